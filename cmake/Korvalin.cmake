@@ -1,0 +1,70 @@
+# Build conventions shared by every folder: warnings, Qt hygiene, ccache, mold,
+# precompiled Qt headers, sanitizers, and the helpers korvalin_library / korvalin_test.
+
+find_program(KORVALIN_CCACHE ccache)
+if(KORVALIN_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KORVALIN_CCACHE})
+endif()
+
+find_program(KORVALIN_MOLD mold)
+if(KORVALIN_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -g1)
+add_compile_definitions(
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_FOREACH
+  QT_NO_KEYWORDS
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400
+  KORVALIN_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  KORVALIN_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  KORVALIN_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+
+if(KORVALIN_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -O1)
+  add_link_options(-fsanitize=thread)
+elseif(KORVALIN_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+include(GoogleTest)
+
+# One static library per folder. Sources are listed explicitly by each folder.
+function(korvalin_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QtCorePch.h)
+endfunction()
+
+# One test executable per library. Files whose name ends in "Concurrency.cpp" also
+# go into a second executable that the ThreadSanitizer build runs (label "concurrency").
+function(korvalin_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(KORVALIN_SANITIZE STREQUAL "thread")
+    list(FILTER sources INCLUDE REGEX "Concurrency\\.cpp$")
+    if(NOT sources)
+      return()
+    endif()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvalin_testsupport GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM korvalin_testsupport)
+  set(labels unit)
+  if(KORVALIN_SANITIZE STREQUAL "thread")
+    set(labels concurrency)
+  endif()
+  # Each test case is its own CTest entry, so "ctest -j" spreads them over the cores.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT 900
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+endfunction()

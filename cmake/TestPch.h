@@ -1,0 +1,3 @@
+#pragma once
+#include "cmake/QtCorePch.h"
+#include <gtest/gtest.h>

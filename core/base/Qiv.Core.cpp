@@ -1,0 +1,164 @@
+#include "core/base/Qiv.Core.h"
+
+#include "core/base/Qiv.Format.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
+
+#include <QtGlobal>
+
+#include <cxxabi.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+QString TObject::ClassName() const
+{
+  return ClassNameOf(typeid(*this));
+}
+
+QString ClassNameOf(const std::type_info& pType)
+{
+  const char* lMangled = pType.name();
+  int lStatus = 0;
+  std::unique_ptr<char, decltype(&std::free)> lName(abi::__cxa_demangle(lMangled, nullptr, nullptr, &lStatus),
+                                                    &std::free);
+  return QString::fromUtf8(lStatus == 0 && lName ? lName.get() : lMangled);
+}
+
+bool TRefCount::Decrement() noexcept
+{
+  uint32_t lPrevious = fValue.fetch_sub(1, std::memory_order_acq_rel);
+  if (lPrevious != 1u)
+    return false;
+  // Nobody holds a reference any more; mark the object as being destroyed so that code
+  // inspecting it during destruction sees a dying object, and so that a temporary
+  // reference taken (and dropped) during Dispose cannot bring the count to zero again.
+  fValue.fetch_or(DestroyingFlag, std::memory_order_acq_rel);
+  return true;
+}
+
+namespace {
+void DefaultDestructionErrorHandler(const TObject& pObject, const std::exception& pError)
+{
+  qWarning("Exception while destroying %s: %s", qUtf8Printable(pObject.ClassName()), pError.what());
+}
+std::atomic<TDestructionErrorHandler> gDestructionErrorHandler{&DefaultDestructionErrorHandler};
+
+} // namespace
+
+void SetDestructionErrorHandler(TDestructionErrorHandler pHandler)
+{
+  gDestructionErrorHandler.store(pHandler ? pHandler : &DefaultDestructionErrorHandler);
+}
+
+void ReportDestructionError(const TObject& pObject, const std::exception& pError) noexcept
+{
+  try {
+    gDestructionErrorHandler.load()(pObject, pError);
+  } catch (...) {
+  }
+}
+
+// Runs the object's last step before its destructor; an exception cannot leave a
+// release, so it goes to the destruction error handler.
+template <class T>
+void QivDetail::TDestroyer::Destroy(T* pObject) noexcept
+{
+  try {
+    pObject->BeforeDestruction();
+  } catch (const std::exception& e) {
+    ReportDestructionError(*pObject, e);
+  } catch (...) {
+    ReportDestructionError(*pObject, std::runtime_error("unknown exception"));
+  }
+  delete pObject;
+}
+
+void TInterfacedObject::Release() noexcept
+{
+  if (FRefCount.Decrement())
+    QivDetail::TDestroyer::Destroy(this);
+}
+
+void* TInterfacedObject::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  return pQuery.Cast(this);
+}
+
+TUpdatable::TUpdatable(TNotifyEvent pEndUpdateHandler)
+  : fEndUpdateHandler(std::move(pEndUpdateHandler))
+{
+}
+
+void TUpdatable::BeginUpdate()
+{
+  fUpdateCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TUpdatable::EndUpdate()
+{
+  if (fUpdateCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && fEndUpdateHandler)
+    fEndUpdateHandler(this);
+}
+
+bool TUpdatable::IsUpdating()
+{
+  return fUpdateCount.load(std::memory_order_acquire) > 0;
+}
+
+void TPersistent::Assign(TPersistent* Source)
+{
+  if (Source)
+    Source->AssignTo(this);
+  else
+    AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest)
+{
+  Dest->AssignError(this);
+}
+
+void TPersistent::AssignError(TPersistent* Source)
+{
+  QString lSourceName = Source ? Source->ClassName() : QStringLiteral("nil");
+  throw EConvertError(Format(QStringLiteral("Cannot assign a %s to a %s"), {lSourceName, ClassName()}));
+}
+
+void TInterfacedPersistentRefCount::Release() noexcept
+{
+  if (FRefCount.Decrement())
+    QivDetail::TDestroyer::Destroy(this);
+}
+
+void* TInterfacedPersistentRefCount::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  return pQuery.Cast(this);
+}
+
+void TInterfacedPersistentRefCount::BeforeDestruction()
+{
+  int32_t lCount = RefCount();
+  if (lCount > 0)
+    throw EInvalidOperation(Format(
+      QStringLiteral("Object %s gets destroyed even though it is still referenced by %d instances."),
+      {ClassName(), QString::number(lCount)}));
+}
+
+void TInterfacedPersistentRefCount::Free()
+{
+  BeforeDestruction();
+  delete this;
+}
+
+bool IsMainThread() noexcept
+{
+  return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+bool IsInterfaceObjectDestroying(IInterface* pObject) noexcept
+{
+  auto* lObject = dynamic_cast<TInterfacedObject*>(pObject);
+  return lObject && lObject->IsDestroying();
+}

@@ -1,0 +1,10 @@
+// Format-style texts ("File not found: %s"): messages keep their printf-like placeholders
+// so that texts and translations stay as written. Arguments are passed as text, in order.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Replaces each %s, %d, %u and %x (in order) by the next argument and "%%" by "%".
+// A placeholder without an argument stays as written.
+QString Format(const QString& pFormat, const QStringList& pArgs);

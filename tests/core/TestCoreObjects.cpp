@@ -1,0 +1,445 @@
+#include "core/base/Qiv.Core.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class IFirst : public virtual IInterface
+{
+public:
+  virtual int First() = 0;
+};
+class ISecond : public virtual IInterface
+{
+public:
+  virtual int Second() = 0;
+};
+class INotImplemented : public virtual IInterface
+{
+public:
+  virtual void Nothing() = 0;
+};
+
+// Counts constructions, Dispose calls and destructions of the test objects.
+struct TLifeLog
+{
+  int Destroyed = 0;
+  int Disposed = 0;
+  QStringList DisposedBy;
+};
+
+class TCounted : public TInterfacedObject, public IFirst, public ISecond
+{
+public:
+  explicit TCounted(TLifeLog& pLog)
+    : fLog(pLog)
+  {
+    // A reference taken and dropped inside the constructor must not destroy the object.
+    Ref<IFirst> lSelf(this);
+    fCountInConstructor = RefCount();
+  }
+  ~TCounted() override { ++fLog.Destroyed; }
+  int First() override { return 1; }
+  int Second() override { return 2; }
+  int fCountInConstructor = 0;
+
+private:
+  TLifeLog& fLog;
+};
+
+TEST(CoreObjects, MakeHandsOutOneReferenceAndLastReleaseDestroys)
+{
+  TLifeLog lLog;
+  {
+    Ref<TCounted> lObject = Make<TCounted>(lLog);
+    EXPECT_EQ(lObject->fCountInConstructor, 2); // construction reference + the temporary one
+    EXPECT_EQ(lObject->RefCount(), 1);
+    Ref<IFirst> lFirst = lObject;
+    EXPECT_EQ(lObject->RefCount(), 2);
+    Ref<IInterface> lMoved = std::move(lFirst);
+    EXPECT_FALSE(lFirst);
+    EXPECT_EQ(lObject->RefCount(), 2);
+    lObject.Reset();
+    EXPECT_EQ(lLog.Destroyed, 0);
+  }
+  EXPECT_EQ(lLog.Destroyed, 1);
+}
+
+TEST(CoreObjects, CreateObjectStartsWithoutReference)
+{
+  TLifeLog lLog;
+  TCounted* lRaw = CreateObject<TCounted>(lLog);
+  EXPECT_EQ(lRaw->RefCount(), 0);
+  {
+    Ref<ISecond> lHeld(lRaw);
+    EXPECT_EQ(lRaw->RefCount(), 1);
+  }
+  EXPECT_EQ(lLog.Destroyed, 1);
+}
+
+TEST(CoreObjects, SupportsAnswersImplementedInterfacesOnly)
+{
+  TLifeLog lLog;
+  Ref<IFirst> lFirst = Make<TCounted>(lLog);
+  Ref<ISecond> lSecond = Supports<ISecond>(lFirst);
+  ASSERT_TRUE(lSecond);
+  EXPECT_EQ(lSecond->Second(), 2);
+  EXPECT_FALSE(Supports<INotImplemented>(lFirst));
+  EXPECT_FALSE(Supports<IFirst>(static_cast<IInterface*>(nullptr)));
+  // Every interface of one object has the same identity.
+  EXPECT_EQ(ObjectIdentity(lFirst.get()), ObjectIdentity(lSecond.get()));
+}
+
+// Identity is the C++ type: two instantiations of one generic interface are different.
+template <class T>
+class IGenericObserver : public virtual IInterface
+{
+public:
+  virtual void Update(const T& pValue) = 0;
+};
+
+class TIntObserver : public TInterfacedObject, public IGenericObserver<int>
+{
+public:
+  void Update(const int& pValue) override { fLast = pValue; }
+  int fLast = 0;
+};
+
+TEST(CoreObjects, GenericInterfaceIdentityIsPerInstantiation)
+{
+  Ref<IInterface> lObserver = Make<TIntObserver>();
+  EXPECT_TRUE(Supports<IGenericObserver<int>>(lObserver));
+  EXPECT_FALSE(Supports<IGenericObserver<double>>(lObserver));
+  EXPECT_FALSE(Supports<IGenericObserver<long>>(lObserver));
+}
+
+// A class that refuses an interface it derives from, and one that hands out another object.
+class IParentList : public virtual IInterface
+{
+public:
+  virtual int Count() = 0;
+};
+class IChildList : public IParentList
+{
+public:
+  virtual void Add() = 0;
+};
+class TRefusingList : public TInterfacedObject, public IChildList
+{
+public:
+  int Count() override { return fCount; }
+  void Add() override { ++fCount; }
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    if (pQuery.Is<IParentList>())
+      return nullptr;
+    return TInterfacedObject::QueryInterface(pQuery);
+  }
+  int fCount = 0;
+};
+
+class TDelegating : public TInterfacedObject
+{
+public:
+  explicit TDelegating(Ref<ISecond> pInner)
+    : fInner(std::move(pInner))
+  {
+  }
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    if (pQuery.Is<ISecond>())
+      return fInner->QueryInterface(pQuery);
+    return TInterfacedObject::QueryInterface(pQuery);
+  }
+  Ref<ISecond> fInner;
+};
+
+TEST(CoreObjects, QueryCanRefuseAParentInterfaceWhileUpcastStillWorks)
+{
+  Ref<IChildList> lList = Make<TRefusingList>();
+  EXPECT_FALSE(Supports<IParentList>(lList));
+  Ref<IParentList> lUpcast = lList; // a plain conversion, no query
+  lList->Add();
+  EXPECT_EQ(lUpcast->Count(), 1);
+  EXPECT_TRUE(Supports<IChildList>(lUpcast));
+}
+
+TEST(CoreObjects, QueryCanHandOutAnotherObject)
+{
+  TLifeLog lLog;
+  Ref<TCounted> lInner = Make<TCounted>(lLog);
+  Ref<IInterface> lOuter = Make<TDelegating>(lInner);
+  Ref<ISecond> lAnswer = Supports<ISecond>(lOuter);
+  ASSERT_TRUE(lAnswer);
+  EXPECT_EQ(ObjectIdentity(lAnswer.get()), ObjectIdentity(lInner.get()));
+  EXPECT_NE(ObjectIdentity(lAnswer.get()), ObjectIdentity(lOuter.get()));
+  EXPECT_EQ(lInner->RefCount(), 3); // lInner, the delegating object's field, lAnswer
+}
+
+// Disposal: the most derived Dispose runs while the object is complete.
+class TDisposableBase : public TDisposableObject
+{
+public:
+  explicit TDisposableBase(TLifeLog& pLog)
+    : fLog(pLog)
+  {
+  }
+  ~TDisposableBase() override { ++fLog.Destroyed; }
+  void Dispose() override
+  {
+    ++fLog.Disposed;
+    fLog.DisposedBy << QStringLiteral("base");
+  }
+
+protected:
+  TLifeLog& fLog;
+};
+
+class TDisposableDerived : public TDisposableBase
+{
+public:
+  using TDisposableBase::TDisposableBase;
+  void Dispose() override
+  {
+    // Uses a member of the derived class: it must still be alive.
+    fLog.DisposedBy << fName;
+    fResource.clear();
+    // A temporary reference taken during Dispose must not destroy the object again.
+    Ref<IInterface> lTemporary(this);
+    lTemporary.Reset();
+    TDisposableBase::Dispose();
+  }
+  QString fName = QStringLiteral("derived");
+  QStringList fResource{QStringLiteral("held")};
+};
+
+TEST(CoreObjects, DestructionRunsTheMostDerivedDisposeOnceAndTemporaryReferencesAreHarmless)
+{
+  TLifeLog lLog;
+  Make<TDisposableDerived>(lLog).Reset();
+  EXPECT_EQ(lLog.Destroyed, 1);
+  EXPECT_EQ(lLog.Disposed, 1);
+  EXPECT_EQ(lLog.DisposedBy, (QStringList{QStringLiteral("derived"), QStringLiteral("base")}));
+}
+
+TEST(CoreObjects, ExplicitDisposeThenReleaseDisposesAgainAndDestroysOnce)
+{
+  TLifeLog lLog;
+  {
+    Ref<IDisposable> lObject = Make<TDisposableDerived>(lLog);
+    lObject->Dispose();
+    EXPECT_EQ(lLog.Disposed, 1);
+    EXPECT_EQ(lLog.Destroyed, 0);
+  }
+  EXPECT_EQ(lLog.Disposed, 2);
+  EXPECT_EQ(lLog.Destroyed, 1);
+}
+
+class TDestroyingProbe : public TDisposableObject
+{
+public:
+  explicit TDestroyingProbe(bool& pSeen)
+    : fSeen(pSeen)
+  {
+  }
+  void Dispose() override { fSeen = IsInterfaceObjectDestroying(this); }
+
+private:
+  bool& fSeen;
+};
+
+TEST(CoreObjects, ObjectReportsDestroyingOnlyWhileItDies)
+{
+  bool lSeenDuringDispose = false;
+  Ref<IDisposable> lObject = Make<TDestroyingProbe>(lSeenDuringDispose);
+  lObject->Dispose();
+  EXPECT_FALSE(lSeenDuringDispose); // explicit Dispose of a live object
+  lObject.Reset();
+  EXPECT_TRUE(lSeenDuringDispose); // Dispose run by the destruction
+}
+
+class TThrowingDispose : public TDisposableObject
+{
+public:
+  explicit TThrowingDispose(int& pDestroyed)
+    : fDestroyed(pDestroyed)
+  {
+  }
+  ~TThrowingDispose() override { ++fDestroyed; }
+  void Dispose() override { throw EInvalidOperation(QStringLiteral("cannot close")); }
+
+private:
+  int& fDestroyed;
+};
+
+QString gReportedError;
+void RecordDestructionError(const TObject& pObject, const std::exception& pError)
+{
+  gReportedError = pObject.ClassName() + QStringLiteral(": ") + QString::fromUtf8(pError.what());
+}
+
+TEST(CoreObjects, ExceptionDuringDestructionIsReportedAndTheObjectStillGoes)
+{
+  int lDestroyed = 0;
+  gReportedError.clear();
+  SetDestructionErrorHandler(&RecordDestructionError);
+  Make<TThrowingDispose>(lDestroyed).Reset();
+  SetDestructionErrorHandler(nullptr);
+  EXPECT_EQ(lDestroyed, 1);
+  EXPECT_EQ(gReportedError, QStringLiteral("(anonymous namespace)::TThrowingDispose: cannot close"));
+}
+
+TEST(CoreObjects, UpdatableFiresHandlerOnceWhenNestingReturnsToZero)
+{
+  int lCalls = 0;
+  TObject* lSender = nullptr;
+  Ref<TUpdatable> lUpdatable = Make<TUpdatable>([&](TObject* pSender) {
+    ++lCalls;
+    lSender = pSender;
+  });
+  lUpdatable->BeginUpdate();
+  lUpdatable->BeginUpdate();
+  EXPECT_TRUE(lUpdatable->IsUpdating());
+  lUpdatable->EndUpdate();
+  EXPECT_EQ(lCalls, 0);
+  EXPECT_TRUE(lUpdatable->IsUpdating());
+  lUpdatable->EndUpdate();
+  EXPECT_EQ(lCalls, 1);
+  EXPECT_EQ(lSender, static_cast<TObject*>(lUpdatable.get()));
+  EXPECT_FALSE(lUpdatable->IsUpdating());
+
+  // An unmatched EndUpdate leaves the count negative: no handler until it is back at zero.
+  lUpdatable->EndUpdate();
+  EXPECT_FALSE(lUpdatable->IsUpdating());
+  lUpdatable->BeginUpdate();
+  EXPECT_EQ(lCalls, 1);
+  lUpdatable->BeginUpdate();
+  lUpdatable->EndUpdate();
+  EXPECT_EQ(lCalls, 2);
+}
+
+TEST(CoreObjects, UpdatableWithoutHandlerDoesNothingAtZero)
+{
+  Ref<IUpdatable> lUpdatable = Make<TUpdatable>();
+  lUpdatable->BeginUpdate();
+  lUpdatable->EndUpdate();
+  EXPECT_FALSE(lUpdatable->IsUpdating());
+}
+
+class TPersistentThing : public TInterfacedPersistentRefCount, public IFirst
+{
+public:
+  explicit TPersistentThing(int& pDestroyed)
+    : fDestroyed(pDestroyed)
+  {
+  }
+  ~TPersistentThing() override { ++fDestroyed; }
+  int First() override { return 7; }
+
+private:
+  int& fDestroyed;
+};
+
+TEST(CoreObjects, PersistentRefCountDestroysItselfAtZero)
+{
+  int lDestroyed = 0;
+  {
+    Ref<IFirst> lHeld = Make<TPersistentThing>(lDestroyed);
+    EXPECT_EQ(static_cast<TPersistentThing*>(lHeld.get())->RefCount(), 1);
+  }
+  EXPECT_EQ(lDestroyed, 1);
+}
+
+TEST(CoreObjects, PersistentRefCountRefusesToBeFreedWhileReferenced)
+{
+  int lDestroyed = 0;
+  TPersistentThing* lRaw = CreateObject<TPersistentThing>(lDestroyed);
+  {
+    Ref<IFirst> lOne(lRaw);
+    Ref<IFirst> lTwo(lRaw);
+    try {
+      lRaw->Free();
+      FAIL() << "Free of a referenced object must raise";
+    } catch (const EInvalidOperation& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Object (anonymous namespace)::TPersistentThing gets destroyed even "
+                                            "though it is still referenced by 2 instances."));
+    }
+    EXPECT_EQ(lDestroyed, 0);
+    EXPECT_EQ(lOne->First(), 7);
+  }
+  EXPECT_EQ(lDestroyed, 1);
+}
+
+TEST(CoreObjects, PersistentRefCountNeverReferencedCanBeFreedDirectly)
+{
+  int lDestroyed = 0;
+  CreateObject<TPersistentThing>(lDestroyed)->Free();
+  EXPECT_EQ(lDestroyed, 1);
+}
+
+TEST(CoreObjects, PersistentObjectIsNotAnInterfacedObjectForDestroyingTest)
+{
+  int lDestroyed = 0;
+  Ref<IFirst> lHeld = Make<TPersistentThing>(lDestroyed);
+  EXPECT_FALSE(IsInterfaceObjectDestroying(lHeld.get()));
+}
+
+class TFlagged : public TInterfacedObjectWithConstructorFlag
+{
+public:
+  TFlagged() { fConstructingInConstructor = IsConstructing(); }
+  bool fConstructingInConstructor = false;
+};
+
+TEST(CoreObjects, ConstructorFlagIsSetOnlyWhileConstructing)
+{
+  Ref<TFlagged> lObject = Make<TFlagged>();
+  EXPECT_TRUE(lObject->fConstructingInConstructor);
+  EXPECT_FALSE(lObject->IsConstructing());
+  TFlagged* lRaw = CreateObject<TFlagged>();
+  EXPECT_FALSE(lRaw->IsConstructing());
+  Ref<TFlagged>{lRaw};
+}
+
+TEST(CoreObjects, PersistentAssignWithoutSupportRaisesConvertError)
+{
+  int lDestroyed = 0;
+  TPersistentThing* lTarget = CreateObject<TPersistentThing>(lDestroyed);
+  EXPECT_THROW(lTarget->Assign(nullptr), EConvertError);
+  try {
+    lTarget->Assign(lTarget);
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Cannot assign a (anonymous namespace)::TPersistentThing to a "
+                                          "(anonymous namespace)::TPersistentThing"));
+  }
+  lTarget->Free();
+}
+
+TEST(CoreObjects, MainThreadIsRecognised)
+{
+  EXPECT_TRUE(IsMainThread());
+  bool lOnWorker = true;
+  std::thread([&] { lOnWorker = IsMainThread(); }).join();
+  EXPECT_FALSE(lOnWorker);
+}
+
+TEST(CoreObjects, RefComparesAndHashesByAddress)
+{
+  TLifeLog lLog;
+  Ref<TCounted> lA = Make<TCounted>(lLog);
+  Ref<TCounted> lB = Make<TCounted>(lLog);
+  Ref<TCounted> lA2 = lA;
+  EXPECT_TRUE(lA == lA2);
+  EXPECT_FALSE(lA == lB);
+  EXPECT_TRUE(lA != nullptr);
+  EXPECT_EQ(qHash(lA), qHash(lA2));
+  QHash<Ref<TCounted>, int> lMap;
+  lMap.insert(lA, 1);
+  lMap.insert(lB, 2);
+  EXPECT_EQ(lMap.value(lA2), 1);
+}
+
+} // namespace
