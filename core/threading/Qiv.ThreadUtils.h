@@ -1,0 +1,158 @@
+// The lowest layer of the program's own synchronisation: the slim reader/writer lock that
+// containers and model classes embed as their only lock, a string guarded by one, and the
+// closure types used as handlers of multicast events.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// A reader/writer lock in one 32-bit word, embedded by value in its owner.
+// - All bits zero means unlocked: a zero-initialised owner has a ready lock; no set-up and
+//   no clean-up call exist.
+// - Any number of readers share it; a writer holds it alone.
+// - Not reentrant: a thread that holds it (shared or exclusive) must not take it again,
+//   and there is no upgrade from shared to exclusive. Never call out to other objects'
+//   code while holding it.
+// - Not fair, but a waiting writer holds back new readers, so a stream of readers cannot
+//   keep a writer out forever.
+// - Blocked threads spin briefly, then sleep on the word (futex through std::atomic::wait).
+// Prefer TReadLockGuard / TWriteLockGuard, which release on every path.
+class TSlimReaderWriterLock
+{
+public:
+  constexpr TSlimReaderWriterLock() noexcept = default;
+  TSlimReaderWriterLock(const TSlimReaderWriterLock&) = delete;
+  TSlimReaderWriterLock& operator=(const TSlimReaderWriterLock&) = delete;
+
+  void BeginRead() noexcept
+  {
+    uint32_t lState = FLock.load(std::memory_order_relaxed);
+    if ((lState & cWriterBits) != 0 ||
+        !FLock.compare_exchange_weak(lState, lState + 1, std::memory_order_acquire, std::memory_order_relaxed))
+      BeginReadSlow();
+  }
+  void EndRead() noexcept
+  {
+    const uint32_t lPrevious = FLock.fetch_sub(1, std::memory_order_release);
+    if ((lPrevious & cReaderMask) == 1 && (lPrevious & cWaiters) != 0)
+      WakeWaiters();
+  }
+  void BeginWrite() noexcept
+  {
+    uint32_t lExpected = 0;
+    if (!FLock.compare_exchange_strong(lExpected, cWriter, std::memory_order_acquire, std::memory_order_relaxed))
+      BeginWriteSlow();
+  }
+  void EndWrite() noexcept
+  {
+    // While a writer holds the lock no reader is counted, so the word holds only flags.
+    const uint32_t lPrevious = FLock.exchange(0, std::memory_order_release);
+    if ((lPrevious & cWaiters) != 0)
+      FLock.notify_all();
+  }
+  // Never block; false when the access could not be granted at once (for reads also while
+  // a writer is waiting).
+  bool TryBeginRead() noexcept;
+  bool TryBeginWrite() noexcept;
+
+private:
+  // Bits 0..28 count readers; bit 29: threads sleep on the word; bit 30: a writer waits;
+  // bit 31: a writer holds the lock.
+  static constexpr uint32_t cReaderMask = 0x1FFFFFFFu;
+  static constexpr uint32_t cWaiters = 0x20000000u;
+  static constexpr uint32_t cWriterWaiting = 0x40000000u;
+  static constexpr uint32_t cWriter = 0x80000000u;
+  static constexpr uint32_t cWriterBits = cWriter | cWriterWaiting;
+
+  void BeginReadSlow() noexcept;
+  void BeginWriteSlow() noexcept;
+  void WakeWaiters() noexcept;
+  // Marks the word as having sleepers and sleeps while it still holds pState; false when
+  // the word changed before that could be marked.
+  bool SleepWhile(uint32_t pState) noexcept;
+
+  std::atomic<uint32_t> FLock{0};
+};
+
+static_assert(sizeof(TSlimReaderWriterLock) <= sizeof(void*));
+
+// Holds shared access for its lifetime.
+class [[nodiscard]] TReadLockGuard
+{
+public:
+  explicit TReadLockGuard(TSlimReaderWriterLock& pLock) noexcept
+      : fLock(pLock)
+  {
+    fLock.BeginRead();
+  }
+  ~TReadLockGuard() { fLock.EndRead(); }
+  TReadLockGuard(const TReadLockGuard&) = delete;
+  TReadLockGuard& operator=(const TReadLockGuard&) = delete;
+
+private:
+  TSlimReaderWriterLock& fLock; // not owned
+};
+
+// Holds exclusive access for its lifetime.
+class [[nodiscard]] TWriteLockGuard
+{
+public:
+  explicit TWriteLockGuard(TSlimReaderWriterLock& pLock) noexcept
+      : fLock(pLock)
+  {
+    fLock.BeginWrite();
+  }
+  ~TWriteLockGuard() { fLock.EndWrite(); }
+  TWriteLockGuard(const TWriteLockGuard&) = delete;
+  TWriteLockGuard& operator=(const TWriteLockGuard&) = delete;
+
+private:
+  TSlimReaderWriterLock& fLock; // not owned
+};
+
+// A string that any thread may assign and read; a reader never sees a half-written value.
+// Empty until assigned. Copying reads the source under its lock and gives the copy its
+// own lock.
+class TThreadSafeString
+{
+public:
+  TThreadSafeString() noexcept = default;
+  TThreadSafeString(const TThreadSafeString& pOther)
+      : fValue(pOther)
+  {
+  }
+  TThreadSafeString& operator=(const TThreadSafeString& pOther)
+  {
+    if (this != &pOther)
+      Assign(pOther);
+    return *this;
+  }
+
+  void Assign(const QString& pValue);
+  // A copy of the current value (QString copies share their data, so this is cheap).
+  operator QString() const;
+
+private:
+  mutable TSlimReaderWriterLock fLock;
+  QString fValue;
+};
+
+// Closure types for event handlers: TProcedureEvent<T> takes aParam, TProcedureEvent<T1, T2>
+// takes Param1 and Param2.
+namespace QivDetail {
+template <class T1, class T2>
+struct TProcedureEventOf
+{
+  using Type = std::function<void(T1 Param1, T2 Param2)>;
+};
+template <class T>
+struct TProcedureEventOf<T, void>
+{
+  using Type = std::function<void(T aParam)>;
+};
+} // namespace QivDetail
+
+template <class T1, class T2 = void>
+using TProcedureEvent = typename QivDetail::TProcedureEventOf<T1, T2>::Type;
