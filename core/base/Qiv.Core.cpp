@@ -75,16 +75,21 @@ void QivDetail::TDestroyer::Destroy(T* pObject) noexcept
   delete pObject;
 }
 
-void TInterfacedObject::Release() noexcept
+template <class TBase>
+void TRefCounted<TBase>::Release() noexcept
 {
   if (FRefCount.Decrement())
     QivDetail::TDestroyer::Destroy(this);
 }
 
-void* TInterfacedObject::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+template <class TBase>
+void* TRefCounted<TBase>::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
   return pQuery.Cast(this);
 }
+
+template class TRefCounted<TObject>;
+template class TRefCounted<TPersistent>;
 
 TUpdatable::TUpdatable(TNotifyEvent pEndUpdateHandler)
   : fEndUpdateHandler(std::move(pEndUpdateHandler))
@@ -124,17 +129,6 @@ void TPersistent::AssignError(TPersistent* Source)
 {
   QString lSourceName = Source ? Source->ClassName() : QStringLiteral("nil");
   throw EConvertError(Format(QStringLiteral("Cannot assign a %s to a %s"), {lSourceName, ClassName()}));
-}
-
-void TInterfacedPersistentRefCount::Release() noexcept
-{
-  if (FRefCount.Decrement())
-    QivDetail::TDestroyer::Destroy(this);
-}
-
-void* TInterfacedPersistentRefCount::QueryInterface(const TInterfaceQuery& pQuery) noexcept
-{
-  return pQuery.Cast(this);
 }
 
 void TInterfacedPersistentRefCount::BeforeDestruction()

@@ -271,8 +271,11 @@ private:
   std::atomic<uint32_t> fValue;
 };
 
-// The reference-counted base. Answers every interface it derives from (dynamic_cast).
-class TInterfacedObject : public TObject, public virtual IInterface
+// Reference counting for a base class TBase: counts references, answers every interface
+// the object derives from (dynamic_cast), and destroys the object when the last
+// reference goes, after BeforeDestruction has run on the complete object.
+template <class TBase>
+class TRefCounted : public TBase, public virtual IInterface
 {
 public:
   void AddRef() noexcept override { FRefCount.Increment(); }
@@ -288,9 +291,9 @@ public:
   void DropConstructionReference() noexcept { FRefCount.DropConstructionReference(); }
 
 protected:
-  TInterfacedObject() = default;
-  TInterfacedObject(const TInterfacedObject&) = delete;
-  TInterfacedObject& operator=(const TInterfacedObject&) = delete;
+  TRefCounted() = default;
+  TRefCounted(const TRefCounted&) = delete;
+  TRefCounted& operator=(const TRefCounted&) = delete;
 
   bool IsConstructing() const noexcept { return FRefCount.IsConstructing(); }
   // Runs on the complete object when its last reference went, before the destructor.
@@ -299,6 +302,13 @@ protected:
 private:
   friend struct QivDetail::TDestroyer;
   TRefCount FRefCount;
+};
+
+// The reference-counted base of most classes.
+class TInterfacedObject : public TRefCounted<TObject>
+{
+protected:
+  TInterfacedObject() = default;
 };
 
 // Reports an exception that escaped BeforeDestruction/Dispose while an object died
@@ -347,19 +357,9 @@ protected:
 
 // A persistent object that counts its own references and destroys itself at zero. It may
 // also be freed directly with Free(), which refuses while references exist.
-class TInterfacedPersistentRefCount : public TPersistent, public virtual IInterface
+class TInterfacedPersistentRefCount : public TRefCounted<TPersistent>
 {
 public:
-  void AddRef() noexcept override { FRefCount.Increment(); }
-  void Release() noexcept override;
-  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
-
-  int32_t RefCount() const noexcept { return FRefCount.Count(); }
-  bool IsDestroying() const noexcept { return FRefCount.IsDestroying(); }
-
-  virtual void AfterConstruction() { FRefCount.ClearConstructingFlag(); }
-  void DropConstructionReference() noexcept { FRefCount.DropConstructionReference(); }
-
   // Destroys an object that is held by no reference. Raises EInvalidOperation ("Object %s
   // gets destroyed even though it is still referenced by %d instances.") and keeps the
   // object when references exist.
@@ -367,13 +367,7 @@ public:
 
 protected:
   TInterfacedPersistentRefCount() = default;
-  TInterfacedPersistentRefCount(const TInterfacedPersistentRefCount&) = delete;
-  TInterfacedPersistentRefCount& operator=(const TInterfacedPersistentRefCount&) = delete;
-  virtual void BeforeDestruction();
-
-private:
-  friend struct QivDetail::TDestroyer;
-  TRefCount FRefCount;
+  void BeforeDestruction() override;
 };
 
 // A counted object that can tell whether its constructor is still running; tree nodes use
@@ -381,8 +375,11 @@ private:
 class TInterfacedObjectWithConstructorFlag : public TInterfacedObject
 {
 public:
-  bool IsConstructing() const noexcept { return TInterfacedObject::IsConstructing(); }
+  bool IsConstructing() const noexcept { return TRefCounted::IsConstructing(); }
 };
+
+extern template class TRefCounted<TObject>;
+extern template class TRefCounted<TPersistent>;
 
 template <class T>
 concept CCountedClass = requires(T* p) {
