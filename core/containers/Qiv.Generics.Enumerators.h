@@ -5,11 +5,13 @@
 //   until the enumerator goes.
 // - TEnumeratorIntf<T>: the base for a class written as a cursor (DoGetCurrent and
 //   DoMoveNext) that is handed out as IEnumerator<T> and IEnumerable<T>.
-// - TEmptyEnumerator<T>: yields nothing; serves as an empty enumerator or enumerable.
+// - TEmptyEnumerator<T>: yields nothing; serves as an empty enumerator or enumerable, and
+//   CreateFuture hands one out as an already completed future.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Interfaces.h"
+#include "core/threading/Qiv.Threading.Futures.h"
 
 #include <QList>
 
@@ -169,6 +171,14 @@ template <class T>
 class TEmptyEnumerator : public TEnumeratorIntf<T>, public virtual ISortable<T>
 {
 public:
+  // A new empty enumerator inside a new, already completed future: GetStatus is
+  // Completed, GetValue answers at once and TryGetValue whatever the time-out. The
+  // future holds the enumerator's only reference.
+  static Ref<IFuture<Ref<IEnumerator<T>>>> CreateFuture()
+  {
+    return Make<TImmediateFuture<Ref<IEnumerator<T>>>>(Ref<IEnumerator<T>>(Make<TEmptyEnumerator<T>>()));
+  }
+
   // Does nothing; the comparer is neither called nor kept.
   void Sort(const Ref<IComparer<T>>&) override {}
 

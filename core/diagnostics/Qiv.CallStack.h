@@ -1,5 +1,10 @@
 // Call stacks as return addresses, captured cheaply where an exception is created and
 // turned into text only when somebody shows or logs them.
+//
+// Capturing costs one unwind of the calling thread (no symbol lookup). Turning addresses
+// into text reads the symbol tables and the line tables (DWARF) of the loaded modules
+// through libdw; the session with the process's modules and the text of every address
+// already described are cached process-wide, behind one lock, so any thread may call.
 #pragma once
 
 #include <QList>
@@ -9,5 +14,11 @@
 // frames of this function and its pSkip callers.
 QList<quintptr> CaptureStackAddresses(int pSkip = 0);
 
-// One line per address: "0x00007f... module+0x1234 function".
+// One line per address, each ended by "\n":
+//   "0x00007f... module+0x1234 function (file.cpp:42)"
+// The function is the demangled symbol (static functions included), the source position
+// the line of the call, both only where the module carries them.
 QString StackAddressesToText(const QList<quintptr>& pAddresses);
+
+// The text of one address, as one line of StackAddressesToText without the line break.
+QString StackAddressToText(quintptr pAddress);

@@ -26,6 +26,18 @@ void Exception::SetMessage(const QString& pMessage)
   fWhat = pMessage.toUtf8();
 }
 
+QString ExceptionClassName(const std::exception& pException)
+{
+  return ClassNameOf(typeid(pException));
+}
+
+QString ExceptionMessage(const std::exception& pException)
+{
+  if (auto* lException = dynamic_cast<const Exception*>(&pException))
+    return lException->Message();
+  return QString::fromUtf8(pException.what());
+}
+
 QString EOSError::MessageFromCode(const QString& pPrefix, uint32_t pErrorCode, const QString& pInfo)
 {
   QString lMessage = SysErrorMessage(pErrorCode);

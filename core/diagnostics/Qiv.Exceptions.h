@@ -43,6 +43,11 @@ private:
   QList<quintptr> fStack;
 };
 
+// The class name and message of any exception: the program's own give their declared
+// class and Message; other standard exceptions their C++ type and what().
+QString ExceptionClassName(const std::exception& pException);
+QString ExceptionMessage(const std::exception& pException);
+
 // General classes the program raises and catches beside its own.
 class EAbort : public Exception
 {
@@ -80,6 +85,32 @@ class EPrinter : public Exception
 {
   using Exception::Exception;
 };
+// Stream, file-stream and archive errors; the default exception handler shows them.
+class EStreamError : public Exception
+{
+  using Exception::Exception;
+};
+class EZipException : public Exception
+{
+  using Exception::Exception;
+};
+// Run-time errors that failures of hosted components are mapped to.
+class EAccessViolation : public Exception
+{
+  using Exception::Exception;
+};
+class EInvalidCast : public Exception
+{
+  using Exception::Exception;
+};
+class EInvalidOpException : public Exception
+{
+  using Exception::Exception;
+};
+class EOutOfMemory : public Exception
+{
+  using Exception::Exception;
+};
 
 class EInOutError : public Exception
 {
@@ -96,6 +127,14 @@ class EFileNotFoundException : public EInOutError
 public:
   explicit EFileNotFoundException(const QString& pMessage = {})
     : EInOutError(pMessage, 2)
+  {
+  }
+};
+class EDirectoryNotFoundException : public EInOutError
+{
+public:
+  explicit EDirectoryNotFoundException(const QString& pMessage = {})
+    : EInOutError(pMessage, 3)
   {
   }
 };

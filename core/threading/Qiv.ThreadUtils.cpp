@@ -1,5 +1,24 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/ThreadPool.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QtDebug>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 // Spins before a blocked thread goes to sleep; short enough that a lock held for long
@@ -117,4 +136,261 @@ TThreadSafeString::operator QString() const
 {
   TReadLockGuard lGuard(fLock);
   return fValue;
+}
+
+// ---- thread routines ------------------------------------------------------------------------
+
+uint32_t ThreadPriorityToPriorityClass(TThreadPriority pPriority)
+{
+  switch (pPriority) {
+  case tpIdle:
+    return 0x40;
+  case tpLowest:
+  case tpLower:
+    return 0x4000;
+  case tpNormal:
+    return 0x20;
+  case tpHigher:
+    return 0x8000;
+  case tpHighest:
+    return 0x80;
+  case tpTimeCritical:
+    return 0x100;
+  }
+  throw EUnknownEnumException::CreateForValue(pPriority);
+}
+
+QString ThreadPriorityToString(TThreadPriority pPriority)
+{
+  switch (pPriority) {
+  case tpIdle:
+    return ResStr("Idle");
+  case tpLowest:
+    return ResStr("Low");
+  case tpLower:
+    return ResStr("Below normal");
+  case tpNormal:
+    return ResStr("Normal");
+  case tpHigher:
+    return ResStr("Above normal");
+  case tpHighest:
+    return ResStr("High");
+  case tpTimeCritical:
+    return ResStr("Realtime");
+  }
+  return {};
+}
+
+int ThreadPriorityToNice(TThreadPriority pPriority) noexcept
+{
+  static constexpr int cNice[] = {19, 15, 10, 0, -5, -10, -15};
+  const int lIndex = static_cast<int>(pPriority);
+  return lIndex >= 0 && lIndex < 7 ? cNice[lIndex] : 0;
+}
+
+bool ApplyThreadPriority(int pThreadId, TThreadPriority pPriority) noexcept
+{
+  const int lTid = pThreadId != 0 ? pThreadId : static_cast<int>(syscall(SYS_gettid));
+  sched_param lParam{};
+  // SCHED_IDLE for the idle priority; back to the normal policy for the others.
+  sched_setscheduler(lTid, pPriority == tpIdle ? SCHED_IDLE : SCHED_OTHER, &lParam);
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(lTid), ThreadPriorityToNice(pPriority)) == 0;
+}
+
+namespace {
+std::atomic<bool> gApplicationTerminated{false};
+} // namespace
+
+void SetApplicationTerminated(bool pValue) noexcept
+{
+  gApplicationTerminated.store(pValue, std::memory_order_release);
+}
+
+bool IsApplicationTerminated() noexcept
+{
+  return gApplicationTerminated.load(std::memory_order_acquire);
+}
+
+bool IsCurrentThreadTerminated() noexcept
+{
+  if (IsMainThread())
+    return IsApplicationTerminated() || QCoreApplication::closingDown();
+  TQivThread* lThread = TQivThread::CurrentThread();
+  return lThread && lThread->Terminated();
+}
+
+void SleepUnlessTerminated(int32_t pMilliseconds)
+{
+  const int64_t lStart = static_cast<int64_t>(TSystem::TickCount());
+  const int64_t lEnd = lStart + pMilliseconds;
+  for (;;) {
+    if (IsCurrentThreadTerminated() || IsApplicationTerminated())
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (lEnd < 0 || static_cast<int64_t>(TSystem::TickCount()) > lEnd)
+      return;
+  }
+}
+
+void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut)
+{
+  if (!pThread)
+    return;
+  pThread->Terminate();
+  const uint64_t lStart = TSystem::TickCount();
+  while (!TSystem::IsTimeElapsed(lStart, pTimeOut)) {
+    if (!pThread || pThread->Finished()) {
+      pThread.Reset();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ProcessMainThreadQueue();
+  }
+  if (!pThread || pThread->Finished()) {
+    pThread.Reset();
+    return;
+  }
+  qWarning("Thread %s (id %d) did not end within %u ms; abandoned.", qUtf8Printable(pThread->ClassName()),
+           pThread->ThreadID(), pTimeOut);
+  pThread.Reset();
+}
+
+// ---- main-thread queue and exception hand-over ----------------------------------------------
+
+namespace {
+
+// The procedures handed to the main thread, in order. The posted Qt event only says "run
+// the queue" and is never read; the procedures pass through this mutex, so every hand-over
+// is ordered for the memory model (and for ThreadSanitizer, which cannot see into Qt).
+class TMainThreadQueue : public QObject
+{
+public:
+  void Enqueue(std::function<void()> pProcedure)
+  {
+    // Posted under the lock: Drain takes it, which orders the event's allocation before
+    // Qt frees it on the main thread.
+    std::lock_guard lGuard(fLock);
+    const bool lWasEmpty = fProcedures.empty();
+    fProcedures.push_back(std::move(pProcedure));
+    if (lWasEmpty)
+      // Posted as a meta call, so that every wait that runs queued calls runs these too.
+      QCoreApplication::postEvent(this, new QEvent(QEvent::MetaCall));
+  }
+
+protected:
+  // Every event this object receives means "run the queue".
+  bool event(QEvent* /*pEvent*/) override
+  {
+    if (!IsMainThread())
+      return true; // the thread-change event of its creation
+    // The object may have been made on another thread: this pairs with its publication.
+    (void)gPublishedQueue.load(std::memory_order_acquire);
+    Drain();
+    return true;
+  }
+
+public:
+  static inline std::atomic<TMainThreadQueue*> gPublishedQueue{nullptr};
+
+private:
+
+private:
+  void Drain()
+  {
+    std::deque<std::function<void()>> lProcedures;
+    {
+      std::lock_guard lGuard(fLock);
+      lProcedures.swap(fProcedures);
+    }
+    for (std::function<void()>& lProcedure : lProcedures) {
+      try {
+        lProcedure();
+      } catch (...) {
+        HandleBackgroundException(nullptr, std::current_exception());
+      }
+    }
+  }
+
+  std::mutex fLock;
+  std::deque<std::function<void()>> fProcedures; // guarded by fLock
+};
+
+// Created on first use and moved to the main thread; lives for the rest of the process.
+TMainThreadQueue* MainThreadQueue(QCoreApplication* pApp)
+{
+  static TMainThreadQueue* sQueue = [pApp] {
+    auto* lQueue = new TMainThreadQueue;
+    lQueue->moveToThread(pApp->thread());
+    TMainThreadQueue::gPublishedQueue.store(lQueue, std::memory_order_release);
+    return lQueue;
+  }();
+  return sQueue;
+}
+
+} // namespace
+
+void QueueOnMainThread(std::function<void()> pProcedure)
+{
+  QCoreApplication* lApp = QCoreApplication::instance();
+  if (!lApp)
+    return;
+  MainThreadQueue(lApp)->Enqueue(std::move(pProcedure));
+}
+
+void ProcessMainThreadQueue()
+{
+  if (IsMainThread() && QCoreApplication::instance())
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+namespace {
+
+std::mutex gExceptionHandlerLock;
+TBackgroundExceptionHandler gExceptionHandler; // guarded by gExceptionHandlerLock
+
+void DefaultBackgroundExceptionHandler(TObject* Sender, const std::exception_ptr& pException)
+{
+  const QString lSender = Sender ? Sender->ClassName() : QStringLiteral("(none)");
+  qWarning("Exception in background work (%s): %s", qUtf8Printable(lSender),
+           qUtf8Printable(ExceptionMessageOf(pException)));
+}
+
+} // namespace
+
+void SetBackgroundExceptionHandler(TBackgroundExceptionHandler pHandler)
+{
+  std::lock_guard lGuard(gExceptionHandlerLock);
+  gExceptionHandler = std::move(pHandler);
+}
+
+void HandleBackgroundException(TObject* Sender, std::exception_ptr pException) noexcept
+{
+  try {
+    TBackgroundExceptionHandler lHandler;
+    {
+      std::lock_guard lGuard(gExceptionHandlerLock);
+      lHandler = gExceptionHandler;
+    }
+    if (lHandler)
+      lHandler(Sender, pException);
+    else
+      DefaultBackgroundExceptionHandler(Sender, pException);
+  } catch (...) {
+    qWarning("The handler of background exceptions raised an exception.");
+  }
+}
+
+QString ExceptionMessageOf(const std::exception_ptr& pException)
+{
+  if (!pException)
+    return {};
+  try {
+    std::rethrow_exception(pException);
+  } catch (const Exception& lError) {
+    return lError.ClassName() + QStringLiteral(": ") + lError.Message();
+  } catch (const std::exception& lError) {
+    return QString::fromUtf8(lError.what());
+  } catch (...) {
+    return QStringLiteral("unknown exception");
+  }
 }

@@ -1,11 +1,17 @@
 // The lowest layer of the program's own synchronisation: the slim reader/writer lock that
 // containers and model classes embed as their only lock, a string guarded by one, and the
-// closure types used as handlers of multicast events.
+// closure types used as handlers of multicast events; the thread routines (priorities,
+// terminate-and-wait, terminable sleep), the hand-over to the main thread and the hook that
+// receives exceptions escaping background work.
 #pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
 
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 // A reader/writer lock in one 32-bit word, embedded by value in its owner.
@@ -156,3 +162,65 @@ struct TProcedureEventOf<T, void>
 
 template <class T1, class T2 = void>
 using TProcedureEvent = typename QivDetail::TProcedureEventOf<T1, T2>::Type;
+
+// ---- thread routines ----------------------------------------------------------------------
+
+// The scheduling priorities of threads, in Windows order. On Linux they map to nice values
+// (tpIdle to SCHED_IDLE); raising a priority needs privileges and silently fails without.
+enum TThreadPriority : int { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+QIV_ENUM_NAMES(TThreadPriority, "tpIdle", "tpLowest", "tpLower", "tpNormal", "tpHigher", "tpHighest",
+               "tpTimeCritical");
+
+class TQivThread;
+
+// The Windows process priority class that corresponds to a thread priority: tpIdle $40,
+// tpLowest and tpLower $4000, tpNormal $20, tpHigher $8000, tpHighest $80,
+// tpTimeCritical $100. Raises EUnknownEnumException for any other value.
+uint32_t ThreadPriorityToPriorityClass(TThreadPriority pPriority);
+// The display text of a priority ("Idle" ... "Realtime"); empty for any other value.
+QString ThreadPriorityToString(TThreadPriority pPriority);
+// The nice value a priority stands for (tpIdle: 19; the thread also goes SCHED_IDLE).
+int ThreadPriorityToNice(TThreadPriority pPriority) noexcept;
+// Applies a priority to the thread with the kernel id pThreadId (0: the calling thread).
+// Failures (missing privileges) are ignored; returns whether the kernel accepted it.
+bool ApplyThreadPriority(int pThreadId, TThreadPriority pPriority) noexcept;
+
+// Asks the thread in pThread to terminate and waits up to pTimeOut ms for it to end,
+// pumping the main thread's queued procedures every 5 ms when called on the main thread.
+// Returns at once when pThread is empty. pThread is cleared when the thread ended (or
+// when something else cleared it). A thread that does not end in time is not killed: it
+// is logged and abandoned (pThread is cleared; the thread keeps running and frees itself
+// when it ends). Call from the thread that owns the variable.
+void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut);
+// Sleeps up to pMilliseconds in 50 ms slices, returning early when
+// IsCurrentThreadTerminated() becomes true or the application is terminating. Returns at
+// once when termination is already signalled.
+void SleepUnlessTerminated(int32_t pMilliseconds);
+// On the main thread: the application's terminated flag (SetApplicationTerminated, or Qt
+// shutting down). On a TQivThread: its Terminated flag. Any other thread: false.
+bool IsCurrentThreadTerminated() noexcept;
+
+// The process-wide "application terminated" flag, set by the composition root when the
+// program begins to shut down (and by tests).
+void SetApplicationTerminated(bool pValue) noexcept;
+bool IsApplicationTerminated() noexcept;
+
+// ---- main-thread queue and exception hand-over ----------------------------------------------
+
+// Hands pProcedure to the main thread's event loop (asynchronously; the caller never
+// waits). Runs when the main thread processes its queued calls (event loop,
+// TSystem::Delay, pool waits). Dropped when no QCoreApplication exists. Any thread.
+void QueueOnMainThread(std::function<void()> pProcedure);
+// Runs the procedures queued to the main thread so far. Main thread only; no-op elsewhere.
+void ProcessMainThreadQueue();
+
+// Receives exceptions that escaped background work (work items, threads, all-done
+// handlers), with the object that ran it as sender (may be nullptr). The diagnostics layer
+// installs the program's handler; the default writes a warning with the message.
+// Called on the thread where the exception was caught; must not throw.
+using TBackgroundExceptionHandler = std::function<void(TObject* Sender, std::exception_ptr pException)>;
+// Installs pHandler for the whole process; an empty handler restores the default.
+void SetBackgroundExceptionHandler(TBackgroundExceptionHandler pHandler);
+void HandleBackgroundException(TObject* Sender, std::exception_ptr pException) noexcept;
+// The message of an exception for logs ("Class: message" for the program's exceptions).
+QString ExceptionMessageOf(const std::exception_ptr& pException);

@@ -314,3 +314,37 @@ TEST(EmptyEnumerator, SortNeverCallsTheComparer)
   EXPECT_EQ(lComparer->RefCount(), 1); // not kept
   EXPECT_FALSE(lEmpty->MoveNext());
 }
+
+TEST(EmptyEnumerator, CreateFutureIsCompletedAtOnceWithANewEmptyEnumerator)
+{
+  using TFutureOfEnumerator = Ref<IFuture<Ref<IEnumerator<Ref<IProbe>>>>>;
+  TFutureOfEnumerator lFirst = TEmptyEnumerator<Ref<IProbe>>::CreateFuture();
+  TFutureOfEnumerator lSecond = TEmptyEnumerator<Ref<IProbe>>::CreateFuture();
+  ASSERT_TRUE(lFirst);
+  EXPECT_EQ(lFirst->GetStatus(), TTaskStatus::Completed);
+
+  Ref<IEnumerator<Ref<IProbe>>> lEnumerator = lFirst->GetValue();
+  ASSERT_TRUE(lEnumerator);
+  EXPECT_FALSE(lEnumerator->MoveNext());
+  EXPECT_FALSE(lEnumerator->GetCurrent());
+  EXPECT_TRUE(Supports<ISortable<Ref<IProbe>>>(lEnumerator));
+
+  Ref<IEnumerator<Ref<IProbe>>> lFromTry;
+  EXPECT_EQ(lFirst->TryGetValue(0, lFromTry), TTaskStatus::Completed);
+  EXPECT_EQ(lFromTry, lEnumerator); // the one enumerator of that future
+
+  // Two calls: two futures, two enumerators.
+  EXPECT_NE(lFirst.get(), lSecond.get());
+  EXPECT_NE(lSecond->GetValue(), lEnumerator);
+}
+
+TEST(EmptyEnumerator, FutureHoldsTheOnlyReferenceToItsEnumerator)
+{
+  auto lFuture = TEmptyEnumerator<int>::CreateFuture();
+  Ref<IEnumerator<int>> lEnumerator = lFuture->GetValue();
+  auto lObject = dynamic_cast<TEmptyEnumerator<int>*>(lEnumerator.get());
+  ASSERT_NE(lObject, nullptr);
+  EXPECT_EQ(lObject->RefCount(), 2); // the future and this test
+  lFuture.Reset();
+  EXPECT_EQ(lObject->RefCount(), 1); // the future released its reference
+}

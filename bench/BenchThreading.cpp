@@ -1,0 +1,105 @@
+// Queue throughput of a private worker pool: empty work items per second, with eight
+// workers from the start and no delivery to the main thread, so the figure measures the
+// queue and the workers' hand-over, not the growth throttle or the event loop.
+#include "core/threading/Qiv.Threading.h"
+#include "core/threading/ThreadPool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Counts the items of a batch; the last one wakes the benchmark.
+struct TBatch
+{
+  std::atomic<int> Remaining{0};
+  std::mutex Lock;
+  std::condition_variable Condition;
+  bool Done = false;
+
+  void ItemDone()
+  {
+    if (Remaining.fetch_sub(1, std::memory_order_acq_rel) != 1)
+      return;
+    {
+      std::lock_guard lGuard(Lock);
+      Done = true;
+    }
+    Condition.notify_all();
+  }
+  void Start(int pCount)
+  {
+    std::lock_guard lGuard(Lock);
+    Done = false;
+    Remaining.store(pCount);
+  }
+  void Wait()
+  {
+    std::unique_lock lLock(Lock);
+    Condition.wait(lLock, [this] { return Done; });
+  }
+};
+
+// Does nothing but count itself.
+class TEmptyItem : public TBasicWorkItem
+{
+public:
+  explicit TEmptyItem(TBatch* pBatch)
+    : fBatch(pBatch)
+  {
+    SetFireOnWorkDoneSynchronized(false);
+  }
+  void DoWork() override { fBatch->ItemDone(); }
+
+private:
+  TBatch* fBatch; // not owned
+};
+
+std::unique_ptr<TWorkerThreadPool> MakePool()
+{
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetMaxRunningThreads(8);
+  lPool->SetMinWorkerThreads(8);
+  return lPool;
+}
+
+// One AddWorkItem per item, as scans queue their folders.
+void BM_WorkerPoolQueueThroughput(benchmark::State& pState)
+{
+  const int lCount = static_cast<int>(pState.range(0));
+  TBatch lBatch;
+  auto lPool = MakePool();
+  for (auto _ : pState) {
+    lBatch.Start(lCount);
+    for (int lIndex = 0; lIndex < lCount; ++lIndex)
+      lPool->AddWorkItem(Make<TEmptyItem>(&lBatch), TPriority::Normal);
+    lBatch.Wait();
+  }
+  pState.SetItemsProcessed(pState.iterations() * lCount);
+}
+BENCHMARK(BM_WorkerPoolQueueThroughput)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole batch through one AddWorkItems call.
+void BM_WorkerPoolQueueThroughputBatch(benchmark::State& pState)
+{
+  const int lCount = static_cast<int>(pState.range(0));
+  TBatch lBatch;
+  auto lPool = MakePool();
+  for (auto _ : pState) {
+    IWorkItems lItems;
+    lItems.reserve(static_cast<size_t>(lCount));
+    for (int lIndex = 0; lIndex < lCount; ++lIndex)
+      lItems.push_back(Make<TEmptyItem>(&lBatch));
+    lBatch.Start(lCount);
+    lPool->AddWorkItems(lItems, TPriority::Normal);
+    lBatch.Wait();
+  }
+  pState.SetItemsProcessed(pState.iterations() * lCount);
+}
+BENCHMARK(BM_WorkerPoolQueueThroughputBatch)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,334 @@
+#include "core/threading/Qiv.Threading.h"
+
+#include "core/threading/ThreadPool.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+void SleepMs(int pMilliseconds)
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(pMilliseconds));
+}
+
+} // namespace
+
+// ---- tokens ------------------------------------------------------------------------------
+
+Ref<ICancellationToken> TCancellationToken::Construct()
+{
+  return Make<TCancellationToken>();
+}
+
+CancellationToken::CancellationToken(const CancellationToken& pOther)
+{
+  fCancellationToken.store(pOther.Current().Detach(), std::memory_order_release);
+}
+
+CancellationToken& CancellationToken::operator=(const CancellationToken& pOther)
+{
+  if (this == &pOther)
+    return *this;
+  ICancellationToken* lNew = pOther.Current().Detach();
+  ICancellationToken* lOld;
+  {
+    TWriteLockGuard lGuard(fLock);
+    lOld = fCancellationToken.exchange(lNew, std::memory_order_acq_rel);
+  }
+  if (lOld)
+    lOld->Release();
+  return *this;
+}
+
+CancellationToken::~CancellationToken()
+{
+  if (ICancellationToken* lToken = fCancellationToken.load(std::memory_order_acquire))
+    lToken->Release();
+}
+
+Ref<ICancellationToken> CancellationToken::Current() const
+{
+  // The shared lock keeps Reset from releasing the token between the load and AddRef.
+  TReadLockGuard lGuard(fLock);
+  return Ref<ICancellationToken>(fCancellationToken.load(std::memory_order_acquire));
+}
+
+Ref<ICancellationToken> CancellationToken::Token() const
+{
+  for (;;) {
+    if (Ref<ICancellationToken> lToken = Current())
+      return lToken;
+    Ref<ICancellationToken> lNew = TCancellationToken::Construct();
+    // The record's own reference, counted before publishing: a Reset right after the
+    // exchange may release it while we still hold ours.
+    ICancellationToken* lForRecord = Ref<ICancellationToken>(lNew).Detach();
+    ICancellationToken* lExpected = nullptr;
+    if (fCancellationToken.compare_exchange_strong(lExpected, lForRecord, std::memory_order_acq_rel))
+      return lNew;
+    lForRecord->Release(); // another thread won; take its token on the next pass
+  }
+}
+
+void CancellationToken::Cancel()
+{
+  if (Ref<ICancellationToken> lToken = Current())
+    lToken->Cancel();
+}
+
+void CancellationToken::Reset()
+{
+  Cancel();
+  ICancellationToken* lOld;
+  {
+    TWriteLockGuard lGuard(fLock);
+    lOld = fCancellationToken.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  if (lOld)
+    lOld->Release();
+}
+
+bool CancellationToken::IsCancellationRequested() const
+{
+  Ref<ICancellationToken> lToken = Current();
+  return lToken && lToken->IsCancellationRequested();
+}
+
+// ---- TBasicWorkItem ----------------------------------------------------------------------
+
+TBasicWorkItem::TBasicWorkItem(Ref<ICancellationIndicator> pCancellationToken, TWorkDoneEvent pOnWorkDone)
+  : fOnWorkDone(std::move(pOnWorkDone))
+  , fCancellationToken(std::move(pCancellationToken))
+{
+}
+
+TWorkDoneEvent TBasicWorkItem::GetOnWorkDone()
+{
+  TReadLockGuard lGuard(fLock);
+  return fOnWorkDone;
+}
+
+void TBasicWorkItem::SetOnWorkDone(const TWorkDoneEvent& pValue)
+{
+  TWorkDoneEvent lOld = pValue;
+  {
+    TWriteLockGuard lGuard(fLock);
+    fOnWorkDone.swap(lOld);
+  }
+}
+
+TTaskStatus TBasicWorkItem::GetStatus()
+{
+  if (fCancellationToken && RawStatus() != TTaskStatus::Canceled && fCancellationToken->IsCancellationRequested())
+    SetStatus(TTaskStatus::Canceled);
+  return RawStatus();
+}
+
+void TBasicWorkItem::SetStatus(TTaskStatus pValue)
+{
+  if (pValue == TTaskStatus::Canceled && RawStatus() != TTaskStatus::Canceled)
+    Terminate();
+  fStatus.store(pValue, std::memory_order_release);
+}
+
+void TBasicWorkItem::Terminate()
+{
+  fStatus.store(TTaskStatus::Canceled, std::memory_order_release);
+}
+
+bool TBasicWorkItem::IsCancellationRequested()
+{
+  return RawStatus() == TTaskStatus::Canceled ||
+         (fCancellationToken && fCancellationToken->IsCancellationRequested());
+}
+
+bool TBasicWorkItem::WaitFor()
+{
+  for (;;) {
+    const TTaskStatus lStatus = GetStatus();
+    if (lStatus == TTaskStatus::Completed || lStatus == TTaskStatus::Canceled)
+      return true;
+    SleepMs(1);
+  }
+}
+
+void TBasicWorkItem::WaitWhilePaused()
+{
+  while (RawStatus() == TTaskStatus::Paused)
+    SleepMs(100);
+}
+
+void TBasicWorkItem::Finished()
+{
+  if (GetStatus() == TTaskStatus::Canceled)
+    return;
+  if (FireOnWorkDoneSynchronized() && !IsMainThread()) {
+    Ref<TBasicWorkItem> lSelf(this);
+    QueueOnMainThread([lSelf] { lSelf->Finished(); });
+    return;
+  }
+  DeliverWorkDone();
+}
+
+void TBasicWorkItem::DeliverWorkDone()
+{
+  DoWorkDone();
+  if (TWorkDoneEvent lEvent = GetOnWorkDone())
+    lEvent(Ref<IWorkItem>(this));
+}
+
+// ---- TAsyncProcedure ---------------------------------------------------------------------
+
+TAsyncProcedure::TAsyncProcedure(std::function<void()> pMethod, Ref<ICancellationIndicator> pCancellationToken,
+                                 std::function<void()> pOnWorkDone)
+  : TBasicWorkItem(std::move(pCancellationToken))
+  , fProcedure(std::move(pMethod))
+  , fWorkDone(std::move(pOnWorkDone))
+{
+}
+
+Ref<TAsyncProcedure> TAsyncProcedure::CreateNoAdd(std::function<void()> pMethod,
+                                                  Ref<ICancellationIndicator> pCancellationToken,
+                                                  TWorkDoneEvent pOnWorkDone, int64_t pTag)
+{
+  Ref<TAsyncProcedure> lItem = Make<TAsyncProcedure>(std::move(pMethod), std::move(pCancellationToken));
+  lItem->SetOnWorkDone(pOnWorkDone);
+  lItem->SetTag(pTag);
+  return lItem;
+}
+
+Ref<IWorkItem> TAsyncProcedure::CreateAndQueue(std::function<void()> pMethod,
+                                               Ref<ICancellationIndicator> pCancellationToken,
+                                               std::function<void()> pOnWorkDone)
+{
+  Ref<IWorkItem> lItem =
+    Make<TAsyncProcedure>(std::move(pMethod), std::move(pCancellationToken), std::move(pOnWorkDone));
+  TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Normal);
+  return lItem;
+}
+
+void TAsyncProcedure::DoWork()
+{
+  WaitWhilePaused();
+  if (GetStatus() != TTaskStatus::Canceled && fProcedure)
+    fProcedure();
+}
+
+void TAsyncProcedure::DoWorkDone()
+{
+  if (fWorkDone)
+    fWorkDone();
+}
+
+TProcedureWorkItemWithRef::TProcedureWorkItemWithRef(std::function<void()> pMethod, Ref<IInterface> pKeepAlive)
+  : TAsyncProcedure(std::move(pMethod))
+  , fRef(std::move(pKeepAlive))
+{
+}
+
+Ref<TProcedureWorkItemWithRef> TProcedureWorkItemWithRef::CreateNoAdd(std::function<void()> pMethod,
+                                                                      Ref<IInterface> pKeepAlive)
+{
+  return Make<TProcedureWorkItemWithRef>(std::move(pMethod), std::move(pKeepAlive));
+}
+
+Ref<IWorkItem> TProcedureWorkItemWithRef::CreateAndQueue(std::function<void()> pMethod, Ref<IInterface> pKeepAlive)
+{
+  Ref<IWorkItem> lItem = CreateNoAdd(std::move(pMethod), std::move(pKeepAlive));
+  TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Normal);
+  return lItem;
+}
+
+// ---- TDelayedProcedure -------------------------------------------------------------------
+
+TDelayedProcedure::TDelayedProcedure(std::function<void()> pMethod, int32_t pDelay, bool pExecuteAsynchronous,
+                                     Ref<ICancellationIndicator> pCancellationToken)
+  : TBasicWorkItem(std::move(pCancellationToken))
+  , fDelay(pDelay)
+  , fMethod(std::move(pMethod))
+  , fExecuteAsynchronous(pExecuteAsynchronous)
+{
+  SetFireOnWorkDoneSynchronized(false);
+}
+
+Ref<IWorkItem> TDelayedProcedure::CreateAndQueue(std::function<void()> pMethod, int32_t pDelay,
+                                                 bool pExecuteAsynchronous,
+                                                 Ref<ICancellationIndicator> pCancellationToken)
+{
+  Ref<IWorkItem> lItem =
+    Make<TDelayedProcedure>(std::move(pMethod), pDelay, pExecuteAsynchronous, std::move(pCancellationToken));
+  TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Normal);
+  return lItem;
+}
+
+Ref<IWorkItem> TDelayedProcedure::CreateAndQueue(std::function<void()> pMethod,
+                                                 Ref<ICancellationIndicator> pCancellationToken)
+{
+  return CreateAndQueue(std::move(pMethod), 0, true, std::move(pCancellationToken));
+}
+
+bool TDelayedProcedure::SleepDelay()
+{
+  if (fDelay <= 0)
+    return true;
+  for (int32_t lSlice = 0; lSlice < fDelay / 50; ++lSlice) {
+    SleepMs(50);
+    WaitWhilePaused();
+    if (GetStatus() == TTaskStatus::Canceled)
+      return false;
+  }
+  SleepMs(fDelay % 50);
+  return true;
+}
+
+void TDelayedProcedure::DoWork()
+{
+  if (!SleepDelay())
+    return;
+  if (!fExecuteAsynchronous) {
+    Ref<TDelayedProcedure> lSelf(this);
+    QueueOnMainThread([lSelf] { lSelf->RunOnMainThread(); });
+    return;
+  }
+  WaitWhilePaused();
+  if (GetStatus() != TTaskStatus::Canceled && fMethod)
+    fMethod();
+}
+
+void TDelayedProcedure::RunOnMainThread()
+{
+  WaitWhilePaused();
+  if (GetStatus() != TTaskStatus::Canceled && fMethod)
+    fMethod();
+}
+
+void WaitForWorkItems(IWorkItems pWorkItems)
+{
+  for (const Ref<IWorkItem>& lItem : pWorkItems)
+    lItem->WaitFor();
+}
+
+// ---- TWorkerPool -------------------------------------------------------------------------
+
+Ref<IWorkerThreadPool> TWorkerPool::GlobalInstance()
+{
+  return Ref<IWorkerThreadPool>(TWorkerThreadPool::Instance());
+}
+
+Ref<IWorkerThreadPool> TWorkerPool::CreateInstance(const TWorkerPoolConfig& pWorkerPoolConfig)
+{
+  return Make<TWorkerThreadPoolRefCounted>(pWorkerPoolConfig);
+}
+
+Ref<IWorkerThreadPool> TWorkerPool::CreateInstance(TAllWorkItemsFinished pAllWorkItemsFinished)
+{
+  TWorkerPoolConfig lConfig = TWorkerPoolConfig::Create();
+  lConfig.OnAllWorkItemsFinished = std::move(pAllWorkItemsFinished);
+  return CreateInstance(lConfig);
+}
+
+void TWorkerPool::Finalize()
+{
+  TWorkerThreadPool::FinalizeInstance();
+  TWorkerThreadPoolRefCounted::WaitForPendingDestructions();
+}

@@ -1,0 +1,338 @@
+#include "core/time/Qiv.FileTime.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.Debug.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t cEpochSeconds = 11644473600LL;
+constexpr uint64_t cTicksPerDay = 864000000000ULL;
+// Days from 1601-01-01 to 1970-01-01.
+constexpr int64_t cEpochDays = 134774;
+constexpr uint64_t cMaxTicks = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+
+// Seconds east of UTC of local time at the UTC instant pUtcSeconds (Unix seconds).
+long OffsetAt(time_t pUtcSeconds)
+{
+  tm lLocal{};
+  if (!localtime_r(&pUtcSeconds, &lLocal))
+    return 0;
+  return lLocal.tm_gmtoff;
+}
+
+// The UTC instant (Unix seconds) of a local wall time given as seconds since 1970-01-01
+// on the local clock. See the header for gaps and repeated hours.
+int64_t LocalWallToUtc(int64_t pWall)
+{
+  const long lOffsetBefore = OffsetAt(static_cast<time_t>(pWall - SecsPerDay));
+  const long lOffsetAfter = OffsetAt(static_cast<time_t>(pWall + SecsPerDay));
+  const int64_t lCandidateBefore = pWall - lOffsetBefore;
+  const int64_t lCandidateAfter = pWall - lOffsetAfter;
+  const bool lBeforeValid = OffsetAt(static_cast<time_t>(lCandidateBefore)) == lOffsetBefore;
+  const bool lAfterValid = OffsetAt(static_cast<time_t>(lCandidateAfter)) == lOffsetAfter;
+  if (lBeforeValid && lAfterValid)
+    return std::max(lCandidateBefore, lCandidateAfter);
+  if (lAfterValid)
+    return lCandidateAfter;
+  return lCandidateBefore;
+}
+
+// Seconds since 1970-01-01 of the wall time in pParts (no zone).
+int64_t WallSeconds(const TDateTimeParts& pParts)
+{
+  return DaysFromCivil(pParts.Year, pParts.Month, pParts.Day) * SecsPerDay + pParts.Hour * 3600 + pParts.Minute * 60 +
+         pParts.Second;
+}
+
+TQivFileTime FromUnixMilliSeconds(int64_t pSeconds, int pMilliSeconds)
+{
+  return TQivFileTime::FromUnixTime(pSeconds, static_cast<uint32_t>(pMilliSeconds) * 1000000u);
+}
+
+// The local TDateTime of a file time, or false when the calendar cannot hold it.
+bool TryToLocal(uint64_t pTicks, TDateTime& pResult)
+{
+  if (pTicks > cMaxTicks)
+    return false;
+  const time_t lSeconds = static_cast<time_t>(pTicks / TQivFileTime::TicksPerSecond) - cEpochSeconds;
+  tm lLocal{};
+  if (!localtime_r(&lSeconds, &lLocal))
+    return false;
+  const int lMilliSeconds = static_cast<int>(pTicks / TQivFileTime::TicksPerMilliSecond % 1000);
+  TDateTime lDate = 0;
+  TDateTime lTime = 0;
+  if (!TryEncodeDate(lLocal.tm_year + 1900, lLocal.tm_mon + 1, lLocal.tm_mday, lDate) ||
+      !TryEncodeTime(lLocal.tm_hour, lLocal.tm_min, std::min(lLocal.tm_sec, 59), lMilliSeconds, lTime))
+    return false;
+  pResult = ComposeDateTime(lDate, lTime);
+  return true;
+}
+
+// "{0}" and "{1}" filled with the arguments.
+QString FillPlaceholders(QString pTemplate, const QString& p0, const QString& p1 = QString())
+{
+  return pTemplate.replace(QStringLiteral("{0}"), p0).replace(QStringLiteral("{1}"), p1);
+}
+
+// Integer part of a non-negative decimal text (at most 9 digits).
+int Number(const QString& pText)
+{
+  return pText.isEmpty() ? 0 : pText.toInt();
+}
+
+[[noreturn]] void RaiseIsoError(const QString& pValue, const QString& pReason)
+{
+  throw EConvertError(QStringLiteral("\"%1\" is not a valid XML date/time: %2").arg(pValue, pReason));
+}
+
+// The instant of an XML-Schema dateTime text.
+TQivFileTime ParseIsoDateTime(const QString& pValue)
+{
+  static const QRegularExpression sPattern(QStringLiteral(
+      "^\\s*(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?(Z|[+-]\\d{2}:\\d{2})?\\s*$"));
+  const QRegularExpressionMatch lMatch = sPattern.match(pValue);
+  if (!lMatch.hasMatch())
+    RaiseIsoError(pValue, QStringLiteral("expected yyyy-mm-ddThh:nn:ss[.fff][Z|+hh:nn]"));
+  const int lMilliSeconds = Number((lMatch.captured(7) + QStringLiteral("000")).left(3));
+  TDateTimeParts lParts;
+  lParts.Year = Number(lMatch.captured(1));
+  lParts.Month = Number(lMatch.captured(2));
+  lParts.Day = Number(lMatch.captured(3));
+  lParts.Hour = Number(lMatch.captured(4));
+  lParts.Minute = Number(lMatch.captured(5));
+  lParts.Second = Number(lMatch.captured(6));
+  TDateTime lCheck = 0;
+  if (!TryEncodeDate(lParts.Year, lParts.Month, lParts.Day, lCheck) ||
+      !TryEncodeTime(lParts.Hour, lParts.Minute, lParts.Second, 0, lCheck))
+    RaiseIsoError(pValue, QStringLiteral("date or time out of range"));
+  const QString lZone = lMatch.captured(8);
+  if (lZone.isEmpty())
+    return TQivFileTime::FromLocalDateTime(EncodeDateTime(lParts.Year, lParts.Month, lParts.Day, lParts.Hour,
+                                                          lParts.Minute, lParts.Second, lMilliSeconds));
+  int64_t lOffset = 0;
+  if (lZone != QLatin1String("Z")) {
+    const int lHours = Number(lZone.mid(1, 2));
+    const int lMinutes = Number(lZone.mid(4, 2));
+    if (lHours > 14 || lMinutes > 59)
+      RaiseIsoError(pValue, QStringLiteral("time zone offset out of range"));
+    lOffset = (lHours * 3600 + lMinutes * 60) * (lZone.startsWith(QLatin1Char('-')) ? -1 : 1);
+  }
+  return FromUnixMilliSeconds(WallSeconds(lParts) - lOffset, lMilliSeconds);
+}
+
+} // namespace
+
+// --- TQivFileTime --------------------------------------------------------------------
+
+TDateTime TQivFileTime::ToLocalDateTime() const
+{
+  if (Date == 0)
+    return 0.0;
+  TDateTime lResult = 0;
+  if (TryToLocal(Date, lResult))
+    return lResult;
+  if (TDebug::Active())
+    throw EDateTimeException(
+        QStringLiteral("EConvertError in TQivFileTime.Implicit(TQivFileTime): TDateTime. pSource = \"%1\"").arg(Date));
+  return 0.0;
+}
+
+TQivFileTime TQivFileTime::FromLocalDateTime(TDateTime pValue)
+{
+  TDateTimeParts lParts;
+  if (!TryDecodeDateTime(pValue, lParts))
+    return TQivFileTime();
+  return FromUnixMilliSeconds(LocalWallToUtc(WallSeconds(lParts)), lParts.MilliSecond);
+}
+
+TQivFileTime TQivFileTime::FromVariant(const QVariant& pValue)
+{
+  if (!pValue.isValid() || pValue.isNull())
+    return TQivFileTime();
+  return FromLocalDateTime(pValue.toDouble());
+}
+
+TUTCDateTime TQivFileTime::ToUTCDateTime() const
+{
+  if (Date > cMaxTicks)
+    return TUTCDateTime(0.0);
+  const int64_t lDays = static_cast<int64_t>(Date / cTicksPerDay) - cEpochDays;
+  const uint64_t lMilliSeconds = Date % cTicksPerDay / TicksPerMilliSecond;
+  int lYear = 0;
+  int lMonth = 0;
+  int lDay = 0;
+  CivilFromDays(lDays, lYear, lMonth, lDay);
+  TDateTime lDate = 0;
+  if (!TryEncodeDate(lYear, lMonth, lDay, lDate))
+    return TUTCDateTime(0.0);
+  return TUTCDateTime(ComposeDateTime(lDate, static_cast<double>(lMilliSeconds) / MSecsPerDay));
+}
+
+TQivFileTime TQivFileTime::FromUTCDateTime(TUTCDateTime pValue)
+{
+  TDateTimeParts lParts;
+  if (!TryDecodeDateTime(pValue.fData, lParts))
+    return TQivFileTime();
+  return FromUnixMilliSeconds(WallSeconds(lParts), lParts.MilliSecond);
+}
+
+TQivFileTime TQivFileTime::FromUnixTime(int64_t pSeconds, uint32_t pNanoSeconds) noexcept
+{
+  constexpr int64_t cMaxSeconds = static_cast<int64_t>(cMaxTicks / TicksPerSecond) - cEpochSeconds - 1;
+  if (pSeconds < -cEpochSeconds || pSeconds > cMaxSeconds)
+    return TQivFileTime();
+  const uint64_t lTicks = static_cast<uint64_t>(pSeconds + cEpochSeconds) * TicksPerSecond + pNanoSeconds / 100u;
+  return TQivFileTime(lTicks);
+}
+
+TQivFileTime TQivFileTime::FromStatxTimestamp(const struct statx_timestamp& pTimestamp) noexcept
+{
+  return FromUnixTime(pTimestamp.tv_sec, pTimestamp.tv_nsec);
+}
+
+timespec TQivFileTime::ToUnixTime() const noexcept
+{
+  timespec lResult{};
+  lResult.tv_sec = static_cast<time_t>(Date / TicksPerSecond) - cEpochSeconds;
+  lResult.tv_nsec = static_cast<long>(Date % TicksPerSecond * 100u);
+  return lResult;
+}
+
+int TQivFileTime::Compare(TQivFileTime pFileTime, int64_t pResolution) const noexcept
+{
+  if (Date == pFileTime.Date)
+    return 0;
+  const bool lGreater = Date > pFileTime.Date;
+  const uint64_t lDifference = lGreater ? Date - pFileTime.Date : pFileTime.Date - Date;
+  if (pResolution > 0 && lDifference < static_cast<uint64_t>(pResolution))
+    return 0;
+  return lGreater ? 1 : -1;
+}
+
+TQivFileTime TQivFileTime::Now() noexcept
+{
+  timespec lNow{};
+  clock_gettime(CLOCK_REALTIME, &lNow);
+  return FromUnixTime(lNow.tv_sec, static_cast<uint32_t>(lNow.tv_nsec));
+}
+
+QString TQivFileTime::ToString(bool pWithTime) const
+{
+  if (Date == 0)
+    return QString();
+  return TDateUtils::DateTimeToString(ToLocalDateTime(), pWithTime, false);
+}
+
+QString TQivFileTime::ToString(TDateFormat pDateFormat) const
+{
+  if (Date == 0)
+    return QString();
+  return TDateUtils::DateTimeToString(ToLocalDateTime(), pDateFormat, false);
+}
+
+QString TQivFileTime::ToHumanReadable(int pLeaveBlankForLessSeconds) const
+{
+  if (SecondsBetween(Now()) < pLeaveBlankForLessSeconds)
+    return QString();
+  if (SecondsBetween(Now()) <= 59)
+    return ResStr("Just now");
+  const int64_t lMinutes = MinutesBetween(Now());
+  if (lMinutes <= 99)
+    return FillPlaceholders(ResStr("{0} minutes ago"), QString::number(lMinutes));
+  const int64_t lHours = HoursBetween(Now());
+  if (lHours <= 23)
+    return FillPlaceholders(ResStr("{0} hours ago"), QString::number(lHours));
+  return ToString(lHours <= 71 ? dfDateTimeShort : dfDate);
+}
+
+int64_t TQivFileTime::MilliSecondsBetween(TQivFileTime pSecondValue) const noexcept
+{
+  return std::abs(static_cast<int64_t>(Date - pSecondValue.Date)) / static_cast<int64_t>(TicksPerMilliSecond);
+}
+
+int64_t TQivFileTime::SecondsBetween(TQivFileTime pSecondValue) const noexcept
+{
+  return std::abs(static_cast<int64_t>(Date - pSecondValue.Date)) / static_cast<int64_t>(TicksPerSecond);
+}
+
+int64_t TQivFileTime::MinutesBetween(TQivFileTime pSecondValue) const noexcept
+{
+  return std::abs(static_cast<int64_t>(Date - pSecondValue.Date)) / 600000000LL;
+}
+
+int64_t TQivFileTime::HoursBetween(TQivFileTime pSecondValue) const noexcept
+{
+  const double lDifference = std::fabs(static_cast<double>(Date) - static_cast<double>(pSecondValue.Date));
+  return static_cast<int64_t>(std::nearbyint(lDifference / 36000000000.0));
+}
+
+void TQivFileTime::AssignFromISO(const QString& pValue)
+{
+  try {
+    *this = ParseIsoDateTime(pValue);
+  } catch (const EConvertError& e) {
+    EConvertError lError(e.Message());
+    lError.SetInnerException(std::current_exception());
+    throw lError;
+  }
+}
+
+TQivFileTime TQivFileTime::FromString(const QString& pString)
+{
+  TDateTime lValue = 0;
+  if (!TryStrToDateTime(pString, lValue, *TFormatSettings::Current()))
+    lValue = 0.0;
+  return FromLocalDateTime(lValue);
+}
+
+// --- TUTCDateTime --------------------------------------------------------------------
+
+TUTCDateTime TUTCDateTime::FromLocal(TDateTime pLocal)
+{
+  if (pLocal == 0.0)
+    return TUTCDateTime(0.0);
+  return TQivFileTime::FromLocalDateTime(pLocal).ToUTCDateTime();
+}
+
+TDateTime TUTCDateTime::ToLocal() const
+{
+  if (fData == 0.0)
+    return 0.0;
+  return TQivFileTime::FromUTCDateTime(*this).ToLocalDateTime();
+}
+
+TDateTime TUTCDateTime::ExtractDate() const noexcept
+{
+  return DateOf(fData);
+}
+
+TDateTime TUTCDateTime::ExtractTime() const noexcept
+{
+  return TimeOf(fData);
+}
+
+TUTCDateTime TUTCDateTime::ReplaceTime(TDateTime pSource) const noexcept
+{
+  return TUTCDateTime(ComposeDateTime(DateOf(fData), TimeOf(pSource)));
+}
+
+TUTCDateTime TUTCDateTime::Now()
+{
+  return FromLocal(::Now());
+}
+
+int LocalUtcOffsetSeconds(TDateTime pLocal)
+{
+  TDateTimeParts lParts;
+  if (!TryDecodeDateTime(pLocal, lParts))
+    return 0;
+  const int64_t lWall = WallSeconds(lParts);
+  return static_cast<int>(lWall - LocalWallToUtc(lWall));
+}

@@ -1,0 +1,662 @@
+#include "core/time/Qiv.FormatSettings.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+bool IsAsciiLetter(QChar pChar) noexcept
+{
+  const char16_t lCode = pChar.unicode();
+  return (lCode >= u'a' && lCode <= u'z') || (lCode >= u'A' && lCode <= u'Z');
+}
+
+char16_t UpCase(QChar pChar) noexcept
+{
+  const char16_t lCode = pChar.unicode();
+  return (lCode >= u'a' && lCode <= u'z') ? static_cast<char16_t>(lCode - 32) : lCode;
+}
+
+qsizetype RunLength(const QString& pText, qsizetype pIndex)
+{
+  qsizetype lEnd = pIndex;
+  while (lEnd < pText.size() && pText[lEnd] == pText[pIndex])
+    ++lEnd;
+  return lEnd - pIndex;
+}
+
+// --- Qt locale patterns ---------------------------------------------------------------
+
+// The first character after a field of pFieldLetters that is neither a letter nor a
+// quote: the separator the pattern uses, or pDefault.
+QChar SeparatorOf(const QString& pQtPattern, const QString& pFieldLetters, QChar pDefault)
+{
+  bool lInQuotes = false;
+  bool lAfterField = false;
+  for (QChar lChar : pQtPattern) {
+    if (lChar == QLatin1Char('\'')) {
+      lInQuotes = !lInQuotes;
+      continue;
+    }
+    if (lInQuotes)
+      continue;
+    if (IsAsciiLetter(lChar)) {
+      lAfterField = lAfterField || pFieldLetters.contains(lChar);
+      continue;
+    }
+    if (lAfterField && !lChar.isSpace())
+      return lChar;
+  }
+  return pDefault;
+}
+
+QString QuoteLiteral(const QString& pText)
+{
+  const QChar lQuote = pText.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+  return lQuote + pText + lQuote;
+}
+
+// Reads Qt's quoted text starting at the opening quote; '' is a quote character.
+QString ReadQtQuoted(const QString& pPattern, qsizetype& pIndex)
+{
+  QString lText;
+  ++pIndex;
+  while (pIndex < pPattern.size()) {
+    if (pPattern[pIndex] == QLatin1Char('\'')) {
+      if (pIndex + 1 < pPattern.size() && pPattern[pIndex + 1] == QLatin1Char('\'')) {
+        lText += QLatin1Char('\'');
+        pIndex += 2;
+        continue;
+      }
+      ++pIndex;
+      break;
+    }
+    lText += pPattern[pIndex++];
+  }
+  return lText;
+}
+
+// True at Qt's AM/PM field ("AP", "ap", "A", "a"); pLength receives its length.
+bool IsQtAmPm(const QString& pPattern, qsizetype pIndex, qsizetype& pLength)
+{
+  if (UpCase(pPattern[pIndex]) != u'A')
+    return false;
+  pLength = (pIndex + 1 < pPattern.size() && UpCase(pPattern[pIndex + 1]) == u'P') ? 2 : 1;
+  return true;
+}
+
+QString NativeField(char16_t pLetter, qsizetype pCount)
+{
+  auto lRepeat = [](char pChar, qsizetype pTimes) { return QString(pTimes, QLatin1Char(pChar)); };
+  switch (pLetter) {
+  case u'd': return lRepeat('d', std::min<qsizetype>(pCount, 4));
+  case u'M': return lRepeat('m', std::min<qsizetype>(pCount, 4));
+  case u'y': return pCount == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+  case u'h':
+  case u'H': return lRepeat('h', std::min<qsizetype>(pCount, 2));
+  case u'm': return lRepeat('n', std::min<qsizetype>(pCount, 2));
+  case u's': return lRepeat('s', std::min<qsizetype>(pCount, 2));
+  case u'z': return pCount >= 3 ? QStringLiteral("zzz") : QStringLiteral("z");
+  default: return {};
+  }
+}
+
+// A Qt pattern in formatter notation. pDateSeparator and pTimeSeparator (when not null)
+// become "/" and ":"; every other "/" or ":" and every stray letter is quoted.
+QString QtPatternToNative(const QString& pPattern, QChar pDateSeparator, QChar pTimeSeparator)
+{
+  QString lResult;
+  qsizetype lIndex = 0;
+  while (lIndex < pPattern.size()) {
+    const QChar lChar = pPattern[lIndex];
+    qsizetype lLength = 0;
+    if (lChar == QLatin1Char('\'')) {
+      const QString lText = ReadQtQuoted(pPattern, lIndex);
+      if (!lText.isEmpty())
+        lResult += QuoteLiteral(lText);
+      continue;
+    }
+    if (IsQtAmPm(pPattern, lIndex, lLength)) {
+      lResult += QStringLiteral("ampm");
+      lIndex += lLength;
+      continue;
+    }
+    if (IsAsciiLetter(lChar)) {
+      const qsizetype lCount = RunLength(pPattern, lIndex);
+      const QString lField = NativeField(lChar.unicode(), lCount);
+      if (lChar != QLatin1Char('t')) // the zone field has no counterpart
+        lResult += lField.isEmpty() ? QuoteLiteral(pPattern.mid(lIndex, lCount)) : lField;
+      lIndex += lCount;
+      continue;
+    }
+    if (!pDateSeparator.isNull() && lChar == pDateSeparator)
+      lResult += QLatin1Char('/');
+    else if (!pTimeSeparator.isNull() && lChar == pTimeSeparator)
+      lResult += QLatin1Char(':');
+    else if (lChar == QLatin1Char('/') || lChar == QLatin1Char(':') || lChar == QLatin1Char('"'))
+      lResult += QuoteLiteral(lChar);
+    else
+      lResult += lChar;
+    ++lIndex;
+  }
+  return lResult.trimmed();
+}
+
+// A Qt time pattern in ISO notation: the AM/PM field becomes "tt", the zone field goes.
+QString QtPatternToIso(const QString& pPattern)
+{
+  QString lResult;
+  qsizetype lIndex = 0;
+  while (lIndex < pPattern.size()) {
+    const QChar lChar = pPattern[lIndex];
+    qsizetype lLength = 0;
+    if (lChar == QLatin1Char('\'')) {
+      const qsizetype lStart = lIndex;
+      ReadQtQuoted(pPattern, lIndex);
+      lResult += pPattern.mid(lStart, lIndex - lStart);
+    } else if (IsQtAmPm(pPattern, lIndex, lLength)) {
+      lResult += QStringLiteral("tt");
+      lIndex += lLength;
+    } else if (lChar == QLatin1Char('t')) {
+      lIndex += RunLength(pPattern, lIndex);
+    } else {
+      lResult += lChar;
+      ++lIndex;
+    }
+  }
+  return lResult.trimmed();
+}
+
+// --- Formatter -----------------------------------------------------------------------
+
+class TDateTimeFormatter
+{
+public:
+  TDateTimeFormatter(const TFormatSettings& pSettings, TDateTime pValue)
+      : fSettings(pSettings)
+      , fParts(DecodeDateTime(pValue))
+  {
+  }
+
+  QString Run(const QString& pFormat)
+  {
+    AppendFormat(pFormat.isEmpty() ? QStringLiteral("C") : pFormat);
+    return fResult;
+  }
+
+private:
+  const TFormatSettings& fSettings;
+  TDateTimeParts fParts;
+  QString fResult;
+  bool fUse12HourClock = false;
+  int fLevel = 0;
+
+  void AppendNumber(int pValue, qsizetype pDigits)
+  {
+    fResult += QStringLiteral("%1").arg(pValue, static_cast<int>(pDigits), 10, QLatin1Char('0'));
+  }
+
+  void AppendNested(const QString& pFormat)
+  {
+    if (fLevel >= 2)
+      return;
+    ++fLevel;
+    AppendFormat(pFormat);
+    --fLevel;
+  }
+
+  // Whether an AM/PM token follows (up to the next hour token), outside quotes.
+  bool AmPmFollows(const QString& pFormat, qsizetype pIndex) const
+  {
+    QChar lQuote;
+    for (qsizetype i = pIndex; i < pFormat.size(); ++i) {
+      const QChar lChar = pFormat[i];
+      if (!lQuote.isNull()) {
+        if (lChar == lQuote)
+          lQuote = QChar();
+        continue;
+      }
+      if (lChar == QLatin1Char('\'') || lChar == QLatin1Char('"')) {
+        lQuote = lChar;
+      } else if (UpCase(lChar) == u'A') {
+        const QString lRest = pFormat.mid(i);
+        return lRest.startsWith(QStringLiteral("am/pm"), Qt::CaseInsensitive) ||
+               lRest.startsWith(QStringLiteral("a/p"), Qt::CaseInsensitive) ||
+               lRest.startsWith(QStringLiteral("ampm"), Qt::CaseInsensitive);
+      } else if (UpCase(lChar) == u'H') {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  void AppendHour(const QString& pFormat, qsizetype pIndex, qsizetype pCount)
+  {
+    fUse12HourClock = fUse12HourClock || AmPmFollows(pFormat, pIndex);
+    int lHour = fParts.Hour;
+    if (fUse12HourClock)
+      lHour = lHour == 0 ? 12 : (lHour > 12 ? lHour - 12 : lHour);
+    AppendNumber(lHour, std::min<qsizetype>(pCount, 2));
+  }
+
+  // At an "a"/"A": the AM/PM tokens or "aaa"/"aaaa" day names. Returns the characters used.
+  qsizetype AppendAmPm(const QString& pFormat, qsizetype pIndex)
+  {
+    const QString lRest = pFormat.mid(pIndex);
+    const bool lPm = fParts.Hour >= 12;
+    if (lRest.startsWith(QStringLiteral("am/pm"), Qt::CaseInsensitive)) {
+      fResult += lRest.mid(lPm ? 3 : 0, 2);
+      fUse12HourClock = true;
+      return 5;
+    }
+    if (lRest.startsWith(QStringLiteral("a/p"), Qt::CaseInsensitive)) {
+      fResult += lRest.mid(lPm ? 2 : 0, 1);
+      fUse12HourClock = true;
+      return 3;
+    }
+    if (lRest.startsWith(QStringLiteral("ampm"), Qt::CaseInsensitive)) {
+      fResult += lPm ? fSettings.TimePMString : fSettings.TimeAMString;
+      fUse12HourClock = true;
+      return 4;
+    }
+    if (lRest.startsWith(QStringLiteral("aaaa"), Qt::CaseInsensitive)) {
+      fResult += fSettings.LongDayNames[fParts.DayOfWeek - 1];
+      return 4;
+    }
+    if (lRest.startsWith(QStringLiteral("aaa"), Qt::CaseInsensitive)) {
+      fResult += fSettings.ShortDayNames[fParts.DayOfWeek - 1];
+      return 3;
+    }
+    fResult += pFormat[pIndex];
+    return 1;
+  }
+
+  void AppendDay(qsizetype pCount)
+  {
+    switch (pCount) {
+    case 1:
+    case 2: AppendNumber(fParts.Day, pCount); break;
+    case 3: fResult += fSettings.ShortDayNames[fParts.DayOfWeek - 1]; break;
+    case 4: fResult += fSettings.LongDayNames[fParts.DayOfWeek - 1]; break;
+    case 5: AppendNested(fSettings.ShortDateFormat); break;
+    default: AppendNested(fSettings.LongDateFormat); break;
+    }
+  }
+
+  void AppendMonth(qsizetype pCount)
+  {
+    if (pCount <= 2)
+      AppendNumber(fParts.Month, pCount);
+    else if (pCount == 3)
+      fResult += fSettings.ShortMonthNames[fParts.Month - 1];
+    else
+      fResult += fSettings.LongMonthNames[fParts.Month - 1];
+  }
+
+  void AppendShortDateAndTime()
+  {
+    AppendNested(fSettings.ShortDateFormat);
+    if (fParts.Hour != 0 || fParts.Minute != 0 || fParts.Second != 0 || fParts.MilliSecond != 0) {
+      fResult += QLatin1Char(' ');
+      AppendNested(fSettings.LongTimeFormat);
+    }
+  }
+
+  qsizetype AppendQuoted(const QString& pFormat, qsizetype pIndex)
+  {
+    const QChar lQuote = pFormat[pIndex];
+    qsizetype lEnd = pFormat.indexOf(lQuote, pIndex + 1);
+    if (lEnd < 0)
+      lEnd = pFormat.size();
+    fResult += pFormat.mid(pIndex + 1, lEnd - pIndex - 1);
+    return std::min(lEnd + 1, pFormat.size()) - pIndex;
+  }
+
+  void AppendFormat(const QString& pFormat)
+  {
+    char16_t lLastToken = u' ';
+    qsizetype lIndex = 0;
+    while (lIndex < pFormat.size()) {
+      const QChar lStarter = pFormat[lIndex];
+      char16_t lToken = UpCase(lStarter);
+      if (IsAsciiLetter(lStarter)) {
+        if (lToken == u'M' && lLastToken == u'H')
+          lToken = u'N';
+        lLastToken = lToken;
+      }
+      if (lToken == u'A') {
+        lIndex += AppendAmPm(pFormat, lIndex);
+        continue;
+      }
+      if (lStarter == QLatin1Char('"') || lStarter == QLatin1Char('\'')) {
+        lIndex += AppendQuoted(pFormat, lIndex);
+        continue;
+      }
+      const qsizetype lCount = IsAsciiLetter(lStarter) ? RunLength(pFormat, lIndex) : 1;
+      lIndex += AppendToken(lToken, lStarter, lCount, pFormat, lIndex + lCount);
+    }
+  }
+
+  // Appends one token of lCount equal characters; returns the characters used.
+  qsizetype AppendToken(char16_t pToken, QChar pStarter, qsizetype pCount, const QString& pFormat, qsizetype pNext)
+  {
+    switch (pToken) {
+    case u'Y':
+      if (pCount <= 2)
+        AppendNumber(fParts.Year % 100, 2);
+      else
+        AppendNumber(fParts.Year, 4);
+      return pCount;
+    case u'M': AppendMonth(pCount); return pCount;
+    case u'D': AppendDay(pCount); return pCount;
+    case u'H': AppendHour(pFormat, pNext, pCount); return pCount;
+    case u'N': AppendNumber(fParts.Minute, std::min<qsizetype>(pCount, 2)); return pCount;
+    case u'S': AppendNumber(fParts.Second, std::min<qsizetype>(pCount, 2)); return pCount;
+    case u'Z': AppendNumber(fParts.MilliSecond, std::min<qsizetype>(pCount, 3)); return pCount;
+    case u'T': AppendNested(pCount == 1 ? fSettings.ShortTimeFormat : fSettings.LongTimeFormat); return pCount;
+    case u'C': AppendShortDateAndTime(); return pCount;
+    case u'/':
+      if (!fSettings.DateSeparator.isNull())
+        fResult += fSettings.DateSeparator;
+      return 1;
+    case u':':
+      if (!fSettings.TimeSeparator.isNull())
+        fResult += fSettings.TimeSeparator;
+      return 1;
+    default: fResult += QString(pCount, pStarter); return pCount;
+    }
+  }
+};
+
+// --- Parser --------------------------------------------------------------------------
+
+class TDateTimeScanner
+{
+public:
+  TDateTimeScanner(const QString& pText, const TFormatSettings& pSettings)
+      : fText(pText)
+      , fSettings(pSettings)
+  {
+  }
+
+  bool ScanDate(TDateTime& pDate)
+  {
+    int lValues[3] = {};
+    int lDigits[3] = {};
+    int lCount = 0;
+    SkipBlanks();
+    while (lCount < 3) {
+      if (lCount > 0 && !ScanChar(fSettings.DateSeparator))
+        break;
+      if (!ScanNumber(lValues[lCount], lDigits[lCount]))
+        return false;
+      ++lCount;
+    }
+    if (lCount < 2)
+      return false;
+    ScanChar(fSettings.DateSeparator); // a trailing separator ("24. 5. 6.")
+    return EncodeScanned(lValues, lDigits, lCount, pDate);
+  }
+
+  bool ScanTime(TDateTime& pTime)
+  {
+    int lParts[4] = {};
+    int lDigits = 0;
+    SkipBlanks();
+    if (!ScanNumber(lParts[0], lDigits))
+      return false;
+    int lCount = 1;
+    while (lCount < 3 && ScanChar(fSettings.TimeSeparator)) {
+      if (!ScanNumber(lParts[lCount++], lDigits))
+        return false;
+    }
+    if (lCount == 3 && (ScanChar(QLatin1Char('.')) || ScanChar(fSettings.DecimalSeparator))) {
+      if (!ScanNumber(lParts[3], lDigits))
+        return false;
+    }
+    if (lCount == 1 && !PeekAmPm())
+      return false;
+    int lHour = lParts[0];
+    if (!ApplyAmPm(lHour))
+      return false;
+    return TryEncodeTime(lHour, lParts[1], lParts[2], lParts[3], pTime);
+  }
+
+  bool AtEnd()
+  {
+    SkipBlanks();
+    return fPos >= fText.size();
+  }
+
+  qsizetype Position() const { return fPos; }
+  void Rewind(qsizetype pPosition) { fPos = pPosition; }
+
+private:
+  const QString& fText;
+  const TFormatSettings& fSettings;
+  qsizetype fPos = 0;
+
+  void SkipBlanks()
+  {
+    while (fPos < fText.size() && fText[fPos].isSpace())
+      ++fPos;
+  }
+
+  bool ScanChar(QChar pChar)
+  {
+    const qsizetype lStart = fPos;
+    SkipBlanks();
+    if (pChar.isSpace())
+      return fPos > lStart && fPos < fText.size();
+    if (fPos < fText.size() && !pChar.isNull() && fText[fPos] == pChar) {
+      ++fPos;
+      return true;
+    }
+    return false;
+  }
+
+  bool ScanNumber(int& pValue, int& pDigits)
+  {
+    SkipBlanks();
+    pValue = 0;
+    pDigits = 0;
+    while (fPos < fText.size() && fText[fPos] >= QLatin1Char('0') && fText[fPos] <= QLatin1Char('9') && pDigits < 9) {
+      pValue = pValue * 10 + (fText[fPos].unicode() - u'0');
+      ++pDigits;
+      ++fPos;
+    }
+    return pDigits > 0;
+  }
+
+  bool PeekAmPm()
+  {
+    SkipBlanks();
+    const QString lRest = fText.mid(fPos);
+    for (const QString& lDesignator :
+         {fSettings.TimeAMString, fSettings.TimePMString, QStringLiteral("AM"), QStringLiteral("PM")}) {
+      if (!lDesignator.isEmpty() && lRest.startsWith(lDesignator, Qt::CaseInsensitive))
+        return true;
+    }
+    return false;
+  }
+
+  bool ApplyAmPm(int& pHour)
+  {
+    SkipBlanks();
+    const QString lRest = fText.mid(fPos);
+    auto lTry = [&](const QString& pDesignator, bool pPm) {
+      if (pDesignator.isEmpty() || !lRest.startsWith(pDesignator, Qt::CaseInsensitive))
+        return false;
+      fPos += pDesignator.size();
+      if (pHour == 12)
+        pHour = 0;
+      if (pPm)
+        pHour += 12;
+      return true;
+    };
+    if (lTry(fSettings.TimeAMString, false) || lTry(fSettings.TimePMString, true) ||
+        lTry(QStringLiteral("AM"), false) || lTry(QStringLiteral("PM"), true))
+      return pHour <= 23;
+    return true;
+  }
+
+  // The order of day, month and year as ShortDateFormat gives it: 'D', 'M' or 'Y' first.
+  char16_t DateOrder() const
+  {
+    for (QChar lChar : fSettings.ShortDateFormat) {
+      const char16_t lToken = UpCase(lChar);
+      if (lToken == u'D' || lToken == u'M' || lToken == u'Y')
+        return lToken;
+    }
+    return u'M';
+  }
+
+  static int ExpandYear(int pYear, int pDigits)
+  {
+    if (pYear > 99 || pDigits > 2)
+      return pYear;
+    const int lWindowStart = DecodeDateTime(Now()).Year - 50;
+    int lYear = pYear + lWindowStart / 100 * 100;
+    if (lYear < lWindowStart)
+      lYear += 100;
+    return lYear;
+  }
+
+  bool EncodeScanned(const int* pValues, const int* pDigits, int pCount, TDateTime& pDate) const
+  {
+    int lYear = 0;
+    int lMonth = 0;
+    int lDay = 0;
+    const char16_t lOrder = DateOrder();
+    if (pCount == 2) {
+      lYear = DecodeDateTime(Now()).Year;
+      const bool lDayFirst = lOrder == u'D';
+      lDay = lDayFirst ? pValues[0] : pValues[1];
+      lMonth = lDayFirst ? pValues[1] : pValues[0];
+    } else if (lOrder == u'Y') {
+      lYear = ExpandYear(pValues[0], pDigits[0]);
+      lMonth = pValues[1];
+      lDay = pValues[2];
+    } else {
+      lYear = ExpandYear(pValues[2], pDigits[2]);
+      lDay = lOrder == u'D' ? pValues[0] : pValues[1];
+      lMonth = lOrder == u'D' ? pValues[1] : pValues[0];
+    }
+    return TryEncodeDate(lYear, lMonth, lDay, pDate);
+  }
+};
+
+void SplitScientific(double pValue, QString& pDigits, int& pExponent)
+{
+  // "d.dddddddddddddde±x" with 15 significant digits.
+  char lBuffer[64];
+  std::snprintf(lBuffer, sizeof(lBuffer), "%.14e", std::fabs(pValue));
+  const QString lText = QString::fromLatin1(lBuffer);
+  const qsizetype lE = lText.indexOf(QLatin1Char('e'));
+  pDigits = lText.left(lE).remove(QLatin1Char('.'));
+  while (pDigits.size() > 1 && pDigits.endsWith(QLatin1Char('0')))
+    pDigits.chop(1);
+  pExponent = lText.mid(lE + 1).toInt();
+}
+
+} // namespace
+
+TFormatSettings TFormatSettings::Create(const QLocale& pLocale)
+{
+  TFormatSettings lSettings;
+  const QString lShortDate = pLocale.dateFormat(QLocale::ShortFormat);
+  const QString lShortTime = pLocale.timeFormat(QLocale::ShortFormat);
+  const QString lLongTime = pLocale.timeFormat(QLocale::LongFormat);
+  lSettings.DateSeparator = SeparatorOf(lShortDate, QStringLiteral("dMy"), QLatin1Char('/'));
+  lSettings.TimeSeparator = SeparatorOf(lShortTime, QStringLiteral("hH"), QLatin1Char(':'));
+  lSettings.DecimalSeparator = pLocale.decimalPoint().isEmpty() ? QLatin1Char('.') : pLocale.decimalPoint()[0];
+  lSettings.ShortDateFormat = QtPatternToNative(lShortDate, lSettings.DateSeparator, QChar());
+  lSettings.LongDateFormat = QtPatternToNative(pLocale.dateFormat(QLocale::LongFormat), QChar(), QChar());
+  lSettings.ShortTimeFormat = QtPatternToNative(lShortTime, QChar(), lSettings.TimeSeparator);
+  lSettings.LongTimeFormat = QtPatternToNative(lLongTime, QChar(), lSettings.TimeSeparator);
+  lSettings.ShortTimePattern = QtPatternToIso(lShortTime);
+  lSettings.LongTimePattern = QtPatternToIso(lLongTime);
+  lSettings.TimeAMString = pLocale.amText();
+  lSettings.TimePMString = pLocale.pmText();
+  for (int i = 0; i < 12; ++i) {
+    lSettings.ShortMonthNames[i] = pLocale.monthName(i + 1, QLocale::ShortFormat);
+    lSettings.LongMonthNames[i] = pLocale.monthName(i + 1, QLocale::LongFormat);
+  }
+  for (int i = 0; i < 7; ++i) {
+    const int lQtDay = i == 0 ? 7 : i; // Qt counts Monday = 1 .. Sunday = 7
+    lSettings.ShortDayNames[i] = pLocale.dayName(lQtDay, QLocale::ShortFormat);
+    lSettings.LongDayNames[i] = pLocale.dayName(lQtDay, QLocale::LongFormat);
+  }
+  return lSettings;
+}
+
+std::shared_ptr<const TFormatSettings> TFormatSettings::Current()
+{
+  static QMutex sLock;
+  static QLocale sLocale;
+  static std::shared_ptr<const TFormatSettings> sSettings;
+  const QLocale lLocale;
+  QMutexLocker lGuard(&sLock);
+  if (!sSettings || !(sLocale == lLocale)) {
+    sSettings = std::make_shared<const TFormatSettings>(Create(lLocale));
+    sLocale = lLocale;
+  }
+  return sSettings;
+}
+
+QString FormatDateTime(const QString& pFormat, TDateTime pDateTime, const TFormatSettings& pSettings)
+{
+  return TDateTimeFormatter(pSettings, pDateTime).Run(pFormat);
+}
+
+QString FormatDateTime(const QString& pFormat, TDateTime pDateTime)
+{
+  return FormatDateTime(pFormat, pDateTime, *TFormatSettings::Current());
+}
+
+bool TryStrToDateTime(const QString& pText, TDateTime& pValue, const TFormatSettings& pSettings)
+{
+  TDateTimeScanner lScanner(pText, pSettings);
+  TDateTime lDate = 0;
+  TDateTime lTime = 0;
+  if (lScanner.ScanDate(lDate)) {
+    if (!lScanner.AtEnd() && !lScanner.ScanTime(lTime))
+      return false;
+  } else {
+    lScanner.Rewind(0);
+    if (!lScanner.ScanTime(lTime))
+      return false;
+  }
+  if (!lScanner.AtEnd())
+    return false;
+  pValue = ComposeDateTime(lDate, lTime);
+  return true;
+}
+
+QString FloatToStrGeneral(double pValue, QChar pDecimalSeparator)
+{
+  if (std::isnan(pValue))
+    return QStringLiteral("NAN");
+  if (std::isinf(pValue))
+    return pValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  if (pValue == 0)
+    return QStringLiteral("0");
+  QString lDigits;
+  int lExponent = 0;
+  SplitScientific(pValue, lDigits, lExponent);
+  QString lResult = pValue < 0 ? QStringLiteral("-") : QString();
+  if (lExponent >= 15 || lExponent < -5) {
+    lResult += lDigits.left(1);
+    if (lDigits.size() > 1)
+      lResult += pDecimalSeparator + lDigits.mid(1);
+    return lResult + QLatin1Char('E') + QString::number(lExponent);
+  }
+  if (lExponent < 0)
+    return lResult + QLatin1Char('0') + pDecimalSeparator + QString(-lExponent - 1, QLatin1Char('0')) + lDigits;
+  const qsizetype lIntegerDigits = lExponent + 1;
+  if (lDigits.size() <= lIntegerDigits)
+    return lResult + lDigits + QString(lIntegerDigits - lDigits.size(), QLatin1Char('0'));
+  return lResult + lDigits.left(lIntegerDigits) + pDecimalSeparator + lDigits.mid(lIntegerDigits);
+}

@@ -1,0 +1,71 @@
+// Regional format settings and the program's own date/time formatter and parser.
+//
+// Patterns in "formatter notation" are the classic Delphi pattern letters:
+//   d dd ddd dddd ddddd dddddd   day, day with zero, short/long day name, short/long date
+//   m mm mmm mmmm                month (minutes directly after an hour token), names
+//   y yy (two digits), yyyy      year
+//   h hh  n nn  s ss  z zzz      hour (12-hour clock when an AM/PM token is present),
+//                                minutes, seconds, milliseconds
+//   am/pm a/p (the letters as written)  ampm (the locale's designators)
+//   c   short date, and the long time when the time is not midnight
+//   t tt  short/long time;  /  date separator;  :  time separator
+//   "text" or 'text'  literal;  every other character is copied.
+// Letters are case-insensitive.
+//
+// TFormatSettings::Current() follows the process locale (QLocale(), which tests may pin
+// with QLocale::setDefault); a snapshot is built once per locale and then shared, so every
+// function here may run on any thread.
+#pragma once
+
+#include "core/time/Qiv.DateTime.h"
+
+#include <QLocale>
+#include <QString>
+#include <array>
+#include <memory>
+
+struct TFormatSettings
+{
+  QChar DateSeparator = QLatin1Char('/');
+  QChar TimeSeparator = QLatin1Char(':');
+  QChar DecimalSeparator = QLatin1Char('.');
+  // Formatter notation, "/" and ":" standing for the separators.
+  QString ShortDateFormat;
+  QString LongDateFormat;
+  QString ShortTimeFormat;
+  QString LongTimeFormat;
+  QString TimeAMString;
+  QString TimePMString;
+  // Index 0 is January / Sunday.
+  std::array<QString, 12> ShortMonthNames;
+  std::array<QString, 12> LongMonthNames;
+  std::array<QString, 7> ShortDayNames;
+  std::array<QString, 7> LongDayNames;
+  // The locale's own time patterns in ISO notation (H or h, mm, ss, tt for AM/PM, literal
+  // text in single quotes): the short time and the time pattern of the locale.
+  QString ShortTimePattern;
+  QString LongTimePattern;
+
+  // The settings of pLocale, from Qt's locale data. The time-zone field of Qt's time
+  // patterns is left out (a TDateTime carries no zone).
+  static TFormatSettings Create(const QLocale& pLocale);
+  // The settings of the process locale (QLocale()), built once per locale and cached.
+  static std::shared_ptr<const TFormatSettings> Current();
+};
+
+// pDateTime formatted with pFormat (formatter notation); an empty pattern means "c".
+// Raises EInvalidOp when the value lies outside the calendar.
+QString FormatDateTime(const QString& pFormat, TDateTime pDateTime, const TFormatSettings& pSettings);
+QString FormatDateTime(const QString& pFormat, TDateTime pDateTime);
+
+// Reads a date, a time, or a date and a time in the short forms of pSettings: numbers in
+// the order of ShortDateFormat separated by DateSeparator (a missing year is the current
+// one, two-digit years fall within 50 years before or after now), then hours, minutes,
+// seconds and milliseconds separated by TimeSeparator and ".", then an optional AM/PM
+// designator. Blanks around the parts are allowed.
+bool TryStrToDateTime(const QString& pText, TDateTime& pValue, const TFormatSettings& pSettings);
+
+// The general decimal text of pValue: up to 15 significant digits, no thousands
+// separators, fixed notation unless the value needs more than 15 integer digits or is
+// below 0.00001, then "1.5E20" / "1E-6".
+QString FloatToStrGeneral(double pValue, QChar pDecimalSeparator);

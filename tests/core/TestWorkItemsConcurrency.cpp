@@ -1,0 +1,361 @@
+// Work items, cancellation tokens, asynchronous and delayed procedures, and completion on
+// the main thread.
+#include "tests/core/ThreadingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A private pool with one worker, so that items run one after another.
+std::unique_ptr<TWorkerThreadPool> MakeSerialPool()
+{
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetMaxRunningThreads(1);
+  return lPool;
+}
+
+// Occupies the pool's worker until Release; Started opens when it runs.
+struct TBlocker
+{
+  TGate Started;
+  TGate Released;
+  Ref<IWorkItem> Item;
+
+  explicit TBlocker(TWorkerThreadPool& pPool)
+  {
+    Item = Make<TClosureItem>([this](TClosureItem&) {
+      Started.Open();
+      Released.Wait();
+    });
+    pPool.AddWorkItem(Item, TPriority::Normal);
+    Started.Wait();
+  }
+};
+
+// ---- tokens ------------------------------------------------------------------------------
+
+TEST(CancellationToken, ConcurrentFirstConversionsYieldOneToken)
+{
+  for (int lRound = 0; lRound < 20; ++lRound) {
+    CancellationToken lRecord;
+    std::vector<ICancellationToken*> lSeen(8);
+    std::vector<std::thread> lThreads;
+    std::atomic<bool> lGo{false};
+    for (size_t lIndex = 0; lIndex < lSeen.size(); ++lIndex)
+      lThreads.emplace_back([&, lIndex] {
+        while (!lGo.load())
+          std::this_thread::yield();
+        lSeen[lIndex] = Ref<ICancellationToken>(lRecord).get();
+      });
+    lGo.store(true);
+    for (std::thread& lThread : lThreads)
+      lThread.join();
+    for (ICancellationToken* lToken : lSeen)
+      EXPECT_EQ(lToken, lSeen[0]);
+    EXPECT_EQ(Ref<ICancellationToken>(lRecord).get(), lSeen[0]);
+  }
+}
+
+TEST(CancellationToken, CancelBeforeFirstUseAndReset)
+{
+  CancellationToken lRecord;
+  lRecord.Cancel(); // nobody can be watching: no effect
+  Ref<ICancellationIndicator> lFirst = lRecord;
+  EXPECT_FALSE(lFirst->IsCancellationRequested());
+
+  lRecord.Reset();
+  EXPECT_TRUE(lFirst->IsCancellationRequested());
+  Ref<ICancellationIndicator> lSecond = lRecord;
+  EXPECT_NE(lFirst.get(), lSecond.get());
+  EXPECT_FALSE(lSecond->IsCancellationRequested());
+
+  lRecord.Cancel();
+  EXPECT_TRUE(lSecond->IsCancellationRequested());
+  EXPECT_TRUE(lRecord.IsCancellationRequested());
+}
+
+TEST(CancellationToken, ConcurrentResetAndConversionNeverSeeAFreedToken)
+{
+  CancellationToken lRecord;
+  std::atomic<bool> lStop{false};
+  std::thread lResetter([&] {
+    while (!lStop.load())
+      lRecord.Reset();
+  });
+  for (int lIndex = 0; lIndex < 20000; ++lIndex) {
+    Ref<ICancellationToken> lToken = lRecord;
+    ASSERT_TRUE(lToken);
+    lToken->IsCancellationRequested();
+  }
+  lStop.store(true);
+  lResetter.join();
+}
+
+// ---- status and cancellation of items ----------------------------------------------------
+
+TEST(WorkItems, StatusFollowsTerminateAndToken)
+{
+  Ref<TClosureItem> lPlain = Make<TClosureItem>([](TClosureItem&) {});
+  EXPECT_EQ(lPlain->GetStatus(), TTaskStatus::Created);
+  EXPECT_FALSE(lPlain->IsCancellationRequested());
+  lPlain->Terminate();
+  EXPECT_EQ(lPlain->GetStatus(), TTaskStatus::Canceled);
+  EXPECT_TRUE(lPlain->IsCancellationRequested());
+  EXPECT_TRUE(lPlain->WaitFor());
+
+  CancellationToken lToken;
+  Ref<TClosureItem> lWithToken = Make<TClosureItem>([](TClosureItem&) {}, lToken);
+  EXPECT_FALSE(lWithToken->IsCancellationRequested());
+  lToken.Cancel();
+  EXPECT_TRUE(lWithToken->IsCancellationRequested());
+  EXPECT_EQ(lWithToken->GetStatus(), TTaskStatus::Canceled);
+}
+
+TEST(WorkItems, TokenCancelledWhileQueuedNeverRunsNorCompletes)
+{
+  auto lPool = MakeSerialPool();
+  TBlocker lBlocker(*lPool);
+  CancellationToken lToken;
+  std::atomic<bool> lRan{false};
+  std::atomic<bool> lCompleted{false};
+  Ref<IWorkItem> lItem = Make<TAsyncProcedure>([&] { lRan = true; }, lToken, [&] { lCompleted = true; });
+  lPool->AddWorkItem(lItem, TPriority::Normal);
+  lToken.Cancel();
+  lBlocker.Released.Open();
+  EXPECT_TRUE(lItem->WaitFor());
+  lBlocker.Item->WaitFor();
+  // Both items have left the pool once the count is back at zero.
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return lPool->WorkItemsCount() == 0; }));
+  EXPECT_FALSE(lRan);
+  EXPECT_FALSE(lCompleted);
+  EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+}
+
+TEST(WorkItems, TokenStopsARunningItemThatPolls)
+{
+  auto lPool = MakeSerialPool();
+  CancellationToken lToken;
+  TGate lStarted;
+  std::atomic<bool> lCompleted{false};
+  Ref<IWorkItem> lItem = Make<TClosureItem>(
+    [&](TClosureItem& pSelf) {
+      lStarted.Open();
+      while (!pSelf.IsCancellationRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    },
+    lToken, [&](const Ref<IWorkItem>&) { lCompleted = true; });
+  lPool->AddWorkItem(lItem, TPriority::Normal);
+  ASSERT_TRUE(lStarted.Wait());
+  lToken.Cancel();
+  EXPECT_TRUE(lItem->WaitFor());
+  EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return lPool->WorkItemsCount() == 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(lCompleted);
+}
+
+TEST(WorkItems, ItemThatRaisesEndsCanceledAndGoesToTheHandler)
+{
+  std::atomic<int> lHandled{0};
+  SetBackgroundExceptionHandler([&](TObject*, std::exception_ptr pError) {
+    if (ExceptionMessageOf(pError).contains(QStringLiteral("boom")))
+      ++lHandled;
+  });
+  auto lPool = MakeSerialPool();
+  std::atomic<bool> lCompleted{false};
+  Ref<IWorkItem> lItem = Make<TClosureItem>(
+    [](TClosureItem&) { throw EInvalidOperation(QStringLiteral("boom")); }, nullptr,
+    [&](const Ref<IWorkItem>&) { lCompleted = true; });
+  lPool->AddWorkItem(lItem, TPriority::Normal);
+  EXPECT_TRUE(lItem->WaitFor());
+  EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return lPool->WorkItemsCount() == 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(lCompleted);
+  EXPECT_EQ(lHandled.load(), 1);
+  SetBackgroundExceptionHandler({});
+}
+
+// ---- completion on the main thread -------------------------------------------------------
+
+TEST(WorkItems, CompletionOfAsyncProcedureRunsOnTheMainThreadAfterTheWork)
+{
+  std::atomic<bool> lWorkDone{false};
+  std::atomic<bool> lWorkOnMain{true};
+  bool lCompletionOnMain = false;
+  bool lWorkDoneBeforeCompletion = false;
+  bool lCompleted = false;
+  Ref<IWorkItem> lItem = TAsyncProcedure::CreateAndQueue(
+    [&] {
+      lWorkOnMain = IsMainThread();
+      lWorkDone = true;
+    },
+    nullptr,
+    [&] {
+      lCompletionOnMain = IsMainThread();
+      lWorkDoneBeforeCompletion = lWorkDone;
+      lCompleted = true;
+    });
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return lCompleted; }));
+  EXPECT_FALSE(lWorkOnMain);
+  EXPECT_TRUE(lCompletionOnMain);
+  EXPECT_TRUE(lWorkDoneBeforeCompletion);
+  EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
+}
+
+TEST(WorkItems, CompletionsArriveOnTheMainThreadInOrder)
+{
+  auto lPool = MakeSerialPool();
+  constexpr int cItems = 200;
+  std::vector<int> lOrder; // touched on the main thread only
+  bool lAllOnMain = true;
+  for (int lIndex = 0; lIndex < cItems; ++lIndex) {
+    Ref<TAsyncProcedure> lItem = TAsyncProcedure::CreateNoAdd(
+      [] {}, nullptr,
+      [&lOrder, &lAllOnMain](const Ref<IWorkItem>& pItem) {
+        lAllOnMain = lAllOnMain && IsMainThread();
+        lOrder.push_back(static_cast<int>(pItem->GetTag()));
+      },
+      lIndex);
+    lPool->AddWorkItem(lItem, TPriority::Normal);
+  }
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return lOrder.size() == cItems; }));
+  EXPECT_TRUE(lAllOnMain);
+  for (int lIndex = 0; lIndex < cItems; ++lIndex)
+    ASSERT_EQ(lOrder[lIndex], lIndex);
+}
+
+TEST(WorkItems, ItemCancelledBeforeDeliveryReportsNothing)
+{
+  auto lPool = MakeSerialPool();
+  bool lCompleted = false;
+  Ref<IWorkItem> lItem = Make<TAsyncProcedure>([] {}, nullptr, [&] { lCompleted = true; });
+  lPool->AddWorkItem(lItem, TPriority::Normal);
+  // The delivery is queued to this thread, which does not process it before the cancel.
+  lItem->WaitFor();
+  const auto lEnd = std::chrono::steady_clock::now() + cFailureGuard;
+  while (lPool->WorkItemsCount() != 0 && std::chrono::steady_clock::now() < lEnd)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  lItem->Terminate();
+  QCoreApplication::processEvents();
+  ProcessMainThreadQueue();
+  EXPECT_FALSE(lCompleted);
+}
+
+// ---- delayed procedures ------------------------------------------------------------------
+
+TEST(DelayedProcedure, FiresOnceAfterItsDelay)
+{
+  struct
+  {
+    int Delay;
+  } const cCases[] = {{0}, {30}, {120}};
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Delay);
+    std::atomic<int> lRuns{0};
+    const auto lStart = std::chrono::steady_clock::now();
+    std::atomic<int64_t> lElapsed{0};
+    Ref<IWorkItem> lItem = TDelayedProcedure::CreateAndQueue(
+      [&] {
+        lElapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lStart)
+                     .count();
+        ++lRuns;
+      },
+      lCase.Delay, true);
+    EXPECT_TRUE(lItem->WaitFor());
+    EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
+    EXPECT_EQ(lRuns.load(), 1);
+    EXPECT_GE(lElapsed.load(), lCase.Delay);
+  }
+}
+
+TEST(DelayedProcedure, CancelledTokenDropsTheCall)
+{
+  for (const bool lAsynchronous : {true, false}) {
+    SCOPED_TRACE(lAsynchronous);
+    CancellationToken lToken;
+    std::atomic<bool> lRan{false};
+    // A delay far beyond any test run: only the cancellation can end it.
+    Ref<IWorkItem> lItem = TDelayedProcedure::CreateAndQueue([&] { lRan = true; }, 3600000, lAsynchronous, lToken);
+    lToken.Cancel();
+    EXPECT_TRUE(lItem->WaitFor());
+    EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+    QCoreApplication::processEvents();
+    ProcessMainThreadQueue();
+    EXPECT_FALSE(lRan);
+  }
+}
+
+TEST(DelayedProcedure, MainThreadCallRunsAfterTheItemCompletedAndNotAfterCancel)
+{
+  bool lRan = false;
+  bool lRanOnMain = false;
+  Ref<IWorkItem> lItem = TDelayedProcedure::CreateAndQueue(
+    [&] {
+      lRan = true;
+      lRanOnMain = IsMainThread();
+    },
+    0, false);
+  EXPECT_TRUE(lItem->WaitFor());
+  EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
+  EXPECT_FALSE(lRan); // this thread has not processed its queue yet
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return lRan; }));
+  EXPECT_TRUE(lRanOnMain);
+
+  CancellationToken lToken;
+  bool lCancelledRan = false;
+  Ref<IWorkItem> lCancelled = TDelayedProcedure::CreateAndQueue([&] { lCancelledRan = true; }, 0, false, lToken);
+  lCancelled->WaitFor();
+  lToken.Cancel(); // before the main thread gets to it
+  QCoreApplication::processEvents();
+  ProcessMainThreadQueue();
+  EXPECT_FALSE(lCancelledRan);
+}
+
+TEST(WorkItems, WaitForWorkItemsWaitsForEachItem)
+{
+  TCounter lDone;
+  IWorkItems lItems;
+  for (int lIndex = 0; lIndex < 10; ++lIndex)
+    lItems.push_back(TAsyncProcedure::CreateAndQueue([&] { lDone.Increment(); }));
+  WaitForWorkItems(lItems);
+  EXPECT_EQ(lDone.Value(), 10);
+  for (const Ref<IWorkItem>& lItem : lItems)
+    EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
+}
+
+TEST(WorkItems, ProcedureWithRefKeepsItsObjectUntilReleased)
+{
+  struct TProbe : TInterfacedObject
+  {
+    std::atomic<bool>* Destroyed;
+    explicit TProbe(std::atomic<bool>* pDestroyed)
+      : Destroyed(pDestroyed)
+    {
+    }
+    ~TProbe() override { *Destroyed = true; }
+  };
+  std::atomic<bool> lDestroyed{false};
+  Ref<IWorkItem> lItem;
+  {
+    Ref<IInterface> lProbe = Make<TProbe>(&lDestroyed);
+    lItem = TProcedureWorkItemWithRef::CreateAndQueue([] {}, lProbe);
+  }
+  lItem->WaitFor();
+  EXPECT_FALSE(lDestroyed);
+  // The pool drops its references after the item; ours is the last one then.
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return static_cast<TInterfacedObject*>(
+                                                   dynamic_cast<TBasicWorkItem*>(lItem.get()))
+                                                   ->RefCount() == 1; }));
+  lItem.Reset();
+  EXPECT_TRUE(lDestroyed);
+}
+
+} // namespace

@@ -1,0 +1,492 @@
+// Worker pools: queue order, growth under the CPU cap, idle end, the all-done event,
+// termination, the global pool, private pools and TThreadPool.
+#include "tests/core/ThreadingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A pool driven by a CPU figure the test sets; every check may grow (interval 0).
+struct TPoolFixture
+{
+  std::atomic<int> Cpu{0};
+  std::unique_ptr<TWorkerThreadPool> Pool = std::make_unique<TWorkerThreadPool>();
+
+  TPoolFixture(int pMin, int pMax, uint32_t pInterval = 0)
+  {
+    Pool->SetCpuUsageSource([this] { return Cpu.load(); });
+    Pool->SetGrowthCheckInterval(pInterval);
+    Pool->SetMaxRunningThreads(pMax);
+    Pool->SetMinWorkerThreads(pMin);
+  }
+};
+
+// Items that report when they start and wait at a gate.
+struct TBlockedItems
+{
+  TCounter Started;
+  TGate Gate;
+  IWorkItems Items;
+
+  void Add(TWorkerThreadPool& pPool, int pCount)
+  {
+    for (int lIndex = 0; lIndex < pCount; ++lIndex) {
+      Ref<IWorkItem> lItem = Make<TClosureItem>([this](TClosureItem&) {
+        Started.Increment();
+        Gate.Wait();
+      });
+      Items.push_back(lItem);
+      pPool.AddWorkItem(lItem, TPriority::Normal);
+    }
+  }
+  void Finish()
+  {
+    Gate.Open();
+    WaitForWorkItems(Items);
+  }
+};
+
+TEST(WorkerPool, EmptyQueueCreatesNoWorker)
+{
+  TPoolFixture lFixture(8, 16);
+  EXPECT_EQ(lFixture.Pool->Count(), 0);
+}
+
+TEST(WorkerPool, PriorityOrder)
+{
+  struct
+  {
+    const char* Adds; // upper case: Highest, lower case: Normal; '*': one-argument add
+    bool UseLIFO;
+    const char* Expected;
+  } const cCases[] = {
+    {"abcDE", false, "EDabc"},
+    {"aBcDe", false, "DBace"},
+    {"***", false, "abc"},  // one-argument adds are Normal
+    {"***", true, "cba"},   // ... and Highest with UseLIFO
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Adds);
+    TWorkerThreadPool lPool;
+    lPool.SetMaxRunningThreads(1);
+    lPool.SetUseLIFO(lCase.UseLIFO);
+    TBlockedItems lBlocker;
+    lBlocker.Add(lPool, 1);
+    ASSERT_TRUE(lBlocker.Started.WaitFor(1));
+
+    std::mutex lLock;
+    std::string lOrder;
+    IWorkItems lItems;
+    char lNext = 'a';
+    for (const char* lP = lCase.Adds; *lP; ++lP) {
+      const char lName = *lP == '*' ? lNext++ : static_cast<char>(std::tolower(*lP));
+      Ref<IWorkItem> lItem = Make<TClosureItem>([&lLock, &lOrder, lName](TClosureItem&) {
+        std::lock_guard lGuard(lLock);
+        lOrder += lName;
+      });
+      lItems.push_back(lItem);
+      if (*lP == '*')
+        lPool.AddWorkItem(lItem);
+      else
+        lPool.AddWorkItem(lItem, std::isupper(*lP) ? TPriority::Highest : TPriority::Normal);
+    }
+    lBlocker.Finish();
+    WaitForWorkItems(lItems);
+    std::string lExpected = lCase.Expected;
+    for (char& lC : lExpected)
+      lC = static_cast<char>(std::tolower(lC));
+    std::lock_guard lGuard(lLock);
+    EXPECT_EQ(lOrder, lExpected);
+  }
+}
+
+TEST(WorkerPool, GrowthFollowsQueueLengthAndCpuCap)
+{
+  struct
+  {
+    int Min, Max, Items, Cpu;
+    int ExpectedRunning; // items running at once
+  } const cCases[] = {
+    {1, 8, 3, 0, 3},    // below the cap: a worker per queued item
+    {1, 4, 10, 0, 4},   // ... up to MaxRunningThreads
+    {1, 8, 5, 100, 1},  // at the cap: only the minimum
+    {3, 8, 5, 100, 3},  // the minimum grows without consulting the CPU
+    {2, 8, 1, 0, 1},    // one item: one worker, whatever the minimum
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(testing::Message() << lCase.Min << "/" << lCase.Max << " items " << lCase.Items << " cpu "
+                                    << lCase.Cpu);
+    TPoolFixture lFixture(lCase.Min, lCase.Max);
+    lFixture.Cpu = lCase.Cpu;
+    TBlockedItems lItems;
+    lItems.Add(*lFixture.Pool, lCase.Items);
+    ASSERT_TRUE(lItems.Started.WaitFor(lCase.ExpectedRunning));
+    EXPECT_EQ(lFixture.Pool->ActiveThreadCount(), lCase.ExpectedRunning);
+    EXPECT_LE(lFixture.Pool->Count(), lCase.Max);
+    if (lCase.Cpu >= 80) {
+      // At the cap, no check ever passes the minimum.
+      EXPECT_EQ(lFixture.Pool->Count(), lCase.ExpectedRunning);
+      EXPECT_EQ(lFixture.Pool->QueueLength(), lCase.Items - lCase.ExpectedRunning);
+    }
+    lItems.Finish();
+  }
+}
+
+TEST(WorkerPool, GrowsOnceTheCpuFallsBelowTheCap)
+{
+  TPoolFixture lFixture(1, 4);
+  lFixture.Cpu = 95;
+  TBlockedItems lItems;
+  lItems.Add(*lFixture.Pool, 6);
+  ASSERT_TRUE(lItems.Started.WaitFor(1));
+  EXPECT_EQ(lFixture.Pool->Count(), 1);
+
+  lFixture.Cpu = 10;
+  lItems.Add(*lFixture.Pool, 1); // the next check may grow; each new worker checks again
+  ASSERT_TRUE(lItems.Started.WaitFor(4));
+  EXPECT_EQ(lFixture.Pool->Count(), 4);
+  EXPECT_EQ(lFixture.Pool->QueueLength(), 3);
+  lItems.Finish();
+}
+
+TEST(WorkerPool, AboveTheMinimumAtMostOneWorkerPerInterval)
+{
+  TPoolFixture lFixture(1, 8, 3600000);
+  TBlockedItems lItems;
+  lItems.Add(*lFixture.Pool, 5);
+  // The first worker comes for the minimum, one more from the check that the minimum
+  // still allows; then the hour-long interval holds further growth back.
+  ASSERT_TRUE(lItems.Started.WaitFor(2));
+  EXPECT_EQ(lFixture.Pool->Count(), 2);
+  EXPECT_EQ(lFixture.Pool->QueueLength(), 3);
+  lItems.Finish();
+}
+
+TEST(WorkerPool, IdleWorkersEndAndNewWorkStartsANewOne)
+{
+  TPoolFixture lFixture(1, 4);
+  lFixture.Pool->SetMaxIdleTime(20);
+  TGate lAllEnded;
+  lFixture.Pool->OnAllThreadsTerminated = [&](TObject*) { lAllEnded.Open(); };
+  Ref<IWorkItem> lFirst = Make<TClosureItem>([](TClosureItem&) {});
+  lFixture.Pool->AddWorkItem(lFirst, TPriority::Normal);
+  ASSERT_TRUE(lAllEnded.Wait());
+  EXPECT_EQ(lFixture.Pool->Count(), 0);
+  EXPECT_EQ(lFirst->GetStatus(), TTaskStatus::Completed);
+
+  TGate lRan;
+  Ref<IWorkItem> lSecond = Make<TClosureItem>([&](TClosureItem&) { lRan.Open(); });
+  lFixture.Pool->AddWorkItem(lSecond, TPriority::Normal);
+  EXPECT_TRUE(lRan.Wait());
+}
+
+TEST(WorkerPool, AllWorkDoneIsDeliveredOnceWithTheTerminatedFlag)
+{
+  std::mutex lLock;
+  std::vector<bool> lDeliveries;
+  TGate lDelivered;
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetMaxRunningThreads(4);
+  lPool->SetMinWorkerThreads(4);
+  lPool->SetOnAllWorkItemsDone([&](bool pTerminated) {
+    {
+      std::lock_guard lGuard(lLock);
+      lDeliveries.push_back(pTerminated);
+    }
+    lDelivered.Open();
+  });
+  TBlockedItems lItems;
+  lItems.Add(*lPool, 6);
+  lItems.Finish();
+  ASSERT_TRUE(lDelivered.Wait());
+  {
+    std::lock_guard lGuard(lLock);
+    EXPECT_EQ(lDeliveries, std::vector<bool>{false});
+    lDeliveries.clear();
+  }
+
+  // Terminating: running items poll their cancellation, queued ones are dropped.
+  TCounter lStarted;
+  IWorkItems lRunning;
+  for (int lIndex = 0; lIndex < 8; ++lIndex) {
+    Ref<IWorkItem> lItem = Make<TClosureItem>([&](TClosureItem& pSelf) {
+      lStarted.Increment();
+      while (!pSelf.IsCancellationRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    lRunning.push_back(lItem);
+    lPool->AddWorkItem(lItem, TPriority::Normal);
+  }
+  ASSERT_TRUE(lStarted.WaitFor(1));
+  lPool->TerminateAllThreads(true);
+  EXPECT_EQ(lPool->Count(), 0);
+  EXPECT_EQ(lPool->WorkItemsCount(), 0);
+  for (const Ref<IWorkItem>& lItem : lRunning)
+    EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled); // none waits forever
+  std::lock_guard lGuard(lLock);
+  EXPECT_EQ(lDeliveries, std::vector<bool>{true});
+}
+
+TEST(WorkerPool, TerminateAllWorkItemsCancelsQueuedAndRunningItems)
+{
+  TWorkerThreadPool lPool;
+  lPool.SetMaxRunningThreads(1);
+  TGate lStarted;
+  Ref<IWorkItem> lRunning = Make<TClosureItem>([&](TClosureItem& pSelf) {
+    lStarted.Open();
+    while (!pSelf.IsCancellationRequested())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  lPool.AddWorkItem(lRunning, TPriority::Normal);
+  ASSERT_TRUE(lStarted.Wait());
+  std::atomic<bool> lQueuedRan{false};
+  Ref<IWorkItem> lQueued = Make<TClosureItem>([&](TClosureItem&) { lQueuedRan = true; });
+  lPool.AddWorkItem(lQueued, TPriority::Normal);
+
+  EXPECT_EQ(lPool.TerminateAllWorkItems(), 2);
+  EXPECT_TRUE(lQueued->WaitFor());
+  EXPECT_TRUE(lRunning->WaitFor());
+  EXPECT_EQ(lQueued->GetStatus(), TTaskStatus::Canceled);
+  EXPECT_EQ(lRunning->GetStatus(), TTaskStatus::Canceled);
+  EXPECT_FALSE(lQueuedRan);
+}
+
+TEST(WorkerPool, FailingItemDoesNotStopTheWorker)
+{
+  SetBackgroundExceptionHandler([](TObject*, std::exception_ptr) {});
+  TWorkerThreadPool lPool;
+  lPool.SetMaxRunningThreads(1);
+  TBlockedItems lBlocker;
+  lBlocker.Add(lPool, 1);
+  ASSERT_TRUE(lBlocker.Started.WaitFor(1));
+  std::atomic<std::thread::id> lFailedOn{};
+  std::atomic<std::thread::id> lNextOn{};
+  Ref<IWorkItem> lFailing = Make<TClosureItem>([&](TClosureItem&) {
+    lFailedOn = std::this_thread::get_id();
+    throw std::runtime_error("failure");
+  });
+  Ref<IWorkItem> lNext = Make<TClosureItem>([&](TClosureItem&) { lNextOn = std::this_thread::get_id(); });
+  lPool.AddWorkItem(lFailing, TPriority::Normal);
+  lPool.AddWorkItem(lNext, TPriority::Normal);
+  lBlocker.Finish();
+  lNext->WaitFor();
+  EXPECT_EQ(lFailing->GetStatus(), TTaskStatus::Canceled);
+  EXPECT_EQ(lNext->GetStatus(), TTaskStatus::Completed);
+  EXPECT_EQ(lFailedOn.load(), lNextOn.load());
+  SetBackgroundExceptionHandler({});
+}
+
+class TDestroyingPool : public TWorkerThreadPool
+{
+public:
+  using TWorkerThreadPool::MarkDestroying;
+};
+
+TEST(WorkerPool, AddingToADestroyingPoolRaises)
+{
+  TDestroyingPool lPool;
+  lPool.MarkDestroying();
+  try {
+    lPool.AddWorkItem(Make<TClosureItem>([](TClosureItem&) {}), TPriority::Normal);
+    FAIL() << "no exception";
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_EQ(lError.Message(), QStringLiteral("New workitems cannot be added to a threadpool that is destroying."));
+  }
+}
+
+TEST(WorkerPool, ContainsRunningAndQueuedItems)
+{
+  class TKeepItem : public TClosureItem, public INonInterruptable
+  {
+  public:
+    using TClosureItem::TClosureItem;
+  };
+  TWorkerThreadPool lPool;
+  lPool.SetMaxRunningThreads(1);
+  TGate lStarted, lRelease;
+  Ref<TKeepItem> lRunning = Make<TKeepItem>([&](TClosureItem&) {
+    lStarted.Open();
+    lRelease.Wait();
+  });
+  lRunning->SetTag(42);
+  lPool.AddWorkItem(Ref<IWorkItem>(lRunning), TPriority::Normal);
+  ASSERT_TRUE(lStarted.Wait());
+  Ref<TClosureItem> lQueued = Make<TClosureItem>([](TClosureItem&) {});
+  lQueued->SetTag(7);
+  lPool.AddWorkItem(Ref<IWorkItem>(lQueued), TPriority::Normal);
+
+  EXPECT_TRUE(lPool.ContainsWorkItem<INonInterruptable>());
+  EXPECT_TRUE(lPool.ContainsWorkItem(int64_t{42}));
+  EXPECT_TRUE(lPool.ContainsWorkItem(int64_t{7}));
+  EXPECT_FALSE(lPool.ContainsWorkItem(int64_t{8}));
+  EXPECT_EQ(lPool.ActiveThreadCount(), 1);
+  EXPECT_TRUE(lPool.WorkItemsActive());
+  lRelease.Open();
+  lQueued->WaitFor();
+}
+
+TEST(WorkerPool, GlobalPoolSizing)
+{
+  auto* lPool = dynamic_cast<TWorkerThreadPool*>(TWorkerPool::GlobalInstance().get());
+  ASSERT_NE(lPool, nullptr);
+  EXPECT_EQ(lPool, TWorkerThreadPool::Instance());
+  const int lBase = std::max(TCustomThreadPool::ProcessorCount(), 4);
+  EXPECT_EQ(lPool->MinWorkerThreads(), lBase * 2);
+  EXPECT_EQ(lPool->MaxRunningThreads(), lBase * 4);
+  EXPECT_EQ(lPool->MaxIdleTime(), 60000u);
+  EXPECT_EQ(lPool->MaxCpuUsage(), 80);
+}
+
+TEST(WorkerPool, PrivatePoolFromConfigAndReleaseOnItsOwnWorker)
+{
+  TWorkerPoolConfig lConfig = TWorkerPoolConfig::Create();
+  lConfig.MaxRunningThreads = 3;
+  lConfig.MinRunningThreads = 2;
+  lConfig.MaxCpuUsage = 50;
+  Ref<IWorkerThreadPool> lPool = TWorkerPool::CreateInstance(lConfig);
+  auto* lConcrete = dynamic_cast<TWorkerThreadPoolRefCounted*>(lPool.get());
+  ASSERT_NE(lConcrete, nullptr);
+  EXPECT_EQ(lConcrete->MaxRunningThreads(), 3);
+  EXPECT_EQ(lConcrete->MinWorkerThreads(), 2);
+  EXPECT_EQ(lConcrete->MaxCpuUsage(), 50);
+
+  // The item holds the last reference; the worker releases it after the item.
+  TGate lAllEnded;
+  lConcrete->OnAllThreadsTerminated = [&](TObject*) { lAllEnded.Open(); };
+  TGate lRan;
+  Ref<IWorkerThreadPool> lCaptured = lPool;
+  Ref<TClosureItem> lItem = Make<TClosureItem>([&lRan, lCaptured](TClosureItem&) { lRan.Open(); });
+  lItem->SetFireOnWorkDoneSynchronized(false); // no reference waits in the main thread's queue
+  lCaptured.Reset();
+  lPool->AddWorkItem(Ref<IWorkItem>(lItem), TPriority::Normal);
+  lPool.Reset();
+  lItem.Reset();
+  ASSERT_TRUE(lRan.Wait());
+  EXPECT_TRUE(lAllEnded.Wait()); // the pool was destroyed, its worker ended
+  TWorkerThreadPoolRefCounted::WaitForPendingDestructions();
+}
+
+// ---- TThreadPool -------------------------------------------------------------------------
+
+class TGatedThread : public TQivThread
+{
+public:
+  TGatedThread(TCounter& pStarted, TGate& pGate)
+    : fStarted(pStarted)
+    , fGate(pGate)
+  {
+  }
+
+protected:
+  void Execute() override
+  {
+    fStarted.Increment();
+    fGate.Wait();
+  }
+
+private:
+  TCounter& fStarted;
+  TGate& fGate;
+};
+
+TEST(ThreadPool, RunsAtMostMaxRunningThreadsAndStartsTheNextWhenOneEnds)
+{
+  TCounter lStarted;
+  TGate lFirstGate, lOthersGate;
+  TThreadPool lPool;
+  lPool.SetMaxRunningThreads(2);
+  std::vector<Ref<TQivThread>> lThreads{Make<TGatedThread>(lStarted, lFirstGate),
+                                        Make<TGatedThread>(lStarted, lOthersGate),
+                                        Make<TGatedThread>(lStarted, lOthersGate),
+                                        Make<TGatedThread>(lStarted, lOthersGate)};
+  for (const Ref<TQivThread>& lThread : lThreads)
+    lPool.Add(lThread);
+  ASSERT_TRUE(lStarted.WaitFor(2));
+  EXPECT_FALSE(lThreads[0]->Suspended());
+  EXPECT_FALSE(lThreads[1]->Suspended());
+  EXPECT_TRUE(lThreads[2]->Suspended());
+  EXPECT_TRUE(lThreads[3]->Suspended());
+
+  lFirstGate.Open(); // the first ends, the third starts
+  ASSERT_TRUE(lStarted.WaitFor(3));
+  EXPECT_FALSE(lThreads[2]->Suspended());
+  EXPECT_TRUE(lThreads[3]->Suspended());
+
+  lPool.SetMaxRunningThreads(3); // exactly one more
+  ASSERT_TRUE(lStarted.WaitFor(4));
+  lOthersGate.Open();
+  lPool.TerminateAllThreads(true);
+  EXPECT_EQ(lPool.Count(), 0);
+  for (const Ref<TQivThread>& lThread : lThreads)
+    EXPECT_TRUE(lThread->Finished());
+}
+
+class TStubbornThread : public TQivThread
+{
+public:
+  explicit TStubbornThread(TGate& pGate)
+    : fGate(pGate)
+  {
+  }
+
+protected:
+  void Execute() override { fGate.Wait(); } // ignores Terminated
+
+private:
+  TGate& fGate;
+};
+
+TEST(ThreadPool, ThreadThatDoesNotEndIsAbandonedNotKilled)
+{
+  auto lGate = std::make_shared<TGate>();
+  Ref<TQivThread> lThread = Make<TStubbornThread>(*lGate);
+  {
+    TThreadPool lPool;
+    lPool.SetMaxTimeUntilHardTerminate(50);
+    lPool.Add(lThread);
+    lPool.TerminateAllThreads(true);
+    EXPECT_EQ(lPool.Count(), 0);
+    EXPECT_FALSE(lThread->Finished()); // still running, no longer the pool's
+  }
+  lGate->Open();
+  EXPECT_TRUE(lThread->WaitForFinished(60000));
+  EXPECT_EQ(lThread->Status(), TTaskStatus::Completed);
+}
+
+TEST(ThreadPool, AddingToATerminatingPoolTerminatesTheThread)
+{
+  TCounter lStarted;
+  TGate lGate;
+  TThreadPool lPool;
+  lPool.Add(Make<TGatedThread>(lStarted, lGate));
+  ASSERT_TRUE(lStarted.WaitFor(1));
+  lPool.TerminateAllThreads(false); // the gated thread keeps the pool terminating
+  Ref<TQivThread> lLate = Make<TGatedThread>(lStarted, lGate);
+  lPool.Add(lLate);
+  EXPECT_TRUE(lLate->Terminated());
+  lGate.Open();
+}
+
+TEST(ThreadRoutinesConcurrency, TerminateThreadAndWaitClearsTheVariable)
+{
+  class TPolling : public TQivThread
+  {
+  protected:
+    void Execute() override
+    {
+      while (!CheckTerminated())
+        SleepUnlessTerminated(60000);
+    }
+  };
+  Ref<TQivThread> lThread = Make<TPolling>();
+  lThread->Start();
+  TerminateThreadAndWait(lThread, 60000);
+  EXPECT_FALSE(lThread);
+}
+
+} // namespace

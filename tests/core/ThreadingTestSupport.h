@@ -1,0 +1,103 @@
+// Helpers of the threading tests: a gate threads wait at, a work item running a closure,
+// and a main-thread pump with a failure guard.
+#pragma once
+
+#include "core/threading/Qiv.Threading.h"
+#include "core/threading/ThreadPool.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Only a guard against hangs: every wait in the tests ends by an event long before.
+inline constexpr auto cFailureGuard = std::chrono::seconds(60);
+
+// A manual-reset event.
+class TGate
+{
+public:
+  // Notifies under the lock: a waiter may destroy the gate as soon as it wakes.
+  void Open()
+  {
+    std::lock_guard lGuard(fLock);
+    fOpen = true;
+    fCondition.notify_all();
+  }
+  // True when opened before the failure guard ran out.
+  bool Wait()
+  {
+    std::unique_lock lLock(fLock);
+    return fCondition.wait_for(lLock, cFailureGuard, [this] { return fOpen; });
+  }
+  bool IsOpen()
+  {
+    std::lock_guard lGuard(fLock);
+    return fOpen;
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fCondition;
+  bool fOpen = false;
+};
+
+// Counts up and lets a thread wait for a value.
+class TCounter
+{
+public:
+  void Increment()
+  {
+    std::lock_guard lGuard(fLock);
+    ++fValue;
+    fCondition.notify_all();
+  }
+  bool WaitFor(int pValue)
+  {
+    std::unique_lock lLock(fLock);
+    return fCondition.wait_for(lLock, cFailureGuard, [this, pValue] { return fValue >= pValue; });
+  }
+  int Value()
+  {
+    std::lock_guard lGuard(fLock);
+    return fValue;
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fCondition;
+  int fValue = 0;
+};
+
+// A work item that runs a closure (given the item itself).
+class TClosureItem : public TBasicWorkItem
+{
+public:
+  explicit TClosureItem(std::function<void(TClosureItem&)> pBody, Ref<ICancellationIndicator> pToken = nullptr,
+                        TWorkDoneEvent pOnWorkDone = {})
+    : TBasicWorkItem(std::move(pToken), std::move(pOnWorkDone))
+    , fBody(std::move(pBody))
+  {
+  }
+  void DoWork() override { fBody(*this); }
+
+private:
+  std::function<void(TClosureItem&)> fBody;
+};
+
+// Processes the main thread's events until pDone is true; false when the guard ran out.
+inline bool PumpMainThreadUntil(const std::function<bool()>& pDone)
+{
+  const auto lEnd = std::chrono::steady_clock::now() + cFailureGuard;
+  while (!pDone()) {
+    if (std::chrono::steady_clock::now() > lEnd)
+      return false;
+    QCoreApplication::processEvents();
+    ProcessMainThreadQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
