@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -387,10 +388,12 @@ concept CCountedClass = requires(T* p) {
   p->DropConstructionReference();
 };
 
-// Creates a counted object and hands out its first reference.
+namespace QivDetail {
+
+// Constructs a counted object and runs AfterConstruction; the object still holds its
+// construction reference. Frees the object when AfterConstruction throws.
 template <class T, class... TArgs>
-  requires CCountedClass<T>
-Ref<T> Make(TArgs&&... pArgs)
+T* ConstructCounted(TArgs&&... pArgs)
 {
   T* lObject = new T(std::forward<TArgs>(pArgs)...);
   try {
@@ -399,7 +402,17 @@ Ref<T> Make(TArgs&&... pArgs)
     delete lObject;
     throw;
   }
-  return Ref<T>::Adopt(lObject);
+  return lObject;
+}
+
+} // namespace QivDetail
+
+// Creates a counted object and hands out its first reference.
+template <class T, class... TArgs>
+  requires CCountedClass<T>
+Ref<T> Make(TArgs&&... pArgs)
+{
+  return Ref<T>::Adopt(QivDetail::ConstructCounted<T>(std::forward<TArgs>(pArgs)...));
 }
 
 // Creates a counted object that nobody references yet (count 0), for objects that are
@@ -408,16 +421,40 @@ template <class T, class... TArgs>
   requires CCountedClass<T>
 T* CreateObject(TArgs&&... pArgs)
 {
-  T* lObject = new T(std::forward<TArgs>(pArgs)...);
-  try {
-    lObject->AfterConstruction();
-  } catch (...) {
-    delete lObject;
-    throw;
-  }
+  T* lObject = QivDetail::ConstructCounted<T>(std::forward<TArgs>(pArgs)...);
   lObject->DropConstructionReference();
   return lObject;
 }
+
+// A process-wide service that the composition root may install, and a default of class
+// TDefault (created on first use, kept to the end of the run) while none is installed.
+// Any thread may call.
+template <class I, class TDefault>
+class TInstallableService
+{
+public:
+  // Installs pService; nullptr restores the default.
+  void Install(Ref<I> pService)
+  {
+    std::lock_guard lGuard(fLock);
+    fInstalled = std::move(pService);
+  }
+  // The installed service, else the default.
+  Ref<I> Get()
+  {
+    {
+      std::lock_guard lGuard(fLock);
+      if (fInstalled)
+        return fInstalled;
+    }
+    static const Ref<I> sDefault = Make<TDefault>();
+    return sDefault;
+  }
+
+private:
+  std::mutex fLock;
+  Ref<I> fInstalled; // guarded by fLock; empty: the default
+};
 
 // True on the process's main thread (the thread that runs the Qt event loop).
 bool IsMainThread() noexcept;

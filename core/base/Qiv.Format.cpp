@@ -11,15 +11,28 @@ QString Format(const QString& pFormat, const QStringList& pArgs)
       lResult += lChar;
       continue;
     }
-    QChar lKind = pFormat.at(i + 1);
-    if (lKind == QLatin1Char('%')) {
+    // An index ("%1:s") chooses the argument; the following plain placeholders go on
+    // from there.
+    qsizetype lKindPos = i + 1;
+    qsizetype lIndex = lNextArg;
+    while (lKindPos < pFormat.size() && pFormat.at(lKindPos).isDigit() && pFormat.at(lKindPos).unicode() < 0x80)
+      ++lKindPos;
+    if (lKindPos > i + 1 && lKindPos + 1 < pFormat.size() && pFormat.at(lKindPos) == QLatin1Char(':')) {
+      lIndex = pFormat.mid(i + 1, lKindPos - i - 1).toLongLong();
+      ++lKindPos;
+    } else {
+      lKindPos = i + 1;
+    }
+    QChar lKind = pFormat.at(lKindPos);
+    if (lKind == QLatin1Char('%') && lKindPos == i + 1) {
       lResult += lChar;
       ++i;
     } else if ((lKind == QLatin1Char('s') || lKind == QLatin1Char('d') || lKind == QLatin1Char('u') ||
                 lKind == QLatin1Char('x')) &&
-               lNextArg < pArgs.size()) {
-      lResult += pArgs.at(lNextArg++);
-      ++i;
+               lIndex < pArgs.size()) {
+      lResult += pArgs.at(lIndex);
+      lNextArg = lIndex + 1;
+      i = lKindPos;
     } else {
       lResult += lChar;
     }

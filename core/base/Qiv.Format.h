@@ -6,5 +6,6 @@
 #include <QStringList>
 
 // Replaces each %s, %d, %u and %x (in order) by the next argument and "%%" by "%".
-// A placeholder without an argument stays as written.
+// An index before a colon ("%1:s") takes that argument, and the next plain placeholder
+// the one after it. A placeholder without an argument stays as written.
 QString Format(const QString& pFormat, const QStringList& pArgs);

@@ -3,8 +3,6 @@
 #include "core/diagnostics/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.CommonMessageManager.h"
 
-#include <mutex>
-
 namespace {
 
 class THeadlessDialogHost : public TInterfacedObject, public virtual IQivDialogHost
@@ -16,8 +14,7 @@ public:
   }
 };
 
-std::mutex gHostLock;
-Ref<IQivDialogHost> gHost; // guarded by gHostLock; empty: the headless host
+TInstallableService<IQivDialogHost, THeadlessDialogHost> gHost;
 
 } // namespace
 
@@ -47,17 +44,10 @@ void TDialog::ShowError(const QString& pTitle, const QString& pMessage)
 
 void TDialog::SetHost(Ref<IQivDialogHost> pHost)
 {
-  std::lock_guard lGuard(gHostLock);
-  gHost = std::move(pHost);
+  gHost.Install(std::move(pHost));
 }
 
 Ref<IQivDialogHost> TDialog::Host()
 {
-  {
-    std::lock_guard lGuard(gHostLock);
-    if (gHost)
-      return gHost;
-  }
-  static const Ref<IQivDialogHost> sHeadless = Make<THeadlessDialogHost>();
-  return sHeadless;
+  return gHost.Get();
 }

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <atomic>
-#include <mutex>
 
 namespace {
 
@@ -42,8 +41,7 @@ private:
   }
 };
 
-std::mutex gReporterLock;
-Ref<ICrashReporter> gReporter; // guarded by gReporterLock; empty: the headless one
+TInstallableService<ICrashReporter, THeadlessCrashReporter> gReporter;
 
 void ReportDestructionErrorToCrashReporter(const TObject& pObject, const std::exception& pError)
 {
@@ -165,19 +163,12 @@ void TExceptionLogUtils::ReportUnhandledException(std::exception_ptr pException,
 
 void TExceptionLogUtils::SetCrashReporter(Ref<ICrashReporter> pReporter)
 {
-  std::lock_guard lGuard(gReporterLock);
-  gReporter = std::move(pReporter);
+  gReporter.Install(std::move(pReporter));
 }
 
 Ref<ICrashReporter> TExceptionLogUtils::CrashReporter()
 {
-  {
-    std::lock_guard lGuard(gReporterLock);
-    if (gReporter)
-      return gReporter;
-  }
-  static const Ref<ICrashReporter> sHeadless = Make<THeadlessCrashReporter>();
-  return sHeadless;
+  return gReporter.Get();
 }
 
 bool TExceptionLogUtils::DebuggerAttached()

@@ -198,9 +198,14 @@ TCustomThreadPool::TCustomThreadPool()
 
 TCustomThreadPool::~TCustomThreadPool()
 {
+  ShutDown();
+}
+
+void TCustomThreadPool::ShutDown()
+{
   fClosing.store(true, std::memory_order_release);
   SetFreeOnLastThreadTermination(false);
-  TCustomThreadPool::TerminateAllThreads(true);
+  TerminateAllThreads(true); // virtual: the override of the class whose destructor runs
   MarkDestroying();
   WaitForEndingThreads();
   JoinFinishedThreads();
@@ -350,15 +355,21 @@ void TCustomThreadPool::AbandonThread(const Ref<TQivThread>& pThread)
   bool lEmpty;
   {
     std::lock_guard lGuard(fLock);
-    std::erase(fThreads, pThread);
-    fThreadCount.store(static_cast<int>(fThreads.size()), std::memory_order_release);
-    NotifyRemoved();
-    lEmpty = fThreads.empty();
-    if (lEmpty)
-      fTerminated.store(false, std::memory_order_release);
+    lEmpty = RemoveFromList(pThread.get());
   }
   if (lEmpty)
     DoAllThreadsTerminated();
+}
+
+bool TCustomThreadPool::RemoveFromList(TQivThread* pThread)
+{
+  std::erase_if(fThreads, [pThread](const auto& lThread) { return lThread == pThread; });
+  fThreadCount.store(static_cast<int>(fThreads.size()), std::memory_order_release);
+  NotifyRemoved();
+  const bool lEmpty = fThreads.empty();
+  if (lEmpty)
+    fTerminated.store(false, std::memory_order_release);
+  return lEmpty;
 }
 
 void TCustomThreadPool::HandleThreadTermination(TQivThread* pThread)
@@ -398,12 +409,7 @@ void TCustomThreadPool::ThreadFinished(TQivThread* pThread)
       if (pThread->fHandle.joinable())
         fFinishedHandles.push_back(std::move(pThread->fHandle));
     }
-    std::erase_if(fThreads, [pThread](const auto& lThread) { return lThread == pThread; });
-    fThreadCount.store(static_cast<int>(fThreads.size()), std::memory_order_release);
-    NotifyRemoved();
-    lEmpty = fThreads.empty();
-    if (lEmpty)
-      fTerminated.store(false, std::memory_order_release);
+    lEmpty = RemoveFromList(pThread);
   }
   if (lEmpty)
     DoAllThreadsTerminated();
@@ -783,12 +789,7 @@ TWorkerThreadPool::TWorkerThreadPool(bool aInitializeCOM)
 
 TWorkerThreadPool::~TWorkerThreadPool()
 {
-  fClosing.store(true, std::memory_order_release);
-  SetFreeOnLastThreadTermination(false);
-  TWorkerThreadPool::TerminateAllThreads(true);
-  MarkDestroying();
-  WaitForEndingThreads();
-  JoinFinishedThreads();
+  ShutDown();
 }
 
 void* TWorkerThreadPool::QueryInterface(const TInterfaceQuery& pQuery) noexcept

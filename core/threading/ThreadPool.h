@@ -204,6 +204,9 @@ protected:
   // Joins OS threads that have ended (never the calling one). Under the lock.
   void JoinFinishedThreads();
   void MarkDestroying() { fDestroying.store(true, std::memory_order_release); }
+  // The destructors' shut-down: no new threads, every thread ended (TerminateAllThreads
+  // of the class whose destructor calls this), ending threads waited for and joined.
+  void ShutDown();
   // True once a destructor began: no new threads.
   bool Closing() const { return fClosing.load(std::memory_order_acquire); }
   // Waits (pumping the main thread's queue) until no ending thread touches the pool.
@@ -218,6 +221,9 @@ protected:
 private:
   friend class TQivThread;
   void AbandonThread(const Ref<TQivThread>& pThread);
+  // Takes pThread out of the list and calls NotifyRemoved; true when the list is now
+  // empty (then Terminated is reset). The caller holds fLock.
+  bool RemoveFromList(TQivThread* pThread);
 
   std::atomic<int> FMaxRunningThreads;
   std::atomic<bool> FPaused{false};

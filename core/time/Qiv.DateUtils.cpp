@@ -10,26 +10,6 @@ namespace {
 const QString cIsoDateTimePattern = QStringLiteral("yyyy-MM-dd\"T\"hh:mm:ss");
 const QString cIsoDatePattern = QStringLiteral("yyyy-MM-dd");
 
-char16_t UpCase(QChar pChar) noexcept
-{
-  const char16_t lCode = pChar.unicode();
-  return (lCode >= u'a' && lCode <= u'z') ? static_cast<char16_t>(lCode - 32) : lCode;
-}
-
-bool IsAsciiLetter(QChar pChar) noexcept
-{
-  const char16_t lCode = UpCase(pChar);
-  return lCode >= u'A' && lCode <= u'Z';
-}
-
-qsizetype RunLength(const QString& pText, qsizetype pIndex)
-{
-  qsizetype lEnd = pIndex;
-  while (lEnd < pText.size() && pText[lEnd] == pText[pIndex])
-    ++lEnd;
-  return lEnd - pIndex;
-}
-
 QString SingleQuoted(const QString& pText)
 {
   QString lText = pText;
@@ -52,31 +32,24 @@ public:
     const bool lTwelveHours = pFormat.contains(QStringLiteral("am/pm"), Qt::CaseInsensitive) ||
                               pFormat.contains(QStringLiteral("a/p"), Qt::CaseInsensitive) ||
                               pFormat.contains(QStringLiteral("ampm"), Qt::CaseInsensitive);
-    char16_t lLastToken = u' ';
+    TFormatTokenReader lReader;
     qsizetype lIndex = 0;
     while (lIndex < pFormat.size()) {
-      const QChar lStarter = pFormat[lIndex];
-      char16_t lToken = UpCase(lStarter);
-      if (IsAsciiLetter(lStarter)) {
-        if (lToken == u'M' && lLastToken == u'H')
-          lToken = u'N';
-        lLastToken = lToken;
-      }
-      if (lStarter == QLatin1Char('"') || lStarter == QLatin1Char('\'')) {
-        qsizetype lEnd = pFormat.indexOf(lStarter, lIndex + 1);
+      const TFormatTokenReader::TToken lToken = lReader.Read(pFormat, lIndex);
+      if (lToken.Starter == QLatin1Char('"') || lToken.Starter == QLatin1Char('\'')) {
+        qsizetype lEnd = pFormat.indexOf(lToken.Starter, lIndex + 1);
         if (lEnd < 0)
           lEnd = pFormat.size();
         lResult += SingleQuoted(pFormat.mid(lIndex + 1, lEnd - lIndex - 1));
         lIndex = lEnd + 1;
         continue;
       }
-      if (lToken == u'A') {
+      if (lToken.Token == u'A') {
         lIndex += AmPm(pFormat.mid(lIndex), lResult);
         continue;
       }
-      const qsizetype lCount = IsAsciiLetter(lStarter) ? RunLength(pFormat, lIndex) : 1;
-      lResult += Token(lToken, lStarter, lCount, lTwelveHours, pLevel);
-      lIndex += lCount;
+      lResult += Token(lToken.Token, lToken.Starter, lToken.Count, lTwelveHours, pLevel);
+      lIndex += lToken.Count;
     }
     return lResult;
   }
@@ -133,7 +106,7 @@ private:
     case u'/': return QString(fSettings.DateSeparator);
     case u':': return QString(fSettings.TimeSeparator);
     default:
-      if (IsAsciiLetter(pStarter))
+      if (TFormatTokenReader::IsLetter(pStarter))
         return SingleQuoted(QString(pCount, pStarter));
       return QString(pCount, pStarter);
     }

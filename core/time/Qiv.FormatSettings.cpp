@@ -78,13 +78,36 @@ QString ReadQtQuoted(const QString& pPattern, qsizetype& pIndex)
   return lText;
 }
 
-// True at Qt's AM/PM field ("AP", "ap", "A", "a"); pLength receives its length.
-bool IsQtAmPm(const QString& pPattern, qsizetype pIndex, qsizetype& pLength)
+// One part of a Qt pattern: quoted text, the AM/PM field ("AP", "ap", "A", "a"), a run of
+// one letter, or any other character.
+struct TQtPatternPart
 {
-  if (UpCase(pPattern[pIndex]) != u'A')
-    return false;
-  pLength = (pIndex + 1 < pPattern.size() && UpCase(pPattern[pIndex + 1]) == u'P') ? 2 : 1;
-  return true;
+  enum TKind { Quoted, AmPm, Field, Other };
+  TKind Kind = Other;
+  QString Source; // the part as written
+  QString Text;   // Quoted: the text inside the quotes
+};
+
+// The part of pPattern that starts at pIndex; pIndex moves past it.
+TQtPatternPart ReadQtPatternPart(const QString& pPattern, qsizetype& pIndex)
+{
+  const qsizetype lStart = pIndex;
+  const QChar lChar = pPattern[pIndex];
+  TQtPatternPart lPart;
+  if (lChar == QLatin1Char('\'')) {
+    lPart.Kind = TQtPatternPart::Quoted;
+    lPart.Text = ReadQtQuoted(pPattern, pIndex);
+  } else if (UpCase(lChar) == u'A') {
+    lPart.Kind = TQtPatternPart::AmPm;
+    pIndex += (pIndex + 1 < pPattern.size() && UpCase(pPattern[pIndex + 1]) == u'P') ? 2 : 1;
+  } else if (IsAsciiLetter(lChar)) {
+    lPart.Kind = TQtPatternPart::Field;
+    pIndex += RunLength(pPattern, pIndex);
+  } else {
+    ++pIndex;
+  }
+  lPart.Source = pPattern.mid(lStart, pIndex - lStart);
+  return lPart;
 }
 
 QString NativeField(char16_t pLetter, qsizetype pCount)
@@ -110,36 +133,31 @@ QString QtPatternToNative(const QString& pPattern, QChar pDateSeparator, QChar p
   QString lResult;
   qsizetype lIndex = 0;
   while (lIndex < pPattern.size()) {
-    const QChar lChar = pPattern[lIndex];
-    qsizetype lLength = 0;
-    if (lChar == QLatin1Char('\'')) {
-      const QString lText = ReadQtQuoted(pPattern, lIndex);
-      if (!lText.isEmpty())
-        lResult += QuoteLiteral(lText);
-      continue;
+    const TQtPatternPart lPart = ReadQtPatternPart(pPattern, lIndex);
+    const QChar lChar = lPart.Source[0];
+    switch (lPart.Kind) {
+    case TQtPatternPart::Quoted:
+      if (!lPart.Text.isEmpty())
+        lResult += QuoteLiteral(lPart.Text);
+      break;
+    case TQtPatternPart::AmPm: lResult += QStringLiteral("ampm"); break;
+    case TQtPatternPart::Field:
+      if (lChar != QLatin1Char('t')) { // the zone field has no counterpart
+        const QString lField = NativeField(lChar.unicode(), lPart.Source.size());
+        lResult += lField.isEmpty() ? QuoteLiteral(lPart.Source) : lField;
+      }
+      break;
+    case TQtPatternPart::Other:
+      if (!pDateSeparator.isNull() && lChar == pDateSeparator)
+        lResult += QLatin1Char('/');
+      else if (!pTimeSeparator.isNull() && lChar == pTimeSeparator)
+        lResult += QLatin1Char(':');
+      else if (lChar == QLatin1Char('/') || lChar == QLatin1Char(':') || lChar == QLatin1Char('"'))
+        lResult += QuoteLiteral(lChar);
+      else
+        lResult += lChar;
+      break;
     }
-    if (IsQtAmPm(pPattern, lIndex, lLength)) {
-      lResult += QStringLiteral("ampm");
-      lIndex += lLength;
-      continue;
-    }
-    if (IsAsciiLetter(lChar)) {
-      const qsizetype lCount = RunLength(pPattern, lIndex);
-      const QString lField = NativeField(lChar.unicode(), lCount);
-      if (lChar != QLatin1Char('t')) // the zone field has no counterpart
-        lResult += lField.isEmpty() ? QuoteLiteral(pPattern.mid(lIndex, lCount)) : lField;
-      lIndex += lCount;
-      continue;
-    }
-    if (!pDateSeparator.isNull() && lChar == pDateSeparator)
-      lResult += QLatin1Char('/');
-    else if (!pTimeSeparator.isNull() && lChar == pTimeSeparator)
-      lResult += QLatin1Char(':');
-    else if (lChar == QLatin1Char('/') || lChar == QLatin1Char(':') || lChar == QLatin1Char('"'))
-      lResult += QuoteLiteral(lChar);
-    else
-      lResult += lChar;
-    ++lIndex;
   }
   return lResult.trimmed();
 }
@@ -150,21 +168,11 @@ QString QtPatternToIso(const QString& pPattern)
   QString lResult;
   qsizetype lIndex = 0;
   while (lIndex < pPattern.size()) {
-    const QChar lChar = pPattern[lIndex];
-    qsizetype lLength = 0;
-    if (lChar == QLatin1Char('\'')) {
-      const qsizetype lStart = lIndex;
-      ReadQtQuoted(pPattern, lIndex);
-      lResult += pPattern.mid(lStart, lIndex - lStart);
-    } else if (IsQtAmPm(pPattern, lIndex, lLength)) {
+    const TQtPatternPart lPart = ReadQtPatternPart(pPattern, lIndex);
+    if (lPart.Kind == TQtPatternPart::AmPm)
       lResult += QStringLiteral("tt");
-      lIndex += lLength;
-    } else if (lChar == QLatin1Char('t')) {
-      lIndex += RunLength(pPattern, lIndex);
-    } else {
-      lResult += lChar;
-      ++lIndex;
-    }
+    else if (lPart.Kind != TQtPatternPart::Field || lPart.Source[0] != QLatin1Char('t'))
+      lResult += lPart.Source;
   }
   return lResult.trimmed();
 }
@@ -316,26 +324,19 @@ private:
 
   void AppendFormat(const QString& pFormat)
   {
-    char16_t lLastToken = u' ';
+    TFormatTokenReader lReader;
     qsizetype lIndex = 0;
     while (lIndex < pFormat.size()) {
-      const QChar lStarter = pFormat[lIndex];
-      char16_t lToken = UpCase(lStarter);
-      if (IsAsciiLetter(lStarter)) {
-        if (lToken == u'M' && lLastToken == u'H')
-          lToken = u'N';
-        lLastToken = lToken;
-      }
-      if (lToken == u'A') {
+      const TFormatTokenReader::TToken lToken = lReader.Read(pFormat, lIndex);
+      if (lToken.Token == u'A') {
         lIndex += AppendAmPm(pFormat, lIndex);
         continue;
       }
-      if (lStarter == QLatin1Char('"') || lStarter == QLatin1Char('\'')) {
+      if (lToken.Starter == QLatin1Char('"') || lToken.Starter == QLatin1Char('\'')) {
         lIndex += AppendQuoted(pFormat, lIndex);
         continue;
       }
-      const qsizetype lCount = IsAsciiLetter(lStarter) ? RunLength(pFormat, lIndex) : 1;
-      lIndex += AppendToken(lToken, lStarter, lCount, pFormat, lIndex + lCount);
+      lIndex += AppendToken(lToken.Token, lToken.Starter, lToken.Count, pFormat, lIndex + lToken.Count);
     }
   }
 
@@ -562,6 +563,23 @@ void SplitScientific(double pValue, QString& pDigits, int& pExponent)
 }
 
 } // namespace
+
+TFormatTokenReader::TToken TFormatTokenReader::Read(const QString& pFormat, qsizetype pIndex)
+{
+  const QChar lStarter = pFormat[pIndex];
+  char16_t lToken = UpCase(lStarter);
+  if (!IsLetter(lStarter))
+    return {lToken, lStarter, 1};
+  if (lToken == u'M' && fLastToken == u'H')
+    lToken = u'N';
+  fLastToken = lToken;
+  return {lToken, lStarter, RunLength(pFormat, pIndex)};
+}
+
+bool TFormatTokenReader::IsLetter(QChar pChar) noexcept
+{
+  return IsAsciiLetter(pChar);
+}
 
 TFormatSettings TFormatSettings::Create(const QLocale& pLocale)
 {

@@ -53,6 +53,26 @@ struct TFormatSettings
   static std::shared_ptr<const TFormatSettings> Current();
 };
 
+// Reads formatter notation token by token, left to right; one reader per pattern (it
+// remembers the last letter token).
+class TFormatTokenReader
+{
+public:
+  struct TToken
+  {
+    char16_t Token;  // the letter upper-cased, "N" for minutes; any other character as it is
+    QChar Starter;   // the character as written
+    qsizetype Count; // a run of the same letter, else 1
+  };
+
+  // The token that starts at pIndex. An "M" directly after an hour token is read as "N".
+  TToken Read(const QString& pFormat, qsizetype pIndex);
+  static bool IsLetter(QChar pChar) noexcept;
+
+private:
+  char16_t fLastToken = u' ';
+};
+
 // pDateTime formatted with pFormat (formatter notation); an empty pattern means "c".
 // Raises EInvalidOp when the value lies outside the calendar.
 QString FormatDateTime(const QString& pFormat, TDateTime pDateTime, const TFormatSettings& pSettings);

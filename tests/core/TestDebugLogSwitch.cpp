@@ -1,3 +1,4 @@
+#include "core/composition/Qiv.CommandLineParser.h"
 #include "core/diagnostics/Qiv.CmdLineSwitches.h"
 #include "core/diagnostics/Qiv.Debug.h"
 
@@ -31,9 +32,11 @@ TEST_F(DebugLogSwitch, ReadFromTheArgumentsWithAndWithoutAValue)
       {{lProgram, QStringLiteral("/DEBUGLOG"), QStringLiteral("relative folder")},
        true,
        QStringLiteral("relative folder")},
-      // A switch after the switch is no value.
+      // A switch after the switch is no value ("/NOGUI" only while NOGUI is a known switch).
       {{lProgram, QStringLiteral("-DEBUGLOG"), QStringLiteral("-NOGUI")}, true, {}},
       {{lProgram, QStringLiteral("/DEBUGMODE"), QStringLiteral("/NOGUI")}, true, {}},
+      // A one-segment absolute path is a value.
+      {{lProgram, QStringLiteral("/DEBUGLOG"), QStringLiteral("/srv")}, true, QStringLiteral("/srv")},
       // DEBUGLOG's value wins over DEBUGMODE's.
       {{lProgram, QStringLiteral("-DEBUGMODE"), QStringLiteral("/a/"), QStringLiteral("-DEBUGLOG"),
         QStringLiteral("/b/")},
@@ -46,6 +49,7 @@ TEST_F(DebugLogSwitch, ReadFromTheArgumentsWithAndWithoutAValue)
       {{lProgram, QStringLiteral("--DEBUGLOG")}, false, {}},
       {{QStringLiteral("-DEBUGLOG")}, false, {}},
   };
+  TQivCommandLineParser::GetInstance()->RegisterParametersToIgnore({QStringLiteral("NOGUI")}, false);
   for (const TCase& lCase : cCases) {
     TDebug::SetActive(!lCase.Active);
     TDebug::Initialize(lCase.Arguments);

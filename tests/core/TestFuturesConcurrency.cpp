@@ -1,6 +1,7 @@
 #include "core/threading/Qiv.Threading.Futures.h"
 #include "core/threading/ThreadPool.h"
 #include "tests/core/ContainerTestTypes.h"
+#include "tests/core/ThreadingTestSupport.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -14,21 +15,6 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-// A one-shot gate the test opens; the work waits at it.
-class TGate
-{
-public:
-  void Open()
-  {
-    fOpen.store(true);
-    fOpen.notify_all();
-  }
-  void Wait() { fOpen.wait(false); }
-
-private:
-  std::atomic<bool> fOpen{false};
-};
 
 int64_t MillisecondsSince(TClock::time_point pStart)
 {

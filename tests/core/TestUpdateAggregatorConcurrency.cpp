@@ -1,5 +1,6 @@
 #include "core/system/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.UpdateAggregator.h"
+#include "tests/core/ThreadingTestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,20 +42,6 @@ void Idle(int64_t pMilliseconds)
 {
   WaitUntil([] { return false; }, pMilliseconds);
 }
-
-class TGate
-{
-public:
-  void Open()
-  {
-    fOpen.store(true);
-    fOpen.notify_all();
-  }
-  void Wait() { fOpen.wait(false); }
-
-private:
-  std::atomic<bool> fOpen{false};
-};
 
 // What the update procedure saw: its runs, where and when they ran, and overlaps.
 struct TRunLog

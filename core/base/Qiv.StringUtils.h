@@ -1,0 +1,208 @@
+// Text routines of the whole program: numbered-placeholder formatting, splitting and
+// joining, quoting, prefixes and suffixes, searching and counting, replacing, regular
+// expressions (QRegularExpression, PCRE2), number and date recognition, the character
+// table for XML-safe text, the cipher for stored secrets, the Delphi text semantics the
+// program relies on (Round, CompareText, AnsiCompareText) and the shared case-insensitive
+// string comparer. A second group converts variants (QVariant) to numbers and texts.
+//
+// Every routine is reentrant and may run on any thread. The only state is the comparer
+// singleton (created on first use, never freed before exit) and the cipher constants
+// (process-wide, atomic).
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/containers/Qiv.Generics.EqualityComparer.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/time/Qiv.DateTime.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <bitset>
+#include <cstdint>
+
+// A set of characters up to U+00FF (Delphi's "set of AnsiChar").
+using TSysCharSet = std::bitset<256>;
+TSysCharSet CharSet(QStringView pChars);
+
+class ENotSupportedException : public Exception
+{
+  using Exception::Exception;
+};
+
+// ---- Delphi text semantics --------------------------------------------------------------
+
+// Rounds to the nearest integer, halves to the even neighbour (Round(2.5) = 2).
+int64_t Round(double pValue) noexcept;
+// Ordinal comparison with only the ASCII letters folded (a-z = A-Z); <0, 0 or >0.
+int CompareText(QStringView pA, QStringView pB) noexcept;
+bool SameText(QStringView pA, QStringView pB) noexcept;
+// Locale-aware comparison (the collation of QLocale()) of the case-folded texts.
+int AnsiCompareText(const QString& pA, const QString& pB);
+
+// ---- Formatting with numbered placeholders ------------------------------------------------
+// "{0}" to "{8}" take the arguments in order of their index. Before that, the escapes
+// backslash t, r, n (any letter case) become tab, CR and LF and a doubled backslash one
+// backslash; a "%" in the text stays as written.
+QString FormatText(const QString& pText, const QString& pArg0);
+QString FormatText(const QString& pText, const QString& pArg0, const QString& pArg1);
+QString FormatText(const QString& pText, const QString& pArg0, const QString& pArg1, const QString& pArg2);
+QString FormatText(const QString& pText, const QString& pArg0, const QString& pArg1, const QString& pArg2,
+                   const QString& pArg3);
+QString FormatText(const QString& pText, int64_t pArg0);
+QString FormatText(const QString& pText, int64_t pArg0, int64_t pArg1);
+// pText holds "{0}" for pArg0 and "{1:d}" for pArg1 (decimal).
+QString FormatTextIntArg(const QString& pText, const QString& pArg0, int64_t pArg1);
+// One to nine arguments; otherwise ENotSupportedException.
+QString FormatTextArgs(const QString& pText, const QVariantList& pArgs);
+
+// ---- Splitting and joining ------------------------------------------------------------------
+enum : int {
+  SPLIT_KEEP_QUOTES = 1, // quoted fields keep their quote characters
+  SPLIT_TRIM = 2,        // blanks trimmed from each field (then quotes removed, without flag 1)
+  SPLIT_SKIP_EMPTY = 4   // empty fields left out
+};
+QStringList SplitText(const QString& pText, QChar pDelimiter, QChar pQuoteChar, int pFlags = 0);
+void SplitToStrings(const QString& pText, QStringList& pStrings, QChar pDelimiter, QChar pQuoteChar, int pFlags = 0);
+QStringList SplitByText(const QString& pText, const QString& pSeparator, bool pSkipEmpty);
+QString JoinStrings(const QStringList& pStrings, const QString& pSeparator);
+QString JoinQuotedStrings(const QStringList& pStrings, const QString& pSeparator, const QString& pQuote);
+QString CombineText(const QString& pText, const QString& pAddition, const QString& pSeparator);
+
+// ---- Quoting, prefixes and suffixes (letter case ignored unless stated) ---------------------
+bool IsQuoted(const QString& pText, QChar pQuote = QLatin1Char('"'));
+QString Quote(const QString& pText, QChar pQuote = QLatin1Char('"'));
+QString Unquote(const QString& pText, QChar pQuote = QLatin1Char('"'));
+QString EnsureLeadingChar(const QString& pText, QChar pChar);
+QString RemoveLeadingChar(const QString& pText, QChar pChar);
+QString EnsureTrailingChar(const QString& pText, QChar pChar);
+QString RemoveTrailingChar(const QString& pText, QChar pChar);
+QString EnsureLeadingText(const QString& pText, const QString& pPrefix);
+QString EnsureTrailingText(const QString& pText, const QString& pSuffix);
+QString RemovePrefix(const QString& pText, const QString& pAffix);
+QString RemoveSuffix(const QString& pText, const QString& pAffix);
+QString RemoveLeadingText(const QString& pText, const QString& pPrefix);
+// Exact comparison.
+QString RemoveTrailingText(const QString& pText, const QString& pSuffix);
+QString TrimChars(const QString& pText, const TSysCharSet& pChars);
+QString TrimCharsOf(const QString& pText, const QString& pChars, bool pLeft = true, bool pRight = true,
+                    bool pInvert = false);
+QString PadText(const QString& pText, int pWidth, bool pLeft, QChar pChar = QLatin1Char(' '));
+QString TruncateText(const QString& pText, int pMaxLength, bool pKeepEnd = false,
+                     QChar pMarkChar = QChar(0x2026));
+
+// ---- Searching and counting ----------------------------------------------------------------
+bool IsSeparatorChar(QChar pChar, bool pExtended = false) noexcept;
+bool ContainsChar(const QString& pText, QChar pChar);
+bool ContainsAnyChar(const QString& pText, const QString& pChars);
+bool IsWildcardChar(QChar pChar) noexcept;
+bool ContainsWildcard(const QString& pText);
+bool ContainsText(const QString& pText, const QString& pSubText, bool pIgnoreCase = true);
+bool ContainsEscapedSlash(const QString& pText);
+bool ContainsFormatSpecifier(const QString& pText);
+int CountChar(const QString& pText, QChar pChar);
+int CountText(const QString& pText, const QString& pSubText);
+// 1-based positions, 0 when none.
+int LastPos(const QString& pText, const QString& pSubText);
+int PosText(const QString& pSubText, const QString& pText, int pOffset = 1);
+QString TextAfterLast(const QString& pText, const QString& pSubText);
+QString TextBeforeNth(const QString& pText, const QString& pSubText, int pN);
+QString TextBeforeWildcard(const QString& pText);
+int64_t FirstIntegerInText(const QString& pText);
+bool SameString(const QString& pA, const QString& pB, bool pIgnoreCase);
+enum : int { COMPARE_IGNORE_CASE = 1, COMPARE_UNQUOTE = 2 };
+bool CompareStrings(const QString& pA, const QString& pB, int pFlags);
+bool WideEquals(const QString& pWide, const QString& pText);
+bool WideStartsWith(const QString& pWide, const QString& pText);
+
+// ---- Replacing ------------------------------------------------------------------------------
+void ReplaceTextIgnoreCase(QString& pText, const QString& pOld, const QString& pNew);
+QString ReplaceAllPairs(const QString& pText, const QStringList& pFrom, const QStringList& pTo);
+QString ReplaceAllOf(const QString& pText, const QStringList& pValues, const QString& pReplacement);
+QString ReplaceChars(const QString& pText, const QString& pChars, QChar pReplacement);
+QString RemoveChars(const QString& pText, const QString& pChars);
+// The platform's replace flags: rfReplaceAll and rfIgnoreCase.
+enum : int { rfReplaceAll = 1, rfIgnoreCase = 2 };
+QString RemoveText(const QString& pText, const QString& pSubText, int pFlags = rfReplaceAll);
+QString DoubleChar(const QString& pText, QChar pChar);
+QString ReplaceLineBreaks(const QString& pText, QChar pChar);
+// The 39 characters that XML settings files cannot carry safely.
+QString ReplaceUnsafeXMLChars(const QString& pText, const QString& pReplacement);
+QString CaptionToText(const QString& pCaption);
+
+// ---- Regular expressions (PCRE2 through QRegularExpression) ------------------------------
+// An invalid pattern matches nothing.
+bool RegExIsMatch(const QString& pText, const QString& pPattern);
+// 0-based position of the first match and its length; -1 and -1 without a match.
+int RegExPos(const QString& pPattern, const QString& pText, int& pLength);
+QString RegExGroup(const QString& pPattern, const QString& pText, int pGroupIndex);
+QString RegExReplace(const QString& pText, const QString& pPattern, const QString& pReplacement,
+                     bool pSingleLine = false, bool pCaseSensitive = false);
+QString WildcardToRegEx(const QString& pMask);
+QString CharSetToText(const TSysCharSet& pChars);
+
+// ---- Numbers and dates (process locale) --------------------------------------------------------
+bool IsNumericText(const QString& pText, bool pAllowSeparators = false);
+double StrToFloatDefSep(const QString& pText, double pDefault, QChar pDecimalSeparator);
+bool TryParseNumberWithUnit(const QString& pText, double& pValue, QString& pUnit);
+bool TextLooksLikeDateTime(const QString& pText, TDateTime& pValue);
+// The "ANSI" code page is Windows-1252; characters it lacks become "?".
+QByteArray TextToAnsi(const QString& pText);
+QString AnsiToText(const QByteArray& pBytes);
+bool IsAnsiCompatible(const QString& pText);
+
+// ---- Cipher for stored secrets -------------------------------------------------------------
+// A byte stream cipher with a 16-bit running key K, started with pKey: each byte is
+// XORed with the high byte of K, then K := (K + enciphered byte) * M + A (16-bit). The
+// text is enciphered as Windows-1252 bytes and written as upper-case hexadecimal.
+//
+// M and A are a setting of the whole process, default M = 0x9E37 (40503) and A = 0x7F4A
+// (32586). Files written with other constants cannot be read back. Any thread may read
+// them; set them once at start-up, before any secret is read or written.
+struct TStringCipherConstants
+{
+  uint16_t Multiplier = 0x9E37;
+  uint16_t Addend = 0x7F4A;
+};
+TStringCipherConstants GetStringCipherConstants() noexcept;
+void SetStringCipherConstants(TStringCipherConstants pConstants) noexcept;
+
+QString EncryptString(const QString& pText, uint16_t pKey);
+// Hexadecimal digits that do not read give an empty text.
+QString DecryptString(const QString& pHexText, uint16_t pKey);
+QString StrToHex(const QByteArray& pAnsiText);
+
+// ---- The shared case-insensitive string comparer --------------------------------------------
+// Equality ignores letter case of characters below U+0100 (Windows-1252 lower-case
+// mapping); others compare exactly. For keys of case-insensitive systems (remote shares,
+// names that the behaviour matches case-insensitively). Local paths are case-sensitive
+// and are keyed with the exact comparer, not with this one.
+class IStringEqualityComparer : public virtual IEqualityComparer<QString>
+{
+};
+
+class TConcurrentIStringComparer : public TInterfacedObject, public virtual IStringEqualityComparer
+{
+public:
+  // The process-wide comparer, created on first use (lock-free, any thread).
+  static Ref<IStringEqualityComparer> Instance();
+  static Ref<IStringEqualityComparer> CreateInstance();
+
+  bool Equals(const QString& Left, const QString& Right) override;
+  size_t GetHashCode(const QString& Value) override;
+
+protected:
+  // The text that is compared; the base returns the string unchanged.
+  virtual QString GetKey(const QString& pValue) const { return pValue; }
+};
+
+// ---- Variants -----------------------------------------------------------------------------------
+bool VarIsNullOrEmpty(const QVariant& V);
+bool VarIsDate(const QVariant& V);
+int VarToIntDef(const QVariant& V, int pDefault);
+double VarToFloatDef(const QVariant& V, double pDefault);
+// A date (QDateTime, local time) becomes its file time (UTC ticks since 1601).
+int64_t VarToInt64Def(const QVariant& V, int64_t pDefault);
+QString VarArrayToText(const QVariant& V, const QString& pSeparator);
+QString VarToDisplayText(const QVariant& V);

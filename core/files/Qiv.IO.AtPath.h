@@ -1,0 +1,30 @@
+// A local path made ready for the *at system calls. The name is encoded through the
+// file-name codec; a path too long for one system call (PATH_MAX and more) is reached by
+// opening its folders one by one, each relative to the one before, so deep trees work
+// without growing path strings. Owns the folder descriptor it opened. One thread.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class TAtPath
+{
+public:
+  explicit TAtPath(const QString& pPath);
+  ~TAtPath();
+  TAtPath(const TAtPath&) = delete;
+  TAtPath& operator=(const TAtPath&) = delete;
+
+  // The folder descriptor (AT_FDCWD for ordinary paths) and the name relative to it.
+  int Dir() const noexcept { return fDir; }
+  const char* Name() const noexcept { return fName.constData(); }
+  // 0, or the errno that kept the path from being prepared (EINVAL for a name holding
+  // U+0000 or an empty path; the error of opening a folder of a long path).
+  int Error() const noexcept { return fError; }
+
+private:
+  int fDir;
+  bool fOwnsDir = false;
+  QByteArray fName;
+  int fError = 0;
+};

@@ -1,0 +1,81 @@
+// Temporary file and folder names, and the list of what is deleted when the program ends.
+//
+// Names keep the form "qiv_" + thread id + tick count + random number (+ extension) and
+// the files are not created here; they live in a per-user folder "korvalin-<uid>" inside
+// the system temporary folder ($TMPDIR or /tmp), created with mode 0700 and checked to be
+// a real folder owned by this user, so nobody else can pre-create or read the names.
+// Files that will be executed go into the application-data folder instead.
+//
+// Get may be called from any thread: the exit list is guarded by one lock. Cleanup runs at
+// process exit (registered with atexit on first registration) and may also be called by
+// the composition root; it runs once.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+enum class TTemporaryFilesOption : uint8_t { DeleteOnRestart = 1, ForExecution = 2 };
+using TTemporaryFilesOptions = uint8_t; // a set of TTemporaryFilesOption bits
+
+class TTemporaryFiles
+{
+public:
+  TTemporaryFiles() = delete;
+
+  // A new unique name (not created); on the exit list unless DeleteOnRestart is set.
+  static QString Get(const QString& pFileExtension, TTemporaryFilesOptions pOptions = 0);
+  // A readable name: folder + pFilenamePrefix + "." + pDefaultExtension, made unique, on
+  // the exit list; with pUseUniqueFolder inside a new "qiv_..." folder (created, and
+  // deleted with its content at exit).
+  static QString Get(const QString& pDefaultExtension, const QString& pFilenamePrefix, bool pUseUniqueFolder);
+  // The system temporary folder, with a trailing "/".
+  static QString GetSysTempPath();
+  // The per-user folder inside it (created on demand, mode 0700), with a trailing "/".
+  // Raises EOSError when no safe folder can be made.
+  static QString GetUserTempPath();
+  static QString GetNewFileName(const QString& pFileExtension, TTemporaryFilesOptions pOptions = 0);
+
+  // A copy of the exit list (tests).
+  static QStringList ExitList();
+  // Deletes every entry of the exit list (folders with their content) and empties it;
+  // errors are ignored.
+  static void Cleanup();
+};
+
+// A local file that holds an item's content.
+class ITemporaryFile : public virtual IInterface
+{
+public:
+  virtual QString GetFilePath() = 0;
+};
+
+// A temporary file that deletes its file when disposed. Its name is not on the exit list
+// and the file is not created: its owner creates it. The stream opens the file (read and
+// write) on first use. One holder at a time.
+class TTemporaryFile : public TDisposableObject, public virtual ITemporaryFile
+{
+public:
+  explicit TTemporaryFile(const QString& pFilePath);
+  static Ref<ITemporaryFile> Construct(const QString& pFileExtension);
+
+  QString GetFilePath() override { return fFilePath; }
+  void Dispose() override;
+
+  // The stream operations; a missing file raises EOSError.
+  qint64 Read(char* pBuffer, qint64 pCount);
+  qint64 Write(const char* pBuffer, qint64 pCount);
+  qint64 Seek(qint64 pPosition);
+  void SetSize(qint64 pSize);
+  qint64 Size();
+
+private:
+  QFile& Stream();
+
+  QString fFilePath;
+  QFile fStream;
+};

@@ -1,0 +1,237 @@
+// TFile: the file layer through which the program creates, opens, deletes, copies, moves
+// and links files, reads and writes their time stamps and attributes, keeps numbered
+// backups and reads file metadata (sizes on disk, hard links, reference numbers, streams,
+// compression, link targets). TFileHandle: an owned descriptor for readers.
+//
+// Linux forms: every path goes through the file-name codec and, when it is too long for
+// one system call, is reached relative to its parent folders (TAtPath). Failures raise
+// EOSError with the Windows code of the errno (Platform.Errors); Try variants return the
+// code or a Boolean. Windows attributes are derived from statx: directory $10, hidden $2
+// for names beginning with ".", read-only $1 when no write bit is set, reparse point $400
+// for symbolic links and mount roots, sparse $200 when fewer bytes are allocated than the
+// size says, compressed $800 and encrypted $4000 from the statx attributes.
+//
+// All operations are static and may run on any thread. Process-wide state: the link
+// resolution cache (never emptied) and the cached file time of the executable.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/time/Qiv.FileTime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <limits>
+
+class QStringEncoder;
+
+// Windows file attributes the program keeps.
+enum : uint32_t {
+  FILE_ATTRIBUTE_READONLY = 0x1,
+  FILE_ATTRIBUTE_HIDDEN = 0x2,
+  FILE_ATTRIBUTE_SYSTEM = 0x4,
+  FILE_ATTRIBUTE_DIRECTORY = 0x10,
+  FILE_ATTRIBUTE_ARCHIVE = 0x20,
+  FILE_ATTRIBUTE_NORMAL = 0x80,
+  FILE_ATTRIBUTE_SPARSE_FILE = 0x200,
+  FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
+  FILE_ATTRIBUTE_COMPRESSED = 0x800,
+  FILE_ATTRIBUTE_OFFLINE = 0x1000,
+  FILE_ATTRIBUTE_ENCRYPTED = 0x4000,
+  INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF,
+};
+
+constexpr uint32_t ERROR_SUCCESS_REBOOT_REQUIRED = 3010;
+constexpr uint32_t ERROR_DIRECTORY_NOT_SUPPORTED = 336;
+constexpr uint32_t ERROR_DEVICE_FEATURE_NOT_SUPPORTED = 316;
+
+// Kinds of time stamps, in the order of TDateType.
+struct TFileTimeStamps
+{
+  TQivFileTime LastAccess;
+  TQivFileTime LastChange;
+  TQivFileTime Creation;
+
+  static TFileTimeStamps Create(TQivFileTime pLastAccess, TQivFileTime pLastChange, TQivFileTime pCreation)
+  {
+    return TFileTimeStamps{pLastAccess, pLastChange, pCreation};
+  }
+  static TFileTimeStamps Empty() { return TFileTimeStamps{}; }
+  bool HasAny() const { return LastAccess.IsValid() || LastChange.IsValid() || Creation.IsValid(); }
+};
+
+enum class TLinkType : uint8_t { ltHardLink, ltSymbolicLink, ltShortCut, ltAuto, ltNone };
+
+// Move flags of the Windows move call.
+enum : uint32_t { MOVEFILE_REPLACE_EXISTING = 1, MOVEFILE_COPY_ALLOWED = 2 };
+
+struct TFileMoveOptions
+{
+  enum : uint8_t { KeepOwnerAndACL = 1, KeepTimeStamps = 2 };
+  uint8_t Flags = 0;
+  TLinkType LinkType = TLinkType::ltNone;
+  bool RemoveEmptiedFolders = false;
+  bool CreateTargetFolder = true;
+  bool TakeOwnershipOnAccessDenied = true;
+  int32_t RemovedFolderCount = 0;
+  // 0 means the plain move, which may copy across file systems.
+  uint32_t MoveFlags = 0;
+
+  static TFileMoveOptions Create(bool pKeepOwnerAndACL, bool pKeepTimeStamps, TLinkType pLinkType,
+                                 bool pRemoveEmptiedFolders, bool pCreateTargetFolder, bool pTakeOwnership,
+                                 uint32_t pMoveFlags);
+  static TFileMoveOptions Default() { return TFileMoveOptions{}; }
+};
+
+// Receives the steps of a backup rotation (the file-operation log).
+class IQivFileOperationLogFile : public virtual IInterface
+{
+public:
+  virtual void LogOperation(bool pSuccess, const QString& pStep, const QString& pSource, const QString& pTarget,
+                            const QString& pResult) = 0;
+};
+
+// An owned descriptor; Dispose closes it (a second Dispose does nothing).
+class IHandle : public virtual IDisposable
+{
+public:
+  virtual int GetHandle() = 0;
+  virtual bool IsValid() = 0;
+  // True when valid; otherwise raises EOSError with the error of the open.
+  virtual bool CheckValid() = 0;
+};
+
+class TFileHandle : public TDisposableObject, public virtual IHandle
+{
+public:
+  TFileHandle(int pNativeHandle, uint32_t pErrorCode);
+  // Opens the file for reading without following a final symbolic link and without
+  // changing its access time where the caller may (O_NOATIME). Never raises: ask IsValid.
+  static Ref<IHandle> Construct(const QString& pFullPath);
+  static Ref<IHandle> InvalidHandle();
+
+  void Dispose() override;
+  int GetHandle() override { return fHandle; }
+  bool IsValid() override { return fHandle >= 0; }
+  bool CheckValid() override;
+
+private:
+  int fHandle;
+  uint32_t fErrorCode;
+};
+
+struct TLinkResolutionResult
+{
+  QString Destination;
+  uint32_t ErrorCode = 0;
+};
+
+class TFile
+{
+public:
+  TFile() = delete;
+
+  static constexpr int64_t cUnknownSize = std::numeric_limits<int64_t>::min();
+
+  // --- Existence, attributes, access ------------------------------------------------
+  // True for an existing item that is not a folder (links followed).
+  static bool Exists(const QString& pPath);
+  // True for an existing folder (links followed).
+  static bool DirectoryExists(const QString& pPath);
+  // The derived Windows attributes of the item itself (a link is not followed);
+  // INVALID_FILE_ATTRIBUTES with the last error set when it cannot be read.
+  static uint32_t GetAttributes(const QString& pPath);
+  // Only the read-only bit has a Linux form (the write bits); the other bits are derived
+  // and cannot be written: asking for them changes nothing.
+  static void AddAttributes(const QString& pPath, uint32_t pAttributes);
+  static void RemoveAttributes(const QString& pPath, uint32_t pAttributes);
+  static void RemoveReadOnly(const QString& pPath);
+  static uint32_t GetFindFirstError(const QString& pPath);
+  static uint32_t CheckReadAccess(const QString& pPath);
+  static bool IsInUse(const QString& pPath, bool pForDelete);
+  // Linux has no deletion at restart: false, last error ERROR_NOT_SUPPORTED.
+  static bool DeleteOnReboot(const QString& pPath);
+
+  // --- Delete, copy, move, link -----------------------------------------------------
+  static void Delete(const QString& pPath, bool pForce, bool pRemoveEmptyFolders, int& pRemovedFolderCount);
+  static void Delete(const QString& pPath, bool pForce = false);
+  static uint32_t TryDelete(const QString& pPath, bool pForce);
+  static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists,
+                   bool pKeepOwnerAndACL = false, bool pKeepTimeStamps = false);
+  static void Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions);
+  static void MoveWithDefaults(const QString& pFileName, const QString& pNewFileName);
+  static void CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLinkType& pLinkType,
+                         bool pCopyTimeStamps);
+  static QString EnsureShortcutExtension(const QString& pPath);
+
+  // --- Time stamps ------------------------------------------------------------------
+  static TFileTimeStamps GetTimeStamps(const QString& pPath);
+  static TFileTimeStamps TryGetTimeStamps(const QString& pPath);
+  // Creation times cannot be set on Linux: a stamp with only a creation time changes
+  // nothing; the other two are written.
+  static void SetTimeStamps(const QString& pPath, const TFileTimeStamps& pStamps, bool pCreate, int pRetryCount = 0);
+  static bool TrySetTimeStamps(const QString& pPath, const TFileTimeStamps& pStamps, int pRetryCount = 0);
+  // pKinds: 1 last access, 2 last change, 4 creation.
+  static void SetTimeStamp(const QString& pPath, TQivFileTime pTime, uint8_t pKinds, bool pCreate);
+  static void Touch(const QString& pPath, bool pOnlyAccess);
+
+  // --- Backups, whole files, extensions ----------------------------------------------
+  static QString CreateBackup(const QString& pPath, int pNumberOfBackups, const Ref<IQivFileOperationLogFile>& pLog);
+  static QString RotateBackups(const QString& pPath, const QString& pTag, int pCount,
+                               const Ref<IQivFileOperationLogFile>& pLog);
+  static QByteArray ReadAllBytes(const QString& pPath);
+  static QString ReadText(const QString& pPath, bool pKeepAccessDate = false, int pMaxLines = -1, int pSkipLines = 0);
+  static void WriteText(const QString& pPath, const QString& pText, bool pAppend);
+  // pEncoding: a QStringConverter encoding name ("UTF-8", "UTF-16LE", "UTF-16BE",
+  // "windows-1252"); empty means none given.
+  static void WriteTextWithEncoding(const QString& pPath, const QString& pText, bool pAppend,
+                                    const QString& pEncoding);
+  static bool HasExtension(const QString& pPath, const QString& pExtension);
+  static bool HasAnyExtension(const QString& pPath, const QStringList& pExtensions);
+  static bool IsExcelFile(const QString& pPath);
+  static bool IsImageFile(const QString& pPath);
+  static bool IsHTMLFile(const QString& pPath);
+
+  // --- Metadata -----------------------------------------------------------------------
+  // The inode number, all 64 bits. Raises EOSError.
+  static uint64_t GetFileReferenceNumber(const QString& pPath);
+  // -1 stays -1; otherwise the 48-bit record number of an NTFS reference.
+  static int64_t FileReferenceToRecordNumber(int64_t pReference) noexcept;
+  static int64_t GetMftRecordNumber(const QString& pPath);
+  // Hard links of a non-folder; pDefault for folders and when the item cannot be read.
+  static uint32_t GetHardLinkCount(const QString& pPath, uint32_t pDefault);
+  // The alternate streams are the extended attributes of the "user." namespace: the sum of
+  // their value sizes; 0 when none or unreadable.
+  static int64_t GetAlternateStreamsSize(const QString& pPath);
+  static uint32_t GetHardLinkCountAndStreamsSize(const QString& pPath, int64_t& pStreamsSize, bool& pHasStreams);
+  // The size of the item itself; cUnknownSize (or EOSError when asked) when unreadable.
+  static int64_t GetSize(const QString& pPath, bool pRaiseOnError);
+  // Allocated bytes (st_blocks * 512): 0 for folders, cUnknownSize when unreadable.
+  static int64_t GetSizeOnDisk(const QString& pPath, bool pFallBackToSize);
+  static bool IsEmptyFile(const QString& pPath, bool pDefault);
+  // 5 (file-system compression) when statx says compressed, else 6. Raises EOSError.
+  static uint8_t GetCompressionType(const QString& pPath);
+  // Sets or clears the file system's compression flag (FS_COMPR_FL); file systems without
+  // compression answer ERROR_NOT_SUPPORTED. Raises EOSError.
+  static void SetCompressionState(const QString& pPath, bool pUncompress);
+  // As SetCompressionState, lifting a read-only state meanwhile, and updating the
+  // compressed bit of pAttributes.
+  static void SetCompression(const QString& pPath, bool pUncompress, uint32_t& pAttributes);
+  // The reparse tag of the item: symbolic links $A000000C, mount roots $A0000003, else 0.
+  static uint32_t GetReparseTag(const QString& pPath);
+  static bool IsCloudReparseTag(uint32_t pTag) noexcept;
+  // The last-change time of the running executable, cached after the first success.
+  static TQivFileTime GetApplicationFileDate();
+
+  // --- Links ------------------------------------------------------------------------
+  // The target of a symbolic link as stored (readlink); empty when the item is no link,
+  // with the last error set (ERROR_NOT_A_REPARSE_POINT, or the error of reading).
+  // With pResolveParents the first linked folder on the way is resolved too, and every
+  // answer is kept in the cache (never emptied).
+  static QString ResolveLinkTarget(const QString& pPath, bool pResolveShortcuts, bool pResolveParents);
+  static QString GetLinkTarget(const QString& pPath, bool pResolveShortcuts);
+  // Cached answers, keyed exactly by the queried path.
+  static bool TryGetCachedLinkResolution(const QString& pPath, TLinkResolutionResult& pResult);
+};

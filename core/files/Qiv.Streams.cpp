@@ -1,0 +1,410 @@
+#include "core/files/Qiv.Streams.h"
+
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.AtPath.h"
+#include "core/threading/Qiv.Threading.h"
+#include "platform/Platform.Errors.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString FolderOf(const QString& pPath)
+{
+  const qsizetype lSlash = pPath.lastIndexOf(u'/');
+  return lSlash <= 0 ? QString() : pPath.left(lSlash);
+}
+
+// Creates the folder and its missing parents; returns 0 or an errno.
+int MakeFolders(const QString& pFolder)
+{
+  if (pFolder.isEmpty())
+    return 0;
+  TAtPath lPath(pFolder);
+  if (lPath.Error() != 0)
+    return lPath.Error();
+  struct stat lStat;
+  if (::fstatat(lPath.Dir(), lPath.Name(), &lStat, 0) == 0)
+    return S_ISDIR(lStat.st_mode) ? 0 : ENOTDIR;
+  if (const int lError = MakeFolders(FolderOf(pFolder)))
+    return lError;
+  return ::mkdirat(lPath.Dir(), lPath.Name(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+[[noreturn]] void RaiseOpenError(const QString& pPath, int pErrno)
+{
+  const uint32_t lCode = SetLastErrorFromErrno(pErrno);
+  throw EOSError(QStringLiteral("Cannot open file \"%1\". %2").arg(pPath, SystemErrorText(lCode)), lCode);
+}
+
+// Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF); a
+// sequence cut off at the end of the sample is no fault of the text.
+bool IsValidUtf8Start(const QByteArray& pBytes)
+{
+  const auto* lBytes = reinterpret_cast<const unsigned char*>(pBytes.constData());
+  const qsizetype lSize = pBytes.size();
+  for (qsizetype i = 0; i < lSize;) {
+    const unsigned char lLead = lBytes[i];
+    int lLength;
+    unsigned char lLow = 0x80, lHigh = 0xBF;
+    if (lLead < 0x80) {
+      ++i;
+      continue;
+    } else if (lLead >= 0xC2 && lLead <= 0xDF) {
+      lLength = 2;
+    } else if (lLead >= 0xE0 && lLead <= 0xEF) {
+      lLength = 3;
+      lLow = lLead == 0xE0 ? 0xA0 : 0x80;
+      lHigh = lLead == 0xED ? 0x9F : 0xBF;
+    } else if (lLead >= 0xF0 && lLead <= 0xF4) {
+      lLength = 4;
+      lLow = lLead == 0xF0 ? 0x90 : 0x80;
+      lHigh = lLead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    for (int k = 1; k < lLength; ++k) {
+      if (i + k >= lSize)
+        return true; // cut at the end
+      const unsigned char lByte = lBytes[i + k];
+      if (k == 1 ? (lByte < lLow || lByte > lHigh) : (lByte & 0xC0) != 0x80)
+        return false;
+    }
+    i += lLength;
+  }
+  return true;
+}
+
+} // namespace
+
+TBOM TBOM::Detect(const QByteArray& pStart)
+{
+  if (pStart.startsWith("\xEF\xBB\xBF"))
+    return TBOM{TEncodingKind::Utf8, 3};
+  if (pStart.startsWith("\xFF\xFE"))
+    return TBOM{TEncodingKind::Utf16LE, 2};
+  if (pStart.startsWith("\xFE\xFF"))
+    return TBOM{TEncodingKind::Utf16BE, 2};
+  if (IsValidUtf8Start(pStart.left(1000)))
+    return TBOM{TEncodingKind::Utf8, 0};
+  return TBOM{TEncodingKind::Ansi, 0};
+}
+
+QString EncodingClassName(TEncodingKind pEncoding)
+{
+  switch (pEncoding) {
+  case TEncodingKind::Utf8:
+    return QStringLiteral("TUTF8Encoding");
+  case TEncodingKind::Utf16LE:
+    return QStringLiteral("TUnicodeEncoding");
+  case TEncodingKind::Utf16BE:
+    return QStringLiteral("TBigEndianUnicodeEncoding");
+  case TEncodingKind::Ansi:
+    return QStringLiteral("TMBCSEncoding");
+  }
+  return QString();
+}
+
+int OpenFileDescriptor(QFile& pFile, const QString& pPath, int pFlags, QIODevice::OpenMode pMode)
+{
+  TAtPath lPath(pPath);
+  if (lPath.Error() != 0)
+    return lPath.Error();
+  const int lHandle = ::openat(lPath.Dir(), lPath.Name(), pFlags | O_CLOEXEC, 0666);
+  if (lHandle < 0)
+    return errno;
+  if (!pFile.open(lHandle, pMode, QFileDevice::AutoCloseHandle)) {
+    ::close(lHandle);
+    return EIO;
+  }
+  return 0;
+}
+
+// --- TQivFileStream -------------------------------------------------------------------------
+
+TQivFileStream::TQivFileStream(const QString& pFilename, uint32_t pMode, const Ref<ICancellationToken>& pCancellationToken)
+  : fCancellationToken(pCancellationToken)
+{
+  const uint32_t lAccess = pMode & 3;
+  const bool lCreate = (pMode & 0xFF00) == fmCreate;
+  if (lCreate || lAccess != fmOpenRead) {
+    if (const int lError = MakeFolders(FolderOf(pFilename)))
+      TMessageManager::Write(QStringLiteral("TDirectory.Force failed for path \"%1\" with error: %2")
+                    .arg(FolderOf(pFilename), SystemErrorText(WindowsErrorFromErrno(lError, TErrnoContext::Directory))),
+                  mlDebug);
+  }
+  int lFlags = O_RDONLY;
+  QIODevice::OpenMode lMode = QIODevice::ReadOnly;
+  if (lCreate) {
+    lFlags = O_RDWR | O_CREAT | O_TRUNC;
+    lMode = QIODevice::ReadWrite;
+  } else if (lAccess == fmOpenWrite || lAccess == fmOpenReadWrite) {
+    // A write mode on a missing file creates it.
+    lFlags = (lAccess == fmOpenWrite ? O_WRONLY : O_RDWR) | O_CREAT;
+    lMode = lAccess == fmOpenWrite ? QIODevice::WriteOnly : QIODevice::ReadWrite;
+  }
+  if (const int lError = OpenFileDescriptor(fFile, pFilename, lFlags, lMode))
+    RaiseOpenError(pFilename, lError);
+}
+
+TQivFileStream::TQivFileStream(const QString& pFilename, bool pAppend, const Ref<ICancellationToken>& pCancellationToken)
+  : TQivFileStream(pFilename, uint32_t(pAppend ? fmOpenReadWrite : fmOpenWrite), pCancellationToken)
+{
+  if (pAppend)
+    SetPosition(Size());
+  else
+    SetSize(0);
+}
+
+TQivFileStream::~TQivFileStream()
+{
+  fFile.close();
+}
+
+void TQivFileStream::SetPosition(qint64 pPosition)
+{
+  fFile.seek(pPosition);
+}
+
+void TQivFileStream::SetSize(qint64 pSize)
+{
+  if (!fFile.resize(pSize))
+    throw EOSError::CreateFromCode(SetLastErrorFromErrno(EIO));
+}
+
+qint64 TQivFileStream::Read(char* pBuffer, qint64 pCount)
+{
+  const qint64 lRead = fFile.read(pBuffer, pCount);
+  return lRead < 0 ? 0 : lRead;
+}
+
+qint64 TQivFileStream::Write(const char* pBuffer, qint64 pCount)
+{
+  const qint64 lWritten = fFile.write(pBuffer, pCount);
+  if (lWritten != pCount)
+    throw EStreamError(QStringLiteral("Stream write error"));
+  return lWritten;
+}
+
+void TQivFileStream::Flush()
+{
+  fFile.flush();
+}
+
+qint64 TQivFileStream::WriteAnsiString(const QByteArray& pString)
+{
+  return Write(pString.constData(), pString.size());
+}
+
+qint64 TQivFileStream::WriteAnsiStringLine(const QByteArray& pString)
+{
+  return WriteAnsiString(pString) + WriteAnsiString(QByteArrayLiteral("\r\n"));
+}
+
+qint64 TQivFileStream::WriteWideString(const QString& pString, bool pUseBOM)
+{
+  auto lEncoding = [this] {
+    switch (fEncoding) {
+    case TEncodingKind::Utf16LE:
+      return QStringConverter::Utf16LE;
+    case TEncodingKind::Utf16BE:
+      return QStringConverter::Utf16BE;
+    case TEncodingKind::Ansi:
+      return QStringConverter::Latin1; // replaced below
+    default:
+      return QStringConverter::Utf8;
+    }
+  }();
+  if (pUseBOM && Position() == 0) {
+    switch (fEncoding) {
+    case TEncodingKind::Utf8:
+      WriteAnsiString(QByteArrayLiteral("\xEF\xBB\xBF"));
+      break;
+    case TEncodingKind::Utf16LE:
+      WriteAnsiString(QByteArrayLiteral("\xFF\xFE"));
+      break;
+    case TEncodingKind::Utf16BE:
+      WriteAnsiString(QByteArrayLiteral("\xFE\xFF"));
+      break;
+    case TEncodingKind::Ansi:
+      break; // no preamble
+    }
+  }
+  if (pString.isEmpty())
+    return 0;
+  QByteArray lBytes;
+  if (fEncoding == TEncodingKind::Ansi)
+    lBytes = QStringEncoder("windows-1252").encode(pString);
+  else
+    lBytes = QStringEncoder(lEncoding).encode(pString);
+  return WriteAnsiString(lBytes);
+}
+
+qint64 TQivFileStream::WriteWideStringLine(const QString& pString, bool pUseBOM)
+{
+  const qint64 lText = WriteWideString(pString, pUseBOM);
+  return lText + WriteWideString(QStringLiteral("\r\n"), pUseBOM);
+}
+
+void TQivFileStream::ReadAnsiString(QByteArray& pString, bool pFromPosition)
+{
+  if (!pFromPosition)
+    SetPosition(0);
+  pString = fFile.readAll();
+}
+
+void TQivFileStream::ReadWideString(QString& pString, bool pFromPosition)
+{
+  if (!pFromPosition)
+    SetPosition(0);
+  const qint64 lCount = (Size() - Position()) / 2;
+  const QByteArray lBytes = fFile.read(lCount * 2);
+  pString = QString(reinterpret_cast<const QChar*>(lBytes.constData()), lBytes.size() / 2);
+}
+
+int TQivFileStream::ReadAnsiStringLine(QByteArray& pString)
+{
+  pString.clear();
+  int lCount = 0;
+  char lUnit;
+  bool lHaveUnit = false;
+  for (;;) {
+    if (!lHaveUnit && !fFile.getChar(&lUnit))
+      return lCount == 0 && pString.isEmpty() ? -1 : lCount;
+    lHaveUnit = false;
+    if (lUnit == '\r') {
+      if (!fFile.getChar(&lUnit)) {
+        pString.append('\r');
+        return lCount;
+      }
+      if (lUnit == '\n')
+        return lCount;
+      pString.append('\r');
+      lHaveUnit = true;
+      continue;
+    }
+    if (lUnit == '\n')
+      return lCount;
+    pString.append(lUnit);
+    ++lCount;
+  }
+}
+
+QByteArray TQivFileStream::ReadAnsiStringLine()
+{
+  QByteArray lLine;
+  ReadAnsiStringLine(lLine);
+  return lLine;
+}
+
+int TQivFileStream::ReadWideStringLine(QString& pString)
+{
+  pString.clear();
+  int lCount = 0;
+  auto lReadUnit = [this](char16_t& pUnit) {
+    char lBytes[2];
+    const qint64 lRead = fFile.read(lBytes, 2);
+    if (lRead <= 0)
+      return false;
+    pUnit = lRead == 1 ? char16_t(static_cast<unsigned char>(lBytes[0]))
+                       : char16_t(static_cast<unsigned char>(lBytes[0]) | (static_cast<unsigned char>(lBytes[1]) << 8));
+    return true;
+  };
+  char16_t lUnit;
+  bool lHaveUnit = false;
+  for (;;) {
+    if (!lHaveUnit && !lReadUnit(lUnit))
+      return lCount == 0 && pString.isEmpty() ? -1 : lCount;
+    lHaveUnit = false;
+    if (lUnit == u'\r') {
+      if (!lReadUnit(lUnit)) {
+        pString.append(u'\r');
+        return lCount;
+      }
+      if (lUnit == u'\n')
+        return lCount;
+      pString.append(u'\r');
+      lHaveUnit = true;
+      continue;
+    }
+    if (lUnit == u'\n')
+      return lCount;
+    pString.append(QChar(lUnit));
+    ++lCount;
+  }
+}
+
+QString TQivFileStream::ReadWideStringLine()
+{
+  QString lLine;
+  ReadWideStringLine(lLine);
+  return lLine;
+}
+
+int TQivFileStream::ReadLine(QString& pString)
+{
+  if (Position() == 0) {
+    const TBOM lBom = TBOM::Detect(fFile.peek(1000));
+    fEncoding = lBom.Encoding;
+    SetPosition(lBom.Length);
+  }
+  QByteArray lBytes;
+  int lCount;
+  switch (fEncoding) {
+  case TEncodingKind::Utf16LE:
+    return ReadWideStringLine(pString);
+  case TEncodingKind::Utf8:
+    lCount = ReadAnsiStringLine(lBytes);
+    pString = QString::fromUtf8(lBytes);
+    return lCount;
+  case TEncodingKind::Ansi:
+    lCount = ReadAnsiStringLine(lBytes);
+    pString = QStringDecoder("windows-1252").decode(lBytes);
+    return lCount;
+  default:
+    throw Exception(QStringLiteral("Unknown Encoding ") + EncodingClassName(fEncoding));
+  }
+}
+
+bool TQivFileStream::HasSameContent(TQivFileStream& pOther)
+{
+  if (Size() != pOther.Size())
+    return false;
+  SetPosition(0);
+  pOther.SetPosition(0);
+  QByteArray lMine(cCompareBlockSize, Qt::Uninitialized), lTheirs(cCompareBlockSize, Qt::Uninitialized);
+  for (;;) {
+    const qint64 lRead = Read(lMine.data(), lMine.size());
+    const qint64 lOtherRead = pOther.Read(lTheirs.data(), lTheirs.size());
+    // Only bytes both reads delivered are compared; a short read on one side only (the
+    // file changed, or a read failed) counts as a difference.
+    if (lRead != lOtherRead)
+      return false;
+    if (lRead == 0)
+      return Position() >= Size() && pOther.Position() >= pOther.Size();
+    if (std::memcmp(lMine.constData(), lTheirs.constData(), size_t(lRead)) != 0)
+      return false;
+    if (Position() >= Size())
+      return pOther.Position() >= pOther.Size();
+  }
+}
+
+std::unique_ptr<QFile> CreateFileForWriting(const QString& pPath)
+{
+  auto lFile = std::make_unique<QFile>();
+  if (const int lError = OpenFileDescriptor(*lFile, pPath, O_WRONLY | O_CREAT | O_TRUNC, QIODevice::WriteOnly)) {
+    const uint32_t lCode = SetLastErrorFromErrno(lError);
+    throw EOSError::CreateWithCode(QStringLiteral("Cannot create file \"%1\". %2").arg(pPath, SystemErrorText(lCode)),
+                                   lCode);
+  }
+  return lFile;
+}

@@ -1,0 +1,96 @@
+// TQivFileStream: the program's buffered file stream for line-oriented text files and for
+// the byte comparison of the duplicate finder. Opened from a descriptor that was opened
+// through the file-name codec (any byte-string name works, also deep paths), buffered
+// with 32 KiB. TEncodingKind and DetectBOM: the byte-order-mark detection of text files.
+//
+// A stream is used by one thread at a time.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+#include "core/threading/Qiv.Threading.h"
+
+// The encodings a text stream knows.
+enum class TEncodingKind { Utf8, Utf16LE, Utf16BE, Ansi };
+
+struct TBOM
+{
+  TEncodingKind Encoding = TEncodingKind::Ansi;
+  int Length = 0; // bytes of the byte-order mark
+  // From the byte-order mark; without one, UTF-8 when the first 1000 bytes are valid
+  // UTF-8 (a sequence cut at the end of those bytes does not count against it), else
+  // the ANSI code page.
+  static TBOM Detect(const QByteArray& pStart);
+};
+
+// The name of an encoding as exception texts show it.
+QString EncodingClassName(TEncodingKind pEncoding);
+
+// File modes, as the platform stream knows them.
+enum : uint32_t {
+  fmOpenRead = 0,
+  fmOpenWrite = 1,
+  fmOpenReadWrite = 2,
+  fmShareDenyNone = 0x40,
+  fmCreate = 0xFF00,
+};
+
+class TQivFileStream
+{
+public:
+  static constexpr qint64 cBufferSize = 32768;
+  static constexpr qint64 cCompareBlockSize = 2097152;
+
+  // Raises EOSError ("Cannot open file ..." with the Windows code) when the file cannot be
+  // opened.
+  TQivFileStream(const QString& pFilename, uint32_t pMode, const Ref<ICancellationToken>& pCancellationToken = nullptr);
+  TQivFileStream(const QString& pFilename, bool pAppend, const Ref<ICancellationToken>& pCancellationToken = nullptr);
+  ~TQivFileStream();
+  TQivFileStream(const TQivFileStream&) = delete;
+  TQivFileStream& operator=(const TQivFileStream&) = delete;
+
+  TEncodingKind Encoding() const { return fEncoding; }
+  void SetEncoding(TEncodingKind pEncoding) { fEncoding = pEncoding; }
+
+  qint64 Position() const { return fFile.pos(); }
+  void SetPosition(qint64 pPosition);
+  qint64 Size() const { return fFile.size(); }
+  void SetSize(qint64 pSize);
+  qint64 Read(char* pBuffer, qint64 pCount);
+  qint64 Write(const char* pBuffer, qint64 pCount);
+
+  qint64 WriteAnsiString(const QByteArray& pString);
+  qint64 WriteAnsiStringLine(const QByteArray& pString);
+  qint64 WriteWideString(const QString& pString, bool pUseBOM);
+  qint64 WriteWideStringLine(const QString& pString, bool pUseBOM);
+  void ReadAnsiString(QByteArray& pString, bool pFromPosition = true);
+  void ReadWideString(QString& pString, bool pFromPosition = true);
+  // The count of characters in the line (kept CRs not counted), -1 at the end of data.
+  int ReadAnsiStringLine(QByteArray& pString);
+  QByteArray ReadAnsiStringLine();
+  int ReadWideStringLine(QString& pString);
+  QString ReadWideStringLine();
+  int ReadLine(QString& pString);
+  // Same size and the same bytes; compares only what both reads delivered.
+  bool HasSameContent(TQivFileStream& pOther);
+
+  void Flush();
+
+private:
+  QFile fFile;
+  TEncodingKind fEncoding = TEncodingKind::Utf8;
+  Ref<ICancellationToken> fCancellationToken;
+};
+
+// A file created (emptied) for writing; raises EOSError with the Windows code.
+std::unique_ptr<QFile> CreateFileForWriting(const QString& pPath);
+
+// Opens pPath (through the file-name codec) into pFile; returns 0 or an errno.
+// pFlags are open(2) flags.
+int OpenFileDescriptor(QFile& pFile, const QString& pPath, int pFlags, QIODevice::OpenMode pMode);

@@ -1,0 +1,148 @@
+// TPath: the path-string toolkit every subsystem uses (components, extensions, canonical
+// form, combining, comparisons, containment, wildcards, depth, validity cleaning, special
+// folders and application-data paths, topmost roots, container paths and the shortened
+// display form).
+//
+// The path model on Linux:
+// - Local paths are POSIX. "/" is their only delimiter; "\" is an ordinary character of a
+//   local file name. The root "/" stands where a drive root stands on Windows.
+// - Windows forms keep their own rules wherever they still occur (scan files and settings
+//   written on Windows, remote targets): a path that starts with "\\" (UNC, "\\?\" forms)
+//   or with a drive letter and ":" takes both "\" and "/" as delimiters and is compared
+//   ignoring case. Addresses ("ssh:", "s3://", "http://") take "/" only.
+// - Comparisons of local paths are exact (case-sensitive), everywhere.
+// - Long-path forms are inert: GetUnicodeAPICallPath returns every path unchanged (deep
+//   trees are opened relative to parent descriptors, not through longer strings).
+// - Canonical forms are textual; nothing resolves symbolic links.
+//
+// All operations are static and may run on any thread. Class-level state: the cached
+// application-data path and the special-folder lists, built once under a lock.
+#pragma once
+
+#include "core/paths/Qiv.Shell.SpecialFolders.h"
+
+#include <QString>
+#include <QStringList>
+
+class TPath
+{
+public:
+  TPath() = delete;
+
+  // --- Components and extensions ---------------------------------------------------
+  static QString ExtractFileName(const QString& pFilePath);
+  // Raises EInvalidArgumentValue for a root, a UNC server or a path ending in a delimiter.
+  static QString ExtractFilePath(const QString& pFilePath);
+  // Raises EInvalidArgumentValue for an empty path. The root "/" and drive roots give "".
+  static QString GetParentFolder(const QString& pPath);
+  static QString GetParentFolderName(const QString& pFullpath);
+  static void GetAllParentFolderNames(const QString& pFullPath, QStringList& pParents);
+  static QString ReplaceLastPart(const QString& pPath, const QString& pNewName);
+  static QString ExtractFileExtension(const QString& pFileName, int pMaxExtensionsLength = 0);
+  static QString ExtractFullPathWithoutExtension(const QString& pPath);
+  static QString RemoveFileExtension(const QString& pFilePath, const QString& pExtension);
+  static QString RemoveFileExtension(const QString& pFilePath);
+  static QString EnsureFileExtension(const QString& pFilePath, const QString& pExtension);
+  static QString ReplaceFileExtension(const QString& pFilePath, const QString& pExtension);
+  static QString AddFileNameInFix(const QString& pFileName, const QString& pInFix);
+  static QString ExtractFullPathWithoutDrive(const QString& pFileName);
+  // The drive part: "X:" or "\\server\share" for Windows forms, "/" for absolute local
+  // paths (whatever pRemoveTrailingBackslash says: the root keeps its delimiter).
+  static QString GetDrive(const QString& pPathOrFullFileName, bool pRemoveTrailingBackslash);
+  // "\" for Windows forms, "/" for everything else.
+  static QString GetPathDelimiter(const QString& pPath);
+  // pIndex is 1-based, as in the rest of this class.
+  static bool IsPathDelimiter(const QString& pPath, int pIndex);
+  static bool EndsWithPathDelimiter(const QString& pPath);
+  static bool ContainsPathDelimiter(const QString& pPath);
+  // Removes one trailing delimiter; the root "/" stays "/".
+  static QString ExcludeTrailingPathDelimiter(const QString& pPath);
+
+  // --- Canonical form, long paths, combining ---------------------------------------
+  static QString MakeCanonic(const QString& pPath);
+  static QString RemoveRelativeParts(const QString& pPath);
+  static QString RemoveRelativeParts(const QString& pPath, QChar pPathDelimiter);
+  // Both empty raises EArgumentException.
+  static QString Combine(const QString& pBasePath, const QString& pRelativePath);
+  // An empty list raises EArgumentException.
+  static QString Combine(const QStringList& pPaths);
+  static bool IsRooted(const QString& pPath);
+  // Returns pPath unchanged on Linux (the parameters are kept for the callers).
+  static QString GetUnicodeAPICallPath(const QString& pPath, bool pPathIsCanonic = false, bool pForce = false);
+  static QString RevertUnicodeAPICallPath(const QString& pPath);
+  static bool IsUnicodeAPICallPath(const QString& pPath);
+  // Raises EInvalidArgumentValue when pBasePath is no prefix of pFullPath.
+  static QString MakeRelative(const QString& pFullPath, const QString& pBasePath);
+  static QString GetSubPath(const QString& pFullPath, const QString& pFolder);
+  static QString ReplaceRootDirectory(const QString& pFullPath, const QString& pOldRootDir, const QString& pNewRootDir);
+
+  // --- Comparisons and containment -------------------------------------------------
+  // pCheckAllPathConventions: local and UNC forms of one network path would compare
+  // equal; Linux has no mapped drives, so it changes nothing here.
+  static bool Equals(const QString& pPath1, const QString& pPath2, bool pMakeCanonic = false,
+                     bool pCheckAllPathConventions = false);
+  static bool IsContainedIn(const QStringList& pPaths, const QString& pPath, bool pMakeCanonic = false,
+                            bool pCheckAllPathConventions = false);
+  static bool AreEqual(const QStringList& pPaths1, const QStringList& pPaths2, bool pMakeCanonic = false,
+                       bool pCheckAllPathConventions = false);
+  static bool IsSubPathOf(const QString& pPath, const QString& pSubPath, bool pUnifyGivenPaths = false);
+  static bool IsSubPathOf(const QStringList& pPaths, const QString& pSubPath, bool pUnifyGivenPaths = false);
+  static bool ArePathsRelated(const QString& pPath1, const QString& pPath2);
+  // pPaths must not be null and pPath not empty (EArgumentException).
+  static bool ContainsRelatedPath(const QStringList* pPaths, const QString& pPath);
+  static bool InSameFolder(const QString& pPath1, const QString& pPath2);
+  static bool ShareSameRoot(const QString& pPath1, const QString& pPath2);
+  static bool ShareSameRoot(const QStringList& pPaths);
+  static bool GetSuperiorPath(const QString& pPath1, const QString& pPath2, bool pPathsAreFiles,
+                              QString& pSuperiorPath);
+  static bool GetSuperiorPath(const QStringList* pPaths, bool pPathsAreFiles, QString& pSuperiorPath);
+
+  // --- Splitting, depth and tests --------------------------------------------------
+  static QString SplitPathWithWildcards(const QString& pPath, QString& pWilcardPart);
+  static QStringList SplitPathToFolders(const QString& pPath);
+  static int GetDepth(const QString& pPath, QChar pPathDelimiter);
+  static bool IsPath(const QString& pString);
+  static bool IsNetworkRoot(const QString& pPath);
+  static bool IsShadowCopy(const QString& pPath);
+  static bool IsVolumeGUID(const QString& pPath);
+  static bool IsSystemVolumeInformationFolder(const QString& pPath);
+  static bool IsRecycleBinFolder(const QString& pPath);
+  static bool IsSystemCriticalFolder(const QString& pPath);
+  static QString ResolveShortCut(const QString& pPath);
+  static QString GetValidDirectoryPath(const QString& pFolderPath, QChar pNewChar);
+  static QString GetValidFileName(const QString& pFileName, QChar pNewChar, bool pDos8_3 = false,
+                                  const QString& pAdditionalInvalidChars = QString());
+  static QString GetValidFilePath(const QString& pFilepath, QChar pNewChar);
+  static QString RemoveDriveIndicatorChar(const QString& pPath);
+
+  // --- Special folders and program paths -------------------------------------------
+  // base ("/etc/xdg" for all users, $XDG_CONFIG_HOME otherwise) + "QIV Software" +
+  // application name, with a trailing "/"; pForceDirectory creates it (mode 0700 for
+  // the per-user form). An unresolved base raises EOSError.
+  static QString GetAppDataPath(const QString& pAppName, bool pAllUserPath, bool pForceDirectory);
+  // GetAppDataPath("", false, false), computed once and cached.
+  static QString GetAppDataPath();
+  static void InvalidateCommonAppDataPath();
+  static QString GetProductPathForSpecialFolder(TQivShellFolder pFolder, const QString& pAppName,
+                                                bool pForceDirectories);
+  static QString NormalizeSpecialFolder(const QString& pPath);
+  static QString ExpandSpecialFolder(const QString& pPath);
+  // Drops the special-folder lists so the next NormalizeSpecialFolder rebuilds them (tests
+  // that change the XDG variables call it).
+  static void InvalidateSpecialFolderLists();
+  static QString GetExecutingModuleDir();
+  static QString GetCurrentDir();
+  static QString GetCurrentDrive();
+  static QString FileNameWithDate(const QString& pFileName);
+  static QString GetUniqueFileName(const QString& pFileName, const QString& pFilePath);
+  static QString GetUniqueFileName(const QString& pFullFileName);
+
+  // --- Roots, container paths and shortening ---------------------------------------
+  static QString GetTopmostRootpath(const QString& pPath, bool pReturnServerPathOnly);
+  static QString ShortenPath(const QString& pPath, int pLength, const QString& pReplacement);
+  static QString GetContainerBasePath(const QString& pPath, const QString& pContainerExtension);
+
+  // The product name used where a special-folder path is asked for "APPLICATION.TITLE"
+  // and for the per-user application-data folder.
+  static QString ApplicationTitle();
+};

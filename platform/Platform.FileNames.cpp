@@ -1,0 +1,168 @@
+#include "platform/Platform.FileNames.h"
+
+#include <cstring>
+
+namespace {
+
+inline bool IsContinuation(unsigned char pByte) noexcept
+{
+  return (pByte & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence at pBytes (at most pAvailable bytes), with its
+// code point in pCodePoint; 0 when the bytes there are not well-formed UTF-8. Follows the
+// table of well-formed byte sequences: no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+int WellFormedLength(const unsigned char* pBytes, qsizetype pAvailable, char32_t& pCodePoint) noexcept
+{
+  const unsigned char lLead = pBytes[0];
+  int lLength;
+  unsigned char lLow = 0x80, lHigh = 0xBF; // allowed range of the second byte
+  if (lLead >= 0xC2 && lLead <= 0xDF) {
+    lLength = 2;
+    pCodePoint = lLead & 0x1F;
+  } else if (lLead >= 0xE0 && lLead <= 0xEF) {
+    lLength = 3;
+    pCodePoint = lLead & 0x0F;
+    if (lLead == 0xE0)
+      lLow = 0xA0; // overlong below U+0800
+    else if (lLead == 0xED)
+      lHigh = 0x9F; // surrogates U+D800..U+DFFF
+  } else if (lLead >= 0xF0 && lLead <= 0xF4) {
+    lLength = 4;
+    pCodePoint = lLead & 0x07;
+    if (lLead == 0xF0)
+      lLow = 0x90; // overlong below U+10000
+    else if (lLead == 0xF4)
+      lHigh = 0x8F; // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (pAvailable < lLength || pBytes[1] < lLow || pBytes[1] > lHigh)
+    return 0;
+  for (int i = 1; i < lLength; ++i) {
+    if (!IsContinuation(pBytes[i]))
+      return 0;
+    pCodePoint = (pCodePoint << 6) | (pBytes[i] & 0x3F);
+  }
+  return lLength;
+}
+
+inline char16_t ByteChar(unsigned char pByte) noexcept
+{
+  return char16_t(0xEF00 + pByte);
+}
+
+void AppendUtf8(QByteArray& pOut, char32_t pCodePoint)
+{
+  if (pCodePoint < 0x80) {
+    pOut.append(char(pCodePoint));
+  } else if (pCodePoint < 0x800) {
+    pOut.append(char(0xC0 | (pCodePoint >> 6)));
+    pOut.append(char(0x80 | (pCodePoint & 0x3F)));
+  } else if (pCodePoint < 0x10000) {
+    pOut.append(char(0xE0 | (pCodePoint >> 12)));
+    pOut.append(char(0x80 | ((pCodePoint >> 6) & 0x3F)));
+    pOut.append(char(0x80 | (pCodePoint & 0x3F)));
+  } else {
+    pOut.append(char(0xF0 | (pCodePoint >> 18)));
+    pOut.append(char(0x80 | ((pCodePoint >> 12) & 0x3F)));
+    pOut.append(char(0x80 | ((pCodePoint >> 6) & 0x3F)));
+    pOut.append(char(0x80 | (pCodePoint & 0x3F)));
+  }
+}
+
+bool IsAscii(const char* pBytes, qsizetype pLength) noexcept
+{
+  for (qsizetype i = 0; i < pLength; ++i)
+    if (static_cast<unsigned char>(pBytes[i]) >= 0x80)
+      return false;
+  return true;
+}
+
+} // namespace
+
+QString DecodeFileName(const char* pBytes, qsizetype pLength)
+{
+  if (IsAscii(pBytes, pLength))
+    return QString::fromLatin1(pBytes, pLength);
+  const auto* lBytes = reinterpret_cast<const unsigned char*>(pBytes);
+  QString lResult;
+  lResult.reserve(pLength);
+  qsizetype i = 0;
+  while (i < pLength) {
+    const unsigned char lByte = lBytes[i];
+    if (lByte < 0x80) {
+      lResult.append(QChar(char16_t(lByte)));
+      ++i;
+      continue;
+    }
+    char32_t lCodePoint = 0;
+    const int lLength = WellFormedLength(lBytes + i, pLength - i, lCodePoint);
+    if (lLength == 0) {
+      lResult.append(QChar(ByteChar(lByte)));
+      ++i;
+    } else if (lCodePoint >= cFileNameByteFirst && lCodePoint <= cFileNameByteLast) {
+      // A real character of the byte block: keep its bytes, so that it cannot be taken for
+      // the byte it would otherwise stand for.
+      for (int k = 0; k < lLength; ++k)
+        lResult.append(QChar(ByteChar(lBytes[i + k])));
+      i += lLength;
+    } else {
+      if (lCodePoint >= 0x10000) {
+        const char16_t lPair[2] = {QChar::highSurrogate(lCodePoint), QChar::lowSurrogate(lCodePoint)};
+        lResult.append(reinterpret_cast<const QChar*>(lPair), 2);
+      } else {
+        lResult.append(QChar(char16_t(lCodePoint)));
+      }
+      i += lLength;
+    }
+  }
+  return lResult;
+}
+
+QString DecodeFileName(const QByteArray& pBytes)
+{
+  return DecodeFileName(pBytes.constData(), pBytes.size());
+}
+
+QString DecodeFileName(std::string_view pBytes)
+{
+  return DecodeFileName(pBytes.data(), qsizetype(pBytes.size()));
+}
+
+QString DecodeFileName(const char* pNulTerminated)
+{
+  return DecodeFileName(pNulTerminated, qsizetype(std::strlen(pNulTerminated)));
+}
+
+QByteArray EncodeFileName(QStringView pName)
+{
+  QByteArray lResult;
+  lResult.reserve(pName.size() * 3);
+  const qsizetype lSize = pName.size();
+  for (qsizetype i = 0; i < lSize; ++i) {
+    const char16_t lChar = pName[i].unicode();
+    if (lChar >= cFileNameByteFirst && lChar <= cFileNameByteLast) {
+      lResult.append(char(lChar - 0xEF00));
+    } else if (QChar::isHighSurrogate(lChar) && i + 1 < lSize && QChar::isLowSurrogate(pName[i + 1].unicode())) {
+      AppendUtf8(lResult, QChar::surrogateToUcs4(lChar, pName[i + 1].unicode()));
+      ++i;
+    } else if (QChar::isSurrogate(lChar)) {
+      AppendUtf8(lResult, 0xFFFD);
+    } else {
+      AppendUtf8(lResult, lChar);
+    }
+  }
+  return lResult;
+}
+
+QByteArray EncodeFileName(const QString& pName)
+{
+  return EncodeFileName(QStringView(pName));
+}
+
+bool FileNameHasNul(QStringView pName) noexcept
+{
+  return pName.contains(QChar(u'\0'));
+}

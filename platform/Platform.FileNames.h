@@ -1,0 +1,37 @@
+// File names are bytes on Linux; the program's strings are UTF-16. This codec carries every
+// byte string into a valid QString and back, exactly:
+//   - valid UTF-8 becomes text;
+//   - each byte that is not part of valid UTF-8 (stray continuation bytes, overlong forms,
+//     encoded surrogates, code points above U+10FFFF, truncated sequences), and each byte of a
+//     real character in the block U+EF80..U+EFFF, becomes the private-use character
+//     U+EF00 + byte (always >= U+EF80, since such bytes are >= 0x80);
+//   - encoding maps every U+EF80..U+EFFF back to its byte and everything else to UTF-8.
+// So EncodeFileName(DecodeFileName(b)) == b for every byte string b. The reverse holds for
+// every string that decoding produces; a string made up elsewhere may encode to bytes that
+// decode differently (e.g. U+EFC3 U+EFA9 encodes to C3 A9, which decodes to U+00E9), and a
+// lone surrogate, which decoding never produces, encodes as U+FFFD.
+//
+// Every system call on a local path encodes through here (never QFile::encodeName).
+// Pure functions; any thread may call.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+// First and last character of the block that stands for single bytes.
+constexpr char16_t cFileNameByteFirst = 0xEF80;
+constexpr char16_t cFileNameByteLast = 0xEFFF;
+
+QString DecodeFileName(const char* pBytes, qsizetype pLength);
+QString DecodeFileName(const QByteArray& pBytes);
+QString DecodeFileName(std::string_view pBytes);
+QString DecodeFileName(const char* pNulTerminated);
+
+QByteArray EncodeFileName(const QString& pName);
+QByteArray EncodeFileName(QStringView pName);
+
+// True when the name cannot reach the system as it is: it holds U+0000 (which would cut the
+// C string short).
+bool FileNameHasNul(QStringView pName) noexcept;

@@ -1,0 +1,499 @@
+#include "core/composition/Qiv.CommandLineParser.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString cProgram = QStringLiteral("/usr/bin/korvalin");
+
+QStringList Args(std::initializer_list<const char*> pArguments)
+{
+  QStringList lResult{cProgram};
+  for (const char* lArgument : pArguments)
+    lResult.append(QString::fromUtf8(lArgument));
+  return lResult;
+}
+
+QStringList Texts(const std::vector<const char*>& pTexts)
+{
+  QStringList lResult;
+  for (const char* lText : pTexts)
+    lResult.append(QString::fromUtf8(lText));
+  return lResult;
+}
+
+// Keeps every message written, to check texts and that no secret leaks.
+class TRecorder : public TAbstractMessageHandler
+{
+public:
+  TRecorder() { SetMessageLevel(mlDebug); }
+  QStringList Lines;
+
+protected:
+  void DoWrite(const QString& pMessage, const QString& pExceptionText, TMessageLevel, const QString&) override
+  {
+    Lines.append(pMessage + QLatin1Char('|') + pExceptionText);
+  }
+};
+
+// A parser over a given argument list that records what its switches and handlers see.
+class CommandLineParser : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TMessageManager::Clear();
+    fRecorder = Make<TRecorder>();
+    TMessageManager::Enregister(fRecorder);
+    TRunMode::SetExitCode(0);
+  }
+  void TearDown() override
+  {
+    TMessageManager::Clear();
+    TRunMode::SetExitCode(0);
+  }
+
+  Ref<TQivCommandLineParser> Parser(const QStringList& pArguments)
+  {
+    Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::Construct(pArguments);
+    lParser->SetOnParameterNotKnown(
+        [this](const QString& pArgument, int pPosition) { fUnknown.append(Position(pArgument, pPosition)); });
+    lParser->SetOnFolderFound(
+        [this](const QString& pArgument, int pPosition) { fFolders.append(Position(pArgument, pPosition)); });
+    return lParser;
+  }
+
+  // Registers a switch whose command records "NAME=VALUE" and "NAME.CHILD=VALUE" per child.
+  TParameterCommand Recording()
+  {
+    return [this](const Ref<ICommandLineItem>& pItem) {
+      QString lText = pItem->GetParameter() + QLatin1Char('=') + pItem->GetValue();
+      for (const Ref<ICommandLineItem>& lChild : pItem->GetChildren())
+        lText += QLatin1Char(' ') + lChild->GetParameter() + QLatin1Char('=') + lChild->GetValue();
+      fRan.append(lText);
+    };
+  }
+
+  static QString Position(const QString& pArgument, int pPosition)
+  {
+    return pArgument + QLatin1Char('@') + QString::number(pPosition);
+  }
+
+  // The exit code of the critical error that left FireMoment, or nothing.
+  static std::optional<int> Fire(const Ref<TQivCommandLineParser>& pParser, TTimeMoment pMoment)
+  {
+    try {
+      pParser->FireMoment(pMoment);
+      return std::nullopt;
+    } catch (const ECommandLineParserCriticalException& lError) {
+      return lError.ExitCode();
+    }
+  }
+
+  Ref<TRecorder> fRecorder;
+  QStringList fRan;
+  QStringList fUnknown;
+  QStringList fFolders;
+};
+
+TEST_F(CommandLineParser, SwitchSyntax)
+{
+  struct TCase
+  {
+    QStringList Arguments;
+    std::vector<const char*> Ran;
+    std::vector<const char*> Unknown;
+    std::optional<int> ExitCode;
+  };
+  const TCase cCases[] = {
+      // Indicators and case.
+      {Args({"-value", "a"}), {"VALUE=a"}, {}, {}},
+      {Args({"/VALUE", "a"}), {"VALUE=a"}, {}, {}},
+      {Args({"--VALUE", "a"}), {}, {"--VALUE@1", "a@2"}, {}},
+      // Values that begin with an indicator but are no known switch, POSIX paths.
+      {Args({"/VALUE", "-1"}), {"VALUE=-1"}, {}, {}},
+      {Args({"/VALUE", "/home/me"}), {"VALUE=/home/me"}, {}, {}},
+      {Args({"/VALUE", "/FLAG"}), {}, {}, 160}, // a registered switch is no value
+      // Quotes and lists.
+      {Args({"/VALUE", "\"/home/me/My Files\""}), {"VALUE=/home/me/My Files"}, {}, {}},
+      {Args({"/VALUE", "\"\""}), {"VALUE=\"\""}, {}, {}},
+      {Args({"/VALUE", "/srv/a;/srv/b"}), {"VALUE=/srv/a;/srv/b"}, {}, {}},
+      {Args({"/VALUE", "\u201E/home/me\u201C"}), {}, {}, 160},
+      // Mandatory value missing, also for a switch of a later moment.
+      {Args({"/VALUE"}), {}, {}, 160},
+      {Args({"/LATER"}), {}, {}, 160},
+      {Args({"/LATER", "x", "/FLAG"}), {"FLAG="}, {}, {}},
+      // Optional value: taken, or left to a following switch.
+      {Args({"/OPT", "/FLAG"}), {"OPT=", "FLAG="}, {}, {}},
+      // Child switches: each occurrence with its own value; a free argument ends them.
+      {Args({"/PARENT", "p", "/CHILD", "c1", "/CHILD", "c2", "free"}), {"PARENT=p CHILD=c1 CHILD=c2"}, {"free@7"}, {}},
+      {Args({"/CHILD", "c"}), {}, {}, 87},
+      // Internal switches and their values are passed over; the ignore list.
+      {Args({"/QIV_ANYTHING", "5", "-qiv_other", "x"}), {}, {}, {}},
+      {Args({"/IGNORED", "kept", "/IGNOREDWITHVALUE", "dropped"}), {}, {"kept@2"}, {}},
+      {Args({"unknown", "/FLAG"}), {"FLAG="}, {"unknown@1"}, {}},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lLine = lCase.Arguments.join(QLatin1Char(' '));
+    fRan.clear();
+    fUnknown.clear();
+    Ref<TQivCommandLineParser> lParser = Parser(lCase.Arguments);
+    lParser->RegisterCmdLineSwitch(QStringLiteral("VALUE"), Recording(), {tmInitialize}, veYes);
+    lParser->RegisterCmdLineSwitch(QStringLiteral("FLAG"), Recording(), {tmInitialize}, veNo);
+    lParser->RegisterCmdLineSwitch(QStringLiteral("LATER"), Recording(), {tmCreate}, veYes);
+    lParser->RegisterCmdLineSwitch(QStringLiteral("OPT"), Recording(), {tmInitialize}, veOptional);
+    lParser->RegisterCmdLineSwitch(QStringLiteral("PARENT"), Recording(), {tmInitialize}, veYes, true);
+    lParser->RegisterCmdLineSwitch(QStringLiteral("CHILD"), Recording(), {tmInitialize}, veYes, false);
+    lParser->RegisterParametersToIgnore({QStringLiteral("IGNORED")}, false);
+    lParser->RegisterParametersToIgnore({QStringLiteral("/IGNOREDWITHVALUE")}, true);
+    EXPECT_EQ(Fire(lParser, tmInitialize), lCase.ExitCode) << qPrintable(lLine);
+    EXPECT_EQ(fRan, Texts(lCase.Ran)) << qPrintable(lLine);
+    EXPECT_EQ(fUnknown, Texts(lCase.Unknown)) << qPrintable(lLine);
+  }
+}
+
+TEST_F(CommandLineParser, CriticalErrorsAreLoggedAndSetTheExitCode)
+{
+  Ref<TQivCommandLineParser> lParser = Parser(Args({"/VALUE", "\u201Dx\u201D", "/FLAG"}));
+  lParser->RegisterCmdLineSwitch(QStringLiteral("VALUE"), Recording(), {tmInitialize}, veYes);
+  lParser->RegisterCmdLineSwitch(QStringLiteral("FLAG"), Recording(), {tmInitialize}, veNo);
+  QStringList lHandled;
+  lParser->SetOnCriticalException(
+      [&lHandled](const Ref<ICommandLineItem>&, const QString& pMessage, int pExitCode, bool& pHandled) {
+        lHandled.append(pMessage + QLatin1Char('#') + QString::number(pExitCode));
+        pHandled = true;
+      });
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  EXPECT_EQ(lHandled, QStringList{QStringLiteral("Unsupported quotation marks: \u201Dx\u201D#160")});
+  EXPECT_EQ(fRan, QStringList{QStringLiteral("FLAG=")}); // the walk went on
+  EXPECT_TRUE(fRecorder->Lines.contains(QStringLiteral("Unsupported quotation marks: \u201Dx\u201D|")));
+
+  // Without a handler the error leaves FireMoment with the process exit code set.
+  Ref<TQivCommandLineParser> lOther = Parser(Args({"/VALUE"}));
+  lOther->RegisterCmdLineSwitch(QStringLiteral("VALUE"), Recording(), {tmInitialize}, veYes);
+  EXPECT_EQ(Fire(lOther, tmInitialize), 160);
+  EXPECT_EQ(TRunMode::ExitCode(), 160);
+}
+
+TEST_F(CommandLineParser, MomentsFireOnceAndInOrder)
+{
+  Ref<TQivCommandLineParser> lParser = Parser(Args({"/FIRST", "/SECOND", "/FIRST"}));
+  lParser->RegisterCmdLineSwitch(QStringLiteral("FIRST"), Recording(), {tmInitialize}, veNo);
+  lParser->RegisterCmdLineSwitch(QStringLiteral("SECOND"), Recording(), {tmCreate}, veNo);
+  EXPECT_FALSE(lParser->IsTimeMomentUsed(tmShow));
+  EXPECT_EQ(lParser->FireMoment(tmCreate), 0); // fires tmInitialize first
+  EXPECT_EQ(lParser->FireMoment(tmCreate), 0);
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  EXPECT_EQ(fRan, (QStringList{QStringLiteral("FIRST="), QStringLiteral("FIRST="), QStringLiteral("SECOND=")}));
+
+  // Unknown arguments are reported for the first moment only.
+  EXPECT_TRUE(fUnknown.isEmpty());
+  lParser->SetParams(Args({"stray"}));
+  lParser->SetOnParameterNotKnown(
+      [this](const QString& pArgument, int pPosition) { fUnknown.append(Position(pArgument, pPosition)); });
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  EXPECT_EQ(fUnknown, QStringList{QStringLiteral("stray@1")});
+  EXPECT_EQ(lParser->FireMoment(tmCreate), 0);
+  EXPECT_EQ(fUnknown.size(), 1);
+}
+
+TEST_F(CommandLineParser, LateRegistrationEvaluatesAtOnce)
+{
+  Ref<TQivCommandLineParser> lParser = Parser(Args({"/LATE", "one", "/LATE", "two", "/KID", "k"}));
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  lParser->RegisterCmdLineSwitch(QStringLiteral("LATE"), Recording(), {tmInitialize}, veYes);
+  EXPECT_EQ(fRan, (QStringList{QStringLiteral("LATE=one"), QStringLiteral("LATE=two")}));
+  // A switch of a later moment waits for it.
+  lParser->RegisterCmdLineSwitch(QStringLiteral("TOMORROW"), Recording(), {tmCreate}, veNo);
+  EXPECT_EQ(fRan.size(), 2);
+  // A child switch met late is a critical error that sets the exit code.
+  lParser->RegisterCmdLineSwitch(QStringLiteral("KID"), Recording(), {tmInitialize}, veYes, false);
+  EXPECT_EQ(TRunMode::ExitCode(), 87);
+  EXPECT_TRUE(fRecorder->Lines.contains(QStringLiteral("Child-switches are not allowed in TimeMoment tmInitialize|")));
+}
+
+TEST_F(CommandLineParser, RegistrationRules)
+{
+  Ref<TQivCommandLineParser> lParser = Parser(Args({"/NAME"}));
+  lParser->RegisterParametersToIgnore({QStringLiteral("/NAME")}, false);
+  lParser->RegisterCmdLineSwitch(QStringLiteral("NAME"), Recording(), {tmInitialize}, veNo);
+  EXPECT_TRUE(fRecorder->Lines.contains(QStringLiteral("Parameter NAME was already registered as an ignorable switch. "
+                                                       "It cannot be registered as a normal switch again.|")));
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  EXPECT_TRUE(fRan.isEmpty());
+  EXPECT_TRUE(fUnknown.isEmpty()); // still ignored
+
+  // A low-priority registration never replaces a normal one; the reverse replaces it.
+  Ref<TQivCommandLineParser> lOther = Parser(Args({"/S"}));
+  lOther->RegisterCmdLineSwitch(QStringLiteral("S"),
+                                [this](const Ref<ICommandLineItem>&) { fRan.append(QStringLiteral("normal")); },
+                                {tmInitialize});
+  lOther->RegisterCmdLineSwitch(
+      QStringLiteral("S"), [this](const Ref<ICommandLineItem>&) { fRan.append(QStringLiteral("low")); }, {tmInitialize},
+      veNo, true, {}, true);
+  EXPECT_EQ(lOther->FireMoment(tmInitialize), 0);
+  EXPECT_EQ(fRan, QStringList{QStringLiteral("normal")});
+
+  EXPECT_THROW(lOther->RegisterCmdLineSwitch(QStringLiteral("X"), Recording(), {}), EInvalidArgumentValue);
+}
+
+TEST_F(CommandLineParser, UnusedOptionalValueReachesTheFolderHandler)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  Ref<TQivCommandLineParser> lParser = Parser({cProgram, QStringLiteral("/OPT"), lFolder.path()});
+  lParser->RegisterCmdLineSwitch(
+      QStringLiteral("OPT"), [](const Ref<ICommandLineItem>& pItem) { pItem->SetWasOptionalValueUsed(false); },
+      {tmInitialize}, veOptional);
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  EXPECT_EQ(fFolders, QStringList{Position(lFolder.path(), 2)});
+}
+
+// "/NAME" is a path, not a switch, when something exists at that absolute path.
+TEST_F(CommandLineParser, SlashNameThatExistsIsAPath)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lPath = lFolder.path(); // "/tmp/xyz-abc"
+  const QString lName = lPath.mid(1);   // registered as a switch name of the same text
+  const QString lGone = lPath + QStringLiteral("-gone");
+  ASSERT_FALSE(QFileInfo::exists(lGone));
+
+  Ref<TQivCommandLineParser> lParser = Parser({cProgram, lPath, QStringLiteral("-") + lName, lGone});
+  lParser->RegisterCmdLineSwitch(QStringList{lName, lGone.mid(1)}, Recording(), {tmInitialize}, veNo);
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  EXPECT_EQ(fFolders, QStringList{Position(lPath, 1)});
+  EXPECT_EQ(fRan, (QStringList{lName + QLatin1Char('='), lGone.mid(1) + QLatin1Char('=')}));
+
+  // As a value: the existing folder is taken as the value of a switch.
+  fRan.clear();
+  Ref<TQivCommandLineParser> lValued = Parser({cProgram, QStringLiteral("/SCAN"), lPath});
+  lValued->RegisterCmdLineSwitch(QStringLiteral("SCAN"), Recording(), {tmInitialize}, veYes);
+  lValued->RegisterCmdLineSwitch(lName, Recording(), {tmInitialize}, veNo);
+  EXPECT_EQ(lValued->FireMoment(tmInitialize), 0);
+  EXPECT_EQ(fRan, QStringList{QStringLiteral("SCAN=") + lPath});
+
+  // The query operations follow the same rule for names the program-wide parser knows.
+  TQivCommandLineParser::GetInstance()->RegisterParametersToIgnore({lName, lGone.mid(1)}, false);
+  EXPECT_EQ(TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("SCAN"),
+                                                       QStringList{cProgram, QStringLiteral("/SCAN"), lPath}),
+            lPath);
+  EXPECT_EQ(TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("SCAN"),
+                                                       QStringList{cProgram, QStringLiteral("/SCAN"), lGone}),
+            QString());
+  EXPECT_FALSE(TQivCommandLineParser::FindSwitch(lName, QStringList{cProgram, lPath}));
+  EXPECT_TRUE(TQivCommandLineParser::FindSwitch(lName, QStringList{cProgram, QStringLiteral("-") + lName}));
+  EXPECT_EQ(TQivCommandLineParser::FindPathsAfterSwitch(
+                QStringLiteral("SCAN"), QStringList{cProgram, QStringLiteral("/SCAN"), lPath, lGone, lPath}),
+            QStringList{lPath});
+}
+
+TEST_F(CommandLineParser, QueryOperations)
+{
+  TQivCommandLineParser::GetInstance()->RegisterParametersToIgnore({QStringLiteral("KNOWNSWITCH")}, false);
+  struct TCase
+  {
+    const char* CmdLine;
+    QString Path;      // FindPathAfterSwitch("SCAN")
+    QStringList Paths; // FindPathsAfterSwitch("SCAN")
+  };
+  const TCase cCases[] = {
+      {"korvalin /SCAN /home/me", QStringLiteral("/home/me"), {QStringLiteral("/home/me")}},
+      {"korvalin -scan /home/me /srv \"/home/my files\" -NOGUI /x",
+       QStringLiteral("/home/me"),
+       {QStringLiteral("/home/me"), QStringLiteral("/srv"), QStringLiteral("/home/my files")}},
+      {"korvalin /SCAN -NOGUI", {}, {}},
+      {"korvalin /SCAN /KNOWNSWITCH /home", {}, {}},
+      {"korvalin /SCAN -12.5", QStringLiteral("-12.5"), {}},
+      {"korvalin /SCAN \"/home/a b\"", QStringLiteral("/home/a b"), {QStringLiteral("/home/a b")}},
+      {"korvalin /SCAN", {}, {}},
+      {"korvalin /OTHER /home/me", {}, {}},
+      {"korvalin --SCAN /home/me", {}, {}},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lCmdLine = QString::fromUtf8(lCase.CmdLine);
+    EXPECT_EQ(TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("SCAN"), lCmdLine), lCase.Path)
+        << lCase.CmdLine;
+    EXPECT_EQ(TQivCommandLineParser::FindPathsAfterSwitch(QStringLiteral("SCAN"), lCmdLine), lCase.Paths)
+        << lCase.CmdLine;
+  }
+
+  EXPECT_TRUE(TQivCommandLineParser::FindSwitch(QStringLiteral("nogui"), QStringLiteral("korvalin /scan -NoGui")));
+  EXPECT_TRUE(TQivCommandLineParser::FindSwitch(QStringLiteral("/NOGUI"), QStringLiteral("korvalin /nogui")));
+  EXPECT_FALSE(TQivCommandLineParser::FindSwitch(QStringLiteral("/NOGUI"), QStringLiteral("korvalin -nogui")));
+  EXPECT_TRUE(
+      TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Start"), QStringLiteral("korvalin /SEARCH:START")));
+  EXPECT_TRUE(TQivCommandLineParser::FindSwitches({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("k -b")));
+
+  bool lFlag = true;
+  EXPECT_FALSE(
+      TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("X"), lFlag, QStringLiteral("k /X yes")));
+  EXPECT_TRUE(lFlag);
+  EXPECT_TRUE(
+      TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("X"), lFlag, QStringLiteral("k /X FALSE")));
+  EXPECT_FALSE(lFlag);
+  EXPECT_TRUE(TQivCommandLineParser::FindBooleanValueAfterSwitch(
+      QStringLiteral("X"), lFlag, QStringList{cProgram, QStringLiteral("-x"), QStringLiteral("1")}));
+  EXPECT_TRUE(lFlag);
+  int lNumber = 7;
+  EXPECT_TRUE(
+      TQivCommandLineParser::FindIntegerValueAfterSwitch(QStringLiteral("N"), lNumber, QStringLiteral("k /N -3")));
+  EXPECT_EQ(lNumber, -3);
+  EXPECT_FALSE(
+      TQivCommandLineParser::FindIntegerValueAfterSwitch(QStringLiteral("N"), lNumber, QStringLiteral("k /N 3x")));
+  EXPECT_EQ(lNumber, -3);
+
+  struct TValueCase
+  {
+    QString Text;
+    bool IsValue;
+  };
+  const TValueCase cValues[] = {{{}, false},
+                                {QStringLiteral("text"), true},
+                                {QStringLiteral("/home/me"), true},
+                                {QStringLiteral("-5"), true},
+                                {QStringLiteral("-x"), false},
+                                {QStringLiteral("/KNOWNSWITCH"), false}};
+  for (const TValueCase& lCase : cValues)
+    EXPECT_EQ(TQivCommandLineParser::IsValue(lCase.Text), lCase.IsValue) << qPrintable(lCase.Text);
+
+  const QStringList lParams{QStringLiteral("/KNOWNSWITCH"), QStringLiteral("v"), QStringLiteral("/home/me"),
+                            QStringLiteral("free"), QStringLiteral("-x")};
+  EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths({}, &lParams), QStringLiteral("/KNOWNSWITCH v "));
+  EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(QStringLiteral("/knownswitch;"), &lParams),
+            QString());
+}
+
+// Whatever a command writes into a parser error, password values are replaced by the
+// switch name before the error is logged, handed to the handler or leaves FireMoment.
+TEST_F(CommandLineParser, PasswordValuesAreRedactedFromEveryError)
+{
+  struct TCase
+  {
+    bool Critical;
+    bool WithHandler;
+  };
+  const TCase cCases[] = {{false, false}, {true, false}, {true, true}};
+  for (const TCase& lCase : cCases) {
+    fRecorder->Lines.clear();
+    Ref<TQivCommandLineParser> lParser =
+        Parser(Args({"-PASSWORD", "\"pa ss\"", "/EncryptedPassword", "enc", "/REPORT"}));
+    lParser->RegisterCmdLineSwitch(QStringList{QStringLiteral("PASSWORD"), QStringLiteral("ENCRYPTEDPASSWORD")}, {},
+                                   {tmInitialize}, veYes);
+    lParser->RegisterCmdLineSwitch(QStringLiteral("REPORT"),
+                                   [&lCase](const Ref<ICommandLineItem>&) {
+                                     const QString lText = QStringLiteral("saw pa ss and enc");
+                                     if (lCase.Critical)
+                                       throw ECommandLineParserCriticalException(lText, 160);
+                                     throw ECommandLineParserException(lText);
+                                   },
+                                   {tmInitialize});
+    QStringList lHandled;
+    if (lCase.WithHandler)
+      lParser->SetOnCriticalException(
+          [&lHandled](const Ref<ICommandLineItem>&, const QString& pMessage, int, bool& pHandled) {
+            lHandled.append(pMessage);
+            pHandled = true;
+          });
+    QString lLeft;
+    try {
+      lParser->FireMoment(tmInitialize);
+    } catch (const ECommandLineParserException& lError) {
+      lLeft = lError.Message();
+    }
+    const QString lRedacted = QStringLiteral("saw PASSWORD and EncryptedPassword");
+    EXPECT_EQ(fRecorder->Lines, QStringList{lRedacted + QLatin1Char('|')});
+    EXPECT_EQ(lLeft, lCase.Critical && !lCase.WithHandler ? lRedacted : QString());
+    EXPECT_EQ(lHandled, lCase.WithHandler ? QStringList{lRedacted} : QStringList());
+  }
+}
+
+// A crypt provider that reverses the text and checks the key it was given.
+class TReversingCrypt : public TInterfacedObject, public virtual ICryptProvider
+{
+public:
+  QString Decrypt(const QString& pValue, const QString& pKey) override
+  {
+    if (pKey != QStringLiteral("0123456789abcdef0123456789abcdef"))
+      throw Exception(QStringLiteral("bad key for ") + pValue);
+    QString lResult = pValue;
+    std::reverse(lResult.begin(), lResult.end());
+    return lResult;
+  }
+};
+
+// The standard options of the program-wide parser: credentials for later log-ons. A
+// password never appears in a message, and misuse ends with a non-zero exit code.
+TEST_F(CommandLineParser, UserNameAndPassword)
+{
+  TQivGlobalContainer::Finalize();
+  TQivGlobalContainer::RegisterType<ICryptProvider, TReversingCrypt>();
+  TQivGlobalContainer::Build();
+  TQivCommandLineParser::SetDecryptionKey(QStringLiteral("0123456789abcdef0123456789abcdef"));
+  QStringList lSupplied;
+  TQivCommandLineParser::SetOnSupplyUser([&lSupplied](const QString& pUser, const QString& pPassword) {
+    lSupplied.append(pUser + QLatin1Char(':') + pPassword);
+  });
+
+  struct TCase
+  {
+    QStringList Arguments;
+    std::optional<int> ExitCode;
+    QStringList Supplied;
+  };
+  const TCase cCases[] = {
+      {Args({"/USERNAME", "me", "/PASSWORD", "s3cret"}), {}, {QStringLiteral("me:s3cret")}},
+      {Args({"-username", "me", "-encryptedpassword", "terc3s"}), {}, {QStringLiteral("me:s3cret")}},
+      {Args({"/PASSWORD", "s3cret"}), 87, {}},
+      {Args({"/ENCRYPTEDPASSWORD", "s3cret"}), 87, {}},
+      {Args({"/USERNAME", "", "/PASSWORD", "s3cret"}), 160, {}},
+      {Args({"/USERNAME", "me", "/PASSWORD", "s3cret", "/ENCRYPTEDPASSWORD", "s3cret"}), 87, {}},
+      {Args({"/PASSWORD", "\u201Cs3cret\u201D", "/USERNAME", "me"}), 160, {}},
+      {Args({"-ENCRYPTEDPASSWORD", "\u201Es3cret\u201C"}), 160, {}},
+  };
+  Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+  for (const TCase& lCase : cCases) {
+    const QString lLine = lCase.Arguments.join(QLatin1Char(' '));
+    lSupplied.clear();
+    fRecorder->Lines.clear();
+    TRunMode::SetExitCode(0);
+    lParser->SetParams(lCase.Arguments);
+    std::optional<int> lExitCode;
+    try {
+      lParser->FireMoment(tmInitialize);
+    } catch (const ECommandLineParserCriticalException& lError) {
+      lExitCode = lError.ExitCode();
+      EXPECT_FALSE(lError.Message().contains(QStringLiteral("s3cret"))) << qPrintable(lLine);
+    }
+    EXPECT_EQ(lExitCode, lCase.ExitCode) << qPrintable(lLine);
+    EXPECT_EQ(TRunMode::ExitCode(), lCase.ExitCode.value_or(0)) << qPrintable(lLine);
+    EXPECT_EQ(lSupplied, lCase.Supplied) << qPrintable(lLine);
+    for (const QString& lMessage : fRecorder->Lines)
+      EXPECT_FALSE(lMessage.contains(QStringLiteral("s3cret"))) << qPrintable(lMessage);
+  }
+
+  // Without a crypt provider, or when it fails, nothing of the value is shown either.
+  TQivCommandLineParser::SetDecryptionKey(QStringLiteral("wrong"));
+  lParser->SetParams(Args({"/USERNAME", "me", "/ENCRYPTEDPASSWORD", "terc3s"}));
+  EXPECT_EQ(Fire(lParser, tmInitialize), 160);
+  TQivGlobalContainer::Finalize();
+  lParser->SetParams(Args({"/USERNAME", "me", "/ENCRYPTEDPASSWORD", "terc3s"}));
+  EXPECT_EQ(Fire(lParser, tmInitialize), 87);
+  for (const QString& lMessage : fRecorder->Lines)
+    EXPECT_FALSE(lMessage.contains(QStringLiteral("terc3s"))) << qPrintable(lMessage);
+  EXPECT_TRUE(fRecorder->Lines.contains(
+      QStringLiteral("Command line parameter /ENCRYPTEDPASSWORD was given but no Crypt Provider registered.|")));
+
+  TQivCommandLineParser::SetOnSupplyUser(nullptr);
+  TQivCommandLineParser::SetDecryptionKey({});
+  lParser->SetParams({cProgram});
+}
+
+} // namespace

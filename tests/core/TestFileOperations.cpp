@@ -1,0 +1,389 @@
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.Errors.h"
+#include "tests/core/FileTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <climits>
+
+namespace {
+
+class FileOperations : public TFileTestFolder
+{
+};
+
+uint32_t ErrorOf(const std::function<void()>& pCall)
+{
+  try {
+    pCall();
+  } catch (const EOSError& lError) {
+    return lError.ErrorCode;
+  }
+  return 0;
+}
+
+TEST_F(FileOperations, DeleteReportsMissingFilesAndFoldersAndRemovesEmptiedFolders)
+{
+  EXPECT_EQ(ErrorOf([&] { TFile::Delete(PathOf(QStringLiteral("missing")), false); }), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { TFile::Delete(PathOf(QStringLiteral("missing")), true); }), ERROR_FILE_NOT_FOUND);
+  MakeFolder(PathOf(QStringLiteral("folder")));
+  EXPECT_EQ(TFile::TryDelete(PathOf(QStringLiteral("folder")), true), ERROR_ACCESS_DENIED);
+
+  MakeFolder(PathOf(QStringLiteral("a")));
+  MakeFolder(PathOf(QStringLiteral("a/b")));
+  WriteFile(PathOf(QStringLiteral("a/b/f")), "x");
+  int lRemoved = -1;
+  TFile::Delete(PathOf(QStringLiteral("a/b/f")), false, true, lRemoved);
+  // a/b and a are emptied; the test folder holds "folder" and stays.
+  EXPECT_EQ(lRemoved, 2);
+  EXPECT_FALSE(ExistsRaw(PathOf(QStringLiteral("a"))));
+  EXPECT_TRUE(ExistsRaw(fFolder.path()));
+}
+
+TEST_F(FileOperations, ReadOnlyFileIsDeletedWithForce)
+{
+  const QString lPath = PathOf(QStringLiteral("ro.txt"));
+  WriteFile(lPath, "x");
+  TFile::AddAttributes(lPath, FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(TFile::GetAttributes(lPath) & FILE_ATTRIBUTE_READONLY);
+  TFile::Delete(lPath, true);
+  EXPECT_FALSE(ExistsRaw(lPath));
+}
+
+TEST_F(FileOperations, CopyCreatesTheTargetFolderCopiesIntoFoldersAndRespectsFailIfExists)
+{
+  const QString lSource = PathOf(QStringLiteral("source.txt"));
+  WriteFile(lSource, "content");
+  const QString lDeep = PathOf(QStringLiteral("new/sub/target.txt"));
+  TFile::Copy(lSource, lDeep, true);
+  EXPECT_EQ(ReadFile(lDeep), QByteArray("content"));
+
+  MakeFolder(PathOf(QStringLiteral("existing")));
+  TFile::Copy(lSource, PathOf(QStringLiteral("existing")), true);
+  EXPECT_EQ(ReadFile(PathOf(QStringLiteral("existing/source.txt"))), QByteArray("content"));
+
+  EXPECT_EQ(ErrorOf([&] { TFile::Copy(lSource, lDeep, true); }), ERROR_FILE_EXISTS);
+  EXPECT_EQ(ErrorOf([&] { TFile::Copy(PathOf(QStringLiteral("nope")), lDeep, false); }), ERROR_FILE_NOT_FOUND);
+  EXPECT_THROW(TFile::Copy(QString(), lDeep, false), EArgumentException);
+  EXPECT_THROW(TFile::Copy(lSource, PathOf(QStringLiteral("dir/")), false), EInvalidArgumentValue);
+}
+
+TEST_F(FileOperations, CopyKeepsHolesAndTimeStamps)
+{
+  const QString lSource = PathOf(QStringLiteral("sparse.bin"));
+  WriteFile(lSource, "head");
+  ASSERT_EQ(::truncate(EncodeFileName(lSource).constData(), 256 << 20), 0);
+  const TQivFileTime lTime = TQivFileTime::FromUnixTime(1500000000, 0);
+  TFile::SetTimeStamp(lSource, lTime, 3, false);
+  const QString lTarget = PathOf(QStringLiteral("sparse.copy"));
+  TFile::Copy(lSource, lTarget, true, false, true);
+  struct stat lStat;
+  ASSERT_TRUE(LStat(lTarget, lStat));
+  EXPECT_EQ(lStat.st_size, 256 << 20);
+  EXPECT_LT(lStat.st_blocks * 512, 1 << 20);
+  EXPECT_EQ(lStat.st_mtim.tv_sec, 1500000000);
+  Ref<IHandle> lHandle = TFileHandle::Construct(lTarget);
+  char lHead[4] = {};
+  ASSERT_TRUE(lHandle->CheckValid());
+  EXPECT_EQ(::read(lHandle->GetHandle(), lHead, 4), 4);
+  EXPECT_EQ(QByteArray(lHead, 4), QByteArray("head"));
+}
+
+TEST_F(FileOperations, MoveRefusesExistingTargetsUnlessReplacingAndLeavesLinks)
+{
+  const QString lSource = PathOf(QStringLiteral("m.txt"));
+  const QString lTarget = PathOf(QStringLiteral("t.txt"));
+  WriteFile(lSource, "new");
+  WriteFile(lTarget, "old");
+  EXPECT_EQ(ErrorOf([&] { TFile::MoveWithDefaults(lSource, lTarget); }), ERROR_ALREADY_EXISTS);
+  TFileMoveOptions lReplace = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, true, false,
+                                                       MOVEFILE_REPLACE_EXISTING);
+  TFile::Move(lSource, lTarget, lReplace);
+  EXPECT_EQ(ReadFile(lTarget), QByteArray("new"));
+  EXPECT_FALSE(ExistsRaw(lSource));
+
+  TFileMoveOptions lLink = TFileMoveOptions::Create(false, true, TLinkType::ltAuto, false, true, false, 0);
+  TFile::Move(lTarget, PathOf(QStringLiteral("sub/moved.txt")), lLink);
+  EXPECT_EQ(lLink.LinkType, TLinkType::ltHardLink);
+  EXPECT_EQ(ReadFile(lTarget), QByteArray("new"));
+
+  TFileMoveOptions lSymbolic = TFileMoveOptions::Create(false, false, TLinkType::ltSymbolicLink, false, true, false, 0);
+  TFile::Move(PathOf(QStringLiteral("sub/moved.txt")), PathOf(QStringLiteral("sub/again.txt")), lSymbolic);
+  struct stat lStat;
+  ASSERT_TRUE(LStat(PathOf(QStringLiteral("sub/moved.txt")), lStat));
+  EXPECT_TRUE(S_ISLNK(lStat.st_mode));
+  EXPECT_EQ(TFile::GetLinkTarget(PathOf(QStringLiteral("sub/moved.txt")), false), PathOf(QStringLiteral("sub/again.txt")));
+}
+
+TEST_F(FileOperations, MoveRemovesEmptiedFoldersAndCounts)
+{
+  MakeFolder(PathOf(QStringLiteral("x")));
+  MakeFolder(PathOf(QStringLiteral("x/y")));
+  WriteFile(PathOf(QStringLiteral("x/y/f")), "1");
+  WriteFile(PathOf(QStringLiteral("keep")), "1");
+  TFileMoveOptions lOptions = TFileMoveOptions::Create(false, false, TLinkType::ltNone, true, true, false, 0);
+  TFile::Move(PathOf(QStringLiteral("x/y/f")), PathOf(QStringLiteral("f")), lOptions);
+  EXPECT_EQ(lOptions.RemovedFolderCount, 2);
+  EXPECT_FALSE(ExistsRaw(PathOf(QStringLiteral("x"))));
+}
+
+TEST_F(FileOperations, HardLinksToFoldersKeepTheirErrorAndShortcutsAreNotSupported)
+{
+  MakeFolder(PathOf(QStringLiteral("dir")));
+  TLinkType lType = TLinkType::ltHardLink;
+  EXPECT_EQ(ErrorOf([&] { TFile::CreateLink(PathOf(QStringLiteral("l")), PathOf(QStringLiteral("dir")), lType, false); }),
+            ERROR_DIRECTORY_NOT_SUPPORTED);
+  lType = TLinkType::ltShortCut;
+  EXPECT_EQ(ErrorOf([&] { TFile::CreateLink(PathOf(QStringLiteral("l")), PathOf(QStringLiteral("dir")), lType, false); }),
+            ERROR_NOT_SUPPORTED);
+  lType = TLinkType::ltAuto;
+  TFile::CreateLink(PathOf(QStringLiteral("l")), PathOf(QStringLiteral("dir")), lType, false);
+  EXPECT_EQ(lType, TLinkType::ltSymbolicLink);
+}
+
+TEST_F(FileOperations, TimeStampsAreWrittenAndACreationTimeAloneChangesNothing)
+{
+  const QString lPath = PathOf(QStringLiteral("new/folder/stamped.txt"));
+  const TQivFileTime lAccess = TQivFileTime::FromUnixTime(1400000000, 500);
+  const TQivFileTime lChange = TQivFileTime::FromUnixTime(1300000000, 0);
+  TFile::SetTimeStamps(lPath, TFileTimeStamps::Create(lAccess, lChange, TQivFileTime()), true);
+  TFileTimeStamps lRead = TFile::GetTimeStamps(lPath);
+  EXPECT_EQ(lRead.LastAccess, lAccess);
+  EXPECT_EQ(lRead.LastChange, lChange);
+  TFile::SetTimeStamp(lPath, TQivFileTime::FromUnixTime(1600000000, 0), 4, false);
+  EXPECT_EQ(TFile::GetTimeStamps(lPath).LastChange, lChange);
+  EXPECT_EQ(ErrorOf([&] { TFile::SetTimeStamps(PathOf(QStringLiteral("none")), lRead, false); }), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(TFile::TryGetTimeStamps(PathOf(QStringLiteral("none"))).HasAny());
+}
+
+TEST_F(FileOperations, RotateBackupsShiftsNumberedBackups)
+{
+  struct TCase
+  {
+    int Count;
+    QStringList Existing;
+    QStringList Expected; // backup contents afterwards, bak0 first
+  };
+  const TCase cCases[] = {
+    {3, {QStringLiteral("b0"), QStringLiteral("b1")}, {QStringLiteral("file"), QStringLiteral("b0"), QStringLiteral("b1")}},
+    {3, {}, {QStringLiteral("file")}},
+    {1, {QStringLiteral("b0")}, {QStringLiteral("file")}},
+    {2, {QStringLiteral("b0"), QStringLiteral("b1")}, {QStringLiteral("file"), QStringLiteral("b0")}},
+  };
+  int lRound = 0;
+  for (const TCase& lCase : cCases) {
+    const QString lFolder = PathOf(QString::number(lRound++));
+    MakeFolder(lFolder);
+    const QString lPath = lFolder + QStringLiteral("/Settings.xml");
+    WriteFile(lPath, "file");
+    for (int i = 0; i < lCase.Existing.size(); ++i)
+      WriteFile(lFolder + QStringLiteral("/Settings.bak%1.xml").arg(i), lCase.Existing[i].toUtf8());
+    EXPECT_EQ(TFile::CreateBackup(lPath, lCase.Count, nullptr), lFolder + QStringLiteral("/Settings.bak0.xml"));
+    for (int i = 0; i < lCase.Count; ++i)
+      EXPECT_EQ(ReadFile(lFolder + QStringLiteral("/Settings.bak%1.xml").arg(i)),
+                i < lCase.Expected.size() ? lCase.Expected[i].toUtf8() : QByteArray())
+        << lCase.Count << " backup " << i;
+  }
+  EXPECT_EQ(ErrorOf([&] { TFile::CreateBackup(PathOf(QStringLiteral("missing.xml")), 2, nullptr); }), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FileOperations, AttributesAreDerivedFromTheItem)
+{
+  WriteFile(PathOf(QStringLiteral(".hidden")), "x");
+  WriteFile(PathOf(QStringLiteral("plain")), "x");
+  MakeFolder(PathOf(QStringLiteral("dir")));
+  ASSERT_EQ(::symlink("dir", EncodeFileName(PathOf(QStringLiteral("link"))).constData()), 0);
+  WriteFile(PathOf(QStringLiteral("sparse")), "");
+  ASSERT_EQ(::truncate(EncodeFileName(PathOf(QStringLiteral("sparse"))).constData(), 1 << 24), 0);
+  struct TCase
+  {
+    const char* Name;
+    uint32_t Expected;
+  };
+  const TCase cCases[] = {
+    {".hidden", FILE_ATTRIBUTE_HIDDEN},
+    {"plain", FILE_ATTRIBUTE_NORMAL},
+    {"dir", FILE_ATTRIBUTE_DIRECTORY},
+    {"link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
+    {"sparse", FILE_ATTRIBUTE_SPARSE_FILE},
+    {"missing", INVALID_FILE_ATTRIBUTES},
+  };
+  for (const TCase& lCase : cCases)
+    EXPECT_EQ(TFile::GetAttributes(PathOf(QString::fromLatin1(lCase.Name))), lCase.Expected) << lCase.Name;
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FileOperations, TextFilesKeepTheirEncodingWhenAppended)
+{
+  const QString lPath = PathOf(QStringLiteral("text.txt"));
+  TFile::WriteTextWithEncoding(lPath, QStringLiteral("Größe"), false, QStringLiteral("UTF-16LE"));
+  TFile::WriteTextWithEncoding(lPath, QStringLiteral("\r\nzwei\r\n\r\n"), true, QString());
+  EXPECT_TRUE(ReadFile(lPath).startsWith("\xFF\xFE"));
+  EXPECT_EQ(TFile::ReadText(lPath), QStringLiteral("Größe\r\nzwei"));
+  EXPECT_EQ(TFile::ReadText(lPath, false, 0, 0), QString());
+  EXPECT_EQ(TFile::ReadText(lPath, false, -1, 1), QStringLiteral("zwei"));
+  EXPECT_EQ(TFile::ReadText(lPath, false, -1, 5), QString());
+
+  const QString lEmpty = PathOf(QStringLiteral("empty.txt"));
+  WriteFile(lEmpty, "");
+  TFile::WriteText(lEmpty, QStringLiteral("a"), true);
+  EXPECT_EQ(ReadFile(lEmpty), QByteArray("\xEF\xBB\xBF" "a"));
+}
+
+TEST(FileNamesAndExtensions, ExtensionTests)
+{
+  struct TCase
+  {
+    const char* Path;
+    const char* Extension;
+    bool Expected;
+  };
+  const TCase cCases[] = {
+    {"/a/b.TXT", "txt", true}, {"/a/b.txt", ".txt", true}, {"/a/b.txt/", "txt", true},
+    {"/a/.txt", "txt", false}, {"/a.txt/b", "txt", false}, {"/a/b.tar.gz", "gz", true},
+  };
+  for (const TCase& lCase : cCases)
+    EXPECT_EQ(TFile::HasExtension(QString::fromLatin1(lCase.Path), QString::fromLatin1(lCase.Extension)), lCase.Expected)
+      << lCase.Path;
+  EXPECT_TRUE(TFile::IsImageFile(QStringLiteral("x.JPEG")));
+  EXPECT_FALSE(TFile::IsHTMLFile(QStringLiteral("x.xhtml")));
+  EXPECT_EQ(TFile::EnsureShortcutExtension(QStringLiteral("run.COM")), QStringLiteral("run.COM.pif"));
+  EXPECT_EQ(TFile::EnsureShortcutExtension(QStringLiteral("site.URL")), QStringLiteral("site.URL"));
+  EXPECT_EQ(TFile::EnsureShortcutExtension(QStringLiteral("doc")), QStringLiteral("doc.lnk"));
+}
+
+// A tree deeper than PATH_MAX: every operation must reach it by its full path.
+TEST_F(FileOperations, PathsLongerThanPathMaxWork)
+{
+  const QString lSegment(200, u's');
+  QString lFolder = fFolder.path();
+  int lDir = ::open(EncodeFileName(lFolder).constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(lDir, 0);
+  while (EncodeFileName(lFolder).size() < PATH_MAX + 300) {
+    ASSERT_EQ(::mkdirat(lDir, EncodeFileName(lSegment).constData(), 0755), 0);
+    const int lNext = ::openat(lDir, EncodeFileName(lSegment).constData(), O_RDONLY | O_DIRECTORY);
+    ::close(lDir);
+    lDir = lNext;
+    lFolder += u'/' + lSegment;
+  }
+  ::close(lDir);
+  const QString lFile = lFolder + QStringLiteral("/deep.txt");
+  TFile::WriteText(lFile, QStringLiteral("deep"), false);
+  EXPECT_TRUE(TFile::Exists(lFile));
+  EXPECT_EQ(TFile::ReadText(lFile), QStringLiteral("deep"));
+  TFile::Copy(lFile, lFolder + QStringLiteral("/copy.txt"), true, false, true);
+  TFile::MoveWithDefaults(lFolder + QStringLiteral("/copy.txt"), lFolder + QStringLiteral("/moved.txt"));
+  EXPECT_EQ(TFile::GetSize(lFolder + QStringLiteral("/moved.txt"), true), TFile::GetSize(lFile, true));
+  TFile::SetTimeStamp(lFile, TQivFileTime::FromUnixTime(1200000000, 0), 2, false);
+  EXPECT_EQ(TFile::GetTimeStamps(lFile).LastChange, TQivFileTime::FromUnixTime(1200000000, 0));
+  TFile::Delete(lFolder + QStringLiteral("/moved.txt"), false);
+  EXPECT_FALSE(TFile::Exists(lFolder + QStringLiteral("/moved.txt")));
+  EXPECT_EQ(ErrorOf([&] { TFile::Delete(lFolder + QStringLiteral("/missing"), false); }), ERROR_FILE_NOT_FOUND);
+  // QTemporaryDir cannot remove a tree deeper than PATH_MAX.
+  QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), fFolder.path() + u'/' + lSegment});
+}
+
+TEST_F(FileOperations, AccessDeniedIsReportedAsWindowsCode5)
+{
+  const QString lSecret = PathOf(QStringLiteral("secret.txt"));
+  WriteFile(lSecret, "x");
+  ASSERT_EQ(::chmod(EncodeFileName(lSecret).constData(), 0600), 0);
+  ASSERT_EQ(::chmod(EncodeFileName(fFolder.path()).constData(), 0755), 0);
+  const QString lTarget = QStringLiteral("/tmp/korvalin-denied-%1").arg(::getpid());
+  const int lResult = RunUnprivileged([&] {
+    if (TFile::CheckReadAccess(lSecret) != ERROR_ACCESS_DENIED)
+      return 1;
+    if (ErrorOf([&] { TFile::Copy(lSecret, lTarget, false); }) != ERROR_ACCESS_DENIED)
+      return 2;
+    if (TFile::TryDelete(lSecret, true) != ERROR_ACCESS_DENIED)
+      return 3;
+    return 0;
+  });
+  ::unlink(EncodeFileName(lTarget).constData());
+  if (lResult == 125)
+    GTEST_SKIP() << "privileges could not be dropped";
+  EXPECT_EQ(lResult, 0);
+}
+
+// End to end on a generated tree with hostile names: every file can be stat'ed, copied,
+// moved, linked, time-stamped, backed up and deleted by the program's own routines.
+TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
+{
+  const QString lPython = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  if (lPython.isEmpty())
+    GTEST_SKIP() << "python3 is missing, the tree cannot be built";
+  const QString lRoot = PathOf(QStringLiteral("tree"));
+  QProcess lMake;
+  lMake.start(lPython, {QStringLiteral("/work/shared/tools/make-tree"), lRoot, QStringLiteral("--files"),
+                        QStringLiteral("2000"), QStringLiteral("--dirs"), QStringLiteral("200"), QStringLiteral("--hostile")});
+  ASSERT_TRUE(lMake.waitForFinished(600000));
+  ASSERT_EQ(lMake.exitCode(), 0) << lMake.readAllStandardError().constData();
+
+  auto lFind = [&] {
+    QProcess lProcess;
+    lProcess.start(QStringLiteral("find"), {lRoot, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-print0")});
+    lProcess.waitForFinished(600000);
+    QStringList lFiles;
+    for (const QByteArray& lPath : lProcess.readAllStandardOutput().split('\0'))
+      if (!lPath.isEmpty())
+        lFiles.append(DecodeFileName(lPath));
+    lFiles.sort();
+    return lFiles;
+  };
+  const QStringList lFiles = lFind();
+  ASSERT_GE(lFiles.size(), 2000);
+  bool lSawInvalidUtf8 = false, lSawNewline = false;
+  const TQivFileTime lStamp = TQivFileTime::FromUnixTime(1234567890, 0);
+  for (const QString& lFile : lFiles) {
+    SCOPED_TRACE(EncodeFileName(lFile).toHex().constData());
+    lSawInvalidUtf8 |= EncodeFileName(lFile) != lFile.toUtf8();
+    lSawNewline |= lFile.contains(u'\n');
+    struct stat lStat;
+    ASSERT_TRUE(LStat(lFile, lStat));
+    ASSERT_TRUE(TFile::Exists(lFile));
+    ASSERT_EQ(TFile::GetSize(lFile, true), lStat.st_size);
+    ASSERT_EQ(TFile::GetFileReferenceNumber(lFile), lStat.st_ino);
+    ASSERT_EQ(TFile::GetHardLinkCount(lFile, 0), lStat.st_nlink);
+
+    const QString lCopy = lFile + QStringLiteral(".copy");
+    TFile::Copy(lFile, lCopy, true);
+    struct stat lCopyStat;
+    ASSERT_TRUE(LStat(lCopy, lCopyStat));
+    ASSERT_EQ(lCopyStat.st_size, lStat.st_size);
+    const QString lMoved = lFile + QStringLiteral(".moved");
+    TFile::MoveWithDefaults(lCopy, lMoved);
+    ASSERT_FALSE(ExistsRaw(lCopy));
+    ASSERT_TRUE(ExistsRaw(lMoved));
+
+    TLinkType lHard = TLinkType::ltHardLink, lSymbolic = TLinkType::ltSymbolicLink;
+    TFile::CreateLink(lFile + QStringLiteral(".hard"), lFile, lHard, false);
+    struct stat lLinkStat;
+    ASSERT_TRUE(LStat(lFile + QStringLiteral(".hard"), lLinkStat));
+    ASSERT_EQ(lLinkStat.st_ino, lStat.st_ino);
+    TFile::CreateLink(lFile + QStringLiteral(".sym"), lFile, lSymbolic, false);
+    ASSERT_EQ(TFile::GetLinkTarget(lFile + QStringLiteral(".sym"), false), lFile);
+
+    TFile::SetTimeStamp(lFile, lStamp, 2, false);
+    ASSERT_TRUE(LStat(lFile, lStat));
+    ASSERT_EQ(lStat.st_mtim.tv_sec, 1234567890);
+
+    const QString lBackup = TFile::CreateBackup(lFile, 2, nullptr);
+    ASSERT_TRUE(LStat(lBackup, lCopyStat));
+    ASSERT_EQ(lCopyStat.st_size, lStat.st_size);
+
+    for (const QString& lMade : {lMoved, lFile + QStringLiteral(".hard"), lFile + QStringLiteral(".sym"), lBackup}) {
+      TFile::Delete(lMade, false);
+      ASSERT_FALSE(ExistsRaw(lMade));
+    }
+  }
+  EXPECT_TRUE(lSawInvalidUtf8);
+  EXPECT_TRUE(lSawNewline);
+  EXPECT_EQ(lFind(), lFiles);
+  // QTemporaryDir cannot remove names that are not valid UTF-8.
+  QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), lRoot});
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
+#include "platform/Platform.FileNames.h"
+#include "tests/core/FileTestSupport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+
+namespace {
+
+// Runs pBody in a forked child (its own exit list, environment and atexit run); returns
+// its exit code.
+int InChild(const std::function<int()>& pBody)
+{
+  const pid_t lChild = ::fork();
+  if (lChild == 0) {
+    int lResult = 126;
+    try {
+      lResult = pBody();
+    } catch (...) {
+    }
+    std::exit(lResult); // runs the exit handlers
+  }
+  int lStatus = 0;
+  ::waitpid(lChild, &lStatus, 0);
+  return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : 126;
+}
+
+TEST(TemporaryFiles, NamesHaveTheSpecifiedFormInAPrivateFolder)
+{
+  struct TCase
+  {
+    const char* Extension;
+    const char* Pattern;
+  };
+  const TCase cCases[] = {{"txt", "^qiv_\\d+\\.txt$"}, {".txt", "^qiv_\\d+\\.txt$"}, {"", "^qiv_\\d+$"},
+                          {"xml.zip", "^qiv_\\d+\\.xml\\.zip$"}};
+  for (const TCase& lCase : cCases) {
+    const QString lName = TTemporaryFiles::Get(QString::fromLatin1(lCase.Extension));
+    const QString lFolder = lName.left(lName.lastIndexOf(u'/') + 1);
+    EXPECT_EQ(lFolder, TTemporaryFiles::GetUserTempPath());
+    EXPECT_TRUE(QRegularExpression(QString::fromLatin1(lCase.Pattern)).match(lName.mid(lFolder.size())).hasMatch())
+      << lName.toStdString();
+    EXPECT_FALSE(QFile::exists(lName)); // not created
+    EXPECT_TRUE(TTemporaryFiles::ExitList().contains(lName));
+  }
+  struct stat lStat;
+  ASSERT_EQ(::lstat(EncodeFileName(TTemporaryFiles::GetUserTempPath()).constData(), &lStat), 0);
+  EXPECT_TRUE(S_ISDIR(lStat.st_mode));
+  EXPECT_EQ(lStat.st_mode & 0777, 0700u);
+  EXPECT_EQ(lStat.st_uid, ::geteuid());
+  EXPECT_NE(TTemporaryFiles::GetNewFileName(QString()), TTemporaryFiles::GetNewFileName(QString()));
+}
+
+TEST(TemporaryFiles, DeleteOnRestartNamesAreNotOnTheExitList)
+{
+  const QString lName = TTemporaryFiles::Get(QStringLiteral("tmp"), uint8_t(TTemporaryFilesOption::DeleteOnRestart));
+  EXPECT_FALSE(TTemporaryFiles::ExitList().contains(lName));
+}
+
+TEST(TemporaryFiles, AFolderOthersControlIsNotUsed)
+{
+  QTemporaryDir lBase;
+  ASSERT_TRUE(lBase.isValid());
+  const QString lForeign = lBase.path() + QStringLiteral("/korvalin-") + QString::number(::geteuid());
+  ASSERT_EQ(::mkdir(EncodeFileName(lForeign).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(EncodeFileName(lForeign).constData(), 0777), 0);
+  const int lResult = InChild([&] {
+    ::setenv("TMPDIR", EncodeFileName(lBase.path()).constData(), 1);
+    const QString lFolder = TTemporaryFiles::GetUserTempPath();
+    struct stat lStat;
+    if (lFolder == lForeign + u'/' || !lFolder.startsWith(lForeign))
+      return 1;
+    if (::lstat(EncodeFileName(lFolder).constData(), &lStat) != 0 || (lStat.st_mode & 0777) != 0700)
+      return 2;
+    return 0;
+  });
+  EXPECT_EQ(lResult, 0);
+}
+
+TEST(TemporaryFiles, EverythingOnTheExitListIsDeletedAtExit)
+{
+  QTemporaryDir lBase;
+  ASSERT_TRUE(lBase.isValid());
+  const QString lRecord = lBase.path() + QStringLiteral("/names");
+  const int lResult = InChild([&] {
+    ::setenv("TMPDIR", EncodeFileName(lBase.path()).constData(), 1);
+    const QString lFile = TTemporaryFiles::Get(QStringLiteral("txt"));
+    const QString lReport = TTemporaryFiles::Get(QStringLiteral("xml"), QStringLiteral("Report"), true);
+    const QString lSecond = TTemporaryFiles::Get(QStringLiteral("xml"), QStringLiteral("Report"), false);
+    QFile lList(lRecord);
+    if (!lList.open(QIODevice::WriteOnly))
+      return 1;
+    for (const QString& lName : {lFile, lReport, lSecond}) {
+      QFile lMade(lName);
+      if (!lMade.open(QIODevice::WriteOnly))
+        return 2;
+      lList.write(lName.toUtf8() + '\n');
+    }
+    lList.write(lReport.left(lReport.lastIndexOf(u'/')).toUtf8() + '\n');
+    const QString lThird = TTemporaryFiles::Get(QStringLiteral("xml"), QStringLiteral("Report"), false);
+    // The same prefix while the first file exists gives another name.
+    return lThird != lSecond && lReport.endsWith(QStringLiteral("/Report.xml")) ? 0 : 3;
+  });
+  ASSERT_EQ(lResult, 0);
+  QFile lList(lRecord);
+  ASSERT_TRUE(lList.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lNames = lList.readAll().trimmed().split('\n');
+  ASSERT_EQ(lNames.size(), 4);
+  for (const QByteArray& lName : lNames)
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(lName))) << lName.constData();
+}
+
+TEST(TemporaryFiles, ATemporaryFileIsDeletedWhenDisposedAfterStreaming)
+{
+  Ref<ITemporaryFile> lFile = TTemporaryFile::Construct(QStringLiteral("bin"));
+  const QString lPath = lFile->GetFilePath();
+  EXPECT_FALSE(TTemporaryFiles::ExitList().contains(lPath));
+  { QFile lCreate(lPath); ASSERT_TRUE(lCreate.open(QIODevice::WriteOnly)); }
+  auto* lObject = dynamic_cast<TTemporaryFile*>(lFile.get());
+  ASSERT_NE(lObject, nullptr);
+  EXPECT_EQ(lObject->Write("abc", 3), 3);
+  EXPECT_EQ(lObject->Size(), 3);
+  lFile = nullptr;
+  EXPECT_FALSE(QFileInfo::exists(lPath));
+
+  Ref<ITemporaryFile> lMissing = TTemporaryFile::Construct(QStringLiteral("bin"));
+  char lBuffer[1];
+  EXPECT_THROW(dynamic_cast<TTemporaryFile*>(lMissing.get())->Read(lBuffer, 1), EOSError);
+}
+
+} // namespace
