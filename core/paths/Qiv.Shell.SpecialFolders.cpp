@@ -28,6 +28,13 @@ QString Home()
   return QDir::homePath();
 }
 
+// A folder below $HOME; a home of "/" (HOME unset or "/") gives "/name", not "//name".
+QString BelowHome(const QString& pName)
+{
+  const QString lHome = Home();
+  return (lHome.endsWith(QLatin1Char('/')) ? lHome.chopped(1) : lHome) + QLatin1Char('/') + pName;
+}
+
 // An XDG base directory: the variable when it holds an absolute path, else the default
 // below $HOME.
 QString XdgBase(const char* pVariable, const char* pDefaultBelowHome)
@@ -35,7 +42,7 @@ QString XdgBase(const char* pVariable, const char* pDefaultBelowHome)
   const QString lValue = qEnvironmentVariable(pVariable);
   if (lValue.startsWith(QLatin1Char('/')))
     return lValue;
-  return Home() + QLatin1Char('/') + QLatin1String(pDefaultBelowHome);
+  return BelowHome(QLatin1String(pDefaultBelowHome));
 }
 
 // A user directory from $XDG_CONFIG_HOME/user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Documents").
@@ -57,8 +64,10 @@ QString XdgUserDir(const QString& pKey, const char* pDefaultBelowHome)
       QString lValue = lLine.mid(pKey.size() + 1).trimmed();
       if (lValue.size() >= 2 && lValue.startsWith(QLatin1Char('"')) && lValue.endsWith(QLatin1Char('"')))
         lValue = lValue.mid(1, lValue.size() - 2);
-      if (lValue.startsWith(QStringLiteral("$HOME")))
-        lValue = Home() + lValue.mid(5);
+      if (lValue.startsWith(QStringLiteral("$HOME/")))
+        lValue = BelowHome(lValue.mid(6));
+      else if (lValue == QStringLiteral("$HOME"))
+        lValue = Home();
       if (!lValue.startsWith(QLatin1Char('/')))
         break;
       while (lValue.size() > 1 && lValue.endsWith(QLatin1Char('/')))
@@ -66,7 +75,7 @@ QString XdgUserDir(const QString& pKey, const char* pDefaultBelowHome)
       return lValue == Home() ? QString() : lValue;
     }
   }
-  return Home() + QLatin1Char('/') + QLatin1String(pDefaultBelowHome);
+  return BelowHome(QLatin1String(pDefaultBelowHome));
 }
 
 } // namespace

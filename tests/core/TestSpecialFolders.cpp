@@ -91,6 +91,16 @@ TEST_F(SpecialFolders, XdgMapping)
   EXPECT_EQ(GetSpecialFolderPath(SF_APPDATA), Home + S("/.config"));
 }
 
+TEST_F(SpecialFolders, HomeAtTheRootGivesNoDoubledDelimiter)
+{
+  qputenv("HOME", "/");
+  qunsetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(GetSpecialFolderPath(SF_APPDATA), S("/.config"));
+  EXPECT_EQ(GetSpecialFolderPath(SF_LOCAL_APPDATA), S("/.local/share"));
+  EXPECT_EQ(TPath::GetAppDataPath(S("Tool"), false, false), S("/.config/QIV Software/Tool/"));
+}
+
 TEST_F(SpecialFolders, AppDataPath)
 {
   const QString lPath = TPath::GetAppDataPath(S("Tool"), false, false);
