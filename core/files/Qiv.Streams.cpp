@@ -271,32 +271,43 @@ void TQivFileStream::ReadWideString(QString& pString, bool pFromPosition)
   pString = QString(reinterpret_cast<const QChar*>(lBytes.constData()), lBytes.size() / 2);
 }
 
-int TQivFileStream::ReadAnsiStringLine(QByteArray& pString)
+namespace {
+// Reads one line of units (bytes or UTF-16 code units) up to CR LF, LF or the end; a CR not
+// followed by LF stays in the line. Answers the number of units counted, or -1 at the end
+// when nothing was read.
+template <class TUnit, class TString, class TReadUnit>
+int ReadLineOfUnits(TString& pString, TReadUnit pReadUnit)
 {
   pString.clear();
   int lCount = 0;
-  char lUnit;
+  TUnit lUnit;
   bool lHaveUnit = false;
   for (;;) {
-    if (!lHaveUnit && !fFile.getChar(&lUnit))
+    if (!lHaveUnit && !pReadUnit(lUnit))
       return lCount == 0 && pString.isEmpty() ? -1 : lCount;
     lHaveUnit = false;
-    if (lUnit == '\r') {
-      if (!fFile.getChar(&lUnit)) {
-        pString.append('\r');
+    if (lUnit == TUnit('\r')) {
+      if (!pReadUnit(lUnit)) {
+        pString.append(TUnit('\r'));
         return lCount;
       }
-      if (lUnit == '\n')
+      if (lUnit == TUnit('\n'))
         return lCount;
-      pString.append('\r');
+      pString.append(TUnit('\r'));
       lHaveUnit = true;
       continue;
     }
-    if (lUnit == '\n')
+    if (lUnit == TUnit('\n'))
       return lCount;
     pString.append(lUnit);
     ++lCount;
   }
+}
+} // namespace
+
+int TQivFileStream::ReadAnsiStringLine(QByteArray& pString)
+{
+  return ReadLineOfUnits<char>(pString, [this](char& pUnit) { return fFile.getChar(&pUnit); });
 }
 
 QByteArray TQivFileStream::ReadAnsiStringLine()
@@ -308,9 +319,7 @@ QByteArray TQivFileStream::ReadAnsiStringLine()
 
 int TQivFileStream::ReadWideStringLine(QString& pString)
 {
-  pString.clear();
-  int lCount = 0;
-  auto lReadUnit = [this](char16_t& pUnit) {
+  return ReadLineOfUnits<char16_t>(pString, [this](char16_t& pUnit) {
     char lBytes[2];
     const qint64 lRead = fFile.read(lBytes, 2);
     if (lRead <= 0)
@@ -318,29 +327,7 @@ int TQivFileStream::ReadWideStringLine(QString& pString)
     pUnit = lRead == 1 ? char16_t(static_cast<unsigned char>(lBytes[0]))
                        : char16_t(static_cast<unsigned char>(lBytes[0]) | (static_cast<unsigned char>(lBytes[1]) << 8));
     return true;
-  };
-  char16_t lUnit;
-  bool lHaveUnit = false;
-  for (;;) {
-    if (!lHaveUnit && !lReadUnit(lUnit))
-      return lCount == 0 && pString.isEmpty() ? -1 : lCount;
-    lHaveUnit = false;
-    if (lUnit == u'\r') {
-      if (!lReadUnit(lUnit)) {
-        pString.append(u'\r');
-        return lCount;
-      }
-      if (lUnit == u'\n')
-        return lCount;
-      pString.append(u'\r');
-      lHaveUnit = true;
-      continue;
-    }
-    if (lUnit == u'\n')
-      return lCount;
-    pString.append(QChar(lUnit));
-    ++lCount;
-  }
+  });
 }
 
 QString TQivFileStream::ReadWideStringLine()
