@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 
 class ICrashReporter : public virtual IInterface
 {
@@ -77,4 +78,20 @@ public:
 
   // True when a tracer (debugger) is attached to this process.
   static bool DebuggerAttached();
+
+  // --- The application name (Qiv.ExceptionLog.ApplicationName.cpp) -------------------
+  // The name crash reports, the event log and the component host use for titles, sources
+  // and file names: once the main window exists, the short product name (then cached for
+  // the rest of the run); before, ApplicationNameOf the running executable, read afresh
+  // on every call. Any thread.
+  static QString GetApplicationName();
+  // The product name of pExecutableFile's version information up to its first "/",
+  // trimmed; when that is empty, the file name without ".exe".
+  static QString ApplicationNameOf(const QString& pExecutableFile);
+  // What the application name asks of the user interface: whether the main window exists
+  // and the short product name of the product information. The front end installs both
+  // (nullptr for none: no main window); installing drops the cached name.
+  static void SetProductNameSource(std::function<bool()> pHasMainWindow, std::function<QString()> pShortProductName);
+  // Drops the cached name (program end; tests).
+  static void ReleaseApplicationName();
 };

@@ -1,27 +1,37 @@
 #include "core/files/Qiv.IO.Files.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/diagnostics/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/files/Qiv.Security.Privileges.h"
+#include "core/paths/Qiv.PathUtils.h"
+#include "core/paths/Qiv.Shell.PathList.h"
 #include "core/system/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTextStream>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <mutex>
+#include <pwd.h>
 #include <random>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -118,6 +128,13 @@ uint32_t ChangeMode(const QString& pPath, mode_t pMode)
   return 0;
 }
 
+void SleepFor(int pMilliseconds)
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(pMilliseconds));
+}
+
+std::atomic<TFile::TRetryPauseHandler> gRetryPause{&SleepFor};
+
 void SleepBeforeRetry()
 {
   static std::mutex sLock;
@@ -127,7 +144,7 @@ void SleepBeforeRetry()
     std::lock_guard lGuard(sLock);
     lPause = 500 + std::uniform_int_distribution<int>(0, 999)(sRandom);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(lPause));
+  gRetryPause.load()(lPause);
 }
 
 // Removes the folder when empty, then its parents as long as they are empty.
@@ -309,6 +326,34 @@ void ApplyOwner(const QString& pPath, const TOwner& pOwner)
   }
 }
 
+// The copy of a file the process may not read, with the backup privilege (the capability
+// to read any file). Returns 0 or the Windows code. The privilege is asked for at most
+// every 500 ms process-wide; once the calling thread holds it, it is used without asking.
+uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool pFailIfExists)
+{
+  const QString lBackup = QStringLiteral("SeBackupPrivilege");
+  if (!TPrivilege::IsPrivilegeEnabled(lBackup) && !TPrivilege::GetBackupPrivilege())
+    return ERROR_ACCESS_DENIED;
+  int lHandle = -1;
+  if (const uint32_t lCode = TFile::TryCreateHandle(pFrom, 0x120089, FILE_SHARE_READ, OPEN_EXISTING,
+                                                    uint32_t(FILE_FLAG_BACKUP_SEMANTICS) | FILE_ATTRIBUTE_NORMAL, lHandle))
+    return lCode;
+  TDescriptor lSource(lHandle);
+  struct stat lStat;
+  if (::fstat(lSource.Get(), &lStat) != 0)
+    return SetLastErrorFromErrno(errno);
+  if (S_ISDIR(lStat.st_mode))
+    return ERROR_ACCESS_DENIED;
+  if (const uint32_t lCode = TFile::TryCreateHandle(pTo, 0x120116, 0, pFailIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                                                    FILE_ATTRIBUTE_NORMAL, lHandle))
+    return lCode;
+  TDescriptor lTarget(lHandle);
+  if (const int lErrno = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size))
+    return SetLastErrorFromErrno(lErrno);
+  ::fchmod(lTarget.Get(), lStat.st_mode & 07777);
+  return 0;
+}
+
 // One copy step; returns a second target to copy to, normally empty.
 QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, uint8_t pFlags)
 {
@@ -323,7 +368,7 @@ QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, u
   bool lTargetSide = false;
   const int lErrno = CopyFile(pFrom, pTo, pFailIfExists, lTargetSide);
   if (lErrno != 0) {
-    const uint32_t lCode = CodeOfCopyErrno(lErrno, lTargetSide);
+    uint32_t lCode = CodeOfCopyErrno(lErrno, lTargetSide);
     SetLastError(lCode);
     if ((lCode == ERROR_FILE_NOT_FOUND || lCode == ERROR_PATH_NOT_FOUND) && lTargetSide && TFile::Exists(pFrom)) {
       try {
@@ -337,7 +382,10 @@ QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, u
     // A folder as target: copy into it (Windows answers access denied there).
     if ((lCode == ERROR_ACCESS_DENIED || lCode == ERROR_FILE_EXISTS) && TFile::DirectoryExists(pTo))
       return JoinPath(pTo, NameOf(pFrom));
-    RaiseLastOSError(lCode);
+    if (lCode == ERROR_ACCESS_DENIED)
+      lCode = CopyWithBackupPrivilege(pFrom, pTo, pFailIfExists);
+    if (lCode != 0)
+      RaiseLastOSError(lCode);
   }
   if (pFlags & 1)
     ApplyOwner(pTo, lOwner);
@@ -351,6 +399,10 @@ QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, u
 // Moves one item; returns 0 or the Windows code.
 uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
 {
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, pFrom)) {
+    SetLastError(lInjected);
+    return lInjected;
+  }
   TAtPath lFrom(pFrom), lTo(pTo);
   if (lFrom.Error() != 0)
     return SetLastErrorFromErrno(lFrom.Error());
@@ -385,12 +437,19 @@ uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
 uint32_t MoveWithRetries(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags, int pRetryCount)
 {
   for (;;) {
-    const uint32_t lCode = MoveOnce(pFrom, pTo, pMoveFlags);
+    uint32_t lCode = MoveOnce(pFrom, pTo, pMoveFlags);
+    // A link in the way of a replacing move is removed, and the move made once more.
+    if (lCode == ERROR_SHARING_VIOLATION && (pMoveFlags & MOVEFILE_REPLACE_EXISTING)
+        && (TFile::GetAttributes(pTo) & FILE_ATTRIBUTE_REPARSE_POINT) && TFile::GetAttributes(pTo) != INVALID_FILE_ATTRIBUTES
+        && TFile::TryDelete(pTo, false) == 0)
+      lCode = MoveOnce(pFrom, pTo, pMoveFlags);
     if (lCode != ERROR_SHARING_VIOLATION || pRetryCount <= 0)
       return lCode;
-    TMessageManager::Write(QStringLiteral("ERROR_SHARING_VIOLATION for file \"{0}\" while trying to move to \"{1}\". "
-                                          "Start a retry with random sleep (retry count {2})"),
-                           {pFrom, pTo, QString::number(pRetryCount)}, TMessageLevel::mlDebug);
+    // The placeholders are numbered ones: filled here, not by the manager's Format.
+    TMessageManager::Write(FormatText(QStringLiteral("ERROR_SHARING_VIOLATION for file \"{0}\" while trying to move to "
+                                                     "\"{1}\". Start a retry with random sleep (retry count {2})"),
+                                      pFrom, pTo, QString::number(pRetryCount)),
+                           TMessageLevel::mlDebug);
     SleepBeforeRetry();
     --pRetryCount;
   }
@@ -459,6 +518,10 @@ TLinkCache& LinkCache()
 
 } // namespace
 
+// Sequential scan, backup semantics (folders allowed), final link not followed.
+constexpr uint32_t cReadHandleFlags =
+  FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
 // --- TFileMoveOptions -----------------------------------------------------------------------
 
 TFileMoveOptions TFileMoveOptions::Create(bool pKeepOwnerAndACL, bool pKeepTimeStamps, TLinkType pLinkType,
@@ -485,11 +548,13 @@ TFileHandle::TFileHandle(int pNativeHandle, uint32_t pErrorCode)
 
 Ref<IHandle> TFileHandle::Construct(const QString& pFullPath)
 {
-  int lHandle = OpenAt(pFullPath, O_RDONLY | O_NOFOLLOW | O_NOATIME);
-  if (lHandle < 0 && errno == EPERM) // O_NOATIME is for the owner only
-    lHandle = OpenAt(pFullPath, O_RDONLY | O_NOFOLLOW);
-  const uint32_t lError = lHandle < 0 ? SetLastErrorFromErrno(errno) : 0;
-  return Make<TFileHandle>(lHandle, lError);
+  int lHandle = -1;
+  const uint32_t lCode = TFile::TryCreateHandle(pFullPath, GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                                cReadHandleFlags, lHandle);
+  if (lCode == ERROR_ACCESS_DENIED)
+    lHandle = TFile::OpenReadHandle(pFullPath, false);
+  return Make<TFileHandle>(lHandle, lHandle >= 0 ? 0 : GetLastError());
 }
 
 Ref<IHandle> TFileHandle::InvalidHandle()
@@ -510,6 +575,125 @@ bool TFileHandle::CheckValid()
   if (IsValid())
     return true;
   RaiseLastOSError(fErrorCode);
+}
+
+// --- Handles -----------------------------------------------------------------------------------
+
+namespace {
+
+// The open(2) flags of a Windows open; false for an unknown disposition.
+bool OpenFlagsOf(uint32_t pDesiredAccess, uint32_t pCreationDisposition, uint32_t pFlagsAndAttributes, int& pFlags)
+{
+  const bool lRead = pDesiredAccess & (GENERIC_READ | FILE_READ_DATA);
+  const bool lWrite = pDesiredAccess & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA);
+  const bool lCreates = pCreationDisposition != OPEN_EXISTING && pCreationDisposition != TRUNCATE_EXISTING;
+  pFlags = lRead && lWrite ? O_RDWR : lWrite ? O_WRONLY : (lRead || lCreates) ? O_RDONLY : O_PATH;
+  if (lRead && !lWrite && (pDesiredAccess & FILE_WRITE_ATTRIBUTES))
+    pFlags |= O_NOATIME; // reading leaves the access time alone
+  if (pFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT)
+    pFlags |= O_NOFOLLOW;
+  switch (pCreationDisposition) {
+  case CREATE_NEW:
+    pFlags |= O_CREAT | O_EXCL;
+    return true;
+  case CREATE_ALWAYS:
+    pFlags |= O_CREAT | O_TRUNC;
+    return true;
+  case OPEN_ALWAYS:
+    pFlags |= O_CREAT;
+    return true;
+  case TRUNCATE_EXISTING:
+    pFlags |= O_TRUNC;
+    return true;
+  case OPEN_EXISTING:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The Windows code of a failed open: a missing folder on the way is 3, a missing item 2.
+uint32_t CodeOfOpenErrno(int pErrno, const QString& pPath)
+{
+  if (pErrno == ENOENT && !ParentOf(pPath).isEmpty() && !TFile::DirectoryExists(ParentOf(pPath)))
+    return SetLastErrorFromErrno(pErrno, TErrnoContext::Directory);
+  return SetLastErrorFromErrno(pErrno);
+}
+
+} // namespace
+
+uint32_t TFile::TryCreateHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t /*pShareMode*/,
+                                uint32_t pCreationDisposition, uint32_t pFlagsAndAttributes, int& pHandle)
+{
+  pHandle = -1;
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Open, pPath)) {
+    SetLastError(lInjected);
+    return lInjected;
+  }
+  int lFlags = 0;
+  if (!OpenFlagsOf(pDesiredAccess, pCreationDisposition, pFlagsAndAttributes, lFlags)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return ERROR_INVALID_PARAMETER;
+  }
+  const int lHandle = OpenAt(pPath, lFlags, 0666);
+  if (lHandle < 0)
+    return CodeOfOpenErrno(errno, pPath);
+  struct stat lStat;
+  if (!(pFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) && ::fstat(lHandle, &lStat) == 0 && S_ISDIR(lStat.st_mode)) {
+    ::close(lHandle); // folders only with backup semantics, as on Windows
+    SetLastError(ERROR_ACCESS_DENIED);
+    return ERROR_ACCESS_DENIED;
+  }
+  if ((pFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) && !(lFlags & O_PATH))
+    ::posix_fadvise(lHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  pHandle = lHandle;
+  SetLastError(0);
+  return 0;
+}
+
+int TFile::CreateHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t pShareMode,
+                        uint32_t pCreationDisposition, uint32_t pFlagsAndAttributes)
+{
+  int lHandle = -1;
+  TryCreateHandle(pPath, pDesiredAccess, pShareMode, pCreationDisposition, pFlagsAndAttributes, lHandle);
+  return lHandle;
+}
+
+int TFile::OpenReadHandle(const QString& pPath, bool pWithWriteAttributes)
+{
+  const uint32_t lShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  int lHandle = -1;
+  const uint32_t lCode = TryCreateHandle(pPath, GENERIC_READ | (pWithWriteAttributes ? uint32_t(FILE_WRITE_ATTRIBUTES) : 0u),
+                                         lShare, OPEN_EXISTING, cReadHandleFlags, lHandle);
+  if (lCode == ERROR_ACCESS_DENIED && pWithWriteAttributes)
+    TryCreateHandle(pPath, GENERIC_READ, lShare, OPEN_EXISTING, cReadHandleFlags, lHandle);
+  return lHandle;
+}
+
+int TFile::OpenMetadataHandle(const QString& pPath)
+{
+  return CreateHandle(pPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+void TFile::GetFileInformation(const QString& pPath, TByHandleFileInformation& pInformation)
+{
+  TDescriptor lHandle(OpenMetadataHandle(pPath));
+  if (lHandle.Get() < 0)
+    RaiseLastOSError(GetLastError());
+  struct statx lStat;
+  const unsigned lMask = STATX_BASIC_STATS | STATX_BTIME;
+  if (::statx(lHandle.Get(), "", AT_EMPTY_PATH, lMask, &lStat) != 0)
+    RaiseLastOSError(SetLastErrorFromErrno(errno));
+  pInformation.FileAttributes = DeriveAttributes(pPath, lStat);
+  pInformation.CreationTime =
+    (lStat.stx_mask & STATX_BTIME) ? TQivFileTime::FromStatxTimestamp(lStat.stx_btime) : TQivFileTime();
+  pInformation.LastAccessTime = TQivFileTime::FromStatxTimestamp(lStat.stx_atime);
+  pInformation.LastWriteTime = TQivFileTime::FromStatxTimestamp(lStat.stx_mtime);
+  pInformation.VolumeSerialNumber = makedev(lStat.stx_dev_major, lStat.stx_dev_minor);
+  pInformation.FileSize = int64_t(lStat.stx_size);
+  pInformation.NumberOfLinks = lStat.stx_nlink;
+  pInformation.FileIndex = lStat.stx_ino;
 }
 
 // --- Existence, attributes, access -----------------------------------------------------------
@@ -579,19 +763,23 @@ uint32_t TFile::GetFindFirstError(const QString& pPath)
 
 uint32_t TFile::CheckReadAccess(const QString& pPath)
 {
-  TDescriptor lHandle(OpenAt(pPath, O_RDONLY));
-  return lHandle.Get() >= 0 ? 0 : SetLastErrorFromErrno(errno);
+  int lHandle = -1;
+  const uint32_t lCode = TryCreateHandle(pPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, lHandle);
+  TDescriptor lClose(lHandle);
+  return lCode;
 }
 
 bool TFile::IsInUse(const QString& pPath, bool pForDelete)
 {
   if (DirectoryExists(pPath))
     return false;
-  TDescriptor lHandle(OpenAt(pPath, O_WRONLY));
-  if (lHandle.Get() >= 0)
+  int lHandle = -1;
+  const uint32_t lCode = TryCreateHandle(pPath, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, lHandle);
+  TDescriptor lClose(lHandle);
+  if (lCode == 0)
     return false;
-  const uint32_t lCode = SetLastErrorFromErrno(errno);
-  return pForDelete || lCode != ERROR_FILE_NOT_FOUND;
+  // A missing file is not in use, also when its folder is missing.
+  return pForDelete || (lCode != ERROR_FILE_NOT_FOUND && lCode != ERROR_PATH_NOT_FOUND);
 }
 
 bool TFile::DeleteOnReboot(const QString& pPath)
@@ -606,7 +794,9 @@ void TFile::Delete(const QString& pPath, bool pForce, bool pRemoveEmptyFolders, 
 {
   pRemovedFolderCount = 0;
   uint32_t lCode = 0;
-  {
+  if ((lCode = TFaultInjection::Take(TFaultPoint::Delete, pPath)) != 0) {
+    SetLastError(lCode);
+  } else {
     TAtPath lPath(pPath);
     int lErrno = lPath.Error();
     if (lErrno == 0 && ::unlinkat(lPath.Dir(), lPath.Name(), 0) != 0)
@@ -621,17 +811,26 @@ void TFile::Delete(const QString& pPath, bool pForce, bool pRemoveEmptyFolders, 
   }
   if (lCode == ERROR_FILE_NOT_FOUND)
     RaiseCode(lCode, pPath);
-  if (pForce && lCode == ERROR_ACCESS_DENIED && (GetAttributes(pPath) & FILE_ATTRIBUTE_READONLY)
-      && !(GetAttributes(pPath) & FILE_ATTRIBUTE_DIRECTORY)) {
+  // Forced: a read-only file loses the flag, and then the user takes ownership (which is
+  // what a folder with the sticky bit asks for). Folders and links are never taken over:
+  // deleting them needs no change of owner, and a link's owner change would reach its target.
+  const uint32_t lAttributes = pForce && lCode == ERROR_ACCESS_DENIED ? GetAttributes(pPath) : INVALID_FILE_ATTRIBUTES;
+  const bool lPlainFile = lAttributes != INVALID_FILE_ATTRIBUTES
+                          && !(lAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  auto lDeleteOnceMore = [&](auto pPrepare) {
     try {
-      RemoveReadOnly(pPath);
+      pPrepare();
       int lIgnored;
       Delete(pPath, false, false, lIgnored);
       lCode = 0;
     } catch (const EOSError& lError) {
       lCode = lError.ErrorCode;
     }
-  }
+  };
+  if (lPlainFile && (lAttributes & FILE_ATTRIBUTE_READONLY))
+    lDeleteOnceMore([&] { RemoveReadOnly(pPath); });
+  if (lPlainFile && lCode == ERROR_ACCESS_DENIED)
+    lDeleteOnceMore([&] { TakeOwnership(pPath); });
   if (lCode != 0)
     RaiseCode(lCode, pPath);
   if (pRemoveEmptyFolders)
@@ -693,7 +892,11 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
   const TFileTimeStamps lFolderStamps = (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) && !lTargetFolder.isEmpty()
                                           ? TryGetTimeStamps(lTargetFolder)
                                           : TFileTimeStamps();
-  const uint32_t lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
+  uint32_t lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
+  if (lCode == ERROR_ACCESS_DENIED && pOptions.TakeOwnershipOnAccessDenied && !lTargetFolder.isEmpty()) {
+    TakeOwnership(lTargetFolder);
+    lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
+  }
   if (lCode != 0)
     RaiseCode(lCode, pFileName);
   if (pOptions.LinkType != TLinkType::ltNone)
@@ -795,8 +998,10 @@ TFileTimeStamps TFile::TryGetTimeStamps(const QString& pPath)
 void TFile::SetTimeStamps(const QString& pPath, const TFileTimeStamps& pStamps, bool pCreate, int pRetryCount)
 {
   for (;;) {
-    uint32_t lCode = 0;
-    if (pCreate && !Exists(pPath) && !DirectoryExists(pPath)) {
+    uint32_t lCode = TFaultInjection::Take(TFaultPoint::SetTimeStamps, pPath);
+    if (lCode != 0)
+      SetLastError(lCode);
+    else if (pCreate && !Exists(pPath) && !DirectoryExists(pPath)) {
       ForceFolders(ParentOf(pPath));
       TDescriptor lCreated(OpenAt(pPath, O_WRONLY | O_CREAT, 0666));
       if (lCreated.Get() < 0)
@@ -814,9 +1019,10 @@ void TFile::SetTimeStamps(const QString& pPath, const TFileTimeStamps& pStamps, 
       return;
     if (lCode != ERROR_SHARING_VIOLATION || pRetryCount <= 0)
       RaiseCode(lCode, pPath);
-    TMessageManager::Write(QStringLiteral("ERROR_SHARING_VIOLATION for file \"{0}\" while trying to set time stamps. "
-                                          "Start a retry with random sleep (retry count {1})"),
-                           {pPath, QString::number(pRetryCount)}, TMessageLevel::mlDebug);
+    TMessageManager::Write(FormatText(QStringLiteral("ERROR_SHARING_VIOLATION for file \"{0}\" while trying to set time "
+                                                     "stamps. Start a retry with random sleep (retry count {1})"),
+                                      pPath, QString::number(pRetryCount)),
+                           TMessageLevel::mlDebug);
     SleepBeforeRetry();
     --pRetryCount;
   }
@@ -847,6 +1053,230 @@ void TFile::SetTimeStamp(const QString& pPath, TQivFileTime pTime, uint8_t pKind
 void TFile::Touch(const QString& pPath, bool pOnlyAccess)
 {
   SetTimeStamp(pPath, TQivFileTime::Now(), pOnlyAccess ? 1 : 3, true);
+}
+
+TFile::TRetryPauseHandler TFile::SetRetryPauseHandler(TRetryPauseHandler pHandler)
+{
+  return gRetryPause.exchange(pHandler ? pHandler : &SleepFor);
+}
+
+// --- Owners -------------------------------------------------------------------------------------
+
+namespace {
+
+const QString& UserSidPrefix()
+{
+  static const QString sPrefix = QStringLiteral("S-1-22-1-");
+  return sPrefix;
+}
+
+const QString& GroupSidPrefix()
+{
+  static const QString sPrefix = QStringLiteral("S-1-22-2-");
+  return sPrefix;
+}
+
+// User names by user id, looked up once per process (ids without a name keep their number).
+class TUserNames
+{
+public:
+  QString NameOf(uid_t pUser)
+  {
+    {
+      std::lock_guard lGuard(fLock);
+      const auto lFound = fNames.constFind(pUser);
+      if (lFound != fNames.constEnd())
+        return *lFound;
+    }
+    const QString lName = LookUp(pUser);
+    std::lock_guard lGuard(fLock);
+    fNames.insert(pUser, lName);
+    return lName;
+  }
+
+private:
+  static QString LookUp(uid_t pUser)
+  {
+    std::vector<char> lBuffer(16384);
+    for (;;) {
+      passwd lEntry{};
+      passwd* lResult = nullptr;
+      const int lError = ::getpwuid_r(pUser, &lEntry, lBuffer.data(), lBuffer.size(), &lResult);
+      if (lError == ERANGE && lBuffer.size() < (1u << 20)) {
+        lBuffer.resize(lBuffer.size() * 2);
+        continue;
+      }
+      return lError == 0 && lResult ? DecodeFileName(lResult->pw_name) : QString::number(pUser);
+    }
+  }
+
+  std::mutex fLock;
+  QHash<uid_t, QString> fNames;
+};
+
+TUserNames& UserNames()
+{
+  static TUserNames* sNames = new TUserNames(); // lives until the process ends
+  return *sNames;
+}
+
+bool UserIdOfName(const QString& pName, uid_t& pUser)
+{
+  const QByteArray lName = EncodeFileName(pName);
+  std::vector<char> lBuffer(16384);
+  for (;;) {
+    passwd lEntry{};
+    passwd* lResult = nullptr;
+    const int lError = ::getpwnam_r(lName.constData(), &lEntry, lBuffer.data(), lBuffer.size(), &lResult);
+    if (lError == ERANGE && lBuffer.size() < (1u << 20)) {
+      lBuffer.resize(lBuffer.size() * 2);
+      continue;
+    }
+    if (lError != 0 || !lResult)
+      return false;
+    pUser = lResult->pw_uid;
+    return true;
+  }
+}
+
+// A decimal id after pPrefix (or alone, with an empty prefix).
+bool ParseId(const QString& pText, const QString& pPrefix, uint32_t& pId)
+{
+  if (!pText.startsWith(pPrefix) || pText.size() == pPrefix.size())
+    return false;
+  const QStringView lDigits = QStringView(pText).mid(pPrefix.size());
+  for (QChar lChar : lDigits)
+    if (lChar < u'0' || lChar > u'9')
+      return false;
+  bool lOk = false;
+  pId = lDigits.toUInt(&lOk);
+  return lOk;
+}
+
+// The owning user and group, links followed; 0 or the Windows code (also the last error).
+uint32_t ReadOwnerIds(const QString& pPath, uid_t& pUser, gid_t& pGroup)
+{
+  struct statx lStat;
+  if (const int lErrno = Statx(pPath, true, STATX_UID | STATX_GID, lStat))
+    return SetLastErrorFromErrno(lErrno);
+  pUser = lStat.stx_uid;
+  pGroup = lStat.stx_gid;
+  SetLastError(0);
+  return 0;
+}
+
+} // namespace
+
+QString TFile::UserSidText(uid_t pUser)
+{
+  return UserSidPrefix() + QString::number(pUser);
+}
+
+QString TFile::GroupSidText(gid_t pGroup)
+{
+  return GroupSidPrefix() + QString::number(pGroup);
+}
+
+uint32_t TFile::GetOwnerSid(const QString& pPath, QString& pSid)
+{
+  pSid.clear();
+  uid_t lUser = 0;
+  gid_t lGroup = 0;
+  const uint32_t lCode = ReadOwnerIds(pPath, lUser, lGroup);
+  if (lCode == 0)
+    pSid = UserSidText(lUser);
+  return lCode;
+}
+
+QString TFile::GetOwnerSidText(const QString& pPath)
+{
+  QString lSid;
+  return GetOwnerSid(pPath, lSid) == 0 ? lSid : QString();
+}
+
+QString TFile::GetOwner(const QString& pPath)
+{
+  uid_t lUser = 0;
+  gid_t lGroup = 0;
+  if (const uint32_t lCode = ReadOwnerIds(pPath, lUser, lGroup))
+    RaiseCode(lCode, pPath);
+  return UserNames().NameOf(lUser);
+}
+
+QString TFile::GetOwnerText(const QString& pPath)
+{
+  if (TPath::IsNetworkRoot(pPath) || TQivPathList::IsUncServer(pPath))
+    return QString();
+  try {
+    return GetOwner(pPath);
+  } catch (const EOSError& lError) {
+    return FormatText(QStringLiteral("{0}: {1}"), ResStr("Error"), SysErrorMessage(lError.ErrorCode));
+  }
+}
+
+void TFile::SetOwner(const QString& pPath, const QString& pAccountName)
+{
+  uint32_t lId = 0;
+  if (ParseId(pAccountName, UserSidPrefix(), lId) || ParseId(pAccountName, GroupSidPrefix(), lId)) {
+    SetOwnerSid(pPath, pAccountName);
+    return;
+  }
+  uid_t lUser = 0;
+  // A name, a name after a domain part ("host\\user"), or a user id.
+  const QString lName = pAccountName.mid(pAccountName.lastIndexOf(u'\\') + 1);
+  if (!(UserIdOfName(pAccountName, lUser) || (lName != pAccountName && UserIdOfName(lName, lUser))
+        || (ParseId(pAccountName, QString(), lId) && (lUser = lId, true)))) {
+    SetLastError(ERROR_NONE_MAPPED);
+    RaiseCode(ERROR_NONE_MAPPED, pPath);
+  }
+  SetOwnerSid(pPath, UserSidText(lUser));
+}
+
+void TFile::SetOwnerSid(const QString& pPath, const QString& pSid)
+{
+  uint32_t lId = 0;
+  uid_t lUser = uid_t(-1);
+  gid_t lGroup = gid_t(-1);
+  if (ParseId(pSid, UserSidPrefix(), lId))
+    lUser = lId;
+  else if (ParseId(pSid, GroupSidPrefix(), lId))
+    lGroup = lId;
+  else {
+    SetLastError(ERROR_INVALID_SID);
+    RaiseCode(ERROR_INVALID_SID, pPath);
+  }
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::ChangeOwner, pPath)) {
+    SetLastError(lInjected);
+    RaiseCode(lInjected, pPath);
+  }
+  TAtPath lPath(pPath);
+  if (lPath.Error() != 0)
+    RaiseErrno(lPath.Error(), pPath);
+  if (::fchownat(lPath.Dir(), lPath.Name(), lUser, lGroup, 0) != 0)
+    RaiseErrno(errno, pPath);
+}
+
+void TFile::TakeOwnership(const QString& pPath)
+{
+  TPrivilege::GetPrivilege(QStringLiteral("SeTakeOwnershipPrivilege"));
+  SetOwnerSid(pPath, UserSidText(::geteuid()));
+  struct statx lStat;
+  if (const int lErrno = Statx(pPath, true, STATX_TYPE | STATX_MODE, lStat))
+    RaiseErrno(lErrno, pPath);
+  const mode_t lFull = S_IRUSR | S_IWUSR | (S_ISDIR(lStat.stx_mode) ? S_IXUSR : 0);
+  if ((lStat.stx_mode & lFull) != lFull)
+    if (const uint32_t lCode = ChangeMode(pPath, (lStat.stx_mode & 07777) | lFull))
+      RaiseCode(lCode, pPath);
+}
+
+bool TFile::TryTakeOwnership(const QString& pPath)
+{
+  try {
+    TakeOwnership(pPath);
+    return true;
+  } catch (const EOSError&) {
+    return false;
+  }
 }
 
 // --- Backups, whole files, extensions -------------------------------------------------------
@@ -981,6 +1411,14 @@ void TFile::WriteTextWithEncoding(const QString& pPath, const QString& pText, bo
   }
 }
 
+void TFile::SetShortcutRunAsAdministrator(const QString& pPath)
+{
+  if (!HasExtension(pPath, QStringLiteral(".lnk")))
+    return;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  RaiseCode(ERROR_NOT_SUPPORTED, pPath);
+}
+
 bool TFile::HasExtension(const QString& pPath, const QString& pExtension)
 {
   QString lPath = pPath;
@@ -1019,7 +1457,12 @@ bool TFile::IsHTMLFile(const QString& pPath)
 uint64_t TFile::GetFileReferenceNumber(const QString& pPath)
 {
   struct statx lStat;
-  if (const int lErrno = Statx(pPath, false, STATX_INO, lStat))
+  int lErrno = Statx(pPath, false, STATX_INO, lStat);
+  if (lErrno != 0 && TSystem::IsAccessDeniedError(WindowsErrorFromErrno(lErrno)))
+    TPrivilege::GetBackupPrivilege(); // asks at most every 500 ms
+  if (lErrno != 0)
+    lErrno = Statx(pPath, false, STATX_INO, lStat);
+  if (lErrno != 0)
     RaiseLastOSError(SetLastErrorFromErrno(lErrno));
   return lStat.stx_ino;
 }
@@ -1036,10 +1479,19 @@ int64_t TFile::GetMftRecordNumber(const QString& pPath)
 
 uint32_t TFile::GetHardLinkCount(const QString& pPath, uint32_t pDefault)
 {
-  struct statx lStat;
-  if (Statx(pPath, false, STATX_TYPE | STATX_NLINK, lStat) != 0 || S_ISDIR(lStat.stx_mode))
+  TDescriptor lHandle(OpenMetadataHandle(pPath));
+  if (lHandle.Get() < 0)
     return pDefault;
-  return lStat.stx_nlink;
+  return GetHardLinkCountByHandle(lHandle.Get(), pDefault);
+}
+
+uint32_t TFile::GetHardLinkCountByHandle(int pHandle, uint32_t pDefault)
+{
+  struct stat lStat;
+  // A folder's link count counts its subfolders, not hard links.
+  if (pHandle < 0 || ::fstat(pHandle, &lStat) != 0 || S_ISDIR(lStat.st_mode))
+    return pDefault;
+  return lStat.st_nlink;
 }
 
 int64_t TFile::GetAlternateStreamsSize(const QString& pPath)
@@ -1065,18 +1517,62 @@ int64_t TFile::GetAlternateStreamsSize(const QString& pPath)
   return lSum;
 }
 
+namespace {
+
+// The "user." extended attributes of a descriptor: calls pSize with each value's size.
+// A metadata (O_PATH) descriptor is reached through its /proc link.
+template <class TOnValue>
+void ForEachUserAttribute(int pHandle, TOnValue pOnValue)
+{
+  const QByteArray lProcPath = "/proc/self/fd/" + QByteArray::number(pHandle);
+  auto lList = [&](char* pNames, size_t pSize) {
+    const ssize_t lLength = ::flistxattr(pHandle, pNames, pSize);
+    return lLength < 0 && errno == EBADF ? ::listxattr(lProcPath.constData(), pNames, pSize) : lLength;
+  };
+  auto lGet = [&](const char* pName) {
+    const ssize_t lSize = ::fgetxattr(pHandle, pName, nullptr, 0);
+    return lSize < 0 && errno == EBADF ? ::getxattr(lProcPath.constData(), pName, nullptr, 0) : lSize;
+  };
+  ssize_t lLength = lList(nullptr, 0);
+  if (lLength <= 0)
+    return;
+  QByteArray lNames(lLength, Qt::Uninitialized);
+  lLength = lList(lNames.data(), lNames.size());
+  for (const QByteArray& lName : QByteArray::fromRawData(lNames.constData(), std::max<ssize_t>(lLength, 0)).split('\0'))
+    if (lName.startsWith("user.")) {
+      const ssize_t lSize = lGet(lName.constData());
+      if (lSize >= 0)
+        pOnValue(int64_t(lSize));
+    }
+}
+
+} // namespace
+
+bool TFile::GetAlternateStreamsSizeByHandle(int pHandle, int64_t pMinimumAllocation, int64_t& pSizeSum,
+                                            int64_t& pAllocationSum)
+{
+  bool lAny = false;
+  ForEachUserAttribute(pHandle, [&](int64_t pSize) {
+    lAny = true;
+    pSizeSum += pSize;
+    if (pSize >= pMinimumAllocation)
+      pAllocationSum += pSize;
+  });
+  return lAny;
+}
+
 uint32_t TFile::GetHardLinkCountAndStreamsSize(const QString& pPath, int64_t& pStreamsSize, bool& pHasStreams)
 {
   pHasStreams = false;
-  struct statx lStat;
-  if (Statx(pPath, false, STATX_TYPE | STATX_NLINK, lStat) != 0)
+  TDescriptor lHandle(OpenMetadataHandle(pPath));
+  if (lHandle.Get() < 0)
     return 1;
   const int64_t lStreams = GetAlternateStreamsSize(pPath);
   if (lStreams > 0) {
     pStreamsSize += lStreams;
     pHasStreams = true;
   }
-  return S_ISDIR(lStat.stx_mode) ? 1 : lStat.stx_nlink;
+  return GetHardLinkCountByHandle(lHandle.Get(), 1);
 }
 
 int64_t TFile::GetSize(const QString& pPath, bool pRaiseOnError)
@@ -1094,10 +1590,45 @@ int64_t TFile::GetSize(const QString& pPath, bool pRaiseOnError)
 
 int64_t TFile::GetSizeOnDisk(const QString& pPath, bool pFallBackToSize)
 {
+  const uint32_t lAttributes = GetAttributes(pPath);
+  const int64_t lSize =
+    GetSizeOnDiskByAttributes(pPath, lAttributes == INVALID_FILE_ATTRIBUTES ? cAttributesUnknown : lAttributes);
+  return lSize == cUnknownSize && pFallBackToSize ? GetSize(pPath, false) : lSize;
+}
+
+int64_t TFile::GetSizeOnDiskByAttributes(const QString& pPath, uint32_t pAttributes)
+{
+  const bool lKnown = !(pAttributes & cAttributesUnknown);
+  if (lKnown && (pAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return 0;
+  const bool lOffline = lKnown && (pAttributes & FILE_ATTRIBUTE_OFFLINE);
+  if (lOffline) {
+    const int64_t lSize = GetAllocationSizeByHandle(pPath);
+    if (lSize != cUnknownSize)
+      return lSize;
+  }
   struct statx lStat;
-  if (Statx(pPath, false, STATX_TYPE | STATX_BLOCKS, lStat) == 0)
-    return S_ISDIR(lStat.stx_mode) ? 0 : int64_t(lStat.stx_blocks) * 512;
-  return pFallBackToSize ? GetSize(pPath, false) : cUnknownSize;
+  if (Statx(pPath, false, STATX_BLOCKS, lStat) == 0 && (lStat.stx_mask & STATX_BLOCKS))
+    return int64_t(lStat.stx_blocks) * 512;
+  int64_t lSize = GetAllocationSizeByHandle(pPath);
+  if (lSize == cUnknownSize)
+    lSize = GetAllocationSizeByShell(pPath);
+  // An offline file always occupies something.
+  return lSize == cUnknownSize && lOffline ? 1 : lSize;
+}
+
+int64_t TFile::GetAllocationSizeByHandle(const QString& pPath)
+{
+  TDescriptor lHandle(OpenMetadataHandle(pPath));
+  struct stat lStat;
+  if (lHandle.Get() < 0 || ::fstat(lHandle.Get(), &lStat) != 0)
+    return cUnknownSize;
+  return int64_t(lStat.st_blocks) * 512;
+}
+
+int64_t TFile::GetAllocationSizeByShell(const QString& /*pPath*/)
+{
+  return cUnknownSize;
 }
 
 bool TFile::IsEmptyFile(const QString& pPath, bool pDefault)
@@ -1168,6 +1699,14 @@ uint32_t TFile::GetReparseTag(const QString& pPath)
 bool TFile::IsCloudReparseTag(uint32_t pTag) noexcept
 {
   return (pTag & 0x9000001A) == 0x9000001A && (pTag & 0x6FFF0FE5) == 0;
+}
+
+bool TFile::IsBelowCloudReparsePoint(const QString& pPath)
+{
+  for (QString lPath = pPath; !lPath.isEmpty(); lPath = ParentOf(lPath))
+    if (IsCloudReparseTag(GetReparseTag(lPath)))
+      return true;
+  return false;
 }
 
 TQivFileTime TFile::GetApplicationFileDate()
@@ -1255,7 +1794,25 @@ QString TFile::GetLinkTarget(const QString& pPath, bool pResolveShortcuts)
   return lResult;
 }
 
+QString TFile::GetDfsTarget(const QString& /*pPath*/)
+{
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return QString();
+}
+
 bool TFile::TryGetCachedLinkResolution(const QString& pPath, TLinkResolutionResult& pResult)
 {
   return LinkCache().TryGet(pPath, pResult);
+}
+
+// --- TStreamWriterHelper ---------------------------------------------------------------------------
+
+void TStreamWriterHelper::WriteStream(QTextStream& pWriter, const QByteArray& pStream)
+{
+  pWriter.flush();
+  QIODevice* lDevice = pWriter.device();
+  if (!lDevice)
+    throw EInvalidOperation(QStringLiteral("The text writer has no stream to write to."));
+  if (lDevice->write(pStream) != pStream.size())
+    throw EStreamError(QStringLiteral("Stream write error"));
 }

@@ -11,8 +11,13 @@
 // for symbolic links and mount roots, sparse $200 when fewer bytes are allocated than the
 // size says, compressed $800 and encrypted $4000 from the statx attributes.
 //
+// Owners are POSIX: the user name comes from the user database (cached per user id for the
+// whole process); where a security identifier is wanted, its text is S-1-22-1-<uid> for a
+// user and S-1-22-2-<gid> for a group.
+//
 // All operations are static and may run on any thread. Process-wide state: the link
-// resolution cache (never emptied) and the cached file time of the executable.
+// resolution cache (never emptied), the cached user names and the cached file time of the
+// executable.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -22,10 +27,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <limits>
 
 class QStringEncoder;
+class QTextStream;
 
 // Windows file attributes the program keeps.
 enum : uint32_t {
@@ -46,6 +54,48 @@ enum : uint32_t {
 constexpr uint32_t ERROR_SUCCESS_REBOOT_REQUIRED = 3010;
 constexpr uint32_t ERROR_DIRECTORY_NOT_SUPPORTED = 336;
 constexpr uint32_t ERROR_DEVICE_FEATURE_NOT_SUPPORTED = 316;
+
+// Access rights, sharing, dispositions and flags of TFile::TryCreateHandle, as Windows
+// names them. Their Linux meaning is given there.
+enum : uint32_t {
+  FILE_READ_DATA = 0x1,
+  FILE_WRITE_DATA = 0x2,
+  FILE_APPEND_DATA = 0x4,
+  FILE_READ_ATTRIBUTES = 0x80,
+  FILE_WRITE_ATTRIBUTES = 0x100,
+  GENERIC_WRITE = 0x40000000,
+  GENERIC_READ = 0x80000000,
+
+  FILE_SHARE_READ = 0x1,
+  FILE_SHARE_WRITE = 0x2,
+  FILE_SHARE_DELETE = 0x4,
+
+  CREATE_NEW = 1,
+  CREATE_ALWAYS = 2,
+  OPEN_EXISTING = 3,
+  OPEN_ALWAYS = 4,
+  TRUNCATE_EXISTING = 5,
+
+  FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000,
+  FILE_FLAG_BACKUP_SEMANTICS = 0x02000000,
+  FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000,
+};
+
+// The attribute word of an item whose attributes could not be read.
+constexpr uint32_t cAttributesUnknown = 0x80000000;
+
+// What GetFileInformation reads of an item (the Windows record, with 64-bit fields).
+struct TByHandleFileInformation
+{
+  uint32_t FileAttributes = 0;
+  TQivFileTime CreationTime;
+  TQivFileTime LastAccessTime;
+  TQivFileTime LastWriteTime;
+  uint64_t VolumeSerialNumber = 0; // the device number
+  int64_t FileSize = 0;
+  uint32_t NumberOfLinks = 0; // as the system counts them, also for folders
+  uint64_t FileIndex = 0;     // the inode number
+};
 
 // Kinds of time stamps, in the order of TDateType.
 struct TFileTimeStamps
@@ -135,6 +185,33 @@ public:
 
   static constexpr int64_t cUnknownSize = std::numeric_limits<int64_t>::min();
 
+  // --- Handles ---------------------------------------------------------------------------
+  // Opens pPath into pHandle (a descriptor, -1 on failure) and returns 0 or the Windows
+  // code, which is also the last error. Linux meaning of the Windows arguments:
+  // - read rights (GENERIC_READ, FILE_READ_DATA) and write rights (GENERIC_WRITE,
+  //   FILE_WRITE_DATA, FILE_APPEND_DATA) choose the open mode; neither gives a handle for
+  //   metadata only (O_PATH), which needs no read permission. FILE_WRITE_ATTRIBUTES with
+  //   read rights asks that reading leaves the access time alone (O_NOATIME); only the
+  //   owner may, others get 5.
+  // - pShareMode: Linux does not lock files against each other; kept for the callers.
+  // - the dispositions as Windows knows them (CREATE_NEW ... TRUNCATE_EXISTING).
+  // - FILE_FLAG_BACKUP_SEMANTICS: folders may be opened (else 5, as on Windows);
+  //   FILE_FLAG_OPEN_REPARSE_POINT: a final symbolic link is not followed (a metadata
+  //   handle then refers to the link itself; a data handle fails); FILE_FLAG_SEQUENTIAL_SCAN:
+  //   read-ahead advice.
+  static uint32_t TryCreateHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t pShareMode,
+                                  uint32_t pCreationDisposition, uint32_t pFlagsAndAttributes, int& pHandle);
+  // The handle only; -1 with the last error set on failure.
+  static int CreateHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t pShareMode,
+                          uint32_t pCreationDisposition, uint32_t pFlagsAndAttributes);
+  // Read rights (plus FILE_WRITE_ATTRIBUTES when asked, retried without them on 5), folders
+  // allowed, final link not followed, sequential. -1 with the last error on failure.
+  static int OpenReadHandle(const QString& pPath, bool pWithWriteAttributes);
+  // No data access, folders allowed, final link not followed. -1 with the last error.
+  static int OpenMetadataHandle(const QString& pPath);
+  // Reads the item itself (a final link is not followed); raises EOSError without the path.
+  static void GetFileInformation(const QString& pPath, TByHandleFileInformation& pInformation);
+
   // --- Existence, attributes, access ------------------------------------------------
   // True for an existing item that is not a folder (links followed).
   static bool Exists(const QString& pPath);
@@ -155,11 +232,17 @@ public:
   static bool DeleteOnReboot(const QString& pPath);
 
   // --- Delete, copy, move, link -----------------------------------------------------
+  // pForce, when access is denied to a file (not a folder or link): the read-only state is
+  // lifted, then the user takes ownership, each followed by one more attempt.
   static void Delete(const QString& pPath, bool pForce, bool pRemoveEmptyFolders, int& pRemovedFolderCount);
   static void Delete(const QString& pPath, bool pForce = false);
   static uint32_t TryDelete(const QString& pPath, bool pForce);
+  // A source the user may not read is copied with the backup privilege (CAP_DAC_READ_SEARCH)
+  // when the process may raise it.
   static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists,
                    bool pKeepOwnerAndACL = false, bool pKeepTimeStamps = false);
+  // Sharing violations are retried four times; on access denied, with the option, the user
+  // takes ownership of the target folder and the move is made once more.
   static void Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions);
   static void MoveWithDefaults(const QString& pFileName, const QString& pNewFileName);
   static void CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLinkType& pLinkType,
@@ -177,6 +260,39 @@ public:
   static void SetTimeStamp(const QString& pPath, TQivFileTime pTime, uint8_t pKinds, bool pCreate);
   static void Touch(const QString& pPath, bool pOnlyAccess);
 
+  // The pause before a retry after a sharing violation: 500 to 1499 ms, chosen at random.
+  // The handler sleeps that long; tests may put one in place that only records the
+  // pauses (nullptr restores sleeping). Returns the handler that was in place.
+  using TRetryPauseHandler = void (*)(int pMilliseconds);
+  static TRetryPauseHandler SetRetryPauseHandler(TRetryPauseHandler pHandler);
+
+  // --- Owners -----------------------------------------------------------------------------
+  // The owner (a user) of the item, links followed, as SID text; returns 0 or the Windows
+  // code (also the last error).
+  static uint32_t GetOwnerSid(const QString& pPath, QString& pSid);
+  // The owner's SID text; empty when it cannot be read.
+  static QString GetOwnerSidText(const QString& pPath);
+  // The owner's user name; the user id as decimal text when the user database has no name
+  // for it. Raises EOSError (code, path).
+  static QString GetOwner(const QString& pPath);
+  // For display: empty for the network root and a server name; on EOSError "Error: " and
+  // the system message of the code.
+  static QString GetOwnerText(const QString& pPath);
+  // pAccountName: a user name, a decimal user id, or a SID text. An unknown account raises
+  // EOSError 1332 (no mapping) with the path.
+  static void SetOwner(const QString& pPath, const QString& pAccountName);
+  // A user SID changes the owning user, a group SID the owning group; any other SID text
+  // raises EOSError 1337 (invalid SID). Changing owners needs CAP_CHOWN (root).
+  static void SetOwnerSid(const QString& pPath, const QString& pSid);
+  // Makes the effective user the owner (with the take-ownership privilege, CAP_CHOWN, when
+  // the process may raise it) and gives the owner full access: read and write, and search
+  // for folders. Raises EOSError (code, path).
+  static void TakeOwnership(const QString& pPath);
+  static bool TryTakeOwnership(const QString& pPath);
+  // SID texts of users and groups.
+  static QString UserSidText(uid_t pUser);
+  static QString GroupSidText(gid_t pGroup);
+
   // --- Backups, whole files, extensions ----------------------------------------------
   static QString CreateBackup(const QString& pPath, int pNumberOfBackups, const Ref<IQivFileOperationLogFile>& pLog);
   static QString RotateBackups(const QString& pPath, const QString& pTag, int pCount,
@@ -188,6 +304,9 @@ public:
   // "windows-1252"); empty means none given.
   static void WriteTextWithEncoding(const QString& pPath, const QString& pText, bool pAppend,
                                     const QString& pEncoding);
+  // Shell shortcuts have no Linux form: a path with the extension ".lnk" raises EOSError 50
+  // (not supported); any other path is left alone.
+  static void SetShortcutRunAsAdministrator(const QString& pPath);
   static bool HasExtension(const QString& pPath, const QString& pExtension);
   static bool HasAnyExtension(const QString& pPath, const QStringList& pExtensions);
   static bool IsExcelFile(const QString& pPath);
@@ -195,21 +314,36 @@ public:
   static bool IsHTMLFile(const QString& pPath);
 
   // --- Metadata -----------------------------------------------------------------------
-  // The inode number, all 64 bits. Raises EOSError.
+  // The inode number, all 64 bits. On an error it asks once for the backup privilege (at
+  // most every 500 ms process-wide, when access was denied) and reads once more; the
+  // second failure raises EOSError.
   static uint64_t GetFileReferenceNumber(const QString& pPath);
   // -1 stays -1; otherwise the 48-bit record number of an NTFS reference.
   static int64_t FileReferenceToRecordNumber(int64_t pReference) noexcept;
   static int64_t GetMftRecordNumber(const QString& pPath);
   // Hard links of a non-folder; pDefault for folders and when the item cannot be read.
   static uint32_t GetHardLinkCount(const QString& pPath, uint32_t pDefault);
+  static uint32_t GetHardLinkCountByHandle(int pHandle, uint32_t pDefault);
   // The alternate streams are the extended attributes of the "user." namespace: the sum of
   // their value sizes; 0 when none or unreadable.
   static int64_t GetAlternateStreamsSize(const QString& pPath);
+  // The same by handle (a metadata handle works): adds each stream's size to pSizeSum and,
+  // when it is at least pMinimumAllocation, to pAllocationSum (an attribute has no
+  // allocation of its own: its size stands for it). True when there is any stream.
+  static bool GetAlternateStreamsSizeByHandle(int pHandle, int64_t pMinimumAllocation, int64_t& pSizeSum,
+                                              int64_t& pAllocationSum);
   static uint32_t GetHardLinkCountAndStreamsSize(const QString& pPath, int64_t& pStreamsSize, bool& pHasStreams);
   // The size of the item itself; cUnknownSize (or EOSError when asked) when unreadable.
   static int64_t GetSize(const QString& pPath, bool pRaiseOnError);
   // Allocated bytes (st_blocks * 512): 0 for folders, cUnknownSize when unreadable.
   static int64_t GetSizeOnDisk(const QString& pPath, bool pFallBackToSize);
+  // pAttributes as GetAttributes gives them (cAttributesUnknown when unread): 0 for a
+  // folder; an offline file ($1000) that no method can measure counts 1.
+  static int64_t GetSizeOnDiskByAttributes(const QString& pPath, uint32_t pAttributes);
+  // Allocated bytes through a metadata handle; cUnknownSize when it cannot be opened.
+  static int64_t GetAllocationSizeByHandle(const QString& pPath);
+  // Linux has no shell property store to ask: always cUnknownSize.
+  static int64_t GetAllocationSizeByShell(const QString& pPath);
   static bool IsEmptyFile(const QString& pPath, bool pDefault);
   // 5 (file-system compression) when statx says compressed, else 6. Raises EOSError.
   static uint8_t GetCompressionType(const QString& pPath);
@@ -222,6 +356,8 @@ public:
   // The reparse tag of the item: symbolic links $A000000C, mount roots $A0000003, else 0.
   static uint32_t GetReparseTag(const QString& pPath);
   static bool IsCloudReparseTag(uint32_t pTag) noexcept;
+  // The path or one of its parent folders carries a cloud reparse tag.
+  static bool IsBelowCloudReparsePoint(const QString& pPath);
   // The last-change time of the running executable, cached after the first success.
   static TQivFileTime GetApplicationFileDate();
 
@@ -232,6 +368,18 @@ public:
   // answer is kept in the cache (never emptied).
   static QString ResolveLinkTarget(const QString& pPath, bool pResolveShortcuts, bool pResolveParents);
   static QString GetLinkTarget(const QString& pPath, bool pResolveShortcuts);
+  // Linux has no DFS: empty, last error 50 (not supported).
+  static QString GetDfsTarget(const QString& pPath);
   // Cached answers, keyed exactly by the queried path.
   static bool TryGetCachedLinkResolution(const QString& pPath, TLinkResolutionResult& pResult);
+};
+
+// Splices prepared text into a text writer's output.
+class TStreamWriterHelper
+{
+public:
+  TStreamWriterHelper() = delete;
+  // Flushes pWriter, then writes all of pStream to its device. A writer without a device
+  // (one that writes into a string) raises EInvalidOperation.
+  static void WriteStream(QTextStream& pWriter, const QByteArray& pStream);
 };

@@ -93,6 +93,16 @@ bool TPrivilege::GetPrivilege(const QString& pPrivilege, cap_t pToken)
   return true;
 }
 
+bool TPrivilege::IsPrivilegeEnabled(const QString& pPrivilege)
+{
+  cap_value_t lCapability = 0;
+  if (!CapabilityOf(pPrivilege, lCapability))
+    return false;
+  TCapState lState(cap_get_proc());
+  cap_flag_value_t lEffective = CAP_CLEAR;
+  return lState && cap_get_flag(lState.get(), lCapability, CAP_EFFECTIVE, &lEffective) == 0 && lEffective == CAP_SET;
+}
+
 bool TPrivilege::GetBackupPrivilege()
 {
   const uint64_t lNow = TSystem::TickCount();

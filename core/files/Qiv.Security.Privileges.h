@@ -38,6 +38,8 @@ public:
   // unknown name (last error 1313), a capability outside the permitted set (1300) or a
   // failing system call (its error).
   static bool GetPrivilege(const QString& pPrivilege, cap_t pToken);
+  // True when pPrivilege is in the calling thread's effective set (asks nothing).
+  static bool IsPrivilegeEnabled(const QString& pPrivilege);
   // GetPrivilege("SeBackupPrivilege"), at most once per 500 ms in the whole process:
   // inside that interval the answer is false without a request.
   static bool GetBackupPrivilege();

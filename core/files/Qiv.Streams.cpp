@@ -3,6 +3,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/diagnostics/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/threading/Qiv.Threading.h"
 #include "platform/Platform.Errors.h"
 
@@ -132,7 +133,8 @@ int OpenFileDescriptor(QFile& pFile, const QString& pPath, int pFlags, QIODevice
 // --- TQivFileStream -------------------------------------------------------------------------
 
 TQivFileStream::TQivFileStream(const QString& pFilename, uint32_t pMode, const Ref<ICancellationToken>& pCancellationToken)
-  : fCancellationToken(pCancellationToken)
+  : fFileName(pFilename)
+  , fCancellationToken(pCancellationToken)
 {
   const uint32_t lAccess = pMode & 3;
   const bool lCreate = (pMode & 0xFF00) == fmCreate;
@@ -183,6 +185,10 @@ void TQivFileStream::SetSize(qint64 pSize)
 
 qint64 TQivFileStream::Read(char* pBuffer, qint64 pCount)
 {
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Read, fFileName)) {
+    SetLastError(lInjected);
+    return 0;
+  }
   const qint64 lRead = fFile.read(pBuffer, pCount);
   return lRead < 0 ? 0 : lRead;
 }
@@ -394,4 +400,69 @@ std::unique_ptr<QFile> CreateFileForWriting(const QString& pPath)
                                    lCode);
   }
   return lFile;
+}
+
+// --- CreateOleStream ---------------------------------------------------------------------------
+
+namespace {
+
+class TOleStream : public QIODevice
+{
+public:
+  explicit TOleStream(const Ref<IStream>& pStream)
+    : fStream(pStream)
+  {
+    QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+  }
+
+  bool isSequential() const override { return false; }
+
+  qint64 size() const override
+  {
+    qint64 lSize = 0;
+    return Guard([&] { lSize = fStream->Size(); }) ? lSize : 0;
+  }
+
+  bool seek(qint64 pPosition) override
+  {
+    return QIODevice::seek(pPosition) && Guard([&] { fStream->Seek(pPosition, 0); });
+  }
+
+protected:
+  qint64 readData(char* pData, qint64 pMaxSize) override
+  {
+    qint64 lRead = 0;
+    return Guard([&] { lRead = fStream->Read(pData, pMaxSize); }) ? lRead : -1;
+  }
+
+  qint64 writeData(const char* pData, qint64 pMaxSize) override
+  {
+    qint64 lWritten = 0;
+    return Guard([&] { lWritten = fStream->Write(pData, pMaxSize); }) ? lWritten : -1;
+  }
+
+private:
+  // Runs a stream operation; an exception becomes the device's error string.
+  template <class TCall>
+  bool Guard(TCall pCall) const
+  {
+    try {
+      pCall();
+      return true;
+    } catch (const Exception& lError) {
+      const_cast<TOleStream*>(this)->setErrorString(lError.Message());
+      return false;
+    }
+  }
+
+  Ref<IStream> fStream;
+};
+
+} // namespace
+
+std::unique_ptr<QIODevice> CreateOleStream(const Ref<IStream>& pStream)
+{
+  if (!pStream)
+    throw EArgumentNilException(QStringLiteral("pStream"));
+  return std::make_unique<TOleStream>(pStream);
 }

@@ -3,6 +3,9 @@
 // through the file-name codec (any byte-string name works, also deep paths), buffered
 // with 32 KiB. TEncodingKind and DetectBOM: the byte-order-mark detection of text files.
 //
+// IStream and CreateOleStream: a stream of another component (a ZIP entry, an item of a
+// shell folder) and the device that reads and writes through it.
+//
 // A stream is used by one thread at a time.
 #pragma once
 
@@ -10,6 +13,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -77,12 +81,14 @@ public:
   int ReadWideStringLine(QString& pString);
   QString ReadWideStringLine();
   int ReadLine(QString& pString);
-  // Same size and the same bytes; compares only what both reads delivered.
+  // Same size and the same bytes. A read that delivers less than the other one (the file
+  // changed, or a read failed) counts as a difference, unless both streams are at their end.
   bool HasSameContent(TQivFileStream& pOther);
 
   void Flush();
 
 private:
+  QString fFileName;
   QFile fFile;
   TEncodingKind fEncoding = TEncodingKind::Utf8;
   Ref<ICancellationToken> fCancellationToken;
@@ -94,3 +100,23 @@ std::unique_ptr<QFile> CreateFileForWriting(const QString& pPath);
 // Opens pPath (through the file-name codec) into pFile; returns 0 or an errno.
 // pFlags are open(2) flags.
 int OpenFileDescriptor(QFile& pFile, const QString& pPath, int pFlags, QIODevice::OpenMode pMode);
+
+// A stream that another component hands out. Each operation raises EOSError (or another
+// Exception) on failure.
+class IStream : public virtual IInterface
+{
+public:
+  // The bytes read, 0 at the end.
+  virtual qint64 Read(char* pBuffer, qint64 pCount) = 0;
+  virtual qint64 Write(const char* pBuffer, qint64 pCount) = 0;
+  // pOrigin: 0 from the start, 1 from the current position, 2 from the end. Returns the
+  // new position.
+  virtual qint64 Seek(qint64 pOffset, int pOrigin) = 0;
+  virtual qint64 Size() = 0;
+  virtual void SetSize(qint64 pSize) = 0;
+};
+
+// A device, opened for reading and writing (unbuffered), that reads, writes and seeks
+// through pStream and holds a reference to it. A failing stream operation makes the device
+// call fail (-1, or false for seek) with the exception's message as its error string.
+std::unique_ptr<QIODevice> CreateOleStream(const Ref<IStream>& pStream);

@@ -2,6 +2,8 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.ZipUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/time/Qiv.DateTime.h"
@@ -1229,4 +1231,71 @@ QString TPath::GetContainerBasePath(const QString& pPath, const QString& pContai
       return lResult;
   }
   return QString();
+}
+
+// --- Paths into ZIP files -------------------------------------------------------------
+
+namespace {
+
+// "\" delimits only in Windows forms: there it becomes "/" (the delimiter inside ZIP files).
+QString WithZipDelimiters(const QString& pPath)
+{
+  QString lResult = pPath;
+  if (PU::IsWindowsForm(pPath))
+    lResult.replace(cBackslash, cSlash);
+  return lResult;
+}
+
+} // namespace
+
+bool TPath::IsZipFilePath(const QString& pPath)
+{
+  const QString lZipFile = ExtractZipFilePath(pPath);
+  return TFile::HasExtension(lZipFile, QStringLiteral(".zip")) && !DirectoryExists(lZipFile) &&
+         TFile::Exists(lZipFile) && IsValidZipFile(lZipFile);
+}
+
+QString TPath::ExtractZipFilePath(const QString& pPath)
+{
+  QString lPath = pPath;
+  if (PU::IsWindowsForm(pPath))
+    lPath.replace(cSlash, cBackslash);
+  return GetContainerBasePath(lPath, QStringLiteral("zip"));
+}
+
+QString TPath::ExtractPathInsideZip(const QString& pPath)
+{
+  const bool lWindowsForm = PU::IsWindowsForm(pPath);
+  QString lPath = pPath;
+  if (lWindowsForm)
+    lPath.replace(cSlash, cBackslash);
+  const QString lZipFile = ExtractZipFilePath(pPath);
+  if (lPath.startsWith(lZipFile, lWindowsForm ? Qt::CaseInsensitive : Qt::CaseSensitive))
+    lPath.remove(0, lZipFile.size());
+  if (lWindowsForm)
+    lPath.replace(cBackslash, cSlash);
+  if (lPath.startsWith(cSlash))
+    lPath.remove(0, 1);
+  return lPath;
+}
+
+QString TPath::IncludeTrailingZipDelimiter(const QString& pText)
+{
+  if (!pText.isEmpty() && PU::IsDelimiterIn(pText, pText.back()))
+    return pText;
+  return pText + cSlash;
+}
+
+QString TPath::ExtractZipEntryName(const QString& pPath)
+{
+  const QString lPath = WithZipDelimiters(pPath);
+  return lPath.mid(lPath.lastIndexOf(cSlash) + 1);
+}
+
+QString TPath::ExtractZipFolderName(const QString& pPath)
+{
+  QString lPath = WithZipDelimiters(pPath);
+  if (lPath.endsWith(cSlash))
+    lPath.chop(1);
+  return lPath.mid(lPath.lastIndexOf(cSlash) + 1) + cSlash;
 }

@@ -142,6 +142,26 @@ public:
   static QString ShortenPath(const QString& pPath, int pLength, const QString& pReplacement);
   static QString GetContainerBasePath(const QString& pPath, const QString& pContainerExtension);
 
+  // --- Paths into ZIP files --------------------------------------------------------
+  // A path may run through a file with the extension ".zip" and continue inside it:
+  // "/data/a.zip/dir/file.txt". Inside a ZIP file "/" separates names and folder entries
+  // end with "/". "\" is a delimiter only in Windows forms ("C:\a.zip\dir"); in local
+  // paths and entry names it is an ordinary character, as everywhere on Linux.
+  //
+  // True when the ZIP file part has the extension ".zip", is an existing file (not a
+  // folder) and is a valid ZIP file.
+  static bool IsZipFilePath(const QString& pPath);
+  // The path up to and including the first ".zip" that ends a component and is no folder.
+  static QString ExtractZipFilePath(const QString& pPath);
+  // The rest after the ZIP file part, "/"-delimited, without a leading "/".
+  static QString ExtractPathInsideZip(const QString& pPath);
+  // pText unchanged when it ends with a delimiter, else followed by "/".
+  static QString IncludeTrailingZipDelimiter(const QString& pText);
+  // The text after the last delimiter (all of it when there is none).
+  static QString ExtractZipEntryName(const QString& pPath);
+  // The last folder name followed by "/" ("dir/sub/" and "dir/sub" give "sub/").
+  static QString ExtractZipFolderName(const QString& pPath);
+
   // The product name used where a special-folder path is asked for "APPLICATION.TITLE"
   // and for the per-user application-data folder.
   static QString ApplicationTitle();

@@ -70,8 +70,9 @@ TEST_F(FileMetadata, ReparseTagsAndCompressionOfLocalItems)
   EXPECT_EQ(TFile::GetReparseTag(PathOf(QStringLiteral("l"))), 0xA000000Cu);
   EXPECT_EQ(TFile::GetReparseTag(PathOf(QStringLiteral("f"))), 0u);
   struct statx lRoot;
-  if (::statx(AT_FDCWD, "/", 0, STATX_TYPE, &lRoot) == 0 && (lRoot.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+  if (::statx(AT_FDCWD, "/", 0, STATX_TYPE, &lRoot) == 0 && (lRoot.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)) {
     EXPECT_EQ(TFile::GetReparseTag(QStringLiteral("/")), 0xA0000003u);
+  }
   EXPECT_EQ(TFile::GetReparseTag(PathOf(QStringLiteral("none"))), 0u);
   uint32_t lAttributes = FILE_ATTRIBUTE_READONLY;
   TFile::AddAttributes(PathOf(QStringLiteral("f")), FILE_ATTRIBUTE_READONLY);

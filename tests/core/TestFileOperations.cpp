@@ -1,4 +1,7 @@
 #include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/diagnostics/Qiv.Messages.MessageHandler.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
@@ -8,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -384,6 +388,155 @@ TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
   EXPECT_EQ(lFind(), lFiles);
   // QTemporaryDir cannot remove names that are not valid UTF-8.
   QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), lRoot});
+}
+
+} // namespace
+
+// --- Sharing violations: Linux never reports them, so the tests inject them ----------------
+
+namespace {
+
+std::vector<int> gPauses; // the retry pauses asked for, on the test thread
+
+class TRecordingLog : public TAbstractMessageHandler
+{
+public:
+  TRecordingLog() { SetMessageLevel(mlDebug); }
+  QStringList Lines;
+
+protected:
+  void DoWrite(const QString& pMessage, const QString&, TMessageLevel, const QString&) override
+  {
+    Lines.append(pMessage);
+  }
+};
+
+class SharingViolations : public TFileTestFolder
+{
+protected:
+  void SetUp() override
+  {
+    TFileTestFolder::SetUp();
+    gPauses.clear();
+    fPreviousPause = TFile::SetRetryPauseHandler([](int pMilliseconds) { gPauses.push_back(pMilliseconds); });
+    fLog = Make<TRecordingLog>();
+    TMessageManager::Enregister(fLog);
+  }
+  void TearDown() override
+  {
+    TMessageManager::Deregister(fLog);
+    TFile::SetRetryPauseHandler(fPreviousPause);
+    TFaultInjection::Clear();
+  }
+  static void ExpectPausesInRange()
+  {
+    for (int lPause : gPauses)
+      EXPECT_TRUE(lPause >= 500 && lPause <= 1499) << lPause;
+  }
+
+  TFile::TRetryPauseHandler fPreviousPause = nullptr;
+  Ref<TRecordingLog> fLog;
+};
+
+TEST_F(SharingViolations, AMoveIsAttemptedFiveTimesWithFourLoggedRetries)
+{
+  const QString lSource = PathOf(QStringLiteral("busy.txt"));
+  const QString lTarget = PathOf(QStringLiteral("moved.txt"));
+  WriteFile(lSource, "x");
+  TFaultInjection::Arm(TFaultPoint::Move, lSource, ERROR_SHARING_VIOLATION, 10);
+  EXPECT_EQ(ErrorOf([&] { TFile::MoveWithDefaults(lSource, lTarget); }), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(TFaultInjection::Pending(), 5); // five attempts used five of the ten
+  EXPECT_EQ(gPauses.size(), 4u);
+  ExpectPausesInRange();
+  ASSERT_EQ(fLog->Lines.size(), 4);
+  EXPECT_EQ(fLog->Lines.first().toStdString(),
+            QStringLiteral("ERROR_SHARING_VIOLATION for file \"%1\" while trying to move to \"%2\". Start a retry with "
+                           "random sleep (retry count 4)")
+              .arg(lSource, lTarget)
+              .toStdString());
+  EXPECT_TRUE(fLog->Lines.last().endsWith(QStringLiteral("(retry count 1)"))) << fLog->Lines.last().toStdString();
+  EXPECT_TRUE(ExistsRaw(lSource));
+}
+
+TEST_F(SharingViolations, AMoveSucceedsOnceTheViolationIsOver)
+{
+  const QString lSource = PathOf(QStringLiteral("busy.txt"));
+  WriteFile(lSource, "x");
+  TFaultInjection::Arm(TFaultPoint::Move, lSource, ERROR_SHARING_VIOLATION, 2);
+  TFile::MoveWithDefaults(lSource, PathOf(QStringLiteral("moved.txt")));
+  EXPECT_EQ(ReadFile(PathOf(QStringLiteral("moved.txt"))), QByteArray("x"));
+  EXPECT_EQ(gPauses.size(), 2u);
+}
+
+TEST_F(SharingViolations, AReplacingMoveRemovesALinkInTheWayWithoutWaiting)
+{
+  const QString lSource = PathOf(QStringLiteral("new.txt"));
+  const QString lTarget = PathOf(QStringLiteral("link.txt"));
+  WriteFile(lSource, "new");
+  WriteFile(PathOf(QStringLiteral("elsewhere.txt")), "old");
+  ASSERT_EQ(::symlink("elsewhere.txt", EncodeFileName(lTarget).constData()), 0);
+  TFaultInjection::Arm(TFaultPoint::Move, lSource, ERROR_SHARING_VIOLATION, 1);
+  TFileMoveOptions lOptions = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, true, false,
+                                                       MOVEFILE_REPLACE_EXISTING);
+  TFile::Move(lSource, lTarget, lOptions);
+  struct stat lStat;
+  ASSERT_TRUE(LStat(lTarget, lStat));
+  EXPECT_TRUE(S_ISREG(lStat.st_mode));
+  EXPECT_EQ(ReadFile(lTarget), QByteArray("new"));
+  EXPECT_EQ(ReadFile(PathOf(QStringLiteral("elsewhere.txt"))), QByteArray("old"));
+  EXPECT_TRUE(gPauses.empty());
+}
+
+TEST_F(SharingViolations, TimeStampsAreRetriedAsOftenAsAsked)
+{
+  const QString lPath = PathOf(QStringLiteral("stamped.txt"));
+  WriteFile(lPath, "x");
+  const TFileTimeStamps lStamps =
+    TFileTimeStamps::Create(TQivFileTime(), TQivFileTime::FromUnixTime(1300000000, 0), TQivFileTime());
+  struct TCase
+  {
+    int Violations;
+    int Retries;
+    bool Written;
+    size_t Pauses;
+  };
+  const TCase cCases[] = {{1, 2, true, 1}, {3, 2, false, 2}, {1, 0, false, 0}, {0, 0, true, 0}};
+  for (const TCase& lCase : cCases) {
+    gPauses.clear();
+    TFaultInjection::Clear();
+    TFile::SetTimeStamp(lPath, TQivFileTime::FromUnixTime(1000000000, 0), 2, false);
+    TFaultInjection::Arm(TFaultPoint::SetTimeStamps, lPath, ERROR_SHARING_VIOLATION, lCase.Violations);
+    EXPECT_EQ(TFile::TrySetTimeStamps(lPath, lStamps, lCase.Retries), lCase.Written) << lCase.Violations;
+    EXPECT_EQ(TFile::GetTimeStamps(lPath).LastChange == lStamps.LastChange, lCase.Written) << lCase.Violations;
+    EXPECT_EQ(gPauses.size(), lCase.Pauses) << lCase.Violations;
+  }
+  ExpectPausesInRange();
+  ASSERT_FALSE(fLog->Lines.isEmpty());
+  EXPECT_EQ(fLog->Lines.first().toStdString(),
+            QStringLiteral("ERROR_SHARING_VIOLATION for file \"%1\" while trying to set time stamps. Start a retry with "
+                           "random sleep (retry count 2)")
+              .arg(lPath)
+              .toStdString());
+  TFaultInjection::Arm(TFaultPoint::SetTimeStamps, lPath, ERROR_SHARING_VIOLATION, 1);
+  EXPECT_EQ(ErrorOf([&] { TFile::SetTimeStamps(lPath, lStamps, false); }), ERROR_SHARING_VIOLATION);
+}
+
+TEST_F(SharingViolations, OtherOperationsReportTheViolation)
+{
+  const QString lPath = PathOf(QStringLiteral("open.txt"));
+  WriteFile(lPath, "x");
+  TFaultInjection::Arm(TFaultPoint::Delete, lPath, ERROR_SHARING_VIOLATION, 1);
+  // No deletion at restart on Linux: the violation itself is reported, also when forced.
+  EXPECT_EQ(ErrorOf([&] { TFile::Delete(lPath, true); }), ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(ExistsRaw(lPath));
+  TFaultInjection::Arm(TFaultPoint::Open, lPath, ERROR_SHARING_VIOLATION, 3);
+  EXPECT_EQ(TFile::CheckReadAccess(lPath), ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(TFile::IsInUse(lPath, false));
+  Ref<IHandle> lHandle = TFileHandle::Construct(lPath);
+  EXPECT_FALSE(lHandle->IsValid());
+  EXPECT_EQ(ErrorOf([&] { lHandle->CheckValid(); }), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(TFile::IsInUse(lPath, false));
+  EXPECT_TRUE(gPauses.empty());
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.Streams.h"
+#include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
+
+#include <cstring>
 
 namespace {
 
@@ -103,6 +107,109 @@ TEST_F(FileStream, HasSameContentComparesEveryByte)
   EXPECT_TRUE(lOne.HasSameContent(lTwo));
   EXPECT_FALSE(lOne.HasSameContent(lThree));
   EXPECT_FALSE(lOne.HasSameContent(lShort));
+}
+
+// A read that fails (injected: the file system does not fail on demand) delivers nothing;
+// the comparison must not take the streams as equal then.
+TEST_F(FileStream, AShortReadCountsAsADifference)
+{
+  QByteArray lContent(5 * 1024 * 1024 + 17, 'a');
+  const QString lOne = PathOf(QStringLiteral("one")), lTwo = PathOf(QStringLiteral("two"));
+  WriteFile(lOne, lContent);
+  WriteFile(lTwo, lContent);
+  struct TCase
+  {
+    const char* What;
+    QStringList Failing; // paths whose read fails
+    int Skip;            // reads that pass first
+  };
+  const TCase cCases[] = {
+    {"this stream, second block", {lOne}, 1},
+    {"other stream, second block", {lTwo}, 1},
+    {"both, second block", {lOne, lTwo}, 1},
+    {"both, last block", {lOne, lTwo}, 2},
+    {"both, first block", {lOne, lTwo}, 0},
+  };
+  for (const TCase& lCase : cCases) {
+    TFaultInjection::Clear();
+    for (const QString& lPath : lCase.Failing)
+      TFaultInjection::Arm(TFaultPoint::Read, lPath, ERROR_IO_DEVICE, 1, lCase.Skip);
+    TQivFileStream lFirst(lOne, uint32_t(fmOpenRead));
+    TQivFileStream lSecond(lTwo, uint32_t(fmOpenRead));
+    EXPECT_FALSE(lFirst.HasSameContent(lSecond)) << lCase.What;
+    EXPECT_EQ(TFaultInjection::Pending(), 0) << lCase.What;
+  }
+  TFaultInjection::Clear();
+  TQivFileStream lFirst(lOne, uint32_t(fmOpenRead));
+  TQivFileStream lSecond(lTwo, uint32_t(fmOpenRead));
+  EXPECT_TRUE(lFirst.HasSameContent(lSecond));
+}
+
+// A stream of another component, held in memory.
+class TMemoryStream : public TInterfacedObject, public virtual IStream
+{
+public:
+  QByteArray Data;
+  qint64 Position = 0;
+  bool Broken = false;
+
+  qint64 Read(char* pBuffer, qint64 pCount) override
+  {
+    Check();
+    const qint64 lCount = std::max<qint64>(0, std::min(pCount, Data.size() - Position));
+    std::memcpy(pBuffer, Data.constData() + Position, size_t(lCount));
+    Position += lCount;
+    return lCount;
+  }
+  qint64 Write(const char* pBuffer, qint64 pCount) override
+  {
+    Check();
+    if (Position + pCount > Data.size())
+      Data.resize(Position + pCount);
+    std::memcpy(Data.data() + Position, pBuffer, size_t(pCount));
+    Position += pCount;
+    return pCount;
+  }
+  qint64 Seek(qint64 pOffset, int pOrigin) override
+  {
+    Check();
+    Position = (pOrigin == 0 ? 0 : pOrigin == 1 ? Position : Data.size()) + pOffset;
+    return Position;
+  }
+  qint64 Size() override { return Data.size(); }
+  void SetSize(qint64 pSize) override { Data.resize(pSize); }
+
+private:
+  void Check() const
+  {
+    if (Broken)
+      throw EOSError::CreateFromCode(ERROR_IO_DEVICE);
+  }
+};
+
+TEST(OleStream, ReadsWritesAndSeeksThroughTheStream)
+{
+  Ref<TMemoryStream> lStream = Make<TMemoryStream>();
+  lStream->Data = QByteArray("0123456789");
+  std::unique_ptr<QIODevice> lDevice = CreateOleStream(lStream);
+  EXPECT_EQ(lDevice->size(), 10);
+  EXPECT_EQ(lDevice->read(4), QByteArray("0123"));
+  ASSERT_TRUE(lDevice->seek(8));
+  EXPECT_EQ(lDevice->readAll(), QByteArray("89"));
+  ASSERT_TRUE(lDevice->seek(2));
+  EXPECT_EQ(lDevice->write("ab"), 2);
+  EXPECT_EQ(lStream->Data, QByteArray("01ab456789"));
+  lDevice->seek(10);
+  lDevice->write("!");
+  EXPECT_EQ(lStream->Data, QByteArray("01ab456789!"));
+  lStream->Broken = true;
+  lDevice->seek(0);
+  char lByte;
+  EXPECT_EQ(lDevice->read(&lByte, 1), -1);
+  EXPECT_EQ(lDevice->errorString(), EOSError::CreateFromCode(ERROR_IO_DEVICE).Message());
+  lDevice.reset(); // the device let go of the stream
+  EXPECT_EQ(lStream->RefCount(), 1);
+  EXPECT_THROW(CreateOleStream(nullptr), EArgumentNilException);
 }
 
 TEST(TextDetection, ByteOrderMarksAndUtf8Validity)

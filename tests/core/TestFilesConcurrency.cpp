@@ -1,5 +1,7 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
 
 #include <QSet>
@@ -50,6 +52,48 @@ TEST_F(FilesConcurrency, LinkResolutionFromSeveralThreadsAgrees)
         if (TFile::ResolveLinkTarget(PathOf(lName), false, true) != PathOf(QStringLiteral("real/f%1").arg((t * 100 + i) % 37)))
           ++lWrong;
       }
+    });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+  EXPECT_EQ(lWrong.load(), 0);
+}
+
+TEST_F(FilesConcurrency, OwnerNamesFromSeveralThreadsAgree)
+{
+  const QString lPath = PathOf(QStringLiteral("f"));
+  WriteFile(lPath, "x");
+  const QString lExpected = TFile::GetOwner(lPath);
+  std::vector<std::thread> lThreads;
+  std::atomic<int> lWrong{0};
+  for (int t = 0; t < 8; ++t)
+    lThreads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i)
+        if (TFile::GetOwner(lPath) != lExpected || TFile::GetOwnerSidText(lPath).isEmpty())
+          ++lWrong;
+    });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+  EXPECT_EQ(lWrong.load(), 0);
+}
+
+// Errors armed by one thread never reach another one working on the same file.
+TEST_F(FilesConcurrency, InjectedErrorsStayWithTheirThread)
+{
+  const QString lPath = PathOf(QStringLiteral("f"));
+  WriteFile(lPath, "x");
+  std::vector<std::thread> lThreads;
+  std::atomic<int> lWrong{0};
+  for (int t = 0; t < 8; ++t)
+    lThreads.emplace_back([&, t] {
+      const bool lArming = t % 2 == 0;
+      for (int i = 0; i < 100; ++i) {
+        if (lArming)
+          TFaultInjection::Arm(TFaultPoint::Open, lPath, ERROR_SHARING_VIOLATION, 1);
+        if (TFile::CheckReadAccess(lPath) != (lArming ? uint32_t(ERROR_SHARING_VIOLATION) : 0u))
+          ++lWrong;
+      }
+      if (TFaultInjection::Pending() != 0)
+        ++lWrong;
     });
   for (std::thread& lThread : lThreads)
     lThread.join();

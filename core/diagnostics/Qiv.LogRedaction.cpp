@@ -1,0 +1,223 @@
+#include "core/diagnostics/Qiv.LogRedaction.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+namespace {
+
+struct TSecrets
+{
+  std::shared_mutex Lock;
+  QStringList Values; // longest first, guarded by Lock
+};
+
+TSecrets& Secrets()
+{
+  static TSecrets sSecrets;
+  return sSecrets;
+}
+
+QString Unquoted(const QString& pText)
+{
+  if (pText.size() >= 2 && pText.startsWith(QLatin1Char('"')) && pText.endsWith(QLatin1Char('"')))
+    return pText.mid(1, pText.size() - 2);
+  return pText;
+}
+
+// What one argument says about secrets: a secret switch whose value is the next argument,
+// or a secret switch with its value attached after "=" or ":" (from ValueStart on).
+struct TSwitchForm
+{
+  bool ValueFollows = false;
+  qsizetype ValueStart = -1;
+};
+
+TSwitchForm SecretSwitchForm(const QString& pArgument)
+{
+  const QString lArgument = Unquoted(pArgument);
+  qsizetype lNameStart = 0;
+  while (lNameStart < 2 && lNameStart < lArgument.size() &&
+         (lArgument[lNameStart] == QLatin1Char('-') || lArgument[lNameStart] == QLatin1Char('/')))
+    ++lNameStart;
+  if (lNameStart == 0)
+    return {};
+  qsizetype lNameEnd = lNameStart;
+  while (lNameEnd < lArgument.size() && lArgument[lNameEnd] != QLatin1Char('=') &&
+         lArgument[lNameEnd] != QLatin1Char(':'))
+    ++lNameEnd;
+  if (!TLogRedaction::IsSecretSwitch(lArgument.mid(lNameStart, lNameEnd - lNameStart)))
+    return {};
+  if (lNameEnd == lArgument.size())
+    return {true, -1};
+  // Positions in the argument as given (a leading quote shifts them by one).
+  const qsizetype lShift = lArgument.size() == pArgument.size() ? 0 : 1;
+  return {false, lNameEnd + 1 + lShift};
+}
+
+// "scheme://user:password@host..." anywhere in a text; the user name stops at the
+// delimiters of an address, the password runs to the last "@" of the word (a password may
+// hold "/" or "@"); blanks and quotes end both.
+const QRegularExpression& AddressCredentials()
+{
+  thread_local const QRegularExpression sPattern(
+      QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://[^/?#\s"'<>:@]*):([^\s"'<>]+)@)"));
+  return sPattern;
+}
+
+QString RedactAddressesIn(const QString& pText)
+{
+  if (!pText.contains(QStringLiteral("://")))
+    return pText;
+  QString lResult;
+  qsizetype lCopied = 0;
+  QRegularExpressionMatchIterator lMatches = AddressCredentials().globalMatch(pText);
+  while (lMatches.hasNext()) {
+    const QRegularExpressionMatch lMatch = lMatches.next();
+    lResult += QStringView(pText).mid(lCopied, lMatch.capturedStart(2) - lCopied);
+    lResult += TLogRedaction::Mask();
+    lCopied = lMatch.capturedEnd(2);
+  }
+  if (lCopied == 0)
+    return pText;
+  lResult += QStringView(pText).mid(lCopied);
+  return lResult;
+}
+
+// The length of a leading "scheme://", or 0.
+qsizetype SchemeLength(const QString& pAddress)
+{
+  thread_local const QRegularExpression sScheme(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.\-]*://)"));
+  const QRegularExpressionMatch lMatch = sScheme.match(pAddress);
+  return lMatch.hasMatch() ? lMatch.capturedLength() : 0;
+}
+
+// One whole argument: "scheme://user:password@host/..." or the scp-like
+// "user:password@host:/path". The password runs from the ":" after the user name to the
+// last "@" (blanks included: the argument is one word). "host:/path" has no password.
+QString RedactCredentialsOfArgument(const QString& pArgument)
+{
+  const qsizetype lUserStart = SchemeLength(pArgument);
+  if (lUserStart == 0 && (pArgument.startsWith(QLatin1Char('-')) || pArgument.startsWith(QLatin1Char('/'))))
+    return pArgument;
+  qsizetype lColon = lUserStart;
+  while (lColon < pArgument.size() && pArgument[lColon] != QLatin1Char(':') && pArgument[lColon] != QLatin1Char('/') &&
+         pArgument[lColon] != QLatin1Char('@') && pArgument[lColon] != QLatin1Char('\\'))
+    ++lColon;
+  if (lColon == lUserStart || lColon + 1 >= pArgument.size() || pArgument[lColon] != QLatin1Char(':'))
+    return pArgument;
+  const QChar lFirst = pArgument[lColon + 1];
+  if (lFirst == QLatin1Char('/') || lFirst == QLatin1Char('\\'))
+    return pArgument;
+  const qsizetype lAt = pArgument.lastIndexOf(QLatin1Char('@'));
+  if (lAt <= lColon + 1)
+    return pArgument;
+  return pArgument.left(lColon + 1) + TLogRedaction::Mask() + pArgument.mid(lAt);
+}
+
+QString QuotedForCommandLine(const QString& pArgument)
+{
+  if (!pArgument.isEmpty() && !pArgument.contains(QLatin1Char(' ')) && !pArgument.contains(QLatin1Char('"')))
+    return pArgument;
+  QString lEscaped = pArgument;
+  lEscaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+  return QLatin1Char('"') + lEscaped + QLatin1Char('"');
+}
+
+} // namespace
+
+bool TLogRedaction::IsSecretSwitch(const QString& pName)
+{
+  return pName.compare(QStringLiteral("PASSWORD"), Qt::CaseInsensitive) == 0 ||
+         pName.compare(QStringLiteral("ENCRYPTEDPASSWORD"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList TLogRedaction::RedactArguments(const QStringList& pArguments)
+{
+  QStringList lResult;
+  lResult.reserve(pArguments.size());
+  bool lValueIsSecret = false;
+  for (const QString& lArgument : pArguments) {
+    if (lValueIsSecret) {
+      lResult.append(Mask());
+      lValueIsSecret = false;
+      continue;
+    }
+    const TSwitchForm lForm = SecretSwitchForm(lArgument);
+    if (lForm.ValueFollows) {
+      lResult.append(lArgument);
+      lValueIsSecret = true;
+    } else if (lForm.ValueStart >= 0) {
+      const bool lQuoted = lArgument.endsWith(QLatin1Char('"')) && lArgument.startsWith(QLatin1Char('"'));
+      lResult.append(lArgument.left(lForm.ValueStart) + Mask() + (lQuoted ? QStringLiteral("\"") : QString()));
+    } else {
+      lResult.append(RedactAddress(lArgument));
+    }
+  }
+  return lResult;
+}
+
+QString TLogRedaction::RedactedCommandLine(const QStringList& pArguments)
+{
+  QStringList lQuoted;
+  for (const QString& lArgument : RedactArguments(pArguments))
+    lQuoted.append(QuotedForCommandLine(lArgument));
+  return Redact(lQuoted.join(QLatin1Char(' ')));
+}
+
+QStringList TLogRedaction::SecretsOf(const QStringList& pArguments)
+{
+  QStringList lSecrets;
+  for (qsizetype i = 0; i < pArguments.size(); ++i) {
+    const TSwitchForm lForm = SecretSwitchForm(pArguments[i]);
+    if (lForm.ValueFollows && i + 1 < pArguments.size())
+      lSecrets.append(Unquoted(pArguments[++i]));
+    else if (lForm.ValueStart >= 0)
+      lSecrets.append(Unquoted(pArguments[i].mid(lForm.ValueStart)));
+  }
+  lSecrets.removeAll(QString());
+  return lSecrets;
+}
+
+void TLogRedaction::RegisterSecretsOf(const QStringList& pArguments)
+{
+  for (const QString& lSecret : SecretsOf(pArguments))
+    RegisterSecret(lSecret);
+}
+
+void TLogRedaction::RegisterSecret(const QString& pSecret)
+{
+  if (pSecret.size() < cMinSecretLength)
+    return;
+  std::unique_lock lGuard(Secrets().Lock);
+  QStringList& lValues = Secrets().Values;
+  if (lValues.contains(pSecret))
+    return;
+  lValues.append(pSecret);
+  std::stable_sort(lValues.begin(), lValues.end(),
+                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
+}
+
+void TLogRedaction::ClearSecrets()
+{
+  std::unique_lock lGuard(Secrets().Lock);
+  Secrets().Values.clear();
+}
+
+QString TLogRedaction::Redact(const QString& pText)
+{
+  QString lResult = pText;
+  {
+    std::shared_lock lGuard(Secrets().Lock);
+    for (const QString& lSecret : Secrets().Values)
+      lResult.replace(lSecret, Mask());
+  }
+  return RedactAddressesIn(lResult);
+}
+
+QString TLogRedaction::RedactAddress(const QString& pAddress)
+{
+  return RedactAddressesIn(RedactCredentialsOfArgument(pAddress));
+}

@@ -1,0 +1,36 @@
+// Injected errors for tests. Some Windows codes are part of the program's behaviour but
+// never come from Linux: a sharing violation (32) on a move or a time-stamp write, or a
+// read that fails half-way. The file layer asks at each fault point below whether the
+// calling thread has an error armed for it; tests arm them.
+//
+// Armed errors belong to the thread that armed them, so parallel tests and worker
+// threads are never affected. Asking costs one thread-local test when nothing is armed.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+enum class TFaultPoint : uint8_t {
+  Open,          // TFile::TryCreateHandle and the openers built on it
+  Read,          // TQivFileStream::Read
+  Move,          // the move step of TFile::Move
+  SetTimeStamps, // the time-stamp step of TFile::SetTimeStamps
+  Delete,        // the delete step of TFile::Delete
+  ChangeOwner,   // TFile::SetOwnerSid and TakeOwnership
+};
+
+class TFaultInjection
+{
+public:
+  TFaultInjection() = delete;
+
+  // After pSkip calls at pPoint for pPath (empty: any path) pass, the next pCount calls
+  // fail with pCode (Windows code).
+  static void Arm(TFaultPoint pPoint, const QString& pPath, uint32_t pCode, int pCount = 1, int pSkip = 0);
+  // 0 when the call goes ahead; otherwise the armed code, which is used up by this call.
+  static uint32_t Take(TFaultPoint pPoint, const QString& pPath);
+  // How many armed failures of the calling thread have not been used.
+  static int Pending();
+  static void Clear();
+};

@@ -1,0 +1,842 @@
+#include "core/files/Qiv.ZipUtils.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/paths/Qiv.PathUtils.h"
+#include "core/paths/Qiv.Shell.PathUtils.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+
+#include <QSet>
+#include <QStringDecoder>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+constexpr QChar cSlash = QLatin1Char('/');
+constexpr QChar cBackslash = QLatin1Char('\\');
+constexpr qint64 cMaxLinkTargetSize = 4096;
+
+using PU = TPathUtils;
+
+// --- Errors --------------------------------------------------------------------------
+
+// An entry that cannot be extracted: the reason, a blank and the entry name in quotes.
+class EZipEntryError : public EZipException
+{
+public:
+  EZipEntryError(const QString& pReason, const QString& pEntryName)
+    : EZipException(pReason + QStringLiteral(" \"") + pEntryName + QLatin1Char('"'))
+  {
+  }
+};
+
+QString ZipErrorText(zip_error_t* pError)
+{
+  return QString::fromUtf8(zip_error_strerror(pError));
+}
+
+[[noreturn]] void RaiseOpenError(const QString& pPath, int pErrno)
+{
+  const uint32_t lCode = WindowsErrorFromErrno(pErrno, TErrnoContext::File);
+  throw EOSError(ResStr("Cannot open file \"%1\". %2").arg(pPath, SysErrorMessage(lCode)), lCode);
+}
+
+[[noreturn]] void RaiseCreateError(const QString& pPath, int pErrno)
+{
+  const uint32_t lCode = WindowsErrorFromErrno(pErrno, TErrnoContext::File);
+  throw EOSError(ResStr("Cannot create file \"%1\". %2").arg(pPath, SysErrorMessage(lCode)), lCode);
+}
+
+[[noreturn]] void RaiseWriteError(const QString& pPath, int pErrno)
+{
+  throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(pErrno, TErrnoContext::File), pPath);
+}
+
+// The error of libzip on pZip as the program raises it: a system error (a file that could
+// not be opened, created or written) as EOSError, the rest as EZipException.
+[[noreturn]] void RaiseArchiveError(zip_error_t* pError, const QString& pZipPath, bool pWriting)
+{
+  const int lErrno = zip_error_system_type(pError) == ZIP_ET_SYS ? zip_error_code_system(pError) : 0;
+  if (lErrno != 0)
+  {
+    if (pWriting)
+      RaiseCreateError(pZipPath, lErrno);
+    RaiseOpenError(pZipPath, lErrno);
+  }
+  throw EZipException(ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ZipErrorText(pError)));
+}
+
+// --- Descriptors ---------------------------------------------------------------------
+
+class TFd
+{
+public:
+  explicit TFd(int pFd = -1) noexcept
+    : fFd(pFd)
+  {
+  }
+  ~TFd() { Reset(); }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const noexcept { return fFd; }
+  int Release() noexcept { return std::exchange(fFd, -1); }
+  void Reset(int pFd = -1) noexcept
+  {
+    if (fFd >= 0)
+      ::close(fFd);
+    fFd = pFd;
+  }
+
+private:
+  int fFd;
+};
+
+// A path that libzip can open by name: the encoded path, or for a deep path its name
+// below the descriptor of its folder (which pAt keeps open).
+QByteArray LibZipName(const TAtPath& pAt)
+{
+  if (pAt.Dir() == AT_FDCWD)
+    return QByteArray(pAt.Name());
+  return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(pAt.Dir()) + '/' + pAt.Name();
+}
+
+// --- Reading archives ----------------------------------------------------------------
+
+bool IsValidUtf8(const QByteArray& pBytes)
+{
+  QStringDecoder lDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+  const QString lIgnored = lDecoder(pBytes);
+  return !lDecoder.hasError();
+}
+
+bool IsWindowsHost(zip_uint8_t pOpSys)
+{
+  return pOpSys == ZIP_OPSYS_DOS || pOpSys == ZIP_OPSYS_OS_2 || pOpSys == ZIP_OPSYS_WINDOWS_NTFS ||
+         pOpSys == ZIP_OPSYS_VFAT;
+}
+
+bool HasUnixMode(zip_uint8_t pOpSys)
+{
+  return pOpSys == ZIP_OPSYS_UNIX || pOpSys == ZIP_OPSYS_OS_X;
+}
+
+struct TZipEntry
+{
+  zip_uint64_t Index = 0;
+  QString Name;
+  bool IsFolder = false;
+  bool IsLink = false;
+  // Permission bits for the extracted file; 0 when the archive has none.
+  mode_t Permissions = 0;
+  time_t MTime = 0;
+
+  // The text after the last "/".
+  QString LastSegment() const { return Name.mid(Name.lastIndexOf(cSlash) + 1); }
+};
+
+// An archive opened for reading through the file-name codec; owns the libzip handle.
+class TZipReader
+{
+public:
+  // Raises EOSError when the file cannot be opened, EZipException when it is no ZIP file.
+  explicit TZipReader(const QString& pZipPath)
+    : fPath(pZipPath)
+  {
+    const TAtPath lAt(pZipPath);
+    if (lAt.Error() != 0)
+      RaiseOpenError(pZipPath, lAt.Error());
+    TFd lFd(::openat(lAt.Dir(), lAt.Name(), O_RDONLY | O_CLOEXEC));
+    if (lFd.Get() < 0)
+      RaiseOpenError(pZipPath, errno);
+    struct stat lStat{};
+    if (::fstat(lFd.Get(), &lStat) != 0)
+      RaiseOpenError(pZipPath, errno);
+    if (S_ISDIR(lStat.st_mode))
+      RaiseOpenError(pZipPath, EISDIR);
+    int lCode = 0;
+    fZip = zip_fdopen(lFd.Get(), 0, &lCode);
+    if (fZip == nullptr)
+    {
+      zip_error_t lError;
+      zip_error_init_with_code(&lError, lCode);
+      try {
+        RaiseArchiveError(&lError, pZipPath, false);
+      } catch (...) {
+        zip_error_fini(&lError);
+        throw;
+      }
+    }
+    lFd.Release(); // libzip owns the descriptor now
+  }
+  ~TZipReader()
+  {
+    if (fZip != nullptr)
+      zip_discard(fZip);
+  }
+  TZipReader(const TZipReader&) = delete;
+  TZipReader& operator=(const TZipReader&) = delete;
+
+  zip_t* Handle() const noexcept { return fZip; }
+  const QString& Path() const noexcept { return fPath; }
+
+  std::vector<TZipEntry> Entries() const
+  {
+    const zip_int64_t lCount = zip_get_num_entries(fZip, 0);
+    std::vector<TZipEntry> lEntries;
+    lEntries.reserve(size_t(std::max<zip_int64_t>(lCount, 0)));
+    for (zip_int64_t i = 0; i < lCount; ++i)
+      lEntries.push_back(Entry(zip_uint64_t(i)));
+    return lEntries;
+  }
+
+  // The content of a small entry (a symbolic link's target).
+  QByteArray ReadSmallEntry(const TZipEntry& pEntry) const
+  {
+    zip_file_t* lFile = zip_fopen_index(fZip, pEntry.Index, 0);
+    if (lFile == nullptr)
+      throw EZipEntryError(ZipErrorText(zip_get_error(fZip)), pEntry.Name);
+    QByteArray lData(cMaxLinkTargetSize + 1, Qt::Uninitialized);
+    const zip_int64_t lRead = zip_fread(lFile, lData.data(), zip_uint64_t(lData.size()));
+    const QString lError = lRead < 0 ? ZipErrorText(zip_file_get_error(lFile)) : QString();
+    zip_fclose(lFile);
+    if (lRead < 0)
+      throw EZipEntryError(lError, pEntry.Name);
+    if (lRead > cMaxLinkTargetSize)
+      throw EZipEntryError(ResStr("The target of the symbolic link is too long."), pEntry.Name);
+    lData.truncate(qsizetype(lRead));
+    return lData;
+  }
+
+private:
+  TZipEntry Entry(zip_uint64_t pIndex) const
+  {
+    TZipEntry lEntry;
+    lEntry.Index = pIndex;
+    zip_uint8_t lOpSys = ZIP_OPSYS_UNIX;
+    zip_uint32_t lAttributes = 0;
+    if (zip_file_get_external_attributes(fZip, pIndex, 0, &lOpSys, &lAttributes) != 0)
+    {
+      lOpSys = ZIP_OPSYS_DOS;
+      lAttributes = 0;
+    }
+    lEntry.Name = DecodedName(pIndex, lOpSys);
+    lEntry.IsFolder = lEntry.Name.endsWith(cSlash);
+    if (HasUnixMode(lOpSys))
+    {
+      const mode_t lMode = mode_t(lAttributes >> 16);
+      lEntry.IsLink = S_ISLNK(lMode) && !lEntry.IsFolder;
+      lEntry.Permissions = lMode & 0777;
+    }
+    zip_stat_t lStat;
+    zip_stat_init(&lStat);
+    if (zip_stat_index(fZip, pIndex, 0, &lStat) == 0 && (lStat.valid & ZIP_STAT_MTIME))
+      lEntry.MTime = lStat.mtime;
+    return lEntry;
+  }
+
+  // Valid UTF-8 is text; otherwise code page 437 from Windows hosts, bytes (kept exactly
+  // by the file-name codec) from every other host. Windows hosts delimit with "\" too.
+  QString DecodedName(zip_uint64_t pIndex, zip_uint8_t pOpSys) const
+  {
+    const char* lRaw = zip_get_name(fZip, pIndex, ZIP_FL_ENC_RAW);
+    if (lRaw == nullptr)
+      throw EZipException(ResStr("\"%1\" is not a valid ZIP file: %2").arg(fPath, ZipErrorText(zip_get_error(fZip))));
+    const QByteArray lBytes(lRaw);
+    QString lName;
+    if (IsValidUtf8(lBytes) || !IsWindowsHost(pOpSys))
+      lName = DecodeFileName(lBytes);
+    else
+      lName = QString::fromUtf8(zip_get_name(fZip, pIndex, ZIP_FL_ENC_STRICT));
+    if (IsWindowsHost(pOpSys))
+      lName.replace(cBackslash, cSlash);
+    return lName;
+  }
+
+  QString fPath;
+  zip_t* fZip = nullptr;
+};
+
+// --- Safety of entries -----------------------------------------------------------------
+
+QStringList SplitOnAnyDelimiter(const QString& pName)
+{
+  QString lName = pName;
+  lName.replace(cBackslash, cSlash);
+  return lName.split(cSlash);
+}
+
+// Why the entry name may not be extracted, or "" when it may.
+QString UnsafeNameReason(const QString& pName)
+{
+  if (pName.isEmpty() || FileNameHasNul(pName))
+    return ResStr("The entry name is not valid.");
+  if (pName.startsWith(cSlash) || pName.startsWith(cBackslash) || PU::StartsWithDriveLetter(pName))
+    return ResStr("The entry name is an absolute path; it is not extracted.");
+  const QStringList lSegments = SplitOnAnyDelimiter(pName);
+  if (lSegments.contains(QStringLiteral("..")))
+    return ResStr("The entry name leads out of the destination folder; it is not extracted.");
+  return QString();
+}
+
+// True when a relative link target, seen from a folder pFolderDepth levels below the
+// destination, never leaves the destination on its way.
+bool LinkStaysInside(qsizetype pFolderDepth, const QString& pTarget)
+{
+  if (pTarget.isEmpty() || pTarget.startsWith(cSlash) || FileNameHasNul(pTarget))
+    return false;
+  qsizetype lDepth = pFolderDepth;
+  for (const QString& lSegment : pTarget.split(cSlash))
+  {
+    if (lSegment.isEmpty() || lSegment == QStringLiteral("."))
+      continue;
+    if (lSegment == QStringLiteral(".."))
+    {
+      if (--lDepth < 0)
+        return false;
+    }
+    else
+      ++lDepth;
+  }
+  return true;
+}
+
+// One entry to extract, with the path it gets below the destination.
+struct TPlannedEntry
+{
+  TZipEntry Entry;
+  QStringList Parts;
+  QByteArray LinkTarget;
+
+  QString RelativePath() const { return Parts.join(cSlash); }
+};
+
+QStringList TargetParts(const TZipEntry& pEntry, bool pKeepFolders)
+{
+  if (!pKeepFolders)
+  {
+    const QString lLast = pEntry.LastSegment();
+    return lLast.isEmpty() || lLast == QStringLiteral(".") ? QStringList() : QStringList{lLast};
+  }
+  QStringList lParts = pEntry.Name.split(cSlash, Qt::SkipEmptyParts);
+  lParts.removeAll(QStringLiteral("."));
+  return lParts;
+}
+
+// Checks every entry before anything is written; raises EZipEntryError for the first
+// unsafe one.
+std::vector<TPlannedEntry> PlanExtraction(const TZipReader& pReader, const std::vector<TZipEntry>& pEntries,
+                                          bool pKeepFolders)
+{
+  std::vector<TPlannedEntry> lPlan;
+  QSet<QString> lLinks;
+  for (const TZipEntry& lEntry : pEntries)
+  {
+    const QString lReason = UnsafeNameReason(lEntry.Name);
+    if (!lReason.isEmpty())
+      throw EZipEntryError(lReason, lEntry.Name);
+    TPlannedEntry lPlanned{lEntry, TargetParts(lEntry, pKeepFolders), {}};
+    if (lPlanned.Parts.isEmpty())
+      continue;
+    if (lEntry.IsLink)
+    {
+      lPlanned.LinkTarget = pReader.ReadSmallEntry(lEntry);
+      if (!LinkStaysInside(lPlanned.Parts.size() - 1, DecodeFileName(lPlanned.LinkTarget)))
+        throw EZipEntryError(ResStr("The symbolic link leads out of the destination folder; it is not extracted."),
+                             lEntry.Name);
+      lLinks.insert(lPlanned.RelativePath());
+    }
+    lPlan.push_back(std::move(lPlanned));
+  }
+  for (const TPlannedEntry& lPlanned : lPlan)
+    for (qsizetype i = 1; i < lPlanned.Parts.size(); ++i)
+      if (lLinks.contains(lPlanned.Parts.mid(0, i).join(cSlash)))
+        throw EZipEntryError(ResStr("The entry lies behind a symbolic link of the archive; it is not extracted."),
+                             lPlanned.Entry.Name);
+  return lPlan;
+}
+
+// --- Writing below the destination ------------------------------------------------------
+
+// Opens the destination folder, creating it and its missing parents (links on the way
+// there are followed: the caller chose that path).
+int OpenDestination(const QString& pFolder)
+{
+  const QString lPath = PU::ExcludeTrailingPathDelimiter(pFolder);
+  if (lPath.isEmpty() || FileNameHasNul(lPath))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pFolder);
+  TFd lDir(::open(lPath.startsWith(cSlash) ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (lDir.Get() < 0)
+    RaiseWriteError(pFolder, errno);
+  for (const QString& lPart : lPath.split(cSlash, Qt::SkipEmptyParts))
+  {
+    const QByteArray lName = EncodeFileName(lPart);
+    if (::mkdirat(lDir.Get(), lName.constData(), 0777) != 0 && errno != EEXIST)
+      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno, TErrnoContext::Directory), pFolder);
+    const int lChild = ::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (lChild < 0)
+      throw EOSError::CreateFromCodeWithInfo(errno == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(errno, TErrnoContext::Directory), pFolder);
+    lDir.Reset(lChild);
+  }
+  return lDir.Release();
+}
+
+class TExtractor
+{
+public:
+  TExtractor(const TZipReader& pReader, const QString& pDestFolder)
+    : fReader(pReader)
+    , fDestFolder(pDestFolder)
+    , fDest(OpenDestination(pDestFolder))
+  {
+  }
+
+  void Extract(const TPlannedEntry& pEntry)
+  {
+    TFd lFolder(OpenFolders(pEntry, pEntry.Entry.IsFolder ? pEntry.Parts.size() : pEntry.Parts.size() - 1));
+    if (pEntry.Entry.IsFolder)
+      return;
+    if (pEntry.Entry.IsLink)
+      WriteLink(pEntry, lFolder.Get());
+    else
+      WriteFile(pEntry, lFolder.Get());
+  }
+
+  QString TargetPath(const TPlannedEntry& pEntry) const
+  {
+    return PU::ExcludeTrailingPathDelimiter(fDestFolder) + cSlash + pEntry.RelativePath();
+  }
+
+private:
+  // The folder of the first pCount parts, created where missing; never through a link.
+  int OpenFolders(const TPlannedEntry& pEntry, qsizetype pCount)
+  {
+    TFd lDir(::fcntl(fDest.Get(), F_DUPFD_CLOEXEC, 0));
+    if (lDir.Get() < 0)
+      RaiseWriteError(fDestFolder, errno);
+    for (qsizetype i = 0; i < pCount; ++i)
+    {
+      const QByteArray lName = EncodeFileName(pEntry.Parts[i]);
+      if (::mkdirat(lDir.Get(), lName.constData(), 0777) != 0 && errno != EEXIST)
+        RaiseWriteError(TargetPath(pEntry), errno);
+      TFd lChild(::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat lStat{};
+      if (lChild.Get() < 0 || ::fstat(lChild.Get(), &lStat) != 0 || !S_ISDIR(lStat.st_mode))
+        throw EZipEntryError(ResStr("A file or symbolic link in the destination folder is in the way; the entry is not extracted."),
+                             pEntry.Entry.Name);
+      lDir.Reset(lChild.Release());
+    }
+    return lDir.Release();
+  }
+
+  // Opens the file for writing; an existing link in its place is replaced, not followed.
+  int CreateTarget(const TPlannedEntry& pEntry, int pFolder, const QByteArray& pName)
+  {
+    const mode_t lMode = pEntry.Entry.Permissions != 0 ? pEntry.Entry.Permissions : 0666;
+    const int lFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int lFd = ::openat(pFolder, pName.constData(), lFlags, lMode);
+    if (lFd < 0 && errno == ELOOP && ::unlinkat(pFolder, pName.constData(), 0) == 0)
+      lFd = ::openat(pFolder, pName.constData(), lFlags | O_EXCL, lMode);
+    if (lFd < 0)
+      RaiseCreateError(TargetPath(pEntry), errno);
+    return lFd;
+  }
+
+  void WriteFile(const TPlannedEntry& pEntry, int pFolder)
+  {
+    zip_file_t* lSource = zip_fopen_index(fReader.Handle(), pEntry.Entry.Index, 0);
+    if (lSource == nullptr)
+      throw EZipEntryError(ZipErrorText(zip_get_error(fReader.Handle())), pEntry.Entry.Name);
+    const QByteArray lName = EncodeFileName(pEntry.Parts.last());
+    TFd lTarget;
+    try {
+      lTarget.Reset(CreateTarget(pEntry, pFolder, lName));
+    } catch (...) {
+      zip_fclose(lSource);
+      throw;
+    }
+    try {
+      Copy(pEntry, lSource, lTarget.Get());
+      if (pEntry.Entry.MTime != 0)
+      {
+        const timespec lTimes[2] = {{0, UTIME_OMIT}, {pEntry.Entry.MTime, 0}};
+        ::futimens(lTarget.Get(), lTimes);
+      }
+      if (::close(lTarget.Release()) != 0)
+        RaiseWriteError(TargetPath(pEntry), errno);
+    } catch (...) {
+      zip_fclose(lSource);
+      ::unlinkat(pFolder, lName.constData(), 0);
+      throw;
+    }
+    zip_fclose(lSource);
+  }
+
+  void Copy(const TPlannedEntry& pEntry, zip_file_t* pSource, int pTarget)
+  {
+    std::vector<char> lBuffer(size_t(256) * 1024);
+    for (;;)
+    {
+      const zip_int64_t lRead = zip_fread(pSource, lBuffer.data(), lBuffer.size());
+      if (lRead < 0)
+        throw EZipEntryError(ZipErrorText(zip_file_get_error(pSource)), pEntry.Entry.Name);
+      if (lRead == 0)
+        return;
+      for (zip_int64_t lDone = 0; lDone < lRead;)
+      {
+        const ssize_t lWritten = ::write(pTarget, lBuffer.data() + lDone, size_t(lRead - lDone));
+        if (lWritten < 0 && errno == EINTR)
+          continue;
+        if (lWritten <= 0)
+          RaiseWriteError(TargetPath(pEntry), lWritten < 0 ? errno : ENOSPC);
+        lDone += lWritten;
+      }
+    }
+  }
+
+  void WriteLink(const TPlannedEntry& pEntry, int pFolder)
+  {
+    const QByteArray lName = EncodeFileName(pEntry.Parts.last());
+    if (::symlinkat(pEntry.LinkTarget.constData(), pFolder, lName.constData()) == 0)
+      return;
+    struct stat lStat{};
+    if (errno == EEXIST && ::fstatat(pFolder, lName.constData(), &lStat, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(lStat.st_mode) && ::unlinkat(pFolder, lName.constData(), 0) == 0 &&
+        ::symlinkat(pEntry.LinkTarget.constData(), pFolder, lName.constData()) == 0)
+      return;
+    RaiseCreateError(TargetPath(pEntry), errno);
+  }
+
+  const TZipReader& fReader;
+  QString fDestFolder;
+  TFd fDest;
+};
+
+// --- Writing archives ------------------------------------------------------------------
+
+// A new archive written through the file-name codec; owns the libzip handle and the
+// descriptors of deep folders (source files and the archive are named below them).
+class TZipWriter
+{
+public:
+  explicit TZipWriter(const QString& pZipPath)
+    : fPath(pZipPath)
+    , fTarget(std::make_unique<TAtPath>(pZipPath))
+  {
+    if (fTarget->Error() != 0)
+      RaiseCreateError(pZipPath, fTarget->Error());
+    int lCode = 0;
+    fZip = zip_open(LibZipName(*fTarget).constData(), ZIP_CREATE | ZIP_TRUNCATE, &lCode);
+    if (fZip == nullptr)
+    {
+      zip_error_t lError;
+      zip_error_init_with_code(&lError, lCode);
+      try {
+        RaiseArchiveError(&lError, pZipPath, true);
+      } catch (...) {
+        zip_error_fini(&lError);
+        throw;
+      }
+    }
+  }
+  ~TZipWriter()
+  {
+    if (fZip != nullptr)
+      zip_discard(fZip);
+  }
+  TZipWriter(const TZipWriter&) = delete;
+  TZipWriter& operator=(const TZipWriter&) = delete;
+
+  void AddFile(const QString& pFile, const QString& pEntryName)
+  {
+    auto lAt = std::make_unique<TAtPath>(pFile);
+    CheckReadable(pFile, *lAt);
+    zip_source_t* lSource = zip_source_file(fZip, LibZipName(*lAt).constData(), 0, -1);
+    if (lSource == nullptr)
+      RaiseArchiveError(zip_get_error(fZip), pFile, false);
+    const QByteArray lName = EncodeFileName(pEntryName);
+    const zip_flags_t lEncoding = IsValidUtf8(lName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
+    const zip_int64_t lIndex = zip_file_add(fZip, lName.constData(), lSource, lEncoding | ZIP_FL_OVERWRITE);
+    if (lIndex < 0)
+    {
+      zip_source_free(lSource);
+      RaiseArchiveError(zip_get_error(fZip), fPath, true);
+    }
+    zip_set_file_compression(fZip, zip_uint64_t(lIndex), ZIP_CM_DEFLATE, 0);
+    if (lAt->Dir() != AT_FDCWD)
+      fDeepSources.push_back(std::move(lAt));
+  }
+
+  zip_int64_t EntryCount() const { return zip_get_num_entries(fZip, 0); }
+
+  // Writes the archive. libzip writes no file for an archive without entries, so that one
+  // is written here: the end record alone.
+  void Close()
+  {
+    if (EntryCount() == 0)
+    {
+      zip_discard(std::exchange(fZip, nullptr));
+      WriteEmptyArchive();
+      return;
+    }
+    if (zip_close(fZip) != 0)
+      RaiseArchiveError(zip_get_error(fZip), fPath, true);
+    fZip = nullptr;
+  }
+
+private:
+  static void CheckReadable(const QString& pFile, const TAtPath& pAt)
+  {
+    if (pAt.Error() != 0)
+      RaiseOpenError(pFile, pAt.Error());
+    TFd lFd(::openat(pAt.Dir(), pAt.Name(), O_RDONLY | O_CLOEXEC));
+    struct stat lStat{};
+    if (lFd.Get() < 0 || ::fstat(lFd.Get(), &lStat) != 0)
+      RaiseOpenError(pFile, errno);
+    if (S_ISDIR(lStat.st_mode))
+      RaiseOpenError(pFile, EISDIR);
+  }
+
+  void WriteEmptyArchive()
+  {
+    static const char cEndRecord[22] = {'P', 'K', 5, 6};
+    TFd lFd(::openat(fTarget->Dir(), fTarget->Name(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (lFd.Get() < 0)
+      RaiseCreateError(fPath, errno);
+    if (::write(lFd.Get(), cEndRecord, sizeof cEndRecord) != ssize_t(sizeof cEndRecord))
+      RaiseWriteError(fPath, errno != 0 ? errno : ENOSPC);
+    if (::close(lFd.Release()) != 0)
+      RaiseWriteError(fPath, errno);
+  }
+
+  QString fPath;
+  std::unique_ptr<TAtPath> fTarget;
+  std::vector<std::unique_ptr<TAtPath>> fDeepSources;
+  zip_t* fZip = nullptr;
+};
+
+// The entry name of a zipped file: relative, "/"-delimited, without "." and ".." parts.
+QString EntryNameFor(const QString& pFile, bool pStorePaths, bool pKeepDriveLetter)
+{
+  if (!pStorePaths)
+    return TPath::ExtractFileName(pFile);
+  const bool lWindowsForm = PU::IsWindowsForm(pFile);
+  QString lName = pKeepDriveLetter && lWindowsForm ? TPath::RemoveDriveIndicatorChar(pFile)
+                                                   : TPath::ExtractFullPathWithoutDrive(pFile);
+  if (lWindowsForm)
+    lName.replace(cBackslash, cSlash);
+  QStringList lParts;
+  for (const QString& lPart : lName.split(cSlash, Qt::SkipEmptyParts))
+  {
+    if (lPart == QStringLiteral(".."))
+    {
+      if (!lParts.isEmpty())
+        lParts.removeLast();
+    }
+    else if (lPart != QStringLiteral("."))
+      lParts.append(lPart);
+  }
+  return lParts.join(cSlash);
+}
+
+Ref<IQivZipFile> TryResolveZipService(const QString& pZipPath)
+{
+  try {
+    return TQivGlobalContainer::Resolve<IQivZipFile>(QString(), QVariantList{pZipPath});
+  } catch (const EContainerException&) {
+    return nullptr;
+  }
+}
+
+// --- Entry streams ------------------------------------------------------------------------
+
+// One entry of an archive as a sequential read-only device; owns the archive it reads.
+class TZipEntryDevice : public QIODevice
+{
+public:
+  TZipEntryDevice(std::unique_ptr<TZipReader> pReader, zip_file_t* pFile, qint64 pSize)
+    : fReader(std::move(pReader))
+    , fFile(pFile)
+    , fSize(pSize)
+  {
+    QIODevice::open(QIODevice::ReadOnly);
+  }
+  ~TZipEntryDevice() override
+  {
+    QIODevice::close();
+    zip_fclose(fFile);
+  }
+
+  bool isSequential() const override { return true; }
+  qint64 size() const override { return fSize; }
+  qint64 bytesAvailable() const override { return fSize - fRead + QIODevice::bytesAvailable(); }
+
+protected:
+  qint64 readData(char* pData, qint64 pMaxSize) override
+  {
+    const zip_int64_t lRead = zip_fread(fFile, pData, zip_uint64_t(pMaxSize));
+    if (lRead < 0)
+    {
+      setErrorString(ZipErrorText(zip_file_get_error(fFile)));
+      return -1;
+    }
+    fRead += lRead;
+    return lRead;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  std::unique_ptr<TZipReader> fReader;
+  zip_file_t* fFile;
+  qint64 fSize;
+  qint64 fRead = 0;
+};
+
+std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QString& pPathInsideZip)
+{
+  auto lReader = std::make_unique<TZipReader>(pZipPath);
+  const std::vector<TZipEntry> lEntries = lReader->Entries();
+  const TZipEntry* lFound = nullptr;
+  for (Qt::CaseSensitivity lCase : {Qt::CaseSensitive, Qt::CaseInsensitive})
+  {
+    for (const TZipEntry& lEntry : lEntries)
+      if (!lEntry.IsFolder && lEntry.Name.compare(pPathInsideZip, lCase) == 0)
+      {
+        lFound = &lEntry;
+        break;
+      }
+    if (lFound != nullptr)
+      break;
+  }
+  if (lFound == nullptr)
+    return nullptr;
+  zip_stat_t lStat;
+  zip_stat_init(&lStat);
+  zip_stat_index(lReader->Handle(), lFound->Index, 0, &lStat);
+  zip_file_t* lFile = zip_fopen_index(lReader->Handle(), lFound->Index, 0);
+  if (lFile == nullptr)
+    throw EZipEntryError(ZipErrorText(zip_get_error(lReader->Handle())), lFound->Name);
+  const qint64 lSize = (lStat.valid & ZIP_STAT_SIZE) ? qint64(lStat.size) : 0;
+  return std::make_unique<TZipEntryDevice>(std::move(lReader), lFile, lSize);
+}
+
+} // namespace
+
+// --- Zipping ---------------------------------------------------------------------------------
+
+bool ZipFiles(const QStringList& pFiles, const QString& pZipPath, bool pStorePaths, bool pKeepDriveLetter)
+{
+  TZipWriter lWriter(TPath::GetUnicodeAPICallPath(pZipPath, true, false));
+  for (const QString& lFile : pFiles)
+    lWriter.AddFile(TPath::GetUnicodeAPICallPath(lFile, true, false), EntryNameFor(lFile, pStorePaths, pKeepDriveLetter));
+  const bool lComplete = lWriter.EntryCount() == pFiles.size();
+  lWriter.Close();
+  return lComplete;
+}
+
+bool ZipSingleFile(const QString& pSourcePath, const QString& pZipPath)
+{
+  const QString lSource = TPath::GetUnicodeAPICallPath(pSourcePath, true, false);
+  const QString lZip = TPath::GetUnicodeAPICallPath(pZipPath, true, false);
+  if (Ref<IQivZipFile> lService = TryResolveZipService(lZip))
+  {
+    lService->Add(lSource, TPath::ExtractFileName(lSource));
+    lService->Dispose();
+    return true;
+  }
+  if (TFile::GetSize(lSource, false) > cMaxZipSingleFileSize)
+    throw EInvalidOperation(ResStr("Files > 4GB can not be zipped using this method."));
+  return ZipFiles(QStringList{lSource}, lZip, false, false);
+}
+
+bool ZipFileAndDelete(const QString& pSourcePath, const QString& pZipPath)
+{
+  const QString lTarget = pZipPath.isEmpty() ? pSourcePath + QStringLiteral(".zip") : pZipPath;
+  if (TFile::Exists(lTarget))
+    TFile::TryDelete(lTarget, false);
+  if (!ZipSingleFile(pSourcePath, lTarget))
+    return false;
+  return TFile::TryDelete(pSourcePath, false) == ERROR_SUCCESS;
+}
+
+// --- Extracting --------------------------------------------------------------------------
+
+void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs)
+{
+  const TZipReader lReader(TPath::GetUnicodeAPICallPath(pZipPath, true, true));
+  std::vector<TZipEntry> lEntries = lReader.Entries();
+  if (!pCreateSubdirs)
+    std::erase_if(lEntries, [](const TZipEntry& pEntry) { return pEntry.IsFolder; });
+  const std::vector<TPlannedEntry> lPlan = PlanExtraction(lReader, lEntries, pCreateSubdirs);
+  TExtractor lExtractor(lReader, TPath::GetUnicodeAPICallPath(pDestFolder, true, true));
+  for (const TPlannedEntry& lEntry : lPlan)
+    lExtractor.Extract(lEntry);
+}
+
+void ExtractFileFromZip(QString& pExtractedPath, const QString& pZipPath, const QString& pDestFolder,
+                        const QString& pFileName, bool pKeepFolders)
+{
+  pExtractedPath.clear();
+  const QString lZip = TPath::GetUnicodeAPICallPath(pZipPath, true, true);
+  const QString lDest = TPath::GetUnicodeAPICallPath(pDestFolder, true, true);
+  std::unique_ptr<TZipReader> lReader;
+  try {
+    lReader = std::make_unique<TZipReader>(lZip);
+  } catch (const EOSError& lError) {
+    EOSError lOpenError(lError.Message() + QStringLiteral(" \"") + lZip + QLatin1Char('"'), ERROR_OPEN_FAILED);
+    lOpenError.SetInnerException(std::current_exception());
+    throw lOpenError;
+  }
+  std::unique_ptr<TExtractor> lExtractor = std::make_unique<TExtractor>(*lReader, lDest);
+  for (const TZipEntry& lEntry : lReader->Entries())
+  {
+    if (lEntry.IsFolder || lEntry.LastSegment().compare(pFileName, Qt::CaseInsensitive) != 0)
+      continue;
+    try {
+      const std::vector<TPlannedEntry> lPlan = PlanExtraction(*lReader, {lEntry}, pKeepFolders);
+      if (lPlan.empty())
+        break;
+      lExtractor->Extract(lPlan.front());
+      pExtractedPath = lExtractor->TargetPath(lPlan.front());
+      return;
+    } catch (const EZipException& lError) {
+      EOSError lEntryError(lError.Message(), ERROR_INVALID_DATA);
+      lEntryError.SetInnerException(std::current_exception());
+      throw lEntryError;
+    }
+  }
+  throw EOSError(SysErrorMessage(ERROR_FILE_NOT_FOUND) + QStringLiteral(" \"") + pFileName + QLatin1Char('"'),
+                 ERROR_FILE_NOT_FOUND);
+}
+
+std::unique_ptr<QIODevice> OpenZipEntryStream(const QString& pPath)
+{
+  if (!TPath::IsZipFilePath(pPath))
+    return nullptr;
+  const QString lZip = TPath::ExtractZipFilePath(pPath);
+  const QString lInside = TPath::ExtractPathInsideZip(pPath);
+  if (Ref<IQivZipFile> lService = TryResolveZipService(lZip))
+    return lService->OpenStream(lInside);
+  return OpenEntryDevice(lZip, lInside);
+}
+
+bool IsValidZipFile(const QString& pPath)
+{
+  try {
+    const TZipReader lReader(pPath);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}

@@ -1,0 +1,79 @@
+// ZIP files: zipping a list of files or one file, extracting a whole ZIP file or one entry,
+// and opening an entry of a path that runs into a ZIP file as a stream. The path syntax of
+// such paths is in TPath (IsZipFilePath, ExtractZipFilePath, ExtractPathInsideZip, ...).
+//
+// Two implementations: the archive service IQivZipFile, when the container has one
+// registered (resolved with the ZIP file's path as its argument), and libzip, which does
+// the rest (lists, extraction, and everything when no service is registered).
+//
+// Local paths reach the system and libzip through the file-name codec; deep paths through
+// TAtPath. Entry names:
+//   - reading: a name that is valid UTF-8 is text; otherwise a name written on MS-DOS,
+//     OS/2 or Windows (the host byte of "version made by") is code page 437, and any other
+//     is bytes, decoded losslessly with the file-name codec (so the name round-trips). Names
+//     written on those Windows hosts take "\" as a folder delimiter too.
+//   - writing: a name that is valid UTF-8 is written as UTF-8 (with the UTF-8 flag when it is
+//     not ASCII); any other local name is written as its raw bytes without the flag, as
+//     Info-ZIP does on Linux.
+// Extraction never writes outside the destination folder: entries with ".." segments, rooted
+// names ("/", "\" or a drive letter), and symbolic links leading out of the destination are
+// refused with EZipException before anything is written, and no symbolic link below the
+// destination folder is followed while writing.
+//
+// Free functions without state; any thread may call.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+// The archive service: made by the container with the ZIP file's path; Dispose writes and
+// closes the archive.
+class IQivZipFile : public virtual IDisposable
+{
+public:
+  // Adds a file, or a folder with its content, under pEntryName.
+  virtual void Add(const QString& pPath, const QString& pEntryName) = 0;
+  // The entry (its path inside the archive, "/"-delimited) as a stream owned by the
+  // caller; nil when there is no such entry.
+  virtual std::unique_ptr<QIODevice> OpenStream(const QString& pPathInsideZip) = 0;
+};
+
+// Files larger than this are not zipped without the archive service.
+constexpr int64_t cMaxZipSingleFileSize = 4294967295LL;
+
+// Writes a new ZIP file (replacing one at pZipPath) holding every file of pFiles, deflated,
+// named by its path without the root (pStorePaths; pKeepDriveLetter keeps the drive letter
+// of a Windows form, a local path has none) or by its file name. True when every file
+// became an entry (two files of one name make one entry). Raises EOSError when a file or
+// the ZIP file cannot be opened or written.
+bool ZipFiles(const QStringList& pFiles, const QString& pZipPath, bool pStorePaths, bool pKeepDriveLetter);
+// Zips one file under its file name, through the archive service when registered.
+// Without it, a file larger than cMaxZipSingleFileSize raises EInvalidOperation.
+bool ZipSingleFile(const QString& pSourcePath, const QString& pZipPath);
+// Zips pSourcePath to pZipPath (pSourcePath + ".zip" when empty; an older one is deleted
+// first) and then deletes the source: true when both succeeded.
+bool ZipFileAndDelete(const QString& pSourcePath, const QString& pZipPath);
+// Extracts every entry into pDestFolder (created with its parents): with pCreateSubdirs
+// with the entries' folders, else each file directly into pDestFolder (later entries
+// overwrite earlier ones of the same name; folder entries are skipped). Raises EOSError
+// when the ZIP file cannot be opened or a file cannot be written, EZipException for an
+// invalid ZIP file or an unsafe entry (naming the entry).
+void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs);
+// Extracts the first entry whose last name segment equals pFileName (ignoring case) into
+// pDestFolder, with its folders when pKeepFolders; pExtractedPath becomes the written
+// file's path. Raises EOSError: 110 when the ZIP file cannot be opened, 13 when the entry
+// cannot be extracted (bad data, unsafe name), 2 when no entry matches.
+void ExtractFileFromZip(QString& pExtractedPath, const QString& pZipPath, const QString& pDestFolder,
+                        const QString& pFileName, bool pKeepFolders);
+// The entry that a path into a ZIP file names, as a read-only stream owned by the caller;
+// nil when the path does not run into a valid ZIP file or names no entry.
+std::unique_ptr<QIODevice> OpenZipEntryStream(const QString& pPath);
+
+// True when libzip can open pPath as a ZIP file (the central directory is found).
+bool IsValidZipFile(const QString& pPath);

@@ -1,0 +1,377 @@
+#include "core/shell/Qiv.Shell.Types.PropertyValue.h"
+
+#include "core/time/Qiv.FormatSettings.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+enum class TKind { Empty, Null, Number, Text, TextList, Bytes, FileTime, LocalDateTime };
+
+bool IsNumberType(int pType) noexcept
+{
+  switch (pType) {
+  case QMetaType::Bool:
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong:
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Char:
+  case QMetaType::SChar:
+  case QMetaType::UChar:
+  case QMetaType::Long:
+  case QMetaType::ULong:
+  case QMetaType::Float:
+  case QMetaType::Double:
+    return true;
+  default:
+    return false;
+  }
+}
+
+TKind KindOf(const QVariant& pValue) noexcept
+{
+  if (!pValue.isValid())
+    return TKind::Empty;
+  const int type = pValue.metaType().id();
+  if (type == QMetaType::Nullptr)
+    return TKind::Null;
+  if (IsNumberType(type))
+    return TKind::Number;
+  if (type == QMetaType::QString)
+    return TKind::Text;
+  if (type == QMetaType::QStringList)
+    return TKind::TextList;
+  if (type == QMetaType::QByteArray)
+    return TKind::Bytes;
+  if (pValue.metaType() == QMetaType::fromType<TQivFileTime>())
+    return TKind::FileTime;
+  if (type == QMetaType::QDateTime)
+    return TKind::LocalDateTime;
+  return TKind::Null;
+}
+
+TQivFileTime FileTimeOfUtc(const QDateTime& pUtc)
+{
+  const qint64 msecs = pUtc.toMSecsSinceEpoch();
+  const qint64 seconds = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+  const auto millis = static_cast<uint32_t>(msecs - seconds * 1000);
+  return TQivFileTime::FromUnixTime(seconds, millis * 1000000u);
+}
+
+TDateTime LocalDateTimeOf(const QDateTime& pLocal)
+{
+  const QDate d = pLocal.date();
+  const QTime t = pLocal.time();
+  TDateTime date = 0, time = 0;
+  if (!TryEncodeDate(d.year(), d.month(), d.day(), date) || !TryEncodeTime(t.hour(), t.minute(), t.second(), t.msec(), time))
+    return 0;
+  return ComposeDateTime(date, time);
+}
+
+bool ReadNumber(const QVariant& pValue, double& pNumber)
+{
+  const TKind kind = KindOf(pValue);
+  if (kind == TKind::Number) {
+    pNumber = pValue.metaType().id() == QMetaType::Bool ? (pValue.toBool() ? -1.0 : 0.0) : pValue.toDouble();
+    return true;
+  }
+  if (kind == TKind::Text) {
+    bool ok = false;
+    pNumber = pValue.toString().trimmed().toDouble(&ok);
+    return ok;
+  }
+  return false;
+}
+
+QString StampText(int pYear, int pMonth, int pDay, int pHour, int pMinute, int pSecond, int pMilli)
+{
+  return QString::asprintf("%04d/%02d/%02d:%02d:%02d:%02d.%03d", pYear, pMonth, pDay, pHour, pMinute, pSecond, pMilli);
+}
+
+QString StampText(TDateTime pValue)
+{
+  TDateTimeParts parts;
+  if (!TryDecodeDateTime(pValue, parts))
+    return QString();
+  return StampText(parts.Year, parts.Month, parts.Day, parts.Hour, parts.Minute, parts.Second, parts.MilliSecond);
+}
+
+QString NumberText(const QVariant& pValue)
+{
+  switch (pValue.metaType().id()) {
+  case QMetaType::Bool:
+    return pValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  case QMetaType::Float:
+  case QMetaType::Double:
+    return FloatToStrGeneral(pValue.toDouble(), QLatin1Char('.'));
+  case QMetaType::ULongLong:
+  case QMetaType::ULong:
+  case QMetaType::UInt:
+  case QMetaType::UShort:
+  case QMetaType::UChar:
+    return QString::number(pValue.toULongLong());
+  default:
+    return QString::number(pValue.toLongLong());
+  }
+}
+
+int Sign(double pValue) noexcept
+{
+  return pValue < 0 ? -1 : (pValue > 0 ? 1 : 0);
+}
+
+int CompareNumbers(const QVariant& pLeft, const QVariant& pRight)
+{
+  const int lt = pLeft.metaType().id(), rt = pRight.metaType().id();
+  const bool lFloat = lt == QMetaType::Double || lt == QMetaType::Float;
+  const bool rFloat = rt == QMetaType::Double || rt == QMetaType::Float;
+  if (!lFloat && !rFloat) {
+    const bool lUnsigned = lt == QMetaType::ULongLong || lt == QMetaType::ULong;
+    const bool rUnsigned = rt == QMetaType::ULongLong || rt == QMetaType::ULong;
+    if (lUnsigned || rUnsigned) {
+      // Exact for every 64-bit value: a negative signed value is below any unsigned one.
+      const qlonglong ls = pLeft.toLongLong(), rs = pRight.toLongLong();
+      if (!lUnsigned && ls < 0)
+        return -1;
+      if (!rUnsigned && rs < 0)
+        return 1;
+      const qulonglong l = pLeft.toULongLong(), r = pRight.toULongLong();
+      return l < r ? -1 : (l > r ? 1 : 0);
+    }
+    double l = 0, r = 0;
+    ReadNumber(pLeft, l);
+    ReadNumber(pRight, r);
+    return Sign(l - r);
+  }
+  double l = 0, r = 0;
+  ReadNumber(pLeft, l);
+  ReadNumber(pRight, r);
+  if (std::isnan(l) || std::isnan(r))
+    return std::isnan(l) ? (std::isnan(r) ? 0 : -1) : 1;
+  return l < r ? -1 : (l > r ? 1 : 0);
+}
+
+int CompareLists(const QStringList& pLeft, const QStringList& pRight)
+{
+  const qsizetype count = std::min(pLeft.size(), pRight.size());
+  for (qsizetype i = 0; i < count; ++i) {
+    if (const int c = CompareTextLogical(pLeft[i], pRight[i]))
+      return c;
+  }
+  return pLeft.size() < pRight.size() ? -1 : (pLeft.size() > pRight.size() ? 1 : 0);
+}
+
+} // namespace
+
+int CompareTextLogical(QStringView pLeft, QStringView pRight)
+{
+  qsizetype i = 0, j = 0;
+  while (i < pLeft.size() && j < pRight.size()) {
+    if (pLeft[i].isDigit() && pRight[j].isDigit()) {
+      // Compare the digit runs by value: skip leading zeros, then longer is larger.
+      qsizetype ie = i, je = j;
+      while (ie < pLeft.size() && pLeft[ie].isDigit())
+        ++ie;
+      while (je < pRight.size() && pRight[je].isDigit())
+        ++je;
+      qsizetype is = i, js = j;
+      while (is < ie - 1 && pLeft[is] == u'0')
+        ++is;
+      while (js < je - 1 && pRight[js] == u'0')
+        ++js;
+      if (ie - is != je - js)
+        return ie - is < je - js ? -1 : 1;
+      if (const int c = pLeft.mid(is, ie - is).compare(pRight.mid(js, je - js)))
+        return c < 0 ? -1 : 1;
+      i = ie;
+      j = je;
+      continue;
+    }
+    const QChar a = pLeft[i].toCaseFolded(), b = pRight[j].toCaseFolded();
+    if (a != b)
+      return a < b ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < pLeft.size())
+    return 1;
+  return j < pRight.size() ? -1 : 0;
+}
+
+TShellPropertyValue::TShellPropertyValue(const QVariant& pSource)
+{
+  switch (KindOf(pSource)) {
+  case TKind::Empty:
+    break;
+  case TKind::Null:
+    FPropertyVariant = QVariant::fromValue(nullptr);
+    break;
+  case TKind::LocalDateTime: {
+    const QDateTime value = pSource.toDateTime();
+    if (!value.isValid())
+      FPropertyVariant = QVariant::fromValue(nullptr);
+    else if (value.timeSpec() == Qt::LocalTime)
+      FPropertyVariant = value;
+    else
+      FPropertyVariant = QVariant::fromValue(FileTimeOfUtc(value.toUTC()));
+    break;
+  }
+  default:
+    FPropertyVariant = pSource;
+    break;
+  }
+}
+
+TShellPropertyValue TShellPropertyValue::CreateNull()
+{
+  TShellPropertyValue value;
+  value.FPropertyVariant = QVariant::fromValue(nullptr);
+  return value;
+}
+
+TShellPropertyValue TShellPropertyValue::FromFileTime(TQivFileTime pUtc)
+{
+  TShellPropertyValue value;
+  value.FPropertyVariant = QVariant::fromValue(pUtc);
+  return value;
+}
+
+TShellPropertyValue TShellPropertyValue::FromLocalDateTime(TDateTime pLocal)
+{
+  TDateTimeParts parts;
+  if (!TryDecodeDateTime(pLocal, parts))
+    return CreateNull();
+  TShellPropertyValue value;
+  value.FPropertyVariant = QDateTime(QDate(parts.Year, parts.Month, parts.Day),
+                                     QTime(parts.Hour, parts.Minute, parts.Second, parts.MilliSecond), Qt::LocalTime);
+  return value;
+}
+
+bool TShellPropertyValue::IsNull() const noexcept
+{
+  return KindOf(FPropertyVariant) == TKind::Null;
+}
+
+bool TShellPropertyValue::IsFileTime() const noexcept
+{
+  return KindOf(FPropertyVariant) == TKind::FileTime;
+}
+
+bool TShellPropertyValue::IsLocalDateTime() const noexcept
+{
+  return KindOf(FPropertyVariant) == TKind::LocalDateTime;
+}
+
+QVariant TShellPropertyValue::ToVariant() const
+{
+  if (IsFileTime()) {
+    const auto ticks = static_cast<qint64>(FPropertyVariant.value<TQivFileTime>().Date)
+                       - static_cast<qint64>(TQivFileTime::UnixEpoch);
+    return QDateTime::fromMSecsSinceEpoch(ticks / static_cast<qint64>(TQivFileTime::TicksPerMilliSecond), Qt::UTC);
+  }
+  if (IsNull())
+    return QVariant(QMetaType::fromType<std::nullptr_t>());
+  return FPropertyVariant;
+}
+
+TDateTime TShellPropertyValue::ToLocalDateTime() const
+{
+  switch (KindOf(FPropertyVariant)) {
+  case TKind::FileTime:
+    return FPropertyVariant.value<TQivFileTime>().ToLocalDateTime();
+  case TKind::LocalDateTime:
+    return LocalDateTimeOf(FPropertyVariant.toDateTime());
+  default: {
+    double number = 0;
+    return ReadNumber(FPropertyVariant, number) ? number : 0;
+  }
+  }
+}
+
+TDateTime TShellPropertyValue::ToFileDateTime() const
+{
+  switch (KindOf(FPropertyVariant)) {
+  case TKind::FileTime:
+    return FPropertyVariant.value<TQivFileTime>().ToUTCDateTime().fData;
+  case TKind::LocalDateTime:
+    return TUTCDateTime::FromLocal(LocalDateTimeOf(FPropertyVariant.toDateTime())).fData;
+  default: {
+    double number = 0;
+    return ReadNumber(FPropertyVariant, number) ? number : 0;
+  }
+  }
+}
+
+QString TShellPropertyValue::ToString() const
+{
+  switch (KindOf(FPropertyVariant)) {
+  case TKind::Empty:
+  case TKind::Null:
+    return QString();
+  case TKind::Number:
+    return NumberText(FPropertyVariant);
+  case TKind::Text:
+    return FPropertyVariant.toString();
+  case TKind::TextList:
+    return FPropertyVariant.toStringList().join(QStringLiteral("; "));
+  case TKind::Bytes: {
+    QStringList bytes;
+    for (const char byte : FPropertyVariant.toByteArray())
+      bytes.append(QString::number(static_cast<unsigned char>(byte)));
+    return bytes.join(QStringLiteral("; "));
+  }
+  case TKind::FileTime:
+    return StampText(FPropertyVariant.value<TQivFileTime>().ToUTCDateTime().fData);
+  case TKind::LocalDateTime:
+    return StampText(LocalDateTimeOf(FPropertyVariant.toDateTime()));
+  }
+  return QString();
+}
+
+int TShellPropertyValue::CompareTo(const TShellPropertyValue& pValue2) const
+{
+  const TKind left = KindOf(FPropertyVariant), right = KindOf(pValue2.FPropertyVariant);
+  const bool leftNone = left == TKind::Empty || left == TKind::Null;
+  const bool rightNone = right == TKind::Empty || right == TKind::Null;
+  if (leftNone || rightNone)
+    return leftNone == rightNone ? 0 : (leftNone ? -1 : 1);
+  const bool leftTime = left == TKind::FileTime || left == TKind::LocalDateTime;
+  const bool rightTime = right == TKind::FileTime || right == TKind::LocalDateTime;
+  if (leftTime && rightTime)
+    return Sign(ToFileDateTime() - pValue2.ToFileDateTime());
+  if (left == TKind::Number && right == TKind::Number)
+    return CompareNumbers(FPropertyVariant, pValue2.FPropertyVariant);
+  if (left == TKind::TextList && right == TKind::TextList)
+    return CompareLists(FPropertyVariant.toStringList(), pValue2.FPropertyVariant.toStringList());
+  if ((left == TKind::Number) != (right == TKind::Number)) {
+    // A number and a text: by value when the text holds a number.
+    double l = 0, r = 0;
+    if (ReadNumber(FPropertyVariant, l) && ReadNumber(pValue2.FPropertyVariant, r))
+      return Sign(l - r);
+  }
+  const int c = CompareTextLogical(ToString(), pValue2.ToString());
+  return c;
+}
+
+TQivFileTime LocalDateTimeToFileTime(TDateTime pLocal)
+{
+  return TQivFileTime::FromLocalDateTime(pLocal);
+}
+
+TDateTime LocalDateTimeToUtc(TDateTime pLocal)
+{
+  return LocalDateTimeToFileTime(pLocal).ToUTCDateTime().fData;
+}
+
+TDateTime UtcToLocalDateTime(TDateTime pUtc)
+{
+  const TQivFileTime stamp = TQivFileTime::FromUTCDateTime(TUTCDateTime(pUtc));
+  if (stamp.Date == 0)
+    return pUtc;
+  return stamp.ToLocalDateTime();
+}

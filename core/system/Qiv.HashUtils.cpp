@@ -1,0 +1,519 @@
+#include "core/system/Qiv.HashUtils.h"
+
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.Errors.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+namespace {
+
+constexpr uint64_t cFnvOffsetBasis64 = 0xcbf29ce484222325ull;
+constexpr uint64_t cFnvPrime64 = 0x100000001b3ull;
+constexpr uint32_t cFnvOffsetBasis32 = 0x811c9dc5u;
+constexpr uint32_t cFnvPrime32 = 0x1000193u;
+
+constexpr std::array<uint8_t, 16> cEmptyMD5 = {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
+                                               0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
+constexpr std::array<uint8_t, 32> cEmptySHA256 = {0xe3, 0xb0, 0xc4, 0x42, 0x98, 0xfc, 0x1c, 0x14, 0x9a, 0xfb, 0xf4,
+                                                  0xc8, 0x99, 0x6f, 0xb9, 0x24, 0x27, 0xae, 0x41, 0xe4, 0x64, 0x9b,
+                                                  0x93, 0x4c, 0xa4, 0x95, 0x99, 0x1b, 0x78, 0x52, 0xb8, 0x55};
+
+uint64_t LittleEndian64(const uint8_t* pBytes)
+{
+  uint64_t lValue = 0;
+  for (int lIndex = 7; lIndex >= 0; --lIndex)
+    lValue = (lValue << 8) | pBytes[lIndex];
+  return lValue;
+}
+
+int CompareUnsigned(uint64_t pLeft, uint64_t pRight)
+{
+  return pLeft < pRight ? -1 : (pLeft > pRight ? 1 : 0);
+}
+
+int HexDigit(QChar pChar)
+{
+  const char16_t lChar = pChar.unicode();
+  if (lChar >= u'0' && lChar <= u'9')
+    return lChar - u'0';
+  if (lChar >= u'a' && lChar <= u'f')
+    return lChar - u'a' + 10;
+  if (lChar >= u'A' && lChar <= u'F')
+    return lChar - u'A' + 10;
+  return -1;
+}
+
+// The byte of the hexadecimal pair at pIndex, or -1.
+int HexPair(const QString& pText, qsizetype pIndex)
+{
+  if (pIndex + 1 >= pText.size())
+    return -1;
+  const int lHigh = HexDigit(pText.at(pIndex));
+  const int lLow = HexDigit(pText.at(pIndex + 1));
+  return lHigh < 0 || lLow < 0 ? -1 : lHigh * 16 + lLow;
+}
+
+// Hex pairs into the bytes from the start, up to the first pair that is none.
+void AssignHex(const QString& pText, std::span<uint8_t> pBytes)
+{
+  for (size_t lIndex = 0; lIndex < pBytes.size(); ++lIndex) {
+    const int lByte = HexPair(pText, static_cast<qsizetype>(2 * lIndex));
+    if (lByte < 0)
+      return;
+    pBytes[lIndex] = static_cast<uint8_t>(lByte);
+  }
+}
+
+size_t DigestLength(THashType pHashType)
+{
+  switch (pHashType) {
+  case ht_md5:
+    return 16;
+  case ht_sha256:
+    return 32;
+  default:
+    return 0;
+  }
+}
+
+QCryptographicHash::Algorithm AlgorithmOf(THashType pHashType)
+{
+  switch (pHashType) {
+  case ht_md5:
+    return QCryptographicHash::Md5;
+  case ht_sha256:
+    return QCryptographicHash::Sha256;
+  default:
+    throw EUnknownEnumException::CreateForValue(pHashType);
+  }
+}
+
+// A digest buffer must have the length of the hash type's digest.
+void CheckBuffer(THashType pHashType, std::span<uint8_t> pHash)
+{
+  AlgorithmOf(pHashType);
+  if (pHash.size() != DigestLength(pHashType))
+    throw EInvalidArgumentValue(QStringLiteral("pHash"), QString::number(pHash.size()),
+                                QStringLiteral("The buffer does not fit the hash type."));
+}
+
+// The digest computation: checks the buffer, feeds blocks, writes the result.
+class TDigest
+{
+public:
+  TDigest(THashType pHashType, std::span<uint8_t> pHash)
+    : fHash(AlgorithmOf(pHashType))
+    , fResult(pHash)
+  {
+    CheckBuffer(pHashType, pHash);
+  }
+  // Any error while the block is read becomes EQivCryptHashException with code 1.
+  void Feed(const uint8_t* pData, qsizetype pLength)
+  {
+    try {
+      TMemoryMappedFileBase::AccessWindow(
+        [this, pData, pLength] { fHash.addData(QByteArrayView(reinterpret_cast<const char*>(pData), pLength)); });
+    } catch (const Exception& lError) {
+      throw EQivCryptHashException(lError.Message(), 1);
+    }
+  }
+  void FeedBuffer(const QByteArray& pData) { fHash.addData(pData); }
+  void Finish()
+  {
+    const QByteArrayView lResult = fHash.resultView();
+    std::copy(lResult.begin(), lResult.end(), reinterpret_cast<char*>(fResult.data()));
+  }
+
+private:
+  QCryptographicHash fHash;
+  std::span<uint8_t> fResult;
+};
+
+} // namespace
+
+// ---- TMD5Hash ---------------------------------------------------------------------------------
+
+uint64_t TMD5Hash::HashValueHigh() const
+{
+  return LittleEndian64(HashByteArray.data());
+}
+
+uint64_t TMD5Hash::HashValueLow() const
+{
+  return LittleEndian64(HashByteArray.data() + 8);
+}
+
+bool TMD5Hash::Equals(const TMD5Hash& pHash) const
+{
+  return HashByteArray == pHash.HashByteArray;
+}
+
+int TMD5Hash::Compare(const TMD5Hash& pHash) const
+{
+  const int lHigh = CompareUnsigned(HashValueHigh(), pHash.HashValueHigh());
+  return lHigh != 0 ? lHigh : CompareUnsigned(HashValueLow(), pHash.HashValueLow());
+}
+
+bool TMD5Hash::IsInvalid() const
+{
+  return THashUtils::InvalidHash(HashByteArray);
+}
+
+QString TMD5Hash::ToString() const
+{
+  return THashUtils::ToString(HashByteArray);
+}
+
+void TMD5Hash::AssignTo(uint8_t* pHash) const
+{
+  std::copy(HashByteArray.begin(), HashByteArray.end(), pHash);
+}
+
+void TMD5Hash::Assign(const uint8_t* pHash)
+{
+  std::copy(pHash, pHash + HashByteArray.size(), HashByteArray.begin());
+}
+
+void TMD5Hash::Assign(const QString& pHash)
+{
+  AssignHex(pHash, HashByteArray);
+}
+
+TMD5Hash TMD5Hash::Combine(const QList<TMD5Hash>& pHashes)
+{
+  QList<TMD5Hash> lSorted = pHashes;
+  const Ref<IComparer<TMD5Hash>> lComparer = TMD5Comparer::GetInstance();
+  std::sort(lSorted.begin(), lSorted.end(),
+            [&lComparer](const TMD5Hash& pLeft, const TMD5Hash& pRight) { return lComparer->Compare(pLeft, pRight) < 0; });
+  QString lText;
+  for (const TMD5Hash& lHash : lSorted)
+    lText += lHash.ToString();
+  TMD5Hash lResult;
+  const QByteArray lDigest = QCryptographicHash::hash(lText.toUtf8(), QCryptographicHash::Md5);
+  lResult.Assign(reinterpret_cast<const uint8_t*>(lDigest.constData()));
+  return lResult;
+}
+
+// ---- TSHA256Hash ------------------------------------------------------------------------------
+
+uint64_t TSHA256Hash::HashValueHigh1() const
+{
+  return LittleEndian64(HashByteArray.data());
+}
+
+uint64_t TSHA256Hash::HashValueLow1() const
+{
+  return LittleEndian64(HashByteArray.data() + 8);
+}
+
+uint64_t TSHA256Hash::HashValueHigh2() const
+{
+  return LittleEndian64(HashByteArray.data() + 16);
+}
+
+uint64_t TSHA256Hash::HashValueLow2() const
+{
+  return LittleEndian64(HashByteArray.data() + 24);
+}
+
+bool TSHA256Hash::Equals(const TSHA256Hash& pHash) const
+{
+  return HashByteArray == pHash.HashByteArray;
+}
+
+int TSHA256Hash::Compare(const TSHA256Hash& pHash) const
+{
+  for (int lField = 0; lField < 4; ++lField) {
+    const int lResult = CompareUnsigned(LittleEndian64(HashByteArray.data() + 8 * lField),
+                                        LittleEndian64(pHash.HashByteArray.data() + 8 * lField));
+    if (lResult != 0)
+      return lResult;
+  }
+  return 0;
+}
+
+bool TSHA256Hash::IsInvalid() const
+{
+  return THashUtils::InvalidHash(HashByteArray);
+}
+
+QString TSHA256Hash::ToString() const
+{
+  return THashUtils::ToString(HashByteArray);
+}
+
+void TSHA256Hash::AssignTo(uint8_t* pHash) const
+{
+  std::copy(HashByteArray.begin(), HashByteArray.end(), pHash);
+}
+
+void TSHA256Hash::Assign(const uint8_t* pHash)
+{
+  std::copy(pHash, pHash + HashByteArray.size(), HashByteArray.begin());
+}
+
+void TSHA256Hash::Assign(const QString& pHash)
+{
+  AssignHex(pHash, HashByteArray);
+}
+
+// ---- TMD5Comparer -----------------------------------------------------------------------------
+
+Ref<IComparer<TMD5Hash>> TMD5Comparer::GetInstance()
+{
+  static std::atomic<IComparer<TMD5Hash>*> sInstance{nullptr};
+  IComparer<TMD5Hash>* lInstance = sInstance.load(std::memory_order_acquire);
+  if (lInstance)
+    return Ref<IComparer<TMD5Hash>>(lInstance);
+  Ref<IComparer<TMD5Hash>> lNew = Make<TMD5Comparer>();
+  IComparer<TMD5Hash>* lExpected = nullptr;
+  // The winner's reference stays in the slot for the life of the process.
+  if (sInstance.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel)) {
+    lNew->AddRef();
+    return lNew;
+  }
+  return Ref<IComparer<TMD5Hash>>(lExpected);
+}
+
+// ---- THashUtils -------------------------------------------------------------------------------
+
+void THashUtils::Calculate(QIODevice* pStream, THashType pHashType, int64_t pReadLength, std::span<uint8_t> pHash,
+                           int64_t pMaxBufferSize)
+{
+  if (pMaxBufferSize > int64_t(std::numeric_limits<uint32_t>::max()))
+    throw EArgumentOutOfRangeException(QStringLiteral("Range check error"));
+  TDigest lDigest(pHashType, pHash);
+  int64_t lHashed = 0;
+  QByteArray lBuffer;
+  while ((pReadLength == 0 || lHashed < pReadLength) && pMaxBufferSize >= 1) {
+    lBuffer.resize(static_cast<qsizetype>(pMaxBufferSize));
+    const qint64 lRead = pStream->read(lBuffer.data(), pMaxBufferSize);
+    if (lRead < 0) {
+      const uint32_t lCode = errno != 0 ? SetLastErrorFromErrno(errno) : ERROR_IO_DEVICE;
+      throw EOSError::CreateFromCodeWithInfo(lCode, QString());
+    }
+    lBuffer.truncate(lRead);
+    lDigest.FeedBuffer(lBuffer);
+    if (lRead < pMaxBufferSize)
+      break;
+    lHashed += lRead;
+  }
+  lDigest.Finish();
+}
+
+void THashUtils::Calculate(const Ref<IReadOnlyMemoryMappedFile>& pMMFile, THashType pHashType, int64_t pReadLength,
+                           std::span<uint8_t> pHash)
+{
+  TDigest lDigest(pHashType, pHash);
+  int64_t lHashed = 0;
+  while (!pMMFile->GetEOF()) {
+    if (pMMFile->IsCancellationRequested()) {
+      SetLastError(ERROR_CANCELLED);
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, QString());
+    }
+    if (pReadLength != 0 && lHashed >= pReadLength)
+      break;
+    lDigest.Feed(pMMFile->WindowPointer(), pMMFile->ActualWindowSize());
+    pMMFile->SetWindowPosition(pMMFile->WindowPosition() + pMMFile->WindowSize());
+    lHashed += pMMFile->WindowSize();
+  }
+  lDigest.Finish();
+}
+
+void THashUtils::Calculate(const QString& pFilePath, THashType pHashType, bool pKeepLastAccessTime,
+                           std::span<uint8_t> pHash)
+{
+  Q_UNUSED(pKeepLastAccessTime); // the file is opened without changing its access time
+  CheckBuffer(pHashType, pHash);
+  const Ref<IHandle> lHandle = TFileHandle::Construct(pFilePath);
+  lHandle->CheckValid();
+  Ref<IReadOnlyMemoryMappedFile> lMapping;
+  try {
+    lMapping = Make<TReadOnlyMemoryMappedFile>(lHandle, cFileWindowSize);
+  } catch (const EOSError&) {
+    if (TFile::GetSize(pFilePath, false) != 0)
+      throw;
+  }
+  if (!lMapping || lMapping->GetEOF()) {
+    GetEmptyHash(pHashType, pHash);
+    return;
+  }
+  Calculate(lMapping, pHashType, 0, pHash);
+}
+
+QString THashUtils::Calculate(const QString& pFilePath, THashType pHashType, bool pKeepLastAccessTime)
+{
+  const size_t lLength = DigestLength(pHashType);
+  if (lLength == 0)
+    throw EInvalidArgumentValue(QStringLiteral("pHashType"), EnumValueName(pHashType), QString());
+  std::array<uint8_t, 32> lHash;
+  Calculate(pFilePath, pHashType, pKeepLastAccessTime, std::span<uint8_t>(lHash.data(), lLength));
+  return ToString(std::span<const uint8_t>(lHash.data(), lLength));
+}
+
+void THashUtils::InitializeHash(std::span<uint8_t> pHash)
+{
+  std::fill(pHash.begin(), pHash.end(), uint8_t(0xFF));
+}
+
+bool THashUtils::InvalidHash(std::span<const uint8_t> pHash)
+{
+  return std::all_of(pHash.begin(), pHash.end(), [](uint8_t pByte) { return pByte == 0xFF; });
+}
+
+QString THashUtils::ToString(std::span<const uint8_t> pHash)
+{
+  if (InvalidHash(pHash))
+    return QString();
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(pHash.data()), qsizetype(pHash.size())).toHex());
+}
+
+void THashUtils::StrToHash(const QString& pString, std::span<uint8_t> pHash)
+{
+  for (size_t lIndex = 0; lIndex < pHash.size(); ++lIndex) {
+    const int lByte = HexPair(pString, static_cast<qsizetype>(2 * lIndex));
+    if (lByte < 0)
+      throw EConvertError(QStringLiteral("'%1' is not a valid integer value")
+                            .arg(QStringLiteral("$") + pString.mid(static_cast<qsizetype>(2 * lIndex), 2)));
+    pHash[lIndex] = static_cast<uint8_t>(lByte);
+  }
+}
+
+void THashUtils::GetEmptyHash(THashType pHashType, std::span<uint8_t> pHash)
+{
+  switch (pHashType) {
+  case ht_md5:
+    std::copy_n(cEmptyMD5.begin(), std::min(pHash.size(), cEmptyMD5.size()), pHash.begin());
+    return;
+  case ht_sha256:
+    std::copy_n(cEmptySHA256.begin(), std::min(pHash.size(), cEmptySHA256.size()), pHash.begin());
+    return;
+  default:
+    throw EUnknownEnumException::CreateForValue(pHashType);
+  }
+}
+
+QString THashUtils::GetEmptyHashString(THashType pHashType)
+{
+  switch (pHashType) {
+  case ht_md5:
+    return QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+  case ht_sha256:
+    return QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  default:
+    throw EUnknownEnumException::CreateForValue(pHashType);
+  }
+}
+
+uint32_t THashUtils::HashTypeToAlgorithmID(THashType pHashType)
+{
+  switch (pHashType) {
+  case ht_md5:
+    return 0x8003;
+  case ht_sha256:
+    return 0x800C;
+  default:
+    return 0;
+  }
+}
+
+QString THashUtils::HashTypeToBCryptAlgorithmID(THashType pHashType)
+{
+  switch (pHashType) {
+  case ht_md5:
+    return QStringLiteral("MD5");
+  case ht_sha256:
+    return QStringLiteral("SHA256");
+  default:
+    return QString();
+  }
+}
+
+THashType THashUtils::ViewTypeToHashType(TViewType pViewType)
+{
+  if (pViewType == vt_MD5)
+    return ht_md5;
+  if (pViewType == vt_SHA256)
+    return ht_sha256;
+  throw EUnknownEnumException::CreateForValue(pViewType);
+}
+
+uint64_t THashUtils::FNV1a(const QString& pString)
+{
+  uint64_t lHash = cFnvOffsetBasis64;
+  for (const QChar lUnit : pString)
+    lHash = (lHash ^ lUnit.unicode()) * cFnvPrime64;
+  return lHash;
+}
+
+uint64_t THashUtils::FNV1a(const void* pData, uint32_t pDataLen)
+{
+  uint64_t lHash = cFnvOffsetBasis64;
+  const auto* lBytes = static_cast<const uint8_t*>(pData);
+  for (uint32_t lIndex = 0; lIndex < pDataLen; ++lIndex)
+    lHash = (lHash ^ lBytes[lIndex]) * cFnvPrime64;
+  return lHash;
+}
+
+uint32_t THashUtils::FNV1a32(const QString& pString)
+{
+  uint32_t lHash = cFnvOffsetBasis32;
+  for (const QChar lUnit : pString)
+    lHash = (lHash ^ lUnit.unicode()) * cFnvPrime32;
+  return lHash;
+}
+
+// ---- TMD5 and TSHA256 ---------------------------------------------------------------------------
+
+TMD5Hash TMD5::Calculate(const Ref<IReadOnlyMemoryMappedFile>& pMMFile, int64_t pReadLength)
+{
+  TMD5Hash lHash;
+  THashUtils::Calculate(pMMFile, ht_md5, pReadLength, lHash.HashByteArray);
+  return lHash;
+}
+
+TMD5Hash TMD5::Calculate(QIODevice* pStream, int64_t pReadLength)
+{
+  TMD5Hash lHash;
+  THashUtils::Calculate(pStream, ht_md5, pReadLength, lHash.HashByteArray, THashUtils::cStreamBufferSize);
+  return lHash;
+}
+
+void TMD5::Calculate(const QString& pFilePath, bool pKeepLastAccessTime, TMD5Hash& pHash)
+{
+  THashUtils::Calculate(pFilePath, ht_md5, pKeepLastAccessTime, pHash.HashByteArray);
+}
+
+QString TMD5::Calculate(const QString& pFilePath, bool pKeepLastAccessTime)
+{
+  return THashUtils::Calculate(pFilePath, ht_md5, pKeepLastAccessTime);
+}
+
+TSHA256Hash TSHA256::Calculate(const Ref<IReadOnlyMemoryMappedFile>& pMMFile, int64_t pReadLength)
+{
+  TSHA256Hash lHash;
+  THashUtils::Calculate(pMMFile, ht_sha256, pReadLength, lHash.HashByteArray);
+  return lHash;
+}
+
+TSHA256Hash TSHA256::Calculate(QIODevice* pStream, int64_t pReadLength)
+{
+  TSHA256Hash lHash;
+  THashUtils::Calculate(pStream, ht_sha256, pReadLength, lHash.HashByteArray, THashUtils::cStreamBufferSize);
+  return lHash;
+}
+
+void TSHA256::Calculate(const QString& pFilePath, bool pKeepLastAccessTime, TSHA256Hash& pHash)
+{
+  THashUtils::Calculate(pFilePath, ht_sha256, pKeepLastAccessTime, pHash.HashByteArray);
+}
+
+QString TSHA256::Calculate(const QString& pFilePath, bool pKeepLastAccessTime)
+{
+  return THashUtils::Calculate(pFilePath, ht_sha256, pKeepLastAccessTime);
+}

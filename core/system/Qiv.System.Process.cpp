@@ -1,0 +1,792 @@
+#include "core/system/Qiv.System.Process.h"
+
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/diagnostics/Qiv.ExceptionHandler.h"
+#include "core/diagnostics/Qiv.ExceptionLog.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/paths/Qiv.PathUtils.h"
+#include "core/system/Qiv.SysUtils.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The pidfd calls (glibc's header of 2.36 lacks C linkage, so they are made directly).
+int PidfdOpen(pid_t pPid)
+{
+  return static_cast<int>(syscall(SYS_pidfd_open, pPid, 0u));
+}
+int PidfdSendSignal(int pDescriptor, int pSignal)
+{
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pDescriptor, pSignal, nullptr, 0u));
+}
+
+constexpr uint32_t cWaitObject0 = 0;
+constexpr uint32_t cWaitTimeout = 258;
+constexpr uint32_t cWaitFailed = 0xFFFFFFFFu;
+constexpr uint32_t cDefaultPollInterval = 5000;
+constexpr qsizetype cReadChunk = 65536;
+
+void WriteDebug(const QString& pMessage, const QStringList& pParameters = {})
+{
+  if (pParameters.isEmpty())
+    TMessageManager::Write(pMessage, mlDebug);
+  else
+    TMessageManager::Write(pMessage, pParameters, mlDebug);
+}
+
+// --- Command-line texts ---------------------------------------------------------------------
+
+bool IsBlank(QChar pChar)
+{
+  return pChar == u' ' || pChar == u'\t';
+}
+
+// Reads the run of backslashes at pIndex and what it stands for; pIndex ends after the
+// run, or after the quote that an odd run escapes.
+void ReadBackslashes(const QString& pText, qsizetype& pIndex, QString& pArgument)
+{
+  qsizetype lCount = 0;
+  while (pIndex < pText.size() && pText[pIndex] == u'\\') {
+    ++lCount;
+    ++pIndex;
+  }
+  if (pIndex >= pText.size() || pText[pIndex] != u'"') {
+    pArgument += QString(lCount, u'\\');
+    return;
+  }
+  pArgument += QString(lCount / 2, u'\\');
+  if (lCount % 2 == 1) {
+    pArgument += u'"';
+    ++pIndex;
+  }
+}
+
+QString QuoteArgument(const QString& pArgument, bool pAlways)
+{
+  const bool lNeedsQuotes = pArgument.isEmpty() || pArgument.contains(u' ') || pArgument.contains(u'\t') ||
+                            pArgument.contains(u'"') || pArgument.contains(u'\n') || pArgument.contains(u'\v');
+  if (!lNeedsQuotes && !pAlways)
+    return pArgument;
+  QString lResult(1, u'"');
+  qsizetype lBackslashes = 0;
+  for (QChar lChar : pArgument) {
+    if (lChar == u'\\') {
+      ++lBackslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote itself escaped.
+    lResult += QString(lChar == u'"' ? lBackslashes * 2 + 1 : lBackslashes, u'\\');
+    lBackslashes = 0;
+    lResult += lChar;
+  }
+  // Backslashes before the closing quote are doubled.
+  lResult += QString(lBackslashes * 2, u'\\');
+  lResult += u'"';
+  return lResult;
+}
+
+// --- Process handles ------------------------------------------------------------------------
+
+int HandleDescriptor(TProcessHandle pHandle)
+{
+  return (pHandle >= 0 && pHandle <= INT_MAX) ? static_cast<int>(pHandle) : -1;
+}
+
+// Keeps a descriptor away from 0..2, so that it can neither pass for "no handle" (0) nor
+// collide with a standard stream a child gets.
+int AboveStandardStreams(int pDescriptor)
+{
+  if (pDescriptor < 0 || pDescriptor > 2)
+    return pDescriptor;
+  const int lMoved = fcntl(pDescriptor, F_DUPFD_CLOEXEC, 3);
+  const int lErrno = errno;
+  ::close(pDescriptor);
+  errno = lErrno;
+  return lMoved;
+}
+
+// A WaitForSingleObject on a pidfd: 0 when the process ended, 258 on a time-out,
+// 0xFFFFFFFF on errors (last error set).
+uint32_t WaitOnHandle(TProcessHandle pHandle, uint32_t pMilliseconds)
+{
+  const int lDescriptor = HandleDescriptor(pHandle);
+  if (lDescriptor < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return cWaitFailed;
+  }
+  pollfd lPoll{lDescriptor, POLLIN, 0};
+  const int lTimeout = pMilliseconds > static_cast<uint32_t>(INT_MAX) ? -1 : static_cast<int>(pMilliseconds);
+  int lResult;
+  while ((lResult = poll(&lPoll, 1, lTimeout)) < 0 && errno == EINTR) {
+  }
+  if (lResult < 0) {
+    SetLastErrorFromErrno(errno);
+    return cWaitFailed;
+  }
+  if (lResult == 0)
+    return cWaitTimeout;
+  if (lPoll.revents & POLLNVAL) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return cWaitFailed;
+  }
+  return cWaitObject0;
+}
+
+// Reaps an ended child in the background: the handle's owner has gone, the child has not.
+void ReapWhenEnded(int pDescriptor)
+{
+  std::thread([pDescriptor] {
+    siginfo_t lInfo{};
+    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pDescriptor), &lInfo, WEXITED) != 0 &&
+           errno == EINTR) {
+    }
+    ::close(pDescriptor);
+  }).detach();
+}
+
+// --- Programs ------------------------------------------------------------------------------
+
+bool IsRegularFile(const QString& pPath, bool pExecutable)
+{
+  const QByteArray lPath = EncodeFileName(pPath);
+  struct stat lStat;
+  if (stat(lPath.constData(), &lStat) != 0 || !S_ISREG(lStat.st_mode))
+    return false;
+  return !pExecutable || access(lPath.constData(), X_OK) == 0;
+}
+
+// pName itself when it names a folder part, else the first folder of PATH that holds it.
+QString FindAlongSearchPath(const QString& pName, bool pExecutable)
+{
+  if (pName.isEmpty())
+    return QString();
+  if (pName.contains(u'/'))
+    return IsRegularFile(pName, pExecutable) ? pName : QString();
+  const QStringList lFolders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+  for (const QString& lFolder : lFolders) {
+    const QString lCandidate = lFolder.endsWith(u'/') ? lFolder + pName : lFolder + u'/' + pName;
+    if (IsRegularFile(lCandidate, pExecutable))
+      return lCandidate;
+  }
+  return QString();
+}
+
+bool IsAddress(const QString& pName)
+{
+  static const QRegularExpression lScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+  return lScheme.match(pName).hasMatch();
+}
+
+[[noreturn]] void RaiseNotFound(const QString& pName)
+{
+  throw EFileNotFoundException(SystemErrorText(ERROR_FILE_NOT_FOUND) + u' ' + ResStr("Path") + QStringLiteral(": ") +
+                               pName);
+}
+
+// The folder part with its trailing delimiter ("" when there is none).
+QString FolderPart(const QString& pPath)
+{
+  const qsizetype lSlash = pPath.lastIndexOf(u'/');
+  return lSlash < 0 ? QString() : pPath.left(lSlash + 1);
+}
+
+// --- Pipes and captured output ---------------------------------------------------------------
+
+struct TPipe
+{
+  int Read = -1;
+  int Write = -1;
+
+  bool Open()
+  {
+    int lEnds[2];
+    if (pipe2(lEnds, O_CLOEXEC) != 0)
+      return false;
+    Read = AboveStandardStreams(lEnds[0]);
+    Write = AboveStandardStreams(lEnds[1]);
+    return Read >= 0 && Write >= 0;
+  }
+  static void CloseEnd(int& pEnd)
+  {
+    if (pEnd >= 0)
+      ::close(pEnd);
+    pEnd = -1;
+  }
+  void Close()
+  {
+    CloseEnd(Read);
+    CloseEnd(Write);
+  }
+};
+
+// Drains both pipes at once until each reports its end, so that a child that fills one
+// pipe while the other is being read never blocks.
+void ReadBoth(int pOutput, int pError, QByteArray& pOutputBytes, QByteArray& pErrorBytes)
+{
+  std::array<pollfd, 2> lPolls{pollfd{pOutput, POLLIN, 0}, pollfd{pError, POLLIN, 0}};
+  std::array<QByteArray*, 2> lTargets{&pOutputBytes, &pErrorBytes};
+  std::vector<char> lBuffer(cReadChunk);
+  while (lPolls[0].fd >= 0 || lPolls[1].fd >= 0) {
+    if (poll(lPolls.data(), lPolls.size(), -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    for (size_t i = 0; i < lPolls.size(); ++i) {
+      if (lPolls[i].fd < 0 || lPolls[i].revents == 0)
+        continue;
+      const ssize_t lRead = ::read(lPolls[i].fd, lBuffer.data(), lBuffer.size());
+      if (lRead > 0)
+        lTargets[i]->append(lBuffer.data(), lRead);
+      else if (lRead == 0 || (errno != EINTR && errno != EAGAIN))
+        lPolls[i].fd = -1;
+    }
+  }
+}
+
+// The captured bytes as lines: a leading UTF-8 byte-order mark dropped, the rest decoded
+// losslessly (file names in the output survive), trailing white space removed.
+QStringList CapturedLines(QByteArray pBytes)
+{
+  if (pBytes.startsWith("\xEF\xBB\xBF"))
+    pBytes.remove(0, 3);
+  QString lText = DecodeFileName(pBytes);
+  while (!lText.isEmpty() && lText.back().isSpace())
+    lText.chop(1);
+  if (lText.isEmpty())
+    return {};
+  lText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lText.replace(u'\r', u'\n');
+  return lText.split(u'\n');
+}
+
+// Starts pProgram (a path) with pArguments; false with errno in pErrno.
+bool SpawnChild(const QString& pProgram, const TStartCommand& pCommand, const std::array<int, 3>& pStandard,
+                pid_t& pPid, int& pErrno)
+{
+  const QByteArray lProgram = EncodeFileName(pProgram);
+  QList<QByteArray> lArguments{EncodeFileName(pCommand.Program)};
+  for (const QString& lArgument : pCommand.Arguments)
+    lArguments.append(EncodeFileName(lArgument));
+  std::vector<char*> lArgv;
+  for (QByteArray& lArgument : lArguments)
+    lArgv.push_back(lArgument.data());
+  lArgv.push_back(nullptr);
+
+  posix_spawn_file_actions_t lActions;
+  posix_spawn_file_actions_init(&lActions);
+  for (int lStream = 0; lStream < 3; ++lStream)
+    if (pStandard[lStream] >= 0)
+      posix_spawn_file_actions_adddup2(&lActions, pStandard[lStream], lStream);
+  const QByteArray lFolder = EncodeFileName(pCommand.WorkingDirectory);
+  if (!lFolder.isEmpty())
+    posix_spawn_file_actions_addchdir_np(&lActions, lFolder.constData());
+  posix_spawn_file_actions_addclosefrom_np(&lActions, 3);
+
+  posix_spawnattr_t lAttributes;
+  posix_spawnattr_init(&lAttributes);
+  sigset_t lSignals;
+  sigemptyset(&lSignals);
+  posix_spawnattr_setsigmask(&lAttributes, &lSignals);
+  sigfillset(&lSignals);
+  posix_spawnattr_setsigdefault(&lAttributes, &lSignals);
+  posix_spawnattr_setflags(&lAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pErrno = posix_spawn(&pPid, lProgram.constData(), &lActions, &lAttributes, lArgv.data(), environ);
+  posix_spawnattr_destroy(&lAttributes);
+  posix_spawn_file_actions_destroy(&lActions);
+  return pErrno == 0;
+}
+
+// Masks freeze reports while a waiting start runs on the main thread.
+class TFreezeMask
+{
+public:
+  explicit TFreezeMask(bool pActive)
+    : fActive(pActive && IsMainThread())
+    , fWasMasked(TExceptionLogUtils::FreezeReportsMasked())
+  {
+    if (fActive)
+      TExceptionLogUtils::MaskFreezeReports();
+  }
+  ~TFreezeMask()
+  {
+    if (fActive && !fWasMasked)
+      TExceptionLogUtils::UnmaskFreezeReports();
+  }
+  TFreezeMask(const TFreezeMask&) = delete;
+  TFreezeMask& operator=(const TFreezeMask&) = delete;
+
+private:
+  bool fActive;
+  bool fWasMasked;
+};
+
+} // namespace
+
+// === Command-line texts ======================================================================
+
+QStringList SplitCommandLineArguments(const QString& pCommandLine)
+{
+  QStringList lResult;
+  QString lArgument;
+  bool lInArgument = false;
+  bool lInQuotes = false;
+  qsizetype i = 0;
+  while (i < pCommandLine.size()) {
+    const QChar lChar = pCommandLine[i];
+    if (!lInQuotes && IsBlank(lChar)) {
+      if (lInArgument)
+        lResult.append(std::exchange(lArgument, QString()));
+      lInArgument = false;
+      ++i;
+      continue;
+    }
+    lInArgument = true;
+    if (lChar == u'\\') {
+      ReadBackslashes(pCommandLine, i, lArgument);
+    } else if (lChar == u'"') {
+      if (lInQuotes && i + 1 < pCommandLine.size() && pCommandLine[i + 1] == u'"') {
+        lArgument += u'"';
+        i += 2;
+      } else {
+        lInQuotes = !lInQuotes;
+        ++i;
+      }
+    } else {
+      lArgument += lChar;
+      ++i;
+    }
+  }
+  if (lInArgument)
+    lResult.append(lArgument);
+  return lResult;
+}
+
+QString QuoteCommandLineArgument(const QString& pArgument)
+{
+  return QuoteArgument(pArgument, false);
+}
+
+QString JoinCommandLineArguments(const QStringList& pArguments)
+{
+  QStringList lQuoted;
+  lQuoted.reserve(pArguments.size());
+  for (const QString& lArgument : pArguments)
+    lQuoted.append(QuoteArgument(lArgument, false));
+  return lQuoted.join(u' ');
+}
+
+// === Process handles ========================================================================
+
+TWaitResult WaitForTermination(TProcessHandle pHandle, uint32_t pTimeout, uint32_t pPollInterval)
+{
+  if (pTimeout < pPollInterval)
+    pPollInterval = pTimeout;
+  WriteDebug(QStringLiteral("WaitForTermination: Using a timeout of %d milliseconds."), {QString::number(pTimeout)});
+  const uint64_t lStart = TSystem::TickCount();
+  for (;;) {
+    WriteDebug(QStringLiteral("WaitForTermination: Calling WaitForSingleObject with a polling interval of %d "
+                              "milliseconds."),
+               {QString::number(pPollInterval)});
+    const uint32_t lResult = WaitOnHandle(pHandle, pPollInterval);
+    WriteDebug(QStringLiteral("WaitForTermination: Return code of WaitForSingleObject: %d"),
+               {QString::number(static_cast<int32_t>(lResult))});
+    if (lResult == cWaitObject0)
+      return wrSignaled;
+    if (lResult != cWaitTimeout)
+      return wrError;
+    uint32_t lExitCode = cStillActive;
+    TryGetProcessExitCode(pHandle, lExitCode);
+    WriteDebug(QStringLiteral("WaitForTermination: Process returned exit code: %d"), {QString::number(lExitCode)});
+    if (lExitCode != cStillActive)
+      return wrSignaled;
+    if (pTimeout != cInfiniteTimeout && TSystem::IsTimeElapsed(lStart, pTimeout))
+      return wrTimeout;
+  }
+}
+
+bool TryGetProcessExitCode(TProcessHandle pHandle, uint32_t& pExitCode)
+{
+  const int lDescriptor = HandleDescriptor(pHandle);
+  if (lDescriptor < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  siginfo_t lInfo{};
+  if (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(lDescriptor), &lInfo, WEXITED | WNOHANG | WNOWAIT) !=
+      0) {
+    SetLastErrorFromErrno(errno == ECHILD ? EACCES : errno);
+    return false;
+  }
+  if (lInfo.si_pid == 0)
+    pExitCode = cStillActive;
+  else if (lInfo.si_code == CLD_EXITED)
+    pExitCode = static_cast<uint32_t>(lInfo.si_status);
+  else
+    pExitCode = 128u + static_cast<uint32_t>(lInfo.si_status);
+  return true;
+}
+
+void CloseProcessHandle(TProcessHandle pHandle)
+{
+  const int lDescriptor = HandleDescriptor(pHandle);
+  if (lDescriptor < 0 || !TSystem::IsValidHandle(pHandle))
+    return;
+  siginfo_t lInfo{};
+  if (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(lDescriptor), &lInfo, WEXITED | WNOHANG) == 0 &&
+      lInfo.si_pid == 0) {
+    ReapWhenEnded(lDescriptor);
+    return;
+  }
+  ::close(lDescriptor);
+}
+
+// === TProcess ===============================================================================
+
+TProcess::TProcess(const QString& pFileName, const QString& pArguments)
+{
+  SetFileName(pFileName);
+  fArguments = pArguments;
+  fWorkingDirectory.clear();
+}
+
+TProcess::~TProcess()
+{
+  if (!fKeepHandle)
+    CloseHandle();
+}
+
+void TProcess::SetFileName(const QString& pValue)
+{
+  if (pValue.isEmpty())
+    throw EArgumentNilException(QStringLiteral("pFileName"));
+  const QString lWithDelimiter = pValue.endsWith(u'/') ? pValue : pValue + u'/';
+  fFileName = TFile::DirectoryExists(lWithDelimiter) ? lWithDelimiter : pValue;
+  if (fFileName.contains(u' ') && !IsQuoted(fFileName, u'"'))
+    fFileName = u'"' + fFileName + u'"';
+  if (fWorkingDirectory.isEmpty())
+    fWorkingDirectory = FolderPart(Unquote(pValue));
+}
+
+void TProcess::SetArguments(const QString& pValue)
+{
+  fArguments = pValue;
+  fHasArgumentList = false;
+  fArgumentList.clear();
+}
+
+QStringList TProcess::ArgumentList() const
+{
+  return EffectiveArguments();
+}
+
+void TProcess::SetArgumentList(const QStringList& pValue)
+{
+  fArguments = JoinCommandLineArguments(pValue);
+  fArgumentList = pValue;
+  fHasArgumentList = true;
+}
+
+QStringList TProcess::EffectiveArguments() const
+{
+  return fHasArgumentList ? fArgumentList : SplitCommandLineArguments(fArguments);
+}
+
+bool TProcess::Start()
+{
+  TFreezeMask lMask(fWait);
+  return fUseShellExecute ? ShellStart() : DirectStart();
+}
+
+TWaitResult TProcess::StartAndWaitFor(uint32_t pTimeout)
+{
+  if (!Start())
+    return wrError;
+  if (!TSystem::IsValidHandle(fHandle))
+    return fExitCode != -1 ? wrSignaled : wrError;
+  const TWaitResult lResult = WaitForTermination(fHandle, pTimeout, cDefaultPollInterval);
+  if (lResult == wrSignaled)
+    fExitCode = static_cast<int32_t>(GetExitCode(fHandle));
+  return lResult;
+}
+
+int32_t TProcess::ExitCode()
+{
+  if (fExitCode != -1 || fWait)
+    return fExitCode;
+  uint32_t lExitCode = 0;
+  if (!TSystem::IsValidHandle(fHandle) || !TryGetProcessExitCode(fHandle, lExitCode))
+    throw EInvalidOperation(QStringLiteral("TProcess Can only provide ExitCode with \"Wait=True\"."));
+  if (lExitCode != cStillActive)
+    fExitCode = static_cast<int32_t>(lExitCode);
+  return static_cast<int32_t>(lExitCode);
+}
+
+uint32_t TProcess::Terminate()
+{
+  const uint32_t lResult = TerminateByHandle(fHandle, true);
+  fHandle = cInvalidProcessHandle;
+  return lResult;
+}
+
+TStartCommand TProcess::ShellStartCommand() const
+{
+  const QString lName = Unquote(fFileName, u'"');
+  const QString lVerb = fVerb.toLower();
+  if (lVerb == QStringLiteral("runas")) {
+    const QString lProgram = FindAlongSearchPath(lName, true);
+    return {QStringLiteral("pkexec"), QStringList{lProgram.isEmpty() ? lName : lProgram} + EffectiveArguments(),
+            fWorkingDirectory};
+  }
+  if (!lVerb.isEmpty() && lVerb != QStringLiteral("open") && lVerb != QStringLiteral("explore"))
+    return {};
+  if (!TFile::DirectoryExists(lName)) {
+    const QString lProgram = FindAlongSearchPath(lName, true);
+    if (!lProgram.isEmpty())
+      return {lProgram, EffectiveArguments(), fWorkingDirectory};
+  }
+  if (TFile::DirectoryExists(lName) || TFile::Exists(lName) || IsAddress(lName))
+    return {QStringLiteral("xdg-open"), {lName}, fWorkingDirectory};
+  return {};
+}
+
+TStartCommand TProcess::DirectStartCommand() const
+{
+  const QString lName = Unquote(fFileName, u'"');
+  const QString lFolder = fWorkingDirectory.isEmpty() ? FolderPart(lName) : fWorkingDirectory;
+  return {lName, EffectiveArguments(), lFolder};
+}
+
+void TProcess::RedirectScriptToHost()
+{
+  const QString lName = Unquote(fFileName, u'"');
+  if (!lName.endsWith(QStringLiteral("ps1")))
+    return;
+  fArguments = Format(QStringLiteral("-ExecutionPolicy Bypass -NonInteractive -NoProfile -File %s %s"),
+                      {QuoteArgument(lName, true), fArguments});
+  fHasArgumentList = false;
+  fArgumentList.clear();
+  fFileName = QStringLiteral("pwsh");
+  WriteDebug(QStringLiteral("Filename was identified as PowerShell script. Calling %s with arguments \"%s\""),
+             {fFileName, fArguments});
+}
+
+bool TProcess::Spawn(const TStartCommand& pCommand, int pStdIn, int pStdOut, int pStdErr)
+{
+  const QString lProgram = FindAlongSearchPath(pCommand.Program, false);
+  if (lProgram.isEmpty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  pid_t lPid = 0;
+  int lErrno = 0;
+  if (!SpawnChild(lProgram, pCommand, {pStdIn, pStdOut, pStdErr}, lPid, lErrno)) {
+    SetLastErrorFromErrno(lErrno);
+    return false;
+  }
+  const int lHandle = AboveStandardStreams(PidfdOpen(lPid));
+  if (lHandle < 0) {
+    // Cannot follow the child: collect it when it ends, report the start as failed.
+    SetLastErrorFromErrno(errno);
+    std::thread([lPid] { waitpid(lPid, nullptr, 0); }).detach();
+    return false;
+  }
+  fHandle = lHandle;
+  fProcessID = static_cast<uint32_t>(lPid);
+  return true;
+}
+
+void TProcess::CloseHandle()
+{
+  CloseProcessHandle(fHandle);
+  fHandle = cInvalidProcessHandle;
+}
+
+bool TProcess::ShellStart()
+{
+  const QString lName = Unquote(fFileName, u'"');
+  if (TPath::IsPath(lName) && !TFile::Exists(lName) && !TFile::DirectoryExists(lName))
+    RaiseNotFound(lName);
+  RedirectScriptToHost();
+  const TStartCommand lCommand = ShellStartCommand();
+  if (lCommand.Program.isEmpty())
+    SetLastError(TFile::Exists(lName) ? ERROR_NOT_SUPPORTED : ERROR_FILE_NOT_FOUND);
+  if (lCommand.Program.isEmpty() || !Spawn(lCommand, -1, -1, -1)) {
+    WriteDebug(QStringLiteral("ShellExecuteEx() not succesfull. Last Error: %s"), {SystemErrorText(GetLastError())});
+    return false;
+  }
+  if (fWait)
+    WaitAfterShellStart();
+  return true;
+}
+
+void TProcess::WaitAfterShellStart()
+{
+  // On the main thread messages are pumped for 100 ms at a time until the process has
+  // ended, so that windows stay responsive; other threads simply wait.
+  if (IsMainThread()) {
+    while (WaitOnHandle(fHandle, 0) == cWaitTimeout)
+      TSystem::Delay(100, TSystem::pmAllMessages);
+  } else {
+    WaitForTermination(fHandle, cInfiniteTimeout, cDefaultPollInterval);
+  }
+  uint32_t lExitCode = 0;
+  if (TryGetProcessExitCode(fHandle, lExitCode))
+    fExitCode = static_cast<int32_t>(lExitCode);
+  if (fExitCode != 0)
+    WriteDebug(QStringLiteral("ShellExecuteEx() call was succesfull, but exit code was: %d"),
+               {QString::number(fExitCode)});
+  CloseHandle();
+}
+
+bool TProcess::DirectStart()
+{
+  TStartCommand lCommand = DirectStartCommand();
+  const QString lProgram = FindAlongSearchPath(lCommand.Program, false);
+  if (lProgram.isEmpty())
+    RaiseNotFound(lCommand.Program);
+  lCommand.Program = lProgram;
+
+  TPipe lInput, lOutput, lError;
+  const bool lPipesOpen = (!fRedirectStandardInput || lInput.Open()) && (!fRedirectStandardOutput || lOutput.Open()) &&
+                          (!fRedirectStandardError || lError.Open());
+  if (lPipesOpen)
+    WriteDebug(QStringLiteral("CreateProcess API call: ") + QuoteArgument(lProgram, false) + u' ' + fArguments);
+  if (!lPipesOpen || !Spawn(lCommand, lInput.Read, lOutput.Write, lError.Write)) {
+    const uint32_t lCode = lPipesOpen ? GetLastError() : SetLastErrorFromErrno(errno);
+    WriteDebug(QStringLiteral("CreateProcess failed with: ") + QString::number(lCode));
+    lInput.Close();
+    lOutput.Close();
+    lError.Close();
+    SetLastError(lCode);
+    return false;
+  }
+  // The child holds its ends now; closing ours lets it see the end of its input and lets
+  // us see the end of its output.
+  lInput.Close();
+  TPipe::CloseEnd(lOutput.Write);
+  TPipe::CloseEnd(lError.Write);
+  QByteArray lOutputBytes, lErrorBytes;
+  ReadBoth(lOutput.Read, lError.Read, lOutputBytes, lErrorBytes);
+  lOutput.Close();
+  lError.Close();
+  if (fRedirectStandardOutput)
+    fStandardOutput = CapturedLines(lOutputBytes);
+  if (fRedirectStandardError)
+    fStandardError = CapturedLines(lErrorBytes);
+
+  if (fWait) {
+    WaitForTermination(fHandle, cInfiniteTimeout, cDefaultPollInterval);
+    uint32_t lExitCode = 0;
+    if (TryGetProcessExitCode(fHandle, lExitCode))
+      fExitCode = static_cast<int32_t>(lExitCode);
+    WriteDebug(QStringLiteral("CreateProcess ExitCode is: ") + QString::number(fExitCode));
+    CloseHandle();
+  }
+  return true;
+}
+
+// --- Class operations --------------------------------------------------------------------------
+
+bool TProcess::Start(const QString& pFileName, const QString& pParameters, bool pWait, const QString& pExecutingPath,
+                     bool pHideWindow, const QString& pOperation)
+{
+  return Start(pFileName, pParameters, pWait, pExecutingPath, pHideWindow ? pwsHidden : pwsNormal, pOperation);
+}
+
+bool TProcess::Start(const QString& pFileName, const QString& pParameters, bool pWait, const QString& pExecutingPath,
+                     TProcessWindowStyle pWindowState, const QString& pOperation)
+{
+  TProcess lProcess(pFileName, pParameters);
+  lProcess.SetWait(pWait);
+  lProcess.SetWorkingDirectory(pExecutingPath);
+  lProcess.SetWindowStyle(pWindowState);
+  lProcess.SetVerb(pOperation);
+  return lProcess.Start();
+}
+
+int32_t TProcess::StartAndReturnExitCode(const QString& pFileName, const QString& pParameters, bool pWait,
+                                         const QString& pExecutingPath, TProcessWindowStyle pWindowState,
+                                         const QString& pOperation)
+{
+  TProcess lProcess(pFileName, pParameters);
+  lProcess.SetWait(pWait);
+  lProcess.SetWorkingDirectory(pExecutingPath);
+  lProcess.SetWindowStyle(pWindowState);
+  lProcess.SetVerb(pOperation);
+  if (!lProcess.Start())
+    return -1;
+  return lProcess.ExitCode();
+}
+
+QString TProcess::StartAndReturnOutput(const QString& pFilePath, const QString& pCommandLine, bool pReturnErrors)
+{
+  return StartAndReturnOutput(pFilePath, SplitCommandLineArguments(pCommandLine), pReturnErrors);
+}
+
+QString TProcess::StartAndReturnOutput(const QString& pFilePath, const QStringList& pArguments, bool pReturnErrors)
+{
+  TProcess lProcess(pFilePath, QString());
+  lProcess.SetArgumentList(pArguments);
+  lProcess.SetWindowStyle(pwsHidden);
+  lProcess.SetWait(true);
+  lProcess.SetUseShellExecute(false);
+  lProcess.SetRedirectStandardError(pReturnErrors);
+  lProcess.SetRedirectStandardOutput(!pReturnErrors);
+  WriteDebug(QStringLiteral("Executing ") + pFilePath + QStringLiteral("tool now..."));
+  TExceptionHandler::HandleDefaultExceptions([&lProcess] { lProcess.Start(); }, QString(), mlDebug);
+  if (lProcess.ExitCode() != 0)
+    WriteDebug(QStringLiteral("A problem occurred while trying to retrieve the shadow copies using vssadmin tool: "
+                              "\r\nThe exit code was: [%d]. Aborting further processing."),
+               {QString::number(lProcess.ExitCode())});
+  return (pReturnErrors ? lProcess.StandardError() : lProcess.StandardOutput()).join(u'\n');
+}
+
+uint32_t TProcess::GetExitCode(TProcessHandle pHandle)
+{
+  uint32_t lExitCode = 0;
+  if (!TryGetProcessExitCode(pHandle, lExitCode))
+    throw EOSError::CreateFromCode(GetLastError());
+  return lExitCode;
+}
+
+uint32_t TProcess::TerminateByHandle(TProcessHandle pHandle, bool pCloseHandle)
+{
+  uint32_t lResult = ERROR_SUCCESS;
+  const int lDescriptor = HandleDescriptor(pHandle);
+  if (lDescriptor < 0 || !TSystem::IsValidHandle(pHandle))
+    lResult = ERROR_INVALID_HANDLE;
+  else if (PidfdSendSignal(lDescriptor, SIGKILL) != 0)
+    lResult = errno == ESRCH ? ERROR_ACCESS_DENIED : WindowsErrorFromErrno(errno);
+  else if (WaitForTermination(pHandle, cInfiniteTimeout, cDefaultPollInterval) != wrSignaled)
+    lResult = GetLastError();
+  if (lResult != ERROR_SUCCESS)
+    SetLastError(lResult);
+  if (pCloseHandle)
+    CloseProcessHandle(pHandle);
+  return lResult;
+}

@@ -1,0 +1,211 @@
+// Starting other programs: documents and folders through the desktop's opener, programs
+// directly from an argument list (never through a shell), waiting for their end, exit
+// codes, and capturing what they print.
+//
+// Process handles: a handle is a pidfd (a descriptor that refers to one process and
+// becomes readable when it ends). Handles of our own children can also report the exit
+// status; closing such a handle reaps the child, at once when it has ended, otherwise in
+// the background when it ends, so no zombie is left behind.
+//
+// Arguments: a program gets an argument list (argv). A caller that has only one argument
+// text has it split by the Windows command-line rules (SplitCommandLineArguments), the one
+// place where such texts become lists. Program paths, working folders and arguments reach
+// the system through the lossless file-name codec.
+//
+// Threads: any thread may start processes and wait for them. A TProcess object itself is
+// used by one thread at a time.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// How a started window is shown. Linux programs choose their own windows; the value is
+// kept for the callers and has no effect here.
+enum TProcessWindowStyle : int {
+  pwsHidden,
+  pwsNormal,
+  pwsMinimized,
+  pwsMaximized,
+  pwsShowNoActivate,
+  pwsShow,
+  pwsMinimize,
+  vShowNoActive,
+  pwsShowNa,
+  pwsRestore,
+  pwsShowDefault
+};
+
+// The outcome of a wait.
+enum TWaitResult : int { wrSignaled, wrTimeout, wrAbandoned, wrError, wrIOCompletion };
+
+// A process handle (a pidfd); cInvalidProcessHandle means none.
+using TProcessHandle = intptr_t;
+constexpr TProcessHandle cInvalidProcessHandle = -1;
+// The time-out that means "no limit" (milliseconds, unsigned).
+constexpr uint32_t cInfiniteTimeout = 0xFFFFFFFFu;
+// The exit code reported while the process still runs.
+constexpr uint32_t cStillActive = 259;
+
+// --- Command-line texts ------------------------------------------------------------------
+
+// Splits an argument text as the Microsoft C runtime splits the arguments after the
+// program name: blanks and tabs separate arguments outside double quotes; 2n backslashes
+// before a quote give n backslashes and the quote opens or closes quoting; 2n+1
+// backslashes before a quote give n backslashes and a literal quote; other backslashes
+// are literal; inside quotes a doubled quote is a literal quote and quoting goes on;
+// "" outside quotes is an empty argument.
+QStringList SplitCommandLineArguments(const QString& pCommandLine);
+// The inverse: each argument quoted where needed, joined by blanks, so that
+// SplitCommandLineArguments(JoinCommandLineArguments(l)) == l.
+QString JoinCommandLineArguments(const QStringList& pArguments);
+QString QuoteCommandLineArgument(const QString& pArgument);
+
+// --- Process handles -------------------------------------------------------------------
+
+// Waits for the end of the process: the poll interval is lowered to pTimeout when that is
+// smaller; after each interval the current exit code is read, and a code other than
+// cStillActive counts as the end. wrTimeout once pTimeout (not cInfiniteTimeout) has
+// passed; wrError for an invalid handle. Writes debug lines. Does not pump messages.
+TWaitResult WaitForTermination(TProcessHandle pHandle, uint32_t pTimeout, uint32_t pPollInterval);
+// The exit code (cStillActive while running; 128 + signal number for a process ended by
+// a signal); false with the last error set when it cannot be read (not our child).
+bool TryGetProcessExitCode(TProcessHandle pHandle, uint32_t& pExitCode);
+// Closes the handle (reaping our child, see above). An invalid handle is ignored.
+void CloseProcessHandle(TProcessHandle pHandle);
+
+// What a start runs: the program (a path, or a name looked up along PATH), its arguments
+// and the working folder (empty: the caller's).
+struct TStartCommand
+{
+  QString Program;
+  QStringList Arguments;
+  QString WorkingDirectory;
+};
+
+// Not counted: created, configured, started once, optionally waited for, and freed by its
+// owner (or a local variable).
+class TProcess : public TObject
+{
+public:
+  // Sets FileName through its setter and Arguments, then clears the working folder again.
+  TProcess(const QString& pFileName, const QString& pArguments);
+  // Closes Handle unless KeepHandle is set or it is invalid.
+  ~TProcess() override;
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
+
+  // The stored name: a folder gets a trailing "/", a name with a blank is enclosed in
+  // double quotes (once); an empty working folder becomes the folder part of the value.
+  // Raises EArgumentNilException for "pFileName" when empty.
+  const QString& FileName() const { return fFileName; }
+  void SetFileName(const QString& pValue);
+  const QString& WorkingDirectory() const { return fWorkingDirectory; }
+  void SetWorkingDirectory(const QString& pValue) { fWorkingDirectory = pValue; }
+  // "runas" starts the program as administrator (pkexec); "", "open" and "explore" start
+  // programs and open documents, folders and addresses; other verbs are not supported.
+  const QString& Verb() const { return fVerb; }
+  void SetVerb(const QString& pValue) { fVerb = pValue; }
+  // The arguments as one text; a start splits it with SplitCommandLineArguments unless an
+  // argument list was given.
+  const QString& Arguments() const { return fArguments; }
+  void SetArguments(const QString& pValue);
+  // The arguments as a list, passed unchanged; also sets Arguments to their joined text.
+  QStringList ArgumentList() const;
+  void SetArgumentList(const QStringList& pValue);
+  TProcessWindowStyle WindowStyle() const { return fWindowStyle; }
+  void SetWindowStyle(TProcessWindowStyle pValue) { fWindowStyle = pValue; }
+  bool Wait() const { return fWait; }
+  void SetWait(bool pValue) { fWait = pValue; }
+  TProcessHandle Handle() const { return fHandle; }
+  bool KeepHandle() const { return fKeepHandle; }
+  void SetKeepHandle(bool pValue) { fKeepHandle = pValue; }
+  intptr_t ParentWindowHandle() const { return fParentWindowHandle; }
+  uint32_t ProcessID() const { return fProcessID; }
+  bool UseShellExecute() const { return fUseShellExecute; }
+  void SetUseShellExecute(bool pValue) { fUseShellExecute = pValue; }
+  bool RedirectStandardInput() const { return fRedirectStandardInput; }
+  void SetRedirectStandardInput(bool pValue) { fRedirectStandardInput = pValue; }
+  bool RedirectStandardOutput() const { return fRedirectStandardOutput; }
+  void SetRedirectStandardOutput(bool pValue) { fRedirectStandardOutput = pValue; }
+  bool RedirectStandardError() const { return fRedirectStandardError; }
+  void SetRedirectStandardError(bool pValue) { fRedirectStandardError = pValue; }
+  // Captured text of a direct start, one item per line, trailing white space removed.
+  const QStringList& StandardOutput() const { return fStandardOutput; }
+  const QStringList& StandardError() const { return fStandardError; }
+
+  // Starts (shell start or direct start by UseShellExecute); true on success. Raises
+  // EFileNotFoundException when the program, document or folder does not exist.
+  bool Start();
+  // Starts, then waits up to pTimeout ms (cInfiniteTimeout: no limit); wrError when the
+  // start failed; ExitCode is read on wrSignaled.
+  TWaitResult StartAndWaitFor(uint32_t pTimeout);
+  // The stored code when known or when Wait was set (-1: none yet), else the current code
+  // of the running process (cStillActive while it runs). Raises EInvalidOperation when
+  // it cannot be read.
+  int32_t ExitCode();
+  // Kills the process and waits for its end; a Windows error code (0 on success).
+  uint32_t Terminate();
+
+  // What a shell start of the current settings runs; Program empty when nothing can run
+  // the name (unknown verb, a name that is neither a program nor a document nor an address).
+  TStartCommand ShellStartCommand() const;
+  // What a direct start runs (the name must still be found when started).
+  TStartCommand DirectStartCommand() const;
+
+  // --- Class operations (each uses a temporary TProcess) ---------------------------------
+  static bool Start(const QString& pFileName, const QString& pParameters = {}, bool pWait = false,
+                    const QString& pExecutingPath = {}, bool pHideWindow = false, const QString& pOperation = {});
+  static bool Start(const QString& pFileName, const QString& pParameters, bool pWait, const QString& pExecutingPath,
+                    TProcessWindowStyle pWindowState, const QString& pOperation = {});
+  // ExitCode after a successful start, else -1.
+  static int32_t StartAndReturnExitCode(const QString& pFileName, const QString& pParameters, bool pWait,
+                                        const QString& pExecutingPath, TProcessWindowStyle pWindowState,
+                                        const QString& pOperation = {});
+  // Runs the tool directly, hidden, waiting, and returns its standard output (or its
+  // standard error when pReturnErrors), lines joined by "\n". Start errors are reported
+  // at debug level and give the empty text.
+  static QString StartAndReturnOutput(const QString& pFilePath, const QString& pCommandLine, bool pReturnErrors);
+  static QString StartAndReturnOutput(const QString& pFilePath, const QStringList& pArguments, bool pReturnErrors);
+
+  // The exit code of a process; raises EOSError with the last error when it cannot be read.
+  static uint32_t GetExitCode(TProcessHandle pHandle);
+  // Kills the process, then waits for its end; 0 when both succeed, else the last error.
+  static uint32_t TerminateByHandle(TProcessHandle pHandle, bool pCloseHandle);
+
+private:
+  bool ShellStart();
+  bool DirectStart();
+  // A ".ps1" name becomes the PowerShell host with the script as its argument.
+  void RedirectScriptToHost();
+  // Runs pCommand, keeps the child as Handle/ProcessID; false with the last error set.
+  bool Spawn(const TStartCommand& pCommand, int pStdIn, int pStdOut, int pStdErr);
+  // Shell start: waits for the end, pumping messages on the main thread, then reads the
+  // exit code and closes the handle.
+  void WaitAfterShellStart();
+  void CloseHandle();
+  QStringList EffectiveArguments() const;
+
+  QString fFileName;
+  QString fWorkingDirectory;
+  QString fVerb;
+  QString fArguments;
+  QStringList fArgumentList;
+  bool fHasArgumentList = false;
+  TProcessWindowStyle fWindowStyle = pwsNormal;
+  bool fWait = false;
+  TProcessHandle fHandle = cInvalidProcessHandle;
+  bool fKeepHandle = false;
+  intptr_t fParentWindowHandle = -1;
+  uint32_t fProcessID = 0;
+  int32_t fExitCode = -1;
+  bool fUseShellExecute = true;
+  bool fRedirectStandardInput = false;
+  bool fRedirectStandardOutput = false;
+  bool fRedirectStandardError = false;
+  QStringList fStandardOutput;
+  QStringList fStandardError;
+};

@@ -1,0 +1,310 @@
+// The interfaces through which the scanned tree, the enumerators that feed it, result
+// lists and statistics entries meet:
+// - IMetaDataFormatter (column values, declared with the own columns in core),
+// - IHierarchicalBase: one file-system item; IHierarchicalObject: an item of the size
+//   tree or of a result list; IHierarchicalElement: a node of a scanned tree;
+//   IHierarchicalRoot: a scan root,
+// - IBasicSizeData / ISizeData: size totals,
+// - the column value store (IMetaDataCache) and its computer (IMetaDataSupplier),
+// - the observers, selections and view-state queries that presenters answer.
+//
+// Every interface may be called from worker threads and the main thread alike. Contracts
+// the implementations keep: a node's folder-state word is read without a lock and changed
+// only with a compare-and-swap (ChangeFolderStatesInterlocked); AddSizes/SubSizes of one
+// node come from one thread at a time (the owning folder serialises them); the Add and
+// Subtract of plain size data are not atomic, those of statistics entries are (per counter).
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/containers/Qiv.Interfaces.h"
+#include "core/threading/Qiv.Threading.Futures.h"
+#include "core/time/Qiv.FileTime.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <initializer_list>
+
+// ---- Enumerations and sets ----------------------------------------------------------------
+
+enum THierarchicalObjectType : uint8_t {
+  htFolder,
+  htFile,
+  htFileCollection // the "[Files]" node of a folder, which holds the folder's own files
+};
+QIV_ENUM_NAMES(THierarchicalObjectType, "htFolder", "htFile", "htFileCollection");
+
+// A small set over an enumeration with at most 32 members: bit n stands for ordinal n.
+template <class TEnum, class TBits>
+class TSmallSet
+{
+public:
+  constexpr TSmallSet() noexcept = default;
+  constexpr TSmallSet(std::initializer_list<TEnum> pValues) noexcept
+  {
+    for (TEnum lValue : pValues)
+      fBits = static_cast<TBits>(fBits | Bit(lValue));
+  }
+  static constexpr TSmallSet FromBits(TBits pBits) noexcept
+  {
+    TSmallSet lResult;
+    lResult.fBits = pBits;
+    return lResult;
+  }
+  constexpr TBits Bits() const noexcept { return fBits; }
+  constexpr bool Contains(TEnum pValue) const noexcept { return (fBits & Bit(pValue)) != 0; }
+  constexpr bool IsEmpty() const noexcept { return fBits == 0; }
+  constexpr TSmallSet& Include(TEnum pValue) noexcept
+  {
+    fBits = static_cast<TBits>(fBits | Bit(pValue));
+    return *this;
+  }
+  constexpr TSmallSet& Exclude(TEnum pValue) noexcept
+  {
+    fBits = static_cast<TBits>(fBits & ~Bit(pValue));
+    return *this;
+  }
+  friend constexpr TSmallSet operator+(TSmallSet pLeft, TSmallSet pRight) noexcept
+  {
+    return FromBits(static_cast<TBits>(pLeft.fBits | pRight.fBits));
+  }
+  friend constexpr TSmallSet operator-(TSmallSet pLeft, TSmallSet pRight) noexcept
+  {
+    return FromBits(static_cast<TBits>(pLeft.fBits & ~pRight.fBits));
+  }
+  friend constexpr TSmallSet operator*(TSmallSet pLeft, TSmallSet pRight) noexcept
+  {
+    return FromBits(static_cast<TBits>(pLeft.fBits & pRight.fBits));
+  }
+  friend constexpr bool operator==(TSmallSet, TSmallSet) noexcept = default;
+
+private:
+  static constexpr TBits Bit(TEnum pValue) noexcept { return static_cast<TBits>(TBits(1) << unsigned(pValue)); }
+  TBits fBits = 0;
+};
+
+using THierarchicalObjectTypes = TSmallSet<THierarchicalObjectType, uint8_t>;
+
+enum TFolderState : uint8_t {
+  fsScanning,
+  fsRemoving,
+  fsSubFolderScanningFinished,
+  fsContainsLongPaths,
+  fsUpdatePending,
+  fsDetectedDuringRefresh,
+  fsIsXMLImport,
+  fsCreatedForComparison,
+  fsIsDummyForComparison,
+  fsDummySubFoldersAdded,
+  fsIsRoot,
+  fsDisposed
+};
+QIV_ENUM_NAMES(TFolderState, "fsScanning", "fsRemoving", "fsSubFolderScanningFinished", "fsContainsLongPaths",
+               "fsUpdatePending", "fsDetectedDuringRefresh", "fsIsXMLImport", "fsCreatedForComparison",
+               "fsIsDummyForComparison", "fsDummySubFoldersAdded", "fsIsRoot", "fsDisposed");
+// One per node (16 bits), changed only with ChangeFolderStatesInterlocked.
+using TFolderStates = TSmallSet<TFolderState, uint16_t>;
+
+enum TViewState : uint8_t { vsSelected, vsExpanded, vsVisible, vsExpandable, vsChecked, vsInitialized };
+QIV_ENUM_NAMES(TViewState, "vsSelected", "vsExpanded", "vsVisible", "vsExpandable", "vsChecked", "vsInitialized");
+
+enum TCompressionState : uint8_t { compr_no, compr_yes };
+QIV_ENUM_NAMES(TCompressionState, "compr_no", "compr_yes");
+// 1: only uncompressed content seen, 2: only compressed, 3: both.
+using TCompressionStates = TSmallSet<TCompressionState, uint8_t>;
+
+using TMarkStates = TSmallSet<TMarkState, uint8_t>;
+
+// The 32-bit state word of a scan root; its bits are given by the root classes.
+using TRootStates = uint32_t;
+
+enum TAssocSizeArrayOption : uint8_t { aoToLower };
+QIV_ENUM_NAMES(TAssocSizeArrayOption, "aoToLower");
+using TAssocSizeArrayOptions = TSmallSet<TAssocSizeArrayOption, uint8_t>;
+
+// Flags of an enumerator restart; their bits are given by the enumerator classes.
+using THierarchicalEnumeratorFlags = uint32_t;
+
+class IHierarchicalObject;
+class IHierarchicalElement;
+class IHierarchicalRoot;
+struct TRecursionLevel;
+
+using THierarchicalObjects = QList<Ref<IHierarchicalObject>>;
+
+// ---- Items --------------------------------------------------------------------------------
+
+// One file-system item as the enumerators deliver it and as nodes expose it.
+class IHierarchicalBase : public virtual IMetaDataFormatter
+{
+public:
+  virtual QString GetObjectName() = 0;
+  virtual QString GetFullPath() = 0;
+  // AttributesUnknown when not known.
+  virtual TAttributes GetAttributes() = 0;
+  // 0 when not known.
+  virtual TQivFileTime GetLastAccessDate() = 0;
+  virtual TQivFileTime GetLastChangeDate() = 0;
+  virtual int64_t GetSize() = 0;
+  // The space on disk.
+  virtual int64_t GetAllocated() = 0;
+  virtual bool IsFolder() = 0;
+  // Extra columns this item carries values for beyond the fixed ones; empty when none.
+  virtual TMetaDataArray GetAdditionalMetaData() = 0;
+};
+
+// A cursor over one folder level that is itself the current item.
+class IHierarchicalEnumerator : public virtual IHierarchicalBase
+{
+public:
+  // Moves to the next item; false at the end.
+  virtual bool Next() = 0;
+  virtual void Reset(THierarchicalEnumeratorFlags pFlags) = 0;
+  // A cursor over the current item's children.
+  virtual Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() = 0;
+};
+
+// ---- Size totals --------------------------------------------------------------------------
+
+class IBasicSizeData : public virtual IMetaDataFormatter
+{
+public:
+  virtual void SetSize(int64_t Value) = 0;
+  virtual int64_t GetSize() = 0;
+  virtual void SetAllocated(int64_t Value) = 0;
+  virtual int64_t GetAllocated() = 0;
+  virtual void SetFiles(int64_t Value) = 0;
+  virtual int64_t GetFiles() = 0;
+  // Adds size, allocated space and file count (between two ISizeData also the folder
+  // count and the compression states).
+  virtual void Add(const Ref<IBasicSizeData>& Other) = 0;
+  virtual void Subtract(const Ref<IBasicSizeData>& Other) = 0;
+  // Sets size, allocated space and file count to Value (ISizeData: also the folder count;
+  // the compression states become empty).
+  virtual void Reset(int64_t Value) = 0;
+};
+
+class ISizeData : public virtual IBasicSizeData
+{
+public:
+  virtual void SetFolders(int64_t Value) = 0;
+  virtual int64_t GetFolders() = 0;
+  virtual void SetCompression(TCompressionStates Value) = 0;
+  virtual TCompressionStates GetCompression() = 0;
+};
+
+// ---- Column values ------------------------------------------------------------------------
+
+// Stores a value of a column on an item (values that a scan file or an enumerator
+// delivers and the item cannot work out itself).
+class IViewTypeSetter : public virtual IInterface
+{
+public:
+  virtual void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) = 0;
+};
+
+// Works out column values for a metadata cache. Cacheable comes in true; the supplier
+// clears it for a value that must not be kept.
+class IMetaDataSupplier : public virtual IInterface
+{
+public:
+  virtual void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                           bool& Cacheable) = 0;
+};
+
+// ---- Tree items and nodes -----------------------------------------------------------------
+
+// An item of the size tree or of a result list.
+class IHierarchicalObject : public virtual IHierarchicalBase
+{
+public:
+  virtual THierarchicalObjectType GetHierarchicalObjectType() = 0;
+  // The scan root the item belongs to; nil for an item without one.
+  virtual Ref<IHierarchicalRoot> GetRoot() = 0;
+  // Copies name, attributes, dates, size, allocated space and the values of the source's
+  // additional columns.
+  virtual void Assign(const Ref<IHierarchicalBase>& Source) = 0;
+};
+
+using IHierarchicalElementEnumerator = IEnumerator<Ref<IHierarchicalElement>>;
+
+// A node of a scanned tree.
+class IHierarchicalElement : public virtual IHierarchicalObject
+{
+public:
+  // Nil at the top.
+  virtual Ref<IHierarchicalElement> GetParent() = 0;
+  // The descendants the level admits, delivered when the future completes.
+  virtual Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> GetEnumeratorFiltered(
+    const TRecursionLevel& pIncludedObjects) = 0;
+  // The child of that name and of one of the given kinds; with pCreate a missing child is
+  // created, otherwise nil.
+  virtual Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
+                                                 THierarchicalObjectTypes pHierarchicalObjectType) = 0;
+  // Read without a lock.
+  virtual TFolderStates GetFolderState() = 0;
+  // Adds pInlcude and removes pExclude in one atomic step; true when the word changed.
+  virtual bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) = 0;
+  // Adds the size values pFormattable answers, leaving out the listed columns; folders carry
+  // the change on to their ancestors.
+  virtual void AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) = 0;
+  virtual void SubSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) = 0;
+};
+
+// One scan root at the top of a tree. The enumerator and path lookups are declared by the
+// root classes that implement them.
+class IHierarchicalRoot : public virtual IMetaDataFormatter
+{
+public:
+  virtual QString GetPath() = 0;
+  virtual Ref<IHierarchicalElement> GetRootFolder() = 0;
+  virtual TRootStates GetState() = 0;
+  virtual void SetState(TRootStates Value) = 0;
+  // The class name of the root object.
+  virtual QString GetRootTypeName() = 0;
+  // Starts or restarts scanning.
+  virtual void Scan() = 0;
+  virtual QString ToString() = 0;
+  // Releases the tree and the root's resources.
+  virtual void Dispose() = 0;
+};
+
+// ---- Observers, selections and view states ------------------------------------------------
+
+class IRootObservable : public virtual IObservable<Ref<IHierarchicalRoot>>
+{
+};
+using IRootObserver = IObserver<Ref<IHierarchicalRoot>>;
+
+class IMarkStateObservable : public virtual IObservable<TMarkState>
+{
+};
+using IMarkStateObserver = IObserver<TMarkState>;
+
+// Answers the view state of an item in a list or tree.
+template <class T>
+class IViewStateProvider : public virtual IInterface
+{
+public:
+  virtual bool HasViewState(const T& Item, TViewState State) = 0;
+};
+
+// The children of a parent as a concurrent list.
+template <class T>
+class IParent : public virtual IInterface
+{
+public:
+  virtual Ref<IConcurrentList<T>> GetChildList() = 0;
+};
+
+class IHierarchicalParent : public virtual IParent<Ref<IHierarchicalObject>>
+{
+};
+
+// A group of duplicate files.
+class IFileGroup : public virtual IHierarchicalParent
+{
+};

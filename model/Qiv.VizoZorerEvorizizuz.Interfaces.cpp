@@ -1,0 +1,453 @@
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+constexpr TShellColumnId Own(TViewType pViewType) noexcept
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+constexpr int cUnlimited = 2147483647;
+
+} // namespace
+
+// ---- Media ------------------------------------------------------------------------------------
+
+QString TMediaTypeHelper::GetCaption(TMediaType pMediaType)
+{
+  switch (pMediaType) {
+    case cmScreen:
+      return {};
+    case cmExcel:
+      return ResStr("Excel");
+    case cmText:
+      return ResStr("Text");
+    case cmPrinter:
+      return ResStr("Printer");
+    case cmHTML:
+      return ResStr("HTML");
+    case cmCSV:
+      return ResStr("CSV");
+    case cmXML:
+      return ResStr("XML");
+    case cmMail:
+      return ResStr("Email");
+    case cmPDF:
+      return ResStr("PDF");
+    case cmSQLite:
+      return ResStr("SQLite");
+    case cmTouchUI:
+      break;
+  }
+  throw EUnknownEnumException::CreateForValue(pMediaType);
+}
+
+QString TMediaTypeHelper::ToCommandLineName(TMediaType pMediaType)
+{
+  static const char* const cNames[] = {"SCREEN", "EXCEL", "TEXT", "PRINTER", "HTML", "CSV",
+                                       "XML",    "EMAIL", nullptr, "PDF",    "SQLITE"};
+  if (static_cast<size_t>(pMediaType) >= std::size(cNames) || !cNames[pMediaType])
+    throw EUnknownEnumException::CreateForValue(pMediaType);
+  return QString::fromLatin1(cNames[pMediaType]);
+}
+
+// ---- Recursion levels ---------------------------------------------------------------------------
+
+TRecursionLevel TRecursionLevel::Create(const TShellColumnId& pMetaData, double pValue, bool pIncludeExpandedOnly,
+                                        THierarchicalObjectTypes pHierarchicalObjectTypes,
+                                        const Ref<IFormatterViewStateProvider>& pQueryablePresenter)
+{
+  TRecursionLevel lLevel;
+  lLevel.MetaData = pMetaData;
+  lLevel.Value = pValue;
+  lLevel.IncludeExpandedOnly = pIncludeExpandedOnly;
+  lLevel.HierarchicalObjectTypes = pHierarchicalObjectTypes;
+  lLevel.QueryablePresenter = pQueryablePresenter;
+  lLevel.FilterSmallerThanMetaData = Own(vt_Allocated);
+  return lLevel;
+}
+
+TRecursionLevel TRecursionLevel::Unrestricted()
+{
+  return Create(Own(vt_DirLevel), cUnlimited, false, {htFolder, htFile, htFileCollection}, nullptr);
+}
+
+TRecursionLevel TRecursionLevel::Full()
+{
+  return Create(Own(vt_DirLevel), cUnlimited, false, {htFolder, htFileCollection}, nullptr);
+}
+
+TRecursionLevel TRecursionLevel::AllFiles()
+{
+  return Create(Own(vt_DirLevel), cUnlimited, false, {htFile}, nullptr);
+}
+
+TRecursionLevel TRecursionLevel::Minimal()
+{
+  TRecursionLevel lLevel;
+  lLevel.MetaData = TShellColumnId();
+  lLevel.FilterSmallerThanMetaData = TShellColumnId();
+  lLevel.IncludeExpandedOnly = true;
+  lLevel.IncludeInitializedOnly = true;
+  lLevel.FlatListOnly = true;
+  lLevel.MarkState = ms_UnSpecified;
+  lLevel.FilterSmallerThan = INT64_MAX;
+  return lLevel;
+}
+
+bool TRecursionLevel::Equals(const TRecursionLevel& pCompareTo) const noexcept
+{
+  return MetaData == pCompareTo.MetaData && Value == pCompareTo.Value &&
+         IncludeExpandedOnly == pCompareTo.IncludeExpandedOnly &&
+         HierarchicalObjectTypes == pCompareTo.HierarchicalObjectTypes;
+}
+
+bool TRecursionLevel::IsFull() const noexcept
+{
+  return MetaData == Own(vt_DirLevel) && Value > 100 && HierarchicalObjectTypes.Contains(htFolder) &&
+         HierarchicalObjectTypes.Contains(htFileCollection) && !IncludeExpandedOnly;
+}
+
+TRecursionLevel TRecursionLevel::Maximize(const TRecursionLevel& pMergeWith) const
+{
+  TRecursionLevel lThis = *this;
+  TRecursionLevel lResult = *this;
+  if (!MetaData.IsValid()) {
+    lThis = Minimal();
+    lResult.MetaData = pMergeWith.MetaData;
+  }
+  lResult.QueryablePresenter = lThis.QueryablePresenter ? lThis.QueryablePresenter : pMergeWith.QueryablePresenter;
+  lResult.FilterSmallerThanMetaData = lThis.FilterSmallerThanMetaData.IsValid() ? lThis.FilterSmallerThanMetaData
+                                                                                 : pMergeWith.FilterSmallerThanMetaData;
+  lResult.Value = std::max(lThis.Value, pMergeWith.Value);
+  lResult.IncludeExpandedOnly = lThis.IncludeExpandedOnly && pMergeWith.IncludeExpandedOnly;
+  lResult.IncludeInitializedOnly = lThis.IncludeInitializedOnly && pMergeWith.IncludeInitializedOnly;
+  lResult.FlatListOnly = lThis.FlatListOnly && pMergeWith.FlatListOnly;
+  lResult.MarkState = std::min(lThis.MarkState, pMergeWith.MarkState);
+  lResult.HierarchicalObjectTypes = lThis.HierarchicalObjectTypes + pMergeWith.HierarchicalObjectTypes;
+  lResult.FilterSmallerThan = std::min(lThis.FilterSmallerThan, pMergeWith.FilterSmallerThan);
+  return lResult;
+}
+
+bool TRecursionLevel::ShouldInclude(const Ref<IMetaDataFormatter>& pData, bool pForEnumeration) const
+{
+  if (Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pData)) {
+    if (Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lObject))
+      if (lElement->GetFolderState().Contains(fsRemoving))
+        return false;
+    if (!pForEnumeration && !HierarchicalObjectTypes.Contains(lObject->GetHierarchicalObjectType()))
+      return false;
+  }
+  if (MetaData != Own(vt_DirLevel)) {
+    if (!(Value <= static_cast<double>(pData->GetPlainValue(MetaData))))
+      return false;
+  } else if (Round(Value) != cUnlimited) {
+    const int64_t lLevel = pData->GetPlainValue(MetaData);
+    if (lLevel == NoPlainValue || static_cast<double>(lLevel) > Value)
+      return false;
+  }
+  if (FilterSmallerThan > 0 && pData->GetPlainValue(FilterSmallerThanMetaData) < FilterSmallerThan)
+    return false;
+  auto lHas = [this, &pData](TViewState pState) {
+    return QueryablePresenter && QueryablePresenter->HasViewState(pData, pState);
+  };
+  if (MarkState == ms_Selected && !lHas(vsSelected))
+    return false;
+  if (MarkState == ms_Checked && !lHas(vsChecked))
+    return false;
+  if (IncludeInitializedOnly && !lHas(vsInitialized))
+    return false;
+  if (IncludeExpandedOnly) {
+    Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pData);
+    Ref<IHierarchicalElement> lParent = lElement ? lElement->GetParent() : nullptr;
+    if (!pForEnumeration && lParent)
+      return QueryablePresenter && QueryablePresenter->HasViewState(Ref<IMetaDataFormatter>(lParent), vsExpanded);
+    return lHas(vsExpanded);
+  }
+  return true;
+}
+
+QString TRecursionLevel::ToString(const TSizeFormat& pSizeFormat) const
+{
+  return pSizeFormat.Format(Round(Value));
+}
+
+QString TRecursionLevel::ToString() const
+{
+  return ToString(TSizeFormat::Create(suAuto, 0, iuAlways));
+}
+
+// ---- Records ----------------------------------------------------------------------------------
+
+TSummaryFormatOptions TSummaryFormatOptions::Create(TMarkState pMarkState, TFilesFolders pContext, bool pIncludeSize,
+                                                    const TSizeFormat& pSizeFormat, const QString& pTitle)
+{
+  TSummaryFormatOptions lOptions;
+  lOptions.MarkState = pMarkState;
+  lOptions.Context = pContext;
+  lOptions.IncludeSize = pIncludeSize;
+  lOptions.SizeFormat = pSizeFormat;
+  lOptions.Title = pTitle;
+  return lOptions;
+}
+
+QString TMarkStateHelper::GetCaption(TMarkState pMarkState)
+{
+  switch (pMarkState) {
+    case ms_All:
+      return ResStr("None");
+    case ms_Checked:
+      return ResStr("Checked");
+    case ms_Selected:
+      return ResStr("Selected");
+    case ms_UnChecked:
+      return ResStr("Unchecked");
+    case ms_UnSelected:
+      return ResStr("Unselected");
+    case ms_UnSpecified:
+      return {};
+  }
+  throw EUnknownEnumException::CreateForValue(pMarkState);
+}
+
+TViewState TMarkStateHelper::ToViewState(TMarkState pMarkState)
+{
+  switch (pMarkState) {
+    case ms_All:
+      return vsVisible;
+    case ms_Checked:
+      return vsChecked;
+    case ms_Selected:
+      return vsSelected;
+    default:
+      throw EInvalidArgumentValue(QStringLiteral("Cannot determine TViewState for TMarkState: ") +
+                                  GetCaption(pMarkState));
+  }
+}
+
+QString TFileOperationTypeHelper::GetCaption(TFileOperationType pOperation)
+{
+  switch (pOperation) {
+    case MoveOperation:
+      return ResStr("Move");
+    case CopyOperation:
+      return ResStr("Copy");
+    case DeleteOperation:
+    case DeleteNoUndoOperation:
+      return ResStr("Delete");
+    case ZipOperation:
+      return ResStr("Zip");
+    case ExecOperation:
+      return ResStr("Execute");
+    case CompressOperation:
+      return ResStr("Compress");
+    case DeCompressOperation:
+      return ResStr("Decompress");
+    case NoOperation:
+      return {};
+    case PasteOperation:
+      return ResStr("Paste");
+  }
+  throw EUnknownEnumException::CreateForValue(pOperation);
+}
+
+THierarchicalObjectTypes THierarchicalObjectTypesHelper::FromInteger(THierarchicalObjectTypes pTypes,
+                                                                     int Value) noexcept
+{
+  return pTypes + THierarchicalObjectTypes::FromBits(static_cast<uint8_t>(Value & 0x7));
+}
+
+int THierarchicalObjectTypesHelper::Count(THierarchicalObjectTypes pTypes) noexcept
+{
+  return std::popcount(static_cast<unsigned>(pTypes.Bits()));
+}
+
+THierarchicalObjectType THierarchicalObjectTypesHelper::ToHierarchicalObjectType(THierarchicalObjectTypes pTypes)
+{
+  if (Count(pTypes) != 1)
+    throw EInvalidOperation(QStringLiteral("ToHierarchicalObjectType() can only be called if a single flag is set."));
+  return static_cast<THierarchicalObjectType>(std::countr_zero(static_cast<unsigned>(pTypes.Bits())));
+}
+
+// ---- State words ------------------------------------------------------------------------------
+
+bool AtomicIncludeStates(std::atomic<uint32_t>& States, uint32_t Flags) noexcept
+{
+  uint32_t lOld = States.load(std::memory_order_relaxed);
+  while (!States.compare_exchange_weak(lOld, lOld | Flags, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+  }
+  return (lOld | Flags) != lOld;
+}
+
+uint32_t AtomicExcludeStates(std::atomic<uint32_t>& States, uint32_t Flags) noexcept
+{
+  uint32_t lOld = States.load(std::memory_order_relaxed);
+  while (!States.compare_exchange_weak(lOld, lOld & ~Flags, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+  }
+  return lOld;
+}
+
+// ---- Item arrays ------------------------------------------------------------------------------
+
+void THierarchicalObjectsHelper::AddRange(THierarchicalObjects& pItems, const THierarchicalObjects& Other)
+{
+  pItems.append(Other);
+}
+
+void THierarchicalObjectsHelper::AssignFromList(THierarchicalObjects& pItems,
+                                                const Ref<IEnumerable<Ref<IHierarchicalObject>>>& List)
+{
+  pItems.clear();
+  if (!List)
+    return;
+  Ref<IEnumerator<Ref<IHierarchicalObject>>> lItems = List->GetEnumerator();
+  while (lItems->MoveNext())
+    pItems.append(lItems->GetCurrent());
+}
+
+void THierarchicalObjectsHelper::ExpandFileCollections(THierarchicalObjects& pItems)
+{
+  for (qsizetype i = pItems.size() - 1; i >= 0; --i) {
+    Ref<IHierarchicalElement> lCollection = Supports<IHierarchicalElement>(pItems.at(i));
+    if (!lCollection || lCollection->GetHierarchicalObjectType() != htFileCollection)
+      continue;
+    pItems.removeAt(i);
+    Ref<IHierarchicalElementEnumerator> lFiles =
+      lCollection->GetEnumeratorFiltered(TRecursionLevel::AllFiles())->GetValue();
+    while (lFiles && lFiles->MoveNext())
+      pItems.append(Ref<IHierarchicalObject>(lFiles->GetCurrent()));
+  }
+}
+
+void THierarchicalObjectsHelper::RemoveNestedItems(THierarchicalObjects& pItems, bool Compact)
+{
+  const THierarchicalObjects lOriginal = pItems;
+  for (qsizetype i = 0; i < pItems.size(); ++i) {
+    if (!pItems.at(i))
+      continue;
+    for (const Ref<IHierarchicalObject>& lOther : lOriginal)
+      if (lOther && lOther != pItems.at(i) && IsParentOf(lOther, pItems.at(i), cUnlimited)) {
+        pItems[i] = nullptr;
+        break;
+      }
+  }
+  if (Compact)
+    THierarchicalObjectsHelper::Compact(pItems);
+}
+
+void THierarchicalObjectsHelper::Compact(THierarchicalObjects& pItems)
+{
+  pItems.removeIf([](const Ref<IHierarchicalObject>& pItem) { return !pItem; });
+}
+
+void THierarchicalObjectsHelper::Remove(THierarchicalObjects& pItems, const Ref<IHierarchicalObject>& Item)
+{
+  for (qsizetype i = 0; i < pItems.size(); ++i)
+    if (ObjectIdentity(pItems.at(i).get()) == ObjectIdentity(Item.get())) {
+      pItems.removeAt(i);
+      return;
+    }
+}
+
+// ---- Ancestry ---------------------------------------------------------------------------------
+
+namespace {
+
+bool SameObject(IInterface* pLeft, IInterface* pRight) noexcept
+{
+  return ObjectIdentity(pLeft) == ObjectIdentity(pRight);
+}
+
+// The walk up from pChild: true when pParent is reached within pMaxLevels counted levels.
+bool WalkUpTo(IInterface* pParent, Ref<IHierarchicalElement> pChild, int pMaxLevels)
+{
+  int lLevels = 0;
+  Ref<IHierarchicalElement> lCurrent = std::move(pChild);
+  while (lCurrent) {
+    if (SameObject(lCurrent.get(), pParent))
+      return true;
+    lCurrent = lCurrent->GetParent();
+    if (lCurrent && lCurrent->GetHierarchicalObjectType() != htFileCollection)
+      ++lLevels;
+    if (lLevels > pMaxLevels)
+      return false;
+  }
+  return false;
+}
+
+} // namespace
+
+bool IsParentOf(const Ref<IHierarchicalObject>& Parent, const Ref<IHierarchicalObject>& Child, int MaxLevels)
+{
+  if (!Parent || !Child)
+    return false;
+  Ref<IHierarchicalRoot> lParentRoot = Parent->GetRoot();
+  Ref<IHierarchicalRoot> lChildRoot = Child->GetRoot();
+  if (!lParentRoot || !lChildRoot || !SameObject(lParentRoot.get(), lChildRoot.get()))
+    return false;
+  if (MaxLevels == cUnlimited && SameObject(lParentRoot->GetRootFolder().get(), Parent.get()))
+    return true;
+  Ref<IHierarchicalElement> lParentElement = Supports<IHierarchicalElement>(Parent);
+  Ref<IHierarchicalElement> lChildElement = Supports<IHierarchicalElement>(Child);
+  if (!lChildElement)
+    return false;
+  if (lParentElement) {
+    Ref<IHierarchicalElement> lParentsParent = lParentElement->GetParent();
+    Ref<IHierarchicalElement> lChildsParent = lChildElement->GetParent();
+    if (SameObject(lParentsParent.get(), lChildsParent.get()))
+      return false; // siblings, or the same item twice
+  }
+  return WalkUpTo(Parent.get(), lChildElement, MaxLevels);
+}
+
+bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHierarchicalElement>& Child,
+                       int MaxLevels)
+{
+  return IsParentOf(Ref<IHierarchicalObject>(Parent), Ref<IHierarchicalObject>(Child), MaxLevels);
+}
+
+QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item)
+{
+  const QString lName = Item->GetObjectName();
+  Ref<IHierarchicalRoot> lRoot = Item->GetRoot();
+  if (!lRoot || !HasState(lRoot->GetState(), 14))
+    return lName;
+  QString lEncoded = QString::fromLatin1(QUrl::toPercentEncoding(lName));
+  if (lEncoded.startsWith(QLatin1Char('/')))
+    lEncoded.remove(0, 1);
+  return lEncoded;
+}
+
+QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
+{
+  Ref<IHierarchicalElement> lParent = Element->GetParent();
+  if (!lParent)
+    return {};
+  QString lPath = lParent->GetFormattedString(Own(vt_FullPath));
+  const QString lDelimiter = Element->GetFormattedString(Own(vt_PathDelimiter));
+  auto lEnsureDelimiter = [&lDelimiter](QString& pText) {
+    if (!pText.isEmpty() && !pText.endsWith(lDelimiter, Qt::CaseInsensitive))
+      pText += lDelimiter;
+  };
+  switch (Element->GetHierarchicalObjectType()) {
+    case htFolder:
+      lEnsureDelimiter(lPath);
+      lPath += GetEncodedObjectName(Ref<IHierarchicalObject>(Element));
+      lEnsureDelimiter(lPath);
+      return lPath;
+    case htFile:
+      lEnsureDelimiter(lPath);
+      return lPath + GetEncodedObjectName(Ref<IHierarchicalObject>(Element));
+    case htFileCollection:
+      return lPath;
+  }
+  return lPath;
+}

@@ -1,0 +1,216 @@
+// Small value types that the scan, presenters, exporters and file operations pass to each
+// other: output media (TMediaType), which items a tree walk takes (TRecursionLevel),
+// summary texts, item counters, list styles, arrays of items with their helpers, the two
+// observables of roots and mark states, and atomic changes of state words.
+//
+// The records are values copied between threads. AtomicIncludeStates/AtomicExcludeStates
+// are the only concurrent writers of a state word; readers read it plainly. TItemCount
+// belongs to one thread.
+#pragma once
+
+#include "core/containers/Qiv.Generics.HashSet.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
+
+#include <atomic>
+#include <cstdint>
+
+// ---- Output media -------------------------------------------------------------------------
+
+enum TMediaType : uint8_t { cmScreen, cmExcel, cmText, cmPrinter, cmHTML, cmCSV, cmXML, cmMail, cmTouchUI, cmPDF, cmSQLite };
+QIV_ENUM_NAMES(TMediaType, "cmScreen", "cmExcel", "cmText", "cmPrinter", "cmHTML", "cmCSV", "cmXML", "cmMail",
+               "cmTouchUI", "cmPDF", "cmSQLite");
+using TMediaTypes = TSmallSet<TMediaType, uint16_t>;
+
+struct TMediaTypeHelper
+{
+  // "Excel", "Text", ... (empty for cmScreen). cmTouchUI raises EUnknownEnumException.
+  static QString GetCaption(TMediaType pMediaType);
+  // The name on the command line and in scheduled tasks ("EXCEL"). cmTouchUI raises.
+  static QString ToCommandLineName(TMediaType pMediaType);
+};
+
+// ---- Which items a walk takes -------------------------------------------------------------
+
+using IFormatterViewStateProvider = IViewStateProvider<Ref<IMetaDataFormatter>>;
+
+struct TRecursionLevel
+{
+  // The column of the threshold; vt_DirLevel means a depth limit.
+  TShellColumnId MetaData;
+  // The deepest relative level for vt_DirLevel, else the least value.
+  double Value = 0;
+  bool IncludeExpandedOnly = false;
+  bool IncludeInitializedOnly = false;
+  TMarkState MarkState = ms_All;
+  Ref<IFormatterViewStateProvider> QueryablePresenter;
+  THierarchicalObjectTypes HierarchicalObjectTypes;
+  // Above 0: items whose value of FilterSmallerThanMetaData is smaller are left out.
+  int64_t FilterSmallerThan = 0;
+  TShellColumnId FilterSmallerThanMetaData;
+  bool FlatListOnly = false;
+
+  static TRecursionLevel Create(const TShellColumnId& pMetaData, double pValue, bool pIncludeExpandedOnly,
+                                THierarchicalObjectTypes pHierarchicalObjectTypes,
+                                const Ref<IFormatterViewStateProvider>& pQueryablePresenter);
+  static TRecursionLevel Unrestricted();
+  static TRecursionLevel Full();
+  static TRecursionLevel AllFiles();
+  // The neutral element of Maximize.
+  static TRecursionLevel Minimal();
+
+  // Same MetaData, Value, IncludeExpandedOnly and kinds; other fields are not compared.
+  bool Equals(const TRecursionLevel& pCompareTo) const noexcept;
+  bool IsFull() const noexcept;
+  // The level that includes everything either level includes.
+  TRecursionLevel Maximize(const TRecursionLevel& pMergeWith) const;
+  bool ShouldInclude(const Ref<IMetaDataFormatter>& pData, bool pForEnumeration) const;
+  // The size format applied to Round(Value); without a format (suAuto, 0, iuAlways).
+  QString ToString(const TSizeFormat& pSizeFormat) const;
+  QString ToString() const;
+};
+
+// ---- Summaries, counters and styles -------------------------------------------------------
+
+// TFilesFolders (ffFilesOnly, ffFoldersOnly, ffFilesAndFolders) comes with the shell types.
+struct TSummaryFormatOptions
+{
+  TMarkState MarkState = ms_All;
+  bool IncludeSize = false;
+  TSizeFormat SizeFormat;
+  TFilesFolders Context = ffFilesAndFolders;
+  QString Title;
+
+  static TSummaryFormatOptions Create(TMarkState pMarkState, TFilesFolders pContext, bool pIncludeSize,
+                                     const TSizeFormat& pSizeFormat, const QString& pTitle);
+};
+
+struct TItemCount
+{
+  int64_t Files = 0;
+  int64_t Folders = 0;
+
+  static constexpr TItemCount CreateNew() noexcept { return {}; }
+  void IncreaseFilesCount(int64_t pAmount) noexcept { Files += pAmount; }
+  void IncreaseFolderCount(int64_t pAmount) noexcept { Folders += pAmount; }
+};
+
+enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+QIV_ENUM_NAMES(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut");
+using TFontStyles = TSmallSet<TFontStyle, uint8_t>;
+
+// System colours stay symbolic here; the user interface resolves them.
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clGray = 0x808080;
+inline constexpr TColor clWindow = 0xFF000005;
+inline constexpr TColor clHighlight = 0xFF00000D;
+
+// A text style of list rows. (The form taken from a canvas lives with the user interface.)
+struct TCustomStyleSettings
+{
+  TColor FontColor = clBlack;
+  TFontStyles FontStyle;
+  TColor BackGroundColor = clWhite;
+  TColor FontColorSelected = clWindow;
+  TFontStyles FontStyleSelected;
+  TColor BackGroundColorSelected = clHighlight;
+  TColor FontColorTextHint = clGray;
+
+  // Without a canvas: black text without style on white.
+  static TCustomStyleSettings Create() noexcept { return {}; }
+};
+
+// ---- Mark states, object kinds and operations ---------------------------------------------
+
+struct TMarkStateHelper
+{
+  static QString GetCaption(TMarkState pMarkState);
+  // ms_All vsVisible, ms_Checked vsChecked, ms_Selected vsSelected; others raise
+  // EInvalidArgumentValue.
+  static TViewState ToViewState(TMarkState pMarkState);
+};
+
+enum TFileOperationType : uint8_t {
+  MoveOperation,
+  CopyOperation,
+  DeleteOperation,
+  DeleteNoUndoOperation,
+  ZipOperation,
+  ExecOperation,
+  CompressOperation,
+  DeCompressOperation,
+  NoOperation,
+  PasteOperation
+};
+QIV_ENUM_NAMES(TFileOperationType, "MoveOperation", "CopyOperation", "DeleteOperation", "DeleteNoUndoOperation",
+               "ZipOperation", "ExecOperation", "CompressOperation", "DeCompressOperation", "NoOperation",
+               "PasteOperation");
+
+struct TFileOperationTypeHelper
+{
+  static QString GetCaption(TFileOperationType pOperation);
+};
+
+struct THierarchicalObjectTypesHelper
+{
+  // Adds the kinds whose bits 0..2 are set (1 folders, 2 files, 4 "[Files]" nodes).
+  static THierarchicalObjectTypes FromInteger(THierarchicalObjectTypes pTypes, int Value) noexcept;
+  static int ToInteger(THierarchicalObjectTypes pTypes) noexcept { return pTypes.Bits(); }
+  static int Count(THierarchicalObjectTypes pTypes) noexcept;
+  // Raises EInvalidOperation unless exactly one kind is in the set.
+  static THierarchicalObjectType ToHierarchicalObjectType(THierarchicalObjectTypes pTypes);
+};
+
+// ---- State words --------------------------------------------------------------------------
+
+// ORs Flags in with a compare-and-swap loop; true when the word changed.
+bool AtomicIncludeStates(std::atomic<uint32_t>& States, uint32_t Flags) noexcept;
+// Clears Flags with a compare-and-swap loop; answers the word as it was before.
+uint32_t AtomicExcludeStates(std::atomic<uint32_t>& States, uint32_t Flags) noexcept;
+// Bit 0..31 is set; false for a bit above 31.
+constexpr bool HasState(uint32_t States, uint32_t Bit) noexcept
+{
+  return Bit <= 31 && ((States >> Bit) & 1u) != 0;
+}
+
+// ---- Item arrays and ancestry -------------------------------------------------------------
+
+struct THierarchicalObjectsHelper
+{
+  static void AddRange(THierarchicalObjects& pItems, const THierarchicalObjects& Other);
+  static void AssignFromList(THierarchicalObjects& pItems, const Ref<IEnumerable<Ref<IHierarchicalObject>>>& List);
+  static int Count(const THierarchicalObjects& pItems) noexcept { return static_cast<int>(pItems.size()); }
+  // Every "[Files]" entry is replaced by the files it holds, appended at the end.
+  static void ExpandFileCollections(THierarchicalObjects& pItems);
+  // Clears every entry that lies inside another entry (the same item twice is no
+  // nesting); with Compact the cleared entries are removed.
+  static void RemoveNestedItems(THierarchicalObjects& pItems, bool Compact);
+  // Removes the nil entries, keeping the order.
+  static void Compact(THierarchicalObjects& pItems);
+  // Removes the first occurrence (by identity).
+  static void Remove(THierarchicalObjects& pItems, const Ref<IHierarchicalObject>& Item);
+};
+
+// Parent is Child's ancestor within MaxLevels levels ("[Files]" nodes do not count);
+// 2147483647 means any depth.
+bool IsParentOf(const Ref<IHierarchicalObject>& Parent, const Ref<IHierarchicalObject>& Child, int MaxLevels);
+bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHierarchicalElement>& Child,
+                       int MaxLevels);
+// The item's name; URL-encoded as a path segment when its root is addressed by URL.
+QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item);
+// The element's full path text built from its parent's; empty without a parent.
+QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element);
+
+// Root state bit: the root is addressed by URL.
+inline constexpr TRootStates RootStateUrlAddressed = 0x4000;
+
+// ---- Observables --------------------------------------------------------------------------
+
+class TRootObservable : public TObservable<Ref<IHierarchicalRoot>>, public virtual IRootObservable
+{
+};
+
+class TMarkStateObservable : public TObservable<TMarkState>, public virtual IMarkStateObservable
+{
+};

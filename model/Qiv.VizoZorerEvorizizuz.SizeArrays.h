@@ -1,0 +1,41 @@
+// The two kinds of statistics arrays in use: by file extension (keys ".txt", lower-cased)
+// and by owner (keys as the scan reports them, case-sensitive). Threads: as
+// TCustomAssocSizeArray.
+#pragma once
+
+#include "model/Qiv.AssocSizeArray.h"
+
+class TExtensionSizeArray : public TCustomAssocSizeArray
+{
+public:
+  static constexpr TAssocSizeArrayOptions DefaultOptions() noexcept { return {aoToLower}; }
+
+  explicit TExtensionSizeArray(TAssocSizeArrayOptions pOptions = DefaultOptions());
+
+  // An empty extension is counted under ".".
+  void AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable) override;
+  // "*" and the key: ".txt" gives "*.txt".
+  QString KeyToPattern(const QString& Key) override;
+  // vt_Name: the key, "(none)" for "." or an empty key.
+  QString GetFormattedString(const QString& Key, const TShellColumnId& Column, const TSizeFormat& SizeFormat,
+                             const Ref<IBasicSizeData>& Parent) override;
+
+protected:
+  Ref<TCustomAssocSizeArray> CreateEmpty(TAssocSizeArrayOptions pOptions) const override;
+};
+
+class TUserSizeArray : public TCustomAssocSizeArray
+{
+public:
+  static constexpr TAssocSizeArrayOptions DefaultOptions() noexcept { return {}; }
+
+  explicit TUserSizeArray(TAssocSizeArrayOptions pOptions = DefaultOptions());
+
+  // vt_Name and vt_Owner: the key. vt_UserFullName and vt_UserComment: the account's full
+  // name and comment (none known yet: empty).
+  QString GetFormattedString(const QString& Key, const TShellColumnId& Column, const TSizeFormat& SizeFormat,
+                             const Ref<IBasicSizeData>& Parent) override;
+
+protected:
+  Ref<TCustomAssocSizeArray> CreateEmpty(TAssocSizeArrayOptions pOptions) const override;
+};

@@ -1,0 +1,76 @@
+#include "core/diagnostics/Qiv.LogRedaction.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Args(std::initializer_list<const char*> pArguments)
+{
+  QStringList lList;
+  for (const char* lArgument : pArguments)
+    lList.append(QString::fromUtf8(lArgument));
+  return lList;
+}
+
+TEST(LogRedaction, MasksSecretSwitchValuesInEveryFormAndKeepsTheRest)
+{
+  struct TCase
+  {
+    QStringList Given;
+    QStringList Expected;
+  };
+  const TCase cCases[] = {
+      {Args({"korvalin", "-PASSWORD", "hunter2", "/SCAN", "/home"}),
+       Args({"korvalin", "-PASSWORD", "*****", "/SCAN", "/home"})},
+      {Args({"korvalin", "/password", "x"}), Args({"korvalin", "/password", "*****"})},
+      {Args({"korvalin", "-EncryptedPassword", "AB12CD"}), Args({"korvalin", "-EncryptedPassword", "*****"})},
+      {Args({"korvalin", "-PASSWORD=hunter2"}), Args({"korvalin", "-PASSWORD=*****"})},
+      {Args({"korvalin", "/Password:hunter2", "-NOGUI"}), Args({"korvalin", "/Password:*****", "-NOGUI"})},
+      {Args({"korvalin", "--password=a:b=c"}), Args({"korvalin", "--password=*****"})},
+      {Args({"korvalin", "\"-PASSWORD=two words\""}), Args({"korvalin", "\"-PASSWORD=*****\""})},
+      // A value that looks like a switch is still the password.
+      {Args({"korvalin", "-PASSWORD", "-DEBUGLOG"}), Args({"korvalin", "-PASSWORD", "*****"})},
+      // Not secret switches.
+      {Args({"korvalin", "-PASSWORDS", "x", "-USERNAME", "bob"}),
+       Args({"korvalin", "-PASSWORDS", "x", "-USERNAME", "bob"})},
+      {Args({"korvalin", "PASSWORD", "x"}), Args({"korvalin", "PASSWORD", "x"})},
+      // The switch as the last argument.
+      {Args({"korvalin", "-PASSWORD"}), Args({"korvalin", "-PASSWORD"})},
+      // Credentials in scan targets.
+      {Args({"korvalin", "ssh://bob:pa@ss@server:22/srv/data"}), Args({"korvalin", "ssh://bob:*****@server:22/srv/data"})},
+      {Args({"korvalin", "bob:hunter2@server:/srv"}), Args({"korvalin", "bob:*****@server:/srv"})},
+      {Args({"korvalin", "s3://AKIA:wJalr/XUtnF@bucket/x"}), Args({"korvalin", "s3://AKIA:*****@bucket/x"})},
+      // Addresses without a password, mail addresses, plain paths.
+      {Args({"korvalin", "ssh://bob@server/srv", "ssh://server:22/srv", "bob@example.com", "/tmp/a:b@c"}),
+       Args({"korvalin", "ssh://bob@server/srv", "ssh://server:22/srv", "bob@example.com", "/tmp/a:b@c"})},
+  };
+  for (const TCase& lCase : cCases)
+    EXPECT_EQ(TLogRedaction::RedactArguments(lCase.Given), lCase.Expected)
+        << qPrintable(lCase.Given.join(QLatin1Char(' ')));
+}
+
+TEST(LogRedaction, TheCommandLineNamesNoSecretAndQuotesArgumentsWithBlanks)
+{
+  const QStringList lArguments = Args({"/opt/korvalin", "-USERNAME", "bob", "-PASSWORD", "correct horse",
+                                       "/SCAN", "ftp://bob:correct horse@nas/share", "-EXPORT", "/tmp/my file.csv"});
+  const QString lLine = TLogRedaction::RedactedCommandLine(lArguments);
+  EXPECT_FALSE(lLine.contains(QStringLiteral("correct"))) << qPrintable(lLine);
+  EXPECT_FALSE(lLine.contains(QStringLiteral("horse"))) << qPrintable(lLine);
+  EXPECT_TRUE(lLine.startsWith(QStringLiteral("/opt/korvalin -USERNAME bob -PASSWORD ***** /SCAN ")));
+  EXPECT_TRUE(lLine.endsWith(QStringLiteral(" -EXPORT \"/tmp/my file.csv\""))) << qPrintable(lLine);
+}
+
+TEST(LogRedaction, RegisteredSecretsAreMaskedAnywhereInAText)
+{
+  TLogRedaction::RegisterSecretsOf(Args({"korvalin", "-PASSWORD", "hunter22", "/ENCRYPTEDPASSWORD:QUJDREVG", "-PASSWORD", "abc"}));
+  EXPECT_EQ(TLogRedaction::SecretsOf(Args({"k", "-password", "\"quoted\""})), Args({"quoted"}));
+  EXPECT_EQ(TLogRedaction::Redact(QStringLiteral("logon hunter22 / QUJDREVG; tabc")),
+            QStringLiteral("logon ***** / *****; tabc"))
+      << "values shorter than the minimum are left in free text";
+  EXPECT_EQ(TLogRedaction::Redact(QStringLiteral("see https://joe:pw@host/x and ftp://host/y")),
+            QStringLiteral("see https://joe:*****@host/x and ftp://host/y"));
+  TLogRedaction::ClearSecrets();
+  EXPECT_EQ(TLogRedaction::Redact(QStringLiteral("hunter22")), QStringLiteral("hunter22"));
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// Helpers of the ZIP tests: archives written byte by byte (stored entries with any raw name,
+// host system and Unix mode, for names and entries no ordinary tool writes), and running
+// Info-ZIP's zip and unzip.
+#pragma once
+
+#include "platform/Platform.FileNames.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <dirent.h>
+
+struct TRawZipEntry
+{
+  QByteArray Name;
+  QByteArray Content;
+  uint8_t Host = 3;     // "version made by": 0 MS-DOS, 3 Unix, 10 NTFS
+  uint32_t Mode = 0100644; // Unix mode (upper half of the external attributes) for Unix hosts
+};
+
+inline uint32_t ZipCrc32(const QByteArray& pData)
+{
+  uint32_t lCrc = 0xFFFFFFFFu;
+  for (const char c : pData)
+  {
+    lCrc ^= uint8_t(c);
+    for (int k = 0; k < 8; ++k)
+      lCrc = (lCrc >> 1) ^ (0xEDB88320u & (0u - (lCrc & 1u)));
+  }
+  return ~lCrc;
+}
+
+inline void PutLE(QByteArray& pOut, uint64_t pValue, int pBytes)
+{
+  for (int i = 0; i < pBytes; ++i)
+    pOut.append(char((pValue >> (8 * i)) & 0xFF));
+}
+
+// A complete ZIP file of stored entries, without the UTF-8 flag.
+inline QByteArray BuildRawZip(const QList<TRawZipEntry>& pEntries)
+{
+  QByteArray lOut;
+  QByteArray lCentral;
+  for (const TRawZipEntry& lEntry : pEntries)
+  {
+    const uint32_t lOffset = uint32_t(lOut.size());
+    const uint32_t lCrc = ZipCrc32(lEntry.Content);
+    auto lCommon = [&](QByteArray& pTo) {
+      PutLE(pTo, 10, 2);     // version needed
+      PutLE(pTo, 0, 2);      // flags
+      PutLE(pTo, 0, 2);      // stored
+      PutLE(pTo, 0, 2);      // time
+      PutLE(pTo, 0x5921, 2); // date 2024-09-01
+      PutLE(pTo, lCrc, 4);
+      PutLE(pTo, uint64_t(lEntry.Content.size()), 4);
+      PutLE(pTo, uint64_t(lEntry.Content.size()), 4);
+      PutLE(pTo, uint64_t(lEntry.Name.size()), 2);
+      PutLE(pTo, 0, 2); // extra
+    };
+    PutLE(lOut, 0x04034b50, 4);
+    lCommon(lOut);
+    lOut += lEntry.Name;
+    lOut += lEntry.Content;
+
+    PutLE(lCentral, 0x02014b50, 4);
+    PutLE(lCentral, uint64_t(lEntry.Host) << 8 | 20, 2);
+    lCommon(lCentral);
+    PutLE(lCentral, 0, 2); // comment
+    PutLE(lCentral, 0, 2); // disk
+    PutLE(lCentral, 0, 2); // internal attributes
+    PutLE(lCentral, lEntry.Host == 3 ? uint64_t(lEntry.Mode) << 16 : 0, 4);
+    PutLE(lCentral, lOffset, 4);
+    lCentral += lEntry.Name;
+  }
+  const uint32_t lCentralOffset = uint32_t(lOut.size());
+  lOut += lCentral;
+  PutLE(lOut, 0x06054b50, 4);
+  PutLE(lOut, 0, 4);
+  PutLE(lOut, uint64_t(pEntries.size()), 2);
+  PutLE(lOut, uint64_t(pEntries.size()), 2);
+  PutLE(lOut, uint64_t(lCentral.size()), 4);
+  PutLE(lOut, lCentralOffset, 4);
+  PutLE(lOut, 0, 2);
+  return lOut;
+}
+
+struct TCentralEntry
+{
+  uint16_t Flags = 0;
+  uint16_t Method = 0;
+};
+
+// The raw names of a ZIP file's central directory with their general-purpose flags and
+// compression methods.
+inline QMap<QByteArray, TCentralEntry> ReadCentralDirectory(const QByteArray& pZip)
+{
+  auto lLE = [&](qsizetype pAt, int pBytes) {
+    uint32_t lValue = 0;
+    for (int i = pBytes - 1; i >= 0; --i)
+      lValue = lValue << 8 | uint8_t(pZip[pAt + i]);
+    return lValue;
+  };
+  QMap<QByteArray, TCentralEntry> lEntries;
+  for (qsizetype lAt = pZip.indexOf("PK\x01\x02"); lAt >= 0 && lAt + 46 <= pZip.size();
+       lAt = pZip.indexOf("PK\x01\x02", lAt + 46))
+  {
+    const qsizetype lNameLength = lLE(lAt + 28, 2);
+    lEntries.insert(pZip.mid(lAt + 46, lNameLength), TCentralEntry{uint16_t(lLE(lAt + 8, 2)), uint16_t(lLE(lAt + 10, 2))});
+  }
+  return lEntries;
+}
+
+// Runs a program in pFolder; returns its exit code (-1 when it could not run).
+inline int RunTool(const QString& pFolder, const QString& pProgram, const QStringList& pArguments,
+                   QByteArray* pOutput = nullptr)
+{
+  QProcess lProcess;
+  lProcess.setWorkingDirectory(pFolder);
+  lProcess.start(pProgram, pArguments);
+  if (!lProcess.waitForFinished(60000) || lProcess.exitStatus() != QProcess::NormalExit)
+    return -1;
+  if (pOutput != nullptr)
+    *pOutput = lProcess.readAllStandardOutput();
+  return lProcess.exitCode();
+}
+
+// The names in a folder as the file-name codec decodes them, sorted; "." and ".." left out.
+inline QStringList ListFolder(const QString& pFolder)
+{
+  QStringList lNames;
+  DIR* lDir = ::opendir(EncodeFileName(pFolder).constData());
+  if (lDir == nullptr)
+    return lNames;
+  while (const dirent* lEntry = ::readdir(lDir))
+  {
+    const QString lName = DecodeFileName(lEntry->d_name);
+    if (lName != QStringLiteral(".") && lName != QStringLiteral(".."))
+      lNames.append(lName);
+  }
+  ::closedir(lDir);
+  lNames.sort();
+  return lNames;
+}

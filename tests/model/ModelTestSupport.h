@@ -1,0 +1,64 @@
+// Test doubles for the size model: a formatter that answers fixed plain values, and a
+// settings snapshot that a test installs for its duration.
+#pragma once
+
+#include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+// Answers the plain values it was given; other columns have no value.
+class TFixedFormatter : public TInterfacedObject, public virtual IMetaDataFormatter
+{
+public:
+  TFixedFormatter(std::initializer_list<std::pair<TShellColumnId, int64_t>> pValues)
+  {
+    for (const auto& [lColumn, lValue] : pValues)
+      fValues.insert(lColumn, lValue);
+  }
+  QString GetFormattedString(const TShellColumnId& pViewType) override
+  {
+    return QString::number(GetPlainValue(pViewType));
+  }
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override { return fValues.value(pViewType, NoPlainValue); }
+
+private:
+  QHash<TShellColumnId, int64_t> fValues;
+};
+
+inline constexpr TShellColumnId OwnColumn(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// A formatter of one file: size, allocated space and one file.
+inline Ref<IMetaDataFormatter> FileOf(int64_t pSize, int64_t pAllocated)
+{
+  return Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{
+    {OwnColumn(vt_Size), pSize}, {OwnColumn(vt_Allocated), pAllocated}, {OwnColumn(vt_Files), 1},
+    {OwnColumn(vt_Folders), 0}, {CompressionStateColumn, 0}});
+}
+
+// Installs a settings snapshot and an English locale; restores the defaults afterwards.
+class TModelSettingsScope
+{
+public:
+  explicit TModelSettingsScope(TModelSettings pSettings = {})
+  {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(std::move(pSettings)));
+  }
+  ~TModelSettingsScope()
+  {
+    TModelSettings::SetCurrent(nullptr);
+    QLocale::setDefault(fSavedLocale);
+  }
+
+private:
+  QLocale fSavedLocale;
+};

@@ -1,0 +1,225 @@
+// Statistics arrays by name, on one thread: key rules, non-empty keys, sorting, cells,
+// merging and colours.
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AssocSizeArray : public ::testing::Test
+{
+protected:
+  TModelSettingsScope fScope;
+};
+
+TNamedSizeData* EntryOf(const Ref<ICustomAssocSizeArray>& pArray, const QString& pKey)
+{
+  Ref<IBasicSizeData> lEntry;
+  if (!pArray->TryGetValue(pKey, lEntry))
+    return nullptr;
+  return dynamic_cast<TNamedSizeData*>(lEntry.get());
+}
+
+TEST_F(AssocSizeArray, ExtensionKeysIgnoreCaseOwnerKeysDoNot)
+{
+  Ref<ICustomAssocSizeArray> lExtensions = Make<TExtensionSizeArray>();
+  lExtensions->AddSizes(QStringLiteral(".TXT"), FileOf(10, 4096));
+  lExtensions->AddSizes(QStringLiteral(".txt"), FileOf(5, 4096));
+  EXPECT_EQ(lExtensions->GetCount(false), 1);
+  TNamedSizeData* lEntry = EntryOf(lExtensions, QStringLiteral(".Txt"));
+  ASSERT_TRUE(lEntry);
+  EXPECT_EQ(lEntry->GetName(), QStringLiteral(".TXT")); // the form added first
+  EXPECT_EQ(lEntry->GetSize(), 15);
+  EXPECT_EQ(lEntry->GetFiles(), 2);
+  EXPECT_EQ(lExtensions->GetKeys(false), QStringList{QStringLiteral(".txt")});
+
+  Ref<ICustomAssocSizeArray> lOwners = Make<TUserSizeArray>();
+  lOwners->AddSizes(QStringLiteral("Anna"), FileOf(1, 1));
+  lOwners->AddSizes(QStringLiteral("anna"), FileOf(1, 1));
+  EXPECT_EQ(lOwners->GetCount(false), 2);
+}
+
+TEST_F(AssocSizeArray, LocaleLowerCaseMapping)
+{
+  QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+  Ref<ICustomAssocSizeArray> lExtensions = Make<TExtensionSizeArray>();
+  lExtensions->AddSizes(QStringLiteral(".INI"), FileOf(1, 1));
+  EXPECT_EQ(lExtensions->GetKeys(false), QStringList{QStringLiteral(".\u0131n\u0131")});
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  lExtensions->AddSizes(QStringLiteral(".\u00C4PFEL"), FileOf(1, 1));
+  EXPECT_TRUE(lExtensions->GetKeys(false).contains(QStringLiteral(".\u00E4pfel")));
+}
+
+TEST_F(AssocSizeArray, EmptyKeys)
+{
+  Ref<ICustomAssocSizeArray> lExtensions = Make<TExtensionSizeArray>();
+  lExtensions->AddSizes(QString(), FileOf(3, 4096));
+  EXPECT_EQ(lExtensions->GetKeys(true), QStringList{QStringLiteral(".")});
+  const TSizeFormat lFormat = TSizeFormat::Default();
+  EXPECT_EQ(lExtensions->GetFormattedString(QStringLiteral("."), OwnColumn(vt_Name), lFormat, nullptr),
+            QStringLiteral("(none)"));
+  EXPECT_EQ(lExtensions->KeyToPattern(QStringLiteral(".txt")), QStringLiteral("*.txt"));
+
+  Ref<ICustomAssocSizeArray> lOwners = Make<TUserSizeArray>();
+  lOwners->AddSizes(QString(), FileOf(3, 4096));
+  EXPECT_EQ(lOwners->GetKeys(true), QStringList{QStringLiteral("(none)")});
+  EXPECT_EQ(lOwners->KeyToPattern(QStringLiteral("root")), QStringLiteral("root"));
+}
+
+TEST_F(AssocSizeArray, NonEmptyKeysAndCount)
+{
+  Ref<ICustomAssocSizeArray> lArray = Make<TExtensionSizeArray>();
+  lArray->GetOrCreate(QStringLiteral(".zero"));
+  EXPECT_TRUE(lArray->IsEmpty());
+  EXPECT_EQ(lArray->GetCount(true), 0);
+  EXPECT_EQ(lArray->GetCount(false), 1);
+  lArray->AddSizes(QStringLiteral(".a"), FileOf(1, 0));
+  EXPECT_FALSE(lArray->IsEmpty());
+  EXPECT_EQ(lArray->GetKeys(true), QStringList{QStringLiteral(".a")});
+  // A change made through the entry directly does not drop the cache; AddSizes does.
+  lArray->GetOrCreate(QStringLiteral(".zero"))->SetFiles(1);
+  EXPECT_EQ(lArray->GetCount(true), 1);
+  lArray->AddSizes(QStringLiteral(".b"), FileOf(1, 0));
+  EXPECT_EQ(lArray->GetCount(true), 3);
+  lArray->Clear();
+  EXPECT_EQ(lArray->GetCount(false), 0);
+  EXPECT_TRUE(lArray->GetKeys(true).isEmpty());
+}
+
+TEST_F(AssocSizeArray, SortingByValueAndByShare)
+{
+  TModelSettings lSettings;
+  lSettings.DefaultViewTypeForPercent = OwnColumn(vt_Files);
+  TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(lSettings));
+
+  Ref<ICustomAssocSizeArray> lArray = Make<TExtensionSizeArray>();
+  lArray->AddSizes(QStringLiteral(".small"), FileOf(10, 0));
+  for (int i = 0; i < 3; ++i)
+    lArray->AddSizes(QStringLiteral(".many"), FileOf(20, 0));
+  lArray->AddSizes(QStringLiteral(".big"), FileOf(1000, 0));
+  lArray->GetOrCreate(QStringLiteral(".empty"));
+  EXPECT_EQ(TCustomAssocSizeArray::GetKeysSorted(lArray, OwnColumn(vt_Size)),
+            (QStringList{QStringLiteral(".big"), QStringLiteral(".many"), QStringLiteral(".small")}));
+  const QStringList lByShare = TCustomAssocSizeArray::GetKeysSorted(lArray, OwnColumn(vt_Percent));
+  ASSERT_EQ(lByShare.size(), 3);
+  EXPECT_EQ(lByShare.first(), QStringLiteral(".many")); // 3 files
+
+  EXPECT_LT(lArray->CompareKeys(QStringLiteral(".small"), QStringLiteral(".big"), OwnColumn(vt_Size)), 0);
+  EXPECT_EQ(lArray->CompareKeys(QStringLiteral(".big"), QStringLiteral(".big"), OwnColumn(vt_Size)), 0);
+  EXPECT_GT(lArray->CompareKeys(QStringLiteral(".big"), QStringLiteral(".missing"), OwnColumn(vt_Size)), 0);
+  EXPECT_TRUE(EntryOf(lArray, QStringLiteral(".missing"))); // created empty
+}
+
+TEST_F(AssocSizeArray, CellsAndChartValues)
+{
+  Ref<ICustomAssocSizeArray> lArray = Make<TExtensionSizeArray>();
+  lArray->AddSizes(QStringLiteral(".iso"), FileOf(3 * 1048576, 1048576));
+  lArray->AddSizes(QStringLiteral(".iso"), FileOf(1048576, 1048576));
+  Ref<IBasicSizeData> lParent = Make<TBasicSizeData>();
+  lParent->SetAllocated(8 * 1048576);
+  lParent->SetSize(16 * 1048576);
+  const TSizeFormat lFormat = TSizeFormat::Create(suMega, 1, iuSizeValues);
+  const QString lKey = QStringLiteral(".ISO");
+  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Name), lFormat, lParent), lKey);
+  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Size), lFormat, lParent), QStringLiteral("4.0 MB"));
+  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Files), lFormat, lParent), QStringLiteral("2"));
+  // Shares relate to the allocated space by default: 2 MB of 8 MB.
+  EXPECT_EQ(lArray->GetValue(lKey, OwnColumn(vt_Percent), lParent), 250000);
+  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Percent), lFormat, lParent), QStringLiteral("25.0 %"));
+  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Wasted), lFormat, lParent), QStringLiteral("0 Bytes"));
+  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, OwnColumn(vt_Size), lFormat, lParent), 4.0);
+  EXPECT_NEAR(lArray->GetValueAsDouble(lKey, OwnColumn(vt_Percent), lFormat, lParent), 0.25, 1e-12);
+  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, OwnColumn(vt_Files), lFormat, lParent), 2.0);
+  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, OwnColumn(vt_CompressionRate), lFormat, lParent), 0.5);
+  EXPECT_THROW(lArray->GetValueAsDouble(lKey, OwnColumn(vt_Owner), lFormat, lParent), EUnknownEnumException);
+  EXPECT_EQ(lArray->GetValue(QStringLiteral(".none"), OwnColumn(vt_Size), lParent), 0);
+  EXPECT_EQ(lArray->GetCount(false), 1); // GetValue creates nothing
+
+  Ref<ICustomAssocSizeArray> lOwners = Make<TUserSizeArray>();
+  lOwners->AddSizes(QStringLiteral("anna"), FileOf(1, 1));
+  EXPECT_EQ(lOwners->GetFormattedString(QStringLiteral("anna"), OwnColumn(vt_Owner), lFormat, nullptr),
+            QStringLiteral("anna"));
+}
+
+TEST_F(AssocSizeArray, AssignAddSubtractAndClone)
+{
+  Ref<ICustomAssocSizeArray> lSource = Make<TExtensionSizeArray>();
+  lSource->AddSizes(QStringLiteral(".A"), FileOf(10, 20));
+  lSource->AddSizes(QStringLiteral(".b"), FileOf(1, 2));
+
+  Ref<ICustomAssocSizeArray> lCopy = lSource->Clone();
+  EXPECT_TRUE(dynamic_cast<TExtensionSizeArray*>(lCopy.get()));
+  lSource->AddSizes(QStringLiteral(".a"), FileOf(10, 20)); // the copy is independent
+  ASSERT_TRUE(EntryOf(lCopy, QStringLiteral(".a")));
+  EXPECT_EQ(EntryOf(lCopy, QStringLiteral(".a"))->GetSize(), 10);
+  EXPECT_EQ(EntryOf(lCopy, QStringLiteral(".a"))->GetName(), QStringLiteral(".A"));
+
+  Ref<ICustomAssocSizeArray> lTotal = Make<TUserSizeArray>();
+  lTotal->AddSizes(QStringLiteral(".b"), FileOf(100, 100));
+  lTotal->Add(lCopy);
+  EXPECT_EQ(EntryOf(lTotal, QStringLiteral(".b"))->GetSize(), 101);
+  EXPECT_EQ(EntryOf(lTotal, QStringLiteral(".a"))->GetFiles(), 1);
+  lTotal->Subtract(lCopy);
+  EXPECT_EQ(EntryOf(lTotal, QStringLiteral(".b"))->GetSize(), 100);
+  EXPECT_EQ(lTotal->GetKeys(true), QStringList{QStringLiteral(".b")});
+
+  lTotal->Subtract(lTotal);
+  EXPECT_EQ(lTotal->GetCount(false), 0);
+
+  lTotal->Assign(lSource);
+  EXPECT_EQ(lTotal->GetCount(false), 2);
+  EXPECT_EQ(EntryOf(lTotal, QStringLiteral(".a"))->GetSize(), 20);
+  lTotal->Assign(lTotal);
+  EXPECT_EQ(lTotal->GetCount(false), 2);
+  lTotal->Assign(nullptr);
+  EXPECT_EQ(lTotal->GetCount(false), 0);
+}
+
+TEST_F(AssocSizeArray, SetEntryRefusesNil)
+{
+  Ref<TExtensionSizeArray> lArray = Make<TExtensionSizeArray>();
+  try {
+    lArray->SetEntry(QStringLiteral(".x"), nullptr);
+    FAIL();
+  } catch (const EInvalidArgumentValue& lError) {
+    EXPECT_EQ(lError.Message(), QStringLiteral("The content of a size array must not be nil. Index: .x"));
+  }
+  lArray->SetEntry(QStringLiteral(".x"), Make<TNamedSizeData>(QStringLiteral("X")));
+  EXPECT_EQ(lArray->GetCount(false), 1);
+}
+
+TEST_F(AssocSizeArray, ColoursByKey)
+{
+  EXPECT_EQ(TCustomAssocSizeArray::HashOfKey(QString()), 0x811C9DC5u);
+  EXPECT_EQ(TCustomAssocSizeArray::HashOfKey(QStringLiteral("a")), 0xE40C292Cu);
+  const QList<TColor> lColors = TModelSettings::DefaultChartColors();
+  ASSERT_EQ(lColors.size(), 13);
+  for (const char* lKey : {".txt", ".pdf", ".iso", "", ".a-very-long-extension"}) {
+    const QString lText = QString::fromUtf8(lKey);
+    const auto lHash = static_cast<int32_t>(TCustomAssocSizeArray::HashOfKey(lText));
+    const int64_t lIndex = std::abs(int64_t(lHash)) % lColors.size();
+    EXPECT_EQ(TCustomAssocSizeArray::GetColorForKey(lText), lColors.at(lIndex));
+  }
+  TModelSettings lSettings;
+  lSettings.CustomSliceColors.insert(QStringLiteral(".txt"), 0x123456);
+  TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(lSettings));
+  EXPECT_EQ(TCustomAssocSizeArray::GetColorForKey(QStringLiteral(".txt")), 0x123456u);
+}
+
+TEST_F(AssocSizeArray, GroupEntryHandsOutItsChildren)
+{
+  Ref<TSizeDataGroup> lGroup = Make<TSizeDataGroup>(QStringLiteral("Pictures"));
+  Ref<IConcurrentList<Ref<IBasicSizeData>>> lChildren = lGroup->GetChildList();
+  ASSERT_TRUE(lChildren);
+  EXPECT_EQ(lGroup->GetChildList(), lChildren);
+  lChildren->Add(Make<TNamedSizeData>(QStringLiteral(".jpg")));
+  Ref<IEnumerable<Ref<IBasicSizeData>>> lEnumerable = Supports<IEnumerable<Ref<IBasicSizeData>>>(lGroup);
+  ASSERT_TRUE(lEnumerable);
+  Ref<IEnumerator<Ref<IBasicSizeData>>> lItems = lEnumerable->GetEnumerator();
+  ASSERT_TRUE(lItems->MoveNext());
+  EXPECT_EQ(lItems->GetCurrent()->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral(".jpg"));
+  EXPECT_FALSE(lItems->MoveNext());
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// Statistics arrays shared between threads: adding, creating entries, grouping readers
+// and merging arrays from several threads at once.
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int cThreads = 8;
+
+const QString cKeys[] = {QStringLiteral(".txt"), QStringLiteral(".TXT"), QStringLiteral(".jpg"),
+                         QStringLiteral(".Jpg"), QStringLiteral(""),     QStringLiteral(".iso")};
+
+template <class TBody>
+void RunOnThreads(int pCount, TBody pBody)
+{
+  std::vector<std::thread> lThreads;
+  for (int i = 0; i < pCount; ++i)
+    lThreads.emplace_back([pBody, i] { pBody(i); });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+}
+
+int64_t SizeOfKey(const Ref<ICustomAssocSizeArray>& pArray, const QString& pKey)
+{
+  Ref<IBasicSizeData> lEntry;
+  return pArray->TryGetValue(pKey, lEntry) ? lEntry->GetSize() : -1;
+}
+
+TEST(AssocSizeArrayConcurrency, AddsFromManyThreadsSumExactly)
+{
+  TModelSettingsScope lScope;
+  constexpr int cRounds = 2000;
+  Ref<ICustomAssocSizeArray> lArray = Make<TExtensionSizeArray>();
+  std::atomic<bool> lDone{false};
+  std::thread lReader([&] {
+    // Lists and sorts while the scan adds, as the main thread does.
+    while (!lDone.load()) {
+      const QStringList lKeys = TCustomAssocSizeArray::GetKeysSorted(lArray, OwnColumn(vt_Size));
+      EXPECT_LE(lKeys.size(), 4);
+      lArray->GetFormattedString(QStringLiteral(".txt"), OwnColumn(vt_Size), TSizeFormat::Default(), nullptr);
+    }
+  });
+  RunOnThreads(cThreads, [&](int pThread) {
+    for (int i = 0; i < cRounds; ++i)
+      lArray->AddSizes(cKeys[(i + pThread) % std::size(cKeys)], FileOf(1 + pThread, 4096));
+  });
+  lDone = true;
+  lReader.join();
+
+  EXPECT_EQ(lArray->GetCount(false), 4); // .txt, .jpg, ".", .iso
+  int64_t lExpectedTotal = 0;
+  for (int t = 0; t < cThreads; ++t)
+    lExpectedTotal += int64_t(cRounds) * (1 + t);
+  int64_t lTotal = 0;
+  int64_t lFiles = 0;
+  Ref<IEnumerator<TSizeArrayPair>> lPairs = lArray->GetEnumerator();
+  while (lPairs->MoveNext()) {
+    lTotal += lPairs->GetCurrent().Value->GetSize();
+    lFiles += lPairs->GetCurrent().Value->GetFiles();
+  }
+  EXPECT_EQ(lTotal, lExpectedTotal);
+  EXPECT_EQ(lFiles, int64_t(cThreads) * cRounds);
+  EXPECT_EQ(lArray->GetKeys(true).size(), 4);
+}
+
+TEST(AssocSizeArrayConcurrency, OneEntryPerKeyWhenCreatedAtOnce)
+{
+  TModelSettingsScope lScope;
+  for (int lRound = 0; lRound < 20; ++lRound) {
+    Ref<ICustomAssocSizeArray> lArray = Make<TUserSizeArray>();
+    std::vector<Ref<IBasicSizeData>> lSeen(cThreads);
+    RunOnThreads(cThreads, [&](int pThread) { lSeen[pThread] = lArray->GetOrCreate(QStringLiteral("anna")); });
+    for (const Ref<IBasicSizeData>& lEntry : lSeen)
+      EXPECT_EQ(lEntry, lSeen.front());
+    EXPECT_EQ(lArray->GetCount(false), 1);
+  }
+}
+
+TEST(AssocSizeArrayConcurrency, MergesPerThreadArraysIntoOne)
+{
+  TModelSettingsScope lScope;
+  constexpr int cFilesPerThread = 500;
+  Ref<ICustomAssocSizeArray> lTotal = Make<TExtensionSizeArray>();
+  RunOnThreads(cThreads, [&](int pThread) {
+    // Each folder counts into its own array, then carries it to the total.
+    Ref<ICustomAssocSizeArray> lOwn = Make<TExtensionSizeArray>();
+    for (int i = 0; i < cFilesPerThread; ++i)
+      lOwn->AddSizes(i % 2 ? QStringLiteral(".a") : QStringLiteral(".B"), FileOf(2, 4096));
+    lTotal->Add(lOwn);
+    lTotal->Subtract(lOwn);
+    lTotal->Add(lOwn);
+  });
+  EXPECT_EQ(SizeOfKey(lTotal, QStringLiteral(".a")), int64_t(cThreads) * cFilesPerThread);
+  EXPECT_EQ(SizeOfKey(lTotal, QStringLiteral(".b")), int64_t(cThreads) * cFilesPerThread);
+  EXPECT_EQ(lTotal->GetKeys(true).size(), 2);
+}
+
+TEST(AssocSizeArrayConcurrency, GroupChildListIsMadeOnce)
+{
+  for (int lRound = 0; lRound < 20; ++lRound) {
+    Ref<TSizeDataGroup> lGroup = Make<TSizeDataGroup>(QStringLiteral("Group"));
+    std::vector<Ref<IConcurrentList<Ref<IBasicSizeData>>>> lLists(cThreads);
+    RunOnThreads(cThreads, [&](int pThread) {
+      lLists[pThread] = lGroup->GetChildList();
+      lLists[pThread]->Add(Make<TNamedSizeData>(QString::number(pThread)));
+    });
+    for (const auto& lList : lLists)
+      EXPECT_EQ(lList, lLists.front());
+    EXPECT_EQ(lGroup->GetChildList()->GetCount(), cThreads);
+  }
+}
+
+TEST(AssocSizeArrayConcurrency, SettingsSnapshotsChangeWhileRead)
+{
+  Ref<ICustomAssocSizeArray> lArray = Make<TExtensionSizeArray>();
+  lArray->AddSizes(QStringLiteral(".a"), FileOf(10, 20));
+  Ref<IBasicSizeData> lParent = Make<TBasicSizeData>(int64_t(40));
+  std::atomic<bool> lDone{false};
+  std::thread lWriter([&] {
+    for (int i = 0; !lDone.load(); ++i) {
+      TModelSettings lSettings;
+      lSettings.DefaultViewTypeForPercent = OwnColumn(i % 2 ? vt_Size : vt_Allocated);
+      TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(lSettings));
+    }
+  });
+  RunOnThreads(4, [&](int) {
+    for (int i = 0; i < 2000; ++i) {
+      const int64_t lShare = lArray->GetValue(QStringLiteral(".a"), OwnColumn(vt_Percent), lParent);
+      EXPECT_TRUE(lShare == 250000 || lShare == 500000) << lShare;
+    }
+  });
+  lDone = true;
+  lWriter.join();
+  TModelSettings::SetCurrent(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// Media types, recursion levels, item kinds, state words, item arrays and ancestry.
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include "core/containers/Qiv.Generics.Enumerators.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFakeRoot;
+
+// A node of a small test tree: kind, name, parent, root and plain values.
+class TFakeNode : public TInterfacedObject, public virtual IHierarchicalElement
+{
+public:
+  TFakeNode(THierarchicalObjectType pType, QString pName, Ref<IHierarchicalElement> pParent,
+            Ref<IHierarchicalRoot> pRoot)
+    : fType(pType)
+    , fName(std::move(pName))
+    , fParent(std::move(pParent))
+    , fRoot(std::move(pRoot))
+  {
+  }
+  void SetPlainValue(TViewType pColumn, int64_t pValue) { fValues.insert(OwnColumn(pColumn), pValue); }
+  void AddChild(const Ref<IHierarchicalElement>& pChild) { fChildren.append(pChild); }
+  void SetRemoving() { fStates.Include(fsRemoving); }
+  // Breaks the parent-child cycles of the test tree.
+  void Unlink()
+  {
+    fChildren.clear();
+    fParent = nullptr;
+  }
+
+  QString GetFormattedString(const TShellColumnId& pViewType) override
+  {
+    if (pViewType == OwnColumn(vt_FullPath))
+      return fFullPath;
+    if (pViewType == OwnColumn(vt_PathDelimiter))
+      return QStringLiteral("/");
+    return {};
+  }
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override { return fValues.value(pViewType, NoPlainValue); }
+  QString GetObjectName() override { return fName; }
+  QString GetFullPath() override { return fFullPath; }
+  TAttributes GetAttributes() override { return AttributesUnknown; }
+  TQivFileTime GetLastAccessDate() override { return {}; }
+  TQivFileTime GetLastChangeDate() override { return {}; }
+  int64_t GetSize() override { return GetPlainValue(OwnColumn(vt_Size)); }
+  int64_t GetAllocated() override { return GetPlainValue(OwnColumn(vt_Allocated)); }
+  bool IsFolder() override { return fType == htFolder; }
+  TMetaDataArray GetAdditionalMetaData() override { return {}; }
+  THierarchicalObjectType GetHierarchicalObjectType() override { return fType; }
+  Ref<IHierarchicalRoot> GetRoot() override { return fRoot; }
+  void Assign(const Ref<IHierarchicalBase>&) override {}
+  Ref<IHierarchicalElement> GetParent() override { return fParent; }
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> GetEnumeratorFiltered(const TRecursionLevel& pLevel) override
+  {
+    QList<Ref<IHierarchicalElement>> lIncluded;
+    for (const Ref<IHierarchicalElement>& lChild : fChildren)
+      if (pLevel.HierarchicalObjectTypes.Contains(lChild->GetHierarchicalObjectType()))
+        lIncluded.append(lChild);
+    Ref<IHierarchicalElementEnumerator> lEnumerator =
+      Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(lIncluded);
+    return TFuture<Ref<IHierarchicalElementEnumerator>>::CreateAndQueue([lEnumerator] { return lEnumerator; },
+                                                                         nullptr);
+  }
+  Ref<IHierarchicalElement> GetSubFolder(const QString&, bool, THierarchicalObjectTypes) override { return nullptr; }
+  TFolderStates GetFolderState() override { return fStates; }
+  bool ChangeFolderStatesInterlocked(TFolderStates, TFolderStates) override { return false; }
+  void AddSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&) override {}
+  void SubSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&) override {}
+
+  QString fFullPath;
+
+private:
+  THierarchicalObjectType fType;
+  QString fName;
+  Ref<IHierarchicalElement> fParent;
+  Ref<IHierarchicalRoot> fRoot;
+  QList<Ref<IHierarchicalElement>> fChildren;
+  QHash<TShellColumnId, int64_t> fValues;
+  TFolderStates fStates;
+};
+
+class TFakeRoot : public TInterfacedObject, public virtual IHierarchicalRoot
+{
+public:
+  QString GetFormattedString(const TShellColumnId&) override { return {}; }
+  int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
+  QString GetPath() override { return QStringLiteral("/"); }
+  Ref<IHierarchicalElement> GetRootFolder() override { return fRootFolder; }
+  TRootStates GetState() override { return fState; }
+  void SetState(TRootStates Value) override { fState = Value; }
+  QString GetRootTypeName() override { return QStringLiteral("TFakeRoot"); }
+  void Scan() override {}
+  QString ToString() override { return GetPath(); }
+  void Dispose() override { fRootFolder = nullptr; }
+
+  Ref<IHierarchicalElement> fRootFolder;
+  TRootStates fState = 0;
+};
+
+// root/ -> sub/ -> [Files] -> file.txt; root/ -> [Files] -> top.txt
+struct TFakeTree
+{
+  Ref<TFakeRoot> Root = Make<TFakeRoot>();
+  Ref<TFakeNode> RootFolder;
+  Ref<TFakeNode> Sub;
+  Ref<TFakeNode> SubFiles;
+  Ref<TFakeNode> File;
+  Ref<TFakeNode> RootFiles;
+  Ref<TFakeNode> Top;
+
+  TFakeTree()
+  {
+    RootFolder = Make<TFakeNode>(htFolder, QStringLiteral("root"), nullptr, Root);
+    Root->fRootFolder = RootFolder;
+    Sub = Node(htFolder, QStringLiteral("sub"), RootFolder);
+    SubFiles = Node(htFileCollection, QStringLiteral("[Files]"), Sub);
+    File = Node(htFile, QStringLiteral("file.txt"), SubFiles);
+    RootFiles = Node(htFileCollection, QStringLiteral("[Files]"), RootFolder);
+    Top = Node(htFile, QStringLiteral("top.txt"), RootFiles);
+  }
+  ~TFakeTree()
+  {
+    for (const Ref<TFakeNode>& lNode : fAll)
+      lNode->Unlink();
+    Root->Dispose();
+  }
+  Ref<TFakeNode> Node(THierarchicalObjectType pType, const QString& pName, const Ref<TFakeNode>& pParent)
+  {
+    Ref<TFakeNode> lNode = Make<TFakeNode>(pType, pName, pParent, Root);
+    pParent->AddChild(lNode);
+    fAll.append(lNode);
+    fAll.append(pParent);
+    return lNode;
+  }
+
+private:
+  QList<Ref<TFakeNode>> fAll;
+};
+
+Ref<IHierarchicalObject> Obj(const Ref<TFakeNode>& pNode)
+{
+  return Ref<IHierarchicalObject>(pNode);
+}
+
+TEST(ModelRecords, MediaTypes)
+{
+  struct TCase
+  {
+    TMediaType Medium;
+    const char* Caption;
+    const char* Keyword;
+  };
+  const TCase lCases[] = {
+    {cmScreen, "", "SCREEN"}, {cmExcel, "Excel", "EXCEL"},  {cmText, "Text", "TEXT"},
+    {cmPrinter, "Printer", "PRINTER"}, {cmHTML, "HTML", "HTML"}, {cmCSV, "CSV", "CSV"},
+    {cmXML, "XML", "XML"},    {cmMail, "Email", "EMAIL"},   {cmPDF, "PDF", "PDF"},
+    {cmSQLite, "SQLite", "SQLITE"},
+  };
+  for (const TCase& lCase : lCases) {
+    EXPECT_EQ(TMediaTypeHelper::GetCaption(lCase.Medium), QString::fromUtf8(lCase.Caption));
+    EXPECT_EQ(TMediaTypeHelper::ToCommandLineName(lCase.Medium), QString::fromUtf8(lCase.Keyword));
+  }
+  EXPECT_THROW(TMediaTypeHelper::GetCaption(cmTouchUI), EUnknownEnumException);
+  EXPECT_THROW(TMediaTypeHelper::ToCommandLineName(cmTouchUI), EUnknownEnumException);
+  EXPECT_THROW(TMediaTypeHelper::ToCommandLineName(static_cast<TMediaType>(11)), EUnknownEnumException);
+}
+
+TEST(ModelRecords, RecursionLevelsFullAndEqual)
+{
+  EXPECT_TRUE(TRecursionLevel::Unrestricted().IsFull());
+  EXPECT_TRUE(TRecursionLevel::Full().IsFull());
+  EXPECT_FALSE(TRecursionLevel::AllFiles().IsFull());
+  TRecursionLevel lExpanded = TRecursionLevel::Full();
+  lExpanded.IncludeExpandedOnly = true;
+  EXPECT_FALSE(lExpanded.IsFull());
+  EXPECT_FALSE(TRecursionLevel::Create(OwnColumn(vt_DirLevel), 100, false, {htFolder, htFileCollection}, nullptr)
+                 .IsFull());
+
+  TRecursionLevel lOther = TRecursionLevel::Full();
+  lOther.MarkState = ms_Checked; // not compared
+  EXPECT_TRUE(lOther.Equals(TRecursionLevel::Full()));
+  EXPECT_FALSE(TRecursionLevel::AllFiles().Equals(TRecursionLevel::Full()));
+  EXPECT_EQ(TRecursionLevel::Full().FilterSmallerThanMetaData, OwnColumn(vt_Allocated));
+
+  TModelSettingsScope lScope;
+  EXPECT_EQ(TRecursionLevel::Create(OwnColumn(vt_Size), 52428800, false, {}, nullptr).ToString(),
+            QStringLiteral("50 MB"));
+}
+
+TEST(ModelRecords, MaximizeWithMinimalKeepsTheLevel)
+{
+  TRecursionLevel lLevel = TRecursionLevel::Create(OwnColumn(vt_Size), 1000, true, {htFile}, nullptr);
+  lLevel.MarkState = ms_Selected;
+  lLevel.FilterSmallerThan = 5;
+  lLevel.FilterSmallerThanMetaData = OwnColumn(vt_Size);
+  for (const TRecursionLevel& lMerged : {TRecursionLevel::Minimal().Maximize(lLevel), lLevel.Maximize(TRecursionLevel::Minimal())}) {
+    EXPECT_EQ(lMerged.MetaData, lLevel.MetaData);
+    EXPECT_EQ(lMerged.Value, lLevel.Value);
+    EXPECT_EQ(lMerged.IncludeExpandedOnly, lLevel.IncludeExpandedOnly);
+    EXPECT_EQ(lMerged.IncludeInitializedOnly, lLevel.IncludeInitializedOnly);
+    EXPECT_EQ(lMerged.MarkState, lLevel.MarkState);
+    EXPECT_EQ(lMerged.HierarchicalObjectTypes, lLevel.HierarchicalObjectTypes);
+    EXPECT_EQ(lMerged.FilterSmallerThan, lLevel.FilterSmallerThan);
+    EXPECT_EQ(lMerged.FilterSmallerThanMetaData, lLevel.FilterSmallerThanMetaData);
+    EXPECT_EQ(lMerged.FlatListOnly, lLevel.FlatListOnly);
+  }
+  const TRecursionLevel lBoth = TRecursionLevel::AllFiles().Maximize(TRecursionLevel::Full());
+  EXPECT_EQ(lBoth.HierarchicalObjectTypes, (THierarchicalObjectTypes{htFolder, htFile, htFileCollection}));
+}
+
+TEST(ModelRecords, ShouldIncludeByThresholdAndState)
+{
+  TFakeTree lTree;
+  TRecursionLevel lBySize = TRecursionLevel::Create(OwnColumn(vt_Size), 1000000, false, {htFile}, nullptr);
+  lTree.File->SetPlainValue(vt_Size, 999999);
+  EXPECT_FALSE(lBySize.ShouldInclude(lTree.File, false));
+  lTree.File->SetPlainValue(vt_Size, 1000000);
+  EXPECT_TRUE(lBySize.ShouldInclude(lTree.File, false));
+  EXPECT_FALSE(lBySize.ShouldInclude(lTree.Sub, false)); // not a file
+  lTree.File->SetRemoving();
+  EXPECT_FALSE(lBySize.ShouldInclude(lTree.File, true));
+  EXPECT_FALSE(TRecursionLevel::Unrestricted().ShouldInclude(lTree.File, true));
+
+  TRecursionLevel lByDepth = TRecursionLevel::Create(OwnColumn(vt_DirLevel), 2, false, {htFolder}, nullptr);
+  lTree.Sub->SetPlainValue(vt_DirLevel, 2);
+  EXPECT_TRUE(lByDepth.ShouldInclude(lTree.Sub, false));
+  lTree.Sub->SetPlainValue(vt_DirLevel, 3);
+  EXPECT_FALSE(lByDepth.ShouldInclude(lTree.Sub, false));
+  EXPECT_FALSE(lByDepth.ShouldInclude(lTree.RootFolder, false)); // no level value
+
+  TRecursionLevel lFiltered = TRecursionLevel::Unrestricted();
+  lFiltered.FilterSmallerThan = 4096;
+  lTree.Top->SetPlainValue(vt_Allocated, 4095);
+  EXPECT_FALSE(lFiltered.ShouldInclude(lTree.Top, false));
+  lTree.Top->SetPlainValue(vt_Allocated, 4096);
+  EXPECT_TRUE(lFiltered.ShouldInclude(lTree.Top, false));
+
+  TRecursionLevel lSelected = TRecursionLevel::Unrestricted();
+  lSelected.MarkState = ms_Selected; // no presenter: nothing is selected
+  EXPECT_FALSE(lSelected.ShouldInclude(lTree.Top, false));
+}
+
+TEST(ModelRecords, ObjectKindsAndOtherHelpers)
+{
+  const THierarchicalObjectTypes lAll = THierarchicalObjectTypesHelper::FromInteger({}, 7);
+  EXPECT_EQ(lAll, (THierarchicalObjectTypes{htFolder, htFile, htFileCollection}));
+  EXPECT_EQ(THierarchicalObjectTypesHelper::ToInteger(lAll), 7);
+  EXPECT_TRUE(THierarchicalObjectTypesHelper::FromInteger({}, 8).IsEmpty());
+  EXPECT_EQ(THierarchicalObjectTypesHelper::FromInteger({htFolder}, 2 | 16), (THierarchicalObjectTypes{htFolder, htFile}));
+  EXPECT_EQ(THierarchicalObjectTypesHelper::Count(lAll), 3);
+  EXPECT_EQ(THierarchicalObjectTypesHelper::ToHierarchicalObjectType({htFileCollection}), htFileCollection);
+  try {
+    THierarchicalObjectTypesHelper::ToHierarchicalObjectType({htFolder, htFile});
+    FAIL();
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_EQ(lError.Message(), QStringLiteral("ToHierarchicalObjectType() can only be called if a single flag is set."));
+  }
+
+  EXPECT_EQ(TMarkStateHelper::GetCaption(ms_All), QStringLiteral("None"));
+  EXPECT_EQ(TMarkStateHelper::GetCaption(ms_UnSelected), QStringLiteral("Unselected"));
+  EXPECT_EQ(TMarkStateHelper::ToViewState(ms_Checked), vsChecked);
+  EXPECT_EQ(TMarkStateHelper::ToViewState(ms_All), vsVisible);
+  try {
+    TMarkStateHelper::ToViewState(ms_UnChecked);
+    FAIL();
+  } catch (const EInvalidArgumentValue& lError) {
+    EXPECT_EQ(lError.Message(), QStringLiteral("Cannot determine TViewState for TMarkState: Unchecked"));
+  }
+  EXPECT_EQ(TFileOperationTypeHelper::GetCaption(DeleteNoUndoOperation), QStringLiteral("Delete"));
+  EXPECT_EQ(TFileOperationTypeHelper::GetCaption(DeCompressOperation), QStringLiteral("Decompress"));
+  EXPECT_EQ(TFileOperationTypeHelper::GetCaption(NoOperation), QString());
+
+  TItemCount lCount = TItemCount::CreateNew();
+  lCount.IncreaseFilesCount(3);
+  lCount.IncreaseFolderCount(2);
+  lCount.IncreaseFilesCount(4);
+  EXPECT_EQ(lCount.Files, 7);
+  EXPECT_EQ(lCount.Folders, 2);
+
+  const TCustomStyleSettings lStyle = TCustomStyleSettings::Create();
+  EXPECT_EQ(lStyle.FontColor, clBlack);
+  EXPECT_EQ(lStyle.BackGroundColor, 0xFFFFFFu);
+  EXPECT_EQ(lStyle.FontColorTextHint, 0x808080u);
+  EXPECT_TRUE(lStyle.FontStyle.IsEmpty());
+}
+
+TEST(ModelRecords, StateWords)
+{
+  std::atomic<uint32_t> lStates{0x1};
+  EXPECT_TRUE(AtomicIncludeStates(lStates, 0x6));
+  EXPECT_FALSE(AtomicIncludeStates(lStates, 0x2));
+  EXPECT_EQ(lStates.load(), 0x7u);
+  EXPECT_EQ(AtomicExcludeStates(lStates, 0x3), 0x7u);
+  EXPECT_EQ(lStates.load(), 0x4u);
+  EXPECT_TRUE(HasState(0x80000000u, 31));
+  EXPECT_FALSE(HasState(0xFFFFFFFFu, 32));
+  EXPECT_FALSE(HasState(0x4u, 1));
+}
+
+TEST(ModelRecords, AncestryAndNesting)
+{
+  TFakeTree lTree;
+  EXPECT_TRUE(IsParentOf(Obj(lTree.Sub), Obj(lTree.File), 1)); // the "[Files]" node does not count
+  EXPECT_FALSE(IsParentOf(Obj(lTree.RootFolder), Obj(lTree.File), 1));
+  EXPECT_TRUE(IsParentOf(Obj(lTree.RootFolder), Obj(lTree.File), 2));
+  EXPECT_TRUE(IsParentOf(Obj(lTree.RootFolder), Obj(lTree.File), 2147483647));
+  EXPECT_FALSE(IsParentOf(Obj(lTree.File), Obj(lTree.Sub), 2147483647));
+  EXPECT_FALSE(IsParentOf(Obj(lTree.Sub), Obj(lTree.Sub), 2147483647)); // the same item
+  EXPECT_FALSE(IsParentOf(Obj(lTree.Sub), nullptr, 1));
+  TFakeTree lOtherTree;
+  EXPECT_FALSE(IsParentOf(Obj(lTree.Sub), Obj(lOtherTree.File), 2147483647));
+
+  THierarchicalObjects lItems{Obj(lTree.Sub), Obj(lTree.File), Obj(lTree.Sub), Obj(lTree.Top)};
+  THierarchicalObjectsHelper::RemoveNestedItems(lItems, false);
+  EXPECT_EQ(lItems, (THierarchicalObjects{Obj(lTree.Sub), nullptr, Obj(lTree.Sub), Obj(lTree.Top)}));
+  THierarchicalObjectsHelper::Compact(lItems);
+  EXPECT_EQ(lItems, (THierarchicalObjects{Obj(lTree.Sub), Obj(lTree.Sub), Obj(lTree.Top)}));
+  THierarchicalObjectsHelper::Remove(lItems, Obj(lTree.Sub));
+  EXPECT_EQ(lItems, (THierarchicalObjects{Obj(lTree.Sub), Obj(lTree.Top)}));
+  THierarchicalObjectsHelper::Remove(lItems, Obj(lTree.File));
+  EXPECT_EQ(THierarchicalObjectsHelper::Count(lItems), 2);
+}
+
+TEST(ModelRecords, ExpandFileCollections)
+{
+  TFakeTree lTree;
+  THierarchicalObjects lItems{Obj(lTree.RootFiles), Obj(lTree.Sub), Obj(lTree.SubFiles)};
+  THierarchicalObjectsHelper::ExpandFileCollections(lItems);
+  EXPECT_EQ(lItems, (THierarchicalObjects{Obj(lTree.Sub), Obj(lTree.File), Obj(lTree.Top)}));
+}
+
+TEST(ModelRecords, EncodedPaths)
+{
+  TFakeTree lTree;
+  lTree.RootFolder->fFullPath = QStringLiteral("/data");
+  lTree.Sub->fFullPath = QStringLiteral("/data/sub/");
+  lTree.SubFiles->fFullPath = QStringLiteral("/data/sub/");
+  EXPECT_EQ(BuildEncodedFullPath(lTree.Sub), QStringLiteral("/data/sub/"));
+  EXPECT_EQ(BuildEncodedFullPath(lTree.SubFiles), QStringLiteral("/data/sub/"));
+  EXPECT_EQ(BuildEncodedFullPath(lTree.File), QStringLiteral("/data/sub/file.txt"));
+  EXPECT_EQ(BuildEncodedFullPath(lTree.RootFolder), QString());
+
+  Ref<TFakeNode> lOdd = lTree.Node(htFile, QStringLiteral("a b%.txt"), lTree.SubFiles);
+  EXPECT_EQ(GetEncodedObjectName(Obj(lOdd)), QStringLiteral("a b%.txt"));
+  lTree.Root->SetState(RootStateUrlAddressed);
+  EXPECT_EQ(GetEncodedObjectName(Obj(lOdd)), QStringLiteral("a%20b%25.txt"));
+  EXPECT_EQ(BuildEncodedFullPath(lOdd), QStringLiteral("/data/sub/a%20b%25.txt"));
+}
+
+} // namespace
