@@ -31,5 +31,6 @@ int main(int argc, char** argv)
   lOut.flush();
 
   TWorkerPool::Finalize();
+  TDebug::Finalize();
   return TRunMode::ExitCode();
 }

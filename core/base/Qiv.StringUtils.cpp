@@ -2,6 +2,8 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/shell/Navlora.h"
 #include "core/time/Qiv.FileTime.h"
 #include "core/time/Qiv.FormatSettings.h"
 
@@ -1133,4 +1135,15 @@ QString VarToDisplayText(const QVariant& V)
   if (V.typeId() == QMetaType::Bool)
     return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
   return V.toString();
+}
+
+QString VarToColumnText(const QVariant& V, const TShellColumnId& pColumnId)
+{
+  constexpr std::uint8_t cDateTimeDisplay = 3;
+  if (!TMetaDataHelper::IsViewType(pColumnId) && pColumnId.GetDisplayType() != cDateTimeDisplay) {
+    const QString lText = FormatPropertyForDisplay(V, pColumnId);
+    if (!lText.isEmpty())
+      return lText;
+  }
+  return VarToDisplayText(V);
 }

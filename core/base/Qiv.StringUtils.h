@@ -13,6 +13,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Generics.EqualityComparer.h"
 #include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/shell/Qiv.Shell.Types.ColumnId.h"
 #include "core/time/Qiv.DateTime.h"
 
 #include <QString>
@@ -206,3 +207,7 @@ double VarToFloatDef(const QVariant& V, double pDefault);
 int64_t VarToInt64Def(const QVariant& V, int64_t pDefault);
 QString VarArrayToText(const QVariant& V, const QString& pSeparator);
 QString VarToDisplayText(const QVariant& V);
+// A cell text: a property-system column that is not a date/time column shows the value
+// as the property would display it; own columns, date/time columns and values that give
+// no display text fall back to VarToDisplayText.
+QString VarToColumnText(const QVariant& V, const TShellColumnId& pColumnId);

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/diagnostics/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.AtPath.h"
@@ -984,6 +985,17 @@ TFileTimeStamps TFile::GetTimeStamps(const QString& pPath)
   if (lStat.stx_mask & STATX_BTIME)
     lStamps.Creation = TQivFileTime::FromStatxTimestamp(lStat.stx_btime);
   return lStamps;
+}
+
+TQivFileTime TFile::GetTimeStamp(const QString& pPath, const TShellColumnId& pColumnId)
+{
+  if (TMetaDataHelper::IsViewType(pColumnId, vt_LastAccess))
+    return GetTimeStamps(pPath).LastAccess;
+  if (TMetaDataHelper::IsViewType(pColumnId, vt_LastChange))
+    return GetTimeStamps(pPath).LastChange;
+  if (TMetaDataHelper::IsViewType(pColumnId, vt_CreationDate))
+    return GetTimeStamps(pPath).Creation;
+  return TQivFileTime();
 }
 
 TFileTimeStamps TFile::TryGetTimeStamps(const QString& pPath)

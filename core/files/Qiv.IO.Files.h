@@ -21,6 +21,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/shell/Qiv.Shell.Types.ColumnId.h"
 #include "core/time/Qiv.FileTime.h"
 
 #include <QByteArray>
@@ -252,6 +253,10 @@ public:
   // --- Time stamps ------------------------------------------------------------------
   static TFileTimeStamps GetTimeStamps(const QString& pPath);
   static TFileTimeStamps TryGetTimeStamps(const QString& pPath);
+  // One time by its own column: last access (vt_LastAccess), last change (vt_LastChange) or
+  // creation (vt_CreationDate). Any other column gives the empty time without touching the
+  // file; for the three, an unreadable path raises EOSError.
+  static TQivFileTime GetTimeStamp(const QString& pPath, const TShellColumnId& pColumnId);
   // Creation times cannot be set on Linux: a stamp with only a creation time changes
   // nothing; the other two are written.
   static void SetTimeStamps(const QString& pPath, const TFileTimeStamps& pStamps, bool pCreate, int pRetryCount = 0);

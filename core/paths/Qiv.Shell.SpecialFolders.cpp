@@ -82,7 +82,7 @@ QString XdgUserDir(const QString& pKey, const char* pDefaultBelowHome)
 
 QString ShellFolderName(TQivShellFolder pFolder)
 {
-  if (pFolder < 0 || pFolder >= cShellFolderCount)
+  if (static_cast<int>(pFolder) >= cShellFolderCount)
     return QString();
   return QString::fromLatin1(cNames[pFolder]);
 }

@@ -1,8 +1,10 @@
 #include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -152,6 +154,30 @@ TEST_F(FileMetadata, FileHandlesAreOwnedAndReportTheirOpenError)
     FAIL() << "no exception";
   } catch (const EOSError& lError) {
     EXPECT_EQ(lError.ErrorCode, 0u);
+  }
+}
+
+TEST_F(FileMetadata, OneTimeStampByOwnColumn)
+{
+  const QString lPath = PathOf(QStringLiteral("stamped"));
+  WriteFile(lPath, "x");
+  const struct timespec lTimes[2] = {{1000000000, 5000}, {1200000000, 700}};  // access, change
+  ASSERT_EQ(::utimensat(AT_FDCWD, EncodeFileName(lPath).constData(), lTimes, 0), 0);
+
+  EXPECT_EQ(TFile::GetTimeStamp(lPath, TViewTypeHelper::ToMetaData(vt_LastAccess)).Date,
+            TQivFileTime::FromUnixTime(1000000000, 5000).Date);
+  EXPECT_EQ(TFile::GetTimeStamp(lPath, TViewTypeHelper::ToMetaData(vt_LastChange)).Date,
+            TQivFileTime::FromUnixTime(1200000000, 700).Date);
+  EXPECT_EQ(TFile::GetTimeStamp(lPath, TViewTypeHelper::ToMetaData(vt_CreationDate)).Date,
+            TFile::GetTimeStamps(lPath).Creation.Date);
+  // Any other column: the empty time, even for a path that does not exist.
+  EXPECT_EQ(TFile::GetTimeStamp(lPath, TViewTypeHelper::ToMetaData(vt_Size)).Date, 0u);
+  EXPECT_EQ(TFile::GetTimeStamp(PathOf(QStringLiteral("missing")), TViewTypeHelper::ToMetaData(vt_Size)).Date, 0u);
+  try {
+    TFile::GetTimeStamp(PathOf(QStringLiteral("missing")), TViewTypeHelper::ToMetaData(vt_LastChange));
+    FAIL() << "a missing file has no time stamp";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, 2u);
   }
 }
 

@@ -2,6 +2,8 @@
 // text semantics (half-to-even rounding, ASCII CompareText, locale-aware AnsiCompareText),
 // regular expressions, number and date recognition, the cipher and the shared comparer.
 #include "core/base/Qiv.StringUtils.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/time/Qiv.FileTime.h"
 #include "core/time/Qiv.FormatSettings.h"
 
@@ -487,6 +489,39 @@ TEST(StringUtilsVariants, ArraysAndDisplayText)
   EXPECT_EQ(VarToDisplayText(QVariantList{S("x"), S("y"), S("z")}), S("x, y, z"));
   EXPECT_EQ(VarToDisplayText(QVariant()), S(""));
   EXPECT_EQ(VarToDisplayText(QVariant(42)), S("42"));
+}
+
+TEST(StringUtilsVariants, ColumnTextUsesThePropertyDisplayFormOfShellColumns)
+{
+  const QLocale lPrevious;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  struct TCase
+  {
+    QVariant Value;
+    TShellColumnId Column;
+    const char* Expected;
+  };
+  const TCase cCases[] = {
+    // Sizes always in whole kilobytes, rounded up, with digit grouping.
+    {QVariant(0), TShellColumns::Size(), "0 KB"},
+    {QVariant(1), TShellColumns::Size(), "1 KB"},
+    {QVariant(1024), TShellColumns::Size(), "1 KB"},
+    {QVariant(1025), TShellColumns::Size(), "2 KB"},
+    {QVariant(qlonglong(1234567)), TShellColumns::Size(), "1,206 KB"},
+    // A size column holding no number shows its text.
+    {QVariant(S("n/a")), TShellColumns::Size(), "n/a"},
+    // Other described properties: their plain text.
+    {QVariant(S("report.txt")), TShellColumns::Name(), "report.txt"},
+    // Own columns, date/time columns and unknown keys: the variant's display text.
+    {QVariant(1025), TViewTypeHelper::ToMetaData(vt_Size), "1025"},
+    {QVariant(S("2024-01-02")), TShellColumnId::FromString(u"System.DateModified"), "2024-01-02"},
+    {QVariant(QVariantList{S("a"), S("b")}), TShellColumns::Invalid(), "a, b"},
+    {QVariant(), TShellColumns::Name(), ""},
+  };
+  for (const TCase& lCase : cCases)
+    EXPECT_EQ(VarToColumnText(lCase.Value, lCase.Column), S(lCase.Expected))
+        << lCase.Column.ToKeyText().toStdString() << " " << lCase.Expected;
+  QLocale::setDefault(lPrevious);
 }
 
 } // namespace
