@@ -198,6 +198,18 @@ protected:
   virtual QString GetKey(const QString& pValue) const { return pValue; }
 };
 
+// The value of a hexadecimal digit (either case), or -1.
+constexpr int HexDigitValue(char16_t pChar) noexcept
+{
+  if (pChar >= u'0' && pChar <= u'9')
+    return pChar - u'0';
+  if (pChar >= u'A' && pChar <= u'F')
+    return pChar - u'A' + 10;
+  if (pChar >= u'a' && pChar <= u'f')
+    return pChar - u'a' + 10;
+  return -1;
+}
+
 // ---- Variants -----------------------------------------------------------------------------------
 bool VarIsNullOrEmpty(const QVariant& V);
 bool VarIsDate(const QVariant& V);

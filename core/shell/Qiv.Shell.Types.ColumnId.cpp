@@ -1,28 +1,17 @@
 #include "core/shell/Qiv.Shell.Types.ColumnId.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/shell/Qiv.Shell.Types.Catalog.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 
 namespace {
 
-int HexValue(QChar pChar) noexcept
-{
-  const char16_t c = pChar.unicode();
-  if (c >= u'0' && c <= u'9')
-    return c - u'0';
-  if (c >= u'A' && c <= u'F')
-    return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f')
-    return c - u'a' + 10;
-  return -1;
-}
-
 // Reads pCount hex digits from pText at pPos into pValue.
 bool ReadHex(QStringView pText, qsizetype& pPos, int pCount, std::uint64_t& pValue) noexcept
 {
   for (int i = 0; i < pCount; ++i, ++pPos) {
-    const int v = pPos < pText.size() ? HexValue(pText[pPos]) : -1;
+    const int v = pPos < pText.size() ? HexDigitValue(pText[pPos].unicode()) : -1;
     if (v < 0)
       return false;
     pValue = (pValue << 4) | std::uint64_t(v);

@@ -1,5 +1,6 @@
 #include "core/system/Qiv.HashUtils.h"
 
+#include "core/base/Qiv.StringUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
@@ -36,25 +37,13 @@ int CompareUnsigned(uint64_t pLeft, uint64_t pRight)
   return pLeft < pRight ? -1 : (pLeft > pRight ? 1 : 0);
 }
 
-int HexDigit(QChar pChar)
-{
-  const char16_t lChar = pChar.unicode();
-  if (lChar >= u'0' && lChar <= u'9')
-    return lChar - u'0';
-  if (lChar >= u'a' && lChar <= u'f')
-    return lChar - u'a' + 10;
-  if (lChar >= u'A' && lChar <= u'F')
-    return lChar - u'A' + 10;
-  return -1;
-}
-
 // The byte of the hexadecimal pair at pIndex, or -1.
 int HexPair(const QString& pText, qsizetype pIndex)
 {
   if (pIndex + 1 >= pText.size())
     return -1;
-  const int lHigh = HexDigit(pText.at(pIndex));
-  const int lLow = HexDigit(pText.at(pIndex + 1));
+  const int lHigh = HexDigitValue(pText.at(pIndex).unicode());
+  const int lLow = HexDigitValue(pText.at(pIndex + 1).unicode());
   return lHigh < 0 || lLow < 0 ? -1 : lHigh * 16 + lLow;
 }
 
