@@ -711,6 +711,17 @@ bool TFile::DirectoryExists(const QString& pPath)
   return Statx(pPath, true, STATX_TYPE, lStat) == 0 && S_ISDIR(lStat.stx_mode);
 }
 
+void TFile::ForceDirectories(const QString& pFolder)
+{
+  if (pFolder.isEmpty() || DirectoryExists(pFolder))
+    return;
+  const qsizetype lSlash = pFolder.lastIndexOf(QLatin1Char('/'));
+  if (lSlash > 0)
+    ForceDirectories(pFolder.left(lSlash));
+  if (::mkdir(EncodeFileName(pFolder).constData(), 0777) != 0 && errno != EEXIST)
+    RaiseErrno(errno, pFolder, TErrnoContext::Directory);
+}
+
 uint32_t TFile::GetAttributes(const QString& pPath)
 {
   struct statx lStat;

@@ -218,6 +218,9 @@ public:
   static bool Exists(const QString& pPath);
   // True for an existing folder (links followed).
   static bool DirectoryExists(const QString& pPath);
+  // Creates pFolder and its missing parents (mode 0777 before the umask); raises EOSError
+  // when one cannot be created.
+  static void ForceDirectories(const QString& pFolder);
   // The derived Windows attributes of the item itself (a link is not followed);
   // INVALID_FILE_ATTRIBUTES with the last error set when it cannot be read.
   static uint32_t GetAttributes(const QString& pPath);

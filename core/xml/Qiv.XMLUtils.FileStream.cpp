@@ -1,0 +1,447 @@
+#include "core/xml/Qiv.XMLUtils.FileStream.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Streams.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// --- Escaping ------------------------------------------------------------------------------------
+
+// XML 1.0 holds neither these units nor references to them.
+inline bool IsForbiddenUnit(char16_t c)
+{
+  return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == TXMLFileStream::cEscapeChar;
+}
+
+inline bool NeedsEscape(char16_t c, bool pAttribute)
+{
+  switch (c) {
+    case u'&': case u'<': case u'>': case 0x0D:
+      return true;
+    case u'"': case 0x09: case 0x0A:
+      return pAttribute;
+    default:
+      return IsForbiddenUnit(c) || QChar::isSurrogate(c);
+  }
+}
+
+const char cHexDigits[] = "0123456789ABCDEF";
+
+// Calls pSink.Put(code point) for characters that stand as they are and pSink.Ascii(text,
+// length) for escapes. A valid surrogate pair is handed over as one code point.
+template <class TSink>
+void Escape(QStringView pText, bool pAttribute, TSink& pSink)
+{
+  const char16_t* lText = pText.utf16();
+  const qsizetype lLength = pText.size();
+  for (qsizetype i = 0; i < lLength; ++i) {
+    const char16_t c = lText[i];
+    if (c < 0x80 && !NeedsEscape(c, pAttribute)) {
+      pSink.Put(c);
+      continue;
+    }
+    switch (c) {
+      case u'&': pSink.Ascii("&amp;", 5); continue;
+      case u'<': pSink.Ascii("&lt;", 4); continue;
+      case u'>': pSink.Ascii("&gt;", 4); continue;
+      case u'"': pSink.Ascii("&quot;", 6); continue;
+      case 0x09: pSink.Ascii("&#9;", 4); continue;
+      case 0x0A: pSink.Ascii("&#10;", 5); continue;
+      case 0x0D: pSink.Ascii("&#13;", 5); continue;
+      default: break;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < lLength && QChar::isLowSurrogate(lText[i + 1])) {
+      pSink.Put(QChar::surrogateToUcs4(c, lText[i + 1]));
+      ++i;
+      continue;
+    }
+    if (IsForbiddenUnit(c) || QChar::isSurrogate(c)) {
+      const char lEscape[4] = {cHexDigits[(c >> 12) & 0xF], cHexDigits[(c >> 8) & 0xF], cHexDigits[(c >> 4) & 0xF],
+                               cHexDigits[c & 0xF]};
+      pSink.Put(TXMLFileStream::cEscapeChar);
+      pSink.Ascii(lEscape, 4);
+      continue;
+    }
+    pSink.Put(c);
+  }
+}
+
+bool AnyToEscape(QStringView pText, bool pAttribute)
+{
+  for (const QChar c : pText)
+    if (NeedsEscape(c.unicode(), pAttribute))
+      return true;
+  return false;
+}
+
+struct TStringSink
+{
+  QString& Target;
+  void Put(char32_t pCode)
+  {
+    if (QChar::requiresSurrogates(pCode)) {
+      Target.append(QChar(QChar::highSurrogate(pCode)));
+      Target.append(QChar(QChar::lowSurrogate(pCode)));
+    } else {
+      Target.append(QChar(char16_t(pCode)));
+    }
+  }
+  void Ascii(const char* pText, int pLength) { Target.append(QLatin1StringView(pText, pLength)); }
+};
+
+void EscapeInto(QString& pTarget, QStringView pText, bool pAttribute)
+{
+  TStringSink lSink{pTarget};
+  Escape(pText, pAttribute, lSink);
+}
+
+QString EscapeToString(const QString& pText, bool pAttribute)
+{
+  if (!AnyToEscape(pText, pAttribute))
+    return pText;
+  QString lResult;
+  lResult.reserve(pText.size() + 16);
+  EscapeInto(lResult, pText, pAttribute);
+  return lResult;
+}
+
+int HexValue(char16_t c)
+{
+  if (c >= u'0' && c <= u'9')
+    return c - u'0';
+  if (c >= u'A' && c <= u'F')
+    return c - u'A' + 10;
+  return -1;
+}
+
+} // namespace
+
+// --- TXMLAttributes ------------------------------------------------------------------------------
+
+void TXMLAttributes::AddAttribute(const QString& pName, const QString& pValue)
+{
+  fData.append(QLatin1Char(' '));
+  fData.append(pName);
+  fData.append(QLatin1String("=\""));
+  EscapeInto(fData, pValue, true);
+  fData.append(QLatin1Char('"'));
+}
+
+// --- TXMLFileStream ------------------------------------------------------------------------------
+
+TXMLFileStream::TXMLFileStream(const QString& pFileName, bool pAppend, const QString& pEncoding)
+  : fAppend(pAppend)
+  , fVersion(QStringLiteral("1.0"))
+  , fEncoding(pEncoding)
+  , fFileName(pFileName)
+{
+}
+
+TXMLFileStream::~TXMLFileStream()
+{
+  CloseFile(false);
+}
+
+QString TXMLFileStream::EscapeText(const QString& pText)
+{
+  return EscapeToString(pText, false);
+}
+
+QString TXMLFileStream::EscapeAttributeValue(const QString& pValue)
+{
+  return EscapeToString(pValue, true);
+}
+
+QString TXMLFileStream::DecodeText(const QString& pText)
+{
+  if (!pText.contains(QChar(cEscapeChar)))
+    return pText;
+  QString lResult;
+  lResult.reserve(pText.size());
+  const qsizetype lLength = pText.size();
+  for (qsizetype i = 0; i < lLength; ++i) {
+    const char16_t c = pText.at(i).unicode();
+    if (c == cEscapeChar && i + 4 < lLength) {
+      int lValue = 0;
+      bool lValid = true;
+      for (int k = 1; k <= 4 && lValid; ++k) {
+        const int lDigit = HexValue(pText.at(i + k).unicode());
+        lValid = lDigit >= 0;
+        lValue = lValue * 16 + lDigit;
+      }
+      if (lValid) {
+        lResult.append(QChar(char16_t(lValue)));
+        i += 4;
+        continue;
+      }
+    }
+    lResult.append(QChar(c));
+  }
+  return lResult;
+}
+
+void TXMLFileStream::StartDocument()
+{
+  CloseFile(true);
+  const qsizetype lSlash = fFileName.lastIndexOf(QLatin1Char('/'));
+  if (lSlash > 0) {
+    // A folder that cannot be made is reported by the opening of the file below.
+    try {
+      TFile::ForceDirectories(fFileName.left(lSlash));
+    } catch (const EOSError&) {
+    }
+  }
+  const bool lExists = TFile::Exists(fFileName);
+  const bool lPrologDue = fIncludeProlog && (!fAppend || !lExists);
+  const bool lAppending = fAppend && lExists;
+
+  auto lFile = std::make_unique<QFile>();
+  const int lFlags = lAppending ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC);
+  const QIODevice::OpenMode lMode =
+    lAppending ? (QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
+               : (QIODevice::WriteOnly | QIODevice::Unbuffered);
+  if (const int lError = OpenFileDescriptor(*lFile, fFileName, lFlags, lMode)) {
+    const uint32_t lCode = SetLastErrorFromErrno(lError);
+    if (lAppending)
+      throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fFileName, SystemErrorText(lCode)), lCode);
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fFileName, SystemErrorText(lCode)), lCode);
+  }
+  const bool lAtStart = lFile->size() == 0;
+  fStream = std::move(lFile);
+  fCount = 0;
+  if (lAtStart)
+    WriteAscii("\xEF\xBB\xBF");
+  fOpenTag = false;
+  if (lPrologDue) {
+    WriteAscii("<?xml version=\"");
+    WriteRaw(fVersion, TFilter::None);
+    WriteAscii("\" encoding=\"");
+    WriteRaw(fEncoding, TFilter::None);
+    WriteAscii("\" standalone=\"");
+    if (fStandAlone)
+      WriteAscii("yes");
+    else
+      WriteAscii("no");
+    WriteAscii("\"?>");
+    WriteLineBreak();
+  }
+}
+
+void TXMLFileStream::EndDocument()
+{
+  CloseFile(true);
+}
+
+void TXMLFileStream::CloseFile(bool pRaise)
+{
+  if (!fStream)
+    return;
+  try {
+    FlushBuffer();
+  } catch (...) {
+    fStream.reset();
+    fCount = 0;
+    if (pRaise)
+      throw;
+    return;
+  }
+  fStream.reset();
+}
+
+void TXMLFileStream::CheckOpen() const
+{
+  if (!fStream)
+    throw EInvalidOperation(QStringLiteral("The XML document \"%1\" is not open for writing.").arg(fFileName));
+}
+
+void TXMLFileStream::StartElement(const QString& pTag, const TXMLAttributes* pAttributes)
+{
+  CheckOpen();
+  CloseOpenTag(true);
+  WriteAscii("<");
+  if (pAttributes) {
+    WriteRaw(pTag, TFilter::NoFFFF);
+    WriteRaw(pAttributes->Data(), TFilter::NoFFFF);
+  } else {
+    WriteRaw(pTag, TFilter::None);
+  }
+  fLastTag = pTag;
+  fOpenTag = true;
+}
+
+void TXMLFileStream::EndElement(const QString& pTag)
+{
+  CheckOpen();
+  if (!fOpenTag) {
+    WriteAscii("</");
+    WriteRaw(pTag, TFilter::None);
+    WriteAscii(">");
+  } else if (fEmptyShortForm && pTag == fLastTag) {
+    WriteAscii("/>");
+  } else {
+    WriteAscii("></");
+    WriteRaw(pTag, TFilter::None);
+    WriteAscii(">");
+  }
+  WriteLineBreak();
+  fOpenTag = false;
+}
+
+void TXMLFileStream::Characters(const QString& pText)
+{
+  CheckOpen();
+  CloseOpenTag(false);
+  WriteEscaped(pText);
+}
+
+void TXMLFileStream::AddElement(const QString& pTag, const TXMLAttributes* pAttributes)
+{
+  StartElement(pTag, pAttributes);
+  EndElement(pTag);
+}
+
+void TXMLFileStream::AddElement(const QString& pTag, const QString& pContent, const TXMLAttributes* pAttributes)
+{
+  StartElement(pTag, pAttributes);
+  try {
+    Characters(pContent);
+  } catch (...) {
+    EndElement(pTag);
+    throw;
+  }
+  EndElement(pTag);
+}
+
+void TXMLFileStream::ProcessingInstruction(const QString& pTarget, const QString& pData)
+{
+  CheckOpen();
+  CloseOpenTag(false);
+  WriteAscii("<?");
+  WriteRaw(pTarget, TFilter::None);
+  WriteAscii(" ");
+  WriteRaw(pData, TFilter::None);
+  WriteAscii("?>");
+  WriteLineBreak();
+}
+
+void TXMLFileStream::WriteFileTimeToXMLFile(const QString& pNodeName, TQivFileTime pValue)
+{
+  fFileTimeAttributes.Clear();
+  fFileTimeAttributes.AddAttribute(QStringLiteral("Low"), QString::number(pValue.dwLowDateTime()));
+  fFileTimeAttributes.AddAttribute(QStringLiteral("High"), QString::number(pValue.dwHighDateTime()));
+  AddElement(pNodeName, &fFileTimeAttributes);
+}
+
+void TXMLFileStream::CloseOpenTag(bool pWithLineBreak)
+{
+  if (!fOpenTag)
+    return;
+  WriteAscii(">");
+  if (pWithLineBreak)
+    WriteLineBreak();
+  fOpenTag = false;
+}
+
+void TXMLFileStream::WriteLineBreak()
+{
+  if (fIndent)
+    WriteAscii("\r\n");
+}
+
+void TXMLFileStream::WriteAscii(const char* pText, int pLength)
+{
+  if (fCount + pLength > cBufferSize)
+    FlushBuffer();
+  memcpy(fBuffer + fCount, pText, pLength);
+  fCount += pLength;
+}
+
+void TXMLFileStream::WriteCodePoint(char32_t c)
+{
+  if (fCount + 4 > cBufferSize)
+    FlushBuffer();
+  char* lOut = fBuffer + fCount;
+  if (c < 0x80) {
+    lOut[0] = char(c);
+    fCount += 1;
+  } else if (c < 0x800) {
+    lOut[0] = char(0xC0 | (c >> 6));
+    lOut[1] = char(0x80 | (c & 0x3F));
+    fCount += 2;
+  } else if (c < 0x10000) {
+    lOut[0] = char(0xE0 | (c >> 12));
+    lOut[1] = char(0x80 | ((c >> 6) & 0x3F));
+    lOut[2] = char(0x80 | (c & 0x3F));
+    fCount += 3;
+  } else {
+    lOut[0] = char(0xF0 | (c >> 18));
+    lOut[1] = char(0x80 | ((c >> 12) & 0x3F));
+    lOut[2] = char(0x80 | ((c >> 6) & 0x3F));
+    lOut[3] = char(0x80 | (c & 0x3F));
+    fCount += 4;
+  }
+}
+
+// Names, prolog values and ready-escaped attribute text: UTF-8 as they are; a surrogate
+// that is not part of a pair becomes U+FFFD (UTF-8 cannot hold it).
+void TXMLFileStream::WriteRaw(QStringView pText, TFilter pFilter)
+{
+  const char16_t* lText = pText.utf16();
+  const qsizetype lLength = pText.size();
+  for (qsizetype i = 0; i < lLength; ++i) {
+    const char16_t c = lText[i];
+    if (c < 0x80) {
+      if (fCount >= cBufferSize)
+        FlushBuffer();
+      fBuffer[fCount++] = char(c);
+    } else if (c == 0xFFFF && pFilter == TFilter::NoFFFF) {
+      continue;
+    } else if (QChar::isHighSurrogate(c) && i + 1 < lLength && QChar::isLowSurrogate(lText[i + 1])) {
+      WriteCodePoint(QChar::surrogateToUcs4(c, lText[i + 1]));
+      ++i;
+    } else if (QChar::isSurrogate(c)) {
+      WriteCodePoint(0xFFFD);
+    } else {
+      WriteCodePoint(c);
+    }
+  }
+}
+
+void TXMLFileStream::WriteEscaped(QStringView pText)
+{
+  struct TBufferSink
+  {
+    TXMLFileStream& Stream;
+    void Put(char32_t pCode)
+    {
+      if (pCode < 0x80) {
+        if (Stream.fCount >= cBufferSize)
+          Stream.FlushBuffer();
+        Stream.fBuffer[Stream.fCount++] = char(pCode);
+      } else if (pCode != 0xFFFF) {
+        Stream.WriteCodePoint(pCode);
+      }
+    }
+    void Ascii(const char* pText, int pLength) { Stream.WriteAscii(pText, pLength); }
+  };
+  TBufferSink lSink{*this};
+  Escape(pText, false, lSink);
+}
+
+void TXMLFileStream::FlushBuffer()
+{
+  if (fCount == 0)
+    return;
+  const qint64 lWritten = fStream->write(fBuffer, fCount);
+  if (lWritten != fCount) {
+    fCount = 0;
+    throw EWriteError(ResStr("Stream write error"));
+  }
+  fCount = 0;
+}

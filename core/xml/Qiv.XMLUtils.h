@@ -1,0 +1,112 @@
+// XML through document trees (Qt's QDomDocument) and XML text helpers.
+//
+// TQIVXMLDomElement: typed reads and writes of child elements and attributes, the layer
+// under the XML settings reader/writer. A "sub-node" is a direct child element of a given
+// node, found by name with CompareText (letter case of ASCII letters ignored; the first in
+// document order wins); the empty name denotes the node itself. Values are stored as text:
+// Booleans "True"/"False", integers in decimal, floats with "." as decimal separator
+// whatever the locale. A null QDomNode stands for "no node".
+//
+// TXMLUtils: whole-document files (read through the file-name codec), changing one element
+// in a file, removing characters XML does not allow, numeric character references, and
+// reading an attribute of a stream reader's start element with a default.
+//
+// All functions keep no state; a document belongs to one thread at a time.
+#pragma once
+
+#include "core/xml/Qiv.XMLUtils.FileStream.h"
+
+#include <QDomDocument>
+#include <QDomNode>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QXmlStreamAttributes;
+
+class TQIVXMLDomElement
+{
+public:
+  static QDomDocument CreateDOMDocument();
+  // A document holding the parsed text; text that does not parse gives an empty document
+  // (callers test for a document element).
+  static QDomDocument GetXMLDocumentByXMLString(const QString& pXMLRaw);
+
+  static QDomNode GetSubNode(const QString& pNodeName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                             bool pCreateSubNodeIfNotExists);
+  static bool SubNodeExists(const QString& pNodeName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument);
+
+  // False (and an empty text / the default) when the sub-node is missing. Text that does
+  // not convert raises EConvertError.
+  static bool ReadString(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, QString& pValue);
+  static bool ReadBool(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, bool& pValue,
+                       bool pDefaultValue);
+  static bool ReadInteger(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, int32_t& pValue,
+                          int32_t pDefaultValue);
+  static bool ReadInt64(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, int64_t& pValue,
+                        int64_t pDefaultValue);
+  static bool ReadFloat(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, double& pValue,
+                        double pDefaultValue);
+
+  // Finds or creates the sub-node and writes the text (WriteNodeText).
+  static void WriteString(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                          const QString& pValue, bool pUseCDATA = false);
+  static void WriteBool(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, bool pValue);
+  static void WriteInteger(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, int32_t pValue);
+  static void WriteInt64(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, int64_t pValue);
+  static void WriteFloat(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, double pValue);
+
+  // A child "DelimitedText" is split at ";" (quotation marks quote); otherwise every child
+  // named exactly "Item" or beginning with "String" is one line. False when nothing was
+  // read or no node is given.
+  static bool ReadStrings(QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument);
+
+  static QDomNode CreateSubNode(const QString& pNodeName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument);
+  static QDomNode CreateCDATASubNode(const QString& pText, const QDomNode& pXMLNode, QDomDocument& pXMLDocument);
+  static bool ReadAttribute(const QString& pName, const QDomNode& pXMLNode, QString& pValue);
+  static void WriteAttribute(const QString& pName, const QDomNode& pXMLNode, const QString& pValue);
+  static bool ReadFloatAttribute(const QString& pName, const QDomNode& pXMLNode, double& pValue);
+  static void WriteFloatAttribute(const QString& pName, const QDomNode& pXMLNode, double pValue);
+  // With CDATA, appends one CDATA section (earlier content stays); without, replaces all
+  // children by one text node.
+  static void WriteNodeText(const QString& pText, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, bool pUseCDATA);
+  // All descendant text joined.
+  static bool ReadNodeText(const QDomNode& pXMLNode, QString& pText);
+  static QString GetNodeXML(const QDomNode& pXMLNode);
+  static void RemoveSubNodes(const QDomNode& pXMLNode);
+  // Removes the last child element of that name.
+  static bool RemoveSubNode(const QDomNode& pXMLNode, const QString& pNodeName);
+
+  // Float text with "." whatever the locale, and back (the current locale's separator is
+  // accepted as well). XMLStrToFloat raises EConvertError.
+  static QString FloatToXMLStr(double pValue);
+  static double XMLStrToFloat(const QString& pText);
+  static bool StrToBoolXML(const QString& pText);
+  static int64_t StrToInt64XML(const QString& pText);
+};
+
+class TXMLUtils
+{
+public:
+  // None for a missing file when pCheckExist, and for a file that cannot be read or
+  // parsed; a missing or empty file otherwise gives a document with only the prolog.
+  static std::optional<QDomDocument> ReadXMLDocumentFromFile(const QString& pFileName, bool pCheckExist);
+  // Creates the folder chain and saves (indented by two blanks). False on failure; with
+  // debug logging on, failures raise EOSError instead.
+  static bool WriteXMLDocumentToFile(const QDomDocument* pXMLDocument, const QString& pFileName);
+  // pTagName: element names separated by "." (a name in quotation marks may hold a dot),
+  // from the top level down, the first of each name. False when the file does not parse or
+  // the path does not exist; otherwise sets the element's text and saves the file.
+  static bool ReplaceTagContent(const QString& pXMLFile, const QString& pTagName, const QString& pNewTagContent);
+  static bool IsValidXMLFile(const QString& pXmlFile);
+  // Removes characters XML 1.0 does not allow, and hexadecimal references to them, outside
+  // CDATA sections.
+  static QString FilterInvalidChars(const QString& pXMLString);
+  // Every UTF-16 unit from 128 up becomes "&#" decimal ";".
+  static QString ConvertToNumericCharacterReference(const QString& pString);
+  // The attribute by qualified name, decoded with TXMLFileStream::DecodeText; pDefaultValue
+  // when no attributes are given or the attribute is missing.
+  static QString GetValueFromAttributeByQName(const QXmlStreamAttributes* pAttributes, const QString& pAttributeName,
+                                              const QString& pDefaultValue);
+};
