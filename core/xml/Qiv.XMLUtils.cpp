@@ -236,52 +236,52 @@ bool TQIVXMLDomElement::ReadString(const QString& pVarName, const QDomNode& pXML
   return ReadNodeText(GetSubNode(pVarName, pXMLNode, pXMLDocument, false), pValue);
 }
 
-bool TQIVXMLDomElement::ReadBool(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
-                                 bool& pValue, bool pDefaultValue)
+namespace {
+
+// A typed read: the converted text of the sub-node, or pDefaultValue (and false) when the
+// sub-node is missing.
+template <typename T, typename TConvert>
+bool ReadConverted(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, T& pValue,
+                   T pDefaultValue, TConvert pConvert)
 {
   QString lText;
-  if (!ReadString(pVarName, pXMLNode, pXMLDocument, lText)) {
+  if (!TQIVXMLDomElement::ReadString(pVarName, pXMLNode, pXMLDocument, lText)) {
     pValue = pDefaultValue;
     return false;
   }
-  pValue = StrToBoolXML(lText);
+  pValue = pConvert(lText);
   return true;
+}
+
+} // namespace
+
+bool TQIVXMLDomElement::ReadBool(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                                 bool& pValue, bool pDefaultValue)
+{
+  return ReadConverted(pVarName, pXMLNode, pXMLDocument, pValue, pDefaultValue,
+                       [](const QString& pText) { return StrToBoolXML(pText); });
 }
 
 bool TQIVXMLDomElement::ReadInteger(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
                                     int32_t& pValue, int32_t pDefaultValue)
 {
-  QString lText;
-  if (!ReadString(pVarName, pXMLNode, pXMLDocument, lText)) {
-    pValue = pDefaultValue;
-    return false;
-  }
-  pValue = int32_t(ParseInteger(lText, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-  return true;
+  return ReadConverted(pVarName, pXMLNode, pXMLDocument, pValue, pDefaultValue, [](const QString& pText) {
+    return int32_t(ParseInteger(pText, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  });
 }
 
 bool TQIVXMLDomElement::ReadInt64(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
                                   int64_t& pValue, int64_t pDefaultValue)
 {
-  QString lText;
-  if (!ReadString(pVarName, pXMLNode, pXMLDocument, lText)) {
-    pValue = pDefaultValue;
-    return false;
-  }
-  pValue = StrToInt64XML(lText);
-  return true;
+  return ReadConverted(pVarName, pXMLNode, pXMLDocument, pValue, pDefaultValue,
+                       [](const QString& pText) { return StrToInt64XML(pText); });
 }
 
 bool TQIVXMLDomElement::ReadFloat(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
                                   double& pValue, double pDefaultValue)
 {
-  QString lText;
-  if (!ReadString(pVarName, pXMLNode, pXMLDocument, lText)) {
-    pValue = pDefaultValue;
-    return false;
-  }
-  pValue = XMLStrToFloat(lText);
-  return true;
+  return ReadConverted(pVarName, pXMLNode, pXMLDocument, pValue, pDefaultValue,
+                       [](const QString& pText) { return XMLStrToFloat(pText); });
 }
 
 void TQIVXMLDomElement::WriteString(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
