@@ -148,31 +148,6 @@ int TMD5Hash::Compare(const TMD5Hash& pHash) const
   return lHigh != 0 ? lHigh : CompareUnsigned(HashValueLow(), pHash.HashValueLow());
 }
 
-bool TMD5Hash::IsInvalid() const
-{
-  return THashUtils::InvalidHash(HashByteArray);
-}
-
-QString TMD5Hash::ToString() const
-{
-  return THashUtils::ToString(HashByteArray);
-}
-
-void TMD5Hash::AssignTo(uint8_t* pHash) const
-{
-  std::copy(HashByteArray.begin(), HashByteArray.end(), pHash);
-}
-
-void TMD5Hash::Assign(const uint8_t* pHash)
-{
-  std::copy(pHash, pHash + HashByteArray.size(), HashByteArray.begin());
-}
-
-void TMD5Hash::Assign(const QString& pHash)
-{
-  AssignHex(pHash, HashByteArray);
-}
-
 TMD5Hash TMD5Hash::Combine(const QList<TMD5Hash>& pHashes)
 {
   QList<TMD5Hash> lSorted = pHashes;
@@ -226,30 +201,40 @@ int TSHA256Hash::Compare(const TSHA256Hash& pHash) const
   return 0;
 }
 
-bool TSHA256Hash::IsInvalid() const
+// ---- THashBytes -------------------------------------------------------------------------------
+
+template <std::size_t N>
+bool THashBytes<N>::IsInvalid() const
 {
   return THashUtils::InvalidHash(HashByteArray);
 }
 
-QString TSHA256Hash::ToString() const
+template <std::size_t N>
+QString THashBytes<N>::ToString() const
 {
   return THashUtils::ToString(HashByteArray);
 }
 
-void TSHA256Hash::AssignTo(uint8_t* pHash) const
+template <std::size_t N>
+void THashBytes<N>::AssignTo(uint8_t* pHash) const
 {
   std::copy(HashByteArray.begin(), HashByteArray.end(), pHash);
 }
 
-void TSHA256Hash::Assign(const uint8_t* pHash)
+template <std::size_t N>
+void THashBytes<N>::Assign(const uint8_t* pHash)
 {
-  std::copy(pHash, pHash + HashByteArray.size(), HashByteArray.begin());
+  std::copy(pHash, pHash + N, HashByteArray.begin());
 }
 
-void TSHA256Hash::Assign(const QString& pHash)
+template <std::size_t N>
+void THashBytes<N>::Assign(const QString& pHash)
 {
   AssignHex(pHash, HashByteArray);
 }
+
+template struct THashBytes<16>;
+template struct THashBytes<32>;
 
 // ---- TMD5Comparer -----------------------------------------------------------------------------
 

@@ -36,12 +36,27 @@ public:
   using EOSError::EOSError;
 };
 
-struct TMD5Hash
+// The digest bytes of a hash value, in digest order; all 0xFF: invalid.
+template <std::size_t N>
+struct THashBytes
 {
-  // The 16 digest bytes in digest order; all 0xFF: invalid.
-  std::array<uint8_t, 16> HashByteArray;
+  std::array<uint8_t, N> HashByteArray;
 
-  TMD5Hash() { HashByteArray.fill(0xFF); }
+  THashBytes() { HashByteArray.fill(0xFF); }
+
+  bool IsInvalid() const;
+  // The empty text when invalid, else 2 × N lowercase hexadecimal digits.
+  QString ToString() const;
+  void AssignTo(uint8_t* pHash) const;
+  // Takes the first N bytes of pHash.
+  void Assign(const uint8_t* pHash);
+  // Hexadecimal digit pairs (either case) from the start; stops at the first pair that is
+  // no hexadecimal number, the bytes after it keep their value.
+  void Assign(const QString& pHash);
+};
+
+struct TMD5Hash : THashBytes<16>
+{
 
   // Bytes 0..7 and 8..15 read as little-endian integers.
   uint64_t HashValueHigh() const;
@@ -53,15 +68,6 @@ struct TMD5Hash
   // -1, 0 or 1: HashValueHigh, then HashValueLow, unsigned. Not the byte order of the
   // digests, but total and stable.
   int Compare(const TMD5Hash& pHash) const;
-  bool IsInvalid() const;
-  // The empty text when invalid, else 32 lowercase hexadecimal digits.
-  QString ToString() const;
-  void AssignTo(uint8_t* pHash) const;
-  // Takes the first 16 bytes of pHash.
-  void Assign(const uint8_t* pHash);
-  // Hexadecimal digit pairs (either case) from the start; stops at the first pair that is
-  // no hexadecimal number, the bytes after it keep their value.
-  void Assign(const QString& pHash);
   // The MD5 digest of the concatenated texts of the sorted digests (invalid ones add
   // nothing): one digest for a set, whatever the order.
   static TMD5Hash Combine(const QList<TMD5Hash>& pHashes);
@@ -69,11 +75,8 @@ struct TMD5Hash
   friend bool operator==(const TMD5Hash& pLeft, const TMD5Hash& pRight) { return pLeft.Equals(pRight); }
 };
 
-struct TSHA256Hash
+struct TSHA256Hash : THashBytes<32>
 {
-  std::array<uint8_t, 32> HashByteArray;
-
-  TSHA256Hash() { HashByteArray.fill(0xFF); }
 
   // Bytes 0..7, 8..15, 16..23, 24..31 read as little-endian integers.
   uint64_t HashValueHigh1() const;
@@ -84,11 +87,6 @@ struct TSHA256Hash
   bool Equals(const TSHA256Hash& pHash) const;
   // The four 64-bit fields in order, unsigned.
   int Compare(const TSHA256Hash& pHash) const;
-  bool IsInvalid() const;
-  QString ToString() const;
-  void AssignTo(uint8_t* pHash) const;
-  void Assign(const uint8_t* pHash);
-  void Assign(const QString& pHash);
 
   friend bool operator==(const TSHA256Hash& pLeft, const TSHA256Hash& pRight) { return pLeft.Equals(pRight); }
 };
