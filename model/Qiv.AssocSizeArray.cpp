@@ -165,7 +165,14 @@ Ref<IBasicSizeData> TCustomAssocSizeArray::GetOrCreateStored(const QString& pSto
 
 Ref<IBasicSizeData> TCustomAssocSizeArray::GetOrCreate(const QString& Key)
 {
-  return GetOrCreateStored(StoredKey(Key), Key.isEmpty() ? ResStr("(none)") : Key);
+  const QString lStoredKey = StoredKey(Key);
+  {
+    // The common case on the scan path: the entry exists, and no display name is needed.
+    TReadLockGuard lGuard(fLock);
+    if (const Ref<IBasicSizeData>* lFound = fDictionary.Find(lStoredKey))
+      return *lFound;
+  }
+  return GetOrCreateStored(lStoredKey, Key.isEmpty() ? ResStr("(none)") : Key);
 }
 
 Ref<IBasicSizeData> TCustomAssocSizeArray::FindEntry(const QString& pKey)

@@ -11,7 +11,10 @@ TExtensionSizeArray::TExtensionSizeArray(TAssocSizeArrayOptions pOptions)
 
 void TExtensionSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable)
 {
-  TCustomAssocSizeArray::AddSizes(Key.isEmpty() ? QStringLiteral(".") : Key, pFormattable);
+  if (!Key.isEmpty())
+    return TCustomAssocSizeArray::AddSizes(Key, pFormattable);
+  static const QString cNoExtension = QStringLiteral(".");
+  TCustomAssocSizeArray::AddSizes(cNoExtension, pFormattable);
 }
 
 QString TExtensionSizeArray::KeyToPattern(const QString& Key)
