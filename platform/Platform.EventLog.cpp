@@ -47,10 +47,12 @@ struct THandleTable
   quintptr Next = 1;                  // guarded by Lock
 };
 
+// Never destroyed: logs held by other static objects close their handles during static
+// destruction, after a function-local table would already be gone.
 THandleTable& Handles()
 {
-  static THandleTable sTable;
-  return sTable;
+  static THandleTable* const sTable = new THandleTable;
+  return *sTable;
 }
 
 HEVENTLOG AddHandle(TOpenLog pLog)
