@@ -593,7 +593,9 @@ QString DecryptPassword(const QString& pEncrypted)
     lKey = Shared().DecryptionKey;
   }
   try {
-    return lProvider->Decrypt(pEncrypted, lKey);
+    QString lPassword;
+    lProvider->Decrypt(pEncrypted, lKey, lPassword);
+    return lPassword;
   } catch (const std::exception&) {
     // The provider's message may quote the value: it is not passed on.
     Critical(ResStr("Command line parameter /ENCRYPTEDPASSWORD could not be decrypted."), cExitBadArguments);

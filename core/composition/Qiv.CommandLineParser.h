@@ -14,6 +14,7 @@
 // to the program-wide parser under a lock.
 #pragma once
 
+#include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.Exceptions.h"
 
 #include <QList>
@@ -130,14 +131,6 @@ private:
   bool fWasOptionalValueUsed = true;
   TValidateEvent fValidate;
   bool fIsLowPriority;
-};
-
-// Decrypts an ENCRYPTEDPASSWORD value; registered in the service container by whoever
-// provides the cipher (default registration of ICryptProvider).
-class ICryptProvider : public virtual IInterface
-{
-public:
-  virtual QString Decrypt(const QString& pValue, const QString& pKey) = 0;
 };
 
 class TQivCommandLineParser : public TInterfacedObject

@@ -107,6 +107,14 @@ public:
   virtual int Compare(const T& Left, const T& Right) = 0;
 };
 
+// An object that can hand out a new, independent copy of itself as T.
+template <class T>
+class ICloneable : public virtual IInterface
+{
+public:
+  virtual Ref<T> Clone() = 0;
+};
+
 namespace QivDetail {
 // The natural order of a type: operator< where the type has one (strings by UTF-16
 // code units, numbers, enumerations by ordinal, Refs by address); a pair by key, then

@@ -238,3 +238,10 @@ bool TQivRegIniFile::ReadSection(const QString& pSection, QStringList& pStrings)
   pStrings = lNames;
   return true;
 }
+
+bool TQivRegIniFile::ValueExists(const QString& pSection, const QString& pIdent)
+{
+  bool lResult = false;
+  WithSection(pSection, false, [&] { lResult = TRegistry::ValueExists(pIdent); });
+  return lResult;
+}

@@ -99,6 +99,10 @@ public:
   // The names of all values of the subkey pSection, whole, in the registry's order; false
   // (pStrings unchanged) when the subkey does not open.
   bool ReadSection(const QString& pSection, QStringList& pStrings);
+  // Whether the subkey pSection (empty: the current key) opens and holds the value pIdent;
+  // nothing is created.
+  bool ValueExists(const QString& pSection, const QString& pIdent);
+  using TRegistry::ValueExists;
   using TRegIniFile::ReadFloat;
   using TRegIniFile::WriteFloat;
 };

@@ -48,6 +48,14 @@ public:
       fBits &= ~(uint64_t(1) << lOrdinal);
   }
   constexpr bool IsEmpty() const noexcept { return fBits == 0; }
+  // The members as a bit mask, bit n for ordinal n; FromMask ignores bits from N up.
+  constexpr uint64_t ToMask() const noexcept { return fBits; }
+  static constexpr TEnumSet FromMask(uint64_t pMask) noexcept
+  {
+    TEnumSet lResult;
+    lResult.fBits = N == 64 ? pMask : pMask & ((uint64_t(1) << N) - 1);
+    return lResult;
+  }
   friend constexpr bool operator==(TEnumSet pLeft, TEnumSet pRight) noexcept = default;
 
 private:

@@ -1,5 +1,6 @@
 #include "core/xml/Qiv.XMLUtils.h"
 
+#include "core/base/Qiv.Classes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/diagnostics/Qiv.Debug.h"
@@ -7,6 +8,8 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Streams.h"
 #include "core/time/Qiv.FormatSettings.h"
+#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
@@ -549,4 +552,301 @@ QString TXMLUtils::GetValueFromAttributeByQName(const QXmlStreamAttributes* pAtt
   if (!pAttributes || !pAttributes->hasAttribute(pAttributeName))
     return pDefaultValue;
   return TXMLFileStream::DecodeText(pAttributes->value(pAttributeName).toString());
+}
+
+// ---- Objects ------------------------------------------------------------------------------
+
+namespace {
+
+// How a published property is written and read.
+enum class TXMLPropertyKind { None, Integer, Enumeration, Set, Boolean, Float, String, Int64, UInt64, StringList, Object };
+
+TXMLPropertyKind XMLPropertyKind(QMetaType pType)
+{
+  switch (pType.id()) {
+    case QMetaType::Bool:
+      return TXMLPropertyKind::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+      return TXMLPropertyKind::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+      return TXMLPropertyKind::Int64;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+      return TXMLPropertyKind::UInt64;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return TXMLPropertyKind::Float;
+    case QMetaType::QString:
+      return TXMLPropertyKind::String;
+    case QMetaType::QStringList:
+      return TXMLPropertyKind::StringList;
+    default:
+      break;
+  }
+  if (pType.flags().testFlag(QMetaType::IsEnumeration))
+    return TXMLPropertyKind::Enumeration;
+  if (TRTTI::IsSetType(pType))
+    return TXMLPropertyKind::Set;
+  if (TRTTI::IsObjectType(pType))
+    return TXMLPropertyKind::Object;
+  return TXMLPropertyKind::None;
+}
+
+bool IsPropertyStoredFor(const QObject* pObject, const QMetaProperty& pProperty)
+{
+  if (auto lPublished = qobject_cast<const TPublishedObject*>(pObject))
+    return lPublished->IsPropertyStored(pProperty);
+  return pProperty.isStored();
+}
+
+// The prefix split at its first backslash: the sub-node's name and the rest.
+std::pair<QString, QString> SplitPrefix(const QString& pPrefix)
+{
+  const qsizetype lPos = pPrefix.indexOf(QLatin1Char('\\'));
+  if (lPos < 0)
+    return {pPrefix, QString()};
+  return {pPrefix.left(lPos), pPrefix.mid(lPos + 1)};
+}
+
+void WriteStringListNode(const QStringList& pStrings, const QDomNode& pXMLNode)
+{
+  QDomDocument lDocument = pXMLNode.ownerDocument();
+  TQIVXMLDomElement::WriteAttribute(QStringLiteral("Type"), pXMLNode, QStringLiteral("TStringList"));
+  TQIVXMLDomElement::RemoveSubNodes(pXMLNode);
+  for (qsizetype i = 0; i < pStrings.size(); ++i)
+    TQIVXMLDomElement::WriteString(QStringLiteral("String") + QString::number(i), pXMLNode, lDocument, pStrings.at(i));
+}
+
+void WriteCollectionItems(const TCollection* pCollection, const QDomNode& pXMLNode, QDomDocument& pXMLDocument)
+{
+  TQIVXMLDomElement::RemoveSubNodes(pXMLNode);
+  for (int32_t i = 0; i < pCollection->Count(); ++i) {
+    QDomNode lItemNode = TQIVXMLDomElement::CreateSubNode(QStringLiteral("CollectionItem") + QString::number(i),
+                                                          pXMLNode, pXMLDocument);
+    TQIVXMLDomElement::WriteObject(pCollection->Items(i), lItemNode, pXMLDocument);
+  }
+}
+
+void WriteXMLProperty(const QObject* pObject, const QMetaProperty& pProperty, const QDomNode& pXMLNode,
+                      QDomDocument& pXMLDocument)
+{
+  const QString lName = QString::fromUtf8(pProperty.name());
+  const QVariant lValue = pProperty.read(pObject);
+  switch (XMLPropertyKind(pProperty.metaType())) {
+    case TXMLPropertyKind::Integer:
+    case TXMLPropertyKind::Enumeration:
+      TQIVXMLDomElement::WriteInteger(lName, pXMLNode, pXMLDocument, static_cast<int32_t>(lValue.toLongLong()));
+      break;
+    case TXMLPropertyKind::Set:
+      TQIVXMLDomElement::WriteInteger(lName, pXMLNode, pXMLDocument, static_cast<int32_t>(TRTTI::SetToMask(lValue)));
+      break;
+    case TXMLPropertyKind::Boolean:
+      TQIVXMLDomElement::WriteBool(lName, pXMLNode, pXMLDocument, lValue.toBool());
+      break;
+    case TXMLPropertyKind::Float:
+      TQIVXMLDomElement::WriteFloat(lName, pXMLNode, pXMLDocument, lValue.toDouble());
+      break;
+    case TXMLPropertyKind::String:
+      TQIVXMLDomElement::WriteString(lName, pXMLNode, pXMLDocument, lValue.toString());
+      break;
+    case TXMLPropertyKind::Int64:
+      TQIVXMLDomElement::WriteString(lName, pXMLNode, pXMLDocument, QString::number(lValue.toLongLong()));
+      break;
+    case TXMLPropertyKind::UInt64:
+      TQIVXMLDomElement::WriteString(lName, pXMLNode, pXMLDocument, QString::number(lValue.toULongLong()));
+      break;
+    case TXMLPropertyKind::StringList:
+      TQIVXMLDomElement::WriteObject(lValue.toStringList(), pXMLNode, pXMLDocument, lName);
+      break;
+    case TXMLPropertyKind::Object:
+      TQIVXMLDomElement::WriteObject(TRTTI::ObjectOf(lValue), pXMLNode, pXMLDocument, lName);
+      break;
+    case TXMLPropertyKind::None:
+      break;
+  }
+}
+
+// The class of a stored collection item: the class its "Type" names when that is the item
+// class or derives from it; the item class when no "Type" is given; nullptr otherwise.
+const QMetaObject* StoredItemClass(const TCollection* pCollection, const QDomNode& pItemNode)
+{
+  QString lType;
+  if (!TQIVXMLDomElement::ReadAttribute(QStringLiteral("Type"), pItemNode, lType))
+    return pCollection->ItemClass();
+  const QMetaObject* lClass = TRTTI::FindClass(lType);
+  if (!lClass && lType == QString::fromUtf8(pCollection->ItemClass()->className()))
+    lClass = pCollection->ItemClass();
+  if (!lClass || !lClass->inherits(pCollection->ItemClass()))
+    return nullptr;
+  return lClass;
+}
+
+void ReadCollectionItems(TCollection* pCollection, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                         bool pClearCollectionsOnReading)
+{
+  if (pClearCollectionsOnReading)
+    pCollection->Clear();
+  for (int32_t i = 0;; ++i) {
+    const QDomNode lItemNode = TQIVXMLDomElement::GetSubNode(QStringLiteral("CollectionItem") + QString::number(i),
+                                                             pXMLNode, pXMLDocument, false);
+    if (i < pCollection->Count()) {
+      if (!lItemNode.isNull())
+        TQIVXMLDomElement::ReadObject(pCollection->Items(i), lItemNode, pXMLDocument);
+      continue;
+    }
+    if (lItemNode.isNull())
+      break;
+    if (const QMetaObject* lClass = StoredItemClass(pCollection, lItemNode))
+      TQIVXMLDomElement::ReadObject(pCollection->Add(lClass), lItemNode, pXMLDocument);
+  }
+}
+
+void ReadXMLProperty(QObject* pObject, const QMetaProperty& pProperty, const QDomNode& pXMLNode,
+                     QDomDocument& pXMLDocument)
+{
+  const QString lName = QString::fromUtf8(pProperty.name());
+  const TXMLPropertyKind lKind = XMLPropertyKind(pProperty.metaType());
+  if (lKind == TXMLPropertyKind::Object) {
+    if (pProperty.isStored())
+      TQIVXMLDomElement::ReadObject(TRTTI::ObjectOf(pProperty.read(pObject)), pXMLNode, pXMLDocument, lName);
+    return;
+  }
+  if (lKind == TXMLPropertyKind::None || !pProperty.isWritable())
+    return;
+  const bool lStoredKind = lKind == TXMLPropertyKind::Integer || lKind == TXMLPropertyKind::Enumeration ||
+                           lKind == TXMLPropertyKind::Float || lKind == TXMLPropertyKind::Int64 ||
+                           lKind == TXMLPropertyKind::UInt64;
+  if (lStoredKind && !pProperty.isStored())
+    return;
+  if (lKind == TXMLPropertyKind::StringList) {
+    QStringList lStrings = pProperty.read(pObject).toStringList();
+    if (TQIVXMLDomElement::ReadObject(lStrings, pXMLNode, pXMLDocument, lName))
+      pProperty.write(pObject, QVariant::fromValue(lStrings));
+    return;
+  }
+  QString lText;
+  if (!TQIVXMLDomElement::ReadString(lName, pXMLNode, pXMLDocument, lText))
+    return;
+  QVariant lValue;
+  switch (lKind) {
+    case TXMLPropertyKind::Integer:
+    case TXMLPropertyKind::Enumeration:
+      lValue = QVariant::fromValue(
+        int32_t(ParseInteger(lText, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+      break;
+    case TXMLPropertyKind::Set:
+      lValue = TRTTI::SetFromMask(
+        pProperty.metaType(),
+        uint32_t(ParseInteger(lText, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+      break;
+    case TXMLPropertyKind::Boolean:
+      lValue = QVariant::fromValue(TQIVXMLDomElement::StrToBoolXML(lText));
+      break;
+    case TXMLPropertyKind::Float:
+      lValue = QVariant::fromValue(TQIVXMLDomElement::XMLStrToFloat(lText));
+      break;
+    case TXMLPropertyKind::Int64:
+      lValue = QVariant::fromValue(qlonglong(TQIVXMLDomElement::StrToInt64XML(lText)));
+      break;
+    case TXMLPropertyKind::UInt64:
+      lValue = QVariant::fromValue(qulonglong(ParseInteger(lText, 0, std::numeric_limits<int64_t>::max())));
+      break;
+    default:
+      lValue = lText;
+      break;
+  }
+  if (lValue.isValid() && lValue.convert(pProperty.metaType()))
+    pProperty.write(pObject, lValue);
+}
+
+} // namespace
+
+void TQIVXMLDomElement::WriteObject(const QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                                   const QString& pPrefix)
+{
+  if (!pObject)
+    return;
+  if (!pPrefix.isEmpty()) {
+    const auto [lNodeName, lRest] = SplitPrefix(pPrefix);
+    WriteObject(pObject, GetSubNode(lNodeName, pXMLNode, pXMLDocument, true), pXMLDocument, lRest);
+    return;
+  }
+  WriteAttribute(QStringLiteral("Type"), pXMLNode, QString::fromUtf8(pObject->metaObject()->className()));
+  if (auto lCollection = qobject_cast<const TCollection*>(pObject))
+    WriteCollectionItems(lCollection, pXMLNode, pXMLDocument);
+  for (const QMetaProperty& lProperty : TRTTI::GetPublishedProperties(pObject->metaObject()))
+    if (lProperty.isReadable() && IsPropertyStoredFor(pObject, lProperty))
+      WriteXMLProperty(pObject, lProperty, pXMLNode, pXMLDocument);
+}
+
+void TQIVXMLDomElement::WriteObject(const QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                                   const QString& pPrefix)
+{
+  if (!pPrefix.isEmpty()) {
+    const auto [lNodeName, lRest] = SplitPrefix(pPrefix);
+    WriteObject(pStrings, GetSubNode(lNodeName, pXMLNode, pXMLDocument, true), pXMLDocument, lRest);
+    return;
+  }
+  WriteStringListNode(pStrings, pXMLNode);
+}
+
+void TQIVXMLDomElement::ReadObject(QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                                  const QString& pPrefix, bool pClearCollectionsOnReading)
+{
+  if (!pObject || pXMLNode.isNull())
+    return;
+  if (!pPrefix.isEmpty()) {
+    const auto [lNodeName, lRest] = SplitPrefix(pPrefix);
+    const QDomNode lSubNode = GetSubNode(lNodeName, pXMLNode, pXMLDocument, false);
+    if (!lSubNode.isNull())
+      ReadObject(pObject, lSubNode, pXMLDocument, lRest, pClearCollectionsOnReading);
+    return;
+  }
+  if (auto lCollection = qobject_cast<TCollection*>(pObject))
+    ReadCollectionItems(lCollection, pXMLNode, pXMLDocument, pClearCollectionsOnReading);
+  for (const QMetaProperty& lProperty : TRTTI::GetPublishedProperties(pObject->metaObject()))
+    ReadXMLProperty(pObject, lProperty, pXMLNode, pXMLDocument);
+}
+
+bool TQIVXMLDomElement::ReadObject(QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                                  const QString& pPrefix)
+{
+  if (pXMLNode.isNull())
+    return false;
+  if (!pPrefix.isEmpty()) {
+    const auto [lNodeName, lRest] = SplitPrefix(pPrefix);
+    QDomNode lSubNode = GetSubNode(lNodeName, pXMLNode, pXMLDocument, false);
+    if (lSubNode.isNull())
+      lSubNode = GetSubNode(QStringLiteral("TTntStringList"), pXMLNode, pXMLDocument, false);
+    if (lSubNode.isNull())
+      return false;
+    return ReadObject(pStrings, lSubNode, pXMLDocument, lRest);
+  }
+  return ReadStrings(pStrings, pXMLNode, pXMLDocument);
+}
+
+// ---- Objects as settings-format XML text ------------------------------------------------------
+
+void TQIVXMLDomElement::GetObjectByXMLString(QObject* pObject, const QString& pXMLString)
+{
+  const auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QString(), false, false, 1, true);
+  lStore->Assign(pXMLString);
+  ReadObjectOptions(pObject, lStore.get(), QString());
+}
+
+QString TQIVXMLDomElement::GetXMLStringByObject(QObject* pObject, const QString& pObjectName, bool pLineBreak,
+                                                bool pUseCDDATA)
+{
+  const auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QString(), false, false, 1, true);
+  if (pUseCDDATA && !pLineBreak)
+    lStore->SetUseCDATA(true);
+  WriteObjectOptions(pObject, lStore.get(), pObjectName);
+  lStore->EnsureWriteSettings(false);
+  return lStore->GetXMLString(pLineBreak, QString());
 }

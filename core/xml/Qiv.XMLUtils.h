@@ -23,6 +23,7 @@
 
 #include <optional>
 
+class QObject;
 class QXmlStreamAttributes;
 
 class TQIVXMLDomElement
@@ -61,6 +62,37 @@ public:
   // named exactly "Item" or beginning with "String" is one line. False when nothing was
   // read or no node is given.
   static bool ReadStrings(QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument);
+
+  // Published-property serialisation. A prefix names the sub-node (created when writing) the
+  // object goes into; each backslash in it descends one more level ("Outer\Inner"). The
+  // node gets attribute "Type" = class name; a TCollection writes its items into
+  // "CollectionItem0", "CollectionItem1"...; every stored published property of kind
+  // integer, enumeration, set, Boolean, float, string or 64-bit integer becomes a sub-node;
+  // object and string-list properties go into a sub-node named after the property. Other
+  // kinds are not written.
+  static void WriteObject(const QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                          const QString& pPrefix = {});
+  // A string list: "String0", "String1"... under attribute Type "TStringList".
+  static void WriteObject(const QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                          const QString& pPrefix = {});
+  // The reverse; nothing is created. Only a collection that is itself pObject is cleared
+  // first, and only when asked. A collection item node beyond the existing items makes a
+  // new item, of the class its "Type" names (TRTTI::FindClass; it must be the item class or
+  // derive from it, else no item is made).
+  static void ReadObject(QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                         const QString& pPrefix = {}, bool pClearCollectionsOnReading = false);
+  // A string list; a missing prefix node falls back to "TTntStringList". False when
+  // nothing was read.
+  static bool ReadObject(QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                         const QString& pPrefix = {});
+
+  // Objects as XML text through an in-memory settings store (the settings file format):
+  // GetObjectByXMLString reads pObject (ReadObjectOptions) from the text's document
+  // element; GetXMLStringByObject writes pObject (WriteObjectOptions) under pObjectName and
+  // answers the text of the document element's first child, indented when pLineBreak,
+  // with string values as CDATA when pUseCDDATA and not pLineBreak.
+  static void GetObjectByXMLString(QObject* pObject, const QString& pXMLString);
+  static QString GetXMLStringByObject(QObject* pObject, const QString& pObjectName, bool pLineBreak, bool pUseCDDATA);
 
   static QDomNode CreateSubNode(const QString& pNodeName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument);
   static QDomNode CreateCDATASubNode(const QString& pText, const QDomNode& pXMLNode, QDomDocument& pXMLDocument);

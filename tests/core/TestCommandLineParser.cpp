@@ -419,13 +419,13 @@ TEST_F(CommandLineParser, PasswordValuesAreRedactedFromEveryError)
 class TReversingCrypt : public TInterfacedObject, public virtual ICryptProvider
 {
 public:
-  QString Decrypt(const QString& pValue, const QString& pKey) override
+  void Encrypt(const QString& pText, const QString& pKey, QString& pResult) override { Decrypt(pText, pKey, pResult); }
+  void Decrypt(const QString& pValue, const QString& pKey, QString& pResult) override
   {
     if (pKey != QStringLiteral("0123456789abcdef0123456789abcdef"))
       throw Exception(QStringLiteral("bad key for ") + pValue);
-    QString lResult = pValue;
-    std::reverse(lResult.begin(), lResult.end());
-    return lResult;
+    pResult = pValue;
+    std::reverse(pResult.begin(), pResult.end());
   }
 };
 

@@ -1,0 +1,61 @@
+// The crypt provider: encrypts short texts (stored passwords, the ENCRYPTEDPASSWORD value
+// of the command line) with a pass phrase that the caller supplies. The program holds no
+// key of its own; the settings own the pass phrases.
+//
+// TCryptProvider's format, version "KV1":
+//   "KV1:" + Base64 (standard alphabet, padded) of  salt(16) | nonce(12) | ciphertext | tag(16)
+// - key: PBKDF2-HMAC-SHA256 over the UTF-8 bytes of the pass phrase and the salt,
+//   cIterationCount iterations, 32 bytes;
+// - cipher: AES-256-GCM with that key and nonce; the prefix "KV1:" is authenticated as
+//   additional data; the plain text is the UTF-8 form of the text;
+// - salt and nonce are random for every encryption, so one text never encrypts twice to
+//   the same result.
+// The iteration count belongs to the version: a different count needs a new prefix, or
+// texts written earlier could not be read again.
+//
+// Failures raise ECryptProviderException, whose message never quotes the text or the pass
+// phrase; the out parameter is left as it was. Decrypt never hands out text that failed
+// authentication (wrong pass phrase, changed or cut text).
+//
+// Threads: TCryptProvider keeps no state; any thread may call, also at the same time.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/diagnostics/Qiv.Exceptions.h"
+
+#include <QString>
+
+class ECryptProviderException : public Exception
+{
+  using Exception::Exception;
+};
+
+class ICryptProvider : public virtual IInterface
+{
+public:
+  virtual void Encrypt(const QString& pText, const QString& pPassPhrase, QString& pResult) = 0;
+  virtual void Decrypt(const QString& pText, const QString& pPassPhrase, QString& pResult) = 0;
+};
+
+class TCryptProvider : public TInterfacedObject, public virtual ICryptProvider
+{
+public:
+  static constexpr int cIterationCount = 100000;
+  static constexpr int cSaltLength = 16;
+  static constexpr int cNonceLength = 12;
+  static constexpr int cTagLength = 16;
+  static constexpr int cKeyLength = 32;
+  // The version prefix of every encrypted text.
+  static QString Prefix();
+
+  // Raises for an empty pass phrase and for a text with an unpaired surrogate (it has no
+  // UTF-8 form, so it could not come back unchanged).
+  void Encrypt(const QString& pText, const QString& pPassPhrase, QString& pResult) override;
+  // Raises for an empty pass phrase, an unknown prefix, bad Base64, a wrong length and a
+  // failed authentication.
+  void Decrypt(const QString& pText, const QString& pPassPhrase, QString& pResult) override;
+};
+
+// Registers TCryptProvider as the default ICryptProvider of the service container, one
+// instance per process (singleton). Called by the composition root, before Build.
+void RegisterCryptProvider();

@@ -1,0 +1,213 @@
+#include "platform/Platform.RecentFiles.h"
+
+#include "platform/Platform.FileNames.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDomDocument>
+#include <QMimeDatabase>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const QString cMetadataOwner = QStringLiteral("http://freedesktop.org");
+constexpr char cPathCharsKept[] = "/!$&'()*+,;=:@";
+
+QString DataHome()
+{
+  const QString lDataHome = DecodeFileName(qgetenv("XDG_DATA_HOME"));
+  if (lDataHome.startsWith(QLatin1Char('/')))
+    return lDataHome;
+  return DecodeFileName(qgetenv("HOME")) + QStringLiteral("/.local/share");
+}
+
+// "file://" and the path's bytes, percent-encoded.
+QString FileUri(const QString& pPath)
+{
+  return QStringLiteral("file://") + QString::fromLatin1(EncodeFileName(pPath).toPercentEncoding(cPathCharsKept));
+}
+
+QString TimeText()
+{
+  return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// The file's bytes; pExists false when there is no file. False when it cannot be read.
+bool ReadFile(const QByteArray& pFile, QByteArray& pContent, bool& pExists)
+{
+  const int lFile = open(pFile.constData(), O_RDONLY | O_CLOEXEC);
+  pExists = lFile >= 0;
+  if (lFile < 0)
+    return errno == ENOENT;
+  char lBuffer[65536];
+  ssize_t lRead;
+  while ((lRead = read(lFile, lBuffer, sizeof lBuffer)) != 0) {
+    if (lRead < 0 && errno == EINTR)
+      continue;
+    if (lRead < 0) {
+      close(lFile);
+      return false;
+    }
+    pContent.append(lBuffer, lRead);
+  }
+  close(lFile);
+  return true;
+}
+
+// Creates pFolder and its missing parents (mode 0700).
+bool ForceFolder(const QByteArray& pFolder)
+{
+  struct stat lStat;
+  if (stat(pFolder.constData(), &lStat) == 0)
+    return S_ISDIR(lStat.st_mode);
+  const qsizetype lSlash = pFolder.lastIndexOf('/');
+  if (lSlash > 0 && !ForceFolder(pFolder.left(lSlash)))
+    return false;
+  return mkdir(pFolder.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int pFile, const QByteArray& pContent)
+{
+  qsizetype lDone = 0;
+  while (lDone < pContent.size()) {
+    const ssize_t lWritten = write(pFile, pContent.constData() + lDone, size_t(pContent.size() - lDone));
+    if (lWritten < 0 && errno == EINTR)
+      continue;
+    if (lWritten <= 0)
+      return false;
+    lDone += lWritten;
+  }
+  return true;
+}
+
+// Writes a temporary file beside pFile, flushes it and renames it over pFile.
+bool ReplaceFile(const QByteArray& pFile, const QByteArray& pContent)
+{
+  QByteArray lTemporary = pFile + ".XXXXXX";
+  const int lFile = mkostemp(lTemporary.data(), O_CLOEXEC);
+  if (lFile < 0)
+    return false;
+  const bool lWritten = WriteAll(lFile, pContent) && fsync(lFile) == 0;
+  const bool lClosed = close(lFile) == 0;
+  if (lWritten && lClosed && rename(lTemporary.constData(), pFile.constData()) == 0)
+    return true;
+  unlink(lTemporary.constData());
+  return false;
+}
+
+// The first child element pTag of pParent whose attribute pAttribute is pValue (any
+// pTag child when pAttribute is empty); created and appended when missing.
+QDomElement EnsureChild(QDomElement pParent, const QString& pTag, const QString& pAttribute = QString(),
+                        const QString& pValue = QString())
+{
+  for (QDomElement lChild = pParent.firstChildElement(pTag); !lChild.isNull(); lChild = lChild.nextSiblingElement(pTag))
+    if (pAttribute.isEmpty() || lChild.attribute(pAttribute) == pValue)
+      return lChild;
+  QDomElement lChild = pParent.ownerDocument().createElement(pTag);
+  if (!pAttribute.isEmpty())
+    lChild.setAttribute(pAttribute, pValue);
+  pParent.appendChild(lChild);
+  return lChild;
+}
+
+QDomElement FindBookmark(const QDomElement& pRoot, const QString& pHref)
+{
+  for (QDomElement lBookmark = pRoot.firstChildElement(QStringLiteral("bookmark")); !lBookmark.isNull();
+       lBookmark = lBookmark.nextSiblingElement(QStringLiteral("bookmark")))
+    if (lBookmark.attribute(QStringLiteral("href")) == pHref)
+      return lBookmark;
+  return QDomElement();
+}
+
+// Declares the two prefixes the bookmarks use, where the root does not yet.
+void DeclarePrefixes(QDomElement pRoot)
+{
+  const std::pair<QString, QString> lPrefixes[] = {
+      {QStringLiteral("xmlns:bookmark"), QStringLiteral("http://www.freedesktop.org/standards/desktop-bookmarks")},
+      {QStringLiteral("xmlns:mime"), QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info")}};
+  for (const auto& [lAttribute, lNamespace] : lPrefixes)
+    if (!pRoot.hasAttribute(lAttribute))
+      pRoot.setAttribute(lAttribute, lNamespace);
+}
+
+void NewDocument(QDomDocument& pDocument)
+{
+  pDocument.appendChild(pDocument.createProcessingInstruction(QStringLiteral("xml"),
+                                                              QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+  QDomElement lRoot = pDocument.createElement(QStringLiteral("xbel"));
+  lRoot.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+  pDocument.appendChild(lRoot);
+}
+
+QDomElement NewBookmark(QDomElement pRoot, const QString& pFilePath, const QString& pHref, const QString& pNow)
+{
+  QDomElement lBookmark = EnsureChild(pRoot, QStringLiteral("bookmark"), QStringLiteral("href"), pHref);
+  lBookmark.setAttribute(QStringLiteral("added"), pNow);
+  QDomElement lMetadata = EnsureChild(EnsureChild(lBookmark, QStringLiteral("info")), QStringLiteral("metadata"),
+                                      QStringLiteral("owner"), cMetadataOwner);
+  const QString lMimeType = QMimeDatabase().mimeTypeForFile(pFilePath, QMimeDatabase::MatchExtension).name();
+  EnsureChild(lMetadata, QStringLiteral("mime:mime-type")).setAttribute(QStringLiteral("type"), lMimeType);
+  return lBookmark;
+}
+
+// Sets the times of pBookmark and counts one more use by pApplication.
+void TouchBookmark(QDomElement pBookmark, const QString& pApplication, const QString& pNow)
+{
+  pBookmark.setAttribute(QStringLiteral("modified"), pNow);
+  pBookmark.setAttribute(QStringLiteral("visited"), pNow);
+  QDomElement lMetadata = EnsureChild(EnsureChild(pBookmark, QStringLiteral("info")), QStringLiteral("metadata"),
+                                      QStringLiteral("owner"), cMetadataOwner);
+  QDomElement lApplications = EnsureChild(lMetadata, QStringLiteral("bookmark:applications"));
+  QDomElement lApplication =
+      EnsureChild(lApplications, QStringLiteral("bookmark:application"), QStringLiteral("name"), pApplication);
+  if (!lApplication.hasAttribute(QStringLiteral("exec")))
+    lApplication.setAttribute(QStringLiteral("exec"), QStringLiteral("'%1 %u'").arg(pApplication));
+  lApplication.setAttribute(QStringLiteral("modified"), pNow);
+  const int lCount = lApplication.attribute(QStringLiteral("count")).toInt();
+  lApplication.setAttribute(QStringLiteral("count"), QString::number(qMax(lCount, 0) + 1));
+}
+
+QString ApplicationName(const QString& pApplicationName)
+{
+  if (!pApplicationName.isEmpty())
+    return pApplicationName;
+  const QString lName = QCoreApplication::applicationName();
+  return lName.isEmpty() ? QStringLiteral("korvalin") : lName;
+}
+
+} // namespace
+
+QString RecentFilesPath()
+{
+  return DataHome() + QStringLiteral("/recently-used.xbel");
+}
+
+bool AddToRecentFiles(const QString& pFilePath, const QString& pApplicationName)
+{
+  const QByteArray lFolder = EncodeFileName(DataHome());
+  const QByteArray lFile = EncodeFileName(RecentFilesPath());
+  QByteArray lContent;
+  bool lExists = false;
+  if (FileNameHasNul(pFilePath) || !ReadFile(lFile, lContent, lExists))
+    return false;
+  QDomDocument lDocument;
+  if (lContent.trimmed().isEmpty())
+    NewDocument(lDocument);
+  else if (!lDocument.setContent(lContent) || lDocument.documentElement().tagName() != QStringLiteral("xbel"))
+    return false;
+
+  const QString lNow = TimeText();
+  const QString lHref = FileUri(pFilePath);
+  QDomElement lRoot = lDocument.documentElement();
+  DeclarePrefixes(lRoot);
+  QDomElement lBookmark = FindBookmark(lRoot, lHref);
+  if (lBookmark.isNull())
+    lBookmark = NewBookmark(lRoot, pFilePath, lHref, lNow);
+  TouchBookmark(lBookmark, ApplicationName(pApplicationName), lNow);
+  return ForceFolder(lFolder) && ReplaceFile(lFile, lDocument.toByteArray(2));
+}
