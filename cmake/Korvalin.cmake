@@ -45,16 +45,21 @@ function(korvalin_library name)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QtCorePch.h)
 endfunction()
 
-# One test executable per library. Files whose name ends in "Concurrency.cpp" also
-# go into a second executable that the ThreadSanitizer build runs (label "concurrency").
+# One test executable per library. Files whose name ends in "Concurrency.cpp" (and the
+# "TestEnvironment.cpp" files) also go into a second executable that the ThreadSanitizer
+# build runs (label "concurrency").
 function(korvalin_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(KORVALIN_SANITIZE STREQUAL "thread")
+    # Test environments (set-up and tear-down around all tests) go into both executables.
+    set(environments ${sources})
+    list(FILTER environments INCLUDE REGEX "TestEnvironment\\.cpp$")
     list(FILTER sources INCLUDE REGEX "Concurrency\\.cpp$")
     if(NOT sources)
       return()
     endif()
+    list(APPEND sources ${environments})
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvalin_testsupport GTest::gtest GTest::gmock)

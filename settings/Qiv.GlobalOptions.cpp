@@ -842,6 +842,21 @@ void TQivGlobalOptions::WriteRect(const QString& pIdentifier, const QRect& pValu
   fXMLIsDirty = true;
 }
 
+namespace {
+// Without a name the object goes under its own name; a prefix equal to that name is the
+// object's own section rather than a section around it.
+void ResolveObjectSection(QObject* pObject, QString& pPrefix, QString& pName)
+{
+  if (!pName.isEmpty())
+    return;
+  pName = ObjectOwnName(pObject);
+  if (pPrefix.compare(pName, Qt::CaseInsensitive) == 0) {
+    pName = pPrefix;
+    pPrefix.clear();
+  }
+}
+} // namespace
+
 void TQivGlobalOptions::WriteObject(QObject* pObject, const QString& pPrefix, const QString& pObjectName,
                                     IOptionsReaderWriter* pWriter)
 {
@@ -849,13 +864,7 @@ void TQivGlobalOptions::WriteObject(QObject* pObject, const QString& pPrefix, co
     return;
   QString lPrefix = pPrefix;
   QString lName = pObjectName;
-  if (lName.isEmpty()) {
-    lName = ObjectOwnName(pObject);
-    if (lPrefix.compare(lName, Qt::CaseInsensitive) == 0) {
-      lName = lPrefix;
-      lPrefix.clear();
-    }
-  }
+  ResolveObjectSection(pObject, lPrefix, lName);
   Ref<IOptionsReaderWriter> lOwnStore;
   if (!pWriter) {
     lOwnStore = GetOptionsWriter();
@@ -884,13 +893,7 @@ bool TQivGlobalOptions::ReadObject(QObject* pObject, const QString& pPrefix, con
     return false;
   QString lPrefix = pPrefix;
   QString lName = pObjectName;
-  if (lName.isEmpty()) {
-    lName = ObjectOwnName(pObject);
-    if (lPrefix.compare(lName, Qt::CaseInsensitive) == 0) {
-      lName = lPrefix;
-      lPrefix.clear();
-    }
-  }
+  ResolveObjectSection(pObject, lPrefix, lName);
   Ref<IOptionsReaderWriter> lOwnStore;
   if (!pReader) {
     lOwnStore = GetOptionsReader();

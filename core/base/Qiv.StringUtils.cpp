@@ -1147,3 +1147,46 @@ QString VarToColumnText(const QVariant& V, const TShellColumnId& pColumnId)
   }
   return VarToDisplayText(V);
 }
+
+// The whole text as a signed integer of pBits (32 or 64) bits, read as the platform's
+// text-to-integer conversion reads it: leading blanks, a sign, "$", "x" or "0x" for
+// hexadecimal (whose digits fill the bits as two's complement), nothing after the digits.
+bool TryTextToInteger(const QString& pText, int pBits, int64_t& pValue)
+{
+  qsizetype lPos = 0;
+  while (lPos < pText.size() && (pText.at(lPos) == QLatin1Char(' ') || pText.at(lPos) == QLatin1Char('\t')))
+    ++lPos;
+  bool lNegative = false;
+  if (lPos < pText.size() && (pText.at(lPos) == QLatin1Char('-') || pText.at(lPos) == QLatin1Char('+')))
+    lNegative = pText.at(lPos++) == QLatin1Char('-');
+  uint64_t lBase = 10;
+  const QStringView lRest = QStringView(pText).mid(lPos);
+  if (lRest.startsWith(QLatin1Char('$')) || lRest.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
+    lBase = 16;
+    lPos += 1;
+  } else if (lRest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    lBase = 16;
+    lPos += 2;
+  }
+  if (lPos >= pText.size())
+    return false;
+  const uint64_t lHighBit = uint64_t(1) << (pBits - 1);
+  const uint64_t lLimit = lBase == 16 ? lHighBit + (lHighBit - 1) : lHighBit - (lNegative ? 0 : 1);
+  uint64_t lMagnitude = 0;
+  for (; lPos < pText.size(); ++lPos) {
+    const char16_t lChar = pText.at(lPos).unicode();
+    uint64_t lDigit = lBase;
+    if (lChar >= u'0' && lChar <= u'9')
+      lDigit = lChar - u'0';
+    else if (lChar >= u'a' && lChar <= u'f')
+      lDigit = lChar - u'a' + 10;
+    else if (lChar >= u'A' && lChar <= u'F')
+      lDigit = lChar - u'A' + 10;
+    if (lDigit >= lBase || lMagnitude > (lLimit - lDigit) / lBase)
+      return false;
+    lMagnitude = lMagnitude * lBase + lDigit;
+  }
+  const uint64_t lBits = lNegative ? uint64_t(0) - lMagnitude : lMagnitude;
+  pValue = pBits == 32 ? int64_t(int32_t(uint32_t(lBits))) : int64_t(lBits);
+  return true;
+}

@@ -198,6 +198,12 @@ protected:
   virtual QString GetKey(const QString& pValue) const { return pValue; }
 };
 
+// The whole text as a signed integer of pBits (32 or 64) bits, as the platform's
+// text-to-integer conversion reads it: leading blanks, a sign, "$", "x" or "0x" for
+// hexadecimal (whose digits fill the bits as two's complement), nothing after the digits.
+// False when the text is not such a number or does not fit.
+bool TryTextToInteger(const QString& pText, int pBits, int64_t& pValue);
+
 // The value of a hexadecimal digit (either case), or -1.
 constexpr int HexDigitValue(char16_t pChar) noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 
 #include <cstring>
 
@@ -398,42 +399,6 @@ void TRegIniFile::DeleteKey(const QString& pSection, const QString& pIdent)
 
 int TRegIniFile::StrToIntDef(const QString& pText, int pDefault)
 {
-  qsizetype lPos = 0;
-  while (lPos < pText.size() && (pText.at(lPos) == QLatin1Char(' ') || pText.at(lPos) == QLatin1Char('\t')))
-    ++lPos;
-  bool lNegative = false;
-  if (lPos < pText.size() && (pText.at(lPos) == QLatin1Char('-') || pText.at(lPos) == QLatin1Char('+')))
-    lNegative = pText.at(lPos++) == QLatin1Char('-');
-  int lBase = 10;
-  const QStringView lRest = QStringView(pText).mid(lPos);
-  if (lRest.startsWith(QLatin1Char('$')) || lRest.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
-    lBase = 16;
-    lPos += 1;
-  } else if (lRest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-    lBase = 16;
-    lPos += 2;
-  }
-  if (lPos >= pText.size())
-    return pDefault;
-  uint64_t lValue = 0;
-  for (; lPos < pText.size(); ++lPos) {
-    const char16_t lChar = pText.at(lPos).unicode();
-    int lDigit = -1;
-    if (lChar >= u'0' && lChar <= u'9')
-      lDigit = lChar - u'0';
-    else if (lBase == 16 && lChar >= u'a' && lChar <= u'f')
-      lDigit = lChar - u'a' + 10;
-    else if (lBase == 16 && lChar >= u'A' && lChar <= u'F')
-      lDigit = lChar - u'A' + 10;
-    if (lDigit < 0)
-      return pDefault;
-    lValue = lValue * uint64_t(lBase) + uint64_t(lDigit);
-    if (lValue > 0xFFFFFFFFu)
-      return pDefault;
-  }
-  if (lBase == 16)
-    return int(uint32_t(lNegative ? 0u - uint32_t(lValue) : uint32_t(lValue)));
-  if (lValue > (lNegative ? 2147483648u : 2147483647u))
-    return pDefault;
-  return lNegative ? int(-int64_t(lValue)) : int(lValue);
+  int64_t lValue = 0;
+  return TryTextToInteger(pText, 32, lValue) ? int(lValue) : pDefault;
 }
