@@ -1,0 +1,209 @@
+#include "settings/Qiv.GlobalOptions.Common.h"
+
+#include "core/composition/Qiv.CommandLineParser.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/system/Qiv.SysUtils.h"
+
+#include <QUuid>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// The silent flag lives in TRunMode; this only records whether it was taken from the
+// command line (or assigned) yet.
+std::once_flag gSilentFlagOnce;
+
+void EnsureSilentFlag()
+{
+  std::call_once(gSilentFlagOnce, [] {
+    TRunMode::SetUnattended(
+      TQIVCommonGlobalOptions::SilentFromCommandLine(TQivCommandLineParser::ProcessArguments()));
+  });
+}
+
+// The anonymous usage identifier and the statistics switch of the process.
+struct TUsageStatistics
+{
+  std::mutex Lock;
+  QUuid UserGUID;                                  // guarded by Lock
+  TUserIDState UserState = TUserIDState::Unassigned; // guarded by Lock
+  QString ExtendedContext;                         // guarded by Lock
+  std::atomic<bool> SendAnonymousUserStatistics{true};
+};
+
+TUsageStatistics& UsageStatistics()
+{
+  static TUsageStatistics sState;
+  return sState;
+}
+
+} // namespace
+
+TQIVCommonGlobalOptions::TQIVCommonGlobalOptions(TComponent* pOwner)
+  : TQIVCommonGlobalOptions(pOwner, [] {
+    TGlobalOptionsConfig lConfig = TGlobalOptionsConfig::Default();
+    lConfig.ReadOptionsAfterCreation = true;
+    return lConfig;
+  }())
+{
+}
+
+TQIVCommonGlobalOptions::TQIVCommonGlobalOptions(TComponent* pOwner, const TGlobalOptionsConfig& pConfig)
+  : TQivGlobalOptions(pOwner, pConfig)
+{
+  EnsureSilentFlag();
+}
+
+TQIVCommonGlobalOptions* TQIVCommonGlobalOptions::Instance() noexcept
+{
+  return dynamic_cast<TQIVCommonGlobalOptions*>(TQivGlobalOptions::Instance());
+}
+
+// --- Silent flag ---------------------------------------------------------------------------------
+
+bool TQIVCommonGlobalOptions::SilentMode() noexcept
+{
+  EnsureSilentFlag();
+  return TRunMode::Unattended();
+}
+
+void TQIVCommonGlobalOptions::SetSilentMode(bool pValue) noexcept
+{
+  EnsureSilentFlag();
+  TRunMode::SetUnattended(pValue);
+}
+
+bool TQIVCommonGlobalOptions::SilentFromCommandLine(const QStringList& pCommandLine)
+{
+  return TQivCommandLineParser::FindSwitch(QStringLiteral("NOGUI"), pCommandLine) ||
+         TQivCommandLineParser::FindSwitch(QStringLiteral("EMBEDDING"), pCommandLine);
+}
+
+void TQIVCommonGlobalOptions::SetSilent(bool pValue)
+{
+  SetSilentMode(pValue);
+}
+
+void TQIVCommonGlobalOptions::SetNOGUI(bool pValue)
+{
+  TQivGlobalOptions::SetNOGUI(pValue);
+  if (pValue)
+    SetSilent(true);
+}
+
+// --- Defaults ------------------------------------------------------------------------------------
+
+void TQIVCommonGlobalOptions::InitializeDefaults()
+{
+  TQivGlobalOptions::InitializeDefaults();
+  fApplicationPath = TSystem::GetExecutingDir();
+  SetMaximumThreads(8);
+  SetAlwaysStartAsAdministrator(false);
+  fAskForRestartAsAdministrator = true;
+  SetThreadPriority(tpNormal);
+  fSizeFormat = TSizeFormat::Create(suAuto, 1, TSizeFormat::Default().IncludeUnit);
+  if (!fRecentlyUsedFilePaths)
+    fRecentlyUsedFilePaths = Make<TRecentlyUsedPaths>(10);
+  fDoNotDownloadOfflineFiles = true;
+  fNextCSATDisplay = 0;
+}
+
+void TQIVCommonGlobalOptions::FreeOwnedObjects()
+{
+  fRecentlyUsedFilePaths.Reset();
+  TQivGlobalOptions::FreeOwnedObjects();
+}
+
+IRecentlyUsedStrings* TQIVCommonGlobalOptions::RecentlyUsedFilePaths()
+{
+  if (!fRecentlyUsedFilePaths)
+    fRecentlyUsedFilePaths = Make<TRecentlyUsedPaths>(10);
+  return fRecentlyUsedFilePaths.get();
+}
+
+// --- Thread priority and printer -----------------------------------------------------------------
+
+void TQIVCommonGlobalOptions::SetThreadPriority(TThreadPriority pValue)
+{
+  if (static_cast<int>(pValue) <= static_cast<int>(tpTimeCritical))
+    fThreadPriority = pValue;
+}
+
+void TQIVCommonGlobalOptions::SetPrinterOrientation(TPrinterOrientation)
+{
+  // No printer layer: nothing to change.
+}
+
+TPrinterOrientation TQIVCommonGlobalOptions::GetPrinterOrientation() const
+{
+  return poPortrait;
+}
+
+void TQIVCommonGlobalOptions::SetPrinterName(const QString&)
+{
+  // No printer layer: nothing to change.
+}
+
+QString TQIVCommonGlobalOptions::GetPrinterName() const
+{
+  return QString();
+}
+
+// --- Usage statistics ----------------------------------------------------------------------------
+
+bool TQIVCommonGlobalOptions::GetSendAnonymousUserStatistics() const
+{
+  return UsageStatistics().SendAnonymousUserStatistics.load(std::memory_order_relaxed);
+}
+
+void TQIVCommonGlobalOptions::SetSendAnonymousUserStatistics(bool pValue)
+{
+  UsageStatistics().SendAnonymousUserStatistics.store(pValue, std::memory_order_relaxed);
+}
+
+QString TQIVCommonGlobalOptions::UserGUID() const
+{
+  TUsageStatistics& lState = UsageStatistics();
+  std::lock_guard lGuard(lState.Lock);
+  if (lState.UserGUID.isNull())
+    lState.UserGUID = QUuid::createUuid();
+  return lState.UserGUID.toString(QUuid::WithBraces).toUpper();
+}
+
+void TQIVCommonGlobalOptions::SetUserGUID(const QString& pValue)
+{
+  const QUuid lValue = QUuid::fromString(pValue.trimmed());
+  TUsageStatistics& lState = UsageStatistics();
+  std::lock_guard lGuard(lState.Lock);
+  lState.UserGUID = lValue; // null when the text is not a GUID
+}
+
+TUserIDState TQIVCommonGlobalOptions::UserState() const
+{
+  TUsageStatistics& lState = UsageStatistics();
+  std::lock_guard lGuard(lState.Lock);
+  return lState.UserState;
+}
+
+void TQIVCommonGlobalOptions::SetUserState(TUserIDState pValue)
+{
+  TUsageStatistics& lState = UsageStatistics();
+  std::lock_guard lGuard(lState.Lock);
+  lState.UserState = pValue;
+}
+
+QString TQIVCommonGlobalOptions::UserIDExtendedContext() const
+{
+  TUsageStatistics& lState = UsageStatistics();
+  std::lock_guard lGuard(lState.Lock);
+  return lState.ExtendedContext;
+}
+
+void TQIVCommonGlobalOptions::SetUserIDExtendedContext(const QString& pValue)
+{
+  TUsageStatistics& lState = UsageStatistics();
+  std::lock_guard lGuard(lState.Lock);
+  lState.ExtendedContext = pValue;
+}
