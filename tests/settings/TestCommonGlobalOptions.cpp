@@ -1,4 +1,5 @@
 #include "settings/Qiv.GlobalOptions.Common.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 #include "core/diagnostics/Qiv.Dialogs.h"
 #include "core/diagnostics/Qiv.RunMode.h"
@@ -14,37 +15,18 @@
 
 namespace {
 
-class TQuietDialogHost : public TInterfacedObject, public virtual IQivDialogHost
-{
-public:
-  void ShowErrorDialog(const QString&, const QString& pMessage) override { Messages.append(pMessage); }
-  QStringList Messages;
-};
-
-class CommonGlobalOptionsTest : public ::testing::Test
+class CommonGlobalOptionsTest : public TSettingsTestBase
 {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(fTemp.isValid());
-    fOldXdg = qgetenv("XDG_CONFIG_HOME");
-    fHadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", (fTemp.path() + QStringLiteral("/config")).toUtf8());
-    fHost = Make<TQuietDialogHost>();
-    TDialog::SetHost(fHost);
+    TSettingsTestBase::SetUp();
     TQIVCommonGlobalOptions::SetSilentMode(false);
-    TQivGlobalOptions::SetApplicationShowMainForm(true);
   }
   void TearDown() override
   {
     TQIVCommonGlobalOptions::SetSilentMode(false);
-    TQivGlobalOptions::SetApplicationShowMainForm(true);
-    TWindowsEventLog::Finalize();
-    TDialog::SetHost(nullptr);
-    if (fHadXdg)
-      qputenv("XDG_CONFIG_HOME", fOldXdg);
-    else
-      qunsetenv("XDG_CONFIG_HOME");
+    TSettingsTestBase::TearDown();
   }
 
   QString File() const { return fTemp.path() + QStringLiteral("/Common.xml"); }
@@ -53,11 +35,6 @@ protected:
     return Make<TQIVCommonGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(File(), pSave, 0, pRead));
   }
 
-  QTemporaryDir fTemp;
-  TRegistryTestFolder fRegistry;
-  Ref<TQuietDialogHost> fHost;
-  QByteArray fOldXdg;
-  bool fHadXdg = false;
 };
 
 void ExpectDefaults(TQIVCommonGlobalOptions& pOptions)

@@ -1,4 +1,5 @@
 #include "settings/Qiv.GlobalOptions.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 #include "core/containers/Qiv.Generics.Serializable.h"
 #include "core/diagnostics/Qiv.Dialogs.h"
@@ -120,13 +121,6 @@ public:
 
 namespace {
 
-class TCapturingDialogHost : public TInterfacedObject, public virtual IQivDialogHost
-{
-public:
-  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override { Messages.append(pMessage); }
-  QStringList Messages;
-};
-
 QByteArray ReadAll(const QString& pPath)
 {
   QFile lFile(pPath);
@@ -156,30 +150,9 @@ QStringList ChildNames(const QDomElement& pElement)
   return lNames;
 }
 
-class GlobalOptionsTest : public ::testing::Test
+class GlobalOptionsTest : public TSettingsTestBase
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(fTemp.isValid());
-    fOldXdg = qgetenv("XDG_CONFIG_HOME");
-    fHadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", (fTemp.path() + QStringLiteral("/config")).toUtf8());
-    fHost = Make<TCapturingDialogHost>();
-    TDialog::SetHost(fHost);
-    TRunMode::SetUnattended(false);
-    TQivGlobalOptions::SetApplicationShowMainForm(true);
-  }
-  void TearDown() override
-  {
-    TWindowsEventLog::Finalize(); // the store reports a damaged file there
-    TDialog::SetHost(nullptr);
-    if (fHadXdg)
-      qputenv("XDG_CONFIG_HOME", fOldXdg);
-    else
-      qunsetenv("XDG_CONFIG_HOME");
-  }
-
   QString TempFile(const QString& pName) const { return fTemp.path() + QLatin1Char('/') + pName; }
   static QString AppDataFolder()
   {
@@ -191,11 +164,6 @@ protected:
     return Make<TTestSettings>(TGlobalOptionsConfig::Create(pFile, pSave, 0, pRead));
   }
 
-  QTemporaryDir fTemp;
-  TRegistryTestFolder fRegistry;
-  Ref<TCapturingDialogHost> fHost;
-  QByteArray fOldXdg;
-  bool fHadXdg = false;
 };
 
 } // namespace
