@@ -1,19 +1,37 @@
-// Korvalin: the executable. Composition and the front ends are added here as they are
-// built; for now it wires diagnostics and the worker pools, reports its version and what
-// it is, and ends with the exit code the run recorded.
+// Korvalin: the executable and the program's composition root. Composition and the front
+// ends are added here as they are built; for now it wires diagnostics, the services of the
+// container and the worker pools, reports its version and what it is, and ends with the
+// exit code the run recorded.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.Debug.h"
 #include "core/diagnostics/Qiv.ExceptionLog.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/paths/Qiv.PathUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+namespace {
+
+// What the units' start-up registers with the container, in link order, then built once:
+// nothing resolves a service before this has run.
+void RegisterServices()
+{
+  RegisterCryptProvider();            // core
+  RegisterDiskSpaceOptionsServices(); // settings
+  TQivGlobalContainer::Build();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
   QCoreApplication lApp(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("Korvalin"));
+  QCoreApplication::setApplicationName(TPath::ApplicationTitle());
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                             .arg(KORVALIN_VERSION_MAJOR)
                                             .arg(KORVALIN_VERSION_MINOR)
@@ -24,6 +42,7 @@ int main(int argc, char** argv)
   SetBackgroundExceptionHandler([](TObject*, std::exception_ptr pException) {
     TExceptionLogUtils::ReportUnhandledException(pException, QStringLiteral("worker thread"));
   });
+  RegisterServices();
 
   QTextStream lOut(stdout);
   lOut << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n'
@@ -31,6 +50,7 @@ int main(int argc, char** argv)
   lOut.flush();
 
   TWorkerPool::Finalize();
+  TQivGlobalContainer::Finalize();
   TDebug::Finalize();
   return TRunMode::ExitCode();
 }

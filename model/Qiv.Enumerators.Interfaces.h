@@ -16,9 +16,11 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.RTTIUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/threading/Qiv.Threading.Futures.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FileTime.h"
 
 #include <QList>
@@ -125,8 +127,52 @@ enum TAssocSizeArrayOption : uint8_t { aoToLower };
 QIV_ENUM_NAMES(TAssocSizeArrayOption, "aoToLower");
 using TAssocSizeArrayOptions = TSmallSet<TAssocSizeArrayOption, uint8_t>;
 
-// Flags of an enumerator restart; their bits are given by the enumerator classes.
-using THierarchicalEnumeratorFlags = uint32_t;
+// What an enumerator is asked to do; every enumerator of a scan gets the same set (the
+// scan roots take it from the settings and add their own). Value of each flag = 1 << ordinal.
+enum THierarchicalEnumeratorFlag : uint8_t {
+  heoFollowLinks,                         // $1: follow symbolic links and mount points into their targets
+  heoTrackHardLinksAndADS,                // $2: report hard-link counts and alternate streams per item
+  heoNoCaching,                           // $4: keep no cache of item data
+  heoIgnoreItemAttributes,                // $8: do not rely on the item attributes
+  heoUseBackupPrivilege,                  // $10: open items with the backup privilege
+  heoLegacy,                              // $20: the classic enumeration instead of the native one
+  heoNoRecursive,                         // $40: one level only; never prompt for passwords
+  heoIncludeADStructure,                  // $80: include the directory-service structure
+  heoForceUserImpersonation,              // $100: always impersonate the given user
+  heoDebugLogging,                        // $200: write debug log lines
+  heoDefault,                             // $400: in Reset only: keep the current flags
+  heoTrackSharepointFileVersions,         // $800: count SharePoint file versions
+  heoDontFollowLinksIfParentIsLink,       // $1000: no link below a folder reached through a link
+  heoDontFollowLinksIfAllSiblingsAreLinks // $2000: no link in a folder whose items are all links
+};
+QIV_ENUM_NAMES(THierarchicalEnumeratorFlag, "heoFollowLinks", "heoTrackHardLinksAndADS", "heoNoCaching",
+               "heoIgnoreItemAttributes", "heoUseBackupPrivilege", "heoLegacy", "heoNoRecursive",
+               "heoIncludeADStructure", "heoForceUserImpersonation", "heoDebugLogging", "heoDefault",
+               "heoTrackSharepointFileVersions", "heoDontFollowLinksIfParentIsLink",
+               "heoDontFollowLinksIfAllSiblingsAreLinks");
+// Fourteen flags in a 16-bit mask (ToMask/FromMask); published settings store the mask.
+// The type is registered as a set wherever this header is included, so any settings
+// object that publishes it stores it, whatever the link order.
+using THierarchicalEnumeratorFlags = TEnumSet<THierarchicalEnumeratorFlag, 14>;
+static_assert(THierarchicalEnumeratorFlags::FromMask(0xFFFF).ToMask() == 0x3FFF);
+inline const bool gHierarchicalEnumeratorFlagsRegistered =
+  QivDetail::RegisterSetType<THierarchicalEnumeratorFlags>();
+
+// The debug-log text of a flag set: "<name>;" for each of heoFollowLinks,
+// heoTrackHardLinksAndADS, heoNoCaching, heoIgnoreItemAttributes, heoUseBackupPrivilege,
+// heoLegacy, heoNoRecursive and heoForceUserImpersonation present, in that order; the
+// other flags add nothing.
+inline QString EnumeratorFlagsToText(THierarchicalEnumeratorFlags pFlags)
+{
+  static constexpr THierarchicalEnumeratorFlag cLogged[] = {
+    heoFollowLinks,        heoTrackHardLinksAndADS, heoNoCaching,   heoIgnoreItemAttributes,
+    heoUseBackupPrivilege, heoLegacy,               heoNoRecursive, heoForceUserImpersonation};
+  QString lResult;
+  for (THierarchicalEnumeratorFlag lFlag : cLogged)
+    if (pFlags.Contains(lFlag))
+      lResult += EnumValueName(lFlag) + QLatin1Char(';');
+  return lResult;
+}
 
 class IHierarchicalObject;
 class IHierarchicalElement;
@@ -162,9 +208,28 @@ class IHierarchicalEnumerator : public virtual IHierarchicalBase
 public:
   // Moves to the next item; false at the end.
   virtual bool Next() = 0;
+  // Back before the first item; pFlags replaces the flags unless it is exactly
+  // {heoDefault}, which keeps them.
   virtual void Reset(THierarchicalEnumeratorFlags pFlags) = 0;
   // A cursor over the current item's children.
   virtual Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() = 0;
+};
+
+// Handed to every enumerator constructor and to the factory. Children get their parent's
+// options, so all enumerators of a scan share the scan's root enumerator; a nil
+// RootEnumerator means the enumerator is the root itself.
+struct THierarchicalEnumeratorOptions
+{
+  THierarchicalEnumeratorFlags Flags;
+  Ref<IHierarchicalEnumerator> RootEnumerator;
+
+  static THierarchicalEnumeratorOptions Create(THierarchicalEnumeratorFlags pFlags,
+                                               Ref<IHierarchicalEnumerator> pRootEnumerator = nullptr)
+  {
+    return {pFlags, std::move(pRootEnumerator)};
+  }
+  // No flags, no root enumerator.
+  static THierarchicalEnumeratorOptions Empty() { return {}; }
 };
 
 // ---- Size totals --------------------------------------------------------------------------

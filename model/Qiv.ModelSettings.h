@@ -6,6 +6,7 @@
 // duration of one operation. Both calls may come from any thread (scan threads read it).
 #pragma once
 
+#include "core/base/Qiv.Graphics.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 
 #include <QHash>
@@ -14,9 +15,6 @@
 
 #include <cstdint>
 #include <memory>
-
-// A colour as $00BBGGRR.
-using TColor = uint32_t;
 
 struct TModelSettings
 {

@@ -8,9 +8,13 @@
 // belongs to one thread.
 #pragma once
 
+#include "core/base/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
+
+#include <QMetaType>
+#include <QVariant>
 
 #include <atomic>
 #include <cstdint>
@@ -34,8 +38,21 @@ struct TMediaTypeHelper
 
 using IFormatterViewStateProvider = IViewStateProvider<Ref<IMetaDataFormatter>>;
 
+// Persisted as a record: one value per field below, named after it, except the presenter.
 struct TRecursionLevel
 {
+  Q_GADGET
+  Q_PROPERTY(TShellColumnId MetaData MEMBER MetaData)
+  Q_PROPERTY(double Value MEMBER Value)
+  Q_PROPERTY(bool IncludeExpandedOnly MEMBER IncludeExpandedOnly)
+  Q_PROPERTY(bool IncludeInitializedOnly MEMBER IncludeInitializedOnly)
+  Q_PROPERTY(TMarkState MarkState MEMBER MarkState)
+  Q_PROPERTY(THierarchicalObjectTypes HierarchicalObjectTypes MEMBER HierarchicalObjectTypes)
+  Q_PROPERTY(qint64 FilterSmallerThan READ GetFilterSmallerThan WRITE SetFilterSmallerThan)
+  Q_PROPERTY(TShellColumnId FilterSmallerThanMetaData MEMBER FilterSmallerThanMetaData)
+  Q_PROPERTY(bool FlatListOnly MEMBER FlatListOnly)
+
+public:
   // The column of the threshold; vt_DirLevel means a depth limit.
   TShellColumnId MetaData;
   // The deepest relative level for vt_DirLevel, else the least value.
@@ -68,7 +85,24 @@ struct TRecursionLevel
   // The size format applied to Round(Value); without a format (suAuto, 0, iuAlways).
   QString ToString(const TSizeFormat& pSizeFormat) const;
   QString ToString() const;
+
+  // The stored form of FilterSmallerThan (a 64-bit integer).
+  qint64 GetFilterSmallerThan() const noexcept { return FilterSmallerThan; }
+  void SetFilterSmallerThan(qint64 pValue) noexcept { FilterSmallerThan = pValue; }
 };
+Q_DECLARE_METATYPE(TRecursionLevel)
+
+// THierarchicalObjectTypes is stored as a set (mask, bit n for ordinal n); registered
+// wherever this header is included, so every settings object that publishes it stores it.
+inline const bool gHierarchicalObjectTypesRegistered = [] {
+  TRTTI::RegisterSetType(
+    QMetaType::fromType<THierarchicalObjectTypes>(),
+    [](const QVariant& pValue) { return static_cast<uint32_t>(pValue.value<THierarchicalObjectTypes>().Bits()); },
+    [](uint32_t pMask) {
+      return QVariant::fromValue(THierarchicalObjectTypes::FromBits(static_cast<uint8_t>(pMask & 0x7u)));
+    });
+  return true;
+}();
 
 // ---- Summaries, counters and styles -------------------------------------------------------
 
@@ -213,4 +247,17 @@ class TRootObservable : public TObservable<Ref<IHierarchicalRoot>>, public virtu
 
 class TMarkStateObservable : public TObservable<TMarkState>, public virtual IMarkStateObservable
 {
+};
+
+// ---- File ages ----------------------------------------------------------------------------
+
+class IFileAges; // the file-age intervals (classification)
+
+// Answers the file-age intervals of a scan root (or of a distribution); nil when the root
+// collects no file-age statistics. Implemented by the scan roots.
+class IFileAgeProvider : public virtual IInterface
+{
+public:
+  virtual Ref<IFileAges> GetFileAges() = 0;
+  virtual void SetFileAges(const Ref<IFileAges>& pFileAges) = 0;
 };

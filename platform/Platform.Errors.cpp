@@ -85,13 +85,15 @@ constexpr TErrorText cErrorTexts[] = {
 
 const char* FindErrorText(uint32_t pCode)
 {
-  static const QHash<uint32_t, const char*> sTexts = [] {
-    QHash<uint32_t, const char*> lTexts;
+  // Never destroyed: exit handlers (temporary-file clean-up) still raise errors with texts
+  // after static destructors have run.
+  static const QHash<uint32_t, const char*>* const sTexts = [] {
+    auto* lTexts = new QHash<uint32_t, const char*>();
     for (const TErrorText& lEntry : cErrorTexts)
-      lTexts.insert(lEntry.Code, lEntry.Text);
+      lTexts->insert(lEntry.Code, lEntry.Text);
     return lTexts;
   }();
-  return sTexts.value(pCode, nullptr);
+  return sTexts->value(pCode, nullptr);
 }
 
 thread_local uint32_t tLastError = 0;

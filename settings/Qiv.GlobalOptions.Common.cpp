@@ -116,6 +116,19 @@ void TQIVCommonGlobalOptions::FreeOwnedObjects()
   TQivGlobalOptions::FreeOwnedObjects();
 }
 
+void TQIVCommonGlobalOptions::SetChartColorList(TQivColorList* pValue)
+{
+  if (pValue != fChartColors.get())
+    fChartColors->Assign(pValue ? pValue->ToList() : QList<TColor>());
+}
+
+TCustomColorDictionary* TQIVCommonGlobalOptions::CustomSliceColors()
+{
+  if (!fCustomSliceColors)
+    fCustomSliceColors = Make<TCustomColorDictionary>(false);
+  return fCustomSliceColors.get();
+}
+
 IRecentlyUsedStrings* TQIVCommonGlobalOptions::RecentlyUsedFilePaths()
 {
   if (!fRecentlyUsedFilePaths)

@@ -16,9 +16,12 @@
 // PrinterOrientation answers poPortrait; their setters do nothing.
 //
 // Threads: as the base class (main thread; scan threads read plain values through
-// Instance()). Ownership: the object owns its recent-paths list.
+// Instance()). Ownership: the object owns its recent-paths list, its chart palette and
+// its custom slice colours.
 #pragma once
 
+#include "core/base/Qiv.Graphics.h"
+#include "core/base/Qiv.GraphicsUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Generics.Serializable.h"
 #include "core/paths/Qiv.PathUtils.RecentlyUsed.h"
@@ -30,9 +33,6 @@
 #include <QStringList>
 
 #include <cstdint>
-
-// A colour as $00BBGGRR.
-using TColor = uint32_t;
 
 enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 QIV_ENUM_NAMES(TPrinterOrientation, "poPortrait", "poLandscape");
@@ -90,8 +90,15 @@ public:
   void SetAskForRestartAsAdministrator(bool pValue) { fAskForRestartAsAdministrator = pValue; }
   // Created when missing.
   IRecentlyUsedStrings* RecentlyUsedFilePaths();
-  QList<TColor> ChartColor() const { return fChartColors; }
-  void SetChartColor(const QList<TColor>& pValue) { fChartColors = pValue; }
+  // The chart palette, as a copy / replaced by a copy.
+  QList<TColor> ChartColor() const { return fChartColors->ToList(); }
+  void SetChartColor(const QList<TColor>& pValue) { fChartColors->Assign(pValue); }
+  // The palette object itself (for publishing "ChartColor"; never nil). The setter copies
+  // the colours of pValue (nil empties the palette).
+  TQivColorList* ChartColorList() const { return fChartColors.get(); }
+  void SetChartColorList(TQivColorList* pValue);
+  // The user's fixed chart slice colours (slice name -> colour); created on first read.
+  TCustomColorDictionary* CustomSliceColors();
   bool DoNotDownloadOfflineFiles() const { return fDoNotDownloadOfflineFiles; }
   void SetDoNotDownloadOfflineFiles(bool pValue) { fDoNotDownloadOfflineFiles = pValue; }
   TColor UniChartColor() const { return fUniChartColor; }
@@ -125,7 +132,8 @@ private:
   int32_t fMaximumThreads = 8;
   TThreadPriority fThreadPriority = tpNormal;
   QString fApplicationPath;
-  QList<TColor> fChartColors;
+  Ref<TQivColorList> fChartColors = Make<TQivColorList>();
+  Ref<TCustomColorDictionary> fCustomSliceColors;
   TColor fUniChartColor = 0;
   TSizeFormat fSizeFormat = TSizeFormat::Create(suAuto, 1, iuSizeValues);
   uint64_t fUsageCount = 0;

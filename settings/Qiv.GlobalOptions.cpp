@@ -391,9 +391,14 @@ TQivGlobalOptions* TQivGlobalOptions::Instance() noexcept
   return gInstance.load(std::memory_order_acquire);
 }
 
+void TQivGlobalOptions::SetInstance(TQivGlobalOptions* pValue) noexcept
+{
+  gInstance.store(pValue, std::memory_order_release);
+}
+
 QString TQivGlobalOptions::DefaultRegPath()
 {
-  return QStringLiteral("Software\\QIV Software\\") + TExceptionLogUtils::GetApplicationName();
+  return TSimpleRegistryOptionsReader::DefaultRegPath(); // the one key text, built on the application title
 }
 
 void TQivGlobalOptions::InitializeDefaults()
@@ -1230,7 +1235,7 @@ void TQivGlobalOptions::SetXMLFileName(const QString& pValue)
     if (TFile::Exists(lBesideProgram))
       lFileName = lBesideProgram;
     else
-      lFileName = TPath::GetAppDataPath(TExceptionLogUtils::GetApplicationName(), false, false) + lFileName;
+      lFileName = TPath::GetAppDataPath(TPath::ApplicationTitle(), false, false) + lFileName;
   }
   if (lFileName == fXMLFileName)
     return;

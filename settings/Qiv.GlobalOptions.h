@@ -8,9 +8,10 @@
 //
 // Where the file lives: a bare file name is used beside the executable when a file of that
 // name exists there (a portable installation), else in
-// $XDG_CONFIG_HOME/QIV Software/<application name>/ (the folder is created by the store on
-// its first save). A name with a folder part is used as it is. Names are compared exactly
-// (another letter case is another file); setting the current name again keeps the store.
+// $XDG_CONFIG_HOME/QIV Software/<application title>/ (TPath::ApplicationTitle; the folder
+// is created by the store on its first save). A name with a folder part is used as it is.
+// Names are compared exactly (another letter case is another file); setting the current
+// name again keeps the store.
 //
 // Threads: a settings object is created, changed, read, written and destroyed on the main
 // thread. BeginUpdate/EndUpdate/Changed may be paired on any thread (the update count and
@@ -29,6 +30,7 @@
 #pragma once
 
 #include "core/base/Qiv.Classes.h"
+#include "core/base/Qiv.Validate.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/diagnostics/Qiv.Messages.MessageHandler.h"
 #include "core/system/Qiv.Registry.h"
@@ -49,20 +51,6 @@
 #include <memory>
 
 class TSerializableStringIntDictionary;
-
-// An object that can say why it is not valid.
-class IHasErrorMessage : public virtual IInterface
-{
-public:
-  virtual QString ErrorMessage() = 0;
-};
-
-// An object that can check itself.
-class IValidate : public virtual IHasErrorMessage
-{
-public:
-  virtual bool IsValid() = 0;
-};
 
 enum TSaveBeforeDestroy : uint8_t { sbdNever, sbdIntelligent };
 QIV_ENUM_NAMES(TSaveBeforeDestroy, "sbdNever", "sbdIntelligent");
@@ -157,7 +145,8 @@ public:
   // The process-wide settings object, or nullptr before the first one is created. Any
   // thread.
   static TQivGlobalOptions* Instance() noexcept;
-  // "Software\QIV Software\" followed by the application name.
+  // "Software\QIV Software\" followed by the application title (TPath::ApplicationTitle);
+  // the same key as TSimpleRegistryOptionsReader::DefaultRegPath.
   static QString DefaultRegPath();
 
   // --- Reading and writing the whole object ---------------------------------------------
@@ -341,6 +330,9 @@ protected:
   void DropOptionsReaderWriter() { fOptionsReaderWriter.Reset(); }
   // A new read-only reader of the machine-wide presets.
   Ref<IOptionsReaderWriter> CreateRegistryPresetReader();
+  // Makes pValue the process-wide settings object (the destructor of the instance clears it).
+  static void SetInstance(TQivGlobalOptions* pValue) noexcept;
+  void SetCurrentVersion(const TVersion& pValue) { fCurrentVersion = pValue; }
 
 private:
   void ApplyConfig(const TGlobalOptionsConfig& pConfig);

@@ -2,6 +2,8 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/system/Qiv.RegUtils.OptionsReader.h"
+#include "core/system/Qiv.Registry.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -205,6 +207,60 @@ void TCryptProvider::Decrypt(const QString& pText, const QString& pPassPhrase, Q
     Fail("The encrypted text cannot be decrypted: the pass phrase is wrong or the text was changed.");
   pResult = DecodeUtf8(lPlain.Data());
 }
+
+// ---- The settings' pass phrase ----------------------------------------------------------
+
+namespace {
+
+QString PassPhraseValueName()
+{
+  return QString::fromLatin1(cSettingsPassPhraseValueName);
+}
+
+// The pass phrase stored under pRootKey; empty when there is none or it cannot be read.
+QString ReadSettingsPassPhrase(HKEY pRootKey)
+{
+  try {
+    TRegistry lRegistry(KEY_READ);
+    lRegistry.SetRootKey(pRootKey);
+    if (!lRegistry.OpenKeyReadOnly(TSimpleRegistryOptionsReader::DefaultRegPath()) ||
+        !lRegistry.ValueExists(PassPhraseValueName()))
+      return QString();
+    return lRegistry.ReadString(PassPhraseValueName());
+  } catch (const ERegistryException&) {
+    return QString();
+  }
+}
+
+} // namespace
+
+QString SettingsPassPhrase()
+{
+  for (HKEY lRootKey : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    const QString lValue = ReadSettingsPassPhrase(lRootKey);
+    if (!lValue.isEmpty())
+      return lValue;
+  }
+  return QString::fromLatin1(cDefaultSettingsPassPhrase);
+}
+
+void SetSettingsPassPhrase(const QString& pValue)
+{
+  TRegistry lRegistry;
+  lRegistry.SetRootKey(HKEY_CURRENT_USER);
+  const QString lKey = TSimpleRegistryOptionsReader::DefaultRegPath();
+  if (pValue.isEmpty()) {
+    if (lRegistry.OpenKey(lKey, false))
+      lRegistry.DeleteValue(PassPhraseValueName());
+    return;
+  }
+  lRegistry.CreateKey(lKey); // raises when the key cannot be made
+  if (!lRegistry.OpenKey(lKey, false))
+    throw ERegistryException(ResStr("Failed to create key %1").arg(lKey));
+  lRegistry.WriteString(PassPhraseValueName(), pValue);
+}
+
+// ---- Registration ------------------------------------------------------------------------
 
 void RegisterCryptProvider()
 {

@@ -18,6 +18,11 @@
 // authentication (wrong pass phrase, changed or cut text).
 //
 // Threads: TCryptProvider keeps no state; any thread may call, also at the same time.
+//
+// The settings' pass phrase (SettingsPassPhrase below) is the one pass phrase of the
+// passwords the settings keep (stored logins, mail transport). It is a setting of its own,
+// kept outside the settings file, so that a settings file or an exported copy of it never
+// carries the key beside the texts it protects.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -55,6 +60,21 @@ public:
   // failed authentication.
   void Decrypt(const QString& pText, const QString& pPassPhrase, QString& pResult) override;
 };
+
+// The name of the value that holds the settings' pass phrase under the program's registry
+// key (TSimpleRegistryOptionsReader::DefaultRegPath(), the settings' key).
+inline constexpr char cSettingsPassPhraseValueName[] = "SettingsPassPhrase";
+// The settings' pass phrase while none is set: a GUID in registry form.
+inline constexpr char cDefaultSettingsPassPhrase[] = "{3F9A6C2E-71B4-4D85-9E0A-B56C17D2E4F8}";
+
+// The settings' pass phrase: the user's value (HKEY_CURRENT_USER), else an administrator's
+// preset (HKEY_LOCAL_MACHINE), else cDefaultSettingsPassPhrase. An empty or unreadable
+// value counts as not set. Read afresh at every call; any thread.
+QString SettingsPassPhrase();
+// Sets the user's pass phrase; empty removes it (the preset or the default applies again).
+// Texts encrypted with the old one cannot be decrypted with the new one. Raises
+// ERegistryException when the value cannot be written.
+void SetSettingsPassPhrase(const QString& pValue);
 
 // Registers TCryptProvider as the default ICryptProvider of the service container, one
 // instance per process (singleton). Called by the composition root, before Build.

@@ -3,6 +3,8 @@
 #include "core/diagnostics/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.CommonMessageManager.h"
 
+#include <atomic>
+
 namespace {
 
 class THeadlessDialogHost : public TInterfacedObject, public virtual IQivDialogHost
@@ -15,6 +17,7 @@ public:
 };
 
 TInstallableService<IQivDialogHost, THeadlessDialogHost> gHost;
+std::atomic<int> gModalLevel{0};
 
 } // namespace
 
@@ -40,6 +43,29 @@ void TDialog::ShowError(const std::exception& pException, const QString& pAdditi
 void TDialog::ShowError(const QString& pTitle, const QString& pMessage)
 {
   Host()->ShowErrorDialog(pTitle, pMessage);
+}
+
+int TDialog::ShowTaskDialog(const TTaskDialogProperties& pProperties)
+{
+  if (const Ref<IQivTaskDialogHost> lHost = Supports<IQivTaskDialogHost>(Host()))
+    return lHost->ShowTaskDialog(pProperties);
+  TCommonMessageManager::WriteInformation(pProperties.Title);
+  return pProperties.DefaultButton;
+}
+
+int TDialog::ModalLevel() noexcept
+{
+  return gModalLevel.load(std::memory_order_acquire);
+}
+
+void TDialog::BeginModal() noexcept
+{
+  gModalLevel.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TDialog::EndModal() noexcept
+{
+  gModalLevel.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void TDialog::SetHost(Ref<IQivDialogHost> pHost)

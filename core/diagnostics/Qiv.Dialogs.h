@@ -6,6 +6,7 @@
 
 #include "core/base/Qiv.Core.h"
 
+#include <QList>
 #include <QString>
 #include <exception>
 
@@ -15,6 +16,35 @@ public:
   // A modal error dialog with pTitle (empty: the application's title), pMessage and a
   // single Close button.
   virtual void ShowErrorDialog(const QString& pTitle, const QString& pMessage) = 0;
+};
+
+// One command button of a task dialog: the id the dialog answers when it is pressed.
+struct TTaskDialogButton
+{
+  QString Caption;
+  QString Note;
+  int Id = 0;
+};
+
+// A task dialog: title (the main instruction), text, window caption, icon type, the
+// default button and the command buttons in the order shown.
+struct TTaskDialogProperties
+{
+  QString Title;
+  QString Text;
+  QString Caption;
+  int IconType = 0;
+  int DefaultButton = 0;
+  QList<TTaskDialogButton> CommandButtons;
+};
+
+// A dialog host that can also show task dialogs (the installed IQivDialogHost is asked
+// for it).
+class IQivTaskDialogHost : public virtual IInterface
+{
+public:
+  // Shows the dialog modally and answers the id of the button pressed.
+  virtual int ShowTaskDialog(const TTaskDialogProperties& pProperties) = 0;
 };
 
 class TDialog
@@ -29,6 +59,17 @@ public:
   static void ShowError(const std::exception& pException, const QString& pAdditionalMessage, bool pAppendMessage);
   // An error dialog with a title and a text.
   static void ShowError(const QString& pTitle, const QString& pMessage);
+
+  // Shows a task dialog through the installed host and answers the id of the button
+  // pressed. A host without task dialogs (the headless one among them) shows nothing,
+  // writes the title to the message manager at level mlInfo and answers the default button.
+  static int ShowTaskDialog(const TTaskDialogProperties& pProperties);
+
+  // The number of modal windows open now; the user interface counts them with
+  // BeginModal/EndModal. Any thread.
+  static int ModalLevel() noexcept;
+  static void BeginModal() noexcept;
+  static void EndModal() noexcept;
 
   // The dialog text ShowError(pException, ...) shows.
   static QString ErrorText(const std::exception& pException, const QString& pAdditionalMessage, bool pAppendMessage);

@@ -2,7 +2,6 @@
 #include "core/diagnostics/Qiv.ExceptionLog.h"
 
 #include "core/paths/Qiv.PathUtils.h"
-#include "core/system/Qiv.SysUtils.h"
 #include "core/system/Qiv.Version.h"
 
 #include <mutex>
@@ -43,7 +42,9 @@ QString TExceptionLogUtils::GetApplicationName()
       State().Cached = lName;
     return lName;
   }
-  return ApplicationNameOf(TSystem::GetExecutingFile());
+  // The one application name the settings and the other logs use as well (by default the
+  // product name of the running executable's version information).
+  return TPath::ApplicationTitle();
 }
 
 QString TExceptionLogUtils::ApplicationNameOf(const QString& pExecutableFile)

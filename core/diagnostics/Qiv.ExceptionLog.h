@@ -82,8 +82,9 @@ public:
   // --- The application name (Qiv.ExceptionLog.ApplicationName.cpp) -------------------
   // The name crash reports, the event log and the component host use for titles, sources
   // and file names: once the main window exists, the short product name (then cached for
-  // the rest of the run); before, ApplicationNameOf the running executable, read afresh
-  // on every call. Any thread.
+  // the rest of the run); before, the application title (TPath::ApplicationTitle: the
+  // product name of the running program unless the program set another title), read
+  // afresh on every call. Any thread.
   static QString GetApplicationName();
   // The product name of pExecutableFile's version information up to its first "/",
   // trimmed; when that is empty, the file name without ".exe".

@@ -1,5 +1,6 @@
 #include "core/paths/Qiv.PathUtils.RecentlyUsed.h"
 
+#include "core/base/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/paths/Qiv.PathUtils.h"
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <sys/vfs.h>
+
+// Settings publish recent lists as IRecentlyUsedStrings* (each list persists itself).
+QIV_REGISTER_INTERFACE_TYPE(IRecentlyUsedStrings);
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
+#include "core/system/Qiv.Version.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "platform/Platform.FileNames.h"
@@ -941,8 +942,13 @@ QString TPath::RemoveDriveIndicatorChar(const QString& pPath)
 
 QString TPath::ApplicationTitle()
 {
-  const QString lName = QCoreApplication::applicationName();
-  return lName.isEmpty() ? QStringLiteral("Korvalin") : lName;
+  // Until the program sets a name, Qt answers the executable's file name (argv[0]).
+  if (QCoreApplication::instance()) {
+    const QString lName = QCoreApplication::applicationName();
+    if (!lName.isEmpty() && lName != QCoreApplication::arguments().value(0).section(cSlash, -1))
+      return lName;
+  }
+  return TVersion::ProductVersionInfo().ProductName.section(cSlash, 0, 0).trimmed();
 }
 
 QString TPath::GetAppDataPath(const QString& pAppName, bool pAllUserPath, bool pForceDirectory)

@@ -162,7 +162,12 @@ public:
   // The last folder name followed by "/" ("dir/sub/" and "dir/sub" give "sub/").
   static QString ExtractZipFolderName(const QString& pPath);
 
-  // The product name used where a special-folder path is asked for "APPLICATION.TITLE"
-  // and for the per-user application-data folder.
+  // The program's one application name: the Qt application name when the program has set
+  // one (the start-up sets it to the product name), otherwise the product name of the
+  // program's own version information up to a "/", trimmed; never the executable's file
+  // name, so every executable of the product (and every test program) finds the same
+  // folders. The settings folder and registry key, the machine-wide presets, the debug log
+  // and (until the main window names the product) the exception log and event log use it,
+  // and so does a special-folder path asked for "APPLICATION.TITLE". Any thread.
   static QString ApplicationTitle();
 };

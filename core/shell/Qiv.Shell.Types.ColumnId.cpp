@@ -57,6 +57,26 @@ TFormatId TFormatId::FromBytes(const std::uint8_t (&pBytes)[16]) noexcept
   return Make(d1, d2, d3, d4);
 }
 
+// The record form adds no data: keys stay plain 24-byte compile-time values.
+static_assert(sizeof(TPropertyKey) == 24 && sizeof(TShellColumnId) == 24);
+static_assert(TShellColumnId(TFormatId(1, 2), 3).Column.pid == 3);
+
+QUuid TPropertyKey::GetFmtidAsUuid() const noexcept
+{
+  const std::uint64_t d4 = fmtid.Lo;
+  auto byte = [d4](int pIndex) { return uchar(d4 >> (8 * (7 - pIndex))); };
+  return QUuid(uint(fmtid.Hi >> 32), ushort(fmtid.Hi >> 16), ushort(fmtid.Hi), byte(0), byte(1), byte(2), byte(3),
+               byte(4), byte(5), byte(6), byte(7));
+}
+
+void TPropertyKey::SetFmtidFromUuid(const QUuid& pValue) noexcept
+{
+  std::uint64_t d4 = 0;
+  for (uchar lByte : pValue.data4)
+    d4 = (d4 << 8) | lByte;
+  fmtid = TFormatId::Make(pValue.data1, pValue.data2, pValue.data3, d4);
+}
+
 QString TFormatId::ToString() const
 {
   static const char cDigits[] = "0123456789ABCDEF";

@@ -12,7 +12,10 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
+#include <QUuid>
 #include <QStringView>
 #include <QVector>
 
@@ -53,11 +56,20 @@ struct TFormatId
   friend constexpr bool operator==(const TFormatId&, const TFormatId&) noexcept = default;
 };
 
-// The property-system key: format GUID and property id.
+// The property-system key: format GUID and property id. Persisted as a record with the
+// fields "fmtid" (a GUID) and "pid".
 struct TPropertyKey
 {
+  Q_GADGET
+  Q_PROPERTY(QUuid fmtid READ GetFmtidAsUuid WRITE SetFmtidFromUuid)
+  Q_PROPERTY(uint pid MEMBER pid)
+
+public:
   TFormatId fmtid;
   std::uint32_t pid = 0;
+
+  QUuid GetFmtidAsUuid() const noexcept;
+  void SetFmtidFromUuid(const QUuid& pValue) noexcept;
 
   friend constexpr bool operator==(const TPropertyKey&, const TPropertyKey&) noexcept = default;
 };
@@ -65,6 +77,10 @@ struct TPropertyKey
 // A column id. `Column` can be read and written directly (the property id on its own too).
 struct TShellColumnId
 {
+  Q_GADGET
+  Q_PROPERTY(TPropertyKey Column MEMBER Column)
+
+public:
   TPropertyKey Column;
 
   constexpr TShellColumnId() noexcept = default;
@@ -101,6 +117,9 @@ struct TShellColumnId
     return Left.Column.pid == Right.Column.pid && Left.Column.fmtid == Right.Column.fmtid;
   }
 };
+
+Q_DECLARE_METATYPE(TPropertyKey)
+Q_DECLARE_METATYPE(TShellColumnId)
 
 using TShellColumnIdArray = QVector<TShellColumnId>;
 

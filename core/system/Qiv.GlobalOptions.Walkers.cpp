@@ -225,7 +225,11 @@ bool ReadPublishedProperties(QObject* pObject, IOptionsReaderWriter* pReader, co
   for (const QMetaProperty& lProperty : TRTTI::GetPublishedProperties(pObject->metaObject())) {
     if (!lProperty.isReadable())
       continue;
-    QVariant lValue = lProperty.read(pObject);
+    // A deprecated value is only ever set, never asked for (its getter may refuse); objects
+    // and interfaces are still read in place.
+    const QMetaType lType = lProperty.metaType();
+    const bool lInPlace = TRTTI::IsObjectType(lType) || TRTTI::IsInterfaceType(lType);
+    QVariant lValue = IsDeprecated(lProperty) && !lInPlace ? QVariant(lType) : lProperty.read(pObject);
     if (ReadRttiValue(pReader, lProperty.metaType(), lProperty, lValue, pObject, PropertyName(lProperty)))
       lFound = true;
   }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QLocale>
 #include <QStandardPaths>
 #include <array>
 #include <atomic>
@@ -348,4 +349,9 @@ void TConvert::UInt64ToDoubleDWord(uint64_t pValue, uint32_t& pLowWord, uint32_t
 {
   pLowWord = static_cast<uint32_t>(pValue);
   pHighWord = static_cast<uint32_t>(pValue >> 32);
+}
+
+bool TSystem::CurrentLocaleIsMetric()
+{
+  return QLocale().measurementSystem() == QLocale::MetricSystem;
 }

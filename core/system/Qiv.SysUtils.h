@@ -73,6 +73,8 @@ public:
   static bool SetEnvironmentVariable(const QString& pVarName, const QString& pVarValue);
   // True when the handle is neither 0 nor -1 (the values Windows handles use for "none").
   static bool IsValidHandle(intptr_t pHandle) noexcept;
+  // True when the user's locale measures in metric units (QLocale's measurement system).
+  static bool CurrentLocaleIsMetric();
 };
 
 class TConvert

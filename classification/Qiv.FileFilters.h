@@ -1,0 +1,75 @@
+// The catalogue of file kinds that open and save dialogs and exports offer: TFileFilter with
+// a caption, a default mask and a mask list per member, and the medium a save-file kind
+// stands for.
+//
+// Everything here is a function of its argument and constant tables: any thread.
+#pragma once
+
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+
+#include <QString>
+
+#include <cstdint>
+
+enum TFileFilter : uint8_t {
+  ffAllFiles,
+  ffSupported,
+  ffText,
+  ffHtml,
+  ffSQL,
+  ffCSS,
+  ffEml,
+  ffMsg,
+  ffCsv,
+  ffxmlZippedSave,
+  ffXmlZippedOpen,
+  ffXml,
+  ffXslt,
+  ffRtf,
+  ffPng,
+  ffJpeg,
+  ffBmp,
+  ffGif,
+  ffZip,
+  ffPdf,
+  ffBatch,
+  ffExec,
+  ffExcelOpen,
+  ffExcelSave,
+  ffWord,
+  ffPowerPoint,
+  ffPublisher,
+  ffAccess,
+  ffMdb,
+  ffFireBird,
+  ffConfig,
+  ffSQLite,
+  ffUndefined
+};
+QIV_ENUM_NAMES(TFileFilter, "ffAllFiles", "ffSupported", "ffText", "ffHtml", "ffSQL", "ffCSS", "ffEml", "ffMsg",
+               "ffCsv", "ffxmlZippedSave", "ffXmlZippedOpen", "ffXml", "ffXslt", "ffRtf", "ffPng", "ffJpeg", "ffBmp",
+               "ffGif", "ffZip", "ffPdf", "ffBatch", "ffExec", "ffExcelOpen", "ffExcelSave", "ffWord",
+               "ffPowerPoint", "ffPublisher", "ffAccess", "ffMdb", "ffFireBird", "ffConfig", "ffSQLite",
+               "ffUndefined");
+using TFileFilters = TEnumSet<TFileFilter, 33>;
+
+// Per member. A value outside the enumeration raises EUnknownEnumException ("Unexpected
+// flag found for enum type TFileFilter: ...").
+struct TFileFilterHelper
+{
+  // "Text Files", "Korvalin Reports", ... (empty for ffUndefined).
+  static QString GetCaption(TFileFilter pValue);
+  // "*.txt", "*.xml.zip", ...
+  static QString GetDefaultMask(TFileFilter pValue);
+  // The masks joined by ";" ("*.html;*.htm").
+  static QString GetMasks(TFileFilter pValue);
+  // The default mask without a leading "*." ("xml.zip"); "*" for ffAllFiles and
+  // ffSupported; empty for ffUndefined.
+  static QString GetDefaultExtension(TFileFilter pValue);
+  // The medium of a report file kind: ffText and ffRtf cmText, ffHtml cmHTML, ffCsv cmCSV,
+  // the XML kinds cmXML, ffXslt and the Excel kinds cmExcel, ffPdf cmPDF, ffSQLite cmSQLite;
+  // any other raises EUnknownEnumException.
+  static TMediaType ToMediaType(TFileFilter pValue);
+};

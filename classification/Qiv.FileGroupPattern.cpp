@@ -1,0 +1,49 @@
+#include "classification/Qiv.FileGroupPattern.h"
+
+#include "classification/Qiv.FileTypeGroups.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+
+QIV_REGISTER_CLASS(TFileGroupPattern, "Qiv.FileGroupPattern");
+
+TFileGroupPattern::TFileGroupPattern()
+{
+  InitDefaults();
+}
+
+TFileGroupPattern::TFileGroupPattern(const QString& pPattern, TPatternType pPatternType)
+{
+  Construct(pPattern, GuessTarget(pPattern), pPatternType);
+}
+
+void TFileGroupPattern::InitDefaults()
+{
+  TWildcardPattern::InitDefaults();
+  fPatternTarget = TPatternTargetHelper::ToMetaData(ptaFileType);
+  fLastValidationErrorMessage.clear();
+}
+
+void TFileGroupPattern::UpdateMembers()
+{
+  TWildcardPattern::UpdateMembers();
+  IsValid();
+}
+
+bool TFileGroupPattern::IsValid()
+{
+  Ref<IFileTypeGroupsProvider> lProvider;
+  Ref<IFileTypeGroup> lGroup;
+  if (TQivGlobalContainer::TryResolve(lProvider) && lProvider)
+    if (const Ref<IFileTypeGroups> lGroups = lProvider->GetFileTypeGroups())
+      lGroup = lGroups->GetGroupByCaption(fPattern);
+  if (!lGroup) {
+    fLastValidationErrorMessage = ResStr("No file group found matching \"%1\"").arg(fPattern);
+    return false;
+  }
+  fConvertedPattern = lGroup->GetPatterns()->Items().join(QLatin1Char(';'));
+  // The group's masks are matched as masks, whatever shortcut the wildcard rebuild chose.
+  fEndsWithNoExtensionPattern = false;
+  fMatchesString = [this](const QString& s) { return MatchesSpecMultiple(s, fConvertedPattern, true); };
+  fLastValidationErrorMessage.clear();
+  return true;
+}

@@ -1,0 +1,325 @@
+// Pattern kinds and the pattern list.
+//
+// TCustomPattern is the base of the pattern kinds TWildcardPattern (masks), TRegExPattern
+// (PCRE2 regular expressions) and TExactPattern (names compared as a whole, letter case
+// ignored); TFileGroupPattern (Qiv.FileGroupPattern.h) names a file type group. A pattern
+// is a text applied to one target column (file name, full path, owner, ...). Patterns are
+// published objects: their persisted state is the published properties Pattern, Active,
+// PatternType, Target (and CaseSensitive for regular expressions); the class names are
+// registered, so a pattern can be created from the class name stored in a file.
+//
+// TPatternList is an ordered (optionally cost-sorted) list of patterns: include patterns
+// of one target group are alternatives, different groups must all match, any matching
+// active exclude pattern rejects. Stored as a settings section (IQIVSerializable: one
+// "Item" section per pattern) and as a scan-file element (IXMLSerializable, write only).
+//
+// Threads: patterns are shared by every worker that evaluates a list; matching is
+// read-only, except that a regular-expression pattern compiles lazily and matches under a
+// lock of its own. Setters of a pattern belong to its owner's thread. A list is evaluated
+// under its shared lock and changed under its exclusive lock; MatchesAll is a cached flag.
+#pragma once
+
+#include "classification/Qiv.PatternMatching.Interfaces.h"
+#include "core/base/Qiv.RTTIUtils.h"
+#include "core/base/Qiv.Validate.h"
+#include "core/containers/Qiv.Interfaces.Options.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/Qiv.Threading.h"
+#include "core/xml/Qiv.XMLUtils.FileStream.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QXmlStreamAttributes>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// The content search that content targets hand their texts to: (file path, search texts,
+// ignore case, cancellation token) → whether the file contains all texts. Installed by
+// the content search; while none is installed, content targets raise ENotImplemented.
+using TPatternContentSearch = std::function<bool(const QString& pFileName, const QStringList& pSearchTexts,
+                                                 bool pIgnoreCase, ICancellationToken* pToken)>;
+void SetPatternContentSearch(TPatternContentSearch pSearch);
+
+class TCustomPattern : public TPublishedObject,
+                       public virtual IPattern,
+                       public virtual IQIVSerializable,
+                       public virtual IXMLSerializable
+{
+  Q_OBJECT
+  Q_PROPERTY(QString Pattern READ GetPattern WRITE SetPattern)
+  Q_PROPERTY(bool Active READ GetActive WRITE SetActive)
+  Q_PROPERTY(TPatternType PatternType READ GetPatternType WRITE SetPatternType)
+  Q_PROPERTY(TShellColumnId Target READ GetTarget WRITE SetTarget)
+
+public:
+  // IPattern
+  bool Equals(const Ref<IPattern>& pPattern, bool pConsiderActive) override;
+  bool Matches(const QString& pPath, bool pConsiderPatternType) override;
+  bool Matches(IMetaDataFormatter* pEnumerator, bool pConsiderPatternType) override;
+  bool MatchesAll() override;
+  bool FullPathCanBeReached(const QString& pFullPath) override;
+  QString ToString() override;
+  const QMetaObject* ClassType() override { return metaObject(); }
+  QString GetPattern() override { return fPattern; }
+  TShellColumnId GetTarget() override { return fPatternTarget; }
+  TPatternType GetPatternType() override { return fPatternType; }
+  TPatternClass PatternClass() override = 0;
+  bool GetActive() override { return fActive; }
+  void Assign(const Ref<IPattern>& pSource) override;
+  void SetPattern(const QString& pString) override;
+  void SetTarget(const TShellColumnId& pValue) override;
+  void SetPatternType(TPatternType pValue) override;
+  void SetActive(bool pValue) override { fActive = pValue; }
+
+  // IQIVSerializable: the published properties.
+  void WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix) override;
+  bool ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix) override;
+  // IXMLSerializable: one empty element with Class, Text, Active, Target_fmtid,
+  // Target_pid, PatternType.
+  void ReadFromXML(const QXmlStreamAttributes& pAttributes) override;
+  void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override;
+
+  // Answers ICancellationToken with the pattern's token.
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+  Ref<ICancellationToken> CancellationToken() const { return fCancellationToken; }
+
+  // The text actually matched (after the kind's conversion).
+  virtual QString GetEffectivePattern() { return fPattern; }
+  // The target a text suggests: ptaFullPath when it holds a path delimiter, else ptaObjectName.
+  static TShellColumnId GuessTarget(const QString& pPattern);
+
+  // A pattern of the class named by "Class", read from the attributes. Raises
+  // EUnknownValueException for a name that is no registered pattern class.
+  static Ref<TCustomPattern> CreateForXML(const QXmlStreamAttributes& pAttributes);
+  // "Wildcard", "Regular Expr.", "Exact Match" / "Include", "Exclude".
+  static QString PatternClassToString(TPatternClass pPatternClass);
+  static QString PatternTypeToString(TPatternType pPatternType);
+  // Creates a pattern of a registered pattern class in its default state; nil when the
+  // name is unknown or no pattern class.
+  static Ref<TCustomPattern> CreateByClassName(const QString& pClassName);
+  // The four path columns (display path, folder path and their encoded forms).
+  static bool IsPathColumn(const TShellColumnId& pColumn);
+  // The search texts of a content pattern: "{a;b}" gives a and b.
+  static QStringList SplitSearchTexts(const QString& pText);
+
+protected:
+  TCustomPattern();
+  // Default state, then Initialize.
+  void Construct(const QString& pPattern, const TShellColumnId& pPatternTarget, TPatternType pPatternType);
+
+  virtual void UpdateMembers() = 0;
+  virtual void Initialize(const QString& pPattern, const TShellColumnId& pPatternTarget, TPatternType pPatternType);
+  virtual bool AnyParentFolderMatches(const QString& pPath);
+  virtual void InitDefaults();
+  virtual bool MatchesString(const QString& pString) = 0;
+  // Stores the text (raising for an empty one unless the kind allows it) and rebuilds.
+  void StorePattern(const QString& pString, bool pAllowEmpty);
+  // The content match of a path / an item.
+  bool ContentMatches(const QString& pFileName);
+  bool ContentMatches(IMetaDataFormatter* pEnumerator);
+
+  QString fPattern;
+  TShellColumnId fPatternTarget;
+  TPatternType fPatternType = ptyInclude;
+  bool fActive = true;
+  Ref<ICancellationToken> fCancellationToken;
+};
+
+class TWildcardPattern : public TCustomPattern
+{
+  Q_OBJECT
+
+public:
+  Q_INVOKABLE TWildcardPattern();
+  // Target guessed from the text.
+  TWildcardPattern(const QString& pPattern, TPatternType pPatternType);
+  TWildcardPattern(const QString& pPattern, const TShellColumnId& pPatternTarget, TPatternType pPatternType);
+
+  TPatternClass PatternClass() override { return pcWildcard; }
+  QString GetEffectivePattern() override { return fConvertedPattern; }
+  void SetPattern(const QString& pString) override;
+  bool MatchesAll() override;
+  QString ToString() override;
+
+protected:
+  void UpdateMembers() override;
+  bool MatchesString(const QString& pString) override;
+
+  QString fConvertedPattern;
+  std::function<bool(const QString&)> fMatchesString;
+  bool fEndsWithNoExtensionPattern = false;
+};
+
+class TRegExPattern : public TCustomPattern, public virtual IValidate
+{
+  Q_OBJECT
+  Q_PROPERTY(bool CaseSensitive READ GetCaseSensitive WRITE SetCaseSensitive)
+
+public:
+  Q_INVOKABLE TRegExPattern();
+  ~TRegExPattern() override;
+  TRegExPattern(const QString& pPattern, TPatternType pPatternType);
+  TRegExPattern(const QString& pPattern, TPatternType pPatternType, bool pIgnoreCase);
+  TRegExPattern(const QString& pPattern, const TShellColumnId& pPatternTarget, TPatternType pPatternType);
+
+  TPatternClass PatternClass() override { return pcRegEx; }
+  bool MatchesAll() override;
+  QString ToString() override;
+  void Assign(const Ref<IPattern>& pSource) override;
+  bool GetCaseSensitive() const { return !fIgnoreCase; }
+  void SetCaseSensitive(bool pValue);
+
+  // IValidate: compiles on first use; the compiler's message when it fails.
+  bool IsValid() override;
+  QString ErrorMessage() override;
+
+  // "\\" present → ptaFullPath, else ptaObjectName.
+  static TShellColumnId GuessTarget(const QString& pPattern);
+
+protected:
+  void UpdateMembers() override;
+  void InitDefaults() override;
+  bool MatchesString(const QString& pString) override;
+
+private:
+  enum class TValidity : uint8_t { Undetermined, Valid, Invalid };
+  bool IsValidLocked();
+  void FreeCompiled();
+
+  std::mutex fLock; // compilation and matching, and the fields below
+  QString fLastValidationErrorMessage;
+  void* fRegEx = nullptr;     // pcre2_code_16
+  void* fMatchData = nullptr; // pcre2_match_data_16
+  bool fIgnoreCase = true;
+  TValidity fIsValid = TValidity::Undetermined;
+};
+
+class TExactPattern : public TCustomPattern
+{
+  Q_OBJECT
+
+public:
+  Q_INVOKABLE TExactPattern();
+  TExactPattern(const QString& pPattern, TPatternType pPatternType);
+  TExactPattern(const QString& pPattern, const TShellColumnId& pPatternTarget, TPatternType pPatternType);
+
+  TPatternClass PatternClass() override { return pcExact; }
+  QString GetEffectivePattern() override { return fConvertedPattern; }
+  void SetPattern(const QString& pString) override;
+  QString ToString() override;
+
+protected:
+  void UpdateMembers() override;
+  bool MatchesString(const QString& pString) override;
+  bool AnyParentFolderMatches(const QString& pPath) override;
+
+  QString fConvertedPattern;
+};
+
+// ---- Pattern list -------------------------------------------------------------------------
+
+// Orders patterns by cost, cheapest first (target + class + type cost).
+class TPatternComparer : public TInterfacedObject, public virtual IComparer<Ref<IPattern>>
+{
+public:
+  int Compare(const Ref<IPattern>& Left, const Ref<IPattern>& Right) override;
+  static int GetPatternTargetCost(const TShellColumnId& pTarget);
+  static int GetPatternClassCost(TPatternClass pPatternClass);
+  static int GetPatternTypeCost(TPatternType pPatternType);
+};
+
+class TPatternList : public TInterfacedObject,
+                     public virtual IPatterns,
+                     public virtual ICloneable<IPatterns>,
+                     public virtual ISanitize,
+                     public virtual IUpdatable,
+                     public virtual IQIVSerializable,
+                     public virtual IXMLSerializable
+{
+public:
+  TPatternList(bool pEmptyPatternListMatchesAll, TPatternType pDefaultPatternType, bool pAutoSort);
+  // (false, ptyInclude, no sorting), then Assign(pPatterns, pActiveOnly).
+  TPatternList(const Ref<IPatterns>& pPatterns, bool pActiveOnly);
+  // (false, type, no sorting), then the strings.
+  TPatternList(const QStringList& pStrings, TPatternType pDefaultPatternType);
+
+  static Ref<IPatterns> CreateFor(const QStringList& pIncludeFilter, const QStringList& pExcludeFilter);
+  static Ref<IPatterns> CreateFor(const QString& pIncludePattern, const QString& pExcludePattern);
+
+  // IEnumerable: a snapshot.
+  Ref<IEnumerator<Ref<IPattern>>> GetEnumerator() override;
+  // IPatterns
+  bool Matches(const QString& pPath) override;
+  bool Matches(IHierarchicalBase* pEnumerator, bool pTraversingFullHierarchy) override;
+  Ref<IPattern> GetMatchingPattern(IHierarchicalBase* pEnumerator) override;
+  bool MatchesAll() override { return fMatchesAll.load(std::memory_order_acquire); }
+  void Add(const Ref<IPattern>& pPattern) override;
+  void Add(const QString& pPattern, const TShellColumnId& pPatternTarget, TPatternType pPatternType,
+           TPatternClass pPatternClass) override;
+  void Add(const QString& pPattern, TPatternType pPatternType) override;
+  void AddStrings(const QString& pStrings, TPatternType pPatternType) override;
+  void AddStrings(const QStringList& pStrings, TPatternType pPatternType) override;
+  void AddStrings(const QStringList& pStrings) { AddStrings(pStrings, fDefaultPatternType); }
+  void Assign(const Ref<IPatternEnumerable>& pSource, bool pActiveOnly) override;
+  void AddRange(const Ref<IPatternEnumerable>& pSource, bool pActiveOnly) override;
+  void Clear() override;
+  bool Equal(const Ref<IPatterns>& pPatterns, bool pActiveOnly) override;
+  bool Contains(const TMetaDataArray& pPatternTargets, TPatternTypes pPatternTypes) override;
+  bool StopTraversing(IHierarchicalBase* pEnumerator) override;
+  int Count(bool pActiveOnly) override;
+  QString ToString(const TPatternsToStringRepresentationOptions& pOptions) override;
+  // Active patterns only, all targets and types, no unchecked prefix.
+  QString ToString(const QString& pDelimiter);
+  QString ToString(bool pActiveOnly, const TMetaDataArray& pPatternTargets, TPatternTypes pPatternTypes,
+                   const QString& pDelimiter, bool pAddUncheckedPrefix);
+
+  // String assignments: Clear, then the strings (pattern strings with their marks).
+  void Assign(const QStringList& pStrings, TPatternType pPatternType);
+  void Assign(const QStringList& pStrings);
+  void Assign(const QString& pString);
+
+  bool Remove(const Ref<IPattern>& pPattern);
+  void Activate(const TMetaDataArray& pPatternTargets, TPatternTypes pPatternTypes, bool pActivate);
+  bool ContainsPattern(const Ref<IPattern>& pPattern, bool pConsiderActive);
+  int IndexOf(const QString& pPattern);
+  // Raises EArgumentOutOfRangeException outside the list.
+  Ref<IPattern> GetItem(int pIndex);
+
+  bool GetEmptyPatternListMatchesAll() const { return fEmptyPatternListMatchesAll; }
+  void SetEmptyPatternListMatchesAll(bool pValue);
+  TPatternType GetDefaultPatternType() const { return fDefaultPatternType; }
+  bool GetAutoSort();
+  void SetAutoSort(bool pValue);
+
+  // ICloneable: a new list holding the same pattern objects.
+  Ref<IPatterns> Clone() override;
+  // ISanitize: patterns that are IValidate and not valid become inactive.
+  void Sanitize() override;
+  // IUpdatable
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  bool IsUpdating() override;
+
+  // IQIVSerializable
+  void WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix) override;
+  bool ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix) override;
+  // IXMLSerializable: only writing; ReadFromXML raises ENotImplemented.
+  void ReadFromXML(const QXmlStreamAttributes& pAttributes) override;
+  void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override;
+
+private:
+  QList<Ref<IPattern>> Snapshot();
+  void UpdateMatchesAll();
+  void SortLocked();
+
+  std::atomic<bool> fMatchesAll{false};
+  bool fEmptyPatternListMatchesAll = false;
+  TPatternType fDefaultPatternType = ptyInclude;
+  std::atomic<int32_t> fUpdateCount{0};
+  TSlimReaderWriterLock fLock; // guards fList and fAutoSort
+  QList<Ref<IPattern>> fList;
+  bool fAutoSort = false;
+};

@@ -1,0 +1,166 @@
+#include "exporting/Qiv.Mail.Smtp.h"
+
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "exporting/Qiv.Mail.Cdo.h"
+
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+
+QIV_REGISTER_CLASS(TSmtpTransportSettings, "Qiv.Mail.Smtp");
+QIV_REGISTER_INTERFACE_TYPE(ISmtpTransportSettings);
+
+namespace {
+
+const QString cPasswordName = QStringLiteral("Password");
+
+Ref<ICryptProvider> CryptProvider()
+{
+  Ref<ICryptProvider> lProvider;
+  if (TQivGlobalContainer::TryResolve(lProvider) && lProvider)
+    return lProvider;
+  return Make<TCryptProvider>();
+}
+
+// Enters a child section for the lifetime of the scope (nothing for an empty name).
+class TChildSection
+{
+public:
+  TChildSection(IOptionsReaderWriter* pStore, const QString& pName, TCreationOption pCreation)
+    : fStore(pStore)
+  {
+    fEntered = pName.isEmpty() || pStore->MoveToChildSection(pName, pCreation);
+    fMoved = fEntered && !pName.isEmpty();
+  }
+  ~TChildSection()
+  {
+    if (fMoved)
+      fStore->MoveToParentSection();
+  }
+  TChildSection(const TChildSection&) = delete;
+  TChildSection& operator=(const TChildSection&) = delete;
+  bool Entered() const { return fEntered; }
+
+private:
+  IOptionsReaderWriter* fStore;
+  bool fEntered = false;
+  bool fMoved = false;
+};
+
+bool IsDottedHostName(const QString& pAddress)
+{
+  static const QRegularExpression sPattern(QStringLiteral(R"re(^([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+$)re"));
+  const QRegularExpressionMatch lMatch = sPattern.match(pAddress);
+  return lMatch.hasMatch() && lMatch.capturedLength(0) == pAddress.length();
+}
+
+bool IsWordName(const QString& pAddress)
+{
+  static const QRegularExpression sPattern(QStringLiteral(R"re(^([A-Za-z0-9_][A-Za-z0-9_\-.]+[A-Za-z0-9_])$)re"));
+  const QRegularExpressionMatch lMatch = sPattern.match(pAddress);
+  return lMatch.hasMatch() && lMatch.capturedLength(0) == pAddress.length();
+}
+
+// IPv4 in dotted decimal (each number 0..255) or IPv6.
+bool IsIpAddress(const QString& pAddress)
+{
+  static const QRegularExpression sIPv4(
+    QStringLiteral(R"re(^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$)re"));
+  const QRegularExpressionMatch lMatch = sIPv4.match(pAddress);
+  if (lMatch.hasMatch() && lMatch.capturedLength(0) == pAddress.length())
+    return true;
+  if (!pAddress.contains(QLatin1Char(':')))
+    return false;
+  in6_addr lAddress{};
+  return inet_pton(AF_INET6, pAddress.toLatin1().constData(), &lAddress) == 1 &&
+         QString::fromLatin1(pAddress.toLatin1()) == pAddress;
+}
+
+} // namespace
+
+void TSmtpTransportSettings::AssignSmtpFields(ISmtpTransportSettings* pValue)
+{
+  SetServerAddress(pValue->ServerAddress());
+  SetUsername(pValue->Username());
+  SetPassword(pValue->Password());
+  SetServerPort(pValue->ServerPort());
+  SetUseSSL(pValue->UseSSL());
+}
+
+void TSmtpTransportSettings::Assign(ISmtpTransportSettings* pValue)
+{
+  if (!pValue)
+    return;
+  AssignSmtpFields(pValue);
+  if (const Ref<ICdoTransportSettings> lCdo = Supports<ICdoTransportSettings>(pValue))
+    SetIsAuthenticationRequired(lCdo->AuthenticationType() != cdoAnonymous);
+  else
+    SetIsAuthenticationRequired(pValue->IsAuthenticationRequired());
+}
+
+bool TSmtpTransportSettings::IsValid()
+{
+  fErrorMessage.clear();
+  const QString lAddress = ServerAddress();
+  if (lAddress.isEmpty())
+    fErrorMessage = ResStr("No SMTP mail server address has been set.");
+  else if (!IsDottedHostName(lAddress) && !IsWordName(lAddress) && !IsIpAddress(lAddress))
+    fErrorMessage = Format(ResStr("\"%s\" is not a valid server address."), {lAddress});
+  else if (ServerPort() < 0 || ServerPort() > 65535)
+    fErrorMessage = Format(ResStr("%d is not a valid port."), {QString::number(ServerPort())});
+  return fErrorMessage.isEmpty();
+}
+
+QString TSmtpTransportSettings::ProtectPassword(const QString& pPassword)
+{
+  if (pPassword.isEmpty())
+    return QString();
+  QString lResult;
+  CryptProvider()->Encrypt(pPassword, SettingsPassPhrase(), lResult);
+  return lResult;
+}
+
+QString TSmtpTransportSettings::UnprotectPassword(const QString& pStoredText)
+{
+  if (pStoredText.isEmpty())
+    return QString();
+  if (!pStoredText.startsWith(TCryptProvider::Prefix()))
+    return DecryptString(pStoredText, cLegacyPasswordKey);
+  QString lResult;
+  CryptProvider()->Decrypt(pStoredText, SettingsPassPhrase(), lResult);
+  return lResult;
+}
+
+void TSmtpTransportSettings::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
+{
+  TChildSection lSection(pWriter, pPrefix, coIfNotExists);
+  if (!lSection.Entered())
+    return;
+  TQIVSerializableObject::WriteProperties(pWriter, QString());
+  pWriter->WriteString(cPasswordName, ProtectPassword(Password()));
+}
+
+bool TSmtpTransportSettings::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
+{
+  TChildSection lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
+    return false;
+  bool lFound = TQIVSerializableObject::ReadProperties(pReader, QString());
+  QString lStored;
+  if (!pReader->ReadString(cPasswordName, lStored))
+    return lFound;
+  try {
+    SetPassword(UnprotectPassword(lStored));
+  } catch (const Exception&) {
+    // The stored text never goes into the log, only the fact.
+    SetPassword(QString());
+    TMessageManager::Write(QStringLiteral("The stored SMTP password could not be decrypted; it has been cleared."),
+                           mlWarning);
+  }
+  return true;
+}

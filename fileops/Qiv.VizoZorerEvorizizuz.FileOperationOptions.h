@@ -1,0 +1,131 @@
+// TFileOperationOptions: the value record that describes one file operation request (what
+// is done with a selection, where to, what happens on a name collision, how many source
+// levels are kept, which extras are produced). The move dialog, the settings (the last
+// used options), the scheduler and the search window fill it; the file operation engine
+// carries it out.
+//
+// A plain value: copying copies the strings and the DestinationRoot reference. It
+// persists as a record (one value per published field, in field order); DestinationRoot
+// is a run-time reference to a live scan root and is not published, so settings never
+// write a root nor read stored values into one.
+#pragma once
+
+#include "core/base/Qiv.RTTIUtils.h"
+#include "core/composition/Qiv.CommandLineParser.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+enum TFileOperationFlag : uint8_t {
+  PreservePermissions, // keep owner and access list on the target
+  DeleteEmptyFolders,  // delete source folders that a move left empty
+  CreateShortCuts,     // leave a shortcut at the old place
+  CreateLinks,         // leave a link at the old place
+  KeepAfterZip,        // keep the source files after zipping
+  PreserveTimestamps   // keep the time stamps on the target
+};
+QIV_ENUM_NAMES(TFileOperationFlag, "PreservePermissions", "DeleteEmptyFolders", "CreateShortCuts", "CreateLinks",
+               "KeepAfterZip", "PreserveTimestamps");
+// Stored as a mask, bit n for ordinal n; registered as a set wherever this header is
+// included, so every record or object that holds it stores it.
+using TFileOperationFlags = TEnumSet<TFileOperationFlag, 6>;
+inline const bool gFileOperationFlagsRegistered = QivDetail::RegisterSetType<TFileOperationFlags>();
+
+enum TFileCollisionBehavior : uint8_t {
+  KeepExisting,
+  RenameExisting,
+  ReplaceExisting,
+  ReplaceOlderExisting,
+  RenameNewIfExisting
+};
+QIV_ENUM_NAMES(TFileCollisionBehavior, "KeepExisting", "RenameExisting", "ReplaceExisting", "ReplaceOlderExisting",
+               "RenameNewIfExisting");
+
+struct TFileOperationFlagsHelper
+{
+  // "[" + the names of the members in ordinal order joined by "," + "]".
+  static QString ToString(TFileOperationFlags pFlags);
+  // Adds every member named in pText (split at commas outside double quotes, "[" and "]"
+  // removed, blanks trimmed, names compared without regard to case); unknown names and
+  // empty pieces are skipped, members already in pFlags stay.
+  static void FromString(const QString& pText, TFileOperationFlags& pFlags);
+  // The captions of the members in ordinal order joined by ", ".
+  static QString GetCaption(TFileOperationFlags pFlags);
+  static QString GetCaption(TFileOperationFlag pFlag);
+};
+
+struct TFileCollisionBehaviorHelper
+{
+  static QString GetCaption(TFileCollisionBehavior pBehavior);
+};
+
+struct TFileOperationOptions
+{
+  Q_GADGET
+  Q_PROPERTY(QString Destination MEMBER Destination)
+  Q_PROPERTY(TFileOperationType OperationType MEMBER OperationType)
+  Q_PROPERTY(TFileOperationFlags Flags MEMBER Flags)
+  Q_PROPERTY(bool ExtendedProtocols MEMBER ExtendedProtocols)
+  Q_PROPERTY(TFileCollisionBehavior CollisionBehavior MEMBER CollisionBehavior)
+  Q_PROPERTY(int PreserveDirLevel MEMBER PreserveDirLevel)
+  Q_PROPERTY(bool CreateLogFile MEMBER CreateLogFile)
+  Q_PROPERTY(bool CreateUndoScript MEMBER CreateUndoScript)
+  Q_PROPERTY(QString LogFileName MEMBER LogFileName)
+  Q_PROPERTY(QString UndoScriptName MEMBER UndoScriptName)
+  Q_PROPERTY(QString OriginalDestination MEMBER OriginalDestination)
+
+public:
+  // Target folder, ZIP file or program, or the word "Recycle Bin".
+  QString Destination;
+  // The scan root that holds the destination; set by the engine, nil otherwise.
+  Ref<IHierarchicalRoot> DestinationRoot;
+  TFileOperationType OperationType = MoveOperation;
+  TFileOperationFlags Flags;
+  // Carried for callers; nothing here reads or sets it.
+  bool ExtendedProtocols = false;
+  TFileCollisionBehavior CollisionBehavior = KeepExisting;
+  // Levels of the source path kept below the destination; -1 = not given.
+  int PreserveDirLevel = 0;
+  bool CreateLogFile = false;
+  bool CreateUndoScript = false;
+  QString LogFileName;
+  QString UndoScriptName;
+  // Carried for callers; nothing here reads or sets it.
+  QString OriginalDestination;
+
+  // The five given values; DestinationRoot nil, no log, no undo script, the other strings
+  // empty, ExtendedProtocols false. Without arguments: the "empty" request the settings
+  // start from (empty destination, MoveOperation, no flags, KeepExisting, level 0).
+  static TFileOperationOptions Create(const QString& pDestination = QString(),
+                                      TFileOperationType pOperationType = MoveOperation,
+                                      TFileOperationFlags pFlags = {},
+                                      TFileCollisionBehavior pCollisionBehaviour = KeepExisting,
+                                      int pPreserveDirLevel = 0);
+  // Empty destination, NoOperation, no flags, KeepExisting, level 0.
+  static TFileOperationOptions NoOperation();
+
+  // True when pParameter is "/" followed by one of the record's switch keys (MOVETO,
+  // COPYTO, MOVE, COPY, DELETE, RECYCLE, ZIP, EXECUTE, IFEXISTS, PRESERVEDIRLEVEL,
+  // OPERATIONFLAGS, OPERATIONLOG, UNDOSCRIPT; letter case ignored); pValueExpected is then
+  // veNo for DELETE and RECYCLE, veYes for the others, and is left alone otherwise.
+  static bool HandlesCmdParameter(const QString& pParameter, TValueExpected& pValueExpected);
+
+  // CreateShortCuts gives ltShortCut, else CreateLinks ltAuto, else ltNone.
+  TLinkType GetLinkType() const noexcept;
+  // The switch form (" /KEY" and, for a non-empty value, " " + the quoted value); empty
+  // for NoOperation. Never writes DATE, ExtendedProtocols, DestinationRoot or
+  // OriginalDestination.
+  QString ToCommandLineString() const;
+  // The one-line display form; empty for NoOperation.
+  QString ToHumanReadableString() const;
+
+  bool operator==(const TFileOperationOptions&) const = default;
+};
+Q_DECLARE_METATYPE(TFileOperationOptions)

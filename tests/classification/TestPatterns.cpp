@@ -1,0 +1,371 @@
+// Pattern kinds: how each kind turns its text into a matcher, what each target tests,
+// equality, and the scan-file element.
+#include "ClassificationTestItems.h"
+
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "core/xml/Qiv.XMLUtils.FileStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TShellColumnId T(TPatternTarget pTarget)
+{
+  return TPatternTargetHelper::ToMetaData(pTarget);
+}
+
+Ref<TCustomPattern> MakePattern(TPatternClass pClass, const QString& pText, TPatternTarget pTarget,
+                                TPatternType pType = ptyInclude)
+{
+  switch (pClass) {
+  case pcWildcard:
+    return Make<TWildcardPattern>(pText, T(pTarget), pType);
+  case pcRegEx:
+    return Make<TRegExPattern>(pText, T(pTarget), pType);
+  case pcExact:
+    return Make<TExactPattern>(pText, T(pTarget), pType);
+  }
+  return nullptr;
+}
+
+struct TPathCase
+{
+  TPatternClass Class;
+  const char* Text;
+  TPatternTarget Target;
+  const char* Path;
+  bool Expected;
+};
+
+const TPathCase cPathCases[] = {
+  // Wildcard texts without wildcards are contains / begins-with / ends-with tests, case ignored.
+  {pcWildcard, "abc", ptaObjectName, "/x/xxABCyy", true},
+  {pcWildcard, "abc", ptaObjectName, "/abc/ab", false},
+  {pcWildcard, "abc*", ptaObjectName, "/x/AbCd", true},
+  {pcWildcard, "abc*", ptaObjectName, "/x/xabc", false},
+  {pcWildcard, "*abc", ptaObjectName, "/x/xabc", true},
+  {pcWildcard, "*abc", ptaObjectName, "/x/abcx", false},
+  {pcWildcard, "a*c", ptaObjectName, "/x/aBBBc", true},
+  {pcWildcard, "a*c", ptaObjectName, "/x/abcd", false},
+  {pcWildcard, "a?c", ptaObjectName, "/x/abc", true},
+  {pcWildcard, "a?c", ptaObjectName, "/x/abbc", false},
+  {pcWildcard, "*.txt;*.log", ptaObjectName, "/x/a.LOG", true},
+  {pcWildcard, "*.txt;*.log", ptaObjectName, "/x/a.doc", false},
+  // "*." stands for names without an extension.
+  {pcWildcard, "*.", ptaObjectName, "/x/readme", true},
+  {pcWildcard, "*.", ptaObjectName, "/x/a.txt", false},
+  // Quoted: only the mask between the quotes, no stars added.
+  {pcWildcard, "\"abc\"", ptaObjectName, "/x/ABC", true},
+  {pcWildcard, "\"abc\"", ptaObjectName, "/x/xabc", false},
+  // "*.*" on a name is reduced to "contains a dot"; as a file-type mask it takes every extension.
+  {pcWildcard, "*.*", ptaObjectName, "/x/readme", false},
+  {pcWildcard, "*.*", ptaObjectName, "/x/a.b", true},
+  {pcWildcard, "*.*", ptaFileType, "/x/a.b", true},
+  // A rooted path without wildcards: everything that begins with it.
+  {pcWildcard, "/data/x", ptaFullPath, "/DATA/x", true},
+  {pcWildcard, "/data/x", ptaFullPath, "/data/x/y/z", true},
+  {pcWildcard, "/data/x", ptaFullPath, "/data/xy", true},
+  {pcWildcard, "/data/x", ptaFullPath, "/other/data/x", false},
+  // An unrooted one: anything that contains it.
+  {pcWildcard, "data/x", ptaFullPath, "/other/data/x/y", true},
+  {pcWildcard, "*.mp3", ptaFileType, "/a/song.MP3", true},
+  {pcWildcard, "*.mp3", ptaFileType, "/a/song.mp4", false},
+  {pcWildcard, "src", ptaParentFolderName, "/p/src/a.c", true},
+  {pcWildcard, "src", ptaParentFolderName, "/p/src", false},
+  {pcWildcard, "src", ptaAnyParentFolderName, "/p/src/q/a.c", true},
+  {pcWildcard, "src", ptaAnyParentFolderName, "/p/q/a.c", false},
+  // Regular expressions ignore case by default.
+  {pcRegEx, "^a.c$", ptaObjectName, "/x/ABC", true},
+  {pcRegEx, "^a.c$", ptaObjectName, "/x/abcd", false},
+  {pcRegEx, "^/data/\\d+$", ptaFullPath, "/data/42", true},
+  // Exact names: the whole name, case ignored; path columns also without a trailing delimiter.
+  {pcExact, "readme.txt", ptaObjectName, "/x/README.TXT", true},
+  {pcExact, "readme.txt", ptaObjectName, "/x/readme.txt.bak", false},
+  {pcExact, "/data/x", ptaFullPath, "/data/x/", true},
+  {pcExact, "/data/x", ptaFullPath, "/data/x/y", false},
+  {pcExact, "src", ptaAnyParentFolderName, "/p/src/q/a.c", true},
+  {pcExact, "src", ptaAnyParentFolderName, "/p/srcx/q/a.c", false},
+};
+
+} // namespace
+
+TEST(Patterns, PathMatchingByKindAndTarget)
+{
+  for (const TPathCase& lCase : cPathCases) {
+    const Ref<TCustomPattern> lPattern = MakePattern(lCase.Class, QString::fromUtf8(lCase.Text), lCase.Target);
+    EXPECT_EQ(lPattern->Matches(QString::fromUtf8(lCase.Path), true), lCase.Expected)
+      << lCase.Text << " on " << lCase.Path;
+    // The exclude form inverts the answer only when the pattern type is considered.
+    const Ref<TCustomPattern> lExclude = MakePattern(lCase.Class, QString::fromUtf8(lCase.Text), lCase.Target, ptyExclude);
+    EXPECT_EQ(lExclude->Matches(QString::fromUtf8(lCase.Path), true), !lCase.Expected) << lCase.Text;
+    EXPECT_EQ(lExclude->Matches(QString::fromUtf8(lCase.Path), false), lCase.Expected) << lCase.Text;
+  }
+}
+
+TEST(Patterns, EmptyPathNeverMatchesBeforeInversion)
+{
+  EXPECT_FALSE(Make<TWildcardPattern>(QStringLiteral("*"), ptyInclude)->Matches(QString(), true));
+  EXPECT_TRUE(Make<TWildcardPattern>(QStringLiteral("*"), ptyExclude)->Matches(QString(), true));
+}
+
+TEST(Patterns, FileAndFolderTargetsLookAtTheFileSystemAndTheItemKind)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  ASSERT_TRUE(QDir(lFolder.path()).mkdir(QStringLiteral("thing")));
+  const QString lFolderPath = lFolder.filePath(QStringLiteral("thing"));
+  const QString lFilePath = lFolder.filePath(QStringLiteral("thing.txt"));
+  QFile lFile(lFilePath);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.close();
+
+  const auto lFileName = Make<TWildcardPattern>(QStringLiteral("thing*"), T(ptaFileName), ptyInclude);
+  const auto lFolderName = Make<TWildcardPattern>(QStringLiteral("thing*"), T(ptaFolderName), ptyInclude);
+  EXPECT_TRUE(lFileName->Matches(lFilePath, false));
+  EXPECT_FALSE(lFileName->Matches(lFolderPath, false));
+  EXPECT_TRUE(lFolderName->Matches(lFolderPath, false));
+  EXPECT_FALSE(lFolderName->Matches(lFilePath, false));
+
+  EXPECT_TRUE(lFileName->Matches(FileItem(QStringLiteral("/a/thing.txt")).get(), false));
+  EXPECT_FALSE(lFileName->Matches(FolderItem(QStringLiteral("/a/thing")).get(), false));
+  EXPECT_TRUE(lFolderName->Matches(FolderItem(QStringLiteral("/a/thing")).get(), false));
+  EXPECT_FALSE(lFolderName->Matches(FileItem(QStringLiteral("/a/thing.txt")).get(), false));
+}
+
+TEST(Patterns, ItemMatchingReadsTheTargetColumn)
+{
+  const Ref<TTestItem> lItem = FileItem(QStringLiteral("/home/ann/music/song.mp3"), QStringLiteral("ann"));
+  EXPECT_TRUE(Make<TWildcardPattern>(QStringLiteral("ann"), T(ptaOwner), ptyInclude)->Matches(lItem.get(), false));
+  EXPECT_FALSE(Make<TWildcardPattern>(QStringLiteral("bob"), T(ptaOwner), ptyInclude)->Matches(lItem.get(), false));
+  EXPECT_TRUE(Make<TWildcardPattern>(QStringLiteral("*.mp3"), T(ptaFileType), ptyInclude)->Matches(lItem.get(), false));
+  EXPECT_TRUE(
+    Make<TWildcardPattern>(QStringLiteral("music"), T(ptaParentFolderName), ptyInclude)->Matches(lItem.get(), false));
+  EXPECT_TRUE(
+    Make<TWildcardPattern>(QStringLiteral("/home/ann"), T(ptaFullPath), ptyInclude)->Matches(lItem.get(), false));
+}
+
+TEST(Patterns, WildcardRebuildsOnEveryChange)
+{
+  const auto lPattern = Make<TWildcardPattern>(QStringLiteral("*."), T(ptaObjectName), ptyInclude);
+  EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/readme"), false));
+  lPattern->SetPattern(QStringLiteral("*.txt"));
+  EXPECT_FALSE(lPattern->Matches(QStringLiteral("/x/readme"), false));
+  EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/a.txt"), false));
+
+  // A file-type mask "*.*" through SetPattern is held as a five-character mask; a rebuild
+  // by a target change holds the three-character one.
+  lPattern->SetTarget(T(ptaFileType));
+  lPattern->SetPattern(QStringLiteral("*.*"));
+  EXPECT_EQ(lPattern->GetEffectivePattern(), QStringLiteral("*.*.*"));
+  lPattern->SetTarget(T(ptaFileType));
+  EXPECT_EQ(lPattern->GetEffectivePattern(), QStringLiteral("*.*"));
+  lPattern->SetTarget(T(ptaObjectName));
+
+  // Blanks only: stored between two stars.
+  lPattern->SetPattern(QStringLiteral("  "));
+  EXPECT_EQ(lPattern->GetPattern(), QStringLiteral("*  *"));
+}
+
+TEST(Patterns, EmptyTextIsRefusedExceptByExactPatterns)
+{
+  EXPECT_THROW(Make<TWildcardPattern>(QString(), ptyInclude), EInvalidArgumentValue);
+  EXPECT_THROW(Make<TRegExPattern>(QString(), ptyInclude), EInvalidArgumentValue);
+  const auto lExact = Make<TExactPattern>(QString(), ptyInclude);
+  EXPECT_EQ(lExact->GetPattern(), QString());
+}
+
+TEST(Patterns, InvalidRegularExpressionNeverMatchesAndRaisesNothing)
+{
+  const auto lPattern = Make<TRegExPattern>(QStringLiteral("(abc"), ptyInclude);
+  EXPECT_FALSE(lPattern->Matches(QStringLiteral("/x/abc"), false));
+  EXPECT_FALSE(lPattern->IsValid());
+  EXPECT_FALSE(lPattern->ErrorMessage().isEmpty());
+  // Fixing the text makes it valid again.
+  lPattern->SetPattern(QStringLiteral("(abc)"));
+  EXPECT_TRUE(lPattern->IsValid());
+  EXPECT_TRUE(lPattern->ErrorMessage().isEmpty());
+  EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/abc"), false));
+}
+
+TEST(Patterns, RegularExpressionCaseOption)
+{
+  const auto lPattern = Make<TRegExPattern>(QStringLiteral("^a"), ptyInclude, false);
+  EXPECT_TRUE(lPattern->GetCaseSensitive());
+  EXPECT_FALSE(lPattern->Matches(QStringLiteral("/x/Abc"), false));
+  EXPECT_EQ(lPattern->ToString(), QStringLiteral("/^a/"));
+  lPattern->SetCaseSensitive(false);
+  EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/Abc"), false)); // compiled again with the new option
+  EXPECT_EQ(lPattern->ToString(), QStringLiteral("/^a/i"));
+}
+
+TEST(Patterns, DisplayFormsAndMatchesAll)
+{
+  EXPECT_EQ(Make<TWildcardPattern>(QStringLiteral("abc"), ptyInclude)->ToString(), QStringLiteral("*abc*"));
+  EXPECT_EQ(Make<TWildcardPattern>(QStringLiteral("a*"), ptyInclude)->ToString(), QStringLiteral("a*"));
+  EXPECT_EQ(Make<TWildcardPattern>(QStringLiteral("/data"), T(ptaFullPath), ptyInclude)->ToString(),
+            QStringLiteral("/data*"));
+  EXPECT_EQ(Make<TExactPattern>(QStringLiteral("abc"), ptyInclude)->ToString(), QStringLiteral("\"abc\""));
+
+  EXPECT_TRUE(Make<TWildcardPattern>(QStringLiteral("*"), ptyInclude)->MatchesAll());
+  EXPECT_FALSE(Make<TWildcardPattern>(QStringLiteral("*"), ptyExclude)->MatchesAll());
+  EXPECT_TRUE(Make<TRegExPattern>(QStringLiteral(".*"), ptyExclude)->MatchesAll());
+  const auto lInactive = Make<TExactPattern>(QStringLiteral("x"), ptyInclude);
+  lInactive->SetActive(false);
+  EXPECT_TRUE(lInactive->MatchesAll());
+}
+
+TEST(Patterns, TargetIsGuessedFromTheText)
+{
+  EXPECT_EQ(Make<TWildcardPattern>(QStringLiteral("/data/*"), ptyInclude)->GetTarget(), T(ptaFullPath));
+  EXPECT_EQ(Make<TWildcardPattern>(QStringLiteral("C:\\data"), ptyInclude)->GetTarget(), T(ptaFullPath));
+  EXPECT_EQ(Make<TWildcardPattern>(QStringLiteral("*.tmp"), ptyInclude)->GetTarget(), T(ptaObjectName));
+  EXPECT_EQ(Make<TRegExPattern>(QStringLiteral("a\\d"), ptyInclude)->GetTarget(), T(ptaObjectName));
+  EXPECT_EQ(Make<TRegExPattern>(QStringLiteral("c:\\\\data"), ptyInclude)->GetTarget(), T(ptaFullPath));
+}
+
+TEST(Patterns, EqualityIgnoresTextCaseButNotClassTypeOrTarget)
+{
+  const Ref<IPattern> lWildcard = Make<TWildcardPattern>(QStringLiteral("ABC"), ptyInclude);
+  EXPECT_TRUE(lWildcard->Equals(Make<TWildcardPattern>(QStringLiteral("abc"), ptyInclude), true));
+  EXPECT_FALSE(lWildcard->Equals(Make<TExactPattern>(QStringLiteral("abc"), ptyInclude), false));
+  EXPECT_FALSE(lWildcard->Equals(Make<TWildcardPattern>(QStringLiteral("abc"), ptyExclude), false));
+  EXPECT_FALSE(lWildcard->Equals(Make<TWildcardPattern>(QStringLiteral("abc"), T(ptaFileName), ptyInclude), false));
+  const auto lInactive = Make<TWildcardPattern>(QStringLiteral("abc"), ptyInclude);
+  lInactive->SetActive(false);
+  EXPECT_TRUE(lWildcard->Equals(lInactive, false));
+  EXPECT_FALSE(lWildcard->Equals(lInactive, true));
+  EXPECT_FALSE(lWildcard->Equals(nullptr, false));
+}
+
+TEST(Patterns, AssignKeepsTheKindAndCopiesTheState)
+{
+  const auto lSource = Make<TRegExPattern>(QStringLiteral("^x"), T(ptaFullPath), ptyExclude);
+  lSource->SetCaseSensitive(true);
+  lSource->SetActive(false);
+  const auto lTarget = Make<TRegExPattern>();
+  lTarget->Assign(lSource);
+  EXPECT_TRUE(lTarget->Equals(lSource, true));
+  EXPECT_TRUE(lTarget->GetCaseSensitive());
+  const auto lWildcard = Make<TWildcardPattern>();
+  lWildcard->Assign(lSource);
+  EXPECT_EQ(lWildcard->PatternClass(), pcWildcard);
+  EXPECT_EQ(lWildcard->GetPattern(), QStringLiteral("^x"));
+}
+
+TEST(Patterns, AnswersItsCancellationToken)
+{
+  const auto lPattern = Make<TWildcardPattern>(QStringLiteral("x"), ptyInclude);
+  const Ref<ICancellationToken> lToken = Supports<ICancellationToken>(static_cast<IInterface*>(lPattern.get()));
+  ASSERT_TRUE(lToken);
+  EXPECT_EQ(lToken.get(), lPattern->CancellationToken().get());
+}
+
+TEST(Patterns, ContentSearchTextsAreSplitOnlyInBraces)
+{
+  EXPECT_EQ(TCustomPattern::SplitSearchTexts(QStringLiteral("{a;b c;d}")),
+            (QStringList{QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("d")}));
+  EXPECT_EQ(TCustomPattern::SplitSearchTexts(QStringLiteral("{ab}")), QStringList{QStringLiteral("{ab}")});
+  EXPECT_EQ(TCustomPattern::SplitSearchTexts(QStringLiteral("a;b")), QStringList{QStringLiteral("a;b")});
+}
+
+TEST(Patterns, ContentTargetsHandTheSplitTextsToTheContentSearch)
+{
+  QStringList lSeenTexts;
+  bool lSeenIgnoreCase = false;
+  SetPatternContentSearch([&](const QString&, const QStringList& pTexts, bool pIgnoreCase, ICancellationToken*) {
+    lSeenTexts = pTexts;
+    lSeenIgnoreCase = pIgnoreCase;
+    return true;
+  });
+  const auto lPattern =
+    Make<TWildcardPattern>(QStringLiteral("{red;green}"), T(ptaFileContentCaseInsensitive), ptyInclude);
+  EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/a.txt"), false));
+  EXPECT_EQ(lSeenTexts, (QStringList{QStringLiteral("red"), QStringLiteral("green")}));
+  EXPECT_TRUE(lSeenIgnoreCase);
+  // A folder never matches a content pattern.
+  EXPECT_FALSE(lPattern->Matches(FolderItem(QStringLiteral("/x")).get(), false));
+  SetPatternContentSearch({});
+  EXPECT_THROW(lPattern->Matches(QStringLiteral("/x/a.txt"), false), ENotImplemented);
+}
+
+// ---- Scan-file element --------------------------------------------------------------------
+
+namespace {
+
+// Writes the pattern as an element and hands back the element's attributes.
+QXmlStreamAttributes WrittenAttributes(IXMLSerializable* pPattern, QString* pText = nullptr)
+{
+  QTemporaryDir lFolder;
+  const QString lFileName = lFolder.filePath(QStringLiteral("p.xml"));
+  {
+    TXMLFileStream lStream(lFileName, false, QStringLiteral("UTF-8"));
+    lStream.StartDocument();
+    lStream.StartElement(QStringLiteral("Root"));
+    pPattern->WriteToXML(lStream, QStringLiteral("Pattern"));
+    lStream.EndElement(QStringLiteral("Root"));
+    lStream.EndDocument();
+  }
+  QFile lFile(lFileName);
+  EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
+  const QByteArray lBytes = lFile.readAll();
+  if (pText)
+    *pText = QString::fromUtf8(lBytes);
+  QXmlStreamReader lReader(lBytes);
+  while (!lReader.atEnd())
+    if (lReader.readNext() == QXmlStreamReader::StartElement && lReader.name() == QLatin1String("Pattern"))
+      return lReader.attributes();
+  return {};
+}
+
+QXmlStreamAttributes Attributes(std::initializer_list<std::pair<const char*, const char*>> pValues)
+{
+  QXmlStreamAttributes lResult;
+  for (const auto& [lName, lValue] : pValues)
+    lResult.append(QString::fromUtf8(lName), QString::fromUtf8(lValue));
+  return lResult;
+}
+
+} // namespace
+
+TEST(Patterns, ElementRoundTripKeepsClassTextTargetTypeAndActivity)
+{
+  const auto lPattern = Make<TExactPattern>(QStringLiteral("a<b>&\"c\""), T(ptaFolderName), ptyExclude);
+  lPattern->SetActive(false);
+  QString lText;
+  const QXmlStreamAttributes lAttributes = WrittenAttributes(lPattern.get(), &lText);
+  EXPECT_TRUE(lText.contains(QStringLiteral(
+    "Class=\"TExactPattern\" Text=\"a&lt;b&gt;&amp;&quot;c&quot;\" Active=\"0\" "
+    "Target_fmtid=\"{B0461F53-EAF6-4DA1-B879-BEA641BF670E}\" Target_pid=\"55\" PatternType=\"1\"")))
+    << qPrintable(lText);
+  const Ref<TCustomPattern> lRead = TCustomPattern::CreateForXML(lAttributes);
+  EXPECT_EQ(QString::fromLatin1(lRead->metaObject()->className()), QStringLiteral("TExactPattern"));
+  EXPECT_TRUE(lRead->Equals(lPattern, true));
+}
+
+TEST(Patterns, ElementOfOlderFilesNamesTheTargetByOrdinal)
+{
+  const Ref<TCustomPattern> lRead = TCustomPattern::CreateForXML(
+    Attributes({{"Class", "TWildcardPattern"}, {"Text", "tmp"}, {"Active", "-1"}, {"PatternTarget", "5"},
+                {"PatternType", "0"}}));
+  EXPECT_EQ(lRead->GetTarget(), T(ptaFolderName));
+  EXPECT_TRUE(lRead->GetActive());
+}
+
+TEST(Patterns, ElementWithAnUnknownClassIsRefused)
+{
+  try {
+    TCustomPattern::CreateForXML(Attributes({{"Class", "TNoSuchPattern"}, {"Text", "x"}, {"Active", "0"},
+                                             {"PatternType", "0"}, {"PatternTarget", "0"}}));
+    FAIL() << "no exception";
+  } catch (const EUnknownValueException& lError) {
+    EXPECT_EQ(lError.Message(),
+              QStringLiteral("Class \"TNoSuchPattern\" is no knonw class derived by TCustomPattern."));
+  }
+  EXPECT_THROW(TCustomPattern::CreateForXML(Attributes({{"Class", "TWildcardPattern"}, {"Active", "0"}})),
+               EConvertError);
+}

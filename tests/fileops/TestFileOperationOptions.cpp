@@ -1,0 +1,236 @@
+// The file-operation options record: its settings form, its switch and display forms,
+// the flag texts and the switches it claims on the command line.
+#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+
+#include <gtest/gtest.h>
+
+class TLastUsedHolder : public TPublishedObject
+{
+  Q_OBJECT
+  Q_PROPERTY(TFileOperationOptions LastUsedFileOperationOptions READ LastUsedFileOperationOptions WRITE
+               SetLastUsedFileOperationOptions)
+
+public:
+  Q_INVOKABLE TLastUsedHolder() = default;
+  TFileOperationOptions LastUsedFileOperationOptions() const { return fOptions; }
+  void SetLastUsedFileOperationOptions(const TFileOperationOptions& pValue) { fOptions = pValue; }
+
+private:
+  TFileOperationOptions fOptions = TFileOperationOptions::Create();
+};
+
+namespace {
+
+Ref<TXMLOptionsReaderWriter> MemoryStore(const QString& pXML = {})
+{
+  auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Settings"), false, false, 0, false);
+  lStore->SetUseCDATA(false);
+  if (!pXML.isEmpty())
+    lStore->Assign(pXML);
+  return lStore;
+}
+
+TFileOperationOptions FilledOptions()
+{
+  TFileOperationOptions lOptions =
+    TFileOperationOptions::Create(QStringLiteral("/data/archive.zip"), ZipOperation,
+                                  {DeleteEmptyFolders, PreserveTimestamps}, ReplaceOlderExisting, -1);
+  lOptions.ExtendedProtocols = true;
+  lOptions.CreateLogFile = true;
+  lOptions.LogFileName = QStringLiteral("/tmp/op.log");
+  lOptions.CreateUndoScript = true;
+  lOptions.UndoScriptName = QStringLiteral("/tmp/undo.sh");
+  lOptions.OriginalDestination = QStringLiteral("/data");
+  return lOptions;
+}
+
+TEST(FileOperationOptions, SettingsStoreTheRecordFieldByFieldAndReadItBack)
+{
+  const Ref<TLastUsedHolder> lWritten = Make<TLastUsedHolder>();
+  lWritten->SetLastUsedFileOperationOptions(FilledOptions());
+  const auto lStore = MemoryStore();
+  WriteObjectOptions(lWritten.get(), lStore.get(), QString());
+  const QString lXML = QString::fromUtf8(lStore->GetXMLBytes());
+  EXPECT_TRUE(lXML.contains(QStringLiteral(
+    "<LastUsedFileOperationOptions><Destination>/data/archive.zip</Destination><OperationType>4</OperationType>"
+    "<Flags>34</Flags><ExtendedProtocols>True</ExtendedProtocols><CollisionBehavior>3</CollisionBehavior>"
+    "<PreserveDirLevel>-1</PreserveDirLevel><CreateLogFile>True</CreateLogFile>"
+    "<CreateUndoScript>True</CreateUndoScript><LogFileName>/tmp/op.log</LogFileName>"
+    "<UndoScriptName>/tmp/undo.sh</UndoScriptName><OriginalDestination>/data</OriginalDestination>"
+    "</LastUsedFileOperationOptions>")))
+    << qPrintable(lXML);
+
+  const Ref<TLastUsedHolder> lRead = Make<TLastUsedHolder>();
+  EXPECT_TRUE(ReadObjectOptions(lRead.get(), MemoryStore(lXML).get(), QString()));
+  EXPECT_EQ(lRead->LastUsedFileOperationOptions(), FilledOptions());
+}
+
+TEST(FileOperationOptions, MissingRecordKeepsTheEmptyRequest)
+{
+  const Ref<TLastUsedHolder> lRead = Make<TLastUsedHolder>();
+  ReadPublishedProperties(lRead.get(), MemoryStore(QStringLiteral("<Settings><Other>1</Other></Settings>")).get(),
+                          QString());
+  const TFileOperationOptions lOptions = lRead->LastUsedFileOperationOptions();
+  EXPECT_EQ(lOptions, TFileOperationOptions::Create());
+  EXPECT_EQ(lOptions.OperationType, MoveOperation);
+  EXPECT_TRUE(lOptions.Destination.isEmpty());
+  EXPECT_TRUE(lOptions.Flags.IsEmpty());
+  EXPECT_EQ(lOptions.PreserveDirLevel, 0);
+}
+
+TEST(FileOperationOptions, CommandLineForm)
+{
+  struct TCase
+  {
+    TFileOperationOptions Options;
+    const char* Text;
+  };
+  TFileOperationOptions lMove = TFileOperationOptions::Create(QStringLiteral("/data/Archive"), MoveOperation,
+                                                              {CreateLinks, DeleteEmptyFolders}, ReplaceExisting, 2);
+  lMove.CreateLogFile = true;
+  lMove.LogFileName = QStringLiteral("/tmp/op.log");
+  lMove.CreateUndoScript = true; // without a name: the switch has no value
+  TFileOperationOptions lExtras = TFileOperationOptions::Create(QStringLiteral("x"), CompressOperation);
+  lExtras.ExtendedProtocols = true;
+  lExtras.OriginalDestination = QStringLiteral("y");
+  const TCase lCases[] = {
+    {TFileOperationOptions::Create(QStringLiteral("/backup"), CopyOperation, {}, KeepExisting, -1),
+     R"( /COPY "/backup" /IFEXISTS "KeepExisting")"},
+    {TFileOperationOptions::Create(QStringLiteral("Recycle Bin"), DeleteOperation, {DeleteEmptyFolders}),
+     R"( /RECYCLE /OPERATIONFLAGS "[DeleteEmptyFolders]")"},
+    {lMove,
+     R"( /MOVE "/data/Archive" /IFEXISTS "ReplaceExisting" /PRESERVEDIRLEVEL "2")"
+     R"( /OPERATIONFLAGS "[DeleteEmptyFolders,CreateLinks]" /OPERATIONLOG "/tmp/op.log" /UNDOSCRIPT)"},
+    {TFileOperationOptions::Create(QStringLiteral("/usr/bin/viewer"), ExecOperation, {}, ReplaceExisting, 3),
+     R"( /EXECUTE "/usr/bin/viewer")"},
+    {TFileOperationOptions::Create(QString(), DeleteNoUndoOperation, {}, RenameExisting, 1), R"( /DELETE)"},
+    {TFileOperationOptions::Create(QStringLiteral("\"/quoted dir\""), ZipOperation, {}, KeepExisting, -1),
+     R"( /ZIP "/quoted dir" /IFEXISTS "KeepExisting")"},
+    {lExtras, ""},
+    {TFileOperationOptions::NoOperation(), ""},
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(lCase.Options.ToCommandLineString(), QString::fromUtf8(lCase.Text));
+}
+
+TEST(FileOperationOptions, DisplayForm)
+{
+  struct TCase
+  {
+    TFileOperationOptions Options;
+    const char* Text;
+  };
+  TFileOperationOptions lMove = TFileOperationOptions::Create(QStringLiteral("/data/Archive"), MoveOperation,
+                                                              {DeleteEmptyFolders}, ReplaceExisting, 2);
+  lMove.CreateLogFile = true;
+  TFileOperationOptions lRecycle =
+    TFileOperationOptions::Create(QStringLiteral("Recycle Bin"), DeleteOperation, {CreateShortCuts, PreservePermissions});
+  lRecycle.CreateUndoScript = true;
+  const TCase lCases[] = {
+    {lMove,
+     R"(Move to: "/data/Archive", [Replace existing files, Directory level: "2", Delete empty folders, Create Log file])"},
+    {lRecycle, R"(Move to Recycle Bin, [Preserve Permissions, Create shortcuts, Create Undo script])"},
+    {TFileOperationOptions::Create(QString(), CopyOperation, {}, RenameNewIfExisting, -1),
+     R"(Copy to:, [Rename existing new files])"},
+    {TFileOperationOptions::Create(QStringLiteral("/usr/bin/viewer"), ExecOperation, {KeepAfterZip}, KeepExisting, 1),
+     R"(Execute with: "/usr/bin/viewer", [Keep original files after zip])"},
+    {TFileOperationOptions::NoOperation(), ""},
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(lCase.Options.ToHumanReadableString(), QString::fromUtf8(lCase.Text));
+}
+
+TEST(FileOperationOptions, FlagTextsRoundTripForEverySet)
+{
+  for (uint64_t lMask = 0; lMask < 64; ++lMask) {
+    const TFileOperationFlags lFlags = TFileOperationFlags::FromMask(lMask);
+    TFileOperationFlags lRead;
+    TFileOperationFlagsHelper::FromString(TFileOperationFlagsHelper::ToString(lFlags), lRead);
+    EXPECT_EQ(lRead, lFlags) << lMask;
+  }
+  EXPECT_EQ(TFileOperationFlagsHelper::ToString({CreateLinks, DeleteEmptyFolders}),
+            QStringLiteral("[DeleteEmptyFolders,CreateLinks]"));
+  EXPECT_EQ(TFileOperationFlagsHelper::ToString({}), QStringLiteral("[]"));
+}
+
+TEST(FileOperationOptions, FlagTextsAreReadLeniently)
+{
+  struct TCase
+  {
+    const char* Text;
+    TFileOperationFlags Start;
+    TFileOperationFlags Expected;
+  };
+  const TCase lCases[] = {
+    {"[DeleteEmptyFolders, CreateLinks]", {}, {DeleteEmptyFolders, CreateLinks}},
+    {"deleteemptyfolders,CREATELINKS", {}, {DeleteEmptyFolders, CreateLinks}},
+    {"NoSuchFlag", {}, {}},
+    {"[ , KeepAfterZip,,]", {PreserveTimestamps}, {PreserveTimestamps, KeepAfterZip}},
+    {"\"CreateLinks,KeepAfterZip\",PreservePermissions", {}, {PreservePermissions}},
+  };
+  for (const TCase& lCase : lCases) {
+    TFileOperationFlags lFlags = lCase.Start;
+    TFileOperationFlagsHelper::FromString(QString::fromUtf8(lCase.Text), lFlags);
+    EXPECT_EQ(lFlags, lCase.Expected) << lCase.Text;
+  }
+}
+
+TEST(FileOperationOptions, CaptionsOfFlagsAndCollisionBehaviours)
+{
+  EXPECT_EQ(TFileOperationFlagsHelper::GetCaption(TFileOperationFlags::FromMask(0x3F)),
+            QStringLiteral("Preserve Permissions, Delete empty folders, Create shortcuts, Create links, "
+                           "Keep original files after zip, Preserve timestamps"));
+  EXPECT_EQ(TFileOperationFlagsHelper::GetCaption(TFileOperationFlags{}), QString());
+  const char* const lCollisionCaptions[] = {"Keep existing files", "Rename existing files", "Replace existing files",
+                                            "Replace older existing files", "Rename existing new files"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(TFileCollisionBehaviorHelper::GetCaption(static_cast<TFileCollisionBehavior>(i)),
+              QString::fromUtf8(lCollisionCaptions[i]));
+  EXPECT_THROW(TFileCollisionBehaviorHelper::GetCaption(static_cast<TFileCollisionBehavior>(5)), EUnknownEnumException);
+}
+
+TEST(FileOperationOptions, SwitchesTheRecordHandles)
+{
+  struct TCase
+  {
+    const char* Parameter;
+    bool Handled;
+    TValueExpected Expected;
+  };
+  const TCase lCases[] = {
+    {"/recycle", true, veNo},       {"/DELETE", true, veNo},        {"/ZIP", true, veYes},
+    {"/MoveTo", true, veYes},       {"/preservedirlevel", true, veYes}, {"/UNDOSCRIPT", true, veYes},
+    {"-ZIP", false, veOptional},    {"/DATE", false, veOptional},   {"ZIP", false, veOptional},
+    {"/ZIPPED", false, veOptional},
+  };
+  for (const TCase& lCase : lCases) {
+    TValueExpected lExpected = veOptional; // left alone when the switch is not the record's
+    EXPECT_EQ(TFileOperationOptions::HandlesCmdParameter(QString::fromUtf8(lCase.Parameter), lExpected), lCase.Handled)
+      << lCase.Parameter;
+    EXPECT_EQ(lExpected, lCase.Expected) << lCase.Parameter;
+  }
+}
+
+TEST(FileOperationOptions, LinkTypeFollowsTheFlags)
+{
+  struct TCase
+  {
+    TFileOperationFlags Flags;
+    TLinkType Expected;
+  };
+  const TCase lCases[] = {{{}, TLinkType::ltNone},
+                          {{PreservePermissions, DeleteEmptyFolders}, TLinkType::ltNone},
+                          {{CreateLinks}, TLinkType::ltAuto},
+                          {{CreateShortCuts}, TLinkType::ltShortCut},
+                          {{CreateShortCuts, CreateLinks}, TLinkType::ltShortCut}};
+  for (const TCase& lCase : lCases) {
+    const TFileOperationOptions lOptions = TFileOperationOptions::Create(QString(), MoveOperation, lCase.Flags);
+    EXPECT_EQ(lOptions.GetLinkType(), lCase.Expected) << lCase.Flags.ToMask();
+  }
+}
+
+} // namespace
+
+#include "TestFileOperationOptions.moc"

@@ -1,0 +1,121 @@
+#include "core/diagnostics/Qiv.Exceptions.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TPresenterID A = PresenterIDPieChart;
+const TPresenterID B = PresenterIDBarChart;
+const TPresenterID C = PresenterIDTreemap;
+const TPresenterID X = PresenterIDStatusBar;
+
+TEST(PresenterIDHelper, NamesTitlesAndTheirGaps)
+{
+  struct TCase
+  {
+    TPresenterID Id;
+    const char* Name;  // expected ToName
+    const char* Title; // expected ToDisplayName; nullptr: raises
+  } lCases[] = {
+      {PresenterIDPieChart, "PieChart", "Folders Pie Chart"},
+      {PresenterIDDetailsList, "DetailsList", "Details"},
+      {PresenterIDScantree, "Scantree", "Directory tree"},
+      {PresenterIDCustomSearch, "CustomSearch", "Advanced Search"},
+      {PresenterIDSimilarFoldersTreemap, "SimilarFoldersTreemap", "Duplicate folders Treemap Chart"},
+      {PresenterIDBasicSearch, "{DD20B240-34EB-4383-BE9C-308469214818}", "Basic Search"},
+      {PresenterIDConfigureScans, "ConfigureScans", nullptr},
+      {PresenterIDPreview, "{6B88032C-325B-4212-8888-D554088CC407}", nullptr},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    EXPECT_EQ(TPresenterIDHelper::ToName(lCase.Id), QString::fromLatin1(lCase.Name));
+    if (lCase.Title) {
+      EXPECT_EQ(TPresenterIDHelper::ToDisplayName(lCase.Id), QString::fromLatin1(lCase.Title));
+    } else {
+      try {
+        TPresenterIDHelper::ToDisplayName(lCase.Id);
+        ADD_FAILURE() << "no exception";
+      } catch (const ENotImplemented& e) {
+        EXPECT_EQ(e.Message(), TPresenterIDHelper::ToString(lCase.Id) + QStringLiteral(" is no known TPresenterID"));
+      }
+    }
+  }
+  const TPresenterID lNew = TPresenterIDHelper::CreateNew();
+  EXPECT_FALSE(lNew.isNull());
+  EXPECT_EQ(TPresenterIDHelper::ToName(lNew), TPresenterIDHelper::ToString(lNew));
+  EXPECT_THROW(TPresenterIDHelper::ToDisplayName(lNew), ENotImplemented);
+}
+
+TEST(PresenterIDHelper, TryFromNameFollowsTheInputRules)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool Found;
+    TPresenterID Expected;
+  } lCases[] = {
+      {"piechart", true, PresenterIDPieChart},
+      {"AGEOFFILES", true, PresenterIDAgeOfFilesChart},
+      {"FileAgesChart", true, PresenterIDAgeOfFilesChart},
+      {"AgeOfFilesChart", true, PresenterIDAgeOfFilesChart},
+      {"SimilarFolders", true, PresenterIDSimilarFoldersTreemap},
+      {"SimilarFoldersTreemap", false, {}},
+      {"Scantree", true, PresenterIDScantree},
+      {"{6B88032C-325B-4212-8888-D554088CC407}", true, PresenterIDPreview},
+      {"{6b88032c-325b-4212-8888-d554088cc407}", true, PresenterIDPreview},
+      {"6B88032C-325B-4212-8888-D554088CC407", false, {}},
+      {"{00000000-0000-0000-0000-000000000000}", false, {}},
+      {"NoSuchView", false, {}},
+      {"", false, {}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    TPresenterID lId = PresenterIDResults; // must be overwritten
+    EXPECT_EQ(TPresenterIDHelper::TryFromName(QString::fromLatin1(lCase.Name), lId), lCase.Found);
+    EXPECT_EQ(lId, lCase.Expected);
+  }
+}
+
+TEST(PresenterIDHelper, TextForms)
+{
+  EXPECT_EQ(TPresenterIDHelper::ToString(PresenterIDScantree),
+            QStringLiteral("{2B51C689-03FB-4A5B-86AB-21A3DA602335}"));
+  EXPECT_EQ(TPresenterIDHelper::ToIdentifier(PresenterIDScantree),
+            QStringLiteral("2B51C689_03FB_4A5B_86AB_21A3DA602335"));
+  EXPECT_EQ(TPresenterIDHelper::ToString(PresenterIDDuplicatesSearch),
+            QStringLiteral("{0CF322A0-B424-423D-BFB6-F3A61CFAB4E0}"));
+  static const QRegularExpression cIdentifier(QStringLiteral("^[0-9A-F_]{36}$"));
+  for (const TPresenterID& lId : {PresenterIDPieChart, PresenterIDResults, TPresenterIDHelper::CreateNew()})
+    EXPECT_TRUE(cIdentifier.match(TPresenterIDHelper::ToIdentifier(lId)).hasMatch());
+  EXPECT_EQ(TPresenterIDHelper::FromString(QStringLiteral("{2b51c689-03fb-4a5b-86ab-21a3da602335}")),
+            PresenterIDScantree);
+  EXPECT_THROW(TPresenterIDHelper::FromString(QStringLiteral("Scantree")), EConvertError);
+}
+
+TEST(PresenterIDsHelper, SetOperationsKeepOrder)
+{
+  TPresenterIDs lList{A, X, B, X, C};
+  TPresenterIDsHelper::Remove(lList, X);
+  EXPECT_EQ(lList, (TPresenterIDs{A, B, C}));
+  TPresenterIDs lOnlyX{X, X};
+  TPresenterIDsHelper::Remove(lOnlyX, X);
+  EXPECT_TRUE(lOnlyX.isEmpty());
+
+  EXPECT_EQ(TPresenterIDsHelper::Intersect({A, B, A}, {A}), (TPresenterIDs{A, A}));
+  EXPECT_EQ(TPresenterIDsHelper::Subtract({A, B, C, B}, {B}), (TPresenterIDs{A, C}));
+  EXPECT_TRUE(TPresenterIDsHelper::ContainsAll({A, B}, {}));
+  EXPECT_FALSE(TPresenterIDsHelper::ContainsAny({A, B}, {}));
+  EXPECT_TRUE(TPresenterIDsHelper::ContainsAll({A, B, C}, {C, A}));
+  EXPECT_FALSE(TPresenterIDsHelper::ContainsAll({A, B}, {A, X}));
+  EXPECT_TRUE(TPresenterIDsHelper::ContainsAny({A, B}, {X, B}));
+
+  TPresenterIDs lAdded;
+  TPresenterIDsHelper::Add(lAdded, A);
+  TPresenterIDsHelper::Add(lAdded, B);
+  TPresenterIDsHelper::Add(lAdded, A);
+  EXPECT_EQ(lAdded, (TPresenterIDs{A, B}));
+}
+
+} // namespace
