@@ -41,31 +41,6 @@ QString RegionalListSeparator()
   return QLocale().decimalPoint() == QStringLiteral(",") ? QStringLiteral(";") : QStringLiteral(",");
 }
 
-// Enters a child section for the lifetime of the scope (nothing for an empty name).
-class TChildSection
-{
-public:
-  TChildSection(IOptionsReaderWriter* pStore, const QString& pName, TCreationOption pCreation)
-    : fStore(pStore)
-  {
-    fEntered = pName.isEmpty() || pStore->MoveToChildSection(pName, pCreation);
-    fMoved = fEntered && !pName.isEmpty();
-  }
-  ~TChildSection()
-  {
-    if (fMoved)
-      fStore->MoveToParentSection();
-  }
-  TChildSection(const TChildSection&) = delete;
-  TChildSection& operator=(const TChildSection&) = delete;
-  bool Entered() const { return fEntered; }
-
-private:
-  IOptionsReaderWriter* fStore;
-  bool fEntered = false;
-  bool fMoved = false;
-};
-
 } // namespace
 
 // ---- TListSeparatorTypeHelper -----------------------------------------------------------------
@@ -383,7 +358,7 @@ Ref<TMediaSettings> TMediaOptions::GetSettingsForFileType(TFileFilter pFileType)
 
 void TMediaOptions::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  TChildSection lSection(pWriter, pPrefix, coIfNotExists);
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
   if (!lSection.Entered())
     return;
   pWriter->EraseCurrentSection();
@@ -392,7 +367,7 @@ void TMediaOptions::WriteProperties(IOptionsReaderWriter* pWriter, const QString
     Ref<TMediaSettings> lSettings;
     if (!TryGetValue(static_cast<TMediaType>(lMedium), lSettings) || !lSettings)
       continue; // removed through the dictionary interface
-    TChildSection lItem(pWriter, QStringLiteral("Item"), coAlways);
+    TSectionScope lItem(pWriter, QStringLiteral("Item"), coAlways);
     pWriter->WriteInteger(QStringLiteral("Key"), lMedium);
     WriteObjectOptions(lSettings.get(), pWriter, QStringLiteral("Value"));
   }
@@ -400,7 +375,7 @@ void TMediaOptions::WriteProperties(IOptionsReaderWriter* pWriter, const QString
 
 bool TMediaOptions::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  TChildSection lSection(pReader, pPrefix, coNever);
+  TSectionScope lSection(pReader, pPrefix, coNever);
   if (!lSection.Entered() || !pReader->MoveToFirstChild())
     return false;
   bool lFound = false;

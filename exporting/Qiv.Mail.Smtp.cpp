@@ -27,31 +27,6 @@ Ref<ICryptProvider> CryptProvider()
   return Make<TCryptProvider>();
 }
 
-// Enters a child section for the lifetime of the scope (nothing for an empty name).
-class TChildSection
-{
-public:
-  TChildSection(IOptionsReaderWriter* pStore, const QString& pName, TCreationOption pCreation)
-    : fStore(pStore)
-  {
-    fEntered = pName.isEmpty() || pStore->MoveToChildSection(pName, pCreation);
-    fMoved = fEntered && !pName.isEmpty();
-  }
-  ~TChildSection()
-  {
-    if (fMoved)
-      fStore->MoveToParentSection();
-  }
-  TChildSection(const TChildSection&) = delete;
-  TChildSection& operator=(const TChildSection&) = delete;
-  bool Entered() const { return fEntered; }
-
-private:
-  IOptionsReaderWriter* fStore;
-  bool fEntered = false;
-  bool fMoved = false;
-};
-
 bool IsDottedHostName(const QString& pAddress)
 {
   static const QRegularExpression sPattern(QStringLiteral(R"re(^([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+$)re"));
@@ -138,7 +113,7 @@ QString TSmtpTransportSettings::UnprotectPassword(const QString& pStoredText)
 
 void TSmtpTransportSettings::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  TChildSection lSection(pWriter, pPrefix, coIfNotExists);
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
   if (!lSection.Entered())
     return;
   TQIVSerializableObject::WriteProperties(pWriter, QString());
@@ -147,7 +122,7 @@ void TSmtpTransportSettings::WriteProperties(IOptionsReaderWriter* pWriter, cons
 
 bool TSmtpTransportSettings::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  TChildSection lSection(pReader, pPrefix, coNever);
+  TSectionScope lSection(pReader, pPrefix, coNever);
   if (!lSection.Entered())
     return false;
   bool lFound = TQIVSerializableObject::ReadProperties(pReader, QString());

@@ -56,31 +56,6 @@ const QMetaObject* FindExpressionClass(const QString& pClassName)
   return lClass;
 }
 
-// Enters the section pName (none for an empty name) and returns to the parent at the end.
-class TSectionScope
-{
-public:
-  TSectionScope(IOptionsReaderWriter* pStore, const QString& pName, TCreationOption pCreation)
-    : fStore(pStore)
-  {
-    fEntered = pName.isEmpty() || pStore->MoveToChildSection(pName, pCreation);
-    fMoved = fEntered && !pName.isEmpty();
-  }
-  ~TSectionScope()
-  {
-    if (fMoved)
-      fStore->MoveToParentSection();
-  }
-  TSectionScope(const TSectionScope&) = delete;
-  TSectionScope& operator=(const TSectionScope&) = delete;
-  bool Entered() const { return fEntered; }
-
-private:
-  IOptionsReaderWriter* fStore;
-  bool fEntered = false;
-  bool fMoved = false;
-};
-
 // "{0}" and "{1}" replaced in one pass, so that an argument holding a placeholder stays.
 QString Substitute(const QString& pFormat, const QStringList& pArgs)
 {

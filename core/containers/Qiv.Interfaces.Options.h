@@ -81,6 +81,36 @@ public:
   virtual QString ReadCurrentName() = 0;
 };
 
+// Enters the section pName of a store (none to enter for an empty name) and returns to the
+// parent when the scope ends, also on the way out of an exception. Entered() tells whether
+// the section exists (or was created); Leave() returns early.
+class TSectionScope
+{
+public:
+  TSectionScope(IOptionsReaderWriter* pStore, const QString& pName, TCreationOption pCreation)
+    : fStore(pStore)
+  {
+    fEntered = pName.isEmpty() || pStore->MoveToChildSection(pName, pCreation);
+    fMoved = fEntered && !pName.isEmpty();
+  }
+  ~TSectionScope() { Leave(); }
+  TSectionScope(const TSectionScope&) = delete;
+  TSectionScope& operator=(const TSectionScope&) = delete;
+
+  bool Entered() const { return fEntered; }
+  void Leave()
+  {
+    if (fMoved)
+      fStore->MoveToParentSection();
+    fMoved = false;
+  }
+
+private:
+  IOptionsReaderWriter* fStore;
+  bool fEntered = false;
+  bool fMoved = false;
+};
+
 // The class tag ReadObjectType answers for a section without one.
 inline const QString cNoClassName = QStringLiteral("noClassname");
 

@@ -27,32 +27,6 @@ bool IsDeprecated(const QMetaProperty& pProperty)
   return TRTTI::HasAttribute<TQIVDeprecatedAttribute>(pProperty);
 }
 
-// Enters the section pName (none for an empty name) and returns to the parent when the
-// scope ends, also on the way out of an exception.
-class TSectionScope
-{
-public:
-  TSectionScope(IOptionsReaderWriter* pStore, const QString& pName, TCreationOption pCreation)
-    : fStore(pStore)
-  {
-    fEntered = pName.isEmpty() || pStore->MoveToChildSection(pName, pCreation);
-    fMoved = fEntered && !pName.isEmpty();
-  }
-  ~TSectionScope()
-  {
-    if (fMoved)
-      fStore->MoveToParentSection();
-  }
-  TSectionScope(const TSectionScope&) = delete;
-  TSectionScope& operator=(const TSectionScope&) = delete;
-  bool Entered() const { return fEntered; }
-
-private:
-  IOptionsReaderWriter* fStore;
-  bool fEntered = false;
-  bool fMoved = false;
-};
-
 // ---- Collections ----------------------------------------------------------------------------
 
 void WriteCollection(TCollection* pCollection, IOptionsReaderWriter* pWriter, const QString& pName)

@@ -161,35 +161,6 @@ QVariant OrdinalToValue(QMetaType pType, int64_t pOrdinal)
   return lResult;
 }
 
-// Enters the value's section (none to enter for an empty name) and leaves it again when
-// the scope ends, also on the way out of an exception.
-class TSectionScope
-{
-public:
-  TSectionScope(IOptionsReaderWriter* pStore, const QString& pName, TCreationOption pCreation)
-    : fStore(pStore)
-  {
-    fEntered = pName.isEmpty() || pStore->MoveToChildSection(pName, pCreation);
-    fMoved = fEntered && !pName.isEmpty();
-  }
-  ~TSectionScope() { Leave(); }
-  TSectionScope(const TSectionScope&) = delete;
-  TSectionScope& operator=(const TSectionScope&) = delete;
-
-  bool Entered() const { return fEntered; }
-  void Leave()
-  {
-    if (fMoved)
-      fStore->MoveToParentSection();
-    fMoved = false;
-  }
-
-private:
-  IOptionsReaderWriter* fStore;
-  bool fEntered = false;
-  bool fMoved = false;
-};
-
 bool CanAssign(const QMetaProperty& pProperty, QObject* pInstance)
 {
   return pInstance && pProperty.isValid() && pProperty.isWritable();

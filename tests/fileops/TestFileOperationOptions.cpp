@@ -3,6 +3,7 @@
 #include "core/system/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+#include "tests/support/OptionsStoreSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,6 @@ private:
 };
 
 namespace {
-
-Ref<TXMLOptionsReaderWriter> MemoryStore(const QString& pXML = {})
-{
-  auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Settings"), false, false, 0, false);
-  lStore->SetUseCDATA(false);
-  if (!pXML.isEmpty())
-    lStore->Assign(pXML);
-  return lStore;
-}
 
 TFileOperationOptions FilledOptions()
 {

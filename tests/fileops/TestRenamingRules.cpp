@@ -3,19 +3,11 @@
 #include "core/system/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "fileops/Qiv.RenamingRules.Wrapper.h"
+#include "tests/support/OptionsStoreSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-Ref<TXMLOptionsReaderWriter> MemoryStore(const QString& pXML = {})
-{
-  auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Settings"), false, false, 0, false);
-  lStore->SetUseCDATA(false);
-  if (!pXML.isEmpty())
-    lStore->Assign(pXML);
-  return lStore;
-}
 
 TRenamingConfiguration Record(TRenamingType pType, bool pActive, TRenamingScope pScope, const char* pRemove,
                               const char* pInsert, int pPosition, int pLength, bool pFromLeft, bool pRegex, int pMode)

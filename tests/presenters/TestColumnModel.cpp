@@ -1,6 +1,7 @@
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "tests/support/OptionsStoreSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,14 +11,6 @@ namespace {
 TShellColumnId Own(TViewType pViewType)
 {
   return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-Ref<TXMLOptionsReaderWriter> NewStore()
-{
-  Ref<TXMLOptionsReaderWriter> lStore =
-      Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, false);
-  lStore->SetOnConvertException(nullptr);
-  return lStore;
 }
 
 TColumnInfo InfoOfWidth(uint32_t pWidth, bool pVisible)

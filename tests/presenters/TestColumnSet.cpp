@@ -5,6 +5,7 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
+#include "tests/support/OptionsStoreSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,6 @@ const TShellColumnId D = Own(vt_Files);
 const TShellColumnId E = Own(vt_Owner);
 const TShellColumnId X = Own(vt_Attributes);
 
-Ref<TXMLOptionsReaderWriter> NewStore()
-{
-  Ref<TXMLOptionsReaderWriter> lStore =
-      Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, false);
-  lStore->SetOnConvertException(nullptr);
-  return lStore;
-}
-
-// Makes the store report pVersion as the version of the program that wrote it.
-void SetWriterVersion(TXMLOptionsReaderWriter* pStore, double pVersion)
-{
-  pStore->WriteFloat(QStringLiteral("AppVersion"), pVersion, true);
-  double lValue = 0;
-  ASSERT_TRUE(pStore->ReadFloat(QStringLiteral("AppVersion"), lValue, true));
-  ASSERT_DOUBLE_EQ(pStore->GetLastReadAppVersion(), pVersion);
-}
 
 // A column set whose default columns are the given ids (visible everywhere, in order).
 class TTestColumns : public TViewTypeColumns

@@ -2,6 +2,7 @@
 #include "core/system/Qiv.SysUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "settings/Korvalin.Options.Columns.h"
+#include "tests/support/OptionsStoreSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,6 @@ TShellColumnId Own(TViewType pViewType)
 constexpr TMediaTypes cAll{cmScreen, cmExcel, cmText,    cmPrinter, cmHTML,  cmCSV,
                            cmXML,    cmMail,  cmTouchUI, cmPDF,     cmSQLite};
 
-Ref<TXMLOptionsReaderWriter> NewStore()
-{
-  Ref<TXMLOptionsReaderWriter> lStore =
-      Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, false);
-  lStore->SetOnConvertException(nullptr);
-  return lStore;
-}
-
-void SetWriterVersion(TXMLOptionsReaderWriter* pStore, double pVersion)
-{
-  pStore->WriteFloat(QStringLiteral("AppVersion"), pVersion, true);
-  double lValue = 0;
-  ASSERT_TRUE(pStore->ReadFloat(QStringLiteral("AppVersion"), lValue, true));
-}
 
 TMediaTypes VisibleMedia(const Ref<IColumn>& pColumn)
 {
