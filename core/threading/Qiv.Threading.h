@@ -277,5 +277,7 @@ public:
   // hard-terminate time, then abandoned (logged). Also waits for private pools whose
   // destruction was handed to a helper thread. Call on the main thread before
   // QCoreApplication goes; later calls do nothing. GlobalInstance afterwards raises.
+  // In a forked child (which runs it at exit too) it does nothing: the pool's threads
+  // live in the parent only.
   static void Finalize();
 };

@@ -20,6 +20,8 @@ namespace {
 
 thread_local TQivThread* tCurrentThread = nullptr;
 
+// How long a wait on the main thread blocks before it serves the main thread's queue again.
+constexpr int cPumpInterval = 10;
 
 void SleepMs(int pMilliseconds)
 {
@@ -339,11 +341,9 @@ QString TCustomThreadPool::AbandonMessage(TQivThread* pThread)
 void TCustomThreadPool::AbandonThread(const Ref<TQivThread>& pThread)
 {
   // The thread may hold its pool lock while it waits for the main thread: keep the main
-  // thread's queue moving until the lock is ours.
-  while (!pThread->fPoolLock.try_lock()) {
-    SleepMs(1);
+  // thread's queue moving until the lock is ours (blocking in short waits, never spinning).
+  while (!pThread->fPoolLock.try_lock_for(std::chrono::milliseconds(cPumpInterval)))
     ProcessMainThreadQueue();
-  }
   const bool lStillOurs = pThread->fThreadPool.load() == this && !pThread->Finished() && ThreadExists(pThread.get());
   if (lStillOurs) {
     qWarning("%s", qUtf8Printable(AbandonMessage(pThread.get())));
@@ -386,16 +386,26 @@ void TCustomThreadPool::HandleThreadTermination(TQivThread* pThread)
   }
   ThreadFinished(pThread);
   const bool lFree = fFreeAfterLastThread.exchange(false, std::memory_order_acq_rel);
-  fThreadsEnding.fetch_sub(1, std::memory_order_acq_rel);
+  {
+    // Notified under the lock: once a waiter sees the count drop, this thread no longer
+    // touches the pool (the waiter may destroy it right away).
+    std::lock_guard lGuard(fEndingLock);
+    fThreadsEnding.fetch_sub(1, std::memory_order_acq_rel);
+    fEndingCondition.notify_all();
+  }
   if (lFree)
     delete this;
 }
 
 void TCustomThreadPool::WaitForEndingThreads()
 {
-  while (fThreadsEnding.load(std::memory_order_acquire) > 0) {
-    SleepMs(1);
+  std::unique_lock lLock(fEndingLock);
+  while (!fEndingCondition.wait_for(lLock, std::chrono::milliseconds(cPumpInterval),
+                                    [this] { return fThreadsEnding.load(std::memory_order_acquire) == 0; })) {
+    // An ending thread may wait for the main thread's queue.
+    lLock.unlock();
     ProcessMainThreadQueue();
+    lLock.lock();
   }
 }
 
@@ -746,6 +756,10 @@ bool ParseCpuLine(const QByteArray& pLine, uint64_t& pTotal, uint64_t& pIdle)
 std::mutex gGlobalPoolLock;
 std::atomic<TWorkerThreadPool*> gGlobalPool{nullptr};
 bool gGlobalPoolFinalized = false; // guarded by gGlobalPoolLock
+// The process that made the process-wide pool. A forked child inherits the pool's memory
+// but none of its threads, and the locks those threads held at the fork stay held there:
+// a child leaves the pool alone.
+std::atomic<pid_t> gGlobalPoolOwner{0};
 
 void FinalizeAtExit()
 {
@@ -1126,6 +1140,7 @@ TWorkerThreadPool* TWorkerThreadPool::Instance()
   const int lBase = std::max(ProcessorCount(), 4);
   lPool->SetMaxRunningThreads(lBase * 4);
   lPool->SetMinWorkerThreads(lBase * 2);
+  gGlobalPoolOwner.store(::getpid(), std::memory_order_release);
   gGlobalPool.store(lPool, std::memory_order_release);
   static const bool sAtExit = (std::atexit(&FinalizeAtExit), true);
   (void)sAtExit;
@@ -1134,6 +1149,9 @@ TWorkerThreadPool* TWorkerThreadPool::Instance()
 
 void TWorkerThreadPool::FinalizeInstance()
 {
+  const pid_t lOwner = gGlobalPoolOwner.load(std::memory_order_acquire);
+  if (lOwner != 0 && lOwner != ::getpid())
+    return; // a forked child: not its pool
   TWorkerThreadPool* lPool;
   {
     std::lock_guard lGuard(gGlobalPoolLock);
@@ -1151,6 +1169,8 @@ namespace {
 // is just finishing can never meet a destroyed lock at process exit.
 struct TPendingDestructions
 {
+  // The helpers belong to this process; a forked child has none of them.
+  const pid_t Owner = ::getpid();
   std::mutex Lock;
   std::condition_variable Condition;
   int Count = 0; // guarded by Lock
@@ -1216,6 +1236,8 @@ void TWorkerThreadPoolRefCounted::Release() noexcept
 void TWorkerThreadPoolRefCounted::WaitForPendingDestructions()
 {
   TPendingDestructions& lPending = Pending();
+  if (lPending.Owner != ::getpid())
+    return;
   std::unique_lock lLock(lPending.Lock);
   lPending.Condition.wait(lLock, [&lPending] { return lPending.Count == 0; });
 }

@@ -111,7 +111,7 @@ private:
   std::thread fHandle;
   // Held while the thread uses its pool; abandoning clears fThreadPool under it. Taken
   // before the pool's lock.
-  std::mutex fPoolLock;
+  std::timed_mutex fPoolLock;
   std::atomic<TCustomThreadPool*> fThreadPool{nullptr};
   std::mutex fFinishLock; // with fFinishedCondition: WaitForFinished
   std::condition_variable fFinishedCondition;
@@ -233,6 +233,8 @@ private:
   std::atomic<bool> fTerminated{false};
   std::atomic<bool> fDestroying{false};
   std::atomic<int> fThreadsEnding{0};         // threads inside HandleThreadTermination
+  std::mutex fEndingLock;                     // with fEndingCondition: WaitForEndingThreads
+  std::condition_variable fEndingCondition;
   std::atomic<bool> fFreeAfterLastThread{false}; // FreeOnLastThreadTermination fired
 };
 
@@ -368,6 +370,8 @@ public:
 
   // The process-wide pool (see TWorkerPool::GlobalInstance).
   static TWorkerThreadPool* Instance();
+  // Destroys the process-wide pool; does nothing in a forked child of the process that
+  // made it (the child has none of its threads).
   static void FinalizeInstance();
 
 protected:
@@ -436,7 +440,7 @@ public:
   void DropConstructionReference() noexcept { fRefCount.DropConstructionReference(); }
   int32_t RefCount() const noexcept { return fRefCount.Count(); }
 
-  // Waits for pools being destroyed on helper threads.
+  // Waits for pools being destroyed on helper threads (none in a forked child).
   static void WaitForPendingDestructions();
 
 private:

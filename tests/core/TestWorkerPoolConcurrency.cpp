@@ -1,6 +1,7 @@
 // Worker pools: queue order, growth under the CPU cap, idle end, the all-done event,
 // termination, the global pool, private pools and TThreadPool.
 #include "tests/core/ThreadingTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,34 @@ TEST(WorkerPool, GlobalPoolSizing)
   EXPECT_EQ(lPool->MaxRunningThreads(), lBase * 4);
   EXPECT_EQ(lPool->MaxIdleTime(), 60000u);
   EXPECT_EQ(lPool->MaxCpuUsage(), 80);
+}
+
+// A forked child inherits the process-wide pool, whose idle workers wait while they hold
+// their pool locks, but none of its threads: finalising there, as the child's exit
+// handlers do, must end at once and leave the parent's pool working.
+TEST(WorkerPool, FinalizingInAForkedChildEndsAtOnce)
+{
+  Ref<IWorkerThreadPool> lPool = TWorkerPool::GlobalInstance();
+  auto lRunOne = [&lPool] {
+    TGate lRan;
+    Ref<TClosureItem> lItem = Make<TClosureItem>([&lRan](TClosureItem&) { lRan.Open(); });
+    lItem->SetFireOnWorkDoneSynchronized(false);
+    lPool->AddWorkItem(Ref<IWorkItem>(lItem), TPriority::Normal);
+    return lRan.Wait() && lItem->WaitFor();
+  };
+  // Two rounds: the worker of the first waits for work by the time the second is done.
+  ASSERT_TRUE(lRunOne());
+  ASSERT_TRUE(lRunOne());
+  ASSERT_GT(TWorkerThreadPool::Instance()->Count(), 0);
+
+  const int lResult = RunInChild([] {
+    TWorkerPool::Finalize();
+    TWorkerThreadPoolRefCounted::WaitForPendingDestructions();
+    return 0;
+  });
+  EXPECT_EQ(lResult, 0) << "-1: the child's finalisation did not end";
+  EXPECT_EQ(TWorkerThreadPool::Instance(), lPool.get());
+  EXPECT_TRUE(lRunOne());
 }
 
 TEST(WorkerPool, PrivatePoolFromConfigAndReleaseOnItsOwnWorker)
