@@ -7,6 +7,7 @@
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -319,10 +320,13 @@ TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
   const QString lPython = QStandardPaths::findExecutable(QStringLiteral("python3"));
   if (lPython.isEmpty())
     GTEST_SKIP() << "python3 is missing, the tree cannot be built";
+  const QString lMakeTree = SharedToolPath(QStringLiteral("make-tree"));
+  if (!QFileInfo::exists(lMakeTree))
+    GTEST_SKIP() << "the tree builder is missing: " << lMakeTree.toStdString();
   const QString lRoot = PathOf(QStringLiteral("tree"));
   QProcess lMake;
-  lMake.start(lPython, {QStringLiteral("/work/shared/tools/make-tree"), lRoot, QStringLiteral("--files"),
-                        QStringLiteral("2000"), QStringLiteral("--dirs"), QStringLiteral("200"), QStringLiteral("--hostile")});
+  lMake.start(lPython, {lMakeTree, lRoot, QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
+                        QStringLiteral("200"), QStringLiteral("--hostile")});
   ASSERT_TRUE(lMake.waitForFinished(600000));
   ASSERT_EQ(lMake.exitCode(), 0) << lMake.readAllStandardError().constData();
 
