@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,13 @@
 class TFileTestFolder : public ::testing::Test
 {
 protected:
+  // QTemporaryDir cannot remove names that are not valid UTF-8 nor trees deeper than
+  // PATH_MAX: the folder goes through descriptors first.
+  ~TFileTestFolder() override
+  {
+    if (fFolder.isValid())
+      RemoveTreeAt(EncodeFileName(fFolder.path()));
+  }
   void SetUp() override { ASSERT_TRUE(fFolder.isValid()); }
 
   // pName is relative to the folder.

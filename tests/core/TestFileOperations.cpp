@@ -287,8 +287,7 @@ TEST_F(FileOperations, PathsLongerThanPathMaxWork)
   TFile::Delete(lFolder + QStringLiteral("/moved.txt"), false);
   EXPECT_FALSE(TFile::Exists(lFolder + QStringLiteral("/moved.txt")));
   EXPECT_EQ(ErrorOf([&] { TFile::Delete(lFolder + QStringLiteral("/missing"), false); }), ERROR_FILE_NOT_FOUND);
-  // QTemporaryDir cannot remove a tree deeper than PATH_MAX.
-  QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), fFolder.path() + u'/' + lSegment});
+  // The fixture removes the tree through descriptors (deeper than PATH_MAX).
 }
 
 TEST_F(FileOperations, AccessDeniedIsReportedAsWindowsCode5)
