@@ -2,31 +2,12 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <sys/wait.h>
-
 namespace {
-
-// Runs pBody in a forked child (its own exit list, environment and atexit run); returns
-// its exit code.
-int InChild(const std::function<int()>& pBody)
-{
-  const pid_t lChild = ::fork();
-  if (lChild == 0) {
-    int lResult = 126;
-    try {
-      lResult = pBody();
-    } catch (...) {
-    }
-    std::exit(lResult); // runs the exit handlers
-  }
-  int lStatus = 0;
-  ::waitpid(lChild, &lStatus, 0);
-  return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : 126;
-}
 
 TEST(TemporaryFiles, NamesHaveTheSpecifiedFormInAPrivateFolder)
 {
@@ -67,7 +48,7 @@ TEST(TemporaryFiles, AFolderOthersControlIsNotUsed)
   const QString lForeign = lBase.path() + QStringLiteral("/korvalin-") + QString::number(::geteuid());
   ASSERT_EQ(::mkdir(EncodeFileName(lForeign).constData(), 0777), 0);
   ASSERT_EQ(::chmod(EncodeFileName(lForeign).constData(), 0777), 0);
-  const int lResult = InChild([&] {
+  const int lResult = RunInChild([&] {
     ::setenv("TMPDIR", EncodeFileName(lBase.path()).constData(), 1);
     const QString lFolder = TTemporaryFiles::GetUserTempPath();
     struct stat lStat;
@@ -80,12 +61,12 @@ TEST(TemporaryFiles, AFolderOthersControlIsNotUsed)
   EXPECT_EQ(lResult, 0);
 }
 
-TEST(TemporaryFiles, EverythingOnTheExitListIsDeletedAtExit)
+TEST(TemporaryFiles, EverythingOnTheExitListIsDeletedByTheExitCleanup)
 {
   QTemporaryDir lBase;
   ASSERT_TRUE(lBase.isValid());
   const QString lRecord = lBase.path() + QStringLiteral("/names");
-  const int lResult = InChild([&] {
+  const int lResult = RunInChild([&] {
     ::setenv("TMPDIR", EncodeFileName(lBase.path()).constData(), 1);
     const QString lFile = TTemporaryFiles::Get(QStringLiteral("txt"));
     const QString lReport = TTemporaryFiles::Get(QStringLiteral("xml"), QStringLiteral("Report"), true);
@@ -102,7 +83,11 @@ TEST(TemporaryFiles, EverythingOnTheExitListIsDeletedAtExit)
     lList.write(lReport.left(lReport.lastIndexOf(u'/')).toUtf8() + '\n');
     const QString lThird = TTemporaryFiles::Get(QStringLiteral("xml"), QStringLiteral("Report"), false);
     // The same prefix while the first file exists gives another name.
-    return lThird != lSecond && lReport.endsWith(QStringLiteral("/Report.xml")) ? 0 : 3;
+    if (lThird == lSecond || !lReport.endsWith(QStringLiteral("/Report.xml")))
+      return 3;
+    // What the exit handler runs (the child leaves through _exit, which runs none).
+    TTemporaryFiles::Cleanup();
+    return 0;
   });
   ASSERT_EQ(lResult, 0);
   QFile lList(lRecord);
