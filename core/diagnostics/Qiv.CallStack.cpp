@@ -1,6 +1,7 @@
 #include "core/diagnostics/Qiv.CallStack.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
@@ -105,12 +106,22 @@ TSymbolizer& Symbolizer()
 }
 } // namespace
 
-QList<quintptr> CaptureStackAddresses(int pSkip)
+[[gnu::noinline]] QList<quintptr> CaptureStackAddresses(int pSkip)
 {
+  // The caller's frame is found by its address, not counted: the unwinder may report
+  // frames of its own before this function's (sanitizers intercept backtrace).
+  const auto lCaller = reinterpret_cast<quintptr>(__builtin_return_address(0));
   void* lFrames[cMaxFrames];
-  int lCount = backtrace(lFrames, cMaxFrames);
+  const int lCount = backtrace(lFrames, cMaxFrames);
+  int lFirst = 1; // the caller's frame when it cannot be found: the one after this function's
+  for (int i = 0; i < lCount; ++i) {
+    if (reinterpret_cast<quintptr>(lFrames[i]) == lCaller) {
+      lFirst = i;
+      break;
+    }
+  }
+  lFirst += std::max(0, pSkip);
   QList<quintptr> lResult;
-  int lFirst = 1 + pSkip; // this function
   if (lFirst < lCount)
     lResult.reserve(lCount - lFirst);
   for (int i = lFirst; i < lCount; ++i)

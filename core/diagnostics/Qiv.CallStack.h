@@ -11,7 +11,8 @@
 #include <QString>
 
 // The return addresses of the calling thread's stack, innermost first, without the
-// frames of this function and its pSkip callers.
+// frames of this function and its pSkip callers. The caller's frame is recognised by its
+// return address, so frames an unwinder or a sanitizer adds never shift the result.
 QList<quintptr> CaptureStackAddresses(int pSkip = 0);
 
 // One line per address, each ended by "\n":

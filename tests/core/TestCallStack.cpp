@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QString cCrLf = QStringLiteral("\r\n");
@@ -17,6 +19,33 @@ int gCaptureLine = 0;
   gCaptureLine = __LINE__ + 1;
   QList<quintptr> lStack = CaptureStackAddresses();
   asm volatile(""); // keeps the call from becoming a tail call
+  return lStack;
+}
+
+[[gnu::noinline]] QList<quintptr> CaptureSkippingOneCaller()
+{
+  QList<quintptr> lStack = CaptureStackAddresses(1);
+  asm volatile("");
+  return lStack;
+}
+
+[[gnu::noinline]] QList<quintptr> CaptureThroughAHelper()
+{
+  QList<quintptr> lStack = CaptureSkippingOneCaller();
+  asm volatile("");
+  return lStack;
+}
+
+[[gnu::noinline]] QList<quintptr> CaptureInALambda()
+{
+  const std::function<QList<quintptr>()> lCapture = []() __attribute__((noinline))
+  {
+    QList<quintptr> lStack = CaptureStackAddresses();
+    asm volatile("");
+    return lStack;
+  };
+  QList<quintptr> lStack = lCapture();
+  asm volatile("");
   return lStack;
 }
 
@@ -47,6 +76,35 @@ TEST(CallStack, TextNamesStaticFunctionsWithTheirSourceLine)
   const QString lText = StackAddressesToText(lStack);
   EXPECT_EQ(lText.count(QLatin1Char('\n')), lStack.size());
   EXPECT_TRUE(lText.startsWith(lFirst + QLatin1Char('\n')));
+}
+
+// The capture begins at its caller's frame (and pSkip frames further out) whatever frames
+// the unwinder itself reports before it.
+TEST(CallStack, CaptureBeginsAtTheCallersFrame)
+{
+  struct TCase
+  {
+    const char* Shape;
+    QList<quintptr> (*Capture)();
+    const char* FirstFrame;
+    const char* SecondFrame;
+  };
+  const TCase cCases[] = {
+      {"direct", &CaptureInStaticHelper, "CaptureInStaticHelper()", "CaptureBeginsAtTheCallersFrame"},
+      {"one caller skipped", &CaptureThroughAHelper, "CaptureThroughAHelper()", "CaptureBeginsAtTheCallersFrame"},
+      {"in a lambda", &CaptureInALambda, "CaptureInALambda()::", nullptr},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Shape);
+    const QList<quintptr> lStack = lCase.Capture();
+    ASSERT_GE(lStack.size(), 2);
+    const QString lFirst = StackAddressToText(lStack.at(0));
+    EXPECT_TRUE(lFirst.contains(QString::fromLatin1(lCase.FirstFrame))) << qPrintable(lFirst);
+    if (lCase.SecondFrame) {
+      const QString lSecond = StackAddressToText(lStack.at(1));
+      EXPECT_TRUE(lSecond.contains(QString::fromLatin1(lCase.SecondFrame))) << qPrintable(lSecond);
+    }
+  }
 }
 
 TEST(CallStack, ThreadCallStackSelectsItsLines)
