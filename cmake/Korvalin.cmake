@@ -30,9 +30,18 @@ if(KORVALIN_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -O1)
   add_link_options(-fsanitize=thread)
 elseif(KORVALIN_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # AddressSanitizer with UndefinedBehaviorSanitizer: the whole suite and the executable.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# What the sanitizers are told when the tests run (ignored by the builds without them).
+# Suppressions cover code outside the project only; each says why.
+set(KORVALIN_SANITIZER_ENVIRONMENT
+  "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp"
+  "ASAN_OPTIONS=detect_leaks=1 halt_on_error=1 abort_on_error=0 strict_string_checks=1 detect_stack_use_after_return=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp print_suppressions=0"
+  "UBSAN_OPTIONS=halt_on_error=1 print_stacktrace=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/ubsan.supp")
 
 include(GoogleTest)
 
@@ -71,5 +80,5 @@ function(korvalin_test name)
   # Each test case is its own CTest entry, so "ctest -j" spreads them over the cores.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
     PROPERTIES LABELS "${labels}" TIMEOUT 900
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${KORVALIN_SANITIZER_ENVIRONMENT}")
 endfunction()
