@@ -290,6 +290,41 @@ TEST_F(FileOperations, PathsLongerThanPathMaxWork)
   // The fixture removes the tree through descriptors (deeper than PATH_MAX).
 }
 
+// The test folder goes with everything in it, also what QTemporaryDir cannot remove: names
+// that are not valid UTF-8, a tree deeper than PATH_MAX, a folder without permissions.
+TEST(FileTestFolder, RemovesEverythingItHolds)
+{
+  struct TProbe : TFileTestFolder
+  {
+    void TestBody() override {}
+    using TFileTestFolder::fFolder;
+  };
+  QByteArray lPath;
+  {
+    TProbe lProbe;
+    ASSERT_TRUE(lProbe.fFolder.isValid());
+    lPath = EncodeFileName(lProbe.fFolder.path());
+    int lDir = ::open(lPath.constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lDir, 0);
+    ASSERT_EQ(::mkdirat(lDir, "locked", 0), 0);
+    const int lFile = ::openat(lDir, "\xff\xfe-not-utf8", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(lFile, 0);
+    ::close(lFile);
+    const QByteArray lSegment(200, 'd');
+    for (int lDepth = 0; lDepth * (lSegment.size() + 1) < PATH_MAX + 300; ++lDepth) {
+      ASSERT_EQ(::mkdirat(lDir, lSegment.constData(), 0755), 0);
+      const int lNext = ::openat(lDir, lSegment.constData(), O_RDONLY | O_DIRECTORY);
+      ::close(lDir);
+      ASSERT_GE(lNext, 0);
+      lDir = lNext;
+    }
+    ASSERT_EQ(::symlinkat("..", lDir, "up"), 0); // removed, never followed
+    ::close(lDir);
+  }
+  struct stat lStat;
+  EXPECT_NE(::lstat(lPath.constData(), &lStat), 0);
+}
+
 TEST_F(FileOperations, AccessDeniedIsReportedAsWindowsCode5)
 {
   const QString lSecret = PathOf(QStringLiteral("secret.txt"));
