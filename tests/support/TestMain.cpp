@@ -1,11 +1,53 @@
 // main() of every test program: a QCoreApplication on the main thread, as in headless
 // runs of the program, then GoogleTest.
+//
+// Each test program works in a temporary folder of its own ($TMPDIR points there), removed
+// with its content when the program ends: what the program keeps in the temporary folder
+// on purpose (the per-user folder of temporary files) never reaches the system's.
+#include "tests/support/TestSupport.h"
+
+#include <QByteArray>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+class TPrivateTempFolder
+{
+public:
+  TPrivateTempFolder()
+  {
+    QByteArray lBase = qgetenv("TMPDIR");
+    if (!lBase.startsWith('/'))
+      lBase = "/tmp";
+    QByteArray lTemplate = lBase + "/korvalin-tests-XXXXXX";
+    if (!::mkdtemp(lTemplate.data()))
+      return; // the tests run in the system's folder then
+    fPath = lTemplate;
+    ::chmod(fPath.constData(), 0755); // tests that drop privileges read below it
+    qputenv("TMPDIR", fPath);
+  }
+  ~TPrivateTempFolder()
+  {
+    if (!fPath.isEmpty())
+      RemoveTreeAt(fPath);
+  }
+  TPrivateTempFolder(const TPrivateTempFolder&) = delete;
+  TPrivateTempFolder& operator=(const TPrivateTempFolder&) = delete;
+
+private:
+  QByteArray fPath;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+  const TPrivateTempFolder lTempFolder;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication lApp(argc, argv);
