@@ -77,6 +77,15 @@ function(korvalin_test name)
   if(KORVALIN_SANITIZE STREQUAL "thread")
     set(labels concurrency)
   endif()
+  if(KORVALIN_SANITIZE STREQUAL "address")
+    # Under AddressSanitizer a test program needs seconds only to start (its globals are
+    # registered one by one): each program runs once, all its tests in one process, and
+    # "ctest -j" runs the programs side by side.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1800
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${KORVALIN_SANITIZER_ENVIRONMENT}")
+    return()
+  endif()
   # Each test case is its own CTest entry, so "ctest -j" spreads them over the cores.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
     PROPERTIES LABELS "${labels}" TIMEOUT 900
