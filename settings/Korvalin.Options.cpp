@@ -14,18 +14,21 @@
 #include "core/system/Qiv.RegUtils.h"
 #include "core/system/Qiv.SysUtils.h"
 #include "core/threading/ThreadPool.h"
+#include "core/xml/Qiv.XMLUtils.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.Network.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "settings/Korvalin.Options.Columns.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
+#include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 
 QIV_REGISTER_SET_TYPE(TVisibleChangesAfterCompare);
 QIV_REGISTER_SET_TYPE(TKorvalinOptionalStatistics);
@@ -459,6 +462,36 @@ bool TGlobalOptions::ImportFromXML(const QString& pFilePath)
 
 // ---- ZIP export and import ------------------------------------------------------------------
 
+namespace {
+
+// The most bytes a settings archive may unpack to: the settings files take a few MiB, and
+// the scan history, the largest part, stays well below this (256 MiB).
+constexpr int64_t cSettingsImportMaxBytes = int64_t(256) << 20;
+
+// The names of the regular files directly in pFolder, in listing order, read through the
+// file-name codec (links and everything else left out).
+QStringList RegularFilesIn(const QString& pFolder)
+{
+  QStringList lNames;
+  const int lHandle = ::open(EncodeFileName(pFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (lHandle < 0)
+    return lNames;
+  DIR* lDir = ::fdopendir(lHandle);
+  if (lDir == nullptr) {
+    ::close(lHandle);
+    return lNames;
+  }
+  while (const dirent* lEntry = ::readdir(lDir)) {
+    struct stat lStat;
+    if (::fstatat(::dirfd(lDir), lEntry->d_name, &lStat, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(lStat.st_mode))
+      lNames.append(DecodeFileName(lEntry->d_name));
+  }
+  ::closedir(lDir);
+  return lNames;
+}
+
+} // namespace
+
 QStringList SettingsZipFiles(const QString& pFolder, const QString& pSettingsFileName)
 {
   QStringList lResult;
@@ -479,15 +512,17 @@ void TGlobalOptions::ExportToZip(const QString& pDestination)
 bool TGlobalOptions::ImportFromZip(const QString& pZipFileName, IHistoryDocument* pHistoryDocument,
                                    bool pImportScanHistory, bool pImportFileSearchOptions)
 {
-  // The archive helper refuses entries that would land outside the folder before it
-  // writes anything, so a hostile archive ends here with EZipException.
+  // The archive helper refuses entries that would land outside the folder, links, and
+  // archives beyond the limits before it writes anything, and removes what it wrote when an
+  // entry turns out damaged, so a hostile or broken archive ends here with EZipException.
   const QString lFolder = FolderOf(TTemporaryFiles::Get(QStringLiteral("zip"), QStringLiteral("settings"), true));
-  UnzipFile(pZipFileName, lFolder, true);
+  TZipLimits lLimits;
+  lLimits.MaxTotalBytes = cSettingsImportMaxBytes;
+  lLimits.AllowLinks = false;
+  UnzipFile(pZipFileName, lFolder, true, lLimits);
   bool lResult = false;
-  QDirIterator lFiles(lFolder, QDir::Files | QDir::Hidden);
-  while (lFiles.hasNext()) {
-    const QString lPath = lFiles.next();
-    const QString lName = lFiles.fileName();
+  for (const QString& lName : RegularFilesIn(lFolder)) {
+    const QString lPath = lFolder + lName;
     if (lName == cScanHistoryFile) {
       if (!pImportScanHistory || !pHistoryDocument)
         continue;
@@ -498,7 +533,9 @@ bool TGlobalOptions::ImportFromZip(const QString& pZipFileName, IHistoryDocument
         TDialog::ShowError(QString(),
                            ResStr("History file could not be imported.") + QStringLiteral("\r\n\r\n") + lError);
     } else if (lName == cSettingsFileName) {
-      lResult = ImportFromXML(lPath) || lResult;
+      // The settings store reads what it can of any file; one that is no XML imports nothing.
+      if (TXMLUtils::IsValidXMLFile(lPath))
+        lResult = ImportFromXML(lPath) || lResult;
       // the folder to remember is the archive's, not the temporary one
       fImportExportSettingsPath = FolderOf(pZipFileName);
     } else if (lName == cFileSearchOptions && pImportFileSearchOptions) {

@@ -253,8 +253,10 @@ public:
   // settings file found beside XMLFileName into pDestination (entries named by file name).
   void ExportToZip(const QString& pDestination);
   // Extracts pZipFileName into a new temporary folder (an archive whose entries would land
-  // outside it is refused: EZipException, nothing written) and imports the history file
-  // (when asked and pHistoryDocument is given), the settings and, when asked, the file
+  // outside it, that holds a symbolic link, that would unpack to more than 256 MiB or beyond
+  // the ZIP ratio limits, or whose data is damaged is refused: EZipException, nothing left
+  // written) and imports the history file (when asked and pHistoryDocument is given), the
+  // settings (a "GlobalOptions.xml" that is no XML imports nothing) and, when asked, the file
   // search's settings. True when one import succeeded and no copy failed.
   bool ImportFromZip(const QString& pZipFileName, IHistoryDocument* pHistoryDocument, bool pImportScanHistory,
                      bool pImportFileSearchOptions);

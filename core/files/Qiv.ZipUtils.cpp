@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -132,6 +133,12 @@ bool HasUnixMode(zip_uint8_t pOpSys)
   return pOpSys == ZIP_OPSYS_UNIX || pOpSys == ZIP_OPSYS_OS_X;
 }
 
+int64_t ClampedSize(zip_uint64_t pSize)
+{
+  return pSize > zip_uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                   : int64_t(pSize);
+}
+
 struct TZipEntry
 {
   zip_uint64_t Index = 0;
@@ -141,6 +148,9 @@ struct TZipEntry
   // Permission bits for the extracted file; 0 when the archive has none.
   mode_t Permissions = 0;
   time_t MTime = 0;
+  // The sizes the central directory declares.
+  int64_t Size = 0;
+  int64_t CompressedSize = 0;
 
   // The text after the last "/".
   QString LastSegment() const { return Name.mid(Name.lastIndexOf(cSlash) + 1); }
@@ -157,7 +167,8 @@ public:
     const TAtPath lAt(pZipPath);
     if (lAt.Error() != 0)
       RaiseOpenError(pZipPath, lAt.Error());
-    TFd lFd(::openat(lAt.Dir(), lAt.Name(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    TFd lFd(::openat(lAt.Dir(), lAt.Name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (lFd.Get() < 0)
       RaiseOpenError(pZipPath, errno);
     struct stat lStat{};
@@ -165,6 +176,12 @@ public:
       RaiseOpenError(pZipPath, errno);
     if (S_ISDIR(lStat.st_mode))
       RaiseOpenError(pZipPath, EISDIR);
+    if (!S_ISREG(lStat.st_mode))
+      throw EZipException(
+          ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ResStr("it is not a regular file.")));
+    if (::fcntl(lFd.Get(), F_SETFL, O_RDONLY) != 0)
+      RaiseOpenError(pZipPath, errno);
+    fFileSize = int64_t(lStat.st_size);
     int lCode = 0;
     fZip = zip_fdopen(lFd.Get(), 0, &lCode);
     if (fZip == nullptr)
@@ -190,10 +207,15 @@ public:
 
   zip_t* Handle() const noexcept { return fZip; }
   const QString& Path() const noexcept { return fPath; }
+  int64_t FileSize() const noexcept { return fFileSize; }
 
-  std::vector<TZipEntry> Entries() const
+  // Raises EZipException when the archive holds more than pMaxEntries entries.
+  std::vector<TZipEntry> Entries(int64_t pMaxEntries) const
   {
     const zip_int64_t lCount = zip_get_num_entries(fZip, 0);
+    if (lCount > pMaxEntries)
+      throw EZipException(ResStr("\"%1\" holds %2 entries, more than the %3 that are extracted.")
+                              .arg(fPath, QString::number(lCount), QString::number(pMaxEntries)));
     std::vector<TZipEntry> lEntries;
     lEntries.reserve(size_t(std::max<zip_int64_t>(lCount, 0)));
     for (zip_int64_t i = 0; i < lCount; ++i)
@@ -241,8 +263,14 @@ private:
     }
     zip_stat_t lStat;
     zip_stat_init(&lStat);
-    if (zip_stat_index(fZip, pIndex, 0, &lStat) == 0 && (lStat.valid & ZIP_STAT_MTIME))
-      lEntry.MTime = lStat.mtime;
+    if (zip_stat_index(fZip, pIndex, 0, &lStat) == 0) {
+      if (lStat.valid & ZIP_STAT_MTIME)
+        lEntry.MTime = lStat.mtime;
+      if (lStat.valid & ZIP_STAT_SIZE)
+        lEntry.Size = ClampedSize(lStat.size);
+      if (lStat.valid & ZIP_STAT_COMP_SIZE)
+        lEntry.CompressedSize = ClampedSize(lStat.comp_size);
+    }
     return lEntry;
   }
 
@@ -265,6 +293,7 @@ private:
   }
 
   QString fPath;
+  int64_t fFileSize = 0;
   zip_t* fZip = nullptr;
 };
 
@@ -290,24 +319,38 @@ QString UnsafeNameReason(const QString& pName)
   return QString();
 }
 
-// True when a relative link target, seen from a folder pFolderDepth levels below the
-// destination, never leaves the destination on its way.
-bool LinkStaysInside(qsizetype pFolderDepth, const QString& pTarget)
+// A link's target resolved from the link's folder (pFolder, the parts below the
+// destination), segment by segment as the system does, with pIsLink telling which paths
+// below the destination are links. False when the target is empty or absolute, climbs
+// above the destination, or runs into or through a link. Otherwise pResolved is the path
+// it names below the destination and pPlain its plain form: the leading ".." segments,
+// then names.
+bool ResolveLinkTarget(const QStringList& pFolder, const QString& pTarget,
+                       const std::function<bool(const QStringList&)>& pIsLink, QStringList& pResolved,
+                       QStringList& pPlain)
 {
   if (pTarget.isEmpty() || pTarget.startsWith(cSlash) || FileNameHasNul(pTarget))
     return false;
-  qsizetype lDepth = pFolderDepth;
+  pResolved = pFolder;
+  pPlain.clear();
   for (const QString& lSegment : pTarget.split(cSlash))
   {
     if (lSegment.isEmpty() || lSegment == QStringLiteral("."))
       continue;
-    if (lSegment == QStringLiteral(".."))
-    {
-      if (--lDepth < 0)
+    if (lSegment != QStringLiteral("..")) {
+      pResolved.append(lSegment);
+      pPlain.append(lSegment);
+      if (pIsLink(pResolved))
         return false;
+    } else if (pResolved.isEmpty())
+      return false;
+    else {
+      pResolved.removeLast();
+      if (!pPlain.isEmpty() && pPlain.last() != QStringLiteral(".."))
+        pPlain.removeLast();
+      else
+        pPlain.append(lSegment);
     }
-    else
-      ++lDepth;
   }
   return true;
 }
@@ -317,7 +360,9 @@ struct TPlannedEntry
 {
   TZipEntry Entry;
   QStringList Parts;
+  // A link's target in its plain form, and the path it names below the destination.
   QByteArray LinkTarget;
+  QStringList LinkResolved;
 
   QString RelativePath() const { return Parts.join(cSlash); }
 };
@@ -334,10 +379,38 @@ QStringList TargetParts(const TZipEntry& pEntry, bool pKeepFolders)
   return lParts;
 }
 
+bool ExpandsTooMuch(int64_t pSize, int64_t pBase)
+{
+  return pSize > cZipRatioFloorBytes && __int128(pBase) * cZipMaxRatio < __int128(pSize);
+}
+
+// Raises EZipException when the planned files break the size limits, as declared.
+void CheckSizes(const TZipReader& pReader, const std::vector<TPlannedEntry>& pPlan, const TZipLimits& pLimits)
+{
+  __int128 lTotal = 0;
+  for (const TPlannedEntry& lPlanned : pPlan) {
+    const TZipEntry& lEntry = lPlanned.Entry;
+    if (lEntry.IsFolder || lEntry.IsLink)
+      continue;
+    if (ExpandsTooMuch(lEntry.Size, lEntry.CompressedSize))
+      throw EZipEntryError(ResStr("The entry expands more than %1 times; it is not extracted.").arg(cZipMaxRatio),
+                           lEntry.Name);
+    lTotal += lEntry.Size;
+  }
+  if (lTotal > pLimits.MaxTotalBytes)
+    throw EZipException(ResStr("\"%1\" would take more than %2 bytes when extracted; it is not extracted.")
+                            .arg(pReader.Path(), QString::number(pLimits.MaxTotalBytes)));
+  const int64_t lTotalSize =
+      lTotal > std::numeric_limits<int64_t>::max() ? std::numeric_limits<int64_t>::max() : int64_t(lTotal);
+  if (ExpandsTooMuch(lTotalSize, pReader.FileSize()))
+    throw EZipException(
+        ResStr("\"%1\" expands more than %2 times; it is not extracted.").arg(pReader.Path()).arg(cZipMaxRatio));
+}
+
 // Checks every entry before anything is written; raises EZipEntryError for the first
-// unsafe one.
+// unsafe one, EZipException for an archive beyond pLimits.
 std::vector<TPlannedEntry> PlanExtraction(const TZipReader& pReader, const std::vector<TZipEntry>& pEntries,
-                                          bool pKeepFolders)
+                                          bool pKeepFolders, const TZipLimits& pLimits)
 {
   std::vector<TPlannedEntry> lPlan;
   QSet<QString> lLinks;
@@ -346,24 +419,35 @@ std::vector<TPlannedEntry> PlanExtraction(const TZipReader& pReader, const std::
     const QString lReason = UnsafeNameReason(lEntry.Name);
     if (!lReason.isEmpty())
       throw EZipEntryError(lReason, lEntry.Name);
-    TPlannedEntry lPlanned{lEntry, TargetParts(lEntry, pKeepFolders), {}};
+    TPlannedEntry lPlanned{lEntry, TargetParts(lEntry, pKeepFolders), {}, {}};
     if (lPlanned.Parts.isEmpty())
       continue;
     if (lEntry.IsLink)
     {
-      lPlanned.LinkTarget = pReader.ReadSmallEntry(lEntry);
-      if (!LinkStaysInside(lPlanned.Parts.size() - 1, DecodeFileName(lPlanned.LinkTarget)))
-        throw EZipEntryError(ResStr("The symbolic link leads out of the destination folder; it is not extracted."),
-                             lEntry.Name);
+      if (!pLimits.AllowLinks)
+        throw EZipEntryError(ResStr("The entry is a symbolic link; links are not extracted here."), lEntry.Name);
       lLinks.insert(lPlanned.RelativePath());
     }
     lPlan.push_back(std::move(lPlanned));
   }
-  for (const TPlannedEntry& lPlanned : lPlan)
+  const auto lIsArchiveLink = [&](const QStringList& pPath) { return lLinks.contains(pPath.join(cSlash)); };
+  for (TPlannedEntry& lPlanned : lPlan) {
     for (qsizetype i = 1; i < lPlanned.Parts.size(); ++i)
       if (lLinks.contains(lPlanned.Parts.mid(0, i).join(cSlash)))
         throw EZipEntryError(ResStr("The entry lies behind a symbolic link of the archive; it is not extracted."),
                              lPlanned.Entry.Name);
+    if (!lPlanned.Entry.IsLink)
+      continue;
+    const QString lTarget = DecodeFileName(pReader.ReadSmallEntry(lPlanned.Entry));
+    QStringList lPlain;
+    if (!ResolveLinkTarget(lPlanned.Parts.mid(0, lPlanned.Parts.size() - 1), lTarget, lIsArchiveLink,
+                           lPlanned.LinkResolved, lPlain))
+      throw EZipEntryError(
+          ResStr("The symbolic link leads out of the destination folder or to another link; it is not extracted."),
+          lPlanned.Entry.Name);
+    lPlanned.LinkTarget = lPlain.isEmpty() ? QByteArrayLiteral(".") : EncodeFileName(lPlain.join(cSlash));
+  }
+  CheckSizes(pReader, lPlan, pLimits);
   return lPlan;
 }
 
@@ -392,6 +476,8 @@ int OpenDestination(const QString& pFolder)
   return lDir.Release();
 }
 
+// Writes planned entries below the destination and remembers what it created there, so
+// that a failed extraction can take it back (Rollback).
 class TExtractor
 {
 public:
@@ -418,6 +504,15 @@ public:
     return PU::ExcludeTrailingPathDelimiter(fDestFolder) + cSlash + pEntry.RelativePath();
   }
 
+  // Removes the files, links and folders this extractor created, newest first (a folder
+  // that holds anything else stays); errors are ignored.
+  void Rollback() noexcept
+  {
+    for (auto lItem = fCreated.rbegin(); lItem != fCreated.rend(); ++lItem)
+      ::unlinkat(fDest.Get(), lItem->Path.constData(), lItem->IsFolder ? AT_REMOVEDIR : 0);
+    fCreated.clear();
+  }
+
 private:
   // The folder of the first pCount parts, created where missing; never through a link.
   int OpenFolders(const TPlannedEntry& pEntry, qsizetype pCount)
@@ -428,7 +523,9 @@ private:
     for (qsizetype i = 0; i < pCount; ++i)
     {
       const QByteArray lName = EncodeFileName(pEntry.Parts[i]);
-      if (::mkdirat(lDir.Get(), lName.constData(), 0777) != 0 && errno != EEXIST)
+      if (::mkdirat(lDir.Get(), lName.constData(), 0777) == 0)
+        Created(pEntry, i + 1, true);
+      else if (errno != EEXIST)
         RaiseWriteError(TargetPath(pEntry), errno);
       TFd lChild(::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       struct stat lStat{};
@@ -440,12 +537,24 @@ private:
     return lDir.Release();
   }
 
+  // Records that the first pCount parts of the entry's path were created here.
+  void Created(const TPlannedEntry& pEntry, qsizetype pCount, bool pIsFolder)
+  {
+    fCreated.push_back({EncodeFileName(pEntry.Parts.mid(0, pCount).join(cSlash)), pIsFolder});
+  }
+
   // Opens the file for writing; an existing link in its place is replaced, not followed.
   int CreateTarget(const TPlannedEntry& pEntry, int pFolder, const QByteArray& pName)
   {
     const mode_t lMode = pEntry.Entry.Permissions != 0 ? pEntry.Entry.Permissions : 0666;
     const int lFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    int lFd = ::openat(pFolder, pName.constData(), lFlags, lMode);
+    int lFd = ::openat(pFolder, pName.constData(), lFlags | O_EXCL, lMode);
+    if (lFd >= 0) {
+      Created(pEntry, pEntry.Parts.size(), false);
+      return lFd;
+    }
+    if (errno == EEXIST)
+      lFd = ::openat(pFolder, pName.constData(), lFlags, lMode);
     if (lFd < 0 && errno == ELOOP && ::unlinkat(pFolder, pName.constData(), 0) == 0)
       lFd = ::openat(pFolder, pName.constData(), lFlags | O_EXCL, lMode);
     if (lFd < 0)
@@ -483,16 +592,24 @@ private:
     zip_fclose(lSource);
   }
 
+  // Copies the entry's data, never more than it declares: one byte beyond is read to find
+  // out, and stops the copy before it is written.
   void Copy(const TPlannedEntry& pEntry, zip_file_t* pSource, int pTarget)
   {
     std::vector<char> lBuffer(size_t(256) * 1024);
+    int64_t lLeft = pEntry.Entry.Size;
     for (;;)
     {
-      const zip_int64_t lRead = zip_fread(pSource, lBuffer.data(), lBuffer.size());
+      const zip_uint64_t lWanted = std::min<zip_uint64_t>(lBuffer.size(), zip_uint64_t(lLeft) + 1);
+      const zip_int64_t lRead = zip_fread(pSource, lBuffer.data(), lWanted);
       if (lRead < 0)
         throw EZipEntryError(ZipErrorText(zip_file_get_error(pSource)), pEntry.Entry.Name);
       if (lRead == 0)
         return;
+      if (lRead > lLeft)
+        throw EZipEntryError(ResStr("The entry holds more data than it declares; it is not extracted."),
+                             pEntry.Entry.Name);
+      lLeft -= lRead;
       for (zip_int64_t lDone = 0; lDone < lRead;)
       {
         const ssize_t lWritten = ::write(pTarget, lBuffer.data() + lDone, size_t(lRead - lDone));
@@ -505,11 +622,34 @@ private:
     }
   }
 
+  // Raises EZipEntryError when the link's target runs into or through a link that is
+  // already in the destination (the archive's own links were checked by the plan).
+  void CheckTargetOnDisk(const TPlannedEntry& pEntry)
+  {
+    TFd lDir(::fcntl(fDest.Get(), F_DUPFD_CLOEXEC, 0));
+    for (const QString& lPart : pEntry.LinkResolved) {
+      const QByteArray lName = EncodeFileName(lPart);
+      struct stat lStat = {};
+      if (lDir.Get() < 0 || ::fstatat(lDir.Get(), lName.constData(), &lStat, AT_SYMLINK_NOFOLLOW) != 0)
+        return; // nothing there yet
+      if (S_ISLNK(lStat.st_mode))
+        throw EZipEntryError(
+            ResStr("The symbolic link leads out of the destination folder or to another link; it is not extracted."),
+            pEntry.Entry.Name);
+      if (!S_ISDIR(lStat.st_mode))
+        return;
+      lDir.Reset(::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+  }
+
   void WriteLink(const TPlannedEntry& pEntry, int pFolder)
   {
+    CheckTargetOnDisk(pEntry);
     const QByteArray lName = EncodeFileName(pEntry.Parts.last());
-    if (::symlinkat(pEntry.LinkTarget.constData(), pFolder, lName.constData()) == 0)
+    if (::symlinkat(pEntry.LinkTarget.constData(), pFolder, lName.constData()) == 0) {
+      Created(pEntry, pEntry.Parts.size(), false);
       return;
+    }
     struct stat lStat{};
     if (errno == EEXIST && ::fstatat(pFolder, lName.constData(), &lStat, AT_SYMLINK_NOFOLLOW) == 0 &&
         !S_ISDIR(lStat.st_mode) && ::unlinkat(pFolder, lName.constData(), 0) == 0 &&
@@ -518,9 +658,16 @@ private:
     RaiseCreateError(TargetPath(pEntry), errno);
   }
 
+  struct TCreated
+  {
+    QByteArray Path; // below the destination
+    bool IsFolder;
+  };
+
   const TZipReader& fReader;
   QString fDestFolder;
   TFd fDest;
+  std::vector<TCreated> fCreated;
 };
 
 // --- Writing archives ------------------------------------------------------------------
@@ -683,12 +830,21 @@ public:
   qint64 bytesAvailable() const override { return fSize - fRead + QIODevice::bytesAvailable(); }
 
 protected:
+  // Never more than the entry declares: a read that finds more data fails.
   qint64 readData(char* pData, qint64 pMaxSize) override
   {
-    const zip_int64_t lRead = zip_fread(fFile, pData, zip_uint64_t(pMaxSize));
+    const qint64 lLeft = fSize - fRead;
+    char lProbe = 0;
+    const bool lProbing = lLeft == 0 && pMaxSize > 0;
+    const zip_int64_t lRead =
+        lProbing ? zip_fread(fFile, &lProbe, 1) : zip_fread(fFile, pData, zip_uint64_t(std::min(pMaxSize, lLeft)));
     if (lRead < 0)
     {
       setErrorString(ZipErrorText(zip_file_get_error(fFile)));
+      return -1;
+    }
+    if (lProbing && lRead > 0) {
+      setErrorString(ResStr("The entry holds more data than it declares."));
       return -1;
     }
     fRead += lRead;
@@ -706,7 +862,10 @@ private:
 std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QString& pPathInsideZip)
 {
   auto lReader = std::make_unique<TZipReader>(pZipPath);
-  const std::vector<TZipEntry> lEntries = lReader->Entries();
+  // The caller reads as much as it wants: no total, but the ratios hold.
+  TZipLimits lLimits;
+  lLimits.MaxTotalBytes = std::numeric_limits<int64_t>::max();
+  const std::vector<TZipEntry> lEntries = lReader->Entries(lLimits.MaxEntries);
   const TZipEntry* lFound = nullptr;
   for (Qt::CaseSensitivity lCase : {Qt::CaseSensitive, Qt::CaseInsensitive})
   {
@@ -721,14 +880,11 @@ std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QStrin
   }
   if (lFound == nullptr)
     return nullptr;
-  zip_stat_t lStat;
-  zip_stat_init(&lStat);
-  zip_stat_index(lReader->Handle(), lFound->Index, 0, &lStat);
+  CheckSizes(*lReader, {TPlannedEntry{*lFound, {}, {}, {}}}, lLimits);
   zip_file_t* lFile = zip_fopen_index(lReader->Handle(), lFound->Index, 0);
   if (lFile == nullptr)
     throw EZipEntryError(ZipErrorText(zip_get_error(lReader->Handle())), lFound->Name);
-  const qint64 lSize = (lStat.valid & ZIP_STAT_SIZE) ? qint64(lStat.size) : 0;
-  return std::make_unique<TZipEntryDevice>(std::move(lReader), lFile, lSize);
+  return std::make_unique<TZipEntryDevice>(std::move(lReader), lFile, lFound->Size);
 }
 
 } // namespace
@@ -772,16 +928,21 @@ bool ZipFileAndDelete(const QString& pSourcePath, const QString& pZipPath)
 
 // --- Extracting --------------------------------------------------------------------------
 
-void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs)
+void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs, const TZipLimits& pLimits)
 {
   const TZipReader lReader(TPath::GetUnicodeAPICallPath(pZipPath, true, true));
-  std::vector<TZipEntry> lEntries = lReader.Entries();
+  std::vector<TZipEntry> lEntries = lReader.Entries(pLimits.MaxEntries);
   if (!pCreateSubdirs)
     std::erase_if(lEntries, [](const TZipEntry& pEntry) { return pEntry.IsFolder; });
-  const std::vector<TPlannedEntry> lPlan = PlanExtraction(lReader, lEntries, pCreateSubdirs);
+  const std::vector<TPlannedEntry> lPlan = PlanExtraction(lReader, lEntries, pCreateSubdirs, pLimits);
   TExtractor lExtractor(lReader, TPath::GetUnicodeAPICallPath(pDestFolder, true, true));
-  for (const TPlannedEntry& lEntry : lPlan)
-    lExtractor.Extract(lEntry);
+  try {
+    for (const TPlannedEntry& lEntry : lPlan)
+      lExtractor.Extract(lEntry);
+  } catch (...) {
+    lExtractor.Rollback();
+    throw;
+  }
 }
 
 void ExtractFileFromZip(QString& pExtractedPath, const QString& pZipPath, const QString& pDestFolder,
@@ -798,16 +959,29 @@ void ExtractFileFromZip(QString& pExtractedPath, const QString& pZipPath, const 
     lOpenError.SetInnerException(std::current_exception());
     throw lOpenError;
   }
+  const TZipLimits lLimits;
   std::unique_ptr<TExtractor> lExtractor = std::make_unique<TExtractor>(*lReader, lDest);
-  for (const TZipEntry& lEntry : lReader->Entries())
-  {
+  std::vector<TZipEntry> lEntries;
+  try {
+    lEntries = lReader->Entries(lLimits.MaxEntries);
+  } catch (const EZipException& lError) {
+    EOSError lEntryError(lError.Message(), ERROR_INVALID_DATA);
+    lEntryError.SetInnerException(std::current_exception());
+    throw lEntryError;
+  }
+  for (const TZipEntry& lEntry : lEntries) {
     if (lEntry.IsFolder || lEntry.LastSegment().compare(pFileName, Qt::CaseInsensitive) != 0)
       continue;
     try {
-      const std::vector<TPlannedEntry> lPlan = PlanExtraction(*lReader, {lEntry}, pKeepFolders);
+      const std::vector<TPlannedEntry> lPlan = PlanExtraction(*lReader, {lEntry}, pKeepFolders, lLimits);
       if (lPlan.empty())
         break;
-      lExtractor->Extract(lPlan.front());
+      try {
+        lExtractor->Extract(lPlan.front());
+      } catch (...) {
+        lExtractor->Rollback();
+        throw;
+      }
       pExtractedPath = lExtractor->TargetPath(lPlan.front());
       return;
     } catch (const EZipException& lError) {

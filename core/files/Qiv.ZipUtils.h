@@ -18,7 +18,16 @@
 // Extraction never writes outside the destination folder: entries with ".." segments, rooted
 // names ("/", "\" or a drive letter), and symbolic links leading out of the destination are
 // refused with EZipException before anything is written, and no symbolic link below the
-// destination folder is followed while writing.
+// destination folder is followed while writing. A link's target is resolved segment by
+// segment from the link's folder: it is refused when it is absolute, climbs above the
+// destination, or runs into or through another link (one of the archive, or one already in
+// the destination), so chains of links cannot lead out; it is written in its plain form
+// (leading ".." segments, then names: "a/../b" becomes "b"), which means the same wherever
+// later links appear.
+//
+// Reading an archive opens regular files only (a FIFO, device or socket is refused without
+// being read), and extraction keeps to the limits below. When an extraction fails, the files,
+// links and folders it created below the destination are removed again.
 //
 // Free functions without state; any thread may call.
 #pragma once
@@ -47,6 +56,32 @@ public:
 // Files larger than this are not zipped without the archive service.
 constexpr int64_t cMaxZipSingleFileSize = 4294967295LL;
 
+// --- Limits of reading archives ----------------------------------------------------------
+// The sizes an archive declares in its central directory are checked before anything is
+// written; an entry whose data grows past its declared size is stopped there. A breach
+// raises EZipException naming the archive or the entry.
+//
+// The most entries an archive may hold (what a ZIP file without ZIP64 can count).
+constexpr int64_t cZipMaxEntries = 65535;
+// The most bytes that the files of one extraction may hold together (4 GiB).
+constexpr int64_t cZipMaxTotalBytes = int64_t(4) << 30;
+// The most an archive may expand: an entry to at most cZipMaxRatio times its compressed
+// size, all extracted entries together to at most cZipMaxRatio times the archive file's
+// size. Deflate reaches about 1030:1 on a run of one byte; text and XML stay below 20:1.
+constexpr int64_t cZipMaxRatio = 100;
+// Sizes up to this floor pass both ratio checks, so that small, highly compressible files
+// (and archives of them) still extract (4 MiB).
+constexpr int64_t cZipRatioFloorBytes = int64_t(4) << 20;
+
+// The limits of one extraction; the defaults hold where none are given.
+struct TZipLimits
+{
+  int64_t MaxEntries = cZipMaxEntries;
+  int64_t MaxTotalBytes = cZipMaxTotalBytes;
+  // False: an archive holding a symbolic link is refused before anything is written.
+  bool AllowLinks = true;
+};
+
 // Writes a new ZIP file (replacing one at pZipPath) holding every file of pFiles, deflated,
 // named by its path without the root (pStorePaths; pKeepDriveLetter keeps the drive letter
 // of a Windows form, a local path has none) or by its file name. True when every file
@@ -63,16 +98,22 @@ bool ZipFileAndDelete(const QString& pSourcePath, const QString& pZipPath);
 // with the entries' folders, else each file directly into pDestFolder (later entries
 // overwrite earlier ones of the same name; folder entries are skipped). Raises EOSError
 // when the ZIP file cannot be opened or a file cannot be written, EZipException for an
-// invalid ZIP file or an unsafe entry (naming the entry).
-void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs);
+// invalid ZIP file (a damaged entry included), an unsafe entry (naming the entry) or an
+// archive beyond pLimits.
+void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs,
+               const TZipLimits& pLimits = TZipLimits());
 // Extracts the first entry whose last name segment equals pFileName (ignoring case) into
 // pDestFolder, with its folders when pKeepFolders; pExtractedPath becomes the written
 // file's path. Raises EOSError: 110 when the ZIP file cannot be opened, 13 when the entry
-// cannot be extracted (bad data, unsafe name), 2 when no entry matches.
+// cannot be extracted (bad data, unsafe name, beyond the default limits), 2 when no entry
+// matches.
 void ExtractFileFromZip(QString& pExtractedPath, const QString& pZipPath, const QString& pDestFolder,
                         const QString& pFileName, bool pKeepFolders);
 // The entry that a path into a ZIP file names, as a read-only stream owned by the caller;
-// nil when the path does not run into a valid ZIP file or names no entry.
+// nil when the path does not run into a valid ZIP file or names no entry. Without the
+// archive service, an entry beyond the ratio limits (or in an archive beyond cZipMaxEntries)
+// raises EZipException, and reading fails once the entry's data grows past its declared
+// size.
 std::unique_ptr<QIODevice> OpenZipEntryStream(const QString& pPath);
 
 // True when libzip can open pPath as a ZIP file (the central directory is found).

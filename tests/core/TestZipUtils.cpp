@@ -9,9 +9,12 @@
 #include "tests/core/ZipTestSupport.h"
 
 #include <QBuffer>
-
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -221,6 +224,253 @@ TEST_F(ZipUtils, LinksAlreadyInTheDestinationAreNotFollowed)
   EXPECT_EQ(ReadFile(lDest + S("/file.txt")), "new");
   EXPECT_EQ(ListFolder(lOutside), QStringList{S("target.txt")});
   EXPECT_EQ(ReadFile(lOutside + S("/target.txt")), "keep");
+}
+
+// The target a link below pFolder holds, as the codec decodes it; empty for no link.
+QString LinkTargetOf(const QString& pLink)
+{
+  char lBuffer[4096];
+  const ssize_t lSize = ::readlink(EncodeFileName(pLink).constData(), lBuffer, sizeof lBuffer);
+  return lSize < 0 ? QString() : DecodeFileName(lBuffer, lSize);
+}
+
+TEST_F(ZipUtils, AChainOfLinksCannotLeadOutOfTheDestination)
+{
+  const QString lOutside = MakeFolderPath(QStringLiteral("outside"));
+  WriteFile(lOutside + S("/secret.txt"), "secret");
+  const QString lDest = PathOf(QStringLiteral("dest"));
+  // x -> ".", u1 -> "x/..", u2 -> "u1/..", ...: each climbs one folder more, enough to
+  // reach "/" from the destination; f -> "uN" + the absolute path of the outside folder.
+  QList<TRawZipEntry> lChain{{"x", ".", 3, 0120777}, {"u1", "x/..", 3, 0120777}};
+  const qsizetype lDepth = lDest.count(u'/');
+  for (qsizetype i = 2; i <= lDepth + 1; ++i)
+    lChain.append(TRawZipEntry{"u" + QByteArray::number(i), "u" + QByteArray::number(i - 1) + "/..", 3, 0120777});
+  lChain.append(TRawZipEntry{"f", "u" + QByteArray::number(lDepth + 1) + EncodeFileName(lOutside), 3, 0120777});
+  lChain.append(TRawZipEntry{"later.txt", "x"});
+  const QString lZip = WriteZip(QStringLiteral("chain.zip"), lChain);
+
+  const EZipException lError = CatchError<EZipException>([&] { UnzipFile(lZip, lDest, true); });
+  EXPECT_TRUE(lError.Message().endsWith(S("\"u1\""))) << lError.Message().toStdString();
+  EXPECT_EQ(ListFolder(fFolder.path()), (QStringList{S("chain.zip"), S("outside")}));
+  EXPECT_EQ(ListFolder(lOutside), QStringList{S("secret.txt")});
+}
+
+struct TLinkCase
+{
+  const char* Label;
+  QList<TRawZipEntry> Entries;
+  const char* Refused; // the entry named in the error
+};
+
+TEST_F(ZipUtils, LinksToOtherLinksAreRefusedBeforeAnythingIsWritten)
+{
+  const QList<TLinkCase> lCases{
+      {"to a later link", {{"a", "b", 3, 0120777}, {"b", "sub", 3, 0120777}}, "a"},
+      {"through a later link", {{"a", "b/x.txt", 3, 0120777}, {"b", "sub", 3, 0120777}}, "a"},
+      {"through an earlier link", {{"sub/", "", 3, 040755}, {"b", "sub", 3, 0120777}, {"a", "b/..", 3, 0120777}}, "a"},
+      {"to itself", {{"a", "./a", 3, 0120777}}, "a"},
+  };
+  for (const TLinkCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QString lBase = MakeFolderPath(S(lCase.Label));
+    const QString lZip = lBase + S("/links.zip");
+    WriteFile(lZip, BuildRawZip(lCase.Entries));
+    const EZipException lError = CatchError<EZipException>([&] { UnzipFile(lZip, lBase + S("/dest"), true); });
+    EXPECT_TRUE(lError.Message().endsWith(u'"' + S(lCase.Refused) + u'"')) << lError.Message().toStdString();
+    EXPECT_EQ(ListFolder(lBase), QStringList{S("links.zip")});
+  }
+}
+
+TEST_F(ZipUtils, ALinkThroughALinkAlreadyInTheDestinationIsRefusedAndTheRestTakenBack)
+{
+  const QString lOutside = MakeFolderPath(QStringLiteral("outside"));
+  const QString lDest = MakeFolderPath(QStringLiteral("dest"));
+  ASSERT_EQ(::symlink(EncodeFileName(lOutside).constData(), EncodeFileName(lDest + S("/escape")).constData()), 0);
+  const QString lZip =
+      WriteZip(QStringLiteral("l.zip"), {{"new/first.txt", "1"}, {"l", "escape/secret.txt", 3, 0120777}});
+  const EZipException lError = CatchError<EZipException>([&] { UnzipFile(lZip, lDest, true); });
+  EXPECT_TRUE(lError.Message().endsWith(S("\"l\""))) << lError.Message().toStdString();
+  EXPECT_EQ(ListFolder(lDest), QStringList{S("escape")});
+  EXPECT_EQ(ListFolder(lOutside), QStringList());
+}
+
+TEST_F(ZipUtils, LinksInsideTheDestinationAreWrittenInTheirPlainForm)
+{
+  const QString lZip = WriteZip(QStringLiteral("ok.zip"), {{"sub/f.txt", "f"},
+                                                           {"top", "sub/f.txt", 3, 0120777},
+                                                           {"sub/up", "../sub/./f.txt", 3, 0120777},
+                                                           {"round", "sub/../sub//f.txt", 3, 0120777},
+                                                           {"here", ".", 3, 0120777}});
+  const QString lDest = PathOf(QStringLiteral("dest"));
+  UnzipFile(lZip, lDest, true);
+  EXPECT_EQ(LinkTargetOf(lDest + S("/top")), S("sub/f.txt"));
+  EXPECT_EQ(LinkTargetOf(lDest + S("/sub/up")), S("../sub/f.txt"));
+  EXPECT_EQ(LinkTargetOf(lDest + S("/round")), S("sub/f.txt"));
+  EXPECT_EQ(LinkTargetOf(lDest + S("/here")), S("."));
+  EXPECT_EQ(ReadFile(lDest + S("/round")), "f");
+}
+
+// --- Reading only regular files, within limits ------------------------------------------------
+
+TEST_F(ZipUtils, FifosAndSocketsAreRefusedWithoutBeingRead)
+{
+  const QString lFifo = PathOf(QStringLiteral("fifo.zip"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0644), 0);
+  const QString lSocket = PathOf(QStringLiteral("socket.zip"));
+  const int lListener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un lAddress{};
+  lAddress.sun_family = AF_UNIX;
+  const QByteArray lSocketName = EncodeFileName(lSocket);
+  ASSERT_LT(size_t(lSocketName.size()), sizeof lAddress.sun_path);
+  std::memcpy(lAddress.sun_path, lSocketName.constData(), size_t(lSocketName.size()));
+  ASSERT_EQ(::bind(lListener, reinterpret_cast<const sockaddr*>(&lAddress), sizeof lAddress), 0);
+  const QString lDest = PathOf(QStringLiteral("dest"));
+
+  // In a child: opening a FIFO for reading the ordinary way waits for a writer forever;
+  // the alarm only ends a child that waits.
+  const pid_t lChild = ::fork();
+  ASSERT_GE(lChild, 0);
+  if (lChild == 0) {
+    ::alarm(60);
+    int lFailures = 0;
+    for (const QString& lPath : {lFifo, lSocket}) {
+      lFailures += IsValidZipFile(lPath) ? 1 : 0;
+      try {
+        UnzipFile(lPath, lDest, true);
+        ++lFailures;
+      } catch (const Exception& lError) {
+        lFailures += lError.Message().contains(lPath) ? 0 : 1;
+      } catch (...) {
+        ++lFailures;
+      }
+      lFailures += OpenZipEntryStream(lPath + S("/x.txt")) ? 1 : 0;
+    }
+    ::_exit(lFailures);
+  }
+  int lStatus = 0;
+  ASSERT_EQ(::waitpid(lChild, &lStatus, 0), lChild);
+  ::close(lListener);
+  ASSERT_TRUE(WIFEXITED(lStatus)) << "the child waited on the FIFO";
+  EXPECT_EQ(WEXITSTATUS(lStatus), 0);
+  EXPECT_FALSE(ExistsRaw(lDest));
+}
+
+// An archive made by Info-ZIP's zip from files of zeros (sparse, so they take no disk
+// space), named "e0", "e1", ... and deflated at about 1000:1.
+QString ZipOfZeros(const QString& pFolder, const QList<int64_t>& pSizes)
+{
+  QStringList lNames;
+  for (qsizetype i = 0; i < pSizes.size(); ++i) {
+    lNames.append(S("e") + QString::number(i));
+    const int lHandle = ::open(EncodeFileName(pFolder + u'/' + lNames.last()).constData(), O_WRONLY | O_CREAT, 0644);
+    EXPECT_EQ(::ftruncate(lHandle, off_t(pSizes[i])), 0);
+    ::close(lHandle);
+  }
+  const QString lZip = pFolder + S("/zeros.zip");
+  EXPECT_EQ(RunTool(pFolder, QStringLiteral("zip"), QStringList{QStringLiteral("-q"), lZip} + lNames), 0);
+  for (const QString& lName : lNames)
+    ::unlink(EncodeFileName(pFolder + u'/' + lName).constData());
+  return lZip;
+}
+
+struct TLimitCase
+{
+  const char* Label;
+  QList<int64_t> ZeroFiles;   // sizes of files of zeros, zipped by Info-ZIP
+  QList<TRawZipEntry> Stored; // or these entries, stored
+  TZipLimits Limits;
+  const char* Refused; // what the error ends with: an entry name in quotes, or the archive's name
+};
+
+TEST_F(ZipUtils, ArchivesBeyondTheLimitsAreRefusedBeforeAnythingIsWritten)
+{
+  constexpr int64_t cMiB = int64_t(1) << 20;
+  const QList<TLimitCase> lCases{
+      {"one entry expands too much", {cZipRatioFloorBytes + cMiB}, {}, {}, "\"e0\""},
+      {"all entries together expand too much", {cMiB, cMiB, cMiB, cMiB, cMiB}, {}, {}, "zeros.zip"},
+      {"beyond the total",
+       {},
+       {{"a", QByteArray(600, 'a')}, {"b", QByteArray(600, 'b')}},
+       {cZipMaxEntries, 1000, true},
+       "limits.zip"},
+      {"beyond the entry count", {}, {{"a", "a"}, {"b", "b"}, {"c", "c"}}, {2, cZipMaxTotalBytes, true}, "limits.zip"},
+      {"a link where none may be",
+       {},
+       {{"a", "a"}, {"l", "a", 3, 0120777}},
+       {cZipMaxEntries, cZipMaxTotalBytes, false},
+       "\"l\""},
+  };
+  for (const TLimitCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QString lBase = MakeFolderPath(S(lCase.Label));
+    QString lZip = lBase + S("/limits.zip");
+    if (lCase.ZeroFiles.isEmpty())
+      WriteFile(lZip, BuildRawZip(lCase.Stored));
+    else
+      lZip = ZipOfZeros(lBase, lCase.ZeroFiles);
+    const EZipException lError =
+        CatchError<EZipException>([&] { UnzipFile(lZip, lBase + S("/dest"), true, lCase.Limits); });
+    EXPECT_TRUE(lError.Message().contains(S(lCase.Refused))) << lError.Message().toStdString();
+    EXPECT_EQ(ListFolder(lBase), QStringList{lZip.mid(lBase.size() + 1)});
+  }
+}
+
+TEST_F(ZipUtils, SmallHighlyCompressibleArchivesStillExtract)
+{
+  const QString lZip = ZipOfZeros(MakeFolderPath(QStringLiteral("src")), {int64_t(1) << 20, int64_t(1) << 20});
+  const QString lDest = PathOf(QStringLiteral("dest"));
+  UnzipFile(lZip, lDest, true);
+  EXPECT_EQ(ReadFile(lDest + S("/e1")), QByteArray(1 << 20, '\0'));
+}
+
+TEST_F(ZipUtils, AZipBombIsRefusedByEveryWayOfReading)
+{
+  const QString lZip = ZipOfZeros(MakeFolderPath(QStringLiteral("src")), {int64_t(64) << 20});
+  ASSERT_LT(ReadFile(lZip).size(), 200000);
+  const QString lDest = PathOf(QStringLiteral("dest"));
+
+  const EZipException lUnzip = CatchError<EZipException>([&] { UnzipFile(lZip, lDest, true); });
+  EXPECT_TRUE(lUnzip.Message().endsWith(S("\"e0\""))) << lUnzip.Message().toStdString();
+  QString lPath;
+  const EOSError lOne = CatchError<EOSError>([&] { ExtractFileFromZip(lPath, lZip, lDest, S("e0"), false); });
+  EXPECT_EQ(lOne.ErrorCode, ERROR_INVALID_DATA);
+  EXPECT_EQ(ListFolder(lDest), QStringList());
+  const EZipException lStream = CatchError<EZipException>([&] { OpenZipEntryStream(lZip + S("/e0")); });
+  EXPECT_TRUE(lStream.Message().endsWith(S("\"e0\""))) << lStream.Message().toStdString();
+}
+
+TEST_F(ZipUtils, AnEntryHoldingMoreThanItDeclaresIsStoppedAndTheExtractionTakenBack)
+{
+  // Deflated: 16 MiB of zeros declared as 1000 bytes; stored: 5000 bytes declared as 1000.
+  QByteArray lDeflated = ReadFile(ZipOfZeros(MakeFolderPath(QStringLiteral("src")), {int64_t(16) << 20}));
+  SetDeclaredSizes(lDeflated, 1000);
+  const QList<QByteArray> lArchives{lDeflated,
+                                    BuildRawZip({{"first.txt", "1"}, {"e0", QByteArray(5000, 's'), 3, 0100644, 1000}})};
+  for (const QByteArray& lBytes : lArchives) {
+    const QString lZip = PathOf(QStringLiteral("lie.zip"));
+    WriteFile(lZip, lBytes);
+    const QString lDest = PathOf(QStringLiteral("dest"));
+    const EZipException lError = CatchError<EZipException>([&] { UnzipFile(lZip, lDest, true); });
+    EXPECT_TRUE(lError.Message().endsWith(S("\"e0\""))) << lError.Message().toStdString();
+    EXPECT_EQ(ListFolder(lDest), QStringList());
+
+    auto lStream = OpenZipEntryStream(lZip + S("/e0"));
+    ASSERT_TRUE(lStream);
+    EXPECT_EQ(lStream->size(), 1000);
+    EXPECT_EQ(lStream->readAll().size(), 1000);
+    EXPECT_TRUE(lStream->errorString().contains(S("declares"))) << lStream->errorString().toStdString();
+  }
+}
+
+TEST_F(ZipUtils, ADamagedEntryRaisesAndTakesBackWhatWasExtracted)
+{
+  const QString lZip =
+      WriteZip(QStringLiteral("crc.zip"), {{"sub/first.txt", "1"}, {"bad.txt", "data", 3, 0100644, -1, true}});
+  const QString lDest = MakeFolderPath(QStringLiteral("dest"));
+  WriteFile(lDest + S("/kept.txt"), "kept");
+  const EZipException lError = CatchError<EZipException>([&] { UnzipFile(lZip, lDest, true); });
+  EXPECT_TRUE(lError.Message().endsWith(S("\"bad.txt\""))) << lError.Message().toStdString();
+  EXPECT_EQ(ListFolder(lDest), QStringList{S("kept.txt")});
 }
 
 // --- One entry -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // ZIP export and import (hostile archives included), copies, and the settings file a new
 // object writes, compared with tests/fixtures/settings/GlobalOptions.xml.
 #include "core/diagnostics/Qiv.Dialogs.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/paths/Qiv.PathUtils.h"
 #include "core/system/Qiv.RegUtils.h"
@@ -913,6 +914,138 @@ TEST_F(MainOptionsTest, AHostileArchiveIsRefusedBeforeAnythingIsWritten)
   EXPECT_FALSE(QFile::exists(S("/tmp/evil.xml")));
   EXPECT_TRUE(QDir(lOutside).isEmpty());
   EXPECT_FALSE(QFile::exists(SettingsFolder() + S("FileSearchOptions.xml")));
+}
+
+// Points TMPDIR at a folder (made from raw bytes below pParent) while it lives; then
+// removes the folder and restores TMPDIR.
+class TTempFolderOverride
+{
+public:
+  TTempFolderOverride(const QString& pParent, const QByteArray& pName)
+      : fParent(pParent + S("/tmpdir"))
+      , fOld(qgetenv("TMPDIR"))
+      , fHad(qEnvironmentVariableIsSet("TMPDIR"))
+  {
+    const QByteArray lPath = EncodeFileName(fParent) + '/' + pName;
+    ::mkdir(EncodeFileName(fParent).constData(), 0700);
+    ::mkdir(lPath.constData(), 0700);
+    qputenv("TMPDIR", lPath);
+    Path = DecodeFileName(lPath);
+  }
+  ~TTempFolderOverride()
+  {
+    if (fHad)
+      qputenv("TMPDIR", fOld);
+    else
+      qunsetenv("TMPDIR");
+    // QTemporaryDir removes no names that are not valid UTF-8.
+    RunTool(S("/"), S("rm"), {S("-rf"), fParent});
+  }
+  TTempFolderOverride(const TTempFolderOverride&) = delete;
+  TTempFolderOverride& operator=(const TTempFolderOverride&) = delete;
+
+  QString Path;
+
+private:
+  QString fParent;
+  QByteArray fOld;
+  bool fHad;
+};
+
+// The regular files below pFolder, relative to it.
+QStringList FilesBelow(const QString& pFolder)
+{
+  QStringList lNames;
+  QDirIterator lFiles(pFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (lFiles.hasNext())
+    lNames.append(QDir(pFolder).relativeFilePath(lFiles.next()));
+  return lNames;
+}
+
+TEST_F(MainOptionsTest, ASettingsArchiveHoldingALinkIsRefused)
+{
+  const Ref<TGlobalOptions> lOptions = Create();
+  lOptions->SetLongPathLength(123);
+  const QString lExported = InTemp("exported.zip");
+  lOptions->ExportToZip(lExported);
+  QString lUnzipped = InTemp("unzipped");
+  UnzipFile(lExported, lUnzipped, true);
+  const QByteArray lSettings = ReadFile(lUnzipped + S("/GlobalOptions.xml"));
+  ASSERT_FALSE(lSettings.isEmpty());
+
+  lOptions->SetLongPathLength(99);
+  const QString lZip = InTemp("link.zip");
+  WriteFile(lZip, BuildRawZip({{"real.xml", lSettings}, {"GlobalOptions.xml", "real.xml", 3, 0120777}}));
+  const TTempFolderOverride lTemp(fTemp.path(), "tmp");
+  EXPECT_THROW(lOptions->ImportFromZip(lZip, nullptr, true, true), EZipException);
+  EXPECT_EQ(lOptions->LongPathLength(), 99);
+  EXPECT_EQ(FilesBelow(lTemp.Path), QStringList());
+}
+
+TEST_F(MainOptionsTest, ADamagedSettingsArchiveReportsFailure)
+{
+  const Ref<TGlobalOptions> lOptions = Create();
+  lOptions->SetLongPathLength(123);
+  const QString lExported = InTemp("exported.zip");
+  lOptions->ExportToZip(lExported);
+  UnzipFile(lExported, InTemp("unzipped"), true);
+  const QByteArray lSettings = ReadFile(InTemp("unzipped/GlobalOptions.xml"));
+  ASSERT_FALSE(lSettings.isEmpty());
+  lOptions->SetLongPathLength(99);
+  const TTempFolderOverride lTemp(fTemp.path(), "tmp");
+
+  // Not XML at all: nothing is imported.
+  const QString lNoXml = InTemp("noxml.zip");
+  WriteFile(lNoXml, BuildRawZip({{"GlobalOptions.xml", "this is no XML <<<"}}));
+  bool lImported = true;
+  try {
+    lImported = lOptions->ImportFromZip(lNoXml, nullptr, true, true);
+  } catch (const Exception&) {
+    lImported = false;
+  }
+  EXPECT_FALSE(lImported);
+  EXPECT_EQ(lOptions->LongPathLength(), 99);
+
+  // A checksum that does not match: the archive is refused, and no file is copied.
+  const QString lSearchOptions = SettingsFolder() + S("FileSearchOptions.xml");
+  WriteFile(lSearchOptions, "<local/>");
+  const QString lBadCrc = InTemp("crc.zip");
+  WriteFile(lBadCrc, BuildRawZip({{"FileSearchOptions.xml", "<damaged/>", 3, 0100644, -1, true},
+                                  {"GlobalOptions.xml", lSettings, 3, 0100644, -1, true}}));
+  EXPECT_THROW(lOptions->ImportFromZip(lBadCrc, nullptr, true, true), EZipException);
+  EXPECT_EQ(lOptions->LongPathLength(), 99);
+  EXPECT_EQ(ReadFile(lSearchOptions), QByteArray("<local/>"));
+}
+
+TEST_F(MainOptionsTest, ASettingsArchiveBeyondTheImportLimitIsRefusedBeforeAnythingIsWritten)
+{
+  const Ref<TGlobalOptions> lOptions = Create();
+  const QString lZip = InTemp("big.zip");
+  // One stored entry of 256 MiB and one byte of zeros (a hole: no disk space).
+  ASSERT_TRUE(WriteSparseZip(lZip, "scanhistory.sqlite", (uint32_t(256) << 20) + 1));
+  const TTempFolderOverride lTemp(fTemp.path(), "tmp");
+  EXPECT_THROW(lOptions->ImportFromZip(lZip, nullptr, true, true), EZipException);
+  EXPECT_EQ(FilesBelow(lTemp.Path), QStringList());
+}
+
+TEST_F(MainOptionsTest, TheImportFindsItsFilesInATemporaryFolderOfAnyName)
+{
+  const Ref<TGlobalOptions> lOptions = Create();
+  lOptions->SetLongPathLength(123);
+  const QString lZip = InTemp("settings.zip");
+  lOptions->ExportToZip(lZip);
+  lOptions->SetLongPathLength(99);
+  // A temporary folder whose name is not valid UTF-8.
+  const TTempFolderOverride lTemp(fTemp.path(), "tmp\xe9");
+  QString lUserTemp;
+  try {
+    lUserTemp = TTemporaryFiles::GetUserTempPath();
+  } catch (const EOSError&) {
+  }
+  if (!lUserTemp.startsWith(lTemp.Path))
+    GTEST_SKIP() << "the temporary folder named by TMPDIR is not decoded losslessly";
+  EXPECT_TRUE(lOptions->ImportFromZip(lZip, nullptr, true, true));
+  EXPECT_EQ(lOptions->LongPathLength(), 123);
 }
 
 // --- Older installations -------------------------------------------------------------------------
