@@ -842,7 +842,7 @@ bool TPath::IsSystemCriticalFolder(const QString& pPath)
   {
     if (lCandidate)
       break;
-    const QString lValue = qEnvironmentVariable(lVariable);
+    const QString lValue = EnvironmentPath(lVariable);
     lCandidate = !lValue.isEmpty() && pPath.contains(lValue, Qt::CaseInsensitive);
   }
   if (!lCandidate)

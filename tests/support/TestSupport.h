@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -13,3 +14,24 @@ int RunUnprivileged(const std::function<int()>& pBody);
 
 // True when the process runs as root (then files are readable whatever their mode).
 bool IsRunningAsRoot();
+
+// Sets an environment variable to raw bytes (unset with pUnset) for the life of the
+// object, then puts back what was there before, also when the test fails.
+class TScopedEnvironmentVariable
+{
+public:
+  TScopedEnvironmentVariable(const char* pName, const QByteArray& pValue, bool pUnset = false);
+  ~TScopedEnvironmentVariable();
+  TScopedEnvironmentVariable(const TScopedEnvironmentVariable&) = delete;
+  TScopedEnvironmentVariable& operator=(const TScopedEnvironmentVariable&) = delete;
+
+private:
+  const char* fName;
+  QByteArray fOldValue;
+  bool fWasSet;
+};
+
+// Deletes a file or a folder with everything in it, by its raw bytes and without following
+// links: for names that are not UTF-8, which QTemporaryDir cannot remove. A missing path is
+// no error.
+void RemoveTreeAtBytes(const QByteArray& pPath);
