@@ -965,6 +965,11 @@ QString TPath::GetAppDataPath(const QString& pAppName, bool pAllUserPath, bool p
   return lResult;
 }
 
+void TPath::ForceDirectories(const QString& pPath, unsigned pMode)
+{
+  ::ForceDirectories(pPath, mode_t(pMode));
+}
+
 QString TPath::GetAppDataPath()
 {
   {
