@@ -229,6 +229,8 @@ TEST_F(XmlOptionsStore, TypedValuesAndTextsSurviveTheFileInBothForms)
     QString(),
   };
   const QString lFile = PathOf(S("name") + QChar(u'\xEFA9') + S(".xml")); // byte A9: not UTF-8
+  // QTemporaryDir cannot remove a name that is not UTF-8.
+  const auto lCleanup = qScopeGuard([&] { ::unlink(EncodeFileName(lFile).constData()); });
   for (const bool lIndent : {true, false}) {
     SCOPED_TRACE(lIndent ? "indented" : "CDATA");
     {
