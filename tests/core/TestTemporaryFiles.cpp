@@ -30,6 +30,24 @@ int InChild(const std::function<int()>& pBody)
   return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : 126;
 }
 
+// As InChild, but the child leaves with _exit: it runs no exit handlers, which, after a fork
+// in a process whose worker pool has threads, would wait for threads the child does not have.
+int InChildWithoutExitHandlers(const std::function<int()>& pBody)
+{
+  const pid_t lChild = ::fork();
+  if (lChild == 0) {
+    int lResult = 126;
+    try {
+      lResult = pBody();
+    } catch (...) {
+    }
+    ::_exit(lResult);
+  }
+  int lStatus = 0;
+  ::waitpid(lChild, &lStatus, 0);
+  return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : 126;
+}
+
 TEST(TemporaryFiles, NamesHaveTheSpecifiedFormInAPrivateFolder)
 {
   struct TCase
@@ -69,7 +87,7 @@ TEST(TemporaryFiles, AFolderOthersControlIsNotUsed)
   const QString lForeign = lBase.path() + QStringLiteral("/korvalin-") + QString::number(::geteuid());
   ASSERT_EQ(::mkdir(EncodeFileName(lForeign).constData(), 0777), 0);
   ASSERT_EQ(::chmod(EncodeFileName(lForeign).constData(), 0777), 0);
-  const int lResult = InChild([&] {
+  const int lResult = InChildWithoutExitHandlers([&] {
     ::setenv("TMPDIR", EncodeFileName(lBase.path()).constData(), 1);
     const QString lFolder = TTemporaryFiles::GetUserTempPath();
     struct stat lStat;
