@@ -128,10 +128,10 @@ bool StoreRedirected()
 QString StoreFolder()
 {
   if (StoreRedirected())
-    return qEnvironmentVariable(cStoreVariable);
-  QString lState = qEnvironmentVariable("XDG_STATE_HOME");
+    return EnvironmentPath(cStoreVariable);
+  QString lState = EnvironmentPath("XDG_STATE_HOME");
   if (lState.isEmpty() || !lState.startsWith(u'/'))
-    lState = qEnvironmentVariable("HOME") + QStringLiteral("/.local/state");
+    lState = EnvironmentPath("HOME") + QStringLiteral("/.local/state");
   return lState + QStringLiteral("/korvalin/eventlog");
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Platform.FileNames.h"
 
+#include <QtGlobal>
 #include <cstring>
 
 namespace {
@@ -165,4 +166,9 @@ QByteArray EncodeFileName(const QString& pName)
 bool FileNameHasNul(QStringView pName) noexcept
 {
   return pName.contains(QChar(u'\0'));
+}
+
+QString EnvironmentPath(const char* pName)
+{
+  return DecodeFileName(qgetenv(pName));
 }

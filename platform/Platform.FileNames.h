@@ -32,6 +32,13 @@ QString DecodeFileName(const char* pNulTerminated);
 QByteArray EncodeFileName(const QString& pName);
 QByteArray EncodeFileName(QStringView pName);
 
+// The value of the environment variable pName read as a path (or a ':'-separated list of
+// paths, which the caller splits), decoded through this codec, so that a folder such as
+// TMPDIR=caf\xE9 is reached at exactly its bytes. An unset variable gives an empty string.
+// Every environment variable that holds a path is read here; variables that hold anything
+// else (flags, names, numbers) are read as they are. Any thread may call.
+QString EnvironmentPath(const char* pName);
+
 // True when the name cannot reach the system as it is: it holds U+0000 (which would cut the
 // C string short).
 bool FileNameHasNul(QStringView pName) noexcept;

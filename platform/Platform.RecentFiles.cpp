@@ -20,10 +20,10 @@ constexpr char cPathCharsKept[] = "/!$&'()*+,;=:@";
 
 QString DataHome()
 {
-  const QString lDataHome = DecodeFileName(qgetenv("XDG_DATA_HOME"));
+  const QString lDataHome = EnvironmentPath("XDG_DATA_HOME");
   if (lDataHome.startsWith(QLatin1Char('/')))
     return lDataHome;
-  return DecodeFileName(qgetenv("HOME")) + QStringLiteral("/.local/share");
+  return EnvironmentPath("HOME") + QStringLiteral("/.local/share");
 }
 
 // "file://" and the path's bytes, percent-encoded.

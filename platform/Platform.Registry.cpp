@@ -460,11 +460,6 @@ bool THiveParser::ParseValue(const QJsonValue& pJson, const QString& pWhere, TKe
 
 enum class THive { CurrentUser, LocalMachine };
 
-QString EnvironmentPath(const char* pName)
-{
-  return DecodeFileName(qgetenv(pName));
-}
-
 QString HomeFolder()
 {
   QString lHome = EnvironmentPath("HOME");

@@ -582,7 +582,7 @@ void TGlobalOptions::RenameOldSettings()
     if (!TFile::Exists(lOlder + cSettingsFileName))
       continue;
     try {
-      TFile::ForceDirectories(lFolder);
+      TPath::GetAppDataPath(QString(), false, true);
       TFile::Copy(lOlder + cSettingsFileName, lFolder + cSettingsFileName, true);
     } catch (const EOSError&) {
       // without the copy the program starts from its defaults

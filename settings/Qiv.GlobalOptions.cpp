@@ -428,8 +428,17 @@ Ref<IOptionsReaderWriter> TQivGlobalOptions::CreateOptionsReaderWriter()
 {
   if (!TFile::Exists(fXMLFileName))
     BeforeCreateSettingsFile(TVersion::Invalid());
+  const qsizetype lSlash = fXMLFileName.lastIndexOf(QLatin1Char('/'));
+  if (KeepsSecrets() && lSlash > 0 && !TFile::DirectoryExists(fXMLFileName.left(lSlash))) {
+    try {
+      TPath::ForceDirectories(fXMLFileName.left(lSlash), 0700);
+    } catch (const EOSError&) {
+      // the store tries again and reports the failure as a save error
+    }
+  }
   const Ref<TXMLOptionsReaderWriter> lStore = Make<TXMLOptionsReaderWriter>(
     fXMLFileName, Name(), fExclusiveUsage, fRaiseFileWriteError, fNumberOfBackupFiles, fXMLIndent);
+  lStore->SetPrivateFile(KeepsSecrets());
   if (fOnConvertException)
     lStore->SetOnConvertException(fOnConvertException);
   lStore->SetClearCollectionsOnReading(fClearCollectionsOnReading);

@@ -10,6 +10,9 @@
 // name exists there (a portable installation), else in
 // $XDG_CONFIG_HOME/QIV Software/<application title>/ (TPath::ApplicationTitle; the folder
 // is created by the store on its first save). A name with a folder part is used as it is.
+// Settings that keep secrets (KeepsSecrets) have a private file: created 0600 and kept to
+// its owner on every save (TXMLOptionsReaderWriter::SetPrivateFile); the folders created
+// for it are 0700 (an existing folder, such as the executable's, is left as it is).
 // Names are compared exactly (another letter case is another file); setting the current
 // name again keeps the store.
 //
@@ -321,6 +324,8 @@ protected:
   // Called before a new settings file is made (invalid version) and when a file written by
   // another program version is read (that version).
   virtual void BeforeCreateSettingsFile(const TVersion& pVersion) {}
+  // True for settings whose file holds secrets (stored logins, passwords); false here.
+  virtual bool KeepsSecrets() const { return false; }
 
   // The store for reading: the own store, else the XML store when the file exists, else a
   // one-time read-only registry reader of the machine-wide presets.

@@ -35,6 +35,65 @@ bool TUserLoginDictionary::ReadKey(const QString& pKeyID, QString& pKey, IOption
   return pReader->ReadString(pKeyID, pKey);
 }
 
+bool TUserLoginDictionary::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
+{
+  {
+    std::lock_guard lGuard(fKeptLock);
+    if (GetClearBeforeReading())
+      fKept.clear();
+    fUnreadableHive.clear();
+  }
+  const bool lResult = TConcurrentSerializableDictionary::ReadProperties(pReader, pPrefix);
+  QString lUnreadableHive;
+  {
+    std::lock_guard lGuard(fKeptLock);
+    std::swap(lUnreadableHive, fUnreadableHive);
+  }
+  if (!lUnreadableHive.isEmpty())
+    TCommonMessageManager::WriteWarning(
+        ResStr("The settings' pass phrase could not be read from the registry file \"%s\", so stored passwords "
+               "may have been tried with the wrong one. The logins that could not be decrypted are kept unchanged "
+               "in the settings file; repair or restore that file to use them again."),
+        QStringList{lUnreadableHive});
+  return lResult;
+}
+
+void TUserLoginDictionary::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
+{
+  TConcurrentSerializableDictionary::WriteProperties(pWriter, pPrefix);
+  const QMap<QString, QString> lKept = KeptLoginsToWrite();
+  if (lKept.isEmpty() || (!pPrefix.isEmpty() && !pWriter->MoveToChildSection(pPrefix, coNever)))
+    return;
+  QivDetail::TParentSectionGuard lGuard(pWriter, !pPrefix.isEmpty());
+  for (auto lIt = lKept.cbegin(); lIt != lKept.cend(); ++lIt)
+    QivDetail::WriteEntrySection(pWriter, [&] {
+      WriteKey(QStringLiteral("Key"), lIt.key(), pWriter);
+      pWriter->WriteString(QStringLiteral("Value"), lIt.value()); // as it was stored
+    });
+}
+
+QMap<QString, QString> TUserLoginDictionary::KeptLoginsToWrite()
+{
+  QMap<QString, QString> lKept;
+  {
+    std::lock_guard lGuard(fKeptLock);
+    lKept = fKept;
+  }
+  QStringList lSuperseded;
+  for (auto lIt = lKept.begin(); lIt != lKept.end();)
+    if (ContainsKey(lIt.key())) {
+      lSuperseded.append(lIt.key());
+      lIt = lKept.erase(lIt);
+    } else
+      ++lIt;
+  if (!lSuperseded.isEmpty()) {
+    std::lock_guard lGuard(fKeptLock);
+    for (const QString& lKey : std::as_const(lSuperseded))
+      fKept.remove(lKey);
+  }
+  return lKept;
+}
+
 bool TUserLoginDictionary::ReadValue(const QString& pValueID, const QString& pKey, QString& pValue,
                                      IOptionsReaderWriter* pReader)
 {
@@ -42,17 +101,29 @@ bool TUserLoginDictionary::ReadValue(const QString& pValueID, const QString& pKe
   if (!pReader->ReadString(pValueID, lEncrypted))
     return false;
   ICryptProvider& lProvider = CryptProvider();
-  const QString lPassPhrase = SettingsPassPhrase();
+  const TSettingsPassPhrase lPassPhrase = ReadSettingsPassPhrase();
   QString lPassword;
   try {
-    lProvider.Decrypt(lEncrypted, lPassPhrase, lPassword);
+    lProvider.Decrypt(lEncrypted, lPassPhrase.Value, lPassword);
   } catch (const std::exception&) {
-    // One unreadable password must not cost the rest of the settings. The provider's
-    // message is not passed on: it is no business of the log what the text was.
+    // One unreadable password must not cost the rest of the settings, nor itself: the
+    // stored text is written back as it is. The provider's message is not passed on: it
+    // is no business of the log what the text was.
+    {
+      std::lock_guard lGuard(fKeptLock);
+      fKept.insert(pKey, lEncrypted);
+      if (!lPassPhrase.UnreadableHive.isEmpty())
+        fUnreadableHive = lPassPhrase.UnreadableHive;
+    }
     TCommonMessageManager::WriteWarning(
-        ResStr("The stored password of the login \"%s\" could not be decrypted. The login was skipped."),
+        ResStr("The stored password of the login \"%s\" could not be decrypted. The login was skipped; its "
+               "stored text is kept in the settings file."),
         QStringList{pKey});
     return false;
+  }
+  {
+    std::lock_guard lGuard(fKeptLock);
+    fKept.remove(pKey);
   }
   pValue = lPassword == EmptyMarker() ? QString() : lPassword;
   return true;

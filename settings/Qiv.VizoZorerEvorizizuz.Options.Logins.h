@@ -22,13 +22,20 @@
 // decryption and kept for the life of the dictionary. The pass phrase is the settings' pass
 // phrase (SettingsPassPhrase of Qiv.CryptProvider.h: a setting kept outside the settings
 // file), read afresh at every encryption and decryption. A stored password that
-// cannot be decrypted (another pass phrase, a damaged text) skips that login with a
-// warning in the message log; the other logins are read. Encryption failures raise, and
-// so does a container without a crypt provider.
+// cannot be decrypted (another pass phrase, a damaged text) leaves that login out of the
+// dictionary with a warning in the message log; the other logins are read. Such a login
+// is kept as it was stored: every later write puts its identifier and its stored text
+// back unchanged, until the dictionary holds a password of its own for that identifier
+// or a reading that clears the dictionary first reads the section again. When the pass
+// phrase may be the wrong one because a registry hive could not be read
+// (ReadSettingsPassPhrase), one more warning per reading names the hive file. No warning
+// quotes a stored text or the pass phrase. Encryption failures raise, and so does a
+// container without a crypt provider.
 //
 // Threads: both dictionaries are concurrent dictionaries (any thread looks up and adds).
 // Their key and value operations run under the dictionary's exclusive lock, so the lazy
-// resolution of the crypt provider needs no lock of its own.
+// resolution of the crypt provider needs no lock of its own. The logins kept as stored
+// have a lock of their own, taken after the dictionary's lock, never before it.
 #pragma once
 
 #include "classification/Qiv.FileTypeGroups.h"
@@ -36,7 +43,9 @@
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
+#include <QMap>
 #include <QString>
+#include <mutex>
 
 class TUserLoginDictionary : public TConcurrentSerializableDictionary<QString, QString>
 {
@@ -45,6 +54,9 @@ public:
 
   // The text an empty password is stored as before encryption: one horizontal tab.
   static QString EmptyMarker();
+
+  bool ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix) override;
+  void WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix) override;
 
 protected:
   bool ReadKey(const QString& pKeyID, QString& pKey, IOptionsReaderWriter* pReader) override;
@@ -57,8 +69,16 @@ protected:
 private:
   // Resolved on first use; called under the dictionary's exclusive lock only.
   ICryptProvider& CryptProvider();
+  // The kept logins whose identifiers the dictionary does not hold; the others are
+  // forgotten.
+  QMap<QString, QString> KeptLoginsToWrite();
 
   Ref<ICryptProvider> fCryptProvider;
+  std::mutex fKeptLock;
+  // Under fKeptLock: identifier -> stored text that could not be decrypted, and the hive
+  // file named by the reading in progress.
+  QMap<QString, QString> fKept;
+  QString fUnreadableHive;
 };
 
 class TEstimatedItemCountDictionary : public TConcurrentSerializableDictionary<QString, TItemCount>

@@ -575,6 +575,8 @@ public:
 protected:
   void InitializeDefaults() override;
   void FreeOwnedObjects() override;
+  // The stored logins and the mail transport's password are in the file.
+  bool KeepsSecrets() const override { return true; }
   // For the descendant that creates the main column set.
   void SetColumns(IViewTypeColumns* pValue) { fColumns = pValue; }
 

@@ -218,8 +218,12 @@ QString PassPhraseValueName()
 }
 
 // The pass phrase stored under pRootKey; empty when there is none or it cannot be read.
-QString ReadSettingsPassPhrase(HKEY pRootKey)
+// pUnreadableHive is set when the hive itself cannot be read.
+QString ReadPassPhraseUnder(HKEY pRootKey, bool& pUnreadableHive)
 {
+  pUnreadableHive = RegVerifyHive(pRootKey) != ERROR_SUCCESS;
+  if (pUnreadableHive)
+    return QString();
   try {
     TRegistry lRegistry(KEY_READ);
     lRegistry.SetRootKey(pRootKey);
@@ -234,14 +238,24 @@ QString ReadSettingsPassPhrase(HKEY pRootKey)
 
 } // namespace
 
+TSettingsPassPhrase ReadSettingsPassPhrase()
+{
+  TSettingsPassPhrase lResult;
+  for (HKEY lRootKey : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    bool lUnreadableHive = false;
+    lResult.Value = ReadPassPhraseUnder(lRootKey, lUnreadableHive);
+    if (lUnreadableHive && lResult.UnreadableHive.isEmpty())
+      lResult.UnreadableHive = RegHiveFileName(lRootKey);
+    if (!lResult.Value.isEmpty())
+      return lResult;
+  }
+  lResult.Value = QString::fromLatin1(cDefaultSettingsPassPhrase);
+  return lResult;
+}
+
 QString SettingsPassPhrase()
 {
-  for (HKEY lRootKey : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    const QString lValue = ReadSettingsPassPhrase(lRootKey);
-    if (!lValue.isEmpty())
-      return lValue;
-  }
-  return QString::fromLatin1(cDefaultSettingsPassPhrase);
+  return ReadSettingsPassPhrase().Value;
 }
 
 void SetSettingsPassPhrase(const QString& pValue)

@@ -71,6 +71,18 @@ inline constexpr char cDefaultSettingsPassPhrase[] = "{3F9A6C2E-71B4-4D85-9E0A-B
 // preset (HKEY_LOCAL_MACHINE), else cDefaultSettingsPassPhrase. An empty or unreadable
 // value counts as not set. Read afresh at every call; any thread.
 QString SettingsPassPhrase();
+
+// The settings' pass phrase as SettingsPassPhrase answers it, and whether it may be the
+// wrong one: UnreadableHive names the file of a registry hive that could not be read (it
+// does not parse, or cannot be opened) although the value in force may be there: the
+// user's hive, or the machine's when the user's holds no value. Empty when every hive
+// that matters was read. Any thread.
+struct TSettingsPassPhrase
+{
+  QString Value;
+  QString UnreadableHive;
+};
+TSettingsPassPhrase ReadSettingsPassPhrase();
 // Sets the user's pass phrase; empty removes it (the preset or the default applies again).
 // Texts encrypted with the old one cannot be decrypted with the new one. Raises
 // ERegistryException when the value cannot be written.

@@ -114,9 +114,9 @@ QString MakeUserTempPath()
 
 QString AppDataPath()
 {
-  QString lBase = qEnvironmentVariable("XDG_CONFIG_HOME");
+  QString lBase = EnvironmentPath("XDG_CONFIG_HOME");
   if (lBase.isEmpty()) {
-    const QString lHome = qEnvironmentVariable("HOME");
+    const QString lHome = EnvironmentPath("HOME");
     if (lHome.isEmpty())
       throw EOSError(QStringLiteral("GetPathFromSpecialFolder returned emtpy string for SF_APPDATA"), ERROR_PATH_NOT_FOUND);
     lBase = lHome + QStringLiteral("/.config");
@@ -131,7 +131,7 @@ QString AppDataPath()
 
 QString TTemporaryFiles::GetSysTempPath()
 {
-  QString lPath = qEnvironmentVariable("TMPDIR");
+  QString lPath = EnvironmentPath("TMPDIR");
   if (lPath.isEmpty() || !lPath.startsWith(u'/'))
     lPath = QStringLiteral("/tmp");
   return lPath.endsWith(u'/') ? lPath : lPath + u'/';

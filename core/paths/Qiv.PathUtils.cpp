@@ -842,7 +842,7 @@ bool TPath::IsSystemCriticalFolder(const QString& pPath)
   {
     if (lCandidate)
       break;
-    const QString lValue = qEnvironmentVariable(lVariable);
+    const QString lValue = EnvironmentPath(lVariable);
     lCandidate = !lValue.isEmpty() && pPath.contains(lValue, Qt::CaseInsensitive);
   }
   if (!lCandidate)
@@ -963,6 +963,11 @@ QString TPath::GetAppDataPath(const QString& pAppName, bool pAllUserPath, bool p
   if (pForceDirectory && !DirectoryExists(lResult))
     ForceDirectories(lResult, pAllUserPath ? 0755 : 0700);
   return lResult;
+}
+
+void TPath::ForceDirectories(const QString& pPath, unsigned pMode)
+{
+  ::ForceDirectories(pPath, mode_t(pMode));
 }
 
 QString TPath::GetAppDataPath()

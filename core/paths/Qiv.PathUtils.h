@@ -120,6 +120,9 @@ public:
   // application name, with a trailing "/"; pForceDirectory creates it (mode 0700 for
   // the per-user form). An unresolved base raises EOSError.
   static QString GetAppDataPath(const QString& pAppName, bool pAllUserPath, bool pForceDirectory);
+  // Creates the folder and every missing folder above it with pMode (narrowed by the
+  // umask); folders that exist are left as they are. Raises EOSError.
+  static void ForceDirectories(const QString& pPath, unsigned pMode);
   // GetAppDataPath("", false, false), computed once and cached.
   static QString GetAppDataPath();
   static void InvalidateCommonAppDataPath();

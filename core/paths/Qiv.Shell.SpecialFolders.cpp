@@ -10,9 +10,12 @@
 
 namespace {
 
+// $HOME through the file-name codec, cleaned as QDir cleans paths; "/" when it is unset
+// or empty.
 QString Home()
 {
-  return QDir::homePath();
+  const QString lHome = EnvironmentPath("HOME");
+  return lHome.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(lHome);
 }
 
 // A folder below $HOME; a home of "/" (HOME unset or "/") gives "/name", not "//name".
@@ -26,7 +29,7 @@ QString BelowHome(const QString& pName)
 // below $HOME.
 QString XdgBase(const char* pVariable, const char* pDefaultBelowHome)
 {
-  const QString lValue = qEnvironmentVariable(pVariable);
+  const QString lValue = EnvironmentPath(pVariable);
   if (lValue.startsWith(QLatin1Char('/')))
     return lValue;
   return BelowHome(QLatin1String(pDefaultBelowHome));

@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -174,7 +175,7 @@ QString ExpandVariables(const QString& pString)
     lResult += QStringView(pString).mid(lPos, lStart - lPos);
     const QByteArray lName = pString.mid(lStart + 1, lEnd - lStart - 1).toUtf8();
     if (!lName.isEmpty() && qEnvironmentVariableIsSet(lName.constData()))
-      lResult += qEnvironmentVariable(lName.constData());
+      lResult += EnvironmentPath(lName.constData());
     else
       lResult += QStringView(pString).mid(lStart, lEnd - lStart + 1);
     lPos = lEnd + 1;

@@ -185,7 +185,7 @@ QString FindAlongSearchPath(const QString& pName, bool pExecutable)
     return QString();
   if (pName.contains(u'/'))
     return IsRegularFile(pName, pExecutable) ? pName : QString();
-  const QStringList lFolders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+  const QStringList lFolders = EnvironmentPath("PATH").split(u':', Qt::SkipEmptyParts);
   for (const QString& lFolder : lFolders) {
     const QString lCandidate = lFolder.endsWith(u'/') ? lFolder + pName : lFolder + u'/' + pName;
     if (IsRegularFile(lCandidate, pExecutable))

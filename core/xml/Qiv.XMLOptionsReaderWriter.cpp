@@ -339,19 +339,25 @@ int WriteAll(int pHandle, const QByteArray& pBytes)
 }
 
 // Writes pBytes to a new temporary file beside pTarget, syncs it and renames it over
-// pTarget. Raises EOSError; the target is untouched unless the rename happened.
-void WriteFileAtomically(const QString& pTarget, const QByteArray& pBytes)
+// pTarget. Raises EOSError; the target is untouched unless the rename happened. A private
+// file is never open to group or others, not even while it is written.
+void WriteFileAtomically(const QString& pTarget, const QByteArray& pBytes, bool pPrivate)
 {
   const QString lFolder = FolderOf(pTarget);
   const QString lName = pTarget.mid(pTarget.lastIndexOf(QLatin1Char('/')) + 1);
   struct stat lOld;
   const bool lHadOld = LStat(pTarget, lOld) && S_ISREG(lOld.st_mode);
+  // The mode the saved file gets; the temporary file is created with it (narrowed by the
+  // umask), and set to it exactly once it is open.
+  mode_t lMode = lHadOld ? (lOld.st_mode & 07777) : 0666;
+  if (pPrivate)
+    lMode = lHadOld ? (lOld.st_mode & 0700) : 0600;
   QString lTemporary;
   TDescriptor lFile;
   for (int lAttempt = 0; lFile.Get() < 0; ++lAttempt) {
     lTemporary = (lFolder.isEmpty() ? QString() : lFolder + QLatin1Char('/')) + QLatin1Char('.') + lName +
                  QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp");
-    lFile.Reset(OpenAt(lTemporary, O_WRONLY | O_CREAT | O_EXCL, lHadOld ? (lOld.st_mode & 07777) : 0666));
+    lFile.Reset(OpenAt(lTemporary, O_WRONLY | O_CREAT | O_EXCL, lMode));
     if (lFile.Get() < 0 && (errno != EEXIST || lAttempt >= 100))
       RaiseErrno(errno, pTarget);
   }
@@ -362,12 +368,12 @@ void WriteFileAtomically(const QString& pTarget, const QByteArray& pBytes)
     RaiseErrno(pErrno, pTarget);
   };
   if (lHadOld) {
-    // The old file's owner and mode; changing the owner needs privileges, so a refusal is
-    // no failure.
+    // The old file's owner; changing it needs privileges, so a refusal is no failure.
     if (lOld.st_uid != ::geteuid() || lOld.st_gid != ::getegid())
       (void)!::fchown(lFile.Get(), lOld.st_uid, lOld.st_gid);
-    ::fchmod(lFile.Get(), lOld.st_mode & 07777);
   }
+  if (lHadOld || pPrivate)
+    ::fchmod(lFile.Get(), lMode);
   if (const int lError = WriteAll(lFile.Get(), pBytes))
     Fail(lError);
   if (::fsync(lFile.Get()) != 0)
@@ -901,7 +907,7 @@ bool TXMLOptionsReaderWriter::KeepDamagedFileAside()
 void TXMLOptionsReaderWriter::SaveToFile(const QByteArray& pBytes)
 {
   try {
-    WriteFileAtomically(SaveTarget(fXMLFileName), pBytes);
+    WriteFileAtomically(SaveTarget(fXMLFileName), pBytes, fPrivateFile);
   } catch (const EOSError& e) {
     ReportWriteError(ResStr("An error occurred while saving file \"%1\".").arg(fXMLFileName) + e.Message(),
                      e.ErrorCode);

@@ -22,7 +22,10 @@
 // - Saving is atomic: the bytes go to a hidden temporary file in the same folder, which
 //   is synced and renamed over the target (a symbolic link is followed to its target), so
 //   a failed write leaves the old file as it was. The new file keeps the old one's mode
-//   (and owner, where the process may set it).
+//   (and owner, where the process may set it). A private store (PrivateFile, for files
+//   that hold secrets) creates the temporary file 0600 from the start, whatever the
+//   umask, and gives the saved file no access for group and others: a new file is 0600,
+//   an old one keeps only its owner's bits (0644 becomes 0600).
 // - Saved form, byte for byte: "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", LF, the
 //   document element, LF; UTF-8 without byte-order mark. Indented (XMLIndent): two blanks
 //   per level, LF line ends, an element holding text stays on one line. Not indented: no
@@ -84,6 +87,9 @@ public:
   void SetUseCDATA(bool pValue);
   int32_t NumberOfBackupFiles() const { return fNumberOfBackupFiles; }
   void SetNumberOfBackupFiles(int32_t pValue) { fNumberOfBackupFiles = pValue; }
+  // Saves keep the file to its owner (see Files above); false at first.
+  bool PrivateFile() const { return fPrivateFile; }
+  void SetPrivateFile(bool pValue) { fPrivateFile = pValue; }
   // The parser's reason for the last failed load; empty after a good one.
   const QString& LastXMLParseError() const { return fLastXMLParseError; }
 
@@ -177,6 +183,7 @@ private:
   bool fRaiseFileWriteError;
   bool fClearCollectionsOnReading = false;
   bool fKeepDamagedFile = false; // the loaded file existed but gave no document
+  bool fPrivateFile = false;
   TConvertExceptionEvent fOnConvertException;
   double fLastReadAppVersion = 0;
 };

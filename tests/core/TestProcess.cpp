@@ -7,9 +7,11 @@
 #include "core/diagnostics/Qiv.Exceptions.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -241,6 +243,16 @@ TEST_F(ProcessFiles, ProgramPathAndWorkingFolderGoThroughTheCodec)
   // QTemporaryDir cannot remove names that are not UTF-8.
   ::unlink(EncodeFileName(lTool).constData());
   ::rmdir(EncodeFileName(lFolder).constData());
+}
+
+TEST_F(ProcessFiles, ProgramsAreFoundInSearchPathFoldersThatAreNotUtf8)
+{
+  const QString lFolder = PathOf(DecodeFileName(QByteArray("bin \xE9")));
+  const auto lCleanup = qScopeGuard([&] { RemoveTreeAt(EncodeFileName(lFolder)); });
+  MakeFolder(lFolder);
+  WriteScript(lFolder + S("/korvalin-path-probe"), "echo found");
+  const TScopedEnvironmentVariable lPath("PATH", EncodeFileName(lFolder) + ":/usr/bin:/bin");
+  EXPECT_EQ(TProcess::StartAndReturnOutput(S("korvalin-path-probe"), QString(), false), S("found"));
 }
 
 TEST_F(ProcessFiles, DirectStartRunsInTheProgramsFolderByDefault)

@@ -4,10 +4,12 @@
 #include "core/paths/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 #include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,27 @@ TEST_F(SpecialFolders, AppDataPath)
   EXPECT_EQ(TPath::GetAppDataPath(), lDefault);
   TPath::InvalidateCommonAppDataPath();
   EXPECT_EQ(TPath::GetAppDataPath(), Home + S("/other/QIV Software/") + TPath::ApplicationTitle() + S("/"));
+}
+
+TEST_F(SpecialFolders, FoldersFromTheEnvironmentKeepTheirExactBytes)
+{
+  const QByteArray lHome = EncodeFileName(Home);
+  const QByteArray lConfig = lHome + "/caf\xE9";
+  const auto lCleanup = qScopeGuard([&] {
+    RemoveTreeAt(lConfig);
+    RemoveTreeAt(lHome + "/h\xE9me");
+  });
+  qputenv("XDG_CONFIG_HOME", lConfig);
+  const QString lPath = TPath::GetAppDataPath(S("Tool"), false, true);
+  EXPECT_EQ(EncodeFileName(lPath), lConfig + "/QIV Software/Tool/");
+  struct stat lStat;
+  ASSERT_EQ(::stat((lConfig + "/QIV Software/Tool").constData(), &lStat), 0);
+  EXPECT_TRUE(S_ISDIR(lStat.st_mode));
+
+  qputenv("HOME", lHome + "/h\xE9me");
+  qunsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(EncodeFileName(GetSpecialFolderPath(SF_PROFILE)), lHome + "/h\xE9me");
+  EXPECT_EQ(EncodeFileName(GetSpecialFolderPath(SF_LOCAL_APPDATA)), lHome + "/h\xE9me/.local/share");
 }
 
 TEST_F(SpecialFolders, ProductPath)

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,6 +60,24 @@ TEST(TemporaryFiles, AFolderOthersControlIsNotUsed)
     return 0;
   });
   EXPECT_EQ(lResult, 0);
+}
+
+TEST(TemporaryFiles, TheFolderIsMadeAtTheExactBytesOfTMPDIR)
+{
+  QTemporaryDir lBase;
+  ASSERT_TRUE(lBase.isValid());
+  const QByteArray lSystemTemp = EncodeFileName(lBase.path()) + "/caf\xE9";
+  const auto lCleanup = qScopeGuard([&] { RemoveTreeAt(lSystemTemp); });
+  ASSERT_EQ(::mkdir(lSystemTemp.constData(), 0700), 0);
+  const TScopedEnvironmentVariable lTmpDir("TMPDIR", lSystemTemp);
+
+  EXPECT_EQ(EncodeFileName(TTemporaryFiles::GetSysTempPath()), lSystemTemp + '/');
+  const QByteArray lExpected = lSystemTemp + "/korvalin-" + QByteArray::number(::geteuid());
+  EXPECT_EQ(EncodeFileName(TTemporaryFiles::GetUserTempPath()), lExpected + '/');
+  struct stat lStat;
+  ASSERT_EQ(::stat(lExpected.constData(), &lStat), 0);
+  EXPECT_TRUE(S_ISDIR(lStat.st_mode));
+  EXPECT_EQ(lStat.st_mode & 0777, 0700u);
 }
 
 TEST(TemporaryFiles, EverythingOnTheExitListIsDeletedByTheExitCleanup)

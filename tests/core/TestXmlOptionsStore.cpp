@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <sys/file.h>
@@ -228,6 +229,8 @@ TEST_F(XmlOptionsStore, TypedValuesAndTextsSurviveTheFileInBothForms)
     QString(),
   };
   const QString lFile = PathOf(S("name") + QChar(u'\xEFA9') + S(".xml")); // byte A9: not UTF-8
+  // QTemporaryDir cannot remove a name that is not UTF-8.
+  const auto lCleanup = qScopeGuard([&] { ::unlink(EncodeFileName(lFile).constData()); });
   for (const bool lIndent : {true, false}) {
     SCOPED_TRACE(lIndent ? "indented" : "CDATA");
     {
@@ -602,6 +605,43 @@ TEST_F(XmlOptionsStore, AFailedSaveLeavesTheOldFileIntact)
   ASSERT_TRUE(LStat(lFile, lStat));
   EXPECT_EQ(lStat.st_mode & 07777, 0640u);
   EXPECT_NE(ReadFile(lFile), lOld);
+}
+
+TEST_F(XmlOptionsStore, APrivateFileIsKeptToItsOwnerWhateverTheUmask)
+{
+  struct TCase
+  {
+    bool Private;
+    int OldMode; // -1: no file yet
+    mode_t Umask;
+    unsigned Expected;
+  };
+  const TCase cCases[] = {
+      {true, -1, 0, 0600},     {true, -1, 022, 0600},  {true, -1, 0277, 0600}, {true, 0644, 0, 0600},
+      {true, 0666, 022, 0600}, {true, 0400, 0, 0400},  {true, 0600, 0, 0600},  {false, -1, 0, 0666},
+      {false, -1, 022, 0644},  {false, 0644, 0, 0644},
+  };
+  const mode_t lOldUmask = ::umask(022);
+  const auto lRestore = qScopeGuard([&] { ::umask(lOldUmask); });
+  int lIndex = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lIndex);
+    const QString lFile = PathOf(S("mode%1.xml").arg(lIndex++));
+    if (lCase.OldMode >= 0) {
+      WriteFile(lFile, "<Settings/>\n");
+      ASSERT_EQ(::chmod(EncodeFileName(lFile).constData(), mode_t(lCase.OldMode)), 0);
+    }
+    ::umask(lCase.Umask);
+    Ref<TXMLOptionsReaderWriter> lStore = Store(lFile);
+    lStore->SetPrivateFile(lCase.Private);
+    lStore->WriteString(S("Secret"), S("value"));
+    lStore->EnsureWriteSettings(false);
+    ::umask(022);
+    struct stat lStat;
+    ASSERT_TRUE(LStat(lFile, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lCase.Expected);
+    EXPECT_TRUE(ReadFile(lFile).contains("value"));
+  }
 }
 
 TEST_F(XmlOptionsStore, SavingFollowsALinkAndRotatesBackupsWhenAsked)

@@ -3,6 +3,7 @@
 
 #include "core/base/Qiv.RTTIUtils.h"
 #include "core/composition/Qiv.CommandLineParser.h"
+#include "core/paths/Qiv.PathUtils.h"
 #include "core/system/Qiv.Registry.h"
 #include "core/system/Qiv.SettingsRtti.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
@@ -11,12 +12,15 @@
 #include "exporting/Qiv.XLSReadWrite.h"
 #include "expressions/Qiv.Expressions.h"
 #include "platform/Platform.Desktop.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDomDocument>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -739,4 +743,47 @@ TEST_F(DiskSpaceOptionsTest, RestartArgumentsKeepSwitchesAndAppendRoots)
   EXPECT_EQ(lRestart.first(), QStringLiteral("/NOGUI"));
   EXPECT_TRUE(lRestart.contains(QStringLiteral("report.xlsx"))) << "a kept switch keeps its value";
   TQivCommandLineParser::SetPublishedSettingTest(nullptr);
+}
+
+// ---- The settings file keeps the stored logins to its owner ----------------------------
+
+TEST_F(DiskSpaceOptionsTest, TheSettingsFileIsPrivateAndSoAreTheFoldersMadeForIt)
+{
+  const mode_t lOldUmask = ::umask(0); // nothing may rely on the umask
+  const auto lRestore = qScopeGuard([&] { ::umask(lOldUmask); });
+  const auto ModeOf = [](const QString& pPath) {
+    struct stat lStat;
+    return ::stat(EncodeFileName(pPath).constData(), &lStat) == 0 ? unsigned(lStat.st_mode & 07777) : 01000u;
+  };
+
+  // The settings folder below XDG_CONFIG_HOME, none of which exists yet.
+  const QString lConfig = fTemp.path() + QStringLiteral("/config");
+  const QString lFolder = lConfig + QStringLiteral("/QIV Software/") + TPath::ApplicationTitle();
+  {
+    const auto lOptions = Make<TQIVDiskSpaceGlobalOptions>(
+        nullptr, TGlobalOptionsConfig::Create(QStringLiteral("Private.xml"), sbdNever, 0, false));
+    ASSERT_EQ(lOptions->XMLFileName(), lFolder + QStringLiteral("/Private.xml"));
+    lOptions->WriteOptions();
+  }
+  for (const QString& lCreated : {lConfig, lConfig + QStringLiteral("/QIV Software"), lFolder})
+    EXPECT_EQ(ModeOf(lCreated), 0700u) << lCreated.toStdString();
+  EXPECT_EQ(ModeOf(lFolder + QStringLiteral("/Private.xml")), 0600u);
+
+  // A folder that exists keeps its mode; a file others could read is tightened on saving.
+  const QString lShared = fTemp.path() + QStringLiteral("/shared");
+  ASSERT_EQ(::mkdir(EncodeFileName(lShared).constData(), 0755), 0);
+  const QString lFile = lShared + QStringLiteral("/DiskSpace.xml");
+  {
+    QFile lOld(lFile);
+    ASSERT_TRUE(lOld.open(QIODevice::WriteOnly));
+    lOld.write(SettingsFile(QStringLiteral("4.0"), QString()).toUtf8());
+  }
+  ASSERT_EQ(::chmod(EncodeFileName(lFile).constData(), 0644), 0);
+  {
+    const auto lOptions =
+        Make<TQIVDiskSpaceGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(lFile, sbdNever, 0, true));
+    lOptions->WriteOptions();
+  }
+  EXPECT_EQ(ModeOf(lShared), 0755u);
+  EXPECT_EQ(ModeOf(lFile), 0600u);
 }

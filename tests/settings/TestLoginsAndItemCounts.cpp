@@ -283,13 +283,113 @@ TEST_F(LoginsAndItemCountsTest, AnUndecryptablePasswordSkipsOnlyItsLoginWithAWar
   QStringList lExpected;
   for (const char* lKey : {"foreign", "damaged", "plain"})
     lExpected.append(QStringLiteral("The stored password of the login \"%1\" could not be decrypted. The login was "
-                                    "skipped.")
+                                    "skipped; its stored text is kept in the settings file.")
                          .arg(QString::fromUtf8(lKey)));
   EXPECT_EQ(fMessages->Messages(mlWarning), lExpected);
   // The log learns nothing of the stored texts or the pass phrase.
   const QString lLog = fMessages->AllText();
   for (const QString& lSecret : {lGarbage, QStringLiteral("clear-text"), SettingsPassPhrase()})
     EXPECT_FALSE(lLog.contains(lSecret)) << lSecret.toStdString();
+}
+
+TEST_F(LoginsAndItemCountsTest, UndecryptableLoginsAreWrittenBackAsStoredUntilReplaced)
+{
+  const QString lForeign = Encrypted(QStringLiteral("x"), QStringLiteral("another phrase"));
+  const auto lStore = NewStore();
+  WriteEntries(lStore.get(), QStringLiteral("UserLogins"),
+               {
+                   {{"Key", QStringLiteral("readable")}, {"Value", Encrypted(QStringLiteral("one"))}},
+                   {{"Key", QStringLiteral("foreign")}, {"Value", lForeign}},
+                   {{"Key", QStringLiteral("replaced")}, {"Value", QStringLiteral("KV1:bm90IHJlYWxseQ==")}},
+               });
+  auto lLogins = Logins();
+  EXPECT_TRUE(lLogins->ReadProperties(lStore.get(), QStringLiteral("UserLogins")));
+  EXPECT_EQ(LoginsOf(*lLogins), QStringList{QStringLiteral("readable=one")});
+  lLogins->AddOrSetValue(QStringLiteral("replaced"), QStringLiteral("new"));
+
+  const auto lSaved = NewStore();
+  lLogins->WriteProperties(lSaved.get(), QStringLiteral("UserLogins"));
+  QStringList lEntries = StoredEntries(*lSaved, QStringLiteral("UserLogins"));
+  ASSERT_EQ(lEntries.size(), 4);
+  EXPECT_EQ(lEntries.at(3), QStringLiteral("Item:Key=foreign|Value=") + lForeign);
+
+  // Read back: the replaced login has its new password, the foreign one is still kept.
+  auto lRead = Logins();
+  lRead->ReadProperties(lSaved.get(), QStringLiteral("UserLogins"));
+  EXPECT_EQ(LoginsOf(*lRead), (QStringList{QStringLiteral("readable=one"), QStringLiteral("replaced=new")}));
+  const auto lSavedAgain = NewStore();
+  lRead->WriteProperties(lSavedAgain.get(), QStringLiteral("UserLogins"));
+  EXPECT_TRUE(StoredEntries(*lSavedAgain, QStringLiteral("UserLogins"))
+                  .contains(QStringLiteral("Item:Key=foreign|Value=") + lForeign));
+}
+
+TEST_F(LoginsAndItemCountsTest, ADamagedHiveCostsNoLoginAndNamesItself)
+{
+  SetSettingsPassPhrase(QStringLiteral("my own phrase"));
+  const QString lFile = fTemp.path() + QStringLiteral("/GlobalOptions.xml");
+  {
+    const auto lStore = NewStore(lFile);
+    Logins({QStringLiteral("admin@nas=Zebra-Kite-4711")})->WriteProperties(lStore.get(), QStringLiteral("UserLogins"));
+    lStore->EnsureWriteSettings(false);
+  }
+  const QStringList lBefore = StoredEntries(*NewStore(lFile), QStringLiteral("UserLogins"));
+  ASSERT_EQ(lBefore.size(), 2);
+  const QString lStoredText = lBefore.at(1).section(QStringLiteral("|Value="), 1);
+  ASSERT_FALSE(lStoredText.isEmpty());
+
+  const QString lHive = fRegistry.UserHive();
+  const QByteArray lHiveText = TRegistryTestFolder::ReadFile(lHive);
+  ASSERT_FALSE(lHiveText.isEmpty());
+  TRegistryTestFolder::WriteFile(lHive, lHiveText.left(lHiveText.size() / 2));
+
+  {
+    // Read and save again, as the program does at start and at exit.
+    const auto lStore = NewStore(lFile);
+    auto lLogins = Logins();
+    lLogins->ReadProperties(lStore.get(), QStringLiteral("UserLogins"));
+    EXPECT_EQ(lLogins->GetCount(), 0);
+    lLogins->WriteProperties(lStore.get(), QStringLiteral("UserLogins"));
+    lStore->EnsureWriteSettings(false);
+  }
+  EXPECT_EQ(StoredEntries(*NewStore(lFile), QStringLiteral("UserLogins")), lBefore);
+  const QStringList lWarnings = fMessages->Messages(mlWarning);
+  EXPECT_EQ(
+      std::count_if(lWarnings.begin(), lWarnings.end(), [&](const QString& pText) { return pText.contains(lHive); }), 1)
+      << lWarnings.join(u'\n').toStdString();
+  const QString lLog = fMessages->AllText();
+  for (const QString& lSecret : {lStoredText, QStringLiteral("Zebra-Kite-4711"), QStringLiteral("my own phrase")})
+    EXPECT_FALSE(lLog.contains(lSecret)) << lSecret.toStdString();
+
+  // Repaired, the hive gives the pass phrase again and the login decrypts.
+  TRegistryTestFolder::WriteFile(lHive, lHiveText);
+  auto lRead = Logins();
+  EXPECT_TRUE(lRead->ReadProperties(NewStore(lFile).get(), QStringLiteral("UserLogins")));
+  EXPECT_EQ(LoginsOf(*lRead), QStringList{QStringLiteral("admin@nas=Zebra-Kite-4711")});
+}
+
+TEST_F(LoginsAndItemCountsTest, AnUnreadableHiveIsNamedWithThePassPhraseThatWasUsed)
+{
+  const QString lDefault = QString::fromLatin1(cDefaultSettingsPassPhrase);
+  EXPECT_EQ(ReadSettingsPassPhrase().UnreadableHive, QString()); // no hive file yet
+  SetMachinePassPhrase(QStringLiteral("machine"));
+  TRegistryTestFolder::WriteFile(fRegistry.UserHive(), "{ damaged");
+  TSettingsPassPhrase lRead = ReadSettingsPassPhrase();
+  EXPECT_EQ(lRead.Value, QStringLiteral("machine"));
+  EXPECT_EQ(lRead.UnreadableHive, fRegistry.UserHive());
+
+  TRegistryTestFolder::WriteFile(fRegistry.MachineHive(), "[");
+  lRead = ReadSettingsPassPhrase();
+  EXPECT_EQ(lRead.Value, lDefault);
+  EXPECT_EQ(lRead.UnreadableHive, fRegistry.UserHive());
+
+  // A user's value read from a whole hive makes the machine's hive irrelevant.
+  ::unlink(EncodeFileName(fRegistry.UserHive()).constData());
+  SetSettingsPassPhrase(QStringLiteral("user"));
+  lRead = ReadSettingsPassPhrase();
+  EXPECT_EQ(lRead.Value, QStringLiteral("user"));
+  EXPECT_EQ(lRead.UnreadableHive, QString());
+  ::unlink(EncodeFileName(fRegistry.MachineHive()).constData());
+  EXPECT_EQ(SettingsPassPhrase(), QStringLiteral("user"));
 }
 
 TEST_F(LoginsAndItemCountsTest, TheSettingsPassPhraseIsTheUsersElseTheMachinePresetElseTheDefault)

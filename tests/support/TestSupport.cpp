@@ -1,9 +1,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -178,4 +180,23 @@ bool RemoveTreeAt(const QByteArray& pPath)
     ::unlink(pPath.constData());
   }
   return ::lstat(pPath.constData(), &lStat) != 0 && errno == ENOENT;
+}
+
+TScopedEnvironmentVariable::TScopedEnvironmentVariable(const char* pName, const QByteArray& pValue, bool pUnset)
+    : fName(pName)
+    , fOldValue(qgetenv(pName))
+    , fWasSet(qEnvironmentVariableIsSet(pName))
+{
+  if (pUnset)
+    qunsetenv(pName);
+  else
+    qputenv(pName, pValue);
+}
+
+TScopedEnvironmentVariable::~TScopedEnvironmentVariable()
+{
+  if (fWasSet)
+    qputenv(fName, fOldValue);
+  else
+    qunsetenv(fName);
 }

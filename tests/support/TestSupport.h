@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -29,3 +30,19 @@ bool RemoveTreeAt(const QByteArray& pPath);
 // The path of a tool in the shared folder beside the repository ("../shared/tools/"), as
 // found when the tests were configured; the file may be missing (the caller skips then).
 QString SharedToolPath(const QString& pName);
+
+// Sets an environment variable to raw bytes (unset with pUnset) for the life of the
+// object, then puts back what was there before, also when the test fails.
+class TScopedEnvironmentVariable
+{
+public:
+  TScopedEnvironmentVariable(const char* pName, const QByteArray& pValue, bool pUnset = false);
+  ~TScopedEnvironmentVariable();
+  TScopedEnvironmentVariable(const TScopedEnvironmentVariable&) = delete;
+  TScopedEnvironmentVariable& operator=(const TScopedEnvironmentVariable&) = delete;
+
+private:
+  const char* fName;
+  QByteArray fOldValue;
+  bool fWasSet;
+};
