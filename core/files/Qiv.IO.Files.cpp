@@ -248,6 +248,11 @@ int CopyData(int pSource, int pTarget, off_t pSize)
   return ::ftruncate(pTarget, pSize) == 0 ? 0 : errno;
 }
 
+// The permission bits a copy takes over by itself. Set-user-id, set-group-id and sticky
+// belong to the source's owner: a copy made by another user (root above all) must not turn
+// into a set-id program of its maker. They come back only with the owner (ApplyOwner).
+constexpr mode_t cCopiedModeBits = 0777;
+
 // The copy of one file; returns 0 or the errno (and which side failed in pTargetSide).
 int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool& pTargetSide)
 {
@@ -261,7 +266,8 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool&
   if (S_ISDIR(lStat.st_mode))
     return EISDIR;
   pTargetSide = true;
-  TDescriptor lTarget(OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : O_TRUNC), lStat.st_mode & 07777));
+  TDescriptor lTarget(
+      OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : O_TRUNC), lStat.st_mode & cCopiedModeBits));
   if (lTarget.Get() < 0)
     return errno;
   struct stat lTargetStat;
@@ -269,7 +275,7 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool&
     return EINVAL; // a file onto itself
   const int lError = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size);
   if (lError == 0)
-    ::fchmod(lTarget.Get(), lStat.st_mode & 07777);
+    ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
   return lError;
 }
 
@@ -351,7 +357,7 @@ uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool 
   TDescriptor lTarget(lHandle);
   if (const int lErrno = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size))
     return SetLastErrorFromErrno(lErrno);
-  ::fchmod(lTarget.Get(), lStat.st_mode & 07777);
+  ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
   return 0;
 }
 

@@ -242,7 +242,9 @@ public:
   static void Delete(const QString& pPath, bool pForce = false);
   static uint32_t TryDelete(const QString& pPath, bool pForce);
   // A source the user may not read is copied with the backup privilege (CAP_DAC_READ_SEARCH)
-  // when the process may raise it.
+  // when the process may raise it. The copy gets the source's permission bits without
+  // set-user-id, set-group-id and sticky; those come along only with pKeepOwnerAndACL,
+  // once owner and group are the source's too.
   static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists,
                    bool pKeepOwnerAndACL = false, bool pKeepTimeStamps = false);
   // Sharing violations are retried four times; on access denied, with the option, the user

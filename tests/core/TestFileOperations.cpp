@@ -96,6 +96,37 @@ TEST_F(FileOperations, CopyKeepsHolesAndTimeStamps)
   EXPECT_EQ(QByteArray(lHead, 4), QByteArray("head"));
 }
 
+TEST_F(FileOperations, CopyDropsSetIdAndStickyBitsUnlessTheOwnerIsKeptToo)
+{
+  const mode_t cModes[] = {04755, 02755, 01755, 06775};
+  for (const mode_t lMode : cModes) {
+    SCOPED_TRACE(lMode);
+    const QString lSource = PathOf(QStringLiteral("program"));
+    WriteFile(lSource, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(EncodeFileName(lSource).constData(), lMode), 0);
+    struct stat lStat;
+    ASSERT_TRUE(LStat(lSource, lStat));
+    ASSERT_EQ(lStat.st_mode & 07777, lMode);
+
+    const QString lPlain = PathOf(QStringLiteral("plain"));
+    TFile::Copy(lSource, lPlain, false);
+    ASSERT_TRUE(LStat(lPlain, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lMode & 0777);
+    // An existing target is replaced with the same bits.
+    TFile::Copy(lSource, lPlain, false, false, true);
+    ASSERT_TRUE(LStat(lPlain, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lMode & 0777);
+
+    // Owner and group taken over as asked (the same ones here): the mode comes along whole.
+    const QString lWithOwner = PathOf(QStringLiteral("with-owner"));
+    TFile::Copy(lSource, lWithOwner, false, true);
+    ASSERT_TRUE(LStat(lWithOwner, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lMode);
+    for (const QString& lPath : {lSource, lPlain, lWithOwner})
+      ASSERT_EQ(::unlink(EncodeFileName(lPath).constData()), 0);
+  }
+}
+
 TEST_F(FileOperations, MoveRefusesExistingTargetsUnlessReplacingAndLeavesLinks)
 {
   const QString lSource = PathOf(QStringLiteral("m.txt"));
