@@ -21,6 +21,7 @@
 #include <QStringEncoder>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -36,6 +37,7 @@
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -198,6 +200,8 @@ public:
   TDescriptor(const TDescriptor&) = delete;
   TDescriptor& operator=(const TDescriptor&) = delete;
   int Get() const noexcept { return fHandle; }
+  // Hands the descriptor over; this object no longer closes it.
+  int Release() noexcept { return std::exchange(fHandle, -1); }
 
 private:
   int fHandle;
@@ -1344,21 +1348,74 @@ QString TFile::RotateBackups(const QString& pPath, const QString& pTag, int pCou
   return lBackup(0);
 }
 
-QByteArray TFile::ReadAllBytes(const QString& pPath)
+uint32_t TFile::TryOpenRegularFile(const QString& pPath, int& pHandle)
 {
-  TDescriptor lHandle(OpenAt(pPath, O_RDONLY));
+  pHandle = -1;
+  TAtPath lPath(pPath);
+  if (lPath.Error() != 0)
+    return SetLastErrorFromErrno(lPath.Error());
+  // The name first, so that no device is even opened (opening some has effects of its
+  // own), then the descriptor, which is what is read: a file swapped in between is caught.
+  struct stat lStat;
+  if (::fstatat(lPath.Dir(), lPath.Name(), &lStat, 0) != 0)
+    return SetLastErrorFromErrno(errno);
+  if (!S_ISREG(lStat.st_mode))
+    return SetLastErrorFromErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP);
+  // Non-blocking, so that a FIFO put in place meanwhile cannot hold the open.
+  TDescriptor lHandle(::openat(lPath.Dir(), lPath.Name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (lHandle.Get() < 0)
+    return SetLastErrorFromErrno(errno);
+  if (::fstat(lHandle.Get(), &lStat) != 0)
+    return SetLastErrorFromErrno(errno);
+  if (!S_ISREG(lStat.st_mode))
+    return SetLastErrorFromErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP);
+  const int lFlags = ::fcntl(lHandle.Get(), F_GETFL);
+  if (lFlags < 0 || ::fcntl(lHandle.Get(), F_SETFL, lFlags & ~O_NONBLOCK) != 0)
+    return SetLastErrorFromErrno(errno);
+  pHandle = lHandle.Release();
+  return 0;
+}
+
+QByteArray TFile::ReadAllBytes(const QString& pPath, int64_t pMaxSize)
+{
+  int lHandle = -1;
+  if (const uint32_t lCode = TryOpenRegularFile(pPath, lHandle))
+    RaiseCode(lCode, pPath);
+  TDescriptor lFile(lHandle);
+  return ReadAllBytesByHandle(lFile.Get(), pPath, pMaxSize);
+}
+
+QByteArray TFile::ReadAllBytesByHandle(int pHandle, const QString& pPath, int64_t pMaxSize)
+{
+  struct stat lStat;
+  if (::fstat(pHandle, &lStat) != 0)
     RaiseErrno(errno, pPath);
-  QByteArray lBytes;
-  char lBuffer[65536];
+  if (!S_ISREG(lStat.st_mode))
+    RaiseErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP, pPath);
+  pMaxSize = std::clamp<int64_t>(pMaxSize, 0, std::numeric_limits<qsizetype>::max() / 2);
+  if (lStat.st_size > pMaxSize)
+    RaiseErrno(EFBIG, pPath);
+  // One byte more than the limit may be asked for: that tells a file that grew past it.
+  QByteArray lBytes(qsizetype(std::min<int64_t>(int64_t(lStat.st_size), pMaxSize)) + 1, Qt::Uninitialized);
+  qsizetype lDone = 0;
   for (;;) {
-    const ssize_t lRead = ::read(lHandle.Get(), lBuffer, sizeof lBuffer);
-    if (lRead < 0)
+    if (lDone == lBytes.size()) {
+      if (lDone > pMaxSize)
+        RaiseErrno(EFBIG, pPath);
+      lBytes.resize(qsizetype(std::min<int64_t>(pMaxSize + 1, int64_t(lDone) * 2)));
+    }
+    const ssize_t lRead = ::pread(pHandle, lBytes.data() + lDone, size_t(lBytes.size() - lDone), off_t(lDone));
+    if (lRead < 0) {
+      if (errno == EINTR)
+        continue;
       RaiseErrno(errno, pPath);
+    }
     if (lRead == 0)
-      return lBytes;
-    lBytes.append(lBuffer, lRead);
+      break;
+    lDone += lRead;
   }
+  lBytes.truncate(lDone);
+  return lBytes;
 }
 
 QString TFile::ReadText(const QString& pPath, bool pKeepAccessDate, int pMaxLines, int pSkipLines)

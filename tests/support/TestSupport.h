@@ -11,5 +11,12 @@
 // when the child died by a signal or pBody threw.
 int RunUnprivileged(const std::function<int()>& pBody);
 
+// Runs pBody in a forked child that SIGALRM stops after 60 seconds (a guard for a call
+// that might block, not a measure) and that may take 1 GiB of address space beyond what it
+// starts with (a guard for a call that might read without end). Returns pBody's result
+// (0 to 254, the child's exit code), 255 when pBody threw, -1 when the child was stopped
+// or died by a signal. The child leaves with _exit.
+int RunGuarded(const std::function<int()>& pBody);
+
 // True when the process runs as root (then files are readable whatever their mode).
 bool IsRunningAsRoot();
