@@ -31,6 +31,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1464,13 +1465,19 @@ void TFile::WriteTextWithEncoding(const QString& pPath, const QString& pText, bo
   if (pAppend && pText.isEmpty())
     return;
   ForceFolders(ParentOf(pPath));
-  const bool lAppending = pAppend && Exists(pPath);
-  TDescriptor lHandle(OpenAt(pPath, lAppending ? O_RDWR : (O_WRONLY | O_CREAT | O_TRUNC), 0666));
+  // Appending writes with O_APPEND: every write lands at the end as it is then, also when
+  // other processes append to the same file (a log shared by several runs). The lock
+  // makes the byte-order mark of a new file and the text one step for those writers.
+  TDescriptor lHandle(OpenAt(pPath, pAppend ? (O_RDWR | O_CREAT | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC), 0666));
   if (lHandle.Get() < 0)
     RaiseLastOSError(SetLastErrorFromErrno(errno));
+  if (pAppend)
+    while (::flock(lHandle.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
   QString lEncoding = pEncoding;
-  const off_t lSize = ::lseek(lHandle.Get(), 0, SEEK_END);
-  if (lAppending && lEncoding.isEmpty() && lSize > 0) {
+  struct stat lStat;
+  const off_t lSize = ::fstat(lHandle.Get(), &lStat) == 0 ? lStat.st_size : 0;
+  if (pAppend && lEncoding.isEmpty() && lSize > 0) {
     char lHead[4] = {};
     const QByteArray lStart(lHead, std::max<ssize_t>(0, ::pread(lHandle.Get(), lHead, 4, 0)));
     const QByteArray lRead(lHead, 4);
@@ -1491,8 +1498,11 @@ void TFile::WriteTextWithEncoding(const QString& pPath, const QString& pText, bo
   }
   for (qsizetype lDone = 0; lDone < lBytes.size();) {
     const ssize_t lWritten = ::write(lHandle.Get(), lBytes.constData() + lDone, lBytes.size() - lDone);
-    if (lWritten < 0)
+    if (lWritten < 0) {
+      if (errno == EINTR)
+        continue;
       RaiseLastOSError(SetLastErrorFromErrno(errno));
+    }
     lDone += lWritten;
   }
 }
