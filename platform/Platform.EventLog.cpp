@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -30,6 +31,9 @@ namespace {
 
 constexpr qint64 cRotateSize = 16 * 1024 * 1024;
 constexpr qint64 cTailSize = 64 * 1024;
+// The most a read takes of one store file: its newest part. A file grows past the rotation
+// size only by its last record, so this holds every file the store writes itself.
+constexpr qint64 cReadLimit = 2 * cRotateSize;
 const char* const cStoreVariable = "KORVALIN_EVENTLOG_ROOT";
 
 // --- Handles ---------------------------------------------------------------------------------
@@ -157,22 +161,45 @@ bool MakeFolders(const QString& pFolder)
   return true;
 }
 
+// Opens a store file for reading; -1 unless it is a regular file. A FIFO or device put in
+// its place is neither opened (the name is checked first) nor waited for.
+int OpenStoreFile(const QString& pPath, struct stat& pStat)
+{
+  const QByteArray lPath = EncodeFileName(pPath);
+  if (stat(lPath.constData(), &pStat) != 0 || !S_ISREG(pStat.st_mode))
+    return -1;
+  const int lFile = open(lPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (lFile >= 0 && (fstat(lFile, &pStat) != 0 || !S_ISREG(pStat.st_mode))) {
+    close(lFile);
+    return -1;
+  }
+  return lFile;
+}
+
+// The content of a store file, at most its last cReadLimit bytes; a line cut by that
+// start is left out.
 QByteArray ReadWhole(const QString& pPath)
 {
   QByteArray lContent;
-  const int lFile = open(EncodeFileName(pPath).constData(), O_RDONLY | O_CLOEXEC);
+  struct stat lStat;
+  const int lFile = OpenStoreFile(pPath, lStat);
   if (lFile < 0)
     return lContent;
-  char lBuffer[65536];
-  for (ssize_t lRead; (lRead = read(lFile, lBuffer, sizeof lBuffer)) != 0;) {
-    if (lRead < 0) {
-      if (errno == EINTR)
-        continue;
+  const off_t lStart = std::max<off_t>(0, lStat.st_size - cReadLimit);
+  lContent.resize(qsizetype(std::min<off_t>(lStat.st_size, cReadLimit))); // what was there when opened
+  qsizetype lDone = 0;
+  while (lDone < lContent.size()) {
+    const ssize_t lRead = pread(lFile, lContent.data() + lDone, size_t(lContent.size() - lDone), lStart + lDone);
+    if (lRead < 0 && errno == EINTR)
+      continue;
+    if (lRead <= 0)
       break;
-    }
-    lContent.append(lBuffer, lRead);
+    lDone += lRead;
   }
   close(lFile);
+  lContent.truncate(lDone);
+  if (lStart > 0)
+    lContent.remove(0, lContent.indexOf('\n') + 1); // nothing when no line ends
   return lContent;
 }
 
@@ -251,13 +278,12 @@ QList<TEventLogRecord> LoadRecords(const QString& pLogName)
 // searched first, the whole file only when its end holds no whole record.
 uint32_t LastRecordNumber(const QString& pPath)
 {
-  const QByteArray lPath = EncodeFileName(pPath);
-  const int lFile = open(lPath.constData(), O_RDONLY | O_CLOEXEC);
+  struct stat lStat;
+  const int lFile = OpenStoreFile(pPath, lStat);
   if (lFile < 0)
     return 0;
-  struct stat lStat;
   QByteArray lTail;
-  if (fstat(lFile, &lStat) == 0 && lStat.st_size > cTailSize) {
+  if (lStat.st_size > cTailSize) {
     lTail.resize(cTailSize);
     const ssize_t lRead = pread(lFile, lTail.data(), cTailSize, lStat.st_size - cTailSize);
     lTail.resize(lRead > 0 ? lRead : 0);

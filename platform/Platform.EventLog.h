@@ -7,7 +7,9 @@
 //     $XDG_STATE_HOME/korvalin/eventlog/<log>.jsonl ($XDG_STATE_HOME defaults to
 //     $HOME/.local/state), one JSON object per line and record. When a file grows past
 //     16 MiB it becomes "<log>.jsonl.1" (replacing the previous one) and a new file starts;
-//     reading covers both.
+//     reading covers both, and takes at most the last 32 MiB of each (more only when a
+//     file was made larger outside the store; then its older records are not read, and
+//     record numbers may start again). A store file that is no regular file reads as empty.
 // KORVALIN_EVENTLOG_ROOT=<folder> moves the store into that folder and keeps events out of
 // syslog (tests). The variable is read at every call.
 //

@@ -21,6 +21,7 @@
 #include <QStringEncoder>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,12 +31,14 @@
 #include <mutex>
 #include <pwd.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -198,6 +201,8 @@ public:
   TDescriptor(const TDescriptor&) = delete;
   TDescriptor& operator=(const TDescriptor&) = delete;
   int Get() const noexcept { return fHandle; }
+  // Hands the descriptor over; this object no longer closes it.
+  int Release() noexcept { return std::exchange(fHandle, -1); }
 
 private:
   int fHandle;
@@ -248,6 +253,11 @@ int CopyData(int pSource, int pTarget, off_t pSize)
   return ::ftruncate(pTarget, pSize) == 0 ? 0 : errno;
 }
 
+// The permission bits a copy takes over by itself. Set-user-id, set-group-id and sticky
+// belong to the source's owner: a copy made by another user (root above all) must not turn
+// into a set-id program of its maker. They come back only with the owner (ApplyOwner).
+constexpr mode_t cCopiedModeBits = 0777;
+
 // The copy of one file; returns 0 or the errno (and which side failed in pTargetSide).
 int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool& pTargetSide)
 {
@@ -261,7 +271,8 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool&
   if (S_ISDIR(lStat.st_mode))
     return EISDIR;
   pTargetSide = true;
-  TDescriptor lTarget(OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : O_TRUNC), lStat.st_mode & 07777));
+  TDescriptor lTarget(
+      OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : O_TRUNC), lStat.st_mode & cCopiedModeBits));
   if (lTarget.Get() < 0)
     return errno;
   struct stat lTargetStat;
@@ -269,7 +280,7 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool&
     return EINVAL; // a file onto itself
   const int lError = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size);
   if (lError == 0)
-    ::fchmod(lTarget.Get(), lStat.st_mode & 07777);
+    ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
   return lError;
 }
 
@@ -351,7 +362,7 @@ uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool 
   TDescriptor lTarget(lHandle);
   if (const int lErrno = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size))
     return SetLastErrorFromErrno(lErrno);
-  ::fchmod(lTarget.Get(), lStat.st_mode & 07777);
+  ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
   return 0;
 }
 
@@ -1338,21 +1349,74 @@ QString TFile::RotateBackups(const QString& pPath, const QString& pTag, int pCou
   return lBackup(0);
 }
 
-QByteArray TFile::ReadAllBytes(const QString& pPath)
+uint32_t TFile::TryOpenRegularFile(const QString& pPath, int& pHandle)
 {
-  TDescriptor lHandle(OpenAt(pPath, O_RDONLY));
+  pHandle = -1;
+  TAtPath lPath(pPath);
+  if (lPath.Error() != 0)
+    return SetLastErrorFromErrno(lPath.Error());
+  // The name first, so that no device is even opened (opening some has effects of its
+  // own), then the descriptor, which is what is read: a file swapped in between is caught.
+  struct stat lStat;
+  if (::fstatat(lPath.Dir(), lPath.Name(), &lStat, 0) != 0)
+    return SetLastErrorFromErrno(errno);
+  if (!S_ISREG(lStat.st_mode))
+    return SetLastErrorFromErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP);
+  // Non-blocking, so that a FIFO put in place meanwhile cannot hold the open.
+  TDescriptor lHandle(::openat(lPath.Dir(), lPath.Name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (lHandle.Get() < 0)
+    return SetLastErrorFromErrno(errno);
+  if (::fstat(lHandle.Get(), &lStat) != 0)
+    return SetLastErrorFromErrno(errno);
+  if (!S_ISREG(lStat.st_mode))
+    return SetLastErrorFromErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP);
+  const int lFlags = ::fcntl(lHandle.Get(), F_GETFL);
+  if (lFlags < 0 || ::fcntl(lHandle.Get(), F_SETFL, lFlags & ~O_NONBLOCK) != 0)
+    return SetLastErrorFromErrno(errno);
+  pHandle = lHandle.Release();
+  return 0;
+}
+
+QByteArray TFile::ReadAllBytes(const QString& pPath, int64_t pMaxSize)
+{
+  int lHandle = -1;
+  if (const uint32_t lCode = TryOpenRegularFile(pPath, lHandle))
+    RaiseCode(lCode, pPath);
+  TDescriptor lFile(lHandle);
+  return ReadAllBytesByHandle(lFile.Get(), pPath, pMaxSize);
+}
+
+QByteArray TFile::ReadAllBytesByHandle(int pHandle, const QString& pPath, int64_t pMaxSize)
+{
+  struct stat lStat;
+  if (::fstat(pHandle, &lStat) != 0)
     RaiseErrno(errno, pPath);
-  QByteArray lBytes;
-  char lBuffer[65536];
+  if (!S_ISREG(lStat.st_mode))
+    RaiseErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP, pPath);
+  pMaxSize = std::clamp<int64_t>(pMaxSize, 0, std::numeric_limits<qsizetype>::max() / 2);
+  if (lStat.st_size > pMaxSize)
+    RaiseErrno(EFBIG, pPath);
+  // One byte more than the limit may be asked for: that tells a file that grew past it.
+  QByteArray lBytes(qsizetype(std::min<int64_t>(int64_t(lStat.st_size), pMaxSize)) + 1, Qt::Uninitialized);
+  qsizetype lDone = 0;
   for (;;) {
-    const ssize_t lRead = ::read(lHandle.Get(), lBuffer, sizeof lBuffer);
-    if (lRead < 0)
+    if (lDone == lBytes.size()) {
+      if (lDone > pMaxSize)
+        RaiseErrno(EFBIG, pPath);
+      lBytes.resize(qsizetype(std::min<int64_t>(pMaxSize + 1, int64_t(lDone) * 2)));
+    }
+    const ssize_t lRead = ::pread(pHandle, lBytes.data() + lDone, size_t(lBytes.size() - lDone), off_t(lDone));
+    if (lRead < 0) {
+      if (errno == EINTR)
+        continue;
       RaiseErrno(errno, pPath);
+    }
     if (lRead == 0)
-      return lBytes;
-    lBytes.append(lBuffer, lRead);
+      break;
+    lDone += lRead;
   }
+  lBytes.truncate(lDone);
+  return lBytes;
 }
 
 QString TFile::ReadText(const QString& pPath, bool pKeepAccessDate, int pMaxLines, int pSkipLines)
@@ -1401,13 +1465,19 @@ void TFile::WriteTextWithEncoding(const QString& pPath, const QString& pText, bo
   if (pAppend && pText.isEmpty())
     return;
   ForceFolders(ParentOf(pPath));
-  const bool lAppending = pAppend && Exists(pPath);
-  TDescriptor lHandle(OpenAt(pPath, lAppending ? O_RDWR : (O_WRONLY | O_CREAT | O_TRUNC), 0666));
+  // Appending writes with O_APPEND: every write lands at the end as it is then, also when
+  // other processes append to the same file (a log shared by several runs). The lock
+  // makes the byte-order mark of a new file and the text one step for those writers.
+  TDescriptor lHandle(OpenAt(pPath, pAppend ? (O_RDWR | O_CREAT | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC), 0666));
   if (lHandle.Get() < 0)
     RaiseLastOSError(SetLastErrorFromErrno(errno));
+  if (pAppend)
+    while (::flock(lHandle.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
   QString lEncoding = pEncoding;
-  const off_t lSize = ::lseek(lHandle.Get(), 0, SEEK_END);
-  if (lAppending && lEncoding.isEmpty() && lSize > 0) {
+  struct stat lStat;
+  const off_t lSize = ::fstat(lHandle.Get(), &lStat) == 0 ? lStat.st_size : 0;
+  if (pAppend && lEncoding.isEmpty() && lSize > 0) {
     char lHead[4] = {};
     const QByteArray lStart(lHead, std::max<ssize_t>(0, ::pread(lHandle.Get(), lHead, 4, 0)));
     const QByteArray lRead(lHead, 4);
@@ -1428,8 +1498,11 @@ void TFile::WriteTextWithEncoding(const QString& pPath, const QString& pText, bo
   }
   for (qsizetype lDone = 0; lDone < lBytes.size();) {
     const ssize_t lWritten = ::write(lHandle.Get(), lBytes.constData() + lDone, lBytes.size() - lDone);
-    if (lWritten < 0)
+    if (lWritten < 0) {
+      if (errno == EINTR)
+        continue;
       RaiseLastOSError(SetLastErrorFromErrno(errno));
+    }
     lDone += lWritten;
   }
 }

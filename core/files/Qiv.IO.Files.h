@@ -242,7 +242,9 @@ public:
   static void Delete(const QString& pPath, bool pForce = false);
   static uint32_t TryDelete(const QString& pPath, bool pForce);
   // A source the user may not read is copied with the backup privilege (CAP_DAC_READ_SEARCH)
-  // when the process may raise it.
+  // when the process may raise it. The copy gets the source's permission bits without
+  // set-user-id, set-group-id and sticky; those come along only with pKeepOwnerAndACL,
+  // once owner and group are the source's too.
   static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists,
                    bool pKeepOwnerAndACL = false, bool pKeepTimeStamps = false);
   // Sharing violations are retried four times; on access denied, with the option, the user
@@ -305,7 +307,22 @@ public:
   static QString CreateBackup(const QString& pPath, int pNumberOfBackups, const Ref<IQivFileOperationLogFile>& pLog);
   static QString RotateBackups(const QString& pPath, const QString& pTag, int pCount,
                                const Ref<IQivFileOperationLogFile>& pLog);
-  static QByteArray ReadAllBytes(const QString& pPath);
+  // Whole-file reads take regular files only and hold at most a limit of bytes in memory.
+  // The default limit of ReadAllBytes; callers that know their files pass a closer one.
+  static constexpr int64_t cReadAllBytesLimit = int64_t(64) << 20;
+  // Opens a regular file for reading (links followed). A FIFO, socket or device is refused
+  // with ERROR_NOT_SUPPORTED (errno EOPNOTSUPP) before it is opened and again by the opened
+  // descriptor, and the open never blocks; a folder gives ERROR_ACCESS_DENIED. Returns 0 or
+  // the Windows code (also the last error); pHandle is the descriptor, or -1.
+  static uint32_t TryOpenRegularFile(const QString& pPath, int& pHandle);
+  // All bytes of a regular file (TryOpenRegularFile). A file of more than pMaxSize bytes,
+  // also one that grows past it while being read, raises ERROR_FILE_TOO_LARGE (errno
+  // EFBIG); no more than pMaxSize + 1 bytes are ever read. Errors are EOSError naming pPath.
+  static QByteArray ReadAllBytes(const QString& pPath, int64_t pMaxSize = cReadAllBytesLimit);
+  // The same from an open descriptor, from the start of the file whatever its position;
+  // pPath only names the file in errors.
+  static QByteArray ReadAllBytesByHandle(int pHandle, const QString& pPath, int64_t pMaxSize);
+  // Reads with ReadAllBytes and its default limit.
   static QString ReadText(const QString& pPath, bool pKeepAccessDate = false, int pMaxLines = -1, int pSkipLines = 0);
   static void WriteText(const QString& pPath, const QString& pText, bool pAppend);
   // pEncoding: a QStringConverter encoding name ("UTF-8", "UTF-16LE", "UTF-16BE",

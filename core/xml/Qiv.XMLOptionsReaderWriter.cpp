@@ -26,6 +26,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,18 +77,31 @@ public:
   {
   }
 
+  // pNode and everything below it. Elements are walked with a stack of their own, not by
+  // recursion, so the depth of a document costs no call stack. An element deeper than
+  // TXMLUtils::cMaxElementDepth (counted from pNode) raises EInvalidOperation: such a
+  // document could not be read back.
   void WriteNode(const QDomNode& pNode, int pDepth, bool pFormatted)
   {
-    if (pNode.isCDATASection())
-      WriteCDATA(pNode.nodeValue());
-    else if (pNode.isText())
-      WriteText(pNode.nodeValue());
-    else if (pNode.isElement())
-      WriteElement(pNode.toElement(), pDepth, pFormatted);
-    else if (pNode.isComment())
-      fOut += QStringLiteral("<!--") + ReplaceForbiddenXMLChars(pNode.nodeValue()) + QStringLiteral("-->");
-    else if (pNode.isProcessingInstruction())
-      fOut += QStringLiteral("<?") + pNode.nodeName() + QLatin1Char(' ') + pNode.nodeValue() + QStringLiteral("?>");
+    std::vector<TOpenElement> lOpen;
+    StartNode(pNode, pDepth, pFormatted, lOpen);
+    while (!lOpen.empty()) {
+      TOpenElement& lTop = lOpen.back();
+      if (lTop.Next.isNull()) {
+        if (lTop.FormatChildren)
+          NewLine(lTop.Depth);
+        fOut += QStringLiteral("</") + lTop.Element.tagName() + QLatin1Char('>');
+        lOpen.pop_back();
+        continue;
+      }
+      const QDomNode lChild = lTop.Next;
+      lTop.Next = NextWritten(lChild.nextSibling());
+      const int lDepth = lTop.Depth + 1;
+      const bool lFormatted = lTop.FormatChildren;
+      if (lFormatted)
+        NewLine(lDepth);
+      StartNode(lChild, lDepth, lFormatted, lOpen); // may move lTop
+    }
   }
 
   // The declaration, then every top-level node but an old declaration, each on a line.
@@ -107,6 +121,51 @@ public:
   const QString& Text() const { return fOut; }
 
 private:
+  // An element whose start tag is written and whose content is being written.
+  struct TOpenElement
+  {
+    QDomElement Element;
+    QDomNode Next; // the next child to write; null when all are written
+    int Depth;
+    bool FormatChildren;
+  };
+
+  // Writes pNode whole, or, for an element with content, its start tag, and pushes it.
+  void StartNode(const QDomNode& pNode, int pDepth, bool pFormatted, std::vector<TOpenElement>& pOpen)
+  {
+    if (pNode.isCDATASection())
+      WriteCDATA(pNode.nodeValue());
+    else if (pNode.isText())
+      WriteText(pNode.nodeValue());
+    else if (pNode.isElement()) {
+      if (pOpen.size() >= size_t(TXMLUtils::cMaxElementDepth))
+        throw EInvalidOperation(
+            QStringLiteral("The XML document nests elements deeper than %1 levels.").arg(TXMLUtils::cMaxElementDepth));
+      const QDomElement lElement = pNode.toElement();
+      fOut += QLatin1Char('<') + lElement.tagName();
+      WriteAttributes(lElement);
+      const QDomNode lFirst = NextWritten(lElement.firstChild());
+      if (lFirst.isNull()) {
+        fOut += QStringLiteral("/>"); // no content
+        return;
+      }
+      fOut += QLatin1Char('>');
+      pOpen.push_back(TOpenElement{lElement, lFirst, pDepth, pFormatted && !HasTextChild(lElement)});
+    } else if (pNode.isComment())
+      fOut += QStringLiteral("<!--") + ReplaceForbiddenXMLChars(pNode.nodeValue()) + QStringLiteral("-->");
+    else if (pNode.isProcessingInstruction())
+      fOut += QStringLiteral("<?") + pNode.nodeName() + QLatin1Char(' ') + pNode.nodeValue() + QStringLiteral("?>");
+  }
+
+  // pNode or the first of its following siblings that the text holds; null when none.
+  static QDomNode NextWritten(QDomNode pNode)
+  {
+    while (!pNode.isNull() && (IsEmptyText(pNode) || !(pNode.isText() || pNode.isElement() || pNode.isComment() ||
+                                                       pNode.isProcessingInstruction())))
+      pNode = pNode.nextSibling();
+    return pNode;
+  }
+
   // Empty texts (and empty CDATA sections) write nothing.
   static bool IsEmptyText(const QDomNode& pNode) { return pNode.isText() && pNode.nodeValue().isEmpty(); }
 
@@ -116,38 +175,6 @@ private:
       if (lChild.isText() && !IsEmptyText(lChild)) // CDATA sections too
         return true;
     return false;
-  }
-
-  static bool HasContent(const QDomElement& pElement)
-  {
-    for (QDomNode lChild = pElement.firstChild(); !lChild.isNull(); lChild = lChild.nextSibling())
-      if (!IsEmptyText(lChild) && (lChild.isText() || lChild.isElement() || lChild.isComment() ||
-                                   lChild.isProcessingInstruction()))
-        return true;
-    return false;
-  }
-
-  void WriteElement(const QDomElement& pElement, int pDepth, bool pFormatted)
-  {
-    fOut += QLatin1Char('<') + pElement.tagName();
-    WriteAttributes(pElement);
-    if (!HasContent(pElement)) {
-      fOut += QStringLiteral("/>");
-      return;
-    }
-    fOut += QLatin1Char('>');
-    const bool lFormatChildren = pFormatted && !HasTextChild(pElement);
-    for (QDomNode lChild = pElement.firstChild(); !lChild.isNull(); lChild = lChild.nextSibling()) {
-      if (IsEmptyText(lChild) || !(lChild.isText() || lChild.isElement() || lChild.isComment() ||
-                                   lChild.isProcessingInstruction()))
-        continue;
-      if (lFormatChildren)
-        NewLine(pDepth + 1);
-      WriteNode(lChild, pDepth + 1, lFormatChildren);
-    }
-    if (lFormatChildren)
-      NewLine(pDepth);
-    fOut += QStringLiteral("</") + pElement.tagName() + QLatin1Char('>');
   }
 
   void WriteAttributes(const QDomElement& pElement)
@@ -413,10 +440,11 @@ class TXMLOptionsReaderWriter::TFileLock
 public:
   // Raises EFOpenError when the file cannot be opened or another holds the lock.
   explicit TFileLock(const QString& pFileName)
-    : fFile(OpenAt(pFileName, O_RDONLY))
   {
-    if (fFile.Get() < 0)
-      Raise(pFileName, SetLastErrorFromErrno(errno));
+    int lHandle = -1;
+    if (const uint32_t lCode = TFile::TryOpenRegularFile(pFileName, lHandle))
+      Raise(pFileName, lCode);
+    fFile.Reset(lHandle);
     if (::flock(fFile.Get(), LOCK_EX | LOCK_NB) == 0)
       return;
     const int lError = errno;
@@ -433,23 +461,10 @@ public:
 
   int Handle() const { return fFile.Get(); }
 
-  // All bytes from the start; raises EOSError.
+  // All bytes from the start, at most the settings-file limit; raises EOSError.
   QByteArray ReadAll(const QString& pFileName) const
   {
-    QByteArray lBytes;
-    char lBuffer[32768];
-    for (off_t lOffset = 0;;) {
-      const ssize_t lRead = ::pread(fFile.Get(), lBuffer, sizeof lBuffer, lOffset);
-      if (lRead < 0) {
-        if (errno == EINTR)
-          continue;
-        RaiseErrno(errno, pFileName);
-      }
-      if (lRead == 0)
-        return lBytes;
-      lBytes.append(lBuffer, lRead);
-      lOffset += lRead;
-    }
+    return TFile::ReadAllBytesByHandle(fFile.Get(), pFileName, TXMLUtils::cMaxSettingsFileSize);
   }
 
 private:
@@ -520,7 +535,8 @@ bool TXMLOptionsReaderWriter::ReadFileBytes(QByteArray& pBytes)
   try {
     if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Read, fXMLFileName))
       throw EOSError::CreateFromCodeWithInfo(lInjected, fXMLFileName);
-    pBytes = fXMLStream ? fXMLStream->ReadAll(fXMLFileName) : TFile::ReadAllBytes(fXMLFileName);
+    pBytes = fXMLStream ? fXMLStream->ReadAll(fXMLFileName)
+                        : TFile::ReadAllBytes(fXMLFileName, TXMLUtils::cMaxSettingsFileSize);
     return true;
   } catch (const EOSError& e) {
     fKeepDamagedFile = true;
@@ -536,7 +552,7 @@ void TXMLOptionsReaderWriter::ParseFileBytes(const QByteArray& pBytes)
   int lLine = 0;
   int lColumn = 0;
   QDomDocument lDocument;
-  if (lDocument.setContent(pBytes, &lMessage, &lLine, &lColumn)) {
+  if (TXMLUtils::SetContent(lDocument, pBytes, &lMessage, &lLine, &lColumn)) {
     fXMLDOMDocument = lDocument;
     return;
   }
@@ -553,7 +569,7 @@ void TXMLOptionsReaderWriter::Assign(const QString& pXMLString)
   int lLine = 0;
   int lColumn = 0;
   QDomDocument lDocument;
-  if (lDocument.setContent(pXMLString, &lMessage, &lLine, &lColumn))
+  if (TXMLUtils::SetContent(lDocument, pXMLString, &lMessage, &lLine, &lColumn))
     fXMLDOMDocument = lDocument;
   else {
     fXMLDOMDocument = QDomDocument();
@@ -922,6 +938,12 @@ void TXMLOptionsReaderWriter::EnsureWriteSettings(bool pBackUpIfNeeded)
   QByteArray lBytes;
   try {
     lBytes = DocumentBytes(fXMLIndent);
+  } catch (const EInvalidOperation& e) {
+    // Nested too deeply to be read back: the file stays as it is.
+    ReportWriteError(ResStr("An error occurred while saving file \"%1\".").arg(fXMLFileName) + QLatin1Char(' ') +
+                         e.Message(),
+                     ERROR_INVALID_DATA);
+    return;
   } catch (const std::exception& e) {
     TMessageManager::Write(ResStr("Failed to indent XML document."), &e);
     lBytes = DocumentBytes(false);

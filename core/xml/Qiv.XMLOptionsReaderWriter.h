@@ -7,8 +7,11 @@
 // - Loaded when the object is made (and by Assign and a changed XMLFileName); nothing is
 //   written until EnsureWriteSettings. Destruction never saves.
 // - A file that cannot be read (tests inject that with TFaultPoint::Read) is reported
-//   once in the error dialog; one that does not parse keeps the parser's reason in
-//   LastXMLParseError. Both leave an empty document, and before the next save the file is
+//   once in the error dialog; so is one that is no regular file (a FIFO, socket or
+//   device: ERROR_NOT_SUPPORTED, never opened or waited for) or is larger than
+//   TXMLUtils::cMaxSettingsFileSize (ERROR_FILE_TOO_LARGE). One that does not parse, also
+//   one nesting elements deeper than TXMLUtils::cMaxElementDepth, keeps the parser's
+//   reason in LastXMLParseError. Both leave an empty document, and before the next save the file is
 //   kept aside as
 //   "<name>.damaged-<yyyyMMdd-hhmmss>" (then "-1", "-2", ... when that name is taken),
 //   with a warning to the message manager and the event log naming both files. When it
@@ -34,7 +37,9 @@
 //   LF, CR in attribute values are written as character references; a text of blanks
 //   only is written as a CDATA section (a reader drops blank-only text; a CR in such a
 //   text reads back as LF); a CDATA section holding CR is written as text; "]]>" splits
-//   a CDATA section; an element without content is written as "<Name/>".
+//   a CDATA section; an element without content is written as "<Name/>". A document
+//   nesting elements deeper than TXMLUtils::cMaxElementDepth is not written: the text
+//   forms raise EInvalidOperation, and a save reports the error and leaves the file.
 // - Path names go through the file-name codec; the name is compared exactly.
 //
 // One thread creates, uses and releases an object (the document has no lock).
@@ -71,7 +76,7 @@ public:
   // The XML text of the document element's first child (pTagName empty) or of its child
   // named pTagName; indented when pLineBreak. Empty when there is no such node.
   QString GetXMLString(bool pLineBreak, const QString& pTagName);
-  // The bytes a save would write now.
+  // The bytes a save would write now (EInvalidOperation: see the saved form above).
   QByteArray GetXMLBytes() const;
 
   const QString& XMLFileName() const { return fXMLFileName; }

@@ -21,10 +21,12 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QXmlStreamAttributes>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,12 +87,35 @@ std::optional<QDomDocument> LoadDocument(const QString& pFileName)
 {
   QDomDocument lDocument;
   try {
-    if (!lDocument.setContent(TFile::ReadAllBytes(pFileName)))
+    if (!TXMLUtils::SetContent(lDocument, TFile::ReadAllBytes(pFileName, TXMLUtils::cMaxSettingsFileSize)))
       return std::nullopt;
   } catch (const Exception&) {
     return std::nullopt;
   }
   return lDocument;
+}
+
+// False when an element of pReader's document lies deeper than TXMLUtils::cMaxElementDepth;
+// then pMessage, pLine and pColumn (each when given) say so and where. A document that is
+// not well-formed passes: the document model's parser reports its error.
+bool NestingWithinLimit(QXmlStreamReader& pReader, QString* pMessage, int* pLine, int* pColumn)
+{
+  int lDepth = 0;
+  while (!pReader.atEnd()) {
+    const QXmlStreamReader::TokenType lToken = pReader.readNext();
+    if (lToken == QXmlStreamReader::EndElement)
+      --lDepth;
+    else if (lToken == QXmlStreamReader::StartElement && ++lDepth > TXMLUtils::cMaxElementDepth) {
+      if (pMessage)
+        *pMessage = QStringLiteral("elements nested deeper than %1 levels").arg(TXMLUtils::cMaxElementDepth);
+      if (pLine)
+        *pLine = int(pReader.lineNumber());
+      if (pColumn)
+        *pColumn = int(pReader.columnNumber());
+      return false;
+    }
+  }
+  return true;
 }
 
 // Element names separated by "."; a name in quotation marks may hold dots.
@@ -158,6 +183,20 @@ QStringList SplitDelimitedText(const QString& pText)
 
 } // namespace
 
+// --- Parsing -------------------------------------------------------------------------------------
+
+bool TXMLUtils::SetContent(QDomDocument& pDocument, const QByteArray& pXML, QString* pMessage, int* pLine, int* pColumn)
+{
+  QXmlStreamReader lReader(pXML);
+  return NestingWithinLimit(lReader, pMessage, pLine, pColumn) && pDocument.setContent(pXML, pMessage, pLine, pColumn);
+}
+
+bool TXMLUtils::SetContent(QDomDocument& pDocument, const QString& pXML, QString* pMessage, int* pLine, int* pColumn)
+{
+  QXmlStreamReader lReader(pXML);
+  return NestingWithinLimit(lReader, pMessage, pLine, pColumn) && pDocument.setContent(pXML, pMessage, pLine, pColumn);
+}
+
 // --- Conversions ---------------------------------------------------------------------------------
 
 QString TQIVXMLDomElement::FloatToXMLStr(double pValue)
@@ -206,7 +245,7 @@ QDomDocument TQIVXMLDomElement::CreateDOMDocument()
 QDomDocument TQIVXMLDomElement::GetXMLDocumentByXMLString(const QString& pXMLRaw)
 {
   QDomDocument lDocument;
-  if (!lDocument.setContent(pXMLRaw))
+  if (!TXMLUtils::SetContent(lDocument, pXMLRaw))
     lDocument = QDomDocument();
   return lDocument;
 }
@@ -440,6 +479,13 @@ std::optional<QDomDocument> TXMLUtils::ReadXMLDocumentFromFile(const QString& pF
   const bool lExists = TFile::Exists(pFileName);
   if (pCheckExist && !lExists)
     return std::nullopt;
+  if (lExists) {
+    // A FIFO or device has no size to go by: it is no file that can be read.
+    int lHandle = -1;
+    if (TFile::TryOpenRegularFile(pFileName, lHandle) != 0)
+      return std::nullopt;
+    ::close(lHandle);
+  }
   if (!lExists || TFile::IsEmptyFile(pFileName, true)) {
     QDomDocument lDocument;
     lDocument.appendChild(lDocument.createProcessingInstruction(

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 class QObject;
@@ -121,8 +122,24 @@ public:
 class TXMLUtils
 {
 public:
+  // Limits on the XML files the program reads. A settings file is read whole into memory
+  // (TFile::ReadAllBytes); real ones stay far below the size. The document element is
+  // nesting level 1; settings nest a few levels per object, so no real file comes near
+  // the depth either. The depth is checked by a streaming pass before the document model
+  // gets the text, since building and freeing a model costs stack per level.
+  static constexpr int64_t cMaxSettingsFileSize = int64_t(8) << 20; // 8 MiB
+  static constexpr int cMaxElementDepth = 256;
+  // QDomDocument::setContent, but a document nested deeper than cMaxElementDepth is
+  // refused as one that does not parse: false, pDocument left alone, the reason in
+  // pMessage and the position of the first element too deep in pLine and pColumn.
+  static bool SetContent(QDomDocument& pDocument, const QByteArray& pXML, QString* pMessage = nullptr,
+                         int* pLine = nullptr, int* pColumn = nullptr);
+  static bool SetContent(QDomDocument& pDocument, const QString& pXML, QString* pMessage = nullptr,
+                         int* pLine = nullptr, int* pColumn = nullptr);
   // None for a missing file when pCheckExist, and for a file that cannot be read or
-  // parsed; a missing or empty file otherwise gives a document with only the prolog.
+  // parsed (also one that is no regular file, is larger than cMaxSettingsFileSize or nests
+  // deeper than cMaxElementDepth); a missing or empty file otherwise gives a document with
+  // only the prolog.
   static std::optional<QDomDocument> ReadXMLDocumentFromFile(const QString& pFileName, bool pCheckExist);
   // Creates the folder chain and saves (indented by two blanks). False on failure; with
   // debug logging on, failures raise EOSError instead.

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -244,6 +247,50 @@ TEST_F(FileMessageHandler, CreatesAMissingFolderAndReportsWriteErrorsWithoutStop
   const QStringList lLines = LinesOf(ReadFile(lBlocked));
   ASSERT_EQ(lLines.size(), 1);
   EXPECT_TRUE(IsLogLine(lLines[0], QStringLiteral("INFO"), QStringLiteral("kept")));
+}
+
+TEST_F(FileMessageHandler, TwoProcessesAppendingToOneLogLoseNoLine)
+{
+  const QString lPath = PathOf(QStringLiteral("shared.log"));
+  constexpr int cLines = 2000;
+  int lGate[2];
+  ASSERT_EQ(::pipe(lGate), 0);
+  pid_t lChildren[2] = {-1, -1};
+  for (int lChild = 0; lChild < 2; ++lChild) {
+    lChildren[lChild] = ::fork();
+    ASSERT_GE(lChildren[lChild], 0);
+    if (lChildren[lChild] == 0) {
+      ::close(lGate[1]);
+      char lByte;
+      const bool lStarted = ::read(lGate[0], &lByte, 1) == 0; // both start when the gate closes
+      Ref<TFileMessageHandler> lHandler = MakeHandler(lPath, fmhmAppend, false);
+      for (int i = 0; i < cLines; ++i)
+        WriteLine(lHandler, QStringLiteral("writer %1 line %2").arg(lChild).arg(i));
+      ::_exit(lStarted ? 0 : 1);
+    }
+  }
+  ::close(lGate[0]);
+  ::close(lGate[1]);
+  for (const pid_t lChild : lChildren) {
+    int lStatus = -1;
+    ASSERT_EQ(::waitpid(lChild, &lStatus, 0), lChild);
+    EXPECT_TRUE(WIFEXITED(lStatus) && WEXITSTATUS(lStatus) == 0);
+  }
+
+  const QByteArray lContent = ReadFile(lPath);
+  EXPECT_EQ(lContent.count(cBom), 1);
+  const QStringList lLines = LinesOf(lContent);
+  EXPECT_EQ(lLines.size(), 2 * cLines);
+  QSet<QString> lSeen;
+  for (const QString& lLine : lLines) {
+    const qsizetype lStart = lLine.indexOf(QStringLiteral("writer "));
+    ASSERT_GE(lStart, 0) << qPrintable(lLine);
+    EXPECT_TRUE(IsLogLine(lLine, QStringLiteral("INFO"), lLine.mid(lStart))) << qPrintable(lLine);
+    lSeen.insert(lLine.mid(lStart));
+  }
+  for (int lChild = 0; lChild < 2; ++lChild)
+    for (int i = 0; i < cLines; ++i)
+      ASSERT_TRUE(lSeen.contains(QStringLiteral("writer %1 line %2").arg(lChild).arg(i))) << lChild << ' ' << i;
 }
 
 TEST_F(FileMessageHandler, MasksSecretsBeforeTheyReachTheFile)

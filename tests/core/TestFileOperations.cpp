@@ -97,6 +97,37 @@ TEST_F(FileOperations, CopyKeepsHolesAndTimeStamps)
   EXPECT_EQ(QByteArray(lHead, 4), QByteArray("head"));
 }
 
+TEST_F(FileOperations, CopyDropsSetIdAndStickyBitsUnlessTheOwnerIsKeptToo)
+{
+  const mode_t cModes[] = {04755, 02755, 01755, 06775};
+  for (const mode_t lMode : cModes) {
+    SCOPED_TRACE(lMode);
+    const QString lSource = PathOf(QStringLiteral("program"));
+    WriteFile(lSource, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(EncodeFileName(lSource).constData(), lMode), 0);
+    struct stat lStat;
+    ASSERT_TRUE(LStat(lSource, lStat));
+    ASSERT_EQ(lStat.st_mode & 07777, lMode);
+
+    const QString lPlain = PathOf(QStringLiteral("plain"));
+    TFile::Copy(lSource, lPlain, false);
+    ASSERT_TRUE(LStat(lPlain, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lMode & 0777);
+    // An existing target is replaced with the same bits.
+    TFile::Copy(lSource, lPlain, false, false, true);
+    ASSERT_TRUE(LStat(lPlain, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lMode & 0777);
+
+    // Owner and group taken over as asked (the same ones here): the mode comes along whole.
+    const QString lWithOwner = PathOf(QStringLiteral("with-owner"));
+    TFile::Copy(lSource, lWithOwner, false, true);
+    ASSERT_TRUE(LStat(lWithOwner, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lMode);
+    for (const QString& lPath : {lSource, lPlain, lWithOwner})
+      ASSERT_EQ(::unlink(EncodeFileName(lPath).constData()), 0);
+  }
+}
+
 TEST_F(FileOperations, MoveRefusesExistingTargetsUnlessReplacingAndLeavesLinks)
 {
   const QString lSource = PathOf(QStringLiteral("m.txt"));
@@ -236,6 +267,58 @@ TEST_F(FileOperations, TextFilesKeepTheirEncodingWhenAppended)
   WriteFile(lEmpty, "");
   TFile::WriteText(lEmpty, QStringLiteral("a"), true);
   EXPECT_EQ(ReadFile(lEmpty), QByteArray("\xEF\xBB\xBF" "a"));
+}
+
+TEST_F(FileOperations, WholeFileReadsTakeRegularFilesOnlyAndStopAtTheLimit)
+{
+  const QString lFifo = PathOf(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0600), 0);
+  MakeFolder(PathOf(QStringLiteral("folder")));
+  const QString lSmall = PathOf(QStringLiteral("small"));
+  WriteFile(lSmall, QByteArray(1024, 'x'));
+  const QString lHuge = PathOf(QStringLiteral("huge"));
+  WriteFile(lHuge, "head");
+  ASSERT_EQ(::truncate(EncodeFileName(lHuge).constData(), TFile::cReadAllBytesLimit + 1), 0);
+  const QString lLinkToFifo = PathOf(QStringLiteral("link"));
+  ASSERT_EQ(::symlink("fifo", EncodeFileName(lLinkToFifo).constData()), 0);
+
+  struct TCase
+  {
+    const char* Name;
+    QString Path;
+    int64_t Limit;
+    int Code; // the Windows code raised, 0 for none
+  };
+  const TCase cCases[] = {
+      {"a device that never ends", QStringLiteral("/dev/zero"), TFile::cReadAllBytesLimit, int(ERROR_NOT_SUPPORTED)},
+      {"a FIFO without a writer", lFifo, TFile::cReadAllBytesLimit, int(ERROR_NOT_SUPPORTED)},
+      {"a link to a FIFO", lLinkToFifo, TFile::cReadAllBytesLimit, int(ERROR_NOT_SUPPORTED)},
+      {"a folder", PathOf(QStringLiteral("folder")), TFile::cReadAllBytesLimit, int(ERROR_ACCESS_DENIED)},
+      {"a file above the default limit", lHuge, TFile::cReadAllBytesLimit, int(ERROR_FILE_TOO_LARGE)},
+      {"a file one byte above the limit", lSmall, 1023, int(ERROR_FILE_TOO_LARGE)},
+      {"a file at the limit", lSmall, 1024, 0},
+      // Its size says 0, its content is longer: reading stops at the limit all the same.
+      {"a file that reads longer than its size", QStringLiteral("/proc/self/status"), 16, int(ERROR_FILE_TOO_LARGE)},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const int lCode = RunGuarded([&] {
+      try {
+        return TFile::ReadAllBytes(lCase.Path, lCase.Limit).size() == 1024 ? 0 : 254;
+      } catch (const EOSError& lError) {
+        return int(lError.ErrorCode);
+      }
+    });
+    EXPECT_EQ(lCode, lCase.Code);
+  }
+  EXPECT_EQ(TFile::ReadAllBytes(lSmall, 1024), QByteArray(1024, 'x'));
+  EXPECT_TRUE(TFile::ReadAllBytes(QStringLiteral("/proc/self/status")).contains("Pid:"));
+  try {
+    TFile::ReadAllBytes(lSmall, 1000);
+    ADD_FAILURE() << "a file above the limit was read";
+  } catch (const EOSError& lError) {
+    EXPECT_TRUE(lError.Message().contains(lSmall)) << lError.Message().toStdString();
+  }
 }
 
 TEST(FileNamesAndExtensions, ExtensionTests)

@@ -1,6 +1,7 @@
 #include "core/diagnostics/Qiv.Exceptions.h"
 #include "core/xml/Qiv.XMLUtils.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDomElement>
 #include <QLocale>
@@ -224,6 +225,62 @@ TEST_F(XmlFiles, ReadAndSaveWholeDocuments)
 
   WriteFile(PathOf(QStringLiteral("file")), "x");
   EXPECT_FALSE(TXMLUtils::WriteXMLDocumentToFile(&lDocument, PathOf(QStringLiteral("file/under/s.xml"))));
+}
+
+TEST_F(XmlFiles, FilesTooLargeTooDeepOrNotRegularAreNotDocuments)
+{
+  auto Nested = [](int pDepth) {
+    QByteArray lText;
+    for (int i = 0; i < pDepth; ++i)
+      lText += "<a>";
+    for (int i = 0; i < pDepth; ++i)
+      lText += "</a>";
+    return lText;
+  };
+  const QByteArray lHead = "<Settings><!--";
+  const QByteArray lTail = "--></Settings>";
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Content;
+    bool Valid;
+  };
+  const TCase cCases[] = {
+      {"nested to the limit", Nested(TXMLUtils::cMaxElementDepth), true},
+      {"nested one level deeper", Nested(TXMLUtils::cMaxElementDepth + 1), false},
+      {"nested 20000 levels", Nested(20000), false},
+      {"at the size limit",
+       lHead + QByteArray(qsizetype(TXMLUtils::cMaxSettingsFileSize) - lHead.size() - lTail.size(), 'x') + lTail, true},
+      {"one byte above the size limit",
+       lHead + QByteArray(qsizetype(TXMLUtils::cMaxSettingsFileSize) + 1 - lHead.size() - lTail.size(), 'x') + lTail,
+       false},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lPath = PathOf(QStringLiteral("case.xml"));
+    WriteFile(lPath, lCase.Content);
+    EXPECT_EQ(TXMLUtils::ReadXMLDocumentFromFile(lPath, true).has_value(), lCase.Valid);
+    EXPECT_EQ(TXMLUtils::IsValidXMLFile(lPath), lCase.Valid);
+    EXPECT_EQ(X::GetXMLDocumentByXMLString(QString::fromUtf8(lCase.Content)).documentElement().isNull(),
+              !lCase.Valid && lCase.Content.startsWith("<a>"));
+  }
+  QDomDocument lDocument;
+  QString lMessage;
+  int lLine = 0;
+  int lColumn = 0;
+  EXPECT_FALSE(
+      TXMLUtils::SetContent(lDocument, "<r>\n" + Nested(TXMLUtils::cMaxElementDepth), &lMessage, &lLine, &lColumn));
+  EXPECT_EQ(lMessage, QStringLiteral("elements nested deeper than %1 levels").arg(TXMLUtils::cMaxElementDepth));
+  EXPECT_EQ(lLine, 2);
+  EXPECT_EQ(lColumn, 3 * TXMLUtils::cMaxElementDepth);
+  EXPECT_TRUE(lDocument.documentElement().isNull());
+
+  const QString lFifo = PathOf(QStringLiteral("fifo.xml"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0600), 0);
+  EXPECT_EQ(RunGuarded([&] {
+              return TXMLUtils::ReadXMLDocumentFromFile(lFifo, true).has_value() || TXMLUtils::IsValidXMLFile(lFifo);
+            }),
+            0);
 }
 
 TEST_F(XmlFiles, ReplaceTagContentFollowsTheDottedPath)

@@ -11,8 +11,10 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/system/Qiv.SysUtils.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
+#include "core/xml/Qiv.XMLUtils.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/platform/EventLogTestFolder.h"
 
 #include <QDateTime>
@@ -709,6 +711,158 @@ TEST_F(XmlOptionsStore, AnUnreadableFileIsReportedOnceStartsEmptyAndIsKeptAside)
       lAside.append(lName);
   ASSERT_EQ(lAside.size(), 1) << FolderEntries().join(u' ').toStdString();
   EXPECT_EQ(ReadFile(PathOf(lAside[0])), lContent);
+}
+
+// --- Limits on what is read and written ----------------------------------------------------------
+
+TEST_F(XmlOptionsStore, AnOversizedFileIsReportedStartsEmptyAndIsKeptAsideWhole)
+{
+  const QString lFile = PathOf(S("big.xml"));
+  // Well-formed, and one byte more than a settings file may hold.
+  const QByteArray lHead = "<Settings><A>1</A><!--";
+  const QByteArray lTail = "--></Settings>";
+  const QByteArray lContent =
+      lHead + QByteArray(qsizetype(TXMLUtils::cMaxSettingsFileSize) + 1 - lHead.size() - lTail.size(), 'x') + lTail;
+  WriteFile(lFile, lContent);
+  for (const bool lExclusive : {false, true}) {
+    SCOPED_TRACE(lExclusive ? "exclusive" : "shared");
+    fDialogs->Shown.clear();
+    Ref<TXMLOptionsReaderWriter> lStore = Store(lFile, true, lExclusive);
+    ASSERT_EQ(fDialogs->Shown.size(), 1);
+    EXPECT_TRUE(fDialogs->Shown[0].startsWith(S("An error occurred while opening file \"%1\".").arg(lFile)))
+        << fDialogs->Shown[0].toStdString();
+    EXPECT_TRUE(fDialogs->Shown[0].contains(SysErrorMessage(ERROR_FILE_TOO_LARGE))) << fDialogs->Shown[0].toStdString();
+    EXPECT_FALSE(lStore->SectionExists(S("A")));
+  }
+  Ref<TXMLOptionsReaderWriter> lStore = Store(lFile);
+  lStore->WriteInteger(S("B"), 2);
+  lStore->EnsureWriteSettings(false);
+  QStringList lAside;
+  for (const QString& lName : FolderEntries())
+    if (lName.startsWith(S("big.xml.damaged-")))
+      lAside.append(lName);
+  ASSERT_EQ(lAside.size(), 1) << FolderEntries().join(u' ').toStdString();
+  EXPECT_TRUE(ReadFile(PathOf(lAside[0])) == lContent);
+  EXPECT_EQ(ReadFile(lFile),
+            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n  <B>2</B>\n</Settings>\n"));
+}
+
+TEST_F(XmlOptionsStore, AFifoInPlaceOfTheFileIsNotWaitedForAndIsKeptAside)
+{
+  const QString lFile = PathOf(S("s.xml"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFile).constData(), 0600), 0);
+  // In a guarded child: a store that waited for a writer would never come back.
+  const int lResult = RunGuarded([&] {
+    try {
+      Store(lFile, true, true);
+      return 1; // exclusive usage must refuse it
+    } catch (const EFOpenError& e) {
+      if (uint32_t(e.ErrorCode) != ERROR_NOT_SUPPORTED || !e.Message().contains(lFile))
+        return 2;
+    }
+    Ref<TXMLOptionsReaderWriter> lStore = Store(lFile);
+    if (fDialogs->Shown.size() != 1 || !fDialogs->Shown[0].contains(lFile) ||
+        !fDialogs->Shown[0].contains(SysErrorMessage(ERROR_NOT_SUPPORTED)))
+      return 3;
+    lStore->WriteInteger(S("B"), 2);
+    lStore->EnsureWriteSettings(false);
+    return 0;
+  });
+  ASSERT_EQ(lResult, 0);
+  struct stat lStat;
+  QStringList lAside;
+  for (const QString& lName : FolderEntries())
+    if (lName.startsWith(S("s.xml.damaged-")) && LStat(PathOf(lName), lStat) && S_ISFIFO(lStat.st_mode))
+      lAside.append(lName);
+  EXPECT_EQ(lAside.size(), 1) << FolderEntries().join(u' ').toStdString();
+  EXPECT_EQ(ReadFile(lFile),
+            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n  <B>2</B>\n</Settings>\n"));
+}
+
+namespace {
+
+// The text of a document whose elements nest pDepth levels (the document element is one).
+QByteArray NestedDocument(int pDepth)
+{
+  QByteArray lText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>";
+  for (int i = 1; i < pDepth; ++i)
+    lText += "<a>";
+  lText += "1";
+  for (int i = 1; i < pDepth; ++i)
+    lText += "</a>";
+  return lText + "</Settings>\n";
+}
+
+} // namespace
+
+TEST_F(XmlOptionsStore, DocumentsNestedDeeperThanTheLimitAreRefusedAsDamaged)
+{
+  const int cLimit = TXMLUtils::cMaxElementDepth;
+  for (const int lDepth : {cLimit, cLimit + 1, 20000}) {
+    SCOPED_TRACE(lDepth);
+    const QString lFile = PathOf(S("deep%1.xml").arg(lDepth));
+    const QByteArray lContent = NestedDocument(lDepth);
+    WriteFile(lFile, lContent);
+    Ref<TXMLOptionsReaderWriter> lStore = Store(lFile, false);
+    if (lDepth <= cLimit) {
+      EXPECT_TRUE(lStore->LastXMLParseError().isEmpty()) << lStore->LastXMLParseError().toStdString();
+      EXPECT_TRUE(lStore->GetXMLBytes() == lContent);
+      continue;
+    }
+    EXPECT_TRUE(lStore->LastXMLParseError().contains(S("deeper than %1 levels").arg(cLimit)))
+        << lStore->LastXMLParseError().toStdString();
+    EXPECT_FALSE(lStore->SectionExists(S("a")));
+    lStore->EnsureWriteSettings(false);
+    QStringList lAside;
+    for (const QString& lName : FolderEntries())
+      if (lName.startsWith(S("deep%1.xml.damaged-").arg(lDepth)))
+        lAside.append(lName);
+    ASSERT_EQ(lAside.size(), 1) << FolderEntries().join(u' ').toStdString();
+    EXPECT_TRUE(ReadFile(PathOf(lAside[0])) == lContent);
+  }
+  // Text handed over directly meets the same limit.
+  Ref<TXMLOptionsReaderWriter> lStore = Store(QString());
+  lStore->Assign(QString::fromUtf8(NestedDocument(cLimit + 1)));
+  EXPECT_TRUE(lStore->LastXMLParseError().contains(S("deeper than")));
+  EXPECT_FALSE(lStore->SectionExists(S("a")));
+}
+
+TEST_F(XmlOptionsStore, ADocumentNestedDeeperThanTheLimitIsNotWrittenAndTheFileStays)
+{
+  const QString lFile = PathOf(S("s.xml"));
+  WriteFile(lFile, "<Settings><Old>1</Old></Settings>");
+  const int cLimit = TXMLUtils::cMaxElementDepth;
+  struct TCase
+  {
+    int Depth;
+    bool Indent;
+  };
+  for (const TCase lCase : {TCase{cLimit + 1, true}, TCase{20000, false}, TCase{20000, true}}) {
+    SCOPED_TRACE(lCase.Depth);
+    Ref<TXMLOptionsReaderWriter> lStore = Store(lFile, lCase.Indent);
+    for (int i = 1; i < lCase.Depth; ++i)
+      ASSERT_TRUE(lStore->MoveToChildSection(S("a"), coAlways));
+    EXPECT_THROW(lStore->GetXMLBytes(), EInvalidOperation);
+    try {
+      lStore->EnsureWriteSettings(false);
+      ADD_FAILURE() << "no error raised";
+    } catch (const EOleException& e) {
+      EXPECT_EQ(uint32_t(e.ErrorCode), ERROR_INVALID_DATA);
+      EXPECT_TRUE(e.Message().startsWith(S("An error occurred while saving file \"%1\".").arg(lFile)));
+      EXPECT_TRUE(e.Message().contains(S("deeper than %1 levels").arg(cLimit))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(lFile), QByteArray("<Settings><Old>1</Old></Settings>"));
+    EXPECT_EQ(FolderEntries(), QStringList{S("s.xml")});
+  }
+  // At the limit the document is written, indented, and reads back the same.
+  Ref<TXMLOptionsReaderWriter> lStore = Store(lFile, true);
+  for (int i = 1; i < cLimit; ++i)
+    lStore->MoveToChildSection(S("a"), coAlways);
+  lStore->WriteString(QString(), S("deepest"));
+  lStore->EnsureWriteSettings(false);
+  const QByteArray lSaved = ReadFile(lFile);
+  EXPECT_TRUE(lSaved.contains(QByteArray(2 * (cLimit - 1), ' ') + "<a>deepest</a>\n"));
+  EXPECT_TRUE(Store(lFile, true)->GetXMLBytes() == lSaved);
 }
 
 TEST_F(XmlOptionsStore, TheFileNameSetterReloadsAnotherFileOnly)

@@ -5,10 +5,14 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Registry.h"
 #include "tests/platform/EventLogTestFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QSysInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +127,33 @@ TEST_F(EventLogStore, FullFileIsMovedAsideAndStillRead)
   ASSERT_TRUE(GetOldestEventLogRecord(lLog, &lOldest));
   EXPECT_EQ(lOldest, 1u);
   CloseEventLog(lLog);
+}
+
+TEST_F(EventLogStore, ReadingTakesOnlyTheNewestPartOfAnOversizedFile)
+{
+  Report(QStringLiteral("S"), QStringLiteral("old"), 1);
+  // Made larger outside the store: zeros, then one record at the end.
+  const QString lFile = EventLogStoreFile(QStringLiteral("Application"));
+  ASSERT_EQ(::truncate(EncodeFileName(lFile).constData(), 40 * 1024 * 1024), 0);
+  TEventLogTestFolder::AppendToStore(QStringLiteral("Application"),
+                                     "\n{\"n\":2,\"t\":0,\"type\":4,\"cat\":0,\"id\":0,\"strings\":[\"new\"]}\n");
+  EXPECT_EQ(TextsOf(ReadAll(QStringLiteral("Application"))), QStringList{QStringLiteral("2:new")});
+}
+
+TEST_F(EventLogStore, AFifoInPlaceOfTheStoreFileReadsAsEmpty)
+{
+  const QString lFile = EventLogStoreFile(QStringLiteral("Application"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFile).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFile + QStringLiteral(".1")).constData(), 0600), 0);
+  // In a guarded child: a reader that waited for a writer would never come back.
+  EXPECT_EQ(RunGuarded([] {
+              uint32_t lCount = 9;
+              const HEVENTLOG lLog = OpenEventLog(QString(), QStringLiteral("Application"));
+              const bool lCounted = GetNumberOfEventLogRecords(lLog, &lCount);
+              CloseEventLog(lLog);
+              return lCounted && lCount == 0 && ReadAll(QStringLiteral("Application")).isEmpty() ? 0 : 1;
+            }),
+            0);
 }
 
 TEST_F(EventLogStore, EmptyLog)

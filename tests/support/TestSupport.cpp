@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -82,6 +84,26 @@ int RunUnprivileged(const std::function<int()>& pBody)
     return pBody();
   });
   return lResult < 0 ? 126 : lResult;
+}
+
+int RunGuarded(const std::function<int()>& pBody)
+{
+  return RunInChild([&pBody] {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers reserve terabytes of address space up front, so there the cap is left
+    // out and the guard against hangs stays.
+    long lPages = 0;
+    if (FILE* lStatm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(lStatm, "%ld", &lPages) != 1)
+        lPages = 0;
+      std::fclose(lStatm);
+    }
+    const rlim_t lSpace = rlim_t(lPages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+    const rlimit lLimit{lSpace, lSpace};
+    ::setrlimit(RLIMIT_AS, &lLimit);
+#endif
+    return pBody();
+  });
 }
 
 QString SharedToolPath(const QString& pName)

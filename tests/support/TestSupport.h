@@ -19,6 +19,11 @@ int RunInChild(const std::function<int()>& pBody, std::chrono::seconds pGuard = 
 // when the child died by a signal, pBody threw or it hung past the guard of RunInChild.
 int RunUnprivileged(const std::function<int()>& pBody);
 
+// As RunInChild, and the child may take only 1 GiB of address space beyond what it starts
+// with (a guard for a call that might read without end; left out in sanitizer builds, which
+// reserve far more up front). The results are RunInChild's.
+int RunGuarded(const std::function<int()>& pBody);
+
 // True when the process runs as root (then files are readable whatever their mode).
 bool IsRunningAsRoot();
 
