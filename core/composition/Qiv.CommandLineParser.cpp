@@ -886,22 +886,34 @@ bool TQivCommandLineParser::IsValue(const QString& pParamValue)
   return lOk;
 }
 
-QString TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(const QString& pParamsToFilter,
-                                                                  const QStringList* pParamStrings)
+QStringList TQivCommandLineParser::GetFilteredArgumentsWithoutPaths(const QString& pParamsToFilter,
+                                                                    const QStringList* pParamStrings)
 {
+  QStringList lFiltered;
+  for (const QString& lEntry : pParamsToFilter.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    lFiltered.append(RemoveSwitchIndicator(lEntry.trimmed()));
   const QStringList lArguments = pParamStrings ? *pParamStrings : ProcessArguments().mid(1);
-  QString lResult;
+  QStringList lResult;
   bool lAfterKeptSwitch = false;
   for (const QString& lArgument : lArguments) {
-    const bool lIsSwitch = lArgument.startsWith(QLatin1Char('/')) && IsSwitchArgument(lArgument);
-    if (lIsSwitch && !pParamsToFilter.contains(lArgument + QLatin1Char(';'), Qt::CaseInsensitive)) {
-      lResult += lArgument + QLatin1Char(' ');
+    const bool lIsSwitch = !lArgument.isEmpty() && !IsValue(lArgument);
+    if (lIsSwitch && !ContainsName(lFiltered, QStringView(lArgument).mid(1))) {
+      lResult.append(lArgument);
       lAfterKeptSwitch = true;
       continue;
     }
     if (lAfterKeptSwitch && !lIsSwitch)
-      lResult += lArgument + QLatin1Char(' ');
+      lResult.append(lArgument);
     lAfterKeptSwitch = false;
   }
+  return lResult;
+}
+
+QString TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(const QString& pParamsToFilter,
+                                                                  const QStringList* pParamStrings)
+{
+  QString lResult;
+  for (const QString& lArgument : GetFilteredArgumentsWithoutPaths(pParamsToFilter, pParamStrings))
+    lResult += lArgument + QLatin1Char(' ');
   return lResult;
 }

@@ -217,6 +217,14 @@ public:
   static bool FindBooleanValueAfterSwitch(const QString& pSwitch, bool& pValue, const QStringList& pCmdLine);
   static bool FindIntegerValueAfterSwitch(const QString& pSwitch, int& pValue, const QString& pCmdLine);
   static bool IsValue(const QString& pParamValue);
+  // The switches of pParamStrings (default: the process arguments after the program) and
+  // the one value after each kept switch, without free arguments (paths) and without the
+  // switches named in pParamsToFilter ("/SCAN;/EXPORT;": each name followed by ";", with
+  // or without indicator, ASCII case ignored) and their values. A switch is "-NAME", or
+  // "/NAME" under the rule above; a negative number is a value. The list form keeps each
+  // argument whole; the text form joins them, each followed by a blank, not quoted again.
+  static QStringList GetFilteredArgumentsWithoutPaths(const QString& pParamsToFilter,
+                                                      const QStringList* pParamStrings = nullptr);
   static QString GetFilteredCommandLineWithoutPaths(const QString& pParamsToFilter,
                                                     const QStringList* pParamStrings = nullptr);
 

@@ -375,9 +375,10 @@ TEST_F(CommandLineParser, QueryOperations)
 
   const QStringList lParams{QStringLiteral("/KNOWNSWITCH"), QStringLiteral("v"), QStringLiteral("/home/me"),
                             QStringLiteral("free"), QStringLiteral("-x")};
-  EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths({}, &lParams), QStringLiteral("/KNOWNSWITCH v "));
+  EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths({}, &lParams),
+            QStringLiteral("/KNOWNSWITCH v -x "));
   EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(QStringLiteral("/knownswitch;"), &lParams),
-            QString());
+            QStringLiteral("-x "));
 }
 
 // Switch names compare with only the ASCII letters folded, in the query operations too.
@@ -399,6 +400,46 @@ TEST_F(CommandLineParser, QueriesFoldOnlyAsciiLetters)
   EXPECT_FALSE(TQivCommandLineParser::FindBooleanValueAfterSwitch(
       QStringLiteral("X"), lFlag, QStringList{cProgram, QStringLiteral("-x"), QStringLiteral("fal\u017Fe")}));
   EXPECT_TRUE(lFlag);
+}
+
+// The switches of a command line with the value after each kept switch; paths, filtered
+// switches and their values left out. "-NAME" is always a switch.
+TEST_F(CommandLineParser, FilteredCommandLineKeepsSwitchesAndTheirValues)
+{
+  TQivCommandLineParser::GetInstance()->RegisterParametersToIgnore({QStringLiteral("KNOWNSWITCH")}, false);
+  struct TCase
+  {
+    QStringList Arguments;
+    QString Filter;
+    QStringList Expected;
+  };
+  const TCase cCases[] = {
+      {Texts({"-EXPORT", "x.csv"}), {}, Texts({"-EXPORT", "x.csv"})},
+      {Texts({"/KNOWNSWITCH", "my report.txt", "-NOGUI"}), {}, Texts({"/KNOWNSWITCH", "my report.txt", "-NOGUI"})},
+      // "/NAME" of a name the program does not know is a path.
+      {Texts({"/EXPORT", "x.csv", "-NOGUI"}), {}, Texts({"-NOGUI"})},
+      {Texts({"-nogui", "/home/me", "free"}), {}, Texts({"-nogui", "/home/me"})},
+      {Texts({"/home/me", "-N", "-5"}), {}, Texts({"-N", "-5"})},
+      // Filtered switches go with their value, in either form and any ASCII case.
+      {Texts({"-SCAN", "/data", "/KNOWNSWITCH", "v"}), QStringLiteral("/SCAN;"), Texts({"/KNOWNSWITCH", "v"})},
+      {Texts({"/knownswitch", "v", "-Scan", "/data", "-NOGUI"}), QStringLiteral("/SCAN;/KNOWNSWITCH;"),
+       Texts({"-NOGUI"})},
+      {Texts({"-\u017FCAN", "/data"}), QStringLiteral("/SCAN;"), Texts({"-\u017FCAN", "/data"})},
+      // Only the one value after a kept switch; a list's further items are paths.
+      {Texts({"-SCAN", "/a", "/b", "-EXPORT", "x.csv", "y.csv"}), QStringLiteral("/SCAN;"),
+       Texts({"-EXPORT", "x.csv"})},
+      {{}, {}, {}},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lLine = lCase.Arguments.join(QLatin1Char(' '));
+    EXPECT_EQ(TQivCommandLineParser::GetFilteredArgumentsWithoutPaths(lCase.Filter, &lCase.Arguments), lCase.Expected)
+        << qPrintable(lLine);
+    QString lText;
+    for (const QString& lArgument : lCase.Expected)
+      lText += lArgument + QLatin1Char(' ');
+    EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(lCase.Filter, &lCase.Arguments), lText)
+        << qPrintable(lLine);
+  }
 }
 
 // A password is masked where the parser puts a value into a message; the rest of every
