@@ -1322,8 +1322,8 @@ bool TQIVDiskSpaceGlobalOptions::CheckStartAsAdmin()
 
 QStringList TQIVDiskSpaceGlobalOptions::RestartArguments(const QStringList& pRootPaths, const QStringList& pArguments)
 {
-  const QString lKept = TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(QStringLiteral("/SCAN;"), &pArguments);
-  QStringList lResult = TQivCommandLineParser::SplitCommandLine(lKept.trimmed());
+  // A list from end to end: an argument with blanks stays one argument.
+  QStringList lResult = TQivCommandLineParser::GetFilteredArgumentsWithoutPaths(QStringLiteral("/SCAN;"), &pArguments);
   for (const QString& lPath : pRootPaths)
     if (!lPath.trimmed().isEmpty())
       lResult.append(lPath);

@@ -1,14 +1,15 @@
 #include "core/composition/Qiv.CommandLineParser.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.Messages.CommonMessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSet>
 #include <mutex>
 #include <shared_mutex>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ const int cExitBadArguments = 160;
 struct TSharedState
 {
   std::shared_mutex Lock;
-  QSet<QString> KnownNames; // lower case, without indicator
+  QStringList KnownNames; // without indicator
   std::function<bool(const QString&)> PublishedSettingTest;
   std::function<bool()> ApplicationTerminatedTest;
   TQivCommandLineParser::TSupplyUserEvent OnSupplyUser;
@@ -54,24 +55,32 @@ bool PathExists(const QString& pArgument)
   return StatPath(pArgument, lStat, false);
 }
 
+// Names are compared with only the ASCII letters folded ("/PA\u017F\u017FWORD" is not
+// "/PASSWORD", although full case folding makes the long s an "s").
+bool ContainsName(const QStringList& pNames, QStringView pName)
+{
+  return std::any_of(pNames.cbegin(), pNames.cend(),
+                     [pName](const QString& pEntry) { return SameText(pEntry, pName); });
+}
+
 bool IsKnownName(const QString& pName)
 {
   TSharedState& lState = Shared();
   std::shared_lock lGuard(lState.Lock);
-  if (lState.KnownNames.contains(pName.toLower()))
+  if (ContainsName(lState.KnownNames, pName))
     return true;
   return lState.PublishedSettingTest && lState.PublishedSettingTest(pName);
-}
-
-bool IsSecretSwitch(const QString& pName)
-{
-  return pName.compare(QStringLiteral("PASSWORD"), Qt::CaseInsensitive) == 0 ||
-         pName.compare(QStringLiteral("ENCRYPTEDPASSWORD"), Qt::CaseInsensitive) == 0;
 }
 
 bool IsTypographicQuote(QChar pChar)
 {
   return pChar == QChar(0x201E) || pChar == QChar(0x201C) || pChar == QChar(0x201D);
+}
+
+// A typographic quote at either end, whether or not the other end has one.
+bool HasTypographicQuote(const QString& pValue)
+{
+  return !pValue.isEmpty() && (IsTypographicQuote(pValue.front()) || IsTypographicQuote(pValue.back()));
 }
 
 QString RemoveQuotes(const QString& pValue)
@@ -97,9 +106,9 @@ bool ArgumentIsSwitch(const QString& pArgument, const QString& pSwitch)
   if (!TQivCommandLineParser::StartsWithSwitchIndicator(pArgument))
     return false;
   if (TQivCommandLineParser::StartsWithSwitchIndicator(pSwitch)) {
-    if (pArgument.compare(pSwitch, Qt::CaseInsensitive) != 0)
+    if (!SameText(pArgument, pSwitch))
       return false;
-  } else if (QStringView(pArgument).mid(1).compare(pSwitch, Qt::CaseInsensitive) != 0) {
+  } else if (!SameText(QStringView(pArgument).mid(1), pSwitch)) {
     return false;
   }
   return pArgument.startsWith(QLatin1Char('-')) || !PathExists(pArgument);
@@ -117,6 +126,12 @@ int IndexOfSwitch(const QString& pSwitch, const QStringList& pCmdLine, int pStar
 [[noreturn]] void Critical(const QString& pMessage, int pExitCode)
 {
   throw ECommandLineParserCriticalException(pMessage, pExitCode);
+}
+
+// pShown: the value as a message may show it (see ShownValue).
+[[noreturn]] void RefuseQuotes(const QString& pShown)
+{
+  Critical(ResStr("Unsupported quotation marks: ") + pShown, cExitBadArguments);
 }
 
 } // namespace
@@ -214,12 +229,12 @@ void TQivCommandLineParser::PublishKnownNames() const
 {
   if (!fIsProgramWide)
     return;
-  QSet<QString> lNames;
+  QStringList lNames;
   for (const Ref<ICommandLineItem>& lItem : fList)
-    lNames.insert(lItem->GetParameter().toLower());
+    lNames.append(lItem->GetParameter());
   for (const QString& lIgnored : fParametersToIgnore) {
     if (!lIgnored.endsWith(cIgnorableValue))
-      lNames.insert(lIgnored);
+      lNames.append(lIgnored);
   }
   std::unique_lock lGuard(Shared().Lock);
   Shared().KnownNames = std::move(lNames);
@@ -231,7 +246,7 @@ Ref<ICommandLineItem> TQivCommandLineParser::FindItemByName(const QString& pName
 {
   const QString lName = RemoveSwitchIndicator(pName);
   for (const Ref<ICommandLineItem>& lItem : fList) {
-    if (lItem->GetParameter().compare(lName, Qt::CaseInsensitive) == 0)
+    if (SameText(lItem->GetParameter(), lName))
       return lItem;
   }
   return nullptr;
@@ -244,7 +259,7 @@ void TQivCommandLineParser::RegisterCmdLineSwitch(const QString& pParameter, TPa
   QString lName = pParameter;
   while (lName.startsWith(QLatin1Char('/')))
     lName.remove(0, 1);
-  if (fParametersToIgnore.contains(lName.toLower())) {
+  if (ContainsName(fParametersToIgnore, lName)) {
     TCommonMessageManager::WriteDebug(QStringLiteral("Parameter ") + pParameter +
                                       QStringLiteral(" was already registered as an ignorable switch. ") +
                                       QStringLiteral("It cannot be registered as a normal switch again."));
@@ -287,10 +302,10 @@ void TQivCommandLineParser::RegisterParametersToIgnore(const QStringList& pParam
     QString lName = lParameter;
     while (lName.startsWith(QLatin1Char('/')))
       lName.remove(0, 1);
-    lName = lName.toLower();
+    // Looked up with ASCII case ignored (ContainsName).
     fParametersToIgnore.append(lName);
     if (pAlsoIgnoreValues)
-      fParametersToIgnore.append(lName + cIgnorableValue.toLower());
+      fParametersToIgnore.append(lName + cIgnorableValue);
   }
   PublishKnownNames();
 }
@@ -317,7 +332,7 @@ Ref<ICommandLineItem> TQivCommandLineParser::FindItem(const QString& pArgument) 
   if (pArgument.isEmpty() || !fSwitchIndicators.contains(pArgument.at(0)))
     return nullptr;
   Ref<ICommandLineItem> lItem = FindItemByName(pArgument.mid(1));
-  if (!lItem || pArgument.mid(1).compare(lItem->GetParameter(), Qt::CaseInsensitive) != 0)
+  if (!lItem || !SameText(QStringView(pArgument).mid(1), lItem->GetParameter()))
     return nullptr;
   if (pArgument.startsWith(QLatin1Char('/')) && PathExists(pArgument))
     return nullptr;
@@ -326,7 +341,7 @@ Ref<ICommandLineItem> TQivCommandLineParser::FindItem(const QString& pArgument) 
 
 bool TQivCommandLineParser::IsIgnored(const QString& pArgument) const
 {
-  if (pArgument.isEmpty() || !fParametersToIgnore.contains(pArgument.mid(1).toLower()))
+  if (pArgument.isEmpty() || !ContainsName(fParametersToIgnore, QStringView(pArgument).mid(1)))
     return false;
   if (!fSwitchIndicators.contains(pArgument.at(0)))
     return false;
@@ -338,13 +353,13 @@ bool TQivCommandLineParser::IsValueIgnored(int pSwitchIndex) const
   if (pSwitchIndex < 1 || pSwitchIndex >= fParams.size())
     return false;
   const QString& lSwitch = fParams.at(pSwitchIndex);
-  return IsIgnored(lSwitch) && fParametersToIgnore.contains((lSwitch.mid(1) + cIgnorableValue).toLower());
+  return IsIgnored(lSwitch) && ContainsName(fParametersToIgnore, lSwitch.mid(1) + cIgnorableValue);
 }
 
 bool TQivCommandLineParser::IsInternalSwitch(const QString& pArgument) const
 {
   return pArgument.size() > 1 && fSwitchIndicators.contains(pArgument.at(0)) &&
-         pArgument.mid(1).startsWith(QStringLiteral("QIV_"), Qt::CaseInsensitive);
+         SameText(QStringView(pArgument).mid(1, 4), u"QIV_");
 }
 
 bool TQivCommandLineParser::IsValueAvailable(const Ref<ICommandLineItem>& pItem, int pIndex) const
@@ -357,29 +372,38 @@ bool TQivCommandLineParser::IsValueAvailable(const Ref<ICommandLineItem>& pItem,
   return lAvailable;
 }
 
+QString TQivCommandLineParser::ShownValue(const Ref<ICommandLineItem>& pItem, int pIndex) const
+{
+  if (TLogRedaction::IsSecretSwitch(pItem->GetParameter()))
+    return pItem->GetParameter();
+  return TLogRedaction::RedactArguments(fParams).value(pIndex);
+}
+
 QString TQivCommandLineParser::TakeValue(const Ref<ICommandLineItem>& pItem, int pIndex) const
 {
   if (pIndex < 0 || pIndex >= fParams.size())
     return {};
   const QString& lValue = fParams.at(pIndex);
-  if (lValue.size() >= 1 && IsTypographicQuote(lValue.front()) && IsTypographicQuote(lValue.back())) {
-    // A password never reaches a message: the switch name stands in for it.
-    const QString lShown = IsSecretSwitch(pItem->GetParameter()) ? pItem->GetParameter() : lValue;
-    Critical(ResStr("Unsupported quotation marks: ") + lShown, cExitBadArguments);
-  }
+  if (HasTypographicQuote(lValue))
+    RefuseQuotes(ShownValue(pItem, pIndex));
   return RemoveQuotes(lValue);
+}
+
+Ref<ICommandLineItem> TQivCommandLineParser::MakeOccurrence(const Ref<ICommandLineItem>& pItem)
+{
+  return Make<TCommandLineItem>(pItem->GetTimeMoments(), pItem->GetParameter(), pItem->GetHasValue(),
+                                pItem->GetIsParent(), pItem->GetCommand(), pItem->GetValidate(),
+                                pItem->GetIsLowPriority());
 }
 
 int TQivCommandLineParser::CollectChildren(const Ref<ICommandLineItem>& pParent, int pIndex)
 {
   int n = pIndex;
   while (n < fParams.size()) {
-    Ref<ICommandLineItem> lChild = FindItem(fParams.at(n));
-    if (!lChild || lChild->GetIsParent())
+    const Ref<ICommandLineItem> lRegistered = FindItem(fParams.at(n));
+    if (!lRegistered || lRegistered->GetIsParent())
       break;
-    if (lChild->GetPosition() != -1)
-      lChild = Make<TCommandLineItem>(lChild->GetTimeMoments(), lChild->GetParameter(), lChild->GetHasValue(), false,
-                                      lChild->GetCommand(), TValidateEvent(), false);
+    const Ref<ICommandLineItem> lChild = MakeOccurrence(lRegistered);
     lChild->SetPosition(n);
     ++n;
     if (IsValueAvailable(lChild, n)) {
@@ -422,42 +446,44 @@ void TQivCommandLineParser::HandleFreeArgument(int pIndex)
     fOnInvalidParameter(lArgument, pIndex);
 }
 
-void TQivCommandLineParser::ResetItem(const Ref<ICommandLineItem>& pItem)
+int TQivCommandLineParser::CheckDueSwitch(const Ref<ICommandLineItem>& pOccurrence, bool pCollectChildren)
 {
-  pItem->SetValue({});
-  pItem->SetPosition(-1);
-  pItem->SetWasOptionalValueUsed(true);
-  if (pItem->GetIsParent()) {
-    for (const Ref<ICommandLineItem>& lChild : pItem->GetChildren())
-      ResetItem(lChild);
-    pItem->GetChildren().clear();
-  }
-}
-
-// Evaluates a due switch at pIndex; the index after what it consumed.
-int TQivCommandLineParser::EvaluateDueSwitch(const Ref<ICommandLineItem>& pItem, int pIndex, bool pCollectChildren)
-{
-  int n = pIndex + 1;
-  if (IsValueAvailable(pItem, n)) {
-    pItem->SetValue(TakeValue(pItem, n));
-    if (!pItem->GetValue().isEmpty())
+  int n = pOccurrence->GetPosition() + 1;
+  if (IsValueAvailable(pOccurrence, n)) {
+    pOccurrence->SetValue(TakeValue(pOccurrence, n));
+    if (!pOccurrence->GetValue().isEmpty())
       ++n;
   }
-  if (!pItem->GetIsParent()) {
-    const QString lMessage = pCollectChildren ? ResStr("Child-switch without parent detected: ") + pItem->GetParameter()
-                                              : ResStr("Child-switches are not allowed in TimeMoment tmInitialize");
+  if (!pOccurrence->GetIsParent()) {
+    const QString lMessage = pCollectChildren
+                                 ? ResStr("Child-switch without parent detected: ") + pOccurrence->GetParameter()
+                                 : ResStr("Child-switches are not allowed in TimeMoment tmInitialize");
     Critical(lMessage, cExitInvalidParameter);
   }
   if (pCollectChildren)
-    n = CollectChildren(pItem, n);
-  if (pItem->GetValidate() && !pItem->GetValidate()(pItem))
-    Critical(ResStr("Commandline arguments invalid for parameter:") + QLatin1Char('"') + pItem->GetParameter() +
+    n = CollectChildren(pOccurrence, n);
+  if (pOccurrence->GetValidate() && !pOccurrence->GetValidate()(pOccurrence))
+    Critical(ResStr("Commandline arguments invalid for parameter:") + QLatin1Char('"') + pOccurrence->GetParameter() +
                  QLatin1Char('"'),
              cExitBadArguments);
-  if (pItem->GetCommand())
-    pItem->GetCommand()(pItem);
-  PassOnUnusedOptionalValues(pItem);
   return n;
+}
+
+int TQivCommandLineParser::CheckSwitchNotDue(const Ref<ICommandLineItem>& pOccurrence) const
+{
+  const int lValueIndex = pOccurrence->GetPosition() + 1;
+  if (!IsValueAvailable(pOccurrence, lValueIndex))
+    return lValueIndex;
+  // The value is passed over, but what its own moment would refuse is refused now.
+  TakeValue(pOccurrence, lValueIndex);
+  return lValueIndex + 1;
+}
+
+void TQivCommandLineParser::RunOccurrence(const Ref<ICommandLineItem>& pOccurrence)
+{
+  if (pOccurrence->GetCommand())
+    pOccurrence->GetCommand()(pOccurrence);
+  PassOnUnusedOptionalValues(pOccurrence);
 }
 
 // --- Firing moments --------------------------------------------------------------------
@@ -477,101 +503,137 @@ int TQivCommandLineParser::FireMoment(TTimeMoment pTimeMoment)
   return lResult;
 }
 
+// A parser exception is written to the message manager. A non-critical one skips the
+// step. A critical one leaves when no handler is set; otherwise the handler gets it: when
+// the application has been asked to terminate the walk stops with its exit code, when the
+// handler did not handle it, it leaves; else the step is skipped.
+TQivCommandLineParser::TStepOutcome TQivCommandLineParser::Guarded(const Ref<ICommandLineItem>& pItem,
+                                                                   const std::function<void()>& pStep, int& pExitCode)
+{
+  try {
+    pStep();
+    return soDone;
+  } catch (const ECommandLineParserCriticalException& lError) {
+    TCommonMessageManager::WriteError(lError.Message());
+    if (!fOnCriticalException)
+      LeaveWithCritical(lError);
+    bool lHandled = false;
+    fOnCriticalException(pItem, lError.Message(), lError.ExitCode(), lHandled);
+    std::function<bool()> lTerminated;
+    {
+      std::shared_lock lGuard(Shared().Lock);
+      lTerminated = Shared().ApplicationTerminatedTest;
+    }
+    if (lTerminated && lTerminated()) {
+      TRunMode::SetExitCode(lError.ExitCode());
+      pExitCode = lError.ExitCode();
+      return soStopped;
+    }
+    if (!lHandled)
+      LeaveWithCritical(lError);
+    return soSkipped;
+  } catch (const ECommandLineParserException& lError) {
+    TCommonMessageManager::WriteError(lError.Message());
+    return soSkipped;
+  }
+}
+
 int TQivCommandLineParser::WalkArguments(TTimeMoment pTimeMoment)
 {
+  // First pass: the checks of every switch. What the second pass runs is kept in argument
+  // order: the checked occurrences of due switches, and free arguments (no occurrence).
+  struct TStep
+  {
+    Ref<ICommandLineItem> Occurrence;
+    int Index;
+  };
+  QList<TStep> lSteps;
+  int lExitCode = 0;
   int i = 1;
   while (i < fParams.size()) {
-    Ref<ICommandLineItem> lItem = FindItem(fParams.at(i));
-    try {
-      if (!lItem) {
-        HandleFreeArgument(i);
-        ++i;
-        continue;
-      }
-      lItem->SetPosition(i);
-      int n = i + 1;
-      if (lItem->GetTimeMoments().Contains(pTimeMoment))
-        n = EvaluateDueSwitch(lItem, i, true);
-      else if (IsValueAvailable(lItem, i + 1))
-        ++n;
-      ResetItem(lItem);
-      i = n;
-    } catch (const ECommandLineParserCriticalException& lError) {
-      const QString lMessage = RedactSecrets(lError.Message());
-      TCommonMessageManager::WriteError(lMessage);
-      if (lItem)
-        ResetItem(lItem);
-      if (!fOnCriticalException)
-        LeaveWithCritical(lError, lMessage);
-      bool lHandled = false;
-      fOnCriticalException(lItem, lMessage, lError.ExitCode(), lHandled);
-      std::function<bool()> lTerminated;
-      {
-        std::shared_lock lGuard(Shared().Lock);
-        lTerminated = Shared().ApplicationTerminatedTest;
-      }
-      if (lTerminated && lTerminated()) {
-        TRunMode::SetExitCode(lError.ExitCode());
-        return lError.ExitCode();
-      }
-      if (!lHandled)
-        LeaveWithCritical(lError, lMessage);
+    const Ref<ICommandLineItem> lItem = FindItem(fParams.at(i));
+    if (!lItem) {
+      lSteps.append({nullptr, i});
       ++i;
-    } catch (const ECommandLineParserException& lError) {
-      TCommonMessageManager::WriteError(RedactSecrets(lError.Message()));
-      if (lItem)
-        ResetItem(lItem);
-      ++i;
+      continue;
     }
+    const Ref<ICommandLineItem> lOccurrence = MakeOccurrence(lItem);
+    lOccurrence->SetPosition(i);
+    const bool lDue = lItem->GetTimeMoments().Contains(pTimeMoment);
+    int lNext = i + 1;
+    const TStepOutcome lOutcome = Guarded(
+        lOccurrence, [&] { lNext = lDue ? CheckDueSwitch(lOccurrence, true) : CheckSwitchNotDue(lOccurrence); },
+        lExitCode);
+    if (lOutcome == soStopped)
+      return lExitCode;
+    if (lOutcome == soSkipped) {
+      ++i;
+      continue;
+    }
+    if (lDue)
+      lSteps.append({lOccurrence, i});
+    i = lNext;
+  }
+  // Second pass: the commands and the free-argument handlers.
+  for (const TStep& lStep : lSteps) {
+    const TStepOutcome lOutcome = Guarded(
+        lStep.Occurrence,
+        [&] {
+          if (lStep.Occurrence)
+            RunOccurrence(lStep.Occurrence);
+          else
+            HandleFreeArgument(lStep.Index);
+        },
+        lExitCode);
+    if (lOutcome == soStopped)
+      return lExitCode;
   }
   return 0;
 }
 
-// A critical error leaves FireMoment: the process exit code becomes its code, and the
-// message that leaves is the redacted one.
-void TQivCommandLineParser::LeaveWithCritical(const ECommandLineParserCriticalException& pError,
-                                              const QString& pMessage)
+// A critical error leaves FireMoment; the process exit code becomes its code.
+void TQivCommandLineParser::LeaveWithCritical(const ECommandLineParserCriticalException& pError)
 {
   TRunMode::SetExitCode(pError.ExitCode());
-  if (pMessage == pError.Message())
-    throw pError;
-  throw ECommandLineParserCriticalException(pMessage, pError.ExitCode());
+  throw pError;
 }
 
-QString TQivCommandLineParser::RedactSecrets(const QString& pMessage) const
+namespace {
+
+// A step of a late evaluation: a critical error is written, sets the process exit code
+// and ends the evaluation; another parser error is written and skips the step.
+bool LateStep(const std::function<void()>& pStep, bool& pDone)
 {
-  QString lResult = pMessage;
-  for (int i = 1; i + 1 < fParams.size(); ++i) {
-    const QString& lArgument = fParams.at(i);
-    if (!StartsWithSwitchIndicator(lArgument) || !IsSecretSwitch(lArgument.mid(1)))
-      continue;
-    for (const QString& lSecret : {fParams.at(i + 1), RemoveQuotes(fParams.at(i + 1))}) {
-      if (!lSecret.isEmpty())
-        lResult.replace(lSecret, lArgument.mid(1));
-    }
+  try {
+    pStep();
+    return true;
+  } catch (const ECommandLineParserCriticalException& lError) {
+    TCommonMessageManager::WriteError(lError.Message());
+    TRunMode::SetExitCode(lError.ExitCode());
+    pDone = true;
+  } catch (const ECommandLineParserException& lError) {
+    TCommonMessageManager::WriteError(lError.Message());
   }
-  return lResult;
+  return false;
 }
+
+} // namespace
 
 void TQivCommandLineParser::EvaluateLate(const Ref<ICommandLineItem>& pItem)
 {
-  for (int i = 1; i < fParams.size(); ++i) {
+  // Every occurrence is checked before the first command runs.
+  QList<Ref<ICommandLineItem>> lOccurrences;
+  bool lEnded = false;
+  for (int i = 1; i < fParams.size() && !lEnded; ++i) {
     if (FindItem(fParams.at(i)).get() != pItem.get())
       continue;
-    try {
-      pItem->SetPosition(i);
-      EvaluateDueSwitch(pItem, i, false);
-      ResetItem(pItem);
-    } catch (const ECommandLineParserCriticalException& lError) {
-      ResetItem(pItem);
-      TCommonMessageManager::WriteError(RedactSecrets(lError.Message()));
-      TRunMode::SetExitCode(lError.ExitCode());
-      return;
-    } catch (const ECommandLineParserException& lError) {
-      ResetItem(pItem);
-      TCommonMessageManager::WriteError(RedactSecrets(lError.Message()));
-    }
+    const Ref<ICommandLineItem> lOccurrence = MakeOccurrence(pItem);
+    lOccurrence->SetPosition(i);
+    if (LateStep([&] { CheckDueSwitch(lOccurrence, false); }, lEnded))
+      lOccurrences.append(lOccurrence);
   }
+  for (qsizetype k = 0; k < lOccurrences.size() && !lEnded; ++k)
+    LateStep([&] { RunOccurrence(lOccurrences.at(k)); }, lEnded);
 }
 
 // --- Standard options ------------------------------------------------------------------
@@ -609,6 +671,12 @@ void SupplyUser(const QString& pUserName, const QStringList& pParams)
     Critical(ResStr("You must not pass an empty string as value of /USERNAME parameter."), cExitBadArguments);
   QString lPassword = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("PASSWORD"), pParams);
   const QString lEncrypted = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("ENCRYPTEDPASSWORD"), pParams);
+  // The walk refused these values before any command ran; when a critical-error handler
+  // let it go on, they are still not handed on.
+  if (HasTypographicQuote(lPassword))
+    RefuseQuotes(QStringLiteral("PASSWORD"));
+  if (HasTypographicQuote(lEncrypted))
+    RefuseQuotes(QStringLiteral("ENCRYPTEDPASSWORD"));
   if (!lEncrypted.isEmpty()) {
     if (!lPassword.isEmpty())
       Critical(ResStr("You must not call command line parameter /ENCRYPTEDPASSWORD in combination with /PASSWORD"),
@@ -776,9 +844,9 @@ namespace {
 
 bool ReadBoolean(const QString& pText, bool& pValue)
 {
-  if (pText.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || pText == QStringLiteral("1"))
+  if (SameText(pText, u"true") || pText == QStringLiteral("1"))
     pValue = true;
-  else if (pText.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0 || pText == QStringLiteral("0"))
+  else if (SameText(pText, u"false") || pText == QStringLiteral("0"))
     pValue = false;
   else
     return false;
@@ -818,22 +886,34 @@ bool TQivCommandLineParser::IsValue(const QString& pParamValue)
   return lOk;
 }
 
-QString TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(const QString& pParamsToFilter,
-                                                                  const QStringList* pParamStrings)
+QStringList TQivCommandLineParser::GetFilteredArgumentsWithoutPaths(const QString& pParamsToFilter,
+                                                                    const QStringList* pParamStrings)
 {
+  QStringList lFiltered;
+  for (const QString& lEntry : pParamsToFilter.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    lFiltered.append(RemoveSwitchIndicator(lEntry.trimmed()));
   const QStringList lArguments = pParamStrings ? *pParamStrings : ProcessArguments().mid(1);
-  QString lResult;
+  QStringList lResult;
   bool lAfterKeptSwitch = false;
   for (const QString& lArgument : lArguments) {
-    const bool lIsSwitch = lArgument.startsWith(QLatin1Char('/')) && IsSwitchArgument(lArgument);
-    if (lIsSwitch && !pParamsToFilter.contains(lArgument + QLatin1Char(';'), Qt::CaseInsensitive)) {
-      lResult += lArgument + QLatin1Char(' ');
+    const bool lIsSwitch = !lArgument.isEmpty() && !IsValue(lArgument);
+    if (lIsSwitch && !ContainsName(lFiltered, QStringView(lArgument).mid(1))) {
+      lResult.append(lArgument);
       lAfterKeptSwitch = true;
       continue;
     }
     if (lAfterKeptSwitch && !lIsSwitch)
-      lResult += lArgument + QLatin1Char(' ');
+      lResult.append(lArgument);
     lAfterKeptSwitch = false;
   }
+  return lResult;
+}
+
+QString TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(const QString& pParamsToFilter,
+                                                                  const QStringList* pParamStrings)
+{
+  QString lResult;
+  for (const QString& lArgument : GetFilteredArgumentsWithoutPaths(pParamsToFilter, pParamStrings))
+    lResult += lArgument + QLatin1Char(' ');
   return lResult;
 }

@@ -9,6 +9,15 @@
 // switch. The registry walk and the query operations apply this alike, so
 // "/SCAN /home/me" gives "/home/me" as the value of SCAN.
 //
+// A moment is fired in two passes: first every switch is checked (values present, no
+// typographic quotes, children, validation), then the commands and free-argument handlers
+// run in argument order. So no command hands a value on (USERNAME hands the password to
+// the log-on service) before the checks of every other switch have run.
+//
+// Messages never show a password: where a value is put into a message it comes from the
+// masked copy of the arguments (Qiv.LogRedaction.h), and the value of PASSWORD or
+// ENCRYPTEDPASSWORD is shown as the switch name. Finished messages are not searched.
+//
 // Threads: registrations and FireMoment on the main thread at start-up; the query
 // operations (class functions) may be called from any thread: they read the names known
 // to the program-wide parser under a lock.
@@ -208,6 +217,14 @@ public:
   static bool FindBooleanValueAfterSwitch(const QString& pSwitch, bool& pValue, const QStringList& pCmdLine);
   static bool FindIntegerValueAfterSwitch(const QString& pSwitch, int& pValue, const QString& pCmdLine);
   static bool IsValue(const QString& pParamValue);
+  // The switches of pParamStrings (default: the process arguments after the program) and
+  // the one value after each kept switch, without free arguments (paths) and without the
+  // switches named in pParamsToFilter ("/SCAN;/EXPORT;": each name followed by ";", with
+  // or without indicator, ASCII case ignored) and their values. A switch is "-NAME", or
+  // "/NAME" under the rule above; a negative number is a value. The list form keeps each
+  // argument whole; the text form joins them, each followed by a blank, not quoted again.
+  static QStringList GetFilteredArgumentsWithoutPaths(const QString& pParamsToFilter,
+                                                      const QStringList* pParamStrings = nullptr);
   static QString GetFilteredCommandLineWithoutPaths(const QString& pParamsToFilter,
                                                     const QStringList* pParamStrings = nullptr);
 
@@ -215,6 +232,9 @@ public:
   explicit TQivCommandLineParser(const QStringList& pParams);
 
 private:
+  // The outcome of one guarded step of a walk.
+  enum TStepOutcome { soDone, soSkipped, soStopped };
+
   Ref<ICommandLineItem> FindItem(const QString& pArgument) const;
   Ref<ICommandLineItem> FindItemByName(const QString& pName) const;
   bool IsIgnored(const QString& pArgument) const;
@@ -225,16 +245,26 @@ private:
   int CollectChildren(const Ref<ICommandLineItem>& pParent, int pIndex);
   void PassOnUnusedOptionalValues(const Ref<ICommandLineItem>& pItem);
   void HandleFreeArgument(int pIndex);
-  int EvaluateDueSwitch(const Ref<ICommandLineItem>& pItem, int pIndex, bool pCollectChildren);
-  static void ResetItem(const Ref<ICommandLineItem>& pItem);
+  // A fresh item for one occurrence of a registered switch: the registered item keeps no
+  // value, position or children, so occurrences checked first and run later stay apart.
+  static Ref<ICommandLineItem> MakeOccurrence(const Ref<ICommandLineItem>& pItem);
+  // The checks of a due switch whose occurrence has its position set: its value, the
+  // parent rule, its children, its validation; the index after what it consumed.
+  int CheckDueSwitch(const Ref<ICommandLineItem>& pOccurrence, bool pCollectChildren);
+  // A switch that is not due: its value is passed over (and checked); the next index.
+  int CheckSwitchNotDue(const Ref<ICommandLineItem>& pOccurrence) const;
+  // Runs the command of a checked occurrence, then passes on unused optional values.
+  void RunOccurrence(const Ref<ICommandLineItem>& pOccurrence);
+  // Runs pStep; a parser exception is logged and handled as a walk handles it (see the
+  // .cpp). soStopped leaves the exit code in pExitCode.
+  TStepOutcome Guarded(const Ref<ICommandLineItem>& pItem, const std::function<void()>& pStep, int& pExitCode);
   int WalkArguments(TTimeMoment pTimeMoment);
   void EvaluateLate(const Ref<ICommandLineItem>& pItem);
   void RegisterStandardOptions();
-  // pMessage with every PASSWORD/ENCRYPTEDPASSWORD value of the arguments replaced by the
-  // switch name.
-  QString RedactSecrets(const QString& pMessage) const;
-  [[noreturn]] static void LeaveWithCritical(const ECommandLineParserCriticalException& pError,
-                                             const QString& pMessage);
+  // The text a message shows for the value at pIndex of pItem: the switch name for a
+  // password switch, otherwise the argument from the masked copy of the arguments.
+  QString ShownValue(const Ref<ICommandLineItem>& pItem, int pIndex) const;
+  [[noreturn]] static void LeaveWithCritical(const ECommandLineParserCriticalException& pError);
   void PublishKnownNames() const;
 
   TCommandLineEvent fOnInvalidParameter;

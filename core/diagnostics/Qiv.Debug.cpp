@@ -145,7 +145,6 @@ void TDebug::Initialize(const QStringList& pArguments)
     State().Arguments = pArguments;
     State().HasArguments = true;
   }
-  TLogRedaction::RegisterSecretsOf(pArguments);
   gIndentation.store(0, std::memory_order_relaxed);
   SetActive(FindCmdLineSwitch(pArguments, DebugLogSwitch()) || FindCmdLineSwitch(pArguments, DebugModeSwitch()));
 }

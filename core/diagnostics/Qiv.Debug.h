@@ -11,7 +11,8 @@
 // "<desktop>/<application name> Debug Logs/" without a value, the file
 // "<application name>-V<file version>-DebugLog.txt". Characters invalid in file names
 // become "_". Files of 50 MiB and more are started afresh when the handler opens them.
-// The command line in the log has its passwords masked (see Qiv.LogRedaction.h).
+// The command line in the log has its passwords masked where they are written (see
+// Qiv.LogRedaction.h); in other lines only the passwords of addresses are masked.
 //
 // Threads: Log and its variants from any thread (the manager serialises the writes); the
 // indentation is one process-wide value, clamped to 0..20, that nested blocks on different
@@ -40,8 +41,8 @@ public:
   // Start-up rule, called once by the composition root with the program's arguments
   // (QCoreApplication::arguments()): Active becomes true when they hold the switch
   // DEBUGLOG or DEBUGMODE ("-" or "/", any case), otherwise false. The arguments are kept
-  // for the log's file and its command-line line; their password values are registered
-  // as secrets no log shows.
+  // for the log's file and its command-line line, which is written from their masked
+  // copy (TLogRedaction::RedactedCommandLine).
   static void Initialize(const QStringList& pArguments);
 
   // The folder or ".txt" file given after DEBUGLOG when that switch is present, otherwise

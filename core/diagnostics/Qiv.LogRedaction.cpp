@@ -2,23 +2,7 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <mutex>
-#include <shared_mutex>
-
 namespace {
-
-struct TSecrets
-{
-  std::shared_mutex Lock;
-  QStringList Values; // longest first, guarded by Lock
-};
-
-TSecrets& Secrets()
-{
-  static TSecrets sSecrets;
-  return sSecrets;
-}
 
 QString Unquoted(const QString& pText)
 {
@@ -164,57 +148,12 @@ QString TLogRedaction::RedactedCommandLine(const QStringList& pArguments)
   QStringList lQuoted;
   for (const QString& lArgument : RedactArguments(pArguments))
     lQuoted.append(QuotedForCommandLine(lArgument));
-  return Redact(lQuoted.join(QLatin1Char(' ')));
-}
-
-QStringList TLogRedaction::SecretsOf(const QStringList& pArguments)
-{
-  QStringList lSecrets;
-  for (qsizetype i = 0; i < pArguments.size(); ++i) {
-    const TSwitchForm lForm = SecretSwitchForm(pArguments[i]);
-    if (lForm.ValueFollows && i + 1 < pArguments.size())
-      lSecrets.append(Unquoted(pArguments[++i]));
-    else if (lForm.ValueStart >= 0)
-      lSecrets.append(Unquoted(pArguments[i].mid(lForm.ValueStart)));
-  }
-  lSecrets.removeAll(QString());
-  return lSecrets;
-}
-
-void TLogRedaction::RegisterSecretsOf(const QStringList& pArguments)
-{
-  for (const QString& lSecret : SecretsOf(pArguments))
-    RegisterSecret(lSecret);
-}
-
-void TLogRedaction::RegisterSecret(const QString& pSecret)
-{
-  if (pSecret.size() < cMinSecretLength)
-    return;
-  std::unique_lock lGuard(Secrets().Lock);
-  QStringList& lValues = Secrets().Values;
-  if (lValues.contains(pSecret))
-    return;
-  lValues.append(pSecret);
-  std::stable_sort(lValues.begin(), lValues.end(),
-                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
-}
-
-void TLogRedaction::ClearSecrets()
-{
-  std::unique_lock lGuard(Secrets().Lock);
-  Secrets().Values.clear();
+  return lQuoted.join(QLatin1Char(' '));
 }
 
 QString TLogRedaction::Redact(const QString& pText)
 {
-  QString lResult = pText;
-  {
-    std::shared_lock lGuard(Secrets().Lock);
-    for (const QString& lSecret : Secrets().Values)
-      lResult.replace(lSecret, Mask());
-  }
-  return RedactAddressesIn(lResult);
+  return RedactAddressesIn(pText);
 }
 
 QString TLogRedaction::RedactAddress(const QString& pAddress)

@@ -1,21 +1,20 @@
-// Keeps secrets out of logs. Every text bound for a log (debug log, event log, console
-// reports) passes through Redact; command lines go through RedactArguments first.
+// Keeps secrets out of logs. A secret is masked where it is put into a text: a command
+// line is logged from the masked copy of its arguments (RedactArguments), never by
+// searching a finished text for a password, which would also change every other place
+// where the password's letters occur ("y" in "Crypt") and so show the password.
 //
 // What counts as a secret:
 // - the value of a PASSWORD or ENCRYPTEDPASSWORD switch on a command line, in every form
 //   the command line may carry it: "-PASSWORD value", "/password value",
-//   "-Password=value", "/PASSWORD:value" (indicator "-" or "/", any letter case);
+//   "-Password=value", "/PASSWORD:value" (indicator "-" or "/", letter case folded fully:
+//   masking too much is preferred to leaking);
 // - the password part of the credentials in an address: "scheme://user:password@host/...",
 //   and, for a whole argument, the scp-like "user:password@host:/path". A password may hold
 //   "/" and "@": it runs to the last "@" of the word (of the whole argument), so a word
-//   like "ssh://host:22/a@b" is masked too ("ssh://host:*****@b"); masking too much is
-//   preferred to leaking;
-// - any value handed to RegisterSecret (RegisterSecretsOf registers the switch values of
-//   an argument list): Redact masks it wherever it appears, when it has at least
-//   cMinSecretLength characters (shorter values would mask ordinary letters of every line;
-//   they are still masked as switch values and in addresses).
+//   like "ssh://host:22/a@b" is masked too ("ssh://host:*****@b").
 //
-// The registered secrets are process-wide, guarded by a lock; any thread may call.
+// Redact masks the address credentials of a free text (an error text that quotes an
+// address); it changes nothing else. Stateless; any thread may call.
 #pragma once
 
 #include <QString>
@@ -25,8 +24,6 @@ class TLogRedaction
 {
 public:
   TLogRedaction() = delete;
-
-  static constexpr int cMinSecretLength = 4;
 
   // What stands in the place of a secret.
   static QString Mask() { return QStringLiteral("*****"); }
@@ -40,14 +37,7 @@ public:
   // RedactArguments joined by blanks; arguments with blanks or double quotes are quoted.
   static QString RedactedCommandLine(const QStringList& pArguments);
 
-  // The secret switch values of pArguments, as given (quotes removed).
-  static QStringList SecretsOf(const QStringList& pArguments);
-  static void RegisterSecretsOf(const QStringList& pArguments);
-  static void RegisterSecret(const QString& pSecret);
-  // Forgets every registered secret (for tests).
-  static void ClearSecrets();
-
-  // pText with every registered secret and every address password masked.
+  // pText with the password of every "scheme://user:password@" masked.
   static QString Redact(const QString& pText);
   // One address (or one whole argument): the password of "scheme://user:password@..." or
   // of a leading "user:password@host" masked; "host:/path" has none.

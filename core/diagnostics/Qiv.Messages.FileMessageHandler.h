@@ -67,7 +67,8 @@ public:
   static int64_t RotationSize(int32_t pMaxSizeInMB) noexcept;
 
 protected:
-  // Runs the opening steps when closed, then appends the line (secrets masked) and CR LF.
+  // Runs the opening steps when closed, then appends the line (passwords of addresses
+  // masked, TLogRedaction::Redact) and CR LF.
   // A file error loses the line and is reported on standard error.
   void DoWrite(const QString& pMessage, const QString& pExceptionText, TMessageLevel pMessageLevel,
                const QString& pCategory) override;

@@ -126,10 +126,19 @@ TEST_F(CommandLineParser, SwitchSyntax)
       {Args({"/VALUE", "\"\""}), {"VALUE=\"\""}, {}, {}},
       {Args({"/VALUE", "/srv/a;/srv/b"}), {"VALUE=/srv/a;/srv/b"}, {}, {}},
       {Args({"/VALUE", "\u201E/home/me\u201C"}), {}, {}, 160},
+      // One typographic quote at either end is refused too.
+      {Args({"/VALUE", "\u201Cpw"}), {}, {}, 160},
+      {Args({"/VALUE", "pw\u201D"}), {}, {}, 160},
+      {Args({"/VALUE", "\u201Epw"}), {}, {}, 160},
+      // Every switch is checked before any command runs, a later moment's value too.
+      {Args({"/FLAG", "/VALUE", "\u201Epw"}), {}, {}, 160},
+      {Args({"/FLAG", "/LATER", "pw\u201D"}), {}, {}, 160},
+      {Args({"/FLAG", "/PARENT", "p", "/CHILD", "\u201Cc"}), {}, {}, 160},
       // Mandatory value missing, also for a switch of a later moment.
       {Args({"/VALUE"}), {}, {}, 160},
       {Args({"/LATER"}), {}, {}, 160},
       {Args({"/LATER", "x", "/FLAG"}), {"FLAG="}, {}, {}},
+      {Args({"/FLAG", "/VALUE"}), {}, {}, 160},
       // Optional value: taken, or left to a following switch.
       {Args({"/OPT", "/FLAG"}), {"OPT=", "FLAG="}, {}, {}},
       // Child switches: each occurrence with its own value; a free argument ends them.
@@ -366,53 +375,138 @@ TEST_F(CommandLineParser, QueryOperations)
 
   const QStringList lParams{QStringLiteral("/KNOWNSWITCH"), QStringLiteral("v"), QStringLiteral("/home/me"),
                             QStringLiteral("free"), QStringLiteral("-x")};
-  EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths({}, &lParams), QStringLiteral("/KNOWNSWITCH v "));
+  EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths({}, &lParams),
+            QStringLiteral("/KNOWNSWITCH v -x "));
   EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(QStringLiteral("/knownswitch;"), &lParams),
-            QString());
+            QStringLiteral("-x "));
 }
 
-// Whatever a command writes into a parser error, password values are replaced by the
-// switch name before the error is logged, handed to the handler or leaves FireMoment.
-TEST_F(CommandLineParser, PasswordValuesAreRedactedFromEveryError)
+// Switch names compare with only the ASCII letters folded, in the query operations too.
+TEST_F(CommandLineParser, QueriesFoldOnlyAsciiLetters)
 {
+  TQivCommandLineParser::GetInstance()->RegisterParametersToIgnore({QStringLiteral("KNOWNSWITCH")}, false);
+  const QString lLongS = QStringLiteral("/PA\u017F\u017FWORD");
+  const QString lKelvin = QStringLiteral("/\u212ANOWNSWITCH");
+  EXPECT_FALSE(TQivCommandLineParser::FindSwitch(QStringLiteral("PASSWORD"), QStringList{cProgram, lLongS}));
+  EXPECT_TRUE(TQivCommandLineParser::FindSwitch(QStringLiteral("PASSWORD"),
+                                                QStringList{cProgram, QStringLiteral("/pAsSwOrD")}));
+  EXPECT_EQ(TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("PASSWORD"),
+                                                       QStringList{cProgram, lLongS, QStringLiteral("pw")}),
+            QString());
+  EXPECT_FALSE(TQivCommandLineParser::IsSwitchArgument(lKelvin));
+  EXPECT_TRUE(TQivCommandLineParser::IsSwitchArgument(QStringLiteral("/knownSwitch")));
+  EXPECT_TRUE(TQivCommandLineParser::IsValue(lKelvin));
+  bool lFlag = true;
+  EXPECT_FALSE(TQivCommandLineParser::FindBooleanValueAfterSwitch(
+      QStringLiteral("X"), lFlag, QStringList{cProgram, QStringLiteral("-x"), QStringLiteral("fal\u017Fe")}));
+  EXPECT_TRUE(lFlag);
+}
+
+// The switches of a command line with the value after each kept switch; paths, filtered
+// switches and their values left out. "-NAME" is always a switch.
+TEST_F(CommandLineParser, FilteredCommandLineKeepsSwitchesAndTheirValues)
+{
+  TQivCommandLineParser::GetInstance()->RegisterParametersToIgnore({QStringLiteral("KNOWNSWITCH")}, false);
+  struct TCase
+  {
+    QStringList Arguments;
+    QString Filter;
+    QStringList Expected;
+  };
+  const TCase cCases[] = {
+      {Texts({"-EXPORT", "x.csv"}), {}, Texts({"-EXPORT", "x.csv"})},
+      {Texts({"/KNOWNSWITCH", "my report.txt", "-NOGUI"}), {}, Texts({"/KNOWNSWITCH", "my report.txt", "-NOGUI"})},
+      // "/NAME" of a name the program does not know is a path.
+      {Texts({"/EXPORT", "x.csv", "-NOGUI"}), {}, Texts({"-NOGUI"})},
+      {Texts({"-nogui", "/home/me", "free"}), {}, Texts({"-nogui", "/home/me"})},
+      {Texts({"/home/me", "-N", "-5"}), {}, Texts({"-N", "-5"})},
+      // Filtered switches go with their value, in either form and any ASCII case.
+      {Texts({"-SCAN", "/data", "/KNOWNSWITCH", "v"}), QStringLiteral("/SCAN;"), Texts({"/KNOWNSWITCH", "v"})},
+      {Texts({"/knownswitch", "v", "-Scan", "/data", "-NOGUI"}), QStringLiteral("/SCAN;/KNOWNSWITCH;"),
+       Texts({"-NOGUI"})},
+      {Texts({"-\u017FCAN", "/data"}), QStringLiteral("/SCAN;"), Texts({"-\u017FCAN", "/data"})},
+      // Only the one value after a kept switch; a list's further items are paths.
+      {Texts({"-SCAN", "/a", "/b", "-EXPORT", "x.csv", "y.csv"}), QStringLiteral("/SCAN;"),
+       Texts({"-EXPORT", "x.csv"})},
+      {{}, {}, {}},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lLine = lCase.Arguments.join(QLatin1Char(' '));
+    EXPECT_EQ(TQivCommandLineParser::GetFilteredArgumentsWithoutPaths(lCase.Filter, &lCase.Arguments), lCase.Expected)
+        << qPrintable(lLine);
+    QString lText;
+    for (const QString& lArgument : lCase.Expected)
+      lText += lArgument + QLatin1Char(' ');
+    EXPECT_EQ(TQivCommandLineParser::GetFilteredCommandLineWithoutPaths(lCase.Filter, &lCase.Arguments), lText)
+        << qPrintable(lLine);
+  }
+}
+
+// A password is masked where the parser puts a value into a message; the rest of every
+// message stays as written, also when the password is a letter or a common word that
+// occurs in it.
+TEST_F(CommandLineParser, PasswordsAreMaskedWhereInsertedAndOtherTextStays)
+{
+  const QString lText = QStringLiteral("Crypt Provider: SCAN y - PASSWORD ENCRYPTEDPASSWORD /x-y");
   struct TCase
   {
     bool Critical;
     bool WithHandler;
   };
   const TCase cCases[] = {{false, false}, {true, false}, {true, true}};
-  for (const TCase& lCase : cCases) {
-    fRecorder->Lines.clear();
-    Ref<TQivCommandLineParser> lParser =
-        Parser(Args({"-PASSWORD", "\"pa ss\"", "/EncryptedPassword", "enc", "/REPORT"}));
-    lParser->RegisterCmdLineSwitch(QStringList{QStringLiteral("PASSWORD"), QStringLiteral("ENCRYPTEDPASSWORD")}, {},
-                                   {tmInitialize}, veYes);
-    lParser->RegisterCmdLineSwitch(QStringLiteral("REPORT"),
-                                   [&lCase](const Ref<ICommandLineItem>&) {
-                                     const QString lText = QStringLiteral("saw pa ss and enc");
-                                     if (lCase.Critical)
-                                       throw ECommandLineParserCriticalException(lText, 160);
-                                     throw ECommandLineParserException(lText);
-                                   },
-                                   {tmInitialize});
-    QStringList lHandled;
-    if (lCase.WithHandler)
-      lParser->SetOnCriticalException(
-          [&lHandled](const Ref<ICommandLineItem>&, const QString& pMessage, int, bool& pHandled) {
-            lHandled.append(pMessage);
-            pHandled = true;
-          });
-    QString lLeft;
-    try {
-      lParser->FireMoment(tmInitialize);
-    } catch (const ECommandLineParserException& lError) {
-      lLeft = lError.Message();
+  for (const char* lSwitch : {"-PASSWORD", "/EncryptedPassword"}) {
+    for (const char* lPassword : {"y", "Crypt", "SCAN", "-", "PASSWORD"}) {
+      for (const TCase& lCase : cCases) {
+        const QString lLine = QString::fromUtf8(lSwitch) + QLatin1Char(' ') + QString::fromUtf8(lPassword);
+        fRecorder->Lines.clear();
+        Ref<TQivCommandLineParser> lParser = Parser(Args({lSwitch, lPassword, "/REPORT"}));
+        lParser->RegisterCmdLineSwitch(QStringList{QStringLiteral("PASSWORD"), QStringLiteral("ENCRYPTEDPASSWORD")}, {},
+                                       {tmInitialize}, veYes);
+        lParser->RegisterCmdLineSwitch(QStringLiteral("REPORT"),
+                                       [&lCase, &lText](const Ref<ICommandLineItem>&) {
+                                         if (lCase.Critical)
+                                           throw ECommandLineParserCriticalException(lText, 160);
+                                         throw ECommandLineParserException(lText);
+                                       },
+                                       {tmInitialize});
+        QStringList lHandled;
+        if (lCase.WithHandler)
+          lParser->SetOnCriticalException(
+              [&lHandled](const Ref<ICommandLineItem>&, const QString& pMessage, int, bool& pHandled) {
+                lHandled.append(pMessage);
+                pHandled = true;
+              });
+        QString lLeft;
+        try {
+          lParser->FireMoment(tmInitialize);
+        } catch (const ECommandLineParserException& lError) {
+          lLeft = lError.Message();
+        }
+        EXPECT_EQ(fRecorder->Lines, QStringList{lText + QLatin1Char('|')}) << qPrintable(lLine);
+        EXPECT_EQ(lLeft, lCase.Critical && !lCase.WithHandler ? lText : QString()) << qPrintable(lLine);
+        EXPECT_EQ(lHandled, lCase.WithHandler ? QStringList{lText} : QStringList()) << qPrintable(lLine);
+      }
+
+      // A refused password value: the switch name stands where the value would be.
+      const QString lQuoted = QStringLiteral("\u201E") + QString::fromUtf8(lPassword) + QStringLiteral("\u201C");
+      fRecorder->Lines.clear();
+      Ref<TQivCommandLineParser> lParser = Parser({cProgram, QString::fromUtf8(lSwitch), lQuoted});
+      lParser->RegisterCmdLineSwitch(QStringList{QStringLiteral("PASSWORD"), QStringLiteral("ENCRYPTEDPASSWORD")}, {},
+                                     {tmInitialize}, veYes);
+      EXPECT_EQ(Fire(lParser, tmInitialize), 160);
+      EXPECT_EQ(fRecorder->Lines, QStringList{QStringLiteral("Unsupported quotation marks: ") +
+                                              QString::fromUtf8(lSwitch).mid(1).toUpper() + QLatin1Char('|')});
     }
-    const QString lRedacted = QStringLiteral("saw PASSWORD and EncryptedPassword");
-    EXPECT_EQ(fRecorder->Lines, QStringList{lRedacted + QLatin1Char('|')});
-    EXPECT_EQ(lLeft, lCase.Critical && !lCase.WithHandler ? lRedacted : QString());
-    EXPECT_EQ(lHandled, lCase.WithHandler ? QStringList{lRedacted} : QStringList());
   }
+
+  // Other values are shown from the masked copy of the arguments: an address keeps its
+  // user and host, not its password.
+  fRecorder->Lines.clear();
+  Ref<TQivCommandLineParser> lParser = Parser(Args({"/VALUE", "\u201Cssh://bob:y@host/srv"}));
+  lParser->RegisterCmdLineSwitch(QStringLiteral("VALUE"), Recording(), {tmInitialize}, veYes);
+  EXPECT_EQ(Fire(lParser, tmInitialize), 160);
+  EXPECT_EQ(fRecorder->Lines,
+            QStringList{QStringLiteral("Unsupported quotation marks: \u201Cssh://bob:*****@host/srv|")});
 }
 
 // A crypt provider that reverses the text and checks the key it was given.
@@ -457,6 +551,14 @@ TEST_F(CommandLineParser, UserNameAndPassword)
       {Args({"/USERNAME", "me", "/PASSWORD", "s3cret", "/ENCRYPTEDPASSWORD", "s3cret"}), 87, {}},
       {Args({"/PASSWORD", "\u201Cs3cret\u201D", "/USERNAME", "me"}), 160, {}},
       {Args({"-ENCRYPTEDPASSWORD", "\u201Es3cret\u201C"}), 160, {}},
+      // USERNAME comes first, but hands nothing on before PASSWORD has been checked.
+      {Args({"/USERNAME", "me", "/PASSWORD", "\u201Cs3cret\u201D"}), 160, {}},
+      {Args({"/USERNAME", "me", "/PASSWORD", "s3cret\u201D"}), 160, {}},
+      {Args({"/USERNAME", "me", "-ENCRYPTEDPASSWORD", "\u201Eterc3s"}), 160, {}},
+      {Args({"/USERNAME", "me", "/PASSWORD"}), 160, {}},
+      // Switch names fold only ASCII letters: the long s is no "s", the Kelvin sign no "K".
+      {Args({"/USERNAME", "me", "/PA\u017F\u017FWORD", "s3cret"}), {}, {QStringLiteral("me:")}},
+      {Args({"/U\u017FERNAME", "me", "/PASSWORD", "s3cret"}), 87, {}},
   };
   Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
   for (const TCase& lCase : cCases) {
@@ -479,6 +581,20 @@ TEST_F(CommandLineParser, UserNameAndPassword)
       EXPECT_FALSE(lMessage.contains(QStringLiteral("s3cret"))) << qPrintable(lMessage);
   }
 
+  // A critical-error handler that lets the walk go on does not let a refused password
+  // through either.
+  bool lHandledAll = false;
+  lParser->SetOnCriticalException([&lHandledAll](const Ref<ICommandLineItem>&, const QString&, int, bool& pHandled) {
+    lHandledAll = true;
+    pHandled = true;
+  });
+  lSupplied.clear();
+  lParser->SetParams(Args({"/USERNAME", "me", "/PASSWORD", "s3cret\u201D"}));
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  EXPECT_TRUE(lHandledAll);
+  EXPECT_TRUE(lSupplied.isEmpty()) << qPrintable(lSupplied.join(QLatin1Char(' ')));
+  lParser->SetOnCriticalException(nullptr);
+
   // Without a crypt provider, or when it fails, nothing of the value is shown either.
   TQivCommandLineParser::SetDecryptionKey(QStringLiteral("wrong"));
   lParser->SetParams(Args({"/USERNAME", "me", "/ENCRYPTEDPASSWORD", "terc3s"}));
@@ -490,6 +606,15 @@ TEST_F(CommandLineParser, UserNameAndPassword)
     EXPECT_FALSE(lMessage.contains(QStringLiteral("terc3s"))) << qPrintable(lMessage);
   EXPECT_TRUE(fRecorder->Lines.contains(
       QStringLiteral("Command line parameter /ENCRYPTEDPASSWORD was given but no Crypt Provider registered.|")));
+  // A password that occurs in that message leaves the message as it is.
+  for (const char* lPassword : {"y", "Crypt", "ENCRYPTEDPASSWORD", "Provider"}) {
+    fRecorder->Lines.clear();
+    lParser->SetParams(Args({"/USERNAME", "me", "/ENCRYPTEDPASSWORD", lPassword}));
+    EXPECT_EQ(Fire(lParser, tmInitialize), 87) << lPassword;
+    EXPECT_EQ(fRecorder->Lines, QStringList{QStringLiteral("Command line parameter /ENCRYPTEDPASSWORD was given but no "
+                                                           "Crypt Provider registered.|")})
+        << lPassword;
+  }
 
   TQivCommandLineParser::SetOnSupplyUser(nullptr);
   TQivCommandLineParser::SetDecryptionKey({});

@@ -37,7 +37,6 @@ protected:
   {
     TDebug::SetChangeProcedure({});
     TDebug::Finalize();
-    TLogRedaction::ClearSecrets();
     QCoreApplication::setApplicationName(fApplicationName);
     RestoreVariable("HOME", fHome);
     RestoreVariable("XDG_CONFIG_HOME", fConfigHome);
@@ -186,7 +185,6 @@ TEST_F(DebugLog, NoPasswordOfTheCommandLineReachesTheLog)
                                   QStringLiteral("sftp://alice:Opensesame@nas:22/srv"),
                                   QStringLiteral("carol:Letmein99@backup:/data")};
   TDebug::Initialize(lArguments);
-  TDebug::Log(QStringLiteral("logging on with Hunter2Secret"));
   TDebugLog::LogMessage(QStringLiteral("connect sftp://alice:Opensesame@nas:22/srv"));
   TDebug::Finalize();
 
@@ -198,6 +196,34 @@ TEST_F(DebugLog, NoPasswordOfTheCommandLineReachesTheLog)
                                                "-Password=***** /SCAN sftp://alice:*****@nas:22/srv "
                                                "carol:*****@backup:/data")))
       << lContent.toStdString();
+}
+
+// The command line is written from its masked copy; the other lines are written as
+// given, also when they hold the letters or words of a password.
+TEST_F(DebugLog, APasswordIsMaskedInTheCommandLineAndChangesNoOtherLine)
+{
+  const QString lText = QStringLiteral("Crypt Provider: SCAN y - ENCRYPTEDPASSWORD");
+  int lNumber = 0;
+  for (const char* lPassword : {"y", "Crypt", "SCAN", "-", "Provider"}) {
+    const QString lFile = PathOf(QStringLiteral("log%1.txt").arg(++lNumber));
+    const QStringList lArguments = {cProgram,
+                                    QStringLiteral("-DEBUGLOG"),
+                                    lFile,
+                                    QStringLiteral("-ENCRYPTEDPASSWORD"),
+                                    QString::fromUtf8(lPassword),
+                                    QStringLiteral("/SCAN"),
+                                    QStringLiteral("/srv")};
+    TDebug::Initialize(lArguments);
+    TDebug::Log(lText);
+    TDebug::Finalize();
+
+    const QStringList lTexts = TextsOf(lFile);
+    ASSERT_GE(lTexts.size(), 5) << lPassword;
+    EXPECT_EQ(lTexts[3], QStringLiteral("Command line: ") + cProgram + QStringLiteral(" -DEBUGLOG ") + lFile +
+                             QStringLiteral(" -ENCRYPTEDPASSWORD ***** /SCAN /srv"))
+        << lPassword;
+    EXPECT_EQ(lTexts[4], lText) << lPassword;
+  }
 }
 
 TEST_F(DebugLog, IndentationGrowsBeforeAndShrinksAfterALineWithinZeroToTwenty)

@@ -1,12 +1,12 @@
 #include "FileTestSupport.h"
 
 #include "core/diagnostics/Qiv.Debug.h"
-#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.Messages.FileMessageHandler.h"
 #include "core/diagnostics/Qiv.Utils.Debug.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -50,7 +50,7 @@ TEST_F(DebugLogConcurrency, ThreadsWritingAtOnceMakeOneHandlerAndWholeLines)
       }
       for (int i = 0; i < cLines; ++i) {
         if (i % 2 == 0)
-          TDebug::Log(QStringLiteral("worker %1 line %2 SecretValue").arg(t).arg(i), i % 4 == 0 ? 1 : -1);
+          TDebug::Log(QStringLiteral("worker %1 line %2").arg(t).arg(i), i % 4 == 0 ? 1 : -1);
         else
           TDebugLog::LogMessage(QStringLiteral("worker %1 line %2").arg(t).arg(i));
       }
@@ -59,8 +59,8 @@ TEST_F(DebugLogConcurrency, ThreadsWritingAtOnceMakeOneHandlerAndWholeLines)
     lThread.join();
 
   const QStringList lLines = LinesOf(lFile);
-  static const QRegularExpression cLine(QStringLiteral(
-      R"(^\d{4}-\d{2}-\d{2}T\S+ -- DBUG \[\] +(Thread \d+: )?worker \d line \d+( \*\*\*\*\*)?$)"));
+  static const QRegularExpression cLine(
+      QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\S+ -- DBUG \[\] +(Thread \d+: )?worker \d line \d+$)"));
   int lOpening = 0;
   int lWorkerLines = 0;
   for (const QString& lLine : lLines) {
@@ -72,6 +72,12 @@ TEST_F(DebugLogConcurrency, ThreadsWritingAtOnceMakeOneHandlerAndWholeLines)
     }
   }
   EXPECT_EQ(lOpening, 1);
+  EXPECT_EQ(std::count_if(lLines.cbegin(), lLines.cend(),
+                          [&lFile](const QString& pLine) {
+                            return pLine.endsWith(QStringLiteral("Command line: korvalin -DEBUGLOG ") + lFile +
+                                                  QStringLiteral(" -PASSWORD *****"));
+                          }),
+            1);
   EXPECT_GT(lWorkerLines, 0);
   EXPECT_LE(lWorkerLines, cThreads * cLines);
   EXPECT_GE(TDebug::Indentation(), 0);
@@ -88,7 +94,6 @@ TEST_F(DebugLogConcurrency, ThreadsWritingAtOnceMakeOneHandlerAndWholeLines)
   for (std::thread& lThread : lThreads)
     lThread.join();
   EXPECT_EQ(LinesOf(lFile).size(), lBefore + cThreads * cLines);
-  TLogRedaction::ClearSecrets();
 }
 
 } // namespace

@@ -293,18 +293,17 @@ TEST_F(FileMessageHandler, TwoProcessesAppendingToOneLogLoseNoLine)
       ASSERT_TRUE(lSeen.contains(QStringLiteral("writer %1 line %2").arg(lChild).arg(i))) << lChild << ' ' << i;
 }
 
-TEST_F(FileMessageHandler, MasksSecretsBeforeTheyReachTheFile)
+TEST_F(FileMessageHandler, MasksThePasswordsOfAddressesBeforeTheyReachTheFile)
 {
-  TLogRedaction::RegisterSecret(QStringLiteral("Tr0ub4dor&3"));
   const QString lPath = PathOf(QStringLiteral("app.log"));
   Ref<TFileMessageHandler> lHandler = MakeHandler(lPath, fmhmAppend, false);
-  lHandler->Write(QStringLiteral("log-on with Tr0ub4dor&3 failed"),
+  lHandler->Write(QStringLiteral("log-on to ftp://carol:Tr0ub4dor&3@nas/x failed"),
                   QStringLiteral("EOSError: cannot reach sftp://bob:s3cret@host/data"), mlError, QString());
-  TLogRedaction::ClearSecrets();
 
   const QString lContent = QString::fromUtf8(ReadFile(lPath));
   EXPECT_FALSE(lContent.contains(QStringLiteral("Tr0ub4dor&3")));
   EXPECT_FALSE(lContent.contains(QStringLiteral("s3cret")));
+  EXPECT_TRUE(lContent.contains(QStringLiteral("log-on to ftp://carol:*****@nas/x failed")));
   EXPECT_TRUE(lContent.contains(QStringLiteral("sftp://bob:*****@host/data")));
 }
 

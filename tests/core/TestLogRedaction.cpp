@@ -60,17 +60,27 @@ TEST(LogRedaction, TheCommandLineNamesNoSecretAndQuotesArgumentsWithBlanks)
   EXPECT_TRUE(lLine.endsWith(QStringLiteral(" -EXPORT \"/tmp/my file.csv\""))) << qPrintable(lLine);
 }
 
-TEST(LogRedaction, RegisteredSecretsAreMaskedAnywhereInAText)
+// The mask stands where the password was; no other text changes, also when the password
+// is a letter or a common word that occurs elsewhere.
+TEST(LogRedaction, APasswordIsMaskedWhereItStandsAndNowhereElse)
 {
-  TLogRedaction::RegisterSecretsOf(Args({"korvalin", "-PASSWORD", "hunter22", "/ENCRYPTEDPASSWORD:QUJDREVG", "-PASSWORD", "abc"}));
-  EXPECT_EQ(TLogRedaction::SecretsOf(Args({"k", "-password", "\"quoted\""})), Args({"quoted"}));
-  EXPECT_EQ(TLogRedaction::Redact(QStringLiteral("logon hunter22 / QUJDREVG; tabc")),
-            QStringLiteral("logon ***** / *****; tabc"))
-      << "values shorter than the minimum are left in free text";
+  for (const char* lSwitch : {"-PASSWORD", "-ENCRYPTEDPASSWORD"}) {
+    for (const char* lPassword : {"y", "Crypt", "SCAN", "-", "ENCRYPTEDPASSWORD"}) {
+      const QStringList lArguments = Args({"korvalin", lSwitch, lPassword, "/SCAN", "/srv/Crypt-y", "-NOGUI"});
+      EXPECT_EQ(TLogRedaction::RedactedCommandLine(lArguments), QStringLiteral("korvalin ") +
+                                                                    QString::fromUtf8(lSwitch) +
+                                                                    QStringLiteral(" ***** /SCAN /srv/Crypt-y -NOGUI"))
+          << lSwitch << ' ' << lPassword;
+    }
+  }
+}
+
+TEST(LogRedaction, FreeTextLosesOnlyThePasswordsOfAddresses)
+{
   EXPECT_EQ(TLogRedaction::Redact(QStringLiteral("see https://joe:pw@host/x and ftp://host/y")),
             QStringLiteral("see https://joe:*****@host/x and ftp://host/y"));
-  TLogRedaction::ClearSecrets();
-  EXPECT_EQ(TLogRedaction::Redact(QStringLiteral("hunter22")), QStringLiteral("hunter22"));
+  const QString lPlain = QStringLiteral("Crypt Provider: SCAN y - PASSWORD hunter22 bob@example.com /tmp/a:b@c");
+  EXPECT_EQ(TLogRedaction::Redact(lPlain), lPlain);
 }
 
 } // namespace

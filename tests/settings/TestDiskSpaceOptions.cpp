@@ -6,6 +6,7 @@
 #include "core/paths/Qiv.PathUtils.h"
 #include "core/system/Qiv.Registry.h"
 #include "core/system/Qiv.SettingsRtti.h"
+#include "core/system/Qiv.System.Process.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "classification/content/Qiv.SearchUtils.h"
@@ -786,4 +787,32 @@ TEST_F(DiskSpaceOptionsTest, TheSettingsFileIsPrivateAndSoAreTheFoldersMadeForIt
   }
   EXPECT_EQ(ModeOf(lShared), 0755u);
   EXPECT_EQ(ModeOf(lFile), 0600u);
+}
+
+// The restart's arguments stay a list from the command line to pkexec: a value with blanks
+// stays one argument, and "-NAME" switches are kept.
+TEST_F(DiskSpaceOptionsTest, TheElevatedRestartKeepsEveryArgumentWhole)
+{
+  TQivCommandLineParser::SetPublishedSettingTest([](const QString& pName) {
+    return QStringList{QStringLiteral("NOGUI"), QStringLiteral("SCAN"), QStringLiteral("EXPORT")}.contains(pName);
+  });
+  const QStringList lArguments{QStringLiteral("/EXPORT"), QStringLiteral("my report.txt"), QStringLiteral("-NOGUI"),
+                               QStringLiteral("-SCAN"),   QStringLiteral("/data/old"),     QStringLiteral("-EXPORT"),
+                               QStringLiteral("x.csv")};
+  const QStringList lRestart =
+      TQIVDiskSpaceGlobalOptions::RestartArguments({QStringLiteral("/mnt/with blank")}, lArguments);
+  const QStringList lExpected{QStringLiteral("/EXPORT"), QStringLiteral("my report.txt"),
+                              QStringLiteral("-NOGUI"),  QStringLiteral("-EXPORT"),
+                              QStringLiteral("x.csv"),   QStringLiteral("/mnt/with blank")};
+  EXPECT_EQ(lRestart, lExpected);
+
+  // What the elevated start hands to pkexec: the program, then that list unchanged.
+  const QString lProgram = QStringLiteral("/opt/korvalin/korvalin");
+  TProcess lProcess(lProgram, QString());
+  lProcess.SetVerb(QStringLiteral("runas"));
+  lProcess.SetArgumentList(lRestart);
+  const TStartCommand lCommand = lProcess.ShellStartCommand();
+  EXPECT_EQ(lCommand.Program, QStringLiteral("pkexec"));
+  EXPECT_EQ(lCommand.Arguments, QStringList{lProgram} + lExpected);
+  TQivCommandLineParser::SetPublishedSettingTest(nullptr);
 }
