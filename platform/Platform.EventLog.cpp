@@ -6,6 +6,7 @@
 #include "platform/Platform.EventLog.h"
 
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Registry.h"
 
@@ -165,15 +166,7 @@ bool MakeFolders(const QString& pFolder)
 // its place is neither opened (the name is checked first) nor waited for.
 int OpenStoreFile(const QString& pPath, struct stat& pStat)
 {
-  const QByteArray lPath = EncodeFileName(pPath);
-  if (stat(lPath.constData(), &pStat) != 0 || !S_ISREG(pStat.st_mode))
-    return -1;
-  const int lFile = open(lPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (lFile >= 0 && (fstat(lFile, &pStat) != 0 || !S_ISREG(pStat.st_mode))) {
-    close(lFile);
-    return -1;
-  }
-  return lFile;
+  return OpenRegularFileAt(AT_FDCWD, EncodeFileName(pPath).constData(), &pStat);
 }
 
 // The content of a store file, at most its last cReadLimit bytes; a line cut by that

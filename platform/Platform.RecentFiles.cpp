@@ -1,5 +1,6 @@
 #include "platform/Platform.RecentFiles.h"
 
+#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@ namespace {
 
 const QString cMetadataOwner = QStringLiteral("http://freedesktop.org");
 constexpr char cPathCharsKept[] = "/!$&'()*+,;=:@";
+// The most the recently used list may hold; a larger file is left alone.
+constexpr qint64 cMaxRecentFilesSize = 16 * 1024 * 1024;
 
 QString DataHome()
 {
@@ -37,26 +40,17 @@ QString TimeText()
   return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-// The file's bytes; pExists false when there is no file. False when it cannot be read.
+// The file's bytes; pExists false when there is no file. False when it cannot be read, is
+// no regular file or is larger than cMaxRecentFilesSize.
 bool ReadFile(const QByteArray& pFile, QByteArray& pContent, bool& pExists)
 {
-  const int lFile = open(pFile.constData(), O_RDONLY | O_CLOEXEC);
-  pExists = lFile >= 0;
+  const int lFile = OpenRegularFileAt(AT_FDCWD, pFile.constData());
+  pExists = lFile >= 0 || errno != ENOENT;
   if (lFile < 0)
     return errno == ENOENT;
-  char lBuffer[65536];
-  ssize_t lRead;
-  while ((lRead = read(lFile, lBuffer, sizeof lBuffer)) != 0) {
-    if (lRead < 0 && errno == EINTR)
-      continue;
-    if (lRead < 0) {
-      close(lFile);
-      return false;
-    }
-    pContent.append(lBuffer, lRead);
-  }
+  const bool lRead = ReadRegularFile(lFile, cMaxRecentFilesSize, pContent);
   close(lFile);
-  return true;
+  return lRead;
 }
 
 // Creates pFolder and its missing parents (mode 0700).

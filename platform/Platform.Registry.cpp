@@ -32,6 +32,7 @@
 #include "platform/Platform.Registry.h"
 
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QJsonArray>
@@ -73,6 +74,9 @@ struct TKeyNode
 
 constexpr qsizetype cMaxKeyNameLength = 255;
 constexpr qsizetype cMaxValueNameLength = 16383;
+// The most a hive file may hold; a larger one (or one that is no regular file) reads as
+// damaged, and writes to it are refused like those to any damaged hive.
+constexpr qint64 cMaxHiveFileSize = 16 * 1024 * 1024;
 const QString cWowNode = QStringLiteral("Wow6432Node");
 
 bool SameName(const QString& pA, const QString& pB)
@@ -528,27 +532,13 @@ struct TCacheEntry
 std::mutex gCacheMutex;
 std::map<QString, TCacheEntry> gCache; // by hive file name
 
-TSnapshotRef ErrorSnapshot(uint32_t pError, const QString& pProblem = {})
+TSnapshotRef ErrorSnapshot(uint32_t pError, const QString& pFile = {})
 {
   auto lSnapshot = std::make_shared<THiveSnapshot>();
   lSnapshot->Error = pError;
-  lSnapshot->Problem = pProblem;
+  if (!pFile.isEmpty())
+    lSnapshot->Problem = pFile + QStringLiteral(": ") + SystemErrorText(pError);
   return lSnapshot;
-}
-
-bool ReadAll(int pFile, QByteArray& pText)
-{
-  char lBuffer[65536];
-  for (;;) {
-    const ssize_t lRead = read(pFile, lBuffer, sizeof lBuffer);
-    if (lRead < 0 && errno == EINTR)
-      continue;
-    if (lRead < 0)
-      return false;
-    if (lRead == 0)
-      return true;
-    pText.append(lBuffer, lRead);
-  }
 }
 
 TSnapshotRef ParseSnapshot(const QString& pFile, const QByteArray& pText)
@@ -566,18 +556,18 @@ TSnapshotRef ParseSnapshot(const QString& pFile, const QByteArray& pText)
 // The hive as the file holds it now.
 TSnapshotRef LoadHive(const QString& pFile)
 {
-  const int lFile = open(EncodeFileName(pFile).constData(), O_RDONLY | O_CLOEXEC);
+  const int lFile = OpenRegularFileAt(AT_FDCWD, EncodeFileName(pFile).constData());
   if (lFile < 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       return std::make_shared<THiveSnapshot>();
-    return ErrorSnapshot(WindowsErrorFromErrno(errno));
+    return ErrorSnapshot(WindowsErrorFromErrno(errno), pFile);
   }
   QByteArray lText;
-  const bool lRead = ReadAll(lFile, lText);
+  const bool lRead = ReadRegularFile(lFile, cMaxHiveFileSize, lText);
   const int lErrno = errno;
   close(lFile);
   if (!lRead)
-    return ErrorSnapshot(WindowsErrorFromErrno(lErrno));
+    return ErrorSnapshot(WindowsErrorFromErrno(lErrno), pFile);
   {
     std::lock_guard lLock(gCacheMutex);
     auto lFound = gCache.find(pFile);

@@ -12,6 +12,7 @@
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "core/system/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QCoreApplication>
@@ -1355,25 +1356,10 @@ uint32_t TFile::TryOpenRegularFile(const QString& pPath, int& pHandle)
   TAtPath lPath(pPath);
   if (lPath.Error() != 0)
     return SetLastErrorFromErrno(lPath.Error());
-  // The name first, so that no device is even opened (opening some has effects of its
-  // own), then the descriptor, which is what is read: a file swapped in between is caught.
-  struct stat lStat;
-  if (::fstatat(lPath.Dir(), lPath.Name(), &lStat, 0) != 0)
+  const int lHandle = OpenRegularFileAt(lPath.Dir(), lPath.Name());
+  if (lHandle < 0)
     return SetLastErrorFromErrno(errno);
-  if (!S_ISREG(lStat.st_mode))
-    return SetLastErrorFromErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP);
-  // Non-blocking, so that a FIFO put in place meanwhile cannot hold the open.
-  TDescriptor lHandle(::openat(lPath.Dir(), lPath.Name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (lHandle.Get() < 0)
-    return SetLastErrorFromErrno(errno);
-  if (::fstat(lHandle.Get(), &lStat) != 0)
-    return SetLastErrorFromErrno(errno);
-  if (!S_ISREG(lStat.st_mode))
-    return SetLastErrorFromErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP);
-  const int lFlags = ::fcntl(lHandle.Get(), F_GETFL);
-  if (lFlags < 0 || ::fcntl(lHandle.Get(), F_SETFL, lFlags & ~O_NONBLOCK) != 0)
-    return SetLastErrorFromErrno(errno);
-  pHandle = lHandle.Release();
+  pHandle = lHandle;
   return 0;
 }
 
@@ -1393,29 +1379,9 @@ QByteArray TFile::ReadAllBytesByHandle(int pHandle, const QString& pPath, int64_
     RaiseErrno(errno, pPath);
   if (!S_ISREG(lStat.st_mode))
     RaiseErrno(S_ISDIR(lStat.st_mode) ? EISDIR : EOPNOTSUPP, pPath);
-  pMaxSize = std::clamp<int64_t>(pMaxSize, 0, std::numeric_limits<qsizetype>::max() / 2);
-  if (lStat.st_size > pMaxSize)
-    RaiseErrno(EFBIG, pPath);
-  // One byte more than the limit may be asked for: that tells a file that grew past it.
-  QByteArray lBytes(qsizetype(std::min<int64_t>(int64_t(lStat.st_size), pMaxSize)) + 1, Qt::Uninitialized);
-  qsizetype lDone = 0;
-  for (;;) {
-    if (lDone == lBytes.size()) {
-      if (lDone > pMaxSize)
-        RaiseErrno(EFBIG, pPath);
-      lBytes.resize(qsizetype(std::min<int64_t>(pMaxSize + 1, int64_t(lDone) * 2)));
-    }
-    const ssize_t lRead = ::pread(pHandle, lBytes.data() + lDone, size_t(lBytes.size() - lDone), off_t(lDone));
-    if (lRead < 0) {
-      if (errno == EINTR)
-        continue;
-      RaiseErrno(errno, pPath);
-    }
-    if (lRead == 0)
-      break;
-    lDone += lRead;
-  }
-  lBytes.truncate(lDone);
+  QByteArray lBytes;
+  if (!ReadRegularFile(pHandle, pMaxSize, lBytes))
+    RaiseErrno(errno, pPath);
   return lBytes;
 }
 

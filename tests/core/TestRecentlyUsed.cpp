@@ -5,6 +5,7 @@
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.RecentFiles.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -441,4 +443,36 @@ TEST_F(RecentlyUsed, RecentFilesKeepOtherBookmarksAndLeaveDamagedFilesAlone)
   }
   // QTemporaryDir cannot remove names that are not valid UTF-8.
   EXPECT_EQ(unlink(EncodeFileName(lFile).constData()), 0);
+}
+
+// The recently used list is shared with every other program of the desktop: one that is no
+// regular file is neither waited for nor replaced, and one beyond any real list's size is not
+// read into memory.
+TEST_F(RecentlyUsed, RecentFilesThatAreNoRegularFileOrTooLargeAreLeftAlone)
+{
+  ASSERT_TRUE(QDir().mkpath(Root() + S("/data")));
+  const QByteArray lStored = EncodeFileName(RecentFilesPath());
+  const QString lFile = Root() + S("/some.txt");
+  QFile lSome(lFile);
+  ASSERT_TRUE(lSome.open(QIODevice::WriteOnly));
+  lSome.close();
+  constexpr off_t cLarge = 17 * 1024 * 1024;
+  for (const bool lFifo : {true, false}) {
+    unlink(lStored.constData());
+    if (lFifo) {
+      ASSERT_EQ(mkfifo(lStored.constData(), 0600), 0);
+    } else {
+      const int lHandle = open(lStored.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+      ASSERT_GE(lHandle, 0);
+      ASSERT_EQ(ftruncate(lHandle, cLarge), 0); // sparse: no disk space taken
+      close(lHandle);
+    }
+    EXPECT_EQ(RunGuarded([&] { return AddToRecentFiles(lFile, S("tester")) ? 1 : 0; }), 0) << lFifo;
+    struct stat lAfter;
+    ASSERT_EQ(lstat(lStored.constData(), &lAfter), 0);
+    if (lFifo)
+      EXPECT_TRUE(S_ISFIFO(lAfter.st_mode));
+    else
+      EXPECT_EQ(lAfter.st_size, cLarge);
+  }
 }

@@ -1,9 +1,12 @@
 #include "platform/Platform.Registry.h"
 #include "tests/platform/RegistryTestFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -482,6 +485,51 @@ const TDamageCase cDamageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegistryDamageTest, ::testing::ValuesIn(cDamageCases));
+
+// A hive file that is no regular file is refused without being opened for reading (a FIFO
+// would hold the open forever), one beyond any real hive's size without being read; both
+// read as damaged and are left as they are.
+TEST(RegistryHiveFileTest, AHiveThatIsNoRegularFileOrTooLargeIsRefusedWithoutBeingRead)
+{
+  struct TCase
+  {
+    bool Fifo;
+    uint32_t Error;
+  };
+  constexpr off_t cLarge = 17 * 1024 * 1024;
+  for (const TCase& lCase : {TCase{true, ERROR_NOT_SUPPORTED}, TCase{false, ERROR_FILE_TOO_LARGE}}) {
+    TRegistryTestFolder lFolder;
+    const QByteArray lHive = EncodeFileName(lFolder.UserHive());
+    if (lCase.Fifo) {
+      ASSERT_EQ(::mkfifo(lHive.constData(), 0600), 0);
+    } else {
+      const int lHandle = ::open(lHive.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+      ASSERT_GE(lHandle, 0);
+      ASSERT_EQ(::ftruncate(lHandle, cLarge), 0); // sparse: no disk space taken
+      ::close(lHandle);
+    }
+    const int lResult = RunGuarded([&] {
+      QString lProblem;
+      if (RegVerifyHive(HKEY_CURRENT_USER, &lProblem) != lCase.Error)
+        return 1;
+      if (!lProblem.startsWith(lFolder.UserHive() + QStringLiteral(": ")))
+        return 2;
+      TKey lKey;
+      if (RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("A"), KEY_READ, &lKey) != lCase.Error)
+        return 3;
+      if (RegSetValueEx(HKEY_CURRENT_USER, QStringLiteral("v"), REG_DWORD, RegDwordData(1)) != lCase.Error)
+        return 4;
+      return 0;
+    });
+    EXPECT_EQ(lResult, 0) << lCase.Fifo;
+    struct stat lAfter;
+    ASSERT_EQ(::lstat(lHive.constData(), &lAfter), 0);
+    if (lCase.Fifo)
+      EXPECT_TRUE(S_ISFIFO(lAfter.st_mode));
+    else
+      EXPECT_EQ(lAfter.st_size, cLarge);
+  }
+}
 
 TEST_F(RegistryTest, AHandWrittenHiveIsRead)
 {

@@ -1,0 +1,84 @@
+#include "platform/Platform.Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int RegularFileError(const struct stat& pStat)
+{
+  return S_ISDIR(pStat.st_mode) ? EISDIR : EOPNOTSUPP;
+}
+
+} // namespace
+
+int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat)
+{
+  struct stat lStat;
+  if (::fstatat(pDir, pName, &lStat, 0) != 0)
+    return -1;
+  if (!S_ISREG(lStat.st_mode)) {
+    errno = RegularFileError(lStat);
+    return -1;
+  }
+  // Non-blocking, so that a FIFO put in place meanwhile cannot hold the open.
+  const int lFile = ::openat(pDir, pName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (lFile < 0)
+    return -1;
+  int lError = 0;
+  if (::fstat(lFile, &lStat) != 0)
+    lError = errno;
+  else if (!S_ISREG(lStat.st_mode))
+    lError = RegularFileError(lStat);
+  else if (const int lFlags = ::fcntl(lFile, F_GETFL); lFlags < 0 || ::fcntl(lFile, F_SETFL, lFlags & ~O_NONBLOCK) != 0)
+    lError = errno;
+  if (lError != 0) {
+    ::close(lFile);
+    errno = lError;
+    return -1;
+  }
+  if (pStat)
+    *pStat = lStat;
+  return lFile;
+}
+
+bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent)
+{
+  struct stat lStat;
+  if (::fstat(pFile, &lStat) != 0)
+    return false;
+  pLimit = std::clamp<qint64>(pLimit, 0, std::numeric_limits<qsizetype>::max() / 2);
+  if (lStat.st_size > pLimit) {
+    errno = EFBIG;
+    return false;
+  }
+  // One byte more than the limit may be asked for: that tells a file that grew past it.
+  pContent.resize(qsizetype(std::min<qint64>(lStat.st_size, pLimit)) + 1);
+  qsizetype lDone = 0;
+  for (;;) {
+    if (lDone == pContent.size()) {
+      if (lDone > pLimit) {
+        pContent.clear();
+        errno = EFBIG;
+        return false;
+      }
+      pContent.resize(qsizetype(std::min<qint64>(pLimit + 1, qint64(lDone) * 2)));
+    }
+    const ssize_t lRead = ::pread(pFile, pContent.data() + lDone, size_t(pContent.size() - lDone), off_t(lDone));
+    if (lRead < 0 && errno == EINTR)
+      continue;
+    if (lRead < 0) {
+      const int lError = errno;
+      pContent.clear();
+      errno = lError;
+      return false;
+    }
+    if (lRead == 0)
+      break;
+    lDone += lRead;
+  }
+  pContent.truncate(lDone);
+  return true;
+}

@@ -1,0 +1,25 @@
+// Reading files that come from outside the program (settings stores, logs, the recently
+// used list) without letting them cost a hang or all memory: only regular files are
+// opened, the open never blocks (a FIFO put in a file's place is refused, not waited for),
+// and reads stop at a limit. The file layer's whole-file reads and the platform stand-ins'
+// own stores open their files here.
+//
+// Pure functions over descriptors; any thread may call. Errors are errno values (the one
+// table in Platform.Errors turns them into Windows codes).
+#pragma once
+
+#include <QByteArray>
+#include <sys/stat.h>
+
+// Opens pName (relative to the folder descriptor pDir, or AT_FDCWD) read-only when it is a
+// regular file: the name is checked before the open, so no device is even opened, and the
+// opened descriptor again, so a file swapped in between is caught. The descriptor is
+// blocking, close-on-exec. Returns it, or -1 with errno set: EISDIR for a folder,
+// EOPNOTSUPP for a FIFO, socket or device, else the system's. pStat, when given, receives
+// the opened file's status.
+int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr);
+
+// Reads pFile from offset 0 to its end into pContent, taking at most pLimit bytes: false
+// with errno EFBIG when the file holds more (also when it grows past pLimit while read),
+// false with the system's errno when a read fails.
+bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent);
