@@ -255,22 +255,15 @@ TEST_F(ZipUtils, AChainOfLinksCannotLeadOutOfTheDestination)
   EXPECT_EQ(ListFolder(lOutside), QStringList{S("secret.txt")});
 }
 
-struct TLinkCase
-{
-  const char* Label;
-  QList<TRawZipEntry> Entries;
-  const char* Refused; // the entry named in the error
-};
-
 TEST_F(ZipUtils, LinksToOtherLinksAreRefusedBeforeAnythingIsWritten)
 {
-  const QList<TLinkCase> lCases{
+  const QList<TSlipCase> lCases{
       {"to a later link", {{"a", "b", 3, 0120777}, {"b", "sub", 3, 0120777}}, "a"},
       {"through a later link", {{"a", "b/x.txt", 3, 0120777}, {"b", "sub", 3, 0120777}}, "a"},
       {"through an earlier link", {{"sub/", "", 3, 040755}, {"b", "sub", 3, 0120777}, {"a", "b/..", 3, 0120777}}, "a"},
       {"to itself", {{"a", "./a", 3, 0120777}}, "a"},
   };
-  for (const TLinkCase& lCase : lCases) {
+  for (const TSlipCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Label);
     const QString lBase = MakeFolderPath(S(lCase.Label));
     const QString lZip = lBase + S("/links.zip");
