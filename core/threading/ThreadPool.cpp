@@ -341,9 +341,13 @@ QString TCustomThreadPool::AbandonMessage(TQivThread* pThread)
 void TCustomThreadPool::AbandonThread(const Ref<TQivThread>& pThread)
 {
   // The thread may hold its pool lock while it waits for the main thread: keep the main
-  // thread's queue moving until the lock is ours (blocking in short waits, never spinning).
-  while (!pThread->fPoolLock.try_lock_for(std::chrono::milliseconds(cPumpInterval)))
+  // thread's queue moving until the lock is ours. (A timed lock would wait without the
+  // polling, but ThreadSanitizer of GCC 12 does not see the timed acquisition and then
+  // reports every unlock.)
+  while (!pThread->fPoolLock.try_lock()) {
+    SleepMs(1);
     ProcessMainThreadQueue();
+  }
   const bool lStillOurs = pThread->fThreadPool.load() == this && !pThread->Finished() && ThreadExists(pThread.get());
   if (lStillOurs) {
     qWarning("%s", qUtf8Printable(AbandonMessage(pThread.get())));

@@ -111,7 +111,7 @@ private:
   std::thread fHandle;
   // Held while the thread uses its pool; abandoning clears fThreadPool under it. Taken
   // before the pool's lock.
-  std::timed_mutex fPoolLock;
+  std::mutex fPoolLock;
   std::atomic<TCustomThreadPool*> fThreadPool{nullptr};
   std::mutex fFinishLock; // with fFinishedCondition: WaitForFinished
   std::condition_variable fFinishedCondition;
