@@ -8,6 +8,7 @@
 #include "core/paths/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QSet>
@@ -167,19 +168,13 @@ public:
     const TAtPath lAt(pZipPath);
     if (lAt.Error() != 0)
       RaiseOpenError(pZipPath, lAt.Error());
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    TFd lFd(::openat(lAt.Dir(), lAt.Name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (lFd.Get() < 0)
-      RaiseOpenError(pZipPath, errno);
+    // Regular files only, opened without waiting: a FIFO would wait for a writer.
     struct stat lStat{};
-    if (::fstat(lFd.Get(), &lStat) != 0)
-      RaiseOpenError(pZipPath, errno);
-    if (S_ISDIR(lStat.st_mode))
-      RaiseOpenError(pZipPath, EISDIR);
-    if (!S_ISREG(lStat.st_mode))
+    TFd lFd(OpenRegularFileAt(lAt.Dir(), lAt.Name(), &lStat));
+    if (lFd.Get() < 0 && errno == EOPNOTSUPP)
       throw EZipException(
           ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ResStr("it is not a regular file.")));
-    if (::fcntl(lFd.Get(), F_SETFL, O_RDONLY) != 0)
+    if (lFd.Get() < 0)
       RaiseOpenError(pZipPath, errno);
     fFileSize = int64_t(lStat.st_size);
     int lCode = 0;
