@@ -1,9 +1,17 @@
 # Build conventions shared by every folder: warnings, Qt hygiene, ccache, mold,
 # precompiled Qt headers, sanitizers, and the helpers korvalin_library / korvalin_test.
 
+# ccache serves a fresh build of the same checkout from the cache only when it may trust the
+# precompiled headers (pch_defines, time_macros). A clone at another path misses: the
+# precompiled header holds absolute paths. base_dir and hash_dir keep the rest relative.
 find_program(KORVALIN_CCACHE ccache)
 if(KORVALIN_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${KORVALIN_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    ${CMAKE_COMMAND} -E env
+    "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
+    CCACHE_NOHASHDIR=1
+    ${KORVALIN_CCACHE})
 endif()
 
 find_program(KORVALIN_MOLD mold)
