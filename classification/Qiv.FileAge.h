@@ -2,7 +2,8 @@
 // sort files into (up to 1 day, up to 1 week, ...). TIntegerList is a sorted list of
 // 64-bit integers with a ";"-text form; TDistributionList adds labels and colours;
 // TFileAges is the interval list the settings hold (published AsString, the form stored
-// in the settings file) and every scan root copies.
+// in the settings file) and every scan root copies. Its interface IFileAges is the
+// contract in model/Qiv.FileAge.Interfaces.h.
 //
 // Interval i holds ages greater than value i-1 and up to value i; the last interval also
 // takes every older age.
@@ -15,6 +16,7 @@
 #include "core/base/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "model/Qiv.FileAge.Interfaces.h"
 
 #include <QXmlStreamAttributes>
 
@@ -22,31 +24,6 @@
 #include <QString>
 
 #include <cstdint>
-
-// A colour as $00BBGGRR.
-using TFileAgeColor = uint32_t;
-
-class IFileAges : public virtual IEnumerable<int64_t>
-{
-public:
-  // Makes the set of values equal to pValue's (raises for an empty result).
-  virtual void Assign(const Ref<IEnumerable<int64_t>>& pValue) = 0;
-  // Inserts at the sorted position; answers -1.
-  virtual int Add(int64_t pValue) = 0;
-  virtual int GetCount() = 0;
-  // "1;7;30" (ascending, no trailing separator).
-  virtual QString GetAsString() = 0;
-  virtual void SetAsString(const QString& Value) = 0;
-  virtual int64_t GetItem(int pIndex) = 0;
-  // Same values in the same order.
-  virtual bool EqualsTo(const Ref<IEnumerable<int64_t>>& pIntegerList) = 0;
-  virtual QString GetLabel(int pIndex) = 0;
-  virtual TFileAgeColor GetColor(int pIndex) = 0;
-  // pIndex < 0: now; else today 00:00 minus value pIndex days (zero date when negative).
-  virtual double FileAgeFromNow(int pIndex) = 0;
-  // The first index whose value is at least pValue; Count-1 when none; -1 when empty.
-  virtual int GetIndexOfMatchingInterval(int64_t pValue) = 0;
-};
 
 // Sorted list of 64-bit integers (ascending; duplicates allowed unless switched off).
 class TIntegerList : public TPublishedObject, public virtual IEnumerable<int64_t>

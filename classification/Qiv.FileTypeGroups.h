@@ -1,8 +1,9 @@
 // File type groups: named classes of files defined by extension masks ("Audio" holds
 // *.mp3, *.wav, ...). One group (TFileTypeGroup), the ordered editable list of groups
-// (TFileTypeGroups, persisted as a settings section), the 18 built-in groups
-// (TStandardFileTypes) and the provider through which consumers obtain the groups in
-// force (IFileTypeGroupsProvider; the settings implement it).
+// (TFileTypeGroups, persisted as a settings section) and the 18 built-in groups
+// (TStandardFileTypes). Their interfaces, and the provider through which consumers obtain
+// the groups in force (IFileTypeGroupsProvider; the settings implement it), are the
+// contract in model/Qiv.FileTypeGroups.Interfaces.h.
 //
 // List order is significant: display order, the order GetGroupIndexByExtension tries
 // the groups, and the catch-all group ("*") is kept last.
@@ -16,57 +17,12 @@
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/containers/Qiv.Interfaces.h"
+#include "model/Qiv.FileTypeGroups.Interfaces.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
-
-class IFileTypeGroup : public virtual IInterface
-{
-public:
-  // The caption is the Name of the group's mask list.
-  virtual QString GetCaption() = 0;
-  virtual void SetCaption(const QString& pValue) = 0;
-  virtual QString GetDescription() = 0;
-  virtual void SetDescription(const QString& pValue) = 0;
-  // Forget the cached icon index (it is determined again on the next request).
-  virtual void ResetSystemIconIndex() = 0;
-  // True when one of the group's mask entries is "*" (the catch-all group).
-  virtual bool IsFallbackGroup() = 0;
-  virtual int GetSystemIconIndex() = 0;
-  virtual QString GetExtensionForIcon() = 0;
-  // The group's own mask list (not a copy): owned by the group, edit it in place, never free it.
-  virtual TPatterns* GetPatterns() = 0;
-};
-
-class IFileTypeGroups : public virtual IEnumerable<Ref<IFileTypeGroup>>
-{
-public:
-  // The list part.
-  virtual int GetCount() = 0;
-  // Raises EArgumentOutOfRangeException for an index outside the list.
-  virtual Ref<IFileTypeGroup> GetItem(int pIndex) = 0;
-  virtual int Add(const Ref<IFileTypeGroup>& pGroup) = 0;
-  virtual void Insert(int pIndex, const Ref<IFileTypeGroup>& pGroup) = 0;
-  virtual void Delete(int pIndex) = 0;
-  virtual void Clear() = 0;
-  // The index of that very group object; -1 when it is not in the list.
-  virtual int IndexOf(const Ref<IFileTypeGroup>& pGroup) = 0;
-
-  // Inserts in front of the last group (so a catch-all group at the end stays last); at
-  // index 0 into an empty list.
-  virtual void AddNewGroup(const Ref<IFileTypeGroup>& pNewGroup) = 0;
-  // The first group whose caption equals pGroupCaption ignoring case; nil when none.
-  virtual Ref<IFileTypeGroup> GetGroupByCaption(const QString& pGroupCaption) = 0;
-  // The index of the first group whose masks match pExtension (".txt", or "." for names
-  // without one); 0 when none matches, also for an empty list.
-  virtual int GetGroupIndexByExtension(const QString& pExtension) = 0;
-  // Independent copies of the source's groups (nil source: the list is only cleared).
-  virtual void Assign(const Ref<IFileTypeGroups>& pFileTypeGroups) = 0;
-  // Same count, and every group of the other list is the same object held here.
-  virtual bool SameGroups(const Ref<IFileTypeGroups>& pFileTypeGroups) = 0;
-};
 
 // The system icons of file types, by extension (the icon list lives with the user
 // interface, which installs its source; the default answers 0 for everything).
@@ -80,13 +36,6 @@ public:
 };
 // nullptr restores the default. Any thread.
 void InstallFileTypeIconSource(Ref<IFileTypeIconSource> pSource);
-
-// Answers the file type groups in force. The settings register the implementation.
-class IFileTypeGroupsProvider : public virtual IInterface
-{
-public:
-  virtual Ref<IFileTypeGroups> GetFileTypeGroups() = 0;
-};
 
 class TFileTypeGroup : public TInterfacedObject, public virtual IFileTypeGroup
 {

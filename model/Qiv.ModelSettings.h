@@ -1,16 +1,29 @@
-// The settings the size-data classes read, as one immutable snapshot.
+// The program's settings as every library below settings/ reads them: one immutable
+// snapshot of the plain values that the size model, the size tree, the exporters and the
+// presenters read from the disk-space and main settings. A lower library never includes
+// settings/; it reads Current().
 //
-// The settings object of the program is built later; until it exists, and in tests, the
-// snapshot carries the factory defaults. Whoever owns the settings publishes a new snapshot
-// with SetCurrent after every change; readers take Current() and keep the copy for the
-// duration of one operation. Both calls may come from any thread (scan threads read it).
+// Until a settings object exists, and in tests, the snapshot carries the factory defaults
+// of the main settings. The process-wide settings object publishes a new snapshot with
+// SetCurrent after every change of a value held here (its setters, reading, assigning and
+// resetting); readers take Current() and keep the copy for the duration of one operation.
+// Both calls may come from any thread (scan threads read it).
+//
+// Objects the settings own (file type groups, columns mapper, media settings) are not
+// copied here: the file type groups in force come from the IFileTypeGroupsProvider of the
+// service container (model/Qiv.FileTypeGroups.Interfaces.h).
 #pragma once
 
 #include "core/base/Qiv.Graphics.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +38,42 @@ struct TModelSettings
   // The chart colour list and the user's colours per slice name (common settings).
   QList<TColor> ChartColors = DefaultChartColors();
   QHash<QString, TColor> CustomSliceColors;
+
+  // View (disk-space settings): the value column of the tree, its sort column, the
+  // statistic column a view is filtered by (invalid: no filter), files shown in the tree,
+  // extensions grouped by file type, and the date display format.
+  TShellColumnId ViewMode = TViewTypeHelper::ToMetaData(vt_Allocated);
+  TShellColumnId SortBy = TViewTypeHelper::ToMetaData(vt_Allocated);
+  TShellColumnId FilteredViewType = TShellColumns::Invalid();
+  bool FilesInTree = false;
+  bool GroupExtensionsByFileType = true;
+  TDateFormat DateTimeFormat = dfDate;
+  // Size changes shown after a comparison (main settings: CompareAdjustView).
+  bool ShowSizeChangesIfCompared = true;
+
+  // Scanning and the size tree. LongPathLength and FileAgesDateType are main settings.
+  THierarchicalEnumeratorFlags HierarchicalEnumeratorOptions{heoUseBackupPrivilege};
+  bool FolderDateBasedOnFilesOnly = false;
+  int LongPathLength = 260;
+  TDateType FileAgesDateType = dtLastChange;
+  int NumberOfTopFiles = 100;
+  bool UseSizeOnStorageforCompare = true;
+  bool UnloadFiles = true;
+  bool MatchNormalizedText = false;
+
+  // Costs.
+  TShellColumnId CostViewType = TViewTypeHelper::ToMetaData(vt_Allocated);
+  double DefaultCostPerGB = 1.0;
+  QString DefaultCostUnit = QLocale().currencySymbol() + QLatin1Char('/') + ResStr("year");
+
+  // Exports and printing.
+  int ExportFontSize = 32;
+  bool PDFEmbedFonts = false;
+  bool OrientationLandscape = false;
+  bool CloseAfterExport = true;
+  bool ExportGroupsExpanded = false;
+  QString DefaultExcelExportFileW;
+  QString DefaultExcelExportSheetName;
 
   // The 13 colours of a reset chart colour list, in order.
   static QList<TColor> DefaultChartColors();

@@ -11,6 +11,7 @@
 #include "core/base/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 
 #include <QMetaType>
@@ -250,8 +251,6 @@ class TMarkStateObservable : public TObservable<TMarkState>, public virtual IMar
 };
 
 // ---- File ages ----------------------------------------------------------------------------
-
-class IFileAges; // the file-age intervals (classification)
 
 // Answers the file-age intervals of a scan root (or of a distribution); nil when the root
 // collects no file-age statistics. Implemented by the scan roots.

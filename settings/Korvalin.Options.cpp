@@ -306,6 +306,14 @@ void TGlobalOptions::InitializeDefaults()
   fLoadAndRunSearchOptionsPath.clear();
   SetShowFirstRunWizard(ProgramStarts() < cFirstRunStarts);
   InitializeUILevel();
+  PublishModelSettings();
+}
+
+void TGlobalOptions::FillModelSettings(TModelSettings& pSettings) const
+{
+  TQIVDiskSpaceGlobalOptions::FillModelSettings(pSettings);
+  pSettings.LongPathLength = fLongPathLength;
+  pSettings.FileAgesDateType = fFileAgesDateType;
 }
 
 // The scan filter: one AND, holding the "~snapshot" exclusion on a domain member.
@@ -370,6 +378,7 @@ bool TGlobalOptions::ReadOptions(bool pReadRegisteredObjects)
   RepairOlderFile();
   if (TQivCommandLineParser::FindSwitch(QStringLiteral("INSTALL"), CommandLine()))
     ApplyInstallSwitch();
+  PublishModelSettings();
   return lResult;
 }
 
@@ -438,6 +447,7 @@ void TGlobalOptions::Assign(TPersistent* Source)
       fRestartAsAdminDialogShown = lSource->fRestartAsAdminDialogShown;
       fPersistedExpression = lSource->fPersistedExpression;
       fUILevelOptions = lSource->fUILevelOptions;
+      PublishModelSettings();
       Changed(ualConfigChanged);
     }
   } catch (...) {
@@ -1015,6 +1025,7 @@ void TGlobalOptions::SetCompareAdjustView(TVisibleChangesAfterCompare pValue)
   if (pValue == fCompareAdjustView)
     return;
   fCompareAdjustView = pValue;
+  PublishModelSettings();
   Changed(ualConfigChanged);
 }
 

@@ -323,7 +323,7 @@ public:
   bool GroupUsers() const { return fGroupUsers; }
   void SetGroupUsers(bool pValue) { fGroupUsers = pValue; }
   TDateType FileAgesDateType() const { return fFileAgesDateType; }
-  void SetFileAgesDateType(TDateType pValue) { fFileAgesDateType = pValue; }
+  void SetFileAgesDateType(TDateType pValue) { fFileAgesDateType = pValue; PublishModelSettings(); }
   // Views on the enumerator flags.
   bool TrackHardLinksAndADS() const;
   void SetTrackHardLinksAndADS(bool pValue);
@@ -368,7 +368,7 @@ public:
   bool ShowUILevelDialog() const { return fShowUILevelDialog; }
   void SetShowUILevelDialog(bool pValue) { fShowUILevelDialog = pValue; }
   int LongPathLength() const { return fLongPathLength; }
-  void SetLongPathLength(int pValue) { fLongPathLength = pValue; }
+  void SetLongPathLength(int pValue) { fLongPathLength = pValue; PublishModelSettings(); }
   uint32_t RandomID() const { return fRandomID; }
   void SetRandomID(uint32_t pValue) { fRandomID = pValue; }
   TOptionsDoNotAskAgainSelection OptionsDoNotAskAgainSelection() const { return fOptionsDoNotAskAgainSelection; }
@@ -435,6 +435,7 @@ public:
 
 protected:
   void InitializeDefaults() override;
+  void FillModelSettings(TModelSettings& pSettings) const override;
   void FreeOwnedObjects() override;
 
 private:

@@ -38,9 +38,9 @@
 // have a lock of their own, taken after the dictionary's lock, never before it.
 #pragma once
 
-#include "classification/Qiv.FileTypeGroups.h"
 #include "core/containers/Qiv.Generics.Serializable.h"
 #include "core/crypto/Qiv.CryptProvider.h"
+#include "model/Qiv.FileTypeGroups.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
 #include <QMap>
@@ -101,7 +101,7 @@ protected:
 // (TQIVDiskSpaceGlobalOptions::Instance()->FileTypes()): the live object, not a copy, so
 // every provider answers the same groups and sees the user's changes. Raises
 // EInvalidOperation while no settings object exists. Holds nothing; any thread may ask
-// (the groups are changed on the main thread only, see Qiv.FileTypeGroups.h).
+// (the groups are changed on the main thread only, see Qiv.FileTypeGroups.Interfaces.h).
 class TDSMFileTypeGroupsProvider : public TInterfacedObject, public virtual IFileTypeGroupsProvider
 {
 public:

@@ -354,16 +354,48 @@ void TQIVDiskSpaceGlobalOptions::PublishModelSettings() const
   if (TQivGlobalOptions::Instance() != this)
     return;
   auto lSettings = std::make_shared<TModelSettings>();
-  lSettings->SizeFormat = SizeFormat();
-  lSettings->DefaultViewTypeForPercent = fDefaultViewTypeForPercent;
-  lSettings->ChartColors = ChartColor();
+  FillModelSettings(*lSettings);
+  TModelSettings::SetCurrent(std::move(lSettings));
+}
+
+void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) const
+{
+  pSettings.SizeFormat = SizeFormat();
+  pSettings.DefaultViewTypeForPercent = fDefaultViewTypeForPercent;
+  pSettings.ChartColors = ChartColor();
   Ref<IEnumerator<TPair<QString, TColor>>> lSlices =
     const_cast<TQIVDiskSpaceGlobalOptions*>(this)->CustomSliceColors()->GetEnumerator();
   while (lSlices->MoveNext()) {
     const TPair<QString, TColor> lSlice = lSlices->GetCurrent();
-    lSettings->CustomSliceColors.insert(lSlice.Key, lSlice.Value);
+    pSettings.CustomSliceColors.insert(lSlice.Key, lSlice.Value);
   }
-  TModelSettings::SetCurrent(std::move(lSettings));
+  // View
+  pSettings.ViewMode = fViewMode;
+  pSettings.SortBy = fSortBy;
+  pSettings.FilteredViewType = fFilteredViewType;
+  pSettings.FilesInTree = fMediaSettings && FilesInTree(); // reading makes no media settings
+  pSettings.GroupExtensionsByFileType = fGroupExtensionsByFileType;
+  pSettings.DateTimeFormat = fDateTimeFormat;
+  pSettings.ShowSizeChangesIfCompared = ShowSizeChangesIfCompared();
+  // Scanning and the size tree
+  pSettings.HierarchicalEnumeratorOptions = HierarchicalEnumeratorOptions();
+  pSettings.FolderDateBasedOnFilesOnly = FolderDateBasedOnFilesOnly();
+  pSettings.NumberOfTopFiles = fNumberOfTopFiles;
+  pSettings.UseSizeOnStorageforCompare = fUseSizeOnStorageforCompare;
+  pSettings.UnloadFiles = fUnloadFiles;
+  pSettings.MatchNormalizedText = fMatchNormalizedText;
+  // Costs
+  pSettings.CostViewType = fCostViewType;
+  pSettings.DefaultCostPerGB = fDefaultCostPerGB;
+  pSettings.DefaultCostUnit = fDefaultCostUnit;
+  // Exports and printing
+  pSettings.ExportFontSize = fExportFontSize;
+  pSettings.PDFEmbedFonts = fPDFEmbedFonts;
+  pSettings.OrientationLandscape = fOrientationLandscape;
+  pSettings.CloseAfterExport = fCloseAfterExport;
+  pSettings.ExportGroupsExpanded = fExportGroupsExpanded;
+  pSettings.DefaultExcelExportFileW = fDefaultExcelExportFile;
+  pSettings.DefaultExcelExportSheetName = fDefaultExcelExportSheetName;
 }
 
 void TQIVDiskSpaceGlobalOptions::CopySizeFormatToExcel() const
@@ -379,6 +411,7 @@ void TQIVDiskSpaceGlobalOptions::SetValue(TRecursionLevel& pField, const TRecurs
   if (pField.Equals(pValue))
     return;
   pField = pValue;
+  PublishModelSettings();
   Changed(pLevel);
 }
 
@@ -458,6 +491,7 @@ void TQIVDiskSpaceGlobalOptions::SetFilesInTree(bool pValue)
   TRecursionLevel lLevel = fFinalExpandLevel;
   lLevel.HierarchicalObjectTypes = lScreen->IncludedObjectTypes();
   SetValue(fFinalExpandLevel, lLevel, ualConfigChanged);
+  PublishModelSettings();
 }
 
 void TQIVDiskSpaceGlobalOptions::SetHideEmptyFolders(bool pValue)
@@ -604,6 +638,7 @@ THierarchicalEnumeratorFlags TQIVDiskSpaceGlobalOptions::HierarchicalEnumeratorO
 void TQIVDiskSpaceGlobalOptions::SetHierarchicalEnumeratorOptions(THierarchicalEnumeratorFlags pValue)
 {
   fHierarchicalEnumeratorOptions.store(static_cast<uint32_t>(pValue.ToMask()), std::memory_order_relaxed);
+  PublishModelSettings();
 }
 
 namespace {

@@ -16,7 +16,8 @@
 // Process-wide copies written by setters: the date display format (DateTimeFormat), the
 // Excel writer's size format (Decimals and InitializeDefaults only), the content search's
 // text-file patterns (TextExtensions), the ACL text format (AclStringFormat has no field),
-// and the model snapshot (TModelSettings: size format, percent column, chart colours).
+// and the snapshot the libraries below the settings read (TModelSettings, see
+// PublishModelSettings).
 //
 // Registry-backed (no field): DisableSharePointSiteCollections, AADApplicationID,
 // AADRedirectURI, under DefaultRegPath() in HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
@@ -337,7 +338,7 @@ public:
   bool FollowLinkIfAllSiblingsAreLinks() const;
   void SetFollowLinkIfAllSiblingsAreLinks(bool pValue);
   virtual bool FolderDateBasedOnFilesOnly() const { return fFolderDateBasedOnFilesOnly; }
-  virtual void SetFolderDateBasedOnFilesOnly(bool pValue) { fFolderDateBasedOnFilesOnly = pValue; }
+  virtual void SetFolderDateBasedOnFilesOnly(bool pValue) { fFolderDateBasedOnFilesOnly = pValue; PublishModelSettings(); }
   bool FileAgeStatistics() const { return fFileAgeStatistics; }
   void SetFileAgeStatistics(bool pValue) { fFileAgeStatistics = pValue; }
   bool GroupExtensionsByFileType() const { return fGroupExtensionsByFileType; }
@@ -351,11 +352,11 @@ public:
   bool PrefetchFiles() const { return fPrefetchFiles; }
   void SetPrefetchFiles(bool pValue) { fPrefetchFiles = pValue; }
   bool UnloadFiles() const { return fUnloadFiles; }
-  void SetUnloadFiles(bool pValue) { fUnloadFiles = pValue; }
+  void SetUnloadFiles(bool pValue) { fUnloadFiles = pValue; PublishModelSettings(); }
   int NumberOfTopFiles() const { return fNumberOfTopFiles; }
-  void SetNumberOfTopFiles(int pValue) { fNumberOfTopFiles = pValue; }
+  void SetNumberOfTopFiles(int pValue) { fNumberOfTopFiles = pValue; PublishModelSettings(); }
   bool UseSizeOnStorageforCompare() const { return fUseSizeOnStorageforCompare; }
-  void SetUseSizeOnStorageforCompare(bool pValue) { fUseSizeOnStorageforCompare = pValue; }
+  void SetUseSizeOnStorageforCompare(bool pValue) { fUseSizeOnStorageforCompare = pValue; PublishModelSettings(); }
   TEstimatedItemCountDictionary* EstimatedItemCount() const { return fEstimatedItemCount.get(); }
   void SetEstimatedItemCount(TEstimatedItemCountDictionary* pValue) { fEstimatedItemCount = pValue; }
   // Created when missing.
@@ -469,11 +470,11 @@ public:
   bool HistoryShowTotalDiskSpace() const { return fHistoryShowTotalDiskSpace; }
   void SetHistoryShowTotalDiskSpace(bool pValue);
   TShellColumnId CostViewType() const { return fCostViewType; }
-  void SetCostViewType(const TShellColumnId& pValue) { fCostViewType = pValue; }
+  void SetCostViewType(const TShellColumnId& pValue) { fCostViewType = pValue; PublishModelSettings(); }
   double DefaultCostPerGB() const { return fDefaultCostPerGB; }
-  void SetDefaultCostPerGB(double pValue) { fDefaultCostPerGB = pValue; }
+  void SetDefaultCostPerGB(double pValue) { fDefaultCostPerGB = pValue; PublishModelSettings(); }
   QString DefaultCostUnit() const { return fDefaultCostUnit; }
-  void SetDefaultCostUnit(const QString& pValue) { fDefaultCostUnit = pValue; }
+  void SetDefaultCostUnit(const QString& pValue) { fDefaultCostUnit = pValue; PublishModelSettings(); }
 
   // --- Export, print and mail ----------------------------------------------------------------
   // Created when missing.
@@ -481,9 +482,9 @@ public:
   TMediaType DefaultScreenMediaType() const { return fDefaultScreenMediaType; }
   void SetDefaultScreenMediaType(TMediaType pValue) { fDefaultScreenMediaType = pValue; }
   int ExportFontSize() const { return fExportFontSize; }
-  void SetExportFontSize(int pValue) { fExportFontSize = pValue; }
+  void SetExportFontSize(int pValue) { fExportFontSize = pValue; PublishModelSettings(); }
   bool PDFEmbedFonts() const { return fPDFEmbedFonts; }
-  void SetPDFEmbedFonts(bool pValue) { fPDFEmbedFonts = pValue; }
+  void SetPDFEmbedFonts(bool pValue) { fPDFEmbedFonts = pValue; PublishModelSettings(); }
   TFileFilter LastListExportType() const { return fLastListExportType; }
   void SetLastListExportType(TFileFilter pValue) { fLastListExportType = pValue; }
   TFileFilter LastReportType() const { return fLastReportType; }
@@ -495,20 +496,20 @@ public:
   QString ExportTitle() const { return fExportTitle; }
   void SetExportTitle(const QString& pValue) { fExportTitle = pValue; }
   QString DefaultExcelExportFileW() const { return fDefaultExcelExportFile; }
-  void SetDefaultExcelExportFileW(const QString& pValue) { fDefaultExcelExportFile = pValue; }
+  void SetDefaultExcelExportFileW(const QString& pValue) { fDefaultExcelExportFile = pValue; PublishModelSettings(); }
   QString DefaultExcelExportSheetName() const { return fDefaultExcelExportSheetName; }
-  void SetDefaultExcelExportSheetName(const QString& pValue) { fDefaultExcelExportSheetName = pValue; }
+  void SetDefaultExcelExportSheetName(const QString& pValue) { fDefaultExcelExportSheetName = pValue; PublishModelSettings(); }
   bool ExportGroupsExpanded() const { return fExportGroupsExpanded; }
-  void SetExportGroupsExpanded(bool pValue) { fExportGroupsExpanded = pValue; }
+  void SetExportGroupsExpanded(bool pValue) { fExportGroupsExpanded = pValue; PublishModelSettings(); }
   bool OpenSavedFiles() const { return fOpenSavedFiles; }
   void SetOpenSavedFiles(bool pValue) { fOpenSavedFiles = pValue; }
   bool CloseAfterExport() const { return fCloseAfterExport; }
-  void SetCloseAfterExport(bool pValue) { fCloseAfterExport = pValue; }
+  void SetCloseAfterExport(bool pValue) { fCloseAfterExport = pValue; PublishModelSettings(); }
   // The text medium's flag; the setter writes text, CSV, HTML, PDF and Excel.
   bool AppendtoFiles();
   void SetAppendtoFiles(bool pValue);
   bool OrientationLandscape() const { return fOrientationLandscape; }
-  void SetOrientationLandscape(bool pValue) { fOrientationLandscape = pValue; }
+  void SetOrientationLandscape(bool pValue) { fOrientationLandscape = pValue; PublishModelSettings(); }
   // Deprecated: the setters take tenths and write the printer medium's margin (value / 10).
   int PrintMarginLeft() const { return fPrintMarginLeft; }
   void SetPrintMarginLeft(int pValue);
@@ -580,19 +581,26 @@ protected:
   // For the descendant that creates the main column set.
   void SetColumns(IViewTypeColumns* pValue) { fColumns = pValue; }
 
-  // Compare-and-set: equal values do nothing; else store and Changed(pLevel).
+  // Compare-and-set: equal values do nothing; else store, publish the snapshot and
+  // Changed(pLevel).
   template <class T>
   void SetValue(T& pField, const T& pValue, TUpdateLevel pLevel)
   {
     if (pField == pValue)
       return;
     pField = pValue;
+    PublishModelSettings();
     Changed(pLevel);
   }
   void SetValue(TRecursionLevel& pField, const TRecursionLevel& pValue, TUpdateLevel pLevel);
 
-  // Publishes the model snapshot (size format, percent column, chart colours).
+  // Publishes the snapshot the libraries below the settings read (TModelSettings), when
+  // this is the process-wide settings object. Every setter of a value the snapshot holds
+  // calls it, and so do reading, assigning and resetting.
   void PublishModelSettings() const;
+  // Fills the snapshot from these settings; a subclass adds its own values after the
+  // inherited step.
+  virtual void FillModelSettings(TModelSettings& pSettings) const;
   // The Excel writer's process-wide size format := SizeFormat().
   void CopySizeFormatToExcel() const;
 

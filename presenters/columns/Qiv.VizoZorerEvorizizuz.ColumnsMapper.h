@@ -3,22 +3,16 @@
 // 0, 1, 2 ... in the order of first request; names compare without regard to A-Z case.
 // It only grows, so a key keeps its meaning as long as the settings file exists.
 //
-// Stored as a serialisable integer-to-string dictionary (class tag "TColumnsMapper").
+// Its interface IColumnsMapper is the contract in
+// model/Qiv.VizoZorerEvorizizuz.ColumnsMapper.Interfaces.h. Stored as a serialisable
+// integer-to-string dictionary (class tag "TColumnsMapper").
 // Main thread only; not locked.
 #pragma once
 
 #include "core/containers/Qiv.Generics.Serializable.h"
+#include "model/Qiv.VizoZorerEvorizizuz.ColumnsMapper.Interfaces.h"
 
 #include <QString>
-
-class IColumnsMapper : public virtual IInterface
-{
-public:
-  // The name stored under pIndex; an unknown index raises EListError.
-  virtual QString GetName(int32_t pIndex) = 0;
-  // The key of pName, added as the next key when no name matches.
-  virtual int32_t GetIndex(const QString& pName) = 0;
-};
 
 class TColumnsMapper : public TSerializableIntStringDictionary, public virtual IColumnsMapper
 {

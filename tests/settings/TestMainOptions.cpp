@@ -1,7 +1,8 @@
 // The main window's settings: defaults, the repairs of older files, the scan filter and its
 // deprecated sources, the rescan decision, the tree filter, the statistics question, the
-// ZIP export and import (hostile archives included), copies, and the settings file a new
-// object writes, compared with tests/fixtures/settings/GlobalOptions.xml.
+// ZIP export and import (hostile archives included), copies, the settings file a new
+// object writes, compared with tests/fixtures/settings/GlobalOptions.xml, and the snapshot
+// the libraries below the settings read (TModelSettings).
 #include "core/diagnostics/Qiv.Dialogs.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.ZipUtils.h"
@@ -158,6 +159,7 @@ protected:
     TGlobalOptions::SetFilteredValueFunction(nullptr);
     TQIVCommonGlobalOptions::SetSilentMode(false);
     SetMainSettings(nullptr);
+    TModelSettings::SetCurrent(nullptr);
     TSettingsTestBase::TearDown();
     TPath::InvalidateSpecialFolderLists();
   }
@@ -1089,4 +1091,134 @@ TEST_F(MainOptionsTest, ANewObjectWritesTheFixtureFileAndReadsItBackUnchanged)
   lReader->WriteOptions();
   EXPECT_EQ(ReadFile(lReader->XMLFileName()).toStdString(), lWritten.toStdString());
   QLocale::setDefault(lLocale);
+}
+
+// --- The snapshot of the libraries below the settings ---------------------------------------------
+
+namespace {
+
+// One value of the snapshot: its name, how the settings change it away from the default,
+// whether a snapshot holds the changed value, and whether Assign copies it (only the
+// published properties and the filter column are copied).
+struct TSnapshotCase
+{
+  const char* Name;
+  std::function<void(TGlobalOptions&)> Change;
+  std::function<bool(const TModelSettings&)> Holds;
+  bool Copied = true;
+};
+
+constexpr TShellColumnId Column(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+const QList<TSnapshotCase>& SnapshotCases()
+{
+  static const QList<TSnapshotCase> sCases{
+    {"ViewMode", [](TGlobalOptions& o) { o.SetViewMode(Column(vt_Files)); },
+     [](const TModelSettings& m) { return m.ViewMode == Column(vt_Files) && m.DefaultViewTypeForPercent == Column(vt_Files); }},
+    {"SortBy", [](TGlobalOptions& o) { o.SetSortBy(Column(vt_Name)); },
+     [](const TModelSettings& m) { return m.SortBy == Column(vt_Name); }},
+    {"FilteredViewType", [](TGlobalOptions& o) { o.SetFilteredViewType(Column(vt_Size)); },
+     [](const TModelSettings& m) { return m.FilteredViewType == Column(vt_Size); }},
+    {"FilesInTree", [](TGlobalOptions& o) { o.SetFilesInTree(true); },
+     [](const TModelSettings& m) { return m.FilesInTree; }},
+    {"GroupExtensionsByFileType", [](TGlobalOptions& o) { o.SetGroupExtensionsByFileType(false); },
+     [](const TModelSettings& m) { return !m.GroupExtensionsByFileType; }},
+    {"DateTimeFormat", [](TGlobalOptions& o) { o.SetDateTimeFormat(dfDateISO); },
+     [](const TModelSettings& m) { return m.DateTimeFormat == dfDateISO; }},
+    {"CompareAdjustView", [](TGlobalOptions& o) { o.SetCompareAdjustView(TVisibleChangesAfterCompare{cacGrowthColumns}); },
+     [](const TModelSettings& m) { return !m.ShowSizeChangesIfCompared; }},
+    {"FollowReparsePoints", [](TGlobalOptions& o) { o.SetFollowReparsePoints(true); },
+     [](const TModelSettings& m) { return m.HierarchicalEnumeratorOptions.Contains(heoFollowLinks); }},
+    {"FolderDateBasedOnFilesOnly", [](TGlobalOptions& o) { o.SetFolderDateBasedOnFilesOnly(true); },
+     [](const TModelSettings& m) { return m.FolderDateBasedOnFilesOnly; }},
+    {"LongPathLength", [](TGlobalOptions& o) { o.SetLongPathLength(300); },
+     [](const TModelSettings& m) { return m.LongPathLength == 300; }},
+    {"FileAgesDateType", [](TGlobalOptions& o) { o.SetFileAgesDateType(dtCreation); },
+     [](const TModelSettings& m) { return m.FileAgesDateType == dtCreation; }},
+    {"NumberOfTopFiles", [](TGlobalOptions& o) { o.SetNumberOfTopFiles(7); },
+     [](const TModelSettings& m) { return m.NumberOfTopFiles == 7; }},
+    {"UseSizeOnStorageforCompare", [](TGlobalOptions& o) { o.SetUseSizeOnStorageforCompare(false); },
+     [](const TModelSettings& m) { return !m.UseSizeOnStorageforCompare; }},
+    {"UnloadFiles", [](TGlobalOptions& o) { o.SetUnloadFiles(false); },
+     [](const TModelSettings& m) { return !m.UnloadFiles; }},
+    {"MatchNormalizedText", [](TGlobalOptions& o) { o.SetMatchNormalizedText(true); },
+     [](const TModelSettings& m) { return m.MatchNormalizedText; }, false},
+    {"CostViewType", [](TGlobalOptions& o) { o.SetCostViewType(Column(vt_Size)); },
+     [](const TModelSettings& m) { return m.CostViewType == Column(vt_Size); }},
+    {"DefaultCostPerGB", [](TGlobalOptions& o) { o.SetDefaultCostPerGB(2.5); },
+     [](const TModelSettings& m) { return m.DefaultCostPerGB == 2.5; }},
+    {"DefaultCostUnit", [](TGlobalOptions& o) { o.SetDefaultCostUnit(S("EUR/month")); },
+     [](const TModelSettings& m) { return m.DefaultCostUnit == S("EUR/month"); }},
+    {"ExportFontSize", [](TGlobalOptions& o) { o.SetExportFontSize(40); },
+     [](const TModelSettings& m) { return m.ExportFontSize == 40; }},
+    {"PDFEmbedFonts", [](TGlobalOptions& o) { o.SetPDFEmbedFonts(true); },
+     [](const TModelSettings& m) { return m.PDFEmbedFonts; }},
+    {"OrientationLandscape", [](TGlobalOptions& o) { o.SetOrientationLandscape(true); },
+     [](const TModelSettings& m) { return m.OrientationLandscape; }},
+    {"CloseAfterExport", [](TGlobalOptions& o) { o.SetCloseAfterExport(false); },
+     [](const TModelSettings& m) { return !m.CloseAfterExport; }},
+    {"ExportGroupsExpanded", [](TGlobalOptions& o) { o.SetExportGroupsExpanded(true); },
+     [](const TModelSettings& m) { return m.ExportGroupsExpanded; }},
+    {"DefaultExcelExportFileW", [](TGlobalOptions& o) { o.SetDefaultExcelExportFileW(S("/data/sizes.xlsx")); },
+     [](const TModelSettings& m) { return m.DefaultExcelExportFileW == S("/data/sizes.xlsx"); }},
+    {"DefaultExcelExportSheetName", [](TGlobalOptions& o) { o.SetDefaultExcelExportSheetName(S("Sizes")); },
+     [](const TModelSettings& m) { return m.DefaultExcelExportSheetName == S("Sizes"); }, false},
+  };
+  return sCases;
+}
+
+} // namespace
+
+// Until it changes, the snapshot of a new main settings object is the snapshot's own
+// defaults: no value differs between what the settings hold and what a lower library
+// reads before any settings exist.
+TEST_F(MainOptionsTest, ANewObjectPublishesTheDefaultsOfTheSnapshot)
+{
+  const TModelSettings lDefaults;
+  const Ref<TGlobalOptions> lOptions = Create();
+  const std::shared_ptr<const TModelSettings> lPublished = TModelSettings::Current();
+  for (const TSnapshotCase& lCase : SnapshotCases())
+    EXPECT_EQ(lCase.Holds(*lPublished), lCase.Holds(lDefaults)) << lCase.Name;
+  EXPECT_EQ(lPublished->ViewMode, lDefaults.ViewMode);
+  EXPECT_EQ(lPublished->SortBy, lDefaults.SortBy);
+  EXPECT_EQ(lPublished->FilteredViewType, lDefaults.FilteredViewType);
+  EXPECT_EQ(lPublished->HierarchicalEnumeratorOptions, lDefaults.HierarchicalEnumeratorOptions);
+  EXPECT_EQ(lPublished->CostViewType, lDefaults.CostViewType);
+  EXPECT_EQ(lPublished->DefaultCostUnit, lDefaults.DefaultCostUnit);
+  EXPECT_EQ(lPublished->SizeFormat, lDefaults.SizeFormat);
+  EXPECT_EQ(lPublished->DefaultViewTypeForPercent, lDefaults.DefaultViewTypeForPercent);
+  EXPECT_EQ(lPublished->ChartColors, lDefaults.ChartColors);
+}
+
+// Every setter of a value the snapshot holds publishes it: a reader below the settings sees
+// the changed value at once, and a snapshot taken before keeps the old one.
+TEST_F(MainOptionsTest, ALowerLayerReadsEachChangedSettingFromTheSnapshot)
+{
+  const Ref<TGlobalOptions> lOptions = Create();
+  for (const TSnapshotCase& lCase : SnapshotCases()) {
+    const std::shared_ptr<const TModelSettings> lBefore = TModelSettings::Current();
+    ASSERT_FALSE(lCase.Holds(*lBefore)) << lCase.Name;
+    lCase.Change(*lOptions);
+    EXPECT_TRUE(lCase.Holds(*TModelSettings::Current())) << lCase.Name;
+    EXPECT_FALSE(lCase.Holds(*lBefore)) << lCase.Name;
+  }
+}
+
+// A copy (the options dialog's) publishes nothing while it is edited; assigning it to the
+// settings in force publishes the values it copies at once.
+TEST_F(MainOptionsTest, ACopyPublishesOnlyWhenAssignedToTheSettingsInForce)
+{
+  const Ref<TGlobalOptions> lOptions = Create();
+  const Ref<TGlobalOptions> lCopy = Make<TGlobalOptions>(lOptions.get());
+  lCopy->SetSaveOptionsBeforeDestroy(sbdNever);
+  for (const TSnapshotCase& lCase : SnapshotCases())
+    lCase.Change(*lCopy);
+  for (const TSnapshotCase& lCase : SnapshotCases())
+    EXPECT_FALSE(lCase.Holds(*TModelSettings::Current())) << lCase.Name;
+  lOptions->Assign(lCopy.get());
+  for (const TSnapshotCase& lCase : SnapshotCases())
+    EXPECT_EQ(lCase.Holds(*TModelSettings::Current()), lCase.Copied) << lCase.Name;
 }
