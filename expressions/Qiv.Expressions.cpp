@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/base/Qiv.Wildcards.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/diagnostics/Qiv.Debug.h"
 #include "core/system/Qiv.SettingsRtti.h"
@@ -205,13 +206,11 @@ QString WordDelimiterClass()
   return lClass + QLatin1Char(']');
 }
 
-// A wildcard mask ("*", "?") as an anchored regular expression.
+// A wildcard mask ("*", "?") as a regular expression (unanchored); literal runs escaped
+// by PCRE2's rule.
 QString MaskToRegEx(const QString& pMask)
 {
-  QString lResult = QRegularExpression::escape(pMask);
-  lResult.replace(QStringLiteral("\\*"), QStringLiteral(".*"));
-  lResult.replace(QStringLiteral("\\?"), QStringLiteral("."));
-  return lResult;
+  return WildcardToRegExForm(pMask, [](QStringView pRun) { return QRegularExpression::escape(pRun); });
 }
 
 QString FileTimeToIso(TQivFileTime pTime)
@@ -1129,9 +1128,7 @@ bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator
         return true;
     return false;
   case TStringOperator::Matches: {
-    QString lExpression = QRegularExpression::escape(pValue);
-    lExpression.replace(QStringLiteral("\\*"), QStringLiteral(".*"));
-    lExpression.replace(QStringLiteral("\\?"), QStringLiteral("."));
+    const QString lExpression = MaskToRegEx(pValue);
     const QString lDelimiters = WordDelimiterClass();
     const QRegularExpression lRegEx(QStringLiteral("(") + lDelimiters + QStringLiteral("|^)(") + lExpression +
                                       QStringLiteral(")(") + lDelimiters + QStringLiteral("|$)"),
@@ -1169,10 +1166,7 @@ bool TStringExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator pOpe
     lResult = T.endsWith(V, Qt::CaseInsensitive);
     break;
   case Matches:
-    lResult = QRegularExpression(QRegularExpression::anchoredPattern(MaskToRegEx(V)),
-                                 QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption)
-                .match(T)
-                .hasMatch();
+    lResult = WildcardMatches(T, V, cConditionMaskRules);
     break;
   case MatchesRegEx:
     lResult = QRegularExpression(V, QRegularExpression::CaseInsensitiveOption).match(T).hasMatch();
