@@ -1,6 +1,7 @@
 #include "classification/Qiv.PatternMatchingEx.h"
 
 #include "classification/Qiv.PatternMatching.h"
+#include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.IO.Files.h"
@@ -22,6 +23,8 @@ QIV_REGISTER_CLASS(TRegExPattern, "Qiv.PatternMatchingEx");
 QIV_REGISTER_CLASS(TExactPattern, "Qiv.PatternMatchingEx");
 QIV_REGISTER_INTERFACE_TYPE(IPatterns);
 
+using namespace QivDetail::PatternMatchingEx;
+
 namespace {
 
 std::mutex& ContentSearchLock()
@@ -40,58 +43,6 @@ TPatternContentSearch CurrentContentSearch()
 {
   std::lock_guard lGuard(ContentSearchLock());
   return ContentSearchValue();
-}
-
-constexpr TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-constexpr TShellColumnId Target(TPatternTarget pTarget)
-{
-  constexpr uint32_t cPids[PatternTargetCount] = {54, 0, 0, 57, 58, 55, 61, 59, 60, 56};
-  if (pTarget == ptaFullPath)
-    return Own(vt_DisplayPath);
-  if (pTarget == ptaOwner)
-    return Own(vt_Owner);
-  return PatternColumn(cPids[pTarget]);
-}
-
-// The pattern target of a column; false for a column that is no target.
-bool TargetOf(const TShellColumnId& pColumn, TPatternTarget& pTarget)
-{
-  for (int i = 0; i < PatternTargetCount; ++i)
-    if (Target(static_cast<TPatternTarget>(i)) == pColumn) {
-      pTarget = static_cast<TPatternTarget>(i);
-      return true;
-    }
-  if (pColumn == Own(vt_Name)) {
-    pTarget = ptaObjectName;
-    return true;
-  }
-  return false;
-}
-
-bool IsDelimiter(QChar pChar)
-{
-  return pChar == QLatin1Char('/') || pChar == QLatin1Char('\\');
-}
-
-bool EndsWithDelimiter(const QString& pText)
-{
-  return !pText.isEmpty() && IsDelimiter(pText.back());
-}
-
-// The last path component after removing one trailing delimiter.
-QString NameOf(const QString& pPath)
-{
-  QString lPath = pPath;
-  if (lPath.size() > 1 && EndsWithDelimiter(lPath))
-    lPath.chop(1);
-  qsizetype i = lPath.size() - 1;
-  while (i >= 0 && !IsDelimiter(lPath[i]))
-    --i;
-  return lPath.mid(i + 1);
 }
 
 // The extension of the last component, dot included; empty when it has no dot.
@@ -123,12 +74,6 @@ QStringList AllParentFolderNamesOf(const QString& pPath)
   return lNames;
 }
 
-bool IsRootedPath(const QString& pPath)
-{
-  return pPath.startsWith(QLatin1Char('/')) || pPath.startsWith(QLatin1String("\\\\")) ||
-         (pPath.size() >= 2 && pPath[1] == QLatin1Char(':') && pPath[0].isLetter());
-}
-
 bool IsFolderItem(IMetaDataFormatter* pItem)
 {
   const Ref<IHierarchicalBase> lBase = Supports<IHierarchicalBase>(static_cast<IInterface*>(pItem));
@@ -145,11 +90,6 @@ bool IsSID(const QString& pText)
 {
   static const QRegularExpression cSid(QStringLiteral("^S-1(-\\d+)+$"), QRegularExpression::CaseInsensitiveOption);
   return cSid.match(pText).hasMatch();
-}
-
-QString BoolToXml(bool pValue)
-{
-  return pValue ? QStringLiteral("-1") : QStringLiteral("0");
 }
 
 bool XmlToBool(const QString& pText)
@@ -184,7 +124,6 @@ int IntegerAttribute(const QXmlStreamAttributes& pAttributes, const QString& pNa
 }
 
 } // namespace
-
 void SetPatternContentSearch(TPatternContentSearch pSearch)
 {
   std::lock_guard lGuard(ContentSearchLock());
