@@ -12,6 +12,7 @@
 #include "classification/Qiv.PatternMatching.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "expressions/Qiv.Expressions.Detail.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -31,6 +32,8 @@ QIV_REGISTER_CLASS(TFileContentExpression, "Qiv.Expressions");
 QIV_REGISTER_CLASS(TParentFolderNameExpression, "Qiv.Expressions");
 QIV_REGISTER_INTERFACE_TYPE(IExpression);
 QIV_REGISTER_INTERFACE_TYPE(IMultiExpression);
+
+using namespace QivDetail::Expressions;
 
 namespace {
 
@@ -55,57 +58,6 @@ const QMetaObject* FindExpressionClass(const QString& pClassName)
       if (QString::fromLatin1(lCandidate->className()).compare(pClassName, Qt::CaseInsensitive) == 0)
         lClass = lCandidate;
   return lClass;
-}
-
-// "{0}" and "{1}" replaced in one pass, so that an argument holding a placeholder stays.
-QString Substitute(const QString& pFormat, const QStringList& pArgs)
-{
-  QString lResult;
-  for (qsizetype i = 0; i < pFormat.size(); ++i) {
-    if (pFormat[i] == QLatin1Char('{') && i + 2 < pFormat.size() && pFormat[i + 2] == QLatin1Char('}') &&
-        pFormat[i + 1].isDigit()) {
-      const int lIndex = pFormat[i + 1].digitValue();
-      if (lIndex < pArgs.size()) {
-        lResult += pArgs[lIndex];
-        i += 2;
-        continue;
-      }
-    }
-    lResult += pFormat[i];
-  }
-  return lResult;
-}
-
-QString JsonEscape(const QString& pText)
-{
-  QString lResult = pText;
-  lResult.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  lResult.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-  return lResult;
-}
-
-QString JsonFilter(const QString& pProperty, const QString& pOperator, const QString& pValue)
-{
-  return Substitute(QStringLiteral("{ \"property\": \"{0}\", \"operator\": \"{1}\", \"value\": \"{2}\" }"),
-                    {pProperty, pOperator, JsonEscape(pValue)});
-}
-
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-bool IsOneOf(const TShellColumnId& pColumn, std::initializer_list<TViewType> pViewTypes)
-{
-  for (TViewType lViewType : pViewTypes)
-    if (pColumn == Own(lViewType))
-      return true;
-  return false;
-}
-
-bool IsOneOf(TStringOperator pOperator, std::initializer_list<TStringOperator> pOperators)
-{
-  return std::find(pOperators.begin(), pOperators.end(), pOperator) != pOperators.end();
 }
 
 // The cost of testing a column; cheap columns first.
@@ -140,25 +92,6 @@ QString ClassNameOfExpression(IInterface* pExpression)
   if (auto lObject = dynamic_cast<QObject*>(pExpression))
     return QString::fromLatin1(lObject->metaObject()->className());
   return QString();
-}
-
-// Publishes pNew into pSlot when the slot is empty; answers the object in the slot.
-Ref<IMatchResult> PublishOnce(std::atomic<IMatchResult*>& pSlot, const Ref<IMatchResult>& pNew)
-{
-  IMatchResult* lExpected = nullptr;
-  IMatchResult* lNew = pNew.get();
-  lNew->AddRef();
-  if (!pSlot.compare_exchange_strong(lExpected, lNew, std::memory_order_acq_rel)) {
-    lNew->Release();
-    return Ref<IMatchResult>(lExpected);
-  }
-  return pNew;
-}
-
-void ReleaseSlot(std::atomic<IMatchResult*>& pSlot)
-{
-  if (IMatchResult* lOld = pSlot.exchange(nullptr))
-    lOld->Release();
 }
 
 bool SamePath(const QString& pLeft, const QString& pRight)
