@@ -1,5 +1,6 @@
 #include "classification/Qiv.PatternMatching.h"
 
+#include "core/base/Qiv.Wildcards.h"
 #include "core/system/Qiv.SysUtils.h"
 
 #include <algorithm>
@@ -10,57 +11,16 @@ const QString cUncheckedPrefix = QStringLiteral("<||");
 // The separator the free-text parser turns every other separator into.
 const QChar cListSeparator = QLatin1Char(';');
 
-inline QChar Fold(QChar pChar)
-{
-  return pChar.toCaseFolded();
-}
-
-// "*" any run, "?" one character, letter case ignored. Iterative with one backtrack point
-// (the last "*"), so it never recurses and stays linear in practice.
-bool GlobMatches(QStringView pString, QStringView pMask)
-{
-  qsizetype s = 0, m = 0, lStarMask = -1, lStarString = 0;
-  while (s < pString.size()) {
-    if (m < pMask.size() && pMask[m] == QLatin1Char('*')) {
-      lStarMask = m++;
-      lStarString = s;
-    } else if (m < pMask.size() && (pMask[m] == QLatin1Char('?') || Fold(pMask[m]) == Fold(pString[s]))) {
-      ++m;
-      ++s;
-    } else if (lStarMask >= 0) {
-      m = lStarMask + 1;
-      s = ++lStarString;
-    } else {
-      return false;
-    }
-  }
-  while (m < pMask.size() && pMask[m] == QLatin1Char('*'))
-    ++m;
-  return m == pMask.size();
-}
-
 } // namespace
 
 bool MatchesSpec(const QString& pString, const QString& pMask)
 {
-  if (GlobMatches(pString, pMask))
-    return true;
-  // A trailing ".*" is optional: "*.*" takes every name, "readme.*" also "readme".
-  if (pMask.size() >= 2 && pMask.endsWith(QLatin1String(".*")))
-    return GlobMatches(pString, QStringView(pMask).chopped(2));
-  return false;
+  return WildcardMatches(pString, pMask, cShellMaskRules);
 }
 
 bool MatchesSpecMultiple(const QString& pString, const QString& pMasks, bool pDontStripSpaces)
 {
-  for (const QString& lPart : pMasks.split(QLatin1Char(';'))) {
-    const QString lMask = pDontStripSpaces ? lPart : lPart.trimmed();
-    if (lMask.isEmpty())
-      continue;
-    if (MatchesSpec(pString, lMask))
-      return true;
-  }
-  return false;
+  return WildcardMatchesAny(pString, pMasks, cShellMaskRules, !pDontStripSpaces);
 }
 
 bool MatchesWildcardList(const QString& pString, const QString& pMask)

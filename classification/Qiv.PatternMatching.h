@@ -5,7 +5,8 @@
 //
 // Mask semantics (MatchesSpec): letter case ignored; "*" any run of characters (path
 // delimiters included), "?" exactly one character; a trailing ".*" is optional, so
-// "*.*" matches every name and "name.*" also matches "name".
+// "*.*" matches every name and "name.*" also matches "name". These are the shell-mask
+// rules of the wildcard engine (cShellMaskRules, core/base/Qiv.Wildcards.h).
 //
 // Ownership: a TPatterns is owned by whoever created it (a file type group owns its
 // list); it is not reference counted.

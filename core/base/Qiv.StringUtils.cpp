@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.Wildcards.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/shell/Navlora.h"
 #include "core/time/Qiv.FileTime.h"
@@ -668,25 +669,25 @@ QString RegExReplace(const QString& pText, const QString& pPattern, const QStrin
   return lResult.replace(lRegEx, pReplacement);
 }
 
+// The regular-expression form of the wildcard engine's token table; literal runs escaped
+// here (CR LF as its escape text, the characters below with a backslash).
 QString WildcardToRegEx(const QString& pMask)
 {
-  static const QString cSpecial = QStringLiteral("\\^$.|+()[]{}/");
-  QString lMask = pMask;
-  lMask.replace(QStringLiteral("\r\n"), QStringLiteral("\x01"));
-  QString lResult;
-  for (QChar lChar : lMask) {
-    if (lChar == QLatin1Char('\x01'))
-      lResult += QStringLiteral("\\r\\n");
-    else if (lChar == QLatin1Char('*'))
-      lResult += QStringLiteral(".*");
-    else if (lChar == QLatin1Char('?'))
-      lResult += QLatin1Char('.');
-    else if (cSpecial.contains(lChar))
-      lResult += QLatin1Char('\\') + lChar;
-    else
-      lResult += lChar;
-  }
-  return lResult;
+  return WildcardToRegExForm(pMask, [](QStringView pRun) {
+    static const QString cSpecial = QStringLiteral("\\^$.|+()[]{}/");
+    QString lRun = pRun.toString();
+    lRun.replace(QStringLiteral("\r\n"), QStringLiteral("\x01"));
+    QString lResult;
+    for (QChar lChar : lRun) {
+      if (lChar == QLatin1Char('\x01'))
+        lResult += QStringLiteral("\\r\\n");
+      else if (cSpecial.contains(lChar))
+        lResult += QLatin1Char('\\') + lChar;
+      else
+        lResult += lChar;
+    }
+    return lResult;
+  });
 }
 
 QString CharSetToText(const TSysCharSet& pChars)

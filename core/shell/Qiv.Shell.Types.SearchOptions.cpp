@@ -1,5 +1,6 @@
 #include "core/shell/Qiv.Shell.Types.SearchOptions.h"
 
+#include "core/base/Qiv.Wildcards.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/time/Qiv.FormatSettings.h"
@@ -7,35 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-bool SameChar(QChar pLeft, QChar pRight) noexcept
-{
-  return pLeft == pRight || pLeft.toCaseFolded() == pRight.toCaseFolded();
-}
-
-// "*" and "?" wildcards, letter case ignored; backtracks over the last "*" only, so the
-// cost stays linear in practice and nothing is allocated.
-bool GlobMatch(QStringView pName, QStringView pMask) noexcept
-{
-  qsizetype n = 0, m = 0, starMask = -1, starName = 0;
-  while (n < pName.size()) {
-    if (m < pMask.size() && pMask[m] == u'*') {
-      starMask = m++;
-      starName = n;
-    } else if (m < pMask.size() && (pMask[m] == u'?' || SameChar(pMask[m], pName[n]))) {
-      ++m;
-      ++n;
-    } else if (starMask >= 0) {
-      m = starMask + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (m < pMask.size() && pMask[m] == u'*')
-    ++m;
-  return m == pMask.size();
-}
 
 // The sorted list with duplicates (ignoring case) dropped.
 void SortUnique(QStringList& pList)
@@ -82,14 +54,7 @@ bool OutsideBounds(const TQivFileTime& pTime, TDateTime pMaxLocal, const TQivFil
 
 bool MatchesFileMask(QStringView pFileName, QStringView pMask)
 {
-  if (pMask == u"*.")
-    return !pFileName.contains(u'.') || GlobMatch(pFileName, pMask);
-  if (GlobMatch(pFileName, pMask))
-    return true;
-  // A trailing ".*" also stands for "no extension", as on Windows ("*.*" is every name).
-  if (pMask.endsWith(u".*") && !pFileName.contains(u'.'))
-    return GlobMatch(pFileName, pMask.chopped(2));
-  return false;
+  return WildcardMatches(pFileName, pMask, cFileMaskRules);
 }
 
 void TQivSearchOptions::TDateBound::Set(TDateTime pValue)

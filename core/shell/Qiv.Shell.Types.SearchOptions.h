@@ -31,7 +31,8 @@ struct TWin32FindData
 
 // A file-name mask match: "*" any run, "?" one character, letter case ignored. The mask
 // "*." matches names without a dot; a trailing ".*" also matches names without an
-// extension ("*.*" matches every name).
+// extension ("*.*" matches every name). The file-mask rules of the wildcard engine
+// (cFileMaskRules, core/base/Qiv.Wildcards.h).
 bool MatchesFileMask(QStringView pFileName, QStringView pMask);
 
 class TQivSearchOptions : public TPersistent

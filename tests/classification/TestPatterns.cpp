@@ -2,6 +2,7 @@
 // equality, and the scan-file element.
 #include "ClassificationTestItems.h"
 
+#include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include "tests/core/WildcardCases.h"
 
 #include <gtest/gtest.h>
 
@@ -368,4 +371,11 @@ TEST(Patterns, ElementWithAnUnknownClassIsRefused)
   }
   EXPECT_THROW(TCustomPattern::CreateForXML(Attributes({{"Class", "TWildcardPattern"}, {"Active", "0"}})),
                EConvertError);
+}
+
+// The mask rules of patterns and mask lists, in the table of every matcher's rules.
+TEST(MaskMatching, MatchesSpecAnswersItsColumnOfTheWildcardTable)
+{
+  for (const TWildcardCase& lCase : WildcardCases())
+    EXPECT_EQ(MatchesSpec(lCase.TextString(), lCase.MaskString()), lCase.Spec) << lCase.Text << " ~ " << lCase.Mask;
 }

@@ -3,6 +3,7 @@
 #include "ExpressionTestSupport.h"
 
 #include "core/time/Qiv.FileTime.h"
+#include "tests/core/WildcardCases.h"
 
 #include <gtest/gtest.h>
 
@@ -244,4 +245,15 @@ TEST(OperatorVocabulary, NegationsAndTexts)
   EXPECT_EQ(lOperator, Contains);
   EXPECT_FALSE(TStringOperatorHelper::FromCaption(QStringLiteral("resembles"), lOperator));
   EXPECT_EQ(lOperator, Contains);
+}
+
+// The mask rules of the "Matches" operator, in the table of every matcher's rules.
+TEST(StringCondition, MatchesAnswersItsColumnOfTheWildcardTable)
+{
+  for (const TWildcardCase& lCase : WildcardCases()) {
+    Ref<TTestItem> lItem = Make<TTestItem>(lCase.TextString());
+    const Ref<TStringExpression> lCondition = Make<TStringExpression>(
+      TStringExpressionParameters::Create(lCase.MaskString(), Matches, OwnColumn(vt_Name), false, false, false));
+    EXPECT_EQ(lCondition->Matches(lItem.get())->Value(), lCase.Condition ? M : N) << lCase.Text << " ~ " << lCase.Mask;
+  }
 }

@@ -1,0 +1,132 @@
+#include "classification/Qiv.PatternMatchingEx.h"
+
+#include "classification/Qiv.PatternMatching.h"
+#include "classification/Qiv.PatternMatchingEx.Detail.h"
+#include "core/containers/Qiv.Generics.Enumerators.h"
+#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/system/Qiv.SysUtils.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
+
+#include <algorithm>
+
+QIV_REGISTER_CLASS(TWildcardPattern, "Qiv.PatternMatchingEx");
+
+using namespace QivDetail::PatternMatchingEx;
+
+// ---- TWildcardPattern ---------------------------------------------------------------------
+
+TWildcardPattern::TWildcardPattern()
+{
+  InitDefaults();
+}
+
+TWildcardPattern::TWildcardPattern(const QString& pPattern, TPatternType pPatternType)
+{
+  Construct(pPattern, GuessTarget(pPattern), pPatternType);
+}
+
+TWildcardPattern::TWildcardPattern(const QString& pPattern, const TShellColumnId& pPatternTarget,
+                                   TPatternType pPatternType)
+{
+  Construct(pPattern, pPatternTarget, pPatternType);
+}
+
+void TWildcardPattern::SetPattern(const QString& pString)
+{
+  TCustomPattern::SetPattern(pString);
+  if (fConvertedPattern.endsWith(QLatin1String("*.*"), Qt::CaseInsensitive))
+    fConvertedPattern += QLatin1String(".*");
+}
+
+void TWildcardPattern::UpdateMembers()
+{
+  const auto lMask = [this](const QString& s) { return MatchesSpecMultiple(s, fConvertedPattern, true); };
+  fMatchesString = lMask;
+  fEndsWithNoExtensionPattern = fPattern.endsWith(QLatin1String("*."));
+  if (fEndsWithNoExtensionPattern) {
+    fConvertedPattern = fPattern;
+    return;
+  }
+  if (fPattern.size() >= 3 && fPattern.startsWith(QLatin1Char('"')) && fPattern.endsWith(QLatin1Char('"'))) {
+    fConvertedPattern = fPattern.mid(1, fPattern.size() - 2);
+    return;
+  }
+  if (fPattern.trimmed().isEmpty())
+    fPattern = QLatin1Char('*') + fPattern + QLatin1Char('*');
+  const auto lHasWildcard = [](const QString& s) { return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?')); };
+  TPatternTarget lTarget = ptaObjectName;
+  const bool lKnownTarget = TargetOf(fPatternTarget, lTarget);
+  QString c;
+  if (lKnownTarget && lTarget == ptaFullPath) {
+    c = TSystem::ExpandEnvironmentStrings(fPattern);
+    if (!c.startsWith(QLatin1Char('*')) && !c.startsWith(QLatin1Char('?'))) {
+      const bool lRooted = IsRootedPath(c);
+      if (!c.endsWith(QLatin1Char(';')) && !lHasWildcard(c))
+        c += QLatin1Char('*');
+      if (!lRooted && !c.startsWith(QLatin1Char(';')))
+        c = QLatin1Char('*') + c;
+    }
+  } else if (lKnownTarget && lTarget == ptaFileType) {
+    fConvertedPattern = fPattern;
+    return;
+  } else {
+    c = TSystem::ExpandEnvironmentStrings(fPattern);
+    if (!lHasWildcard(fPattern)) {
+      if (!fPattern.startsWith(QLatin1Char(';')))
+        c = QLatin1Char('*') + c;
+      if (!fPattern.endsWith(QLatin1Char(';')))
+        c += QLatin1Char('*');
+    }
+  }
+  fConvertedPattern = c;
+  if (c.contains(QLatin1Char(';')))
+    return;
+  QString s = c;
+  const bool lLeading = s.startsWith(QLatin1Char('*'));
+  if (lLeading)
+    s.remove(0, 1);
+  const bool lTrailing = !s.isEmpty() && s.endsWith(QLatin1Char('*'));
+  if (lTrailing)
+    s.chop(1);
+  if (s.isEmpty() || lHasWildcard(s))
+    return;
+  fConvertedPattern = s;
+  if (lLeading && lTrailing)
+    fMatchesString = [s](const QString& pString) { return pString.contains(s, Qt::CaseInsensitive); };
+  else if (lLeading)
+    fMatchesString = [s](const QString& pString) { return pString.endsWith(s, Qt::CaseInsensitive); };
+  else if (lTrailing)
+    fMatchesString = [s](const QString& pString) { return pString.startsWith(s, Qt::CaseInsensitive); };
+}
+
+bool TWildcardPattern::MatchesString(const QString& pString)
+{
+  if (fEndsWithNoExtensionPattern) {
+    const QString m = fConvertedPattern.chopped(1);
+    if (!pString.contains(QLatin1Char('.')))
+      return MatchesSpec(pString, m);
+    if (!std::any_of(pString.cbegin(), pString.cend(), IsDelimiter))
+      return false;
+    const QString lLast = NameOf(pString);
+    if (lLast.isEmpty() || lLast.contains(QLatin1Char('.')))
+      return false;
+    return fPatternTarget != Target(ptaFullPath) || MatchesSpec(pString, m);
+  }
+  if (fMatchesString(pString))
+    return true;
+  return IsPathColumn(fPatternTarget) && EndsWithDelimiter(pString) && fMatchesString(pString.chopped(1));
+}
+
+bool TWildcardPattern::MatchesAll()
+{
+  return TCustomPattern::MatchesAll() || (fPatternType == ptyInclude && fPattern == QLatin1String("*"));
+}
+
+QString TWildcardPattern::ToString()
+{
+  if (fPattern.contains(QLatin1Char('*')))
+    return fPattern;
+  if (fPatternTarget == Target(ptaFullPath) && IsRootedPath(fPattern))
+    return fPattern + QLatin1Char('*');
+  return QLatin1Char('*') + fPattern + QLatin1Char('*');
+}

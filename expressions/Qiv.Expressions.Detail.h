@@ -1,0 +1,84 @@
+// Helpers shared by the source files of the unit Qiv.Expressions: placeholder and JSON
+// texts of the renderings, own columns and operator sets, the once-published match
+// results. Private to the unit; include it only from its .cpp files.
+#pragma once
+
+#include "expressions/Qiv.Expressions.h"
+
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
+
+namespace QivDetail::Expressions {
+
+// "{0}" and "{1}" replaced in one pass, so that an argument holding a placeholder stays.
+inline QString Substitute(const QString& pFormat, const QStringList& pArgs)
+{
+  QString lResult;
+  for (qsizetype i = 0; i < pFormat.size(); ++i) {
+    if (pFormat[i] == QLatin1Char('{') && i + 2 < pFormat.size() && pFormat[i + 2] == QLatin1Char('}') &&
+        pFormat[i + 1].isDigit()) {
+      const int lIndex = pFormat[i + 1].digitValue();
+      if (lIndex < pArgs.size()) {
+        lResult += pArgs[lIndex];
+        i += 2;
+        continue;
+      }
+    }
+    lResult += pFormat[i];
+  }
+  return lResult;
+}
+
+inline QString JsonEscape(const QString& pText)
+{
+  QString lResult = pText;
+  lResult.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  lResult.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+  return lResult;
+}
+
+inline QString JsonFilter(const QString& pProperty, const QString& pOperator, const QString& pValue)
+{
+  return Substitute(QStringLiteral("{ \"property\": \"{0}\", \"operator\": \"{1}\", \"value\": \"{2}\" }"),
+                    {pProperty, pOperator, JsonEscape(pValue)});
+}
+
+inline TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+inline bool IsOneOf(const TShellColumnId& pColumn, std::initializer_list<TViewType> pViewTypes)
+{
+  for (TViewType lViewType : pViewTypes)
+    if (pColumn == Own(lViewType))
+      return true;
+  return false;
+}
+
+inline bool IsOneOf(TStringOperator pOperator, std::initializer_list<TStringOperator> pOperators)
+{
+  return std::find(pOperators.begin(), pOperators.end(), pOperator) != pOperators.end();
+}
+
+// Publishes pNew into pSlot when the slot is empty; answers the object in the slot.
+inline Ref<IMatchResult> PublishOnce(std::atomic<IMatchResult*>& pSlot, const Ref<IMatchResult>& pNew)
+{
+  IMatchResult* lExpected = nullptr;
+  IMatchResult* lNew = pNew.get();
+  lNew->AddRef();
+  if (!pSlot.compare_exchange_strong(lExpected, lNew, std::memory_order_acq_rel)) {
+    lNew->Release();
+    return Ref<IMatchResult>(lExpected);
+  }
+  return pNew;
+}
+
+inline void ReleaseSlot(std::atomic<IMatchResult*>& pSlot)
+{
+  if (IMatchResult* lOld = pSlot.exchange(nullptr))
+    lOld->Release();
+}
+
+} // namespace QivDetail::Expressions
