@@ -217,51 +217,42 @@ void TFileTypeGroups::AddGroup(const QString& pCaption, const QString& pPatterns
 
 void TFileTypeGroups::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pSectionName)
 {
-  if (!pSectionName.isEmpty())
-    pWriter->MoveToChildSection(pSectionName, coIfNotExists);
+  TSectionScope lSection(pWriter, pSectionName, coIfNotExists);
   pWriter->EraseCurrentSection();
   pWriter->WriteObjectType(StoredClassName());
   for (const Ref<IFileTypeGroup>& lGroup : QList<Ref<IFileTypeGroup>>(fItems)) {
-    pWriter->MoveToChildSection(cItem, coAlways);
+    TSectionScope lItem(pWriter, cItem, coAlways);
     pWriter->WriteString(cCaption, lGroup->GetCaption());
     pWriter->WriteString(cDescription, lGroup->GetDescription());
     pWriter->WriteString(cExtensionForIcon, lGroup->GetExtensionForIcon());
-    pWriter->MoveToChildSection(cPatterns, coIfNotExists);
+    TSectionScope lPatterns(pWriter, cPatterns, coIfNotExists);
     pWriter->WriteStrings(lGroup->GetPatterns()->Items());
     pWriter->WriteObjectType(QStringLiteral("TPatterns"));
-    pWriter->MoveToParentSection();
-    pWriter->MoveToParentSection();
   }
-  if (!pSectionName.isEmpty())
-    pWriter->MoveToParentSection();
 }
 
 bool TFileTypeGroups::ReadProperties(IOptionsReaderWriter* pReader, const QString& pSectionName)
 {
   bool lResult = false;
-  if (!pSectionName.isEmpty() && !pReader->MoveToChildSection(pSectionName, coNever))
+  TSectionScope lSection(pReader, pSectionName, coNever);
+  if (!lSection.Entered())
     return false;
   Clear();
-  if (pReader->MoveToFirstChild()) {
+  if (TSectionScope lItems = TSectionScope::FirstChild(pReader); lItems.Entered()) {
     do {
       QString lCaption, lDescription, lExtensionForIcon;
       pReader->ReadString(cCaption, lCaption);
       pReader->ReadString(cDescription, lDescription);
       pReader->ReadString(cExtensionForIcon, lExtensionForIcon);
       QStringList lMasks;
-      if (pReader->MoveToChildSection(cPatterns, coNever)) {
+      if (TSectionScope lPatterns(pReader, cPatterns, coNever); lPatterns.Entered())
         lResult = pReader->ReadStrings(lMasks) || lResult;
-        pReader->MoveToParentSection();
-      }
       // The stored entries are taken as they are: joining them into one text and parsing
       // it again would split an entry holding a blank or a comma.
       AddGroup(lCaption, QString(), lDescription, lExtensionForIcon);
       fItems.last()->GetPatterns()->Assign(lMasks);
     } while (pReader->MoveToNextSibling());
-    pReader->MoveToParentSection();
   }
-  if (!pSectionName.isEmpty())
-    pReader->MoveToParentSection();
   return lResult;
 }
 

@@ -687,25 +687,22 @@ bool TPatternList::IsUpdating()
 
 void TPatternList::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  if (!pPrefix.isEmpty())
-    pWriter->MoveToChildSection(pPrefix, coIfNotExists);
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
   pWriter->EraseCurrentSection();
   pWriter->WriteObjectType(QStringLiteral("TPatternList"));
   for (const Ref<IPattern>& lPattern : Snapshot()) {
     auto lObject = dynamic_cast<QObject*>(lPattern.get());
     if (!lObject)
       continue;
-    pWriter->MoveToChildSection(QStringLiteral("Item"), coAlways);
+    TSectionScope lItem(pWriter, QStringLiteral("Item"), coAlways);
     WritePublishedProperties(lObject, pWriter, QString());
-    pWriter->MoveToParentSection();
   }
-  if (!pPrefix.isEmpty())
-    pWriter->MoveToParentSection();
 }
 
 bool TPatternList::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  if (!pPrefix.isEmpty() && !pReader->MoveToChildSection(pPrefix, coNever))
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
   bool lResult = false;
   BeginUpdate();
@@ -722,7 +719,7 @@ bool TPatternList::ReadProperties(IOptionsReaderWriter* pReader, const QString& 
                lName.compare(QLatin1String("EmptyPatternsMatchAll"), Qt::CaseInsensitive) == 0;
       });
       AddStrings(lStrings, fDefaultPatternType);
-    } else if (pReader->MoveToFirstChild()) {
+    } else if (TSectionScope lItems = TSectionScope::FirstChild(pReader); lItems.Entered()) {
       do {
         if (!pReader->ReadCurrentName().startsWith(QLatin1String("Item")))
           continue;
@@ -737,15 +734,12 @@ bool TPatternList::ReadProperties(IOptionsReaderWriter* pReader, const QString& 
         Add(Ref<IPattern>(lPattern));
         lResult = true;
       } while (pReader->MoveToNextSibling());
-      pReader->MoveToParentSection();
     }
   } catch (...) {
     EndUpdate();
     throw;
   }
   EndUpdate();
-  if (!pPrefix.isEmpty())
-    pReader->MoveToParentSection();
   return lResult;
 }
 

@@ -376,23 +376,20 @@ void TMediaOptions::WriteProperties(IOptionsReaderWriter* pWriter, const QString
 bool TMediaOptions::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
   TSectionScope lSection(pReader, pPrefix, coNever);
-  if (!lSection.Entered() || !pReader->MoveToFirstChild())
+  if (!lSection.Entered())
+    return false;
+  TSectionScope lItems = TSectionScope::FirstChild(pReader);
+  if (!lItems.Entered())
     return false;
   bool lFound = false;
-  try {
-    do {
-      int32_t lKey = -1;
-      if (!pReader->ReadInteger(QStringLiteral("Key"), lKey) || lKey < cmScreen || lKey > cmSQLite)
-        continue;
-      Ref<TMediaSettings> lSettings;
-      if (TryGetValue(static_cast<TMediaType>(lKey), lSettings) && lSettings &&
-          ReadObjectOptions(lSettings.get(), pReader, QStringLiteral("Value")))
-        lFound = true;
-    } while (pReader->MoveToNextSibling());
-  } catch (...) {
-    pReader->MoveToParentSection();
-    throw;
-  }
-  pReader->MoveToParentSection();
+  do {
+    int32_t lKey = -1;
+    if (!pReader->ReadInteger(QStringLiteral("Key"), lKey) || lKey < cmScreen || lKey > cmSQLite)
+      continue;
+    Ref<TMediaSettings> lSettings;
+    if (TryGetValue(static_cast<TMediaType>(lKey), lSettings) && lSettings &&
+        ReadObjectOptions(lSettings.get(), pReader, QStringLiteral("Value")))
+      lFound = true;
+  } while (pReader->MoveToNextSibling());
   return lFound;
 }

@@ -173,15 +173,9 @@ void TMultiExpression::WriteProperties(IOptionsReaderWriter* pWriter, const QStr
   pWriter->WriteObjectType(ExpressionClassName());
   for (const Ref<IExpression>& lExpression : std::as_const(fSubExpressions)) {
     Ref<IQIVSerializable> lSerializable = Supports<IQIVSerializable>(lExpression);
-    pWriter->MoveToChildSection(cItem, coAlways);
-    try {
-      if (lSerializable)
-        lSerializable->WriteProperties(pWriter, QString());
-    } catch (...) {
-      pWriter->MoveToParentSection();
-      throw;
-    }
-    pWriter->MoveToParentSection();
+    TSectionScope lItem(pWriter, cItem, coAlways);
+    if (lSerializable)
+      lSerializable->WriteProperties(pWriter, QString());
   }
 }
 
@@ -191,7 +185,8 @@ bool TMultiExpression::ReadProperties(IOptionsReaderWriter* pReader, const QStri
   if (!lSection.Entered())
     return false;
   Clear();
-  if (!pReader->MoveToFirstChild())
+  TSectionScope lItems = TSectionScope::FirstChild(pReader);
+  if (!lItems.Entered())
     return false;
   bool lAdded = false;
   do {
@@ -212,7 +207,6 @@ bool TMultiExpression::ReadProperties(IOptionsReaderWriter* pReader, const QStri
       lAdded = true;
     }
   } while (pReader->MoveToNextSibling());
-  pReader->MoveToParentSection();
   return lAdded;
 }
 

@@ -90,9 +90,9 @@ void TColumns::Initialize(bool pForce)
 
 bool TColumns::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  if (!pPrefix.isEmpty() && !pReader->MoveToChildSection(pPrefix, coNever))
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
-  QivDetail::TParentSectionGuard lGuard(pReader, !pPrefix.isEmpty());
   const bool lResult = TViewTypeColumns::ReadProperties(pReader, QString());
 
   // Before 7.1.0.0 text and CSV widths were stored in pixels; now they are characters.

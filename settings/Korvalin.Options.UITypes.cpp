@@ -188,9 +188,9 @@ TUILevel TUIOptionSet::GetUILevel()
 
 void TUIOptionSet::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  if (!pPrefix.isEmpty() && !pWriter->MoveToChildSection(pPrefix, coIfNotExists))
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
+  if (!lSection.Entered())
     return;
-  QivDetail::TParentSectionGuard lGuard(pWriter, !pPrefix.isEmpty());
   pWriter->EraseCurrentSection();
   pWriter->WriteObjectType(ClassName());
   const TUILevel lLevel = GetUILevel();
@@ -205,9 +205,9 @@ void TUIOptionSet::WriteProperties(IOptionsReaderWriter* pWriter, const QString&
 
 bool TUIOptionSet::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  if (!pPrefix.isEmpty() && !pReader->MoveToChildSection(pPrefix, coNever))
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
-  QivDetail::TParentSectionGuard lGuard(pReader, !pPrefix.isEmpty());
   fOptions.clear();
   bool lHasLevel = false;
   TUILevel lStoredLevel = TUILevel::Custom;

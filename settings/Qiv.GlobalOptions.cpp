@@ -62,27 +62,12 @@ QString SectionOf(const QString& pIdentifier)
   return pIdentifier.isEmpty() ? cRegisteredObjects : pIdentifier;
 }
 
-// Enters the sections of a "\"-separated path one level at a time. Answers how many levels
-// it entered; on a failed step it goes back up and answers -1.
-int EnterSections(IOptionsReaderWriter* pStore, const QString& pPath, TCreationOption pCreationOption)
+// The section of a point or rectangle value, entered through the store whatever the name:
+// an empty identifier names the current section, which is then left one level like any
+// other.
+TSectionScope EnterValueSection(IOptionsReaderWriter* pStore, const QString& pIdentifier, TCreationOption pCreation)
 {
-  const QStringList lParts = pPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-  int lEntered = 0;
-  for (const QString& lPart : lParts) {
-    if (!pStore->MoveToChildSection(lPart, pCreationOption)) {
-      for (int lLevel = 0; lLevel < lEntered; ++lLevel)
-        pStore->MoveToParentSection();
-      return -1;
-    }
-    ++lEntered;
-  }
-  return lEntered;
-}
-
-void LeaveSections(IOptionsReaderWriter* pStore, int pLevels)
-{
-  for (int lLevel = 0; lLevel < pLevels; ++lLevel)
-    pStore->MoveToParentSection();
+  return TSectionScope::Adopt(pStore, pStore->MoveToChildSection(pIdentifier, pCreation));
 }
 
 // Runs EndUpdate when it goes, also when the update body raised.
@@ -477,25 +462,21 @@ bool TQivGlobalOptions::ReadOptions(bool pReadRegisteredObjects)
   if (lReader->ReadCurrentName().compare(Name(), Qt::CaseInsensitive) != 0 &&
       !lReader->MoveToChildSection(Name(), coNever))
     return false;
-  bool lResult = false;
-  try {
-    TUpdateGuard lUpdate(this);
-    double lNumber = 0;
-    fLastReadVersion =
-      lReader->ReadFloat(QStringLiteral("Version"), lNumber, true) ? TVersion::FromFloat(lNumber) : fCurrentVersion;
-    fLastReadAppVersion = lReader->ReadFloat(QStringLiteral("AppVersion"), lNumber, true) ? TVersion::FromFloat(lNumber)
-                                                                                          : TVersion::Invalid();
-    if (fLastReadAppVersion.CompareTo(GetAppVersion(), true) != 0)
-      BeforeCreateSettingsFile(fLastReadAppVersion);
-    if (fCheckForUpdateOptions)
-      ReadObjectOptions(fCheckForUpdateOptions.get(), lReader.get(), cCheckForUpdateOptions);
-    lResult = ReadProperties(lReader.get(), QString(), pReadRegisteredObjects);
-    fLastReadTime = Now();
-  } catch (...) {
-    lReader->MoveToParentSection();
-    throw;
-  }
-  lReader->MoveToParentSection();
+  // Left one level also when the store stood on the settings' own section already (the
+  // document element, which the move leaves for the top).
+  TSectionScope lSection = TSectionScope::Adopt(lReader.get(), true);
+  TUpdateGuard lUpdate(this);
+  double lNumber = 0;
+  fLastReadVersion =
+    lReader->ReadFloat(QStringLiteral("Version"), lNumber, true) ? TVersion::FromFloat(lNumber) : fCurrentVersion;
+  fLastReadAppVersion = lReader->ReadFloat(QStringLiteral("AppVersion"), lNumber, true) ? TVersion::FromFloat(lNumber)
+                                                                                        : TVersion::Invalid();
+  if (fLastReadAppVersion.CompareTo(GetAppVersion(), true) != 0)
+    BeforeCreateSettingsFile(fLastReadAppVersion);
+  if (fCheckForUpdateOptions)
+    ReadObjectOptions(fCheckForUpdateOptions.get(), lReader.get(), cCheckForUpdateOptions);
+  const bool lResult = ReadProperties(lReader.get(), QString(), pReadRegisteredObjects);
+  fLastReadTime = Now();
   return lResult;
 }
 
@@ -798,7 +779,8 @@ void TQivGlobalOptions::WriteString(const QString& pIdentifier, const QString& p
 QPoint TQivGlobalOptions::ReadPoint(const QString& pIdentifier, const QPoint& pDefaultValue)
 {
   const Ref<IOptionsReaderWriter> lReader = GetOptionsReader();
-  if (!lReader->MoveToChildSection(pIdentifier, coNever))
+  const TSectionScope lSection = EnterValueSection(lReader.get(), pIdentifier, coNever);
+  if (!lSection.Entered())
     return pDefaultValue;
   QPoint lResult = pDefaultValue;
   int32_t lValue = 0;
@@ -806,25 +788,25 @@ QPoint TQivGlobalOptions::ReadPoint(const QString& pIdentifier, const QPoint& pD
     lResult.setX(lValue);
   if (lReader->ReadInteger(QStringLiteral("Y"), lValue))
     lResult.setY(lValue);
-  lReader->MoveToParentSection();
   return lResult;
 }
 
 void TQivGlobalOptions::WritePoint(const QString& pIdentifier, const QPoint& pValue)
 {
   const Ref<IOptionsReaderWriter> lWriter = GetOptionsWriter();
-  const bool lEntered = !pIdentifier.isEmpty() && lWriter->MoveToChildSection(pIdentifier, coIfNotExists);
-  lWriter->WriteInteger(QStringLiteral("X"), pValue.x());
-  lWriter->WriteInteger(QStringLiteral("Y"), pValue.y());
-  if (lEntered)
-    lWriter->MoveToParentSection();
+  {
+    TSectionScope lSection(lWriter.get(), pIdentifier, coIfNotExists);
+    lWriter->WriteInteger(QStringLiteral("X"), pValue.x());
+    lWriter->WriteInteger(QStringLiteral("Y"), pValue.y());
+  }
   fXMLIsDirty = true;
 }
 
 QRect TQivGlobalOptions::ReadRect(const QString& pIdentifier, const QRect& pDefaultValue)
 {
   const Ref<IOptionsReaderWriter> lReader = GetOptionsReader();
-  if (!lReader->MoveToChildSection(pIdentifier, coNever))
+  const TSectionScope lSection = EnterValueSection(lReader.get(), pIdentifier, coNever);
+  if (!lSection.Entered())
     return pDefaultValue;
   int32_t lLeft = pDefaultValue.left();
   int32_t lTop = pDefaultValue.top();
@@ -839,20 +821,19 @@ QRect TQivGlobalOptions::ReadRect(const QString& pIdentifier, const QRect& pDefa
     lRight = lValue;
   if (lReader->ReadInteger(QStringLiteral("Bottom"), lValue))
     lBottom = lValue;
-  lReader->MoveToParentSection();
   return QRect(QPoint(lLeft, lTop), QPoint(lRight - 1, lBottom - 1));
 }
 
 void TQivGlobalOptions::WriteRect(const QString& pIdentifier, const QRect& pValue)
 {
   const Ref<IOptionsReaderWriter> lWriter = GetOptionsWriter();
-  const bool lEntered = lWriter->MoveToChildSection(pIdentifier, coIfNotExists);
-  lWriter->WriteInteger(QStringLiteral("Left"), pValue.left());
-  lWriter->WriteInteger(QStringLiteral("Top"), pValue.top());
-  lWriter->WriteInteger(QStringLiteral("Right"), pValue.right() + 1);
-  lWriter->WriteInteger(QStringLiteral("Bottom"), pValue.bottom() + 1);
-  if (lEntered)
-    lWriter->MoveToParentSection();
+  {
+    const TSectionScope lSection = EnterValueSection(lWriter.get(), pIdentifier, coIfNotExists);
+    lWriter->WriteInteger(QStringLiteral("Left"), pValue.left());
+    lWriter->WriteInteger(QStringLiteral("Top"), pValue.top());
+    lWriter->WriteInteger(QStringLiteral("Right"), pValue.right() + 1);
+    lWriter->WriteInteger(QStringLiteral("Bottom"), pValue.bottom() + 1);
+  }
   fXMLIsDirty = true;
 }
 
@@ -887,14 +868,11 @@ void TQivGlobalOptions::WriteObject(QObject* pObject, const QString& pPrefix, co
   const bool lIsSelf = lName.compare(Name(), Qt::CaseInsensitive) == 0;
   if (lIsSelf)
     pWriter->MoveToFirstLevelSection();
-  const int lLevels = lPrefix.isEmpty() ? 0 : EnterSections(pWriter, lPrefix, coIfNotExists);
-  try {
+  {
+    // A prefix that cannot be made leaves the object in the current section.
+    TSectionScope lPrefixSection = TSectionScope::Path(pWriter, lPrefix, coIfNotExists);
     WriteObjectOptions(pObject, pWriter, lName);
-  } catch (...) {
-    LeaveSections(pWriter, lLevels);
-    throw;
   }
-  LeaveSections(pWriter, lLevels);
   if (lIsSelf)
     pWriter->MoveToFirstLevelSection();
   fXMLIsDirty = true;
@@ -916,17 +894,13 @@ bool TQivGlobalOptions::ReadObject(QObject* pObject, const QString& pPrefix, con
   const bool lIsSelf = lName.compare(Name(), Qt::CaseInsensitive) == 0;
   if (lIsSelf)
     pReader->MoveToFirstLevelSection();
-  const int lLevels = lPrefix.isEmpty() ? 0 : EnterSections(pReader, lPrefix, coNever);
-  if (lLevels < 0)
-    return false;
   bool lResult = false;
-  try {
+  {
+    TSectionScope lPrefixSection = TSectionScope::Path(pReader, lPrefix, coNever);
+    if (!lPrefixSection.Entered())
+      return false;
     lResult = ReadObjectOptions(pObject, pReader, lName);
-  } catch (...) {
-    LeaveSections(pReader, lLevels);
-    throw;
   }
-  LeaveSections(pReader, lLevels);
   if (lIsSelf)
     pReader->MoveToFirstLevelSection();
   return lResult;

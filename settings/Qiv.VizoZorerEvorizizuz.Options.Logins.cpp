@@ -62,9 +62,11 @@ void TUserLoginDictionary::WriteProperties(IOptionsReaderWriter* pWriter, const 
 {
   TConcurrentSerializableDictionary::WriteProperties(pWriter, pPrefix);
   const QMap<QString, QString> lKept = KeptLoginsToWrite();
-  if (lKept.isEmpty() || (!pPrefix.isEmpty() && !pWriter->MoveToChildSection(pPrefix, coNever)))
+  if (lKept.isEmpty())
     return;
-  QivDetail::TParentSectionGuard lGuard(pWriter, !pPrefix.isEmpty());
+  TSectionScope lSection(pWriter, pPrefix, coNever);
+  if (!lSection.Entered())
+    return;
   for (auto lIt = lKept.cbegin(); lIt != lKept.cend(); ++lIt)
     QivDetail::WriteEntrySection(pWriter, [&] {
       WriteKey(QStringLiteral("Key"), lIt.key(), pWriter);

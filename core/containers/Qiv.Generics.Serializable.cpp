@@ -24,20 +24,6 @@ QString QivDetail::StoredClassName(const TObject& pObject, const std::type_info&
   return pObject.ClassName().replace(QStringLiteral("::"), QStringLiteral("."));
 }
 
-QivDetail::TParentSectionGuard::~TParentSectionGuard() noexcept(false)
-{
-  if (!fArmed)
-    return;
-  if (std::uncaught_exceptions() == fUncaught) {
-    fStore->MoveToParentSection();
-    return;
-  }
-  try { // an error is already on its way out: it is the one the caller sees
-    fStore->MoveToParentSection();
-  } catch (...) {
-  }
-}
-
 bool QivDetail::ReadSerializableItem(IOptionsReaderWriter* pReader, QMetaType pType, QVariant& pValue)
 {
   return ReadRttiValue(pReader, pType, QMetaProperty(), pValue, nullptr, QString());

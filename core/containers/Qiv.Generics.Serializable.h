@@ -36,7 +36,6 @@
 #include <QUuid>
 #include <QVariant>
 #include <cstdint>
-#include <exception>
 #include <initializer_list>
 #include <typeinfo>
 #include <unordered_map>
@@ -93,35 +92,14 @@ struct TStoredTypeName<Ref<I>>
 QString StoredClassName(const TObject& pObject, const std::type_info& pGenericClass, const QString& pGenericName,
                         const QStringList& pTypeArguments);
 
-// Moves the store back to the parent section when it goes, if it was armed; also when an
-// error leaves the scope (a second error from the move is then dropped).
-class TParentSectionGuard
-{
-public:
-  TParentSectionGuard(IOptionsReaderWriter* pStore, bool pArmed) noexcept
-      : fStore(pStore)
-      , fArmed(pArmed)
-      , fUncaught(std::uncaught_exceptions())
-  {
-  }
-  ~TParentSectionGuard() noexcept(false);
-  TParentSectionGuard(const TParentSectionGuard&) = delete;
-  TParentSectionGuard& operator=(const TParentSectionGuard&) = delete;
-
-private:
-  IOptionsReaderWriter* fStore;
-  bool fArmed;
-  int fUncaught;
-};
-
 // Reading steps shared by the family. pReadEntries runs in the collection's section and
 // answers the result; a missing pPrefix section answers false without running it.
 template <class TReadEntries>
 bool ReadCollectionSection(IOptionsReaderWriter* pReader, const QString& pPrefix, TReadEntries&& pReadEntries)
 {
-  if (!pPrefix.isEmpty() && !pReader->MoveToChildSection(pPrefix, coNever))
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
-  TParentSectionGuard lGuard(pReader, !pPrefix.isEmpty());
   return pReadEntries();
 }
 
@@ -130,9 +108,9 @@ bool ReadCollectionSection(IOptionsReaderWriter* pReader, const QString& pPrefix
 template <class TReadEntry>
 bool ReadEntrySections(IOptionsReaderWriter* pReader, TReadEntry&& pReadEntry)
 {
-  if (!pReader->MoveToFirstChild())
+  TSectionScope lEntries = TSectionScope::FirstChild(pReader);
+  if (!lEntries.Entered())
     return false;
-  TParentSectionGuard lGuard(pReader, true);
   bool lAnyRead = false;
   do {
     if (pReadEntry())
@@ -148,9 +126,9 @@ template <class TWriteEntries>
 void WriteCollectionSection(IOptionsReaderWriter* pWriter, const QString& pPrefix, const QString& pType,
                             TWriteEntries&& pWriteEntries)
 {
-  if (!pPrefix.isEmpty() && !pWriter->MoveToChildSection(pPrefix, coIfNotExists))
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
+  if (!lSection.Entered())
     return;
-  TParentSectionGuard lGuard(pWriter, !pPrefix.isEmpty());
   pWriter->EraseCurrentSection();
   pWriter->WriteObjectType(pType);
   pWriteEntries();
@@ -160,9 +138,9 @@ void WriteCollectionSection(IOptionsReaderWriter* pWriter, const QString& pPrefi
 template <class TWriteEntry>
 void WriteEntrySection(IOptionsReaderWriter* pWriter, TWriteEntry&& pWriteEntry)
 {
-  if (!pWriter->MoveToChildSection(QStringLiteral("Item"), coAlways))
+  TSectionScope lEntry(pWriter, QStringLiteral("Item"), coAlways);
+  if (!lEntry.Entered())
     return;
-  TParentSectionGuard lGuard(pWriter, true);
   pWriteEntry();
 }
 

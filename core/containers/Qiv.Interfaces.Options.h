@@ -49,7 +49,8 @@ public:
   virtual bool MoveToFirstChild() = 0;
   virtual bool MoveToNextSibling() = 0;
   virtual bool MoveToChildSection(const QString& pSectionName, TCreationOption pCreationOptions) = 0;
-  virtual void MoveToParentSection() = 0;
+  // Cannot fail: at the top it stays there.
+  virtual void MoveToParentSection() noexcept = 0;
   virtual void MoveToFirstLevelSection() = 0;
   virtual bool SectionExists(const QString& pSectionName) = 0;
   // Removes all content of the current section.
@@ -81,34 +82,78 @@ public:
   virtual QString ReadCurrentName() = 0;
 };
 
-// Enters the section pName of a store (none to enter for an empty name) and returns to the
-// parent when the scope ends, also on the way out of an exception. Entered() tells whether
-// the section exists (or was created); Leave() returns early.
+// The one way to enter a section of a store and leave it again: the scope returns to the
+// section it started in when it ends, also on the way out of an exception (leaving cannot
+// fail: MoveToParentSection does not throw). Entered() tells whether the section was
+// entered (or created); Leave() returns early.
+//
+// Four ways in:
+// - by name (the constructor): the child section pName, through one MoveToChildSection, so
+//   a name holding "\" descends several levels in the XML store and is still left one
+//   level; an empty name enters nothing and leaves nothing;
+// - FirstChild: the first child section of the current section (MoveToFirstChild); the body
+//   walks on with MoveToNextSibling, and the scope returns to the section the walk began in;
+// - Path: the sections of a "\"-separated path one level at a time (empty parts skipped);
+//   when a step fails, the levels already entered are left at once and Entered() is false;
+// - Adopt: a move the caller made itself (pEntered: leave one level at the end), for the
+//   places that must leave whatever the store answered.
 class TSectionScope
 {
 public:
   TSectionScope(IOptionsReaderWriter* pStore, const QString& pName, TCreationOption pCreation)
-    : fStore(pStore)
+      : fStore(pStore)
   {
     fEntered = pName.isEmpty() || pStore->MoveToChildSection(pName, pCreation);
-    fMoved = fEntered && !pName.isEmpty();
+    fLevels = fEntered && !pName.isEmpty() ? 1 : 0;
+  }
+  static TSectionScope FirstChild(IOptionsReaderWriter* pStore) { return Adopt(pStore, pStore->MoveToFirstChild()); }
+  static TSectionScope Path(IOptionsReaderWriter* pStore, const QString& pPath, TCreationOption pCreation)
+  {
+    return TSectionScope(pStore, pPath, pCreation, TPathTag{});
+  }
+  static TSectionScope Adopt(IOptionsReaderWriter* pStore, bool pEntered) noexcept
+  {
+    return TSectionScope(pStore, pEntered, pEntered ? 1 : 0);
   }
   ~TSectionScope() { Leave(); }
   TSectionScope(const TSectionScope&) = delete;
   TSectionScope& operator=(const TSectionScope&) = delete;
 
-  bool Entered() const { return fEntered; }
-  void Leave()
+  bool Entered() const noexcept { return fEntered; }
+  void Leave() noexcept
   {
-    if (fMoved)
+    for (; fLevels > 0; --fLevels)
       fStore->MoveToParentSection();
-    fMoved = false;
   }
 
 private:
+  struct TPathTag
+  {
+  };
+
+  TSectionScope(IOptionsReaderWriter* pStore, bool pEntered, int pLevels) noexcept
+      : fStore(pStore)
+      , fEntered(pEntered)
+      , fLevels(pLevels)
+  {
+  }
+  // Delegates first, so that the levels entered are left when a step raises.
+  TSectionScope(IOptionsReaderWriter* pStore, const QString& pPath, TCreationOption pCreation, TPathTag)
+      : TSectionScope(pStore, true, 0)
+  {
+    for (const QString& lPart : pPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+      if (!pStore->MoveToChildSection(lPart, pCreation)) {
+        Leave();
+        fEntered = false;
+        return;
+      }
+      ++fLevels;
+    }
+  }
+
   IOptionsReaderWriter* fStore;
   bool fEntered = false;
-  bool fMoved = false;
+  int fLevels = 0; // sections still to leave
 };
 
 // The class tag ReadObjectType answers for a section without one.

@@ -203,23 +203,22 @@ Ref<IRecentlyUsedStrings> TRecentlyUsedStrings::Clone()
 
 void TRecentlyUsedStrings::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  if (!pPrefix.isEmpty() && !pWriter->MoveToChildSection(pPrefix, coIfNotExists))
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
+  if (!lSection.Entered())
     return;
   pWriter->EraseCurrentSection();
   pWriter->WriteObjectType(ClassName());
   for (const TEntry& lEntry : SortedEntries()) {
-    pWriter->MoveToChildSection(cItem, coAlways);
+    TSectionScope lItem(pWriter, cItem, coAlways);
     pWriter->WriteString(cPath, lEntry.Value);
     pWriter->WriteFloat(cTimeStamp, lEntry.TimeStamp, false);
-    pWriter->MoveToParentSection();
   }
-  if (!pPrefix.isEmpty())
-    pWriter->MoveToParentSection();
 }
 
 void TRecentlyUsedStrings::ReadItems(IOptionsReaderWriter* pReader, bool& pResult)
 {
-  if (!pReader->MoveToFirstChild())
+  TSectionScope lItems = TSectionScope::FirstChild(pReader);
+  if (!lItems.Entered())
     return;
   do {
     QString lPath;
@@ -229,19 +228,17 @@ void TRecentlyUsedStrings::ReadItems(IOptionsReaderWriter* pReader, bool& pResul
       pResult = true;
     }
   } while (pReader->MoveToNextSibling());
-  pReader->MoveToParentSection();
 }
 
 bool TRecentlyUsedStrings::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  if (!pPrefix.isEmpty() && !pReader->MoveToChildSection(pPrefix, coNever))
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
   bool lResult = false;
   Clear();
   ReadItems(pReader, lResult);
   Trim();
-  if (!pPrefix.isEmpty())
-    pReader->MoveToParentSection();
   return lResult;
 }
 

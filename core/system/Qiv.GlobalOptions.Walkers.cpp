@@ -37,14 +37,8 @@ void WriteCollection(TCollection* pCollection, IOptionsReaderWriter* pWriter, co
   pWriter->EraseCurrentSection();
   pWriter->WriteObjectType(QString::fromLatin1(pCollection->metaObject()->className()));
   for (int32_t i = 0; i < pCollection->Count(); ++i) {
-    pWriter->MoveToChildSection(QStringLiteral("Item"), coAlways);
-    try {
-      WriteObjectOptions(pCollection->Items(i), pWriter, QString());
-    } catch (...) {
-      pWriter->MoveToParentSection();
-      throw;
-    }
-    pWriter->MoveToParentSection();
+    TSectionScope lItem(pWriter, QStringLiteral("Item"), coAlways);
+    WriteObjectOptions(pCollection->Items(i), pWriter, QString());
   }
 }
 
@@ -104,23 +98,18 @@ bool ReadCollection(TCollection* pCollection, IOptionsReaderWriter* pReader, con
     return false;
   if (pReader->GetClearCollectionsOnReading())
     pCollection->Clear();
-  if (!pReader->MoveToFirstChild())
+  TSectionScope lItems = TSectionScope::FirstChild(pReader);
+  if (!lItems.Entered())
     return false;
   bool lFound = false;
-  try {
-    int32_t lIndex = 0;
-    do {
-      TCollectionItem* lItem = lIndex < pCollection->Count() ? pCollection->Items(lIndex)
-                                                            : AddCollectionItem(pCollection, pReader->ReadObjectType());
-      if (ReadObjectOptions(lItem, pReader, QString()))
-        lFound = true;
-      ++lIndex;
-    } while (pReader->MoveToNextSibling());
-  } catch (...) {
-    pReader->MoveToParentSection();
-    throw;
-  }
-  pReader->MoveToParentSection();
+  int32_t lIndex = 0;
+  do {
+    TCollectionItem* lItem = lIndex < pCollection->Count() ? pCollection->Items(lIndex)
+                                                          : AddCollectionItem(pCollection, pReader->ReadObjectType());
+    if (ReadObjectOptions(lItem, pReader, QString()))
+      lFound = true;
+    ++lIndex;
+  } while (pReader->MoveToNextSibling());
   return lFound;
 }
 

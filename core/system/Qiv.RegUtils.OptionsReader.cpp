@@ -161,7 +161,7 @@ bool TSimpleRegistryOptionsReader::MoveToChildSection(const QString& pSectionNam
   return true;
 }
 
-void TSimpleRegistryOptionsReader::MoveToParentSection()
+void TSimpleRegistryOptionsReader::MoveToParentSection() noexcept
 {
   if (fCurrentPrefix.isEmpty())
     return;

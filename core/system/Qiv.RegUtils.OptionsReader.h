@@ -69,7 +69,7 @@ public:
   // nothing is created). A name holding "\" raises EInvalidArgumentValue.
   bool MoveToChildSection(const QString& pSectionName, TCreationOption pCreationOptions) override;
   // Cuts the current section back to its parent; the parent of B inside A is "A\".
-  void MoveToParentSection() override;
+  void MoveToParentSection() noexcept override;
   void MoveToFirstLevelSection() override;
   // The subkey of the current section exists; an empty name asks for the current section.
   bool SectionExists(const QString& pSectionName) override;

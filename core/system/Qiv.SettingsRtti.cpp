@@ -282,14 +282,8 @@ void WriteArray(IOptionsReaderWriter* pWriter, const QVariant& pValue, const QSt
     const TValueKind lKind = KindOf(lElement.metaType());
     if (lKind == TValueKind::Object || lKind == TValueKind::Interface || lKind == TValueKind::None)
       break;
-    pWriter->MoveToChildSection(QStringLiteral("Item"), coAlways);
-    try {
-      WriteRttiValue(pWriter, {}, {}, lElement, nullptr, QString());
-    } catch (...) {
-      pWriter->MoveToParentSection();
-      throw;
-    }
-    pWriter->MoveToParentSection();
+    TSectionScope lItem(pWriter, QStringLiteral("Item"), coAlways);
+    WriteRttiValue(pWriter, {}, {}, lElement, nullptr, QString());
   }
 }
 
@@ -305,21 +299,15 @@ bool ReadArray(IOptionsReaderWriter* pReader, const QMetaProperty& pProperty, QV
   TArrayAccess lArray(pValue);
   lArray.Resize(10);
   qsizetype lCount = 0;
-  if (pReader->MoveToFirstChild()) {
-    try {
-      do {
-        if (lCount == lArray.Size())
-          lArray.Resize(lArray.Size() * 2);
-        QVariant lElement = lArray.At(lCount);
-        ReadRttiValue(pReader, lArray.ElementType(), {}, lElement, nullptr, QString());
-        lArray.Set(lCount, lElement);
-        ++lCount;
-      } while (pReader->MoveToNextSibling());
-    } catch (...) {
-      pReader->MoveToParentSection();
-      throw;
-    }
-    pReader->MoveToParentSection();
+  if (TSectionScope lElements = TSectionScope::FirstChild(pReader); lElements.Entered()) {
+    do {
+      if (lCount == lArray.Size())
+        lArray.Resize(lArray.Size() * 2);
+      QVariant lElement = lArray.At(lCount);
+      ReadRttiValue(pReader, lArray.ElementType(), {}, lElement, nullptr, QString());
+      lArray.Set(lCount, lElement);
+      ++lCount;
+    } while (pReader->MoveToNextSibling());
   }
   lArray.Resize(lCount);
   lSection.Leave();

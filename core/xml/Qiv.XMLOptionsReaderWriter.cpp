@@ -707,7 +707,7 @@ bool TXMLOptionsReaderWriter::MoveToChildSection(const QString& pSectionName, TC
   return true;
 }
 
-void TXMLOptionsReaderWriter::MoveToParentSection()
+void TXMLOptionsReaderWriter::MoveToParentSection() noexcept
 {
   if (fCurrentXMLNode.isNull())
     return;
@@ -847,14 +847,8 @@ void TXMLOptionsReaderWriter::WriteStrings(const QStringList& pStrings)
   EraseCurrentSection();
   WriteObjectType(QStringLiteral("TStringList"));
   for (const QString& lLine : pStrings) {
-    MoveToChildSection(QStringLiteral("Item"), coAlways);
-    try {
-      WriteString(QString(), lLine);
-    } catch (...) {
-      MoveToParentSection();
-      throw;
-    }
-    MoveToParentSection();
+    TSectionScope lItem(this, QStringLiteral("Item"), coAlways);
+    WriteString(QString(), lLine);
   }
 }
 

@@ -113,7 +113,7 @@ public:
   bool MoveToFirstChild() override;
   bool MoveToNextSibling() override;
   bool MoveToChildSection(const QString& pSectionName, TCreationOption pCreationOptions) override;
-  void MoveToParentSection() override;
+  void MoveToParentSection() noexcept override;
   void MoveToFirstLevelSection() override;
   bool SectionExists(const QString& pSectionName) override;
   void EraseCurrentSection() override;

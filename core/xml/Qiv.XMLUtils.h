@@ -5,7 +5,9 @@
 // node, found by name with CompareText (letter case of ASCII letters ignored; the first in
 // document order wins); the empty name denotes the node itself. Values are stored as text:
 // Booleans "True"/"False", integers in decimal, floats with "." as decimal separator
-// whatever the locale. A null QDomNode stands for "no node".
+// whatever the locale. A null QDomNode stands for "no node". Objects become XML text and
+// back only through the settings store and its walkers (GetXMLStringByObject,
+// GetObjectByXMLString), so they follow the one set of value rules of the settings files.
 //
 // TXMLUtils: whole-document files (read through the file-name codec), changing one element
 // in a file, removing characters XML does not allow, numeric character references, and
@@ -64,30 +66,8 @@ public:
   // read or no node is given.
   static bool ReadStrings(QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument);
 
-  // Published-property serialisation. A prefix names the sub-node (created when writing) the
-  // object goes into; each backslash in it descends one more level ("Outer\Inner"). The
-  // node gets attribute "Type" = class name; a TCollection writes its items into
-  // "CollectionItem0", "CollectionItem1"...; every stored published property of kind
-  // integer, enumeration, set, Boolean, float, string or 64-bit integer becomes a sub-node;
-  // object and string-list properties go into a sub-node named after the property. Other
-  // kinds are not written.
-  static void WriteObject(const QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
-                          const QString& pPrefix = {});
-  // A string list: "String0", "String1"... under attribute Type "TStringList".
-  static void WriteObject(const QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
-                          const QString& pPrefix = {});
-  // The reverse; nothing is created. Only a collection that is itself pObject is cleared
-  // first, and only when asked. A collection item node beyond the existing items makes a
-  // new item, of the class its "Type" names (TRTTI::FindClass; it must be the item class or
-  // derive from it, else no item is made).
-  static void ReadObject(QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
-                         const QString& pPrefix = {}, bool pClearCollectionsOnReading = false);
-  // A string list; a missing prefix node falls back to "TTntStringList". False when
-  // nothing was read.
-  static bool ReadObject(QStringList& pStrings, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
-                         const QString& pPrefix = {});
-
-  // Objects as XML text through an in-memory settings store (the settings file format):
+  // Objects as XML text through an in-memory settings store (the settings file format,
+  // every kind the walkers know: see core/system/Qiv.SettingsRtti.h):
   // GetObjectByXMLString reads pObject (ReadObjectOptions) from the text's document
   // element; GetXMLStringByObject writes pObject (WriteObjectOptions) under pObjectName and
   // answers the text of the document element's first child, indented when pLineBreak,

@@ -43,12 +43,6 @@ Ref<IColumnSettings> SettingsOf(const Ref<IColumn>& pColumn, TMediaType pMedia)
   return lSettings;
 }
 
-// Moves into pSection (when given) for the scope and back to the parent after it.
-bool EnterSection(IOptionsReaderWriter* pStore, const QString& pSection, TCreationOption pCreation)
-{
-  return pSection.isEmpty() || pStore->MoveToChildSection(pSection, pCreation);
-}
-
 TFormatId FromUuid(const QUuid& pUuid)
 {
   TPropertyKey lKey;
@@ -217,9 +211,9 @@ Ref<IColumnSettings> TColumnSettings::Clone()
 
 void TColumnSettings::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  if (!EnterSection(pWriter, pPrefix, coIfNotExists))
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
+  if (!lSection.Entered())
     return;
-  QivDetail::TParentSectionGuard lGuard(pWriter, !pPrefix.isEmpty());
   pWriter->WriteBool(QStringLiteral("Visible"), fVisible);
   pWriter->WriteInteger(QStringLiteral("Width"), fWidth);
   pWriter->WriteInteger(QStringLiteral("Order"), fOrder);
@@ -228,9 +222,9 @@ void TColumnSettings::WriteProperties(IOptionsReaderWriter* pWriter, const QStri
 
 bool TColumnSettings::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  if (!EnterSection(pReader, pPrefix, coNever))
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
-  QivDetail::TParentSectionGuard lGuard(pReader, !pPrefix.isEmpty());
   // Straight into the fields: a missing value leaves false or 0.
   bool lRead = pReader->ReadBool(QStringLiteral("Visible"), fVisible);
   lRead = pReader->ReadInteger(QStringLiteral("Width"), fWidth) || lRead;
@@ -335,27 +329,27 @@ void TColumnInfoCollection::AddEntry(TMediaType pMedia, const Ref<IColumnSetting
 
 void TColumnInfoCollection::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  if (!EnterSection(pWriter, pPrefix, coIfNotExists))
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
+  if (!lSection.Entered())
     return;
-  QivDetail::TParentSectionGuard lGuard(pWriter, !pPrefix.isEmpty());
   pWriter->EraseCurrentSection();
   pWriter->WriteObjectType(QStringLiteral("TColumnInfoCollection"));
   for (const Ref<IColumnSettings>& lSettings : std::as_const(fDictionary)) {
-    if (!pWriter->MoveToChildSection(cItem, coAlways))
+    TSectionScope lItem(pWriter, cItem, coAlways);
+    if (!lItem.Entered())
       continue;
-    QivDetail::TParentSectionGuard lItemGuard(pWriter, true);
     Supports<IQIVSerializable>(lSettings)->WriteProperties(pWriter, QString());
   }
 }
 
 bool TColumnInfoCollection::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  if (!EnterSection(pReader, pPrefix, coNever))
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
-  QivDetail::TParentSectionGuard lGuard(pReader, !pPrefix.isEmpty());
-  if (!pReader->MoveToFirstChild())
+  TSectionScope lItems = TSectionScope::FirstChild(pReader);
+  if (!lItems.Entered())
     return false;
-  QivDetail::TParentSectionGuard lChildGuard(pReader, true);
   // Items are matched to the supported media by position.
   bool lRead = false;
   for (const Ref<IColumnSettings>& lSettings : std::as_const(fDictionary)) {
@@ -428,9 +422,9 @@ Ref<IColumn> TColumn::Clone()
 
 void TColumn::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  if (!EnterSection(pWriter, pPrefix, coIfNotExists))
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
+  if (!lSection.Entered())
     return;
-  QivDetail::TParentSectionGuard lGuard(pWriter, !pPrefix.isEmpty());
   pWriter->WriteInteger(QStringLiteral("Alignment"), fAlignment);
   Supports<IQIVSerializable>(fMedia)->WriteProperties(pWriter, QStringLiteral("Media"));
   WriteMetaData(fMetaData, pWriter, QStringLiteral("MetaData"));
@@ -439,9 +433,9 @@ void TColumn::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPre
 
 bool TColumn::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPrefix)
 {
-  if (!EnterSection(pReader, pPrefix, coNever))
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
-  QivDetail::TParentSectionGuard lGuard(pReader, !pPrefix.isEmpty());
   bool lRead = true;
   int32_t lAlignment = 0;
   if (pReader->ReadInteger(QStringLiteral("Alignment"), lAlignment) && lAlignment >= taLeftJustify &&
@@ -458,24 +452,24 @@ bool TColumn::ReadProperties(IOptionsReaderWriter* pReader, const QString& pPref
 
 void TColumn::WriteMetaData(const TShellColumnId& pMetaData, IOptionsReaderWriter* pWriter, const QString& pSection)
 {
-  if (!pWriter->MoveToChildSection(pSection, coIfNotExists))
+  TSectionScope lSection(pWriter, pSection, coIfNotExists);
+  if (!lSection.Entered())
     return;
-  QivDetail::TParentSectionGuard lGuard(pWriter, true);
-  if (!pWriter->MoveToChildSection(QStringLiteral("Column"), coIfNotExists))
+  TSectionScope lColumn(pWriter, QStringLiteral("Column"), coIfNotExists);
+  if (!lColumn.Entered())
     return;
-  QivDetail::TParentSectionGuard lColumnGuard(pWriter, true);
   pWriter->WriteString(QStringLiteral("fmtid"), pMetaData.Column.fmtid.ToString());
   pWriter->WriteInteger(QStringLiteral("pid"), static_cast<int32_t>(pMetaData.Column.pid));
 }
 
 bool TColumn::ReadMetaData(TShellColumnId& pMetaData, IOptionsReaderWriter* pReader, const QString& pSection)
 {
-  if (!pReader->MoveToChildSection(pSection, coNever))
+  TSectionScope lSection(pReader, pSection, coNever);
+  if (!lSection.Entered())
     return false;
-  QivDetail::TParentSectionGuard lGuard(pReader, true);
-  if (!pReader->MoveToChildSection(QStringLiteral("Column"), coNever))
+  TSectionScope lColumn(pReader, QStringLiteral("Column"), coNever);
+  if (!lColumn.Entered())
     return false;
-  QivDetail::TParentSectionGuard lColumnGuard(pReader, true);
   QString lText;
   const bool lHasFmtid = pReader->ReadString(QStringLiteral("fmtid"), lText);
   if (lHasFmtid)
@@ -759,15 +753,15 @@ void TViewTypeColumns::Sanitize()
 
 void TViewTypeColumns::WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix)
 {
-  if (!EnterSection(pWriter, pPrefix, coIfNotExists))
+  TSectionScope lSection(pWriter, pPrefix, coIfNotExists);
+  if (!lSection.Entered())
     return;
-  QivDetail::TParentSectionGuard lGuard(pWriter, !pPrefix.isEmpty());
   pWriter->EraseCurrentSection();
   pWriter->WriteObjectType(ClassNameOf(typeid(*this)));
   for (const TShellColumnId& lId : std::as_const(fColumnIndexAll)) {
-    if (!pWriter->MoveToChildSection(cItem, coAlways))
+    TSectionScope lItem(pWriter, cItem, coAlways);
+    if (!lItem.Entered())
       continue;
-    QivDetail::TParentSectionGuard lItemGuard(pWriter, true);
     Supports<IQIVSerializable>(fColumns.value(lId))->WriteProperties(pWriter, QString());
   }
   WriteSortOptions(pWriter);
@@ -779,21 +773,19 @@ bool TViewTypeColumns::ReadProperties(IOptionsReaderWriter* pReader, const QStri
   const int lFileMajor = static_cast<int>(pReader->GetLastReadAppVersion());
   if (lFileMajor > 0 && TVersion::ProductVersion().fMajor - lFileMajor > 1)
     return false;
-  if (!EnterSection(pReader, pPrefix, coNever))
-    return false;
-  QivDetail::TParentSectionGuard lGuard(pReader, !pPrefix.isEmpty());
-  if (!pReader->MoveToFirstChild())
+  TSectionScope lSection(pReader, pPrefix, coNever);
+  if (!lSection.Entered())
     return false;
   bool lRead;
   {
-    QivDetail::TParentSectionGuard lChildGuard(pReader, true);
+    TSectionScope lItems = TSectionScope::FirstChild(pReader);
+    if (!lItems.Entered())
+      return false;
     lRead = ReadColumns(pReader);
   }
   InvalidateVisibleOrder();
-  if (pReader->MoveToChildSection(QStringLiteral("SortOptions"), coNever)) {
-    QivDetail::TParentSectionGuard lSortGuard(pReader, true);
+  if (TSectionScope lSort(pReader, QStringLiteral("SortOptions"), coNever); lSort.Entered())
     ReadSortOptions(pReader);
-  }
   return lRead;
 }
 
@@ -1017,14 +1009,14 @@ void TViewTypeColumns::PlaceMissingColumns(const TMetaDataArray& pIds, int pLast
 
 void TViewTypeColumns::WriteSortOptions(IOptionsReaderWriter* pWriter)
 {
-  if (!pWriter->MoveToChildSection(QStringLiteral("SortOptions"), coAlways))
+  TSectionScope lSection(pWriter, QStringLiteral("SortOptions"), coAlways);
+  if (!lSection.Entered())
     return;
-  QivDetail::TParentSectionGuard lGuard(pWriter, true);
   for (int i = 0; i < MediaTypeCount; ++i) {
     const auto lMedia = static_cast<TMediaType>(i);
-    if (!pWriter->MoveToChildSection(EnumValueName(lMedia), coAlways))
+    TSectionScope lMediaSection(pWriter, EnumValueName(lMedia), coAlways);
+    if (!lMediaSection.Entered())
       continue;
-    QivDetail::TParentSectionGuard lMediaGuard(pWriter, true);
     fSortOptions.at(lMedia).WriteTo(pWriter);
   }
 }
@@ -1033,9 +1025,9 @@ void TViewTypeColumns::ReadSortOptions(IOptionsReaderWriter* pReader)
 {
   for (int i = 0; i < MediaTypeCount; ++i) {
     const auto lMedia = static_cast<TMediaType>(i);
-    if (!pReader->MoveToChildSection(EnumValueName(lMedia), coNever))
+    TSectionScope lMediaSection(pReader, EnumValueName(lMedia), coNever);
+    if (!lMediaSection.Entered())
       continue;
-    QivDetail::TParentSectionGuard lMediaGuard(pReader, true);
     TColumnSortOptions lOptions = GetSortOptions(lMedia);
     lOptions.ReadFrom(pReader);
     SetSortOptions(lMedia, lOptions);

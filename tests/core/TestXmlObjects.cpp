@@ -1,13 +1,18 @@
-// Objects to and from XML nodes by their published properties: kinds, stored flags, prefixes,
-// string lists and collections.
+// Objects to and from XML by their published properties, through the settings store and its
+// walkers (the one way objects are persisted): kinds, stored flags, prefixes, string lists
+// and collections.
 #include "core/base/Qiv.Classes.h"
 #include "core/base/Qiv.RTTIUtils.h"
 #include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/system/Qiv.SettingsRtti.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "core/xml/Qiv.XMLUtils.h"
 
 #include <QDomElement>
 #include <QStringList>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,7 @@ private:
   double fExtra = 0;
 };
 
+// Makes new items of the class a file names (when it is registered and fits).
 class TXmlTestItems : public TCollection
 {
   Q_OBJECT
@@ -57,6 +63,8 @@ public:
     : TCollection(&TXmlTestItem::staticMetaObject)
   {
   }
+  Q_INVOKABLE TCollectionItem* Add(const QMetaObject* pItemClass) override { return TCollection::Add(pItemClass); }
+  using TCollection::Add;
 };
 
 // An item class nobody registered: its items are still read back into a collection of it.
@@ -73,6 +81,19 @@ public:
 private:
   int fNumber = 0;
 };
+
+struct TXmlTestBounds
+{
+  Q_GADGET
+  Q_PROPERTY(int Width MEMBER Width)
+  Q_PROPERTY(QString Caption MEMBER Caption)
+
+public:
+  int Width = 0;
+  QString Caption;
+  bool operator==(const TXmlTestBounds&) const = default;
+};
+Q_DECLARE_METATYPE(TXmlTestBounds)
 
 class TXmlTestChild : public TPublishedObject
 {
@@ -106,6 +127,9 @@ class TXmlTestSettings : public TPublishedObject
   Q_PROPERTY(int Fixed READ Fixed)
   Q_PROPERTY(QChar Letter READ Letter WRITE SetLetter)
   Q_PROPERTY(QString Conditional READ Conditional WRITE SetConditional)
+  Q_PROPERTY(QUuid Id READ Id WRITE SetId)
+  Q_PROPERTY(TXmlTestBounds Bounds READ Bounds WRITE SetBounds)
+  Q_PROPERTY(QList<int> Numbers READ Numbers WRITE SetNumbers)
 
 public:
   Q_INVOKABLE TXmlTestSettings()
@@ -142,6 +166,12 @@ public:
   void SetLetter(QChar pValue) { fLetter = pValue; }
   QString Conditional() const { return fConditional; }
   void SetConditional(const QString& pValue) { fConditional = pValue; }
+  QUuid Id() const { return fId; }
+  void SetId(const QUuid& pValue) { fId = pValue; }
+  TXmlTestBounds Bounds() const { return fBounds; }
+  void SetBounds(const TXmlTestBounds& pValue) { fBounds = pValue; }
+  QList<int> Numbers() const { return fNumbers; }
+  void SetNumbers(const QList<int>& pValue) { fNumbers = pValue; }
 
   // "Conditional" is stored only while it is not empty.
   bool IsPropertyStored(const QMetaProperty& pProperty) const override
@@ -167,6 +197,9 @@ private:
   int fFixed = 0;
   QChar fLetter;
   QString fConditional;
+  QUuid fId;
+  TXmlTestBounds fBounds;
+  QList<int> fNumbers;
 };
 
 QIV_REGISTER_CLASS(TXmlTestItem, "Qiv.Tests.XmlObjects");
@@ -176,63 +209,80 @@ namespace {
 
 using X = TQIVXMLDomElement;
 
-class XmlObjects : public ::testing::Test
+const QUuid cTestId = QUuid::fromString(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
+
+// An in-memory settings store whose document element is "Root"; conversion errors are
+// collected in pReported (by value name) when it is given.
+Ref<TXMLOptionsReaderWriter> MemoryStore(const QString& pXML = {}, QStringList* pReported = nullptr)
 {
-protected:
-  void SetUp() override
-  {
-    fDocument = X::GetXMLDocumentByXMLString(QStringLiteral("<Root/>"));
-    fRoot = fDocument.documentElement();
+  auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
+  if (!pXML.isEmpty())
+    lStore->Assign(pXML);
+  if (pReported)
+    lStore->SetOnConvertException(
+      [pReported](TObject*, const QString& pName, const EConvertError&) { pReported->append(pName); });
+  return lStore;
+}
+
+// Settings with every kind filled in.
+Ref<TXmlTestSettings> FilledSettings()
+{
+  auto lSettings = Make<TXmlTestSettings>();
+  lSettings->SetCount(-17);
+  lSettings->SetEnabled(true);
+  lSettings->SetRatio(1.5);
+  lSettings->SetTitle(QStringLiteral("Disk <report> & more"));
+  lSettings->SetBig(-(int64_t(1) << 40));
+  lSettings->SetHuge(uint64_t(1) << 50);
+  lSettings->SetMode(xmFull);
+  lSettings->SetDays(TXmlTestDays{xdTue, xdFri});
+  lSettings->SetLines({QStringLiteral("first"), QString(), QStringLiteral("third")});
+  lSettings->SetHidden(QStringLiteral("not written"));
+  lSettings->SetFixedValue(99);
+  lSettings->SetLetter(QLatin1Char('Q'));
+  lSettings->SetId(cTestId);
+  lSettings->SetBounds({640, QStringLiteral("Main")});
+  lSettings->SetNumbers({3, 1, 2});
+  lSettings->Child()->SetNote(QStringLiteral("child note"));
+  auto* lFirst = static_cast<TXmlTestItem*>(lSettings->Items()->Add());
+  lFirst->SetCaption(QStringLiteral("one"));
+  lFirst->SetWeight(1);
+  auto* lSecond = static_cast<TXmlTestSpecialItem*>(lSettings->Items()->Add(&TXmlTestSpecialItem::staticMetaObject));
+  lSecond->SetCaption(QStringLiteral("two"));
+  lSecond->SetWeight(2);
+  lSecond->SetExtra(0.25);
+  return lSettings;
+}
+
+// The element a path of names leads to from pNode ("Items/Item[1]/Caption": the second
+// "Item"); a null element when one is missing.
+QDomElement ElementAt(const QDomNode& pNode, const QString& pPath)
+{
+  QDomElement lElement = pNode.toElement();
+  for (const QString& lStep : pPath.split(QLatin1Char('/'))) {
+    const qsizetype lBracket = lStep.indexOf(QLatin1Char('['));
+    const QString lName = lBracket < 0 ? lStep : lStep.left(lBracket);
+    int lIndex = lBracket < 0 ? 0 : lStep.mid(lBracket + 1).chopped(1).toInt();
+    lElement = lElement.firstChildElement(lName);
+    while (lIndex-- > 0 && !lElement.isNull())
+      lElement = lElement.nextSiblingElement(lName);
   }
+  return lElement;
+}
 
-  // Settings with every kind filled in.
-  static Ref<TXmlTestSettings> FilledSettings()
-  {
-    auto lSettings = Make<TXmlTestSettings>();
-    lSettings->SetCount(-17);
-    lSettings->SetEnabled(true);
-    lSettings->SetRatio(1.5);
-    lSettings->SetTitle(QStringLiteral("Disk <report> & more"));
-    lSettings->SetBig(-(int64_t(1) << 40));
-    lSettings->SetHuge(uint64_t(1) << 50);
-    lSettings->SetMode(xmFull);
-    lSettings->SetDays(TXmlTestDays{xdTue, xdFri});
-    lSettings->SetLines({QStringLiteral("first"), QString(), QStringLiteral("third")});
-    lSettings->SetHidden(QStringLiteral("not written"));
-    lSettings->SetFixedValue(99);
-    lSettings->SetLetter(QLatin1Char('Q'));
-    lSettings->Child()->SetNote(QStringLiteral("child note"));
-    auto* lFirst = static_cast<TXmlTestItem*>(lSettings->Items()->Add());
-    lFirst->SetCaption(QStringLiteral("one"));
-    lFirst->SetWeight(1);
-    auto* lSecond = static_cast<TXmlTestSpecialItem*>(lSettings->Items()->Add(&TXmlTestSpecialItem::staticMetaObject));
-    lSecond->SetCaption(QStringLiteral("two"));
-    lSecond->SetWeight(2);
-    lSecond->SetExtra(0.25);
-    return lSettings;
-  }
+QString TextAt(const QDomNode& pNode, const QString& pPath)
+{
+  const QDomElement lElement = ElementAt(pNode, pPath);
+  return lElement.isNull() ? QStringLiteral("<missing>") : lElement.text();
+}
 
-  QString ChildText(const QString& pPath) const
-  {
-    QDomNode lNode = fRoot;
-    for (const QString& lName : pPath.split(QLatin1Char('/')))
-      lNode = lNode.firstChildElement(lName);
-    return lNode.isNull() ? QStringLiteral("<missing>") : lNode.toElement().text();
-  }
-
-  QDomDocument fDocument;
-  QDomNode fRoot;
-};
-
-TEST_F(XmlObjects, RoundTripOfEveryWrittenKind)
+TEST(XmlObjects, RoundTripOfEveryWrittenKind)
 {
   Ref<TXmlTestSettings> lWritten = FilledSettings();
-  X::WriteObject(lWritten.get(), fRoot, fDocument, QStringLiteral("Settings"));
-
-  // Reparse the text, so that nothing but the XML carries the values.
-  QDomDocument lDocument = X::GetXMLDocumentByXMLString(fDocument.toString());
+  // Only the text carries the values.
+  const QString lText = X::GetXMLStringByObject(lWritten.get(), QStringLiteral("Settings"), true, false);
   auto lRead = Make<TXmlTestSettings>();
-  X::ReadObject(lRead.get(), lDocument.documentElement(), lDocument, QStringLiteral("Settings"), true);
+  X::GetObjectByXMLString(lRead.get(), lText);
 
   EXPECT_EQ(lRead->Count(), lWritten->Count());
   EXPECT_EQ(lRead->Enabled(), lWritten->Enabled());
@@ -243,6 +293,10 @@ TEST_F(XmlObjects, RoundTripOfEveryWrittenKind)
   EXPECT_EQ(lRead->Mode(), lWritten->Mode());
   EXPECT_EQ(lRead->Days(), lWritten->Days());
   EXPECT_EQ(lRead->Lines(), lWritten->Lines());
+  EXPECT_EQ(lRead->Letter(), lWritten->Letter());
+  EXPECT_EQ(lRead->Id(), lWritten->Id());
+  EXPECT_EQ(lRead->Bounds(), lWritten->Bounds());
+  EXPECT_EQ(lRead->Numbers(), lWritten->Numbers());
   EXPECT_EQ(lRead->Child()->Note(), lWritten->Child()->Note());
   ASSERT_EQ(lRead->Items()->Count(), 2);
   auto* lFirst = qobject_cast<TXmlTestItem*>(lRead->Items()->Items(0));
@@ -253,18 +307,20 @@ TEST_F(XmlObjects, RoundTripOfEveryWrittenKind)
   EXPECT_EQ(lFirst->Caption(), QStringLiteral("one"));
   EXPECT_EQ(lSecond->Weight(), 2);
   EXPECT_EQ(lSecond->Extra(), 0.25);
-  // Not stored, read-only or of a kind that is not written: left alone.
+  // Not stored, or read-only: left alone.
   EXPECT_TRUE(lRead->Hidden().isEmpty());
   EXPECT_EQ(lRead->Fixed(), 0);
-  EXPECT_TRUE(lRead->Letter().isNull());
 }
 
-TEST_F(XmlObjects, WrittenLayout)
+TEST(XmlObjects, WrittenLayout)
 {
   Ref<TXmlTestSettings> lSettings = FilledSettings();
-  X::WriteObject(lSettings.get(), fRoot, fDocument, QStringLiteral("Outer\\Settings"));
-
-  const QDomElement lNode = fRoot.firstChildElement(QStringLiteral("Outer")).firstChildElement(QStringLiteral("Settings"));
+  // The text is the first child of the document element: the prefix's outer section.
+  QDomDocument lDocument = X::GetXMLDocumentByXMLString(
+    X::GetXMLStringByObject(lSettings.get(), QStringLiteral("Outer\\Settings"), true, false));
+  const QDomElement lOuter = lDocument.documentElement();
+  ASSERT_EQ(lOuter.nodeName(), QStringLiteral("Outer"));
+  const QDomElement lNode = ElementAt(lOuter, QStringLiteral("Settings"));
   ASSERT_FALSE(lNode.isNull());
   EXPECT_EQ(lNode.attribute(QStringLiteral("Type")), QStringLiteral("TXmlTestSettings"));
   struct TCase
@@ -273,150 +329,173 @@ TEST_F(XmlObjects, WrittenLayout)
     QString Text;
   };
   const TCase lCases[] = {
-    {QStringLiteral("Outer/Settings/Count"), QStringLiteral("-17")},
-    {QStringLiteral("Outer/Settings/Enabled"), QStringLiteral("True")},
-    {QStringLiteral("Outer/Settings/Ratio"), QStringLiteral("1.5")},
-    {QStringLiteral("Outer/Settings/Big"), QStringLiteral("-1099511627776")},
-    {QStringLiteral("Outer/Settings/Huge"), QStringLiteral("1125899906842624")},
-    {QStringLiteral("Outer/Settings/Mode"), QStringLiteral("2")},
-    {QStringLiteral("Outer/Settings/Days"), QStringLiteral("18")},
-    {QStringLiteral("Outer/Settings/Lines/String2"), QStringLiteral("third")},
-    {QStringLiteral("Outer/Settings/Child/Note"), QStringLiteral("child note")},
-    {QStringLiteral("Outer/Settings/Items/CollectionItem1/Caption"), QStringLiteral("two")},
-    {QStringLiteral("Outer/Settings/Hidden"), QStringLiteral("<missing>")},
-    {QStringLiteral("Outer/Settings/Letter"), QStringLiteral("<missing>")},
-    {QStringLiteral("Outer/Settings/Conditional"), QStringLiteral("<missing>")},
+    {QStringLiteral("Count"), QStringLiteral("-17")},
+    {QStringLiteral("Enabled"), QStringLiteral("True")},
+    {QStringLiteral("Ratio"), QStringLiteral("1.5")},
+    {QStringLiteral("Big"), QStringLiteral("-1099511627776")},
+    {QStringLiteral("Huge"), QStringLiteral("1125899906842624")},
+    {QStringLiteral("Mode"), QStringLiteral("2")},
+    {QStringLiteral("Days"), QStringLiteral("18")},
+    {QStringLiteral("Lines/Item[2]"), QStringLiteral("third")},
+    {QStringLiteral("Child/Note"), QStringLiteral("child note")},
+    {QStringLiteral("Items/Item[1]/Caption"), QStringLiteral("two")},
+    {QStringLiteral("Fixed"), QStringLiteral("99")},
+    {QStringLiteral("Letter"), QStringLiteral("81")},
+    {QStringLiteral("Id"), QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")},
+    {QStringLiteral("Bounds/Width"), QStringLiteral("640")},
+    {QStringLiteral("Bounds/Caption"), QStringLiteral("Main")},
+    {QStringLiteral("Numbers/Item[0]"), QStringLiteral("3")},
+    {QStringLiteral("Numbers/Item[2]"), QStringLiteral("2")},
+    {QStringLiteral("Hidden"), QStringLiteral("<missing>")},
+    {QStringLiteral("Conditional"), QStringLiteral("<missing>")},
   };
   for (const TCase& lCase : lCases)
-    EXPECT_EQ(ChildText(lCase.Path), lCase.Text) << lCase.Path.toStdString();
-  EXPECT_EQ(lNode.firstChildElement(QStringLiteral("Lines")).attribute(QStringLiteral("Type")),
-            QStringLiteral("TStringList"));
-  EXPECT_EQ(lNode.firstChildElement(QStringLiteral("Items"))
-              .firstChildElement(QStringLiteral("CollectionItem1"))
-              .attribute(QStringLiteral("Type")),
+    EXPECT_EQ(TextAt(lNode, lCase.Path), lCase.Text) << lCase.Path.toStdString();
+  EXPECT_EQ(ElementAt(lNode, QStringLiteral("Lines")).attribute(QStringLiteral("Type")), QStringLiteral("TStringList"));
+  EXPECT_EQ(ElementAt(lNode, QStringLiteral("Items")).attribute(QStringLiteral("Type")),
+            QStringLiteral("TXmlTestItems"));
+  EXPECT_EQ(ElementAt(lNode, QStringLiteral("Items/Item[1]")).attribute(QStringLiteral("Type")),
             QStringLiteral("TXmlTestSpecialItem"));
 
   // The class's own stored rule decides.
   lSettings->SetConditional(QStringLiteral("now stored"));
-  X::WriteObject(lSettings.get(), fRoot, fDocument, QStringLiteral("Outer\\Settings"));
-  EXPECT_EQ(ChildText(QStringLiteral("Outer/Settings/Conditional")), QStringLiteral("now stored"));
+  lDocument = X::GetXMLDocumentByXMLString(
+    X::GetXMLStringByObject(lSettings.get(), QStringLiteral("Outer\\Settings"), true, false));
+  EXPECT_EQ(TextAt(lDocument.documentElement(), QStringLiteral("Settings/Conditional")), QStringLiteral("now stored"));
 }
 
-TEST_F(XmlObjects, CollectionsAreClearedOnlyWhenAskedAndOnlyAtTheTop)
+TEST(XmlObjects, CollectionsAreClearedWhenTheStoreAsks)
 {
-  Ref<TXmlTestSettings> lWritten = FilledSettings();
-  X::WriteObject(lWritten.get(), fRoot, fDocument);
+  const auto lStore = MemoryStore();
+  WriteObjectOptions(FilledSettings().get(), lStore.get(), QString());
 
   struct TCase
   {
     bool Clear;
     int32_t ExpectedCount;
   };
-  // The collection inside the settings object is never cleared: two read items update the
-  // first two of three existing ones.
-  for (const TCase& lCase : {TCase{false, 3}, TCase{true, 3}}) {
+  // The collection inside the settings object: without clearing, two read items update the
+  // first two of three existing ones; with it, the two read items are all.
+  for (const TCase& lCase : {TCase{false, 3}, TCase{true, 2}}) {
+    SCOPED_TRACE(lCase.Clear);
+    lStore->SetClearCollectionsOnReading(lCase.Clear);
     auto lRead = Make<TXmlTestSettings>();
     for (int i = 0; i < 3; ++i)
       static_cast<TXmlTestItem*>(lRead->Items()->Add())->SetCaption(QStringLiteral("old"));
-    X::ReadObject(lRead.get(), fRoot, fDocument, QString(), lCase.Clear);
+    EXPECT_TRUE(ReadObjectOptions(lRead.get(), lStore.get(), QString()));
     ASSERT_EQ(lRead->Items()->Count(), lCase.ExpectedCount);
     EXPECT_EQ(static_cast<TXmlTestItem*>(lRead->Items()->Items(0))->Caption(), QStringLiteral("one"));
-    // An existing item keeps its class; its values are read.
-    EXPECT_STREQ(lRead->Items()->Items(1)->metaObject()->className(), "TXmlTestItem");
+    // An existing item keeps its class; a new one gets the stored class.
+    EXPECT_STREQ(lRead->Items()->Items(1)->metaObject()->className(),
+                 lCase.Clear ? "TXmlTestSpecialItem" : "TXmlTestItem");
     EXPECT_EQ(static_cast<TXmlTestItem*>(lRead->Items()->Items(1))->Caption(), QStringLiteral("two"));
-    EXPECT_EQ(static_cast<TXmlTestItem*>(lRead->Items()->Items(2))->Caption(), QStringLiteral("old"));
+    if (!lCase.Clear) {
+      EXPECT_EQ(static_cast<TXmlTestItem*>(lRead->Items()->Items(2))->Caption(), QStringLiteral("old"));
+    }
   }
 
-  // A collection that is itself the object read is cleared when asked.
-  QDomNode lItemsNode = fRoot.firstChildElement(QStringLiteral("Items"));
+  // A collection that is itself the object read, likewise.
   for (const TCase& lCase : {TCase{false, 4}, TCase{true, 2}}) {
+    SCOPED_TRACE(lCase.Clear);
+    lStore->SetClearCollectionsOnReading(lCase.Clear);
     auto lItems = Make<TXmlTestItems>();
     for (int i = 0; i < 4; ++i)
       lItems->Add();
-    X::ReadObject(lItems.get(), lItemsNode, fDocument, QString(), lCase.Clear);
+    EXPECT_TRUE(ReadObjectOptions(lItems.get(), lStore.get(), QStringLiteral("Items")));
     EXPECT_EQ(lItems->Count(), lCase.ExpectedCount);
   }
 }
 
-TEST_F(XmlObjects, StoredItemClassMustBeKnownAndFitTheCollection)
+TEST(XmlObjects, StoredItemClassIsMadeOnlyWhenRegisteredAndFitting)
 {
   struct TCase
   {
     QString Type; // empty: no Type attribute
-    const char* ExpectedClass; // nullptr: no item is made
+    const char* ExpectedClass;
   };
+  // A class that is not registered, or does not fit, gives an item of the item class.
   const TCase lCases[] = {
     {QString(), "TXmlTestItem"},
     {QStringLiteral("TXmlTestSpecialItem"), "TXmlTestSpecialItem"},
-    {QStringLiteral("TXmlTestItems"), nullptr},       // registered nowhere
-    {QStringLiteral("TComponent"), nullptr},          // registered, but no item class
-    {QStringLiteral("TCollectionItem"), nullptr},     // an ancestor of the item class
-    {QStringLiteral("txmltestspecialitem"), nullptr}, // names are exact
+    {QStringLiteral("TXmlTestItems"), "TXmlTestItem"},       // registered nowhere
+    {QStringLiteral("TComponent"), "TXmlTestItem"},          // registered, but no item class
+    {QStringLiteral("TCollectionItem"), "TXmlTestItem"},     // an ancestor of the item class
+    {QStringLiteral("txmltestspecialitem"), "TXmlTestItem"}, // names are exact
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Type.toStdString());
-    QString lXml = QStringLiteral("<Items><CollectionItem0");
+    QString lXml = QStringLiteral("<Items><Item");
     if (!lCase.Type.isEmpty())
       lXml += QStringLiteral(" Type=\"") + lCase.Type + QLatin1Char('"');
-    lXml += QStringLiteral("><Caption>c</Caption></CollectionItem0><CollectionItem1 Type=\"TXmlTestItem\">"
-                           "<Caption>last</Caption></CollectionItem1></Items>");
-    QDomDocument lDocument = X::GetXMLDocumentByXMLString(lXml);
+    lXml += QStringLiteral("><Caption>c</Caption></Item><Item Type=\"TXmlTestItem\">"
+                           "<Caption>last</Caption></Item></Items>");
     auto lItems = Make<TXmlTestItems>();
-    X::ReadObject(lItems.get(), lDocument.documentElement(), lDocument);
-    const int32_t lExpected = lCase.ExpectedClass ? 2 : 1;
-    ASSERT_EQ(lItems->Count(), lExpected);
-    if (lCase.ExpectedClass) {
-      EXPECT_STREQ(lItems->Items(0)->metaObject()->className(), lCase.ExpectedClass);
-    }
-    EXPECT_EQ(static_cast<TXmlTestItem*>(lItems->Items(lExpected - 1))->Caption(), QStringLiteral("last"));
+    X::GetObjectByXMLString(lItems.get(), lXml);
+    ASSERT_EQ(lItems->Count(), 2);
+    EXPECT_STREQ(lItems->Items(0)->metaObject()->className(), lCase.ExpectedClass);
+    EXPECT_EQ(static_cast<TXmlTestItem*>(lItems->Items(0))->Caption(), QStringLiteral("c"));
+    EXPECT_EQ(static_cast<TXmlTestItem*>(lItems->Items(1))->Caption(), QStringLiteral("last"));
   }
 }
 
-TEST_F(XmlObjects, ItemsOfTheUnregisteredItemClassAreReadBack)
+TEST(XmlObjects, ItemsOfTheUnregisteredItemClassAreReadBack)
 {
   ASSERT_EQ(TRTTI::FindClass(QStringLiteral("TXmlTestPlainItem")), nullptr);
   auto lWritten = Make<TCollection>(&TXmlTestPlainItem::staticMetaObject);
   for (int i = 0; i < 3; ++i)
     static_cast<TXmlTestPlainItem*>(lWritten->Add())->SetNumber(10 + i);
-  X::WriteObject(lWritten.get(), fRoot, fDocument);
+  const QString lText = X::GetXMLStringByObject(lWritten.get(), QStringLiteral("Items"), false, false);
 
   auto lRead = Make<TCollection>(&TXmlTestPlainItem::staticMetaObject);
-  X::ReadObject(lRead.get(), fRoot, fDocument);
+  X::GetObjectByXMLString(lRead.get(), lText);
   ASSERT_EQ(lRead->Count(), 3);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(static_cast<TXmlTestPlainItem*>(lRead->Items(i))->Number(), 10 + i);
 }
 
-TEST_F(XmlObjects, StringLists)
+TEST(XmlObjects, StringLists)
 {
   const QStringList lLines = {QStringLiteral("a"), QStringLiteral("b;c")};
-  X::WriteObject(lLines, fRoot, fDocument, QStringLiteral("List"));
-  QStringList lRead{QStringLiteral("stale")};
-  EXPECT_TRUE(X::ReadObject(lRead, fRoot, fDocument, QStringLiteral("List")));
-  EXPECT_EQ(lRead, lLines);
+  const auto lStore = MemoryStore();
+  WriteRttiValue(lStore.get(), {}, {}, QVariant(lLines), nullptr, QStringLiteral("List"));
+  QVariant lRead = QVariant(QStringList{QStringLiteral("stale")});
+  EXPECT_TRUE(ReadRttiValue(lStore.get(), lRead.metaType(), {}, lRead, nullptr, QStringLiteral("List")));
+  EXPECT_EQ(lRead.toStringList(), lLines);
 
-  // A list stored under its old node name.
-  QDomDocument lDocument = X::GetXMLDocumentByXMLString(
-    QStringLiteral("<Root><TTntStringList><String0>x</String0><String1>y</String1></TTntStringList></Root>"));
-  QStringList lOld;
-  EXPECT_TRUE(X::ReadObject(lOld, lDocument.documentElement(), lDocument, QStringLiteral("Lines")));
-  EXPECT_EQ(lOld, (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
-  EXPECT_FALSE(X::ReadObject(lOld, fRoot, fDocument, QStringLiteral("Missing")));
+  // A list stored in the older form, one "String" element per line.
+  const auto lOld = MemoryStore(
+    QStringLiteral("<Root><Lines><String0>x</String0><String1>y</String1></Lines></Root>"));
+  QVariant lOldLines = QVariant(QStringList());
+  EXPECT_TRUE(ReadRttiValue(lOld.get(), lOldLines.metaType(), {}, lOldLines, nullptr, QStringLiteral("Lines")));
+  EXPECT_EQ(lOldLines.toStringList(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+  EXPECT_FALSE(ReadRttiValue(lStore.get(), lOldLines.metaType(), {}, lOldLines, nullptr, QStringLiteral("Missing")));
+  EXPECT_EQ(lOldLines.toStringList(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
 }
 
-TEST_F(XmlObjects, MissingNodesChangeNothingAndBadTextRaises)
+TEST(XmlObjects, MissingSectionsChangeNothingAndBadTextIsReported)
 {
+  const auto lStore = MemoryStore();
   auto lSettings = Make<TXmlTestSettings>();
   lSettings->SetCount(5);
-  X::ReadObject(lSettings.get(), fRoot, fDocument, QStringLiteral("NotThere\\Deeper"));
+  EXPECT_FALSE(ReadObjectOptions(lSettings.get(), lStore.get(), QStringLiteral("NotThere\\Deeper")));
   EXPECT_EQ(lSettings->Count(), 5);
-  EXPECT_TRUE(fRoot.firstChild().isNull()); // reading creates nothing
-  X::ReadObject(nullptr, fRoot, fDocument);
-  X::WriteObject(static_cast<QObject*>(nullptr), fRoot, fDocument, QStringLiteral("Nothing"));
-  EXPECT_TRUE(fRoot.firstChild().isNull());
+  EXPECT_FALSE(ReadObjectOptions(nullptr, lStore.get(), QString()));
+  WriteObjectOptions(nullptr, lStore.get(), QStringLiteral("Nothing"));
+  EXPECT_FALSE(lStore->MoveToFirstChild()); // reading and writing nothing created nothing
 
-  QDomDocument lDocument = X::GetXMLDocumentByXMLString(QStringLiteral("<Root><Count>12a</Count></Root>"));
-  EXPECT_THROW(X::ReadObject(lSettings.get(), lDocument.documentElement(), lDocument), EConvertError);
+  // A number that does not convert is reported and counts as not found; reading goes on.
+  QStringList lReported;
+  const auto lBadNumber =
+    MemoryStore(QStringLiteral("<Root><Count>12a</Count><Title>kept</Title></Root>"), &lReported);
+  EXPECT_TRUE(ReadObjectOptions(lSettings.get(), lBadNumber.get(), QString()));
+  EXPECT_EQ(lSettings->Count(), 5);
+  EXPECT_EQ(lSettings->Title(), QStringLiteral("kept"));
+  EXPECT_EQ(lReported, QStringList{QStringLiteral("Count")});
+
+  // A GUID that does not convert raises, and the store is back where the read began.
+  const auto lBadGuid = MemoryStore(QStringLiteral("<Root><Settings><Id>not a GUID</Id></Settings></Root>"));
+  EXPECT_THROW(ReadObjectOptions(lSettings.get(), lBadGuid.get(), QStringLiteral("Settings")), EConvertError);
+  EXPECT_EQ(lBadGuid->ReadCurrentName(), QStringLiteral("Root"));
 }
 
 } // namespace
