@@ -1,6 +1,6 @@
 #include "classification/Qiv.PatternMatching.h"
 
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 
 #include <algorithm>
 

@@ -39,7 +39,7 @@
 #pragma once
 
 #include "classification/Qiv.FileTypeGroups.h"
-#include "core/containers/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 

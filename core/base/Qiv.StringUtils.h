@@ -12,7 +12,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Generics.EqualityComparer.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/shell/Qiv.Shell.Types.ColumnId.h"
 #include "core/time/Qiv.DateTime.h"
 

@@ -1,7 +1,7 @@
 #include "core/time/Qiv.FileTime.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/diagnostics/Qiv.Debug.h"
+#include "core/logging/Qiv.Debug.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 

@@ -7,7 +7,7 @@
 // Main thread only; not locked.
 #pragma once
 
-#include "core/containers/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Objects to and from XML nodes by their published properties: kinds, stored flags, prefixes,
 // string lists and collections.
-#include "core/base/Qiv.Classes.h"
-#include "core/base/Qiv.RTTIUtils.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/persistence/Qiv.Classes.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLUtils.h"
 

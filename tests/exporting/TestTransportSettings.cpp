@@ -6,7 +6,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "tests/platform/RegistryTestFolder.h"
 
