@@ -2,6 +2,7 @@
 
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.Cipher.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"

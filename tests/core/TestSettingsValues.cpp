@@ -1,5 +1,6 @@
 // One settings value through the XML store: how each kind is stored and read back, string
 // attributes, objects created from stored class names, arrays and records.
+#include "core/base/Qiv.StringUtils.Cipher.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"

@@ -3,6 +3,7 @@
 // a value that does not decrypt is dropped, not the whole read).
 #include "exporting/Qiv.Mail.Cdo.h"
 
+#include "core/base/Qiv.StringUtils.Cipher.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
