@@ -23,8 +23,8 @@
 // to the program-wide parser under a lock.
 #pragma once
 
-#include "core/crypto/Qiv.CryptProvider.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/composition/Qiv.CryptProvider.Interfaces.h"
 
 #include <QList>
 #include <QString>
