@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.DebugFlag.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/base/Qiv.Exceptions.h"
@@ -25,7 +26,6 @@ namespace {
 
 const QString cCrLf = QStringLiteral("\r\n");
 
-std::atomic<bool> gActive{false};
 std::atomic<int> gIndentation{0};
 
 struct TDebugState
@@ -135,7 +135,7 @@ void WriteOpeningLines()
 
 bool TDebug::Active() noexcept
 {
-  return gActive.load(std::memory_order_relaxed);
+  return TDebugFlag::Active();
 }
 
 void TDebug::Initialize(const QStringList& pArguments)
@@ -160,7 +160,7 @@ QString TDebug::CommandLineLogPath(const QStringList& pArguments)
 
 void TDebug::SetActive(bool pActive)
 {
-  if (gActive.exchange(pActive) == pActive)
+  if (TDebugFlag::Exchange(pActive) == pActive)
     return;
   TChangeProcedure lChange;
   Ref<IFileMessageHandler> lHandler;
