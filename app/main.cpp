@@ -4,10 +4,10 @@
 // exit code the run recorded.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
-#include "core/diagnostics/Qiv.Debug.h"
-#include "core/diagnostics/Qiv.ExceptionLog.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/diagnostics/Qiv.RunMode.h"
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"

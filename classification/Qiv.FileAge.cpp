@@ -2,8 +2,8 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
-#include "core/diagnostics/Qiv.WindowsEventLog.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
 

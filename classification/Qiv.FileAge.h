@@ -13,7 +13,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.FileAge.Interfaces.h"

@@ -5,7 +5,7 @@
 // Everything here is a function of its argument and constant tables: any thread.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 

@@ -1,9 +1,9 @@
 #include "classification/Qiv.FileTypeGroups.h"
 
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 QIV_REGISTER_INTERFACE_TYPE(IFileTypeGroups);
 

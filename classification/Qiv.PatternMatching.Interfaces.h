@@ -14,7 +14,7 @@
 #include "core/base/Qiv.Validate.h" // ISanitize
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "classification/Qiv.PatternMatching.h"
 
+#include "core/threading/Qiv.SysUtils.h"
 #include "core/base/Qiv.Wildcards.h"
-#include "core/system/Qiv.SysUtils.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 QIV_REGISTER_CLASS(TExactPattern, "Qiv.PatternMatchingEx");

@@ -2,8 +2,8 @@
 
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/paths/Qiv.PathUtils.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QVarLengthArray>

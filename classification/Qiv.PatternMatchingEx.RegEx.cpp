@@ -2,7 +2,7 @@
 
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16

@@ -3,8 +3,8 @@
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.IO.Files.h"
-#include "core/paths/Qiv.PathUtils.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QRegularExpression>

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "classification/Qiv.PatternMatching.Interfaces.h"
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.Validate.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/threading/Qiv.ThreadUtils.h"

@@ -8,7 +8,7 @@
 // copies, so readers never see a list being changed.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 // atomic, so readers never see a torn value.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <cstdint>
 

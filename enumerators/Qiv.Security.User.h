@@ -6,7 +6,7 @@
 // reader sees either the old or the new format and never a torn value.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "model/Qiv.ModelSettings.h"
 
 #include <QLocale>

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "classification/Qiv.FileFilters.h"
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Generics.Dictionaries.h"
 #include "core/containers/Qiv.Interfaces.Options.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/base/Qiv.Validate.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/files/Qiv.PathUtils.h"
 
 #include <QRegularExpression>
 

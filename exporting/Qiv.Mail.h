@@ -8,9 +8,9 @@
 // any thread.
 #pragma once
 
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.Validate.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QMetaProperty>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "core/system/Qiv.SettingsRtti.h"
+#include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "classification/Qiv.FileTypeGroups.h"
 #include "classification/Qiv.PatternMatching.h"

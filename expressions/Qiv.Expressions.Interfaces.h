@@ -10,7 +10,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 
 #include <QList>

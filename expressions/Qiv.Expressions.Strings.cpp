@@ -2,7 +2,7 @@
 
 #include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.Wildcards.h"
-#include "core/system/Qiv.SettingsRtti.h"
+#include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "expressions/Qiv.Expressions.Detail.h"

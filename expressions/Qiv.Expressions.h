@@ -13,7 +13,7 @@
 // matching are lazily created shared results, published with a compare-and-swap from nil.
 #pragma once
 
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"

@@ -4,7 +4,7 @@
 // published object; one thread uses an instance.
 #pragma once
 
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "fileops/Qiv.RenamingRules.h"
 
 class TRuleConfigurationWrapper : public TPublishedObject

@@ -7,7 +7,7 @@
 // values: any thread may use them.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QList>
 #include <QMetaType>

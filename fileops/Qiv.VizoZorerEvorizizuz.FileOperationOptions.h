@@ -10,8 +10,8 @@
 // write a root nor read stored values into one.
 #pragma once
 
-#include "core/base/Qiv.RTTIUtils.h"
-#include "core/composition/Qiv.CommandLineParser.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/threading/Qiv.Threading.Futures.h"

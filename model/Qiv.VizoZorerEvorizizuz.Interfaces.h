@@ -8,7 +8,7 @@
 // belongs to one thread.
 #pragma once
 
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"

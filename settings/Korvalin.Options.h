@@ -24,7 +24,7 @@
 // may be shared with the copy they were assigned from.
 #pragma once
 
-#include "core/paths/Qiv.PathUtils.RecentlyUsed.h"
+#include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "enumerators/Qiv.Security.User.h"

@@ -1,8 +1,8 @@
 #include "settings/Qiv.GlobalOptions.Common.h"
 
-#include "core/composition/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/diagnostics/Qiv.RunMode.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 
 #include <QUuid>
 

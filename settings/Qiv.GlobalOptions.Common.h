@@ -21,10 +21,10 @@
 #pragma once
 
 #include "core/base/Qiv.Graphics.h"
-#include "core/base/Qiv.GraphicsUtils.h"
+#include "core/persistence/Qiv.GraphicsUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
-#include "core/containers/Qiv.Generics.Serializable.h"
-#include "core/paths/Qiv.PathUtils.RecentlyUsed.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "settings/Qiv.GlobalOptions.h"
 

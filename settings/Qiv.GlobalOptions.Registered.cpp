@@ -1,11 +1,11 @@
 #include "settings/Qiv.GlobalOptions.Registered.h"
 
-#include "core/base/Qiv.Classes.h"
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.Classes.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/shell/Qiv.Shell.Types.SearchOptions.h"
-#include "core/system/Qiv.SettingsRtti.h"
+#include "core/persistence/Qiv.SettingsRtti.h"
 #include "settings/Qiv.GlobalOptions.h"
 
 #include <QMetaObject>

@@ -32,12 +32,12 @@
 // its owner (pOwner) is remembered, not counted.
 #pragma once
 
-#include "core/base/Qiv.Classes.h"
+#include "core/persistence/Qiv.Classes.h"
 #include "core/base/Qiv.Validate.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/diagnostics/Qiv.Messages.MessageHandler.h"
 #include "core/system/Qiv.Registry.h"
-#include "core/system/Qiv.Version.h"
+#include "core/files/Qiv.Version.h"
 #include "core/time/Qiv.DateTime.h"
 #include "settings/Qiv.GlobalOptions.Registered.h"
 

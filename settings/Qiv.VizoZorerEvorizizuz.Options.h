@@ -33,7 +33,7 @@
 #pragma once
 
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
-#include "core/containers/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"

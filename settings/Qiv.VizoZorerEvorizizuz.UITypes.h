@@ -5,7 +5,7 @@
 // may call.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QString>
 #include <cstdint>

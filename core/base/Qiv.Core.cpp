@@ -1,7 +1,7 @@
 #include "core/base/Qiv.Core.h"
 
 #include "core/base/Qiv.Format.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QtGlobal>
 

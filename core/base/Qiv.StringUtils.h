@@ -1,20 +1,18 @@
 // Text routines of the whole program: numbered-placeholder formatting, splitting and
 // joining, quoting, prefixes and suffixes, searching and counting, replacing, regular
-// expressions (QRegularExpression, PCRE2), number and date recognition, the character
-// table for XML-safe text, the cipher for stored secrets, the Delphi text semantics the
-// program relies on (Round, CompareText, AnsiCompareText) and the shared case-insensitive
-// string comparer. A second group converts variants (QVariant) to numbers and texts.
+// expressions (QRegularExpression, PCRE2), the character table for XML-safe text, the
+// Windows-1252 conversions and the Delphi text semantics the program relies on (Round,
+// CompareText, AnsiCompareText). Their neighbours by concern, each in the folder of what
+// it needs: the cipher for stored secrets (Qiv.StringUtils.Cipher.h, here), number and
+// date recognition (core/time/Qiv.StringUtils.Numbers.h), the shared case-insensitive
+// string comparer (core/containers/Qiv.StringUtils.Comparer.h) and the conversions of
+// variants (QVariant) to numbers and texts (core/columns/Qiv.StringUtils.Variants.h).
 //
-// Every routine is reentrant and may run on any thread. The only state is the comparer
-// singleton (created on first use, never freed before exit) and the cipher constants
-// (process-wide, atomic).
+// Every routine is reentrant, keeps no state and may run on any thread.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/containers/Qiv.Generics.EqualityComparer.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
-#include "core/shell/Qiv.Shell.Types.ColumnId.h"
-#include "core/time/Qiv.DateTime.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,8 +53,8 @@ QString FormatText(const QString& pText, int64_t pArg0);
 QString FormatText(const QString& pText, int64_t pArg0, int64_t pArg1);
 // pText holds "{0}" for pArg0 and "{1:d}" for pArg1 (decimal).
 QString FormatTextIntArg(const QString& pText, const QString& pArg0, int64_t pArg1);
-// One to nine arguments; otherwise ENotSupportedException.
-QString FormatTextArgs(const QString& pText, const QVariantList& pArgs);
+// pText with its escapes applied (\t, \r, \n, \\) and "{0}" to "{8}" filled from pArgs.
+QString FormatNumbered(const QString& pText, const QStringList& pArgs);
 
 // ---- Splitting and joining ------------------------------------------------------------------
 enum : int {
@@ -143,60 +141,10 @@ QString RegExReplace(const QString& pText, const QString& pPattern, const QStrin
 QString WildcardToRegEx(const QString& pMask);
 QString CharSetToText(const TSysCharSet& pChars);
 
-// ---- Numbers and dates (process locale) --------------------------------------------------------
-bool IsNumericText(const QString& pText, bool pAllowSeparators = false);
-double StrToFloatDefSep(const QString& pText, double pDefault, QChar pDecimalSeparator);
-bool TryParseNumberWithUnit(const QString& pText, double& pValue, QString& pUnit);
-bool TextLooksLikeDateTime(const QString& pText, TDateTime& pValue);
 // The "ANSI" code page is Windows-1252; characters it lacks become "?".
 QByteArray TextToAnsi(const QString& pText);
 QString AnsiToText(const QByteArray& pBytes);
 bool IsAnsiCompatible(const QString& pText);
-
-// ---- Cipher for stored secrets -------------------------------------------------------------
-// A byte stream cipher with a 16-bit running key K, started with pKey: each byte is
-// XORed with the high byte of K, then K := (K + enciphered byte) * M + A (16-bit). The
-// text is enciphered as Windows-1252 bytes and written as upper-case hexadecimal.
-//
-// M and A are a setting of the whole process, default M = 0x9E37 (40503) and A = 0x7F4A
-// (32586). Files written with other constants cannot be read back. Any thread may read
-// them; set them once at start-up, before any secret is read or written.
-struct TStringCipherConstants
-{
-  uint16_t Multiplier = 0x9E37;
-  uint16_t Addend = 0x7F4A;
-};
-TStringCipherConstants GetStringCipherConstants() noexcept;
-void SetStringCipherConstants(TStringCipherConstants pConstants) noexcept;
-
-QString EncryptString(const QString& pText, uint16_t pKey);
-// Hexadecimal digits that do not read give an empty text.
-QString DecryptString(const QString& pHexText, uint16_t pKey);
-QString StrToHex(const QByteArray& pAnsiText);
-
-// ---- The shared case-insensitive string comparer --------------------------------------------
-// Equality ignores letter case of characters below U+0100 (Windows-1252 lower-case
-// mapping); others compare exactly. For keys of case-insensitive systems (remote shares,
-// names that the behaviour matches case-insensitively). Local paths are case-sensitive
-// and are keyed with the exact comparer, not with this one.
-class IStringEqualityComparer : public virtual IEqualityComparer<QString>
-{
-};
-
-class TConcurrentIStringComparer : public TInterfacedObject, public virtual IStringEqualityComparer
-{
-public:
-  // The process-wide comparer, created on first use (lock-free, any thread).
-  static Ref<IStringEqualityComparer> Instance();
-  static Ref<IStringEqualityComparer> CreateInstance();
-
-  bool Equals(const QString& Left, const QString& Right) override;
-  size_t GetHashCode(const QString& Value) override;
-
-protected:
-  // The text that is compared; the base returns the string unchanged.
-  virtual QString GetKey(const QString& pValue) const { return pValue; }
-};
 
 // The whole text as a signed integer of pBits (32 or 64) bits, as the platform's
 // text-to-integer conversion reads it: leading blanks, a sign, "$", "x" or "0x" for
@@ -216,16 +164,3 @@ constexpr int HexDigitValue(char16_t pChar) noexcept
   return -1;
 }
 
-// ---- Variants -----------------------------------------------------------------------------------
-bool VarIsNullOrEmpty(const QVariant& V);
-bool VarIsDate(const QVariant& V);
-int VarToIntDef(const QVariant& V, int pDefault);
-double VarToFloatDef(const QVariant& V, double pDefault);
-// A date (QDateTime, local time) becomes its file time (UTC ticks since 1601).
-int64_t VarToInt64Def(const QVariant& V, int64_t pDefault);
-QString VarArrayToText(const QVariant& V, const QString& pSeparator);
-QString VarToDisplayText(const QVariant& V);
-// A cell text: a property-system column that is not a date/time column shows the value
-// as the property would display it; own columns, date/time columns and values that give
-// no display text fall back to VarToDisplayText.
-QString VarToColumnText(const QVariant& V, const TShellColumnId& pColumnId);

@@ -16,7 +16,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Generics.EqualityComparer.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/shell/Qiv.Shell.Types.h"
 
 #include <QList>

@@ -13,7 +13,7 @@
 // other resolvers wait for it).
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QString>
 #include <QVariantList>

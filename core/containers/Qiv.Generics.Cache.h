@@ -19,7 +19,7 @@
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/containers/Qiv.Generics.EqualityComparer.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 
 #include <QList>

@@ -20,7 +20,7 @@
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "core/containers/Qiv.Generics.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 
 #include <QList>

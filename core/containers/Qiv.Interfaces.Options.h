@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QString>
 #include <QStringList>

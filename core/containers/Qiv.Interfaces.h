@@ -24,7 +24,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QHashFunctions>
 #include <QList>

@@ -26,21 +26,9 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/composition/Qiv.CryptProvider.Interfaces.h"
 
 #include <QString>
-
-class ECryptProviderException : public Exception
-{
-  using Exception::Exception;
-};
-
-class ICryptProvider : public virtual IInterface
-{
-public:
-  virtual void Encrypt(const QString& pText, const QString& pPassPhrase, QString& pResult) = 0;
-  virtual void Decrypt(const QString& pText, const QString& pPassPhrase, QString& pResult) = 0;
-};
 
 class TCryptProvider : public TInterfacedObject, public virtual ICryptProvider
 {

@@ -1,12 +1,12 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Streams.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/shell/Qiv.Shell.Types.ColumnId.h"
 #include "core/time/Qiv.FileTime.h"
 
@@ -35,22 +36,6 @@
 
 class QStringEncoder;
 class QTextStream;
-
-// Windows file attributes the program keeps.
-enum : uint32_t {
-  FILE_ATTRIBUTE_READONLY = 0x1,
-  FILE_ATTRIBUTE_HIDDEN = 0x2,
-  FILE_ATTRIBUTE_SYSTEM = 0x4,
-  FILE_ATTRIBUTE_DIRECTORY = 0x10,
-  FILE_ATTRIBUTE_ARCHIVE = 0x20,
-  FILE_ATTRIBUTE_NORMAL = 0x80,
-  FILE_ATTRIBUTE_SPARSE_FILE = 0x200,
-  FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
-  FILE_ATTRIBUTE_COMPRESSED = 0x800,
-  FILE_ATTRIBUTE_OFFLINE = 0x1000,
-  FILE_ATTRIBUTE_ENCRYPTED = 0x4000,
-  INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF,
-};
 
 constexpr uint32_t ERROR_SUCCESS_REBOOT_REQUIRED = 3010;
 constexpr uint32_t ERROR_DIRECTORY_NOT_SUPPORTED = 336;

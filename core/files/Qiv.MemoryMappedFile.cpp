@@ -1,7 +1,7 @@
 #include "core/files/Qiv.MemoryMappedFile.h"
 
-#include "core/diagnostics/Qiv.Exceptions.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 
 #include <QFile>

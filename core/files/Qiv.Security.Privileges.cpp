@@ -1,6 +1,6 @@
 #include "core/files/Qiv.Security.Privileges.h"
 
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 

@@ -1,7 +1,7 @@
 #include "core/files/Qiv.Streams.h"
 
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/threading/Qiv.Threading.h"

@@ -2,10 +2,10 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.h"
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Files.h"

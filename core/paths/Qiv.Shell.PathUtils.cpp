@@ -1,7 +1,7 @@
 #include "core/paths/Qiv.Shell.PathUtils.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // The small enumerations and sets of the shell layer. Plain values; any thread.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 
 #include <cstdint>

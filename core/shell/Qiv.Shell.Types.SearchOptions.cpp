@@ -1,7 +1,7 @@
 #include "core/shell/Qiv.Shell.Types.SearchOptions.h"
 
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.Wildcards.h"
-#include "core/files/Qiv.IO.Files.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/time/Qiv.FormatSettings.h"
 

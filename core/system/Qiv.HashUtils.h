@@ -14,7 +14,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.MemoryMappedFile.h"
 
 #include <QIODevice>

@@ -31,7 +31,7 @@
 
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/system/Qiv.RegUtils.h"
-#include "core/system/Qiv.Version.h"
+#include "core/files/Qiv.Version.h"
 
 #include <QString>
 #include <memory>

@@ -7,7 +7,7 @@
 // at destruction. Objects are not shared: one thread uses one object (create one per use).
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.Registry.h"
 
 #include <QByteArray>

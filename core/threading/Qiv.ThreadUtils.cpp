@@ -1,8 +1,8 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/ThreadPool.h"
 
 #include <QCoreApplication>

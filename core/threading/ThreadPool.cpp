@@ -1,6 +1,6 @@
 #include "core/threading/ThreadPool.h"
 
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>

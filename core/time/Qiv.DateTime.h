@@ -6,7 +6,7 @@
 // Every function is pure (Now reads the clock and the time zone) and may run on any thread.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 // function may run on any thread.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.FileTime.h"
 #include "core/time/Qiv.FormatSettings.h"

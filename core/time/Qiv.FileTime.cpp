@@ -1,7 +1,7 @@
 #include "core/time/Qiv.FileTime.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/diagnostics/Qiv.Debug.h"
+#include "core/diagnostics/Qiv.DebugFlag.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 
@@ -138,7 +138,7 @@ TDateTime TQivFileTime::ToLocalDateTime() const
   TDateTime lResult = 0;
   if (TryToLocal(Date, lResult))
     return lResult;
-  if (TDebug::Active())
+  if (TDebugFlag::Active())
     throw EDateTimeException(
         QStringLiteral("EConvertError in TQivFileTime.Implicit(TQivFileTime): TDateTime. pSource = \"%1\"").arg(Date));
   return 0.0;

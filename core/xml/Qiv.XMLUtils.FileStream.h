@@ -28,7 +28,7 @@
 // A writer belongs to one thread at a time.
 #pragma once
 
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.FileTime.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/containers/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "core/system/Qiv.Version.h"
+#include "core/files/Qiv.Version.h"
 #include "model/Qiv.ModelSettings.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
 
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 
 QIV_REGISTER_INTERFACE_TYPE(IColumnsMapper);
 

@@ -9,7 +9,7 @@
 // Main thread only; not locked.
 #pragma once
 
-#include "core/containers/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "model/Qiv.VizoZorerEvorizizuz.ColumnsMapper.Interfaces.h"
 
 #include <QString>

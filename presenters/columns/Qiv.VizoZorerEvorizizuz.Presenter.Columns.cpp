@@ -1,6 +1,6 @@
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
 
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 
 QIV_REGISTER_INTERFACE_TYPE(TPresenterColumnsDictionary);

@@ -8,7 +8,7 @@
 // Main thread only; not locked.
 #pragma once
 
-#include "core/containers/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 

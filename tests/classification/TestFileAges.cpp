@@ -4,7 +4,7 @@
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "classification/Qiv.FileTypeGroups.h"
 #include "classification/content/Qiv.SearchUtils.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 

@@ -2,7 +2,7 @@
 // a concurrent string->integer dictionary.
 #pragma once
 
-#include "core/containers/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 

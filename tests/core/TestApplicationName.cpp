@@ -1,8 +1,8 @@
 #include "FileTestSupport.h"
 
-#include "core/diagnostics/Qiv.ExceptionLog.h"
-#include "core/system/Qiv.SysUtils.h"
-#include "core/system/Qiv.Version.h"
+#include "core/logging/Qiv.ExceptionLog.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "core/files/Qiv.Version.h"
 
 #include <QFileInfo>
 

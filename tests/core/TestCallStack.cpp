@@ -1,6 +1,6 @@
-#include "core/diagnostics/Qiv.CallStack.h"
-#include "core/diagnostics/Qiv.ExceptionLog.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.CallStack.h"
+#include "core/logging/Qiv.ExceptionLog.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "SerializableTestTypes.h"
 
-#include "core/base/Qiv.GraphicsUtils.h"
+#include "core/persistence/Qiv.GraphicsUtils.h"
 
 #include <gtest/gtest.h>
 

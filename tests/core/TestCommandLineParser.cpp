@@ -1,4 +1,4 @@
-#include "core/composition/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"

@@ -1,5 +1,5 @@
 #include "core/base/Qiv.Core.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <gtest/gtest.h>
 

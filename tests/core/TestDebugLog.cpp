@@ -1,11 +1,11 @@
 #include "FileTestSupport.h"
 
-#include "core/diagnostics/Qiv.Debug.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
-#include "core/diagnostics/Qiv.Messages.FileMessageHandler.h"
-#include "core/diagnostics/Qiv.Utils.Debug.h"
-#include "core/system/Qiv.Version.h"
+#include "core/logging/Qiv.Messages.FileMessageHandler.h"
+#include "core/logging/Qiv.Utils.Debug.h"
+#include "core/files/Qiv.Version.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

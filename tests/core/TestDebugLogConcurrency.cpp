@@ -1,8 +1,8 @@
 #include "FileTestSupport.h"
 
-#include "core/diagnostics/Qiv.Debug.h"
-#include "core/diagnostics/Qiv.Messages.FileMessageHandler.h"
-#include "core/diagnostics/Qiv.Utils.Debug.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Messages.FileMessageHandler.h"
+#include "core/logging/Qiv.Utils.Debug.h"
 
 #include <QRegularExpression>
 

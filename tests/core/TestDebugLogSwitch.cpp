@@ -1,6 +1,6 @@
-#include "core/composition/Qiv.CommandLineParser.h"
-#include "core/diagnostics/Qiv.CmdLineSwitches.h"
-#include "core/diagnostics/Qiv.Debug.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.CmdLineSwitches.h"
+#include "core/logging/Qiv.Debug.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/diagnostics/Qiv.ExceptionLog.h"
-#include "core/interop/Qiv.DotNetException.h"
+#include "core/logging/Qiv.ExceptionLog.h"
+#include "core/logging/Qiv.DotNetException.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/diagnostics/Qiv.Dialogs.h"
-#include "core/diagnostics/Qiv.ExceptionHandler.h"
-#include "core/diagnostics/Qiv.Messages.CommonMessageManager.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.ExceptionHandler.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 
 #include <functional>

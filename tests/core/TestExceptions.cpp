@@ -1,5 +1,5 @@
-#include "core/diagnostics/Qiv.CallStack.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.CallStack.h"
+#include "core/base/Qiv.Exceptions.h"
 
 #include <gtest/gtest.h>
 

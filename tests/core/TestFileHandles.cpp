@@ -1,4 +1,4 @@
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"

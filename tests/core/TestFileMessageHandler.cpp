@@ -1,7 +1,7 @@
 #include "FileTestSupport.h"
 
 #include "core/diagnostics/Qiv.LogRedaction.h"
-#include "core/diagnostics/Qiv.Messages.FileMessageHandler.h"
+#include "core/logging/Qiv.Messages.FileMessageHandler.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.Streams.h"
 #include "platform/Platform.Errors.h"

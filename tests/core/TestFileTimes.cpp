@@ -1,6 +1,6 @@
 // File times: conversions at the epoch and across summer-time changes under pinned zones,
 // comparisons, texts, ISO parsing and statx time stamps.
-#include "core/diagnostics/Qiv.Debug.h"
+#include "core/logging/Qiv.Debug.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "tests/core/TimeTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/system/Qiv.HashUtils.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "core/system/Qiv.HashUtils.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "tests/core/FileTestSupport.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.MemoryMappedFile.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "core/diagnostics/Qiv.Dialogs.h"
-#include "core/diagnostics/Qiv.Messages.CommonMessageManager.h"
-#include "core/interop/Qiv.DotNetException.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/logging/Qiv.DotNetException.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

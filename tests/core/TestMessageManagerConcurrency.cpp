@@ -1,6 +1,6 @@
-#include "core/diagnostics/Qiv.CallStack.h"
-#include "core/diagnostics/Qiv.Messages.CommonMessageManager.h"
-#include "core/interop/Qiv.DotNetException.h"
+#include "core/base/Qiv.CallStack.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/logging/Qiv.DotNetException.h"
 
 #include <QCoreApplication>
 #include <atomic>

@@ -1,6 +1,6 @@
 // The path list: unified entries, duplicates, exact identity of local paths (Windows forms
 // ignore case), events, existence checks, the NUL-separated block and the shared predicates.
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Topmost roots of paths, container paths and the shortened display form, for local POSIX
 // paths, Windows forms and addresses.
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Path texts under the Linux path model: local POSIX paths ("/" only, exact comparison,
 // "\" and letter case are part of a name), Windows forms kept for UNC and drive paths, and
 // addresses. Table tests of TPath and TPathUtils.
-#include "core/diagnostics/Qiv.Exceptions.h"
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.FileNames.h"
 

@@ -4,7 +4,7 @@
 #include "core/system/Qiv.System.Process.h"
 
 #include "FileTestSupport.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"

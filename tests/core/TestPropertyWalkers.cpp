@@ -1,9 +1,9 @@
 // The settings walkers over the XML store: a settings object with one published property of
 // every kind against a hand-written settings file, collections, string lists, deletion of
 // properties that are not stored, assignment between objects and XML texts of objects.
-#include "core/base/Qiv.Classes.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
-#include "core/system/Qiv.SettingsRtti.h"
+#include "core/persistence/Qiv.Classes.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "core/xml/Qiv.XMLUtils.h"

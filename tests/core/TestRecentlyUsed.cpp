@@ -1,7 +1,7 @@
 // Recently used strings and paths: order and touch, the bound, identity (texts ignore case,
 // local paths are exact), the oldest/newest answers, snapshots and clones, the existence rule
 // of new paths, the stored shape in a settings store, and the desktop's recent-files list.
-#include "core/paths/Qiv.PathUtils.RecentlyUsed.h"
+#include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.RecentFiles.h"

@@ -1,8 +1,8 @@
 // Run-time type helpers: the published-property walk, property attributes, the class and
 // type registries, object creation by class name, and the collection classes.
-#include "core/base/Qiv.Classes.h"
-#include "core/base/Qiv.RTTIUtils.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/persistence/Qiv.Classes.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FileTime.h"
 

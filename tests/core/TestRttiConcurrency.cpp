@@ -1,6 +1,6 @@
 // The property walk cache and the registries under concurrent readers.
-#include "core/base/Qiv.Classes.h"
-#include "core/base/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.Classes.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "core/base/Qiv.RTTIUtils.h"
-#include "core/containers/Qiv.Generics.Serializable.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "tests/core/ContainerTestTypes.h"
 #include "tests/core/SerializableTestTypes.h"
 

@@ -1,4 +1,4 @@
-#include "core/containers/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "tests/core/ContainerTestTypes.h"
 #include "tests/core/SerializableTestTypes.h"
 

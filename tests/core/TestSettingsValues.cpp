@@ -1,10 +1,11 @@
 // One settings value through the XML store: how each kind is stored and read back, string
 // attributes, objects created from stored class names, arrays and records.
+#include "core/base/Qiv.StringUtils.Cipher.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "core/paths/Qiv.PathUtils.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/system/Qiv.RegUtils.OptionsReader.h"
-#include "core/system/Qiv.SettingsRtti.h"
+#include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "tests/platform/RegistryTestFolder.h"

@@ -1,7 +1,7 @@
 // Special folders from the XDG variables and user dirs, application-data paths,
 // placeholders for special folders, unique and date-stamped file names.
-#include "core/diagnostics/Qiv.Exceptions.h"
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"

@@ -2,6 +2,10 @@
 // text semantics (half-to-even rounding, ASCII CompareText, locale-aware AnsiCompareText),
 // regular expressions, number and date recognition, the cipher and the shared comparer.
 #include "core/base/Qiv.StringUtils.h"
+#include "core/base/Qiv.StringUtils.Cipher.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/containers/Qiv.StringUtils.Comparer.h"
+#include "core/time/Qiv.StringUtils.Numbers.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/time/Qiv.FileTime.h"

@@ -1,6 +1,6 @@
 // Basic system routines: the waiting loop and what it runs on which thread, tick counts,
 // error tests, executable paths, environment expansion, computer names and TConvert.
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.UpdateAggregator.h"
 #include "tests/core/ThreadingTestSupport.h"
 

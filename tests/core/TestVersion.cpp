@@ -1,7 +1,7 @@
-#include "core/diagnostics/Qiv.Exceptions.h"
-#include "core/system/Qiv.SysUtils.h"
-#include "core/system/Qiv.Version.Resource.h"
-#include "core/system/Qiv.Version.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "core/files/Qiv.Version.Resource.h"
+#include "core/files/Qiv.Version.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/core/VersionTestSupport.h"
 

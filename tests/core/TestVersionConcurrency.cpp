@@ -1,4 +1,4 @@
-#include "core/system/Qiv.Version.h"
+#include "core/files/Qiv.Version.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/core/VersionTestSupport.h"
 

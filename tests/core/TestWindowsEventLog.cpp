@@ -1,13 +1,13 @@
 // The program's event log: the text LogError writes, the shared log and its source,
 // entries read back by position, the write operations and their types, source
 // registration with and without a writable machine registry, log keys.
-#include "core/diagnostics/Qiv.WindowsEventLog.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 
-#include "core/diagnostics/Qiv.ExceptionLog.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/system/Qiv.RegUtils.h"
-#include "core/system/Qiv.SysUtils.h"
-#include "core/system/Qiv.Version.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "core/files/Qiv.Version.h"
 #include "tests/platform/EventLogTestFolder.h"
 
 #include <gtest/gtest.h>

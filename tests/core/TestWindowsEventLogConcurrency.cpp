@@ -1,6 +1,6 @@
 // The event log's front door from many threads: every entry arrives once, under its own
 // source, while the shared log is replaced whenever the source changes.
-#include "core/diagnostics/Qiv.WindowsEventLog.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 
 #include "tests/platform/EventLogTestFolder.h"
 

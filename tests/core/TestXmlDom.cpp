@@ -1,4 +1,4 @@
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/xml/Qiv.XMLUtils.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/TestSupport.h"

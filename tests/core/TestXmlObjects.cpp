@@ -1,11 +1,11 @@
 // Objects to and from XML by their published properties, through the settings store and its
 // walkers (the one way objects are persisted): kinds, stored flags, prefixes, string lists
 // and collections.
-#include "core/base/Qiv.Classes.h"
-#include "core/base/Qiv.RTTIUtils.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
-#include "core/system/Qiv.SettingsRtti.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/persistence/Qiv.Classes.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "core/xml/Qiv.XMLUtils.h"

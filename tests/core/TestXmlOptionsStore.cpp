@@ -5,11 +5,11 @@
 // old file intact, backups, the file-name setter and IsRemote.
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 
-#include "core/diagnostics/Qiv.Dialogs.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/diagnostics/Qiv.WindowsEventLog.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "core/xml/Qiv.XMLUtils.h"
 #include "platform/Platform.Errors.h"

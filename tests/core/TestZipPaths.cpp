@@ -1,7 +1,7 @@
 // Paths into ZIP files: taking them apart (local POSIX paths, where "\" is part of a name,
 // and Windows forms, where it delimits) and recognising them on disk.
 #include "core/files/Qiv.ZipUtils.h"
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/core/ZipTestSupport.h"
 

@@ -2,7 +2,7 @@
 // included), names from Windows hosts, extraction that refuses to leave the destination,
 // single-entry extraction, the archive service, entry streams and errors of bad input.
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"

@@ -1,6 +1,6 @@
 // The enumerator flag set: the value of each flag, its debug-log text, and how a published
 // property of the set is stored in a settings file.
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 

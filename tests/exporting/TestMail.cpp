@@ -2,8 +2,8 @@
 // and what of a message the settings file keeps.
 #include "exporting/Qiv.Mail.Cdo.h"
 
-#include "core/paths/Qiv.PathUtils.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 
 #include <gtest/gtest.h>

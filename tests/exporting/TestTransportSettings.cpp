@@ -3,10 +3,11 @@
 // a value that does not decrypt is dropped, not the whole read).
 #include "exporting/Qiv.Mail.Cdo.h"
 
+#include "core/base/Qiv.StringUtils.Cipher.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "tests/platform/RegistryTestFolder.h"
 

@@ -3,7 +3,7 @@
 // reader's tolerance of unknown, lower-case and empty items.
 #include "ExpressionTestSupport.h"
 
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/time/Qiv.FileTime.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 

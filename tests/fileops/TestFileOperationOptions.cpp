@@ -1,6 +1,6 @@
 // The file-operation options record: its settings form, its switch and display forms,
 // the flag texts and the switches it claims on the command line.
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "tests/support/OptionsStoreSupport.h"

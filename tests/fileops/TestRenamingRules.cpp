@@ -1,6 +1,6 @@
 // Rename rule records: what each kind's constructor function fills, and the rule array as
 // the settings and rule-set files hold it.
-#include "core/system/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "fileops/Qiv.RenamingRules.Wrapper.h"
 #include "tests/support/OptionsStoreSupport.h"

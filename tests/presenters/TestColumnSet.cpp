@@ -1,6 +1,6 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "core/system/Qiv.Version.h"
+#include "core/files/Qiv.Version.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"

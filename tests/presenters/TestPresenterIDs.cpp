@@ -1,4 +1,4 @@
-#include "core/diagnostics/Qiv.Exceptions.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 
 #include <QRegularExpression>

@@ -5,9 +5,9 @@
 
 #include "settings/Qiv.GlobalOptions.h"
 
-#include "core/diagnostics/Qiv.Dialogs.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/diagnostics/Qiv.RunMode.h"
-#include "core/diagnostics/Qiv.WindowsEventLog.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "SettingsTestSupport.h"
 
-#include "core/diagnostics/Qiv.ExceptionLog.h"
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/logging/Qiv.ExceptionLog.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/system/Qiv.RegUtils.OptionsReader.h"
-#include "core/system/Qiv.Version.h"
+#include "core/files/Qiv.Version.h"
 
 #include <QCoreApplication>
 

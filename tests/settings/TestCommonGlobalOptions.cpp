@@ -1,10 +1,10 @@
 #include "settings/Qiv.GlobalOptions.Common.h"
 #include "tests/settings/SettingsTestSupport.h"
 
-#include "core/diagnostics/Qiv.Dialogs.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/diagnostics/Qiv.RunMode.h"
-#include "core/diagnostics/Qiv.WindowsEventLog.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/system/Qiv.WindowsEventLog.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <QDomDocument>

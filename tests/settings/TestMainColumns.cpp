@@ -1,5 +1,5 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "settings/Korvalin.Options.Columns.h"
 #include "tests/support/OptionsStoreSupport.h"

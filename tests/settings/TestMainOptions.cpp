@@ -3,12 +3,12 @@
 // ZIP export and import (hostile archives included), copies, the settings file a new
 // object writes, compared with tests/fixtures/settings/GlobalOptions.xml, and the snapshot
 // the libraries below the settings read (TModelSettings).
-#include "core/diagnostics/Qiv.Dialogs.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.ZipUtils.h"
-#include "core/paths/Qiv.PathUtils.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/system/Qiv.RegUtils.h"
-#include "core/system/Qiv.SysUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "expressions/Qiv.Expressions.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/core/ZipTestSupport.h"

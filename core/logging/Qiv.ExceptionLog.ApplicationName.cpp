@@ -1,0 +1,75 @@
+// The application name of TExceptionLogUtils (declared in Qiv.ExceptionLog.h).
+#include "core/logging/Qiv.ExceptionLog.h"
+
+#include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Version.h"
+
+#include <mutex>
+
+namespace {
+
+struct TApplicationNameState
+{
+  std::mutex Lock;
+  QString Cached; // set once the main window exists; guarded by Lock
+  std::function<bool()> HasMainWindow;
+  std::function<QString()> ShortProductName;
+};
+
+TApplicationNameState& State()
+{
+  static TApplicationNameState sState;
+  return sState;
+}
+
+} // namespace
+
+QString TExceptionLogUtils::GetApplicationName()
+{
+  std::function<bool()> lHasMainWindow;
+  std::function<QString()> lShortProductName;
+  {
+    std::lock_guard lGuard(State().Lock);
+    if (!State().Cached.isEmpty())
+      return State().Cached;
+    lHasMainWindow = State().HasMainWindow;
+    lShortProductName = State().ShortProductName;
+  }
+  if (lHasMainWindow && lShortProductName && lHasMainWindow()) {
+    const QString lName = lShortProductName();
+    std::lock_guard lGuard(State().Lock);
+    if (State().Cached.isEmpty())
+      State().Cached = lName;
+    return lName;
+  }
+  // The one application name the settings and the other logs use as well (by default the
+  // product name of the running executable's version information).
+  return TPath::ApplicationTitle();
+}
+
+QString TExceptionLogUtils::ApplicationNameOf(const QString& pExecutableFile)
+{
+  const QString lProductName = TVersion::GetFileInfo(fiProductName, pExecutableFile);
+  const QString lName = lProductName.section(QLatin1Char('/'), 0, 0).trimmed();
+  if (!lName.isEmpty())
+    return lName;
+  QString lFileName = TPath::ExtractFileName(pExecutableFile);
+  if (lFileName.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
+    lFileName.chop(4);
+  return lFileName;
+}
+
+void TExceptionLogUtils::SetProductNameSource(std::function<bool()> pHasMainWindow,
+                                              std::function<QString()> pShortProductName)
+{
+  std::lock_guard lGuard(State().Lock);
+  State().HasMainWindow = std::move(pHasMainWindow);
+  State().ShortProductName = std::move(pShortProductName);
+  State().Cached.clear();
+}
+
+void TExceptionLogUtils::ReleaseApplicationName()
+{
+  std::lock_guard lGuard(State().Lock);
+  State().Cached.clear();
+}
