@@ -3,14 +3,13 @@
 
 # ccache serves a fresh build of the same checkout from the cache only when it may trust the
 # precompiled headers (pch_defines, time_macros). A clone at another path misses: the
-# precompiled header holds absolute paths. base_dir and hash_dir keep the rest relative.
+# precompiled header holds absolute paths. (No base_dir: it would make __FILE__ relative,
+# and the tests find their fixtures from it.)
 find_program(KORVALIN_CCACHE ccache)
 if(KORVALIN_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     ${CMAKE_COMMAND} -E env
     "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-    "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
-    CCACHE_NOHASHDIR=1
     ${KORVALIN_CCACHE})
 endif()
 
