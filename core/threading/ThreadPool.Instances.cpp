@@ -1,9 +1,6 @@
 #include "core/threading/ThreadPool.h"
 
-#include <QtDebug>
-
 #include <cstdlib>
-#include <system_error>
 #include <unistd.h>
 
 // ---- the process-wide pool ---------------------------------------------------------------
@@ -62,27 +59,6 @@ void TWorkerThreadPool::FinalizeInstance()
 
 // ---- TWorkerThreadPoolRefCounted ---------------------------------------------------------
 
-namespace {
-
-// Pools being destroyed on helper threads. Never destroyed itself, so that a helper that
-// is just finishing can never meet a destroyed lock at process exit.
-struct TPendingDestructions
-{
-  // The helpers belong to this process; a forked child has none of them.
-  const pid_t Owner = ::getpid();
-  std::mutex Lock;
-  std::condition_variable Condition;
-  int Count = 0; // guarded by Lock
-};
-
-TPendingDestructions& Pending()
-{
-  static auto* sPending = new TPendingDestructions;
-  return *sPending;
-}
-
-} // namespace
-
 TWorkerThreadPoolRefCounted::TWorkerThreadPoolRefCounted()
   : TWorkerThreadPool(true)
 {
@@ -98,45 +74,19 @@ TWorkerThreadPoolRefCounted::TWorkerThreadPoolRefCounted(const TWorkerPoolConfig
   SetOnAllWorkItemsDone(pWorkerPoolConfig.OnAllWorkItemsFinished);
 }
 
-bool TWorkerThreadPoolRefCounted::IsOwnWorker()
-{
-  TQivThread* lCurrent = TQivThread::CurrentThread();
-  return lCurrent && lCurrent->ThreadPool() == this;
-}
-
 void TWorkerThreadPoolRefCounted::Release() noexcept
 {
   if (!fRefCount.Decrement())
     return;
-  if (!IsOwnWorker()) {
-    delete this;
+  if (!IsOwnThread()) {
+    FreeSelf();
     return;
   }
-  // Destroying the pool waits for its workers, this one included: let another thread do it.
-  TPendingDestructions& lPending = Pending();
-  {
-    std::lock_guard lGuard(lPending.Lock);
-    ++lPending.Count;
-  }
+  // Destroying the pool waits for its workers, this one included: its threads end and the
+  // last one frees it.
   try {
-    std::thread([this, &lPending] {
-      delete this;
-      std::lock_guard lGuard(lPending.Lock);
-      --lPending.Count;
-      lPending.Condition.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    qWarning("A worker pool released by its own worker could not be destroyed.");
-    std::lock_guard lGuard(lPending.Lock);
-    --lPending.Count;
+    FreeByLastThread();
+  } catch (...) {
+    HandleBackgroundException(this, std::current_exception());
   }
-}
-
-void TWorkerThreadPoolRefCounted::WaitForPendingDestructions()
-{
-  TPendingDestructions& lPending = Pending();
-  if (lPending.Owner != ::getpid())
-    return;
-  std::unique_lock lLock(lPending.Lock);
-  lPending.Condition.wait(lLock, [&lPending] { return lPending.Count == 0; });
 }

@@ -2,21 +2,30 @@
 
 #include "core/system/Qiv.SysUtils.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QtDebug>
 
 #include <algorithm>
 #include <chrono>
+#include <unistd.h>
 
 namespace {
 
-// How long a wait on the main thread blocks before it serves the main thread's queue again.
-constexpr int cPumpInterval = 10;
-
-void SleepMs(int pMilliseconds)
+// Pools handed to their threads (FreeByLastThread) and not freed yet. Never destroyed
+// itself, so that a last thread that is just finishing can never meet a destroyed lock at
+// process exit.
+struct TPendingFrees
 {
-  std::this_thread::sleep_for(std::chrono::milliseconds(pMilliseconds));
+  // The threads belong to this process; a forked child has none of them.
+  const pid_t Owner = ::getpid();
+  std::mutex Lock;
+  std::condition_variable Condition;
+  int Count = 0; // guarded by Lock
+};
+
+TPendingFrees& PendingFrees()
+{
+  static auto* sPending = new TPendingFrees;
+  return *sPending;
 }
 
 } // namespace
@@ -30,17 +39,52 @@ TCustomThreadPool::TCustomThreadPool()
 
 TCustomThreadPool::~TCustomThreadPool()
 {
-  ShutDown();
+  ShutDown([this] { TCustomThreadPool::TerminateAllThreads(true); });
 }
 
-void TCustomThreadPool::ShutDown()
+void TCustomThreadPool::ShutDown(const std::function<void()>& pTerminateAll)
 {
+  if (fShutDown.exchange(true, std::memory_order_acq_rel))
+    return;
   fClosing.store(true, std::memory_order_release);
   SetFreeOnLastThreadTermination(false);
-  TerminateAllThreads(true); // virtual: the override of the class whose destructor runs
+  pTerminateAll();
   MarkDestroying();
   WaitForEndingThreads();
   JoinFinishedThreads();
+}
+
+bool TCustomThreadPool::IsOwnThread() const
+{
+  TQivThread* lCurrent = TQivThread::CurrentThread();
+  return lCurrent && lCurrent->ThreadPool() == this;
+}
+
+void TCustomThreadPool::FreeSelf()
+{
+  delete this;
+}
+
+void TCustomThreadPool::FreeByLastThread()
+{
+  {
+    TPendingFrees& lPending = PendingFrees();
+    std::lock_guard lGuard(lPending.Lock);
+    ++lPending.Count;
+  }
+  fPendingFree.store(true, std::memory_order_release);
+  SetFreeOnLastThreadTermination(true);
+  // Asks every thread to end, this one included; none is waited for.
+  TerminateAllThreads(false);
+}
+
+void TCustomThreadPool::WaitForPendingFrees()
+{
+  TPendingFrees& lPending = PendingFrees();
+  if (lPending.Owner != ::getpid())
+    return;
+  std::unique_lock lLock(lPending.Lock);
+  lPending.Condition.wait(lLock, [&lPending] { return lPending.Count == 0; });
 }
 
 void* TCustomThreadPool::QueryInterface(const TInterfaceQuery& pQuery) noexcept
@@ -111,8 +155,9 @@ bool TCustomThreadPool::ThreadExists(TQivThread* aThread)
 void TCustomThreadPool::TerminateAllThreads(bool pForce)
 {
   if (Count() == 0) {
-    if (FreeOnLastThreadTermination())
-      delete this;
+    // On its own last thread the ending thread frees it when it leaves.
+    if (FreeOnLastThreadTermination() && !IsOwnThread())
+      FreeSelf();
     return;
   }
   fTerminated.store(true, std::memory_order_release);
@@ -125,7 +170,6 @@ void TCustomThreadPool::TerminateAllThreads(bool pForce)
     }
   }
   if (pForce) {
-    SleepMs(20);
     ProcessMainThreadQueue();
     for (;;) {
       Ref<TQivThread> lThread;
@@ -139,7 +183,6 @@ void TCustomThreadPool::TerminateAllThreads(bool pForce)
     }
     JoinFinishedThreads();
   }
-  SleepMs(1);
   ProcessMainThreadQueue();
 }
 
@@ -150,15 +193,11 @@ void TCustomThreadPool::StopThread(const Ref<TQivThread>& pThread)
   pThread->Terminate();
   if (pThread->Suspended())
     pThread->Start();
-  const uint64_t lStart = TSystem::TickCount();
-  while (ThreadExists(pThread.get())) {
-    if (TSystem::IsTimeElapsed(lStart, MaxTimeUntilHardTerminate())) {
-      AbandonThread(pThread);
-      return;
-    }
-    SleepMs(10);
-    ProcessMainThreadQueue();
-  }
+  // Woken when the thread leaves the list (or asks the main thread for a call).
+  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(MaxTimeUntilHardTerminate());
+  TQivThread* lThread = pThread.get();
+  if (!lThread->WaitUntil([lThread] { return lThread->fLeftPool; }, lDeadline))
+    AbandonThread(pThread);
 }
 
 QString TCustomThreadPool::AbandonMessage(TQivThread* pThread)
@@ -170,22 +209,19 @@ QString TCustomThreadPool::AbandonMessage(TQivThread* pThread)
 
 void TCustomThreadPool::AbandonThread(const Ref<TQivThread>& pThread)
 {
-  // The thread may hold its pool lock while it waits for the main thread: keep the main
-  // thread's queue moving until the lock is ours. (A timed lock would wait without the
-  // polling, but ThreadSanitizer of GCC 12 does not see the timed acquisition and then
-  // reports every unlock.)
-  while (!pThread->fPoolLock.try_lock()) {
-    SleepMs(1);
-    ProcessMainThreadQueue();
+  // A thread is abandoned outside its pool sections (they are short and never wait for
+  // the main thread); once its pool is taken it never enters one again.
+  bool lStillOurs;
+  {
+    std::unique_lock lLock(pThread->fStateLock);
+    pThread->fStateChanged.wait(lLock, [&pThread] { return pThread->fPoolSections == 0; });
+    lStillOurs = pThread->fThreadPool.load() == this && !pThread->Finished() && !pThread->fLeftPool;
+    if (lStillOurs)
+      pThread->fThreadPool.store(nullptr, std::memory_order_release);
   }
-  const bool lStillOurs = pThread->fThreadPool.load() == this && !pThread->Finished() && ThreadExists(pThread.get());
-  if (lStillOurs) {
-    qWarning("%s", qUtf8Printable(AbandonMessage(pThread.get())));
-    pThread->fThreadPool.store(nullptr, std::memory_order_release); // never touches this pool again
-  }
-  pThread->fPoolLock.unlock();
   if (!lStillOurs)
     return;
+  qWarning("%s", qUtf8Printable(AbandonMessage(pThread.get())));
   bool lEmpty;
   {
     std::lock_guard lGuard(fLock);
@@ -197,6 +233,11 @@ void TCustomThreadPool::AbandonThread(const Ref<TQivThread>& pThread)
 
 bool TCustomThreadPool::RemoveFromList(TQivThread* pThread)
 {
+  {
+    std::lock_guard lGuard(pThread->fStateLock);
+    pThread->fLeftPool = true;
+  }
+  pThread->fStateChanged.notify_all(); // StopThread waits for this
   std::erase_if(fThreads, [pThread](const auto& lThread) { return lThread == pThread; });
   fThreadCount.store(static_cast<int>(fThreads.size()), std::memory_order_release);
   NotifyRemoved();
@@ -209,17 +250,11 @@ bool TCustomThreadPool::RemoveFromList(TQivThread* pThread)
 void TCustomThreadPool::HandleThreadTermination(TQivThread* pThread)
 {
   // Counted until the thread's last touch of the pool, so that destruction waits for it.
+  // (OnThreadTerminated ran before, outside the thread's pool section.)
   fThreadsEnding.fetch_add(1, std::memory_order_acq_rel);
-  if (OnThreadTerminated) {
-    const TNotifyEvent lHandler = OnThreadTerminated;
-    QCoreApplication* lApp = QCoreApplication::instance();
-    if (IsMainThread() || !lApp)
-      lHandler(pThread);
-    else
-      QMetaObject::invokeMethod(lApp, [lHandler, pThread] { lHandler(pThread); }, Qt::BlockingQueuedConnection);
-  }
   ThreadFinished(pThread);
   const bool lFree = fFreeAfterLastThread.exchange(false, std::memory_order_acq_rel);
+  const bool lPendingFree = lFree && fPendingFree.load(std::memory_order_acquire);
   {
     // Notified under the lock: once a waiter sees the count drop, this thread no longer
     // touches the pool (the waiter may destroy it right away).
@@ -227,20 +262,23 @@ void TCustomThreadPool::HandleThreadTermination(TQivThread* pThread)
     fThreadsEnding.fetch_sub(1, std::memory_order_acq_rel);
     fEndingCondition.notify_all();
   }
-  if (lFree)
-    delete this;
+  if (!lFree)
+    return;
+  FreeSelf();
+  if (lPendingFree) {
+    TPendingFrees& lPending = PendingFrees();
+    std::lock_guard lGuard(lPending.Lock);
+    --lPending.Count;
+    lPending.Condition.notify_all();
+  }
 }
 
 void TCustomThreadPool::WaitForEndingThreads()
 {
+  // Ending threads no longer wait for the main thread here (OnThreadTerminated ran
+  // before they were counted).
   std::unique_lock lLock(fEndingLock);
-  while (!fEndingCondition.wait_for(lLock, std::chrono::milliseconds(cPumpInterval),
-                                    [this] { return fThreadsEnding.load(std::memory_order_acquire) == 0; })) {
-    // An ending thread may wait for the main thread's queue.
-    lLock.unlock();
-    ProcessMainThreadQueue();
-    lLock.lock();
-  }
+  fEndingCondition.wait(lLock, [this] { return fThreadsEnding.load(std::memory_order_acquire) == 0; });
 }
 
 void TCustomThreadPool::ThreadFinished(TQivThread* pThread)
@@ -333,10 +371,8 @@ void TCustomThreadPool::SetPriority(TThreadPriority pValue)
 
 TThreadPool::~TThreadPool()
 {
-  fClosing.store(true, std::memory_order_release);
-  SetFreeOnLastThreadTermination(false);
-  TThreadPool::TerminateAllThreads(true);
-  WaitForEndingThreads();
+  // Here, not in the base: NotifyRemoved of this class still runs while threads end.
+  ShutDown([this] { TThreadPool::TerminateAllThreads(true); });
 }
 
 int TThreadPool::Add(const Ref<TQivThread>& Item)

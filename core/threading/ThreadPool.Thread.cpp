@@ -1,6 +1,6 @@
 #include "core/threading/ThreadPool.h"
 
-#include "core/system/Qiv.SysUtils.h"
+#include <QCoreApplication>
 
 #include <chrono>
 #include <sys/syscall.h>
@@ -9,11 +9,6 @@
 namespace {
 
 thread_local TQivThread* tCurrentThread = nullptr;
-
-void SleepMs(int pMilliseconds)
-{
-  std::this_thread::sleep_for(std::chrono::milliseconds(pMilliseconds));
-}
 
 } // namespace
 
@@ -56,20 +51,27 @@ void TQivThread::Start()
 
 void TQivThread::Terminate()
 {
-  fTerminated.store(true, std::memory_order_release);
+  {
+    // Under the lock: a paused thread checks the flag under it before it waits.
+    std::lock_guard lGuard(fStateLock);
+    fTerminated.store(true, std::memory_order_release);
+  }
+  fStateChanged.notify_all();
   TerminatedSet();
 }
 
 bool TQivThread::WaitForFinished(uint32_t pTimeOut)
 {
-  std::unique_lock lLock(fFinishLock);
-  return fFinishedCondition.wait_for(lLock, std::chrono::milliseconds(pTimeOut), [this] { return Finished(); });
+  std::unique_lock lLock(fStateLock);
+  return fStateChanged.wait_for(lLock, std::chrono::milliseconds(pTimeOut), [this] { return Finished(); });
 }
 
 bool TQivThread::CheckTerminated()
 {
-  while (Paused() && !Terminated())
-    SleepMs(100);
+  if (Paused() && !Terminated()) {
+    std::unique_lock lLock(fStateLock);
+    fStateChanged.wait(lLock, [this] { return !Paused() || Terminated(); });
+  }
   return Terminated() || (fCancellationIndicator && fCancellationIndicator->IsCancellationRequested());
 }
 
@@ -82,8 +84,15 @@ void TQivThread::SetPaused(bool pValue)
     {
     }
   } else {
-    while (lStatus == TTaskStatus::Paused && !fStatus.compare_exchange_weak(lStatus, TTaskStatus::Running)) {
+    bool lResumed = false;
+    {
+      // Under the lock: a paused thread checks its status under it before it waits.
+      std::lock_guard lGuard(fStateLock);
+      while (lStatus == TTaskStatus::Paused && !(lResumed = fStatus.compare_exchange_weak(lStatus, TTaskStatus::Running))) {
+      }
     }
+    if (lResumed)
+      fStateChanged.notify_all();
   }
 }
 
@@ -127,22 +136,100 @@ void TQivThread::EndOfThread()
   } catch (...) {
     HandleBackgroundException(this, std::current_exception());
   }
-  {
-    std::lock_guard lGuard(fPoolLock);
-    if (TCustomThreadPool* lPool = fThreadPool.load(std::memory_order_acquire)) {
-      // The pool takes the handle and joins it later; it may delete itself in here.
-      lPool->HandleThreadTermination(this);
-    } else {
-      std::lock_guard lHandleGuard(fHandleLock);
-      if (fHandle.joinable())
-        fHandle.detach();
-    }
+  // OnThreadTerminated runs on the main thread while this thread waits outside its pool
+  // section, so that the pool's waits never wait for a section that waits for them.
+  TNotifyEvent lOnTerminated;
+  WithThreadPool([&lOnTerminated](TCustomThreadPool& pPool) { lOnTerminated = pPool.OnThreadTerminated; });
+  if (lOnTerminated)
+    RunOnMainThreadAndWait([lOnTerminated, this] { lOnTerminated(this); });
+  // The pool takes the handle and joins it later; it may free itself in here.
+  if (!WithThreadPool([this](TCustomThreadPool& pPool) { pPool.HandleThreadTermination(this); })) {
+    std::lock_guard lHandleGuard(fHandleLock);
+    if (fHandle.joinable())
+      fHandle.detach(); // no pool (or abandoned): nobody joins it
   }
   {
-    std::lock_guard lGuard(fFinishLock);
+    std::lock_guard lGuard(fStateLock);
     fFinished.store(true, std::memory_order_release);
   }
-  fFinishedCondition.notify_all();
+  fStateChanged.notify_all();
+}
+
+TCustomThreadPool* TQivThread::EnterPool()
+{
+  std::lock_guard lGuard(fStateLock);
+  TCustomThreadPool* lPool = fThreadPool.load(std::memory_order_relaxed);
+  if (lPool)
+    ++fPoolSections;
+  return lPool;
+}
+
+void TQivThread::LeavePool()
+{
+  bool lLast;
+  {
+    std::lock_guard lGuard(fStateLock);
+    lLast = --fPoolSections == 0;
+  }
+  if (lLast)
+    fStateChanged.notify_all(); // an abandoning pool may wait for this
+}
+
+void TQivThread::RunOnMainThreadAndWait(std::function<void()> pCall)
+{
+  QCoreApplication* lApp = QCoreApplication::instance();
+  if (IsMainThread() || !lApp) {
+    pCall();
+    return;
+  }
+  {
+    std::lock_guard lGuard(fStateLock);
+    fMainThreadCall = std::move(pCall);
+    fMainThreadCallPending = true;
+  }
+  fStateChanged.notify_all(); // a pool wait on the main thread runs it
+  Ref<TQivThread> lSelf(this);
+  QueueOnMainThread([lSelf] { lSelf->RunPendingMainThreadCall(); });
+  std::unique_lock lLock(fStateLock);
+  fStateChanged.wait(lLock, [this] { return !fMainThreadCallPending; });
+}
+
+void TQivThread::RunPendingMainThreadCall()
+{
+  std::function<void()> lCall;
+  {
+    std::lock_guard lGuard(fStateLock);
+    if (!fMainThreadCall)
+      return; // already run by the other way
+    lCall = std::move(fMainThreadCall);
+    fMainThreadCall = nullptr;
+  }
+  try {
+    lCall();
+  } catch (...) {
+    HandleBackgroundException(this, std::current_exception());
+  }
+  {
+    std::lock_guard lGuard(fStateLock);
+    fMainThreadCallPending = false;
+  }
+  fStateChanged.notify_all();
+}
+
+bool TQivThread::WaitUntil(const std::function<bool()>& pDone, std::chrono::steady_clock::time_point pDeadline)
+{
+  const bool lMain = IsMainThread();
+  std::unique_lock lLock(fStateLock);
+  for (;;) {
+    const bool lWoken = fStateChanged.wait_until(lLock, pDeadline, [&] { return pDone() || (lMain && fMainThreadCall); });
+    if (lMain && fMainThreadCall) {
+      lLock.unlock();
+      RunPendingMainThreadCall();
+      lLock.lock();
+      continue;
+    }
+    return lWoken;
+  }
 }
 
 // ---- TCOMThread --------------------------------------------------------------------------

@@ -43,6 +43,8 @@ bool TWorkerThread::TerminateCurrentWorkItem()
 void TWorkerThread::TerminatedSet()
 {
   TerminateCurrentWorkItem();
+  // A worker sleeping for work wakes at once and ends.
+  WithThreadPool([](TCustomThreadPool& pPool) { static_cast<TWorkerThreadPool&>(pPool).SignalNewWork(true); });
 }
 
 void TWorkerThread::SetPaused(bool pValue)

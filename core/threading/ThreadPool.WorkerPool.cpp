@@ -6,15 +6,6 @@
 #include <chrono>
 #include <system_error>
 
-namespace {
-
-void SleepMs(int pMilliseconds)
-{
-  std::this_thread::sleep_for(std::chrono::milliseconds(pMilliseconds));
-}
-
-} // namespace
-
 // ---- TWorkerThreadPool -------------------------------------------------------------------
 
 TWorkerThreadPool::TWorkerThreadPool(bool aInitializeCOM)
@@ -24,7 +15,14 @@ TWorkerThreadPool::TWorkerThreadPool(bool aInitializeCOM)
 
 TWorkerThreadPool::~TWorkerThreadPool()
 {
-  ShutDown();
+  // Here, not in the base: the worker hooks of this class still run while threads end.
+  ShutDown([this] { TWorkerThreadPool::TerminateAllThreads(true); });
+}
+
+void TWorkerThreadPool::SetMaxIdleTime(uint32_t pValue)
+{
+  fMaxIdleTime.store(pValue);
+  SignalNewWork(true); // sleeping workers take the new time-out
 }
 
 void* TWorkerThreadPool::QueryInterface(const TInterfaceQuery& pQuery) noexcept
@@ -73,18 +71,38 @@ void TWorkerThreadPool::AddWorkItems(const IWorkItems& pWorkItems, TPriority pPr
 
 void TWorkerThreadPool::SignalNewWork(bool pAll)
 {
+  // The item (or the flag that pAll announces) is visible before this load; a worker that
+  // is not counted yet will see it when it looks at the queue (see fSleepers).
+  const int lSleepers = fSleepers.load(std::memory_order_seq_cst);
+  if (lSleepers == 0 && !pAll)
+    return; // every worker is busy and looks at the queue before it sleeps
   {
     std::lock_guard lGuard(fEventLock);
-    // Busy workers look at the queue before they wait: wake only those already waiting.
-    if (fWaitingWorkers == 0 && !pAll)
-      return;
-    // Like an event that stays set, but one signal per waiting worker at most.
-    fEventSignals = std::min(fEventSignals + 1, std::max(1, MaxRunningThreads()));
+    // Like an event that stays set, but one signal per sleeping worker at most.
+    fEventSignals = std::min(fEventSignals + 1, std::max(1, lSleepers));
+    if (pAll)
+      ++fWakeAllCount;
   }
   if (pAll)
     fEventCondition.notify_all();
   else
     fEventCondition.notify_one();
+}
+
+void TWorkerThreadPool::WaitForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pIdleEnd)
+{
+  std::unique_lock lLock(fEventLock);
+  fSleepers.fetch_add(1, std::memory_order_seq_cst);
+  // Work queued before the count is seen here; work queued after it signals us.
+  if (fWorkerItemsQueue.Count() == 0) {
+    const uint64_t lWakeAll = fWakeAllCount;
+    fEventCondition.wait_until(lLock, pIdleEnd, [this, pThread, lWakeAll] {
+      return fEventSignals > 0 || fWakeAllCount != lWakeAll || pThread->Terminated();
+    });
+  }
+  fSleepers.fetch_sub(1, std::memory_order_seq_cst);
+  if (fEventSignals > 0)
+    --fEventSignals;
 }
 
 bool TWorkerThreadPool::MayGrow(int pThreadCount)
@@ -136,34 +154,31 @@ Ref<IWorkItem> TWorkerThreadPool::GetNextWorkItem(TWorkerThread* pThread)
   if (pThread->CheckTerminated())
     return nullptr;
   if (fAllWorkItemsDoneEventCount.load(std::memory_order_acquire) > 0) {
-    SleepMs(1); // no new item while the all-done event is delivered
+    // No new item while the all-done event is delivered: wait for its end.
+    std::unique_lock lLock(fEventLock);
+    fEventCondition.wait(lLock, [this, pThread] {
+      return fAllWorkItemsDoneEventCount.load(std::memory_order_acquire) == 0 || pThread->Terminated();
+    });
     return nullptr;
   }
   Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue();
-  const uint64_t lStart = TSystem::TickCount();
+  const auto lStart = std::chrono::steady_clock::now();
   while (!lItem) {
-    const uint64_t lIdle = TSystem::TickCount() - lStart;
-    if (lIdle > MaxIdleTime()) {
+    // MaxIdleTime is read again after every wake-up (its setter wakes the sleepers).
+    const auto lIdleEnd = lStart + std::chrono::milliseconds(MaxIdleTime());
+    if (std::chrono::steady_clock::now() > lIdleEnd) {
       pThread->Terminate(); // idle too long: this worker ends
       return nullptr;
     }
-    const uint64_t lWait = std::min<uint64_t>(500, MaxIdleTime() - lIdle + 1);
-    {
-      std::unique_lock lLock(fEventLock);
-      // Work queued before this point is seen here; work queued later signals us.
-      if (fWorkerItemsQueue.Count() == 0) {
-        ++fWaitingWorkers;
-        fEventCondition.wait_for(lLock, std::chrono::milliseconds(lWait),
-                                 [this, pThread] { return fEventSignals > 0 || pThread->Terminated(); });
-        --fWaitingWorkers;
-        if (fEventSignals > 0)
-          --fEventSignals;
-      }
-    }
+    WaitForWork(pThread, lIdleEnd + std::chrono::milliseconds(1));
     if (pThread->CheckTerminated())
       return nullptr;
     lItem = fWorkerItemsQueue.Dequeue();
   }
+  // A batch wakes one sleeper; each worker that takes an item passes the wake-up on while
+  // items are left (nothing to do when no worker sleeps).
+  if (fWorkerItemsQueue.Count() > 0)
+    SignalNewWork(false);
   GrowIfNeeded();
   return lItem;
 }
@@ -185,7 +200,11 @@ void TWorkerThreadPool::DoAllWorkItemsDone()
       HandleBackgroundException(this, std::current_exception());
     }
   }
-  fAllWorkItemsDoneEventCount.fetch_sub(1, std::memory_order_acq_rel);
+  if (fAllWorkItemsDoneEventCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // Workers that found a delivery in progress wait for its end.
+    std::lock_guard lGuard(fEventLock);
+    fEventCondition.notify_all();
+  }
 }
 
 void TWorkerThreadPool::CancelItems(const IWorkItems& pItems)
