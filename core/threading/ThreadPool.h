@@ -4,16 +4,40 @@
 // MaxRunningThreads ready-made threads at once) and the worker pool TWorkerThreadPool that
 // runs work items from a priority queue on TWorkerThreads it creates on demand.
 //
-// Threads are never killed: a thread that does not end within MaxTimeUntilHardTerminate
-// after being asked is logged and abandoned (detached from its pool; it frees itself when
-// it ends and no longer touches the pool).
+// Ownership and lifetime, the one model of this unit:
+// - A thread object is counted. Its running OS thread holds one reference, so the object
+//   lives until the thread has ended and the last other reference is gone. A pool holds a
+//   reference to each thread in its list and the OS handle of each thread that ended in it
+//   (joined by the pool; never by the thread itself).
+// - A pool is owned by whoever made it (delete, std::unique_ptr, a local variable), or by
+//   its counted references (TWorkerThreadPoolRefCounted). Only two things free a pool on
+//   their own, both through TCustomThreadPool::FreeSelf: FreeOnLastThreadTermination (the
+//   last thread to leave frees it, or TerminateAllThreads when the list is already empty),
+//   and the last Release of a counted pool. A counted pool released on one of its own
+//   workers is handed to its threads: they are asked to end and the last one frees it.
+// - A thread uses its pool only inside sections (WithThreadPool). No section waits for
+//   the main thread, and every wait inside one (pause, an idle worker's wait for work)
+//   ends as soon as the thread is asked to terminate. Abandoning a thread waits for its
+//   section to end and then takes the pool from it, so an abandoned thread never touches
+//   the pool again.
+// - Shutting down: every destructor of a class that overrides a hook of the pool calls
+//   ShutDown with its own (not virtually called) TerminateAllThreads: no new threads, every
+//   thread asked to end and waited for, those still running after MaxTimeUntilHardTerminate
+//   abandoned (never killed: logged, they free themselves when they end), the ending
+//   threads waited for and the OS threads joined. A pool is never destroyed on one of its
+//   own threads, except by FreeSelf on its last one.
+// - Waits block on condition variables; only the hard-terminate time-out and the idle
+//   time-out are timed. A waiting main thread runs the main-thread calls that the ending
+//   thread asks for (OnThreadTerminated) as they arrive.
 #pragma once
 
 #include "core/threading/Qiv.Threading.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -51,8 +75,8 @@ public:
   // finished.
   bool WaitForFinished(uint32_t pTimeOut);
 
-  // While Paused and not terminated sleeps in 100 ms steps; then true when Terminated or
-  // the cancellation indicator reports cancellation.
+  // While Paused and not terminated waits (woken by resuming or terminating); then true
+  // when Terminated or the cancellation indicator reports cancellation.
   bool CheckTerminated();
   TTaskStatus Status() const noexcept { return fStatus.load(std::memory_order_acquire); }
   void SetStatus(TTaskStatus pValue) noexcept { fStatus.store(pValue, std::memory_order_release); }
@@ -81,15 +105,19 @@ protected:
   virtual void DoTerminate() {}
   const Ref<ICancellationIndicator>& CancellationIndicator() const { return fCancellationIndicator; }
 
-  // Runs pAction with the owning pool while the thread is not abandoned; false when it
-  // has no pool (pAction not run). The pool cannot be abandoned meanwhile.
+  // Runs pAction with the owning pool inside a section (see the top of this file); false
+  // when the thread has no pool or was abandoned (pAction not run). Sections nest.
   template <class F>
   bool WithThreadPool(F&& pAction)
   {
-    std::lock_guard lGuard(fPoolLock);
-    TCustomThreadPool* lPool = fThreadPool.load(std::memory_order_acquire);
+    TCustomThreadPool* lPool = EnterPool();
     if (!lPool)
       return false;
+    struct TLeave
+    {
+      TQivThread* Thread;
+      ~TLeave() { Thread->LeavePool(); }
+    } lLeave{this};
     pAction(*lPool);
     return true;
   }
@@ -98,6 +126,17 @@ private:
   friend class TCustomThreadPool;
   void ThreadProc(Ref<TQivThread> pSelf);
   void EndOfThread();
+  TCustomThreadPool* EnterPool();
+  void LeavePool();
+  // Runs pCall on the main thread and waits for it: directly on the main thread or without
+  // an application; otherwise by the main thread's event loop or by a pool wait on the main
+  // thread, whichever comes first.
+  void RunOnMainThreadAndWait(std::function<void()> pCall);
+  // Main thread: runs the call this thread waits for, if any.
+  void RunPendingMainThreadCall();
+  // The pool's waits on this thread: until pDone (checked under fStateLock) or pDeadline;
+  // on the main thread it runs this thread's main-thread call meanwhile. False on time-out.
+  bool WaitUntil(const std::function<bool()>& pDone, std::chrono::steady_clock::time_point pDeadline);
 
   const Ref<ICancellationIndicator> fCancellationIndicator;
   std::atomic<TTaskStatus> fStatus{TTaskStatus::WaitingToRun};
@@ -109,12 +148,15 @@ private:
   std::atomic<int> fThreadID{0};
   std::mutex fHandleLock; // guards fHandle
   std::thread fHandle;
-  // Held while the thread uses its pool; abandoning clears fThreadPool under it. Taken
-  // before the pool's lock.
-  std::mutex fPoolLock;
-  std::atomic<TCustomThreadPool*> fThreadPool{nullptr};
-  std::mutex fFinishLock; // with fFinishedCondition: WaitForFinished
-  std::condition_variable fFinishedCondition;
+  // With fStateChanged: every wait on this thread (pause, finish, its pool section, its
+  // leaving the pool's list, its main-thread call). Taken after the pool's lock.
+  std::mutex fStateLock;
+  std::condition_variable fStateChanged;
+  std::atomic<TCustomThreadPool*> fThreadPool{nullptr}; // written under fStateLock
+  int fPoolSections = 0;           // sections entered and not left; guarded by fStateLock
+  bool fLeftPool = false;          // out of its pool's list; guarded by fStateLock
+  std::function<void()> fMainThreadCall; // waiting to run; guarded by fStateLock
+  bool fMainThreadCallPending = false;   // guarded by fStateLock
 };
 
 // Runs one procedure on its own thread, keeping an object alive for the thread's life.
@@ -139,9 +181,9 @@ private:
 };
 
 // The pool base: a list of threads with a cap on running threads, pause, priority and
-// termination. Reference counting through its interfaces is off: the pool lives until it
-// is deleted (or deletes itself with FreeOnLastThreadTermination). The pool lock is
-// recursive and guards the thread list and every decision that reads and changes it.
+// termination. Reference counting through its interfaces is off: the pool lives until its
+// owner deletes it (see the top of this file). The pool lock is recursive and guards the
+// thread list and every decision that reads and changes it.
 class TCustomThreadPool : public TObject, public virtual IPausable
 {
 public:
@@ -164,9 +206,9 @@ public:
   int Count();
   bool ThreadsActive() { return Count() > 0; }
   bool ThreadExists(TQivThread* aThread);
-  // Asks every thread to end; with pForce also waits for them (pumping the main thread's
-  // queue when called there) and abandons those still running after
-  // MaxTimeUntilHardTerminate ms.
+  // Asks every thread to end; with pForce also waits for them (on the main thread running
+  // the calls that ending threads ask of it, and its queued calls once before and after)
+  // and abandons those still running after MaxTimeUntilHardTerminate ms.
   virtual void TerminateAllThreads(bool pForce);
 
   int MaxRunningThreads() const { return FMaxRunningThreads.load(std::memory_order_relaxed); }
@@ -189,7 +231,8 @@ public:
   TNotifyEvent OnAllThreadsTerminated;
 
 protected:
-  // Called by the ending thread (under the thread's pool lock, not the pool's).
+  // Called by the ending thread inside its pool section (not under the pool's lock), after
+  // OnThreadTerminated; the pool may free itself in here (FreeOnLastThreadTermination).
   void HandleThreadTermination(TQivThread* pThread);
   virtual void ThreadFinished(TQivThread* pThread);
   virtual void DoAllThreadsTerminated();
@@ -201,16 +244,26 @@ protected:
   // Waits until pThread has left the list; abandons it after MaxTimeUntilHardTerminate.
   void StopThread(const Ref<TQivThread>& pThread);
   virtual QString AbandonMessage(TQivThread* pThread);
-  // Joins OS threads that have ended (never the calling one). Under the lock.
+  // Joins OS threads that have ended (never the calling one).
   void JoinFinishedThreads();
   void MarkDestroying() { fDestroying.store(true, std::memory_order_release); }
-  // The destructors' shut-down: no new threads, every thread ended (TerminateAllThreads
-  // of the class whose destructor calls this), ending threads waited for and joined.
-  void ShutDown();
+  // The destructors' shut-down, once per pool: no new threads, pTerminateAll (the
+  // TerminateAllThreads(true) of the class whose destructor calls this, called by name),
+  // ending threads waited for and joined.
+  void ShutDown(const std::function<void()>& pTerminateAll);
   // True once a destructor began: no new threads.
   bool Closing() const { return fClosing.load(std::memory_order_acquire); }
-  // Waits (pumping the main thread's queue) until no ending thread touches the pool.
+  // Waits until no ending thread touches the pool any more.
   void WaitForEndingThreads();
+  // True on one of this pool's own threads.
+  bool IsOwnThread() const;
+  // The one place where a pool frees itself (see the top of this file).
+  void FreeSelf();
+  // Hands the pool to its threads: they are asked to end and the last one frees it; until
+  // then it counts as a pending free (WaitForPendingFrees). Call on one of its threads.
+  void FreeByLastThread();
+  // Waits until every pool handed to its threads is freed (nothing in a forked child).
+  static void WaitForPendingFrees();
   std::atomic<bool> fClosing{false};
 
   std::recursive_mutex fLock;
@@ -236,6 +289,8 @@ private:
   std::mutex fEndingLock;                     // with fEndingCondition: WaitForEndingThreads
   std::condition_variable fEndingCondition;
   std::atomic<bool> fFreeAfterLastThread{false}; // FreeOnLastThreadTermination fired
+  std::atomic<bool> fShutDown{false};            // ShutDown ran
+  std::atomic<bool> fPendingFree{false};         // handed to its threads (FreeByLastThread)
 };
 
 // Runs at most MaxRunningThreads of its threads at once; the others wait suspended and
@@ -346,7 +401,7 @@ public:
   int MaxCpuUsage() const { return fMaxCpuUsage.load(std::memory_order_relaxed); }
   void SetMaxCpuUsage(int pValue);
   uint32_t MaxIdleTime() const { return fMaxIdleTime.load(std::memory_order_relaxed); }
-  void SetMaxIdleTime(uint32_t pValue) { fMaxIdleTime.store(pValue); }
+  void SetMaxIdleTime(uint32_t pValue);
   bool UseLIFO() const { return fUseLIFO.load(std::memory_order_relaxed); }
   void SetUseLIFO(bool pValue) { fUseLIFO.store(pValue); }
   bool InitializeCOM() const { return fInitializeCOM; }
@@ -386,7 +441,10 @@ private:
   Ref<IWorkItem> GetNextWorkItem(TWorkerThread* pThread);
   void WorkItemDone();
   void DoAllWorkItemsDone();
+  // Wakes one sleeping worker (none when all are busy), or with pAll every one.
   void SignalNewWork(bool pAll);
+  // The idle worker's wait for new work; false when it should look again at once.
+  void WaitForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pIdleEnd);
   void CheckNotDestroying();
   void CancelItems(const IWorkItems& pItems);
 
@@ -406,11 +464,15 @@ private:
   TNewThreadEvent fOnNewThread;
   TCpuUsageSource fCpuUsageSource;
   TWorkItemsQueue fWorkerItemsQueue;
-  // The auto-reset "new work" event.
+  // The auto-reset "new work" event. A worker counts itself in fSleepers before it looks
+  // at the queue a last time and sleeps; an add looks at fSleepers after it queued (both
+  // sequentially consistent), so either the worker sees the item or the add sees the
+  // sleeper. Adds while every worker is busy take no lock and wake nobody.
   std::mutex fEventLock;
   std::condition_variable fEventCondition;
+  std::atomic<int> fSleepers{0};
   int fEventSignals = 0; // guarded by fEventLock
-  int fWaitingWorkers = 0; // guarded by fEventLock
+  uint64_t fWakeAllCount = 0; // SignalNewWork(true) calls; guarded by fEventLock
 };
 
 // The settings of a private pool.
@@ -426,8 +488,8 @@ struct TWorkerPoolConfig
 };
 
 // A worker pool that lives as long as counted references to it exist; create with Make.
-// Releasing the last reference on one of its own workers hands the destruction to a
-// helper thread (TWorkerPool::Finalize waits for those).
+// Releasing the last reference on one of its own workers hands the pool to its threads:
+// they end and the last one frees it (TWorkerPool::Finalize waits for those).
 class TWorkerThreadPoolRefCounted : public TWorkerThreadPool
 {
 public:
@@ -440,10 +502,9 @@ public:
   void DropConstructionReference() noexcept { fRefCount.DropConstructionReference(); }
   int32_t RefCount() const noexcept { return fRefCount.Count(); }
 
-  // Waits for pools being destroyed on helper threads (none in a forked child).
-  static void WaitForPendingDestructions();
+  // Waits for pools handed to their threads to be freed (none in a forked child).
+  static void WaitForPendingDestructions() { WaitForPendingFrees(); }
 
 private:
-  bool IsOwnWorker();
   TRefCount fRefCount;
 };

@@ -1,5 +1,5 @@
 // Worker pools: queue order, growth under the CPU cap, idle end, the all-done event,
-// termination, the global pool, private pools and TThreadPool.
+// termination, pause, many producers, the global pool, private pools and TThreadPool.
 #include "tests/core/ThreadingTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -400,6 +400,125 @@ TEST(WorkerPool, PrivatePoolFromConfigAndReleaseOnItsOwnWorker)
   TWorkerThreadPoolRefCounted::WaitForPendingDestructions();
 }
 
+// Dispose ends threads and items but keeps the pool: later work starts new workers.
+TEST(WorkerPool, WorkAddedAfterDisposeStartsNewWorkers)
+{
+  TPoolFixture lFixture(1, 2);
+  TWorkerThreadPool& lPool = *lFixture.Pool;
+  TBlockedItems lFirst;
+  lFirst.Add(lPool, 2);
+  ASSERT_TRUE(lFirst.Started.WaitFor(2));
+  lFirst.Gate.Open();
+  lPool.Dispose();
+  WaitForWorkItems(lFirst.Items);
+
+  TGate lRan;
+  Ref<IWorkItem> lLater = Make<TClosureItem>([&lRan](TClosureItem&) { lRan.Open(); });
+  lPool.AddWorkItem(lLater, TPriority::Normal);
+  EXPECT_TRUE(lRan.Wait());
+  EXPECT_TRUE(lLater->WaitFor());
+  EXPECT_EQ(lLater->GetStatus(), TTaskStatus::Completed);
+}
+
+// A paused worker waits without polling: resuming must wake it, or the queued item never
+// runs (the failure guard ends the wait).
+TEST(WorkerPool, ResumingWakesThePausedWorker)
+{
+  TWorkerThreadPool lPool;
+  lPool.SetMaxRunningThreads(1);
+  TBlockedItems lBlocker;
+  lBlocker.Add(lPool, 1);
+  ASSERT_TRUE(lBlocker.Started.WaitFor(1));
+  lPool.SetPaused(true);
+  EXPECT_EQ(lBlocker.Items[0]->GetStatus(), TTaskStatus::Paused); // passed on to the item
+
+  TGate lRan;
+  Ref<IWorkItem> lQueued = Make<TClosureItem>([&lRan](TClosureItem&) { lRan.Open(); });
+  lPool.AddWorkItem(lQueued, TPriority::Normal);
+  lBlocker.Finish(); // the worker ends its item and then waits while paused
+  EXPECT_FALSE(lRan.IsOpen());
+  EXPECT_EQ(lPool.QueueLength(), 1);
+
+  lPool.SetPaused(false);
+  EXPECT_TRUE(lRan.Wait());
+  EXPECT_TRUE(lQueued->WaitFor());
+}
+
+// Destroying a pool with queued items: the running item is cancelled, the queued ones are
+// cancelled without running, and nobody waits for them forever.
+TEST(WorkerPool, DestroyingWithQueuedItemsCancelsThem)
+{
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetMaxRunningThreads(1);
+  TGate lStarted;
+  Ref<IWorkItem> lRunning = Make<TClosureItem>([&lStarted](TClosureItem& pSelf) {
+    lStarted.Open();
+    while (!pSelf.IsCancellationRequested())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  lPool->AddWorkItem(lRunning, TPriority::Normal);
+  ASSERT_TRUE(lStarted.Wait());
+  std::atomic<int> lRan{0};
+  IWorkItems lQueued;
+  for (int lIndex = 0; lIndex < 5; ++lIndex) {
+    lQueued.push_back(Make<TClosureItem>([&lRan](TClosureItem&) { ++lRan; }));
+    lPool->AddWorkItem(lQueued.back(), lIndex % 2 ? TPriority::Highest : TPriority::Normal);
+  }
+  lPool.reset();
+  EXPECT_EQ(lRunning->GetStatus(), TTaskStatus::Canceled);
+  for (const Ref<IWorkItem>& lItem : lQueued) {
+    EXPECT_TRUE(lItem->WaitFor());
+    EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+  }
+  EXPECT_EQ(lRan.load(), 0);
+}
+
+// Many threads adding single items and batches at once, while workers come and go: every
+// item runs exactly once and the count returns to zero with one last delivery.
+TEST(WorkerPool, ManyProducersEveryItemRunsOnce)
+{
+  constexpr int cProducers = 8;
+  constexpr int cPerProducer = 1000;
+  constexpr int cTotal = cProducers * cPerProducer;
+  std::vector<std::atomic<int>> lRuns(cTotal);
+  TCounter lDone;
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetGrowthCheckInterval(0);
+  lPool->SetMaxRunningThreads(4);
+  lPool->SetMaxIdleTime(1); // idle workers end and are made again
+  std::atomic<int> lDeliveries{0};
+  lPool->SetOnAllWorkItemsDone([&lDeliveries](bool) { ++lDeliveries; });
+
+  std::vector<std::thread> lProducers;
+  for (int lProducer = 0; lProducer < cProducers; ++lProducer) {
+    lProducers.emplace_back([&, lProducer] {
+      IWorkItems lBatch;
+      for (int lIndex = 0; lIndex < cPerProducer; ++lIndex) {
+        const int lId = lProducer * cPerProducer + lIndex;
+        Ref<TClosureItem> lItem = Make<TClosureItem>([&lRuns, &lDone, lId](TClosureItem&) {
+          ++lRuns[static_cast<size_t>(lId)];
+          lDone.Increment();
+        });
+        lItem->SetFireOnWorkDoneSynchronized(false);
+        if (lIndex % 10 == 9) {
+          lBatch.push_back(Ref<IWorkItem>(lItem));
+          lPool->AddWorkItems(lBatch, TPriority::Highest);
+          lBatch.clear();
+        } else {
+          lPool->AddWorkItem(Ref<IWorkItem>(lItem), lIndex % 3 ? TPriority::Normal : TPriority::Highest);
+        }
+      }
+    });
+  }
+  for (std::thread& lProducer : lProducers)
+    lProducer.join();
+  ASSERT_TRUE(lDone.WaitFor(cTotal));
+  lPool.reset(); // waits for the workers, so the last delivery is over
+  for (int lId = 0; lId < cTotal; ++lId)
+    ASSERT_EQ(lRuns[static_cast<size_t>(lId)].load(), 1) << "item " << lId;
+  EXPECT_GE(lDeliveries.load(), 1);
+}
+
 // ---- TThreadPool -------------------------------------------------------------------------
 
 class TGatedThread : public TQivThread
@@ -499,6 +618,70 @@ TEST(ThreadPool, AddingToATerminatingPoolTerminatesTheThread)
   lPool.Add(lLate);
   EXPECT_TRUE(lLate->Terminated());
   lGate.Open();
+}
+
+// An ending thread runs OnThreadTerminated on the main thread and waits for it, while the
+// main thread waits for that thread to leave the pool: the wait runs the call.
+TEST(ThreadPool, OnThreadTerminatedRunsOnTheWaitingMainThread)
+{
+  ASSERT_TRUE(IsMainThread());
+  TCounter lStarted;
+  TGate lGate;
+  TThreadPool lPool;
+  lPool.SetMaxTimeUntilHardTerminate(60000); // a missed call would show as an abandoned thread
+  std::atomic<int> lCalls{0};
+  std::atomic<bool> lOnMain{false};
+  lPool.OnThreadTerminated = [&](TObject*) {
+    lOnMain = IsMainThread();
+    ++lCalls;
+  };
+  Ref<TQivThread> lThread = Make<TGatedThread>(lStarted, lGate);
+  lPool.Add(lThread);
+  ASSERT_TRUE(lStarted.WaitFor(1));
+  lGate.Open();
+  lPool.TerminateAllThreads(true);
+  EXPECT_EQ(lPool.Count(), 0);
+  EXPECT_EQ(lCalls.load(), 1);
+  EXPECT_TRUE(lOnMain);
+  EXPECT_TRUE(lThread->WaitForFinished(60000));
+}
+
+// A pool that frees itself: when its last thread ends, or at once when it is terminated
+// empty.
+TEST(ThreadPool, FreeOnLastThreadTermination)
+{
+  class TWatchedPool : public TThreadPool
+  {
+  public:
+    explicit TWatchedPool(TGate& pFreed)
+      : fFreed(pFreed)
+    {
+    }
+    ~TWatchedPool() override { fFreed.Open(); }
+
+  private:
+    TGate& fFreed;
+  };
+  for (const bool lWithThread : {true, false}) {
+    SCOPED_TRACE(lWithThread ? "last thread ends" : "terminated empty");
+    TGate lFreed;
+    auto* lPool = new TWatchedPool(lFreed);
+    lPool->SetFreeOnLastThreadTermination(true);
+    if (lWithThread) {
+      TCounter lStarted;
+      TGate lGate;
+      Ref<TQivThread> lThread = Make<TGatedThread>(lStarted, lGate);
+      lPool->Add(lThread);
+      ASSERT_TRUE(lStarted.WaitFor(1));
+      EXPECT_FALSE(lFreed.IsOpen());
+      lGate.Open(); // the pool is not touched after this
+      EXPECT_TRUE(lFreed.Wait());
+      EXPECT_TRUE(lThread->WaitForFinished(60000));
+    } else {
+      lPool->TerminateAllThreads(false);
+      EXPECT_TRUE(lFreed.IsOpen());
+    }
+  }
 }
 
 TEST(ThreadRoutinesConcurrency, TerminateThreadAndWaitClearsTheVariable)

@@ -1,0 +1,114 @@
+#include "core/threading/ThreadPool.h"
+
+#include <pthread.h>
+
+namespace {
+
+void SetCurrentThreadName(const QString& pName)
+{
+  pthread_setname_np(pthread_self(), pName.left(15).toUtf8().constData());
+}
+
+} // namespace
+
+// ---- TWorkerThread -----------------------------------------------------------------------
+
+TWorkerThread::TWorkerThread(TWorkerThreadPool* pPool)
+{
+  (void)pPool; // the pool sets itself when it adds the thread
+}
+
+Ref<IWorkItem> TWorkerThread::CurrentWorkItem()
+{
+  std::lock_guard lGuard(fWorkItemLock);
+  return fWorkItem;
+}
+
+void TWorkerThread::SetWorkItem(Ref<IWorkItem> pWorkItem)
+{
+  std::lock_guard lGuard(fWorkItemLock);
+  fWorkItem.Swap(pWorkItem);
+  // the previous item is released after the lock
+}
+
+bool TWorkerThread::TerminateCurrentWorkItem()
+{
+  Ref<IWorkItem> lItem = CurrentWorkItem();
+  if (!lItem)
+    return false;
+  lItem->Terminate();
+  return true;
+}
+
+void TWorkerThread::TerminatedSet()
+{
+  TerminateCurrentWorkItem();
+  // A worker sleeping for work wakes at once and ends.
+  WithThreadPool([](TCustomThreadPool& pPool) { static_cast<TWorkerThreadPool&>(pPool).SignalNewWork(true); });
+}
+
+void TWorkerThread::SetPaused(bool pValue)
+{
+  TQivThread::SetPaused(pValue);
+  if (Ref<IWorkItem> lItem = CurrentWorkItem()) {
+    const TTaskStatus lStatus = lItem->GetStatus();
+    if (pValue && lStatus == TTaskStatus::Running)
+      lItem->SetStatus(TTaskStatus::Paused);
+    else if (!pValue && lStatus == TTaskStatus::Paused)
+      lItem->SetStatus(TTaskStatus::Running);
+  }
+}
+
+void TWorkerThread::Execute()
+{
+  if (CheckTerminated()) {
+    SetStatus(TTaskStatus::Completed);
+    return;
+  }
+  bool lGlobal = false;
+  WithThreadPool([this, &lGlobal](TCustomThreadPool& pPool) {
+    auto& lPool = static_cast<TWorkerThreadPool&>(pPool);
+    lGlobal = lPool.IsGlobalPool();
+    if (lPool.GetPaused())
+      SetPaused(true);
+    lPool.DoThreadStarted(this);
+  });
+  SetCurrentThreadName(lGlobal ? QStringLiteral("QivGlobalWorker") : ClassName());
+  while (!CheckTerminated()) {
+    Ref<IWorkItem> lItem;
+    if (!WithThreadPool([this, &lItem](TCustomThreadPool& pPool) {
+          lItem = static_cast<TWorkerThreadPool&>(pPool).GetNextWorkItem(this);
+        }))
+      break; // abandoned
+    if (!lItem)
+      continue;
+    SetWorkItem(lItem);
+    RunWorkItem(lItem);
+    SetWorkItem(nullptr);
+    lItem.Reset();
+    if (!WithThreadPool([](TCustomThreadPool& pPool) { static_cast<TWorkerThreadPool&>(pPool).WorkItemDone(); }))
+      break;
+  }
+  SetStatus(TTaskStatus::Completed);
+}
+
+void TWorkerThread::RunWorkItem(const Ref<IWorkItem>& pWorkItem)
+{
+  if (pWorkItem->GetStatus() == TTaskStatus::Canceled)
+    return; // dropped without DoWork and without completion
+  pWorkItem->SetStatus(Paused() ? TTaskStatus::Paused : TTaskStatus::Running);
+  try {
+    pWorkItem->DoWork();
+  } catch (...) {
+    pWorkItem->SetStatus(TTaskStatus::Canceled);
+    HandleBackgroundException(this, std::current_exception());
+  }
+  if (pWorkItem->GetStatus() != TTaskStatus::Canceled)
+    pWorkItem->SetStatus(TTaskStatus::Completed);
+  try {
+    pWorkItem->Finished();
+  } catch (...) {
+    // A completion delivered on the worker that raised; the worker goes on.
+    HandleBackgroundException(this, std::current_exception());
+  }
+}

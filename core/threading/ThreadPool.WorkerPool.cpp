@@ -1,0 +1,367 @@
+#include "core/threading/ThreadPool.h"
+
+#include "core/threading/Qiv.SysUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+// ---- TWorkerThreadPool -------------------------------------------------------------------
+
+TWorkerThreadPool::TWorkerThreadPool(bool aInitializeCOM)
+  : fInitializeCOM(aInitializeCOM)
+{
+}
+
+TWorkerThreadPool::~TWorkerThreadPool()
+{
+  // Here, not in the base: the worker hooks of this class still run while threads end.
+  ShutDown([this] { TWorkerThreadPool::TerminateAllThreads(true); });
+}
+
+void TWorkerThreadPool::SetMaxIdleTime(uint32_t pValue)
+{
+  fMaxIdleTime.store(pValue);
+  SignalNewWork(true); // sleeping workers take the new time-out
+}
+
+void* TWorkerThreadPool::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  return TCustomThreadPool::QueryInterface(pQuery);
+}
+
+void TWorkerThreadPool::CheckNotDestroying()
+{
+  if (Destroying())
+    throw EInvalidOperation(QStringLiteral("New workitems cannot be added to a threadpool that is destroying."));
+}
+
+void TWorkerThreadPool::AddWorkItem(const Ref<IWorkItem>& pWorkItem)
+{
+  AddWorkItem(pWorkItem, UseLIFO() ? TPriority::Highest : TPriority::Normal);
+}
+
+void TWorkerThreadPool::AddWorkItem(const Ref<IWorkItem>& pWorkItem, TPriority pPriority)
+{
+  CheckNotDestroying();
+  if (fIsTerminatingAllWorkitems.load(std::memory_order_acquire)) {
+    // Dropped: mark it, so that nobody waits for it forever.
+    pWorkItem->SetStatus(TTaskStatus::Canceled);
+    return;
+  }
+  fWorkItemsCount.fetch_add(1, std::memory_order_acq_rel);
+  fWorkerItemsQueue.Enqueue(pWorkItem, pPriority);
+  SignalNewWork(false);
+  GrowIfNeeded();
+}
+
+void TWorkerThreadPool::AddWorkItems(const IWorkItems& pWorkItems, TPriority pPriority)
+{
+  {
+    std::lock_guard lGuard(fLock);
+    CheckNotDestroying();
+    for (const Ref<IWorkItem>& lItem : pWorkItems) {
+      fWorkItemsCount.fetch_add(1, std::memory_order_acq_rel);
+      fWorkerItemsQueue.Enqueue(lItem, pPriority);
+    }
+  }
+  SignalNewWork(false);
+  GrowIfNeeded();
+}
+
+void TWorkerThreadPool::SignalNewWork(bool pAll)
+{
+  // The item (or the flag that pAll announces) is visible before this load; a worker that
+  // is not counted yet will see it when it looks at the queue (see fSleepers).
+  const int lSleepers = fSleepers.load(std::memory_order_seq_cst);
+  if (lSleepers == 0 && !pAll)
+    return; // every worker is busy and looks at the queue before it sleeps
+  {
+    std::lock_guard lGuard(fEventLock);
+    // Like an event that stays set, but one signal per sleeping worker at most.
+    fEventSignals = std::min(fEventSignals + 1, std::max(1, lSleepers));
+    if (pAll)
+      ++fWakeAllCount;
+  }
+  if (pAll)
+    fEventCondition.notify_all();
+  else
+    fEventCondition.notify_one();
+}
+
+void TWorkerThreadPool::WaitForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pIdleEnd)
+{
+  std::unique_lock lLock(fEventLock);
+  fSleepers.fetch_add(1, std::memory_order_seq_cst);
+  // Work queued before the count is seen here; work queued after it signals us.
+  if (fWorkerItemsQueue.Count() == 0) {
+    const uint64_t lWakeAll = fWakeAllCount;
+    fEventCondition.wait_until(lLock, pIdleEnd, [this, pThread, lWakeAll] {
+      return fEventSignals > 0 || fWakeAllCount != lWakeAll || pThread->Terminated();
+    });
+  }
+  fSleepers.fetch_sub(1, std::memory_order_seq_cst);
+  if (fEventSignals > 0)
+    --fEventSignals;
+}
+
+bool TWorkerThreadPool::MayGrow(int pThreadCount)
+{
+  if (pThreadCount >= MaxRunningThreads() || fWorkerItemsQueue.Count() == 0 || Terminated() || Closing())
+    return false;
+  if (pThreadCount < MinWorkerThreads())
+    return true;
+  const int lUsage = fCpuUsageSource ? fCpuUsageSource() : GetCPUUsage();
+  return lUsage < MaxCpuUsage();
+}
+
+void TWorkerThreadPool::GrowIfNeeded()
+{
+  // The common case, a pool at its cap, needs no lock.
+  if (Count() >= MaxRunningThreads())
+    return;
+  auto lDue = [this] {
+    return TSystem::IsTimeElapsed(fLastCheckAddNewWorkerThread.load(std::memory_order_relaxed),
+                                  GrowthCheckInterval()) ||
+           Count() <= MinWorkerThreads();
+  };
+  if (!lDue())
+    return;
+  bool lReap;
+  {
+    std::lock_guard lGuard(fLock);
+    // Again under the lock, so that concurrent checks cannot both pass one interval.
+    if (!lDue())
+      return;
+    lReap = !fFinishedHandles.empty();
+    const int lCount = static_cast<int>(fThreads.size());
+    if (MayGrow(lCount)) {
+      try {
+        Add(Make<TWorkerThread>(this));
+      } catch (const std::system_error&) {
+        if (lCount == 0)
+          throw;
+      }
+    }
+    fLastCheckAddNewWorkerThread.store(TSystem::TickCount(), std::memory_order_relaxed);
+  }
+  if (lReap)
+    JoinFinishedThreads(); // ended workers: their OS threads are reaped here
+}
+
+Ref<IWorkItem> TWorkerThreadPool::GetNextWorkItem(TWorkerThread* pThread)
+{
+  if (pThread->CheckTerminated())
+    return nullptr;
+  if (fAllWorkItemsDoneEventCount.load(std::memory_order_acquire) > 0) {
+    // No new item while the all-done event is delivered: wait for its end.
+    std::unique_lock lLock(fEventLock);
+    fEventCondition.wait(lLock, [this, pThread] {
+      return fAllWorkItemsDoneEventCount.load(std::memory_order_acquire) == 0 || pThread->Terminated();
+    });
+    return nullptr;
+  }
+  Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue();
+  const auto lStart = std::chrono::steady_clock::now();
+  while (!lItem) {
+    // MaxIdleTime is read again after every wake-up (its setter wakes the sleepers).
+    const auto lIdleEnd = lStart + std::chrono::milliseconds(MaxIdleTime());
+    if (std::chrono::steady_clock::now() > lIdleEnd) {
+      pThread->Terminate(); // idle too long: this worker ends
+      return nullptr;
+    }
+    WaitForWork(pThread, lIdleEnd + std::chrono::milliseconds(1));
+    if (pThread->CheckTerminated())
+      return nullptr;
+    lItem = fWorkerItemsQueue.Dequeue();
+  }
+  // A batch wakes one sleeper; each worker that takes an item passes the wake-up on while
+  // items are left (nothing to do when no worker sleeps).
+  if (fWorkerItemsQueue.Count() > 0)
+    SignalNewWork(false);
+  GrowIfNeeded();
+  return lItem;
+}
+
+void TWorkerThreadPool::WorkItemDone()
+{
+  if (fWorkItemsCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    DoAllWorkItemsDone();
+}
+
+void TWorkerThreadPool::DoAllWorkItemsDone()
+{
+  if (!fOnAllWorkItemsDone)
+    return;
+  if (fAllWorkItemsDoneEventCount.fetch_add(1, std::memory_order_acq_rel) == 0) {
+    try {
+      fOnAllWorkItemsDone(Terminated() || fTerminatingThreads.load(std::memory_order_acquire) > 0);
+    } catch (...) {
+      HandleBackgroundException(this, std::current_exception());
+    }
+  }
+  if (fAllWorkItemsDoneEventCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // Workers that found a delivery in progress wait for its end.
+    std::lock_guard lGuard(fEventLock);
+    fEventCondition.notify_all();
+  }
+}
+
+void TWorkerThreadPool::CancelItems(const IWorkItems& pItems)
+{
+  for (const Ref<IWorkItem>& lItem : pItems)
+    lItem->SetStatus(TTaskStatus::Canceled);
+}
+
+int TWorkerThreadPool::TerminateAllWorkItems()
+{
+  if (WorkItemsCount() == 0)
+    return 0;
+  fIsTerminatingAllWorkitems.store(true, std::memory_order_release);
+  struct TFlagReset
+  {
+    std::atomic<bool>& Flag;
+    ~TFlagReset() { Flag.store(false, std::memory_order_release); }
+  } lReset{fIsTerminatingAllWorkitems};
+
+  const IWorkItems lRemoved = fWorkerItemsQueue.Clear();
+  CancelItems(lRemoved);
+  int lResult = static_cast<int>(lRemoved.size());
+  if (lResult > 0 && fWorkItemsCount.fetch_sub(lResult, std::memory_order_acq_rel) == lResult) {
+    DoAllWorkItemsDone();
+    return lResult;
+  }
+  std::lock_guard lGuard(fLock);
+  for (const Ref<TQivThread>& lThread : fThreads)
+    if (static_cast<TWorkerThread*>(lThread.get())->TerminateCurrentWorkItem())
+      ++lResult;
+  return lResult;
+}
+
+void TWorkerThreadPool::TerminateAllThreads(bool pForce)
+{
+  // The threads may all have ended (clearing Terminated) before the queue is cleared:
+  // the all-done event still reports termination.
+  fTerminatingThreads.fetch_add(1, std::memory_order_acq_rel);
+  struct TCountReset
+  {
+    std::atomic<int>& Count;
+    ~TCountReset() { Count.fetch_sub(1, std::memory_order_acq_rel); }
+  } lReset{fTerminatingThreads};
+  TCustomThreadPool::TerminateAllThreads(false);
+  TerminateAllWorkItems();
+  SignalNewWork(true);
+  TCustomThreadPool::TerminateAllThreads(pForce);
+  if (pForce) {
+    CancelItems(fWorkerItemsQueue.Clear());
+    if (fWorkItemsCount.exchange(0, std::memory_order_acq_rel) != 0)
+      DoAllWorkItemsDone();
+  }
+  ProcessMainThreadQueue();
+}
+
+void TWorkerThreadPool::ThreadFinished(TQivThread* pThread)
+{
+  if (QueueLength() > 0)
+    GrowIfNeeded();
+  TCustomThreadPool::ThreadFinished(pThread);
+  // Work queued while the pool was terminating gets a worker once termination is over.
+  if (!Closing() && QueueLength() > 0 && !Terminated())
+    GrowIfNeeded();
+}
+
+void TWorkerThreadPool::DoThreadStarted(TQivThread* pThread)
+{
+  // COM initialisation means nothing here; fInitializeCOM is kept for callers that ask.
+  if (fOnNewThread)
+    fOnNewThread(this, pThread);
+}
+
+QString TWorkerThreadPool::AbandonMessage(TQivThread* pThread)
+{
+  if (auto* lWorker = dynamic_cast<TWorkerThread*>(pThread)) {
+    if (Ref<IWorkItem> lItem = lWorker->CurrentWorkItem())
+      return QStringLiteral("Worker thread with work item %1 did not end in time and was abandoned.")
+        .arg(ClassNameOf(lItem->ClassType()));
+  }
+  return TCustomThreadPool::AbandonMessage(pThread);
+}
+
+bool TWorkerThreadPool::ContainsWorkItem(const TInterfaceQuery& pInterfaceID)
+{
+  if (fWorkerItemsQueue.ContainsWorkItem(pInterfaceID))
+    return true;
+  std::lock_guard lGuard(fLock);
+  for (const Ref<TQivThread>& lThread : fThreads) {
+    Ref<IWorkItem> lItem = static_cast<TWorkerThread*>(lThread.get())->CurrentWorkItem();
+    if (lItem && lItem->QueryInterface(pInterfaceID))
+      return true;
+  }
+  return false;
+}
+
+bool TWorkerThreadPool::ContainsWorkItem(int64_t pTag)
+{
+  if (fWorkerItemsQueue.ContainsTaggedWorkItem(pTag))
+    return true;
+  std::lock_guard lGuard(fLock);
+  for (const Ref<TQivThread>& lThread : fThreads) {
+    Ref<IWorkItem> lItem = static_cast<TWorkerThread*>(lThread.get())->CurrentWorkItem();
+    if (lItem && lItem->GetTag() == pTag)
+      return true;
+  }
+  return false;
+}
+
+int TWorkerThreadPool::ActiveThreadCount()
+{
+  std::lock_guard lGuard(fLock);
+  return static_cast<int>(std::count_if(fThreads.begin(), fThreads.end(), [](const Ref<TQivThread>& lThread) {
+    return static_cast<bool>(static_cast<TWorkerThread*>(lThread.get())->CurrentWorkItem());
+  }));
+}
+
+bool TWorkerThreadPool::WorkItemsActive()
+{
+  if (WorkItemsCount() <= 0)
+    return false;
+  if (Count() == 0)
+    throw EInvalidOperation(ClassName() + QStringLiteral(" should have worker threads in case it has worker items."));
+  return true;
+}
+
+void TWorkerThreadPool::SetMaxRunningThreads(int pValue)
+{
+  if (MinWorkerThreads() > pValue)
+    fMinWorkerThreads.store(std::max(1, pValue - 1));
+  TCustomThreadPool::SetMaxRunningThreads(pValue);
+}
+
+void TWorkerThreadPool::SetMinWorkerThreads(int pValue)
+{
+  fMinWorkerThreads.store(pValue);
+  if (pValue > MaxRunningThreads())
+    SetMaxRunningThreads(pValue);
+  GrowIfNeeded();
+}
+
+void TWorkerThreadPool::SetMaxCpuUsage(int pValue)
+{
+  fMaxCpuUsage.store(std::clamp(pValue, 0, 100));
+}
+
+void TWorkerThreadPool::SetCpuUsageSource(TCpuUsageSource pSource)
+{
+  std::lock_guard lGuard(fLock);
+  fCpuUsageSource = std::move(pSource);
+}
+
+void TWorkerThreadPool::SetOnAllWorkItemsDone(TAllWorkItemsFinished pValue)
+{
+  fOnAllWorkItemsDone = std::move(pValue);
+}
+
+void TWorkerThreadPool::SetOnNewThread(TNewThreadEvent pValue)
+{
+  fOnNewThread = std::move(pValue);
+}
