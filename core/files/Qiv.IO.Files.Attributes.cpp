@@ -25,13 +25,7 @@ bool TFile::DirectoryExists(const QString& pPath)
 
 void TFile::ForceDirectories(const QString& pFolder)
 {
-  if (pFolder.isEmpty() || DirectoryExists(pFolder))
-    return;
-  const qsizetype lSlash = pFolder.lastIndexOf(QLatin1Char('/'));
-  if (lSlash > 0)
-    ForceDirectories(pFolder.left(lSlash));
-  if (::mkdir(EncodeFileName(pFolder).constData(), 0777) != 0 && errno != EEXIST)
-    RaiseErrno(errno, pFolder, TErrnoContext::Directory);
+  ForceFolders(pFolder);
 }
 
 uint32_t TFile::GetAttributes(const QString& pPath)

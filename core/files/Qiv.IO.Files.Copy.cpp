@@ -182,8 +182,8 @@ uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
   int lResult = ::renameat2(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name(), lReplace ? 0 : RENAME_NOREPLACE);
   if (lResult != 0 && errno == EINVAL && !lReplace) {
     // A file system without RENAME_NOREPLACE.
-    struct stat lStat;
-    if (::fstatat(lTo.Dir(), lTo.Name(), &lStat, AT_SYMLINK_NOFOLLOW) == 0)
+    struct statx lStat;
+    if (StatAt(lTo.Dir(), lTo.Name(), TFollowLinks::No, STATX_TYPE, lStat) == 0)
       return SetLastErrorFromErrno(EEXIST, TErrnoContext::Directory);
     lResult = ::renameat(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name());
   }

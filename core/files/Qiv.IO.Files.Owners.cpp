@@ -9,14 +9,10 @@
 #include "core/files/Qiv.Security.Privileges.h"
 #include "core/paths/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
+#include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
-#include "platform/Platform.FileNames.h"
-
-#include <QHash>
 
 #include <cerrno>
-#include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,9 +37,9 @@ void ApplyOwner(const QString& pPath, const TOwner& pOwner)
   if (!pOwner.Known)
     return;
   TAtPath lPath(pPath);
-  struct stat lStat;
-  if (lPath.Error() == 0 && ::fstatat(lPath.Dir(), lPath.Name(), &lStat, 0) == 0 && lStat.st_uid == pOwner.User
-      && lStat.st_gid == pOwner.Group) {
+  struct statx lStat;
+  if (lPath.Error() == 0 && StatAt(lPath.Dir(), lPath.Name(), TFollowLinks::Yes, STATX_UID | STATX_GID, lStat) == 0
+      && lStat.stx_uid == pOwner.User && lStat.stx_gid == pOwner.Group) {
     // the owner is right already
   } else if (lPath.Error() != 0 || ::fchownat(lPath.Dir(), lPath.Name(), pOwner.User, pOwner.Group, 0) != 0) {
     const uint32_t lCode = WindowsErrorFromErrno(lPath.Error() ? lPath.Error() : errno);
@@ -67,95 +63,6 @@ using namespace QivFilesInternal;
 
 namespace {
 
-const QString& UserSidPrefix()
-{
-  static const QString sPrefix = QStringLiteral("S-1-22-1-");
-  return sPrefix;
-}
-
-const QString& GroupSidPrefix()
-{
-  static const QString sPrefix = QStringLiteral("S-1-22-2-");
-  return sPrefix;
-}
-
-// User names by user id, looked up once per process (ids without a name keep their number).
-class TUserNames
-{
-public:
-  QString NameOf(uid_t pUser)
-  {
-    {
-      std::lock_guard lGuard(fLock);
-      const auto lFound = fNames.constFind(pUser);
-      if (lFound != fNames.constEnd())
-        return *lFound;
-    }
-    const QString lName = LookUp(pUser);
-    std::lock_guard lGuard(fLock);
-    fNames.insert(pUser, lName);
-    return lName;
-  }
-
-private:
-  static QString LookUp(uid_t pUser)
-  {
-    std::vector<char> lBuffer(16384);
-    for (;;) {
-      passwd lEntry{};
-      passwd* lResult = nullptr;
-      const int lError = ::getpwuid_r(pUser, &lEntry, lBuffer.data(), lBuffer.size(), &lResult);
-      if (lError == ERANGE && lBuffer.size() < (1u << 20)) {
-        lBuffer.resize(lBuffer.size() * 2);
-        continue;
-      }
-      return lError == 0 && lResult ? DecodeFileName(lResult->pw_name) : QString::number(pUser);
-    }
-  }
-
-  std::mutex fLock;
-  QHash<uid_t, QString> fNames;
-};
-
-TUserNames& UserNames()
-{
-  static TUserNames* sNames = new TUserNames(); // lives until the process ends
-  return *sNames;
-}
-
-bool UserIdOfName(const QString& pName, uid_t& pUser)
-{
-  const QByteArray lName = EncodeFileName(pName);
-  std::vector<char> lBuffer(16384);
-  for (;;) {
-    passwd lEntry{};
-    passwd* lResult = nullptr;
-    const int lError = ::getpwnam_r(lName.constData(), &lEntry, lBuffer.data(), lBuffer.size(), &lResult);
-    if (lError == ERANGE && lBuffer.size() < (1u << 20)) {
-      lBuffer.resize(lBuffer.size() * 2);
-      continue;
-    }
-    if (lError != 0 || !lResult)
-      return false;
-    pUser = lResult->pw_uid;
-    return true;
-  }
-}
-
-// A decimal id after pPrefix (or alone, with an empty prefix).
-bool ParseId(const QString& pText, const QString& pPrefix, uint32_t& pId)
-{
-  if (!pText.startsWith(pPrefix) || pText.size() == pPrefix.size())
-    return false;
-  const QStringView lDigits = QStringView(pText).mid(pPrefix.size());
-  for (QChar lChar : lDigits)
-    if (lChar < u'0' || lChar > u'9')
-      return false;
-  bool lOk = false;
-  pId = lDigits.toUInt(&lOk);
-  return lOk;
-}
-
 // The owning user and group, links followed; 0 or the Windows code (also the last error).
 uint32_t ReadOwnerIds(const QString& pPath, uid_t& pUser, gid_t& pGroup)
 {
@@ -172,12 +79,12 @@ uint32_t ReadOwnerIds(const QString& pPath, uid_t& pUser, gid_t& pGroup)
 
 QString TFile::UserSidText(uid_t pUser)
 {
-  return UserSidPrefix() + QString::number(pUser);
+  return ::UserSidText(pUser);
 }
 
 QString TFile::GroupSidText(gid_t pGroup)
 {
-  return GroupSidPrefix() + QString::number(pGroup);
+  return ::GroupSidText(pGroup);
 }
 
 uint32_t TFile::GetOwnerSid(const QString& pPath, QString& pSid)
@@ -203,7 +110,7 @@ QString TFile::GetOwner(const QString& pPath)
   gid_t lGroup = 0;
   if (const uint32_t lCode = ReadOwnerIds(pPath, lUser, lGroup))
     RaiseCode(lCode, pPath);
-  return UserNames().NameOf(lUser);
+  return UserNameOf(lUser);
 }
 
 QString TFile::GetOwnerText(const QString& pPath)
@@ -220,7 +127,9 @@ QString TFile::GetOwnerText(const QString& pPath)
 void TFile::SetOwner(const QString& pPath, const QString& pAccountName)
 {
   uint32_t lId = 0;
-  if (ParseId(pAccountName, UserSidPrefix(), lId) || ParseId(pAccountName, GroupSidPrefix(), lId)) {
+  uid_t lSidUser = 0;
+  gid_t lSidGroup = 0;
+  if (ParseUserSid(pAccountName, lSidUser) || ParseGroupSid(pAccountName, lSidGroup)) {
     SetOwnerSid(pPath, pAccountName);
     return;
   }
@@ -228,7 +137,7 @@ void TFile::SetOwner(const QString& pPath, const QString& pAccountName)
   // A name, a name after a domain part ("host\\user"), or a user id.
   const QString lName = pAccountName.mid(pAccountName.lastIndexOf(u'\\') + 1);
   if (!(UserIdOfName(pAccountName, lUser) || (lName != pAccountName && UserIdOfName(lName, lUser))
-        || (ParseId(pAccountName, QString(), lId) && (lUser = lId, true)))) {
+        || (ParseDecimalId(pAccountName, lId) && (lUser = lId, true)))) {
     SetLastError(ERROR_NONE_MAPPED);
     RaiseCode(ERROR_NONE_MAPPED, pPath);
   }
@@ -237,14 +146,9 @@ void TFile::SetOwner(const QString& pPath, const QString& pAccountName)
 
 void TFile::SetOwnerSid(const QString& pPath, const QString& pSid)
 {
-  uint32_t lId = 0;
   uid_t lUser = uid_t(-1);
   gid_t lGroup = gid_t(-1);
-  if (ParseId(pSid, UserSidPrefix(), lId))
-    lUser = lId;
-  else if (ParseId(pSid, GroupSidPrefix(), lId))
-    lGroup = lId;
-  else {
+  if (!ParseUserSid(pSid, lUser) && !ParseGroupSid(pSid, lGroup)) {
     SetLastError(ERROR_INVALID_SID);
     RaiseCode(ERROR_INVALID_SID, pPath);
   }

@@ -54,11 +54,7 @@ QString JoinPath(const QString& pFolder, const QString& pName)
 
 int Statx(const QString& pPath, bool pFollow, unsigned pMask, struct statx& pStat)
 {
-  TAtPath lPath(pPath);
-  if (lPath.Error() != 0)
-    return lPath.Error();
-  const int lFlags = (pFollow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT;
-  return ::statx(lPath.Dir(), lPath.Name(), lFlags, pMask, &pStat) == 0 ? 0 : errno;
+  return StatDeepPath(pPath, pFollow ? TFollowLinks::Yes : TFollowLinks::No, pMask, pStat);
 }
 
 [[noreturn]] void RaiseCode(uint32_t pCode, const QString& pPath)
@@ -143,17 +139,14 @@ int RemoveEmptyFolders(const QString& pFolder)
   return lRemoved;
 }
 
-// Creates the folder and its missing parents (mode 0777 less the umask).
+// Creates the folder and its missing parents (mode 0777 less the umask). An empty name is
+// nothing to create; a component that is no folder raises 3 (the path is not found).
 void ForceFolders(const QString& pFolder)
 {
-  if (pFolder.isEmpty() || TFile::DirectoryExists(pFolder))
+  if (pFolder.isEmpty())
     return;
-  ForceFolders(ParentOf(pFolder));
-  TAtPath lPath(pFolder);
-  if (lPath.Error() != 0)
-    RaiseErrno(lPath.Error(), pFolder, TErrnoContext::Directory);
-  if (::mkdirat(lPath.Dir(), lPath.Name(), 0777) != 0 && errno != EEXIST)
-    RaiseErrno(errno, pFolder, TErrnoContext::Directory);
+  if (const int lError = MakeFolderPath(pFolder, 0777))
+    RaiseErrno(lError, pFolder, TErrnoContext::Directory);
 }
 
 timespec ToTimespec(TQivFileTime pTime)
