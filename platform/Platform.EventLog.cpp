@@ -8,6 +8,7 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Registry.h"
 
 #include <QDateTime>
@@ -152,14 +153,7 @@ QString SafeLogName(const QString& pLogName)
 
 bool MakeFolders(const QString& pFolder)
 {
-  QString lPath;
-  const QStringList lParts = pFolder.split(u'/', Qt::SkipEmptyParts);
-  for (const QString& lPart : lParts) {
-    lPath += u'/' + lPart;
-    if (mkdir(EncodeFileName(lPath).constData(), 0700) != 0 && errno != EEXIST)
-      return false;
-  }
-  return true;
+  return MakeFolderPath(pFolder, 0700) == 0;
 }
 
 // Opens a store file for reading; -1 unless it is a regular file. A FIFO or device put in
@@ -327,10 +321,9 @@ private:
 // Under the store lock: moves a full file aside.
 void RotateWhenFull(const QString& pFile)
 {
-  struct stat lStat;
-  const QByteArray lPath = EncodeFileName(pFile);
-  if (stat(lPath.constData(), &lStat) == 0 && lStat.st_size >= cRotateSize)
-    rename(lPath.constData(), EncodeFileName(pFile + QStringLiteral(".1")).constData());
+  struct statx lStat;
+  if (StatPath(pFile, TFollowLinks::Yes, STATX_SIZE, lStat) == 0 && qint64(lStat.stx_size) >= cRotateSize)
+    rename(EncodeFileName(pFile).constData(), EncodeFileName(pFile + QStringLiteral(".1")).constData());
 }
 
 bool WriteAll(int pFile, const QByteArray& pBytes)

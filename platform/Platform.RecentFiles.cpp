@@ -2,6 +2,7 @@
 
 #include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -56,13 +57,7 @@ bool ReadFile(const QByteArray& pFile, QByteArray& pContent, bool& pExists)
 // Creates pFolder and its missing parents (mode 0700).
 bool ForceFolder(const QByteArray& pFolder)
 {
-  struct stat lStat;
-  if (stat(pFolder.constData(), &lStat) == 0)
-    return S_ISDIR(lStat.st_mode);
-  const qsizetype lSlash = pFolder.lastIndexOf('/');
-  if (lSlash > 0 && !ForceFolder(pFolder.left(lSlash)))
-    return false;
-  return mkdir(pFolder.constData(), 0700) == 0 || errno == EEXIST;
+  return MakeFolderPath(DecodeFileName(pFolder), 0700) == 0;
 }
 
 bool WriteAll(int pFile, const QByteArray& pContent)

@@ -31,9 +31,11 @@
 // values whose names differ only in letter case) makes the whole hive damaged.
 #include "platform/Platform.Registry.h"
 
+#include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,7 +49,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -469,11 +470,9 @@ QString HomeFolder()
   QString lHome = EnvironmentPath("HOME");
   if (!lHome.isEmpty())
     return lHome;
-  struct passwd lEntry;
-  struct passwd* lResult = nullptr;
-  char lBuffer[4096];
-  if (getpwuid_r(geteuid(), &lEntry, lBuffer, sizeof lBuffer, &lResult) == 0 && lResult)
-    return DecodeFileName(lResult->pw_dir);
+  QString lName;
+  if (FindUser(geteuid(), &lName, &lHome))
+    return lHome;
   return QStringLiteral("/");
 }
 
@@ -591,15 +590,8 @@ std::mutex gWriteMutex; // one writer per process at a time; flock orders the pr
 
 uint32_t MakeFolders(const QString& pFolder)
 {
-  QByteArray lPath = EncodeFileName(pFolder);
-  for (qsizetype i = 1; i <= lPath.size(); ++i) {
-    if (i < lPath.size() && lPath.at(i) != '/')
-      continue;
-    const QByteArray lPart = lPath.left(i);
-    if (mkdir(lPart.constData(), 0700) != 0 && errno != EEXIST)
-      return WindowsErrorFromErrno(errno, TErrnoContext::Directory);
-  }
-  return ERROR_SUCCESS;
+  const int lError = MakeFolderPath(pFolder, 0700);
+  return lError == 0 ? ERROR_SUCCESS : WindowsErrorFromErrno(lError, TErrnoContext::Directory);
 }
 
 uint32_t WriteWhole(int pFile, const QByteArray& pText)

@@ -18,6 +18,7 @@
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Network.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "settings/Korvalin.Options.Columns.h"
@@ -25,7 +26,6 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -483,20 +483,12 @@ constexpr int64_t cSettingsImportMaxBytes = int64_t(256) << 20;
 QStringList RegularFilesIn(const QString& pFolder)
 {
   QStringList lNames;
-  const int lHandle = ::open(EncodeFileName(pFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (lHandle < 0)
-    return lNames;
-  DIR* lDir = ::fdopendir(lHandle);
-  if (lDir == nullptr) {
-    ::close(lHandle);
-    return lNames;
-  }
-  while (const dirent* lEntry = ::readdir(lDir)) {
-    struct stat lStat;
-    if (::fstatat(::dirfd(lDir), lEntry->d_name, &lStat, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(lStat.st_mode))
-      lNames.append(DecodeFileName(lEntry->d_name));
-  }
-  ::closedir(lDir);
+  ListFolder(pFolder, TFollowLinks::No, [&](int pParent, const char* pName, unsigned char) {
+    struct statx lStat;
+    if (StatAt(pParent, pName, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISREG(lStat.stx_mode))
+      lNames.append(DecodeFileName(pName));
+    return true;
+  });
   return lNames;
 }
 

@@ -19,6 +19,7 @@
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QFile>
@@ -156,20 +157,32 @@ QVariant ConvertForProperty(const QMetaProperty& pProperty, const QVariant& pVal
   return lResult;
 }
 
-// Saves pText (UTF-8) to a new file of this user; raises EOSError when it cannot.
+// Saves pText (UTF-8) to a new file of this user; raises EOSError with the code of the
+// failure when it cannot.
 void SaveTextToNewFile(const QString& pFileName, const QString& pText)
 {
-  const int lHandle = open(EncodeFileName(pFileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  auto lRaise = [&](const char* pWhat, int pErrno) {
+    const uint32_t lCode = SetLastErrorFromErrno(pErrno);
+    throw EOSError(QStringLiteral("%1 \"%2\": %3").arg(QLatin1StringView(pWhat), pFileName, SysErrorMessage(lCode)),
+                   lCode);
+  };
+  const int lHandle = ::open(EncodeFileName(pFileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (lHandle < 0)
-    throw EOSError(QStringLiteral("Cannot create \"%1\": %2").arg(pFileName, QString::fromLocal8Bit(strerror(errno))));
-  QFile lFile;
-  if (!lFile.open(lHandle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-    close(lHandle);
-    throw EOSError(QStringLiteral("Cannot open \"%1\"").arg(pFileName));
-  }
+    lRaise("Cannot create", errno);
   const QByteArray lBytes = pText.toUtf8();
-  if (lFile.write(lBytes) != lBytes.size())
-    throw EOSError(QStringLiteral("Cannot write \"%1\"").arg(pFileName));
+  for (qsizetype lDone = 0; lDone < lBytes.size();) {
+    const ssize_t lWritten = ::write(lHandle, lBytes.constData() + lDone, size_t(lBytes.size() - lDone));
+    if (lWritten < 0 && errno == EINTR)
+      continue;
+    if (lWritten <= 0) {
+      const int lErrno = lWritten < 0 ? errno : EIO;
+      ::close(lHandle);
+      lRaise("Cannot write", lErrno);
+    }
+    lDone += lWritten;
+  }
+  if (::close(lHandle) != 0)
+    lRaise("Cannot write", errno);
 }
 
 } // namespace

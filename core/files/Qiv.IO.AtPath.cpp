@@ -50,3 +50,11 @@ TAtPath::~TAtPath()
   if (fOwnsDir)
     ::close(fDir);
 }
+
+int StatDeepPath(const QString& pPath, TFollowLinks pFollow, unsigned pMask, struct statx& pStat)
+{
+  TAtPath lPath(pPath);
+  if (lPath.Error() != 0)
+    return lPath.Error();
+  return StatAt(lPath.Dir(), lPath.Name(), pFollow, pMask, pStat);
+}

@@ -4,6 +4,8 @@
 // without growing path strings. Owns the folder descriptor it opened. One thread.
 #pragma once
 
+#include "platform/Platform.FileSystem.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,3 +30,6 @@ private:
   QByteArray fName;
   int fError = 0;
 };
+
+// statx of a local path of any depth (the platform's StatAt on a TAtPath): 0 or the errno.
+int StatDeepPath(const QString& pPath, TFollowLinks pFollow, unsigned pMask, struct statx& pStat);

@@ -9,13 +9,13 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <random>
@@ -53,24 +53,17 @@ uint32_t RandomNumber()
 // Deletes the folder's content (descriptor pFolder, which it closes), never following links.
 void DeleteContent(int pFolder)
 {
-  DIR* lDir = ::fdopendir(pFolder);
-  if (!lDir) {
-    ::close(pFolder);
-    return;
-  }
-  while (dirent* lEntry = ::readdir(lDir)) {
-    const char* lName = lEntry->d_name;
-    if (std::strcmp(lName, ".") == 0 || std::strcmp(lName, "..") == 0)
-      continue;
-    if (::unlinkat(::dirfd(lDir), lName, 0) == 0)
-      continue;
-    const int lChild = ::openat(::dirfd(lDir), lName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ListFolderAt(pFolder, [pFolder](int, const char* pName, unsigned char) {
+    if (::unlinkat(pFolder, pName, 0) == 0)
+      return true;
+    const int lChild = ::openat(pFolder, pName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (lChild >= 0) {
       DeleteContent(lChild);
-      ::unlinkat(::dirfd(lDir), lName, AT_REMOVEDIR);
+      ::unlinkat(pFolder, pName, AT_REMOVEDIR);
     }
-  }
-  ::closedir(lDir);
+    return true;
+  });
+  ::close(pFolder);
 }
 
 void DeleteTree(const QString& pFolder)
@@ -92,9 +85,9 @@ void DeleteTree(const QString& pFolder)
 // effective user, without any access for group and others.
 bool IsPrivateFolder(const QByteArray& pPath)
 {
-  struct stat lStat;
-  return ::lstat(pPath.constData(), &lStat) == 0 && S_ISDIR(lStat.st_mode) && lStat.st_uid == ::geteuid()
-         && (lStat.st_mode & 077) == 0;
+  struct statx lStat;
+  return StatAt(AT_FDCWD, pPath.constData(), TFollowLinks::No, STATX_TYPE | STATX_MODE | STATX_UID, lStat) == 0
+         && S_ISDIR(lStat.stx_mode) && lStat.stx_uid == ::geteuid() && (lStat.stx_mode & 077) == 0;
 }
 
 QString MakeUserTempPath()

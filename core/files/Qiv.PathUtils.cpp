@@ -9,14 +9,13 @@
 #include "core/files/Qiv.Version.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -150,55 +149,26 @@ bool EqualsIgnoringOneDelimiter(const QString& pPath1, const QString& pPath2)
   return PU::SamePathText(StripOneDelimiter(pPath1), StripOneDelimiter(pPath2));
 }
 
-// struct stat of a local path, following links.
-bool StatPath(const QString& pPath, struct stat& pStat)
-{
-  if (pPath.isEmpty() || FileNameHasNul(pPath))
-    return false;
-  return ::stat(EncodeFileName(pPath).constData(), &pStat) == 0;
-}
-
 bool ItemExists(const QString& pPath)
 {
-  if (pPath.isEmpty() || FileNameHasNul(pPath))
-    return false;
-  struct stat lStat{};
-  return ::lstat(EncodeFileName(pPath).constData(), &lStat) == 0;
+  return PathExists(pPath, TItemKind::Any, TFollowLinks::No);
 }
 
 bool DirectoryExists(const QString& pPath)
 {
-  struct stat lStat{};
-  return StatPath(pPath, lStat) && S_ISDIR(lStat.st_mode);
+  return PathExists(pPath, TItemKind::Folder);
 }
 
-// Creates a folder with all missing parents, one component at a time relative to the
-// parent's descriptor (so the depth is not limited by PATH_MAX). Raises EOSError.
+// Creates a folder with all missing parents. Raises EOSError: 123 for an empty name or one
+// holding U+0000, 267 when a component is no folder, else the code of the errno.
 void ForceDirectories(const QString& pPath, mode_t pMode)
 {
   const QString lPath = PU::ExcludeTrailingPathDelimiter(pPath);
   if (lPath.isEmpty() || FileNameHasNul(lPath))
-    throw EOSError::CreateFromCodeWithInfo(123, lPath);
-  int lParent = ::open(lPath.startsWith(cSlash) ? "/" : ".", O_DIRECTORY | O_PATH | O_CLOEXEC);
-  if (lParent < 0)
-    throw EOSError::CreateFromCodeWithInfo(5, lPath);
-  const QStringList lParts = lPath.split(cSlash, Qt::SkipEmptyParts);
-  for (const QString& lPart : lParts)
-  {
-    const QByteArray lName = EncodeFileName(lPart);
-    if (::mkdirat(lParent, lName.constData(), pMode) != 0 && errno != EEXIST)
-    {
-      const int lError = errno;
-      ::close(lParent);
-      throw EOSError::CreateFromCodeWithInfo(lError == ENOENT ? 3 : (lError == ENOSPC ? 112 : 5), lPath);
-    }
-    const int lChild = ::openat(lParent, lName.constData(), O_DIRECTORY | O_PATH | O_CLOEXEC);
-    ::close(lParent);
-    if (lChild < 0)
-      throw EOSError::CreateFromCodeWithInfo(267, lPath);
-    lParent = lChild;
-  }
-  ::close(lParent);
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, lPath);
+  if (const int lError = MakeFolderPath(lPath, pMode))
+    throw EOSError::CreateFromCodeWithInfo(
+      lError == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(lError, TErrnoContext::Directory), lPath);
 }
 
 QString WithTrailingDelimiter(const QString& pPath)
@@ -956,7 +926,8 @@ QString TPath::GetAppDataPath(const QString& pAppName, bool pAllUserPath, bool p
   const TQivShellFolder lFolder = pAllUserPath ? SF_COMMON_APPDATA : SF_APPDATA;
   const QString lBase = GetSpecialFolderPath(lFolder);
   if (lBase.isEmpty())
-    throw EOSError(ResStr("GetPathFromSpecialFolder returned emtpy string for %1").arg(ShellFolderName(lFolder)));
+    throw EOSError(ResStr("GetPathFromSpecialFolder returned emtpy string for %1").arg(ShellFolderName(lFolder)),
+                   ERROR_PATH_NOT_FOUND);
   QString lResult = WithTrailingDelimiter(lBase) + QLatin1String(cMakerFolder) + cSlash;
   lResult += (pAppName.isEmpty() ? ApplicationTitle() : pAppName);
   lResult = WithTrailingDelimiter(lResult);

@@ -1,15 +1,13 @@
 #include "core/files/Qiv.Security.Privileges.h"
 
 #include "core/threading/Qiv.SysUtils.h"
+#include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
-#include "platform/Platform.FileNames.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
-#include <vector>
 
 std::atomic<uint64_t> TPrivilege::fNextBackupRequestTick{0};
 
@@ -40,11 +38,8 @@ using TCapState = std::unique_ptr<_cap_struct, TCapFree>;
 
 bool AccountExists(const QString& pName)
 {
-  const QByteArray lName = EncodeFileName(pName);
-  std::vector<char> lBuffer(16384);
-  passwd lEntry{};
-  passwd* lResult = nullptr;
-  return getpwnam_r(lName.constData(), &lEntry, lBuffer.data(), lBuffer.size(), &lResult) == 0 && lResult;
+  uid_t lUser = 0;
+  return UserIdOfName(pName, lUser);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/threading/Qiv.Threading.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QStringDecoder>
 
@@ -23,22 +24,6 @@ QString FolderOf(const QString& pPath)
 {
   const qsizetype lSlash = pPath.lastIndexOf(u'/');
   return lSlash <= 0 ? QString() : pPath.left(lSlash);
-}
-
-// Creates the folder and its missing parents; returns 0 or an errno.
-int MakeFolders(const QString& pFolder)
-{
-  if (pFolder.isEmpty())
-    return 0;
-  TAtPath lPath(pFolder);
-  if (lPath.Error() != 0)
-    return lPath.Error();
-  struct stat lStat;
-  if (::fstatat(lPath.Dir(), lPath.Name(), &lStat, 0) == 0)
-    return S_ISDIR(lStat.st_mode) ? 0 : ENOTDIR;
-  if (const int lError = MakeFolders(FolderOf(pFolder)))
-    return lError;
-  return ::mkdirat(lPath.Dir(), lPath.Name(), 0777) == 0 || errno == EEXIST ? 0 : errno;
 }
 
 [[noreturn]] void RaiseOpenError(const QString& pPath, int pErrno)
@@ -139,7 +124,7 @@ TQivFileStream::TQivFileStream(const QString& pFilename, uint32_t pMode, const R
   const uint32_t lAccess = pMode & 3;
   const bool lCreate = (pMode & 0xFF00) == fmCreate;
   if (lCreate || lAccess != fmOpenRead) {
-    if (const int lError = MakeFolders(FolderOf(pFilename)))
+    if (const int lError = FolderOf(pFilename).isEmpty() ? 0 : MakeFolderPath(FolderOf(pFilename), 0777))
       TMessageManager::Write(QStringLiteral("TDirectory.Force failed for path \"%1\" with error: %2")
                     .arg(FolderOf(pFilename), SystemErrorText(WindowsErrorFromErrno(lError, TErrnoContext::Directory))),
                   mlDebug);

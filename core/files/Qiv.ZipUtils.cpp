@@ -10,6 +10,7 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QSet>
 #include <QStringDecoder>
@@ -455,20 +456,11 @@ int OpenDestination(const QString& pFolder)
   const QString lPath = PU::ExcludeTrailingPathDelimiter(pFolder);
   if (lPath.isEmpty() || FileNameHasNul(lPath))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pFolder);
-  TFd lDir(::open(lPath.startsWith(cSlash) ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (lDir.Get() < 0)
-    RaiseWriteError(pFolder, errno);
-  for (const QString& lPart : lPath.split(cSlash, Qt::SkipEmptyParts))
-  {
-    const QByteArray lName = EncodeFileName(lPart);
-    if (::mkdirat(lDir.Get(), lName.constData(), 0777) != 0 && errno != EEXIST)
-      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno, TErrnoContext::Directory), pFolder);
-    const int lChild = ::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (lChild < 0)
-      throw EOSError::CreateFromCodeWithInfo(errno == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(errno, TErrnoContext::Directory), pFolder);
-    lDir.Reset(lChild);
-  }
-  return lDir.Release();
+  int lDir = -1;
+  if (const int lError = MakeFolderPath(lPath, 0777, &lDir))
+    throw EOSError::CreateFromCodeWithInfo(
+      lError == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(lError, TErrnoContext::Directory), pFolder);
+  return lDir;
 }
 
 // Writes planned entries below the destination and remembers what it created there, so
@@ -624,14 +616,14 @@ private:
     TFd lDir(::fcntl(fDest.Get(), F_DUPFD_CLOEXEC, 0));
     for (const QString& lPart : pEntry.LinkResolved) {
       const QByteArray lName = EncodeFileName(lPart);
-      struct stat lStat = {};
-      if (lDir.Get() < 0 || ::fstatat(lDir.Get(), lName.constData(), &lStat, AT_SYMLINK_NOFOLLOW) != 0)
+      struct statx lStat = {};
+      if (lDir.Get() < 0 || StatAt(lDir.Get(), lName.constData(), TFollowLinks::No, STATX_TYPE, lStat) != 0)
         return; // nothing there yet
-      if (S_ISLNK(lStat.st_mode))
+      if (S_ISLNK(lStat.stx_mode))
         throw EZipEntryError(
             ResStr("The symbolic link leads out of the destination folder or to another link; it is not extracted."),
             pEntry.Entry.Name);
-      if (!S_ISDIR(lStat.st_mode))
+      if (!S_ISDIR(lStat.stx_mode))
         return;
       lDir.Reset(::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
@@ -645,9 +637,9 @@ private:
       Created(pEntry, pEntry.Parts.size(), false);
       return;
     }
-    struct stat lStat{};
-    if (errno == EEXIST && ::fstatat(pFolder, lName.constData(), &lStat, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISDIR(lStat.st_mode) && ::unlinkat(pFolder, lName.constData(), 0) == 0 &&
+    struct statx lStat{};
+    if (errno == EEXIST && StatAt(pFolder, lName.constData(), TFollowLinks::No, STATX_TYPE, lStat) == 0 &&
+        !S_ISDIR(lStat.stx_mode) && ::unlinkat(pFolder, lName.constData(), 0) == 0 &&
         ::symlinkat(pEntry.LinkTarget.constData(), pFolder, lName.constData()) == 0)
       return;
     RaiseCreateError(TargetPath(pEntry), errno);

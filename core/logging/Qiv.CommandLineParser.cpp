@@ -6,13 +6,12 @@
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"
-#include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <mutex>
 #include <shared_mutex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -37,22 +36,6 @@ TSharedState& Shared()
 {
   static TSharedState sState;
   return sState;
-}
-
-// lstat of a local path through the file-name codec; false when nothing is there.
-bool StatPath(const QString& pPath, struct stat& pStat, bool pFollowLinks)
-{
-  if (pPath.isEmpty() || FileNameHasNul(pPath))
-    return false;
-  const QByteArray lName = EncodeFileName(pPath);
-  return (pFollowLinks ? ::stat(lName.constData(), &pStat) : ::lstat(lName.constData(), &pStat)) == 0;
-}
-
-// Anything at that path, a dangling link included.
-bool PathExists(const QString& pArgument)
-{
-  struct stat lStat;
-  return StatPath(pArgument, lStat, false);
 }
 
 // Names are compared with only the ASCII letters folded ("/PA\u017F\u017FWORD" is not
@@ -111,7 +94,7 @@ bool ArgumentIsSwitch(const QString& pArgument, const QString& pSwitch)
   } else if (!SameText(QStringView(pArgument).mid(1), pSwitch)) {
     return false;
   }
-  return pArgument.startsWith(QLatin1Char('-')) || !PathExists(pArgument);
+  return pArgument.startsWith(QLatin1Char('-')) || !PathExists(pArgument, TItemKind::Any, TFollowLinks::No);
 }
 
 int IndexOfSwitch(const QString& pSwitch, const QStringList& pCmdLine, int pStartPosition)
@@ -334,7 +317,7 @@ Ref<ICommandLineItem> TQivCommandLineParser::FindItem(const QString& pArgument) 
   Ref<ICommandLineItem> lItem = FindItemByName(pArgument.mid(1));
   if (!lItem || !SameText(QStringView(pArgument).mid(1), lItem->GetParameter()))
     return nullptr;
-  if (pArgument.startsWith(QLatin1Char('/')) && PathExists(pArgument))
+  if (pArgument.startsWith(QLatin1Char('/')) && PathExists(pArgument, TItemKind::Any, TFollowLinks::No))
     return nullptr;
   return lItem;
 }
@@ -345,7 +328,7 @@ bool TQivCommandLineParser::IsIgnored(const QString& pArgument) const
     return false;
   if (!fSwitchIndicators.contains(pArgument.at(0)))
     return false;
-  return !pArgument.startsWith(QLatin1Char('/')) || !PathExists(pArgument);
+  return !pArgument.startsWith(QLatin1Char('/')) || !PathExists(pArgument, TItemKind::Any, TFollowLinks::No);
 }
 
 bool TQivCommandLineParser::IsValueIgnored(int pSwitchIndex) const
@@ -436,11 +419,11 @@ void TQivCommandLineParser::HandleFreeArgument(int pIndex)
     return;
   if (IsInternalSwitch(fParams.at(pIndex - 1)) && IsValue(lArgument))
     return;
-  struct stat lStat;
-  const bool lExists = StatPath(lArgument, lStat, true);
-  if (fOnFolderFound && lExists && S_ISDIR(lStat.st_mode))
+  struct statx lStat;
+  const bool lExists = StatPath(lArgument, TFollowLinks::Yes, STATX_TYPE, lStat) == 0;
+  if (fOnFolderFound && lExists && S_ISDIR(lStat.stx_mode))
     fOnFolderFound(lArgument, pIndex);
-  else if (fOnFileFound && lExists && !S_ISDIR(lStat.st_mode))
+  else if (fOnFileFound && lExists && !S_ISDIR(lStat.stx_mode))
     fOnFileFound(lArgument, pIndex);
   else if (fOnInvalidParameter)
     fOnInvalidParameter(lArgument, pIndex);
@@ -739,7 +722,7 @@ bool TQivCommandLineParser::IsSwitchArgument(const QString& pArgument)
     return true;
   if (!pArgument.startsWith(QLatin1Char('/')))
     return false;
-  return IsKnownName(pArgument.mid(1)) && !PathExists(pArgument);
+  return IsKnownName(pArgument.mid(1)) && !PathExists(pArgument, TItemKind::Any, TFollowLinks::No);
 }
 
 QStringList TQivCommandLineParser::SplitCommandLine(const QString& pCmdLine, bool pKeepEmpty)

@@ -3,23 +3,13 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
-#include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-bool PathExists(const QString& pPath)
-{
-  if (pPath.isEmpty() || FileNameHasNul(pPath))
-    return false;
-  struct stat lStat{};
-  return ::lstat(EncodeFileName(pPath).constData(), &lStat) == 0;
-}
 
 // UNC path or UNC server (Linux has no mapped network drives).
 bool IsNetworkPath(const QString& pPath)
@@ -110,7 +100,7 @@ QString TQivPathList::NormalizePath(const QString& pPath) const
 
 bool TQivPathList::AcceptPath(const QString& pPath) const
 {
-  return !CheckIfExists || PathExists(pPath);
+  return !CheckIfExists || PathExists(pPath, TItemKind::Any, TFollowLinks::No);
 }
 
 void TQivPathList::DoAdd(const QString& pPath, int Index)

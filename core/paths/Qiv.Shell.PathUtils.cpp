@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -34,11 +35,7 @@ const char* const cIPv6LiteralSuffix = ".ipv6-literal.net";
 
 bool StatNoFollow(const QString& pPath, struct statx& pResult)
 {
-  if (pPath.isEmpty() || FileNameHasNul(pPath))
-    return false;
-  const QByteArray lName = EncodeFileName(pPath);
-  return ::statx(AT_FDCWD, lName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                 STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS, &pResult) == 0;
+  return StatPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS, pResult) == 0;
 }
 
 bool IsMountRoot(const struct statx& pStat)

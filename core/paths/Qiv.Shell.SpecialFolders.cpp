@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.Files.h"
 
 #include <fcntl.h>
 
@@ -41,7 +42,7 @@ QString XdgBase(const char* pVariable, const char* pDefaultBelowHome)
 QString XdgUserDir(const QString& pKey, const char* pDefaultBelowHome)
 {
   const QByteArray lName = EncodeFileName(XdgBase("XDG_CONFIG_HOME", ".config") + QStringLiteral("/user-dirs.dirs"));
-  const int lHandle = ::open(lName.constData(), O_RDONLY | O_CLOEXEC);
+  const int lHandle = OpenRegularFileAt(AT_FDCWD, lName.constData());
   QFile lFile;
   if (lHandle >= 0 && lFile.open(lHandle, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
   {

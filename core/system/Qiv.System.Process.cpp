@@ -12,6 +12,7 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QRegularExpression>
 
@@ -171,11 +172,9 @@ void ReapWhenEnded(int pDescriptor)
 
 bool IsRegularFile(const QString& pPath, bool pExecutable)
 {
-  const QByteArray lPath = EncodeFileName(pPath);
-  struct stat lStat;
-  if (stat(lPath.constData(), &lStat) != 0 || !S_ISREG(lStat.st_mode))
+  if (!PathExists(pPath, TItemKind::RegularFile))
     return false;
-  return !pExecutable || access(lPath.constData(), X_OK) == 0;
+  return !pExecutable || access(EncodeFileName(pPath).constData(), X_OK) == 0;
 }
 
 // pName itself when it names a folder part, else the first folder of PATH that holds it.

@@ -9,13 +9,13 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/system/Qiv.System.Process.h"
 #include "core/files/Qiv.Version.h"
+#include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Registry.h"
 
 #include <QDateTime>
 
 #include <mutex>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -47,23 +47,15 @@ uint32_t WriteMachineString(const QString& pKeyPath, const QString& pName, const
 // The SID text of the process user, as the program writes SIDs on Linux.
 QString CurrentUserSid()
 {
-  return QStringLiteral("S-1-22-1-") + QString::number(geteuid());
+  return UserSidText(geteuid());
 }
 
-// The user name behind a SID text of the form above; the SID itself otherwise.
+// The user name behind a user SID text; the SID itself otherwise.
 QString UserNameOfSid(const QString& pSid)
 {
-  const QString lPrefix = QStringLiteral("S-1-22-1-");
-  bool lOk = false;
-  const uint lUid = pSid.startsWith(lPrefix) ? pSid.mid(lPrefix.size()).toUInt(&lOk) : 0;
-  if (!lOk)
-    return pSid;
-  passwd lEntry{};
-  passwd* lResult = nullptr;
-  char lBuffer[4096];
-  if (getpwuid_r(lUid, &lEntry, lBuffer, sizeof lBuffer, &lResult) != 0 || !lResult)
-    return pSid;
-  return QString::fromUtf8(lResult->pw_name);
+  uid_t lUser = 0;
+  QString lName;
+  return ParseUserSid(pSid, lUser) && FindUserName(lUser, lName) ? lName : pSid;
 }
 
 // Seconds since 1970 (UTC) as a local TDateTime.

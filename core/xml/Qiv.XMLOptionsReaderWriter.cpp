@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -265,10 +266,9 @@ QString FolderOf(const QString& pFileName)
   throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(pErrno), pPath);
 }
 
-bool LStat(const QString& pPath, struct stat& pStat)
+bool LStat(const QString& pPath, struct statx& pStat)
 {
-  TAtPath lPath(pPath);
-  return lPath.Error() == 0 && ::fstatat(lPath.Dir(), lPath.Name(), &pStat, AT_SYMLINK_NOFOLLOW) == 0;
+  return StatDeepPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID, pStat) == 0;
 }
 
 // The file a save replaces: symbolic links are followed (also dangling ones, whose target
@@ -276,8 +276,8 @@ bool LStat(const QString& pPath, struct stat& pStat)
 QString SaveTarget(const QString& pFileName)
 {
   QString lPath = pFileName;
-  struct stat lStat;
-  for (int lDepth = 0; lDepth < 40 && LStat(lPath, lStat) && S_ISLNK(lStat.st_mode); ++lDepth) {
+  struct statx lStat;
+  for (int lDepth = 0; lDepth < 40 && LStat(lPath, lStat) && S_ISLNK(lStat.stx_mode); ++lDepth) {
     TAtPath lLink(lPath);
     char lBuffer[PATH_MAX];
     const ssize_t lLength = ::readlinkat(lLink.Dir(), lLink.Name(), lBuffer, sizeof lBuffer);
@@ -303,7 +303,7 @@ int RenameNoReplace(const QString& pFrom, const QString& pTo)
   if (errno != EINVAL && errno != ENOSYS)
     return errno;
   // A file system without the flag: test, then rename.
-  struct stat lStat;
+  struct statx lStat;
   if (LStat(pTo, lStat))
     return EEXIST;
   return ::renameat(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name()) == 0 ? 0 : errno;
@@ -372,13 +372,13 @@ void WriteFileAtomically(const QString& pTarget, const QByteArray& pBytes, bool 
 {
   const QString lFolder = FolderOf(pTarget);
   const QString lName = pTarget.mid(pTarget.lastIndexOf(QLatin1Char('/')) + 1);
-  struct stat lOld;
-  const bool lHadOld = LStat(pTarget, lOld) && S_ISREG(lOld.st_mode);
+  struct statx lOld;
+  const bool lHadOld = LStat(pTarget, lOld) && S_ISREG(lOld.stx_mode);
   // The mode the saved file gets; the temporary file is created with it (narrowed by the
   // umask), and set to it exactly once it is open.
-  mode_t lMode = lHadOld ? (lOld.st_mode & 07777) : 0666;
+  mode_t lMode = lHadOld ? (lOld.stx_mode & 07777) : 0666;
   if (pPrivate)
-    lMode = lHadOld ? (lOld.st_mode & 0700) : 0600;
+    lMode = lHadOld ? (lOld.stx_mode & 0700) : 0600;
   QString lTemporary;
   TDescriptor lFile;
   for (int lAttempt = 0; lFile.Get() < 0; ++lAttempt) {
@@ -396,8 +396,8 @@ void WriteFileAtomically(const QString& pTarget, const QByteArray& pBytes, bool 
   };
   if (lHadOld) {
     // The old file's owner; changing it needs privileges, so a refusal is no failure.
-    if (lOld.st_uid != ::geteuid() || lOld.st_gid != ::getegid())
-      (void)!::fchown(lFile.Get(), lOld.st_uid, lOld.st_gid);
+    if (lOld.stx_uid != ::geteuid() || lOld.stx_gid != ::getegid())
+      (void)!::fchown(lFile.Get(), lOld.stx_uid, lOld.stx_gid);
   }
   if (lHadOld || pPrivate)
     ::fchmod(lFile.Get(), lMode);
@@ -579,12 +579,12 @@ void TXMLOptionsReaderWriter::Assign(const QString& pXMLString)
 
 TXMLOptionsReaderWriter::TFileStamp TXMLOptionsReaderWriter::CurrentFileStamp() const
 {
-  struct stat lStat;
-  TAtPath lPath(fXMLFileName);
-  if (lPath.Error() != 0 || ::fstatat(lPath.Dir(), lPath.Name(), &lStat, 0) != 0 || S_ISDIR(lStat.st_mode))
+  struct statx lStat;
+  if (StatDeepPath(fXMLFileName, TFollowLinks::Yes, STATX_TYPE | STATX_MTIME | STATX_INO, lStat) != 0
+      || S_ISDIR(lStat.stx_mode))
     return TFileStamp{TQivFileTime::Now(), 0, 0};
-  return TFileStamp{TQivFileTime::FromUnixTime(lStat.st_mtim.tv_sec, uint32_t(lStat.st_mtim.tv_nsec)), lStat.st_dev,
-                    lStat.st_ino};
+  return TFileStamp{TQivFileTime::FromUnixTime(lStat.stx_mtime.tv_sec, lStat.stx_mtime.tv_nsec),
+                    makedev(lStat.stx_dev_major, lStat.stx_dev_minor), lStat.stx_ino};
 }
 
 void TXMLOptionsReaderWriter::SetXMLFileName(const QString& pValue)
@@ -893,7 +893,7 @@ bool TXMLOptionsReaderWriter::KeepDamagedFileAside()
   for (int lNumber = 1; (lError = RenameNoReplace(fXMLFileName, lAside)) == EEXIST; ++lNumber)
     lAside = lBase + QLatin1Char('-') + QString::number(lNumber);
   if (lError == ENOENT) {
-    struct stat lStat;
+    struct statx lStat;
     if (!LStat(fXMLFileName, lStat))
       return true; // gone meanwhile: nothing left to keep
   }

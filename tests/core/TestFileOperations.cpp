@@ -3,7 +3,9 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -319,6 +321,47 @@ TEST_F(FileOperations, WholeFileReadsTakeRegularFilesOnlyAndStopAtTheLimit)
   } catch (const EOSError& lError) {
     EXPECT_TRUE(lError.Message().contains(lSmall)) << lError.Message().toStdString();
   }
+}
+
+// Both folder-creating calls create missing parents through the same routine and report a
+// failure as the Windows code of its errno; the path layer names a file in the way 267.
+TEST_F(FileOperations, ForceDirectoriesCreatesParentsAndReportsCodes)
+{
+  WriteFile(PathOf(QStringLiteral("file")), "x");
+  struct TCase
+  {
+    const char* Name;
+    uint32_t FileLayerCode;
+    uint32_t PathLayerCode;
+  };
+  const TCase cCases[] = {
+    {"new/a/b", 0, 0},
+    {"new/a/b", 0, 0},
+    {"file", ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY},
+    {"file/below", ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lPath = PathOf(QString::fromLatin1(lCase.Name));
+    EXPECT_EQ(ErrorOf([&] { TFile::ForceDirectories(lPath); }), lCase.FileLayerCode) << lCase.Name;
+    EXPECT_EQ(ErrorOf([&] { TPath::ForceDirectories(lPath, 0700); }), lCase.PathLayerCode) << lCase.Name;
+    if (lCase.FileLayerCode == 0) {
+      EXPECT_TRUE(TFile::DirectoryExists(lPath)) << lCase.Name;
+    }
+  }
+  EXPECT_EQ(ErrorOf([&] { TFile::ForceDirectories(QString()); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { TPath::ForceDirectories(QString(), 0700); }), ERROR_INVALID_NAME);
+  const QString lDenied = PathOf(QStringLiteral("locked/inner"));
+  ASSERT_EQ(::chmod(EncodeFileName(fFolder.path()).constData(), 0755), 0);
+  MakeFolder(PathOf(QStringLiteral("locked")));
+  ASSERT_EQ(::chmod(EncodeFileName(PathOf(QStringLiteral("locked"))).constData(), 0555), 0);
+  EXPECT_EQ(RunUnprivileged([&] {
+              return ErrorOf([&] { TFile::ForceDirectories(lDenied); }) == ERROR_ACCESS_DENIED
+                         && ErrorOf([&] { TPath::ForceDirectories(lDenied, 0700); }) == ERROR_ACCESS_DENIED
+                       ? 0
+                       : 1;
+            }),
+            0);
+  ::chmod(EncodeFileName(PathOf(QStringLiteral("locked"))).constData(), 0755);
 }
 
 TEST(FileNamesAndExtensions, ExtensionTests)

@@ -1,0 +1,441 @@
+#include "core/files/Qiv.IO.Files.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.Security.Privileges.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace QivFilesInternal;
+
+namespace {
+
+// Copies the data of pSource to pTarget, keeping holes. Returns 0 or an errno.
+int CopyData(int pSource, int pTarget, off_t pSize)
+{
+  off_t lOffset = 0;
+  QByteArray lBuffer(1 << 20, Qt::Uninitialized);
+  while (lOffset < pSize) {
+    off_t lData = ::lseek(pSource, lOffset, SEEK_DATA);
+    if (lData < 0) {
+      if (errno == ENXIO)
+        break; // only a hole is left
+      lData = lOffset; // no hole support: copy everything
+    }
+    off_t lHole = ::lseek(pSource, lData, SEEK_HOLE);
+    if (lHole < 0)
+      lHole = pSize;
+    off_t lPosition = lData;
+    while (lPosition < lHole) {
+      const ssize_t lRead = ::pread(pSource, lBuffer.data(), std::min<off_t>(lBuffer.size(), lHole - lPosition), lPosition);
+      if (lRead < 0)
+        return errno;
+      if (lRead == 0)
+        break;
+      for (ssize_t lDone = 0; lDone < lRead;) {
+        const ssize_t lWritten = ::pwrite(pTarget, lBuffer.constData() + lDone, lRead - lDone, lPosition + lDone);
+        if (lWritten < 0)
+          return errno;
+        lDone += lWritten;
+      }
+      lPosition += lRead;
+    }
+    lOffset = lHole;
+  }
+  return ::ftruncate(pTarget, pSize) == 0 ? 0 : errno;
+}
+
+// The permission bits a copy takes over by itself. Set-user-id, set-group-id and sticky
+// belong to the source's owner: a copy made by another user (root above all) must not turn
+// into a set-id program of its maker. They come back only with the owner (ApplyOwner).
+constexpr mode_t cCopiedModeBits = 0777;
+
+// The copy of one file; returns 0 or the errno (and which side failed in pTargetSide).
+int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool& pTargetSide)
+{
+  pTargetSide = false;
+  TDescriptor lSource(OpenAt(pFrom, O_RDONLY));
+  if (lSource.Get() < 0)
+    return errno;
+  struct stat lStat;
+  if (::fstat(lSource.Get(), &lStat) != 0)
+    return errno;
+  if (S_ISDIR(lStat.st_mode))
+    return EISDIR;
+  pTargetSide = true;
+  TDescriptor lTarget(
+      OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : O_TRUNC), lStat.st_mode & cCopiedModeBits));
+  if (lTarget.Get() < 0)
+    return errno;
+  struct stat lTargetStat;
+  if (::fstat(lTarget.Get(), &lTargetStat) == 0 && lTargetStat.st_dev == lStat.st_dev && lTargetStat.st_ino == lStat.st_ino)
+    return EINVAL; // a file onto itself
+  const int lError = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size);
+  if (lError == 0)
+    ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
+  return lError;
+}
+
+uint32_t CodeOfCopyErrno(int pErrno, bool pTargetSide)
+{
+  if (pErrno == EISDIR)
+    return ERROR_ACCESS_DENIED;
+  if (pErrno == ENOENT && pTargetSide)
+    return ERROR_PATH_NOT_FOUND;
+  return WindowsErrorFromErrno(pErrno, TErrnoContext::File);
+}
+
+// The copy of a file the process may not read, with the backup privilege (the capability
+// to read any file). Returns 0 or the Windows code. The privilege is asked for at most
+// every 500 ms process-wide; once the calling thread holds it, it is used without asking.
+uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool pFailIfExists)
+{
+  const QString lBackup = QStringLiteral("SeBackupPrivilege");
+  if (!TPrivilege::IsPrivilegeEnabled(lBackup) && !TPrivilege::GetBackupPrivilege())
+    return ERROR_ACCESS_DENIED;
+  int lHandle = -1;
+  if (const uint32_t lCode = TFile::TryCreateHandle(pFrom, 0x120089, FILE_SHARE_READ, OPEN_EXISTING,
+                                                    uint32_t(FILE_FLAG_BACKUP_SEMANTICS) | FILE_ATTRIBUTE_NORMAL, lHandle))
+    return lCode;
+  TDescriptor lSource(lHandle);
+  struct stat lStat;
+  if (::fstat(lSource.Get(), &lStat) != 0)
+    return SetLastErrorFromErrno(errno);
+  if (S_ISDIR(lStat.st_mode))
+    return ERROR_ACCESS_DENIED;
+  if (const uint32_t lCode = TFile::TryCreateHandle(pTo, 0x120116, 0, pFailIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                                                    FILE_ATTRIBUTE_NORMAL, lHandle))
+    return lCode;
+  TDescriptor lTarget(lHandle);
+  if (const int lErrno = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size))
+    return SetLastErrorFromErrno(lErrno);
+  ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
+  return 0;
+}
+
+// One copy step; returns a second target to copy to, normally empty.
+QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, uint8_t pFlags)
+{
+  const QString lTargetFolder = ParentOf(pTo);
+  const TOwner lOwner = (pFlags & 1) ? ReadOwner(pFrom) : TOwner();
+  TFileTimeStamps lSourceStamps, lFolderStamps;
+  if (pFlags & 2) {
+    lSourceStamps = TFile::TryGetTimeStamps(pFrom);
+    if (!lTargetFolder.isEmpty())
+      lFolderStamps = TFile::TryGetTimeStamps(lTargetFolder);
+  }
+  bool lTargetSide = false;
+  const int lErrno = CopyFile(pFrom, pTo, pFailIfExists, lTargetSide);
+  if (lErrno != 0) {
+    uint32_t lCode = CodeOfCopyErrno(lErrno, lTargetSide);
+    SetLastError(lCode);
+    if ((lCode == ERROR_FILE_NOT_FOUND || lCode == ERROR_PATH_NOT_FOUND) && lTargetSide && TFile::Exists(pFrom)) {
+      try {
+        ForceFolders(lTargetFolder);
+      } catch (const EOSError&) {
+        if (!TFile::DirectoryExists(lTargetFolder))
+          throw;
+      }
+      return pTo;
+    }
+    // A folder as target: copy into it (Windows answers access denied there).
+    if ((lCode == ERROR_ACCESS_DENIED || lCode == ERROR_FILE_EXISTS) && TFile::DirectoryExists(pTo))
+      return JoinPath(pTo, NameOf(pFrom));
+    if (lCode == ERROR_ACCESS_DENIED)
+      lCode = CopyWithBackupPrivilege(pFrom, pTo, pFailIfExists);
+    if (lCode != 0)
+      RaiseLastOSError(lCode);
+  }
+  if (pFlags & 1)
+    ApplyOwner(pTo, lOwner);
+  if (lSourceStamps.HasAny())
+    TFile::SetTimeStamps(pTo, lSourceStamps, false, 2);
+  if (lFolderStamps.HasAny())
+    TFile::TrySetTimeStamps(lTargetFolder, lFolderStamps, 2);
+  return QString();
+}
+
+// Moves one item; returns 0 or the Windows code.
+uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
+{
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, pFrom)) {
+    SetLastError(lInjected);
+    return lInjected;
+  }
+  TAtPath lFrom(pFrom), lTo(pTo);
+  if (lFrom.Error() != 0)
+    return SetLastErrorFromErrno(lFrom.Error());
+  if (lTo.Error() != 0)
+    return SetLastErrorFromErrno(lTo.Error(), TErrnoContext::Directory);
+  const bool lReplace = pMoveFlags & MOVEFILE_REPLACE_EXISTING;
+  int lResult = ::renameat2(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name(), lReplace ? 0 : RENAME_NOREPLACE);
+  if (lResult != 0 && errno == EINVAL && !lReplace) {
+    // A file system without RENAME_NOREPLACE.
+    struct statx lStat;
+    if (StatAt(lTo.Dir(), lTo.Name(), TFollowLinks::No, STATX_TYPE, lStat) == 0)
+      return SetLastErrorFromErrno(EEXIST, TErrnoContext::Directory);
+    lResult = ::renameat(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name());
+  }
+  if (lResult == 0)
+    return 0;
+  const int lErrno = errno;
+  // The plain move and the copy-allowed form move files across file systems.
+  if (lErrno == EXDEV && (pMoveFlags == 0 || (pMoveFlags & MOVEFILE_COPY_ALLOWED)) && TFile::Exists(pFrom)) {
+    try {
+      TFile::Copy(pFrom, pTo, !lReplace, true, true);
+      TFile::Delete(pFrom, false);
+      return 0;
+    } catch (const EOSError& lError) {
+      SetLastError(lError.ErrorCode);
+      return lError.ErrorCode;
+    }
+  }
+  return SetLastErrorFromErrno(lErrno, lErrno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File);
+}
+
+uint32_t MoveWithRetries(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags, int pRetryCount)
+{
+  for (;;) {
+    uint32_t lCode = MoveOnce(pFrom, pTo, pMoveFlags);
+    // A link in the way of a replacing move is removed, and the move made once more.
+    if (lCode == ERROR_SHARING_VIOLATION && (pMoveFlags & MOVEFILE_REPLACE_EXISTING)
+        && (TFile::GetAttributes(pTo) & FILE_ATTRIBUTE_REPARSE_POINT) && TFile::GetAttributes(pTo) != INVALID_FILE_ATTRIBUTES
+        && TFile::TryDelete(pTo, false) == 0)
+      lCode = MoveOnce(pFrom, pTo, pMoveFlags);
+    if (lCode != ERROR_SHARING_VIOLATION || pRetryCount <= 0)
+      return lCode;
+    // The placeholders are numbered ones: filled here, not by the manager's Format.
+    TMessageManager::Write(FormatText(QStringLiteral("ERROR_SHARING_VIOLATION for file \"{0}\" while trying to move to "
+                                                     "\"{1}\". Start a retry with random sleep (retry count {2})"),
+                                      pFrom, pTo, QString::number(pRetryCount)),
+                           TMessageLevel::mlDebug);
+    SleepBeforeRetry();
+    --pRetryCount;
+  }
+}
+
+void CreateHardLink(const QString& pLinkPath, const QString& pTargetPath)
+{
+  TAtPath lLink(pLinkPath), lTarget(pTargetPath);
+  int lErrno = lLink.Error() ? lLink.Error() : lTarget.Error();
+  if (lErrno == 0 && ::linkat(lTarget.Dir(), lTarget.Name(), lLink.Dir(), lLink.Name(), 0) == 0)
+    return;
+  if (lErrno == 0)
+    lErrno = errno;
+  uint32_t lCode = WindowsErrorFromErrno(lErrno);
+  if ((lCode == ERROR_FILE_NOT_FOUND || lCode == ERROR_ACCESS_DENIED) && TFile::DirectoryExists(pTargetPath))
+    lCode = ERROR_DIRECTORY_NOT_SUPPORTED;
+  else if (lCode == ERROR_INVALID_FUNCTION)
+    lCode = ERROR_DEVICE_FEATURE_NOT_SUPPORTED;
+  SetLastError(lCode);
+  RaiseLastOSError(lCode);
+}
+
+void CreateSymbolicLink(const QString& pLinkPath, const QString& pTargetPath)
+{
+  TAtPath lLink(pLinkPath);
+  if (FileNameHasNul(pTargetPath))
+    RaiseLastOSError(ERROR_INVALID_NAME);
+  int lErrno = lLink.Error();
+  if (lErrno == 0 && ::symlinkat(EncodeFileName(pTargetPath).constData(), lLink.Dir(), lLink.Name()) == 0)
+    return;
+  if (lErrno == 0)
+    lErrno = errno;
+  RaiseLastOSError(SetLastErrorFromErrno(lErrno));
+}
+
+} // namespace
+
+// --- Delete, copy, move, link ---------------------------------------------------------------
+
+void TFile::Delete(const QString& pPath, bool pForce, bool pRemoveEmptyFolders, int& pRemovedFolderCount)
+{
+  pRemovedFolderCount = 0;
+  uint32_t lCode = 0;
+  if ((lCode = TFaultInjection::Take(TFaultPoint::Delete, pPath)) != 0) {
+    SetLastError(lCode);
+  } else {
+    TAtPath lPath(pPath);
+    int lErrno = lPath.Error();
+    if (lErrno == 0 && ::unlinkat(lPath.Dir(), lPath.Name(), 0) != 0)
+      lErrno = errno;
+    // A folder is no file: the Windows call answers access denied.
+    if (lErrno == EISDIR) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      lCode = ERROR_ACCESS_DENIED;
+    } else if (lErrno != 0) {
+      lCode = SetLastErrorFromErrno(lErrno);
+    }
+  }
+  if (lCode == ERROR_FILE_NOT_FOUND)
+    RaiseCode(lCode, pPath);
+  // Forced: a read-only file loses the flag, and then the user takes ownership (which is
+  // what a folder with the sticky bit asks for). Folders and links are never taken over:
+  // deleting them needs no change of owner, and a link's owner change would reach its target.
+  const uint32_t lAttributes = pForce && lCode == ERROR_ACCESS_DENIED ? GetAttributes(pPath) : INVALID_FILE_ATTRIBUTES;
+  const bool lPlainFile = lAttributes != INVALID_FILE_ATTRIBUTES
+                          && !(lAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  auto lDeleteOnceMore = [&](auto pPrepare) {
+    try {
+      pPrepare();
+      int lIgnored;
+      Delete(pPath, false, false, lIgnored);
+      lCode = 0;
+    } catch (const EOSError& lError) {
+      lCode = lError.ErrorCode;
+    }
+  };
+  if (lPlainFile && (lAttributes & FILE_ATTRIBUTE_READONLY))
+    lDeleteOnceMore([&] { RemoveReadOnly(pPath); });
+  if (lPlainFile && lCode == ERROR_ACCESS_DENIED)
+    lDeleteOnceMore([&] { TakeOwnership(pPath); });
+  if (lCode != 0)
+    RaiseCode(lCode, pPath);
+  if (pRemoveEmptyFolders)
+    pRemovedFolderCount = RemoveEmptyFolders(ParentOf(pPath));
+}
+
+void TFile::Delete(const QString& pPath, bool pForce)
+{
+  int lIgnored;
+  Delete(pPath, pForce, false, lIgnored);
+}
+
+uint32_t TFile::TryDelete(const QString& pPath, bool pForce)
+{
+  try {
+    Delete(pPath, pForce);
+    return 0;
+  } catch (const EOSError& lError) {
+    return lError.ErrorCode;
+  }
+}
+
+void TFile::Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists, bool pKeepOwnerAndACL,
+                 bool pKeepTimeStamps)
+{
+  if (pFromFile.isEmpty() || pToFile.isEmpty())
+    throw EArgumentException(QStringLiteral("The parameters pFromFile and pToFile may not be empty."));
+  if (pToFile.endsWith(u'/'))
+    throw EInvalidArgumentValue(QStringLiteral("pFilePath"), pToFile,
+                                QStringLiteral("The path \"%1\" is not a path to a file. Consider using "
+                                               "GetParentFolder() instead.").arg(pToFile));
+  const uint8_t lFlags = (pKeepOwnerAndACL ? 1 : 0) | (pKeepTimeStamps ? 2 : 0);
+  const QString lSecond = CopyStep(pFromFile, pToFile, pFailIfExists, lFlags);
+  if (!lSecond.isEmpty())
+    CopyStep(pFromFile, lSecond, pFailIfExists, lFlags);
+}
+
+void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions)
+{
+  if (pFileName.isEmpty() || pNewFileName.isEmpty())
+    throw EArgumentException(QStringLiteral("The parameters pFileName and pNewFileName may not be empty."));
+  pOptions.RemovedFolderCount = 0;
+  const QString lSourceFolder = ParentOf(pFileName);
+  const TFileTimeStamps lSourceStamps =
+    (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) ? TryGetTimeStamps(pFileName) : TFileTimeStamps();
+  TOwner lOwner;
+  if (pOptions.Flags & TFileMoveOptions::KeepOwnerAndACL) {
+    lOwner = ReadOwner(pFileName);
+    if (!lOwner.Known) {
+      const uint32_t lCode = GetLastError();
+      throw EFileSecurityRecieveError(ResStr("File owner could not be queried.") + u' '
+                                        + EOSError::CreateFromCode(lCode).MessageWithoutPath(),
+                                      lCode);
+    }
+  }
+  const QString lTargetFolder = ParentOf(pNewFileName);
+  if (pOptions.CreateTargetFolder)
+    ForceFolders(lTargetFolder);
+  const TFileTimeStamps lFolderStamps = (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) && !lTargetFolder.isEmpty()
+                                          ? TryGetTimeStamps(lTargetFolder)
+                                          : TFileTimeStamps();
+  uint32_t lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
+  if (lCode == ERROR_ACCESS_DENIED && pOptions.TakeOwnershipOnAccessDenied && !lTargetFolder.isEmpty()) {
+    TakeOwnership(lTargetFolder);
+    lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
+  }
+  if (lCode != 0)
+    RaiseCode(lCode, pFileName);
+  if (pOptions.LinkType != TLinkType::ltNone)
+    CreateLink(pFileName, pNewFileName, pOptions.LinkType, pOptions.Flags & TFileMoveOptions::KeepTimeStamps);
+  else if (pOptions.RemoveEmptiedFolders)
+    pOptions.RemovedFolderCount = RemoveEmptyFolders(lSourceFolder);
+  auto lRestoreTimes = [&] {
+    if (lSourceStamps.HasAny())
+      SetTimeStamps(pNewFileName, lSourceStamps, false, 4);
+    if (lFolderStamps.HasAny())
+      TrySetTimeStamps(lTargetFolder, lFolderStamps, 4);
+  };
+  try {
+    if (pOptions.Flags & TFileMoveOptions::KeepOwnerAndACL)
+      ApplyOwner(pNewFileName, lOwner);
+  } catch (...) {
+    lRestoreTimes();
+    throw;
+  }
+  lRestoreTimes();
+}
+
+void TFile::MoveWithDefaults(const QString& pFileName, const QString& pNewFileName)
+{
+  TFileMoveOptions lOptions = TFileMoveOptions::Default();
+  Move(pFileName, pNewFileName, lOptions);
+}
+
+void TFile::CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLinkType& pLinkType,
+                       bool pCopyTimeStamps)
+{
+  QString lLinkPath = pLinkPath;
+  switch (pLinkType) {
+  case TLinkType::ltHardLink:
+    CreateHardLink(pLinkPath, pTargetPath);
+    break;
+  case TLinkType::ltSymbolicLink:
+    CreateSymbolicLink(pLinkPath, pTargetPath);
+    break;
+  case TLinkType::ltShortCut:
+    // Shell shortcuts have no Linux form.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    RaiseLastOSError(ERROR_NOT_SUPPORTED);
+  case TLinkType::ltAuto:
+    try {
+      CreateHardLink(pLinkPath, pTargetPath);
+      pLinkType = TLinkType::ltHardLink;
+    } catch (const EOSError&) {
+      CreateSymbolicLink(pLinkPath, pTargetPath);
+      pLinkType = TLinkType::ltSymbolicLink;
+    }
+    break;
+  default:
+    throw EUnknownEnumException::CreateForValue(pLinkType);
+  }
+  if (pCopyTimeStamps && pLinkType == TLinkType::ltSymbolicLink) {
+    const TFileTimeStamps lStamps = GetTimeStamps(pTargetPath);
+    TAtPath lLink(lLinkPath);
+    const timespec lTimes[2] = {ToTimespec(lStamps.LastAccess), ToTimespec(lStamps.LastChange)};
+    if (lLink.Error() == 0 && ::utimensat(lLink.Dir(), lLink.Name(), lTimes, AT_SYMLINK_NOFOLLOW) != 0)
+      RaiseErrno(errno, lLinkPath);
+  }
+}
+
+QString TFile::EnsureShortcutExtension(const QString& pPath)
+{
+  for (const char* lExtension : {".pif", ".lnk", ".url"})
+    if (pPath.endsWith(QLatin1StringView(lExtension), Qt::CaseInsensitive))
+      return pPath;
+  if (pPath.endsWith(QLatin1StringView(".com"), Qt::CaseInsensitive))
+    return pPath + QStringLiteral(".pif");
+  return pPath + QStringLiteral(".lnk");
+}

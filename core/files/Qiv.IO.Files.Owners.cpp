@@ -1,0 +1,187 @@
+#include "core/files/Qiv.IO.Files.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.Security.Privileges.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/paths/Qiv.Shell.PathList.h"
+#include "platform/Platform.Accounts.h"
+#include "platform/Platform.Errors.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace QivFilesInternal {
+
+TOwner ReadOwner(const QString& pPath)
+{
+  struct statx lStat;
+  TOwner lOwner;
+  if (Statx(pPath, true, STATX_UID | STATX_GID | STATX_MODE, lStat) == 0) {
+    lOwner.Known = true;
+    lOwner.User = lStat.stx_uid;
+    lOwner.Group = lStat.stx_gid;
+    lOwner.Mode = lStat.stx_mode & 07777;
+  }
+  return lOwner;
+}
+
+// Owner and permissions (the mode bits stand for the access control list).
+void ApplyOwner(const QString& pPath, const TOwner& pOwner)
+{
+  if (!pOwner.Known)
+    return;
+  TAtPath lPath(pPath);
+  struct statx lStat;
+  if (lPath.Error() == 0 && StatAt(lPath.Dir(), lPath.Name(), TFollowLinks::Yes, STATX_UID | STATX_GID, lStat) == 0
+      && lStat.stx_uid == pOwner.User && lStat.stx_gid == pOwner.Group) {
+    // the owner is right already
+  } else if (lPath.Error() != 0 || ::fchownat(lPath.Dir(), lPath.Name(), pOwner.User, pOwner.Group, 0) != 0) {
+    const uint32_t lCode = WindowsErrorFromErrno(lPath.Error() ? lPath.Error() : errno);
+    throw EFileSecurityApplyError(ResStr("File owner could not be set.") + u' '
+                                    + EOSError::CreateFromCode(lCode).MessageWithoutPath(),
+                                  lCode);
+  }
+  if (::fchmodat(lPath.Dir(), lPath.Name(), pOwner.Mode, 0) != 0) {
+    const uint32_t lCode = WindowsErrorFromErrno(errno);
+    throw EFileSecurityApplyError(ResStr("File access control list could not be set.") + u' '
+                                    + EOSError::CreateFromCode(lCode).MessageWithoutPath(),
+                                  lCode);
+  }
+}
+
+} // namespace QivFilesInternal
+
+using namespace QivFilesInternal;
+
+// --- Owners -------------------------------------------------------------------------------------
+
+namespace {
+
+// The owning user and group, links followed; 0 or the Windows code (also the last error).
+uint32_t ReadOwnerIds(const QString& pPath, uid_t& pUser, gid_t& pGroup)
+{
+  struct statx lStat;
+  if (const int lErrno = Statx(pPath, true, STATX_UID | STATX_GID, lStat))
+    return SetLastErrorFromErrno(lErrno);
+  pUser = lStat.stx_uid;
+  pGroup = lStat.stx_gid;
+  SetLastError(0);
+  return 0;
+}
+
+} // namespace
+
+QString TFile::UserSidText(uid_t pUser)
+{
+  return ::UserSidText(pUser);
+}
+
+QString TFile::GroupSidText(gid_t pGroup)
+{
+  return ::GroupSidText(pGroup);
+}
+
+uint32_t TFile::GetOwnerSid(const QString& pPath, QString& pSid)
+{
+  pSid.clear();
+  uid_t lUser = 0;
+  gid_t lGroup = 0;
+  const uint32_t lCode = ReadOwnerIds(pPath, lUser, lGroup);
+  if (lCode == 0)
+    pSid = UserSidText(lUser);
+  return lCode;
+}
+
+QString TFile::GetOwnerSidText(const QString& pPath)
+{
+  QString lSid;
+  return GetOwnerSid(pPath, lSid) == 0 ? lSid : QString();
+}
+
+QString TFile::GetOwner(const QString& pPath)
+{
+  uid_t lUser = 0;
+  gid_t lGroup = 0;
+  if (const uint32_t lCode = ReadOwnerIds(pPath, lUser, lGroup))
+    RaiseCode(lCode, pPath);
+  return UserNameOf(lUser);
+}
+
+QString TFile::GetOwnerText(const QString& pPath)
+{
+  if (TPath::IsNetworkRoot(pPath) || TQivPathList::IsUncServer(pPath))
+    return QString();
+  try {
+    return GetOwner(pPath);
+  } catch (const EOSError& lError) {
+    return FormatText(QStringLiteral("{0}: {1}"), ResStr("Error"), SysErrorMessage(lError.ErrorCode));
+  }
+}
+
+void TFile::SetOwner(const QString& pPath, const QString& pAccountName)
+{
+  uint32_t lId = 0;
+  uid_t lSidUser = 0;
+  gid_t lSidGroup = 0;
+  if (ParseUserSid(pAccountName, lSidUser) || ParseGroupSid(pAccountName, lSidGroup)) {
+    SetOwnerSid(pPath, pAccountName);
+    return;
+  }
+  uid_t lUser = 0;
+  // A name, a name after a domain part ("host\\user"), or a user id.
+  const QString lName = pAccountName.mid(pAccountName.lastIndexOf(u'\\') + 1);
+  if (!(UserIdOfName(pAccountName, lUser) || (lName != pAccountName && UserIdOfName(lName, lUser))
+        || (ParseDecimalId(pAccountName, lId) && (lUser = lId, true)))) {
+    SetLastError(ERROR_NONE_MAPPED);
+    RaiseCode(ERROR_NONE_MAPPED, pPath);
+  }
+  SetOwnerSid(pPath, UserSidText(lUser));
+}
+
+void TFile::SetOwnerSid(const QString& pPath, const QString& pSid)
+{
+  uid_t lUser = uid_t(-1);
+  gid_t lGroup = gid_t(-1);
+  if (!ParseUserSid(pSid, lUser) && !ParseGroupSid(pSid, lGroup)) {
+    SetLastError(ERROR_INVALID_SID);
+    RaiseCode(ERROR_INVALID_SID, pPath);
+  }
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::ChangeOwner, pPath)) {
+    SetLastError(lInjected);
+    RaiseCode(lInjected, pPath);
+  }
+  TAtPath lPath(pPath);
+  if (lPath.Error() != 0)
+    RaiseErrno(lPath.Error(), pPath);
+  if (::fchownat(lPath.Dir(), lPath.Name(), lUser, lGroup, 0) != 0)
+    RaiseErrno(errno, pPath);
+}
+
+void TFile::TakeOwnership(const QString& pPath)
+{
+  TPrivilege::GetPrivilege(QStringLiteral("SeTakeOwnershipPrivilege"));
+  SetOwnerSid(pPath, UserSidText(::geteuid()));
+  struct statx lStat;
+  if (const int lErrno = Statx(pPath, true, STATX_TYPE | STATX_MODE, lStat))
+    RaiseErrno(lErrno, pPath);
+  const mode_t lFull = S_IRUSR | S_IWUSR | (S_ISDIR(lStat.stx_mode) ? S_IXUSR : 0);
+  if ((lStat.stx_mode & lFull) != lFull)
+    if (const uint32_t lCode = ChangeMode(pPath, (lStat.stx_mode & 07777) | lFull))
+      RaiseCode(lCode, pPath);
+}
+
+bool TFile::TryTakeOwnership(const QString& pPath)
+{
+  try {
+    TakeOwnership(pPath);
+    return true;
+  } catch (const EOSError&) {
+    return false;
+  }
+}

@@ -1,0 +1,38 @@
+// Users and groups: names from the user and group databases (getpwuid_r, getgrgid_r and
+// their by-name forms) and the security-identifier texts that stand for POSIX ids where the
+// program wants a SID: S-1-22-1-<uid> for a user, S-1-22-2-<gid> for a group.
+//
+// Names by id are looked up once per process and kept (one cache for users and groups,
+// never emptied; an id without a name keeps its number as its name). Lookups by name are
+// not cached. Any thread may call.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <sys/types.h>
+
+// The user name of pUser: the cached name, its decimal number when the database has none.
+QString UserNameOf(uid_t pUser);
+// The group name of pGroup, likewise.
+QString GroupNameOf(gid_t pGroup);
+
+// The cached user name of pUser; false when the database has no entry for it.
+bool FindUserName(uid_t pUser, QString& pName);
+// The entry of pUser read afresh (not cached): its name and home folder; false when there
+// is none.
+bool FindUser(uid_t pUser, QString* pName, QString* pHome = nullptr);
+
+// The id of the user or group named pName (through the file-name codec); false when there
+// is none.
+bool UserIdOfName(const QString& pName, uid_t& pUser);
+bool GroupIdOfName(const QString& pName, gid_t& pGroup);
+
+// SID texts of POSIX ids and back. Parsing takes the exact form only (decimal digits after
+// the prefix, nothing else).
+QString UserSidText(uid_t pUser);
+QString GroupSidText(gid_t pGroup);
+bool ParseUserSid(QStringView pSid, uid_t& pUser);
+bool ParseGroupSid(QStringView pSid, gid_t& pGroup);
+// A decimal id alone ("1000"), as account names may be given.
+bool ParseDecimalId(QStringView pText, uint32_t& pId);

@@ -1,0 +1,58 @@
+// The one place where the program asks the system about local paths by name: the status
+// of an item (statx), whether something of a kind is there, the creation of a folder with
+// its parents, and the listing of a folder. Names are encoded through the file-name codec.
+// Everything outside platform/ and the file layer (core/files) reaches these questions
+// here; the file layer adds paths deeper than PATH_MAX (TAtPath) on top of StatAt.
+//
+// Pure functions; any thread may call. Errors are errno values (the one table in
+// Platform.Errors turns them into Windows codes).
+#pragma once
+
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+
+// Whether a symbolic link at the end of a path is followed.
+enum class TFollowLinks : bool { No, Yes };
+
+// statx of pName relative to the folder descriptor pDir (or AT_FDCWD); automounts are not
+// triggered. 0 or the errno.
+int StatAt(int pDir, const char* pName, TFollowLinks pFollow, unsigned pMask, struct statx& pStat);
+
+// statx of a local path: 0 or the errno (ENOENT for an empty path, EINVAL for a path
+// holding U+0000).
+int StatPath(const QString& pPath, TFollowLinks pFollow, unsigned pMask, struct statx& pStat);
+
+// What PathExists looks for.
+enum class TItemKind {
+  Any,         // anything, a dangling link included (when links are not followed)
+  NotFolder,   // anything but a folder
+  Folder,      // a folder
+  RegularFile, // a regular file (no FIFO, socket or device)
+};
+
+bool PathExists(const QString& pPath, TItemKind pKind = TItemKind::Any, TFollowLinks pFollow = TFollowLinks::Yes);
+
+// Creates the folder pFolder and its missing parents with pMode (less the umask), one
+// component at a time relative to the parent's descriptor, so that the depth is not limited
+// by PATH_MAX. Folders that exist already are taken as they are (links to folders
+// followed). 0 or the errno: ENOTDIR when a component is no folder, EINVAL for an empty
+// path or one holding U+0000. With pOpened, that receives an O_PATH descriptor of the
+// folder (close-on-exec; the caller closes it), -1 on failure.
+int MakeFolderPath(const QString& pFolder, mode_t pMode, int* pOpened = nullptr);
+
+// Calls pOnEntry with the name of each entry of the folder open at pFolder ("." and ".."
+// left out), its type as readdir gives it (DT_UNKNOWN where the file system does not tell)
+// and a descriptor of the folder for *at calls on the entry; pOnEntry returns false to
+// stop. pFolder (opened read-only or O_PATH) stays open and its position untouched: the
+// listing reads through a descriptor of its own. Entries may be removed from the folder
+// while it is listed. 0 or the errno.
+using TFolderEntryHandler = std::function<bool(int pFolder, const char* pName, unsigned char pType)>;
+int ListFolderAt(int pFolder, const TFolderEntryHandler& pOnEntry);
+// The same for the folder at pPath; with TFollowLinks::No a link there is not listed
+// (ENOTDIR).
+int ListFolder(const QString& pPath, TFollowLinks pFollow, const TFolderEntryHandler& pOnEntry);

@@ -1,0 +1,140 @@
+#include "platform/Platform.Accounts.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// A user id no user database here knows (the kernel's overflow id minus one).
+constexpr uid_t cUnknownUser = 65533;
+constexpr gid_t cUnknownGroup = 65533;
+
+bool IsKnownUser(uid_t pUser)
+{
+  return ::getpwuid(pUser) != nullptr;
+}
+
+} // namespace
+
+TEST(Accounts, NamesOfIdsComeFromTheDatabase)
+{
+  // root is user and group 0 on every Linux system.
+  EXPECT_EQ(UserNameOf(0), QStringLiteral("root"));
+  EXPECT_EQ(GroupNameOf(0), QStringLiteral("root"));
+  QString lName;
+  ASSERT_TRUE(FindUserName(0, lName));
+  EXPECT_EQ(lName, QStringLiteral("root"));
+  QString lHome;
+  ASSERT_TRUE(FindUser(0, &lName, &lHome));
+  EXPECT_EQ(lName, QStringLiteral("root"));
+  EXPECT_EQ(lHome, QString::fromLocal8Bit(::getpwuid(0)->pw_dir));
+}
+
+TEST(Accounts, IdsWithoutANameKeepTheirNumber)
+{
+  ASSERT_FALSE(IsKnownUser(cUnknownUser)) << "the test needs an unknown user id";
+  EXPECT_EQ(UserNameOf(cUnknownUser), QStringLiteral("65533"));
+  EXPECT_EQ(GroupNameOf(cUnknownGroup), QStringLiteral("65533"));
+  QString lName = QStringLiteral("kept");
+  EXPECT_FALSE(FindUserName(cUnknownUser, lName));
+  EXPECT_EQ(lName, QStringLiteral("kept"));
+  EXPECT_FALSE(FindUser(cUnknownUser, &lName));
+}
+
+TEST(Accounts, TheCacheHandsOutTheSameNameEachTime)
+{
+  const uid_t lSelf = ::geteuid();
+  const QString lFirst = UserNameOf(lSelf);
+  const QString lSecond = UserNameOf(lSelf);
+  EXPECT_EQ(lFirst, lSecond);
+  // The same shared text: the second answer came from the cache, not from a new lookup.
+  EXPECT_EQ(lFirst.constData(), lSecond.constData());
+  const QString lGroup = GroupNameOf(0);
+  EXPECT_EQ(lGroup.constData(), GroupNameOf(0).constData());
+}
+
+TEST(Accounts, IdsOfNames)
+{
+  struct TCase
+  {
+    QString Name;
+    bool Found;
+    uint32_t Id;
+  };
+  const TCase lCases[] = {
+      {QStringLiteral("root"), true, 0},
+      {QStringLiteral("no-such-user-korvalin"), false, 0},
+      {QString(), false, 0},
+  };
+  for (const TCase& lCase : lCases) {
+    uid_t lUser = 4711;
+    gid_t lGroup = 4711;
+    EXPECT_EQ(UserIdOfName(lCase.Name, lUser), lCase.Found) << lCase.Name.toStdString();
+    EXPECT_EQ(GroupIdOfName(lCase.Name, lGroup), lCase.Found) << lCase.Name.toStdString();
+    EXPECT_EQ(lUser, lCase.Found ? lCase.Id : 4711u) << lCase.Name.toStdString();
+    EXPECT_EQ(lGroup, lCase.Found ? lCase.Id : 4711u) << lCase.Name.toStdString();
+  }
+}
+
+TEST(Accounts, SidTextsAndBack)
+{
+  EXPECT_EQ(UserSidText(1000), QStringLiteral("S-1-22-1-1000"));
+  EXPECT_EQ(GroupSidText(0), QStringLiteral("S-1-22-2-0"));
+  EXPECT_EQ(UserSidText(4294967294u), QStringLiteral("S-1-22-1-4294967294"));
+  struct TCase
+  {
+    QString Sid;
+    int Kind; // 0 none, 1 user, 2 group
+    uint32_t Id;
+  };
+  const TCase lCases[] = {
+      {QStringLiteral("S-1-22-1-1000"), 1, 1000},
+      {QStringLiteral("S-1-22-2-27"), 2, 27},
+      {QStringLiteral("S-1-22-1-"), 0, 0},
+      {QStringLiteral("S-1-22-1-+5"), 0, 0},
+      {QStringLiteral("S-1-22-1- 5"), 0, 0},
+      {QStringLiteral("S-1-22-1-5x"), 0, 0},
+      {QStringLiteral("S-1-22-1-4294967296"), 0, 0}, // beyond 32 bits
+      {QStringLiteral("S-1-5-21-1000"), 0, 0},
+      {QStringLiteral("s-1-22-1-1000"), 0, 0},
+      {QStringLiteral("1000"), 0, 0},
+  };
+  for (const TCase& lCase : lCases) {
+    uid_t lUser = 4711;
+    gid_t lGroup = 4711;
+    EXPECT_EQ(ParseUserSid(lCase.Sid, lUser), lCase.Kind == 1) << lCase.Sid.toStdString();
+    EXPECT_EQ(ParseGroupSid(lCase.Sid, lGroup), lCase.Kind == 2) << lCase.Sid.toStdString();
+    EXPECT_EQ(lUser, lCase.Kind == 1 ? lCase.Id : 4711u) << lCase.Sid.toStdString();
+    EXPECT_EQ(lGroup, lCase.Kind == 2 ? lCase.Id : 4711u) << lCase.Sid.toStdString();
+  }
+  for (uid_t lId : {0u, 1u, 1000u, 65534u, 4294967294u}) {
+    uid_t lBack = 0;
+    ASSERT_TRUE(ParseUserSid(UserSidText(lId), lBack));
+    EXPECT_EQ(lBack, lId);
+  }
+}
+
+TEST(Accounts, DecimalIds)
+{
+  struct TCase
+  {
+    QString Text;
+    bool Valid;
+    uint32_t Id;
+  };
+  const TCase lCases[] = {
+      {QStringLiteral("0"), true, 0},        {QStringLiteral("1000"), true, 1000},
+      {QStringLiteral("4294967295"), true, 4294967295u}, {QStringLiteral("4294967296"), false, 0},
+      {QString(), false, 0},                 {QStringLiteral("-1"), false, 0},
+      {QStringLiteral("12a"), false, 0},     {QStringLiteral("\u0661"), false, 0}, // Arabic-Indic one
+  };
+  for (const TCase& lCase : lCases) {
+    uint32_t lId = 4711;
+    EXPECT_EQ(ParseDecimalId(lCase.Text, lId), lCase.Valid) << lCase.Text.toStdString();
+    if (lCase.Valid) {
+      EXPECT_EQ(lId, lCase.Id) << lCase.Text.toStdString();
+    }
+  }
+}
