@@ -4,10 +4,10 @@
 // exit code the run recorded.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
-#include "core/logging/Qiv.Debug.h"
-#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
@@ -32,10 +32,8 @@ int main(int argc, char** argv)
 {
   QCoreApplication lApp(argc, argv);
   QCoreApplication::setApplicationName(TPath::ApplicationTitle());
-  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(KORVALIN_VERSION_MAJOR)
-                                            .arg(KORVALIN_VERSION_MINOR)
-                                            .arg(KORVALIN_VERSION_PATCH));
+  QCoreApplication::setApplicationVersion(
+      QStringLiteral("%1.%2.%3").arg(KORVALIN_VERSION_MAJOR).arg(KORVALIN_VERSION_MINOR).arg(KORVALIN_VERSION_PATCH));
   const QStringList lArguments = QCoreApplication::arguments();
   TDebug::Initialize(lArguments);
   TExceptionLogUtils::Initialize(lArguments);

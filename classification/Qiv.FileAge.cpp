@@ -1,8 +1,8 @@
 #include "classification/Qiv.FileAge.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/system/Qiv.WindowsEventLog.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
@@ -131,8 +131,8 @@ void TDistributionList::Assign(const Ref<IEnumerable<int64_t>>& pValue)
       Add(lValue);
   if (fValues.isEmpty())
     throw EInvalidArgumentValue(
-      QStringLiteral("TDistributionList.Assign: Count of list is lower 1 (%1) after assign from given enumerable")
-        .arg(lSource.size()));
+        QStringLiteral("TDistributionList.Assign: Count of list is lower 1 (%1) after assign from given enumerable")
+            .arg(lSource.size()));
 }
 
 TFileAgeColor TDistributionList::GetColor(int pIndex) const
@@ -169,7 +169,7 @@ void TFileAges::SetAsString(const QString& Value)
   TIntegerList::SetAsString(Value);
   if (fValues.isEmpty())
     throw EInvalidArgumentValue(
-      QStringLiteral("TFileAges.SetAsString: Given string (\"%1\") conatins no parsable data.").arg(Value));
+        QStringLiteral("TFileAges.SetAsString: Given string (\"%1\") conatins no parsable data.").arg(Value));
 }
 
 QString TFileAges::FileAgeLabelFromDays(int pDays)
@@ -214,16 +214,11 @@ int TFileAges::GetIndexOfMatchingInterval(int64_t pValue)
 QString TFileAges::DateTypeToStr(TDateType pValue)
 {
   switch (pValue) {
-  case dtLastAccess:
-    return ResStr("Last Accessed Date");
-  case dtLastChange:
-    return ResStr("Last Modified Date");
-  case dtCreation:
-    return ResStr("Creation Date");
-  case dtLastSave:
-    return ResStr("Last Save Date");
-  case dtNone:
-    break;
+  case dtLastAccess: return ResStr("Last Accessed Date");
+  case dtLastChange: return ResStr("Last Modified Date");
+  case dtCreation: return ResStr("Creation Date");
+  case dtLastSave: return ResStr("Last Save Date");
+  case dtNone: break;
   }
   return QString();
 }
@@ -246,7 +241,7 @@ Ref<IFileAges> TFileAges::CreateFromXML(const QXmlStreamAttributes& pAttributes)
   }
   if (!lFound)
     throw EInvalidArgumentValue(
-      QStringLiteral("TFileAges.CreateFromXML: Given XML attributes did not contain any FileAge info"));
+        QStringLiteral("TFileAges.CreateFromXML: Given XML attributes did not contain any FileAge info"));
   // Each distinct bound once.
   return Make<TFileAges>(Ref<IEnumerable<int64_t>>(lBounds));
 }

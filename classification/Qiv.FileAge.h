@@ -13,16 +13,14 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Interfaces.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 
-#include <QXmlStreamAttributes>
-
 #include <QList>
 #include <QString>
-
+#include <QXmlStreamAttributes>
 #include <cstdint>
 
 // Sorted list of 64-bit integers (ascending; duplicates allowed unless switched off).
@@ -77,7 +75,7 @@ class TFileAges : public TDistributionList, public virtual IFileAges
 public:
   // The parameterless form (class registry) is the empty list.
   Q_INVOKABLE TFileAges()
-    : TFileAges(false)
+      : TFileAges(false)
   {
   }
   explicit TFileAges(bool pInitWithDefaultValues);

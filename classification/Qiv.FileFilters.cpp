@@ -15,39 +15,39 @@ struct TFileFilterEntry
 
 // In the order of TFileFilter.
 constexpr std::array<TFileFilterEntry, 33> cFileFilters{{
-  {"All Files", "*.*", "*.*"},
-  {"All Files", "*.*", "*.*"},
-  {"Text Files", "*.txt", "*.txt"},
-  {"HTML Files", "*.html", "*.html;*.htm"},
-  {"SQL Script", "*.sql", "*.sql"},
-  {"CSS Style Sheets", "*.css", "*.css"},
-  {"Mail Files", "*.eml", "*.eml"},
-  {"Mail Files", "*.msg", "*.eml;*.msg"},
-  {"CSV Files", "*.csv", "*.csv"},
-  {"Korvalin Reports", "*.xml.zip", "*.xml.zip"},
-  {"Korvalin Reports", "*.xml.zip", "*.xml.zip;*.xml"},
-  {"XML Files", "*.xml", "*.xml"},
-  {"XSLT Style Sheets", "*.xslt", "*.xsl;*.xslt"},
-  {"Files in Rich Text Format (RTF)", "*.rtf", "*.rtf"},
-  {"PNG Files", "*.png", "*.png"},
-  {"JPEG Files", "*.jpg", "*.jpg;*.jpeg"},
-  {"Bitmap Files", "*.bmp", "*.bmp"},
-  {"GIF Files", "*.gif", "*.gif"},
-  {"ZIP Files", "*.zip", "*.zip"},
-  {"PDF Files", "*.pdf", "*.pdf"},
-  {"Batch Files", "*.bat", "*.bat;*.cmd"},
-  {"Executable Files", "*.exe", "*.exe;*.bat;*.cmd;*.vbs;*.ps1"},
-  {"Microsoft Excel Files", "*.xlsx", "*.xlsx;*.xls;*.xlsm"},
-  {"Microsoft Excel Files", "*.xlsx", "*.xlsx;*.xls"},
-  {"Microsoft Word Documents", "*.docx", "*.doc;*.docx;*.dot;*.dotx"},
-  {"Microsoft PowerPoint Documents", "*.pptx", "*.ppt;*.pptx;*.pot;*.potx"},
-  {"Microsoft Publisher Documents", "*.pub", "*.pub;*.pubx"},
-  {"Microsoft Access Files", "*.mdb", "*.mdb;*.accdb"},
-  {"Microsoft Access Files", "*.mdb", "*.mdb"},
-  {"Firebird Database Files", "*.fdb", "*.fdb"},
-  {"Configuration Files", "*.config", "*.config"},
-  {"SQLite Database Files", "*.sqlite", "*.sqlite"},
-  {"", "", ""},
+    {"All Files", "*.*", "*.*"},
+    {"All Files", "*.*", "*.*"},
+    {"Text Files", "*.txt", "*.txt"},
+    {"HTML Files", "*.html", "*.html;*.htm"},
+    {"SQL Script", "*.sql", "*.sql"},
+    {"CSS Style Sheets", "*.css", "*.css"},
+    {"Mail Files", "*.eml", "*.eml"},
+    {"Mail Files", "*.msg", "*.eml;*.msg"},
+    {"CSV Files", "*.csv", "*.csv"},
+    {"Korvalin Reports", "*.xml.zip", "*.xml.zip"},
+    {"Korvalin Reports", "*.xml.zip", "*.xml.zip;*.xml"},
+    {"XML Files", "*.xml", "*.xml"},
+    {"XSLT Style Sheets", "*.xslt", "*.xsl;*.xslt"},
+    {"Files in Rich Text Format (RTF)", "*.rtf", "*.rtf"},
+    {"PNG Files", "*.png", "*.png"},
+    {"JPEG Files", "*.jpg", "*.jpg;*.jpeg"},
+    {"Bitmap Files", "*.bmp", "*.bmp"},
+    {"GIF Files", "*.gif", "*.gif"},
+    {"ZIP Files", "*.zip", "*.zip"},
+    {"PDF Files", "*.pdf", "*.pdf"},
+    {"Batch Files", "*.bat", "*.bat;*.cmd"},
+    {"Executable Files", "*.exe", "*.exe;*.bat;*.cmd;*.vbs;*.ps1"},
+    {"Microsoft Excel Files", "*.xlsx", "*.xlsx;*.xls;*.xlsm"},
+    {"Microsoft Excel Files", "*.xlsx", "*.xlsx;*.xls"},
+    {"Microsoft Word Documents", "*.docx", "*.doc;*.docx;*.dot;*.dotx"},
+    {"Microsoft PowerPoint Documents", "*.pptx", "*.ppt;*.pptx;*.pot;*.potx"},
+    {"Microsoft Publisher Documents", "*.pub", "*.pub;*.pubx"},
+    {"Microsoft Access Files", "*.mdb", "*.mdb;*.accdb"},
+    {"Microsoft Access Files", "*.mdb", "*.mdb"},
+    {"Firebird Database Files", "*.fdb", "*.fdb"},
+    {"Configuration Files", "*.config", "*.config"},
+    {"SQLite Database Files", "*.sqlite", "*.sqlite"},
+    {"", "", ""},
 }};
 
 const TFileFilterEntry& EntryOf(TFileFilter pValue)
@@ -89,26 +89,18 @@ QString TFileFilterHelper::GetDefaultExtension(TFileFilter pValue)
 TMediaType TFileFilterHelper::ToMediaType(TFileFilter pValue)
 {
   switch (pValue) {
-    case ffText:
-    case ffRtf:
-      return cmText;
-    case ffHtml:
-      return cmHTML;
-    case ffCsv:
-      return cmCSV;
-    case ffxmlZippedSave:
-    case ffXmlZippedOpen:
-    case ffXml:
-      return cmXML;
-    case ffXslt:
-    case ffExcelOpen:
-    case ffExcelSave:
-      return cmExcel;
-    case ffPdf:
-      return cmPDF;
-    case ffSQLite:
-      return cmSQLite;
-    default:
-      throw EUnknownEnumException::CreateForValue(pValue);
+  case ffText:
+  case ffRtf: return cmText;
+  case ffHtml: return cmHTML;
+  case ffCsv: return cmCSV;
+  case ffxmlZippedSave:
+  case ffXmlZippedOpen:
+  case ffXml: return cmXML;
+  case ffXslt:
+  case ffExcelOpen:
+  case ffExcelSave: return cmExcel;
+  case ffPdf: return cmPDF;
+  case ffSQLite: return cmSQLite;
+  default: throw EUnknownEnumException::CreateForValue(pValue);
   }
 }

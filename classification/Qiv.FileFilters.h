@@ -10,7 +10,6 @@
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
 #include <QString>
-
 #include <cstdint>
 
 enum TFileFilter : uint8_t {
@@ -50,9 +49,8 @@ enum TFileFilter : uint8_t {
 };
 QIV_ENUM_NAMES(TFileFilter, "ffAllFiles", "ffSupported", "ffText", "ffHtml", "ffSQL", "ffCSS", "ffEml", "ffMsg",
                "ffCsv", "ffxmlZippedSave", "ffXmlZippedOpen", "ffXml", "ffXslt", "ffRtf", "ffPng", "ffJpeg", "ffBmp",
-               "ffGif", "ffZip", "ffPdf", "ffBatch", "ffExec", "ffExcelOpen", "ffExcelSave", "ffWord",
-               "ffPowerPoint", "ffPublisher", "ffAccess", "ffMdb", "ffFireBird", "ffConfig", "ffSQLite",
-               "ffUndefined");
+               "ffGif", "ffZip", "ffPdf", "ffBatch", "ffExec", "ffExcelOpen", "ffExcelSave", "ffWord", "ffPowerPoint",
+               "ffPublisher", "ffAccess", "ffMdb", "ffFireBird", "ffConfig", "ffSQLite", "ffUndefined");
 using TFileFilters = TEnumSet<TFileFilter, 33>;
 
 // Per member. A value outside the enumeration raises EUnknownEnumException ("Unexpected

@@ -21,7 +21,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <memory>
 
 // The system icons of file types, by extension (the icon list lives with the user

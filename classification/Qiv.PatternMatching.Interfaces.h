@@ -11,16 +11,15 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Validate.h" // ISanitize
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 class IHierarchicalBase;
@@ -73,8 +72,8 @@ using IPatternEnumerable = IEnumerable<Ref<IPattern>>;
 struct TPatternsToStringRepresentationOptions
 {
   bool fActivePatternsOnly = true;
-  TPatternTypes fIncludedPatternTypes;      // empty: all types
-  TMetaDataArray fIncludedPatternTargets;   // empty: all targets
+  TPatternTypes fIncludedPatternTypes;    // empty: all types
+  TMetaDataArray fIncludedPatternTargets; // empty: all targets
   bool fAddUncheckedPrefixForInactivePatterns = false;
   QString fDelimiter = QStringLiteral("; ");
 

@@ -1,7 +1,7 @@
 #include "classification/Qiv.PatternMatching.h"
 
-#include "core/threading/Qiv.SysUtils.h"
 #include "core/base/Qiv.Wildcards.h"
+#include "core/threading/Qiv.SysUtils.h"
 
 #include <algorithm>
 
@@ -33,10 +33,10 @@ bool MatchesWildcardList(const QString& pString, const QString& pMask)
 // ---- TCustomPatterns ----------------------------------------------------------------------
 
 TCustomPatterns::TCustomPatterns(const QString& aName, bool pEmptyPatternsMatchAll)
-  : fName(aName)
-  , fMatchesAll(pEmptyPatternsMatchAll)
-  , fMatchesNothing(!pEmptyPatternsMatchAll)
-  , fEmptyPatternsMatchAll(pEmptyPatternsMatchAll)
+    : fName(aName)
+    , fMatchesAll(pEmptyPatternsMatchAll)
+    , fMatchesNothing(!pEmptyPatternsMatchAll)
+    , fEmptyPatternsMatchAll(pEmptyPatternsMatchAll)
 {
 }
 
@@ -66,9 +66,9 @@ int TCustomPatterns::Add(const QString& pString)
 {
   if (pString.isEmpty())
     return Count();
-  const auto lPosition = std::lower_bound(fItems.begin(), fItems.end(), pString, [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  });
+  const auto lPosition =
+      std::lower_bound(fItems.begin(), fItems.end(), pString,
+                       [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   const int lIndex = static_cast<int>(lPosition - fItems.begin());
   if (lPosition != fItems.end() && lPosition->compare(pString, Qt::CaseInsensitive) == 0)
     return lIndex;
@@ -100,9 +100,9 @@ QString TCustomPatterns::DelimitedText() const
   QStringList lParts;
   for (const QString& lItem : fItems)
     lParts.append(lItem.contains(QLatin1Char(';')) || lItem.contains(QLatin1Char(' '))
-                    ? QLatin1Char('"') + QString(lItem).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-                        QLatin1Char('"')
-                    : lItem);
+                      ? QLatin1Char('"') + QString(lItem).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                            QLatin1Char('"')
+                      : lItem);
   return lParts.join(QLatin1Char(';'));
 }
 
@@ -198,8 +198,9 @@ bool TCustomPatterns::PatternIsUnchecked(const QString& pPattern)
 void TCustomPatterns::Changed()
 {
   const bool lAllUnchecked =
-    std::all_of(fItems.cbegin(), fItems.cend(), [](const QString& lItem) { return PatternIsUnchecked(lItem); });
-  fMatchesAll = (fItems.size() == 1 && fItems.first() == QLatin1String("*")) || (lAllUnchecked && fEmptyPatternsMatchAll);
+      std::all_of(fItems.cbegin(), fItems.cend(), [](const QString& lItem) { return PatternIsUnchecked(lItem); });
+  fMatchesAll =
+      (fItems.size() == 1 && fItems.first() == QLatin1String("*")) || (lAllUnchecked && fEmptyPatternsMatchAll);
   fMatchesNothing = fItems.isEmpty() && !fEmptyPatternsMatchAll;
   ClearConvertedPatterns();
 }
@@ -207,12 +208,12 @@ void TCustomPatterns::Changed()
 // ---- TPatterns ----------------------------------------------------------------------------
 
 TPatterns::TPatterns(const QString& aName, bool pEmptyPatternsMatchAll)
-  : TCustomPatterns(aName, pEmptyPatternsMatchAll)
+    : TCustomPatterns(aName, pEmptyPatternsMatchAll)
 {
 }
 
 TPatterns::TPatterns(const TCustomPatterns* pSource, bool pExcludeUnchecked)
-  : TPatterns(QString(), false)
+    : TPatterns(QString(), false)
 {
   if (pExcludeUnchecked)
     AssignWithoutUnchecked(pSource);
@@ -221,7 +222,7 @@ TPatterns::TPatterns(const TCustomPatterns* pSource, bool pExcludeUnchecked)
 }
 
 TPatterns::TPatterns(const QStringList& pSource)
-  : TPatterns(QString(), false)
+    : TPatterns(QString(), false)
 {
   TCustomPatterns::Assign(pSource);
 }

@@ -19,7 +19,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <mutex>
 
 // One mask (no ";" splitting) against a name.
@@ -121,7 +120,7 @@ protected:
 
 private:
   bool fAutoWildcard = true;
-  mutable std::mutex fConvertLock;      // guards the two fields below
+  mutable std::mutex fConvertLock; // guards the two fields below
   mutable bool fConvertedValid = false;
   mutable QString fConvertedPatterns;
 };

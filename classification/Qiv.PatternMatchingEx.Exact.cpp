@@ -1,6 +1,5 @@
-#include "classification/Qiv.PatternMatchingEx.h"
-
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/threading/Qiv.SysUtils.h"
@@ -35,7 +34,7 @@ void TExactPattern::SetPattern(const QString& pString)
 void TExactPattern::UpdateMembers()
 {
   const bool lContent =
-    fPatternTarget == Target(ptaFileContent) || fPatternTarget == Target(ptaFileContentCaseInsensitive);
+      fPatternTarget == Target(ptaFileContent) || fPatternTarget == Target(ptaFileContentCaseInsensitive);
   fConvertedPattern = lContent ? fPattern : TSystem::ExpandEnvironmentStrings(fPattern);
 }
 

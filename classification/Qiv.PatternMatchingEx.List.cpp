@@ -1,13 +1,11 @@
-#include "classification/Qiv.PatternMatchingEx.h"
-
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QVarLengthArray>
-
 #include <algorithm>
 
 QIV_REGISTER_INTERFACE_TYPE(IPatterns);
@@ -39,12 +37,9 @@ int TPatternComparer::GetPatternTargetCost(const TShellColumnId& pTarget)
 int TPatternComparer::GetPatternClassCost(TPatternClass pPatternClass)
 {
   switch (pPatternClass) {
-  case pcWildcard:
-    return 4;
-  case pcRegEx:
-    return 6;
-  case pcExact:
-    return 2;
+  case pcWildcard: return 4;
+  case pcRegEx: return 6;
+  case pcExact: return 2;
   }
   return 0;
 }
@@ -79,10 +74,8 @@ TShellColumnId GroupKeyOf(const TShellColumnId& pTarget)
     case ptaParentFolderName:
     case ptaAnyParentFolderName:
     case ptaFolderName:
-    case ptaObjectName:
-      return Target(ptaFileName);
-    default:
-      break;
+    case ptaObjectName: return Target(ptaFileName);
+    default: break;
     }
   }
   return pTarget;
@@ -122,12 +115,9 @@ bool ExcludeRejects(const TShellColumnId& pTarget, bool pIsFolder)
     case ptaFullPath:
     case ptaOwner:
     case ptaParentFolderName:
-    case ptaAnyParentFolderName:
-      return true;
-    case ptaFolderName:
-      return pIsFolder;
-    default:
-      break;
+    case ptaAnyParentFolderName: return true;
+    case ptaFolderName: return pIsFolder;
+    default: break;
     }
   }
   return !pIsFolder;
@@ -148,7 +138,7 @@ class TReadGuard
 {
 public:
   explicit TReadGuard(TSlimReaderWriterLock& pLock)
-    : fLock(pLock)
+      : fLock(pLock)
   {
     fLock.BeginRead();
   }
@@ -162,7 +152,7 @@ class TWriteGuard
 {
 public:
   explicit TWriteGuard(TSlimReaderWriterLock& pLock)
-    : fLock(pLock)
+      : fLock(pLock)
   {
     fLock.BeginWrite();
   }
@@ -176,9 +166,10 @@ const QString cUncheckedMark = QStringLiteral("<||");
 
 } // namespace
 
-TPatternsToStringRepresentationOptions TPatternsToStringRepresentationOptions::Create(
-  bool pActivePatternsOnly, TPatternTypes pIncludedPatternTypes, const TMetaDataArray& pIncludedPatternTargets,
-  const QString& pDelimiter, bool pAddUncheckedPrefixForInactivePatterns)
+TPatternsToStringRepresentationOptions
+TPatternsToStringRepresentationOptions::Create(bool pActivePatternsOnly, TPatternTypes pIncludedPatternTypes,
+                                               const TMetaDataArray& pIncludedPatternTargets, const QString& pDelimiter,
+                                               bool pAddUncheckedPrefixForInactivePatterns)
 {
   TPatternsToStringRepresentationOptions lResult;
   lResult.fActivePatternsOnly = pActivePatternsOnly;
@@ -195,21 +186,21 @@ TPatternsToStringRepresentationOptions TPatternsToStringRepresentationOptions::D
 }
 
 TPatternList::TPatternList(bool pEmptyPatternListMatchesAll, TPatternType pDefaultPatternType, bool pAutoSort)
-  : fMatchesAll(pEmptyPatternListMatchesAll)
-  , fEmptyPatternListMatchesAll(pEmptyPatternListMatchesAll)
-  , fDefaultPatternType(pDefaultPatternType)
-  , fAutoSort(pAutoSort)
+    : fMatchesAll(pEmptyPatternListMatchesAll)
+    , fEmptyPatternListMatchesAll(pEmptyPatternListMatchesAll)
+    , fDefaultPatternType(pDefaultPatternType)
+    , fAutoSort(pAutoSort)
 {
 }
 
 TPatternList::TPatternList(const Ref<IPatterns>& pPatterns, bool pActiveOnly)
-  : TPatternList(false, ptyInclude, false)
+    : TPatternList(false, ptyInclude, false)
 {
   Assign(Ref<IPatternEnumerable>(pPatterns), pActiveOnly);
 }
 
 TPatternList::TPatternList(const QStringList& pStrings, TPatternType pDefaultPatternType)
-  : TPatternList(false, pDefaultPatternType, false)
+    : TPatternList(false, pDefaultPatternType, false)
 {
   Assign(pStrings);
 }
@@ -352,15 +343,9 @@ void TPatternList::Add(const QString& pPattern, const TShellColumnId& pPatternTa
                        TPatternClass pPatternClass)
 {
   switch (pPatternClass) {
-  case pcWildcard:
-    Add(Ref<IPattern>(Make<TWildcardPattern>(pPattern, pPatternTarget, pPatternType)));
-    return;
-  case pcRegEx:
-    Add(Ref<IPattern>(Make<TRegExPattern>(pPattern, pPatternTarget, pPatternType)));
-    return;
-  case pcExact:
-    Add(Ref<IPattern>(Make<TExactPattern>(pPattern, pPatternTarget, pPatternType)));
-    return;
+  case pcWildcard: Add(Ref<IPattern>(Make<TWildcardPattern>(pPattern, pPatternTarget, pPatternType))); return;
+  case pcRegEx: Add(Ref<IPattern>(Make<TRegExPattern>(pPattern, pPatternTarget, pPatternType))); return;
+  case pcExact: Add(Ref<IPattern>(Make<TExactPattern>(pPattern, pPatternTarget, pPatternType))); return;
   }
   throw EUnknownEnumException::CreateForValue(pPatternClass);
 }
@@ -560,19 +545,20 @@ int TPatternList::Count(bool pActiveOnly)
   if (!pActiveOnly)
     return static_cast<int>(fList.size());
   return static_cast<int>(
-    std::count_if(fList.cbegin(), fList.cend(), [](const Ref<IPattern>& lPattern) { return lPattern->GetActive(); }));
+      std::count_if(fList.cbegin(), fList.cend(), [](const Ref<IPattern>& lPattern) { return lPattern->GetActive(); }));
 }
 
 QString TPatternList::ToString(const TPatternsToStringRepresentationOptions& pOptions)
 {
   const TPatternTypes lTypes = pOptions.IncludedPatternTypes();
-  const bool lNoTypeMarks = lTypes.ToMask() == TPatternTypes{ptyInclude}.ToMask() ||
-                            lTypes.ToMask() == TPatternTypes{ptyExclude}.ToMask();
+  const bool lNoTypeMarks =
+      lTypes.ToMask() == TPatternTypes{ptyInclude}.ToMask() || lTypes.ToMask() == TPatternTypes{ptyExclude}.ToMask();
   QString lResult;
   for (const Ref<IPattern>& lPattern : Snapshot()) {
     if (pOptions.ActivePatternsOnly() && !lPattern->GetActive())
       continue;
-    if (!pOptions.IncludedPatternTargets().isEmpty() && !pOptions.IncludedPatternTargets().contains(lPattern->GetTarget()))
+    if (!pOptions.IncludedPatternTargets().isEmpty() &&
+        !pOptions.IncludedPatternTargets().contains(lPattern->GetTarget()))
       continue;
     if (!lTypes.IsEmpty() && !lTypes.Contains(lPattern->GetPatternType()))
       continue;
@@ -709,7 +695,9 @@ bool TPatternList::ReadProperties(IOptionsReaderWriter* pReader, const QString& 
   try {
     Clear();
     const QString lType = pReader->ReadObjectType();
-    const auto lIs = [&lType](const char* pName) { return lType.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0; };
+    const auto lIs = [&lType](const char* pName) {
+      return lType.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0;
+    };
     if (lIs("TPatterns") || lIs("TPathPatterns") || lIs("TStringList")) {
       QStringList lStrings;
       lResult = pReader->ReadStrings(lStrings);
@@ -756,7 +744,8 @@ void TPatternList::WriteToXML(TXMLFileStream& pXMLStream, const QString& pName)
   lAttributes.AddAttribute(QStringLiteral("EmptyPatternListMatchesAll"), BoolToXml(fEmptyPatternListMatchesAll));
   pXMLStream.StartElement(lName, &lAttributes);
   for (const Ref<IPattern>& lPattern : Snapshot())
-    if (const Ref<IXMLSerializable> lSerializable = Supports<IXMLSerializable>(static_cast<IInterface*>(lPattern.get())))
+    if (const Ref<IXMLSerializable> lSerializable =
+            Supports<IXMLSerializable>(static_cast<IInterface*>(lPattern.get())))
       lSerializable->WriteToXML(pXMLStream, QStringLiteral("Pattern"));
   pXMLStream.EndElement(lName);
 }

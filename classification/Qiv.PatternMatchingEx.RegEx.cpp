@@ -1,6 +1,5 @@
-#include "classification/Qiv.PatternMatchingEx.h"
-
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
@@ -25,7 +24,7 @@ TRegExPattern::TRegExPattern(const QString& pPattern, TPatternType pPatternType)
 }
 
 TRegExPattern::TRegExPattern(const QString& pPattern, TPatternType pPatternType, bool pIgnoreCase)
-  : TRegExPattern(pPattern, pPatternType)
+    : TRegExPattern(pPattern, pPatternType)
 {
   SetCaseSensitive(!pIgnoreCase);
 }
@@ -137,8 +136,9 @@ bool TRegExPattern::MatchesString(const QString& pString)
   std::lock_guard lGuard(fLock);
   if (!IsValidLocked())
     return false;
-  const int lResult = pcre2_match_16(static_cast<pcre2_code_16*>(fRegEx), reinterpret_cast<PCRE2_SPTR16>(pString.utf16()),
-                                     pString.size(), 0, 0, static_cast<pcre2_match_data_16*>(fMatchData), nullptr);
+  const int lResult =
+      pcre2_match_16(static_cast<pcre2_code_16*>(fRegEx), reinterpret_cast<PCRE2_SPTR16>(pString.utf16()),
+                     pString.size(), 0, 0, static_cast<pcre2_match_data_16*>(fMatchData), nullptr);
   return lResult >= 0; // an error during the match counts as no match
 }
 

@@ -1,7 +1,6 @@
-#include "classification/Qiv.PatternMatchingEx.h"
-
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/threading/Qiv.SysUtils.h"
@@ -53,7 +52,9 @@ void TWildcardPattern::UpdateMembers()
   }
   if (fPattern.trimmed().isEmpty())
     fPattern = QLatin1Char('*') + fPattern + QLatin1Char('*');
-  const auto lHasWildcard = [](const QString& s) { return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?')); };
+  const auto lHasWildcard = [](const QString& s) {
+    return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
+  };
   TPatternTarget lTarget = ptaObjectName;
   const bool lKnownTarget = TargetOf(fPatternTarget, lTarget);
   QString c;

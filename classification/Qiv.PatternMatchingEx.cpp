@@ -11,7 +11,6 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QRegularExpression>
-
 #include <algorithm>
 
 using namespace QivDetail::PatternMatchingEx;
@@ -124,13 +123,12 @@ void SetPatternContentSearch(TPatternContentSearch pSearch)
 // ---- TCustomPattern -----------------------------------------------------------------------
 
 TCustomPattern::TCustomPattern()
-  : fPatternTarget(Target(ptaObjectName))
-  , fCancellationToken(TCancellationToken::Construct())
+    : fPatternTarget(Target(ptaObjectName))
+    , fCancellationToken(TCancellationToken::Construct())
 {
 }
 
-void TCustomPattern::Construct(const QString& pPattern, const TShellColumnId& pPatternTarget,
-                               TPatternType pPatternType)
+void TCustomPattern::Construct(const QString& pPattern, const TShellColumnId& pPatternTarget, TPatternType pPatternType)
 {
   InitDefaults();
   Initialize(pPattern, pPatternTarget, pPatternType);
@@ -264,34 +262,18 @@ bool TCustomPattern::Matches(const QString& pPath, bool pConsiderPatternType)
     if (!TargetOf(fPatternTarget, lTarget))
       throw EUnknownEnumException::CreateForValue(fPatternTarget);
     switch (lTarget) {
-    case ptaObjectName:
-      lResult = MatchesString(NameOf(pPath));
-      break;
-    case ptaFileName:
-      lResult = MatchesString(NameOf(pPath)) && !TFile::DirectoryExists(pPath);
-      break;
-    case ptaFolderName:
-      lResult = MatchesString(NameOf(pPath)) && TFile::DirectoryExists(pPath);
-      break;
-    case ptaFullPath:
-      lResult = MatchesString(pPath);
-      break;
+    case ptaObjectName: lResult = MatchesString(NameOf(pPath)); break;
+    case ptaFileName: lResult = MatchesString(NameOf(pPath)) && !TFile::DirectoryExists(pPath); break;
+    case ptaFolderName: lResult = MatchesString(NameOf(pPath)) && TFile::DirectoryExists(pPath); break;
+    case ptaFullPath: lResult = MatchesString(pPath); break;
     case ptaOwner:
       lResult = (TFile::Exists(pPath) || TFile::DirectoryExists(pPath)) && MatchesString(TFile::GetOwnerText(pPath));
       break;
-    case ptaParentFolderName:
-      lResult = MatchesString(ParentFolderNameOf(pPath));
-      break;
-    case ptaAnyParentFolderName:
-      lResult = AnyParentFolderMatches(pPath);
-      break;
+    case ptaParentFolderName: lResult = MatchesString(ParentFolderNameOf(pPath)); break;
+    case ptaAnyParentFolderName: lResult = AnyParentFolderMatches(pPath); break;
     case ptaFileContent:
-    case ptaFileContentCaseInsensitive:
-      lResult = ContentMatches(pPath);
-      break;
-    case ptaFileType:
-      lResult = MatchesString(ExtensionOf(pPath));
-      break;
+    case ptaFileContentCaseInsensitive: lResult = ContentMatches(pPath); break;
+    case ptaFileType: lResult = MatchesString(ExtensionOf(pPath)); break;
     }
   }
   return pConsiderPatternType && fPatternType == ptyExclude ? !lResult : lResult;
@@ -305,33 +287,16 @@ bool TCustomPattern::Matches(IMetaDataFormatter* pEnumerator, bool pConsiderPatt
     lResult = MatchesString(pEnumerator->GetFormattedString(fPatternTarget));
   } else {
     switch (lTarget) {
-    case ptaObjectName:
-      lResult = MatchesString(TextOf(pEnumerator, vt_Name));
-      break;
-    case ptaFileName:
-      lResult = !IsFolderItem(pEnumerator) && MatchesString(TextOf(pEnumerator, vt_Name));
-      break;
-    case ptaFolderName:
-      lResult = IsFolderItem(pEnumerator) && MatchesString(TextOf(pEnumerator, vt_Name));
-      break;
-    case ptaOwner:
-      lResult = MatchesString(TextOf(pEnumerator, IsSID(fPattern) ? vt_OwnerSID : vt_Owner));
-      break;
-    case ptaParentFolderName:
-      lResult = MatchesString(ParentFolderNameOf(TextOf(pEnumerator, vt_FullPath)));
-      break;
-    case ptaAnyParentFolderName:
-      lResult = AnyParentFolderMatches(TextOf(pEnumerator, vt_FullPath));
-      break;
+    case ptaObjectName: lResult = MatchesString(TextOf(pEnumerator, vt_Name)); break;
+    case ptaFileName: lResult = !IsFolderItem(pEnumerator) && MatchesString(TextOf(pEnumerator, vt_Name)); break;
+    case ptaFolderName: lResult = IsFolderItem(pEnumerator) && MatchesString(TextOf(pEnumerator, vt_Name)); break;
+    case ptaOwner: lResult = MatchesString(TextOf(pEnumerator, IsSID(fPattern) ? vt_OwnerSID : vt_Owner)); break;
+    case ptaParentFolderName: lResult = MatchesString(ParentFolderNameOf(TextOf(pEnumerator, vt_FullPath))); break;
+    case ptaAnyParentFolderName: lResult = AnyParentFolderMatches(TextOf(pEnumerator, vt_FullPath)); break;
     case ptaFileContent:
-    case ptaFileContentCaseInsensitive:
-      lResult = ContentMatches(pEnumerator);
-      break;
-    case ptaFileType:
-      lResult = MatchesString(TextOf(pEnumerator, vt_Extension));
-      break;
-    case ptaFullPath:
-      break;
+    case ptaFileContentCaseInsensitive: lResult = ContentMatches(pEnumerator); break;
+    case ptaFileType: lResult = MatchesString(TextOf(pEnumerator, vt_Extension)); break;
+    case ptaFullPath: break;
     }
   }
   return pConsiderPatternType && fPatternType == ptyExclude ? !lResult : lResult;
@@ -438,7 +403,8 @@ Ref<TCustomPattern> TCustomPattern::CreateForXML(const QXmlStreamAttributes& pAt
   const QString lClassName = RequiredAttribute(pAttributes, QStringLiteral("Class"));
   Ref<TCustomPattern> lResult = CreateByClassName(lClassName);
   if (!lResult)
-    throw EUnknownValueException(QStringLiteral("Class \"%1\" is no knonw class derived by TCustomPattern.").arg(lClassName));
+    throw EUnknownValueException(
+        QStringLiteral("Class \"%1\" is no knonw class derived by TCustomPattern.").arg(lClassName));
   lResult->ReadFromXML(pAttributes);
   return lResult;
 }
@@ -446,12 +412,9 @@ Ref<TCustomPattern> TCustomPattern::CreateForXML(const QXmlStreamAttributes& pAt
 QString TCustomPattern::PatternClassToString(TPatternClass pPatternClass)
 {
   switch (pPatternClass) {
-  case pcWildcard:
-    return ResStr("Wildcard");
-  case pcRegEx:
-    return ResStr("Regular Expr.");
-  case pcExact:
-    return ResStr("Exact Match");
+  case pcWildcard: return ResStr("Wildcard");
+  case pcRegEx: return ResStr("Regular Expr.");
+  case pcExact: return ResStr("Exact Match");
   }
   throw EUnknownEnumException::CreateForValue(pPatternClass);
 }
@@ -459,10 +422,8 @@ QString TCustomPattern::PatternClassToString(TPatternClass pPatternClass)
 QString TCustomPattern::PatternTypeToString(TPatternType pPatternType)
 {
   switch (pPatternType) {
-  case ptyInclude:
-    return ResStr("Include");
-  case ptyExclude:
-    return ResStr("Exclude");
+  case ptyInclude: return ResStr("Include");
+  case ptyExclude: return ResStr("Exclude");
   }
   throw EUnknownEnumException::CreateForValue(pPatternType);
 }

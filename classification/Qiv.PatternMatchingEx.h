@@ -20,9 +20,9 @@
 #pragma once
 
 #include "classification/Qiv.PatternMatching.Interfaces.h"
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.Validate.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
@@ -31,7 +31,6 @@
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamAttributes>
-
 #include <atomic>
 #include <functional>
 #include <mutex>

@@ -4,9 +4,9 @@
 
 THierarchicalEnumeratorClass::THierarchicalEnumeratorClass(const QString& pClassName, TProtocolPrefix pProtocolPrefix,
                                                            TCreateForPath pCreateForPath)
-  : fClassName(pClassName)
-  , fProtocolPrefix(pProtocolPrefix)
-  , fCreateForPath(pCreateForPath)
+    : fClassName(pClassName)
+    , fProtocolPrefix(pProtocolPrefix)
+    , fCreateForPath(pCreateForPath)
 {
 }
 
@@ -19,8 +19,8 @@ QString THierarchicalEnumeratorClass::ProtocolPrefix() const
   return fProtocolPrefix();
 }
 
-Ref<IHierarchicalEnumerator> THierarchicalEnumeratorClass::CreateForPath(
-  QString& pPath, const THierarchicalEnumeratorOptions& pOptions) const
+Ref<IHierarchicalEnumerator>
+THierarchicalEnumeratorClass::CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions) const
 {
   if (!fCreateForPath)
     throw ENotImplemented(fClassName +

@@ -14,7 +14,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <mutex>
 #include <typeinfo>
 
@@ -26,7 +25,7 @@ public:
   // An enumerator for the folder addressed by pPath, or nil when the class does not handle
   // such addresses; it may rewrite pPath (the factory passes its working copy on).
   using TCreateForPath = Ref<IHierarchicalEnumerator> (*)(QString& pPath,
-                                                           const THierarchicalEnumeratorOptions& pOptions);
+                                                          const THierarchicalEnumeratorOptions& pOptions);
   // The scan-target prefix of the class ("file:", "webdav:", "shell", ...).
   using TProtocolPrefix = QString (*)();
 
@@ -55,10 +54,16 @@ THierarchicalEnumeratorClass THierarchicalEnumeratorClass::Of()
 {
   TProtocolPrefix lPrefix = nullptr;
   TCreateForPath lCreate = nullptr;
-  if constexpr (requires { { T::ProtocolPrefix() } -> std::convertible_to<QString>; })
+  if constexpr (requires {
+                  {
+                    T::ProtocolPrefix()
+                    } -> std::convertible_to<QString>;
+                })
     lPrefix = [] { return QString(T::ProtocolPrefix()); };
-  if constexpr (requires(QString& pPath, const THierarchicalEnumeratorOptions& pOptions) {
-                  { T::CreateForPath(pPath, pOptions) } -> std::convertible_to<Ref<IHierarchicalEnumerator>>;
+  if constexpr (requires(QString & pPath, const THierarchicalEnumeratorOptions& pOptions) {
+                  {
+                    T::CreateForPath(pPath, pOptions)
+                    } -> std::convertible_to<Ref<IHierarchicalEnumerator>>;
                 })
     lCreate = [](QString& pPath, const THierarchicalEnumeratorOptions& pOptions) {
       return Ref<IHierarchicalEnumerator>(T::CreateForPath(pPath, pOptions));

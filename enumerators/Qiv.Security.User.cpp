@@ -13,14 +13,10 @@ std::atomic<TUsernameFormat> gUsernameFormat{unfUsernameOnly};
 QString TUsernameFormatHelper::GetCaption(TUsernameFormat pFormat)
 {
   switch (pFormat) {
-  case unfUsernameOnly:
-    return ResStr("USERNAME");
-  case unfUserAndDomainName:
-    return ResStr("DOMAIN\\USERNAME");
-  case unfFullName:
-    return ResStr("FIRSTNAME LASTNAME");
-  case unfUserAndFullName:
-    return ResStr("USERNAME (FIRSTNAME LASTNAME)");
+  case unfUsernameOnly: return ResStr("USERNAME");
+  case unfUserAndDomainName: return ResStr("DOMAIN\\USERNAME");
+  case unfFullName: return ResStr("FIRSTNAME LASTNAME");
+  case unfUserAndFullName: return ResStr("USERNAME (FIRSTNAME LASTNAME)");
   }
   throw ENotImplemented(QStringLiteral("Could not find representation for enum element ") +
                         QString::number(static_cast<int>(pFormat)));

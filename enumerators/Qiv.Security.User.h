@@ -9,7 +9,6 @@
 #include "core/base/Qiv.Exceptions.h"
 
 #include <QString>
-
 #include <cstdint>
 
 enum TUsernameFormat : uint8_t { unfUsernameOnly, unfUserAndDomainName, unfFullName, unfUserAndFullName };

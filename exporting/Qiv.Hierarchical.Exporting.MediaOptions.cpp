@@ -5,7 +5,6 @@
 #include "model/Qiv.ModelSettings.h"
 
 #include <QLocale>
-
 #include <mutex>
 
 QIV_REGISTER_SET_TYPE(THeaderSettings);
@@ -24,8 +23,8 @@ const QUuid cPresenterIDPieChart(QStringLiteral("{5150E69B-0BFC-4B40-ACBA-08C106
 struct TGlobalSizeFormatAccess
 {
   std::mutex Lock;
-  std::function<TSizeFormat()> Getter;              // guarded by Lock; empty: model snapshot
-  std::function<void(const TSizeFormat&)> Setter;   // guarded by Lock; empty: model snapshot
+  std::function<TSizeFormat()> Getter;            // guarded by Lock; empty: model snapshot
+  std::function<void(const TSizeFormat&)> Setter; // guarded by Lock; empty: model snapshot
 };
 
 TGlobalSizeFormatAccess& GlobalAccess()
@@ -48,18 +47,12 @@ QString RegionalListSeparator()
 QString TListSeparatorTypeHelper::GetSeparator(TListSeparatorType pValue)
 {
   switch (pValue) {
-    case lsDefault:
-      return QString();
-    case lsSemicolon:
-      return QStringLiteral(";");
-    case lsComma:
-      return QStringLiteral(",");
-    case lsTab:
-      return QStringLiteral("\t");
-    case lsSpace:
-      return QStringLiteral(" ");
-    case lsPipe:
-      return QStringLiteral("|");
+  case lsDefault: return QString();
+  case lsSemicolon: return QStringLiteral(";");
+  case lsComma: return QStringLiteral(",");
+  case lsTab: return QStringLiteral("\t");
+  case lsSpace: return QStringLiteral(" ");
+  case lsPipe: return QStringLiteral("|");
   }
   throw EUnknownEnumException::CreateForValue(pValue);
 }
@@ -67,18 +60,12 @@ QString TListSeparatorTypeHelper::GetSeparator(TListSeparatorType pValue)
 QString TListSeparatorTypeHelper::GetCaption(TListSeparatorType pValue)
 {
   switch (pValue) {
-    case lsDefault:
-      return ResStr("Default (System regional settings)");
-    case lsSemicolon:
-      return ResStr("Semicolon");
-    case lsComma:
-      return ResStr("Comma");
-    case lsTab:
-      return ResStr("Tabulator");
-    case lsSpace:
-      return ResStr("Space");
-    case lsPipe:
-      return ResStr("Pipe Symbol");
+  case lsDefault: return ResStr("Default (System regional settings)");
+  case lsSemicolon: return ResStr("Semicolon");
+  case lsComma: return ResStr("Comma");
+  case lsTab: return ResStr("Tabulator");
+  case lsSpace: return ResStr("Space");
+  case lsPipe: return ResStr("Pipe Symbol");
   }
   throw EUnknownEnumException::CreateForValue(pValue);
 }
@@ -86,13 +73,13 @@ QString TListSeparatorTypeHelper::GetCaption(TListSeparatorType pValue)
 // ---- TMediaSettings -----------------------------------------------------------------------------
 
 TMediaSettings::TMediaSettings(TMediaType pMediaType)
-  : fMediaType(pMediaType)
+    : fMediaType(pMediaType)
 {
   InitializeDefaults();
 }
 
 TMediaSettings::TMediaSettings(TMediaSettings* pSource)
-  : fMediaType(pSource->MediaType())
+    : fMediaType(pSource->MediaType())
 {
   InitializeDefaults();
   Assign(pSource);
@@ -104,12 +91,12 @@ TMediaSettings::TMediaSettings(TMediaSettings* pSource)
 void TMediaSettings::InitializeDefaults()
 {
   fDefaultSeperator = DefaultSeparatorFor(fMediaType);
-  const bool lExpandedOnly = !(fMediaType == cmScreen || fMediaType == cmHTML || fMediaType == cmXML ||
-                               fMediaType == cmSQLite);
-  const THierarchicalObjectTypes lTypes =
-    fMediaType == cmSQLite ? THierarchicalObjectTypes{htFolder, htFile} : THierarchicalObjectTypes{htFolder, htFileCollection};
-  fRecursionLevel = TRecursionLevel::Create(TViewTypeHelper::ToMetaData(vt_DirLevel), 2147483647.0, lExpandedOnly,
-                                            lTypes, nullptr);
+  const bool lExpandedOnly =
+      !(fMediaType == cmScreen || fMediaType == cmHTML || fMediaType == cmXML || fMediaType == cmSQLite);
+  const THierarchicalObjectTypes lTypes = fMediaType == cmSQLite ? THierarchicalObjectTypes{htFolder, htFile}
+                                                                 : THierarchicalObjectTypes{htFolder, htFileCollection};
+  fRecursionLevel =
+      TRecursionLevel::Create(TViewTypeHelper::ToMetaData(vt_DirLevel), 2147483647.0, lExpandedOnly, lTypes, nullptr);
   fUseDetailsViewColumns = !(fMediaType == cmScreen || fMediaType == cmXML || fMediaType == cmSQLite);
   fHeaderSettings = THeaderSettings{ColumnHeaders, SummaryInformation};
   fSizeUnit = suDefault;
@@ -129,22 +116,17 @@ void TMediaSettings::InitializeDefaults()
 QString TMediaSettings::DefaultSeparatorFor(TMediaType pMediaType)
 {
   switch (pMediaType) {
-    case cmText:
-    case cmMail:
-      return QStringLiteral(" ");
-    case cmHTML:
-      return QStringLiteral("</td><td>");
-    case cmCSV:
-      return RegionalListSeparator();
-    case cmXML:
-    case cmSQLite:
-      return QStringLiteral("\r\n");
-    case cmScreen:
-    case cmExcel:
-    case cmPrinter:
-    case cmTouchUI:
-    case cmPDF:
-      return QStringLiteral("\t");
+  case cmText:
+  case cmMail: return QStringLiteral(" ");
+  case cmHTML: return QStringLiteral("</td><td>");
+  case cmCSV: return RegionalListSeparator();
+  case cmXML:
+  case cmSQLite: return QStringLiteral("\r\n");
+  case cmScreen:
+  case cmExcel:
+  case cmPrinter:
+  case cmTouchUI:
+  case cmPDF: return QStringLiteral("\t");
   }
   throw EUnknownEnumException::CreateForValue(pMediaType);
 }
@@ -303,7 +285,7 @@ void TMediaSettings::InstallGlobalSizeFormat(std::function<TSizeFormat()> pGette
 // ---- TMediaOptions ------------------------------------------------------------------------------
 
 TMediaOptions::TMediaOptions()
-  : TConcurrentDictionary<TMediaType, Ref<TMediaSettings>>(cMediaCount)
+    : TConcurrentDictionary<TMediaType, Ref<TMediaSettings>>(cMediaCount)
 {
   for (int lMedium = cmScreen; lMedium <= cmSQLite; ++lMedium) {
     const auto lMediaType = static_cast<TMediaType>(lMedium);
@@ -339,20 +321,14 @@ void TMediaOptions::Assign(IMediaOptions* pValue)
 Ref<TMediaSettings> TMediaOptions::GetSettingsForFileType(TFileFilter pFileType)
 {
   switch (pFileType) {
-    case ffHtml:
-      return GetItem(cmHTML);
-    case ffCsv:
-      return GetItem(cmCSV);
-    case ffxmlZippedSave:
-    case ffXmlZippedOpen:
-    case ffXml:
-      return GetItem(cmXML);
-    case ffExcelSave:
-      return GetItem(cmExcel);
-    case ffSQLite:
-      return GetItem(cmSQLite);
-    default:
-      return GetItem(cmText);
+  case ffHtml: return GetItem(cmHTML);
+  case ffCsv: return GetItem(cmCSV);
+  case ffxmlZippedSave:
+  case ffXmlZippedOpen:
+  case ffXml: return GetItem(cmXML);
+  case ffExcelSave: return GetItem(cmExcel);
+  case ffSQLite: return GetItem(cmSQLite);
+  default: return GetItem(cmText);
   }
 }
 

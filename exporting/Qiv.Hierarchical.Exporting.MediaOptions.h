@@ -17,10 +17,10 @@
 #pragma once
 
 #include "classification/Qiv.FileFilters.h"
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Generics.Dictionaries.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
@@ -29,7 +29,6 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-
 #include <cstdint>
 #include <functional>
 

@@ -12,9 +12,9 @@ QIV_REGISTER_INTERFACE_TYPE(ICdoTransportSettings);
 QString TCdoCharsetHelper::ToMimeName(TCdoCharset pValue)
 {
   static constexpr std::array<const char*, 21> cNames{
-    "big5",       "euc-jp",     "euc-kr",     "gb2312",     "iso-2022-jp", "iso-2022-kr", "iso-8859-1",
-    "iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6",  "iso-8859-7",  "iso-8859-8",
-    "iso-8859-9", "koi8-r",     "shift-jis",  "us-ascii",   "utf-7",       "utf-8",       "iso-8859-15"};
+      "big5",       "euc-jp",     "euc-kr",     "gb2312",     "iso-2022-jp", "iso-2022-kr", "iso-8859-1",
+      "iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6",  "iso-8859-7",  "iso-8859-8",
+      "iso-8859-9", "koi8-r",     "shift-jis",  "us-ascii",   "utf-7",       "utf-8",       "iso-8859-15"};
   const auto lIndex = static_cast<size_t>(pValue);
   if (lIndex >= cNames.size())
     throw EUnknownEnumException::CreateForValue(pValue);
@@ -63,19 +63,19 @@ bool TCdoTransportSettings::IsValid()
 // ---- TCdoMessage ------------------------------------------------------------------------------
 
 TCdoMessage::TCdoMessage()
-  : fTransportSettings(Make<TCdoTransportSettings>())
+    : fTransportSettings(Make<TCdoTransportSettings>())
 {
 }
 
 TCdoMessage::TCdoMessage(ICdoTransportSettings* pTransportSettings)
-  : fTransportSettings(pTransportSettings)
+    : fTransportSettings(pTransportSettings)
 {
   if (!fTransportSettings)
     fTransportSettings = Make<TCdoTransportSettings>();
 }
 
 TCdoMessage::TCdoMessage(ISmtpTransportSettings* pTransportSettings)
-  : fTransportSettings(Make<TCdoTransportSettings>())
+    : fTransportSettings(Make<TCdoTransportSettings>())
 {
   fTransportSettings->Assign(pTransportSettings);
 }
@@ -88,7 +88,6 @@ void TCdoMessage::SetTransportSettings(ISmtpTransportSettings* pValue)
 void TCdoMessage::Send()
 {
   if (!IsValidAddress(MailTo(), true, true))
-    throw EMailException(
-      ::Format(ResStr("No valid email address was specified for \"%s\"."), {ResStr("Mail To")}));
+    throw EMailException(::Format(ResStr("No valid email address was specified for \"%s\"."), {ResStr("Mail To")}));
   throw EMailException(ResStr("Sending e-mail through CDO is not available on this system."));
 }

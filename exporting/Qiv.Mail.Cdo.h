@@ -9,7 +9,6 @@
 #include "exporting/Qiv.Mail.h"
 
 #include <QString>
-
 #include <cstdint>
 
 // The values of the CDO smtpauthenticate field (0, 1, 2).

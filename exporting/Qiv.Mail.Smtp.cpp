@@ -10,7 +10,6 @@
 #include "exporting/Qiv.Mail.Cdo.h"
 
 #include <QRegularExpression>
-
 #include <arpa/inet.h>
 
 QIV_REGISTER_CLASS(TSmtpTransportSettings, "Qiv.Mail.Smtp");
@@ -45,8 +44,8 @@ bool IsWordName(const QString& pAddress)
 // IPv4 in dotted decimal (each number 0..255) or IPv6.
 bool IsIpAddress(const QString& pAddress)
 {
-  static const QRegularExpression sIPv4(
-    QStringLiteral(R"re(^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$)re"));
+  static const QRegularExpression sIPv4(QStringLiteral(
+      R"re(^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$)re"));
   const QRegularExpressionMatch lMatch = sIPv4.match(pAddress);
   if (lMatch.hasMatch() && lMatch.capturedLength(0) == pAddress.length())
     return true;

@@ -14,8 +14,8 @@ namespace {
 const QRegularExpression& SimpleAddressPattern()
 {
   static const QRegularExpression sPattern(
-    QStringLiteral(R"re(^[_a-zA-Z0-9-]+(\.[_a-zA-Z0-9-]+)*@([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+$)re"),
-    QRegularExpression::CaseInsensitiveOption);
+      QStringLiteral(R"re(^[_a-zA-Z0-9-]+(\.[_a-zA-Z0-9-]+)*@([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+$)re"),
+      QRegularExpression::CaseInsensitiveOption);
   return sPattern;
 }
 
@@ -23,8 +23,9 @@ const QRegularExpression& SimpleAddressPattern()
 const QRegularExpression& ExtendedAddressPattern()
 {
   static const QRegularExpression sPattern(
-    QStringLiteral(R"re(^((([a-zA-Z0-9!#$%&*\+/=\?^_`{|}~-]+(\.[a-zA-Z0-9!#$%&*\+/=\?^_`{|}~-]+)*)|("([\x01-\x08\x0B\x0C\x0E-\x1F\x21\x23-\x5B\x5D-\x7F]|(\\[\x01-\x0B\x0E-\x7F]))+"))@([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+)$)re"),
-    QRegularExpression::CaseInsensitiveOption);
+      QStringLiteral(
+          R"re(^((([a-zA-Z0-9!#$%&*\+/=\?^_`{|}~-]+(\.[a-zA-Z0-9!#$%&*\+/=\?^_`{|}~-]+)*)|("([\x01-\x08\x0B\x0C\x0E-\x1F\x21\x23-\x5B\x5D-\x7F]|(\\[\x01-\x0B\x0E-\x7F]))+"))@([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+)$)re"),
+      QRegularExpression::CaseInsensitiveOption);
   return sPattern;
 }
 
@@ -46,16 +47,14 @@ QString NoValidAddressText(const char* pFieldName)
 QString TMailFormatHelper::ToString(TMailFormat pValue)
 {
   switch (pValue) {
-    case mfHtml:
-      return QStringLiteral("HTML");
-    case mfText:
-      return QStringLiteral("TEXT");
+  case mfHtml: return QStringLiteral("HTML");
+  case mfText: return QStringLiteral("TEXT");
   }
   throw EUnknownEnumException::CreateForValue(pValue);
 }
 
 TMail::TMail()
-  : fSubject(DefaultSubject())
+    : fSubject(DefaultSubject())
 {
 }
 

@@ -8,15 +8,14 @@
 // any thread.
 #pragma once
 
-#include "core/persistence/Qiv.RTTIUtils.h"
-#include "core/base/Qiv.Validate.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.Validate.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 
 #include <QMetaProperty>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 enum TMailFormat : uint8_t { mfHtml, mfText };

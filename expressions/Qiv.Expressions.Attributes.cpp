@@ -1,11 +1,10 @@
-#include "expressions/Qiv.Expressions.h"
-
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "model/Qiv.Enumerators.Interfaces.h"
 #include "expressions/Qiv.Expressions.Detail.h"
+#include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
 QIV_REGISTER_CLASS(TAttributeExpression, "Qiv.Expressions");
 
@@ -14,13 +13,13 @@ using namespace QivDetail::Expressions;
 // ---- TAttributeExpression -----------------------------------------------------------------
 
 TAttributeExpression::TAttributeExpression()
-  : TMetaDataExpression(Own(vt_Attributes), false)
+    : TMetaDataExpression(Own(vt_Attributes), false)
 {
 }
 
 TAttributeExpression::TAttributeExpression(TAttributes pAttributes, bool pNegateCondition)
-  : TMetaDataExpression(Own(vt_Attributes), pNegateCondition)
-  , fAttributes(pAttributes)
+    : TMetaDataExpression(Own(vt_Attributes), pNegateCondition)
+    , fAttributes(pAttributes)
 {
 }
 
@@ -48,8 +47,9 @@ bool TAttributeExpression::RequiresHardLinkTracking()
 Ref<IMatchResult> TAttributeExpression::Matches(IMetaDataFormatter* pItem)
 {
   const int64_t lPlain = pItem->GetPlainValue(Own(vt_Attributes));
-  const TAttributes lAttributes =
-    lPlain == NoPlainValue || lPlain < 0 || lPlain > 0xFFFFFFFFll ? AttributesUnknown : static_cast<TAttributes>(lPlain);
+  const TAttributes lAttributes = lPlain == NoPlainValue || lPlain < 0 || lPlain > 0xFFFFFFFFll
+                                      ? AttributesUnknown
+                                      : static_cast<TAttributes>(lPlain);
   const bool lMatches = GetNegated() ? (lAttributes & fAttributes) == 0 : (lAttributes & fAttributes) == fAttributes;
   return lMatches ? GetMatchedResult() : TMatchResult::NoMatch();
 }

@@ -1,16 +1,14 @@
-#include "expressions/Qiv.Expressions.h"
-
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "model/Qiv.Enumerators.Interfaces.h"
 #include "expressions/Qiv.Expressions.Detail.h"
+#include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 
@@ -27,10 +25,10 @@ const QString cItem = QStringLiteral("Item");
 const QList<const QMetaObject*>& PersistentExpressionClasses()
 {
   static const QList<const QMetaObject*> sClasses{
-    &TExpressionAnd::staticMetaObject,      &TExpressionOr::staticMetaObject,
-    &TStringExpression::staticMetaObject,   &TTimespanExpression::staticMetaObject,
-    &TAttributeExpression::staticMetaObject, &TFileTypeGroupExpression::staticMetaObject,
-    &TFileContentExpression::staticMetaObject, &TParentFolderNameExpression::staticMetaObject};
+      &TExpressionAnd::staticMetaObject,         &TExpressionOr::staticMetaObject,
+      &TStringExpression::staticMetaObject,      &TTimespanExpression::staticMetaObject,
+      &TAttributeExpression::staticMetaObject,   &TFileTypeGroupExpression::staticMetaObject,
+      &TFileContentExpression::staticMetaObject, &TParentFolderNameExpression::staticMetaObject};
   return sClasses;
 }
 
@@ -57,7 +55,8 @@ int RoundCost(double pValue)
 Ref<IMultiExpression> TMultiExpression::Combine(const QMetaObject* pClass, const TExpressions& pExpressions)
 {
   if (!pClass || !pClass->inherits(&TMultiExpression::staticMetaObject))
-    throw EInvalidArgumentValue(QStringLiteral("pClass"), pClass ? QString::fromLatin1(pClass->className()) : QStringLiteral("Null"),
+    throw EInvalidArgumentValue(QStringLiteral("pClass"),
+                                pClass ? QString::fromLatin1(pClass->className()) : QStringLiteral("Null"),
                                 QStringLiteral("The class is no multi expression."));
   Ref<TPublishedObject> lObject = TRTTI::CreateInstance(pClass);
   Ref<IMultiExpression> lResult = Supports<IMultiExpression>(static_cast<IInterface*>(lObject.get()));
@@ -81,7 +80,8 @@ void TMultiExpression::Add(const Ref<IExpression>& Expression)
 void TMultiExpression::Remove(IExpression* Expression)
 {
   IInterface* lIdentity = ObjectIdentity(Expression);
-  fSubExpressions.removeIf([lIdentity](const Ref<IExpression>& pItem) { return ObjectIdentity(pItem.get()) == lIdentity; });
+  fSubExpressions.removeIf(
+      [lIdentity](const Ref<IExpression>& pItem) { return ObjectIdentity(pItem.get()) == lIdentity; });
   RebuildActiveList();
   SubExpressionsChanged();
 }
@@ -119,10 +119,9 @@ void TMultiExpression::Optimize(bool Sort)
       lList.append(lExpression);
   }
   if (Sort)
-    std::stable_sort(lList.begin(), lList.end(),
-                     [](const Ref<IExpression>& pLeft, const Ref<IExpression>& pRight) {
-                       return pLeft->GetCost() < pRight->GetCost();
-                     });
+    std::stable_sort(lList.begin(), lList.end(), [](const Ref<IExpression>& pLeft, const Ref<IExpression>& pRight) {
+      return pLeft->GetCost() < pRight->GetCost();
+    });
   fSubExpressions = lList;
   RebuildActiveList();
 }
@@ -413,8 +412,7 @@ bool TExpressionAnd::RequiresFolderTotals()
 
 bool TExpressionAnd::RequiresHardLinkTracking()
 {
-  return AnyAnswers(fActiveSubExpressions,
-                    [](IExpressionMetaInformation* p) { return p->RequiresHardLinkTracking(); });
+  return AnyAnswers(fActiveSubExpressions, [](IExpressionMetaInformation* p) { return p->RequiresHardLinkTracking(); });
 }
 
 bool TExpressionAnd::CanReturnNeverMatch()
@@ -497,8 +495,7 @@ bool TExpressionOr::RequiresFolderTotals()
 
 bool TExpressionOr::RequiresHardLinkTracking()
 {
-  return AnyAnswers(fActiveSubExpressions,
-                    [](IExpressionMetaInformation* p) { return p->RequiresHardLinkTracking(); });
+  return AnyAnswers(fActiveSubExpressions, [](IExpressionMetaInformation* p) { return p->RequiresHardLinkTracking(); });
 }
 
 bool TExpressionOr::CanReturnNeverMatch()

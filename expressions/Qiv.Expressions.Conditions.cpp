@@ -1,10 +1,9 @@
-#include "expressions/Qiv.Expressions.h"
-
 #include "core/base/Qiv.StringUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "model/Qiv.Enumerators.Interfaces.h"
 #include "expressions/Qiv.Expressions.Detail.h"
+#include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
 using namespace QivDetail::Expressions;
 
@@ -36,7 +35,7 @@ int ColumnCost(const TShellColumnId& pColumn)
 // ---- TNegatableExpression -----------------------------------------------------------------
 
 TNegatableExpression::TNegatableExpression(bool pNegateCondition)
-  : fNegateCondition(pNegateCondition)
+    : fNegateCondition(pNegateCondition)
 {
 }
 
@@ -57,8 +56,8 @@ bool TNegatableExpression::IsEqualTo(IExpression* Other)
 // ---- TMetaDataExpression ------------------------------------------------------------------
 
 TMetaDataExpression::TMetaDataExpression(const TShellColumnId& pMetaData, bool pNegateCondition)
-  : TNegatableExpression(pNegateCondition)
-  , fMetaData(pMetaData)
+    : TNegatableExpression(pNegateCondition)
+    , fMetaData(pMetaData)
 {
 }
 
@@ -82,7 +81,8 @@ int TMetaDataExpression::GetCost()
 
 bool TMetaDataExpression::RequiresFolderTotals()
 {
-  return IsOneOf(fMetaData, {vt_Size, vt_Allocated, vt_Files, vt_Folders, vt_LastAccess, vt_CreationDate, vt_LastChange});
+  return IsOneOf(fMetaData,
+                 {vt_Size, vt_Allocated, vt_Files, vt_Folders, vt_LastAccess, vt_CreationDate, vt_LastChange});
 }
 
 bool TMetaDataExpression::RequiresHardLinkTracking()

@@ -1,14 +1,13 @@
-#include "expressions/Qiv.Expressions.h"
-
-#include "core/base/Qiv.ResourceStrings.h"
-#include "core/base/Qiv.StringUtils.h"
-#include "core/persistence/Qiv.SettingsRtti.h"
-#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "classification/Qiv.FileTypeGroups.h"
 #include "classification/Qiv.PatternMatching.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "model/Qiv.Enumerators.Interfaces.h"
+#include "core/persistence/Qiv.SettingsRtti.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Detail.h"
+#include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
 QIV_REGISTER_CLASS(TFileTypeGroupExpression, "Qiv.Expressions");
 
@@ -17,7 +16,8 @@ using namespace QivDetail::Expressions;
 // ---- TFileTypeGroupExpression -------------------------------------------------------------
 
 TFileTypeGroupExpression::TFileTypeGroupExpression(const QString& pValue, TStringOperator pOperator, bool pNegate)
-  : TStringExpression(TStringExpressionParameters::Create(pValue, pOperator, PatternColumn(56), pNegate, false, false))
+    : TStringExpression(
+          TStringExpressionParameters::Create(pValue, pOperator, PatternColumn(56), pNegate, false, false))
 {
   Prepare();
 }
@@ -123,13 +123,13 @@ QString TFileTypeGroupExpression::ToSharePointQuery()
   GetGroupState(lMasks, lFallback, lFound);
   QStringList lParts;
   for (const QString& lMask : UsableMasks(lMasks))
-    lParts.append(TMetaDataHelper::GetSearchPropertyName(fMetaData) + QStringLiteral(":\"") +
-                  QueryMask(lMask, true) + QLatin1Char('"'));
+    lParts.append(TMetaDataHelper::GetSearchPropertyName(fMetaData) + QStringLiteral(":\"") + QueryMask(lMask, true) +
+                  QLatin1Char('"'));
   if (lParts.isEmpty())
     return QString();
   const QString lQuery = QLatin1Char('(') + lParts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
   return TStringOperatorHelper::IsNegated(EffectiveOperator()) ? QStringLiteral("NOT (") + lQuery + QLatin1Char(')')
-                                                                : lQuery;
+                                                               : lQuery;
 }
 
 QString TFileTypeGroupExpression::ToJSONFilter()
@@ -165,6 +165,6 @@ bool TFileTypeGroupExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperat
     return !Evaluate(pItem, TStringOperator::Equals);
   if (pOperator != TStringOperator::Equals)
     throw EInvalidArgumentValue(
-      ResStr("This type of expression can only be executed for operators \"Equals\" and \"Not Equals\""));
+        ResStr("This type of expression can only be executed for operators \"Equals\" and \"Not Equals\""));
   return MatchesGroup(pItem);
 }

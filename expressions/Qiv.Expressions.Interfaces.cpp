@@ -6,11 +6,18 @@
 
 namespace {
 
-constexpr std::array<const char*, StringOperatorCount> cStringOperatorTexts{
-  "equals",          "starts with",         "contains",
-  "ends with",       "matches pattern",     "matches Regular Expression",
-  "does not equal",  "does not start with", "does not contain",
-  "does not end with", "does not match pattern", "does not match Regular Expression"};
+constexpr std::array<const char*, StringOperatorCount> cStringOperatorTexts{"equals",
+                                                                            "starts with",
+                                                                            "contains",
+                                                                            "ends with",
+                                                                            "matches pattern",
+                                                                            "matches Regular Expression",
+                                                                            "does not equal",
+                                                                            "does not start with",
+                                                                            "does not contain",
+                                                                            "does not end with",
+                                                                            "does not match pattern",
+                                                                            "does not match Regular Expression"};
 
 constexpr std::array<const char*, OperatorCount> cOperatorSymbols{"<", "<=", "=", ">", ">=", "!="};
 constexpr std::array<const char*, OperatorCount> cOperatorFormats{"{0} < {1}", "{0} <= {1}", "{0} = {1}",
@@ -72,18 +79,12 @@ bool TStringOperatorHelper::FromCaption(const QString& pText, TStringOperator& p
 TOperator TOperatorHelper::Negate(TOperator pOperator)
 {
   switch (pOperator) {
-  case TOperator::Smaller:
-    return TOperator::LargerOrEqual;
-  case TOperator::SmallerOrEqual:
-    return TOperator::Larger;
-  case TOperator::Equal:
-    return TOperator::NotEqual;
-  case TOperator::Larger:
-    return TOperator::SmallerOrEqual;
-  case TOperator::LargerOrEqual:
-    return TOperator::Smaller;
-  case TOperator::NotEqual:
-    return TOperator::Equal;
+  case TOperator::Smaller: return TOperator::LargerOrEqual;
+  case TOperator::SmallerOrEqual: return TOperator::Larger;
+  case TOperator::Equal: return TOperator::NotEqual;
+  case TOperator::Larger: return TOperator::SmallerOrEqual;
+  case TOperator::LargerOrEqual: return TOperator::Smaller;
+  case TOperator::NotEqual: return TOperator::Equal;
   }
   throw EUnknownEnumException::CreateForValue(pOperator);
 }

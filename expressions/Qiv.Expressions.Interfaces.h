@@ -8,14 +8,13 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 
 #include <QList>
 #include <QString>
-
 #include <cstdint>
 
 // NeverMatch: the item does not match and nothing below it can match either.
@@ -37,8 +36,8 @@ enum class TStringOperator : uint8_t {
   NotMatches,
   NotMatchesRegEx
 };
-QIV_ENUM_NAMES(TStringOperator, "Equals", "StartsWith", "Contains", "EndsWith", "Matches", "MatchesRegEx",
-               "NotEquals", "NotStartsWith", "NotContains", "NotEndsWith", "NotMatches", "NotMatchesRegEx");
+QIV_ENUM_NAMES(TStringOperator, "Equals", "StartsWith", "Contains", "EndsWith", "Matches", "MatchesRegEx", "NotEquals",
+               "NotStartsWith", "NotContains", "NotEndsWith", "NotMatches", "NotMatchesRegEx");
 inline constexpr int StringOperatorCount = 12;
 
 // Numeric conditions.

@@ -1,11 +1,10 @@
-#include "expressions/Qiv.Expressions.h"
-
 #include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.Wildcards.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "model/Qiv.Enumerators.Interfaces.h"
 #include "expressions/Qiv.Expressions.Detail.h"
+#include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QRegularExpression>
 
@@ -21,8 +20,8 @@ bool SamePath(const QString& pLeft, const QString& pRight)
 {
   auto lStrip = [](const QString& pPath) {
     return pPath.size() > 1 && (pPath.endsWith(QLatin1Char('\\')) || pPath.endsWith(QLatin1Char('/')))
-             ? pPath.left(pPath.size() - 1)
-             : pPath;
+               ? pPath.left(pPath.size() - 1)
+               : pPath;
   };
   return lStrip(pLeft).compare(lStrip(pRight), Qt::CaseInsensitive) == 0;
 }
@@ -74,9 +73,8 @@ QString MaskToRegEx(const QString& pMask)
 // ---- TStringExpressionParameters ----------------------------------------------------------
 
 TStringExpressionParameters TStringExpressionParameters::Create(const QString& pValue, TStringOperator pOperator,
-                                                                const TShellColumnId& pMetaData,
-                                                                bool pNegateCondition, bool pWholeWordOnly,
-                                                                bool pCaseSensitive)
+                                                                const TShellColumnId& pMetaData, bool pNegateCondition,
+                                                                bool pWholeWordOnly, bool pCaseSensitive)
 {
   TStringExpressionParameters lResult;
   lResult.Value = pValue;
@@ -115,11 +113,11 @@ void SetSubFolderPathCheckMode(int pValue) noexcept
 }
 
 TStringExpression::TStringExpression(const TStringExpressionParameters& pParameters)
-  : TMetaDataExpression(pParameters.MetaData, pParameters.NegateCondition)
-  , fValue(pParameters.Value)
-  , fOperator(pParameters.Operator)
-  , fWholeWordOnly(pParameters.WholeWordOnly)
-  , fCaseSensitive(pParameters.CaseSensitive)
+    : TMetaDataExpression(pParameters.MetaData, pParameters.NegateCondition)
+    , fValue(pParameters.Value)
+    , fOperator(pParameters.Operator)
+    , fWholeWordOnly(pParameters.WholeWordOnly)
+    , fCaseSensitive(pParameters.CaseSensitive)
 {
   const int lMode = GetSubFolderPathCheckMode();
   fCheckSubFolderFullPaths = lMode == 1 || lMode == 2;
@@ -152,8 +150,8 @@ bool TStringExpression::Negate()
 
 Ref<IExpression> TStringExpression::Clone()
 {
-  Ref<TStringExpression> lClone = Make<TStringExpression>(TStringExpressionParameters::Create(
-    fValue, fOperator, fMetaData, GetNegated(), fWholeWordOnly, fCaseSensitive));
+  Ref<TStringExpression> lClone = Make<TStringExpression>(
+      TStringExpressionParameters::Create(fValue, fOperator, fMetaData, GetNegated(), fWholeWordOnly, fCaseSensitive));
   CopyStateTo(lClone.get());
   return lClone;
 }
@@ -194,10 +192,9 @@ void TStringExpression::Prepare()
       !fValueForMatching.isEmpty() && !fValueForMatching.startsWith(QLatin1Char('.')))
     fValueForMatching.prepend(QLatin1Char('.'));
   if (fCheckSubFolderFullPaths)
-    fCheckSubFolderFullPaths =
-      IsOneOf(fMetaData, {vt_FullPath, vt_DisplayPath}) &&
-      IsOneOf(fOperator, {StartsWith, NotStartsWith, Contains, NotContains, Matches, MatchesRegEx, NotMatches,
-                          NotMatchesRegEx});
+    fCheckSubFolderFullPaths = IsOneOf(fMetaData, {vt_FullPath, vt_DisplayPath}) &&
+                               IsOneOf(fOperator, {StartsWith, NotStartsWith, Contains, NotContains, Matches,
+                                                   MatchesRegEx, NotMatches, NotMatchesRegEx});
 }
 
 namespace {
@@ -214,10 +211,8 @@ bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator
   const qsizetype L = pText.size();
   const qsizetype N = pValue.size();
   switch (pOperator) {
-  case TStringOperator::StartsWith:
-    return L == N || (N < L && IsWordDelimiter(pText[N]));
-  case TStringOperator::EndsWith:
-    return L == N || (N < L && IsWordDelimiter(pText[L - N - 1]));
+  case TStringOperator::StartsWith: return L == N || (N < L && IsWordDelimiter(pText[N]));
+  case TStringOperator::EndsWith: return L == N || (N < L && IsWordDelimiter(pText[L - N - 1]));
   case TStringOperator::Contains:
     if (L == N)
       return true;
@@ -229,12 +224,11 @@ bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator
     const QString lExpression = MaskToRegEx(pValue);
     const QString lDelimiters = WordDelimiterClass();
     const QRegularExpression lRegEx(QStringLiteral("(") + lDelimiters + QStringLiteral("|^)(") + lExpression +
-                                      QStringLiteral(")(") + lDelimiters + QStringLiteral("|$)"),
+                                        QStringLiteral(")(") + lDelimiters + QStringLiteral("|$)"),
                                     QRegularExpression::CaseInsensitiveOption);
     return lRegEx.match(pText).hasMatch();
   }
-  default:
-    return true;
+  default: return true;
   }
 }
 
@@ -251,26 +245,17 @@ bool TStringExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator pOpe
   switch (pOperator) {
   case Equals:
     lResult = IsOneOf(fMetaData, {vt_DisplayPath, vt_FullPath, vt_DisplayPathWithoutName, vt_PathWithoutName})
-                ? SamePath(T, V)
-                : T.compare(V, Qt::CaseInsensitive) == 0;
+                  ? SamePath(T, V)
+                  : T.compare(V, Qt::CaseInsensitive) == 0;
     break;
-  case StartsWith:
-    lResult = T.startsWith(V, Qt::CaseInsensitive);
-    break;
-  case Contains:
-    lResult = V.isEmpty() || T.contains(V, Qt::CaseInsensitive);
-    break;
-  case EndsWith:
-    lResult = T.endsWith(V, Qt::CaseInsensitive);
-    break;
-  case Matches:
-    lResult = WildcardMatches(T, V, cConditionMaskRules);
-    break;
+  case StartsWith: lResult = T.startsWith(V, Qt::CaseInsensitive); break;
+  case Contains: lResult = V.isEmpty() || T.contains(V, Qt::CaseInsensitive); break;
+  case EndsWith: lResult = T.endsWith(V, Qt::CaseInsensitive); break;
+  case Matches: lResult = WildcardMatches(T, V, cConditionMaskRules); break;
   case MatchesRegEx:
     lResult = QRegularExpression(V, QRegularExpression::CaseInsensitiveOption).match(T).hasMatch();
     break;
-  default:
-    return false;
+  default: return false;
   }
   if (lResult && fWholeWordOnly && IsOneOf(pOperator, {StartsWith, Contains, EndsWith, Matches}))
     lResult = WholeWordCheck(T, V, pOperator);
@@ -316,10 +301,8 @@ bool TStringExpression::IsNeverMatch(IMetaDataFormatter* pItem)
       return !IsSubPathOf(fValueForMatching, pItem->GetFormattedString(Own(vt_FullPath)));
     return true;
   case Contains:
-  case NotContains:
-    return !lPositive;
-  default:
-    return false;
+  case NotContains: return !lPositive;
+  default: return false;
   }
 }
 
@@ -377,40 +360,19 @@ QString TStringExpression::ToJSONFilter()
   const TStringOperator lOperator = EffectiveOperator();
   QString lName;
   switch (lOperator) {
-  case Equals:
-    lName = QStringLiteral("Equal");
-    break;
-  case StartsWith:
-    lName = QStringLiteral("StartWith");
-    break;
+  case Equals: lName = QStringLiteral("Equal"); break;
+  case StartsWith: lName = QStringLiteral("StartWith"); break;
   case Contains:
-  case Matches:
-    lName = fWholeWordOnly ? QStringLiteral("Equal") : QStringLiteral("Like");
-    break;
-  case EndsWith:
-    lName = QStringLiteral("EndWith");
-    break;
-  case MatchesRegEx:
-    lName = QStringLiteral("Match");
-    break;
+  case Matches: lName = fWholeWordOnly ? QStringLiteral("Equal") : QStringLiteral("Like"); break;
+  case EndsWith: lName = QStringLiteral("EndWith"); break;
+  case MatchesRegEx: lName = QStringLiteral("Match"); break;
   case NotEquals:
-  case NotMatches:
-    lName = QStringLiteral("NotLike");
-    break;
-  case NotStartsWith:
-    lName = QStringLiteral("NotStartWith");
-    break;
-  case NotContains:
-    lName = QStringLiteral("NotEqual");
-    break;
-  case NotEndsWith:
-    lName = QStringLiteral("NotEndWith");
-    break;
-  case NotMatchesRegEx:
-    lName = QStringLiteral("NotMatch");
-    break;
-  default:
-    throw EUnknownEnumException::CreateForValue(lOperator);
+  case NotMatches: lName = QStringLiteral("NotLike"); break;
+  case NotStartsWith: lName = QStringLiteral("NotStartWith"); break;
+  case NotContains: lName = QStringLiteral("NotEqual"); break;
+  case NotEndsWith: lName = QStringLiteral("NotEndWith"); break;
+  case NotMatchesRegEx: lName = QStringLiteral("NotMatch"); break;
+  default: throw EUnknownEnumException::CreateForValue(lOperator);
   }
   return JsonFilter(lProperty, lName, fValue);
 }
@@ -419,15 +381,15 @@ QString TStringExpression::ToJSONFilter()
 
 TParentFolderNameExpression::TParentFolderNameExpression(const QString& pValue, TStringOperator pOperator,
                                                          bool pAnyParent, bool pNegateCondition)
-  : TStringExpression(TStringExpressionParameters::Create(pValue, pOperator, PatternColumn(pAnyParent ? 58 : 57),
-                                                          pNegateCondition, false, false))
+    : TStringExpression(TStringExpressionParameters::Create(pValue, pOperator, PatternColumn(pAnyParent ? 58 : 57),
+                                                            pNegateCondition, false, false))
 {
 }
 
 Ref<IExpression> TParentFolderNameExpression::Clone()
 {
   Ref<TParentFolderNameExpression> lClone =
-    Make<TParentFolderNameExpression>(fValue, fOperator, fMetaData == PatternColumn(58), GetNegated());
+      Make<TParentFolderNameExpression>(fValue, fOperator, fMetaData == PatternColumn(58), GetNegated());
   CopyStateTo(lClone.get());
   return lClone;
 }
@@ -435,14 +397,14 @@ Ref<IExpression> TParentFolderNameExpression::Clone()
 // ---- TFileContentExpression ---------------------------------------------------------------
 
 TFileContentExpression::TFileContentExpression(const TStringExpressionParameters& pParameters)
-  : TStringExpression(pParameters)
+    : TStringExpression(pParameters)
 {
 }
 
 Ref<IExpression> TFileContentExpression::Clone()
 {
-  Ref<TFileContentExpression> lClone = Make<TFileContentExpression>(TStringExpressionParameters::Create(
-    fValue, fOperator, fMetaData, GetNegated(), fWholeWordOnly, fCaseSensitive));
+  Ref<TFileContentExpression> lClone = Make<TFileContentExpression>(
+      TStringExpressionParameters::Create(fValue, fOperator, fMetaData, GetNegated(), fWholeWordOnly, fCaseSensitive));
   CopyStateTo(lClone.get());
   return lClone;
 }

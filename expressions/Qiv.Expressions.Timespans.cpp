@@ -1,12 +1,11 @@
-#include "expressions/Qiv.Expressions.h"
-
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/time/Qiv.FileTime.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "model/Qiv.Enumerators.Interfaces.h"
 #include "expressions/Qiv.Expressions.Detail.h"
+#include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -21,7 +20,8 @@ namespace {
 QString FileTimeToIso(TQivFileTime pTime)
 {
   const QDateTime lUtc = QDateTime::fromMSecsSinceEpoch(
-    static_cast<qint64>((pTime.Date - TQivFileTime::UnixEpoch) / TQivFileTime::TicksPerMilliSecond), QTimeZone::utc());
+      static_cast<qint64>((pTime.Date - TQivFileTime::UnixEpoch) / TQivFileTime::TicksPerMilliSecond),
+      QTimeZone::utc());
   return lUtc.toLocalTime().toOffsetFromUtc(lUtc.toLocalTime().offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
@@ -31,8 +31,8 @@ QString FileTimeToIso(TQivFileTime pTime)
 
 TTimespanExpression::TTimespanExpression(const TTimespan& pTimespan, const TShellColumnId& pMetaData,
                                          bool pNegateCondition)
-  : TMetaDataExpression(pMetaData, pNegateCondition)
-  , fTimespan(pTimespan)
+    : TMetaDataExpression(pMetaData, pNegateCondition)
+    , fTimespan(pTimespan)
 {
 }
 
@@ -106,7 +106,7 @@ QString TTimespanExpression::GetStringRepresentation()
     lPrefix = QStringLiteral("Not changed");
   else
     throw EInvalidArgumentValue(QStringLiteral(
-      "Date match reason is only valid for TMetaData values [vtCreationDate, vtLastAccess, vtLastChange]."));
+        "Date match reason is only valid for TMetaData values [vtCreationDate, vtLastAccess, vtLastChange]."));
   TTimespan lSpan = GetValue();
   return lPrefix + QStringLiteral(": ") + lSpan.ToSerializableString();
 }

@@ -4,8 +4,8 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "model/Qiv.Enumerators.Interfaces.h"
 #include "expressions/Qiv.Expressions.Detail.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
 QIV_REGISTER_INTERFACE_TYPE(IExpression);
 QIV_REGISTER_INTERFACE_TYPE(IMultiExpression);
@@ -26,13 +26,13 @@ QString ClassNameOfExpression(IInterface* pExpression)
 // ---- Match results ------------------------------------------------------------------------
 
 TMatchResult::TMatchResult(const QString& pMessage)
-  : TMatchResult(TMatchResultValue::Match, pMessage)
+    : TMatchResult(TMatchResultValue::Match, pMessage)
 {
 }
 
 TMatchResult::TMatchResult(TMatchResultValue pValue, const QString& pMessage)
-  : fValue(pValue)
-  , fMessage(pMessage)
+    : fValue(pValue)
+    , fMessage(pMessage)
 {
 }
 
@@ -44,19 +44,18 @@ Ref<IMatchResult> TMatchResult::NoMatch()
 
 Ref<IMatchResult> TMatchResult::NeverMatch()
 {
-  static const Ref<IMatchResult> sNeverMatch =
-    Make<TMatchResult>(TMatchResultValue::NeverMatch, ResStr("No match"));
+  static const Ref<IMatchResult> sNeverMatch = Make<TMatchResult>(TMatchResultValue::NeverMatch, ResStr("No match"));
   return sNeverMatch;
 }
 
 TChildMatchReason::TChildMatchReason(const QString& pParentMessage)
-  : TMatchResult(ResStr("A parent folder has matched. (%s)").replace(QStringLiteral("%s"), pParentMessage))
+    : TMatchResult(ResStr("A parent folder has matched. (%s)").replace(QStringLiteral("%s"), pParentMessage))
 {
 }
 
 TAndMatchResult::TAndMatchResult(const TMatchResults& pSubMatchResults)
-  : TMatchResult(QString())
-  , fSubMatchResults(pSubMatchResults)
+    : TMatchResult(QString())
+    , fSubMatchResults(pSubMatchResults)
 {
   for (qsizetype i = 0; i < fSubMatchResults.size(); ++i)
     fMessage = i == 0 ? fSubMatchResults[i]->ToString()

@@ -13,15 +13,14 @@
 // matching are lazily created shared results, published with a compare-and-swap from nil.
 #pragma once
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 
 #include <QMetaProperty>
 #include <QObject>
 #include <QString>
-
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -201,7 +200,7 @@ private:
   void CheckIfCacheAllowed();
 
   std::atomic<IMatchResult*> fCachedMatchResult{nullptr}; // counted; released by the destructor
-  bool fAllowCache = true;                                 // no Or anywhere in the tree
+  bool fAllowCache = true;                                // no Or anywhere in the tree
 };
 
 class TExpressionOr : public TMultiExpression,
@@ -249,9 +248,7 @@ public:
   QString ToString() override { return GetStringRepresentation(); }
 };
 
-class TNegatableExpression : public TBaseExpression,
-                             public virtual ICloneable<IExpression>,
-                             public virtual INegatable
+class TNegatableExpression : public TBaseExpression, public virtual ICloneable<IExpression>, public virtual INegatable
 {
   Q_OBJECT
   Q_PROPERTY(bool Negated READ GetNegated WRITE SetNegated)
@@ -320,8 +317,8 @@ struct TStringExpressionParameters
 
   // Note the argument order: whole word before case-sensitive.
   static TStringExpressionParameters Create(const QString& pValue, TStringOperator pOperator,
-                                            const TShellColumnId& pMetaData, bool pNegateCondition,
-                                            bool pWholeWordOnly, bool pCaseSensitive);
+                                            const TShellColumnId& pMetaData, bool pNegateCondition, bool pWholeWordOnly,
+                                            bool pCaseSensitive);
   // The file-content column (case-sensitive or not by the options).
   static TStringExpressionParameters CreateForFileContent(const QString& pValue, TStringOperator pOperator,
                                                           TStringOperatorOptions pOperatorOptions,
@@ -425,10 +422,10 @@ private:
   void ResolveGroup();
 
   std::mutex fGroupLock;
-  bool fGroupResolved = false;       // guarded by fGroupLock
-  bool fIsFallbackGroup = false;     // written once under fGroupLock before fGroupResolved
-  bool fGroupFound = false;          // likewise
-  QString fGroupMasks;               // ";"-separated masks tested against the extension
+  bool fGroupResolved = false;   // guarded by fGroupLock
+  bool fIsFallbackGroup = false; // written once under fGroupLock before fGroupResolved
+  bool fGroupFound = false;      // likewise
+  QString fGroupMasks;           // ";"-separated masks tested against the extension
 };
 
 // The name of the parent folder (any ancestor when pAnyParent). Text operators as for
@@ -439,8 +436,7 @@ class TParentFolderNameExpression : public TStringExpression
 
 public:
   Q_INVOKABLE TParentFolderNameExpression() = default;
-  TParentFolderNameExpression(const QString& pValue, TStringOperator pOperator, bool pAnyParent,
-                              bool pNegateCondition);
+  TParentFolderNameExpression(const QString& pValue, TStringOperator pOperator, bool pAnyParent, bool pNegateCondition);
 
   Ref<IExpression> Clone() override;
 };
@@ -536,4 +532,3 @@ struct TExpressionHelper
   // Compound: active with an active member; leaf: active.
   static bool IsEffective(const Ref<IExpression>& pExpression);
 };
-

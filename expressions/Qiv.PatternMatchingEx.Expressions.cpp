@@ -15,12 +15,9 @@ TStringOperator OperatorFor(TPatternType pType, TStringOperator pInclude)
 TStringOperator ClassOperator(TPatternClass pClass)
 {
   switch (pClass) {
-  case pcWildcard:
-    return TStringOperator::Matches;
-  case pcRegEx:
-    return TStringOperator::MatchesRegEx;
-  case pcExact:
-    return TStringOperator::Equals;
+  case pcWildcard: return TStringOperator::Matches;
+  case pcRegEx: return TStringOperator::MatchesRegEx;
+  case pcExact: return TStringOperator::Equals;
   }
   throw EUnknownEnumException::CreateForValue(pClass);
 }
@@ -46,7 +43,7 @@ Ref<IExpression> PatternToExpression(const Ref<IPattern>& pPattern)
   TShellColumnId lColumn = pPattern->GetTarget();
   if (lColumn == PatternColumn(59) || lColumn == PatternColumn(60))
     return Make<TFileContentExpression>(TStringExpressionParameters::Create(
-      lText, OperatorFor(lType, TStringOperator::Contains), lColumn, false, false, lColumn == PatternColumn(59)));
+        lText, OperatorFor(lType, TStringOperator::Contains), lColumn, false, false, lColumn == PatternColumn(59)));
   if (lColumn == PatternColumn(56))
     return Make<TFileTypeGroupExpression>(lText, OperatorFor(lType, TStringOperator::Equals), false);
   if (lColumn == PatternColumn(57) || lColumn == PatternColumn(58))
@@ -55,7 +52,7 @@ Ref<IExpression> PatternToExpression(const Ref<IPattern>& pPattern)
   if (lColumn == PatternColumn(55) || lColumn == PatternColumn(61))
     lColumn = TViewTypeHelper::ToMetaData(vt_Name);
   return Make<TStringExpression>(TStringExpressionParameters::Create(
-    lText, OperatorFor(lType, ClassOperator(pPattern->PatternClass())), lColumn, false, false, false));
+      lText, OperatorFor(lType, ClassOperator(pPattern->PatternClass())), lColumn, false, false, false));
 }
 
 Ref<IExpression> PatternsToExpression(IPatterns* pPatterns)
@@ -77,7 +74,8 @@ Ref<IExpression> PatternsToExpression(IPatterns* pPatterns)
       continue;
     }
     const TShellColumnId lKey = GroupKey(lPattern->GetTarget());
-    auto lGroup = std::find_if(lGroups.begin(), lGroups.end(), [&lKey](const auto& pEntry) { return pEntry.first == lKey; });
+    auto lGroup =
+        std::find_if(lGroups.begin(), lGroups.end(), [&lKey](const auto& pEntry) { return pEntry.first == lKey; });
     if (lGroup == lGroups.end())
       lGroups.append({lKey, lExpression});
     else

@@ -1,6 +1,6 @@
 #include "fileops/Qiv.RenamingRules.Wrapper.h"
 
 TRuleConfigurationWrapper::TRuleConfigurationWrapper(const TRenamingConfigurations& pRenamingConfigurations)
-  : fRenamingConfigurations(pRenamingConfigurations)
+    : fRenamingConfigurations(pRenamingConfigurations)
 {
 }

@@ -62,9 +62,8 @@ TRenamingConfiguration TRenamingConfiguration::CreateDeletionRuleConfiguration(c
   return lResult;
 }
 
-TRenamingConfiguration TRenamingConfiguration::CreateUpperLowercaseRuleConfiguration(TCaseMode pMode,
-                                                                                     TRenamingScope pScope,
-                                                                                     bool pActive)
+TRenamingConfiguration
+TRenamingConfiguration::CreateUpperLowercaseRuleConfiguration(TCaseMode pMode, TRenamingScope pScope, bool pActive)
 {
   TRenamingConfiguration lResult;
   lResult.RenamingType = UpperLowerCaseRule;

@@ -13,7 +13,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 
 enum TRenamingType : uint8_t { ReplaceRule, InsertRule, SequenceRule, DeleteRule, UpperLowerCaseRule };

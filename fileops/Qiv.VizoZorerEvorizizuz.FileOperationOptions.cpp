@@ -44,20 +44,13 @@ QString SwitchText(const char* pKey, const QString& pValue = QString())
 const char* TypeSwitch(TFileOperationType pType)
 {
   switch (pType) {
-  case MoveOperation:
-    return "MOVE";
-  case CopyOperation:
-    return "COPY";
-  case ZipOperation:
-    return "ZIP";
-  case ExecOperation:
-    return "EXECUTE";
-  case DeleteOperation:
-    return "RECYCLE";
-  case DeleteNoUndoOperation:
-    return "DELETE";
-  default:
-    return nullptr;
+  case MoveOperation: return "MOVE";
+  case CopyOperation: return "COPY";
+  case ZipOperation: return "ZIP";
+  case ExecOperation: return "EXECUTE";
+  case DeleteOperation: return "RECYCLE";
+  case DeleteNoUndoOperation: return "DELETE";
+  default: return nullptr;
   }
 }
 
@@ -75,20 +68,13 @@ bool HasCollisionAndLevel(TFileOperationType pType)
 QString TypeDisplayText(TFileOperationType pType)
 {
   switch (pType) {
-  case MoveOperation:
-    return ResStr("Move to:");
-  case CopyOperation:
-    return ResStr("Copy to:");
-  case DeleteOperation:
-    return ResStr("Move to Recycle Bin");
-  case DeleteNoUndoOperation:
-    return ResStr("Delete");
-  case ZipOperation:
-    return ResStr("Zip to:");
-  case ExecOperation:
-    return ResStr("Execute with:");
-  default:
-    return QString();
+  case MoveOperation: return ResStr("Move to:");
+  case CopyOperation: return ResStr("Copy to:");
+  case DeleteOperation: return ResStr("Move to Recycle Bin");
+  case DeleteNoUndoOperation: return ResStr("Delete");
+  case ZipOperation: return ResStr("Zip to:");
+  case ExecOperation: return ResStr("Execute with:");
+  default: return QString();
   }
 }
 
@@ -123,18 +109,12 @@ void TFileOperationFlagsHelper::FromString(const QString& pText, TFileOperationF
 QString TFileOperationFlagsHelper::GetCaption(TFileOperationFlag pFlag)
 {
   switch (pFlag) {
-  case PreservePermissions:
-    return ResStr("Preserve Permissions");
-  case DeleteEmptyFolders:
-    return ResStr("Delete empty folders");
-  case CreateShortCuts:
-    return ResStr("Create shortcuts");
-  case CreateLinks:
-    return ResStr("Create links");
-  case KeepAfterZip:
-    return ResStr("Keep original files after zip");
-  case PreserveTimestamps:
-    return ResStr("Preserve timestamps");
+  case PreservePermissions: return ResStr("Preserve Permissions");
+  case DeleteEmptyFolders: return ResStr("Delete empty folders");
+  case CreateShortCuts: return ResStr("Create shortcuts");
+  case CreateLinks: return ResStr("Create links");
+  case KeepAfterZip: return ResStr("Keep original files after zip");
+  case PreserveTimestamps: return ResStr("Preserve timestamps");
   }
   throw EUnknownEnumException::CreateForValue(pFlag);
 }
@@ -151,16 +131,11 @@ QString TFileOperationFlagsHelper::GetCaption(TFileOperationFlags pFlags)
 QString TFileCollisionBehaviorHelper::GetCaption(TFileCollisionBehavior pBehavior)
 {
   switch (pBehavior) {
-  case KeepExisting:
-    return ResStr("Keep existing files");
-  case RenameExisting:
-    return ResStr("Rename existing files");
-  case ReplaceExisting:
-    return ResStr("Replace existing files");
-  case ReplaceOlderExisting:
-    return ResStr("Replace older existing files");
-  case RenameNewIfExisting:
-    return ResStr("Rename existing new files");
+  case KeepExisting: return ResStr("Keep existing files");
+  case RenameExisting: return ResStr("Rename existing files");
+  case ReplaceExisting: return ResStr("Replace existing files");
+  case ReplaceOlderExisting: return ResStr("Replace older existing files");
+  case RenameNewIfExisting: return ResStr("Rename existing new files");
   }
   throw EUnknownEnumException::CreateForValue(pBehavior);
 }

@@ -10,9 +10,9 @@
 // write a root nor read stored values into one.
 #pragma once
 
-#include "core/persistence/Qiv.RTTIUtils.h"
-#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
@@ -20,7 +20,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 
 enum TFileOperationFlag : uint8_t {

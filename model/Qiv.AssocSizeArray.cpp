@@ -4,7 +4,6 @@
 #include "core/containers/Qiv.Generics.Lists.h"
 
 #include <QLocale>
-
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -114,7 +113,7 @@ void* TSizeDataGroup::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 // ---- TCustomAssocSizeArray ----------------------------------------------------------------------
 
 TCustomAssocSizeArray::TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions)
-  : fFlags(pOptions)
+    : fFlags(pOptions)
 {
 }
 
@@ -319,7 +318,8 @@ int64_t TCustomAssocSizeArray::GetValue(const QString& Key, const TShellColumnId
     return 0;
   if (TMetaDataHelper::IsViewType(Column, vt_Percent)) {
     const TShellColumnId lBase = PercentBase();
-    return TSizeFormat::GetPercentOfParentInPPM(lEntry->GetPlainValue(lBase), Parent ? Parent->GetPlainValue(lBase) : 0);
+    return TSizeFormat::GetPercentOfParentInPPM(lEntry->GetPlainValue(lBase),
+                                                Parent ? Parent->GetPlainValue(lBase) : 0);
   }
   return lEntry->GetPlainValue(Column);
 }
@@ -420,8 +420,8 @@ TColor TCustomAssocSizeArray::GetColorForKey(const QString& pKey)
 
 TCustomAssocSizeArray::TSizeArrayComparer::TSizeArrayComparer(const Ref<ICustomAssocSizeArray>& pSizeArray,
                                                               const TShellColumnId& pSortBy)
-  : fSizeArray(pSizeArray)
-  , fSortType(pSortBy)
+    : fSizeArray(pSizeArray)
+    , fSortType(pSortBy)
 {
 }
 

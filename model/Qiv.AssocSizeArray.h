@@ -23,7 +23,6 @@
 #include "model/Qiv.SizeData.h"
 
 #include <QStringList>
-
 #include <atomic>
 
 using TSizeArrayPair = TPair<QString, Ref<IBasicSizeData>>;

@@ -16,9 +16,9 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/threading/Qiv.Threading.Futures.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FileTime.h"
@@ -26,7 +26,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-
 #include <cstdint>
 #include <initializer_list>
 
@@ -155,8 +154,7 @@ QIV_ENUM_NAMES(THierarchicalEnumeratorFlag, "heoFollowLinks", "heoTrackHardLinks
 // object that publishes it stores it, whatever the link order.
 using THierarchicalEnumeratorFlags = TEnumSet<THierarchicalEnumeratorFlag, 14>;
 static_assert(THierarchicalEnumeratorFlags::FromMask(0xFFFF).ToMask() == 0x3FFF);
-inline const bool gHierarchicalEnumeratorFlagsRegistered =
-  QivDetail::RegisterSetType<THierarchicalEnumeratorFlags>();
+inline const bool gHierarchicalEnumeratorFlagsRegistered = QivDetail::RegisterSetType<THierarchicalEnumeratorFlags>();
 
 // The debug-log text of a flag set: "<name>;" for each of heoFollowLinks,
 // heoTrackHardLinksAndADS, heoNoCaching, heoIgnoreItemAttributes, heoUseBackupPrivilege,
@@ -165,8 +163,8 @@ inline const bool gHierarchicalEnumeratorFlagsRegistered =
 inline QString EnumeratorFlagsToText(THierarchicalEnumeratorFlags pFlags)
 {
   static constexpr THierarchicalEnumeratorFlag cLogged[] = {
-    heoFollowLinks,        heoTrackHardLinksAndADS, heoNoCaching,   heoIgnoreItemAttributes,
-    heoUseBackupPrivilege, heoLegacy,               heoNoRecursive, heoForceUserImpersonation};
+      heoFollowLinks, heoTrackHardLinksAndADS,  heoNoCaching, heoIgnoreItemAttributes, heoUseBackupPrivilege, heoLegacy,
+      heoNoRecursive, heoForceUserImpersonation};
   QString lResult;
   for (THierarchicalEnumeratorFlag lFlag : cLogged)
     if (pFlags.Contains(lFlag))
@@ -303,8 +301,8 @@ public:
   // Nil at the top.
   virtual Ref<IHierarchicalElement> GetParent() = 0;
   // The descendants the level admits, delivered when the future completes.
-  virtual Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> GetEnumeratorFiltered(
-    const TRecursionLevel& pIncludedObjects) = 0;
+  virtual Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
+  GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects) = 0;
   // The child of that name and of one of the given kinds; with pCreate a missing child is
   // created, otherwise nil.
   virtual Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,

@@ -13,7 +13,6 @@
 #include "core/containers/Qiv.Interfaces.h"
 
 #include <QString>
-
 #include <cstdint>
 
 // A colour as $00BBGGRR.

@@ -25,7 +25,6 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 

@@ -79,26 +79,16 @@ int64_t TBasicSizeData::GetBasicPlainValue(const TShellColumnId& pViewType)
   const int64_t lSize = GetSize();
   const int64_t lFiles = GetFiles();
   switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Size:
-      return lSize;
-    case vt_Allocated:
-      return GetAllocated();
-    case vt_Files:
-      return lFiles;
-    case vt_Folders:
-      return 0;
-    case vt_Wasted:
-      return std::max<int64_t>(GetAllocated() - lSize, 0);
-    case vt_CDSize:
-      return Round(static_cast<double>(lFiles) * 1024.0) + lSize;
-    case vt_CompressionRate:
-      return Round(CompressionRatio() * 1000000.0);
-    case vt_DirLevel:
-      return NoPlainValue;
-    case vt_AverageFileSize:
-      return lFiles < 1 ? 0 : Round(static_cast<double>(lSize) / static_cast<double>(lFiles));
-    default:
-      throw EUnknownEnumException::CreateForValue(TMetaDataHelper::AsViewType(pViewType));
+  case vt_Size: return lSize;
+  case vt_Allocated: return GetAllocated();
+  case vt_Files: return lFiles;
+  case vt_Folders: return 0;
+  case vt_Wasted: return std::max<int64_t>(GetAllocated() - lSize, 0);
+  case vt_CDSize: return Round(static_cast<double>(lFiles) * 1024.0) + lSize;
+  case vt_CompressionRate: return Round(CompressionRatio() * 1000000.0);
+  case vt_DirLevel: return NoPlainValue;
+  case vt_AverageFileSize: return lFiles < 1 ? 0 : Round(static_cast<double>(lSize) / static_cast<double>(lFiles));
+  default: throw EUnknownEnumException::CreateForValue(TMetaDataHelper::AsViewType(pViewType));
   }
 }
 
@@ -195,26 +185,26 @@ bool TBasicSizeData::IsZero(const Ref<IBasicSizeData>& pBasicSizeData)
 QString TBasicSizeData::ToString()
 {
   return Format(QStringLiteral("%s: %s    %s: %s    %s: %d"),
-                {ResStr("Size"), FormatKiloByteSize(GetSize()), ResStr("Allocated"),
-                 FormatKiloByteSize(GetAllocated()), ResStr("Files"), QString::number(GetFiles())});
+                {ResStr("Size"), FormatKiloByteSize(GetSize()), ResStr("Allocated"), FormatKiloByteSize(GetAllocated()),
+                 ResStr("Files"), QString::number(GetFiles())});
 }
 
 // ---- TSizeData ------------------------------------------------------------------------------
 
 TSizeData::TSizeData(int64_t pInitialValue)
-  : TBasicSizeData(pInitialValue)
-  , fFolders(pInitialValue)
+    : TBasicSizeData(pInitialValue)
+    , fFolders(pInitialValue)
 {
 }
 
 TSizeData::TSizeData(const Ref<ISizeData>& pSizeData)
-  : TBasicSizeData(int64_t(0))
+    : TBasicSizeData(int64_t(0))
 {
   Assign(Ref<IBasicSizeData>(pSizeData), Ref<IBasicSizeData>(this), {});
 }
 
 TSizeData::TSizeData(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pExcludeTypes)
-  : TBasicSizeData(int64_t(0))
+    : TBasicSizeData(int64_t(0))
 {
   Assign(pFormattable, Ref<IBasicSizeData>(this), pExcludeTypes);
 }
@@ -295,26 +285,22 @@ void TSizeData::Assign(const Ref<IMetaDataFormatter>& pSource, const Ref<IBasicS
   if (Ref<ISizeData> lDestination = Supports<ISizeData>(pDestination)) {
     lDestination->SetFolders(pSource->GetPlainValue(Own(vt_Folders)));
     lDestination->SetCompression(
-      TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn) & 0xFF)));
+        TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn) & 0xFF)));
   }
 }
 
 QString TSizeData::GetUnitString(TSizeUnit pUnit, TViewType pShowType)
 {
   switch (pShowType) {
-    case vt_Size:
-    case vt_Allocated:
-    case vt_Wasted:
-    case vt_CDSize:
-    case vt_AverageFileSize:
-      return TSizeUnitHelper::GetSuffix(pUnit);
-    case vt_Percent:
-    case vt_CompressionRate:
-      return QStringLiteral(" %");
-    case vt_Files:
-      return QLatin1Char(' ') + TViewTypeHelper::GetCaption(vt_Files);
-    default:
-      return {};
+  case vt_Size:
+  case vt_Allocated:
+  case vt_Wasted:
+  case vt_CDSize:
+  case vt_AverageFileSize: return TSizeUnitHelper::GetSuffix(pUnit);
+  case vt_Percent:
+  case vt_CompressionRate: return QStringLiteral(" %");
+  case vt_Files: return QLatin1Char(' ') + TViewTypeHelper::GetCaption(vt_Files);
+  default: return {};
   }
 }
 

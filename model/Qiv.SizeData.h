@@ -13,7 +13,6 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QXmlStreamAttributes>
-
 #include <atomic>
 #include <cstdint>
 

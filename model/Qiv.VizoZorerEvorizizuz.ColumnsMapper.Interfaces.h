@@ -10,7 +10,6 @@
 #include "core/base/Qiv.Core.h"
 
 #include <QString>
-
 #include <cstdint>
 
 class IColumnsMapper : public virtual IInterface

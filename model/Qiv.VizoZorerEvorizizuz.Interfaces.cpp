@@ -4,7 +4,6 @@
 #include "core/base/Qiv.StringUtils.h"
 
 #include <QUrl>
-
 #include <algorithm>
 #include <bit>
 
@@ -24,36 +23,25 @@ constexpr int cUnlimited = 2147483647;
 QString TMediaTypeHelper::GetCaption(TMediaType pMediaType)
 {
   switch (pMediaType) {
-    case cmScreen:
-      return {};
-    case cmExcel:
-      return ResStr("Excel");
-    case cmText:
-      return ResStr("Text");
-    case cmPrinter:
-      return ResStr("Printer");
-    case cmHTML:
-      return ResStr("HTML");
-    case cmCSV:
-      return ResStr("CSV");
-    case cmXML:
-      return ResStr("XML");
-    case cmMail:
-      return ResStr("Email");
-    case cmPDF:
-      return ResStr("PDF");
-    case cmSQLite:
-      return ResStr("SQLite");
-    case cmTouchUI:
-      break;
+  case cmScreen: return {};
+  case cmExcel: return ResStr("Excel");
+  case cmText: return ResStr("Text");
+  case cmPrinter: return ResStr("Printer");
+  case cmHTML: return ResStr("HTML");
+  case cmCSV: return ResStr("CSV");
+  case cmXML: return ResStr("XML");
+  case cmMail: return ResStr("Email");
+  case cmPDF: return ResStr("PDF");
+  case cmSQLite: return ResStr("SQLite");
+  case cmTouchUI: break;
   }
   throw EUnknownEnumException::CreateForValue(pMediaType);
 }
 
 QString TMediaTypeHelper::ToCommandLineName(TMediaType pMediaType)
 {
-  static const char* const cNames[] = {"SCREEN", "EXCEL", "TEXT", "PRINTER", "HTML", "CSV",
-                                       "XML",    "EMAIL", nullptr, "PDF",    "SQLITE"};
+  static const char* const cNames[] = {"SCREEN", "EXCEL", "TEXT",  "PRINTER", "HTML",  "CSV",
+                                       "XML",    "EMAIL", nullptr, "PDF",     "SQLITE"};
   if (static_cast<size_t>(pMediaType) >= std::size(cNames) || !cNames[pMediaType])
     throw EUnknownEnumException::CreateForValue(pMediaType);
   return QString::fromLatin1(cNames[pMediaType]);
@@ -126,7 +114,7 @@ TRecursionLevel TRecursionLevel::Maximize(const TRecursionLevel& pMergeWith) con
   }
   lResult.QueryablePresenter = lThis.QueryablePresenter ? lThis.QueryablePresenter : pMergeWith.QueryablePresenter;
   lResult.FilterSmallerThanMetaData = lThis.FilterSmallerThanMetaData.IsValid() ? lThis.FilterSmallerThanMetaData
-                                                                                 : pMergeWith.FilterSmallerThanMetaData;
+                                                                                : pMergeWith.FilterSmallerThanMetaData;
   lResult.Value = std::max(lThis.Value, pMergeWith.Value);
   lResult.IncludeExpandedOnly = lThis.IncludeExpandedOnly && pMergeWith.IncludeExpandedOnly;
   lResult.IncludeInitializedOnly = lThis.IncludeInitializedOnly && pMergeWith.IncludeInitializedOnly;
@@ -202,18 +190,12 @@ TSummaryFormatOptions TSummaryFormatOptions::Create(TMarkState pMarkState, TFile
 QString TMarkStateHelper::GetCaption(TMarkState pMarkState)
 {
   switch (pMarkState) {
-    case ms_All:
-      return ResStr("None");
-    case ms_Checked:
-      return ResStr("Checked");
-    case ms_Selected:
-      return ResStr("Selected");
-    case ms_UnChecked:
-      return ResStr("Unchecked");
-    case ms_UnSelected:
-      return ResStr("Unselected");
-    case ms_UnSpecified:
-      return {};
+  case ms_All: return ResStr("None");
+  case ms_Checked: return ResStr("Checked");
+  case ms_Selected: return ResStr("Selected");
+  case ms_UnChecked: return ResStr("Unchecked");
+  case ms_UnSelected: return ResStr("Unselected");
+  case ms_UnSpecified: return {};
   }
   throw EUnknownEnumException::CreateForValue(pMarkState);
 }
@@ -221,40 +203,28 @@ QString TMarkStateHelper::GetCaption(TMarkState pMarkState)
 TViewState TMarkStateHelper::ToViewState(TMarkState pMarkState)
 {
   switch (pMarkState) {
-    case ms_All:
-      return vsVisible;
-    case ms_Checked:
-      return vsChecked;
-    case ms_Selected:
-      return vsSelected;
-    default:
-      throw EInvalidArgumentValue(QStringLiteral("Cannot determine TViewState for TMarkState: ") +
-                                  GetCaption(pMarkState));
+  case ms_All: return vsVisible;
+  case ms_Checked: return vsChecked;
+  case ms_Selected: return vsSelected;
+  default:
+    throw EInvalidArgumentValue(QStringLiteral("Cannot determine TViewState for TMarkState: ") +
+                                GetCaption(pMarkState));
   }
 }
 
 QString TFileOperationTypeHelper::GetCaption(TFileOperationType pOperation)
 {
   switch (pOperation) {
-    case MoveOperation:
-      return ResStr("Move");
-    case CopyOperation:
-      return ResStr("Copy");
-    case DeleteOperation:
-    case DeleteNoUndoOperation:
-      return ResStr("Delete");
-    case ZipOperation:
-      return ResStr("Zip");
-    case ExecOperation:
-      return ResStr("Execute");
-    case CompressOperation:
-      return ResStr("Compress");
-    case DeCompressOperation:
-      return ResStr("Decompress");
-    case NoOperation:
-      return {};
-    case PasteOperation:
-      return ResStr("Paste");
+  case MoveOperation: return ResStr("Move");
+  case CopyOperation: return ResStr("Copy");
+  case DeleteOperation:
+  case DeleteNoUndoOperation: return ResStr("Delete");
+  case ZipOperation: return ResStr("Zip");
+  case ExecOperation: return ResStr("Execute");
+  case CompressOperation: return ResStr("Compress");
+  case DeCompressOperation: return ResStr("Decompress");
+  case NoOperation: return {};
+  case PasteOperation: return ResStr("Paste");
   }
   throw EUnknownEnumException::CreateForValue(pOperation);
 }
@@ -321,7 +291,7 @@ void THierarchicalObjectsHelper::ExpandFileCollections(THierarchicalObjects& pIt
       continue;
     pItems.removeAt(i);
     Ref<IHierarchicalElementEnumerator> lFiles =
-      lCollection->GetEnumeratorFiltered(TRecursionLevel::AllFiles())->GetValue();
+        lCollection->GetEnumeratorFiltered(TRecursionLevel::AllFiles())->GetValue();
     while (lFiles && lFiles->MoveNext())
       pItems.append(Ref<IHierarchicalObject>(lFiles->GetCurrent()));
   }
@@ -408,8 +378,7 @@ bool IsParentOf(const Ref<IHierarchicalObject>& Parent, const Ref<IHierarchicalO
   return WalkUpTo(Parent.get(), lChildElement, MaxLevels);
 }
 
-bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHierarchicalElement>& Child,
-                       int MaxLevels)
+bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHierarchicalElement>& Child, int MaxLevels)
 {
   return IsParentOf(Ref<IHierarchicalObject>(Parent), Ref<IHierarchicalObject>(Child), MaxLevels);
 }
@@ -438,16 +407,13 @@ QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
       pText += lDelimiter;
   };
   switch (Element->GetHierarchicalObjectType()) {
-    case htFolder:
-      lEnsureDelimiter(lPath);
-      lPath += GetEncodedObjectName(Ref<IHierarchicalObject>(Element));
-      lEnsureDelimiter(lPath);
-      return lPath;
-    case htFile:
-      lEnsureDelimiter(lPath);
-      return lPath + GetEncodedObjectName(Ref<IHierarchicalObject>(Element));
-    case htFileCollection:
-      return lPath;
+  case htFolder:
+    lEnsureDelimiter(lPath);
+    lPath += GetEncodedObjectName(Ref<IHierarchicalObject>(Element));
+    lEnsureDelimiter(lPath);
+    return lPath;
+  case htFile: lEnsureDelimiter(lPath); return lPath + GetEncodedObjectName(Ref<IHierarchicalObject>(Element));
+  case htFileCollection: return lPath;
   }
   return lPath;
 }

@@ -8,21 +8,32 @@
 // belongs to one thread.
 #pragma once
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Generics.HashSet.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 
 #include <QMetaType>
 #include <QVariant>
-
 #include <atomic>
 #include <cstdint>
 
 // ---- Output media -------------------------------------------------------------------------
 
-enum TMediaType : uint8_t { cmScreen, cmExcel, cmText, cmPrinter, cmHTML, cmCSV, cmXML, cmMail, cmTouchUI, cmPDF, cmSQLite };
+enum TMediaType : uint8_t {
+  cmScreen,
+  cmExcel,
+  cmText,
+  cmPrinter,
+  cmHTML,
+  cmCSV,
+  cmXML,
+  cmMail,
+  cmTouchUI,
+  cmPDF,
+  cmSQLite
+};
 QIV_ENUM_NAMES(TMediaType, "cmScreen", "cmExcel", "cmText", "cmPrinter", "cmHTML", "cmCSV", "cmXML", "cmMail",
                "cmTouchUI", "cmPDF", "cmSQLite");
 using TMediaTypes = TSmallSet<TMediaType, uint16_t>;
@@ -97,11 +108,11 @@ Q_DECLARE_METATYPE(TRecursionLevel)
 // wherever this header is included, so every settings object that publishes it stores it.
 inline const bool gHierarchicalObjectTypesRegistered = [] {
   TRTTI::RegisterSetType(
-    QMetaType::fromType<THierarchicalObjectTypes>(),
-    [](const QVariant& pValue) { return static_cast<uint32_t>(pValue.value<THierarchicalObjectTypes>().Bits()); },
-    [](uint32_t pMask) {
-      return QVariant::fromValue(THierarchicalObjectTypes::FromBits(static_cast<uint8_t>(pMask & 0x7u)));
-    });
+      QMetaType::fromType<THierarchicalObjectTypes>(),
+      [](const QVariant& pValue) { return static_cast<uint32_t>(pValue.value<THierarchicalObjectTypes>().Bits()); },
+      [](uint32_t pMask) {
+        return QVariant::fromValue(THierarchicalObjectTypes::FromBits(static_cast<uint8_t>(pMask & 0x7u)));
+      });
   return true;
 }();
 
@@ -117,7 +128,7 @@ struct TSummaryFormatOptions
   QString Title;
 
   static TSummaryFormatOptions Create(TMarkState pMarkState, TFilesFolders pContext, bool pIncludeSize,
-                                     const TSizeFormat& pSizeFormat, const QString& pTitle);
+                                      const TSizeFormat& pSizeFormat, const QString& pTitle);
 };
 
 struct TItemCount
@@ -230,8 +241,7 @@ struct THierarchicalObjectsHelper
 // Parent is Child's ancestor within MaxLevels levels ("[Files]" nodes do not count);
 // 2147483647 means any depth.
 bool IsParentOf(const Ref<IHierarchicalObject>& Parent, const Ref<IHierarchicalObject>& Child, int MaxLevels);
-bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHierarchicalElement>& Child,
-                       int MaxLevels);
+bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHierarchicalElement>& Child, int MaxLevels);
 // The item's name; URL-encoded as a path segment when its root is addressed by URL.
 QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item);
 // The element's full path text built from its parent's; empty without a parent.

@@ -5,7 +5,7 @@
 // ---- TExtensionSizeArray ------------------------------------------------------------------------
 
 TExtensionSizeArray::TExtensionSizeArray(TAssocSizeArrayOptions pOptions)
-  : TCustomAssocSizeArray(pOptions)
+    : TCustomAssocSizeArray(pOptions)
 {
 }
 
@@ -38,7 +38,7 @@ Ref<TCustomAssocSizeArray> TExtensionSizeArray::CreateEmpty(TAssocSizeArrayOptio
 // ---- TUserSizeArray -----------------------------------------------------------------------------
 
 TUserSizeArray::TUserSizeArray(TAssocSizeArrayOptions pOptions)
-  : TCustomAssocSizeArray(pOptions)
+    : TCustomAssocSizeArray(pOptions)
 {
 }
 

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QHash>
-
 #include <cerrno>
 #include <grp.h>
 #include <mutex>

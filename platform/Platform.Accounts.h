@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <sys/types.h>
 
 // The user name of pUser: the cached name, its decimal number when the database has none.

@@ -2,9 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <atomic>
-
 #include <unistd.h>
 
 namespace {

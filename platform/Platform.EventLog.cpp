@@ -6,9 +6,9 @@
 #include "platform/Platform.EventLog.h"
 
 #include "platform/Platform.Errors.h"
-#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.Registry.h"
 
 #include <QDateTime>
@@ -16,14 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
-
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <string>
-
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -50,7 +48,7 @@ struct THandleTable
 {
   std::mutex Lock;
   std::map<quintptr, TOpenLog> Open; // guarded by Lock
-  quintptr Next = 1;                  // guarded by Lock
+  quintptr Next = 1;                 // guarded by Lock
 };
 
 // Never destroyed: logs held by other static objects close their handles during static

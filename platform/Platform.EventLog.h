@@ -32,7 +32,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 // Event types, as Windows numbers them.
@@ -46,9 +45,7 @@ enum : uint16_t {
 };
 
 // A registered source or a log opened for reading; cNoEventLog is none.
-enum class HEVENTLOG : quintptr
-{
-};
+enum class HEVENTLOG : quintptr {};
 constexpr HEVENTLOG cNoEventLog = HEVENTLOG(0);
 
 // One record as stored.

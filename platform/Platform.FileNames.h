@@ -17,7 +17,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <string_view>
 
 // First and last character of the block that stands for single bytes.

@@ -3,7 +3,6 @@
 #include "platform/Platform.FileNames.h"
 
 #include <QByteArray>
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>

@@ -9,12 +9,10 @@
 #pragma once
 
 #include <QString>
-
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
-
-#include <functional>
 
 // Whether a symbolic link at the end of a path is followed.
 enum class TFollowLinks : bool { No, Yes };

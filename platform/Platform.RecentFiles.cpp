@@ -1,8 +1,8 @@
 #include "platform/Platform.RecentFiles.h"
 
-#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

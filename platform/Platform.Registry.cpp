@@ -33,9 +33,9 @@
 
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
-#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

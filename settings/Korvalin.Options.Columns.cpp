@@ -1,9 +1,9 @@
 #include "settings/Korvalin.Options.Columns.h"
 
+#include "core/files/Qiv.Version.h"
 #include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/threading/Qiv.SysUtils.h"
-#include "core/files/Qiv.Version.h"
 
 #include <tuple>
 

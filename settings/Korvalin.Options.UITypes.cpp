@@ -1,8 +1,8 @@
 #include "settings/Korvalin.Options.UITypes.h"
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/persistence/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 
 #include <algorithm>
 #include <array>

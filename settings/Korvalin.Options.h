@@ -24,8 +24,8 @@
 // may be shared with the copy they were assigned from.
 #pragma once
 
-#include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/paths/Qiv.Shell.PathList.h"
+#include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Korvalin.Interfaces.h"
@@ -323,7 +323,11 @@ public:
   bool GroupUsers() const { return fGroupUsers; }
   void SetGroupUsers(bool pValue) { fGroupUsers = pValue; }
   TDateType FileAgesDateType() const { return fFileAgesDateType; }
-  void SetFileAgesDateType(TDateType pValue) { fFileAgesDateType = pValue; PublishModelSettings(); }
+  void SetFileAgesDateType(TDateType pValue)
+  {
+    fFileAgesDateType = pValue;
+    PublishModelSettings();
+  }
   // Views on the enumerator flags.
   bool TrackHardLinksAndADS() const;
   void SetTrackHardLinksAndADS(bool pValue);
@@ -368,7 +372,11 @@ public:
   bool ShowUILevelDialog() const { return fShowUILevelDialog; }
   void SetShowUILevelDialog(bool pValue) { fShowUILevelDialog = pValue; }
   int LongPathLength() const { return fLongPathLength; }
-  void SetLongPathLength(int pValue) { fLongPathLength = pValue; PublishModelSettings(); }
+  void SetLongPathLength(int pValue)
+  {
+    fLongPathLength = pValue;
+    PublishModelSettings();
+  }
   uint32_t RandomID() const { return fRandomID; }
   void SetRandomID(uint32_t pValue) { fRandomID = pValue; }
   TOptionsDoNotAskAgainSelection OptionsDoNotAskAgainSelection() const { return fOptionsDoNotAskAgainSelection; }

@@ -1,11 +1,10 @@
 #include "settings/Qiv.GlobalOptions.Common.h"
 
-#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/threading/Qiv.SysUtils.h"
 
 #include <QUuid>
-
 #include <atomic>
 #include <mutex>
 
@@ -18,8 +17,7 @@ std::once_flag gSilentFlagOnce;
 void EnsureSilentFlag()
 {
   std::call_once(gSilentFlagOnce, [] {
-    TRunMode::SetUnattended(
-      TQIVCommonGlobalOptions::SilentFromCommandLine(TQivCommandLineParser::ProcessArguments()));
+    TRunMode::SetUnattended(TQIVCommonGlobalOptions::SilentFromCommandLine(TQivCommandLineParser::ProcessArguments()));
   });
 }
 
@@ -27,9 +25,9 @@ void EnsureSilentFlag()
 struct TUsageStatistics
 {
   std::mutex Lock;
-  QUuid UserGUID;                                  // guarded by Lock
+  QUuid UserGUID;                                    // guarded by Lock
   TUserIDState UserState = TUserIDState::Unassigned; // guarded by Lock
-  QString ExtendedContext;                         // guarded by Lock
+  QString ExtendedContext;                           // guarded by Lock
   std::atomic<bool> SendAnonymousUserStatistics{true};
 };
 
@@ -42,16 +40,16 @@ TUsageStatistics& UsageStatistics()
 } // namespace
 
 TQIVCommonGlobalOptions::TQIVCommonGlobalOptions(TComponent* pOwner)
-  : TQIVCommonGlobalOptions(pOwner, [] {
-    TGlobalOptionsConfig lConfig = TGlobalOptionsConfig::Default();
-    lConfig.ReadOptionsAfterCreation = true;
-    return lConfig;
-  }())
+    : TQIVCommonGlobalOptions(pOwner, [] {
+      TGlobalOptionsConfig lConfig = TGlobalOptionsConfig::Default();
+      lConfig.ReadOptionsAfterCreation = true;
+      return lConfig;
+    }())
 {
 }
 
 TQIVCommonGlobalOptions::TQIVCommonGlobalOptions(TComponent* pOwner, const TGlobalOptionsConfig& pConfig)
-  : TQivGlobalOptions(pOwner, pConfig)
+    : TQivGlobalOptions(pOwner, pConfig)
 {
   EnsureSilentFlag();
 }

@@ -21,9 +21,9 @@
 #pragma once
 
 #include "core/base/Qiv.Graphics.h"
-#include "core/persistence/Qiv.GraphicsUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/persistence/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.GraphicsUtils.h"
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "settings/Qiv.GlobalOptions.h"
@@ -31,7 +31,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };

@@ -1,11 +1,11 @@
 #include "settings/Qiv.GlobalOptions.Registered.h"
 
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/persistence/Qiv.Classes.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
-#include "core/base/Qiv.ResourceStrings.h"
-#include "core/base/Qiv.Exceptions.h"
-#include "core/shell/Qiv.Shell.Types.SearchOptions.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
+#include "core/shell/Qiv.Shell.Types.SearchOptions.h"
 #include "settings/Qiv.GlobalOptions.h"
 
 #include <QMetaObject>
@@ -78,8 +78,8 @@ void TRegisteredPropertyValue::Assign(const QString& pIdentifier, QObject* pObje
   const QMetaProperty lProperty = FindProperty(pObjectRef, pPropertyName);
   if (!lProperty.isValid())
     throw EInvalidArgumentValue(
-      ResStr("Property ") + pIdentifier +
-      ResStr(" not found. Please make sure that the property is published or inlcuded in RTTI information."));
+        ResStr("Property ") + pIdentifier +
+        ResStr(" not found. Please make sure that the property is published or inlcuded in RTTI information."));
   Identifier = pIdentifier;
   ObjectRef = pObjectRef;
   PropertyName = pPropertyName;

@@ -46,8 +46,7 @@ struct TRegisteredPropertyValue
   QVariant DefaultValue; // the property's value at registration time
 
   // Raises EInvalidArgumentValue when the object's class has no such property.
-  static TRegisteredPropertyValue Create(const QString& pIdentifier, QObject* pObjectRef,
-                                         const QString& pPropertyName);
+  static TRegisteredPropertyValue Create(const QString& pIdentifier, QObject* pObjectRef, const QString& pPropertyName);
   void Assign(const QString& pIdentifier, QObject* pObjectRef, const QString& pPropertyName);
   // Identifiers and property names equal ignoring case, and the same object.
   bool Equals(const QString& pIdentifier, const QObject* pObjectRef, const QString& pPropertyName) const;

@@ -1,24 +1,23 @@
 #include "settings/Qiv.GlobalOptions.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/logging/Qiv.CommandLineParser.h"
-#include "core/persistence/Qiv.Generics.Serializable.h"
-#include "core/logging/Qiv.Debug.h"
-#include "core/logging/Qiv.Dialogs.h"
-#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.ExceptionLog.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
-#include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
-#include "core/threading/Qiv.SysUtils.h"
+#include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/system/Qiv.System.Process.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
-
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
@@ -26,7 +25,6 @@
 #include <QMetaEnum>
 #include <QMutexLocker>
 #include <QRegularExpression>
-
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -44,9 +42,9 @@ std::atomic<bool> gShowMainForm{true};
 struct TProcessState
 {
   std::mutex Lock;
-  QString Language;                                             // guarded by Lock
+  QString Language;                                                // guarded by Lock
   TQivGlobalOptions::TInstallerVerification InstallerVerification; // guarded by Lock
-  bool IgnoreListRegistered = false;                            // guarded by Lock
+  bool IgnoreListRegistered = false;                               // guarded by Lock
 };
 
 TProcessState& ProcessState()
@@ -76,8 +74,8 @@ class TUpdateGuard
 {
 public:
   explicit TUpdateGuard(TQivGlobalOptions* pOptions)
-    : fOptions(pOptions)
-    , fUncaught(std::uncaught_exceptions())
+      : fOptions(pOptions)
+      , fUncaught(std::uncaught_exceptions())
   {
     fOptions->BeginUpdate();
   }
@@ -126,8 +124,8 @@ QVariant ConvertForProperty(const QMetaProperty& pProperty, const QVariant& pVal
 {
   const QString lText = pValue.toString();
   const auto lFail = [&]() {
-    return EPropertyConvertError(QStringLiteral("Invalid property value \"%1\" for \"%2\"")
-                                   .arg(lText, QString::fromLatin1(pProperty.name())));
+    return EPropertyConvertError(
+        QStringLiteral("Invalid property value \"%1\" for \"%2\"").arg(lText, QString::fromLatin1(pProperty.name())));
   };
   if (pProperty.isEnumType() && pValue.typeId() == QMetaType::QString) {
     bool lOk = false;
@@ -189,7 +187,8 @@ void SaveTextToNewFile(const QString& pFileName, const QString& pText)
 
 // --- TGlobalOptionsConfig ------------------------------------------------------------------------
 
-TGlobalOptionsConfig TGlobalOptionsConfig::Create(const QString& pFileName, TSaveBeforeDestroy pSaveOptionsBeforeDestroy,
+TGlobalOptionsConfig TGlobalOptionsConfig::Create(const QString& pFileName,
+                                                  TSaveBeforeDestroy pSaveOptionsBeforeDestroy,
                                                   uint32_t pNumberOfBackupFiles, bool pReadOptionsAfterCreation)
 {
   TGlobalOptionsConfig lResult;
@@ -278,18 +277,19 @@ void TCheckForUpdateOptions::Assign(TPersistent* Source)
 // --- Construction and destruction ---------------------------------------------------------------
 
 TQivGlobalOptions::TQivGlobalOptions(TComponent* pOwner, const TGlobalOptionsConfig& pConfig)
-  : fRegisteredObjects(std::make_unique<TRegisteredObjectList>())
-  , fRegisteredProperties(std::make_unique<TRegisteredPropertyList>())
-  , fOwner(pOwner)
+    : fRegisteredObjects(std::make_unique<TRegisteredObjectList>())
+    , fRegisteredProperties(std::make_unique<TRegisteredPropertyList>())
+    , fOwner(pOwner)
 {
   ApplyConfig(pConfig);
   TQivGlobalOptions* lNone = nullptr;
   if (gInstance.compare_exchange_strong(lNone, this, std::memory_order_acq_rel))
-    TDebug::Log(QStringLiteral("Creating TQivGlobalOptions, setting fInstance to self because it was not assigned before"));
+    TDebug::Log(
+        QStringLiteral("Creating TQivGlobalOptions, setting fInstance to self because it was not assigned before"));
 }
 
 TQivGlobalOptions::TQivGlobalOptions(TComponent* pOwner)
-  : TQivGlobalOptions(pOwner, TGlobalOptionsConfig::Default())
+    : TQivGlobalOptions(pOwner, TGlobalOptionsConfig::Default())
 {
 }
 
@@ -435,7 +435,7 @@ Ref<IOptionsReaderWriter> TQivGlobalOptions::CreateOptionsReaderWriter()
     }
   }
   const Ref<TXMLOptionsReaderWriter> lStore = Make<TXMLOptionsReaderWriter>(
-    fXMLFileName, Name(), fExclusiveUsage, fRaiseFileWriteError, fNumberOfBackupFiles, fXMLIndent);
+      fXMLFileName, Name(), fExclusiveUsage, fRaiseFileWriteError, fNumberOfBackupFiles, fXMLIndent);
   lStore->SetPrivateFile(KeepsSecrets());
   if (fOnConvertException)
     lStore->SetOnConvertException(fOnConvertException);
@@ -481,7 +481,7 @@ bool TQivGlobalOptions::ReadOptions(bool pReadRegisteredObjects)
   TUpdateGuard lUpdate(this);
   double lNumber = 0;
   fLastReadVersion =
-    lReader->ReadFloat(QStringLiteral("Version"), lNumber, true) ? TVersion::FromFloat(lNumber) : fCurrentVersion;
+      lReader->ReadFloat(QStringLiteral("Version"), lNumber, true) ? TVersion::FromFloat(lNumber) : fCurrentVersion;
   fLastReadAppVersion = lReader->ReadFloat(QStringLiteral("AppVersion"), lNumber, true) ? TVersion::FromFloat(lNumber)
                                                                                         : TVersion::Invalid();
   if (fLastReadAppVersion.CompareTo(GetAppVersion(), true) != 0)
@@ -723,7 +723,7 @@ void TQivGlobalOptions::RegisterProperty(QObject* pObject, const QString& pPrope
   if (!pObject)
     return;
   const QString lIdentifier =
-    pIdentifier.isEmpty() ? ObjectOwnName(pObject) + QLatin1Char('.') + pPropertyName : pIdentifier;
+      pIdentifier.isEmpty() ? ObjectOwnName(pObject) + QLatin1Char('.') + pPropertyName : pIdentifier;
   const TRegisteredPropertyValue lEntry = fRegisteredProperties->Add(lIdentifier, pObject, pPropertyName);
   const Ref<IOptionsReaderWriter> lReader = GetOptionsReader();
   lEntry.Read(lReader.get());
@@ -935,7 +935,7 @@ bool TQivGlobalOptions::ReadObjectProperty(QObject* pObject, const QString& pPro
 void TQivGlobalOptions::WriteObjectToXML(QObject* pObject, const QString& pFullPath)
 {
   const Ref<TQivGlobalOptions> lOptions =
-    Make<TQivGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(pFullPath, sbdNever, 0, false));
+      Make<TQivGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(pFullPath, sbdNever, 0, false));
   lOptions->WriteObject(pObject, QString(), QString(), nullptr);
 }
 
@@ -950,7 +950,7 @@ void TQivGlobalOptions::ReadObjectPropertyFromXML(QObject* pObject, const QStrin
   if (!TFile::Exists(pFullPath))
     throw EFOpenError(ResStr("File not found: %1").arg(pFullPath), 2);
   const Ref<TQivGlobalOptions> lOptions =
-    Make<TQivGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(pFullPath, sbdNever, 0, false));
+      Make<TQivGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(pFullPath, sbdNever, 0, false));
   if (pPropertyName.isEmpty())
     lOptions->ReadObject(pObject, QString(), QString(), nullptr);
   else
@@ -1006,8 +1006,7 @@ const QMetaObject* TQivGlobalOptions::FindPersitentClass(const QString& pCallNam
 {
   const QMetaObject* lClass = TRTTI::FindClass(pCallName);
   if (!lClass)
-    TDebug::Log(QStringLiteral("TQivGlobalOptions.FindPersitentClass: ") +
-                ResStr("Class %1 not found").arg(pCallName));
+    TDebug::Log(QStringLiteral("TQivGlobalOptions.FindPersitentClass: ") + ResStr("Class %1 not found").arg(pCallName));
   return lClass;
 }
 
@@ -1047,7 +1046,7 @@ void TQivGlobalOptions::SetPropertyValue(const QString& pPath, const QVariant& p
     const qlonglong lNumber = lText.toLongLong(&lOk);
     if (lOk)
       lValue = (lNumber <= std::numeric_limits<int32_t>::max()) ? QVariant(static_cast<int32_t>(lNumber))
-                                                                 : QVariant(lNumber);
+                                                                : QVariant(lNumber);
   }
   QObject* lTarget = this;
   QString lPropertyName = pPath;
@@ -1079,8 +1078,8 @@ bool TQivGlobalOptions::TrySetPropertyValue(const QString& pPath, const QVariant
       TDialog::ShowError(QString(), ResStr("The given property \"%1\" does not exist").arg(pPath));
   } catch (const EPropertyConvertError&) {
     if (pShowErrorDialogs)
-      TDialog::ShowError(QString(),
-                         ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(pValue.toString(), pPath));
+      TDialog::ShowError(
+          QString(), ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(pValue.toString(), pPath));
   }
   return false;
 }
@@ -1144,9 +1143,8 @@ TVersion TQivGlobalOptions::GetAppVersion()
 
 double TQivGlobalOptions::AppVersionNumber(const TVersion& pVersion)
 {
-  const QString lText =
-    QString::number(pVersion.fMajor) + QLatin1Char('.') + QString::number(pVersion.fMinor) +
-    QString::number(pVersion.fRevision);
+  const QString lText = QString::number(pVersion.fMajor) + QLatin1Char('.') + QString::number(pVersion.fMinor) +
+                        QString::number(pVersion.fRevision);
   return lText.toDouble();
 }
 
@@ -1168,10 +1166,9 @@ QString TQivGlobalOptions::GetLanguage() const
 
 void TQivGlobalOptions::SetLanguage(const QString& pValue)
 {
-  if (fLastReadTime == 0 &&
-      !TQivCommandLineParser::FindParameterAfterSwitch(QStringLiteral("Language"),
-                                                       TQivCommandLineParser::ProcessArguments(), 0, false)
-         .isEmpty())
+  if (fLastReadTime == 0 && !TQivCommandLineParser::FindParameterAfterSwitch(
+                                 QStringLiteral("Language"), TQivCommandLineParser::ProcessArguments(), 0, false)
+                                 .isEmpty())
     return;
   std::lock_guard lGuard(ProcessState().Lock);
   ProcessState().Language = pValue;

@@ -32,12 +32,12 @@
 // its owner (pOwner) is remembered, not counted.
 #pragma once
 
-#include "core/persistence/Qiv.Classes.h"
 #include "core/base/Qiv.Validate.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/diagnostics/Qiv.Messages.MessageHandler.h"
-#include "core/system/Qiv.Registry.h"
 #include "core/files/Qiv.Version.h"
+#include "core/persistence/Qiv.Classes.h"
+#include "core/system/Qiv.Registry.h"
 #include "core/time/Qiv.DateTime.h"
 #include "settings/Qiv.GlobalOptions.Registered.h"
 
@@ -47,7 +47,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
 // Settings classes publish the dictionaries as properties of these pointer types.

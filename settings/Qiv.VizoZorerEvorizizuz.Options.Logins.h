@@ -38,8 +38,8 @@
 // have a lock of their own, taken after the dictionary's lock, never before it.
 #pragma once
 
-#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/crypto/Qiv.CryptProvider.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "model/Qiv.FileTypeGroups.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 

@@ -4,10 +4,10 @@
 #include "classification/content/Qiv.SearchUtils.h"
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
-#include "core/files/Qiv.PathUtils.h"
 #include "core/system/Qiv.Registry.h"
 #include "core/system/Qiv.System.Process.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMutex>
-
 #include <cmath>
 #include <memory>
 
@@ -92,7 +91,7 @@ TQIVDiskSpaceGlobalOptions* TQIVDiskSpaceGlobalOptions::Instance()
   TQivGlobalOptions* lInstance = TQivGlobalOptions::Instance();
   if (!lInstance)
     throw EInvalidOperation(
-      ResStr("TGlobalOptions.Instance must be assigned when calling this method, but it is not assigned."));
+        ResStr("TGlobalOptions.Instance must be assigned when calling this method, but it is not assigned."));
   auto* lResult = dynamic_cast<TQIVDiskSpaceGlobalOptions*>(lInstance);
   if (!lResult)
     throw EInvalidCast(ResStr("Invalid class typecast"));
@@ -280,10 +279,9 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fChartFreeSpaceColor = 0x00C000C0;
   fChartColorizeColor = cNoColor;
   fChartTreemap3D = false;
-  fTreeMapAdditionalOptions =
-    TTreeMapAdditionalOptions{tmoColorizeExtensionGroups, tmoShowExtensions,      tmoColorizeExtensions,
-                              tmoColorizeSingleFiles,     tmoShowLeafCaptions,    tmoShowNonLeafCaptions,
-                              tmoHighlightCellBorders,    tmoShowLegend};
+  fTreeMapAdditionalOptions = TTreeMapAdditionalOptions{
+      tmoColorizeExtensionGroups, tmoShowExtensions,      tmoColorizeExtensions,   tmoColorizeSingleFiles,
+      tmoShowLeafCaptions,        tmoShowNonLeafCaptions, tmoHighlightCellBorders, tmoShowLegend};
   fTreeMapCellPadding = 3;
   fTreeMapBorderWidth = 1;
   fTreeMap2DMinimumSize = 20;
@@ -364,7 +362,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.DefaultViewTypeForPercent = fDefaultViewTypeForPercent;
   pSettings.ChartColors = ChartColor();
   Ref<IEnumerator<TPair<QString, TColor>>> lSlices =
-    const_cast<TQIVDiskSpaceGlobalOptions*>(this)->CustomSliceColors()->GetEnumerator();
+      const_cast<TQIVDiskSpaceGlobalOptions*>(this)->CustomSliceColors()->GetEnumerator();
   while (lSlices->MoveNext()) {
     const TPair<QString, TColor> lSlice = lSlices->GetCurrent();
     pSettings.CustomSliceColors.insert(lSlice.Key, lSlice.Value);
@@ -405,8 +403,7 @@ void TQIVDiskSpaceGlobalOptions::CopySizeFormatToExcel() const
 
 // --- Compare-and-set -------------------------------------------------------------------------------
 
-void TQIVDiskSpaceGlobalOptions::SetValue(TRecursionLevel& pField, const TRecursionLevel& pValue,
-                                          TUpdateLevel pLevel)
+void TQIVDiskSpaceGlobalOptions::SetValue(TRecursionLevel& pField, const TRecursionLevel& pValue, TUpdateLevel pLevel)
 {
   if (pField.Equals(pValue))
     return;
@@ -419,8 +416,8 @@ void TQIVDiskSpaceGlobalOptions::SetValue(TRecursionLevel& pField, const TRecurs
 
 void TQIVDiskSpaceGlobalOptions::SetViewMode(const TShellColumnId& pValue)
 {
-  const bool lAccepted = pValue == Column(vt_Allocated) || pValue == Column(vt_Size) ||
-                         pValue == Column(vt_Files) || pValue == Column(vt_Percent);
+  const bool lAccepted = pValue == Column(vt_Allocated) || pValue == Column(vt_Size) || pValue == Column(vt_Files) ||
+                         pValue == Column(vt_Percent);
   if (!lAccepted || pValue == fViewMode)
     return;
   fViewMode = pValue;
@@ -471,8 +468,7 @@ int64_t TQIVDiskSpaceGlobalOptions::FinalExpandSize() const
 void TQIVDiskSpaceGlobalOptions::SetFinalExpandSize(int64_t pValue)
 {
   fFinalExpandLevel.Value = static_cast<double>(pValue);
-  fFinalExpandLevel.MetaData =
-    fDefaultViewTypeForPercent == Column(vt_Size) ? Column(vt_Size) : Column(vt_Allocated);
+  fFinalExpandLevel.MetaData = fDefaultViewTypeForPercent == Column(vt_Size) ? Column(vt_Size) : Column(vt_Allocated);
   Changed(ualConfigChanged);
 }
 
@@ -672,8 +668,7 @@ bool TQIVDiskSpaceGlobalOptions::TrackSharePointFileVersions() const
 
 void TQIVDiskSpaceGlobalOptions::SetTrackSharePointFileVersions(bool pValue)
 {
-  SetHierarchicalEnumeratorOptions(
-    WithFlag(HierarchicalEnumeratorOptions(), heoTrackSharepointFileVersions, pValue));
+  SetHierarchicalEnumeratorOptions(WithFlag(HierarchicalEnumeratorOptions(), heoTrackSharepointFileVersions, pValue));
 }
 
 bool TQIVDiskSpaceGlobalOptions::FollowLinkIfParentIsLink() const
@@ -684,7 +679,7 @@ bool TQIVDiskSpaceGlobalOptions::FollowLinkIfParentIsLink() const
 void TQIVDiskSpaceGlobalOptions::SetFollowLinkIfParentIsLink(bool pValue)
 {
   SetHierarchicalEnumeratorOptions(
-    WithFlag(HierarchicalEnumeratorOptions(), heoDontFollowLinksIfParentIsLink, !pValue));
+      WithFlag(HierarchicalEnumeratorOptions(), heoDontFollowLinksIfParentIsLink, !pValue));
 }
 
 bool TQIVDiskSpaceGlobalOptions::FollowLinkIfAllSiblingsAreLinks() const
@@ -695,7 +690,7 @@ bool TQIVDiskSpaceGlobalOptions::FollowLinkIfAllSiblingsAreLinks() const
 void TQIVDiskSpaceGlobalOptions::SetFollowLinkIfAllSiblingsAreLinks(bool pValue)
 {
   SetHierarchicalEnumeratorOptions(
-    WithFlag(HierarchicalEnumeratorOptions(), heoDontFollowLinksIfAllSiblingsAreLinks, !pValue));
+      WithFlag(HierarchicalEnumeratorOptions(), heoDontFollowLinksIfAllSiblingsAreLinks, !pValue));
 }
 
 void TQIVDiskSpaceGlobalOptions::SetGroupExtensionsByFileType(bool pValue)
@@ -1233,8 +1228,7 @@ bool TQIVDiskSpaceGlobalOptions::ReadOptions(bool pReadRegisteredObjects)
     SetTreeMapAdditionalOptions(lOptions);
   }
   MediaSettings(cmPDF)->SetAppendtoFiles(false);
-  if (lRead.IsValid() && lRead <= TVersion(3, 0, 0, 0) && lCurrent >= TVersion(4, 0, 0, 0) &&
-      fCdoTransportSettings) {
+  if (lRead.IsValid() && lRead <= TVersion(3, 0, 0, 0) && lCurrent >= TVersion(4, 0, 0, 0) && fCdoTransportSettings) {
     if (!fMailTransportSettings)
       fMailTransportSettings = Make<TSmtpTransportSettings>();
     fMailTransportSettings->Assign(static_cast<ISmtpTransportSettings*>(fCdoTransportSettings.get()));
@@ -1283,7 +1277,7 @@ void TQIVDiskSpaceGlobalOptions::Assign(TPersistent* Source)
   {
     const auto lOwnMapper = Supports<ISimpleDictionary<int32_t, QString>>(Ref<IColumnsMapper>(CustomColumnsMapper()));
     const auto lSourceMapper =
-      Supports<ISimpleDictionary<int32_t, QString>>(Ref<IColumnsMapper>(lSource->CustomColumnsMapper()));
+        Supports<ISimpleDictionary<int32_t, QString>>(Ref<IColumnsMapper>(lSource->CustomColumnsMapper()));
     if (lOwnMapper && lSourceMapper) {
       lOwnMapper->Clear();
       Ref<IEnumerator<TPair<int32_t, QString>>> lPairs = lSourceMapper->GetEnumerator();
@@ -1339,19 +1333,15 @@ bool TQIVDiskSpaceGlobalOptions::CheckStartAsAdmin()
   lDialog.IconType = 2;
   lDialog.DefaultButton = 102;
   lDialog.CommandButtons = {
-    {ResStr("Start without administrator privileges for now."),
-     ResStr("Continue with the current execution, but try to start as administrator again on the next start."), 100},
-    {ResStr("Never try to start as administrator automatically."),
-     ResStr("Disable the option to always start as administrator and continue with the current execution."), 101},
-    {ResStr("Close"), ResStr("Close the application without changing any setting."), 102}};
+      {ResStr("Start without administrator privileges for now."),
+       ResStr("Continue with the current execution, but try to start as administrator again on the next start."), 100},
+      {ResStr("Never try to start as administrator automatically."),
+       ResStr("Disable the option to always start as administrator and continue with the current execution."), 101},
+      {ResStr("Close"), ResStr("Close the application without changing any setting."), 102}};
   switch (TDialog::ShowTaskDialog(lDialog)) {
-  case 100:
-    return false;
-  case 101:
-    SetAlwaysStartAsAdministrator(false);
-    return false;
-  default:
-    return true;
+  case 100: return false;
+  case 101: SetAlwaysStartAsAdministrator(false); return false;
+  default: return true;
   }
 }
 

@@ -32,38 +32,36 @@
 // column sets; FreeOwnedObjects releases them.
 #pragma once
 
+#include "classification/Qiv.FileAge.h"
+#include "classification/Qiv.FileTypeGroups.h"
+#include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
-#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/containers/Qiv.Interfaces.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "enumerators/Qiv.Security.AccessControl.h"
+#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "exporting/Qiv.Mail.Cdo.h"
+#include "exporting/Qiv.Mail.Smtp.h"
+#include "exporting/Qiv.Mail.h"
+#include "expressions/Qiv.Expressions.Interfaces.h"
+#include "fileops/Qiv.RenamingRules.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
+#include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "settings/Korvalin.Options.UITypes.h"
 #include "settings/Qiv.GlobalOptions.Common.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
 
-#include "classification/Qiv.FileAge.h"
-#include "classification/Qiv.FileTypeGroups.h"
-#include "classification/Qiv.PatternMatching.Interfaces.h"
-#include "enumerators/Qiv.Security.AccessControl.h"
-#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
-#include "exporting/Qiv.Mail.Cdo.h"
-#include "exporting/Qiv.Mail.h"
-#include "exporting/Qiv.Mail.Smtp.h"
-#include "expressions/Qiv.Expressions.Interfaces.h"
-#include "fileops/Qiv.RenamingRules.h"
-#include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
-#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
-#include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
-#include "presenters/framework/Qiv.Presenter.Interfaces.h"
-#include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -140,7 +138,7 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool ThemedContextMenus READ ThemedContextMenus WRITE SetThemedContextMenus)
   Q_PROPERTY(quint64 SSHTimeOut READ SSHTimeOut WRITE SetSSHTimeOut)
   Q_PROPERTY(bool IncludeColumnHeaderWhenResizing READ IncludeColumnHeaderWhenResizing WRITE
-               SetIncludeColumnHeaderWhenResizing)
+                 SetIncludeColumnHeaderWhenResizing)
   Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight STORED false)
 
 public:
@@ -338,7 +336,11 @@ public:
   bool FollowLinkIfAllSiblingsAreLinks() const;
   void SetFollowLinkIfAllSiblingsAreLinks(bool pValue);
   virtual bool FolderDateBasedOnFilesOnly() const { return fFolderDateBasedOnFilesOnly; }
-  virtual void SetFolderDateBasedOnFilesOnly(bool pValue) { fFolderDateBasedOnFilesOnly = pValue; PublishModelSettings(); }
+  virtual void SetFolderDateBasedOnFilesOnly(bool pValue)
+  {
+    fFolderDateBasedOnFilesOnly = pValue;
+    PublishModelSettings();
+  }
   bool FileAgeStatistics() const { return fFileAgeStatistics; }
   void SetFileAgeStatistics(bool pValue) { fFileAgeStatistics = pValue; }
   bool GroupExtensionsByFileType() const { return fGroupExtensionsByFileType; }
@@ -352,11 +354,23 @@ public:
   bool PrefetchFiles() const { return fPrefetchFiles; }
   void SetPrefetchFiles(bool pValue) { fPrefetchFiles = pValue; }
   bool UnloadFiles() const { return fUnloadFiles; }
-  void SetUnloadFiles(bool pValue) { fUnloadFiles = pValue; PublishModelSettings(); }
+  void SetUnloadFiles(bool pValue)
+  {
+    fUnloadFiles = pValue;
+    PublishModelSettings();
+  }
   int NumberOfTopFiles() const { return fNumberOfTopFiles; }
-  void SetNumberOfTopFiles(int pValue) { fNumberOfTopFiles = pValue; PublishModelSettings(); }
+  void SetNumberOfTopFiles(int pValue)
+  {
+    fNumberOfTopFiles = pValue;
+    PublishModelSettings();
+  }
   bool UseSizeOnStorageforCompare() const { return fUseSizeOnStorageforCompare; }
-  void SetUseSizeOnStorageforCompare(bool pValue) { fUseSizeOnStorageforCompare = pValue; PublishModelSettings(); }
+  void SetUseSizeOnStorageforCompare(bool pValue)
+  {
+    fUseSizeOnStorageforCompare = pValue;
+    PublishModelSettings();
+  }
   TEstimatedItemCountDictionary* EstimatedItemCount() const { return fEstimatedItemCount.get(); }
   void SetEstimatedItemCount(TEstimatedItemCountDictionary* pValue) { fEstimatedItemCount = pValue; }
   // Created when missing.
@@ -470,11 +484,23 @@ public:
   bool HistoryShowTotalDiskSpace() const { return fHistoryShowTotalDiskSpace; }
   void SetHistoryShowTotalDiskSpace(bool pValue);
   TShellColumnId CostViewType() const { return fCostViewType; }
-  void SetCostViewType(const TShellColumnId& pValue) { fCostViewType = pValue; PublishModelSettings(); }
+  void SetCostViewType(const TShellColumnId& pValue)
+  {
+    fCostViewType = pValue;
+    PublishModelSettings();
+  }
   double DefaultCostPerGB() const { return fDefaultCostPerGB; }
-  void SetDefaultCostPerGB(double pValue) { fDefaultCostPerGB = pValue; PublishModelSettings(); }
+  void SetDefaultCostPerGB(double pValue)
+  {
+    fDefaultCostPerGB = pValue;
+    PublishModelSettings();
+  }
   QString DefaultCostUnit() const { return fDefaultCostUnit; }
-  void SetDefaultCostUnit(const QString& pValue) { fDefaultCostUnit = pValue; PublishModelSettings(); }
+  void SetDefaultCostUnit(const QString& pValue)
+  {
+    fDefaultCostUnit = pValue;
+    PublishModelSettings();
+  }
 
   // --- Export, print and mail ----------------------------------------------------------------
   // Created when missing.
@@ -482,9 +508,17 @@ public:
   TMediaType DefaultScreenMediaType() const { return fDefaultScreenMediaType; }
   void SetDefaultScreenMediaType(TMediaType pValue) { fDefaultScreenMediaType = pValue; }
   int ExportFontSize() const { return fExportFontSize; }
-  void SetExportFontSize(int pValue) { fExportFontSize = pValue; PublishModelSettings(); }
+  void SetExportFontSize(int pValue)
+  {
+    fExportFontSize = pValue;
+    PublishModelSettings();
+  }
   bool PDFEmbedFonts() const { return fPDFEmbedFonts; }
-  void SetPDFEmbedFonts(bool pValue) { fPDFEmbedFonts = pValue; PublishModelSettings(); }
+  void SetPDFEmbedFonts(bool pValue)
+  {
+    fPDFEmbedFonts = pValue;
+    PublishModelSettings();
+  }
   TFileFilter LastListExportType() const { return fLastListExportType; }
   void SetLastListExportType(TFileFilter pValue) { fLastListExportType = pValue; }
   TFileFilter LastReportType() const { return fLastReportType; }
@@ -496,20 +530,40 @@ public:
   QString ExportTitle() const { return fExportTitle; }
   void SetExportTitle(const QString& pValue) { fExportTitle = pValue; }
   QString DefaultExcelExportFileW() const { return fDefaultExcelExportFile; }
-  void SetDefaultExcelExportFileW(const QString& pValue) { fDefaultExcelExportFile = pValue; PublishModelSettings(); }
+  void SetDefaultExcelExportFileW(const QString& pValue)
+  {
+    fDefaultExcelExportFile = pValue;
+    PublishModelSettings();
+  }
   QString DefaultExcelExportSheetName() const { return fDefaultExcelExportSheetName; }
-  void SetDefaultExcelExportSheetName(const QString& pValue) { fDefaultExcelExportSheetName = pValue; PublishModelSettings(); }
+  void SetDefaultExcelExportSheetName(const QString& pValue)
+  {
+    fDefaultExcelExportSheetName = pValue;
+    PublishModelSettings();
+  }
   bool ExportGroupsExpanded() const { return fExportGroupsExpanded; }
-  void SetExportGroupsExpanded(bool pValue) { fExportGroupsExpanded = pValue; PublishModelSettings(); }
+  void SetExportGroupsExpanded(bool pValue)
+  {
+    fExportGroupsExpanded = pValue;
+    PublishModelSettings();
+  }
   bool OpenSavedFiles() const { return fOpenSavedFiles; }
   void SetOpenSavedFiles(bool pValue) { fOpenSavedFiles = pValue; }
   bool CloseAfterExport() const { return fCloseAfterExport; }
-  void SetCloseAfterExport(bool pValue) { fCloseAfterExport = pValue; PublishModelSettings(); }
+  void SetCloseAfterExport(bool pValue)
+  {
+    fCloseAfterExport = pValue;
+    PublishModelSettings();
+  }
   // The text medium's flag; the setter writes text, CSV, HTML, PDF and Excel.
   bool AppendtoFiles();
   void SetAppendtoFiles(bool pValue);
   bool OrientationLandscape() const { return fOrientationLandscape; }
-  void SetOrientationLandscape(bool pValue) { fOrientationLandscape = pValue; PublishModelSettings(); }
+  void SetOrientationLandscape(bool pValue)
+  {
+    fOrientationLandscape = pValue;
+    PublishModelSettings();
+  }
   // Deprecated: the setters take tenths and write the printer medium's margin (value / 10).
   int PrintMarginLeft() const { return fPrintMarginLeft; }
   void SetPrintMarginLeft(int pValue);

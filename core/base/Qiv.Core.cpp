@@ -1,16 +1,14 @@
 #include "core/base/Qiv.Core.h"
 
-#include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.Format.h"
 
 #include <QtGlobal>
-
+#include <cstdlib>
 #include <cxxabi.h>
+#include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <memory>
 
 QString TObject::ClassName() const
 {
@@ -92,7 +90,7 @@ template class TRefCounted<TObject>;
 template class TRefCounted<TPersistent>;
 
 TUpdatable::TUpdatable(TNotifyEvent pEndUpdateHandler)
-  : fEndUpdateHandler(std::move(pEndUpdateHandler))
+    : fEndUpdateHandler(std::move(pEndUpdateHandler))
 {
 }
 
@@ -135,9 +133,9 @@ void TInterfacedPersistentRefCount::BeforeDestruction()
 {
   int32_t lCount = RefCount();
   if (lCount > 0)
-    throw EInvalidOperation(Format(
-      QStringLiteral("Object %s gets destroyed even though it is still referenced by %d instances."),
-      {ClassName(), QString::number(lCount)}));
+    throw EInvalidOperation(
+        Format(QStringLiteral("Object %s gets destroyed even though it is still referenced by %d instances."),
+               {ClassName(), QString::number(lCount)}));
 }
 
 void TInterfacedPersistentRefCount::Free()

@@ -19,7 +19,6 @@
 #pragma once
 
 #include <QString>
-
 #include <atomic>
 #include <concepts>
 #include <cstddef>
@@ -97,29 +96,29 @@ public:
   Ref() noexcept = default;
   Ref(std::nullptr_t) noexcept {}
   Ref(T* pObject) noexcept
-    : fPtr(pObject)
+      : fPtr(pObject)
   {
     if (fPtr)
       fPtr->AddRef();
   }
   Ref(const Ref& pOther) noexcept
-    : Ref(pOther.fPtr)
+      : Ref(pOther.fPtr)
   {
   }
   Ref(Ref&& pOther) noexcept
-    : fPtr(std::exchange(pOther.fPtr, nullptr))
+      : fPtr(std::exchange(pOther.fPtr, nullptr))
   {
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& pOther) noexcept
-    : Ref(static_cast<T*>(pOther.get()))
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& pOther)
+  noexcept
+      : Ref(static_cast<T*>(pOther.get()))
   {
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(Ref<U>&& pOther) noexcept
-    : fPtr(pOther.Detach())
+  requires std::is_convertible_v<U*, T*> Ref(Ref<U>&& pOther)
+  noexcept
+      : fPtr(pOther.Detach())
   {
   }
   ~Ref()
@@ -191,14 +190,14 @@ Ref<T> Supports(IInterface* pObject) noexcept
 }
 
 template <class T, class U>
-  requires CInterface<U>
-Ref<T> Supports(const Ref<U>& pObject) noexcept
+requires CInterface<U> Ref<T> Supports(const Ref<U>& pObject)
+noexcept
 {
   return Supports<T>(static_cast<IInterface*>(pObject.get()));
 }
 
 template <class T, class U>
-  requires CInterface<U>
+requires CInterface<U>
 bool Supports(const Ref<U>& pObject, Ref<T>& pResult) noexcept
 {
   pResult = Supports<T>(pObject);
@@ -253,7 +252,7 @@ public:
 
   // A new object holds the construction reference and the constructing flag.
   TRefCount() noexcept
-    : fValue(ConstructingFlag | 1u)
+      : fValue(ConstructingFlag | 1u)
   {
   }
   void Increment() noexcept { fValue.fetch_add(1, std::memory_order_relaxed); }
@@ -383,7 +382,8 @@ extern template class TRefCounted<TObject>;
 extern template class TRefCounted<TPersistent>;
 
 template <class T>
-concept CCountedClass = requires(T* p) {
+concept CCountedClass = requires(T* p)
+{
   p->AfterConstruction();
   p->DropConstructionReference();
 };
@@ -409,8 +409,7 @@ T* ConstructCounted(TArgs&&... pArgs)
 
 // Creates a counted object and hands out its first reference.
 template <class T, class... TArgs>
-  requires CCountedClass<T>
-Ref<T> Make(TArgs&&... pArgs)
+requires CCountedClass<T> Ref<T> Make(TArgs&&... pArgs)
 {
   return Ref<T>::Adopt(QivDetail::ConstructCounted<T>(std::forward<TArgs>(pArgs)...));
 }
@@ -418,8 +417,7 @@ Ref<T> Make(TArgs&&... pArgs)
 // Creates a counted object that nobody references yet (count 0), for objects that are
 // either handed to a Ref later or freed directly.
 template <class T, class... TArgs>
-  requires CCountedClass<T>
-T* CreateObject(TArgs&&... pArgs)
+requires CCountedClass<T> T* CreateObject(TArgs&&... pArgs)
 {
   T* lObject = QivDetail::ConstructCounted<T>(std::forward<TArgs>(pArgs)...);
   lObject->DropConstructionReference();

@@ -1,8 +1,8 @@
 #include "core/base/Qiv.Exceptions.h"
 
+#include "core/base/Qiv.CallStack.h"
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/base/Qiv.CallStack.h"
 #include "platform/Platform.Errors.h"
 
 #include <QCoreApplication>
@@ -12,9 +12,9 @@ const QChar cQuote = QLatin1Char('"');
 }
 
 Exception::Exception(const QString& pMessage)
-  : fMessage(pMessage)
-  , fWhat(pMessage.toUtf8())
-  , fStack(CaptureStackAddresses(1))
+    : fMessage(pMessage)
+    , fWhat(pMessage.toUtf8())
+    , fStack(CaptureStackAddresses(1))
 {
 }
 
@@ -82,7 +82,7 @@ void EOSError::RaiseAsOSError(std::exception_ptr pException, uint32_t pErrorCode
 
 EInvalidArgumentValue::EInvalidArgumentValue(const QString& pParameterName, const QString& pParameterValue,
                                              const QString& pError)
-  : EInvalidOperation(QString())
+    : EInvalidOperation(QString())
 {
   QString lMessage = QStringLiteral("The parameter ") + pParameterName;
   if (pParameterValue.isEmpty() && pError.isEmpty()) {
@@ -98,8 +98,8 @@ EInvalidArgumentValue::EInvalidArgumentValue(const QString& pParameterName, cons
 }
 
 EArgumentNilException::EArgumentNilException(const QString& pParamName)
-  : EInvalidArgumentValue(QStringLiteral("The parameter ") + cQuote + pParamName + cQuote +
-                          QStringLiteral(" was not assigned."))
+    : EInvalidArgumentValue(QStringLiteral("The parameter ") + cQuote + pParamName + cQuote +
+                            QStringLiteral(" was not assigned."))
 {
 }
 
@@ -116,14 +116,13 @@ QString EUnknownEnumException::FormatUnexpectedFlag(const QString& pTypeName, co
 }
 
 EDotNetException::EDotNetException(const QString& pMsg, const QString& pType, const QString& pCallStack,
-                                   const QString& pOriginalCallStack, const QString& pSource,
-                                   const QString& pHelpLink)
-  : Exception(pMsg)
-  , FType(pType)
-  , FCallStack(pCallStack)
-  , FSourceDLL(pSource)
-  , FHelpLink(pHelpLink)
-  , fOriginalCallStack(pOriginalCallStack)
+                                   const QString& pOriginalCallStack, const QString& pSource, const QString& pHelpLink)
+    : Exception(pMsg)
+    , FType(pType)
+    , FCallStack(pCallStack)
+    , FSourceDLL(pSource)
+    , FHelpLink(pHelpLink)
+    , fOriginalCallStack(pOriginalCallStack)
 {
   const QString lCrLf = QStringLiteral("\r\n");
   FExceptionMessage = pMsg + lCrLf + QStringLiteral("Exception Type: ") + lCrLf + pType + lCrLf +
@@ -131,16 +130,16 @@ EDotNetException::EDotNetException(const QString& pMsg, const QString& pType, co
 }
 
 EQIVRequiredFileNotFoundException::EQIVRequiredFileNotFoundException(const QString& pFileName)
-  : EFileNotFoundException(Format(ResStr("File not found: %s"), {pFileName}))
+    : EFileNotFoundException(Format(ResStr("File not found: %s"), {pFileName}))
 {
 }
 
 EQIVRequiredFileCorruptedException::EQIVRequiredFileCorruptedException(const QString& pFileName)
-  : EFileNotFoundException(Format(ResStr("The file could not be validated: %s"), {pFileName}))
+    : EFileNotFoundException(Format(ResStr("The file could not be validated: %s"), {pFileName}))
 {
 }
 
 EQIVTestException::EQIVTestException()
-  : Exception(ResStr("This is a test Exception of") + QLatin1Char(' ') + QCoreApplication::applicationName())
+    : Exception(ResStr("This is a test Exception of") + QLatin1Char(' ') + QCoreApplication::applicationName())
 {
 }

@@ -8,7 +8,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -69,7 +68,7 @@ class EArgumentOutOfRangeException : public EArgumentException
 {
 public:
   explicit EArgumentOutOfRangeException(const QString& pMessage = QStringLiteral("Argument out of range"))
-    : EArgumentException(pMessage)
+      : EArgumentException(pMessage)
   {
   }
 };
@@ -116,8 +115,8 @@ class EInOutError : public Exception
 {
 public:
   explicit EInOutError(const QString& pMessage = {}, int pErrorCode = 0)
-    : Exception(pMessage)
-    , ErrorCode(pErrorCode)
+      : Exception(pMessage)
+      , ErrorCode(pErrorCode)
   {
   }
   int ErrorCode;
@@ -126,7 +125,7 @@ class EFileNotFoundException : public EInOutError
 {
 public:
   explicit EFileNotFoundException(const QString& pMessage = {})
-    : EInOutError(pMessage, 2)
+      : EInOutError(pMessage, 2)
   {
   }
 };
@@ -134,7 +133,7 @@ class EDirectoryNotFoundException : public EInOutError
 {
 public:
   explicit EDirectoryNotFoundException(const QString& pMessage = {})
-    : EInOutError(pMessage, 3)
+      : EInOutError(pMessage, 3)
   {
   }
 };
@@ -147,9 +146,9 @@ class EOleSysError : public EOleError
 {
 public:
   EOleSysError(const QString& pMessage, int32_t pErrorCode, int pHelpContext)
-    : EOleError(pMessage)
-    , ErrorCode(pErrorCode)
-    , HelpContext(pHelpContext)
+      : EOleError(pMessage)
+      , ErrorCode(pErrorCode)
+      , HelpContext(pHelpContext)
   {
   }
   int32_t ErrorCode;
@@ -166,8 +165,8 @@ class EOSError : public Exception
 {
 public:
   explicit EOSError(const QString& pMessage = {}, uint32_t pErrorCode = 0)
-    : Exception(pMessage)
-    , ErrorCode(pErrorCode)
+      : Exception(pMessage)
+      , ErrorCode(pErrorCode)
   {
   }
 
@@ -220,7 +219,7 @@ class EInvalidArgumentValue : public EInvalidOperation
 {
 public:
   explicit EInvalidArgumentValue(const QString& pMessage)
-    : EInvalidOperation(pMessage)
+      : EInvalidOperation(pMessage)
   {
   }
   // "The parameter NAME must not be empty." when value and error are empty, otherwise
@@ -244,11 +243,11 @@ class ENotImplemented : public Exception
 {
 public:
   ENotImplemented()
-    : Exception(QStringLiteral("Not implemented."))
+      : Exception(QStringLiteral("Not implemented."))
   {
   }
   explicit ENotImplemented(const QString& pMessage)
-    : Exception(pMessage)
+      : Exception(pMessage)
   {
   }
 };
@@ -261,18 +260,17 @@ struct TEnumNames
   static constexpr bool Known = false;
 };
 
-#define QIV_ENUM_NAMES(EnumType, ...)                                                                     \
-  template <>                                                                                             \
-  struct TEnumNames<EnumType>                                                                             \
-  {                                                                                                       \
-    static constexpr bool Known = true;                                                                   \
-    static constexpr std::array Names{__VA_ARGS__};                                                       \
+#define QIV_ENUM_NAMES(EnumType, ...)                                                                                  \
+  template <>                                                                                                          \
+  struct TEnumNames<EnumType>                                                                                          \
+  {                                                                                                                    \
+    static constexpr bool Known = true;                                                                                \
+    static constexpr std::array Names{__VA_ARGS__};                                                                    \
   }
 
 // The declared name of an enumeration value: its registered name, else its ordinal.
 template <class T>
-  requires std::is_enum_v<T>
-QString EnumValueName(T pValue)
+requires std::is_enum_v<T> QString EnumValueName(T pValue)
 {
   auto lOrdinal = static_cast<std::underlying_type_t<T>>(pValue);
   if constexpr (TEnumNames<T>::Known) {
@@ -303,8 +301,7 @@ public:
       lValueName = EnumValueName(pValue);
     else
       lValueName = QStringLiteral("Supplied value was not an enum!");
-    return EUnknownEnumException(
-      FormatUnexpectedFlag(DeclaredTypeName(typeid(T)), lValueName));
+    return EUnknownEnumException(FormatUnexpectedFlag(DeclaredTypeName(typeid(T)), lValueName));
   }
 };
 
@@ -344,7 +341,7 @@ class EInsufficientNetFrameworkError : public EOleSysError
 {
 public:
   explicit EInsufficientNetFrameworkError(const QString& pMessage)
-    : EOleSysError(pMessage, 127, 0)
+      : EOleSysError(pMessage, 127, 0)
   {
   }
 };
@@ -368,7 +365,7 @@ class EThresholdError : public EOSError
 {
 public:
   explicit EThresholdError(const QString& pMessage, uint32_t pErrorCode = 68)
-    : EOSError(pMessage.isEmpty() ? CreateFromCode(pErrorCode).Message() : pMessage, pErrorCode)
+      : EOSError(pMessage.isEmpty() ? CreateFromCode(pErrorCode).Message() : pMessage, pErrorCode)
   {
   }
 };

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
-
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -360,8 +359,8 @@ bool IsSeparatorChar(QChar pChar, bool pExtended) noexcept
     return true;
   if (!pExtended || c > 0x7E)
     return false;
-  return (c >= 0x21 && c <= 0x2A) || (c >= 0x2C && c <= 0x2F) || (c >= 0x3A && c <= 0x3C) ||
-         (c >= 0x3E && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+  return (c >= 0x21 && c <= 0x2A) || (c >= 0x2C && c <= 0x2F) || (c >= 0x3A && c <= 0x3C) || (c >= 0x3E && c <= 0x40) ||
+         (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
 bool ContainsChar(const QString& pText, QChar pChar)
@@ -701,10 +700,10 @@ QString CharSetToText(const TSysCharSet& pChars)
 
 namespace {
 // Windows-1252 characters of the bytes 0x80 to 0x9F (0 where the code page has none).
-constexpr std::array<char16_t, 32> cAnsiHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char16_t, 32> cAnsiHigh = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char AnsiByteOf(char16_t pChar) noexcept
 {

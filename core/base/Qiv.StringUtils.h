@@ -17,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <bitset>
 #include <cstdint>
 
@@ -88,8 +87,7 @@ QString TrimChars(const QString& pText, const TSysCharSet& pChars);
 QString TrimCharsOf(const QString& pText, const QString& pChars, bool pLeft = true, bool pRight = true,
                     bool pInvert = false);
 QString PadText(const QString& pText, int pWidth, bool pLeft, QChar pChar = QLatin1Char(' '));
-QString TruncateText(const QString& pText, int pMaxLength, bool pKeepEnd = false,
-                     QChar pMarkChar = QChar(0x2026));
+QString TruncateText(const QString& pText, int pMaxLength, bool pKeepEnd = false, QChar pMarkChar = QChar(0x2026));
 
 // ---- Searching and counting ----------------------------------------------------------------
 bool IsSeparatorChar(QChar pChar, bool pExtended = false) noexcept;
@@ -163,4 +161,3 @@ constexpr int HexDigitValue(char16_t pChar) noexcept
     return pChar - u'a' + 10;
   return -1;
 }
-

@@ -11,14 +11,12 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <cstdint>
 #include <functional>
 
 // What one mask character stands for. This is the whole rule table of the mask syntax:
 // there is no escape character and no character class.
-enum class TWildcardToken : uint8_t
-{
+enum class TWildcardToken : uint8_t {
   Literal, // the character itself (letter case by the rules)
   AnyRun,  // "*": any run of characters, also none
   OneChar, // "?": exactly one character
@@ -30,11 +28,10 @@ constexpr TWildcardToken WildcardTokenOf(QChar pChar) noexcept
 }
 
 // How a mask ending in ".*" treats names without that last part.
-enum class TWildcardDotStar : uint8_t
-{
-  Plain,            // ".*" is matched as written: a "." and any run
-  Optional,         // also matches as if the ".*" were absent ("*.*" takes every name, "readme.*" "readme")
-  OptionalIfNoDot,  // as Optional, but only for names without any "."
+enum class TWildcardDotStar : uint8_t {
+  Plain,           // ".*" is matched as written: a "." and any run
+  Optional,        // also matches as if the ".*" were absent ("*.*" takes every name, "readme.*" "readme")
+  OptionalIfNoDot, // as Optional, but only for names without any "."
 };
 
 struct TWildcardRules
@@ -70,8 +67,7 @@ bool WildcardMatches(QStringView pText, QStringView pMask, const TWildcardRules&
 
 // Whether pText matches one of the masks in pMasks, separated by ";". With pTrimBlanks
 // the blanks around each mask are removed. Empty masks are skipped (they match nothing).
-bool WildcardMatchesAny(QStringView pText, QStringView pMasks, const TWildcardRules& pRules,
-                        bool pTrimBlanks) noexcept;
+bool WildcardMatchesAny(QStringView pText, QStringView pMasks, const TWildcardRules& pRules, bool pTrimBlanks) noexcept;
 
 // The regular-expression form of a mask, unanchored: "*" becomes ".*", "?" "." and each
 // run of literal characters is written by pEscapeLiterals (the caller's escaping). Only

@@ -7,9 +7,8 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -32,7 +31,7 @@ struct TViewTypeInfo
   TShellColumnId (*ShellColumn)();
 };
 
-#define QIV_VIEW_TYPE(pValue, pShort, pLong, pAlign, pWidth, pShell)                                            \
+#define QIV_VIEW_TYPE(pValue, pShort, pLong, pAlign, pWidth, pShell)                                                   \
   {pShort, pLong, pAlign, pWidth, []() -> TShellColumnId { return TOwnShellColumns::pShell(); }},
 const TViewTypeInfo cViewTypeInfos[] = {
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.Table.inc"
@@ -93,19 +92,13 @@ QString FormatFloatWithSeparators(double pValue, int pDecimals)
 QString TSizeUnitHelper::GetSuffix(TSizeUnit pUnit)
 {
   switch (pUnit) {
-    case suByte:
-      return ResStr(" Bytes");
-    case suKilo:
-      return ResStr(" KB");
-    case suMega:
-      return ResStr(" MB");
-    case suGiga:
-      return ResStr(" GB");
-    case suTera:
-      return ResStr(" TB");
-    case suAuto:
-    case suDefault:
-      throw EInvalidOperation(QStringLiteral("At this point the size unit needs to be concrete."));
+  case suByte: return ResStr(" Bytes");
+  case suKilo: return ResStr(" KB");
+  case suMega: return ResStr(" MB");
+  case suGiga: return ResStr(" GB");
+  case suTera: return ResStr(" TB");
+  case suAuto:
+  case suDefault: throw EInvalidOperation(QStringLiteral("At this point the size unit needs to be concrete."));
   }
   throw EUnknownEnumException::CreateForValue(pUnit);
 }
@@ -121,19 +114,13 @@ QString TSizeUnitHelper::GetSuffixList()
 int64_t TSizeUnitHelper::GetFactor(TSizeUnit pUnit)
 {
   switch (pUnit) {
-    case suByte:
-      return 1;
-    case suKilo:
-      return int64_t(1) << 10;
-    case suMega:
-      return int64_t(1) << 20;
-    case suGiga:
-      return int64_t(1) << 30;
-    case suTera:
-      return int64_t(1) << 40;
-    case suAuto:
-    case suDefault:
-      throw EInvalidOperation(QStringLiteral("At this point the size unit needs to be concrete."));
+  case suByte: return 1;
+  case suKilo: return int64_t(1) << 10;
+  case suMega: return int64_t(1) << 20;
+  case suGiga: return int64_t(1) << 30;
+  case suTera: return int64_t(1) << 40;
+  case suAuto:
+  case suDefault: throw EInvalidOperation(QStringLiteral("At this point the size unit needs to be concrete."));
   }
   throw EUnknownEnumException::CreateForValue(pUnit);
 }
@@ -146,11 +133,9 @@ bool TSizeUnitHelper::TryParseUnit(const QString& pText, int64_t& pFactor)
     std::array<const char*, 4> Names;
   };
   static const TUnitNames cUnits[] = {
-    {suByte, {"B", "BYTE", "BYTES", nullptr}},
-    {suKilo, {"KB", "KIB", "KIBIBYTE", "KILOBYTE"}},
-    {suMega, {"MB", "MIB", "MEBIBYTE", "MEGABYTE"}},
-    {suGiga, {"GB", "GIB", "GIBIBYTE", "GIGABYTE"}},
-    {suTera, {"TB", "TIB", "TEBIBYTE", "TERABYTE"}},
+      {suByte, {"B", "BYTE", "BYTES", nullptr}},       {suKilo, {"KB", "KIB", "KIBIBYTE", "KILOBYTE"}},
+      {suMega, {"MB", "MIB", "MEBIBYTE", "MEGABYTE"}}, {suGiga, {"GB", "GIB", "GIBIBYTE", "GIGABYTE"}},
+      {suTera, {"TB", "TIB", "TEBIBYTE", "TERABYTE"}},
   };
   const QString lWord = pText.trimmed().toUpper();
   for (const TUnitNames& lUnit : cUnits) {
@@ -171,19 +156,14 @@ double TSizeFormat::FormatValue(int64_t pSize) const
 {
   const double lSize = static_cast<double>(pSize);
   switch (SizeUnit) {
-    case suByte:
-      return lSize;
-    case suKilo:
-      return lSize / 1024.0;
-    case suMega:
-    case suAuto:
-      return lSize / 1048576.0;
-    case suGiga:
-      return lSize / 1073741824.0;
-    case suTera:
-      return lSize / 1099511627776.0;
-    case suDefault:
-      throw EInvalidArgumentValue(QStringLiteral("TSizeUnit.suDefault cannot be used to actually format a size value."));
+  case suByte: return lSize;
+  case suKilo: return lSize / 1024.0;
+  case suMega:
+  case suAuto: return lSize / 1048576.0;
+  case suGiga: return lSize / 1073741824.0;
+  case suTera: return lSize / 1099511627776.0;
+  case suDefault:
+    throw EInvalidArgumentValue(QStringLiteral("TSizeUnit.suDefault cannot be used to actually format a size value."));
   }
   throw EUnknownEnumException::CreateForValue(SizeUnit);
 }
@@ -315,11 +295,11 @@ int64_t StrToSize(const QString& pText, bool pUnitRequired)
 {
   static const QRegularExpression cNumber(QStringLiteral("\\d[\\d,. ]*"), QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression cDecimal(
-    QStringLiteral("(.*\\..*[, ].*)|(.*,.*[\\. ].*)|(.* .*[\\.,].*)|(.*[,.]((\\d\\d?)|(\\d{4}\\d*)))$"),
-    QRegularExpression::CaseInsensitiveOption);
+      QStringLiteral("(.*\\..*[, ].*)|(.*,.*[\\. ].*)|(.* .*[\\.,].*)|(.*[,.]((\\d\\d?)|(\\d{4}\\d*)))$"),
+      QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression cThousands(
-    QStringLiteral("(^\\d*$)|(^\\d\\d?\\d?(\\.\\d{3})*$)|(^\\d\\d?\\d?(,\\d{3})*$)|(^\\d\\d?\\d?( \\d{3})*$)"),
-    QRegularExpression::CaseInsensitiveOption);
+      QStringLiteral("(^\\d*$)|(^\\d\\d?\\d?(\\.\\d{3})*$)|(^\\d\\d?\\d?(,\\d{3})*$)|(^\\d\\d?\\d?( \\d{3})*$)"),
+      QRegularExpression::CaseInsensitiveOption);
 
   const QString lText = pText.trimmed();
   qsizetype lLastDigit = lText.size() - 1;
@@ -374,24 +354,24 @@ struct TAttributeInfo
 
 // In the order the letters are written.
 const TAttributeInfo cAttributeInfos[] = {
-  {0, 'R', "Readonly"},
-  {1, 'H', "Hidden"},
-  {2, 'S', "System"},
-  {4, 'D', "Directory"},
-  {5, 'A', "Archive"},
-  {11, 'C', "Compressed"},
-  {9, 'Q', "Sparse File"},
-  {8, 'T', "Temporary"},
-  {12, 'O', "Offline"},
-  {20, 'U', "Unpinned"},
-  {19, 'P', "Pinned"},
-  {10, 'L', "Mount Point / Symbolic Link"},
-  {14, 'E', "Encrypted"},
-  {15, 'Z', "Alternate Data Streams"},
-  {13, 'I', "Content not Indexed"},
-  {22, 'M', "Recall on data access"},
-  {16, 0, "Virtual"},
-  {18, 0, "Recall on open"},
+    {0, 'R', "Readonly"},
+    {1, 'H', "Hidden"},
+    {2, 'S', "System"},
+    {4, 'D', "Directory"},
+    {5, 'A', "Archive"},
+    {11, 'C', "Compressed"},
+    {9, 'Q', "Sparse File"},
+    {8, 'T', "Temporary"},
+    {12, 'O', "Offline"},
+    {20, 'U', "Unpinned"},
+    {19, 'P', "Pinned"},
+    {10, 'L', "Mount Point / Symbolic Link"},
+    {14, 'E', "Encrypted"},
+    {15, 'Z', "Alternate Data Streams"},
+    {13, 'I', "Content not Indexed"},
+    {22, 'M', "Recall on data access"},
+    {16, 0, "Virtual"},
+    {18, 0, "Recall on open"},
 };
 
 int BitOfLetter(QChar pLetter) noexcept
@@ -414,22 +394,19 @@ TAttributes TAttributesHelper::FromFileAttributes(uint32_t pValue) noexcept
 TAttributes TAttributesHelper::FromVariant(const QVariant& pValue)
 {
   switch (pValue.typeId()) {
-    case QMetaType::QString:
-      return FromLetters(pValue.toString());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::SChar:
-      return FromFileAttributes(static_cast<uint32_t>(pValue.toLongLong()));
-    default:
-      return AttributesUnknown;
+  case QMetaType::QString: return FromLetters(pValue.toString());
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong:
+  case QMetaType::Long:
+  case QMetaType::ULong:
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Char:
+  case QMetaType::UChar:
+  case QMetaType::SChar: return FromFileAttributes(static_cast<uint32_t>(pValue.toLongLong()));
+  default: return AttributesUnknown;
   }
 }
 
@@ -500,16 +477,16 @@ struct TPatternTargetInfo
 };
 
 const TPatternTargetInfo cPatternTargets[PatternTargetCount] = {
-  {"File Name", PatternColumn(54)},
-  {"Path", TViewTypeHelper::ToMetaData(vt_DisplayPath)},
-  {"Owner", TViewTypeHelper::ToMetaData(vt_Owner)},
-  {"Parent Folder Name", PatternColumn(57)},
-  {"Any Parent Folder Name", PatternColumn(58)},
-  {"Folder Name", PatternColumn(55)},
-  {"File or Folder Name", PatternColumn(61)},
-  {"File Content", PatternColumn(59)},
-  {"File Content (Case Insensitive)", PatternColumn(60)},
-  {"File Group", PatternColumn(56)},
+    {"File Name", PatternColumn(54)},
+    {"Path", TViewTypeHelper::ToMetaData(vt_DisplayPath)},
+    {"Owner", TViewTypeHelper::ToMetaData(vt_Owner)},
+    {"Parent Folder Name", PatternColumn(57)},
+    {"Any Parent Folder Name", PatternColumn(58)},
+    {"Folder Name", PatternColumn(55)},
+    {"File or Folder Name", PatternColumn(61)},
+    {"File Content", PatternColumn(59)},
+    {"File Content (Case Insensitive)", PatternColumn(60)},
+    {"File Group", PatternColumn(56)},
 };
 
 bool IsPatternColumn(const TShellColumnId& pColumn) noexcept
@@ -671,12 +648,12 @@ bool TryAdditionalColumnInfo(const TShellColumnId& pColumn, TColumnInfo& pInfo)
     TAlignment Alignment;
   };
   static const TExtra cExtras[] = {
-    {ChildCountColumn, "Child item count", 55, taRightJustify},
-    {ItemCountColumn, "Items total", 55, taRightJustify},
-    {UserGroupColumn, "User/Group", 160, taLeftJustify},
-    {PermissionAddedColumn, "Permission added", 180, taLeftJustify},
-    {PermissionRemovedColumn, "Permission removed", 180, taLeftJustify},
-    {InheritanceColumn, "Inheritance", 80, taLeftJustify},
+      {ChildCountColumn, "Child item count", 55, taRightJustify},
+      {ItemCountColumn, "Items total", 55, taRightJustify},
+      {UserGroupColumn, "User/Group", 160, taLeftJustify},
+      {PermissionAddedColumn, "Permission added", 180, taLeftJustify},
+      {PermissionRemovedColumn, "Permission removed", 180, taLeftJustify},
+      {InheritanceColumn, "Inheritance", 80, taLeftJustify},
   };
   for (const TExtra& lExtra : cExtras)
     if (lExtra.Column == pColumn) {
@@ -821,20 +798,20 @@ QString TMetaDataHelper::GetSearchPropertyName(const TShellColumnId& pColumn)
     const char* Name;
   };
   const TSearchName lNames[] = {
-    {{Own(vt_Name), PatternColumn(61)}, "filename"},
-    {{Own(vt_FullPath), Own(vt_DisplayPath), Own(vt_DisplayPathWithoutName), Own(vt_PathWithoutName),
-      PatternColumn(57), PatternColumn(58)},
-     "parentlink"},
-    {{Own(vt_FileType), Own(vt_Extension), PatternColumn(56)}, "filetype"},
-    {{Own(vt_Size)}, "size"},
-    {{Own(vt_LastAccess)}, "DisplayDate"},
-    {{Own(vt_CreationDate)}, "created"},
-    {{Own(vt_LastChange)}, "LastModifiedTime"},
-    {{Own(vt_Owner), Own(vt_OfficeAuthor)}, "CreatedBy"},
-    {{PatternColumn(59), PatternColumn(60)}, "body"},
-    {{TShellColumns::LastSavedBy()}, "LastModifiedBy"},
-    {{TShellColumns::Photo_DateTaken()}, "ImageDateCreated"},
-    {{TShellColumns::Keywords()}, "keywords"},
+      {{Own(vt_Name), PatternColumn(61)}, "filename"},
+      {{Own(vt_FullPath), Own(vt_DisplayPath), Own(vt_DisplayPathWithoutName), Own(vt_PathWithoutName),
+        PatternColumn(57), PatternColumn(58)},
+       "parentlink"},
+      {{Own(vt_FileType), Own(vt_Extension), PatternColumn(56)}, "filetype"},
+      {{Own(vt_Size)}, "size"},
+      {{Own(vt_LastAccess)}, "DisplayDate"},
+      {{Own(vt_CreationDate)}, "created"},
+      {{Own(vt_LastChange)}, "LastModifiedTime"},
+      {{Own(vt_Owner), Own(vt_OfficeAuthor)}, "CreatedBy"},
+      {{PatternColumn(59), PatternColumn(60)}, "body"},
+      {{TShellColumns::LastSavedBy()}, "LastModifiedBy"},
+      {{TShellColumns::Photo_DateTaken()}, "ImageDateCreated"},
+      {{TShellColumns::Keywords()}, "keywords"},
   };
   for (const TSearchName& lName : lNames)
     if (IsAnyOf(pColumn, lName.Columns))
@@ -857,8 +834,8 @@ void TMetaDataHelper::FormatValue(const TShellColumnId& pColumn, QString& pText,
   }
 }
 
-void TMetaDataHelper::FormatNumericValue(const TShellColumnId& pColumn, QString& pText,
-                                         IMetaDataFormatter* pFormatter, const TSizeFormat& pSizeFormat)
+void TMetaDataHelper::FormatNumericValue(const TShellColumnId& pColumn, QString& pText, IMetaDataFormatter* pFormatter,
+                                         const TSizeFormat& pSizeFormat)
 {
   if (IsInViewTypes(pColumn, SizeViewTypes)) {
     pText = pSizeFormat.Format(pFormatter->GetPlainValue(pColumn));
@@ -893,12 +870,24 @@ uint32_t Lookup3HashLittle(const void* pKey, size_t pLength, uint32_t pInitValue
     a += lWord(0, 4);
     b += lWord(4, 4);
     c += lWord(8, 4);
-    a -= c; a ^= lRot(c, 4);  c += b;
-    b -= a; b ^= lRot(a, 6);  a += c;
-    c -= b; c ^= lRot(b, 8);  b += a;
-    a -= c; a ^= lRot(c, 16); c += b;
-    b -= a; b ^= lRot(a, 19); a += c;
-    c -= b; c ^= lRot(b, 4);  b += a;
+    a -= c;
+    a ^= lRot(c, 4);
+    c += b;
+    b -= a;
+    b ^= lRot(a, 6);
+    a += c;
+    c -= b;
+    c ^= lRot(b, 8);
+    b += a;
+    a -= c;
+    a ^= lRot(c, 16);
+    c += b;
+    b -= a;
+    b ^= lRot(a, 19);
+    a += c;
+    c -= b;
+    c ^= lRot(b, 4);
+    b += a;
     pLength -= 12;
     k += 12;
   }
@@ -909,13 +898,20 @@ uint32_t Lookup3HashLittle(const void* pKey, size_t pLength, uint32_t pInitValue
     b += lWord(4, pLength < 8 ? pLength - 4 : 4);
   if (pLength > 8)
     c += lWord(8, pLength - 8);
-  c ^= b; c -= lRot(b, 14);
-  a ^= c; a -= lRot(c, 11);
-  b ^= a; b -= lRot(a, 25);
-  c ^= b; c -= lRot(b, 16);
-  a ^= c; a -= lRot(c, 4);
-  b ^= a; b -= lRot(a, 14);
-  c ^= b; c -= lRot(b, 24);
+  c ^= b;
+  c -= lRot(b, 14);
+  a ^= c;
+  a -= lRot(c, 11);
+  b ^= a;
+  b -= lRot(a, 25);
+  c ^= b;
+  c -= lRot(b, 16);
+  a ^= c;
+  a -= lRot(c, 4);
+  b ^= a;
+  b -= lRot(a, 14);
+  c ^= b;
+  c -= lRot(b, 24);
   return c;
 }
 
@@ -934,8 +930,8 @@ uint32_t TMetaDataHelper::Lookup3Hash(const TShellColumnId& pColumn) noexcept
 Ref<IEqualityComparer<TShellColumnId>> TMetaDataHelper::GetComparer()
 {
   static const Ref<IEqualityComparer<TShellColumnId>> cComparer = Make<TDelegatedEqualityComparer<TShellColumnId>>(
-    [](const TShellColumnId& pLeft, const TShellColumnId& pRight) { return pLeft == pRight; },
-    [](const TShellColumnId& pValue) { return static_cast<size_t>(Lookup3Hash(pValue)); });
+      [](const TShellColumnId& pLeft, const TShellColumnId& pRight) { return pLeft == pRight; },
+      [](const TShellColumnId& pValue) { return static_cast<size_t>(Lookup3Hash(pValue)); });
   return cComparer;
 }
 

@@ -15,14 +15,13 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/containers/Qiv.Generics.EqualityComparer.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/containers/Qiv.Generics.EqualityComparer.h"
 #include "core/shell/Qiv.Shell.Types.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
-
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -92,7 +91,7 @@ private:
 inline constexpr TFormatId ViewTypeFormatId = TFormatId::Make(0xDE632DE0, 0x4253, 0x4BAB, 0x85C4CA3BE18AA0F6ull);
 inline constexpr TFormatId PatternTargetFormatId = TFormatId::Make(0xB0461F53, 0xEAF6, 0x4DA1, 0xB879BEA641BF670Eull);
 inline constexpr TFormatId AdditionalColumnsFormatId =
-  TFormatId::Make(0xF074E564, 0x364D, 0x42FA, 0xB8483BA8DCB31D0Eull);
+    TFormatId::Make(0xF074E564, 0x364D, 0x42FA, 0xB8483BA8DCB31D0Eull);
 
 // The extra columns.
 inline constexpr TShellColumnId ChildCountColumn{AdditionalColumnsFormatId, 200};
@@ -111,12 +110,31 @@ inline constexpr int64_t InfiniteGrowthValue = INT64_MAX;
 inline constexpr int64_t PartsPerMillion = 1000000;
 
 // Groups of own columns.
-inline constexpr TViewTypes SizeViewTypes{vt_Size, vt_Allocated, vt_Wasted, vt_CDSize, vt_AverageFileSize, vt_ADS,
+inline constexpr TViewTypes SizeViewTypes{vt_Size,       vt_Allocated,          vt_Wasted,
+                                          vt_CDSize,     vt_AverageFileSize,    vt_ADS,
                                           vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
-inline constexpr TViewTypes NumericViewTypes{
-  vt_Size, vt_Allocated, vt_Wasted, vt_CDSize, vt_AverageFileSize, vt_ADS, vt_SizeChange, vt_SizeChangeLastWeek,
-  vt_SizeChangeLastMonth, vt_Percent, vt_Files, vt_Folders, vt_CompressionRate, vt_DirLevel, vt_Hardlinks,
-  vt_SizeChangePercent, vt_PathLength, vt_FilesChange, vt_Cost, vt_VersionCount, vt_ImageIndex, vt_NameLength};
+inline constexpr TViewTypes NumericViewTypes{vt_Size,
+                                             vt_Allocated,
+                                             vt_Wasted,
+                                             vt_CDSize,
+                                             vt_AverageFileSize,
+                                             vt_ADS,
+                                             vt_SizeChange,
+                                             vt_SizeChangeLastWeek,
+                                             vt_SizeChangeLastMonth,
+                                             vt_Percent,
+                                             vt_Files,
+                                             vt_Folders,
+                                             vt_CompressionRate,
+                                             vt_DirLevel,
+                                             vt_Hardlinks,
+                                             vt_SizeChangePercent,
+                                             vt_PathLength,
+                                             vt_FilesChange,
+                                             vt_Cost,
+                                             vt_VersionCount,
+                                             vt_ImageIndex,
+                                             vt_NameLength};
 inline constexpr TViewTypes CountViewTypes{vt_Files, vt_Folders};
 inline constexpr TViewTypes ChangeViewTypes{vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek,
                                             vt_SizeChangeLastMonth, vt_FilesChange};
@@ -191,7 +209,7 @@ struct TSizeFormat
   constexpr TSizeFormat() noexcept = default;
   // The unit alone: (unit, 0, iuSizeValues).
   constexpr TSizeFormat(TSizeUnit pSizeUnit) noexcept
-    : SizeUnit(pSizeUnit)
+      : SizeUnit(pSizeUnit)
   {
   }
   // Decimals become 0 for suByte.
@@ -218,8 +236,7 @@ struct TSizeFormat
   // Millionths as a percentage ("12.5 %"); "+∞" for InfiniteGrowthValue.
   static QString FormatPercent(int64_t pValueInPpm, unsigned pDecimals);
   static QString FormatPercent(double pPercentValue, unsigned pDecimals, TIncludeUnit pIncludeUnit);
-  static QString FormatCost(double pCostValue, unsigned pDecimals, TIncludeUnit pIncludeUnit,
-                            const QString& pCostUnit);
+  static QString FormatCost(double pCostValue, unsigned pDecimals, TIncludeUnit pIncludeUnit, const QString& pCostUnit);
   // Round(1,000,000 × value / (parent + 1e-8)): a parent of 0 gives a huge share, no fault.
   static int64_t GetPercentOfParentInPPM(int64_t pValue, int64_t pParentValue) noexcept;
   // The growth in ppm against a scan whose size was pCurrentSize − pComparedSize.

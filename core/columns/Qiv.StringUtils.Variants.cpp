@@ -9,7 +9,6 @@
 #include "core/time/Qiv.StringUtils.Numbers.h"
 
 #include <QDateTime>
-
 #include <cmath>
 #include <limits>
 
@@ -29,10 +28,8 @@ bool IsIntegerType(int pTypeId)
   case QMetaType::ULong:
   case QMetaType::Char:
   case QMetaType::SChar:
-  case QMetaType::UChar:
-    return true;
-  default:
-    return false;
+  case QMetaType::UChar: return true;
+  default: return false;
   }
 }
 

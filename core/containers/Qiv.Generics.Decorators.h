@@ -20,7 +20,7 @@ class TInterfaceDecorator : public TInterfacedObject
 {
 public:
   explicit TInterfaceDecorator(Ref<T> pDecoratedObject)
-    : fDecoratedObject(std::move(pDecoratedObject))
+      : fDecoratedObject(std::move(pDecoratedObject))
   {
   }
 
@@ -45,8 +45,8 @@ class TDataInterfaceDecorator : public TInterfaceDecorator<T>
 {
 public:
   TDataInterfaceDecorator(Ref<T> pDecoratedObject, TData pData)
-    : TInterfaceDecorator<T>(std::move(pDecoratedObject))
-    , fData(std::move(pData))
+      : TInterfaceDecorator<T>(std::move(pDecoratedObject))
+      , fData(std::move(pData))
   {
   }
 

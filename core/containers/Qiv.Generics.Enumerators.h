@@ -14,7 +14,6 @@
 #include "core/threading/Qiv.Threading.Futures.h"
 
 #include <QList>
-
 #include <algorithm>
 #include <concepts>
 #include <ranges>
@@ -38,22 +37,21 @@ public:
   // shares Qt's implicitly shared buffer with the source, whose owner may change it on
   // another thread once its lock is released.
   explicit TDeletionSafeEnumerator(const QList<T>& pToEnumerate)
-    : fToEnumerate(pToEnumerate)
+      : fToEnumerate(pToEnumerate)
   {
     fToEnumerate.detach();
   }
   explicit TDeletionSafeEnumerator(QList<T>&& pToEnumerate)
-    : fToEnumerate(std::move(pToEnumerate))
+      : fToEnumerate(std::move(pToEnumerate))
   {
     fToEnumerate.detach();
   }
   // From any collection in its own enumeration order: a std/Qt container, the keys of a
   // QHash (hash.keyBegin()/keyEnd() as a range), hash.asKeyValueRange() into TPairs...
   template <std::ranges::input_range TRange>
-    requires std::constructible_from<T, std::ranges::range_reference_t<const TRange&>> &&
-             (!std::same_as<std::remove_cvref_t<TRange>, QList<T>>)
-  explicit TDeletionSafeEnumerator(const TRange& pToEnumerate)
-    : fToEnumerate(CopyRange(pToEnumerate))
+  requires std::constructible_from<T, std::ranges::range_reference_t<const TRange&>> &&
+      (!std::same_as<std::remove_cvref_t<TRange>, QList<T>>)explicit TDeletionSafeEnumerator(const TRange& pToEnumerate)
+      : fToEnumerate(CopyRange(pToEnumerate))
   {
   }
   // From the program's own enumerable: copies what its enumerator yields; nil gives an
@@ -82,11 +80,8 @@ public:
     return lResult;
   }
   template <std::ranges::input_range TRange>
-    requires std::constructible_from<T, std::ranges::range_reference_t<const TRange&>>
-  static QList<T> CreateEnumerable(const TRange& pToEnumerate)
-  {
-    return CopyRange(pToEnumerate);
-  }
+  requires std::constructible_from<T, std::ranges::range_reference_t<const TRange&>>
+  static QList<T> CreateEnumerable(const TRange& pToEnumerate) { return CopyRange(pToEnumerate); }
 
   void Reset() noexcept { fCurrentSubObjectIndex = -1; }
 

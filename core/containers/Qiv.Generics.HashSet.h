@@ -19,7 +19,6 @@
 
 #include <QList>
 #include <QSet>
-
 #include <utility>
 
 // Members live in a QSet that is never copied or shared, so no other thread ever sees

@@ -15,16 +15,15 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "core/containers/Qiv.Generics.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 
 #include <QList>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -63,7 +62,7 @@ public:
         ResStr("TBaseConcurrentList<T>.Create is not supported. Please use factory method CreateList."));
   }
   TBaseConcurrentList(TCreateListKey, const Ref<IComparer<T>>& pComparer, int pCapacity)
-    : TBaseConcurrentList(pComparer, pCapacity)
+      : TBaseConcurrentList(pComparer, pCapacity)
   {
   }
 
@@ -263,7 +262,7 @@ protected:
   // means the natural order of T (reference identity for Refs, ordinal for strings).
   // pCapacity reserves room (0 or less reserves nothing).
   TBaseConcurrentList(const Ref<IComparer<T>>& pComparer, int pCapacity)
-    : fComparer(pComparer)
+      : fComparer(pComparer)
   {
     if (pCapacity > 0)
       fList.reserve(pCapacity);
@@ -381,17 +380,17 @@ public:
 
   // Refused (raises ENotImplemented): use CreateList or the constructor with a handler.
   TConcurrentList()
-    : TBaseConcurrentList<T>()
+      : TBaseConcurrentList<T>()
   {
   }
   // The handler is called after the lock is released, on the thread that made the change.
   explicit TConcurrentList(TListChangeEvent<T> pOnChange)
-    : TBaseConcurrentList<T>(nullptr, 0)
-    , fOnChange(pOnChange ? std::make_unique<const TListChangeEvent<T>>(std::move(pOnChange)) : nullptr)
+      : TBaseConcurrentList<T>(nullptr, 0)
+      , fOnChange(pOnChange ? std::make_unique<const TListChangeEvent<T>>(std::move(pOnChange)) : nullptr)
   {
   }
   TConcurrentList(TCreateListKey pKey, const Ref<IComparer<T>>& pComparer, int pCapacity)
-    : TBaseConcurrentList<T>(pKey, pComparer, pCapacity)
+      : TBaseConcurrentList<T>(pKey, pComparer, pCapacity)
   {
   }
 
@@ -409,7 +408,7 @@ public:
 
 protected:
   TConcurrentList(const Ref<IComparer<T>>& pComparer, int pCapacity)
-    : TBaseConcurrentList<T>(pComparer, pCapacity)
+      : TBaseConcurrentList<T>(pComparer, pCapacity)
   {
   }
 
@@ -440,12 +439,12 @@ public:
 
   // Refused (raises ENotImplemented): use CreateList.
   TObservableConcurrentList()
-    : TBaseConcurrentList<T>()
+      : TBaseConcurrentList<T>()
   {
   }
   TObservableConcurrentList(TCreateListKey pKey, const Ref<IComparer<T>>& pComparer, int pCapacity)
-    : TBaseConcurrentList<T>(pKey, pComparer, pCapacity)
-    , fObservers(Make<TObservable<T>>())
+      : TBaseConcurrentList<T>(pKey, pComparer, pCapacity)
+      , fObservers(Make<TObservable<T>>())
   {
   }
 
@@ -464,8 +463,8 @@ public:
 
 protected:
   TObservableConcurrentList(const Ref<IComparer<T>>& pComparer, int pCapacity)
-    : TBaseConcurrentList<T>(pComparer, pCapacity)
-    , fObservers(Make<TObservable<T>>())
+      : TBaseConcurrentList<T>(pComparer, pCapacity)
+      , fObservers(Make<TObservable<T>>())
   {
   }
 

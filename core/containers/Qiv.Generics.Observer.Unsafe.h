@@ -15,11 +15,11 @@ class TUnsafeObserver : public TInterfacedObject, public virtual IObserver<T>
 {
 public:
   explicit TUnsafeObserver(IObserver<T>* pObserver)
-    : fObserver(pObserver)
+      : fObserver(pObserver)
   {
   }
   explicit TUnsafeObserver(const Ref<IObserver<T>>& pObserver)
-    : fObserver(pObserver.get())
+      : fObserver(pObserver.get())
   {
   }
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 
 #include <QList>

@@ -26,7 +26,7 @@ QIV_ENUM_NAMES(TCreationOption, "coNever", "coIfNotExists", "coAlways");
 // Called when a stored text does not convert to the asked type; the value then counts as
 // not present. pSender is the store.
 using TConvertExceptionEvent =
-  std::function<void(TObject* pSender, const QString& pPropertyName, const EConvertError& pException)>;
+    std::function<void(TObject* pSender, const QString& pPropertyName, const EConvertError& pException)>;
 
 // The settings store. Every Read answers true when the value was present and converted;
 // on false the out value holds the type's zero value (false, 0, 0.0, empty).

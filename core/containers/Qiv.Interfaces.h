@@ -78,15 +78,15 @@ struct TPair
 
   TPair() = default;
   TPair(TKey pKey, TValue pValue)
-    : Key(std::move(pKey))
-    , Value(std::move(pValue))
+      : Key(std::move(pKey))
+      , Value(std::move(pValue))
   {
   }
   // From a standard pair, e.g. an element of QHash::asKeyValueRange().
   template <class K, class V>
   explicit TPair(const std::pair<K, V>& pPair)
-    : Key(pPair.first)
-    , Value(pPair.second)
+      : Key(pPair.first)
+      , Value(pPair.second)
   {
   }
   bool operator==(const TPair&) const = default;
@@ -155,7 +155,7 @@ public:
   using TComparison = std::function<int(const T& Left, const T& Right)>;
 
   explicit TDelegatedComparer(TComparison pComparison)
-    : fComparison(std::move(pComparison))
+      : fComparison(std::move(pComparison))
   {
   }
   int Compare(const T& Left, const T& Right) override { return fComparison(Left, Right); }
@@ -387,7 +387,7 @@ class TUntypedEnumeratorAdapter : public TInterfacedObject, public virtual IUnty
 {
 public:
   explicit TUntypedEnumeratorAdapter(Ref<IEnumerator<T>> pEnumerator)
-    : fEnumerator(std::move(pEnumerator))
+      : fEnumerator(std::move(pEnumerator))
   {
   }
   bool MoveNext() override { return fEnumerator && fEnumerator->MoveNext(); }

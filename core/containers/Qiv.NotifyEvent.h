@@ -18,7 +18,7 @@ using TNotifyEventHandler = std::function<void(T2* Sender)>;
 // the thread that fires the event and takes no lock; FromProc and FromSenderProc may be
 // called from any thread.
 template <class T1, class T2>
-  requires std::is_base_of_v<TObject, T2>
+requires std::is_base_of_v<TObject, T2>
 class TNotifyEventWrapper : public TInterfacedObject
 {
 public:

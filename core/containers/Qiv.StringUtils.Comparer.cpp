@@ -1,7 +1,6 @@
 #include "core/containers/Qiv.StringUtils.Comparer.h"
 
 #include <QHash>
-
 #include <atomic>
 
 // ---- The shared case-insensitive string comparer --------------------------------------------

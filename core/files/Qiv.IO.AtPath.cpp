@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 TAtPath::TAtPath(const QString& pPath)
-  : fDir(AT_FDCWD)
+    : fDir(AT_FDCWD)
 {
   if (pPath.isEmpty() || FileNameHasNul(pPath)) {
     fError = pPath.isEmpty() ? ENOENT : EINVAL;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 
 enum class TFaultPoint : uint8_t {

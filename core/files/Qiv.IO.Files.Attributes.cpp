@@ -1,6 +1,5 @@
-#include "core/files/Qiv.IO.Files.h"
-
 #include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
@@ -82,7 +81,8 @@ uint32_t TFile::GetFindFirstError(const QString& pPath)
 uint32_t TFile::CheckReadAccess(const QString& pPath)
 {
   int lHandle = -1;
-  const uint32_t lCode = TryCreateHandle(pPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, lHandle);
+  const uint32_t lCode =
+      TryCreateHandle(pPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, lHandle);
   TDescriptor lClose(lHandle);
   return lCode;
 }

@@ -1,9 +1,8 @@
-#include "core/files/Qiv.IO.Files.h"
-
-#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Files.h"
 
@@ -11,7 +10,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextStream>
-
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -31,8 +29,7 @@ QString TFile::CreateBackup(const QString& pPath, int pNumberOfBackups, const Re
 QString TFile::RotateBackups(const QString& pPath, const QString& pTag, int pCount,
                              const Ref<IQivFileOperationLogFile>& pLog)
 {
-  if (!Exists(pPath))
-    {
+  if (!Exists(pPath)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     RaiseCode(ERROR_FILE_NOT_FOUND, pPath);
   }
@@ -49,7 +46,8 @@ QString TFile::RotateBackups(const QString& pPath, const QString& pTag, int pCou
     for (int lNumber = lFirstMissing; lNumber >= 1; --lNumber) {
       MoveWithDefaults(lBackup(lNumber - 1), lBackup(lNumber));
       if (pLog)
-        pLog->LogOperation(true, ResStr("Rename old backup"), lBackup(lNumber - 1), lBackup(lNumber), ResStr("Success."));
+        pLog->LogOperation(true, ResStr("Rename old backup"), lBackup(lNumber - 1), lBackup(lNumber),
+                           ResStr("Success."));
     }
   Copy(pPath, lBackup(0), true);
   if (pLog)

@@ -1,12 +1,11 @@
-#include "core/files/Qiv.IO.Files.h"
-
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Security.Privileges.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
@@ -30,7 +29,7 @@ int CopyData(int pSource, int pTarget, off_t pSize)
     off_t lData = ::lseek(pSource, lOffset, SEEK_DATA);
     if (lData < 0) {
       if (errno == ENXIO)
-        break; // only a hole is left
+        break;         // only a hole is left
       lData = lOffset; // no hole support: copy everything
     }
     off_t lHole = ::lseek(pSource, lData, SEEK_HOLE);
@@ -38,7 +37,8 @@ int CopyData(int pSource, int pTarget, off_t pSize)
       lHole = pSize;
     off_t lPosition = lData;
     while (lPosition < lHole) {
-      const ssize_t lRead = ::pread(pSource, lBuffer.data(), std::min<off_t>(lBuffer.size(), lHole - lPosition), lPosition);
+      const ssize_t lRead =
+          ::pread(pSource, lBuffer.data(), std::min<off_t>(lBuffer.size(), lHole - lPosition), lPosition);
       if (lRead < 0)
         return errno;
       if (lRead == 0)
@@ -79,7 +79,8 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool&
   if (lTarget.Get() < 0)
     return errno;
   struct stat lTargetStat;
-  if (::fstat(lTarget.Get(), &lTargetStat) == 0 && lTargetStat.st_dev == lStat.st_dev && lTargetStat.st_ino == lStat.st_ino)
+  if (::fstat(lTarget.Get(), &lTargetStat) == 0 && lTargetStat.st_dev == lStat.st_dev &&
+      lTargetStat.st_ino == lStat.st_ino)
     return EINVAL; // a file onto itself
   const int lError = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size);
   if (lError == 0)
@@ -105,8 +106,9 @@ uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool 
   if (!TPrivilege::IsPrivilegeEnabled(lBackup) && !TPrivilege::GetBackupPrivilege())
     return ERROR_ACCESS_DENIED;
   int lHandle = -1;
-  if (const uint32_t lCode = TFile::TryCreateHandle(pFrom, 0x120089, FILE_SHARE_READ, OPEN_EXISTING,
-                                                    uint32_t(FILE_FLAG_BACKUP_SEMANTICS) | FILE_ATTRIBUTE_NORMAL, lHandle))
+  if (const uint32_t lCode =
+          TFile::TryCreateHandle(pFrom, 0x120089, FILE_SHARE_READ, OPEN_EXISTING,
+                                 uint32_t(FILE_FLAG_BACKUP_SEMANTICS) | FILE_ATTRIBUTE_NORMAL, lHandle))
     return lCode;
   TDescriptor lSource(lHandle);
   struct stat lStat;
@@ -209,9 +211,9 @@ uint32_t MoveWithRetries(const QString& pFrom, const QString& pTo, uint32_t pMov
   for (;;) {
     uint32_t lCode = MoveOnce(pFrom, pTo, pMoveFlags);
     // A link in the way of a replacing move is removed, and the move made once more.
-    if (lCode == ERROR_SHARING_VIOLATION && (pMoveFlags & MOVEFILE_REPLACE_EXISTING)
-        && (TFile::GetAttributes(pTo) & FILE_ATTRIBUTE_REPARSE_POINT) && TFile::GetAttributes(pTo) != INVALID_FILE_ATTRIBUTES
-        && TFile::TryDelete(pTo, false) == 0)
+    if (lCode == ERROR_SHARING_VIOLATION && (pMoveFlags & MOVEFILE_REPLACE_EXISTING) &&
+        (TFile::GetAttributes(pTo) & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        TFile::GetAttributes(pTo) != INVALID_FILE_ATTRIBUTES && TFile::TryDelete(pTo, false) == 0)
       lCode = MoveOnce(pFrom, pTo, pMoveFlags);
     if (lCode != ERROR_SHARING_VIOLATION || pRetryCount <= 0)
       return lCode;
@@ -284,8 +286,8 @@ void TFile::Delete(const QString& pPath, bool pForce, bool pRemoveEmptyFolders, 
   // what a folder with the sticky bit asks for). Folders and links are never taken over:
   // deleting them needs no change of owner, and a link's owner change would reach its target.
   const uint32_t lAttributes = pForce && lCode == ERROR_ACCESS_DENIED ? GetAttributes(pPath) : INVALID_FILE_ATTRIBUTES;
-  const bool lPlainFile = lAttributes != INVALID_FILE_ATTRIBUTES
-                          && !(lAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  const bool lPlainFile = lAttributes != INVALID_FILE_ATTRIBUTES &&
+                          !(lAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
   auto lDeleteOnceMore = [&](auto pPrepare) {
     try {
       pPrepare();
@@ -330,7 +332,8 @@ void TFile::Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfE
   if (pToFile.endsWith(u'/'))
     throw EInvalidArgumentValue(QStringLiteral("pFilePath"), pToFile,
                                 QStringLiteral("The path \"%1\" is not a path to a file. Consider using "
-                                               "GetParentFolder() instead.").arg(pToFile));
+                                               "GetParentFolder() instead.")
+                                    .arg(pToFile));
   const uint8_t lFlags = (pKeepOwnerAndACL ? 1 : 0) | (pKeepTimeStamps ? 2 : 0);
   const QString lSecond = CopyStep(pFromFile, pToFile, pFailIfExists, lFlags);
   if (!lSecond.isEmpty())
@@ -344,14 +347,14 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
   pOptions.RemovedFolderCount = 0;
   const QString lSourceFolder = ParentOf(pFileName);
   const TFileTimeStamps lSourceStamps =
-    (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) ? TryGetTimeStamps(pFileName) : TFileTimeStamps();
+      (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) ? TryGetTimeStamps(pFileName) : TFileTimeStamps();
   TOwner lOwner;
   if (pOptions.Flags & TFileMoveOptions::KeepOwnerAndACL) {
     lOwner = ReadOwner(pFileName);
     if (!lOwner.Known) {
       const uint32_t lCode = GetLastError();
-      throw EFileSecurityRecieveError(ResStr("File owner could not be queried.") + u' '
-                                        + EOSError::CreateFromCode(lCode).MessageWithoutPath(),
+      throw EFileSecurityRecieveError(ResStr("File owner could not be queried.") + u' ' +
+                                          EOSError::CreateFromCode(lCode).MessageWithoutPath(),
                                       lCode);
     }
   }
@@ -359,8 +362,8 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
   if (pOptions.CreateTargetFolder)
     ForceFolders(lTargetFolder);
   const TFileTimeStamps lFolderStamps = (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) && !lTargetFolder.isEmpty()
-                                          ? TryGetTimeStamps(lTargetFolder)
-                                          : TFileTimeStamps();
+                                            ? TryGetTimeStamps(lTargetFolder)
+                                            : TFileTimeStamps();
   uint32_t lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
   if (lCode == ERROR_ACCESS_DENIED && pOptions.TakeOwnershipOnAccessDenied && !lTargetFolder.isEmpty()) {
     TakeOwnership(lTargetFolder);
@@ -394,17 +397,12 @@ void TFile::MoveWithDefaults(const QString& pFileName, const QString& pNewFileNa
   Move(pFileName, pNewFileName, lOptions);
 }
 
-void TFile::CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLinkType& pLinkType,
-                       bool pCopyTimeStamps)
+void TFile::CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLinkType& pLinkType, bool pCopyTimeStamps)
 {
   QString lLinkPath = pLinkPath;
   switch (pLinkType) {
-  case TLinkType::ltHardLink:
-    CreateHardLink(pLinkPath, pTargetPath);
-    break;
-  case TLinkType::ltSymbolicLink:
-    CreateSymbolicLink(pLinkPath, pTargetPath);
-    break;
+  case TLinkType::ltHardLink: CreateHardLink(pLinkPath, pTargetPath); break;
+  case TLinkType::ltSymbolicLink: CreateSymbolicLink(pLinkPath, pTargetPath); break;
   case TLinkType::ltShortCut:
     // Shell shortcuts have no Linux form.
     SetLastError(ERROR_NOT_SUPPORTED);
@@ -418,8 +416,7 @@ void TFile::CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLi
       pLinkType = TLinkType::ltSymbolicLink;
     }
     break;
-  default:
-    throw EUnknownEnumException::CreateForValue(pLinkType);
+  default: throw EUnknownEnumException::CreateForValue(pLinkType);
   }
   if (pCopyTimeStamps && pLinkType == TLinkType::ltSymbolicLink) {
     const TFileTimeStamps lStamps = GetTimeStamps(pTargetPath);

@@ -6,14 +6,12 @@
 #include "platform/Platform.Errors.h"
 
 #include <QString>
-
+#include <atomic>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <ctime>
 #include <utility>
 
 namespace QivFilesInternal {
@@ -46,7 +44,7 @@ class TDescriptor
 {
 public:
   explicit TDescriptor(int pHandle = -1) noexcept
-    : fHandle(pHandle)
+      : fHandle(pHandle)
   {
   }
   ~TDescriptor()

@@ -1,12 +1,10 @@
-#include "core/files/Qiv.IO.Files.h"
-
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QHash>
-
 #include <cerrno>
 #include <mutex>
 #include <sys/stat.h>

@@ -1,7 +1,6 @@
-#include "core/files/Qiv.IO.Files.h"
-
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Security.Privileges.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
@@ -158,7 +157,7 @@ int64_t TFile::GetSizeOnDisk(const QString& pPath, bool pFallBackToSize)
 {
   const uint32_t lAttributes = GetAttributes(pPath);
   const int64_t lSize =
-    GetSizeOnDiskByAttributes(pPath, lAttributes == INVALID_FILE_ATTRIBUTES ? cAttributesUnknown : lAttributes);
+      GetSizeOnDiskByAttributes(pPath, lAttributes == INVALID_FILE_ATTRIBUTES ? cAttributesUnknown : lAttributes);
   return lSize == cUnknownSize && pFallBackToSize ? GetSize(pPath, false) : lSize;
 }
 

@@ -1,13 +1,12 @@
-#include "core/files/Qiv.IO.Files.h"
-
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.Internal.h"
-#include "core/files/Qiv.Security.Privileges.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Security.Privileges.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
@@ -38,19 +37,18 @@ void ApplyOwner(const QString& pPath, const TOwner& pOwner)
     return;
   TAtPath lPath(pPath);
   struct statx lStat;
-  if (lPath.Error() == 0 && StatAt(lPath.Dir(), lPath.Name(), TFollowLinks::Yes, STATX_UID | STATX_GID, lStat) == 0
-      && lStat.stx_uid == pOwner.User && lStat.stx_gid == pOwner.Group) {
+  if (lPath.Error() == 0 && StatAt(lPath.Dir(), lPath.Name(), TFollowLinks::Yes, STATX_UID | STATX_GID, lStat) == 0 &&
+      lStat.stx_uid == pOwner.User && lStat.stx_gid == pOwner.Group) {
     // the owner is right already
   } else if (lPath.Error() != 0 || ::fchownat(lPath.Dir(), lPath.Name(), pOwner.User, pOwner.Group, 0) != 0) {
     const uint32_t lCode = WindowsErrorFromErrno(lPath.Error() ? lPath.Error() : errno);
-    throw EFileSecurityApplyError(ResStr("File owner could not be set.") + u' '
-                                    + EOSError::CreateFromCode(lCode).MessageWithoutPath(),
-                                  lCode);
+    throw EFileSecurityApplyError(
+        ResStr("File owner could not be set.") + u' ' + EOSError::CreateFromCode(lCode).MessageWithoutPath(), lCode);
   }
   if (::fchmodat(lPath.Dir(), lPath.Name(), pOwner.Mode, 0) != 0) {
     const uint32_t lCode = WindowsErrorFromErrno(errno);
-    throw EFileSecurityApplyError(ResStr("File access control list could not be set.") + u' '
-                                    + EOSError::CreateFromCode(lCode).MessageWithoutPath(),
+    throw EFileSecurityApplyError(ResStr("File access control list could not be set.") + u' ' +
+                                      EOSError::CreateFromCode(lCode).MessageWithoutPath(),
                                   lCode);
   }
 }
@@ -136,8 +134,8 @@ void TFile::SetOwner(const QString& pPath, const QString& pAccountName)
   uid_t lUser = 0;
   // A name, a name after a domain part ("host\\user"), or a user id.
   const QString lName = pAccountName.mid(pAccountName.lastIndexOf(u'\\') + 1);
-  if (!(UserIdOfName(pAccountName, lUser) || (lName != pAccountName && UserIdOfName(lName, lUser))
-        || (ParseDecimalId(pAccountName, lId) && (lUser = lId, true)))) {
+  if (!(UserIdOfName(pAccountName, lUser) || (lName != pAccountName && UserIdOfName(lName, lUser)) ||
+        (ParseDecimalId(pAccountName, lId) && (lUser = lId, true)))) {
     SetLastError(ERROR_NONE_MAPPED);
     RaiseCode(ERROR_NONE_MAPPED, pPath);
   }

@@ -1,7 +1,7 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 
-#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.h"
@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -86,8 +85,8 @@ void DeleteTree(const QString& pFolder)
 bool IsPrivateFolder(const QByteArray& pPath)
 {
   struct statx lStat;
-  return StatAt(AT_FDCWD, pPath.constData(), TFollowLinks::No, STATX_TYPE | STATX_MODE | STATX_UID, lStat) == 0
-         && S_ISDIR(lStat.stx_mode) && lStat.stx_uid == ::geteuid() && (lStat.stx_mode & 077) == 0;
+  return StatAt(AT_FDCWD, pPath.constData(), TFollowLinks::No, STATX_TYPE | STATX_MODE | STATX_UID, lStat) == 0 &&
+         S_ISDIR(lStat.stx_mode) && lStat.stx_uid == ::geteuid() && (lStat.stx_mode & 077) == 0;
 }
 
 QString MakeUserTempPath()
@@ -95,13 +94,15 @@ QString MakeUserTempPath()
   const QString lBase = TTemporaryFiles::GetSysTempPath();
   const QByteArray lPath = EncodeFileName(lBase + QStringLiteral("korvalin-") + QString::number(::geteuid()));
   if (::mkdir(lPath.constData(), 0700) != 0 && errno != EEXIST)
-    throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno, TErrnoContext::Directory), DecodeFileName(lPath));
+    throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno, TErrnoContext::Directory),
+                                           DecodeFileName(lPath));
   if (IsPrivateFolder(lPath))
     return DecodeFileName(lPath) + u'/';
   // Someone else's folder, or one that others can enter: a fresh one with a random name.
   QByteArray lTemplate = lPath + "-XXXXXX";
   if (!::mkdtemp(lTemplate.data()))
-    throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno, TErrnoContext::Directory), DecodeFileName(lPath));
+    throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno, TErrnoContext::Directory),
+                                           DecodeFileName(lPath));
   return DecodeFileName(lTemplate) + u'/';
 }
 
@@ -111,7 +112,8 @@ QString AppDataPath()
   if (lBase.isEmpty()) {
     const QString lHome = EnvironmentPath("HOME");
     if (lHome.isEmpty())
-      throw EOSError(QStringLiteral("GetPathFromSpecialFolder returned emtpy string for SF_APPDATA"), ERROR_PATH_NOT_FOUND);
+      throw EOSError(QStringLiteral("GetPathFromSpecialFolder returned emtpy string for SF_APPDATA"),
+                     ERROR_PATH_NOT_FOUND);
     lBase = lHome + QStringLiteral("/.config");
   }
   QString lApplication = QCoreApplication::applicationName();
@@ -152,8 +154,8 @@ QString TTemporaryFiles::GetNewFileName(const QString& pFileExtension, TTemporar
   } else {
     lFolder = GetUserTempPath();
   }
-  QString lName = lFolder + QStringLiteral("qiv_") + QString::number(::gettid()) + QString::number(TSystem::TickCount())
-                  + QString::number(RandomNumber());
+  QString lName = lFolder + QStringLiteral("qiv_") + QString::number(::gettid()) +
+                  QString::number(TSystem::TickCount()) + QString::number(RandomNumber());
   if (!pFileExtension.isEmpty())
     lName += pFileExtension.startsWith(u'.') ? pFileExtension : u'.' + pFileExtension;
   return lName;
@@ -167,10 +169,10 @@ QString TTemporaryFiles::Get(const QString& pFileExtension, TTemporaryFilesOptio
   } else if (!TFile::DeleteOnReboot(lName)) {
     // The least form of the event log: an error message.
     const uint32_t lCode = GetLastError();
-    TMessageManager::Write(ResStr("File \"{0}\" could not be flagged as delete after reboot.").replace(QStringLiteral("{0}"), lName)
-                             + QStringLiteral("\r\n")
-                             + QStringLiteral("%1: %2.").arg(ResStr("Error"), SysErrorMessage(lCode)),
-                           mlError);
+    TMessageManager::Write(
+        ResStr("File \"{0}\" could not be flagged as delete after reboot.").replace(QStringLiteral("{0}"), lName) +
+            QStringLiteral("\r\n") + QStringLiteral("%1: %2.").arg(ResStr("Error"), SysErrorMessage(lCode)),
+        mlError);
   }
   return lName;
 }
@@ -182,9 +184,8 @@ QString TTemporaryFiles::Get(const QString& pDefaultExtension, const QString& pF
     lFolder = GetNewFileName(QString()) + u'/';
     TAtPath lPath(lFolder.chopped(1));
     if (lPath.Error() != 0 || (::mkdirat(lPath.Dir(), lPath.Name(), 0700) != 0 && errno != EEXIST))
-      throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(lPath.Error() ? lPath.Error() : errno,
-                                                                   TErrnoContext::Directory),
-                                             lFolder);
+      throw EOSError::CreateFromCodeWithInfo(
+          SetLastErrorFromErrno(lPath.Error() ? lPath.Error() : errno, TErrnoContext::Directory), lFolder);
     AddToExitList(lFolder);
   } else {
     lFolder = GetUserTempPath();
@@ -223,7 +224,7 @@ void TTemporaryFiles::Cleanup()
 // --- TTemporaryFile ------------------------------------------------------------------------
 
 TTemporaryFile::TTemporaryFile(const QString& pFilePath)
-  : fFilePath(pFilePath)
+    : fFilePath(pFilePath)
 {
 }
 

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 enum class TTemporaryFilesOption : uint8_t { DeleteOnRestart = 1, ForExecution = 2 };

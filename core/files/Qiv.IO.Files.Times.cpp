@@ -1,12 +1,11 @@
-#include "core/files/Qiv.IO.Files.h"
-
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 
 #include <cerrno>
@@ -74,10 +73,11 @@ void TFile::SetTimeStamps(const QString& pPath, const TFileTimeStamps& pStamps, 
       return;
     if (lCode != ERROR_SHARING_VIOLATION || pRetryCount <= 0)
       RaiseCode(lCode, pPath);
-    TMessageManager::Write(FormatText(QStringLiteral("ERROR_SHARING_VIOLATION for file \"{0}\" while trying to set time "
-                                                     "stamps. Start a retry with random sleep (retry count {1})"),
-                                      pPath, QString::number(pRetryCount)),
-                           TMessageLevel::mlDebug);
+    TMessageManager::Write(
+        FormatText(QStringLiteral("ERROR_SHARING_VIOLATION for file \"{0}\" while trying to set time "
+                                  "stamps. Start a retry with random sleep (retry count {1})"),
+                   pPath, QString::number(pRetryCount)),
+        TMessageLevel::mlDebug);
     SleepBeforeRetry();
     --pRetryCount;
   }

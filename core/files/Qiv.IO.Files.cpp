@@ -83,7 +83,8 @@ uint32_t DeriveAttributes(const QString& pPath, const struct statx& pStat)
     lAttributes |= FILE_ATTRIBUTE_HIDDEN;
   if ((lMode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && !S_ISLNK(lMode))
     lAttributes |= FILE_ATTRIBUTE_READONLY;
-  if (S_ISLNK(lMode) || (pStat.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT && pStat.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+  if (S_ISLNK(lMode) ||
+      (pStat.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT && pStat.stx_attributes & STATX_ATTR_MOUNT_ROOT))
     lAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (S_ISREG(lMode) && int64_t(pStat.stx_blocks) * 512 < int64_t(pStat.stx_size))
     lAttributes |= FILE_ATTRIBUTE_SPARSE_FILE;
@@ -172,7 +173,7 @@ using namespace QivFilesInternal;
 
 // Sequential scan, backup semantics (folders allowed), final link not followed.
 constexpr uint32_t cReadHandleFlags =
-  FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
 // --- TFileMoveOptions -----------------------------------------------------------------------
 
@@ -193,17 +194,17 @@ TFileMoveOptions TFileMoveOptions::Create(bool pKeepOwnerAndACL, bool pKeepTimeS
 // --- TFileHandle ------------------------------------------------------------------------------
 
 TFileHandle::TFileHandle(int pNativeHandle, uint32_t pErrorCode)
-  : fHandle(pNativeHandle)
-  , fErrorCode(pErrorCode)
+    : fHandle(pNativeHandle)
+    , fErrorCode(pErrorCode)
 {
 }
 
 Ref<IHandle> TFileHandle::Construct(const QString& pFullPath)
 {
   int lHandle = -1;
-  const uint32_t lCode = TFile::TryCreateHandle(pFullPath, GENERIC_READ | FILE_WRITE_ATTRIBUTES,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                                cReadHandleFlags, lHandle);
+  const uint32_t lCode =
+      TFile::TryCreateHandle(pFullPath, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             OPEN_EXISTING, cReadHandleFlags, lHandle);
   if (lCode == ERROR_ACCESS_DENIED)
     lHandle = TFile::OpenReadHandle(pFullPath, false);
   return Make<TFileHandle>(lHandle, lHandle >= 0 ? 0 : GetLastError());
@@ -245,22 +246,12 @@ bool OpenFlagsOf(uint32_t pDesiredAccess, uint32_t pCreationDisposition, uint32_
   if (pFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT)
     pFlags |= O_NOFOLLOW;
   switch (pCreationDisposition) {
-  case CREATE_NEW:
-    pFlags |= O_CREAT | O_EXCL;
-    return true;
-  case CREATE_ALWAYS:
-    pFlags |= O_CREAT | O_TRUNC;
-    return true;
-  case OPEN_ALWAYS:
-    pFlags |= O_CREAT;
-    return true;
-  case TRUNCATE_EXISTING:
-    pFlags |= O_TRUNC;
-    return true;
-  case OPEN_EXISTING:
-    return true;
-  default:
-    return false;
+  case CREATE_NEW: pFlags |= O_CREAT | O_EXCL; return true;
+  case CREATE_ALWAYS: pFlags |= O_CREAT | O_TRUNC; return true;
+  case OPEN_ALWAYS: pFlags |= O_CREAT; return true;
+  case TRUNCATE_EXISTING: pFlags |= O_TRUNC; return true;
+  case OPEN_EXISTING: return true;
+  default: return false;
   }
 }
 
@@ -315,8 +306,9 @@ int TFile::OpenReadHandle(const QString& pPath, bool pWithWriteAttributes)
 {
   const uint32_t lShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
   int lHandle = -1;
-  const uint32_t lCode = TryCreateHandle(pPath, GENERIC_READ | (pWithWriteAttributes ? uint32_t(FILE_WRITE_ATTRIBUTES) : 0u),
-                                         lShare, OPEN_EXISTING, cReadHandleFlags, lHandle);
+  const uint32_t lCode =
+      TryCreateHandle(pPath, GENERIC_READ | (pWithWriteAttributes ? uint32_t(FILE_WRITE_ATTRIBUTES) : 0u), lShare,
+                      OPEN_EXISTING, cReadHandleFlags, lHandle);
   if (lCode == ERROR_ACCESS_DENIED && pWithWriteAttributes)
     TryCreateHandle(pPath, GENERIC_READ, lShare, OPEN_EXISTING, cReadHandleFlags, lHandle);
   return lHandle;
@@ -339,7 +331,7 @@ void TFile::GetFileInformation(const QString& pPath, TByHandleFileInformation& p
     RaiseLastOSError(SetLastErrorFromErrno(errno));
   pInformation.FileAttributes = DeriveAttributes(pPath, lStat);
   pInformation.CreationTime =
-    (lStat.stx_mask & STATX_BTIME) ? TQivFileTime::FromStatxTimestamp(lStat.stx_btime) : TQivFileTime();
+      (lStat.stx_mask & STATX_BTIME) ? TQivFileTime::FromStatxTimestamp(lStat.stx_btime) : TQivFileTime();
   pInformation.LastAccessTime = TQivFileTime::FromStatxTimestamp(lStat.stx_atime);
   pInformation.LastWriteTime = TQivFileTime::FromStatxTimestamp(lStat.stx_mtime);
   pInformation.VolumeSerialNumber = makedev(lStat.stx_dev_major, lStat.stx_dev_minor);
@@ -347,7 +339,6 @@ void TFile::GetFileInformation(const QString& pPath, TByHandleFileInformation& p
   pInformation.NumberOfLinks = lStat.stx_nlink;
   pInformation.FileIndex = lStat.stx_ino;
 }
-
 
 TFile::TRetryPauseHandler TFile::SetRetryPauseHandler(TRetryPauseHandler pHandler)
 {

@@ -28,11 +28,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <sys/types.h>
-
 #include <cstdint>
 #include <limits>
+#include <sys/types.h>
 
 class QStringEncoder;
 class QTextStream;
@@ -230,8 +228,8 @@ public:
   // when the process may raise it. The copy gets the source's permission bits without
   // set-user-id, set-group-id and sticky; those come along only with pKeepOwnerAndACL,
   // once owner and group are the source's too.
-  static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists,
-                   bool pKeepOwnerAndACL = false, bool pKeepTimeStamps = false);
+  static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists, bool pKeepOwnerAndACL = false,
+                   bool pKeepTimeStamps = false);
   // Sharing violations are retried four times; on access denied, with the option, the user
   // takes ownership of the target folder and the move is made once more.
   static void Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions);
@@ -312,8 +310,7 @@ public:
   static void WriteText(const QString& pPath, const QString& pText, bool pAppend);
   // pEncoding: a QStringConverter encoding name ("UTF-8", "UTF-16LE", "UTF-16BE",
   // "windows-1252"); empty means none given.
-  static void WriteTextWithEncoding(const QString& pPath, const QString& pText, bool pAppend,
-                                    const QString& pEncoding);
+  static void WriteTextWithEncoding(const QString& pPath, const QString& pText, bool pAppend, const QString& pEncoding);
   // Shell shortcuts have no Linux form: a path with the extension ".lnk" raises EOSError 50
   // (not supported); any other path is left alone.
   static void SetShortcutRunAsAdministrator(const QString& pPath);

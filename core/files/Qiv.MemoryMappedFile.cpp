@@ -6,10 +6,9 @@
 
 #include <QFile>
 #include <algorithm>
-#include <mutex>
-
 #include <csetjmp>
 #include <csignal>
+#include <mutex>
 #include <sys/mman.h>
 
 namespace {
@@ -121,11 +120,11 @@ void TMemoryMappedFileBase::MapView(int pHandle, int64_t pOffset, uint32_t pLeng
 TReadOnlyMemoryMappedFile::TReadOnlyMemoryMappedFile(QFileDevice* pFileStream, uint32_t pWindowSize,
                                                      int64_t pPreambleLength, bool pOwnsStream,
                                                      const Ref<ICancellationIndicator>& pCancellationToken)
-  : fStream(pFileStream)
-  , fHandle(TFileHandle::InvalidHandle())
-  , fOffset(pPreambleLength)
-  , fWindowSize(pWindowSize)
-  , fFreeFileStreamInDestructor(pOwnsStream)
+    : fStream(pFileStream)
+    , fHandle(TFileHandle::InvalidHandle())
+    , fOffset(pPreambleLength)
+    , fWindowSize(pWindowSize)
+    , fFreeFileStreamInDestructor(pOwnsStream)
 {
   fCancellationIndicator = pCancellationToken;
   try {
@@ -139,9 +138,9 @@ TReadOnlyMemoryMappedFile::TReadOnlyMemoryMappedFile(QFileDevice* pFileStream, u
 
 TReadOnlyMemoryMappedFile::TReadOnlyMemoryMappedFile(const Ref<IHandle>& pFileHandle, uint32_t pWindowSize,
                                                      const Ref<ICancellationIndicator>& pCancellationToken)
-  : fHandle(pFileHandle)
-  , fWindowSize(pWindowSize)
-  , fFreeFileStreamInDestructor(true)
+    : fHandle(pFileHandle)
+    , fWindowSize(pWindowSize)
+    , fFreeFileStreamInDestructor(true)
 {
   fCancellationIndicator = pCancellationToken;
   auto* lFile = new QFile();

@@ -103,8 +103,8 @@ public:
   // Maps the file behind an open stream; the first window starts at pPreambleLength
   // (aligned). A window size larger than the file is clipped. An empty file raises
   // EOSError 1006; a stream without descriptor EOSError 6.
-  TReadOnlyMemoryMappedFile(QFileDevice* pFileStream, uint32_t pWindowSize, int64_t pPreambleLength,
-                            bool pOwnsStream, const Ref<ICancellationIndicator>& pCancellationToken = nullptr);
+  TReadOnlyMemoryMappedFile(QFileDevice* pFileStream, uint32_t pWindowSize, int64_t pPreambleLength, bool pOwnsStream,
+                            const Ref<ICancellationIndicator>& pCancellationToken = nullptr);
   // Maps the file of pFileHandle (opened with TFileHandle::Construct and checked); the
   // handle is kept and closed when this object goes, not before.
   TReadOnlyMemoryMappedFile(const Ref<IHandle>& pFileHandle, uint32_t pWindowSize,

@@ -1,12 +1,12 @@
 #include "core/files/Qiv.PathUtils.h"
 
-#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Version.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
-#include "core/files/Qiv.Version.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "platform/Platform.Errors.h"
@@ -14,10 +14,8 @@
 #include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
-
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -74,8 +72,7 @@ QString ExtractFileDrive(const QString& pPath)
     return QString();
   int lCount = 0;
   qsizetype i = 2;
-  while (i < pPath.size() - 1 && lCount < 2)
-  {
+  while (i < pPath.size() - 1 && lCount < 2) {
     if (pPath[i] == cBackslash)
       ++lCount;
     if (lCount < 2)
@@ -136,7 +133,7 @@ bool IsDefaultPort(const QString& pProtocol, int pPort)
   {
     const char* Protocol;
     int Port;
-  } cPorts[] = {{"http", 80}, {"https", 443}, {"ftp", 21}, {"ftps", 990}, {"ssh", 22}, {"sftp", 22},
+  } cPorts[] = {{"http", 80},   {"https", 443},   {"ftp", 21}, {"ftps", 990}, {"ssh", 22}, {"sftp", 22},
                 {"webdav", 80}, {"webdavs", 443}, {"dav", 80}, {"davs", 443}, {"s3", 443}};
   for (const auto& lEntry : cPorts)
     if (pProtocol.compare(QLatin1String(lEntry.Protocol), Qt::CaseInsensitive) == 0)
@@ -168,7 +165,7 @@ void ForceDirectories(const QString& pPath, mode_t pMode)
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, lPath);
   if (const int lError = MakeFolderPath(lPath, pMode))
     throw EOSError::CreateFromCodeWithInfo(
-      lError == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(lError, TErrnoContext::Directory), lPath);
+        lError == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(lError, TErrnoContext::Directory), lPath);
 }
 
 QString WithTrailingDelimiter(const QString& pPath)
@@ -197,16 +194,15 @@ std::shared_ptr<const TSpecialFolderLists> SpecialFolderLists()
     return gSpecialFolders;
   auto lLists = std::make_shared<TSpecialFolderLists>();
   std::vector<std::pair<QString, QString>> lEntries;
-  for (int lFolder = SF_INVALID; lFolder >= SF_FILESYSTEMFOLDER; --lFolder)
-  {
+  for (int lFolder = SF_INVALID; lFolder >= SF_FILESYSTEMFOLDER; --lFolder) {
     const QString lPath = GetSpecialFolderPath(TQivShellFolder(lFolder));
-    if (lPath.isEmpty() || std::any_of(lEntries.begin(), lEntries.end(), [&](const auto& e) { return e.first == lPath; }))
+    if (lPath.isEmpty() ||
+        std::any_of(lEntries.begin(), lEntries.end(), [&](const auto& e) { return e.first == lPath; }))
       continue;
     lEntries.emplace_back(lPath, ShellFolderName(TQivShellFolder(lFolder)));
   }
   std::sort(lEntries.begin(), lEntries.end());
-  for (const auto& lEntry : lEntries)
-  {
+  for (const auto& lEntry : lEntries) {
     lLists->Paths.append(lEntry.first);
     lLists->Names.append(lEntry.second);
   }
@@ -220,8 +216,7 @@ QString MakeUniqueName(const QString& pFolder, const QString& pTemplate)
 {
   const QString lExtension = TPath::ExtractFileExtension(pTemplate);
   const QString lBase = pTemplate.left(pTemplate.size() - lExtension.size());
-  for (int i = 2; i < 100000; ++i)
-  {
+  for (int i = 2; i < 100000; ++i) {
     const QString lCandidate = pFolder + lBase + QStringLiteral(" (%1)").arg(i) + lExtension;
     if (!ItemExists(lCandidate))
       return lCandidate;
@@ -246,9 +241,9 @@ QString TPath::ExtractFilePath(const QString& pFilePath)
   const QString lDrive = ExtractFileDrive(pFilePath);
   const bool lIsRoot = !lDrive.isEmpty() && (pFilePath == lDrive || pFilePath == lDrive + cBackslash);
   if (lIsRoot || TQivPathList::IsUncServer(pFilePath) || pFilePath.endsWith(PU::DelimiterOf(pFilePath)))
-    throw EInvalidArgumentValue(QStringLiteral("pFilePath"), pFilePath,
-                                ResStr("The path \"%1\" is not a path to a file. Consider using GetParentFolder() instead.")
-                                  .arg(pFilePath));
+    throw EInvalidArgumentValue(
+        QStringLiteral("pFilePath"), pFilePath,
+        ResStr("The path \"%1\" is not a path to a file. Consider using GetParentFolder() instead.").arg(pFilePath));
   const qsizetype lLast = LastDelimiter(pFilePath);
   if (lLast == 0 && IsLocalAbsolute(pFilePath))
     return QStringLiteral("/");
@@ -269,14 +264,12 @@ QString TPath::GetParentFolder(const QString& pPath)
   QString lResult = lPath.left(std::max<qsizetype>(lLast, 0));
   if (!PU::IsWindowsForm(lPath) && !PU::IsURL(lPath) && lResult.size() < 3)
     return lResult; // a local path: short components are ordinary names
-  if (lResult.size() >= 3)
-  {
+  if (lResult.size() >= 3) {
     if (lResult.size() > 3 && lResult.endsWith(QStringLiteral(":/")))
       lResult += cSlash;
     return lResult;
   }
-  if (lResult.size() == 2)
-  {
+  if (lResult.size() == 2) {
     if (lResult == QStringLiteral(".."))
       return lResult;
     lResult += cBackslash;
@@ -294,15 +287,12 @@ void TPath::GetAllParentFolderNames(const QString& pFullPath, QStringList& pPare
 {
   const QString lParent = GetParentFolder(pFullPath);
   QString lPart;
-  for (QChar lChar : lParent)
-  {
-    if (PU::IsDelimiterIn(lParent, lChar))
-    {
+  for (QChar lChar : lParent) {
+    if (PU::IsDelimiterIn(lParent, lChar)) {
       if (!lPart.isEmpty())
         pParents.append(lPart);
       lPart.clear();
-    }
-    else
+    } else
       lPart += lChar;
   }
   if (!lPart.isEmpty())
@@ -323,11 +313,9 @@ QString TPath::ExtractFileExtension(const QString& pFileName, int pMaxExtensions
   // Windows forms end the search at "\" and ":" (not at "/"); local paths at "/".
   const bool lWindows = PU::IsWindowsForm(pFileName);
   qsizetype lDot = -1;
-  for (qsizetype i = pFileName.size() - 1; i >= 0; --i)
-  {
+  for (qsizetype i = pFileName.size() - 1; i >= 0; --i) {
     const QChar lChar = pFileName[i];
-    if (lChar == QLatin1Char('.'))
-    {
+    if (lChar == QLatin1Char('.')) {
       lDot = i;
       break;
     }
@@ -465,8 +453,7 @@ QString TPath::ExcludeTrailingPathDelimiter(const QString& pPath)
 QString TPath::MakeCanonic(const QString& pPath)
 {
   TAddress lAddress;
-  if (TryParseAddress(pPath, lAddress))
-  {
+  if (TryParseAddress(pPath, lAddress)) {
     if (lAddress.Path.isEmpty())
       return pPath;
     const qsizetype lPathStart = pPath.size() - lAddress.Path.size();
@@ -629,10 +616,8 @@ bool TPath::ShareSameRoot(const QStringList& pPaths)
   if (pPaths.size() <= 1)
     return true;
   QString lReference;
-  for (const QString& lPath : pPaths)
-  {
-    if (lReference.isEmpty())
-    {
+  for (const QString& lPath : pPaths) {
+    if (lReference.isEmpty()) {
       lReference = GetDrive(lPath, false);
       continue;
     }
@@ -666,8 +651,7 @@ bool TPath::GetSuperiorPath(const QStringList* pPaths, bool pPathsAreFiles, QStr
   if (!pPaths || pPaths->isEmpty())
     return false;
   QString lCandidate = pPathsAreFiles ? ExtractFilePath(pPaths->first()) : pPaths->first();
-  for (qsizetype i = 1; i < pPaths->size(); ++i)
-  {
+  for (qsizetype i = 1; i < pPaths->size(); ++i) {
     const QString lNext = pPathsAreFiles ? ExtractFilePath((*pPaths)[i]) : (*pPaths)[i];
     QString lFolded;
     if (!GetSuperiorPath(lCandidate, lNext, false, lFolded))
@@ -692,8 +676,7 @@ QString TPath::SplitPathWithWildcards(const QString& pPath, QString& pWilcardPar
     return pPath;
   QString lCandidate = pPath;
   QString lBase;
-  for (;;)
-  {
+  for (;;) {
     lBase = lCandidate.isEmpty() ? QString() : GetParentFolder(lCandidate);
     if (!HasWildcard(lBase) || lBase.size() >= lCandidate.size())
       break;
@@ -712,15 +695,13 @@ QStringList TPath::SplitPathToFolders(const QString& pPath)
 {
   TAddress lAddress;
   QString lText;
-  if (TryParseAddress(pPath, lAddress))
-  {
+  if (TryParseAddress(pPath, lAddress)) {
     lText = lAddress.Host + lAddress.Path;
     lText.replace(QStringLiteral("//"), QString());
     return lText.split(cSlash);
   }
   lText = RevertUnicodeAPICallPath(pPath);
-  if (!PU::IsWindowsForm(lText))
-  {
+  if (!PU::IsWindowsForm(lText)) {
     // Local: "/" delimits; ":" and "\" are name characters. The root is no component.
     if (lText.startsWith(cSlash))
       lText.remove(0, 1);
@@ -742,16 +723,13 @@ int TPath::GetDepth(const QString& pPath, QChar pPathDelimiter)
   lPath.replace(QLatin1Char('?'), QLatin1Char('_'));
   TAddress lAddress;
   const QString lDelimiter(pPathDelimiter);
-  if (TryParseAddress(lPath, lAddress))
-  {
+  if (TryParseAddress(lPath, lAddress)) {
     lPath = lAddress.Path;
     if (lPath.startsWith(pPathDelimiter))
       lPath.remove(0, 1);
-  }
-  else if (lPath.startsWith(QStringLiteral("\\\\")))
+  } else if (lPath.startsWith(QStringLiteral("\\\\")))
     lPath.remove(0, 2);
-  else
-  {
+  else {
     if (!IsRooted(lPath) || lPath.contains(lDelimiter + QLatin1Char('.') + lDelimiter) ||
         lPath.contains(lDelimiter + QStringLiteral("..") + lDelimiter))
       lPath = MakeCanonic(lPath);
@@ -772,7 +750,8 @@ bool TPath::IsPath(const QString& pString)
   while (lText.startsWith(QStringLiteral("\\\\?\\")))
     lText.remove(0, 4);
   // "/" is the delimiter of local paths, so only Windows forms must be free of it.
-  const QString lInvalid = PU::IsWindowsForm(pString) ? QStringLiteral("/*?<>|\"\x7f\t") : QStringLiteral("*?<>|\"\x7f\t");
+  const QString lInvalid =
+      PU::IsWindowsForm(pString) ? QStringLiteral("/*?<>|\"\x7f\t") : QStringLiteral("*?<>|\"\x7f\t");
   return std::none_of(lText.begin(), lText.end(), [&](QChar c) { return lInvalid.contains(c); });
 }
 
@@ -808,8 +787,7 @@ bool TPath::IsRecycleBinFolder(const QString& pPath)
 bool TPath::IsSystemCriticalFolder(const QString& pPath)
 {
   bool lCandidate = IsSystemVolumeInformationFolder(pPath);
-  for (const char* lVariable : {"windir", "programfiles", "programfiles(x86)", "programdata"})
-  {
+  for (const char* lVariable : {"windir", "programfiles", "programfiles(x86)", "programdata"}) {
     if (lCandidate)
       break;
     const QString lValue = EnvironmentPath(lVariable);
@@ -838,18 +816,15 @@ QString TPath::GetValidDirectoryPath(const QString& pFolderPath, QChar pNewChar)
   static const QString cInvalid = QStringLiteral("\"*:<>?|\x7f");
   QString lResult;
   bool lLastWasDelimiter = false;
-  for (QChar lChar : pFolderPath)
-  {
-    if (lChar.unicode() < 0x20 || cInvalid.contains(lChar))
-    {
+  for (QChar lChar : pFolderPath) {
+    if (lChar.unicode() < 0x20 || cInvalid.contains(lChar)) {
       if (lChar == QLatin1Char(':') && lResult.size() == 1)
         lResult += lChar;
       else if (!pNewChar.isNull())
         lResult += pNewChar;
       continue;
     }
-    if (PU::IsDelimiterIn(pFolderPath, lChar))
-    {
+    if (PU::IsDelimiterIn(pFolderPath, lChar)) {
       while (lResult.endsWith(QLatin1Char(' ')))
         lResult.chop(1);
       if (!lLastWasDelimiter || lResult.size() == 1)
@@ -869,8 +844,7 @@ QString TPath::GetValidFileName(const QString& pFileName, QChar pNewChar, bool p
                                 const QString& pAdditionalInvalidChars)
 {
   QString lResult = pFileName;
-  if (pDos8_3)
-  {
+  if (pDos8_3) {
     lResult.truncate(8);
     lResult.replace(QLatin1Char('.'), pNewChar);
   }
@@ -898,8 +872,7 @@ QString TPath::GetValidFilePath(const QString& pFilepath, QChar pNewChar)
 
 QString TPath::RemoveDriveIndicatorChar(const QString& pPath)
 {
-  if (pPath.startsWith(QStringLiteral("\\\\")) || pPath.startsWith(cSlash))
-  {
+  if (pPath.startsWith(QStringLiteral("\\\\")) || pPath.startsWith(cSlash)) {
     const QString lRest = pPath.mid(1);
     return QStringLiteral("_UNC_") + (lRest.startsWith(pPath[0]) ? lRest : pPath[0] + lRest);
   }
@@ -972,19 +945,15 @@ QString TPath::GetProductPathForSpecialFolder(TQivShellFolder pFolder, const QSt
   QString lBase = GetSpecialFolderPath(pFolder);
   if (lBase.isEmpty())
     return QString();
-  switch (pFolder)
-  {
+  switch (pFolder) {
   case SF_APPDATA:
   case SF_COMMON_APPDATA:
   case SF_LOCAL_APPDATA:
   case SF_PROGRAM_FILES:
   case SF_PROGRAM_FILES_COMMON:
   case SF_PROGRAM_FILESX86:
-  case SF_PROGRAM_FILES_COMMONX86:
-    lBase = Combine(lBase, QLatin1String(cMakerFolder));
-    break;
-  default:
-    break;
+  case SF_PROGRAM_FILES_COMMONX86: lBase = Combine(lBase, QLatin1String(cMakerFolder)); break;
+  default: break;
   }
   const QString lName = pAppName == QStringLiteral("APPLICATION.TITLE") ? ApplicationTitle() : pAppName;
   const QString lResult = WithTrailingDelimiter(Combine(lBase, lName));
@@ -998,12 +967,12 @@ QString TPath::NormalizeSpecialFolder(const QString& pPath)
   if (pPath.isEmpty())
     return pPath;
   const auto lLists = SpecialFolderLists();
-  for (qsizetype i = lLists->Paths.size() - 1; i >= 0; --i)
-  {
+  for (qsizetype i = lLists->Paths.size() - 1; i >= 0; --i) {
     const QString& lFolder = lLists->Paths[i];
     // Only whole components: "/home/me2" does not lie in "/home/me".
     if (!pPath.startsWith(lFolder, CaseOf(pPath, lFolder)) ||
-        !(pPath.size() == lFolder.size() || IsDelimiterAt(pPath, lFolder.size()) || IsDelimiterAt(lFolder, lFolder.size() - 1)))
+        !(pPath.size() == lFolder.size() || IsDelimiterAt(pPath, lFolder.size()) ||
+          IsDelimiterAt(lFolder, lFolder.size() - 1)))
       continue;
     QString lResult = pPath;
     return lResult.replace(lFolder, QLatin1Char('%') + lLists->Names[i] + QLatin1Char('%'), CaseOf(pPath, lFolder));
@@ -1016,8 +985,7 @@ QString TPath::ExpandSpecialFolder(const QString& pPath)
   if (pPath.isEmpty())
     return pPath;
   QString lResult = pPath;
-  for (int lFolder = SF_FILESYSTEMFOLDER; lFolder <= SF_INVALID; ++lFolder)
-  {
+  for (int lFolder = SF_FILESYSTEMFOLDER; lFolder <= SF_INVALID; ++lFolder) {
     const QString lPlaceholder = QLatin1Char('%') + ShellFolderName(TQivShellFolder(lFolder)) + QLatin1Char('%');
     if (lResult.contains(lPlaceholder))
       lResult.replace(lPlaceholder, GetSpecialFolderPath(TQivShellFolder(lFolder)), Qt::CaseInsensitive);
@@ -1028,8 +996,7 @@ QString TPath::ExpandSpecialFolder(const QString& pPath)
 QString TPath::GetExecutingModuleDir()
 {
   std::vector<char> lBuffer(4096);
-  for (;;)
-  {
+  for (;;) {
     const ssize_t lLength = ::readlink("/proc/self/exe", lBuffer.data(), lBuffer.size());
     if (lLength < 0)
       return QString();
@@ -1072,9 +1039,8 @@ QString TPath::GetUniqueFileName(const QString& pFileName, const QString& pFileP
     return lCandidate;
   const QString lUnique = MakeUniqueName(lFolder, pFileName);
   if (lUnique.isEmpty())
-    throw EArgumentException(
-      ResStr("Call of Windows API function shell32.PathMakeUniqueName() failed for path ") + QLatin1Char('"') +
-      lCandidate + QLatin1Char('"'));
+    throw EArgumentException(ResStr("Call of Windows API function shell32.PathMakeUniqueName() failed for path ") +
+                             QLatin1Char('"') + lCandidate + QLatin1Char('"'));
   return lUnique;
 }
 
@@ -1088,8 +1054,7 @@ QString TPath::GetUniqueFileName(const QString& pFullFileName)
 QString TPath::GetTopmostRootpath(const QString& pPath, bool pReturnServerPathOnly)
 {
   TAddress lAddress;
-  if (TryParseAddress(pPath, lAddress))
-  {
+  if (TryParseAddress(pPath, lAddress)) {
     QString lRoot = lAddress.Protocol + QStringLiteral("://") + lAddress.Host;
     if (lAddress.Port != 0 && !IsDefaultPort(lAddress.Protocol, lAddress.Port))
       lRoot += QLatin1Char(':') + QString::number(lAddress.Port);
@@ -1099,14 +1064,12 @@ QString TPath::GetTopmostRootpath(const QString& pPath, bool pReturnServerPathOn
   const QString lZipMarker = QStringLiteral(".ZIP") + PU::DelimiterOf(pPath);
   if (pPath.contains(lZipMarker, Qt::CaseInsensitive))
     lResult = GetContainerBasePath(pPath, QStringLiteral("zip"));
-  if (lResult.isEmpty())
-  {
+  if (lResult.isEmpty()) {
     lResult = IsLocalAbsolute(pPath) ? QStringLiteral("/") : ExtractFileDrive(pPath);
     if (lResult.size() == 2 && PU::StartsWithDriveLetter(lResult))
       lResult += cBackslash;
   }
-  if (lResult.isEmpty())
-  {
+  if (lResult.isEmpty()) {
     const int lStart = pPath.startsWith(QStringLiteral("\\\\")) || pPath.startsWith(QStringLiteral("//")) ? 2 : 0;
     auto lFirstTwo = [&](QChar pDelimiter) -> QString {
       if (pPath.count(pDelimiter) <= lStart)
@@ -1123,16 +1086,12 @@ QString TPath::GetTopmostRootpath(const QString& pPath, bool pReturnServerPathOn
   }
   if (lResult.startsWith(cBackslash) && !lResult.startsWith(QStringLiteral("\\\\")) && PU::IsWindowsForm(pPath))
     lResult = pPath.mid(1);
-  if (pReturnServerPathOnly)
-  {
-    if (lResult.startsWith(QStringLiteral("\\\\")) && lResult.size() > 2 && lResult[2] != QLatin1Char('?'))
-    {
+  if (pReturnServerPathOnly) {
+    if (lResult.startsWith(QStringLiteral("\\\\")) && lResult.size() > 2 && lResult[2] != QLatin1Char('?')) {
       const qsizetype lThird = lResult.indexOf(cBackslash, 2);
       if (lThird >= 0)
         lResult.truncate(lThird);
-    }
-    else if (!IsRooted(lResult))
-    {
+    } else if (!IsRooted(lResult)) {
       const qsizetype lCut = lResult.contains(cSlash) ? lResult.indexOf(cSlash) : lResult.indexOf(cBackslash);
       if (lCut >= 0)
         lResult.truncate(lCut);
@@ -1154,14 +1113,11 @@ QString TPath::ShortenPath(const QString& pPath, int pLength, const QString& pRe
   QChar lDelimiter;
   QString lRoot;
   QString lRest;
-  if (TryParseAddress(pPath, lAddress))
-  {
+  if (TryParseAddress(pPath, lAddress)) {
     lDelimiter = cSlash;
     lRoot = lAddress.Protocol + QStringLiteral("://") + lAddress.Host + cSlash;
     lRest = lAddress.Path.mid(1);
-  }
-  else
-  {
+  } else {
     lDelimiter = PU::DelimiterOf(pPath);
     lRoot = GetTopmostRootpath(pPath, false);
     if (!lRoot.endsWith(lDelimiter))
@@ -1182,8 +1138,7 @@ QString TPath::ShortenPath(const QString& pPath, int pLength, const QString& pRe
   auto lReplaced = [&]() {
     return lLast.startsWith(lDelimiter) ? pReplacement + lLast : pReplacement + lDelimiter + lLast;
   };
-  if (!lMiddle.isEmpty())
-  {
+  if (!lMiddle.isEmpty()) {
     if (pLength - lLast.size() < 2 + lRoot.size())
       return lReplaced();
     const qsizetype lRoom = pLength - lLast.size() - lRoot.size();
@@ -1199,11 +1154,10 @@ QString TPath::ShortenPath(const QString& pPath, int pLength, const QString& pRe
 QString TPath::GetContainerBasePath(const QString& pPath, const QString& pContainerExtension)
 {
   const QString lExtension =
-    pContainerExtension.startsWith(QLatin1Char('.')) ? pContainerExtension : QLatin1Char('.') + pContainerExtension;
+      pContainerExtension.startsWith(QLatin1Char('.')) ? pContainerExtension : QLatin1Char('.') + pContainerExtension;
   QString lRest = pPath;
   QString lResult;
-  while (!lRest.isEmpty())
-  {
+  while (!lRest.isEmpty()) {
     const qsizetype lPos = lRest.indexOf(lExtension, 0, Qt::CaseInsensitive);
     const qsizetype lTaken = lPos < 0 ? lRest.size() : lPos + lExtension.size();
     lResult += lRest.left(lTaken);

@@ -4,10 +4,9 @@
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 std::atomic<uint64_t> TPrivilege::fNextBackupRequestTick{0};
 
@@ -25,9 +24,9 @@ struct TPrivilegeCapability
 };
 
 constexpr TPrivilegeCapability cPrivileges[] = {
-    {"SeBackupPrivilege", CAP_DAC_READ_SEARCH},     {"SeRestorePrivilege", CAP_DAC_OVERRIDE},
-    {"SeTakeOwnershipPrivilege", CAP_CHOWN},        {"SeSecurityPrivilege", CAP_FOWNER},
-    {"SeShutdownPrivilege", CAP_SYS_BOOT},          {"SeDebugPrivilege", CAP_SYS_PTRACE},
+    {"SeBackupPrivilege", CAP_DAC_READ_SEARCH}, {"SeRestorePrivilege", CAP_DAC_OVERRIDE},
+    {"SeTakeOwnershipPrivilege", CAP_CHOWN},    {"SeSecurityPrivilege", CAP_FOWNER},
+    {"SeShutdownPrivilege", CAP_SYS_BOOT},      {"SeDebugPrivilege", CAP_SYS_PTRACE},
 };
 
 struct TCapFree

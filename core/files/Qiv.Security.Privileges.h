@@ -20,11 +20,9 @@
 #pragma once
 
 #include <QString>
-
-#include <sys/capability.h>
-
 #include <atomic>
 #include <cstdint>
+#include <sys/capability.h>
 
 class TPrivilege
 {

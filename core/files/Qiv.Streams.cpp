@@ -1,7 +1,7 @@
 #include "core/files/Qiv.Streams.h"
 
-#include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/threading/Qiv.Threading.h"
@@ -9,11 +9,9 @@
 #include "platform/Platform.FileSystem.h"
 
 #include <QStringDecoder>
-
-#include <cstring>
 #include <QStringEncoder>
-
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,14 +86,10 @@ TBOM TBOM::Detect(const QByteArray& pStart)
 QString EncodingClassName(TEncodingKind pEncoding)
 {
   switch (pEncoding) {
-  case TEncodingKind::Utf8:
-    return QStringLiteral("TUTF8Encoding");
-  case TEncodingKind::Utf16LE:
-    return QStringLiteral("TUnicodeEncoding");
-  case TEncodingKind::Utf16BE:
-    return QStringLiteral("TBigEndianUnicodeEncoding");
-  case TEncodingKind::Ansi:
-    return QStringLiteral("TMBCSEncoding");
+  case TEncodingKind::Utf8: return QStringLiteral("TUTF8Encoding");
+  case TEncodingKind::Utf16LE: return QStringLiteral("TUnicodeEncoding");
+  case TEncodingKind::Utf16BE: return QStringLiteral("TBigEndianUnicodeEncoding");
+  case TEncodingKind::Ansi: return QStringLiteral("TMBCSEncoding");
   }
   return QString();
 }
@@ -117,17 +111,19 @@ int OpenFileDescriptor(QFile& pFile, const QString& pPath, int pFlags, QIODevice
 
 // --- TQivFileStream -------------------------------------------------------------------------
 
-TQivFileStream::TQivFileStream(const QString& pFilename, uint32_t pMode, const Ref<ICancellationToken>& pCancellationToken)
-  : fFileName(pFilename)
-  , fCancellationToken(pCancellationToken)
+TQivFileStream::TQivFileStream(const QString& pFilename, uint32_t pMode,
+                               const Ref<ICancellationToken>& pCancellationToken)
+    : fFileName(pFilename)
+    , fCancellationToken(pCancellationToken)
 {
   const uint32_t lAccess = pMode & 3;
   const bool lCreate = (pMode & 0xFF00) == fmCreate;
   if (lCreate || lAccess != fmOpenRead) {
     if (const int lError = FolderOf(pFilename).isEmpty() ? 0 : MakeFolderPath(FolderOf(pFilename), 0777))
-      TMessageManager::Write(QStringLiteral("TDirectory.Force failed for path \"%1\" with error: %2")
-                    .arg(FolderOf(pFilename), SystemErrorText(WindowsErrorFromErrno(lError, TErrnoContext::Directory))),
-                  mlDebug);
+      TMessageManager::Write(
+          QStringLiteral("TDirectory.Force failed for path \"%1\" with error: %2")
+              .arg(FolderOf(pFilename), SystemErrorText(WindowsErrorFromErrno(lError, TErrnoContext::Directory))),
+          mlDebug);
   }
   int lFlags = O_RDONLY;
   QIODevice::OpenMode lMode = QIODevice::ReadOnly;
@@ -143,8 +139,9 @@ TQivFileStream::TQivFileStream(const QString& pFilename, uint32_t pMode, const R
     RaiseOpenError(pFilename, lError);
 }
 
-TQivFileStream::TQivFileStream(const QString& pFilename, bool pAppend, const Ref<ICancellationToken>& pCancellationToken)
-  : TQivFileStream(pFilename, uint32_t(pAppend ? fmOpenReadWrite : fmOpenWrite), pCancellationToken)
+TQivFileStream::TQivFileStream(const QString& pFilename, bool pAppend,
+                               const Ref<ICancellationToken>& pCancellationToken)
+    : TQivFileStream(pFilename, uint32_t(pAppend ? fmOpenReadWrite : fmOpenWrite), pCancellationToken)
 {
   if (pAppend)
     SetPosition(Size());
@@ -205,29 +202,18 @@ qint64 TQivFileStream::WriteWideString(const QString& pString, bool pUseBOM)
 {
   auto lEncoding = [this] {
     switch (fEncoding) {
-    case TEncodingKind::Utf16LE:
-      return QStringConverter::Utf16LE;
-    case TEncodingKind::Utf16BE:
-      return QStringConverter::Utf16BE;
-    case TEncodingKind::Ansi:
-      return QStringConverter::Latin1; // replaced below
-    default:
-      return QStringConverter::Utf8;
+    case TEncodingKind::Utf16LE: return QStringConverter::Utf16LE;
+    case TEncodingKind::Utf16BE: return QStringConverter::Utf16BE;
+    case TEncodingKind::Ansi: return QStringConverter::Latin1; // replaced below
+    default: return QStringConverter::Utf8;
     }
   }();
   if (pUseBOM && Position() == 0) {
     switch (fEncoding) {
-    case TEncodingKind::Utf8:
-      WriteAnsiString(QByteArrayLiteral("\xEF\xBB\xBF"));
-      break;
-    case TEncodingKind::Utf16LE:
-      WriteAnsiString(QByteArrayLiteral("\xFF\xFE"));
-      break;
-    case TEncodingKind::Utf16BE:
-      WriteAnsiString(QByteArrayLiteral("\xFE\xFF"));
-      break;
-    case TEncodingKind::Ansi:
-      break; // no preamble
+    case TEncodingKind::Utf8: WriteAnsiString(QByteArrayLiteral("\xEF\xBB\xBF")); break;
+    case TEncodingKind::Utf16LE: WriteAnsiString(QByteArrayLiteral("\xFF\xFE")); break;
+    case TEncodingKind::Utf16BE: WriteAnsiString(QByteArrayLiteral("\xFE\xFF")); break;
+    case TEncodingKind::Ansi: break; // no preamble
     }
   }
   if (pString.isEmpty())
@@ -338,8 +324,7 @@ int TQivFileStream::ReadLine(QString& pString)
   QByteArray lBytes;
   int lCount;
   switch (fEncoding) {
-  case TEncodingKind::Utf16LE:
-    return ReadWideStringLine(pString);
+  case TEncodingKind::Utf16LE: return ReadWideStringLine(pString);
   case TEncodingKind::Utf8:
     lCount = ReadAnsiStringLine(lBytes);
     pString = QString::fromUtf8(lBytes);
@@ -348,8 +333,7 @@ int TQivFileStream::ReadLine(QString& pString)
     lCount = ReadAnsiStringLine(lBytes);
     pString = QStringDecoder("windows-1252").decode(lBytes);
     return lCount;
-  default:
-    throw Exception(QStringLiteral("Unknown Encoding ") + EncodingClassName(fEncoding));
+  default: throw Exception(QStringLiteral("Unknown Encoding ") + EncodingClassName(fEncoding));
   }
 }
 
@@ -395,7 +379,7 @@ class TOleStream : public QIODevice
 {
 public:
   explicit TOleStream(const Ref<IStream>& pStream)
-    : fStream(pStream)
+      : fStream(pStream)
   {
     QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
   }

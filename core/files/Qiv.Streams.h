@@ -10,15 +10,13 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/threading/Qiv.Threading.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
-
 #include <memory>
-
-#include "core/threading/Qiv.Threading.h"
 
 // The encodings a text stream knows.
 enum class TEncodingKind { Utf8, Utf16LE, Utf16BE, Ansi };

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +47,7 @@ class TMemorySource : public TByteSource
 {
 public:
   explicit TMemorySource(const QByteArray& pBytes)
-    : fBytes(pBytes)
+      : fBytes(pBytes)
   {
   }
   uint64_t Size() const override { return static_cast<uint64_t>(fBytes.size()); }
@@ -69,8 +68,8 @@ class TDescriptorSource : public TByteSource
 {
 public:
   TDescriptorSource(int pHandle, uint64_t pSize)
-    : fHandle(pHandle)
-    , fSize(pSize)
+      : fHandle(pHandle)
+      , fSize(pSize)
   {
   }
   ~TDescriptorSource() override { ::close(fHandle); }
@@ -136,7 +135,7 @@ class TPEImage
 {
 public:
   explicit TPEImage(const TByteSource& pSource)
-    : fSource(pSource)
+      : fSource(pSource)
   {
   }
   // Reads the headers and the section table; false for anything that is no PE image.
@@ -385,8 +384,8 @@ std::optional<TBlock> StringTable(const QByteArray& pData, const TBlock& pRoot)
   const auto lTranslation = lVarFileInfo ? Child(pData, *lVarFileInfo, u"Translation") : std::nullopt;
   if (lTranslation && lTranslation->ValueBytes >= 4) {
     const QString lKey = QStringLiteral("%1%2")
-                           .arg(Word(pData, lTranslation->ValueStart), 4, 16, QLatin1Char('0'))
-                           .arg(Word(pData, lTranslation->ValueStart + 2), 4, 16, QLatin1Char('0'));
+                             .arg(Word(pData, lTranslation->ValueStart), 4, 16, QLatin1Char('0'))
+                             .arg(Word(pData, lTranslation->ValueStart + 2), 4, 16, QLatin1Char('0'));
     return Child(pData, *lStringFileInfo, lKey);
   }
   const QList<TBlock> lTables = Children(pData, *lStringFileInfo);
@@ -415,9 +414,9 @@ void ReadStrings(const QByteArray& pData, const TBlock& pTable, TVersion::TFileV
 
 QString DriverFunction(uint32_t pSubtype)
 {
-  static const char* const cNames[] = {
-    "Unknown Driver", "Printer Driver", "Keyboard Driver", "Language Driver", "Display Driver", "Mouse Driver",
-    "Network Driver", "System Driver",  "InstallableDriver", "Sound Driver", "Communications Driver"};
+  static const char* const cNames[] = {"Unknown Driver",    "Printer Driver", "Keyboard Driver",      "Language Driver",
+                                       "Display Driver",    "Mouse Driver",   "Network Driver",       "System Driver",
+                                       "InstallableDriver", "Sound Driver",   "Communications Driver"};
   return pSubtype < std::size(cNames) ? QString::fromLatin1(cNames[pSubtype]) : QString();
 }
 
@@ -430,22 +429,16 @@ QString FontFunction(uint32_t pSubtype)
 QString FileFunction(uint32_t pType, uint32_t pSubtype)
 {
   switch (pType) {
-  case 0:
-    return QStringLiteral("Unknown");
-  case 1:
-    return QStringLiteral("Application");
-  case 2:
-    return QStringLiteral("DLL");
-  case 3:
-    return DriverFunction(pSubtype);
-  case 4:
-    return FontFunction(pSubtype);
+  case 0: return QStringLiteral("Unknown");
+  case 1: return QStringLiteral("Application");
+  case 2: return QStringLiteral("DLL");
+  case 3: return DriverFunction(pSubtype);
+  case 4: return FontFunction(pSubtype);
   case 5:
-    return QStringLiteral("Virtual Defice Identifier = ") + QStringLiteral("%1").arg(pSubtype, 8, 16, QLatin1Char('0')).toUpper();
-  case 7:
-    return QStringLiteral("Static-link Library");
-  default:
-    return QString();
+    return QStringLiteral("Virtual Defice Identifier = ") +
+           QStringLiteral("%1").arg(pSubtype, 8, 16, QLatin1Char('0')).toUpper();
+  case 7: return QStringLiteral("Static-link Library");
+  default: return QString();
   }
 }
 

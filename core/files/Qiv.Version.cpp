@@ -1,11 +1,11 @@
 #include "core/files/Qiv.Version.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.Generics.Cache.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.Files.h"
-#include "core/threading/Qiv.SysUtils.h"
 #include "core/files/Qiv.Version.Resource.h"
+#include "core/threading/Qiv.SysUtils.h"
 
 #include <QStringList>
 #include <atomic>
@@ -48,7 +48,7 @@ TVersionCache& GetProductVersionCache()
   if (lCache)
     return *lCache;
   Ref<TVersionCache> lNew =
-    Make<TVersionCache>(Make<TVersion::TVersionCacheKeyComparer>(), 0, TVersionCache::cNeverExpires);
+      Make<TVersionCache>(Make<TVersion::TVersionCacheKeyComparer>(), 0, TVersionCache::cNeverExpires);
   TVersionCache* lExpected = nullptr;
   if (gProductVersionCache.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel))
     return *lNew.Detach();
@@ -63,25 +63,25 @@ QString BoolText(bool pValue)
 QString FormatAll(const TVersion::TFileVersionInfo& pInfo)
 {
   const QStringList lLines{
-    QStringLiteral("CompanyName= ") + pInfo.CompanyName,
-    QStringLiteral("FileDescription= ") + pInfo.FileDescription,
-    QStringLiteral("FileVersion= ") + pInfo.FileVersion,
-    QStringLiteral("InternalName= ") + pInfo.InternalName,
-    QStringLiteral("LegalCopyRight= ") + pInfo.LegalCopyRight,
-    QStringLiteral("LegalTradeMarks= ") + pInfo.LegalTradeMarks,
-    QStringLiteral("OriginalFileName= ") + pInfo.OriginalFileName,
-    QStringLiteral("ProductName= ") + pInfo.ProductName,
-    QStringLiteral("ProductVersion= ") + pInfo.ProductVersion,
-    QStringLiteral("Comments= ") + pInfo.Comments,
-    QStringLiteral("SpecialBuildStr= ") + pInfo.SpecialBuildStr,
-    QStringLiteral("PrivateBuildStr= ") + pInfo.PrivateBuildStr,
-    QStringLiteral("FileFunction= ") + pInfo.FileFunction,
-    QStringLiteral("DebugBuild= ") + BoolText(pInfo.DebugBuild),
-    QStringLiteral("PreRelease= ") + BoolText(pInfo.PreRelease),
-    QStringLiteral("SpecialBuild= ") + BoolText(pInfo.SpecialBuild),
-    QStringLiteral("PrivateBuild= ") + BoolText(pInfo.PrivateBuild),
-    QStringLiteral("Patched= ") + BoolText(pInfo.Patched),
-    QStringLiteral("InfoInferred= ") + BoolText(pInfo.InfoInferred),
+      QStringLiteral("CompanyName= ") + pInfo.CompanyName,
+      QStringLiteral("FileDescription= ") + pInfo.FileDescription,
+      QStringLiteral("FileVersion= ") + pInfo.FileVersion,
+      QStringLiteral("InternalName= ") + pInfo.InternalName,
+      QStringLiteral("LegalCopyRight= ") + pInfo.LegalCopyRight,
+      QStringLiteral("LegalTradeMarks= ") + pInfo.LegalTradeMarks,
+      QStringLiteral("OriginalFileName= ") + pInfo.OriginalFileName,
+      QStringLiteral("ProductName= ") + pInfo.ProductName,
+      QStringLiteral("ProductVersion= ") + pInfo.ProductVersion,
+      QStringLiteral("Comments= ") + pInfo.Comments,
+      QStringLiteral("SpecialBuildStr= ") + pInfo.SpecialBuildStr,
+      QStringLiteral("PrivateBuildStr= ") + pInfo.PrivateBuildStr,
+      QStringLiteral("FileFunction= ") + pInfo.FileFunction,
+      QStringLiteral("DebugBuild= ") + BoolText(pInfo.DebugBuild),
+      QStringLiteral("PreRelease= ") + BoolText(pInfo.PreRelease),
+      QStringLiteral("SpecialBuild= ") + BoolText(pInfo.SpecialBuild),
+      QStringLiteral("PrivateBuild= ") + BoolText(pInfo.PrivateBuild),
+      QStringLiteral("Patched= ") + BoolText(pInfo.Patched),
+      QStringLiteral("InfoInferred= ") + BoolText(pInfo.InfoInferred),
   };
   return lLines.join(QStringLiteral("\r\n"));
 }
@@ -89,18 +89,12 @@ QString FormatAll(const TVersion::TFileVersionInfo& pInfo)
 QString FormatInfo(TFileInfoKey pKeyInfo, const TVersion::TFileVersionInfo& pInfo)
 {
   switch (pKeyInfo) {
-  case fiAll:
-    return FormatAll(pInfo);
-  case fiVersionAll:
-    return pInfo.ProductVersion + QStringLiteral(" (") + pInfo.FileVersion + QStringLiteral(")");
-  case fiFileVersion:
-    return pInfo.FileVersion.trimmed();
-  case fiProductVersion:
-    return pInfo.ProductVersion.trimmed();
-  case fiInternalName:
-    return pInfo.InternalName;
-  case fiProductName:
-    return pInfo.ProductName;
+  case fiAll: return FormatAll(pInfo);
+  case fiVersionAll: return pInfo.ProductVersion + QStringLiteral(" (") + pInfo.FileVersion + QStringLiteral(")");
+  case fiFileVersion: return pInfo.FileVersion.trimmed();
+  case fiProductVersion: return pInfo.ProductVersion.trimmed();
+  case fiInternalName: return pInfo.InternalName;
+  case fiProductName: return pInfo.ProductName;
   }
   throw EUnknownEnumException::CreateForValue(pKeyInfo);
 }
@@ -147,20 +141,20 @@ size_t TVersion::TVersionCacheKeyComparer::GetHashCode(const TVersionCacheKey& V
 // ---- The value type ---------------------------------------------------------------------
 
 TVersion::TVersion(int32_t pMajor, int32_t pMinor, int32_t pRevision, int32_t pBugfix)
-  : fMajor(pMajor)
-  , fMinor(pMinor)
-  , fRevision(pRevision)
-  , fBugfix(pBugfix)
+    : fMajor(pMajor)
+    , fMinor(pMinor)
+    , fRevision(pRevision)
+    , fBugfix(pBugfix)
 {
 }
 
 TVersion::TVersion(const QString& pVersionStr)
-  : TVersion(Parse(pVersionStr))
+    : TVersion(Parse(pVersionStr))
 {
 }
 
 TVersion::TVersion(double pVersionNumber)
-  : TVersion(FromFloat(pVersionNumber))
+    : TVersion(FromFloat(pVersionNumber))
 {
 }
 
@@ -278,10 +272,10 @@ TVersion::TFileVersionInfo TVersion::ProductVersionInfo()
   lInfo.CompanyName = QStringLiteral("QIV Software");
   lInfo.FileDescription = QStringLiteral("Korvalin disk space manager");
   lInfo.FileVersion = QStringLiteral("%1.%2.%3.%4")
-                        .arg(lVersion.fMajor)
-                        .arg(lVersion.fMinor)
-                        .arg(lVersion.fRevision)
-                        .arg(lVersion.fBugfix);
+                          .arg(lVersion.fMajor)
+                          .arg(lVersion.fMinor)
+                          .arg(lVersion.fRevision)
+                          .arg(lVersion.fBugfix);
   lInfo.InternalName = QStringLiteral("korvalin");
   lInfo.OriginalFileName = QStringLiteral("korvalin");
   lInfo.ProductName = QStringLiteral("Korvalin");
@@ -299,8 +293,7 @@ TVersion::TFileVersionInfo TVersion::ReadFileVersionInfo(const QString& pPath)
   return ReadPEFileVersionInfo(pPath);
 }
 
-QString TVersion::GetFileInfo(TFileInfoKey pKeyInfo, const QString& pPath, bool pKeepLastAccessTime,
-                              bool pUseCache)
+QString TVersion::GetFileInfo(TFileInfoKey pKeyInfo, const QString& pPath, bool pKeepLastAccessTime, bool pUseCache)
 {
   const QString lPath = pPath.isEmpty() ? TSystem::GetExecutingFile() : pPath;
   const TVersionCacheKey lKey{pKeyInfo, lPath};

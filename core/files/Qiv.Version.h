@@ -13,8 +13,8 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/containers/Qiv.Generics.EqualityComparer.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/containers/Qiv.Generics.EqualityComparer.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,29 +1,26 @@
 #include "core/files/Qiv.ZipUtils.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.Errors.h"
-#include "platform/Platform.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 
 #include <QSet>
 #include <QStringDecoder>
-
-#include <zip.h>
-
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <limits>
 #include <vector>
+#include <zip.h>
 
 namespace {
 
@@ -40,7 +37,7 @@ class EZipEntryError : public EZipException
 {
 public:
   EZipEntryError(const QString& pReason, const QString& pEntryName)
-    : EZipException(pReason + QStringLiteral(" \"") + pEntryName + QLatin1Char('"'))
+      : EZipException(pReason + QStringLiteral(" \"") + pEntryName + QLatin1Char('"'))
   {
   }
 };
@@ -72,8 +69,7 @@ QString ZipErrorText(zip_error_t* pError)
 [[noreturn]] void RaiseArchiveError(zip_error_t* pError, const QString& pZipPath, bool pWriting)
 {
   const int lErrno = zip_error_system_type(pError) == ZIP_ET_SYS ? zip_error_code_system(pError) : 0;
-  if (lErrno != 0)
-  {
+  if (lErrno != 0) {
     if (pWriting)
       RaiseCreateError(pZipPath, lErrno);
     RaiseOpenError(pZipPath, lErrno);
@@ -87,7 +83,7 @@ class TFd
 {
 public:
   explicit TFd(int pFd = -1) noexcept
-    : fFd(pFd)
+      : fFd(pFd)
   {
   }
   ~TFd() { Reset(); }
@@ -164,13 +160,15 @@ class TZipReader
 public:
   // Raises EOSError when the file cannot be opened, EZipException when it is no ZIP file.
   explicit TZipReader(const QString& pZipPath)
-    : fPath(pZipPath)
+      : fPath(pZipPath)
   {
     const TAtPath lAt(pZipPath);
     if (lAt.Error() != 0)
       RaiseOpenError(pZipPath, lAt.Error());
     // Regular files only, opened without waiting: a FIFO would wait for a writer.
-    struct stat lStat{};
+    struct stat lStat
+    {
+    };
     TFd lFd(OpenRegularFileAt(lAt.Dir(), lAt.Name(), &lStat));
     if (lFd.Get() < 0 && errno == EOPNOTSUPP)
       throw EZipException(
@@ -180,8 +178,7 @@ public:
     fFileSize = int64_t(lStat.st_size);
     int lCode = 0;
     fZip = zip_fdopen(lFd.Get(), 0, &lCode);
-    if (fZip == nullptr)
-    {
+    if (fZip == nullptr) {
       zip_error_t lError;
       zip_error_init_with_code(&lError, lCode);
       try {
@@ -244,15 +241,13 @@ private:
     lEntry.Index = pIndex;
     zip_uint8_t lOpSys = ZIP_OPSYS_UNIX;
     zip_uint32_t lAttributes = 0;
-    if (zip_file_get_external_attributes(fZip, pIndex, 0, &lOpSys, &lAttributes) != 0)
-    {
+    if (zip_file_get_external_attributes(fZip, pIndex, 0, &lOpSys, &lAttributes) != 0) {
       lOpSys = ZIP_OPSYS_DOS;
       lAttributes = 0;
     }
     lEntry.Name = DecodedName(pIndex, lOpSys);
     lEntry.IsFolder = lEntry.Name.endsWith(cSlash);
-    if (HasUnixMode(lOpSys))
-    {
+    if (HasUnixMode(lOpSys)) {
       const mode_t lMode = mode_t(lAttributes >> 16);
       lEntry.IsLink = S_ISLNK(lMode) && !lEntry.IsFolder;
       lEntry.Permissions = lMode & 0777;
@@ -329,8 +324,7 @@ bool ResolveLinkTarget(const QStringList& pFolder, const QString& pTarget,
     return false;
   pResolved = pFolder;
   pPlain.clear();
-  for (const QString& lSegment : pTarget.split(cSlash))
-  {
+  for (const QString& lSegment : pTarget.split(cSlash)) {
     if (lSegment.isEmpty() || lSegment == QStringLiteral("."))
       continue;
     if (lSegment != QStringLiteral("..")) {
@@ -365,8 +359,7 @@ struct TPlannedEntry
 
 QStringList TargetParts(const TZipEntry& pEntry, bool pKeepFolders)
 {
-  if (!pKeepFolders)
-  {
+  if (!pKeepFolders) {
     const QString lLast = pEntry.LastSegment();
     return lLast.isEmpty() || lLast == QStringLiteral(".") ? QStringList() : QStringList{lLast};
   }
@@ -410,16 +403,14 @@ std::vector<TPlannedEntry> PlanExtraction(const TZipReader& pReader, const std::
 {
   std::vector<TPlannedEntry> lPlan;
   QSet<QString> lLinks;
-  for (const TZipEntry& lEntry : pEntries)
-  {
+  for (const TZipEntry& lEntry : pEntries) {
     const QString lReason = UnsafeNameReason(lEntry.Name);
     if (!lReason.isEmpty())
       throw EZipEntryError(lReason, lEntry.Name);
     TPlannedEntry lPlanned{lEntry, TargetParts(lEntry, pKeepFolders), {}, {}};
     if (lPlanned.Parts.isEmpty())
       continue;
-    if (lEntry.IsLink)
-    {
+    if (lEntry.IsLink) {
       if (!pLimits.AllowLinks)
         throw EZipEntryError(ResStr("The entry is a symbolic link; links are not extracted here."), lEntry.Name);
       lLinks.insert(lPlanned.RelativePath());
@@ -459,7 +450,7 @@ int OpenDestination(const QString& pFolder)
   int lDir = -1;
   if (const int lError = MakeFolderPath(lPath, 0777, &lDir))
     throw EOSError::CreateFromCodeWithInfo(
-      lError == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(lError, TErrnoContext::Directory), pFolder);
+        lError == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(lError, TErrnoContext::Directory), pFolder);
   return lDir;
 }
 
@@ -469,9 +460,9 @@ class TExtractor
 {
 public:
   TExtractor(const TZipReader& pReader, const QString& pDestFolder)
-    : fReader(pReader)
-    , fDestFolder(pDestFolder)
-    , fDest(OpenDestination(pDestFolder))
+      : fReader(pReader)
+      , fDestFolder(pDestFolder)
+      , fDest(OpenDestination(pDestFolder))
   {
   }
 
@@ -507,18 +498,20 @@ private:
     TFd lDir(::fcntl(fDest.Get(), F_DUPFD_CLOEXEC, 0));
     if (lDir.Get() < 0)
       RaiseWriteError(fDestFolder, errno);
-    for (qsizetype i = 0; i < pCount; ++i)
-    {
+    for (qsizetype i = 0; i < pCount; ++i) {
       const QByteArray lName = EncodeFileName(pEntry.Parts[i]);
       if (::mkdirat(lDir.Get(), lName.constData(), 0777) == 0)
         Created(pEntry, i + 1, true);
       else if (errno != EEXIST)
         RaiseWriteError(TargetPath(pEntry), errno);
       TFd lChild(::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      struct stat lStat{};
+      struct stat lStat
+      {
+      };
       if (lChild.Get() < 0 || ::fstat(lChild.Get(), &lStat) != 0 || !S_ISDIR(lStat.st_mode))
-        throw EZipEntryError(ResStr("A file or symbolic link in the destination folder is in the way; the entry is not extracted."),
-                             pEntry.Entry.Name);
+        throw EZipEntryError(
+            ResStr("A file or symbolic link in the destination folder is in the way; the entry is not extracted."),
+            pEntry.Entry.Name);
       lDir.Reset(lChild.Release());
     }
     return lDir.Release();
@@ -564,8 +557,7 @@ private:
     }
     try {
       Copy(pEntry, lSource, lTarget.Get());
-      if (pEntry.Entry.MTime != 0)
-      {
+      if (pEntry.Entry.MTime != 0) {
         const timespec lTimes[2] = {{0, UTIME_OMIT}, {pEntry.Entry.MTime, 0}};
         ::futimens(lTarget.Get(), lTimes);
       }
@@ -585,8 +577,7 @@ private:
   {
     std::vector<char> lBuffer(size_t(256) * 1024);
     int64_t lLeft = pEntry.Entry.Size;
-    for (;;)
-    {
+    for (;;) {
       const zip_uint64_t lWanted = std::min<zip_uint64_t>(lBuffer.size(), zip_uint64_t(lLeft) + 1);
       const zip_int64_t lRead = zip_fread(pSource, lBuffer.data(), lWanted);
       if (lRead < 0)
@@ -597,8 +588,7 @@ private:
         throw EZipEntryError(ResStr("The entry holds more data than it declares; it is not extracted."),
                              pEntry.Entry.Name);
       lLeft -= lRead;
-      for (zip_int64_t lDone = 0; lDone < lRead;)
-      {
+      for (zip_int64_t lDone = 0; lDone < lRead;) {
         const ssize_t lWritten = ::write(pTarget, lBuffer.data() + lDone, size_t(lRead - lDone));
         if (lWritten < 0 && errno == EINTR)
           continue;
@@ -637,7 +627,9 @@ private:
       Created(pEntry, pEntry.Parts.size(), false);
       return;
     }
-    struct statx lStat{};
+    struct statx lStat
+    {
+    };
     if (errno == EEXIST && StatAt(pFolder, lName.constData(), TFollowLinks::No, STATX_TYPE, lStat) == 0 &&
         !S_ISDIR(lStat.stx_mode) && ::unlinkat(pFolder, lName.constData(), 0) == 0 &&
         ::symlinkat(pEntry.LinkTarget.constData(), pFolder, lName.constData()) == 0)
@@ -665,15 +657,14 @@ class TZipWriter
 {
 public:
   explicit TZipWriter(const QString& pZipPath)
-    : fPath(pZipPath)
-    , fTarget(std::make_unique<TAtPath>(pZipPath))
+      : fPath(pZipPath)
+      , fTarget(std::make_unique<TAtPath>(pZipPath))
   {
     if (fTarget->Error() != 0)
       RaiseCreateError(pZipPath, fTarget->Error());
     int lCode = 0;
     fZip = zip_open(LibZipName(*fTarget).constData(), ZIP_CREATE | ZIP_TRUNCATE, &lCode);
-    if (fZip == nullptr)
-    {
+    if (fZip == nullptr) {
       zip_error_t lError;
       zip_error_init_with_code(&lError, lCode);
       try {
@@ -702,8 +693,7 @@ public:
     const QByteArray lName = EncodeFileName(pEntryName);
     const zip_flags_t lEncoding = IsValidUtf8(lName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
     const zip_int64_t lIndex = zip_file_add(fZip, lName.constData(), lSource, lEncoding | ZIP_FL_OVERWRITE);
-    if (lIndex < 0)
-    {
+    if (lIndex < 0) {
       zip_source_free(lSource);
       RaiseArchiveError(zip_get_error(fZip), fPath, true);
     }
@@ -718,8 +708,7 @@ public:
   // is written here: the end record alone.
   void Close()
   {
-    if (EntryCount() == 0)
-    {
+    if (EntryCount() == 0) {
       zip_discard(std::exchange(fZip, nullptr));
       WriteEmptyArchive();
       return;
@@ -735,7 +724,9 @@ private:
     if (pAt.Error() != 0)
       RaiseOpenError(pFile, pAt.Error());
     TFd lFd(::openat(pAt.Dir(), pAt.Name(), O_RDONLY | O_CLOEXEC));
-    struct stat lStat{};
+    struct stat lStat
+    {
+    };
     if (lFd.Get() < 0 || ::fstat(lFd.Get(), &lStat) != 0)
       RaiseOpenError(pFile, errno);
     if (S_ISDIR(lStat.st_mode))
@@ -771,14 +762,11 @@ QString EntryNameFor(const QString& pFile, bool pStorePaths, bool pKeepDriveLett
   if (lWindowsForm)
     lName.replace(cBackslash, cSlash);
   QStringList lParts;
-  for (const QString& lPart : lName.split(cSlash, Qt::SkipEmptyParts))
-  {
-    if (lPart == QStringLiteral(".."))
-    {
+  for (const QString& lPart : lName.split(cSlash, Qt::SkipEmptyParts)) {
+    if (lPart == QStringLiteral("..")) {
       if (!lParts.isEmpty())
         lParts.removeLast();
-    }
-    else if (lPart != QStringLiteral("."))
+    } else if (lPart != QStringLiteral("."))
       lParts.append(lPart);
   }
   return lParts.join(cSlash);
@@ -800,9 +788,9 @@ class TZipEntryDevice : public QIODevice
 {
 public:
   TZipEntryDevice(std::unique_ptr<TZipReader> pReader, zip_file_t* pFile, qint64 pSize)
-    : fReader(std::move(pReader))
-    , fFile(pFile)
-    , fSize(pSize)
+      : fReader(std::move(pReader))
+      , fFile(pFile)
+      , fSize(pSize)
   {
     QIODevice::open(QIODevice::ReadOnly);
   }
@@ -825,8 +813,7 @@ protected:
     const bool lProbing = lLeft == 0 && pMaxSize > 0;
     const zip_int64_t lRead =
         lProbing ? zip_fread(fFile, &lProbe, 1) : zip_fread(fFile, pData, zip_uint64_t(std::min(pMaxSize, lLeft)));
-    if (lRead < 0)
-    {
+    if (lRead < 0) {
       setErrorString(ZipErrorText(zip_file_get_error(fFile)));
       return -1;
     }
@@ -854,11 +841,9 @@ std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QStrin
   lLimits.MaxTotalBytes = std::numeric_limits<int64_t>::max();
   const std::vector<TZipEntry> lEntries = lReader->Entries(lLimits.MaxEntries);
   const TZipEntry* lFound = nullptr;
-  for (Qt::CaseSensitivity lCase : {Qt::CaseSensitive, Qt::CaseInsensitive})
-  {
+  for (Qt::CaseSensitivity lCase : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
     for (const TZipEntry& lEntry : lEntries)
-      if (!lEntry.IsFolder && lEntry.Name.compare(pPathInsideZip, lCase) == 0)
-      {
+      if (!lEntry.IsFolder && lEntry.Name.compare(pPathInsideZip, lCase) == 0) {
         lFound = &lEntry;
         break;
       }
@@ -882,7 +867,8 @@ bool ZipFiles(const QStringList& pFiles, const QString& pZipPath, bool pStorePat
 {
   TZipWriter lWriter(TPath::GetUnicodeAPICallPath(pZipPath, true, false));
   for (const QString& lFile : pFiles)
-    lWriter.AddFile(TPath::GetUnicodeAPICallPath(lFile, true, false), EntryNameFor(lFile, pStorePaths, pKeepDriveLetter));
+    lWriter.AddFile(TPath::GetUnicodeAPICallPath(lFile, true, false),
+                    EntryNameFor(lFile, pStorePaths, pKeepDriveLetter));
   const bool lComplete = lWriter.EntryCount() == pFiles.size();
   lWriter.Close();
   return lComplete;
@@ -892,8 +878,7 @@ bool ZipSingleFile(const QString& pSourcePath, const QString& pZipPath)
 {
   const QString lSource = TPath::GetUnicodeAPICallPath(pSourcePath, true, false);
   const QString lZip = TPath::GetUnicodeAPICallPath(pZipPath, true, false);
-  if (Ref<IQivZipFile> lService = TryResolveZipService(lZip))
-  {
+  if (Ref<IQivZipFile> lService = TryResolveZipService(lZip)) {
     lService->Add(lSource, TPath::ExtractFileName(lSource));
     lService->Dispose();
     return true;

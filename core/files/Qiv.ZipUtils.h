@@ -37,7 +37,6 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 

@@ -4,8 +4,8 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
-#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>

@@ -1,23 +1,22 @@
 #include "core/logging/Qiv.Debug.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/diagnostics/Qiv.DebugFlag.h"
-#include "core/logging/Qiv.CmdLineSwitches.h"
-#include "core/logging/Qiv.ExceptionLog.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Version.h"
+#include "core/logging/Qiv.CmdLineSwitches.h"
+#include "core/logging/Qiv.DotNetException.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/logging/Qiv.Messages.FileMessageHandler.h"
-#include "core/logging/Qiv.DotNetException.h"
-#include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 #include "core/threading/Qiv.SysUtils.h"
-#include "core/files/Qiv.Version.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -31,7 +30,7 @@ std::atomic<int> gIndentation{0};
 struct TDebugState
 {
   std::mutex Lock;
-  QStringList Arguments;           // as given to Initialize
+  QStringList Arguments; // as given to Initialize
   bool HasArguments = false;
   Ref<IFileMessageHandler> Handler; // made once by EnsureInitialized
   QString DefaultLogPath;           // cached

@@ -1,9 +1,9 @@
 #include "core/logging/Qiv.ExceptionHandler.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
-#include "core/diagnostics/Qiv.RunMode.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The application name of TExceptionLogUtils (declared in Qiv.ExceptionLog.h).
-#include "core/logging/Qiv.ExceptionLog.h"
-
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.Version.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 
 #include <mutex>
 

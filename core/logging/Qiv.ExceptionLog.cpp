@@ -1,8 +1,8 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 
 #include "core/base/Qiv.CallStack.h"
-#include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 
 #include <QCoreApplication>

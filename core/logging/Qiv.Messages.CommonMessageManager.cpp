@@ -1,8 +1,8 @@
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 
 #include "core/base/Qiv.Format.h"
-#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/logging/Qiv.DotNetException.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 
 [[gnu::noinline]] QString TCommonMessageManager::FormatException(const std::exception* pException)
 {

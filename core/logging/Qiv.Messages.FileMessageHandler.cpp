@@ -107,8 +107,8 @@ int64_t TFileMessageHandler::RotationSize(int32_t pMaxSizeInMB) noexcept
   return int64_t(pMaxSizeInMB) * 1048576;
 }
 
-void TFileMessageHandler::DoWrite(const QString& pMessage, const QString& pExceptionText,
-                                  TMessageLevel pMessageLevel, const QString& pCategory)
+void TFileMessageHandler::DoWrite(const QString& pMessage, const QString& pExceptionText, TMessageLevel pMessageLevel,
+                                  const QString& pCategory)
 {
   std::lock_guard lGuard(fFileLock);
   if (fWriting)
@@ -116,8 +116,8 @@ void TFileMessageHandler::DoWrite(const QString& pMessage, const QString& pExcep
   TWritingMark lMark(fWriting);
   if (fFileClosed)
     Open();
-  const QString lLine = FormatMessage(TLogRedaction::Redact(pMessage), TLogRedaction::Redact(pExceptionText),
-                                      pMessageLevel, pCategory);
+  const QString lLine =
+      FormatMessage(TLogRedaction::Redact(pMessage), TLogRedaction::Redact(pExceptionText), pMessageLevel, pCategory);
   AppendText(lLine + cCrLf);
 }
 

@@ -1,8 +1,8 @@
 #include "core/logging/Qiv.Utils.Debug.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Format.h"
 #include "core/logging/Qiv.Debug.h"
-#include "core/base/Qiv.Exceptions.h"
 
 #include <unistd.h>
 

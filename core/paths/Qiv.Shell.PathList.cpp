@@ -1,10 +1,9 @@
 #include "core/paths/Qiv.Shell.PathList.h"
 
-#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.FileSystem.h"
-
 
 #include <algorithm>
 #include <cstring>
@@ -28,8 +27,7 @@ QString ExtractFileDrive(const QString& pPath)
 {
   if (TQivPathList::StartsWithDriveLetter(pPath))
     return pPath.left(2);
-  if (pPath.startsWith(QStringLiteral("\\\\")))
-  {
+  if (pPath.startsWith(QStringLiteral("\\\\"))) {
     const qsizetype lServerEnd = pPath.indexOf(QLatin1Char('\\'), 2);
     if (lServerEnd < 0)
       return pPath;
@@ -48,8 +46,7 @@ QString ExtractFileDrive(const QString& pPath)
 void TWideStringBuilder::Append(const QString& s)
 {
   const int lNeeded = 2 * fLength + 2 * int(s.size()) + 2;
-  if (lNeeded >= fAllocated)
-  {
+  if (lNeeded >= fAllocated) {
     while (lNeeded >= fAllocated)
       fAllocated += cAllocBy;
     fString.resize(size_t(fAllocated / 2), u'\0');
@@ -236,8 +233,7 @@ QStringList TQivPathList::ToStringList() const
 
 const char16_t* TQivPathList::StringPointer()
 {
-  if (!fWideStringBuilder)
-  {
+  if (!fWideStringBuilder) {
     fWideStringBuilder = std::make_unique<TWideStringBuilder>();
     fWideStringBuilder->IncludeTrailingZeroCharacter = true;
     fWideStringBuilder->Append(ToStringList());
@@ -299,7 +295,8 @@ bool TQivPathList::IsSubPathOf(const QString& p_SuperiorPath, const QString& p_P
     lPrefix += TPathUtils::DelimiterOf(lPrefix);
   if (!TPathUtils::StartsWithPathText(p_PossibleSubPath, lPrefix))
     return false;
-  return !TPathUtils::SamePathText(WithoutTrailingDelimiter(p_SuperiorPath), WithoutTrailingDelimiter(p_PossibleSubPath));
+  return !TPathUtils::SamePathText(WithoutTrailingDelimiter(p_SuperiorPath),
+                                   WithoutTrailingDelimiter(p_PossibleSubPath));
 }
 
 bool TQivPathList::ShareSameRoot(const QStringList& pPaths)
@@ -308,13 +305,10 @@ bool TQivPathList::ShareSameRoot(const QStringList& pPaths)
     return true;
   QString lReference;
   bool lHaveReference = false;
-  for (const QString& lPath : pPaths)
-  {
+  for (const QString& lPath : pPaths) {
     const QString lDrive = ExtractFileDrive(lPath);
-    if (!lHaveReference)
-    {
-      if (!lDrive.isEmpty())
-      {
+    if (!lHaveReference) {
+      if (!lDrive.isEmpty()) {
         lReference = lDrive;
         lHaveReference = true;
       }
@@ -350,6 +344,4 @@ QString TQivPathList::GetShortcutTarget(const QString& filepath)
   return QString();
 }
 
-void TQivPathList::AdaptPathOnWow64Systems(QString&)
-{
-}
+void TQivPathList::AdaptPathOnWow64Systems(QString&) {}

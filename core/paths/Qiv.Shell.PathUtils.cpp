@@ -1,18 +1,16 @@
 #include "core/paths/Qiv.Shell.PathUtils.h"
 
-#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace {
@@ -70,8 +68,7 @@ bool IsHexGroup(QStringView pGroup)
 {
   if (pGroup.isEmpty() || pGroup.size() > 4)
     return false;
-  for (QChar lChar : pGroup)
-  {
+  for (QChar lChar : pGroup) {
     const char16_t lCode = lChar.toLower().unicode();
     if (!((lCode >= u'0' && lCode <= u'9') || (lCode >= u'a' && lCode <= u'f')))
       return false;
@@ -85,13 +82,11 @@ bool IsEmbeddedIPv4(QStringView pText)
   const QList<QStringView> lParts = pText.split(QLatin1Char('.'));
   if (lParts.size() != 4)
     return false;
-  for (QStringView lPart : lParts)
-  {
+  for (QStringView lPart : lParts) {
     if (lPart.isEmpty() || lPart.size() > 3 || (lPart.size() > 1 && lPart[0] == QLatin1Char('0')))
       return false;
     int lValue = 0;
-    for (QChar lChar : lPart)
-    {
+    for (QChar lChar : lPart) {
       if (lChar < QLatin1Char('0') || lChar > QLatin1Char('9'))
         return false;
       lValue = lValue * 10 + (lChar.unicode() - u'0');
@@ -109,15 +104,12 @@ int CountGroups(QStringView pSide, bool pMayEndInIPv4)
     return 0;
   const QList<QStringView> lGroups = pSide.split(QLatin1Char(':'));
   int lCount = 0;
-  for (qsizetype i = 0; i < lGroups.size(); ++i)
-  {
-    if (pMayEndInIPv4 && i == lGroups.size() - 1 && lGroups[i].contains(QLatin1Char('.')))
-    {
+  for (qsizetype i = 0; i < lGroups.size(); ++i) {
+    if (pMayEndInIPv4 && i == lGroups.size() - 1 && lGroups[i].contains(QLatin1Char('.'))) {
       if (!IsEmbeddedIPv4(lGroups[i]))
         return -1;
       lCount += 2;
-    }
-    else if (IsHexGroup(lGroups[i]))
+    } else if (IsHexGroup(lGroups[i]))
       ++lCount;
     else
       return -1;
@@ -129,8 +121,7 @@ int CountGroups(QStringView pSide, bool pMayEndInIPv4)
 QString CopyBeforeNthOccurrence(const QString& pText, const QString& pSub, int pN)
 {
   qsizetype lFrom = 0;
-  for (int i = 1; i <= pN; ++i)
-  {
+  for (int i = 1; i <= pN; ++i) {
     const qsizetype lPos = pText.indexOf(pSub, lFrom);
     if (lPos < 0)
       return pText;
@@ -160,11 +151,11 @@ QString CollapseBackslashes(const QString& pPath)
   lResult.prepend(cBackslash);
   const QString lHost = CopyBeforeNthOccurrence(lResult, QStringLiteral("\\"), 3);
   const QString lHostName = lHost.mid(2);
-  if (TPathUtils::IsValidIPv6(lHostName))
-  {
+  if (TPathUtils::IsValidIPv6(lHostName)) {
     QString lLiteral = lHostName;
     lLiteral.replace(QLatin1Char(':'), QLatin1Char('-'));
-    lResult = QStringLiteral("\\\\") + lLiteral + QLatin1String(cIPv6LiteralSuffix) + RemoveLeadingString(lResult, lHost);
+    lResult =
+        QStringLiteral("\\\\") + lLiteral + QLatin1String(cIPv6LiteralSuffix) + RemoveLeadingString(lResult, lHost);
   }
   return lResult;
 }
@@ -187,8 +178,7 @@ QString CombineRooted(const QString& pBase, const QString& pRelative, QChar pDel
   if (TPathUtils::IsRooted(pRelative) || (pDelimiter == cSlash && pRelative.startsWith(cSlash)))
     return pRelative;
   QString lJoined = pBase;
-  if (!pRelative.isEmpty())
-  {
+  if (!pRelative.isEmpty()) {
     if (!lJoined.isEmpty() && !TPathUtils::IsDelimiterIn(lJoined, lJoined.back()))
       lJoined += pDelimiter;
     lJoined += pRelative;
@@ -272,8 +262,8 @@ bool TPathUtils::IsURL(const QString& pUrl)
 {
   if (pUrl.size() <= 3 || pUrl[1] == QLatin1Char(':') || pUrl[1] == cBackslash)
     return false;
-  static const QRegularExpression sUrl(
-    QStringLiteral("^(?:[a-z0-9]{2,}:[^\\\\{}|^~\\[\\]`<>#%\"]|file:\\\\)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression sUrl(QStringLiteral("^(?:[a-z0-9]{2,}:[^\\\\{}|^~\\[\\]`<>#%\"]|file:\\\\)"),
+                                       QRegularExpression::CaseInsensitiveOption);
   return sUrl.match(pUrl).hasMatch();
 }
 
@@ -294,9 +284,9 @@ bool TPathUtils::IsValidIPv4(const QString& pAddress)
 {
   if (!pAddress.contains(QLatin1Char('.')))
     return false;
-  static const QRegularExpression sIPv4(QStringLiteral(
-    "^(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\."
-    "(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)$"));
+  static const QRegularExpression sIPv4(
+      QStringLiteral("^(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\."
+                     "(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)$"));
   return sIPv4.match(pAddress).hasMatch();
 }
 
@@ -306,8 +296,7 @@ bool TPathUtils::IsValidIPv6(const QString& pAddress)
     return false;
   QString lText = pAddress.trimmed();
   const qsizetype lZone = lText.indexOf(QLatin1Char('%'));
-  if (lZone >= 0)
-  {
+  if (lZone >= 0) {
     if (lZone == lText.size() - 1)
       return false;
     lText.truncate(lZone);
@@ -332,7 +321,9 @@ bool TPathUtils::IsReparsePoint(const QString& pPath)
   QString lPath = pPath;
   if (lPath.size() > 1 && IsDelimiterIn(lPath, lPath.back()))
     lPath.chop(1);
-  struct statx lStat{};
+  struct statx lStat
+  {
+  };
   if (!StatNoFollow(lPath, lStat))
     return false;
   return S_ISLNK(lStat.stx_mode) || IsMountRoot(lStat);
@@ -340,7 +331,9 @@ bool TPathUtils::IsReparsePoint(const QString& pPath)
 
 bool TPathUtils::HasFileAttribute(const QString& pPath, uint32_t pFileAttribute)
 {
-  struct statx lStat{};
+  struct statx lStat
+  {
+  };
   if (!StatNoFollow(pPath, lStat))
     return false;
   return (DerivedAttributes(pPath, lStat) & pFileAttribute) != 0;
@@ -358,8 +351,7 @@ QString TPathUtils::ExcludeTrailingPathDelimiter(const QString& pPath)
 QString TPathUtils::GetCurrentDir()
 {
   std::vector<char> lBuffer(4096);
-  for (;;)
-  {
+  for (;;) {
     if (::getcwd(lBuffer.data(), lBuffer.size()))
       return DecodeFileName(lBuffer.data());
     if (errno != ERANGE)
@@ -432,19 +424,17 @@ QString TPathUtils::RemoveRelativeParts(const QString& pPath, QChar pPathDelimit
 {
   const QStringList lParts = pPath.split(pPathDelimiter);
   QStringList lKept;
-  for (qsizetype i = 0; i < lParts.size(); ++i)
-  {
+  for (qsizetype i = 0; i < lParts.size(); ++i) {
     const QString& lPart = lParts[i];
     if (lPart == QStringLiteral("."))
       continue;
-    if (lPart != QStringLiteral(".."))
-    {
+    if (lPart != QStringLiteral("..")) {
       lKept.append(lPart);
       continue;
     }
     // A drive ("X:") or the empty first part of a rooted path is never removed.
     const bool lFirstIsRoot =
-      lKept.size() == 1 && ((lKept[0].size() == 2 && lKept[0][1] == QLatin1Char(':')) || lKept[0].isEmpty());
+        lKept.size() == 1 && ((lKept[0].size() == 2 && lKept[0][1] == QLatin1Char(':')) || lKept[0].isEmpty());
     if (!lKept.isEmpty() && !lFirstIsRoot)
       lKept.removeLast();
   }
@@ -464,8 +454,7 @@ QString TPathUtils::MakeCanonic(const QString& pPath)
 {
   if (IsURL(pPath))
     return pPath;
-  if (IsWindowsForm(pPath))
-  {
+  if (IsWindowsForm(pPath)) {
     QString lPath = pPath;
     if (lPath.size() > 2 && StartsWithDriveLetter(lPath) && lPath[2] != cBackslash)
       lPath.insert(2, cBackslash);

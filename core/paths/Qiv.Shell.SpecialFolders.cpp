@@ -1,12 +1,11 @@
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTextStream>
-
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Files.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
 #include <fcntl.h>
 
 namespace {
@@ -44,11 +43,9 @@ QString XdgUserDir(const QString& pKey, const char* pDefaultBelowHome)
   const QByteArray lName = EncodeFileName(XdgBase("XDG_CONFIG_HOME", ".config") + QStringLiteral("/user-dirs.dirs"));
   const int lHandle = OpenRegularFileAt(AT_FDCWD, lName.constData());
   QFile lFile;
-  if (lHandle >= 0 && lFile.open(lHandle, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
-  {
+  if (lHandle >= 0 && lFile.open(lHandle, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
     QTextStream lStream(&lFile);
-    while (!lStream.atEnd())
-    {
+    while (!lStream.atEnd()) {
       const QString lLine = lStream.readLine().trimmed();
       if (!lLine.startsWith(pKey + QLatin1Char('=')))
         continue;
@@ -80,36 +77,21 @@ QString ShellFolderName(TQivShellFolder pFolder)
 
 QString GetSpecialFolderPath(TQivShellFolder pFolder)
 {
-  switch (pFolder)
-  {
-  case SF_APPDATA:
-    return XdgBase("XDG_CONFIG_HOME", ".config");
-  case SF_LOCAL_APPDATA:
-    return XdgBase("XDG_DATA_HOME", ".local/share");
-  case SF_INTERNET_CACHE:
-    return XdgBase("XDG_CACHE_HOME", ".cache");
-  case SF_COMMON_APPDATA:
-    return QStringLiteral("/etc/xdg");
-  case SF_PROFILE:
-    return Home();
+  switch (pFolder) {
+  case SF_APPDATA: return XdgBase("XDG_CONFIG_HOME", ".config");
+  case SF_LOCAL_APPDATA: return XdgBase("XDG_DATA_HOME", ".local/share");
+  case SF_INTERNET_CACHE: return XdgBase("XDG_CACHE_HOME", ".cache");
+  case SF_COMMON_APPDATA: return QStringLiteral("/etc/xdg");
+  case SF_PROFILE: return Home();
   case SF_DESKTOP:
-  case SF_DESKTOPDIRECTORY:
-    return XdgUserDir(QStringLiteral("XDG_DESKTOP_DIR"), "Desktop");
-  case SF_PERSONAL:
-    return XdgUserDir(QStringLiteral("XDG_DOCUMENTS_DIR"), "Documents");
-  case SF_MYPICTURES:
-    return XdgUserDir(QStringLiteral("XDG_PICTURES_DIR"), "Pictures");
-  case SF_MY_MUSIC:
-    return XdgUserDir(QStringLiteral("XDG_MUSIC_DIR"), "Music");
-  case SF_MY_VIDEOS:
-    return XdgUserDir(QStringLiteral("XDG_VIDEOS_DIR"), "Videos");
-  case SF_DOWNLOADS:
-    return XdgUserDir(QStringLiteral("XDG_DOWNLOAD_DIR"), "Downloads");
-  case SF_TEMPLATES:
-    return XdgUserDir(QStringLiteral("XDG_TEMPLATES_DIR"), "Templates");
-  case SF_COMMON_DOCUMENTS:
-    return XdgUserDir(QStringLiteral("XDG_PUBLICSHARE_DIR"), "Public");
-  default:
-    return QString();
+  case SF_DESKTOPDIRECTORY: return XdgUserDir(QStringLiteral("XDG_DESKTOP_DIR"), "Desktop");
+  case SF_PERSONAL: return XdgUserDir(QStringLiteral("XDG_DOCUMENTS_DIR"), "Documents");
+  case SF_MYPICTURES: return XdgUserDir(QStringLiteral("XDG_PICTURES_DIR"), "Pictures");
+  case SF_MY_MUSIC: return XdgUserDir(QStringLiteral("XDG_MUSIC_DIR"), "Music");
+  case SF_MY_VIDEOS: return XdgUserDir(QStringLiteral("XDG_VIDEOS_DIR"), "Videos");
+  case SF_DOWNLOADS: return XdgUserDir(QStringLiteral("XDG_DOWNLOAD_DIR"), "Downloads");
+  case SF_TEMPLATES: return XdgUserDir(QStringLiteral("XDG_TEMPLATES_DIR"), "Templates");
+  case SF_COMMON_DOCUMENTS: return XdgUserDir(QStringLiteral("XDG_PUBLICSHARE_DIR"), "Public");
+  default: return QString();
   }
 }

@@ -16,7 +16,7 @@ void CheckItemClass(const QMetaObject* pItemClass, const QMetaObject* pRequiredB
   if (!pItemClass->inherits(pRequiredBase))
     throw EInvalidArgumentValue(QStringLiteral("pItemClass"), QString::fromUtf8(pItemClass->className()),
                                 QStringLiteral("The class does not derive from ") +
-                                  QString::fromUtf8(pRequiredBase->className()) + QLatin1Char('.'));
+                                    QString::fromUtf8(pRequiredBase->className()) + QLatin1Char('.'));
 }
 
 [[noreturn]] void RaiseIndexError(int32_t pIndex)
@@ -32,12 +32,12 @@ int32_t TCollectionItem::Index() const
 }
 
 TCollection::TCollection()
-  : fItemClass(&TCollectionItem::staticMetaObject)
+    : fItemClass(&TCollectionItem::staticMetaObject)
 {
 }
 
 TCollection::TCollection(const QMetaObject* pItemClass)
-  : fItemClass(pItemClass)
+    : fItemClass(pItemClass)
 {
   CheckItemClass(pItemClass, &TCollectionItem::staticMetaObject);
 }

@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <cstdint>
 
 class TComponent : public TPublishedObject

@@ -1,8 +1,8 @@
 #include "core/persistence/Qiv.Generics.Serializable.h"
 
 #include "core/base/Qiv.Format.h"
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 
 #include <algorithm>

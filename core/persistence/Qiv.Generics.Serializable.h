@@ -21,13 +21,13 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Dictionaries.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/containers/Qiv.Generics.EqualityComparer.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/containers/Qiv.Interfaces.h"
-#include "core/base/Qiv.Exceptions.h"
 
 #include <QList>
 #include <QMetaProperty>

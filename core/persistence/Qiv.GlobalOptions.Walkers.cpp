@@ -1,7 +1,7 @@
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 
-#include "core/persistence/Qiv.Classes.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/persistence/Qiv.Classes.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 
 #include <QMetaMethod>
@@ -63,10 +63,10 @@ TCollectionItem* InvokeAdd(TCollection* pCollection, const QMetaMethod& pMethod,
 {
   void* lResult = nullptr;
   const QGenericReturnArgument lReturn(pMethod.typeName(), &lResult);
-  const bool lInvoked =
-    pMethod.parameterCount() == 0
-      ? pMethod.invoke(pCollection, Qt::DirectConnection, lReturn)
-      : pMethod.invoke(pCollection, Qt::DirectConnection, lReturn, QGenericArgument("const QMetaObject*", &pItemClass));
+  const bool lInvoked = pMethod.parameterCount() == 0
+                            ? pMethod.invoke(pCollection, Qt::DirectConnection, lReturn)
+                            : pMethod.invoke(pCollection, Qt::DirectConnection, lReturn,
+                                             QGenericArgument("const QMetaObject*", &pItemClass));
   return lInvoked ? qobject_cast<TCollectionItem*>(static_cast<QObject*>(lResult)) : nullptr;
 }
 
@@ -105,7 +105,7 @@ bool ReadCollection(TCollection* pCollection, IOptionsReaderWriter* pReader, con
   int32_t lIndex = 0;
   do {
     TCollectionItem* lItem = lIndex < pCollection->Count() ? pCollection->Items(lIndex)
-                                                          : AddCollectionItem(pCollection, pReader->ReadObjectType());
+                                                           : AddCollectionItem(pCollection, pReader->ReadObjectType());
     if (ReadObjectOptions(lItem, pReader, QString()))
       lFound = true;
     ++lIndex;

@@ -12,8 +12,8 @@
 // keep no state and run on the thread that owns the objects and the store.
 #pragma once
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "core/persistence/Qiv.GraphicsUtils.h"
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,9 +109,8 @@ void TQivColorList::WriteProperties(IOptionsReaderWriter* pWriter, const QString
 {
   QivDetail::WriteCollectionSection(pWriter, pPrefix, QStringLiteral("TQivColorList"), [&] {
     for (const TColor lColor : std::as_const(fColors))
-      QivDetail::WriteEntrySection(pWriter, [&] {
-        pWriter->WriteString(QString(), QString::number(static_cast<int32_t>(lColor)));
-      });
+      QivDetail::WriteEntrySection(
+          pWriter, [&] { pWriter->WriteString(QString(), QString::number(static_cast<int32_t>(lColor))); });
   });
 }
 

@@ -1,11 +1,11 @@
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.RecentFiles.h"
 

@@ -1,14 +1,13 @@
 #include "core/persistence/Qiv.RTTIUtils.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Format.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.FileTime.h"
 
 #include <QHash>
 #include <QSequentialIterable>
 #include <QStringList>
-
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -170,8 +169,8 @@ Ref<TPublishedObject> TRTTI::CreateInstance(const QString& pFullClassName)
   const QMetaObject* lClass = FindClassByFullName(pFullClassName);
   if (!lClass)
     throw EInvalidArgumentValue(
-      QStringLiteral("pFullClassName"), pFullClassName,
-      QStringLiteral("Could not find class type with the given name. Note: Unit name has to be included!"));
+        QStringLiteral("pFullClassName"), pFullClassName,
+        QStringLiteral("Could not find class type with the given name. Note: Unit name has to be included!"));
   return CreateInstance(lClass);
 }
 
@@ -229,7 +228,7 @@ QList<const TCustomAttribute*> TRTTI::GetAttributes(const QMetaProperty& pProper
   TRegistry& lRegistry = Registry();
   std::shared_lock lGuard(lRegistry.Lock);
   auto lFound =
-    lRegistry.Attributes.constFind(TAttributeKey(pProperty.enclosingMetaObject(), QByteArray(pProperty.name())));
+      lRegistry.Attributes.constFind(TAttributeKey(pProperty.enclosingMetaObject(), QByteArray(pProperty.name())));
   if (lFound != lRegistry.Attributes.cend())
     for (const TCustomAttributePtr& lAttribute : *lFound)
       lResult.append(lAttribute.get());

@@ -26,7 +26,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
@@ -61,7 +60,7 @@ class TQIVValueAttribute : public TCustomAttribute
 {
 public:
   explicit TQIVValueAttribute(T pValue)
-    : fValue(pValue)
+      : fValue(pValue)
   {
   }
   T Value() const { return fValue; }
@@ -252,9 +251,9 @@ template <class TSet>
 bool RegisterSetType()
 {
   TRTTI::RegisterSetType(
-    QMetaType::fromType<TSet>(),
-    [](const QVariant& pValue) { return static_cast<uint32_t>(pValue.value<TSet>().ToMask()); },
-    [](uint32_t pMask) { return QVariant::fromValue(TSet::FromMask(pMask)); });
+      QMetaType::fromType<TSet>(),
+      [](const QVariant& pValue) { return static_cast<uint32_t>(pValue.value<TSet>().ToMask()); },
+      [](uint32_t pMask) { return QVariant::fromValue(TSet::FromMask(pMask)); });
   return true;
 }
 
@@ -262,12 +261,13 @@ template <class TIntf>
 bool RegisterInterfaceType()
 {
   TRTTI::RegisterInterfaceType(
-    QMetaType::fromType<TIntf*>(),
-    [](const QVariant& pValue) -> IInterface* { return static_cast<IInterface*>(pValue.value<TIntf*>()); },
-    [](IInterface* pInterface) {
-      TIntf* lResult = pInterface ? static_cast<TIntf*>(pInterface->QueryInterface(InterfaceQueryOf<TIntf>())) : nullptr;
-      return QVariant::fromValue(lResult);
-    });
+      QMetaType::fromType<TIntf*>(),
+      [](const QVariant& pValue) -> IInterface* { return static_cast<IInterface*>(pValue.value<TIntf*>()); },
+      [](IInterface* pInterface) {
+        TIntf* lResult =
+            pInterface ? static_cast<TIntf*>(pInterface->QueryInterface(InterfaceQueryOf<TIntf>())) : nullptr;
+        return QVariant::fromValue(lResult);
+      });
   return true;
 }
 
@@ -278,21 +278,20 @@ bool RegisterInterfaceType()
 
 // At namespace scope in the class's .cpp:
 //   QIV_PROPERTY_ATTRIBUTES(TFoo, "Password", TQIVEncryptAttribute(0x4B1D));
-#define QIV_PROPERTY_ATTRIBUTES(TClass, PropertyName, ...)                                                          \
-  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivPropertyAttributes, __LINE__) =                            \
-    QivDetail::RegisterPropertyAttributes(&TClass::staticMetaObject, PropertyName, __VA_ARGS__)
+#define QIV_PROPERTY_ATTRIBUTES(TClass, PropertyName, ...)                                                             \
+  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivPropertyAttributes, __LINE__) =                               \
+      QivDetail::RegisterPropertyAttributes(&TClass::staticMetaObject, PropertyName, __VA_ARGS__)
 
 // At namespace scope in the class's .cpp: QIV_REGISTER_CLASS(TFoo, "Qiv.Options");
-#define QIV_REGISTER_CLASS(TClass, UnitName)                                                                        \
-  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredClass, __LINE__) =                               \
-    QivDetail::RegisterPublishedClass(&TClass::staticMetaObject, UnitName)
+#define QIV_REGISTER_CLASS(TClass, UnitName)                                                                           \
+  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredClass, __LINE__) =                                  \
+      QivDetail::RegisterPublishedClass(&TClass::staticMetaObject, UnitName)
 
 // At namespace scope: QIV_REGISTER_SET_TYPE(TDateFormats); TSet is a TEnumSet.
-#define QIV_REGISTER_SET_TYPE(TSet)                                                                                 \
-  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredSet, __LINE__) =                                 \
-    QivDetail::RegisterSetType<TSet>()
+#define QIV_REGISTER_SET_TYPE(TSet)                                                                                    \
+  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredSet, __LINE__) = QivDetail::RegisterSetType<TSet>()
 
 // At namespace scope: QIV_REGISTER_INTERFACE_TYPE(IFoo); registers the type IFoo*.
-#define QIV_REGISTER_INTERFACE_TYPE(TIntf)                                                                          \
-  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredInterface, __LINE__) =                           \
-    QivDetail::RegisterInterfaceType<TIntf>()
+#define QIV_REGISTER_INTERFACE_TYPE(TIntf)                                                                             \
+  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredInterface, __LINE__) =                              \
+      QivDetail::RegisterInterfaceType<TIntf>()

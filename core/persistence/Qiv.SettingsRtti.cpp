@@ -1,17 +1,16 @@
 #include "core/persistence/Qiv.SettingsRtti.h"
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.Cipher.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 
 #include <QMetaSequence>
 #include <QSequentialIterable>
 #include <QStringList>
 #include <QUuid>
-
 #include <cstring>
 
 namespace {
@@ -39,35 +38,26 @@ TValueKind KindOf(QMetaType pType)
   if (!pType.isValid())
     return TValueKind::None;
   switch (pType.id()) {
-  case QMetaType::Bool:
-    return TValueKind::Boolean;
+  case QMetaType::Bool: return TValueKind::Boolean;
   case QMetaType::Int:
   case QMetaType::UInt:
   case QMetaType::Short:
   case QMetaType::UShort:
   case QMetaType::SChar:
   case QMetaType::UChar:
-  case QMetaType::Char:
-    return TValueKind::Integer;
+  case QMetaType::Char: return TValueKind::Integer;
   case QMetaType::QChar:
-  case QMetaType::Char16:
-    return TValueKind::Character;
+  case QMetaType::Char16: return TValueKind::Character;
   case QMetaType::LongLong:
   case QMetaType::ULongLong:
   case QMetaType::Long:
-  case QMetaType::ULong:
-    return TValueKind::Int64;
+  case QMetaType::ULong: return TValueKind::Int64;
   case QMetaType::Double:
-  case QMetaType::Float:
-    return TValueKind::Float;
-  case QMetaType::QString:
-    return TValueKind::String;
-  case QMetaType::QUuid:
-    return TValueKind::Guid;
-  case QMetaType::QStringList:
-    return TValueKind::StringList;
-  default:
-    break;
+  case QMetaType::Float: return TValueKind::Float;
+  case QMetaType::QString: return TValueKind::String;
+  case QMetaType::QUuid: return TValueKind::Guid;
+  case QMetaType::QStringList: return TValueKind::StringList;
+  default: break;
   }
   if (TRTTI::PropertyIsBoolean(pType))
     return TValueKind::Boolean;
@@ -93,10 +83,8 @@ bool IsUnsignedType(QMetaType pType)
   case QMetaType::UShort:
   case QMetaType::UChar:
   case QMetaType::ULongLong:
-  case QMetaType::ULong:
-    return true;
-  default:
-    return (pType.flags() & QMetaType::IsUnsignedEnumeration) != 0;
+  case QMetaType::ULong: return true;
+  default: return (pType.flags() & QMetaType::IsUnsignedEnumeration) != 0;
   }
 }
 
@@ -127,8 +115,7 @@ int64_t OrdinalOf(const QVariant& pValue)
     std::memcpy(&lValue, lData, 8);
     return lValue;
   }
-  default:
-    return 0;
+  default: return 0;
   }
 }
 
@@ -153,11 +140,8 @@ QVariant OrdinalToValue(QMetaType pType, int64_t pOrdinal)
     std::memcpy(lData, &lValue, 4);
     break;
   }
-  case 8:
-    std::memcpy(lData, &pOrdinal, 8);
-    break;
-  default:
-    break;
+  case 8: std::memcpy(lData, &pOrdinal, 8); break;
+  default: break;
   }
   return lResult;
 }
@@ -237,8 +221,8 @@ class TArrayAccess
 {
 public:
   explicit TArrayAccess(QVariant& pArray)
-    : fArray(pArray)
-    , fSequence(pArray.view<QSequentialIterable>().metaContainer())
+      : fArray(pArray)
+      , fSequence(pArray.view<QSequentialIterable>().metaContainer())
   {
   }
   QMetaType ElementType() const { return fSequence.valueMetaType(); }
@@ -381,8 +365,8 @@ void WriteInterface(IOptionsReaderWriter* pWriter, const QVariant& pValue, const
     WriteObjectOptions(lObject, pWriter, QString());
 }
 
-bool ReadInterface(IOptionsReaderWriter* pReader, const QMetaProperty& pProperty, QVariant& pValue,
-                   QObject* pInstance, const QString& pName)
+bool ReadInterface(IOptionsReaderWriter* pReader, const QMetaProperty& pProperty, QVariant& pValue, QObject* pInstance,
+                   const QString& pName)
 {
   TSectionScope lSection(pReader, pName, coNever);
   if (!lSection.Entered())
@@ -475,7 +459,7 @@ uint32_t SetMaskForWriting(const QMetaProperty& pProperty, const QVariant& pValu
 {
   if (pInstance) {
     const QVariant lCurrent =
-      pProperty.isValid() ? pProperty.read(pInstance) : pInstance->property(pName.toUtf8().constData());
+        pProperty.isValid() ? pProperty.read(pInstance) : pInstance->property(pName.toUtf8().constData());
     if (TRTTI::IsSetType(lCurrent.metaType()))
       return TRTTI::SetToMask(lCurrent);
   }
@@ -534,13 +518,12 @@ bool ReadSimpleValue(IOptionsReaderWriter* pReader, TValueKind pKind, QMetaType 
     pValue = QVariant::fromValue(TextToGuid(lValue));
     return true;
   }
-  default:
-    return true;
+  default: return true;
   }
 }
 
-bool ReadStringList(IOptionsReaderWriter* pReader, const QMetaProperty& pProperty, QVariant& pValue,
-                    QObject* pInstance, const QString& pName)
+bool ReadStringList(IOptionsReaderWriter* pReader, const QMetaProperty& pProperty, QVariant& pValue, QObject* pInstance,
+                    const QString& pName)
 {
   TSectionScope lSection(pReader, pName, coNever);
   if (!lSection.Entered())
@@ -571,49 +554,26 @@ void WriteRttiValue(IOptionsReaderWriter* pWriter, const QMetaProperty& pPropert
   if (lDeclaredType.id() == QMetaType::QVariant)
     return;
   switch (KindOf(pValue.metaType())) {
-  case TValueKind::Boolean:
-    pWriter->WriteBool(pName, pValue.toBool());
-    break;
+  case TValueKind::Boolean: pWriter->WriteBool(pName, pValue.toBool()); break;
   case TValueKind::Integer:
-  case TValueKind::Enumeration:
-    pWriter->WriteInteger(pName, static_cast<int32_t>(OrdinalOf(pValue)));
-    break;
+  case TValueKind::Enumeration: pWriter->WriteInteger(pName, static_cast<int32_t>(OrdinalOf(pValue))); break;
   case TValueKind::Character:
     pWriter->WriteInteger(pName, pValue.metaType().id() == QMetaType::QChar ? pValue.value<QChar>().unicode()
-                                                                           : static_cast<int32_t>(OrdinalOf(pValue)));
+                                                                            : static_cast<int32_t>(OrdinalOf(pValue)));
     break;
   case TValueKind::Set:
     pWriter->WriteInteger(pName, static_cast<int32_t>(SetMaskForWriting(pProperty, pValue, pInstance, pName)));
     break;
-  case TValueKind::Int64:
-    pWriter->WriteString(pName, QString::number(OrdinalOf(pValue)));
-    break;
-  case TValueKind::Float:
-    pWriter->WriteFloat(pName, pValue.toDouble(), false);
-    break;
-  case TValueKind::String:
-    pWriter->WriteString(pName, StringForStore(pValue.toString(), pInstance, pName));
-    break;
-  case TValueKind::Guid:
-    pWriter->WriteString(pName, GuidToText(pValue.value<QUuid>()));
-    break;
-  case TValueKind::Record:
-    WriteRecord(pWriter, pValue, pName);
-    break;
-  case TValueKind::Array:
-    WriteArray(pWriter, pValue, pName);
-    break;
-  case TValueKind::StringList:
-    WriteStringList(pWriter, pValue, pName);
-    break;
-  case TValueKind::Object:
-    WriteObject(pWriter, pValue, pName);
-    break;
-  case TValueKind::Interface:
-    WriteInterface(pWriter, pValue, pName);
-    break;
-  case TValueKind::None:
-    break;
+  case TValueKind::Int64: pWriter->WriteString(pName, QString::number(OrdinalOf(pValue))); break;
+  case TValueKind::Float: pWriter->WriteFloat(pName, pValue.toDouble(), false); break;
+  case TValueKind::String: pWriter->WriteString(pName, StringForStore(pValue.toString(), pInstance, pName)); break;
+  case TValueKind::Guid: pWriter->WriteString(pName, GuidToText(pValue.value<QUuid>())); break;
+  case TValueKind::Record: WriteRecord(pWriter, pValue, pName); break;
+  case TValueKind::Array: WriteArray(pWriter, pValue, pName); break;
+  case TValueKind::StringList: WriteStringList(pWriter, pValue, pName); break;
+  case TValueKind::Object: WriteObject(pWriter, pValue, pName); break;
+  case TValueKind::Interface: WriteInterface(pWriter, pValue, pName); break;
+  case TValueKind::None: break;
   }
 }
 
@@ -624,20 +584,15 @@ bool ReadRttiValue(IOptionsReaderWriter* pReader, QMetaType pType, const QMetaPr
     pType = pValue.metaType();
   const TValueKind lKind = KindOf(pType);
   switch (lKind) {
-  case TValueKind::None:
-    return true;
-  case TValueKind::Record:
-    return ReadRecord(pReader, pType, pProperty, pValue, pInstance, pName);
+  case TValueKind::None: return true;
+  case TValueKind::Record: return ReadRecord(pReader, pType, pProperty, pValue, pInstance, pName);
   case TValueKind::Array:
     if (pValue.metaType() != pType)
       pValue = QVariant(pType);
     return ReadArray(pReader, pProperty, pValue, pInstance, pName);
-  case TValueKind::StringList:
-    return ReadStringList(pReader, pProperty, pValue, pInstance, pName);
-  case TValueKind::Object:
-    return ReadObject(pReader, pType, pProperty, pValue, pInstance, pName);
-  case TValueKind::Interface:
-    return ReadInterface(pReader, pProperty, pValue, pInstance, pName);
+  case TValueKind::StringList: return ReadStringList(pReader, pProperty, pValue, pInstance, pName);
+  case TValueKind::Object: return ReadObject(pReader, pType, pProperty, pValue, pInstance, pName);
+  case TValueKind::Interface: return ReadInterface(pReader, pProperty, pValue, pInstance, pName);
   case TValueKind::Enumeration:
   case TValueKind::Set: {
     int32_t lNumber = 0;

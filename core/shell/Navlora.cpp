@@ -27,7 +27,7 @@ QString KilobyteText(const QVariant& pValue)
   return QLocale().toString(lKilobytes) + QStringLiteral(" KB");
 }
 
-}  // namespace
+} // namespace
 
 QString FormatPropertyForDisplay(const QVariant& pValue, const TShellColumnId& pColumnId)
 {

@@ -23,9 +23,8 @@ const std::array<std::uint16_t, cRowCount>& RowsByKey() noexcept
     std::array<std::uint16_t, cRowCount> index{};
     for (std::size_t i = 0; i < cRowCount; ++i)
       index[i] = static_cast<std::uint16_t>(i);
-    std::sort(index.begin(), index.end(), [](std::uint16_t a, std::uint16_t b) {
-      return KeyTuple(cRows[a].Key) < KeyTuple(cRows[b].Key);
-    });
+    std::sort(index.begin(), index.end(),
+              [](std::uint16_t a, std::uint16_t b) { return KeyTuple(cRows[a].Key) < KeyTuple(cRows[b].Key); });
     return index;
   }();
   return sIndex;
@@ -73,10 +72,9 @@ const TShellPropertyDescription* TShellPropertyCatalog::FindByKey(const TShellCo
 
 const TShellPropertyDescription* TShellPropertyCatalog::FindByName(QStringView pCanonicalName) noexcept
 {
-  auto it = std::lower_bound(std::begin(cRows), std::end(cRows), pCanonicalName,
-                             [](const TShellPropertyDescription& row, QStringView name) {
-                               return CompareName(row.CanonicalName, name) < 0;
-                             });
+  auto it = std::lower_bound(
+      std::begin(cRows), std::end(cRows), pCanonicalName,
+      [](const TShellPropertyDescription& row, QStringView name) { return CompareName(row.CanonicalName, name) < 0; });
   if (it == std::end(cRows) || CompareName(it->CanonicalName, pCanonicalName) != 0)
     return nullptr;
   return it;

@@ -114,9 +114,9 @@ std::optional<TFormatId> TFormatId::FromString(QStringView pText) noexcept
   qsizetype pos = 0;
   std::uint64_t hi = 0;
   std::uint64_t lo = 0;
-  const bool ok = ReadHex(pText, pos, 8, hi) && ReadDash(pText, pos) && ReadHex(pText, pos, 4, hi)
-                  && ReadDash(pText, pos) && ReadHex(pText, pos, 4, hi) && ReadDash(pText, pos)
-                  && ReadHex(pText, pos, 4, lo) && ReadDash(pText, pos) && ReadHex(pText, pos, 12, lo);
+  const bool ok = ReadHex(pText, pos, 8, hi) && ReadDash(pText, pos) && ReadHex(pText, pos, 4, hi) &&
+                  ReadDash(pText, pos) && ReadHex(pText, pos, 4, hi) && ReadDash(pText, pos) &&
+                  ReadHex(pText, pos, 4, lo) && ReadDash(pText, pos) && ReadHex(pText, pos, 12, lo);
   if (!ok)
     return std::nullopt;
   return TFormatId(hi, lo);

@@ -15,10 +15,9 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <QUuid>
 #include <QStringView>
+#include <QUuid>
 #include <QVector>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -13,21 +13,36 @@ public:
   TShellColumns() = delete;
 
   // Format GUIDs.
-  static constexpr TFormatId Fmt_Storage = TFormatId(0xB725F13047EF101Aull, 0xA5F102608C9EEBACull); // {B725F130-47EF-101A-A5F1-02608C9EEBAC}
-  static constexpr TFormatId Fmt_ShellDetails = TFormatId(0x28636AA6953D11D2ull, 0xB5D600C04FD918D0ull); // {28636AA6-953D-11D2-B5D6-00C04FD918D0}
-  static constexpr TFormatId Fmt_Summary = TFormatId(0xF29F85E04FF91068ull, 0xAB9108002B27B3D9ull); // {F29F85E0-4FF9-1068-AB91-08002B27B3D9}
-  static constexpr TFormatId Fmt_DocSummary = TFormatId(0xD5CDD5022E9C101Bull, 0x939708002B2CF9AEull); // {D5CDD502-2E9C-101B-9397-08002B2CF9AE}
-  static constexpr TFormatId Fmt_Message = TFormatId(0xE3E0584CB7884A5Aull, 0xBB207F5A44C9ACDDull); // {E3E0584C-B788-4A5A-BB20-7F5A44C9ACDD}
-  static constexpr TFormatId Fmt_Volume = TFormatId(0x9B174B3540FF11D2ull, 0xA27E00C04FC30871ull); // {9B174B35-40FF-11D2-A27E-00C04FC30871}
-  static constexpr TFormatId Fmt_Version = TFormatId(0x0CEF7D53FA6411D1ull, 0xA2030000F81FEDEEull); // {0CEF7D53-FA64-11D1-A203-0000F81FEDEE}
-  static constexpr TFormatId Fmt_MediaFile = TFormatId(0x644404924C8B11D1ull, 0x8B70080036B11A03ull); // {64440492-4C8B-11D1-8B70-080036B11A03}
-  static constexpr TFormatId Fmt_AudioSummary = TFormatId(0x644404904C8B11D1ull, 0x8B70080036B11A03ull); // {64440490-4C8B-11D1-8B70-080036B11A03}
-  static constexpr TFormatId Fmt_VideoSummary = TFormatId(0x644404914C8B11D1ull, 0x8B70080036B11A03ull); // {64440491-4C8B-11D1-8B70-080036B11A03}
-  static constexpr TFormatId Fmt_ImageSummary = TFormatId(0x6444048F4C8B11D1ull, 0x8B70080036B11A03ull); // {6444048F-4C8B-11D1-8B70-080036B11A03}
-  static constexpr TFormatId Fmt_ImageProperties = TFormatId(0x14B81DA101354D31ull, 0x96D96CBFC9671A99ull); // {14B81DA1-0135-4D31-96D9-6CBFC9671A99}
-  static constexpr TFormatId Fmt_Music = TFormatId(0x56A3372ECE9C11D2ull, 0x9F0E006097C686F6ull); // {56A3372E-CE9C-11D2-9F0E-006097C686F6}
-  static constexpr TFormatId Fmt_StorageProvider = TFormatId(0xE77E90DF62714F5Bull, 0x834F2DD1F245DDA4ull); // {E77E90DF-6271-4F5B-834F-2DD1F245DDA4}
-  static constexpr TFormatId Fmt_Custom = TFormatId(0x4D91EDC5E746417Full, 0x8005102A96A266C2ull); // {4D91EDC5-E746-417F-8005-102A96A266C2}
+  static constexpr TFormatId Fmt_Storage =
+      TFormatId(0xB725F13047EF101Aull, 0xA5F102608C9EEBACull); // {B725F130-47EF-101A-A5F1-02608C9EEBAC}
+  static constexpr TFormatId Fmt_ShellDetails =
+      TFormatId(0x28636AA6953D11D2ull, 0xB5D600C04FD918D0ull); // {28636AA6-953D-11D2-B5D6-00C04FD918D0}
+  static constexpr TFormatId Fmt_Summary =
+      TFormatId(0xF29F85E04FF91068ull, 0xAB9108002B27B3D9ull); // {F29F85E0-4FF9-1068-AB91-08002B27B3D9}
+  static constexpr TFormatId Fmt_DocSummary =
+      TFormatId(0xD5CDD5022E9C101Bull, 0x939708002B2CF9AEull); // {D5CDD502-2E9C-101B-9397-08002B2CF9AE}
+  static constexpr TFormatId Fmt_Message =
+      TFormatId(0xE3E0584CB7884A5Aull, 0xBB207F5A44C9ACDDull); // {E3E0584C-B788-4A5A-BB20-7F5A44C9ACDD}
+  static constexpr TFormatId Fmt_Volume =
+      TFormatId(0x9B174B3540FF11D2ull, 0xA27E00C04FC30871ull); // {9B174B35-40FF-11D2-A27E-00C04FC30871}
+  static constexpr TFormatId Fmt_Version =
+      TFormatId(0x0CEF7D53FA6411D1ull, 0xA2030000F81FEDEEull); // {0CEF7D53-FA64-11D1-A203-0000F81FEDEE}
+  static constexpr TFormatId Fmt_MediaFile =
+      TFormatId(0x644404924C8B11D1ull, 0x8B70080036B11A03ull); // {64440492-4C8B-11D1-8B70-080036B11A03}
+  static constexpr TFormatId Fmt_AudioSummary =
+      TFormatId(0x644404904C8B11D1ull, 0x8B70080036B11A03ull); // {64440490-4C8B-11D1-8B70-080036B11A03}
+  static constexpr TFormatId Fmt_VideoSummary =
+      TFormatId(0x644404914C8B11D1ull, 0x8B70080036B11A03ull); // {64440491-4C8B-11D1-8B70-080036B11A03}
+  static constexpr TFormatId Fmt_ImageSummary =
+      TFormatId(0x6444048F4C8B11D1ull, 0x8B70080036B11A03ull); // {6444048F-4C8B-11D1-8B70-080036B11A03}
+  static constexpr TFormatId Fmt_ImageProperties =
+      TFormatId(0x14B81DA101354D31ull, 0x96D96CBFC9671A99ull); // {14B81DA1-0135-4D31-96D9-6CBFC9671A99}
+  static constexpr TFormatId Fmt_Music =
+      TFormatId(0x56A3372ECE9C11D2ull, 0x9F0E006097C686F6ull); // {56A3372E-CE9C-11D2-9F0E-006097C686F6}
+  static constexpr TFormatId Fmt_StorageProvider =
+      TFormatId(0xE77E90DF62714F5Bull, 0x834F2DD1F245DDA4ull); // {E77E90DF-6271-4F5B-834F-2DD1F245DDA4}
+  static constexpr TFormatId Fmt_Custom =
+      TFormatId(0x4D91EDC5E746417Full, 0x8005102A96A266C2ull); // {4D91EDC5-E746-417F-8005-102A96A266C2}
 
   // The null GUID with property id 0.
   static constexpr TShellColumnId Invalid() noexcept { return TShellColumnId(); }
@@ -62,21 +77,39 @@ public:
   static constexpr TShellColumnId CreateTime() noexcept { return TShellColumnId(Fmt_Storage, 15); }
   static constexpr TShellColumnId DateReceived() noexcept { return TShellColumnId(Fmt_Message, 20); }
   static constexpr TShellColumnId DateSend() noexcept { return TShellColumnId(Fmt_Message, 19); }
-  static constexpr TShellColumnId ItemDate() noexcept { return TShellColumnId(TFormatId(0xF7DB74B442874103ull, 0xAFBAF1B13DCD75CFull), 100); }
+  static constexpr TShellColumnId ItemDate() noexcept
+  {
+    return TShellColumnId(TFormatId(0xF7DB74B442874103ull, 0xAFBAF1B13DCD75CFull), 100);
+  }
   static constexpr TShellColumnId FileDescription() noexcept { return TShellColumnId(Fmt_Version, 3); }
-  static constexpr TShellColumnId FileExtension() noexcept { return TShellColumnId(TFormatId(0xE4F10A3C49E6405Dull, 0x8288A23BD4EEAA6Cull), 100); }
+  static constexpr TShellColumnId FileExtension() noexcept
+  {
+    return TShellColumnId(TFormatId(0xE4F10A3C49E6405Dull, 0x8288A23BD4EEAA6Cull), 100);
+  }
   static constexpr TShellColumnId AccessTime() noexcept { return TShellColumnId(Fmt_Storage, 16); }
   static constexpr TShellColumnId AttachmentNames() noexcept { return TShellColumnId(Fmt_Message, 21); }
   static constexpr TShellColumnId Attributes() noexcept { return TShellColumnId(Fmt_Storage, 13); }
-  static constexpr TShellColumnId Owner() noexcept { return TShellColumnId(TFormatId(0x9B174B3340FF11D2ull, 0xA27E00C04FC30871ull), 4); }
+  static constexpr TShellColumnId Owner() noexcept
+  {
+    return TShellColumnId(TFormatId(0x9B174B3340FF11D2ull, 0xA27E00C04FC30871ull), 4);
+  }
   static constexpr TShellColumnId Author() noexcept { return TShellColumnId(Fmt_Summary, 4); }
-  static constexpr TShellColumnId Creator() noexcept { return TShellColumnId(TFormatId(0xD0A04F0A462A48A4ull, 0xBB2F3706E88DBD7Dull), 100); }
+  static constexpr TShellColumnId Creator() noexcept
+  {
+    return TShellColumnId(TFormatId(0xD0A04F0A462A48A4ull, 0xBB2F3706E88DBD7Dull), 100);
+  }
   static constexpr TShellColumnId BCcAddress() noexcept { return TShellColumnId(Fmt_Message, 2); }
   static constexpr TShellColumnId BccName() noexcept { return TShellColumnId(Fmt_Message, 3); }
   static constexpr TShellColumnId SaveTime() noexcept { return TShellColumnId(Fmt_Summary, 13); }
   static constexpr TShellColumnId ContentCreated() noexcept { return TShellColumnId(Fmt_Summary, 12); }
-  static constexpr TShellColumnId ConversationID() noexcept { return TShellColumnId(TFormatId(0xDC8F80BDAF1E4289ull, 0x85B63DFC1B493992ull), 100); }
-  static constexpr TShellColumnId ShortcutTarget() noexcept { return TShellColumnId(TFormatId(0xB9B4B3FC2B514A42ull, 0xB5D8324146AFCF25ull), 2); }
+  static constexpr TShellColumnId ConversationID() noexcept
+  {
+    return TShellColumnId(TFormatId(0xDC8F80BDAF1E4289ull, 0x85B63DFC1B493992ull), 100);
+  }
+  static constexpr TShellColumnId ShortcutTarget() noexcept
+  {
+    return TShellColumnId(TFormatId(0xB9B4B3FC2B514A42ull, 0xB5D8324146AFCF25ull), 2);
+  }
   static constexpr TShellColumnId LastSavedBy() noexcept { return TShellColumnId(Fmt_Summary, 8); }
   static constexpr TShellColumnId LastPrinted() noexcept { return TShellColumnId(Fmt_Summary, 11); }
   static constexpr TShellColumnId CcAddress() noexcept { return TShellColumnId(Fmt_Message, 4); }
@@ -91,14 +124,20 @@ public:
   static constexpr TShellColumnId Volume_TotalSpace() noexcept { return TShellColumnId(Fmt_Volume, 3); }
   static constexpr TShellColumnId ParentFolder() noexcept { return TShellColumnId(Fmt_Message, 6); }
   static constexpr TShellColumnId FullCapacity() noexcept { return TShellColumnId(Fmt_Volume, 3); }
-  static constexpr TShellColumnId HasAttachments() noexcept { return TShellColumnId(TFormatId(0x9C1FCF742D9741BAull, 0xB4AECB2E3661A6E4ull), 8); }
+  static constexpr TShellColumnId HasAttachments() noexcept
+  {
+    return TShellColumnId(TFormatId(0x9C1FCF742D9741BAull, 0xB4AECB2E3661A6E4ull), 8);
+  }
   static constexpr TShellColumnId FreeSize() noexcept { return TShellColumnId(Fmt_Volume, 2); }
   static constexpr TShellColumnId FromAddress() noexcept { return TShellColumnId(Fmt_Message, 13); }
   static constexpr TShellColumnId FromName() noexcept { return TShellColumnId(Fmt_Message, 14); }
   static constexpr TShellColumnId FileSystem() noexcept { return TShellColumnId(Fmt_Volume, 4); }
   static constexpr TShellColumnId NetworkLocation() noexcept { return TShellColumnId(Fmt_ShellDetails, 4); }
   static constexpr TShellColumnId FileVersion() noexcept { return TShellColumnId(Fmt_Version, 4); }
-  static constexpr TShellColumnId QivDriveListFreePercentage() noexcept { return TShellColumnId(TFormatId(0xF00DFA49BAE747EAull, 0x8A4A722D0E703962ull), 2); }
+  static constexpr TShellColumnId QivDriveListFreePercentage() noexcept
+  {
+    return TShellColumnId(TFormatId(0xF00DFA49BAE747EAull, 0x8A4A722D0E703962ull), 2);
+  }
   static constexpr TShellColumnId Media_Copyright() noexcept { return TShellColumnId(Fmt_MediaFile, 11); }
   static constexpr TShellColumnId Media_Rating() noexcept { return TShellColumnId(Fmt_MediaFile, 9); }
   static constexpr TShellColumnId Media_Publisher() noexcept { return TShellColumnId(Fmt_MediaFile, 30); }
@@ -113,21 +152,33 @@ public:
   static TShellColumnId Image_Compression();
   static constexpr TShellColumnId Photo_DateTaken() noexcept { return TShellColumnId(Fmt_ImageProperties, 36867); }
   static constexpr TShellColumnId Photo_CameraModel() noexcept { return TShellColumnId(Fmt_ImageProperties, 272); }
-  static constexpr TShellColumnId Photo_CameraManufacturer() noexcept { return TShellColumnId(Fmt_ImageProperties, 271); }
+  static constexpr TShellColumnId Photo_CameraManufacturer() noexcept
+  {
+    return TShellColumnId(Fmt_ImageProperties, 271);
+  }
   static constexpr TShellColumnId Photo_Aperture() noexcept { return TShellColumnId(Fmt_ImageProperties, 37378); }
   static constexpr TShellColumnId Photo_Event() noexcept { return TShellColumnId(Fmt_ImageProperties, 18248); }
   static constexpr TShellColumnId Photo_ExposureTime() noexcept { return TShellColumnId(Fmt_ImageProperties, 33434); }
-  static constexpr TShellColumnId Photo_ExposureProgram() noexcept { return TShellColumnId(Fmt_ImageProperties, 34850); }
+  static constexpr TShellColumnId Photo_ExposureProgram() noexcept
+  {
+    return TShellColumnId(Fmt_ImageProperties, 34850);
+  }
   static constexpr TShellColumnId Photo_FNumber() noexcept { return TShellColumnId(Fmt_ImageProperties, 33437); }
   static constexpr TShellColumnId Photo_Flash() noexcept { return TShellColumnId(Fmt_ImageProperties, 37385); }
   static constexpr TShellColumnId Photo_FocalLength() noexcept { return TShellColumnId(Fmt_ImageProperties, 37386); }
   static constexpr TShellColumnId Photo_ISOSpeed() noexcept { return TShellColumnId(Fmt_ImageProperties, 34855); }
   static constexpr TShellColumnId Photo_Orientation() noexcept { return TShellColumnId(Fmt_ImageProperties, 274); }
-  static constexpr TShellColumnId Photo_OrientationText() noexcept { return TShellColumnId(TFormatId(0xA9EA193CC511498Aull, 0xA06B58E2776DCC28ull), 100); }
+  static constexpr TShellColumnId Photo_OrientationText() noexcept
+  {
+    return TShellColumnId(TFormatId(0xA9EA193CC511498Aull, 0xA06B58E2776DCC28ull), 100);
+  }
   static constexpr TShellColumnId Photo_ShutterSpeed() noexcept { return TShellColumnId(Fmt_ImageProperties, 37377); }
   static constexpr TShellColumnId ProductName() noexcept { return TShellColumnId(Fmt_Version, 7); }
   static constexpr TShellColumnId ProductVersion() noexcept { return TShellColumnId(Fmt_Version, 8); }
-  static constexpr TShellColumnId Photo_ExifVersion() noexcept { return TShellColumnId(TFormatId(0xD35F743AEB2E47F2ull, 0xA286844132CB1427ull), 100); }
+  static constexpr TShellColumnId Photo_ExifVersion() noexcept
+  {
+    return TShellColumnId(TFormatId(0xD35F743AEB2E47F2ull, 0xA286844132CB1427ull), 100);
+  }
   static constexpr TShellColumnId Audio_EncodingBitrate() noexcept { return TShellColumnId(Fmt_AudioSummary, 4); }
   static constexpr TShellColumnId Audio_SampleRate() noexcept { return TShellColumnId(Fmt_AudioSummary, 5); }
   static constexpr TShellColumnId Media_Duration() noexcept { return TShellColumnId(Fmt_AudioSummary, 3); }
@@ -141,7 +192,10 @@ public:
   static constexpr TShellColumnId Music_Mood() noexcept { return TShellColumnId(Fmt_Music, 39); }
   static constexpr TShellColumnId Music_TrackNumber() noexcept { return TShellColumnId(Fmt_Music, 7); }
   static constexpr TShellColumnId InternalName() noexcept { return TShellColumnId(Fmt_Version, 5); }
-  static constexpr TShellColumnId SearchSummary() noexcept { return TShellColumnId(TFormatId(0x560C36C0503A11CFull, 0xBAA100004C752A9Aull), 2); }
+  static constexpr TShellColumnId SearchSummary() noexcept
+  {
+    return TShellColumnId(TFormatId(0x560C36C0503A11CFull, 0xBAA100004C752A9Aull), 2);
+  }
 };
 
 // The keys of the property groups (property id 100), by which the column selection sorts
@@ -151,24 +205,78 @@ class TShellColumnGroups
 public:
   TShellColumnGroups() = delete;
 
-  static constexpr TShellColumnId Audio() noexcept { return TShellColumnId(TFormatId(0x2804D469788F48AAull, 0x857071B9C187E138ull), 100); }
-  static constexpr TShellColumnId Calendar() noexcept { return TShellColumnId(TFormatId(0x9973D2B5BFD8438Aull, 0xBA945349B293181Aull), 100); }
-  static constexpr TShellColumnId Camera() noexcept { return TShellColumnId(TFormatId(0xDE00DE32547E4981ull, 0xAD4B542F2E9007D8ull), 100); }
-  static constexpr TShellColumnId Contact() noexcept { return TShellColumnId(TFormatId(0xDF975FD3250A4004ull, 0x858F34E29A3E37AAull), 100); }
-  static constexpr TShellColumnId Content() noexcept { return TShellColumnId(TFormatId(0xD0DAB0BA368A4050ull, 0xA8826C010FD19A4Full), 100); }
-  static constexpr TShellColumnId Description() noexcept { return TShellColumnId(TFormatId(0x8969B27594754E00ull, 0xA887FF93B8B41E44ull), 100); }
-  static constexpr TShellColumnId Filesystem() noexcept { return TShellColumnId(TFormatId(0xE3A7D2C180FC4B40ull, 0x8F3430EA111BDC2Eull), 100); }
-  static constexpr TShellColumnId General() noexcept { return TShellColumnId(TFormatId(0xCC301630B1924C22ull, 0xB3729F4C6D338E07ull), 100); }
-  static constexpr TShellColumnId GPS() noexcept { return TShellColumnId(TFormatId(0xF3713ADA90E34E11ull, 0xAAE5FDC17685B9BEull), 100); }
-  static constexpr TShellColumnId Image() noexcept { return TShellColumnId(TFormatId(0xE3690A870FA84A2Aull, 0x9A9FFCE8827055ACull), 100); }
-  static constexpr TShellColumnId Media() noexcept { return TShellColumnId(TFormatId(0x61872CF76B5E4B4Bull, 0xAC2D59DA84459248ull), 100); }
-  static constexpr TShellColumnId MediaAdvanced() noexcept { return TShellColumnId(TFormatId(0x8859A284DE7E4642ull, 0x99BAD431D044B1ECull), 100); }
-  static constexpr TShellColumnId Messages() noexcept { return TShellColumnId(TFormatId(0x7FD7259D16B44135ull, 0x9F977C96ECD2FA9Eull), 100); }
-  static constexpr TShellColumnId Music() noexcept { return TShellColumnId(TFormatId(0x68DD6094721640F1ull, 0xA02943FE7127043Full), 100); }
-  static constexpr TShellColumnId Origin() noexcept { return TShellColumnId(TFormatId(0x2598D2FB55694367ull, 0x95DF5CD3A177E1A5ull), 100); }
-  static constexpr TShellColumnId PhotoAdvanced() noexcept { return TShellColumnId(TFormatId(0x0CB2BF5A9EE74A86ull, 0x8222F01E07FDADAFull), 100); }
-  static constexpr TShellColumnId RecordedTV() noexcept { return TShellColumnId(TFormatId(0xE7B3323865844170ull, 0xA5C0AC25EFD9DA56ull), 100); }
-  static constexpr TShellColumnId Video() noexcept { return TShellColumnId(TFormatId(0xBEBE092076714C54ull, 0xA3EB49FDDFC191EEull), 100); }
+  static constexpr TShellColumnId Audio() noexcept
+  {
+    return TShellColumnId(TFormatId(0x2804D469788F48AAull, 0x857071B9C187E138ull), 100);
+  }
+  static constexpr TShellColumnId Calendar() noexcept
+  {
+    return TShellColumnId(TFormatId(0x9973D2B5BFD8438Aull, 0xBA945349B293181Aull), 100);
+  }
+  static constexpr TShellColumnId Camera() noexcept
+  {
+    return TShellColumnId(TFormatId(0xDE00DE32547E4981ull, 0xAD4B542F2E9007D8ull), 100);
+  }
+  static constexpr TShellColumnId Contact() noexcept
+  {
+    return TShellColumnId(TFormatId(0xDF975FD3250A4004ull, 0x858F34E29A3E37AAull), 100);
+  }
+  static constexpr TShellColumnId Content() noexcept
+  {
+    return TShellColumnId(TFormatId(0xD0DAB0BA368A4050ull, 0xA8826C010FD19A4Full), 100);
+  }
+  static constexpr TShellColumnId Description() noexcept
+  {
+    return TShellColumnId(TFormatId(0x8969B27594754E00ull, 0xA887FF93B8B41E44ull), 100);
+  }
+  static constexpr TShellColumnId Filesystem() noexcept
+  {
+    return TShellColumnId(TFormatId(0xE3A7D2C180FC4B40ull, 0x8F3430EA111BDC2Eull), 100);
+  }
+  static constexpr TShellColumnId General() noexcept
+  {
+    return TShellColumnId(TFormatId(0xCC301630B1924C22ull, 0xB3729F4C6D338E07ull), 100);
+  }
+  static constexpr TShellColumnId GPS() noexcept
+  {
+    return TShellColumnId(TFormatId(0xF3713ADA90E34E11ull, 0xAAE5FDC17685B9BEull), 100);
+  }
+  static constexpr TShellColumnId Image() noexcept
+  {
+    return TShellColumnId(TFormatId(0xE3690A870FA84A2Aull, 0x9A9FFCE8827055ACull), 100);
+  }
+  static constexpr TShellColumnId Media() noexcept
+  {
+    return TShellColumnId(TFormatId(0x61872CF76B5E4B4Bull, 0xAC2D59DA84459248ull), 100);
+  }
+  static constexpr TShellColumnId MediaAdvanced() noexcept
+  {
+    return TShellColumnId(TFormatId(0x8859A284DE7E4642ull, 0x99BAD431D044B1ECull), 100);
+  }
+  static constexpr TShellColumnId Messages() noexcept
+  {
+    return TShellColumnId(TFormatId(0x7FD7259D16B44135ull, 0x9F977C96ECD2FA9Eull), 100);
+  }
+  static constexpr TShellColumnId Music() noexcept
+  {
+    return TShellColumnId(TFormatId(0x68DD6094721640F1ull, 0xA02943FE7127043Full), 100);
+  }
+  static constexpr TShellColumnId Origin() noexcept
+  {
+    return TShellColumnId(TFormatId(0x2598D2FB55694367ull, 0x95DF5CD3A177E1A5ull), 100);
+  }
+  static constexpr TShellColumnId PhotoAdvanced() noexcept
+  {
+    return TShellColumnId(TFormatId(0x0CB2BF5A9EE74A86ull, 0x8222F01E07FDADAFull), 100);
+  }
+  static constexpr TShellColumnId RecordedTV() noexcept
+  {
+    return TShellColumnId(TFormatId(0xE7B3323865844170ull, 0xA5C0AC25EFD9DA56ull), 100);
+  }
+  static constexpr TShellColumnId Video() noexcept
+  {
+    return TShellColumnId(TFormatId(0xBEBE092076714C54ull, 0xA3EB49FDDFC191EEull), 100);
+  }
 };
 
 // The canonical name behind TShellColumns::Image_Compression().

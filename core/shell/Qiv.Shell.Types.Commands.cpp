@@ -15,23 +15,23 @@ struct TActionText
 
 // Indexed by TShellAction, saDefault..saGoUp.
 constexpr std::array<TActionText, saUnknown> cActions{{
-  {"DEFAULT", "&Open / Execute"},
-  {"OPEN", "&Open"},
-  {"EXPLORE", "&Open in File Explorer"},
-  {"COPY", "&Copy"},
-  {"CUT", "Cu&t"},
-  {"PASTE", "&Paste"},
-  {"DELETE", "&Delete"},
-  {"RENAME", "&Rename"},
-  {"PROPERTIES", "P&roperties"},
-  {"copypath", "Cop&y as Path"},
-  {"PINTOHOME", "Pin to &Quick Access"},
-  {"NewFolder", "New Folder"},
-  {"cmd", "Open &command prompt"},
-  {"DELETE", "&Delete"},
-  {"unlock-bde", "&Unlock drive"},
-  {"openas", "Open wit&h..."},
-  {"GOUP", "Go &Up"},
+    {"DEFAULT", "&Open / Execute"},
+    {"OPEN", "&Open"},
+    {"EXPLORE", "&Open in File Explorer"},
+    {"COPY", "&Copy"},
+    {"CUT", "Cu&t"},
+    {"PASTE", "&Paste"},
+    {"DELETE", "&Delete"},
+    {"RENAME", "&Rename"},
+    {"PROPERTIES", "P&roperties"},
+    {"copypath", "Cop&y as Path"},
+    {"PINTOHOME", "Pin to &Quick Access"},
+    {"NewFolder", "New Folder"},
+    {"cmd", "Open &command prompt"},
+    {"DELETE", "&Delete"},
+    {"unlock-bde", "&Unlock drive"},
+    {"openas", "Open wit&h..."},
+    {"GOUP", "Go &Up"},
 }};
 
 bool IsFixed(TShellAction pAction) noexcept
@@ -43,8 +43,8 @@ std::optional<TShellAction> FindShellAction(const QString& pText)
 {
   for (std::size_t i = 0; i < cActions.size(); ++i) {
     const auto action = static_cast<TShellAction>(i);
-    if (QString::compare(ShellActionToCaption(action, true), pText, Qt::CaseInsensitive) == 0
-        || QString::compare(QLatin1StringView(cActions[i].Verb), pText, Qt::CaseInsensitive) == 0)
+    if (QString::compare(ShellActionToCaption(action, true), pText, Qt::CaseInsensitive) == 0 ||
+        QString::compare(QLatin1StringView(cActions[i].Verb), pText, Qt::CaseInsensitive) == 0)
       return action;
   }
   return std::nullopt;

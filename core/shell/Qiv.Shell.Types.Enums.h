@@ -28,8 +28,8 @@ enum TShellAction : std::uint8_t {
   saUnknown
 };
 QIV_ENUM_NAMES(TShellAction, "saDefault", "saOpen", "saExplore", "saCopy", "saCut", "saPaste", "saDelete", "saRename",
-               "saProperties", "saCopyPath", "saPinToHome", "saCreateNewFolder", "saOpenCommandPrompt", "saDeleteNoUndo",
-               "saBdeUnlock", "saOpenWith", "saGoUp", "saUnknown");
+               "saProperties", "saCopyPath", "saPinToHome", "saCreateNewFolder", "saOpenCommandPrompt",
+               "saDeleteNoUndo", "saBdeUnlock", "saOpenWith", "saGoUp", "saUnknown");
 using TShellActions = TEnumSet<TShellAction, 18>;
 
 // Options of a shell command and of shell file operations.

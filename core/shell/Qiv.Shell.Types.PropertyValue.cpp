@@ -3,7 +3,6 @@
 #include "core/time/Qiv.FormatSettings.h"
 
 #include <QStringList>
-
 #include <cmath>
 
 namespace {
@@ -26,10 +25,8 @@ bool IsNumberType(int pType) noexcept
   case QMetaType::Long:
   case QMetaType::ULong:
   case QMetaType::Float:
-  case QMetaType::Double:
-    return true;
-  default:
-    return false;
+  case QMetaType::Double: return true;
+  default: return false;
   }
 }
 
@@ -68,7 +65,8 @@ TDateTime LocalDateTimeOf(const QDateTime& pLocal)
   const QDate d = pLocal.date();
   const QTime t = pLocal.time();
   TDateTime date = 0, time = 0;
-  if (!TryEncodeDate(d.year(), d.month(), d.day(), date) || !TryEncodeTime(t.hour(), t.minute(), t.second(), t.msec(), time))
+  if (!TryEncodeDate(d.year(), d.month(), d.day(), date) ||
+      !TryEncodeTime(t.hour(), t.minute(), t.second(), t.msec(), time))
     return 0;
   return ComposeDateTime(date, time);
 }
@@ -104,19 +102,15 @@ QString StampText(TDateTime pValue)
 QString NumberText(const QVariant& pValue)
 {
   switch (pValue.metaType().id()) {
-  case QMetaType::Bool:
-    return pValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  case QMetaType::Bool: return pValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
   case QMetaType::Float:
-  case QMetaType::Double:
-    return FloatToStrGeneral(pValue.toDouble(), QLatin1Char('.'));
+  case QMetaType::Double: return FloatToStrGeneral(pValue.toDouble(), QLatin1Char('.'));
   case QMetaType::ULongLong:
   case QMetaType::ULong:
   case QMetaType::UInt:
   case QMetaType::UShort:
-  case QMetaType::UChar:
-    return QString::number(pValue.toULongLong());
-  default:
-    return QString::number(pValue.toLongLong());
+  case QMetaType::UChar: return QString::number(pValue.toULongLong());
+  default: return QString::number(pValue.toLongLong());
   }
 }
 
@@ -206,11 +200,8 @@ int CompareTextLogical(QStringView pLeft, QStringView pRight)
 TShellPropertyValue::TShellPropertyValue(const QVariant& pSource)
 {
   switch (KindOf(pSource)) {
-  case TKind::Empty:
-    break;
-  case TKind::Null:
-    FPropertyVariant = QVariant::fromValue(nullptr);
-    break;
+  case TKind::Empty: break;
+  case TKind::Null: FPropertyVariant = QVariant::fromValue(nullptr); break;
   case TKind::LocalDateTime: {
     const QDateTime value = pSource.toDateTime();
     if (!value.isValid())
@@ -221,9 +212,7 @@ TShellPropertyValue::TShellPropertyValue(const QVariant& pSource)
       FPropertyVariant = QVariant::fromValue(FileTimeOfUtc(value.toUTC()));
     break;
   }
-  default:
-    FPropertyVariant = pSource;
-    break;
+  default: FPropertyVariant = pSource; break;
   }
 }
 
@@ -270,8 +259,8 @@ bool TShellPropertyValue::IsLocalDateTime() const noexcept
 QVariant TShellPropertyValue::ToVariant() const
 {
   if (IsFileTime()) {
-    const auto ticks = static_cast<qint64>(FPropertyVariant.value<TQivFileTime>().Date)
-                       - static_cast<qint64>(TQivFileTime::UnixEpoch);
+    const auto ticks =
+        static_cast<qint64>(FPropertyVariant.value<TQivFileTime>().Date) - static_cast<qint64>(TQivFileTime::UnixEpoch);
     return QDateTime::fromMSecsSinceEpoch(ticks / static_cast<qint64>(TQivFileTime::TicksPerMilliSecond), Qt::UTC);
   }
   if (IsNull())
@@ -282,10 +271,8 @@ QVariant TShellPropertyValue::ToVariant() const
 TDateTime TShellPropertyValue::ToLocalDateTime() const
 {
   switch (KindOf(FPropertyVariant)) {
-  case TKind::FileTime:
-    return FPropertyVariant.value<TQivFileTime>().ToLocalDateTime();
-  case TKind::LocalDateTime:
-    return LocalDateTimeOf(FPropertyVariant.toDateTime());
+  case TKind::FileTime: return FPropertyVariant.value<TQivFileTime>().ToLocalDateTime();
+  case TKind::LocalDateTime: return LocalDateTimeOf(FPropertyVariant.toDateTime());
   default: {
     double number = 0;
     return ReadNumber(FPropertyVariant, number) ? number : 0;
@@ -296,10 +283,8 @@ TDateTime TShellPropertyValue::ToLocalDateTime() const
 TDateTime TShellPropertyValue::ToFileDateTime() const
 {
   switch (KindOf(FPropertyVariant)) {
-  case TKind::FileTime:
-    return FPropertyVariant.value<TQivFileTime>().ToUTCDateTime().fData;
-  case TKind::LocalDateTime:
-    return TUTCDateTime::FromLocal(LocalDateTimeOf(FPropertyVariant.toDateTime())).fData;
+  case TKind::FileTime: return FPropertyVariant.value<TQivFileTime>().ToUTCDateTime().fData;
+  case TKind::LocalDateTime: return TUTCDateTime::FromLocal(LocalDateTimeOf(FPropertyVariant.toDateTime())).fData;
   default: {
     double number = 0;
     return ReadNumber(FPropertyVariant, number) ? number : 0;
@@ -311,24 +296,18 @@ QString TShellPropertyValue::ToString() const
 {
   switch (KindOf(FPropertyVariant)) {
   case TKind::Empty:
-  case TKind::Null:
-    return QString();
-  case TKind::Number:
-    return NumberText(FPropertyVariant);
-  case TKind::Text:
-    return FPropertyVariant.toString();
-  case TKind::TextList:
-    return FPropertyVariant.toStringList().join(QStringLiteral("; "));
+  case TKind::Null: return QString();
+  case TKind::Number: return NumberText(FPropertyVariant);
+  case TKind::Text: return FPropertyVariant.toString();
+  case TKind::TextList: return FPropertyVariant.toStringList().join(QStringLiteral("; "));
   case TKind::Bytes: {
     QStringList bytes;
     for (const char byte : FPropertyVariant.toByteArray())
       bytes.append(QString::number(static_cast<unsigned char>(byte)));
     return bytes.join(QStringLiteral("; "));
   }
-  case TKind::FileTime:
-    return StampText(FPropertyVariant.value<TQivFileTime>().ToUTCDateTime().fData);
-  case TKind::LocalDateTime:
-    return StampText(LocalDateTimeOf(FPropertyVariant.toDateTime()));
+  case TKind::FileTime: return StampText(FPropertyVariant.value<TQivFileTime>().ToUTCDateTime().fData);
+  case TKind::LocalDateTime: return StampText(LocalDateTimeOf(FPropertyVariant.toDateTime()));
   }
   return QString();
 }

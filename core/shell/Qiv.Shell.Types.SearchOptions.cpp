@@ -14,9 +14,10 @@ void SortUnique(QStringList& pList)
 {
   std::sort(pList.begin(), pList.end(),
             [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-  pList.erase(std::unique(pList.begin(), pList.end(),
-                          [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }),
-              pList.end());
+  pList.erase(
+      std::unique(pList.begin(), pList.end(),
+                  [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }),
+      pList.end());
 }
 
 // The parts between ";" trimmed; an empty part between separators is kept, an empty text
@@ -97,8 +98,8 @@ void TQivSearchOptions::Reset()
   fMaxFileSize = -1;
   fMinFileSize = 0;
   fRecursiveSearch = true;
-  for (TDateBound* bound : {&fAccessDateMax, &fAccessDateMin, &fCreationDateMax, &fCreationDateMin,
-                            &fLastWriteDateMax, &fLastWriteDateMin})
+  for (TDateBound* bound :
+       {&fAccessDateMax, &fAccessDateMin, &fCreationDateMax, &fCreationDateMin, &fLastWriteDateMax, &fLastWriteDateMin})
     bound->Set(0);
   fFilesAndFolders = ffFilesAndFolders;
   fIncludeHidden = false;
@@ -176,8 +177,7 @@ bool TQivSearchOptions::Matches(const TWin32FindData& pWin32FindData, const QStr
     if (!isFolder)
       return false;
     break;
-  case ffFilesAndFolders:
-    break;
+  case ffFilesAndFolders: break;
   }
   if (fIsRegex && !fRegexesBuilt) {
     for (const QString& pattern : fRawPatterns)
@@ -202,8 +202,8 @@ bool TQivSearchOptions::Matches(const TWin32FindData& pWin32FindData, const QStr
 
 bool TQivSearchOptions::CheckDates(const TWin32FindData& pWin32FindData) const
 {
-  if (OutsideBounds(pWin32FindData.ftCreationTime, fCreationDateMax.Local, fCreationDateMax.Utc,
-                    fCreationDateMin.Local, fCreationDateMin.Utc))
+  if (OutsideBounds(pWin32FindData.ftCreationTime, fCreationDateMax.Local, fCreationDateMax.Utc, fCreationDateMin.Local,
+                    fCreationDateMin.Utc))
     return false;
   if (OutsideBounds(pWin32FindData.ftLastAccessTime, fAccessDateMax.Local, fAccessDateMax.Utc, fAccessDateMin.Local,
                     fAccessDateMin.Utc))

@@ -61,24 +61,18 @@ void AssignHex(const QString& pText, std::span<uint8_t> pBytes)
 size_t DigestLength(THashType pHashType)
 {
   switch (pHashType) {
-  case ht_md5:
-    return 16;
-  case ht_sha256:
-    return 32;
-  default:
-    return 0;
+  case ht_md5: return 16;
+  case ht_sha256: return 32;
+  default: return 0;
   }
 }
 
 QCryptographicHash::Algorithm AlgorithmOf(THashType pHashType)
 {
   switch (pHashType) {
-  case ht_md5:
-    return QCryptographicHash::Md5;
-  case ht_sha256:
-    return QCryptographicHash::Sha256;
-  default:
-    throw EUnknownEnumException::CreateForValue(pHashType);
+  case ht_md5: return QCryptographicHash::Md5;
+  case ht_sha256: return QCryptographicHash::Sha256;
+  default: throw EUnknownEnumException::CreateForValue(pHashType);
   }
 }
 
@@ -96,8 +90,8 @@ class TDigest
 {
 public:
   TDigest(THashType pHashType, std::span<uint8_t> pHash)
-    : fHash(AlgorithmOf(pHashType))
-    , fResult(pHash)
+      : fHash(AlgorithmOf(pHashType))
+      , fResult(pHash)
   {
     CheckBuffer(pHashType, pHash);
   }
@@ -106,7 +100,7 @@ public:
   {
     try {
       TMemoryMappedFileBase::AccessWindow(
-        [this, pData, pLength] { fHash.addData(QByteArrayView(reinterpret_cast<const char*>(pData), pLength)); });
+          [this, pData, pLength] { fHash.addData(QByteArrayView(reinterpret_cast<const char*>(pData), pLength)); });
     } catch (const Exception& lError) {
       throw EQivCryptHashException(lError.Message(), 1);
     }
@@ -152,8 +146,9 @@ TMD5Hash TMD5Hash::Combine(const QList<TMD5Hash>& pHashes)
 {
   QList<TMD5Hash> lSorted = pHashes;
   const Ref<IComparer<TMD5Hash>> lComparer = TMD5Comparer::GetInstance();
-  std::sort(lSorted.begin(), lSorted.end(),
-            [&lComparer](const TMD5Hash& pLeft, const TMD5Hash& pRight) { return lComparer->Compare(pLeft, pRight) < 0; });
+  std::sort(lSorted.begin(), lSorted.end(), [&lComparer](const TMD5Hash& pLeft, const TMD5Hash& pRight) {
+    return lComparer->Compare(pLeft, pRight) < 0;
+  });
   QString lText;
   for (const TMD5Hash& lHash : lSorted)
     lText += lHash.ToString();
@@ -353,7 +348,7 @@ void THashUtils::StrToHash(const QString& pString, std::span<uint8_t> pHash)
     const int lByte = HexPair(pString, static_cast<qsizetype>(2 * lIndex));
     if (lByte < 0)
       throw EConvertError(QStringLiteral("'%1' is not a valid integer value")
-                            .arg(QStringLiteral("$") + pString.mid(static_cast<qsizetype>(2 * lIndex), 2)));
+                              .arg(QStringLiteral("$") + pString.mid(static_cast<qsizetype>(2 * lIndex), 2)));
     pHash[lIndex] = static_cast<uint8_t>(lByte);
   }
 }
@@ -361,50 +356,36 @@ void THashUtils::StrToHash(const QString& pString, std::span<uint8_t> pHash)
 void THashUtils::GetEmptyHash(THashType pHashType, std::span<uint8_t> pHash)
 {
   switch (pHashType) {
-  case ht_md5:
-    std::copy_n(cEmptyMD5.begin(), std::min(pHash.size(), cEmptyMD5.size()), pHash.begin());
-    return;
-  case ht_sha256:
-    std::copy_n(cEmptySHA256.begin(), std::min(pHash.size(), cEmptySHA256.size()), pHash.begin());
-    return;
-  default:
-    throw EUnknownEnumException::CreateForValue(pHashType);
+  case ht_md5: std::copy_n(cEmptyMD5.begin(), std::min(pHash.size(), cEmptyMD5.size()), pHash.begin()); return;
+  case ht_sha256: std::copy_n(cEmptySHA256.begin(), std::min(pHash.size(), cEmptySHA256.size()), pHash.begin()); return;
+  default: throw EUnknownEnumException::CreateForValue(pHashType);
   }
 }
 
 QString THashUtils::GetEmptyHashString(THashType pHashType)
 {
   switch (pHashType) {
-  case ht_md5:
-    return QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
-  case ht_sha256:
-    return QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  default:
-    throw EUnknownEnumException::CreateForValue(pHashType);
+  case ht_md5: return QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+  case ht_sha256: return QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  default: throw EUnknownEnumException::CreateForValue(pHashType);
   }
 }
 
 uint32_t THashUtils::HashTypeToAlgorithmID(THashType pHashType)
 {
   switch (pHashType) {
-  case ht_md5:
-    return 0x8003;
-  case ht_sha256:
-    return 0x800C;
-  default:
-    return 0;
+  case ht_md5: return 0x8003;
+  case ht_sha256: return 0x800C;
+  default: return 0;
   }
 }
 
 QString THashUtils::HashTypeToBCryptAlgorithmID(THashType pHashType)
 {
   switch (pHashType) {
-  case ht_md5:
-    return QStringLiteral("MD5");
-  case ht_sha256:
-    return QStringLiteral("SHA256");
-  default:
-    return QString();
+  case ht_md5: return QStringLiteral("MD5");
+  case ht_sha256: return QStringLiteral("SHA256");
+  default: return QString();
   }
 }
 

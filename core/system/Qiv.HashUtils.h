@@ -13,14 +13,13 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/containers/Qiv.Interfaces.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/containers/Qiv.Interfaces.h"
 #include "core/files/Qiv.MemoryMappedFile.h"
 
 #include <QIODevice>
 #include <QList>
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <span>

@@ -2,8 +2,8 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "core/system/Qiv.WindowsEventLog.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 
 namespace {
 

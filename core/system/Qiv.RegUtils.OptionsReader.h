@@ -30,8 +30,8 @@
 #pragma once
 
 #include "core/containers/Qiv.Interfaces.Options.h"
-#include "core/system/Qiv.RegUtils.h"
 #include "core/files/Qiv.Version.h"
+#include "core/system/Qiv.RegUtils.h"
 
 #include <QString>
 #include <memory>

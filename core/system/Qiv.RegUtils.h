@@ -102,7 +102,7 @@ public:
   // Whether the subkey pSection (empty: the current key) opens and holds the value pIdent;
   // nothing is created.
   bool ValueExists(const QString& pSection, const QString& pIdent);
-  using TRegistry::ValueExists;
   using TRegIniFile::ReadFloat;
   using TRegIniFile::WriteFloat;
+  using TRegistry::ValueExists;
 };

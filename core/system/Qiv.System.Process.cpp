@@ -1,21 +1,20 @@
 #include "core/system/Qiv.System.Process.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "core/logging/Qiv.ExceptionHandler.h"
-#include "core/logging/Qiv.ExceptionLog.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.ExceptionHandler.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QRegularExpression>
-
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -23,8 +22,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -325,8 +324,8 @@ class TFreezeMask
 {
 public:
   explicit TFreezeMask(bool pActive)
-    : fActive(pActive && IsMainThread())
-    , fWasMasked(TExceptionLogUtils::FreezeReportsMasked())
+      : fActive(pActive && IsMainThread())
+      , fWasMasked(TExceptionLogUtils::FreezeReportsMasked())
   {
     if (fActive)
       TExceptionLogUtils::MaskFreezeReports();

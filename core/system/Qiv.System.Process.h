@@ -20,7 +20,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 // How a started window is shown. Linux programs choose their own windows; the value is

@@ -2,19 +2,18 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.Files.h"
-#include "core/system/Qiv.RegUtils.h"
-#include "core/threading/Qiv.SysUtils.h"
-#include "core/system/Qiv.System.Process.h"
 #include "core/files/Qiv.Version.h"
+#include "core/logging/Qiv.ExceptionLog.h"
+#include "core/system/Qiv.RegUtils.h"
+#include "core/system/Qiv.System.Process.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Registry.h"
 
 #include <QDateTime>
-
 #include <mutex>
 #include <unistd.h>
 
@@ -100,23 +99,23 @@ TSharedLog& Shared()
 // === TEventLogEntry ===========================================================================
 
 TEventLogEntry::TEventLogEntry(const TQIVEventRecord& pRecord)
-  : fRecordNumber(pRecord.RecordNumber)
-  , fDateTime(pRecord.DateTime)
-  , fEventType(pRecord.EventType)
-  , fCategory(pRecord.Category)
-  , fSource(pRecord.Source)
-  , fComputer(pRecord.Computer)
-  , fEventID(pRecord.EventID)
-  , fUserName(pRecord.UserName)
-  , fMessageText(pRecord.MessageText)
-  , fBinData(pRecord.BinData)
+    : fRecordNumber(pRecord.RecordNumber)
+    , fDateTime(pRecord.DateTime)
+    , fEventType(pRecord.EventType)
+    , fCategory(pRecord.Category)
+    , fSource(pRecord.Source)
+    , fComputer(pRecord.Computer)
+    , fEventID(pRecord.EventID)
+    , fUserName(pRecord.UserName)
+    , fMessageText(pRecord.MessageText)
+    , fBinData(pRecord.BinData)
 {
 }
 
 // === TQIVEventLog =============================================================================
 
 TQIVEventLog::TQIVEventLog(const QString& pLogName, const QString& pSource)
-  : fLogName(pLogName)
+    : fLogName(pLogName)
 {
   const QString lSource = pSource.isEmpty() ? TExceptionLogUtils::GetApplicationName() : pSource;
   if (!Exists(pLogName))
@@ -173,17 +172,17 @@ void TQIVEventLog::RegisterSourceInRegistry()
     return;
   const uint32_t lCode = WriteMachineString(lSourceKey, QStringLiteral("EventMessageFile"), MessageFile());
   if (lCode != ERROR_SUCCESS)
-    WriteDebug(Format(QStringLiteral("TEventLog.SetEventSourceMessageFile: %s"),
-                      {EOSError::CreateFromCodeWithInfo(lCode, QStringLiteral("HKEY_LOCAL_MACHINE\\") + lSourceKey)
-                         .Message()}));
+    WriteDebug(Format(
+        QStringLiteral("TEventLog.SetEventSourceMessageFile: %s"),
+        {EOSError::CreateFromCodeWithInfo(lCode, QStringLiteral("HKEY_LOCAL_MACHINE\\") + lSourceKey).Message()}));
 }
 
 QString TQIVEventLog::MessageFile()
 {
   // Linux has no .NET Framework folders with a generic message file to look through.
-  const QString lSystemFile = TRegUtils::GetKeyString(
-    LogKeyPath(QStringLiteral("System")) + QStringLiteral("\\System"), QStringLiteral("EventMessageFile"), QString(),
-    HKEY_LOCAL_MACHINE);
+  const QString lSystemFile =
+      TRegUtils::GetKeyString(LogKeyPath(QStringLiteral("System")) + QStringLiteral("\\System"),
+                              QStringLiteral("EventMessageFile"), QString(), HKEY_LOCAL_MACHINE);
   return lSystemFile.isEmpty() ? TSystem::GetExecutingFile() : lSystemFile;
 }
 
@@ -255,12 +254,13 @@ bool TQIVEventLog::WriteFailureAudit(const QString& pMessage, const QByteArray& 
 TEventLogEntryList TQIVEventLog::ReadLogEntries(uint32_t pPosition, uint32_t pCount)
 {
   if (pCount == 0)
-    throw EInvalidArgumentValue(QStringLiteral("pCount"), QStringLiteral("0"), QStringLiteral("Count cannot be less than 1"));
+    throw EInvalidArgumentValue(QStringLiteral("pCount"), QStringLiteral("0"),
+                                QStringLiteral("Count cannot be less than 1"));
   const uint32_t lEntries = Entries();
   const uint32_t lCount = std::min(pCount, lEntries);
   if (pPosition == 0 || pPosition > lEntries)
     throw EQivEventLogException(
-      QStringLiteral("Qiv.WindowsEventLog.TQIVEventLog.ReadLogEntries: Position out of bounds"));
+        QStringLiteral("Qiv.WindowsEventLog.TQIVEventLog.ReadLogEntries: Position out of bounds"));
   const uint32_t lOldest = OldestEntry();
   QList<TEventLogRecord> lRecords;
   ReadEventLogRecords(Reader(), pPosition + lOldest - 1, pPosition + lOldest + lCount - 2, &lRecords);

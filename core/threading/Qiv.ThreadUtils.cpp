@@ -1,7 +1,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 
-#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/ThreadPool.h"
 
@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QtDebug>
-
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -143,19 +142,13 @@ TThreadSafeString::operator QString() const
 uint32_t ThreadPriorityToPriorityClass(TThreadPriority pPriority)
 {
   switch (pPriority) {
-  case tpIdle:
-    return 0x40;
+  case tpIdle: return 0x40;
   case tpLowest:
-  case tpLower:
-    return 0x4000;
-  case tpNormal:
-    return 0x20;
-  case tpHigher:
-    return 0x8000;
-  case tpHighest:
-    return 0x80;
-  case tpTimeCritical:
-    return 0x100;
+  case tpLower: return 0x4000;
+  case tpNormal: return 0x20;
+  case tpHigher: return 0x8000;
+  case tpHighest: return 0x80;
+  case tpTimeCritical: return 0x100;
   }
   throw EUnknownEnumException::CreateForValue(pPriority);
 }
@@ -163,20 +156,13 @@ uint32_t ThreadPriorityToPriorityClass(TThreadPriority pPriority)
 QString ThreadPriorityToString(TThreadPriority pPriority)
 {
   switch (pPriority) {
-  case tpIdle:
-    return ResStr("Idle");
-  case tpLowest:
-    return ResStr("Low");
-  case tpLower:
-    return ResStr("Below normal");
-  case tpNormal:
-    return ResStr("Normal");
-  case tpHigher:
-    return ResStr("Above normal");
-  case tpHighest:
-    return ResStr("High");
-  case tpTimeCritical:
-    return ResStr("Realtime");
+  case tpIdle: return ResStr("Idle");
+  case tpLowest: return ResStr("Low");
+  case tpLower: return ResStr("Below normal");
+  case tpNormal: return ResStr("Normal");
+  case tpHigher: return ResStr("Above normal");
+  case tpHighest: return ResStr("High");
+  case tpTimeCritical: return ResStr("Realtime");
   }
   return {};
 }
@@ -293,7 +279,6 @@ public:
   static inline std::atomic<TMainThreadQueue*> gPublishedQueue{nullptr};
 
 private:
-
 private:
   void Drain()
   {

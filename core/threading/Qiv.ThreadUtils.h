@@ -168,8 +168,7 @@ using TProcedureEvent = typename QivDetail::TProcedureEventOf<T1, T2>::Type;
 // The scheduling priorities of threads, in Windows order. On Linux they map to nice values
 // (tpIdle to SCHED_IDLE); raising a priority needs privileges and silently fails without.
 enum TThreadPriority : int { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
-QIV_ENUM_NAMES(TThreadPriority, "tpIdle", "tpLowest", "tpLower", "tpNormal", "tpHigher", "tpHighest",
-               "tpTimeCritical");
+QIV_ENUM_NAMES(TThreadPriority, "tpIdle", "tpLowest", "tpLower", "tpNormal", "tpHigher", "tpHighest", "tpTimeCritical");
 
 class TQivThread;
 

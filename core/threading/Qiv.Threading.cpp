@@ -97,8 +97,8 @@ bool CancellationToken::IsCancellationRequested() const
 // ---- TBasicWorkItem ----------------------------------------------------------------------
 
 TBasicWorkItem::TBasicWorkItem(Ref<ICancellationIndicator> pCancellationToken, TWorkDoneEvent pOnWorkDone)
-  : fOnWorkDone(std::move(pOnWorkDone))
-  , fCancellationToken(std::move(pCancellationToken))
+    : fOnWorkDone(std::move(pOnWorkDone))
+    , fCancellationToken(std::move(pCancellationToken))
 {
 }
 
@@ -138,8 +138,7 @@ void TBasicWorkItem::Terminate()
 
 bool TBasicWorkItem::IsCancellationRequested()
 {
-  return RawStatus() == TTaskStatus::Canceled ||
-         (fCancellationToken && fCancellationToken->IsCancellationRequested());
+  return RawStatus() == TTaskStatus::Canceled || (fCancellationToken && fCancellationToken->IsCancellationRequested());
 }
 
 bool TBasicWorkItem::WaitFor()
@@ -181,9 +180,9 @@ void TBasicWorkItem::DeliverWorkDone()
 
 TAsyncProcedure::TAsyncProcedure(std::function<void()> pMethod, Ref<ICancellationIndicator> pCancellationToken,
                                  std::function<void()> pOnWorkDone)
-  : TBasicWorkItem(std::move(pCancellationToken))
-  , fProcedure(std::move(pMethod))
-  , fWorkDone(std::move(pOnWorkDone))
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fProcedure(std::move(pMethod))
+    , fWorkDone(std::move(pOnWorkDone))
 {
 }
 
@@ -202,7 +201,7 @@ Ref<IWorkItem> TAsyncProcedure::CreateAndQueue(std::function<void()> pMethod,
                                                std::function<void()> pOnWorkDone)
 {
   Ref<IWorkItem> lItem =
-    Make<TAsyncProcedure>(std::move(pMethod), std::move(pCancellationToken), std::move(pOnWorkDone));
+      Make<TAsyncProcedure>(std::move(pMethod), std::move(pCancellationToken), std::move(pOnWorkDone));
   TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Normal);
   return lItem;
 }
@@ -221,8 +220,8 @@ void TAsyncProcedure::DoWorkDone()
 }
 
 TProcedureWorkItemWithRef::TProcedureWorkItemWithRef(std::function<void()> pMethod, Ref<IInterface> pKeepAlive)
-  : TAsyncProcedure(std::move(pMethod))
-  , fRef(std::move(pKeepAlive))
+    : TAsyncProcedure(std::move(pMethod))
+    , fRef(std::move(pKeepAlive))
 {
 }
 
@@ -243,10 +242,10 @@ Ref<IWorkItem> TProcedureWorkItemWithRef::CreateAndQueue(std::function<void()> p
 
 TDelayedProcedure::TDelayedProcedure(std::function<void()> pMethod, int32_t pDelay, bool pExecuteAsynchronous,
                                      Ref<ICancellationIndicator> pCancellationToken)
-  : TBasicWorkItem(std::move(pCancellationToken))
-  , fDelay(pDelay)
-  , fMethod(std::move(pMethod))
-  , fExecuteAsynchronous(pExecuteAsynchronous)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fDelay(pDelay)
+    , fMethod(std::move(pMethod))
+    , fExecuteAsynchronous(pExecuteAsynchronous)
 {
   SetFireOnWorkDoneSynchronized(false);
 }
@@ -256,7 +255,7 @@ Ref<IWorkItem> TDelayedProcedure::CreateAndQueue(std::function<void()> pMethod, 
                                                  Ref<ICancellationIndicator> pCancellationToken)
 {
   Ref<IWorkItem> lItem =
-    Make<TDelayedProcedure>(std::move(pMethod), pDelay, pExecuteAsynchronous, std::move(pCancellationToken));
+      Make<TDelayedProcedure>(std::move(pMethod), pDelay, pExecuteAsynchronous, std::move(pCancellationToken));
   TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Normal);
   return lItem;
 }

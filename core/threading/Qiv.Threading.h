@@ -173,7 +173,10 @@ public:
   void SetTag(int64_t pValue) { fTag.store(pValue, std::memory_order_relaxed); }
   // True (default): completion is delivered on the main thread.
   bool FireOnWorkDoneSynchronized() const { return fFireOnWorkDoneSynchronized.load(std::memory_order_relaxed); }
-  void SetFireOnWorkDoneSynchronized(bool pValue) { fFireOnWorkDoneSynchronized.store(pValue, std::memory_order_relaxed); }
+  void SetFireOnWorkDoneSynchronized(bool pValue)
+  {
+    fFireOnWorkDoneSynchronized.store(pValue, std::memory_order_relaxed);
+  }
   // The token the item was created with (may be empty).
   const Ref<ICancellationIndicator>& CancellationIndicator() const { return fCancellationToken; }
 

@@ -3,7 +3,6 @@
 #include "core/threading/Qiv.SysUtils.h"
 
 #include <QFile>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -69,8 +68,8 @@ int TWorkerThreadPool::CpuUsageBetween(const QByteArray& pPreviousLine, const QB
     return -1;
   if (lTotal <= lPreviousTotal)
     return 100;
-  const double lIdleShare = static_cast<double>(lIdle - std::min(lIdle, lPreviousIdle)) /
-                            static_cast<double>(lTotal - lPreviousTotal);
+  const double lIdleShare =
+      static_cast<double>(lIdle - std::min(lIdle, lPreviousIdle)) / static_cast<double>(lTotal - lPreviousTotal);
   return static_cast<int>(std::lround((1.0 - lIdleShare) * 100.0));
 }
 

@@ -60,12 +60,12 @@ void TWorkerThreadPool::FinalizeInstance()
 // ---- TWorkerThreadPoolRefCounted ---------------------------------------------------------
 
 TWorkerThreadPoolRefCounted::TWorkerThreadPoolRefCounted()
-  : TWorkerThreadPool(true)
+    : TWorkerThreadPool(true)
 {
 }
 
 TWorkerThreadPoolRefCounted::TWorkerThreadPoolRefCounted(const TWorkerPoolConfig& pWorkerPoolConfig)
-  : TWorkerThreadPool(true)
+    : TWorkerThreadPool(true)
 {
   SetMaxRunningThreads(pWorkerPoolConfig.MaxRunningThreads);
   SetMinWorkerThreads(pWorkerPoolConfig.MinRunningThreads);

@@ -3,7 +3,6 @@
 #include "core/threading/Qiv.SysUtils.h"
 
 #include <QtDebug>
-
 #include <algorithm>
 #include <chrono>
 #include <unistd.h>
@@ -33,7 +32,7 @@ TPendingFrees& PendingFrees()
 // ---- TCustomThreadPool -------------------------------------------------------------------
 
 TCustomThreadPool::TCustomThreadPool()
-  : FMaxRunningThreads(DefaultMaxRunningThreads())
+    : FMaxRunningThreads(DefaultMaxRunningThreads())
 {
 }
 
@@ -203,8 +202,8 @@ void TCustomThreadPool::StopThread(const Ref<TQivThread>& pThread)
 QString TCustomThreadPool::AbandonMessage(TQivThread* pThread)
 {
   return QStringLiteral("Thread %1 did not end in time and was abandoned. Thread ID: %2")
-    .arg(pThread->ClassName())
-    .arg(pThread->ThreadID());
+      .arg(pThread->ClassName())
+      .arg(pThread->ThreadID());
 }
 
 void TCustomThreadPool::AbandonThread(const Ref<TQivThread>& pThread)

@@ -55,7 +55,9 @@ IWorkItems TWorkItemsQueue::Clear()
 
 bool TWorkItemsQueue::ContainsWorkItem(const TInterfaceQuery& pInterfaceID)
 {
-  auto lSupports = [&pInterfaceID](const Ref<IWorkItem>& lItem) { return lItem->QueryInterface(pInterfaceID) != nullptr; };
+  auto lSupports = [&pInterfaceID](const Ref<IWorkItem>& lItem) {
+    return lItem->QueryInterface(pInterfaceID) != nullptr;
+  };
   std::lock_guard lGuard(fLock);
   return std::any_of(fHighest.begin(), fHighest.end(), lSupports) ||
          std::any_of(fNormal.begin(), fNormal.end(), lSupports);

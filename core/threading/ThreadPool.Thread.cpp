@@ -1,7 +1,6 @@
 #include "core/threading/ThreadPool.h"
 
 #include <QCoreApplication>
-
 #include <chrono>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,7 +14,7 @@ thread_local TQivThread* tCurrentThread = nullptr;
 // ---- TQivThread --------------------------------------------------------------------------
 
 TQivThread::TQivThread(Ref<ICancellationIndicator> pCancellationIndicator)
-  : fCancellationIndicator(std::move(pCancellationIndicator))
+    : fCancellationIndicator(std::move(pCancellationIndicator))
 {
 }
 
@@ -80,15 +79,15 @@ void TQivThread::SetPaused(bool pValue)
   TTaskStatus lStatus = Status();
   if (pValue) {
     while ((lStatus == TTaskStatus::WaitingToRun || lStatus == TTaskStatus::Running) &&
-           !fStatus.compare_exchange_weak(lStatus, TTaskStatus::Paused))
-    {
+           !fStatus.compare_exchange_weak(lStatus, TTaskStatus::Paused)) {
     }
   } else {
     bool lResumed = false;
     {
       // Under the lock: a paused thread checks its status under it before it waits.
       std::lock_guard lGuard(fStateLock);
-      while (lStatus == TTaskStatus::Paused && !(lResumed = fStatus.compare_exchange_weak(lStatus, TTaskStatus::Running))) {
+      while (lStatus == TTaskStatus::Paused &&
+             !(lResumed = fStatus.compare_exchange_weak(lStatus, TTaskStatus::Running))) {
       }
     }
     if (lResumed)
@@ -221,7 +220,8 @@ bool TQivThread::WaitUntil(const std::function<bool()>& pDone, std::chrono::stea
   const bool lMain = IsMainThread();
   std::unique_lock lLock(fStateLock);
   for (;;) {
-    const bool lWoken = fStateChanged.wait_until(lLock, pDeadline, [&] { return pDone() || (lMain && fMainThreadCall); });
+    const bool lWoken =
+        fStateChanged.wait_until(lLock, pDeadline, [&] { return pDone() || (lMain && fMainThreadCall); });
     if (lMain && fMainThreadCall) {
       lLock.unlock();
       RunPendingMainThreadCall();
@@ -236,9 +236,9 @@ bool TQivThread::WaitUntil(const std::function<bool()>& pDone, std::chrono::stea
 
 TCOMThread::TCOMThread(std::function<void()> pExecute, Ref<IInterface> pComObjectToKeepAlive, bool pFreeThreaded,
                        bool /*pFreeOnTerminate: threads always free themselves*/)
-  : fComObjectToKeepAlive(std::move(pComObjectToKeepAlive))
-  , fFreeThreaded(pFreeThreaded)
-  , fExecute(std::move(pExecute))
+    : fComObjectToKeepAlive(std::move(pComObjectToKeepAlive))
+    , fFreeThreaded(pFreeThreaded)
+    , fExecute(std::move(pExecute))
 {
 }
 

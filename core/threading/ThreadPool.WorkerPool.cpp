@@ -9,7 +9,7 @@
 // ---- TWorkerThreadPool -------------------------------------------------------------------
 
 TWorkerThreadPool::TWorkerThreadPool(bool aInitializeCOM)
-  : fInitializeCOM(aInitializeCOM)
+    : fInitializeCOM(aInitializeCOM)
 {
 }
 
@@ -282,7 +282,7 @@ QString TWorkerThreadPool::AbandonMessage(TQivThread* pThread)
   if (auto* lWorker = dynamic_cast<TWorkerThread*>(pThread)) {
     if (Ref<IWorkItem> lItem = lWorker->CurrentWorkItem())
       return QStringLiteral("Worker thread with work item %1 did not end in time and was abandoned.")
-        .arg(ClassNameOf(lItem->ClassType()));
+          .arg(ClassNameOf(lItem->ClassType()));
   }
   return TCustomThreadPool::AbandonMessage(pThread);
 }

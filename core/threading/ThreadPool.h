@@ -31,8 +31,8 @@
 //   thread asks for (OnThreadTerminated) as they arrive.
 #pragma once
 
-#include "core/threading/Qiv.Threading.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/Qiv.Threading.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -153,10 +153,10 @@ private:
   std::mutex fStateLock;
   std::condition_variable fStateChanged;
   std::atomic<TCustomThreadPool*> fThreadPool{nullptr}; // written under fStateLock
-  int fPoolSections = 0;           // sections entered and not left; guarded by fStateLock
-  bool fLeftPool = false;          // out of its pool's list; guarded by fStateLock
-  std::function<void()> fMainThreadCall; // waiting to run; guarded by fStateLock
-  bool fMainThreadCallPending = false;   // guarded by fStateLock
+  int fPoolSections = 0;                                // sections entered and not left; guarded by fStateLock
+  bool fLeftPool = false;                               // out of its pool's list; guarded by fStateLock
+  std::function<void()> fMainThreadCall;                // waiting to run; guarded by fStateLock
+  bool fMainThreadCallPending = false;                  // guarded by fStateLock
 };
 
 // Runs one procedure on its own thread, keeping an object alive for the thread's life.
@@ -167,8 +167,7 @@ class TCOMThread : public TQivThread
 public:
   TCOMThread(std::function<void()> pExecute, Ref<IInterface> pComObjectToKeepAlive, bool pFreeThreaded,
              bool pFreeOnTerminate = true);
-  static Ref<TCOMThread> Run(std::function<void()> pExecute, Ref<IInterface> pComObjectToKeepAlive,
-                             bool pFreeThreaded);
+  static Ref<TCOMThread> Run(std::function<void()> pExecute, Ref<IInterface> pComObjectToKeepAlive, bool pFreeThreaded);
   bool FreeThreaded() const { return fFreeThreaded; }
 
 protected:
@@ -267,8 +266,8 @@ protected:
   std::atomic<bool> fClosing{false};
 
   std::recursive_mutex fLock;
-  std::vector<Ref<TQivThread>> fThreads; // guarded by fLock
-  std::atomic<int> fThreadCount{0};      // fThreads.size(), readable without the lock
+  std::vector<Ref<TQivThread>> fThreads;     // guarded by fLock
+  std::atomic<int> fThreadCount{0};          // fThreads.size(), readable without the lock
   std::vector<std::thread> fFinishedHandles; // ended threads to join; guarded by fLock
 
 private:
@@ -285,8 +284,8 @@ private:
   std::atomic<bool> fFreeOnLastThreadTermination{false};
   std::atomic<bool> fTerminated{false};
   std::atomic<bool> fDestroying{false};
-  std::atomic<int> fThreadsEnding{0};         // threads inside HandleThreadTermination
-  std::mutex fEndingLock;                     // with fEndingCondition: WaitForEndingThreads
+  std::atomic<int> fThreadsEnding{0}; // threads inside HandleThreadTermination
+  std::mutex fEndingLock;             // with fEndingCondition: WaitForEndingThreads
   std::condition_variable fEndingCondition;
   std::atomic<bool> fFreeAfterLastThread{false}; // FreeOnLastThreadTermination fired
   std::atomic<bool> fShutDown{false};            // ShutDown ran
@@ -471,7 +470,7 @@ private:
   std::mutex fEventLock;
   std::condition_variable fEventCondition;
   std::atomic<int> fSleepers{0};
-  int fEventSignals = 0; // guarded by fEventLock
+  int fEventSignals = 0;      // guarded by fEventLock
   uint64_t fWakeAllCount = 0; // SignalNewWork(true) calls; guarded by fEventLock
 };
 

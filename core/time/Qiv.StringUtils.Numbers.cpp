@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -46,9 +45,8 @@ bool IsNumericText(const QString& pText, bool pAllowSeparators)
     return false;
   const QChar lDecimal = TFormatSettings::Current()->DecimalSeparator;
   const QChar lGroup = LocaleGroupSeparator();
-  return std::all_of(pText.begin(), pText.end(), [&](QChar c) {
-    return c.isDigit() || (pAllowSeparators && (c == lDecimal || c == lGroup));
-  });
+  return std::all_of(pText.begin(), pText.end(),
+                     [&](QChar c) { return c.isDigit() || (pAllowSeparators && (c == lDecimal || c == lGroup)); });
 }
 
 double StrToFloatDefSep(const QString& pText, double pDefault, QChar pDecimalSeparator)

@@ -2,12 +2,12 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "core/logging/Qiv.Dialogs.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/system/Qiv.WindowsEventLog.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/xml/Qiv.XMLUtils.h"
 #include "platform/Platform.Errors.h"
@@ -16,7 +16,6 @@
 #include <QDateTime>
 #include <QDomNamedNodeMap>
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -74,7 +73,7 @@ class TXMLTextWriter
 {
 public:
   explicit TXMLTextWriter(bool pIndent)
-    : fIndent(pIndent)
+      : fIndent(pIndent)
   {
   }
 
@@ -229,15 +228,9 @@ private:
       case u'<': fOut += QStringLiteral("&lt;"); break;
       case u'>': fOut += QStringLiteral("&gt;"); break;
       case u'\r': fOut += QStringLiteral("&#13;"); break;
-      case u'"':
-        fOut += pAttribute ? QStringLiteral("&quot;") : QStringLiteral("\"");
-        break;
-      case u'\t':
-        fOut += pAttribute ? QStringLiteral("&#9;") : QStringLiteral("\t");
-        break;
-      case u'\n':
-        fOut += pAttribute ? QStringLiteral("&#10;") : QStringLiteral("\n");
-        break;
+      case u'"': fOut += pAttribute ? QStringLiteral("&quot;") : QStringLiteral("\""); break;
+      case u'\t': fOut += pAttribute ? QStringLiteral("&#9;") : QStringLiteral("\t"); break;
+      case u'\n': fOut += pAttribute ? QStringLiteral("&#10;") : QStringLiteral("\n"); break;
       default: fOut += c;
       }
     }
@@ -284,8 +277,9 @@ QString SaveTarget(const QString& pFileName)
     if (lLength <= 0 || size_t(lLength) >= sizeof lBuffer)
       break;
     const QString lTarget = DecodeFileName(lBuffer, lLength);
-    lPath = lTarget.startsWith(QLatin1Char('/')) || FolderOf(lPath).isEmpty() ? lTarget
-                                                                               : FolderOf(lPath) + QLatin1Char('/') + lTarget;
+    lPath = lTarget.startsWith(QLatin1Char('/')) || FolderOf(lPath).isEmpty()
+                ? lTarget
+                : FolderOf(lPath) + QLatin1Char('/') + lTarget;
   }
   return lPath;
 }
@@ -314,7 +308,7 @@ class TDescriptor
 {
 public:
   explicit TDescriptor(int pHandle = -1) noexcept
-    : fHandle(pHandle)
+      : fHandle(pHandle)
   {
   }
   ~TDescriptor() { Close(); }
@@ -383,7 +377,8 @@ void WriteFileAtomically(const QString& pTarget, const QByteArray& pBytes, bool 
   TDescriptor lFile;
   for (int lAttempt = 0; lFile.Get() < 0; ++lAttempt) {
     lTemporary = (lFolder.isEmpty() ? QString() : lFolder + QLatin1Char('/')) + QLatin1Char('.') + lName +
-                 QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp");
+                 QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36) +
+                 QStringLiteral(".tmp");
     lFile.Reset(OpenAt(lTemporary, O_WRONLY | O_CREAT | O_EXCL, lMode));
     if (lFile.Get() < 0 && (errno != EEXIST || lAttempt >= 100))
       RaiseErrno(errno, pTarget);
@@ -455,7 +450,7 @@ public:
     // No locks on this file system (ENOLCK, or EBADF where locks need write access): the
     // file is used without one.
     TMessageManager::Write(QStringLiteral("Settings file \"%1\" cannot be locked: %2")
-                             .arg(pFileName, SystemErrorText(WindowsErrorFromErrno(lError))),
+                               .arg(pFileName, SystemErrorText(WindowsErrorFromErrno(lError))),
                            mlDebug);
   }
 
@@ -481,13 +476,13 @@ private:
 TXMLOptionsReaderWriter::TXMLOptionsReaderWriter(const QString& pXMLFileName, const QString& pRootTagName,
                                                  bool pExclusiveUsage, bool pRaiseFileReadWriteError,
                                                  int32_t pNumberOfBackupFiles, bool pXMLIndent)
-  : fXMLFileName(pXMLFileName)
-  , fRootTagName(pRootTagName.isEmpty() ? QStringLiteral("TXMLOptionsReaderWriter") : pRootTagName)
-  , fXMLIndent(pXMLIndent)
-  , fUseCDATA(!pXMLIndent)
-  , fNumberOfBackupFiles(pNumberOfBackupFiles)
-  , fExclusiveUsage(pExclusiveUsage)
-  , fRaiseFileWriteError(pRaiseFileReadWriteError)
+    : fXMLFileName(pXMLFileName)
+    , fRootTagName(pRootTagName.isEmpty() ? QStringLiteral("TXMLOptionsReaderWriter") : pRootTagName)
+    , fXMLIndent(pXMLIndent)
+    , fUseCDATA(!pXMLIndent)
+    , fNumberOfBackupFiles(pNumberOfBackupFiles)
+    , fExclusiveUsage(pExclusiveUsage)
+    , fRaiseFileWriteError(pRaiseFileReadWriteError)
 {
   Reset();
 }
@@ -580,8 +575,8 @@ void TXMLOptionsReaderWriter::Assign(const QString& pXMLString)
 TXMLOptionsReaderWriter::TFileStamp TXMLOptionsReaderWriter::CurrentFileStamp() const
 {
   struct statx lStat;
-  if (StatDeepPath(fXMLFileName, TFollowLinks::Yes, STATX_TYPE | STATX_MTIME | STATX_INO, lStat) != 0
-      || S_ISDIR(lStat.stx_mode))
+  if (StatDeepPath(fXMLFileName, TFollowLinks::Yes, STATX_TYPE | STATX_MTIME | STATX_INO, lStat) != 0 ||
+      S_ISDIR(lStat.stx_mode))
     return TFileStamp{TQivFileTime::Now(), 0, 0};
   return TFileStamp{TQivFileTime::FromUnixTime(lStat.stx_mtime.tv_sec, lStat.stx_mtime.tv_nsec),
                     makedev(lStat.stx_dev_major, lStat.stx_dev_minor), lStat.stx_ino};
@@ -656,8 +651,8 @@ QByteArray TXMLOptionsReaderWriter::GetXMLBytes() const
 QString TXMLOptionsReaderWriter::GetXMLString(bool pLineBreak, const QString& pTagName)
 {
   const QDomElement lRoot = RootNode();
-  const QDomNode lNode = pTagName.isEmpty() ? lRoot.firstChild()
-                                            : TQIVXMLDomElement::GetSubNode(pTagName, lRoot, fXMLDOMDocument, false);
+  const QDomNode lNode =
+      pTagName.isEmpty() ? lRoot.firstChild() : TQIVXMLDomElement::GetSubNode(pTagName, lRoot, fXMLDOMDocument, false);
   if (lNode.isNull())
     return QString();
   TXMLTextWriter lWriter(pLineBreak);
@@ -744,8 +739,8 @@ void TXMLOptionsReaderWriter::DefaultConvertExceptionHandler(TObject* pSender, c
   const auto* lStore = dynamic_cast<TXMLOptionsReaderWriter*>(pSender);
   const QString lFileName = lStore ? lStore->XMLFileName() : QString();
   TWindowsEventLog::LogError(ResStr("Error while reading settings from configuration file \"%1\".").arg(lFileName) +
-                               QStringLiteral("\r\n") + pException.Message() + QStringLiteral("\r\nProperty name: ") +
-                               pPropertyName,
+                                 QStringLiteral("\r\n") + pException.Message() + QStringLiteral("\r\nProperty name: ") +
+                                 pPropertyName,
                              EVENTLOG_ERROR_TYPE, 0);
 }
 
@@ -771,16 +766,14 @@ bool TXMLOptionsReaderWriter::ReadBool(const QString& pVarName, bool& pValue)
 
 bool TXMLOptionsReaderWriter::ReadInteger(const QString& pVarName, int32_t& pValue)
 {
-  return ReadConverted(pVarName, pValue, [&] {
-    return TQIVXMLDomElement::ReadInteger(pVarName, Current(), fXMLDOMDocument, pValue, 0);
-  });
+  return ReadConverted(pVarName, pValue,
+                       [&] { return TQIVXMLDomElement::ReadInteger(pVarName, Current(), fXMLDOMDocument, pValue, 0); });
 }
 
 bool TXMLOptionsReaderWriter::ReadInt64(const QString& pVarName, int64_t& pValue)
 {
-  return ReadConverted(pVarName, pValue, [&] {
-    return TQIVXMLDomElement::ReadInt64(pVarName, Current(), fXMLDOMDocument, pValue, 0);
-  });
+  return ReadConverted(pVarName, pValue,
+                       [&] { return TQIVXMLDomElement::ReadInt64(pVarName, Current(), fXMLDOMDocument, pValue, 0); });
 }
 
 bool TXMLOptionsReaderWriter::ReadFloat(const QString& pVarName, double& pValue, bool pReadFromMetaData)
@@ -789,8 +782,8 @@ bool TXMLOptionsReaderWriter::ReadFloat(const QString& pVarName, double& pValue,
   const bool lResult = ReadConverted(pVarName, pValue, [&] {
     lConverted = false;
     const bool lFound = pReadFromMetaData
-                          ? TQIVXMLDomElement::ReadFloatAttribute(pVarName, Current(), pValue)
-                          : TQIVXMLDomElement::ReadFloat(pVarName, Current(), fXMLDOMDocument, pValue, 0);
+                            ? TQIVXMLDomElement::ReadFloatAttribute(pVarName, Current(), pValue)
+                            : TQIVXMLDomElement::ReadFloat(pVarName, Current(), fXMLDOMDocument, pValue, 0);
     lConverted = true;
     return lFound;
   });
@@ -899,14 +892,15 @@ bool TXMLOptionsReaderWriter::KeepDamagedFileAside()
   }
   if (lError != 0) {
     const uint32_t lCode = SetLastErrorFromErrno(lError);
-    ReportWriteError(ResStr("The damaged settings file \"%1\" could not be kept aside; it was not overwritten. ")
-                         .arg(fXMLFileName) + EOSError::CreateFromCodeWithInfo(lCode, lAside).Message(),
-                     lCode);
+    ReportWriteError(
+        ResStr("The damaged settings file \"%1\" could not be kept aside; it was not overwritten. ").arg(fXMLFileName) +
+            EOSError::CreateFromCodeWithInfo(lCode, lAside).Message(),
+        lCode);
     return false;
   }
   QString lMessage = ResStr("The settings file \"%1\" could not be read and was kept as \"%2\"; new settings are "
                             "written in its place.")
-                       .arg(fXMLFileName, lAside);
+                         .arg(fXMLFileName, lAside);
   if (!fLastXMLParseError.isEmpty())
     lMessage += QStringLiteral(" ") + ResStr("Reason: %1").arg(fLastXMLParseError);
   TMessageManager::Write(lMessage, mlWarning);

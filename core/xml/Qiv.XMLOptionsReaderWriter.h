@@ -53,7 +53,6 @@
 #include <QDomElement>
 #include <QDomNode>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <sys/types.h>
@@ -176,8 +175,8 @@ private:
   QString fXMLFileName;
   QString fRootTagName;
   QDomDocument fXMLDOMDocument;
-  QDomElement fXMLRootNode;    // cached document element; null until first use
-  QDomNode fCurrentXMLNode;    // null stands for the document element
+  QDomElement fXMLRootNode;      // cached document element; null until first use
+  QDomNode fCurrentXMLNode;      // null stands for the document element
   TFileStamp fXMLFileLastChange; // of the file last loaded through SetXMLFileName
   QString fLastXMLParseError;
   bool fXMLIndent;

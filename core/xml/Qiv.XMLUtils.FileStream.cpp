@@ -22,12 +22,14 @@ inline bool IsForbiddenUnit(char16_t c)
 inline bool NeedsEscape(char16_t c, bool pAttribute)
 {
   switch (c) {
-    case u'&': case u'<': case u'>': case 0x0D:
-      return true;
-    case u'"': case 0x09: case 0x0A:
-      return pAttribute;
-    default:
-      return IsForbiddenUnit(c) || QChar::isSurrogate(c);
+  case u'&':
+  case u'<':
+  case u'>':
+  case 0x0D: return true;
+  case u'"':
+  case 0x09:
+  case 0x0A: return pAttribute;
+  default: return IsForbiddenUnit(c) || QChar::isSurrogate(c);
   }
 }
 
@@ -47,14 +49,14 @@ void Escape(QStringView pText, bool pAttribute, TSink& pSink)
       continue;
     }
     switch (c) {
-      case u'&': pSink.Ascii("&amp;", 5); continue;
-      case u'<': pSink.Ascii("&lt;", 4); continue;
-      case u'>': pSink.Ascii("&gt;", 4); continue;
-      case u'"': pSink.Ascii("&quot;", 6); continue;
-      case 0x09: pSink.Ascii("&#9;", 4); continue;
-      case 0x0A: pSink.Ascii("&#10;", 5); continue;
-      case 0x0D: pSink.Ascii("&#13;", 5); continue;
-      default: break;
+    case u'&': pSink.Ascii("&amp;", 5); continue;
+    case u'<': pSink.Ascii("&lt;", 4); continue;
+    case u'>': pSink.Ascii("&gt;", 4); continue;
+    case u'"': pSink.Ascii("&quot;", 6); continue;
+    case 0x09: pSink.Ascii("&#9;", 4); continue;
+    case 0x0A: pSink.Ascii("&#10;", 5); continue;
+    case 0x0D: pSink.Ascii("&#13;", 5); continue;
+    default: break;
     }
     if (QChar::isHighSurrogate(c) && i + 1 < lLength && QChar::isLowSurrogate(lText[i + 1])) {
       pSink.Put(QChar::surrogateToUcs4(c, lText[i + 1]));
@@ -136,10 +138,10 @@ void TXMLAttributes::AddAttribute(const QString& pName, const QString& pValue)
 // --- TXMLFileStream ------------------------------------------------------------------------------
 
 TXMLFileStream::TXMLFileStream(const QString& pFileName, bool pAppend, const QString& pEncoding)
-  : fAppend(pAppend)
-  , fVersion(QStringLiteral("1.0"))
-  , fEncoding(pEncoding)
-  , fFileName(pFileName)
+    : fAppend(pAppend)
+    , fVersion(QStringLiteral("1.0"))
+    , fEncoding(pEncoding)
+    , fFileName(pFileName)
 {
 }
 
@@ -203,9 +205,8 @@ void TXMLFileStream::StartDocument()
 
   auto lFile = std::make_unique<QFile>();
   const int lFlags = lAppending ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC);
-  const QIODevice::OpenMode lMode =
-    lAppending ? (QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
-               : (QIODevice::WriteOnly | QIODevice::Unbuffered);
+  const QIODevice::OpenMode lMode = lAppending ? (QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
+                                               : (QIODevice::WriteOnly | QIODevice::Unbuffered);
   if (const int lError = OpenFileDescriptor(*lFile, fFileName, lFlags, lMode)) {
     const uint32_t lCode = SetLastErrorFromErrno(lError);
     if (lAppending)

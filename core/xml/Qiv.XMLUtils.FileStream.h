@@ -34,7 +34,6 @@
 #include <QFile>
 #include <QString>
 #include <QStringView>
-
 #include <memory>
 
 class QXmlStreamAttributes;
@@ -44,8 +43,8 @@ class EFileStreamError : public EStreamError
 {
 public:
   EFileStreamError(const QString& pMessage, uint32_t pErrorCode)
-    : EStreamError(pMessage)
-    , ErrorCode(pErrorCode)
+      : EStreamError(pMessage)
+      , ErrorCode(pErrorCode)
   {
   }
   uint32_t ErrorCode; // Windows error code
@@ -149,7 +148,11 @@ private:
   void WriteRaw(QStringView pText, TFilter pFilter);
   void WriteEscaped(QStringView pText);
   void WriteAscii(const char* pText, int pLength);
-  template <int N> void WriteAscii(const char (&pText)[N]) { WriteAscii(pText, N - 1); }
+  template <int N>
+  void WriteAscii(const char (&pText)[N])
+  {
+    WriteAscii(pText, N - 1);
+  }
   void WriteCodePoint(char32_t pCode);
   void FlushBuffer();
   void CloseFile(bool pRaise);

@@ -2,12 +2,12 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "core/logging/Qiv.Debug.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Streams.h"
-#include "core/time/Qiv.FormatSettings.h"
+#include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
@@ -21,7 +21,6 @@
 #include <QTextStream>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
-
 #include <cerrno>
 #include <limits>
 #include <sys/stat.h>
@@ -378,13 +377,15 @@ bool TQIVXMLDomElement::ReadStrings(QStringList& pStrings, const QDomNode& pXMLN
 
 // --- Node functions ------------------------------------------------------------------------------
 
-QDomNode TQIVXMLDomElement::CreateSubNode(const QString& pNodeName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument)
+QDomNode TQIVXMLDomElement::CreateSubNode(const QString& pNodeName, const QDomNode& pXMLNode,
+                                          QDomDocument& pXMLDocument)
 {
   QDomNode lParent = pXMLNode;
   return lParent.appendChild(pXMLDocument.createElement(pNodeName));
 }
 
-QDomNode TQIVXMLDomElement::CreateCDATASubNode(const QString& pText, const QDomNode& pXMLNode, QDomDocument& pXMLDocument)
+QDomNode TQIVXMLDomElement::CreateCDATASubNode(const QString& pText, const QDomNode& pXMLNode,
+                                               QDomDocument& pXMLDocument)
 {
   QDomNode lParent = pXMLNode;
   return lParent.appendChild(pXMLDocument.createCDATASection(pText));
@@ -488,7 +489,7 @@ std::optional<QDomDocument> TXMLUtils::ReadXMLDocumentFromFile(const QString& pF
   if (!lExists || TFile::IsEmptyFile(pFileName, true)) {
     QDomDocument lDocument;
     lDocument.appendChild(lDocument.createProcessingInstruction(
-      QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"")));
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"")));
     return lDocument;
   }
   return LoadDocument(pFileName);
@@ -502,9 +503,10 @@ bool TXMLUtils::WriteXMLDocumentToFile(const QDomDocument* pXMLDocument, const Q
   try {
     TFile::ForceDirectories(lFolder);
   } catch (const EOSError& e) {
-    TMessageManager::Write(QStringLiteral("EOSError when trying to force directory \"%1\" to save XML document to. Error: %2")
-                             .arg(lFolder, e.Message()),
-                           mlDebug);
+    TMessageManager::Write(
+        QStringLiteral("EOSError when trying to force directory \"%1\" to save XML document to. Error: %2")
+            .arg(lFolder, e.Message()),
+        mlDebug);
     if (TDebug::Active())
       throw EOSError(e.Message() + QStringLiteral(" (Directory: \"%1\")").arg(lFolder), e.ErrorCode);
     return false;
@@ -513,7 +515,8 @@ bool TXMLUtils::WriteXMLDocumentToFile(const QDomDocument* pXMLDocument, const Q
     SaveDocument(*pXMLDocument, pFileName);
   } catch (const EOSError& e) {
     TMessageManager::Write(
-      QStringLiteral("EOleException when saving XML document \"%1\". Error: %2").arg(pFileName, e.Message()), mlDebug);
+        QStringLiteral("EOleException when saving XML document \"%1\". Error: %2").arg(pFileName, e.Message()),
+        mlDebug);
     if (TDebug::Active()) {
       EOSError lError(e.Message() + QStringLiteral(" (File: \"%1\")").arg(pFileName), e.ErrorCode);
       lError.SetInnerException(std::current_exception());
@@ -548,10 +551,10 @@ bool TXMLUtils::IsValidXMLFile(const QString& pXmlFile)
 QString TXMLUtils::FilterInvalidChars(const QString& pXMLString)
 {
   static const QRegularExpression cInvalid(
-    QStringLiteral("[\\x{0000}-\\x{0008}\\x{000B}\\x{000C}\\x{000E}\\x{000F}\\x{0010}-\\x{001F}\\x{FFFE}\\x{FFFF}]|"
-                   "\\&#x([0-8BCEF]|1[1-9]|D[89A-F][0-9A-F]{2}|FFF[EF]|[1-9A-F]{2}[0-9A-F]{4});"),
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption |
-      QRegularExpression::DotMatchesEverythingOption);
+      QStringLiteral("[\\x{0000}-\\x{0008}\\x{000B}\\x{000C}\\x{000E}\\x{000F}\\x{0010}-\\x{001F}\\x{FFFE}\\x{FFFF}]|"
+                     "\\&#x([0-8BCEF]|1[1-9]|D[89A-F][0-9A-F]{2}|FFF[EF]|[1-9A-F]{2}[0-9A-F]{4});"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption |
+          QRegularExpression::DotMatchesEverythingOption);
   static const QString cOpen = QStringLiteral("<![CDATA[");
   static const QString cClose = QStringLiteral("]]>");
   // Split at every opening and closing mark; even pieces lie outside CDATA sections.

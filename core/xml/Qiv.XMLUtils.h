@@ -22,7 +22,6 @@
 #include <QDomNode>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <optional>
 
@@ -43,11 +42,12 @@ public:
 
   // False (and an empty text / the default) when the sub-node is missing. Text that does
   // not convert raises EConvertError.
-  static bool ReadString(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, QString& pValue);
+  static bool ReadString(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                         QString& pValue);
   static bool ReadBool(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, bool& pValue,
                        bool pDefaultValue);
-  static bool ReadInteger(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, int32_t& pValue,
-                          int32_t pDefaultValue);
+  static bool ReadInteger(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                          int32_t& pValue, int32_t pDefaultValue);
   static bool ReadInt64(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, int64_t& pValue,
                         int64_t pDefaultValue);
   static bool ReadFloat(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, double& pValue,
@@ -57,7 +57,8 @@ public:
   static void WriteString(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
                           const QString& pValue, bool pUseCDATA = false);
   static void WriteBool(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, bool pValue);
-  static void WriteInteger(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, int32_t pValue);
+  static void WriteInteger(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                           int32_t pValue);
   static void WriteInt64(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, int64_t pValue);
   static void WriteFloat(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument, double pValue);
 

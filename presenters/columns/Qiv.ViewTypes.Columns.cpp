@@ -1,11 +1,11 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
-#include "core/persistence/Qiv.Generics.Serializable.h"
-#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/files/Qiv.Version.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Qiv.ModelSettings.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/persistence/Qiv.Generics.Serializable.h"
-#include "core/base/Qiv.Exceptions.h"
 
 #include <QRegularExpression>
 
