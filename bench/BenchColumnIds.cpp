@@ -4,7 +4,6 @@
 #include "core/shell/Qiv.Shell.Types.h"
 
 #include <QSet>
-
 #include <benchmark/benchmark.h>
 #include <unordered_set>
 #include <vector>

@@ -3,9 +3,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
-
 #include <thread>
 #include <vector>
 
@@ -18,21 +16,17 @@ class TBenchFile : public TInterfacedObject, public virtual IMetaDataFormatter
 {
 public:
   explicit TBenchFile(int64_t pSize)
-    : fSize(pSize)
+      : fSize(pSize)
   {
   }
   QString GetFormattedString(const TShellColumnId&) override { return {}; }
   int64_t GetPlainValue(const TShellColumnId& pViewType) override
   {
     switch (TMetaDataHelper::IsViewType(pViewType) ? TMetaDataHelper::AsViewType(pViewType) : vt_Name) {
-      case vt_Size:
-        return fSize;
-      case vt_Allocated:
-        return (fSize + 4095) / 4096 * 4096;
-      case vt_Files:
-        return 1;
-      default:
-        return 0;
+    case vt_Size: return fSize;
+    case vt_Allocated: return (fSize + 4095) / 4096 * 4096;
+    case vt_Files: return 1;
+    default: return 0;
     }
   }
 
@@ -43,9 +37,9 @@ private:
 QStringList Extensions()
 {
   QStringList lKeys;
-  for (const char* lKey : {".txt", ".TXT", ".jpg", ".JPG", ".png", ".pdf", ".docx", ".xlsx", ".cpp", ".h", ".o",
-                           ".so", ".mp3", ".mp4", ".mkv", ".iso", ".zip", ".gz", ".tar", ".log", "", ".json",
-                           ".xml", ".html", ".css", ".js", ".py", ".sh", ".md", ".Jpeg", ".bak", ".tmp"})
+  for (const char* lKey : {".txt", ".TXT",  ".jpg", ".JPG", ".png", ".pdf", ".docx", ".xlsx", ".cpp", ".h",  ".o",
+                           ".so",  ".mp3",  ".mp4", ".mkv", ".iso", ".zip", ".gz",   ".tar",  ".log", "",    ".json",
+                           ".xml", ".html", ".css", ".js",  ".py",  ".sh",  ".md",   ".Jpeg", ".bak", ".tmp"})
     lKeys.append(QString::fromLatin1(lKey));
   return lKeys;
 }

@@ -6,9 +6,8 @@
 #include "core/threading/Qiv.Threading.h"
 #include "core/threading/ThreadPool.h"
 
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -52,7 +51,7 @@ class TEmptyItem : public TBasicWorkItem
 {
 public:
   explicit TEmptyItem(TBatch* pBatch)
-    : fBatch(pBatch)
+      : fBatch(pBatch)
   {
     SetFireOnWorkDoneSynchronized(false);
   }
@@ -67,7 +66,7 @@ class TBusyItem : public TBasicWorkItem
 {
 public:
   explicit TBusyItem(TBatch* pBatch)
-    : fBatch(pBatch)
+      : fBatch(pBatch)
   {
     SetFireOnWorkDoneSynchronized(false);
   }

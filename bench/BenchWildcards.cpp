@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QStringList>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -18,12 +17,18 @@ namespace {
 // without a dot, some long.
 QStringList SampleNames()
 {
-  static const char* const cStems[] = {"report", "IMG_", "Thumbs", "readme", "node_modules", "libQt6Core.so",
+  static const char* const cStems[] = {"report",
+                                       "IMG_",
+                                       "Thumbs",
+                                       "readme",
+                                       "node_modules",
+                                       "libQt6Core.so",
                                        "a_rather_long_file_name_from_a_build_tree_of_some_project"};
   static const char* const cExtensions[] = {".txt", ".JPG", ".db", "", ".tar.gz", ".6.4.2", ".cpp", ".TMP"};
   QStringList lNames;
   for (int i = 0; i < 1024; ++i)
-    lNames.append(QString::fromLatin1(cStems[i % 7]) + QString::number(i) + QString::fromLatin1(cExtensions[(i / 7) % 8]));
+    lNames.append(QString::fromLatin1(cStems[i % 7]) + QString::number(i) +
+                  QString::fromLatin1(cExtensions[(i / 7) % 8]));
   return lNames;
 }
 
@@ -78,8 +83,8 @@ BENCHMARK(BM_MatchesSpecMultiple);
 void BM_PatternsMatches(benchmark::State& pState)
 {
   TPatterns lPatterns;
-  lPatterns.AddStrings({QStringLiteral("*.tmp"), QStringLiteral("*.bak"), QStringLiteral("node_modules"),
-                        QStringLiteral("~*")});
+  lPatterns.AddStrings(
+      {QStringLiteral("*.tmp"), QStringLiteral("*.bak"), QStringLiteral("node_modules"), QStringLiteral("~*")});
   RunOverNames(pState, SamplePaths(), [&](const QString& s) { return lPatterns.Matches(s); });
 }
 BENCHMARK(BM_PatternsMatches);
@@ -101,7 +106,7 @@ void BM_ExpressionMatches(benchmark::State& pState)
   const QString lMask = QString::fromLatin1(cMasks[pState.range(0)]);
   pState.SetLabel(lMask.toStdString());
   Ref<TStringExpression> lCondition = Make<TStringExpression>(TStringExpressionParameters::Create(
-    lMask, TStringOperator::Matches, TViewTypeHelper::ToMetaData(vt_Name), false, false, false));
+      lMask, TStringOperator::Matches, TViewTypeHelper::ToMetaData(vt_Name), false, false, false));
   Ref<TBenchItem> lItem = Make<TBenchItem>();
   RunOverNames(pState, SampleNames(), [&](const QString& s) {
     lItem->fName = s;

@@ -2,7 +2,6 @@
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 static void BM_XmlWriterElements(benchmark::State& pState)

@@ -9,9 +9,9 @@ class TTestItem : public TInterfacedObject, public virtual IHierarchicalBase
 {
 public:
   TTestItem(QString pFullPath, bool pIsFolder, QString pOwner = QString())
-    : fFullPath(std::move(pFullPath))
-    , fIsFolder(pIsFolder)
-    , fOwner(std::move(pOwner))
+      : fFullPath(std::move(pFullPath))
+      , fIsFolder(pIsFolder)
+      , fOwner(std::move(pOwner))
   {
   }
 
@@ -19,7 +19,8 @@ public:
   {
     if (pViewType == TViewTypeHelper::ToMetaData(vt_Name))
       return GetObjectName();
-    if (pViewType == TViewTypeHelper::ToMetaData(vt_FullPath) || pViewType == TViewTypeHelper::ToMetaData(vt_DisplayPath))
+    if (pViewType == TViewTypeHelper::ToMetaData(vt_FullPath) ||
+        pViewType == TViewTypeHelper::ToMetaData(vt_DisplayPath))
       return fFullPath;
     if (pViewType == TViewTypeHelper::ToMetaData(vt_Owner))
       return fOwner;

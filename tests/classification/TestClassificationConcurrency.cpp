@@ -2,14 +2,12 @@
 // matches under its own lock) while the owner changes it; many threads making a mask
 // list's first match at once; readers of the text-file masks while they are replaced.
 #include "ClassificationTestItems.h"
-
-#include "classification/Qiv.PatternMatchingEx.h"
 #include "classification/Qiv.PatternMatching.h"
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "classification/content/Qiv.SearchUtils.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -1,8 +1,8 @@
 // File-age intervals: defaults, labels, lookups, text form, assignment, colours, and the
 // settings value of an interval list held by a settings object.
 #include "classification/Qiv.FileAge.h"
-#include "classification/Qiv.PatternMatchingEx.h"
 #include "classification/Qiv.FileTypeGroups.h"
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "classification/content/Qiv.SearchUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/time/Qiv.DateTime.h"
@@ -54,9 +54,12 @@ TEST(FileAges, DefaultIntervalsAndTheirTextForm)
 TEST(FileAges, LabelsOfTheDefaultIntervals)
 {
   const Ref<IFileAges> lAges = Make<TFileAges>(true);
-  const QStringList cExpected{QStringLiteral("1 day"),           QStringLiteral("1 day - 1 week"),
-                              QStringLiteral("1 week - 1 month"), QStringLiteral("1 month - 6 months"),
-                              QStringLiteral("6 months - 1 year"), QStringLiteral("1 year - 2 years"),
+  const QStringList cExpected{QStringLiteral("1 day"),
+                              QStringLiteral("1 day - 1 week"),
+                              QStringLiteral("1 week - 1 month"),
+                              QStringLiteral("1 month - 6 months"),
+                              QStringLiteral("6 months - 1 year"),
+                              QStringLiteral("1 year - 2 years"),
                               QStringLiteral("> 2 years")};
   for (int i = 0; i < cExpected.size(); ++i)
     EXPECT_EQ(lAges->GetLabel(i), cExpected[i]) << i;
@@ -140,7 +143,7 @@ TEST(ClassificationSettings, TheThreeSettingsRoundTripThroughTheSettingsFile)
   const Ref<TClassificationSettings> lWritten = Make<TClassificationSettings>();
   lWritten->fFileAges->SetAsString(QStringLiteral("2;14;60"));
   lWritten->fFileTypes->AddNewGroup(
-    Make<TFileTypeGroup>(QStringLiteral("Mine"), QStringLiteral("*.mine"), QStringLiteral("d"), QString()));
+      Make<TFileTypeGroup>(QStringLiteral("Mine"), QStringLiteral("*.mine"), QStringLiteral("d"), QString()));
   lWritten->fPatterns->AddStrings(QStringLiteral("*.tmp;(+)/keep/"), ptyExclude);
 
   const auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Settings"), false, false, 0, true);

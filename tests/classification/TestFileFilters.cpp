@@ -17,18 +17,18 @@ struct TFilterCase
 TEST(FileFilters, CatalogueEntries)
 {
   const TFilterCase lCases[] = {
-    {ffAllFiles, "All Files", "*.*", "*"},
-    {ffSupported, "All Files", "*.*", "*"},
-    {ffHtml, "HTML Files", "*.html;*.htm", "html"},
-    {ffMsg, "Mail Files", "*.eml;*.msg", "msg"},
-    {ffxmlZippedSave, "Korvalin Reports", "*.xml.zip", "xml.zip"},
-    {ffXmlZippedOpen, "Korvalin Reports", "*.xml.zip;*.xml", "xml.zip"},
-    {ffJpeg, "JPEG Files", "*.jpg;*.jpeg", "jpg"},
-    {ffExcelOpen, "Microsoft Excel Files", "*.xlsx;*.xls;*.xlsm", "xlsx"},
-    {ffExcelSave, "Microsoft Excel Files", "*.xlsx;*.xls", "xlsx"},
-    {ffExec, "Executable Files", "*.exe;*.bat;*.cmd;*.vbs;*.ps1", "exe"},
-    {ffSQLite, "SQLite Database Files", "*.sqlite", "sqlite"},
-    {ffUndefined, "", "", ""},
+      {ffAllFiles, "All Files", "*.*", "*"},
+      {ffSupported, "All Files", "*.*", "*"},
+      {ffHtml, "HTML Files", "*.html;*.htm", "html"},
+      {ffMsg, "Mail Files", "*.eml;*.msg", "msg"},
+      {ffxmlZippedSave, "Korvalin Reports", "*.xml.zip", "xml.zip"},
+      {ffXmlZippedOpen, "Korvalin Reports", "*.xml.zip;*.xml", "xml.zip"},
+      {ffJpeg, "JPEG Files", "*.jpg;*.jpeg", "jpg"},
+      {ffExcelOpen, "Microsoft Excel Files", "*.xlsx;*.xls;*.xlsm", "xlsx"},
+      {ffExcelSave, "Microsoft Excel Files", "*.xlsx;*.xls", "xlsx"},
+      {ffExec, "Executable Files", "*.exe;*.bat;*.cmd;*.vbs;*.ps1", "exe"},
+      {ffSQLite, "SQLite Database Files", "*.sqlite", "sqlite"},
+      {ffUndefined, "", "", ""},
   };
   for (const TFilterCase& lCase : lCases) {
     SCOPED_TRACE(EnumValueName(lCase.Filter).toStdString());
@@ -42,15 +42,14 @@ TEST(FileFilters, CatalogueEntries)
 TEST(FileFilters, ReportKindsMapToMedia)
 {
   const std::pair<TFileFilter, TMediaType> lCases[] = {
-    {ffText, cmText},          {ffRtf, cmText},         {ffHtml, cmHTML},   {ffCsv, cmCSV},
-    {ffxmlZippedSave, cmXML},  {ffXmlZippedOpen, cmXML}, {ffXml, cmXML},    {ffXslt, cmExcel},
-    {ffExcelOpen, cmExcel},    {ffExcelSave, cmExcel},  {ffPdf, cmPDF},     {ffSQLite, cmSQLite},
+      {ffText, cmText},         {ffRtf, cmText},          {ffHtml, cmHTML}, {ffCsv, cmCSV},
+      {ffxmlZippedSave, cmXML}, {ffXmlZippedOpen, cmXML}, {ffXml, cmXML},   {ffXslt, cmExcel},
+      {ffExcelOpen, cmExcel},   {ffExcelSave, cmExcel},   {ffPdf, cmPDF},   {ffSQLite, cmSQLite},
   };
   for (const auto& [lFilter, lMedium] : lCases)
     EXPECT_EQ(TFileFilterHelper::ToMediaType(lFilter), lMedium) << EnumValueName(lFilter).toStdString();
   for (TFileFilter lOther : {ffPng, ffAllFiles, ffZip, ffUndefined})
-    EXPECT_THROW(TFileFilterHelper::ToMediaType(lOther), EUnknownEnumException)
-      << EnumValueName(lOther).toStdString();
+    EXPECT_THROW(TFileFilterHelper::ToMediaType(lOther), EUnknownEnumException) << EnumValueName(lOther).toStdString();
 }
 
 } // namespace

@@ -97,14 +97,14 @@ TEST(MaskLists, EqualsAndAssign)
 TEST(FileTypeGroups, StandardGroupsInOrderWithTheCatchAllLast)
 {
   const Ref<IFileTypeGroups> lGroups = Make<TStandardFileTypes>();
-  EXPECT_EQ(Captions(lGroups),
-            (QStringList{QStringLiteral("Audio"), QStringLiteral("Videos"), QStringLiteral("Images"),
-                         QStringLiteral("Application"), QStringLiteral("Container"),
-                         QStringLiteral("Software Development"), QStringLiteral("Virtualization"),
-                         QStringLiteral("Office"), QStringLiteral("System"), QStringLiteral("Database"),
-                         QStringLiteral("Temporary"), QStringLiteral("Text"), QStringLiteral("Help"),
-                         QStringLiteral("Internet"), QStringLiteral("Configuration"), QStringLiteral("Mail"),
-                         QStringLiteral("MacOS"), QStringLiteral("Miscellaneous Files")}));
+  EXPECT_EQ(
+      Captions(lGroups),
+      (QStringList{QStringLiteral("Audio"), QStringLiteral("Videos"), QStringLiteral("Images"),
+                   QStringLiteral("Application"), QStringLiteral("Container"), QStringLiteral("Software Development"),
+                   QStringLiteral("Virtualization"), QStringLiteral("Office"), QStringLiteral("System"),
+                   QStringLiteral("Database"), QStringLiteral("Temporary"), QStringLiteral("Text"),
+                   QStringLiteral("Help"), QStringLiteral("Internet"), QStringLiteral("Configuration"),
+                   QStringLiteral("Mail"), QStringLiteral("MacOS"), QStringLiteral("Miscellaneous Files")}));
   const Ref<IFileTypeGroup> lLast = lGroups->GetItem(17);
   EXPECT_EQ(lLast->GetDescription(), QStringLiteral("Unknown file types"));
   EXPECT_TRUE(lLast->IsFallbackGroup());
@@ -145,7 +145,9 @@ TEST(FileTypeGroups, LookupByCaptionAndExtension)
 
 TEST(FileTypeGroups, NewGroupsGoInFrontOfTheLast)
 {
-  const auto lNew = [] { return Make<TFileTypeGroup>(QStringLiteral("New"), QStringLiteral("*.new"), QString(), QString()); };
+  const auto lNew = [] {
+    return Make<TFileTypeGroup>(QStringLiteral("New"), QStringLiteral("*.new"), QString(), QString());
+  };
   const Ref<IFileTypeGroups> lStandard = Make<TStandardFileTypes>();
   lStandard->AddNewGroup(lNew());
   EXPECT_EQ(lStandard->GetItem(17)->GetCaption(), QStringLiteral("New"));
@@ -200,7 +202,8 @@ TEST(FileTypeGroups, SettingsSectionRoundTrip)
     EXPECT_EQ(lLeft->GetExtensionForIcon(), lRight->GetExtensionForIcon());
     EXPECT_EQ(lLeft->GetPatterns()->Items(), lRight->GetPatterns()->Items()) << i;
   }
-  EXPECT_TRUE(lRead->GetGroupByCaption(QStringLiteral("Mine"))->GetPatterns()->IndexOf(QStringLiteral("my file.x")) >= 0);
+  EXPECT_TRUE(lRead->GetGroupByCaption(QStringLiteral("Mine"))->GetPatterns()->IndexOf(QStringLiteral("my file.x")) >=
+              0);
 }
 
 TEST(FileTypeGroups, MissingEmptyAndPartialSections)

@@ -1,13 +1,11 @@
 // Pattern lists: the include/exclude rules, pattern strings with marks, the text form,
 // pruning of folders, and the settings section.
 #include "ClassificationTestItems.h"
-
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,13 +72,13 @@ TEST(PatternList, IncludesOfOneGroupAreAlternativesGroupsMustAllMatchExcludesRej
   lList->Add(Make<TExactPattern>(QStringLiteral("ann"), T(ptaOwner), ptyInclude));
   lList->Add(Wildcard(QStringLiteral("secret*"), ptaObjectName, ptyExclude));
   const TCase cCases[] = {
-    {"/d/a.txt", "ann", true},   {"/d/a.log", "ann", true},    {"/d/a.doc", "ann", false},
-    {"/d/a.txt", "bob", false},  {"/d/secret.txt", "ann", false},
+      {"/d/a.txt", "ann", true},  {"/d/a.log", "ann", true},       {"/d/a.doc", "ann", false},
+      {"/d/a.txt", "bob", false}, {"/d/secret.txt", "ann", false},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(lList->Matches(FileItem(QString::fromUtf8(lCase.Path), QString::fromUtf8(lCase.Owner)).get(), false),
               lCase.Expected)
-      << lCase.Path << " " << lCase.Owner;
+        << lCase.Path << " " << lCase.Owner;
 
   // Paths: two name includes are alternatives, an exclude rejects.
   const auto lNames = NewList();
@@ -152,7 +150,8 @@ TEST(PatternList, TextFormWritesMarksThatParseBack)
 {
   const auto lList = NewList();
   lList->AddStrings(QStringLiteral("*.bak;(-)tmp;<||\"x\";/r/i"), ptyInclude);
-  EXPECT_EQ(lList->ToString(false, {}, TPatternTypes{ptyExclude}, QStringLiteral("; "), false), QStringLiteral("*tmp*"));
+  EXPECT_EQ(lList->ToString(false, {}, TPatternTypes{ptyExclude}, QStringLiteral("; "), false),
+            QStringLiteral("*tmp*"));
   const QString lAll = lList->ToString(false, {}, {}, QStringLiteral("; "), true);
   EXPECT_EQ(lAll, QStringLiteral("(+)*.bak; (-)*tmp*; <||(+)\"x\"; (+)/r/i"));
   EXPECT_EQ(lList->ToString(QStringLiteral(";")), QStringLiteral("(+)*.bak;(-)*tmp*;(+)/r/i"));

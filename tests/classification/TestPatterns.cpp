@@ -1,18 +1,15 @@
 // Pattern kinds: how each kind turns its text into a matcher, what each target tests,
 // equality, and the scan-file element.
 #include "ClassificationTestItems.h"
-
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
+#include "tests/core/WildcardCases.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-
-#include "tests/core/WildcardCases.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,12 +23,9 @@ Ref<TCustomPattern> MakePattern(TPatternClass pClass, const QString& pText, TPat
                                 TPatternType pType = ptyInclude)
 {
   switch (pClass) {
-  case pcWildcard:
-    return Make<TWildcardPattern>(pText, T(pTarget), pType);
-  case pcRegEx:
-    return Make<TRegExPattern>(pText, T(pTarget), pType);
-  case pcExact:
-    return Make<TExactPattern>(pText, T(pTarget), pType);
+  case pcWildcard: return Make<TWildcardPattern>(pText, T(pTarget), pType);
+  case pcRegEx: return Make<TRegExPattern>(pText, T(pTarget), pType);
+  case pcExact: return Make<TExactPattern>(pText, T(pTarget), pType);
   }
   return nullptr;
 }
@@ -46,53 +40,53 @@ struct TPathCase
 };
 
 const TPathCase cPathCases[] = {
-  // Wildcard texts without wildcards are contains / begins-with / ends-with tests, case ignored.
-  {pcWildcard, "abc", ptaObjectName, "/x/xxABCyy", true},
-  {pcWildcard, "abc", ptaObjectName, "/abc/ab", false},
-  {pcWildcard, "abc*", ptaObjectName, "/x/AbCd", true},
-  {pcWildcard, "abc*", ptaObjectName, "/x/xabc", false},
-  {pcWildcard, "*abc", ptaObjectName, "/x/xabc", true},
-  {pcWildcard, "*abc", ptaObjectName, "/x/abcx", false},
-  {pcWildcard, "a*c", ptaObjectName, "/x/aBBBc", true},
-  {pcWildcard, "a*c", ptaObjectName, "/x/abcd", false},
-  {pcWildcard, "a?c", ptaObjectName, "/x/abc", true},
-  {pcWildcard, "a?c", ptaObjectName, "/x/abbc", false},
-  {pcWildcard, "*.txt;*.log", ptaObjectName, "/x/a.LOG", true},
-  {pcWildcard, "*.txt;*.log", ptaObjectName, "/x/a.doc", false},
-  // "*." stands for names without an extension.
-  {pcWildcard, "*.", ptaObjectName, "/x/readme", true},
-  {pcWildcard, "*.", ptaObjectName, "/x/a.txt", false},
-  // Quoted: only the mask between the quotes, no stars added.
-  {pcWildcard, "\"abc\"", ptaObjectName, "/x/ABC", true},
-  {pcWildcard, "\"abc\"", ptaObjectName, "/x/xabc", false},
-  // "*.*" on a name is reduced to "contains a dot"; as a file-type mask it takes every extension.
-  {pcWildcard, "*.*", ptaObjectName, "/x/readme", false},
-  {pcWildcard, "*.*", ptaObjectName, "/x/a.b", true},
-  {pcWildcard, "*.*", ptaFileType, "/x/a.b", true},
-  // A rooted path without wildcards: everything that begins with it.
-  {pcWildcard, "/data/x", ptaFullPath, "/DATA/x", true},
-  {pcWildcard, "/data/x", ptaFullPath, "/data/x/y/z", true},
-  {pcWildcard, "/data/x", ptaFullPath, "/data/xy", true},
-  {pcWildcard, "/data/x", ptaFullPath, "/other/data/x", false},
-  // An unrooted one: anything that contains it.
-  {pcWildcard, "data/x", ptaFullPath, "/other/data/x/y", true},
-  {pcWildcard, "*.mp3", ptaFileType, "/a/song.MP3", true},
-  {pcWildcard, "*.mp3", ptaFileType, "/a/song.mp4", false},
-  {pcWildcard, "src", ptaParentFolderName, "/p/src/a.c", true},
-  {pcWildcard, "src", ptaParentFolderName, "/p/src", false},
-  {pcWildcard, "src", ptaAnyParentFolderName, "/p/src/q/a.c", true},
-  {pcWildcard, "src", ptaAnyParentFolderName, "/p/q/a.c", false},
-  // Regular expressions ignore case by default.
-  {pcRegEx, "^a.c$", ptaObjectName, "/x/ABC", true},
-  {pcRegEx, "^a.c$", ptaObjectName, "/x/abcd", false},
-  {pcRegEx, "^/data/\\d+$", ptaFullPath, "/data/42", true},
-  // Exact names: the whole name, case ignored; path columns also without a trailing delimiter.
-  {pcExact, "readme.txt", ptaObjectName, "/x/README.TXT", true},
-  {pcExact, "readme.txt", ptaObjectName, "/x/readme.txt.bak", false},
-  {pcExact, "/data/x", ptaFullPath, "/data/x/", true},
-  {pcExact, "/data/x", ptaFullPath, "/data/x/y", false},
-  {pcExact, "src", ptaAnyParentFolderName, "/p/src/q/a.c", true},
-  {pcExact, "src", ptaAnyParentFolderName, "/p/srcx/q/a.c", false},
+    // Wildcard texts without wildcards are contains / begins-with / ends-with tests, case ignored.
+    {pcWildcard, "abc", ptaObjectName, "/x/xxABCyy", true},
+    {pcWildcard, "abc", ptaObjectName, "/abc/ab", false},
+    {pcWildcard, "abc*", ptaObjectName, "/x/AbCd", true},
+    {pcWildcard, "abc*", ptaObjectName, "/x/xabc", false},
+    {pcWildcard, "*abc", ptaObjectName, "/x/xabc", true},
+    {pcWildcard, "*abc", ptaObjectName, "/x/abcx", false},
+    {pcWildcard, "a*c", ptaObjectName, "/x/aBBBc", true},
+    {pcWildcard, "a*c", ptaObjectName, "/x/abcd", false},
+    {pcWildcard, "a?c", ptaObjectName, "/x/abc", true},
+    {pcWildcard, "a?c", ptaObjectName, "/x/abbc", false},
+    {pcWildcard, "*.txt;*.log", ptaObjectName, "/x/a.LOG", true},
+    {pcWildcard, "*.txt;*.log", ptaObjectName, "/x/a.doc", false},
+    // "*." stands for names without an extension.
+    {pcWildcard, "*.", ptaObjectName, "/x/readme", true},
+    {pcWildcard, "*.", ptaObjectName, "/x/a.txt", false},
+    // Quoted: only the mask between the quotes, no stars added.
+    {pcWildcard, "\"abc\"", ptaObjectName, "/x/ABC", true},
+    {pcWildcard, "\"abc\"", ptaObjectName, "/x/xabc", false},
+    // "*.*" on a name is reduced to "contains a dot"; as a file-type mask it takes every extension.
+    {pcWildcard, "*.*", ptaObjectName, "/x/readme", false},
+    {pcWildcard, "*.*", ptaObjectName, "/x/a.b", true},
+    {pcWildcard, "*.*", ptaFileType, "/x/a.b", true},
+    // A rooted path without wildcards: everything that begins with it.
+    {pcWildcard, "/data/x", ptaFullPath, "/DATA/x", true},
+    {pcWildcard, "/data/x", ptaFullPath, "/data/x/y/z", true},
+    {pcWildcard, "/data/x", ptaFullPath, "/data/xy", true},
+    {pcWildcard, "/data/x", ptaFullPath, "/other/data/x", false},
+    // An unrooted one: anything that contains it.
+    {pcWildcard, "data/x", ptaFullPath, "/other/data/x/y", true},
+    {pcWildcard, "*.mp3", ptaFileType, "/a/song.MP3", true},
+    {pcWildcard, "*.mp3", ptaFileType, "/a/song.mp4", false},
+    {pcWildcard, "src", ptaParentFolderName, "/p/src/a.c", true},
+    {pcWildcard, "src", ptaParentFolderName, "/p/src", false},
+    {pcWildcard, "src", ptaAnyParentFolderName, "/p/src/q/a.c", true},
+    {pcWildcard, "src", ptaAnyParentFolderName, "/p/q/a.c", false},
+    // Regular expressions ignore case by default.
+    {pcRegEx, "^a.c$", ptaObjectName, "/x/ABC", true},
+    {pcRegEx, "^a.c$", ptaObjectName, "/x/abcd", false},
+    {pcRegEx, "^/data/\\d+$", ptaFullPath, "/data/42", true},
+    // Exact names: the whole name, case ignored; path columns also without a trailing delimiter.
+    {pcExact, "readme.txt", ptaObjectName, "/x/README.TXT", true},
+    {pcExact, "readme.txt", ptaObjectName, "/x/readme.txt.bak", false},
+    {pcExact, "/data/x", ptaFullPath, "/data/x/", true},
+    {pcExact, "/data/x", ptaFullPath, "/data/x/y", false},
+    {pcExact, "src", ptaAnyParentFolderName, "/p/src/q/a.c", true},
+    {pcExact, "src", ptaAnyParentFolderName, "/p/srcx/q/a.c", false},
 };
 
 } // namespace
@@ -102,9 +96,10 @@ TEST(Patterns, PathMatchingByKindAndTarget)
   for (const TPathCase& lCase : cPathCases) {
     const Ref<TCustomPattern> lPattern = MakePattern(lCase.Class, QString::fromUtf8(lCase.Text), lCase.Target);
     EXPECT_EQ(lPattern->Matches(QString::fromUtf8(lCase.Path), true), lCase.Expected)
-      << lCase.Text << " on " << lCase.Path;
+        << lCase.Text << " on " << lCase.Path;
     // The exclude form inverts the answer only when the pattern type is considered.
-    const Ref<TCustomPattern> lExclude = MakePattern(lCase.Class, QString::fromUtf8(lCase.Text), lCase.Target, ptyExclude);
+    const Ref<TCustomPattern> lExclude =
+        MakePattern(lCase.Class, QString::fromUtf8(lCase.Text), lCase.Target, ptyExclude);
     EXPECT_EQ(lExclude->Matches(QString::fromUtf8(lCase.Path), true), !lCase.Expected) << lCase.Text;
     EXPECT_EQ(lExclude->Matches(QString::fromUtf8(lCase.Path), false), lCase.Expected) << lCase.Text;
   }
@@ -147,9 +142,9 @@ TEST(Patterns, ItemMatchingReadsTheTargetColumn)
   EXPECT_FALSE(Make<TWildcardPattern>(QStringLiteral("bob"), T(ptaOwner), ptyInclude)->Matches(lItem.get(), false));
   EXPECT_TRUE(Make<TWildcardPattern>(QStringLiteral("*.mp3"), T(ptaFileType), ptyInclude)->Matches(lItem.get(), false));
   EXPECT_TRUE(
-    Make<TWildcardPattern>(QStringLiteral("music"), T(ptaParentFolderName), ptyInclude)->Matches(lItem.get(), false));
+      Make<TWildcardPattern>(QStringLiteral("music"), T(ptaParentFolderName), ptyInclude)->Matches(lItem.get(), false));
   EXPECT_TRUE(
-    Make<TWildcardPattern>(QStringLiteral("/home/ann"), T(ptaFullPath), ptyInclude)->Matches(lItem.get(), false));
+      Make<TWildcardPattern>(QStringLiteral("/home/ann"), T(ptaFullPath), ptyInclude)->Matches(lItem.get(), false));
 }
 
 TEST(Patterns, WildcardRebuildsOnEveryChange)
@@ -286,7 +281,7 @@ TEST(Patterns, ContentTargetsHandTheSplitTextsToTheContentSearch)
     return true;
   });
   const auto lPattern =
-    Make<TWildcardPattern>(QStringLiteral("{red;green}"), T(ptaFileContentCaseInsensitive), ptyInclude);
+      Make<TWildcardPattern>(QStringLiteral("{red;green}"), T(ptaFileContentCaseInsensitive), ptyInclude);
   EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/a.txt"), false));
   EXPECT_EQ(lSeenTexts, (QStringList{QStringLiteral("red"), QStringLiteral("green")}));
   EXPECT_TRUE(lSeenIgnoreCase);
@@ -341,10 +336,10 @@ TEST(Patterns, ElementRoundTripKeepsClassTextTargetTypeAndActivity)
   lPattern->SetActive(false);
   QString lText;
   const QXmlStreamAttributes lAttributes = WrittenAttributes(lPattern.get(), &lText);
-  EXPECT_TRUE(lText.contains(QStringLiteral(
-    "Class=\"TExactPattern\" Text=\"a&lt;b&gt;&amp;&quot;c&quot;\" Active=\"0\" "
-    "Target_fmtid=\"{B0461F53-EAF6-4DA1-B879-BEA641BF670E}\" Target_pid=\"55\" PatternType=\"1\"")))
-    << qPrintable(lText);
+  EXPECT_TRUE(lText.contains(
+      QStringLiteral("Class=\"TExactPattern\" Text=\"a&lt;b&gt;&amp;&quot;c&quot;\" Active=\"0\" "
+                     "Target_fmtid=\"{B0461F53-EAF6-4DA1-B879-BEA641BF670E}\" Target_pid=\"55\" PatternType=\"1\"")))
+      << qPrintable(lText);
   const Ref<TCustomPattern> lRead = TCustomPattern::CreateForXML(lAttributes);
   EXPECT_EQ(QString::fromLatin1(lRead->metaObject()->className()), QStringLiteral("TExactPattern"));
   EXPECT_TRUE(lRead->Equals(lPattern, true));
@@ -352,9 +347,11 @@ TEST(Patterns, ElementRoundTripKeepsClassTextTargetTypeAndActivity)
 
 TEST(Patterns, ElementOfOlderFilesNamesTheTargetByOrdinal)
 {
-  const Ref<TCustomPattern> lRead = TCustomPattern::CreateForXML(
-    Attributes({{"Class", "TWildcardPattern"}, {"Text", "tmp"}, {"Active", "-1"}, {"PatternTarget", "5"},
-                {"PatternType", "0"}}));
+  const Ref<TCustomPattern> lRead = TCustomPattern::CreateForXML(Attributes({{"Class", "TWildcardPattern"},
+                                                                             {"Text", "tmp"},
+                                                                             {"Active", "-1"},
+                                                                             {"PatternTarget", "5"},
+                                                                             {"PatternType", "0"}}));
   EXPECT_EQ(lRead->GetTarget(), T(ptaFolderName));
   EXPECT_TRUE(lRead->GetActive());
 }
@@ -362,8 +359,8 @@ TEST(Patterns, ElementOfOlderFilesNamesTheTargetByOrdinal)
 TEST(Patterns, ElementWithAnUnknownClassIsRefused)
 {
   try {
-    TCustomPattern::CreateForXML(Attributes({{"Class", "TNoSuchPattern"}, {"Text", "x"}, {"Active", "0"},
-                                             {"PatternType", "0"}, {"PatternTarget", "0"}}));
+    TCustomPattern::CreateForXML(Attributes(
+        {{"Class", "TNoSuchPattern"}, {"Text", "x"}, {"Active", "0"}, {"PatternType", "0"}, {"PatternTarget", "0"}}));
     FAIL() << "no exception";
   } catch (const EUnknownValueException& lError) {
     EXPECT_EQ(lError.Message(),

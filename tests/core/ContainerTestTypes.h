@@ -25,8 +25,8 @@ class TProbe : public TInterfacedObject, public virtual IProbe
 {
 public:
   TProbe(int pId, std::atomic<int>* pDestroyed = nullptr)
-    : fId(pId)
-    , fDestroyed(pDestroyed)
+      : fId(pId)
+      , fDestroyed(pDestroyed)
   {
   }
   ~TProbe() override
@@ -47,9 +47,9 @@ class TCountingEnumerator : public TEnumeratorIntf<int>
 {
 public:
   explicit TCountingEnumerator(int pCount, int pThrowAfter = -1, std::atomic<int>* pDestroyed = nullptr)
-    : fCount(pCount)
-    , fThrowAfter(pThrowAfter)
-    , fDestroyed(pDestroyed)
+      : fCount(pCount)
+      , fThrowAfter(pThrowAfter)
+      , fDestroyed(pDestroyed)
   {
   }
   ~TCountingEnumerator() override

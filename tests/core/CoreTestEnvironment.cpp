@@ -14,6 +14,6 @@ public:
 };
 
 [[maybe_unused]] ::testing::Environment* const gCoreTestEnvironment =
-  ::testing::AddGlobalTestEnvironment(new TCoreTestEnvironment);
+    ::testing::AddGlobalTestEnvironment(new TCoreTestEnvironment);
 
 } // namespace

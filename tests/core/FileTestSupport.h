@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

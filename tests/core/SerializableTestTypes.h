@@ -2,8 +2,8 @@
 // a concurrent string->integer dictionary.
 #pragma once
 
-#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 
 #include <QString>

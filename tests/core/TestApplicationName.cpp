@@ -1,8 +1,7 @@
 #include "FileTestSupport.h"
-
+#include "core/files/Qiv.Version.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.SysUtils.h"
-#include "core/files/Qiv.Version.h"
 
 #include <QFileInfo>
 
@@ -47,11 +46,11 @@ TEST_F(ApplicationName, BeforeTheMainWindowComesFromTheVersionInformationEveryTi
 TEST_F(ApplicationName, FromAnExecutableTheProductNameUpToTheSlashElseTheFileName)
 {
   // A Windows executable whose product name is "Fixture Suite/Pro".
-  const QString lFixture = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                           QStringLiteral("/../fixtures/version/fixture.exe");
+  const QString lFixture =
+      QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/version/fixture.exe");
   ASSERT_TRUE(QFileInfo::exists(lFixture)) << lFixture.toStdString();
   EXPECT_EQ(TExceptionLogUtils::ApplicationNameOf(QFileInfo(lFixture).canonicalFilePath()),
-              QStringLiteral("Fixture Suite"));
+            QStringLiteral("Fixture Suite"));
 
   struct TCase
   {
@@ -59,8 +58,8 @@ TEST_F(ApplicationName, FromAnExecutableTheProductNameUpToTheSlashElseTheFileNam
     const char* Expected;
   };
   // Files without version information.
-  const TCase cCases[] = {{"Tool.exe", "Tool"}, {"TOOL.EXE", "TOOL"}, {"korvalin", "korvalin"},
-                          {"archive.tar.gz", "archive.tar.gz"}};
+  const TCase cCases[] = {
+      {"Tool.exe", "Tool"}, {"TOOL.EXE", "TOOL"}, {"korvalin", "korvalin"}, {"archive.tar.gz", "archive.tar.gz"}};
   for (const TCase& lCase : cCases) {
     const QString lPath = PathOf(QString::fromUtf8(lCase.FileName));
     WriteFile(lPath, "#!/bin/sh\n");

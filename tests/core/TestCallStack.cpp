@@ -1,12 +1,11 @@
 #include "core/base/Qiv.CallStack.h"
-#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 

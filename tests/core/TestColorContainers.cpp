@@ -1,10 +1,8 @@
 #include "SerializableTestTypes.h"
-
 #include "core/persistence/Qiv.GraphicsUtils.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -39,7 +37,7 @@ TEST(ColorList, ItemsAreAddressedCyclicallyInBothDirections)
     int Index;
     TColor Expected;
   };
-  const TCase lCases[] = {{0, cRed},   {2, cBlue},  {3, cRed},       {-4, cGreen},
+  const TCase lCases[] = {{0, cRed},    {2, cBlue},  {3, cRed},        {-4, cGreen},
                           {-1, cGreen}, {7, cGreen}, {INT_MIN, cBlue}, {INT_MAX, cGreen}};
   auto lList = Make<TQivColorList>(QList<TColor>{cRed, cGreen, cBlue});
   for (const TCase& lCase : lCases)
@@ -66,8 +64,8 @@ TEST(ColorList, AnEmptyListRaisesWithItsClassName)
 TEST(ColorList, WritesSignedNumbersAndReadsTheSameColoursBack)
 {
   const auto lStore = NewStore();
-  Make<TQivColorList>(QList<TColor>{cSystemWindow, 0x00FFFFFF, 0})->WriteProperties(lStore.get(),
-                                                                                     QStringLiteral("Palette"));
+  Make<TQivColorList>(QList<TColor>{cSystemWindow, 0x00FFFFFF, 0})
+      ->WriteProperties(lStore.get(), QStringLiteral("Palette"));
   EXPECT_EQ(Print(lStore.get()), QStringLiteral("<Root><Palette Type=\"TQivColorList\"><Item>-16777211</Item>"
                                                 "<Item>16777215</Item><Item>0</Item></Palette></Root>"));
 
@@ -91,8 +89,12 @@ TEST(ColorList, ReadingReplacesTheListAndStopsAtTheFirstEntryThatIsNoNumber)
   const TCase lCases[] = {
       {"missing section", {}, true, false, false, {cRed}},
       {"no entries", {}, false, false, false, {}},
-      {"decimal and hexadecimal", {QStringLiteral("5"), QStringLiteral("$FF"), QStringLiteral("-1")}, false, false,
-       true, {5, 0xFF, 0xFFFFFFFF}},
+      {"decimal and hexadecimal",
+       {QStringLiteral("5"), QStringLiteral("$FF"), QStringLiteral("-1")},
+       false,
+       false,
+       true,
+       {5, 0xFF, 0xFFFFFFFF}},
       {"a text", {QStringLiteral("7"), QStringLiteral("red"), QStringLiteral("8")}, false, true, false, {7}},
       {"an empty entry", {QStringLiteral("7"), QString()}, false, true, false, {7}},
       {"beyond 32 bits", {QStringLiteral("4294967296")}, false, true, false, {}},

@@ -1,7 +1,7 @@
-#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 
 #include <QDir>
 #include <QTemporaryDir>

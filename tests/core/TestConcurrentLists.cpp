@@ -78,10 +78,17 @@ TEST_F(ConcurrentListTest, EachChangeAnnouncesExactlyWhatItDid)
       {"insert in front", {1, 2}, [](auto& l) { l.Insert(0, 9); }, {9, 1, 2}, {{9, caAdded}}},
       {"insert range in array order",
        {1},
-       [](auto& l) { l.InsertRange(0, {7, 8, 9}); },
+       [](auto& l) {
+         l.InsertRange(0, {7, 8, 9});
+       },
        {7, 8, 9, 1},
        {{7, caAdded}, {8, caAdded}, {9, caAdded}}},
-      {"insert range in the middle", {1, 2}, [](auto& l) { l.InsertRange(1, {7, 8}); }, {1, 7, 8, 2},
+      {"insert range in the middle",
+       {1, 2},
+       [](auto& l) {
+         l.InsertRange(1, {7, 8});
+       },
+       {1, 7, 8, 2},
        {{7, caAdded}, {8, caAdded}}},
       {"remove absent", {1, 2}, [](auto& l) { EXPECT_EQ(l.Remove(3), -1); }, {1, 2}, {}},
       {"remove takes the lower of two equal items",
@@ -92,7 +99,10 @@ TEST_F(ConcurrentListTest, EachChangeAnnouncesExactlyWhatItDid)
       {"delete", {1, 2, 3}, [](auto& l) { l.Delete(1); }, {1, 3}, {{2, caRemoved}}},
       {"delete range of zero", {1, 2}, [](auto& l) { l.DeleteRange(7, 0); }, {1, 2}, {}},
       {"delete range of negative count", {1, 2}, [](auto& l) { l.DeleteRange(-3, -5); }, {1, 2}, {}},
-      {"delete range in the middle", {1, 2, 3, 4}, [](auto& l) { l.DeleteRange(1, 2); }, {1, 4},
+      {"delete range in the middle",
+       {1, 2, 3, 4},
+       [](auto& l) { l.DeleteRange(1, 2); },
+       {1, 4},
        {{2, caRemoved}, {3, caRemoved}}},
       {"delete range capped to the count", cTen, [](auto& l) { l.DeleteRange(0, 100); }, {}, lTenRemoved},
       {"clear empty", {}, [](auto& l) { l.Clear(); }, {}, {}},
@@ -142,19 +152,25 @@ TEST_F(ConcurrentListTest, IndexErrorsRaiseAndLeaveTheListUnchangedAndUsable)
 {
   const TIndexErrorCase cCases[] = {
       {"get -1", {1, 2, 3}, [](auto& l) { l.GetItem(-1); }, "List index out of bounds (-1).  QList<int> range is 0..2"},
-      {"get count", {1, 2, 3}, [](auto& l) { l.GetItem(3); }, "List index out of bounds (3).  QList<int> range is 0..2"},
+      {"get count",
+       {1, 2, 3},
+       [](auto& l) { l.GetItem(3); },
+       "List index out of bounds (3).  QList<int> range is 0..2"},
       {"set count", {1, 2, 3}, [](auto& l) { l.SetItem(3, 0); }, nullptr},
       {"delete count", {1, 2, 3}, [](auto& l) { l.Delete(3); }, nullptr},
       {"delete -1", {1, 2, 3}, [](auto& l) { l.Delete(-1); }, nullptr},
       {"insert count + 1", {1, 2, 3}, [](auto& l) { l.Insert(4, 0); }, nullptr},
       {"insert -1", {1, 2, 3}, [](auto& l) { l.Insert(-1, 0); }, nullptr},
-      {"insert range count + 1", {1, 2, 3}, [](auto& l) { l.InsertRange(4, {5, 6}); }, nullptr},
+      {"insert range count + 1",
+       {1, 2, 3},
+       [](auto& l) {
+         l.InsertRange(4, {5, 6});
+       },
+       nullptr},
       {"first of empty", {}, [](auto& l) { l.First(); }, "List index out of bounds (0).  QList<int> is empty"},
       {"last of empty", {}, [](auto& l) { l.Last(); }, "List index out of bounds (-1).  QList<int> is empty"},
       {"get of empty", {}, [](auto& l) { l.GetItem(0); }, nullptr},
-      {"delete range past the end",
-       Range(0, 10),
-       [](auto& l) { l.DeleteRange(5, 100); },
+      {"delete range past the end", Range(0, 10), [](auto& l) { l.DeleteRange(5, 100); },
        "List index out of bounds (10).  QList<int> range is 0..9"},
       {"delete range from -1", Range(0, 10), [](auto& l) { l.DeleteRange(-1, 2); }, nullptr},
   };
@@ -333,8 +349,9 @@ TEST(ConcurrentList, ComparerDecidesEqualityAndRemoveAnnouncesItsArgument)
   auto lCaseInsensitive = TComparer<QString>::Construct(
       [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); });
   QList<std::pair<QString, TCollectionChangedAction>> lAnnounced;
-  auto lList = Make<TConcurrentList<QString>>(
-      [&](const QString& pItem, TCollectionChangedAction pAction) { lAnnounced.append({pItem, pAction}); });
+  auto lList = Make<TConcurrentList<QString>>([&](const QString& pItem, TCollectionChangedAction pAction) {
+    lAnnounced.append({pItem, pAction});
+  });
   Ref<IConcurrentList<QString>> lCompared = TConcurrentList<QString>::CreateList(lCaseInsensitive, 4);
   lCompared->Add(QStringLiteral("Beta"));
   lCompared->Add(QStringLiteral("alpha"));
@@ -357,8 +374,8 @@ TEST(ConcurrentList, RemoveUnderAComparerAnnouncesTheArgument)
   struct TList : TConcurrentList<QString>
   {
     TList(Ref<IComparer<QString>> pComparer, QList<QString>* pAnnounced)
-      : TConcurrentList<QString>(pComparer, 0)
-      , fAnnounced(pAnnounced)
+        : TConcurrentList<QString>(pComparer, 0)
+        , fAnnounced(pAnnounced)
     {
     }
     void Notify(const QString& pItem, TCollectionChangedAction) override { fAnnounced->append(pItem); }
@@ -377,7 +394,7 @@ TEST(ConcurrentList, DroppedItemsAreReleasedAfterTheLock)
   struct TProbeWithCallback : TInterfacedObject, virtual IProbe
   {
     explicit TProbeWithCallback(std::function<void()> pOnDestroy)
-      : fOnDestroy(std::move(pOnDestroy))
+        : fOnDestroy(std::move(pOnDestroy))
     {
     }
     ~TProbeWithCallback() override { fOnDestroy(); }
@@ -433,13 +450,10 @@ TEST(ObservableConcurrentList, ObserversReceiveTranslatedOperations)
   SortList(*lList);
   lList->SetItem(0, 7);
   lList->Clear();
-  EXPECT_EQ(lObserver->Calls, (TOperations{{1, tvoAdd},
-                                            {2, tvoAdd},
-                                            {3, tvoAdd},
-                                            {2, tvoRemove},
-                                            {0, tvoFinished},
-                                            {7, tvoRemove},
-                                            {3, tvoRemove}}));
+  EXPECT_EQ(
+      lObserver->Calls,
+      (TOperations{
+          {1, tvoAdd}, {2, tvoAdd}, {3, tvoAdd}, {2, tvoRemove}, {0, tvoFinished}, {7, tvoRemove}, {3, tvoRemove}}));
 }
 
 TEST(ObservableConcurrentList, QueryAnswersTheOwnedObservableWhichOutlivesTheList)

@@ -34,7 +34,7 @@ class TCountingObserver : public TInterfacedObject, public virtual IObserver<Ref
 {
 public:
   explicit TCountingObserver(Ref<IConcurrentList<Ref<IProbe>>>* pList)
-    : fList(pList)
+      : fList(pList)
   {
   }
   void Update(const Ref<IProbe>& pValue, TElementOperation pOperation) override
@@ -88,9 +88,7 @@ TEST(ContainersConcurrency, ObservableListAnnouncesEveryChangeUnderMixedLoad)
       lList->Remove(lOwn);
       switch (i % 5) {
       case 0: lList->DeleteRange(0, 2); break;
-      case 1:
-        try {
-          lList->Delete(0);
+      case 1: try { lList->Delete(0);
         } catch (const EArgumentOutOfRangeException&) {
         }
         break;
@@ -188,7 +186,7 @@ class TTallyObserver : public TInterfacedObject, public virtual IObserver<int>
 {
 public:
   explicit TTallyObserver(std::function<void(TTallyObserver*)> pOnUpdate = {})
-    : fOnUpdate(std::move(pOnUpdate))
+      : fOnUpdate(std::move(pOnUpdate))
   {
   }
   void Update(const int&, TElementOperation) override

@@ -2,7 +2,6 @@
 #include "core/base/Qiv.Exceptions.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace {
@@ -35,7 +34,7 @@ class TCounted : public TInterfacedObject, public IFirst, public ISecond
 {
 public:
   explicit TCounted(TLifeLog& pLog)
-    : fLog(pLog)
+      : fLog(pLog)
   {
     // A reference taken and dropped inside the constructor must not destroy the object.
     Ref<IFirst> lSelf(this);
@@ -145,7 +144,7 @@ class TDelegating : public TInterfacedObject
 {
 public:
   explicit TDelegating(Ref<ISecond> pInner)
-    : fInner(std::move(pInner))
+      : fInner(std::move(pInner))
   {
   }
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
@@ -184,7 +183,7 @@ class TDisposableBase : public TDisposableObject
 {
 public:
   explicit TDisposableBase(TLifeLog& pLog)
-    : fLog(pLog)
+      : fLog(pLog)
   {
   }
   ~TDisposableBase() override { ++fLog.Destroyed; }
@@ -242,7 +241,7 @@ class TDestroyingProbe : public TDisposableObject
 {
 public:
   explicit TDestroyingProbe(bool& pSeen)
-    : fSeen(pSeen)
+      : fSeen(pSeen)
   {
   }
   void Dispose() override { fSeen = IsInterfaceObjectDestroying(this); }
@@ -265,7 +264,7 @@ class TThrowingDispose : public TDisposableObject
 {
 public:
   explicit TThrowingDispose(int& pDestroyed)
-    : fDestroyed(pDestroyed)
+      : fDestroyed(pDestroyed)
   {
   }
   ~TThrowingDispose() override { ++fDestroyed; }
@@ -333,7 +332,7 @@ class TPersistentThing : public TInterfacedPersistentRefCount, public IFirst
 {
 public:
   explicit TPersistentThing(int& pDestroyed)
-    : fDestroyed(pDestroyed)
+      : fDestroyed(pDestroyed)
   {
   }
   ~TPersistentThing() override { ++fDestroyed; }

@@ -2,9 +2,8 @@
 // its last reference, however the releases race.
 #include "core/base/Qiv.Core.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -14,8 +13,8 @@ class TTracked : public TDisposableObject
 {
 public:
   TTracked(std::atomic<int>& pDisposed, std::atomic<int>& pDestroyed)
-    : fDisposed(pDisposed)
-    , fDestroyed(pDestroyed)
+      : fDisposed(pDisposed)
+      , fDestroyed(pDestroyed)
   {
   }
   ~TTracked() override { fDestroyed.fetch_add(1); }

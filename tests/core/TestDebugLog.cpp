@@ -1,15 +1,13 @@
 #include "FileTestSupport.h"
-
-#include "core/logging/Qiv.Debug.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/files/Qiv.Version.h"
+#include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Messages.FileMessageHandler.h"
 #include "core/logging/Qiv.Utils.Debug.h"
-#include "core/files/Qiv.Version.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-
 #include <cstdlib>
 #include <unistd.h>
 
@@ -63,8 +61,7 @@ protected:
     EXPECT_TRUE(lText.endsWith(QStringLiteral("\r\n")));
     QStringList lLines = lText.split(QStringLiteral("\r\n"));
     lLines.removeLast();
-    static const QRegularExpression cLine(
-        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}.\d{2}.\d{2} -- DBUG \[\] (.*)$)"));
+    static const QRegularExpression cLine(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}.\d{2}.\d{2} -- DBUG \[\] (.*)$)"));
     QStringList lTexts;
     for (const QString& lLine : lLines) {
       const QRegularExpressionMatch lMatch = cLine.match(lLine);

@@ -1,11 +1,9 @@
 #include "FileTestSupport.h"
-
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Messages.FileMessageHandler.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <atomic>
 #include <thread>

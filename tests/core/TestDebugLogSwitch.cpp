@@ -1,5 +1,5 @@
-#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
 
 #include <gtest/gtest.h>

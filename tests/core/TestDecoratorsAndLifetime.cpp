@@ -33,7 +33,7 @@ class TFixedIndicator : public TInterfacedObject, public virtual ICancellationIn
 {
 public:
   explicit TFixedIndicator(bool pAnswer)
-    : fAnswer(pAnswer)
+      : fAnswer(pAnswer)
   {
   }
   bool IsCancellationRequested() override { return fAnswer; }

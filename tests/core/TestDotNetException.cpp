@@ -1,5 +1,5 @@
-#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/logging/Qiv.DotNetException.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 
 #include <functional>
 #include <gtest/gtest.h>

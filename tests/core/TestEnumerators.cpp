@@ -193,7 +193,7 @@ TEST(DeletionSafeEnumerator, FailingSourceReleasesThePartialCopy)
   {
   public:
     explicit TFailingSource(QList<Ref<IProbe>> pItems)
-      : fItems(std::move(pItems))
+        : fItems(std::move(pItems))
     {
     }
 

@@ -1,7 +1,7 @@
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
-#include "core/diagnostics/Qiv.RunMode.h"
 
 #include <functional>
 #include <gtest/gtest.h>

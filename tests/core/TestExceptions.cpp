@@ -14,10 +14,10 @@ TEST(Exceptions, InvalidArgumentValueTexts)
     QString Expected;
   };
   const TCase cCases[] = {
-    {{}, {}, QStringLiteral("The parameter pPath must not be empty.")},
-    {QStringLiteral("x"), {}, QStringLiteral("The parameter pPath was invalid: \"x\"")},
-    {QStringLiteral("x"), QStringLiteral("e"), QStringLiteral("The parameter pPath was invalid: \"x\"     (e)")},
-    {{}, QStringLiteral("e"), QStringLiteral("The parameter pPath was invalid: \"\"     (e)")},
+      {{}, {}, QStringLiteral("The parameter pPath must not be empty.")},
+      {QStringLiteral("x"), {}, QStringLiteral("The parameter pPath was invalid: \"x\"")},
+      {QStringLiteral("x"), QStringLiteral("e"), QStringLiteral("The parameter pPath was invalid: \"x\"     (e)")},
+      {{}, QStringLiteral("e"), QStringLiteral("The parameter pPath was invalid: \"\"     (e)")},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(EInvalidArgumentValue(QStringLiteral("pPath"), lCase.Value, lCase.Error).Message(), lCase.Expected);
@@ -48,8 +48,7 @@ TEST(Exceptions, DotNetExceptionComposesItsMessage)
   EDotNetException lError(QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("O"),
                           QStringLiteral("S"), QStringLiteral("H"));
   EXPECT_EQ(lError.Message(), QStringLiteral("M"));
-  EXPECT_EQ(lError.ExceptionMessage(),
-            QStringLiteral("M\r\nException Type: \r\nT\r\nCallstack: \r\nC\r\n\r\nO"));
+  EXPECT_EQ(lError.ExceptionMessage(), QStringLiteral("M\r\nException Type: \r\nT\r\nCallstack: \r\nC\r\n\r\nO"));
   EXPECT_EQ(lError.ExceptionType(), QStringLiteral("T"));
   EXPECT_EQ(lError.CallStack(), QStringLiteral("C"));
   EXPECT_EQ(lError.OriginalCallStack(), QStringLiteral("O"));
@@ -139,14 +138,14 @@ TEST(Exceptions, RaiseAsOSErrorRaisesOtherExceptionsUnchanged)
     EXPECT_FALSE(e.InnerException());
   }
   EXPECT_THROW(
-    {
-      try {
-        throw EInvalidOperation(QStringLiteral("x"));
-      } catch (...) {
-        EOSError::RaiseAsOSError(std::current_exception(), 5);
-      }
-    },
-    EInvalidOperation);
+      {
+        try {
+          throw EInvalidOperation(QStringLiteral("x"));
+        } catch (...) {
+          EOSError::RaiseAsOSError(std::current_exception(), 5);
+        }
+      },
+      EInvalidOperation);
 }
 
 enum class TSampleState { ssFirst, ssSecond, ssThird };

@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QTextStream>
-
 #include <sys/xattr.h>
 
 namespace {
@@ -38,15 +37,15 @@ TEST_F(FileHandles, DispositionsCreateTruncateOrRefuseAsOnWindows)
     const char* ContentAfter; // nullptr: no file afterwards
   };
   const TCase cCases[] = {
-    {"new-on-existing", true, GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, "old"},
-    {"new-on-missing", false, GENERIC_WRITE, CREATE_NEW, 0, ""},
-    {"always-on-existing", true, GENERIC_WRITE, CREATE_ALWAYS, 0, ""},
-    {"open-missing", false, GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
-    {"open-always-missing", false, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0, ""},
-    {"open-always-existing", true, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0, "old"},
-    {"truncate-existing", true, GENERIC_WRITE, TRUNCATE_EXISTING, 0, ""},
-    {"unknown-disposition", true, GENERIC_READ, 9, ERROR_INVALID_PARAMETER, "old"},
-    {"no-folder/file", false, GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND, nullptr},
+      {"new-on-existing", true, GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, "old"},
+      {"new-on-missing", false, GENERIC_WRITE, CREATE_NEW, 0, ""},
+      {"always-on-existing", true, GENERIC_WRITE, CREATE_ALWAYS, 0, ""},
+      {"open-missing", false, GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+      {"open-always-missing", false, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0, ""},
+      {"open-always-existing", true, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0, "old"},
+      {"truncate-existing", true, GENERIC_WRITE, TRUNCATE_EXISTING, 0, ""},
+      {"unknown-disposition", true, GENERIC_READ, 9, ERROR_INVALID_PARAMETER, "old"},
+      {"no-folder/file", false, GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND, nullptr},
   };
   for (const TCase& lCase : cCases) {
     const QString lPath = PathOf(QString::fromLatin1(lCase.Name));
@@ -137,7 +136,8 @@ TEST_F(FileHandles, FileInformationDescribesTheItemItself)
   EXPECT_EQ(lInformation.NumberOfLinks, 2u);
   EXPECT_EQ(lInformation.FileSize, 300);
   EXPECT_EQ(lInformation.FileAttributes, uint32_t(FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_EQ(lInformation.LastWriteTime, TQivFileTime::FromUnixTime(lStat.st_mtim.tv_sec, uint32_t(lStat.st_mtim.tv_nsec)));
+  EXPECT_EQ(lInformation.LastWriteTime,
+            TQivFileTime::FromUnixTime(lStat.st_mtim.tv_sec, uint32_t(lStat.st_mtim.tv_nsec)));
 
   TFile::GetFileInformation(PathOf(QStringLiteral("link")), lInformation);
   EXPECT_EQ(lInformation.FileAttributes, uint32_t(FILE_ATTRIBUTE_REPARSE_POINT));
@@ -200,15 +200,16 @@ TEST_F(FileHandles, SizeOnDiskByAttributes)
     int64_t Expected;
   };
   const TCase cCases[] = {
-    {lPath, FILE_ATTRIBUTE_NORMAL, lAllocated},
-    {lPath, FILE_ATTRIBUTE_OFFLINE, lAllocated},
-    {lPath, FILE_ATTRIBUTE_DIRECTORY, 0},
-    {lMissing, FILE_ATTRIBUTE_OFFLINE, 1}, // an offline file always occupies something
-    {lMissing, FILE_ATTRIBUTE_NORMAL, TFile::cUnknownSize},
-    {lMissing, cAttributesUnknown | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_DIRECTORY, TFile::cUnknownSize},
+      {lPath, FILE_ATTRIBUTE_NORMAL, lAllocated},
+      {lPath, FILE_ATTRIBUTE_OFFLINE, lAllocated},
+      {lPath, FILE_ATTRIBUTE_DIRECTORY, 0},
+      {lMissing, FILE_ATTRIBUTE_OFFLINE, 1}, // an offline file always occupies something
+      {lMissing, FILE_ATTRIBUTE_NORMAL, TFile::cUnknownSize},
+      {lMissing, cAttributesUnknown | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_DIRECTORY, TFile::cUnknownSize},
   };
   for (const TCase& lCase : cCases)
-    EXPECT_EQ(TFile::GetSizeOnDiskByAttributes(lCase.Path, lCase.Attributes), lCase.Expected) << std::hex << lCase.Attributes;
+    EXPECT_EQ(TFile::GetSizeOnDiskByAttributes(lCase.Path, lCase.Attributes), lCase.Expected)
+        << std::hex << lCase.Attributes;
   EXPECT_EQ(TFile::GetAllocationSizeByHandle(lPath), lAllocated);
   EXPECT_EQ(TFile::GetAllocationSizeByHandle(lMissing), TFile::cUnknownSize);
   EXPECT_EQ(TFile::GetSizeOnDisk(lMissing, false), TFile::cUnknownSize);

@@ -1,5 +1,4 @@
 #include "FileTestSupport.h"
-
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/logging/Qiv.Messages.FileMessageHandler.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
@@ -7,7 +6,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
-
 #include <sys/wait.h>
 
 namespace {

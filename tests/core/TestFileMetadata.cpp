@@ -21,10 +21,10 @@ TEST(FileReferences, RecordNumbersKeepFortyEightBits)
     int64_t Expected;
   };
   const TCase cCases[] = {
-    {0x0005000000000005LL, 5},
-    {-1, -1},
-    {0x0001000001234567LL, 0x1234567}, // above 16.7 M records
-    {0x7FFFFFFFFFFFFFFFLL, 0xFFFFFFFFFFFFLL},
+      {0x0005000000000005LL, 5},
+      {-1, -1},
+      {0x0001000001234567LL, 0x1234567}, // above 16.7 M records
+      {0x7FFFFFFFFFFFFFFFLL, 0xFFFFFFFFFFFFLL},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(TFile::FileReferenceToRecordNumber(lCase.Reference), lCase.Expected) << std::hex << lCase.Reference;
@@ -59,7 +59,7 @@ TEST(ReparseTags, CloudTagsAreRecognised)
     uint32_t Tag;
     bool Expected;
   };
-  const TCase cCases[] = {{0x9000001A, true}, {0x9000101A, true}, {0x9000F01A, true},
+  const TCase cCases[] = {{0x9000001A, true},  {0x9000101A, true},  {0x9000F01A, true},
                           {0xA000000C, false}, {0x80000013, false}, {0x9000001B, false}};
   for (const TCase& lCase : cCases)
     EXPECT_EQ(TFile::IsCloudReparseTag(lCase.Tag), lCase.Expected) << std::hex << lCase.Tag;
@@ -83,9 +83,9 @@ TEST_F(FileMetadata, ReparseTagsAndCompressionOfLocalItems)
     EXPECT_TRUE(lAttributes & FILE_ATTRIBUTE_COMPRESSED);
   } catch (const EOSError& lError) {
     // ext4, tmpfs and most others keep no compression flag.
-    EXPECT_TRUE(lError.ErrorCode == ERROR_NOT_SUPPORTED || lError.ErrorCode == (ERRNO_CODE_FLAG | EOPNOTSUPP)
-                || lError.ErrorCode == ERROR_INVALID_PARAMETER)
-      << lError.ErrorCode;
+    EXPECT_TRUE(lError.ErrorCode == ERROR_NOT_SUPPORTED || lError.ErrorCode == (ERRNO_CODE_FLAG | EOPNOTSUPP) ||
+                lError.ErrorCode == ERROR_INVALID_PARAMETER)
+        << lError.ErrorCode;
   }
   EXPECT_TRUE(TFile::GetAttributes(PathOf(QStringLiteral("f"))) & FILE_ATTRIBUTE_READONLY); // restored
   EXPECT_THROW(TFile::SetCompressionState(PathOf(QStringLiteral("none")), true), EOSError);
@@ -161,7 +161,7 @@ TEST_F(FileMetadata, OneTimeStampByOwnColumn)
 {
   const QString lPath = PathOf(QStringLiteral("stamped"));
   WriteFile(lPath, "x");
-  const struct timespec lTimes[2] = {{1000000000, 5000}, {1200000000, 700}};  // access, change
+  const struct timespec lTimes[2] = {{1000000000, 5000}, {1200000000, 700}}; // access, change
   ASSERT_EQ(::utimensat(AT_FDCWD, EncodeFileName(lPath).constData(), lTimes, 0), 0);
 
   EXPECT_EQ(TFile::GetTimeStamp(lPath, TViewTypeHelper::ToMetaData(vt_LastAccess)).Date,

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <climits>
 #include <vector>
 
@@ -137,8 +136,8 @@ TEST_F(FileOperations, MoveRefusesExistingTargetsUnlessReplacingAndLeavesLinks)
   WriteFile(lSource, "new");
   WriteFile(lTarget, "old");
   EXPECT_EQ(ErrorOf([&] { TFile::MoveWithDefaults(lSource, lTarget); }), ERROR_ALREADY_EXISTS);
-  TFileMoveOptions lReplace = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, true, false,
-                                                       MOVEFILE_REPLACE_EXISTING);
+  TFileMoveOptions lReplace =
+      TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, true, false, MOVEFILE_REPLACE_EXISTING);
   TFile::Move(lSource, lTarget, lReplace);
   EXPECT_EQ(ReadFile(lTarget), QByteArray("new"));
   EXPECT_FALSE(ExistsRaw(lSource));
@@ -153,7 +152,8 @@ TEST_F(FileOperations, MoveRefusesExistingTargetsUnlessReplacingAndLeavesLinks)
   struct stat lStat;
   ASSERT_TRUE(LStat(PathOf(QStringLiteral("sub/moved.txt")), lStat));
   EXPECT_TRUE(S_ISLNK(lStat.st_mode));
-  EXPECT_EQ(TFile::GetLinkTarget(PathOf(QStringLiteral("sub/moved.txt")), false), PathOf(QStringLiteral("sub/again.txt")));
+  EXPECT_EQ(TFile::GetLinkTarget(PathOf(QStringLiteral("sub/moved.txt")), false),
+            PathOf(QStringLiteral("sub/again.txt")));
 }
 
 TEST_F(FileOperations, MoveRemovesEmptiedFoldersAndCounts)
@@ -172,11 +172,13 @@ TEST_F(FileOperations, HardLinksToFoldersKeepTheirErrorAndShortcutsAreNotSupport
 {
   MakeFolder(PathOf(QStringLiteral("dir")));
   TLinkType lType = TLinkType::ltHardLink;
-  EXPECT_EQ(ErrorOf([&] { TFile::CreateLink(PathOf(QStringLiteral("l")), PathOf(QStringLiteral("dir")), lType, false); }),
-            ERROR_DIRECTORY_NOT_SUPPORTED);
+  EXPECT_EQ(
+      ErrorOf([&] { TFile::CreateLink(PathOf(QStringLiteral("l")), PathOf(QStringLiteral("dir")), lType, false); }),
+      ERROR_DIRECTORY_NOT_SUPPORTED);
   lType = TLinkType::ltShortCut;
-  EXPECT_EQ(ErrorOf([&] { TFile::CreateLink(PathOf(QStringLiteral("l")), PathOf(QStringLiteral("dir")), lType, false); }),
-            ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(
+      ErrorOf([&] { TFile::CreateLink(PathOf(QStringLiteral("l")), PathOf(QStringLiteral("dir")), lType, false); }),
+      ERROR_NOT_SUPPORTED);
   lType = TLinkType::ltAuto;
   TFile::CreateLink(PathOf(QStringLiteral("l")), PathOf(QStringLiteral("dir")), lType, false);
   EXPECT_EQ(lType, TLinkType::ltSymbolicLink);
@@ -206,10 +208,12 @@ TEST_F(FileOperations, RotateBackupsShiftsNumberedBackups)
     QStringList Expected; // backup contents afterwards, bak0 first
   };
   const TCase cCases[] = {
-    {3, {QStringLiteral("b0"), QStringLiteral("b1")}, {QStringLiteral("file"), QStringLiteral("b0"), QStringLiteral("b1")}},
-    {3, {}, {QStringLiteral("file")}},
-    {1, {QStringLiteral("b0")}, {QStringLiteral("file")}},
-    {2, {QStringLiteral("b0"), QStringLiteral("b1")}, {QStringLiteral("file"), QStringLiteral("b0")}},
+      {3,
+       {QStringLiteral("b0"), QStringLiteral("b1")},
+       {QStringLiteral("file"), QStringLiteral("b0"), QStringLiteral("b1")}},
+      {3, {}, {QStringLiteral("file")}},
+      {1, {QStringLiteral("b0")}, {QStringLiteral("file")}},
+      {2, {QStringLiteral("b0"), QStringLiteral("b1")}, {QStringLiteral("file"), QStringLiteral("b0")}},
   };
   int lRound = 0;
   for (const TCase& lCase : cCases) {
@@ -223,9 +227,10 @@ TEST_F(FileOperations, RotateBackupsShiftsNumberedBackups)
     for (int i = 0; i < lCase.Count; ++i)
       EXPECT_EQ(ReadFile(lFolder + QStringLiteral("/Settings.bak%1.xml").arg(i)),
                 i < lCase.Expected.size() ? lCase.Expected[i].toUtf8() : QByteArray())
-        << lCase.Count << " backup " << i;
+          << lCase.Count << " backup " << i;
   }
-  EXPECT_EQ(ErrorOf([&] { TFile::CreateBackup(PathOf(QStringLiteral("missing.xml")), 2, nullptr); }), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { TFile::CreateBackup(PathOf(QStringLiteral("missing.xml")), 2, nullptr); }),
+            ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(FileOperations, AttributesAreDerivedFromTheItem)
@@ -242,12 +247,9 @@ TEST_F(FileOperations, AttributesAreDerivedFromTheItem)
     uint32_t Expected;
   };
   const TCase cCases[] = {
-    {".hidden", FILE_ATTRIBUTE_HIDDEN},
-    {"plain", FILE_ATTRIBUTE_NORMAL},
-    {"dir", FILE_ATTRIBUTE_DIRECTORY},
-    {"link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
-    {"sparse", FILE_ATTRIBUTE_SPARSE_FILE},
-    {"missing", INVALID_FILE_ATTRIBUTES},
+      {".hidden", FILE_ATTRIBUTE_HIDDEN},     {"plain", FILE_ATTRIBUTE_NORMAL},
+      {"dir", FILE_ATTRIBUTE_DIRECTORY},      {"link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
+      {"sparse", FILE_ATTRIBUTE_SPARSE_FILE}, {"missing", INVALID_FILE_ATTRIBUTES},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(TFile::GetAttributes(PathOf(QString::fromLatin1(lCase.Name))), lCase.Expected) << lCase.Name;
@@ -268,7 +270,8 @@ TEST_F(FileOperations, TextFilesKeepTheirEncodingWhenAppended)
   const QString lEmpty = PathOf(QStringLiteral("empty.txt"));
   WriteFile(lEmpty, "");
   TFile::WriteText(lEmpty, QStringLiteral("a"), true);
-  EXPECT_EQ(ReadFile(lEmpty), QByteArray("\xEF\xBB\xBF" "a"));
+  EXPECT_EQ(ReadFile(lEmpty), QByteArray("\xEF\xBB\xBF"
+                                         "a"));
 }
 
 TEST_F(FileOperations, WholeFileReadsTakeRegularFilesOnlyAndStopAtTheLimit)
@@ -335,10 +338,10 @@ TEST_F(FileOperations, ForceDirectoriesCreatesParentsAndReportsCodes)
     uint32_t PathLayerCode;
   };
   const TCase cCases[] = {
-    {"new/a/b", 0, 0},
-    {"new/a/b", 0, 0},
-    {"file", ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY},
-    {"file/below", ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY},
+      {"new/a/b", 0, 0},
+      {"new/a/b", 0, 0},
+      {"file", ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY},
+      {"file/below", ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY},
   };
   for (const TCase& lCase : cCases) {
     const QString lPath = PathOf(QString::fromLatin1(lCase.Name));
@@ -355,10 +358,10 @@ TEST_F(FileOperations, ForceDirectoriesCreatesParentsAndReportsCodes)
   MakeFolder(PathOf(QStringLiteral("locked")));
   ASSERT_EQ(::chmod(EncodeFileName(PathOf(QStringLiteral("locked"))).constData(), 0555), 0);
   EXPECT_EQ(RunUnprivileged([&] {
-              return ErrorOf([&] { TFile::ForceDirectories(lDenied); }) == ERROR_ACCESS_DENIED
-                         && ErrorOf([&] { TPath::ForceDirectories(lDenied, 0700); }) == ERROR_ACCESS_DENIED
-                       ? 0
-                       : 1;
+              return ErrorOf([&] { TFile::ForceDirectories(lDenied); }) == ERROR_ACCESS_DENIED &&
+                             ErrorOf([&] { TPath::ForceDirectories(lDenied, 0700); }) == ERROR_ACCESS_DENIED
+                         ? 0
+                         : 1;
             }),
             0);
   ::chmod(EncodeFileName(PathOf(QStringLiteral("locked"))).constData(), 0755);
@@ -373,12 +376,13 @@ TEST(FileNamesAndExtensions, ExtensionTests)
     bool Expected;
   };
   const TCase cCases[] = {
-    {"/a/b.TXT", "txt", true}, {"/a/b.txt", ".txt", true}, {"/a/b.txt/", "txt", true},
-    {"/a/.txt", "txt", false}, {"/a.txt/b", "txt", false}, {"/a/b.tar.gz", "gz", true},
+      {"/a/b.TXT", "txt", true}, {"/a/b.txt", ".txt", true}, {"/a/b.txt/", "txt", true},
+      {"/a/.txt", "txt", false}, {"/a.txt/b", "txt", false}, {"/a/b.tar.gz", "gz", true},
   };
   for (const TCase& lCase : cCases)
-    EXPECT_EQ(TFile::HasExtension(QString::fromLatin1(lCase.Path), QString::fromLatin1(lCase.Extension)), lCase.Expected)
-      << lCase.Path;
+    EXPECT_EQ(TFile::HasExtension(QString::fromLatin1(lCase.Path), QString::fromLatin1(lCase.Extension)),
+              lCase.Expected)
+        << lCase.Path;
   EXPECT_TRUE(TFile::IsImageFile(QStringLiteral("x.JPEG")));
   EXPECT_FALSE(TFile::IsHTMLFile(QStringLiteral("x.xhtml")));
   EXPECT_EQ(TFile::EnsureShortcutExtension(QStringLiteral("run.COM")), QStringLiteral("run.COM.pif"));
@@ -492,7 +496,8 @@ TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
 
   auto lFind = [&] {
     QProcess lProcess;
-    lProcess.start(QStringLiteral("find"), {lRoot, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-print0")});
+    lProcess.start(QStringLiteral("find"),
+                   {lRoot, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-print0")});
     lProcess.waitForFinished(600000);
     QStringList lFiles;
     for (const QByteArray& lPath : lProcess.readAllStandardOutput().split('\0'))
@@ -616,8 +621,8 @@ TEST_F(SharingViolations, AMoveIsAttemptedFiveTimesWithFourLoggedRetries)
   EXPECT_EQ(fLog->Lines.first().toStdString(),
             QStringLiteral("ERROR_SHARING_VIOLATION for file \"%1\" while trying to move to \"%2\". Start a retry with "
                            "random sleep (retry count 4)")
-              .arg(lSource, lTarget)
-              .toStdString());
+                .arg(lSource, lTarget)
+                .toStdString());
   EXPECT_TRUE(fLog->Lines.last().endsWith(QStringLiteral("(retry count 1)"))) << fLog->Lines.last().toStdString();
   EXPECT_TRUE(ExistsRaw(lSource));
 }
@@ -640,8 +645,8 @@ TEST_F(SharingViolations, AReplacingMoveRemovesALinkInTheWayWithoutWaiting)
   WriteFile(PathOf(QStringLiteral("elsewhere.txt")), "old");
   ASSERT_EQ(::symlink("elsewhere.txt", EncodeFileName(lTarget).constData()), 0);
   TFaultInjection::Arm(TFaultPoint::Move, lSource, ERROR_SHARING_VIOLATION, 1);
-  TFileMoveOptions lOptions = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, true, false,
-                                                       MOVEFILE_REPLACE_EXISTING);
+  TFileMoveOptions lOptions =
+      TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, true, false, MOVEFILE_REPLACE_EXISTING);
   TFile::Move(lSource, lTarget, lOptions);
   struct stat lStat;
   ASSERT_TRUE(LStat(lTarget, lStat));
@@ -656,7 +661,7 @@ TEST_F(SharingViolations, TimeStampsAreRetriedAsOftenAsAsked)
   const QString lPath = PathOf(QStringLiteral("stamped.txt"));
   WriteFile(lPath, "x");
   const TFileTimeStamps lStamps =
-    TFileTimeStamps::Create(TQivFileTime(), TQivFileTime::FromUnixTime(1300000000, 0), TQivFileTime());
+      TFileTimeStamps::Create(TQivFileTime(), TQivFileTime::FromUnixTime(1300000000, 0), TQivFileTime());
   struct TCase
   {
     int Violations;
@@ -676,11 +681,12 @@ TEST_F(SharingViolations, TimeStampsAreRetriedAsOftenAsAsked)
   }
   ExpectPausesInRange();
   ASSERT_FALSE(fLog->Lines.isEmpty());
-  EXPECT_EQ(fLog->Lines.first().toStdString(),
-            QStringLiteral("ERROR_SHARING_VIOLATION for file \"%1\" while trying to set time stamps. Start a retry with "
-                           "random sleep (retry count 2)")
-              .arg(lPath)
-              .toStdString());
+  EXPECT_EQ(
+      fLog->Lines.first().toStdString(),
+      QStringLiteral("ERROR_SHARING_VIOLATION for file \"%1\" while trying to set time stamps. Start a retry with "
+                     "random sleep (retry count 2)")
+          .arg(lPath)
+          .toStdString());
   TFaultInjection::Arm(TFaultPoint::SetTimeStamps, lPath, ERROR_SHARING_VIOLATION, 1);
   EXPECT_EQ(ErrorOf([&] { TFile::SetTimeStamps(lPath, lStamps, false); }), ERROR_SHARING_VIOLATION);
 }

@@ -36,8 +36,8 @@ int RunWithPermittedCapability(cap_value_t pCapability, const std::function<int(
   if (lChild < 0)
     return 125;
   if (lChild == 0) {
-    if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(cNobody) != 0
-        || ::setuid(cNobody) != 0)
+    if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(cNobody) != 0 ||
+        ::setuid(cNobody) != 0)
       ::_exit(125);
     cap_t lCaps = cap_init();
     if (!lCaps || cap_set_flag(lCaps, CAP_PERMITTED, 1, &pCapability, CAP_SET) != 0 || cap_set_proc(lCaps) != 0)
@@ -122,10 +122,10 @@ TEST_F(FileOwners, OwnersAreSetByNameIdOrSid)
     uid_t ExpectedUser;
   };
   const TCase cCases[] = {
-    {lNobody, cNobody},
-    {QStringLiteral("0"), 0},
-    {QStringLiteral("S-1-22-1-4321"), 4321},
-    {QStringLiteral("HOST\\") + lNobody, cNobody},
+      {lNobody, cNobody},
+      {QStringLiteral("0"), 0},
+      {QStringLiteral("S-1-22-1-4321"), 4321},
+      {QStringLiteral("HOST\\") + lNobody, cNobody},
   };
   for (const TCase& lCase : cCases) {
     TFile::SetOwner(lPath, lCase.Account);
@@ -141,7 +141,8 @@ TEST_F(FileOwners, OwnersAreSetByNameIdOrSid)
   EXPECT_EQ(lStat.st_gid, 4322u);
   EXPECT_EQ(lStat.st_uid, 4321u);
 
-  EXPECT_EQ(ErrorOf([&] { TFile::SetOwner(lPath, QStringLiteral("no-such-user-korvalin")); }), uint32_t(ERROR_NONE_MAPPED));
+  EXPECT_EQ(ErrorOf([&] { TFile::SetOwner(lPath, QStringLiteral("no-such-user-korvalin")); }),
+            uint32_t(ERROR_NONE_MAPPED));
   EXPECT_EQ(ErrorOf([&] { TFile::SetOwnerSid(lPath, QStringLiteral("S-1-5-32-544")); }), uint32_t(ERROR_INVALID_SID));
   EXPECT_EQ(ErrorOf([&] { TFile::SetOwnerSid(lPath, QStringLiteral("S-1-22-1-")); }), uint32_t(ERROR_INVALID_SID));
   EXPECT_EQ(ErrorOf([&] { TFile::SetOwner(PathOf(QStringLiteral("missing")), lNobody); }), ERROR_FILE_NOT_FOUND);
@@ -220,7 +221,7 @@ TEST_F(FileOwners, AMoveDeniedAccessTakesOwnershipOfTheTargetFolderWhenAllowed)
     ChangeOwner(lFolder, cNobody);
     TFaultInjection::Arm(TFaultPoint::Move, lSource, ERROR_ACCESS_DENIED, 1);
     TFileMoveOptions lOptions =
-      TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, true, lTakeOwnership, 0);
+        TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, true, lTakeOwnership, 0);
     const uint32_t lCode = ErrorOf([&] { TFile::Move(lSource, lFolder + QStringLiteral("/m.txt"), lOptions); });
     EXPECT_EQ(lCode, lTakeOwnership ? 0u : uint32_t(ERROR_ACCESS_DENIED));
     EXPECT_EQ(OwnerOf(lFolder), lTakeOwnership ? ::geteuid() : cNobody);

@@ -44,11 +44,19 @@ TEST_F(FileStream, ReadLineDetectsTheEncodingAndSplitsLines)
     QStringList Lines;
   };
   const TCase cCases[] = {
-    {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF" "Gr\xC3\xB6\xC3\x9F" "e\r\nzwei"), {QString::fromUtf8("Größe"), QStringLiteral("zwei")}},
-    {"UTF-8 without mark", QByteArray("a\nb\n"), {QStringLiteral("a"), QStringLiteral("b")}},
-    {"ANSI", QByteArray("caf\xE9\r\n"), {QString::fromUtf8("café")}},
-    {"UTF-16 LE", QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10), {QStringLiteral("a"), QStringLiteral("b")}},
-    {"kept CR", QByteArray("a\rb\r\n\r\nc\r"), {QStringLiteral("a\rb"), QString(), QStringLiteral("c\r")}},
+      {"UTF-8 with mark",
+       QByteArray("\xEF\xBB\xBF"
+                  "Gr\xC3\xB6\xC3\x9F"
+                  "e\r\nzwei"),
+       {QString::fromUtf8("Größe"), QStringLiteral("zwei")}},
+      {"UTF-8 without mark", QByteArray("a\nb\n"), {QStringLiteral("a"), QStringLiteral("b")}},
+      {"ANSI", QByteArray("caf\xE9\r\n"), {QString::fromUtf8("café")}},
+      {"UTF-16 LE",
+       QByteArray("\xFF\xFE"
+                  "a\0\r\0\n\0b\0",
+                  10),
+       {QStringLiteral("a"), QStringLiteral("b")}},
+      {"kept CR", QByteArray("a\rb\r\n\r\nc\r"), {QStringLiteral("a\rb"), QString(), QStringLiteral("c\r")}},
   };
   for (const TCase& lCase : cCases) {
     const QString lPath = PathOf(QString::fromLatin1(lCase.What));
@@ -124,11 +132,9 @@ TEST_F(FileStream, AShortReadCountsAsADifference)
     int Skip;            // reads that pass first
   };
   const TCase cCases[] = {
-    {"this stream, second block", {lOne}, 1},
-    {"other stream, second block", {lTwo}, 1},
-    {"both, second block", {lOne, lTwo}, 1},
-    {"both, last block", {lOne, lTwo}, 2},
-    {"both, first block", {lOne, lTwo}, 0},
+      {"this stream, second block", {lOne}, 1}, {"other stream, second block", {lTwo}, 1},
+      {"both, second block", {lOne, lTwo}, 1},  {"both, last block", {lOne, lTwo}, 2},
+      {"both, first block", {lOne, lTwo}, 0},
   };
   for (const TCase& lCase : cCases) {
     TFaultInjection::Clear();
@@ -223,9 +229,9 @@ TEST(TextDetection, ByteOrderMarksAndUtf8Validity)
   QByteArray lCut(999, 'a');
   lCut += "\xC3"; // a sequence cut at the end of the sample
   const TCase cCases[] = {
-    {QByteArray("\xEF\xBB\xBFx"), TEncodingKind::Utf8, 3}, {QByteArray("\xFF\xFEx"), TEncodingKind::Utf16LE, 2},
-    {QByteArray("\xFE\xFFx"), TEncodingKind::Utf16BE, 2},  {QByteArray("plain"), TEncodingKind::Utf8, 0},
-    {QByteArray("caf\xE9 au lait"), TEncodingKind::Ansi, 0},       {lCut + "\xA4", TEncodingKind::Utf8, 0},
+      {QByteArray("\xEF\xBB\xBFx"), TEncodingKind::Utf8, 3},   {QByteArray("\xFF\xFEx"), TEncodingKind::Utf16LE, 2},
+      {QByteArray("\xFE\xFFx"), TEncodingKind::Utf16BE, 2},    {QByteArray("plain"), TEncodingKind::Utf8, 0},
+      {QByteArray("caf\xE9 au lait"), TEncodingKind::Ansi, 0}, {lCut + "\xA4", TEncodingKind::Utf8, 0},
   };
   for (const TCase& lCase : cCases) {
     const TBOM lBom = TBOM::Detect(lCase.Start);

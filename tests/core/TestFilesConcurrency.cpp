@@ -1,11 +1,10 @@
-#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
 
 #include <QSet>
-
 #include <thread>
 #include <vector>
 
@@ -49,7 +48,8 @@ TEST_F(FilesConcurrency, LinkResolutionFromSeveralThreadsAgrees)
     lThreads.emplace_back([&, t] {
       for (int i = 0; i < 100; ++i) {
         const QString lName = QStringLiteral("link/f%1").arg((t * 100 + i) % 37);
-        if (TFile::ResolveLinkTarget(PathOf(lName), false, true) != PathOf(QStringLiteral("real/f%1").arg((t * 100 + i) % 37)))
+        if (TFile::ResolveLinkTarget(PathOf(lName), false, true) !=
+            PathOf(QStringLiteral("real/f%1").arg((t * 100 + i) % 37)))
           ++lWrong;
       }
     });

@@ -15,7 +15,7 @@ class TRecordingObserver : public TInterfacedObject, public virtual IObserver<in
 {
 public:
   explicit TRecordingObserver(std::atomic<int>* pDestroyed = nullptr)
-    : fDestroyed(pDestroyed)
+      : fDestroyed(pDestroyed)
   {
   }
   ~TRecordingObserver() override
@@ -42,7 +42,7 @@ class TDestructionProbe : public TInterfacedObject, public virtual IProbe
 {
 public:
   explicit TDestructionProbe(std::function<void()> pOnDestroy)
-    : fOnDestroy(std::move(pOnDestroy))
+      : fOnDestroy(std::move(pOnDestroy))
   {
   }
   ~TDestructionProbe() override { fOnDestroy(); }

@@ -1,5 +1,5 @@
-#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/system/Qiv.HashUtils.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
@@ -32,25 +32,25 @@ TEST(Hashes, PublishedVectors)
     const char* Digest;
   };
   const TCase cCases[] = {
-    // RFC 1321, appendix A.5
-    {"", ht_md5, "d41d8cd98f00b204e9800998ecf8427e"},
-    {"a", ht_md5, "0cc175b9c0f1b6a831c399e269772661"},
-    {"abc", ht_md5, "900150983cd24fb0d6963f7d28e17f72"},
-    {"message digest", ht_md5, "f96b697d7cb7938d525a2f31aaf161d0"},
-    {"abcdefghijklmnopqrstuvwxyz", ht_md5, "c3fcd3d76192e4007dfb496cca67e13b"},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", ht_md5, "d174ab98d277d9f5a5611c2c9f419d9f"},
-    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", ht_md5,
-     "57edf4a22be3c955ac49da2e2107b67a"},
-    // FIPS 180-2, appendix B
-    {"", ht_sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-    {"abc", ht_sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-    {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", ht_sha256,
-     "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-    {QByteArray(1000000, 'a'), ht_sha256, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      // RFC 1321, appendix A.5
+      {"", ht_md5, "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", ht_md5, "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", ht_md5, "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", ht_md5, "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", ht_md5, "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", ht_md5, "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", ht_md5,
+       "57edf4a22be3c955ac49da2e2107b67a"},
+      // FIPS 180-2, appendix B
+      {"", ht_sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", ht_sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", ht_sha256,
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {QByteArray(1000000, 'a'), ht_sha256, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(StreamDigest(lCase.Input, lCase.HashType), QString::fromLatin1(lCase.Digest))
-      << lCase.Input.left(40).constData();
+        << lCase.Input.left(40).constData();
   // Small buffers split the data; the digest stays.
   EXPECT_EQ(StreamDigest(QByteArray(1000000, 'a'), ht_sha256, 0, 4093),
             QStringLiteral("cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"));
@@ -247,7 +247,7 @@ TEST_F(HashFiles, MappedDigestsWindowByWindow)
   WriteFile(lPath, lContent);
   const auto lMap = [&](const Ref<ICancellationIndicator>& pToken = nullptr) {
     return Ref<IReadOnlyMemoryMappedFile>(
-      Make<TReadOnlyMemoryMappedFile>(TFileHandle::Construct(lPath), static_cast<uint32_t>(lGranularity), pToken));
+        Make<TReadOnlyMemoryMappedFile>(TFileHandle::Construct(lPath), static_cast<uint32_t>(lGranularity), pToken));
   };
   const auto lMD5Of = [](const QByteArray& pData) {
     return QString::fromLatin1(QCryptographicHash::hash(pData, QCryptographicHash::Md5).toHex());
@@ -274,7 +274,7 @@ TEST_F(HashFiles, FileThatShrinksWhileHashedRaisesCode1)
   const QString lPath = PathOf(QStringLiteral("shrinking"));
   WriteFile(lPath, QByteArray(4 * lGranularity, 'z'));
   const Ref<IReadOnlyMemoryMappedFile> lFile =
-    Make<TReadOnlyMemoryMappedFile>(TFileHandle::Construct(lPath), static_cast<uint32_t>(4 * lGranularity));
+      Make<TReadOnlyMemoryMappedFile>(TFileHandle::Construct(lPath), static_cast<uint32_t>(4 * lGranularity));
   ASSERT_EQ(::truncate(EncodeFileName(lPath).constData(), lGranularity), 0);
   try {
     TMD5::Calculate(lFile, 0);

@@ -41,14 +41,15 @@ TEST_F(HashConcurrency, ThreadsHashAndFailIndependently)
         std::this_thread::yield();
       IComparer<TMD5Hash>* lExpectedComparer = nullptr;
       const Ref<IComparer<TMD5Hash>> lInstance = TMD5Comparer::GetInstance();
-      if (!lComparer.compare_exchange_strong(lExpectedComparer, lInstance.get()) && lExpectedComparer != lInstance.get())
+      if (!lComparer.compare_exchange_strong(lExpectedComparer, lInstance.get()) &&
+          lExpectedComparer != lInstance.get())
         ++lWrong;
       for (int lRound = 0; lRound < 5; ++lRound)
         if (TMD5::Calculate(lShared, false) != lExpected)
           ++lWrong;
       const QString& lPath = lOwn.at(lThread);
       const Ref<IReadOnlyMemoryMappedFile> lFile =
-        Make<TReadOnlyMemoryMappedFile>(TFileHandle::Construct(lPath), static_cast<uint32_t>(lContent.size()));
+          Make<TReadOnlyMemoryMappedFile>(TFileHandle::Construct(lPath), static_cast<uint32_t>(lContent.size()));
       if (::truncate(EncodeFileName(lPath).constData(), lPage) != 0)
         ++lWrong;
       try {

@@ -37,7 +37,8 @@ TEST(LogRedaction, MasksSecretSwitchValuesInEveryFormAndKeepsTheRest)
       // The switch as the last argument.
       {Args({"korvalin", "-PASSWORD"}), Args({"korvalin", "-PASSWORD"})},
       // Credentials in scan targets.
-      {Args({"korvalin", "ssh://bob:pa@ss@server:22/srv/data"}), Args({"korvalin", "ssh://bob:*****@server:22/srv/data"})},
+      {Args({"korvalin", "ssh://bob:pa@ss@server:22/srv/data"}),
+       Args({"korvalin", "ssh://bob:*****@server:22/srv/data"})},
       {Args({"korvalin", "bob:hunter2@server:/srv"}), Args({"korvalin", "bob:*****@server:/srv"})},
       {Args({"korvalin", "s3://AKIA:wJalr/XUtnF@bucket/x"}), Args({"korvalin", "s3://AKIA:*****@bucket/x"})},
       // Addresses without a password, mail addresses, plain paths.
@@ -51,8 +52,8 @@ TEST(LogRedaction, MasksSecretSwitchValuesInEveryFormAndKeepsTheRest)
 
 TEST(LogRedaction, TheCommandLineNamesNoSecretAndQuotesArgumentsWithBlanks)
 {
-  const QStringList lArguments = Args({"/opt/korvalin", "-USERNAME", "bob", "-PASSWORD", "correct horse",
-                                       "/SCAN", "ftp://bob:correct horse@nas/share", "-EXPORT", "/tmp/my file.csv"});
+  const QStringList lArguments = Args({"/opt/korvalin", "-USERNAME", "bob", "-PASSWORD", "correct horse", "/SCAN",
+                                       "ftp://bob:correct horse@nas/share", "-EXPORT", "/tmp/my file.csv"});
   const QString lLine = TLogRedaction::RedactedCommandLine(lArguments);
   EXPECT_FALSE(lLine.contains(QStringLiteral("correct"))) << qPrintable(lLine);
   EXPECT_FALSE(lLine.contains(QStringLiteral("horse"))) << qPrintable(lLine);

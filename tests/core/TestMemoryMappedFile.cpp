@@ -39,9 +39,8 @@ protected:
   static QByteArray Window(const Ref<IReadOnlyMemoryMappedFile>& pFile)
   {
     QByteArray lBytes;
-    TMemoryMappedFileBase::AccessWindow([&] {
-      lBytes = QByteArray(reinterpret_cast<const char*>(pFile->WindowPointer()), pFile->ActualWindowSize());
-    });
+    TMemoryMappedFileBase::AccessWindow(
+        [&] { lBytes = QByteArray(reinterpret_cast<const char*>(pFile->WindowPointer()), pFile->ActualWindowSize()); });
     return lBytes;
   }
 };
@@ -84,7 +83,7 @@ TEST_F(MemoryMappedFiles, OffsetsAlignToTheGranularity)
 {
   const QByteArray lContent = Pattern(4 * fGranularity);
   const Ref<IReadOnlyMemoryMappedFile> lFile =
-    Map(WriteTestFile(QStringLiteral("align"), lContent), static_cast<uint32_t>(fGranularity));
+      Map(WriteTestFile(QStringLiteral("align"), lContent), static_cast<uint32_t>(fGranularity));
   lFile->SetWindowPosition(fGranularity + 1000);
   EXPECT_EQ(lFile->WindowPosition(), fGranularity);
   EXPECT_EQ(Window(lFile), lContent.mid(fGranularity, fGranularity));
@@ -105,7 +104,7 @@ TEST_F(MemoryMappedFiles, WindowSizeLargerThanTheFile)
 {
   const QByteArray lContent = Pattern(2 * fGranularity);
   const Ref<IReadOnlyMemoryMappedFile> lFile =
-    Map(WriteTestFile(QStringLiteral("size"), lContent), static_cast<uint32_t>(fGranularity));
+      Map(WriteTestFile(QStringLiteral("size"), lContent), static_cast<uint32_t>(fGranularity));
   EXPECT_EQ(lFile->ActualWindowSize(), fGranularity);
   try {
     lFile->SetWindowSize(static_cast<uint32_t>(lContent.size() + 1));
@@ -209,7 +208,7 @@ TEST_F(MemoryMappedFiles, FileThatShrankRaisesInsteadOfCrashing)
   // The guard is gone again, and the page that remains is readable.
   QByteArray lFirstPage;
   TMemoryMappedFileBase::AccessWindow(
-    [&] { lFirstPage = QByteArray(reinterpret_cast<const char*>(lFile->WindowPointer()), fGranularity); });
+      [&] { lFirstPage = QByteArray(reinterpret_cast<const char*>(lFile->WindowPointer()), fGranularity); });
   EXPECT_EQ(lFirstPage, lContent.left(fGranularity));
 }
 

@@ -1,6 +1,6 @@
 #include "core/logging/Qiv.Dialogs.h"
-#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/logging/Qiv.DotNetException.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

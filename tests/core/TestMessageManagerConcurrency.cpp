@@ -1,6 +1,6 @@
 #include "core/base/Qiv.CallStack.h"
-#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/logging/Qiv.DotNetException.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 
 #include <QCoreApplication>
 #include <atomic>

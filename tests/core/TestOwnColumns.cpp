@@ -3,7 +3,6 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 
 #include <QLocale>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,72 +19,72 @@ struct TExpectedColumn
 
 // Every own column as users and files see it.
 const TExpectedColumn cExpectedColumns[] = {
-  {vt_Name, "Name", "Name", "", 150, taLeftJustify},
-  {vt_DisplayPath, "DisplayPath", "Path", "", 280, taLeftJustify},
-  {vt_Size, "Size", "Size", "Real Size", 85, taRightJustify},
-  {vt_Allocated, "Allocated", "Allocated", "Allocated Space", 85, taRightJustify},
-  {vt_Percent, "Percent", "% of Parent", "", 85, taCenter},
-  {vt_Wasted, "Wasted", "Wasted", "Wasted Space", 85, taRightJustify},
-  {vt_CDSize, "CDSize", "Optical media size", "", 85, taRightJustify},
-  {vt_Files, "Files", "Files", "", 55, taRightJustify},
-  {vt_Folders, "Folders", "Folders", "", 55, taRightJustify},
-  {vt_LastChange, "LastChange", "Last Modified", "Last Modified Date", 100, taLeftJustify},
-  {vt_LastAccess, "LastAccess", "Last Accessed", "Last Accessed Date", 100, taLeftJustify},
-  {vt_CreationDate, "CreationDate", "Creation Date", "", 100, taLeftJustify},
-  {vt_Owner, "Owner", "Owner", "", 125, taLeftJustify},
-  {vt_Attributes, "Attributes", "Attributes", "", 70, taLeftJustify},
-  {vt_FileType, "FileType", "Type", "", 140, taLeftJustify},
-  {vt_Extension, "Extension", "File Extension", "", 80, taLeftJustify},
-  {vt_DisplayPathWithoutName, "DisplayPathWithoutName", "Folder Path", "Path (Without Name)", 280, taLeftJustify},
-  {vt_CompressionRate, "CompressionRate", "Compression Rate", "", 60, taCenter},
-  {vt_Permissions, "Permissions", "Permissions", "", 500, taLeftJustify},
-  {vt_DirLevel, "DirLevel", "Dir Level (Relative)", "", 55, taRightJustify},
-  {vt_AverageFileSize, "AverageFileSize", "Avg. File Size", "", 85, taRightJustify},
-  {vt_Version, "Version", "File Version", "", 115, taLeftJustify},
-  {vt_Error, "Error", "Error", "", 280, taLeftJustify},
-  {vt_Annotation, "Annotation", "Annotation", "", 180, taLeftJustify},
-  {vt_Title, "Title", "Title", "", 180, taLeftJustify},
-  {vt_CurrentDate, "CurrentDate", "Current Date", "", 100, taLeftJustify},
-  {vt_Hardlinks, "Hardlinks", "Hardlinks", "", 85, taRightJustify},
-  {vt_ADS, "ADS", "Alternate Data Streams", "", 85, taRightJustify},
-  {vt_MD5, "MD5", "MD5 Checksum", "", 125, taLeftJustify},
-  {vt_UserFullName, "UserFullName", "Full User Name", "", 180, taLeftJustify},
-  {vt_UserComment, "UserComment", "User Comment", "", 180, taLeftJustify},
-  {vt_OfficeAuthor, "OfficeAuthor", "Author", "", 180, taLeftJustify},
-  {vt_OfficeLastSaveDate, "OfficeLastSaveDate", "Last Save Date", "", 100, taLeftJustify},
-  {vt_SizeChange, "SizeChange", "Growth", "", 90, taRightJustify},
-  {vt_SizeChangePercent, "SizeChangePercent", "% Growth", "", 90, taRightJustify},
-  {vt_SizeChangeLastWeek, "SizeChangeLastWeek", "Growth last Week", "", 90, taRightJustify},
-  {vt_SizeChangeLastMonth, "SizeChangeLastMonth", "Growth last Month", "", 90, taRightJustify},
-  {vt_PathLength, "PathLength", "Path Length", "", 100, taRightJustify},
-  {vt_SHA256, "SHA256", "SHA256 Checksum", "", 180, taLeftJustify},
-  {vt_InheritPermissions, "InheritPermissions", "Inherited Permissions", "", 400, taLeftJustify},
-  {vt_OwnPermissions, "OwnPermissions", "Own Permissions", "", 300, taLeftJustify},
-  {vt_LinkTarget, "LinkTarget", "Link Target", "", 280, taLeftJustify},
-  {vt_FilesChange, "FilesChange", "Files Increase", "", 55, taRightJustify},
-  {vt_FRN, "FRN", "File Reference Number", "", 150, taRightJustify},
-  {vt_UserQuotaUsage, "UserQuotaUsage", "Quota Usage", "", 150, taRightJustify},
-  {vt_UserQuotaLimit, "UserQuotaLimit", "Quota Limit", "", 150, taRightJustify},
-  {vt_LongHintText, "LongHintText", "Long Hint", "", 150, taRightJustify},
-  {vt_Cost, "Cost", "Cost (Allocated)", "", 100, taRightJustify},
-  {vt_Description, "Description", "Description", "", 150, taLeftJustify},
-  {vt_OwnerSID, "OwnerSID", "Owner SID", "", 150, taRightJustify},
-  {vt_EffectiveFullPath, "EffectiveFullPath", "Effective Path", "", 150, taRightJustify},
-  {vt_DirLevelAbsolute, "DirLevelAbsolute", "Dir Level", "", 150, taRightJustify},
-  {vt_MatchReason, "MatchReason", "Match reason", "", 150, taRightJustify},
-  {vt_NameWithoutExtension, "NameWithoutExtension", "Name without Extension", "", 150, taLeftJustify},
-  {vt_VersionCount, "VersionCount", "Number of Versions", "", 150, taRightJustify},
-  {vt_ProtocolPrefix, "ProtocolPrefix", "Protocol prefix", "", 150, taRightJustify},
-  {vt_LocalPathOnRemoteSystem, "LocalPathOnRemoteSystem", "Local path on remote system", "", 150, taLeftJustify},
-  {vt_FullPath, "FullPath", "Path (encoded)", "", 280, taLeftJustify},
-  {vt_PathWithoutName, "PathWithoutName", "Folder Path (encoded)", "", 280, taLeftJustify},
-  {vt_ErrorCode, "ErrorCode", "Error Code", "", 55, taRightJustify},
-  {vt_ObjectID, "ObjectID", "Object ID", "", 150, taRightJustify},
-  {vt_ImageIndex, "ImageIndex", "Image Index", "", 150, taRightJustify},
-  {vt_PathDelimiter, "PathDelimiter", "Path Delimiter", "", 150, taRightJustify},
-  {vt_GroupID, "GroupID", "Group ID", "", 150, taRightJustify},
-  {vt_NameLength, "NameLength", "Name length", "", 150, taRightJustify},
-  {vt_SimilarFilename, "SimilarFilename", "Similar Filename", "", 150, taRightJustify},
+    {vt_Name, "Name", "Name", "", 150, taLeftJustify},
+    {vt_DisplayPath, "DisplayPath", "Path", "", 280, taLeftJustify},
+    {vt_Size, "Size", "Size", "Real Size", 85, taRightJustify},
+    {vt_Allocated, "Allocated", "Allocated", "Allocated Space", 85, taRightJustify},
+    {vt_Percent, "Percent", "% of Parent", "", 85, taCenter},
+    {vt_Wasted, "Wasted", "Wasted", "Wasted Space", 85, taRightJustify},
+    {vt_CDSize, "CDSize", "Optical media size", "", 85, taRightJustify},
+    {vt_Files, "Files", "Files", "", 55, taRightJustify},
+    {vt_Folders, "Folders", "Folders", "", 55, taRightJustify},
+    {vt_LastChange, "LastChange", "Last Modified", "Last Modified Date", 100, taLeftJustify},
+    {vt_LastAccess, "LastAccess", "Last Accessed", "Last Accessed Date", 100, taLeftJustify},
+    {vt_CreationDate, "CreationDate", "Creation Date", "", 100, taLeftJustify},
+    {vt_Owner, "Owner", "Owner", "", 125, taLeftJustify},
+    {vt_Attributes, "Attributes", "Attributes", "", 70, taLeftJustify},
+    {vt_FileType, "FileType", "Type", "", 140, taLeftJustify},
+    {vt_Extension, "Extension", "File Extension", "", 80, taLeftJustify},
+    {vt_DisplayPathWithoutName, "DisplayPathWithoutName", "Folder Path", "Path (Without Name)", 280, taLeftJustify},
+    {vt_CompressionRate, "CompressionRate", "Compression Rate", "", 60, taCenter},
+    {vt_Permissions, "Permissions", "Permissions", "", 500, taLeftJustify},
+    {vt_DirLevel, "DirLevel", "Dir Level (Relative)", "", 55, taRightJustify},
+    {vt_AverageFileSize, "AverageFileSize", "Avg. File Size", "", 85, taRightJustify},
+    {vt_Version, "Version", "File Version", "", 115, taLeftJustify},
+    {vt_Error, "Error", "Error", "", 280, taLeftJustify},
+    {vt_Annotation, "Annotation", "Annotation", "", 180, taLeftJustify},
+    {vt_Title, "Title", "Title", "", 180, taLeftJustify},
+    {vt_CurrentDate, "CurrentDate", "Current Date", "", 100, taLeftJustify},
+    {vt_Hardlinks, "Hardlinks", "Hardlinks", "", 85, taRightJustify},
+    {vt_ADS, "ADS", "Alternate Data Streams", "", 85, taRightJustify},
+    {vt_MD5, "MD5", "MD5 Checksum", "", 125, taLeftJustify},
+    {vt_UserFullName, "UserFullName", "Full User Name", "", 180, taLeftJustify},
+    {vt_UserComment, "UserComment", "User Comment", "", 180, taLeftJustify},
+    {vt_OfficeAuthor, "OfficeAuthor", "Author", "", 180, taLeftJustify},
+    {vt_OfficeLastSaveDate, "OfficeLastSaveDate", "Last Save Date", "", 100, taLeftJustify},
+    {vt_SizeChange, "SizeChange", "Growth", "", 90, taRightJustify},
+    {vt_SizeChangePercent, "SizeChangePercent", "% Growth", "", 90, taRightJustify},
+    {vt_SizeChangeLastWeek, "SizeChangeLastWeek", "Growth last Week", "", 90, taRightJustify},
+    {vt_SizeChangeLastMonth, "SizeChangeLastMonth", "Growth last Month", "", 90, taRightJustify},
+    {vt_PathLength, "PathLength", "Path Length", "", 100, taRightJustify},
+    {vt_SHA256, "SHA256", "SHA256 Checksum", "", 180, taLeftJustify},
+    {vt_InheritPermissions, "InheritPermissions", "Inherited Permissions", "", 400, taLeftJustify},
+    {vt_OwnPermissions, "OwnPermissions", "Own Permissions", "", 300, taLeftJustify},
+    {vt_LinkTarget, "LinkTarget", "Link Target", "", 280, taLeftJustify},
+    {vt_FilesChange, "FilesChange", "Files Increase", "", 55, taRightJustify},
+    {vt_FRN, "FRN", "File Reference Number", "", 150, taRightJustify},
+    {vt_UserQuotaUsage, "UserQuotaUsage", "Quota Usage", "", 150, taRightJustify},
+    {vt_UserQuotaLimit, "UserQuotaLimit", "Quota Limit", "", 150, taRightJustify},
+    {vt_LongHintText, "LongHintText", "Long Hint", "", 150, taRightJustify},
+    {vt_Cost, "Cost", "Cost (Allocated)", "", 100, taRightJustify},
+    {vt_Description, "Description", "Description", "", 150, taLeftJustify},
+    {vt_OwnerSID, "OwnerSID", "Owner SID", "", 150, taRightJustify},
+    {vt_EffectiveFullPath, "EffectiveFullPath", "Effective Path", "", 150, taRightJustify},
+    {vt_DirLevelAbsolute, "DirLevelAbsolute", "Dir Level", "", 150, taRightJustify},
+    {vt_MatchReason, "MatchReason", "Match reason", "", 150, taRightJustify},
+    {vt_NameWithoutExtension, "NameWithoutExtension", "Name without Extension", "", 150, taLeftJustify},
+    {vt_VersionCount, "VersionCount", "Number of Versions", "", 150, taRightJustify},
+    {vt_ProtocolPrefix, "ProtocolPrefix", "Protocol prefix", "", 150, taRightJustify},
+    {vt_LocalPathOnRemoteSystem, "LocalPathOnRemoteSystem", "Local path on remote system", "", 150, taLeftJustify},
+    {vt_FullPath, "FullPath", "Path (encoded)", "", 280, taLeftJustify},
+    {vt_PathWithoutName, "PathWithoutName", "Folder Path (encoded)", "", 280, taLeftJustify},
+    {vt_ErrorCode, "ErrorCode", "Error Code", "", 55, taRightJustify},
+    {vt_ObjectID, "ObjectID", "Object ID", "", 150, taRightJustify},
+    {vt_ImageIndex, "ImageIndex", "Image Index", "", 150, taRightJustify},
+    {vt_PathDelimiter, "PathDelimiter", "Path Delimiter", "", 150, taRightJustify},
+    {vt_GroupID, "GroupID", "Group ID", "", 150, taRightJustify},
+    {vt_NameLength, "NameLength", "Name length", "", 150, taRightJustify},
+    {vt_SimilarFilename, "SimilarFilename", "Similar Filename", "", 150, taRightJustify},
 };
 
 constexpr TShellColumnId Own(TViewType pViewType)
@@ -172,23 +171,23 @@ TEST(OwnColumns, ParsingOrderAndSpecialNames)
     TShellColumnId Expected;
   };
   const TCase lCases[] = {
-    {"Size", Own(vt_Size)},
-    {"size", Own(vt_Size)},
-    {"Real Size", Own(vt_Size)},
-    {"\"Fullpath\"", Own(vt_DisplayPath)},
-    {"FULLPATH", Own(vt_DisplayPath)},
-    {"system.filecount", Own(vt_Files)},
-    {"Qiv.ItemCount", ItemCountColumn},
-    {"itemcount", ItemCountColumn},
-    {"Qiv.ChildCount", ChildCountColumn},
-    {"Author", Own(vt_OfficeAuthor)},  // the caption wins over the Windows name
-    {"FileType", Own(vt_FileType)},    // the own name wins over the pattern column
-    {"File Group", PatternColumn(56)}, // a pattern-target caption
-    {"Cost (Allocated)", Own(vt_Cost)},
-    {"Dir Level", Own(vt_DirLevelAbsolute)},
-    {"System.Size", TShellColumns::Size()},
-    {"DateModified", TShellColumns::WriteTime()},
-    {"System.Document.DateSaved", Own(vt_OfficeLastSaveDate)},
+      {"Size", Own(vt_Size)},
+      {"size", Own(vt_Size)},
+      {"Real Size", Own(vt_Size)},
+      {"\"Fullpath\"", Own(vt_DisplayPath)},
+      {"FULLPATH", Own(vt_DisplayPath)},
+      {"system.filecount", Own(vt_Files)},
+      {"Qiv.ItemCount", ItemCountColumn},
+      {"itemcount", ItemCountColumn},
+      {"Qiv.ChildCount", ChildCountColumn},
+      {"Author", Own(vt_OfficeAuthor)},  // the caption wins over the Windows name
+      {"FileType", Own(vt_FileType)},    // the own name wins over the pattern column
+      {"File Group", PatternColumn(56)}, // a pattern-target caption
+      {"Cost (Allocated)", Own(vt_Cost)},
+      {"Dir Level", Own(vt_DirLevelAbsolute)},
+      {"System.Size", TShellColumns::Size()},
+      {"DateModified", TShellColumns::WriteTime()},
+      {"System.Document.DateSaved", Own(vt_OfficeLastSaveDate)},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Text);
@@ -224,22 +223,22 @@ TEST(OwnColumns, CaptionsCategoriesAndSearchNamesOfOtherColumns)
     const char* SearchName;
   };
   const TCase lCases[] = {
-    {Own(vt_Name), "Common", "filename"},
-    {PatternColumn(56), "Common", "filetype"},
-    {ItemCountColumn, "Common", "unknown"},
-    {Own(vt_LastAccess), "Date and Time", "DisplayDate"},
-    {Own(vt_CreationDate), "Date and Time", "created"},
-    {Own(vt_LastChange), "Date and Time", "LastModifiedTime"},
-    {Own(vt_SHA256), "Checksum", "unknown"},
-    {Own(vt_InheritPermissions), "Permissions", "unknown"},
-    {Own(vt_FullPath), "Others", "parentlink"},
-    {PatternColumn(58), "Others", "parentlink"},
-    {Own(vt_OfficeAuthor), "Others", "CreatedBy"},
-    {PatternColumn(60), "Others", "body"},
-    {TShellColumns::LastSavedBy(), "Others", "LastModifiedBy"},
-    {TShellColumns::Photo_DateTaken(), "Others", "ImageDateCreated"},
-    {TShellColumns::Keywords(), "Others", "keywords"},
-    {Own(vt_Size), "Common", "size"},
+      {Own(vt_Name), "Common", "filename"},
+      {PatternColumn(56), "Common", "filetype"},
+      {ItemCountColumn, "Common", "unknown"},
+      {Own(vt_LastAccess), "Date and Time", "DisplayDate"},
+      {Own(vt_CreationDate), "Date and Time", "created"},
+      {Own(vt_LastChange), "Date and Time", "LastModifiedTime"},
+      {Own(vt_SHA256), "Checksum", "unknown"},
+      {Own(vt_InheritPermissions), "Permissions", "unknown"},
+      {Own(vt_FullPath), "Others", "parentlink"},
+      {PatternColumn(58), "Others", "parentlink"},
+      {Own(vt_OfficeAuthor), "Others", "CreatedBy"},
+      {PatternColumn(60), "Others", "body"},
+      {TShellColumns::LastSavedBy(), "Others", "LastModifiedBy"},
+      {TShellColumns::Photo_DateTaken(), "Others", "ImageDateCreated"},
+      {TShellColumns::Keywords(), "Others", "keywords"},
+      {Own(vt_Size), "Common", "size"},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.SearchName);
@@ -258,12 +257,12 @@ TEST(OwnColumns, DescriptionsOfExtraAndForeignColumns)
     TAlignment Alignment;
   };
   const TCase lCases[] = {
-    {ChildCountColumn, "Child item count", 55, taRightJustify},
-    {ItemCountColumn, "Items total", 55, taRightJustify},
-    {UserGroupColumn, "User/Group", 160, taLeftJustify},
-    {PermissionAddedColumn, "Permission added", 180, taLeftJustify},
-    {PermissionRemovedColumn, "Permission removed", 180, taLeftJustify},
-    {InheritanceColumn, "Inheritance", 80, taLeftJustify},
+      {ChildCountColumn, "Child item count", 55, taRightJustify},
+      {ItemCountColumn, "Items total", 55, taRightJustify},
+      {UserGroupColumn, "User/Group", 160, taLeftJustify},
+      {PermissionAddedColumn, "Permission added", 180, taLeftJustify},
+      {PermissionRemovedColumn, "Permission removed", 180, taLeftJustify},
+      {InheritanceColumn, "Inheritance", 80, taLeftJustify},
   };
   for (const TCase& lCase : lCases) {
     const TColumnInfo lInfo = TMetaDataHelper::GetColumnInfo(lCase.Column);
@@ -288,8 +287,8 @@ TEST(OwnColumns, SetTestsLookOnlyAtOwnColumnsUpTo71)
   EXPECT_FALSE(TMetaDataHelper::IsInViewTypes(TShellColumnId(PatternTargetFormatId, vt_Size), lSet));
   EXPECT_FALSE(TMetaDataHelper::IsInViewTypes(TShellColumnId(ViewTypeFormatId, 72 + vt_Size), lSet));
   EXPECT_FALSE(TMetaDataHelper::IsInViewTypes(TShellColumnId(ViewTypeFormatId, 256 + vt_Size), lSet));
-  for (TViewType lChange : {vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth,
-                            vt_FilesChange})
+  for (TViewType lChange :
+       {vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth, vt_FilesChange})
     EXPECT_TRUE(TMetaDataHelper::IsChangeColumn(Own(lChange)));
   EXPECT_FALSE(TMetaDataHelper::IsChangeColumn(Own(vt_Size)));
 }

@@ -4,7 +4,6 @@
 #include "core/paths/Qiv.Shell.PathList.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,12 +43,8 @@ TEST_F(PathList, UnifiedFormsAndDuplicates)
     const char* Added;
     const char* Stored;
   };
-  for (const TCase& c : std::initializer_list<TCase>{{"C:", "C:\\"},
-                                                      {"-C:\\Temp\\", "-C:\\Temp"},
-                                                      {"/home/me/", "/home/me"},
-                                                      {"/", "/"},
-                                                      {"/a\\", "/a\\"}})
-  {
+  for (const TCase& c : std::initializer_list<TCase>{
+           {"C:", "C:\\"}, {"-C:\\Temp\\", "-C:\\Temp"}, {"/home/me/", "/home/me"}, {"/", "/"}, {"/a\\", "/a\\"}}) {
     const int lIndex = List.Add(S(c.Added));
     ASSERT_GE(lIndex, 0) << c.Added;
     EXPECT_EQ(List[lIndex], S(c.Stored)) << c.Added;
@@ -180,16 +175,15 @@ TEST(PathPredicates, UncAndDrives)
     bool Server;
   };
   for (const TCase& c : std::initializer_list<TCase>{{"\\\\server", false, true},
-                                                      {"\\\\server\\", true, true},
-                                                      {"\\\\server\\share", true, false},
-                                                      {"\\\\?\\UNC\\srv\\share", true, false},
-                                                      {"\\\\?\\UNC\\", true, false},
-                                                      {"\\\\?\\C:\\x", false, false},
-                                                      {"\\\\?\\UNC", false, false},
-                                                      {"//server/share", false, false},
-                                                      {"/home", false, false},
-                                                      {"", false, false}})
-  {
+                                                     {"\\\\server\\", true, true},
+                                                     {"\\\\server\\share", true, false},
+                                                     {"\\\\?\\UNC\\srv\\share", true, false},
+                                                     {"\\\\?\\UNC\\", true, false},
+                                                     {"\\\\?\\C:\\x", false, false},
+                                                     {"\\\\?\\UNC", false, false},
+                                                     {"//server/share", false, false},
+                                                     {"/home", false, false},
+                                                     {"", false, false}}) {
     EXPECT_EQ(TQivPathList::IsUNCPath(S(c.Path)), c.Unc) << c.Path;
     EXPECT_EQ(TQivPathList::IsUncServer(S(c.Path)), c.Server) << c.Path;
   }
@@ -208,14 +202,14 @@ TEST(PathPredicates, SubPathsAndRoots)
     bool Expected;
   };
   for (const TCase& c : std::initializer_list<TCase>{{"C:\\a", "C:\\a\\", false},
-                                                      {"C:\\a", "C:\\ab", false},
-                                                      {"C:\\A", "c:\\a\\b", true},
-                                                      {"/a", "/a/", false},
-                                                      {"/a", "/ab", false},
-                                                      {"/a", "/a/b", true},
-                                                      {"/A", "/a/b", false},
-                                                      {"/", "/a", true},
-                                                      {"/a", "", false}})
+                                                     {"C:\\a", "C:\\ab", false},
+                                                     {"C:\\A", "c:\\a\\b", true},
+                                                     {"/a", "/a/", false},
+                                                     {"/a", "/ab", false},
+                                                     {"/a", "/a/b", true},
+                                                     {"/A", "/a/b", false},
+                                                     {"/", "/a", true},
+                                                     {"/a", "", false}})
     EXPECT_EQ(TQivPathList::IsSubPathOf(S(c.Superior), S(c.Possible)), c.Expected) << c.Superior << " > " << c.Possible;
 
   EXPECT_TRUE(TQivPathList::ShareSameRoot(QStringList{S("C:\\x"), S("c:\\y")}));

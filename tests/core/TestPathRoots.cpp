@@ -4,7 +4,6 @@
 #include "platform/Platform.FileNames.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -26,16 +25,16 @@ TEST(PathRoots, TopmostRootpath)
     const char* Expected;
   };
   for (const TCase& c : std::initializer_list<TCase>{{"C:\\dir\\file", false, "C:\\"},
-                                                      {"\\\\srv\\share\\dir", false, "\\\\srv\\share"},
-                                                      {"\\\\srv\\share\\dir", true, "\\\\srv"},
-                                                      {"/home/me/file", false, "/"},
-                                                      {"/home/me/file", true, "/"},
-                                                      {"https://host:443/a/b", false, "https://host"},
-                                                      {"https://host:8443/a/b", false, "https://host:8443"},
-                                                      {"s3://bucket/key", false, "s3://bucket"},
-                                                      {"srv/share/dir/x", false, "srv/share"},
-                                                      {"srv/share/dir/x", true, "srv"},
-                                                      {"a\\b\\c", false, "a\\b\\c"}})
+                                                     {"\\\\srv\\share\\dir", false, "\\\\srv\\share"},
+                                                     {"\\\\srv\\share\\dir", true, "\\\\srv"},
+                                                     {"/home/me/file", false, "/"},
+                                                     {"/home/me/file", true, "/"},
+                                                     {"https://host:443/a/b", false, "https://host"},
+                                                     {"https://host:8443/a/b", false, "https://host:8443"},
+                                                     {"s3://bucket/key", false, "s3://bucket"},
+                                                     {"srv/share/dir/x", false, "srv/share"},
+                                                     {"srv/share/dir/x", true, "srv"},
+                                                     {"a\\b\\c", false, "a\\b\\c"}})
     EXPECT_EQ(TPath::GetTopmostRootpath(S(c.In), c.ServerOnly), S(c.Expected)) << c.In << " " << c.ServerOnly;
 }
 
@@ -53,15 +52,15 @@ TEST(PathRoots, ShortenPathRules)
     int Length;
     const char* Expected;
   };
-  for (const TCase& c : std::initializer_list<TCase>{{"/a/b", 10, "/a/b"},
-                                                      {"abcdefghij", 5, "abcd…"},
-                                                      {"abcdefghij", 0, ""},
-                                                      {"/abc/def", 2, "##"},
-                                                      {"/home/someone/Documents/report.txt", 25, "/…ne/Documents/report.txt"},
-                                                      {"/home/me/averyveryverylongname.txt", 12, "#/averyvery…"},
-                                                      {"/verylongname/x", 8, "/…name/x"},
-                                                      {"https://host/a/bb/ccc/file.txt", 24, "https://host/…c/file.txt"}})
-  {
+  for (const TCase& c :
+       std::initializer_list<TCase>{{"/a/b", 10, "/a/b"},
+                                    {"abcdefghij", 5, "abcd…"},
+                                    {"abcdefghij", 0, ""},
+                                    {"/abc/def", 2, "##"},
+                                    {"/home/someone/Documents/report.txt", 25, "/…ne/Documents/report.txt"},
+                                    {"/home/me/averyveryverylongname.txt", 12, "#/averyvery…"},
+                                    {"/verylongname/x", 8, "/…name/x"},
+                                    {"https://host/a/bb/ccc/file.txt", 24, "https://host/…c/file.txt"}}) {
     const QString lResult = TPath::ShortenPath(S(c.In), c.Length, S("#"));
     EXPECT_EQ(lResult, S(c.Expected)) << c.In << " " << c.Length;
     EXPECT_LE(lResult.size(), std::max(c.Length, 0)) << c.In << " " << c.Length;
@@ -71,9 +70,9 @@ TEST(PathRoots, ShortenPathRules)
 // Whatever the length, drive, UNC and local paths never come out longer than asked.
 TEST(PathRoots, ShortenPathNeverExceedsLength)
 {
-  for (const char* lPath : {"C:\\Users\\someone\\Documents\\a very long file name.txt",
-                            "\\\\server\\share\\folder\\sub folder\\file.txt",
-                            "/home/someone/Documents/a very long file name.txt", "/a\\b/c\\d/e\\f/ghijklmnop/"})
+  for (const char* lPath :
+       {"C:\\Users\\someone\\Documents\\a very long file name.txt", "\\\\server\\share\\folder\\sub folder\\file.txt",
+        "/home/someone/Documents/a very long file name.txt", "/a\\b/c\\d/e\\f/ghijklmnop/"})
     for (int lLength = 0; lLength < 60; ++lLength)
       EXPECT_LE(TPath::ShortenPath(S(lPath), lLength, S("#")).size(), lLength) << lPath << " " << lLength;
 }

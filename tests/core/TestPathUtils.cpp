@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -74,15 +73,13 @@ TEST(PathUtils, ExtractFilePath)
               {"\\\\srv\\share\\x.txt", "\\\\srv\\share"}});
   for (const char* lBad : {"/", "/home/dir/", "C:\\", "C:", "C:\\dir\\", "\\\\server", "\\\\srv\\share"})
     EXPECT_THROW(TPath::ExtractFilePath(S(lBad)), EInvalidArgumentValue) << lBad;
-  try
-  {
+  try {
     TPath::ExtractFilePath(S("/x/"));
     FAIL();
-  }
-  catch (const EInvalidArgumentValue& e)
-  {
-    EXPECT_TRUE(e.Message().contains(S("The path \"/x/\" is not a path to a file. Consider using GetParentFolder() instead.")))
-      << e.Message().toStdString();
+  } catch (const EInvalidArgumentValue& e) {
+    EXPECT_TRUE(
+        e.Message().contains(S("The path \"/x/\" is not a path to a file. Consider using GetParentFolder() instead.")))
+        << e.Message().toStdString();
   }
 }
 
@@ -127,14 +124,14 @@ TEST(PathUtils, Extensions)
     int Max;
     const char* Expected;
   };
-  for (const TCase& c : std::initializer_list<TCase>{
-         {"archive.tar.gz", 32, ".gz"},
-         {"/home/a.b/file", 0, ""},      // a "." in a folder name is no extension
-         {"/home/a/file.x\\y", 0, ".x\\y"}, // "\" is a name character here
-         {"C:\\a.b\\file", 0, ""},
-         {"C:\\dir/file.txt", 0, ".txt"},
-         {".bashrc", 0, ".bashrc"},
-         {"noext", 0, ""}})
+  for (const TCase& c :
+       std::initializer_list<TCase>{{"archive.tar.gz", 32, ".gz"},
+                                    {"/home/a.b/file", 0, ""},         // a "." in a folder name is no extension
+                                    {"/home/a/file.x\\y", 0, ".x\\y"}, // "\" is a name character here
+                                    {"C:\\a.b\\file", 0, ""},
+                                    {"C:\\dir/file.txt", 0, ".txt"},
+                                    {".bashrc", 0, ".bashrc"},
+                                    {"noext", 0, ""}})
     EXPECT_EQ(TPath::ExtractFileExtension(S(c.In), c.Max), S(c.Expected)) << c.In;
   const QString lLong = S("f.") + QString(33, QLatin1Char('x'));
   EXPECT_EQ(TPath::ExtractFileExtension(lLong, 32), QString());
@@ -166,8 +163,13 @@ TEST(PathUtils, DrivesAndDelimiters)
   EXPECT_EQ(TPath::GetDrive(S("\\\\?\\C:\\x"), true), QString());
 
   CheckUnary("ExtractFullPathWithoutDrive", &TPath::ExtractFullPathWithoutDrive,
-             {{"/a/b", "a/b"}, {"/", ""}, {"C:\\a\\b", "a\\b"}, {"\\\\srv\\sh\\a", "a"}, {"\\\\", ""},
-              {"\\a\\b", "\\a\\b"}, {"rel/x", "rel/x"}});
+             {{"/a/b", "a/b"},
+              {"/", ""},
+              {"C:\\a\\b", "a\\b"},
+              {"\\\\srv\\sh\\a", "a"},
+              {"\\\\", ""},
+              {"\\a\\b", "\\a\\b"},
+              {"rel/x", "rel/x"}});
 
   EXPECT_EQ(TPath::GetPathDelimiter(S("/a/b")), S("/"));
   EXPECT_EQ(TPath::GetPathDelimiter(S("a\\b")), S("/"));
@@ -188,13 +190,13 @@ TEST(PathUtils, DrivesAndDelimiters)
 TEST(PathUtils, RemoveRelativeParts)
 {
   for (const TBinary& c : std::initializer_list<TBinary>{{"C:\\..\\x", "\\", "C:\\x"},
-                                                          {"C:\\a\\..\\..\\b", "\\", "C:\\b"},
-                                                          {"a\\.\\b", "\\", "\\a\\b"},
-                                                          {"/a/../b", "/", "/b"},
-                                                          {"/../../x", "/", "/x"},
-                                                          {"/..", "/", "/"},
-                                                          {"/a/./b/.", "/", "/a/b"},
-                                                          {"\\\\srv\\share\\x\\..", "\\", "\\\\srv\\share"}})
+                                                         {"C:\\a\\..\\..\\b", "\\", "C:\\b"},
+                                                         {"a\\.\\b", "\\", "\\a\\b"},
+                                                         {"/a/../b", "/", "/b"},
+                                                         {"/../../x", "/", "/x"},
+                                                         {"/..", "/", "/"},
+                                                         {"/a/./b/.", "/", "/a/b"},
+                                                         {"\\\\srv\\share\\x\\..", "\\", "\\\\srv\\share"}})
     EXPECT_EQ(TPath::RemoveRelativeParts(S(c.A), S(c.B)[0]), S(c.Expected)) << c.A;
   // Local paths: "\" is a name character, ".." only counts between "/".
   EXPECT_EQ(TPath::RemoveRelativeParts(S("/a/b\\..\\c")), S("/a/b\\..\\c"));
@@ -202,21 +204,20 @@ TEST(PathUtils, RemoveRelativeParts)
 
 TEST(PathUtils, Combine)
 {
-  for (const TBinary& c : std::initializer_list<TBinary>{
-         {"/data", "sub", "/data/sub"},
-         {"/data/", "sub", "/data/sub"},
-         {"/data", "../x", "/x"},
-         {"/data", "/etc/x", "/etc/x"},
-         {"/data", "\\Sub", "/data/\\Sub"},
-         {"/", "x", "/x"},
-         {"", "rel", "rel"},
-         {"/data", "", "/data"},
-         {"rel", "./x", "rel/x"},
-         {"C:\\Data", "\\Sub", "C:\\Data\\Sub"},
-         {"C:\\Data", "..\\X", "C:\\X"},
-         {"C:\\Data", "D:\\Y", "D:\\Y"},
-         {"\\\\?\\C:\\Data", "x", "\\\\?\\C:\\Data\\x"},
-         {"s3://bucket", "key", "s3://bucket/key"}})
+  for (const TBinary& c : std::initializer_list<TBinary>{{"/data", "sub", "/data/sub"},
+                                                         {"/data/", "sub", "/data/sub"},
+                                                         {"/data", "../x", "/x"},
+                                                         {"/data", "/etc/x", "/etc/x"},
+                                                         {"/data", "\\Sub", "/data/\\Sub"},
+                                                         {"/", "x", "/x"},
+                                                         {"", "rel", "rel"},
+                                                         {"/data", "", "/data"},
+                                                         {"rel", "./x", "rel/x"},
+                                                         {"C:\\Data", "\\Sub", "C:\\Data\\Sub"},
+                                                         {"C:\\Data", "..\\X", "C:\\X"},
+                                                         {"C:\\Data", "D:\\Y", "D:\\Y"},
+                                                         {"\\\\?\\C:\\Data", "x", "\\\\?\\C:\\Data\\x"},
+                                                         {"s3://bucket", "key", "s3://bucket/key"}})
     EXPECT_EQ(TPath::Combine(S(c.A), S(c.B)), S(c.Expected)) << c.A << " + " << c.B;
   EXPECT_THROW(TPath::Combine(QString(), QString()), EArgumentException);
   EXPECT_THROW(TPath::Combine(QStringList()), EArgumentException);
@@ -259,41 +260,41 @@ TEST(PathUtils, LongPathFormsAreInert)
 TEST(PathUtils, RootedAndAddresses)
 {
   for (const TPredicate& c : std::initializer_list<TPredicate>{{"/", "", true},
-                                                                {"/a", "", true},
-                                                                {"a/b", "", false},
-                                                                {"\\a", "", false},
-                                                                {"C:", "", true},
-                                                                {"\\\\server", "", true},
-                                                                {"ftp://host/x", "", true},
-                                                                {"Data\\x", "", false}})
+                                                               {"/a", "", true},
+                                                               {"a/b", "", false},
+                                                               {"\\a", "", false},
+                                                               {"C:", "", true},
+                                                               {"\\\\server", "", true},
+                                                               {"ftp://host/x", "", true},
+                                                               {"Data\\x", "", false}})
     EXPECT_EQ(TPath::IsRooted(S(c.A)), c.Expected) << c.A;
   const QString lVolume = S("Volume{12345678-1234-1234-1234-123456789abc}\\");
   EXPECT_TRUE(TPath::IsRooted(lVolume));
 
   for (const TPredicate& c : std::initializer_list<TPredicate>{{"C:\\x", "", false},
-                                                                {"\\\\server", "", false},
-                                                                {"ftp:/x", "", true},
-                                                                {"ssh:host/dir", "", true},
-                                                                {"s3://bucket", "", true},
-                                                                {"f:/x/y", "", false},
-                                                                {"/usr/x", "", false},
-                                                                {"file:\\x", "", true}})
+                                                               {"\\\\server", "", false},
+                                                               {"ftp:/x", "", true},
+                                                               {"ssh:host/dir", "", true},
+                                                               {"s3://bucket", "", true},
+                                                               {"f:/x/y", "", false},
+                                                               {"/usr/x", "", false},
+                                                               {"file:\\x", "", true}})
     EXPECT_EQ(TPathUtils::IsURL(S(c.A)), c.Expected) << c.A;
 }
 
 TEST(PathUtils, IPAddresses)
 {
   for (const TPredicate& c : std::initializer_list<TPredicate>{{"::1", "", true},
-                                                                {"::ffff:192.168.0.1", "", true},
-                                                                {"fe80::1%12", "", true},
-                                                                {"1::2::3", "", false},
-                                                                {"::", "", true},
-                                                                {"1:2:3:4:5:6:7:8", "", true},
-                                                                {"1:2:3:4:5:6:7::", "", true},
-                                                                {"1:2:3:4:5:6:7:8:9", "", false},
-                                                                {"::ffff:192.168.0.01", "", false},
-                                                                {"12345::", "", false},
-                                                                {"fe80::1%", "", false}})
+                                                               {"::ffff:192.168.0.1", "", true},
+                                                               {"fe80::1%12", "", true},
+                                                               {"1::2::3", "", false},
+                                                               {"::", "", true},
+                                                               {"1:2:3:4:5:6:7:8", "", true},
+                                                               {"1:2:3:4:5:6:7::", "", true},
+                                                               {"1:2:3:4:5:6:7:8:9", "", false},
+                                                               {"::ffff:192.168.0.01", "", false},
+                                                               {"12345::", "", false},
+                                                               {"fe80::1%", "", false}})
     EXPECT_EQ(TPathUtils::IsValidIPv6(S(c.A)), c.Expected) << c.A;
   EXPECT_TRUE(TPathUtils::IsValidIPv4(S("192.168.0.1")));
   EXPECT_TRUE(TPathUtils::IsValidIPv4(S("010.0.0.1")));
@@ -305,11 +306,11 @@ TEST(PathUtils, IPAddresses)
 TEST(PathUtils, EqualsIsExactForLocalPaths)
 {
   for (const TPredicate& c : std::initializer_list<TPredicate>{{"/home/Dir/", "/home/Dir", true},
-                                                                {"/home/dir", "/home/DIR", false},
-                                                                {"/home/a\\b", "/home/a/b", false},
-                                                                {"C:\\dir\\", "c:\\DIR", true},
-                                                                {"\\\\SRV\\share", "\\\\srv\\SHARE\\", true},
-                                                                {"/", "/", true}})
+                                                               {"/home/dir", "/home/DIR", false},
+                                                               {"/home/a\\b", "/home/a/b", false},
+                                                               {"C:\\dir\\", "c:\\DIR", true},
+                                                               {"\\\\SRV\\share", "\\\\srv\\SHARE\\", true},
+                                                               {"/", "/", true}})
     EXPECT_EQ(TPath::Equals(S(c.A), S(c.B)), c.Expected) << c.A << " = " << c.B;
   EXPECT_TRUE(TPath::Equals(S("/a/./b"), S("/a/x/../b/"), true));
   EXPECT_FALSE(TPath::AreEqual(QStringList(), QStringList{S("/a")}));
@@ -321,19 +322,19 @@ TEST(PathUtils, EqualsIsExactForLocalPaths)
 TEST(PathUtils, IsSubPathOf)
 {
   for (const TPredicate& c : std::initializer_list<TPredicate>{{"/dir", "/dir2/x", false},
-                                                                {"/dir", "/dir/x", true},
-                                                                {"/dir/", "/dir/x", true},
-                                                                {"/dir", "/DIR/x", false},
-                                                                {"/dir", "/dir", false},
-                                                                {"/dir", "/dir/", false},
-                                                                {"/", "/x", true},
-                                                                {"/", "/", false},
-                                                                {"/a", "/a\\b", false},
-                                                                {"C:\\dir", "C:\\dir2\\x", false},
-                                                                {"C:\\dir", "C:\\DIR\\x", true},
-                                                                {"C:\\", "C:\\x", true},
-                                                                {"", "/x", false},
-                                                                {"/x", "", false}})
+                                                               {"/dir", "/dir/x", true},
+                                                               {"/dir/", "/dir/x", true},
+                                                               {"/dir", "/DIR/x", false},
+                                                               {"/dir", "/dir", false},
+                                                               {"/dir", "/dir/", false},
+                                                               {"/", "/x", true},
+                                                               {"/", "/", false},
+                                                               {"/a", "/a\\b", false},
+                                                               {"C:\\dir", "C:\\dir2\\x", false},
+                                                               {"C:\\dir", "C:\\DIR\\x", true},
+                                                               {"C:\\", "C:\\x", true},
+                                                               {"", "/x", false},
+                                                               {"/x", "", false}})
     EXPECT_EQ(TPath::IsSubPathOf(S(c.A), S(c.B)), c.Expected) << c.A << " > " << c.B;
   EXPECT_TRUE(TPath::IsSubPathOf(S("/a/b/.."), S("/a/c"), true));
   EXPECT_TRUE(TPath::IsSubPathOf(QStringList{S("/x"), S("/a")}, S("/a/b")));
@@ -399,14 +400,13 @@ TEST(PathUtils, Wildcards)
     const char* Wildcard;
   };
   for (const TCase& c : std::initializer_list<TCase>{{"C:\\dir\\file.txt", "C:\\dir\\file.txt", ""},
-                                                      {"C:\\dir\\*.txt", "C:\\dir\\", "*.txt"},
-                                                      {"C:\\d*\\sub\\*.txt", "C:\\", "d*\\sub\\*.txt"},
-                                                      {"/data/*.log", "/data/", "*.log"},
-                                                      {"/d*/x", "/", "d*/x"},
-                                                      {"\\\\*", "\\\\", "*"},
-                                                      {"\\\\serv*", "\\\\", "serv*"},
-                                                      {"::{ABC}\\*", "::{ABC}\\*", ""}})
-  {
+                                                     {"C:\\dir\\*.txt", "C:\\dir\\", "*.txt"},
+                                                     {"C:\\d*\\sub\\*.txt", "C:\\", "d*\\sub\\*.txt"},
+                                                     {"/data/*.log", "/data/", "*.log"},
+                                                     {"/d*/x", "/", "d*/x"},
+                                                     {"\\\\*", "\\\\", "*"},
+                                                     {"\\\\serv*", "\\\\", "serv*"},
+                                                     {"::{ABC}\\*", "::{ABC}\\*", ""}}) {
     QString lWildcard;
     EXPECT_EQ(TPath::SplitPathWithWildcards(S(c.In), lWildcard), S(c.Base)) << c.In;
     EXPECT_EQ(lWildcard, S(c.Wildcard)) << c.In;
@@ -427,14 +427,14 @@ TEST(PathUtils, SplitAndDepth)
     int Expected;
   };
   for (const TCase& c : std::initializer_list<TCase>{{"\\\\", '\\', 0},
-                                                      {"C:\\", '\\', 0},
-                                                      {"C:\\a\\b\\", '\\', 2},
-                                                      {"\\\\srv\\sh\\a", '\\', 3},
-                                                      {"/", '/', 0},
-                                                      {"/a/b/", '/', 2},
-                                                      {"/a/./b/../c", '/', 2},
-                                                      {"/a/b\\c", '/', 2},
-                                                      {"s3://bucket/a/b", '/', 2}})
+                                                     {"C:\\", '\\', 0},
+                                                     {"C:\\a\\b\\", '\\', 2},
+                                                     {"\\\\srv\\sh\\a", '\\', 3},
+                                                     {"/", '/', 0},
+                                                     {"/a/b/", '/', 2},
+                                                     {"/a/./b/../c", '/', 2},
+                                                     {"/a/b\\c", '/', 2},
+                                                     {"s3://bucket/a/b", '/', 2}})
     EXPECT_EQ(TPath::GetDepth(S(c.In), QLatin1Char(c.Delimiter)), c.Expected) << c.In;
 }
 
@@ -479,8 +479,14 @@ TEST(PathUtils, ValidNames)
 TEST(PathUtils, UnifyPath)
 {
   CheckUnary("UnifyPath", &TPathUtils::UnifyPath,
-             {{"C:", "C:\\"}, {"C:\\", "C:\\"}, {"C:\\Data\\", "C:\\Data"}, {"/", "/"}, {"/data/", "/data"},
-              {"\\\\*", "\\\\*"}, {"s3://", "s3://"}, {"a\\", "a\\"}});
+             {{"C:", "C:\\"},
+              {"C:\\", "C:\\"},
+              {"C:\\Data\\", "C:\\Data"},
+              {"/", "/"},
+              {"/data/", "/data"},
+              {"\\\\*", "\\\\*"},
+              {"s3://", "s3://"},
+              {"a\\", "a\\"}});
 }
 
 // Deep trees: texts beyond PATH_MAX stay texts; attribute questions on a real item work

@@ -7,14 +7,12 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -60,9 +58,12 @@ protected:
 TEST(Privileges, NamesMapToCapabilities)
 {
   const std::pair<const char*, cap_value_t> cCases[] = {
-      {"SeBackupPrivilege", CAP_DAC_READ_SEARCH}, {"SeRestorePrivilege", CAP_DAC_OVERRIDE},
-      {"SeTakeOwnershipPrivilege", CAP_CHOWN},    {"SeSecurityPrivilege", CAP_FOWNER},
-      {"SeShutdownPrivilege", CAP_SYS_BOOT},      {"SeDebugPrivilege", CAP_SYS_PTRACE},
+      {"SeBackupPrivilege", CAP_DAC_READ_SEARCH},
+      {"SeRestorePrivilege", CAP_DAC_OVERRIDE},
+      {"SeTakeOwnershipPrivilege", CAP_CHOWN},
+      {"SeSecurityPrivilege", CAP_FOWNER},
+      {"SeShutdownPrivilege", CAP_SYS_BOOT},
+      {"SeDebugPrivilege", CAP_SYS_PTRACE},
       {"cap_sys_nice", CAP_SYS_NICE},
   };
   for (const auto& [lName, lExpected] : cCases) {

@@ -1,10 +1,9 @@
 // Starting processes: the argument-text splitter, arguments that reach the child
 // unchanged, captured output and exit codes, pipes that fill up at once, waits and
 // time-outs, missing programs, the shell start's choice of what to run.
-#include "core/system/Qiv.System.Process.h"
-
 #include "FileTestSupport.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/system/Qiv.System.Process.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
@@ -14,10 +13,10 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <memory>
-#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,25 +44,25 @@ struct TSplitCase
 TEST(CommandLineSplitter, SplitsByTheWindowsRules)
 {
   const TSplitCase lCases[] = {
-    {"", {}},
-    {"   \t ", {}},
-    {"a b\tc", {"a", "b", "c"}},
-    {"  lead and trail  ", {"lead", "and", "trail"}},
-    {R"("a b c" d e)", {"a b c", "d", "e"}},
-    {R"("ab\"c" "\\" d)", {R"(ab"c)", R"(\)", "d"}},
-    {R"(a\\\b d"e f"g h)", {R"(a\\\b)", "de fg", "h"}},
-    {R"(a\\\"b c d)", {R"(a\"b)", "c", "d"}},
-    {R"(a\\\\"b c" d e)", {R"(a\\b c)", "d", "e"}},
-    {R"(a"b"" c d)", {R"(ab" c d)"}},
-    {R"(a "" b)", {"a", "", "b"}},
-    {R"("")", {""}},
-    {R"(\\server\share\x)", {R"(\\server\share\x)"}},
-    {R"(C:\Program Files\x)", {R"(C:\Program)", R"(Files\x)"}},
-    {R"("C:\Program Files\\" next)", {R"(C:\Program Files\)", "next"}},
-    {R"("C:\Program Files\" next)", {R"(C:\Program Files" next)"}},
-    {R"("unterminated quote)", {"unterminated quote"}},
-    {R"(a"b c"d)", {"ab cd"}},
-    {R"($HOME 'single' `id`)", {"$HOME", "'single'", "`id`"}},
+      {"", {}},
+      {"   \t ", {}},
+      {"a b\tc", {"a", "b", "c"}},
+      {"  lead and trail  ", {"lead", "and", "trail"}},
+      {R"("a b c" d e)", {"a b c", "d", "e"}},
+      {R"("ab\"c" "\\" d)", {R"(ab"c)", R"(\)", "d"}},
+      {R"(a\\\b d"e f"g h)", {R"(a\\\b)", "de fg", "h"}},
+      {R"(a\\\"b c d)", {R"(a\"b)", "c", "d"}},
+      {R"(a\\\\"b c" d e)", {R"(a\\b c)", "d", "e"}},
+      {R"(a"b"" c d)", {R"(ab" c d)"}},
+      {R"(a "" b)", {"a", "", "b"}},
+      {R"("")", {""}},
+      {R"(\\server\share\x)", {R"(\\server\share\x)"}},
+      {R"(C:\Program Files\x)", {R"(C:\Program)", R"(Files\x)"}},
+      {R"("C:\Program Files\\" next)", {R"(C:\Program Files\)", "next"}},
+      {R"("C:\Program Files\" next)", {R"(C:\Program Files" next)"}},
+      {R"("unterminated quote)", {"unterminated quote"}},
+      {R"(a"b c"d)", {"ab cd"}},
+      {R"($HOME 'single' `id`)", {"$HOME", "'single'", "`id`"}},
   };
   for (const TSplitCase& lCase : lCases)
     EXPECT_EQ(SplitCommandLineArguments(S(lCase.Text)), L(lCase.Expected)) << lCase.Text;
@@ -72,13 +71,13 @@ TEST(CommandLineSplitter, SplitsByTheWindowsRules)
 TEST(CommandLineSplitter, QuotesOnlyWhereNeeded)
 {
   const std::pair<const char*, const char*> lCases[] = {
-    {"plain", "plain"},
-    {R"(back\slash\)", R"(back\slash\)"},
-    {"", R"("")"},
-    {"a b", R"("a b")"},
-    {R"(a b\)", R"("a b\\")"},
-    {R"(say "hi")", R"("say \"hi\"")"},
-    {R"(x\"y)", R"("x\\\"y")"},
+      {"plain", "plain"},
+      {R"(back\slash\)", R"(back\slash\)"},
+      {"", R"("")"},
+      {"a b", R"("a b")"},
+      {R"(a b\)", R"("a b\\")"},
+      {R"(say "hi")", R"("say \"hi\"")"},
+      {R"(x\"y)", R"("x\\\"y")"},
   };
   for (const auto& [lArgument, lQuoted] : lCases)
     EXPECT_EQ(QuoteCommandLineArgument(QString::fromUtf8(lArgument)), QString::fromUtf8(lQuoted)) << lArgument;
@@ -86,16 +85,16 @@ TEST(CommandLineSplitter, QuotesOnlyWhereNeeded)
 
 TEST(CommandLineSplitter, JoinedListsSplitBackUnchanged)
 {
-  const QStringList lArguments = L({"", "with space", R"(quo"te)", R"(back\slash)", R"(trail\)", R"(both \" )",
-                                    "\ttab", "$HOME", R"(\\)", R"("")", "ünïcödé", "line\nbreak"});
+  const QStringList lArguments = L({"", "with space", R"(quo"te)", R"(back\slash)", R"(trail\)", R"(both \" )", "\ttab",
+                                    "$HOME", R"(\\)", R"("")", "ünïcödé", "line\nbreak"});
   EXPECT_EQ(SplitCommandLineArguments(JoinCommandLineArguments(lArguments)), lArguments);
 }
 
 // ---- Direct starts: arguments, output, exit codes ------------------------------------------
 
 const QStringList cAwkwardArguments =
-  L({"with space", R"(quo"te)", R"(back\slash)", "$HOME", R"(trail\)", "", "*", "`id`; echo no", "'single'", "ünï"}) +
-  QStringList{DecodeFileName(QByteArray("raw\xff\xfe"))};
+    L({"with space", R"(quo"te)", R"(back\slash)", "$HOME", R"(trail\)", "", "*", "`id`; echo no", "'single'", "ünï"}) +
+    QStringList{DecodeFileName(QByteArray("raw\xff\xfe"))};
 
 // The lines "[argument]" that printf writes for each argument.
 QStringList Bracketed(const QStringList& pArguments)
@@ -142,7 +141,8 @@ TEST(ProcessStart, ArgumentTextIsSplitByTheWindowsRules)
 
 TEST(ProcessStart, CapturesBothStreamsAndTheExitCode)
 {
-  auto lProcess = ShellScriptProcess(QStringLiteral("echo out1; echo err1 >&2; printf 'out2\\r\\n\\n  \\n'; exit 7"), {});
+  auto lProcess =
+      ShellScriptProcess(QStringLiteral("echo out1; echo err1 >&2; printf 'out2\\r\\n\\n  \\n'; exit 7"), {});
   ASSERT_TRUE(lProcess->Start());
   EXPECT_EQ(lProcess->StandardOutput(), L({"out1", "out2"}));
   EXPECT_EQ(lProcess->StandardError(), L({"err1"}));
@@ -202,12 +202,12 @@ TEST(ProcessStart, ClassOperations)
                                              QString(), pwsHidden),
             5);
   EXPECT_TRUE(TProcess::Start(QStringLiteral("/bin/sh"), QStringLiteral(R"(-c "exit 0")"), true));
-  EXPECT_EQ(TProcess::StartAndReturnOutput(QStringLiteral("/bin/sh"), QStringLiteral(R"(-c "echo a; echo b >&2")"),
-                                           false),
-            QStringLiteral("a"));
-  EXPECT_EQ(TProcess::StartAndReturnOutput(QStringLiteral("/bin/sh"), QStringLiteral(R"(-c "echo a; echo b >&2")"),
-                                           true),
-            QStringLiteral("b"));
+  EXPECT_EQ(
+      TProcess::StartAndReturnOutput(QStringLiteral("/bin/sh"), QStringLiteral(R"(-c "echo a; echo b >&2")"), false),
+      QStringLiteral("a"));
+  EXPECT_EQ(
+      TProcess::StartAndReturnOutput(QStringLiteral("/bin/sh"), QStringLiteral(R"(-c "echo a; echo b >&2")"), true),
+      QStringLiteral("b"));
   EXPECT_EQ(TProcess::StartAndReturnOutput(QStringLiteral("korvalin-no-such-tool"), QStringLiteral("x"), false),
             QString());
 }
@@ -297,9 +297,9 @@ TEST_F(ProcessFiles, FailedStartsReturnFalseWithTheCode)
 
   TProcess lUnknownName(QStringLiteral("korvalin-no-such-tool"), QString());
   EXPECT_FALSE(lUnknownName.Start());
-  EXPECT_EQ(TProcess::StartAndReturnExitCode(QStringLiteral("korvalin-no-such-tool"), QString(), true, QString(),
-                                             pwsNormal),
-            -1);
+  EXPECT_EQ(
+      TProcess::StartAndReturnExitCode(QStringLiteral("korvalin-no-such-tool"), QString(), true, QString(), pwsNormal),
+      -1);
 }
 
 TEST_F(ProcessFiles, FileNameSetter)
@@ -332,15 +332,15 @@ TEST_F(ProcessFiles, ShellStartChoosesWhatRunsTheName)
   };
   const QString lUrl = S("https://example.invalid/a?b");
   const TCase lCases[] = {
-    {lTool, {}, S("a \"b c\""), lTool, L({"a", "b c"})},
-    {lTool, S("open"), {}, lTool, {}},
-    {S("sh"), {}, S("-c x"), S("/bin/sh"), L({"-c", "x"})},
-    {lDocument, {}, {}, S("xdg-open"), {lDocument}},
-    {fFolder.path(), S("explore"), {}, S("xdg-open"), {fFolder.path() + u'/'}},
-    {lUrl, {}, {}, S("xdg-open"), {lUrl}},
-    {lTool, S("runas"), S("-x \"$y z\""), S("pkexec"), QStringList{lTool} + L({"-x", "$y z"})},
-    {lDocument, S("print"), {}, {}, {}},
-    {S("korvalin-no-such-tool"), {}, {}, {}, {}},
+      {lTool, {}, S("a \"b c\""), lTool, L({"a", "b c"})},
+      {lTool, S("open"), {}, lTool, {}},
+      {S("sh"), {}, S("-c x"), S("/bin/sh"), L({"-c", "x"})},
+      {lDocument, {}, {}, S("xdg-open"), {lDocument}},
+      {fFolder.path(), S("explore"), {}, S("xdg-open"), {fFolder.path() + u'/'}},
+      {lUrl, {}, {}, S("xdg-open"), {lUrl}},
+      {lTool, S("runas"), S("-x \"$y z\""), S("pkexec"), QStringList{lTool} + L({"-x", "$y z"})},
+      {lDocument, S("print"), {}, {}, {}},
+      {S("korvalin-no-such-tool"), {}, {}, {}, {}},
   };
   for (const TCase& lCase : lCases) {
     TProcess lProcess(lCase.Name, lCase.Arguments);
@@ -371,7 +371,8 @@ TEST_F(ProcessFiles, WaitingShellStartOnTheMainThreadKeepsMessagesMoving)
   const QString lTool = PathOf(QStringLiteral("slow.sh"));
   WriteScript(lTool, "sleep 0.3");
   auto lRan = std::make_shared<bool>(false);
-  QMetaObject::invokeMethod(qApp, [lRan] { *lRan = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [lRan] { *lRan = true; }, Qt::QueuedConnection);
   TProcess lProcess(lTool, QString());
   lProcess.SetWait(true);
   ASSERT_TRUE(lProcess.Start());
@@ -386,9 +387,8 @@ TEST_F(ProcessFiles, PowerShellScriptsRunThroughTheHost)
   TProcess lProcess(lScript, QStringLiteral("-x 1"));
   lProcess.Start(); // succeeds only where the host is installed
   EXPECT_EQ(lProcess.FileName(), QStringLiteral("pwsh"));
-  EXPECT_EQ(lProcess.Arguments(),
-            QStringLiteral("-ExecutionPolicy Bypass -NonInteractive -NoProfile -File \"") + lScript +
-              QStringLiteral("\" -x 1"));
+  EXPECT_EQ(lProcess.Arguments(), QStringLiteral("-ExecutionPolicy Bypass -NonInteractive -NoProfile -File \"") +
+                                      lScript + QStringLiteral("\" -x 1"));
   EXPECT_EQ(SplitCommandLineArguments(lProcess.Arguments()).at(5), lScript);
 }
 

@@ -3,7 +3,6 @@
 #include "core/system/Qiv.System.Process.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 
@@ -19,8 +18,8 @@ TEST(ProcessConcurrency, StartsFromSeveralThreadsKeepTheirOutput)
       for (int i = 0; i < cPerThread; ++i) {
         const QString lTag = QStringLiteral("%1-%2").arg(t).arg(i);
         TProcess lProcess(QStringLiteral("/bin/sh"), QString());
-        lProcess.SetArgumentList({QStringLiteral("-c"), QStringLiteral("echo \"$1\"; exit %1").arg(t + 10),
-                                  QStringLiteral("sh"), lTag});
+        lProcess.SetArgumentList(
+            {QStringLiteral("-c"), QStringLiteral("echo \"$1\"; exit %1").arg(t + 10), QStringLiteral("sh"), lTag});
         lProcess.SetUseShellExecute(false);
         lProcess.SetWait(true);
         lProcess.SetRedirectStandardOutput(true);

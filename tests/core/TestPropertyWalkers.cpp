@@ -8,14 +8,13 @@
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "core/xml/Qiv.XMLUtils.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <gtest/gtest.h>
 
 enum TAllKindsColour : int { akRed, akGreen, akBlue };
 enum TAllKindsFlag : int { akfFirst, akfSecond, akfThird };
@@ -234,7 +233,7 @@ class TAllKindsCollection : public TCollection
 
 public:
   Q_INVOKABLE TAllKindsCollection()
-    : TCollection(&TAllKindsItem::staticMetaObject)
+      : TCollection(&TAllKindsItem::staticMetaObject)
   {
   }
   Q_INVOKABLE TCollectionItem* Add(const QMetaObject* pItemClass) override { return TCollection::Add(pItemClass); }
@@ -339,8 +338,8 @@ TEST(PropertyWalkers, UnknownElementIsIgnoredAndMissingOneKeepsTheDefault)
 
 TEST(PropertyWalkers, NotStoredAndDeprecatedPropertiesDisappearFromAnExistingFile)
 {
-  const auto lStore = MemoryStore(QStringLiteral(
-    "<AllKinds><Name>Old</Name><Retired>5</Retired><Count>1</Count><Extra>x</Extra></AllKinds>"));
+  const auto lStore = MemoryStore(
+      QStringLiteral("<AllKinds><Name>Old</Name><Retired>5</Retired><Count>1</Count><Extra>x</Extra></AllKinds>"));
   const Ref<TAllKindsSettings> lSettings = Make<TAllKindsSettings>();
   // Deprecated values are still read.
   EXPECT_TRUE(ReadObjectOptions(lSettings.get(), lStore.get(), QString()));
@@ -381,11 +380,11 @@ TEST(PropertyWalkers, ElementNamesMatchPropertyNamesWhateverTheirCase)
 {
   const Ref<TAllKindsSettings> lSettings = Make<TAllKindsSettings>();
   EXPECT_TRUE(ReadObjectOptions(
-    lSettings.get(),
-    MemoryStore(QStringLiteral("<AllKinds><count>7</count><ENABLED>True</ENABLED><lines><Item>z</Item></lines>"
-                               "<bounds><WIDTH>3</WIDTH></bounds></AllKinds>"))
-      .get(),
-    QString()));
+      lSettings.get(),
+      MemoryStore(QStringLiteral("<AllKinds><count>7</count><ENABLED>True</ENABLED><lines><Item>z</Item></lines>"
+                                 "<bounds><WIDTH>3</WIDTH></bounds></AllKinds>"))
+          .get(),
+      QString()));
   EXPECT_EQ(lSettings->Count(), 7);
   EXPECT_TRUE(lSettings->Enabled());
   EXPECT_EQ(lSettings->Lines(), QStringList{QStringLiteral("z")});
@@ -401,11 +400,11 @@ struct TStringListCase
 TEST(PropertyWalkers, StringListReadsItsCurrentAndOlderForms)
 {
   const TStringListCase lCases[] = {
-    {"<Item>a</Item><Item>b</Item>", {QStringLiteral("a"), QStringLiteral("b")}},
-    {"<DelimitedText>a;b</DelimitedText>", {QStringLiteral("a"), QStringLiteral("b")}},
-    {"<DelimitedText>\"x;y\";z</DelimitedText>", {QStringLiteral("x;y"), QStringLiteral("z")}},
-    {"<String>c</String><String>d</String>", {QStringLiteral("c"), QStringLiteral("d")}},
-    {"", {}},
+      {"<Item>a</Item><Item>b</Item>", {QStringLiteral("a"), QStringLiteral("b")}},
+      {"<DelimitedText>a;b</DelimitedText>", {QStringLiteral("a"), QStringLiteral("b")}},
+      {"<DelimitedText>\"x;y\";z</DelimitedText>", {QStringLiteral("x;y"), QStringLiteral("z")}},
+      {"<String>c</String><String>d</String>", {QStringLiteral("c"), QStringLiteral("d")}},
+      {"", {}},
   };
   for (const TStringListCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Content);
@@ -414,7 +413,7 @@ TEST(PropertyWalkers, StringListReadsItsCurrentAndOlderForms)
     ReadObjectOptions(lSettings.get(),
                       MemoryStore(QStringLiteral("<AllKinds><Lines Type=\"TStringList\">") +
                                   QString::fromUtf8(lCase.Content) + QStringLiteral("</Lines></AllKinds>"))
-                        .get(),
+                          .get(),
                       QString());
     EXPECT_EQ(lSettings->Lines(), lCase.Expected);
   }
@@ -427,11 +426,10 @@ TEST(PropertyWalkers, EmptyObjectIsWrittenAsEmptyElementAndReadingCreatesNothing
   WriteObjectOptions(lSettings.get(), lStore.get(), QString());
   EXPECT_TRUE(QString::fromUtf8(lStore->GetXMLBytes()).contains(QStringLiteral("\n  <Nested/>\n")));
 
-  const QMetaProperty lProperty =
-    lSettings->metaObject()->property(lSettings->metaObject()->indexOfProperty("Nested"));
+  const QMetaProperty lProperty = lSettings->metaObject()->property(lSettings->metaObject()->indexOfProperty("Nested"));
   QVariant lValue = lProperty.read(lSettings.get());
-  EXPECT_FALSE(ReadRttiValue(lStore.get(), lProperty.metaType(), lProperty, lValue, lSettings.get(),
-                             QStringLiteral("Nested")));
+  EXPECT_FALSE(
+      ReadRttiValue(lStore.get(), lProperty.metaType(), lProperty, lValue, lSettings.get(), QStringLiteral("Nested")));
   EXPECT_EQ(lSettings->Nested(), nullptr);
 }
 
@@ -486,8 +484,8 @@ TEST(PropertyWalkers, CollectionWritesOneItemPerItemAndMakesItemsOfTheStoredClas
 TEST(PropertyWalkers, CollectionKeepsSurplusItemsUnlessClearedOnReading)
 {
   const auto lStore = MemoryStore(QStringLiteral(
-    "<AllKinds><Items Type=\"TAllKindsCollection\"><Item Type=\"TAllKindsItem\"><Caption>x</Caption></Item>"
-    "<Item Type=\"TAllKindsItem\"><Caption>y</Caption></Item></Items></AllKinds>"));
+      "<AllKinds><Items Type=\"TAllKindsCollection\"><Item Type=\"TAllKindsItem\"><Caption>x</Caption></Item>"
+      "<Item Type=\"TAllKindsItem\"><Caption>y</Caption></Item></Items></AllKinds>"));
   for (const bool lClear : {false, true}) {
     SCOPED_TRACE(lClear);
     lStore->SetClearCollectionsOnReading(lClear);
@@ -540,7 +538,8 @@ TEST(PropertyWalkers, AssignWithoutMatchingPropertyRaisesOnlyWhenAsked)
     ADD_FAILURE() << "no exception";
   } catch (const EInvalidArgumentValue& lError) {
     EXPECT_TRUE(lError.Message().contains(QStringLiteral("pSource")));
-    EXPECT_TRUE(lError.Message().contains(QStringLiteral("Passed source did not match any properties of this object.")));
+    EXPECT_TRUE(
+        lError.Message().contains(QStringLiteral("Passed source did not match any properties of this object.")));
   }
 }
 
@@ -554,16 +553,16 @@ struct TXMLTextCase
 TEST(PropertyWalkers, ObjectRoundTripsThroughXMLText)
 {
   const TXMLTextCase lCases[] = {
-    {true, false, "<Caption>Hello &amp; &lt;welcome&gt;</Caption>"},
-    {false, true, "<Caption><![CDATA[Hello & <welcome>]]></Caption>"},
-    {true, true, "<Caption>Hello &amp; &lt;welcome&gt;</Caption>"}, // line breaks win over CDATA
+      {true, false, "<Caption>Hello &amp; &lt;welcome&gt;</Caption>"},
+      {false, true, "<Caption><![CDATA[Hello & <welcome>]]></Caption>"},
+      {true, true, "<Caption>Hello &amp; &lt;welcome&gt;</Caption>"}, // line breaks win over CDATA
   };
   const Ref<TAllKindsSettings> lWritten = Make<TAllKindsSettings>();
   lWritten->Fill();
   for (const TXMLTextCase& lCase : lCases) {
     SCOPED_TRACE(lCase.CaptionForm);
-    const QString lText =
-      TQIVXMLDomElement::GetXMLStringByObject(lWritten.get(), QStringLiteral("Settings"), lCase.LineBreak, lCase.UseCDATA);
+    const QString lText = TQIVXMLDomElement::GetXMLStringByObject(lWritten.get(), QStringLiteral("Settings"),
+                                                                  lCase.LineBreak, lCase.UseCDATA);
     EXPECT_TRUE(lText.startsWith(QStringLiteral("<Settings Type=\"TAllKindsSettings\">"))) << lText.toStdString();
     EXPECT_TRUE(lText.contains(QString::fromUtf8(lCase.CaptionForm))) << lText.toStdString();
     EXPECT_EQ(lText.contains(QLatin1Char('\n')), lCase.LineBreak);

@@ -2,10 +2,10 @@
 // the three places the key is looked for, section moves, string lists and class tags,
 // the application version, writes that change nothing, the conversion handler, remote
 // hosts and the default key.
-#include "core/system/Qiv.WindowsEventLog.h"
 #include "core/files/Qiv.PathUtils.h"
-#include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/files/Qiv.Version.h"
+#include "core/system/Qiv.RegUtils.OptionsReader.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 #include "tests/platform/EventLogTestFolder.h"
 
 #include <cstring>

@@ -1,14 +1,13 @@
 // Run-time type helpers: the published-property walk, property attributes, the class and
 // type registries, object creation by class name, and the collection classes.
+#include "core/base/Qiv.Exceptions.h"
 #include "core/persistence/Qiv.Classes.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FileTime.h"
 
 #include <QList>
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 // ---- Test classes (global scope: their names are what files and lookups see) -----------------
@@ -108,7 +107,7 @@ class TRttiTestNoDefault : public TPublishedObject
 
 public:
   Q_INVOKABLE explicit TRttiTestNoDefault(int pValue)
-    : fValue(pValue)
+      : fValue(pValue)
   {
   }
 
@@ -160,9 +159,9 @@ QString InvalidArgumentMessage(const std::function<void()>& pAction)
 
 TEST(Rtti, PublishedPropertiesMostDerivedFirstWithoutQObject)
 {
-  const QStringList lExpected = {QStringLiteral("LeafPath"),      QStringLiteral("LeafSecret"),
-                                 QStringLiteral("LeafColour"),    QStringLiteral("LeafAttributes"),
-                                 QStringLiteral("MiddleA"),       QStringLiteral("BaseA"),
+  const QStringList lExpected = {QStringLiteral("LeafPath"),   QStringLiteral("LeafSecret"),
+                                 QStringLiteral("LeafColour"), QStringLiteral("LeafAttributes"),
+                                 QStringLiteral("MiddleA"),    QStringLiteral("BaseA"),
                                  QStringLiteral("BaseB")};
   EXPECT_EQ(Names(TRTTI::GetPublishedProperties(&TRttiTestLeaf::staticMetaObject)), lExpected);
   // The cached answer is the same.
@@ -192,11 +191,11 @@ TEST(Rtti, AttributesMatchTheExactClass)
     uint16_t EncryptValue, CarrierValue;
   };
   const TCase lCases[] = {
-    {"LeafPath", false, true, false, false, false, 0, 0},
-    {"BaseB", true, false, false, false, false, 0, 0},
-    {"LeafSecret", false, false, true, true, false, 0x5678, 0x5678},
-    {"MiddleA", false, false, false, false, false, 0, 0},
-    {"NoSuchProperty", false, false, false, false, false, 0, 0},
+      {"LeafPath", false, true, false, false, false, 0, 0},
+      {"BaseB", true, false, false, false, false, 0, 0},
+      {"LeafSecret", false, false, true, true, false, 0x5678, 0x5678},
+      {"MiddleA", false, false, false, false, false, 0, 0},
+      {"NoSuchProperty", false, false, false, false, false, 0, 0},
   };
   auto lObject = Make<TRttiTestLeaf>();
   for (const TCase& lCase : lCases) {
@@ -292,16 +291,16 @@ TEST(Rtti, TypeKinds)
     bool Object, Record, Array;
   };
   const TCase lCases[] = {
-    {QMetaType::fromType<TRttiTestLeaf*>(), true, false, false},
-    {QMetaType::fromType<TCollection*>(), true, false, false},
-    {QMetaType::fromType<QObject*>(), false, false, false},
-    {QMetaType::fromType<TRttiTestRecord>(), false, true, false},
-    {QMetaType::fromType<QList<int>>(), false, false, true},
-    {QMetaType::fromType<QList<TRttiTestRecord>>(), false, false, true},
-    {QMetaType::fromType<QStringList>(), false, false, false},
-    {QMetaType::fromType<QString>(), false, false, false},
-    {QMetaType::fromType<int>(), false, false, false},
-    {QMetaType(), false, false, false},
+      {QMetaType::fromType<TRttiTestLeaf*>(), true, false, false},
+      {QMetaType::fromType<TCollection*>(), true, false, false},
+      {QMetaType::fromType<QObject*>(), false, false, false},
+      {QMetaType::fromType<TRttiTestRecord>(), false, true, false},
+      {QMetaType::fromType<QList<int>>(), false, false, true},
+      {QMetaType::fromType<QList<TRttiTestRecord>>(), false, false, true},
+      {QMetaType::fromType<QStringList>(), false, false, false},
+      {QMetaType::fromType<QString>(), false, false, false},
+      {QMetaType::fromType<int>(), false, false, false},
+      {QMetaType(), false, false, false},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Type.isValid() ? lCase.Type.name() : "invalid");
@@ -341,15 +340,15 @@ TEST(Rtti, CreateInstanceErrors)
     QString Message;
   };
   const TCase lCases[] = {
-    {[] { TRTTI::CreateInstance(&TRttiTestNoDefault::staticMetaObject); },
-     QStringLiteral("RTTI type \"TRttiTestNoDefault\" does not offer parameterless constructor.")},
-    {[] { TRTTI::CreateInstance(QStringLiteral("Qiv.Tests.Rtti.TRttiTestNoDefault")); },
-     QStringLiteral("RTTI type \"TRttiTestNoDefault\" does not offer parameterless constructor.")},
-    {[] { TRTTI::CreateInstance(&TPublishedObject::staticMetaObject); },
-     QStringLiteral("RTTI type \"TPublishedObject\" does not offer parameterless constructor.")},
-    {[] { TRTTI::CreateInstance(QStringLiteral("TRttiTestLeaf")); },
-     QStringLiteral("The parameter pFullClassName was invalid: \"TRttiTestLeaf\"     (Could not find class type "
-                    "with the given name. Note: Unit name has to be included!)")},
+      {[] { TRTTI::CreateInstance(&TRttiTestNoDefault::staticMetaObject); },
+       QStringLiteral("RTTI type \"TRttiTestNoDefault\" does not offer parameterless constructor.")},
+      {[] { TRTTI::CreateInstance(QStringLiteral("Qiv.Tests.Rtti.TRttiTestNoDefault")); },
+       QStringLiteral("RTTI type \"TRttiTestNoDefault\" does not offer parameterless constructor.")},
+      {[] { TRTTI::CreateInstance(&TPublishedObject::staticMetaObject); },
+       QStringLiteral("RTTI type \"TPublishedObject\" does not offer parameterless constructor.")},
+      {[] { TRTTI::CreateInstance(QStringLiteral("TRttiTestLeaf")); },
+       QStringLiteral("The parameter pFullClassName was invalid: \"TRttiTestLeaf\"     (Could not find class type "
+                      "with the given name. Note: Unit name has to be included!)")},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(InvalidArgumentMessage(lCase.Action), lCase.Message);
@@ -380,14 +379,14 @@ TEST(Rtti, PropertyValuesAndTheirTexts)
     QString Text;
   };
   const TCase lCases[] = {
-    {QVariant(true), {}, QStringLiteral("True")},
-    {QVariant(false), {}, QStringLiteral("False")},
-    {QVariant(-12), {}, QStringLiteral("-12")},
-    {QVariant(QStringLiteral("abc")), {}, QStringLiteral("abc")},
-    {QVariant::fromValue(lTime), {}, lTime.ToString(true)},
-    {QVariant::fromValue(TRttiTestRecord{5}), {}, QStringLiteral("TRttiTestRecord")},
-    {lAttributes.read(lLeaf.get()), QByteArrayLiteral("TAttributes"), QStringLiteral("RH")},
-    {lAttributes.read(lLeaf.get()), {}, QStringLiteral("3")},
+      {QVariant(true), {}, QStringLiteral("True")},
+      {QVariant(false), {}, QStringLiteral("False")},
+      {QVariant(-12), {}, QStringLiteral("-12")},
+      {QVariant(QStringLiteral("abc")), {}, QStringLiteral("abc")},
+      {QVariant::fromValue(lTime), {}, lTime.ToString(true)},
+      {QVariant::fromValue(TRttiTestRecord{5}), {}, QStringLiteral("TRttiTestRecord")},
+      {lAttributes.read(lLeaf.get()), QByteArrayLiteral("TAttributes"), QStringLiteral("RH")},
+      {lAttributes.read(lLeaf.get()), {}, QStringLiteral("3")},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(TRTTI::GetStringFromValue(lCase.Value, lCase.DeclaredType), lCase.Text) << lCase.Text.toStdString();

@@ -3,9 +3,7 @@
 #include "core/persistence/Qiv.RTTIUtils.h"
 
 #include <QList>
-
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 

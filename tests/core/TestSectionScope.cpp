@@ -1,9 +1,9 @@
 // The one section scope over the XML store: each way in returns the cursor to the section it
 // started in, when the body ends and when it raises; and the settings routines that enter
 // sections leave them when a value raises in the middle of their work.
-#include "core/persistence/Qiv.Classes.h"
-#include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/containers/Qiv.Interfaces.Options.h"
+#include "core/persistence/Qiv.Classes.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"

@@ -1,6 +1,6 @@
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "tests/core/ContainerTestTypes.h"
 #include "tests/core/SerializableTestTypes.h"
 

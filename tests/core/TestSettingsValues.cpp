@@ -4,17 +4,16 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
-#include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
+#include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "tests/platform/RegistryTestFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QRegularExpression>
 #include <QUuid>
+#include <gtest/gtest.h>
 
 enum TValColour : int { vcRed, vcGreen, vcBlue };
 enum TValFlag : int { vfFirst, vfSecond, vfThird, vfFourth };
@@ -149,7 +148,7 @@ class SettingsValues : public ::testing::Test
 {
 protected:
   Ref<TXMLOptionsReaderWriter> fStore =
-    Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
+      Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
   Ref<TValHolder> fHolder = Make<TValHolder>();
 
   QString StoredText(const QString& pName = cName)
@@ -203,23 +202,23 @@ TEST_F(SettingsValues, SimpleKindsRoundTripInTheirTextForm)
 {
   const QUuid lGuid = QUuid::fromString(QStringLiteral("{3af432a2-a396-11de-8aba-a2f555d89593}"));
   const TSimpleCase lCases[] = {
-    {QVariant(true), QStringLiteral("True")},
-    {QVariant(false), QStringLiteral("False")},
-    {QVariant(-7), QStringLiteral("-7")},
-    {QVariant(4000000000u), QString::number(int32_t(4000000000u))},
-    {QVariant::fromValue<short>(-3), QStringLiteral("-3")},
-    {QVariant::fromValue<quint8>(200), QStringLiteral("200")},
-    {QVariant::fromValue(QChar(0x20AC)), QStringLiteral("8364")},
-    {QVariant::fromValue<qint64>(5000000000LL), QStringLiteral("5000000000")},
-    {QVariant::fromValue<qint64>(-5000000000LL), QStringLiteral("-5000000000")},
-    {QVariant::fromValue<quint64>(6000000000ULL), QStringLiteral("6000000000")},
-    {QVariant(0.1), QStringLiteral("0.1")},
-    {QVariant(45000.5), QStringLiteral("45000.5")},
-    {QVariant(0.5f), QStringLiteral("0.5")},
-    {QVariant(QStringLiteral("Gr\u00FC\u00DFe <&> \"x\"")), QStringLiteral("Gr\u00FC\u00DFe <&> \"x\"")},
-    {QVariant::fromValue(lGuid), QStringLiteral("{3AF432A2-A396-11DE-8ABA-A2F555D89593}")},
-    {QVariant::fromValue(vcBlue), QStringLiteral("2")},
-    {QVariant::fromValue(TValFlags{vfFirst, vfThird}), QStringLiteral("5")},
+      {QVariant(true), QStringLiteral("True")},
+      {QVariant(false), QStringLiteral("False")},
+      {QVariant(-7), QStringLiteral("-7")},
+      {QVariant(4000000000u), QString::number(int32_t(4000000000u))},
+      {QVariant::fromValue<short>(-3), QStringLiteral("-3")},
+      {QVariant::fromValue<quint8>(200), QStringLiteral("200")},
+      {QVariant::fromValue(QChar(0x20AC)), QStringLiteral("8364")},
+      {QVariant::fromValue<qint64>(5000000000LL), QStringLiteral("5000000000")},
+      {QVariant::fromValue<qint64>(-5000000000LL), QStringLiteral("-5000000000")},
+      {QVariant::fromValue<quint64>(6000000000ULL), QStringLiteral("6000000000")},
+      {QVariant(0.1), QStringLiteral("0.1")},
+      {QVariant(45000.5), QStringLiteral("45000.5")},
+      {QVariant(0.5f), QStringLiteral("0.5")},
+      {QVariant(QStringLiteral("Gr\u00FC\u00DFe <&> \"x\"")), QStringLiteral("Gr\u00FC\u00DFe <&> \"x\"")},
+      {QVariant::fromValue(lGuid), QStringLiteral("{3AF432A2-A396-11DE-8ABA-A2F555D89593}")},
+      {QVariant::fromValue(vcBlue), QStringLiteral("2")},
+      {QVariant::fromValue(TValFlags{vfFirst, vfThird}), QStringLiteral("5")},
   };
   for (const TSimpleCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Value.metaType().name());
@@ -235,9 +234,14 @@ TEST_F(SettingsValues, SimpleKindsRoundTripInTheirTextForm)
 
 TEST_F(SettingsValues, MissingValueReadsFalseAndKeepsTheValue)
 {
-  const QVariant lCases[] = {QVariant(true), QVariant(5), QVariant::fromValue<qint64>(9), QVariant(2.5),
-                             QVariant(QStringLiteral("x")), QVariant::fromValue(vcGreen),
-                             QVariant::fromValue(QUuid::createUuid()), QVariant(QStringList{QStringLiteral("a")}),
+  const QVariant lCases[] = {QVariant(true),
+                             QVariant(5),
+                             QVariant::fromValue<qint64>(9),
+                             QVariant(2.5),
+                             QVariant(QStringLiteral("x")),
+                             QVariant::fromValue(vcGreen),
+                             QVariant::fromValue(QUuid::createUuid()),
+                             QVariant(QStringList{QStringLiteral("a")}),
                              QVariant::fromValue(QList<int>{1, 2})};
   for (const QVariant& lCase : lCases) {
     SCOPED_TRACE(lCase.metaType().name());
@@ -292,10 +296,10 @@ struct TSecretCase
 TEST_F(SettingsValues, EncryptedStringIsStoredAsUpperCaseHexAndReadsBack)
 {
   const TSecretCase lCases[] = {
-    {QStringLiteral("s3cret pass"), QStringLiteral("s3cret pass")},
-    {QStringLiteral("\u20ACuro \u00E4"), QStringLiteral("\u20ACuro \u00E4")}, // inside Windows-1252
-    {QStringLiteral("\u03A9mega"), QStringLiteral("?mega")},                 // outside: does not survive
-    {QString(), QString()},
+      {QStringLiteral("s3cret pass"), QStringLiteral("s3cret pass")},
+      {QStringLiteral("\u20ACuro \u00E4"), QStringLiteral("\u20ACuro \u00E4")}, // inside Windows-1252
+      {QStringLiteral("\u03A9mega"), QStringLiteral("?mega")},                  // outside: does not survive
+      {QString(), QString()},
   };
   const QRegularExpression lHex(QStringLiteral("^([0-9A-F]{2})*$"));
   for (const TSecretCase& lCase : lCases) {
@@ -339,7 +343,8 @@ TEST_F(SettingsValues, RecordIsASectionWithOneValuePerFieldInFieldOrder)
 {
   const TValRecord lRecord{640, QStringLiteral("Main"), QUuid::createUuid()};
   WriteRttiValue(fStore.get(), {}, {}, QVariant::fromValue(lRecord), nullptr, cName);
-  EXPECT_EQ(ChildNames(cName), (QStringList{QStringLiteral("Width"), QStringLiteral("Caption"), QStringLiteral("Key")}));
+  EXPECT_EQ(ChildNames(cName),
+            (QStringList{QStringLiteral("Width"), QStringLiteral("Caption"), QStringLiteral("Key")}));
 
   QVariant lRead = QVariant::fromValue(TValRecord{});
   EXPECT_TRUE(ReadRttiValue(fStore.get(), lRead.metaType(), {}, lRead, nullptr, cName));
@@ -358,9 +363,9 @@ TEST_F(SettingsValues, ArrayIsOneItemPerElementAndReadsBackWithItsLength)
   for (int i = 0; i < 25; ++i) // beyond the first room of 10 elements and its doubling
     lLong.append(i * 3);
   const TArrayCase lCases[] = {
-    {{1, 2, 3}, {9, 9, 9, 9, 9}},
-    {{}, {4, 5}},
-    {lLong, {}},
+      {{1, 2, 3}, {9, 9, 9, 9, 9}},
+      {{}, {4, 5}},
+      {lLong, {}},
   };
   for (const TArrayCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Written.size());
@@ -405,18 +410,18 @@ TEST_F(SettingsValues, UntypedValueIsNeitherWrittenNorRead)
 
 struct TCreationCase
 {
-  const char* StoredClass; // nullptr: no class tag
+  const char* StoredClass;    // nullptr: no class tag
   const QMetaObject* Created; // nullptr: nothing is created
 };
 
 TEST_F(SettingsValues, EmptyObjectPropertyGetsAnObjectOfTheStoredClass)
 {
   const TCreationCase lCases[] = {
-    {"TValNested", &TValNested::staticMetaObject},
-    {"TValNestedDerived", &TValNestedDerived::staticMetaObject},
-    {nullptr, nullptr},
-    {"TValUnrelated", nullptr}, // registered, but not of the property's class
-    {"TValNotRegistered", nullptr},
+      {"TValNested", &TValNested::staticMetaObject},
+      {"TValNestedDerived", &TValNestedDerived::staticMetaObject},
+      {nullptr, nullptr},
+      {"TValUnrelated", nullptr}, // registered, but not of the property's class
+      {"TValNotRegistered", nullptr},
   };
   for (const TCreationCase& lCase : lCases) {
     SCOPED_TRACE(lCase.StoredClass ? lCase.StoredClass : "no class tag");

@@ -20,8 +20,8 @@ TEST(ShellColumnIdsConcurrency, FirstLookupsFromManyThreadsAgree)
       start.arrive_and_wait();
       for (const auto& row : TShellPropertyCatalog::All()) {
         const QString name = QString::fromLatin1(row.CanonicalName);
-        if (row.Key.ToString() != name || TShellColumnId::FromString(name) != row.Key
-            || row.Key.GetDisplayType() != row.DisplayType)
+        if (row.Key.ToString() != name || TShellColumnId::FromString(name) != row.Key ||
+            row.Key.GetDisplayType() != row.DisplayType)
           mismatches.fetch_add(1);
       }
     });

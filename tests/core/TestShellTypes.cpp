@@ -19,23 +19,23 @@ TEST(ShellAction, VerbsAndCaptionsOfEveryFixedAction)
     const char* Caption;
     const char* Plain;
   } table[] = {
-    {saDefault, "DEFAULT", "&Open / Execute", "Open / Execute"},
-    {saOpen, "OPEN", "&Open", "Open"},
-    {saExplore, "EXPLORE", "&Open in File Explorer", "Open in File Explorer"},
-    {saCopy, "COPY", "&Copy", "Copy"},
-    {saCut, "CUT", "Cu&t", "Cut"},
-    {saPaste, "PASTE", "&Paste", "Paste"},
-    {saDelete, "DELETE", "&Delete", "Delete"},
-    {saRename, "RENAME", "&Rename", "Rename"},
-    {saProperties, "PROPERTIES", "P&roperties", "Properties"},
-    {saCopyPath, "copypath", "Cop&y as Path", "Copy as Path"},
-    {saPinToHome, "PINTOHOME", "Pin to &Quick Access", "Pin to Quick Access"},
-    {saCreateNewFolder, "NewFolder", "New Folder", "New Folder"},
-    {saOpenCommandPrompt, "cmd", "Open &command prompt", "Open command prompt"},
-    {saDeleteNoUndo, "DELETE", "&Delete", "Delete"},
-    {saBdeUnlock, "unlock-bde", "&Unlock drive", "Unlock drive"},
-    {saOpenWith, "openas", "Open wit&h...", "Open with..."},
-    {saGoUp, "GOUP", "Go &Up", "Go Up"},
+      {saDefault, "DEFAULT", "&Open / Execute", "Open / Execute"},
+      {saOpen, "OPEN", "&Open", "Open"},
+      {saExplore, "EXPLORE", "&Open in File Explorer", "Open in File Explorer"},
+      {saCopy, "COPY", "&Copy", "Copy"},
+      {saCut, "CUT", "Cu&t", "Cut"},
+      {saPaste, "PASTE", "&Paste", "Paste"},
+      {saDelete, "DELETE", "&Delete", "Delete"},
+      {saRename, "RENAME", "&Rename", "Rename"},
+      {saProperties, "PROPERTIES", "P&roperties", "Properties"},
+      {saCopyPath, "copypath", "Cop&y as Path", "Copy as Path"},
+      {saPinToHome, "PINTOHOME", "Pin to &Quick Access", "Pin to Quick Access"},
+      {saCreateNewFolder, "NewFolder", "New Folder", "New Folder"},
+      {saOpenCommandPrompt, "cmd", "Open &command prompt", "Open command prompt"},
+      {saDeleteNoUndo, "DELETE", "&Delete", "Delete"},
+      {saBdeUnlock, "unlock-bde", "&Unlock drive", "Unlock drive"},
+      {saOpenWith, "openas", "Open wit&h...", "Open with..."},
+      {saGoUp, "GOUP", "Go &Up", "Go Up"},
   };
   ASSERT_EQ(std::size(table), std::size_t(saUnknown));
   for (const auto& row : table) {
@@ -69,10 +69,20 @@ TEST(ShellAction, StringToShellActionFindsCaptionsAndVerbsIgnoringCase)
     const char* Text;
     TShellAction Expected;
   } table[] = {
-    {"DELETE", saDelete}, {"delete", saDelete}, {"Delete", saDelete}, {"&Delete", saDelete},
-    {"&Open", saOpen}, {"OPEN", saOpen}, {"open", saOpen}, {"copypath", saCopyPath},
-    {"COPYPATH", saCopyPath}, {"cop&y as path", saCopyPath}, {"New Folder", saCreateNewFolder},
-    {"newfolder", saCreateNewFolder}, {"Cut", saCut}, {"goup", saGoUp},
+      {"DELETE", saDelete},
+      {"delete", saDelete},
+      {"Delete", saDelete},
+      {"&Delete", saDelete},
+      {"&Open", saOpen},
+      {"OPEN", saOpen},
+      {"open", saOpen},
+      {"copypath", saCopyPath},
+      {"COPYPATH", saCopyPath},
+      {"cop&y as path", saCopyPath},
+      {"New Folder", saCreateNewFolder},
+      {"newfolder", saCreateNewFolder},
+      {"Cut", saCut},
+      {"goup", saGoUp},
   };
   for (const auto& row : table)
     EXPECT_EQ(StringToShellAction(QString::fromUtf8(row.Text)), row.Expected) << row.Text;
@@ -198,7 +208,8 @@ TEST_F(PropertyValue, EmptyAndNull)
   EXPECT_TRUE(TShellPropertyValue(QVariant(QDateTime())).IsNull());
   EXPECT_TRUE(TShellPropertyValue::CreateNull().ToString().isEmpty());
   EXPECT_EQ(TShellPropertyValue::CreateNull().ToLocalDateTime(), 0.0);
-  EXPECT_FALSE(TShellPropertyValue::CreateNull().ToVariant().isValid() && !TShellPropertyValue::CreateNull().ToVariant().isNull());
+  EXPECT_FALSE(TShellPropertyValue::CreateNull().ToVariant().isValid() &&
+               !TShellPropertyValue::CreateNull().ToVariant().isNull());
 }
 
 TEST_F(PropertyValue, TextsOfEachKind)
@@ -208,14 +219,14 @@ TEST_F(PropertyValue, TextsOfEachKind)
     QVariant Value;
     const char* Text;
   } table[] = {
-    {QVariant(42), "42"},
-    {QVariant(qulonglong(18446744073709551615ull)), "18446744073709551615"},
-    {QVariant(qlonglong(-5)), "-5"},
-    {QVariant(1.5), "1.5"},
-    {QVariant(true), "True"},
-    {QVariant(QStringLiteral("abc")), "abc"},
-    {QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}), "a; b"},
-    {QVariant(QByteArray("\x01\xff", 2)), "1; 255"},
+      {QVariant(42), "42"},
+      {QVariant(qulonglong(18446744073709551615ull)), "18446744073709551615"},
+      {QVariant(qlonglong(-5)), "-5"},
+      {QVariant(1.5), "1.5"},
+      {QVariant(true), "True"},
+      {QVariant(QStringLiteral("abc")), "abc"},
+      {QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}), "a; b"},
+      {QVariant(QByteArray("\x01\xff", 2)), "1; 255"},
   };
   for (const auto& row : table)
     EXPECT_EQ(TShellPropertyValue(row.Value).ToString(), QString::fromUtf8(row.Text)) << row.Text;
@@ -247,7 +258,7 @@ TEST_F(PropertyValue, LocalDatesReadAsLocalAndAsUtc)
   EXPECT_DOUBLE_EQ(value.ToFileDateTime(), EncodeDateTime(2024, 1, 15, 7, 30, 0, 0));
   // The same instant as a UTC stamp compares equal.
   const TShellPropertyValue stamp =
-    TShellPropertyValue::FromFileTime(TQivFileTime::FromUTCDateTime(EncodeDateTime(2024, 1, 15, 7, 30, 0, 0)));
+      TShellPropertyValue::FromFileTime(TQivFileTime::FromUTCDateTime(EncodeDateTime(2024, 1, 15, 7, 30, 0, 0)));
   EXPECT_EQ(value.CompareTo(stamp), 0);
 }
 
@@ -274,7 +285,9 @@ TEST_F(PropertyValue, Order)
   EXPECT_LT(minus.CompareTo(huge), 0);
   EXPECT_GT(huge.CompareTo(minus), 0);
   EXPECT_LT(file9.CompareTo(file10), 0);
-  EXPECT_EQ(TShellPropertyValue(QVariant(QStringLiteral("ABC"))).CompareTo(TShellPropertyValue(QVariant(QStringLiteral("abc")))), 0);
+  EXPECT_EQ(TShellPropertyValue(QVariant(QStringLiteral("ABC")))
+                .CompareTo(TShellPropertyValue(QVariant(QStringLiteral("abc")))),
+            0);
   EXPECT_TRUE(TShellPropertyValue(QVariant(5)) == TShellPropertyValue(QVariant(5.0)));
   EXPECT_FALSE(TShellPropertyValue(QVariant(5)) == TShellPropertyValue(QVariant(6)));
   EXPECT_TRUE(TShellPropertyValue(QVariant(10)) == TShellPropertyValue(QVariant(QStringLiteral("10"))));
@@ -312,15 +325,25 @@ TEST(FileMask, WildcardsIgnoreCase)
     const char16_t* Mask;
     bool Matches;
   } table[] = {
-    {u"report.TXT", u"*.txt", true},   {u"report.txt", u"*.doc", false}, {u"abc", u"a?c", true},
-    {u"ac", u"a?c", false},           {u"README", u"*.", true},         {u"read.me", u"*.", false},
-    {u"readme.", u"*.", true},        {u"noext", u"*.*", true},         {u"a.b", u"*.*", true},
-    {u"Übel.txt", u"üBEL*", true},    {u"aaa", u"*a*a*a*", true},       {u"aa", u"*a*a*a*", false},
-    {u"x", u"**", true},              {u"", u"**", true},               {u"abc", u"", false},
+      {u"report.TXT", u"*.txt", true},
+      {u"report.txt", u"*.doc", false},
+      {u"abc", u"a?c", true},
+      {u"ac", u"a?c", false},
+      {u"README", u"*.", true},
+      {u"read.me", u"*.", false},
+      {u"readme.", u"*.", true},
+      {u"noext", u"*.*", true},
+      {u"a.b", u"*.*", true},
+      {u"Übel.txt", u"üBEL*", true},
+      {u"aaa", u"*a*a*a*", true},
+      {u"aa", u"*a*a*a*", false},
+      {u"x", u"**", true},
+      {u"", u"**", true},
+      {u"abc", u"", false},
   };
   for (const auto& row : table)
     EXPECT_EQ(MatchesFileMask(row.Name, row.Mask), row.Matches)
-      << QString::fromUtf16(row.Name).toStdString() << " ~ " << QString::fromUtf16(row.Mask).toStdString();
+        << QString::fromUtf16(row.Name).toStdString() << " ~ " << QString::fromUtf16(row.Mask).toStdString();
 }
 
 // --- Search options --------------------------------------------------------------------------
@@ -358,13 +381,13 @@ TEST(SearchOptions, SplittingTheFilter)
     bool AutoWildcard;
     QStringList Patterns;
   } table[] = {
-    {"foo;bar", true, {QStringLiteral("*bar*"), QStringLiteral("*foo*")}},
-    {"foo;bar", false, {QStringLiteral("bar"), QStringLiteral("foo")}},
-    {" *.txt ; a?c ;plain", true, {QStringLiteral("*.txt"), QStringLiteral("*plain*"), QStringLiteral("a?c")}},
-    {";", true, {QStringLiteral("**")}},
-    {";", false, {QString()}},
-    {"a;;b;", false, {QString(), QStringLiteral("a"), QStringLiteral("b")}},
-    {"Foo;foo;FOO", false, {QStringLiteral("Foo")}},
+      {"foo;bar", true, {QStringLiteral("*bar*"), QStringLiteral("*foo*")}},
+      {"foo;bar", false, {QStringLiteral("bar"), QStringLiteral("foo")}},
+      {" *.txt ; a?c ;plain", true, {QStringLiteral("*.txt"), QStringLiteral("*plain*"), QStringLiteral("a?c")}},
+      {";", true, {QStringLiteral("**")}},
+      {";", false, {QString()}},
+      {"a;;b;", false, {QString(), QStringLiteral("a"), QStringLiteral("b")}},
+      {"Foo;foo;FOO", false, {QStringLiteral("Foo")}},
   };
   for (const auto& row : table) {
     TQivSearchOptions options;
@@ -413,20 +436,20 @@ TEST(SearchOptions, NamesAndKinds)
     TFilesFolders Kind;
     bool Expected;
   } table[] = {
-    {Item("."), ffFilesAndFolders, false},
-    {Item("..", 0, FILE_ATTRIBUTE_DIRECTORY), ffFilesAndFolders, false},
-    {Item("notes.TXT"), ffFilesAndFolders, true},
-    {Item("Annual Report 2024.pdf"), ffFilesAndFolders, true},
-    {Item("image.png"), ffFilesAndFolders, false},
-    {Item("notes.txt"), ffFoldersOnly, false},
-    {Item("dir.txt", 0, FILE_ATTRIBUTE_DIRECTORY), ffFoldersOnly, true},
-    {Item("dir.txt", 0, FILE_ATTRIBUTE_DIRECTORY), ffFilesOnly, false},
-    {Item("notes.txt"), ffFilesOnly, true},
+      {Item("."), ffFilesAndFolders, false},
+      {Item("..", 0, FILE_ATTRIBUTE_DIRECTORY), ffFilesAndFolders, false},
+      {Item("notes.TXT"), ffFilesAndFolders, true},
+      {Item("Annual Report 2024.pdf"), ffFilesAndFolders, true},
+      {Item("image.png"), ffFilesAndFolders, false},
+      {Item("notes.txt"), ffFoldersOnly, false},
+      {Item("dir.txt", 0, FILE_ATTRIBUTE_DIRECTORY), ffFoldersOnly, true},
+      {Item("dir.txt", 0, FILE_ATTRIBUTE_DIRECTORY), ffFilesOnly, false},
+      {Item("notes.txt"), ffFilesOnly, true},
   };
   for (const auto& row : table) {
     options.SetFilesAndFolders(row.Kind);
     EXPECT_EQ(options.Matches(row.Data, QStringLiteral("/home/u/")), row.Expected)
-      << row.Data.cFileName.toStdString() << " kind " << int(row.Kind);
+        << row.Data.cFileName.toStdString() << " kind " << int(row.Kind);
   }
 }
 
@@ -539,8 +562,9 @@ TEST(SearchOptionsQuery, ToAQS)
   dates.SetAccessDateMin(d3);
   dates.SetFilter(QStringLiteral("x"));
   const auto text = [](TDateTime pDate) { return FormatDateTime(QStringLiteral("ddddd"), pDate); };
-  EXPECT_EQ(dates.ToAQS(), QStringLiteral("System.DateCreated:>=") + text(d1) + QStringLiteral(" & System.DateAccessed:>=")
-                             + text(d3) + QStringLiteral(" & System.DateModified:<=") + text(d2) + QStringLiteral(" x"));
+  EXPECT_EQ(dates.ToAQS(), QStringLiteral("System.DateCreated:>=") + text(d1) +
+                               QStringLiteral(" & System.DateAccessed:>=") + text(d3) +
+                               QStringLiteral(" & System.DateModified:<=") + text(d2) + QStringLiteral(" x"));
 }
 
 TEST(SearchOptions, AssignCopiesEveryProperty)

@@ -2,7 +2,6 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 
 #include <QLocale>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,25 +36,25 @@ TEST_F(SizeTexts, FormatEveryUnitAndRounding)
     const char* Expected;
   };
   const TCase lCases[] = {
-    {TSizeFormat::Default(), 0, "0 Bytes"},
-    {TSizeFormat::Default(), 999, "999 Bytes"},
-    {TSizeFormat::Default(), 1000, "1 KB"},
-    {TSizeFormat::Default(), 1536, "2 KB"}, // 1.5 rounds away from zero in number texts
-    {TSizeFormat::Default(), 1023 * KB, "1 MB"},
-    {TSizeFormat::Default(), -2048, "-2 KB"},
-    {TSizeFormat::Create(suAuto, 2, iuSizeValues), 1000, "0.98 KB"},
-    {TSizeFormat::Create(suAuto, 2, iuSizeValues), 999, "999 Bytes"}, // no decimals for bytes
-    {TSizeFormat::Create(suAuto, 0, iuSizeValues), 5000 * TB, "5,000 TB"},
-    {TSizeFormat::Create(suAuto, 1, iuNoUnit), 3 * GB / 2, "1.5"},
-    {TSizeFormat::Plain(), 1234567, "1234567"},
-    {TSizeFormat::Create(suByte, 0, iuSizeValues), 1234567, "1,234,567 Bytes"},
-    {TSizeFormat::Create(suKilo, 2, iuSizeValues), 1536, "1.50 KB"},
-    {TSizeFormat::Create(suKilo, 0, iuAlways), 1234 * KB, "1,234 KB"},
-    {TSizeFormat::Create(suMega, 1, iuSizeValues), 3 * MB / 2, "1.5 MB"},
-    {TSizeFormat::Create(suMega, 2, iuSizeValues), MB / 8, "0.13 MB"}, // 0.125
-    {TSizeFormat::Create(suGiga, 0, iuSizeValues), 3 * GB, "3 GB"},
-    {TSizeFormat::Create(suTera, 3, iuNoUnit), TB / 4, "0.250"},
-    {TSizeFormat(suMega), 10 * MB, "10 MB"},
+      {TSizeFormat::Default(), 0, "0 Bytes"},
+      {TSizeFormat::Default(), 999, "999 Bytes"},
+      {TSizeFormat::Default(), 1000, "1 KB"},
+      {TSizeFormat::Default(), 1536, "2 KB"}, // 1.5 rounds away from zero in number texts
+      {TSizeFormat::Default(), 1023 * KB, "1 MB"},
+      {TSizeFormat::Default(), -2048, "-2 KB"},
+      {TSizeFormat::Create(suAuto, 2, iuSizeValues), 1000, "0.98 KB"},
+      {TSizeFormat::Create(suAuto, 2, iuSizeValues), 999, "999 Bytes"}, // no decimals for bytes
+      {TSizeFormat::Create(suAuto, 0, iuSizeValues), 5000 * TB, "5,000 TB"},
+      {TSizeFormat::Create(suAuto, 1, iuNoUnit), 3 * GB / 2, "1.5"},
+      {TSizeFormat::Plain(), 1234567, "1234567"},
+      {TSizeFormat::Create(suByte, 0, iuSizeValues), 1234567, "1,234,567 Bytes"},
+      {TSizeFormat::Create(suKilo, 2, iuSizeValues), 1536, "1.50 KB"},
+      {TSizeFormat::Create(suKilo, 0, iuAlways), 1234 * KB, "1,234 KB"},
+      {TSizeFormat::Create(suMega, 1, iuSizeValues), 3 * MB / 2, "1.5 MB"},
+      {TSizeFormat::Create(suMega, 2, iuSizeValues), MB / 8, "0.13 MB"}, // 0.125
+      {TSizeFormat::Create(suGiga, 0, iuSizeValues), 3 * GB, "3 GB"},
+      {TSizeFormat::Create(suTera, 3, iuNoUnit), TB / 4, "0.250"},
+      {TSizeFormat(suMega), 10 * MB, "10 MB"},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Expected);
@@ -123,7 +122,7 @@ TEST_F(SizeTexts, PercentagesGrowthAndCosts)
 
   EXPECT_EQ(TSizeFormat::GetPercentOfParentInPPM(1, 2), 500000);
   EXPECT_EQ(TSizeFormat::GetPercentOfParentInPPM(0, 0), 0);
-  EXPECT_GT(TSizeFormat::GetPercentOfParentInPPM(5, 0), int64_t(1e14)); // no division by zero
+  EXPECT_GT(TSizeFormat::GetPercentOfParentInPPM(5, 0), int64_t(1e14));         // no division by zero
   EXPECT_EQ(TSizeFormat::GetPercentOfParentInPPM(INT64_MAX / 2, 0), INT64_MAX); // kept inside Int64
 
   EXPECT_EQ(TSizeFormat::FormatPercent(int64_t(125000), 1), QStringLiteral("12.5 %"));
@@ -154,17 +153,10 @@ TEST_F(SizeTexts, StrToSizeAcceptsSizeTexts)
     int64_t Expected;
   };
   const TCase lCases[] = {
-    {"500", false, 500 * MB},
-    {"  500 MB", true, 500 * MB},
-    {"500MB", true, 500 * MB},
-    {"1.024 KB", true, 1024 * KB},
-    {"1,024 KB", true, 1024 * KB},
-    {"1 024 KB", true, 1024 * KB},
-    {"1.000.000 B", true, 1000000},
-    {"7 Bytes", true, 7},
-    {"2 GiB", true, 2 * GB},
-    {"3 tb", true, 3 * TB},
-    {"12 megabyte", true, 12 * MB},
+      {"500", false, 500 * MB},       {"  500 MB", true, 500 * MB},   {"500MB", true, 500 * MB},
+      {"1.024 KB", true, 1024 * KB},  {"1,024 KB", true, 1024 * KB},  {"1 024 KB", true, 1024 * KB},
+      {"1.000.000 B", true, 1000000}, {"7 Bytes", true, 7},           {"2 GiB", true, 2 * GB},
+      {"3 tb", true, 3 * TB},         {"12 megabyte", true, 12 * MB},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Text);
@@ -184,33 +176,33 @@ TEST_F(SizeTexts, StrToSizeRefusesWithTexts)
     const char* Message;
   };
   const TCase lCases[] = {
-    {"500", true,
-     "\"500\" is expected to contain a unit, but none was found. Valid units are:  Bytes,  KB,  MB,  GB,  TB"},
-    {"5 XB", false, "\"XB\" is no valid unit. Valid units are:  Bytes,  KB,  MB,  GB,  TB"},
-    {"1,5 GB", false,
-     "\"1,5\" is a decimal value and not supported. Please use a smaller size unit and provide the number as an "
-     "integer."},
-    {"1.5 GB", false,
-     "\"1.5\" is a decimal value and not supported. Please use a smaller size unit and provide the number as an "
-     "integer."},
-    {"1.24 KB", false,
-     "\"1.24\" is a decimal value and not supported. Please use a smaller size unit and provide the number as an "
-     "integer."},
-    {"1.000,5 KB", false,
-     "\"1.000,5\" is a decimal value and not supported. Please use a smaller size unit and provide the number as an "
-     "integer."},
-    {"12.34.567 MB", false,
-     "The thousands marks for \"12.34.567\" are invalid. Please assure each separated block represents a multiple of "
-     "thousands."},
-    {"1234.567 MB", false,
-     "The thousands marks for \"1234.567\" are invalid. Please assure each separated block represents a multiple of "
-     "thousands."},
-    {"MB", false,
-     "\"\" is no valid number. Valid numbers may only consist of digits (0-9) and a thousands separator (\".\" or "
-     "\",\")"},
-    {"99999999999999999999 B", false,
-     "\"99999999999999999999\" is no valid number. Valid numbers may only consist of digits (0-9) and a thousands "
-     "separator (\".\" or \",\")"},
+      {"500", true,
+       "\"500\" is expected to contain a unit, but none was found. Valid units are:  Bytes,  KB,  MB,  GB,  TB"},
+      {"5 XB", false, "\"XB\" is no valid unit. Valid units are:  Bytes,  KB,  MB,  GB,  TB"},
+      {"1,5 GB", false,
+       "\"1,5\" is a decimal value and not supported. Please use a smaller size unit and provide the number as an "
+       "integer."},
+      {"1.5 GB", false,
+       "\"1.5\" is a decimal value and not supported. Please use a smaller size unit and provide the number as an "
+       "integer."},
+      {"1.24 KB", false,
+       "\"1.24\" is a decimal value and not supported. Please use a smaller size unit and provide the number as an "
+       "integer."},
+      {"1.000,5 KB", false,
+       "\"1.000,5\" is a decimal value and not supported. Please use a smaller size unit and provide the number as an "
+       "integer."},
+      {"12.34.567 MB", false,
+       "The thousands marks for \"12.34.567\" are invalid. Please assure each separated block represents a multiple of "
+       "thousands."},
+      {"1234.567 MB", false,
+       "The thousands marks for \"1234.567\" are invalid. Please assure each separated block represents a multiple of "
+       "thousands."},
+      {"MB", false,
+       "\"\" is no valid number. Valid numbers may only consist of digits (0-9) and a thousands separator (\".\" or "
+       "\",\")"},
+      {"99999999999999999999 B", false,
+       "\"99999999999999999999\" is no valid number. Valid numbers may only consist of digits (0-9) and a thousands "
+       "separator (\".\" or \",\")"},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Text);

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -46,8 +45,7 @@ protected:
 
   void TearDown() override
   {
-    for (int i = 0; i < int(std::size(cVariables)); ++i)
-    {
+    for (int i = 0; i < int(std::size(cVariables)); ++i) {
       if (fWasSet[i])
         qputenv(cVariables[i], fSaved[i]);
       else
@@ -109,7 +107,9 @@ TEST_F(SpecialFolders, AppDataPath)
   EXPECT_EQ(lPath, Home + S("/cfg/QIV Software/Tool/"));
   EXPECT_FALSE(QFileInfo::exists(lPath));
   EXPECT_EQ(TPath::GetAppDataPath(S("Tool"), false, true), lPath);
-  struct stat lStat{};
+  struct stat lStat
+  {
+  };
   ASSERT_EQ(::stat(EncodeFileName(lPath).constData(), &lStat), 0);
   EXPECT_TRUE(S_ISDIR(lStat.st_mode));
   EXPECT_EQ(lStat.st_mode & 0777, 0700u);
@@ -169,8 +169,8 @@ TEST_F(SpecialFolders, NormalizeAndExpand)
   EXPECT_EQ(TPath::NormalizeSpecialFolder(Home + S("/my docs/a")), S("%SF_PROFILE%/my docs/a"));
   EXPECT_EQ(TPath::NormalizeSpecialFolder(Home + S("2/a")), Home + S("2/a"));
 
-  for (const QString& lPath : {Home + S("/My Docs/a.txt"), Home + S("/data/x/y"), Home + S("/cache/c"), Home,
-                               S("/etc/xdg/QIV Software")})
+  for (const QString& lPath :
+       {Home + S("/My Docs/a.txt"), Home + S("/data/x/y"), Home + S("/cache/c"), Home, S("/etc/xdg/QIV Software")})
     EXPECT_EQ(TPath::ExpandSpecialFolder(TPath::NormalizeSpecialFolder(lPath)), lPath) << lPath.toStdString();
   EXPECT_EQ(TPath::ExpandSpecialFolder(S("%SF_MY_MUSIC%/song")), Home + S("/Music/song"));
   EXPECT_EQ(TPath::ExpandSpecialFolder(S("%SF_UNKNOWN%/x")), S("/x"));
@@ -191,7 +191,7 @@ TEST_F(SpecialFolders, UniqueAndDatedNames)
 
   const QString lDated = TPath::FileNameWithDate(Home + S("/out/sub/report.xml.zip"));
   static const QRegularExpression sPattern(
-    QStringLiteral("/out/sub/report_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.xml\\.zip$"));
+      QStringLiteral("/out/sub/report_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.xml\\.zip$"));
   EXPECT_TRUE(sPattern.match(lDated).hasMatch()) << lDated.toStdString();
   EXPECT_TRUE(lDated.startsWith(Home));
   EXPECT_TRUE(QFileInfo(Home + S("/out/sub")).isDir());

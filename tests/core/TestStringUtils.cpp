@@ -1,20 +1,19 @@
 // Text routines: numbered placeholders and their escapes, splitting, quoting, the Delphi
 // text semantics (half-to-even rounding, ASCII CompareText, locale-aware AnsiCompareText),
 // regular expressions, number and date recognition, the cipher and the shared comparer.
-#include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.StringUtils.Cipher.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/containers/Qiv.StringUtils.Comparer.h"
-#include "core/time/Qiv.StringUtils.Numbers.h"
-#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/time/Qiv.FileTime.h"
 #include "core/time/Qiv.FormatSettings.h"
+#include "core/time/Qiv.StringUtils.Numbers.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace {
@@ -46,13 +45,13 @@ TEST(StringUtilsFormat, EscapesAndPlaceholders)
   };
   const TCase cCases[] = {
       {"a {0} b", "a x b"},
-      {"100% {0}", "100% x"},          // a percent sign survives
-      {"%s {0} %d", "%s x %d"},        // so do printf-like specifiers
-      {"line\\nnext", "line\nnext"},   // escapes: LF, CR, tab, in any letter case
+      {"100% {0}", "100% x"},        // a percent sign survives
+      {"%s {0} %d", "%s x %d"},      // so do printf-like specifiers
+      {"line\\nnext", "line\nnext"}, // escapes: LF, CR, tab, in any letter case
       {"a\\Tb\\rc\\Nd", "a\tb\rc\nd"},
       {"back\\\\slash", "back\\slash"}, // a doubled backslash is one
-      {"{0}{0}", "xx"},                // a placeholder may repeat
-      {"{1}", "%1:s"},                 // without its argument it stays unresolved
+      {"{0}{0}", "xx"},                 // a placeholder may repeat
+      {"{1}", "%1:s"},                  // without its argument it stays unresolved
       {"{x}", "{x}"},
   };
   for (const TCase& lCase : cCases)
@@ -93,8 +92,16 @@ TEST(StringUtilsFormat, ArgsCountLimits)
 
 TEST(StringUtilsDelphi, RoundHalvesToEven)
 {
-  const std::pair<double, int64_t> cCases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},  {3.5, 4},  {-0.5, 0},
-                                               {-1.5, -2}, {-2.5, -2}, {2.4, 2},  {2.6, 3},  {-2.6, -3},
+  const std::pair<double, int64_t> cCases[] = {{0.5, 0},
+                                               {1.5, 2},
+                                               {2.5, 2},
+                                               {3.5, 4},
+                                               {-0.5, 0},
+                                               {-1.5, -2},
+                                               {-2.5, -2},
+                                               {2.4, 2},
+                                               {2.6, 3},
+                                               {-2.6, -3},
                                                {1e15 + 0.5, 1000000000000000}};
   for (const auto& [lValue, lExpected] : cCases)
     EXPECT_EQ(Round(lValue), lExpected) << lValue;
@@ -182,9 +189,9 @@ TEST(StringUtilsSplit, CombineText)
     const char* Expected;
   };
   const TCase cCases[] = {
-      {"a", "", ", ", "a"},      {"", "b", ", ", "b"},          {"a", "b", "", "ab"},
-      {"a, ", "b", ", ", "a, b"}, {"a", "; B", "; b", "a; B"},   {"a", "b", " - ", "a - b"},
-      {"aX", "b", "x", "aXxb"}, // the ending of pText is compared case-sensitively
+      {"a", "", ", ", "a"},        {"", "b", ", ", "b"},       {"a", "b", "", "ab"},     {"a, ", "b", ", ", "a, b"},
+      {"a", "; B", "; b", "a; B"}, {"a", "b", " - ", "a - b"}, {"aX", "b", "x", "aXxb"}, // the ending of pText is
+                                                                                         // compared case-sensitively
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(CombineText(S(lCase.Text), S(lCase.Addition), S(lCase.Separator)), S(lCase.Expected));
@@ -359,15 +366,9 @@ TEST(StringUtilsNumbers, NumberWithUnit)
     const char* Unit;
   };
   const TCase cCases[] = {
-      {"1,234.5 KB", true, 1234.5, "KB"},
-      {"12 %", true, 12, "%"},
-      {"12%", true, 12, "%"},
-      {"99.-$", true, 99, "$"},
-      {"1,234,567", true, 1234567, ""},
-      {"1,23", false, 0, ""},
-      {"12,3456", false, 0, ""},
-      {"1,234.", true, 1234, ""},
-      {"abc", false, 0, ""},
+      {"1,234.5 KB", true, 1234.5, "KB"}, {"12 %", true, 12, "%"},          {"12%", true, 12, "%"},
+      {"99.-$", true, 99, "$"},           {"1,234,567", true, 1234567, ""}, {"1,23", false, 0, ""},
+      {"12,3456", false, 0, ""},          {"1,234.", true, 1234, ""},       {"abc", false, 0, ""},
   };
   for (const TCase& lCase : cCases) {
     double lValue = 0;
@@ -390,8 +391,8 @@ TEST(StringUtilsNumbers, DateSniffing)
   EXPECT_DOUBLE_EQ(lValue, EncodeDate(2023, 12, 24));
   EXPECT_TRUE(TextLooksLikeDateTime(S("24.12.2023 18:30:05"), lValue));
   EXPECT_DOUBLE_EQ(lValue, EncodeDateTime(2023, 12, 24, 18, 30, 5, 0));
-  EXPECT_FALSE(TextLooksLikeDateTime(S("1.2"), lValue));          // too short for a date
-  EXPECT_FALSE(TextLooksLikeDateTime(S("1234"), lValue));         // no date separator
+  EXPECT_FALSE(TextLooksLikeDateTime(S("1.2"), lValue));           // too short for a date
+  EXPECT_FALSE(TextLooksLikeDateTime(S("1234"), lValue));          // no date separator
   EXPECT_FALSE(TextLooksLikeDateTime(S("24.12.2023\\x"), lValue)); // a backslash
   EXPECT_FALSE(TextLooksLikeDateTime(S("24.13.2023"), lValue));    // no such month
   EXPECT_FALSE(TextLooksLikeDateTime(S("1.5"), lValue));           // a number, not a date
@@ -473,7 +474,7 @@ TEST(StringUtilsVariants, Conversions)
   EXPECT_EQ(VarToIntDef(QVariant(S(" 12 ")), 7), 12);
   EXPECT_EQ(VarToIntDef(QVariant(S("abc")), 7), 7);
   EXPECT_EQ(VarToIntDef(QVariant(qlonglong(1) << 40), 7), 7); // overflow
-  EXPECT_EQ(VarToIntDef(QVariant(2.5), 7), 2);                 // half to even
+  EXPECT_EQ(VarToIntDef(QVariant(2.5), 7), 2);                // half to even
   EXPECT_EQ(VarToIntDef(QVariant(true), 7), -1);
   EXPECT_DOUBLE_EQ(VarToFloatDef(QVariant(S("x")), 1.5), 1.5);
   EXPECT_DOUBLE_EQ(VarToFloatDef(QVariant(3), 1.5), 3.0);
@@ -482,8 +483,7 @@ TEST(StringUtilsVariants, Conversions)
   EXPECT_EQ(VarToInt64Def(QVariant(S("12x")), 7), 7);
   const QDateTime lLocal(QDate(2024, 3, 1), QTime(12, 0));
   EXPECT_EQ(VarToInt64Def(QVariant(lLocal), 7),
-            static_cast<int64_t>(static_cast<uint64_t>(
-                TQivFileTime::FromUnixTime(lLocal.toSecsSinceEpoch(), 0))));
+            static_cast<int64_t>(static_cast<uint64_t>(TQivFileTime::FromUnixTime(lLocal.toSecsSinceEpoch(), 0))));
 }
 
 TEST(StringUtilsVariants, ArraysAndDisplayText)
@@ -506,21 +506,21 @@ TEST(StringUtilsVariants, ColumnTextUsesThePropertyDisplayFormOfShellColumns)
     const char* Expected;
   };
   const TCase cCases[] = {
-    // Sizes always in whole kilobytes, rounded up, with digit grouping.
-    {QVariant(0), TShellColumns::Size(), "0 KB"},
-    {QVariant(1), TShellColumns::Size(), "1 KB"},
-    {QVariant(1024), TShellColumns::Size(), "1 KB"},
-    {QVariant(1025), TShellColumns::Size(), "2 KB"},
-    {QVariant(qlonglong(1234567)), TShellColumns::Size(), "1,206 KB"},
-    // A size column holding no number shows its text.
-    {QVariant(S("n/a")), TShellColumns::Size(), "n/a"},
-    // Other described properties: their plain text.
-    {QVariant(S("report.txt")), TShellColumns::Name(), "report.txt"},
-    // Own columns, date/time columns and unknown keys: the variant's display text.
-    {QVariant(1025), TViewTypeHelper::ToMetaData(vt_Size), "1025"},
-    {QVariant(S("2024-01-02")), TShellColumnId::FromString(u"System.DateModified"), "2024-01-02"},
-    {QVariant(QVariantList{S("a"), S("b")}), TShellColumns::Invalid(), "a, b"},
-    {QVariant(), TShellColumns::Name(), ""},
+      // Sizes always in whole kilobytes, rounded up, with digit grouping.
+      {QVariant(0), TShellColumns::Size(), "0 KB"},
+      {QVariant(1), TShellColumns::Size(), "1 KB"},
+      {QVariant(1024), TShellColumns::Size(), "1 KB"},
+      {QVariant(1025), TShellColumns::Size(), "2 KB"},
+      {QVariant(qlonglong(1234567)), TShellColumns::Size(), "1,206 KB"},
+      // A size column holding no number shows its text.
+      {QVariant(S("n/a")), TShellColumns::Size(), "n/a"},
+      // Other described properties: their plain text.
+      {QVariant(S("report.txt")), TShellColumns::Name(), "report.txt"},
+      // Own columns, date/time columns and unknown keys: the variant's display text.
+      {QVariant(1025), TViewTypeHelper::ToMetaData(vt_Size), "1025"},
+      {QVariant(S("2024-01-02")), TShellColumnId::FromString(u"System.DateModified"), "2024-01-02"},
+      {QVariant(QVariantList{S("a"), S("b")}), TShellColumns::Invalid(), "a, b"},
+      {QVariant(), TShellColumns::Name(), ""},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(VarToColumnText(lCase.Value, lCase.Column), S(lCase.Expected))

@@ -17,14 +17,16 @@ TEST(TemporaryFiles, NamesHaveTheSpecifiedFormInAPrivateFolder)
     const char* Extension;
     const char* Pattern;
   };
-  const TCase cCases[] = {{"txt", "^qiv_\\d+\\.txt$"}, {".txt", "^qiv_\\d+\\.txt$"}, {"", "^qiv_\\d+$"},
+  const TCase cCases[] = {{"txt", "^qiv_\\d+\\.txt$"},
+                          {".txt", "^qiv_\\d+\\.txt$"},
+                          {"", "^qiv_\\d+$"},
                           {"xml.zip", "^qiv_\\d+\\.xml\\.zip$"}};
   for (const TCase& lCase : cCases) {
     const QString lName = TTemporaryFiles::Get(QString::fromLatin1(lCase.Extension));
     const QString lFolder = lName.left(lName.lastIndexOf(u'/') + 1);
     EXPECT_EQ(lFolder, TTemporaryFiles::GetUserTempPath());
     EXPECT_TRUE(QRegularExpression(QString::fromLatin1(lCase.Pattern)).match(lName.mid(lFolder.size())).hasMatch())
-      << lName.toStdString();
+        << lName.toStdString();
     EXPECT_FALSE(QFile::exists(lName)); // not created
     EXPECT_TRUE(TTemporaryFiles::ExitList().contains(lName));
   }
@@ -122,7 +124,10 @@ TEST(TemporaryFiles, ATemporaryFileIsDeletedWhenDisposedAfterStreaming)
   Ref<ITemporaryFile> lFile = TTemporaryFile::Construct(QStringLiteral("bin"));
   const QString lPath = lFile->GetFilePath();
   EXPECT_FALSE(TTemporaryFiles::ExitList().contains(lPath));
-  { QFile lCreate(lPath); ASSERT_TRUE(lCreate.open(QIODevice::WriteOnly)); }
+  {
+    QFile lCreate(lPath);
+    ASSERT_TRUE(lCreate.open(QIODevice::WriteOnly));
+  }
   auto* lObject = dynamic_cast<TTemporaryFile*>(lFile.get());
   ASSERT_NE(lObject, nullptr);
   EXPECT_EQ(lObject->Write("abc", 3), 3);

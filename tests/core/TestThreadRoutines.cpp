@@ -2,9 +2,8 @@
 // arithmetic, queue order and the pool's setting rules.
 #include "core/threading/ThreadPool.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -16,9 +15,13 @@ struct TPriorityCase
 };
 
 const TPriorityCase cPriorityCases[] = {
-  {tpIdle, 0x40, "Idle"},           {tpLowest, 0x4000, "Low"},     {tpLower, 0x4000, "Below normal"},
-  {tpNormal, 0x20, "Normal"},       {tpHigher, 0x8000, "Above normal"}, {tpHighest, 0x80, "High"},
-  {tpTimeCritical, 0x100, "Realtime"},
+    {tpIdle, 0x40, "Idle"},
+    {tpLowest, 0x4000, "Low"},
+    {tpLower, 0x4000, "Below normal"},
+    {tpNormal, 0x20, "Normal"},
+    {tpHigher, 0x8000, "Above normal"},
+    {tpHighest, 0x80, "High"},
+    {tpTimeCritical, 0x100, "Realtime"},
 };
 
 TEST(ThreadRoutines, PriorityClassAndTextOfEachPriority)
@@ -82,13 +85,13 @@ TEST(ThreadRoutines, CpuUsageBetweenTwoSamples)
     const char* Current;
     int Expected;
   } const cCases[] = {
-    // user nice system idle iowait irq softirq steal
-    {"cpu  100 0 100 800 0 0 0 0", "cpu  150 0 150 900 0 0 0 0", 50},
-    {"cpu  100 0 100 800 0 0 0 0", "cpu  100 0 100 1000 0 0 0 0", 0},
-    {"cpu  100 0 100 800 0 0 0 0", "cpu  100 0 100 800 0 0 0 0", 100}, // no time passed
-    {"cpu  0 0 0 0 0 0 0 0", "cpu  10 0 0 20 10 0 0 0", 25},             // iowait counts as idle
-    {"", "cpu  30 0 10 60 0 0 0 0", 40},                                  // first sample: since boot
-    {"", "garbage", -1},
+      // user nice system idle iowait irq softirq steal
+      {"cpu  100 0 100 800 0 0 0 0", "cpu  150 0 150 900 0 0 0 0", 50},
+      {"cpu  100 0 100 800 0 0 0 0", "cpu  100 0 100 1000 0 0 0 0", 0},
+      {"cpu  100 0 100 800 0 0 0 0", "cpu  100 0 100 800 0 0 0 0", 100}, // no time passed
+      {"cpu  0 0 0 0 0 0 0 0", "cpu  10 0 0 20 10 0 0 0", 25},           // iowait counts as idle
+      {"", "cpu  30 0 10 60 0 0 0 0", 40},                               // first sample: since boot
+      {"", "garbage", -1},
   };
   for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Current);
@@ -113,7 +116,7 @@ TEST(ThreadRoutines, QueueRunsHighestNewestFirstThenNormalInArrivalOrder)
     const char* Adds; // upper case: Highest, lower case: Normal
     const char* Expected;
   } const cCases[] = {
-    {"abcDE", "EDabc"}, {"aBcDe", "DBace"}, {"ABC", "CBA"}, {"abc", "abc"}, {"", ""},
+      {"abcDE", "EDabc"}, {"aBcDe", "DBace"}, {"ABC", "CBA"}, {"abc", "abc"}, {"", ""},
   };
   for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Adds);

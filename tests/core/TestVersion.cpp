@@ -1,13 +1,12 @@
 #include "core/base/Qiv.Exceptions.h"
-#include "core/threading/Qiv.SysUtils.h"
 #include "core/files/Qiv.Version.Resource.h"
 #include "core/files/Qiv.Version.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/core/VersionTestSupport.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <sys/stat.h>
 
 namespace {
@@ -24,18 +23,18 @@ TEST(Versions, ParseAndFormat)
     const char* Formatted;
   };
   const TCase cCases[] = {
-    {"4.3", {4, 3, 0, 0}, "", "4.3"},
-    {"4.3.1", {4, 3, 1, 0}, "", "4.3.1"},
-    {"4.3.0.7", {4, 3, 0, 7}, "", "4.3.0.7"},
-    {"4.3.0.0", {4, 3, 0, 0}, "", "4.3"},
-    {"4.3.1.0", {4, 3, 1, 0}, "", "4.3.1"},
-    {"10.2.1 Beta", {10, 2, 1, 0}, "Beta", "10.2.1 Beta"},
-    {"4.3.1 Release Candidate", {4, 3, 1, 0}, "Release Candidate", "4.3.1 Release Candidate"},
-    {"1.2.3.4.5.6", {1, 2, 3, 4}, "", "1.2.3.4"},
-    {"", {0, 0, 0, 0}, "", "0.0"},
-    {"  5.x.2  ", {5, 0, 2, 0}, "", "5.0.2"},
-    {"7 build", {7, 0, 0, 0}, "build", "7.0 build"},
-    {"1.2.3.4.5 tail", {1, 2, 3, 4}, "tail", "1.2.3.4 tail"},
+      {"4.3", {4, 3, 0, 0}, "", "4.3"},
+      {"4.3.1", {4, 3, 1, 0}, "", "4.3.1"},
+      {"4.3.0.7", {4, 3, 0, 7}, "", "4.3.0.7"},
+      {"4.3.0.0", {4, 3, 0, 0}, "", "4.3"},
+      {"4.3.1.0", {4, 3, 1, 0}, "", "4.3.1"},
+      {"10.2.1 Beta", {10, 2, 1, 0}, "Beta", "10.2.1 Beta"},
+      {"4.3.1 Release Candidate", {4, 3, 1, 0}, "Release Candidate", "4.3.1 Release Candidate"},
+      {"1.2.3.4.5.6", {1, 2, 3, 4}, "", "1.2.3.4"},
+      {"", {0, 0, 0, 0}, "", "0.0"},
+      {"  5.x.2  ", {5, 0, 2, 0}, "", "5.0.2"},
+      {"7 build", {7, 0, 0, 0}, "build", "7.0 build"},
+      {"1.2.3.4.5 tail", {1, 2, 3, 4}, "tail", "1.2.3.4 tail"},
   };
   for (const TCase& lCase : cCases) {
     const TVersion lVersion = TVersion::Parse(QString::fromUtf8(lCase.Text));
@@ -60,18 +59,18 @@ TEST(Versions, CompareRules)
     int Sign;
   };
   const TCase cCases[] = {
-    {"4.3.1.5", "4.3.1.0", false, 0},  // one bugfix is 0: equal
-    {"4.3.1.0", "4.3.1.5", false, 0},
-    {"4.3.1.5", "4.3.1.6", false, -1},
-    {"4.3.1.5", "4.3.1.6", true, 0},
-    {"4.3.1 a", "4.3.1 B", false, -1}, // extra texts, letter case ignored
-    {"4.3.1 b", "4.3.1 A", false, 1},
-    {"4.3.1 Beta", "4.3.1 BETA", false, 0},
-    {"4.3.1.5 a", "4.3.1.0 B", false, 0}, // the bugfix rule ends the comparison
-    {"4.3.1.5 a", "4.3.1.6 a", true, 0},
-    {"5.0", "4.9.9.9", false, 1},
-    {"4.10", "4.9", false, 1},
-    {"4.3.2", "4.3.10", false, -1},
+      {"4.3.1.5", "4.3.1.0", false, 0}, // one bugfix is 0: equal
+      {"4.3.1.0", "4.3.1.5", false, 0},
+      {"4.3.1.5", "4.3.1.6", false, -1},
+      {"4.3.1.5", "4.3.1.6", true, 0},
+      {"4.3.1 a", "4.3.1 B", false, -1}, // extra texts, letter case ignored
+      {"4.3.1 b", "4.3.1 A", false, 1},
+      {"4.3.1 Beta", "4.3.1 BETA", false, 0},
+      {"4.3.1.5 a", "4.3.1.0 B", false, 0}, // the bugfix rule ends the comparison
+      {"4.3.1.5 a", "4.3.1.6 a", true, 0},
+      {"5.0", "4.9.9.9", false, 1},
+      {"4.10", "4.9", false, 1},
+      {"4.3.2", "4.3.10", false, -1},
   };
   for (const TCase& lCase : cCases) {
     const TVersion lLeft = TVersion::Parse(QString::fromUtf8(lCase.Left));
@@ -105,8 +104,8 @@ TEST(Versions, FloatConversions)
     TVersion Expected;
   };
   const TCase cCases[] = {
-    {4.31, {4, 3, 1, 0}}, {4.999, {4, 10, 0, 0}}, {4.3, {4, 3, 0, 0}}, {9.2, {9, 2, 0, 0}},
-    {4.0, {4, 0, 0, 0}},  {4.09, {4, 0, 9, 0}},   {-1.0, {-1, 0, 0, 0}},
+      {4.31, {4, 3, 1, 0}}, {4.999, {4, 10, 0, 0}}, {4.3, {4, 3, 0, 0}},   {9.2, {9, 2, 0, 0}},
+      {4.0, {4, 0, 0, 0}},  {4.09, {4, 0, 9, 0}},   {-1.0, {-1, 0, 0, 0}},
   };
   for (const TCase& lCase : cCases) {
     const TVersion lVersion = TVersion::FromFloat(lCase.Number);
@@ -145,10 +144,9 @@ TEST(Versions, ProductVersionIsBuiltIn)
   EXPECT_EQ(lProduct.fMajor, KORVALIN_VERSION_MAJOR);
   EXPECT_EQ(lProduct.fMinor, KORVALIN_VERSION_MINOR);
   const QString lFileVersion = TVersion::GetFileInfo(fiFileVersion, QString(), false, false);
-  EXPECT_EQ(lFileVersion, QStringLiteral("%1.%2.%3.0")
-                            .arg(KORVALIN_VERSION_MAJOR)
-                            .arg(KORVALIN_VERSION_MINOR)
-                            .arg(KORVALIN_VERSION_PATCH));
+  EXPECT_EQ(
+      lFileVersion,
+      QStringLiteral("%1.%2.%3.0").arg(KORVALIN_VERSION_MAJOR).arg(KORVALIN_VERSION_MINOR).arg(KORVALIN_VERSION_PATCH));
   EXPECT_TRUE(TVersion::GetFileVersion().Equal(lProduct));
   EXPECT_TRUE(TVersion::GetFileVersion(TSystem::GetExecutingFile()).Equal(lProduct));
   EXPECT_EQ(TVersion::GetFileInfo(fiProductVersion, QString(), false, true), lProduct.ToString());
@@ -158,8 +156,7 @@ TEST(Versions, ProductVersionIsBuiltIn)
 
 TEST(Versions, UnknownKeyRaises)
 {
-  EXPECT_THROW(TVersion::GetFileInfo(static_cast<TFileInfoKey>(42), QString(), false, false),
-               EUnknownEnumException);
+  EXPECT_THROW(TVersion::GetFileInfo(static_cast<TFileInfoKey>(42), QString(), false, false), EUnknownEnumException);
 }
 
 // ---- Version resources of PE files --------------------------------------------------------
@@ -322,24 +319,24 @@ TEST(VersionResources, WrongOffsetsAndLoops)
     bool Readable;
   };
   const TCase cCases[] = {
-    {"PE header beyond the end", 0x3C, 0xFFFFFFF0u, false},
-    {"PE header at the DOS header", 0x3C, 0, false},
-    {"resource section data beyond the end", lLayout.ResourceSectionHeader + 20, 0x7FFFFFF0u, false},
-    {"resource section raw size too small", lLayout.ResourceSectionHeader + 16, 0x10u, false},
-    {"resource section raw size huge (data still inside the file)", lLayout.ResourceSectionHeader + 16,
-     0xFFFFFFFFu, true},
-    {"no version type", lLayout.ResourceRoot + 16, 17, false},
-    {"type entry points at the root (loop)", lLayout.ResourceRoot + 16 + 4, 0x80000000u, false},
-    {"name entry points at the root (loop)", lLayout.ResourceRoot + lLayout.TypeDirectory + 16 + 4, 0x80000000u,
-     false},
-    {"language entry points at its directory (loop)", lLayout.ResourceRoot + lLayout.NameDirectory + 16 + 4,
-     0x80000000u | uint32_t(lLayout.NameDirectory), false},
-    {"type directory beyond the section", lLayout.ResourceRoot + 16 + 4, 0x8FFFFFF0u, false},
-    {"data entry beyond the section", lLayout.ResourceRoot + lLayout.NameDirectory + 16 + 4, 0x0FFFFFF0u, false},
-    {"data beyond the file", lLayout.ResourceRoot + lLayout.DataEntry, 0x7FFFFFF0u, false},
-    {"data size huge", lLayout.ResourceRoot + lLayout.DataEntry + 4, 0xFFFFFFFFu, false},
-    {"version block length beyond the data", lLayout.VersionData, 0xFFFFu, false},
-    {"version block length too small", lLayout.VersionData, 0x00000002u, false},
+      {"PE header beyond the end", 0x3C, 0xFFFFFFF0u, false},
+      {"PE header at the DOS header", 0x3C, 0, false},
+      {"resource section data beyond the end", lLayout.ResourceSectionHeader + 20, 0x7FFFFFF0u, false},
+      {"resource section raw size too small", lLayout.ResourceSectionHeader + 16, 0x10u, false},
+      {"resource section raw size huge (data still inside the file)", lLayout.ResourceSectionHeader + 16, 0xFFFFFFFFu,
+       true},
+      {"no version type", lLayout.ResourceRoot + 16, 17, false},
+      {"type entry points at the root (loop)", lLayout.ResourceRoot + 16 + 4, 0x80000000u, false},
+      {"name entry points at the root (loop)", lLayout.ResourceRoot + lLayout.TypeDirectory + 16 + 4, 0x80000000u,
+       false},
+      {"language entry points at its directory (loop)", lLayout.ResourceRoot + lLayout.NameDirectory + 16 + 4,
+       0x80000000u | uint32_t(lLayout.NameDirectory), false},
+      {"type directory beyond the section", lLayout.ResourceRoot + 16 + 4, 0x8FFFFFF0u, false},
+      {"data entry beyond the section", lLayout.ResourceRoot + lLayout.NameDirectory + 16 + 4, 0x0FFFFFF0u, false},
+      {"data beyond the file", lLayout.ResourceRoot + lLayout.DataEntry, 0x7FFFFFF0u, false},
+      {"data size huge", lLayout.ResourceRoot + lLayout.DataEntry + 4, 0xFFFFFFFFu, false},
+      {"version block length beyond the data", lLayout.VersionData, 0xFFFFu, false},
+      {"version block length too small", lLayout.VersionData, 0x00000002u, false},
   };
   for (const TCase& lCase : cCases) {
     QByteArray lBroken = lFixture;

@@ -16,7 +16,7 @@ std::string Describe(const TWildcardCase& pCase)
 {
   return (QStringLiteral("\"") + pCase.TextString() + QStringLiteral("\" ~ \"") + pCase.MaskString() +
           QStringLiteral("\""))
-    .toStdString();
+      .toStdString();
 }
 
 TWildcardRules Delimited(TWildcardRules pRules, QChar pDelimiter)
@@ -50,7 +50,7 @@ TEST(Wildcards, TheRegularExpressionFormAnswersTheConditionColumn)
   for (const TWildcardCase& lCase : WildcardCases()) {
     const QRegularExpression lRegEx(QRegularExpression::anchoredPattern(WildcardToRegEx(lCase.MaskString())),
                                     QRegularExpression::CaseInsensitiveOption |
-                                      QRegularExpression::DotMatchesEverythingOption);
+                                        QRegularExpression::DotMatchesEverythingOption);
     ASSERT_TRUE(lRegEx.isValid()) << Describe(lCase);
     EXPECT_EQ(lRegEx.match(lCase.TextString()).hasMatch(), lCase.Condition) << Describe(lCase);
   }
@@ -65,17 +65,22 @@ TEST(Wildcards, MaskListsSplitAtSemicolonsAndSkipEmptyMasks)
     bool Trim;
     bool Matches;
   } cCases[] = {
-    {"a.txt", "*.doc;*.txt", false, true},  {"a.txt", "*.doc; *.txt", false, false},
-    {"a.txt", "*.doc; *.txt ", true, true}, {"a.txt", "", true, false},
-    {"", ";;", true, false},                {"", ";*;", false, true},
-    {" ", " ", false, true},                {" ", " ", true, false},
-    {"a.txt", "*.doc;", true, false},       {"readme", "*.doc;*.*", true, true},
+      {"a.txt", "*.doc;*.txt", false, true},
+      {"a.txt", "*.doc; *.txt", false, false},
+      {"a.txt", "*.doc; *.txt ", true, true},
+      {"a.txt", "", true, false},
+      {"", ";;", true, false},
+      {"", ";*;", false, true},
+      {" ", " ", false, true},
+      {" ", " ", true, false},
+      {"a.txt", "*.doc;", true, false},
+      {"readme", "*.doc;*.*", true, true},
   };
   for (const auto& lCase : cCases)
-    EXPECT_EQ(WildcardMatchesAny(QString::fromUtf8(lCase.Text), QString::fromUtf8(lCase.Masks), cShellMaskRules,
-                                 lCase.Trim),
-              lCase.Matches)
-      << lCase.Text << " ~ " << lCase.Masks << " trim " << lCase.Trim;
+    EXPECT_EQ(
+        WildcardMatchesAny(QString::fromUtf8(lCase.Text), QString::fromUtf8(lCase.Masks), cShellMaskRules, lCase.Trim),
+        lCase.Matches)
+        << lCase.Text << " ~ " << lCase.Masks << " trim " << lCase.Trim;
 }
 
 TEST(Wildcards, ExactLetterCaseComparesUnitsAsTheyAre)
@@ -98,14 +103,18 @@ TEST(Wildcards, DelimitedMasksMatchComponentByComponent)
     char16_t Delimiter;
     bool Matches;
   } cCases[] = {
-    {u"/home/user/a.txt", u"/home/*/*.txt", u'/', true},  {u"/home/user/x/a.txt", u"/home/*/*.txt", u'/', false},
-    {u"/home/user/", u"/home/*/", u'/', true},            {u"/home/user/", u"/home/*", u'/', false},
-    {u"/home/user", u"/home/*/*", u'/', false},           {u"C:\\Data\\a.txt", u"c:\\*\\*.TXT", u'\\', true},
-    {u"C:\\Data\\x\\a.txt", u"c:\\*\\*.TXT", u'\\', false}, {u"a/b\\c", u"*\\*", u'\\', true},
+      {u"/home/user/a.txt", u"/home/*/*.txt", u'/', true},
+      {u"/home/user/x/a.txt", u"/home/*/*.txt", u'/', false},
+      {u"/home/user/", u"/home/*/", u'/', true},
+      {u"/home/user/", u"/home/*", u'/', false},
+      {u"/home/user", u"/home/*/*", u'/', false},
+      {u"C:\\Data\\a.txt", u"c:\\*\\*.TXT", u'\\', true},
+      {u"C:\\Data\\x\\a.txt", u"c:\\*\\*.TXT", u'\\', false},
+      {u"a/b\\c", u"*\\*", u'\\', true},
   };
   for (const auto& lCase : cCases)
     EXPECT_EQ(WildcardMatches(lCase.Text, lCase.Mask, Delimited(cShellMaskRules, lCase.Delimiter)), lCase.Matches)
-      << QString::fromUtf16(lCase.Text).toStdString() << " ~ " << QString::fromUtf16(lCase.Mask).toStdString();
+        << QString::fromUtf16(lCase.Text).toStdString() << " ~ " << QString::fromUtf16(lCase.Mask).toStdString();
 }
 
 TEST(Wildcards, TheRegularExpressionFormEscapesEachLiteralRunByTheCallersRule)

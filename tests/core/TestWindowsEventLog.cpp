@@ -1,17 +1,15 @@
 // The program's event log: the text LogError writes, the shared log and its source,
 // entries read back by position, the write operations and their types, source
 // registration with and without a writable machine registry, log keys.
-#include "core/system/Qiv.WindowsEventLog.h"
-
-#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/system/Qiv.RegUtils.h"
-#include "core/threading/Qiv.SysUtils.h"
 #include "core/files/Qiv.Version.h"
+#include "core/logging/Qiv.ExceptionLog.h"
+#include "core/system/Qiv.RegUtils.h"
+#include "core/system/Qiv.WindowsEventLog.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "tests/platform/EventLogTestFolder.h"
 
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -143,11 +141,11 @@ TEST_F(WindowsEventLog, ReadLogEntriesCountsPositionsFromTheOldestRecord)
 {
   for (int lNumber = 1000; lNumber < 1010; ++lNumber)
     TEventLogTestFolder::AppendToStore(
-      QStringLiteral("Application"),
-      QStringLiteral(R"({"n":%1,"t":0,"type":4,"cat":0,"id":70000,"src":"Old","strings":["r%1"]})")
-          .arg(lNumber)
-          .toUtf8() +
-        '\n');
+        QStringLiteral("Application"),
+        QStringLiteral(R"({"n":%1,"t":0,"type":4,"cat":0,"id":70000,"src":"Old","strings":["r%1"]})")
+                .arg(lNumber)
+                .toUtf8() +
+            '\n');
   TQIVEventLog lLog(QStringLiteral("Application"), QStringLiteral("Reader"));
   EXPECT_EQ(lLog.Entries(), 10u);
   EXPECT_EQ(lLog.OldestEntry(), 1000u);

@@ -1,12 +1,10 @@
 // The event log's front door from many threads: every entry arrives once, under its own
 // source, while the shared log is replaced whenever the source changes.
 #include "core/system/Qiv.WindowsEventLog.h"
-
 #include "tests/platform/EventLogTestFolder.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 

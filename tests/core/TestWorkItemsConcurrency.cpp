@@ -2,11 +2,9 @@
 // the main thread.
 #include "tests/core/ThreadingTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -145,12 +143,12 @@ TEST(WorkItems, TokenStopsARunningItemThatPolls)
   TGate lStarted;
   std::atomic<bool> lCompleted{false};
   Ref<IWorkItem> lItem = Make<TClosureItem>(
-    [&](TClosureItem& pSelf) {
-      lStarted.Open();
-      while (!pSelf.IsCancellationRequested())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    },
-    lToken, [&](const Ref<IWorkItem>&) { lCompleted = true; });
+      [&](TClosureItem& pSelf) {
+        lStarted.Open();
+        while (!pSelf.IsCancellationRequested())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      lToken, [&](const Ref<IWorkItem>&) { lCompleted = true; });
   lPool->AddWorkItem(lItem, TPriority::Normal);
   ASSERT_TRUE(lStarted.Wait());
   lToken.Cancel();
@@ -170,9 +168,8 @@ TEST(WorkItems, ItemThatRaisesEndsCanceledAndGoesToTheHandler)
   });
   auto lPool = MakeSerialPool();
   std::atomic<bool> lCompleted{false};
-  Ref<IWorkItem> lItem = Make<TClosureItem>(
-    [](TClosureItem&) { throw EInvalidOperation(QStringLiteral("boom")); }, nullptr,
-    [&](const Ref<IWorkItem>&) { lCompleted = true; });
+  Ref<IWorkItem> lItem = Make<TClosureItem>([](TClosureItem&) { throw EInvalidOperation(QStringLiteral("boom")); },
+                                            nullptr, [&](const Ref<IWorkItem>&) { lCompleted = true; });
   lPool->AddWorkItem(lItem, TPriority::Normal);
   EXPECT_TRUE(lItem->WaitFor());
   EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
@@ -193,16 +190,16 @@ TEST(WorkItems, CompletionOfAsyncProcedureRunsOnTheMainThreadAfterTheWork)
   bool lWorkDoneBeforeCompletion = false;
   bool lCompleted = false;
   Ref<IWorkItem> lItem = TAsyncProcedure::CreateAndQueue(
-    [&] {
-      lWorkOnMain = IsMainThread();
-      lWorkDone = true;
-    },
-    nullptr,
-    [&] {
-      lCompletionOnMain = IsMainThread();
-      lWorkDoneBeforeCompletion = lWorkDone;
-      lCompleted = true;
-    });
+      [&] {
+        lWorkOnMain = IsMainThread();
+        lWorkDone = true;
+      },
+      nullptr,
+      [&] {
+        lCompletionOnMain = IsMainThread();
+        lWorkDoneBeforeCompletion = lWorkDone;
+        lCompleted = true;
+      });
   ASSERT_TRUE(PumpMainThreadUntil([&] { return lCompleted; }));
   EXPECT_FALSE(lWorkOnMain);
   EXPECT_TRUE(lCompletionOnMain);
@@ -217,13 +214,12 @@ TEST(WorkItems, CompletionsArriveOnTheMainThreadInOrder)
   std::vector<int> lOrder; // touched on the main thread only
   bool lAllOnMain = true;
   for (int lIndex = 0; lIndex < cItems; ++lIndex) {
-    Ref<TAsyncProcedure> lItem = TAsyncProcedure::CreateNoAdd(
-      [] {}, nullptr,
-      [&lOrder, &lAllOnMain](const Ref<IWorkItem>& pItem) {
-        lAllOnMain = lAllOnMain && IsMainThread();
-        lOrder.push_back(static_cast<int>(pItem->GetTag()));
-      },
-      lIndex);
+    Ref<TAsyncProcedure> lItem = TAsyncProcedure::CreateNoAdd([] {}, nullptr,
+                                                              [&lOrder, &lAllOnMain](const Ref<IWorkItem>& pItem) {
+                                                                lAllOnMain = lAllOnMain && IsMainThread();
+                                                                lOrder.push_back(static_cast<int>(pItem->GetTag()));
+                                                              },
+                                                              lIndex);
     lPool->AddWorkItem(lItem, TPriority::Normal);
   }
   ASSERT_TRUE(PumpMainThreadUntil([&] { return lOrder.size() == cItems; }));
@@ -263,12 +259,12 @@ TEST(DelayedProcedure, FiresOnceAfterItsDelay)
     const auto lStart = std::chrono::steady_clock::now();
     std::atomic<int64_t> lElapsed{0};
     Ref<IWorkItem> lItem = TDelayedProcedure::CreateAndQueue(
-      [&] {
-        lElapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lStart)
-                     .count();
-        ++lRuns;
-      },
-      lCase.Delay, true);
+        [&] {
+          lElapsed =
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lStart).count();
+          ++lRuns;
+        },
+        lCase.Delay, true);
     EXPECT_TRUE(lItem->WaitFor());
     EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
     EXPECT_EQ(lRuns.load(), 1);
@@ -298,11 +294,11 @@ TEST(DelayedProcedure, MainThreadCallRunsAfterTheItemCompletedAndNotAfterCancel)
   bool lRan = false;
   bool lRanOnMain = false;
   Ref<IWorkItem> lItem = TDelayedProcedure::CreateAndQueue(
-    [&] {
-      lRan = true;
-      lRanOnMain = IsMainThread();
-    },
-    0, false);
+      [&] {
+        lRan = true;
+        lRanOnMain = IsMainThread();
+      },
+      0, false);
   EXPECT_TRUE(lItem->WaitFor());
   EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
   EXPECT_FALSE(lRan); // this thread has not processed its queue yet
@@ -337,7 +333,7 @@ TEST(WorkItems, ProcedureWithRefKeepsItsObjectUntilReleased)
   {
     std::atomic<bool>* Destroyed;
     explicit TProbe(std::atomic<bool>* pDestroyed)
-      : Destroyed(pDestroyed)
+        : Destroyed(pDestroyed)
     {
     }
     ~TProbe() override { *Destroyed = true; }
@@ -351,9 +347,8 @@ TEST(WorkItems, ProcedureWithRefKeepsItsObjectUntilReleased)
   lItem->WaitFor();
   EXPECT_FALSE(lDestroyed);
   // The pool drops its references after the item; ours is the last one then.
-  ASSERT_TRUE(PumpMainThreadUntil([&] { return static_cast<TInterfacedObject*>(
-                                                   dynamic_cast<TBasicWorkItem*>(lItem.get()))
-                                                   ->RefCount() == 1; }));
+  ASSERT_TRUE(PumpMainThreadUntil(
+      [&] { return static_cast<TInterfacedObject*>(dynamic_cast<TBasicWorkItem*>(lItem.get()))->RefCount() == 1; }));
   lItem.Reset();
   EXPECT_TRUE(lDestroyed);
 }

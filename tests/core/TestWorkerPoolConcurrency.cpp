@@ -3,9 +3,8 @@
 #include "tests/core/ThreadingTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,10 +65,10 @@ TEST(WorkerPool, PriorityOrder)
     bool UseLIFO;
     const char* Expected;
   } const cCases[] = {
-    {"abcDE", false, "EDabc"},
-    {"aBcDe", false, "DBace"},
-    {"***", false, "abc"},  // one-argument adds are Normal
-    {"***", true, "cba"},   // ... and Highest with UseLIFO
+      {"abcDE", false, "EDabc"},
+      {"aBcDe", false, "DBace"},
+      {"***", false, "abc"}, // one-argument adds are Normal
+      {"***", true, "cba"},  // ... and Highest with UseLIFO
   };
   for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Adds);
@@ -113,11 +112,11 @@ TEST(WorkerPool, GrowthFollowsQueueLengthAndCpuCap)
     int Min, Max, Items, Cpu;
     int ExpectedRunning; // items running at once
   } const cCases[] = {
-    {1, 8, 3, 0, 3},    // below the cap: a worker per queued item
-    {1, 4, 10, 0, 4},   // ... up to MaxRunningThreads
-    {1, 8, 5, 100, 1},  // at the cap: only the minimum
-    {3, 8, 5, 100, 3},  // the minimum grows without consulting the CPU
-    {2, 8, 1, 0, 1},    // one item: one worker, whatever the minimum
+      {1, 8, 3, 0, 3},   // below the cap: a worker per queued item
+      {1, 4, 10, 0, 4},  // ... up to MaxRunningThreads
+      {1, 8, 5, 100, 1}, // at the cap: only the minimum
+      {3, 8, 5, 100, 3}, // the minimum grows without consulting the CPU
+      {2, 8, 1, 0, 1},   // one item: one worker, whatever the minimum
   };
   for (const auto& lCase : cCases) {
     SCOPED_TRACE(testing::Message() << lCase.Min << "/" << lCase.Max << " items " << lCase.Items << " cpu "
@@ -525,8 +524,8 @@ class TGatedThread : public TQivThread
 {
 public:
   TGatedThread(TCounter& pStarted, TGate& pGate)
-    : fStarted(pStarted)
-    , fGate(pGate)
+      : fStarted(pStarted)
+      , fGate(pGate)
   {
   }
 
@@ -548,10 +547,9 @@ TEST(ThreadPool, RunsAtMostMaxRunningThreadsAndStartsTheNextWhenOneEnds)
   TGate lFirstGate, lOthersGate;
   TThreadPool lPool;
   lPool.SetMaxRunningThreads(2);
-  std::vector<Ref<TQivThread>> lThreads{Make<TGatedThread>(lStarted, lFirstGate),
-                                        Make<TGatedThread>(lStarted, lOthersGate),
-                                        Make<TGatedThread>(lStarted, lOthersGate),
-                                        Make<TGatedThread>(lStarted, lOthersGate)};
+  std::vector<Ref<TQivThread>> lThreads{
+      Make<TGatedThread>(lStarted, lFirstGate), Make<TGatedThread>(lStarted, lOthersGate),
+      Make<TGatedThread>(lStarted, lOthersGate), Make<TGatedThread>(lStarted, lOthersGate)};
   for (const Ref<TQivThread>& lThread : lThreads)
     lPool.Add(lThread);
   ASSERT_TRUE(lStarted.WaitFor(2));
@@ -578,7 +576,7 @@ class TStubbornThread : public TQivThread
 {
 public:
   explicit TStubbornThread(TGate& pGate)
-    : fGate(pGate)
+      : fGate(pGate)
   {
   }
 
@@ -654,7 +652,7 @@ TEST(ThreadPool, FreeOnLastThreadTermination)
   {
   public:
     explicit TWatchedPool(TGate& pFreed)
-      : fFreed(pFreed)
+        : fFreed(pFreed)
     {
     }
     ~TWatchedPool() override { fFreed.Open(); }

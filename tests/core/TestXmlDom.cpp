@@ -17,8 +17,8 @@ protected:
   void SetUp() override
   {
     fDocument = X::GetXMLDocumentByXMLString(
-      QStringLiteral("<Root><ABC>first</ABC><abc>second</abc><Num>12a</Num><String0>one</String0>"
-                     "<Item>two</Item><Other>x</Other></Root>"));
+        QStringLiteral("<Root><ABC>first</ABC><abc>second</abc><Num>12a</Num><String0>one</String0>"
+                       "<Item>two</Item><Other>x</Other></Root>"));
     fRoot = fDocument.documentElement();
     ASSERT_FALSE(fRoot.isNull());
   }
@@ -137,7 +137,7 @@ TEST_F(XmlDom, StringListsFromItemsOrDelimitedText)
   EXPECT_TRUE(X::ReadStrings(lLines, fRoot, fDocument));
   EXPECT_EQ(lLines, QStringList({QStringLiteral("one"), QStringLiteral("two")}));
   QDomDocument lDocument = X::GetXMLDocumentByXMLString(
-    QStringLiteral("<r><String0>gone</String0><DelimitedText>a;\"b;c\";\"d \"\"e\"\"\"</DelimitedText></r>"));
+      QStringLiteral("<r><String0>gone</String0><DelimitedText>a;\"b;c\";\"d \"\"e\"\"\"</DelimitedText></r>"));
   EXPECT_TRUE(X::ReadStrings(lLines, lDocument.documentElement(), lDocument));
   EXPECT_EQ(lLines, QStringList({QStringLiteral("a"), QStringLiteral("b;c"), QStringLiteral("d \"e\"")}));
   lDocument = X::GetXMLDocumentByXMLString(QStringLiteral("<r><Other/></r>"));
@@ -204,7 +204,8 @@ TEST_F(XmlFiles, ReadAndSaveWholeDocuments)
   std::optional<QDomDocument> lEmpty = TXMLUtils::ReadXMLDocumentFromFile(lMissing, false);
   ASSERT_TRUE(lEmpty.has_value());
   EXPECT_TRUE(lEmpty->documentElement().isNull());
-  EXPECT_TRUE(lEmpty->toString().startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>")));
+  EXPECT_TRUE(
+      lEmpty->toString().startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>")));
 
   const QString lBroken = PathOf(QStringLiteral("broken.xml"));
   WriteFile(lBroken, "<a><b></a>");
@@ -287,8 +288,8 @@ TEST_F(XmlFiles, ReplaceTagContentFollowsTheDottedPath)
 {
   const QString lPath = PathOf(QStringLiteral("v.xml"));
   const QByteArray lOriginal =
-    "<?xml version=\"1.0\"?><Root><Other><Version>0</Version></Other><Version>1</Version><Version>2</Version>"
-    "<a.b><Version>3</Version></a.b></Root>";
+      "<?xml version=\"1.0\"?><Root><Other><Version>0</Version></Other><Version>1</Version><Version>2</Version>"
+      "<a.b><Version>3</Version></a.b></Root>";
   WriteFile(lPath, lOriginal);
   EXPECT_FALSE(TXMLUtils::ReplaceTagContent(lPath, QStringLiteral("Root.Missing"), QStringLiteral("9")));
   EXPECT_FALSE(TXMLUtils::ReplaceTagContent(lPath, QStringLiteral("root.Version"), QStringLiteral("9")));
@@ -301,7 +302,8 @@ TEST_F(XmlFiles, ReplaceTagContentFollowsTheDottedPath)
   const QDomNodeList lNodes = lRead->elementsByTagName(QStringLiteral("Version"));
   for (int i = 0; i < lNodes.count(); ++i)
     lVersions.append(lNodes.at(i).toElement().text());
-  EXPECT_EQ(lVersions, QStringList({QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("2"), QStringLiteral("8")}));
+  EXPECT_EQ(lVersions,
+            QStringList({QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("2"), QStringLiteral("8")}));
   const QString lBroken = PathOf(QStringLiteral("broken.xml"));
   WriteFile(lBroken, "<Root>");
   EXPECT_FALSE(TXMLUtils::ReplaceTagContent(lBroken, QStringLiteral("Root"), QStringLiteral("9")));

@@ -13,7 +13,6 @@
 #include <QDomElement>
 #include <QStringList>
 #include <QUuid>
-
 #include <gtest/gtest.h>
 
 enum TXmlTestMode : int { xmOff, xmQuick, xmFull };
@@ -60,7 +59,7 @@ class TXmlTestItems : public TCollection
 
 public:
   Q_INVOKABLE TXmlTestItems()
-    : TCollection(&TXmlTestItem::staticMetaObject)
+      : TCollection(&TXmlTestItem::staticMetaObject)
   {
   }
   Q_INVOKABLE TCollectionItem* Add(const QMetaObject* pItemClass) override { return TCollection::Add(pItemClass); }
@@ -133,8 +132,8 @@ class TXmlTestSettings : public TPublishedObject
 
 public:
   Q_INVOKABLE TXmlTestSettings()
-    : fItems(Make<TXmlTestItems>())
-    , fChild(Make<TXmlTestChild>())
+      : fItems(Make<TXmlTestItems>())
+      , fChild(Make<TXmlTestChild>())
   {
   }
   int Count() const { return fCount; }
@@ -220,7 +219,7 @@ Ref<TXMLOptionsReaderWriter> MemoryStore(const QString& pXML = {}, QStringList* 
     lStore->Assign(pXML);
   if (pReported)
     lStore->SetOnConvertException(
-      [pReported](TObject*, const QString& pName, const EConvertError&) { pReported->append(pName); });
+        [pReported](TObject*, const QString& pName, const EConvertError&) { pReported->append(pName); });
   return lStore;
 }
 
@@ -317,7 +316,7 @@ TEST(XmlObjects, WrittenLayout)
   Ref<TXmlTestSettings> lSettings = FilledSettings();
   // The text is the first child of the document element: the prefix's outer section.
   QDomDocument lDocument = X::GetXMLDocumentByXMLString(
-    X::GetXMLStringByObject(lSettings.get(), QStringLiteral("Outer\\Settings"), true, false));
+      X::GetXMLStringByObject(lSettings.get(), QStringLiteral("Outer\\Settings"), true, false));
   const QDomElement lOuter = lDocument.documentElement();
   ASSERT_EQ(lOuter.nodeName(), QStringLiteral("Outer"));
   const QDomElement lNode = ElementAt(lOuter, QStringLiteral("Settings"));
@@ -329,25 +328,25 @@ TEST(XmlObjects, WrittenLayout)
     QString Text;
   };
   const TCase lCases[] = {
-    {QStringLiteral("Count"), QStringLiteral("-17")},
-    {QStringLiteral("Enabled"), QStringLiteral("True")},
-    {QStringLiteral("Ratio"), QStringLiteral("1.5")},
-    {QStringLiteral("Big"), QStringLiteral("-1099511627776")},
-    {QStringLiteral("Huge"), QStringLiteral("1125899906842624")},
-    {QStringLiteral("Mode"), QStringLiteral("2")},
-    {QStringLiteral("Days"), QStringLiteral("18")},
-    {QStringLiteral("Lines/Item[2]"), QStringLiteral("third")},
-    {QStringLiteral("Child/Note"), QStringLiteral("child note")},
-    {QStringLiteral("Items/Item[1]/Caption"), QStringLiteral("two")},
-    {QStringLiteral("Fixed"), QStringLiteral("99")},
-    {QStringLiteral("Letter"), QStringLiteral("81")},
-    {QStringLiteral("Id"), QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")},
-    {QStringLiteral("Bounds/Width"), QStringLiteral("640")},
-    {QStringLiteral("Bounds/Caption"), QStringLiteral("Main")},
-    {QStringLiteral("Numbers/Item[0]"), QStringLiteral("3")},
-    {QStringLiteral("Numbers/Item[2]"), QStringLiteral("2")},
-    {QStringLiteral("Hidden"), QStringLiteral("<missing>")},
-    {QStringLiteral("Conditional"), QStringLiteral("<missing>")},
+      {QStringLiteral("Count"), QStringLiteral("-17")},
+      {QStringLiteral("Enabled"), QStringLiteral("True")},
+      {QStringLiteral("Ratio"), QStringLiteral("1.5")},
+      {QStringLiteral("Big"), QStringLiteral("-1099511627776")},
+      {QStringLiteral("Huge"), QStringLiteral("1125899906842624")},
+      {QStringLiteral("Mode"), QStringLiteral("2")},
+      {QStringLiteral("Days"), QStringLiteral("18")},
+      {QStringLiteral("Lines/Item[2]"), QStringLiteral("third")},
+      {QStringLiteral("Child/Note"), QStringLiteral("child note")},
+      {QStringLiteral("Items/Item[1]/Caption"), QStringLiteral("two")},
+      {QStringLiteral("Fixed"), QStringLiteral("99")},
+      {QStringLiteral("Letter"), QStringLiteral("81")},
+      {QStringLiteral("Id"), QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")},
+      {QStringLiteral("Bounds/Width"), QStringLiteral("640")},
+      {QStringLiteral("Bounds/Caption"), QStringLiteral("Main")},
+      {QStringLiteral("Numbers/Item[0]"), QStringLiteral("3")},
+      {QStringLiteral("Numbers/Item[2]"), QStringLiteral("2")},
+      {QStringLiteral("Hidden"), QStringLiteral("<missing>")},
+      {QStringLiteral("Conditional"), QStringLiteral("<missing>")},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(TextAt(lNode, lCase.Path), lCase.Text) << lCase.Path.toStdString();
@@ -360,7 +359,7 @@ TEST(XmlObjects, WrittenLayout)
   // The class's own stored rule decides.
   lSettings->SetConditional(QStringLiteral("now stored"));
   lDocument = X::GetXMLDocumentByXMLString(
-    X::GetXMLStringByObject(lSettings.get(), QStringLiteral("Outer\\Settings"), true, false));
+      X::GetXMLStringByObject(lSettings.get(), QStringLiteral("Outer\\Settings"), true, false));
   EXPECT_EQ(TextAt(lDocument.documentElement(), QStringLiteral("Settings/Conditional")), QStringLiteral("now stored"));
 }
 
@@ -415,12 +414,12 @@ TEST(XmlObjects, StoredItemClassIsMadeOnlyWhenRegisteredAndFitting)
   };
   // A class that is not registered, or does not fit, gives an item of the item class.
   const TCase lCases[] = {
-    {QString(), "TXmlTestItem"},
-    {QStringLiteral("TXmlTestSpecialItem"), "TXmlTestSpecialItem"},
-    {QStringLiteral("TXmlTestItems"), "TXmlTestItem"},       // registered nowhere
-    {QStringLiteral("TComponent"), "TXmlTestItem"},          // registered, but no item class
-    {QStringLiteral("TCollectionItem"), "TXmlTestItem"},     // an ancestor of the item class
-    {QStringLiteral("txmltestspecialitem"), "TXmlTestItem"}, // names are exact
+      {QString(), "TXmlTestItem"},
+      {QStringLiteral("TXmlTestSpecialItem"), "TXmlTestSpecialItem"},
+      {QStringLiteral("TXmlTestItems"), "TXmlTestItem"},       // registered nowhere
+      {QStringLiteral("TComponent"), "TXmlTestItem"},          // registered, but no item class
+      {QStringLiteral("TCollectionItem"), "TXmlTestItem"},     // an ancestor of the item class
+      {QStringLiteral("txmltestspecialitem"), "TXmlTestItem"}, // names are exact
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Type.toStdString());
@@ -463,8 +462,7 @@ TEST(XmlObjects, StringLists)
   EXPECT_EQ(lRead.toStringList(), lLines);
 
   // A list stored in the older form, one "String" element per line.
-  const auto lOld = MemoryStore(
-    QStringLiteral("<Root><Lines><String0>x</String0><String1>y</String1></Lines></Root>"));
+  const auto lOld = MemoryStore(QStringLiteral("<Root><Lines><String0>x</String0><String1>y</String1></Lines></Root>"));
   QVariant lOldLines = QVariant(QStringList());
   EXPECT_TRUE(ReadRttiValue(lOld.get(), lOldLines.metaType(), {}, lOldLines, nullptr, QStringLiteral("Lines")));
   EXPECT_EQ(lOldLines.toStringList(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
@@ -485,8 +483,7 @@ TEST(XmlObjects, MissingSectionsChangeNothingAndBadTextIsReported)
 
   // A number that does not convert is reported and counts as not found; reading goes on.
   QStringList lReported;
-  const auto lBadNumber =
-    MemoryStore(QStringLiteral("<Root><Count>12a</Count><Title>kept</Title></Root>"), &lReported);
+  const auto lBadNumber = MemoryStore(QStringLiteral("<Root><Count>12a</Count><Title>kept</Title></Root>"), &lReported);
   EXPECT_TRUE(ReadObjectOptions(lSettings.get(), lBadNumber.get(), QString()));
   EXPECT_EQ(lSettings->Count(), 5);
   EXPECT_EQ(lSettings->Title(), QStringLiteral("kept"));

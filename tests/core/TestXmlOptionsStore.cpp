@@ -3,25 +3,23 @@
 // awkward texts through the file, the exclusive lock (in this process and against a
 // child), damaged files kept aside before the next save, a failed save that leaves the
 // old file intact, backups, the file-name setter and IsRemote.
-#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-
-#include "core/logging/Qiv.Dialogs.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/system/Qiv.WindowsEventLog.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.WindowsEventLog.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "core/xml/Qiv.XMLUtils.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
-#include "tests/support/TestSupport.h"
 #include "tests/platform/EventLogTestFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QScopeGuard>
-
 #include <csignal>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -209,26 +207,26 @@ TEST_F(XmlOptionsStore, ConversionErrorsGoToTheHandlerAndReadAsZero)
   EXPECT_FALSE(lStore->ReadInteger(S("I"), lInt));
   const QStringList lErrors = EventLogTexts(EVENTLOG_ERROR_TYPE);
   ASSERT_EQ(lErrors.size(), 1);
-  EXPECT_TRUE(lErrors[0].startsWith(S("Error while reading settings from configuration file \"%1\".\r\n")
-                                      .arg(PathOf(S("s.xml")))))
-    << lErrors[0].toStdString();
+  EXPECT_TRUE(lErrors[0].startsWith(
+      S("Error while reading settings from configuration file \"%1\".\r\n").arg(PathOf(S("s.xml")))))
+      << lErrors[0].toStdString();
   EXPECT_TRUE(lErrors[0].contains(S("\r\nProperty name: I"))) << lErrors[0].toStdString();
 }
 
 TEST_F(XmlOptionsStore, TypedValuesAndTextsSurviveTheFileInBothForms)
 {
   const QString lTexts[] = {
-    S("plain"),
-    S("<&>\"' and ]]> inside"),
-    S(" leading and trailing "),
-    S(" "),
-    S("\t \t"),
-    S("line\r\nbreaks\rand\nmore"),
-    S("tab\there"),
-    QString(QChar(cFileNameByteFirst)) + S("file-name byte") + QChar(u'\xEFA9'),
-    QString(QChar(TXMLFileStream::cEscapeChar)) + S("E000"),
-    S("emoji \xF0\x9F\x98\x80 and \xC3\xA9"),
-    QString(),
+      S("plain"),
+      S("<&>\"' and ]]> inside"),
+      S(" leading and trailing "),
+      S(" "),
+      S("\t \t"),
+      S("line\r\nbreaks\rand\nmore"),
+      S("tab\there"),
+      QString(QChar(cFileNameByteFirst)) + S("file-name byte") + QChar(u'\xEFA9'),
+      QString(QChar(TXMLFileStream::cEscapeChar)) + S("E000"),
+      S("emoji \xF0\x9F\x98\x80 and \xC3\xA9"),
+      QString(),
   };
   const QString lFile = PathOf(S("name") + QChar(u'\xEFA9') + S(".xml")); // byte A9: not UTF-8
   // QTemporaryDir cannot remove a name that is not UTF-8.
@@ -284,11 +282,11 @@ TEST_F(XmlOptionsStore, CharactersTheFileCannotCarryBecomeQuestionMarks)
     QString Stored;
   };
   const TCase lCases[] = {
-    {S("a") + QChar(0xFFFF) + S("b"), S("a?b")},
-    {QChar(0x200E) + S("x") + QChar(0xFDD0), S("?x?")},
-    {S("nul") + QChar(0x0001) + QChar(0x001F), S("nul??")},
-    {S("lone") + QChar(0xD800), S("lone?")},
-    {QChar(0x0005), S("?")},
+      {S("a") + QChar(0xFFFF) + S("b"), S("a?b")},
+      {QChar(0x200E) + S("x") + QChar(0xFDD0), S("?x?")},
+      {S("nul") + QChar(0x0001) + QChar(0x001F), S("nul??")},
+      {S("lone") + QChar(0xD800), S("lone?")},
+      {QChar(0x0005), S("?")},
   };
   {
     Ref<TXMLOptionsReaderWriter> lStore = Store(lFile, false);
@@ -508,7 +506,8 @@ TEST_F(XmlOptionsStore, ADamagedFileIsKeptAsideBeforeTheNextSave)
       lAside.append(PathOf(lName));
   ASSERT_EQ(lAside.size(), 1) << FolderEntries().join(u' ').toStdString();
   EXPECT_TRUE(lAside[0].endsWith(S("-1"))) << lAside[0].toStdString();
-  EXPECT_EQ(ReadFile(lFile), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n  <B>2</B>\n</Settings>\n"));
+  EXPECT_EQ(ReadFile(lFile),
+            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n  <B>2</B>\n</Settings>\n"));
   EXPECT_FALSE(lStore->LastXMLParseError().isEmpty());
 
   ASSERT_EQ(fMessages->Warnings.size(), 1);
@@ -538,7 +537,7 @@ TEST_F(XmlOptionsStore, ADamagedFileThatCannotBeKeptAsideIsNotOverwritten)
   } catch (const EOleException& e) {
     EXPECT_EQ(uint32_t(e.ErrorCode), WindowsErrorFromErrno(ENAMETOOLONG));
     EXPECT_TRUE(e.Message().startsWith(S("The damaged settings file \"%1\" could not be kept aside").arg(lFile)))
-      << e.Message().toStdString();
+        << e.Message().toStdString();
   }
   EXPECT_EQ(ReadFile(lFile), lDamaged);
   EXPECT_TRUE(fMessages->Warnings.isEmpty());
@@ -595,7 +594,7 @@ TEST_F(XmlOptionsStore, AFailedSaveLeavesTheOldFileIntact)
       lMessage = lLogged[0];
     }
     EXPECT_TRUE(lMessage.startsWith(S("An error occurred while saving file \"%1\".").arg(lFile)))
-      << lMessage.toStdString();
+        << lMessage.toStdString();
     EXPECT_EQ(ReadFile(lFile), lOld);
     EXPECT_EQ(FolderEntries(), QStringList{S("s.xml")}); // no temporary file left
   }
@@ -680,7 +679,7 @@ TEST_F(XmlOptionsStore, AFolderThatCannotBeMadeIsReported)
     ADD_FAILURE() << "no error raised";
   } catch (const EOleException& e) {
     EXPECT_TRUE(e.Message().startsWith(S("Error during directory creation: \"%1\". ").arg(PathOf(S("file/sub")))))
-      << e.Message().toStdString();
+        << e.Message().toStdString();
     EXPECT_TRUE(e.Message().endsWith(S(" XML file path: \"%1\"").arg(lFile))) << e.Message().toStdString();
   }
   Ref<TXMLOptionsReaderWriter> lQuiet = Store(lFile, true, false, false);
@@ -688,7 +687,7 @@ TEST_F(XmlOptionsStore, AFolderThatCannotBeMadeIsReported)
   const QStringList lLogged = EventLogTexts(EVENTLOG_WARNING_TYPE);
   ASSERT_EQ(lLogged.size(), 1);
   EXPECT_TRUE(lLogged[0].contains(S("\".\r\n")) && lLogged[0].contains(S("\r\nXML file path: ")))
-    << lLogged[0].toStdString();
+      << lLogged[0].toStdString();
 }
 
 TEST_F(XmlOptionsStore, AnUnreadableFileIsReportedOnceStartsEmptyAndIsKeptAside)
@@ -701,7 +700,7 @@ TEST_F(XmlOptionsStore, AnUnreadableFileIsReportedOnceStartsEmptyAndIsKeptAside)
   EXPECT_EQ(TFaultInjection::Pending(), 0);
   ASSERT_EQ(fDialogs->Shown.size(), 1);
   EXPECT_TRUE(fDialogs->Shown[0].startsWith(S("An error occurred while opening file \"%1\".").arg(lFile)))
-    << fDialogs->Shown[0].toStdString();
+      << fDialogs->Shown[0].toStdString();
   EXPECT_FALSE(lStore->SectionExists(S("A")));
   lStore->EnsureWriteSettings(false);
   EXPECT_EQ(fDialogs->Shown.size(), 1);
@@ -880,11 +879,11 @@ TEST_F(XmlOptionsStore, TheFileNameSetterReloadsAnotherFileOnly)
     QString Expected; // the value of V after the change
   };
   const TStep lSteps[] = {
-    {lA, S("edited")},        // the same name: nothing reloaded
-    {lUpper, S("upper")},     // differs only in letter case: another file
-    {lUpper, S("edited")},
-    {lA, S("a")},
-    {PathOf(S("new/dir/n.xml")), QString()}, // missing: an empty document, folders made
+      {lA, S("edited")},    // the same name: nothing reloaded
+      {lUpper, S("upper")}, // differs only in letter case: another file
+      {lUpper, S("edited")},
+      {lA, S("a")},
+      {PathOf(S("new/dir/n.xml")), QString()}, // missing: an empty document, folders made
   };
   for (const TStep& lStep : lSteps) {
     lStore->SetXMLFileName(lStep.Name);
@@ -906,13 +905,13 @@ TEST_F(XmlOptionsStore, OnlyAnotherServerIsRemote)
     bool Remote;
   };
   const TCase lCases[] = {
-    {QString(), false},
-    {PathOf(S("s.xml")), false},
-    {S("relative/s.xml"), false},
-    {S("//") + lHost.toUpper() + S("/share/s.xml"), false},
-    {S("\\\\") + lHost + S("\\share\\s.xml"), false},
-    {S("//other-") + lHost + S("/share/s.xml"), true},
-    {S("\\\\OTHER-") + lHost + S("\\share\\s.xml"), true},
+      {QString(), false},
+      {PathOf(S("s.xml")), false},
+      {S("relative/s.xml"), false},
+      {S("//") + lHost.toUpper() + S("/share/s.xml"), false},
+      {S("\\\\") + lHost + S("\\share\\s.xml"), false},
+      {S("//other-") + lHost + S("/share/s.xml"), true},
+      {S("\\\\OTHER-") + lHost + S("\\share\\s.xml"), true},
   };
   for (const TCase& lCase : lCases) {
     Ref<TXMLOptionsReaderWriter> lStore = Store(lCase.File);

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
-
 #include <functional>
 
 namespace {
@@ -98,45 +97,71 @@ TEST_F(XmlWriter, WritingRules)
   };
   const QString a = QStringLiteral("a"), b = QStringLiteral("b");
   const TCase lCases[] = {
-    {"short form", false, true, [&](TXMLFileStream& s) { s.StartElement(a); s.EndElement(a); }, "<a/>"},
-    {"long form", false, false, [&](TXMLFileStream& s) { s.StartElement(a); s.EndElement(a); }, "<a></a>"},
-    {"short form only for the last tag", false, true,
-     [&](TXMLFileStream& s) { s.StartElement(a); s.EndElement(b); }, "<a></b>"},
-    {"empty content keeps both tags", true, true,
-     [&](TXMLFileStream& s) { s.AddElement(a, QString()); }, "<a></a>\r\n"},
-    {"attribute and content escaping", false, true,
-     [&](TXMLFileStream& s) { s.AddElement(a, QStringLiteral("<&\""), &lSpecial); },
-     "<a v=\"&lt;&amp;&quot;\">&lt;&amp;\"</a>"},
-    {"U+FFFF removed from content and attributed tags", false, true,
-     [&](TXMLFileStream& s) {
-       TXMLAttributes lAttributes;
-       lAttributes.AddAttribute(QStringLiteral("v"), QStringLiteral("x") + QChar(0xFFFF) + QStringLiteral("y"));
-       s.AddElement(a, QChar(0xFFFF) + QStringLiteral("z") + QChar(0xFFFF), &lAttributes);
-     },
-     "<a v=\"xy\">z</a>"},
-    {"line breaks only after end tags and parents", true, true,
-     [&](TXMLFileStream& s) {
-       s.StartElement(a); s.Characters(QStringLiteral("t")); s.StartElement(b); s.EndElement(b); s.EndElement(a);
-     },
-     "<a>t<b/>\r\n</a>\r\n"},
-    {"processing instruction closes the tag without a break", true, true,
-     [&](TXMLFileStream& s) { s.StartElement(a); s.ProcessingInstruction(QStringLiteral("pi"), QStringLiteral("<d>")); s.EndElement(a); },
-     "<a><?pi <d>?>\r\n</a>\r\n"},
-    {"no line breaks without indent", false, true,
-     [&](TXMLFileStream& s) { s.StartElement(a); s.AddElement(b); s.EndElement(a); }, "<a><b/></a>"},
-    {"tab, CR and LF in attribute values and CR in content as references", false, true,
-     [&](TXMLFileStream& s) {
-       TXMLAttributes lAttributes;
-       lAttributes.AddAttribute(QStringLiteral("v"), QStringLiteral("1\t2\r3\n4"));
-       s.AddElement(a, QStringLiteral("1\t2\r3\n4"), &lAttributes);
-     },
-     "<a v=\"1&#9;2&#13;3&#10;4\">1\t2&#13;3\n4</a>"},
-    {"forbidden characters as escapes", false, true,
-     [&](TXMLFileStream& s) {
-       s.Characters(QChar(0x01) + QString(QChar(0xE000)) + QChar(0xD800) + QChar(0xFFFE));
-     },
-     QString(QChar(0xE000) + QStringLiteral("0001") + QChar(0xE000) + QStringLiteral("E000") + QChar(0xE000) +
-             QStringLiteral("D800") + QChar(0xE000) + QStringLiteral("FFFE")).toUtf8()},
+      {"short form", false, true,
+       [&](TXMLFileStream& s) {
+         s.StartElement(a);
+         s.EndElement(a);
+       },
+       "<a/>"},
+      {"long form", false, false,
+       [&](TXMLFileStream& s) {
+         s.StartElement(a);
+         s.EndElement(a);
+       },
+       "<a></a>"},
+      {"short form only for the last tag", false, true,
+       [&](TXMLFileStream& s) {
+         s.StartElement(a);
+         s.EndElement(b);
+       },
+       "<a></b>"},
+      {"empty content keeps both tags", true, true, [&](TXMLFileStream& s) { s.AddElement(a, QString()); },
+       "<a></a>\r\n"},
+      {"attribute and content escaping", false, true,
+       [&](TXMLFileStream& s) { s.AddElement(a, QStringLiteral("<&\""), &lSpecial); },
+       "<a v=\"&lt;&amp;&quot;\">&lt;&amp;\"</a>"},
+      {"U+FFFF removed from content and attributed tags", false, true,
+       [&](TXMLFileStream& s) {
+         TXMLAttributes lAttributes;
+         lAttributes.AddAttribute(QStringLiteral("v"), QStringLiteral("x") + QChar(0xFFFF) + QStringLiteral("y"));
+         s.AddElement(a, QChar(0xFFFF) + QStringLiteral("z") + QChar(0xFFFF), &lAttributes);
+       },
+       "<a v=\"xy\">z</a>"},
+      {"line breaks only after end tags and parents", true, true,
+       [&](TXMLFileStream& s) {
+         s.StartElement(a);
+         s.Characters(QStringLiteral("t"));
+         s.StartElement(b);
+         s.EndElement(b);
+         s.EndElement(a);
+       },
+       "<a>t<b/>\r\n</a>\r\n"},
+      {"processing instruction closes the tag without a break", true, true,
+       [&](TXMLFileStream& s) {
+         s.StartElement(a);
+         s.ProcessingInstruction(QStringLiteral("pi"), QStringLiteral("<d>"));
+         s.EndElement(a);
+       },
+       "<a><?pi <d>?>\r\n</a>\r\n"},
+      {"no line breaks without indent", false, true,
+       [&](TXMLFileStream& s) {
+         s.StartElement(a);
+         s.AddElement(b);
+         s.EndElement(a);
+       },
+       "<a><b/></a>"},
+      {"tab, CR and LF in attribute values and CR in content as references", false, true,
+       [&](TXMLFileStream& s) {
+         TXMLAttributes lAttributes;
+         lAttributes.AddAttribute(QStringLiteral("v"), QStringLiteral("1\t2\r3\n4"));
+         s.AddElement(a, QStringLiteral("1\t2\r3\n4"), &lAttributes);
+       },
+       "<a v=\"1&#9;2&#13;3&#10;4\">1\t2&#13;3\n4</a>"},
+      {"forbidden characters as escapes", false, true,
+       [&](TXMLFileStream& s) { s.Characters(QChar(0x01) + QString(QChar(0xE000)) + QChar(0xD800) + QChar(0xFFFE)); },
+       QString(QChar(0xE000) + QStringLiteral("0001") + QChar(0xE000) + QStringLiteral("E000") + QChar(0xE000) +
+               QStringLiteral("D800") + QChar(0xE000) + QStringLiteral("FFFE"))
+           .toUtf8()},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(BodyOf(lCase.Body, lCase.Indent, lCase.ShortForm), lCase.Expected) << lCase.Name;
@@ -278,12 +303,12 @@ TEST_F(XmlWriter, Errors)
   TXMLFileStream lFull(QStringLiteral("/dev/full"), false, QStringLiteral("UTF-8"));
   lFull.StartDocument();
   EXPECT_THROW(
-    {
-      for (int i = 0; i < 1000; ++i)
-        lFull.AddElement(QStringLiteral("element"), QStringLiteral("content"));
-      lFull.EndDocument();
-    },
-    EWriteError);
+      {
+        for (int i = 0; i < 1000; ++i)
+          lFull.AddElement(QStringLiteral("element"), QStringLiteral("content"));
+        lFull.EndDocument();
+      },
+      EWriteError);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // ZIP files: round trips with Info-ZIP's zip and unzip (names that are not valid UTF-8
 // included), names from Windows hosts, extraction that refuses to leave the destination,
 // single-entry extraction, the archive service, entry streams and errors of bad input.
-#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
@@ -141,10 +141,8 @@ TEST_F(ZipUtils, ArchiveWrittenByZipIsExtractedHereWithFoldersOrFlat)
 
 TEST_F(ZipUtils, FlatExtractionPutsFilesOfAllFoldersIntoTheDestinationLaterOnesWinning)
 {
-  const QString lZip = WriteZip(QStringLiteral("f.zip"), {{"a/", "", 3, 040755},
-                                                          {"a/x.txt", "ax"},
-                                                          {"b/y.txt", "by"},
-                                                          {"b/x.txt", "bx"}});
+  const QString lZip = WriteZip(QStringLiteral("f.zip"),
+                                {{"a/", "", 3, 040755}, {"a/x.txt", "ax"}, {"b/y.txt", "by"}, {"b/x.txt", "bx"}});
   const QString lOut = PathOf(QStringLiteral("flat"));
   UnzipFile(lZip, lOut, false);
   EXPECT_EQ(ListFolder(lOut), (QStringList{S("x.txt"), S("y.txt")}));
@@ -154,14 +152,16 @@ TEST_F(ZipUtils, FlatExtractionPutsFilesOfAllFoldersIntoTheDestinationLaterOnesW
 TEST_F(ZipUtils, NamesFromWindowsHostsAreCodePage437AndFromUnixHostsBytes)
 {
   // 0x81 is "ü" in code page 437; a Windows host may delimit with "\".
-  const QString lZip = WriteZip(QStringLiteral("w.zip"), {{"\x81" "ber.txt", "dos", 0},
+  const QString lZip = WriteZip(QStringLiteral("w.zip"), {{"\x81"
+                                                           "ber.txt",
+                                                           "dos", 0},
                                                           {"dir\\file.txt", "nested", 10},
                                                           {"unix\x81.txt", "unix", 3},
                                                           {"utf8 \xc3\xbc.txt", "utf8", 0}});
   const QString lOut = PathOf(QStringLiteral("out"));
   UnzipFile(lZip, lOut, true);
-  EXPECT_EQ(ListFolder(lOut), (QStringList{S("dir"), DecodeFileName(QByteArrayLiteral("unix\x81.txt")),
-                                           S("utf8 ü.txt"), S("über.txt")}));
+  EXPECT_EQ(ListFolder(lOut),
+            (QStringList{S("dir"), DecodeFileName(QByteArrayLiteral("unix\x81.txt")), S("utf8 ü.txt"), S("über.txt")}));
   EXPECT_EQ(ReadFile(lOut + S("/dir/file.txt")), "nested");
 }
 
@@ -177,18 +177,17 @@ struct TSlipCase
 TEST_F(ZipUtils, EntriesLeavingTheDestinationAreRefusedBeforeAnythingIsWritten)
 {
   const QList<TSlipCase> lCases{
-    {"dot-dot", {{"good.txt", "g"}, {"../evil", "x"}}, "../evil"},
-    {"deep dot-dot", {{"a/../../evil", "x"}}, "a/../../evil"},
-    {"absolute", {{"/abs", "x"}}, "/abs"},
-    {"backslash-rooted", {{"\\abs", "x"}}, "\\abs"},
-    {"backslash dot-dot", {{"..\\evil", "x"}}, "..\\evil"},
-    {"drive letter", {{"C:/evil", "x"}}, "C:/evil"},
-    {"link out", {{"good.txt", "g"}, {"l", "../outside", 3, 0120777}}, "l"},
-    {"absolute link", {{"l", "/etc", 3, 0120777}}, "l"},
-    {"file behind an archive link", {{"l", "sub", 3, 0120777}, {"l/x.txt", "x"}}, "l/x.txt"},
+      {"dot-dot", {{"good.txt", "g"}, {"../evil", "x"}}, "../evil"},
+      {"deep dot-dot", {{"a/../../evil", "x"}}, "a/../../evil"},
+      {"absolute", {{"/abs", "x"}}, "/abs"},
+      {"backslash-rooted", {{"\\abs", "x"}}, "\\abs"},
+      {"backslash dot-dot", {{"..\\evil", "x"}}, "..\\evil"},
+      {"drive letter", {{"C:/evil", "x"}}, "C:/evil"},
+      {"link out", {{"good.txt", "g"}, {"l", "../outside", 3, 0120777}}, "l"},
+      {"absolute link", {{"l", "/etc", 3, 0120777}}, "l"},
+      {"file behind an archive link", {{"l", "sub", 3, 0120777}, {"l/x.txt", "x"}}, "l/x.txt"},
   };
-  for (const TSlipCase& lCase : lCases)
-  {
+  for (const TSlipCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Label);
     const QString lBase = MakeFolderPath(S(lCase.Label));
     const QString lZip = lBase + S("/slip.zip");
@@ -492,7 +491,8 @@ TEST_F(ZipUtils, ExtractFileFromZipErrorsCarryTheirCodes)
   const QString lDest = PathOf(QStringLiteral("dest"));
   QString lPath;
 
-  const EOSError lMissingEntry = CatchError<EOSError>([&] { ExtractFileFromZip(lPath, lZip, lDest, S("nope.txt"), false); });
+  const EOSError lMissingEntry =
+      CatchError<EOSError>([&] { ExtractFileFromZip(lPath, lZip, lDest, S("nope.txt"), false); });
   EXPECT_EQ(lMissingEntry.ErrorCode, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(lMissingEntry.Message(), SysErrorMessage(ERROR_FILE_NOT_FOUND) + S(" \"nope.txt\""));
   EXPECT_TRUE(lPath.isEmpty());
@@ -523,8 +523,7 @@ TEST_F(ZipUtils, BadArchivesGiveClearErrors)
   const QString lDest = PathOf(QStringLiteral("dest"));
 
   EXPECT_TRUE(IsValidZipFile(lGood));
-  for (const char* lName : {"truncated.zip", "text.zip"})
-  {
+  for (const char* lName : {"truncated.zip", "text.zip"}) {
     SCOPED_TRACE(lName);
     EXPECT_FALSE(IsValidZipFile(PathOf(S(lName))));
     const EZipException lError = CatchError<EZipException>([&] { UnzipFile(PathOf(S(lName)), lDest, true); });
@@ -534,14 +533,15 @@ TEST_F(ZipUtils, BadArchivesGiveClearErrors)
   EXPECT_EQ(lMissing.ErrorCode, ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(lMissing.Message().contains(PathOf(S("missing.zip"))));
 
-  const EOSError lNoSource =
-    CatchError<EOSError>([&] { ZipFiles({lSource + S("/plain.txt"), PathOf(S("gone.txt"))}, PathOf(S("new.zip")), false, false); });
+  const EOSError lNoSource = CatchError<EOSError>([&] {
+    ZipFiles({lSource + S("/plain.txt"), PathOf(S("gone.txt"))}, PathOf(S("new.zip")), false, false);
+  });
   EXPECT_EQ(lNoSource.ErrorCode, ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(lNoSource.Message().contains(PathOf(S("gone.txt"))));
   EXPECT_FALSE(ExistsRaw(PathOf(S("new.zip"))));
 
-  const EOSError lNoFolder =
-    CatchError<EOSError>([&] { ZipFiles({lSource + S("/plain.txt")}, PathOf(S("no/such/dir/new.zip")), false, false); });
+  const EOSError lNoFolder = CatchError<EOSError>(
+      [&] { ZipFiles({lSource + S("/plain.txt")}, PathOf(S("no/such/dir/new.zip")), false, false); });
   EXPECT_EQ(lNoFolder.ErrorCode, ERROR_FILE_NOT_FOUND);
 }
 
@@ -581,7 +581,9 @@ TEST_F(ZipUtils, ZipFileAndDeleteWritesBesideTheSourceReplacingAnOlderArchive)
   ASSERT_TRUE(ZipFileAndDelete(lSource, QString()));
   EXPECT_FALSE(ExistsRaw(lSource));
   QByteArray lContent;
-  ASSERT_EQ(RunTool(fFolder.path(), QStringLiteral("unzip"), {QStringLiteral("-p"), lSource + S(".zip"), QStringLiteral("scan.xml")}, &lContent), 0);
+  ASSERT_EQ(RunTool(fFolder.path(), QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), lSource + S(".zip"), QStringLiteral("scan.xml")}, &lContent),
+            0);
   EXPECT_EQ(lContent, "<scan/>");
 
   // A source that cannot be zipped stays.
@@ -594,7 +596,7 @@ TEST_F(ZipUtils, WithoutArchiveServiceFilesAbove4GBAreRefused)
   WriteFile(lSource, "");
   ASSERT_EQ(::truncate(EncodeFileName(lSource).constData(), cMaxZipSingleFileSize + 1), 0);
   const EInvalidOperation lError =
-    CatchError<EInvalidOperation>([&] { ZipSingleFile(lSource, PathOf(S("huge.zip"))); });
+      CatchError<EInvalidOperation>([&] { ZipSingleFile(lSource, PathOf(S("huge.zip"))); });
   EXPECT_EQ(lError.Message(), S("Files > 4GB can not be zipped using this method."));
   EXPECT_FALSE(ExistsRaw(PathOf(S("huge.zip"))));
 }
@@ -608,7 +610,7 @@ class TFakeZipFile : public TDisposableObject, public virtual IQivZipFile
 {
 public:
   explicit TFakeZipFile(const QVariantList& pArguments)
-    : fZipPath(pArguments.value(0).toString())
+      : fZipPath(pArguments.value(0).toString())
   {
   }
   void Add(const QString& pPath, const QString& pEntryName) override
@@ -692,8 +694,10 @@ TEST_F(ZipUtils, AnEmptyListWritesAnEmptyArchiveAndDuplicateNamesReportFalse)
   const QString lSource = MakeSourceTree();
   MakeFolder(lSource + S("/other"));
   WriteFile(lSource + S("/other/plain.txt"), "other");
-  EXPECT_FALSE(ZipFiles({lSource + S("/plain.txt"), lSource + S("/other/plain.txt")}, PathOf(S("dup.zip")), false, false));
-  EXPECT_TRUE(ZipFiles({lSource + S("/plain.txt"), lSource + S("/other/plain.txt")}, PathOf(S("nodup.zip")), true, false));
+  EXPECT_FALSE(
+      ZipFiles({lSource + S("/plain.txt"), lSource + S("/other/plain.txt")}, PathOf(S("dup.zip")), false, false));
+  EXPECT_TRUE(
+      ZipFiles({lSource + S("/plain.txt"), lSource + S("/other/plain.txt")}, PathOf(S("nodup.zip")), true, false));
 }
 
 TEST_F(ZipUtils, ArchivesBeyondPathMaxAreWrittenAndExtracted)
@@ -702,8 +706,7 @@ TEST_F(ZipUtils, ArchivesBeyondPathMaxAreWrittenAndExtracted)
   QString lDeep = fFolder.path();
   int lDir = ::open(EncodeFileName(lDeep).constData(), O_PATH | O_DIRECTORY);
   const QString lSegment(200, QLatin1Char('d'));
-  for (int i = 0; i < 25; ++i)
-  {
+  for (int i = 0; i < 25; ++i) {
     ASSERT_EQ(::mkdirat(lDir, EncodeFileName(lSegment).constData(), 0755), 0);
     const int lNext = ::openat(lDir, EncodeFileName(lSegment).constData(), O_PATH | O_DIRECTORY);
     ::close(lDir);

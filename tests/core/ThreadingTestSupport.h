@@ -6,7 +6,6 @@
 #include "core/threading/ThreadPool.h"
 
 #include <QCoreApplication>
-
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -78,8 +77,8 @@ class TClosureItem : public TBasicWorkItem
 public:
   explicit TClosureItem(std::function<void(TClosureItem&)> pBody, Ref<ICancellationIndicator> pToken = nullptr,
                         TWorkDoneEvent pOnWorkDone = {})
-    : TBasicWorkItem(std::move(pToken), std::move(pOnWorkDone))
-    , fBody(std::move(pBody))
+      : TBasicWorkItem(std::move(pToken), std::move(pOnWorkDone))
+      , fBody(std::move(pBody))
   {
   }
   void DoWork() override { fBody(*this); }

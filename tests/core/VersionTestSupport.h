@@ -7,13 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-
 #include <cstdint>
 
 inline QByteArray VersionFixture()
 {
-  const QString lPath = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                        QStringLiteral("/../fixtures/version/fixture.exe");
+  const QString lPath =
+      QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/version/fixture.exe");
   QFile lFile(lPath);
   return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
 }

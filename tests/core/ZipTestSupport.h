@@ -25,8 +25,8 @@ struct TRawZipEntry
 {
   QByteArray Name;
   QByteArray Content;
-  uint8_t Host = 3;     // "version made by": 0 MS-DOS, 3 Unix, 10 NTFS
-  uint32_t Mode = 0100644; // Unix mode (upper half of the external attributes) for Unix hosts
+  uint8_t Host = 3;          // "version made by": 0 MS-DOS, 3 Unix, 10 NTFS
+  uint32_t Mode = 0100644;   // Unix mode (upper half of the external attributes) for Unix hosts
   int64_t DeclaredSize = -1; // the uncompressed size in the headers; -1: the content's
   bool DamagedCrc = false;   // a checksum that does not match the content
 };
@@ -66,8 +66,7 @@ inline QByteArray BuildRawZip(const QList<TRawZipEntry>& pEntries)
 {
   QByteArray lOut;
   QByteArray lCentral;
-  for (const TRawZipEntry& lEntry : pEntries)
-  {
+  for (const TRawZipEntry& lEntry : pEntries) {
     const uint32_t lOffset = uint32_t(lOut.size());
     const uint32_t lCrc = ZipCrc32(lEntry.Content) ^ (lEntry.DamagedCrc ? 1u : 0u);
     const uint64_t lDeclared =
@@ -178,10 +177,10 @@ inline QMap<QByteArray, TCentralEntry> ReadCentralDirectory(const QByteArray& pZ
   };
   QMap<QByteArray, TCentralEntry> lEntries;
   for (qsizetype lAt = pZip.indexOf("PK\x01\x02"); lAt >= 0 && lAt + 46 <= pZip.size();
-       lAt = pZip.indexOf("PK\x01\x02", lAt + 46))
-  {
+       lAt = pZip.indexOf("PK\x01\x02", lAt + 46)) {
     const qsizetype lNameLength = lLE(lAt + 28, 2);
-    lEntries.insert(pZip.mid(lAt + 46, lNameLength), TCentralEntry{uint16_t(lLE(lAt + 8, 2)), uint16_t(lLE(lAt + 10, 2))});
+    lEntries.insert(pZip.mid(lAt + 46, lNameLength),
+                    TCentralEntry{uint16_t(lLE(lAt + 8, 2)), uint16_t(lLE(lAt + 10, 2))});
   }
   return lEntries;
 }
@@ -207,8 +206,7 @@ inline QStringList ListFolder(const QString& pFolder)
   DIR* lDir = ::opendir(EncodeFileName(pFolder).constData());
   if (lDir == nullptr)
     return lNames;
-  while (const dirent* lEntry = ::readdir(lDir))
-  {
+  while (const dirent* lEntry = ::readdir(lDir)) {
     const QString lName = DecodeFileName(lEntry->d_name);
     if (lName != QStringLiteral(".") && lName != QStringLiteral(".."))
       lNames.append(lName);

@@ -14,25 +14,25 @@ struct TRegisteredClass
 };
 
 const TRegisteredClass cClasses[] = {
-  {"TNTApiEnumerator", "file:"},
-  {"TShellEnumerator", "shell"},
-  {"TFileSystemEnumerator", "file:"},
-  {"TDriveEnumerator", "file:"},
-  {"TWebDavEnumerator", "webdav:"},
-  {"TIpV4ClassCNetEnumerator", "file:"},
-  {"TNetworkComputerEnumerator", "file:"},
-  {"TShareEnumerator", "file:"},
-  {"TVirtualDiskEnumerator", "vdisk:"},
-  {"TWPDEnumerator", "mtp"},
-  {"TMixedFileSystemEnumerator", "file:"},
-  {"TRDOStoreEnumerator", "outlook:"},
-  {"TS3CompatibleFolderEnumerator", "s3c:"},
-  {"TAmazonS3FolderEnumerator", "s3:"},
-  {"TAzureBlobEnumerator", "azureblob:"},
-  {"TFileSystemEnumeratorUnix", "ssh:"},
-  {"TSharepointEnumerator", "sharepoint:"},
-  {"TZipEnumerator", "zip:"},
-  {"TSQLiteEnumerator", "sqlite:"},
+    {"TNTApiEnumerator", "file:"},
+    {"TShellEnumerator", "shell"},
+    {"TFileSystemEnumerator", "file:"},
+    {"TDriveEnumerator", "file:"},
+    {"TWebDavEnumerator", "webdav:"},
+    {"TIpV4ClassCNetEnumerator", "file:"},
+    {"TNetworkComputerEnumerator", "file:"},
+    {"TShareEnumerator", "file:"},
+    {"TVirtualDiskEnumerator", "vdisk:"},
+    {"TWPDEnumerator", "mtp"},
+    {"TMixedFileSystemEnumerator", "file:"},
+    {"TRDOStoreEnumerator", "outlook:"},
+    {"TS3CompatibleFolderEnumerator", "s3c:"},
+    {"TAmazonS3FolderEnumerator", "s3:"},
+    {"TAzureBlobEnumerator", "azureblob:"},
+    {"TFileSystemEnumeratorUnix", "ssh:"},
+    {"TSharepointEnumerator", "sharepoint:"},
+    {"TZipEnumerator", "zip:"},
+    {"TSQLiteEnumerator", "sqlite:"},
 };
 constexpr int cClassCount = int(std::size(cClasses));
 
@@ -47,7 +47,7 @@ QList<THierarchicalEnumeratorClass> MakeClasses(std::integer_sequence<int, N...>
 {
   QList<THierarchicalEnumeratorClass> lResult;
   (lResult.append(
-     THierarchicalEnumeratorClass(QString::fromUtf8(cClasses[N].Name), &TFakeEnumerator<N>::ProtocolPrefix, nullptr)),
+       THierarchicalEnumeratorClass(QString::fromUtf8(cClasses[N].Name), &TFakeEnumerator<N>::ProtocolPrefix, nullptr)),
    ...);
   return lResult;
 }
@@ -56,8 +56,8 @@ QList<THierarchicalEnumeratorClass> MakeClasses(std::integer_sequence<int, N...>
 void RegisterAsTheProgramDoes(THierarchicalEnumeratorRegistry& pRegistry)
 {
   const QList<THierarchicalEnumeratorClass> lClasses = MakeClasses(std::make_integer_sequence<int, cClassCount>());
-  const bool cLow[] = {false, false, true, true, false, false, false, true, false, false,
-                       false, false, false, false, false, true, false, false, false};
+  const bool cLow[] = {false, false, true,  true,  false, false, false, true,  false, false,
+                       false, false, false, false, false, true,  false, false, false};
   static_assert(std::size(cLow) == std::size(cClasses));
   for (int i = 0; i < cClassCount; ++i)
     pRegistry.RegisterEnumerator(lClasses[i], !cLow[i]);
@@ -70,17 +70,25 @@ TEST(EnumeratorFactory, StartUpRegistrationsGiveTheFactoryOrder)
   QStringList lNames;
   for (const THierarchicalEnumeratorClass& lClass : lRegistry.Classes())
     lNames.append(lClass.ClassName());
-  const QStringList lExpected = {
-    QStringLiteral("TSQLiteEnumerator"),         QStringLiteral("TZipEnumerator"),
-    QStringLiteral("TSharepointEnumerator"),     QStringLiteral("TAzureBlobEnumerator"),
-    QStringLiteral("TAmazonS3FolderEnumerator"), QStringLiteral("TS3CompatibleFolderEnumerator"),
-    QStringLiteral("TRDOStoreEnumerator"),       QStringLiteral("TMixedFileSystemEnumerator"),
-    QStringLiteral("TWPDEnumerator"),            QStringLiteral("TVirtualDiskEnumerator"),
-    QStringLiteral("TNetworkComputerEnumerator"), QStringLiteral("TIpV4ClassCNetEnumerator"),
-    QStringLiteral("TWebDavEnumerator"),         QStringLiteral("TShellEnumerator"),
-    QStringLiteral("TNTApiEnumerator"),          QStringLiteral("TFileSystemEnumerator"),
-    QStringLiteral("TDriveEnumerator"),          QStringLiteral("TShareEnumerator"),
-    QStringLiteral("TFileSystemEnumeratorUnix")};
+  const QStringList lExpected = {QStringLiteral("TSQLiteEnumerator"),
+                                 QStringLiteral("TZipEnumerator"),
+                                 QStringLiteral("TSharepointEnumerator"),
+                                 QStringLiteral("TAzureBlobEnumerator"),
+                                 QStringLiteral("TAmazonS3FolderEnumerator"),
+                                 QStringLiteral("TS3CompatibleFolderEnumerator"),
+                                 QStringLiteral("TRDOStoreEnumerator"),
+                                 QStringLiteral("TMixedFileSystemEnumerator"),
+                                 QStringLiteral("TWPDEnumerator"),
+                                 QStringLiteral("TVirtualDiskEnumerator"),
+                                 QStringLiteral("TNetworkComputerEnumerator"),
+                                 QStringLiteral("TIpV4ClassCNetEnumerator"),
+                                 QStringLiteral("TWebDavEnumerator"),
+                                 QStringLiteral("TShellEnumerator"),
+                                 QStringLiteral("TNTApiEnumerator"),
+                                 QStringLiteral("TFileSystemEnumerator"),
+                                 QStringLiteral("TDriveEnumerator"),
+                                 QStringLiteral("TShareEnumerator"),
+                                 QStringLiteral("TFileSystemEnumeratorUnix")};
   EXPECT_EQ(lNames, lExpected);
 }
 
@@ -88,10 +96,10 @@ TEST(EnumeratorFactory, KnownProtocolsListEachPrefixOnceInRegistryOrder)
 {
   THierarchicalEnumeratorRegistry lRegistry;
   RegisterAsTheProgramDoes(lRegistry);
-  const QStringList lExpected = {QStringLiteral("sqlite:"), QStringLiteral("zip:"),    QStringLiteral("sharepoint:"),
-                                 QStringLiteral("azureblob:"), QStringLiteral("s3:"),  QStringLiteral("s3c:"),
-                                 QStringLiteral("outlook:"), QStringLiteral("file:"),  QStringLiteral("mtp"),
-                                 QStringLiteral("vdisk:"),   QStringLiteral("webdav:"), QStringLiteral("shell"),
+  const QStringList lExpected = {QStringLiteral("sqlite:"),    QStringLiteral("zip:"),    QStringLiteral("sharepoint:"),
+                                 QStringLiteral("azureblob:"), QStringLiteral("s3:"),     QStringLiteral("s3c:"),
+                                 QStringLiteral("outlook:"),   QStringLiteral("file:"),   QStringLiteral("mtp"),
+                                 QStringLiteral("vdisk:"),     QStringLiteral("webdav:"), QStringLiteral("shell"),
                                  QStringLiteral("ssh:")};
   EXPECT_EQ(lRegistry.GetKnownEnumeratorsProtocols(), lExpected);
 
@@ -125,7 +133,7 @@ TEST(EnumeratorFactory, ClassWithoutOperationsRaisesWithItsName)
   } catch (const ENotImplemented& lError) {
     EXPECT_EQ(lError.Message(), QStringLiteral("Base Enumerator implementation has no protocol specific prefix. "
                                                "Please override class function ProtocolPrefix in class ") +
-                                  lClass.ClassName());
+                                    lClass.ClassName());
   }
   QString lPath = QStringLiteral("/data");
   try {
@@ -133,7 +141,8 @@ TEST(EnumeratorFactory, ClassWithoutOperationsRaisesWithItsName)
     ADD_FAILURE() << "no exception";
   } catch (const ENotImplemented& lError) {
     EXPECT_EQ(lError.Message(),
-              lClass.ClassName() + QStringLiteral(" does not have an implementation for the factory method CreateForPath()."));
+              lClass.ClassName() +
+                  QStringLiteral(" does not have an implementation for the factory method CreateForPath()."));
   }
 
   // A registry holding such a class cannot list its protocols either.

@@ -10,7 +10,7 @@ class TFlagHolder : public TPublishedObject
 {
   Q_OBJECT
   Q_PROPERTY(THierarchicalEnumeratorFlags HierarchicalEnumeratorOptions READ HierarchicalEnumeratorOptions WRITE
-               SetHierarchicalEnumeratorOptions)
+                 SetHierarchicalEnumeratorOptions)
 
 public:
   Q_INVOKABLE TFlagHolder() = default;
@@ -31,20 +31,20 @@ struct TFlagCase
 };
 
 const TFlagCase cFlagCases[] = {
-  {heoFollowLinks, 0x1, "heoFollowLinks"},
-  {heoTrackHardLinksAndADS, 0x2, "heoTrackHardLinksAndADS"},
-  {heoNoCaching, 0x4, "heoNoCaching"},
-  {heoIgnoreItemAttributes, 0x8, "heoIgnoreItemAttributes"},
-  {heoUseBackupPrivilege, 0x10, "heoUseBackupPrivilege"},
-  {heoLegacy, 0x20, "heoLegacy"},
-  {heoNoRecursive, 0x40, "heoNoRecursive"},
-  {heoIncludeADStructure, 0x80, "heoIncludeADStructure"},
-  {heoForceUserImpersonation, 0x100, "heoForceUserImpersonation"},
-  {heoDebugLogging, 0x200, "heoDebugLogging"},
-  {heoDefault, 0x400, "heoDefault"},
-  {heoTrackSharepointFileVersions, 0x800, "heoTrackSharepointFileVersions"},
-  {heoDontFollowLinksIfParentIsLink, 0x1000, "heoDontFollowLinksIfParentIsLink"},
-  {heoDontFollowLinksIfAllSiblingsAreLinks, 0x2000, "heoDontFollowLinksIfAllSiblingsAreLinks"},
+    {heoFollowLinks, 0x1, "heoFollowLinks"},
+    {heoTrackHardLinksAndADS, 0x2, "heoTrackHardLinksAndADS"},
+    {heoNoCaching, 0x4, "heoNoCaching"},
+    {heoIgnoreItemAttributes, 0x8, "heoIgnoreItemAttributes"},
+    {heoUseBackupPrivilege, 0x10, "heoUseBackupPrivilege"},
+    {heoLegacy, 0x20, "heoLegacy"},
+    {heoNoRecursive, 0x40, "heoNoRecursive"},
+    {heoIncludeADStructure, 0x80, "heoIncludeADStructure"},
+    {heoForceUserImpersonation, 0x100, "heoForceUserImpersonation"},
+    {heoDebugLogging, 0x200, "heoDebugLogging"},
+    {heoDefault, 0x400, "heoDefault"},
+    {heoTrackSharepointFileVersions, 0x800, "heoTrackSharepointFileVersions"},
+    {heoDontFollowLinksIfParentIsLink, 0x1000, "heoDontFollowLinksIfParentIsLink"},
+    {heoDontFollowLinksIfAllSiblingsAreLinks, 0x2000, "heoDontFollowLinksIfAllSiblingsAreLinks"},
 };
 
 Ref<TXMLOptionsReaderWriter> MemoryStore(const QString& pXML = {})
@@ -78,15 +78,15 @@ TEST(EnumeratorFlags, DebugTextNamesOnlyTheEightLoggedFlagsInTheirOrder)
     const char* Text;
   };
   const TCase lCases[] = {
-    {{}, ""},
-    {{heoNoRecursive, heoDebugLogging}, "heoNoRecursive;"},
-    {{heoForceUserImpersonation, heoFollowLinks}, "heoFollowLinks;heoForceUserImpersonation;"},
-    {{heoIncludeADStructure, heoDebugLogging, heoDefault, heoTrackSharepointFileVersions,
-      heoDontFollowLinksIfParentIsLink, heoDontFollowLinksIfAllSiblingsAreLinks},
-     ""},
-    {THierarchicalEnumeratorFlags::FromMask(0x3FFF),
-     "heoFollowLinks;heoTrackHardLinksAndADS;heoNoCaching;heoIgnoreItemAttributes;heoUseBackupPrivilege;heoLegacy;"
-     "heoNoRecursive;heoForceUserImpersonation;"},
+      {{}, ""},
+      {{heoNoRecursive, heoDebugLogging}, "heoNoRecursive;"},
+      {{heoForceUserImpersonation, heoFollowLinks}, "heoFollowLinks;heoForceUserImpersonation;"},
+      {{heoIncludeADStructure, heoDebugLogging, heoDefault, heoTrackSharepointFileVersions,
+        heoDontFollowLinksIfParentIsLink, heoDontFollowLinksIfAllSiblingsAreLinks},
+       ""},
+      {THierarchicalEnumeratorFlags::FromMask(0x3FFF),
+       "heoFollowLinks;heoTrackHardLinksAndADS;heoNoCaching;heoIgnoreItemAttributes;heoUseBackupPrivilege;heoLegacy;"
+       "heoNoRecursive;heoForceUserImpersonation;"},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Flags.ToMask());
@@ -102,7 +102,7 @@ TEST(EnumeratorFlags, PublishedSetIsStoredAsItsMaskAndReadBack)
   WriteObjectOptions(lWritten.get(), lStore.get(), QString());
   const QString lXML = QString::fromUtf8(lStore->GetXMLBytes());
   EXPECT_TRUE(lXML.contains(QStringLiteral("<HierarchicalEnumeratorOptions>8208</HierarchicalEnumeratorOptions>")))
-    << qPrintable(lXML);
+      << qPrintable(lXML);
 
   const Ref<TFlagHolder> lRead = Make<TFlagHolder>();
   lRead->SetHierarchicalEnumeratorOptions({});
@@ -112,8 +112,8 @@ TEST(EnumeratorFlags, PublishedSetIsStoredAsItsMaskAndReadBack)
 
 TEST(EnumeratorFlags, StoredBitsAboveTheFlagsAreDroppedOnReading)
 {
-  const auto lStore = MemoryStore(QStringLiteral(
-    "<Settings><HierarchicalEnumeratorOptions>65535</HierarchicalEnumeratorOptions></Settings>"));
+  const auto lStore = MemoryStore(
+      QStringLiteral("<Settings><HierarchicalEnumeratorOptions>65535</HierarchicalEnumeratorOptions></Settings>"));
   const Ref<TFlagHolder> lRead = Make<TFlagHolder>();
   EXPECT_TRUE(ReadPublishedProperties(lRead.get(), lStore.get(), QString()));
   EXPECT_EQ(lRead->HierarchicalEnumeratorOptions().ToMask(), 0x3FFFu);

@@ -4,9 +4,8 @@
 #include "enumerators/Qiv.Security.AccessControl.h"
 #include "enumerators/Qiv.Security.User.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -2,9 +2,8 @@
 // value that some writer set, never a mix of two.
 #include "exporting/Qiv.XLSReadWrite.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -1,10 +1,9 @@
 // The mail message: address check and list splitting, validation texts, defaults, Assign,
 // and what of a message the settings file keeps.
-#include "exporting/Qiv.Mail.Cdo.h"
-
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "exporting/Qiv.Mail.Cdo.h"
 
 #include <gtest/gtest.h>
 
@@ -21,36 +20,35 @@ struct TAddressCase
 TEST(Mail, AddressCheck)
 {
   const TAddressCase lCases[] = {
-    {"anna@example.com", false, false, true},
-    {"anna@example.com", true, false, true},
-    {"anna.b-c_d@mail.example.co", false, false, true},
-    {"anna@localhost", false, false, false},
-    {"anna@localhost", true, false, false},
-    {"anna@exa_mple.com", true, false, false},
-    // A quoted local part: its characters as the extended pattern lists them (a blank only
-    // escaped by a backslash).
-    {"\"anna\\ maria\"@example.com", true, false, true},
-    {"\"anna\\ maria\"@example.com", false, false, false},
-    {"\"anna(maria)\"@example.com", true, false, true},
-    {"\"anna maria\"@example.com", true, false, false},
-    {"anna+tag@example.com", true, false, true},
-    {"anna+tag@example.com", false, false, false},
-    {"", true, false, false},
-    {"a@example.com;b@example.org", true, true, true},
-    {"a@example.com; b@example.org", true, true, true},
-    {"a@example.com, b@example.org", true, true, false},
-    {"a@example.com, b@example.org", false, true, true},
-    {"a@example.com;b@example.org", true, false, false},
-    {"a@example.com;", true, true, false},
-    {";a@example.com", true, true, false},
-    {"\"anna(maria)\"@example.com;b@example.org", true, true, false},
-    // A line break after the address would carry a header line of its own.
-    {"anna@example.com\n", true, false, false},
-    {"anna@example.com\nBcc: x@example.org", true, true, false},
+      {"anna@example.com", false, false, true},
+      {"anna@example.com", true, false, true},
+      {"anna.b-c_d@mail.example.co", false, false, true},
+      {"anna@localhost", false, false, false},
+      {"anna@localhost", true, false, false},
+      {"anna@exa_mple.com", true, false, false},
+      // A quoted local part: its characters as the extended pattern lists them (a blank only
+      // escaped by a backslash).
+      {"\"anna\\ maria\"@example.com", true, false, true},
+      {"\"anna\\ maria\"@example.com", false, false, false},
+      {"\"anna(maria)\"@example.com", true, false, true},
+      {"\"anna maria\"@example.com", true, false, false},
+      {"anna+tag@example.com", true, false, true},
+      {"anna+tag@example.com", false, false, false},
+      {"", true, false, false},
+      {"a@example.com;b@example.org", true, true, true},
+      {"a@example.com; b@example.org", true, true, true},
+      {"a@example.com, b@example.org", true, true, false},
+      {"a@example.com, b@example.org", false, true, true},
+      {"a@example.com;b@example.org", true, false, false},
+      {"a@example.com;", true, true, false},
+      {";a@example.com", true, true, false},
+      {"\"anna(maria)\"@example.com;b@example.org", true, true, false},
+      // A line break after the address would carry a header line of its own.
+      {"anna@example.com\n", true, false, false},
+      {"anna@example.com\nBcc: x@example.org", true, true, false},
   };
   for (const TAddressCase& lCase : lCases) {
-    SCOPED_TRACE(testing::Message() << lCase.Text << " extended=" << lCase.Extended
-                                    << " multiple=" << lCase.Multiple);
+    SCOPED_TRACE(testing::Message() << lCase.Text << " extended=" << lCase.Extended << " multiple=" << lCase.Multiple);
     EXPECT_EQ(TMail::IsValidAddress(QString::fromUtf8(lCase.Text), lCase.Extended, lCase.Multiple), lCase.Valid);
   }
 }
@@ -64,16 +62,16 @@ struct TSplitCase
 TEST(Mail, ListSplitting)
 {
   const TSplitCase lCases[] = {
-    {"a;b", {QStringLiteral("a"), QStringLiteral("b")}},
-    {"a;", {QStringLiteral("a"), QString()}},
-    {";a", {QString(), QStringLiteral("a")}},
-    {"a;;b", {QStringLiteral("a"), QString(), QStringLiteral("b")}},
-    {"\"x;y\";b", {QStringLiteral("x;y"), QStringLiteral("b")}},
-    {"\"say \"\"hi\"\"\"", {QStringLiteral("say \"hi\"")}},
-    {"\"anna maria\"@ex.com;b", {QStringLiteral("anna maria"), QStringLiteral("@ex.com"), QStringLiteral("b")}},
-    {"pre\"x;y\"post;b", {QStringLiteral("pre\"x;y\"post"), QStringLiteral("b")}},
-    {"\"open", {QStringLiteral("open")}},
-    {"", {}},
+      {"a;b", {QStringLiteral("a"), QStringLiteral("b")}},
+      {"a;", {QStringLiteral("a"), QString()}},
+      {";a", {QString(), QStringLiteral("a")}},
+      {"a;;b", {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+      {"\"x;y\";b", {QStringLiteral("x;y"), QStringLiteral("b")}},
+      {"\"say \"\"hi\"\"\"", {QStringLiteral("say \"hi\"")}},
+      {"\"anna maria\"@ex.com;b", {QStringLiteral("anna maria"), QStringLiteral("@ex.com"), QStringLiteral("b")}},
+      {"pre\"x;y\"post;b", {QStringLiteral("pre\"x;y\"post"), QStringLiteral("b")}},
+      {"\"open", {QStringLiteral("open")}},
+      {"", {}},
   };
   for (const TSplitCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Text);
@@ -139,7 +137,7 @@ TEST(Mail, SendingChecksRecipientsFirst)
 TEST(Mail, StoredFieldsRoundTrip)
 {
   const Ref<TXMLOptionsReaderWriter> lStore =
-    Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
+      Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
   const Ref<TCdoMessage> lMail = Make<TCdoMessage>();
   lMail->SetMailFrom(QStringLiteral("me@example.com"));
   lMail->SetMailTo(QStringLiteral("you@example.com"));

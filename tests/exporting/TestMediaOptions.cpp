@@ -1,13 +1,11 @@
 // The export settings per medium: defaults, the separator and header rules, the size
 // format each medium reports, Assign, and the stored form in the XML settings store.
-#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
-
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "model/Qiv.ModelSettings.h"
 
-#include <gtest/gtest.h>
-
 #include <QLocale>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -54,16 +52,16 @@ TEST_F(MediaOptions, EveryMediumHasItsDefaults)
 {
   const THierarchicalObjectTypes lFolders{htFolder, htFileCollection};
   const TDefaultsCase lCases[] = {
-    {cmScreen, false, lFolders, false, false, {cScantree}, QStringLiteral("\t")},
-    {cmExcel, true, lFolders, true, false, {cScantree}, QStringLiteral("\t")},
-    {cmText, true, lFolders, true, false, {cScantree}, QStringLiteral(" ")},
-    {cmPrinter, true, lFolders, true, false, {cScantree, cPieChart}, QStringLiteral("\t")},
-    {cmHTML, false, lFolders, true, true, {cScantree, cPieChart}, QStringLiteral("</td><td>")},
-    {cmXML, false, lFolders, false, false, {cScantree}, QStringLiteral("\r\n")},
-    {cmMail, true, lFolders, true, false, {cScantree}, QStringLiteral(" ")},
-    {cmTouchUI, true, lFolders, true, false, {cScantree}, QStringLiteral("\t")},
-    {cmPDF, true, lFolders, true, false, {cScantree, cPieChart}, QStringLiteral("\t")},
-    {cmSQLite, false, THierarchicalObjectTypes{htFolder, htFile}, false, false, {cScantree}, QStringLiteral("\r\n")},
+      {cmScreen, false, lFolders, false, false, {cScantree}, QStringLiteral("\t")},
+      {cmExcel, true, lFolders, true, false, {cScantree}, QStringLiteral("\t")},
+      {cmText, true, lFolders, true, false, {cScantree}, QStringLiteral(" ")},
+      {cmPrinter, true, lFolders, true, false, {cScantree, cPieChart}, QStringLiteral("\t")},
+      {cmHTML, false, lFolders, true, true, {cScantree, cPieChart}, QStringLiteral("</td><td>")},
+      {cmXML, false, lFolders, false, false, {cScantree}, QStringLiteral("\r\n")},
+      {cmMail, true, lFolders, true, false, {cScantree}, QStringLiteral(" ")},
+      {cmTouchUI, true, lFolders, true, false, {cScantree}, QStringLiteral("\t")},
+      {cmPDF, true, lFolders, true, false, {cScantree, cPieChart}, QStringLiteral("\t")},
+      {cmSQLite, false, THierarchicalObjectTypes{htFolder, htFile}, false, false, {cScantree}, QStringLiteral("\r\n")},
   };
   for (const TDefaultsCase& lCase : lCases) {
     SCOPED_TRACE(EnumValueName(lCase.Medium).toStdString());
@@ -159,13 +157,10 @@ struct TSizeFormatCase
 TEST_F(MediaOptions, SizeFormatOfANonScreenMedium)
 {
   const TSizeFormatCase lCases[] = {
-    // Plain byte values need the unit suByte itself, not the unit the format arrives at.
-    {suAuto, suDefault, false, suByte, iuNoUnit, false},
-    {suAuto, suDefault, true, suAuto, iuSizeValues, false},
-    {suMega, suDefault, false, suMega, iuNoUnit, false},
-    {suAuto, suKilo, false, suKilo, iuNoUnit, false},
-    {suMega, suByte, false, suByte, iuNoUnit, true},
-    {suMega, suByte, true, suByte, iuSizeValues, false},
+      // Plain byte values need the unit suByte itself, not the unit the format arrives at.
+      {suAuto, suDefault, false, suByte, iuNoUnit, false}, {suAuto, suDefault, true, suAuto, iuSizeValues, false},
+      {suMega, suDefault, false, suMega, iuNoUnit, false}, {suAuto, suKilo, false, suKilo, iuNoUnit, false},
+      {suMega, suByte, false, suByte, iuNoUnit, true},     {suMega, suByte, true, suByte, iuSizeValues, false},
   };
   for (const TSizeFormatCase& lCase : lCases) {
     SCOPED_TRACE(testing::Message() << int(lCase.GlobalUnit) << "/" << int(lCase.MediumUnit) << "/"
@@ -257,9 +252,9 @@ TEST_F(MediaOptions, FileTypesSelectTheirMedium)
 {
   const Ref<TMediaOptions> lOptions = Make<TMediaOptions>();
   const std::pair<TFileFilter, TMediaType> lCases[] = {
-    {ffHtml, cmHTML},        {ffCsv, cmCSV},     {ffxmlZippedSave, cmXML}, {ffXmlZippedOpen, cmXML},
-    {ffXml, cmXML},          {ffExcelSave, cmExcel}, {ffSQLite, cmSQLite}, {ffPdf, cmText},
-    {ffExcelOpen, cmText},   {ffText, cmText},   {ffRtf, cmText},
+      {ffHtml, cmHTML},      {ffCsv, cmCSV},         {ffxmlZippedSave, cmXML}, {ffXmlZippedOpen, cmXML},
+      {ffXml, cmXML},        {ffExcelSave, cmExcel}, {ffSQLite, cmSQLite},     {ffPdf, cmText},
+      {ffExcelOpen, cmText}, {ffText, cmText},       {ffRtf, cmText},
   };
   for (const auto& [lFilter, lMedium] : lCases) {
     SCOPED_TRACE(EnumValueName(lFilter).toStdString());

@@ -1,14 +1,13 @@
 // SMTP and CDO transport settings: validation, Assign between the two kinds, the sender
 // port check, and the stored password (never in clear; older scrambled values still read;
 // a value that does not decrypt is dropped, not the whole read).
-#include "exporting/Qiv.Mail.Cdo.h"
-
 #include "core/base/Qiv.StringUtils.Cipher.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "exporting/Qiv.Mail.Cdo.h"
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +24,21 @@ struct TServerCase
 TEST(TransportSettings, SmtpValidation)
 {
   const TServerCase lCases[] = {
-    {"", 25, "No SMTP mail server address has been set."},
-    {"smtp.example.com", 25, ""},
-    {"-mail.example.com", 25, ""},
-    {"mail.example-", 25, "\"mail.example-\" is not a valid server address."},
-    {"mailhost", 25, ""},
-    {"-mailhost", 25, "\"-mailhost\" is not a valid server address."},
-    {"mx", 25, "\"mx\" is not a valid server address."},
-    {"127.0.0.1", 587, ""},
-    {"::1", 465, ""},
-    {"fe80::1:2", 25, ""},
-    {"smtp example", 25, "\"smtp example\" is not a valid server address."},
-    {"smtp.example.com", 0, ""},
-    {"smtp.example.com", 65535, ""},
-    {"smtp.example.com", 65536, "65536 is not a valid port."},
-    {"smtp.example.com", -1, "-1 is not a valid port."},
+      {"", 25, "No SMTP mail server address has been set."},
+      {"smtp.example.com", 25, ""},
+      {"-mail.example.com", 25, ""},
+      {"mail.example-", 25, "\"mail.example-\" is not a valid server address."},
+      {"mailhost", 25, ""},
+      {"-mailhost", 25, "\"-mailhost\" is not a valid server address."},
+      {"mx", 25, "\"mx\" is not a valid server address."},
+      {"127.0.0.1", 587, ""},
+      {"::1", 465, ""},
+      {"fe80::1:2", 25, ""},
+      {"smtp example", 25, "\"smtp example\" is not a valid server address."},
+      {"smtp.example.com", 0, ""},
+      {"smtp.example.com", 65535, ""},
+      {"smtp.example.com", 65536, "65536 is not a valid port."},
+      {"smtp.example.com", -1, "-1 is not a valid port."},
   };
   for (const TServerCase& lCase : lCases) {
     SCOPED_TRACE(testing::Message() << lCase.Address << ":" << lCase.Port);
@@ -166,7 +165,7 @@ class StoredPassword : public ::testing::Test
 protected:
   TRegistryTestFolder fRegistry;
   Ref<TXMLOptionsReaderWriter> fStore =
-    Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
+      Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
 
   static Ref<TCdoTransportSettings> WithPassword(const QString& pPassword)
   {
@@ -203,7 +202,7 @@ TEST_F(StoredPassword, NeverInClearAndReadsBack)
 
   // Through the file's text, as a saved file is read.
   const Ref<TXMLOptionsReaderWriter> lReader =
-    Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
+      Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
   lReader->Assign(lXml);
   const Ref<TCdoTransportSettings> lRead = Make<TCdoTransportSettings>();
   EXPECT_TRUE(ReadObjectOptions(lRead.get(), lReader.get(), QStringLiteral("Transport")));

@@ -6,7 +6,6 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QHash>
-
 #include <atomic>
 
 inline constexpr TShellColumnId OwnColumn(TViewType pViewType)
@@ -19,7 +18,7 @@ class TTestItem : public TInterfacedObject, public virtual IHierarchicalBase
 {
 public:
   TTestItem(const QString& pName, bool pIsFolder = false)
-    : fIsFolder(pIsFolder)
+      : fIsFolder(pIsFolder)
   {
     SetText(vt_Name, pName);
     const qsizetype lDot = pName.lastIndexOf(QLatin1Char('.'));
@@ -69,9 +68,9 @@ class TScriptedExpression : public TBaseExpression, public virtual IExpressionMe
 public:
   explicit TScriptedExpression(TMatchResultValue pAnswer, const QString& pReason = QStringLiteral("scripted"),
                                bool pCanReturnNeverMatch = false)
-    : fAnswer(pAnswer)
-    , fReason(pReason)
-    , fCanReturnNeverMatch(pCanReturnNeverMatch)
+      : fAnswer(pAnswer)
+      , fReason(pReason)
+      , fCanReturnNeverMatch(pCanReturnNeverMatch)
   {
   }
 
@@ -104,9 +103,8 @@ private:
   std::atomic<int> fCalls{0};
 };
 
-inline Ref<TStringExpression> NameCondition(const QString& pValue, TStringOperator pOperator,
-                                            bool pNegate = false)
+inline Ref<TStringExpression> NameCondition(const QString& pValue, TStringOperator pOperator, bool pNegate = false)
 {
   return Make<TStringExpression>(
-    TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(vt_Name), pNegate, false, false));
+      TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(vt_Name), pNegate, false, false));
 }

@@ -2,15 +2,13 @@
 // kind through an XML settings file, a settings property holding a container, and the
 // reader's tolerance of unknown, lower-case and empty items.
 #include "ExpressionTestSupport.h"
-
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/time/Qiv.FileTime.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 
-#include <gtest/gtest.h>
-
 #include <QDomDocument>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 // A settings object with an expression property, as the settings classes hold one.
 class TExpressionHolder : public TPublishedObject
@@ -20,7 +18,7 @@ class TExpressionHolder : public TPublishedObject
 
 public:
   Q_INVOKABLE TExpressionHolder()
-    : fPersistedExpression(Make<TContainerExpression>())
+      : fPersistedExpression(Make<TContainerExpression>())
   {
   }
   IExpression* PersistedExpression() const { return fPersistedExpression.get(); }
@@ -37,16 +35,16 @@ namespace {
 Ref<IExpression> SampleTree()
 {
   Ref<IExpression> lName = Make<TStringExpression>(TStringExpressionParameters::Create(
-    QStringLiteral("~snapshot"), TStringOperator::NotEquals, OwnColumn(vt_Name), false, true, false));
+      QStringLiteral("~snapshot"), TStringOperator::NotEquals, OwnColumn(vt_Name), false, true, false));
   Ref<IExpression> lOffline = Make<TAttributeExpression>(TAttributes(0x80001000u), true);
   lOffline->SetActive(false);
-  Ref<IExpression> lCreated = Make<TTimespanExpression>(TTimespan::Create(0, 30, dvDays, false),
-                                                        OwnColumn(vt_CreationDate), false);
-  Ref<IExpression> lFixedSpan = Make<TTimespanExpression>(TTimespan::Create(45000.25, 45010.5),
-                                                          OwnColumn(vt_LastChange), true);
+  Ref<IExpression> lCreated =
+      Make<TTimespanExpression>(TTimespan::Create(0, 30, dvDays, false), OwnColumn(vt_CreationDate), false);
+  Ref<IExpression> lFixedSpan =
+      Make<TTimespanExpression>(TTimespan::Create(45000.25, 45010.5), OwnColumn(vt_LastChange), true);
   Ref<IExpression> lGroup = Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::NotEquals, true);
   Ref<IExpression> lInactive = Make<TStringExpression>(TStringExpressionParameters::Create(
-    QStringLiteral("C:\\Temp\\"), TStringOperator::StartsWith, OwnColumn(vt_FullPath), true, false, true));
+      QStringLiteral("C:\\Temp\\"), TStringOperator::StartsWith, OwnColumn(vt_FullPath), true, false, true));
   lInactive->SetActive(false);
   Ref<IMultiExpression> lOr = TMultiExpression::Combine<TExpressionOr>({lGroup, lInactive});
   return TMultiExpression::Combine<TExpressionAnd>({lName, lOffline, lCreated, lFixedSpan, lOr});
@@ -84,7 +82,8 @@ TEST(ExpressionPersistence, ElementLayoutOfAnAnd)
   EXPECT_EQ(ChildText(lFirst, QStringLiteral("Operator")), QStringLiteral("2"));
   EXPECT_EQ(ChildText(lFirst, QStringLiteral("Negated")), QStringLiteral("False"));
   EXPECT_EQ(ChildText(lFirst, QStringLiteral("Active")), QStringLiteral("True"));
-  const QDomElement lColumn = lFirst.firstChildElement(QStringLiteral("MetaData")).firstChildElement(QStringLiteral("Column"));
+  const QDomElement lColumn =
+      lFirst.firstChildElement(QStringLiteral("MetaData")).firstChildElement(QStringLiteral("Column"));
   EXPECT_EQ(ChildText(lColumn, QStringLiteral("fmtid")), QStringLiteral("{DE632DE0-4253-4BAB-85C4-CA3BE18AA0F6}"));
   EXPECT_EQ(ChildText(lColumn, QStringLiteral("pid")), QStringLiteral("0"));
 
@@ -137,7 +136,7 @@ TEST(ExpressionPersistence, SettingsPropertyRoundTripThroughAFile)
 TEST(ExpressionPersistence, ContainerDocumentRoundTripAndForeignDocuments)
 {
   Ref<IExpression> lAnd = NameCondition(QStringLiteral("a"), TStringOperator::Contains)
-                            ->AndWith(Make<TAttributeExpression>(TAttributes(0x20), false));
+                              ->AndWith(Make<TAttributeExpression>(TAttributes(0x20), false));
   Ref<TContainerExpression> lContainer = Make<TContainerExpression>();
   lContainer->Add(lAnd);
 
@@ -162,14 +161,14 @@ TEST(ExpressionPersistence, ContainerDocumentRoundTripAndForeignDocuments)
 TEST(ExpressionPersistence, ReaderSkipsUnknownClassesAndEmptyGroupsAndIgnoresCase)
 {
   const QString lXml = QStringLiteral(
-    "<TContainerExpression Type=\"TContainerExpression\">"
-    "<Item Type=\"TExpressionOr\"/>"
-    "<Item Type=\"tstringexpression\"><Value>first</Value><Operator>1</Operator></Item>"
-    "<Item Type=\"TNoSuchExpression\"><Value>x</Value></Item>"
-    "<Item Type=\"TExpressionHolder\"><Value>x</Value></Item>"
-    "<Other Type=\"TStringExpression\"><Value>not an item</Value></Other>"
-    "<Item2 Type=\"TStringExpression\"><Value>second</Value><Operator>99</Operator><Active>False</Active></Item2>"
-    "</TContainerExpression>");
+      "<TContainerExpression Type=\"TContainerExpression\">"
+      "<Item Type=\"TExpressionOr\"/>"
+      "<Item Type=\"tstringexpression\"><Value>first</Value><Operator>1</Operator></Item>"
+      "<Item Type=\"TNoSuchExpression\"><Value>x</Value></Item>"
+      "<Item Type=\"TExpressionHolder\"><Value>x</Value></Item>"
+      "<Other Type=\"TStringExpression\"><Value>not an item</Value></Other>"
+      "<Item2 Type=\"TStringExpression\"><Value>second</Value><Operator>99</Operator><Active>False</Active></Item2>"
+      "</TContainerExpression>");
   Ref<TContainerExpression> lContainer = TContainerExpression::CreateFromXML(lXml);
   ASSERT_EQ(lContainer->Count(), 2);
   auto lFirst = dynamic_cast<TStringExpression*>(lContainer->GetSubExpressions()[0].get());
@@ -185,11 +184,13 @@ TEST(ExpressionPersistence, ReaderSkipsUnknownClassesAndEmptyGroupsAndIgnoresCas
 
 TEST(ExpressionPersistence, ReadingPreparesTheTextCondition)
 {
-  const QString lXml = QStringLiteral(
-    "<TContainerExpression Type=\"TContainerExpression\">"
-    "<Item Type=\"TStringExpression\"><Value>jpg</Value><Operator>0</Operator>"
-    "<MetaData><Column><fmtid>{DE632DE0-4253-4BAB-85C4-CA3BE18AA0F6}</fmtid><pid>%1</pid></Column></MetaData>"
-    "</Item></TContainerExpression>").arg(OwnColumn(vt_Extension).Column.pid);
+  const QString lXml =
+      QStringLiteral(
+          "<TContainerExpression Type=\"TContainerExpression\">"
+          "<Item Type=\"TStringExpression\"><Value>jpg</Value><Operator>0</Operator>"
+          "<MetaData><Column><fmtid>{DE632DE0-4253-4BAB-85C4-CA3BE18AA0F6}</fmtid><pid>%1</pid></Column></MetaData>"
+          "</Item></TContainerExpression>")
+          .arg(OwnColumn(vt_Extension).Column.pid);
   Ref<TContainerExpression> lContainer = TContainerExpression::CreateFromXML(lXml);
   ASSERT_EQ(lContainer->Count(), 1);
   Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("photo.jpg"));

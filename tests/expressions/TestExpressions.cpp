@@ -72,8 +72,7 @@ TEST(ExpressionCombination, LeafCombinationsMakeNewCompoundsAndSkipNil)
   ASSERT_EQ(lOr->Count(), 1);
   EXPECT_TRUE(Same(Items(lOr)[0], a));
 
-  Ref<IMultiExpression> lCombined =
-    TMultiExpression::Combine(&TExpressionOr::staticMetaObject, {a, nullptr, b});
+  Ref<IMultiExpression> lCombined = TMultiExpression::Combine(&TExpressionOr::staticMetaObject, {a, nullptr, b});
   ASSERT_TRUE(dynamic_cast<TExpressionOr*>(lCombined.get()));
   EXPECT_EQ(lCombined->Count(), 2);
 }
@@ -119,7 +118,7 @@ Ref<IExpression> StringOn(TViewType pColumn, const QString& pValue, TStringOpera
                           bool pWholeWord = false)
 {
   return Make<TStringExpression>(
-    TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(pColumn), pNegate, pWholeWord, false));
+      TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(pColumn), pNegate, pWholeWord, false));
 }
 
 Ref<IExpression> Inactive(Ref<IExpression> pExpression)
@@ -153,42 +152,64 @@ TEST(ExpressionEquality, Table)
   auto a = [] { return StringOn(vt_Name, QStringLiteral("a"), cEq, false); };
   auto b = [] { return StringOn(vt_Name, QStringLiteral("b"), cEq, false); };
   const TEqualityCase cCases[] = {
-    {"same string condition", a, a, true},
-    {"other value", a, b, false},
-    {"value differs in case only", a, [] { return StringOn(vt_Name, QStringLiteral("A"), cEq, false); }, false},
-    {"other operator", a, [] { return StringOn(vt_Name, QStringLiteral("a"), cNe, false); }, false},
-    {"negated", a, [] { return StringOn(vt_Name, QStringLiteral("a"), cEq, true); }, false},
-    {"other column", a, [] { return StringOn(vt_Extension, QStringLiteral("a"), cEq, false); }, false},
-    {"whole word is not compared", a, [] { return StringOn(vt_Name, QStringLiteral("a"), cEq, false, true); },
-     true},
-    {"inactive", a, [] { return Inactive(StringOn(vt_Name, QStringLiteral("a"), cEq, false)); }, false},
-    {"nil", a, [] { return Ref<IExpression>(); }, false},
-    {"file type group vs string of same values",
-     [] { return Make<TFileTypeGroupExpression>(QStringLiteral("Images"), cEq, false); },
-     [] {
-       return Make<TStringExpression>(
-         TStringExpressionParameters::Create(QStringLiteral("Images"), cEq, PatternColumn(56), false, false, false));
-     },
-     false},
-    {"same attributes", [] { return Make<TAttributeExpression>(TAttributes(0x1000), true); },
-     [] { return Make<TAttributeExpression>(TAttributes(0x1000), true); }, true},
-    {"other attributes", [] { return Make<TAttributeExpression>(TAttributes(0x1000), true); },
-     [] { return Make<TAttributeExpression>(TAttributes(0x20), true); }, false},
-    {"attribute negation", [] { return Make<TAttributeExpression>(TAttributes(0x20), false); },
-     [] { return Make<TAttributeExpression>(TAttributes(0x20), true); }, false},
-    {"same time span", [] { return Span(7, false); }, [] { return Span(7, false); }, true},
-    {"other time span", [] { return Span(7, false); }, [] { return Span(8, false); }, false},
-    {"time span negation", [] { return Span(7, false); }, [] { return Span(7, true); }, false},
-    {"nested equal", [a, b] { return AndOf({a(), OrOf({a(), b()})}); },
-     [a, b] { return AndOf({a(), OrOf({a(), b()})}); }, true},
-    {"nested member differs", [a, b] { return AndOf({a(), OrOf({a(), b()})}); },
-     [a] { return AndOf({a(), OrOf({a(), a()})}); }, false},
-    {"order matters", [a, b] { return AndOf({a(), b()}); }, [a, b] { return AndOf({b(), a()}); }, false},
-    {"And vs Or", [a] { return AndOf({a()}); }, [a] { return OrOf({a()}); }, false},
-    {"extra member", [a] { return AndOf({a()}); }, [a, b] { return AndOf({a(), b()}); }, false},
-    {"empty compounds", [] { return AndOf({}); }, [] { return AndOf({}); }, true},
-    {"container vs And", [] { return Ref<IExpression>(Make<TContainerExpression>()); }, [] { return AndOf({}); },
-     false},
+      {"same string condition", a, a, true},
+      {"other value", a, b, false},
+      {"value differs in case only", a, [] { return StringOn(vt_Name, QStringLiteral("A"), cEq, false); }, false},
+      {"other operator", a, [] { return StringOn(vt_Name, QStringLiteral("a"), cNe, false); }, false},
+      {"negated", a, [] { return StringOn(vt_Name, QStringLiteral("a"), cEq, true); }, false},
+      {"other column", a, [] { return StringOn(vt_Extension, QStringLiteral("a"), cEq, false); }, false},
+      {"whole word is not compared", a, [] { return StringOn(vt_Name, QStringLiteral("a"), cEq, false, true); }, true},
+      {"inactive", a, [] { return Inactive(StringOn(vt_Name, QStringLiteral("a"), cEq, false)); }, false},
+      {"nil", a, [] { return Ref<IExpression>(); }, false},
+      {"file type group vs string of same values",
+       [] { return Make<TFileTypeGroupExpression>(QStringLiteral("Images"), cEq, false); },
+       [] {
+         return Make<TStringExpression>(TStringExpressionParameters::Create(QStringLiteral("Images"), cEq,
+                                                                            PatternColumn(56), false, false, false));
+       },
+       false},
+      {"same attributes", [] { return Make<TAttributeExpression>(TAttributes(0x1000), true); },
+       [] { return Make<TAttributeExpression>(TAttributes(0x1000), true); }, true},
+      {"other attributes", [] { return Make<TAttributeExpression>(TAttributes(0x1000), true); },
+       [] { return Make<TAttributeExpression>(TAttributes(0x20), true); }, false},
+      {"attribute negation", [] { return Make<TAttributeExpression>(TAttributes(0x20), false); },
+       [] { return Make<TAttributeExpression>(TAttributes(0x20), true); }, false},
+      {"same time span", [] { return Span(7, false); }, [] { return Span(7, false); }, true},
+      {"other time span", [] { return Span(7, false); }, [] { return Span(8, false); }, false},
+      {"time span negation", [] { return Span(7, false); }, [] { return Span(7, true); }, false},
+      {"nested equal",
+       [a, b] {
+         return AndOf({a(), OrOf({a(), b()})});
+       },
+       [a, b] {
+         return AndOf({a(), OrOf({a(), b()})});
+       },
+       true},
+      {"nested member differs",
+       [a, b] {
+         return AndOf({a(), OrOf({a(), b()})});
+       },
+       [a] {
+         return AndOf({a(), OrOf({a(), a()})});
+       },
+       false},
+      {"order matters",
+       [a, b] {
+         return AndOf({a(), b()});
+       },
+       [a, b] {
+         return AndOf({b(), a()});
+       },
+       false},
+      {"And vs Or", [a] { return AndOf({a()}); }, [a] { return OrOf({a()}); }, false},
+      {"extra member", [a] { return AndOf({a()}); },
+       [a, b] {
+         return AndOf({a(), b()});
+       },
+       false},
+      {"empty compounds", [] { return AndOf({}); }, [] { return AndOf({}); }, true},
+      {"container vs And", [] { return Ref<IExpression>(Make<TContainerExpression>()); }, [] { return AndOf({}); },
+       false},
   };
   for (const TEqualityCase& lCase : cCases) {
     Ref<IExpression> lLeft = lCase.Left();
@@ -224,7 +245,7 @@ TEST(ExpressionMatching, EmptyAndOrAndNeverMatchCounting)
   EXPECT_EQ(Make<TExpressionOr>()->Matches(lItem.get())->Value(), TMatchResultValue::NeverMatch);
 
   Ref<IMultiExpression> lOr = TMultiExpression::Combine<TExpressionOr>(
-    {Scripted(TMatchResultValue::NeverMatch), Scripted(TMatchResultValue::NeverMatch)});
+      {Scripted(TMatchResultValue::NeverMatch), Scripted(TMatchResultValue::NeverMatch)});
   EXPECT_EQ(lOr->Matches(lItem.get())->Value(), TMatchResultValue::NeverMatch);
   lOr->Add(Inactive(Scripted(TMatchResultValue::NeverMatch)));
   EXPECT_EQ(lOr->Matches(lItem.get())->Value(), TMatchResultValue::NoMatch);
@@ -295,8 +316,8 @@ TEST(ExpressionTree, OptimizeFlattensSameClassAndDropsEmptyGroups)
 
 TEST(ExpressionTree, OptimizeWithSortRunsCheapTestsFirst)
 {
-  Ref<IExpression> lTimespan = Make<TTimespanExpression>(TTimespan::Create(0, 3, dvDays, false),
-                                                         OwnColumn(vt_LastChange), false);
+  Ref<IExpression> lTimespan =
+      Make<TTimespanExpression>(TTimespan::Create(0, 3, dvDays, false), OwnColumn(vt_LastChange), false);
   Ref<IExpression> lAttributes = Make<TAttributeExpression>(TAttributes(0x20), false);
   Ref<IMultiExpression> lAnd = TMultiExpression::Combine<TExpressionAnd>({lTimespan, lAttributes});
   lAnd->Optimize(true);
@@ -326,9 +347,8 @@ TEST(ExpressionTree, JsonFilterOfOneMemberIsNotWrapped)
   Ref<IExpression> a = NameCondition(QStringLiteral("a"), TStringOperator::Contains);
   Ref<IExpression> b = NameCondition(QStringLiteral("b"), TStringOperator::Equals);
   EXPECT_EQ(AndOf({a})->ToJSONFilter(), a->ToJSONFilter());
-  EXPECT_EQ(AndOf({a, b})->ToJSONFilter(),
-            QStringLiteral("{ \"and\": [ ") + a->ToJSONFilter() + QLatin1Char(',') + b->ToJSONFilter() +
-              QStringLiteral(" ] }"));
+  EXPECT_EQ(AndOf({a, b})->ToJSONFilter(), QStringLiteral("{ \"and\": [ ") + a->ToJSONFilter() + QLatin1Char(',') +
+                                               b->ToJSONFilter() + QStringLiteral(" ] }"));
 }
 
 TEST(ExpressionTree, HelpersCountAndInspect)
@@ -343,7 +363,7 @@ TEST(ExpressionTree, HelpersCountAndInspect)
   EXPECT_TRUE(TExpressionHelper::IsEffective(lTree));
 
   Ref<IExpression> lContent = Make<TStringExpression>(TStringExpressionParameters::CreateForFileContent(
-    QStringLiteral("x"), TStringOperator::Contains, TStringOperatorOptions{TStringOperatorOption::WholeWord}, false));
+      QStringLiteral("x"), TStringOperator::Contains, TStringOperatorOptions{TStringOperatorOption::WholeWord}, false));
   Ref<IExpression> lInactiveOr = Inactive(OrOf({lContent}));
   lContent->SetActive(true);
   EXPECT_TRUE(TExpressionHelper::IsFileContentSearchActive(lInactiveOr));
@@ -353,7 +373,7 @@ TEST(ExpressionTree, HelpersCountAndInspect)
 TEST(ExpressionTree, FileContentParametersPickTheColumnByCase)
 {
   const TStringExpressionParameters lParameters = TStringExpressionParameters::CreateForFileContent(
-    QStringLiteral("x"), TStringOperator::Contains, TStringOperatorOptions{TStringOperatorOption::WholeWord}, false);
+      QStringLiteral("x"), TStringOperator::Contains, TStringOperatorOptions{TStringOperatorOption::WholeWord}, false);
   EXPECT_EQ(lParameters.MetaData, PatternColumn(60));
   EXPECT_TRUE(lParameters.WholeWordOnly);
   EXPECT_FALSE(lParameters.CaseSensitive);
@@ -361,10 +381,10 @@ TEST(ExpressionTree, FileContentParametersPickTheColumnByCase)
 
 TEST(ExpressionTree, CloneIsEqualButIndependent)
 {
-  Ref<IExpression> lTree = AndOf({NameCondition(QStringLiteral("a"), TStringOperator::Contains, true),
-                                  Make<TAttributeExpression>(TAttributes(0x1000), true),
-                                  OrOf({Inactive(Span(5, false))}),
-                                  Make<TFileTypeGroupExpression>(QStringLiteral("Images"), cEq, false)});
+  Ref<IExpression> lTree =
+      AndOf({NameCondition(QStringLiteral("a"), TStringOperator::Contains, true),
+             Make<TAttributeExpression>(TAttributes(0x1000), true), OrOf({Inactive(Span(5, false))}),
+             Make<TFileTypeGroupExpression>(QStringLiteral("Images"), cEq, false)});
   Ref<IExpression> lClone = Supports<ICloneable<IExpression>>(lTree)->Clone();
   EXPECT_TRUE(lClone->IsEqualTo(lTree.get()));
   EXPECT_NE(ObjectIdentity(lClone.get()), ObjectIdentity(lTree.get()));

@@ -2,13 +2,10 @@
 // shared result objects, and lazily built state (the kept And result, the leaves' results,
 // the file-type-group lookup, the time span's bounds) is built once without races.
 #include "ExpressionTestSupport.h"
-
 #include "core/time/Qiv.FileTime.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
-
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,10 +13,10 @@
 TEST(ExpressionsConcurrency, ManyThreadsMatchOneTreeAndShareItsResults)
 {
   Ref<IExpression> lTree = TMultiExpression::Combine<TExpressionAnd>(
-    {NameCondition(QStringLiteral("photo"), TStringOperator::StartsWith),
-     Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::Equals, false),
-     Make<TAttributeExpression>(TAttributes(0x20), false),
-     Make<TTimespanExpression>(TTimespan::Create(0, 7, dvDays, false), OwnColumn(vt_LastChange), false)});
+      {NameCondition(QStringLiteral("photo"), TStringOperator::StartsWith),
+       Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::Equals, false),
+       Make<TAttributeExpression>(TAttributes(0x20), false),
+       Make<TTimespanExpression>(TTimespan::Create(0, 7, dvDays, false), OwnColumn(vt_LastChange), false)});
   const int64_t lNow = static_cast<int64_t>(TQivFileTime::Now().Date);
 
   constexpr int cThreads = 6;
@@ -33,8 +30,8 @@ TEST(ExpressionsConcurrency, ManyThreadsMatchOneTreeAndShareItsResults)
     lThreads.emplace_back([&, t] {
       for (int i = 0; i < cRounds; ++i) {
         const bool lShouldMatch = (i + t) % 2 == 0;
-        Ref<TTestItem> lItem = Make<TTestItem>(lShouldMatch ? QStringLiteral("photo%1.jpg").arg(i)
-                                                            : QStringLiteral("photo%1.txt").arg(i));
+        Ref<TTestItem> lItem =
+            Make<TTestItem>(lShouldMatch ? QStringLiteral("photo%1.jpg").arg(i) : QStringLiteral("photo%1.txt").arg(i));
         lItem->SetPlain(vt_Attributes, 0x20).SetPlain(vt_LastChange, lNow);
         Ref<IMatchResult> lResult = lTree->Matches(lItem.get());
         std::lock_guard lGuard(lLock);

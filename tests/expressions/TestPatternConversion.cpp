@@ -1,6 +1,5 @@
 // Pattern lists as expressions, and the file-type-group condition over the standard groups.
 #include "ExpressionTestSupport.h"
-
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 
@@ -38,15 +37,16 @@ TEST(PatternConversion, EachPatternBecomesItsCondition)
     TShellColumnId ExpectedColumn;
   };
   const TCase cCases[] = {
-    {ptaFileName, pcWildcard, ptyInclude, "TStringExpression", TStringOperator::Matches, Target(ptaFileName)},
-    {ptaFullPath, pcRegEx, ptyExclude, "TStringExpression", TStringOperator::NotMatchesRegEx, Target(ptaFullPath)},
-    {ptaObjectName, pcExact, ptyExclude, "TStringExpression", TStringOperator::NotEquals, OwnColumn(vt_Name)},
-    {ptaFolderName, pcWildcard, ptyInclude, "TStringExpression", TStringOperator::Matches, OwnColumn(vt_Name)},
-    {ptaFileType, pcWildcard, ptyExclude, "TFileTypeGroupExpression", TStringOperator::NotEquals, Target(ptaFileType)},
-    {ptaAnyParentFolderName, pcWildcard, ptyInclude, "TParentFolderNameExpression", TStringOperator::Matches,
-     Target(ptaAnyParentFolderName)},
-    {ptaFileContent, pcWildcard, ptyExclude, "TFileContentExpression", TStringOperator::NotContains,
-     Target(ptaFileContent)},
+      {ptaFileName, pcWildcard, ptyInclude, "TStringExpression", TStringOperator::Matches, Target(ptaFileName)},
+      {ptaFullPath, pcRegEx, ptyExclude, "TStringExpression", TStringOperator::NotMatchesRegEx, Target(ptaFullPath)},
+      {ptaObjectName, pcExact, ptyExclude, "TStringExpression", TStringOperator::NotEquals, OwnColumn(vt_Name)},
+      {ptaFolderName, pcWildcard, ptyInclude, "TStringExpression", TStringOperator::Matches, OwnColumn(vt_Name)},
+      {ptaFileType, pcWildcard, ptyExclude, "TFileTypeGroupExpression", TStringOperator::NotEquals,
+       Target(ptaFileType)},
+      {ptaAnyParentFolderName, pcWildcard, ptyInclude, "TParentFolderNameExpression", TStringOperator::Matches,
+       Target(ptaAnyParentFolderName)},
+      {ptaFileContent, pcWildcard, ptyExclude, "TFileContentExpression", TStringOperator::NotContains,
+       Target(ptaFileContent)},
   };
   for (const TCase& lCase : cCases) {
     Ref<IPatterns> lList = NewList();
@@ -123,42 +123,42 @@ TEST(FileTypeGroupCondition, MembershipOverTheStandardGroups)
     TMatchResultValue Expected;
   };
   const TCase cCases[] = {
-    {"Images", TStringOperator::Equals, false, "photo.JPG", TMatchResultValue::Match},
-    {"images", TStringOperator::Equals, false, "notes.txt", TMatchResultValue::NoMatch},
-    {"Images", TStringOperator::NotEquals, false, "notes.txt", TMatchResultValue::Match},
-    {"Images", TStringOperator::Equals, true, "notes.txt", TMatchResultValue::Match},
-    {"Miscellaneous Files", TStringOperator::Equals, false, "data.zzq", TMatchResultValue::Match},
-    {"Miscellaneous Files", TStringOperator::Equals, false, "photo.jpg", TMatchResultValue::NoMatch},
-    {"*.abc", TStringOperator::Equals, false, "x.abc", TMatchResultValue::Match}, // no such group: the text as masks
+      {"Images", TStringOperator::Equals, false, "photo.JPG", TMatchResultValue::Match},
+      {"images", TStringOperator::Equals, false, "notes.txt", TMatchResultValue::NoMatch},
+      {"Images", TStringOperator::NotEquals, false, "notes.txt", TMatchResultValue::Match},
+      {"Images", TStringOperator::Equals, true, "notes.txt", TMatchResultValue::Match},
+      {"Miscellaneous Files", TStringOperator::Equals, false, "data.zzq", TMatchResultValue::Match},
+      {"Miscellaneous Files", TStringOperator::Equals, false, "photo.jpg", TMatchResultValue::NoMatch},
+      {"*.abc", TStringOperator::Equals, false, "x.abc", TMatchResultValue::Match}, // no such group: the text as masks
   };
   for (const TCase& lCase : cCases) {
     Ref<TFileTypeGroupExpression> lCondition =
-      Make<TFileTypeGroupExpression>(QString::fromUtf8(lCase.Group), lCase.Operator, lCase.Negated);
+        Make<TFileTypeGroupExpression>(QString::fromUtf8(lCase.Group), lCase.Operator, lCase.Negated);
     Ref<TTestItem> lItem = Make<TTestItem>(QString::fromUtf8(lCase.Name));
     EXPECT_EQ(lCondition->Matches(lItem.get())->Value(), lCase.Expected) << lCase.Group << " " << lCase.Name;
   }
   Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("a.jpg"));
-  EXPECT_THROW(Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::Contains, false)
-                 ->Matches(lItem.get()),
-               EInvalidArgumentValue);
+  EXPECT_THROW(
+      Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::Contains, false)->Matches(lItem.get()),
+      EInvalidArgumentValue);
 }
 
 TEST(FileTypeGroupCondition, QueriesListTheGroupMasks)
 {
   const QString lProperty = TMetaDataHelper::GetSearchPropertyName(PatternColumn(56));
   Ref<TFileTypeGroupExpression> lUnknown =
-    Make<TFileTypeGroupExpression>(QStringLiteral("*.abc;*.d?f;*"), TStringOperator::NotEquals, false);
+      Make<TFileTypeGroupExpression>(QStringLiteral("*.abc;*.d?f;*"), TStringOperator::NotEquals, false);
   EXPECT_EQ(lUnknown->ToSharePointQuery(), QStringLiteral("NOT ((%1:\"abc\" OR %1:\"d*f\"))").arg(lProperty));
 
   Ref<TFileTypeGroupExpression> lImages =
-    Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::Equals, false);
+      Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::Equals, false);
   const QString lJson = lImages->ToJSONFilter();
   EXPECT_TRUE(lJson.startsWith(QStringLiteral("{ \"or\": [ "))) << lJson.toStdString();
   EXPECT_TRUE(lJson.contains(QStringLiteral("\"operator\": \"Equal\", \"value\": \"jpg\" }"))) << lJson.toStdString();
 
   Ref<TFileTypeGroupExpression> lNegated =
-    Make<TFileTypeGroupExpression>(QStringLiteral("Nothing"), TStringOperator::Equals, true);
+      Make<TFileTypeGroupExpression>(QStringLiteral("Nothing"), TStringOperator::Equals, true);
   EXPECT_EQ(lNegated->ToJSONFilter(), QStringLiteral("{ \"property\": \"%1\", \"operator\": \"NotEqual\", \"value\": "
                                                      "\"Nothing\" }")
-                                        .arg(TMetaDataHelper::GetCanonicalName(PatternColumn(56))));
+                                          .arg(TMetaDataHelper::GetCanonicalName(PatternColumn(56))));
 }

@@ -11,7 +11,7 @@ class TLastUsedHolder : public TPublishedObject
 {
   Q_OBJECT
   Q_PROPERTY(TFileOperationOptions LastUsedFileOperationOptions READ LastUsedFileOperationOptions WRITE
-               SetLastUsedFileOperationOptions)
+                 SetLastUsedFileOperationOptions)
 
 public:
   Q_INVOKABLE TLastUsedHolder() = default;
@@ -27,8 +27,8 @@ namespace {
 TFileOperationOptions FilledOptions()
 {
   TFileOperationOptions lOptions =
-    TFileOperationOptions::Create(QStringLiteral("/data/archive.zip"), ZipOperation,
-                                  {DeleteEmptyFolders, PreserveTimestamps}, ReplaceOlderExisting, -1);
+      TFileOperationOptions::Create(QStringLiteral("/data/archive.zip"), ZipOperation,
+                                    {DeleteEmptyFolders, PreserveTimestamps}, ReplaceOlderExisting, -1);
   lOptions.ExtendedProtocols = true;
   lOptions.CreateLogFile = true;
   lOptions.LogFileName = QStringLiteral("/tmp/op.log");
@@ -46,13 +46,13 @@ TEST(FileOperationOptions, SettingsStoreTheRecordFieldByFieldAndReadItBack)
   WriteObjectOptions(lWritten.get(), lStore.get(), QString());
   const QString lXML = QString::fromUtf8(lStore->GetXMLBytes());
   EXPECT_TRUE(lXML.contains(QStringLiteral(
-    "<LastUsedFileOperationOptions><Destination>/data/archive.zip</Destination><OperationType>4</OperationType>"
-    "<Flags>34</Flags><ExtendedProtocols>True</ExtendedProtocols><CollisionBehavior>3</CollisionBehavior>"
-    "<PreserveDirLevel>-1</PreserveDirLevel><CreateLogFile>True</CreateLogFile>"
-    "<CreateUndoScript>True</CreateUndoScript><LogFileName>/tmp/op.log</LogFileName>"
-    "<UndoScriptName>/tmp/undo.sh</UndoScriptName><OriginalDestination>/data</OriginalDestination>"
-    "</LastUsedFileOperationOptions>")))
-    << qPrintable(lXML);
+      "<LastUsedFileOperationOptions><Destination>/data/archive.zip</Destination><OperationType>4</OperationType>"
+      "<Flags>34</Flags><ExtendedProtocols>True</ExtendedProtocols><CollisionBehavior>3</CollisionBehavior>"
+      "<PreserveDirLevel>-1</PreserveDirLevel><CreateLogFile>True</CreateLogFile>"
+      "<CreateUndoScript>True</CreateUndoScript><LogFileName>/tmp/op.log</LogFileName>"
+      "<UndoScriptName>/tmp/undo.sh</UndoScriptName><OriginalDestination>/data</OriginalDestination>"
+      "</LastUsedFileOperationOptions>")))
+      << qPrintable(lXML);
 
   const Ref<TLastUsedHolder> lRead = Make<TLastUsedHolder>();
   EXPECT_TRUE(ReadObjectOptions(lRead.get(), MemoryStore(lXML).get(), QString()));
@@ -88,20 +88,19 @@ TEST(FileOperationOptions, CommandLineForm)
   lExtras.ExtendedProtocols = true;
   lExtras.OriginalDestination = QStringLiteral("y");
   const TCase lCases[] = {
-    {TFileOperationOptions::Create(QStringLiteral("/backup"), CopyOperation, {}, KeepExisting, -1),
-     R"( /COPY "/backup" /IFEXISTS "KeepExisting")"},
-    {TFileOperationOptions::Create(QStringLiteral("Recycle Bin"), DeleteOperation, {DeleteEmptyFolders}),
-     R"( /RECYCLE /OPERATIONFLAGS "[DeleteEmptyFolders]")"},
-    {lMove,
-     R"( /MOVE "/data/Archive" /IFEXISTS "ReplaceExisting" /PRESERVEDIRLEVEL "2")"
-     R"( /OPERATIONFLAGS "[DeleteEmptyFolders,CreateLinks]" /OPERATIONLOG "/tmp/op.log" /UNDOSCRIPT)"},
-    {TFileOperationOptions::Create(QStringLiteral("/usr/bin/viewer"), ExecOperation, {}, ReplaceExisting, 3),
-     R"( /EXECUTE "/usr/bin/viewer")"},
-    {TFileOperationOptions::Create(QString(), DeleteNoUndoOperation, {}, RenameExisting, 1), R"( /DELETE)"},
-    {TFileOperationOptions::Create(QStringLiteral("\"/quoted dir\""), ZipOperation, {}, KeepExisting, -1),
-     R"( /ZIP "/quoted dir" /IFEXISTS "KeepExisting")"},
-    {lExtras, ""},
-    {TFileOperationOptions::NoOperation(), ""},
+      {TFileOperationOptions::Create(QStringLiteral("/backup"), CopyOperation, {}, KeepExisting, -1),
+       R"( /COPY "/backup" /IFEXISTS "KeepExisting")"},
+      {TFileOperationOptions::Create(QStringLiteral("Recycle Bin"), DeleteOperation, {DeleteEmptyFolders}),
+       R"( /RECYCLE /OPERATIONFLAGS "[DeleteEmptyFolders]")"},
+      {lMove, R"( /MOVE "/data/Archive" /IFEXISTS "ReplaceExisting" /PRESERVEDIRLEVEL "2")"
+              R"( /OPERATIONFLAGS "[DeleteEmptyFolders,CreateLinks]" /OPERATIONLOG "/tmp/op.log" /UNDOSCRIPT)"},
+      {TFileOperationOptions::Create(QStringLiteral("/usr/bin/viewer"), ExecOperation, {}, ReplaceExisting, 3),
+       R"( /EXECUTE "/usr/bin/viewer")"},
+      {TFileOperationOptions::Create(QString(), DeleteNoUndoOperation, {}, RenameExisting, 1), R"( /DELETE)"},
+      {TFileOperationOptions::Create(QStringLiteral("\"/quoted dir\""), ZipOperation, {}, KeepExisting, -1),
+       R"( /ZIP "/quoted dir" /IFEXISTS "KeepExisting")"},
+      {lExtras, ""},
+      {TFileOperationOptions::NoOperation(), ""},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(lCase.Options.ToCommandLineString(), QString::fromUtf8(lCase.Text));
@@ -117,18 +116,18 @@ TEST(FileOperationOptions, DisplayForm)
   TFileOperationOptions lMove = TFileOperationOptions::Create(QStringLiteral("/data/Archive"), MoveOperation,
                                                               {DeleteEmptyFolders}, ReplaceExisting, 2);
   lMove.CreateLogFile = true;
-  TFileOperationOptions lRecycle =
-    TFileOperationOptions::Create(QStringLiteral("Recycle Bin"), DeleteOperation, {CreateShortCuts, PreservePermissions});
+  TFileOperationOptions lRecycle = TFileOperationOptions::Create(QStringLiteral("Recycle Bin"), DeleteOperation,
+                                                                 {CreateShortCuts, PreservePermissions});
   lRecycle.CreateUndoScript = true;
   const TCase lCases[] = {
-    {lMove,
-     R"(Move to: "/data/Archive", [Replace existing files, Directory level: "2", Delete empty folders, Create Log file])"},
-    {lRecycle, R"(Move to Recycle Bin, [Preserve Permissions, Create shortcuts, Create Undo script])"},
-    {TFileOperationOptions::Create(QString(), CopyOperation, {}, RenameNewIfExisting, -1),
-     R"(Copy to:, [Rename existing new files])"},
-    {TFileOperationOptions::Create(QStringLiteral("/usr/bin/viewer"), ExecOperation, {KeepAfterZip}, KeepExisting, 1),
-     R"(Execute with: "/usr/bin/viewer", [Keep original files after zip])"},
-    {TFileOperationOptions::NoOperation(), ""},
+      {lMove,
+       R"(Move to: "/data/Archive", [Replace existing files, Directory level: "2", Delete empty folders, Create Log file])"},
+      {lRecycle, R"(Move to Recycle Bin, [Preserve Permissions, Create shortcuts, Create Undo script])"},
+      {TFileOperationOptions::Create(QString(), CopyOperation, {}, RenameNewIfExisting, -1),
+       R"(Copy to:, [Rename existing new files])"},
+      {TFileOperationOptions::Create(QStringLiteral("/usr/bin/viewer"), ExecOperation, {KeepAfterZip}, KeepExisting, 1),
+       R"(Execute with: "/usr/bin/viewer", [Keep original files after zip])"},
+      {TFileOperationOptions::NoOperation(), ""},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(lCase.Options.ToHumanReadableString(), QString::fromUtf8(lCase.Text));
@@ -156,11 +155,11 @@ TEST(FileOperationOptions, FlagTextsAreReadLeniently)
     TFileOperationFlags Expected;
   };
   const TCase lCases[] = {
-    {"[DeleteEmptyFolders, CreateLinks]", {}, {DeleteEmptyFolders, CreateLinks}},
-    {"deleteemptyfolders,CREATELINKS", {}, {DeleteEmptyFolders, CreateLinks}},
-    {"NoSuchFlag", {}, {}},
-    {"[ , KeepAfterZip,,]", {PreserveTimestamps}, {PreserveTimestamps, KeepAfterZip}},
-    {"\"CreateLinks,KeepAfterZip\",PreservePermissions", {}, {PreservePermissions}},
+      {"[DeleteEmptyFolders, CreateLinks]", {}, {DeleteEmptyFolders, CreateLinks}},
+      {"deleteemptyfolders,CREATELINKS", {}, {DeleteEmptyFolders, CreateLinks}},
+      {"NoSuchFlag", {}, {}},
+      {"[ , KeepAfterZip,,]", {PreserveTimestamps}, {PreserveTimestamps, KeepAfterZip}},
+      {"\"CreateLinks,KeepAfterZip\",PreservePermissions", {}, {PreservePermissions}},
   };
   for (const TCase& lCase : lCases) {
     TFileOperationFlags lFlags = lCase.Start;
@@ -192,15 +191,21 @@ TEST(FileOperationOptions, SwitchesTheRecordHandles)
     TValueExpected Expected;
   };
   const TCase lCases[] = {
-    {"/recycle", true, veNo},       {"/DELETE", true, veNo},        {"/ZIP", true, veYes},
-    {"/MoveTo", true, veYes},       {"/preservedirlevel", true, veYes}, {"/UNDOSCRIPT", true, veYes},
-    {"-ZIP", false, veOptional},    {"/DATE", false, veOptional},   {"ZIP", false, veOptional},
-    {"/ZIPPED", false, veOptional},
+      {"/recycle", true, veNo},
+      {"/DELETE", true, veNo},
+      {"/ZIP", true, veYes},
+      {"/MoveTo", true, veYes},
+      {"/preservedirlevel", true, veYes},
+      {"/UNDOSCRIPT", true, veYes},
+      {"-ZIP", false, veOptional},
+      {"/DATE", false, veOptional},
+      {"ZIP", false, veOptional},
+      {"/ZIPPED", false, veOptional},
   };
   for (const TCase& lCase : lCases) {
     TValueExpected lExpected = veOptional; // left alone when the switch is not the record's
     EXPECT_EQ(TFileOperationOptions::HandlesCmdParameter(QString::fromUtf8(lCase.Parameter), lExpected), lCase.Handled)
-      << lCase.Parameter;
+        << lCase.Parameter;
     EXPECT_EQ(lExpected, lCase.Expected) << lCase.Parameter;
   }
 }

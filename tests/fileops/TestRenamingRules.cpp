@@ -35,23 +35,22 @@ TEST(RenamingRules, EachKindFillsOnlyItsFields)
     TRenamingConfiguration Expected;
   };
   const TCase lCases[] = {
-    {"replace",
-     TRenamingConfiguration::CreateReplaceRuleConfiguration(QStringLiteral("a"), QStringLiteral("b"), ExtensionOnly,
-                                                            true, true),
-     Record(ReplaceRule, true, ExtensionOnly, "a", "b", 0, 0, false, true, 0)},
-    {"insert",
-     TRenamingConfiguration::CreateInsertRuleConfiguration(QStringLiteral("%DATE%_"), 3, true, FileNameOnly, false),
-     Record(InsertRule, false, FileNameOnly, "", "%DATE%_", 3, 0, true, false, 0)},
-    {"sequence",
-     TRenamingConfiguration::CreateSequenceRuleConfiguration(-12, 2, 4, false, FileNameAndExtension, true),
-     Record(SequenceRule, true, FileNameAndExtension, "", "-12", 2, 4, false, false, 0)},
-    {"delete by text",
-     TRenamingConfiguration::CreateDeletionRuleConfiguration(QStringLiteral("[0-9]+"), 5, 6, true, FileNameOnly, true,
-                                                             true),
-     Record(DeleteRule, true, FileNameOnly, "[0-9]+", "", 5, 6, true, true, 0)},
-    {"case",
-     TRenamingConfiguration::CreateUpperLowercaseRuleConfiguration(FirstLetterToUpper, ExtensionOnly, true),
-     Record(UpperLowerCaseRule, true, ExtensionOnly, "", "", 0, 0, false, false, 2)},
+      {"replace",
+       TRenamingConfiguration::CreateReplaceRuleConfiguration(QStringLiteral("a"), QStringLiteral("b"), ExtensionOnly,
+                                                              true, true),
+       Record(ReplaceRule, true, ExtensionOnly, "a", "b", 0, 0, false, true, 0)},
+      {"insert",
+       TRenamingConfiguration::CreateInsertRuleConfiguration(QStringLiteral("%DATE%_"), 3, true, FileNameOnly, false),
+       Record(InsertRule, false, FileNameOnly, "", "%DATE%_", 3, 0, true, false, 0)},
+      {"sequence",
+       TRenamingConfiguration::CreateSequenceRuleConfiguration(-12, 2, 4, false, FileNameAndExtension, true),
+       Record(SequenceRule, true, FileNameAndExtension, "", "-12", 2, 4, false, false, 0)},
+      {"delete by text",
+       TRenamingConfiguration::CreateDeletionRuleConfiguration(QStringLiteral("[0-9]+"), 5, 6, true, FileNameOnly, true,
+                                                               true),
+       Record(DeleteRule, true, FileNameOnly, "[0-9]+", "", 5, 6, true, true, 0)},
+      {"case", TRenamingConfiguration::CreateUpperLowercaseRuleConfiguration(FirstLetterToUpper, ExtensionOnly, true),
+       Record(UpperLowerCaseRule, true, ExtensionOnly, "", "", 0, 0, false, false, 2)},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(lCase.Made, lCase.Expected) << lCase.Kind;
@@ -71,21 +70,22 @@ TEST(RenamingRules, RuleSetIsWrittenAsItemsWithTheFieldsInOrder)
   const auto lStore = MemoryStore();
   WritePublishedProperties(lWrapper.get(), lStore.get(), QString());
   const QString lXML = lStore->GetXMLString(false, QStringLiteral("RenamingConfigurations"));
-  EXPECT_EQ(lXML,
-            QStringLiteral(
-              "<RenamingConfigurations>"
-              "<Item><RenamingType>0</RenamingType><Active>True</Active><Scope>0</Scope>"
-              "<RemoveString>old</RemoveString><InsertString>new &lt;&amp;&gt;</InsertString><Position>0</Position>"
-              "<Length>0</Length><UsePositionFromLeft>False</UsePositionFromLeft><UseRegex>False</UseRegex>"
-              "<Mode>0</Mode></Item>"
-              "<Item><RenamingType>2</RenamingType><Active>False</Active><Scope>1</Scope><RemoveString/>"
-              "<InsertString>7</InsertString><Position>1</Position><Length>3</Length>"
-              "<UsePositionFromLeft>False</UsePositionFromLeft><UseRegex>False</UseRegex><Mode>0</Mode></Item>"
-              "<Item><RenamingType>4</RenamingType><Active>True</Active><Scope>2</Scope><RemoveString/>"
-              "<InsertString/><Position>0</Position><Length>0</Length><UsePositionFromLeft>False</UsePositionFromLeft>"
-              "<UseRegex>False</UseRegex><Mode>1</Mode></Item>"
-              "</RenamingConfigurations>"))
-    << qPrintable(lXML);
+  EXPECT_EQ(
+      lXML,
+      QStringLiteral(
+          "<RenamingConfigurations>"
+          "<Item><RenamingType>0</RenamingType><Active>True</Active><Scope>0</Scope>"
+          "<RemoveString>old</RemoveString><InsertString>new &lt;&amp;&gt;</InsertString><Position>0</Position>"
+          "<Length>0</Length><UsePositionFromLeft>False</UsePositionFromLeft><UseRegex>False</UseRegex>"
+          "<Mode>0</Mode></Item>"
+          "<Item><RenamingType>2</RenamingType><Active>False</Active><Scope>1</Scope><RemoveString/>"
+          "<InsertString>7</InsertString><Position>1</Position><Length>3</Length>"
+          "<UsePositionFromLeft>False</UsePositionFromLeft><UseRegex>False</UseRegex><Mode>0</Mode></Item>"
+          "<Item><RenamingType>4</RenamingType><Active>True</Active><Scope>2</Scope><RemoveString/>"
+          "<InsertString/><Position>0</Position><Length>0</Length><UsePositionFromLeft>False</UsePositionFromLeft>"
+          "<UseRegex>False</UseRegex><Mode>1</Mode></Item>"
+          "</RenamingConfigurations>"))
+      << qPrintable(lXML);
 }
 
 TEST(RenamingRules, RuleSetReadsBackInOrder)
@@ -95,8 +95,8 @@ TEST(RenamingRules, RuleSetReadsBackInOrder)
   WritePublishedProperties(lWritten.get(), lStore.get(), QString());
 
   const Ref<TRuleConfigurationWrapper> lRead = Make<TRuleConfigurationWrapper>();
-  EXPECT_TRUE(ReadPublishedProperties(lRead.get(), MemoryStore(QString::fromUtf8(lStore->GetXMLBytes())).get(),
-                                      QString()));
+  EXPECT_TRUE(
+      ReadPublishedProperties(lRead.get(), MemoryStore(QString::fromUtf8(lStore->GetXMLBytes())).get(), QString()));
   EXPECT_EQ(lRead->RenamingConfigurations(), ThreeRules());
 }
 

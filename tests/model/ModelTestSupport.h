@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QLocale>
-
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -39,9 +38,12 @@ inline constexpr TShellColumnId OwnColumn(TViewType pViewType)
 // A formatter of one file: size, allocated space and one file.
 inline Ref<IMetaDataFormatter> FileOf(int64_t pSize, int64_t pAllocated)
 {
-  return Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{
-    {OwnColumn(vt_Size), pSize}, {OwnColumn(vt_Allocated), pAllocated}, {OwnColumn(vt_Files), 1},
-    {OwnColumn(vt_Folders), 0}, {CompressionStateColumn, 0}});
+  return Make<TFixedFormatter>(
+      std::initializer_list<std::pair<TShellColumnId, int64_t>>{{OwnColumn(vt_Size), pSize},
+                                                                {OwnColumn(vt_Allocated), pAllocated},
+                                                                {OwnColumn(vt_Files), 1},
+                                                                {OwnColumn(vt_Folders), 0},
+                                                                {CompressionStateColumn, 0}});
 }
 
 // Installs a settings snapshot and an English locale; restores the defaults afterwards.

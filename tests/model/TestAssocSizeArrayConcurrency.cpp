@@ -3,9 +3,8 @@
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "tests/model/ModelTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

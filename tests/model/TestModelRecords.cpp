@@ -1,8 +1,7 @@
 // Media types, recursion levels, item kinds, state words, item arrays and ancestry.
+#include "core/containers/Qiv.Generics.Enumerators.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "tests/model/ModelTestSupport.h"
-
-#include "core/containers/Qiv.Generics.Enumerators.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +15,10 @@ class TFakeNode : public TInterfacedObject, public virtual IHierarchicalElement
 public:
   TFakeNode(THierarchicalObjectType pType, QString pName, Ref<IHierarchicalElement> pParent,
             Ref<IHierarchicalRoot> pRoot)
-    : fType(pType)
-    , fName(std::move(pName))
-    , fParent(std::move(pParent))
-    , fRoot(std::move(pRoot))
+      : fType(pType)
+      , fName(std::move(pName))
+      , fParent(std::move(pParent))
+      , fRoot(std::move(pRoot))
   {
   }
   void SetPlainValue(TViewType pColumn, int64_t pValue) { fValues.insert(OwnColumn(pColumn), pValue); }
@@ -61,9 +60,8 @@ public:
       if (pLevel.HierarchicalObjectTypes.Contains(lChild->GetHierarchicalObjectType()))
         lIncluded.append(lChild);
     Ref<IHierarchicalElementEnumerator> lEnumerator =
-      Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(lIncluded);
-    return TFuture<Ref<IHierarchicalElementEnumerator>>::CreateAndQueue([lEnumerator] { return lEnumerator; },
-                                                                         nullptr);
+        Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(lIncluded);
+    return TFuture<Ref<IHierarchicalElementEnumerator>>::CreateAndQueue([lEnumerator] { return lEnumerator; }, nullptr);
   }
   Ref<IHierarchicalElement> GetSubFolder(const QString&, bool, THierarchicalObjectTypes) override { return nullptr; }
   TFolderStates GetFolderState() override { return fStates; }
@@ -155,10 +153,11 @@ TEST(ModelRecords, MediaTypes)
     const char* Keyword;
   };
   const TCase lCases[] = {
-    {cmScreen, "", "SCREEN"}, {cmExcel, "Excel", "EXCEL"},  {cmText, "Text", "TEXT"},
-    {cmPrinter, "Printer", "PRINTER"}, {cmHTML, "HTML", "HTML"}, {cmCSV, "CSV", "CSV"},
-    {cmXML, "XML", "XML"},    {cmMail, "Email", "EMAIL"},   {cmPDF, "PDF", "PDF"},
-    {cmSQLite, "SQLite", "SQLITE"},
+      {cmScreen, "", "SCREEN"}, {cmExcel, "Excel", "EXCEL"},
+      {cmText, "Text", "TEXT"}, {cmPrinter, "Printer", "PRINTER"},
+      {cmHTML, "HTML", "HTML"}, {cmCSV, "CSV", "CSV"},
+      {cmXML, "XML", "XML"},    {cmMail, "Email", "EMAIL"},
+      {cmPDF, "PDF", "PDF"},    {cmSQLite, "SQLite", "SQLITE"},
   };
   for (const TCase& lCase : lCases) {
     EXPECT_EQ(TMediaTypeHelper::GetCaption(lCase.Medium), QString::fromUtf8(lCase.Caption));
@@ -177,8 +176,8 @@ TEST(ModelRecords, RecursionLevelsFullAndEqual)
   TRecursionLevel lExpanded = TRecursionLevel::Full();
   lExpanded.IncludeExpandedOnly = true;
   EXPECT_FALSE(lExpanded.IsFull());
-  EXPECT_FALSE(TRecursionLevel::Create(OwnColumn(vt_DirLevel), 100, false, {htFolder, htFileCollection}, nullptr)
-                 .IsFull());
+  EXPECT_FALSE(
+      TRecursionLevel::Create(OwnColumn(vt_DirLevel), 100, false, {htFolder, htFileCollection}, nullptr).IsFull());
 
   TRecursionLevel lOther = TRecursionLevel::Full();
   lOther.MarkState = ms_Checked; // not compared
@@ -197,7 +196,8 @@ TEST(ModelRecords, MaximizeWithMinimalKeepsTheLevel)
   lLevel.MarkState = ms_Selected;
   lLevel.FilterSmallerThan = 5;
   lLevel.FilterSmallerThanMetaData = OwnColumn(vt_Size);
-  for (const TRecursionLevel& lMerged : {TRecursionLevel::Minimal().Maximize(lLevel), lLevel.Maximize(TRecursionLevel::Minimal())}) {
+  for (const TRecursionLevel& lMerged :
+       {TRecursionLevel::Minimal().Maximize(lLevel), lLevel.Maximize(TRecursionLevel::Minimal())}) {
     EXPECT_EQ(lMerged.MetaData, lLevel.MetaData);
     EXPECT_EQ(lMerged.Value, lLevel.Value);
     EXPECT_EQ(lMerged.IncludeExpandedOnly, lLevel.IncludeExpandedOnly);
@@ -250,14 +250,16 @@ TEST(ModelRecords, ObjectKindsAndOtherHelpers)
   EXPECT_EQ(lAll, (THierarchicalObjectTypes{htFolder, htFile, htFileCollection}));
   EXPECT_EQ(THierarchicalObjectTypesHelper::ToInteger(lAll), 7);
   EXPECT_TRUE(THierarchicalObjectTypesHelper::FromInteger({}, 8).IsEmpty());
-  EXPECT_EQ(THierarchicalObjectTypesHelper::FromInteger({htFolder}, 2 | 16), (THierarchicalObjectTypes{htFolder, htFile}));
+  EXPECT_EQ(THierarchicalObjectTypesHelper::FromInteger({htFolder}, 2 | 16),
+            (THierarchicalObjectTypes{htFolder, htFile}));
   EXPECT_EQ(THierarchicalObjectTypesHelper::Count(lAll), 3);
   EXPECT_EQ(THierarchicalObjectTypesHelper::ToHierarchicalObjectType({htFileCollection}), htFileCollection);
   try {
     THierarchicalObjectTypesHelper::ToHierarchicalObjectType({htFolder, htFile});
     FAIL();
   } catch (const EInvalidOperation& lError) {
-    EXPECT_EQ(lError.Message(), QStringLiteral("ToHierarchicalObjectType() can only be called if a single flag is set."));
+    EXPECT_EQ(lError.Message(),
+              QStringLiteral("ToHierarchicalObjectType() can only be called if a single flag is set."));
   }
 
   EXPECT_EQ(TMarkStateHelper::GetCaption(ms_All), QStringLiteral("None"));

@@ -3,7 +3,6 @@
 #include "tests/model/ModelTestSupport.h"
 
 #include <QXmlStreamReader>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,9 +33,12 @@ TEST(SizeData, Construction)
   EXPECT_EQ(lFive->GetAllocated(), 5);
   EXPECT_EQ(lFive->GetFiles(), 5);
 
-  Ref<IMetaDataFormatter> lSource = Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{
-    {OwnColumn(vt_Size), 10}, {OwnColumn(vt_Allocated), 4096}, {OwnColumn(vt_Files), 1}, {OwnColumn(vt_Folders), 0},
-    {CompressionStateColumn, 2}});
+  Ref<IMetaDataFormatter> lSource =
+      Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{{OwnColumn(vt_Size), 10},
+                                                                                      {OwnColumn(vt_Allocated), 4096},
+                                                                                      {OwnColumn(vt_Files), 1},
+                                                                                      {OwnColumn(vt_Folders), 0},
+                                                                                      {CompressionStateColumn, 2}});
   Ref<TSizeData> lCopy = Make<TSizeData>(lSource, TMetaDataArray());
   EXPECT_EQ(lCopy->GetSize(), 10);
   EXPECT_EQ(lCopy->GetAllocated(), 4096);
@@ -57,26 +59,26 @@ TEST(SizeData, PlainValues)
     int64_t Expected;
   };
   const TCase lCases[] = {
-    {BasicSizeData(5000, 4096, 1), vt_Wasted, 0},
-    {BasicSizeData(100, 4096, 1), vt_Wasted, 3996},
-    {SizeData(0, 0, 0, 0), vt_CDSize, 2048},
-    {SizeData(1, 4096, 1), vt_CDSize, 2048},
-    {SizeData(4096, 4096, 1), vt_CDSize, 4096},
-    {SizeData(4096, 8192, 2), vt_CDSize, 10240},
-    {SizeData(4096, 8192, 2, 3), vt_CDSize, (2 + 2 + 3 + 1) * 2048},
-    {BasicSizeData(0, 0, 0), vt_CDSize, 0},
-    {BasicSizeData(1, 4096, 1), vt_CDSize, 1025},
-    {BasicSizeData(4096, 4096, 1), vt_CDSize, 5120},
-    {BasicSizeData(1000, 250, 1), vt_CompressionRate, 750000},
-    {BasicSizeData(0, 250, 1), vt_CompressionRate, 0},
-    {BasicSizeData(1000, 1000, 1), vt_CompressionRate, 0},
-    {BasicSizeData(10, 0, 3), vt_AverageFileSize, 3},
-    {BasicSizeData(10, 0, 0), vt_AverageFileSize, 0},
-    {BasicSizeData(5, 0, 2), vt_AverageFileSize, 2}, // 2.5 rounds to even
-    {BasicSizeData(7, 0, 2), vt_AverageFileSize, 4}, // 3.5 rounds to even
-    {BasicSizeData(7, 0, 2), vt_Folders, 0},
-    {SizeData(7, 0, 2, 9), vt_Folders, 9},
-    {BasicSizeData(7, 0, 2), vt_DirLevel, NoPlainValue},
+      {BasicSizeData(5000, 4096, 1), vt_Wasted, 0},
+      {BasicSizeData(100, 4096, 1), vt_Wasted, 3996},
+      {SizeData(0, 0, 0, 0), vt_CDSize, 2048},
+      {SizeData(1, 4096, 1), vt_CDSize, 2048},
+      {SizeData(4096, 4096, 1), vt_CDSize, 4096},
+      {SizeData(4096, 8192, 2), vt_CDSize, 10240},
+      {SizeData(4096, 8192, 2, 3), vt_CDSize, (2 + 2 + 3 + 1) * 2048},
+      {BasicSizeData(0, 0, 0), vt_CDSize, 0},
+      {BasicSizeData(1, 4096, 1), vt_CDSize, 1025},
+      {BasicSizeData(4096, 4096, 1), vt_CDSize, 5120},
+      {BasicSizeData(1000, 250, 1), vt_CompressionRate, 750000},
+      {BasicSizeData(0, 250, 1), vt_CompressionRate, 0},
+      {BasicSizeData(1000, 1000, 1), vt_CompressionRate, 0},
+      {BasicSizeData(10, 0, 3), vt_AverageFileSize, 3},
+      {BasicSizeData(10, 0, 0), vt_AverageFileSize, 0},
+      {BasicSizeData(5, 0, 2), vt_AverageFileSize, 2}, // 2.5 rounds to even
+      {BasicSizeData(7, 0, 2), vt_AverageFileSize, 4}, // 3.5 rounds to even
+      {BasicSizeData(7, 0, 2), vt_Folders, 0},
+      {SizeData(7, 0, 2, 9), vt_Folders, 9},
+      {BasicSizeData(7, 0, 2), vt_DirLevel, NoPlainValue},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(EnumValueName(lCase.Column).toStdString());

@@ -8,10 +8,8 @@
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 class TEventLogTestFolder
@@ -32,8 +30,8 @@ public:
   // Appends raw bytes to a log's store file.
   static void AppendToStore(const QString& pLogName, const QByteArray& pBytes)
   {
-    const int lFile = ::open(EncodeFileName(EventLogStoreFile(pLogName)).constData(),
-                             O_WRONLY | O_APPEND | O_CREAT, 0600);
+    const int lFile =
+        ::open(EncodeFileName(EventLogStoreFile(pLogName)).constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
     ASSERT_GE(lFile, 0);
     ASSERT_EQ(::write(lFile, pBytes.constData(), size_t(pBytes.size())), pBytes.size());
     ::close(lFile);

@@ -1,7 +1,6 @@
 #include "platform/Platform.Accounts.h"
 
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -125,10 +124,14 @@ TEST(Accounts, DecimalIds)
     uint32_t Id;
   };
   const TCase lCases[] = {
-      {QStringLiteral("0"), true, 0},        {QStringLiteral("1000"), true, 1000},
-      {QStringLiteral("4294967295"), true, 4294967295u}, {QStringLiteral("4294967296"), false, 0},
-      {QString(), false, 0},                 {QStringLiteral("-1"), false, 0},
-      {QStringLiteral("12a"), false, 0},     {QStringLiteral("\u0661"), false, 0}, // Arabic-Indic one
+      {QStringLiteral("0"), true, 0},
+      {QStringLiteral("1000"), true, 1000},
+      {QStringLiteral("4294967295"), true, 4294967295u},
+      {QStringLiteral("4294967296"), false, 0},
+      {QString(), false, 0},
+      {QStringLiteral("-1"), false, 0},
+      {QStringLiteral("12a"), false, 0},
+      {QStringLiteral("\u0661"), false, 0}, // Arabic-Indic one
   };
   for (const TCase& lCase : lCases) {
     uint32_t lId = 4711;

@@ -1,8 +1,7 @@
 // The event-log stand-in: records written and read back with every field, the log a source
 // belongs to, record numbers across damage and across the move of a full file, handles.
-#include "platform/Platform.EventLog.h"
-
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.EventLog.h"
 #include "platform/Platform.Registry.h"
 #include "tests/platform/EventLogTestFolder.h"
 #include "tests/support/TestSupport.h"
@@ -10,7 +9,6 @@
 #include <QDateTime>
 #include <QSysInfo>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +57,8 @@ TEST_F(EventLogStore, RecordsAreReadBackWithEveryField)
   const QString lText = QStringLiteral("Line one\r\nLine \"two\" ünï \\ {}");
   ASSERT_TRUE(ReportEvent(lSource, EVENTLOG_ERROR_TYPE, 7, 0x12345678u, QStringLiteral("S-1-22-1-1000"), {lText},
                           QByteArray("\x00\xff raw", 6)));
-  ASSERT_TRUE(ReportEvent(lSource, EVENTLOG_AUDIT_FAILURE, 0, 1, QString(), {QStringLiteral("a"), QStringLiteral("b")}, {}));
+  ASSERT_TRUE(
+      ReportEvent(lSource, EVENTLOG_AUDIT_FAILURE, 0, 1, QString(), {QStringLiteral("a"), QStringLiteral("b")}, {}));
   DeregisterEventSource(lSource);
 
   const HEVENTLOG lLog = OpenEventLog(QString(), QStringLiteral("Application"));
@@ -91,8 +90,9 @@ TEST_F(EventLogStore, SourceWritesIntoTheLogItsRegistryKeyNames)
 {
   fStore.Registry().SetMachineWritable(true);
   HKEY lKey{};
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\EventLog\\Custom\\Mine"),
-                           KEY_WRITE, &lKey),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE,
+                           QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\EventLog\\Custom\\Mine"), KEY_WRITE,
+                           &lKey),
             ERROR_SUCCESS);
   RegCloseKey(lKey);
   fStore.Registry().SetMachineWritable(false);
@@ -106,8 +106,9 @@ TEST_F(EventLogStore, SourceWritesIntoTheLogItsRegistryKeyNames)
 TEST_F(EventLogStore, DamagedLinesAreSkippedAndNumbersGoOn)
 {
   Report(QStringLiteral("S"), QStringLiteral("x"), 2);
-  TEventLogTestFolder::AppendToStore(QStringLiteral("Application"),
-                                     "not json\n{\"n\":\"3\"}\n\n{\"n\":99,\"t\":0,\"type\":1,\"cat\":0,\"id\":0,\"stri");
+  TEventLogTestFolder::AppendToStore(
+      QStringLiteral("Application"),
+      "not json\n{\"n\":\"3\"}\n\n{\"n\":99,\"t\":0,\"type\":1,\"cat\":0,\"id\":0,\"stri");
   Report(QStringLiteral("S"), QStringLiteral("y"), 1);
   EXPECT_EQ(TextsOf(ReadAll(QStringLiteral("Application"))),
             (QStringList{QStringLiteral("1:x1"), QStringLiteral("2:x2"), QStringLiteral("3:y1")}));

@@ -1,12 +1,10 @@
 // The event-log stand-in under concurrent writers: every record is stored whole, once,
 // with a number of its own.
 #include "platform/Platform.EventLog.h"
-
 #include "tests/platform/EventLogTestFolder.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 

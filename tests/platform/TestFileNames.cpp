@@ -1,7 +1,6 @@
 #include "platform/Platform.FileNames.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace {
@@ -62,8 +61,8 @@ TEST(FileNameCodec, EveryOneAndTwoByteStringRoundTrips)
 // Three- and four-byte strings over the bytes where UTF-8 has its boundaries.
 TEST(FileNameCodec, BoundaryBytesInThreeAndFourByteStringsRoundTrip)
 {
-  const unsigned char cEdges[] = {0x00, 0x2F, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBE, 0xBF,
-                                  0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  const unsigned char cEdges[] = {0x00, 0x2F, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBE, 0xBF, 0xC0,
+                                  0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
   for (unsigned char a : cEdges)
     for (unsigned char b : cEdges)
       for (unsigned char c : cEdges) {
@@ -98,22 +97,22 @@ TEST(FileNameCodec, DecodesTheTrickyCasesAsSpecified)
     QString Expected;
   };
   const TCase cCases[] = {
-    {"ASCII", QByteArrayLiteral("a b$\\\"'\n"), QStringLiteral("a b$\\\"'\n")},
-    {"two-byte character", Bytes({'x', 0xC3, 0xA9}), QString::fromUtf8("x\xC3\xA9")},
-    {"four-byte character", Bytes({0xF0, 0x9F, 0x98, 0x80}), QString::fromUtf8("\xF0\x9F\x98\x80")},
-    {"Latin-1 byte", Bytes({'a', 0xE9, 'b'}), U(u"a\uEFE9b")},
-    {"stray continuation", Bytes({0x80}), U(u"\uEF80")},
-    {"overlong slash", Bytes({0xC0, 0xAF}), U(u"\uEFC0\uEFAF")},
-    {"overlong three-byte", Bytes({0xE0, 0x80, 0xAF}), U(u"\uEFE0\uEF80\uEFAF")},
-    {"overlong four-byte", Bytes({0xF0, 0x80, 0x80, 0xAF}), U(u"\uEFF0\uEF80\uEF80\uEFAF")},
-    {"encoded surrogate", Bytes({0xED, 0xA0, 0x80}), U(u"\uEFED\uEFA0\uEF80")},
-    {"above U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), U(u"\uEFF4\uEF90\uEF80\uEF80")},
-    {"truncated sequence", Bytes({0xE2, 0x82, 'z'}), U(u"\uEFE2\uEF82z")},
-    {"truncated at the end", Bytes({'z', 0xF0, 0x9F, 0x98}), U(u"z\uEFF0\uEF9F\uEF98")},
-    {"real U+EF80", Bytes({0xEE, 0xBE, 0x80}), U(u"\uEFEE\uEFBE\uEF80")},
-    {"real U+EFFF", Bytes({0xEE, 0xBF, 0xBF}), U(u"\uEFEE\uEFBF\uEFBF")},
-    {"U+EF7F stays text", Bytes({0xEE, 0xBD, 0xBF}), U(u"\uEF7F")},
-    {"U+F000 stays text", Bytes({0xEF, 0x80, 0x80}), U(u"\uF000")},
+      {"ASCII", QByteArrayLiteral("a b$\\\"'\n"), QStringLiteral("a b$\\\"'\n")},
+      {"two-byte character", Bytes({'x', 0xC3, 0xA9}), QString::fromUtf8("x\xC3\xA9")},
+      {"four-byte character", Bytes({0xF0, 0x9F, 0x98, 0x80}), QString::fromUtf8("\xF0\x9F\x98\x80")},
+      {"Latin-1 byte", Bytes({'a', 0xE9, 'b'}), U(u"a\uEFE9b")},
+      {"stray continuation", Bytes({0x80}), U(u"\uEF80")},
+      {"overlong slash", Bytes({0xC0, 0xAF}), U(u"\uEFC0\uEFAF")},
+      {"overlong three-byte", Bytes({0xE0, 0x80, 0xAF}), U(u"\uEFE0\uEF80\uEFAF")},
+      {"overlong four-byte", Bytes({0xF0, 0x80, 0x80, 0xAF}), U(u"\uEFF0\uEF80\uEF80\uEFAF")},
+      {"encoded surrogate", Bytes({0xED, 0xA0, 0x80}), U(u"\uEFED\uEFA0\uEF80")},
+      {"above U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), U(u"\uEFF4\uEF90\uEF80\uEF80")},
+      {"truncated sequence", Bytes({0xE2, 0x82, 'z'}), U(u"\uEFE2\uEF82z")},
+      {"truncated at the end", Bytes({'z', 0xF0, 0x9F, 0x98}), U(u"z\uEFF0\uEF9F\uEF98")},
+      {"real U+EF80", Bytes({0xEE, 0xBE, 0x80}), U(u"\uEFEE\uEFBE\uEF80")},
+      {"real U+EFFF", Bytes({0xEE, 0xBF, 0xBF}), U(u"\uEFEE\uEFBF\uEFBF")},
+      {"U+EF7F stays text", Bytes({0xEE, 0xBD, 0xBF}), U(u"\uEF7F")},
+      {"U+F000 stays text", Bytes({0xEF, 0x80, 0x80}), U(u"\uF000")},
   };
   for (const TCase& lCase : cCases) {
     EXPECT_EQ(DecodeFileName(lCase.Bytes), lCase.Expected) << lCase.What;
@@ -135,7 +134,8 @@ TEST(FileNameCodec, StringsOnlyTheCallerCanMakeEncodeSoundly)
 {
   // Decoding never produces a lone surrogate; encoding one yields U+FFFD, not broken UTF-8.
   EXPECT_EQ(EncodeFileName(QString(QChar(char16_t(0xD800)))), QByteArray("\xEF\xBF\xBD"));
-  EXPECT_EQ(EncodeFileName(QString(QChar(char16_t(0xDC00))) + u'a'), QByteArray("\xEF\xBF\xBD" "a"));
+  EXPECT_EQ(EncodeFileName(QString(QChar(char16_t(0xDC00))) + u'a'), QByteArray("\xEF\xBF\xBD"
+                                                                                "a"));
   EXPECT_TRUE(FileNameHasNul(QString::fromUtf16(u"a\0b", 3)));
   EXPECT_FALSE(FileNameHasNul(QStringLiteral("ab")));
 }

@@ -1,19 +1,16 @@
-#include "platform/Platform.FileSystem.h"
-
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <cerrno>
-#include <dirent.h>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <map>
 
 namespace {
 
@@ -66,25 +63,24 @@ TEST_F(FileSystemTest, StatPathAnswersTheItemOrTheErrno)
     mode_t Type;
   };
   const TCase lCases[] = {
-      {"file", TFollowLinks::Yes, 0, S_IFREG},
-      {"folder", TFollowLinks::Yes, 0, S_IFDIR},
-      {"link-to-file", TFollowLinks::Yes, 0, S_IFREG},
-      {"link-to-file", TFollowLinks::No, 0, S_IFLNK},
-      {"link-to-folder", TFollowLinks::Yes, 0, S_IFDIR},
-      {"dangling", TFollowLinks::No, 0, S_IFLNK},
-      {"dangling", TFollowLinks::Yes, ENOENT, 0},
-      {"missing", TFollowLinks::Yes, ENOENT, 0},
-      {"file/below", TFollowLinks::Yes, ENOTDIR, 0},
-      {"fifo", TFollowLinks::Yes, 0, S_IFIFO},
+      {"file", TFollowLinks::Yes, 0, S_IFREG},           {"folder", TFollowLinks::Yes, 0, S_IFDIR},
+      {"link-to-file", TFollowLinks::Yes, 0, S_IFREG},   {"link-to-file", TFollowLinks::No, 0, S_IFLNK},
+      {"link-to-folder", TFollowLinks::Yes, 0, S_IFDIR}, {"dangling", TFollowLinks::No, 0, S_IFLNK},
+      {"dangling", TFollowLinks::Yes, ENOENT, 0},        {"missing", TFollowLinks::Yes, ENOENT, 0},
+      {"file/below", TFollowLinks::Yes, ENOTDIR, 0},     {"fifo", TFollowLinks::Yes, 0, S_IFIFO},
   };
   for (const TCase& lCase : lCases) {
-    struct statx lStat{};
+    struct statx lStat
+    {
+    };
     EXPECT_EQ(StatPath(Path(lCase.Name), lCase.Follow, STATX_TYPE | STATX_SIZE, lStat), lCase.Error) << lCase.Name;
     if (lCase.Error == 0) {
       EXPECT_EQ(lStat.stx_mode & S_IFMT, lCase.Type) << lCase.Name;
     }
   }
-  struct statx lStat{};
+  struct statx lStat
+  {
+  };
   ASSERT_EQ(StatPath(Path("file"), TFollowLinks::Yes, STATX_SIZE, lStat), 0);
   EXPECT_EQ(lStat.stx_size, 5u);
   EXPECT_EQ(StatPath(QString(), TFollowLinks::Yes, STATX_TYPE, lStat), ENOENT);
@@ -93,10 +89,12 @@ TEST_F(FileSystemTest, StatPathAnswersTheItemOrTheErrno)
 
 TEST_F(FileSystemTest, StatPathReachesNamesThatAreNotUtf8)
 {
-  struct statx lStat{};
-  EXPECT_EQ(StatPath(DecodeFileName(EncodeFileName(fRoot.path()) + "/folder/caf\xE9"), TFollowLinks::No, STATX_TYPE,
-                     lStat),
-            0);
+  struct statx lStat
+  {
+  };
+  EXPECT_EQ(
+      StatPath(DecodeFileName(EncodeFileName(fRoot.path()) + "/folder/caf\xE9"), TFollowLinks::No, STATX_TYPE, lStat),
+      0);
   EXPECT_EQ(StatPath(Path("folder") + QStringLiteral("/caf\u00E9"), TFollowLinks::No, STATX_TYPE, lStat), ENOENT);
 }
 
@@ -108,14 +106,10 @@ TEST_F(FileSystemTest, PathExistsTellsTheKinds)
     bool Any, AnyNoFollow, NotFolder, Folder, Regular;
   };
   const TCase lCases[] = {
-      {"file", true, true, true, false, true},
-      {"folder", true, true, false, true, false},
-      {"link-to-file", true, true, true, false, true},
-      {"link-to-folder", true, true, false, true, false},
-      {"dangling", false, true, false, false, false},
-      {"fifo", true, true, true, false, false},
-      {"missing", false, false, false, false, false},
-      {"file/below", false, false, false, false, false},
+      {"file", true, true, true, false, true},         {"folder", true, true, false, true, false},
+      {"link-to-file", true, true, true, false, true}, {"link-to-folder", true, true, false, true, false},
+      {"dangling", false, true, false, false, false},  {"fifo", true, true, true, false, false},
+      {"missing", false, false, false, false, false},  {"file/below", false, false, false, false, false},
   };
   for (const TCase& lCase : lCases) {
     const QString lPath = Path(lCase.Name);
@@ -138,13 +132,12 @@ TEST_F(FileSystemTest, MakeFolderPathCreatesMissingFoldersOrAnswersTheErrno)
     int Error;
   };
   const TCase lCases[] = {
-      {"new/a/b/c", 0},
-      {"new/a/b/c", 0},            // exists already
-      {"new/a//b/./d/", 0},        // empty and "." components
-      {"link-to-folder/e", 0},     // a link to a folder on the way is followed
-      {"file", ENOTDIR},           // a file in the folder's place
-      {"file/below", ENOTDIR},     // a file on the way
-      {"dangling/x", ENOENT},      // a dangling link on the way
+      {"new/a/b/c", 0},        {"new/a/b/c", 0}, // exists already
+      {"new/a//b/./d/", 0},                      // empty and "." components
+      {"link-to-folder/e", 0},                   // a link to a folder on the way is followed
+      {"file", ENOTDIR},                         // a file in the folder's place
+      {"file/below", ENOTDIR},                   // a file on the way
+      {"dangling/x", ENOENT},                    // a dangling link on the way
   };
   for (const TCase& lCase : lCases) {
     EXPECT_EQ(MakeFolderPath(Path(lCase.Name), 0755), lCase.Error) << lCase.Name;
@@ -166,9 +159,13 @@ TEST_F(FileSystemTest, MakeFolderPathKeepsTheModeAndHandsOutTheFolder)
   ::umask(lOldMask);
   ASSERT_EQ(lError, 0);
   ASSERT_GE(lFolder, 0);
-  struct statx lStat{};
+  struct statx lStat
+  {
+  };
   ASSERT_EQ(StatAt(lFolder, ".", TFollowLinks::Yes, STATX_TYPE | STATX_MODE | STATX_INO, lStat), 0);
-  struct statx lByPath{};
+  struct statx lByPath
+  {
+  };
   ASSERT_EQ(StatPath(Path("private/inner"), TFollowLinks::Yes, STATX_MODE | STATX_INO, lByPath), 0);
   EXPECT_EQ(lStat.stx_ino, lByPath.stx_ino);
   EXPECT_EQ(lByPath.stx_mode & 0777, 0700u);
@@ -186,7 +183,9 @@ TEST_F(FileSystemTest, MakeFolderPathReachesBeyondPathMax)
   ASSERT_EQ(MakeFolderPath(lPath, 0755), 0);
   int lFolder = -1;
   ASSERT_EQ(MakeFolderPath(lPath, 0755, &lFolder), 0); // all there: walked again
-  struct statx lStat{};
+  struct statx lStat
+  {
+  };
   EXPECT_EQ(StatAt(lFolder, ".", TFollowLinks::Yes, STATX_TYPE, lStat), 0);
   EXPECT_TRUE(S_ISDIR(lStat.stx_mode));
   ::close(lFolder);
@@ -207,16 +206,19 @@ TEST_F(FileSystemTest, MakeFolderPathAnswersAccessDenied)
 TEST_F(FileSystemTest, ListFolderGivesEachEntryOnceWithItsType)
 {
   std::map<QByteArray, unsigned char> lSeen;
-  const int lError = ListFolder(fRoot.path(), TFollowLinks::Yes, [&](int pFolder, const char* pName, unsigned char pType) {
-    struct statx lStat{};
-    EXPECT_EQ(StatAt(pFolder, pName, TFollowLinks::No, STATX_TYPE, lStat), 0) << pName;
-    EXPECT_TRUE(lSeen.emplace(QByteArray(pName), pType).second) << pName;
-    return true;
-  });
+  const int lError =
+      ListFolder(fRoot.path(), TFollowLinks::Yes, [&](int pFolder, const char* pName, unsigned char pType) {
+        struct statx lStat
+        {
+        };
+        EXPECT_EQ(StatAt(pFolder, pName, TFollowLinks::No, STATX_TYPE, lStat), 0) << pName;
+        EXPECT_TRUE(lSeen.emplace(QByteArray(pName), pType).second) << pName;
+        return true;
+      });
   EXPECT_EQ(lError, 0);
-  const std::map<QByteArray, unsigned char> lExpected = {
-      {"file", DT_REG}, {"folder", DT_DIR}, {"link-to-file", DT_LNK}, {"link-to-folder", DT_LNK},
-      {"dangling", DT_LNK}, {"fifo", DT_FIFO}};
+  const std::map<QByteArray, unsigned char> lExpected = {{"file", DT_REG},         {"folder", DT_DIR},
+                                                         {"link-to-file", DT_LNK}, {"link-to-folder", DT_LNK},
+                                                         {"dangling", DT_LNK},     {"fifo", DT_FIFO}};
   ASSERT_EQ(lSeen.size(), lExpected.size());
   for (const auto& [lName, lType] : lExpected) {
     ASSERT_TRUE(lSeen.count(lName)) << lName.constData();
@@ -231,18 +233,18 @@ TEST_F(FileSystemTest, ListFolderStopsWhenAskedAndLeavesTheDescriptorAlone)
   const int lFolder = ::open(EncodeFileName(Path("folder")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(lFolder, 0);
   int lCalls = 0;
-  EXPECT_EQ(ListFolderAt(lFolder, [&](int, const char* pName, unsigned char) {
-              EXPECT_EQ(QByteArray(pName), QByteArray("caf\xE9"));
-              ++lCalls;
-              return false;
-            }),
+  EXPECT_EQ(ListFolderAt(lFolder,
+                         [&](int, const char* pName, unsigned char) {
+                           EXPECT_EQ(QByteArray(pName), QByteArray("caf\xE9"));
+                           ++lCalls;
+                           return false;
+                         }),
             0);
   EXPECT_EQ(lCalls, 1);
   EXPECT_EQ(::lseek(lFolder, 0, SEEK_CUR), 0);
   // Entries may go while the folder is listed.
-  EXPECT_EQ(ListFolderAt(lFolder, [&](int pParent, const char* pName, unsigned char) {
-              return ::unlinkat(pParent, pName, 0) == 0;
-            }),
+  EXPECT_EQ(ListFolderAt(lFolder, [&](int pParent, const char* pName,
+                                      unsigned char) { return ::unlinkat(pParent, pName, 0) == 0; }),
             0);
   EXPECT_EQ(ListFolderAt(lFolder, [&](int, const char*, unsigned char) { return ++lCalls, true; }), 0);
   EXPECT_EQ(lCalls, 1);
@@ -265,8 +267,9 @@ TEST_F(FileSystemTest, ListFolderAnswersTheErrno)
   };
   for (const TCase& lCase : lCases) {
     int lCalls = 0;
-    EXPECT_EQ(ListFolder(Path(lCase.Name), lCase.Follow, [&](int, const char*, unsigned char) { return ++lCalls, true; }),
-              lCase.Error)
+    EXPECT_EQ(
+        ListFolder(Path(lCase.Name), lCase.Follow, [&](int, const char*, unsigned char) { return ++lCalls, true; }),
+        lCase.Error)
         << lCase.Name;
     EXPECT_EQ(lCalls, lCase.Error == 0 ? 1 : 0) << lCase.Name;
   }

@@ -1,8 +1,7 @@
 #include "platform/Platform.Errors.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -16,18 +15,18 @@ TEST(PlatformErrors, ErrnoBecomesWindowsCode)
     uint32_t Expected;
   };
   const TCase cCases[] = {
-    {ENOENT, TErrnoContext::File, ERROR_FILE_NOT_FOUND},
-    {ENOENT, TErrnoContext::Directory, ERROR_PATH_NOT_FOUND},
-    {ENOTDIR, TErrnoContext::File, ERROR_PATH_NOT_FOUND},
-    {EACCES, TErrnoContext::File, ERROR_ACCESS_DENIED},
-    {EPERM, TErrnoContext::File, ERROR_ACCESS_DENIED},
-    {ENAMETOOLONG, TErrnoContext::File, ERROR_FILENAME_EXCED_RANGE},
-    {ENOSPC, TErrnoContext::File, ERROR_DISK_FULL},
-    {EEXIST, TErrnoContext::File, ERROR_FILE_EXISTS},
-    {EEXIST, TErrnoContext::Directory, ERROR_ALREADY_EXISTS},
-    {ENOTEMPTY, TErrnoContext::Directory, ERROR_DIR_NOT_EMPTY},
-    {EXDEV, TErrnoContext::File, ERROR_NOT_SAME_DEVICE},
-    {0, TErrnoContext::File, ERROR_SUCCESS},
+      {ENOENT, TErrnoContext::File, ERROR_FILE_NOT_FOUND},
+      {ENOENT, TErrnoContext::Directory, ERROR_PATH_NOT_FOUND},
+      {ENOTDIR, TErrnoContext::File, ERROR_PATH_NOT_FOUND},
+      {EACCES, TErrnoContext::File, ERROR_ACCESS_DENIED},
+      {EPERM, TErrnoContext::File, ERROR_ACCESS_DENIED},
+      {ENAMETOOLONG, TErrnoContext::File, ERROR_FILENAME_EXCED_RANGE},
+      {ENOSPC, TErrnoContext::File, ERROR_DISK_FULL},
+      {EEXIST, TErrnoContext::File, ERROR_FILE_EXISTS},
+      {EEXIST, TErrnoContext::Directory, ERROR_ALREADY_EXISTS},
+      {ENOTEMPTY, TErrnoContext::Directory, ERROR_DIR_NOT_EMPTY},
+      {EXDEV, TErrnoContext::File, ERROR_NOT_SAME_DEVICE},
+      {0, TErrnoContext::File, ERROR_SUCCESS},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(WindowsErrorFromErrno(lCase.Errno, lCase.Context), lCase.Expected) << lCase.Errno;

@@ -1,7 +1,7 @@
 // The column model as published properties of a settings object: written and read in
 // place through the generic property walkers.
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"

@@ -1,6 +1,6 @@
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/files/Qiv.Version.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
@@ -22,7 +22,6 @@ const TShellColumnId C = Own(vt_Allocated);
 const TShellColumnId D = Own(vt_Files);
 const TShellColumnId E = Own(vt_Owner);
 const TShellColumnId X = Own(vt_Attributes);
-
 
 // A column set whose default columns are the given ids (visible everywhere, in order).
 class TTestColumns : public TViewTypeColumns

@@ -23,6 +23,6 @@ public:
 };
 
 [[maybe_unused]] ::testing::Environment* const gSettingsTestEnvironment =
-  ::testing::AddGlobalTestEnvironment(new TSettingsTestEnvironment);
+    ::testing::AddGlobalTestEnvironment(new TSettingsTestEnvironment);
 
 } // namespace

@@ -3,17 +3,15 @@
 // asked to show, and an attended run with the main form shown.
 #pragma once
 
-#include "settings/Qiv.GlobalOptions.h"
-
-#include "core/logging/Qiv.Dialogs.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.WindowsEventLog.h"
+#include "settings/Qiv.GlobalOptions.h"
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 class TCapturingDialogHost : public TInterfacedObject, public virtual IQivDialogHost

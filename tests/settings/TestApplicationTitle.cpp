@@ -1,9 +1,8 @@
 #include "SettingsTestSupport.h"
-
-#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/files/Qiv.PathUtils.h"
-#include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/files/Qiv.Version.h"
+#include "core/logging/Qiv.ExceptionLog.h"
+#include "core/system/Qiv.RegUtils.OptionsReader.h"
 
 #include <QCoreApplication>
 
@@ -32,7 +31,7 @@ TEST_F(ApplicationTitleTest, SettingsFolderRegistryKeysAndLogsUseOneName)
   const QString lExecutableName = QCoreApplication::arguments().value(0).section(u'/', -1);
   struct TCase
   {
-    QString QtName;        // what the program set as its Qt application name
+    QString QtName; // what the program set as its Qt application name
     QString ExpectedTitle;
   };
   // A test program or a second front end that set no name of its own finds the product's

@@ -1,5 +1,4 @@
 #include "SettingsTestSupport.h"
-
 #include "settings/Qiv.GlobalOptions.Common.h"
 
 namespace {

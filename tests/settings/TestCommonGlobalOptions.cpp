@@ -1,16 +1,14 @@
-#include "settings/Qiv.GlobalOptions.Common.h"
-#include "tests/settings/SettingsTestSupport.h"
-
-#include "core/logging/Qiv.Dialogs.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.WindowsEventLog.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "settings/Qiv.GlobalOptions.Common.h"
 #include "tests/platform/RegistryTestFolder.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +32,6 @@ protected:
   {
     return Make<TQIVCommonGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(File(), pSave, 0, pRead));
   }
-
 };
 
 void ExpectDefaults(TQIVCommonGlobalOptions& pOptions)
@@ -94,8 +91,8 @@ TEST_F(CommonGlobalOptionsTest, ThreadPriorityBeyondTimeCriticalIsIgnored)
     TThreadPriority Expected;
   };
   const TCase lCases[] = {
-    {tpHigher, tpHigher}, {tpTimeCritical + 1, tpHigher}, {100, tpHigher},
-    {tpTimeCritical, tpTimeCritical}, {tpIdle, tpIdle},
+      {tpHigher, tpHigher}, {tpTimeCritical + 1, tpHigher}, {100, tpHigher}, {tpTimeCritical, tpTimeCritical},
+      {tpIdle, tpIdle},
   };
   for (const TCase& lCase : lCases) {
     lOptions->SetThreadPriority(static_cast<TThreadPriority>(lCase.Ordinal));
@@ -114,15 +111,15 @@ TEST_F(CommonGlobalOptionsTest, SilentSwitchesOnTheCommandLine)
     bool Silent;
   };
   const TCase lCases[] = {
-    {{QStringLiteral("korvalin")}, false},
-    {{QStringLiteral("korvalin"), QStringLiteral("/NOGUI")}, true},
-    {{QStringLiteral("korvalin"), QStringLiteral("-Embedding")}, true},
-    {{QStringLiteral("korvalin"), QStringLiteral("/EMBEDDINGS")}, false},
-    {{QStringLiteral("korvalin"), QStringLiteral("/SaveSettings")}, false},
+      {{QStringLiteral("korvalin")}, false},
+      {{QStringLiteral("korvalin"), QStringLiteral("/NOGUI")}, true},
+      {{QStringLiteral("korvalin"), QStringLiteral("-Embedding")}, true},
+      {{QStringLiteral("korvalin"), QStringLiteral("/EMBEDDINGS")}, false},
+      {{QStringLiteral("korvalin"), QStringLiteral("/SaveSettings")}, false},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(TQIVCommonGlobalOptions::SilentFromCommandLine(lCase.CommandLine), lCase.Silent)
-      << lCase.CommandLine.join(QLatin1Char(' ')).toStdString();
+        << lCase.CommandLine.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(CommonGlobalOptionsTest, SilentFlagKeepsSettingsFromBeingSaved)

@@ -1,25 +1,23 @@
-#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-#include "tests/settings/SettingsTestSupport.h"
-
-#include "core/persistence/Qiv.RTTIUtils.h"
-#include "core/logging/Qiv.CommandLineParser.h"
-#include "core/files/Qiv.PathUtils.h"
-#include "core/system/Qiv.Registry.h"
-#include "core/persistence/Qiv.SettingsRtti.h"
-#include "core/system/Qiv.System.Process.h"
-#include "enumerators/Qiv.Enumerators.Base.h"
-#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "classification/content/Qiv.SearchUtils.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/persistence/Qiv.SettingsRtti.h"
+#include "core/system/Qiv.Registry.h"
+#include "core/system/Qiv.System.Process.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "enumerators/Qiv.Enumerators.Base.h"
 #include "exporting/Qiv.XLSReadWrite.h"
 #include "expressions/Qiv.Expressions.h"
 #include "platform/Platform.Desktop.h"
 #include "platform/Platform.FileNames.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QScopeGuard>
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -95,9 +93,9 @@ protected:
   QString SettingsFile(const QString& pVersion, const QString& pBody) const
   {
     return QStringLiteral("<GlobalOptions Version=\"%1\" AppVersion=\"%2\">%3</GlobalOptions>")
-      .arg(pVersion)
-      .arg(TQivGlobalOptions::AppVersionNumber(TVersion::ProductVersion()))
-      .arg(pBody);
+        .arg(pVersion)
+        .arg(TQivGlobalOptions::AppVersionNumber(TVersion::ProductVersion()))
+        .arg(pBody);
   }
 
   int fChanges = 0;
@@ -218,12 +216,12 @@ TEST_F(DiskSpaceOptionsTest, ViewModeSetterRules)
     int ExpectedChanges;
   };
   const TCase cCases[] = {
-    {vt_Allocated, vt_Name, vt_Allocated, vt_Allocated, vt_Allocated, 0}, // not a view mode: ignored
-    {vt_Allocated, vt_Allocated, vt_Allocated, vt_Allocated, vt_Allocated, 0}, // equal: ignored
-    {vt_Files, vt_Percent, vt_Percent, vt_Size, vt_Allocated, 1},
-    {vt_Allocated, vt_Percent, vt_Percent, vt_Allocated, vt_Allocated, 1},
-    {vt_Allocated, vt_Size, vt_Size, vt_Size, vt_Size, 1}, // the expand column follows
-    {vt_Allocated, vt_Files, vt_Files, vt_Files, vt_Allocated, 1}, // but not to a count
+      {vt_Allocated, vt_Name, vt_Allocated, vt_Allocated, vt_Allocated, 0},      // not a view mode: ignored
+      {vt_Allocated, vt_Allocated, vt_Allocated, vt_Allocated, vt_Allocated, 0}, // equal: ignored
+      {vt_Files, vt_Percent, vt_Percent, vt_Size, vt_Allocated, 1},
+      {vt_Allocated, vt_Percent, vt_Percent, vt_Allocated, vt_Allocated, 1},
+      {vt_Allocated, vt_Size, vt_Size, vt_Size, vt_Size, 1},         // the expand column follows
+      {vt_Allocated, vt_Files, vt_Files, vt_Files, vt_Allocated, 1}, // but not to a count
   };
   for (const TCase& lCase : cCases) {
     const auto lOptions = Create();
@@ -305,13 +303,13 @@ TEST_F(DiskSpaceOptionsTest, CompareAndSetNotifiesOnlyChanges)
     TUpdateLevel Level;
   };
   const TCase cCases[] = {
-    {"ShowGridLines", [](auto& o, bool v) { o.SetShowGridLines(v); }, ualQuick},
-    {"HideEmptyFolders", [](auto& o, bool v) { o.SetHideEmptyFolders(v); }, ualConfigChanged},
-    {"MatchNormalizedText", [](auto& o, bool v) { o.SetMatchNormalizedText(v); }, ualFull},
-    {"ChartSegmentGradient", [](auto& o, bool v) { o.SetChartSegmentGradient(v); }, ualRepaint},
-    {"ReadOnlyMode", [](auto& o, bool v) { o.SetReadOnlyMode(v); }, ualConfigChanged},
-    {"LineHeight", [](auto& o, bool v) { o.SetLineHeight(v ? 30 : 22); }, ualConfigChanged},
-    {"DateTimeFormat", [](auto& o, bool v) { o.SetDateTimeFormat(v ? dfDateISO : dfDate); }, ualRepaint},
+      {"ShowGridLines", [](auto& o, bool v) { o.SetShowGridLines(v); }, ualQuick},
+      {"HideEmptyFolders", [](auto& o, bool v) { o.SetHideEmptyFolders(v); }, ualConfigChanged},
+      {"MatchNormalizedText", [](auto& o, bool v) { o.SetMatchNormalizedText(v); }, ualFull},
+      {"ChartSegmentGradient", [](auto& o, bool v) { o.SetChartSegmentGradient(v); }, ualRepaint},
+      {"ReadOnlyMode", [](auto& o, bool v) { o.SetReadOnlyMode(v); }, ualConfigChanged},
+      {"LineHeight", [](auto& o, bool v) { o.SetLineHeight(v ? 30 : 22); }, ualConfigChanged},
+      {"DateTimeFormat", [](auto& o, bool v) { o.SetDateTimeFormat(v ? dfDateISO : dfDate); }, ualRepaint},
   };
   for (const TCase& lCase : cCases) {
     const auto lOptions = Create();
@@ -354,11 +352,11 @@ TEST_F(DiskSpaceOptionsTest, DeprecatedPrintMarginsGoToThePrinterMedium)
     int Expected;
   };
   const TCase cCases[] = {
-    {&TQIVDiskSpaceGlobalOptions::SetPrintMarginLeft, &TRect::Left, 125, 12},
-    {&TQIVDiskSpaceGlobalOptions::SetPrintMarginLeft, &TRect::Left, -15, -1},
-    {&TQIVDiskSpaceGlobalOptions::SetPrintMarginTop, &TRect::Top, 99, 9},
-    {&TQIVDiskSpaceGlobalOptions::SetPrintMarginRight, &TRect::Right, 200, 20},
-    {&TQIVDiskSpaceGlobalOptions::SetPrintMarginBottom, &TRect::Bottom, 7, 0},
+      {&TQIVDiskSpaceGlobalOptions::SetPrintMarginLeft, &TRect::Left, 125, 12},
+      {&TQIVDiskSpaceGlobalOptions::SetPrintMarginLeft, &TRect::Left, -15, -1},
+      {&TQIVDiskSpaceGlobalOptions::SetPrintMarginTop, &TRect::Top, 99, 9},
+      {&TQIVDiskSpaceGlobalOptions::SetPrintMarginRight, &TRect::Right, 200, 20},
+      {&TQIVDiskSpaceGlobalOptions::SetPrintMarginBottom, &TRect::Bottom, 7, 0},
   };
   for (const TCase& lCase : cCases) {
     const auto lOptions = Create();
@@ -422,24 +420,27 @@ TEST_F(DiskSpaceOptionsTest, ReadOnlySwitch)
     bool Expected;
   };
   const TCase cCases[] = {
-    {{cProgram}, false},
-    {{cProgram, QStringLiteral("/READONLY")}, true},
-    {{cProgram, QStringLiteral("-readonly"), QStringLiteral("True")}, true},
-    {{cProgram, QStringLiteral("/READONLY"), QStringLiteral("False")}, false},
-    {{cProgram, QStringLiteral("/READONLY"), QStringLiteral("/NOGUI")}, true},
+      {{cProgram}, false},
+      {{cProgram, QStringLiteral("/READONLY")}, true},
+      {{cProgram, QStringLiteral("-readonly"), QStringLiteral("True")}, true},
+      {{cProgram, QStringLiteral("/READONLY"), QStringLiteral("False")}, false},
+      {{cProgram, QStringLiteral("/READONLY"), QStringLiteral("/NOGUI")}, true},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(TQIVDiskSpaceGlobalOptions::ReadOnlyFromCommandLine(lCase.Arguments), lCase.Expected)
-      << lCase.Arguments.join(u' ').toStdString();
+        << lCase.Arguments.join(u' ').toStdString();
 }
 
 TEST_F(DiskSpaceOptionsTest, PermissionQueriesFollowTheAccessModes)
 {
   const auto lOptions = Create();
   auto lQueries = [&] {
-    return QList<bool>{lOptions->AllowDeleteHistoryPoints(), lOptions->AllowRelocateHistory(),
-                       lOptions->AllowClearHistory(),        lOptions->AllowRenaming(),
-                       lOptions->PerformDefaultActionsOnFiles(), lOptions->ShowExplorerContextMenuInCharts()};
+    return QList<bool>{lOptions->AllowDeleteHistoryPoints(),
+                       lOptions->AllowRelocateHistory(),
+                       lOptions->AllowClearHistory(),
+                       lOptions->AllowRenaming(),
+                       lOptions->PerformDefaultActionsOnFiles(),
+                       lOptions->ShowExplorerContextMenuInCharts()};
   };
   EXPECT_EQ(lQueries(), QList<bool>(6, true));
   lOptions->SetReadOnlyMode(true);
@@ -692,8 +693,8 @@ TEST_F(DiskSpaceOptionsTest, CheckStartAsAdmin)
     int ExpectedStarts;
   };
   const TCase cCases[] = {
-    {false, true, 100, false, false, 0}, {true, true, 100, true, true, 1},   {true, false, 100, false, true, 1},
-    {true, false, 101, false, false, 1}, {true, false, 102, true, true, 1}, {true, false, 0, true, true, 1},
+      {false, true, 100, false, false, 0}, {true, true, 100, true, true, 1},  {true, false, 100, false, true, 1},
+      {true, false, 101, false, false, 1}, {true, false, 102, true, true, 1}, {true, false, 0, true, true, 1},
   };
   for (const TCase& lCase : cCases) {
     const auto lOptions = Create();
@@ -730,17 +731,18 @@ TEST_F(DiskSpaceOptionsTest, RestartArgumentsKeepSwitchesAndAppendRoots)
   // "/NAME" counts as a switch only for names the program knows.
   TQivCommandLineParser::SetPublishedSettingTest([](const QString& pName) {
     return QStringList{QStringLiteral("NOGUI"), QStringLiteral("SCAN"), QStringLiteral("EXPORT")}.contains(
-      pName, Qt::CaseInsensitive);
+        pName, Qt::CaseInsensitive);
   });
   const QStringList lArguments{QStringLiteral("/NOGUI"), QStringLiteral("/SCAN"), QStringLiteral("/data/old"),
                                QStringLiteral("/EXPORT"), QStringLiteral("report.xlsx")};
   const QStringList lRestart = TQIVDiskSpaceGlobalOptions::RestartArguments(
-    {QStringLiteral("/mnt/with blank"), QStringLiteral("/srv")}, lArguments);
+      {QStringLiteral("/mnt/with blank"), QStringLiteral("/srv")}, lArguments);
   EXPECT_FALSE(lRestart.contains(QStringLiteral("/SCAN")));
   EXPECT_FALSE(lRestart.contains(QStringLiteral("/data/old")));
   EXPECT_TRUE(lRestart.contains(QStringLiteral("/NOGUI")));
   ASSERT_GE(lRestart.size(), 2);
-  EXPECT_EQ(lRestart.mid(lRestart.size() - 2), (QStringList{QStringLiteral("/mnt/with blank"), QStringLiteral("/srv")}));
+  EXPECT_EQ(lRestart.mid(lRestart.size() - 2),
+            (QStringList{QStringLiteral("/mnt/with blank"), QStringLiteral("/srv")}));
   EXPECT_EQ(lRestart.first(), QStringLiteral("/NOGUI"));
   EXPECT_TRUE(lRestart.contains(QStringLiteral("report.xlsx"))) << "a kept switch keeps its value";
   TQivCommandLineParser::SetPublishedSettingTest(nullptr);

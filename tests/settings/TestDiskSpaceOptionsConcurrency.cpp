@@ -1,14 +1,12 @@
+#include "classification/content/Qiv.SearchUtils.h"
+#include "exporting/Qiv.XLSReadWrite.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "tests/settings/SettingsTestSupport.h"
 
-#include "classification/content/Qiv.SearchUtils.h"
-#include "exporting/Qiv.XLSReadWrite.h"
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,7 +27,7 @@ protected:
 TEST_F(DiskSpaceOptionsConcurrencyTest, ScanThreadsReadWhileTheMainThreadChangesSettings)
 {
   const auto lOptions = Make<TQIVDiskSpaceGlobalOptions>(
-    nullptr, TGlobalOptionsConfig::Create(fTemp.path() + QStringLiteral("/Scan.xml"), sbdNever, 0, false));
+      nullptr, TGlobalOptionsConfig::Create(fTemp.path() + QStringLiteral("/Scan.xml"), sbdNever, 0, false));
   const THierarchicalEnumeratorFlags lWithLinks{heoUseBackupPrivilege, heoFollowLinks};
   const THierarchicalEnumeratorFlags lWithoutLinks{heoUseBackupPrivilege};
   const QString lTextA = QStringLiteral("*.txt");

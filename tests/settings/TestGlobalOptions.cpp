@@ -1,22 +1,20 @@
-#include "settings/Qiv.GlobalOptions.h"
-#include "tests/settings/SettingsTestSupport.h"
-
-#include "core/persistence/Qiv.Generics.Serializable.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionLog.h"
-#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/system/Qiv.WindowsEventLog.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "platform/Platform.Registry.h"
+#include "settings/Qiv.GlobalOptions.h"
 #include "tests/platform/RegistryTestFolder.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 // --- Test classes ---------------------------------------------------------------------------------
@@ -49,7 +47,7 @@ public:
   Q_ENUM(TTestMode)
 
   explicit TTestSettings(const TGlobalOptionsConfig& pConfig)
-    : TQivGlobalOptions(nullptr, pConfig)
+      : TQivGlobalOptions(nullptr, pConfig)
   {
   }
 
@@ -163,7 +161,6 @@ protected:
   {
     return Make<TTestSettings>(TGlobalOptionsConfig::Create(pFile, pSave, 0, pRead));
   }
-
 };
 
 } // namespace
@@ -222,7 +219,7 @@ TEST_F(GlobalOptionsTest, SameFileNameKeepsTheStoreAndAnotherCaseIsAnotherFile)
     EXPECT_EQ(lSettings->XMLFileName(), lCase.Saved);
     lSettings->WriteOptions();
     EXPECT_EQ(ParseRoot(lCase.Saved).firstChildElement(QStringLiteral("Direct")).isNull(), !lCase.DirectWriteKept)
-      << lCase.NewName.toStdString();
+        << lCase.NewName.toStdString();
   }
 }
 
@@ -276,7 +273,8 @@ TEST_F(GlobalOptionsTest, WithoutFileTheMachinePresetsAreReadAndTheFirstSaveMake
   EXPECT_EQ(TQivGlobalOptions::DefaultRegPath(), lKey);
   HKEY lHandle{};
   ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, lKey, KEY_ALL_ACCESS, &lHandle), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueEx(lHandle, QStringLiteral("Width"), REG_SZ, RegStringData(QStringLiteral("42"))), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(lHandle, QStringLiteral("Width"), REG_SZ, RegStringData(QStringLiteral("42"))),
+            ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueEx(lHandle, QStringLiteral("Caption"), REG_SZ, RegStringData(QStringLiteral("Preset"))),
             ERROR_SUCCESS);
   RegCloseKey(lHandle);
@@ -311,9 +309,9 @@ TEST_F(GlobalOptionsTest, FileWithOtherRootAndNoChildOfOurNameIsNotRead)
     bool Read;
   };
   const TCase lCases[] = {
-    {"<Other><Width>5</Width></Other>", false},
-    {"<Other><GlobalOptions><Width>5</Width></GlobalOptions></Other>", true},
-    {"<globaloptions><Width>5</Width></globaloptions>", true},
+      {"<Other><Width>5</Width></Other>", false},
+      {"<Other><GlobalOptions><Width>5</Width></GlobalOptions></Other>", true},
+      {"<globaloptions><Width>5</Width></globaloptions>", true},
   };
   for (const TCase& lCase : lCases) {
     const QString lPath = TempFile(QStringLiteral("Root.xml"));
@@ -336,8 +334,8 @@ TEST_F(GlobalOptionsTest, AnotherProgramVersionInTheFileIsReportedBeforeReading)
   for (const TCase& lCase : lCases) {
     const QString lPath = TempFile(QStringLiteral("Version.xml"));
     WriteAll(lPath, QStringLiteral("<GlobalOptions Version=\"2\" AppVersion=\"%1\"><Width>1</Width></GlobalOptions>")
-                      .arg(lCase.AppVersion)
-                      .toUtf8());
+                        .arg(lCase.AppVersion)
+                        .toUtf8());
     const Ref<TTestSettings> lSettings = Create(lPath);
     ASSERT_TRUE(lSettings->ReadOptions(false));
     EXPECT_EQ(lSettings->LastReadAppVersion(), TVersion::FromFloat(lCase.AppVersion));
@@ -362,7 +360,7 @@ TEST_F(GlobalOptionsTest, UnparsableSettingsFileIsKeptAsideBeforeTheNextSave)
   } // saved by the save rule on destruction
   EXPECT_EQ(ParseRoot(lPath).firstChildElement(QStringLiteral("Width")).text(), QStringLiteral("200"));
   const QStringList lKept =
-    QDir(fTemp.path()).entryList({QStringLiteral("Options.xml.damaged-*")}, QDir::Files | QDir::Hidden);
+      QDir(fTemp.path()).entryList({QStringLiteral("Options.xml.damaged-*")}, QDir::Files | QDir::Hidden);
   ASSERT_EQ(lKept.size(), 1);
   EXPECT_EQ(ReadAll(TempFile(lKept.first())), lDamaged);
 }
@@ -380,21 +378,21 @@ TEST_F(GlobalOptionsTest, SaveRuleFollowsTheCommandLineAndTheSilentFlag)
   };
   const QString lProgram = QStringLiteral("korvalin");
   const TCase lCases[] = {
-    {{lProgram}, false, true, true},
-    {{lProgram, QStringLiteral("-SaveSettings"), QStringLiteral("-NOGUI")}, false, true, true},
-    {{lProgram, QStringLiteral("-savesettings")}, true, false, true},
-    {{lProgram, QStringLiteral("-NOGUI")}, false, true, false},
-    {{lProgram, QStringLiteral("-install")}, false, true, false},
-    {{lProgram, QStringLiteral("-UNINSTALL")}, false, true, false},
-    {{lProgram, QStringLiteral("-ForgetSettings")}, false, true, false},
-    {{lProgram}, true, true, false},
-    {{lProgram}, false, false, false},
+      {{lProgram}, false, true, true},
+      {{lProgram, QStringLiteral("-SaveSettings"), QStringLiteral("-NOGUI")}, false, true, true},
+      {{lProgram, QStringLiteral("-savesettings")}, true, false, true},
+      {{lProgram, QStringLiteral("-NOGUI")}, false, true, false},
+      {{lProgram, QStringLiteral("-install")}, false, true, false},
+      {{lProgram, QStringLiteral("-UNINSTALL")}, false, true, false},
+      {{lProgram, QStringLiteral("-ForgetSettings")}, false, true, false},
+      {{lProgram}, true, true, false},
+      {{lProgram}, false, false, false},
   };
   for (const TCase& lCase : lCases) {
     TRunMode::SetUnattended(lCase.Unattended);
     TQivGlobalOptions::SetApplicationShowMainForm(lCase.ShowMainForm);
     EXPECT_EQ(TQivGlobalOptions::CheckIfOptionsShouldBySaved(lCase.Arguments), lCase.Expected)
-      << lCase.Arguments.join(QLatin1Char(' ')).toStdString() << " unattended " << lCase.Unattended;
+        << lCase.Arguments.join(QLatin1Char(' ')).toStdString() << " unattended " << lCase.Unattended;
   }
   TRunMode::SetUnattended(false);
   TQivGlobalOptions::SetApplicationShowMainForm(true);
@@ -411,10 +409,10 @@ TEST_F(GlobalOptionsTest, DestructionSavesByTheConfiguredRule)
     bool WidthExpected;
   };
   const TCase lCases[] = {
-    {sbdNever, false, false, false, false},
-    {sbdNever, true, false, true, false},  // only the direct write is flushed
-    {sbdIntelligent, false, false, true, true},
-    {sbdIntelligent, false, true, false, false},
+      {sbdNever, false, false, false, false},
+      {sbdNever, true, false, true, false}, // only the direct write is flushed
+      {sbdIntelligent, false, false, true, true},
+      {sbdIntelligent, false, true, false, false},
   };
   int lIndex = 0;
   for (const TCase& lCase : lCases) {
@@ -477,10 +475,10 @@ TEST_F(GlobalOptionsTest, UpdatesDeliverTheHighestLevelOnceAtTheOutermostEnd)
     TUpdateLevel Expected;
   };
   const TCase lCases[] = {
-    {"quick full repaint", {ualQuick, ualFull, ualRepaint}, 1, ualFull},
-    {"nested", {ualQuick, ualConfigChanged, ualQuick}, 3, ualConfigChanged},
-    {"no change", {}, 1, ualRepaint},
-    {"repaint only", {ualRepaint}, 2, ualRepaint},
+      {"quick full repaint", {ualQuick, ualFull, ualRepaint}, 1, ualFull},
+      {"nested", {ualQuick, ualConfigChanged, ualQuick}, 3, ualConfigChanged},
+      {"no change", {}, 1, ualRepaint},
+      {"repaint only", {ualRepaint}, 2, ualRepaint},
   };
   const Ref<TTestSettings> lSettings = Create(TempFile(QStringLiteral("Options.xml")));
   QList<TUpdateLevel> lDelivered;
@@ -567,14 +565,15 @@ TEST_F(RegisteredTest, RegisteredObjectsAndPropertiesRoundTrip)
   const QDomElement lRoot = ParseRoot(lPath);
   EXPECT_EQ(lRoot.firstChildElement(QStringLiteral("DrivePanel")).firstChildElement(QStringLiteral("Height")).text(),
             QStringLiteral("111"))
-    << "an identifier equal to the object's name is one element";
-  const QDomElement lLayout = lRoot.firstChildElement(QStringLiteral("Layout")).firstChildElement(QStringLiteral("ChartPanel"));
+      << "an identifier equal to the object's name is one element";
+  const QDomElement lLayout =
+      lRoot.firstChildElement(QStringLiteral("Layout")).firstChildElement(QStringLiteral("ChartPanel"));
   EXPECT_EQ(lLayout.attribute(QStringLiteral("Type")), QStringLiteral("TTestPanel"));
   EXPECT_EQ(lLayout.firstChildElement(QStringLiteral("Height")).text(), QStringLiteral("222"));
   EXPECT_EQ(lRoot.firstChildElement(QStringLiteral("RegisteredObjects"))
-              .firstChildElement(QStringLiteral("TTestPanel"))
-              .firstChildElement(QStringLiteral("Height"))
-              .text(),
+                .firstChildElement(QStringLiteral("TTestPanel"))
+                .firstChildElement(QStringLiteral("Height"))
+                .text(),
             QStringLiteral("333"));
   EXPECT_EQ(lRoot.firstChildElement(QStringLiteral("StatusBar.Visible")).text(), QStringLiteral("False"));
   EXPECT_EQ(lRoot.firstChildElement(QStringLiteral("DriveListPanelHeight")).text(), QStringLiteral("44"));
@@ -759,8 +758,8 @@ TEST_F(GlobalOptionsTest, SingleObjectsRoundTripThroughFilesAndTexts)
     std::function<void(TTestPanel*)> Read;
   };
   const TCase lCases[] = {
-    {"file", [&](TTestPanel* pTarget) { TQivGlobalOptions::ReadObjectFromXML(pTarget, lFile); }},
-    {"text", [&](TTestPanel* pTarget) { EXPECT_TRUE(TQivGlobalOptions::ReadObjectFromXMLString(pTarget, lText)); }},
+      {"file", [&](TTestPanel* pTarget) { TQivGlobalOptions::ReadObjectFromXML(pTarget, lFile); }},
+      {"text", [&](TTestPanel* pTarget) { EXPECT_TRUE(TQivGlobalOptions::ReadObjectFromXMLString(pTarget, lText)); }},
   };
   for (const TCase& lCase : lCases) {
     const Ref<TTestPanel> lTarget = Make<TTestPanel>();
@@ -772,7 +771,8 @@ TEST_F(GlobalOptionsTest, SingleObjectsRoundTripThroughFilesAndTexts)
   const Ref<TTestPanel> lOne = Make<TTestPanel>();
   lOne->SetName(QStringLiteral("Legend"));
   EXPECT_TRUE(TQivGlobalOptions::ReadObjectPropertyFromXMLString(
-    lOne.get(), QStringLiteral("Height"), TQivGlobalOptions::WriteObjectPropertyToXMLString(lPanel.get(), QString())));
+      lOne.get(), QStringLiteral("Height"),
+      TQivGlobalOptions::WriteObjectPropertyToXMLString(lPanel.get(), QString())));
   EXPECT_EQ(lOne->Height(), 31);
   EXPECT_TRUE(lOne->Visible()) << "only the one property is read";
 

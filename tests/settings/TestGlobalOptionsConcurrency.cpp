@@ -1,7 +1,6 @@
 #include "settings/Qiv.GlobalOptions.h"
 
 #include <QList>
-
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -13,7 +12,7 @@
 TEST(GlobalOptionsConcurrency, ThreadsReadTheInstanceAndPairUpdates)
 {
   const Ref<TQivGlobalOptions> lSettings =
-    Make<TQivGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(QString(), sbdNever, 0, false));
+      Make<TQivGlobalOptions>(nullptr, TGlobalOptionsConfig::Create(QString(), sbdNever, 0, false));
   ASSERT_EQ(TQivGlobalOptions::Instance(), lSettings.get());
   lSettings->SetMessageLevel(mlWarning); // written before the threads start
 

@@ -1,18 +1,15 @@
 #include "SettingsTestSupport.h"
-
-#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
-#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/system/Qiv.Registry.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QUuid>
 #include <QVariant>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -200,7 +197,8 @@ TEST_F(LoginsAndItemCountsTest, LoginsRoundTripThroughASettingsFileWithoutAnyPas
   QFile lWritten(lFile);
   ASSERT_TRUE(lWritten.open(QIODevice::ReadOnly));
   const QString lText = QString::fromUtf8(lWritten.readAll());
-  EXPECT_TRUE(lText.contains(QStringLiteral("Type=\"TQIVDiskSpaceGlobalOptions.TUserLoginDictionary\""))) << lText.toStdString();
+  EXPECT_TRUE(lText.contains(QStringLiteral("Type=\"TQIVDiskSpaceGlobalOptions.TUserLoginDictionary\"")))
+      << lText.toStdString();
   EXPECT_TRUE(lText.contains(QStringLiteral("admin@nas.local"))); // identifiers are not encrypted
   for (const char* lSecret : {"Zebra-Kite-4711", "Pässwörd", "quoted"})
     EXPECT_FALSE(lText.contains(QString::fromUtf8(lSecret))) << lSecret;
@@ -278,8 +276,8 @@ TEST_F(LoginsAndItemCountsTest, AnUndecryptablePasswordSkipsOnlyItsLoginWithAWar
 
   EXPECT_TRUE(lLogins->ReadProperties(lStore.get(), QStringLiteral("UserLogins")));
 
-  EXPECT_EQ(LoginsOf(*lLogins), (QStringList{QStringLiteral("first=one"), QStringLiteral("foreign=before"),
-                                             QStringLiteral("last=two")}));
+  EXPECT_EQ(LoginsOf(*lLogins),
+            (QStringList{QStringLiteral("first=one"), QStringLiteral("foreign=before"), QStringLiteral("last=two")}));
   QStringList lExpected;
   for (const char* lKey : {"foreign", "damaged", "plain"})
     lExpected.append(QStringLiteral("The stored password of the login \"%1\" could not be decrypted. The login was "
@@ -472,27 +470,27 @@ TEST_F(LoginsAndItemCountsTest, ItemCountsRoundTripAsPathFilesAndFolders)
   auto lRead = Make<TEstimatedItemCountDictionary>(false);
   lRead->AddOrSetValue(QStringLiteral("/home"), TItemCount{1, 1});
   EXPECT_TRUE(lRead->ReadProperties(lStore.get(), QStringLiteral("EstimatedItemCount")));
-  EXPECT_EQ(CountsOf(*lRead), (QStringList{QStringLiteral("/=5/2"), QStringLiteral("/home=1/1"),
-                                           QStringLiteral("/srv/Data=5000000000/3000000000"),
-                                           QStringLiteral("/srv/data=0/0")}));
+  EXPECT_EQ(CountsOf(*lRead),
+            (QStringList{QStringLiteral("/=5/2"), QStringLiteral("/home=1/1"),
+                         QStringLiteral("/srv/Data=5000000000/3000000000"), QStringLiteral("/srv/data=0/0")}));
 }
 
 TEST_F(LoginsAndItemCountsTest, ItemCountsReadPathAndFoldersAndIgnoreKeyAndValue)
 {
   const auto lStore = NewStore();
-  WriteEntries(lStore.get(), QStringLiteral("EstimatedItemCount"),
-               {
-                   {{"Path", QStringLiteral("/full")}, {"Files", 7LL}, {"Folders", 3LL}},
-                   {{"Path", QStringLiteral("/nofiles")}, {"Folders", 4LL}},
-                   {{"Path", QStringLiteral("/nofolders")}, {"Files", 9LL}},
-                   {{"Key", QStringLiteral("/keyvalue")}, {"Value", 1LL}, {"Files", 1LL}, {"Folders", 1LL}},
-                   {{"Path", QStringLiteral("/named")}, {"Key", QStringLiteral("/other")}, {"Value", 5LL},
-                    {"Folders", 6LL}},
-               });
+  WriteEntries(
+      lStore.get(), QStringLiteral("EstimatedItemCount"),
+      {
+          {{"Path", QStringLiteral("/full")}, {"Files", 7LL}, {"Folders", 3LL}},
+          {{"Path", QStringLiteral("/nofiles")}, {"Folders", 4LL}},
+          {{"Path", QStringLiteral("/nofolders")}, {"Files", 9LL}},
+          {{"Key", QStringLiteral("/keyvalue")}, {"Value", 1LL}, {"Files", 1LL}, {"Folders", 1LL}},
+          {{"Path", QStringLiteral("/named")}, {"Key", QStringLiteral("/other")}, {"Value", 5LL}, {"Folders", 6LL}},
+      });
   auto lCounts = Make<TEstimatedItemCountDictionary>(false);
   EXPECT_TRUE(lCounts->ReadProperties(lStore.get(), QStringLiteral("EstimatedItemCount")));
-  EXPECT_EQ(CountsOf(*lCounts), (QStringList{QStringLiteral("/full=7/3"), QStringLiteral("/named=0/6"),
-                                             QStringLiteral("/nofiles=0/4")}));
+  EXPECT_EQ(CountsOf(*lCounts),
+            (QStringList{QStringLiteral("/full=7/3"), QStringLiteral("/named=0/6"), QStringLiteral("/nofiles=0/4")}));
 }
 
 // ---- File-type-groups provider ---------------------------------------------------------

@@ -1,9 +1,7 @@
 #include "SettingsTestSupport.h"
-
-#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
-
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 
 #include <thread>
 #include <vector>

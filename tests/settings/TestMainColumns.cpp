@@ -16,7 +16,6 @@ TShellColumnId Own(TViewType pViewType)
 constexpr TMediaTypes cAll{cmScreen, cmExcel, cmText,    cmPrinter, cmHTML,  cmCSV,
                            cmXML,    cmMail,  cmTouchUI, cmPDF,     cmSQLite};
 
-
 TMediaTypes VisibleMedia(const Ref<IColumn>& pColumn)
 {
   TMediaTypes lVisible;

@@ -1,7 +1,7 @@
 // User-interface levels, their flag sets, the stored form of a flag set, and the colour
 // style and touch mode resolution.
-#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/system/Qiv.RegUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "settings/Korvalin.Options.UITypes.h"

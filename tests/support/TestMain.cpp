@@ -8,10 +8,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +15,6 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <vector>
 
 int RunInChild(const std::function<int()>& pBody, std::chrono::seconds pGuard)
@@ -46,7 +44,7 @@ int RunInChild(const std::function<int()>& pBody, std::chrono::seconds pGuard)
   bool lEnd = false;
   while (!lEnd) {
     const auto lLeft =
-      std::chrono::duration_cast<std::chrono::milliseconds>(lDeadline - std::chrono::steady_clock::now());
+        std::chrono::duration_cast<std::chrono::milliseconds>(lDeadline - std::chrono::steady_clock::now());
     if (lLeft.count() <= 0)
       break;
     pollfd lPoll{lEnded[0], POLLIN, 0};
