@@ -1,3 +1,4 @@
 #pragma once
 #include "cmake/QtCorePch.h"
+
 #include <gtest/gtest.h>
