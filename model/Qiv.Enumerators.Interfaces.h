@@ -5,7 +5,8 @@
 //   tree or of a result list; IHierarchicalElement: a node of a scanned tree;
 //   IHierarchicalRoot: a scan root,
 // - IBasicSizeData / ISizeData: size totals,
-// - the column value store (IMetaDataCache) and its computer (IMetaDataSupplier),
+// - the column value store (IMetaDataCache) and its computer (IMetaDataSupplier), and
+//   column values as variants (IVariantMetaDataProvider),
 // - the observers, selections and view-state queries that presenters answer.
 //
 // Every interface may be called from worker threads and the main thread alike. Contracts
@@ -27,6 +28,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 // ---- Enumerations and sets ----------------------------------------------------------------
@@ -276,6 +278,37 @@ class IMetaDataSupplier : public virtual IInterface
 public:
   virtual void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
                            bool& Cacheable) = 0;
+};
+
+// Any column value as a variant (numbers, texts, dates, interfaces); Null when the object
+// has none.
+class IVariantMetaDataProvider : public virtual IInterface
+{
+public:
+  virtual QVariant GetVariantValue(const TShellColumnId& pMetaData) = 0;
+};
+
+// Called after a stored value of a metadata cache changed, with the column; may run on a
+// worker thread.
+using TMetaDataUpdated = std::function<void(const TShellColumnId& pColumn)>;
+
+// The per-item store of computed column values. Lifetimes are milliseconds from now;
+// UINT64_MAX (written -1 by callers) never expires, 0 is the store's default (never).
+// After Dispose, GetValue answers Null and SetValue does nothing.
+class IMetaDataCache : public virtual IDisposable
+{
+public:
+  // Stores a value; the update callback runs when it differs from the stored one.
+  virtual void SetValue(const TShellColumnId& Column, const QVariant& Value, uint64_t Lifetime) = 0;
+  // Drops every stored value.
+  virtual void Clear() = 0;
+  // Drops one value, without notification.
+  virtual void Remove(const TShellColumnId& Column) = 0;
+  // Reads a stored value; with Compute a missing one is computed by the supplier (in the
+  // background on the main thread for slow columns, answering an intermediate value).
+  virtual void GetValue(QVariant& Value, const TShellColumnId& Column, const Ref<IMetaDataFormatter>& Formatter,
+                        bool Compute) = 0;
+  virtual void SetOnMetaDataUpdated(const TMetaDataUpdated& Callback) = 0;
 };
 
 // ---- Tree items and nodes -----------------------------------------------------------------
