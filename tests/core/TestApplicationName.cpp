@@ -46,8 +46,7 @@ TEST_F(ApplicationName, BeforeTheMainWindowComesFromTheVersionInformationEveryTi
 TEST_F(ApplicationName, FromAnExecutableTheProductNameUpToTheSlashElseTheFileName)
 {
   // A Windows executable whose product name is "Fixture Suite/Pro".
-  const QString lFixture =
-      QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/version/fixture.exe");
+  const QString lFixture = FixturePath(QStringLiteral("version/fixture.exe"));
   ASSERT_TRUE(QFileInfo::exists(lFixture)) << lFixture.toStdString();
   EXPECT_EQ(TExceptionLogUtils::ApplicationNameOf(QFileInfo(lFixture).canonicalFilePath()),
             QStringLiteral("Fixture Suite"));

@@ -7,6 +7,7 @@
 #include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "core/xml/Qiv.XMLUtils.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -249,9 +250,9 @@ QIV_REGISTER_CLASS(TAllKindsCollection, "Tests.Walkers");
 
 namespace {
 
-QString FixturePath(const QString& pName)
+QString SettingsFixturePath(const QString& pName)
 {
-  return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/settings/") + pName;
+  return FixturePath(QStringLiteral("settings/") + pName);
 }
 
 QByteArray FileBytes(const QString& pFileName)
@@ -296,7 +297,7 @@ TEST(PropertyWalkers, EveryKindRoundTripsThroughTheSettingsFileAsInTheGoldenFile
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   const QString lFileName = lFolder.filePath(QStringLiteral("AllKinds.xml"));
-  const QByteArray lGolden = FileBytes(FixturePath(QStringLiteral("all-kinds.xml")));
+  const QByteArray lGolden = FileBytes(SettingsFixturePath(QStringLiteral("all-kinds.xml")));
   ASSERT_FALSE(lGolden.isEmpty());
 
   const Ref<TAllKindsSettings> lWritten = Make<TAllKindsSettings>();
@@ -324,7 +325,7 @@ TEST(PropertyWalkers, EveryKindRoundTripsThroughTheSettingsFileAsInTheGoldenFile
 
 TEST(PropertyWalkers, UnknownElementIsIgnoredAndMissingOneKeepsTheDefault)
 {
-  QString lXML = QString::fromUtf8(FileBytes(FixturePath(QStringLiteral("all-kinds.xml"))));
+  QString lXML = QString::fromUtf8(FileBytes(SettingsFixturePath(QStringLiteral("all-kinds.xml"))));
   ASSERT_TRUE(lXML.contains(QStringLiteral("  <Count>42</Count>\n")));
   lXML.replace(QStringLiteral("  <Count>42</Count>\n"), QStringLiteral("  <Unknown>5</Unknown>\n"));
   const Ref<TAllKindsSettings> lWritten = Make<TAllKindsSettings>();

@@ -13,10 +13,9 @@ namespace {
 const QByteArray cBOM("\xEF\xBB\xBF");
 const QByteArray cProlog("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
 
-QString FixturePath(const char* pName)
+QString XmlFixturePath(const char* pName)
 {
-  return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/xml/") +
-         QString::fromUtf8(pName);
+  return FixturePath(QStringLiteral("xml/") + QString::fromUtf8(pName));
 }
 
 // xmllint --noout: 0 for a well-formed file.
@@ -77,7 +76,7 @@ TEST_F(XmlWriter, SmallTreeEqualsTheGoldenFileAndIsWellFormed)
   lStream.EndElement(QStringLiteral("Scan"));
   lStream.EndDocument();
 
-  const QString lGolden = FixturePath("writer-golden.xml");
+  const QString lGolden = XmlFixturePath("writer-golden.xml");
   ASSERT_TRUE(QFileInfo::exists(lGolden)) << lGolden.toStdString();
   EXPECT_EQ(ReadFile(lPath), ReadFile(lGolden));
   EXPECT_EQ(XmlLint(lPath), 0);

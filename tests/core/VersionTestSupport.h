@@ -3,6 +3,8 @@
 // so that tests can damage exactly one field.
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -11,8 +13,7 @@
 
 inline QByteArray VersionFixture()
 {
-  const QString lPath =
-      QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/version/fixture.exe");
+  const QString lPath = FixturePath(QStringLiteral("version/fixture.exe"));
   QFile lFile(lPath);
   return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
 }

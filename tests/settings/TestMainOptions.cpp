@@ -13,6 +13,7 @@
 #include "settings/Korvalin.Options.h"
 #include "tests/core/ZipTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -1072,8 +1073,7 @@ TEST_F(MainOptionsTest, ANewObjectWritesTheFixtureFileAndReadsItBackUnchanged)
 {
   const QLocale lLocale;
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  const QString lFixture =
-      QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + S("/../fixtures/settings/GlobalOptions.xml");
+  const QString lFixture = FixturePath(S("settings/GlobalOptions.xml"));
   QByteArray lWritten;
   {
     const Ref<TGlobalOptions> lOptions = Create();

@@ -109,6 +109,11 @@ QString SharedToolPath(const QString& pName)
   return QStringLiteral(KORVALIN_SHARED_DIR "/tools/") + pName;
 }
 
+QString FixturePath(const QString& pRelative)
+{
+  return QStringLiteral(KORVALIN_FIXTURES_DIR "/") + pRelative;
+}
+
 bool IsRunningAsRoot()
 {
   return ::geteuid() == 0;

@@ -34,6 +34,8 @@ bool RemoveTreeAt(const QByteArray& pPath);
 // The path of a tool in the shared folder beside the repository ("../shared/tools/"), as
 // found when the tests were configured; the file may be missing (the caller skips then).
 QString SharedToolPath(const QString& pName);
+// A file of tests/fixtures, by its path relative to that folder ("xml/a.xml").
+QString FixturePath(const QString& pRelative);
 
 // Sets an environment variable to raw bytes (unset with pUnset) for the life of the
 // object, then puts back what was there before, also when the test fails.
