@@ -208,10 +208,11 @@ TEST_F(MetaDataCache, SynchronousValuesAreKeptAsTheColumnAllows)
 TEST_F(MetaDataCache, NonCacheableBackgroundValueIsKeptForFiveSeconds)
 {
   TMetaDataCache::SetClock(&FakeClock);
-  Ref<TScriptedSupplier> lSupplier = Make<TScriptedSupplier>([](QVariant& Value, const TShellColumnId&, bool& Cacheable) {
-    Value = QStringLiteral("someone");
-    Cacheable = false;
-  });
+  Ref<TScriptedSupplier> lSupplier =
+      Make<TScriptedSupplier>([](QVariant& Value, const TShellColumnId&, bool& Cacheable) {
+        Value = QStringLiteral("someone");
+        Cacheable = false;
+      });
   TUpdateRecorder lUpdates;
   Ref<TMetaDataCache> lCache = Make<TMetaDataCache>(lSupplier, lUpdates.Callback(), true);
   EXPECT_TRUE(IsNullVariant(Read(lCache, cOwner)));

@@ -25,9 +25,8 @@ void RunOnThreads(int pCount, TBody pBody)
     lThread.join();
 }
 
-const TShellColumnId cColumns[] = {TShellColumns::Size(), TShellColumns::Name(),
-                                   TViewTypeHelper::ToMetaData(vt_Owner), TViewTypeHelper::ToMetaData(vt_MD5),
-                                   TMetaDataCache::ItemIdListColumn()};
+const TShellColumnId cColumns[] = {TShellColumns::Size(), TShellColumns::Name(), TViewTypeHelper::ToMetaData(vt_Owner),
+                                   TViewTypeHelper::ToMetaData(vt_MD5), TMetaDataCache::ItemIdListColumn()};
 
 // Counts the calls per column.
 class TCountingSupplier : public TInterfacedObject, public virtual IMetaDataSupplier
