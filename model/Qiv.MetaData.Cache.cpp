@@ -340,24 +340,28 @@ void TMetaDataCache::SetOnMetaDataUpdated(const TMetaDataUpdated& Callback)
 void TMetaDataCache::EnterUserCallBack()
 {
   TWriteLockGuard lGuard(fLock);
-  fWorkersInUserCallBack.push_back(std::this_thread::get_id());
+  if (!fWorkersInUserCallBack)
+    fWorkersInUserCallBack = std::make_unique<std::vector<std::thread::id>>();
+  fWorkersInUserCallBack->push_back(std::this_thread::get_id());
 }
 
 void TMetaDataCache::LeaveUserCallBack()
 {
   TWriteLockGuard lGuard(fLock);
-  auto lIt = std::find(fWorkersInUserCallBack.begin(), fWorkersInUserCallBack.end(), std::this_thread::get_id());
-  if (lIt != fWorkersInUserCallBack.end())
-    fWorkersInUserCallBack.erase(lIt);
+  if (!fWorkersInUserCallBack)
+    return;
+  auto lIt = std::find(fWorkersInUserCallBack->begin(), fWorkersInUserCallBack->end(), std::this_thread::get_id());
+  if (lIt != fWorkersInUserCallBack->end())
+    fWorkersInUserCallBack->erase(lIt);
 }
 
 int TMetaDataCache::CallBacksOfCurrentThread() const
 {
   TReadLockGuard lGuard(fLock);
-  return std::find(fWorkersInUserCallBack.begin(), fWorkersInUserCallBack.end(), std::this_thread::get_id()) !=
-                 fWorkersInUserCallBack.end()
-             ? 1
-             : 0;
+  if (!fWorkersInUserCallBack)
+    return 0;
+  const auto& lThreads = *fWorkersInUserCallBack;
+  return std::find(lThreads.begin(), lThreads.end(), std::this_thread::get_id()) != lThreads.end() ? 1 : 0;
 }
 
 void TMetaDataCache::DoMetaDataUpdated(const TShellColumnId& pColumn)

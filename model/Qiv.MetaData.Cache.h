@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -136,7 +137,9 @@ private:
   Ref<IMetaDataSupplier> fMetaDataSupplier; // nil after Dispose
   TMetaDataUpdated fOnMetaDataUpdated;
   std::vector<TEntry> fEntries; // the value store; empty and unallocated until first use
-  std::vector<std::thread::id> fWorkersInUserCallBack;
+  // The threads inside a supplier call or the update callback of this cache; made on
+  // first use, as most caches never run either.
+  std::unique_ptr<std::vector<std::thread::id>> fWorkersInUserCallBack;
 };
 
 // Computes one column of one item for a cache on the global worker pool and stores the

@@ -132,8 +132,8 @@ void TBaseMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<IMetaDataForm
   case vt_DisplayPathWithoutName:
   case vt_PathWithoutName: {
     Cacheable = false;
-    const QString lPath =
-        TextOf(Formatter, TMetaDataHelper::AsViewType(Column) == vt_DisplayPathWithoutName ? vt_DisplayPath : vt_FullPath);
+    const QString lPath = TextOf(
+        Formatter, TMetaDataHelper::AsViewType(Column) == vt_DisplayPathWithoutName ? vt_DisplayPath : vt_FullPath);
     if (GetObjectType(Formatter) == htFileCollection)
       Value = lPath;
     else
