@@ -407,14 +407,14 @@ void TMetaDataCache::WorkerDestroyed()
 void TMetaDataCache::QueueQuery(const Ref<IMetaDataSupplier>& pSupplier, const Ref<IMetaDataFormatter>& pFormatter,
                                 const TShellColumnId& pColumn)
 {
-  fRunningWorkers.fetch_add(1, std::memory_order_acq_rel);
   try {
     Ref<TQueryMetaDataWorkItem> lWorkItem =
         Make<TQueryMetaDataWorkItem>(pSupplier, pFormatter, Ref<TMetaDataCache>(this), pColumn);
+    // Counted once it exists: its destructor counts it off again.
+    fRunningWorkers.fetch_add(1, std::memory_order_acq_rel);
     TWorkerPool::GlobalInstance()->AddWorkItem(lWorkItem);
   } catch (...) {
-    // The work item (when it was made) has counted itself off again; without it nobody
-    // would ever replace the marker.
+    // Without the work item nobody would ever replace the marker.
     RemoveInProgressMarker(pColumn);
     throw;
   }
