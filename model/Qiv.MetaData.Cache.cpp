@@ -210,19 +210,33 @@ TMetaDataUpdated TMetaDataCache::CurrentCallback() const
   return fOnMetaDataUpdated;
 }
 
+const TMetaDataCache::TEntry* TMetaDataCache::FindLive(const TShellColumnId& pColumn, uint64_t pNow) const
+{
+  for (const TEntry& lEntry : fEntries)
+    if (lEntry.Column == pColumn)
+      return lEntry.ExpiresAt == cNeverExpires || pNow < lEntry.ExpiresAt ? &lEntry : nullptr;
+  return nullptr;
+}
+
 TMetaDataCache::TLookup TMetaDataCache::Lookup(const TShellColumnId& pColumn, QVariant& pValue) const
 {
   const uint64_t lNow = Now();
   TReadLockGuard lGuard(fLock);
-  for (const TEntry& lEntry : fEntries) {
-    if (!(lEntry.Column == pColumn))
-      continue;
-    if (lEntry.ExpiresAt != cNeverExpires && lNow >= lEntry.ExpiresAt)
-      return TLookup::Absent;
-    pValue = lEntry.Value;
-    return IsInProgressMarker(lEntry.Value) ? TLookup::InProgress : TLookup::Stored;
-  }
-  return TLookup::Absent;
+  const TEntry* lEntry = FindLive(pColumn, lNow);
+  if (!lEntry)
+    return TLookup::Absent;
+  pValue = lEntry->Value;
+  return IsInProgressMarker(lEntry->Value) ? TLookup::InProgress : TLookup::Stored;
+}
+
+TMetaDataCache::TLookup TMetaDataCache::State(const TShellColumnId& pColumn) const
+{
+  const uint64_t lNow = Now();
+  TReadLockGuard lGuard(fLock);
+  const TEntry* lEntry = FindLive(pColumn, lNow);
+  if (!lEntry)
+    return TLookup::Absent;
+  return IsInProgressMarker(lEntry->Value) ? TLookup::InProgress : TLookup::Stored;
 }
 
 bool TMetaDataCache::Store(const TShellColumnId& pColumn, const QVariant& pValue, uint64_t pLifetime,
@@ -443,8 +457,7 @@ void TMetaDataCache::GetValue(QVariant& Value, const TShellColumnId& Column, con
       }
       if (TComputationScope::IsComputing(this, Column))
         return; // asked again from within its own computation
-      QVariant lIgnored;
-      WaitUntil([&] { return IsDisposed() || Lookup(Column, lIgnored) != TLookup::InProgress; });
+      WaitUntil([&] { return IsDisposed() || State(Column) != TLookup::InProgress; });
       continue; // stored, vanished (compute again) or disposed (Null)
     }
 
@@ -459,8 +472,7 @@ void TMetaDataCache::GetValue(QVariant& Value, const TShellColumnId& Column, con
         continue; // another thread stored or claimed the column meanwhile
       QueueQuery(lSupplier, Formatter, Column);
       if (IsShortWaitColumn(Column) && VarIsNullOrEmpty(lInHand)) {
-        QVariant lIgnored;
-        WaitUntil([&] { return IsDisposed() || Lookup(Column, lIgnored) != TLookup::InProgress; },
+        WaitUntil([&] { return IsDisposed() || State(Column) != TLookup::InProgress; },
                   std::chrono::steady_clock::now() + cShortWait);
         if (Lookup(Column, lInHand) == TLookup::Absent)
           lInHand = NullValue();

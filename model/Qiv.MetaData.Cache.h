@@ -109,8 +109,13 @@ private:
   };
   enum class TLookup : uint8_t { Absent, Stored, InProgress };
 
+  // The column's entry unless it expired; call under the lock.
+  const TEntry* FindLive(const TShellColumnId& pColumn, uint64_t pNow) const;
   // Reads the column under the lock; expired entries read as absent.
   TLookup Lookup(const TShellColumnId& pColumn, QVariant& pValue) const;
+  // The same without copying the value (safe while the waiters' mutex is held: no value
+  // is released there).
+  TLookup State(const TShellColumnId& pColumn) const;
   // Stores without notification; answers the previous value when there was one.
   bool Store(const TShellColumnId& pColumn, const QVariant& pValue, uint64_t pLifetime, QVariant* pOldValue);
   // Stores the in-progress marker when the column holds no live value; false when it does
