@@ -229,6 +229,9 @@ TEST_F(MetaDataCache, NonCacheableBackgroundValueIsKeptForFiveSeconds)
 
 TEST_F(MetaDataCache, SetValueNotifiesOnlyChanges)
 {
+  // Interface values: equal when they are the same object.
+  const Ref<IMetaDataSupplier> lObject = Make<TNullSupplier>();
+  const Ref<IMetaDataSupplier> lOther = Make<TNullSupplier>();
   struct TCase
   {
     const char* Name;
@@ -242,6 +245,8 @@ TEST_F(MetaDataCache, SetValueNotifiesOnlyChanges)
       {"same value, other type", QVariant(qint64(1)), QVariant(QStringLiteral("1")), true},
       {"null twice", NullVariant(), NullVariant(), false},
       {"null then value", NullVariant(), QVariant(qint64(0)), true},
+      {"the same object", QVariant::fromValue(lObject), QVariant::fromValue(lObject), false},
+      {"another object", QVariant::fromValue(lObject), QVariant::fromValue(lOther), true},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
