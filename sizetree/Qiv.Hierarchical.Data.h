@@ -54,8 +54,8 @@ inline constexpr TRootStates RootStateCompared = 0x80;
 inline constexpr TRootStates RootStateValid = 0x200;
 
 // The column through which an item hands out its item-id list.
-inline constexpr TShellColumnId ItemIdListColumn{
-    TFormatId::Make(0xA2D3665D, 0x67FB, 0x4EF0, 0xBD8EBB58150487DFull), InterfaceColumnPid};
+inline constexpr TShellColumnId ItemIdListColumn{TFormatId::Make(0xA2D3665D, 0x67FB, 0x4EF0, 0xBD8EBB58150487DFull),
+                                                 InterfaceColumnPid};
 
 // Attribute bits the items test.
 inline constexpr TAttributes AttributeDirectory = 0x10;
@@ -187,7 +187,8 @@ public:
 
   // ---- slots of tree elements ----
   // An already completed future with an empty enumerator; containers override it.
-  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects) override;
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
+  GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects) override;
   Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
                                          THierarchicalObjectTypes pHierarchicalObjectType) override = 0;
   // Adds pInlcude and removes pExclude with one compare-and-swap of the state word; true
