@@ -68,8 +68,8 @@ private:
                                            TAnswerToInterface pToInterface);
 };
 
-// A view object that answers one interface on behalf of its owner: queries for the view's
-// own interfaces come to the view, every other query (IInterface included, so identity
+// A view object that answers one interface on behalf of its owner: queries for the
+// interfaces the view derives from come to the view, every other query (IInterface included, so identity
 // stays with the owner) goes to the owner. The view holds a counted reference to the
 // owner and lives as long as somebody holds the view.
 template <class TOwner, CInterface... TInterfaces>
@@ -83,10 +83,9 @@ public:
 
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
   {
-    void* lOwn = nullptr;
-    ((lOwn = lOwn ? lOwn : (pQuery.Is<TInterfaces>() ? static_cast<TInterfaces*>(this) : nullptr)), ...);
-    if (lOwn)
-      return lOwn;
+    if (!pQuery.Is<IInterface>())
+      if (void* lOwn = pQuery.Cast(this))
+        return lOwn;
     return fOwner->QueryInterface(pQuery);
   }
 

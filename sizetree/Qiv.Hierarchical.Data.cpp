@@ -242,7 +242,7 @@ TRootStates TBaseHierarchicalObject::RootState() const
 QVariant TBaseHierarchicalObject::CachedValue(const TShellColumnId& pColumn, bool pCompute)
 {
   const Ref<IMetaDataCache> lCache = pCompute ? GetMetaDataCache() : ExistingMetaDataCache();
-  QVariant lValue;
+  QVariant lValue = VarNull();
   if (lCache)
     lCache->GetValue(lValue, pColumn, Ref<IMetaDataFormatter>(this), pCompute);
   return lValue;
