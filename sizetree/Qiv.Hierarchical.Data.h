@@ -141,6 +141,8 @@ protected:
   TCompactName& NameField() noexcept { return fName; }
 
 private:
+  // First, so that it fills the padding after the reference count.
+  TAttributes fAttributes = 0;
   std::atomic<IHierarchicalRoot*> fRoot;
   TCompactName fName;
   std::atomic<int64_t> fSize{0};
@@ -148,7 +150,6 @@ private:
   std::atomic<uint64_t> fLastAccessDate{0};
   std::atomic<uint64_t> fLastChangeDate{0};
   std::atomic<uint64_t> fCreationDate{0};
-  TAttributes fAttributes = 0;
   // Holds one counted reference once made.
   std::atomic<IMetaDataCache*> fMetaDataCache{nullptr};
 };
@@ -254,9 +255,10 @@ protected:
   }
 
 private:
+  // First, so that it fills the padding after the folder-state word.
+  std::atomic<uint8_t> fCompression{0};
   std::atomic<int64_t> fFolders{0};
   std::atomic<int64_t> fFiles{0};
-  std::atomic<uint8_t> fCompression{0};
 };
 
 // ---- Free-standing items --------------------------------------------------------------------

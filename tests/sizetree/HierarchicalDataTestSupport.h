@@ -3,8 +3,8 @@
 // that answer their columns from their fields.
 #pragma once
 
-#include "core/containers/Qiv.Generics.DisposeToken.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/containers/Qiv.Generics.DisposeToken.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"

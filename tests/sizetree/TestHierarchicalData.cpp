@@ -39,9 +39,9 @@ TEST(CompactName, EveryNameReadsBackAsItWasSet)
       QStringLiteral("a"),
       QStringLiteral("report 2024.pdf"),
       QString::fromUtf8("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"),
-      DecodedBytes("bad\xFF\xFE"),                   // bytes that are no UTF-8
-      QString(QChar(0xEF80)) + QChar(0xEFFF),         // the codec's own block, from elsewhere
-      QString(QChar(0xD800)) + QStringLiteral("x"),   // a lone surrogate
+      DecodedBytes("bad\xFF\xFE"),                  // bytes that are no UTF-8
+      QString(QChar(0xEF80)) + QChar(0xEFFF),       // the codec's own block, from elsewhere
+      QString(QChar(0xD800)) + QStringLiteral("x"), // a lone surrogate
       QString(300, QLatin1Char('n')),
   };
   for (const QString& lName : lNames) {
@@ -104,22 +104,21 @@ TEST_F(HierarchicalData, InterfaceColumnsAnswerTheRegisteredInterface)
   constexpr TFormatId cUnanswered = TFormatId::Make(0x12345679, 0x1234, 0x5678, 0x1122334455667788ull);
   TBaseVariantMetaDataProvider::RegisterInterfaceColumn<IProbeInterface>(cUnanswered);
   Ref<TTestItem> lItem = Make<TTestItem>();
-  const QVariant lValue =
-      TBaseVariantMetaDataProvider::GetMetaData(Ref<IMetaDataFormatter>(lItem.get()), {cProbeFormat, InterfaceColumnPid});
+  const QVariant lValue = TBaseVariantMetaDataProvider::GetMetaData(Ref<IMetaDataFormatter>(lItem.get()),
+                                                                    {cProbeFormat, InterfaceColumnPid});
   const Ref<IInterface> lInterface = lValue.value<Ref<IInterface>>();
   ASSERT_TRUE(lInterface);
   EXPECT_TRUE(Supports<IVariantMetaDataProvider>(lInterface));
-  EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(Ref<IMetaDataFormatter>(lItem.get()),
-                                                        {cUnanswered, InterfaceColumnPid})
-                  .isNull());
+  EXPECT_TRUE(
+      TBaseVariantMetaDataProvider::GetMetaData(Ref<IMetaDataFormatter>(lItem.get()), {cUnanswered, InterfaceColumnPid})
+          .isNull());
 }
 
 TEST_F(HierarchicalData, CommonFormattingOfOwnColumns)
 {
   Ref<TTestItem> lItem = Make<TTestItem>();
-  lItem->PlainValues = {{OwnColumn(vt_Files), 1234},          {OwnColumn(vt_Attributes), 0x21},
-                        {OwnColumn(vt_Size), 2048},           {OwnColumn(vt_VersionCount), 3},
-                        {OwnColumn(vt_Title), 5},             {EmptyTextColumn, 7}};
+  lItem->PlainValues = {{OwnColumn(vt_Files), 1234},     {OwnColumn(vt_Attributes), 0x21}, {OwnColumn(vt_Size), 2048},
+                        {OwnColumn(vt_VersionCount), 3}, {OwnColumn(vt_Title), 5},         {EmptyTextColumn, 7}};
   EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_Files)), QStringLiteral("1234"));
   EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_VersionCount)), QStringLiteral("3"));
   EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_Attributes)), TAttributesHelper::ToLetters(0x21));
@@ -153,8 +152,8 @@ TEST_F(HierarchicalData, NodeIsCompact)
   std::printf("sizeof TBaseHierarchicalElement = %zu, TContainerHierarchicalElement = %zu, "
               "THierarchicalObject = %zu\n",
               sizeof(TBaseHierarchicalElement), sizeof(TContainerHierarchicalElement), sizeof(THierarchicalObject));
-  EXPECT_LE(sizeof(TBaseHierarchicalElement), 112u);
-  EXPECT_LE(sizeof(TContainerHierarchicalElement), 136u);
+  EXPECT_LE(sizeof(TBaseHierarchicalElement), 104u);
+  EXPECT_LE(sizeof(TContainerHierarchicalElement), 120u);
 }
 
 TEST_F(HierarchicalData, CompressionAndObjectTypeFollowTheAttributes)
@@ -196,8 +195,8 @@ TEST_F(HierarchicalData, AssignCopiesFieldsAndAdditionalColumns)
   lSource->Attributes = FILE_ATTRIBUTE_DIRECTORY;
   lSource->Size = 10;
   lSource->Allocated = 4096;
-  lSource->PlainValues = {{OwnColumn(vt_CreationDate), cSomeFileTime}, {OwnColumn(vt_Files), 3},
-                          {OwnColumn(vt_Folders), 2}};
+  lSource->PlainValues = {
+      {OwnColumn(vt_CreationDate), cSomeFileTime}, {OwnColumn(vt_Files), 3}, {OwnColumn(vt_Folders), 2}};
   lSource->Texts = {{OwnColumn(vt_Owner), QStringLiteral("carol")}};
   lSource->Additional = {OwnColumn(vt_Owner)};
   Ref<TTestContainer> lFolder = Make<TTestContainer>(lRoot, nullptr);
@@ -229,9 +228,12 @@ TEST_F(HierarchicalData, LongSourcePathsMarkTheElement)
 TEST_F(HierarchicalData, SizeHooksHonourTheExcludedColumns)
 {
   Ref<TTestRoot> lRoot = Make<TTestRoot>();
-  const Ref<IMetaDataFormatter> lFile = Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{
-      {OwnColumn(vt_Size), 100}, {OwnColumn(vt_Allocated), 4096}, {OwnColumn(vt_Files), 1},
-      {OwnColumn(vt_Folders), 1}, {CompressionStateColumn, 2}});
+  const Ref<IMetaDataFormatter> lFile =
+      Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{{OwnColumn(vt_Size), 100},
+                                                                                      {OwnColumn(vt_Allocated), 4096},
+                                                                                      {OwnColumn(vt_Files), 1},
+                                                                                      {OwnColumn(vt_Folders), 1},
+                                                                                      {CompressionStateColumn, 2}});
   struct TCase
   {
     TMetaDataArray Excluded;
@@ -396,7 +398,8 @@ TEST_F(HierarchicalData, SizeChangeText)
     Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
     lNode->PlainValues.insert(OwnColumn(vt_SizeChange), lCase.Change);
     const TSizeFormat lFormat = TSizeFormat::Create(suKilo, 0, iuAlways);
-    EXPECT_EQ(lNode->FormatSizeChange(lFormat), (lCase.Plus ? QStringLiteral("+") : QString()) + lFormat.Format(lCase.Change));
+    EXPECT_EQ(lNode->FormatSizeChange(lFormat),
+              (lCase.Plus ? QStringLiteral("+") : QString()) + lFormat.Format(lCase.Change));
   }
 }
 
@@ -468,8 +471,12 @@ TEST_F(HierarchicalData, DerivedPlainValues)
     int64_t Size, Allocated, CDSize, CompressionRate;
   };
   const TCase lCases[] = {
-      {0, 0, 0, 0},       {1, 0, 2048, 1000000},  {2048, 4096, 2048, 0},
-      {2049, 0, 4096, 1000000}, {1000, 250, 2048, 750000}, {1000, 1000, 2048, 0},
+      {0, 0, 0, 0},
+      {1, 0, 2048, 1000000},
+      {2048, 4096, 2048, 0},
+      {2049, 0, 4096, 1000000},
+      {1000, 250, 2048, 750000},
+      {1000, 1000, 2048, 0},
   };
   for (const TCase& lCase : lCases) {
     Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
