@@ -143,8 +143,9 @@ QString THierarchicalObject::GetFormattedString(const TShellColumnId& pViewType)
   case vt_Title: return GetObjectName();
   case vt_Size: return lSettings->SizeFormat.Format(GetSize());
   case vt_Allocated: return lSettings->SizeFormat.Format(GetAllocated());
-  case vt_Files: return TSizeFormat::Default().Format(GetFiles());
-  case vt_Folders: return TSizeFormat::Default().Format(GetPlainValue(pViewType));
+  // Counts, not sizes: a size format would write 2000 files as "1.95 KB".
+  case vt_Files: return FormatFloatWithSeparators(static_cast<double>(GetFiles()), 0);
+  case vt_Folders: return FormatFloatWithSeparators(static_cast<double>(GetPlainValue(pViewType)), 0);
   case vt_LastChange: return GetLastChangeDate().ToString(lSettings->DateTimeFormat);
   case vt_LastAccess: return GetLastAccessDate().ToString(lSettings->DateTimeFormat);
   case vt_CreationDate: return GetCreationDate().ToString(lSettings->DateTimeFormat);

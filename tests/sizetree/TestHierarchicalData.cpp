@@ -495,6 +495,10 @@ TEST_F(HierarchicalData, FileCountOfFilesAndFolders)
   lObject->SetValue(OwnColumn(vt_Attributes), QVariant(int(FILE_ATTRIBUTE_DIRECTORY)));
   EXPECT_EQ(lObject->GetFiles(), 7);
   EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_Folders)), 0);
+  // Counts are written as numbers, never as sizes.
+  lObject->SetFiles(2000);
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Files)), QStringLiteral("2,000"));
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Folders)), QStringLiteral("0"));
 }
 
 TEST_F(HierarchicalData, ColumnTextsOfNames)
