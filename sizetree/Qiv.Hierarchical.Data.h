@@ -19,7 +19,8 @@
 // (TCompactName).
 //
 // Ownership: the root owns the tree and outlives every node, so a node keeps its root as
-// a plain pointer without a count (cleared by Dispose). A node holds a counted reference
+// a plain pointer without a count (cleared by Dispose); the root's dispose token is asked
+// of the root when a change is reported rather than kept in every node. A node holds a counted reference
 // to its parent; the parent holds its children: the cycle is broken by Dispose.
 //
 // Threads: column queries come from the main thread and from scan, export and metadata
