@@ -209,6 +209,16 @@ int64_t THierarchicalObject::GetPlainValue(const TShellColumnId& pViewType)
       const QString lDelimiter = lRoot->GetFormattedString(Own(vt_PathDelimiter));
       return PathDepth(GetFullPath(), lDelimiter) - PathDepth(lRoot->GetPath(), lDelimiter);
     }
+  case vt_AverageFileSize: {
+    const int64_t lFiles = GetFiles();
+    if (lFiles < 1)
+      return 0;
+    return static_cast<int64_t>(std::nearbyint(static_cast<double>(GetSize()) / static_cast<double>(lFiles)));
+  }
+  case vt_CurrentDate: return static_cast<int64_t>(TQivFileTime::Now().Date);
+  case vt_Hardlinks:
+  case vt_ADS: return VarToInt64Def(CachedValue(pViewType, true), 0);
+  case vt_OfficeLastSaveDate: return VarToInt64Def(CachedValue(pViewType, (RootState() & RootStateValid) != 0), 0);
   case vt_PathLength: return GetFullPath().size();
   case vt_DirLevelAbsolute:
     return PathDepth(GetFullPath(), lRoot ? lRoot->GetFormattedString(Own(vt_PathDelimiter)) : QString());

@@ -468,22 +468,25 @@ TEST_F(HierarchicalData, DerivedPlainValues)
 {
   struct TCase
   {
-    int64_t Size, Allocated, CDSize, CompressionRate;
+    int64_t Size, Allocated, CDSize, CompressionRate, Files, AverageFileSize;
   };
   const TCase lCases[] = {
-      {0, 0, 0, 0},
-      {1, 0, 2048, 1000000},
-      {2048, 4096, 2048, 0},
-      {2049, 0, 4096, 1000000},
-      {1000, 250, 2048, 750000},
-      {1000, 1000, 2048, 0},
+      {0, 0, 0, 0, 0, 0},
+      {1, 0, 2048, 1000000, 1, 1},
+      {2048, 4096, 2048, 0, 2, 1024},
+      {2049, 0, 4096, 1000000, 2, 1024}, // 1024.5 rounds to the even neighbour
+      {1000, 250, 2048, 750000, 3, 333},
+      {1000, 1000, 2048, 0, 0, 0},
   };
   for (const TCase& lCase : lCases) {
     Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
+    lObject->SetValue(OwnColumn(vt_Attributes), QVariant(int(FILE_ATTRIBUTE_DIRECTORY))); // files as set
     lObject->SetSize(lCase.Size);
     lObject->SetAllocated(lCase.Allocated);
+    lObject->SetFiles(lCase.Files);
     EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_CDSize)), lCase.CDSize) << lCase.Size;
     EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_CompressionRate)), lCase.CompressionRate) << lCase.Size;
+    EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_AverageFileSize)), lCase.AverageFileSize) << lCase.Size;
   }
 }
 
