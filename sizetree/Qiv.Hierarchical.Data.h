@@ -13,15 +13,17 @@
 //
 // Memory: the tree holds millions of nodes, so a node is one object with one vtable chain
 // (the IHierarchicalElement chain). The other interfaces a node answers (IDisposable,
-// IVariantMetaDataProvider, the enumerable of a container, IViewTypeSetter where a class
-// offers it) are small view objects made when somebody queries them; IMetaDataCache is
-// answered by the cache object itself. The name is kept as file-name bytes
-// (TCompactName).
+// IVariantMetaDataProvider, the enumerable of a container) are small view objects made
+// when somebody queries them (TOwnerView); IMetaDataCache is answered by the cache object
+// itself. The name is kept as file-name bytes (TCompactName). A tree element takes 104
+// bytes, a container element 120, before the classes derived from them add their own.
+// Free-standing items are few and derive from IBasicSizeData and IViewTypeSetter.
 //
 // Ownership: the root owns the tree and outlives every node, so a node keeps its root as
 // a plain pointer without a count (cleared by Dispose); the root's dispose token is asked
-// of the root when a change is reported rather than kept in every node. A node holds a counted reference
-// to its parent; the parent holds its children: the cycle is broken by Dispose.
+// of the root when a change is reported rather than kept in every node. A node holds a
+// counted reference to its parent; the parent holds its children: the cycle is broken by
+// Dispose.
 //
 // Threads: column queries come from the main thread and from scan, export and metadata
 // workers at once. The cache is made once (compare-and-swap from nil; a losing thread
