@@ -10,6 +10,7 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ namespace {
 void RegisterServices()
 {
   RegisterCryptProvider();            // core
+  RegisterMetaDataSuppliers();        // model
   RegisterDiskSpaceOptionsServices(); // settings
   TQivGlobalContainer::Build();
 }

@@ -210,19 +210,33 @@ TMetaDataUpdated TMetaDataCache::CurrentCallback() const
   return fOnMetaDataUpdated;
 }
 
+const TMetaDataCache::TEntry* TMetaDataCache::FindLive(const TShellColumnId& pColumn, uint64_t pNow) const
+{
+  for (const TEntry& lEntry : fEntries)
+    if (lEntry.Column == pColumn)
+      return lEntry.ExpiresAt == cNeverExpires || pNow < lEntry.ExpiresAt ? &lEntry : nullptr;
+  return nullptr;
+}
+
 TMetaDataCache::TLookup TMetaDataCache::Lookup(const TShellColumnId& pColumn, QVariant& pValue) const
 {
   const uint64_t lNow = Now();
   TReadLockGuard lGuard(fLock);
-  for (const TEntry& lEntry : fEntries) {
-    if (!(lEntry.Column == pColumn))
-      continue;
-    if (lEntry.ExpiresAt != cNeverExpires && lNow >= lEntry.ExpiresAt)
-      return TLookup::Absent;
-    pValue = lEntry.Value;
-    return IsInProgressMarker(lEntry.Value) ? TLookup::InProgress : TLookup::Stored;
-  }
-  return TLookup::Absent;
+  const TEntry* lEntry = FindLive(pColumn, lNow);
+  if (!lEntry)
+    return TLookup::Absent;
+  pValue = lEntry->Value;
+  return IsInProgressMarker(lEntry->Value) ? TLookup::InProgress : TLookup::Stored;
+}
+
+TMetaDataCache::TLookup TMetaDataCache::State(const TShellColumnId& pColumn) const
+{
+  const uint64_t lNow = Now();
+  TReadLockGuard lGuard(fLock);
+  const TEntry* lEntry = FindLive(pColumn, lNow);
+  if (!lEntry)
+    return TLookup::Absent;
+  return IsInProgressMarker(lEntry->Value) ? TLookup::InProgress : TLookup::Stored;
 }
 
 bool TMetaDataCache::Store(const TShellColumnId& pColumn, const QVariant& pValue, uint64_t pLifetime,
@@ -340,24 +354,28 @@ void TMetaDataCache::SetOnMetaDataUpdated(const TMetaDataUpdated& Callback)
 void TMetaDataCache::EnterUserCallBack()
 {
   TWriteLockGuard lGuard(fLock);
-  fWorkersInUserCallBack.push_back(std::this_thread::get_id());
+  if (!fWorkersInUserCallBack)
+    fWorkersInUserCallBack = std::make_unique<std::vector<std::thread::id>>();
+  fWorkersInUserCallBack->push_back(std::this_thread::get_id());
 }
 
 void TMetaDataCache::LeaveUserCallBack()
 {
   TWriteLockGuard lGuard(fLock);
-  auto lIt = std::find(fWorkersInUserCallBack.begin(), fWorkersInUserCallBack.end(), std::this_thread::get_id());
-  if (lIt != fWorkersInUserCallBack.end())
-    fWorkersInUserCallBack.erase(lIt);
+  if (!fWorkersInUserCallBack)
+    return;
+  auto lIt = std::find(fWorkersInUserCallBack->begin(), fWorkersInUserCallBack->end(), std::this_thread::get_id());
+  if (lIt != fWorkersInUserCallBack->end())
+    fWorkersInUserCallBack->erase(lIt);
 }
 
 int TMetaDataCache::CallBacksOfCurrentThread() const
 {
   TReadLockGuard lGuard(fLock);
-  return std::find(fWorkersInUserCallBack.begin(), fWorkersInUserCallBack.end(), std::this_thread::get_id()) !=
-                 fWorkersInUserCallBack.end()
-             ? 1
-             : 0;
+  if (!fWorkersInUserCallBack)
+    return 0;
+  const auto& lThreads = *fWorkersInUserCallBack;
+  return std::find(lThreads.begin(), lThreads.end(), std::this_thread::get_id()) != lThreads.end() ? 1 : 0;
 }
 
 void TMetaDataCache::DoMetaDataUpdated(const TShellColumnId& pColumn)
@@ -403,14 +421,14 @@ void TMetaDataCache::WorkerDestroyed()
 void TMetaDataCache::QueueQuery(const Ref<IMetaDataSupplier>& pSupplier, const Ref<IMetaDataFormatter>& pFormatter,
                                 const TShellColumnId& pColumn)
 {
-  fRunningWorkers.fetch_add(1, std::memory_order_acq_rel);
   try {
     Ref<TQueryMetaDataWorkItem> lWorkItem =
         Make<TQueryMetaDataWorkItem>(pSupplier, pFormatter, Ref<TMetaDataCache>(this), pColumn);
+    // Counted once it exists: its destructor counts it off again.
+    fRunningWorkers.fetch_add(1, std::memory_order_acq_rel);
     TWorkerPool::GlobalInstance()->AddWorkItem(lWorkItem);
   } catch (...) {
-    // The work item (when it was made) has counted itself off again; without it nobody
-    // would ever replace the marker.
+    // Without the work item nobody would ever replace the marker.
     RemoveInProgressMarker(pColumn);
     throw;
   }
@@ -439,8 +457,7 @@ void TMetaDataCache::GetValue(QVariant& Value, const TShellColumnId& Column, con
       }
       if (TComputationScope::IsComputing(this, Column))
         return; // asked again from within its own computation
-      QVariant lIgnored;
-      WaitUntil([&] { return IsDisposed() || Lookup(Column, lIgnored) != TLookup::InProgress; });
+      WaitUntil([&] { return IsDisposed() || State(Column) != TLookup::InProgress; });
       continue; // stored, vanished (compute again) or disposed (Null)
     }
 
@@ -455,8 +472,7 @@ void TMetaDataCache::GetValue(QVariant& Value, const TShellColumnId& Column, con
         continue; // another thread stored or claimed the column meanwhile
       QueueQuery(lSupplier, Formatter, Column);
       if (IsShortWaitColumn(Column) && VarIsNullOrEmpty(lInHand)) {
-        QVariant lIgnored;
-        WaitUntil([&] { return IsDisposed() || Lookup(Column, lIgnored) != TLookup::InProgress; },
+        WaitUntil([&] { return IsDisposed() || State(Column) != TLookup::InProgress; },
                   std::chrono::steady_clock::now() + cShortWait);
         if (Lookup(Column, lInHand) == TLookup::Absent)
           lInHand = NullValue();

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -108,8 +109,13 @@ private:
   };
   enum class TLookup : uint8_t { Absent, Stored, InProgress };
 
+  // The column's entry unless it expired; call under the lock.
+  const TEntry* FindLive(const TShellColumnId& pColumn, uint64_t pNow) const;
   // Reads the column under the lock; expired entries read as absent.
   TLookup Lookup(const TShellColumnId& pColumn, QVariant& pValue) const;
+  // The same without copying the value (safe while the waiters' mutex is held: no value
+  // is released there).
+  TLookup State(const TShellColumnId& pColumn) const;
   // Stores without notification; answers the previous value when there was one.
   bool Store(const TShellColumnId& pColumn, const QVariant& pValue, uint64_t pLifetime, QVariant* pOldValue);
   // Stores the in-progress marker when the column holds no live value; false when it does
@@ -136,7 +142,9 @@ private:
   Ref<IMetaDataSupplier> fMetaDataSupplier; // nil after Dispose
   TMetaDataUpdated fOnMetaDataUpdated;
   std::vector<TEntry> fEntries; // the value store; empty and unallocated until first use
-  std::vector<std::thread::id> fWorkersInUserCallBack;
+  // The threads inside a supplier call or the update callback of this cache; made on
+  // first use, as most caches never run either.
+  std::unique_ptr<std::vector<std::thread::id>> fWorkersInUserCallBack;
 };
 
 // Computes one column of one item for a cache on the global worker pool and stores the
