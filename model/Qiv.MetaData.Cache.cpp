@@ -1,0 +1,1 @@
+#include "model/Qiv.MetaData.Cache.h"
