@@ -17,8 +17,8 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
-#include "core/threading/Qiv.Threading.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/Qiv.Threading.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QVariant>
@@ -28,9 +28,7 @@
 #include <thread>
 #include <vector>
 
-class TMetaDataCache : public TInterfacedObject,
-                       public virtual IMetaDataCache,
-                       public virtual ICancellationIndicator
+class TMetaDataCache : public TInterfacedObject, public virtual IMetaDataCache, public virtual ICancellationIndicator
 {
 public:
   // The lifetime that never expires (written -1 by callers).

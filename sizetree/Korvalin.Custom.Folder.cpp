@@ -14,15 +14,20 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType) { return TViewTypeHelper::ToMetaData(pViewType); }
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
 
 // The folder node behind an interface, or nil for other implementations.
-TCustomFolderData* AsFolderNode(IInterface* pObject) { return dynamic_cast<TCustomFolderData*>(pObject); }
+TCustomFolderData* AsFolderNode(IInterface* pObject)
+{
+  return dynamic_cast<TCustomFolderData*>(pObject);
+}
 
 void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode, TElementOperation pOperation)
 {
-  if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
-          Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
+  if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
     lObservable->Notify(pNode, pOperation);
 }
 
@@ -142,15 +147,9 @@ Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>&
 {
   Ref<IFolderData> lNode;
   switch (pType) {
-  case htFolder:
-    lNode = Make<TFolderData>(pParentfolder, pRoot, true, pAssignFrom);
-    break;
-  case htFile:
-    lNode = Make<TFileData>(pParentfolder, pRoot, pAssignFrom);
-    break;
-  case htFileCollection:
-    lNode = Make<TFileGroupData>(pParentfolder, pRoot, pAssignFrom);
-    break;
+  case htFolder: lNode = Make<TFolderData>(pParentfolder, pRoot, true, pAssignFrom); break;
+  case htFile: lNode = Make<TFileData>(pParentfolder, pRoot, pAssignFrom); break;
+  case htFileCollection: lNode = Make<TFileGroupData>(pParentfolder, pRoot, pAssignFrom); break;
   }
   if (pParentfolder) {
     if (pParentfolder->GetFolderState().Contains(fsRemoving))
@@ -168,20 +167,32 @@ Ref<IFolderData> TCustomFolderData::CreateSubItem(const Ref<IHierarchicalBase>& 
   return CreateChild(Ref<IHierarchicalElement>(this), KorvalinRoot(), pItem->IsFolder() ? htFolder : htFile, pItem);
 }
 
-Ref<IFolderData> TCustomFolderData::Clone() { return Make<TCustomFolderData>(*this); }
+Ref<IFolderData> TCustomFolderData::Clone()
+{
+  return Make<TCustomFolderData>(*this);
+}
 
 // ---- plain queries -----------------------------------------------------------------------------
 
-IKorvalinRoot* TCustomFolderData::KorvalinRoot() const { return dynamic_cast<IKorvalinRoot*>(RootPointer()); }
+IKorvalinRoot* TCustomFolderData::KorvalinRoot() const
+{
+  return dynamic_cast<IKorvalinRoot*>(RootPointer());
+}
 
 bool TCustomFolderData::IsLoadedScanFolder() const
 {
   return RootHas(RootStateLoadedScan) && const_cast<TCustomFolderData*>(this)->GetHierarchicalObjectType() == htFolder;
 }
 
-Ref<IKorvalinRoot> TCustomFolderData::GetScanRoot() { return Ref<IKorvalinRoot>(KorvalinRoot()); }
+Ref<IKorvalinRoot> TCustomFolderData::GetScanRoot()
+{
+  return Ref<IKorvalinRoot>(KorvalinRoot());
+}
 
-Ref<IFolderData> TCustomFolderData::GetParentFolder() { return Supports<IFolderData>(GetParent()); }
+Ref<IFolderData> TCustomFolderData::GetParentFolder()
+{
+  return Supports<IFolderData>(GetParent());
+}
 
 Ref<IFolderDataList> TCustomFolderData::GetSubFolders()
 {
@@ -220,14 +231,16 @@ Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
   return fStatistics ? fStatistics->Extensions : nullptr;
 }
 
-Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray() { return fStatistics ? fStatistics->Users : nullptr; }
+Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
+{
+  return fStatistics ? fStatistics->Users : nullptr;
+}
 
 Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
                                                                     TDateType pDateType)
 {
   if (pFileAges || pDateType != dtNone)
-    throw ENotSupportedException(
-        ResStr("Folder data can only provide the file ages as configured during the scan"));
+    throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
   // The distribution by file age is not collected yet.
   return nullptr;
 }
@@ -235,13 +248,16 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
 TCompressionStates TCustomFolderData::SetAttributes(TAttributes pAttributes)
 {
   SetAttributesField(pAttributes);
-  const TCompressionStates lStates = (pAttributes & AttributeCompressed) != 0 ? TCompressionStates{compr_yes}
-                                                                              : TCompressionStates{compr_no};
+  const TCompressionStates lStates =
+      (pAttributes & AttributeCompressed) != 0 ? TCompressionStates{compr_yes} : TCompressionStates{compr_no};
   SetCompressionField(lStates);
   return lStates;
 }
 
-bool TCustomFolderData::HasSubFolders() { return GetFoldersCount() > 0; }
+bool TCustomFolderData::HasSubFolders()
+{
+  return GetFoldersCount() > 0;
+}
 
 bool TCustomFolderData::HasChildren()
 {
@@ -265,7 +281,10 @@ bool TCustomFolderData::ContainsChildOfType(THierarchicalObjectType pType)
   return false;
 }
 
-bool TCustomFolderData::IsStopping() { return GetFolderState().Contains(fsRemoving) || RootHas(RootStateStopped); }
+bool TCustomFolderData::IsStopping()
+{
+  return GetFolderState().Contains(fsRemoving) || RootHas(RootStateStopped);
+}
 
 bool TCustomFolderData::IsPending()
 {
@@ -538,8 +557,8 @@ void TCustomFolderData::SetParentFolder(const Ref<IFolderData>& pParent, bool pN
   }
 }
 
-Ref<IHierarchicalElement> TCustomFolderData::FindChild(const QList<Ref<IFolderData>>& pCandidates,
-                                                       const QString& pName, THierarchicalObjectTypes pTypes)
+Ref<IHierarchicalElement> TCustomFolderData::FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
+                                                       THierarchicalObjectTypes pTypes)
 {
   for (const Ref<IFolderData>& lCandidate : pCandidates) {
     if (!lCandidate)
@@ -666,7 +685,8 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
   SetLastAccessDateField(pSource->GetLastAccessDate());
   SetSizeField(pSource->GetSize());
   SetAllocatedField(pSource->GetAllocated());
-  SetCompressionField(TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn))));
+  SetCompressionField(
+      TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn))));
   SetFilesCount(pSource->GetPlainValue(Own(vt_Files)));
   SetFoldersCount(pSource->GetPlainValue(Own(vt_Folders)));
   const Ref<ICustomAssocSizeArray> lExtensions = pSource->GetExtensionSizeArray();
@@ -697,24 +717,15 @@ int64_t TCustomFolderData::GetPlainValue(const TShellColumnId& pViewType)
   }
   if (TMetaDataHelper::IsViewType(pViewType)) {
     switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Size:
-      return GetSize();
-    case vt_Allocated:
-      return GetAllocated();
-    case vt_Files:
-      return GetFilesCount();
-    case vt_Folders:
-      return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : GetFoldersCount();
-    case vt_LastChange:
-      return int64_t(GetLastChangeDate().Date);
-    case vt_LastAccess:
-      return int64_t(LastAccessDateField().Date);
-    case vt_CreationDate:
-      return int64_t(GetCreationDate().Date);
-    case vt_Attributes:
-      return GetAttributes();
-    default:
-      break;
+    case vt_Size: return GetSize();
+    case vt_Allocated: return GetAllocated();
+    case vt_Files: return GetFilesCount();
+    case vt_Folders: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : GetFoldersCount();
+    case vt_LastChange: return int64_t(GetLastChangeDate().Date);
+    case vt_LastAccess: return int64_t(LastAccessDateField().Date);
+    case vt_CreationDate: return int64_t(GetCreationDate().Date);
+    case vt_Attributes: return GetAttributes();
+    default: break;
     }
   }
   const QVariant lValue = CachedValue(pViewType, RootHas(RootStateValid));
@@ -736,23 +747,12 @@ void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant
 {
   if (TMetaDataHelper::IsViewType(pViewType)) {
     switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Name:
-      SetName(pValue.toString());
-      return;
-    case vt_Size:
-      SetSizeField(pValue.toLongLong());
-      return;
-    case vt_Allocated:
-      SetAllocatedField(pValue.toLongLong());
-      return;
-    case vt_Files:
-      SetFilesCount(pValue.toLongLong());
-      return;
-    case vt_Folders:
-      SetFoldersCount(pValue.toLongLong());
-      return;
-    default:
-      break;
+    case vt_Name: SetName(pValue.toString()); return;
+    case vt_Size: SetSizeField(pValue.toLongLong()); return;
+    case vt_Allocated: SetAllocatedField(pValue.toLongLong()); return;
+    case vt_Files: SetFilesCount(pValue.toLongLong()); return;
+    case vt_Folders: SetFoldersCount(pValue.toLongLong()); return;
+    default: break;
     }
   }
   TContainerHierarchicalElement::SetValue(pViewType, pValue);
@@ -779,8 +779,7 @@ void TCustomFolderData::Dispose()
     return;
   }
   Ref<IFolderData> lParent = GetParentFolder();
-  const bool lUpdate =
-      lParent && !RootHas(RootStateStopped) && !lParent->GetFolderState().Contains(fsUpdatePending);
+  const bool lUpdate = lParent && !RootHas(RootStateStopped) && !lParent->GetFolderState().Contains(fsUpdatePending);
   Remove(lUpdate);
 }
 

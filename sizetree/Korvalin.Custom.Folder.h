@@ -85,7 +85,8 @@ public:
   void Assign(const Ref<IHierarchicalBase>& Source) override;
   void Dispose() override;
   void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
-  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects) override;
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
+  GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects) override;
   Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
                                          THierarchicalObjectTypes pHierarchicalObjectType) override;
   bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) override;
@@ -132,6 +133,8 @@ private:
   static Ref<IHierarchicalElement> FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
                                              THierarchicalObjectTypes pTypes);
   void AppendChild(const Ref<IFolderData>& pChild);
+  // Enumerates this folder's level again and creates its file nodes (on a pool worker).
+  void FillFiles();
   void CreateFilesNodeIfNeeded(int64_t pNewFolderCount, bool pCheckLoaded);
 
   mutable TSlimReaderWriterLock fLock;
@@ -179,6 +182,8 @@ public:
 
 protected:
   void DoWork() override;
+
+public:
   Ref<IHierarchicalElementEnumerator> GetResult() override;
 
 private:

@@ -7,12 +7,14 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType) { return TViewTypeHelper::ToMetaData(pViewType); }
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
 
 void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode, TElementOperation pOperation)
 {
-  if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
-          Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
+  if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
     lObservable->Notify(pNode, pOperation);
 }
 
@@ -39,13 +41,25 @@ TCustomFileData::TCustomFileData(TCustomFileData& pSource)
   TBaseHierarchicalElement::ChangeFolderStatesInterlocked(lWanted, {});
 }
 
-Ref<IFolderData> TCustomFileData::Clone() { return Make<TFileData>(*this); }
+Ref<IFolderData> TCustomFileData::Clone()
+{
+  return Make<TFileData>(*this);
+}
 
-IKorvalinRoot* TCustomFileData::KorvalinRoot() const { return dynamic_cast<IKorvalinRoot*>(RootPointer()); }
+IKorvalinRoot* TCustomFileData::KorvalinRoot() const
+{
+  return dynamic_cast<IKorvalinRoot*>(RootPointer());
+}
 
-Ref<IKorvalinRoot> TCustomFileData::GetScanRoot() { return Ref<IKorvalinRoot>(KorvalinRoot()); }
+Ref<IKorvalinRoot> TCustomFileData::GetScanRoot()
+{
+  return Ref<IKorvalinRoot>(KorvalinRoot());
+}
 
-Ref<IFolderData> TCustomFileData::GetParentFolder() { return Supports<IFolderData>(GetParent()); }
+Ref<IFolderData> TCustomFileData::GetParentFolder()
+{
+  return Supports<IFolderData>(GetParent());
+}
 
 TCompressionStates TCustomFileData::SetAttributes(TAttributes pAttributes)
 {
@@ -161,32 +175,21 @@ int64_t TCustomFileData::GetPlainValue(const TShellColumnId& pViewType)
     const int64_t lAllocated = GetAllocated();
     switch (TMetaDataHelper::AsViewType(pViewType)) {
     case vt_Size:
-    case vt_AverageFileSize:
-      return lSize;
-    case vt_Allocated:
-      return lAllocated;
-    case vt_Wasted:
-      return std::max<int64_t>(0, lAllocated - lSize);
-    case vt_CDSize:
-      return lSize + 1024;
-    case vt_Files:
-      return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : 1;
-    case vt_Folders:
-      return 0;
-    case vt_LastChange:
-      return int64_t(GetLastChangeDate().Date);
-    case vt_LastAccess:
-      return int64_t(GetLastAccessDate().Date);
-    case vt_CreationDate:
-      return int64_t(GetCreationDate().Date);
-    case vt_Attributes:
-      return int64_t(uint32_t(GetAttributes()));
+    case vt_AverageFileSize: return lSize;
+    case vt_Allocated: return lAllocated;
+    case vt_Wasted: return std::max<int64_t>(0, lAllocated - lSize);
+    case vt_CDSize: return lSize + 1024;
+    case vt_Files: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : 1;
+    case vt_Folders: return 0;
+    case vt_LastChange: return int64_t(GetLastChangeDate().Date);
+    case vt_LastAccess: return int64_t(GetLastAccessDate().Date);
+    case vt_CreationDate: return int64_t(GetCreationDate().Date);
+    case vt_Attributes: return int64_t(uint32_t(GetAttributes()));
     case vt_CompressionRate:
       if (lAllocated >= lSize || lSize == 0)
         return 0;
       return int64_t(std::nearbyint((1.0 - double(lAllocated) / double(lSize)) * 1000000.0));
-    default:
-      break;
+    default: break;
     }
   }
   const QVariant lValue = CachedValue(pViewType, (RootState() & RootStateValid) != 0);
@@ -217,27 +220,14 @@ void TCustomFileData::SetValue(const TShellColumnId& pViewType, const QVariant& 
         return;
       SetName(pValue.toString());
       break;
-    case vt_Size:
-      SetSizeField(pValue.toLongLong());
-      break;
-    case vt_Allocated:
-      SetAllocatedField(pValue.toLongLong());
-      break;
+    case vt_Size: SetSizeField(pValue.toLongLong()); break;
+    case vt_Allocated: SetAllocatedField(pValue.toLongLong()); break;
     case vt_Files:
-    case vt_Folders:
-      break;
-    case vt_LastChange:
-      SetLastChangeDateField(TQivFileTime(int64_t(pValue.toLongLong())));
-      break;
-    case vt_LastAccess:
-      SetLastAccessDateField(TQivFileTime(int64_t(pValue.toLongLong())));
-      break;
-    case vt_CreationDate:
-      SetCreationDateField(TQivFileTime(int64_t(pValue.toLongLong())));
-      break;
-    default:
-      TBaseHierarchicalElement::SetValue(pViewType, pValue);
-      return;
+    case vt_Folders: break;
+    case vt_LastChange: SetLastChangeDateField(TQivFileTime(int64_t(pValue.toLongLong()))); break;
+    case vt_LastAccess: SetLastAccessDateField(TQivFileTime(int64_t(pValue.toLongLong()))); break;
+    case vt_CreationDate: SetCreationDateField(TQivFileTime(int64_t(pValue.toLongLong()))); break;
+    default: TBaseHierarchicalElement::SetValue(pViewType, pValue); return;
     }
   } else {
     TBaseHierarchicalElement::SetValue(pViewType, pValue);
@@ -267,8 +257,8 @@ void TCustomFileData::SetParentFolder(const Ref<IFolderData>& pParent, bool pNot
 void TCustomFileData::Dispose()
 {
   Ref<IFolderData> lParent = GetParentFolder();
-  const bool lUpdate = lParent && RootPointer() && (RootState() & 0x8) == 0 &&
-                       !lParent->GetFolderState().Contains(fsUpdatePending);
+  const bool lUpdate =
+      lParent && RootPointer() && (RootState() & 0x8) == 0 && !lParent->GetFolderState().Contains(fsUpdatePending);
   Remove(lUpdate);
   TBaseHierarchicalElement::Dispose();
 }
