@@ -85,6 +85,8 @@ public:
   bool AddToExisting(TStatisticKeyId pKey, const TStatisticValues& pValues);
   // Sets the totals and the name of the entry of pKey, created when missing.
   void SetEntry(TStatisticKey pKey, const TStatisticValues& pValues);
+  // Renames an existing entry; false when the entry does not exist.
+  bool SetName(TStatisticKeyId pKey, TStatisticKeyId pName);
   // Sets one total of an existing entry (pField: 0 files, 1 size, 2 allocated); false when
   // the entry does not exist.
   bool SetExistingField(TStatisticKeyId pKey, int pField, int64_t pValue);
