@@ -111,7 +111,7 @@ TNamedSizeData::TNamedSizeData(const QString& pName)
 QString TNamedSizeData::GetFormattedString(const TShellColumnId& pViewType)
 {
   if (TMetaDataHelper::IsViewType(pViewType, vt_Name))
-    return fName;
+    return GetName();
   return TBasicSizeData::GetFormattedString(pViewType);
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 [[noreturn]] void RaiseIndex(int pIndex, int pCount)
 {
-  throw EArgumentOutOfRangeException(QStringLiteral("Age interval %1 out of range (0..%2)").arg(pIndex).arg(pCount - 1));
+  throw EArgumentOutOfRangeException(
+      QStringLiteral("Age interval %1 out of range (0..%2)").arg(pIndex).arg(pCount - 1));
 }
 
 } // namespace
@@ -160,7 +161,8 @@ void TFileAgeCounters::Assign(const TFileAgeCounters& pOther)
     return;
   const std::vector<TStatisticValues> lOther = pOther.Items();
   for (int i = 0; i < IntervalCount(); ++i) {
-    const TStatisticValues lValues = i < static_cast<int>(lOther.size()) ? lOther[static_cast<size_t>(i)] : TStatisticValues{};
+    const TStatisticValues lValues =
+        i < static_cast<int>(lOther.size()) ? lOther[static_cast<size_t>(i)] : TStatisticValues{};
     TBlock::TCounters& lItem = fBlock->Items()[i];
     lItem.Files.store(lValues.Files, std::memory_order_relaxed);
     lItem.Size.store(lValues.Size, std::memory_order_relaxed);

@@ -233,7 +233,7 @@ private:
   static constexpr uint32_t cMask = cSize - 1;
   std::atomic<uint64_t> fSlots[cSize];
   std::mutex fMutex;
-  uint32_t fUsed = 0;                           // guarded by fMutex
+  uint32_t fUsed = 0;                         // guarded by fMutex
   QHash<uint32_t, TStatisticKeyId> fOverflow; // guarded by fMutex
 };
 

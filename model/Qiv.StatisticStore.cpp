@@ -36,8 +36,9 @@ void TStatisticAccumulator::Add(TStatisticKey pKey, const TStatisticValues& pVal
   if (fLast < fEntries.size() && fEntries[fLast].Key == pKey.Key) {
     lEntry = &fEntries[fLast];
   } else {
-    auto lPosition = std::lower_bound(fEntries.begin(), fEntries.end(), pKey.Key,
-                                      [](const TStatisticEntry& pEntry, TStatisticKeyId pId) { return pEntry.Key < pId; });
+    auto lPosition =
+        std::lower_bound(fEntries.begin(), fEntries.end(), pKey.Key,
+                         [](const TStatisticEntry& pEntry, TStatisticKeyId pId) { return pEntry.Key < pId; });
     if (lPosition == fEntries.end() || lPosition->Key != pKey.Key)
       lPosition = fEntries.insert(lPosition, TStatisticEntry{pKey.Key, pKey.Name, 0, 0, 0});
     fLast = static_cast<size_t>(lPosition - fEntries.begin());
