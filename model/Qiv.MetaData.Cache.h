@@ -92,6 +92,11 @@ public:
   static QString InProgressMarker();
   static bool IsInProgressMarker(const QVariant& pValue);
 
+  // The clock of lifetimes in milliseconds; nil (the default) for TSystem::TickCount.
+  // Meant for tests; set it while no cache is in use.
+  using TClock = uint64_t (*)();
+  static void SetClock(TClock pClock);
+
 private:
   friend class TQueryMetaDataWorkItem;
 
@@ -107,6 +112,9 @@ private:
   TLookup Lookup(const TShellColumnId& pColumn, QVariant& pValue) const;
   // Stores without notification; answers the previous value when there was one.
   bool Store(const TShellColumnId& pColumn, const QVariant& pValue, uint64_t pLifetime, QVariant* pOldValue);
+  // Stores the in-progress marker when the column holds no live value; false when it does
+  // (or the cache is disposed).
+  bool TryClaim(const TShellColumnId& pColumn);
   // Removes the entry only while it still holds the in-progress marker.
   void RemoveInProgressMarker(const TShellColumnId& pColumn);
   void DoMetaDataUpdated(const TShellColumnId& pColumn);
@@ -118,6 +126,9 @@ private:
   void QueueQuery(const Ref<IMetaDataSupplier>& pSupplier, const Ref<IMetaDataFormatter>& pFormatter,
                   const TShellColumnId& pColumn);
   void WorkerDestroyed();
+  static uint64_t Now();
+
+  static std::atomic<TClock> sClock;
 
   mutable TSlimReaderWriterLock fLock; // guards every field below except fRunningWorkers
   bool fWaitForWorkersOnDispose;

@@ -39,12 +39,16 @@ public:
   // - any other column: Null.
   static QVariant GetMetaData(const Ref<IMetaDataFormatter>& pData, const TShellColumnId& pMetaData);
 
+  // Turns the answer of an interface query (a pointer to that interface) into IInterface.
+  using TAnswerToInterface = IInterface* (*)(void* pAnswer) noexcept;
+
   // Makes interface columns of format id pFormatId answer interface I. Registered once at
   // start-up; later registrations of the same format id are ignored. Any thread.
   template <CInterface I>
   static void RegisterInterfaceColumn(const TFormatId& pFormatId)
   {
-    RegisterInterfaceColumnQuery(pFormatId, InterfaceQueryOf<I>());
+    RegisterInterfaceColumnQuery(pFormatId, InterfaceQueryOf<I>(),
+                                 [](void* pAnswer) noexcept -> IInterface* { return static_cast<I*>(pAnswer); });
   }
 
   // GetMetaData of this object.
@@ -60,7 +64,8 @@ public:
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
 private:
-  static void RegisterInterfaceColumnQuery(const TFormatId& pFormatId, const TInterfaceQuery& pQuery);
+  static void RegisterInterfaceColumnQuery(const TFormatId& pFormatId, const TInterfaceQuery& pQuery,
+                                           TAnswerToInterface pToInterface);
 };
 
 // A view object that answers one interface on behalf of its owner: queries for the view's

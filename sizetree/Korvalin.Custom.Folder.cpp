@@ -100,7 +100,7 @@ public:
 TCustomFolderData::TCustomFolderData(IKorvalinRoot* pRoot)
     : TContainerHierarchicalElement(Ref<IHierarchicalRoot>(pRoot), nullptr)
 {
-  SetAttributesField(AttributeDirectory);
+  SetAttributesField(FILE_ATTRIBUTE_DIRECTORY);
   CreateStatistics(pRoot, true);
 }
 
@@ -108,7 +108,7 @@ TCustomFolderData::TCustomFolderData(const Ref<IHierarchicalElement>& pParent, I
                                      const Ref<IHierarchicalBase>& pAssignFrom)
     : TContainerHierarchicalElement(Ref<IHierarchicalRoot>(pRoot), pParent)
 {
-  SetAttributesField(pDirectory ? AttributeDirectory : 0);
+  SetAttributesField(pDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0);
   CreateStatistics(pRoot, pDirectory);
   if (pAssignFrom)
     TCustomFolderData::Assign(pAssignFrom);
@@ -249,7 +249,7 @@ TCompressionStates TCustomFolderData::SetAttributes(TAttributes pAttributes)
 {
   SetAttributesField(pAttributes);
   const TCompressionStates lStates =
-      (pAttributes & AttributeCompressed) != 0 ? TCompressionStates{compr_yes} : TCompressionStates{compr_no};
+      (pAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0 ? TCompressionStates{compr_yes} : TCompressionStates{compr_no};
   SetCompressionField(lStates);
   return lStates;
 }

@@ -17,6 +17,7 @@
 // and the parent its children (through the child list): Remove/Dispose breaks the cycle.
 #pragma once
 
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"

@@ -1,309 +1,249 @@
+// TBaseHierarchicalObject: fields, the lazily made metadata cache, change notification.
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
-#include "core/base/Qiv.Exceptions.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/containers/Qiv.Interfaces.h"
+#include "model/Qiv.MetaData.Cache.h"
 
-// ---- TBaseHierarchicalObject ----------------------------------------------------------------
+#include <limits>
+
+namespace {
+
+constexpr TShellColumnId Own(TViewType pViewType) noexcept
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// A file time from a plain value; "no value" is no date.
+TQivFileTime FileTimeOfPlainValue(int64_t pValue)
+{
+  return pValue == NoPlainValue ? TQivFileTime() : TQivFileTime(pValue);
+}
+
+class TDisposableView : public TOwnerView<TBaseHierarchicalObject, IDisposable>
+{
+public:
+  using TOwnerView::TOwnerView;
+  void Dispose() override { Owner().Dispose(); }
+};
+
+} // namespace
 
 TBaseHierarchicalObject::TBaseHierarchicalObject(const Ref<IHierarchicalRoot>& pRoot)
     : fRoot(pRoot.get())
 {
 }
 
-void TBaseHierarchicalObject::Assign(const Ref<IHierarchicalBase>&)
+TBaseHierarchicalObject::~TBaseHierarchicalObject()
 {
-  throw ENotImplemented();
+  if (IMetaDataCache* lCache = fMetaDataCache.exchange(nullptr, std::memory_order_acq_rel))
+    lCache->Release();
 }
+
+void TBaseHierarchicalObject::BeforeDestruction()
+{
+  Dispose();
+}
+
+void TBaseHierarchicalObject::Assign(const Ref<IHierarchicalBase>& Source)
+{
+  SetAttributesField(Source->GetAttributes());
+  SetCreationDateField(FileTimeOfPlainValue(Source->GetPlainValue(Own(vt_CreationDate))));
+  SetLastAccessDateField(Source->GetLastAccessDate());
+  SetLastChangeDateField(Source->GetLastChangeDate());
+  SetName(Source->GetObjectName());
+  SetSizeField(Source->GetSize());
+  SetAllocatedField(Source->GetAllocated());
+  const TMetaDataArray lAdditional = Source->GetAdditionalMetaData();
+  if (lAdditional.isEmpty())
+    return;
+  const Ref<IVariantMetaDataProvider> lProvider = Supports<IVariantMetaDataProvider>(Source);
+  if (!lProvider)
+    return;
+  for (const TShellColumnId& lColumn : lAdditional)
+    SetValue(lColumn, lProvider->GetVariantValue(lColumn));
+}
+
 TMetaDataArray TBaseHierarchicalObject::GetAdditionalMetaData()
 {
-  throw ENotImplemented();
+  return {};
 }
+
 void TBaseHierarchicalObject::Dispose()
 {
-  throw ENotImplemented();
+  fRoot.store(nullptr, std::memory_order_release);
+  if (const Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
+    lCache->Dispose();
 }
+
 QString TBaseHierarchicalObject::GetObjectName()
 {
-  throw ENotImplemented();
+  return fName.ToString();
 }
+
 QString TBaseHierarchicalObject::GetFullPath()
 {
-  throw ENotImplemented();
+  return GetFormattedString(Own(vt_FullPath));
 }
+
 int64_t TBaseHierarchicalObject::GetSize()
 {
-  throw ENotImplemented();
+  return fSize.load(std::memory_order_relaxed);
 }
+
 int64_t TBaseHierarchicalObject::GetAllocated()
 {
-  throw ENotImplemented();
+  return fAllocated.load(std::memory_order_relaxed);
 }
+
 TAttributes TBaseHierarchicalObject::GetAttributes()
 {
-  throw ENotImplemented();
+  return fAttributes;
 }
+
 TQivFileTime TBaseHierarchicalObject::GetLastChangeDate()
 {
-  throw ENotImplemented();
+  return LastChangeDateField();
 }
+
 THierarchicalObjectType TBaseHierarchicalObject::GetHierarchicalObjectType()
 {
-  throw ENotImplemented();
+  return (GetAttributes() & FILE_ATTRIBUTE_DIRECTORY) != 0 ? htFolder : htFile;
 }
+
 TCompressionStates TBaseHierarchicalObject::GetCompression()
 {
-  throw ENotImplemented();
+  const TAttributes lAttributes = GetAttributes();
+  if ((lAttributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE)) != 0)
+    return {compr_yes};
+  return {compr_no};
 }
+
 Ref<IHierarchicalRoot> TBaseHierarchicalObject::GetRoot()
 {
-  throw ENotImplemented();
+  return Ref<IHierarchicalRoot>(RootPointer());
 }
+
 Ref<IMetaDataSupplier> TBaseHierarchicalObject::GetMetaDataSupplier()
 {
-  throw ENotImplemented();
+  return Supports<IMetaDataSupplier>(static_cast<IInterface*>(RootPointer()));
 }
-void TBaseHierarchicalObject::SetValue(const TShellColumnId&, const QVariant&)
+
+void TBaseHierarchicalObject::SetValue(const TShellColumnId& pViewType, const QVariant& pValue)
 {
-  throw ENotImplemented();
+  GetMetaDataCache()->SetValue(pViewType, pValue, TMetaDataCache::cNeverExpires);
 }
-void TBaseHierarchicalObject::MetaDataUpdated(const TShellColumnId&)
+
+void TBaseHierarchicalObject::MetaDataUpdated(const TShellColumnId& pViewType)
 {
-  throw ENotImplemented();
+  if (IsConstructing())
+    return;
+  IHierarchicalRoot* lRoot = RootPointer();
+  if (!lRoot)
+    return;
+  if (const Ref<IDisposeToken> lToken = Supports<IDisposeToken>(static_cast<IInterface*>(lRoot)))
+    if (lToken->IsDisposed())
+      return;
+  if ((lRoot->GetState() & RootStateScanning) != 0)
+    return;
+  using TObjectObservable = IObservable<Ref<IHierarchicalObject>>;
+  if (const Ref<TObjectObservable> lObservable = Supports<TObjectObservable>(static_cast<IInterface*>(lRoot)))
+    lObservable->Notify(Ref<IHierarchicalObject>(this), tvoChanged);
 }
-void TBaseHierarchicalObject::SetName(const QString&)
+
+void TBaseHierarchicalObject::SetName(const QString& pName)
 {
-  throw ENotImplemented();
+  fName.Set(pName);
+  if (const Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
+    lCache->Remove(Own(vt_FullPath));
 }
+
 TQivFileTime TBaseHierarchicalObject::GetLastAccessDate()
 {
-  throw ENotImplemented();
+  uint64_t lAccess = fLastAccessDate.load(std::memory_order_relaxed);
+  if (lAccess == 0 && RootPointer()) {
+    const QVariant lValue = CachedValue(Own(vt_LastAccess), (RootState() & RootStateValid) != 0);
+    lAccess = static_cast<uint64_t>(VarToInt64Def(lValue, 0));
+    fLastAccessDate.store(lAccess, std::memory_order_relaxed);
+  }
+  const uint64_t lChange = fLastChangeDate.load(std::memory_order_relaxed);
+  if (lAccess > 0 && lAccess < lChange) {
+    lAccess = lChange;
+    fLastAccessDate.store(lAccess, std::memory_order_relaxed);
+  }
+  return TQivFileTime(lAccess);
 }
+
 bool TBaseHierarchicalObject::IsFolder()
 {
-  throw ENotImplemented();
+  return GetHierarchicalObjectType() == htFolder;
 }
+
 Ref<IMetaDataCache> TBaseHierarchicalObject::GetMetaDataCache()
 {
-  throw ENotImplemented();
+  if (IMetaDataCache* lExisting = fMetaDataCache.load(std::memory_order_acquire))
+    return Ref<IMetaDataCache>(lExisting);
+  // The handler points to this object without a count: the object disposes the cache
+  // (which drops the handler and waits for its queries) before it goes.
+  TMetaDataUpdated lHandler = [this](const TShellColumnId& pColumn) { MetaDataUpdated(pColumn); };
+  // Without a supplier the cache still keeps the values set on the item and answers
+  // Null for every other column.
+  Ref<IMetaDataSupplier> lSupplier = GetMetaDataSupplier();
+  if (!lSupplier)
+    lSupplier = Make<TNullSupplier>();
+  Ref<IMetaDataCache> lNew = Make<TMetaDataCache>(lSupplier, std::move(lHandler), true);
+  IMetaDataCache* lExpected = nullptr;
+  if (fMetaDataCache.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+    lNew->AddRef(); // the field's reference
+    return lNew;
+  }
+  // Another thread installed its cache first; ours goes with lNew.
+  return Ref<IMetaDataCache>(lExpected);
 }
+
 Ref<IMetaDataCache> TBaseHierarchicalObject::ExistingMetaDataCache() const noexcept
 {
-  return nullptr;
+  return Ref<IMetaDataCache>(fMetaDataCache.load(std::memory_order_acquire));
 }
-QString TBaseHierarchicalObject::AppendPathDelimiter(const QString&)
+
+QString TBaseHierarchicalObject::AppendPathDelimiter(const QString& pPath)
 {
-  throw ENotImplemented();
+  if (pPath.isEmpty())
+    return pPath;
+  QString lDelimiter;
+  if (IHierarchicalRoot* lRoot = RootPointer())
+    lDelimiter = lRoot->GetFormattedString(Own(vt_PathDelimiter));
+  if (lDelimiter.isEmpty())
+    lDelimiter = QStringLiteral("/");
+  return pPath.endsWith(lDelimiter) ? pPath : pPath + lDelimiter;
 }
+
 void* TBaseHierarchicalObject::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
+  if (pQuery.Is<IMetaDataCache>()) {
+    try {
+      return GetMetaDataCache()->QueryInterface(pQuery);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  if (pQuery.Is<IDisposable>())
+    return QueryView<TDisposableView>(this, pQuery);
   return TBaseVariantMetaDataProvider::QueryInterface(pQuery);
 }
-void TBaseHierarchicalObject::BeforeDestruction() {}
+
 TRootStates TBaseHierarchicalObject::RootState() const
 {
-  throw ENotImplemented();
-}
-QVariant TBaseHierarchicalObject::CachedValue(const TShellColumnId&, bool)
-{
-  throw ENotImplemented();
+  IHierarchicalRoot* lRoot = RootPointer();
+  return lRoot ? lRoot->GetState() : 0;
 }
 
-// ---- TBaseHierarchicalElement ---------------------------------------------------------------
-
-TBaseHierarchicalElement::TBaseHierarchicalElement(const Ref<IHierarchicalRoot>& pRoot,
-                                                   const Ref<IHierarchicalElement>& pParent)
-    : TBaseHierarchicalObject(pRoot)
-    , fParentFolder(pParent)
+QVariant TBaseHierarchicalObject::CachedValue(const TShellColumnId& pColumn, bool pCompute)
 {
-}
-
-void TBaseHierarchicalElement::Assign(const Ref<IHierarchicalBase>&)
-{
-  throw ENotImplemented();
-}
-QString TBaseHierarchicalElement::GetFullPath()
-{
-  throw ENotImplemented();
-}
-TQivFileTime TBaseHierarchicalElement::GetLastChangeDate()
-{
-  throw ENotImplemented();
-}
-Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
-TBaseHierarchicalElement::GetEnumeratorFiltered(const TRecursionLevel&)
-{
-  throw ENotImplemented();
-}
-bool TBaseHierarchicalElement::ChangeFolderStatesInterlocked(TFolderStates, TFolderStates)
-{
-  throw ENotImplemented();
-}
-void TBaseHierarchicalElement::AddSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&)
-{
-  throw ENotImplemented();
-}
-void TBaseHierarchicalElement::SubSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&)
-{
-  throw ENotImplemented();
-}
-Ref<IHierarchicalElement> TBaseHierarchicalElement::GetParent()
-{
-  return fParentFolder;
-}
-TFolderStates TBaseHierarchicalElement::GetFolderState()
-{
-  throw ENotImplemented();
-}
-bool TBaseHierarchicalElement::IsRoot()
-{
-  throw ENotImplemented();
-}
-QVariant TBaseHierarchicalElement::GetMetaDataFromSupplier(const TShellColumnId&)
-{
-  throw ENotImplemented();
-}
-bool TBaseHierarchicalElement::TryGetMetaData(const TShellColumnId&, QVariant&) const
-{
-  throw ENotImplemented();
-}
-QString TBaseHierarchicalElement::FormatSizeChange(const TSizeFormat&)
-{
-  throw ENotImplemented();
-}
-QString TBaseHierarchicalElement::GetLongHintText()
-{
-  throw ENotImplemented();
-}
-void* TBaseHierarchicalElement::QueryInterface(const TInterfaceQuery& pQuery) noexcept
-{
-  return TBaseHierarchicalObject::QueryInterface(pQuery);
-}
-void TBaseHierarchicalElement::ReleaseParent() noexcept {}
-
-// ---- TContainerHierarchicalElement ----------------------------------------------------------
-
-void TContainerHierarchicalElement::Assign(const Ref<IHierarchicalBase>&)
-{
-  throw ENotImplemented();
-}
-TCompressionStates TContainerHierarchicalElement::GetCompression()
-{
-  throw ENotImplemented();
-}
-QString TContainerHierarchicalElement::GetObjectName()
-{
-  throw ENotImplemented();
-}
-void TContainerHierarchicalElement::AddSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&)
-{
-  throw ENotImplemented();
-}
-void TContainerHierarchicalElement::SubSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&)
-{
-  throw ENotImplemented();
-}
-void* TContainerHierarchicalElement::QueryInterface(const TInterfaceQuery& pQuery) noexcept
-{
-  return TBaseHierarchicalElement::QueryInterface(pQuery);
-}
-
-// ---- THierarchicalObject --------------------------------------------------------------------
-
-THierarchicalObject::THierarchicalObject(const Ref<IHierarchicalRoot>& pRoot)
-    : TBaseHierarchicalObject(pRoot)
-{
-}
-THierarchicalObject::THierarchicalObject(const Ref<IHierarchicalBase>&, const Ref<IHierarchicalRoot>& pRoot)
-    : TBaseHierarchicalObject(pRoot)
-{
-}
-QString THierarchicalObject::GetFormattedString(const TShellColumnId&)
-{
-  throw ENotImplemented();
-}
-int64_t THierarchicalObject::GetPlainValue(const TShellColumnId&)
-{
-  throw ENotImplemented();
-}
-void THierarchicalObject::Assign(const Ref<IHierarchicalBase>&)
-{
-  throw ENotImplemented();
-}
-QString THierarchicalObject::GetFullPath()
-{
-  throw ENotImplemented();
-}
-void THierarchicalObject::SetValue(const TShellColumnId&, const QVariant&)
-{
-  throw ENotImplemented();
-}
-void THierarchicalObject::SetName(const QString&)
-{
-  throw ENotImplemented();
-}
-void THierarchicalObject::SetPath(const QString&)
-{
-  throw ENotImplemented();
-}
-void THierarchicalObject::SetFullPath(const QString&)
-{
-  throw ENotImplemented();
-}
-QString THierarchicalObject::GetLongHintText()
-{
-  throw ENotImplemented();
-}
-int64_t THierarchicalObject::GetFiles()
-{
-  throw ENotImplemented();
-}
-void THierarchicalObject::Add(const Ref<IBasicSizeData>&)
-{
-  throw ENotImplemented();
-}
-void THierarchicalObject::Subtract(const Ref<IBasicSizeData>&)
-{
-  throw ENotImplemented();
-}
-void THierarchicalObject::Reset(int64_t)
-{
-  throw ENotImplemented();
-}
-void* THierarchicalObject::QueryInterface(const TInterfaceQuery& pQuery) noexcept
-{
-  return TBaseHierarchicalObject::QueryInterface(pQuery);
-}
-
-// ---- THierarchicalBaseDummy -----------------------------------------------------------------
-
-THierarchicalBaseDummy::THierarchicalBaseDummy(const QString&, const QString&, const Ref<IHierarchicalRoot>& pRoot)
-    : THierarchicalObject(pRoot)
-{
-}
-QString THierarchicalBaseDummy::GetFormattedString(const TShellColumnId&)
-{
-  throw ENotImplemented();
-}
-QString THierarchicalBaseDummy::GetFullPath()
-{
-  throw ENotImplemented();
-}
-Ref<IMetaDataSupplier> THierarchicalBaseDummy::GetMetaDataSupplier()
-{
-  throw ENotImplemented();
-}
-void THierarchicalBaseDummy::SetValue(const TShellColumnId&, const QVariant&)
-{
-  throw ENotImplemented();
-}
-
-// ---- THierarchicalDummyMetaDataSupplier -----------------------------------------------------
-
-Ref<IMetaDataSupplier> THierarchicalDummyMetaDataSupplier::Instance()
-{
-  throw ENotImplemented();
-}
-void THierarchicalDummyMetaDataSupplier::GetMetaData(QVariant&, const Ref<IMetaDataFormatter>&, const TShellColumnId&,
-                                                     bool&)
-{
-  throw ENotImplemented();
+  const Ref<IMetaDataCache> lCache = pCompute ? GetMetaDataCache() : ExistingMetaDataCache();
+  QVariant lValue;
+  if (lCache)
+    lCache->GetValue(lValue, pColumn, Ref<IMetaDataFormatter>(this), pCompute);
+  return lValue;
 }

@@ -32,36 +32,19 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Generics.Decorators.h"
 #include "core/time/Qiv.FileTime.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.VariantMetaDataProvider.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "sizetree/Qiv.CompactName.h"
 
 #include <QString>
 #include <QVariant>
 #include <atomic>
 #include <cstdint>
-
-// Root-state bits the items test: a scan of the root is running; the root was made for
-// single items; the size change of a comparison is shown; its counterpart is newer; the
-// root's items can be read (values may be computed).
-inline constexpr TRootStates RootStateScanning = 0x1;
-inline constexpr TRootStates RootStateCompareReversed = 0x4;
-inline constexpr TRootStates RootStateSingleItems = 0x20;
-inline constexpr TRootStates RootStateCompared = 0x80;
-inline constexpr TRootStates RootStateValid = 0x200;
-
-// The column through which an item hands out its item-id list.
-inline constexpr TShellColumnId ItemIdListColumn{TFormatId::Make(0xA2D3665D, 0x67FB, 0x4EF0, 0xBD8EBB58150487DFull),
-                                                 InterfaceColumnPid};
-
-// Attribute bits the items test.
-inline constexpr TAttributes AttributeDirectory = 0x10;
-inline constexpr TAttributes AttributeSparse = 0x200;
-inline constexpr TAttributes AttributeReparsePoint = 0x400;
-inline constexpr TAttributes AttributeCompressed = 0x800;
 
 // Full paths longer than this mark their folder with fsContainsLongPaths.
 inline constexpr int MaxShortPathLength = 259;
@@ -73,6 +56,8 @@ class TBaseHierarchicalObject : public TBaseVariantMetaDataProvider, public virt
 public:
   // pRoot is kept without a count (the root outlives its items); nil for none.
   explicit TBaseHierarchicalObject(const Ref<IHierarchicalRoot>& pRoot);
+  // Releases the cache (Dispose ran before, from BeforeDestruction).
+  ~TBaseHierarchicalObject() override;
 
   // ---- virtual operations (the node classes override them) ----
   // Copies attributes, creation, access and change dates, name, size and allocated
@@ -342,6 +327,11 @@ public:
   void Reset(int64_t Value) override;
 
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+protected:
+  // A variant as attributes: numbers and numeric text; -1 ($FFFFFFFF) is unknown. Other
+  // values raise EConvertError.
+  static TAttributes AttributesOfVariant(const QVariant& pValue);
 
 private:
   int64_t fFiles = 0;
