@@ -12,7 +12,10 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType) { return TViewTypeHelper::ToMetaData(pViewType); }
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
 
 constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 constexpr int cPathNotFound = 3;
@@ -56,8 +59,7 @@ QString TFileGroupData::GetFormattedString(const TShellColumnId& pViewType)
     return TCustomFolderData::GetFormattedString(pViewType);
   switch (TMetaDataHelper::AsViewType(pViewType)) {
   case vt_Name:
-  case vt_Title:
-    return ResStr("[%1 Files]").arg(GetFilesCount());
+  case vt_Title: return ResStr("[%1 Files]").arg(GetFilesCount());
   case vt_DisplayPath:
     if (GetFolderState().Contains(fsRemoving))
       return QString();
@@ -75,10 +77,8 @@ QString TFileGroupData::GetFormattedString(const TShellColumnId& pViewType)
     return lKeys.isEmpty() ? QString() : ResStr("[multiple]");
   }
   case vt_MD5:
-  case vt_SHA256:
-    return QString();
-  default:
-    return TCustomFolderData::GetFormattedString(pViewType);
+  case vt_SHA256: return QString();
+  default: return TCustomFolderData::GetFormattedString(pViewType);
   }
 }
 
@@ -115,8 +115,8 @@ Ref<IFolderDataFuture> TCustomFolderData::CheckFillFiles(const TRecursionLevel& 
   }
   if (!lNeeded || !RootPointer())
     return nullptr;
-  const bool lLive = GetFilesCount() > 0 && RootHas(RootStateValid) &&
-                     !RootHas(RootStateScanning | RootStateSingleItems);
+  const bool lLive =
+      GetFilesCount() > 0 && RootHas(RootStateValid) && !RootHas(RootStateScanning | RootStateSingleItems);
   if (!lLive && !RootHas(RootStateLoadedScan))
     return nullptr;
   Ref<TCustomFolderData> lSelf(this);

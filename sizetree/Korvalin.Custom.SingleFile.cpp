@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
 
 #include <cmath>
 
@@ -147,13 +148,15 @@ void TCustomFileData::SetNewSize(const Ref<IFolderData>& pSizes)
   const int64_t lAllocatedDifference = GetAllocated() - pSizes->GetPlainValue(Own(vt_Allocated));
   if (lSizeDifference == 0 && lAllocatedDifference == 0)
     return;
-  // The difference old - new as a detached file, carrying the newer of the dates.
-  Ref<TFileData> lDifference = Make<TFileData>(nullptr, KorvalinRoot(), nullptr);
-  lDifference->SetSizeField(lSizeDifference);
-  lDifference->SetAllocatedField(lAllocatedDifference);
-  lDifference->RaiseLastAccessDateField(std::max(LastAccessDateField(), pSizes->GetLastAccessDate()));
-  lDifference->RaiseLastChangeDateField(std::max(LastChangeDateField(), pSizes->GetLastChangeDate()));
-  SubSizesRecursive(Ref<IFolderData>(lDifference), true);
+  // The difference old - new, carrying the newer of the dates and no file or folder
+  // count: the ancestors' counts stay as they are.
+  Ref<IFolderData> lDifference = Make<TFileGroupData>(nullptr, KorvalinRoot(), nullptr);
+  auto& lValues = dynamic_cast<TBaseHierarchicalObject&>(*lDifference);
+  lValues.SetValue(Own(vt_Size), qlonglong(lSizeDifference));
+  lValues.SetValue(Own(vt_Allocated), qlonglong(lAllocatedDifference));
+  lDifference->UpdateLastAccessDate(std::max(LastAccessDateField(), pSizes->GetLastAccessDate()));
+  lDifference->UpdateLastChangeDate(std::max(LastChangeDateField(), pSizes->GetLastChangeDate()));
+  SubSizesRecursive(lDifference, true);
 }
 
 void TCustomFileData::InvalidateColumn(const TShellColumnId& pColumn, bool)

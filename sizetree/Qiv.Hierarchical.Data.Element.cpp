@@ -1,13 +1,12 @@
 // TBaseHierarchicalElement and TContainerHierarchicalElement: tree positions, the
 // folder-state word, the size hooks and the hint texts of tree nodes.
-#include "sizetree/Qiv.Hierarchical.Data.h"
-
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.SizeData.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
 
 namespace {
 
@@ -202,8 +201,8 @@ QString TBaseHierarchicalElement::GetLongHintText()
   const bool lIsRoot = IsRoot();
   if (lIsRoot) {
     if ((lRoot->GetState() & RootStateSingleItems) != 0)
-      lText += FormatHintLine(ResStr("Scan time"),
-                              TQivFileTime(lRoot->GetPlainValue(cRootScanTime)).ToHumanReadable(0));
+      lText +=
+          FormatHintLine(ResStr("Scan time"), TQivFileTime(lRoot->GetPlainValue(cRootScanTime)).ToHumanReadable(0));
     const QString lFileSystem = lRoot->GetFormattedString(cRootFileSystem);
     if (!lFileSystem.isEmpty())
       lText += FormatHintLine(ResStr("File system"), lFileSystem);
@@ -217,10 +216,11 @@ QString TBaseHierarchicalElement::GetLongHintText()
   if (lIsRoot || lRoot->GetPlainValue(TShellColumns::Volume_FreeSpace()) != lFree) {
     const int64_t lCapacity = GetPlainValue(TShellColumns::Volume_TotalSpace());
     if (lCapacity > 0 && lCapacity != NoPlainValue)
-      lText += FormatHintLine(ResStr("Free Space"),
-                              TSizeFormat::Default().Format(lFree) +
-                                  QStringLiteral("  (%1 %)").arg(QString::number(
-                                      static_cast<double>(lFree) * 100.0 / static_cast<double>(lCapacity), 'f', 0)));
+      lText += FormatHintLine(
+          ResStr("Free Space"),
+          TSizeFormat::Default().Format(lFree) +
+              QStringLiteral("  (%1 %)")
+                  .arg(QString::number(static_cast<double>(lFree) * 100.0 / static_cast<double>(lCapacity), 'f', 0)));
   }
   lText.chop(2);
   return lText;

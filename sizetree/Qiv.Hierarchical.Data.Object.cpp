@@ -1,6 +1,4 @@
 // THierarchicalObject, THierarchicalBaseDummy and the supplier of placeholder items.
-#include "sizetree/Qiv.Hierarchical.Data.h"
-
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
@@ -9,6 +7,7 @@
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.SizeData.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
 
 #include <QUrl>
 #include <atomic>
@@ -199,8 +198,8 @@ int64_t THierarchicalObject::GetPlainValue(const TShellColumnId& pViewType)
     const int64_t lAllocated = GetAllocated();
     if (lAllocated >= lSize || lSize == 0)
       return 0;
-    return static_cast<int64_t>(std::nearbyint(
-        (1.0 - static_cast<double>(lAllocated) / static_cast<double>(lSize)) * static_cast<double>(PartsPerMillion)));
+    return static_cast<int64_t>(std::nearbyint((1.0 - static_cast<double>(lAllocated) / static_cast<double>(lSize)) *
+                                               static_cast<double>(PartsPerMillion)));
   }
   case vt_DirLevel:
     if (!lRoot)
@@ -265,9 +264,8 @@ TAttributes THierarchicalObject::AttributesOfVariant(const QVariant& pValue)
   if (!lOk)
     throw EConvertError(ResStr("Could not convert variant of type (%1) into type (Integer)")
                             .arg(QString::fromLatin1(pValue.typeName() ? pValue.typeName() : "Null")));
-  return TAttributesHelper::FromVariant(QVariant::fromValue<qlonglong>(static_cast<int32_t>(lNumber) == -1
-                                                                           ? 0xFFFFFFFFll
-                                                                           : static_cast<uint32_t>(lNumber)));
+  return TAttributesHelper::FromVariant(QVariant::fromValue<qlonglong>(
+      static_cast<int32_t>(lNumber) == -1 ? 0xFFFFFFFFll : static_cast<uint32_t>(lNumber)));
 }
 
 void* THierarchicalObject::QueryInterface(const TInterfaceQuery& pQuery) noexcept
