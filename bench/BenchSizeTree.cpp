@@ -11,11 +11,10 @@
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,7 +25,10 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType) { return TViewTypeHelper::ToMetaData(pViewType); }
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
 
 struct TShapeFile
 {
@@ -130,14 +132,10 @@ public:
     if (!TMetaDataHelper::IsViewType(pViewType))
       return 0;
     switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Size:
-      return Size;
-    case vt_Allocated:
-      return (Size + 4095) / 4096 * 4096;
-    case vt_Files:
-      return Folder ? 0 : 1;
-    default:
-      return 0;
+    case vt_Size: return Size;
+    case vt_Allocated: return (Size + 4095) / 4096 * 4096;
+    case vt_Files: return Folder ? 0 : 1;
+    default: return 0;
     }
   }
   QString GetObjectName() override { return Name; }

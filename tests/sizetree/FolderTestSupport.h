@@ -11,7 +11,10 @@
 #include <QString>
 #include <atomic>
 
-inline TShellColumnId OwnColumn(TViewType pViewType) { return TViewTypeHelper::ToMetaData(pViewType); }
+inline TShellColumnId OwnColumn(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
 
 // One enumerated item with fixed values.
 class TTestItem : public TInterfacedObject, public virtual IHierarchicalBase

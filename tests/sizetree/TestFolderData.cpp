@@ -1,8 +1,8 @@
 // The folder, "[Files]" and file nodes: propagation of totals, the "[Files]" node, removal,
 // dates, states, the child list and the on-demand fill of file nodes.
-#include "tests/sizetree/FolderTestSupport.h"
-
 #include "core/base/Qiv.StringUtils.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalElements.Helper.h"
+#include "tests/sizetree/FolderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -279,8 +279,7 @@ TEST_F(FolderData, AGrownFileAddsTheGrowthButNoFiles)
 
 TEST_F(FolderData, FileNodeValuesAndRefusals)
 {
-  Ref<IFolderData> lFile =
-      fTop->CreateSubItem(Make<TTestItem>(QStringLiteral("archive.tar.gz"), false, 1000, 250));
+  Ref<IFolderData> lFile = fTop->CreateSubItem(Make<TTestItem>(QStringLiteral("archive.tar.gz"), false, 1000, 250));
   EXPECT_EQ(lFile->GetHierarchicalObjectType(), htFile);
   EXPECT_EQ(Value(lFile, vt_CompressionRate), 750000);
   EXPECT_EQ(Value(lFile, vt_CDSize), 2024);
@@ -340,6 +339,35 @@ TEST_F(FolderData, AFillOfAVanishedFolderRemovesIt)
   EXPECT_EQ(fTop->GetSubFolders()->GetCount(), 0);
   EXPECT_EQ(Value(fTop, vt_Files), 0);
   EXPECT_EQ(Value(fTop, vt_Folders), 0);
+}
+
+} // namespace
+
+// ---- placeholders of compared scans ------------------------------------------------------------
+
+namespace {
+
+TEST_F(FolderData, ComparedFolderGetsPlaceholdersForWhatDisappeared)
+{
+  Ref<TTestRoot> lOldRoot = Make<TTestRoot>();
+  Ref<IFolderData> lOld = MakeRootFolder(lOldRoot.get());
+  for (const char* lName : {"x", "y", "z"})
+    AddFolder(lOld, QString::fromLatin1(lName));
+  AddFolder(fTop, QStringLiteral("y"));
+  THierarchicalElementsHelper::EnsureDummyFolderForCompare(fTop, lOld);
+  QStringList lDummies;
+  Ref<IEnumerator<Ref<IFolderData>>> lChildren = fTop->GetSubFolders()->GetEnumerator();
+  while (lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetFolderState().Contains(fsIsDummyForComparison))
+      lDummies.append(lChildren->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lDummies, (QStringList{QStringLiteral("x"), QStringLiteral("z")}));
+  EXPECT_TRUE(fTop->GetFolderState().Contains(fsDummySubFoldersAdded));
+  // A placeholder counts no folders of its own, and a second call adds nothing.
+  EXPECT_EQ(Value(Supports<IFolderData>(fTop->GetSubFolder(QStringLiteral("x"), false, {htFolder})), vt_Folders), 0);
+  AddFolder(lOld, QStringLiteral("w"));
+  THierarchicalElementsHelper::EnsureDummyFolderForCompare(fTop, lOld);
+  EXPECT_EQ(fTop->GetSubFolders()->GetCount(), 3);
+  lOld->Remove(false);
 }
 
 } // namespace

@@ -3,11 +3,10 @@
 // does. Every folder's totals must equal the sums over its subtree computed independently.
 #include "tests/sizetree/FolderTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QHash>
 #include <condition_variable>
 #include <deque>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -128,6 +127,7 @@ public:
     }
     fChanged.notify_all();
   }
+
 private:
   int fRunning = 0;
   std::mutex fMutex;
@@ -157,8 +157,7 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
       const TShapeFolder& lFolder = lShape[lIndex];
       const Ref<IFolderData>& lNode = lNodes[lIndex];
       for (int lChild : lFolder.Children) {
-        Ref<IFolderData> lChildNode =
-            lNode->CreateSubItem(Make<TTestItem>(QStringLiteral("d%1").arg(lChild), true));
+        Ref<IFolderData> lChildNode = lNode->CreateSubItem(Make<TTestItem>(QStringLiteral("d%1").arg(lChild), true));
         lChildNode->ChangeFolderStatesInterlocked({fsScanning}, {});
         lNodes[lChild] = lChildNode;
         lQueue.Put(lChild);
