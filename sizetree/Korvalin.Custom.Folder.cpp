@@ -38,10 +38,14 @@ constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 } // namespace
 
 // The statistics of a subtree; each array has its own lock.
+// The stores are the node's; the ICustomAssocSizeArray objects callers get are views made
+// when asked.
 struct TCustomFolderData::TStatistics
 {
-  Ref<ICustomAssocSizeArray> Extensions;
-  Ref<ICustomAssocSizeArray> Users;
+  TStatisticStore Extensions;
+  TStatisticStore Users;
+  bool HasExtensions = false;
+  bool HasUsers = false;
 };
 
 // What AddSizesRecursive/SubSizesRecursive carry to every ancestor, read once from the
@@ -55,9 +59,12 @@ struct TCustomFolderData::TTotals
   TCompressionStates Compression;
   TQivFileTime LastAccess;
   TQivFileTime LastChange;
-  bool LongPaths = false;
-  Ref<ICustomAssocSizeArray> Extensions;
-  Ref<ICustomAssocSizeArray> Users;
+    bool LongPaths = false;
+  // The source's stores (nil: none); the arrays keep a foreign source's stores alive.
+  const TStatisticStore* Extensions = nullptr;
+  const TStatisticStore* Users = nullptr;
+  Ref<ICustomAssocSizeArray> ExtensionArray;
+  Ref<ICustomAssocSizeArray> UserArray;
 };
 
 // ---- views of the interfaces a folder answers besides its own chain ---------------------------
@@ -134,11 +141,9 @@ void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
   const bool lUsers = pRoot->GetDoUsersStatistics();
   if (!lExtensions && !lUsers)
     return;
-  fStatistics = std::make_unique<TStatistics>();
-  if (lExtensions)
-    fStatistics->Extensions = Make<TExtensionSizeArray>();
-  if (lUsers)
-    fStatistics->Users = Make<TUserSizeArray>();
+    fStatistics = std::make_unique<TStatistics>();
+  fStatistics->HasExtensions = lExtensions;
+  fStatistics->HasUsers = lUsers;
 }
 
 Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
@@ -228,12 +233,16 @@ Ref<IHierarchicalElementEnumerator> TCustomFolderData::GetEnumerator()
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 {
-  return fStatistics ? fStatistics->Extensions : nullptr;
+  if (!fStatistics || !fStatistics->HasExtensions)
+    return nullptr;
+  return Make<TExtensionSizeArray>(fStatistics->Extensions, Ref<IInterface>(static_cast<IFolderData*>(this)));
 }
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
 {
-  return fStatistics ? fStatistics->Users : nullptr;
+  if (!fStatistics || !fStatistics->HasUsers)
+    return nullptr;
+  return Make<TUserSizeArray>(fStatistics->Users, Ref<IInterface>(static_cast<IFolderData*>(this)));
 }
 
 Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
@@ -371,9 +380,11 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
     pTotals.Compression = lFolder->GetCompression();
     pTotals.LastAccess = lFolder->LastAccessDateField();
     pTotals.LastChange = lFolder->LastChangeDateField();
-    if (lFolder->fStatistics) {
-      pTotals.Extensions = lFolder->fStatistics->Extensions;
-      pTotals.Users = lFolder->fStatistics->Users;
+        if (lFolder->fStatistics) {
+      if (lFolder->fStatistics->HasExtensions)
+        pTotals.Extensions = &lFolder->fStatistics->Extensions;
+      if (lFolder->fStatistics->HasUsers)
+        pTotals.Users = &lFolder->fStatistics->Users;
     }
   } else {
     pTotals.Size = pSource->GetPlainValue(Own(vt_Size));
@@ -384,8 +395,12 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
         TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn)));
     pTotals.LastAccess = pSource->GetLastAccessDate();
     pTotals.LastChange = pSource->GetLastChangeDate();
-    pTotals.Extensions = pSource->GetExtensionSizeArray();
-    pTotals.Users = pSource->GetUserSizeArray();
+        pTotals.ExtensionArray = pSource->GetExtensionSizeArray();
+    pTotals.UserArray = pSource->GetUserSizeArray();
+    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pTotals.ExtensionArray.get()))
+      pTotals.Extensions = &lArray->Store();
+    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pTotals.UserArray.get()))
+      pTotals.Users = &lArray->Store();
   }
   pTotals.LongPaths = pSource->GetFolderState().Contains(fsContainsLongPaths);
 }
@@ -394,12 +409,12 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
 // lowered), then the totals as atomic adds.
 void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
 {
-  if (fStatistics) {
-    if (fStatistics->Users && pTotals.Users)
-      pSign > 0 ? fStatistics->Users->Add(pTotals.Users) : fStatistics->Users->Subtract(pTotals.Users);
-    if (fStatistics->Extensions && pTotals.Extensions)
-      pSign > 0 ? fStatistics->Extensions->Add(pTotals.Extensions)
-                : fStatistics->Extensions->Subtract(pTotals.Extensions);
+    if (fStatistics) {
+    if (fStatistics->HasUsers && pTotals.Users)
+      pSign > 0 ? fStatistics->Users.Add(*pTotals.Users) : fStatistics->Users.Subtract(*pTotals.Users);
+    if (fStatistics->HasExtensions && pTotals.Extensions)
+      pSign > 0 ? fStatistics->Extensions.Add(*pTotals.Extensions)
+                : fStatistics->Extensions.Subtract(*pTotals.Extensions);
   }
   const TQivFileTime lLimit = KorvalinRoot() ? KorvalinRoot()->GetLatestPlausibleItemDate() : TQivFileTime();
   auto lPlausible = [&lLimit](TQivFileTime pDate) { return lLimit.Date == 0 || pDate.Date <= lLimit.Date; };
@@ -660,18 +675,17 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
     return;
   if (!fStatistics)
     fStatistics = std::make_unique<TStatistics>();
+  // A provider without extension statistics leaves this node's as they are; one without
+  // owner statistics drops this node's.
   if (lExtensions) {
-    if (fStatistics->Extensions)
-      fStatistics->Extensions->Assign(lExtensions);
-    else
-      fStatistics->Extensions = lExtensions->Clone();
+    fStatistics->HasExtensions = true;
+    GetExtensionSizeArray()->Assign(lExtensions);
   }
-  if (!lUsers)
-    fStatistics->Users = nullptr;
-  else if (fStatistics->Users)
-    fStatistics->Users->Assign(lUsers);
+  fStatistics->HasUsers = bool(lUsers);
+  if (lUsers)
+    GetUserSizeArray()->Assign(lUsers);
   else
-    fStatistics->Users = lUsers->Clone();
+    fStatistics->Users.Clear();
 }
 
 void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
@@ -691,17 +705,15 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
   SetFoldersCount(pSource->GetPlainValue(Own(vt_Folders)));
   const Ref<ICustomAssocSizeArray> lExtensions = pSource->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lUsers = pSource->GetUserSizeArray();
-  if ((lExtensions || lUsers) && !fStatistics)
+    if ((lExtensions || lUsers) && !fStatistics)
     fStatistics = std::make_unique<TStatistics>();
-  if (fStatistics) {
-    if (fStatistics->Extensions && lExtensions)
-      fStatistics->Extensions->Assign(lExtensions);
-    else if (lExtensions)
-      fStatistics->Extensions = lExtensions->Clone();
-    if (fStatistics->Users && lUsers)
-      fStatistics->Users->Assign(lUsers);
-    else if (lUsers)
-      fStatistics->Users = lUsers->Clone();
+  if (lExtensions) {
+    fStatistics->HasExtensions = true;
+    GetExtensionSizeArray()->Assign(lExtensions);
+  }
+  if (lUsers) {
+    fStatistics->HasUsers = true;
+    GetUserSizeArray()->Assign(lUsers);
   }
 }
 
@@ -861,9 +873,9 @@ void TCustomFolderData::Test(bool)
 
 size_t TCustomFolderData::HeapBytes() const
 {
-  size_t lBytes = NameField().HeapBytes();
+    size_t lBytes = NameField().HeapBytes();
   if (fStatistics)
-    lBytes += sizeof(TStatistics);
+    lBytes += sizeof(TStatistics) + fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes();
   return lBytes;
 }
 
