@@ -258,6 +258,7 @@ void BM_BuildSizeTree(benchmark::State& pState)
   size_t lBytes = 0;
   int64_t lEntries = 0;
   int64_t lFilesNodes = 0;
+  int64_t lFilesNodeEntries = 0;
   for (auto _ : pState) {
     malloc_trim(0);
     const size_t lBefore = HeapInUse();
@@ -267,15 +268,18 @@ void BM_BuildSizeTree(benchmark::State& pState)
     // Count the statistics entries and "[Files]" nodes of the finished tree.
     lEntries = 0;
     lFilesNodes = 0;
+    lFilesNodeEntries = 0;
     std::vector<Ref<IFolderData>> lPending{lTree};
     while (!lPending.empty()) {
       Ref<IFolderData> lNode = lPending.back();
       lPending.pop_back();
+      const bool lFilesNode = lNode->GetHierarchicalObjectType() == htFileCollection;
       for (const Ref<ICustomAssocSizeArray>& lArray : {lNode->GetExtensionSizeArray(), lNode->GetUserSizeArray()})
-        if (lArray)
+        if (lArray) {
           lEntries += lArray->GetCount(false);
-      if (lNode->GetHierarchicalObjectType() == htFileCollection)
-        ++lFilesNodes;
+          lFilesNodeEntries += lFilesNode ? lArray->GetCount(false) : 0;
+        }
+      lFilesNodes += lFilesNode ? 1 : 0;
       if (Ref<IFolderDataList> lChildren = lNode->GetSubFolders())
         for (int lIndex = 0; lIndex < lChildren->GetCount(); ++lIndex)
           lPending.push_back(lChildren->GetItem(lIndex));
@@ -292,6 +296,7 @@ void BM_BuildSizeTree(benchmark::State& pState)
   pState.counters["folders"] = double(lShape.Folders.size());
   pState.counters["files_nodes"] = double(lFilesNodes);
   pState.counters["stat_entries"] = double(lEntries);
+  pState.counters["stat_entries_in_files_nodes"] = double(lFilesNodeEntries);
   pState.counters["tree_MB"] = double(lBytes) / 1e6;
   pState.counters["bytes_per_folder_all_in"] = double(lBytes) / double(lShape.Folders.size());
   pState.counters["sizeof_folder"] = double(sizeof(TFolderData));

@@ -59,7 +59,7 @@ struct TCustomFolderData::TTotals
   TCompressionStates Compression;
   TQivFileTime LastAccess;
   TQivFileTime LastChange;
-    bool LongPaths = false;
+  bool LongPaths = false;
   // The source's stores (nil: none); the arrays keep a foreign source's stores alive.
   const TStatisticStore* Extensions = nullptr;
   const TStatisticStore* Users = nullptr;
@@ -141,7 +141,7 @@ void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
   const bool lUsers = pRoot->GetDoUsersStatistics();
   if (!lExtensions && !lUsers)
     return;
-    fStatistics = std::make_unique<TStatistics>();
+  fStatistics = std::make_unique<TStatistics>();
   fStatistics->HasExtensions = lExtensions;
   fStatistics->HasUsers = lUsers;
 }
@@ -380,7 +380,7 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
     pTotals.Compression = lFolder->GetCompression();
     pTotals.LastAccess = lFolder->LastAccessDateField();
     pTotals.LastChange = lFolder->LastChangeDateField();
-        if (lFolder->fStatistics) {
+    if (lFolder->fStatistics) {
       if (lFolder->fStatistics->HasExtensions)
         pTotals.Extensions = &lFolder->fStatistics->Extensions;
       if (lFolder->fStatistics->HasUsers)
@@ -395,7 +395,7 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
         TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn)));
     pTotals.LastAccess = pSource->GetLastAccessDate();
     pTotals.LastChange = pSource->GetLastChangeDate();
-        pTotals.ExtensionArray = pSource->GetExtensionSizeArray();
+    pTotals.ExtensionArray = pSource->GetExtensionSizeArray();
     pTotals.UserArray = pSource->GetUserSizeArray();
     if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pTotals.ExtensionArray.get()))
       pTotals.Extensions = &lArray->Store();
@@ -409,7 +409,7 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
 // lowered), then the totals as atomic adds.
 void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
 {
-    if (fStatistics) {
+  if (fStatistics) {
     if (fStatistics->HasUsers && pTotals.Users)
       pSign > 0 ? fStatistics->Users.Add(*pTotals.Users) : fStatistics->Users.Subtract(*pTotals.Users);
     if (fStatistics->HasExtensions && pTotals.Extensions)
@@ -705,7 +705,7 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
   SetFoldersCount(pSource->GetPlainValue(Own(vt_Folders)));
   const Ref<ICustomAssocSizeArray> lExtensions = pSource->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lUsers = pSource->GetUserSizeArray();
-    if ((lExtensions || lUsers) && !fStatistics)
+  if ((lExtensions || lUsers) && !fStatistics)
     fStatistics = std::make_unique<TStatistics>();
   if (lExtensions) {
     fStatistics->HasExtensions = true;
@@ -873,7 +873,7 @@ void TCustomFolderData::Test(bool)
 
 size_t TCustomFolderData::HeapBytes() const
 {
-    size_t lBytes = NameField().HeapBytes();
+  size_t lBytes = NameField().HeapBytes();
   if (fStatistics)
     lBytes += sizeof(TStatistics) + fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes();
   return lBytes;
