@@ -1,5 +1,6 @@
 #include "model/Qiv.VariantMetaDataProvider.h"
 
+#include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/time/Qiv.DateUtils.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ QVariant DateVariant(int64_t pFileTime)
 {
   const TQivFileTime lTime(pFileTime);
   if (!lTime.IsValid() || pFileTime == NoPlainValue)
-    return {};
+    return VarNull();
   const int64_t lMilliSeconds =
       static_cast<int64_t>((lTime.Date - TQivFileTime::UnixEpoch) / TQivFileTime::TicksPerMilliSecond);
   return QDateTime::fromMSecsSinceEpoch(lMilliSeconds); // local time
@@ -77,16 +78,16 @@ QVariant TBaseVariantMetaDataProvider::GetMetaData(const Ref<IMetaDataFormatter>
     return DateVariant(pData->GetPlainValue(pMetaData));
   if (TMetaDataHelper::IsViewType(pMetaData)) {
     const QString lText = pData->GetFormattedString(pMetaData);
-    return lText.isEmpty() ? QVariant() : QVariant(lText);
+    return lText.isEmpty() ? VarNull() : QVariant(lText);
   }
   TInterfaceColumn lColumn;
   if (pMetaData.Column.pid == InterfaceColumnPid && FindInterfaceColumn(pMetaData.Column.fmtid, lColumn)) {
     void* lAnswer = pData->QueryInterface(*lColumn.Query);
     if (!lAnswer)
-      return {};
+      return VarNull();
     return QVariant::fromValue(Ref<IInterface>(lColumn.ToInterface(lAnswer)));
   }
-  return {};
+  return VarNull();
 }
 
 void TBaseVariantMetaDataProvider::RegisterInterfaceColumnQuery(const TFormatId& pFormatId,

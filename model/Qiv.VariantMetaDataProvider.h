@@ -12,6 +12,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/containers/Qiv.Generics.Decorators.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QString>
@@ -67,50 +68,3 @@ private:
   static void RegisterInterfaceColumnQuery(const TFormatId& pFormatId, const TInterfaceQuery& pQuery,
                                            TAnswerToInterface pToInterface);
 };
-
-// A view object that answers one interface on behalf of its owner: queries for the view's
-// own interfaces come to the view, every other query (IInterface included, so identity
-// stays with the owner) goes to the owner. The view holds a counted reference to the
-// owner and lives as long as somebody holds the view.
-template <class TOwner, CInterface... TInterfaces>
-class TOwnerView : public TInterfacedObject, public virtual TInterfaces...
-{
-public:
-  explicit TOwnerView(TOwner* pOwner)
-      : fOwner(pOwner)
-  {
-  }
-
-  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
-  {
-    void* lOwn = nullptr;
-    ((lOwn = lOwn ? lOwn : (pQuery.Is<TInterfaces>() ? static_cast<TInterfaces*>(this) : nullptr)), ...);
-    if (lOwn)
-      return lOwn;
-    return fOwner->QueryInterface(pQuery);
-  }
-
-protected:
-  TOwner& Owner() const noexcept { return *fOwner; }
-
-private:
-  const Ref<TOwner> fOwner;
-};
-
-// Makes a view of class TView on pOwner and answers pQuery from it, for QueryInterface
-// overrides (which may not throw): nullptr when the view cannot be made or does not answer.
-// The view answered holds no reference yet; the asker takes the first one (Supports does),
-// and the view dies with the asker's last reference.
-template <class TView, class TOwner>
-void* QueryView(TOwner* pOwner, const TInterfaceQuery& pQuery) noexcept
-{
-  try {
-    TView* lView = CreateObject<TView>(pOwner);
-    if (void* lResult = static_cast<TInterfacedObject*>(lView)->QueryInterface(pQuery))
-      return lResult;
-    Ref<TView> lDropped(lView); // frees the view nobody asked for
-    return nullptr;
-  } catch (...) {
-    return nullptr;
-  }
-}

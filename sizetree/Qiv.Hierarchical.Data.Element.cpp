@@ -148,7 +148,7 @@ void TBaseHierarchicalElement::ReleaseParent() noexcept
 QVariant TBaseHierarchicalElement::GetMetaDataFromSupplier(const TShellColumnId& pColumn)
 {
   const Ref<IMetaDataSupplier> lSupplier = Supports<IMetaDataSupplier>(static_cast<IInterface*>(RootPointer()));
-  QVariant lValue;
+  QVariant lValue = VarNull();
   if (!lSupplier)
     return lValue;
   bool lCacheable = true;
@@ -158,13 +158,13 @@ QVariant TBaseHierarchicalElement::GetMetaDataFromSupplier(const TShellColumnId&
 
 bool TBaseHierarchicalElement::TryGetMetaData(const TShellColumnId& pColumn, QVariant& pValue) const
 {
-  pValue = QVariant();
+  pValue = VarNull();
   const Ref<IMetaDataCache> lCache = ExistingMetaDataCache();
   if (!lCache)
     return false;
   auto* lSelf = const_cast<TBaseHierarchicalElement*>(this);
   lCache->GetValue(pValue, pColumn, Ref<IMetaDataFormatter>(lSelf), false);
-  return pValue.isValid() && !pValue.isNull();
+  return !VarIsNullOrEmpty(pValue);
 }
 
 QString TBaseHierarchicalElement::FormatSizeChange(const TSizeFormat& pSizeFormat)

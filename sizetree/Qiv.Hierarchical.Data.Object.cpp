@@ -143,8 +143,9 @@ QString THierarchicalObject::GetFormattedString(const TShellColumnId& pViewType)
   case vt_Title: return GetObjectName();
   case vt_Size: return lSettings->SizeFormat.Format(GetSize());
   case vt_Allocated: return lSettings->SizeFormat.Format(GetAllocated());
-  case vt_Files: return TSizeFormat::Default().Format(GetFiles());
-  case vt_Folders: return TSizeFormat::Default().Format(GetPlainValue(pViewType));
+  // Counts, not sizes: a size format would write 2000 files as "1.95 KB".
+  case vt_Files: return FormatFloatWithSeparators(static_cast<double>(GetFiles()), 0);
+  case vt_Folders: return FormatFloatWithSeparators(static_cast<double>(GetPlainValue(pViewType)), 0);
   case vt_LastChange: return GetLastChangeDate().ToString(lSettings->DateTimeFormat);
   case vt_LastAccess: return GetLastAccessDate().ToString(lSettings->DateTimeFormat);
   case vt_CreationDate: return GetCreationDate().ToString(lSettings->DateTimeFormat);
@@ -208,6 +209,16 @@ int64_t THierarchicalObject::GetPlainValue(const TShellColumnId& pViewType)
       const QString lDelimiter = lRoot->GetFormattedString(Own(vt_PathDelimiter));
       return PathDepth(GetFullPath(), lDelimiter) - PathDepth(lRoot->GetPath(), lDelimiter);
     }
+  case vt_AverageFileSize: {
+    const int64_t lFiles = GetFiles();
+    if (lFiles < 1)
+      return 0;
+    return static_cast<int64_t>(std::nearbyint(static_cast<double>(GetSize()) / static_cast<double>(lFiles)));
+  }
+  case vt_CurrentDate: return static_cast<int64_t>(TQivFileTime::Now().Date);
+  case vt_Hardlinks:
+  case vt_ADS: return VarToInt64Def(CachedValue(pViewType, true), 0);
+  case vt_OfficeLastSaveDate: return VarToInt64Def(CachedValue(pViewType, (RootState() & RootStateValid) != 0), 0);
   case vt_PathLength: return GetFullPath().size();
   case vt_DirLevelAbsolute:
     return PathDepth(GetFullPath(), lRoot ? lRoot->GetFormattedString(Own(vt_PathDelimiter)) : QString());
@@ -334,7 +345,7 @@ void THierarchicalDummyMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<
   if (Column == TMetaDataCache::ItemIdListColumn() || TMetaDataHelper::IsViewType(Column, vt_Error) ||
       TMetaDataHelper::IsViewType(Column, vt_LastAccess)) {
     Cacheable = false;
-    Value = QVariant();
+    Value = VarNull();
     return;
   }
   const QString lFullPath = Formatter->GetFormattedString(Own(vt_FullPath));

@@ -189,8 +189,10 @@ Ref<IMetaDataCache> TBaseHierarchicalObject::GetMetaDataCache()
   // Without a supplier the cache still keeps the values set on the item and answers
   // Null for every other column.
   Ref<IMetaDataSupplier> lSupplier = GetMetaDataSupplier();
-  if (!lSupplier)
-    lSupplier = Make<TNullSupplier>();
+  if (!lSupplier) {
+    static const Ref<IMetaDataSupplier> sNoSupplier = Make<TNullSupplier>();
+    lSupplier = sNoSupplier;
+  }
   Ref<IMetaDataCache> lNew = Make<TMetaDataCache>(lSupplier, std::move(lHandler), true);
   IMetaDataCache* lExpected = nullptr;
   if (fMetaDataCache.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel,
@@ -242,7 +244,7 @@ TRootStates TBaseHierarchicalObject::RootState() const
 QVariant TBaseHierarchicalObject::CachedValue(const TShellColumnId& pColumn, bool pCompute)
 {
   const Ref<IMetaDataCache> lCache = pCompute ? GetMetaDataCache() : ExistingMetaDataCache();
-  QVariant lValue;
+  QVariant lValue = VarNull();
   if (lCache)
     lCache->GetValue(lValue, pColumn, Ref<IMetaDataFormatter>(this), pCompute);
   return lValue;

@@ -19,7 +19,8 @@
 // (TCompactName).
 //
 // Ownership: the root owns the tree and outlives every node, so a node keeps its root as
-// a plain pointer without a count (cleared by Dispose). A node holds a counted reference
+// a plain pointer without a count (cleared by Dispose); the root's dispose token is asked
+// of the root when a change is reported rather than kept in every node. A node holds a counted reference
 // to its parent; the parent holds its children: the cycle is broken by Dispose.
 //
 // Threads: column queries come from the main thread and from scan, export and metadata
@@ -158,6 +159,8 @@ private:
     return false;
   }
 
+  // First, so that it fills the padding after the reference count.
+  TAttributes fAttributes = 0;
   std::atomic<IHierarchicalRoot*> fRoot;
   TCompactName fName;
   std::atomic<int64_t> fSize{0};
@@ -165,7 +168,6 @@ private:
   std::atomic<uint64_t> fLastAccessDate{0};
   std::atomic<uint64_t> fLastChangeDate{0};
   std::atomic<uint64_t> fCreationDate{0};
-  TAttributes fAttributes = 0;
   // Holds one counted reference once made.
   std::atomic<IMetaDataCache*> fMetaDataCache{nullptr};
 };
@@ -283,9 +285,10 @@ protected:
   }
 
 private:
+  // First, so that it fills the padding after the folder-state word.
+  std::atomic<uint8_t> fCompression{0};
   std::atomic<int64_t> fFolders{0};
   std::atomic<int64_t> fFiles{0};
-  std::atomic<uint8_t> fCompression{0};
 };
 
 // ---- Free-standing items --------------------------------------------------------------------

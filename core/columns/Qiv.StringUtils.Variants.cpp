@@ -112,6 +112,11 @@ bool TryVarToInteger(const QVariant& V, T& pValue)
 }
 } // namespace
 
+QVariant VarNull()
+{
+  return QVariant::fromValue(nullptr);
+}
+
 bool VarIsNullOrEmpty(const QVariant& V)
 {
   return !V.isValid() || V.isNull();

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 // ---- Variants -----------------------------------------------------------------------------------
+// Null (a std::nullptr_t value) is "no value" as column values and caches pass it on;
+// an invalid QVariant is Empty. VarIsNullOrEmpty is true for both.
+QVariant VarNull();
 bool VarIsNullOrEmpty(const QVariant& V);
 bool VarIsDate(const QVariant& V);
 int VarToIntDef(const QVariant& V, int pDefault);

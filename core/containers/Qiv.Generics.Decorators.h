@@ -1,5 +1,7 @@
 // Decorators: an object that wraps another one, held through interface T, and answers as
-// that object for every interface it does not implement itself.
+// that object for every interface it does not implement itself; and views, small objects
+// made on query that answer an interface on behalf of their owner (so that objects that
+// exist by the million need not derive from every interface they answer).
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -56,3 +58,49 @@ public:
 private:
   TData fData;
 };
+
+// A view object that answers interfaces on behalf of its owner: queries for the
+// interfaces the view derives from come to the view, every other query (IInterface
+// included, so identity stays with the owner) goes to the owner. The view holds a counted
+// reference to the owner and lives as long as somebody holds the view. Any thread.
+template <class TOwner, CInterface... TInterfaces>
+class TOwnerView : public TInterfacedObject, public virtual TInterfaces...
+{
+public:
+  explicit TOwnerView(TOwner* pOwner)
+      : fOwner(pOwner)
+  {
+  }
+
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    if (!pQuery.Is<IInterface>())
+      if (void* lOwn = pQuery.Cast(this))
+        return lOwn;
+    return fOwner->QueryInterface(pQuery);
+  }
+
+protected:
+  TOwner& Owner() const noexcept { return *fOwner; }
+
+private:
+  const Ref<TOwner> fOwner;
+};
+
+// Makes a view of class TView on pOwner and answers pQuery from it, for QueryInterface
+// overrides (which may not throw): nullptr when the view cannot be made or does not answer.
+// The view answered holds no reference yet; the asker takes the first one (Supports does),
+// and the view dies with the asker's last reference.
+template <class TView, class TOwner>
+void* QueryView(TOwner* pOwner, const TInterfaceQuery& pQuery) noexcept
+{
+  try {
+    TView* lView = CreateObject<TView>(pOwner);
+    if (void* lResult = static_cast<TInterfacedObject*>(lView)->QueryInterface(pQuery))
+      return lResult;
+    Ref<TView> lDropped(lView); // frees the view nobody asked for
+    return nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}

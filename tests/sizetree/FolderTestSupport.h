@@ -11,16 +11,16 @@
 #include <QString>
 #include <atomic>
 
-inline TShellColumnId OwnColumn(TViewType pViewType)
+inline TShellColumnId FolderColumn(TViewType pViewType)
 {
   return TViewTypeHelper::ToMetaData(pViewType);
 }
 
 // One enumerated item with fixed values.
-class TTestItem : public TInterfacedObject, public virtual IHierarchicalBase
+class TFolderTestItem : public TInterfacedObject, public virtual IHierarchicalBase
 {
 public:
-  TTestItem(QString pName, bool pFolder, int64_t pSize = 0, int64_t pAllocated = 0, uint64_t pChanged = 0)
+  TFolderTestItem(QString pName, bool pFolder, int64_t pSize = 0, int64_t pAllocated = 0, uint64_t pChanged = 0)
       : Name(std::move(pName))
       , Folder(pFolder)
       , Size(pSize)
@@ -30,19 +30,19 @@ public:
   }
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    return pViewType == OwnColumn(vt_Name) ? Name : QString();
+    return pViewType == FolderColumn(vt_Name) ? Name : QString();
   }
   int64_t GetPlainValue(const TShellColumnId& pViewType) override
   {
-    if (pViewType == OwnColumn(vt_Size))
+    if (pViewType == FolderColumn(vt_Size))
       return Size;
-    if (pViewType == OwnColumn(vt_Allocated))
+    if (pViewType == FolderColumn(vt_Allocated))
       return Allocated;
-    if (pViewType == OwnColumn(vt_Files))
+    if (pViewType == FolderColumn(vt_Files))
       return Folder ? 0 : 1;
-    if (pViewType == OwnColumn(vt_Folders))
+    if (pViewType == FolderColumn(vt_Folders))
       return 0;
-    if (pViewType == OwnColumn(vt_CreationDate))
+    if (pViewType == FolderColumn(vt_CreationDate))
       return 0;
     return NoPlainValue;
   }
@@ -65,10 +65,10 @@ public:
 };
 
 // A cursor over a fixed list of items; raises pError at the end when given.
-class TTestEnumerator : public TInterfacedObject, public virtual IHierarchicalEnumerator
+class TFolderTestEnumerator : public TInterfacedObject, public virtual IHierarchicalEnumerator
 {
 public:
-  explicit TTestEnumerator(QList<Ref<TTestItem>> pItems, int pErrorCode = 0)
+  explicit TFolderTestEnumerator(QList<Ref<TFolderTestItem>> pItems, int pErrorCode = 0)
       : fItems(std::move(pItems))
       , fErrorCode(pErrorCode)
   {
@@ -99,30 +99,30 @@ public:
   TMetaDataArray GetAdditionalMetaData() override { return {}; }
 
 private:
-  const Ref<TTestItem>& Current() const { return fItems.at(fIndex); }
+  const Ref<TFolderTestItem>& Current() const { return fItems.at(fIndex); }
 
-  QList<Ref<TTestItem>> fItems;
+  QList<Ref<TFolderTestItem>> fItems;
   int fErrorCode;
   int fIndex = -1;
 };
 
 // A scan root: statistics as switched, a state word, the items one folder level holds
 // (for fills), and counts of the notifications it received.
-class TTestRoot : public TInterfacedObject,
-                  public virtual IKorvalinRoot,
-                  public virtual IObservable<Ref<IHierarchicalObject>>
+class TFolderTestRoot : public TInterfacedObject,
+                        public virtual IKorvalinRoot,
+                        public virtual IObservable<Ref<IHierarchicalObject>>
 {
 public:
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    return pViewType == OwnColumn(vt_PathDelimiter) ? QStringLiteral("/") : QString();
+    return pViewType == FolderColumn(vt_PathDelimiter) ? QStringLiteral("/") : QString();
   }
   int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
   QString GetPath() override { return QStringLiteral("/data"); }
   Ref<IHierarchicalElement> GetRootFolder() override { return nullptr; }
   TRootStates GetState() override { return State.load(); }
   void SetState(TRootStates pValue) override { State = pValue; }
-  QString GetRootTypeName() override { return QStringLiteral("TTestRoot"); }
+  QString GetRootTypeName() override { return QStringLiteral("TFolderTestRoot"); }
   void Scan() override {}
   QString ToString() override { return GetPath(); }
   void Dispose() override {}
@@ -132,7 +132,7 @@ public:
   Ref<IHierarchicalEnumerator> CreateEnumerator(THierarchicalEnumeratorFlags, const Ref<IHierarchicalBase>&) override
   {
     Enumerations++;
-    return Make<TTestEnumerator>(LevelItems, LevelErrorCode);
+    return Make<TFolderTestEnumerator>(LevelItems, LevelErrorCode);
   }
   TQivFileTime GetLatestPlausibleItemDate() override { return LatestDate; }
 
@@ -150,7 +150,7 @@ public:
   bool Users = false;
   bool Extensions = false;
   TQivFileTime LatestDate;
-  QList<Ref<TTestItem>> LevelItems;
+  QList<Ref<TFolderTestItem>> LevelItems;
   int LevelErrorCode = 0;
   std::atomic<int> Enumerations{0};
   std::atomic<int> Added{0};
@@ -158,21 +158,22 @@ public:
 };
 
 // A root folder of pRoot.
-inline Ref<TFolderData> MakeRootFolder(TTestRoot* pRoot, const QString& pName = QStringLiteral("data"))
+inline Ref<TFolderData> MakeRootFolder(TFolderTestRoot* pRoot, const QString& pName = QStringLiteral("data"))
 {
   Ref<TFolderData> lFolder = Make<TFolderData>(pRoot);
-  lFolder->SetValue(OwnColumn(vt_Name), pName);
+  lFolder->SetValue(FolderColumn(vt_Name), pName);
   return lFolder;
 }
 
 // A free-standing accumulator holding pFiles files of pSize bytes each (allocated twice
 // the size), counted under pExtension when the root collects extensions.
-inline Ref<IFolderData> MakeLevel(TTestRoot* pRoot, int64_t pFiles, int64_t pSize,
+inline Ref<IFolderData> MakeLevel(TFolderTestRoot* pRoot, int64_t pFiles, int64_t pSize,
                                   const QString& pExtension = QStringLiteral(".txt"), uint64_t pChanged = 0)
 {
   Ref<TFileGroupData> lLevel = Make<TFileGroupData>(nullptr, pRoot, nullptr);
   for (int64_t lIndex = 0; lIndex < pFiles; ++lIndex) {
-    Ref<TTestItem> lFile = Make<TTestItem>(QStringLiteral("f") + pExtension, false, pSize, 2 * pSize, pChanged);
+    Ref<TFolderTestItem> lFile =
+        Make<TFolderTestItem>(QStringLiteral("f") + pExtension, false, pSize, 2 * pSize, pChanged);
     lLevel->AddSizes(lFile, {});
     if (Ref<ICustomAssocSizeArray> lExtensions = lLevel->GetExtensionSizeArray())
       lExtensions->AddSizes(pExtension, lFile);

@@ -10,12 +10,12 @@ namespace {
 
 int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
 {
-  return pNode->GetPlainValue(OwnColumn(pViewType));
+  return pNode->GetPlainValue(FolderColumn(pViewType));
 }
 
 Ref<IFolderData> AddFolder(const Ref<IFolderData>& pParent, const QString& pName)
 {
-  return pParent->CreateSubItem(Make<TTestItem>(pName, true));
+  return pParent->CreateSubItem(Make<TFolderTestItem>(pName, true));
 }
 
 class FolderData : public ::testing::Test
@@ -26,7 +26,7 @@ protected:
     if (fTop)
       fTop->Remove(false);
   }
-  Ref<TTestRoot> fRoot = Make<TTestRoot>();
+  Ref<TFolderTestRoot> fRoot = Make<TFolderTestRoot>();
   Ref<IFolderData> fTop = MakeRootFolder(fRoot.get());
 };
 
@@ -83,7 +83,7 @@ TEST_F(FolderData, FirstSubFolderOfAFolderWithFilesCreatesTheFilesNode)
   EXPECT_EQ(Value(lFiles, vt_Size), 300);
   EXPECT_EQ(Value(lFiles, vt_Allocated), 600);
   EXPECT_EQ(Value(lFiles, vt_Folders), 0);
-  EXPECT_EQ(lFiles->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral("[3 Files]"));
+  EXPECT_EQ(lFiles->GetFormattedString(FolderColumn(vt_Name)), QStringLiteral("[3 Files]"));
   // The folder's own totals are unchanged; it counts its new sub-folder.
   EXPECT_EQ(Value(lFolder, vt_Files), 3);
   EXPECT_EQ(Value(lFolder, vt_Size), 300);
@@ -104,7 +104,8 @@ TEST_F(FolderData, MovingFilesIntoANewFilesNodeKeepsTheAncestorsTotals)
 {
   Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
   for (int lIndex = 0; lIndex < 2; ++lIndex) {
-    Ref<IFolderData> lFile = lFolder->CreateSubItem(Make<TTestItem>(QStringLiteral("f%1").arg(lIndex), false, 50, 64));
+    Ref<IFolderData> lFile =
+        lFolder->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("f%1").arg(lIndex), false, 50, 64));
     lFolder->AddSizesRecursive(lFile);
   }
   ASSERT_EQ(Value(fTop, vt_Files), 2);
@@ -126,7 +127,7 @@ TEST_F(FolderData, MovingFilesIntoANewFilesNodeKeepsTheAncestorsTotals)
 TEST_F(FolderData, RemovingTheLastFileDisposesTheFilesNode)
 {
   Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
-  Ref<IFolderData> lFile = lFolder->CreateSubItem(Make<TTestItem>(QStringLiteral("f"), false, 50, 64));
+  Ref<IFolderData> lFile = lFolder->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("f"), false, 50, 64));
   lFolder->AddSizesRecursive(lFile);
   AddFolder(lFolder, QStringLiteral("sub"));
   const Ref<IFolderData> lFiles = lFolder->GetFilesNode();
@@ -214,7 +215,7 @@ TEST_F(FolderData, AnswersItsQueriesThroughViews)
   EXPECT_TRUE(Supports<IPending>(fTop));
   Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fTop);
   ASSERT_TRUE(lSetter);
-  lSetter->SetValue(OwnColumn(vt_Name), QStringLiteral("renamed"));
+  lSetter->SetValue(FolderColumn(vt_Name), QStringLiteral("renamed"));
   EXPECT_EQ(fTop->GetObjectName(), QStringLiteral("renamed"));
 }
 
@@ -265,11 +266,13 @@ TEST_F(FolderData, DisposingTheListDisposesTheSubtree)
 TEST_F(FolderData, AGrownFileAddsTheGrowthButNoFiles)
 {
   Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
-  Ref<IFolderData> lFile = lFolder->CreateSubItem(Make<TTestItem>(QStringLiteral("f.txt"), false, 100, 128));
+  Ref<IFolderData> lFile = lFolder->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("f.txt"), false, 100, 128));
   lFolder->AddSizesRecursive(lFile);
-  lFile->SetNewSize(Make<TFileData>(nullptr, fRoot.get(), Make<TTestItem>(QStringLiteral("f.txt"), false, 100, 128)));
+  lFile->SetNewSize(
+      Make<TFileData>(nullptr, fRoot.get(), Make<TFolderTestItem>(QStringLiteral("f.txt"), false, 100, 128)));
   EXPECT_EQ(Value(fTop, vt_Size), 100);
-  lFile->SetNewSize(Make<TFileData>(nullptr, fRoot.get(), Make<TTestItem>(QStringLiteral("f.txt"), false, 150, 256)));
+  lFile->SetNewSize(
+      Make<TFileData>(nullptr, fRoot.get(), Make<TFolderTestItem>(QStringLiteral("f.txt"), false, 150, 256)));
   for (const Ref<IFolderData>& lNode : {lFile, lFolder, fTop}) {
     EXPECT_EQ(Value(lNode, vt_Size), 150);
     EXPECT_EQ(Value(lNode, vt_Allocated), 256);
@@ -279,14 +282,15 @@ TEST_F(FolderData, AGrownFileAddsTheGrowthButNoFiles)
 
 TEST_F(FolderData, FileNodeValuesAndRefusals)
 {
-  Ref<IFolderData> lFile = fTop->CreateSubItem(Make<TTestItem>(QStringLiteral("archive.tar.gz"), false, 1000, 250));
+  Ref<IFolderData> lFile =
+      fTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("archive.tar.gz"), false, 1000, 250));
   EXPECT_EQ(lFile->GetHierarchicalObjectType(), htFile);
   EXPECT_EQ(Value(lFile, vt_CompressionRate), 750000);
   EXPECT_EQ(Value(lFile, vt_CDSize), 2024);
   EXPECT_EQ(Value(lFile, vt_Wasted), 0);
   EXPECT_EQ(Value(lFile, vt_Folders), 0);
-  EXPECT_EQ(lFile->GetFormattedString(OwnColumn(vt_Extension)), QStringLiteral(".gz"));
-  EXPECT_THROW(lFile->CreateSubItem(Make<TTestItem>(QStringLiteral("x"), false)), EInvalidOperation);
+  EXPECT_EQ(lFile->GetFormattedString(FolderColumn(vt_Extension)), QStringLiteral(".gz"));
+  EXPECT_THROW(lFile->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("x"), false)), EInvalidOperation);
   EXPECT_THROW(lFile->GetSubFolder(QStringLiteral("x"), false, {htFolder}), EInvalidOperation);
   EXPECT_FALSE(lFile->GetSubFolders());
   EXPECT_EQ(lFile->IncrementFolderCount(), 0);
@@ -299,7 +303,7 @@ TEST_F(FolderData, AFolderOutsideTheLevelHasNoChildren)
   AddFolder(fTop, QStringLiteral("a"));
   TRecursionLevel lLevel = TRecursionLevel::Full();
   lLevel.FilterSmallerThan = 1;
-  lLevel.FilterSmallerThanMetaData = OwnColumn(vt_Size);
+  lLevel.FilterSmallerThanMetaData = FolderColumn(vt_Size);
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = fTop->GetEnumeratorFiltered(lLevel);
   EXPECT_EQ(lFuture->GetStatus(), TTaskStatus::Completed);
   EXPECT_FALSE(lFuture->GetValue()->MoveNext());
@@ -309,8 +313,8 @@ TEST_F(FolderData, FillingFilesCreatesTheFileNodesOnce)
 {
   Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
   lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
-  fRoot->LevelItems = {Make<TTestItem>(QStringLiteral("one.txt"), false, 10, 20),
-                       Make<TTestItem>(QStringLiteral("two.txt"), false, 10, 20)};
+  fRoot->LevelItems = {Make<TFolderTestItem>(QStringLiteral("one.txt"), false, 10, 20),
+                       Make<TFolderTestItem>(QStringLiteral("two.txt"), false, 10, 20)};
   const TRecursionLevel lLevel = TRecursionLevel::Unrestricted();
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFirst = lFolder->GetEnumeratorFiltered(lLevel);
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lSecond = lFolder->GetEnumeratorFiltered(lLevel);
@@ -349,7 +353,7 @@ namespace {
 
 TEST_F(FolderData, ComparedFolderGetsPlaceholdersForWhatDisappeared)
 {
-  Ref<TTestRoot> lOldRoot = Make<TTestRoot>();
+  Ref<TFolderTestRoot> lOldRoot = Make<TFolderTestRoot>();
   Ref<IFolderData> lOld = MakeRootFolder(lOldRoot.get());
   for (const char* lName : {"x", "y", "z"})
     AddFolder(lOld, QString::fromLatin1(lName));

@@ -142,7 +142,7 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
   const std::vector<TShapeFolder> lShape = MakeShape(cFolders, 7);
   const std::vector<TExpected> lExpected = ExpectedTotals(lShape);
 
-  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TFolderTestRoot> lRoot = Make<TFolderTestRoot>();
   lRoot->Extensions = true;
   lRoot->State = RootStateValid | RootStateScanRunning;
   std::vector<Ref<IFolderData>> lNodes(cFolders);
@@ -157,7 +157,8 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
       const TShapeFolder& lFolder = lShape[lIndex];
       const Ref<IFolderData>& lNode = lNodes[lIndex];
       for (int lChild : lFolder.Children) {
-        Ref<IFolderData> lChildNode = lNode->CreateSubItem(Make<TTestItem>(QStringLiteral("d%1").arg(lChild), true));
+        Ref<IFolderData> lChildNode =
+            lNode->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("d%1").arg(lChild), true));
         lChildNode->ChangeFolderStatesInterlocked({fsScanning}, {});
         lNodes[lChild] = lChildNode;
         lQueue.Put(lChild);
@@ -165,7 +166,7 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
       Ref<IFolderData> lLevel =
           MakeLevel(lRoot.get(), lFolder.Files, lFolder.FileSize, cExtensions[lFolder.Extension], lFolder.Changed);
       lNode->AddSizesRecursive(lLevel);
-      if (lNode->GetPlainValue(OwnColumn(vt_Folders)) > 0 && lFolder.Files > 0)
+      if (lNode->GetPlainValue(FolderColumn(vt_Folders)) > 0 && lFolder.Files > 0)
         lLevel->SetParentFolder(lNode, true);
       lNode->ChangeFolderStatesInterlocked({}, {fsScanning});
       lQueue.Done();
@@ -182,17 +183,17 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
     const Ref<IFolderData>& lNode = lNodes[lIndex];
     ASSERT_TRUE(lNode);
     const TExpected& lWanted = lExpected[lIndex];
-    ASSERT_EQ(lNode->GetPlainValue(OwnColumn(vt_Size)), lWanted.Size);
-    ASSERT_EQ(lNode->GetPlainValue(OwnColumn(vt_Allocated)), lWanted.Allocated);
-    ASSERT_EQ(lNode->GetPlainValue(OwnColumn(vt_Files)), lWanted.Files);
-    ASSERT_EQ(lNode->GetPlainValue(OwnColumn(vt_Folders)), lWanted.Folders);
+    ASSERT_EQ(lNode->GetPlainValue(FolderColumn(vt_Size)), lWanted.Size);
+    ASSERT_EQ(lNode->GetPlainValue(FolderColumn(vt_Allocated)), lWanted.Allocated);
+    ASSERT_EQ(lNode->GetPlainValue(FolderColumn(vt_Files)), lWanted.Files);
+    ASSERT_EQ(lNode->GetPlainValue(FolderColumn(vt_Folders)), lWanted.Folders);
     ASSERT_EQ(lNode->GetLastChangeDate().Date, lWanted.Changed);
     // A folder with sub-folders holds its own files in its "[Files]" node.
     const Ref<IFolderData> lFiles = lNode->GetFilesNode();
     const int64_t lOwnFiles = lShape[lIndex].Files;
     ASSERT_EQ(bool(lFiles), !lShape[lIndex].Children.empty() && lOwnFiles > 0);
     if (lFiles)
-      ASSERT_EQ(lFiles->GetPlainValue(OwnColumn(vt_Files)), lOwnFiles);
+      ASSERT_EQ(lFiles->GetPlainValue(FolderColumn(vt_Files)), lOwnFiles);
   }
   const Ref<ICustomAssocSizeArray> lExtensions = lNodes[0]->GetExtensionSizeArray();
   ASSERT_TRUE(lExtensions);
@@ -208,7 +209,7 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
 
 TEST(FolderDataConcurrency, TwoThreadsCreatingTheSameSubFolderGetOneNode)
 {
-  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TFolderTestRoot> lRoot = Make<TFolderTestRoot>();
   Ref<TFolderData> lFolder = MakeRootFolder(lRoot.get());
   for (int lRound = 0; lRound < 50; ++lRound) {
     const QString lName = QStringLiteral("new%1").arg(lRound);
@@ -227,7 +228,7 @@ TEST(FolderDataConcurrency, TwoThreadsCreatingTheSameSubFolderGetOneNode)
     ASSERT_TRUE(lFound[0]);
     EXPECT_EQ(lFound[0], lFound[1]);
   }
-  EXPECT_EQ(lFolder->GetPlainValue(OwnColumn(vt_Folders)), 50);
+  EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Folders)), 50);
   EXPECT_EQ(lFolder->GetSubFolders()->GetCount(), 50);
   lFolder->Remove(false);
 }

@@ -1,0 +1,613 @@
+// The node base classes, free-standing items, placeholders and their helpers.
+#include "core/base/Qiv.Exceptions.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
+#include "platform/Platform.FileNames.h"
+#include "sizetree/Qiv.CompactName.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+#include "tests/sizetree/HierarchicalDataTestSupport.h"
+
+#include <QDateTime>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Background queries only start on the main thread; the tests read synchronously.
+class HierarchicalData : public ::testing::Test
+{
+protected:
+  void SetUp() override { TMetaDataCache::BeginNoAsync(); }
+  void TearDown() override { TMetaDataCache::EndNoAsync(); }
+  TModelSettingsScope fSettings;
+  // The root outlives its items (they do not count it).
+  Ref<TTestRoot> fRoot = Make<TTestRoot>();
+};
+
+QString DecodedBytes(const char* pBytes)
+{
+  return DecodeFileName(pBytes);
+}
+
+// 2024-01-02 03:04:05 UTC as a file time.
+constexpr int64_t cSomeFileTime = 133486526450000000;
+
+// ---- Names ------------------------------------------------------------------------------------
+
+TEST(CompactName, EveryNameReadsBackAsItWasSet)
+{
+  const QString lNames[] = {
+      QStringLiteral("a"),
+      QStringLiteral("report 2024.pdf"),
+      QString::fromUtf8("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"),
+      DecodedBytes("bad\xFF\xFE"),                  // bytes that are no UTF-8
+      QString(QChar(0xEF80)) + QChar(0xEFFF),       // the codec's own block, from elsewhere
+      QString(QChar(0xD800)) + QStringLiteral("x"), // a lone surrogate
+      QString(300, QLatin1Char('n')),
+  };
+  for (const QString& lName : lNames) {
+    TCompactName lCompact(lName);
+    EXPECT_EQ(lCompact.ToString(), lName);
+    TCompactName lCopy(lCompact);
+    EXPECT_EQ(lCopy.ToString(), lName);
+    TCompactName lMoved(std::move(lCopy));
+    EXPECT_EQ(lMoved.ToString(), lName);
+    EXPECT_TRUE(lCopy.IsEmpty());
+  }
+  TCompactName lEmpty{QString()};
+  EXPECT_TRUE(lEmpty.IsEmpty());
+  EXPECT_EQ(lEmpty.HeapBytes(), 0u);
+}
+
+TEST(CompactName, KeepsFileNameBytesExactly)
+{
+  const QByteArray lBytes("x\x80y\xC3(\xEF\xBE\x80", 9);
+  TCompactName lName;
+  lName.SetBytes(std::string_view(lBytes.constData(), size_t(lBytes.size())));
+  EXPECT_EQ(lName.ToBytes(), lBytes);
+  EXPECT_EQ(EncodeFileName(lName.ToString()), lBytes);
+  // One pointer in the node, the bytes plus a 4-byte header on the heap.
+  EXPECT_EQ(lName.HeapBytes(), size_t(lBytes.size()) + 4);
+  lName.Set(QStringLiteral("other"));
+  EXPECT_EQ(lName.ToString(), QStringLiteral("other"));
+}
+
+// ---- Variant provider -------------------------------------------------------------------------
+
+TEST_F(HierarchicalData, VariantValuesFollowTheColumnKind)
+{
+  Ref<TTestItem> lItem = Make<TTestItem>();
+  lItem->PlainValues = {{OwnColumn(vt_Size), 4096}, {OwnColumn(vt_LastChange), cSomeFileTime}};
+  lItem->Texts = {{OwnColumn(vt_Owner), QStringLiteral("bob")}};
+  const Ref<IMetaDataFormatter> lData(lItem.get());
+
+  const QVariant lSize = TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_Size));
+  EXPECT_EQ(lSize.typeId(), QMetaType::LongLong);
+  EXPECT_EQ(lSize.toLongLong(), 4096);
+  const QVariant lDate = TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_LastChange));
+  ASSERT_TRUE(VarIsDate(lDate));
+  EXPECT_EQ(VarToInt64Def(lDate, 0), cSomeFileTime);
+  EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_CreationDate)).isNull());
+  EXPECT_EQ(TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_Owner)).toString(), QStringLiteral("bob"));
+  // An own column with empty text and a foreign column are Null.
+  EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_Title)).isNull());
+  EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(lData, TShellColumns::Volume_FreeSpace()).isNull());
+}
+
+class IProbeInterface : public virtual IInterface
+{
+};
+
+TEST_F(HierarchicalData, InterfaceColumnsAnswerTheRegisteredInterface)
+{
+  constexpr TFormatId cProbeFormat = TFormatId::Make(0x12345678, 0x1234, 0x5678, 0x1122334455667788ull);
+  TBaseVariantMetaDataProvider::RegisterInterfaceColumn<IVariantMetaDataProvider>(cProbeFormat);
+  constexpr TFormatId cUnanswered = TFormatId::Make(0x12345679, 0x1234, 0x5678, 0x1122334455667788ull);
+  TBaseVariantMetaDataProvider::RegisterInterfaceColumn<IProbeInterface>(cUnanswered);
+  Ref<TTestItem> lItem = Make<TTestItem>();
+  const QVariant lValue = TBaseVariantMetaDataProvider::GetMetaData(Ref<IMetaDataFormatter>(lItem.get()),
+                                                                    {cProbeFormat, InterfaceColumnPid});
+  const Ref<IInterface> lInterface = lValue.value<Ref<IInterface>>();
+  ASSERT_TRUE(lInterface);
+  EXPECT_TRUE(Supports<IVariantMetaDataProvider>(lInterface));
+  EXPECT_TRUE(
+      TBaseVariantMetaDataProvider::GetMetaData(Ref<IMetaDataFormatter>(lItem.get()), {cUnanswered, InterfaceColumnPid})
+          .isNull());
+}
+
+TEST_F(HierarchicalData, CommonFormattingOfOwnColumns)
+{
+  Ref<TTestItem> lItem = Make<TTestItem>();
+  lItem->PlainValues = {{OwnColumn(vt_Files), 1234},     {OwnColumn(vt_Attributes), 0x21}, {OwnColumn(vt_Size), 2048},
+                        {OwnColumn(vt_VersionCount), 3}, {OwnColumn(vt_Title), 5},         {EmptyTextColumn, 7}};
+  EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_Files)), QStringLiteral("1234"));
+  EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_VersionCount)), QStringLiteral("3"));
+  EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_Attributes)), TAttributesHelper::ToLetters(0x21));
+  EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_Size)), TSizeFormat::Default().Format(2048));
+  EXPECT_TRUE(lItem->GetFormattedString(OwnColumn(vt_Title)).isEmpty());
+  EXPECT_TRUE(lItem->GetFormattedString(EmptyTextColumn).isEmpty());
+}
+
+TEST_F(HierarchicalData, VariantViewIsMadeOnQueryAndFreedWithItsLastReference)
+{
+  Ref<TTestItem> lItem = Make<TTestItem>();
+  lItem->PlainValues = {{OwnColumn(vt_Size), 77}};
+  const int32_t lBefore = lItem->RefCount();
+  {
+    Ref<IVariantMetaDataProvider> lView = Supports<IVariantMetaDataProvider>(Ref<IMetaDataFormatter>(lItem.get()));
+    ASSERT_TRUE(lView);
+    EXPECT_EQ(lView->GetVariantValue(OwnColumn(vt_Size)).toLongLong(), 77);
+    // Identity and every other interface stay with the item.
+    EXPECT_EQ(ObjectIdentity(lView.get()), ObjectIdentity(static_cast<IMetaDataFormatter*>(lItem.get())));
+    EXPECT_EQ(Supports<IHierarchicalBase>(lView).get(), static_cast<IHierarchicalBase*>(lItem.get()));
+    EXPECT_EQ(lItem->RefCount(), lBefore + 1); // the view holds the item
+  }
+  EXPECT_EQ(lItem->RefCount(), lBefore);
+}
+
+// ---- Node base --------------------------------------------------------------------------------
+
+TEST_F(HierarchicalData, NodeIsCompact)
+{
+  // Printed for the memory figures; the bound catches a second vtable chain or a QString.
+  std::printf("sizeof TBaseHierarchicalElement = %zu, TContainerHierarchicalElement = %zu, "
+              "THierarchicalObject = %zu\n",
+              sizeof(TBaseHierarchicalElement), sizeof(TContainerHierarchicalElement), sizeof(THierarchicalObject));
+  EXPECT_LE(sizeof(TBaseHierarchicalElement), 104u);
+  EXPECT_LE(sizeof(TContainerHierarchicalElement), 120u);
+}
+
+TEST_F(HierarchicalData, CompressionAndObjectTypeFollowTheAttributes)
+{
+  struct TCase
+  {
+    TAttributes Attributes;
+    TCompressionStates Node;      // the element's own answer
+    TCompressionStates Container; // a folder assigned from such a source
+    THierarchicalObjectType Type;
+  };
+  const TCase lCases[] = {
+      {0, {compr_no}, {compr_no}, htFile},
+      {FILE_ATTRIBUTE_COMPRESSED, {compr_yes}, {compr_yes}, htFile},
+      {FILE_ATTRIBUTE_SPARSE_FILE, {compr_yes}, {compr_no}, htFile},
+      {FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE, {compr_yes}, {compr_yes}, htFile},
+      {FILE_ATTRIBUTE_DIRECTORY, {compr_no}, {compr_no}, htFolder},
+  };
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  for (const TCase& lCase : lCases) {
+    Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+    lNode->SetTestAttributes(lCase.Attributes);
+    EXPECT_EQ(lNode->GetCompression(), lCase.Node) << lCase.Attributes;
+    EXPECT_EQ(lNode->GetHierarchicalObjectType(), lCase.Type) << lCase.Attributes;
+    EXPECT_EQ(lNode->IsFolder(), lCase.Type == htFolder);
+
+    Ref<TTestItem> lSource = Make<TTestItem>();
+    lSource->Attributes = lCase.Attributes;
+    Ref<TTestContainer> lFolder = Make<TTestContainer>(lRoot, nullptr);
+    lFolder->Assign(Ref<IHierarchicalBase>(lSource.get()));
+    EXPECT_EQ(lFolder->GetCompression(), lCase.Container) << lCase.Attributes;
+  }
+}
+
+TEST_F(HierarchicalData, AssignCopiesFieldsAndAdditionalColumns)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestItem> lSource = Make<TTestItem>();
+  lSource->Attributes = FILE_ATTRIBUTE_DIRECTORY;
+  lSource->Size = 10;
+  lSource->Allocated = 4096;
+  lSource->PlainValues = {
+      {OwnColumn(vt_CreationDate), cSomeFileTime}, {OwnColumn(vt_Files), 3}, {OwnColumn(vt_Folders), 2}};
+  lSource->Texts = {{OwnColumn(vt_Owner), QStringLiteral("carol")}};
+  lSource->Additional = {OwnColumn(vt_Owner)};
+  Ref<TTestContainer> lFolder = Make<TTestContainer>(lRoot, nullptr);
+  lFolder->Assign(Ref<IHierarchicalBase>(lSource.get()));
+
+  EXPECT_EQ(lFolder->GetObjectName(), QStringLiteral("item.txt"));
+  EXPECT_EQ(lFolder->GetSize(), 10);
+  EXPECT_EQ(lFolder->GetAllocated(), 4096);
+  EXPECT_EQ(lFolder->GetCreationDate(), TQivFileTime(cSomeFileTime));
+  EXPECT_EQ(lFolder->GetFilesCount(), 3);
+  EXPECT_EQ(lFolder->GetFoldersCount(), 2);
+  // The additional column went to the cache, so the supplier is not asked for it.
+  EXPECT_EQ(VarToDisplayText(lFolder->CachedValue(OwnColumn(vt_Owner), true)), QStringLiteral("carol"));
+  EXPECT_EQ(lRoot->SupplierCalls.load(), 0);
+}
+
+TEST_F(HierarchicalData, LongSourcePathsMarkTheElement)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  for (int lLength : {259, 260}) {
+    Ref<TTestItem> lSource = Make<TTestItem>();
+    lSource->FullPath = QStringLiteral("/") + QString(lLength - 1, QLatin1Char('p'));
+    Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+    lNode->Assign(Ref<IHierarchicalBase>(lSource.get()));
+    EXPECT_EQ(lNode->GetFolderState().Contains(fsContainsLongPaths), lLength > 259) << lLength;
+  }
+}
+
+TEST_F(HierarchicalData, SizeHooksHonourTheExcludedColumns)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  const Ref<IMetaDataFormatter> lFile =
+      Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{{OwnColumn(vt_Size), 100},
+                                                                                      {OwnColumn(vt_Allocated), 4096},
+                                                                                      {OwnColumn(vt_Files), 1},
+                                                                                      {OwnColumn(vt_Folders), 1},
+                                                                                      {CompressionStateColumn, 2}});
+  struct TCase
+  {
+    TMetaDataArray Excluded;
+    int64_t Size, Allocated, Files, Folders;
+    TCompressionStates Compression;
+  };
+  const TCase lCases[] = {
+      {{}, 100, 4096, 1, 1, {compr_yes}},
+      {{OwnColumn(vt_Size)}, 0, 4096, 1, 1, {compr_yes}},
+      {{OwnColumn(vt_Files)}, 100, 4096, 0, 1, {compr_yes}},
+      {{OwnColumn(vt_Allocated), CompressionStateColumn}, 100, 0, 1, 1, {}},
+  };
+  for (const TCase& lCase : lCases) {
+    Ref<TTestContainer> lFolder = Make<TTestContainer>(lRoot, nullptr);
+    lFolder->AddSizes(lFile, lCase.Excluded);
+    EXPECT_EQ(lFolder->GetSize(), lCase.Size);
+    EXPECT_EQ(lFolder->GetAllocated(), lCase.Allocated);
+    EXPECT_EQ(lFolder->GetFilesCount(), lCase.Files);
+    EXPECT_EQ(lFolder->GetFoldersCount(), lCase.Folders);
+    EXPECT_EQ(lFolder->GetCompression(), lCase.Compression);
+    // Subtracting restores the totals; compression states stay.
+    lFolder->SubSizes(lFile, lCase.Excluded);
+    EXPECT_EQ(lFolder->GetSize(), 0);
+    EXPECT_EQ(lFolder->GetAllocated(), 0);
+    EXPECT_EQ(lFolder->GetFilesCount(), 0);
+    EXPECT_EQ(lFolder->GetFoldersCount(), 0);
+    EXPECT_EQ(lFolder->GetCompression(), lCase.Compression);
+  }
+  // A source without a size value adds nothing.
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  lNode->AddSizes(Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{}), {});
+  EXPECT_EQ(lNode->GetSize(), 0);
+}
+
+TEST_F(HierarchicalData, FullPathOfTreePositions)
+{
+  struct TCase
+  {
+    QString RootPath;
+    QString Expected;
+  };
+  const TCase lCases[] = {
+      {QStringLiteral("/"), QStringLiteral("/")},
+      {QStringLiteral("/data"), QStringLiteral("/data/")},
+      {QStringLiteral("/data/*"), QStringLiteral("/data/*")},
+  };
+  for (const TCase& lCase : lCases) {
+    Ref<TTestRoot> lRoot = Make<TTestRoot>(lCase.RootPath);
+    Ref<TTestContainer> lTop = Make<TTestContainer>(lRoot, nullptr);
+    lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+    EXPECT_EQ(lTop->GetFullPath(), lCase.Expected);
+  }
+  Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/data"));
+  Ref<TTestContainer> lTop = Make<TTestContainer>(lRoot, nullptr);
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  Ref<TTestElement> lFile = Make<TTestElement>(lRoot, Ref<IHierarchicalElement>(lTop.get()));
+  lFile->SetTestName(QStringLiteral("a.txt"));
+  EXPECT_EQ(lFile->GetFullPath(), QStringLiteral("/data/a.txt"));
+  // A cached full path wins; renaming drops it.
+  lFile->SetValue(OwnColumn(vt_FullPath), QStringLiteral("/elsewhere/a.txt"));
+  EXPECT_EQ(lFile->GetFullPath(), QStringLiteral("/elsewhere/a.txt"));
+  lFile->SetTestName(QStringLiteral("b.txt"));
+  EXPECT_EQ(lFile->GetFullPath(), QStringLiteral("/data/b.txt"));
+  EXPECT_EQ(lFile->GetParent().get(), static_cast<IHierarchicalElement*>(lTop.get()));
+}
+
+TEST_F(HierarchicalData, AppendPathDelimiter)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  EXPECT_EQ(lNode->AppendPathDelimiter(QString()), QString());
+  EXPECT_EQ(lNode->AppendPathDelimiter(QStringLiteral("/a/")), QStringLiteral("/a/"));
+  EXPECT_EQ(lNode->AppendPathDelimiter(QStringLiteral("/a")), QStringLiteral("/a/"));
+}
+
+TEST_F(HierarchicalData, LastAccessIsFetchedOnceAndNeverBeforeTheChange)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  lRoot->LastAccess = cSomeFileTime - 100;
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  lNode->SetTestDates(TQivFileTime(), TQivFileTime(cSomeFileTime));
+  EXPECT_EQ(lNode->GetLastAccessDate(), TQivFileTime(cSomeFileTime));
+  const int lCalls = lRoot->SupplierCalls.load();
+  EXPECT_EQ(lNode->GetLastAccessDate(), TQivFileTime(cSomeFileTime));
+  EXPECT_EQ(lRoot->SupplierCalls.load(), lCalls);
+
+  Ref<TTestElement> lRootless = Make<TTestElement>(nullptr, nullptr);
+  EXPECT_EQ(lRootless->GetLastAccessDate(), TQivFileTime());
+}
+
+TEST_F(HierarchicalData, ChangesAreReportedOnlyOutsideConstructionAndScans)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("dave"));
+  EXPECT_EQ(lRoot->ChangeReports.load(), 1);
+  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("dave")); // unchanged: no report
+  EXPECT_EQ(lRoot->ChangeReports.load(), 1);
+  lRoot->SetState(RootStateValid | RootStateScanning);
+  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("erin"));
+  EXPECT_EQ(lRoot->ChangeReports.load(), 1);
+  lRoot->SetState(RootStateValid);
+  lRoot->Dispose(); // the token says the root is going
+  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("frank"));
+  EXPECT_EQ(lRoot->ChangeReports.load(), 1);
+  // A placeholder sets its values while it is constructed: no report then.
+  Ref<TTestRoot> lOther = Make<TTestRoot>();
+  Make<THierarchicalBaseDummy>(QStringLiteral("/x/y"), QStringLiteral("gone"), lOther);
+  EXPECT_EQ(lOther->ChangeReports.load(), 0);
+}
+
+TEST_F(HierarchicalData, DisposeDropsTheRootAndTheCacheAnswers)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("gina"));
+  Ref<IDisposable> lDisposable = Supports<IDisposable>(Ref<IHierarchicalElement>(lNode.get()));
+  ASSERT_TRUE(lDisposable);
+  lDisposable->Dispose();
+  EXPECT_FALSE(lNode->GetRoot());
+  EXPECT_TRUE(VarIsNullOrEmpty(lNode->CachedValue(OwnColumn(vt_Owner), true)));
+  // The cache is answered by the cache object itself.
+  EXPECT_TRUE(Supports<IMetaDataCache>(Ref<IHierarchicalElement>(lNode.get())));
+}
+
+TEST_F(HierarchicalData, SupplierAndStoredValueQueries)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  QVariant lValue;
+  EXPECT_FALSE(lNode->TryGetMetaData(OwnColumn(vt_Owner), lValue));
+  EXPECT_FALSE(lNode->ExistingMetaDataCache()); // nothing was made
+  EXPECT_EQ(lNode->GetMetaDataFromSupplier(OwnColumn(vt_Owner)).toString(), QStringLiteral("alice"));
+  EXPECT_FALSE(lNode->ExistingMetaDataCache());
+  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("hank"));
+  EXPECT_TRUE(lNode->TryGetMetaData(OwnColumn(vt_Owner), lValue));
+  EXPECT_EQ(lValue.toString(), QStringLiteral("hank"));
+  Ref<TTestElement> lRootless = Make<TTestElement>(nullptr, nullptr);
+  EXPECT_TRUE(VarIsNullOrEmpty(lRootless->GetMetaDataFromSupplier(OwnColumn(vt_Owner))));
+  // Without a supplier, values set on the item are still kept.
+  lRootless->SetValue(OwnColumn(vt_Owner), QStringLiteral("ivy"));
+  EXPECT_TRUE(lRootless->TryGetMetaData(OwnColumn(vt_Owner), lValue));
+  EXPECT_TRUE(VarIsNullOrEmpty(lRootless->CachedValue(OwnColumn(vt_Permissions), true)));
+}
+
+TEST_F(HierarchicalData, SizeChangeText)
+{
+  struct TCase
+  {
+    TRootStates State;
+    int64_t Change;
+    bool Plus;
+  };
+  const TCase lCases[] = {
+      {RootStateCompared, 2048, true},
+      {RootStateCompared | RootStateCompareReversed, 2048, false},
+      {0, 2048, false},
+      {RootStateCompared, -2048, false},
+  };
+  for (const TCase& lCase : lCases) {
+    Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/data"), lCase.State);
+    Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+    lNode->PlainValues.insert(OwnColumn(vt_SizeChange), lCase.Change);
+    const TSizeFormat lFormat = TSizeFormat::Create(suKilo, 0, iuAlways);
+    EXPECT_EQ(lNode->FormatSizeChange(lFormat),
+              (lCase.Plus ? QStringLiteral("+") : QString()) + lFormat.Format(lCase.Change));
+  }
+}
+
+TEST_F(HierarchicalData, LongHintOfAComparisonPlaceholderAndFreeSpace)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  lRoot->PlainValues.insert(TShellColumns::Volume_FreeSpace(), 500);
+  Ref<TTestContainer> lTop = Make<TTestContainer>(lRoot, nullptr);
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  lTop->PlainValues = {{TShellColumns::Volume_FreeSpace(), 500}, {TShellColumns::Volume_TotalSpace(), 1000}};
+  EXPECT_TRUE(lTop->GetLongHintText().contains(QStringLiteral("(50 %)"))) << lTop->GetLongHintText().toStdString();
+
+  Ref<TTestContainer> lSub = Make<TTestContainer>(lRoot, Ref<IHierarchicalElement>(lTop.get()));
+  lSub->PlainValues = lTop->PlainValues;
+  lSub->ChangeFolderStatesInterlocked({fsIsDummyForComparison}, {});
+  lSub->SetValue(OwnColumn(vt_Error), QStringLiteral("gone"));
+  const QStringList lLines = lSub->GetLongHintText().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lLines.size(), 3) << lSub->GetLongHintText().toStdString();
+  EXPECT_TRUE(lLines[0].startsWith(QStringLiteral("This folder no longer exists")));
+  EXPECT_TRUE(lLines[1].isEmpty()); // the extra line break
+  EXPECT_TRUE(lLines[2].startsWith(QStringLiteral("ERROR: ")));
+  EXPECT_TRUE(lLines[2].endsWith(QStringLiteral("gone")));
+  // No free-space line: the folder is on the root's volume.
+
+  Ref<TTestContainer> lRootless = Make<TTestContainer>(nullptr, nullptr);
+  EXPECT_TRUE(lRootless->GetLongHintText().isEmpty());
+}
+
+TEST_F(HierarchicalData, EmptyEnumerationOfElementsAndChildrenView)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestContainer> lFolder = Make<TTestContainer>(lRoot, nullptr);
+  auto lFuture = lFolder->GetEnumeratorFiltered(TRecursionLevel());
+  ASSERT_TRUE(lFuture);
+  EXPECT_FALSE(lFuture->GetValue()->MoveNext());
+  auto lEnumerable = Supports<IEnumerable<Ref<IHierarchicalElement>>>(Ref<IHierarchicalElement>(lFolder.get()));
+  ASSERT_TRUE(lEnumerable);
+  EXPECT_FALSE(lEnumerable->GetEnumerator()->MoveNext());
+  EXPECT_TRUE(Supports<IUntypedEnumerable>(Ref<IHierarchicalElement>(lFolder.get())));
+  // A file-level element is no enumerable.
+  Ref<TTestElement> lFile = Make<TTestElement>(lRoot, nullptr);
+  EXPECT_FALSE(Supports<IUntypedEnumerable>(Ref<IHierarchicalElement>(lFile.get())));
+}
+
+TEST_F(HierarchicalData, RootFolderWithoutNameShowsTheRootDisplayPath)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  lRoot->Texts.insert(OwnColumn(vt_DisplayPath), QStringLiteral("Data volume"));
+  Ref<TTestContainer> lTop = Make<TTestContainer>(lRoot, nullptr);
+  EXPECT_TRUE(lTop->GetObjectName().isEmpty());
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  EXPECT_EQ(lTop->GetObjectName(), QStringLiteral("Data volume"));
+}
+
+// ---- Free-standing items ----------------------------------------------------------------------
+
+TEST_F(HierarchicalData, NewObjectHasNoSize)
+{
+  Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
+  EXPECT_TRUE(lObject->GetFormattedString(OwnColumn(vt_Size)).isEmpty());
+  EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_Size)), NoPlainValue);
+  EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_CDSize)), NoPlainValue);
+}
+
+TEST_F(HierarchicalData, DerivedPlainValues)
+{
+  struct TCase
+  {
+    int64_t Size, Allocated, CDSize, CompressionRate, Files, AverageFileSize;
+  };
+  const TCase lCases[] = {
+      {0, 0, 0, 0, 0, 0},
+      {1, 0, 2048, 1000000, 1, 1},
+      {2048, 4096, 2048, 0, 2, 1024},
+      {2049, 0, 4096, 1000000, 2, 1024}, // 1024.5 rounds to the even neighbour
+      {1000, 250, 2048, 750000, 3, 333},
+      {1000, 1000, 2048, 0, 0, 0},
+  };
+  for (const TCase& lCase : lCases) {
+    Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
+    lObject->SetValue(OwnColumn(vt_Attributes), QVariant(int(FILE_ATTRIBUTE_DIRECTORY))); // files as set
+    lObject->SetSize(lCase.Size);
+    lObject->SetAllocated(lCase.Allocated);
+    lObject->SetFiles(lCase.Files);
+    EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_CDSize)), lCase.CDSize) << lCase.Size;
+    EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_CompressionRate)), lCase.CompressionRate) << lCase.Size;
+    EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_AverageFileSize)), lCase.AverageFileSize) << lCase.Size;
+  }
+}
+
+TEST_F(HierarchicalData, FileCountOfFilesAndFolders)
+{
+  Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
+  lObject->SetFiles(7);
+  EXPECT_EQ(lObject->GetFiles(), 1); // a file stands for one file
+  lObject->SetValue(OwnColumn(vt_Attributes), QVariant(int(FILE_ATTRIBUTE_DIRECTORY)));
+  EXPECT_EQ(lObject->GetFiles(), 7);
+  EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_Folders)), 0);
+  // Counts are written as numbers, never as sizes.
+  lObject->SetFiles(2000);
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Files)), QStringLiteral("2,000"));
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Folders)), QStringLiteral("0"));
+}
+
+TEST_F(HierarchicalData, ColumnTextsOfNames)
+{
+  Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
+  lObject->SetValue(OwnColumn(vt_FullPath), QStringLiteral("/data/sub/report.final.pdf"));
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral("report.final.pdf"));
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Extension)), QStringLiteral(".pdf"));
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_NameWithoutExtension)), QStringLiteral("report.final"));
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_PathWithoutName)), QStringLiteral("/data/sub"));
+  EXPECT_EQ(lObject->GetFullPath(), QStringLiteral("/data/sub/report.final.pdf"));
+  EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_DirLevel)), 2);
+  lObject->SetValue(OwnColumn(vt_Name), QStringLiteral("a.") + QString(33, QLatin1Char('x')));
+  EXPECT_TRUE(lObject->GetFormattedString(OwnColumn(vt_Extension)).isEmpty());
+  lObject->SetValue(OwnColumn(vt_Name), QStringLiteral("a.") + QString(32, QLatin1Char('x')));
+  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Extension)).size(), 33);
+}
+
+TEST_F(HierarchicalData, SettingAttributesAndPaths)
+{
+  Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
+  lObject->SetValue(OwnColumn(vt_Attributes), QVariant(-1));
+  EXPECT_EQ(lObject->GetAttributes(), AttributesUnknown);
+  lObject->SetValue(OwnColumn(vt_Attributes), QStringLiteral("32"));
+  EXPECT_EQ(lObject->GetAttributes(), 32u);
+  EXPECT_THROW(lObject->SetValue(OwnColumn(vt_Attributes), QStringLiteral("rhs")), EConvertError);
+
+  lObject->SetValue(OwnColumn(vt_PathWithoutName), QStringLiteral("/data/x"));
+  EXPECT_EQ(lObject->GetPath(), QStringLiteral("/data/x/"));
+  lObject->SetValue(OwnColumn(vt_PathWithoutName), QString());
+  EXPECT_EQ(lObject->GetPath(), QStringLiteral("/data/x/"));
+}
+
+TEST_F(HierarchicalData, UrlNamesAreDecoded)
+{
+  Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
+  lObject->SetFullPath(QStringLiteral("https://host/share/my%20file.txt"));
+  EXPECT_EQ(lObject->GetObjectName(), QStringLiteral("my file.txt"));
+}
+
+TEST_F(HierarchicalData, ObjectAssignedFromAnEnumeratorItem)
+{
+  Ref<TTestItem> lSource = Make<TTestItem>();
+  lSource->Size = 123;
+  lSource->PlainValues = {{OwnColumn(vt_Files), 5}};
+  lSource->Texts = {{OwnColumn(vt_PathWithoutName), QStringLiteral("/data")}};
+  Ref<THierarchicalObject> lObject =
+      Make<THierarchicalObject>(Ref<IHierarchicalBase>(lSource.get()), Ref<IHierarchicalRoot>(fRoot));
+  EXPECT_EQ(lObject->GetPath(), QStringLiteral("/data/"));
+  EXPECT_EQ(lObject->GetSize(), 123);
+  EXPECT_EQ(lObject->GetObjectName(), QStringLiteral("item.txt"));
+  EXPECT_TRUE(Supports<IViewTypeSetter>(Ref<IHierarchicalObject>(lObject.get())));
+  EXPECT_TRUE(Supports<IBasicSizeData>(Ref<IHierarchicalObject>(lObject.get())));
+}
+
+// ---- Placeholders -----------------------------------------------------------------------------
+
+TEST_F(HierarchicalData, PlaceholderAnswersOnlyWhatWasSet)
+{
+  Ref<THierarchicalBaseDummy> lDummy =
+      Make<THierarchicalBaseDummy>(QStringLiteral("/data/lost/file.bin"), QStringLiteral("Access denied"), nullptr);
+  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral("file.bin"));
+  EXPECT_EQ(lDummy->GetObjectName(), QStringLiteral("file.bin"));
+  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_Error)), QStringLiteral("Access denied"));
+  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_PathWithoutName)), QStringLiteral("/data/lost"));
+  EXPECT_EQ(lDummy->GetFullPath(), QStringLiteral("/data/lost/file.bin"));
+  try {
+    lDummy->GetFormattedString(OwnColumn(vt_Title));
+    FAIL() << "a column never set must raise";
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_TRUE(lError.Message().endsWith(TMetaDataHelper::GetCaption(OwnColumn(vt_Title))));
+    EXPECT_TRUE(lError.Message().startsWith(QStringLiteral("Querying meta data for a dummy object")));
+  }
+  lDummy->SetValue(OwnColumn(vt_Title), QStringLiteral("set"));
+  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_Title)), QStringLiteral("set"));
+  lDummy->SetValue(OwnColumn(vt_Size), QVariant(qint64(99)));
+  EXPECT_EQ(lDummy->GetSize(), 99);
+  Ref<THierarchicalBaseDummy> lWithoutError =
+      Make<THierarchicalBaseDummy>(QStringLiteral("/data/x"), QString(), nullptr);
+  EXPECT_TRUE(lWithoutError->GetFormattedString(OwnColumn(vt_Error)).isEmpty());
+}
+
+TEST_F(HierarchicalData, PlaceholderSupplierDecodesUrlNames)
+{
+  Ref<THierarchicalBaseDummy> lDummy =
+      Make<THierarchicalBaseDummy>(QStringLiteral("https://host/a%20b/c%20d.txt"), QString(), nullptr);
+  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_DisplayPath)), QStringLiteral("https://host/a b/c d.txt"));
+  EXPECT_EQ(THierarchicalDummyMetaDataSupplier::Instance(), THierarchicalDummyMetaDataSupplier::Instance());
+}
+
+// ---- Decorator --------------------------------------------------------------------------------
+
+TEST_F(HierarchicalData, DecoratorForwardsAndCarriesItsValue)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  lNode->SetTestName(QStringLiteral("n.txt"));
+  lNode->SetTestSizes(10, 20);
+  using TDecorator = THierarchicalObjectDecorator<int>;
+  Ref<TDecorator> lDecorator = Make<TDecorator>(Ref<IHierarchicalObject>(lNode.get()), 42);
+  EXPECT_EQ(lDecorator->Data(), 42);
+  EXPECT_EQ(lDecorator->GetObjectName(), QStringLiteral("n.txt"));
+  EXPECT_EQ(lDecorator->GetAllocated(), 20);
+  EXPECT_EQ(lDecorator->GetRoot().get(), static_cast<IHierarchicalRoot*>(lRoot.get()));
+  static_cast<IDisposable*>(lDecorator.get())->Dispose();
+  EXPECT_FALSE(lNode->GetRoot());
+}
+
+} // namespace

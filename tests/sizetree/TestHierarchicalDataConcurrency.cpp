@@ -1,0 +1,104 @@
+// Node state shared between threads: the metadata cache made by many first users at once,
+// and the folder-state word changed from many threads.
+#include "model/Qiv.MetaData.Cache.h"
+#include "tests/sizetree/HierarchicalDataTestSupport.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int cThreads = 8;
+
+// Starts pCount threads that wait at one gate, then run pBody together.
+template <class TBody>
+void RunTogether(int pCount, TBody pBody)
+{
+  std::atomic<int> lWaiting{0};
+  std::atomic<bool> lGo{false};
+  std::vector<std::thread> lThreads;
+  for (int i = 0; i < pCount; ++i)
+    lThreads.emplace_back([&, i] {
+      ++lWaiting;
+      while (!lGo.load(std::memory_order_acquire))
+        std::this_thread::yield();
+      pBody(i);
+    });
+  while (lWaiting.load() < pCount)
+    std::this_thread::yield();
+  lGo.store(true, std::memory_order_release);
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+}
+
+TEST(HierarchicalDataConcurrency, FirstUsersOfACacheShareOne)
+{
+  TModelSettingsScope lSettings;
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  for (int lRound = 0; lRound < 200; ++lRound) {
+    Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+    std::vector<IMetaDataCache*> lSeen(cThreads, nullptr);
+    RunTogether(cThreads, [&](int pThread) {
+      lSeen[size_t(pThread)] = lNode->GetMetaDataCache().get();
+      // Values stored by one thread are seen by all: they share the one cache.
+      lNode->SetValue(TShellColumns::CreateCustomId(0x100 + pThread), QVariant(pThread));
+    });
+    for (IMetaDataCache* lCache : lSeen)
+      EXPECT_EQ(lCache, lSeen[0]);
+    for (int t = 0; t < cThreads; ++t) {
+      QVariant lValue;
+      ASSERT_TRUE(lNode->TryGetMetaData(TShellColumns::CreateCustomId(0x100 + t), lValue)) << t;
+      EXPECT_EQ(lValue.toInt(), t);
+    }
+  }
+}
+
+TEST(HierarchicalDataConcurrency, FolderStateChangesAreNeverLost)
+{
+  constexpr int cRounds = 5000;
+  Ref<TTestElement> lNode = Make<TTestElement>(nullptr, nullptr);
+  std::atomic<int> lChanges{0};
+  // Each thread owns one state bit: it sets and clears it many times and leaves it set,
+  // while the others do the same with theirs on the same word.
+  RunTogether(cThreads, [&](int pThread) {
+    const TFolderState lBit = static_cast<TFolderState>(pThread);
+    for (int i = 0; i < cRounds; ++i) {
+      lChanges += lNode->ChangeFolderStatesInterlocked({lBit}, {}) ? 1 : 0;
+      EXPECT_TRUE(lNode->GetFolderState().Contains(lBit));
+      lChanges += lNode->ChangeFolderStatesInterlocked({}, {lBit}) ? 1 : 0;
+      EXPECT_FALSE(lNode->GetFolderState().Contains(lBit));
+    }
+    EXPECT_TRUE(lNode->ChangeFolderStatesInterlocked({lBit}, {}));
+    EXPECT_FALSE(lNode->ChangeFolderStatesInterlocked({lBit}, {})); // already set: no change
+  });
+  EXPECT_EQ(lNode->GetFolderState().Bits(), (1u << cThreads) - 1);
+  EXPECT_EQ(lChanges.load(), cThreads * cRounds * 2);
+}
+
+TEST(HierarchicalDataConcurrency, SizeHooksFromOneThreadAreReadConsistentlyByOthers)
+{
+  TModelSettingsScope lSettings;
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestContainer> lFolder = Make<TTestContainer>(lRoot, nullptr);
+  const Ref<IMetaDataFormatter> lFile = FileOf(10, 4096);
+  std::atomic<bool> lDone{false};
+  std::thread lReader([&] {
+    int64_t lLast = 0;
+    while (!lDone.load()) {
+      const int64_t lSize = lFolder->GetSize();
+      EXPECT_GE(lSize, lLast); // only growing, never torn
+      EXPECT_EQ(lSize % 10, 0);
+      lLast = lSize;
+    }
+  });
+  for (int i = 0; i < 20000; ++i)
+    lFolder->AddSizes(lFile, {});
+  lDone = true;
+  lReader.join();
+  EXPECT_EQ(lFolder->GetSize(), 200000);
+  EXPECT_EQ(lFolder->GetFilesCount(), 20000);
+}
+
+} // namespace
