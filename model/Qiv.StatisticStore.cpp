@@ -267,12 +267,14 @@ void TStatisticStore::AddSortedExclusive(const TStatisticEntry* pEntries, size_t
   const uint32_t lCount = fBlock ? fBlock->Count : 0;
   uint64_t lMissing = 0;
   {
+    // Binary steps, not a walk: a large store that gains one key must not cost its size.
     const TStatisticEntry* lHere = fBlock ? fBlock->Entries() : nullptr;
-    uint32_t i = 0;
+    const TStatisticEntry* lEnd = lHere + lCount;
+    const TStatisticEntry* lFrom = lHere;
     for (size_t j = 0; j < pCount; ++j) {
-      while (i < lCount && lHere[i].Key < pEntries[j].Key)
-        ++i;
-      if (i == lCount || lHere[i].Key != pEntries[j].Key)
+      lFrom = std::lower_bound(lFrom, lEnd, pEntries[j].Key,
+                               [](const TStatisticEntry& pEntry, TStatisticKeyId pId) { return pEntry.Key < pId; });
+      if (lFrom == lEnd || lFrom->Key != pEntries[j].Key)
         ++lMissing;
     }
   }
