@@ -577,7 +577,7 @@ Ref<IHierarchicalElement> TCustomFolderData::FindChild(const QList<Ref<IFolderDa
 {
   for (const Ref<IFolderData>& lCandidate : pCandidates) {
     if (!lCandidate)
-      throw EInvalidOperation(QStringLiteral("Enumerator returned a null value. Path: "));
+      throw EInvalidOperation(QStringLiteral("Enumerator returned a null value. Path: ") + GetFullPath());
     if (!pTypes.Contains(lCandidate->GetHierarchicalObjectType()))
       continue;
     // Names of local items are compared exactly.

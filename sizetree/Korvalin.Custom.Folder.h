@@ -131,8 +131,8 @@ private:
   bool IsLoadedScanFolder() const;
   Ref<TSubFolderList> SubItems();
   Ref<IFolderData> SelfRef() { return Ref<IFolderData>(this); }
-  static Ref<IHierarchicalElement> FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
-                                             THierarchicalObjectTypes pTypes);
+  Ref<IHierarchicalElement> FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
+                                      THierarchicalObjectTypes pTypes);
   void AppendChild(const Ref<IFolderData>& pChild);
   // Enumerates this folder's level again and creates its file nodes (on a pool worker).
   void FillFiles();

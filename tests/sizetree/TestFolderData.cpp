@@ -375,3 +375,27 @@ TEST_F(FolderData, ComparedFolderGetsPlaceholdersForWhatDisappeared)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FolderData, FilesNodeNamesItsSingleExtensionOrMultiple)
+{
+  fRoot->Extensions = true;
+  struct
+  {
+    QStringList Extensions;
+    QString Expected;
+  } const lCases[] = {
+      {{QStringLiteral(".pdf")}, QStringLiteral(".pdf")},
+      {{QStringLiteral(".pdf"), QStringLiteral(".txt")}, QStringLiteral("[multiple]")},
+      {{}, QString()},
+  };
+  for (const auto& lCase : lCases) {
+    Ref<TFileGroupData> lFiles = Make<TFileGroupData>(nullptr, fRoot.get(), nullptr);
+    for (const QString& lExtension : lCase.Extensions)
+      lFiles->GetExtensionSizeArray()->AddSizes(lExtension, Make<TFolderTestItem>(QStringLiteral("f"), false, 1, 1));
+    EXPECT_EQ(lFiles->GetFormattedString(FolderColumn(vt_Extension)), lCase.Expected) << lCase.Expected.toStdString();
+  }
+}
+
+} // namespace
