@@ -399,3 +399,24 @@ TEST_F(FolderData, FilesNodeNamesItsSingleExtensionOrMultiple)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FolderData, UnloadFreesTheSubtreeButKeepsTheTotals)
+{
+  Ref<IFolderData> lMiddle = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lLeaf = AddFolder(lMiddle, QStringLiteral("b"));
+  lLeaf->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  const int lRemovedBefore = fRoot->Removed;
+  lMiddle->Unload(false);
+  EXPECT_TRUE(lLeaf->GetFolderState().Contains(fsDisposed));
+  EXPECT_FALSE(lLeaf->GetParent());
+  EXPECT_FALSE(lMiddle->GetParent());
+  EXPECT_EQ(fTop->GetSubFolders()->GetCount(), 0);
+  EXPECT_EQ(Value(fTop, vt_Size), 20);
+  EXPECT_EQ(Value(fTop, vt_Files), 2);
+  EXPECT_EQ(Value(fTop, vt_Folders), 2);
+  EXPECT_EQ(fRoot->Removed, lRemovedBefore); // unloading is no removal
+}
+
+} // namespace
