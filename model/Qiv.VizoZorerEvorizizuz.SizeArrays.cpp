@@ -9,6 +9,18 @@ TExtensionSizeArray::TExtensionSizeArray(TAssocSizeArrayOptions pOptions)
 {
 }
 
+TExtensionSizeArray::TExtensionSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner,
+                                         TAssocSizeArrayOptions pOptions)
+    : TCustomAssocSizeArray(pOptions, pStore, pOwner)
+{
+}
+
+TStatisticKey TExtensionSizeArray::KeyOfExtension(const QString& pExtension)
+{
+  static const QString cNoExtension = QStringLiteral(".");
+  return TStatisticKeys::KeyOf(pExtension.isEmpty() ? cNoExtension : pExtension, DefaultOptions());
+}
+
 void TExtensionSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable)
 {
   if (!Key.isEmpty())
@@ -39,6 +51,11 @@ Ref<TCustomAssocSizeArray> TExtensionSizeArray::CreateEmpty(TAssocSizeArrayOptio
 
 TUserSizeArray::TUserSizeArray(TAssocSizeArrayOptions pOptions)
     : TCustomAssocSizeArray(pOptions)
+{
+}
+
+TUserSizeArray::TUserSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner, TAssocSizeArrayOptions pOptions)
+    : TCustomAssocSizeArray(pOptions, pStore, pOwner)
 {
 }
 

@@ -140,10 +140,27 @@ protected:
   {
     return TQivFileTime(fLastChangeDate.load(std::memory_order_relaxed));
   }
+  TQivFileTime LastAccessDateField() const noexcept
+  {
+    return TQivFileTime(fLastAccessDate.load(std::memory_order_relaxed));
+  }
+  // Raise the date to pValue when it is later (compare-and-swap, no lock); true when this
+  // call raised it.
+  bool RaiseLastAccessDateField(TQivFileTime pValue) noexcept { return RaiseDate(fLastAccessDate, pValue.Date); }
+  bool RaiseLastChangeDateField(TQivFileTime pValue) noexcept { return RaiseDate(fLastChangeDate, pValue.Date); }
   const TCompactName& NameField() const noexcept { return fName; }
   TCompactName& NameField() noexcept { return fName; }
 
 private:
+  static bool RaiseDate(std::atomic<uint64_t>& pField, uint64_t pValue) noexcept
+  {
+    uint64_t lOld = pField.load(std::memory_order_relaxed);
+    while (lOld < pValue)
+      if (pField.compare_exchange_weak(lOld, pValue, std::memory_order_relaxed))
+        return true;
+    return false;
+  }
+
   // First, so that it fills the padding after the reference count.
   TAttributes fAttributes = 0;
   std::atomic<IHierarchicalRoot*> fRoot;
@@ -209,6 +226,14 @@ protected:
   // Drops the parent reference (breaks the parent/child cycle); for Dispose of the node
   // classes.
   void ReleaseParent() noexcept;
+  // Replaces the parent reference and answers the old one. The parent of a node changes
+  // only while no other thread walks up from it (a new node, an accumulator being
+  // attached, a node being moved by its folder's owner).
+  Ref<IHierarchicalElement> ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept
+  {
+    fParentFolder.Swap(pParent);
+    return pParent;
+  }
 
 private:
   Ref<IHierarchicalElement> fParentFolder;
@@ -247,7 +272,11 @@ protected:
   void SetFilesCount(int64_t pValue) noexcept { fFiles.store(pValue, std::memory_order_relaxed); }
   void SetFoldersCount(int64_t pValue) noexcept { fFolders.store(pValue, std::memory_order_relaxed); }
   void AddToFilesCount(int64_t pValue) noexcept { fFiles.fetch_add(pValue, std::memory_order_relaxed); }
-  void AddToFoldersCount(int64_t pValue) noexcept { fFolders.fetch_add(pValue, std::memory_order_relaxed); }
+  // Answers the new count.
+  int64_t AddToFoldersCount(int64_t pValue) noexcept
+  {
+    return fFolders.fetch_add(pValue, std::memory_order_relaxed) + pValue;
+  }
   void SetCompressionField(TCompressionStates pValue) noexcept
   {
     fCompression.store(pValue.Bits(), std::memory_order_relaxed);
