@@ -50,9 +50,9 @@ TEST(SizeDataComparer, ComparesByTheChosenColumn)
       {OwnColumn(vt_Size), 1},
       {OwnColumn(vt_Allocated), -1},
       {OwnColumn(vt_Files), 0},
-      {OwnColumn(vt_Folders), 1},   // by plain value
-      {OwnColumn(vt_Percent), -1},  // like its base, allocated space
-      {OwnColumn(vt_Wasted), -1},   // by plain value: 4096 − 500 < 8192 − 100
+      {OwnColumn(vt_Folders), 1},                              // by plain value
+      {OwnColumn(vt_Percent), -1},                             // like its base, allocated space
+      {OwnColumn(vt_Wasted), -1},                              // by plain value: 4096 − 500 < 8192 − 100
       {TShellColumnId(AdditionalColumnsFormatId, vt_Size), 1}, // only the low byte counts
   };
   for (const TCase& lCase : lCases) {
@@ -138,15 +138,15 @@ TEST(SizeDataComparer, EqualsOfColumnSets)
   // Compression states take part through their column.
   Ref<IMetaDataFormatter> lUncompressed = SizeData(1, 2, 3, 4, {compr_no});
   EXPECT_FALSE(TSizeDataComparer::Equals(lItem1, lUncompressed, {CompressionStateColumn}));
-  EXPECT_TRUE(TSizeDataComparer::Equals(lItem1, SizeData(1, 2, 3, 4, {compr_yes}),
-                                        TSizeDataComparer::DefaultCompareTypes()));
+  EXPECT_TRUE(
+      TSizeDataComparer::Equals(lItem1, SizeData(1, 2, 3, 4, {compr_yes}), TSizeDataComparer::DefaultCompareTypes()));
 }
 
 TEST(SizeDataComparer, DefaultCompareTypes)
 {
-  const TMetaDataArray lExpected{OwnColumn(vt_Size), OwnColumn(vt_Allocated), OwnColumn(vt_Files),
-                                 OwnColumn(vt_Folders),
-                                 TShellColumnId(TFormatId::Make(0xF074E564, 0x364D, 0x42FA, 0xB8483BA8DCB31D0Eull), 203)};
+  const TMetaDataArray lExpected{
+      OwnColumn(vt_Size), OwnColumn(vt_Allocated), OwnColumn(vt_Files), OwnColumn(vt_Folders),
+      TShellColumnId(TFormatId::Make(0xF074E564, 0x364D, 0x42FA, 0xB8483BA8DCB31D0Eull), 203)};
   EXPECT_EQ(TSizeDataComparer::DefaultCompareTypes(), lExpected);
 }
 
