@@ -14,20 +14,59 @@ namespace {
 
 constexpr TViewTypes cFilterableViewTypes{vt_Size,  vt_Allocated, vt_Percent,    vt_Wasted,           vt_CDSize,
                                           vt_Files, vt_Folders,   vt_SizeChange, vt_SizeChangePercent};
-constexpr TViewTypes cDescendingViewTypes{
-    vt_Size,          vt_Allocated, vt_Percent,         vt_Wasted,     vt_CDSize,
-    vt_Files,         vt_Folders,   vt_CompressionRate, vt_AverageFileSize,
-    vt_ADS,           vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth,
-    vt_Cost};
-constexpr TViewTypes cNumericViewTypes{
-    vt_Size,          vt_Allocated,          vt_Percent,         vt_Wasted,      vt_CDSize,          vt_Files,
-    vt_Folders,       vt_LastChange,         vt_LastAccess,      vt_CreationDate, vt_CompressionRate, vt_DirLevel,
-    vt_AverageFileSize, vt_CurrentDate,      vt_Hardlinks,       vt_ADS,          vt_OfficeLastSaveDate,
-    vt_SizeChange,    vt_SizeChangePercent, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth, vt_PathLength,
-    vt_FilesChange,   vt_Cost,              vt_VersionCount,    vt_ImageIndex,  vt_NameLength};
-constexpr TViewTypes cSizeFormattedViewTypes{vt_Size,  vt_Allocated,       vt_Percent, vt_Wasted,
-                                             vt_CDSize, vt_Files,          vt_AverageFileSize, vt_ADS,
-                                             vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
+constexpr TViewTypes cDescendingViewTypes{vt_Size,
+                                          vt_Allocated,
+                                          vt_Percent,
+                                          vt_Wasted,
+                                          vt_CDSize,
+                                          vt_Files,
+                                          vt_Folders,
+                                          vt_CompressionRate,
+                                          vt_AverageFileSize,
+                                          vt_ADS,
+                                          vt_SizeChange,
+                                          vt_SizeChangePercent,
+                                          vt_SizeChangeLastWeek,
+                                          vt_SizeChangeLastMonth,
+                                          vt_Cost};
+constexpr TViewTypes cNumericViewTypes{vt_Size,
+                                       vt_Allocated,
+                                       vt_Percent,
+                                       vt_Wasted,
+                                       vt_CDSize,
+                                       vt_Files,
+                                       vt_Folders,
+                                       vt_LastChange,
+                                       vt_LastAccess,
+                                       vt_CreationDate,
+                                       vt_CompressionRate,
+                                       vt_DirLevel,
+                                       vt_AverageFileSize,
+                                       vt_CurrentDate,
+                                       vt_Hardlinks,
+                                       vt_ADS,
+                                       vt_OfficeLastSaveDate,
+                                       vt_SizeChange,
+                                       vt_SizeChangePercent,
+                                       vt_SizeChangeLastWeek,
+                                       vt_SizeChangeLastMonth,
+                                       vt_PathLength,
+                                       vt_FilesChange,
+                                       vt_Cost,
+                                       vt_VersionCount,
+                                       vt_ImageIndex,
+                                       vt_NameLength};
+constexpr TViewTypes cSizeFormattedViewTypes{vt_Size,
+                                             vt_Allocated,
+                                             vt_Percent,
+                                             vt_Wasted,
+                                             vt_CDSize,
+                                             vt_Files,
+                                             vt_AverageFileSize,
+                                             vt_ADS,
+                                             vt_SizeChange,
+                                             vt_SizeChangeLastWeek,
+                                             vt_SizeChangeLastMonth};
 
 std::atomic<IComparer<Ref<IHierarchicalObject>>*> gInstance{nullptr};
 
@@ -266,8 +305,7 @@ int64_t THierarchicalComparer::GetFilteredValue(const Ref<IHierarchicalBase>& pO
 }
 
 int64_t THierarchicalComparer::GetFilteredValue(const TModelSettings& pSettings, IHierarchicalBase* pObject,
-                                                const TShellColumnId& pViewType,
-                                                const TShellColumnId& pFilterViewType)
+                                                const TShellColumnId& pViewType, const TShellColumnId& pFilterViewType)
 {
   if (!pFilterViewType.IsValid() || !TMetaDataHelper::IsInViewTypes(pViewType, cFilterableViewTypes) ||
       !IsFolderLike(pObject))
@@ -281,8 +319,9 @@ int64_t THierarchicalComparer::GetFilteredValue(const TModelSettings& pSettings,
     return NoPlainValue;
   const TFilterKind lKind = KindOf(pFilterViewType);
   if (lKind != TFilterKind::Extensions && lKind != TFilterKind::Groups && lKind != TFilterKind::Users)
-    throw EInvalidArgumentValue(QStringLiteral("pFilterViewType"), TMetaDataHelper::GetCaption(pFilterViewType),
-                                QStringLiteral("Unknown filter type. Supported are Extensions, Groups, and Users only!"));
+    throw EInvalidArgumentValue(
+        QStringLiteral("pFilterViewType"), TMetaDataHelper::GetCaption(pFilterViewType),
+        QStringLiteral("Unknown filter type. Supported are Extensions, Groups, and Users only!"));
   Ref<ICustomAssocSizeArray> lArray = ArrayOf(lProvider, lKind);
   if (!lArray || !pSettings.CustomColumnsMapper)
     return NoPlainValue;

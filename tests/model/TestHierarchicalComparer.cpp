@@ -70,8 +70,7 @@ TEST(HierarchicalComparer, DefaultOrder)
        File(u"b"_qs)->SetText(vt_Extension, u".doc10"_qs), -1},
       // Other numbers: plain values ascending unless the column sorts largest first.
       {"path length", vt_PathLength, File(u"a"_qs)->Set(vt_PathLength, 9), File(u"b"_qs)->Set(vt_PathLength, 3), 1},
-      {"growth % tie", vt_SizeChangePercent,
-       File(u"a"_qs)->Set(vt_SizeChangePercent, 5)->Set(vt_SizeChange, 1),
+      {"growth % tie", vt_SizeChangePercent, File(u"a"_qs)->Set(vt_SizeChangePercent, 5)->Set(vt_SizeChange, 1),
        File(u"b"_qs)->Set(vt_SizeChangePercent, 5)->Set(vt_SizeChange, 2), 1},
   };
   for (const TCase& lCase : lCases) {
@@ -188,8 +187,8 @@ protected:
   {
     TModelSettings lSettings = SortedBy(pSortBy);
     lSettings.FilteredViewType = TShellColumnId(pKind, static_cast<uint32_t>(pKey));
-    lSettings.CustomColumnsMapper = Make<TTestColumnsMapper>(
-        QStringList{u".txt"_qs, u"Audio"_qs, u"alice"_qs, u"Other"_qs});
+    lSettings.CustomColumnsMapper =
+        Make<TTestColumnsMapper>(QStringList{u".txt"_qs, u"Audio"_qs, u"alice"_qs, u"Other"_qs});
     return lSettings;
   }
 
@@ -282,8 +281,7 @@ TEST_F(FilteredValues, UnknownFilterKindRaises)
   const Ref<IHierarchicalBase> lFolder = FolderWith(u"f"_qs, 7, 1000);
   const TShellColumnId lFileAges(THierarchicalComparer::FileAgesFilterFormatId, 0);
   TModelSettingsScope lScope(Filtered(cTxt, THierarchicalComparer::FileAgesFilterFormatId));
-  EXPECT_THROW(THierarchicalComparer::GetFilteredValue(lFolder, OwnColumn(vt_Size), lFileAges),
-               EInvalidArgumentValue);
+  EXPECT_THROW(THierarchicalComparer::GetFilteredValue(lFolder, OwnColumn(vt_Size), lFileAges), EInvalidArgumentValue);
   // Sorting by the filter column itself compares plain values.
   const TObject lA = File(u"a"_qs)->Set(lFileAges, 1);
   const TObject lB = File(u"b"_qs)->Set(lFileAges, 2);
@@ -300,9 +298,8 @@ TEST_F(FilteredValues, GrowthAgainstTheComparedData)
   TModelSettingsScope lScope(lSettings);
   const Ref<IHierarchicalBase> lItem = lNow;
   EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lItem, OwnColumn(vt_SizeChange), lSettings.FilteredViewType), 200);
-  EXPECT_EQ(
-      THierarchicalComparer::GetFilteredValue(lItem, OwnColumn(vt_SizeChangePercent), lSettings.FilteredViewType),
-      TSizeFormat::GetPlainSizeChangePercentValue(300, 200));
+  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lItem, OwnColumn(vt_SizeChangePercent), lSettings.FilteredViewType),
+            TSizeFormat::GetPlainSizeChangePercentValue(300, 200));
   // Without compared data there is no growth.
   const Ref<IHierarchicalBase> lAlone = FolderWith(u"g"_qs, 300, 1000, nullptr, lRoot);
   EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lAlone, OwnColumn(vt_SizeChange), lSettings.FilteredViewType),
@@ -328,9 +325,9 @@ TEST_F(FilteredValues, FormattedStrings)
             u"root"_qs);
   // No statistics: no value, empty text.
   const Ref<TTestItem> lBare = TestItem(htFolder, u"g"_qs);
-  EXPECT_EQ(THierarchicalComparer::GetFilteredFormattedString(lBare, OwnColumn(vt_Files), lSettings.FilteredViewType,
-                                                              lBytes),
-            QString());
+  EXPECT_EQ(
+      THierarchicalComparer::GetFilteredFormattedString(lBare, OwnColumn(vt_Files), lSettings.FilteredViewType, lBytes),
+      QString());
 }
 
 TEST(HierarchicalComparerPercent, PercentOfParent)
