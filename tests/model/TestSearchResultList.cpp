@@ -86,8 +86,8 @@ TEST(SearchResultList, DeleteConditional)
   const Ref<TTestGroup> lNested = Group(u"n"_qs, {u"x3"_qs});
   const Ref<TTestGroup> lRemovedGroup = Group(u"x-group"_qs, {u"x2"_qs});
   lRemovedGroup->GetChildList()->Add(lNested);
-  for (const Ref<IHierarchicalObject>& lItem :
-       {Result(u"a"_qs), Ref<IHierarchicalObject>(lKeptGroup), Result(u"x0"_qs), Ref<IHierarchicalObject>(lRemovedGroup)})
+  for (const Ref<IHierarchicalObject>& lItem : {Result(u"a"_qs), Ref<IHierarchicalObject>(lKeptGroup), Result(u"x0"_qs),
+                                                Ref<IHierarchicalObject>(lRemovedGroup)})
     lList->Add(lItem);
   auto lHeard = Listen(lList);
 
@@ -134,7 +134,10 @@ TEST(SearchResultList, ObserversMayReadTheListWhenToldAboutRemovals)
         : fList(pList)
     {
     }
-    void Update(const Ref<IHierarchicalObject>&, TElementOperation) override { fCounts.append(fList->ToArray().size()); }
+    void Update(const Ref<IHierarchicalObject>&, TElementOperation) override
+    {
+      fCounts.append(fList->ToArray().size());
+    }
     TSearchResultList* fList;
     QList<qsizetype> fCounts;
   };

@@ -30,9 +30,8 @@ TEST(SubfolderComparer, FoldersComeDirectlyBeforeTheirSubFolders)
   QList<Ref<IHierarchicalObject>> lItems;
   for (const QString& lPath : {u"/a/c"_qs, u"/a-b"_qs, u"/a/b/x"_qs, u"/a/b"_qs, u"/a"_qs, u"/a/b10"_qs, u"/a/b9"_qs})
     lItems.append(At(lPath, lRoot));
-  std::sort(lItems.begin(), lItems.end(), [&](const auto& pLeft, const auto& pRight) {
-    return lComparer->Compare(pLeft, pRight) < 0;
-  });
+  std::sort(lItems.begin(), lItems.end(),
+            [&](const auto& pLeft, const auto& pRight) { return lComparer->Compare(pLeft, pRight) < 0; });
   QStringList lOrder;
   for (const Ref<IHierarchicalObject>& lItem : lItems)
     lOrder.append(lItem->GetObjectName());
