@@ -57,9 +57,11 @@ TEST(SearchResultListConcurrency, ChangesAddsAndConditionalDeletesTogether)
   const QStringList lNames = NamesOf(lList);
   EXPECT_EQ(lNames.size(), cWriters * cItemsPerWriter / 2);
   EXPECT_EQ(lList->GetCount(), lNames.size());
-  EXPECT_TRUE(std::all_of(lNames.cbegin(), lNames.cend(), [](const QString& pName) { return pName.startsWith(u"odd"_qs); }));
+  EXPECT_TRUE(
+      std::all_of(lNames.cbegin(), lNames.cend(), [](const QString& pName) { return pName.startsWith(u"odd"_qs); }));
   const QStringList lHeardNow = lHeard->Heard();
-  EXPECT_EQ(lHeardNow.filter(QRegularExpression(QStringLiteral("^even-\\d+:remove$"))).size(), cWriters * cItemsPerWriter / 2);
+  EXPECT_EQ(lHeardNow.filter(QRegularExpression(QStringLiteral("^even-\\d+:remove$"))).size(),
+            cWriters * cItemsPerWriter / 2);
   EXPECT_GT(lHeardNow.count(u"changed:changed"_qs), 0);
 
   lList->Dispose();
