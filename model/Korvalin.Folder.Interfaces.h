@@ -21,7 +21,6 @@
 #include <QList>
 #include <atomic>
 
-class IFileAgeDistribution;
 class IFolderData;
 
 // Whether a folder, or a folder below it, is still being scanned.

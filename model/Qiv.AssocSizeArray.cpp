@@ -1,9 +1,9 @@
 #include "model/Qiv.AssocSizeArray.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/containers/Qiv.Generics.Lists.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -16,23 +16,88 @@ constexpr TShellColumnId Own(TViewType pViewType) noexcept
   return TViewTypeHelper::ToMetaData(pViewType);
 }
 
-// Lower case by the locale's mapping. Plain ASCII without "I" lowers alike in every
-// locale, so the common case needs no locale and allocates nothing when already lower.
-QString LocaleLower(const QString& pText)
-{
-  bool lPlain = true;
-  for (QChar lChar : pText)
-    if (lChar.unicode() >= 0x80 || lChar == QLatin1Char('I')) {
-      lPlain = false;
-      break;
-    }
-  return lPlain ? pText.toLower() : QLocale().toLower(pText);
-}
-
 TShellColumnId PercentBase()
 {
   return TModelSettings::Current()->DefaultViewTypeForPercent;
 }
+
+// The totals a formatter answers.
+TStatisticValues ValuesOf(const Ref<IMetaDataFormatter>& pFormattable)
+{
+  return {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
+          pFormattable->GetPlainValue(Own(vt_Allocated))};
+}
+
+TStatisticValues ValuesOf(const Ref<IBasicSizeData>& pData)
+{
+  return {pData->GetFiles(), pData->GetSize(), pData->GetAllocated()};
+}
+
+// The key and name ids of an entry taken over as it is (the name of a named entry, else
+// the key).
+TStatisticKey StoredKeyOf(const QString& pKey, const Ref<IBasicSizeData>& pData)
+{
+  const TStatisticKeyId lKey = TStatisticKeys::Intern(pKey);
+  auto* lNamed = dynamic_cast<TNamedSizeData*>(pData.get());
+  const QString lName = lNamed ? lNamed->GetName() : pKey;
+  return {lKey, lName == pKey ? lKey : TStatisticKeys::Intern(lName)};
+}
+
+enum TField { fiFiles, fiSize, fiAllocated };
+
+// The view of one live entry of an array's store. Every call reads or changes the store;
+// the entry's key id is all it keeps.
+class TAssocSizeArrayEntry final : public TNamedSizeData
+{
+public:
+  TAssocSizeArrayEntry(const Ref<TCustomAssocSizeArray>& pArray, TStatisticKeyId pKey)
+      : fArray(pArray)
+      , fKey(pKey)
+  {
+  }
+
+  QString GetName() const override
+  {
+    TStatisticEntry lEntry;
+    return TStatisticKeys::Text(Store().Find(fKey, lEntry) ? lEntry.Name : fKey);
+  }
+  void SetName(const QString& pName) override { Store().SetName(fKey, TStatisticKeys::Intern(pName)); }
+
+  int64_t GetSize() override { return Values().Size; }
+  int64_t GetAllocated() override { return Values().Allocated; }
+  int64_t GetFiles() override { return Values().Files; }
+  void SetSize(int64_t Value) override { Store().SetExistingField(fKey, fiSize, Value); }
+  void SetAllocated(int64_t Value) override { Store().SetExistingField(fKey, fiAllocated, Value); }
+  void SetFiles(int64_t Value) override { Store().SetExistingField(fKey, fiFiles, Value); }
+
+  void AddValues(int64_t pSize, int64_t pAllocated, int64_t pFiles) override
+  {
+    Store().AddToExisting(fKey, {pFiles, pSize, pAllocated});
+  }
+  void Add(const Ref<IBasicSizeData>& Other) override { Store().AddToExisting(fKey, ValuesOf(Other)); }
+  void Subtract(const Ref<IBasicSizeData>& Other) override
+  {
+    const TStatisticValues lValues = ValuesOf(Other);
+    Store().AddToExisting(fKey, {-lValues.Files, -lValues.Size, -lValues.Allocated});
+  }
+  void Reset(int64_t Value) override
+  {
+    SetSize(Value);
+    SetAllocated(Value);
+    SetFiles(Value);
+  }
+
+private:
+  TStatisticStore& Store() const noexcept { return fArray->Store(); }
+  TStatisticValues Values() const
+  {
+    TStatisticEntry lEntry;
+    return Store().Find(fKey, lEntry) ? lEntry.Values() : TStatisticValues{};
+  }
+
+  const Ref<TCustomAssocSizeArray> fArray;
+  const TStatisticKeyId fKey;
+};
 
 } // namespace
 
@@ -46,7 +111,7 @@ TNamedSizeData::TNamedSizeData(const QString& pName)
 QString TNamedSizeData::GetFormattedString(const TShellColumnId& pViewType)
 {
   if (TMetaDataHelper::IsViewType(pViewType, vt_Name))
-    return fName;
+    return GetName();
   return TBasicSizeData::GetFormattedString(pViewType);
 }
 
@@ -55,7 +120,7 @@ void TNamedSizeData::Add(const Ref<IBasicSizeData>& Other)
   AddValues(Other->GetSize(), Other->GetAllocated(), Other->GetFiles());
 }
 
-void TNamedSizeData::AddValues(int64_t pSize, int64_t pAllocated, int64_t pFiles) noexcept
+void TNamedSizeData::AddValues(int64_t pSize, int64_t pAllocated, int64_t pFiles)
 {
   fSize.fetch_add(pSize, std::memory_order_relaxed);
   fAllocated.fetch_add(pAllocated, std::memory_order_relaxed);
@@ -114,19 +179,30 @@ void* TSizeDataGroup::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 
 TCustomAssocSizeArray::TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions)
     : fFlags(pOptions)
+    , fStore(&fOwnStore)
+{
+}
+
+TCustomAssocSizeArray::TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions, TStatisticStore& pStore,
+                                             const Ref<IInterface>& pOwner)
+    : fFlags(pOptions)
+    , fStore(&pStore)
+    , fOwner(pOwner)
 {
 }
 
 void* TCustomAssocSizeArray::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
-  return TInherited::QueryInterface(pQuery);
+  // As the concurrent dictionaries: the array is used through its own interface only.
+  if (pQuery.Is<ISimpleReadOnlyDictionary<QString, Ref<IBasicSizeData>>>() ||
+      pQuery.Is<IEnumerable<TSizeArrayPair>>() || pQuery.Is<IUntypedEnumerable>())
+    return nullptr;
+  return TInterfacedObject::QueryInterface(pQuery);
 }
 
 QString TCustomAssocSizeArray::StoredKey(const QString& pKey) const
 {
-  if (pKey.isEmpty())
-    return ResStr("(none)");
-  return fFlags.Contains(aoToLower) ? LocaleLower(pKey) : pKey;
+  return TStatisticKeys::StoredForm(pKey, fFlags);
 }
 
 void TCustomAssocSizeArray::DropCache() noexcept
@@ -136,72 +212,116 @@ void TCustomAssocSizeArray::DropCache() noexcept
     fFilteredKeysArrayValid.store(false, std::memory_order_release);
 }
 
-Ref<TNamedSizeData> TCustomAssocSizeArray::CreateEntry(const QString& pName)
-{
-  return Make<TNamedSizeData>(pName);
-}
-
 Ref<TCustomAssocSizeArray> TCustomAssocSizeArray::CreateEmpty(TAssocSizeArrayOptions pOptions) const
 {
   return Make<TCustomAssocSizeArray>(pOptions);
 }
 
-Ref<IBasicSizeData> TCustomAssocSizeArray::GetOrCreateStored(const QString& pStoredKey, const QString& pName)
+Ref<IBasicSizeData> TCustomAssocSizeArray::ViewOf(TStatisticKeyId pKey)
 {
-  {
-    TReadLockGuard lGuard(fLock);
-    if (const Ref<IBasicSizeData>* lFound = fDictionary.Find(pStoredKey))
-      return *lFound;
-  }
-  Ref<IBasicSizeData> lEntry;
-  TWriteLockGuard lGuard(fLock);
-  if (const Ref<IBasicSizeData>* lFound = fDictionary.Find(pStoredKey))
-    return *lFound;
-  lEntry = CreateEntry(pName);
-  fDictionary.TryAdd(pStoredKey, lEntry);
-  return lEntry;
+  return Make<TAssocSizeArrayEntry>(Ref<TCustomAssocSizeArray>(this), pKey);
 }
 
-Ref<IBasicSizeData> TCustomAssocSizeArray::GetOrCreate(const QString& Key)
+Ref<IBasicSizeData> TCustomAssocSizeArray::FindStored(const QString& pStoredKey)
 {
-  const QString lStoredKey = StoredKey(Key);
-  {
-    // The common case on the scan path: the entry exists, and no display name is needed.
-    TReadLockGuard lGuard(fLock);
-    if (const Ref<IBasicSizeData>* lFound = fDictionary.Find(lStoredKey))
-      return *lFound;
-  }
-  return GetOrCreateStored(lStoredKey, Key.isEmpty() ? ResStr("(none)") : Key);
+  TStatisticKeyId lKey = 0;
+  if (!TStatisticKeys::TryFind(pStoredKey, lKey) || !fStore->Contains(lKey))
+    return nullptr;
+  return ViewOf(lKey);
 }
 
 Ref<IBasicSizeData> TCustomAssocSizeArray::FindEntry(const QString& pKey)
 {
-  Ref<IBasicSizeData> lEntry;
-  TInherited::TryGetValue(StoredKey(pKey), lEntry);
-  return lEntry;
+  return FindStored(StoredKey(pKey));
+}
+
+std::vector<TStatisticEntry> TCustomAssocSizeArray::EntriesOf(const Ref<ICustomAssocSizeArray>& pOther)
+{
+  if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pOther.get()))
+    return lArray->Store().Snapshot();
+  std::vector<TStatisticEntry> lEntries;
+  Ref<IEnumerator<TSizeArrayPair>> lPairs = pOther->GetEnumerator();
+  while (lPairs->MoveNext()) {
+    const TSizeArrayPair lPair = lPairs->GetCurrent();
+    const TStatisticKey lKey = StoredKeyOf(lPair.Key, lPair.Value);
+    const TStatisticValues lValues = ValuesOf(lPair.Value);
+    lEntries.push_back({lKey.Key, lKey.Name, lValues.Files, lValues.Size, lValues.Allocated});
+  }
+  std::sort(lEntries.begin(), lEntries.end(),
+            [](const TStatisticEntry& pLeft, const TStatisticEntry& pRight) { return pLeft.Key < pRight.Key; });
+  return lEntries;
+}
+
+Ref<IEnumerator<TSizeArrayPair>> TCustomAssocSizeArray::GetEnumerator()
+{
+  QList<TSizeArrayPair> lPairs;
+  for (const TStatisticEntry& lEntry : fStore->Snapshot())
+    lPairs.append(TSizeArrayPair{TStatisticKeys::Text(lEntry.Key), ViewOf(lEntry.Key)});
+  return Make<TDeletionSafeEnumerator<TSizeArrayPair>>(std::move(lPairs));
+}
+
+Ref<IEnumerator<QString>> TCustomAssocSizeArray::GetKeys()
+{
+  return Make<TDeletionSafeEnumerator<QString>>(GetKeys(false));
+}
+
+int TCustomAssocSizeArray::GetCount()
+{
+  return fStore->Count();
 }
 
 bool TCustomAssocSizeArray::TryGetValue(const QString& pKey, Ref<IBasicSizeData>& pValue)
 {
-  return TInherited::TryGetValue(StoredKey(pKey), pValue);
+  pValue = FindEntry(pKey);
+  return pValue != nullptr;
+}
+
+bool TCustomAssocSizeArray::ContainsKey(const QString& pKey)
+{
+  TStatisticKeyId lKey = 0;
+  return TStatisticKeys::TryFind(pKey, lKey) && fStore->Contains(lKey);
+}
+
+void TCustomAssocSizeArray::Add(const QString& pKey, const Ref<IBasicSizeData>& pValue)
+{
+  if (!pValue)
+    throw EInvalidArgumentValue(ResStr("The content of a size array must not be nil. Index: ") + pKey);
+  const TStatisticKey lKey = StoredKeyOf(pKey, pValue);
+  if (!fStore->Ensure(lKey))
+    throw EListError(ResStr("Duplicates not allowed"));
+  fStore->SetEntry(lKey, ValuesOf(pValue));
+  DropCache();
+}
+
+void TCustomAssocSizeArray::AddOrSetValue(const QString& pKey, const Ref<IBasicSizeData>& pValue)
+{
+  SetEntry(pKey, pValue);
+}
+
+void TCustomAssocSizeArray::Remove(const QString& pKey)
+{
+  TStatisticKeyId lKey = 0;
+  if (TStatisticKeys::TryFind(pKey, lKey))
+    fStore->Remove(lKey);
+  DropCache();
 }
 
 void TCustomAssocSizeArray::Clear()
 {
   QStringList lOldKeys; // released after the lock
   {
-    TWriteLockGuard lGuard(fLock);
+    TWriteLockGuard lGuard(fCacheLock);
     lOldKeys.swap(fFilteredKeys);
     fFilteredKeysArrayValid.store(false, std::memory_order_release);
   }
-  TInherited::Clear();
+  fStore->Clear();
 }
 
 void TCustomAssocSizeArray::SetEntry(const QString& Key, const Ref<IBasicSizeData>& Data)
 {
   if (!Data)
     throw EInvalidArgumentValue(ResStr("The content of a size array must not be nil. Index: ") + Key);
-  SetValue(Key, Data);
+  fStore->SetEntry(StoredKeyOf(Key, Data), ValuesOf(Data));
   DropCache();
 }
 
@@ -209,18 +329,17 @@ void TCustomAssocSizeArray::Assign(const Ref<ICustomAssocSizeArray>& Source)
 {
   if (Source.get() == static_cast<ICustomAssocSizeArray*>(this))
     return;
+  auto* lSource = dynamic_cast<TCustomAssocSizeArray*>(Source.get());
+  if (lSource && &lSource->Store() == fStore) // another view of the same store
+    return;
   Clear();
   if (!Source)
     return;
-  Ref<IEnumerator<TSizeArrayPair>> lPairs = Source->GetEnumerator();
-  while (lPairs->MoveNext()) {
-    const TSizeArrayPair lPair = lPairs->GetCurrent();
-    auto* lSourceEntry = dynamic_cast<TNamedSizeData*>(lPair.Value.get());
-    Ref<IBasicSizeData> lEntry = GetOrCreateStored(lPair.Key, lSourceEntry ? lSourceEntry->GetName() : lPair.Key);
-    if (auto* lNamed = dynamic_cast<TNamedSizeData*>(lEntry.get()))
-      lNamed->Assign(lPair.Value);
-    else
-      TBasicSizeData::Assign(lPair.Value, lEntry, {});
+  if (lSource) {
+    fStore->Assign(lSource->Store());
+  } else {
+    const std::vector<TStatisticEntry> lEntries = EntriesOf(Source);
+    fStore->AddSorted(lEntries.data(), lEntries.size());
   }
   DropCache();
 }
@@ -237,25 +356,30 @@ bool TCustomAssocSizeArray::IsEmpty()
 
 int TCustomAssocSizeArray::GetCount(bool NonEmptyOnly)
 {
-  return NonEmptyOnly ? static_cast<int>(GetKeys(true).size()) : TInherited::GetCount();
+  return NonEmptyOnly ? static_cast<int>(GetKeys(true).size()) : fStore->Count();
 }
 
 QStringList TCustomAssocSizeArray::GetKeys(bool NonEmptyOnly)
 {
   if (!NonEmptyOnly) {
-    TReadLockGuard lGuard(fLock);
-    return fDictionary.Keys();
+    QStringList lKeys;
+    for (const TStatisticEntry& lEntry : fStore->Snapshot())
+      lKeys.append(TStatisticKeys::Text(lEntry.Key));
+    return lKeys;
   }
   if (fFilteredKeysArrayValid.load(std::memory_order_acquire)) {
-    TReadLockGuard lGuard(fLock);
+    TReadLockGuard lGuard(fCacheLock);
     return QStringList(fFilteredKeys.cbegin(), fFilteredKeys.cend());
   }
-  TWriteLockGuard lGuard(fLock);
+  // The keys are made outside the cache lock; the cache takes them unless another thread
+  // made it current meanwhile.
+  const std::vector<TStatisticEntry> lEntries = fStore->Snapshot();
+  QStringList lKeys;
+  for (const TStatisticEntry& lEntry : lEntries)
+    if (!lEntry.Values().IsZero())
+      lKeys.append(TStatisticKeys::Text(lEntry.Key));
+  TWriteLockGuard lGuard(fCacheLock);
   if (!fFilteredKeysArrayValid.load(std::memory_order_acquire)) {
-    QStringList lKeys;
-    for (const auto& [lKey, lEntry] : fDictionary)
-      if (!TBasicSizeData::IsZero(lEntry))
-        lKeys.append(lKey);
     fFilteredKeys.swap(lKeys);
     fFilteredKeysArrayValid.store(true, std::memory_order_release);
   }
@@ -264,14 +388,7 @@ QStringList TCustomAssocSizeArray::GetKeys(bool NonEmptyOnly)
 
 void TCustomAssocSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable)
 {
-  Ref<IBasicSizeData> lEntry = GetOrCreate(Key);
-  const int64_t lSize = pFormattable->GetPlainValue(Own(vt_Size));
-  const int64_t lAllocated = pFormattable->GetPlainValue(Own(vt_Allocated));
-  const int64_t lFiles = pFormattable->GetPlainValue(Own(vt_Files));
-  if (auto* lNamed = dynamic_cast<TNamedSizeData*>(lEntry.get()))
-    lNamed->AddValues(lSize, lAllocated, lFiles); // no temporary object on the scan path
-  else
-    lEntry->Add(Make<TSizeData>(pFormattable, TMetaDataArray()));
+  fStore->Add(KeyOf(Key), ValuesOf(pFormattable));
   DropCache();
 }
 
@@ -279,12 +396,8 @@ void TCustomAssocSizeArray::Add(const Ref<ICustomAssocSizeArray>& Other)
 {
   if (!Other)
     return;
-  Ref<IEnumerator<TSizeArrayPair>> lPairs = Other->GetEnumerator();
-  while (lPairs->MoveNext()) {
-    const TSizeArrayPair lPair = lPairs->GetCurrent();
-    auto* lOtherEntry = dynamic_cast<TNamedSizeData*>(lPair.Value.get());
-    GetOrCreateStored(lPair.Key, lOtherEntry ? lOtherEntry->GetName() : lPair.Key)->Add(lPair.Value);
-  }
+  const std::vector<TStatisticEntry> lEntries = EntriesOf(Other);
+  fStore->AddSorted(lEntries.data(), lEntries.size());
   DropCache();
 }
 
@@ -296,11 +409,11 @@ void TCustomAssocSizeArray::Subtract(const Ref<ICustomAssocSizeArray>& Other)
     Clear();
     return;
   }
-  Ref<IEnumerator<TSizeArrayPair>> lPairs = Other->GetEnumerator();
-  while (lPairs->MoveNext()) {
-    const TSizeArrayPair lPair = lPairs->GetCurrent();
-    auto* lOtherEntry = dynamic_cast<TNamedSizeData*>(lPair.Value.get());
-    GetOrCreateStored(lPair.Key, lOtherEntry ? lOtherEntry->GetName() : lPair.Key)->Subtract(lPair.Value);
+  if (auto* lOther = dynamic_cast<TCustomAssocSizeArray*>(Other.get())) {
+    fStore->Subtract(lOther->Store());
+  } else {
+    for (const TStatisticEntry& lEntry : EntriesOf(Other))
+      fStore->Subtract({lEntry.Key, lEntry.Name}, lEntry.Values());
   }
   DropCache();
 }
@@ -356,6 +469,13 @@ double TCustomAssocSizeArray::GetValueAsDouble(const QString& Key, const TShellC
   if (TMetaDataHelper::IsViewType(Column, vt_CompressionRate))
     return static_cast<double>(GetValue(Key, Column, Parent)) / 1000000.0;
   throw EUnknownEnumException::CreateForValue(TMetaDataHelper::AsViewType(Column));
+}
+
+Ref<IBasicSizeData> TCustomAssocSizeArray::GetOrCreate(const QString& Key)
+{
+  const TStatisticKey lKey = KeyOf(Key);
+  fStore->Ensure(lKey);
+  return ViewOf(lKey.Key);
 }
 
 Ref<ICustomAssocSizeArray> TCustomAssocSizeArray::Clone()

@@ -1,26 +1,33 @@
 // Statistics arrays: a key (a file extension, an owner) mapped to the totals counted under
 // it. Scan threads add to them while the main thread lists, sorts and colours them.
 //
-// - TNamedSizeData: one entry. Its Add and Subtract change size, allocated space and file
-//   count with three independent atomic additions, so scan threads add to one entry
-//   without the array lock.
-// - TSizeDataGroup: an entry standing for a group of entries, with a child list made on
-//   first request (installed with a compare-and-swap).
-// - TCustomAssocSizeArray: a concurrent dictionary of key to entry behind one slim
-//   reader/writer lock: lookups share it; creating an entry, Clear, SetEntry and the
-//   rebuild of the non-empty key cache take it exclusively. Walks go over snapshots.
+// - TCustomAssocSizeArray: the array interface over a compact TStatisticStore (flat
+//   entries with interned keys, see Qiv.StatisticStore.h). The store is the array's own,
+//   or one that another object holds (a folder node), which the array then keeps alive
+//   through a counted reference: an array over a node's store is a view made when a
+//   reader asks. Changes through the array change the store; walks go over snapshots.
 //   With aoToLower, keys given to GetOrCreate, GetValue, GetFormattedString and TryGetValue
 //   are lower-cased (the locale's mapping); keys copied from another array stay as they are.
 //   An empty key is stored as "(none)".
+// - The entries handed out (GetOrCreate, TryGetValue, the enumerator) are views of the live
+//   entry of the store: reading one reads the store, adding through one adds to the store.
+//   A view whose entry is gone (Clear, Remove) reads zero and drops changes until an entry
+//   of its key is created again. Entries given to the array (Add, AddOrSetValue, SetEntry)
+//   are copied in: later changes of that object do not reach the array.
+// - TNamedSizeData: a stand-alone entry (the type of the views too, so that callers see
+//   one entry type). Its Add and Subtract change size, allocated space and file count with
+//   three independent atomic additions.
+// - TSizeDataGroup: an entry standing for a group of entries, with a child list made on
+//   first request (installed with a compare-and-swap).
 //
 // Every operation may be called from any thread.
 #pragma once
 
-#include "core/containers/Qiv.Generics.Dictionaries.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.SizeData.h"
+#include "model/Qiv.StatisticStore.h"
 
 #include <QStringList>
 #include <atomic>
@@ -75,17 +82,20 @@ class TNamedSizeData : public TBasicSizeData
 public:
   explicit TNamedSizeData(const QString& pName);
 
-  QString GetName() const { return fName; }
-  void SetName(const QString& pName) { fName.Assign(pName); }
+  virtual QString GetName() const { return fName; }
+  virtual void SetName(const QString& pName) { fName.Assign(pName); }
   // vt_Name answers the name.
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   // Atomic per counter.
   void Add(const Ref<IBasicSizeData>& Other) override;
   void Subtract(const Ref<IBasicSizeData>& Other) override;
   // Add of plain values (three atomic additions).
-  void AddValues(int64_t pSize, int64_t pAllocated, int64_t pFiles) noexcept;
+  virtual void AddValues(int64_t pSize, int64_t pAllocated, int64_t pFiles);
   // Takes size, allocated space, file count and (for a named source) the name.
   void Assign(const Ref<IBasicSizeData>& pSource);
+
+protected:
+  TNamedSizeData() = default; // views keep no name of their own
 
 private:
   TThreadSafeString fName;
@@ -107,22 +117,28 @@ private:
   std::atomic<IConcurrentList<Ref<IBasicSizeData>>*> fChildren{nullptr}; // counted reference
 };
 
-class TCustomAssocSizeArray : public TConcurrentDictionary<QString, Ref<IBasicSizeData>>,
-                              public virtual ICustomAssocSizeArray
+class TCustomAssocSizeArray : public TInterfacedObject, public virtual ICustomAssocSizeArray
 {
-  using TInherited = TConcurrentDictionary<QString, Ref<IBasicSizeData>>;
-
 public:
+  // An array with a store of its own.
   explicit TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions = {});
+  // An array over pStore, which pOwner holds: the array keeps pOwner alive.
+  TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions, TStatisticStore& pStore, const Ref<IInterface>& pOwner);
 
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
-  using TInherited::Add;
-  using TInherited::GetCount;
-  using TInherited::GetKeys;
-
-  // The key rule applies.
+  // The dictionary operations: keys as they are given (TryGetValue: the key rule applies).
+  Ref<IEnumerator<TSizeArrayPair>> GetEnumerator() override;
+  Ref<IEnumerator<QString>> GetKeys() override;
+  int GetCount() override;
   bool TryGetValue(const QString& pKey, Ref<IBasicSizeData>& pValue) override;
+  bool ContainsKey(const QString& pKey) override;
+  // A present key raises EListError ("Duplicates not allowed"). The entry's values and
+  // name (of a TNamedSizeData; else the key) are copied in.
+  void Add(const QString& pKey, const Ref<IBasicSizeData>& pValue) override;
+  void AddOrSetValue(const QString& pKey, const Ref<IBasicSizeData>& pValue) override;
+  // An absent key is no error.
+  void Remove(const QString& pKey) override;
   // Also drops the cache.
   void Clear() override;
 
@@ -143,9 +159,14 @@ public:
   Ref<IBasicSizeData> GetOrCreate(const QString& Key) override;
   Ref<ICustomAssocSizeArray> Clone() override;
 
-  // Replaces the key's entry (key taken as it is). Raises EInvalidArgumentValue for nil.
+  // Replaces the key's entry (key taken as it is; values and name copied in). Raises
+  // EInvalidArgumentValue for nil.
   virtual void SetEntry(const QString& Key, const Ref<IBasicSizeData>& Data);
   TAssocSizeArrayOptions GetOptions() const noexcept { return fFlags; }
+  // The store underneath (the array's own or its owner's).
+  TStatisticStore& Store() const noexcept { return *fStore; }
+  // The ids of a caller's key by this array's key rule.
+  TStatisticKey KeyOf(const QString& pKey) const { return TStatisticKeys::KeyOf(pKey, fFlags); }
 
   // −1, 0 or 1 by the plain values of pCompareType (vt_Percent compares the settings'
   // DefaultViewTypeForPercent column).
@@ -174,17 +195,24 @@ public:
 protected:
   // A new empty array of this class with these options.
   virtual Ref<TCustomAssocSizeArray> CreateEmpty(TAssocSizeArrayOptions pOptions) const;
-  virtual Ref<TNamedSizeData> CreateEntry(const QString& pName);
   // The stored form of a caller's key: lower-cased with aoToLower; "(none)" for empty.
   QString StoredKey(const QString& pKey) const;
-  // The entry of a stored key, created with pName when missing.
-  Ref<IBasicSizeData> GetOrCreateStored(const QString& pStoredKey, const QString& pName);
-  // The entry of a caller's key, or nil.
+  // A view of the entry of an interned key.
+  Ref<IBasicSizeData> ViewOf(TStatisticKeyId pKey);
+  // The entry of a caller's key (key rule applied), or nil; nothing is created.
   Ref<IBasicSizeData> FindEntry(const QString& pKey);
+  // The entry of a key taken as it is, or nil.
+  Ref<IBasicSizeData> FindStored(const QString& pStoredKey);
+  // Copies of another array's entries as this store's entries (keys as they are), sorted.
+  static std::vector<TStatisticEntry> EntriesOf(const Ref<ICustomAssocSizeArray>& pOther);
   void DropCache() noexcept;
 
 private:
   const TAssocSizeArrayOptions fFlags;
+  TStatisticStore fOwnStore;     // used when the array has no owner
+  TStatisticStore* const fStore; // fOwnStore or the owner's
+  const Ref<IInterface> fOwner;  // keeps an outside store alive
   std::atomic<bool> fFilteredKeysArrayValid{false};
-  QStringList fFilteredKeys; // guarded by fLock
+  mutable TSlimReaderWriterLock fCacheLock;
+  QStringList fFilteredKeys; // guarded by fCacheLock
 };

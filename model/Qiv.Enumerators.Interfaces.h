@@ -124,6 +124,10 @@ using TMarkStates = TSmallSet<TMarkState, uint8_t>;
 // The 32-bit state word of a scan root; its bits are given by the root classes.
 using TRootStates = uint32_t;
 
+// The columns a scan root answers about itself (scan time, file system, filter, free
+// space, ...); the property id names the value.
+inline constexpr TFormatId RootColumnsFormatId = TFormatId::Make(0xEE078ABB, 0xE874, 0x41A0, 0x8C360A0B1F756184ull);
+
 enum TAssocSizeArrayOption : uint8_t { aoToLower };
 QIV_ENUM_NAMES(TAssocSizeArrayOption, "aoToLower");
 using TAssocSizeArrayOptions = TSmallSet<TAssocSizeArrayOption, uint8_t>;

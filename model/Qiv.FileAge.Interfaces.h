@@ -39,3 +39,9 @@ public:
   // The first index whose value is at least pValue; Count-1 when none; -1 when empty.
   virtual int GetIndexOfMatchingInterval(int64_t pValue) = 0;
 };
+
+// The sizes of a folder's subtree by file-age interval. The distribution is not collected
+// yet: its operations arrive with it, and folders hand out nil until then.
+class IFileAgeDistribution : public virtual IInterface
+{
+};

@@ -15,7 +15,8 @@ constexpr TShellColumnId Own(TViewType pViewType) noexcept
   return TViewTypeHelper::ToMetaData(pViewType);
 }
 
-// The stand-in for the hint font's layout: the caption and " :" padded to 30 characters.
+} // namespace
+
 QString FormatHintLine(const QString& pCaption, const QString& pValue)
 {
   const QString lLead = (pCaption + QStringLiteral(" :")).leftJustified(30, QLatin1Char(' '));
@@ -25,6 +26,8 @@ QString FormatHintLine(const QString& pCaption, const QString& pValue)
     lResult += (i == 0 ? lLead : QString(lLead.size(), QLatin1Char(' '))) + lParts.at(i) + QStringLiteral("\r\n");
   return lResult;
 }
+
+namespace {
 
 // The kilobyte form of a size: kilobytes rounded up, with thousands separators.
 QString FormatKiloByteSize(int64_t pSize)

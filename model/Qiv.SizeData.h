@@ -16,6 +16,11 @@
 #include <atomic>
 #include <cstdint>
 
+// One line of a long hint (a tooltip): the caption and " :" padded to 30 characters (the
+// stand-in for the hint font's layout), the value, CR LF; a value holding " | " becomes
+// several lines, the later ones indented like the first value.
+QString FormatHintLine(const QString& pCaption, const QString& pValue);
+
 class TBasicSizeData : public TInterfacedObject, public virtual IBasicSizeData
 {
 public:

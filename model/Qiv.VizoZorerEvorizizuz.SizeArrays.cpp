@@ -12,6 +12,18 @@ TExtensionSizeArray::TExtensionSizeArray(TAssocSizeArrayOptions pOptions)
 {
 }
 
+TExtensionSizeArray::TExtensionSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner,
+                                         TAssocSizeArrayOptions pOptions)
+    : TCustomAssocSizeArray(pOptions, pStore, pOwner)
+{
+}
+
+TStatisticKey TExtensionSizeArray::KeyOfExtension(const QString& pExtension)
+{
+  static const QString cNoExtension = QStringLiteral(".");
+  return TStatisticKeys::KeyOf(pExtension.isEmpty() ? cNoExtension : pExtension, DefaultOptions());
+}
+
 void TExtensionSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable)
 {
   if (!Key.isEmpty())
@@ -81,6 +93,11 @@ int64_t TExtensionSizeArray::CalculateSizeDataForGroup(const Ref<ICustomAssocSiz
 
 TUserSizeArray::TUserSizeArray(TAssocSizeArrayOptions pOptions)
     : TCustomAssocSizeArray(pOptions)
+{
+}
+
+TUserSizeArray::TUserSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner, TAssocSizeArrayOptions pOptions)
+    : TCustomAssocSizeArray(pOptions, pStore, pOwner)
 {
 }
 

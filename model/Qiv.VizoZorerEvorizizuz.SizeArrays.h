@@ -1,6 +1,6 @@
 // The two kinds of statistics arrays in use: by file extension (keys ".txt", lower-cased)
-// and by owner (keys as the scan reports them, case-sensitive). Threads: as
-// TCustomAssocSizeArray.
+// and by owner (keys as the scan reports them, case-sensitive; a scan forms them with
+// TStatisticKeys::OwnerKeyOf). Threads: as TCustomAssocSizeArray.
 #pragma once
 
 #include "model/Qiv.AssocSizeArray.h"
@@ -12,6 +12,13 @@ public:
   static constexpr TAssocSizeArrayOptions DefaultOptions() noexcept { return {aoToLower}; }
 
   explicit TExtensionSizeArray(TAssocSizeArrayOptions pOptions = DefaultOptions());
+  // The array over a store that pOwner holds (a folder node's).
+  TExtensionSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner,
+                      TAssocSizeArrayOptions pOptions = DefaultOptions());
+
+  // The key under which a scan counts a file of extension pExtension (".txt"; empty for
+  // none): the key AddSizes uses.
+  static TStatisticKey KeyOfExtension(const QString& pExtension);
 
   // An empty extension is counted under ".".
   void AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable) override;
@@ -40,6 +47,9 @@ public:
   static constexpr TAssocSizeArrayOptions DefaultOptions() noexcept { return {}; }
 
   explicit TUserSizeArray(TAssocSizeArrayOptions pOptions = DefaultOptions());
+  // The array over a store that pOwner holds (a folder node's).
+  TUserSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner,
+                 TAssocSizeArrayOptions pOptions = DefaultOptions());
 
   // vt_Name and vt_Owner: the key. vt_UserFullName and vt_UserComment: the account's full
   // name and comment (none known yet: empty).

@@ -72,6 +72,11 @@ public:
   {
   }
 };
+// A counter or index left its permitted range.
+class ERangeError : public Exception
+{
+  using Exception::Exception;
+};
 class EListError : public Exception
 {
   using Exception::Exception;

@@ -30,7 +30,7 @@ inline constexpr TFormatId ExtensionColumnsFormatId =
     TFormatId::Make(0x80DF0A3B, 0x763F, 0x49EA, 0xA5579345F47F8BE5ull);
 inline constexpr TFormatId UserColumnsFormatId = TFormatId::Make(0x7BB09F64, 0xC4ED, 0x4C9E, 0xAADA060502B15DB0ull);
 inline constexpr TFormatId FileAgeColumnsFormatId = TFormatId::Make(0x8605E506, 0x42F7, 0x43B4, 0x9756B847997BD48Cull);
-inline constexpr TFormatId RootColumnsFormatId = TFormatId::Make(0xEE078ABB, 0xE874, 0x41A0, 0x8C360A0B1F756184ull);
+// RootColumnsFormatId: model/Qiv.Enumerators.Interfaces.h.
 
 // How a view is sorted: a tree header stores sdAscending/sdDescending; a set bound to a
 // shell list view stores that view's own direction value (1, or 255 for -1).

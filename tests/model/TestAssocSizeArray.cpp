@@ -13,12 +13,13 @@ protected:
   TModelSettingsScope fScope;
 };
 
-TNamedSizeData* EntryOf(const Ref<ICustomAssocSizeArray>& pArray, const QString& pKey)
+// The entry is a view of the array's live entry: the caller holds it.
+Ref<TNamedSizeData> EntryOf(const Ref<ICustomAssocSizeArray>& pArray, const QString& pKey)
 {
   Ref<IBasicSizeData> lEntry;
   if (!pArray->TryGetValue(pKey, lEntry))
     return nullptr;
-  return dynamic_cast<TNamedSizeData*>(lEntry.get());
+  return Ref<TNamedSizeData>(dynamic_cast<TNamedSizeData*>(lEntry.get()));
 }
 
 TEST_F(AssocSizeArray, ExtensionKeysIgnoreCaseOwnerKeysDoNot)
@@ -27,7 +28,7 @@ TEST_F(AssocSizeArray, ExtensionKeysIgnoreCaseOwnerKeysDoNot)
   lExtensions->AddSizes(QStringLiteral(".TXT"), FileOf(10, 4096));
   lExtensions->AddSizes(QStringLiteral(".txt"), FileOf(5, 4096));
   EXPECT_EQ(lExtensions->GetCount(false), 1);
-  TNamedSizeData* lEntry = EntryOf(lExtensions, QStringLiteral(".Txt"));
+  Ref<TNamedSizeData> lEntry = EntryOf(lExtensions, QStringLiteral(".Txt"));
   ASSERT_TRUE(lEntry);
   EXPECT_EQ(lEntry->GetName(), QStringLiteral(".TXT")); // the form added first
   EXPECT_EQ(lEntry->GetSize(), 15);

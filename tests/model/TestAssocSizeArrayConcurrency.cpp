@@ -75,9 +75,11 @@ TEST(AssocSizeArrayConcurrency, OneEntryPerKeyWhenCreatedAtOnce)
     Ref<ICustomAssocSizeArray> lArray = Make<TUserSizeArray>();
     std::vector<Ref<IBasicSizeData>> lSeen(cThreads);
     RunOnThreads(cThreads, [&](int pThread) { lSeen[pThread] = lArray->GetOrCreate(QStringLiteral("anna")); });
+    // Every thread got the one entry: a file added through each view lands in it.
     for (const Ref<IBasicSizeData>& lEntry : lSeen)
-      EXPECT_EQ(lEntry, lSeen.front());
+      lEntry->Add(Make<TBasicSizeData>(int64_t(1)));
     EXPECT_EQ(lArray->GetCount(false), 1);
+    EXPECT_EQ(SizeOfKey(lArray, QStringLiteral("anna")), cThreads);
   }
 }
 

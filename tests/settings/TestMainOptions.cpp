@@ -62,6 +62,11 @@ public:
   }
   bool GetDoUsersStatistics() override { return Users; }
   bool GetDoExtensionsStatistics() override { return Extensions; }
+  Ref<IHierarchicalEnumerator> CreateEnumerator(THierarchicalEnumeratorFlags, const Ref<IHierarchicalBase>&) override
+  {
+    return nullptr;
+  }
+  TQivFileTime GetLatestPlausibleItemDate() override { return TQivFileTime(); }
   Ref<IFileAges> GetFileAges() override { return Ages; }
   void SetFileAges(const Ref<IFileAges>& pFileAges) override { Ages = pFileAges; }
 

@@ -1,0 +1,238 @@
+// The "[Files]" node, the filtered children of a folder and the on-demand fill of its
+// file nodes.
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/logging/Qiv.Debug.h"
+#include "model/Qiv.ModelSettings.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
+#include "sizetree/Korvalin.Custom.SingleFile.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
+constexpr int cPathNotFound = 3;
+
+} // namespace
+
+// ---- TFileGroupData ----------------------------------------------------------------------------
+
+TFileGroupData::TFileGroupData(const Ref<IHierarchicalElement>& pParentFolder, IKorvalinRoot* pRoot,
+                               const Ref<IHierarchicalBase>& pAssignFrom)
+    : TCustomFolderData(pParentFolder, pRoot, false, nullptr)
+{
+  if (Ref<IFolderData> lSource = Supports<IFolderData>(pAssignFrom)) {
+    CopyFrom(lSource);
+    SetValue(Own(vt_Folders), 0);
+  }
+  SetName(ResStr("[Files]"));
+  SetAttributes(0);
+  Ref<IFolderData> lParent = Supports<IFolderData>(pParentFolder);
+  if (!lParent || !lParent->GetSubFolders() || lParent->GetPlainValue(Own(vt_Files)) <= 0)
+    return;
+  // The parent's file children move below this node: the ancestors keep their totals,
+  // and this node already holds the files' sizes through CopyFrom.
+  Ref<IFolderData> lSelf(this);
+  Ref<IEnumerator<Ref<IFolderData>>> lChildren = lParent->GetSubFolders()->GetEnumerator();
+  while (lChildren->MoveNext()) {
+    const Ref<IFolderData> lFile = lChildren->GetCurrent();
+    if (lFile->GetHierarchicalObjectType() != htFile)
+      continue;
+    if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
+            Supports<IObservable<Ref<IHierarchicalObject>>>(RootPointer()))
+      lObservable->Notify(lFile, tvoRemove);
+    lFile->SetParentFolder(lSelf, true);
+    TContainerHierarchicalElement::SubSizes(lFile, {});
+  }
+}
+
+QString TFileGroupData::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (!TMetaDataHelper::IsViewType(pViewType))
+    return TCustomFolderData::GetFormattedString(pViewType);
+  switch (TMetaDataHelper::AsViewType(pViewType)) {
+  case vt_Name:
+  case vt_Title: return ResStr("[%1 Files]").arg(GetFilesCount());
+  case vt_DisplayPath:
+    if (GetFolderState().Contains(fsRemoving))
+      return QString();
+    return AppendPathDelimiter(GetFullPath()) + QStringLiteral("*.*");
+  case vt_Owner:
+  case vt_Extension: {
+    const Ref<ICustomAssocSizeArray> lStatistics =
+        TMetaDataHelper::AsViewType(pViewType) == vt_Owner ? GetUserSizeArray() : GetExtensionSizeArray();
+    if (!lStatistics)
+      return QString();
+    const QStringList lKeys = lStatistics->GetKeys(true);
+    if (lKeys.size() == 1)
+      return lStatistics->GetFormattedString(lKeys.first(), Own(vt_Name), TModelSettings::Current()->SizeFormat,
+                                             nullptr);
+    return lKeys.isEmpty() ? QString() : ResStr("[multiple]");
+  }
+  case vt_MD5:
+  case vt_SHA256: return QString();
+  default: return TCustomFolderData::GetFormattedString(pViewType);
+  }
+}
+
+// ---- children on demand ------------------------------------------------------------------------
+
+Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
+TCustomFolderData::GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects)
+{
+  Ref<IFolderData> lSelf(this);
+  if (!pIncludedObjects.ShouldInclude(lSelf, true))
+    return TEmptyEnumerator<Ref<IHierarchicalElement>>::CreateFuture();
+  Ref<IFolderDataFuture> lFuture;
+  if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) || RootHas(RootStateLoadedScan))
+    lFuture = CheckFillFiles(pIncludedObjects, lSelf);
+  // Placeholders of compared scans arrive with the comparison of scans.
+  if (lFuture)
+    return lFuture;
+  return Make<TImmediateFuture<Ref<IHierarchicalElementEnumerator>>>(
+      TFillChildrenFuture::GetFilteredResult(lSelf, pIncludedObjects));
+}
+
+Ref<IFolderDataFuture> TCustomFolderData::CheckFillFiles(const TRecursionLevel& pIncludedObjects,
+                                                         const Ref<IHierarchicalElement>& pFolder)
+{
+  if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile))
+    if (Ref<IFolderData> lFiles = GetFilesNode())
+      return lFiles->CheckFillFiles(pIncludedObjects, pFolder);
+  bool lNeeded = false;
+  {
+    TReadLockGuard lGuard(fLock);
+    const TFolderStates lState = GetFolderState();
+    if (!lState.Contains(fsScanning) && !lState.Contains(fsRemoving))
+      lNeeded = !fSubItems || lState.Contains(fsUpdatePending);
+  }
+  if (!lNeeded || !RootPointer())
+    return nullptr;
+  const bool lLive =
+      GetFilesCount() > 0 && RootHas(RootStateValid) && !RootHas(RootStateScanning | RootStateSingleItems);
+  if (!lLive && !RootHas(RootStateLoadedScan))
+    return nullptr;
+  Ref<TCustomFolderData> lSelf(this);
+  return TFillChildrenFuture::CreateAndQueue(pFolder, pIncludedObjects, [lSelf]() { lSelf->FillFiles(); });
+}
+
+void TCustomFolderData::FillFiles()
+{
+  if (GetFolderState().Contains(fsRemoving))
+    return;
+  while (!ChangeFolderStatesInterlocked({fsUpdatePending}, {}))
+    std::this_thread::sleep_for(cFillClaimStep);
+  struct TClaim
+  {
+    TCustomFolderData* Folder;
+    ~TClaim() { Folder->ChangeFolderStatesInterlocked({}, {fsUpdatePending}); }
+  } lClaim{this};
+  if (SubItems())
+    return; // a fill or refresh that ran meanwhile already made the children
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  if (!lRoot)
+    return;
+  Ref<IHierarchicalEnumerator> lEnumerator = lRoot->CreateEnumerator({heoNoRecursive}, Ref<IHierarchicalBase>(this));
+  if (!lEnumerator)
+    return;
+  const bool lLoaded = IsLoadedScanFolder();
+  Ref<IFolderData> lStarted;
+  Ref<IHierarchicalElement> lSelf(this);
+  try {
+    while (lEnumerator->Next() && !RootHas(RootStateStopped) && !GetFolderState().Contains(fsRemoving)) {
+      const Ref<IHierarchicalBase> lItem = lEnumerator;
+      if (lItem->IsFolder()) {
+        if (lLoaded)
+          CreateChild(lSelf, lRoot, htFolder, lItem);
+        continue;
+      }
+      if (lLoaded && HasSubFolders() && !lStarted)
+        lStarted = Make<TFileGroupData>(nullptr, lRoot, nullptr);
+      if (lStarted) {
+        Ref<IFolderData> lFile = CreateChild(lStarted, lRoot, htFile, lItem);
+        lStarted->AddSizesRecursive(lFile);
+      } else {
+        CreateChild(lSelf, lRoot, htFile, lItem);
+      }
+    }
+  } catch (const EOSError& lError) {
+    TDebug::Log(QStringLiteral("Filling the files of %1 failed: %2").arg(GetFullPath(), lError.Message()));
+    const TFolderStates lState = GetFolderState();
+    if (lError.ErrorCode == cPathNotFound && !lState.Contains(fsIsRoot) && !lState.Contains(fsIsXMLImport) &&
+        !lState.Contains(fsIsDummyForComparison)) {
+      // The folder vanished.
+      Ref<IFolderData> lParent = GetParentFolder();
+      if (GetHierarchicalObjectType() == htFileCollection && lParent)
+        lParent->Remove(true);
+      else
+        Remove(true);
+    }
+    return;
+  }
+  if (lStarted) {
+    CreateChild(lSelf, lRoot, htFileCollection, lStarted);
+    lStarted->Remove(false);
+  }
+}
+
+// ---- TFillChildrenFuture -----------------------------------------------------------------------
+
+TFillChildrenFuture::TFillChildrenFuture(const Ref<IFolderData>& pFolder, const TRecursionLevel& pIncludedObjects,
+                                         std::function<void()> pProc)
+    : TFuture<Ref<IHierarchicalElementEnumerator>>(
+          Supports<ICancellationIndicator>(pFolder ? pFolder->GetScanRoot() : nullptr))
+    , fFolder(pFolder)
+    , fIncludedObjects(pIncludedObjects)
+    , fProc(std::move(pProc))
+{
+}
+
+Ref<IFolderDataFuture> TFillChildrenFuture::CreateAndQueue(const Ref<IHierarchicalElement>& pFolder,
+                                                           const TRecursionLevel& pIncludedObjects,
+                                                           std::function<void()> pProc)
+{
+  Ref<TFillChildrenFuture> lFuture =
+      Make<TFillChildrenFuture>(Supports<IFolderData>(pFolder), pIncludedObjects, std::move(pProc));
+  TWorkerPool::GlobalInstance()->AddWorkItem(Ref<IWorkItem>(lFuture), TPriority::Normal);
+  return lFuture;
+}
+
+void TFillChildrenFuture::DoWork()
+{
+  if (fProc)
+    fProc();
+}
+
+Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetResult()
+{
+  return GetFilteredResult(fFolder, fIncludedObjects);
+}
+
+Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const Ref<IFolderData>& pFolder,
+                                                                           const TRecursionLevel& pIncludedObjects)
+{
+  QList<Ref<IHierarchicalElement>> lResult;
+  if (!pFolder)
+    return Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(std::move(lResult));
+  auto lAddIncluded = [&lResult, &pIncludedObjects](const Ref<IFolderData>& pFrom) {
+    const Ref<IFolderDataList> lChildren = pFrom->GetSubFolders();
+    if (!lChildren)
+      return;
+    Ref<IEnumerator<Ref<IFolderData>>> lWalk = lChildren->GetEnumerator();
+    while (lWalk->MoveNext())
+      if (pIncludedObjects.ShouldInclude(lWalk->GetCurrent(), false))
+        lResult.append(lWalk->GetCurrent());
+  };
+  lAddIncluded(pFolder);
+  if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) && pFolder->GetHierarchicalObjectType() == htFolder)
+    if (Ref<IFolderData> lFiles = pFolder->GetFilesNode())
+      lAddIncluded(lFiles);
+  return Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(std::move(lResult));
+}

@@ -1,0 +1,879 @@
+#include "sizetree/Korvalin.Custom.Folder.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/containers/Qiv.StringUtils.Comparer.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "sizetree/Korvalin.Custom.SingleFile.h"
+
+#include <QVarLengthArray>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// The folder node behind an interface, or nil for other implementations.
+TCustomFolderData* AsFolderNode(IInterface* pObject)
+{
+  return dynamic_cast<TCustomFolderData*>(pObject);
+}
+
+void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode, TElementOperation pOperation)
+{
+  if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
+    lObservable->Notify(pNode, pOperation);
+}
+
+constexpr auto cPendingWalkLimit = std::chrono::milliseconds(250);
+constexpr auto cPendingWaitStep = std::chrono::milliseconds(50);
+constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
+
+} // namespace
+
+// The statistics of a subtree; each array has its own lock.
+struct TCustomFolderData::TStatistics
+{
+  Ref<ICustomAssocSizeArray> Extensions;
+  Ref<ICustomAssocSizeArray> Users;
+};
+
+// What AddSizesRecursive/SubSizesRecursive carry to every ancestor, read once from the
+// source.
+struct TCustomFolderData::TTotals
+{
+  int64_t Size = 0;
+  int64_t Allocated = 0;
+  int64_t Files = 0;
+  int64_t Folders = 0;
+  TCompressionStates Compression;
+  TQivFileTime LastAccess;
+  TQivFileTime LastChange;
+  bool LongPaths = false;
+  Ref<ICustomAssocSizeArray> Extensions;
+  Ref<ICustomAssocSizeArray> Users;
+};
+
+// ---- views of the interfaces a folder answers besides its own chain ---------------------------
+
+namespace {
+
+class TFolderDistributionView : public TOwnerView<TCustomFolderData, IDistributionProvider>
+{
+public:
+  using TOwnerView::TOwnerView;
+  Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>& pFileAges, TDateType pDateType) override
+  {
+    return Owner().GetFileAgeDistribution(pFileAges, pDateType);
+  }
+  Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override { return Owner().GetExtensionSizeArray(); }
+  Ref<ICustomAssocSizeArray> GetUserSizeArray() override { return Owner().GetUserSizeArray(); }
+};
+
+class TFolderPendingView : public TOwnerView<TCustomFolderData, IPending>
+{
+public:
+  using TOwnerView::TOwnerView;
+  bool IsPending() override { return Owner().IsPending(); }
+};
+
+class TFolderValueSetterView : public TOwnerView<TCustomFolderData, IViewTypeSetter>
+{
+public:
+  using TOwnerView::TOwnerView;
+  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override
+  {
+    Owner().SetValue(pViewType, pValue);
+  }
+};
+
+} // namespace
+
+// ---- construction ------------------------------------------------------------------------------
+
+TCustomFolderData::TCustomFolderData(IKorvalinRoot* pRoot)
+    : TContainerHierarchicalElement(Ref<IHierarchicalRoot>(pRoot), nullptr)
+{
+  SetAttributesField(FILE_ATTRIBUTE_DIRECTORY);
+  CreateStatistics(pRoot, true);
+}
+
+TCustomFolderData::TCustomFolderData(const Ref<IHierarchicalElement>& pParent, IKorvalinRoot* pRoot, bool pDirectory,
+                                     const Ref<IHierarchicalBase>& pAssignFrom)
+    : TContainerHierarchicalElement(Ref<IHierarchicalRoot>(pRoot), pParent)
+{
+  SetAttributesField(pDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0);
+  CreateStatistics(pRoot, pDirectory);
+  if (pAssignFrom)
+    TCustomFolderData::Assign(pAssignFrom);
+}
+
+TCustomFolderData::TCustomFolderData(TCustomFolderData& pSource)
+    : TContainerHierarchicalElement(Ref<IHierarchicalRoot>(pSource.RootPointer()), nullptr)
+{
+  SetAttributesField(pSource.GetAttributes());
+  CopyFrom(Ref<IFolderData>(&pSource));
+}
+
+TCustomFolderData::~TCustomFolderData() = default;
+
+void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
+{
+  if (!pRoot)
+    return;
+  // Folders of a loaded scan fetch their statistics from the scan when asked.
+  if (pDirectory && (pRoot->GetState() & RootStateLoadedScan) != 0)
+    return;
+  const bool lExtensions = pRoot->GetDoExtensionsStatistics();
+  const bool lUsers = pRoot->GetDoUsersStatistics();
+  if (!lExtensions && !lUsers)
+    return;
+  fStatistics = std::make_unique<TStatistics>();
+  if (lExtensions)
+    fStatistics->Extensions = Make<TExtensionSizeArray>();
+  if (lUsers)
+    fStatistics->Users = Make<TUserSizeArray>();
+}
+
+Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
+                                                THierarchicalObjectType pType,
+                                                const Ref<IHierarchicalBase>& pAssignFrom)
+{
+  Ref<IFolderData> lNode;
+  switch (pType) {
+  case htFolder: lNode = Make<TFolderData>(pParentfolder, pRoot, true, pAssignFrom); break;
+  case htFile: lNode = Make<TFileData>(pParentfolder, pRoot, pAssignFrom); break;
+  case htFileCollection: lNode = Make<TFileGroupData>(pParentfolder, pRoot, pAssignFrom); break;
+  }
+  if (pParentfolder) {
+    if (pParentfolder->GetFolderState().Contains(fsRemoving))
+      lNode->ChangeFolderStatesInterlocked({fsRemoving}, {});
+    if (Ref<IFolderData> lParent = Supports<IFolderData>(pParentfolder))
+      lParent->AddSubFolder(lNode);
+    if (pAssignFrom)
+      NotifyRoot(pRoot, lNode, tvoAdd);
+  }
+  return lNode;
+}
+
+Ref<IFolderData> TCustomFolderData::CreateSubItem(const Ref<IHierarchicalBase>& pItem)
+{
+  return CreateChild(Ref<IHierarchicalElement>(this), KorvalinRoot(), pItem->IsFolder() ? htFolder : htFile, pItem);
+}
+
+Ref<IFolderData> TCustomFolderData::Clone()
+{
+  return Make<TCustomFolderData>(*this);
+}
+
+// ---- plain queries -----------------------------------------------------------------------------
+
+IKorvalinRoot* TCustomFolderData::KorvalinRoot() const
+{
+  return dynamic_cast<IKorvalinRoot*>(RootPointer());
+}
+
+bool TCustomFolderData::IsLoadedScanFolder() const
+{
+  return RootHas(RootStateLoadedScan) && const_cast<TCustomFolderData*>(this)->GetHierarchicalObjectType() == htFolder;
+}
+
+Ref<IKorvalinRoot> TCustomFolderData::GetScanRoot()
+{
+  return Ref<IKorvalinRoot>(KorvalinRoot());
+}
+
+Ref<IFolderData> TCustomFolderData::GetParentFolder()
+{
+  return Supports<IFolderData>(GetParent());
+}
+
+Ref<IFolderDataList> TCustomFolderData::GetSubFolders()
+{
+  TReadLockGuard lGuard(fLock);
+  return fSubItems;
+}
+
+Ref<TSubFolderList> TCustomFolderData::SubItems()
+{
+  TReadLockGuard lGuard(fLock);
+  return fSubItems;
+}
+
+Ref<IFolderData> TCustomFolderData::GetFilesNode()
+{
+  TReadLockGuard lGuard(fLock);
+  return fSubItems ? fSubItems->FilesNode() : nullptr;
+}
+
+Ref<IHierarchicalElementEnumerator> TCustomFolderData::GetEnumerator()
+{
+  QList<Ref<IHierarchicalElement>> lChildren;
+  {
+    TReadLockGuard lGuard(fLock);
+    if (fSubItems && fSubItems->GetCount() > 0) {
+      lChildren.reserve(fSubItems->GetCount());
+      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex)
+        lChildren.append(fSubItems->GetItem(lIndex));
+    }
+  }
+  return Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(std::move(lChildren));
+}
+
+Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
+{
+  return fStatistics ? fStatistics->Extensions : nullptr;
+}
+
+Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
+{
+  return fStatistics ? fStatistics->Users : nullptr;
+}
+
+Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
+                                                                    TDateType pDateType)
+{
+  if (pFileAges || pDateType != dtNone)
+    throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
+  // The distribution by file age is not collected yet.
+  return nullptr;
+}
+
+TCompressionStates TCustomFolderData::SetAttributes(TAttributes pAttributes)
+{
+  SetAttributesField(pAttributes);
+  const TCompressionStates lStates =
+      (pAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0 ? TCompressionStates{compr_yes} : TCompressionStates{compr_no};
+  SetCompressionField(lStates);
+  return lStates;
+}
+
+bool TCustomFolderData::HasSubFolders()
+{
+  return GetFoldersCount() > 0;
+}
+
+bool TCustomFolderData::HasChildren()
+{
+  if (GetFoldersCount() >= 1)
+    return true;
+  if (TModelSettings::Current()->FilesInTree && RootHas(RootStateValid)) {
+    if (GetFilesCount() >= 1)
+      return true;
+    TReadLockGuard lGuard(fLock);
+    return fSubItems && fSubItems->GetCount() > 0;
+  }
+  return false;
+}
+
+bool TCustomFolderData::ContainsChildOfType(THierarchicalObjectType pType)
+{
+  Ref<IHierarchicalElementEnumerator> lChildren = GetEnumerator();
+  while (lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetHierarchicalObjectType() == pType)
+      return true;
+  return false;
+}
+
+bool TCustomFolderData::IsStopping()
+{
+  return GetFolderState().Contains(fsRemoving) || RootHas(RootStateStopped);
+}
+
+bool TCustomFolderData::IsPending()
+{
+  const TFolderStates lState = GetFolderState();
+  if (lState.Contains(fsSubFolderScanningFinished))
+    return false;
+  if (RootPointer() && !RootHas(RootStateScanRunning))
+    return false;
+  if (lState.Contains(fsScanning))
+    return true;
+  if (!HasSubFolders())
+    return false;
+  const auto lStart = std::chrono::steady_clock::now();
+  Ref<IHierarchicalElementEnumerator> lChildren = GetEnumerator();
+  while (lChildren->MoveNext()) {
+    if (Ref<IPending> lPending = Supports<IPending>(lChildren->GetCurrent()))
+      if (lPending->IsPending())
+        return true;
+    if (std::chrono::steady_clock::now() - lStart >= cPendingWalkLimit) {
+      const TFolderStates lNow = GetFolderState();
+      return !lNow.Contains(fsRemoving) && !lNow.Contains(fsSubFolderScanningFinished);
+    }
+  }
+  ChangeFolderStatesInterlocked({fsSubFolderScanningFinished}, {});
+  return false;
+}
+
+void TCustomFolderData::CancelPendingScans(bool pWait)
+{
+  if (!RootPointer())
+    return;
+  const TRootStates lRoot = RootState();
+  if ((lRoot & RootStateStopped) != 0 &&
+      (lRoot & (RootStateScanning | RootStateScanRunning | RootStateCompareReversed)) == 0)
+    return;
+  const bool lFinished = GetFolderState().Contains(fsSubFolderScanningFinished);
+  if ((lRoot & RootStateScanRunning) != 0 && lFinished)
+    return;
+  // Walk a snapshot of each level: no node lock is held while another node is called.
+  QList<Ref<IHierarchicalElement>> lPending;
+  {
+    Ref<IHierarchicalElementEnumerator> lChildren = GetEnumerator();
+    while (lChildren->MoveNext())
+      lPending.append(lChildren->GetCurrent());
+  }
+  while (!lPending.isEmpty()) {
+    Ref<IHierarchicalElement> lChild = lPending.takeLast();
+    lChild->ChangeFolderStatesInterlocked({fsRemoving}, {});
+    if (lFinished || lChild->GetHierarchicalObjectType() == htFile)
+      continue;
+    if (TCustomFolderData* lFolder = AsFolderNode(lChild.get())) {
+      Ref<IHierarchicalElementEnumerator> lGrandChildren = lFolder->GetEnumerator();
+      while (lGrandChildren->MoveNext())
+        lPending.append(lGrandChildren->GetCurrent());
+    }
+  }
+  if (pWait)
+    while (IsPending())
+      std::this_thread::sleep_for(cPendingWaitStep);
+}
+
+// ---- folder states -----------------------------------------------------------------------------
+
+bool TCustomFolderData::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude)
+{
+  const TFolderStates lOld = GetFolderState();
+  const bool lChanged = TContainerHierarchicalElement::ChangeFolderStatesInterlocked(pInlcude, pExclude);
+  if (lChanged && pInlcude.Contains(fsContainsLongPaths) && !lOld.Contains(fsContainsLongPaths))
+    if (Ref<IHierarchicalElement> lParent = GetParent())
+      lParent->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+  // Automatic unloading of finished folders belongs to the data model unloader.
+  return lChanged;
+}
+
+// ---- totals ------------------------------------------------------------------------------------
+
+void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals)
+{
+  if (TCustomFolderData* lFolder = AsFolderNode(pSource.get())) {
+    pTotals.Size = lFolder->GetSize();
+    pTotals.Allocated = lFolder->GetAllocated();
+    pTotals.Files = lFolder->GetFilesCount();
+    pTotals.Folders = lFolder->GetFolderState().Contains(fsIsDummyForComparison) ? 0 : lFolder->GetFoldersCount();
+    pTotals.Compression = lFolder->GetCompression();
+    pTotals.LastAccess = lFolder->LastAccessDateField();
+    pTotals.LastChange = lFolder->LastChangeDateField();
+    if (lFolder->fStatistics) {
+      pTotals.Extensions = lFolder->fStatistics->Extensions;
+      pTotals.Users = lFolder->fStatistics->Users;
+    }
+  } else {
+    pTotals.Size = pSource->GetPlainValue(Own(vt_Size));
+    pTotals.Allocated = pSource->GetPlainValue(Own(vt_Allocated));
+    pTotals.Files = pSource->GetPlainValue(Own(vt_Files));
+    pTotals.Folders = pSource->GetPlainValue(Own(vt_Folders));
+    pTotals.Compression =
+        TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn)));
+    pTotals.LastAccess = pSource->GetLastAccessDate();
+    pTotals.LastChange = pSource->GetLastChangeDate();
+    pTotals.Extensions = pSource->GetExtensionSizeArray();
+    pTotals.Users = pSource->GetUserSizeArray();
+  }
+  pTotals.LongPaths = pSource->GetFolderState().Contains(fsContainsLongPaths);
+}
+
+// Changes this node only: statistics (under their own locks), dates (raised, never
+// lowered), then the totals as atomic adds.
+void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
+{
+  if (fStatistics) {
+    if (fStatistics->Users && pTotals.Users)
+      pSign > 0 ? fStatistics->Users->Add(pTotals.Users) : fStatistics->Users->Subtract(pTotals.Users);
+    if (fStatistics->Extensions && pTotals.Extensions)
+      pSign > 0 ? fStatistics->Extensions->Add(pTotals.Extensions)
+                : fStatistics->Extensions->Subtract(pTotals.Extensions);
+  }
+  const TQivFileTime lLimit = KorvalinRoot() ? KorvalinRoot()->GetLatestPlausibleItemDate() : TQivFileTime();
+  auto lPlausible = [&lLimit](TQivFileTime pDate) { return lLimit.Date == 0 || pDate.Date <= lLimit.Date; };
+  if (lPlausible(pTotals.LastAccess))
+    RaiseLastAccessDateField(pTotals.LastAccess);
+  if (lPlausible(pTotals.LastChange))
+    RaiseLastChangeDateField(pTotals.LastChange);
+  AddToSizeField(pSign * pTotals.Size);
+  AddToAllocatedField(pSign * pTotals.Allocated);
+  AddToFilesCount(pSign * pTotals.Files);
+  AddToFoldersCount(pSign * pTotals.Folders);
+  if (pSign > 0) {
+    AddCompression(pTotals.Compression);
+    if (pTotals.LongPaths)
+      TContainerHierarchicalElement::ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+  }
+}
+
+void TCustomFolderData::AddSizesRecursive(const Ref<IFolderData>& pSource)
+{
+  TTotals lTotals;
+  SnapshotTotals(pSource, lTotals);
+  // The chain from this node up, so that the topmost ancestor is updated first.
+  QVarLengthArray<Ref<IFolderData>, 32> lChain;
+  Ref<IFolderData> lNode(this);
+  while (lNode) {
+    TCustomFolderData* lFolder = AsFolderNode(lNode.get());
+    if (!lFolder) {
+      // Another kind of node carries the sizes on to its own ancestors.
+      lNode->AddSizesRecursive(pSource);
+      break;
+    }
+    lChain.append(lNode);
+    lNode = lFolder->GetParentFolder();
+  }
+  for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex)
+    static_cast<TCustomFolderData*>(AsFolderNode(lChain[lIndex].get()))->ApplyTotals(lTotals, 1);
+}
+
+void TCustomFolderData::SubSizesRecursive(const Ref<IFolderData>& pSource, bool pNotify)
+{
+  if (!RootPointer())
+    return;
+  if (Ref<IFolderData> lParent = GetParentFolder())
+    lParent->SubSizesRecursive(pSource, pNotify);
+  TTotals lTotals;
+  SnapshotTotals(pSource, lTotals);
+  ApplyTotals(lTotals, -1);
+  if (pNotify)
+    NotifyRoot(RootPointer(), Ref<IHierarchicalObject>(this), tvoChanged);
+}
+
+int64_t TCustomFolderData::IncrementFolderCount()
+{
+  const int64_t lCount = AddToFoldersCount(1);
+  if (Ref<IFolderData> lParent = GetParentFolder())
+    lParent->IncrementFolderCount();
+  return lCount;
+}
+
+void TCustomFolderData::UpdateLastAccessDate(TQivFileTime pDate)
+{
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  const TQivFileTime lLimit = lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
+  if (lLimit.Date != 0 && pDate.Date > lLimit.Date)
+    return;
+  if (RaiseLastAccessDateField(pDate))
+    if (Ref<IFolderData> lParent = GetParentFolder())
+      lParent->UpdateLastAccessDate(pDate);
+}
+
+void TCustomFolderData::UpdateLastChangeDate(TQivFileTime pDate)
+{
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  const TQivFileTime lLimit = lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
+  if (lLimit.Date != 0 && pDate.Date > lLimit.Date)
+    return;
+  if (RaiseLastChangeDateField(pDate))
+    if (Ref<IFolderData> lParent = GetParentFolder())
+      lParent->UpdateLastChangeDate(pDate);
+}
+
+void TCustomFolderData::SetNewSize(const Ref<IFolderData>& pSizes)
+{
+  // Re-summing a folder's own files arrives with the refresh of folders.
+  throw ENotImplemented(QStringLiteral("TCustomFolderData.SetNewSize"));
+}
+
+// ---- children ----------------------------------------------------------------------------------
+
+void TCustomFolderData::AppendChild(const Ref<IFolderData>& pChild)
+{
+  if (!fSubItems)
+    fSubItems = Make<TSubFolderList>();
+  fSubItems->Add(pChild);
+  if (pChild->GetHierarchicalObjectType() == htFileCollection)
+    fSubItems->SetFilesNode(pChild);
+}
+
+void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
+{
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (!GetFolderState().Contains(fsRemoving))
+      AppendChild(pChild);
+  }
+  if (pChild->GetHierarchicalObjectType() == htFolder && !RootHas(RootStateLoadedScan))
+    CreateFilesNodeIfNeeded(IncrementFolderCount(), false);
+}
+
+// After a new sub-folder: the first sub-folder of a folder that already holds files
+// (outside a running scan of it) moves those files under a new "[Files]" node.
+void TCustomFolderData::CreateFilesNodeIfNeeded(int64_t pNewFolderCount, bool)
+{
+  if (pNewFolderCount != 1)
+    return;
+  const TFolderStates lState = GetFolderState();
+  if (lState.Contains(fsScanning) || lState.Contains(fsRemoving) || GetFilesCount() < 1)
+    return;
+  if (RootHas(RootStateScanRunning | RootStateCompareReversed) || GetFilesNode())
+    return;
+  CreateChild(Ref<IHierarchicalElement>(this), KorvalinRoot(), htFileCollection, Ref<IHierarchicalBase>(this));
+}
+
+void TCustomFolderData::RemoveSubFolder(const Ref<IFolderData>& pChild)
+{
+  if (!RootPointer())
+    return;
+  Ref<TSubFolderList> lList = SubItems();
+  if (lList && lList->GetCount() > 0) {
+    if (!pChild->GetFolderState().Contains(fsRemoving))
+      SubSizesRecursive(pChild, true);
+    TWriteLockGuard lGuard(fLock);
+    if (fSubItems)
+      fSubItems->Remove(pChild);
+  }
+  // An emptied "[Files]" node disappears.
+  if (GetHierarchicalObjectType() == htFileCollection && GetFilesCount() == 0 &&
+      !GetFolderState().Contains(fsIsDummyForComparison) && GetParent())
+    Remove(false);
+}
+
+void TCustomFolderData::SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify)
+{
+  Ref<IHierarchicalElement> lOld = ExchangeParent(Ref<IHierarchicalElement>(pParent));
+  if (!pNotify)
+    return;
+  Ref<IFolderData> lSelf(this);
+  if (pParent)
+    pParent->AddSubFolder(lSelf);
+  if (Ref<IFolderData> lOldParent = Supports<IFolderData>(lOld)) {
+    lOldParent->RemoveSubFolder(lSelf);
+    if (pParent)
+      pParent->AddSizesRecursive(lSelf);
+  }
+}
+
+Ref<IHierarchicalElement> TCustomFolderData::FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
+                                                       THierarchicalObjectTypes pTypes)
+{
+  for (const Ref<IFolderData>& lCandidate : pCandidates) {
+    if (!lCandidate)
+      throw EInvalidOperation(QStringLiteral("Enumerator returned a null value. Path: "));
+    if (!pTypes.Contains(lCandidate->GetHierarchicalObjectType()))
+      continue;
+    // Names of local items are compared exactly.
+    if (pName.isEmpty() || lCandidate->GetObjectName() == pName)
+      return lCandidate;
+  }
+  return nullptr;
+}
+
+Ref<IHierarchicalElement> TCustomFolderData::GetSubFolder(const QString& pSubFolderName, bool pCreate,
+                                                          THierarchicalObjectTypes pHierarchicalObjectType)
+{
+  const THierarchicalObjectType lOwnType = GetHierarchicalObjectType();
+  if ((pHierarchicalObjectType == THierarchicalObjectTypes{htFolder} && lOwnType == htFileCollection) ||
+      GetFolderState().Contains(fsRemoving) || !RootPointer())
+    return nullptr;
+  auto lSnapshot = [this]() {
+    TReadLockGuard lGuard(fLock);
+    QList<Ref<IFolderData>> lChildren;
+    if (fSubItems)
+      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex)
+        lChildren.append(fSubItems->GetItem(lIndex));
+    return lChildren;
+  };
+  if (Ref<IHierarchicalElement> lFound = FindChild(lSnapshot(), pSubFolderName, pHierarchicalObjectType))
+    return lFound;
+  if (pHierarchicalObjectType.Contains(htFile) && lOwnType == htFolder)
+    if (Ref<IFolderData> lFiles = GetFilesNode())
+      if (Ref<IHierarchicalElement> lFound = lFiles->GetSubFolder(pSubFolderName, false, pHierarchicalObjectType))
+        return lFound;
+  const TFolderStates lState = GetFolderState();
+  if (!pCreate || lState.Contains(fsScanning) || lState.Contains(fsRemoving))
+    return nullptr;
+  THierarchicalObjectType lType = htFile;
+  if (!pHierarchicalObjectType.Contains(htFile)) {
+    const uint8_t lBits = pHierarchicalObjectType.Bits();
+    if (lBits == 0 || (lBits & (lBits - 1)) != 0)
+      throw EInvalidOperation(QStringLiteral("ToHierarchicalObjectType() can only be called if a single flag is set."));
+    lType = static_cast<THierarchicalObjectType>(__builtin_ctz(lBits));
+  }
+  if (lType == htFileCollection)
+    return CreateChild(Ref<IHierarchicalElement>(this), KorvalinRoot(), htFileCollection,
+                       HasSubFolders() ? nullptr : Ref<IHierarchicalBase>(this));
+  Ref<IFolderData> lNew = CreateChild(nullptr, KorvalinRoot(), lType, nullptr);
+  dynamic_cast<TBaseHierarchicalObject&>(*lNew).SetValue(Own(vt_Name), pSubFolderName);
+  {
+    TWriteLockGuard lGuard(fLock);
+    // A node created meanwhile by another thread wins.
+    if (fSubItems) {
+      QList<Ref<IFolderData>> lChildren;
+      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex)
+        lChildren.append(fSubItems->GetItem(lIndex));
+      if (Ref<IHierarchicalElement> lFound = FindChild(lChildren, pSubFolderName, pHierarchicalObjectType))
+        return lFound;
+    }
+    lNew->SetParentFolder(Ref<IFolderData>(this), false);
+    AppendChild(lNew);
+  }
+  if (lType == htFolder)
+    CreateFilesNodeIfNeeded(IncrementFolderCount(), false);
+  NotifyRoot(RootPointer(), lNew, tvoAdd);
+  return lNew;
+}
+
+// ---- assignment --------------------------------------------------------------------------------
+
+void TCustomFolderData::Assign(const Ref<IHierarchicalBase>& Source)
+{
+  SetName(Source->GetObjectName());
+  SetAttributes(Source->GetAttributes());
+  SetCreationDateField(TQivFileTime(Source->GetPlainValue(Own(vt_CreationDate))));
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  if (!lSettings->FolderDateBasedOnFilesOnly) {
+    SetLastAccessDateField(Source->GetLastAccessDate());
+    SetLastChangeDateField(Source->GetLastChangeDate());
+  }
+  if (Source->GetFullPath().size() >= lSettings->LongPathLength)
+    ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+  const TMetaDataArray lAdditional = Source->GetAdditionalMetaData();
+  if (!lAdditional.isEmpty())
+    if (Ref<IVariantMetaDataProvider> lValues = Supports<IVariantMetaDataProvider>(Source))
+      for (const TShellColumnId& lColumn : lAdditional)
+        SetValue(lColumn, lValues->GetVariantValue(lColumn));
+  if (IsLoadedScanFolder())
+    fStatistics.reset();
+  else if (Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(Source))
+    AssignDistributions(lProvider);
+}
+
+void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pProvider)
+{
+  const Ref<ICustomAssocSizeArray> lExtensions = pProvider->GetExtensionSizeArray();
+  const Ref<ICustomAssocSizeArray> lUsers = pProvider->GetUserSizeArray();
+  if (!fStatistics && !lExtensions && !lUsers)
+    return;
+  if (!fStatistics)
+    fStatistics = std::make_unique<TStatistics>();
+  if (lExtensions) {
+    if (fStatistics->Extensions)
+      fStatistics->Extensions->Assign(lExtensions);
+    else
+      fStatistics->Extensions = lExtensions->Clone();
+  }
+  if (!lUsers)
+    fStatistics->Users = nullptr;
+  else if (fStatistics->Users)
+    fStatistics->Users->Assign(lUsers);
+  else
+    fStatistics->Users = lUsers->Clone();
+}
+
+void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
+{
+  SetName(pSource->GetObjectName());
+  const TFolderStates lWanted = pSource->GetFolderState() - TFolderStates{fsScanning, fsUpdatePending, fsIsRoot};
+  TContainerHierarchicalElement::ChangeFolderStatesInterlocked(lWanted,
+                                                               TFolderStates::FromBits(uint16_t(~lWanted.Bits())));
+  SetCreationDateField(TQivFileTime(pSource->GetPlainValue(Own(vt_CreationDate))));
+  SetLastChangeDateField(pSource->GetLastChangeDate());
+  SetLastAccessDateField(pSource->GetLastAccessDate());
+  SetSizeField(pSource->GetSize());
+  SetAllocatedField(pSource->GetAllocated());
+  SetCompressionField(
+      TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn))));
+  SetFilesCount(pSource->GetPlainValue(Own(vt_Files)));
+  SetFoldersCount(pSource->GetPlainValue(Own(vt_Folders)));
+  const Ref<ICustomAssocSizeArray> lExtensions = pSource->GetExtensionSizeArray();
+  const Ref<ICustomAssocSizeArray> lUsers = pSource->GetUserSizeArray();
+  if ((lExtensions || lUsers) && !fStatistics)
+    fStatistics = std::make_unique<TStatistics>();
+  if (fStatistics) {
+    if (fStatistics->Extensions && lExtensions)
+      fStatistics->Extensions->Assign(lExtensions);
+    else if (lExtensions)
+      fStatistics->Extensions = lExtensions->Clone();
+    if (fStatistics->Users && lUsers)
+      fStatistics->Users->Assign(lUsers);
+    else if (lUsers)
+      fStatistics->Users = lUsers->Clone();
+  }
+}
+
+// ---- values ------------------------------------------------------------------------------------
+
+int64_t TCustomFolderData::GetPlainValue(const TShellColumnId& pViewType)
+{
+  if (pViewType == CompressionStateColumn)
+    return GetCompression().Bits();
+  if (pViewType == ChildCountColumn) {
+    TReadLockGuard lGuard(fLock);
+    return fSubItems ? fSubItems->GetCount() : 0;
+  }
+  if (TMetaDataHelper::IsViewType(pViewType)) {
+    switch (TMetaDataHelper::AsViewType(pViewType)) {
+    case vt_Size: return GetSize();
+    case vt_Allocated: return GetAllocated();
+    case vt_Files: return GetFilesCount();
+    case vt_Folders: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : GetFoldersCount();
+    case vt_LastChange: return int64_t(GetLastChangeDate().Date);
+    case vt_LastAccess: return int64_t(LastAccessDateField().Date);
+    case vt_CreationDate: return int64_t(GetCreationDate().Date);
+    case vt_Attributes: return GetAttributes();
+    default: break;
+    }
+  }
+  const QVariant lValue = CachedValue(pViewType, RootHas(RootStateValid));
+  bool lOk = false;
+  const int64_t lResult = lValue.toLongLong(&lOk);
+  return lOk ? lResult : NoPlainValue;
+}
+
+QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (pViewType == Own(vt_Name) || pViewType == Own(vt_Title))
+    return GetObjectName();
+  if (pViewType == Own(vt_FullPath))
+    return GetFullPath();
+  return TContainerHierarchicalElement::GetFormattedString(pViewType);
+}
+
+void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant& pValue)
+{
+  if (TMetaDataHelper::IsViewType(pViewType)) {
+    switch (TMetaDataHelper::AsViewType(pViewType)) {
+    case vt_Name: SetName(pValue.toString()); return;
+    case vt_Size: SetSizeField(pValue.toLongLong()); return;
+    case vt_Allocated: SetAllocatedField(pValue.toLongLong()); return;
+    case vt_Files: SetFilesCount(pValue.toLongLong()); return;
+    case vt_Folders: SetFoldersCount(pValue.toLongLong()); return;
+    default: break;
+    }
+  }
+  TContainerHierarchicalElement::SetValue(pViewType, pValue);
+}
+
+void TCustomFolderData::InvalidateColumn(const TShellColumnId& pColumn, bool pRecursive)
+{
+  if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
+    lCache->Remove(pColumn);
+  if (!pRecursive)
+    return;
+  Ref<IHierarchicalElementEnumerator> lChildren = GetEnumerator();
+  while (lChildren->MoveNext())
+    if (Ref<IFolderData> lChild = Supports<IFolderData>(lChildren->GetCurrent()))
+      lChild->InvalidateColumn(pColumn, true);
+}
+
+// ---- disposal ----------------------------------------------------------------------------------
+
+void TCustomFolderData::Dispose()
+{
+  if (!RootPointer()) {
+    TContainerHierarchicalElement::Dispose();
+    return;
+  }
+  Ref<IFolderData> lParent = GetParentFolder();
+  const bool lUpdate = lParent && !RootHas(RootStateStopped) && !lParent->GetFolderState().Contains(fsUpdatePending);
+  Remove(lUpdate);
+}
+
+void TCustomFolderData::Remove(bool pUpdateParent)
+{
+  IHierarchicalRoot* lRoot = RootPointer();
+  if (!lRoot)
+    return;
+  if (ChangeFolderStatesInterlocked({fsRemoving}, {}))
+    CancelPendingScans(true);
+  if (!ChangeFolderStatesInterlocked({fsDisposed}, {}))
+    return;
+  Ref<IFolderData> lSelf(this);
+  NotifyRoot(lRoot, lSelf, tvoRemove);
+  if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
+    lCache->Dispose();
+  Ref<IFolderData> lParent = GetParentFolder();
+  if (pUpdateParent && lParent) {
+    // The folder counts itself in its parent's totals.
+    if (GetHierarchicalObjectType() == htFolder)
+      AddToFoldersCount(1);
+    lParent->SubSizesRecursive(lSelf, true);
+  }
+  Ref<TSubFolderList> lList;
+  {
+    TWriteLockGuard lGuard(fLock);
+    lList.Swap(fSubItems);
+  }
+  if (lList)
+    lList->Dispose();
+  if (lParent) {
+    lParent->RemoveSubFolder(lSelf);
+    ReleaseParent();
+  }
+  TContainerHierarchicalElement::Dispose();
+}
+
+void TCustomFolderData::Unload(bool pForce)
+{
+  if (pForce) {
+    Remove(true);
+    return;
+  }
+  if (!ChangeFolderStatesInterlocked({fsRemoving}, {}) || !ChangeFolderStatesInterlocked({fsDisposed}, {}) ||
+      !RootPointer())
+    return;
+  if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
+    lCache->Dispose();
+  while (IsPending())
+    std::this_thread::sleep_for(cPendingWaitStep);
+  Ref<TSubFolderList> lList;
+  {
+    TWriteLockGuard lGuard(fLock);
+    lList.Swap(fSubItems);
+  }
+  if (lList) {
+    if (lList->GetCount() > 0)
+      CancelPendingScans(true);
+    while (lList->GetCount() > 0) {
+      Ref<IFolderData> lChild = lList->GetItem(lList->GetCount() - 1);
+      lList->Remove(lChild);
+      lChild->Unload(false);
+    }
+  }
+  Ref<IFolderData> lSelf(this);
+  if (Ref<IFolderData> lParent = GetParentFolder()) {
+    lParent->RemoveSubFolder(lSelf);
+    ReleaseParent();
+    if (Ref<IPending> lPending = Supports<IPending>(lParent))
+      lPending->IsPending();
+  }
+  TContainerHierarchicalElement::Dispose();
+}
+
+void TCustomFolderData::Test(bool)
+{
+  throw EInvalidOperation(QStringLiteral("TFolderData.Test() should not be called in non Debug versions"));
+}
+
+size_t TCustomFolderData::HeapBytes() const
+{
+  size_t lBytes = NameField().HeapBytes();
+  if (fStatistics)
+    lBytes += sizeof(TStatistics);
+  return lBytes;
+}
+
+void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if (pQuery.Is<IDistributionProvider>())
+    return QueryView<TFolderDistributionView>(this, pQuery);
+  if (pQuery.Is<IPending>())
+    return QueryView<TFolderPendingView>(this, pQuery);
+  if (pQuery.Is<IViewTypeSetter>())
+    return QueryView<TFolderValueSetterView>(this, pQuery);
+  return TContainerHierarchicalElement::QueryInterface(pQuery);
+}

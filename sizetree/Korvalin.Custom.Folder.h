@@ -1,0 +1,194 @@
+// The folder nodes of the main module's size tree:
+// - TCustomFolderData / TFolderData: a scanned folder. It keeps the totals of its whole
+//   subtree (size, allocated space, file and folder counts, compression states, newest
+//   dates), the statistics of the subtree when the root collects them, and its children;
+// - TFileGroupData: the "[Files]" node that holds the totals of a folder's own files while
+//   the folder also has sub-folders, and the free-standing accumulator in which a scan job
+//   sums one folder level before publishing it with AddSizesRecursive;
+// - TFillChildrenFuture: delivers a folder's children, filling its file nodes on demand
+//   (files are not kept as nodes during a scan).
+//
+// Totals are relaxed atomics: a scan thread sums a folder level privately and publishes it
+// with one atomic add per total per ancestor, so no lock is shared by all scan threads.
+// The node lock (4 bytes) guards the child list only; statistics arrays carry their own
+// locks. Locks are never nested: a node never holds its lock while it calls another node.
+//
+// Ownership: the root owns the tree (nodes keep it uncounted); a child holds its parent
+// and the parent its children (through the child list): Remove/Dispose breaks the cycle.
+#pragma once
+
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+
+#include <memory>
+
+// Root-state bits the folder nodes test besides those of the node base.
+inline constexpr TRootStates RootStateScanRunning = 0x2;
+inline constexpr TRootStates RootStateStopped = 0x8;
+inline constexpr TRootStates RootStateNoSecurity = 0x800;
+inline constexpr TRootStates RootStateScanCompleted = 0x1000;
+inline constexpr TRootStates RootStateLoadedScan = 0x10000;
+
+class TCustomFolderData : public TContainerHierarchicalElement, public virtual IFolderData
+{
+public:
+  // A folder without parent (the root folder of a scan, a virtual root); attributes =
+  // directory.
+  explicit TCustomFolderData(IKorvalinRoot* pRoot);
+  // The node constructor of every folder class: statistics as the root asks for them,
+  // then Assign(pAssignFrom) when given, then the parent (not yet in its child list).
+  TCustomFolderData(const Ref<IHierarchicalElement>& pParent, IKorvalinRoot* pRoot, bool pDirectory,
+                    const Ref<IHierarchicalBase>& pAssignFrom);
+  // A free-standing copy of pSource's values (root from the source, then CopyFrom).
+  explicit TCustomFolderData(TCustomFolderData& pSource);
+  ~TCustomFolderData() override;
+
+  // A new node of the given type (htFolder: TFolderData, htFile: TFileData,
+  // htFileCollection: TFileGroupData), added to pParentfolder's children when given;
+  // with pAssignFrom the root's observers hear tvoAdd.
+  static Ref<IFolderData> CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
+                                      THierarchicalObjectType pType, const Ref<IHierarchicalBase>& pAssignFrom);
+
+  // ---- IFolderData ----
+  Ref<IKorvalinRoot> GetScanRoot() override;
+  Ref<IFolderData> GetParentFolder() override;
+  void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
+  void AddSubFolder(const Ref<IFolderData>& pChild) override;
+  void RemoveSubFolder(const Ref<IFolderData>& pChild) override;
+  QString GetPathName() override { return GetFullPath(); }
+  TCompressionStates SetAttributes(TAttributes pAttributes) override;
+  void UpdateLastAccessDate(TQivFileTime pDate) override;
+  void UpdateLastChangeDate(TQivFileTime pDate) override;
+  Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override;
+  Ref<ICustomAssocSizeArray> GetUserSizeArray() override;
+  Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>& pFileAges, TDateType pDateType) override;
+  Ref<IFolderDataList> GetSubFolders() override;
+  void AssignFrom(const Ref<IHierarchicalBase>& pSource) override { Assign(pSource); }
+  void AssignDistributions(const Ref<IDistributionProvider>& pProvider) override;
+  void Remove(bool pUpdateParent) override;
+  void AddSizesRecursive(const Ref<IFolderData>& pSource) override;
+  void SubSizesRecursive(const Ref<IFolderData>& pSource, bool pNotify) override;
+  Ref<IFolderData> GetFilesNode() override;
+  Ref<IFolderData> CreateSubItem(const Ref<IHierarchicalBase>& pItem) override;
+  void SetNewSize(const Ref<IFolderData>& pSizes) override;
+  void InvalidateColumn(const TShellColumnId& pColumn, bool pRecursive) override;
+  int64_t IncrementFolderCount() override;
+  Ref<IFolderDataFuture> CheckFillFiles(const TRecursionLevel& pIncludedObjects,
+                                        const Ref<IHierarchicalElement>& pFolder) override;
+  void Unload(bool pForce) override;
+
+  // ---- node operations ----
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  // Identity and metadata of pSource; sizes and counts come from the children.
+  void Assign(const Ref<IHierarchicalBase>& Source) override;
+  void Dispose() override;
+  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
+  GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects) override;
+  Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
+                                         THierarchicalObjectTypes pHierarchicalObjectType) override;
+  bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) override;
+  // A snapshot of the children (the "[Files]" node included).
+  Ref<IHierarchicalElementEnumerator> GetEnumerator() override;
+
+  virtual bool HasSubFolders();
+  // Whether the tree shows an expand button.
+  virtual bool HasChildren();
+  bool ContainsChildOfType(THierarchicalObjectType pType);
+  bool IsPending();
+  // fsRemoving is set or the root is stopped.
+  bool IsStopping();
+  // Marks the children (and, while the scan runs below, the whole subtree) fsRemoving so
+  // that their scan jobs stop; with pWait waits until nothing below is pending.
+  void CancelPendingScans(bool pWait);
+  // Name, state (without fsScanning, fsUpdatePending, fsIsRoot), dates, sizes, counts,
+  // compression states and statistics of pSource.
+  void CopyFrom(const Ref<IFolderData>& pSource);
+  // A new unattached copy.
+  Ref<IFolderData> Clone();
+  // A debug check that is not part of release builds: raises EInvalidOperation.
+  void Test(bool pRecursive);
+
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+protected:
+  IKorvalinRoot* KorvalinRoot() const;
+  bool RootHas(TRootStates pStates) const { return (RootState() & pStates) != 0; }
+  // Bytes this node holds beyond its object (name block, child list, statistics); for the
+  // size-tree benchmark.
+public:
+  size_t HeapBytes() const;
+
+private:
+  struct TStatistics;
+  struct TTotals;
+  void CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory);
+  void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
+  void ApplyTotals(const TTotals& pTotals, int pSign);
+  bool IsLoadedScanFolder() const;
+  Ref<TSubFolderList> SubItems();
+  Ref<IFolderData> SelfRef() { return Ref<IFolderData>(this); }
+  static Ref<IHierarchicalElement> FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
+                                             THierarchicalObjectTypes pTypes);
+  void AppendChild(const Ref<IFolderData>& pChild);
+  // Enumerates this folder's level again and creates its file nodes (on a pool worker).
+  void FillFiles();
+  void CreateFilesNodeIfNeeded(int64_t pNewFolderCount, bool pCheckLoaded);
+
+  mutable TSlimReaderWriterLock fLock;
+  // The statistics of the subtree; nil when the root collects none.
+  std::unique_ptr<TStatistics> fStatistics;
+  // The children; nil before the first. Guarded by fLock.
+  Ref<TSubFolderList> fSubItems;
+};
+
+class TFolderData : public TCustomFolderData
+{
+public:
+  using TCustomFolderData::TCustomFolderData;
+};
+
+// The "[Files]" node of a folder, or a free-standing accumulator of one folder level.
+class TFileGroupData : public TCustomFolderData
+{
+public:
+  // With pAssignFrom: starts with the totals of the source's files (its folder count 0)
+  // and moves the source's file children below itself.
+  TFileGroupData(const Ref<IHierarchicalElement>& pParentFolder, IKorvalinRoot* pRoot,
+                 const Ref<IHierarchicalBase>& pAssignFrom);
+
+  THierarchicalObjectType GetHierarchicalObjectType() override { return htFileCollection; }
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+};
+
+// The children of a folder as a future: the work (pProc, a fill of the file children)
+// runs on the global pool; the value is built when a consumer asks for it after
+// completion, from the children known at that moment.
+class TFillChildrenFuture : public TFuture<Ref<IHierarchicalElementEnumerator>>
+{
+public:
+  TFillChildrenFuture(const Ref<IFolderData>& pFolder, const TRecursionLevel& pIncludedObjects,
+                      std::function<void()> pProc);
+
+  // Creates the future and queues it on the global worker pool.
+  static Ref<IFolderDataFuture> CreateAndQueue(const Ref<IHierarchicalElement>& pFolder,
+                                               const TRecursionLevel& pIncludedObjects, std::function<void()> pProc);
+  // The children of pFolder the level includes and the settings show, followed (when the
+  // level takes files) by the included children of its "[Files]" node.
+  static Ref<IHierarchicalElementEnumerator> GetFilteredResult(const Ref<IFolderData>& pFolder,
+                                                               const TRecursionLevel& pIncludedObjects);
+
+protected:
+  void DoWork() override;
+
+public:
+  Ref<IHierarchicalElementEnumerator> GetResult() override;
+
+private:
+  Ref<IFolderData> fFolder;
+  TRecursionLevel fIncludedObjects;
+  std::function<void()> fProc;
+};

@@ -1,0 +1,85 @@
+// The file nodes of the main module's size tree (TCustomFileData / TFileData). File nodes
+// are not made during a scan: a folder fills them when a view asks for its files. A file
+// node answers the folder contract too, so that code walking the tree treats files and
+// folders alike; the folder-only operations are empty or refuse.
+//
+// Sizes are relaxed atomics (no lock); dates are raised with a compare-and-swap; sizes
+// pass parent-first, and a node never holds a lock while it calls another node.
+#pragma once
+
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+
+class TCustomFileData : public TBaseHierarchicalElement, public virtual IFolderData
+{
+public:
+  // Assigned from pAssignFrom when given; pParentFolder is stored but the node is not put
+  // in its child list (the creator does that).
+  TCustomFileData(const Ref<IHierarchicalElement>& pParentFolder, IKorvalinRoot* pRoot,
+                  const Ref<IHierarchicalBase>& pAssignFrom);
+  // A copy of pSource's values without parent, attributes or cached values.
+  explicit TCustomFileData(TCustomFileData& pSource);
+
+  Ref<IFolderData> Clone();
+
+  // ---- IFolderData ----
+  Ref<IKorvalinRoot> GetScanRoot() override;
+  Ref<IFolderData> GetParentFolder() override;
+  void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
+  void AddSubFolder(const Ref<IFolderData>&) override {}
+  void RemoveSubFolder(const Ref<IFolderData>&) override {}
+  QString GetPathName() override { return GetFullPath(); }
+  TCompressionStates SetAttributes(TAttributes pAttributes) override;
+  void UpdateLastAccessDate(TQivFileTime pDate) override;
+  void UpdateLastChangeDate(TQivFileTime pDate) override;
+  Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override { return nullptr; }
+  Ref<ICustomAssocSizeArray> GetUserSizeArray() override { return nullptr; }
+  Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>&, TDateType) override { return nullptr; }
+  Ref<IFolderDataList> GetSubFolders() override { return nullptr; }
+  void AssignFrom(const Ref<IHierarchicalBase>& pSource) override { Assign(pSource); }
+  void AssignDistributions(const Ref<IDistributionProvider>&) override {}
+  void Remove(bool pUpdateParent) override;
+  void AddSizesRecursive(const Ref<IFolderData>& pSource) override;
+  void SubSizesRecursive(const Ref<IFolderData>& pSource, bool pNotify) override;
+  Ref<IFolderData> GetFilesNode() override { return nullptr; }
+  // Raises EInvalidOperation: a file has no children.
+  Ref<IFolderData> CreateSubItem(const Ref<IHierarchicalBase>& pItem) override;
+  // A new measurement of the file: the difference reaches every ancestor.
+  void SetNewSize(const Ref<IFolderData>& pSizes) override;
+  void InvalidateColumn(const TShellColumnId& pColumn, bool pRecursive) override;
+  int64_t IncrementFolderCount() override { return 0; }
+  Ref<IFolderDataFuture> CheckFillFiles(const TRecursionLevel&, const Ref<IHierarchicalElement>&) override
+  {
+    return nullptr;
+  }
+  void Unload(bool pForce) override;
+
+  // ---- node operations ----
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  void Dispose() override;
+  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
+  // Raises EInvalidOperation: a file has no sub-folders.
+  Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
+                                         THierarchicalObjectTypes pHierarchicalObjectType) override;
+  bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) override;
+
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+protected:
+  void BeforeDestruction() override;
+
+private:
+  IKorvalinRoot* KorvalinRoot() const;
+  void ApplySizes(const Ref<IFolderData>& pSource, int pSign);
+};
+
+class TFileData : public TCustomFileData
+{
+public:
+  using TCustomFileData::TCustomFileData;
+  explicit TFileData(TCustomFileData& pSource)
+      : TCustomFileData(pSource)
+  {
+  }
+};

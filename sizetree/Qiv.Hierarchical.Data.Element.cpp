@@ -1,0 +1,289 @@
+// TBaseHierarchicalElement and TContainerHierarchicalElement: tree positions, the
+// folder-state word, the size hooks and the hint texts of tree nodes.
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/containers/Qiv.Generics.Enumerators.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.SizeData.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+
+namespace {
+
+constexpr TShellColumnId Own(TViewType pViewType) noexcept
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+constexpr TShellColumnId RootColumn(uint32_t pPid) noexcept
+{
+  return TShellColumnId(RootColumnsFormatId, pPid);
+}
+
+// The root's columns the hint of the root node shows: scan time, file system, filter
+// count and filter text.
+constexpr TShellColumnId cRootScanTime = RootColumn(5);
+constexpr TShellColumnId cRootFileSystem = RootColumn(4);
+constexpr TShellColumnId cRootExcludedCount = RootColumn(102);
+constexpr TShellColumnId cRootFilter = RootColumn(103);
+
+// Adds (pSign 1) or subtracts (pSign -1) a plain value; "no value" changes nothing.
+int64_t SignedPlainValue(const Ref<IMetaDataFormatter>& pSource, TViewType pViewType, int pSign)
+{
+  const int64_t lValue = pSource->GetPlainValue(Own(pViewType));
+  if (lValue == NoPlainValue)
+    return 0;
+  return pSign > 0 ? lValue : -lValue;
+}
+
+using TElementEnumerable = IEnumerable<Ref<IHierarchicalElement>>;
+
+class TChildrenView : public TOwnerView<TContainerHierarchicalElement, TElementEnumerable>
+{
+public:
+  using TOwnerView::TOwnerView;
+  Ref<IEnumerator<Ref<IHierarchicalElement>>> GetEnumerator() override { return Owner().GetEnumerator(); }
+};
+
+} // namespace
+
+// ---- TBaseHierarchicalElement ---------------------------------------------------------------
+
+TBaseHierarchicalElement::TBaseHierarchicalElement(const Ref<IHierarchicalRoot>& pRoot,
+                                                   const Ref<IHierarchicalElement>& pParent)
+    : TBaseHierarchicalObject(pRoot)
+    , fParentFolder(pParent)
+{
+}
+
+void TBaseHierarchicalElement::Assign(const Ref<IHierarchicalBase>& Source)
+{
+  TBaseHierarchicalObject::Assign(Source);
+  if (Source->GetFullPath().size() > MaxShortPathLength)
+    ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+}
+
+QString TBaseHierarchicalElement::GetFullPath()
+{
+  QVariant lCached;
+  if (TryGetMetaData(Own(vt_FullPath), lCached)) {
+    const QString lText = VarToDisplayText(lCached);
+    if (!lText.isEmpty())
+      return lText;
+  }
+  IHierarchicalRoot* lRoot = RootPointer();
+  if (!lRoot || !IsRoot())
+    return BuildEncodedFullPath(Ref<IHierarchicalElement>(this));
+  const QString lPath = lRoot->GetPath();
+  if (lPath.isEmpty() || lPath.endsWith(QLatin1Char('*')))
+    return lPath;
+  return AppendPathDelimiter(lPath);
+}
+
+TQivFileTime TBaseHierarchicalElement::GetLastChangeDate()
+{
+  if (!LastChangeDateField().IsValid()) {
+    const QVariant lValue = CachedValue(Own(vt_LastChange), (RootState() & RootStateValid) != 0);
+    SetLastChangeDateField(TQivFileTime(VarToInt64Def(lValue, 0)));
+  }
+  return LastChangeDateField();
+}
+
+Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
+TBaseHierarchicalElement::GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects)
+{
+  return TEmptyEnumerator<Ref<IHierarchicalElement>>::CreateFuture();
+}
+
+bool TBaseHierarchicalElement::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude)
+{
+  uint16_t lOld = fFolderState.load(std::memory_order_acquire);
+  for (;;) {
+    const uint16_t lNew = ((TFolderStates::FromBits(lOld) + pInlcude) - pExclude).Bits();
+    if (lNew == lOld)
+      return false;
+    if (fFolderState.compare_exchange_weak(lOld, lNew, std::memory_order_acq_rel, std::memory_order_acquire))
+      return true;
+  }
+}
+
+void TBaseHierarchicalElement::AddSizes(const Ref<IMetaDataFormatter>& pFormattable,
+                                        const TMetaDataArray& pMetaDataToExclude)
+{
+  if (!TMetaDataHelper::IsIn(Own(vt_Size), pMetaDataToExclude))
+    AddToSizeField(SignedPlainValue(pFormattable, vt_Size, 1));
+  if (!TMetaDataHelper::IsIn(Own(vt_Allocated), pMetaDataToExclude))
+    AddToAllocatedField(SignedPlainValue(pFormattable, vt_Allocated, 1));
+}
+
+void TBaseHierarchicalElement::SubSizes(const Ref<IMetaDataFormatter>& pFormattable,
+                                        const TMetaDataArray& pMetaDataToExclude)
+{
+  if (!TMetaDataHelper::IsIn(Own(vt_Size), pMetaDataToExclude))
+    AddToSizeField(SignedPlainValue(pFormattable, vt_Size, -1));
+  if (!TMetaDataHelper::IsIn(Own(vt_Allocated), pMetaDataToExclude))
+    AddToAllocatedField(SignedPlainValue(pFormattable, vt_Allocated, -1));
+}
+
+Ref<IHierarchicalElement> TBaseHierarchicalElement::GetParent()
+{
+  return fParentFolder;
+}
+
+TFolderStates TBaseHierarchicalElement::GetFolderState()
+{
+  return TFolderStates::FromBits(fFolderState.load(std::memory_order_acquire));
+}
+
+bool TBaseHierarchicalElement::IsRoot()
+{
+  return GetFolderState().Contains(fsIsRoot);
+}
+
+void TBaseHierarchicalElement::ReleaseParent() noexcept
+{
+  fParentFolder.Reset();
+}
+
+QVariant TBaseHierarchicalElement::GetMetaDataFromSupplier(const TShellColumnId& pColumn)
+{
+  const Ref<IMetaDataSupplier> lSupplier = Supports<IMetaDataSupplier>(static_cast<IInterface*>(RootPointer()));
+  QVariant lValue;
+  if (!lSupplier)
+    return lValue;
+  bool lCacheable = true;
+  lSupplier->GetMetaData(lValue, Ref<IMetaDataFormatter>(this), pColumn, lCacheable);
+  return lValue;
+}
+
+bool TBaseHierarchicalElement::TryGetMetaData(const TShellColumnId& pColumn, QVariant& pValue) const
+{
+  pValue = QVariant();
+  const Ref<IMetaDataCache> lCache = ExistingMetaDataCache();
+  if (!lCache)
+    return false;
+  auto* lSelf = const_cast<TBaseHierarchicalElement*>(this);
+  lCache->GetValue(pValue, pColumn, Ref<IMetaDataFormatter>(lSelf), false);
+  return pValue.isValid() && !pValue.isNull();
+}
+
+QString TBaseHierarchicalElement::FormatSizeChange(const TSizeFormat& pSizeFormat)
+{
+  const int64_t lChange = GetPlainValue(Own(vt_SizeChange));
+  const TRootStates lState = RootState();
+  QString lText;
+  if (lChange > 0 && (lState & RootStateCompared) != 0 && (lState & RootStateCompareReversed) == 0)
+    lText = QStringLiteral("+");
+  if (TModelSettings::Current()->DefaultViewTypeForPercent == Own(vt_Files)) {
+    lText += FormatFloatWithSeparators(static_cast<double>(lChange), 0);
+    if (pSizeFormat.IncludeUnit == iuAlways)
+      lText += QLatin1Char(' ') + TViewTypeHelper::GetCaption(vt_Files);
+    return lText;
+  }
+  return lText + pSizeFormat.Format(lChange);
+}
+
+QString TBaseHierarchicalElement::GetLongHintText()
+{
+  IHierarchicalRoot* lRoot = RootPointer();
+  if (!lRoot)
+    return {};
+  QString lText;
+  const TFolderStates lStates = GetFolderState();
+  if (lStates.Contains(fsIsDummyForComparison))
+    lText += FormatHintLine(ResStr("This folder no longer exists, but was present in the compare data"), QString()) +
+             QStringLiteral("\r\n");
+  const QString lError = GetFormattedString(Own(vt_Error));
+  if (!lError.isEmpty())
+    lText += FormatHintLine(ResStr("Error: ").toUpper(), lError);
+  if ((GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    lText += FormatHintLine(ResStr("Link Target").toUpper(), VarToDisplayText(CachedValue(Own(vt_LinkTarget), true)));
+  const bool lIsRoot = IsRoot();
+  if (lIsRoot) {
+    if ((lRoot->GetState() & RootStateSingleItems) != 0)
+      lText +=
+          FormatHintLine(ResStr("Scan time"), TQivFileTime(lRoot->GetPlainValue(cRootScanTime)).ToHumanReadable(0));
+    const QString lFileSystem = lRoot->GetFormattedString(cRootFileSystem);
+    if (!lFileSystem.isEmpty())
+      lText += FormatHintLine(ResStr("File system"), lFileSystem);
+    const int64_t lExcluded = lRoot->GetPlainValue(cRootExcludedCount);
+    if (lExcluded > 0) {
+      lText += FormatHintLine(ResStr("Filter"), lRoot->GetFormattedString(cRootFilter));
+      lText += FormatHintLine(ResStr("Excluded objects"), QString::number(lExcluded));
+    }
+  }
+  const int64_t lFree = GetPlainValue(TShellColumns::Volume_FreeSpace());
+  if (lIsRoot || lRoot->GetPlainValue(TShellColumns::Volume_FreeSpace()) != lFree) {
+    const int64_t lCapacity = GetPlainValue(TShellColumns::Volume_TotalSpace());
+    if (lCapacity > 0 && lCapacity != NoPlainValue)
+      lText += FormatHintLine(
+          ResStr("Free Space"),
+          TSizeFormat::Default().Format(lFree) +
+              QStringLiteral("  (%1 %)")
+                  .arg(QString::number(static_cast<double>(lFree) * 100.0 / static_cast<double>(lCapacity), 'f', 0)));
+  }
+  lText.chop(2);
+  return lText;
+}
+
+void* TBaseHierarchicalElement::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  return TBaseHierarchicalObject::QueryInterface(pQuery);
+}
+
+// ---- TContainerHierarchicalElement ----------------------------------------------------------
+
+void TContainerHierarchicalElement::Assign(const Ref<IHierarchicalBase>& Source)
+{
+  TBaseHierarchicalElement::Assign(Source);
+  SetCompressionField((Source->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED) != 0 ? TCompressionStates{compr_yes}
+                                                                                 : TCompressionStates{compr_no});
+  SetFilesCount(Source->GetPlainValue(Own(vt_Files)));
+  SetFoldersCount(Source->GetPlainValue(Own(vt_Folders)));
+}
+
+TCompressionStates TContainerHierarchicalElement::GetCompression()
+{
+  return TCompressionStates::FromBits(fCompression.load(std::memory_order_relaxed));
+}
+
+QString TContainerHierarchicalElement::GetObjectName()
+{
+  QString lName = TBaseHierarchicalElement::GetObjectName();
+  if (lName.isEmpty() && GetFolderState().Contains(fsIsRoot))
+    if (IHierarchicalRoot* lRoot = RootPointer())
+      lName = lRoot->GetFormattedString(Own(vt_DisplayPath));
+  return lName;
+}
+
+void TContainerHierarchicalElement::AddSizes(const Ref<IMetaDataFormatter>& pFormattable,
+                                             const TMetaDataArray& pMetaDataToExclude)
+{
+  TBaseHierarchicalElement::AddSizes(pFormattable, pMetaDataToExclude);
+  if (!TMetaDataHelper::IsIn(Own(vt_Files), pMetaDataToExclude))
+    AddToFilesCount(SignedPlainValue(pFormattable, vt_Files, 1));
+  if (!TMetaDataHelper::IsIn(Own(vt_Folders), pMetaDataToExclude))
+    AddToFoldersCount(SignedPlainValue(pFormattable, vt_Folders, 1));
+  if (!TMetaDataHelper::IsIn(CompressionStateColumn, pMetaDataToExclude)) {
+    const int64_t lStates = pFormattable->GetPlainValue(CompressionStateColumn);
+    if (lStates != NoPlainValue)
+      AddCompression(TCompressionStates::FromBits(static_cast<uint8_t>(lStates & 0x3)));
+  }
+}
+
+void TContainerHierarchicalElement::SubSizes(const Ref<IMetaDataFormatter>& pFormattable,
+                                             const TMetaDataArray& pMetaDataToExclude)
+{
+  TBaseHierarchicalElement::SubSizes(pFormattable, pMetaDataToExclude);
+  if (!TMetaDataHelper::IsIn(Own(vt_Files), pMetaDataToExclude))
+    AddToFilesCount(SignedPlainValue(pFormattable, vt_Files, -1));
+  if (!TMetaDataHelper::IsIn(Own(vt_Folders), pMetaDataToExclude))
+    AddToFoldersCount(SignedPlainValue(pFormattable, vt_Folders, -1));
+}
+
+void* TContainerHierarchicalElement::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if (pQuery.Is<TElementEnumerable>() || pQuery.Is<IUntypedEnumerable>())
+    return QueryView<TChildrenView>(this, pQuery);
+  return TBaseHierarchicalElement::QueryInterface(pQuery);
+}

@@ -1,0 +1,249 @@
+// TBaseHierarchicalObject: fields, the lazily made metadata cache, change notification.
+#include "sizetree/Qiv.Hierarchical.Data.h"
+
+#include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/containers/Qiv.Interfaces.h"
+#include "model/Qiv.MetaData.Cache.h"
+
+#include <limits>
+
+namespace {
+
+constexpr TShellColumnId Own(TViewType pViewType) noexcept
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// A file time from a plain value; "no value" is no date.
+TQivFileTime FileTimeOfPlainValue(int64_t pValue)
+{
+  return pValue == NoPlainValue ? TQivFileTime() : TQivFileTime(pValue);
+}
+
+class TDisposableView : public TOwnerView<TBaseHierarchicalObject, IDisposable>
+{
+public:
+  using TOwnerView::TOwnerView;
+  void Dispose() override { Owner().Dispose(); }
+};
+
+} // namespace
+
+TBaseHierarchicalObject::TBaseHierarchicalObject(const Ref<IHierarchicalRoot>& pRoot)
+    : fRoot(pRoot.get())
+{
+}
+
+TBaseHierarchicalObject::~TBaseHierarchicalObject()
+{
+  if (IMetaDataCache* lCache = fMetaDataCache.exchange(nullptr, std::memory_order_acq_rel))
+    lCache->Release();
+}
+
+void TBaseHierarchicalObject::BeforeDestruction()
+{
+  Dispose();
+}
+
+void TBaseHierarchicalObject::Assign(const Ref<IHierarchicalBase>& Source)
+{
+  SetAttributesField(Source->GetAttributes());
+  SetCreationDateField(FileTimeOfPlainValue(Source->GetPlainValue(Own(vt_CreationDate))));
+  SetLastAccessDateField(Source->GetLastAccessDate());
+  SetLastChangeDateField(Source->GetLastChangeDate());
+  SetName(Source->GetObjectName());
+  SetSizeField(Source->GetSize());
+  SetAllocatedField(Source->GetAllocated());
+  const TMetaDataArray lAdditional = Source->GetAdditionalMetaData();
+  if (lAdditional.isEmpty())
+    return;
+  const Ref<IVariantMetaDataProvider> lProvider = Supports<IVariantMetaDataProvider>(Source);
+  if (!lProvider)
+    return;
+  for (const TShellColumnId& lColumn : lAdditional)
+    SetValue(lColumn, lProvider->GetVariantValue(lColumn));
+}
+
+TMetaDataArray TBaseHierarchicalObject::GetAdditionalMetaData()
+{
+  return {};
+}
+
+void TBaseHierarchicalObject::Dispose()
+{
+  fRoot.store(nullptr, std::memory_order_release);
+  if (const Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
+    lCache->Dispose();
+}
+
+QString TBaseHierarchicalObject::GetObjectName()
+{
+  return fName.ToString();
+}
+
+QString TBaseHierarchicalObject::GetFullPath()
+{
+  return GetFormattedString(Own(vt_FullPath));
+}
+
+int64_t TBaseHierarchicalObject::GetSize()
+{
+  return fSize.load(std::memory_order_relaxed);
+}
+
+int64_t TBaseHierarchicalObject::GetAllocated()
+{
+  return fAllocated.load(std::memory_order_relaxed);
+}
+
+TAttributes TBaseHierarchicalObject::GetAttributes()
+{
+  return fAttributes;
+}
+
+TQivFileTime TBaseHierarchicalObject::GetLastChangeDate()
+{
+  return LastChangeDateField();
+}
+
+THierarchicalObjectType TBaseHierarchicalObject::GetHierarchicalObjectType()
+{
+  return (GetAttributes() & FILE_ATTRIBUTE_DIRECTORY) != 0 ? htFolder : htFile;
+}
+
+TCompressionStates TBaseHierarchicalObject::GetCompression()
+{
+  const TAttributes lAttributes = GetAttributes();
+  if ((lAttributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE)) != 0)
+    return {compr_yes};
+  return {compr_no};
+}
+
+Ref<IHierarchicalRoot> TBaseHierarchicalObject::GetRoot()
+{
+  return Ref<IHierarchicalRoot>(RootPointer());
+}
+
+Ref<IMetaDataSupplier> TBaseHierarchicalObject::GetMetaDataSupplier()
+{
+  return Supports<IMetaDataSupplier>(static_cast<IInterface*>(RootPointer()));
+}
+
+void TBaseHierarchicalObject::SetValue(const TShellColumnId& pViewType, const QVariant& pValue)
+{
+  GetMetaDataCache()->SetValue(pViewType, pValue, TMetaDataCache::cNeverExpires);
+}
+
+void TBaseHierarchicalObject::MetaDataUpdated(const TShellColumnId& pViewType)
+{
+  if (IsConstructing())
+    return;
+  IHierarchicalRoot* lRoot = RootPointer();
+  if (!lRoot)
+    return;
+  if (const Ref<IDisposeToken> lToken = Supports<IDisposeToken>(static_cast<IInterface*>(lRoot)))
+    if (lToken->IsDisposed())
+      return;
+  if ((lRoot->GetState() & RootStateScanning) != 0)
+    return;
+  using TObjectObservable = IObservable<Ref<IHierarchicalObject>>;
+  if (const Ref<TObjectObservable> lObservable = Supports<TObjectObservable>(static_cast<IInterface*>(lRoot)))
+    lObservable->Notify(Ref<IHierarchicalObject>(this), tvoChanged);
+}
+
+void TBaseHierarchicalObject::SetName(const QString& pName)
+{
+  fName.Set(pName);
+  if (const Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
+    lCache->Remove(Own(vt_FullPath));
+}
+
+TQivFileTime TBaseHierarchicalObject::GetLastAccessDate()
+{
+  uint64_t lAccess = fLastAccessDate.load(std::memory_order_relaxed);
+  if (lAccess == 0 && RootPointer()) {
+    const QVariant lValue = CachedValue(Own(vt_LastAccess), (RootState() & RootStateValid) != 0);
+    lAccess = static_cast<uint64_t>(VarToInt64Def(lValue, 0));
+    fLastAccessDate.store(lAccess, std::memory_order_relaxed);
+  }
+  const uint64_t lChange = fLastChangeDate.load(std::memory_order_relaxed);
+  if (lAccess > 0 && lAccess < lChange) {
+    lAccess = lChange;
+    fLastAccessDate.store(lAccess, std::memory_order_relaxed);
+  }
+  return TQivFileTime(lAccess);
+}
+
+bool TBaseHierarchicalObject::IsFolder()
+{
+  return GetHierarchicalObjectType() == htFolder;
+}
+
+Ref<IMetaDataCache> TBaseHierarchicalObject::GetMetaDataCache()
+{
+  if (IMetaDataCache* lExisting = fMetaDataCache.load(std::memory_order_acquire))
+    return Ref<IMetaDataCache>(lExisting);
+  // The handler points to this object without a count: the object disposes the cache
+  // (which drops the handler and waits for its queries) before it goes.
+  TMetaDataUpdated lHandler = [this](const TShellColumnId& pColumn) { MetaDataUpdated(pColumn); };
+  // Without a supplier the cache still keeps the values set on the item and answers
+  // Null for every other column.
+  Ref<IMetaDataSupplier> lSupplier = GetMetaDataSupplier();
+  if (!lSupplier)
+    lSupplier = Make<TNullSupplier>();
+  Ref<IMetaDataCache> lNew = Make<TMetaDataCache>(lSupplier, std::move(lHandler), true);
+  IMetaDataCache* lExpected = nullptr;
+  if (fMetaDataCache.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+    lNew->AddRef(); // the field's reference
+    return lNew;
+  }
+  // Another thread installed its cache first; ours goes with lNew.
+  return Ref<IMetaDataCache>(lExpected);
+}
+
+Ref<IMetaDataCache> TBaseHierarchicalObject::ExistingMetaDataCache() const noexcept
+{
+  return Ref<IMetaDataCache>(fMetaDataCache.load(std::memory_order_acquire));
+}
+
+QString TBaseHierarchicalObject::AppendPathDelimiter(const QString& pPath)
+{
+  if (pPath.isEmpty())
+    return pPath;
+  QString lDelimiter;
+  if (IHierarchicalRoot* lRoot = RootPointer())
+    lDelimiter = lRoot->GetFormattedString(Own(vt_PathDelimiter));
+  if (lDelimiter.isEmpty())
+    lDelimiter = QStringLiteral("/");
+  return pPath.endsWith(lDelimiter) ? pPath : pPath + lDelimiter;
+}
+
+void* TBaseHierarchicalObject::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if (pQuery.Is<IMetaDataCache>()) {
+    try {
+      return GetMetaDataCache()->QueryInterface(pQuery);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  if (pQuery.Is<IDisposable>())
+    return QueryView<TDisposableView>(this, pQuery);
+  return TBaseVariantMetaDataProvider::QueryInterface(pQuery);
+}
+
+TRootStates TBaseHierarchicalObject::RootState() const
+{
+  IHierarchicalRoot* lRoot = RootPointer();
+  return lRoot ? lRoot->GetState() : 0;
+}
+
+QVariant TBaseHierarchicalObject::CachedValue(const TShellColumnId& pColumn, bool pCompute)
+{
+  const Ref<IMetaDataCache> lCache = pCompute ? GetMetaDataCache() : ExistingMetaDataCache();
+  QVariant lValue;
+  if (lCache)
+    lCache->GetValue(lValue, pColumn, Ref<IMetaDataFormatter>(this), pCompute);
+  return lValue;
+}

@@ -1,0 +1,413 @@
+// The classes through which one file-system item is seen as a counted object that
+// answers column values:
+// - TBaseHierarchicalObject: identity of an item in fields (name, sizes, dates,
+//   attributes, root); every other column through a metadata cache made on first use;
+// - TBaseHierarchicalElement: a node of a scanned tree (parent, folder-state word, full
+//   path from the parent, size hooks, hint texts); TContainerHierarchicalElement: a node
+//   with children (file and folder counts, compression states). The folder, "[Files]" and
+//   file nodes derive from these;
+// - THierarchicalObject: a free-standing item (search result, command-line item, item
+//   read from a scan file); THierarchicalBaseDummy: a placeholder that answers only the
+//   values set on it, with THierarchicalDummyMetaDataSupplier;
+// - THierarchicalObjectDecorator<T>: a result-list wrapper carrying a value along.
+//
+// Memory: the tree holds millions of nodes, so a node is one object with one vtable chain
+// (the IHierarchicalElement chain). The other interfaces a node answers (IDisposable,
+// IVariantMetaDataProvider, the enumerable of a container, IViewTypeSetter where a class
+// offers it) are small view objects made when somebody queries them; IMetaDataCache is
+// answered by the cache object itself. The name is kept as file-name bytes
+// (TCompactName).
+//
+// Ownership: the root owns the tree and outlives every node, so a node keeps its root as
+// a plain pointer without a count (cleared by Dispose). A node holds a counted reference
+// to its parent; the parent holds its children: the cycle is broken by Dispose.
+//
+// Threads: column queries come from the main thread and from scan, export and metadata
+// workers at once. The cache is made once (compare-and-swap from nil; a losing thread
+// drops its own); the folder-state word is read plainly and changed only by
+// ChangeFolderStatesInterlocked (compare-and-swap). Sizes and counts are relaxed atomics:
+// AddSizes/SubSizes of one node come from one thread at a time (its folder serialises
+// them), and readers on other threads never see a torn value. Names, dates and attributes
+// are set by the node's owner (construction, Assign, scan) before other threads read them.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/containers/Qiv.Generics.Decorators.h"
+#include "core/time/Qiv.FileTime.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.VariantMetaDataProvider.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "sizetree/Qiv.CompactName.h"
+
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <cstdint>
+
+// Full paths longer than this mark their folder with fsContainsLongPaths.
+inline constexpr int MaxShortPathLength = 259;
+
+// ---- TBaseHierarchicalObject ----------------------------------------------------------------
+
+class TBaseHierarchicalObject : public TBaseVariantMetaDataProvider, public virtual IHierarchicalObject
+{
+public:
+  // pRoot is kept without a count (the root outlives its items); nil for none.
+  explicit TBaseHierarchicalObject(const Ref<IHierarchicalRoot>& pRoot);
+  // Releases the cache (Dispose ran before, from BeforeDestruction).
+  ~TBaseHierarchicalObject() override;
+
+  // ---- virtual operations (the node classes override them) ----
+  // Copies attributes, creation, access and change dates, name, size and allocated
+  // space, then the values of the source's additional columns through SetValue.
+  void Assign(const Ref<IHierarchicalBase>& Source) override;
+  TMetaDataArray GetAdditionalMetaData() override;
+  // Drops the root and disposes the cache (the cache reference stays). May run twice.
+  virtual void Dispose();
+  QString GetObjectName() override;
+  // The object's own text of vt_FullPath.
+  QString GetFullPath() override;
+  int64_t GetSize() override;
+  int64_t GetAllocated() override;
+  TAttributes GetAttributes() override;
+  TQivFileTime GetLastChangeDate() override;
+  // htFolder when the attributes hold the directory bit, else htFile.
+  THierarchicalObjectType GetHierarchicalObjectType() override;
+  // {compr_yes} when compressed or sparse, else {compr_no}.
+  virtual TCompressionStates GetCompression();
+  Ref<IHierarchicalRoot> GetRoot() override;
+  // The root as IMetaDataSupplier; nil without a root or when it supplies nothing.
+  virtual Ref<IMetaDataSupplier> GetMetaDataSupplier();
+  // Stores the value in the cache (made when needed), never expiring.
+  virtual void SetValue(const TShellColumnId& pViewType, const QVariant& pValue);
+  // Called by the cache after a stored value changed: tells the root's observers that
+  // the item changed, unless the object is still being constructed, has no (live) root,
+  // or the root is scanning.
+  virtual void MetaDataUpdated(const TShellColumnId& pViewType);
+  // Sets the name and drops a cached vt_FullPath.
+  virtual void SetName(const QString& pName);
+
+  // ---- non-virtual operations ----
+  TQivFileTime GetCreationDate() const noexcept { return TQivFileTime(fCreationDate.load(std::memory_order_relaxed)); }
+  // Filled from the cache on first use (while 0 and a root exists); never earlier than the
+  // change date.
+  TQivFileTime GetLastAccessDate() override;
+  bool IsFolder() override;
+  // The cache, made on first use.
+  Ref<IMetaDataCache> GetMetaDataCache();
+  // The cache when it exists; nil otherwise (nothing is made).
+  Ref<IMetaDataCache> ExistingMetaDataCache() const noexcept;
+  // pPath with the root's delimiter (the platform's without a root) appended when missing;
+  // empty stays empty.
+  QString AppendPathDelimiter(const QString& pPath);
+
+  // Answers IMetaDataCache with the cache and IDisposable with a view.
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+protected:
+  void BeforeDestruction() override;
+
+  // The root pointer without a count; nil after Dispose.
+  IHierarchicalRoot* RootPointer() const noexcept { return fRoot.load(std::memory_order_acquire); }
+  // The root's state word; 0 without a root.
+  TRootStates RootState() const;
+  // The cached value of a column, computed when pCompute and missing; Null without one.
+  QVariant CachedValue(const TShellColumnId& pColumn, bool pCompute);
+
+  void SetSizeField(int64_t pValue) noexcept { fSize.store(pValue, std::memory_order_relaxed); }
+  void SetAllocatedField(int64_t pValue) noexcept { fAllocated.store(pValue, std::memory_order_relaxed); }
+  void AddToSizeField(int64_t pValue) noexcept { fSize.fetch_add(pValue, std::memory_order_relaxed); }
+  void AddToAllocatedField(int64_t pValue) noexcept { fAllocated.fetch_add(pValue, std::memory_order_relaxed); }
+  void SetAttributesField(TAttributes pValue) noexcept { fAttributes = pValue; }
+  void SetLastAccessDateField(TQivFileTime pValue) noexcept
+  {
+    fLastAccessDate.store(pValue.Date, std::memory_order_relaxed);
+  }
+  void SetLastChangeDateField(TQivFileTime pValue) noexcept
+  {
+    fLastChangeDate.store(pValue.Date, std::memory_order_relaxed);
+  }
+  void SetCreationDateField(TQivFileTime pValue) noexcept
+  {
+    fCreationDate.store(pValue.Date, std::memory_order_relaxed);
+  }
+  TQivFileTime LastChangeDateField() const noexcept
+  {
+    return TQivFileTime(fLastChangeDate.load(std::memory_order_relaxed));
+  }
+  TQivFileTime LastAccessDateField() const noexcept
+  {
+    return TQivFileTime(fLastAccessDate.load(std::memory_order_relaxed));
+  }
+  // Raise the date to pValue when it is later (compare-and-swap, no lock); true when this
+  // call raised it.
+  bool RaiseLastAccessDateField(TQivFileTime pValue) noexcept { return RaiseDate(fLastAccessDate, pValue.Date); }
+  bool RaiseLastChangeDateField(TQivFileTime pValue) noexcept { return RaiseDate(fLastChangeDate, pValue.Date); }
+  const TCompactName& NameField() const noexcept { return fName; }
+  TCompactName& NameField() noexcept { return fName; }
+
+private:
+  static bool RaiseDate(std::atomic<uint64_t>& pField, uint64_t pValue) noexcept
+  {
+    uint64_t lOld = pField.load(std::memory_order_relaxed);
+    while (lOld < pValue)
+      if (pField.compare_exchange_weak(lOld, pValue, std::memory_order_relaxed))
+        return true;
+    return false;
+  }
+
+  std::atomic<IHierarchicalRoot*> fRoot;
+  TCompactName fName;
+  std::atomic<int64_t> fSize{0};
+  std::atomic<int64_t> fAllocated{0};
+  std::atomic<uint64_t> fLastAccessDate{0};
+  std::atomic<uint64_t> fLastChangeDate{0};
+  std::atomic<uint64_t> fCreationDate{0};
+  TAttributes fAttributes = 0;
+  // Holds one counted reference once made.
+  std::atomic<IMetaDataCache*> fMetaDataCache{nullptr};
+};
+
+// ---- TBaseHierarchicalElement ---------------------------------------------------------------
+
+class TBaseHierarchicalElement : public TBaseHierarchicalObject, public virtual IHierarchicalElement
+{
+public:
+  // pParent is counted; nil at the top.
+  TBaseHierarchicalElement(const Ref<IHierarchicalRoot>& pRoot, const Ref<IHierarchicalElement>& pParent);
+
+  // The base assignment, then fsContainsLongPaths when the source's full path is longer
+  // than 259 characters.
+  void Assign(const Ref<IHierarchicalBase>& Source) override;
+  // The cached vt_FullPath; else, off the root node, the parent's path and the name;
+  // else the root's path with its delimiter.
+  QString GetFullPath() override;
+  // Filled from the cache on first use while 0.
+  TQivFileTime GetLastChangeDate() override;
+
+  // ---- slots of tree elements ----
+  // An already completed future with an empty enumerator; containers override it.
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
+  GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects) override;
+  Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
+                                         THierarchicalObjectTypes pHierarchicalObjectType) override = 0;
+  // Adds pInlcude and removes pExclude with one compare-and-swap of the state word; true
+  // when the word changed. Any thread.
+  bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) override;
+  // fSize += the plain vt_Size and fAllocated += the plain vt_Allocated of pFormattable,
+  // each unless its column is in pMetaDataToExclude. Changes this node only.
+  void AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) override;
+  void SubSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) override;
+
+  // ---- non-virtual operations ----
+  Ref<IHierarchicalElement> GetParent() final;
+  TFolderStates GetFolderState() final;
+  bool IsRoot();
+  // The root's supplier's answer for this element (no cache); Null without a root.
+  QVariant GetMetaDataFromSupplier(const TShellColumnId& pColumn);
+  // The stored value of the column when the cache exists (nothing is made or computed);
+  // true when it is not Null.
+  bool TryGetMetaData(const TShellColumnId& pColumn, QVariant& pValue) const;
+  // The size change (vt_SizeChange) as text: "+" for growth in a compared root, then the
+  // value in pSizeFormat (or as a file count when percentages relate to files).
+  QString FormatSizeChange(const TSizeFormat& pSizeFormat);
+  // The tooltip text of the tree; empty without a root.
+  QString GetLongHintText();
+
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+protected:
+  // Drops the parent reference (breaks the parent/child cycle); for Dispose of the node
+  // classes.
+  void ReleaseParent() noexcept;
+  // Replaces the parent reference and answers the old one. The parent of a node changes
+  // only while no other thread walks up from it (a new node, an accumulator being
+  // attached, a node being moved by its folder's owner).
+  Ref<IHierarchicalElement> ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept
+  {
+    fParentFolder.Swap(pParent);
+    return pParent;
+  }
+
+private:
+  Ref<IHierarchicalElement> fParentFolder;
+  std::atomic<uint16_t> fFolderState{0};
+};
+
+// ---- TContainerHierarchicalElement ----------------------------------------------------------
+
+// A node with children. Answers IEnumerable<Ref<IHierarchicalElement>> (and
+// IUntypedEnumerable) with a view that calls GetEnumerator.
+class TContainerHierarchicalElement : public TBaseHierarchicalElement
+{
+public:
+  using TBaseHierarchicalElement::TBaseHierarchicalElement;
+
+  // The element's assignment, then the compression states (compressed bit only), the
+  // file and the folder count of the source.
+  void Assign(const Ref<IHierarchicalBase>& Source) override;
+  TCompressionStates GetCompression() override;
+  // The inherited name; for a root folder without a name the root's vt_DisplayPath.
+  QString GetObjectName() override;
+  // The element's step, then vt_Files and vt_Folders (and, adding only, the compression
+  // states) unless excluded.
+  void AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) override;
+  void SubSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) override;
+
+  // The children, a snapshot enumerator.
+  virtual Ref<IHierarchicalElementEnumerator> GetEnumerator() = 0;
+
+  int64_t GetFilesCount() const noexcept { return fFiles.load(std::memory_order_relaxed); }
+  int64_t GetFoldersCount() const noexcept { return fFolders.load(std::memory_order_relaxed); }
+
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+protected:
+  void SetFilesCount(int64_t pValue) noexcept { fFiles.store(pValue, std::memory_order_relaxed); }
+  void SetFoldersCount(int64_t pValue) noexcept { fFolders.store(pValue, std::memory_order_relaxed); }
+  void AddToFilesCount(int64_t pValue) noexcept { fFiles.fetch_add(pValue, std::memory_order_relaxed); }
+  // Answers the new count.
+  int64_t AddToFoldersCount(int64_t pValue) noexcept
+  {
+    return fFolders.fetch_add(pValue, std::memory_order_relaxed) + pValue;
+  }
+  void SetCompressionField(TCompressionStates pValue) noexcept
+  {
+    fCompression.store(pValue.Bits(), std::memory_order_relaxed);
+  }
+  void AddCompression(TCompressionStates pValue) noexcept
+  {
+    fCompression.fetch_or(pValue.Bits(), std::memory_order_relaxed);
+  }
+
+private:
+  std::atomic<int64_t> fFolders{0};
+  std::atomic<int64_t> fFiles{0};
+  std::atomic<uint8_t> fCompression{0};
+};
+
+// ---- Free-standing items --------------------------------------------------------------------
+
+// Answers IBasicSizeData and IViewTypeSetter as well (free-standing items are few).
+class THierarchicalObject : public TBaseHierarchicalObject,
+                            public virtual IBasicSizeData,
+                            public virtual IViewTypeSetter
+{
+public:
+  // No size until one is set.
+  explicit THierarchicalObject(const Ref<IHierarchicalRoot>& pRoot);
+  // Assigned from pEnumerator when given; size 0 until assigned.
+  THierarchicalObject(const Ref<IHierarchicalBase>& pEnumerator, const Ref<IHierarchicalRoot>& pRoot);
+
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  void Assign(const Ref<IHierarchicalBase>& Source) override;
+  QString GetFullPath() override;
+  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
+  void SetName(const QString& pName) override;
+
+  // The parent folder path, ending with the root's delimiter (empty without a parent).
+  QString GetPath() const { return fPath; }
+  void SetPath(const QString& pValue);
+  void SetFullPath(const QString& pValue);
+  QString GetLongHintText();
+
+  // IBasicSizeData (not atomic: a free-standing item is changed by its one owner).
+  void SetSize(int64_t Value) override { SetSizeField(Value); }
+  int64_t GetSize() override { return TBaseHierarchicalObject::GetSize(); }
+  void SetAllocated(int64_t Value) override { SetAllocatedField(Value); }
+  int64_t GetAllocated() override { return TBaseHierarchicalObject::GetAllocated(); }
+  void SetFiles(int64_t Value) override { fFiles = Value; }
+  // 1 for a file, else the stored count.
+  int64_t GetFiles() override;
+  void Add(const Ref<IBasicSizeData>& Other) override;
+  void Subtract(const Ref<IBasicSizeData>& Other) override;
+  void Reset(int64_t Value) override;
+
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+protected:
+  // A variant as attributes: numbers and numeric text; -1 ($FFFFFFFF) is unknown. Other
+  // values raise EConvertError.
+  static TAttributes AttributesOfVariant(const QVariant& pValue);
+
+private:
+  int64_t fFiles = 0;
+  QString fPath;
+  QString fFullPath;
+};
+
+// A placeholder item: answers what was set on it; any other column raises
+// EInvalidOperation from its supplier.
+class THierarchicalBaseDummy : public THierarchicalObject
+{
+public:
+  // The cache receives vt_FullPath and, when given, vt_Error; the name is the last part
+  // of pFullPath.
+  THierarchicalBaseDummy(const QString& pFullPath, const QString& pErrorMessage, const Ref<IHierarchicalRoot>& pRoot);
+
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  QString GetFullPath() override;
+  Ref<IMetaDataSupplier> GetMetaDataSupplier() override;
+  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
+};
+
+// The supplier of placeholder items: derives the name and the path columns from the full
+// path set on the item, answers Null for the item-id list, vt_Error and vt_LastAccess, and
+// raises EInvalidOperation for every other column. One shared instance; any thread.
+class THierarchicalDummyMetaDataSupplier : public TInterfacedObject, public virtual IMetaDataSupplier
+{
+public:
+  static Ref<IMetaDataSupplier> Instance();
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override;
+};
+
+// ---- Decorator ------------------------------------------------------------------------------
+
+// Wraps an item of a result list and carries a value along (the reason a search matched,
+// for example). Every operation goes to the decorated item.
+template <class T>
+class THierarchicalObjectDecorator : public TDataInterfaceDecorator<IHierarchicalObject, T>,
+                                     public virtual IHierarchicalObject,
+                                     public virtual IDisposable
+{
+  using TInherited = TDataInterfaceDecorator<IHierarchicalObject, T>;
+
+public:
+  using TInherited::TInherited;
+
+  QString GetFormattedString(const TShellColumnId& pViewType) override
+  {
+    return Decorated()->GetFormattedString(pViewType);
+  }
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override { return Decorated()->GetPlainValue(pViewType); }
+  QString GetObjectName() override { return Decorated()->GetObjectName(); }
+  QString GetFullPath() override { return Decorated()->GetFullPath(); }
+  TAttributes GetAttributes() override { return Decorated()->GetAttributes(); }
+  TQivFileTime GetLastAccessDate() override { return Decorated()->GetLastAccessDate(); }
+  TQivFileTime GetLastChangeDate() override { return Decorated()->GetLastChangeDate(); }
+  // The decorated item's plain vt_CreationDate.
+  TQivFileTime GetCreationDate()
+  {
+    return TQivFileTime(Decorated()->GetPlainValue(TViewTypeHelper::ToMetaData(vt_CreationDate)));
+  }
+  int64_t GetSize() override { return Decorated()->GetSize(); }
+  int64_t GetAllocated() override { return Decorated()->GetAllocated(); }
+  bool IsFolder() override { return Decorated()->IsFolder(); }
+  TMetaDataArray GetAdditionalMetaData() override { return Decorated()->GetAdditionalMetaData(); }
+  THierarchicalObjectType GetHierarchicalObjectType() override { return Decorated()->GetHierarchicalObjectType(); }
+  Ref<IHierarchicalRoot> GetRoot() override { return Decorated()->GetRoot(); }
+  void Assign(const Ref<IHierarchicalBase>& Source) override { Decorated()->Assign(Source); }
+  // Disposes the decorated item when it can be disposed.
+  void Dispose() override
+  {
+    if (Ref<IDisposable> lDisposable = Supports<IDisposable>(Decorated()))
+      lDisposable->Dispose();
+  }
+
+protected:
+  const Ref<IHierarchicalObject>& Decorated() const noexcept { return this->DecoratedObject(); }
+};

@@ -1,0 +1,373 @@
+// The folder, "[Files]" and file nodes: propagation of totals, the "[Files]" node, removal,
+// dates, states, the child list and the on-demand fill of file nodes.
+#include "core/base/Qiv.StringUtils.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalElements.Helper.h"
+#include "tests/sizetree/FolderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
+{
+  return pNode->GetPlainValue(OwnColumn(pViewType));
+}
+
+Ref<IFolderData> AddFolder(const Ref<IFolderData>& pParent, const QString& pName)
+{
+  return pParent->CreateSubItem(Make<TTestItem>(pName, true));
+}
+
+class FolderData : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    if (fTop)
+      fTop->Remove(false);
+  }
+  Ref<TTestRoot> fRoot = Make<TTestRoot>();
+  Ref<IFolderData> fTop = MakeRootFolder(fRoot.get());
+};
+
+TEST_F(FolderData, AddSizesRecursiveReachesEveryAncestorOnce)
+{
+  Ref<IFolderData> lMiddle = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lLeaf = AddFolder(lMiddle, QStringLiteral("b"));
+  lLeaf->AddSizesRecursive(MakeLevel(fRoot.get(), 3, 100));
+  lMiddle->AddSizesRecursive(MakeLevel(fRoot.get(), 1, 7));
+  struct
+  {
+    Ref<IFolderData> Node;
+    int64_t Size, Allocated, Files, Folders;
+  } const lCases[] = {
+      {fTop, 307, 614, 4, 2},
+      {lMiddle, 307, 614, 4, 1},
+      {lLeaf, 300, 600, 3, 0},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Node->GetObjectName().toStdString());
+    EXPECT_EQ(Value(lCase.Node, vt_Size), lCase.Size);
+    EXPECT_EQ(Value(lCase.Node, vt_Allocated), lCase.Allocated);
+    EXPECT_EQ(Value(lCase.Node, vt_Files), lCase.Files);
+    EXPECT_EQ(Value(lCase.Node, vt_Folders), lCase.Folders);
+  }
+}
+
+TEST_F(FolderData, StatisticsExistOnlyWhenTheRootCollectsThem)
+{
+  EXPECT_FALSE(fTop->GetExtensionSizeArray());
+  EXPECT_FALSE(fTop->GetUserSizeArray());
+  fRoot->Extensions = true;
+  Ref<IFolderData> lWith = AddFolder(fTop, QStringLiteral("x"));
+  ASSERT_TRUE(lWith->GetExtensionSizeArray());
+  EXPECT_FALSE(lWith->GetUserSizeArray());
+  Ref<IFolderData> lLeaf = AddFolder(lWith, QStringLiteral("y"));
+  lLeaf->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10, QStringLiteral(".pdf")));
+  Ref<IBasicSizeData> lEntry;
+  ASSERT_TRUE(lWith->GetExtensionSizeArray()->TryGetValue(QStringLiteral(".pdf"), lEntry));
+  EXPECT_EQ(lEntry->GetFiles(), 2);
+  EXPECT_EQ(lEntry->GetSize(), 20);
+}
+
+TEST_F(FolderData, FirstSubFolderOfAFolderWithFilesCreatesTheFilesNode)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 3, 100));
+  EXPECT_FALSE(lFolder->GetFilesNode());
+  AddFolder(lFolder, QStringLiteral("sub"));
+  const Ref<IFolderData> lFiles = lFolder->GetFilesNode();
+  ASSERT_TRUE(lFiles);
+  EXPECT_EQ(lFiles->GetHierarchicalObjectType(), htFileCollection);
+  EXPECT_EQ(Value(lFiles, vt_Files), 3);
+  EXPECT_EQ(Value(lFiles, vt_Size), 300);
+  EXPECT_EQ(Value(lFiles, vt_Allocated), 600);
+  EXPECT_EQ(Value(lFiles, vt_Folders), 0);
+  EXPECT_EQ(lFiles->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral("[3 Files]"));
+  // The folder's own totals are unchanged; it counts its new sub-folder.
+  EXPECT_EQ(Value(lFolder, vt_Files), 3);
+  EXPECT_EQ(Value(lFolder, vt_Size), 300);
+  EXPECT_EQ(Value(lFolder, vt_Folders), 1);
+  EXPECT_EQ(Value(fTop, vt_Size), 300);
+}
+
+TEST_F(FolderData, NoFilesNodeWhileTheFolderIsScanned)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 3, 100));
+  lFolder->ChangeFolderStatesInterlocked({fsScanning}, {});
+  AddFolder(lFolder, QStringLiteral("sub"));
+  EXPECT_FALSE(lFolder->GetFilesNode());
+}
+
+TEST_F(FolderData, MovingFilesIntoANewFilesNodeKeepsTheAncestorsTotals)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  for (int lIndex = 0; lIndex < 2; ++lIndex) {
+    Ref<IFolderData> lFile = lFolder->CreateSubItem(Make<TTestItem>(QStringLiteral("f%1").arg(lIndex), false, 50, 64));
+    lFolder->AddSizesRecursive(lFile);
+  }
+  ASSERT_EQ(Value(fTop, vt_Files), 2);
+  AddFolder(lFolder, QStringLiteral("sub"));
+  const Ref<IFolderData> lFiles = lFolder->GetFilesNode();
+  ASSERT_TRUE(lFiles);
+  EXPECT_EQ(lFiles->GetSubFolders()->GetCount(), 2);
+  EXPECT_EQ(Value(lFiles, vt_Files), 2);
+  EXPECT_EQ(Value(lFiles, vt_Size), 100);
+  for (const Ref<IFolderData>& lNode : {fTop, lFolder}) {
+    EXPECT_EQ(Value(lNode, vt_Files), 2);
+    EXPECT_EQ(Value(lNode, vt_Size), 100);
+    EXPECT_EQ(Value(lNode, vt_Allocated), 128);
+  }
+  // The folder's list holds the sub-folder and the "[Files]" node, not the files.
+  EXPECT_EQ(lFolder->GetSubFolders()->GetCount(), 2);
+}
+
+TEST_F(FolderData, RemovingTheLastFileDisposesTheFilesNode)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lFile = lFolder->CreateSubItem(Make<TTestItem>(QStringLiteral("f"), false, 50, 64));
+  lFolder->AddSizesRecursive(lFile);
+  AddFolder(lFolder, QStringLiteral("sub"));
+  const Ref<IFolderData> lFiles = lFolder->GetFilesNode();
+  ASSERT_TRUE(lFiles);
+  lFile->Remove(true);
+  EXPECT_FALSE(lFolder->GetFilesNode());
+  EXPECT_TRUE(lFiles->GetFolderState().Contains(fsDisposed));
+  EXPECT_EQ(Value(lFolder, vt_Files), 0);
+  EXPECT_EQ(Value(fTop, vt_Size), 0);
+}
+
+TEST_F(FolderData, RemoveLowersTheAncestorsByTheSubtreeOnce)
+{
+  Ref<IFolderData> lMiddle = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lGone = AddFolder(lMiddle, QStringLiteral("gone"));
+  Ref<IFolderData> lBelow = AddFolder(lGone, QStringLiteral("below"));
+  lBelow->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  AddFolder(lMiddle, QStringLiteral("stays"))->AddSizesRecursive(MakeLevel(fRoot.get(), 1, 5));
+  ASSERT_EQ(Value(fTop, vt_Folders), 4);
+  const int lRemovedBefore = fRoot->Removed;
+  lGone->Remove(true);
+  lGone->Remove(true);
+  EXPECT_EQ(Value(lMiddle, vt_Folders), 1);
+  EXPECT_EQ(Value(fTop, vt_Folders), 2);
+  EXPECT_EQ(Value(fTop, vt_Files), 1);
+  EXPECT_EQ(Value(fTop, vt_Size), 5);
+  EXPECT_EQ(lMiddle->GetSubFolders()->GetCount(), 1);
+  EXPECT_TRUE(lBelow->GetFolderState().Contains(fsDisposed));
+  EXPECT_FALSE(lBelow->GetParent());
+  EXPECT_EQ(fRoot->Removed - lRemovedBefore, 2); // the folder and the one below it
+}
+
+TEST_F(FolderData, DatesRiseButIgnoreImplausibleOnes)
+{
+  fRoot->LatestDate = TQivFileTime(uint64_t(1000));
+  Ref<IFolderData> lLeaf = AddFolder(AddFolder(fTop, QStringLiteral("a")), QStringLiteral("b"));
+  struct
+  {
+    uint64_t Offered, Expected;
+  } const lSteps[] = {{500, 500}, {300, 500}, {1001, 500}, {1000, 1000}};
+  for (const auto& lStep : lSteps) {
+    lLeaf->UpdateLastChangeDate(TQivFileTime(lStep.Offered));
+    EXPECT_EQ(lLeaf->GetLastChangeDate().Date, lStep.Expected) << lStep.Offered;
+    EXPECT_EQ(fTop->GetLastChangeDate().Date, lStep.Expected) << lStep.Offered;
+  }
+}
+
+TEST_F(FolderData, LongPathsClimbToTheRootFolder)
+{
+  Ref<IFolderData> lMiddle = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lLeaf = AddFolder(lMiddle, QStringLiteral("b"));
+  EXPECT_TRUE(lLeaf->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {}));
+  EXPECT_FALSE(lLeaf->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {}));
+  EXPECT_TRUE(lMiddle->GetFolderState().Contains(fsContainsLongPaths));
+  EXPECT_TRUE(fTop->GetFolderState().Contains(fsContainsLongPaths));
+}
+
+TEST_F(FolderData, GetSubFolderFindsCreatesAndRefuses)
+{
+  Ref<IFolderData> lSub = AddFolder(fTop, QStringLiteral("Sub"));
+  EXPECT_EQ(fTop->GetSubFolder(QStringLiteral("Sub"), false, {htFolder}), lSub);
+  // Local names are compared exactly.
+  EXPECT_FALSE(fTop->GetSubFolder(QStringLiteral("sub"), false, {htFolder}));
+  Ref<IHierarchicalElement> lCreated = fTop->GetSubFolder(QStringLiteral("sub"), true, {htFolder});
+  ASSERT_TRUE(lCreated);
+  EXPECT_EQ(lCreated->GetObjectName(), QStringLiteral("sub"));
+  EXPECT_EQ(lCreated->GetParent(), fTop);
+  EXPECT_EQ(Value(fTop, vt_Folders), 2);
+  EXPECT_THROW(fTop->GetSubFolder(QStringLiteral("x"), true, {htFolder, htFileCollection}), EInvalidOperation);
+  fTop->ChangeFolderStatesInterlocked({fsScanning}, {});
+  EXPECT_FALSE(fTop->GetSubFolder(QStringLiteral("y"), true, {htFolder}));
+}
+
+TEST_F(FolderData, FileAgeDistributionOnlyAsConfigured)
+{
+  EXPECT_THROW(fTop->GetFileAgeDistribution(nullptr, dtLastChange), ENotSupportedException);
+  EXPECT_NO_THROW(fTop->GetFileAgeDistribution(nullptr, dtNone));
+}
+
+TEST_F(FolderData, AnswersItsQueriesThroughViews)
+{
+  Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(fTop);
+  ASSERT_TRUE(lProvider);
+  EXPECT_EQ(ObjectIdentity(lProvider.get()), ObjectIdentity(fTop.get()));
+  EXPECT_TRUE(Supports<IPending>(fTop));
+  Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fTop);
+  ASSERT_TRUE(lSetter);
+  lSetter->SetValue(OwnColumn(vt_Name), QStringLiteral("renamed"));
+  EXPECT_EQ(fTop->GetObjectName(), QStringLiteral("renamed"));
+}
+
+TEST_F(FolderData, TestRefusesOutsideDebugBuilds)
+{
+  EXPECT_THROW(dynamic_cast<TCustomFolderData&>(*fTop).Test(true), EInvalidOperation);
+}
+
+// ---- the child list ----------------------------------------------------------------------------
+
+TEST_F(FolderData, SubFolderListKeepsTheFilesNodeAndSnapshots)
+{
+  Ref<TSubFolderList> lList = Make<TSubFolderList>();
+  Ref<IFolderData> lA = Make<TFolderData>(fRoot.get());
+  Ref<IFolderData> lFiles = Make<TFileGroupData>(nullptr, fRoot.get(), nullptr);
+  lList->Add(lA);
+  lList->Add(lFiles);
+  lList->SetFilesNode(lFiles);
+  Ref<IEnumerator<Ref<IFolderData>>> lBefore = lList->GetEnumerator();
+  lList->Add(Make<TFolderData>(fRoot.get()));
+  EXPECT_EQ(lList->Remove(lA), 0);
+  EXPECT_EQ(lList->FilesNode(), lFiles);
+  EXPECT_EQ(lList->Remove(lFiles), 0);
+  EXPECT_FALSE(lList->FilesNode());
+  EXPECT_EQ(lList->Remove(lFiles), -1);
+  int lSeen = 0;
+  while (lBefore->MoveNext())
+    ++lSeen;
+  EXPECT_EQ(lSeen, 2); // the snapshot still holds both removed children, not the new one
+  EXPECT_EQ(lList->GetCount(), 1);
+  EXPECT_THROW(lList->GetItem(lList->GetCount()), EArgumentOutOfRangeException);
+  EXPECT_THROW(lList->GetItem(-1), EArgumentOutOfRangeException);
+}
+
+TEST_F(FolderData, DisposingTheListDisposesTheSubtree)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lDeep = AddFolder(AddFolder(lFolder, QStringLiteral("b")), QStringLiteral("c"));
+  Ref<IFolderDataList> lList = lFolder->GetSubFolders();
+  Supports<IDisposable>(lList)->Dispose();
+  EXPECT_EQ(lList->GetCount(), 0);
+  EXPECT_TRUE(lDeep->GetFolderState().Contains(fsDisposed));
+  EXPECT_FALSE(lDeep->GetParent());
+}
+
+// ---- file nodes --------------------------------------------------------------------------------
+
+TEST_F(FolderData, AGrownFileAddsTheGrowthButNoFiles)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lFile = lFolder->CreateSubItem(Make<TTestItem>(QStringLiteral("f.txt"), false, 100, 128));
+  lFolder->AddSizesRecursive(lFile);
+  lFile->SetNewSize(Make<TFileData>(nullptr, fRoot.get(), Make<TTestItem>(QStringLiteral("f.txt"), false, 100, 128)));
+  EXPECT_EQ(Value(fTop, vt_Size), 100);
+  lFile->SetNewSize(Make<TFileData>(nullptr, fRoot.get(), Make<TTestItem>(QStringLiteral("f.txt"), false, 150, 256)));
+  for (const Ref<IFolderData>& lNode : {lFile, lFolder, fTop}) {
+    EXPECT_EQ(Value(lNode, vt_Size), 150);
+    EXPECT_EQ(Value(lNode, vt_Allocated), 256);
+    EXPECT_EQ(Value(lNode, vt_Files), 1);
+  }
+}
+
+TEST_F(FolderData, FileNodeValuesAndRefusals)
+{
+  Ref<IFolderData> lFile = fTop->CreateSubItem(Make<TTestItem>(QStringLiteral("archive.tar.gz"), false, 1000, 250));
+  EXPECT_EQ(lFile->GetHierarchicalObjectType(), htFile);
+  EXPECT_EQ(Value(lFile, vt_CompressionRate), 750000);
+  EXPECT_EQ(Value(lFile, vt_CDSize), 2024);
+  EXPECT_EQ(Value(lFile, vt_Wasted), 0);
+  EXPECT_EQ(Value(lFile, vt_Folders), 0);
+  EXPECT_EQ(lFile->GetFormattedString(OwnColumn(vt_Extension)), QStringLiteral(".gz"));
+  EXPECT_THROW(lFile->CreateSubItem(Make<TTestItem>(QStringLiteral("x"), false)), EInvalidOperation);
+  EXPECT_THROW(lFile->GetSubFolder(QStringLiteral("x"), false, {htFolder}), EInvalidOperation);
+  EXPECT_FALSE(lFile->GetSubFolders());
+  EXPECT_EQ(lFile->IncrementFolderCount(), 0);
+}
+
+// ---- children on demand ------------------------------------------------------------------------
+
+TEST_F(FolderData, AFolderOutsideTheLevelHasNoChildren)
+{
+  AddFolder(fTop, QStringLiteral("a"));
+  TRecursionLevel lLevel = TRecursionLevel::Full();
+  lLevel.FilterSmallerThan = 1;
+  lLevel.FilterSmallerThanMetaData = OwnColumn(vt_Size);
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = fTop->GetEnumeratorFiltered(lLevel);
+  EXPECT_EQ(lFuture->GetStatus(), TTaskStatus::Completed);
+  EXPECT_FALSE(lFuture->GetValue()->MoveNext());
+}
+
+TEST_F(FolderData, FillingFilesCreatesTheFileNodesOnce)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  fRoot->LevelItems = {Make<TTestItem>(QStringLiteral("one.txt"), false, 10, 20),
+                       Make<TTestItem>(QStringLiteral("two.txt"), false, 10, 20)};
+  const TRecursionLevel lLevel = TRecursionLevel::Unrestricted();
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFirst = lFolder->GetEnumeratorFiltered(lLevel);
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lSecond = lFolder->GetEnumeratorFiltered(lLevel);
+  QStringList lNames;
+  Ref<IHierarchicalElementEnumerator> lChildren = lFirst->GetValue();
+  while (lChildren->MoveNext())
+    lNames.append(lChildren->GetCurrent()->GetObjectName());
+  lSecond->GetValue();
+  EXPECT_EQ(lNames, (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
+  EXPECT_EQ(lFolder->GetSubFolders()->GetCount(), 2);
+  EXPECT_EQ(Value(lFolder, vt_Files), 2); // filling does not count the files again
+  EXPECT_FALSE(lFolder->GetFolderState().Contains(fsUpdatePending));
+  // With the children known, no further fill is started.
+  EXPECT_FALSE(lFolder->CheckFillFiles(lLevel, lFolder));
+}
+
+TEST_F(FolderData, AFillOfAVanishedFolderRemovesIt)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("gone"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  fRoot->LevelErrorCode = 3;
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
+      lFolder->GetEnumeratorFiltered(TRecursionLevel::Unrestricted());
+  lFuture->GetValue();
+  EXPECT_TRUE(lFolder->GetFolderState().Contains(fsDisposed));
+  EXPECT_EQ(fTop->GetSubFolders()->GetCount(), 0);
+  EXPECT_EQ(Value(fTop, vt_Files), 0);
+  EXPECT_EQ(Value(fTop, vt_Folders), 0);
+}
+
+} // namespace
+
+// ---- placeholders of compared scans ------------------------------------------------------------
+
+namespace {
+
+TEST_F(FolderData, ComparedFolderGetsPlaceholdersForWhatDisappeared)
+{
+  Ref<TTestRoot> lOldRoot = Make<TTestRoot>();
+  Ref<IFolderData> lOld = MakeRootFolder(lOldRoot.get());
+  for (const char* lName : {"x", "y", "z"})
+    AddFolder(lOld, QString::fromLatin1(lName));
+  AddFolder(fTop, QStringLiteral("y"));
+  THierarchicalElementsHelper::EnsureDummyFolderForCompare(fTop, lOld);
+  QStringList lDummies;
+  Ref<IEnumerator<Ref<IFolderData>>> lChildren = fTop->GetSubFolders()->GetEnumerator();
+  while (lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetFolderState().Contains(fsIsDummyForComparison))
+      lDummies.append(lChildren->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lDummies, (QStringList{QStringLiteral("x"), QStringLiteral("z")}));
+  EXPECT_TRUE(fTop->GetFolderState().Contains(fsDummySubFoldersAdded));
+  // A placeholder counts no folders of its own, and a second call adds nothing.
+  EXPECT_EQ(Value(Supports<IFolderData>(fTop->GetSubFolder(QStringLiteral("x"), false, {htFolder})), vt_Folders), 0);
+  AddFolder(lOld, QStringLiteral("w"));
+  THierarchicalElementsHelper::EnsureDummyFolderForCompare(fTop, lOld);
+  EXPECT_EQ(fTop->GetSubFolders()->GetCount(), 3);
+  lOld->Remove(false);
+}
+
+} // namespace

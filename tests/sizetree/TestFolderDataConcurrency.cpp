@@ -1,0 +1,235 @@
+// Scan threads building one tree at once: each thread creates the sub-folders of a folder
+// level and publishes the level's file totals with AddSizesRecursive, as the scan engine
+// does. Every folder's totals must equal the sums over its subtree computed independently.
+#include "tests/sizetree/FolderTestSupport.h"
+
+#include <QHash>
+#include <condition_variable>
+#include <deque>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The shape of the tree: folder 0 is the root; every other folder names its parent.
+struct TShapeFolder
+{
+  int Parent = -1;
+  int Files = 0;
+  int64_t FileSize = 0;
+  int Extension = 0;
+  uint64_t Changed = 0;
+  std::vector<int> Children;
+};
+
+const QStringList cExtensions{QStringLiteral(".txt"), QStringLiteral(".jpg"), QStringLiteral(".c"),
+                              QStringLiteral(".log"), QStringLiteral(".pdf")};
+
+std::vector<TShapeFolder> MakeShape(int pFolders, unsigned pSeed)
+{
+  std::mt19937 lRandom(pSeed);
+  std::vector<TShapeFolder> lShape(pFolders);
+  std::vector<int> lDepth(pFolders, 0);
+  for (int lIndex = 1; lIndex < pFolders; ++lIndex) {
+    // Mostly near recent folders, so the tree gets deep as well as wide.
+    const int lLow = std::max(0, lIndex - 50);
+    int lParent = std::uniform_int_distribution<int>(lRandom() % 4 == 0 ? 0 : lLow, lIndex - 1)(lRandom);
+    if (lDepth[lParent] >= 12)
+      lParent = 0;
+    lShape[lIndex].Parent = lParent;
+    lDepth[lIndex] = lDepth[lParent] + 1;
+    lShape[lParent].Children.push_back(lIndex);
+  }
+  for (TShapeFolder& lFolder : lShape) {
+    lFolder.Files = std::uniform_int_distribution<int>(0, 6)(lRandom);
+    lFolder.FileSize = std::uniform_int_distribution<int64_t>(0, 1 << 20)(lRandom);
+    lFolder.Extension = std::uniform_int_distribution<int>(0, int(cExtensions.size()) - 1)(lRandom);
+    lFolder.Changed = std::uniform_int_distribution<uint64_t>(1, 1000000)(lRandom);
+  }
+  return lShape;
+}
+
+struct TExpected
+{
+  int64_t Size = 0;
+  int64_t Allocated = 0;
+  int64_t Files = 0;
+  int64_t Folders = 0;
+  uint64_t Changed = 0;
+  QHash<QString, int64_t> FilesByExtension;
+  QHash<QString, int64_t> SizeByExtension;
+};
+
+// The totals of every folder's subtree, summed from the shape alone (children have
+// higher indexes than their parents).
+std::vector<TExpected> ExpectedTotals(const std::vector<TShapeFolder>& pShape)
+{
+  std::vector<TExpected> lTotals(pShape.size());
+  for (int lIndex = int(pShape.size()) - 1; lIndex >= 0; --lIndex) {
+    const TShapeFolder& lFolder = pShape[lIndex];
+    TExpected& lOwn = lTotals[lIndex];
+    lOwn.Size += lFolder.Files * lFolder.FileSize;
+    lOwn.Allocated += 2 * lFolder.Files * lFolder.FileSize;
+    lOwn.Files += lFolder.Files;
+    if (lFolder.Files > 0) {
+      lOwn.Changed = std::max(lOwn.Changed, lFolder.Changed);
+      lOwn.FilesByExtension[cExtensions[lFolder.Extension]] += lFolder.Files;
+      lOwn.SizeByExtension[cExtensions[lFolder.Extension]] += lFolder.Files * lFolder.FileSize;
+    }
+    if (lFolder.Parent >= 0) {
+      TExpected& lParent = lTotals[lFolder.Parent];
+      lParent.Size += lOwn.Size;
+      lParent.Allocated += lOwn.Allocated;
+      lParent.Files += lOwn.Files;
+      lParent.Folders += lOwn.Folders + 1;
+      lParent.Changed = std::max(lParent.Changed, lOwn.Changed);
+      for (auto lIt = lOwn.FilesByExtension.cbegin(); lIt != lOwn.FilesByExtension.cend(); ++lIt)
+        lParent.FilesByExtension[lIt.key()] += lIt.value();
+      for (auto lIt = lOwn.SizeByExtension.cbegin(); lIt != lOwn.SizeByExtension.cend(); ++lIt)
+        lParent.SizeByExtension[lIt.key()] += lIt.value();
+    }
+  }
+  return lTotals;
+}
+
+// Folder jobs handed between the scan threads; Take blocks until a job is there or all
+// work is done.
+class TJobQueue
+{
+public:
+  void Put(int pFolder)
+  {
+    {
+      std::lock_guard lGuard(fMutex);
+      fJobs.push_back(pFolder);
+    }
+    fChanged.notify_one();
+  }
+  bool Take(int& pFolder)
+  {
+    std::unique_lock lGuard(fMutex);
+    fChanged.wait(lGuard, [this] { return !fJobs.empty() || fRunning == 0; });
+    if (fJobs.empty())
+      return false;
+    pFolder = fJobs.front();
+    fJobs.pop_front();
+    ++fRunning;
+    return true;
+  }
+  void Done()
+  {
+    {
+      std::lock_guard lGuard(fMutex);
+      --fRunning;
+    }
+    fChanged.notify_all();
+  }
+
+private:
+  int fRunning = 0;
+  std::mutex fMutex;
+  std::condition_variable fChanged;
+  std::deque<int> fJobs;
+};
+
+TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
+{
+  constexpr int cFolders = 10000;
+  constexpr int cThreads = 8;
+  const std::vector<TShapeFolder> lShape = MakeShape(cFolders, 7);
+  const std::vector<TExpected> lExpected = ExpectedTotals(lShape);
+
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  lRoot->Extensions = true;
+  lRoot->State = RootStateValid | RootStateScanRunning;
+  std::vector<Ref<IFolderData>> lNodes(cFolders);
+  lNodes[0] = MakeRootFolder(lRoot.get());
+  lNodes[0]->ChangeFolderStatesInterlocked({fsScanning}, {});
+
+  TJobQueue lQueue;
+  lQueue.Put(0);
+  auto lScanThread = [&] {
+    int lIndex = 0;
+    while (lQueue.Take(lIndex)) {
+      const TShapeFolder& lFolder = lShape[lIndex];
+      const Ref<IFolderData>& lNode = lNodes[lIndex];
+      for (int lChild : lFolder.Children) {
+        Ref<IFolderData> lChildNode = lNode->CreateSubItem(Make<TTestItem>(QStringLiteral("d%1").arg(lChild), true));
+        lChildNode->ChangeFolderStatesInterlocked({fsScanning}, {});
+        lNodes[lChild] = lChildNode;
+        lQueue.Put(lChild);
+      }
+      Ref<IFolderData> lLevel =
+          MakeLevel(lRoot.get(), lFolder.Files, lFolder.FileSize, cExtensions[lFolder.Extension], lFolder.Changed);
+      lNode->AddSizesRecursive(lLevel);
+      if (lNode->GetPlainValue(OwnColumn(vt_Folders)) > 0 && lFolder.Files > 0)
+        lLevel->SetParentFolder(lNode, true);
+      lNode->ChangeFolderStatesInterlocked({}, {fsScanning});
+      lQueue.Done();
+    }
+  };
+  std::vector<std::thread> lThreads;
+  for (int lThread = 0; lThread < cThreads; ++lThread)
+    lThreads.emplace_back(lScanThread);
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+
+  for (int lIndex = 0; lIndex < cFolders; ++lIndex) {
+    SCOPED_TRACE(lIndex);
+    const Ref<IFolderData>& lNode = lNodes[lIndex];
+    ASSERT_TRUE(lNode);
+    const TExpected& lWanted = lExpected[lIndex];
+    ASSERT_EQ(lNode->GetPlainValue(OwnColumn(vt_Size)), lWanted.Size);
+    ASSERT_EQ(lNode->GetPlainValue(OwnColumn(vt_Allocated)), lWanted.Allocated);
+    ASSERT_EQ(lNode->GetPlainValue(OwnColumn(vt_Files)), lWanted.Files);
+    ASSERT_EQ(lNode->GetPlainValue(OwnColumn(vt_Folders)), lWanted.Folders);
+    ASSERT_EQ(lNode->GetLastChangeDate().Date, lWanted.Changed);
+    // A folder with sub-folders holds its own files in its "[Files]" node.
+    const Ref<IFolderData> lFiles = lNode->GetFilesNode();
+    const int64_t lOwnFiles = lShape[lIndex].Files;
+    ASSERT_EQ(bool(lFiles), !lShape[lIndex].Children.empty() && lOwnFiles > 0);
+    if (lFiles)
+      ASSERT_EQ(lFiles->GetPlainValue(OwnColumn(vt_Files)), lOwnFiles);
+  }
+  const Ref<ICustomAssocSizeArray> lExtensions = lNodes[0]->GetExtensionSizeArray();
+  ASSERT_TRUE(lExtensions);
+  for (const QString& lExtension : cExtensions) {
+    SCOPED_TRACE(lExtension.toStdString());
+    Ref<IBasicSizeData> lEntry;
+    const bool lFound = lExtensions->TryGetValue(lExtension, lEntry);
+    EXPECT_EQ(lFound ? lEntry->GetFiles() : 0, lExpected[0].FilesByExtension.value(lExtension));
+    EXPECT_EQ(lFound ? lEntry->GetSize() : 0, lExpected[0].SizeByExtension.value(lExtension));
+  }
+  lNodes[0]->Remove(false);
+}
+
+TEST(FolderDataConcurrency, TwoThreadsCreatingTheSameSubFolderGetOneNode)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TFolderData> lFolder = MakeRootFolder(lRoot.get());
+  for (int lRound = 0; lRound < 50; ++lRound) {
+    const QString lName = QStringLiteral("new%1").arg(lRound);
+    std::atomic<int> lReady{0};
+    Ref<IHierarchicalElement> lFound[2];
+    auto lCreate = [&](int pSlot) {
+      lReady++;
+      while (lReady.load() < 2) {
+      }
+      lFound[pSlot] = lFolder->GetSubFolder(lName, true, {htFolder});
+    };
+    std::thread lFirst(lCreate, 0);
+    std::thread lSecond(lCreate, 1);
+    lFirst.join();
+    lSecond.join();
+    ASSERT_TRUE(lFound[0]);
+    EXPECT_EQ(lFound[0], lFound[1]);
+  }
+  EXPECT_EQ(lFolder->GetPlainValue(OwnColumn(vt_Folders)), 50);
+  EXPECT_EQ(lFolder->GetSubFolders()->GetCount(), 50);
+  lFolder->Remove(false);
+}
+
+} // namespace
