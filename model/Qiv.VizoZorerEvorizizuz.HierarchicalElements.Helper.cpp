@@ -11,8 +11,7 @@ namespace {
 const TShellColumnId cName = TViewTypeHelper::ToMetaData(vt_Name);
 constexpr TRootStates cUnrestrictedStates = RootStateValid | 0x10000;
 
-QList<Ref<IHierarchicalElement>> SortedChildren(const Ref<IHierarchicalElement>& pFolder,
-                                                const TRecursionLevel& pLevel)
+QList<Ref<IHierarchicalElement>> SortedChildren(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel)
 {
   QList<Ref<IHierarchicalElement>> lChildren;
   Ref<IHierarchicalElementEnumerator> lWalk = pFolder->GetEnumeratorFiltered(pLevel)->GetValue();
@@ -21,8 +20,7 @@ QList<Ref<IHierarchicalElement>> SortedChildren(const Ref<IHierarchicalElement>&
       lChildren.append(lWalk->GetCurrent());
   std::stable_sort(lChildren.begin(), lChildren.end(),
                    [](const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight) {
-                     return AnsiCompareText(pLeft->GetFormattedString(cName),
-                                            pRight->GetFormattedString(cName)) < 0;
+                     return AnsiCompareText(pLeft->GetFormattedString(cName), pRight->GetFormattedString(cName)) < 0;
                    });
   return lChildren;
 }
