@@ -80,7 +80,7 @@ public:
 
   // 1 once the token reports cancellation (a cancelled sort ends quickly); otherwise the
   // logical order of the display paths with a trailing delimiter.
-  virtual int Compare(const Ref<IHierarchicalObject>& Left, const Ref<IHierarchicalObject>& Right) override;
+  int Compare(const Ref<IHierarchicalObject>& Left, const Ref<IHierarchicalObject>& Right) override;
 
   // The display path with a trailing delimiter (the delimiter of the item's target); an
   // item with a root and an empty path keeps the empty text.
