@@ -173,10 +173,15 @@ Ref<IFileTypeGroup> TFileTypeGroups::GetGroupByCaption(const QString& pGroupCapt
   return nullptr;
 }
 
+bool TFileTypeGroup::MatchesExtension(const QString& pExtension)
+{
+  return GetPatterns()->Matches(pExtension);
+}
+
 int TFileTypeGroups::GetGroupIndexByExtension(const QString& pExtension)
 {
   for (int i = 0; i < fItems.size(); ++i)
-    if (fItems.at(i)->GetPatterns()->Matches(pExtension))
+    if (fItems.at(i)->MatchesExtension(pExtension))
       return i;
   return 0;
 }

@@ -52,6 +52,7 @@ public:
   int GetSystemIconIndex() override;
   QString GetExtensionForIcon() override;
   TPatterns* GetPatterns() override;
+  bool MatchesExtension(const QString& pExtension) override;
 
 private:
   QString fDescription;

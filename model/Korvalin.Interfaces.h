@@ -29,6 +29,14 @@ public:
   virtual TQivFileTime GetLatestPlausibleItemDate() = 0;
 };
 
+// A scan root that shows a comparison with older data (its state has $80).
+class ICompareDataProvider : public virtual IInterface
+{
+public:
+  // The element of the compared data at the same place as pElement; nil when there is none.
+  virtual Ref<IHierarchicalElement> GetCounterpart(const Ref<IHierarchicalElement>& pElement) = 0;
+};
+
 // The scan-history document (a single service of the container).
 class IHistoryDocument : public virtual IInterface
 {

@@ -34,6 +34,9 @@ public:
   virtual QString GetExtensionForIcon() = 0;
   // The group's own mask list (not a copy): owned by the group, edit it in place, never free it.
   virtual TPatterns* GetPatterns() = 0;
+  // True when one of the group's masks matches pExtension (".txt", or "." for names
+  // without one), letter case ignored. Any thread.
+  virtual bool MatchesExtension(const QString& pExtension) = 0;
 };
 
 class IFileTypeGroups : public virtual IEnumerable<Ref<IFileTypeGroup>>

@@ -9,9 +9,10 @@
 // resetting); readers take Current() and keep the copy for the duration of one operation.
 // Both calls may come from any thread (scan threads read it).
 //
-// Objects the settings own (file type groups, columns mapper, media settings) are not
-// copied here: the file type groups in force come from the IFileTypeGroupsProvider of the
-// service container (model/Qiv.FileTypeGroups.Interfaces.h).
+// Objects the settings own (file type groups, media settings) are not copied here: the
+// file type groups in force come from the IFileTypeGroupsProvider of the service container
+// (model/Qiv.FileTypeGroups.Interfaces.h). The columns mapper is shared, not copied: the
+// snapshot holds a reference to the settings' own mapper.
 #pragma once
 
 #include "core/base/Qiv.Graphics.h"
@@ -20,6 +21,7 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.ColumnsMapper.Interfaces.h"
 
 #include <QHash>
 #include <QList>
@@ -44,6 +46,9 @@ struct TModelSettings
   TShellColumnId ViewMode = TViewTypeHelper::ToMetaData(vt_Allocated);
   TShellColumnId SortBy = TViewTypeHelper::ToMetaData(vt_Allocated);
   TShellColumnId FilteredViewType = TShellColumns::Invalid();
+  // Turns the property id of a filter column into its key (an extension, a group caption,
+  // an owner); nil until the settings publish theirs.
+  Ref<IColumnsMapper> CustomColumnsMapper;
   bool FilesInTree = false;
   bool GroupExtensionsByFileType = true;
   TDateFormat DateTimeFormat = dfDate;

@@ -1,6 +1,9 @@
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+
+#include <algorithm>
 
 // ---- TExtensionSizeArray ------------------------------------------------------------------------
 
@@ -45,6 +48,45 @@ QString TExtensionSizeArray::GetFormattedString(const QString& Key, const TShell
 Ref<TCustomAssocSizeArray> TExtensionSizeArray::CreateEmpty(TAssocSizeArrayOptions pOptions) const
 {
   return Make<TExtensionSizeArray>(pOptions);
+}
+
+Ref<IFileTypeGroups> TExtensionSizeArray::CurrentFileTypeGroups()
+{
+  Ref<IFileTypeGroupsProvider> lProvider;
+  if (TQivGlobalContainer::TryResolve(lProvider) && lProvider)
+    return lProvider->GetFileTypeGroups();
+  return nullptr;
+}
+
+int64_t TExtensionSizeArray::CalculateSizeDataForGroup(const Ref<ICustomAssocSizeArray>& pArray,
+                                                       const Ref<IFileTypeGroup>& pGroup,
+                                                       const TShellColumnId& pViewType, Ref<IFileTypeGroups> pGroups)
+{
+  if (!pArray || !pGroup)
+    return 0;
+  const bool lCatchAll = pGroup->IsFallbackGroup();
+  QList<Ref<IFileTypeGroup>> lOthers; // the ordinary groups, for the catch-all group only
+  if (lCatchAll) {
+    if (!pGroups)
+      pGroups = CurrentFileTypeGroups();
+    for (int i = 0; pGroups && i < pGroups->GetCount(); ++i) {
+      Ref<IFileTypeGroup> lOther = pGroups->GetItem(i);
+      if (!lOther->IsFallbackGroup())
+        lOthers.append(lOther);
+    }
+  }
+  int64_t lResult = 0;
+  for (const QString& lKey : pArray->GetKeys(true)) {
+    bool lBelongs;
+    if (lCatchAll)
+      lBelongs = std::none_of(lOthers.cbegin(), lOthers.cend(),
+                              [&](const Ref<IFileTypeGroup>& pOther) { return pOther->MatchesExtension(lKey); });
+    else
+      lBelongs = pGroup->MatchesExtension(lKey);
+    if (lBelongs)
+      lResult += pArray->GetValue(lKey, pViewType, nullptr);
+  }
+  return lResult;
 }
 
 // ---- TUserSizeArray -----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/Qiv.AssocSizeArray.h"
+#include "model/Qiv.FileTypeGroups.Interfaces.h"
 
 class TExtensionSizeArray : public TCustomAssocSizeArray
 {
@@ -26,6 +27,15 @@ public:
   // vt_Name: the key, "(none)" for "." or an empty key.
   QString GetFormattedString(const QString& Key, const TShellColumnId& Column, const TSizeFormat& SizeFormat,
                              const Ref<IBasicSizeData>& Parent) override;
+
+  // The sum of GetValue(key, pViewType) over the keys of pArray with a non-zero entry that
+  // belong to pGroup: the keys its masks match, or for the catch-all group the keys that
+  // no other group of pGroups matches (pGroups nil: the groups in force, from the
+  // IFileTypeGroupsProvider of the service container). 0 without an array or group.
+  static int64_t CalculateSizeDataForGroup(const Ref<ICustomAssocSizeArray>& pArray, const Ref<IFileTypeGroup>& pGroup,
+                                           const TShellColumnId& pViewType, Ref<IFileTypeGroups> pGroups = nullptr);
+  // The file type groups in force; nil when none are registered.
+  static Ref<IFileTypeGroups> CurrentFileTypeGroups();
 
 protected:
   Ref<TCustomAssocSizeArray> CreateEmpty(TAssocSizeArrayOptions pOptions) const override;

@@ -371,6 +371,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.ViewMode = fViewMode;
   pSettings.SortBy = fSortBy;
   pSettings.FilteredViewType = fFilteredViewType;
+  pSettings.CustomColumnsMapper = const_cast<TQIVDiskSpaceGlobalOptions*>(this)->CustomColumnsMapper();
   pSettings.FilesInTree = fMediaSettings && FilesInTree(); // reading makes no media settings
   pSettings.GroupExtensionsByFileType = fGroupExtensionsByFileType;
   pSettings.DateTimeFormat = fDateTimeFormat;

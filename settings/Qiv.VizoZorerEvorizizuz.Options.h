@@ -593,7 +593,11 @@ public:
   void SetListPresenterColumns(TPresenterColumnsDictionary* pValue) { fListPresenterColumns = pValue; }
   // Created when missing.
   IColumnsMapper* CustomColumnsMapper();
-  void SetCustomColumnsMapper(IColumnsMapper* pValue) { fCustomColumnsMapper = pValue; }
+  void SetCustomColumnsMapper(IColumnsMapper* pValue)
+  {
+    fCustomColumnsMapper = pValue;
+    PublishModelSettings();
+  }
   TSerializableGUIDIntegerDictionary* ThumbnailModes();
   void SetThumbnailModes(TSerializableGUIDIntegerDictionary* pValue);
 

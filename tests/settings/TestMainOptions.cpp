@@ -1215,6 +1215,20 @@ TEST_F(MainOptionsTest, ALowerLayerReadsEachChangedSettingFromTheSnapshot)
   }
 }
 
+// The snapshot shares the settings' own columns mapper (filter columns are resolved
+// through it below the settings), also after the mapper is exchanged.
+TEST_F(MainOptionsTest, TheSnapshotSharesTheColumnsMapper)
+{
+  const Ref<TGlobalOptions> lOptions = Create();
+  lOptions->SetSortBy(Column(vt_Files)); // publishes
+  EXPECT_EQ(TModelSettings::Current()->CustomColumnsMapper.get(), lOptions->CustomColumnsMapper());
+  const int32_t lKey = lOptions->CustomColumnsMapper()->GetIndex(S(".iso"));
+  EXPECT_EQ(TModelSettings::Current()->CustomColumnsMapper->GetName(lKey), S(".iso"));
+  const Ref<IColumnsMapper> lOther = Make<TColumnsMapper>();
+  lOptions->SetCustomColumnsMapper(lOther.get());
+  EXPECT_EQ(TModelSettings::Current()->CustomColumnsMapper, lOther);
+}
+
 // A copy (the options dialog's) publishes nothing while it is edited; assigning it to the
 // settings in force publishes the values it copies at once.
 TEST_F(MainOptionsTest, ACopyPublishesOnlyWhenAssignedToTheSettingsInForce)
