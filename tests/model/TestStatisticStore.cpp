@@ -65,10 +65,11 @@ TEST(StatisticKeys, KeyRules)
     const char* Key;
     const char* Name;
   };
-  for (const TCase& lCase : {TCase{".TXT", true, ".txt", ".TXT"}, TCase{".txt", true, ".txt", ".txt"},
-                             TCase{"Anna", false, "Anna", "Anna"}, TCase{"", false, "(none)", "(none)"},
-                             TCase{"", true, "(none)", "(none)"}}) {
-    const TAssocSizeArrayOptions lOptions = lCase.ToLower ? TAssocSizeArrayOptions{aoToLower} : TAssocSizeArrayOptions{};
+  for (const TCase& lCase :
+       {TCase{".TXT", true, ".txt", ".TXT"}, TCase{".txt", true, ".txt", ".txt"}, TCase{"Anna", false, "Anna", "Anna"},
+        TCase{"", false, "(none)", "(none)"}, TCase{"", true, "(none)", "(none)"}}) {
+    const TAssocSizeArrayOptions lOptions =
+        lCase.ToLower ? TAssocSizeArrayOptions{aoToLower} : TAssocSizeArrayOptions{};
     const TStatisticKey lKey = TStatisticKeys::KeyOf(QString::fromUtf8(lCase.Given), lOptions);
     EXPECT_EQ(TStatisticKeys::Text(lKey.Key), QString::fromUtf8(lCase.Key)) << lCase.Given;
     EXPECT_EQ(TStatisticKeys::Text(lKey.Name), QString::fromUtf8(lCase.Name)) << lCase.Given;
@@ -192,8 +193,8 @@ TEST(FileAgeCounters, AccumulateAndPublish)
     double Age;
     int Interval;
   };
-  for (const TCase& lCase : {TCase{-2.0, 0}, TCase{0.5, 0}, TCase{1.0, 0}, TCase{1.01, 1}, TCase{30.0, 2},
-                             TCase{1e9, 2}})
+  for (const TCase& lCase :
+       {TCase{-2.0, 0}, TCase{0.5, 0}, TCase{1.0, 0}, TCase{1.01, 1}, TCase{30.0, 2}, TCase{1e9, 2}})
     EXPECT_EQ(TFileAgeAccumulator::IntervalOf(lBounds, lCase.Age), lCase.Interval) << lCase.Age;
   EXPECT_EQ(TFileAgeAccumulator::IntervalOf({}, 3.0), -1);
 
