@@ -27,6 +27,17 @@ QString LocaleLower(const QString& pText)
   return lPlain ? pText.toLower() : QLocale().toLower(pText);
 }
 
+// ASCII without upper-case letters: lower-cases to itself in every locale.
+bool IsPlainLower(const QString& pText) noexcept
+{
+  for (QChar lChar : pText) {
+    const char16_t lCode = lChar.unicode();
+    if (lCode >= 0x80 || (lCode >= u'A' && lCode <= u'Z'))
+      return false;
+  }
+  return true;
+}
+
 uint32_t HashOf(const QString& pText) noexcept
 {
   const size_t lHash = qHash(pText, size_t(0x9E3779B9u));
@@ -278,7 +289,11 @@ TStatisticKey TStatisticKeys::KeyOf(const QString& pKey, TAssocSizeArrayOptions 
     const TStatisticKeyId lNone = Intern(ResStr("(none)"));
     return {lNone, lNone};
   }
-  const QString lStored = StoredForm(pKey, pOptions);
+  if (!pOptions.Contains(aoToLower) || IsPlainLower(pKey)) { // the common case: no copy, one lookup
+    const TStatisticKeyId lKey = Intern(pKey);
+    return {lKey, lKey};
+  }
+  const QString lStored = LocaleLower(pKey);
   const TStatisticKeyId lKey = Intern(lStored);
   return {lKey, lStored == pKey ? lKey : Intern(pKey)};
 }

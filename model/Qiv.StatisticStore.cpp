@@ -104,7 +104,7 @@ void TStatisticStore::Reserve(uint32_t pExtra)
     return;
   // Exact for a first fill (a folder's own level), a quarter more when an array grows
   // again, so that adding new keys one by one stays linear.
-  const uint64_t lNew = std::max<uint64_t>({lNeeded, uint64_t(lCapacity) + lCapacity / 4, 4});
+  const uint64_t lNew = lCapacity == 0 ? lNeeded : std::max<uint64_t>(lNeeded, uint64_t(lCapacity) + lCapacity / 4 + 1);
   if (lNew > UINT32_MAX / sizeof(TStatisticEntry))
     throw std::bad_alloc();
   TBlock* lBlock = TBlock::Make(static_cast<uint32_t>(lNew));
