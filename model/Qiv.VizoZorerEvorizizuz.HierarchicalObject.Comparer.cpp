@@ -14,21 +14,6 @@ namespace {
 
 constexpr TViewTypes cFilterableViewTypes{vt_Size,  vt_Allocated, vt_Percent,    vt_Wasted,           vt_CDSize,
                                           vt_Files, vt_Folders,   vt_SizeChange, vt_SizeChangePercent};
-constexpr TViewTypes cDescendingViewTypes{vt_Size,
-                                          vt_Allocated,
-                                          vt_Percent,
-                                          vt_Wasted,
-                                          vt_CDSize,
-                                          vt_Files,
-                                          vt_Folders,
-                                          vt_CompressionRate,
-                                          vt_AverageFileSize,
-                                          vt_ADS,
-                                          vt_SizeChange,
-                                          vt_SizeChangePercent,
-                                          vt_SizeChangeLastWeek,
-                                          vt_SizeChangeLastMonth,
-                                          vt_Cost};
 constexpr TViewTypes cNumericViewTypes{vt_Size,
                                        vt_Allocated,
                                        vt_Percent,
@@ -190,7 +175,7 @@ int THierarchicalComparer::Compare(const Ref<IHierarchicalObject>& Left, const R
       return -CompareBy(*lSettings, Left.get(), Right.get(), TViewTypeHelper::ToMetaData(vt_SizeChange), true);
   }
   const int lResult = CompareBy(*lSettings, Left.get(), Right.get(), lSettings->SortBy, true);
-  return TMetaDataHelper::IsInViewTypes(lSettings->SortBy, cDescendingViewTypes) ? -lResult : lResult;
+  return TMetaDataHelper::IsInViewTypes(lSettings->SortBy, DescendingViewTypes) ? -lResult : lResult;
 }
 
 int THierarchicalComparer::Compare(const Ref<IHierarchicalElement>& pItem1, const Ref<IHierarchicalElement>& pItem2)

@@ -135,6 +135,22 @@ inline constexpr TViewTypes NumericViewTypes{vt_Size,
                                              vt_VersionCount,
                                              vt_ImageIndex,
                                              vt_NameLength};
+// Columns whose natural order is largest first (sorts, default sort directions).
+inline constexpr TViewTypes DescendingViewTypes{vt_Size,
+                                                vt_Allocated,
+                                                vt_Percent,
+                                                vt_Wasted,
+                                                vt_CDSize,
+                                                vt_Files,
+                                                vt_Folders,
+                                                vt_CompressionRate,
+                                                vt_AverageFileSize,
+                                                vt_ADS,
+                                                vt_SizeChange,
+                                                vt_SizeChangePercent,
+                                                vt_SizeChangeLastWeek,
+                                                vt_SizeChangeLastMonth,
+                                                vt_Cost};
 inline constexpr TViewTypes CountViewTypes{vt_Files, vt_Folders};
 inline constexpr TViewTypes ChangeViewTypes{vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek,
                                             vt_SizeChangeLastMonth, vt_FilesChange};

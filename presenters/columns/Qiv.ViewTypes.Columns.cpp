@@ -118,22 +118,7 @@ TColumnSortOptions TColumnSortOptions::NoSort()
 
 TSortDirection TColumnSortOptions::GetDefaultDirection(const TShellColumnId& pColumn)
 {
-  static constexpr TViewTypes cDescending{vt_Size,
-                                          vt_Allocated,
-                                          vt_Percent,
-                                          vt_Wasted,
-                                          vt_CDSize,
-                                          vt_Files,
-                                          vt_Folders,
-                                          vt_CompressionRate,
-                                          vt_AverageFileSize,
-                                          vt_ADS,
-                                          vt_SizeChange,
-                                          vt_SizeChangePercent,
-                                          vt_SizeChangeLastWeek,
-                                          vt_SizeChangeLastMonth,
-                                          vt_Cost};
-  return TMetaDataHelper::IsInViewTypes(pColumn, cDescending) ? sdDescending : sdAscending;
+  return TMetaDataHelper::IsInViewTypes(pColumn, DescendingViewTypes) ? sdDescending : sdAscending;
 }
 
 bool TColumnSortOptions::HasSortColumn() const
