@@ -7,6 +7,7 @@
 // pass parent-first, and a node never holds a lock while it calls another node.
 #pragma once
 
+#include "core/files/Qiv.Streams.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
@@ -64,6 +65,11 @@ public:
                                          THierarchicalObjectTypes pHierarchicalObjectType) override;
   bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) override;
 
+  // The file's content: the root's file operations' stream (fetching offline content);
+  // nil when the root has no file operations or no stream for the file.
+  Ref<IStream> GetStream();
+
+  // Answers IStream with a view on GetStream's stream (nil without one).
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
 protected:

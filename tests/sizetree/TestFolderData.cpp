@@ -1,10 +1,13 @@
 // The folder, "[Files]" and file nodes: propagation of totals, the "[Files]" node, removal,
 // dates, states, the child list and the on-demand fill of file nodes.
 #include "core/base/Qiv.StringUtils.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalElements.Helper.h"
 #include "tests/sizetree/FolderTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -294,6 +297,73 @@ TEST_F(FolderData, FileNodeValuesAndRefusals)
   EXPECT_THROW(lFile->GetSubFolder(QStringLiteral("x"), false, {htFolder}), EInvalidOperation);
   EXPECT_FALSE(lFile->GetSubFolders());
   EXPECT_EQ(lFile->IncrementFolderCount(), 0);
+}
+
+// A read-only stream over fixed bytes.
+class TBytesStream : public TInterfacedObject, public virtual IStream
+{
+public:
+  explicit TBytesStream(QByteArray pBytes)
+      : fBytes(std::move(pBytes))
+  {
+  }
+  qint64 Read(char* pBuffer, qint64 pCount) override
+  {
+    const qint64 lCount = std::min(pCount, qint64(fBytes.size()) - fPosition);
+    std::copy_n(fBytes.constData() + fPosition, lCount, pBuffer);
+    fPosition += lCount;
+    return lCount;
+  }
+  qint64 Write(const char*, qint64) override { throw EOSError(QStringLiteral("read-only"), 5); }
+  qint64 Seek(qint64 pOffset, int) override { return fPosition = pOffset; }
+  qint64 Size() override { return fBytes.size(); }
+  void SetSize(qint64) override {}
+
+private:
+  QByteArray fBytes;
+  qint64 fPosition = 0;
+};
+
+// A root with file operations: a stream with the item's name as content, for the items
+// it knows; records the retrieval asked for.
+class TRootWithOperations : public TFolderTestRoot, public virtual IRootOperations
+{
+public:
+  bool CheckIfValid(const Ref<IHierarchicalObject>&) override { return true; }
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override
+  {
+    Retrieval = pRetrieval;
+    if (pObject->GetObjectName() == QStringLiteral("missing.bin"))
+      return nullptr;
+    return Make<TBytesStream>(pObject->GetObjectName().toUtf8());
+  }
+  std::optional<TStreamRetrieval> Retrieval;
+};
+
+TEST_F(FolderData, FileContentComesFromTheRootsFileOperations)
+{
+  // Without file operations, no stream.
+  Ref<IFolderData> lPlain = fTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("a.txt"), false, 5));
+  EXPECT_FALSE(Supports<IStream>(lPlain));
+
+  Ref<TRootWithOperations> lRoot = Make<TRootWithOperations>();
+  Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  Ref<IFolderData> lFile = lTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("notes.txt"), false, 9));
+  Ref<IStream> lStream = Supports<IStream>(lFile);
+  ASSERT_TRUE(lStream);
+  EXPECT_EQ(lRoot->Retrieval, TStreamRetrieval::Always);
+  char lBuffer[16] = {};
+  EXPECT_EQ(lStream->Read(lBuffer, sizeof(lBuffer)), 9);
+  EXPECT_EQ(QByteArray(lBuffer, 9), QByteArray("notes.txt"));
+  EXPECT_THROW(lStream->Write("x", 1), EOSError);
+  // Identity stays with the node.
+  EXPECT_EQ(ObjectIdentity(lStream.get()), ObjectIdentity(lFile.get()));
+  Ref<IFolderData> lMissing = lTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("missing.bin"), false, 1));
+  EXPECT_FALSE(Supports<IStream>(lMissing));
+  // Folders hand out no stream.
+  EXPECT_FALSE(Supports<IStream>(lTop));
+  lStream.Reset();
+  lTop->Remove(false);
 }
 
 // ---- children on demand ------------------------------------------------------------------------
