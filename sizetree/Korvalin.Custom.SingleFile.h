@@ -26,6 +26,7 @@ public:
   // ---- IFolderData ----
   Ref<IKorvalinRoot> GetScanRoot() override;
   Ref<IFolderData> GetParentFolder() override;
+  bool HasNameBytes(std::string_view pNameBytes) override { return NameField().EqualsBytes(pNameBytes); }
   void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
   void AddSubFolder(const Ref<IFolderData>&) override {}
   void RemoveSubFolder(const Ref<IFolderData>&) override {}

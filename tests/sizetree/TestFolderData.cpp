@@ -3,6 +3,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalElements.Helper.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/sizetree/FolderTestSupport.h"
 
 #include <algorithm>
@@ -225,6 +226,63 @@ TEST_F(FolderData, AnswersItsQueriesThroughViews)
 TEST_F(FolderData, TestRefusesOutsideDebugBuilds)
 {
   EXPECT_THROW(dynamic_cast<TCustomFolderData&>(*fTop).Test(true), EInvalidOperation);
+}
+
+TEST_F(FolderData, LookupsCompareNamesExactly)
+{
+  // Names that differ only in case, a name that is no UTF-8 (kept as its bytes), and a
+  // text the file-name codec cannot carry back (kept as text).
+  const QString lUpper = QStringLiteral("Report");
+  const QString lLower = QStringLiteral("report");
+  const QString lRawBytes = DecodeFileName(QByteArray("caf\xE9-\xFF"));
+  const QString lLoneSurrogate = QString(QChar(0xD800)) + QStringLiteral("x");
+  const QString lNames[] = {lUpper, lLower, lRawBytes, lLoneSurrogate};
+  QList<Ref<IFolderData>> lNodes;
+  for (const QString& lName : lNames)
+    lNodes.append(AddFolder(fTop, lName));
+  for (qsizetype lIndex = 0; lIndex < lNodes.size(); ++lIndex) {
+    SCOPED_TRACE(lIndex);
+    EXPECT_EQ(fTop->GetSubFolder(lNames[lIndex], false, {htFolder}), lNodes[lIndex]);
+    EXPECT_EQ(lNodes[lIndex]->GetObjectName(), lNames[lIndex]);
+  }
+  EXPECT_FALSE(fTop->GetSubFolder(QStringLiteral("REPORT"), false, {htFolder}));
+  EXPECT_FALSE(fTop->GetSubFolder(DecodeFileName(QByteArray("caf\xE9-\xFE")), false, {htFolder}));
+  EXPECT_EQ(Value(fTop, vt_Folders), 4);
+}
+
+TEST_F(FolderData, EnumeratorIsASnapshotThatOutlivesChanges)
+{
+  Ref<IFolderData> lA = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lB = AddFolder(fTop, QStringLiteral("b"));
+  TCustomFolderData& lTop = dynamic_cast<TCustomFolderData&>(*fTop);
+  Ref<IHierarchicalElementEnumerator> lBefore = lTop.GetEnumerator();
+  Ref<IHierarchicalElementEnumerator> lAlso = lTop.GetEnumerator();
+  Ref<IFolderData> lC = AddFolder(fTop, QStringLiteral("c"));
+  lA->Remove(true);
+  lA.Reset();
+  // The snapshots still hold the removed child, not the new one.
+  QStringList lSeen;
+  while (lBefore->MoveNext())
+    lSeen.append(lBefore->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lSeen, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+  // A new enumerator sees the change.
+  lSeen.clear();
+  Ref<IHierarchicalElementEnumerator> lAfter = lTop.GetEnumerator();
+  while (lAfter->MoveNext())
+    lSeen.append(lAfter->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lSeen, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+  // Sorting reorders the snapshot only.
+  Ref<ISortable<Ref<IHierarchicalElement>>> lSortable = Supports<ISortable<Ref<IHierarchicalElement>>>(lAlso);
+  ASSERT_TRUE(lSortable);
+  lSortable->Sort(TComparer<Ref<IHierarchicalElement>>::Construct(
+      [](const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight) {
+        return -pLeft->GetObjectName().compare(pRight->GetObjectName());
+      }));
+  lSeen.clear();
+  while (lAlso->MoveNext())
+    lSeen.append(lAlso->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lSeen, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+  EXPECT_EQ(fTop->GetSubFolders()->GetItem(0), lB);
 }
 
 // ---- the child list ----------------------------------------------------------------------------
