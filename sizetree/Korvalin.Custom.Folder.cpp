@@ -803,6 +803,11 @@ QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)
     return GetObjectName();
   if (pViewType == Own(vt_FullPath))
     return GetFullPath();
+  // Paths below the node are built with the root's delimiter.
+  if (pViewType == Own(vt_PathDelimiter) || pViewType == Own(vt_ProtocolPrefix)) {
+    IHierarchicalRoot* lRoot = RootPointer();
+    return lRoot ? lRoot->GetFormattedString(pViewType) : QString();
+  }
   return TContainerHierarchicalElement::GetFormattedString(pViewType);
 }
 

@@ -231,6 +231,8 @@ QString TCustomFileData::GetFormattedString(const TShellColumnId& pViewType)
     return QString();
   if (pViewType == Own(vt_FullPath))
     return GetFullPath();
+  if (pViewType == Own(vt_PathDelimiter) || pViewType == Own(vt_ProtocolPrefix))
+    return RootPointer()->GetFormattedString(pViewType);
   if (pViewType == Own(vt_Extension))
     return GetHierarchicalObjectType() == htFile ? TPath::ExtractFileExtension(GetObjectName(), 32) : QString();
   return TBaseHierarchicalElement::GetFormattedString(pViewType);
