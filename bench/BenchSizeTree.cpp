@@ -5,6 +5,8 @@
 // and the heap the finished tree holds (mallinfo2), per folder node, per "[Files]" node
 // and per statistics entry.
 //
+// Also: a folder with 10,000 children, enumerated and searched by name.
+//
 // Run: bench_size_tree [--benchmark_filter=...]; KORVALIN_TREE_FILES / KORVALIN_TREE_DIRS
 // change the shape.
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -304,7 +306,62 @@ void BM_BuildSizeTree(benchmark::State& pState)
   pState.counters["sizeof_sub_list"] = double(sizeof(TSubFolderList));
 }
 
+// A folder with pChildren sub-folders named "c00000", "c00001", ...
+Ref<IFolderData> WideFolder(TBenchRoot* pRoot, int pChildren)
+{
+  Ref<IFolderData> lFolder = Make<TFolderData>(pRoot);
+  Ref<TBenchItem> lItem = Make<TBenchItem>();
+  lItem->Folder = true;
+  for (int lIndex = 0; lIndex < pChildren; ++lIndex) {
+    lItem->Name = QStringLiteral("c%1").arg(lIndex, 5, 10, QLatin1Char('0'));
+    lFolder->CreateSubItem(lItem);
+  }
+  return lFolder;
+}
+
+// GetEnumerator of a folder with 10,000 children and a walk over all of them.
+void BM_EnumerateWideFolder(benchmark::State& pState)
+{
+  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(false);
+  Ref<IFolderData> lFolder = WideFolder(lRoot.get(), 10000);
+  TCustomFolderData& lNode = dynamic_cast<TCustomFolderData&>(*lFolder);
+  for (auto _ : pState) {
+    Ref<IHierarchicalElementEnumerator> lChildren = lNode.GetEnumerator();
+    int64_t lCount = 0;
+    while (lChildren->MoveNext())
+      lCount += lChildren->GetCurrent() ? 1 : 0;
+    if (lCount != 10000)
+      pState.SkipWithError("the walk missed children");
+    benchmark::DoNotOptimize(lCount);
+  }
+  pState.SetItemsProcessed(pState.iterations() * 10000);
+  lFolder->Remove(false);
+}
+
+// 10,000 lookups by name (every child once, in a scattered order) in a folder with 10,000
+// children.
+void BM_LookUpInWideFolder(benchmark::State& pState)
+{
+  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(false);
+  Ref<IFolderData> lFolder = WideFolder(lRoot.get(), 10000);
+  QStringList lNames;
+  for (int lIndex = 0; lIndex < 10000; ++lIndex)
+    lNames.append(QStringLiteral("c%1").arg((lIndex * 7919) % 10000, 5, 10, QLatin1Char('0')));
+  for (auto _ : pState) {
+    int64_t lFound = 0;
+    for (const QString& lName : lNames)
+      lFound += lFolder->GetSubFolder(lName, false, {htFolder}) ? 1 : 0;
+    if (lFound != 10000)
+      pState.SkipWithError("a lookup failed");
+  }
+  pState.SetItemsProcessed(pState.iterations() * 10000);
+  lFolder->Remove(false);
+}
+
 } // namespace
+
+BENCHMARK(BM_EnumerateWideFolder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookUpInWideFolder)->Unit(benchmark::kMillisecond);
 
 // Arguments: threads, statistics on.
 BENCHMARK(BM_BuildSizeTree)

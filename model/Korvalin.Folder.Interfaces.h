@@ -20,6 +20,7 @@
 
 #include <QList>
 #include <atomic>
+#include <string_view>
 
 class IFolderData;
 
@@ -54,6 +55,10 @@ public:
   // The root (not counted by the node: the root owns the tree).
   virtual Ref<IKorvalinRoot> GetScanRoot() = 0;
   virtual Ref<IFolderData> GetParentFolder() = 0;
+  // Whether the node's name is exactly the name whose file-name bytes (the codec's
+  // encoding) are pNameBytes, compared without making the name's text; only for names
+  // whose text the codec carries back exactly (others are compared as texts).
+  virtual bool HasNameBytes(std::string_view pNameBytes) = 0;
   // Exchanges the parent. With pNotify the node joins the new parent's children and
   // leaves the old one's; when there was an old parent, the new one and its ancestors
   // take over this node's totals.
@@ -116,6 +121,10 @@ public:
   {
     return Make<TDeletionSafeEnumerator<Ref<IFolderData>>>(fList);
   }
+  // The children as a list that shares the array (no copy): a later change of this list
+  // copies it instead (Qt's implicit sharing; the count is atomic). Take it under the
+  // owner's shared lock; the snapshot then needs no lock.
+  QList<Ref<IFolderData>> Snapshot() const { return fList; }
   Ref<IFolderData> GetItem(int pIndex) override
   {
     CheckIndex(pIndex);

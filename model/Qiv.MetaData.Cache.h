@@ -17,9 +17,11 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/shell/Qiv.Shell.Types.ItemIdList.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.VariantMetaDataProvider.h"
 
 #include <QVariant>
 #include <atomic>
@@ -83,9 +85,9 @@ public:
   static const TViewTypes& BackgroundColumns() noexcept;
   // The columns for which a main-thread reader waits briefly for the background answer.
   static bool IsShortWaitColumn(const TShellColumnId& pColumn) noexcept;
-  // The column through which an item hands out its shell item; always computed on the
-  // calling thread.
-  static constexpr TShellColumnId ItemIdListColumn() noexcept { return TShellColumns::CreateCustomId(0x4944); }
+  // The item identifier list pseudo-column, through which an item hands out its shell item
+  // (an IItemIdList as a Ref<IInterface> variant); always computed on the calling thread.
+  static constexpr TShellColumnId ItemIdListColumn() noexcept { return {ItemIdListFormatId, InterfaceColumnPid}; }
   // Whether a column read on this thread would be computed in the background now.
   static bool IsBackgroundAllowed(const TShellColumnId& pColumn);
 

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "platform/Platform.Accounts.h"
 
 #include <algorithm>
 
@@ -106,8 +107,10 @@ QString TUserSizeArray::GetFormattedString(const QString& Key, const TShellColum
 {
   if (TMetaDataHelper::IsViewType(Column, vt_Name) || TMetaDataHelper::IsViewType(Column, vt_Owner))
     return Key;
-  if (TMetaDataHelper::IsViewType(Column, vt_UserFullName) || TMetaDataHelper::IsViewType(Column, vt_UserComment))
-    return {};
+  if (TMetaDataHelper::IsViewType(Column, vt_UserFullName))
+    return UserFullNameOf(Key);
+  if (TMetaDataHelper::IsViewType(Column, vt_UserComment))
+    return UserCommentOf(Key);
   return TCustomAssocSizeArray::GetFormattedString(Key, Column, SizeFormat, Parent);
 }
 

@@ -51,8 +51,8 @@ public:
   TUserSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner,
                  TAssocSizeArrayOptions pOptions = DefaultOptions());
 
-  // vt_Name and vt_Owner: the key. vt_UserFullName and vt_UserComment: the account's full
-  // name and comment (none known yet: empty).
+  // vt_Name and vt_Owner: the key. vt_UserFullName: the full name of the account the key
+  // names (the key itself when it has none); vt_UserComment: its comment (may be empty).
   QString GetFormattedString(const QString& Key, const TShellColumnId& Column, const TSizeFormat& SizeFormat,
                              const Ref<IBasicSizeData>& Parent) override;
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <cerrno>
+#include <cstring>
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
@@ -29,13 +30,63 @@ int WithGrowingBuffer(TLookUp pLookUp)
   }
 }
 
-// The name in the database; a null string when there is none.
-QString LookUpUserName(uid_t pUser)
+// What the user database says about a user id: a null name when it has no entry.
+struct TUserEntry
 {
-  QString lName;
-  return FindUser(pUser, &lName) ? lName : QString();
+  QString Name;
+  QString FullName;
+  QString Comment;
+};
+
+// The longest full name or comment kept; the database may hold any length.
+constexpr qsizetype cMaxDetailLength = 256;
+
+// The GECOS field split into the full name (the first comma field) and the comment (the
+// other fields, without empty trailing ones), each trimmed and bounded.
+void SplitGecos(const char* pGecos, TUserEntry& pEntry)
+{
+  if (!pGecos)
+    return;
+  const QString lGecos = DecodeFileName(QByteArray(pGecos, qsizetype(::strnlen(pGecos, 4 * cMaxDetailLength))));
+  const qsizetype lComma = lGecos.indexOf(QLatin1Char(','));
+  pEntry.FullName = lGecos.left(lComma).trimmed().left(cMaxDetailLength);
+  if (lComma < 0)
+    return;
+  QString lRest = lGecos.mid(lComma + 1);
+  while (lRest.endsWith(QLatin1Char(',')))
+    lRest.chop(1);
+  pEntry.Comment = lRest.trimmed().left(cMaxDetailLength);
 }
 
+// The one read of a user's entry; false when the database has none.
+bool ReadUser(uid_t pUser, TUserEntry& pEntry, QString* pHome)
+{
+  bool lFound = false;
+  WithGrowingBuffer([&](char* pBuffer, size_t pSize) {
+    passwd lEntry{};
+    passwd* lResult = nullptr;
+    const int lCode = ::getpwuid_r(pUser, &lEntry, pBuffer, pSize, &lResult);
+    if (lCode == 0 && lResult) {
+      lFound = true;
+      pEntry.Name = DecodeFileName(lResult->pw_name);
+      SplitGecos(lResult->pw_gecos, pEntry);
+      if (pHome)
+        *pHome = DecodeFileName(lResult->pw_dir);
+    }
+    return lCode;
+  });
+  return lFound;
+}
+
+TUserEntry LookUpUser(uid_t pUser)
+{
+  TUserEntry lEntry;
+  if (!ReadUser(pUser, lEntry, nullptr))
+    return {};
+  return lEntry;
+}
+
+// The name in the database; a null string when there is none.
 QString LookUpGroupName(gid_t pGroup)
 {
   QString lName;
@@ -50,37 +101,60 @@ QString LookUpGroupName(gid_t pGroup)
   return lError == 0 ? lName : QString();
 }
 
-// Names by id, users and groups apart (a null string for an id the database does not
-// know); the lock is not held during a lookup.
+// Entries by id, users and groups apart (a null name for an id the database does not
+// know), and user ids by account name; the lock is not held during a lookup.
 class TAccountNames
 {
 public:
-  QString UserName(uid_t pUser) { return Get(fUsers, pUser, &LookUpUserName); }
+  TUserEntry User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUser); }
   QString GroupName(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupName); }
-
-private:
-  template <typename TId>
-  QString Get(QHash<TId, QString>& pNames, TId pId, QString (*pLookUp)(TId))
+  // The id of the user named pName; false when there is none.
+  bool UserId(const QString& pName, uid_t& pUser)
   {
     {
       std::lock_guard lGuard(fLock);
-      const auto lFound = pNames.constFind(pId);
-      if (lFound != pNames.constEnd())
+      const auto lFound = fUserIds.constFind(pName);
+      if (lFound != fUserIds.constEnd()) {
+        pUser = uid_t(*lFound);
+        return *lFound >= 0;
+      }
+    }
+    uid_t lUser = 0;
+    const bool lKnown = UserIdOfName(pName, lUser);
+    std::lock_guard lGuard(fLock);
+    // Names are few (the owners of a scan); a flood of unknown names stops being kept.
+    if (fUserIds.size() < cMaxCachedNames)
+      fUserIds.insert(pName, lKnown ? int64_t(lUser) : -1);
+    pUser = lUser;
+    return lKnown;
+  }
+
+private:
+  static constexpr qsizetype cMaxCachedNames = 65536;
+
+  template <typename TId, typename TValue>
+  TValue Get(QHash<TId, TValue>& pEntries, TId pId, TValue (*pLookUp)(TId))
+  {
+    {
+      std::lock_guard lGuard(fLock);
+      const auto lFound = pEntries.constFind(pId);
+      if (lFound != pEntries.constEnd())
         return *lFound;
     }
-    const QString lName = pLookUp(pId);
+    const TValue lValue = pLookUp(pId);
     std::lock_guard lGuard(fLock);
     // A second thread may have looked up the same id meanwhile: the first answer stays.
-    const auto lFound = pNames.constFind(pId);
-    if (lFound != pNames.constEnd())
+    const auto lFound = pEntries.constFind(pId);
+    if (lFound != pEntries.constEnd())
       return *lFound;
-    pNames.insert(pId, lName);
-    return lName;
+    pEntries.insert(pId, lValue);
+    return lValue;
   }
 
   std::mutex fLock;
-  QHash<uid_t, QString> fUsers;
+  QHash<uid_t, TUserEntry> fUsers;
   QHash<gid_t, QString> fGroups;
+  QHash<QString, int64_t> fUserIds;
 };
 
 TAccountNames& AccountNames()
@@ -110,7 +184,7 @@ bool ParseId(QStringView pText, const QString& pPrefix, uint32_t& pId)
 
 QString UserNameOf(uid_t pUser)
 {
-  const QString lName = AccountNames().UserName(pUser);
+  const QString lName = AccountNames().User(pUser).Name;
   return lName.isNull() ? QString::number(pUser) : lName;
 }
 
@@ -122,7 +196,7 @@ QString GroupNameOf(gid_t pGroup)
 
 bool FindUserName(uid_t pUser, QString& pName)
 {
-  const QString lName = AccountNames().UserName(pUser);
+  const QString lName = AccountNames().User(pUser).Name;
   if (lName.isNull())
     return false;
   pName = lName;
@@ -131,21 +205,42 @@ bool FindUserName(uid_t pUser, QString& pName)
 
 bool FindUser(uid_t pUser, QString* pName, QString* pHome)
 {
-  bool lFound = false;
-  WithGrowingBuffer([&](char* pBuffer, size_t pSize) {
-    passwd lEntry{};
-    passwd* lResult = nullptr;
-    const int lCode = ::getpwuid_r(pUser, &lEntry, pBuffer, pSize, &lResult);
-    if (lCode == 0 && lResult) {
-      lFound = true;
-      if (pName)
-        *pName = DecodeFileName(lResult->pw_name);
-      if (pHome)
-        *pHome = DecodeFileName(lResult->pw_dir);
-    }
-    return lCode;
-  });
-  return lFound;
+  TUserEntry lEntry;
+  if (!ReadUser(pUser, lEntry, pHome))
+    return false;
+  if (pName)
+    *pName = lEntry.Name;
+  return true;
+}
+
+bool FindUserDetails(uid_t pUser, QString& pFullName, QString& pComment)
+{
+  const TUserEntry lEntry = AccountNames().User(pUser);
+  if (lEntry.Name.isNull())
+    return false;
+  pFullName = lEntry.FullName;
+  pComment = lEntry.Comment;
+  return true;
+}
+
+QString UserFullNameOf(const QString& pAccount)
+{
+  uid_t lUser = 0;
+  QString lFullName;
+  QString lComment;
+  if (AccountNames().UserId(pAccount, lUser) && FindUserDetails(lUser, lFullName, lComment) && !lFullName.isEmpty())
+    return lFullName;
+  return pAccount;
+}
+
+QString UserCommentOf(const QString& pAccount)
+{
+  uid_t lUser = 0;
+  QString lFullName;
+  QString lComment;
+  if (AccountNames().UserId(pAccount, lUser) && FindUserDetails(lUser, lFullName, lComment))
+    return lComment;
+  return QString();
 }
 
 bool UserIdOfName(const QString& pName, uid_t& pUser)

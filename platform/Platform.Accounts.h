@@ -2,9 +2,11 @@
 // their by-name forms) and the security-identifier texts that stand for POSIX ids where the
 // program wants a SID: S-1-22-1-<uid> for a user, S-1-22-2-<gid> for a group.
 //
-// Names by id are looked up once per process and kept (one cache for users and groups,
-// never emptied; an id without a name keeps its number as its name). Lookups by name are
-// not cached. Any thread may call.
+// Entries by id are looked up once per process and kept (one cache for users and groups,
+// never emptied; an id without a name keeps its number as its name): a user's name, and
+// its full name and comment from the GECOS field. Ids by name are looked up afresh, except
+// for the account texts of the full-name and comment lookups, whose ids are kept too.
+// Any thread may call.
 #pragma once
 
 #include <QString>
@@ -21,6 +23,16 @@ bool FindUserName(uid_t pUser, QString& pName);
 // The entry of pUser read afresh (not cached): its name and home folder; false when there
 // is none.
 bool FindUser(uid_t pUser, QString* pName, QString* pHome = nullptr);
+
+// The cached full name (the first comma field of GECOS) and comment (the other fields,
+// without empty trailing ones) of pUser, each trimmed and at most 256 characters; false
+// when the database has no entry for it.
+bool FindUserDetails(uid_t pUser, QString& pFullName, QString& pComment);
+// The full name of the user account named pAccount; the account text itself when the
+// account is unknown or has no full name.
+QString UserFullNameOf(const QString& pAccount);
+// The comment of the user account named pAccount; empty when unknown or without one.
+QString UserCommentOf(const QString& pAccount);
 
 // The id of the user or group named pName (through the file-name codec); false when there
 // is none.

@@ -6,10 +6,14 @@
 #include "core/containers/Qiv.StringUtils.Comparer.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "platform/Platform.FileNames.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <QVarLengthArray>
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -30,6 +34,63 @@ void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode,
   if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
     lObservable->Notify(pNode, pOperation);
 }
+
+// The children of a folder at one moment: the snapshot shares the child list's array
+// (taking it costs one atomic increment, not one per child); the folder's next change of
+// its list copies the array instead. The children stay alive while the snapshot holds
+// them, so a walk is safe while the folder removes them. Sorting makes a private copy.
+class TChildEnumerator : public TInterfacedObject,
+                         public virtual IEnumerator<Ref<IHierarchicalElement>>,
+                         public virtual IEnumerable<Ref<IHierarchicalElement>>,
+                         public virtual ISortable<Ref<IHierarchicalElement>>
+{
+public:
+  explicit TChildEnumerator(QList<Ref<IFolderData>> pChildren)
+      : fChildren(std::move(pChildren))
+  {
+  }
+
+  bool MoveNext() override
+  {
+    const qsizetype lCount = fSorted ? fSorted->size() : fChildren.size();
+    if (++fIndex < lCount)
+      return true;
+    fIndex = -1;
+    return false;
+  }
+  Ref<IHierarchicalElement> GetCurrent() override
+  {
+    if (fIndex < 0)
+      return nullptr;
+    return fSorted ? fSorted->at(fIndex) : Ref<IHierarchicalElement>(fChildren.at(fIndex));
+  }
+  Ref<IEnumerator<Ref<IHierarchicalElement>>> GetEnumerator() override
+  {
+    return Ref<IEnumerator<Ref<IHierarchicalElement>>>(this);
+  }
+  // The cursor keeps its index, as with the other snapshot enumerators.
+  void Sort(const Ref<IComparer<Ref<IHierarchicalElement>>>& pComparer) override
+  {
+    if (!fSorted) {
+      fSorted.emplace();
+      fSorted->reserve(fChildren.size());
+      for (const Ref<IFolderData>& lChild : fChildren)
+        fSorted->append(Ref<IHierarchicalElement>(lChild));
+      fChildren.clear();
+    }
+    const Ref<IComparer<Ref<IHierarchicalElement>>> lComparer =
+        pComparer ? pComparer : TComparer<Ref<IHierarchicalElement>>::Default();
+    std::stable_sort(fSorted->begin(), fSorted->end(),
+                     [&](const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight) {
+                       return lComparer->Compare(pLeft, pRight) < 0;
+                     });
+  }
+
+private:
+  QList<Ref<IFolderData>> fChildren;
+  std::optional<QList<Ref<IHierarchicalElement>>> fSorted;
+  qsizetype fIndex = -1;
+};
 
 constexpr auto cPendingWalkLimit = std::chrono::milliseconds(250);
 constexpr auto cPendingWaitStep = std::chrono::milliseconds(50);
@@ -217,18 +278,15 @@ Ref<IFolderData> TCustomFolderData::GetFilesNode()
   return fSubItems ? fSubItems->FilesNode() : nullptr;
 }
 
+QList<Ref<IFolderData>> TCustomFolderData::ChildrenSnapshot() const
+{
+  TReadLockGuard lGuard(fLock);
+  return fSubItems ? fSubItems->Snapshot() : QList<Ref<IFolderData>>();
+}
+
 Ref<IHierarchicalElementEnumerator> TCustomFolderData::GetEnumerator()
 {
-  QList<Ref<IHierarchicalElement>> lChildren;
-  {
-    TReadLockGuard lGuard(fLock);
-    if (fSubItems && fSubItems->GetCount() > 0) {
-      lChildren.reserve(fSubItems->GetCount());
-      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex)
-        lChildren.append(fSubItems->GetItem(lIndex));
-    }
-  }
-  return Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(std::move(lChildren));
+  return Make<TChildEnumerator>(ChildrenSnapshot());
 }
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
@@ -575,13 +633,18 @@ void TCustomFolderData::SetParentFolder(const Ref<IFolderData>& pParent, bool pN
 Ref<IHierarchicalElement> TCustomFolderData::FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
                                                        THierarchicalObjectTypes pTypes)
 {
+  // Names of local items are compared exactly, as the file system's bytes: the wanted
+  // name is encoded once, and no child's name becomes text. A name the codec cannot
+  // carry back exactly (made up elsewhere) is compared as text.
+  const QByteArray lBytes = EncodeFileName(pName);
+  const bool lByBytes = DecodeFileName(lBytes) == pName;
+  const std::string_view lWanted(lBytes.constData(), size_t(lBytes.size()));
   for (const Ref<IFolderData>& lCandidate : pCandidates) {
     if (!lCandidate)
       throw EInvalidOperation(QStringLiteral("Enumerator returned a null value. Path: ") + GetFullPath());
     if (!pTypes.Contains(lCandidate->GetHierarchicalObjectType()))
       continue;
-    // Names of local items are compared exactly.
-    if (pName.isEmpty() || lCandidate->GetObjectName() == pName)
+    if (pName.isEmpty() || (lByBytes ? lCandidate->HasNameBytes(lWanted) : lCandidate->GetObjectName() == pName))
       return lCandidate;
   }
   return nullptr;
@@ -594,15 +657,7 @@ Ref<IHierarchicalElement> TCustomFolderData::GetSubFolder(const QString& pSubFol
   if ((pHierarchicalObjectType == THierarchicalObjectTypes{htFolder} && lOwnType == htFileCollection) ||
       GetFolderState().Contains(fsRemoving) || !RootPointer())
     return nullptr;
-  auto lSnapshot = [this]() {
-    TReadLockGuard lGuard(fLock);
-    QList<Ref<IFolderData>> lChildren;
-    if (fSubItems)
-      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex)
-        lChildren.append(fSubItems->GetItem(lIndex));
-    return lChildren;
-  };
-  if (Ref<IHierarchicalElement> lFound = FindChild(lSnapshot(), pSubFolderName, pHierarchicalObjectType))
+  if (Ref<IHierarchicalElement> lFound = FindChild(ChildrenSnapshot(), pSubFolderName, pHierarchicalObjectType))
     return lFound;
   if (pHierarchicalObjectType.Contains(htFile) && lOwnType == htFolder)
     if (Ref<IFolderData> lFiles = GetFilesNode())
@@ -626,13 +681,9 @@ Ref<IHierarchicalElement> TCustomFolderData::GetSubFolder(const QString& pSubFol
   {
     TWriteLockGuard lGuard(fLock);
     // A node created meanwhile by another thread wins.
-    if (fSubItems) {
-      QList<Ref<IFolderData>> lChildren;
-      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex)
-        lChildren.append(fSubItems->GetItem(lIndex));
-      if (Ref<IHierarchicalElement> lFound = FindChild(lChildren, pSubFolderName, pHierarchicalObjectType))
+    if (fSubItems)
+      if (Ref<IHierarchicalElement> lFound = FindChild(fSubItems->Snapshot(), pSubFolderName, pHierarchicalObjectType))
         return lFound;
-    }
     lNew->SetParentFolder(Ref<IFolderData>(this), false);
     AppendChild(lNew);
   }
@@ -752,6 +803,11 @@ QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)
     return GetObjectName();
   if (pViewType == Own(vt_FullPath))
     return GetFullPath();
+  // Paths below the node are built with the root's delimiter.
+  if (pViewType == Own(vt_PathDelimiter) || pViewType == Own(vt_ProtocolPrefix)) {
+    IHierarchicalRoot* lRoot = RootPointer();
+    return lRoot ? lRoot->GetFormattedString(pViewType) : QString();
+  }
   return TContainerHierarchicalElement::GetFormattedString(pViewType);
 }
 

@@ -54,6 +54,7 @@ public:
   // ---- IFolderData ----
   Ref<IKorvalinRoot> GetScanRoot() override;
   Ref<IFolderData> GetParentFolder() override;
+  bool HasNameBytes(std::string_view pNameBytes) override { return NameField().EqualsBytes(pNameBytes); }
   void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
   void AddSubFolder(const Ref<IFolderData>& pChild) override;
   void RemoveSubFolder(const Ref<IFolderData>& pChild) override;
@@ -130,6 +131,8 @@ private:
   void ApplyTotals(const TTotals& pTotals, int pSign);
   bool IsLoadedScanFolder() const;
   Ref<TSubFolderList> SubItems();
+  // The children, sharing the list's array (see TSubFolderList::Snapshot).
+  QList<Ref<IFolderData>> ChildrenSnapshot() const;
   Ref<IFolderData> SelfRef() { return Ref<IFolderData>(this); }
   Ref<IHierarchicalElement> FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
                                       THierarchicalObjectTypes pTypes);

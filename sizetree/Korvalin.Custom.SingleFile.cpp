@@ -1,7 +1,9 @@
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/containers/Qiv.Generics.Decorators.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 
 #include <cmath>
@@ -18,6 +20,26 @@ void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode,
   if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
     lObservable->Notify(pNode, pOperation);
 }
+
+// The file's content as the node hands it out: a stream of the root's file operations,
+// held counted by the view; identity and every other interface stay with the node.
+class TFileStreamView : public TOwnerView<TCustomFileData, IStream>
+{
+public:
+  TFileStreamView(TCustomFileData* pOwner, Ref<IStream> pStream)
+      : TOwnerView(pOwner)
+      , fStream(std::move(pStream))
+  {
+  }
+  qint64 Read(char* pBuffer, qint64 pCount) override { return fStream->Read(pBuffer, pCount); }
+  qint64 Write(const char* pBuffer, qint64 pCount) override { return fStream->Write(pBuffer, pCount); }
+  qint64 Seek(qint64 pOffset, int pOrigin) override { return fStream->Seek(pOffset, pOrigin); }
+  qint64 Size() override { return fStream->Size(); }
+  void SetSize(qint64 pSize) override { fStream->SetSize(pSize); }
+
+private:
+  const Ref<IStream> fStream;
+};
 
 } // namespace
 
@@ -209,6 +231,8 @@ QString TCustomFileData::GetFormattedString(const TShellColumnId& pViewType)
     return QString();
   if (pViewType == Own(vt_FullPath))
     return GetFullPath();
+  if (pViewType == Own(vt_PathDelimiter) || pViewType == Own(vt_ProtocolPrefix))
+    return RootPointer()->GetFormattedString(pViewType);
   if (pViewType == Own(vt_Extension))
     return GetHierarchicalObjectType() == htFile ? TPath::ExtractFileExtension(GetObjectName(), 32) : QString();
   return TBaseHierarchicalElement::GetFormattedString(pViewType);
@@ -313,7 +337,23 @@ void TCustomFileData::BeforeDestruction()
   TBaseHierarchicalElement::BeforeDestruction();
 }
 
+Ref<IStream> TCustomFileData::GetStream()
+{
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(RootPointer());
+  if (!lOperations)
+    return nullptr;
+  return lOperations->GetStream(Ref<IHierarchicalObject>(this), TStreamRetrieval::Always);
+}
+
 void* TCustomFileData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
+  if (pQuery.Is<IStream>()) {
+    try {
+      if (Ref<IStream> lStream = GetStream())
+        return QueryView<TFileStreamView>(this, pQuery, std::move(lStream));
+    } catch (...) {
+    }
+    return nullptr;
+  }
   return TBaseHierarchicalElement::QueryInterface(pQuery);
 }

@@ -7,6 +7,7 @@
 // pass parent-first, and a node never holds a lock while it calls another node.
 #pragma once
 
+#include "core/files/Qiv.Streams.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
@@ -25,6 +26,7 @@ public:
   // ---- IFolderData ----
   Ref<IKorvalinRoot> GetScanRoot() override;
   Ref<IFolderData> GetParentFolder() override;
+  bool HasNameBytes(std::string_view pNameBytes) override { return NameField().EqualsBytes(pNameBytes); }
   void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
   void AddSubFolder(const Ref<IFolderData>&) override {}
   void RemoveSubFolder(const Ref<IFolderData>&) override {}
@@ -64,6 +66,11 @@ public:
                                          THierarchicalObjectTypes pHierarchicalObjectType) override;
   bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) override;
 
+  // The file's content: the root's file operations' stream (fetching offline content);
+  // nil when the root has no file operations or no stream for the file.
+  Ref<IStream> GetStream();
+
+  // Answers IStream with a view on GetStream's stream (nil without one).
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
 protected:

@@ -115,6 +115,14 @@ QByteArray TCompactName::ToBytes() const
   return QByteArray(fBlock->Payload(), qsizetype(fBlock->Length()));
 }
 
+bool TCompactName::EqualsBytes(std::string_view pBytes) const noexcept
+{
+  if (!fBlock)
+    return pBytes.empty();
+  return !fBlock->IsUtf16() && fBlock->Length() == pBytes.size() &&
+         std::memcmp(fBlock->Payload(), pBytes.data(), pBytes.size()) == 0;
+}
+
 size_t TCompactName::HeapBytes() const noexcept
 {
   return fBlock ? sizeof(TBlock) + fBlock->PayloadBytes() : 0;

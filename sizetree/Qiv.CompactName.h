@@ -40,6 +40,10 @@ public:
   bool IsEmpty() const noexcept { return fBlock == nullptr; }
   // The name as the file system's bytes (UTF-16 names are encoded through the codec).
   QByteArray ToBytes() const;
+  // Whether the name is the one whose codec bytes are pBytes, without making a text: a
+  // name kept as UTF-16 is never equal (its text has no exact bytes). An empty name
+  // equals empty bytes.
+  bool EqualsBytes(std::string_view pBytes) const noexcept;
   // Bytes of the heap block (0 for an empty name); for memory accounting.
   size_t HeapBytes() const noexcept;
 

@@ -27,6 +27,82 @@ public:
   void Dispose() override { Owner().Dispose(); }
 };
 
+// The item's shell item as the item hands it out: the view keeps the shell item stored in
+// the cache alive for as long as the asker holds it, even when the cache drops or replaces
+// its value meanwhile; every operation goes to that shell item.
+class TItemIdListView : public TOwnerView<TBaseHierarchicalObject, IItemIdList>
+{
+public:
+  TItemIdListView(TBaseHierarchicalObject* pOwner, Ref<IItemIdList> pItem)
+      : TOwnerView(pOwner)
+      , fItem(std::move(pItem))
+  {
+  }
+
+  void InvokeCommand(const TShellCommand& pCommand) override { fItem->InvokeCommand(pCommand); }
+  Ref<IItemIdList> Concat(const Ref<IItemIdList>& pItemIdList2) override { return fItem->Concat(pItemIdList2); }
+  Ref<IItemIdList> GetStartItemIdList(int pFragments) override { return fItem->GetStartItemIdList(pFragments); }
+  Ref<IItemIdList> GetParent() override { return fItem->GetParent(); }
+  Ref<IItemIdList> GetLastPart() override { return fItem->GetLastPart(); }
+  bool Equals(const Ref<IItemIdList>& pItemIdList2, TItemIdListComparison pComparison) override
+  {
+    return fItem->Equals(pItemIdList2, pComparison);
+  }
+  int CompareTo(const Ref<IItemIdList>& pItemIdList2, TItemIdListComparison pComparison) override
+  {
+    return fItem->CompareTo(pItemIdList2, pComparison);
+  }
+  QString Path() override { return fItem->Path(); }
+  int Depth() override { return fItem->Depth(); }
+  bool IsInvalid() override { return fItem->IsInvalid(); }
+  TQivShellFolder SpecialFolder() override { return fItem->SpecialFolder(); }
+  bool IsSpecialFolder(TQivShellFolder pSpecialFolderToCheck) override
+  {
+    return fItem->IsSpecialFolder(pSpecialFolderToCheck);
+  }
+  QString DisplayName(TItemIdListDisplayNameFormat pDisplayFormat) override
+  {
+    return fItem->DisplayName(pDisplayFormat);
+  }
+  QString Name() override { return fItem->Name(); }
+  QString DisplayPath() override { return fItem->DisplayPath(); }
+  Ref<IItemIdList> LinkTarget() override { return fItem->LinkTarget(); }
+  bool IsParentOf(const Ref<IItemIdList>& pChildItemIdList, bool pAcceptsEquals,
+                  TItemIdListComparison pComparisonType) override
+  {
+    return fItem->IsParentOf(pChildItemIdList, pAcceptsEquals, pComparisonType);
+  }
+  bool IsFolder() override { return fItem->IsFolder(); }
+  bool IsAbsolute() override { return fItem->IsAbsolute(); }
+  bool IsSlow() override { return fItem->IsSlow(); }
+  bool IsResolved() override { return fItem->IsResolved(); }
+  bool HasAttributes(uint32_t pAttributes) override { return fItem->HasAttributes(pAttributes); }
+  bool Reload() override { return fItem->Reload(); }
+  TShellPropertyValue GetPropertyValue(const TShellColumnId& pShellColumnId) override
+  {
+    return fItem->GetPropertyValue(pShellColumnId);
+  }
+  QString GetShellInformation(const QList<TShellColumnId>& pSHColumns, bool pFirstOnly) override
+  {
+    return fItem->GetShellInformation(pSHColumns, pFirstOnly);
+  }
+  void SetPropertyValue(const TShellColumnId& pKey, const TShellPropertyValue& pValue) override
+  {
+    fItem->SetPropertyValue(pKey, pValue);
+  }
+  Ref<IItemIdList> CreateNewFolder(const QString& pNewFolderName) override
+  {
+    return fItem->CreateNewFolder(pNewFolderName);
+  }
+  void Rename(const QString& pNewName, uint64_t pWindowHandle, bool pUpdatePidl) override
+  {
+    fItem->Rename(pNewName, pWindowHandle, pUpdatePidl);
+  }
+
+private:
+  const Ref<IItemIdList> fItem;
+};
+
 } // namespace
 
 TBaseHierarchicalObject::TBaseHierarchicalObject(const Ref<IHierarchicalRoot>& pRoot)
@@ -232,7 +308,23 @@ void* TBaseHierarchicalObject::QueryInterface(const TInterfaceQuery& pQuery) noe
   }
   if (pQuery.Is<IDisposable>())
     return QueryView<TDisposableView>(this, pQuery);
+  if (pQuery.Is<IItemIdList>() || pQuery.Is<ICommandInvokable>()) {
+    try {
+      if (Ref<IItemIdList> lItem = GetItemIdList())
+        return QueryView<TItemIdListView>(this, pQuery, std::move(lItem));
+    } catch (...) {
+    }
+    return nullptr;
+  }
   return TBaseVariantMetaDataProvider::QueryInterface(pQuery);
+}
+
+Ref<IItemIdList> TBaseHierarchicalObject::GetItemIdList()
+{
+  const QVariant lValue = CachedValue(TMetaDataCache::ItemIdListColumn(), true);
+  if (lValue.metaType() != QMetaType::fromType<Ref<IInterface>>())
+    return nullptr;
+  return Supports<IItemIdList>(lValue.value<Ref<IInterface>>());
 }
 
 TRootStates TBaseHierarchicalObject::RootState() const

@@ -38,6 +38,7 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Generics.Decorators.h"
+#include "core/shell/Qiv.Shell.Types.ItemIdList.h"
 #include "core/time/Qiv.FileTime.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.VariantMetaDataProvider.h"
@@ -100,13 +101,17 @@ public:
   bool IsFolder() override;
   // The cache, made on first use.
   Ref<IMetaDataCache> GetMetaDataCache();
+  // The item's shell item: the value of the item identifier list pseudo-column from the
+  // cache (computed by the root's supplier when missing); nil when there is none.
+  Ref<IItemIdList> GetItemIdList();
   // The cache when it exists; nil otherwise (nothing is made).
   Ref<IMetaDataCache> ExistingMetaDataCache() const noexcept;
   // pPath with the root's delimiter (the platform's without a root) appended when missing;
   // empty stays empty.
   QString AppendPathDelimiter(const QString& pPath);
 
-  // Answers IMetaDataCache with the cache and IDisposable with a view.
+  // Answers IMetaDataCache with the cache, IDisposable with a view, and IItemIdList (and
+  // its parent ICommandInvokable) with a view on the item's shell item when there is one.
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
 protected:

@@ -87,15 +87,16 @@ private:
   const Ref<TOwner> fOwner;
 };
 
-// Makes a view of class TView on pOwner and answers pQuery from it, for QueryInterface
-// overrides (which may not throw): nullptr when the view cannot be made or does not answer.
-// The view answered holds no reference yet; the asker takes the first one (Supports does),
-// and the view dies with the asker's last reference.
-template <class TView, class TOwner>
-void* QueryView(TOwner* pOwner, const TInterfaceQuery& pQuery) noexcept
+// Makes a view of class TView on pOwner (with pArgs after the owner, for a view that
+// carries an object along) and answers pQuery from it, for QueryInterface overrides (which
+// may not throw): nullptr when the view cannot be made or does not answer. The view
+// answered holds no reference yet; the asker takes the first one (Supports does), and the
+// view dies with the asker's last reference.
+template <class TView, class TOwner, class... TArgs>
+void* QueryView(TOwner* pOwner, const TInterfaceQuery& pQuery, TArgs&&... pArgs) noexcept
 {
   try {
-    TView* lView = CreateObject<TView>(pOwner);
+    TView* lView = CreateObject<TView>(pOwner, std::forward<TArgs>(pArgs)...);
     if (void* lResult = static_cast<TInterfacedObject*>(lView)->QueryInterface(pQuery))
       return lResult;
     Ref<TView> lDropped(lView); // frees the view nobody asked for

@@ -1,9 +1,12 @@
 // Statistics arrays by name, on one thread: key rules, non-empty keys, sorting, cells,
 // merging and colours.
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "platform/Platform.Accounts.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +69,29 @@ TEST_F(AssocSizeArray, EmptyKeys)
   lOwners->AddSizes(QString(), FileOf(3, 4096));
   EXPECT_EQ(lOwners->GetKeys(true), QStringList{QStringLiteral("(none)")});
   EXPECT_EQ(lOwners->KeyToPattern(QStringLiteral("root")), QStringLiteral("root"));
+}
+
+TEST_F(AssocSizeArray, OwnersAnswerTheAccountsFullNameAndComment)
+{
+  Ref<ICustomAssocSizeArray> lOwners = Make<TUserSizeArray>();
+  const TSizeFormat lFormat = TSizeFormat::Default();
+  // The current user, with its details from the database.
+  const passwd* lSelf = ::getpwuid(::geteuid());
+  ASSERT_TRUE(lSelf);
+  const QString lName = UserNameOf(lSelf->pw_uid);
+  QString lFullName;
+  QString lComment;
+  ASSERT_TRUE(FindUserDetails(lSelf->pw_uid, lFullName, lComment));
+  lOwners->AddSizes(lName, FileOf(1, 10));
+  EXPECT_EQ(lOwners->GetFormattedString(lName, OwnColumn(vt_UserFullName), lFormat, nullptr),
+            lFullName.isEmpty() ? lName : lFullName);
+  EXPECT_EQ(lOwners->GetFormattedString(lName, OwnColumn(vt_UserComment), lFormat, nullptr), lComment);
+  EXPECT_EQ(lOwners->GetFormattedString(lName, OwnColumn(vt_Owner), lFormat, nullptr), lName);
+  // An owner the database does not know (shown by its number): its key, no comment.
+  EXPECT_EQ(lOwners->GetFormattedString(QStringLiteral("65533"), OwnColumn(vt_UserFullName), lFormat, nullptr),
+            QStringLiteral("65533"));
+  EXPECT_TRUE(
+      lOwners->GetFormattedString(QStringLiteral("65533"), OwnColumn(vt_UserComment), lFormat, nullptr).isEmpty());
 }
 
 TEST_F(AssocSizeArray, NonEmptyKeysAndCount)

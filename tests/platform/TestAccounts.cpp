@@ -1,8 +1,12 @@
 #include "platform/Platform.Accounts.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,4 +144,64 @@ TEST(Accounts, DecimalIds)
       EXPECT_EQ(lId, lCase.Id) << lCase.Text.toStdString();
     }
   }
+}
+
+namespace {
+
+// The full name and comment the GECOS text gives, split independently of the platform
+// layer: the first comma field; the other fields without empty trailing ones.
+std::pair<QString, QString> SplitGecosText(const QString& pGecos)
+{
+  QStringList lFields = pGecos.split(QLatin1Char(','));
+  const QString lFullName = lFields.takeFirst().trimmed();
+  while (!lFields.isEmpty() && lFields.last().isEmpty())
+    lFields.removeLast();
+  return {lFullName, lFields.join(QLatin1Char(',')).trimmed()};
+}
+
+} // namespace
+
+TEST(Accounts, FullNameAndCommentComeFromTheGecosField)
+{
+  // Every entry of the database (a bounded number), the current user's among them.
+  std::vector<std::tuple<uid_t, QString, QString>> lUsers;
+  const passwd* lSelf = ::getpwuid(::geteuid());
+  ASSERT_TRUE(lSelf);
+  lUsers.emplace_back(lSelf->pw_uid, QString::fromLocal8Bit(lSelf->pw_name), QString::fromLocal8Bit(lSelf->pw_gecos));
+  ::setpwent();
+  while (const passwd* lEntry = ::getpwent()) {
+    lUsers.emplace_back(lEntry->pw_uid, QString::fromLocal8Bit(lEntry->pw_name),
+                        QString::fromLocal8Bit(lEntry->pw_gecos));
+    if (lUsers.size() > 200)
+      break;
+  }
+  ::endpwent();
+  for (const auto& [lUser, lName, lGecos] : lUsers) {
+    SCOPED_TRACE(lName.toStdString());
+    const auto [lExpectedFullName, lExpectedComment] = SplitGecosText(lGecos);
+    QString lFullName = QStringLiteral("x");
+    QString lComment = QStringLiteral("x");
+    ASSERT_TRUE(FindUserDetails(lUser, lFullName, lComment));
+    EXPECT_EQ(lFullName, lExpectedFullName.left(256));
+    EXPECT_EQ(lComment, lExpectedComment.left(256));
+    // By account name: an account without a full name answers its name.
+    EXPECT_EQ(UserFullNameOf(lName), lExpectedFullName.isEmpty() ? lName : lExpectedFullName.left(256));
+    EXPECT_EQ(UserCommentOf(lName), lExpectedComment.left(256));
+  }
+}
+
+TEST(Accounts, UnknownAccountsHaveNoDetails)
+{
+  ASSERT_FALSE(IsKnownUser(cUnknownUser)) << "the test needs an unknown user id";
+  QString lFullName = QStringLiteral("kept");
+  QString lComment = QStringLiteral("kept");
+  EXPECT_FALSE(FindUserDetails(cUnknownUser, lFullName, lComment));
+  EXPECT_EQ(lFullName, QStringLiteral("kept"));
+  EXPECT_EQ(lComment, QStringLiteral("kept"));
+  // An owner without a name is shown by its number, and the number names no account.
+  const QString lNumber = UserNameOf(cUnknownUser);
+  EXPECT_EQ(UserFullNameOf(lNumber), lNumber);
+  EXPECT_TRUE(UserCommentOf(lNumber).isEmpty());
+  EXPECT_EQ(UserFullNameOf(QStringLiteral("no such account here")), QStringLiteral("no such account here"));
+  EXPECT_TRUE(UserCommentOf(QString()).isEmpty());
 }

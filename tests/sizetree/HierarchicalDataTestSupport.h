@@ -6,12 +6,65 @@
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/containers/Qiv.Generics.DisposeToken.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "core/shell/Qiv.Shell.Types.ItemIdList.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <QHash>
 #include <atomic>
+
+// A shell item that knows only its path; counts the commands run on it.
+class TTestItemIdList : public TInterfacedObject, public virtual IItemIdList
+{
+public:
+  explicit TTestItemIdList(QString pPath)
+      : fPath(std::move(pPath))
+  {
+  }
+  std::atomic<int> Commands{0};
+
+  void InvokeCommand(const TShellCommand&) override { ++Commands; }
+  Ref<IItemIdList> Concat(const Ref<IItemIdList>& pOther) override
+  {
+    return Make<TTestItemIdList>(fPath + QLatin1Char('/') + pOther->Path());
+  }
+  Ref<IItemIdList> GetStartItemIdList(int) override { return nullptr; }
+  Ref<IItemIdList> GetParent() override { return nullptr; }
+  Ref<IItemIdList> GetLastPart() override { return Make<TTestItemIdList>(Name()); }
+  bool Equals(const Ref<IItemIdList>& pOther, TItemIdListComparison) override { return pOther->Path() == fPath; }
+  int CompareTo(const Ref<IItemIdList>& pOther, TItemIdListComparison) override
+  {
+    return fPath.compare(pOther->Path());
+  }
+  QString Path() override { return fPath; }
+  int Depth() override { return int(fPath.count(QLatin1Char('/'))); }
+  bool IsInvalid() override { return fPath.isEmpty(); }
+  TQivShellFolder SpecialFolder() override { return SF_FILESYSTEMFOLDER; }
+  bool IsSpecialFolder(TQivShellFolder pFolder) override { return pFolder == SF_FILESYSTEMFOLDER; }
+  QString DisplayName(TItemIdListDisplayNameFormat) override { return Name(); }
+  QString Name() override { return fPath.section(QLatin1Char('/'), -1); }
+  QString DisplayPath() override { return fPath; }
+  Ref<IItemIdList> LinkTarget() override { return Ref<IItemIdList>(this); }
+  bool IsParentOf(const Ref<IItemIdList>& pChild, bool, TItemIdListComparison) override
+  {
+    return pChild->Path().startsWith(fPath + QLatin1Char('/'));
+  }
+  bool IsFolder() override { return false; }
+  bool IsAbsolute() override { return fPath.startsWith(QLatin1Char('/')); }
+  bool IsSlow() override { return false; }
+  bool IsResolved() override { return true; }
+  bool HasAttributes(uint32_t) override { return false; }
+  bool Reload() override { return true; }
+  TShellPropertyValue GetPropertyValue(const TShellColumnId&) override { return TShellPropertyValue(); }
+  QString GetShellInformation(const QList<TShellColumnId>&, bool) override { return QString(); }
+  void SetPropertyValue(const TShellColumnId&, const TShellPropertyValue&) override {}
+  Ref<IItemIdList> CreateNewFolder(const QString&) override { return nullptr; }
+  void Rename(const QString&, uint64_t, bool) override {}
+
+private:
+  const QString fPath;
+};
 
 // A root at pPath with "/" as delimiter. As supplier it answers vt_Owner and vt_LastAccess
 // (and counts its calls); as observable it counts tvoChanged reports.

@@ -1,10 +1,14 @@
 // The folder, "[Files]" and file nodes: propagation of totals, the "[Files]" node, removal,
 // dates, states, the child list and the on-demand fill of file nodes.
 #include "core/base/Qiv.StringUtils.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalElements.Helper.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/sizetree/FolderTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -224,6 +228,63 @@ TEST_F(FolderData, TestRefusesOutsideDebugBuilds)
   EXPECT_THROW(dynamic_cast<TCustomFolderData&>(*fTop).Test(true), EInvalidOperation);
 }
 
+TEST_F(FolderData, LookupsCompareNamesExactly)
+{
+  // Names that differ only in case, a name that is no UTF-8 (kept as its bytes), and a
+  // text the file-name codec cannot carry back (kept as text).
+  const QString lUpper = QStringLiteral("Report");
+  const QString lLower = QStringLiteral("report");
+  const QString lRawBytes = DecodeFileName(QByteArray("caf\xE9-\xFF"));
+  const QString lLoneSurrogate = QString(QChar(0xD800)) + QStringLiteral("x");
+  const QString lNames[] = {lUpper, lLower, lRawBytes, lLoneSurrogate};
+  QList<Ref<IFolderData>> lNodes;
+  for (const QString& lName : lNames)
+    lNodes.append(AddFolder(fTop, lName));
+  for (qsizetype lIndex = 0; lIndex < lNodes.size(); ++lIndex) {
+    SCOPED_TRACE(lIndex);
+    EXPECT_EQ(fTop->GetSubFolder(lNames[lIndex], false, {htFolder}), lNodes[lIndex]);
+    EXPECT_EQ(lNodes[lIndex]->GetObjectName(), lNames[lIndex]);
+  }
+  EXPECT_FALSE(fTop->GetSubFolder(QStringLiteral("REPORT"), false, {htFolder}));
+  EXPECT_FALSE(fTop->GetSubFolder(DecodeFileName(QByteArray("caf\xE9-\xFE")), false, {htFolder}));
+  EXPECT_EQ(Value(fTop, vt_Folders), 4);
+}
+
+TEST_F(FolderData, EnumeratorIsASnapshotThatOutlivesChanges)
+{
+  Ref<IFolderData> lA = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lB = AddFolder(fTop, QStringLiteral("b"));
+  TCustomFolderData& lTop = dynamic_cast<TCustomFolderData&>(*fTop);
+  Ref<IHierarchicalElementEnumerator> lBefore = lTop.GetEnumerator();
+  Ref<IHierarchicalElementEnumerator> lAlso = lTop.GetEnumerator();
+  Ref<IFolderData> lC = AddFolder(fTop, QStringLiteral("c"));
+  lA->Remove(true);
+  lA.Reset();
+  // The snapshots still hold the removed child, not the new one.
+  QStringList lSeen;
+  while (lBefore->MoveNext())
+    lSeen.append(lBefore->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lSeen, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+  // A new enumerator sees the change.
+  lSeen.clear();
+  Ref<IHierarchicalElementEnumerator> lAfter = lTop.GetEnumerator();
+  while (lAfter->MoveNext())
+    lSeen.append(lAfter->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lSeen, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+  // Sorting reorders the snapshot only.
+  Ref<ISortable<Ref<IHierarchicalElement>>> lSortable = Supports<ISortable<Ref<IHierarchicalElement>>>(lAlso);
+  ASSERT_TRUE(lSortable);
+  lSortable->Sort(TComparer<Ref<IHierarchicalElement>>::Construct(
+      [](const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight) {
+        return -pLeft->GetObjectName().compare(pRight->GetObjectName());
+      }));
+  lSeen.clear();
+  while (lAlso->MoveNext())
+    lSeen.append(lAlso->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lSeen, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+  EXPECT_EQ(fTop->GetSubFolders()->GetItem(0), lB);
+}
+
 // ---- the child list ----------------------------------------------------------------------------
 
 TEST_F(FolderData, SubFolderListKeepsTheFilesNodeAndSnapshots)
@@ -294,6 +355,73 @@ TEST_F(FolderData, FileNodeValuesAndRefusals)
   EXPECT_THROW(lFile->GetSubFolder(QStringLiteral("x"), false, {htFolder}), EInvalidOperation);
   EXPECT_FALSE(lFile->GetSubFolders());
   EXPECT_EQ(lFile->IncrementFolderCount(), 0);
+}
+
+// A read-only stream over fixed bytes.
+class TBytesStream : public TInterfacedObject, public virtual IStream
+{
+public:
+  explicit TBytesStream(QByteArray pBytes)
+      : fBytes(std::move(pBytes))
+  {
+  }
+  qint64 Read(char* pBuffer, qint64 pCount) override
+  {
+    const qint64 lCount = std::min(pCount, qint64(fBytes.size()) - fPosition);
+    std::copy_n(fBytes.constData() + fPosition, lCount, pBuffer);
+    fPosition += lCount;
+    return lCount;
+  }
+  qint64 Write(const char*, qint64) override { throw EOSError(QStringLiteral("read-only"), 5); }
+  qint64 Seek(qint64 pOffset, int) override { return fPosition = pOffset; }
+  qint64 Size() override { return fBytes.size(); }
+  void SetSize(qint64) override {}
+
+private:
+  QByteArray fBytes;
+  qint64 fPosition = 0;
+};
+
+// A root with file operations: a stream with the item's name as content, for the items
+// it knows; records the retrieval asked for.
+class TRootWithOperations : public TFolderTestRoot, public virtual IRootOperations
+{
+public:
+  bool CheckIfValid(const Ref<IHierarchicalObject>&) override { return true; }
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override
+  {
+    Retrieval = pRetrieval;
+    if (pObject->GetObjectName() == QStringLiteral("missing.bin"))
+      return nullptr;
+    return Make<TBytesStream>(pObject->GetObjectName().toUtf8());
+  }
+  std::optional<TStreamRetrieval> Retrieval;
+};
+
+TEST_F(FolderData, FileContentComesFromTheRootsFileOperations)
+{
+  // Without file operations, no stream.
+  Ref<IFolderData> lPlain = fTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("a.txt"), false, 5));
+  EXPECT_FALSE(Supports<IStream>(lPlain));
+
+  Ref<TRootWithOperations> lRoot = Make<TRootWithOperations>();
+  Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  Ref<IFolderData> lFile = lTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("notes.txt"), false, 9));
+  Ref<IStream> lStream = Supports<IStream>(lFile);
+  ASSERT_TRUE(lStream);
+  EXPECT_EQ(lRoot->Retrieval, TStreamRetrieval::Always);
+  char lBuffer[16] = {};
+  EXPECT_EQ(lStream->Read(lBuffer, sizeof(lBuffer)), 9);
+  EXPECT_EQ(QByteArray(lBuffer, 9), QByteArray("notes.txt"));
+  EXPECT_THROW(lStream->Write("x", 1), EOSError);
+  // Identity stays with the node.
+  EXPECT_EQ(ObjectIdentity(lStream.get()), ObjectIdentity(lFile.get()));
+  Ref<IFolderData> lMissing = lTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("missing.bin"), false, 1));
+  EXPECT_FALSE(Supports<IStream>(lMissing));
+  // Folders hand out no stream.
+  EXPECT_FALSE(Supports<IStream>(lTop));
+  lStream.Reset();
+  lTop->Remove(false);
 }
 
 // ---- children on demand ------------------------------------------------------------------------

@@ -359,6 +359,44 @@ TEST_F(HierarchicalData, DisposeDropsTheRootAndTheCacheAnswers)
   EXPECT_TRUE(Supports<IMetaDataCache>(Ref<IHierarchicalElement>(lNode.get())));
 }
 
+TEST_F(HierarchicalData, ShellItemIsHandedOutFromTheItemIdListColumn)
+{
+  // The pseudo-column lies outside the own columns and the custom columns.
+  EXPECT_FALSE(TMetaDataHelper::IsViewType(TMetaDataCache::ItemIdListColumn()));
+  EXPECT_FALSE(TShellColumns::IsCustomColumnId(TMetaDataCache::ItemIdListColumn()));
+
+  Ref<TTestElement> lNode = Make<TTestElement>(fRoot, nullptr);
+  const Ref<IHierarchicalElement> lAsElement(lNode.get());
+  EXPECT_FALSE(lNode->GetItemIdList());
+  EXPECT_FALSE(Supports<IItemIdList>(lAsElement));
+  EXPECT_FALSE(Supports<ICommandInvokable>(lAsElement));
+
+  Ref<TTestItemIdList> lShellItem = Make<TTestItemIdList>(QStringLiteral("/data/report.pdf"));
+  lNode->SetValue(TMetaDataCache::ItemIdListColumn(), QVariant::fromValue(Ref<IInterface>(lShellItem.get())));
+  EXPECT_EQ(lNode->GetItemIdList().get(), static_cast<IItemIdList*>(lShellItem.get()));
+  Ref<IItemIdList> lHandedOut = Supports<IItemIdList>(lAsElement);
+  ASSERT_TRUE(lHandedOut);
+  EXPECT_EQ(lHandedOut->Path(), QStringLiteral("/data/report.pdf"));
+  EXPECT_EQ(lHandedOut->Name(), QStringLiteral("report.pdf"));
+  // Identity stays with the node; the view answers the item's parent interface too.
+  EXPECT_EQ(ObjectIdentity(lHandedOut.get()), ObjectIdentity(lAsElement.get()));
+  Ref<ICommandInvokable> lInvokable = Supports<ICommandInvokable>(lAsElement);
+  ASSERT_TRUE(lInvokable);
+  lInvokable->InvokeCommand(TShellCommand());
+  EXPECT_EQ(lShellItem->Commands.load(), 1);
+
+  // A rename drops the cached shell item: the node answers none, while the one handed out
+  // before keeps working.
+  const int32_t lUnheld = lShellItem->RefCount() - 3; // the cache's and the two views'
+  lNode->GetMetaDataCache()->Remove(TMetaDataCache::ItemIdListColumn());
+  EXPECT_FALSE(Supports<IItemIdList>(lAsElement));
+  EXPECT_EQ(lShellItem->RefCount(), lUnheld + 2);
+  EXPECT_EQ(lHandedOut->Path(), QStringLiteral("/data/report.pdf"));
+  lHandedOut.Reset();
+  lInvokable.Reset();
+  EXPECT_EQ(lShellItem->RefCount(), lUnheld);
+}
+
 TEST_F(HierarchicalData, SupplierAndStoredValueQueries)
 {
   Ref<TTestRoot> lRoot = Make<TTestRoot>();
