@@ -7,10 +7,12 @@
 //
 // Run: bench_size_tree [--benchmark_filter=...]; KORVALIN_TREE_FILES / KORVALIN_TREE_DIRS
 // change the shape.
+#include "model/Qiv.FileAgeCounters.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -34,7 +36,31 @@ struct TShapeFile
 {
   int Extension;
   int64_t Size;
+  // Age in days of the file's last change. make-tree leaves every date at "now"; the
+  // benchmark draws the ages instead: each folder has an age (many recent folders, fewer
+  // old ones) and its files lie between half and twice of it, as files written together.
+  double AgeDays;
 };
+
+// The seven default file-age intervals (upper bounds in days).
+const std::vector<int64_t> cAgeBounds{1, 7, 30, 182, 365, 730, 2147483647};
+
+// A number in [0, 1) drawn from pValue.
+double UnitOf(uint64_t pValue)
+{
+  pValue *= 0x9E3779B97F4A7C15ull;
+  pValue ^= pValue >> 29;
+  pValue *= 0xBF58476D1CE4E5B9ull;
+  pValue ^= pValue >> 32;
+  return double(pValue >> 11) / double(uint64_t(1) << 53);
+}
+
+double AgeOfFile(int pFolder, int64_t pFile)
+{
+  const double lFolder = UnitOf(uint64_t(pFolder) + 1);
+  const double lFolderAge = 3650.0 * lFolder * lFolder * lFolder;
+  return lFolderAge * (0.5 + 1.5 * UnitOf(uint64_t(pFile) + (uint64_t(1) << 40)));
+}
 
 struct TShapeFolder
 {
@@ -81,7 +107,7 @@ const TShape& Shape()
           lIndex = lResult.Extensions.size();
           lResult.Extensions.append(lKey);
         }
-        lResult.Folders[lParent].Files.push_back({int(lIndex), lSize});
+        lResult.Folders[lParent].Files.push_back({int(lIndex), lSize, AgeOfFile(lParent, lResult.FileCount)});
         ++lResult.FileCount;
       }
     }
@@ -249,6 +275,82 @@ size_t HeapInUse()
   return lInfo.uordblks + lInfo.hblkhd;
 }
 
+// Milliseconds one call of pWork takes.
+template <class TWork>
+double MillisecondsOf(TWork&& pWork)
+{
+  const auto lStart = std::chrono::steady_clock::now();
+  pWork();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lStart).count();
+}
+
+// Reads every entry of a folder's extension statistics (what a statistics list does).
+int64_t ReadExtensionStatistics(const Ref<IFolderData>& pFolder)
+{
+  int64_t lFiles = 0;
+  if (Ref<ICustomAssocSizeArray> lArray = pFolder->GetExtensionSizeArray())
+    for (const QString& lKey : lArray->GetKeys(true))
+      lFiles += lArray->GetValue(lKey, Own(vt_Files), nullptr);
+  return lFiles;
+}
+
+// What the finished tree holds, node by node.
+struct TTreeCensus
+{
+  int64_t FolderNodes = 0;
+  int64_t FilesNodes = 0;
+  size_t FolderHeap = 0;
+  size_t FilesNodeHeap = 0;
+  int64_t Entries = 0;
+  int64_t FilesNodeEntries = 0;
+  // Entries of the nodes that hold a folder level's files: the "[Files]" nodes and the
+  // folders without sub-folders.
+  int64_t LevelEntries = 0;
+  size_t StatisticHeap = 0;
+};
+
+TTreeCensus CensusOf(const Ref<IFolderData>& pTree)
+{
+  TTreeCensus lCensus;
+  std::vector<Ref<IFolderData>> lPending{pTree};
+  while (!lPending.empty()) {
+    Ref<IFolderData> lNode = lPending.back();
+    lPending.pop_back();
+    const bool lFilesNode = lNode->GetHierarchicalObjectType() == htFileCollection;
+    const bool lLevelHolder = lFilesNode || lNode->GetPlainValue(Own(vt_Folders)) == 0;
+    for (const Ref<ICustomAssocSizeArray>& lArray : {lNode->GetExtensionSizeArray(), lNode->GetUserSizeArray()})
+      if (lArray) {
+        const int64_t lCount = lArray->GetCount(false);
+        lCensus.Entries += lCount;
+        lCensus.FilesNodeEntries += lFilesNode ? lCount : 0;
+        lCensus.LevelEntries += lLevelHolder ? lCount : 0;
+      }
+    if (auto* lFolder = dynamic_cast<TCustomFolderData*>(lNode.get())) {
+      const size_t lHeap = lFolder->HeapBytes();
+      (lFilesNode ? lCensus.FilesNodeHeap : lCensus.FolderHeap) += lHeap;
+      lCensus.StatisticHeap += lFolder->StatisticHeapBytes();
+    }
+    ++(lFilesNode ? lCensus.FilesNodes : lCensus.FolderNodes);
+    if (Ref<IFolderDataList> lChildren = lNode->GetSubFolders())
+      for (int lIndex = 0; lIndex < lChildren->GetCount(); ++lIndex)
+        lPending.push_back(lChildren->GetItem(lIndex));
+  }
+  return lCensus;
+}
+
+// The number of age intervals each folder level uses, summed over the levels.
+int64_t UsedAgeIntervals(const TShape& pShape)
+{
+  int64_t lUsed = 0;
+  for (const TShapeFolder& lFolder : pShape.Folders) {
+    uint32_t lMask = 0;
+    for (const TShapeFile& lFile : lFolder.Files)
+      lMask |= 1u << TFileAgeAccumulator::IntervalOf(cAgeBounds, lFile.AgeDays);
+    lUsed += __builtin_popcount(lMask);
+  }
+  return lUsed;
+}
+
 void BM_BuildSizeTree(benchmark::State& pState)
 {
   const TShape& lShape = Shape();
@@ -256,36 +358,22 @@ void BM_BuildSizeTree(benchmark::State& pState)
   const bool lStatistics = pState.range(1) != 0;
   Ref<TBenchRoot> lRoot = Make<TBenchRoot>(lStatistics);
   size_t lBytes = 0;
-  int64_t lEntries = 0;
-  int64_t lFilesNodes = 0;
-  int64_t lFilesNodeEntries = 0;
+  TTreeCensus lCensus;
+  double lFirstAsk = 0;
+  double lSecondAsk = 0;
   for (auto _ : pState) {
     malloc_trim(0);
     const size_t lBefore = HeapInUse();
     Ref<IFolderData> lTree = BuildTree(lRoot.get(), lThreads, lShape);
     pState.PauseTiming();
     lBytes = HeapInUse() - lBefore;
-    // Count the statistics entries and "[Files]" nodes of the finished tree.
-    lEntries = 0;
-    lFilesNodes = 0;
-    lFilesNodeEntries = 0;
-    std::vector<Ref<IFolderData>> lPending{lTree};
-    while (!lPending.empty()) {
-      Ref<IFolderData> lNode = lPending.back();
-      lPending.pop_back();
-      const bool lFilesNode = lNode->GetHierarchicalObjectType() == htFileCollection;
-      for (const Ref<ICustomAssocSizeArray>& lArray : {lNode->GetExtensionSizeArray(), lNode->GetUserSizeArray()})
-        if (lArray) {
-          lEntries += lArray->GetCount(false);
-          lFilesNodeEntries += lFilesNode ? lArray->GetCount(false) : 0;
-        }
-      lFilesNodes += lFilesNode ? 1 : 0;
-      if (Ref<IFolderDataList> lChildren = lNode->GetSubFolders())
-        for (int lIndex = 0; lIndex < lChildren->GetCount(); ++lIndex)
-          lPending.push_back(lChildren->GetItem(lIndex));
-    }
+    lCensus = CensusOf(lTree);
+    int64_t lFiles = 0;
+    lFirstAsk = MillisecondsOf([&] { lFiles = ReadExtensionStatistics(lTree); });
+    lSecondAsk = MillisecondsOf([&] { ReadExtensionStatistics(lTree); });
     if (lTree->GetPlainValue(Own(vt_Files)) != lShape.FileCount ||
-        lTree->GetPlainValue(Own(vt_Folders)) != int64_t(lShape.Folders.size()) - 1)
+        lTree->GetPlainValue(Own(vt_Folders)) != int64_t(lShape.Folders.size()) - 1 ||
+        (lStatistics && lFiles != lShape.FileCount))
       pState.SkipWithError("the tree's totals are wrong");
     lTree->Remove(false);
     lTree.Reset();
@@ -293,12 +381,27 @@ void BM_BuildSizeTree(benchmark::State& pState)
   }
   const int64_t lItems = lShape.FileCount + int64_t(lShape.Folders.size());
   pState.SetItemsProcessed(pState.iterations() * lItems);
+  auto lPer = [](double pBytes, int64_t pCount) { return pCount > 0 ? pBytes / double(pCount) : 0.0; };
   pState.counters["folders"] = double(lShape.Folders.size());
-  pState.counters["files_nodes"] = double(lFilesNodes);
-  pState.counters["stat_entries"] = double(lEntries);
-  pState.counters["stat_entries_in_files_nodes"] = double(lFilesNodeEntries);
+  pState.counters["files_nodes"] = double(lCensus.FilesNodes);
+  pState.counters["stat_entries"] = double(lCensus.Entries);
+  pState.counters["stat_entries_in_files_nodes"] = double(lCensus.FilesNodeEntries);
+  pState.counters["stat_entries_in_level_holders"] = double(lCensus.LevelEntries);
   pState.counters["tree_MB"] = double(lBytes) / 1e6;
-  pState.counters["bytes_per_folder_all_in"] = double(lBytes) / double(lShape.Folders.size());
+  pState.counters["bytes_per_folder_all_in"] = lPer(double(lBytes), int64_t(lShape.Folders.size()));
+  pState.counters["bytes_per_folder_node"] =
+      double(sizeof(TFolderData)) + lPer(double(lCensus.FolderHeap), lCensus.FolderNodes);
+  pState.counters["bytes_per_files_node"] =
+      double(sizeof(TFileGroupData)) + lPer(double(lCensus.FilesNodeHeap), lCensus.FilesNodes);
+  pState.counters["bytes_per_stat_entry"] = lPer(double(lCensus.StatisticHeap), lCensus.Entries);
+  // File ages are not held by the folders yet: what a sparse store of the used intervals
+  // (one 32-byte entry per used interval and level, 16 bytes per store) would take.
+  const int64_t lUsedIntervals = UsedAgeIntervals(lShape);
+  pState.counters["age_intervals_used_per_level"] = lPer(double(lUsedIntervals), int64_t(lShape.Folders.size()));
+  pState.counters["bytes_per_age_distribution_sparse"] =
+      16.0 + lPer(32.0 * double(lUsedIntervals), int64_t(lShape.Folders.size()));
+  pState.counters["ask_root_extensions_first_ms"] = lFirstAsk;
+  pState.counters["ask_root_extensions_second_ms"] = lSecondAsk;
   pState.counters["sizeof_folder"] = double(sizeof(TFolderData));
   pState.counters["sizeof_files_node"] = double(sizeof(TFileGroupData));
   pState.counters["sizeof_sub_list"] = double(sizeof(TSubFolderList));

@@ -879,6 +879,11 @@ size_t TCustomFolderData::HeapBytes() const
   return lBytes;
 }
 
+size_t TCustomFolderData::StatisticHeapBytes() const
+{
+  return fStatistics ? fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes() : 0;
+}
+
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
   if (pQuery.Is<IDistributionProvider>())

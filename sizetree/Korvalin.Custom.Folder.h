@@ -121,6 +121,8 @@ protected:
   // size-tree benchmark.
 public:
   size_t HeapBytes() const;
+  // The part of HeapBytes in statistics blocks.
+  size_t StatisticHeapBytes() const;
 
 private:
   struct TStatistics;
