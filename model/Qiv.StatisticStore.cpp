@@ -310,11 +310,18 @@ void TStatisticStore::Assign(const TStatisticStore& pOther)
   if (&pOther == this)
     return;
   const std::vector<TStatisticEntry> lOther = pOther.Snapshot();
+  AssignSorted(lOther.data(), lOther.size());
+}
+
+void TStatisticStore::AssignSorted(const TStatisticEntry* pEntries, size_t pCount)
+{
   TBlock* lNew = nullptr;
-  if (!lOther.empty()) {
-    lNew = TBlock::Make(static_cast<uint32_t>(lOther.size()));
-    std::memcpy(static_cast<void*>(lNew->Entries()), lOther.data(), lOther.size() * sizeof(TStatisticEntry));
-    lNew->Count = static_cast<uint32_t>(lOther.size());
+  if (pCount > 0) {
+    if (pCount > UINT32_MAX / sizeof(TStatisticEntry))
+      throw std::bad_alloc();
+    lNew = TBlock::Make(static_cast<uint32_t>(pCount));
+    std::memcpy(static_cast<void*>(lNew->Entries()), pEntries, pCount * sizeof(TStatisticEntry));
+    lNew->Count = static_cast<uint32_t>(pCount);
   }
   TBlock* lOld = nullptr;
   {
