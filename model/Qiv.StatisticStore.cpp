@@ -331,6 +331,25 @@ void TStatisticStore::AssignSorted(const TStatisticEntry* pEntries, size_t pCoun
   TBlock::Free(lOld);
 }
 
+void TStatisticStore::DropZeroEntries()
+{
+  TBlock* lOld = nullptr;
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (!fBlock)
+      return;
+    TStatisticEntry* lEntries = fBlock->Entries();
+    uint32_t lKept = 0;
+    for (uint32_t lIndex = 0; lIndex < fBlock->Count; ++lIndex)
+      if (!lEntries[lIndex].Values().IsZero())
+        lEntries[lKept++] = lEntries[lIndex];
+    fBlock->Count = lKept;
+    if (lKept == 0)
+      lOld = std::exchange(fBlock, nullptr);
+  }
+  TBlock::Free(lOld);
+}
+
 bool TStatisticStore::Remove(TStatisticKeyId pKey)
 {
   TWriteLockGuard lGuard(fLock);

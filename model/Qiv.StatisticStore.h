@@ -107,6 +107,8 @@ public:
   void AssignSorted(const TStatisticEntry* pEntries, size_t pCount);
   // Removes the entry of pKey; false when there is none.
   bool Remove(TStatisticKeyId pKey);
+  // Removes the entries whose totals are all zero (the block is freed when none is left).
+  void DropZeroEntries();
   // Removes every entry and frees the block.
   void Clear() noexcept;
 

@@ -9,6 +9,7 @@
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <QVarLengthArray>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -31,21 +32,76 @@ void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode,
     lObservable->Notify(pNode, pOperation);
 }
 
+// A sum made during a walk is kept on folders with at least this many folders below: asking
+// a big subtree again is then cheap, and the kept sums stay a small part of the tree.
+constexpr int64_t cKeptSumFolders = 256;
+
+// pAdd added to (pSign > 0) or subtracted from pInto; both sorted by key id. A new key takes
+// pAdd's name.
+void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatisticEntry>& pAdd, int pSign)
+{
+  if (pAdd.empty())
+    return;
+  std::vector<TStatisticEntry> lResult;
+  lResult.reserve(pInto.size() + pAdd.size());
+  size_t lLeft = 0;
+  size_t lRight = 0;
+  while (lLeft < pInto.size() || lRight < pAdd.size()) {
+    if (lRight == pAdd.size() || (lLeft < pInto.size() && pInto[lLeft].Key < pAdd[lRight].Key)) {
+      lResult.push_back(pInto[lLeft++]);
+      continue;
+    }
+    TStatisticEntry lEntry = pAdd[lRight++];
+    if (pSign < 0) {
+      lEntry.Files = -lEntry.Files;
+      lEntry.Size = -lEntry.Size;
+      lEntry.Allocated = -lEntry.Allocated;
+    }
+    if (lLeft < pInto.size() && pInto[lLeft].Key == lEntry.Key) {
+      TStatisticEntry lSum = pInto[lLeft++];
+      lSum.Files += lEntry.Files;
+      lSum.Size += lEntry.Size;
+      lSum.Allocated += lEntry.Allocated;
+      lResult.push_back(lSum);
+    } else {
+      lResult.push_back(lEntry);
+    }
+  }
+  pInto.swap(lResult);
+}
+
 constexpr auto cPendingWalkLimit = std::chrono::milliseconds(250);
 constexpr auto cPendingWaitStep = std::chrono::milliseconds(50);
 constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 
 } // namespace
 
-// The statistics of a subtree; each array has its own lock.
-// The stores are the node's; the ICustomAssocSizeArray objects callers get are views made
-// when asked.
+// The statistics of a node. The stores hold the node's own part only: the files of the
+// folder level it holds (a "[Files]" node, a folder without sub-folders, a scan job's
+// accumulator), plus what operations on the node itself added or subtracted. The subtree
+// statistics are that part plus the subtree statistics of the folder children (file nodes
+// count in the level of their holder), summed when asked. Each change of a part moves the
+// generation of the node and of every ancestor, after the change; a sum is kept with the
+// generation read before it was made and reused while that generation holds.
+// The ICustomAssocSizeArray objects callers get are arrays over the sum made when asked.
 struct TCustomFolderData::TStatistics
 {
   TStatisticStore Extensions;
   TStatisticStore Users;
+  std::atomic<uint64_t> Generation{0};
+  // The last subtree sum kept; guarded by the node lock.
+  std::shared_ptr<const TStatisticSum> Sum;
   bool HasExtensions = false;
   bool HasUsers = false;
+
+  TStatisticStore& Store(int pKind) { return pKind == cUserKind ? Users : Extensions; }
+};
+
+// The subtree statistics of a node at one generation, sorted by key id per kind.
+struct TCustomFolderData::TStatisticSum
+{
+  uint64_t Generation = 0;
+  std::vector<TStatisticEntry> Kinds[cStatisticKinds];
 };
 
 // What AddSizesRecursive/SubSizesRecursive carry to every ancestor, read once from the
@@ -60,11 +116,8 @@ struct TCustomFolderData::TTotals
   TQivFileTime LastAccess;
   TQivFileTime LastChange;
   bool LongPaths = false;
-  // The source's stores (nil: none); the arrays keep a foreign source's stores alive.
-  const TStatisticStore* Extensions = nullptr;
-  const TStatisticStore* Users = nullptr;
-  Ref<ICustomAssocSizeArray> ExtensionArray;
-  Ref<ICustomAssocSizeArray> UserArray;
+  // The source's subtree statistics per kind, sorted by key id.
+  std::vector<TStatisticEntry> Statistics[cStatisticKinds];
 };
 
 // ---- views of the interfaces a folder answers besides its own chain ---------------------------
@@ -81,6 +134,25 @@ public:
   }
   Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override { return Owner().GetExtensionSizeArray(); }
   Ref<ICustomAssocSizeArray> GetUserSizeArray() override { return Owner().GetUserSizeArray(); }
+};
+
+// The subtree statistics of one kind of a folder, for the arrays it hands out.
+class TFolderStatisticSource final : public IStatisticSource
+{
+public:
+  TFolderStatisticSource(TCustomFolderData& pFolder, int pKind)
+      : fFolder(pFolder)
+      , fKind(pKind)
+  {
+  }
+  uint64_t Generation() const override { return fFolder.StatisticGeneration(); }
+  std::vector<TStatisticEntry> Sum() override { return fFolder.SubtreeStatistics(fKind); }
+  TStatisticStore& Target() override { return fFolder.OwnStatistics(fKind); }
+  void Changed() override { fFolder.StatisticsChanged(); }
+
+private:
+  TCustomFolderData& fFolder; // kept alive by the array
+  const int fKind;
 };
 
 class TFolderPendingView : public TOwnerView<TCustomFolderData, IPending>
@@ -235,14 +307,143 @@ Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 {
   if (!fStatistics || !fStatistics->HasExtensions)
     return nullptr;
-  return Make<TExtensionSizeArray>(fStatistics->Extensions, Ref<IInterface>(static_cast<IFolderData*>(this)));
+  return Make<TExtensionSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cExtensionKind)),
+                                   Ref<IInterface>(static_cast<IFolderData*>(this)));
 }
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
 {
   if (!fStatistics || !fStatistics->HasUsers)
     return nullptr;
-  return Make<TUserSizeArray>(fStatistics->Users, Ref<IInterface>(static_cast<IFolderData*>(this)));
+  return Make<TUserSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cUserKind)),
+                              Ref<IInterface>(static_cast<IFolderData*>(this)));
+}
+
+// ---- statistics summed when asked --------------------------------------------------------------
+
+uint64_t TCustomFolderData::StatisticGeneration() const
+{
+  return fStatistics ? fStatistics->Generation.load(std::memory_order_acquire) : 0;
+}
+
+TStatisticStore& TCustomFolderData::OwnStatistics(int pKind)
+{
+  return fStatistics->Store(pKind);
+}
+
+void TCustomFolderData::StatisticsChanged()
+{
+  TCustomFolderData* lNode = this;
+  Ref<IHierarchicalElement> lHold;
+  while (lNode) {
+    if (lNode->fStatistics)
+      lNode->fStatistics->Generation.fetch_add(1, std::memory_order_acq_rel);
+    lHold = lNode->GetParent();
+    lNode = AsFolderNode(lHold.get());
+  }
+}
+
+std::vector<TStatisticEntry> TCustomFolderData::SubtreeStatistics(int pKind)
+{
+  return SubtreeSum(true)->Kinds[pKind];
+}
+
+// The generation is read first: a change that lands while the sum is made moves it, and
+// the sum kept with the older generation is not used again.
+std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
+{
+  auto lSum = std::make_shared<TStatisticSum>();
+  if (!fStatistics)
+    return lSum;
+  const uint64_t lGeneration = fStatistics->Generation.load(std::memory_order_acquire);
+  QVarLengthArray<Ref<IFolderData>, 16> lChildren;
+  {
+    TReadLockGuard lGuard(fLock);
+    if (fStatistics->Sum && fStatistics->Sum->Generation == lGeneration)
+      return fStatistics->Sum;
+    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+      lSum->Kinds[lKind] = fStatistics->Store(lKind).Snapshot();
+    if (fSubItems)
+      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex) {
+        Ref<IFolderData> lChild = fSubItems->GetItem(lIndex);
+        if (AsFolderNode(lChild.get()))
+          lChildren.append(std::move(lChild));
+      }
+  }
+  lSum->Generation = lGeneration;
+  for (const Ref<IFolderData>& lChild : lChildren) {
+    TCustomFolderData* lFolder = AsFolderNode(lChild.get());
+    if (!lFolder->fStatistics)
+      continue;
+    const std::shared_ptr<const TStatisticSum> lChildSum =
+        lFolder->SubtreeSum(lFolder->GetFoldersCount() >= cKeptSumFolders);
+    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+      MergeEntries(lSum->Kinds[lKind], lChildSum->Kinds[lKind], 1);
+  }
+  if (pKeep) {
+    TWriteLockGuard lGuard(fLock);
+    if (!fStatistics->Sum || fStatistics->Sum->Generation <= lGeneration)
+      fStatistics->Sum = lSum;
+  }
+  return lSum;
+}
+
+std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChild)
+{
+  TCustomFolderData* lFolder = AsFolderNode(pChild);
+  if (!lFolder || !lFolder->fStatistics)
+    return nullptr;
+  std::shared_ptr<const TStatisticSum> lSum = lFolder->SubtreeSum(false);
+  for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
+    if (!lKind.empty())
+      return lSum;
+  return nullptr;
+}
+
+std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFolderList>& pChildren)
+{
+  if (!pChildren)
+    return nullptr;
+  auto lSum = std::make_shared<TStatisticSum>();
+  bool lAny = false;
+  for (int lIndex = 0; lIndex < pChildren->GetCount(); ++lIndex)
+    if (std::shared_ptr<const TStatisticSum> lChild = SumOf(pChildren->GetItem(lIndex).get())) {
+      lAny = true;
+      for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+        MergeEntries(lSum->Kinds[lKind], lChild->Kinds[lKind], 1);
+    }
+  return lAny ? lSum : nullptr;
+}
+
+// Entries that end at zero are dropped, so that parts that only passed a change on (a
+// level published before it became the "[Files]" node) take no room.
+void TCustomFolderData::ChangeOwnStatistics(const TStatisticSum& pSum, int pSign)
+{
+  if (!fStatistics)
+    return;
+  for (int lKind = 0; lKind < cStatisticKinds; ++lKind) {
+    const bool lHas = lKind == cUserKind ? fStatistics->HasUsers : fStatistics->HasExtensions;
+    const std::vector<TStatisticEntry>& lEntries = pSum.Kinds[lKind];
+    if (!lHas || lEntries.empty())
+      continue;
+    TStatisticStore& lStore = fStatistics->Store(lKind);
+    if (pSign > 0) {
+      lStore.AddSorted(lEntries.data(), lEntries.size());
+    } else {
+      std::vector<TStatisticEntry> lNegated;
+      MergeEntries(lNegated, lEntries, -1);
+      lStore.AddSorted(lNegated.data(), lNegated.size());
+      lStore.DropZeroEntries();
+    }
+  }
+}
+
+void TCustomFolderData::ChangeOwnStatistics(const TTotals& pTotals, int pSign)
+{
+  TStatisticSum lSum;
+  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+    lSum.Kinds[lKind] = pTotals.Statistics[lKind];
+  ChangeOwnStatistics(lSum, pSign);
 }
 
 Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
@@ -381,10 +582,11 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
     pTotals.LastAccess = lFolder->LastAccessDateField();
     pTotals.LastChange = lFolder->LastChangeDateField();
     if (lFolder->fStatistics) {
+      const std::shared_ptr<const TStatisticSum> lSum = lFolder->SubtreeSum(false);
       if (lFolder->fStatistics->HasExtensions)
-        pTotals.Extensions = &lFolder->fStatistics->Extensions;
+        pTotals.Statistics[cExtensionKind] = lSum->Kinds[cExtensionKind];
       if (lFolder->fStatistics->HasUsers)
-        pTotals.Users = &lFolder->fStatistics->Users;
+        pTotals.Statistics[cUserKind] = lSum->Kinds[cUserKind];
     }
   } else {
     pTotals.Size = pSource->GetPlainValue(Own(vt_Size));
@@ -395,27 +597,21 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
         TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn)));
     pTotals.LastAccess = pSource->GetLastAccessDate();
     pTotals.LastChange = pSource->GetLastChangeDate();
-    pTotals.ExtensionArray = pSource->GetExtensionSizeArray();
-    pTotals.UserArray = pSource->GetUserSizeArray();
-    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pTotals.ExtensionArray.get()))
-      pTotals.Extensions = &lArray->Store();
-    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pTotals.UserArray.get()))
-      pTotals.Users = &lArray->Store();
+    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetExtensionSizeArray().get()))
+      pTotals.Statistics[cExtensionKind] = lArray->Store().Snapshot();
+    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetUserSizeArray().get()))
+      pTotals.Statistics[cUserKind] = lArray->Store().Snapshot();
   }
   pTotals.LongPaths = pSource->GetFolderState().Contains(fsContainsLongPaths);
 }
 
-// Changes this node only: statistics (under their own locks), dates (raised, never
-// lowered), then the totals as atomic adds.
+// Changes this node only: dates (raised, never lowered), the totals as atomic adds, and
+// the statistics generation (the statistics themselves change in one node's own part,
+// before this).
 void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
 {
-  if (fStatistics) {
-    if (fStatistics->HasUsers && pTotals.Users)
-      pSign > 0 ? fStatistics->Users.Add(*pTotals.Users) : fStatistics->Users.Subtract(*pTotals.Users);
-    if (fStatistics->HasExtensions && pTotals.Extensions)
-      pSign > 0 ? fStatistics->Extensions.Add(*pTotals.Extensions)
-                : fStatistics->Extensions.Subtract(*pTotals.Extensions);
-  }
+  if (fStatistics)
+    fStatistics->Generation.fetch_add(1, std::memory_order_acq_rel);
   const TQivFileTime lLimit = KorvalinRoot() ? KorvalinRoot()->GetLatestPlausibleItemDate() : TQivFileTime();
   auto lPlausible = [&lLimit](TQivFileTime pDate) { return lLimit.Date == 0 || pDate.Date <= lLimit.Date; };
   if (lPlausible(pTotals.LastAccess))
@@ -437,6 +633,8 @@ void TCustomFolderData::AddSizesRecursive(const Ref<IFolderData>& pSource)
 {
   TTotals lTotals;
   SnapshotTotals(pSource, lTotals);
+  // The statistics are stored once, here; the walk up moves the generations.
+  ChangeOwnStatistics(lTotals, 1);
   // The chain from this node up, so that the topmost ancestor is updated first.
   QVarLengthArray<Ref<IFolderData>, 32> lChain;
   Ref<IFolderData> lNode(this);
@@ -458,11 +656,21 @@ void TCustomFolderData::SubSizesRecursive(const Ref<IFolderData>& pSource, bool 
 {
   if (!RootPointer())
     return;
-  if (Ref<IFolderData> lParent = GetParentFolder())
-    lParent->SubSizesRecursive(pSource, pNotify);
   TTotals lTotals;
   SnapshotTotals(pSource, lTotals);
-  ApplyTotals(lTotals, -1);
+  ChangeOwnStatistics(lTotals, -1);
+  SubTotalsUpward(lTotals, pSource, pNotify);
+}
+
+void TCustomFolderData::SubTotalsUpward(const TTotals& pTotals, const Ref<IFolderData>& pSource, bool pNotify)
+{
+  if (Ref<IFolderData> lParent = GetParentFolder()) {
+    if (TCustomFolderData* lFolder = AsFolderNode(lParent.get()))
+      lFolder->SubTotalsUpward(pTotals, pSource, pNotify);
+    else
+      lParent->SubSizesRecursive(pSource, pNotify);
+  }
+  ApplyTotals(pTotals, -1);
   if (pNotify)
     NotifyRoot(RootPointer(), Ref<IHierarchicalObject>(this), tvoChanged);
 }
@@ -514,13 +722,23 @@ void TCustomFolderData::AppendChild(const Ref<IFolderData>& pChild)
     fSubItems->SetFilesNode(pChild);
 }
 
+// A child brings its subtree statistics into this folder's sum; this folder's own part
+// gives them back, so that the sums stay what they were (AddSizesRecursive is what adds).
 void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
 {
+  const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(pChild.get()) : nullptr;
+  bool lAdded = false;
   {
     TWriteLockGuard lGuard(fLock);
-    if (!GetFolderState().Contains(fsRemoving))
+    if (!GetFolderState().Contains(fsRemoving)) {
       AppendChild(pChild);
+      lAdded = true;
+      if (lSum)
+        ChangeOwnStatistics(*lSum, -1);
+    }
   }
+  if (lAdded && lSum)
+    StatisticsChanged();
   if (pChild->GetHierarchicalObjectType() == htFolder && !RootHas(RootStateLoadedScan))
     CreateFilesNodeIfNeeded(IncrementFolderCount(), false);
 }
@@ -547,9 +765,20 @@ void TCustomFolderData::RemoveSubFolder(const Ref<IFolderData>& pChild)
   if (lList && lList->GetCount() > 0) {
     if (!pChild->GetFolderState().Contains(fsRemoving))
       SubSizesRecursive(pChild, true);
-    TWriteLockGuard lGuard(fLock);
-    if (fSubItems)
-      fSubItems->Remove(pChild);
+    // The child takes its subtree statistics out of this folder's sum; this folder's own
+    // part keeps them, as the totals keep its sizes (SubSizesRecursive is what takes).
+    const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(pChild.get()) : nullptr;
+    bool lRemoved = false;
+    {
+      TWriteLockGuard lGuard(fLock);
+      if (fSubItems && fSubItems->Remove(pChild) >= 0) {
+        lRemoved = true;
+        if (lSum)
+          ChangeOwnStatistics(*lSum, 1);
+      }
+    }
+    if (lRemoved && lSum)
+      StatisticsChanged();
   }
   // An emptied "[Files]" node disappears.
   if (GetHierarchicalObjectType() == htFileCollection && GetFilesCount() == 0 &&
@@ -682,10 +911,12 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
     GetExtensionSizeArray()->Assign(lExtensions);
   }
   fStatistics->HasUsers = bool(lUsers);
-  if (lUsers)
+  if (lUsers) {
     GetUserSizeArray()->Assign(lUsers);
-  else
+  } else {
     fStatistics->Users.Clear();
+    StatisticsChanged();
+  }
 }
 
 void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
@@ -815,11 +1046,7 @@ void TCustomFolderData::Remove(bool pUpdateParent)
       AddToFoldersCount(1);
     lParent->SubSizesRecursive(lSelf, true);
   }
-  Ref<TSubFolderList> lList;
-  {
-    TWriteLockGuard lGuard(fLock);
-    lList.Swap(fSubItems);
-  }
+  Ref<TSubFolderList> lList = DetachChildren();
   if (lList)
     lList->Dispose();
   if (lParent) {
@@ -842,11 +1069,7 @@ void TCustomFolderData::Unload(bool pForce)
     lCache->Dispose();
   while (IsPending())
     std::this_thread::sleep_for(cPendingWaitStep);
-  Ref<TSubFolderList> lList;
-  {
-    TWriteLockGuard lGuard(fLock);
-    lList.Swap(fSubItems);
-  }
+  Ref<TSubFolderList> lList = DetachChildren();
   if (lList) {
     if (lList->GetCount() > 0)
       CancelPendingScans(true);
@@ -871,11 +1094,34 @@ void TCustomFolderData::Test(bool)
   throw EInvalidOperation(QStringLiteral("TFolderData.Test() should not be called in non Debug versions"));
 }
 
+Ref<TSubFolderList> TCustomFolderData::DetachChildren()
+{
+  // The own part takes over the children's statistics: the node keeps its sums.
+  const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(SubItems()) : nullptr;
+  Ref<TSubFolderList> lList;
+  {
+    TWriteLockGuard lGuard(fLock);
+    lList.Swap(fSubItems);
+    if (lSum)
+      ChangeOwnStatistics(*lSum, 1);
+  }
+  if (lSum)
+    StatisticsChanged();
+  return lList;
+}
+
 size_t TCustomFolderData::HeapBytes() const
 {
   size_t lBytes = NameField().HeapBytes();
-  if (fStatistics)
-    lBytes += sizeof(TStatistics) + fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes();
+  if (fStatistics) {
+    lBytes += sizeof(TStatistics) + StatisticHeapBytes();
+    TReadLockGuard lGuard(fLock);
+    if (const std::shared_ptr<const TStatisticSum>& lSum = fStatistics->Sum) {
+      lBytes += sizeof(TStatisticSum);
+      for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
+        lBytes += lKind.capacity() * sizeof(TStatisticEntry);
+    }
+  }
   return lBytes;
 }
 
