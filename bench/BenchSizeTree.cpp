@@ -318,14 +318,12 @@ TTreeCensus CensusOf(const Ref<IFolderData>& pTree)
     lPending.pop_back();
     const bool lFilesNode = lNode->GetHierarchicalObjectType() == htFileCollection;
     const bool lLevelHolder = lFilesNode || lNode->GetPlainValue(Own(vt_Folders)) == 0;
-    for (const Ref<ICustomAssocSizeArray>& lArray : {lNode->GetExtensionSizeArray(), lNode->GetUserSizeArray()})
-      if (lArray) {
-        const int64_t lCount = lArray->GetCount(false);
-        lCensus.Entries += lCount;
-        lCensus.FilesNodeEntries += lFilesNode ? lCount : 0;
-        lCensus.LevelEntries += lLevelHolder ? lCount : 0;
-      }
     if (auto* lFolder = dynamic_cast<TCustomFolderData*>(lNode.get())) {
+      // The entries the node stores (not its subtree's, which are summed when asked).
+      const int64_t lCount = lFolder->StoredStatisticCount();
+      lCensus.Entries += lCount;
+      lCensus.FilesNodeEntries += lFilesNode ? lCount : 0;
+      lCensus.LevelEntries += lLevelHolder ? lCount : 0;
       const size_t lHeap = lFolder->HeapBytes();
       (lFilesNode ? lCensus.FilesNodeHeap : lCensus.FolderHeap) += lHeap;
       lCensus.StatisticHeap += lFolder->StatisticHeapBytes();
@@ -361,16 +359,18 @@ void BM_BuildSizeTree(benchmark::State& pState)
   TTreeCensus lCensus;
   double lFirstAsk = 0;
   double lSecondAsk = 0;
+  size_t lAskedBytes = 0;
   for (auto _ : pState) {
     malloc_trim(0);
     const size_t lBefore = HeapInUse();
     Ref<IFolderData> lTree = BuildTree(lRoot.get(), lThreads, lShape);
     pState.PauseTiming();
     lBytes = HeapInUse() - lBefore;
-    lCensus = CensusOf(lTree);
     int64_t lFiles = 0;
     lFirstAsk = MillisecondsOf([&] { lFiles = ReadExtensionStatistics(lTree); });
     lSecondAsk = MillisecondsOf([&] { ReadExtensionStatistics(lTree); });
+    lAskedBytes = HeapInUse() - lBefore;
+    lCensus = CensusOf(lTree);
     if (lTree->GetPlainValue(Own(vt_Files)) != lShape.FileCount ||
         lTree->GetPlainValue(Own(vt_Folders)) != int64_t(lShape.Folders.size()) - 1 ||
         (lStatistics && lFiles != lShape.FileCount))
@@ -388,6 +388,7 @@ void BM_BuildSizeTree(benchmark::State& pState)
   pState.counters["stat_entries_in_files_nodes"] = double(lCensus.FilesNodeEntries);
   pState.counters["stat_entries_in_level_holders"] = double(lCensus.LevelEntries);
   pState.counters["tree_MB"] = double(lBytes) / 1e6;
+  pState.counters["tree_MB_after_asking_root"] = double(lAskedBytes) / 1e6;
   pState.counters["bytes_per_folder_all_in"] = lPer(double(lBytes), int64_t(lShape.Folders.size()));
   pState.counters["bytes_per_folder_node"] =
       double(sizeof(TFolderData)) + lPer(double(lCensus.FolderHeap), lCensus.FolderNodes);

@@ -1130,6 +1130,11 @@ size_t TCustomFolderData::StatisticHeapBytes() const
   return fStatistics ? fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes() : 0;
 }
 
+int TCustomFolderData::StoredStatisticCount() const
+{
+  return fStatistics ? fStatistics->Extensions.Count() + fStatistics->Users.Count() : 0;
+}
+
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
   if (pQuery.Is<IDistributionProvider>())

@@ -127,8 +127,9 @@ protected:
   // size-tree benchmark.
 public:
   size_t HeapBytes() const;
-  // The part of HeapBytes in statistics blocks.
+  // The part of HeapBytes in statistics blocks, and the entries stored there.
   size_t StatisticHeapBytes() const;
+  int StoredStatisticCount() const;
 
   // ---- statistics summed when asked (the kinds: extensions, owners) ----
   static constexpr int cExtensionKind = 0;
