@@ -5,10 +5,12 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.StringUtils.Comparer.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <QVarLengthArray>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -88,13 +90,16 @@ struct TCustomFolderData::TStatistics
 {
   TStatisticStore Extensions;
   TStatisticStore Users;
+  TStatisticStore Ages;
   std::atomic<uint64_t> Generation{0};
   // The last subtree sum kept; guarded by the node lock.
   std::shared_ptr<const TStatisticSum> Sum;
   bool HasExtensions = false;
   bool HasUsers = false;
+  // The number of file-age intervals; 0: no file ages.
+  uint8_t AgeIntervals = 0;
 
-  TStatisticStore& Store(int pKind) { return pKind == cUserKind ? Users : Extensions; }
+  TStatisticStore& Store(int pKind) { return pKind == cUserKind ? Users : pKind == cAgeKind ? Ages : Extensions; }
 };
 
 // The subtree statistics of a node at one generation, sorted by key id per kind.
@@ -155,6 +160,33 @@ private:
   const int fKind;
 };
 
+// The file ages of a subtree as summed when asked: entries keyed by interval index + 1.
+class TFolderAgeDistribution final : public TInterfacedObject, public virtual IFileAgeDistribution
+{
+public:
+  TFolderAgeDistribution(std::vector<TStatisticEntry> pEntries, int pCount)
+      : fEntries(std::move(pEntries))
+      , fCount(pCount)
+  {
+  }
+  int GetCount() override { return fCount; }
+  int64_t GetFiles(int pIndex) override { return Values(pIndex).Files; }
+  int64_t GetSize(int pIndex) override { return Values(pIndex).Size; }
+  int64_t GetAllocated(int pIndex) override { return Values(pIndex).Allocated; }
+
+private:
+  TStatisticValues Values(int pIndex) const
+  {
+    for (const TStatisticEntry& lEntry : fEntries)
+      if (lEntry.Key == TStatisticKeyId(pIndex + 1) && pIndex >= 0)
+        return lEntry.Values();
+    return {};
+  }
+
+  const std::vector<TStatisticEntry> fEntries;
+  const int fCount;
+};
+
 class TFolderPendingView : public TOwnerView<TCustomFolderData, IPending>
 {
 public:
@@ -211,11 +243,16 @@ void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
     return;
   const bool lExtensions = pRoot->GetDoExtensionsStatistics();
   const bool lUsers = pRoot->GetDoUsersStatistics();
-  if (!lExtensions && !lUsers)
+  int lAgeIntervals = 0;
+  if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(pRoot))
+    if (Ref<IFileAges> lAges = lProvider->GetFileAges())
+      lAgeIntervals = std::clamp(lAges->GetCount(), 0, int(UINT8_MAX));
+  if (!lExtensions && !lUsers && lAgeIntervals == 0)
     return;
   fStatistics = std::make_unique<TStatistics>();
   fStatistics->HasExtensions = lExtensions;
   fStatistics->HasUsers = lUsers;
+  fStatistics->AgeIntervals = uint8_t(lAgeIntervals);
 }
 
 Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
@@ -422,7 +459,7 @@ void TCustomFolderData::ChangeOwnStatistics(const TStatisticSum& pSum, int pSign
   if (!fStatistics)
     return;
   for (int lKind = 0; lKind < cStatisticKinds; ++lKind) {
-    const bool lHas = lKind == cUserKind ? fStatistics->HasUsers : fStatistics->HasExtensions;
+    const bool lHas = HasKind(lKind);
     const std::vector<TStatisticEntry>& lEntries = pSum.Kinds[lKind];
     if (!lHas || lEntries.empty())
       continue;
@@ -451,8 +488,63 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
 {
   if (pFileAges || pDateType != dtNone)
     throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
-  // The distribution by file age is not collected yet.
-  return nullptr;
+  if (!HasKind(cAgeKind))
+    return nullptr;
+  return Make<TFolderAgeDistribution>(SubtreeStatistics(cAgeKind), fStatistics->AgeIntervals);
+}
+
+bool TCustomFolderData::HasKind(int pKind) const
+{
+  if (!fStatistics)
+    return false;
+  switch (pKind) {
+  case cExtensionKind: return fStatistics->HasExtensions;
+  case cUserKind: return fStatistics->HasUsers;
+  default: return fStatistics->AgeIntervals > 0;
+  }
+}
+
+int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
+{
+  auto* lItem = dynamic_cast<IHierarchicalBase*>(pItem.get());
+  if (!lItem)
+    return -1;
+  Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer());
+  Ref<IFileAges> lAges = lProvider ? lProvider->GetFileAges() : nullptr;
+  if (!lAges)
+    return -1;
+  TQivFileTime lDate;
+  switch (TModelSettings::Current()->FileAgesDateType) {
+  case dtLastAccess: lDate = lItem->GetLastAccessDate(); break;
+  case dtCreation: lDate = TQivFileTime(lItem->GetPlainValue(Own(vt_CreationDate))); break;
+  default: lDate = lItem->GetLastChangeDate(); break;
+  }
+  if (lDate.Date == 0)
+    return -1;
+  const uint64_t lNow =
+      TQivFileTime::UnixEpoch +
+      uint64_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                   .count()) *
+          TQivFileTime::TicksPerSecond;
+  constexpr int64_t cTicksPerDay = int64_t(TQivFileTime::TicksPerSecond) * 86400;
+  const int64_t lDays = (int64_t(lNow) - int64_t(lDate.Date)) / cTicksPerDay;
+  const int lIndex = lAges->GetIndexOfMatchingInterval(lDays);
+  return lIndex < int(fStatistics->AgeIntervals) ? lIndex : -1;
+}
+
+void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude)
+{
+  TContainerHierarchicalElement::AddSizes(pFormattable, pMetaDataToExclude);
+  if (!HasKind(cAgeKind))
+    return;
+  const int lIndex = AgeIntervalOf(pFormattable);
+  if (lIndex < 0)
+    return;
+  const TStatisticKeyId lKey = TStatisticKeyId(lIndex + 1);
+  fStatistics->Ages.Add({lKey, lKey},
+                        {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
+                         pFormattable->GetPlainValue(Own(vt_Allocated))});
+  StatisticsChanged();
 }
 
 TCompressionStates TCustomFolderData::SetAttributes(TAttributes pAttributes)
@@ -587,6 +679,8 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
         pTotals.Statistics[cExtensionKind] = lSum->Kinds[cExtensionKind];
       if (lFolder->fStatistics->HasUsers)
         pTotals.Statistics[cUserKind] = lSum->Kinds[cUserKind];
+      if (lFolder->fStatistics->AgeIntervals > 0)
+        pTotals.Statistics[cAgeKind] = lSum->Kinds[cAgeKind];
     }
   } else {
     pTotals.Size = pSource->GetPlainValue(Own(vt_Size));
@@ -946,6 +1040,19 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
     fStatistics->HasUsers = true;
     GetUserSizeArray()->Assign(lUsers);
   }
+  // File ages: this node's sum becomes the source's.
+  TCustomFolderData* lSource = AsFolderNode(pSource.get());
+  if (lSource && lSource != this && lSource->HasKind(cAgeKind)) {
+    if (!fStatistics)
+      fStatistics = std::make_unique<TStatistics>();
+    fStatistics->AgeIntervals = lSource->fStatistics->AgeIntervals;
+    TStatisticSum lChange;
+    lChange.Kinds[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
+    MergeEntries(lChange.Kinds[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
+    ChangeOwnStatistics(lChange, 1);
+    fStatistics->Ages.DropZeroEntries();
+    StatisticsChanged();
+  }
 }
 
 // ---- values ------------------------------------------------------------------------------------
@@ -1127,12 +1234,14 @@ size_t TCustomFolderData::HeapBytes() const
 
 size_t TCustomFolderData::StatisticHeapBytes() const
 {
-  return fStatistics ? fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes() : 0;
+  return fStatistics
+             ? fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes() + fStatistics->Ages.HeapBytes()
+             : 0;
 }
 
 int TCustomFolderData::StoredStatisticCount() const
 {
-  return fStatistics ? fStatistics->Extensions.Count() + fStatistics->Users.Count() : 0;
+  return fStatistics ? fStatistics->Extensions.Count() + fStatistics->Users.Count() + fStatistics->Ages.Count() : 0;
 }
 
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept

@@ -88,6 +88,8 @@ public:
   // ---- node operations ----
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  // The sizes, and (when the root has file-age intervals) the item's file age.
+  void AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) override;
   // Identity and metadata of pSource; sizes and counts come from the children.
   void Assign(const Ref<IHierarchicalBase>& Source) override;
   void Dispose() override;
@@ -131,10 +133,12 @@ public:
   size_t StatisticHeapBytes() const;
   int StoredStatisticCount() const;
 
-  // ---- statistics summed when asked (the kinds: extensions, owners) ----
+  // ---- statistics summed when asked (the kinds: extensions, owners, file ages) ----
+  // File ages are entries keyed by interval index + 1, only for the intervals in use.
   static constexpr int cExtensionKind = 0;
   static constexpr int cUserKind = 1;
-  static constexpr int cStatisticKinds = 2;
+  static constexpr int cAgeKind = 2;
+  static constexpr int cStatisticKinds = 3;
   // Moves whenever the subtree statistics may have changed; 0 without statistics.
   uint64_t StatisticGeneration() const;
   // The subtree statistics of a kind, sorted by key id (kept on this node for reuse).
@@ -162,6 +166,9 @@ private:
   // Takes the child list away (the node keeps its statistics).
   Ref<TSubFolderList> DetachChildren();
   void CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory);
+  // The interval of the item's file age, or -1 (no intervals, no date).
+  int AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem);
+  bool HasKind(int pKind) const;
   void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
   void ApplyTotals(const TTotals& pTotals, int pSign);
   bool IsLoadedScanFolder() const;

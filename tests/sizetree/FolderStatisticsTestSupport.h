@@ -2,12 +2,14 @@
 // expected by extension and owner, and a fixture that builds the tree as scan jobs do.
 #pragma once
 
+#include "classification/Qiv.FileAge.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "tests/sizetree/FolderTestSupport.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <gtest/gtest.h>
 #include <vector>
-
 
 inline const QStringList cExtensions{QStringLiteral(".txt"), QStringLiteral(".jpg"), QStringLiteral(".c")};
 inline const QStringList cOwners{QStringLiteral("alice"), QStringLiteral("bob")};
@@ -21,6 +23,28 @@ struct TLevel
   int64_t Size = 0;
   int Extension = 0;
   int Owner = 0;
+  // How many days ago the level's files changed.
+  int AgeDays = 0;
+};
+
+// The default file-age intervals (upper bounds in days) and the interval of an age.
+inline const std::vector<int64_t> cAgeBounds{1, 7, 30, 182, 365, 730, 2147483647};
+inline int IntervalOfDays(int64_t pDays)
+{
+  for (size_t lIndex = 0; lIndex < cAgeBounds.size(); ++lIndex)
+    if (cAgeBounds[lIndex] >= pDays)
+      return int(lIndex);
+  return int(cAgeBounds.size()) - 1;
+}
+
+// A scan root that also collects file ages (the default intervals).
+class TAgesTestRoot : public TFolderTestRoot, public virtual IFileAgeProvider
+{
+public:
+  Ref<IFileAges> GetFileAges() override { return Ages; }
+  void SetFileAges(const Ref<IFileAges>& pFileAges) override { Ages = pFileAges; }
+
+  Ref<IFileAges> Ages = Make<TFileAges>(true);
 };
 
 using TSums = QHash<QString, QPair<int64_t, int64_t>>; // key → files, size
@@ -29,6 +53,7 @@ struct TExpectedStatistics
 {
   TSums Extensions;
   TSums Users;
+  TSums Ages; // interval index → files, size
 };
 
 inline std::vector<TExpectedStatistics> ExpectedOf(const std::vector<TLevel>& pShape)
@@ -45,6 +70,9 @@ inline std::vector<TExpectedStatistics> ExpectedOf(const std::vector<TLevel>& pS
       auto& lUser = lResult[size_t(lNode)].Users[cOwners[lLevel.Owner]];
       lUser.first += lLevel.Files;
       lUser.second += lLevel.Files * lLevel.Size;
+      auto& lAge = lResult[size_t(lNode)].Ages[QString::number(IntervalOfDays(lLevel.AgeDays))];
+      lAge.first += lLevel.Files;
+      lAge.second += lLevel.Files * lLevel.Size;
     }
   }
   return lResult;
@@ -64,6 +92,25 @@ inline TSums SumsOf(const Ref<ICustomAssocSizeArray>& pArray)
   return lSums;
 }
 
+// The non-zero intervals of a folder's file-age distribution.
+inline TSums AgesOf(const Ref<IFolderData>& pFolder)
+{
+  TSums lSums;
+  if (Ref<IFileAgeDistribution> lAges = pFolder->GetFileAgeDistribution(nullptr, dtNone))
+    for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
+      if (lAges->GetFiles(lIndex) != 0 || lAges->GetSize(lIndex) != 0)
+        lSums.insert(QString::number(lIndex), {lAges->GetFiles(lIndex), lAges->GetSize(lIndex)});
+  return lSums;
+}
+
+// The change date of a file pDays days old (an hour more, away from the day's edge).
+inline uint64_t ChangedDaysAgo(int pDays)
+{
+  const uint64_t lNow =
+      TQivFileTime::UnixEpoch + uint64_t(QDateTime::currentSecsSinceEpoch()) * TQivFileTime::TicksPerSecond;
+  return lNow - (uint64_t(pDays) * 86400 + 3600) * TQivFileTime::TicksPerSecond;
+}
+
 // A scan job's accumulator of one level, counting extensions and owners.
 inline Ref<IFolderData> LevelOf(TFolderTestRoot* pRoot, const TLevel& pLevel)
 {
@@ -71,8 +118,8 @@ inline Ref<IFolderData> LevelOf(TFolderTestRoot* pRoot, const TLevel& pLevel)
   const Ref<ICustomAssocSizeArray> lExtensions = lLevel->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lUsers = lLevel->GetUserSizeArray();
   for (int lFile = 0; lFile < pLevel.Files; ++lFile) {
-    Ref<TFolderTestItem> lItem =
-        Make<TFolderTestItem>(QStringLiteral("f%1").arg(lFile), false, pLevel.Size, 2 * pLevel.Size);
+    Ref<TFolderTestItem> lItem = Make<TFolderTestItem>(QStringLiteral("f%1").arg(lFile), false, pLevel.Size,
+                                                       2 * pLevel.Size, ChangedDaysAgo(pLevel.AgeDays));
     lLevel->AddSizes(lItem, {});
     lExtensions->AddSizes(cExtensions[pLevel.Extension], lItem);
     lUsers->AddSizes(cOwners[pLevel.Owner], lItem);
@@ -94,7 +141,7 @@ class FolderStatistics : public ::testing::Test
 protected:
   void SetUp() override
   {
-    fRoot = Make<TFolderTestRoot>();
+    fRoot = Make<TAgesTestRoot>();
     fRoot->Extensions = true;
     fRoot->Users = true;
     fRoot->State = RootStateValid | RootStateScanRunning;
@@ -124,10 +171,10 @@ protected:
       SCOPED_TRACE(lIndex);
       EXPECT_EQ(SumsOf(fNodes[lIndex]->GetExtensionSizeArray()), lExpected[lIndex].Extensions);
       EXPECT_EQ(SumsOf(fNodes[lIndex]->GetUserSizeArray()), lExpected[lIndex].Users);
+      EXPECT_EQ(AgesOf(fNodes[lIndex]), lExpected[lIndex].Ages);
     }
   }
 
-  Ref<TFolderTestRoot> fRoot;
+  Ref<TAgesTestRoot> fRoot;
   std::vector<Ref<IFolderData>> fNodes;
 };
-

@@ -12,7 +12,8 @@ namespace {
 //      │   └ 4
 //      └ 5 (no files)
 const std::vector<TLevel> cFixture{
-    {-1, 2, 100, 0, 0}, {0, 3, 10, 1, 1}, {1, 1, 7, 0, 1}, {2, 4, 5, 2, 0}, {1, 2, 3, 1, 0}, {0, 0, 0, 0, 0},
+    {-1, 2, 100, 0, 0, 0}, {0, 3, 10, 1, 1, 3},   {1, 1, 7, 0, 1, 100},
+    {2, 4, 5, 2, 0, 400},  {1, 2, 3, 1, 0, 5000}, {0, 0, 0, 0, 0, 0},
 };
 
 TEST_F(FolderStatistics, EveryFolderAnswersTheSumsOfItsSubtree)
@@ -31,7 +32,8 @@ TEST_F(FolderStatistics, OnlyTheHoldersOfALevelsFilesStoreStatistics)
     auto* lFolder = dynamic_cast<TCustomFolderData*>(fNodes[lIndex].get());
     const bool lHasSubFolders = fNodes[lIndex]->GetPlainValue(FolderColumn(vt_Folders)) > 0;
     // A folder with sub-folders keeps its files' statistics in its "[Files]" node.
-    const int lStored = cFixture[lIndex].Files > 0 ? 2 : 0;
+    // One entry each of extension, owner and file age.
+    const int lStored = cFixture[lIndex].Files > 0 ? 3 : 0;
     EXPECT_EQ(lFolder->StoredStatisticCount(), lHasSubFolders ? 0 : lStored);
     if (lHasSubFolders && cFixture[lIndex].Files > 0) {
       auto* lFiles = dynamic_cast<TCustomFolderData*>(fNodes[lIndex]->GetFilesNode().get());
@@ -51,8 +53,7 @@ TEST_F(FolderStatistics, AReaderHoldingAFolderArraySeesLaterPublishes)
 
   std::vector<TLevel> lGrown = cFixture;
   lGrown.push_back({3, 5, 1, 0, 0});
-  fNodes.push_back(
-      fNodes[3]->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("d%1").arg(lGrown.size() - 1), true)));
+  fNodes.push_back(fNodes[3]->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("d%1").arg(lGrown.size() - 1), true)));
   Publish(fNodes.back(), LevelOf(fRoot.get(), lGrown.back()), true);
 
   EXPECT_EQ(lRootExtensions->GetValue(QStringLiteral(".txt"), FolderColumn(vt_Files), nullptr), lTxtBefore + 5);
@@ -99,6 +100,7 @@ TEST_F(FolderStatistics, RemoveSubtractAndUnloadKeepTheirResults)
     SCOPED_TRACE(lNode);
     EXPECT_EQ(SumsOf(fNodes[size_t(lNode)]->GetExtensionSizeArray()), lAfterRemove[size_t(lNode)].Extensions);
     EXPECT_EQ(SumsOf(fNodes[size_t(lNode)]->GetUserSizeArray()), lAfterRemove[size_t(lNode)].Users);
+    EXPECT_EQ(AgesOf(fNodes[size_t(lNode)]), lAfterRemove[size_t(lNode)].Ages);
   }
 
   // Subtract a level of 2 files of ".jpg"/bob from folder 4: 4, 1 and the root lose them.
@@ -108,15 +110,18 @@ TEST_F(FolderStatistics, RemoveSubtractAndUnloadKeepTheirResults)
     SCOPED_TRACE(lNode);
     const TSums lExtensions = SumsOf(fNodes[size_t(lNode)]->GetExtensionSizeArray());
     const auto lWanted = lAfterRemove[size_t(lNode)].Extensions.value(QStringLiteral(".jpg"));
-    EXPECT_EQ(lExtensions.value(QStringLiteral(".jpg")), (QPair<int64_t, int64_t>(lWanted.first - 2, lWanted.second - 6)));
+    EXPECT_EQ(lExtensions.value(QStringLiteral(".jpg")),
+              (QPair<int64_t, int64_t>(lWanted.first - 2, lWanted.second - 6)));
   }
 
   // Unloading folder 1 frees its nodes; the root keeps its values.
   const TSums lRootExtensions = SumsOf(fNodes[0]->GetExtensionSizeArray());
   const TSums lRootUsers = SumsOf(fNodes[0]->GetUserSizeArray());
+  const TSums lRootAges = AgesOf(fNodes[0]);
   fNodes[1]->Unload(false);
   EXPECT_EQ(SumsOf(fNodes[0]->GetExtensionSizeArray()), lRootExtensions);
   EXPECT_EQ(SumsOf(fNodes[0]->GetUserSizeArray()), lRootUsers);
+  EXPECT_EQ(AgesOf(fNodes[0]), lRootAges);
   EXPECT_NE(lRootExtensions, lBefore[0].Extensions);
 }
 

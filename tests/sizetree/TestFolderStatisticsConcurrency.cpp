@@ -65,6 +65,7 @@ TEST_F(FolderStatisticsConcurrency, EightScanThreadsWhileReadersAskRepeatedly)
     lShape[size_t(lIndex)].Size = std::uniform_int_distribution<int64_t>(0, 5000)(lRandom);
     lShape[size_t(lIndex)].Extension = std::uniform_int_distribution<int>(0, 2)(lRandom);
     lShape[size_t(lIndex)].Owner = std::uniform_int_distribution<int>(0, 1)(lRandom);
+    lShape[size_t(lIndex)].AgeDays = std::uniform_int_distribution<int>(0, 1000)(lRandom);
   }
   std::vector<std::vector<int>> lChildren(cFolders);
   for (int lIndex = 1; lIndex < cFolders; ++lIndex)
@@ -86,8 +87,7 @@ TEST_F(FolderStatisticsConcurrency, EightScanThreadsWhileReadersAskRepeatedly)
     while (lJobs.Take(lIndex)) {
       const Ref<IFolderData> lNode = fNodes[size_t(lIndex)];
       for (int lChild : lChildren[size_t(lIndex)]) {
-        fNodes[size_t(lChild)] =
-            lNode->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("d%1").arg(lChild), true));
+        fNodes[size_t(lChild)] = lNode->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("d%1").arg(lChild), true));
         lJobs.Put(lChild);
       }
       Publish(lNode, LevelOf(fRoot.get(), lShape[size_t(lIndex)]), lShape[size_t(lIndex)].Files > 0);
