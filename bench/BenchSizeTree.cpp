@@ -1,12 +1,14 @@
 // Building the size tree the way scan jobs do, on the shape of
 //   make-tree --files 1000000 --dirs 100000 --seed 7
 // (read from MakeTreeListing.py, which makes make-tree's choices without touching the
-// disk), with extension and owner statistics on: items per second from 1 and 8 threads,
-// and the heap the finished tree holds (mallinfo2), per folder node, per "[Files]" node
-// and per statistics entry.
+// disk), with extension and owner statistics and the seven file-age intervals on: items
+// per second from 1 and 8 threads, the heap the finished tree holds (mallinfo2), per
+// folder node, per "[Files]" node and per statistics entry, and the time the root's
+// extension statistics take to read the first and the second time.
 //
 // Run: bench_size_tree [--benchmark_filter=...]; KORVALIN_TREE_FILES / KORVALIN_TREE_DIRS
 // change the shape.
+#include "classification/Qiv.FileAge.h"
 #include "model/Qiv.FileAgeCounters.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
@@ -117,14 +119,17 @@ const TShape& Shape()
   return lShape;
 }
 
-// The scan root of the benchmark: statistics as asked, nothing else.
-class TBenchRoot : public TInterfacedObject, public virtual IKorvalinRoot
+// The scan root of the benchmark: statistics and file ages as asked, nothing else.
+class TBenchRoot : public TInterfacedObject, public virtual IKorvalinRoot, public virtual IFileAgeProvider
 {
 public:
-  explicit TBenchRoot(bool pStatistics)
+  TBenchRoot(bool pStatistics, bool pAges)
       : fStatistics(pStatistics)
+      , fAges(pAges ? Make<TFileAges>(true) : nullptr)
   {
   }
+  Ref<IFileAges> GetFileAges() override { return fAges; }
+  void SetFileAges(const Ref<IFileAges>& pFileAges) override { fAges = pFileAges; }
   QString GetFormattedString(const TShellColumnId&) override { return QString(); }
   int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
   QString GetPath() override { return QStringLiteral("/bench"); }
@@ -146,6 +151,7 @@ public:
 
 private:
   const bool fStatistics;
+  Ref<IFileAges> fAges;
 };
 
 // One enumerated item, reused by a scan thread for every item it hands on.
@@ -168,7 +174,7 @@ public:
   QString GetFullPath() override { return Name; }
   TAttributes GetAttributes() override { return Folder ? FILE_ATTRIBUTE_DIRECTORY : 0; }
   TQivFileTime GetLastAccessDate() override { return TQivFileTime(); }
-  TQivFileTime GetLastChangeDate() override { return TQivFileTime(); }
+  TQivFileTime GetLastChangeDate() override { return TQivFileTime(Changed); }
   int64_t GetSize() override { return Size; }
   int64_t GetAllocated() override { return (Size + 4095) / 4096 * 4096; }
   bool IsFolder() override { return Folder; }
@@ -177,6 +183,7 @@ public:
   QString Name;
   bool Folder = false;
   int64_t Size = 0;
+  uint64_t Changed = 0;
 };
 
 class TJobQueue
@@ -226,6 +233,7 @@ Ref<IFolderData> BuildTree(TBenchRoot* pRoot, int pThreads, const TShape& pShape
   lNodes[0] = Make<TFolderData>(pRoot);
   TJobQueue lQueue;
   lQueue.Put(0);
+  const uint64_t lNow = TQivFileTime::UnixEpoch + uint64_t(time(nullptr)) * TQivFileTime::TicksPerSecond;
   auto lScan = [&] {
     Ref<TBenchItem> lItem = Make<TBenchItem>();
     int lIndex = 0;
@@ -248,6 +256,7 @@ Ref<IFolderData> BuildTree(TBenchRoot* pRoot, int pThreads, const TShape& pShape
       int lOwner = 0;
       for (const TShapeFile& lFile : lFolder.Files) {
         lItem->Size = lFile.Size;
+        lItem->Changed = lNow - uint64_t(lFile.AgeDays * 86400.0) * TQivFileTime::TicksPerSecond;
         lLevel->AddSizes(lItem, {});
         if (lExtensions)
           lExtensions->AddSizes(pShape.Extensions[lFile.Extension], lItem);
@@ -354,7 +363,8 @@ void BM_BuildSizeTree(benchmark::State& pState)
   const TShape& lShape = Shape();
   const int lThreads = int(pState.range(0));
   const bool lStatistics = pState.range(1) != 0;
-  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(lStatistics);
+  const bool lAges = pState.range(2) != 0;
+  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(lStatistics, lAges);
   size_t lBytes = 0;
   TTreeCensus lCensus;
   double lFirstAsk = 0;
@@ -370,6 +380,14 @@ void BM_BuildSizeTree(benchmark::State& pState)
     lFirstAsk = MillisecondsOf([&] { lFiles = ReadExtensionStatistics(lTree); });
     lSecondAsk = MillisecondsOf([&] { ReadExtensionStatistics(lTree); });
     lAskedBytes = HeapInUse() - lBefore;
+    if (lAges) {
+      int64_t lAgedFiles = 0;
+      if (Ref<IFileAgeDistribution> lDistribution = lTree->GetFileAgeDistribution(nullptr, dtNone))
+        for (int lIndex = 0; lIndex < lDistribution->GetCount(); ++lIndex)
+          lAgedFiles += lDistribution->GetFiles(lIndex);
+      if (lAgedFiles != lShape.FileCount)
+        pState.SkipWithError("the tree's file ages are wrong");
+    }
     lCensus = CensusOf(lTree);
     if (lTree->GetPlainValue(Own(vt_Files)) != lShape.FileCount ||
         lTree->GetPlainValue(Own(vt_Folders)) != int64_t(lShape.Folders.size()) - 1 ||
@@ -399,7 +417,7 @@ void BM_BuildSizeTree(benchmark::State& pState)
   // (one 32-byte entry per used interval and level, 16 bytes per store) would take.
   const int64_t lUsedIntervals = UsedAgeIntervals(lShape);
   pState.counters["age_intervals_used_per_level"] = lPer(double(lUsedIntervals), int64_t(lShape.Folders.size()));
-  pState.counters["bytes_per_age_distribution_sparse"] =
+  pState.counters["bytes_per_age_distribution_estimate"] =
       16.0 + lPer(32.0 * double(lUsedIntervals), int64_t(lShape.Folders.size()));
   pState.counters["ask_root_extensions_first_ms"] = lFirstAsk;
   pState.counters["ask_root_extensions_second_ms"] = lSecondAsk;
@@ -410,11 +428,12 @@ void BM_BuildSizeTree(benchmark::State& pState)
 
 } // namespace
 
-// Arguments: threads, statistics on.
+// Arguments: threads, extension and owner statistics on, the seven file-age intervals on.
 BENCHMARK(BM_BuildSizeTree)
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({8, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({8, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
