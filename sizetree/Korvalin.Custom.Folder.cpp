@@ -504,31 +504,60 @@ bool TCustomFolderData::HasKind(int pKind) const
   }
 }
 
+// What a scan thread needs to sort files into the age intervals of a root: read from the
+// root and the settings at most once a second per thread, so that counting a file takes
+// no reference on objects that every scan thread shares.
+struct TAgeClassifier
+{
+  const IHierarchicalRoot* Root = nullptr;
+  std::chrono::steady_clock::time_point Read;
+  std::vector<int64_t> Bounds;
+  TDateType DateType = dtLastChange;
+  int64_t Now = 0; // ticks
+};
+
 int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
 {
   auto* lItem = dynamic_cast<IHierarchicalBase*>(pItem.get());
   if (!lItem)
     return -1;
-  Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer());
-  Ref<IFileAges> lAges = lProvider ? lProvider->GetFileAges() : nullptr;
-  if (!lAges)
+  thread_local TAgeClassifier tClassifier;
+  const auto lClock = std::chrono::steady_clock::now();
+  if (tClassifier.Root != RootPointer() || lClock - tClassifier.Read >= std::chrono::seconds(1)) {
+    tClassifier.Root = RootPointer();
+    tClassifier.Read = lClock;
+    tClassifier.Bounds.clear();
+    if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer()))
+      if (Ref<IFileAges> lAges = lProvider->GetFileAges())
+        for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
+          tClassifier.Bounds.push_back(lAges->GetItem(lIndex));
+    tClassifier.DateType = TModelSettings::Current()->FileAgesDateType;
+    tClassifier.Now =
+        int64_t(TQivFileTime::UnixEpoch) +
+        int64_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count()) *
+            int64_t(TQivFileTime::TicksPerSecond);
+  }
+  const std::vector<int64_t>& lBounds = tClassifier.Bounds;
+  if (lBounds.empty())
     return -1;
   TQivFileTime lDate;
-  switch (TModelSettings::Current()->FileAgesDateType) {
+  switch (tClassifier.DateType) {
   case dtLastAccess: lDate = lItem->GetLastAccessDate(); break;
   case dtCreation: lDate = TQivFileTime(lItem->GetPlainValue(Own(vt_CreationDate))); break;
   default: lDate = lItem->GetLastChangeDate(); break;
   }
   if (lDate.Date == 0)
     return -1;
-  const uint64_t lNow =
-      TQivFileTime::UnixEpoch +
-      uint64_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                   .count()) *
-          TQivFileTime::TicksPerSecond;
   constexpr int64_t cTicksPerDay = int64_t(TQivFileTime::TicksPerSecond) * 86400;
-  const int64_t lDays = (int64_t(lNow) - int64_t(lDate.Date)) / cTicksPerDay;
-  const int lIndex = lAges->GetIndexOfMatchingInterval(lDays);
+  const int64_t lDays = (tClassifier.Now - int64_t(lDate.Date)) / cTicksPerDay;
+  // The first interval whose bound is at least the age; the last takes older files.
+  int lIndex = int(lBounds.size()) - 1;
+  for (size_t lBound = 0; lBound < lBounds.size(); ++lBound)
+    if (lBounds[lBound] >= lDays) {
+      lIndex = int(lBound);
+      break;
+    }
   return lIndex < int(fStatistics->AgeIntervals) ? lIndex : -1;
 }
 
