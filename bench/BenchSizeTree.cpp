@@ -1,18 +1,22 @@
 // Building the size tree the way scan jobs do, on the shape of
 //   make-tree --files 1000000 --dirs 100000 --seed 7
 // (read from MakeTreeListing.py, which makes make-tree's choices without touching the
-// disk), with extension and owner statistics on: items per second from 1 and 8 threads,
-// and the heap the finished tree holds (mallinfo2), per folder node, per "[Files]" node
-// and per statistics entry.
+// disk), with extension and owner statistics and the seven file-age intervals on: items
+// per second from 1 and 8 threads, the heap the finished tree holds (mallinfo2), per
+// folder node, per "[Files]" node and per statistics entry, and the time the root's
+// extension statistics take to read the first and the second time.
 //
 // Also: a folder with 10,000 children, enumerated and searched by name.
 //
 // Run: bench_size_tree [--benchmark_filter=...]; KORVALIN_TREE_FILES / KORVALIN_TREE_DIRS
 // change the shape.
+#include "classification/Qiv.FileAge.h"
+#include "model/Qiv.FileAgeCounters.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -36,7 +40,31 @@ struct TShapeFile
 {
   int Extension;
   int64_t Size;
+  // Age in days of the file's last change. make-tree leaves every date at "now"; the
+  // benchmark draws the ages instead: each folder has an age (many recent folders, fewer
+  // old ones) and its files lie between half and twice of it, as files written together.
+  double AgeDays;
 };
+
+// The seven default file-age intervals (upper bounds in days).
+const std::vector<int64_t> cAgeBounds{1, 7, 30, 182, 365, 730, 2147483647};
+
+// A number in [0, 1) drawn from pValue.
+double UnitOf(uint64_t pValue)
+{
+  pValue *= 0x9E3779B97F4A7C15ull;
+  pValue ^= pValue >> 29;
+  pValue *= 0xBF58476D1CE4E5B9ull;
+  pValue ^= pValue >> 32;
+  return double(pValue >> 11) / double(uint64_t(1) << 53);
+}
+
+double AgeOfFile(int pFolder, int64_t pFile)
+{
+  const double lFolder = UnitOf(uint64_t(pFolder) + 1);
+  const double lFolderAge = 3650.0 * lFolder * lFolder * lFolder;
+  return lFolderAge * (0.5 + 1.5 * UnitOf(uint64_t(pFile) + (uint64_t(1) << 40)));
+}
 
 struct TShapeFolder
 {
@@ -83,7 +111,7 @@ const TShape& Shape()
           lIndex = lResult.Extensions.size();
           lResult.Extensions.append(lKey);
         }
-        lResult.Folders[lParent].Files.push_back({int(lIndex), lSize});
+        lResult.Folders[lParent].Files.push_back({int(lIndex), lSize, AgeOfFile(lParent, lResult.FileCount)});
         ++lResult.FileCount;
       }
     }
@@ -93,14 +121,17 @@ const TShape& Shape()
   return lShape;
 }
 
-// The scan root of the benchmark: statistics as asked, nothing else.
-class TBenchRoot : public TInterfacedObject, public virtual IKorvalinRoot
+// The scan root of the benchmark: statistics and file ages as asked, nothing else.
+class TBenchRoot : public TInterfacedObject, public virtual IKorvalinRoot, public virtual IFileAgeProvider
 {
 public:
-  explicit TBenchRoot(bool pStatistics)
+  TBenchRoot(bool pStatistics, bool pAges)
       : fStatistics(pStatistics)
+      , fAges(pAges ? Make<TFileAges>(true) : nullptr)
   {
   }
+  Ref<IFileAges> GetFileAges() override { return fAges; }
+  void SetFileAges(const Ref<IFileAges>& pFileAges) override { fAges = pFileAges; }
   QString GetFormattedString(const TShellColumnId&) override { return QString(); }
   int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
   QString GetPath() override { return QStringLiteral("/bench"); }
@@ -122,6 +153,7 @@ public:
 
 private:
   const bool fStatistics;
+  Ref<IFileAges> fAges;
 };
 
 // One enumerated item, reused by a scan thread for every item it hands on.
@@ -144,7 +176,7 @@ public:
   QString GetFullPath() override { return Name; }
   TAttributes GetAttributes() override { return Folder ? FILE_ATTRIBUTE_DIRECTORY : 0; }
   TQivFileTime GetLastAccessDate() override { return TQivFileTime(); }
-  TQivFileTime GetLastChangeDate() override { return TQivFileTime(); }
+  TQivFileTime GetLastChangeDate() override { return TQivFileTime(Changed); }
   int64_t GetSize() override { return Size; }
   int64_t GetAllocated() override { return (Size + 4095) / 4096 * 4096; }
   bool IsFolder() override { return Folder; }
@@ -153,6 +185,7 @@ public:
   QString Name;
   bool Folder = false;
   int64_t Size = 0;
+  uint64_t Changed = 0;
 };
 
 class TJobQueue
@@ -202,6 +235,7 @@ Ref<IFolderData> BuildTree(TBenchRoot* pRoot, int pThreads, const TShape& pShape
   lNodes[0] = Make<TFolderData>(pRoot);
   TJobQueue lQueue;
   lQueue.Put(0);
+  const uint64_t lNow = TQivFileTime::UnixEpoch + uint64_t(time(nullptr)) * TQivFileTime::TicksPerSecond;
   auto lScan = [&] {
     Ref<TBenchItem> lItem = Make<TBenchItem>();
     int lIndex = 0;
@@ -224,6 +258,7 @@ Ref<IFolderData> BuildTree(TBenchRoot* pRoot, int pThreads, const TShape& pShape
       int lOwner = 0;
       for (const TShapeFile& lFile : lFolder.Files) {
         lItem->Size = lFile.Size;
+        lItem->Changed = lNow - uint64_t(lFile.AgeDays * 86400.0) * TQivFileTime::TicksPerSecond;
         lLevel->AddSizes(lItem, {});
         if (lExtensions)
           lExtensions->AddSizes(pShape.Extensions[lFile.Extension], lItem);
@@ -251,43 +286,114 @@ size_t HeapInUse()
   return lInfo.uordblks + lInfo.hblkhd;
 }
 
+// Milliseconds one call of pWork takes.
+template <class TWork>
+double MillisecondsOf(TWork&& pWork)
+{
+  const auto lStart = std::chrono::steady_clock::now();
+  pWork();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lStart).count();
+}
+
+// Reads every entry of a folder's extension statistics (what a statistics list does).
+int64_t ReadExtensionStatistics(const Ref<IFolderData>& pFolder)
+{
+  int64_t lFiles = 0;
+  if (Ref<ICustomAssocSizeArray> lArray = pFolder->GetExtensionSizeArray())
+    for (const QString& lKey : lArray->GetKeys(true))
+      lFiles += lArray->GetValue(lKey, Own(vt_Files), nullptr);
+  return lFiles;
+}
+
+// What the finished tree holds, node by node.
+struct TTreeCensus
+{
+  int64_t FolderNodes = 0;
+  int64_t FilesNodes = 0;
+  size_t FolderHeap = 0;
+  size_t FilesNodeHeap = 0;
+  int64_t Entries = 0;
+  int64_t FilesNodeEntries = 0;
+  // Entries of the nodes that hold a folder level's files: the "[Files]" nodes and the
+  // folders without sub-folders.
+  int64_t LevelEntries = 0;
+  size_t StatisticHeap = 0;
+};
+
+TTreeCensus CensusOf(const Ref<IFolderData>& pTree)
+{
+  TTreeCensus lCensus;
+  std::vector<Ref<IFolderData>> lPending{pTree};
+  while (!lPending.empty()) {
+    Ref<IFolderData> lNode = lPending.back();
+    lPending.pop_back();
+    const bool lFilesNode = lNode->GetHierarchicalObjectType() == htFileCollection;
+    const bool lLevelHolder = lFilesNode || lNode->GetPlainValue(Own(vt_Folders)) == 0;
+    if (auto* lFolder = dynamic_cast<TCustomFolderData*>(lNode.get())) {
+      // The entries the node stores (not its subtree's, which are summed when asked).
+      const int64_t lCount = lFolder->StoredStatisticCount();
+      lCensus.Entries += lCount;
+      lCensus.FilesNodeEntries += lFilesNode ? lCount : 0;
+      lCensus.LevelEntries += lLevelHolder ? lCount : 0;
+      const size_t lHeap = lFolder->HeapBytes();
+      (lFilesNode ? lCensus.FilesNodeHeap : lCensus.FolderHeap) += lHeap;
+      lCensus.StatisticHeap += lFolder->StatisticHeapBytes();
+    }
+    ++(lFilesNode ? lCensus.FilesNodes : lCensus.FolderNodes);
+    if (Ref<IFolderDataList> lChildren = lNode->GetSubFolders())
+      for (int lIndex = 0; lIndex < lChildren->GetCount(); ++lIndex)
+        lPending.push_back(lChildren->GetItem(lIndex));
+  }
+  return lCensus;
+}
+
+// The number of age intervals each folder level uses, summed over the levels.
+int64_t UsedAgeIntervals(const TShape& pShape)
+{
+  int64_t lUsed = 0;
+  for (const TShapeFolder& lFolder : pShape.Folders) {
+    uint32_t lMask = 0;
+    for (const TShapeFile& lFile : lFolder.Files)
+      lMask |= 1u << TFileAgeAccumulator::IntervalOf(cAgeBounds, lFile.AgeDays);
+    lUsed += __builtin_popcount(lMask);
+  }
+  return lUsed;
+}
+
 void BM_BuildSizeTree(benchmark::State& pState)
 {
   const TShape& lShape = Shape();
   const int lThreads = int(pState.range(0));
   const bool lStatistics = pState.range(1) != 0;
-  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(lStatistics);
+  const bool lAges = pState.range(2) != 0;
+  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(lStatistics, lAges);
   size_t lBytes = 0;
-  int64_t lEntries = 0;
-  int64_t lFilesNodes = 0;
-  int64_t lFilesNodeEntries = 0;
+  TTreeCensus lCensus;
+  double lFirstAsk = 0;
+  double lSecondAsk = 0;
+  size_t lAskedBytes = 0;
   for (auto _ : pState) {
     malloc_trim(0);
     const size_t lBefore = HeapInUse();
     Ref<IFolderData> lTree = BuildTree(lRoot.get(), lThreads, lShape);
     pState.PauseTiming();
     lBytes = HeapInUse() - lBefore;
-    // Count the statistics entries and "[Files]" nodes of the finished tree.
-    lEntries = 0;
-    lFilesNodes = 0;
-    lFilesNodeEntries = 0;
-    std::vector<Ref<IFolderData>> lPending{lTree};
-    while (!lPending.empty()) {
-      Ref<IFolderData> lNode = lPending.back();
-      lPending.pop_back();
-      const bool lFilesNode = lNode->GetHierarchicalObjectType() == htFileCollection;
-      for (const Ref<ICustomAssocSizeArray>& lArray : {lNode->GetExtensionSizeArray(), lNode->GetUserSizeArray()})
-        if (lArray) {
-          lEntries += lArray->GetCount(false);
-          lFilesNodeEntries += lFilesNode ? lArray->GetCount(false) : 0;
-        }
-      lFilesNodes += lFilesNode ? 1 : 0;
-      if (Ref<IFolderDataList> lChildren = lNode->GetSubFolders())
-        for (int lIndex = 0; lIndex < lChildren->GetCount(); ++lIndex)
-          lPending.push_back(lChildren->GetItem(lIndex));
+    int64_t lFiles = 0;
+    lFirstAsk = MillisecondsOf([&] { lFiles = ReadExtensionStatistics(lTree); });
+    lSecondAsk = MillisecondsOf([&] { ReadExtensionStatistics(lTree); });
+    lAskedBytes = HeapInUse() - lBefore;
+    if (lAges) {
+      int64_t lAgedFiles = 0;
+      if (Ref<IFileAgeDistribution> lDistribution = lTree->GetFileAgeDistribution(nullptr, dtNone))
+        for (int lIndex = 0; lIndex < lDistribution->GetCount(); ++lIndex)
+          lAgedFiles += lDistribution->GetFiles(lIndex);
+      if (lAgedFiles != lShape.FileCount)
+        pState.SkipWithError("the tree's file ages are wrong");
     }
+    lCensus = CensusOf(lTree);
     if (lTree->GetPlainValue(Own(vt_Files)) != lShape.FileCount ||
-        lTree->GetPlainValue(Own(vt_Folders)) != int64_t(lShape.Folders.size()) - 1)
+        lTree->GetPlainValue(Own(vt_Folders)) != int64_t(lShape.Folders.size()) - 1 ||
+        (lStatistics && lFiles != lShape.FileCount))
       pState.SkipWithError("the tree's totals are wrong");
     lTree->Remove(false);
     lTree.Reset();
@@ -295,12 +401,28 @@ void BM_BuildSizeTree(benchmark::State& pState)
   }
   const int64_t lItems = lShape.FileCount + int64_t(lShape.Folders.size());
   pState.SetItemsProcessed(pState.iterations() * lItems);
+  auto lPer = [](double pBytes, int64_t pCount) { return pCount > 0 ? pBytes / double(pCount) : 0.0; };
   pState.counters["folders"] = double(lShape.Folders.size());
-  pState.counters["files_nodes"] = double(lFilesNodes);
-  pState.counters["stat_entries"] = double(lEntries);
-  pState.counters["stat_entries_in_files_nodes"] = double(lFilesNodeEntries);
+  pState.counters["files_nodes"] = double(lCensus.FilesNodes);
+  pState.counters["stat_entries"] = double(lCensus.Entries);
+  pState.counters["stat_entries_in_files_nodes"] = double(lCensus.FilesNodeEntries);
+  pState.counters["stat_entries_in_level_holders"] = double(lCensus.LevelEntries);
   pState.counters["tree_MB"] = double(lBytes) / 1e6;
-  pState.counters["bytes_per_folder_all_in"] = double(lBytes) / double(lShape.Folders.size());
+  pState.counters["tree_MB_after_asking_root"] = double(lAskedBytes) / 1e6;
+  pState.counters["bytes_per_folder_all_in"] = lPer(double(lBytes), int64_t(lShape.Folders.size()));
+  pState.counters["bytes_per_folder_node"] =
+      double(sizeof(TFolderData)) + lPer(double(lCensus.FolderHeap), lCensus.FolderNodes);
+  pState.counters["bytes_per_files_node"] =
+      double(sizeof(TFileGroupData)) + lPer(double(lCensus.FilesNodeHeap), lCensus.FilesNodes);
+  pState.counters["bytes_per_stat_entry"] = lPer(double(lCensus.StatisticHeap), lCensus.Entries);
+  // File ages are not held by the folders yet: what a sparse store of the used intervals
+  // (one 32-byte entry per used interval and level, 16 bytes per store) would take.
+  const int64_t lUsedIntervals = UsedAgeIntervals(lShape);
+  pState.counters["age_intervals_used_per_level"] = lPer(double(lUsedIntervals), int64_t(lShape.Folders.size()));
+  pState.counters["bytes_per_age_distribution_estimate"] =
+      16.0 + lPer(32.0 * double(lUsedIntervals), int64_t(lShape.Folders.size()));
+  pState.counters["ask_root_extensions_first_ms"] = lFirstAsk;
+  pState.counters["ask_root_extensions_second_ms"] = lSecondAsk;
   pState.counters["sizeof_folder"] = double(sizeof(TFolderData));
   pState.counters["sizeof_files_node"] = double(sizeof(TFileGroupData));
   pState.counters["sizeof_sub_list"] = double(sizeof(TSubFolderList));
@@ -363,11 +485,12 @@ void BM_LookUpInWideFolder(benchmark::State& pState)
 BENCHMARK(BM_EnumerateWideFolder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookUpInWideFolder)->Unit(benchmark::kMillisecond);
 
-// Arguments: threads, statistics on.
+// Arguments: threads, extension and owner statistics on, the seven file-age intervals on.
 BENCHMARK(BM_BuildSizeTree)
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({8, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({8, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -61,24 +61,24 @@ public:
     TStatisticEntry lEntry;
     return TStatisticKeys::Text(Store().Find(fKey, lEntry) ? lEntry.Name : fKey);
   }
-  void SetName(const QString& pName) override { Store().SetName(fKey, TStatisticKeys::Intern(pName)); }
+  void SetName(const QString& pName) override { fArray->SetEntryName(fKey, TStatisticKeys::Intern(pName)); }
 
   int64_t GetSize() override { return Values().Size; }
   int64_t GetAllocated() override { return Values().Allocated; }
   int64_t GetFiles() override { return Values().Files; }
-  void SetSize(int64_t Value) override { Store().SetExistingField(fKey, fiSize, Value); }
-  void SetAllocated(int64_t Value) override { Store().SetExistingField(fKey, fiAllocated, Value); }
-  void SetFiles(int64_t Value) override { Store().SetExistingField(fKey, fiFiles, Value); }
+  void SetSize(int64_t Value) override { fArray->SetEntryField(fKey, fiSize, Value); }
+  void SetAllocated(int64_t Value) override { fArray->SetEntryField(fKey, fiAllocated, Value); }
+  void SetFiles(int64_t Value) override { fArray->SetEntryField(fKey, fiFiles, Value); }
 
   void AddValues(int64_t pSize, int64_t pAllocated, int64_t pFiles) override
   {
-    Store().AddToExisting(fKey, {pFiles, pSize, pAllocated});
+    fArray->AddToEntry(fKey, {pFiles, pSize, pAllocated});
   }
-  void Add(const Ref<IBasicSizeData>& Other) override { Store().AddToExisting(fKey, ValuesOf(Other)); }
+  void Add(const Ref<IBasicSizeData>& Other) override { fArray->AddToEntry(fKey, ValuesOf(Other)); }
   void Subtract(const Ref<IBasicSizeData>& Other) override
   {
     const TStatisticValues lValues = ValuesOf(Other);
-    Store().AddToExisting(fKey, {-lValues.Files, -lValues.Size, -lValues.Allocated});
+    fArray->AddToEntry(fKey, {-lValues.Files, -lValues.Size, -lValues.Allocated});
   }
   void Reset(int64_t Value) override
   {
@@ -191,6 +191,102 @@ TCustomAssocSizeArray::TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions, TS
 {
 }
 
+TCustomAssocSizeArray::TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions, std::unique_ptr<IStatisticSource> pSource,
+                                             const Ref<IInterface>& pOwner)
+    : fFlags(pOptions)
+    , fStore(&fOwnStore)
+    , fOwner(pOwner)
+    , fSource(std::move(pSource))
+{
+}
+
+TCustomAssocSizeArray::~TCustomAssocSizeArray() = default;
+
+TStatisticStore& TCustomAssocSizeArray::Store() const
+{
+  if (fSource && fSeen.load(std::memory_order_acquire) != fSource->Generation())
+    const_cast<TCustomAssocSizeArray*>(this)->Refresh();
+  return *fStore;
+}
+
+// The generation is read before the sum: a change that lands during the sum moves it
+// again, and the next read sums once more.
+void TCustomAssocSizeArray::Refresh()
+{
+  TWriteLockGuard lGuard(fRefreshLock);
+  const uint64_t lGeneration = fSource->Generation();
+  if (fSeen.load(std::memory_order_relaxed) == lGeneration)
+    return;
+  const std::vector<TStatisticEntry> lSum = fSource->Sum();
+  fStore->AssignSorted(lSum.data(), lSum.size());
+  fSeen.store(lGeneration, std::memory_order_release);
+  DropCache();
+}
+
+TStatisticStore& TCustomAssocSizeArray::TargetStore() const noexcept
+{
+  return fSource ? fSource->Target() : *fStore;
+}
+
+void TCustomAssocSizeArray::Changed()
+{
+  if (fSource)
+    fSource->Changed();
+  DropCache();
+}
+
+void TCustomAssocSizeArray::SetBySource(TStatisticKey pKey, const TStatisticValues& pValues)
+{
+  TStatisticEntry lOld;
+  const TStatisticValues lCurrent = Store().Find(pKey.Key, lOld) ? lOld.Values() : TStatisticValues{};
+  TStatisticStore& lTarget = TargetStore();
+  lTarget.Add(pKey,
+              {pValues.Files - lCurrent.Files, pValues.Size - lCurrent.Size, pValues.Allocated - lCurrent.Allocated});
+  lTarget.SetName(pKey.Key, pKey.Name);
+  Changed();
+}
+
+void TCustomAssocSizeArray::AddToEntry(TStatisticKeyId pKey, const TStatisticValues& pValues)
+{
+  if (!fSource) {
+    fStore->AddToExisting(pKey, pValues);
+    return;
+  }
+  TStatisticEntry lEntry;
+  if (!Store().Find(pKey, lEntry))
+    return;
+  TargetStore().Add({lEntry.Key, lEntry.Name}, pValues);
+  Changed();
+}
+
+void TCustomAssocSizeArray::SetEntryField(TStatisticKeyId pKey, int pField, int64_t pValue)
+{
+  if (!fSource) {
+    fStore->SetExistingField(pKey, pField, pValue);
+    return;
+  }
+  TStatisticEntry lEntry;
+  if (!Store().Find(pKey, lEntry))
+    return;
+  TStatisticValues lValues = lEntry.Values();
+  (pField == fiFiles ? lValues.Files : pField == fiSize ? lValues.Size : lValues.Allocated) = pValue;
+  SetBySource({lEntry.Key, lEntry.Name}, lValues);
+}
+
+void TCustomAssocSizeArray::SetEntryName(TStatisticKeyId pKey, TStatisticKeyId pName)
+{
+  if (!fSource) {
+    fStore->SetName(pKey, pName);
+    return;
+  }
+  TStatisticEntry lEntry;
+  if (!Store().Find(pKey, lEntry))
+    return;
+  TargetStore().Ensure({pKey, pName});
+  TargetStore().SetName(pKey, pName);
+  Changed();
+}
+
 void* TCustomAssocSizeArray::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
   // As the concurrent dictionaries: the array is used through its own interface only.
@@ -225,7 +321,7 @@ Ref<IBasicSizeData> TCustomAssocSizeArray::ViewOf(TStatisticKeyId pKey)
 Ref<IBasicSizeData> TCustomAssocSizeArray::FindStored(const QString& pStoredKey)
 {
   TStatisticKeyId lKey = 0;
-  if (!TStatisticKeys::TryFind(pStoredKey, lKey) || !fStore->Contains(lKey))
+  if (!TStatisticKeys::TryFind(pStoredKey, lKey) || !Store().Contains(lKey))
     return nullptr;
   return ViewOf(lKey);
 }
@@ -255,7 +351,7 @@ std::vector<TStatisticEntry> TCustomAssocSizeArray::EntriesOf(const Ref<ICustomA
 Ref<IEnumerator<TSizeArrayPair>> TCustomAssocSizeArray::GetEnumerator()
 {
   QList<TSizeArrayPair> lPairs;
-  for (const TStatisticEntry& lEntry : fStore->Snapshot())
+  for (const TStatisticEntry& lEntry : Store().Snapshot())
     lPairs.append(TSizeArrayPair{TStatisticKeys::Text(lEntry.Key), ViewOf(lEntry.Key)});
   return Make<TDeletionSafeEnumerator<TSizeArrayPair>>(std::move(lPairs));
 }
@@ -267,7 +363,7 @@ Ref<IEnumerator<QString>> TCustomAssocSizeArray::GetKeys()
 
 int TCustomAssocSizeArray::GetCount()
 {
-  return fStore->Count();
+  return Store().Count();
 }
 
 bool TCustomAssocSizeArray::TryGetValue(const QString& pKey, Ref<IBasicSizeData>& pValue)
@@ -279,7 +375,7 @@ bool TCustomAssocSizeArray::TryGetValue(const QString& pKey, Ref<IBasicSizeData>
 bool TCustomAssocSizeArray::ContainsKey(const QString& pKey)
 {
   TStatisticKeyId lKey = 0;
-  return TStatisticKeys::TryFind(pKey, lKey) && fStore->Contains(lKey);
+  return TStatisticKeys::TryFind(pKey, lKey) && Store().Contains(lKey);
 }
 
 void TCustomAssocSizeArray::Add(const QString& pKey, const Ref<IBasicSizeData>& pValue)
@@ -287,6 +383,12 @@ void TCustomAssocSizeArray::Add(const QString& pKey, const Ref<IBasicSizeData>& 
   if (!pValue)
     throw EInvalidArgumentValue(ResStr("The content of a size array must not be nil. Index: ") + pKey);
   const TStatisticKey lKey = StoredKeyOf(pKey, pValue);
+  if (fSource) {
+    if (Store().Contains(lKey.Key))
+      throw EListError(ResStr("Duplicates not allowed"));
+    SetBySource(lKey, ValuesOf(pValue));
+    return;
+  }
   if (!fStore->Ensure(lKey))
     throw EListError(ResStr("Duplicates not allowed"));
   fStore->SetEntry(lKey, ValuesOf(pValue));
@@ -301,9 +403,14 @@ void TCustomAssocSizeArray::AddOrSetValue(const QString& pKey, const Ref<IBasicS
 void TCustomAssocSizeArray::Remove(const QString& pKey)
 {
   TStatisticKeyId lKey = 0;
-  if (TStatisticKeys::TryFind(pKey, lKey))
-    fStore->Remove(lKey);
-  DropCache();
+  if (TStatisticKeys::TryFind(pKey, lKey)) {
+    TStatisticEntry lEntry;
+    if (!fSource)
+      fStore->Remove(lKey);
+    else if (Store().Find(lKey, lEntry))
+      TargetStore().Subtract({lEntry.Key, lEntry.Name}, lEntry.Values());
+  }
+  Changed();
 }
 
 void TCustomAssocSizeArray::Clear()
@@ -314,13 +421,22 @@ void TCustomAssocSizeArray::Clear()
     lOldKeys.swap(fFilteredKeys);
     fFilteredKeysArrayValid.store(false, std::memory_order_release);
   }
-  fStore->Clear();
+  if (!fSource) {
+    fStore->Clear();
+    return;
+  }
+  TargetStore().Subtract(Store());
+  Changed();
 }
 
 void TCustomAssocSizeArray::SetEntry(const QString& Key, const Ref<IBasicSizeData>& Data)
 {
   if (!Data)
     throw EInvalidArgumentValue(ResStr("The content of a size array must not be nil. Index: ") + Key);
+  if (fSource) {
+    SetBySource(StoredKeyOf(Key, Data), ValuesOf(Data));
+    return;
+  }
   fStore->SetEntry(StoredKeyOf(Key, Data), ValuesOf(Data));
   DropCache();
 }
@@ -330,11 +446,17 @@ void TCustomAssocSizeArray::Assign(const Ref<ICustomAssocSizeArray>& Source)
   if (Source.get() == static_cast<ICustomAssocSizeArray*>(this))
     return;
   auto* lSource = dynamic_cast<TCustomAssocSizeArray*>(Source.get());
-  if (lSource && &lSource->Store() == fStore) // another view of the same store
+  if (lSource && &lSource->TargetStore() == &TargetStore()) // another view of the same store
     return;
   Clear();
   if (!Source)
     return;
+  if (fSource) {
+    const std::vector<TStatisticEntry> lEntries = EntriesOf(Source);
+    TargetStore().AddSorted(lEntries.data(), lEntries.size());
+    Changed();
+    return;
+  }
   if (lSource) {
     fStore->Assign(lSource->Store());
   } else {
@@ -356,24 +478,25 @@ bool TCustomAssocSizeArray::IsEmpty()
 
 int TCustomAssocSizeArray::GetCount(bool NonEmptyOnly)
 {
-  return NonEmptyOnly ? static_cast<int>(GetKeys(true).size()) : fStore->Count();
+  return NonEmptyOnly ? static_cast<int>(GetKeys(true).size()) : Store().Count();
 }
 
 QStringList TCustomAssocSizeArray::GetKeys(bool NonEmptyOnly)
 {
   if (!NonEmptyOnly) {
     QStringList lKeys;
-    for (const TStatisticEntry& lEntry : fStore->Snapshot())
+    for (const TStatisticEntry& lEntry : Store().Snapshot())
       lKeys.append(TStatisticKeys::Text(lEntry.Key));
     return lKeys;
   }
+  Store(); // a copy of a source's sum made current drops the cache
   if (fFilteredKeysArrayValid.load(std::memory_order_acquire)) {
     TReadLockGuard lGuard(fCacheLock);
     return QStringList(fFilteredKeys.cbegin(), fFilteredKeys.cend());
   }
   // The keys are made outside the cache lock; the cache takes them unless another thread
   // made it current meanwhile.
-  const std::vector<TStatisticEntry> lEntries = fStore->Snapshot();
+  const std::vector<TStatisticEntry> lEntries = Store().Snapshot();
   QStringList lKeys;
   for (const TStatisticEntry& lEntry : lEntries)
     if (!lEntry.Values().IsZero())
@@ -388,8 +511,8 @@ QStringList TCustomAssocSizeArray::GetKeys(bool NonEmptyOnly)
 
 void TCustomAssocSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable)
 {
-  fStore->Add(KeyOf(Key), ValuesOf(pFormattable));
-  DropCache();
+  TargetStore().Add(KeyOf(Key), ValuesOf(pFormattable));
+  Changed();
 }
 
 void TCustomAssocSizeArray::Add(const Ref<ICustomAssocSizeArray>& Other)
@@ -397,8 +520,8 @@ void TCustomAssocSizeArray::Add(const Ref<ICustomAssocSizeArray>& Other)
   if (!Other)
     return;
   const std::vector<TStatisticEntry> lEntries = EntriesOf(Other);
-  fStore->AddSorted(lEntries.data(), lEntries.size());
-  DropCache();
+  TargetStore().AddSorted(lEntries.data(), lEntries.size());
+  Changed();
 }
 
 void TCustomAssocSizeArray::Subtract(const Ref<ICustomAssocSizeArray>& Other)
@@ -410,12 +533,12 @@ void TCustomAssocSizeArray::Subtract(const Ref<ICustomAssocSizeArray>& Other)
     return;
   }
   if (auto* lOther = dynamic_cast<TCustomAssocSizeArray*>(Other.get())) {
-    fStore->Subtract(lOther->Store());
+    TargetStore().Subtract(lOther->Store());
   } else {
     for (const TStatisticEntry& lEntry : EntriesOf(Other))
-      fStore->Subtract({lEntry.Key, lEntry.Name}, lEntry.Values());
+      TargetStore().Subtract({lEntry.Key, lEntry.Name}, lEntry.Values());
   }
-  DropCache();
+  Changed();
 }
 
 QString TCustomAssocSizeArray::KeyToPattern(const QString& Key)
@@ -474,7 +597,12 @@ double TCustomAssocSizeArray::GetValueAsDouble(const QString& Key, const TShellC
 Ref<IBasicSizeData> TCustomAssocSizeArray::GetOrCreate(const QString& Key)
 {
   const TStatisticKey lKey = KeyOf(Key);
-  fStore->Ensure(lKey);
+  if (!fSource) {
+    fStore->Ensure(lKey);
+  } else if (!Store().Contains(lKey.Key)) {
+    TargetStore().Ensure(lKey);
+    Changed();
+  }
   return ViewOf(lKey.Key);
 }
 

@@ -14,6 +14,14 @@
 //   A view whose entry is gone (Clear, Remove) reads zero and drops changes until an entry
 //   of its key is created again. Entries given to the array (Add, AddOrSetValue, SetEntry)
 //   are copied in: later changes of that object do not reach the array.
+// - An array over a statistic source (a folder's subtree statistics, summed when asked)
+//   reads a copy of the source's sum, made again when the source's generation moved, so a
+//   reader holding the array sees later changes of the source. Changes through such an
+//   array go to the source's own store (Target) and then notify it (Changed), so that the
+//   next read of this and every other array of the source includes them. Operations that
+//   set values (SetEntry, AddOrSetValue, Add of a key, the entries' setters, Remove, Clear,
+//   Assign) change the source's store by the difference to the current sum: a key removed
+//   or cleared this way stays listed with zero totals.
 // - TNamedSizeData: a stand-alone entry (the type of the views too, so that callers see
 //   one entry type). Its Add and Subtract change size, allocated space and file count with
 //   three independent atomic additions.
@@ -31,6 +39,8 @@
 
 #include <QStringList>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 using TSizeArrayPair = TPair<QString, Ref<IBasicSizeData>>;
 
@@ -117,6 +127,21 @@ private:
   std::atomic<IConcurrentList<Ref<IBasicSizeData>>*> fChildren{nullptr}; // counted reference
 };
 
+// The statistics behind an array that are summed when asked (see above). Called from any
+// thread; Sum may take short locks of its own, never one a caller of the array holds.
+class IStatisticSource
+{
+public:
+  virtual ~IStatisticSource() = default;
+  // Moves (never back) whenever the sum may have changed.
+  virtual uint64_t Generation() const = 0;
+  // The current sum, sorted by key id.
+  virtual std::vector<TStatisticEntry> Sum() = 0;
+  // The store that changes through the array go to, and the notice after each change.
+  virtual TStatisticStore& Target() = 0;
+  virtual void Changed() = 0;
+};
+
 class TCustomAssocSizeArray : public TInterfacedObject, public virtual ICustomAssocSizeArray
 {
 public:
@@ -124,6 +149,10 @@ public:
   explicit TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions = {});
   // An array over pStore, which pOwner holds: the array keeps pOwner alive.
   TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions, TStatisticStore& pStore, const Ref<IInterface>& pOwner);
+  // An array over a source that pOwner keeps alive.
+  TCustomAssocSizeArray(TAssocSizeArrayOptions pOptions, std::unique_ptr<IStatisticSource> pSource,
+                        const Ref<IInterface>& pOwner);
+  ~TCustomAssocSizeArray() override;
 
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
@@ -163,8 +192,17 @@ public:
   // EInvalidArgumentValue for nil.
   virtual void SetEntry(const QString& Key, const Ref<IBasicSizeData>& Data);
   TAssocSizeArrayOptions GetOptions() const noexcept { return fFlags; }
-  // The store underneath (the array's own or its owner's).
-  TStatisticStore& Store() const noexcept { return *fStore; }
+  // The store read (the array's own or its owner's; over a source, the copy of the sum
+  // made current first).
+  TStatisticStore& Store() const;
+  // The store that changes go to (over a source: the source's own); call Changed after.
+  TStatisticStore& TargetStore() const noexcept;
+  void Changed();
+  // The changes of one entry the entry views make: add to it, set one total (0 files,
+  // 1 size, 2 allocated), rename; nothing when the entry does not exist.
+  void AddToEntry(TStatisticKeyId pKey, const TStatisticValues& pValues);
+  void SetEntryField(TStatisticKeyId pKey, int pField, int64_t pValue);
+  void SetEntryName(TStatisticKeyId pKey, TStatisticKeyId pName);
   // The ids of a caller's key by this array's key rule.
   TStatisticKey KeyOf(const QString& pKey) const { return TStatisticKeys::KeyOf(pKey, fFlags); }
 
@@ -208,10 +246,18 @@ protected:
   void DropCache() noexcept;
 
 private:
+  // Over a source: sets the key's totals by adding the difference to the current sum.
+  void SetBySource(TStatisticKey pKey, const TStatisticValues& pValues);
+  void Refresh();
+
   const TAssocSizeArrayOptions fFlags;
   TStatisticStore fOwnStore;     // used when the array has no owner
   TStatisticStore* const fStore; // fOwnStore or the owner's
   const Ref<IInterface> fOwner;  // keeps an outside store alive
+  const std::unique_ptr<IStatisticSource> fSource;
+  // The source generation the copy was made at; guarded by fRefreshLock for writing.
+  std::atomic<uint64_t> fSeen{UINT64_MAX};
+  TSlimReaderWriterLock fRefreshLock;
   std::atomic<bool> fFilteredKeysArrayValid{false};
   mutable TSlimReaderWriterLock fCacheLock;
   QStringList fFilteredKeys; // guarded by fCacheLock

@@ -40,8 +40,15 @@ public:
   virtual int GetIndexOfMatchingInterval(int64_t pValue) = 0;
 };
 
-// The sizes of a folder's subtree by file-age interval. The distribution is not collected
-// yet: its operations arrive with it, and folders hand out nil until then.
+// The sizes of a folder's subtree by file-age interval (the intervals of the scan's file
+// ages), as they were when the distribution was asked for.
 class IFileAgeDistribution : public virtual IInterface
 {
+public:
+  // The number of intervals.
+  virtual int GetCount() = 0;
+  // The file count, size and allocated space of interval pIndex; 0 outside the intervals.
+  virtual int64_t GetFiles(int pIndex) = 0;
+  virtual int64_t GetSize(int pIndex) = 0;
+  virtual int64_t GetAllocated(int pIndex) = 0;
 };

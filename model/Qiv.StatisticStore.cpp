@@ -310,16 +310,42 @@ void TStatisticStore::Assign(const TStatisticStore& pOther)
   if (&pOther == this)
     return;
   const std::vector<TStatisticEntry> lOther = pOther.Snapshot();
+  AssignSorted(lOther.data(), lOther.size());
+}
+
+void TStatisticStore::AssignSorted(const TStatisticEntry* pEntries, size_t pCount)
+{
   TBlock* lNew = nullptr;
-  if (!lOther.empty()) {
-    lNew = TBlock::Make(static_cast<uint32_t>(lOther.size()));
-    std::memcpy(static_cast<void*>(lNew->Entries()), lOther.data(), lOther.size() * sizeof(TStatisticEntry));
-    lNew->Count = static_cast<uint32_t>(lOther.size());
+  if (pCount > 0) {
+    if (pCount > UINT32_MAX / sizeof(TStatisticEntry))
+      throw std::bad_alloc();
+    lNew = TBlock::Make(static_cast<uint32_t>(pCount));
+    std::memcpy(static_cast<void*>(lNew->Entries()), pEntries, pCount * sizeof(TStatisticEntry));
+    lNew->Count = static_cast<uint32_t>(pCount);
   }
   TBlock* lOld = nullptr;
   {
     TWriteLockGuard lGuard(fLock);
     lOld = std::exchange(fBlock, lNew);
+  }
+  TBlock::Free(lOld);
+}
+
+void TStatisticStore::DropZeroEntries()
+{
+  TBlock* lOld = nullptr;
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (!fBlock)
+      return;
+    TStatisticEntry* lEntries = fBlock->Entries();
+    uint32_t lKept = 0;
+    for (uint32_t lIndex = 0; lIndex < fBlock->Count; ++lIndex)
+      if (!lEntries[lIndex].Values().IsZero())
+        lEntries[lKept++] = lEntries[lIndex];
+    fBlock->Count = lKept;
+    if (lKept == 0)
+      lOld = std::exchange(fBlock, nullptr);
   }
   TBlock::Free(lOld);
 }

@@ -102,8 +102,13 @@ public:
   void Add(const TStatisticAccumulator& pAccumulator);
   // Becomes a copy of pOther (nothing changes when pOther is this store).
   void Assign(const TStatisticStore& pOther);
+  // Becomes exactly the entries given sorted by key id (one exclusive lock hold: readers
+  // see the old entries or the new ones).
+  void AssignSorted(const TStatisticEntry* pEntries, size_t pCount);
   // Removes the entry of pKey; false when there is none.
   bool Remove(TStatisticKeyId pKey);
+  // Removes the entries whose totals are all zero (the block is freed when none is left).
+  void DropZeroEntries();
   // Removes every entry and frees the block.
   void Clear() noexcept;
 

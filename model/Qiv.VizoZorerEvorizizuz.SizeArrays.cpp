@@ -19,6 +19,12 @@ TExtensionSizeArray::TExtensionSizeArray(TStatisticStore& pStore, const Ref<IInt
 {
 }
 
+TExtensionSizeArray::TExtensionSizeArray(std::unique_ptr<IStatisticSource> pSource, const Ref<IInterface>& pOwner,
+                                         TAssocSizeArrayOptions pOptions)
+    : TCustomAssocSizeArray(pOptions, std::move(pSource), pOwner)
+{
+}
+
 TStatisticKey TExtensionSizeArray::KeyOfExtension(const QString& pExtension)
 {
   static const QString cNoExtension = QStringLiteral(".");
@@ -99,6 +105,12 @@ TUserSizeArray::TUserSizeArray(TAssocSizeArrayOptions pOptions)
 
 TUserSizeArray::TUserSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner, TAssocSizeArrayOptions pOptions)
     : TCustomAssocSizeArray(pOptions, pStore, pOwner)
+{
+}
+
+TUserSizeArray::TUserSizeArray(std::unique_ptr<IStatisticSource> pSource, const Ref<IInterface>& pOwner,
+                               TAssocSizeArrayOptions pOptions)
+    : TCustomAssocSizeArray(pOptions, std::move(pSource), pOwner)
 {
 }
 

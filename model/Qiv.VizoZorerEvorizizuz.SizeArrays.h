@@ -15,6 +15,9 @@ public:
   // The array over a store that pOwner holds (a folder node's).
   TExtensionSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner,
                       TAssocSizeArrayOptions pOptions = DefaultOptions());
+  // The array over statistics summed when asked (a folder's subtree), which pOwner keeps.
+  TExtensionSizeArray(std::unique_ptr<IStatisticSource> pSource, const Ref<IInterface>& pOwner,
+                      TAssocSizeArrayOptions pOptions = DefaultOptions());
 
   // The key under which a scan counts a file of extension pExtension (".txt"; empty for
   // none): the key AddSizes uses.
@@ -49,6 +52,9 @@ public:
   explicit TUserSizeArray(TAssocSizeArrayOptions pOptions = DefaultOptions());
   // The array over a store that pOwner holds (a folder node's).
   TUserSizeArray(TStatisticStore& pStore, const Ref<IInterface>& pOwner,
+                 TAssocSizeArrayOptions pOptions = DefaultOptions());
+  // The array over statistics summed when asked (a folder's subtree), which pOwner keeps.
+  TUserSizeArray(std::unique_ptr<IStatisticSource> pSource, const Ref<IInterface>& pOwner,
                  TAssocSizeArrayOptions pOptions = DefaultOptions());
 
   // vt_Name and vt_Owner: the key. vt_UserFullName: the full name of the account the key

@@ -5,12 +5,14 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.StringUtils.Comparer.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.FileNames.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -92,21 +94,79 @@ private:
   qsizetype fIndex = -1;
 };
 
+// A sum made during a walk is kept on folders with at least this many folders below: asking
+// a big subtree again is then cheap, and the kept sums stay a small part of the tree.
+constexpr int64_t cKeptSumFolders = 256;
+
+// pAdd added to (pSign > 0) or subtracted from pInto; both sorted by key id. A new key takes
+// pAdd's name.
+void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatisticEntry>& pAdd, int pSign)
+{
+  if (pAdd.empty())
+    return;
+  std::vector<TStatisticEntry> lResult;
+  lResult.reserve(pInto.size() + pAdd.size());
+  size_t lLeft = 0;
+  size_t lRight = 0;
+  while (lLeft < pInto.size() || lRight < pAdd.size()) {
+    if (lRight == pAdd.size() || (lLeft < pInto.size() && pInto[lLeft].Key < pAdd[lRight].Key)) {
+      lResult.push_back(pInto[lLeft++]);
+      continue;
+    }
+    TStatisticEntry lEntry = pAdd[lRight++];
+    if (pSign < 0) {
+      lEntry.Files = -lEntry.Files;
+      lEntry.Size = -lEntry.Size;
+      lEntry.Allocated = -lEntry.Allocated;
+    }
+    if (lLeft < pInto.size() && pInto[lLeft].Key == lEntry.Key) {
+      TStatisticEntry lSum = pInto[lLeft++];
+      lSum.Files += lEntry.Files;
+      lSum.Size += lEntry.Size;
+      lSum.Allocated += lEntry.Allocated;
+      lResult.push_back(lSum);
+    } else {
+      lResult.push_back(lEntry);
+    }
+  }
+  pInto.swap(lResult);
+}
+
 constexpr auto cPendingWalkLimit = std::chrono::milliseconds(250);
 constexpr auto cPendingWaitStep = std::chrono::milliseconds(50);
 constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 
 } // namespace
 
-// The statistics of a subtree; each array has its own lock.
-// The stores are the node's; the ICustomAssocSizeArray objects callers get are views made
-// when asked.
+// The statistics of a node. The stores hold the node's own part only: the files of the
+// folder level it holds (a "[Files]" node, a folder without sub-folders, a scan job's
+// accumulator), plus what operations on the node itself added or subtracted. The subtree
+// statistics are that part plus the subtree statistics of the folder children (file nodes
+// count in the level of their holder), summed when asked. Each change of a part moves the
+// generation of the node and of every ancestor, after the change; a sum is kept with the
+// generation read before it was made and reused while that generation holds.
+// The ICustomAssocSizeArray objects callers get are arrays over the sum made when asked.
 struct TCustomFolderData::TStatistics
 {
   TStatisticStore Extensions;
   TStatisticStore Users;
+  TStatisticStore Ages;
+  std::atomic<uint64_t> Generation{0};
+  // The last subtree sum kept; guarded by the node lock.
+  std::shared_ptr<const TStatisticSum> Sum;
   bool HasExtensions = false;
   bool HasUsers = false;
+  // The number of file-age intervals; 0: no file ages.
+  uint8_t AgeIntervals = 0;
+
+  TStatisticStore& Store(int pKind) { return pKind == cUserKind ? Users : pKind == cAgeKind ? Ages : Extensions; }
+};
+
+// The subtree statistics of a node at one generation, sorted by key id per kind.
+struct TCustomFolderData::TStatisticSum
+{
+  uint64_t Generation = 0;
+  std::vector<TStatisticEntry> Kinds[cStatisticKinds];
 };
 
 // What AddSizesRecursive/SubSizesRecursive carry to every ancestor, read once from the
@@ -121,11 +181,8 @@ struct TCustomFolderData::TTotals
   TQivFileTime LastAccess;
   TQivFileTime LastChange;
   bool LongPaths = false;
-  // The source's stores (nil: none); the arrays keep a foreign source's stores alive.
-  const TStatisticStore* Extensions = nullptr;
-  const TStatisticStore* Users = nullptr;
-  Ref<ICustomAssocSizeArray> ExtensionArray;
-  Ref<ICustomAssocSizeArray> UserArray;
+  // The source's subtree statistics per kind, sorted by key id.
+  std::vector<TStatisticEntry> Statistics[cStatisticKinds];
 };
 
 // ---- views of the interfaces a folder answers besides its own chain ---------------------------
@@ -142,6 +199,52 @@ public:
   }
   Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override { return Owner().GetExtensionSizeArray(); }
   Ref<ICustomAssocSizeArray> GetUserSizeArray() override { return Owner().GetUserSizeArray(); }
+};
+
+// The subtree statistics of one kind of a folder, for the arrays it hands out.
+class TFolderStatisticSource final : public IStatisticSource
+{
+public:
+  TFolderStatisticSource(TCustomFolderData& pFolder, int pKind)
+      : fFolder(pFolder)
+      , fKind(pKind)
+  {
+  }
+  uint64_t Generation() const override { return fFolder.StatisticGeneration(); }
+  std::vector<TStatisticEntry> Sum() override { return fFolder.SubtreeStatistics(fKind); }
+  TStatisticStore& Target() override { return fFolder.OwnStatistics(fKind); }
+  void Changed() override { fFolder.StatisticsChanged(); }
+
+private:
+  TCustomFolderData& fFolder; // kept alive by the array
+  const int fKind;
+};
+
+// The file ages of a subtree as summed when asked: entries keyed by interval index + 1.
+class TFolderAgeDistribution final : public TInterfacedObject, public virtual IFileAgeDistribution
+{
+public:
+  TFolderAgeDistribution(std::vector<TStatisticEntry> pEntries, int pCount)
+      : fEntries(std::move(pEntries))
+      , fCount(pCount)
+  {
+  }
+  int GetCount() override { return fCount; }
+  int64_t GetFiles(int pIndex) override { return Values(pIndex).Files; }
+  int64_t GetSize(int pIndex) override { return Values(pIndex).Size; }
+  int64_t GetAllocated(int pIndex) override { return Values(pIndex).Allocated; }
+
+private:
+  TStatisticValues Values(int pIndex) const
+  {
+    for (const TStatisticEntry& lEntry : fEntries)
+      if (lEntry.Key == TStatisticKeyId(pIndex + 1) && pIndex >= 0)
+        return lEntry.Values();
+    return {};
+  }
+
+  const std::vector<TStatisticEntry> fEntries;
+  const int fCount;
 };
 
 class TFolderPendingView : public TOwnerView<TCustomFolderData, IPending>
@@ -200,11 +303,16 @@ void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
     return;
   const bool lExtensions = pRoot->GetDoExtensionsStatistics();
   const bool lUsers = pRoot->GetDoUsersStatistics();
-  if (!lExtensions && !lUsers)
+  int lAgeIntervals = 0;
+  if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(pRoot))
+    if (Ref<IFileAges> lAges = lProvider->GetFileAges())
+      lAgeIntervals = std::clamp(lAges->GetCount(), 0, int(UINT8_MAX));
+  if (!lExtensions && !lUsers && lAgeIntervals == 0)
     return;
   fStatistics = std::make_unique<TStatistics>();
   fStatistics->HasExtensions = lExtensions;
   fStatistics->HasUsers = lUsers;
+  fStatistics->AgeIntervals = uint8_t(lAgeIntervals);
 }
 
 Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
@@ -293,14 +401,143 @@ Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 {
   if (!fStatistics || !fStatistics->HasExtensions)
     return nullptr;
-  return Make<TExtensionSizeArray>(fStatistics->Extensions, Ref<IInterface>(static_cast<IFolderData*>(this)));
+  return Make<TExtensionSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cExtensionKind)),
+                                   Ref<IInterface>(static_cast<IFolderData*>(this)));
 }
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
 {
   if (!fStatistics || !fStatistics->HasUsers)
     return nullptr;
-  return Make<TUserSizeArray>(fStatistics->Users, Ref<IInterface>(static_cast<IFolderData*>(this)));
+  return Make<TUserSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cUserKind)),
+                              Ref<IInterface>(static_cast<IFolderData*>(this)));
+}
+
+// ---- statistics summed when asked --------------------------------------------------------------
+
+uint64_t TCustomFolderData::StatisticGeneration() const
+{
+  return fStatistics ? fStatistics->Generation.load(std::memory_order_acquire) : 0;
+}
+
+TStatisticStore& TCustomFolderData::OwnStatistics(int pKind)
+{
+  return fStatistics->Store(pKind);
+}
+
+void TCustomFolderData::StatisticsChanged()
+{
+  TCustomFolderData* lNode = this;
+  Ref<IHierarchicalElement> lHold;
+  while (lNode) {
+    if (lNode->fStatistics)
+      lNode->fStatistics->Generation.fetch_add(1, std::memory_order_acq_rel);
+    lHold = lNode->GetParent();
+    lNode = AsFolderNode(lHold.get());
+  }
+}
+
+std::vector<TStatisticEntry> TCustomFolderData::SubtreeStatistics(int pKind)
+{
+  return SubtreeSum(true)->Kinds[pKind];
+}
+
+// The generation is read first: a change that lands while the sum is made moves it, and
+// the sum kept with the older generation is not used again.
+std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
+{
+  auto lSum = std::make_shared<TStatisticSum>();
+  if (!fStatistics)
+    return lSum;
+  const uint64_t lGeneration = fStatistics->Generation.load(std::memory_order_acquire);
+  QVarLengthArray<Ref<IFolderData>, 16> lChildren;
+  {
+    TReadLockGuard lGuard(fLock);
+    if (fStatistics->Sum && fStatistics->Sum->Generation == lGeneration)
+      return fStatistics->Sum;
+    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+      lSum->Kinds[lKind] = fStatistics->Store(lKind).Snapshot();
+    if (fSubItems)
+      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex) {
+        Ref<IFolderData> lChild = fSubItems->GetItem(lIndex);
+        if (AsFolderNode(lChild.get()))
+          lChildren.append(std::move(lChild));
+      }
+  }
+  lSum->Generation = lGeneration;
+  for (const Ref<IFolderData>& lChild : lChildren) {
+    TCustomFolderData* lFolder = AsFolderNode(lChild.get());
+    if (!lFolder->fStatistics)
+      continue;
+    const std::shared_ptr<const TStatisticSum> lChildSum =
+        lFolder->SubtreeSum(lFolder->GetFoldersCount() >= cKeptSumFolders);
+    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+      MergeEntries(lSum->Kinds[lKind], lChildSum->Kinds[lKind], 1);
+  }
+  if (pKeep) {
+    TWriteLockGuard lGuard(fLock);
+    if (!fStatistics->Sum || fStatistics->Sum->Generation <= lGeneration)
+      fStatistics->Sum = lSum;
+  }
+  return lSum;
+}
+
+std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChild)
+{
+  TCustomFolderData* lFolder = AsFolderNode(pChild);
+  if (!lFolder || !lFolder->fStatistics)
+    return nullptr;
+  std::shared_ptr<const TStatisticSum> lSum = lFolder->SubtreeSum(false);
+  for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
+    if (!lKind.empty())
+      return lSum;
+  return nullptr;
+}
+
+std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFolderList>& pChildren)
+{
+  if (!pChildren)
+    return nullptr;
+  auto lSum = std::make_shared<TStatisticSum>();
+  bool lAny = false;
+  for (int lIndex = 0; lIndex < pChildren->GetCount(); ++lIndex)
+    if (std::shared_ptr<const TStatisticSum> lChild = SumOf(pChildren->GetItem(lIndex).get())) {
+      lAny = true;
+      for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+        MergeEntries(lSum->Kinds[lKind], lChild->Kinds[lKind], 1);
+    }
+  return lAny ? lSum : nullptr;
+}
+
+// Entries that end at zero are dropped, so that parts that only passed a change on (a
+// level published before it became the "[Files]" node) take no room.
+void TCustomFolderData::ChangeOwnStatistics(const TStatisticSum& pSum, int pSign)
+{
+  if (!fStatistics)
+    return;
+  for (int lKind = 0; lKind < cStatisticKinds; ++lKind) {
+    const bool lHas = HasKind(lKind);
+    const std::vector<TStatisticEntry>& lEntries = pSum.Kinds[lKind];
+    if (!lHas || lEntries.empty())
+      continue;
+    TStatisticStore& lStore = fStatistics->Store(lKind);
+    if (pSign > 0) {
+      lStore.AddSorted(lEntries.data(), lEntries.size());
+    } else {
+      std::vector<TStatisticEntry> lNegated;
+      MergeEntries(lNegated, lEntries, -1);
+      lStore.AddSorted(lNegated.data(), lNegated.size());
+      lStore.DropZeroEntries();
+    }
+  }
+}
+
+void TCustomFolderData::ChangeOwnStatistics(const TTotals& pTotals, int pSign)
+{
+  TStatisticSum lSum;
+  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+    lSum.Kinds[lKind] = pTotals.Statistics[lKind];
+  ChangeOwnStatistics(lSum, pSign);
 }
 
 Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
@@ -308,8 +545,92 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
 {
   if (pFileAges || pDateType != dtNone)
     throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
-  // The distribution by file age is not collected yet.
-  return nullptr;
+  if (!HasKind(cAgeKind))
+    return nullptr;
+  return Make<TFolderAgeDistribution>(SubtreeStatistics(cAgeKind), fStatistics->AgeIntervals);
+}
+
+bool TCustomFolderData::HasKind(int pKind) const
+{
+  if (!fStatistics)
+    return false;
+  switch (pKind) {
+  case cExtensionKind: return fStatistics->HasExtensions;
+  case cUserKind: return fStatistics->HasUsers;
+  default: return fStatistics->AgeIntervals > 0;
+  }
+}
+
+// What a scan thread needs to sort files into the age intervals of a root: read from the
+// root and the settings at most once a second per thread, so that counting a file takes
+// no reference on objects that every scan thread shares.
+struct TAgeClassifier
+{
+  const IHierarchicalRoot* Root = nullptr;
+  std::chrono::steady_clock::time_point Read;
+  std::vector<int64_t> Bounds;
+  TDateType DateType = dtLastChange;
+  int64_t Now = 0; // ticks
+};
+
+int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
+{
+  auto* lItem = dynamic_cast<IHierarchicalBase*>(pItem.get());
+  if (!lItem)
+    return -1;
+  thread_local TAgeClassifier tClassifier;
+  const auto lClock = std::chrono::steady_clock::now();
+  if (tClassifier.Root != RootPointer() || lClock - tClassifier.Read >= std::chrono::seconds(1)) {
+    tClassifier.Root = RootPointer();
+    tClassifier.Read = lClock;
+    tClassifier.Bounds.clear();
+    if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer()))
+      if (Ref<IFileAges> lAges = lProvider->GetFileAges())
+        for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
+          tClassifier.Bounds.push_back(lAges->GetItem(lIndex));
+    tClassifier.DateType = TModelSettings::Current()->FileAgesDateType;
+    tClassifier.Now =
+        int64_t(TQivFileTime::UnixEpoch) +
+        int64_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count()) *
+            int64_t(TQivFileTime::TicksPerSecond);
+  }
+  const std::vector<int64_t>& lBounds = tClassifier.Bounds;
+  if (lBounds.empty())
+    return -1;
+  TQivFileTime lDate;
+  switch (tClassifier.DateType) {
+  case dtLastAccess: lDate = lItem->GetLastAccessDate(); break;
+  case dtCreation: lDate = TQivFileTime(lItem->GetPlainValue(Own(vt_CreationDate))); break;
+  default: lDate = lItem->GetLastChangeDate(); break;
+  }
+  if (lDate.Date == 0)
+    return -1;
+  constexpr int64_t cTicksPerDay = int64_t(TQivFileTime::TicksPerSecond) * 86400;
+  const int64_t lDays = (tClassifier.Now - int64_t(lDate.Date)) / cTicksPerDay;
+  // The first interval whose bound is at least the age; the last takes older files.
+  int lIndex = int(lBounds.size()) - 1;
+  for (size_t lBound = 0; lBound < lBounds.size(); ++lBound)
+    if (lBounds[lBound] >= lDays) {
+      lIndex = int(lBound);
+      break;
+    }
+  return lIndex < int(fStatistics->AgeIntervals) ? lIndex : -1;
+}
+
+void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude)
+{
+  TContainerHierarchicalElement::AddSizes(pFormattable, pMetaDataToExclude);
+  if (!HasKind(cAgeKind))
+    return;
+  const int lIndex = AgeIntervalOf(pFormattable);
+  if (lIndex < 0)
+    return;
+  const TStatisticKeyId lKey = TStatisticKeyId(lIndex + 1);
+  fStatistics->Ages.Add({lKey, lKey},
+                        {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
+                         pFormattable->GetPlainValue(Own(vt_Allocated))});
+  StatisticsChanged();
 }
 
 TCompressionStates TCustomFolderData::SetAttributes(TAttributes pAttributes)
@@ -439,10 +760,13 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
     pTotals.LastAccess = lFolder->LastAccessDateField();
     pTotals.LastChange = lFolder->LastChangeDateField();
     if (lFolder->fStatistics) {
+      const std::shared_ptr<const TStatisticSum> lSum = lFolder->SubtreeSum(false);
       if (lFolder->fStatistics->HasExtensions)
-        pTotals.Extensions = &lFolder->fStatistics->Extensions;
+        pTotals.Statistics[cExtensionKind] = lSum->Kinds[cExtensionKind];
       if (lFolder->fStatistics->HasUsers)
-        pTotals.Users = &lFolder->fStatistics->Users;
+        pTotals.Statistics[cUserKind] = lSum->Kinds[cUserKind];
+      if (lFolder->fStatistics->AgeIntervals > 0)
+        pTotals.Statistics[cAgeKind] = lSum->Kinds[cAgeKind];
     }
   } else {
     pTotals.Size = pSource->GetPlainValue(Own(vt_Size));
@@ -453,27 +777,21 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
         TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn)));
     pTotals.LastAccess = pSource->GetLastAccessDate();
     pTotals.LastChange = pSource->GetLastChangeDate();
-    pTotals.ExtensionArray = pSource->GetExtensionSizeArray();
-    pTotals.UserArray = pSource->GetUserSizeArray();
-    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pTotals.ExtensionArray.get()))
-      pTotals.Extensions = &lArray->Store();
-    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pTotals.UserArray.get()))
-      pTotals.Users = &lArray->Store();
+    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetExtensionSizeArray().get()))
+      pTotals.Statistics[cExtensionKind] = lArray->Store().Snapshot();
+    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetUserSizeArray().get()))
+      pTotals.Statistics[cUserKind] = lArray->Store().Snapshot();
   }
   pTotals.LongPaths = pSource->GetFolderState().Contains(fsContainsLongPaths);
 }
 
-// Changes this node only: statistics (under their own locks), dates (raised, never
-// lowered), then the totals as atomic adds.
+// Changes this node only: dates (raised, never lowered), the totals as atomic adds, and
+// the statistics generation (the statistics themselves change in one node's own part,
+// before this).
 void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
 {
-  if (fStatistics) {
-    if (fStatistics->HasUsers && pTotals.Users)
-      pSign > 0 ? fStatistics->Users.Add(*pTotals.Users) : fStatistics->Users.Subtract(*pTotals.Users);
-    if (fStatistics->HasExtensions && pTotals.Extensions)
-      pSign > 0 ? fStatistics->Extensions.Add(*pTotals.Extensions)
-                : fStatistics->Extensions.Subtract(*pTotals.Extensions);
-  }
+  if (fStatistics)
+    fStatistics->Generation.fetch_add(1, std::memory_order_acq_rel);
   const TQivFileTime lLimit = KorvalinRoot() ? KorvalinRoot()->GetLatestPlausibleItemDate() : TQivFileTime();
   auto lPlausible = [&lLimit](TQivFileTime pDate) { return lLimit.Date == 0 || pDate.Date <= lLimit.Date; };
   if (lPlausible(pTotals.LastAccess))
@@ -495,6 +813,8 @@ void TCustomFolderData::AddSizesRecursive(const Ref<IFolderData>& pSource)
 {
   TTotals lTotals;
   SnapshotTotals(pSource, lTotals);
+  // The statistics are stored once, here; the walk up moves the generations.
+  ChangeOwnStatistics(lTotals, 1);
   // The chain from this node up, so that the topmost ancestor is updated first.
   QVarLengthArray<Ref<IFolderData>, 32> lChain;
   Ref<IFolderData> lNode(this);
@@ -516,11 +836,21 @@ void TCustomFolderData::SubSizesRecursive(const Ref<IFolderData>& pSource, bool 
 {
   if (!RootPointer())
     return;
-  if (Ref<IFolderData> lParent = GetParentFolder())
-    lParent->SubSizesRecursive(pSource, pNotify);
   TTotals lTotals;
   SnapshotTotals(pSource, lTotals);
-  ApplyTotals(lTotals, -1);
+  ChangeOwnStatistics(lTotals, -1);
+  SubTotalsUpward(lTotals, pSource, pNotify);
+}
+
+void TCustomFolderData::SubTotalsUpward(const TTotals& pTotals, const Ref<IFolderData>& pSource, bool pNotify)
+{
+  if (Ref<IFolderData> lParent = GetParentFolder()) {
+    if (TCustomFolderData* lFolder = AsFolderNode(lParent.get()))
+      lFolder->SubTotalsUpward(pTotals, pSource, pNotify);
+    else
+      lParent->SubSizesRecursive(pSource, pNotify);
+  }
+  ApplyTotals(pTotals, -1);
   if (pNotify)
     NotifyRoot(RootPointer(), Ref<IHierarchicalObject>(this), tvoChanged);
 }
@@ -572,13 +902,23 @@ void TCustomFolderData::AppendChild(const Ref<IFolderData>& pChild)
     fSubItems->SetFilesNode(pChild);
 }
 
+// A child brings its subtree statistics into this folder's sum; this folder's own part
+// gives them back, so that the sums stay what they were (AddSizesRecursive is what adds).
 void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
 {
+  const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(pChild.get()) : nullptr;
+  bool lAdded = false;
   {
     TWriteLockGuard lGuard(fLock);
-    if (!GetFolderState().Contains(fsRemoving))
+    if (!GetFolderState().Contains(fsRemoving)) {
       AppendChild(pChild);
+      lAdded = true;
+      if (lSum)
+        ChangeOwnStatistics(*lSum, -1);
+    }
   }
+  if (lAdded && lSum)
+    StatisticsChanged();
   if (pChild->GetHierarchicalObjectType() == htFolder && !RootHas(RootStateLoadedScan))
     CreateFilesNodeIfNeeded(IncrementFolderCount(), false);
 }
@@ -605,9 +945,20 @@ void TCustomFolderData::RemoveSubFolder(const Ref<IFolderData>& pChild)
   if (lList && lList->GetCount() > 0) {
     if (!pChild->GetFolderState().Contains(fsRemoving))
       SubSizesRecursive(pChild, true);
-    TWriteLockGuard lGuard(fLock);
-    if (fSubItems)
-      fSubItems->Remove(pChild);
+    // The child takes its subtree statistics out of this folder's sum; this folder's own
+    // part keeps them, as the totals keep its sizes (SubSizesRecursive is what takes).
+    const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(pChild.get()) : nullptr;
+    bool lRemoved = false;
+    {
+      TWriteLockGuard lGuard(fLock);
+      if (fSubItems && fSubItems->Remove(pChild) >= 0) {
+        lRemoved = true;
+        if (lSum)
+          ChangeOwnStatistics(*lSum, 1);
+      }
+    }
+    if (lRemoved && lSum)
+      StatisticsChanged();
   }
   // An emptied "[Files]" node disappears.
   if (GetHierarchicalObjectType() == htFileCollection && GetFilesCount() == 0 &&
@@ -733,10 +1084,12 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
     GetExtensionSizeArray()->Assign(lExtensions);
   }
   fStatistics->HasUsers = bool(lUsers);
-  if (lUsers)
+  if (lUsers) {
     GetUserSizeArray()->Assign(lUsers);
-  else
+  } else {
     fStatistics->Users.Clear();
+    StatisticsChanged();
+  }
 }
 
 void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
@@ -765,6 +1118,19 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
   if (lUsers) {
     fStatistics->HasUsers = true;
     GetUserSizeArray()->Assign(lUsers);
+  }
+  // File ages: this node's sum becomes the source's.
+  TCustomFolderData* lSource = AsFolderNode(pSource.get());
+  if (lSource && lSource != this && lSource->HasKind(cAgeKind)) {
+    if (!fStatistics)
+      fStatistics = std::make_unique<TStatistics>();
+    fStatistics->AgeIntervals = lSource->fStatistics->AgeIntervals;
+    TStatisticSum lChange;
+    lChange.Kinds[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
+    MergeEntries(lChange.Kinds[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
+    ChangeOwnStatistics(lChange, 1);
+    fStatistics->Ages.DropZeroEntries();
+    StatisticsChanged();
   }
 }
 
@@ -871,11 +1237,7 @@ void TCustomFolderData::Remove(bool pUpdateParent)
       AddToFoldersCount(1);
     lParent->SubSizesRecursive(lSelf, true);
   }
-  Ref<TSubFolderList> lList;
-  {
-    TWriteLockGuard lGuard(fLock);
-    lList.Swap(fSubItems);
-  }
+  Ref<TSubFolderList> lList = DetachChildren();
   if (lList)
     lList->Dispose();
   if (lParent) {
@@ -898,11 +1260,7 @@ void TCustomFolderData::Unload(bool pForce)
     lCache->Dispose();
   while (IsPending())
     std::this_thread::sleep_for(cPendingWaitStep);
-  Ref<TSubFolderList> lList;
-  {
-    TWriteLockGuard lGuard(fLock);
-    lList.Swap(fSubItems);
-  }
+  Ref<TSubFolderList> lList = DetachChildren();
   if (lList) {
     if (lList->GetCount() > 0)
       CancelPendingScans(true);
@@ -927,12 +1285,47 @@ void TCustomFolderData::Test(bool)
   throw EInvalidOperation(QStringLiteral("TFolderData.Test() should not be called in non Debug versions"));
 }
 
+Ref<TSubFolderList> TCustomFolderData::DetachChildren()
+{
+  // The own part takes over the children's statistics: the node keeps its sums.
+  const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(SubItems()) : nullptr;
+  Ref<TSubFolderList> lList;
+  {
+    TWriteLockGuard lGuard(fLock);
+    lList.Swap(fSubItems);
+    if (lSum)
+      ChangeOwnStatistics(*lSum, 1);
+  }
+  if (lSum)
+    StatisticsChanged();
+  return lList;
+}
+
 size_t TCustomFolderData::HeapBytes() const
 {
   size_t lBytes = NameField().HeapBytes();
-  if (fStatistics)
-    lBytes += sizeof(TStatistics) + fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes();
+  if (fStatistics) {
+    lBytes += sizeof(TStatistics) + StatisticHeapBytes();
+    TReadLockGuard lGuard(fLock);
+    if (const std::shared_ptr<const TStatisticSum>& lSum = fStatistics->Sum) {
+      lBytes += sizeof(TStatisticSum);
+      for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
+        lBytes += lKind.capacity() * sizeof(TStatisticEntry);
+    }
+  }
   return lBytes;
+}
+
+size_t TCustomFolderData::StatisticHeapBytes() const
+{
+  return fStatistics
+             ? fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes() + fStatistics->Ages.HeapBytes()
+             : 0;
+}
+
+int TCustomFolderData::StoredStatisticCount() const
+{
+  return fStatistics ? fStatistics->Extensions.Count() + fStatistics->Users.Count() + fStatistics->Ages.Count() : 0;
 }
 
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept

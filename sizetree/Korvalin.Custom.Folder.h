@@ -1,7 +1,12 @@
 // The folder nodes of the main module's size tree:
 // - TCustomFolderData / TFolderData: a scanned folder. It keeps the totals of its whole
 //   subtree (size, allocated space, file and folder counts, compression states, newest
-//   dates), the statistics of the subtree when the root collects them, and its children;
+//   dates) and its children. Statistics (when the root collects them) are stored only by
+//   the node that holds a folder level's files; a folder's subtree statistics are summed
+//   from its children when asked and kept while nothing below changed (see TStatistics
+//   in the source). The arrays a folder hands out read the current subtree values; changes
+//   through them go to the folder's own part, so every reader of the folder and of its
+//   ancestors sees them;
 // - TFileGroupData: the "[Files]" node that holds the totals of a folder's own files while
 //   the folder also has sub-folders, and the free-standing accumulator in which a scan job
 //   sums one folder level before publishing it with AddSizesRecursive;
@@ -23,6 +28,7 @@
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
 #include <memory>
+#include <vector>
 
 // Root-state bits the folder nodes test besides those of the node base.
 inline constexpr TRootStates RootStateScanRunning = 0x2;
@@ -83,6 +89,8 @@ public:
   // ---- node operations ----
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  // The sizes, and (when the root has file-age intervals) the item's file age.
+  void AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) override;
   // Identity and metadata of pSource; sizes and counts come from the children.
   void Assign(const Ref<IHierarchicalBase>& Source) override;
   void Dispose() override;
@@ -122,11 +130,46 @@ protected:
   // size-tree benchmark.
 public:
   size_t HeapBytes() const;
+  // The part of HeapBytes in statistics blocks, and the entries stored there.
+  size_t StatisticHeapBytes() const;
+  int StoredStatisticCount() const;
+
+  // ---- statistics summed when asked (the kinds: extensions, owners, file ages) ----
+  // File ages are entries keyed by interval index + 1, only for the intervals in use.
+  static constexpr int cExtensionKind = 0;
+  static constexpr int cUserKind = 1;
+  static constexpr int cAgeKind = 2;
+  static constexpr int cStatisticKinds = 3;
+  // Moves whenever the subtree statistics may have changed; 0 without statistics.
+  uint64_t StatisticGeneration() const;
+  // The subtree statistics of a kind, sorted by key id (kept on this node for reuse).
+  std::vector<TStatisticEntry> SubtreeStatistics(int pKind);
+  // This node's own part of a kind (requires statistics); call StatisticsChanged after a
+  // change.
+  TStatisticStore& OwnStatistics(int pKind);
+  // Moves the generation of this node and of its ancestors.
+  void StatisticsChanged();
 
 private:
   struct TStatistics;
+  struct TStatisticSum;
   struct TTotals;
+  // The subtree sum at the current generation; kept on the node when pKeep.
+  std::shared_ptr<const TStatisticSum> SubtreeSum(bool pKeep);
+  // Adds (pSign > 0) or subtracts the statistics of pTotals to this node's own part.
+  void ChangeOwnStatistics(const TTotals& pTotals, int pSign);
+  void ChangeOwnStatistics(const TStatisticSum& pSum, int pSign);
+  // The subtree statistics of pChild (nil: none) and of the children in pChildren.
+  static std::shared_ptr<const TStatisticSum> SumOf(IInterface* pChild);
+  static std::shared_ptr<const TStatisticSum> SumOf(const Ref<TSubFolderList>& pChildren);
+  // The totals of pTotals taken from this node and its ancestors, parent first.
+  void SubTotalsUpward(const TTotals& pTotals, const Ref<IFolderData>& pSource, bool pNotify);
+  // Takes the child list away (the node keeps its statistics).
+  Ref<TSubFolderList> DetachChildren();
   void CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory);
+  // The interval of the item's file age, or -1 (no intervals, no date).
+  int AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem);
+  bool HasKind(int pKind) const;
   void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
   void ApplyTotals(const TTotals& pTotals, int pSign);
   bool IsLoadedScanFolder() const;
