@@ -444,7 +444,7 @@ Ref<IFolderData> WideFolder(TBenchRoot* pRoot, int pChildren)
 // GetEnumerator of a folder with 10,000 children and a walk over all of them.
 void BM_EnumerateWideFolder(benchmark::State& pState)
 {
-  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(false);
+  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(false, false);
   Ref<IFolderData> lFolder = WideFolder(lRoot.get(), 10000);
   TCustomFolderData& lNode = dynamic_cast<TCustomFolderData&>(*lFolder);
   for (auto _ : pState) {
@@ -464,7 +464,7 @@ void BM_EnumerateWideFolder(benchmark::State& pState)
 // children.
 void BM_LookUpInWideFolder(benchmark::State& pState)
 {
-  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(false);
+  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(false, false);
   Ref<IFolderData> lFolder = WideFolder(lRoot.get(), 10000);
   QStringList lNames;
   for (int lIndex = 0; lIndex < 10000; ++lIndex)
