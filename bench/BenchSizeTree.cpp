@@ -14,6 +14,7 @@
 #include "model/Qiv.FileAgeCounters.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
+#include "tests/sizetree/ScanJobQueue.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -174,7 +175,7 @@ public:
   }
   QString GetObjectName() override { return Name; }
   QString GetFullPath() override { return Name; }
-  TAttributes GetAttributes() override { return Folder ? FILE_ATTRIBUTE_DIRECTORY : 0; }
+  TAttributes GetAttributes() override { return Folder ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : 0; }
   TQivFileTime GetLastAccessDate() override { return TQivFileTime(); }
   TQivFileTime GetLastChangeDate() override { return TQivFileTime(Changed); }
   int64_t GetSize() override { return Size; }
@@ -188,44 +189,6 @@ public:
   uint64_t Changed = 0;
 };
 
-class TJobQueue
-{
-public:
-  void Put(int pFolder)
-  {
-    {
-      std::lock_guard lGuard(fMutex);
-      fJobs.push_back(pFolder);
-    }
-    fChanged.notify_one();
-  }
-  bool Take(int& pFolder)
-  {
-    std::unique_lock lGuard(fMutex);
-    fChanged.wait(lGuard, [this] { return !fJobs.empty() || fRunning == 0; });
-    if (fJobs.empty())
-      return false;
-    pFolder = fJobs.front();
-    fJobs.pop_front();
-    ++fRunning;
-    return true;
-  }
-  void Done()
-  {
-    {
-      std::lock_guard lGuard(fMutex);
-      --fRunning;
-    }
-    fChanged.notify_all();
-  }
-
-private:
-  std::mutex fMutex;
-  std::condition_variable fChanged;
-  std::deque<int> fJobs;
-  int fRunning = 0;
-};
-
 const QStringList cOwners{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("root")};
 
 // Builds the tree from pThreads scan threads; answers the root folder.
@@ -233,7 +196,7 @@ Ref<IFolderData> BuildTree(TBenchRoot* pRoot, int pThreads, const TShape& pShape
 {
   std::vector<Ref<IFolderData>> lNodes(pShape.Folders.size());
   lNodes[0] = Make<TFolderData>(pRoot);
-  TJobQueue lQueue;
+  TScanJobQueue lQueue;
   lQueue.Put(0);
   const uint64_t lNow = TQivFileTime::UnixEpoch + uint64_t(time(nullptr)) * TQivFileTime::TicksPerSecond;
   auto lScan = [&] {

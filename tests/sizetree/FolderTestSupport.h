@@ -48,7 +48,7 @@ public:
   }
   QString GetObjectName() override { return Name; }
   QString GetFullPath() override { return Path.isEmpty() ? Name : Path; }
-  TAttributes GetAttributes() override { return Folder ? FILE_ATTRIBUTE_DIRECTORY : 0; }
+  TAttributes GetAttributes() override { return Folder ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : 0; }
   TQivFileTime GetLastAccessDate() override { return TQivFileTime(Changed); }
   TQivFileTime GetLastChangeDate() override { return TQivFileTime(Changed); }
   int64_t GetSize() override { return Size; }

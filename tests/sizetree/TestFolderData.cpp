@@ -368,7 +368,10 @@ public:
   qint64 Read(char* pBuffer, qint64 pCount) override
   {
     const qint64 lCount = std::min(pCount, qint64(fBytes.size()) - fPosition);
-    std::copy_n(fBytes.constData() + fPosition, lCount, pBuffer);
+    if (lCount <= 0)
+      return 0;
+    const QByteArrayView lRest = QByteArrayView(fBytes).sliced(fPosition, lCount);
+    std::copy(lRest.begin(), lRest.end(), pBuffer);
     fPosition += lCount;
     return lCount;
   }

@@ -2,6 +2,7 @@
 // level and publishes the level's file totals with AddSizesRecursive, as the scan engine
 // does. Every folder's totals must equal the sums over its subtree computed independently.
 #include "tests/sizetree/FolderTestSupport.h"
+#include "tests/sizetree/ScanJobQueue.h"
 
 #include <QHash>
 #include <condition_variable>
@@ -95,46 +96,6 @@ std::vector<TExpected> ExpectedTotals(const std::vector<TShapeFolder>& pShape)
   return lTotals;
 }
 
-// Folder jobs handed between the scan threads; Take blocks until a job is there or all
-// work is done.
-class TJobQueue
-{
-public:
-  void Put(int pFolder)
-  {
-    {
-      std::lock_guard lGuard(fMutex);
-      fJobs.push_back(pFolder);
-    }
-    fChanged.notify_one();
-  }
-  bool Take(int& pFolder)
-  {
-    std::unique_lock lGuard(fMutex);
-    fChanged.wait(lGuard, [this] { return !fJobs.empty() || fRunning == 0; });
-    if (fJobs.empty())
-      return false;
-    pFolder = fJobs.front();
-    fJobs.pop_front();
-    ++fRunning;
-    return true;
-  }
-  void Done()
-  {
-    {
-      std::lock_guard lGuard(fMutex);
-      --fRunning;
-    }
-    fChanged.notify_all();
-  }
-
-private:
-  int fRunning = 0;
-  std::mutex fMutex;
-  std::condition_variable fChanged;
-  std::deque<int> fJobs;
-};
-
 TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
 {
   constexpr int cFolders = 10000;
@@ -149,7 +110,7 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
   lNodes[0] = MakeRootFolder(lRoot.get());
   lNodes[0]->ChangeFolderStatesInterlocked({fsScanning}, {});
 
-  TJobQueue lQueue;
+  TScanJobQueue lQueue;
   lQueue.Put(0);
   auto lScanThread = [&] {
     int lIndex = 0;
@@ -192,8 +153,9 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
     const Ref<IFolderData> lFiles = lNode->GetFilesNode();
     const int64_t lOwnFiles = lShape[lIndex].Files;
     ASSERT_EQ(bool(lFiles), !lShape[lIndex].Children.empty() && lOwnFiles > 0);
-    if (lFiles)
+    if (lFiles) {
       ASSERT_EQ(lFiles->GetPlainValue(FolderColumn(vt_Files)), lOwnFiles);
+    }
   }
   const Ref<ICustomAssocSizeArray> lExtensions = lNodes[0]->GetExtensionSizeArray();
   ASSERT_TRUE(lExtensions);

@@ -1,6 +1,7 @@
 // Statistics of folders summed when asked while eight scan threads build the tree and
 // readers holding the root's arrays ask them again and again.
 #include "tests/sizetree/FolderStatisticsTestSupport.h"
+#include "tests/sizetree/ScanJobQueue.h"
 
 #include <condition_variable>
 #include <deque>
@@ -13,44 +14,6 @@
 namespace {
 
 using FolderStatisticsConcurrency = FolderStatistics;
-
-class TJobs
-{
-public:
-  void Put(int pJob)
-  {
-    {
-      std::lock_guard lGuard(fMutex);
-      fJobs.push_back(pJob);
-    }
-    fChanged.notify_one();
-  }
-  bool Take(int& pJob)
-  {
-    std::unique_lock lGuard(fMutex);
-    fChanged.wait(lGuard, [this] { return !fJobs.empty() || fRunning == 0; });
-    if (fJobs.empty())
-      return false;
-    pJob = fJobs.front();
-    fJobs.pop_front();
-    ++fRunning;
-    return true;
-  }
-  void Done()
-  {
-    {
-      std::lock_guard lGuard(fMutex);
-      --fRunning;
-    }
-    fChanged.notify_all();
-  }
-
-private:
-  std::mutex fMutex;
-  std::condition_variable fChanged;
-  std::deque<int> fJobs;
-  int fRunning = 1; // the first job is put before the threads start
-};
 
 TEST_F(FolderStatisticsConcurrency, EightScanThreadsWhileReadersAskRepeatedly)
 {
@@ -78,9 +41,8 @@ TEST_F(FolderStatisticsConcurrency, EightScanThreadsWhileReadersAskRepeatedly)
   for (auto& lSlot : lPublished)
     lSlot = nullptr;
 
-  TJobs lJobs;
+  TScanJobQueue lJobs;
   lJobs.Put(0);
-  lJobs.Done();
   std::atomic<bool> lBuilding{true};
   auto lScan = [&] {
     int lIndex = 0;

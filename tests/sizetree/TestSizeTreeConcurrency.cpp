@@ -6,6 +6,7 @@
 // nodes on demand, partly unloaded and partly removed.
 #include "platform/Platform.FileNames.h"
 #include "tests/sizetree/FolderTestSupport.h"
+#include "tests/sizetree/ScanJobQueue.h"
 
 #include <QHash>
 #include <condition_variable>
@@ -60,46 +61,6 @@ QString ExtensionOf(const QByteArray& pName)
   return NameOf(pName.mid(pName.lastIndexOf('.')));
 }
 
-// Folder jobs handed between the scan threads; Take blocks until a job is there or all
-// work is done.
-class TJobQueue
-{
-public:
-  void Put(int pJob)
-  {
-    {
-      std::lock_guard lGuard(fMutex);
-      fJobs.push_back(pJob);
-    }
-    fChanged.notify_one();
-  }
-  bool Take(int& pJob)
-  {
-    std::unique_lock lGuard(fMutex);
-    fChanged.wait(lGuard, [this] { return !fJobs.empty() || fRunning == 0; });
-    if (fJobs.empty())
-      return false;
-    pJob = fJobs.front();
-    fJobs.pop_front();
-    ++fRunning;
-    return true;
-  }
-  void Done()
-  {
-    {
-      std::lock_guard lGuard(fMutex);
-      --fRunning;
-    }
-    fChanged.notify_all();
-  }
-
-private:
-  int fRunning = 0;
-  std::mutex fMutex;
-  std::condition_variable fChanged;
-  std::deque<int> fJobs;
-};
-
 class SizeTreeConcurrency : public ::testing::Test
 {
 protected:
@@ -129,7 +90,7 @@ protected:
           fTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("copy%1").arg(lCopy), true));
       fNodes[size_t(lCopy * lPerCopy)]->ChangeFolderStatesInterlocked({fsScanning}, {});
     }
-    TJobQueue lQueue;
+    TScanJobQueue lQueue;
     for (int lCopy = 0; lCopy < cCopies; ++lCopy)
       lQueue.Put(lCopy * lPerCopy);
     auto lScanThread = [&] {
