@@ -269,7 +269,7 @@ public:
 // ---- construction ------------------------------------------------------------------------------
 
 TCustomFolderData::TCustomFolderData(IKorvalinRoot* pRoot)
-    : TContainerHierarchicalElement(Ref<IHierarchicalRoot>(pRoot), nullptr)
+    : TKorvalinNode(Ref<IHierarchicalRoot>(pRoot), nullptr)
 {
   SetAttributesField(FILE_ATTRIBUTE_DIRECTORY);
   CreateStatistics(pRoot, true);
@@ -277,16 +277,16 @@ TCustomFolderData::TCustomFolderData(IKorvalinRoot* pRoot)
 
 TCustomFolderData::TCustomFolderData(const Ref<IHierarchicalElement>& pParent, IKorvalinRoot* pRoot, bool pDirectory,
                                      const Ref<IHierarchicalBase>& pAssignFrom)
-    : TContainerHierarchicalElement(Ref<IHierarchicalRoot>(pRoot), pParent)
+    : TKorvalinNode(Ref<IHierarchicalRoot>(pRoot), pParent)
 {
-  SetAttributesField(pDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0);
+  SetAttributesField(pDirectory ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : 0);
   CreateStatistics(pRoot, pDirectory);
   if (pAssignFrom)
     TCustomFolderData::Assign(pAssignFrom);
 }
 
 TCustomFolderData::TCustomFolderData(TCustomFolderData& pSource)
-    : TContainerHierarchicalElement(Ref<IHierarchicalRoot>(pSource.RootPointer()), nullptr)
+    : TKorvalinNode(Ref<IHierarchicalRoot>(pSource.RootPointer()), nullptr)
 {
   SetAttributesField(pSource.GetAttributes());
   CopyFrom(Ref<IFolderData>(&pSource));
@@ -348,24 +348,9 @@ Ref<IFolderData> TCustomFolderData::Clone()
 
 // ---- plain queries -----------------------------------------------------------------------------
 
-IKorvalinRoot* TCustomFolderData::KorvalinRoot() const
-{
-  return dynamic_cast<IKorvalinRoot*>(RootPointer());
-}
-
 bool TCustomFolderData::IsLoadedScanFolder() const
 {
   return RootHas(RootStateLoadedScan) && const_cast<TCustomFolderData*>(this)->GetHierarchicalObjectType() == htFolder;
-}
-
-Ref<IKorvalinRoot> TCustomFolderData::GetScanRoot()
-{
-  return Ref<IKorvalinRoot>(KorvalinRoot());
-}
-
-Ref<IFolderData> TCustomFolderData::GetParentFolder()
-{
-  return Supports<IFolderData>(GetParent());
 }
 
 Ref<IFolderDataList> TCustomFolderData::GetSubFolders()
@@ -861,28 +846,6 @@ int64_t TCustomFolderData::IncrementFolderCount()
   if (Ref<IFolderData> lParent = GetParentFolder())
     lParent->IncrementFolderCount();
   return lCount;
-}
-
-void TCustomFolderData::UpdateLastAccessDate(TQivFileTime pDate)
-{
-  IKorvalinRoot* lRoot = KorvalinRoot();
-  const TQivFileTime lLimit = lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
-  if (lLimit.Date != 0 && pDate.Date > lLimit.Date)
-    return;
-  if (RaiseLastAccessDateField(pDate))
-    if (Ref<IFolderData> lParent = GetParentFolder())
-      lParent->UpdateLastAccessDate(pDate);
-}
-
-void TCustomFolderData::UpdateLastChangeDate(TQivFileTime pDate)
-{
-  IKorvalinRoot* lRoot = KorvalinRoot();
-  const TQivFileTime lLimit = lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
-  if (lLimit.Date != 0 && pDate.Date > lLimit.Date)
-    return;
-  if (RaiseLastChangeDateField(pDate))
-    if (Ref<IFolderData> lParent = GetParentFolder())
-      lParent->UpdateLastChangeDate(pDate);
 }
 
 void TCustomFolderData::SetNewSize(const Ref<IFolderData>& pSizes)

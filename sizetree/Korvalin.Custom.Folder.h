@@ -25,7 +25,7 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
-#include "sizetree/Qiv.Hierarchical.Data.h"
+#include "sizetree/Korvalin.Custom.Node.h"
 
 #include <memory>
 #include <vector>
@@ -37,7 +37,7 @@ inline constexpr TRootStates RootStateNoSecurity = 0x800;
 inline constexpr TRootStates RootStateScanCompleted = 0x1000;
 inline constexpr TRootStates RootStateLoadedScan = 0x10000;
 
-class TCustomFolderData : public TContainerHierarchicalElement, public virtual IFolderData
+class TCustomFolderData : public TKorvalinNode<TContainerHierarchicalElement>
 {
 public:
   // A folder without parent (the root folder of a scan, a virtual root); attributes =
@@ -58,16 +58,12 @@ public:
                                       THierarchicalObjectType pType, const Ref<IHierarchicalBase>& pAssignFrom);
 
   // ---- IFolderData ----
-  Ref<IKorvalinRoot> GetScanRoot() override;
-  Ref<IFolderData> GetParentFolder() override;
   bool HasNameBytes(std::string_view pNameBytes) override { return NameField().EqualsBytes(pNameBytes); }
   void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
   void AddSubFolder(const Ref<IFolderData>& pChild) override;
   void RemoveSubFolder(const Ref<IFolderData>& pChild) override;
   QString GetPathName() override { return GetFullPath(); }
   TCompressionStates SetAttributes(TAttributes pAttributes) override;
-  void UpdateLastAccessDate(TQivFileTime pDate) override;
-  void UpdateLastChangeDate(TQivFileTime pDate) override;
   Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override;
   Ref<ICustomAssocSizeArray> GetUserSizeArray() override;
   Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>& pFileAges, TDateType pDateType) override;
@@ -124,7 +120,6 @@ public:
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
 protected:
-  IKorvalinRoot* KorvalinRoot() const;
   bool RootHas(TRootStates pStates) const { return (RootState() & pStates) != 0; }
   // Bytes this node holds beyond its object (name block, child list, statistics); for the
   // size-tree benchmark.

@@ -45,14 +45,14 @@ private:
 
 TCustomFileData::TCustomFileData(const Ref<IHierarchicalElement>& pParentFolder, IKorvalinRoot* pRoot,
                                  const Ref<IHierarchicalBase>& pAssignFrom)
-    : TBaseHierarchicalElement(Ref<IHierarchicalRoot>(pRoot), pParentFolder)
+    : TKorvalinNode(Ref<IHierarchicalRoot>(pRoot), pParentFolder)
 {
   if (pAssignFrom)
     TBaseHierarchicalElement::Assign(pAssignFrom);
 }
 
 TCustomFileData::TCustomFileData(TCustomFileData& pSource)
-    : TBaseHierarchicalElement(Ref<IHierarchicalRoot>(pSource.RootPointer()), nullptr)
+    : TKorvalinNode(Ref<IHierarchicalRoot>(pSource.RootPointer()), nullptr)
 {
   SetName(pSource.GetObjectName());
   SetCreationDateField(pSource.GetCreationDate());
@@ -67,21 +67,6 @@ TCustomFileData::TCustomFileData(TCustomFileData& pSource)
 Ref<IFolderData> TCustomFileData::Clone()
 {
   return Make<TFileData>(*this);
-}
-
-IKorvalinRoot* TCustomFileData::KorvalinRoot() const
-{
-  return dynamic_cast<IKorvalinRoot*>(RootPointer());
-}
-
-Ref<IKorvalinRoot> TCustomFileData::GetScanRoot()
-{
-  return Ref<IKorvalinRoot>(KorvalinRoot());
-}
-
-Ref<IFolderData> TCustomFileData::GetParentFolder()
-{
-  return Supports<IFolderData>(GetParent());
 }
 
 TCompressionStates TCustomFileData::SetAttributes(TAttributes pAttributes)
@@ -111,28 +96,6 @@ bool TCustomFileData::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFol
 }
 
 // ---- sizes and dates ---------------------------------------------------------------------------
-
-void TCustomFileData::UpdateLastAccessDate(TQivFileTime pDate)
-{
-  IKorvalinRoot* lRoot = KorvalinRoot();
-  const TQivFileTime lLimit = lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
-  if (lLimit.Date != 0 && pDate.Date > lLimit.Date)
-    return;
-  if (RaiseLastAccessDateField(pDate))
-    if (Ref<IFolderData> lParent = GetParentFolder())
-      lParent->UpdateLastAccessDate(pDate);
-}
-
-void TCustomFileData::UpdateLastChangeDate(TQivFileTime pDate)
-{
-  IKorvalinRoot* lRoot = KorvalinRoot();
-  const TQivFileTime lLimit = lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
-  if (lLimit.Date != 0 && pDate.Date > lLimit.Date)
-    return;
-  if (RaiseLastChangeDateField(pDate))
-    if (Ref<IFolderData> lParent = GetParentFolder())
-      lParent->UpdateLastChangeDate(pDate);
-}
 
 void TCustomFileData::ApplySizes(const Ref<IFolderData>& pSource, int pSign)
 {

@@ -9,9 +9,9 @@
 
 #include "core/files/Qiv.Streams.h"
 #include "model/Korvalin.Folder.Interfaces.h"
-#include "sizetree/Qiv.Hierarchical.Data.h"
+#include "sizetree/Korvalin.Custom.Node.h"
 
-class TCustomFileData : public TBaseHierarchicalElement, public virtual IFolderData
+class TCustomFileData : public TKorvalinNode<TBaseHierarchicalElement>
 {
 public:
   // Assigned from pAssignFrom when given; pParentFolder is stored but the node is not put
@@ -24,16 +24,12 @@ public:
   Ref<IFolderData> Clone();
 
   // ---- IFolderData ----
-  Ref<IKorvalinRoot> GetScanRoot() override;
-  Ref<IFolderData> GetParentFolder() override;
   bool HasNameBytes(std::string_view pNameBytes) override { return NameField().EqualsBytes(pNameBytes); }
   void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
   void AddSubFolder(const Ref<IFolderData>&) override {}
   void RemoveSubFolder(const Ref<IFolderData>&) override {}
   QString GetPathName() override { return GetFullPath(); }
   TCompressionStates SetAttributes(TAttributes pAttributes) override;
-  void UpdateLastAccessDate(TQivFileTime pDate) override;
-  void UpdateLastChangeDate(TQivFileTime pDate) override;
   Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override { return nullptr; }
   Ref<ICustomAssocSizeArray> GetUserSizeArray() override { return nullptr; }
   Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>&, TDateType) override { return nullptr; }
@@ -77,7 +73,6 @@ protected:
   void BeforeDestruction() override;
 
 private:
-  IKorvalinRoot* KorvalinRoot() const;
   void ApplySizes(const Ref<IFolderData>& pSource, int pSign);
 };
 
