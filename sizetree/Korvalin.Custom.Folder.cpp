@@ -146,11 +146,14 @@ constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 // generation of the node and of every ancestor, after the change; a sum is kept with the
 // generation read before it was made and reused while that generation holds.
 // The ICustomAssocSizeArray objects callers get are arrays over the sum made when asked.
+// One store holds the part of every kind: a key id carries its kind in its top bits (see
+// KindKey), so the kinds stay apart and each kind's entries stay sorted by key id.
+static_assert(TStatisticKeys::MaxKeys - 1 <= TCustomFolderData::cKindKeyMask, "key ids leave the top bits to the kind");
+static_assert(TCustomFolderData::cStatisticKinds <= 4);
+
 struct TCustomFolderData::TStatistics
 {
-  TStatisticStore Extensions;
-  TStatisticStore Users;
-  TStatisticStore Ages;
+  TStatisticStore Own;
   std::atomic<uint64_t> Generation{0};
   // The last subtree sum kept; guarded by the node lock.
   std::shared_ptr<const TStatisticSum> Sum;
@@ -158,8 +161,6 @@ struct TCustomFolderData::TStatistics
   bool HasUsers = false;
   // The number of file-age intervals; 0: no file ages.
   uint8_t AgeIntervals = 0;
-
-  TStatisticStore& Store(int pKind) { return pKind == cUserKind ? Users : pKind == cAgeKind ? Ages : Extensions; }
 };
 
 // The subtree statistics of a node at one generation, sorted by key id per kind.
@@ -212,8 +213,27 @@ public:
   }
   uint64_t Generation() const override { return fFolder.StatisticGeneration(); }
   std::vector<TStatisticEntry> Sum() override { return fFolder.SubtreeStatistics(fKind); }
-  TStatisticStore& Target() override { return fFolder.OwnStatistics(fKind); }
+  void Add(const TStatisticEntry* pEntries, size_t pCount, int pSign) override
+  {
+    std::vector<TStatisticEntry> lTagged(pEntries, pEntries + pCount);
+    for (TStatisticEntry& lEntry : lTagged)
+      lEntry.Key = TCustomFolderData::KindKey(fKind, lEntry.Key);
+    fFolder.OwnStatistics().AddSorted(lTagged.data(), lTagged.size(), pSign);
+  }
+  void Ensure(TStatisticKey pKey) override
+  {
+    fFolder.OwnStatistics().Ensure({TCustomFolderData::KindKey(fKind, pKey.Key), pKey.Name});
+  }
+  void SetName(TStatisticKeyId pKey, TStatisticKeyId pName) override
+  {
+    fFolder.OwnStatistics().SetName(TCustomFolderData::KindKey(fKind, pKey), pName);
+  }
   void Changed() override { fFolder.StatisticsChanged(); }
+  bool SameTarget(const IStatisticSource& pOther) const override
+  {
+    const auto* lOther = dynamic_cast<const TFolderStatisticSource*>(&pOther);
+    return lOther && &lOther->fFolder == &fFolder && lOther->fKind == fKind;
+  }
 
 private:
   TCustomFolderData& fFolder; // kept alive by the array
@@ -420,9 +440,20 @@ uint64_t TCustomFolderData::StatisticGeneration() const
   return fStatistics ? fStatistics->Generation.load(std::memory_order_acquire) : 0;
 }
 
-TStatisticStore& TCustomFolderData::OwnStatistics(int pKind)
+TStatisticStore& TCustomFolderData::OwnStatistics()
 {
-  return fStatistics->Store(pKind);
+  return fStatistics->Own;
+}
+
+void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
+{
+  for (const TStatisticEntry& lEntry : pOwn) {
+    TStatisticEntry lPlain = lEntry;
+    lPlain.Key = lEntry.Key & cKindKeyMask;
+    const TStatisticKeyId lKind = lEntry.Key >> cKindShift;
+    if (lKind < TStatisticKeyId(cStatisticKinds))
+      pSum.Kinds[lKind].push_back(lPlain);
+  }
 }
 
 void TCustomFolderData::StatisticsChanged()
@@ -455,8 +486,7 @@ std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::Subtr
     TReadLockGuard lGuard(fLock);
     if (fStatistics->Sum && fStatistics->Sum->Generation == lGeneration)
       return fStatistics->Sum;
-    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-      lSum->Kinds[lKind] = fStatistics->Store(lKind).Snapshot();
+    SplitKinds(fStatistics->Own.Snapshot(), *lSum);
     if (fSubItems)
       for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex) {
         Ref<IFolderData> lChild = fSubItems->GetItem(lIndex);
@@ -515,21 +545,23 @@ void TCustomFolderData::ChangeOwnStatistics(const TStatisticSum& pSum, int pSign
 {
   if (!fStatistics)
     return;
+  std::vector<TStatisticEntry> lTagged;
+  bool lChanged[cStatisticKinds] = {};
   for (int lKind = 0; lKind < cStatisticKinds; ++lKind) {
-    const bool lHas = HasKind(lKind);
     const std::vector<TStatisticEntry>& lEntries = pSum.Kinds[lKind];
-    if (!lHas || lEntries.empty())
+    if (!HasKind(lKind) || lEntries.empty())
       continue;
-    TStatisticStore& lStore = fStatistics->Store(lKind);
-    if (pSign > 0) {
-      lStore.AddSorted(lEntries.data(), lEntries.size());
-    } else {
-      std::vector<TStatisticEntry> lNegated;
-      MergeEntries(lNegated, lEntries, -1);
-      lStore.AddSorted(lNegated.data(), lNegated.size());
-      lStore.DropZeroEntries();
+    lChanged[lKind] = true;
+    for (TStatisticEntry lEntry : lEntries) {
+      lEntry.Key = KindKey(lKind, lEntry.Key);
+      lTagged.push_back(lEntry);
     }
   }
+  fStatistics->Own.AddSorted(lTagged.data(), lTagged.size(), pSign);
+  if (pSign < 0)
+    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+      if (lChanged[lKind])
+        fStatistics->Own.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
 }
 
 void TCustomFolderData::ChangeOwnStatistics(const TTotals& pTotals, int pSign)
@@ -627,9 +659,9 @@ void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, co
   if (lIndex < 0)
     return;
   const TStatisticKeyId lKey = TStatisticKeyId(lIndex + 1);
-  fStatistics->Ages.Add({lKey, lKey},
-                        {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
-                         pFormattable->GetPlainValue(Own(vt_Allocated))});
+  fStatistics->Own.Add({KindKey(cAgeKind, lKey), lKey},
+                       {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
+                        pFormattable->GetPlainValue(Own(vt_Allocated))});
   StatisticsChanged();
 }
 
@@ -1087,7 +1119,7 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
   if (lUsers) {
     GetUserSizeArray()->Assign(lUsers);
   } else {
-    fStatistics->Users.Clear();
+    fStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
     StatisticsChanged();
   }
 }
@@ -1129,7 +1161,7 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
     lChange.Kinds[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
     MergeEntries(lChange.Kinds[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
     ChangeOwnStatistics(lChange, 1);
-    fStatistics->Ages.DropZeroEntries();
+    fStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
     StatisticsChanged();
   }
 }
@@ -1318,14 +1350,12 @@ size_t TCustomFolderData::HeapBytes() const
 
 size_t TCustomFolderData::StatisticHeapBytes() const
 {
-  return fStatistics
-             ? fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes() + fStatistics->Ages.HeapBytes()
-             : 0;
+  return fStatistics ? fStatistics->Own.HeapBytes() : 0;
 }
 
 int TCustomFolderData::StoredStatisticCount() const
 {
-  return fStatistics ? fStatistics->Extensions.Count() + fStatistics->Users.Count() + fStatistics->Ages.Count() : 0;
+  return fStatistics ? fStatistics->Own.Count() : 0;
 }
 
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept

@@ -144,9 +144,17 @@ public:
   uint64_t StatisticGeneration() const;
   // The subtree statistics of a kind, sorted by key id (kept on this node for reuse).
   std::vector<TStatisticEntry> SubtreeStatistics(int pKind);
-  // This node's own part of a kind (requires statistics); call StatisticsChanged after a
-  // change.
-  TStatisticStore& OwnStatistics(int pKind);
+  // This node's own part of every kind (requires statistics), keys tagged by KindKey;
+  // call StatisticsChanged after a change.
+  TStatisticStore& OwnStatistics();
+  // The key id of pKey in the own part: the kind in the two top bits (key ids stay below
+  // 2^30, see TStatisticKeys::MaxKeys).
+  static constexpr int cKindShift = 30;
+  static constexpr TStatisticKeyId cKindKeyMask = (TStatisticKeyId(1) << cKindShift) - 1;
+  static constexpr TStatisticKeyId KindKey(int pKind, TStatisticKeyId pKey)
+  {
+    return (TStatisticKeyId(pKind) << cKindShift) | (pKey & cKindKeyMask);
+  }
   // Moves the generation of this node and of its ancestors.
   void StatisticsChanged();
 
@@ -154,6 +162,8 @@ private:
   struct TStatistics;
   struct TStatisticSum;
   struct TTotals;
+  // Adds the own part's entries (tagged) to the kinds of pSum, keys without the kind.
+  static void SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum);
   // The subtree sum at the current generation; kept on the node when pKeep.
   std::shared_ptr<const TStatisticSum> SubtreeSum(bool pKeep);
   // Adds (pSign > 0) or subtracts the statistics of pTotals to this node's own part.
