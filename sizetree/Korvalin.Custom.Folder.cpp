@@ -151,20 +151,18 @@ constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 static_assert(TStatisticKeys::MaxKeys - 1 <= TCustomFolderData::cKindKeyMask, "key ids leave the top bits to the kind");
 static_assert(TCustomFolderData::cStatisticKinds <= 4);
 
+// The block is made when a node first has a part of its own or keeps a sum: the folders
+// above the level holders mostly have neither.
 struct TCustomFolderData::TStatistics
 {
   TStatisticStore Own;
-  std::atomic<uint64_t> Generation{0};
   // The last subtree sum kept; guarded by the node lock.
-  std::shared_ptr<const TStatisticSum> Sum;
-  bool HasExtensions = false;
-  bool HasUsers = false;
-  // The number of file-age intervals; 0: no file ages.
-  uint8_t AgeIntervals = 0;
+  Ref<TStatisticSum> Sum;
 };
 
-// The subtree statistics of a node at one generation, sorted by key id per kind.
-struct TCustomFolderData::TStatisticSum
+// The subtree statistics of a node at one generation, sorted by key id per kind; not
+// changed once handed out.
+struct TCustomFolderData::TStatisticSum : public TInterfacedObject
 {
   uint64_t Generation = 0;
   std::vector<TStatisticEntry> Kinds[cStatisticKinds];
@@ -312,7 +310,21 @@ TCustomFolderData::TCustomFolderData(TCustomFolderData& pSource)
   CopyFrom(Ref<IFolderData>(&pSource));
 }
 
-TCustomFolderData::~TCustomFolderData() = default;
+TCustomFolderData::~TCustomFolderData()
+{
+  delete fStatistics.load(std::memory_order_acquire);
+}
+
+TCustomFolderData::TStatistics& TCustomFolderData::EnsureStatistics()
+{
+  if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+    return *lStatistics;
+  auto lNew = std::make_unique<TStatistics>();
+  TStatistics* lExpected = nullptr;
+  if (fStatistics.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel))
+    return *lNew.release();
+  return *lExpected;
+}
 
 void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
 {
@@ -329,10 +341,8 @@ void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
       lAgeIntervals = std::clamp(lAges->GetCount(), 0, int(UINT8_MAX));
   if (!lExtensions && !lUsers && lAgeIntervals == 0)
     return;
-  fStatistics = std::make_unique<TStatistics>();
-  fStatistics->HasExtensions = lExtensions;
-  fStatistics->HasUsers = lUsers;
-  fStatistics->AgeIntervals = uint8_t(lAgeIntervals);
+  fStatisticFlags = uint8_t(cCollects | (lExtensions ? cExtensions : 0) | (lUsers ? cUsers : 0));
+  fAgeIntervals = uint8_t(lAgeIntervals);
 }
 
 Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
@@ -419,7 +429,7 @@ Ref<IHierarchicalElementEnumerator> TCustomFolderData::GetEnumerator()
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 {
-  if (!fStatistics || !fStatistics->HasExtensions)
+  if (!HasKind(cExtensionKind))
     return nullptr;
   return Make<TExtensionSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cExtensionKind)),
                                    Ref<IInterface>(static_cast<IFolderData*>(this)));
@@ -427,7 +437,7 @@ Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
 {
-  if (!fStatistics || !fStatistics->HasUsers)
+  if (!HasKind(cUserKind))
     return nullptr;
   return Make<TUserSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cUserKind)),
                               Ref<IInterface>(static_cast<IFolderData*>(this)));
@@ -437,12 +447,12 @@ Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
 
 uint64_t TCustomFolderData::StatisticGeneration() const
 {
-  return fStatistics ? fStatistics->Generation.load(std::memory_order_acquire) : 0;
+  return CollectsStatistics() ? fStatisticGeneration.load(std::memory_order_acquire) : 0;
 }
 
 TStatisticStore& TCustomFolderData::OwnStatistics()
 {
-  return fStatistics->Own;
+  return EnsureStatistics().Own;
 }
 
 void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
@@ -461,8 +471,8 @@ void TCustomFolderData::StatisticsChanged()
   TCustomFolderData* lNode = this;
   Ref<IHierarchicalElement> lHold;
   while (lNode) {
-    if (lNode->fStatistics)
-      lNode->fStatistics->Generation.fetch_add(1, std::memory_order_acq_rel);
+    if (lNode->CollectsStatistics())
+      lNode->fStatisticGeneration.fetch_add(1, std::memory_order_acq_rel);
     lHold = lNode->GetParent();
     lNode = AsFolderNode(lHold.get());
   }
@@ -475,18 +485,20 @@ std::vector<TStatisticEntry> TCustomFolderData::SubtreeStatistics(int pKind)
 
 // The generation is read first: a change that lands while the sum is made moves it, and
 // the sum kept with the older generation is not used again.
-std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
+Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
 {
-  auto lSum = std::make_shared<TStatisticSum>();
-  if (!fStatistics)
+  Ref<TStatisticSum> lSum = Make<TStatisticSum>();
+  if (!CollectsStatistics())
     return lSum;
-  const uint64_t lGeneration = fStatistics->Generation.load(std::memory_order_acquire);
+  const uint64_t lGeneration = fStatisticGeneration.load(std::memory_order_acquire);
   QVarLengthArray<Ref<IFolderData>, 16> lChildren;
   {
     TReadLockGuard lGuard(fLock);
-    if (fStatistics->Sum && fStatistics->Sum->Generation == lGeneration)
-      return fStatistics->Sum;
-    SplitKinds(fStatistics->Own.Snapshot(), *lSum);
+    TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
+    if (lStatistics && lStatistics->Sum && lStatistics->Sum->Generation == lGeneration)
+      return lStatistics->Sum;
+    if (lStatistics)
+      SplitKinds(lStatistics->Own.Snapshot(), *lSum);
     if (fSubItems)
       for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex) {
         Ref<IFolderData> lChild = fSubItems->GetItem(lIndex);
@@ -497,41 +509,41 @@ std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::Subtr
   lSum->Generation = lGeneration;
   for (const Ref<IFolderData>& lChild : lChildren) {
     TCustomFolderData* lFolder = AsFolderNode(lChild.get());
-    if (!lFolder->fStatistics)
+    if (!lFolder->CollectsStatistics())
       continue;
-    const std::shared_ptr<const TStatisticSum> lChildSum =
-        lFolder->SubtreeSum(lFolder->GetFoldersCount() >= cKeptSumFolders);
+    const Ref<TStatisticSum> lChildSum = lFolder->SubtreeSum(lFolder->GetFoldersCount() >= cKeptSumFolders);
     for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
       MergeEntries(lSum->Kinds[lKind], lChildSum->Kinds[lKind], 1);
   }
   if (pKeep) {
     TWriteLockGuard lGuard(fLock);
-    if (!fStatistics->Sum || fStatistics->Sum->Generation <= lGeneration)
-      fStatistics->Sum = lSum;
+    TStatistics& lStatistics = EnsureStatistics();
+    if (!lStatistics.Sum || lStatistics.Sum->Generation <= lGeneration)
+      lStatistics.Sum = lSum;
   }
   return lSum;
 }
 
-std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChild)
+Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChild)
 {
   TCustomFolderData* lFolder = AsFolderNode(pChild);
-  if (!lFolder || !lFolder->fStatistics)
+  if (!lFolder || !lFolder->CollectsStatistics())
     return nullptr;
-  std::shared_ptr<const TStatisticSum> lSum = lFolder->SubtreeSum(false);
+  Ref<TStatisticSum> lSum = lFolder->SubtreeSum(false);
   for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
     if (!lKind.empty())
       return lSum;
   return nullptr;
 }
 
-std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFolderList>& pChildren)
+Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFolderList>& pChildren)
 {
   if (!pChildren)
     return nullptr;
-  auto lSum = std::make_shared<TStatisticSum>();
+  Ref<TStatisticSum> lSum = Make<TStatisticSum>();
   bool lAny = false;
   for (int lIndex = 0; lIndex < pChildren->GetCount(); ++lIndex)
-    if (std::shared_ptr<const TStatisticSum> lChild = SumOf(pChildren->GetItem(lIndex).get())) {
+    if (Ref<TStatisticSum> lChild = SumOf(pChildren->GetItem(lIndex).get())) {
       lAny = true;
       for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
         MergeEntries(lSum->Kinds[lKind], lChild->Kinds[lKind], 1);
@@ -541,14 +553,14 @@ std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf
 
 // Entries that end at zero are dropped, so that parts that only passed a change on (a
 // level published before it became the "[Files]" node) take no room.
-void TCustomFolderData::ChangeOwnStatistics(const TStatisticSum& pSum, int pSign)
+void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign)
 {
-  if (!fStatistics)
+  if (!CollectsStatistics())
     return;
   std::vector<TStatisticEntry> lTagged;
   bool lChanged[cStatisticKinds] = {};
   for (int lKind = 0; lKind < cStatisticKinds; ++lKind) {
-    const std::vector<TStatisticEntry>& lEntries = pSum.Kinds[lKind];
+    const std::vector<TStatisticEntry>& lEntries = pKinds[lKind];
     if (!HasKind(lKind) || lEntries.empty())
       continue;
     lChanged[lKind] = true;
@@ -557,19 +569,19 @@ void TCustomFolderData::ChangeOwnStatistics(const TStatisticSum& pSum, int pSign
       lTagged.push_back(lEntry);
     }
   }
-  fStatistics->Own.AddSorted(lTagged.data(), lTagged.size(), pSign);
+  if (lTagged.empty())
+    return;
+  TStatisticStore& lOwn = EnsureStatistics().Own;
+  lOwn.AddSorted(lTagged.data(), lTagged.size(), pSign);
   if (pSign < 0)
     for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
       if (lChanged[lKind])
-        fStatistics->Own.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
+        lOwn.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
 }
 
 void TCustomFolderData::ChangeOwnStatistics(const TTotals& pTotals, int pSign)
 {
-  TStatisticSum lSum;
-  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-    lSum.Kinds[lKind] = pTotals.Statistics[lKind];
-  ChangeOwnStatistics(lSum, pSign);
+  ChangeOwnStatistics(pTotals.Statistics, pSign);
 }
 
 Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
@@ -579,17 +591,17 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
     throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
   if (!HasKind(cAgeKind))
     return nullptr;
-  return Make<TFolderAgeDistribution>(SubtreeStatistics(cAgeKind), fStatistics->AgeIntervals);
+  return Make<TFolderAgeDistribution>(SubtreeStatistics(cAgeKind), fAgeIntervals);
 }
 
 bool TCustomFolderData::HasKind(int pKind) const
 {
-  if (!fStatistics)
+  if (!CollectsStatistics())
     return false;
   switch (pKind) {
-  case cExtensionKind: return fStatistics->HasExtensions;
-  case cUserKind: return fStatistics->HasUsers;
-  default: return fStatistics->AgeIntervals > 0;
+  case cExtensionKind: return (fStatisticFlags & cExtensions) != 0;
+  case cUserKind: return (fStatisticFlags & cUsers) != 0;
+  default: return fAgeIntervals > 0;
   }
 }
 
@@ -647,7 +659,7 @@ int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
       lIndex = int(lBound);
       break;
     }
-  return lIndex < int(fStatistics->AgeIntervals) ? lIndex : -1;
+  return lIndex < int(fAgeIntervals) ? lIndex : -1;
 }
 
 void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude)
@@ -659,9 +671,9 @@ void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, co
   if (lIndex < 0)
     return;
   const TStatisticKeyId lKey = TStatisticKeyId(lIndex + 1);
-  fStatistics->Own.Add({KindKey(cAgeKind, lKey), lKey},
-                       {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
-                        pFormattable->GetPlainValue(Own(vt_Allocated))});
+  EnsureStatistics().Own.Add({KindKey(cAgeKind, lKey), lKey},
+                             {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
+                              pFormattable->GetPlainValue(Own(vt_Allocated))});
   StatisticsChanged();
 }
 
@@ -791,13 +803,13 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
     pTotals.Compression = lFolder->GetCompression();
     pTotals.LastAccess = lFolder->LastAccessDateField();
     pTotals.LastChange = lFolder->LastChangeDateField();
-    if (lFolder->fStatistics) {
-      const std::shared_ptr<const TStatisticSum> lSum = lFolder->SubtreeSum(false);
-      if (lFolder->fStatistics->HasExtensions)
+    if (lFolder->CollectsStatistics()) {
+      const Ref<TStatisticSum> lSum = lFolder->SubtreeSum(false);
+      if (lFolder->HasKind(cExtensionKind))
         pTotals.Statistics[cExtensionKind] = lSum->Kinds[cExtensionKind];
-      if (lFolder->fStatistics->HasUsers)
+      if (lFolder->HasKind(cUserKind))
         pTotals.Statistics[cUserKind] = lSum->Kinds[cUserKind];
-      if (lFolder->fStatistics->AgeIntervals > 0)
+      if (lFolder->HasKind(cAgeKind))
         pTotals.Statistics[cAgeKind] = lSum->Kinds[cAgeKind];
     }
   } else {
@@ -822,8 +834,8 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
 // before this).
 void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
 {
-  if (fStatistics)
-    fStatistics->Generation.fetch_add(1, std::memory_order_acq_rel);
+  if (CollectsStatistics())
+    fStatisticGeneration.fetch_add(1, std::memory_order_acq_rel);
   const TQivFileTime lLimit = KorvalinRoot() ? KorvalinRoot()->GetLatestPlausibleItemDate() : TQivFileTime();
   auto lPlausible = [&lLimit](TQivFileTime pDate) { return lLimit.Date == 0 || pDate.Date <= lLimit.Date; };
   if (lPlausible(pTotals.LastAccess))
@@ -938,7 +950,7 @@ void TCustomFolderData::AppendChild(const Ref<IFolderData>& pChild)
 // gives them back, so that the sums stay what they were (AddSizesRecursive is what adds).
 void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
 {
-  const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(pChild.get()) : nullptr;
+  const Ref<TStatisticSum> lSum = CollectsStatistics() ? SumOf(pChild.get()) : nullptr;
   bool lAdded = false;
   {
     TWriteLockGuard lGuard(fLock);
@@ -946,7 +958,7 @@ void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
       AppendChild(pChild);
       lAdded = true;
       if (lSum)
-        ChangeOwnStatistics(*lSum, -1);
+        ChangeOwnStatistics(lSum->Kinds, -1);
     }
   }
   if (lAdded && lSum)
@@ -979,14 +991,14 @@ void TCustomFolderData::RemoveSubFolder(const Ref<IFolderData>& pChild)
       SubSizesRecursive(pChild, true);
     // The child takes its subtree statistics out of this folder's sum; this folder's own
     // part keeps them, as the totals keep its sizes (SubSizesRecursive is what takes).
-    const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(pChild.get()) : nullptr;
+    const Ref<TStatisticSum> lSum = CollectsStatistics() ? SumOf(pChild.get()) : nullptr;
     bool lRemoved = false;
     {
       TWriteLockGuard lGuard(fLock);
       if (fSubItems && fSubItems->Remove(pChild) >= 0) {
         lRemoved = true;
         if (lSum)
-          ChangeOwnStatistics(*lSum, 1);
+          ChangeOwnStatistics(lSum->Kinds, 1);
       }
     }
     if (lRemoved && lSum)
@@ -1095,9 +1107,11 @@ void TCustomFolderData::Assign(const Ref<IHierarchicalBase>& Source)
     if (Ref<IVariantMetaDataProvider> lValues = Supports<IVariantMetaDataProvider>(Source))
       for (const TShellColumnId& lColumn : lAdditional)
         SetValue(lColumn, lValues->GetVariantValue(lColumn));
-  if (IsLoadedScanFolder())
-    fStatistics.reset();
-  else if (Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(Source))
+  if (IsLoadedScanFolder()) {
+    fStatisticFlags = 0;
+    fAgeIntervals = 0;
+    delete fStatistics.exchange(nullptr, std::memory_order_acq_rel);
+  } else if (Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(Source))
     AssignDistributions(lProvider);
 }
 
@@ -1105,21 +1119,21 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
 {
   const Ref<ICustomAssocSizeArray> lExtensions = pProvider->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lUsers = pProvider->GetUserSizeArray();
-  if (!fStatistics && !lExtensions && !lUsers)
+  if (!CollectsStatistics() && !lExtensions && !lUsers)
     return;
-  if (!fStatistics)
-    fStatistics = std::make_unique<TStatistics>();
+  fStatisticFlags |= cCollects;
   // A provider without extension statistics leaves this node's as they are; one without
   // owner statistics drops this node's.
   if (lExtensions) {
-    fStatistics->HasExtensions = true;
+    fStatisticFlags |= cExtensions;
     GetExtensionSizeArray()->Assign(lExtensions);
   }
-  fStatistics->HasUsers = bool(lUsers);
+  fStatisticFlags = uint8_t(lUsers ? fStatisticFlags | cUsers : fStatisticFlags & ~cUsers);
   if (lUsers) {
     GetUserSizeArray()->Assign(lUsers);
   } else {
-    fStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
+    if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+      lStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
     StatisticsChanged();
   }
 }
@@ -1141,27 +1155,27 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
   SetFoldersCount(pSource->GetPlainValue(Own(vt_Folders)));
   const Ref<ICustomAssocSizeArray> lExtensions = pSource->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lUsers = pSource->GetUserSizeArray();
-  if ((lExtensions || lUsers) && !fStatistics)
-    fStatistics = std::make_unique<TStatistics>();
+  if (lExtensions || lUsers)
+    fStatisticFlags |= cCollects;
   if (lExtensions) {
-    fStatistics->HasExtensions = true;
+    fStatisticFlags |= cExtensions;
     GetExtensionSizeArray()->Assign(lExtensions);
   }
   if (lUsers) {
-    fStatistics->HasUsers = true;
+    fStatisticFlags |= cUsers;
     GetUserSizeArray()->Assign(lUsers);
   }
   // File ages: this node's sum becomes the source's.
   TCustomFolderData* lSource = AsFolderNode(pSource.get());
   if (lSource && lSource != this && lSource->HasKind(cAgeKind)) {
-    if (!fStatistics)
-      fStatistics = std::make_unique<TStatistics>();
-    fStatistics->AgeIntervals = lSource->fStatistics->AgeIntervals;
-    TStatisticSum lChange;
-    lChange.Kinds[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
-    MergeEntries(lChange.Kinds[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
+    fStatisticFlags |= cCollects;
+    fAgeIntervals = lSource->fAgeIntervals;
+    std::vector<TStatisticEntry> lChange[cStatisticKinds];
+    lChange[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
+    MergeEntries(lChange[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
     ChangeOwnStatistics(lChange, 1);
-    fStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
+    if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+      lStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
     StatisticsChanged();
   }
 }
@@ -1320,13 +1334,13 @@ void TCustomFolderData::Test(bool)
 Ref<TSubFolderList> TCustomFolderData::DetachChildren()
 {
   // The own part takes over the children's statistics: the node keeps its sums.
-  const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(SubItems()) : nullptr;
+  const Ref<TStatisticSum> lSum = CollectsStatistics() ? SumOf(SubItems()) : nullptr;
   Ref<TSubFolderList> lList;
   {
     TWriteLockGuard lGuard(fLock);
     lList.Swap(fSubItems);
     if (lSum)
-      ChangeOwnStatistics(*lSum, 1);
+      ChangeOwnStatistics(lSum->Kinds, 1);
   }
   if (lSum)
     StatisticsChanged();
@@ -1336,10 +1350,10 @@ Ref<TSubFolderList> TCustomFolderData::DetachChildren()
 size_t TCustomFolderData::HeapBytes() const
 {
   size_t lBytes = NameField().HeapBytes();
-  if (fStatistics) {
+  if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire)) {
     lBytes += sizeof(TStatistics) + StatisticHeapBytes();
     TReadLockGuard lGuard(fLock);
-    if (const std::shared_ptr<const TStatisticSum>& lSum = fStatistics->Sum) {
+    if (const Ref<TStatisticSum>& lSum = lStatistics->Sum) {
       lBytes += sizeof(TStatisticSum);
       for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
         lBytes += lKind.capacity() * sizeof(TStatisticEntry);
@@ -1350,12 +1364,14 @@ size_t TCustomFolderData::HeapBytes() const
 
 size_t TCustomFolderData::StatisticHeapBytes() const
 {
-  return fStatistics ? fStatistics->Own.HeapBytes() : 0;
+  const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
+  return lStatistics ? lStatistics->Own.HeapBytes() : 0;
 }
 
 int TCustomFolderData::StoredStatisticCount() const
 {
-  return fStatistics ? fStatistics->Own.Count() : 0;
+  const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
+  return lStatistics ? lStatistics->Own.Count() : 0;
 }
 
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
