@@ -216,15 +216,15 @@ public:
     std::vector<TStatisticEntry> lTagged(pEntries, pEntries + pCount);
     for (TStatisticEntry& lEntry : lTagged)
       lEntry.Key = TCustomFolderData::KindKey(fKind, lEntry.Key);
-    fFolder.OwnStatistics().AddSorted(lTagged.data(), lTagged.size(), pSign);
+    fFolder.ChangeOwnEntries(lTagged.data(), lTagged.size(), pSign);
   }
   void Ensure(TStatisticKey pKey) override
   {
-    fFolder.OwnStatistics().Ensure({TCustomFolderData::KindKey(fKind, pKey.Key), pKey.Name});
+    fFolder.EnsureOwnEntry({TCustomFolderData::KindKey(fKind, pKey.Key), pKey.Name});
   }
   void SetName(TStatisticKeyId pKey, TStatisticKeyId pName) override
   {
-    fFolder.OwnStatistics().SetName(TCustomFolderData::KindKey(fKind, pKey), pName);
+    fFolder.SetOwnEntryName(TCustomFolderData::KindKey(fKind, pKey), pName);
   }
   void Changed() override { fFolder.StatisticsChanged(); }
   bool SameTarget(const IStatisticSource& pOther) const override
@@ -450,9 +450,24 @@ uint64_t TCustomFolderData::StatisticGeneration() const
   return CollectsStatistics() ? fStatisticGeneration.load(std::memory_order_acquire) : 0;
 }
 
-TStatisticStore& TCustomFolderData::OwnStatistics()
+// The block is used under the node lock (shared), so that it stays while it is used: it
+// goes only under the exclusive lock (see ChangeOwnStatistics).
+void TCustomFolderData::ChangeOwnEntries(const TStatisticEntry* pEntries, size_t pCount, int pSign)
 {
-  return EnsureStatistics().Own;
+  TReadLockGuard lGuard(fLock);
+  EnsureStatistics().Own.AddSorted(pEntries, pCount, pSign);
+}
+
+void TCustomFolderData::EnsureOwnEntry(TStatisticKey pKey)
+{
+  TReadLockGuard lGuard(fLock);
+  EnsureStatistics().Own.Ensure(pKey);
+}
+
+void TCustomFolderData::SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pName)
+{
+  TReadLockGuard lGuard(fLock);
+  EnsureStatistics().Own.SetName(pKey, pName);
 }
 
 void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
@@ -553,7 +568,7 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFol
 
 // Entries that end at zero are dropped, so that parts that only passed a change on (a
 // level published before it became the "[Files]" node) take no room.
-void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign)
+void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign, bool pLocked)
 {
   if (!CollectsStatistics())
     return;
@@ -571,17 +586,25 @@ void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* 
   }
   if (lTagged.empty())
     return;
-  TStatisticStore& lOwn = EnsureStatistics().Own;
-  lOwn.AddSorted(lTagged.data(), lTagged.size(), pSign);
-  if (pSign < 0)
+  std::optional<TReadLockGuard> lGuard;
+  if (!pLocked)
+    lGuard.emplace(fLock);
+  TStatistics& lStatistics = EnsureStatistics();
+  lStatistics.Own.AddSorted(lTagged.data(), lTagged.size(), pSign);
+  if (pSign < 0) {
     for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
       if (lChanged[lKind])
-        lOwn.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
+        lStatistics.Own.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
+    // A part given back to a new child (a folder level that became the "[Files]" node)
+    // leaves nothing here: the block goes, as nobody can be using it.
+    if (pLocked && lStatistics.Own.Count() == 0 && !lStatistics.Sum)
+      delete fStatistics.exchange(nullptr, std::memory_order_acq_rel);
+  }
 }
 
 void TCustomFolderData::ChangeOwnStatistics(const TTotals& pTotals, int pSign)
 {
-  ChangeOwnStatistics(pTotals.Statistics, pSign);
+  ChangeOwnStatistics(pTotals.Statistics, pSign, false);
 }
 
 Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
@@ -671,9 +694,10 @@ void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, co
   if (lIndex < 0)
     return;
   const TStatisticKeyId lKey = TStatisticKeyId(lIndex + 1);
-  EnsureStatistics().Own.Add({KindKey(cAgeKind, lKey), lKey},
-                             {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
-                              pFormattable->GetPlainValue(Own(vt_Allocated))});
+  const TStatisticEntry lEntry{KindKey(cAgeKind, lKey), lKey, pFormattable->GetPlainValue(Own(vt_Files)),
+                               pFormattable->GetPlainValue(Own(vt_Size)),
+                               pFormattable->GetPlainValue(Own(vt_Allocated))};
+  ChangeOwnEntries(&lEntry, 1, 1);
   StatisticsChanged();
 }
 
@@ -958,7 +982,7 @@ void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
       AppendChild(pChild);
       lAdded = true;
       if (lSum)
-        ChangeOwnStatistics(lSum->Kinds, -1);
+        ChangeOwnStatistics(lSum->Kinds, -1, true);
     }
   }
   if (lAdded && lSum)
@@ -998,7 +1022,7 @@ void TCustomFolderData::RemoveSubFolder(const Ref<IFolderData>& pChild)
       if (fSubItems && fSubItems->Remove(pChild) >= 0) {
         lRemoved = true;
         if (lSum)
-          ChangeOwnStatistics(lSum->Kinds, 1);
+          ChangeOwnStatistics(lSum->Kinds, 1, true);
       }
     }
     if (lRemoved && lSum)
@@ -1132,8 +1156,11 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
   if (lUsers) {
     GetUserSizeArray()->Assign(lUsers);
   } else {
-    if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-      lStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
+    {
+      TReadLockGuard lGuard(fLock);
+      if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+        lStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
+    }
     StatisticsChanged();
   }
 }
@@ -1173,9 +1200,12 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
     std::vector<TStatisticEntry> lChange[cStatisticKinds];
     lChange[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
     MergeEntries(lChange[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
-    ChangeOwnStatistics(lChange, 1);
-    if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-      lStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
+    ChangeOwnStatistics(lChange, 1, false);
+    {
+      TReadLockGuard lGuard(fLock);
+      if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+        lStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
+    }
     StatisticsChanged();
   }
 }
@@ -1340,7 +1370,7 @@ Ref<TSubFolderList> TCustomFolderData::DetachChildren()
     TWriteLockGuard lGuard(fLock);
     lList.Swap(fSubItems);
     if (lSum)
-      ChangeOwnStatistics(lSum->Kinds, 1);
+      ChangeOwnStatistics(lSum->Kinds, 1, true);
   }
   if (lSum)
     StatisticsChanged();
@@ -1350,9 +1380,9 @@ Ref<TSubFolderList> TCustomFolderData::DetachChildren()
 size_t TCustomFolderData::HeapBytes() const
 {
   size_t lBytes = NameField().HeapBytes();
+  TReadLockGuard lGuard(fLock);
   if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire)) {
-    lBytes += sizeof(TStatistics) + StatisticHeapBytes();
-    TReadLockGuard lGuard(fLock);
+    lBytes += sizeof(TStatistics) + lStatistics->Own.HeapBytes();
     if (const Ref<TStatisticSum>& lSum = lStatistics->Sum) {
       lBytes += sizeof(TStatisticSum);
       for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
@@ -1364,12 +1394,14 @@ size_t TCustomFolderData::HeapBytes() const
 
 size_t TCustomFolderData::StatisticHeapBytes() const
 {
+  TReadLockGuard lGuard(fLock);
   const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
   return lStatistics ? lStatistics->Own.HeapBytes() : 0;
 }
 
 int TCustomFolderData::StoredStatisticCount() const
 {
+  TReadLockGuard lGuard(fLock);
   const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
   return lStatistics ? lStatistics->Own.Count() : 0;
 }

@@ -145,9 +145,12 @@ public:
   uint64_t StatisticGeneration() const;
   // The subtree statistics of a kind, sorted by key id (kept on this node for reuse).
   std::vector<TStatisticEntry> SubtreeStatistics(int pKind);
-  // This node's own part of every kind (requires statistics), keys tagged by KindKey;
-  // call StatisticsChanged after a change.
-  TStatisticStore& OwnStatistics();
+  // Changes of this node's own part of every kind (requires statistics), keys tagged by
+  // KindKey (as TStatisticStore's AddSorted, Ensure, SetName); call StatisticsChanged
+  // after a change.
+  void ChangeOwnEntries(const TStatisticEntry* pEntries, size_t pCount, int pSign);
+  void EnsureOwnEntry(TStatisticKey pKey);
+  void SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pName);
   // The key id of pKey in the own part: the kind in the two top bits (key ids stay below
   // 2^30, see TStatisticKeys::MaxKeys).
   static constexpr int cKindShift = 30;
@@ -169,14 +172,16 @@ private:
   Ref<TStatisticSum> SubtreeSum(bool pKeep);
   // Adds (pSign > 0) or subtracts the statistics of pTotals to this node's own part.
   void ChangeOwnStatistics(const TTotals& pTotals, int pSign);
-  // pKinds: cStatisticKinds lists, sorted by key id.
-  void ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign);
+  // pKinds: cStatisticKinds lists, sorted by key id. pLocked: the caller holds the node
+  // lock exclusively.
+  void ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign, bool pLocked);
   // The subtree statistics of pChild (nil: none) and of the children in pChildren.
   static Ref<TStatisticSum> SumOf(IInterface* pChild);
   static Ref<TStatisticSum> SumOf(const Ref<TSubFolderList>& pChildren);
   // Whether the root had this node collect statistics.
   bool CollectsStatistics() const { return (fStatisticFlags & cCollects) != 0; }
-  // The statistics block, made when missing (any thread).
+  // The statistics block, made when missing (any thread). Used under the node lock: the
+  // block is freed only under the exclusive lock.
   TStatistics& EnsureStatistics();
   // The totals of pTotals taken from this node and its ancestors, parent first.
   void SubTotalsUpward(const TTotals& pTotals, const Ref<IFolderData>& pSource, bool pNotify);
