@@ -223,9 +223,19 @@ void TCustomAssocSizeArray::Refresh()
   DropCache();
 }
 
-TStatisticStore& TCustomAssocSizeArray::TargetStore() const noexcept
+void TCustomAssocSizeArray::TargetAdd(const TStatisticEntry* pEntries, size_t pCount, int pSign)
 {
-  return fSource ? fSource->Target() : *fStore;
+  if (fSource)
+    fSource->Add(pEntries, pCount, pSign);
+  else
+    fStore->AddSorted(pEntries, pCount, pSign);
+}
+
+bool TCustomAssocSizeArray::SameTarget(const TCustomAssocSizeArray& pOther) const
+{
+  if (fSource || pOther.fSource)
+    return fSource && pOther.fSource && fSource->SameTarget(*pOther.fSource);
+  return fStore == pOther.fStore;
 }
 
 void TCustomAssocSizeArray::Changed()
@@ -239,10 +249,10 @@ void TCustomAssocSizeArray::SetBySource(TStatisticKey pKey, const TStatisticValu
 {
   TStatisticEntry lOld;
   const TStatisticValues lCurrent = Store().Find(pKey.Key, lOld) ? lOld.Values() : TStatisticValues{};
-  TStatisticStore& lTarget = TargetStore();
-  lTarget.Add(pKey,
-              {pValues.Files - lCurrent.Files, pValues.Size - lCurrent.Size, pValues.Allocated - lCurrent.Allocated});
-  lTarget.SetName(pKey.Key, pKey.Name);
+  const TStatisticEntry lChange{pKey.Key, pKey.Name, pValues.Files - lCurrent.Files, pValues.Size - lCurrent.Size,
+                                pValues.Allocated - lCurrent.Allocated};
+  fSource->Add(&lChange, 1, 1);
+  fSource->SetName(pKey.Key, pKey.Name);
   Changed();
 }
 
@@ -255,7 +265,8 @@ void TCustomAssocSizeArray::AddToEntry(TStatisticKeyId pKey, const TStatisticVal
   TStatisticEntry lEntry;
   if (!Store().Find(pKey, lEntry))
     return;
-  TargetStore().Add({lEntry.Key, lEntry.Name}, pValues);
+  const TStatisticEntry lChange{lEntry.Key, lEntry.Name, pValues.Files, pValues.Size, pValues.Allocated};
+  fSource->Add(&lChange, 1, 1);
   Changed();
 }
 
@@ -282,8 +293,8 @@ void TCustomAssocSizeArray::SetEntryName(TStatisticKeyId pKey, TStatisticKeyId p
   TStatisticEntry lEntry;
   if (!Store().Find(pKey, lEntry))
     return;
-  TargetStore().Ensure({pKey, pName});
-  TargetStore().SetName(pKey, pName);
+  fSource->Ensure({pKey, pName});
+  fSource->SetName(pKey, pName);
   Changed();
 }
 
@@ -408,7 +419,7 @@ void TCustomAssocSizeArray::Remove(const QString& pKey)
     if (!fSource)
       fStore->Remove(lKey);
     else if (Store().Find(lKey, lEntry))
-      TargetStore().Subtract({lEntry.Key, lEntry.Name}, lEntry.Values());
+      fSource->Add(&lEntry, 1, -1);
   }
   Changed();
 }
@@ -425,7 +436,8 @@ void TCustomAssocSizeArray::Clear()
     fStore->Clear();
     return;
   }
-  TargetStore().Subtract(Store());
+  const std::vector<TStatisticEntry> lEntries = Store().Snapshot();
+  fSource->Add(lEntries.data(), lEntries.size(), -1);
   Changed();
 }
 
@@ -446,14 +458,14 @@ void TCustomAssocSizeArray::Assign(const Ref<ICustomAssocSizeArray>& Source)
   if (Source.get() == static_cast<ICustomAssocSizeArray*>(this))
     return;
   auto* lSource = dynamic_cast<TCustomAssocSizeArray*>(Source.get());
-  if (lSource && &lSource->TargetStore() == &TargetStore()) // another view of the same store
+  if (lSource && SameTarget(*lSource)) // another view of the same store
     return;
   Clear();
   if (!Source)
     return;
   if (fSource) {
     const std::vector<TStatisticEntry> lEntries = EntriesOf(Source);
-    TargetStore().AddSorted(lEntries.data(), lEntries.size());
+    fSource->Add(lEntries.data(), lEntries.size(), 1);
     Changed();
     return;
   }
@@ -511,7 +523,10 @@ QStringList TCustomAssocSizeArray::GetKeys(bool NonEmptyOnly)
 
 void TCustomAssocSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable)
 {
-  TargetStore().Add(KeyOf(Key), ValuesOf(pFormattable));
+  const TStatisticKey lKey = KeyOf(Key);
+  const TStatisticValues lValues = ValuesOf(pFormattable);
+  const TStatisticEntry lEntry{lKey.Key, lKey.Name, lValues.Files, lValues.Size, lValues.Allocated};
+  TargetAdd(&lEntry, 1, 1);
   Changed();
 }
 
@@ -520,7 +535,7 @@ void TCustomAssocSizeArray::Add(const Ref<ICustomAssocSizeArray>& Other)
   if (!Other)
     return;
   const std::vector<TStatisticEntry> lEntries = EntriesOf(Other);
-  TargetStore().AddSorted(lEntries.data(), lEntries.size());
+  TargetAdd(lEntries.data(), lEntries.size(), 1);
   Changed();
 }
 
@@ -533,10 +548,11 @@ void TCustomAssocSizeArray::Subtract(const Ref<ICustomAssocSizeArray>& Other)
     return;
   }
   if (auto* lOther = dynamic_cast<TCustomAssocSizeArray*>(Other.get())) {
-    TargetStore().Subtract(lOther->Store());
+    const std::vector<TStatisticEntry> lEntries = lOther->Store().Snapshot();
+    TargetAdd(lEntries.data(), lEntries.size(), -1);
   } else {
     for (const TStatisticEntry& lEntry : EntriesOf(Other))
-      TargetStore().Subtract({lEntry.Key, lEntry.Name}, lEntry.Values());
+      TargetAdd(&lEntry, 1, -1);
   }
   Changed();
 }
@@ -600,7 +616,7 @@ Ref<IBasicSizeData> TCustomAssocSizeArray::GetOrCreate(const QString& Key)
   if (!fSource) {
     fStore->Ensure(lKey);
   } else if (!Store().Contains(lKey.Key)) {
-    TargetStore().Ensure(lKey);
+    fSource->Ensure(lKey);
     Changed();
   }
   return ViewOf(lKey.Key);

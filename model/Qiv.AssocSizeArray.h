@@ -137,9 +137,16 @@ public:
   virtual uint64_t Generation() const = 0;
   // The current sum, sorted by key id.
   virtual std::vector<TStatisticEntry> Sum() = 0;
-  // The store that changes through the array go to, and the notice after each change.
-  virtual TStatisticStore& Target() = 0;
+  // Changes through the array go to the source's own part: adds (pSign < 0: subtracts)
+  // entries sorted by key id, created with their names when missing; ...
+  virtual void Add(const TStatisticEntry* pEntries, size_t pCount, int pSign) = 0;
+  // ... creates a missing entry with zero totals; renames an existing one ...
+  virtual void Ensure(TStatisticKey pKey) = 0;
+  virtual void SetName(TStatisticKeyId pKey, TStatisticKeyId pName) = 0;
+  // ... and the notice after each change.
   virtual void Changed() = 0;
+  // Whether pOther's changes go to the same part as this source's.
+  virtual bool SameTarget(const IStatisticSource& pOther) const = 0;
 };
 
 class TCustomAssocSizeArray : public TInterfacedObject, public virtual ICustomAssocSizeArray
@@ -195,8 +202,11 @@ public:
   // The store read (the array's own or its owner's; over a source, the copy of the sum
   // made current first).
   TStatisticStore& Store() const;
-  // The store that changes go to (over a source: the source's own); call Changed after.
-  TStatisticStore& TargetStore() const noexcept;
+  // Adds (pSign < 0: subtracts) entries sorted by key id where changes go (over a source:
+  // the source's own part); call Changed after.
+  void TargetAdd(const TStatisticEntry* pEntries, size_t pCount, int pSign);
+  // Whether changes through pOther go where this array's go.
+  bool SameTarget(const TCustomAssocSizeArray& pOther) const;
   void Changed();
   // The changes of one entry the entry views make: add to it, set one total (0 files,
   // 1 size, 2 allocated), rename; nothing when the entry does not exist.

@@ -222,17 +222,18 @@ void TStatisticStore::Add(const TStatisticAccumulator& pAccumulator)
   AddSorted(pAccumulator.Entries().data(), pAccumulator.Entries().size());
 }
 
-void TStatisticStore::AddSorted(const TStatisticEntry* pEntries, size_t pCount)
+void TStatisticStore::AddSorted(const TStatisticEntry* pEntries, size_t pCount, int pSign)
 {
   if (pCount == 0)
     return;
+  pSign = pSign < 0 ? -1 : 1;
   {
     TReadLockGuard lGuard(fLock);
-    if (AddSortedShared(pEntries, pCount, 1))
+    if (AddSortedShared(pEntries, pCount, pSign))
       return;
   }
   TWriteLockGuard lGuard(fLock);
-  AddSortedExclusive(pEntries, pCount, 1);
+  AddSortedExclusive(pEntries, pCount, pSign);
 }
 
 bool TStatisticStore::AddSortedShared(const TStatisticEntry* pEntries, size_t pCount, int pSign)
@@ -333,6 +334,21 @@ void TStatisticStore::AssignSorted(const TStatisticEntry* pEntries, size_t pCoun
 
 void TStatisticStore::DropZeroEntries()
 {
+  DropEntries(0, UINT32_MAX, true);
+}
+
+void TStatisticStore::DropZeroEntries(TStatisticKeyId pFrom, TStatisticKeyId pTo)
+{
+  DropEntries(pFrom, pTo, true);
+}
+
+void TStatisticStore::RemoveRange(TStatisticKeyId pFrom, TStatisticKeyId pTo)
+{
+  DropEntries(pFrom, pTo, false);
+}
+
+void TStatisticStore::DropEntries(TStatisticKeyId pFrom, TStatisticKeyId pTo, bool pZeroOnly)
+{
   TBlock* lOld = nullptr;
   {
     TWriteLockGuard lGuard(fLock);
@@ -340,9 +356,12 @@ void TStatisticStore::DropZeroEntries()
       return;
     TStatisticEntry* lEntries = fBlock->Entries();
     uint32_t lKept = 0;
-    for (uint32_t lIndex = 0; lIndex < fBlock->Count; ++lIndex)
-      if (!lEntries[lIndex].Values().IsZero())
-        lEntries[lKept++] = lEntries[lIndex];
+    for (uint32_t lIndex = 0; lIndex < fBlock->Count; ++lIndex) {
+      const TStatisticEntry& lEntry = lEntries[lIndex];
+      const bool lInRange = lEntry.Key >= pFrom && lEntry.Key <= pTo;
+      if (!lInRange || (pZeroOnly && !lEntry.Values().IsZero()))
+        lEntries[lKept++] = lEntry;
+    }
     fBlock->Count = lKept;
     if (lKept == 0)
       lOld = std::exchange(fBlock, nullptr);

@@ -96,8 +96,9 @@ public:
   // pOther's name when missing. pOther may be this store.
   void Add(const TStatisticStore& pOther);
   void Subtract(const TStatisticStore& pOther);
-  // Adds entries given sorted by key id (a snapshot or an accumulator's sums).
-  void AddSorted(const TStatisticEntry* pEntries, size_t pCount);
+  // Adds (pSign < 0: subtracts) entries given sorted by key id (a snapshot or an
+  // accumulator's sums); missing entries are created with the given names.
+  void AddSorted(const TStatisticEntry* pEntries, size_t pCount, int pSign = 1);
   // Publishes an accumulator's sums: one lock hold, shared when every key exists.
   void Add(const TStatisticAccumulator& pAccumulator);
   // Becomes a copy of pOther (nothing changes when pOther is this store).
@@ -109,6 +110,11 @@ public:
   bool Remove(TStatisticKeyId pKey);
   // Removes the entries whose totals are all zero (the block is freed when none is left).
   void DropZeroEntries();
+  // The same for the entries with keys from pFrom to pTo (both included).
+  void DropZeroEntries(TStatisticKeyId pFrom, TStatisticKeyId pTo);
+  // Removes the entries with keys from pFrom to pTo (both included); the block is freed
+  // when none is left.
+  void RemoveRange(TStatisticKeyId pFrom, TStatisticKeyId pTo);
   // Removes every entry and frees the block.
   void Clear() noexcept;
 
@@ -133,6 +139,8 @@ private:
   void Reserve(uint32_t pExtra);
   // Under the exclusive lock: inserts a zero entry at pIndex.
   TStatisticEntry& InsertAt(uint32_t pIndex, TStatisticKey pKey);
+  // Removes the entries with keys in [pFrom, pTo], with pZeroOnly only those at zero.
+  void DropEntries(TStatisticKeyId pFrom, TStatisticKeyId pTo, bool pZeroOnly);
   // Under the exclusive lock: adds with plain arithmetic, creating entries.
   void AddSortedExclusive(const TStatisticEntry* pEntries, size_t pCount, int pSign);
   // Under the shared lock: adds with atomic additions; false (nothing changed) when a key

@@ -146,24 +146,23 @@ constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 // generation of the node and of every ancestor, after the change; a sum is kept with the
 // generation read before it was made and reused while that generation holds.
 // The ICustomAssocSizeArray objects callers get are arrays over the sum made when asked.
+// One store holds the part of every kind: a key id carries its kind in its top bits (see
+// KindKey), so the kinds stay apart and each kind's entries stay sorted by key id.
+static_assert(TStatisticKeys::MaxKeys - 1 <= TCustomFolderData::cKindKeyMask, "key ids leave the top bits to the kind");
+static_assert(TCustomFolderData::cStatisticKinds <= 4);
+
+// The block is made when a node first has a part of its own or keeps a sum: the folders
+// above the level holders mostly have neither.
 struct TCustomFolderData::TStatistics
 {
-  TStatisticStore Extensions;
-  TStatisticStore Users;
-  TStatisticStore Ages;
-  std::atomic<uint64_t> Generation{0};
+  TStatisticStore Own;
   // The last subtree sum kept; guarded by the node lock.
-  std::shared_ptr<const TStatisticSum> Sum;
-  bool HasExtensions = false;
-  bool HasUsers = false;
-  // The number of file-age intervals; 0: no file ages.
-  uint8_t AgeIntervals = 0;
-
-  TStatisticStore& Store(int pKind) { return pKind == cUserKind ? Users : pKind == cAgeKind ? Ages : Extensions; }
+  Ref<TStatisticSum> Sum;
 };
 
-// The subtree statistics of a node at one generation, sorted by key id per kind.
-struct TCustomFolderData::TStatisticSum
+// The subtree statistics of a node at one generation, sorted by key id per kind; not
+// changed once handed out.
+struct TCustomFolderData::TStatisticSum : public TInterfacedObject
 {
   uint64_t Generation = 0;
   std::vector<TStatisticEntry> Kinds[cStatisticKinds];
@@ -212,8 +211,27 @@ public:
   }
   uint64_t Generation() const override { return fFolder.StatisticGeneration(); }
   std::vector<TStatisticEntry> Sum() override { return fFolder.SubtreeStatistics(fKind); }
-  TStatisticStore& Target() override { return fFolder.OwnStatistics(fKind); }
+  void Add(const TStatisticEntry* pEntries, size_t pCount, int pSign) override
+  {
+    std::vector<TStatisticEntry> lTagged(pEntries, pEntries + pCount);
+    for (TStatisticEntry& lEntry : lTagged)
+      lEntry.Key = TCustomFolderData::KindKey(fKind, lEntry.Key);
+    fFolder.ChangeOwnEntries(lTagged.data(), lTagged.size(), pSign);
+  }
+  void Ensure(TStatisticKey pKey) override
+  {
+    fFolder.EnsureOwnEntry({TCustomFolderData::KindKey(fKind, pKey.Key), pKey.Name});
+  }
+  void SetName(TStatisticKeyId pKey, TStatisticKeyId pName) override
+  {
+    fFolder.SetOwnEntryName(TCustomFolderData::KindKey(fKind, pKey), pName);
+  }
   void Changed() override { fFolder.StatisticsChanged(); }
+  bool SameTarget(const IStatisticSource& pOther) const override
+  {
+    const auto* lOther = dynamic_cast<const TFolderStatisticSource*>(&pOther);
+    return lOther && &lOther->fFolder == &fFolder && lOther->fKind == fKind;
+  }
 
 private:
   TCustomFolderData& fFolder; // kept alive by the array
@@ -292,7 +310,21 @@ TCustomFolderData::TCustomFolderData(TCustomFolderData& pSource)
   CopyFrom(Ref<IFolderData>(&pSource));
 }
 
-TCustomFolderData::~TCustomFolderData() = default;
+TCustomFolderData::~TCustomFolderData()
+{
+  delete fStatistics.load(std::memory_order_acquire);
+}
+
+TCustomFolderData::TStatistics& TCustomFolderData::EnsureStatistics()
+{
+  if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+    return *lStatistics;
+  auto lNew = std::make_unique<TStatistics>();
+  TStatistics* lExpected = nullptr;
+  if (fStatistics.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel))
+    return *lNew.release();
+  return *lExpected;
+}
 
 void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
 {
@@ -309,10 +341,8 @@ void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
       lAgeIntervals = std::clamp(lAges->GetCount(), 0, int(UINT8_MAX));
   if (!lExtensions && !lUsers && lAgeIntervals == 0)
     return;
-  fStatistics = std::make_unique<TStatistics>();
-  fStatistics->HasExtensions = lExtensions;
-  fStatistics->HasUsers = lUsers;
-  fStatistics->AgeIntervals = uint8_t(lAgeIntervals);
+  fStatisticFlags = uint8_t(cCollects | (lExtensions ? cExtensions : 0) | (lUsers ? cUsers : 0));
+  fAgeIntervals = uint8_t(lAgeIntervals);
 }
 
 Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
@@ -384,7 +414,7 @@ Ref<IHierarchicalElementEnumerator> TCustomFolderData::GetEnumerator()
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 {
-  if (!fStatistics || !fStatistics->HasExtensions)
+  if (!HasKind(cExtensionKind))
     return nullptr;
   return Make<TExtensionSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cExtensionKind)),
                                    Ref<IInterface>(static_cast<IFolderData*>(this)));
@@ -392,7 +422,7 @@ Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
 {
-  if (!fStatistics || !fStatistics->HasUsers)
+  if (!HasKind(cUserKind))
     return nullptr;
   return Make<TUserSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cUserKind)),
                               Ref<IInterface>(static_cast<IFolderData*>(this)));
@@ -402,12 +432,38 @@ Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
 
 uint64_t TCustomFolderData::StatisticGeneration() const
 {
-  return fStatistics ? fStatistics->Generation.load(std::memory_order_acquire) : 0;
+  return CollectsStatistics() ? fStatisticGeneration.load(std::memory_order_acquire) : 0;
 }
 
-TStatisticStore& TCustomFolderData::OwnStatistics(int pKind)
+// The block is used under the node lock (shared), so that it stays while it is used: it
+// goes only under the exclusive lock (see ChangeOwnStatistics).
+void TCustomFolderData::ChangeOwnEntries(const TStatisticEntry* pEntries, size_t pCount, int pSign)
 {
-  return fStatistics->Store(pKind);
+  TReadLockGuard lGuard(fLock);
+  EnsureStatistics().Own.AddSorted(pEntries, pCount, pSign);
+}
+
+void TCustomFolderData::EnsureOwnEntry(TStatisticKey pKey)
+{
+  TReadLockGuard lGuard(fLock);
+  EnsureStatistics().Own.Ensure(pKey);
+}
+
+void TCustomFolderData::SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pName)
+{
+  TReadLockGuard lGuard(fLock);
+  EnsureStatistics().Own.SetName(pKey, pName);
+}
+
+void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
+{
+  for (const TStatisticEntry& lEntry : pOwn) {
+    TStatisticEntry lPlain = lEntry;
+    lPlain.Key = lEntry.Key & cKindKeyMask;
+    const TStatisticKeyId lKind = lEntry.Key >> cKindShift;
+    if (lKind < TStatisticKeyId(cStatisticKinds))
+      pSum.Kinds[lKind].push_back(lPlain);
+  }
 }
 
 void TCustomFolderData::StatisticsChanged()
@@ -415,8 +471,8 @@ void TCustomFolderData::StatisticsChanged()
   TCustomFolderData* lNode = this;
   Ref<IHierarchicalElement> lHold;
   while (lNode) {
-    if (lNode->fStatistics)
-      lNode->fStatistics->Generation.fetch_add(1, std::memory_order_acq_rel);
+    if (lNode->CollectsStatistics())
+      lNode->fStatisticGeneration.fetch_add(1, std::memory_order_acq_rel);
     lHold = lNode->GetParent();
     lNode = AsFolderNode(lHold.get());
   }
@@ -429,19 +485,20 @@ std::vector<TStatisticEntry> TCustomFolderData::SubtreeStatistics(int pKind)
 
 // The generation is read first: a change that lands while the sum is made moves it, and
 // the sum kept with the older generation is not used again.
-std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
+Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
 {
-  auto lSum = std::make_shared<TStatisticSum>();
-  if (!fStatistics)
+  Ref<TStatisticSum> lSum = Make<TStatisticSum>();
+  if (!CollectsStatistics())
     return lSum;
-  const uint64_t lGeneration = fStatistics->Generation.load(std::memory_order_acquire);
+  const uint64_t lGeneration = fStatisticGeneration.load(std::memory_order_acquire);
   QVarLengthArray<Ref<IFolderData>, 16> lChildren;
   {
     TReadLockGuard lGuard(fLock);
-    if (fStatistics->Sum && fStatistics->Sum->Generation == lGeneration)
-      return fStatistics->Sum;
-    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-      lSum->Kinds[lKind] = fStatistics->Store(lKind).Snapshot();
+    TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
+    if (lStatistics && lStatistics->Sum && lStatistics->Sum->Generation == lGeneration)
+      return lStatistics->Sum;
+    if (lStatistics)
+      SplitKinds(lStatistics->Own.Snapshot(), *lSum);
     if (fSubItems)
       for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex) {
         Ref<IFolderData> lChild = fSubItems->GetItem(lIndex);
@@ -452,41 +509,41 @@ std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::Subtr
   lSum->Generation = lGeneration;
   for (const Ref<IFolderData>& lChild : lChildren) {
     TCustomFolderData* lFolder = AsFolderNode(lChild.get());
-    if (!lFolder->fStatistics)
+    if (!lFolder->CollectsStatistics())
       continue;
-    const std::shared_ptr<const TStatisticSum> lChildSum =
-        lFolder->SubtreeSum(lFolder->GetFoldersCount() >= cKeptSumFolders);
+    const Ref<TStatisticSum> lChildSum = lFolder->SubtreeSum(lFolder->GetFoldersCount() >= cKeptSumFolders);
     for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
       MergeEntries(lSum->Kinds[lKind], lChildSum->Kinds[lKind], 1);
   }
   if (pKeep) {
     TWriteLockGuard lGuard(fLock);
-    if (!fStatistics->Sum || fStatistics->Sum->Generation <= lGeneration)
-      fStatistics->Sum = lSum;
+    TStatistics& lStatistics = EnsureStatistics();
+    if (!lStatistics.Sum || lStatistics.Sum->Generation <= lGeneration)
+      lStatistics.Sum = lSum;
   }
   return lSum;
 }
 
-std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChild)
+Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChild)
 {
   TCustomFolderData* lFolder = AsFolderNode(pChild);
-  if (!lFolder || !lFolder->fStatistics)
+  if (!lFolder || !lFolder->CollectsStatistics())
     return nullptr;
-  std::shared_ptr<const TStatisticSum> lSum = lFolder->SubtreeSum(false);
+  Ref<TStatisticSum> lSum = lFolder->SubtreeSum(false);
   for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
     if (!lKind.empty())
       return lSum;
   return nullptr;
 }
 
-std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFolderList>& pChildren)
+Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFolderList>& pChildren)
 {
   if (!pChildren)
     return nullptr;
-  auto lSum = std::make_shared<TStatisticSum>();
+  Ref<TStatisticSum> lSum = Make<TStatisticSum>();
   bool lAny = false;
   for (int lIndex = 0; lIndex < pChildren->GetCount(); ++lIndex)
-    if (std::shared_ptr<const TStatisticSum> lChild = SumOf(pChildren->GetItem(lIndex).get())) {
+    if (Ref<TStatisticSum> lChild = SumOf(pChildren->GetItem(lIndex).get())) {
       lAny = true;
       for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
         MergeEntries(lSum->Kinds[lKind], lChild->Kinds[lKind], 1);
@@ -496,33 +553,43 @@ std::shared_ptr<const TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf
 
 // Entries that end at zero are dropped, so that parts that only passed a change on (a
 // level published before it became the "[Files]" node) take no room.
-void TCustomFolderData::ChangeOwnStatistics(const TStatisticSum& pSum, int pSign)
+void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign, bool pLocked)
 {
-  if (!fStatistics)
+  if (!CollectsStatistics())
     return;
+  std::vector<TStatisticEntry> lTagged;
+  bool lChanged[cStatisticKinds] = {};
   for (int lKind = 0; lKind < cStatisticKinds; ++lKind) {
-    const bool lHas = HasKind(lKind);
-    const std::vector<TStatisticEntry>& lEntries = pSum.Kinds[lKind];
-    if (!lHas || lEntries.empty())
+    const std::vector<TStatisticEntry>& lEntries = pKinds[lKind];
+    if (!HasKind(lKind) || lEntries.empty())
       continue;
-    TStatisticStore& lStore = fStatistics->Store(lKind);
-    if (pSign > 0) {
-      lStore.AddSorted(lEntries.data(), lEntries.size());
-    } else {
-      std::vector<TStatisticEntry> lNegated;
-      MergeEntries(lNegated, lEntries, -1);
-      lStore.AddSorted(lNegated.data(), lNegated.size());
-      lStore.DropZeroEntries();
+    lChanged[lKind] = true;
+    for (TStatisticEntry lEntry : lEntries) {
+      lEntry.Key = KindKey(lKind, lEntry.Key);
+      lTagged.push_back(lEntry);
     }
+  }
+  if (lTagged.empty())
+    return;
+  std::optional<TReadLockGuard> lGuard;
+  if (!pLocked)
+    lGuard.emplace(fLock);
+  TStatistics& lStatistics = EnsureStatistics();
+  lStatistics.Own.AddSorted(lTagged.data(), lTagged.size(), pSign);
+  if (pSign < 0) {
+    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+      if (lChanged[lKind])
+        lStatistics.Own.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
+    // A part given back to a new child (a folder level that became the "[Files]" node)
+    // leaves nothing here: the block goes, as nobody can be using it.
+    if (pLocked && lStatistics.Own.Count() == 0 && !lStatistics.Sum)
+      delete fStatistics.exchange(nullptr, std::memory_order_acq_rel);
   }
 }
 
 void TCustomFolderData::ChangeOwnStatistics(const TTotals& pTotals, int pSign)
 {
-  TStatisticSum lSum;
-  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-    lSum.Kinds[lKind] = pTotals.Statistics[lKind];
-  ChangeOwnStatistics(lSum, pSign);
+  ChangeOwnStatistics(pTotals.Statistics, pSign, false);
 }
 
 Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
@@ -532,17 +599,17 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
     throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
   if (!HasKind(cAgeKind))
     return nullptr;
-  return Make<TFolderAgeDistribution>(SubtreeStatistics(cAgeKind), fStatistics->AgeIntervals);
+  return Make<TFolderAgeDistribution>(SubtreeStatistics(cAgeKind), fAgeIntervals);
 }
 
 bool TCustomFolderData::HasKind(int pKind) const
 {
-  if (!fStatistics)
+  if (!CollectsStatistics())
     return false;
   switch (pKind) {
-  case cExtensionKind: return fStatistics->HasExtensions;
-  case cUserKind: return fStatistics->HasUsers;
-  default: return fStatistics->AgeIntervals > 0;
+  case cExtensionKind: return (fStatisticFlags & cExtensions) != 0;
+  case cUserKind: return (fStatisticFlags & cUsers) != 0;
+  default: return fAgeIntervals > 0;
   }
 }
 
@@ -600,7 +667,7 @@ int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
       lIndex = int(lBound);
       break;
     }
-  return lIndex < int(fStatistics->AgeIntervals) ? lIndex : -1;
+  return lIndex < int(fAgeIntervals) ? lIndex : -1;
 }
 
 void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude)
@@ -612,9 +679,10 @@ void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, co
   if (lIndex < 0)
     return;
   const TStatisticKeyId lKey = TStatisticKeyId(lIndex + 1);
-  fStatistics->Ages.Add({lKey, lKey},
-                        {pFormattable->GetPlainValue(Own(vt_Files)), pFormattable->GetPlainValue(Own(vt_Size)),
-                         pFormattable->GetPlainValue(Own(vt_Allocated))});
+  const TStatisticEntry lEntry{KindKey(cAgeKind, lKey), lKey, pFormattable->GetPlainValue(Own(vt_Files)),
+                               pFormattable->GetPlainValue(Own(vt_Size)),
+                               pFormattable->GetPlainValue(Own(vt_Allocated))};
+  ChangeOwnEntries(&lEntry, 1, 1);
   StatisticsChanged();
 }
 
@@ -744,13 +812,13 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
     pTotals.Compression = lFolder->GetCompression();
     pTotals.LastAccess = lFolder->LastAccessDateField();
     pTotals.LastChange = lFolder->LastChangeDateField();
-    if (lFolder->fStatistics) {
-      const std::shared_ptr<const TStatisticSum> lSum = lFolder->SubtreeSum(false);
-      if (lFolder->fStatistics->HasExtensions)
+    if (lFolder->CollectsStatistics()) {
+      const Ref<TStatisticSum> lSum = lFolder->SubtreeSum(false);
+      if (lFolder->HasKind(cExtensionKind))
         pTotals.Statistics[cExtensionKind] = lSum->Kinds[cExtensionKind];
-      if (lFolder->fStatistics->HasUsers)
+      if (lFolder->HasKind(cUserKind))
         pTotals.Statistics[cUserKind] = lSum->Kinds[cUserKind];
-      if (lFolder->fStatistics->AgeIntervals > 0)
+      if (lFolder->HasKind(cAgeKind))
         pTotals.Statistics[cAgeKind] = lSum->Kinds[cAgeKind];
     }
   } else {
@@ -775,8 +843,8 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
 // before this).
 void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
 {
-  if (fStatistics)
-    fStatistics->Generation.fetch_add(1, std::memory_order_acq_rel);
+  if (CollectsStatistics())
+    fStatisticGeneration.fetch_add(1, std::memory_order_acq_rel);
   const TQivFileTime lLimit = KorvalinRoot() ? KorvalinRoot()->GetLatestPlausibleItemDate() : TQivFileTime();
   auto lPlausible = [&lLimit](TQivFileTime pDate) { return lLimit.Date == 0 || pDate.Date <= lLimit.Date; };
   if (lPlausible(pTotals.LastAccess))
@@ -869,7 +937,7 @@ void TCustomFolderData::AppendChild(const Ref<IFolderData>& pChild)
 // gives them back, so that the sums stay what they were (AddSizesRecursive is what adds).
 void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
 {
-  const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(pChild.get()) : nullptr;
+  const Ref<TStatisticSum> lSum = CollectsStatistics() ? SumOf(pChild.get()) : nullptr;
   bool lAdded = false;
   {
     TWriteLockGuard lGuard(fLock);
@@ -877,7 +945,7 @@ void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
       AppendChild(pChild);
       lAdded = true;
       if (lSum)
-        ChangeOwnStatistics(*lSum, -1);
+        ChangeOwnStatistics(lSum->Kinds, -1, true);
     }
   }
   if (lAdded && lSum)
@@ -910,14 +978,14 @@ void TCustomFolderData::RemoveSubFolder(const Ref<IFolderData>& pChild)
       SubSizesRecursive(pChild, true);
     // The child takes its subtree statistics out of this folder's sum; this folder's own
     // part keeps them, as the totals keep its sizes (SubSizesRecursive is what takes).
-    const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(pChild.get()) : nullptr;
+    const Ref<TStatisticSum> lSum = CollectsStatistics() ? SumOf(pChild.get()) : nullptr;
     bool lRemoved = false;
     {
       TWriteLockGuard lGuard(fLock);
       if (fSubItems && fSubItems->Remove(pChild) >= 0) {
         lRemoved = true;
         if (lSum)
-          ChangeOwnStatistics(*lSum, 1);
+          ChangeOwnStatistics(lSum->Kinds, 1, true);
       }
     }
     if (lRemoved && lSum)
@@ -1026,9 +1094,11 @@ void TCustomFolderData::Assign(const Ref<IHierarchicalBase>& Source)
     if (Ref<IVariantMetaDataProvider> lValues = Supports<IVariantMetaDataProvider>(Source))
       for (const TShellColumnId& lColumn : lAdditional)
         SetValue(lColumn, lValues->GetVariantValue(lColumn));
-  if (IsLoadedScanFolder())
-    fStatistics.reset();
-  else if (Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(Source))
+  if (IsLoadedScanFolder()) {
+    fStatisticFlags = 0;
+    fAgeIntervals = 0;
+    delete fStatistics.exchange(nullptr, std::memory_order_acq_rel);
+  } else if (Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(Source))
     AssignDistributions(lProvider);
 }
 
@@ -1036,21 +1106,24 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
 {
   const Ref<ICustomAssocSizeArray> lExtensions = pProvider->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lUsers = pProvider->GetUserSizeArray();
-  if (!fStatistics && !lExtensions && !lUsers)
+  if (!CollectsStatistics() && !lExtensions && !lUsers)
     return;
-  if (!fStatistics)
-    fStatistics = std::make_unique<TStatistics>();
+  fStatisticFlags |= cCollects;
   // A provider without extension statistics leaves this node's as they are; one without
   // owner statistics drops this node's.
   if (lExtensions) {
-    fStatistics->HasExtensions = true;
+    fStatisticFlags |= cExtensions;
     GetExtensionSizeArray()->Assign(lExtensions);
   }
-  fStatistics->HasUsers = bool(lUsers);
+  fStatisticFlags = uint8_t(lUsers ? fStatisticFlags | cUsers : fStatisticFlags & ~cUsers);
   if (lUsers) {
     GetUserSizeArray()->Assign(lUsers);
   } else {
-    fStatistics->Users.Clear();
+    {
+      TReadLockGuard lGuard(fLock);
+      if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+        lStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
+    }
     StatisticsChanged();
   }
 }
@@ -1072,27 +1145,30 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
   SetFoldersCount(pSource->GetPlainValue(Own(vt_Folders)));
   const Ref<ICustomAssocSizeArray> lExtensions = pSource->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lUsers = pSource->GetUserSizeArray();
-  if ((lExtensions || lUsers) && !fStatistics)
-    fStatistics = std::make_unique<TStatistics>();
+  if (lExtensions || lUsers)
+    fStatisticFlags |= cCollects;
   if (lExtensions) {
-    fStatistics->HasExtensions = true;
+    fStatisticFlags |= cExtensions;
     GetExtensionSizeArray()->Assign(lExtensions);
   }
   if (lUsers) {
-    fStatistics->HasUsers = true;
+    fStatisticFlags |= cUsers;
     GetUserSizeArray()->Assign(lUsers);
   }
   // File ages: this node's sum becomes the source's.
   TCustomFolderData* lSource = AsFolderNode(pSource.get());
   if (lSource && lSource != this && lSource->HasKind(cAgeKind)) {
-    if (!fStatistics)
-      fStatistics = std::make_unique<TStatistics>();
-    fStatistics->AgeIntervals = lSource->fStatistics->AgeIntervals;
-    TStatisticSum lChange;
-    lChange.Kinds[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
-    MergeEntries(lChange.Kinds[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
-    ChangeOwnStatistics(lChange, 1);
-    fStatistics->Ages.DropZeroEntries();
+    fStatisticFlags |= cCollects;
+    fAgeIntervals = lSource->fAgeIntervals;
+    std::vector<TStatisticEntry> lChange[cStatisticKinds];
+    lChange[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
+    MergeEntries(lChange[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
+    ChangeOwnStatistics(lChange, 1, false);
+    {
+      TReadLockGuard lGuard(fLock);
+      if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+        lStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
+    }
     StatisticsChanged();
   }
 }
@@ -1251,13 +1327,13 @@ void TCustomFolderData::Test(bool)
 Ref<TSubFolderList> TCustomFolderData::DetachChildren()
 {
   // The own part takes over the children's statistics: the node keeps its sums.
-  const std::shared_ptr<const TStatisticSum> lSum = fStatistics ? SumOf(SubItems()) : nullptr;
+  const Ref<TStatisticSum> lSum = CollectsStatistics() ? SumOf(SubItems()) : nullptr;
   Ref<TSubFolderList> lList;
   {
     TWriteLockGuard lGuard(fLock);
     lList.Swap(fSubItems);
     if (lSum)
-      ChangeOwnStatistics(*lSum, 1);
+      ChangeOwnStatistics(lSum->Kinds, 1, true);
   }
   if (lSum)
     StatisticsChanged();
@@ -1267,10 +1343,10 @@ Ref<TSubFolderList> TCustomFolderData::DetachChildren()
 size_t TCustomFolderData::HeapBytes() const
 {
   size_t lBytes = NameField().HeapBytes();
-  if (fStatistics) {
-    lBytes += sizeof(TStatistics) + StatisticHeapBytes();
-    TReadLockGuard lGuard(fLock);
-    if (const std::shared_ptr<const TStatisticSum>& lSum = fStatistics->Sum) {
+  TReadLockGuard lGuard(fLock);
+  if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire)) {
+    lBytes += sizeof(TStatistics) + lStatistics->Own.HeapBytes();
+    if (const Ref<TStatisticSum>& lSum = lStatistics->Sum) {
       lBytes += sizeof(TStatisticSum);
       for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
         lBytes += lKind.capacity() * sizeof(TStatisticEntry);
@@ -1281,14 +1357,16 @@ size_t TCustomFolderData::HeapBytes() const
 
 size_t TCustomFolderData::StatisticHeapBytes() const
 {
-  return fStatistics
-             ? fStatistics->Extensions.HeapBytes() + fStatistics->Users.HeapBytes() + fStatistics->Ages.HeapBytes()
-             : 0;
+  TReadLockGuard lGuard(fLock);
+  const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
+  return lStatistics ? lStatistics->Own.HeapBytes() : 0;
 }
 
 int TCustomFolderData::StoredStatisticCount() const
 {
-  return fStatistics ? fStatistics->Extensions.Count() + fStatistics->Users.Count() + fStatistics->Ages.Count() : 0;
+  TReadLockGuard lGuard(fLock);
+  const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
+  return lStatistics ? lStatistics->Own.Count() : 0;
 }
 
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept

@@ -27,6 +27,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "sizetree/Korvalin.Custom.Node.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -139,9 +140,20 @@ public:
   uint64_t StatisticGeneration() const;
   // The subtree statistics of a kind, sorted by key id (kept on this node for reuse).
   std::vector<TStatisticEntry> SubtreeStatistics(int pKind);
-  // This node's own part of a kind (requires statistics); call StatisticsChanged after a
-  // change.
-  TStatisticStore& OwnStatistics(int pKind);
+  // Changes of this node's own part of every kind (requires statistics), keys tagged by
+  // KindKey (as TStatisticStore's AddSorted, Ensure, SetName); call StatisticsChanged
+  // after a change.
+  void ChangeOwnEntries(const TStatisticEntry* pEntries, size_t pCount, int pSign);
+  void EnsureOwnEntry(TStatisticKey pKey);
+  void SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pName);
+  // The key id of pKey in the own part: the kind in the two top bits (key ids stay below
+  // 2^30, see TStatisticKeys::MaxKeys).
+  static constexpr int cKindShift = 30;
+  static constexpr TStatisticKeyId cKindKeyMask = (TStatisticKeyId(1) << cKindShift) - 1;
+  static constexpr TStatisticKeyId KindKey(int pKind, TStatisticKeyId pKey)
+  {
+    return (TStatisticKeyId(pKind) << cKindShift) | (pKey & cKindKeyMask);
+  }
   // Moves the generation of this node and of its ancestors.
   void StatisticsChanged();
 
@@ -149,14 +161,23 @@ private:
   struct TStatistics;
   struct TStatisticSum;
   struct TTotals;
+  // Adds the own part's entries (tagged) to the kinds of pSum, keys without the kind.
+  static void SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum);
   // The subtree sum at the current generation; kept on the node when pKeep.
-  std::shared_ptr<const TStatisticSum> SubtreeSum(bool pKeep);
+  Ref<TStatisticSum> SubtreeSum(bool pKeep);
   // Adds (pSign > 0) or subtracts the statistics of pTotals to this node's own part.
   void ChangeOwnStatistics(const TTotals& pTotals, int pSign);
-  void ChangeOwnStatistics(const TStatisticSum& pSum, int pSign);
+  // pKinds: cStatisticKinds lists, sorted by key id. pLocked: the caller holds the node
+  // lock exclusively.
+  void ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign, bool pLocked);
   // The subtree statistics of pChild (nil: none) and of the children in pChildren.
-  static std::shared_ptr<const TStatisticSum> SumOf(IInterface* pChild);
-  static std::shared_ptr<const TStatisticSum> SumOf(const Ref<TSubFolderList>& pChildren);
+  static Ref<TStatisticSum> SumOf(IInterface* pChild);
+  static Ref<TStatisticSum> SumOf(const Ref<TSubFolderList>& pChildren);
+  // Whether the root had this node collect statistics.
+  bool CollectsStatistics() const { return (fStatisticFlags & cCollects) != 0; }
+  // The statistics block, made when missing (any thread). Used under the node lock: the
+  // block is freed only under the exclusive lock.
+  TStatistics& EnsureStatistics();
   // The totals of pTotals taken from this node and its ancestors, parent first.
   void SubTotalsUpward(const TTotals& pTotals, const Ref<IFolderData>& pSource, bool pNotify);
   // Takes the child list away (the node keeps its statistics).
@@ -179,9 +200,19 @@ private:
   void FillFiles();
   void CreateFilesNodeIfNeeded(int64_t pNewFolderCount, bool pCheckLoaded);
 
+  static constexpr uint8_t cCollects = 0x1;
+  static constexpr uint8_t cExtensions = 0x2;
+  static constexpr uint8_t cUsers = 0x4;
+
   mutable TSlimReaderWriterLock fLock;
-  // The statistics of the subtree; nil when the root collects none.
-  std::unique_ptr<TStatistics> fStatistics;
+  // The statistics kinds the node collects (cCollects, cExtensions, cUsers) and its
+  // number of file-age intervals (0: no file ages).
+  uint8_t fStatisticFlags = 0;
+  uint8_t fAgeIntervals = 0;
+  // Moves whenever the subtree statistics may have changed.
+  std::atomic<uint64_t> fStatisticGeneration{0};
+  // The own part and the kept sum; nil until first needed. Owned.
+  std::atomic<TStatistics*> fStatistics{nullptr};
   // The children; nil before the first. Guarded by fLock.
   Ref<TSubFolderList> fSubItems;
 };

@@ -135,6 +135,51 @@ TEST(StatisticStore, AddSubtractAssignRemove)
   EXPECT_EQ(lCopy.HeapBytes(), 0u);
 }
 
+// Keys in ranges: a store can hold several groups of keys apart (ids with a group in their
+// top bits); dropping and removing act on one range and leave the others alone.
+TEST(StatisticStore, SignedSortedAddAndRangeOperations)
+{
+  const TStatisticEntry lEntries[] = {{5, 50, 1, 10, 100}, {7, 70, 2, 20, 200}, {0x40000005, 5, 3, 30, 300}};
+  TStatisticStore lStore;
+  lStore.AddSorted(lEntries, 3);
+  lStore.AddSorted(lEntries, 2, -1);    // subtracts: 5 and 7 reach zero
+  lStore.AddSorted(lEntries + 2, 1, 0); // a sign of 0 adds
+  TStatisticEntry lEntry;
+  ASSERT_TRUE(lStore.Find(5, lEntry));
+  EXPECT_EQ(lEntry.Values(), (TStatisticValues{}));
+  EXPECT_EQ(lEntry.Name, 50u);
+  ASSERT_TRUE(lStore.Find(0x40000005, lEntry));
+  EXPECT_EQ(lEntry.Values(), (TStatisticValues{6, 60, 600}));
+
+  // A missing key that is subtracted is created with its name and negative totals.
+  const TStatisticEntry lMissing{9, 90, 1, 1, 1};
+  lStore.AddSorted(&lMissing, 1, -1);
+  ASSERT_TRUE(lStore.Find(9, lEntry));
+  EXPECT_EQ(lEntry, (TStatisticEntry{9, 90, -1, -1, -1}));
+
+  // Zero entries outside the range stay; the range's go.
+  TStatisticStore lOther;
+  lOther.Add({0x40000001, 1}, {});
+  lOther.Add({0x40000002, 2}, {1, 1, 1});
+  lOther.Add({6, 6}, {});
+  lOther.DropZeroEntries(0x40000000, 0x7fffffff);
+  EXPECT_TRUE(lOther.Contains(6));
+  EXPECT_FALSE(lOther.Contains(0x40000001));
+  EXPECT_TRUE(lOther.Contains(0x40000002));
+
+  // Removing a range keeps the keys outside it, both bounds included.
+  lStore.RemoveRange(5, 7);
+  EXPECT_FALSE(lStore.Contains(5));
+  EXPECT_FALSE(lStore.Contains(7));
+  EXPECT_TRUE(lStore.Contains(9));
+  EXPECT_TRUE(lStore.Contains(0x40000005));
+  lStore.RemoveRange(0, UINT32_MAX);
+  EXPECT_EQ(lStore.Count(), 0);
+  EXPECT_EQ(lStore.HeapBytes(), 0u); // the block is freed
+  lOther.DropZeroEntries(0, 0x3fffffff);
+  EXPECT_EQ(lOther.Count(), 1);
+}
+
 TEST(StatisticStore, EntriesKeepTheirFirstNameAndStaySmall)
 {
   TStatisticStore lStore;
