@@ -125,6 +125,8 @@ public:
   // copies it instead (Qt's implicit sharing; the count is atomic). Take it under the
   // owner's shared lock; the snapshot then needs no lock.
   QList<Ref<IFolderData>> Snapshot() const { return fList; }
+  // The children in place, for a walk under the owner's lock.
+  const QList<Ref<IFolderData>>& Items() const noexcept { return fList; }
   Ref<IFolderData> GetItem(int pIndex) override
   {
     CheckIndex(pIndex);

@@ -41,16 +41,22 @@ void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode,
 // (taking it costs one atomic increment, not one per child); the folder's next change of
 // its list copies the array instead. The children stay alive while the snapshot holds
 // them, so a walk is safe while the folder removes them. Sorting makes a private copy.
+// The shared array is let go under the folder's shared lock: the list's owner changes the
+// array in place once nobody else holds it, and the lock orders our last reads of it
+// before that change.
 class TChildEnumerator : public TInterfacedObject,
                          public virtual IEnumerator<Ref<IHierarchicalElement>>,
                          public virtual IEnumerable<Ref<IHierarchicalElement>>,
                          public virtual ISortable<Ref<IHierarchicalElement>>
 {
 public:
-  explicit TChildEnumerator(QList<Ref<IFolderData>> pChildren)
-      : fChildren(std::move(pChildren))
+  TChildEnumerator(QList<Ref<IFolderData>> pChildren, Ref<IInterface> pOwner, TSlimReaderWriterLock& pOwnerLock)
+      : fOwner(std::move(pOwner))
+      , fOwnerLock(pOwnerLock)
+      , fChildren(std::move(pChildren))
   {
   }
+  ~TChildEnumerator() override { LetGoOfChildren(); }
 
   bool MoveNext() override
   {
@@ -78,7 +84,7 @@ public:
       fSorted->reserve(fChildren.size());
       for (const Ref<IFolderData>& lChild : fChildren)
         fSorted->append(Ref<IHierarchicalElement>(lChild));
-      fChildren.clear();
+      LetGoOfChildren();
     }
     const Ref<IComparer<Ref<IHierarchicalElement>>> lComparer =
         pComparer ? pComparer : TComparer<Ref<IHierarchicalElement>>::Default();
@@ -89,6 +95,14 @@ public:
   }
 
 private:
+  void LetGoOfChildren() noexcept
+  {
+    TReadLockGuard lGuard(fOwnerLock);
+    fChildren = QList<Ref<IFolderData>>();
+  }
+
+  Ref<IInterface> fOwner; // keeps fOwnerLock alive
+  TSlimReaderWriterLock& fOwnerLock;
   QList<Ref<IFolderData>> fChildren;
   std::optional<QList<Ref<IHierarchicalElement>>> fSorted;
   qsizetype fIndex = -1;
@@ -409,7 +423,7 @@ QList<Ref<IFolderData>> TCustomFolderData::ChildrenSnapshot() const
 
 Ref<IHierarchicalElementEnumerator> TCustomFolderData::GetEnumerator()
 {
-  return Make<TChildEnumerator>(ChildrenSnapshot());
+  return Make<TChildEnumerator>(ChildrenSnapshot(), Ref<IInterface>(static_cast<IFolderData*>(this)), fLock);
 }
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
@@ -1039,8 +1053,13 @@ Ref<IHierarchicalElement> TCustomFolderData::GetSubFolder(const QString& pSubFol
   if ((pHierarchicalObjectType == THierarchicalObjectTypes{htFolder} && lOwnType == htFileCollection) ||
       GetFolderState().Contains(fsRemoving) || !RootPointer())
     return nullptr;
-  if (Ref<IHierarchicalElement> lFound = FindChild(ChildrenSnapshot(), pSubFolderName, pHierarchicalObjectType))
-    return lFound;
+  {
+    // Looked up in place under the shared lock: no copy of the list, nothing let go later.
+    TReadLockGuard lGuard(fLock);
+    if (fSubItems)
+      if (Ref<IHierarchicalElement> lFound = FindChild(fSubItems->Items(), pSubFolderName, pHierarchicalObjectType))
+        return lFound;
+  }
   if (pHierarchicalObjectType.Contains(htFile) && lOwnType == htFolder)
     if (Ref<IFolderData> lFiles = GetFilesNode())
       if (Ref<IHierarchicalElement> lFound = lFiles->GetSubFolder(pSubFolderName, false, pHierarchicalObjectType))
@@ -1064,7 +1083,7 @@ Ref<IHierarchicalElement> TCustomFolderData::GetSubFolder(const QString& pSubFol
     TWriteLockGuard lGuard(fLock);
     // A node created meanwhile by another thread wins.
     if (fSubItems)
-      if (Ref<IHierarchicalElement> lFound = FindChild(fSubItems->Snapshot(), pSubFolderName, pHierarchicalObjectType))
+      if (Ref<IHierarchicalElement> lFound = FindChild(fSubItems->Items(), pSubFolderName, pHierarchicalObjectType))
         return lFound;
     lNew->SetParentFolder(Ref<IFolderData>(this), false);
     AppendChild(lNew);
