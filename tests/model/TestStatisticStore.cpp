@@ -15,14 +15,6 @@ TStatisticKey KeyOf(const char* pText)
   return TStatisticKeys::KeyOf(QString::fromUtf8(pText), {});
 }
 
-std::vector<TStatisticEntry> Entries(std::initializer_list<std::pair<const char*, TStatisticValues>> pValues)
-{
-  TStatisticStore lStore;
-  for (const auto& [lKey, lValues] : pValues)
-    lStore.Add(KeyOf(lKey), lValues);
-  return lStore.Snapshot();
-}
-
 TStatisticValues ValuesOf(const TStatisticStore& pStore, const char* pKey)
 {
   TStatisticEntry lEntry;
