@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/containers/Qiv.Generics.Lists.h"
+#include "core/system/Qiv.HashUtils.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -660,12 +661,7 @@ QStringList TCustomAssocSizeArray::GetKeysSorted(const Ref<ICustomAssocSizeArray
 
 uint32_t TCustomAssocSizeArray::HashOfKey(const QString& pKey) noexcept
 {
-  uint32_t lHash = 0x811C9DC5u;
-  for (QChar lChar : pKey) {
-    lHash ^= lChar.unicode();
-    lHash *= 0x01000193u;
-  }
-  return lHash;
+  return THashUtils::FNV1a32(pKey);
 }
 
 TColor TCustomAssocSizeArray::GetColorForKey(const QString& pKey)

@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.StringUtils.Comparer.h"
+#include "model/Qiv.FileAgeCounters.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
@@ -661,8 +662,7 @@ int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
                     .count()) *
             int64_t(TQivFileTime::TicksPerSecond);
   }
-  const std::vector<int64_t>& lBounds = tClassifier.Bounds;
-  if (lBounds.empty())
+  if (tClassifier.Bounds.empty())
     return -1;
   TQivFileTime lDate;
   switch (tClassifier.DateType) {
@@ -674,13 +674,7 @@ int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
     return -1;
   constexpr int64_t cTicksPerDay = int64_t(TQivFileTime::TicksPerSecond) * 86400;
   const int64_t lDays = (tClassifier.Now - int64_t(lDate.Date)) / cTicksPerDay;
-  // The first interval whose bound is at least the age; the last takes older files.
-  int lIndex = int(lBounds.size()) - 1;
-  for (size_t lBound = 0; lBound < lBounds.size(); ++lBound)
-    if (lBounds[lBound] >= lDays) {
-      lIndex = int(lBound);
-      break;
-    }
+  const int lIndex = TFileAgeAccumulator::IntervalOf(tClassifier.Bounds, double(lDays));
   return lIndex < int(fAgeIntervals) ? lIndex : -1;
 }
 
