@@ -127,15 +127,6 @@ inline Ref<IFolderData> LevelOf(TFolderTestRoot* pRoot, const TLevel& pLevel)
   return lLevel;
 }
 
-// Publishes a level the way a scan job does: the sums go up, and the accumulator becomes
-// the "[Files]" node when the folder has sub-folders.
-inline void Publish(const Ref<IFolderData>& pNode, const Ref<IFolderData>& pLevel, bool pHasFiles)
-{
-  pNode->AddSizesRecursive(pLevel);
-  if (pNode->GetPlainValue(FolderColumn(vt_Folders)) > 0 && pHasFiles)
-    pLevel->SetParentFolder(pNode, true);
-}
-
 class FolderStatistics : public ::testing::Test
 {
 protected:

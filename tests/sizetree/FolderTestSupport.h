@@ -165,6 +165,15 @@ inline Ref<TFolderData> MakeRootFolder(TFolderTestRoot* pRoot, const QString& pN
   return lFolder;
 }
 
+// Publishes a level the way a scan job does: the sums go up, and the accumulator becomes
+// the "[Files]" node when the folder has sub-folders.
+inline void Publish(const Ref<IFolderData>& pNode, const Ref<IFolderData>& pLevel, bool pHasFiles)
+{
+  pNode->AddSizesRecursive(pLevel);
+  if (pNode->GetPlainValue(FolderColumn(vt_Folders)) > 0 && pHasFiles)
+    pLevel->SetParentFolder(pNode, true);
+}
+
 // A free-standing accumulator holding pFiles files of pSize bytes each (allocated twice
 // the size), counted under pExtension when the root collects extensions.
 inline Ref<IFolderData> MakeLevel(TFolderTestRoot* pRoot, int64_t pFiles, int64_t pSize,

@@ -126,9 +126,7 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
       }
       Ref<IFolderData> lLevel =
           MakeLevel(lRoot.get(), lFolder.Files, lFolder.FileSize, cExtensions[lFolder.Extension], lFolder.Changed);
-      lNode->AddSizesRecursive(lLevel);
-      if (lNode->GetPlainValue(FolderColumn(vt_Folders)) > 0 && lFolder.Files > 0)
-        lLevel->SetParentFolder(lNode, true);
+      Publish(lNode, lLevel, lFolder.Files > 0);
       lNode->ChangeFolderStatesInterlocked({}, {fsScanning});
       lQueue.Done();
     }

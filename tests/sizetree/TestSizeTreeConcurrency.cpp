@@ -119,9 +119,7 @@ protected:
           lOwners->AddSizes(QString::fromLatin1(lFile.Owner), lItem);
           lLevel->UpdateLastChangeDate(TQivFileTime(lFile.Changed));
         }
-        lNode->AddSizesRecursive(lLevel);
-        if (lNode->GetPlainValue(FolderColumn(vt_Folders)) > 0 && !lFixture[size_t(lIndex)].Files.empty())
-          lLevel->SetParentFolder(lNode, true);
+        Publish(lNode, lLevel, !lFixture[size_t(lIndex)].Files.empty());
         lNode->ChangeFolderStatesInterlocked({}, {fsScanning});
         lQueue.Done();
       }
