@@ -1,0 +1,64 @@
+// The contracts between the size tree and the scan roots that the nodes call while a scan
+// runs and afterwards: refreshing a node or a list, the root's list of largest files, the
+// root's scan configuration (what is included, where errors go), and the policy that
+// drops file children of scanned folders in unattended runs. Header only; the roots and
+// the scan engine implement them above the size tree.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
+
+#include <QString>
+
+// Something that can bring itself up to date with its source: a folder node (one level,
+// or with pRecursive its whole branch), a root (a full rescan), a list of items (drops
+// what vanished; pRecursive means nothing there). Any thread.
+class IRefreshable : public virtual IInterface
+{
+public:
+  virtual void Refresh(bool pRecursive) = 0;
+};
+
+// The N largest files of one scan root, largest first. Scan workers offer every file;
+// Dispose empties the list and cuts its link to the root (later offers are ignored).
+class ITopSizeList : public virtual IDisposable
+{
+public:
+  // Removes every member at or below pPath. Raises EInvalidArgumentValue for an empty path.
+  virtual void RemovePath(const QString& pPath) = 0;
+  // Offers a file. With pCheckExisting a member with the same full path takes the
+  // candidate's values instead of a second entry.
+  virtual void AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckExisting) = 0;
+  // Empties the list and sets a new capacity and measure (allocated space or size).
+  virtual void Reinitialize(int pMax, bool pUseSizeOnStorage) = 0;
+};
+
+// What a scan root includes, and where it records errors. Any thread.
+class IScanConfiguration : public virtual IInterface
+{
+public:
+  // Folders by the exclusions, files by the root's filter. pCount: an excluded item is
+  // counted in the root's number of excluded objects.
+  virtual bool IsIncluded(const Ref<IHierarchicalBase>& pItem, bool pCount) = 0;
+  // As IsIncluded; when included, the item's size, allocated space and file count (1)
+  // are stored in pSize.
+  virtual bool IsIncludedWithSize(const Ref<IHierarchicalBase>& pItem, const Ref<ISizeData>& pSize, bool pCount) = 0;
+  // As IsIncluded; when included and pSetter is given, the item's size values are set on it.
+  virtual bool IsIncludedWithValues(const Ref<IHierarchicalBase>& pItem, const Ref<IViewTypeSetter>& pSetter,
+                                    bool pCount) = 0;
+  // The root's list of largest files; nil when it keeps none.
+  virtual Ref<ITopSizeList> GetTopSizeList() = 0;
+  // Registers pItem once among the root's items with errors and tells the root's observers
+  // (not while the root shows a previous state or its second comparison state).
+  virtual void ReportError(const Ref<IHierarchicalObject>& pItem) = 0;
+};
+
+// Drops the file children of a scanned folder when the run's policy allows it (unattended
+// runs that only feed exports); resolved from the service container.
+class IDataModelUnloader : public virtual IInterface
+{
+public:
+  // Tells every child of pFolder (an IFolderData; anything else is ignored) to unload;
+  // with pUpdateParent their sizes also leave the ancestors.
+  virtual void Unload(const Ref<IInterface>& pFolder, bool pUpdateParent) = 0;
+};
