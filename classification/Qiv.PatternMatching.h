@@ -10,16 +10,18 @@
 //
 // Ownership: a TPatterns is owned by whoever created it (a file type group owns its
 // list); it is not reference counted.
-// Threads: filled on the owner's thread; Matches may be called from any number of
-// threads as long as nobody changes the entries meanwhile (the prepared mask list is
-// built under a lock of its own).
+// Threads: filled and changed on the owner's thread; Matches, GetMatchingPattern and the
+// other queries may be called from any number of threads as long as nobody changes the
+// list meanwhile. The prepared masks are an immutable object made by the first match
+// after a change and published with a compare-and-swap from nil (a thread that loses the
+// race drops its own); a match takes no lock and copies nothing.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
 
 #include <QString>
 #include <QStringList>
-#include <mutex>
+#include <atomic>
 
 // One mask (no ";" splitting) against a name.
 bool MatchesSpec(const QString& pString, const QString& pMask);
@@ -29,9 +31,13 @@ bool MatchesSpecMultiple(const QString& pString, const QString& pMasks, bool pDo
 // The mask list with the extra rule that the mask exactly "*." stands for names without a dot.
 bool MatchesWildcardList(const QString& pString, const QString& pMask);
 
-// The abstract mask list. Entries are kept sorted (letter case ignored), without
-// duplicates (letter case ignored); entries beginning with "<||" are unchecked: kept,
-// shown unchecked by editors, matching nothing.
+// The local path delimiter, which AutoWildcard masks use unless a list is told another.
+inline constexpr QChar cLocalPatternsDelimiter = u'/';
+
+// The abstract mask list. Entries are kept sorted and without duplicates, both by
+// AnsiCompareText (locale order, letter case ignored); entries beginning with "<||" are
+// unchecked: kept, shown unchecked by editors, matching nothing (a local name may hold
+// "<" and "|", so they are left out of matching rather than trusted to fail).
 class TCustomPatterns : public TObject
 {
 public:
@@ -42,8 +48,11 @@ public:
 
   QString Name() const { return fName; }
   void SetName(const QString& pValue) { fName = pValue; }
+  // Cached by every change: the list matches every name / no name.
   bool MatchesAll() const { return fMatchesAll; }
   bool MatchesNothing() const { return fMatchesNothing; }
+  // What a list without checked entries answers. Setting it renews MatchesAll and
+  // MatchesNothing (for a list of only unchecked entries too).
   bool EmptyPatternsMatchAll() const { return fEmptyPatternsMatchAll; }
   void SetEmptyPatternsMatchAll(bool pValue);
 
@@ -57,13 +66,17 @@ public:
   void AddStrings(const QStringList& pStrings);
   void Delete(int pIndex);
   void Clear();
-  // Index of the entry equal to pString ignoring case; -1 when none.
+  // Changes between BeginUpdate and the matching EndUpdate end in one renewal of the caches.
+  void BeginUpdate();
+  void EndUpdate();
+  // Index of the entry equal to pString by the list's comparison; -1 when none.
   int IndexOf(const QString& pString) const;
-  // Entries joined by ";" (entries with blanks or ";" in double quotes).
+  // Entries joined by ";"; an entry holding ";" or a double quote is written in double
+  // quotes, its double quotes doubled.
   QString DelimitedText() const;
-  // Entries joined by blanks.
+  // The same with a blank as the delimiter (entries holding a blank are quoted).
   QString SpaceText() const;
-  // The entries that are not unchecked, joined by ";" (no quoting).
+  // The entries that are not unchecked, in order, joined by ";" (no quoting).
   QString DelimitedTextNoUnchecked() const;
 
   // Nothing when pSource equals this list; else Name, EmptyPatternsMatchAll (and the
@@ -72,23 +85,33 @@ public:
   // Replaces the entries by those of a plain list.
   void Assign(const QStringList& pSource);
   void AssignWithoutUnchecked(const TCustomPatterns* pSource);
-  // Parses free text: "," ";" and tabs separate masks, and blanks when there is none of those.
+  // Parses free text: "," ";" and tabs separate masks, and blanks when there is none of
+  // those; the blanks after a separator are dropped. Any length is parsed.
   void AssignFromString(const QString& pString);
   // False for nil; else equal counts, equal EmptyPatternsMatchAll, and every entry of this
   // list held by the other (letter case ignored).
   bool Equals(const TCustomPatterns* pPatterns) const;
-  // The first entry, in sorted order, that MatchesWildcardList accepts; empty when none.
+  // The first checked entry, in sorted order, that MatchesWildcardList accepts; empty
+  // when none.
   QString GetMatchingPattern(const QString& pString) const;
 
   static bool PatternIsUnchecked(const QString& pPattern);
 
 protected:
-  // Every change of the entries ends here: caches renewed.
+  // Every change of the entries ends here: caches renewed (once, at the end of an update).
   void Changed();
+  // The kind's prepared form of the entries: dropped by every change (owner's thread),
+  // made again when needed.
   virtual void ClearConvertedPatterns() const = 0;
   virtual void PrepareConvertedPatterns() const = 0;
 
 private:
+  void UpdateMatchFlags();
+  // The entries joined by pDelimiter, quoted as DelimitedText describes.
+  QString JoinedWith(QChar pDelimiter) const;
+
+  int fUpdateCount = 0;
+  bool fChangedInUpdate = false;
   QString fName;
   bool fMatchesAll = false;
   bool fMatchesNothing = true;
@@ -102,16 +125,26 @@ public:
   explicit TPatterns(const QString& aName = QString(), bool pEmptyPatternsMatchAll = false);
   TPatterns(const TCustomPatterns* pSource, bool pExcludeUnchecked);
   explicit TPatterns(const QStringList& pSource);
+  ~TPatterns() override;
 
+  // Entries without "*" or "?" also match as a folder anywhere in a path and as a path's
+  // last component. Read when the masks are prepared: a change takes effect at the next
+  // change of the entries.
   bool AutoWildcard() const { return fAutoWildcard; }
   void SetAutoWildcard(bool pValue) { fAutoWildcard = pValue; }
+  // The path delimiter of the items' target, the only one AutoWildcard masks use: on a
+  // local root ("/") a name holding "\" is one name, never a path. Default "/"; a change
+  // prepares the masks again.
+  QChar Delimiter() const { return fDelimiter; }
+  void SetDelimiter(QChar pValue);
 
+  // Copies AutoWildcard and Delimiter too when pSource is a TPatterns (and not equal).
   void Assign(const TCustomPatterns* pSource) override;
   using TCustomPatterns::Assign;
 
-  // Whether the name (or path) matches one of the masks.
+  // Whether the name (or path) matches one of the masks. No lock and no copy per call.
   bool Matches(const QString& pString) const;
-  // The prepared mask list (built on demand).
+  // The prepared masks as one ";"-separated text (prepared on demand).
   QString ConvertedPatterns() const;
 
 protected:
@@ -119,8 +152,12 @@ protected:
   void PrepareConvertedPatterns() const override;
 
 private:
+  struct TPrepared;
+  // The prepared masks, made and published on first use after a change.
+  const TPrepared& Prepared() const;
+
   bool fAutoWildcard = true;
-  mutable std::mutex fConvertLock; // guards the two fields below
-  mutable bool fConvertedValid = false;
-  mutable QString fConvertedPatterns;
+  QChar fDelimiter = cLocalPatternsDelimiter;
+  // Owned; replaced only by the owner's changes, published once from nil by matches.
+  mutable std::atomic<const TPrepared*> fPrepared{nullptr};
 };
