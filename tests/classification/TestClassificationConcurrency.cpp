@@ -61,16 +61,31 @@ TEST(ClassificationConcurrency, ListIsEvaluatedByManyThreadsWhileTheOwnerChanges
 
 TEST(ClassificationConcurrency, FirstMatchesOfAMaskListPrepareItOnce)
 {
-  for (int lRound = 0; lRound < 20; ++lRound) {
-    TPatterns lPatterns;
-    lPatterns.AssignFromString(QStringLiteral("*.a;*.b;name;*.c*"));
+  // Every round the owner changes the entries (nobody matches then), and all threads
+  // make the first match of the new entries at once, released by one gate.
+  constexpr int cMatchThreads = 8;
+  TPatterns lPatterns;
+  for (int lRound = 0; lRound < 40; ++lRound) {
+    lPatterns.AssignFromString(QStringLiteral("*.a;*.b;name;*.c*;*.a%1").arg(lRound));
+    std::atomic<int> lWaiting{cMatchThreads};
     std::atomic<int> lWrong{0};
-    RunThreads([&](int) {
-      if (!lPatterns.Matches(QStringLiteral("x.b")) || !lPatterns.Matches(QStringLiteral("/p/name/q")) ||
-          lPatterns.Matches(QStringLiteral("x.d")))
-        ++lWrong;
-    });
-    EXPECT_EQ(lWrong.load(), 0);
+    std::vector<std::thread> lThreads;
+    for (int i = 0; i < cMatchThreads; ++i)
+      lThreads.emplace_back([&, lRound] {
+        --lWaiting;
+        while (lWaiting.load() > 0)
+          std::this_thread::yield();
+        for (int k = 0; k < 50; ++k)
+          if (!lPatterns.Matches(QStringLiteral("x.b")) || !lPatterns.Matches(QStringLiteral("/p/name/q")) ||
+              !lPatterns.Matches(QStringLiteral("x.a%1").arg(lRound)) || lPatterns.Matches(QStringLiteral("x.d")) ||
+              lPatterns.Matches(QStringLiteral("a\\name")) ||
+              lPatterns.GetMatchingPattern(QStringLiteral("y.cpp")) != QStringLiteral("*.c*"))
+            ++lWrong;
+      });
+    for (std::thread& lThread : lThreads)
+      lThread.join();
+    EXPECT_EQ(lWrong.load(), 0) << lRound;
+    EXPECT_TRUE(lPatterns.ConvertedPatterns().endsWith(QStringLiteral("name;*/name/*;*/name")));
   }
 }
 

@@ -25,39 +25,181 @@ QStringList Captions(const Ref<IFileTypeGroups>& pGroups)
 
 // ---- Mask lists ---------------------------------------------------------------------------
 
+namespace {
+
+QStringList L(std::initializer_list<const char*> pItems)
+{
+  QStringList lResult;
+  for (const char* lItem : pItems)
+    lResult.append(QString::fromUtf8(lItem));
+  return lResult;
+}
+
+struct TParseCase
+{
+  const char* Text;
+  QStringList Expected;
+};
+
+} // namespace
+
 TEST(MaskLists, FreeTextIsSplitAtCommasSemicolonsTabsOrElseBlanks)
 {
-  const QStringList cExpected{QStringLiteral("*.a"), QStringLiteral("*.b")};
-  for (const char* lText : {"*.b; *.a", "*.a *.b", "*.a\t*.b", "*.a,*.b;", "  *.b  *.a ", "*.a;*.A;*.b"}) {
+  const TParseCase cCases[] = {
+      {"*.b; *.a", L({"*.a", "*.b"})},
+      {"*.a *.b", L({"*.a", "*.b"})},
+      {"*.a\t*.b", L({"*.a", "*.b"})},
+      {"*.a,*.b;", L({"*.a", "*.b"})},
+      {"  *.b  *.a ", L({"*.a", "*.b"})},
+      // Duplicates in another letter case: the first one stays.
+      {"*.a;*.A;*.b", L({"*.a", "*.b"})},
+      {"*.A;*.a", L({"*.A"})},
+      // With a separator present, blanks stay inside an entry; those after a separator go.
+      {"my file.txt;*.b", L({"*.b", "my file.txt"})},
+      {"*.a\t  my file", L({"*.a", "my file"})},
+      {"*.b ;*.a", L({"*.a", "*.b "})},
+      // Control characters and blanks around the whole text are trimmed.
+      {"\t*.a\t\n", L({"*.a"})},
+      {"", {}},
+      {"   ", {}},
+      {";;, \t", {}},
+  };
+  for (const TParseCase& lCase : cCases) {
     TPatterns lPatterns;
-    lPatterns.AssignFromString(QString::fromUtf8(lText));
-    EXPECT_EQ(lPatterns.Items(), cExpected) << lText;
+    lPatterns.Add(QStringLiteral("*.old")); // cleared first
+    lPatterns.AssignFromString(QString::fromUtf8(lCase.Text));
+    EXPECT_EQ(lPatterns.Items(), lCase.Expected) << lCase.Text;
   }
-  // With a separator present, blanks stay inside an entry.
-  TPatterns lWithBlank;
-  lWithBlank.AssignFromString(QStringLiteral("my file.txt;*.b"));
-  EXPECT_EQ(lWithBlank.Items(), (QStringList{QStringLiteral("*.b"), QStringLiteral("my file.txt")}));
 }
 
-TEST(MaskLists, EmptyAndUncheckedListsAnswerTheirEmptySetting)
+TEST(MaskLists, LongFreeTextIsParsedCompletely)
 {
-  for (bool lEmptyMatchesAll : {false, true}) {
-    TPatterns lPatterns(QString(), lEmptyMatchesAll);
-    EXPECT_EQ(lPatterns.Matches(QStringLiteral("a.txt")), lEmptyMatchesAll);
-    lPatterns.Add(QStringLiteral("<||*.txt"));
-    EXPECT_EQ(lPatterns.Matches(QStringLiteral("a.txt")), lEmptyMatchesAll);
-  }
-  TPatterns lAll;
-  lAll.Add(QStringLiteral("*"));
-  EXPECT_TRUE(lAll.MatchesAll());
-  EXPECT_TRUE(lAll.Matches(QStringLiteral("anything")));
+  QStringList lMasks;
+  for (int i = 0; i < 2000; ++i)
+    lMasks.append(QStringLiteral("*.e%1").arg(i, 4, 10, QLatin1Char('0')));
+  const QString lText = lMasks.join(QStringLiteral("; "));
+  ASSERT_GT(lText.size(), 9999);
+  TPatterns lPatterns;
+  lPatterns.AssignFromString(lText);
+  EXPECT_EQ(lPatterns.Count(), 2000);
+  EXPECT_EQ(lPatterns.Items(), lMasks); // already in sorted order
+  EXPECT_TRUE(lPatterns.Matches(QStringLiteral("last.E1999")));
 }
 
-TEST(MaskLists, MatchingWithAutoWildcardAndNoExtensionMasks)
+namespace {
+
+struct TFlagsCase
+{
+  bool EmptyPatternsMatchAll;
+  QStringList Entries;
+  bool MatchesAll;
+  bool MatchesNothing;
+  bool MatchesName; // "a.txt"
+};
+
+} // namespace
+
+TEST(MaskLists, EmptyStarAndUncheckedListsAnswerByTheirFlags)
+{
+  const TFlagsCase cCases[] = {
+      {false, {}, false, true, false},
+      {true, {}, true, false, true},
+      // Only unchecked entries: like an empty list.
+      {false, L({"<||*.txt"}), false, false, false},
+      {true, L({"<||*.txt", "<||*.doc"}), true, false, true},
+      // "*" alone matches all; beside another entry it is an ordinary mask.
+      {false, L({"*"}), true, false, true},
+      {false, L({"*", "<||x"}), false, false, true},
+      {true, L({"*.doc", "<||*.txt"}), false, false, false},
+  };
+  for (const TFlagsCase& lCase : cCases) {
+    TPatterns lPatterns(QString(), lCase.EmptyPatternsMatchAll);
+    lPatterns.AddStrings(lCase.Entries);
+    const QString lWhat =
+        lCase.Entries.join(QLatin1Char(';')) + QLatin1String(lCase.EmptyPatternsMatchAll ? " +" : " -");
+    EXPECT_EQ(lPatterns.MatchesAll(), lCase.MatchesAll) << qPrintable(lWhat);
+    EXPECT_EQ(lPatterns.MatchesNothing(), lCase.MatchesNothing) << qPrintable(lWhat);
+    EXPECT_EQ(lPatterns.Matches(QStringLiteral("a.txt")), lCase.MatchesName) << qPrintable(lWhat);
+
+    // The same list filled first and told the setting afterwards answers alike.
+    TPatterns lLater(QString(), !lCase.EmptyPatternsMatchAll);
+    lLater.AddStrings(lCase.Entries);
+    lLater.SetEmptyPatternsMatchAll(lCase.EmptyPatternsMatchAll);
+    EXPECT_EQ(lLater.MatchesAll(), lCase.MatchesAll) << qPrintable(lWhat);
+    EXPECT_EQ(lLater.Matches(QStringLiteral("a.txt")), lCase.MatchesName) << qPrintable(lWhat);
+  }
+}
+
+TEST(MaskLists, UncheckedEntriesMatchNoNameEvenOneHoldingTheirMark)
+{
+  // A local name may hold "<" and "|".
+  TPatterns lPatterns;
+  lPatterns.AssignFromString(QStringLiteral("<||*.txt;*.log"));
+  EXPECT_FALSE(lPatterns.Matches(QStringLiteral("<||a.txt")));
+  EXPECT_TRUE(lPatterns.Matches(QStringLiteral("<||a.log")));
+  EXPECT_EQ(lPatterns.GetMatchingPattern(QStringLiteral("<||a.txt")), QString());
+  EXPECT_TRUE(TCustomPatterns::PatternIsUnchecked(QStringLiteral("<||x")));
+  EXPECT_FALSE(TCustomPatterns::PatternIsUnchecked(QStringLiteral(" <||x")));
+}
+
+namespace {
+
+struct TAutoWildcardCase
+{
+  const char* Entry;
+  char16_t Delimiter;
+  bool AutoWildcard;
+  const char* Text;
+  bool Expected;
+};
+
+} // namespace
+
+TEST(MaskLists, AutoWildcardMatchesTheNameAsAFolderOrLastComponentInTheTargetsDelimiter)
+{
+  const TAutoWildcardCase cCases[] = {
+      {"tmp", u'/', true, "TMP", true},
+      {"tmp", u'/', true, "/p/tmp", true},
+      {"tmp", u'/', true, "/p/Tmp/x.c", true},
+      {"tmp", u'/', true, "/p/tmpx/y", false},
+      {"tmp", u'/', true, "/p/xtmp", false},
+      // On a local root "\" is part of a name, never a delimiter.
+      {"tmp", u'/', true, "a\\tmp", false},
+      {"tmp", u'/', true, "a\\tmp\\b", false},
+      // A target with "\" as its delimiter.
+      {"tmp", u'\\', true, "c:\\p\\tmp", true},
+      {"tmp", u'\\', true, "c:\\p\\tmp\\x", true},
+      {"tmp", u'\\', true, "/p/tmp", false},
+      // Off, or an entry with a wildcard: the mask alone.
+      {"tmp", u'/', false, "/p/tmp", false},
+      {"tm?", u'/', true, "/p/tmp", false},
+      {"tm?", u'/', true, "tmp", true},
+  };
+  for (const TAutoWildcardCase& lCase : cCases) {
+    TPatterns lPatterns;
+    lPatterns.SetDelimiter(QChar(lCase.Delimiter));
+    lPatterns.SetAutoWildcard(lCase.AutoWildcard);
+    lPatterns.Add(QString::fromUtf8(lCase.Entry));
+    EXPECT_EQ(lPatterns.Matches(QString::fromUtf8(lCase.Text)), lCase.Expected)
+        << lCase.Entry << " on " << lCase.Text << " with " << char(lCase.Delimiter);
+  }
+}
+
+TEST(MaskLists, PreparedMasksFollowEntriesSettingsAndEnvironment)
 {
   TPatterns lPatterns;
-  lPatterns.AssignFromString(QStringLiteral("*.txt;node_modules;*.*"));
-  EXPECT_TRUE(lPatterns.ConvertedPatterns().contains(QStringLiteral("*.*.*")));
+  lPatterns.AssignFromString(QStringLiteral("tmp;*.*"));
+  EXPECT_EQ(lPatterns.ConvertedPatterns(), QStringLiteral("*.*.*;tmp;*/tmp/*;*/tmp"));
+  EXPECT_TRUE(lPatterns.Matches(QStringLiteral("x.b")));
+
+  // A new delimiter prepares the masks again; AutoWildcard takes effect at the next change.
+  lPatterns.SetDelimiter(QLatin1Char('\\'));
+  EXPECT_EQ(lPatterns.ConvertedPatterns(), QStringLiteral("*.*.*;tmp;*\\tmp\\*;*\\tmp"));
+  lPatterns.SetAutoWildcard(false);
+  EXPECT_EQ(lPatterns.ConvertedPatterns(), QStringLiteral("*.*.*;tmp;*\\tmp\\*;*\\tmp"));
+  lPatterns.Delete(0);
+  EXPECT_EQ(lPatterns.ConvertedPatterns(), QStringLiteral("tmp"));
+
   TPatterns lNames;
   lNames.AssignFromString(QStringLiteral("*.txt;node_modules"));
   EXPECT_TRUE(lNames.Matches(QStringLiteral("A.TXT")));
@@ -68,9 +210,54 @@ TEST(MaskLists, MatchingWithAutoWildcardAndNoExtensionMasks)
   lNames.Add(QStringLiteral("*.log")); // takes effect at the next change
   EXPECT_FALSE(lNames.Matches(QStringLiteral("/p/node_modules")));
 
-  EXPECT_TRUE(MatchesWildcardList(QStringLiteral("README"), QStringLiteral("*.")));
-  EXPECT_FALSE(MatchesWildcardList(QStringLiteral("a.b"), QStringLiteral("*.")));
-  EXPECT_EQ(lNames.GetMatchingPattern(QStringLiteral("x.log")), QStringLiteral("*.log"));
+  // The blanks around a mask are not part of it.
+  TPatterns lBlanks;
+  lBlanks.AssignFromString(QStringLiteral("*.b ;*.a"));
+  EXPECT_TRUE(lBlanks.Matches(QStringLiteral("x.b")));
+
+  // Environment variables in a mask are expanded when the masks are prepared.
+  ASSERT_TRUE(qputenv("KORVALIN_TEST_MASK_EXT", "xyz"));
+  TPatterns lExpanded;
+  lExpanded.Add(QStringLiteral("*.%KORVALIN_TEST_MASK_EXT%"));
+  EXPECT_TRUE(lExpanded.Matches(QStringLiteral("a.XYZ")));
+  EXPECT_FALSE(lExpanded.Matches(QStringLiteral("a.txt")));
+  qunsetenv("KORVALIN_TEST_MASK_EXT");
+}
+
+TEST(MaskLists, MatchesWildcardListTakesNamesWithoutExtensionForStarDot)
+{
+  struct TCase
+  {
+    const char* Text;
+    const char* Mask;
+    bool Expected;
+  };
+  const TCase cCases[] = {
+      {"README", "*.", true},
+      {"a.b", "*.", false},
+      {"a.", "*.", true},
+      {"a.TXT", "*.txt", true},
+      {"a.doc", "*.txt; *.doc", true},
+      {"a.doc", "*.txt;*.log", false},
+      {"a.tar.gz", "*.gz", true},
+      {"name", "name.*", true},
+  };
+  for (const TCase& lCase : cCases)
+    EXPECT_EQ(MatchesWildcardList(QString::fromUtf8(lCase.Text), QString::fromUtf8(lCase.Mask)), lCase.Expected)
+        << lCase.Text << " ~ " << lCase.Mask;
+}
+
+TEST(MaskLists, GetMatchingPatternAnswersTheFirstEntryInSortedOrder)
+{
+  TPatterns lPatterns;
+  lPatterns.Add(QStringLiteral("abc*"));
+  lPatterns.Add(QStringLiteral("ab*"));
+  lPatterns.Add(QStringLiteral("*."));
+  EXPECT_EQ(lPatterns.GetMatchingPattern(QStringLiteral("ABCD.x")), QStringLiteral("ab*"));
+  EXPECT_EQ(lPatterns.GetMatchingPattern(QStringLiteral("readme")), QStringLiteral("*."));
+  EXPECT_EQ(lPatterns.GetMatchingPattern(QStringLiteral("x.log")), QString());
+  lPatterns.Add(QStringLiteral("*.log"));
+  EXPECT_EQ(lPatterns.GetMatchingPattern(QStringLiteral("x.log")), QStringLiteral("*.log"));
 }
 
 TEST(MaskLists, EqualsAndAssign)
@@ -80,16 +267,50 @@ TEST(MaskLists, EqualsAndAssign)
   TPatterns lRight;
   lRight.AssignFromString(QStringLiteral("*.B;*.A"));
   EXPECT_TRUE(lLeft.Equals(&lRight));
+  EXPECT_FALSE(lLeft.Equals(nullptr));
   lRight.SetEmptyPatternsMatchAll(true);
   EXPECT_FALSE(lLeft.Equals(&lRight));
+  lRight.SetEmptyPatternsMatchAll(false);
+  lRight.Add(QStringLiteral("*.c"));
+  EXPECT_FALSE(lLeft.Equals(&lRight));
+  EXPECT_FALSE(lRight.Equals(&lLeft));
+
   TPatterns lCopy;
+  lCopy.SetAutoWildcard(false);
+  lLeft.SetDelimiter(QLatin1Char('\\'));
   lCopy.Assign(&lLeft);
   EXPECT_EQ(lCopy.Name(), QStringLiteral("L"));
   EXPECT_EQ(lCopy.Items(), lLeft.Items());
+  EXPECT_TRUE(lCopy.AutoWildcard());
+  EXPECT_EQ(lCopy.Delimiter(), QLatin1Char('\\'));
+  // An equal list is left as it is, name included.
+  TPatterns lEqual(QStringLiteral("E"), false);
+  lEqual.AssignFromString(QStringLiteral("*.A;*.B"));
+  lEqual.Assign(&lLeft);
+  EXPECT_EQ(lEqual.Name(), QStringLiteral("E"));
+  EXPECT_EQ(lEqual.Items(), L({"*.A", "*.B"}));
+
   lLeft.Add(QStringLiteral("<||*.c"));
   TPatterns lChecked(&lLeft, true);
-  EXPECT_EQ(lChecked.Count(), 2);
+  EXPECT_EQ(lChecked.Items(), L({"*.a", "*.b"}));
+  EXPECT_EQ(lChecked.Name(), QStringLiteral("L"));
+  TPatterns lAll(&lLeft, false);
+  EXPECT_EQ(lAll.Count(), 3);
   EXPECT_EQ(lLeft.DelimitedTextNoUnchecked(), QStringLiteral("*.a;*.b"));
+  // Dropping the unchecked entries of the list itself.
+  lLeft.AssignWithoutUnchecked(&lLeft);
+  EXPECT_EQ(lLeft.Items(), L({"*.a", "*.b"}));
+}
+
+TEST(MaskLists, DelimitedTextsQuoteEntriesHoldingTheirDelimiterOrAQuote)
+{
+  TPatterns lPatterns;
+  lPatterns.Add(QStringLiteral("c file.txt"));
+  lPatterns.Add(QStringLiteral("b;c"));
+  lPatterns.Add(QStringLiteral("a\"q"));
+  EXPECT_EQ(lPatterns.DelimitedText(), QStringLiteral("\"a\"\"q\";\"b;c\";c file.txt"));
+  EXPECT_EQ(lPatterns.SpaceText(), QStringLiteral("\"a\"\"q\" b;c \"c file.txt\""));
+  EXPECT_EQ(lPatterns.DelimitedTextNoUnchecked(), QStringLiteral("a\"q;b;c;c file.txt"));
 }
 
 // ---- File type groups ---------------------------------------------------------------------
