@@ -89,6 +89,20 @@ void BM_PatternsMatches(benchmark::State& pState)
 }
 BENCHMARK(BM_PatternsMatches);
 
+// One list matched by several scan threads at once, as a file type group is.
+void BM_PatternsMatchesShared(benchmark::State& pState)
+{
+  static const TPatterns* const sPatterns = [] {
+    auto lPatterns = new TPatterns(); // lives for the whole run
+    lPatterns->AddStrings(
+        {QStringLiteral("*.tmp"), QStringLiteral("*.bak"), QStringLiteral("node_modules"), QStringLiteral("~*")});
+    return lPatterns;
+  }();
+  static const QStringList sPaths = SamplePaths();
+  RunOverNames(pState, sPaths, [&](const QString& s) { return sPatterns->Matches(s); });
+}
+BENCHMARK(BM_PatternsMatchesShared)->Threads(1)->Threads(8)->UseRealTime();
+
 // An item that answers its name column, as far as a string condition reads it.
 class TBenchItem : public TInterfacedObject, public virtual IMetaDataFormatter
 {
