@@ -20,10 +20,15 @@ const QChar cQuoteChar = QLatin1Char('"');
 // name without a dot.
 constexpr TWildcardRules cNoExtensionMaskRules{Qt::CaseInsensitive, false, QChar(), TWildcardDotStar::Optional, true};
 
-// The list's order and identity of entries: locale order, letter case ignored.
+// The list's order and identity of entries: letter case ignored.
+int CompareEntries(const QString& pLeft, const QString& pRight)
+{
+  return pLeft.compare(pRight, Qt::CaseInsensitive);
+}
+
 bool EntryLess(const QString& pLeft, const QString& pRight)
 {
-  return AnsiCompareText(pLeft, pRight) < 0;
+  return CompareEntries(pLeft, pRight) < 0;
 }
 
 // Free text is trimmed of every control character and blank at both ends.
@@ -83,7 +88,7 @@ QString TCustomPatterns::Strings(int pIndex) const
 int TCustomPatterns::IndexOf(const QString& pString) const
 {
   const auto lPosition = std::lower_bound(fItems.cbegin(), fItems.cend(), pString, EntryLess);
-  if (lPosition != fItems.cend() && AnsiCompareText(*lPosition, pString) == 0)
+  if (lPosition != fItems.cend() && CompareEntries(*lPosition, pString) == 0)
     return static_cast<int>(lPosition - fItems.cbegin());
   return -1;
 }
@@ -94,7 +99,7 @@ int TCustomPatterns::Add(const QString& pString)
     return Count();
   const auto lPosition = std::lower_bound(fItems.begin(), fItems.end(), pString, EntryLess);
   const int lIndex = static_cast<int>(lPosition - fItems.begin());
-  if (lPosition != fItems.end() && AnsiCompareText(*lPosition, pString) == 0)
+  if (lPosition != fItems.end() && CompareEntries(*lPosition, pString) == 0)
     return lIndex;
   fItems.insert(lIndex, pString);
   Changed();

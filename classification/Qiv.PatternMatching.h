@@ -34,8 +34,8 @@ bool MatchesWildcardList(const QString& pString, const QString& pMask);
 // The local path delimiter, which AutoWildcard masks use unless a list is told another.
 inline constexpr QChar cLocalPatternsDelimiter = u'/';
 
-// The abstract mask list. Entries are kept sorted and without duplicates, both by
-// AnsiCompareText (locale order, letter case ignored); entries beginning with "<||" are
+// The abstract mask list. Entries are kept sorted and without duplicates, both with
+// letter case ignored (the order does not depend on the locale); entries beginning with "<||" are
 // unchecked: kept, shown unchecked by editors, matching nothing (a local name may hold
 // "<" and "|", so they are left out of matching rather than trusted to fail).
 class TCustomPatterns : public TObject
