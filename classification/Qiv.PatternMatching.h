@@ -35,9 +35,9 @@ bool MatchesWildcardList(const QString& pString, const QString& pMask);
 inline constexpr QChar cLocalPatternsDelimiter = u'/';
 
 // The abstract mask list. Entries are kept sorted and without duplicates, both with
-// letter case ignored (the order does not depend on the locale); entries beginning with "<||" are
-// unchecked: kept, shown unchecked by editors, matching nothing (a local name may hold
-// "<" and "|", so they are left out of matching rather than trusted to fail).
+// letter case ignored (the order does not depend on the locale); entries beginning with
+// "<||" are unchecked: kept, shown unchecked by editors, matching nothing (a local name
+// may hold "<" and "|", so they are left out of matching rather than trusted to fail).
 class TCustomPatterns : public TObject
 {
 public:
