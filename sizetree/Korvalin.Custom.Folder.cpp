@@ -1186,64 +1186,6 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
   }
 }
 
-// ---- values ------------------------------------------------------------------------------------
-
-int64_t TCustomFolderData::GetPlainValue(const TShellColumnId& pViewType)
-{
-  if (pViewType == CompressionStateColumn)
-    return GetCompression().Bits();
-  if (pViewType == ChildCountColumn) {
-    TReadLockGuard lGuard(fLock);
-    return fSubItems ? fSubItems->GetCount() : 0;
-  }
-  if (TMetaDataHelper::IsViewType(pViewType)) {
-    switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Size: return GetSize();
-    case vt_Allocated: return GetAllocated();
-    case vt_Files: return GetFilesCount();
-    case vt_Folders: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : GetFoldersCount();
-    case vt_LastChange: return int64_t(GetLastChangeDate().Date);
-    case vt_LastAccess: return int64_t(LastAccessDateField().Date);
-    case vt_CreationDate: return int64_t(GetCreationDate().Date);
-    case vt_Attributes: return GetAttributes();
-    default: break;
-    }
-  }
-  const QVariant lValue = CachedValue(pViewType, RootHas(RootStateValid));
-  bool lOk = false;
-  const int64_t lResult = lValue.toLongLong(&lOk);
-  return lOk ? lResult : NoPlainValue;
-}
-
-QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)
-{
-  if (pViewType == Own(vt_Name) || pViewType == Own(vt_Title))
-    return GetObjectName();
-  if (pViewType == Own(vt_FullPath))
-    return GetFullPath();
-  // Paths below the node are built with the root's delimiter.
-  if (pViewType == Own(vt_PathDelimiter) || pViewType == Own(vt_ProtocolPrefix)) {
-    IHierarchicalRoot* lRoot = RootPointer();
-    return lRoot ? lRoot->GetFormattedString(pViewType) : QString();
-  }
-  return TContainerHierarchicalElement::GetFormattedString(pViewType);
-}
-
-void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant& pValue)
-{
-  if (TMetaDataHelper::IsViewType(pViewType)) {
-    switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Name: SetName(pValue.toString()); return;
-    case vt_Size: SetSizeField(pValue.toLongLong()); return;
-    case vt_Allocated: SetAllocatedField(pValue.toLongLong()); return;
-    case vt_Files: SetFilesCount(pValue.toLongLong()); return;
-    case vt_Folders: SetFoldersCount(pValue.toLongLong()); return;
-    default: break;
-    }
-  }
-  TContainerHierarchicalElement::SetValue(pViewType, pValue);
-}
-
 void TCustomFolderData::InvalidateColumn(const TShellColumnId& pColumn, bool pRecursive)
 {
   if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
