@@ -10,7 +10,6 @@
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.Values.h"
 
-
 namespace {
 
 constexpr TShellColumnId Own(TViewType pViewType) noexcept

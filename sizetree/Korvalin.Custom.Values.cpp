@@ -32,14 +32,14 @@ constexpr TViewTypes cSizeColumns{vt_Size,       vt_Allocated,          vt_Waste
                                   vt_CDSize,     vt_AverageFileSize,    vt_ADS,
                                   vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
 // Columns whose number is the plain value itself.
-constexpr TViewTypes cPlainNumberColumns{vt_Folders,    vt_LastChange, vt_LastAccess,         vt_CreationDate,
-                                         vt_Attributes, vt_DirLevel,   vt_Error,              vt_CurrentDate,
-                                         vt_Hardlinks,  vt_ADS,        vt_OfficeLastSaveDate, vt_PathLength};
+constexpr TViewTypes cPlainNumberColumns{
+    vt_Folders, vt_LastChange,  vt_LastAccess, vt_CreationDate, vt_Attributes,         vt_DirLevel,
+    vt_Error,   vt_CurrentDate, vt_Hardlinks,  vt_ADS,          vt_OfficeLastSaveDate, vt_PathLength};
 constexpr TViewTypes cRatioColumns{vt_Percent, vt_CompressionRate, vt_SizeChangePercent, vt_Cost};
-constexpr TViewTypes cSizeTextColumns{vt_Size,  vt_Allocated,       vt_Wasted,    vt_CDSize, vt_Files,
+constexpr TViewTypes cSizeTextColumns{vt_Size,    vt_Allocated,       vt_Wasted,    vt_CDSize, vt_Files,
                                       vt_Folders, vt_AverageFileSize, vt_Hardlinks, vt_ADS};
-constexpr TViewTypes cSecurityColumns{vt_Owner,         vt_Permissions,        vt_UserFullName,
-                                      vt_UserComment,   vt_InheritPermissions, vt_OwnPermissions};
+constexpr TViewTypes cSecurityColumns{vt_Owner,       vt_Permissions,        vt_UserFullName,
+                                      vt_UserComment, vt_InheritPermissions, vt_OwnPermissions};
 
 int64_t RoundToInt64(double pValue) noexcept
 {
@@ -83,8 +83,7 @@ int64_t DirLevel(TBaseHierarchicalElement& pNode)
     return lParent->GetPlainValue(Own(vt_DirLevel)) + (IsFilesNode(lParent) ? 0 : 1);
   if (Ref<IHierarchicalRoot> lRoot = pNode.GetRoot()) {
     const QString lDelimiter = lRoot->GetFormattedString(Own(vt_PathDelimiter));
-    return PathDepth(pNode.GetFullPath(), lDelimiter) - PathDepth(lRoot->GetPath(), lDelimiter) +
-           (lFilesNode ? 1 : 0);
+    return PathDepth(pNode.GetFullPath(), lDelimiter) - PathDepth(lRoot->GetPath(), lDelimiter) + (lFilesNode ? 1 : 0);
   }
   return pNode.GetPlainValue(Own(vt_DirLevelAbsolute));
 }
@@ -128,8 +127,8 @@ int64_t MeasuredValue(const TModelSettings& pSettings, IHierarchicalBase* pNode,
     Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(pNode);
     if (lElement && lProvider && lElement->GetHierarchicalObjectType() != htFile &&
         pNode->GetPlainValue(Own(vt_Files)) > 0) {
-      Ref<ICustomAssocSizeArray> lArray = lKind == TNodeValues::TFamily::Owner ? lProvider->GetUserSizeArray()
-                                                                               : lProvider->GetExtensionSizeArray();
+      Ref<ICustomAssocSizeArray> lArray =
+          lKind == TNodeValues::TFamily::Owner ? lProvider->GetUserSizeArray() : lProvider->GetExtensionSizeArray();
       if (lArray) {
         const int64_t lValue = THierarchicalComparer::GetFilteredValue(pSettings, pNode, pMeasured, lFilter);
         return lValue == NoPlainValue ? 0 : lValue;
@@ -435,6 +434,6 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
   }
   if ((lState & RootStateNoSecurity) != 0 && TMetaDataHelper::IsInViewTypes(pColumn, cSecurityColumns))
     return {};
-  return VarToColumnText(
-      pNode.CachedValue(pColumn, lLive || TMetaDataHelper::IsViewType(pColumn, vt_PathWithoutName)), pColumn);
+  return VarToColumnText(pNode.CachedValue(pColumn, lLive || TMetaDataHelper::IsViewType(pColumn, vt_PathWithoutName)),
+                         pColumn);
 }
