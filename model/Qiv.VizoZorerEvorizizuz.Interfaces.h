@@ -267,14 +267,3 @@ class TRootObservable : public TObservable<Ref<IHierarchicalRoot>>, public virtu
 class TMarkStateObservable : public TObservable<TMarkState>, public virtual IMarkStateObservable
 {
 };
-
-// ---- File ages ----------------------------------------------------------------------------
-
-// Answers the file-age intervals of a scan root (or of a distribution); nil when the root
-// collects no file-age statistics. Implemented by the scan roots.
-class IFileAgeProvider : public virtual IInterface
-{
-public:
-  virtual Ref<IFileAges> GetFileAges() = 0;
-  virtual void SetFileAges(const Ref<IFileAges>& pFileAges) = 0;
-};

@@ -1,5 +1,6 @@
 #include "sizetree/Korvalin.Custom.Folder.h"
 
+#include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
@@ -253,30 +254,153 @@ private:
   const int fKind;
 };
 
-// The file ages of a subtree as summed when asked: entries keyed by interval index + 1.
+// The file ages of a folder's subtree, over the counters the folder keeps inline (entries
+// keyed by interval index + 1): reads sum the subtree when asked; changes go to the
+// folder's own part, as changes through its extension and owner arrays do, so the folder
+// and its ancestors see them. The entries handed out are copies of the values at the call.
 class TFolderAgeDistribution final : public TInterfacedObject, public virtual IFileAgeDistribution
 {
 public:
-  TFolderAgeDistribution(std::vector<TStatisticEntry> pEntries, int pCount)
-      : fEntries(std::move(pEntries))
+  TFolderAgeDistribution(TCustomFolderData& pFolder, Ref<IFileAges> pFileAges, int pCount)
+      : fOwner(static_cast<IFolderData*>(&pFolder))
+      , fFolder(pFolder)
+      , fFileAges(std::move(pFileAges))
       , fCount(pCount)
   {
   }
-  int GetCount() override { return fCount; }
-  int64_t GetFiles(int pIndex) override { return Values(pIndex).Files; }
-  int64_t GetSize(int pIndex) override { return Values(pIndex).Size; }
-  int64_t GetAllocated(int pIndex) override { return Values(pIndex).Allocated; }
 
-private:
-  TStatisticValues Values(int pIndex) const
+  // The intervals are the scan root's; a folder takes no others.
+  Ref<IFileAges> GetFileAges() override { return fFileAges; }
+  void SetFileAges(const Ref<IFileAges>& pFileAges) override
   {
-    for (const TStatisticEntry& lEntry : fEntries)
-      if (lEntry.Key == TStatisticKeyId(pIndex + 1) && pIndex >= 0)
-        return lEntry.Values();
-    return {};
+    TFileAgeRules::CheckFileAges(pFileAges);
+    if (pFileAges->GetCount() != fCount)
+      throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
+    Reset();
+  }
+  void Assign(const Ref<IFileAgeDistribution>& pFileAgeDistribution) override
+  {
+    if (!pFileAgeDistribution || pFileAgeDistribution.get() == static_cast<IFileAgeDistribution*>(this))
+      return;
+    SetFileAges(pFileAgeDistribution->GetFileAges());
+    AddDistribution(pFileAgeDistribution);
+  }
+  void Reset() override { SetValues(std::vector<TStatisticValues>(size_t(fCount))); }
+  bool IsEmpty() override
+  {
+    const std::vector<TStatisticValues> lValues = Values();
+    return std::all_of(lValues.begin(), lValues.end(), [](const TStatisticValues& pItem) { return pItem.IsZero(); });
+  }
+  int GetCount() override { return fCount; }
+  void AddDistribution(const Ref<IFileAgeDistribution>& pFileAgeDistribution) override
+  {
+    ChangeBy(pFileAgeDistribution, 1);
+  }
+  void SubtractDistribution(const Ref<IFileAgeDistribution>& pFileAgeDistribution) override
+  {
+    ChangeBy(pFileAgeDistribution, -1);
+  }
+  void AddFile(const Ref<IHierarchicalBase>& pItem, TDateType pDateType,
+               const Ref<IMetaDataFormatter>& pSizeData) override
+  {
+    const TDateTime lDate = TFileAgeRules::FileDateOf(pItem, pDateType);
+    const int lIndex = TFileAgeRules::IntervalOf(Bounds(), DateOf(Now()), lDate);
+    if (lIndex < 0 || lIndex >= fCount)
+      return;
+    std::vector<TStatisticValues> lChange(static_cast<size_t>(fCount));
+    lChange[size_t(lIndex)] = TFileAgeRules::SizesOf(pSizeData);
+    Change(lChange, 1);
+  }
+  QList<Ref<IBasicSizeData>> GetItems() override
+  {
+    QList<Ref<IBasicSizeData>> lItems;
+    for (const TStatisticValues& lValues : Values())
+      lItems.append(SizeDataOf(lValues));
+    return lItems;
+  }
+  Ref<IBasicSizeData> GetItem(int pIndex) override
+  {
+    if (pIndex < 0 || pIndex >= fCount)
+      throw EArgumentOutOfRangeException(
+          QStringLiteral("Age interval %1 out of range (0..%2)").arg(pIndex).arg(fCount - 1));
+    return SizeDataOf(Values()[size_t(pIndex)]);
+  }
+  void ReadFromXML(const QXmlStreamAttributes& pAttributes) override
+  {
+    std::vector<TStatisticValues> lValues = Values();
+    TFileAgeRules::ReadValues(pAttributes, Bounds(), lValues);
+    SetValues(lValues);
+  }
+  void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override
+  {
+    TFileAgeRules::WriteValues(pXMLStream, pName, Bounds(), Values());
   }
 
-  const std::vector<TStatisticEntry> fEntries;
+private:
+  static Ref<IBasicSizeData> SizeDataOf(const TStatisticValues& pValues)
+  {
+    const auto lData = Make<TBasicSizeData>();
+    lData->SetFiles(pValues.Files);
+    lData->SetSize(pValues.Size);
+    lData->SetAllocated(pValues.Allocated);
+    return lData;
+  }
+  // The bounds of the intervals the folder counts (the root's, cut to the folder's count).
+  std::vector<int64_t> Bounds() const
+  {
+    std::vector<int64_t> lBounds = TFileAgeRules::BoundsOf(fFileAges);
+    lBounds.resize(size_t(fCount), lBounds.empty() ? 0 : lBounds.back());
+    return lBounds;
+  }
+  // The subtree values per interval.
+  std::vector<TStatisticValues> Values() const
+  {
+    std::vector<TStatisticValues> lValues(static_cast<size_t>(fCount));
+    for (const TStatisticEntry& lEntry : fFolder.SubtreeStatistics(TCustomFolderData::cAgeKind))
+      if (lEntry.Key >= 1 && lEntry.Key <= TStatisticKeyId(fCount))
+        lValues[lEntry.Key - 1] = lEntry.Values();
+    return lValues;
+  }
+  // Adds (pSign < 0: subtracts) pChange, one value per interval, to the own part.
+  void Change(const std::vector<TStatisticValues>& pChange, int pSign)
+  {
+    std::vector<TStatisticEntry> lEntries;
+    for (size_t i = 0; i < pChange.size() && i < size_t(fCount); ++i)
+      if (!pChange[i].IsZero()) {
+        const auto lKey = TStatisticKeyId(i + 1);
+        lEntries.push_back({TCustomFolderData::KindKey(TCustomFolderData::cAgeKind, lKey), lKey, pChange[i].Files,
+                            pChange[i].Size, pChange[i].Allocated});
+      }
+    if (lEntries.empty())
+      return;
+    fFolder.ChangeOwnEntries(lEntries.data(), lEntries.size(), pSign);
+    fFolder.StatisticsChanged();
+  }
+  // Changes the own part so that the subtree reads pValues.
+  void SetValues(const std::vector<TStatisticValues>& pValues)
+  {
+    const std::vector<TStatisticValues> lCurrent = Values();
+    std::vector<TStatisticValues> lChange(static_cast<size_t>(fCount));
+    for (size_t i = 0; i < lChange.size(); ++i) {
+      const TStatisticValues lWanted = i < pValues.size() ? pValues[i] : TStatisticValues{};
+      lChange[i] = {lWanted.Files - lCurrent[i].Files, lWanted.Size - lCurrent[i].Size,
+                    lWanted.Allocated - lCurrent[i].Allocated};
+    }
+    Change(lChange, 1);
+  }
+  void ChangeBy(const Ref<IFileAgeDistribution>& pOther, int pSign)
+  {
+    if (!pOther)
+      return;
+    std::vector<TStatisticValues> lChange;
+    for (const Ref<IBasicSizeData>& lItem : pOther->GetItems())
+      lChange.push_back({lItem->GetFiles(), lItem->GetSize(), lItem->GetAllocated()});
+    Change(lChange, pSign);
+  }
+
+  const Ref<IInterface> fOwner; // keeps fFolder alive
+  TCustomFolderData& fFolder;
+  const Ref<IFileAges> fFileAges;
   const int fCount;
 };
 
@@ -614,7 +738,10 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
     throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
   if (!HasKind(cAgeKind))
     return nullptr;
-  return Make<TFolderAgeDistribution>(SubtreeStatistics(cAgeKind), fAgeIntervals);
+  Ref<IFileAges> lAges;
+  if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer()))
+    lAges = lProvider->GetFileAges();
+  return Make<TFolderAgeDistribution>(*this, lAges, fAgeIntervals);
 }
 
 bool TCustomFolderData::HasKind(int pKind) const

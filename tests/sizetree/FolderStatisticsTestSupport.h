@@ -97,9 +97,11 @@ inline TSums AgesOf(const Ref<IFolderData>& pFolder)
 {
   TSums lSums;
   if (Ref<IFileAgeDistribution> lAges = pFolder->GetFileAgeDistribution(nullptr, dtNone))
-    for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
-      if (lAges->GetFiles(lIndex) != 0 || lAges->GetSize(lIndex) != 0)
-        lSums.insert(QString::number(lIndex), {lAges->GetFiles(lIndex), lAges->GetSize(lIndex)});
+    for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex) {
+      const Ref<IBasicSizeData> lItem = lAges->GetItem(lIndex);
+      if (lItem->GetFiles() != 0 || lItem->GetSize() != 0)
+        lSums.insert(QString::number(lIndex), {lItem->GetFiles(), lItem->GetSize()});
+    }
   return lSums;
 }
 
