@@ -47,6 +47,51 @@ QString TMediaTypeHelper::ToCommandLineName(TMediaType pMediaType)
   return QString::fromLatin1(cNames[pMediaType]);
 }
 
+TFileFilter TMediaTypeHelper::ToFileFilter(TMediaType pMediaType)
+{
+  switch (pMediaType) {
+  case cmExcel: return ffExcelSave;
+  case cmText: return ffText;
+  case cmHTML: return ffHtml;
+  case cmCSV: return ffCsv;
+  case cmXML: return ffxmlZippedSave;
+  case cmPDF: return ffPdf;
+  case cmSQLite: return ffSQLite;
+  case cmScreen:
+  case cmPrinter:
+  case cmMail:
+  case cmTouchUI: return ffUndefined;
+  }
+  throw EUnknownEnumException::CreateForValue(pMediaType);
+}
+
+TFileFilters TMediaTypeHelper::ToFileFilterSet(TMediaType pMediaType)
+{
+  return {ToFileFilter(pMediaType)};
+}
+
+TFileFilter TMediaTypesHelper::ToFileFilters(TMediaTypes pMediaTypes, TFileFilters& pFilters)
+{
+  pFilters = {};
+  TFileFilter lResult = ffUndefined;
+  for (int i = cmScreen; i <= cmSQLite; ++i) {
+    const auto lMedium = static_cast<TMediaType>(i);
+    if (!pMediaTypes.Contains(lMedium))
+      continue;
+    pFilters = TFileFilters::FromMask(pFilters.ToMask() | TMediaTypeHelper::ToFileFilterSet(lMedium).ToMask());
+    lResult = TMediaTypeHelper::ToFileFilter(lMedium); // the highest ordinal wins
+  }
+  if (!pFilters.IsEmpty())
+    pFilters.Include(ffAllFiles);
+  return lResult;
+}
+
+TFileFilter TMediaTypesHelper::ToFileFilter(TMediaTypes pMediaTypes)
+{
+  TFileFilters lFilters;
+  return ToFileFilters(pMediaTypes, lFilters);
+}
+
 // ---- Recursion levels ---------------------------------------------------------------------------
 
 TRecursionLevel TRecursionLevel::Create(const TShellColumnId& pMetaData, double pValue, bool pIncludeExpandedOnly,

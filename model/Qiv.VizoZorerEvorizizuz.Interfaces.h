@@ -10,6 +10,7 @@
 
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
@@ -18,6 +19,51 @@
 #include <QVariant>
 #include <atomic>
 #include <cstdint>
+
+// ---- File kinds ---------------------------------------------------------------------------
+
+// The file kinds that open and save dialogs and exports offer; their captions and masks are
+// in classification/Qiv.FileFilters.h (TFileFilterHelper).
+enum TFileFilter : uint8_t {
+  ffAllFiles,
+  ffSupported,
+  ffText,
+  ffHtml,
+  ffSQL,
+  ffCSS,
+  ffEml,
+  ffMsg,
+  ffCsv,
+  ffxmlZippedSave,
+  ffXmlZippedOpen,
+  ffXml,
+  ffXslt,
+  ffRtf,
+  ffPng,
+  ffJpeg,
+  ffBmp,
+  ffGif,
+  ffZip,
+  ffPdf,
+  ffBatch,
+  ffExec,
+  ffExcelOpen,
+  ffExcelSave,
+  ffWord,
+  ffPowerPoint,
+  ffPublisher,
+  ffAccess,
+  ffMdb,
+  ffFireBird,
+  ffConfig,
+  ffSQLite,
+  ffUndefined
+};
+QIV_ENUM_NAMES(TFileFilter, "ffAllFiles", "ffSupported", "ffText", "ffHtml", "ffSQL", "ffCSS", "ffEml", "ffMsg",
+               "ffCsv", "ffxmlZippedSave", "ffXmlZippedOpen", "ffXml", "ffXslt", "ffRtf", "ffPng", "ffJpeg", "ffBmp",
+               "ffGif", "ffZip", "ffPdf", "ffBatch", "ffExec", "ffExcelOpen", "ffExcelSave", "ffWord", "ffPowerPoint",
+               "ffPublisher", "ffAccess", "ffMdb", "ffFireBird", "ffConfig", "ffSQLite", "ffUndefined");
+using TFileFilters = TEnumSet<TFileFilter, 33>;
 
 // ---- Output media -------------------------------------------------------------------------
 
@@ -44,6 +90,21 @@ struct TMediaTypeHelper
   static QString GetCaption(TMediaType pMediaType);
   // The name on the command line and in scheduled tasks ("EXCEL"). cmTouchUI raises.
   static QString ToCommandLineName(TMediaType pMediaType);
+  // The default file kind of the medium (ffExcelSave for cmExcel, ...; ffUndefined for the
+  // media without files).
+  static TFileFilter ToFileFilter(TMediaType pMediaType);
+  // The set holding just that kind.
+  static TFileFilters ToFileFilterSet(TMediaType pMediaType);
+};
+
+struct TMediaTypesHelper
+{
+  // pFilters: the union of the members' filter sets, plus ffAllFiles when that is not
+  // empty. Answers the filter of the member with the highest ordinal (ffUndefined for an
+  // empty set).
+  static TFileFilter ToFileFilters(TMediaTypes pMediaTypes, TFileFilters& pFilters);
+  // That filter alone.
+  static TFileFilter ToFileFilter(TMediaTypes pMediaTypes);
 };
 
 // ---- Which items a walk takes -------------------------------------------------------------

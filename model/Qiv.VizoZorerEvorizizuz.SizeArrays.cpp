@@ -130,3 +130,35 @@ Ref<TCustomAssocSizeArray> TUserSizeArray::CreateEmpty(TAssocSizeArrayOptions pO
 {
   return Make<TUserSizeArray>(pOptions);
 }
+
+// ---- Grouping by file type ----------------------------------------------------------------------
+
+void TCustomAssocSizeArray::FillCustomAssocSizeArrayGrouped(const Ref<ICustomAssocSizeArray>& pArray,
+                                                            const TKeyMatchesGroup& pKeyMatchesGroup,
+                                                            bool pIgnoreEmptyEntries, Ref<IFileTypeGroups> pGroups)
+{
+  if (!pArray || !pKeyMatchesGroup)
+    return;
+  if (!pGroups)
+    pGroups = TExtensionSizeArray::CurrentFileTypeGroups();
+  if (!pGroups)
+    return;
+  const int lCount = pGroups->GetCount();
+  for (const QString& lKey : pArray->GetKeys(pIgnoreEmptyEntries)) {
+    int lCatchAll = -1;
+    bool lMatched = false;
+    for (int j = 0; j < lCount; ++j) {
+      const Ref<IFileTypeGroup> lGroup = pGroups->GetItem(j);
+      if (!lGroup->MatchesExtension(lKey))
+        continue;
+      if (lGroup->IsFallbackGroup()) {
+        lCatchAll = j;
+        continue;
+      }
+      pKeyMatchesGroup(lKey, j, lMatched);
+      lMatched = true;
+    }
+    if (!lMatched && lCatchAll >= 0)
+      pKeyMatchesGroup(lKey, lCatchAll, false);
+  }
+}
