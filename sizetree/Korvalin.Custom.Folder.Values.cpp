@@ -17,20 +17,6 @@ constexpr TShellColumnId Own(TViewType pViewType) noexcept
   return TViewTypeHelper::ToMetaData(pViewType);
 }
 
-// The interval's value of a file-age distribution in the percentage column.
-int64_t AgeValue(const Ref<IFileAgeDistribution>& pDistribution, int pIndex, const TShellColumnId& pBase)
-{
-  if (TMetaDataHelper::IsViewType(pBase, vt_Files))
-    return pDistribution->GetFiles(pIndex);
-  if (TMetaDataHelper::IsViewType(pBase, vt_Size))
-    return pDistribution->GetSize(pIndex);
-  if (TMetaDataHelper::IsViewType(pBase, vt_Allocated))
-    return pDistribution->GetAllocated(pIndex);
-  if (TMetaDataHelper::IsViewType(pBase, vt_CDSize))
-    return pDistribution->GetSize(pIndex) + pDistribution->GetFiles(pIndex) * 1024;
-  return 0;
-}
-
 } // namespace
 
 int64_t TCustomFolderData::StatisticValue(const TShellColumnId& pColumn)
@@ -48,15 +34,14 @@ int64_t TCustomFolderData::StatisticValue(const TShellColumnId& pColumn)
       return NoPlainValue;
     return THierarchicalComparer::GetFilteredValue(*lSettings, this, lBase, pColumn);
   case TNodeValues::TFamily::FileAge: {
+    // The intervals are those of the distribution (the scan's file ages).
     const Ref<IFileAgeDistribution> lDistribution = GetFileAgeDistribution(nullptr, dtNone);
-    if (!lDistribution)
-      return NoPlainValue;
-    const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer());
-    const Ref<IFileAges> lAges = lProvider ? lProvider->GetFileAges() : nullptr;
+    const Ref<IFileAges> lAges = lDistribution ? lDistribution->GetFileAges() : nullptr;
     if (!lAges)
       return NoPlainValue;
     const int lIndex = lAges->GetIndexOfMatchingInterval(static_cast<int64_t>(pColumn.Column.pid));
-    return lIndex < 0 ? 0 : AgeValue(lDistribution, lIndex, lBase);
+    const Ref<IBasicSizeData> lEntry = lIndex >= 0 ? lDistribution->GetItem(lIndex) : nullptr;
+    return lEntry ? lEntry->GetPlainValue(lBase) : 0;
   }
   default: return NoPlainValue;
   }
@@ -89,10 +74,17 @@ int64_t TCustomFolderData::ChildCount()
 
 int64_t TCustomFolderData::GetPlainValue(const TShellColumnId& pViewType)
 {
-  switch (TNodeValues::FamilyOf(pViewType)) {
-  case TNodeValues::TFamily::None: break;
-  case TNodeValues::TFamily::Root: return TNodeValues::PlainValue(*this, pViewType);
-  default: return StatisticValue(pViewType);
+  // Own columns first: the scan reads sizes and counts of every folder level.
+  if (TMetaDataHelper::IsViewType(pViewType)) {
+    switch (TMetaDataHelper::AsViewType(pViewType)) {
+    case vt_Size: return GetSize();
+    case vt_Allocated: return GetAllocated();
+    case vt_Files: return GetFilesCount();
+    case vt_Folders: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : GetFoldersCount();
+    // The access date of a folder is the newest of its items, never read from the cache.
+    case vt_LastAccess: return int64_t(LastAccessDateField().Date);
+    default: return TNodeValues::PlainValue(*this, pViewType);
+    }
   }
   if (pViewType == CompressionStateColumn)
     return GetCompression().Bits();
@@ -100,16 +92,11 @@ int64_t TCustomFolderData::GetPlainValue(const TShellColumnId& pViewType)
     return ChildCount();
   if (pViewType == ItemCountColumn)
     return GetPlainValue(Own(vt_Folders)) + GetPlainValue(Own(vt_Files));
-  if (TMetaDataHelper::IsViewType(pViewType)) {
-    switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Files: return GetFilesCount();
-    case vt_Folders: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : GetFoldersCount();
-    // The access date of a folder is the newest of its items, never read from the cache.
-    case vt_LastAccess: return int64_t(LastAccessDateField().Date);
-    default: break;
-    }
+  switch (TNodeValues::FamilyOf(pViewType)) {
+  case TNodeValues::TFamily::None:
+  case TNodeValues::TFamily::Root: return TNodeValues::PlainValue(*this, pViewType);
+  default: return StatisticValue(pViewType);
   }
-  return TNodeValues::PlainValue(*this, pViewType);
 }
 
 QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)

@@ -208,25 +208,26 @@ int64_t TCustomFileData::StatisticValue(const TShellColumnId& pViewType)
 
 int64_t TCustomFileData::GetPlainValue(const TShellColumnId& pViewType)
 {
-  switch (TNodeValues::FamilyOf(pViewType)) {
-  case TNodeValues::TFamily::None: break;
-  case TNodeValues::TFamily::Root: return TNodeValues::PlainValue(*this, pViewType);
-  default: return StatisticValue(pViewType);
+  if (TMetaDataHelper::IsViewType(pViewType)) {
+    switch (TMetaDataHelper::AsViewType(pViewType)) {
+    case vt_Size:
+    case vt_AverageFileSize: return GetSize();
+    case vt_Allocated: return GetAllocated();
+    case vt_Files: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : 1;
+    case vt_Folders: return 0;
+    case vt_CDSize: return GetSize() + 1024;
+    default: return TNodeValues::PlainValue(*this, pViewType);
+    }
   }
   if (pViewType == CompressionStateColumn)
     return GetCompression().Bits();
   if (pViewType == ChildCountColumn || pViewType == ItemCountColumn)
     return 0;
-  if (TMetaDataHelper::IsViewType(pViewType)) {
-    switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Files: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : 1;
-    case vt_Folders: return 0;
-    case vt_AverageFileSize: return GetSize();
-    case vt_CDSize: return GetSize() + 1024;
-    default: break;
-    }
+  switch (TNodeValues::FamilyOf(pViewType)) {
+  case TNodeValues::TFamily::None:
+  case TNodeValues::TFamily::Root: return TNodeValues::PlainValue(*this, pViewType);
+  default: return StatisticValue(pViewType);
   }
-  return TNodeValues::PlainValue(*this, pViewType);
 }
 
 QString TCustomFileData::GetFormattedString(const TShellColumnId& pViewType)

@@ -235,12 +235,13 @@ Ref<IHierarchicalElement> TNodeValues::Counterpart(TBaseHierarchicalElement& pNo
 int64_t TNodeValues::PlainValue(TBaseHierarchicalElement& pNode, const TShellColumnId& pColumn)
 {
   const bool lLive = (pNode.RootState() & RootStateValid) != 0;
-  if (FamilyOf(pColumn) == TFamily::Root) {
-    Ref<IHierarchicalRoot> lRoot = pNode.GetRoot();
-    return lRoot ? lRoot->GetPlainValue(pColumn) : 0;
-  }
-  if (!TMetaDataHelper::IsViewType(pColumn))
+  if (!TMetaDataHelper::IsViewType(pColumn)) {
+    if (FamilyOf(pColumn) == TFamily::Root) {
+      Ref<IHierarchicalRoot> lRoot = pNode.GetRoot();
+      return lRoot ? lRoot->GetPlainValue(pColumn) : 0;
+    }
     return VarToInt64Def(pNode.CachedValue(pColumn, lLive), 0);
+  }
   const int64_t lSize = pNode.GetSize();
   const int64_t lAllocated = pNode.GetAllocated();
   switch (TMetaDataHelper::AsViewType(pColumn)) {

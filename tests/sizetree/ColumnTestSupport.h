@@ -17,9 +17,12 @@ inline constexpr TShellColumnId ColumnTestRootColumn{RootColumnsFormatId, 5};
 
 class TColumnTestRoot : public TFolderTestRoot,
                         public virtual ICompareDataProvider,
-                        public virtual IScanConfiguration
+                        public virtual IScanConfiguration,
+                        public virtual IFileAgeProvider
 {
 public:
+  Ref<IFileAges> GetFileAges() override { return Ages; }
+  void SetFileAges(const Ref<IFileAges>& pFileAges) override { Ages = pFileAges; }
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
     if (pViewType == ColumnTestRootColumn)
@@ -36,10 +39,7 @@ public:
   }
   bool IsIncluded(const Ref<IHierarchicalBase>&, bool) override { return true; }
   bool IsIncludedWithSize(const Ref<IHierarchicalBase>&, const Ref<ISizeData>&, bool) override { return true; }
-  bool IsIncludedWithValues(const Ref<IHierarchicalBase>&, const Ref<IViewTypeSetter>&, bool) override
-  {
-    return true;
-  }
+  bool IsIncludedWithValues(const Ref<IHierarchicalBase>&, const Ref<IViewTypeSetter>&, bool) override { return true; }
   Ref<ITopSizeList> GetTopSizeList() override { return nullptr; }
   void ReportError(const Ref<IHierarchicalObject>&) override { Errors++; }
   void Notify(const Ref<IHierarchicalObject>& pItem, TElementOperation pOperation) override
@@ -49,6 +49,8 @@ public:
     TFolderTestRoot::Notify(pItem, pOperation);
   }
 
+  // The file-age intervals; nil: the root collects no file ages.
+  Ref<IFileAges> Ages;
   QHash<IHierarchicalElement*, Ref<IHierarchicalElement>> Counterparts;
   std::atomic<int> Errors{0};
   std::atomic<int> Changed{0};
@@ -86,8 +88,8 @@ public:
 
 // A free-standing accumulator of pFiles files of pSize bytes (allocated twice the size),
 // counted under pExtension and, when the root collects them, under pOwner.
-inline Ref<IFolderData> MakeOwnedLevel(TFolderTestRoot* pRoot, int64_t pFiles, int64_t pSize,
-                                       const QString& pExtension, const QString& pOwner)
+inline Ref<IFolderData> MakeOwnedLevel(TFolderTestRoot* pRoot, int64_t pFiles, int64_t pSize, const QString& pExtension,
+                                       const QString& pOwner)
 {
   Ref<IFolderData> lLevel = MakeLevel(pRoot, pFiles, pSize, pExtension);
   if (Ref<ICustomAssocSizeArray> lOwners = lLevel->GetUserSizeArray())

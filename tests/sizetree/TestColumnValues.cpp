@@ -2,6 +2,8 @@
 // text of every column the nodes compute, with the edge cases of shares, compression
 // rates, averages, comparisons, child counts and the owner filter; and what SetValue
 // stores and whom it tells.
+#include "classification/Qiv.FileAge.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.Errors.h"
 #include "tests/sizetree/ColumnTestSupport.h"
 
@@ -16,8 +18,8 @@ TShellColumnId Own(TViewType pViewType)
 }
 
 // Keys of the statistic columns: property id = index.
-const QStringList cKeys{QStringLiteral("alice"), QStringLiteral(".txt"), QStringLiteral("bob"),
-                        QStringLiteral(".iso"), QStringLiteral(".")};
+const QStringList cKeys{QStringLiteral("alice"), QStringLiteral(".txt"), QStringLiteral("bob"), QStringLiteral(".iso"),
+                        QStringLiteral(".")};
 constexpr TShellColumnId cAliceColumn{TFormatId::Make(0x7BB09F64, 0xC4ED, 0x4C9E, 0xAADA060502B15DB0ull), 0};
 constexpr TShellColumnId cTxtColumn{TFormatId::Make(0x80DF0A3B, 0x763F, 0x49EA, 0xA5579345F47F8BE5ull), 1};
 constexpr TShellColumnId cIsoColumn{TFormatId::Make(0x80DF0A3B, 0x763F, 0x49EA, 0xA5579345F47F8BE5ull), 3};
@@ -81,9 +83,8 @@ protected:
 
 TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
 {
-  TColumnSettingsGuard lSettings([](TModelSettings& pSettings) {
-    pSettings.CustomColumnsMapper = Make<TColumnTestMapper>(cKeys);
-  });
+  TColumnSettingsGuard lSettings(
+      [](TModelSettings& pSettings) { pSettings.CustomColumnsMapper = Make<TColumnTestMapper>(cKeys); });
   const Ref<IFolderData> lFile(fCompressed);
   const Ref<IFolderData> lLong(fLongExtension);
   struct
@@ -98,8 +99,7 @@ TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
       {"allocated", fTop, Own(vt_Allocated), 7000, QStringLiteral("6.8 KB")},
       {"percent of the parent", fA, Own(vt_Percent), 571429, QStringLiteral("57.1 %")},
       {"percent without parent", fTop, Own(vt_Percent), 1000000, QStringLiteral("100.0 %")},
-      {"percent capped for a folder larger than its parent", fBig, Own(vt_Percent), 1000000,
-       QStringLiteral("100.0 %")},
+      {"percent capped for a folder larger than its parent", fBig, Own(vt_Percent), 1000000, QStringLiteral("100.0 %")},
       {"percent of a file of the files node relates to the folder", lFile, Own(vt_Percent), 35714,
        QStringLiteral("3.6 %")},
       {"wasted", fA, Own(vt_Wasted), 2000, std::nullopt},
@@ -236,6 +236,36 @@ TEST_F(ColumnValues, SetValueStoresAndNotifiesOncePerChange)
   EXPECT_EQ(fRoot->Changed, lFileBefore);
   fCompressed->SetValue(Own(vt_Name), QStringLiteral("g.txt"));
   EXPECT_EQ(fRoot->Changed, lFileBefore + 1);
+}
+
+TEST(ColumnValuesOfAges, AgeColumnsCountTheFilesOfTheirInterval)
+{
+  Ref<TColumnTestRoot> lRoot = Make<TColumnTestRoot>();
+  lRoot->Ages = Make<TFileAges>(true); // 1, 7, 30, 182, ... days
+  const uint64_t lTenDaysAgo = TQivFileTime::Now().Date - 10ull * 86400ull * TQivFileTime::TicksPerSecond;
+  Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  Publish(lTop, MakeLevel(lRoot.get(), 3, 100, QStringLiteral(".txt"), lTenDaysAgo), true);
+  Ref<TFileData> lFile =
+      Make<TFileData>(lTop, lRoot.get(), Make<TFolderTestItem>(QStringLiteral("f.txt"), false, 100, 200, lTenDaysAgo));
+  const TShellColumnId lWeek{THierarchicalComparer::FileAgesFilterFormatId, 7};
+  const TShellColumnId lMonth{THierarchicalComparer::FileAgesFilterFormatId, 30};
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    TShellColumnId Column;
+    int64_t Plain;
+  } const lRows[] = {
+      {"folder, interval of its files", lTop, lMonth, 600},
+      {"folder, other interval", lTop, lWeek, 0},
+      {"file in its interval", Ref<IFolderData>(lFile), lMonth, 200},
+      {"file, later interval", Ref<IFolderData>(lFile), lWeek, 0},
+  };
+  for (const auto& lRow : lRows) {
+    SCOPED_TRACE(lRow.Case);
+    EXPECT_EQ(lRow.Node->GetPlainValue(lRow.Column), lRow.Plain);
+  }
+  lTop->Remove(false);
 }
 
 TEST_F(ColumnValues, ANodeWithoutRootAnswersOnlyItsName)
