@@ -99,11 +99,7 @@ int64_t SizeChangePercent(TBaseHierarchicalElement& pNode)
   }
   const TShellColumnId lBase = TModelSettings::Current()->DefaultViewTypeForPercent;
   const int64_t lOwn = pNode.GetPlainValue(lBase);
-  const int64_t lOld = lCounterpart->GetPlainValue(lBase);
-  if (lOld == 0)
-    return lOwn != 0 ? InfiniteGrowthValue : 0;
-  return RoundToInt64((static_cast<double>(lOwn) / (static_cast<double>(lOld) + 1e-8) - 1.0) *
-                      static_cast<double>(PartsPerMillion));
+  return TSizeFormat::GetPlainSizeChangePercentValue(lOwn, lOwn - lCounterpart->GetPlainValue(lBase));
 }
 
 QString CountText(int64_t pValue)
@@ -170,8 +166,7 @@ QString TNodeValues::KeyOf(const TModelSettings& pSettings, const TShellColumnId
 
 int64_t TNodeValues::ShareOf(int64_t pValue, int64_t pParent) noexcept
 {
-  const double lShare = std::min(1.0, static_cast<double>(pValue) / (static_cast<double>(pParent) + 1e-8));
-  return RoundToInt64(lShare * static_cast<double>(PartsPerMillion));
+  return std::min(PartsPerMillion, TSizeFormat::GetPercentOfParentInPPM(pValue, pParent));
 }
 
 int64_t TNodeValues::CompressionRate(int64_t pSize, int64_t pAllocated) noexcept
