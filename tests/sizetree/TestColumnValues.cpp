@@ -3,6 +3,8 @@
 // rates, averages, comparisons, child counts and the owner filter; and what SetValue
 // stores and whom it tells.
 #include "classification/Qiv.FileAge.h"
+#include "classification/Qiv.FileTypeGroups.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.Errors.h"
 #include "tests/sizetree/ColumnTestSupport.h"
@@ -18,13 +20,16 @@ TShellColumnId Own(TViewType pViewType)
 }
 
 // Keys of the statistic columns: property id = index.
-const QStringList cKeys{QStringLiteral("alice"), QStringLiteral(".txt"), QStringLiteral("bob"), QStringLiteral(".iso"),
-                        QStringLiteral(".")};
-constexpr TShellColumnId cAliceColumn{TFormatId::Make(0x7BB09F64, 0xC4ED, 0x4C9E, 0xAADA060502B15DB0ull), 0};
-constexpr TShellColumnId cTxtColumn{TFormatId::Make(0x80DF0A3B, 0x763F, 0x49EA, 0xA5579345F47F8BE5ull), 1};
-constexpr TShellColumnId cIsoColumn{TFormatId::Make(0x80DF0A3B, 0x763F, 0x49EA, 0xA5579345F47F8BE5ull), 3};
-constexpr TShellColumnId cNoExtensionColumn{TFormatId::Make(0x80DF0A3B, 0x763F, 0x49EA, 0xA5579345F47F8BE5ull), 4};
-constexpr TShellColumnId cAgeColumn{TFormatId::Make(0x8605E506, 0x42F7, 0x43B4, 0x9756B847997BD48Cull), 7};
+const QStringList cKeys{QStringLiteral("alice"), QStringLiteral(".txt"), QStringLiteral("bob"),
+                        QStringLiteral(".iso"),  QStringLiteral("."),    QStringLiteral("Documents"),
+                        QStringLiteral("Other")};
+constexpr TShellColumnId cAliceColumn{THierarchicalComparer::UsersFilterFormatId, 0};
+constexpr TShellColumnId cTxtColumn{THierarchicalComparer::ExtensionsFilterFormatId, 1};
+constexpr TShellColumnId cIsoColumn{THierarchicalComparer::ExtensionsFilterFormatId, 3};
+constexpr TShellColumnId cNoExtensionColumn{THierarchicalComparer::ExtensionsFilterFormatId, 4};
+constexpr TShellColumnId cDocumentsColumn{THierarchicalComparer::GroupsFilterFormatId, 5};
+constexpr TShellColumnId cOtherColumn{THierarchicalComparer::GroupsFilterFormatId, 6};
+constexpr TShellColumnId cAgeColumn{THierarchicalComparer::FileAgesFilterFormatId, 7};
 
 Ref<IFolderData> AddFolder(const Ref<IFolderData>& pParent, const QString& pName)
 {
@@ -266,6 +271,54 @@ TEST(ColumnValuesOfAges, AgeColumnsCountTheFilesOfTheirInterval)
     EXPECT_EQ(lRow.Node->GetPlainValue(lRow.Column), lRow.Plain);
   }
   lTop->Remove(false);
+}
+
+class TGroupsProvider : public TInterfacedObject, public virtual IFileTypeGroupsProvider
+{
+public:
+  explicit TGroupsProvider(Ref<IFileTypeGroups> pGroups = nullptr)
+      : fGroups(std::move(pGroups))
+  {
+  }
+  Ref<IFileTypeGroups> GetFileTypeGroups() override { return fGroups; }
+
+private:
+  Ref<IFileTypeGroups> fGroups;
+};
+
+TEST_F(ColumnValues, GroupColumnsSumTheGroupsExtensionsAndMatchFileNames)
+{
+  Ref<TFileTypeGroups> lGroups = Make<TFileTypeGroups>();
+  lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Documents"), QStringLiteral("*.txt"), QString(), QString()));
+  lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Other"), QStringLiteral("*"), QString(), QString()));
+  Ref<IFileTypeGroups> lInForce = lGroups;
+  TQivGlobalContainer::RegisterType<IFileTypeGroupsProvider, TGroupsProvider>().DelegateTo(
+      [lInForce](const QVariantList&) {
+        return Ref<IInterface>(Ref<IFileTypeGroupsProvider>(Make<TGroupsProvider>(lInForce)));
+      });
+  TQivGlobalContainer::Build();
+  TColumnSettingsGuard lSettings(
+      [](TModelSettings& pSettings) { pSettings.CustomColumnsMapper = Make<TColumnTestMapper>(cKeys); });
+  const Ref<IFolderData> lFile(fCompressed);
+  const Ref<IFolderData> lIso(AddFile(fFilesNode, fRoot.get(), QStringLiteral("disk.iso"), 10, 10));
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    TShellColumnId Column;
+    int64_t Plain;
+  } const lRows[] = {
+      {"folder, group of its .txt files", fTop, cDocumentsColumn, 6000},
+      {"folder, catch-all takes what no other group takes", fTop, cOtherColumn, 1000},
+      {"folder without statistics of the group", fB, cDocumentsColumn, 0},
+      {"file whose name the group's masks match", lFile, cDocumentsColumn, 250},
+      {"file of another group", lIso, cDocumentsColumn, 0},
+  };
+  for (const auto& lRow : lRows) {
+    SCOPED_TRACE(lRow.Case);
+    EXPECT_EQ(lRow.Node->GetPlainValue(lRow.Column), lRow.Plain);
+  }
+  TQivGlobalContainer::Finalize();
 }
 
 TEST_F(ColumnValues, ANodeWithoutRootAnswersOnlyItsName)
