@@ -76,9 +76,9 @@ int64_t DirLevel(TBaseHierarchicalElement& pNode)
   QVariant lStored;
   if (pNode.TryGetMetaData(Own(vt_DirLevel), lStored))
     return VarToInt64Def(lStored, 0);
-  const bool lFilesNode = pNode.GetHierarchicalObjectType() == htFileCollection;
-  if (lFilesNode ? false : pNode.IsRoot())
+  if (pNode.IsRoot())
     return 0;
+  const bool lFilesNode = pNode.GetHierarchicalObjectType() == htFileCollection;
   if (Ref<IHierarchicalElement> lParent = pNode.GetParent())
     return lParent->GetPlainValue(Own(vt_DirLevel)) + (IsFilesNode(lParent) ? 0 : 1);
   if (Ref<IHierarchicalRoot> lRoot = pNode.GetRoot()) {

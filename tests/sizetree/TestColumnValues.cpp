@@ -92,6 +92,12 @@ TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
       [](TModelSettings& pSettings) { pSettings.CustomColumnsMapper = Make<TColumnTestMapper>(cKeys); });
   const Ref<IFolderData> lFile(fCompressed);
   const Ref<IFolderData> lLong(fLongExtension);
+  // A file of a, changed at a fixed time.
+  constexpr uint64_t cDate = 133000000000000000ull;
+  Ref<TFileData> lDatedFile =
+      Make<TFileData>(fA, fRoot.get(), Make<TFolderTestItem>(QStringLiteral("d.txt"), false, 0, 0, cDate));
+  fA->UpdateLastChangeDate(TQivFileTime(cDate));
+  const Ref<IFolderData> lDated(lDatedFile);
   struct
   {
     const char* Case;
@@ -151,6 +157,11 @@ TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
       {"name", fA, Own(vt_Name), std::nullopt, QStringLiteral("a")},
       {"title", fA, Own(vt_Title), std::nullopt, QStringLiteral("a")},
       {"checksums are empty for folders", fA, Own(vt_MD5), std::nullopt, QString()},
+      {"no date: no text", lFile, Own(vt_LastChange), 0, QString()},
+      {"date of a file", lDated, Own(vt_LastChange), int64_t(cDate), std::nullopt},
+      {"newest date reaches the folder", fA, Own(vt_LastChange), int64_t(cDate), std::nullopt},
+      {"level of the root folder", fTop, Own(vt_DirLevel), 0, QStringLiteral("0")},
+      {"level of the files node", fFilesNode, Own(vt_DirLevel), 1, std::nullopt},
   };
   for (const auto& lRow : lRows) {
     SCOPED_TRACE(lRow.Case);
@@ -231,6 +242,11 @@ TEST_F(ColumnValues, SetValueStoresAndNotifiesOncePerChange)
   EXPECT_EQ(fA->GetFormattedString(Own(vt_Error)), SystemErrorText(5)) << "the code's text when none was stored";
   lFolder.SetValue(Own(vt_Error), QStringLiteral("gone"));
   EXPECT_EQ(fA->GetFormattedString(Own(vt_Error)), QStringLiteral("gone"));
+
+  fCompressed->SetValue(CompressionStateColumn, qlonglong(TCompressionStates{compr_yes}.Bits()));
+  EXPECT_NE(fCompressed->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED, 0u) << "the compression state sets the bit";
+  fCompressed->SetValue(CompressionStateColumn, qlonglong(TCompressionStates{compr_no}.Bits()));
+  EXPECT_EQ(fCompressed->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED, 0u);
 
   lFolder.SetValue(Own(vt_FullPath), QStringLiteral("/data/other"));
   EXPECT_EQ(fA->GetObjectName(), QStringLiteral("other"));
