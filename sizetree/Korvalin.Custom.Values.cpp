@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
@@ -40,17 +41,6 @@ constexpr TViewTypes cSizeTextColumns{vt_Size,    vt_Allocated,       vt_Wasted,
                                       vt_Folders, vt_AverageFileSize, vt_Hardlinks, vt_ADS};
 constexpr TViewTypes cSecurityColumns{vt_Owner,       vt_Permissions,        vt_UserFullName,
                                       vt_UserComment, vt_InheritPermissions, vt_OwnPermissions};
-
-int64_t RoundToInt64(double pValue) noexcept
-{
-  if (!(pValue == pValue))
-    return 0;
-  if (pValue >= 9.2e18)
-    return INT64_MAX;
-  if (pValue <= -9.2e18)
-    return INT64_MIN + 1;
-  return static_cast<int64_t>(std::nearbyint(pValue));
-}
 
 bool IsFilesNode(const Ref<IHierarchicalElement>& pElement)
 {
@@ -173,8 +163,8 @@ int64_t TNodeValues::CompressionRate(int64_t pSize, int64_t pAllocated) noexcept
 {
   if (pAllocated >= pSize || pSize == 0)
     return 0;
-  return RoundToInt64((1.0 - static_cast<double>(pAllocated) / static_cast<double>(pSize)) *
-                      static_cast<double>(PartsPerMillion));
+  return Round((1.0 - static_cast<double>(pAllocated) / static_cast<double>(pSize)) *
+               static_cast<double>(PartsPerMillion));
 }
 
 TAttributes TNodeValues::AttributesOf(const QVariant& pValue)
@@ -263,10 +253,10 @@ int64_t TNodeValues::PlainValue(TBaseHierarchicalElement& pNode, const TShellCol
     const int64_t lFiles = pNode.GetPlainValue(Own(vt_Files));
     if (lFiles <= 0)
       return 0;
-    return RoundToInt64(static_cast<double>(lSize) / static_cast<double>(lFiles));
+    return Round(static_cast<double>(lSize) / static_cast<double>(lFiles));
   }
   case vt_CurrentDate: return static_cast<int64_t>(TQivFileTime::Now().Date);
-  case vt_SizeChange: return RoundToInt64(FormattedValue(pNode, pColumn, TSizeFormat::Plain()));
+  case vt_SizeChange: return Round(FormattedValue(pNode, pColumn, TSizeFormat::Plain()));
   case vt_SizeChangePercent: return SizeChangePercent(pNode);
   case vt_PathLength: return pNode.GetFormattedString(Own(vt_DisplayPath)).size();
   case vt_ErrorCode: {
