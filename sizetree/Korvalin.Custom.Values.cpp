@@ -39,6 +39,15 @@ constexpr TViewTypes cPlainNumberColumns{
 constexpr TViewTypes cRatioColumns{vt_Percent, vt_CompressionRate, vt_SizeChangePercent, vt_Cost};
 constexpr TViewTypes cSizeTextColumns{vt_Size,    vt_Allocated,       vt_Wasted,    vt_CDSize, vt_Files,
                                       vt_Folders, vt_AverageFileSize, vt_Hardlinks, vt_ADS};
+constexpr TViewTypes cKnownWhileStarting{vt_Files,
+                                         vt_Error,
+                                         vt_Name,
+                                         vt_DisplayPath,
+                                         vt_FullPath,
+                                         vt_PathWithoutName,
+                                         vt_DisplayPathWithoutName,
+                                         vt_ProtocolPrefix,
+                                         vt_PathDelimiter};
 constexpr TViewTypes cSecurityColumns{vt_Owner,       vt_Permissions,        vt_UserFullName,
                                       vt_UserComment, vt_InheritPermissions, vt_OwnPermissions};
 
@@ -305,7 +314,9 @@ double TNodeValues::FormattedValue(TBaseHierarchicalElement& pNode, const TShell
 QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShellColumnId& pColumn)
 {
   const Ref<IHierarchicalRoot> lRoot = pNode.GetRoot();
-  if (!lRoot)
+  // While the root starts, its folder answers only what the start already knows.
+  if (!lRoot || ((lRoot->GetState() & RootStateScanning) != 0 && pNode.IsRoot() &&
+                 !TMetaDataHelper::IsInViewTypes(pColumn, cKnownWhileStarting)))
     return TMetaDataHelper::IsViewType(pColumn, vt_Name) ? pNode.GetObjectName() : QString();
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   const TRootStates lState = lRoot->GetState();

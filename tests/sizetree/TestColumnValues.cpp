@@ -337,6 +337,15 @@ TEST_F(ColumnValues, GroupColumnsSumTheGroupsExtensionsAndMatchFileNames)
   TQivGlobalContainer::Finalize();
 }
 
+TEST_F(ColumnValues, WhileTheRootStartsItsFolderShowsOnlyWhatIsKnown)
+{
+  fRoot->State = RootStateValid | RootStateScanning;
+  EXPECT_EQ(fTop->GetFormattedString(Own(vt_Size)), QString());
+  EXPECT_EQ(fTop->GetFormattedString(Own(vt_Files)), QStringLiteral("13"));
+  EXPECT_EQ(fTop->GetFormattedString(Own(vt_Name)), QStringLiteral("data"));
+  EXPECT_EQ(fA->GetFormattedString(Own(vt_Size)), QStringLiteral("2.0 KB")) << "only the root folder waits";
+}
+
 TEST_F(ColumnValues, ANodeWithoutRootAnswersOnlyItsName)
 {
   Ref<TFolderData> lFree = Make<TFolderData>(nullptr);
