@@ -412,6 +412,8 @@ TFileAgeDistribution::TFileAgeDistribution(const Ref<IFileAgeDistribution>& pAss
   AddDistribution(pAssignFrom);
 }
 
+TFileAgeDistribution::~TFileAgeDistribution() = default;
+
 Ref<IFileAgeDistribution> TFileAgeDistribution::Construct(const Ref<IFileAges>& pFileAges)
 {
   if (!pFileAges)

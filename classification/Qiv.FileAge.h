@@ -163,6 +163,7 @@ public:
   explicit TFileAgeDistribution(const Ref<IFileAges>& pFileAges);
   // A copy with the same intervals object.
   explicit TFileAgeDistribution(const Ref<IFileAgeDistribution>& pAssignFrom);
+  ~TFileAgeDistribution() override;
   // Nil for nil intervals.
   static Ref<IFileAgeDistribution> Construct(const Ref<IFileAges>& pFileAges);
   // Zero entries for pFileAges, then ReadFromXML(pAttributes).
