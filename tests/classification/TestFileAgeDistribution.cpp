@@ -138,8 +138,8 @@ TEST(FileAgeDistribution, TheDateTypeChoosesTheDateAndSizeDataItsOwnFields)
   const Ref<TFileAgeDistribution> lDistribution = DefaultDistribution();
   const TDateTime lToday = lDistribution->Today();
   const auto lFile = Make<TAgeTestFile>(DaysBefore(lToday, 3), 10, 10); // changed: interval 1
-  lFile->fAccessed = DaysBefore(lToday, 0);                               // interval 0
-  lFile->fCreated = DaysBefore(lToday, 100);                              // interval 3
+  lFile->fAccessed = DaysBefore(lToday, 0);                             // interval 0
+  lFile->fCreated = DaysBefore(lToday, 100);                            // interval 3
   lDistribution->AddFile(lFile, dtLastAccess, lFile);
   lDistribution->AddFile(lFile, dtLastChange, lFile);
   lDistribution->AddFile(lFile, dtCreation, lFile);
@@ -150,8 +150,7 @@ TEST(FileAgeDistribution, TheDateTypeChoosesTheDateAndSizeDataItsOwnFields)
   lSizes->SetFiles(3);
   lDistribution->AddFile(lFile, dtCreation, lSizes);
 
-  EXPECT_EQ(ValuesOf(lDistribution),
-            (std::vector<TValues>{{1, 10, 10}, {1, 10, 10}, {}, {4, 7010, 8202}, {}, {}, {}}));
+  EXPECT_EQ(ValuesOf(lDistribution), (std::vector<TValues>{{1, 10, 10}, {1, 10, 10}, {}, {4, 7010, 8202}, {}, {}, {}}));
   EXPECT_THROW(lDistribution->AddFile(lFile, dtNone, lFile), EUnknownEnumException);
   EXPECT_THROW(lDistribution->AddFile(lFile, dtLastSave, lFile), EUnknownEnumException);
 }
@@ -270,12 +269,18 @@ TEST(FileAgeDistribution, ReadingAppliesSizesToTheIntervalOfThePrecedingDays)
   };
   const TCase cCases[] = {
       {"size alone also sets the allocated space", Attributes({{"Days_7", "3"}, {"Size_7", "100"}}), 1, {3, 100, 100}},
-      {"allocated space after the size", Attributes({{"Days_30", "2"}, {"Size_30", "100"}, {"Allocated_30", "40"}}), 2,
+      {"allocated space after the size",
+       Attributes({{"Days_30", "2"}, {"Size_30", "100"}, {"Allocated_30", "40"}}),
+       2,
        {2, 100, 40}},
-      {"allocated space before the size stays", Attributes({{"Days_30", "2"}, {"Allocated_30", "40"}, {"Size_1", "9"}}),
-       2, {2, 9, 40}},
+      {"allocated space before the size stays",
+       Attributes({{"Days_30", "2"}, {"Allocated_30", "40"}, {"Size_1", "9"}}),
+       2,
+       {2, 9, 40}},
       {"a bound between the intervals selects the next", Attributes({{"Days_8", "4"}, {"Size_8", "1"}}), 2, {4, 1, 1}},
-      {"a bound beyond every interval selects the last", Attributes({{"DAYS_9999999999", "1"}, {"size_x", "6"}}), 6,
+      {"a bound beyond every interval selects the last",
+       Attributes({{"DAYS_9999999999", "1"}, {"size_x", "6"}}),
+       6,
        {1, 6, 6}},
       {"other attributes are ignored", Attributes({{"Name", "x"}, {"Days_1", "5"}, {"Other_1", "y"}}), 0, {5, 0, 0}},
   };
@@ -300,7 +305,8 @@ TEST(FileAgeDistribution, ADamagedValueRaisesTheConversionErrorAndChangesNothing
   for (const QXmlStreamAttributes& lAttributes : cDamaged) {
     const Ref<TFileAgeDistribution> lDistribution = DefaultDistribution();
     lDistribution->ReadFromXML(Attributes({{"Days_1", "1"}, {"Size_1", "2"}}));
-    EXPECT_THROW(lDistribution->ReadFromXML(lAttributes), EConvertError) << lAttributes.first().value().toString().toStdString();
+    EXPECT_THROW(lDistribution->ReadFromXML(lAttributes), EConvertError)
+        << lAttributes.first().value().toString().toStdString();
     EXPECT_EQ(ValuesOf(lDistribution->GetItem(0)), (TValues{1, 2, 2}));
     EXPECT_EQ(ValuesOf(lDistribution->GetItem(1)), (TValues{}));
   }
