@@ -285,21 +285,35 @@ void TFileAgeRules::CheckFileAges(const Ref<IFileAges>& pFileAges)
             .arg(lCount));
 }
 
-TDateTime TFileAgeRules::FileDateOf(const Ref<IHierarchicalBase>& pItem, TDateType pDateType)
+TQivFileTime TFileAgeRules::FileDateOf(IHierarchicalBase& pItem, TDateType pDateType)
 {
-  TQivFileTime lDate;
   switch (pDateType) {
-  case dtLastAccess: lDate = pItem->GetLastAccessDate(); break;
-  case dtLastChange: lDate = pItem->GetLastChangeDate(); break;
-  case dtCreation: lDate = TQivFileTime(static_cast<uint64_t>(pItem->GetPlainValue(Own(vt_CreationDate)))); break;
+  case dtLastAccess: return pItem.GetLastAccessDate();
+  case dtLastChange: return pItem.GetLastChangeDate();
+  case dtCreation: return TQivFileTime(static_cast<uint64_t>(pItem.GetPlainValue(Own(vt_CreationDate))));
   default: throw EUnknownEnumException::CreateForValue(pDateType);
   }
-  return lDate.ToLocalDateTime();
 }
 
-int TFileAgeRules::IntervalOf(const std::vector<int64_t>& pBounds, TDateTime pToday, TDateTime pDate)
+// Comparing the file time with the local time of each bound gives the interval of the
+// file's local date (as converting every file's date would) at a few integer comparisons.
+std::vector<uint64_t> TFileAgeRules::LimitsOf(const std::vector<int64_t>& pBounds, TDateTime pToday)
 {
-  return TFileAgeAccumulator::IntervalOf(pBounds, pToday - pDate);
+  std::vector<uint64_t> lLimits;
+  lLimits.reserve(pBounds.size());
+  for (const int64_t lBound : pBounds) {
+    const TDateTime lLimit = pToday - static_cast<double>(lBound);
+    lLimits.push_back(lLimit > 0 ? TQivFileTime::FromLocalDateTime(lLimit).Date : 0);
+  }
+  return lLimits;
+}
+
+int TFileAgeRules::IntervalOf(const std::vector<uint64_t>& pLimits, TQivFileTime pDate) noexcept
+{
+  for (size_t i = 0; i < pLimits.size(); ++i)
+    if (pDate.Date >= pLimits[i])
+      return static_cast<int>(i);
+  return static_cast<int>(pLimits.size()) - 1;
 }
 
 TStatisticValues TFileAgeRules::SizesOf(const Ref<IMetaDataFormatter>& pSizeData)
@@ -386,6 +400,7 @@ TFileAgeDistribution::TFileAgeDistribution(const Ref<IFileAges>& pFileAges)
     , fBounds(TFileAgeRules::BoundsOf(pFileAges))
     , fToday(DateOf(Now()))
 {
+  fLimits = TFileAgeRules::LimitsOf(fBounds, fToday);
   fEntries.reserve(fBounds.size());
   for (size_t i = 0; i < fBounds.size(); ++i)
     fEntries.push_back(Make<TEntry>());
@@ -396,6 +411,8 @@ TFileAgeDistribution::TFileAgeDistribution(const Ref<IFileAgeDistribution>& pAss
 {
   AddDistribution(pAssignFrom);
 }
+
+TFileAgeDistribution::~TFileAgeDistribution() = default;
 
 Ref<IFileAgeDistribution> TFileAgeDistribution::Construct(const Ref<IFileAges>& pFileAges)
 {
@@ -442,8 +459,10 @@ void TFileAgeDistribution::Assign(const Ref<IFileAgeDistribution>& pFileAgeDistr
 void TFileAgeDistribution::Reset()
 {
   std::vector<Ref<TEntry>> lOld; // let go after the lock
+  const TDateTime lToday = DateOf(Now());
   TWriteLockGuard lGuard(fLock);
-  fToday = DateOf(Now());
+  fToday = lToday;
+  fLimits = TFileAgeRules::LimitsOf(fBounds, fToday);
   if (fEntries.size() == fBounds.size()) {
     for (const Ref<TEntry>& lEntry : fEntries)
       lEntry->SetValues({});
@@ -534,11 +553,11 @@ void TFileAgeDistribution::SubtractDistribution(const Ref<IFileAgeDistribution>&
 void TFileAgeDistribution::AddFile(const Ref<IHierarchicalBase>& pItem, TDateType pDateType,
                                    const Ref<IMetaDataFormatter>& pSizeData)
 {
-  const TDateTime lDate = TFileAgeRules::FileDateOf(pItem, pDateType);
+  const TQivFileTime lDate = TFileAgeRules::FileDateOf(*pItem, pDateType);
   const TStatisticValues lSizes = TFileAgeRules::SizesOf(pSizeData);
   BringInLine();
   TReadLockGuard lGuard(fLock);
-  const int lIndex = TFileAgeRules::IntervalOf(fBounds, fToday, lDate);
+  const int lIndex = TFileAgeRules::IntervalOf(fLimits, lDate);
   if (lIndex >= 0 && static_cast<size_t>(lIndex) < fEntries.size())
     fEntries[static_cast<size_t>(lIndex)]->AddValues(lSizes, 1);
 }

@@ -22,6 +22,7 @@
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FileTime.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.StatisticStore.h"
 
@@ -123,13 +124,16 @@ struct TFileAgeRules
   static std::vector<int64_t> BoundsOf(const Ref<IFileAges>& pFileAges);
   // Raises EInvalidArgumentValue for nil or empty intervals.
   static void CheckFileAges(const Ref<IFileAges>& pFileAges);
-  // The date of type pDateType of pItem as local date and time (0 when the item has none).
-  // dtNone and dtLastSave raise EUnknownEnumException.
-  static TDateTime FileDateOf(const Ref<IHierarchicalBase>& pItem, TDateType pDateType);
-  // The interval of a file dated pDate (local) for the day that began at pToday (local
-  // midnight): the first bound at least the age in days; the last interval beyond every
-  // bound; -1 without bounds.
-  static int IntervalOf(const std::vector<int64_t>& pBounds, TDateTime pToday, TDateTime pDate);
+  // The date of type pDateType of pItem (0 when the item has none). dtNone and dtLastSave
+  // raise EUnknownEnumException.
+  static TQivFileTime FileDateOf(IHierarchicalBase& pItem, TDateType pDateType);
+  // Per bound b, the file time of local time pToday - b days (pToday: a local midnight):
+  // a file dated at or after it is at most b days old. 0 where that lies before 1900.
+  static std::vector<uint64_t> LimitsOf(const std::vector<int64_t>& pBounds, TDateTime pToday);
+  // The interval of a file dated pDate by the limits of LimitsOf: the first limit the date
+  // reaches (future dates: the first interval); the last interval beyond every bound;
+  // -1 without limits. A file without date is as old as the day count of pToday.
+  static int IntervalOf(const std::vector<uint64_t>& pLimits, TQivFileTime pDate) noexcept;
   // The file count, size and allocated space of pSizeData: its own fields when it is
   // size data, else its plain values of vt_Files, vt_Size and vt_Allocated.
   static TStatisticValues SizesOf(const Ref<IMetaDataFormatter>& pSizeData);
@@ -159,6 +163,7 @@ public:
   explicit TFileAgeDistribution(const Ref<IFileAges>& pFileAges);
   // A copy with the same intervals object.
   explicit TFileAgeDistribution(const Ref<IFileAgeDistribution>& pAssignFrom);
+  ~TFileAgeDistribution() override;
   // Nil for nil intervals.
   static Ref<IFileAgeDistribution> Construct(const Ref<IFileAges>& pFileAges);
   // Zero entries for pFileAges, then ReadFromXML(pAttributes).
@@ -193,6 +198,7 @@ private:
   TSlimReaderWriterLock fLock;
   Ref<IFileAges> fFileAges;          // guarded by fLock
   std::vector<int64_t> fBounds;      // the intervals' bounds; guarded by fLock
+  std::vector<uint64_t> fLimits;     // the bounds as file times (TFileAgeRules::LimitsOf); fLock
   std::vector<Ref<TEntry>> fEntries; // one per bound; guarded by fLock
   TDateTime fToday = 0;              // guarded by fLock
 };

@@ -303,8 +303,8 @@ public:
   void AddFile(const Ref<IHierarchicalBase>& pItem, TDateType pDateType,
                const Ref<IMetaDataFormatter>& pSizeData) override
   {
-    const TDateTime lDate = TFileAgeRules::FileDateOf(pItem, pDateType);
-    const int lIndex = TFileAgeRules::IntervalOf(Bounds(), DateOf(Now()), lDate);
+    const TQivFileTime lDate = TFileAgeRules::FileDateOf(*pItem, pDateType);
+    const int lIndex = TFileAgeRules::IntervalOf(TFileAgeRules::LimitsOf(Bounds(), DateOf(Now())), lDate);
     if (lIndex < 0 || lIndex >= fCount)
       return;
     std::vector<TStatisticValues> lChange(static_cast<size_t>(fCount));
@@ -757,14 +757,14 @@ bool TCustomFolderData::HasKind(int pKind) const
 
 // What a scan thread needs to sort files into the age intervals of a root: read from the
 // root and the settings at most once a second per thread, so that counting a file takes
-// no reference on objects that every scan thread shares.
+// no reference on objects that every scan thread shares. Ages count from today's local
+// midnight, as with every file-age distribution (TFileAgeRules).
 struct TAgeClassifier
 {
   const IHierarchicalRoot* Root = nullptr;
   std::chrono::steady_clock::time_point Read;
-  std::vector<int64_t> Bounds;
+  std::vector<uint64_t> Limits;
   TDateType DateType = dtLastChange;
-  int64_t Now = 0; // ticks
 };
 
 int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
@@ -777,31 +777,18 @@ int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
   if (tClassifier.Root != RootPointer() || lClock - tClassifier.Read >= std::chrono::seconds(1)) {
     tClassifier.Root = RootPointer();
     tClassifier.Read = lClock;
-    tClassifier.Bounds.clear();
+    Ref<IFileAges> lAges;
     if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer()))
-      if (Ref<IFileAges> lAges = lProvider->GetFileAges())
-        for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
-          tClassifier.Bounds.push_back(lAges->GetItem(lIndex));
+      lAges = lProvider->GetFileAges();
+    tClassifier.Limits = TFileAgeRules::LimitsOf(TFileAgeRules::BoundsOf(lAges), DateOf(Now()));
     tClassifier.DateType = TModelSettings::Current()->FileAgesDateType;
-    tClassifier.Now =
-        int64_t(TQivFileTime::UnixEpoch) +
-        int64_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                    .count()) *
-            int64_t(TQivFileTime::TicksPerSecond);
+    if (tClassifier.DateType != dtLastAccess && tClassifier.DateType != dtCreation)
+      tClassifier.DateType = dtLastChange;
   }
-  if (tClassifier.Bounds.empty())
+  if (tClassifier.Limits.empty())
     return -1;
-  TQivFileTime lDate;
-  switch (tClassifier.DateType) {
-  case dtLastAccess: lDate = lItem->GetLastAccessDate(); break;
-  case dtCreation: lDate = TQivFileTime(lItem->GetPlainValue(Own(vt_CreationDate))); break;
-  default: lDate = lItem->GetLastChangeDate(); break;
-  }
-  if (lDate.Date == 0)
-    return -1;
-  constexpr int64_t cTicksPerDay = int64_t(TQivFileTime::TicksPerSecond) * 86400;
-  const int64_t lDays = (tClassifier.Now - int64_t(lDate.Date)) / cTicksPerDay;
-  const int lIndex = TFileAgeAccumulator::IntervalOf(tClassifier.Bounds, double(lDays));
+  const int lIndex =
+      TFileAgeRules::IntervalOf(tClassifier.Limits, TFileAgeRules::FileDateOf(*lItem, tClassifier.DateType));
   return lIndex < int(fAgeIntervals) ? lIndex : -1;
 }
 

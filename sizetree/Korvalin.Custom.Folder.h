@@ -188,7 +188,8 @@ private:
   // Takes the child list away (the node keeps its statistics).
   Ref<TSubFolderList> DetachChildren();
   void CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory);
-  // The interval of the item's file age, or -1 (no intervals, no date).
+  // The interval of the item's file age (a file without date is in the last), or -1
+  // (no intervals, or the item is no file-system item).
   int AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem);
   bool HasKind(int pKind) const;
   void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
