@@ -236,10 +236,20 @@ std::shared_ptr<const TGroupTable> TableKnowing(std::shared_ptr<const TGroupTabl
   }
   std::shared_ptr<const TGroupTable> lOld; // released after the lock
   std::lock_guard lGuard(gGroupTableLock);
-  // Rows other readers published meanwhile for the same groups are kept.
-  const TGroupTable& lBase =
-      gGroupTable && gGroupTable != pTable && gGroupTable->SameGroupsAs(*pTable) ? *gGroupTable : *pTable;
-  std::shared_ptr<const TGroupTable> lTable = lBase.With(lMissing, lRows);
+  std::shared_ptr<const TGroupTable> lTable;
+  if (!gGroupTable || gGroupTable == pTable || !gGroupTable->SameGroupsAs(*pTable)) {
+    lTable = pTable->With(lMissing, lRows);
+  } else {
+    // Another table of the same groups was published meanwhile: it takes the rows of every
+    // key asked for, also of those only pTable knows, and keeps its own.
+    std::vector<TStatisticKeyId> lKeys = lMissing;
+    for (TStatisticKeyId lKey : pKeys)
+      if (const uint64_t* lRow = pTable->RowOf(lKey); lRow && !gGroupTable->RowOf(lKey)) {
+        lKeys.push_back(lKey);
+        lRows.insert(lRows.end(), lRow, lRow + pTable->Words());
+      }
+    lTable = gGroupTable->With(lKeys, lRows);
+  }
   lOld = std::exchange(gGroupTable, lTable);
   return lTable;
 }
