@@ -218,6 +218,9 @@ public:
   // The ids of a caller's key by this array's key rule.
   TStatisticKey KeyOf(const QString& pKey) const { return TStatisticKeys::KeyOf(pKey, fFlags); }
 
+  // The plain value of a cell over an entry with these totals, as GetValue answers it.
+  static int64_t ValueOf(const TStatisticValues& pValues, const TShellColumnId& Column,
+                         const Ref<IBasicSizeData>& Parent);
   // −1, 0 or 1 by the plain values of pCompareType (vt_Percent compares the settings'
   // DefaultViewTypeForPercent column).
   static int Compare(const Ref<IBasicSizeData>& pSizeData1, const Ref<IBasicSizeData>& pSizeData2,

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/base/Qiv.Wildcards.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -326,6 +327,21 @@ void THierarchicalObjectsHelper::AssignFromList(THierarchicalObjects& pItems,
   Ref<IEnumerator<Ref<IHierarchicalObject>>> lItems = List->GetEnumerator();
   while (lItems->MoveNext())
     pItems.append(lItems->GetCurrent());
+}
+
+void THierarchicalObjectsHelper::AssignMatching(THierarchicalObjects& pItems, const Ref<IHierarchicalElement>& Source,
+                                                const QString& Pattern)
+{
+  pItems.clear();
+  if (!Source)
+    return;
+  const bool lAll = Pattern == QLatin1String("*");
+  Ref<IHierarchicalElementEnumerator> lFiles = Source->GetEnumeratorFiltered(TRecursionLevel::AllFiles())->GetValue();
+  while (lFiles && lFiles->MoveNext()) {
+    Ref<IHierarchicalElement> lFile = lFiles->GetCurrent();
+    if (lFile && (lAll || WildcardMatchesAny(lFile->GetFullPath(), Pattern, cShellMaskRules, false)))
+      pItems.append(Ref<IHierarchicalObject>(lFile));
+  }
 }
 
 void THierarchicalObjectsHelper::ExpandFileCollections(THierarchicalObjects& pItems)

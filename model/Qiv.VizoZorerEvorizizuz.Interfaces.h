@@ -288,6 +288,11 @@ struct THierarchicalObjectsHelper
   static void AddRange(THierarchicalObjects& pItems, const THierarchicalObjects& Other);
   static void AssignFromList(THierarchicalObjects& pItems, const Ref<IEnumerable<Ref<IHierarchicalObject>>>& List);
   static int Count(const THierarchicalObjects& pItems) noexcept { return static_cast<int>(pItems.size()); }
+  // The files at any depth below Source whose full path matches Pattern: shell masks
+  // separated by ";" (letter case ignored, "*" also takes path delimiters, so "*.iso"
+  // selects by extension); "*" takes every file. Empty for a nil Source.
+  static void AssignMatching(THierarchicalObjects& pItems, const Ref<IHierarchicalElement>& Source,
+                             const QString& Pattern);
   // Every "[Files]" entry is replaced by the files it holds, appended at the end.
   static void ExpandFileCollections(THierarchicalObjects& pItems);
   // Clears every entry that lies inside another entry (the same item twice is no
