@@ -349,7 +349,7 @@ void BM_BuildSizeTree(benchmark::State& pState)
       int64_t lAgedFiles = 0;
       if (Ref<IFileAgeDistribution> lDistribution = lTree->GetFileAgeDistribution(nullptr, dtNone))
         for (int lIndex = 0; lIndex < lDistribution->GetCount(); ++lIndex)
-          lAgedFiles += lDistribution->GetFiles(lIndex);
+          lAgedFiles += lDistribution->GetItem(lIndex)->GetFiles();
       if (lAgedFiles != lShape.FileCount)
         pState.SkipWithError("the tree's file ages are wrong");
     }

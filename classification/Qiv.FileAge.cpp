@@ -6,6 +6,10 @@
 #include "core/system/Qiv.WindowsEventLog.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
+#include "core/time/Qiv.FileTime.h"
+#include "core/xml/Qiv.XMLUtils.h"
+#include "model/Qiv.FileAgeCounters.h"
+#include "model/Qiv.SizeData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,12 +235,7 @@ Ref<IFileAges> TFileAges::CreateFromXML(const QXmlStreamAttributes& pAttributes)
     const QString lName = lAttribute.qualifiedName().toString();
     if (!lName.startsWith(QLatin1String("Days_"), Qt::CaseInsensitive))
       continue;
-    const QString lNumber = lName.mid(lName.indexOf(QLatin1Char('_')) + 1);
-    bool lOk = false;
-    const int64_t lValue = lNumber.toLongLong(&lOk);
-    if (!lOk)
-      throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(lNumber));
-    lBounds->TIntegerList::Add(lValue);
+    lBounds->TIntegerList::Add(TQIVXMLDomElement::StrToInt64XML(lName.mid(lName.indexOf(QLatin1Char('_')) + 1)));
     lFound = true;
   }
   if (!lFound)
@@ -244,4 +243,375 @@ Ref<IFileAges> TFileAges::CreateFromXML(const QXmlStreamAttributes& pAttributes)
         QStringLiteral("TFileAges.CreateFromXML: Given XML attributes did not contain any FileAge info"));
   // Each distinct bound once.
   return Make<TFileAges>(Ref<IEnumerable<int64_t>>(lBounds));
+}
+
+// ---- TFileAgeRules ------------------------------------------------------------------------
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+bool HasPrefix(const QString& pName, QLatin1String pPrefix)
+{
+  return pName.startsWith(pPrefix, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+std::vector<int64_t> TFileAgeRules::BoundsOf(const Ref<IFileAges>& pFileAges)
+{
+  std::vector<int64_t> lBounds;
+  if (!pFileAges)
+    return lBounds;
+  const int lCount = pFileAges->GetCount();
+  lBounds.reserve(static_cast<size_t>(std::max(lCount, 0)));
+  for (int i = 0; i < lCount; ++i)
+    lBounds.push_back(pFileAges->GetItem(i));
+  return lBounds;
+}
+
+void TFileAgeRules::CheckFileAges(const Ref<IFileAges>& pFileAges)
+{
+  if (!pFileAges)
+    throw EInvalidArgumentValue(QStringLiteral("TFileAgeDistribution.SetFileAges: Given IFileAges is nil."));
+  const int lCount = pFileAges->GetCount();
+  if (lCount < 1)
+    throw EInvalidArgumentValue(
+        QStringLiteral(
+            "TFileAgeDistribution.SetFileAges: Count of given IFileAges is lower 1 (%1), which is not allowed.")
+            .arg(lCount));
+}
+
+TQivFileTime TFileAgeRules::FileDateOf(IHierarchicalBase& pItem, TDateType pDateType)
+{
+  switch (pDateType) {
+  case dtLastAccess: return pItem.GetLastAccessDate();
+  case dtLastChange: return pItem.GetLastChangeDate();
+  case dtCreation: return TQivFileTime(static_cast<uint64_t>(pItem.GetPlainValue(Own(vt_CreationDate))));
+  default: throw EUnknownEnumException::CreateForValue(pDateType);
+  }
+}
+
+// Comparing the file time with the local time of each bound gives the interval of the
+// file's local date (as converting every file's date would) at a few integer comparisons.
+std::vector<uint64_t> TFileAgeRules::LimitsOf(const std::vector<int64_t>& pBounds, TDateTime pToday)
+{
+  std::vector<uint64_t> lLimits;
+  lLimits.reserve(pBounds.size());
+  for (const int64_t lBound : pBounds) {
+    const TDateTime lLimit = pToday - static_cast<double>(lBound);
+    lLimits.push_back(lLimit > 0 ? TQivFileTime::FromLocalDateTime(lLimit).Date : 0);
+  }
+  return lLimits;
+}
+
+int TFileAgeRules::IntervalOf(const std::vector<uint64_t>& pLimits, TQivFileTime pDate) noexcept
+{
+  for (size_t i = 0; i < pLimits.size(); ++i)
+    if (pDate.Date >= pLimits[i])
+      return static_cast<int>(i);
+  return static_cast<int>(pLimits.size()) - 1;
+}
+
+TStatisticValues TFileAgeRules::SizesOf(const Ref<IMetaDataFormatter>& pSizeData)
+{
+  if (const Ref<IBasicSizeData> lSizes = Supports<IBasicSizeData>(pSizeData))
+    return {lSizes->GetFiles(), lSizes->GetSize(), lSizes->GetAllocated()};
+  return {pSizeData->GetPlainValue(Own(vt_Files)), pSizeData->GetPlainValue(Own(vt_Size)),
+          pSizeData->GetPlainValue(Own(vt_Allocated))};
+}
+
+void TFileAgeRules::ReadValues(const QXmlStreamAttributes& pAttributes, const std::vector<int64_t>& pBounds,
+                               std::vector<TStatisticValues>& pValues)
+{
+  if (pValues.empty())
+    return;
+  size_t lCurrent = 0;
+  for (const QXmlStreamAttribute& lAttribute : pAttributes) {
+    const QString lName = lAttribute.qualifiedName().toString();
+    const bool lDays = HasPrefix(lName, QLatin1String("Days_"));
+    const bool lSize = !lDays && HasPrefix(lName, QLatin1String("Size_"));
+    const bool lAllocated = !lDays && !lSize && HasPrefix(lName, QLatin1String("Allocated_"));
+    if (!lDays && !lSize && !lAllocated)
+      continue;
+    const int64_t lValue = TQIVXMLDomElement::StrToInt64XML(TXMLFileStream::DecodeText(lAttribute.value().toString()));
+    if (lDays) {
+      const int64_t lBound = TQIVXMLDomElement::StrToInt64XML(lName.mid(lName.indexOf(QLatin1Char('_')) + 1));
+      const int lIndex = TFileAgeAccumulator::IntervalOf(pBounds, static_cast<double>(lBound));
+      lCurrent = static_cast<size_t>(std::clamp(lIndex, 0, static_cast<int>(pValues.size()) - 1));
+      pValues[lCurrent].Files = lValue;
+    } else if (lSize) {
+      pValues[lCurrent].Size = lValue;
+      if (pValues[lCurrent].Allocated == 0)
+        pValues[lCurrent].Allocated = lValue;
+    } else {
+      pValues[lCurrent].Allocated = lValue;
+    }
+  }
+}
+
+void TFileAgeRules::WriteValues(TXMLFileStream& pStream, const QString& pTag, const std::vector<int64_t>& pBounds,
+                                const std::vector<TStatisticValues>& pValues)
+{
+  if (pBounds.empty() ||
+      std::all_of(pValues.begin(), pValues.end(), [](const TStatisticValues& pItem) { return pItem.IsZero(); }))
+    return;
+  TXMLAttributes lAttributes;
+  for (size_t i = 0; i < pBounds.size(); ++i) {
+    const TStatisticValues lValues = i < pValues.size() ? pValues[i] : TStatisticValues{};
+    const QString lBound = QString::number(pBounds[i]);
+    lAttributes.AddAttribute(QStringLiteral("Days_") + lBound, QString::number(lValues.Files));
+    lAttributes.AddAttribute(QStringLiteral("Size_") + lBound, QString::number(lValues.Size));
+    lAttributes.AddAttribute(QStringLiteral("Allocated_") + lBound, QString::number(lValues.Allocated));
+  }
+  pStream.AddElement(pTag, &lAttributes);
+}
+
+// ---- TFileAgeDistribution -----------------------------------------------------------------
+
+// One entry: size data whose additions through the distribution are atomic per counter.
+class TFileAgeDistribution::TEntry final : public TBasicSizeData
+{
+public:
+  void AddValues(const TStatisticValues& pValues, int pSign) noexcept
+  {
+    fFiles.fetch_add(pSign * pValues.Files, std::memory_order_relaxed);
+    fSize.fetch_add(pSign * pValues.Size, std::memory_order_relaxed);
+    fAllocated.fetch_add(pSign * pValues.Allocated, std::memory_order_relaxed);
+  }
+  void SetValues(const TStatisticValues& pValues) noexcept
+  {
+    fFiles.store(pValues.Files, std::memory_order_relaxed);
+    fSize.store(pValues.Size, std::memory_order_relaxed);
+    fAllocated.store(pValues.Allocated, std::memory_order_relaxed);
+  }
+  TStatisticValues Values() const noexcept
+  {
+    return {fFiles.load(std::memory_order_relaxed), fSize.load(std::memory_order_relaxed),
+            fAllocated.load(std::memory_order_relaxed)};
+  }
+};
+
+TFileAgeDistribution::TFileAgeDistribution(const Ref<IFileAges>& pFileAges)
+    : fFileAges(pFileAges)
+    , fBounds(TFileAgeRules::BoundsOf(pFileAges))
+    , fToday(DateOf(Now()))
+{
+  fLimits = TFileAgeRules::LimitsOf(fBounds, fToday);
+  fEntries.reserve(fBounds.size());
+  for (size_t i = 0; i < fBounds.size(); ++i)
+    fEntries.push_back(Make<TEntry>());
+}
+
+TFileAgeDistribution::TFileAgeDistribution(const Ref<IFileAgeDistribution>& pAssignFrom)
+    : TFileAgeDistribution(pAssignFrom ? pAssignFrom->GetFileAges() : nullptr)
+{
+  AddDistribution(pAssignFrom);
+}
+
+TFileAgeDistribution::~TFileAgeDistribution() = default;
+
+Ref<IFileAgeDistribution> TFileAgeDistribution::Construct(const Ref<IFileAges>& pFileAges)
+{
+  if (!pFileAges)
+    return nullptr;
+  return Make<TFileAgeDistribution>(pFileAges);
+}
+
+Ref<IFileAgeDistribution> TFileAgeDistribution::CreateFromXML(const Ref<IFileAges>& pFileAges,
+                                                              const QXmlStreamAttributes& pAttributes)
+{
+  const auto lResult = Make<TFileAgeDistribution>(pFileAges);
+  lResult->ReadFromXML(pAttributes);
+  return lResult;
+}
+
+Ref<IFileAges> TFileAgeDistribution::GetFileAges()
+{
+  TReadLockGuard lGuard(fLock);
+  return fFileAges;
+}
+
+void TFileAgeDistribution::SetFileAges(const Ref<IFileAges>& pFileAges)
+{
+  TFileAgeRules::CheckFileAges(pFileAges);
+  std::vector<int64_t> lBounds = TFileAgeRules::BoundsOf(pFileAges);
+  Ref<IFileAges> lOld; // let go after the lock
+  {
+    TWriteLockGuard lGuard(fLock);
+    lOld = std::exchange(fFileAges, pFileAges);
+    fBounds = std::move(lBounds);
+  }
+  Reset();
+}
+
+void TFileAgeDistribution::Assign(const Ref<IFileAgeDistribution>& pFileAgeDistribution)
+{
+  if (!pFileAgeDistribution || pFileAgeDistribution.get() == static_cast<IFileAgeDistribution*>(this))
+    return;
+  SetFileAges(pFileAgeDistribution->GetFileAges());
+  AddDistribution(pFileAgeDistribution);
+}
+
+void TFileAgeDistribution::Reset()
+{
+  std::vector<Ref<TEntry>> lOld; // let go after the lock
+  const TDateTime lToday = DateOf(Now());
+  TWriteLockGuard lGuard(fLock);
+  fToday = lToday;
+  fLimits = TFileAgeRules::LimitsOf(fBounds, fToday);
+  if (fEntries.size() == fBounds.size()) {
+    for (const Ref<TEntry>& lEntry : fEntries)
+      lEntry->SetValues({});
+    return;
+  }
+  lOld.swap(fEntries);
+  fEntries.reserve(fBounds.size());
+  for (size_t i = 0; i < fBounds.size(); ++i)
+    fEntries.push_back(Make<TEntry>());
+}
+
+void TFileAgeDistribution::BringInLine()
+{
+  const Ref<IFileAges> lFileAges = GetFileAges();
+  const int lCount = lFileAges ? lFileAges->GetCount() : 0;
+  {
+    TReadLockGuard lGuard(fLock);
+    if (fEntries.size() == static_cast<size_t>(lCount) && fBounds.size() == static_cast<size_t>(lCount))
+      return;
+  }
+  std::vector<int64_t> lBounds = TFileAgeRules::BoundsOf(lFileAges);
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (fFileAges != lFileAges)
+      return; // exchanged meanwhile; the exchange made the entries anew
+    fBounds = std::move(lBounds);
+  }
+  Reset();
+}
+
+bool TFileAgeDistribution::IsEmpty()
+{
+  TReadLockGuard lGuard(fLock);
+  if (!fFileAges)
+    return true;
+  return std::all_of(fEntries.begin(), fEntries.end(),
+                     [](const Ref<TEntry>& pEntry) { return pEntry->Values().IsZero(); });
+}
+
+int TFileAgeDistribution::GetCount()
+{
+  BringInLine();
+  TReadLockGuard lGuard(fLock);
+  return static_cast<int>(fBounds.size());
+}
+
+std::vector<TStatisticValues> TFileAgeDistribution::Values()
+{
+  TReadLockGuard lGuard(fLock);
+  std::vector<TStatisticValues> lValues;
+  lValues.reserve(fEntries.size());
+  for (const Ref<TEntry>& lEntry : fEntries)
+    lValues.push_back(lEntry->Values());
+  return lValues;
+}
+
+void TFileAgeDistribution::ChangeBy(const Ref<IFileAgeDistribution>& pOther, int pSign)
+{
+  if (!pOther)
+    return;
+  BringInLine();
+  // The other's values first: its lock (or a folder's) is never taken inside ours.
+  std::vector<TStatisticValues> lOther;
+  if (auto* lDistribution = dynamic_cast<TFileAgeDistribution*>(pOther.get())) {
+    lOther = lDistribution->Values();
+  } else {
+    const QList<Ref<IBasicSizeData>> lItems = pOther->GetItems();
+    lOther.reserve(static_cast<size_t>(lItems.size()));
+    for (const Ref<IBasicSizeData>& lItem : lItems)
+      lOther.push_back({lItem->GetFiles(), lItem->GetSize(), lItem->GetAllocated()});
+  }
+  TReadLockGuard lGuard(fLock);
+  const size_t lCount = std::min(lOther.size(), fEntries.size());
+  for (size_t i = 0; i < lCount; ++i)
+    fEntries[i]->AddValues(lOther[i], pSign);
+}
+
+void TFileAgeDistribution::AddDistribution(const Ref<IFileAgeDistribution>& pFileAgeDistribution)
+{
+  ChangeBy(pFileAgeDistribution, 1);
+}
+
+void TFileAgeDistribution::SubtractDistribution(const Ref<IFileAgeDistribution>& pFileAgeDistribution)
+{
+  ChangeBy(pFileAgeDistribution, -1);
+}
+
+void TFileAgeDistribution::AddFile(const Ref<IHierarchicalBase>& pItem, TDateType pDateType,
+                                   const Ref<IMetaDataFormatter>& pSizeData)
+{
+  const TQivFileTime lDate = TFileAgeRules::FileDateOf(*pItem, pDateType);
+  const TStatisticValues lSizes = TFileAgeRules::SizesOf(pSizeData);
+  BringInLine();
+  TReadLockGuard lGuard(fLock);
+  const int lIndex = TFileAgeRules::IntervalOf(fLimits, lDate);
+  if (lIndex >= 0 && static_cast<size_t>(lIndex) < fEntries.size())
+    fEntries[static_cast<size_t>(lIndex)]->AddValues(lSizes, 1);
+}
+
+QList<Ref<IBasicSizeData>> TFileAgeDistribution::GetItems()
+{
+  TReadLockGuard lGuard(fLock);
+  QList<Ref<IBasicSizeData>> lItems;
+  lItems.reserve(static_cast<qsizetype>(fEntries.size()));
+  for (const Ref<TEntry>& lEntry : fEntries)
+    lItems.append(Ref<IBasicSizeData>(lEntry));
+  return lItems;
+}
+
+Ref<IBasicSizeData> TFileAgeDistribution::GetItem(int pIndex)
+{
+  BringInLine();
+  TReadLockGuard lGuard(fLock);
+  if (pIndex < 0 || static_cast<size_t>(pIndex) >= fEntries.size())
+    throw EArgumentOutOfRangeException(
+        QStringLiteral("Age interval %1 out of range (0..%2)").arg(pIndex).arg(static_cast<int>(fEntries.size()) - 1));
+  return fEntries[static_cast<size_t>(pIndex)];
+}
+
+void TFileAgeDistribution::ReadFromXML(const QXmlStreamAttributes& pAttributes)
+{
+  BringInLine();
+  std::vector<int64_t> lBounds;
+  {
+    TReadLockGuard lGuard(fLock);
+    lBounds = fBounds;
+  }
+  std::vector<TStatisticValues> lValues = Values();
+  // Parsed whole before any entry changes: a damaged element leaves the entries as they were.
+  TFileAgeRules::ReadValues(pAttributes, lBounds, lValues);
+  TReadLockGuard lGuard(fLock);
+  if (lValues.size() != fEntries.size())
+    return; // the intervals were exchanged meanwhile
+  for (size_t i = 0; i < lValues.size(); ++i)
+    fEntries[i]->SetValues(lValues[i]);
+}
+
+void TFileAgeDistribution::WriteToXML(TXMLFileStream& pXMLStream, const QString& pName)
+{
+  std::vector<int64_t> lBounds;
+  {
+    TReadLockGuard lGuard(fLock);
+    lBounds = fBounds;
+  }
+  TFileAgeRules::WriteValues(pXMLStream, pName, lBounds, Values());
+}
+
+TDateTime TFileAgeDistribution::Today()
+{
+  TReadLockGuard lGuard(fLock);
+  return fToday;
 }

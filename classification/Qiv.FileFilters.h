@@ -12,46 +12,8 @@
 #include <QString>
 #include <cstdint>
 
-enum TFileFilter : uint8_t {
-  ffAllFiles,
-  ffSupported,
-  ffText,
-  ffHtml,
-  ffSQL,
-  ffCSS,
-  ffEml,
-  ffMsg,
-  ffCsv,
-  ffxmlZippedSave,
-  ffXmlZippedOpen,
-  ffXml,
-  ffXslt,
-  ffRtf,
-  ffPng,
-  ffJpeg,
-  ffBmp,
-  ffGif,
-  ffZip,
-  ffPdf,
-  ffBatch,
-  ffExec,
-  ffExcelOpen,
-  ffExcelSave,
-  ffWord,
-  ffPowerPoint,
-  ffPublisher,
-  ffAccess,
-  ffMdb,
-  ffFireBird,
-  ffConfig,
-  ffSQLite,
-  ffUndefined
-};
-QIV_ENUM_NAMES(TFileFilter, "ffAllFiles", "ffSupported", "ffText", "ffHtml", "ffSQL", "ffCSS", "ffEml", "ffMsg",
-               "ffCsv", "ffxmlZippedSave", "ffXmlZippedOpen", "ffXml", "ffXslt", "ffRtf", "ffPng", "ffJpeg", "ffBmp",
-               "ffGif", "ffZip", "ffPdf", "ffBatch", "ffExec", "ffExcelOpen", "ffExcelSave", "ffWord", "ffPowerPoint",
-               "ffPublisher", "ffAccess", "ffMdb", "ffFireBird", "ffConfig", "ffSQLite", "ffUndefined");
-using TFileFilters = TEnumSet<TFileFilter, 33>;
+// TFileFilter and the set TFileFilters are declared with the output media
+// (model/Qiv.VizoZorerEvorizizuz.Interfaces.h), which answer their default filters.
 
 // Per member. A value outside the enumeration raises EUnknownEnumException ("Unexpected
 // flag found for enum type TFileFilter: ...").

@@ -566,15 +566,23 @@ QString TCustomAssocSizeArray::KeyToPattern(const QString& Key)
 int64_t TCustomAssocSizeArray::GetValue(const QString& Key, const TShellColumnId& Column,
                                         const Ref<IBasicSizeData>& Parent)
 {
-  Ref<IBasicSizeData> lEntry = FindEntry(Key);
-  if (!lEntry)
+  TStatisticKeyId lKey = 0;
+  TStatisticEntry lEntry;
+  if (!TStatisticKeys::TryFind(StoredKey(Key), lKey) || !Store().Find(lKey, lEntry))
     return 0;
+  return ValueOf(lEntry.Values(), Column, Parent);
+}
+
+int64_t TCustomAssocSizeArray::ValueOf(const TStatisticValues& pValues, const TShellColumnId& Column,
+                                       const Ref<IBasicSizeData>& Parent)
+{
   if (TMetaDataHelper::IsViewType(Column, vt_Percent)) {
     const TShellColumnId lBase = PercentBase();
-    return TSizeFormat::GetPercentOfParentInPPM(lEntry->GetPlainValue(lBase),
-                                                Parent ? Parent->GetPlainValue(lBase) : 0);
+    return TSizeFormat::GetPercentOfParentInPPM(
+        TBasicSizeData::PlainValueOf(pValues.Size, pValues.Allocated, pValues.Files, lBase),
+        Parent ? Parent->GetPlainValue(lBase) : 0);
   }
-  return lEntry->GetPlainValue(Column);
+  return TBasicSizeData::PlainValueOf(pValues.Size, pValues.Allocated, pValues.Files, Column);
 }
 
 QString TCustomAssocSizeArray::GetFormattedString(const QString& Key, const TShellColumnId& Column,

@@ -33,12 +33,14 @@
 
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.FileTypeGroups.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.SizeData.h"
 #include "model/Qiv.StatisticStore.h"
 
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -216,6 +218,9 @@ public:
   // The ids of a caller's key by this array's key rule.
   TStatisticKey KeyOf(const QString& pKey) const { return TStatisticKeys::KeyOf(pKey, fFlags); }
 
+  // The plain value of a cell over an entry with these totals, as GetValue answers it.
+  static int64_t ValueOf(const TStatisticValues& pValues, const TShellColumnId& Column,
+                         const Ref<IBasicSizeData>& Parent);
   // −1, 0 or 1 by the plain values of pCompareType (vt_Percent compares the settings'
   // DefaultViewTypeForPercent column).
   static int Compare(const Ref<IBasicSizeData>& pSizeData1, const Ref<IBasicSizeData>& pSizeData2,
@@ -227,6 +232,17 @@ public:
   static TColor GetColorForKey(const QString& pKey);
   // The 32-bit FNV-1a hash over the UTF-16 code units of pKey.
   static uint32_t HashOfKey(const QString& pKey) noexcept;
+
+  // Called by FillCustomAssocSizeArrayGrouped for each key and group it falls into.
+  using TKeyMatchesGroup = std::function<void(const QString& Key, int GroupIndex, bool AlreadyMatched)>;
+  // Assigns the keys of pArray (GetKeys(pIgnoreEmptyEntries)) to the file type groups
+  // (pGroups nil: the groups in force): pKeyMatchesGroup(key, index, AlreadyMatched) for
+  // every ordinary group whose masks match the key, AlreadyMatched false for the first of
+  // them only; a key no ordinary group matches goes to the catch-all group (the last one
+  // when there are several) with AlreadyMatched false, and to none when there is none.
+  static void FillCustomAssocSizeArrayGrouped(const Ref<ICustomAssocSizeArray>& pArray,
+                                              const TKeyMatchesGroup& pKeyMatchesGroup, bool pIgnoreEmptyEntries,
+                                              Ref<IFileTypeGroups> pGroups = nullptr);
 
   // Orders keys by their entries' values, descending.
   class TSizeArrayComparer : public TInterfacedObject, public virtual IComparer<QString>

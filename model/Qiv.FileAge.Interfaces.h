@@ -1,17 +1,25 @@
-// The contract of the file-age intervals: the upper bounds, in days, of the intervals the
-// file-age statistics sort files into (up to 1 day, up to 1 week, ...). Header only; the
-// intervals are implemented in classification/Qiv.FileAge.h. The per-folder distribution
-// of sizes over the intervals, when it comes, declares its interface here too.
+// The contracts of the file-age statistics (header only):
+// - IFileAges: the upper bounds, in days, of the intervals the file-age statistics sort
+//   files into (up to 1 day, up to 1 week, ...); implemented in classification/Qiv.FileAge.h.
+//   Interval i holds ages greater than value i-1 and up to value i; the last interval also
+//   takes every older age.
+// - IFileAgeProvider: whoever answers a set of intervals (scan roots, distributions).
+// - IFileAgeDistribution: the sizes of a folder's files (or subtree) per interval. The
+//   free-standing distribution is TFileAgeDistribution (classification/Qiv.FileAge.h); a
+//   folder node hands out a view over the counters it keeps inline.
 //
-// Interval i holds ages greater than value i-1 and up to value i; the last interval also
-// takes every older age.
-//
-// Threads: built and changed on the owner's thread; not changed while scans read them.
+// Threads: intervals are built and changed on the owner's thread and not changed while
+// scans read them. Distributions may be added to from scan threads and read from the main
+// thread at once.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Interfaces.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "core/xml/Qiv.XMLUtils.FileStream.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -40,15 +48,43 @@ public:
   virtual int GetIndexOfMatchingInterval(int64_t pValue) = 0;
 };
 
-// The sizes of a folder's subtree by file-age interval (the intervals of the scan's file
-// ages), as they were when the distribution was asked for.
-class IFileAgeDistribution : public virtual IInterface
+// Answers the file-age intervals of a scan root (or of a distribution); nil when the root
+// collects no file-age statistics. Implemented by the scan roots.
+class IFileAgeProvider : public virtual IInterface
 {
 public:
+  virtual Ref<IFileAges> GetFileAges() = 0;
+  virtual void SetFileAges(const Ref<IFileAges>& pFileAges) = 0;
+};
+
+// The file count, size and allocated space per file-age interval, in interval order.
+// SetFileAges raises EInvalidArgumentValue for nil or empty intervals and resets the
+// distribution. The XML form is one empty element whose attributes are, per interval with
+// bound d, "Days_<d>" (file count), "Size_<d>" and "Allocated_<d>" in this order; nothing
+// is written when every entry is zero. Reading raises EConvertError for a value that is
+// no integer.
+class IFileAgeDistribution : public virtual IFileAgeProvider, public virtual IXMLSerializable
+{
+public:
+  // Takes pFileAgeDistribution's intervals (resetting), then adds its entries.
+  virtual void Assign(const Ref<IFileAgeDistribution>& pFileAgeDistribution) = 0;
+  // Every entry zero; the intervals stay.
+  virtual void Reset() = 0;
+  // No intervals, or every entry zero.
+  virtual bool IsEmpty() = 0;
   // The number of intervals.
   virtual int GetCount() = 0;
-  // The file count, size and allocated space of interval pIndex; 0 outside the intervals.
-  virtual int64_t GetFiles(int pIndex) = 0;
-  virtual int64_t GetSize(int pIndex) = 0;
-  virtual int64_t GetAllocated(int pIndex) = 0;
+  // Entry i of the other distribution added to (subtracted from) entry i of this one, as
+  // far as both have entries; nil changes nothing. Both are expected to share intervals.
+  virtual void AddDistribution(const Ref<IFileAgeDistribution>& pFileAgeDistribution) = 0;
+  virtual void SubtractDistribution(const Ref<IFileAgeDistribution>& pFileAgeDistribution) = 0;
+  // Adds pSizeData (its size, allocated space and file count) to the interval of pItem's
+  // date of type pDateType, its age measured from today 00:00 local time. dtNone and
+  // dtLastSave raise EUnknownEnumException.
+  virtual void AddFile(const Ref<IHierarchicalBase>& pItem, TDateType pDateType,
+                       const Ref<IMetaDataFormatter>& pSizeData) = 0;
+  // The entries at the moment of the call, in interval order.
+  virtual QList<Ref<IBasicSizeData>> GetItems() = 0;
+  // Entry pIndex; EArgumentOutOfRangeException outside the intervals.
+  virtual Ref<IBasicSizeData> GetItem(int pIndex) = 0;
 };

@@ -66,31 +66,37 @@ TBasicSizeData::TBasicSizeData(const Ref<IMetaDataFormatter>& pFormattable, cons
 
 double TBasicSizeData::CompressionRatio()
 {
-  const int64_t lSize = GetSize();
-  const int64_t lAllocated = GetAllocated();
-  if (lAllocated < lSize && lSize != 0)
-    return 1.0 - static_cast<double>(lAllocated) / static_cast<double>(lSize);
+  return CompressionRatio(GetSize(), GetAllocated());
+}
+
+double TBasicSizeData::CompressionRatio(int64_t pSize, int64_t pAllocated) noexcept
+{
+  if (pAllocated < pSize && pSize != 0)
+    return 1.0 - static_cast<double>(pAllocated) / static_cast<double>(pSize);
   return 0.0;
 }
 
 int64_t TBasicSizeData::GetBasicPlainValue(const TShellColumnId& pViewType)
 {
+  return PlainValueOf(GetSize(), GetAllocated(), GetFiles(), pViewType);
+}
+
+int64_t TBasicSizeData::PlainValueOf(int64_t pSize, int64_t pAllocated, int64_t pFiles, const TShellColumnId& pViewType)
+{
   if (pViewType == CompressionStateColumn)
     return 0;
   if (!TMetaDataHelper::IsViewType(pViewType))
     throw EUnknownEnumException::CreateForValue(TMetaDataHelper::AsViewType(pViewType));
-  const int64_t lSize = GetSize();
-  const int64_t lFiles = GetFiles();
   switch (TMetaDataHelper::AsViewType(pViewType)) {
-  case vt_Size: return lSize;
-  case vt_Allocated: return GetAllocated();
-  case vt_Files: return lFiles;
+  case vt_Size: return pSize;
+  case vt_Allocated: return pAllocated;
+  case vt_Files: return pFiles;
   case vt_Folders: return 0;
-  case vt_Wasted: return std::max<int64_t>(GetAllocated() - lSize, 0);
-  case vt_CDSize: return Round(static_cast<double>(lFiles) * 1024.0) + lSize;
-  case vt_CompressionRate: return Round(CompressionRatio() * 1000000.0);
+  case vt_Wasted: return std::max<int64_t>(pAllocated - pSize, 0);
+  case vt_CDSize: return Round(static_cast<double>(pFiles) * 1024.0) + pSize;
+  case vt_CompressionRate: return Round(CompressionRatio(pSize, pAllocated) * 1000000.0);
   case vt_DirLevel: return NoPlainValue;
-  case vt_AverageFileSize: return lFiles < 1 ? 0 : Round(static_cast<double>(lSize) / static_cast<double>(lFiles));
+  case vt_AverageFileSize: return pFiles < 1 ? 0 : Round(static_cast<double>(pSize) / static_cast<double>(pFiles));
   default: throw EUnknownEnumException::CreateForValue(TMetaDataHelper::AsViewType(pViewType));
   }
 }

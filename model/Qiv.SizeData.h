@@ -54,6 +54,9 @@ public:
                      const TMetaDataArray& pExcludeTypes);
   // Size, allocated space and file count are all 0.
   static bool IsZero(const Ref<IBasicSizeData>& pBasicSizeData);
+  // The plain value of a column that size data with these totals answers (what
+  // GetPlainValue answers). Raises EUnknownEnumException for a column it does not answer.
+  static int64_t PlainValueOf(int64_t pSize, int64_t pAllocated, int64_t pFiles, const TShellColumnId& pViewType);
 
   // "Size: ...    Allocated: ...    Files: n", sizes in kilobytes.
   QString ToString();
@@ -63,6 +66,7 @@ protected:
   int64_t GetBasicPlainValue(const TShellColumnId& pViewType);
   // r of the compression rate: 1 − allocated / size when allocated < size, else 0.
   double CompressionRatio();
+  static double CompressionRatio(int64_t pSize, int64_t pAllocated) noexcept;
 
   std::atomic<int64_t> fSize{0};
   std::atomic<int64_t> fAllocated{0};

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/base/Qiv.Wildcards.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -45,6 +46,51 @@ QString TMediaTypeHelper::ToCommandLineName(TMediaType pMediaType)
   if (static_cast<size_t>(pMediaType) >= std::size(cNames) || !cNames[pMediaType])
     throw EUnknownEnumException::CreateForValue(pMediaType);
   return QString::fromLatin1(cNames[pMediaType]);
+}
+
+TFileFilter TMediaTypeHelper::ToFileFilter(TMediaType pMediaType)
+{
+  switch (pMediaType) {
+  case cmExcel: return ffExcelSave;
+  case cmText: return ffText;
+  case cmHTML: return ffHtml;
+  case cmCSV: return ffCsv;
+  case cmXML: return ffxmlZippedSave;
+  case cmPDF: return ffPdf;
+  case cmSQLite: return ffSQLite;
+  case cmScreen:
+  case cmPrinter:
+  case cmMail:
+  case cmTouchUI: return ffUndefined;
+  }
+  throw EUnknownEnumException::CreateForValue(pMediaType);
+}
+
+TFileFilters TMediaTypeHelper::ToFileFilterSet(TMediaType pMediaType)
+{
+  return {ToFileFilter(pMediaType)};
+}
+
+TFileFilter TMediaTypesHelper::ToFileFilters(TMediaTypes pMediaTypes, TFileFilters& pFilters)
+{
+  pFilters = {};
+  TFileFilter lResult = ffUndefined;
+  for (int i = cmScreen; i <= cmSQLite; ++i) {
+    const auto lMedium = static_cast<TMediaType>(i);
+    if (!pMediaTypes.Contains(lMedium))
+      continue;
+    pFilters = TFileFilters::FromMask(pFilters.ToMask() | TMediaTypeHelper::ToFileFilterSet(lMedium).ToMask());
+    lResult = TMediaTypeHelper::ToFileFilter(lMedium); // the highest ordinal wins
+  }
+  if (!pFilters.IsEmpty())
+    pFilters.Include(ffAllFiles);
+  return lResult;
+}
+
+TFileFilter TMediaTypesHelper::ToFileFilter(TMediaTypes pMediaTypes)
+{
+  TFileFilters lFilters;
+  return ToFileFilters(pMediaTypes, lFilters);
 }
 
 // ---- Recursion levels ---------------------------------------------------------------------------
@@ -281,6 +327,21 @@ void THierarchicalObjectsHelper::AssignFromList(THierarchicalObjects& pItems,
   Ref<IEnumerator<Ref<IHierarchicalObject>>> lItems = List->GetEnumerator();
   while (lItems->MoveNext())
     pItems.append(lItems->GetCurrent());
+}
+
+void THierarchicalObjectsHelper::AssignMatching(THierarchicalObjects& pItems, const Ref<IHierarchicalElement>& Source,
+                                                const QString& Pattern)
+{
+  pItems.clear();
+  if (!Source)
+    return;
+  const bool lAll = Pattern == QLatin1String("*");
+  Ref<IHierarchicalElementEnumerator> lFiles = Source->GetEnumeratorFiltered(TRecursionLevel::AllFiles())->GetValue();
+  while (lFiles && lFiles->MoveNext()) {
+    Ref<IHierarchicalElement> lFile = lFiles->GetCurrent();
+    if (lFile && (lAll || WildcardMatchesAny(lFile->GetFullPath(), Pattern, cShellMaskRules, false)))
+      pItems.append(Ref<IHierarchicalObject>(lFile));
+  }
 }
 
 void THierarchicalObjectsHelper::ExpandFileCollections(THierarchicalObjects& pItems)

@@ -10,6 +10,7 @@
 
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
@@ -18,6 +19,51 @@
 #include <QVariant>
 #include <atomic>
 #include <cstdint>
+
+// ---- File kinds ---------------------------------------------------------------------------
+
+// The file kinds that open and save dialogs and exports offer; their captions and masks are
+// in classification/Qiv.FileFilters.h (TFileFilterHelper).
+enum TFileFilter : uint8_t {
+  ffAllFiles,
+  ffSupported,
+  ffText,
+  ffHtml,
+  ffSQL,
+  ffCSS,
+  ffEml,
+  ffMsg,
+  ffCsv,
+  ffxmlZippedSave,
+  ffXmlZippedOpen,
+  ffXml,
+  ffXslt,
+  ffRtf,
+  ffPng,
+  ffJpeg,
+  ffBmp,
+  ffGif,
+  ffZip,
+  ffPdf,
+  ffBatch,
+  ffExec,
+  ffExcelOpen,
+  ffExcelSave,
+  ffWord,
+  ffPowerPoint,
+  ffPublisher,
+  ffAccess,
+  ffMdb,
+  ffFireBird,
+  ffConfig,
+  ffSQLite,
+  ffUndefined
+};
+QIV_ENUM_NAMES(TFileFilter, "ffAllFiles", "ffSupported", "ffText", "ffHtml", "ffSQL", "ffCSS", "ffEml", "ffMsg",
+               "ffCsv", "ffxmlZippedSave", "ffXmlZippedOpen", "ffXml", "ffXslt", "ffRtf", "ffPng", "ffJpeg", "ffBmp",
+               "ffGif", "ffZip", "ffPdf", "ffBatch", "ffExec", "ffExcelOpen", "ffExcelSave", "ffWord", "ffPowerPoint",
+               "ffPublisher", "ffAccess", "ffMdb", "ffFireBird", "ffConfig", "ffSQLite", "ffUndefined");
+using TFileFilters = TEnumSet<TFileFilter, 33>;
 
 // ---- Output media -------------------------------------------------------------------------
 
@@ -44,6 +90,21 @@ struct TMediaTypeHelper
   static QString GetCaption(TMediaType pMediaType);
   // The name on the command line and in scheduled tasks ("EXCEL"). cmTouchUI raises.
   static QString ToCommandLineName(TMediaType pMediaType);
+  // The default file kind of the medium (ffExcelSave for cmExcel, ...; ffUndefined for the
+  // media without files).
+  static TFileFilter ToFileFilter(TMediaType pMediaType);
+  // The set holding just that kind.
+  static TFileFilters ToFileFilterSet(TMediaType pMediaType);
+};
+
+struct TMediaTypesHelper
+{
+  // pFilters: the union of the members' filter sets, plus ffAllFiles when that is not
+  // empty. Answers the filter of the member with the highest ordinal (ffUndefined for an
+  // empty set).
+  static TFileFilter ToFileFilters(TMediaTypes pMediaTypes, TFileFilters& pFilters);
+  // That filter alone.
+  static TFileFilter ToFileFilter(TMediaTypes pMediaTypes);
 };
 
 // ---- Which items a walk takes -------------------------------------------------------------
@@ -227,6 +288,11 @@ struct THierarchicalObjectsHelper
   static void AddRange(THierarchicalObjects& pItems, const THierarchicalObjects& Other);
   static void AssignFromList(THierarchicalObjects& pItems, const Ref<IEnumerable<Ref<IHierarchicalObject>>>& List);
   static int Count(const THierarchicalObjects& pItems) noexcept { return static_cast<int>(pItems.size()); }
+  // The files at any depth below Source whose full path matches Pattern: shell masks
+  // separated by ";" (letter case ignored, "*" also takes path delimiters, so "*.iso"
+  // selects by extension); "*" takes every file. Empty for a nil Source.
+  static void AssignMatching(THierarchicalObjects& pItems, const Ref<IHierarchicalElement>& Source,
+                             const QString& Pattern);
   // Every "[Files]" entry is replaced by the files it holds, appended at the end.
   static void ExpandFileCollections(THierarchicalObjects& pItems);
   // Clears every entry that lies inside another entry (the same item twice is no
@@ -266,15 +332,4 @@ class TRootObservable : public TObservable<Ref<IHierarchicalRoot>>, public virtu
 
 class TMarkStateObservable : public TObservable<TMarkState>, public virtual IMarkStateObservable
 {
-};
-
-// ---- File ages ----------------------------------------------------------------------------
-
-// Answers the file-age intervals of a scan root (or of a distribution); nil when the root
-// collects no file-age statistics. Implemented by the scan roots.
-class IFileAgeProvider : public virtual IInterface
-{
-public:
-  virtual Ref<IFileAges> GetFileAges() = 0;
-  virtual void SetFileAges(const Ref<IFileAges>& pFileAges) = 0;
 };

@@ -35,6 +35,10 @@ public:
   // belong to pGroup: the keys its masks match, or for the catch-all group the keys that
   // no other group of pGroups matches (pGroups nil: the groups in force, from the
   // IFileTypeGroupsProvider of the service container). 0 without an array or group.
+  // Each key is matched against the groups once: which groups match it is kept per
+  // interned key for as long as the list holds the same group objects in the same order
+  // (Assign, Insert or Delete of groups renew it; masks edited inside a group object that
+  // stays are not noticed). Shared by FillCustomAssocSizeArrayGrouped. Any thread.
   static int64_t CalculateSizeDataForGroup(const Ref<ICustomAssocSizeArray>& pArray, const Ref<IFileTypeGroup>& pGroup,
                                            const TShellColumnId& pViewType, Ref<IFileTypeGroups> pGroups = nullptr);
   // The file type groups in force; nil when none are registered.

@@ -1,5 +1,6 @@
 #include "sizetree/Korvalin.Custom.Folder.h"
 
+#include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
@@ -253,30 +254,153 @@ private:
   const int fKind;
 };
 
-// The file ages of a subtree as summed when asked: entries keyed by interval index + 1.
+// The file ages of a folder's subtree, over the counters the folder keeps inline (entries
+// keyed by interval index + 1): reads sum the subtree when asked; changes go to the
+// folder's own part, as changes through its extension and owner arrays do, so the folder
+// and its ancestors see them. The entries handed out are copies of the values at the call.
 class TFolderAgeDistribution final : public TInterfacedObject, public virtual IFileAgeDistribution
 {
 public:
-  TFolderAgeDistribution(std::vector<TStatisticEntry> pEntries, int pCount)
-      : fEntries(std::move(pEntries))
+  TFolderAgeDistribution(TCustomFolderData& pFolder, Ref<IFileAges> pFileAges, int pCount)
+      : fOwner(static_cast<IFolderData*>(&pFolder))
+      , fFolder(pFolder)
+      , fFileAges(std::move(pFileAges))
       , fCount(pCount)
   {
   }
-  int GetCount() override { return fCount; }
-  int64_t GetFiles(int pIndex) override { return Values(pIndex).Files; }
-  int64_t GetSize(int pIndex) override { return Values(pIndex).Size; }
-  int64_t GetAllocated(int pIndex) override { return Values(pIndex).Allocated; }
 
-private:
-  TStatisticValues Values(int pIndex) const
+  // The intervals are the scan root's; a folder takes no others.
+  Ref<IFileAges> GetFileAges() override { return fFileAges; }
+  void SetFileAges(const Ref<IFileAges>& pFileAges) override
   {
-    for (const TStatisticEntry& lEntry : fEntries)
-      if (lEntry.Key == TStatisticKeyId(pIndex + 1) && pIndex >= 0)
-        return lEntry.Values();
-    return {};
+    TFileAgeRules::CheckFileAges(pFileAges);
+    if (pFileAges->GetCount() != fCount)
+      throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
+    Reset();
+  }
+  void Assign(const Ref<IFileAgeDistribution>& pFileAgeDistribution) override
+  {
+    if (!pFileAgeDistribution || pFileAgeDistribution.get() == static_cast<IFileAgeDistribution*>(this))
+      return;
+    SetFileAges(pFileAgeDistribution->GetFileAges());
+    AddDistribution(pFileAgeDistribution);
+  }
+  void Reset() override { SetValues(std::vector<TStatisticValues>(size_t(fCount))); }
+  bool IsEmpty() override
+  {
+    const std::vector<TStatisticValues> lValues = Values();
+    return std::all_of(lValues.begin(), lValues.end(), [](const TStatisticValues& pItem) { return pItem.IsZero(); });
+  }
+  int GetCount() override { return fCount; }
+  void AddDistribution(const Ref<IFileAgeDistribution>& pFileAgeDistribution) override
+  {
+    ChangeBy(pFileAgeDistribution, 1);
+  }
+  void SubtractDistribution(const Ref<IFileAgeDistribution>& pFileAgeDistribution) override
+  {
+    ChangeBy(pFileAgeDistribution, -1);
+  }
+  void AddFile(const Ref<IHierarchicalBase>& pItem, TDateType pDateType,
+               const Ref<IMetaDataFormatter>& pSizeData) override
+  {
+    const TQivFileTime lDate = TFileAgeRules::FileDateOf(*pItem, pDateType);
+    const int lIndex = TFileAgeRules::IntervalOf(TFileAgeRules::LimitsOf(Bounds(), DateOf(Now())), lDate);
+    if (lIndex < 0 || lIndex >= fCount)
+      return;
+    std::vector<TStatisticValues> lChange(static_cast<size_t>(fCount));
+    lChange[size_t(lIndex)] = TFileAgeRules::SizesOf(pSizeData);
+    Change(lChange, 1);
+  }
+  QList<Ref<IBasicSizeData>> GetItems() override
+  {
+    QList<Ref<IBasicSizeData>> lItems;
+    for (const TStatisticValues& lValues : Values())
+      lItems.append(SizeDataOf(lValues));
+    return lItems;
+  }
+  Ref<IBasicSizeData> GetItem(int pIndex) override
+  {
+    if (pIndex < 0 || pIndex >= fCount)
+      throw EArgumentOutOfRangeException(
+          QStringLiteral("Age interval %1 out of range (0..%2)").arg(pIndex).arg(fCount - 1));
+    return SizeDataOf(Values()[size_t(pIndex)]);
+  }
+  void ReadFromXML(const QXmlStreamAttributes& pAttributes) override
+  {
+    std::vector<TStatisticValues> lValues = Values();
+    TFileAgeRules::ReadValues(pAttributes, Bounds(), lValues);
+    SetValues(lValues);
+  }
+  void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override
+  {
+    TFileAgeRules::WriteValues(pXMLStream, pName, Bounds(), Values());
   }
 
-  const std::vector<TStatisticEntry> fEntries;
+private:
+  static Ref<IBasicSizeData> SizeDataOf(const TStatisticValues& pValues)
+  {
+    const auto lData = Make<TBasicSizeData>();
+    lData->SetFiles(pValues.Files);
+    lData->SetSize(pValues.Size);
+    lData->SetAllocated(pValues.Allocated);
+    return lData;
+  }
+  // The bounds of the intervals the folder counts (the root's, cut to the folder's count).
+  std::vector<int64_t> Bounds() const
+  {
+    std::vector<int64_t> lBounds = TFileAgeRules::BoundsOf(fFileAges);
+    lBounds.resize(size_t(fCount), lBounds.empty() ? 0 : lBounds.back());
+    return lBounds;
+  }
+  // The subtree values per interval.
+  std::vector<TStatisticValues> Values() const
+  {
+    std::vector<TStatisticValues> lValues(static_cast<size_t>(fCount));
+    for (const TStatisticEntry& lEntry : fFolder.SubtreeStatistics(TCustomFolderData::cAgeKind))
+      if (lEntry.Key >= 1 && lEntry.Key <= TStatisticKeyId(fCount))
+        lValues[lEntry.Key - 1] = lEntry.Values();
+    return lValues;
+  }
+  // Adds (pSign < 0: subtracts) pChange, one value per interval, to the own part.
+  void Change(const std::vector<TStatisticValues>& pChange, int pSign)
+  {
+    std::vector<TStatisticEntry> lEntries;
+    for (size_t i = 0; i < pChange.size() && i < size_t(fCount); ++i)
+      if (!pChange[i].IsZero()) {
+        const auto lKey = TStatisticKeyId(i + 1);
+        lEntries.push_back({TCustomFolderData::KindKey(TCustomFolderData::cAgeKind, lKey), lKey, pChange[i].Files,
+                            pChange[i].Size, pChange[i].Allocated});
+      }
+    if (lEntries.empty())
+      return;
+    fFolder.ChangeOwnEntries(lEntries.data(), lEntries.size(), pSign);
+    fFolder.StatisticsChanged();
+  }
+  // Changes the own part so that the subtree reads pValues.
+  void SetValues(const std::vector<TStatisticValues>& pValues)
+  {
+    const std::vector<TStatisticValues> lCurrent = Values();
+    std::vector<TStatisticValues> lChange(static_cast<size_t>(fCount));
+    for (size_t i = 0; i < lChange.size(); ++i) {
+      const TStatisticValues lWanted = i < pValues.size() ? pValues[i] : TStatisticValues{};
+      lChange[i] = {lWanted.Files - lCurrent[i].Files, lWanted.Size - lCurrent[i].Size,
+                    lWanted.Allocated - lCurrent[i].Allocated};
+    }
+    Change(lChange, 1);
+  }
+  void ChangeBy(const Ref<IFileAgeDistribution>& pOther, int pSign)
+  {
+    if (!pOther)
+      return;
+    std::vector<TStatisticValues> lChange;
+    for (const Ref<IBasicSizeData>& lItem : pOther->GetItems())
+      lChange.push_back({lItem->GetFiles(), lItem->GetSize(), lItem->GetAllocated()});
+    Change(lChange, pSign);
+  }
+
+  const Ref<IInterface> fOwner; // keeps fFolder alive
+  TCustomFolderData& fFolder;
+  const Ref<IFileAges> fFileAges;
   const int fCount;
 };
 
@@ -614,7 +738,10 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
     throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
   if (!HasKind(cAgeKind))
     return nullptr;
-  return Make<TFolderAgeDistribution>(SubtreeStatistics(cAgeKind), fAgeIntervals);
+  Ref<IFileAges> lAges;
+  if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer()))
+    lAges = lProvider->GetFileAges();
+  return Make<TFolderAgeDistribution>(*this, lAges, fAgeIntervals);
 }
 
 bool TCustomFolderData::HasKind(int pKind) const
@@ -630,14 +757,14 @@ bool TCustomFolderData::HasKind(int pKind) const
 
 // What a scan thread needs to sort files into the age intervals of a root: read from the
 // root and the settings at most once a second per thread, so that counting a file takes
-// no reference on objects that every scan thread shares.
+// no reference on objects that every scan thread shares. Ages count from today's local
+// midnight, as with every file-age distribution (TFileAgeRules).
 struct TAgeClassifier
 {
   const IHierarchicalRoot* Root = nullptr;
   std::chrono::steady_clock::time_point Read;
-  std::vector<int64_t> Bounds;
+  std::vector<uint64_t> Limits;
   TDateType DateType = dtLastChange;
-  int64_t Now = 0; // ticks
 };
 
 int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
@@ -650,31 +777,18 @@ int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
   if (tClassifier.Root != RootPointer() || lClock - tClassifier.Read >= std::chrono::seconds(1)) {
     tClassifier.Root = RootPointer();
     tClassifier.Read = lClock;
-    tClassifier.Bounds.clear();
+    Ref<IFileAges> lAges;
     if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer()))
-      if (Ref<IFileAges> lAges = lProvider->GetFileAges())
-        for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
-          tClassifier.Bounds.push_back(lAges->GetItem(lIndex));
+      lAges = lProvider->GetFileAges();
+    tClassifier.Limits = TFileAgeRules::LimitsOf(TFileAgeRules::BoundsOf(lAges), DateOf(Now()));
     tClassifier.DateType = TModelSettings::Current()->FileAgesDateType;
-    tClassifier.Now =
-        int64_t(TQivFileTime::UnixEpoch) +
-        int64_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                    .count()) *
-            int64_t(TQivFileTime::TicksPerSecond);
+    if (tClassifier.DateType != dtLastAccess && tClassifier.DateType != dtCreation)
+      tClassifier.DateType = dtLastChange;
   }
-  if (tClassifier.Bounds.empty())
+  if (tClassifier.Limits.empty())
     return -1;
-  TQivFileTime lDate;
-  switch (tClassifier.DateType) {
-  case dtLastAccess: lDate = lItem->GetLastAccessDate(); break;
-  case dtCreation: lDate = TQivFileTime(lItem->GetPlainValue(Own(vt_CreationDate))); break;
-  default: lDate = lItem->GetLastChangeDate(); break;
-  }
-  if (lDate.Date == 0)
-    return -1;
-  constexpr int64_t cTicksPerDay = int64_t(TQivFileTime::TicksPerSecond) * 86400;
-  const int64_t lDays = (tClassifier.Now - int64_t(lDate.Date)) / cTicksPerDay;
-  const int lIndex = TFileAgeAccumulator::IntervalOf(tClassifier.Bounds, double(lDays));
+  const int lIndex =
+      TFileAgeRules::IntervalOf(tClassifier.Limits, TFileAgeRules::FileDateOf(*lItem, tClassifier.DateType));
   return lIndex < int(fAgeIntervals) ? lIndex : -1;
 }
 
@@ -1184,64 +1298,6 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
     }
     StatisticsChanged();
   }
-}
-
-// ---- values ------------------------------------------------------------------------------------
-
-int64_t TCustomFolderData::GetPlainValue(const TShellColumnId& pViewType)
-{
-  if (pViewType == CompressionStateColumn)
-    return GetCompression().Bits();
-  if (pViewType == ChildCountColumn) {
-    TReadLockGuard lGuard(fLock);
-    return fSubItems ? fSubItems->GetCount() : 0;
-  }
-  if (TMetaDataHelper::IsViewType(pViewType)) {
-    switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Size: return GetSize();
-    case vt_Allocated: return GetAllocated();
-    case vt_Files: return GetFilesCount();
-    case vt_Folders: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : GetFoldersCount();
-    case vt_LastChange: return int64_t(GetLastChangeDate().Date);
-    case vt_LastAccess: return int64_t(LastAccessDateField().Date);
-    case vt_CreationDate: return int64_t(GetCreationDate().Date);
-    case vt_Attributes: return GetAttributes();
-    default: break;
-    }
-  }
-  const QVariant lValue = CachedValue(pViewType, RootHas(RootStateValid));
-  bool lOk = false;
-  const int64_t lResult = lValue.toLongLong(&lOk);
-  return lOk ? lResult : NoPlainValue;
-}
-
-QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)
-{
-  if (pViewType == Own(vt_Name) || pViewType == Own(vt_Title))
-    return GetObjectName();
-  if (pViewType == Own(vt_FullPath))
-    return GetFullPath();
-  // Paths below the node are built with the root's delimiter.
-  if (pViewType == Own(vt_PathDelimiter) || pViewType == Own(vt_ProtocolPrefix)) {
-    IHierarchicalRoot* lRoot = RootPointer();
-    return lRoot ? lRoot->GetFormattedString(pViewType) : QString();
-  }
-  return TContainerHierarchicalElement::GetFormattedString(pViewType);
-}
-
-void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant& pValue)
-{
-  if (TMetaDataHelper::IsViewType(pViewType)) {
-    switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Name: SetName(pValue.toString()); return;
-    case vt_Size: SetSizeField(pValue.toLongLong()); return;
-    case vt_Allocated: SetAllocatedField(pValue.toLongLong()); return;
-    case vt_Files: SetFilesCount(pValue.toLongLong()); return;
-    case vt_Folders: SetFoldersCount(pValue.toLongLong()); return;
-    default: break;
-    }
-  }
-  TContainerHierarchicalElement::SetValue(pViewType, pValue);
 }
 
 void TCustomFolderData::InvalidateColumn(const TShellColumnId& pColumn, bool pRecursive)

@@ -84,14 +84,11 @@ public:
   void Unload(bool pForce) override;
 
   // ---- node operations ----
-  QString GetFormattedString(const TShellColumnId& pViewType) override;
-  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
   // The sizes, and (when the root has file-age intervals) the item's file age.
   void AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) override;
   // Identity and metadata of pSource; sizes and counts come from the children.
   void Assign(const Ref<IHierarchicalBase>& Source) override;
   void Dispose() override;
-  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
   GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects) override;
   Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
@@ -119,6 +116,14 @@ public:
   void Test(bool pRecursive);
 
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+  // ---- column values ----
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  // The number behind a display text: percentages as fractions, sizes in pSizeFormat's
+  // unit; with the settings' owner or extension filter, the filtered part of the folder.
+  double GetFormattedValue(const TShellColumnId& pViewType, const TSizeFormat& pSizeFormat);
+  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
 
 protected:
   bool RootHas(TRootStates pStates) const { return (RootState() & pStates) != 0; }
@@ -183,7 +188,8 @@ private:
   // Takes the child list away (the node keeps its statistics).
   Ref<TSubFolderList> DetachChildren();
   void CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory);
-  // The interval of the item's file age, or -1 (no intervals, no date).
+  // The interval of the item's file age (a file without date is in the last), or -1
+  // (no intervals, or the item is no file-system item).
   int AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem);
   bool HasKind(int pKind) const;
   void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
@@ -199,6 +205,13 @@ private:
   // Enumerates this folder's level again and creates its file nodes (on a pool worker).
   void FillFiles();
   void CreateFilesNodeIfNeeded(int64_t pNewFolderCount, bool pCheckLoaded);
+  // ---- column values ----
+  // The children a tree shows (the "[Files]" node counts as its files); fills them first
+  // when needed.
+  int64_t ChildCount();
+  // The value of a statistic column (extension, file type group, owner, file age) in the
+  // settings' percentage column; NoPlainValue without the statistics.
+  int64_t StatisticValue(const TShellColumnId& pColumn);
 
   static constexpr uint8_t cCollects = 0x1;
   static constexpr uint8_t cExtensions = 0x2;

@@ -1,10 +1,17 @@
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
+#include "classification/Qiv.PatternMatching.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/containers/Qiv.Generics.Decorators.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.MetaData.Cache.h"
+#include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
+#include "sizetree/Korvalin.Custom.Values.h"
 
 #include <cmath>
 
@@ -152,78 +159,144 @@ void TCustomFileData::InvalidateColumn(const TShellColumnId& pColumn, bool)
 
 // ---- values ------------------------------------------------------------------------------------
 
+// The file's own value of a statistic column: its measure when it belongs to the member
+// the column names, else 0.
+int64_t TCustomFileData::StatisticValue(const TShellColumnId& pViewType)
+{
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  bool lMember = false;
+  switch (TNodeValues::FamilyOf(pViewType)) {
+  case TNodeValues::TFamily::FileTypeGroup: {
+    const Ref<IFileTypeGroups> lGroups = TExtensionSizeArray::CurrentFileTypeGroups();
+    const Ref<IFileTypeGroup> lGroup =
+        lGroups ? lGroups->GetGroupByCaption(TNodeValues::KeyOf(*lSettings, pViewType)) : nullptr;
+    TPatterns* lPatterns = lGroup ? lGroup->GetPatterns() : nullptr;
+    lMember = lPatterns && lPatterns->Matches(GetObjectName());
+    break;
+  }
+  case TNodeValues::TFamily::Extension: {
+    QString lExtension = GetFormattedString(Own(vt_Extension));
+    if (lExtension.isEmpty())
+      lExtension = QStringLiteral(".");
+    lMember = lExtension.compare(TNodeValues::KeyOf(*lSettings, pViewType), Qt::CaseInsensitive) == 0;
+    break;
+  }
+  case TNodeValues::TFamily::Owner:
+    lMember =
+        GetFormattedString(Own(vt_Owner)).compare(TNodeValues::KeyOf(*lSettings, pViewType), Qt::CaseInsensitive) == 0;
+    break;
+  case TNodeValues::TFamily::FileAge: {
+    const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer());
+    const Ref<IFileAges> lAges = lProvider ? lProvider->GetFileAges() : nullptr;
+    if (!lAges)
+      return 0;
+    TQivFileTime lDate;
+    switch (lSettings->FileAgesDateType) {
+    case dtLastAccess: lDate = GetLastAccessDate(); break;
+    case dtLastChange: lDate = GetLastChangeDate(); break;
+    case dtCreation: lDate = GetCreationDate(); break;
+    default: return 0;
+    }
+    lMember = TNodeValues::DateInAgeInterval(
+        lAges, lAges->GetIndexOfMatchingInterval(static_cast<int64_t>(pViewType.Column.pid)), lDate);
+    break;
+  }
+  default: return 0;
+  }
+  return lMember ? GetPlainValue(lSettings->DefaultViewTypeForPercent) : 0;
+}
+
 int64_t TCustomFileData::GetPlainValue(const TShellColumnId& pViewType)
 {
+  if (TMetaDataHelper::IsViewType(pViewType)) {
+    switch (TMetaDataHelper::AsViewType(pViewType)) {
+    case vt_Size:
+    case vt_AverageFileSize: return GetSize();
+    case vt_Allocated: return GetAllocated();
+    case vt_Files: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : 1;
+    case vt_Folders: return 0;
+    case vt_CDSize: return GetSize() + 1024;
+    default: return TNodeValues::PlainValue(*this, pViewType);
+    }
+  }
   if (pViewType == CompressionStateColumn)
     return GetCompression().Bits();
   if (pViewType == ChildCountColumn || pViewType == ItemCountColumn)
     return 0;
-  if (TMetaDataHelper::IsViewType(pViewType)) {
-    const int64_t lSize = GetSize();
-    const int64_t lAllocated = GetAllocated();
-    switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Size:
-    case vt_AverageFileSize: return lSize;
-    case vt_Allocated: return lAllocated;
-    case vt_Wasted: return std::max<int64_t>(0, lAllocated - lSize);
-    case vt_CDSize: return lSize + 1024;
-    case vt_Files: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : 1;
-    case vt_Folders: return 0;
-    case vt_LastChange: return int64_t(GetLastChangeDate().Date);
-    case vt_LastAccess: return int64_t(GetLastAccessDate().Date);
-    case vt_CreationDate: return int64_t(GetCreationDate().Date);
-    case vt_Attributes: return int64_t(uint32_t(GetAttributes()));
-    case vt_CompressionRate:
-      if (lAllocated >= lSize || lSize == 0)
-        return 0;
-      return int64_t(std::nearbyint((1.0 - double(lAllocated) / double(lSize)) * 1000000.0));
-    default: break;
-    }
+  switch (TNodeValues::FamilyOf(pViewType)) {
+  case TNodeValues::TFamily::None:
+  case TNodeValues::TFamily::Root: return TNodeValues::PlainValue(*this, pViewType);
+  default: return StatisticValue(pViewType);
   }
-  const QVariant lValue = CachedValue(pViewType, (RootState() & RootStateValid) != 0);
-  bool lOk = false;
-  const int64_t lResult = lValue.toLongLong(&lOk);
-  return lOk ? lResult : 0;
 }
 
 QString TCustomFileData::GetFormattedString(const TShellColumnId& pViewType)
 {
-  if (pViewType == Own(vt_Name) || pViewType == Own(vt_Title))
-    return GetObjectName();
-  if (!RootPointer())
-    return QString();
-  if (pViewType == Own(vt_FullPath))
-    return GetFullPath();
-  if (pViewType == Own(vt_PathDelimiter) || pViewType == Own(vt_ProtocolPrefix))
-    return RootPointer()->GetFormattedString(pViewType);
-  if (pViewType == Own(vt_Extension))
-    return GetHierarchicalObjectType() == htFile ? TPath::ExtractFileExtension(GetObjectName(), 32) : QString();
-  return TBaseHierarchicalElement::GetFormattedString(pViewType);
+  return TNodeValues::FormattedString(*this, pViewType);
+}
+
+double TCustomFileData::GetFormattedValue(const TShellColumnId& pViewType, const TSizeFormat& pSizeFormat)
+{
+  return TNodeValues::FormattedValue(*this, pViewType, pSizeFormat);
 }
 
 void TCustomFileData::SetValue(const TShellColumnId& pViewType, const QVariant& pValue)
 {
-  if (TMetaDataHelper::IsViewType(pViewType)) {
-    switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Name:
-      if (pValue.toString() == GetObjectName())
-        return;
-      SetName(pValue.toString());
-      break;
-    case vt_Size: SetSizeField(pValue.toLongLong()); break;
-    case vt_Allocated: SetAllocatedField(pValue.toLongLong()); break;
-    case vt_Files:
-    case vt_Folders: break;
-    case vt_LastChange: SetLastChangeDateField(TQivFileTime(int64_t(pValue.toLongLong()))); break;
-    case vt_LastAccess: SetLastAccessDateField(TQivFileTime(int64_t(pValue.toLongLong()))); break;
-    case vt_CreationDate: SetCreationDateField(TQivFileTime(int64_t(pValue.toLongLong()))); break;
-    default: TBaseHierarchicalElement::SetValue(pViewType, pValue); return;
-    }
-  } else {
+  if (pViewType == CompressionStateColumn) {
+    const bool lCompressed = (VarToInt64Def(pValue, 0) & TCompressionStates{compr_yes}.Bits()) != 0;
+    const TAttributes lAttributes = lCompressed ? (GetAttributes() | FILE_ATTRIBUTE_COMPRESSED)
+                                                : (GetAttributes() & ~TAttributes(FILE_ATTRIBUTE_COMPRESSED));
+    SetValue(Own(vt_Attributes), qlonglong(lAttributes));
+    return;
+  }
+  if (!TMetaDataHelper::IsViewType(pViewType)) {
+    // The cache tells the root's observers of a changed value.
     TBaseHierarchicalElement::SetValue(pViewType, pValue);
     return;
   }
-  if (!IsConstructing() && RootPointer() && (RootState() & (RootStateScanning | 0x2 | 0x4)) == 0)
+  switch (TMetaDataHelper::AsViewType(pViewType)) {
+  case vt_Name: {
+    const QString lName = pValue.toString();
+    if (lName == GetObjectName())
+      return;
+    SetName(lName);
+    InvalidateColumn(TMetaDataCache::ItemIdListColumn(), false);
+    break;
+  }
+  case vt_DisplayPath:
+  case vt_FullPath:
+    SetName(TNodeValues::NameOfPath(pValue.toString(), TMetaDataHelper::IsViewType(pViewType, vt_FullPath)));
+    GetMetaDataCache()->SetValue(pViewType, pValue, TMetaDataCache::cNeverExpires);
+    InvalidateColumn(TMetaDataCache::ItemIdListColumn(), false);
+    break;
+  case vt_Size: SetSizeField(pValue.toLongLong()); break;
+  case vt_Allocated: SetAllocatedField(VarToInt64Def(pValue, 0)); break;
+  case vt_Files:
+  case vt_Folders: break;
+  case vt_LastChange: SetLastChangeDateField(TQivFileTime(static_cast<uint64_t>(VarToInt64Def(pValue, 0)))); break;
+  case vt_LastAccess: SetLastAccessDateField(TQivFileTime(static_cast<uint64_t>(VarToInt64Def(pValue, 0)))); break;
+  case vt_CreationDate: SetCreationDateField(TQivFileTime(static_cast<uint64_t>(VarToInt64Def(pValue, 0)))); break;
+  case vt_Attributes: {
+    const TAttributes lAttributes = TNodeValues::AttributesOf(pValue);
+    // Compression changes the allocated space: measure the file again first.
+    if (!IsFolder() && ((lAttributes ^ GetAttributes()) & FILE_ATTRIBUTE_COMPRESSED) != 0)
+      if (const Ref<IRefreshable> lRefreshable = Supports<IRefreshable>(static_cast<IFolderData*>(this)))
+        lRefreshable->Refresh(false);
+    SetAttributesField(lAttributes);
+    break;
+  }
+  case vt_Error:
+  case vt_ErrorCode:
+    TBaseHierarchicalElement::SetValue(pViewType, pValue);
+    if (IHierarchicalRoot* lRoot = RootPointer())
+      if ((lRoot->GetState() & RootStateSingleItems) == 0)
+        if (const Ref<IScanConfiguration> lConfiguration = Supports<IScanConfiguration>(lRoot))
+          lConfiguration->ReportError(Ref<IHierarchicalObject>(this));
+    return;
+  default: TBaseHierarchicalElement::SetValue(pViewType, pValue); return;
+  }
+  if (!IsConstructing() && RootPointer() &&
+      (RootState() & (RootStateScanning | RootStateScanRunning | RootStateCompareReversed)) == 0)
     NotifyRoot(RootPointer(), Ref<IHierarchicalObject>(this), tvoChanged);
 }
 

@@ -53,10 +53,7 @@ public:
   void Unload(bool pForce) override;
 
   // ---- node operations ----
-  QString GetFormattedString(const TShellColumnId& pViewType) override;
-  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
   void Dispose() override;
-  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
   // Raises EInvalidOperation: a file has no sub-folders.
   Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
                                          THierarchicalObjectTypes pHierarchicalObjectType) override;
@@ -69,10 +66,18 @@ public:
   // Answers IStream with a view on GetStream's stream (nil without one).
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
+  // ---- column values ----
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  // The number behind a display text: percentages as fractions, sizes in pSizeFormat's unit.
+  double GetFormattedValue(const TShellColumnId& pViewType, const TSizeFormat& pSizeFormat);
+  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
+
 protected:
   void BeforeDestruction() override;
 
 private:
+  int64_t StatisticValue(const TShellColumnId& pViewType);
   void ApplySizes(const Ref<IFolderData>& pSource, int pSign);
 };
 

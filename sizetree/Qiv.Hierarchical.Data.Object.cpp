@@ -7,6 +7,7 @@
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.SizeData.h"
+#include "sizetree/Korvalin.Custom.Values.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
 #include <QUrl>
@@ -194,14 +195,7 @@ int64_t THierarchicalObject::GetPlainValue(const TShellColumnId& pViewType)
   case vt_LastAccess: return static_cast<int64_t>(GetLastAccessDate().Date);
   case vt_CreationDate: return static_cast<int64_t>(GetCreationDate().Date);
   case vt_Attributes: return static_cast<int32_t>(GetAttributes());
-  case vt_CompressionRate: {
-    const int64_t lSize = GetSize();
-    const int64_t lAllocated = GetAllocated();
-    if (lAllocated >= lSize || lSize == 0)
-      return 0;
-    return static_cast<int64_t>(std::nearbyint((1.0 - static_cast<double>(lAllocated) / static_cast<double>(lSize)) *
-                                               static_cast<double>(PartsPerMillion)));
-  }
+  case vt_CompressionRate: return TNodeValues::CompressionRate(GetSize(), GetAllocated());
   case vt_DirLevel:
     if (!lRoot)
       return 0;

@@ -115,6 +115,9 @@ public:
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
 protected:
+  // The column rules shared by the folder and file nodes read the root state and the cache.
+  friend struct TNodeValues;
+
   void BeforeDestruction() override;
 
   // The root pointer without a count; nil after Dispose.

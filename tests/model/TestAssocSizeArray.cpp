@@ -1,11 +1,14 @@
 // Statistics arrays by name, on one thread: key rules, non-empty keys, sorting, cells,
 // merging and colours.
+#include "classification/Qiv.FileTypeGroups.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.Accounts.h"
 #include "tests/model/ModelTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -247,6 +250,157 @@ TEST_F(AssocSizeArray, GroupEntryHandsOutItsChildren)
   ASSERT_TRUE(lItems->MoveNext());
   EXPECT_EQ(lItems->GetCurrent()->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral(".jpg"));
   EXPECT_FALSE(lItems->MoveNext());
+}
+
+// ---- Grouping by file type --------------------------------------------------------------
+
+QList<Ref<IFileTypeGroup>> GroupsIn(const Ref<IFileTypeGroups>& pGroups)
+{
+  QList<Ref<IFileTypeGroup>> lGroups;
+  for (int i = 0; i < pGroups->GetCount(); ++i)
+    lGroups.append(pGroups->GetItem(i));
+  return lGroups;
+}
+
+// Audio and Media share ".mp3"; "Other" is the catch-all group.
+class AssocSizeArrayGroups : public AssocSizeArray
+{
+protected:
+  AssocSizeArrayGroups()
+  {
+    fGroups = Make<TFileTypeGroups>();
+    fGroups->AddGroup(QStringLiteral("Audio"), QStringLiteral("*.mp3;*.wav"), QString(), QString());
+    fGroups->AddGroup(QStringLiteral("Media"), QStringLiteral("*.mp3;*.mp4"), QString(), QString());
+    fGroups->AddGroup(QStringLiteral("Documents"), QStringLiteral("*.txt"), QString(), QString());
+    fGroups->AddGroup(QStringLiteral("Other"), QStringLiteral("*"), QString(), QString());
+    const std::pair<const char*, int64_t> lFiles[] = {{".mp3", 100}, {".WAV", 200},  {".mp4", 400},
+                                                      {".txt", 800}, {".iso", 1600}, {"", 3200}};
+    for (const auto& [lExtension, lSize] : lFiles)
+      fArray->AddSizes(QString::fromUtf8(lExtension), FileOf(lSize, 0));
+    fArray->GetOrCreate(QStringLiteral(".zero")); // an entry without files
+  }
+
+  using TCall = std::tuple<QString, int, bool>;
+  QList<TCall> Fill(bool pIgnoreEmptyEntries) const
+  {
+    QList<TCall> lCalls;
+    TCustomAssocSizeArray::FillCustomAssocSizeArrayGrouped(
+        fArray,
+        [&](const QString& pKey, int pIndex, bool pAlready) {
+          lCalls.append({pKey, pIndex, pAlready});
+        },
+        pIgnoreEmptyEntries, fGroups);
+    std::sort(lCalls.begin(), lCalls.end());
+    return lCalls;
+  }
+  int64_t SizeOf(const Ref<IFileTypeGroup>& pGroup, TViewType pColumn = vt_Size) const
+  {
+    return TExtensionSizeArray::CalculateSizeDataForGroup(fArray, pGroup, OwnColumn(pColumn), fGroups);
+  }
+  Ref<IFileTypeGroup> Group(const char* pCaption) const
+  {
+    return fGroups->GetGroupByCaption(QString::fromUtf8(pCaption));
+  }
+
+  Ref<TFileTypeGroups> fGroups;
+  Ref<ICustomAssocSizeArray> fArray = Make<TExtensionSizeArray>();
+};
+
+TEST_F(AssocSizeArrayGroups, FillReportsEveryOrdinaryGroupAndTheCatchAllOnlyAlone)
+{
+  const QList<TCall> lExpected{
+      {QStringLiteral("."), 3, false},    {QStringLiteral(".iso"), 3, false}, {QStringLiteral(".mp3"), 0, false},
+      {QStringLiteral(".mp3"), 1, true},  {QStringLiteral(".mp4"), 1, false}, {QStringLiteral(".txt"), 2, false},
+      {QStringLiteral(".wav"), 0, false},
+  };
+  EXPECT_EQ(Fill(true), lExpected);
+  QList<TCall> lWithEmpty = lExpected;
+  lWithEmpty.append({QStringLiteral(".zero"), 3, false});
+  std::sort(lWithEmpty.begin(), lWithEmpty.end());
+  EXPECT_EQ(Fill(false), lWithEmpty);
+}
+
+TEST_F(AssocSizeArrayGroups, FillWithSeveralCatchAllGroupsTakesTheLast)
+{
+  fGroups->Insert(0, Make<TFileTypeGroup>(QStringLiteral("First"), QStringLiteral("*;*.x"), QString(), QString()));
+  for (const TCall& lCall : Fill(true))
+    if (std::get<0>(lCall) == QStringLiteral(".iso"))
+      EXPECT_EQ(lCall, TCall(QStringLiteral(".iso"), 4, false));
+  fGroups->Delete(4);
+  fGroups->Delete(0);
+  for (const TCall& lCall : Fill(true)) // no catch-all group: unmatched keys are not reported
+    EXPECT_NE(std::get<0>(lCall), QStringLiteral(".iso"));
+}
+
+TEST_F(AssocSizeArrayGroups, GroupSums)
+{
+  struct TCase
+  {
+    const char* Group;
+    TViewType Column;
+    int64_t Expected;
+  };
+  const TCase lCases[] = {
+      {"Audio", vt_Size, 300}, {"Media", vt_Size, 500}, {"Documents", vt_Size, 800}, {"Other", vt_Size, 4800},
+      {"Other", vt_Files, 2},  {"Media", vt_Files, 2},  {"Audio", vt_CDSize, 2348}, // 2 files of 1,024 bytes each on
+                                                                                    // top
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(SizeOf(Group(lCase.Group), lCase.Column), lCase.Expected) << lCase.Group;
+  // A group outside the list goes by its own masks; nothing without an array or group.
+  EXPECT_EQ(SizeOf(Make<TFileTypeGroup>(QStringLiteral("Images"), QStringLiteral("*.iso;*.mp4"), QString(), QString())),
+            2000);
+  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(nullptr, Group("Audio"), OwnColumn(vt_Size), fGroups), 0);
+  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(fArray, nullptr, OwnColumn(vt_Size), fGroups), 0);
+}
+
+TEST_F(AssocSizeArrayGroups, CatchAllSumsExactlyTheKeysNoOrdinaryGroupMatches)
+{
+  Ref<TStandardFileTypes> lStandard = Make<TStandardFileTypes>();
+  Ref<ICustomAssocSizeArray> lArray = Make<TExtensionSizeArray>();
+  const QStringList lKeys{QStringLiteral(".mp3"), QStringLiteral(".jpg"), QStringLiteral(".zip"),
+                          QStringLiteral(".cpp"), QStringLiteral(".xyz"), QStringLiteral(""),
+                          QStringLiteral(".qqq"), QStringLiteral(".doc")};
+  for (qsizetype i = 0; i < lKeys.size(); ++i)
+    lArray->AddSizes(lKeys.at(i), FileOf(int64_t(1) << i, 0));
+  int64_t lUnmatched = 0;
+  Ref<IFileTypeGroup> lCatchAll;
+  for (const Ref<IFileTypeGroup>& lGroup : GroupsIn(lStandard))
+    if (lGroup->IsFallbackGroup())
+      lCatchAll = lGroup;
+  ASSERT_TRUE(lCatchAll);
+  for (const QString& lKey : lArray->GetKeys(true)) {
+    bool lMatched = false;
+    for (const Ref<IFileTypeGroup>& lGroup : GroupsIn(lStandard))
+      lMatched = lMatched || (!lGroup->IsFallbackGroup() && lGroup->MatchesExtension(lKey));
+    if (!lMatched)
+      lUnmatched += lArray->GetValue(lKey, OwnColumn(vt_Size), nullptr);
+  }
+  EXPECT_GT(lUnmatched, 0);
+  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(lArray, lCatchAll, OwnColumn(vt_Size), lStandard),
+            lUnmatched);
+}
+
+TEST_F(AssocSizeArrayGroups, ChangedGroupsRenewTheKeysGroups)
+{
+  EXPECT_EQ(SizeOf(Group("Other")), 4800);
+  // The same list object with a group replaced: ".iso" now belongs to an ordinary group.
+  fGroups->Delete(2);
+  fGroups->Insert(
+      2, Make<TFileTypeGroup>(QStringLiteral("Documents"), QStringLiteral("*.txt;*.iso"), QString(), QString()));
+  EXPECT_EQ(SizeOf(Group("Other")), 3200);
+  EXPECT_EQ(SizeOf(Group("Documents")), 2400);
+  // Assigned copies are other objects: their masks count.
+  Ref<TFileTypeGroups> lOther = Make<TFileTypeGroups>();
+  lOther->AddGroup(QStringLiteral("Video"), QStringLiteral("*.mp4;*.iso"), QString(), QString());
+  lOther->AddGroup(QStringLiteral("Other"), QStringLiteral("*"), QString(), QString());
+  fGroups->Assign(lOther);
+  EXPECT_EQ(SizeOf(Group("Video")), 2000);
+  EXPECT_EQ(SizeOf(Group("Other")), 4300);
+  EXPECT_EQ(Fill(true).size(), 6); // one group per key
+  // Keys added after a read are matched too.
+  fArray->AddSizes(QStringLiteral(".MKV"), FileOf(10000, 0));
+  EXPECT_EQ(SizeOf(Group("Other")), 14300);
 }
 
 } // namespace

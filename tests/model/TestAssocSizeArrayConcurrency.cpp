@@ -1,5 +1,6 @@
 // Statistics arrays shared between threads: adding, creating entries, grouping readers
 // and merging arrays from several threads at once.
+#include "classification/Qiv.FileTypeGroups.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -139,6 +140,47 @@ TEST(AssocSizeArrayConcurrency, SettingsSnapshotsChangeWhileRead)
   lDone = true;
   lWriter.join();
   TModelSettings::SetCurrent(nullptr);
+}
+
+// Group sums on many threads at once, each over keys no other thread has, alternating
+// between two group lists: the shared key-to-group table grows and is replaced meanwhile.
+TEST(AssocSizeArrayConcurrency, GroupSumsWhileTheKeyTableGrowsAndChanges)
+{
+  TModelSettingsScope lScope;
+  constexpr int cKeysPerKind = 40;
+  constexpr int cRounds = 30;
+  Ref<TFileTypeGroups> lFirst = Make<TFileTypeGroups>();
+  lFirst->AddGroup(QStringLiteral("Even"), QStringLiteral("*.e*"), QString(), QString());
+  lFirst->AddGroup(QStringLiteral("Odd"), QStringLiteral("*.o*"), QString(), QString());
+  lFirst->AddGroup(QStringLiteral("Other"), QStringLiteral("*"), QString(), QString());
+  Ref<TFileTypeGroups> lSecond = Make<TFileTypeGroups>();
+  lSecond->AddGroup(QStringLiteral("Text"), QStringLiteral("*.txt"), QString(), QString());
+  lSecond->AddGroup(QStringLiteral("Other"), QStringLiteral("*"), QString(), QString());
+  const auto lSum = [](const Ref<ICustomAssocSizeArray>& pArray, const Ref<TFileTypeGroups>& pGroups,
+                       const char* pGroup) {
+    return TExtensionSizeArray::CalculateSizeDataForGroup(pArray, pGroups->GetGroupByCaption(QString::fromUtf8(pGroup)),
+                                                          OwnColumn(vt_Size), pGroups);
+  };
+  std::atomic<int> lWrong{0};
+  RunOnThreads(cThreads, [&](int pThread) {
+    Ref<ICustomAssocSizeArray> lArray = Make<TExtensionSizeArray>();
+    lArray->AddSizes(QStringLiteral(".txt"), FileOf(1000, 0));
+    for (int r = 0; r < cRounds; ++r) {
+      // Two new keys of this thread each round.
+      for (int i = r * cKeysPerKind / cRounds; i < (r + 1) * cKeysPerKind / cRounds; ++i) {
+        lArray->AddSizes(QStringLiteral(".e%1_%2").arg(pThread).arg(i), FileOf(1, 0));
+        lArray->AddSizes(QStringLiteral(".o%1_%2").arg(pThread).arg(i), FileOf(2, 0));
+      }
+      const int64_t lKeys = (r + 1) * cKeysPerKind / cRounds;
+      const bool lRight = (r + pThread) % 2 == 0
+                              ? lSum(lArray, lFirst, "Even") == lKeys && lSum(lArray, lFirst, "Odd") == 2 * lKeys &&
+                                    lSum(lArray, lFirst, "Other") == 1000
+                              : lSum(lArray, lSecond, "Text") == 1000 && lSum(lArray, lSecond, "Other") == 3 * lKeys;
+      if (!lRight)
+        ++lWrong;
+    }
+  });
+  EXPECT_EQ(lWrong.load(), 0);
 }
 
 } // namespace

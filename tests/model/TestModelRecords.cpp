@@ -56,9 +56,7 @@ public:
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> GetEnumeratorFiltered(const TRecursionLevel& pLevel) override
   {
     QList<Ref<IHierarchicalElement>> lIncluded;
-    for (const Ref<IHierarchicalElement>& lChild : fChildren)
-      if (pLevel.HierarchicalObjectTypes.Contains(lChild->GetHierarchicalObjectType()))
-        lIncluded.append(lChild);
+    CollectBelow(pLevel, lIncluded);
     Ref<IHierarchicalElementEnumerator> lEnumerator =
         Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(lIncluded);
     return TFuture<Ref<IHierarchicalElementEnumerator>>::CreateAndQueue([lEnumerator] { return lEnumerator; }, nullptr);
@@ -72,6 +70,18 @@ public:
   QString fFullPath;
 
 private:
+  // The descendants at any depth whose kind the level takes (the levels of these tests
+  // have no depth limit).
+  void CollectBelow(const TRecursionLevel& pLevel, QList<Ref<IHierarchicalElement>>& pIncluded)
+  {
+    for (const Ref<IHierarchicalElement>& lChild : fChildren) {
+      if (pLevel.HierarchicalObjectTypes.Contains(lChild->GetHierarchicalObjectType()))
+        pIncluded.append(lChild);
+      if (auto* lNode = dynamic_cast<TFakeNode*>(lChild.get()))
+        lNode->CollectBelow(pLevel, pIncluded);
+    }
+  }
+
   THierarchicalObjectType fType;
   QString fName;
   Ref<IHierarchicalElement> fParent;
@@ -166,6 +176,38 @@ TEST(ModelRecords, MediaTypes)
   EXPECT_THROW(TMediaTypeHelper::GetCaption(cmTouchUI), EUnknownEnumException);
   EXPECT_THROW(TMediaTypeHelper::ToCommandLineName(cmTouchUI), EUnknownEnumException);
   EXPECT_THROW(TMediaTypeHelper::ToCommandLineName(static_cast<TMediaType>(11)), EUnknownEnumException);
+}
+
+TEST(ModelRecords, MediaFileFilters)
+{
+  const std::pair<TMediaType, TFileFilter> lCases[] = {
+      {cmScreen, ffUndefined},  {cmExcel, ffExcelSave}, {cmText, ffText},         {cmPrinter, ffUndefined},
+      {cmHTML, ffHtml},         {cmCSV, ffCsv},         {cmXML, ffxmlZippedSave}, {cmMail, ffUndefined},
+      {cmTouchUI, ffUndefined}, {cmPDF, ffPdf},         {cmSQLite, ffSQLite},
+  };
+  for (const auto& [lMedium, lFilter] : lCases) {
+    EXPECT_EQ(TMediaTypeHelper::ToFileFilter(lMedium), lFilter) << int(lMedium);
+    EXPECT_EQ(TMediaTypeHelper::ToFileFilterSet(lMedium), TFileFilters{lFilter}) << int(lMedium);
+  }
+
+  struct TSetCase
+  {
+    TMediaTypes Media;
+    TFileFilters Filters;
+    TFileFilter Result;
+  };
+  const TSetCase lSets[] = {
+      {{cmExcel, cmPDF}, {ffExcelSave, ffPdf, ffAllFiles}, ffPdf},
+      {{}, {}, ffUndefined},
+      {{cmSQLite, cmText}, {ffSQLite, ffText, ffAllFiles}, ffSQLite}, // the highest ordinal, not the order given
+      {{cmCSV}, {ffCsv, ffAllFiles}, ffCsv},
+  };
+  for (const TSetCase& lCase : lSets) {
+    TFileFilters lFilters{ffPng}; // replaced, not added to
+    EXPECT_EQ(TMediaTypesHelper::ToFileFilters(lCase.Media, lFilters), lCase.Result);
+    EXPECT_EQ(lFilters, lCase.Filters);
+    EXPECT_EQ(TMediaTypesHelper::ToFileFilter(lCase.Media), lCase.Result);
+  }
 }
 
 TEST(ModelRecords, RecursionLevelsFullAndEqual)
@@ -333,6 +375,37 @@ TEST(ModelRecords, ExpandFileCollections)
   THierarchicalObjects lItems{Obj(lTree.RootFiles), Obj(lTree.Sub), Obj(lTree.SubFiles)};
   THierarchicalObjectsHelper::ExpandFileCollections(lItems);
   EXPECT_EQ(lItems, (THierarchicalObjects{Obj(lTree.Sub), Obj(lTree.File), Obj(lTree.Top)}));
+}
+
+TEST(ModelRecords, AssignMatchingTakesFilesBelowByFullPath)
+{
+  TFakeTree lTree;
+  lTree.File->fFullPath = QStringLiteral("/root/sub/file.txt");
+  lTree.Top->fFullPath = QStringLiteral("/root/top.TXT");
+  const THierarchicalObjects lBoth{Obj(lTree.File), Obj(lTree.Top)};
+  struct TCase
+  {
+    Ref<TFakeNode> Source;
+    const char* Pattern;
+    THierarchicalObjects Expected;
+  };
+  const TCase lCases[] = {
+      {lTree.RootFolder, "*", lBoth},                   // every file at any depth
+      {lTree.RootFolder, "*.txt", lBoth},               // letter case ignored
+      {lTree.RootFolder, "*/sub/*", {Obj(lTree.File)}}, // the full path, not the name
+      {lTree.RootFolder, "file.txt", {}},               // a name alone is not the full path
+      {lTree.RootFolder, "*.iso;*top*", {Obj(lTree.Top)}},
+      {lTree.RootFolder, "*.iso", {}},
+      {lTree.Sub, "*", {Obj(lTree.File)}},
+  };
+  for (const TCase& lCase : lCases) {
+    THierarchicalObjects lItems{Obj(lTree.Sub)}; // replaced
+    THierarchicalObjectsHelper::AssignMatching(lItems, lCase.Source, QString::fromUtf8(lCase.Pattern));
+    EXPECT_EQ(lItems, lCase.Expected) << lCase.Pattern;
+  }
+  THierarchicalObjects lItems{Obj(lTree.Sub)};
+  THierarchicalObjectsHelper::AssignMatching(lItems, nullptr, QStringLiteral("*"));
+  EXPECT_TRUE(lItems.isEmpty());
 }
 
 TEST(ModelRecords, EncodedPaths)

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "classification/Qiv.FileAge.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.FileTime.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "tests/sizetree/FolderTestSupport.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <gtest/gtest.h>
 #include <vector>
@@ -97,18 +98,19 @@ inline TSums AgesOf(const Ref<IFolderData>& pFolder)
 {
   TSums lSums;
   if (Ref<IFileAgeDistribution> lAges = pFolder->GetFileAgeDistribution(nullptr, dtNone))
-    for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
-      if (lAges->GetFiles(lIndex) != 0 || lAges->GetSize(lIndex) != 0)
-        lSums.insert(QString::number(lIndex), {lAges->GetFiles(lIndex), lAges->GetSize(lIndex)});
+    for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex) {
+      const Ref<IBasicSizeData> lItem = lAges->GetItem(lIndex);
+      if (lItem->GetFiles() != 0 || lItem->GetSize() != 0)
+        lSums.insert(QString::number(lIndex), {lItem->GetFiles(), lItem->GetSize()});
+    }
   return lSums;
 }
 
-// The change date of a file pDays days old (an hour more, away from the day's edge).
+// The change date of a file pDays days old: noon of the local day pDays days before today
+// (ages count from today's local midnight, so its age is pDays - 0.5 days).
 inline uint64_t ChangedDaysAgo(int pDays)
 {
-  const uint64_t lNow =
-      TQivFileTime::UnixEpoch + uint64_t(QDateTime::currentSecsSinceEpoch()) * TQivFileTime::TicksPerSecond;
-  return lNow - (uint64_t(pDays) * 86400 + 3600) * TQivFileTime::TicksPerSecond;
+  return TQivFileTime::FromLocalDateTime(DateOf(Now()) - pDays + 0.5).Date;
 }
 
 // A scan job's accumulator of one level, counting extensions and owners.

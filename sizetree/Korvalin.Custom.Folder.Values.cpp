@@ -1,0 +1,172 @@
+// The column values of the folder nodes: what a folder answers itself (counts, child
+// counts, statistics) and what it accepts through SetValue; the rules a folder shares
+// with the file node are in TNodeValues.
+#include "core/base/Qiv.Exceptions.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.MetaData.Cache.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
+#include "sizetree/Korvalin.Custom.Values.h"
+
+namespace {
+
+constexpr TShellColumnId Own(TViewType pViewType) noexcept
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+} // namespace
+
+int64_t TCustomFolderData::StatisticValue(const TShellColumnId& pColumn)
+{
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TShellColumnId lBase = lSettings->DefaultViewTypeForPercent;
+  switch (TNodeValues::FamilyOf(pColumn)) {
+  case TNodeValues::TFamily::FileTypeGroup:
+  case TNodeValues::TFamily::Extension:
+    if (!GetExtensionSizeArray())
+      return NoPlainValue;
+    return THierarchicalComparer::GetFilteredValue(*lSettings, this, lBase, pColumn);
+  case TNodeValues::TFamily::Owner:
+    if (!GetUserSizeArray())
+      return NoPlainValue;
+    return THierarchicalComparer::GetFilteredValue(*lSettings, this, lBase, pColumn);
+  case TNodeValues::TFamily::FileAge: {
+    // The intervals are those of the distribution (the scan's file ages).
+    const Ref<IFileAgeDistribution> lDistribution = GetFileAgeDistribution(nullptr, dtNone);
+    const Ref<IFileAges> lAges = lDistribution ? lDistribution->GetFileAges() : nullptr;
+    if (!lAges)
+      return NoPlainValue;
+    const int lIndex = lAges->GetIndexOfMatchingInterval(static_cast<int64_t>(pColumn.Column.pid));
+    const Ref<IBasicSizeData> lEntry = lIndex >= 0 ? lDistribution->GetItem(lIndex) : nullptr;
+    return lEntry ? lEntry->GetPlainValue(lBase) : 0;
+  }
+  default: return NoPlainValue;
+  }
+}
+
+int64_t TCustomFolderData::ChildCount()
+{
+  const int64_t lFiles = GetPlainValue(Own(vt_Files));
+  if (GetPlainValue(Own(vt_Folders)) == 0)
+    return lFiles;
+  bool lEmpty;
+  {
+    TReadLockGuard lGuard(fLock);
+    lEmpty = !fSubItems || fSubItems->GetCount() == 0;
+  }
+  if (lEmpty)
+    GetEnumeratorFiltered(TRecursionLevel::Full())->GetValue();
+  int64_t lCount;
+  {
+    TReadLockGuard lGuard(fLock);
+    lCount = fSubItems ? fSubItems->GetCount() : 0;
+  }
+  if (!GetFilesNode() && lFiles > 0)
+    GetEnumeratorFiltered(TRecursionLevel::AllFiles())->GetValue();
+  // The tree shows the files of the "[Files]" node in its place.
+  if (const Ref<IFolderData> lFilesNode = GetFilesNode())
+    lCount += lFilesNode->GetPlainValue(Own(vt_Files)) - 1;
+  return lCount;
+}
+
+int64_t TCustomFolderData::GetPlainValue(const TShellColumnId& pViewType)
+{
+  // Own columns first: the scan reads sizes and counts of every folder level.
+  if (TMetaDataHelper::IsViewType(pViewType)) {
+    switch (TMetaDataHelper::AsViewType(pViewType)) {
+    case vt_Size: return GetSize();
+    case vt_Allocated: return GetAllocated();
+    case vt_Files: return GetFilesCount();
+    case vt_Folders: return GetFolderState().Contains(fsIsDummyForComparison) ? 0 : GetFoldersCount();
+    // The access date of a folder is the newest of its items, never read from the cache.
+    case vt_LastAccess: return int64_t(LastAccessDateField().Date);
+    default: return TNodeValues::PlainValue(*this, pViewType);
+    }
+  }
+  if (pViewType == CompressionStateColumn)
+    return GetCompression().Bits();
+  if (pViewType == ChildCountColumn)
+    return ChildCount();
+  if (pViewType == ItemCountColumn)
+    return GetPlainValue(Own(vt_Folders)) + GetPlainValue(Own(vt_Files));
+  switch (TNodeValues::FamilyOf(pViewType)) {
+  case TNodeValues::TFamily::None:
+  case TNodeValues::TFamily::Root: return TNodeValues::PlainValue(*this, pViewType);
+  default: return StatisticValue(pViewType);
+  }
+}
+
+QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)
+{
+  return TNodeValues::FormattedString(*this, pViewType);
+}
+
+double TCustomFolderData::GetFormattedValue(const TShellColumnId& pViewType, const TSizeFormat& pSizeFormat)
+{
+  return TNodeValues::FormattedValue(*this, pViewType, pSizeFormat);
+}
+
+void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant& pValue)
+{
+  if (!TMetaDataHelper::IsViewType(pViewType)) {
+    if (pViewType == CompressionStateColumn)
+      SetCompressionField(TCompressionStates::FromBits(static_cast<uint8_t>(VarToInt64Def(pValue, 0))));
+    else {
+      // The cache tells the root's observers of a changed value.
+      TContainerHierarchicalElement::SetValue(pViewType, pValue);
+      return;
+    }
+  } else {
+    switch (TMetaDataHelper::AsViewType(pViewType)) {
+    case vt_Name: {
+      const QString lName = pValue.toString();
+      if (lName == GetObjectName())
+        return;
+      SetName(lName);
+      InvalidateColumn(TMetaDataCache::ItemIdListColumn(), true);
+      break;
+    }
+    case vt_DisplayPath:
+    case vt_FullPath:
+      SetName(TNodeValues::NameOfPath(pValue.toString(), TMetaDataHelper::IsViewType(pViewType, vt_FullPath)));
+      GetMetaDataCache()->SetValue(pViewType, pValue, TMetaDataCache::cNeverExpires);
+      InvalidateColumn(TMetaDataCache::ItemIdListColumn(), true);
+      break;
+    case vt_Size: SetSizeField(VarToInt64Def(pValue, 0)); break;
+    case vt_Allocated: SetAllocatedField(VarToInt64Def(pValue, 0)); break;
+    case vt_Files: SetFilesCount(VarToInt64Def(pValue, 0)); break;
+    case vt_Folders: SetFoldersCount(VarToInt64Def(pValue, 0)); break;
+    case vt_LastChange: SetLastChangeDateField(TQivFileTime(static_cast<uint64_t>(VarToInt64Def(pValue, 0)))); break;
+    case vt_LastAccess: SetLastAccessDateField(TQivFileTime(static_cast<uint64_t>(VarToInt64Def(pValue, 0)))); break;
+    case vt_CreationDate: SetCreationDateField(TQivFileTime(static_cast<uint64_t>(VarToInt64Def(pValue, 0)))); break;
+    case vt_Attributes: {
+      TAttributes lAttributes = TNodeValues::AttributesOf(pValue);
+      if (GetFolderState().Contains(fsIsRoot))
+        lAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+      AddCompression((lAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0 ? TCompressionStates{compr_yes}
+                                                                    : TCompressionStates{compr_no});
+      SetAttributesField(lAttributes);
+      break;
+    }
+    case vt_Error:
+    case vt_ErrorCode:
+      TContainerHierarchicalElement::SetValue(pViewType, pValue);
+      if (IHierarchicalRoot* lRoot = RootPointer())
+        if ((lRoot->GetState() & RootStateSingleItems) == 0)
+          if (const Ref<IScanConfiguration> lConfiguration = Supports<IScanConfiguration>(lRoot))
+            lConfiguration->ReportError(Ref<IHierarchicalObject>(this));
+      return;
+    default: TContainerHierarchicalElement::SetValue(pViewType, pValue); return;
+    }
+  }
+  if (IsConstructing())
+    return;
+  if (IHierarchicalRoot* lRoot = RootPointer())
+    if ((lRoot->GetState() & (RootStateScanning | RootStateScanRunning | RootStateCompareReversed)) == 0)
+      if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
+              Supports<IObservable<Ref<IHierarchicalObject>>>(lRoot))
+        lObservable->Notify(Ref<IHierarchicalObject>(this), tvoChanged);
+}

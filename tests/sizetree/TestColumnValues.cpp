@@ -1,0 +1,358 @@
+// Column values of folder and file nodes over one fixture tree: the plain value and the
+// text of every column the nodes compute, with the edge cases of shares, compression
+// rates, averages, comparisons, child counts and the owner filter; and what SetValue
+// stores and whom it tells.
+#include "classification/Qiv.FileAge.h"
+#include "classification/Qiv.FileTypeGroups.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "platform/Platform.Errors.h"
+#include "tests/sizetree/ColumnTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// Keys of the statistic columns: property id = index.
+const QStringList cKeys{QStringLiteral("alice"), QStringLiteral(".txt"), QStringLiteral("bob"),
+                        QStringLiteral(".iso"),  QStringLiteral("."),    QStringLiteral("Documents"),
+                        QStringLiteral("Other")};
+constexpr TShellColumnId cAliceColumn{THierarchicalComparer::UsersFilterFormatId, 0};
+constexpr TShellColumnId cTxtColumn{THierarchicalComparer::ExtensionsFilterFormatId, 1};
+constexpr TShellColumnId cIsoColumn{THierarchicalComparer::ExtensionsFilterFormatId, 3};
+constexpr TShellColumnId cNoExtensionColumn{THierarchicalComparer::ExtensionsFilterFormatId, 4};
+constexpr TShellColumnId cDocumentsColumn{THierarchicalComparer::GroupsFilterFormatId, 5};
+constexpr TShellColumnId cOtherColumn{THierarchicalComparer::GroupsFilterFormatId, 6};
+constexpr TShellColumnId cAgeColumn{THierarchicalComparer::FileAgesFilterFormatId, 7};
+
+Ref<IFolderData> AddFolder(const Ref<IFolderData>& pParent, const QString& pName)
+{
+  return pParent->CreateSubItem(Make<TFolderTestItem>(pName, true));
+}
+
+Ref<TFileData> AddFile(const Ref<IFolderData>& pParent, TFolderTestRoot* pRoot, const QString& pName, int64_t pSize,
+                       int64_t pAllocated)
+{
+  return Make<TFileData>(pParent, pRoot, Make<TFolderTestItem>(pName, false, pSize, pAllocated));
+}
+
+// A folder of another scan with the given allocated space, for comparisons.
+Ref<IFolderData> OldFolder(TFolderTestRoot* pRoot, int64_t pAllocated)
+{
+  Ref<TFolderData> lFolder = Make<TFolderData>(pRoot);
+  lFolder->SetValue(Own(vt_Allocated), qlonglong(pAllocated));
+  return lFolder;
+}
+
+// data: a (2 × 1000 bytes, alice), b (empty, with "big" that claims more than b holds),
+// c (1 × 500 bytes, bob), and 10 files of 100 bytes (alice) in its "[Files]" node, with
+// two file nodes below it.
+class ColumnValues : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    fRoot->Users = true;
+    fRoot->Extensions = true;
+    fTop = MakeRootFolder(fRoot.get());
+    fTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+    fA = AddFolder(fTop, QStringLiteral("a"));
+    fB = AddFolder(fTop, QStringLiteral("b"));
+    fC = AddFolder(fTop, QStringLiteral("c"));
+    Publish(fA, MakeOwnedLevel(fRoot.get(), 2, 1000, QStringLiteral(".txt"), QStringLiteral("alice")), true);
+    Publish(fC, MakeOwnedLevel(fRoot.get(), 1, 500, QStringLiteral(".iso"), QStringLiteral("bob")), true);
+    Publish(fTop, MakeOwnedLevel(fRoot.get(), 10, 100, QStringLiteral(".txt"), QStringLiteral("alice")), true);
+    fBig = AddFolder(fB, QStringLiteral("big"));
+    dynamic_cast<TCustomFolderData&>(*fBig).SetValue(Own(vt_Allocated), qlonglong(5000));
+    fFilesNode = fTop->GetFilesNode();
+    fCompressed = AddFile(fFilesNode, fRoot.get(), QStringLiteral("f.TXT"), 1000, 250);
+    fLongExtension = AddFile(fFilesNode, fRoot.get(), QStringLiteral("x.") + QString(33, QLatin1Char('e')), 0, 0);
+  }
+  void TearDown() override
+  {
+    fTop->Remove(false);
+    fRoot->Counterparts.clear(); // the old folders go before their root
+  }
+
+  Ref<TColumnTestRoot> fRoot = Make<TColumnTestRoot>();
+  Ref<TColumnTestRoot> fOldRoot = Make<TColumnTestRoot>();
+  Ref<IFolderData> fTop, fA, fB, fC, fBig, fFilesNode;
+  Ref<TFileData> fCompressed, fLongExtension;
+};
+
+TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
+{
+  TColumnSettingsGuard lSettings(
+      [](TModelSettings& pSettings) { pSettings.CustomColumnsMapper = Make<TColumnTestMapper>(cKeys); });
+  const Ref<IFolderData> lFile(fCompressed);
+  const Ref<IFolderData> lLong(fLongExtension);
+  // A file of a, changed at a fixed time.
+  constexpr uint64_t cDate = 133000000000000000ull;
+  Ref<TFileData> lDatedFile =
+      Make<TFileData>(fA, fRoot.get(), Make<TFolderTestItem>(QStringLiteral("d.txt"), false, 0, 0, cDate));
+  fA->UpdateLastChangeDate(TQivFileTime(cDate));
+  const Ref<IFolderData> lDated(lDatedFile);
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    TShellColumnId Column;
+    std::optional<int64_t> Plain;
+    std::optional<QString> Text;
+  } const lRows[] = {
+      {"size", fTop, Own(vt_Size), 3500, QStringLiteral("3.4 KB")},
+      {"allocated", fTop, Own(vt_Allocated), 7000, QStringLiteral("6.8 KB")},
+      {"percent of the parent", fA, Own(vt_Percent), 571429, QStringLiteral("57.1 %")},
+      {"percent without parent", fTop, Own(vt_Percent), 1000000, QStringLiteral("100.0 %")},
+      {"percent capped for a folder larger than its parent", fBig, Own(vt_Percent), 1000000, QStringLiteral("100.0 %")},
+      {"percent of a file of the files node relates to the folder", lFile, Own(vt_Percent), 35714,
+       QStringLiteral("3.6 %")},
+      {"wasted", fA, Own(vt_Wasted), 2000, std::nullopt},
+      {"wasted never negative", lFile, Own(vt_Wasted), 0, std::nullopt},
+      {"CD size of a folder", fA, Own(vt_CDSize), 2000 + 2 * 1024, std::nullopt},
+      {"CD size of a file", lLong, Own(vt_CDSize), 1024, std::nullopt},
+      {"files", fTop, Own(vt_Files), 13, QStringLiteral("13")},
+      {"folders", fTop, Own(vt_Folders), 4, QStringLiteral("4")},
+      {"file counts as one file", lFile, Own(vt_Files), 1, QStringLiteral("1")},
+      {"compression rate of an empty folder", fB, Own(vt_CompressionRate), 0, QStringLiteral("0.0 %")},
+      {"compression rate when allocated exceeds size", fA, Own(vt_CompressionRate), 0, QStringLiteral("0.0 %")},
+      {"compression rate of a compressed file", lFile, Own(vt_CompressionRate), 750000, QStringLiteral("75.0 %")},
+      {"average without files", fB, Own(vt_AverageFileSize), 0, std::nullopt},
+      {"average", fA, Own(vt_AverageFileSize), 1000, std::nullopt},
+      {"average of a file is its size", lFile, Own(vt_AverageFileSize), 1000, std::nullopt},
+      {"level below the top", fBig, Own(vt_DirLevel), 2, QStringLiteral("2")},
+      {"level of a file of the files node", lFile, Own(vt_DirLevel), 1, QStringLiteral("1")},
+      {"child count with a files node", fTop, ChildCountColumn, 13, QStringLiteral("13")},
+      {"child count of a folder without sub-folders", fA, ChildCountColumn, 2, QStringLiteral("2")},
+      {"child count of a file", lFile, ChildCountColumn, 0, QStringLiteral("0")},
+      {"item count", fTop, ItemCountColumn, 17, QStringLiteral("17")},
+      {"item count of a file", lFile, ItemCountColumn, 0, QStringLiteral("0")},
+      {"extension of a file", lFile, Own(vt_Extension), std::nullopt, QStringLiteral(".TXT")},
+      {"no extension for folders", fA, Own(vt_Extension), std::nullopt, QString()},
+      {"over-long extension is none", lLong, Own(vt_Extension), std::nullopt, QString()},
+      {"name without extension", lFile, Own(vt_NameWithoutExtension), std::nullopt, QStringLiteral("f")},
+      {"extension statistics of a folder", fTop, cTxtColumn, 6000, QStringLiteral("5.9 KB")},
+      {"extension statistics, other key", fTop, cIsoColumn, 1000, std::nullopt},
+      {"extension of a file ignores case", lFile, cTxtColumn, 250, std::nullopt},
+      {"extension of a file, other key", lFile, cIsoColumn, 0, std::nullopt},
+      {"over-long extension counts as none", lLong, cNoExtensionColumn, 0, std::nullopt},
+      {"owner statistics of a folder", fTop, cAliceColumn, 6000, std::nullopt},
+      {"owner statistics without owner statistics", fB, cAliceColumn, 0, std::nullopt},
+      {"no file ages: no value", fTop, cAgeColumn, NoPlainValue, QString()},
+      {"root column", fA, ColumnTestRootColumn, 42, QStringLiteral("root text")},
+      {"root column of a file", lFile, ColumnTestRootColumn, 42, QStringLiteral("root text")},
+      {"no comparison: no change", fA, Own(vt_SizeChangePercent), 0, QString()},
+      {"error code without error", fA, Own(vt_ErrorCode), 0, QString()},
+      {"path delimiter", fA, Own(vt_PathDelimiter), std::nullopt, QStringLiteral("/")},
+      {"full path", fA, Own(vt_FullPath), std::nullopt, QStringLiteral("/data/a/")},
+      {"full path of a file", lFile, Own(vt_FullPath), std::nullopt, QStringLiteral("/data/f.TXT")},
+      {"path length", fA, Own(vt_PathLength), 0, QStringLiteral("0")},
+      {"attributes", fA, Own(vt_Attributes), FILE_ATTRIBUTE_DIRECTORY, QStringLiteral("D")},
+      {"name", fA, Own(vt_Name), std::nullopt, QStringLiteral("a")},
+      {"title", fA, Own(vt_Title), std::nullopt, QStringLiteral("a")},
+      {"checksums are empty for folders", fA, Own(vt_MD5), std::nullopt, QString()},
+      {"no date: no text", lFile, Own(vt_LastChange), 0, QString()},
+      {"date of a file", lDated, Own(vt_LastChange), int64_t(cDate), std::nullopt},
+      {"newest date reaches the folder", fA, Own(vt_LastChange), int64_t(cDate), std::nullopt},
+      {"level of the root folder", fTop, Own(vt_DirLevel), 0, QStringLiteral("0")},
+      {"level of the files node", fFilesNode, Own(vt_DirLevel), 1, std::nullopt},
+  };
+  for (const auto& lRow : lRows) {
+    SCOPED_TRACE(lRow.Case);
+    if (lRow.Plain)
+      EXPECT_EQ(lRow.Node->GetPlainValue(lRow.Column), *lRow.Plain);
+    if (lRow.Text)
+      EXPECT_EQ(lRow.Node->GetFormattedString(lRow.Column), *lRow.Text);
+  }
+}
+
+TEST_F(ColumnValues, ComparisonsGiveGrowthInfinityAndNoCounterpart)
+{
+  fRoot->Counterparts.insert(fA.get(), OldFolder(fOldRoot.get(), 2000));
+  fRoot->Counterparts.insert(fB.get(), OldFolder(fOldRoot.get(), 0));
+  fRoot->Counterparts.insert(fC.get(), OldFolder(fOldRoot.get(), 0));
+  fRoot->State = RootStateValid | RootStateCompared;
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    TViewType Column;
+    int64_t Plain;
+    QString Text;
+  } const lRows[] = {
+      {"doubled", fA, vt_SizeChangePercent, 1000000, QStringLiteral("+100.0 %")},
+      {"both 0", fB, vt_SizeChangePercent, 0, QStringLiteral("0.0 %")},
+      {"grown from 0", fC, vt_SizeChangePercent, InfiniteGrowthValue, QStringLiteral("+\u221E")},
+      {"no counterpart", fTop, vt_SizeChangePercent, -101, QString()},
+      {"size change against the counterpart", fA, vt_SizeChange, 2000, QString()},
+      {"size change without counterpart is the whole value", fTop, vt_SizeChange, 7000, QString()},
+  };
+  for (const auto& lRow : lRows) {
+    SCOPED_TRACE(lRow.Case);
+    EXPECT_EQ(lRow.Node->GetPlainValue(Own(lRow.Column)), lRow.Plain);
+    if (lRow.Column == vt_SizeChangePercent)
+      EXPECT_EQ(lRow.Node->GetFormattedString(Own(lRow.Column)), lRow.Text);
+  }
+  fRoot->State = RootStateValid | RootStateCompared | RootStateCompareReversed;
+  EXPECT_EQ(fA->GetPlainValue(Own(vt_SizeChangePercent)), 0) << "the second comparison state compares nothing";
+  auto& lFolder = dynamic_cast<TCustomFolderData&>(*fA);
+  fRoot->State = RootStateValid | RootStateCompared;
+  EXPECT_THROW(lFolder.GetFormattedValue(Own(vt_FilesChange), TSizeFormat::Plain()), EInvalidArgumentValue);
+}
+
+TEST_F(ColumnValues, AnOwnerFilterMeasuresThatOwnersFilesOnly)
+{
+  auto& lTop = dynamic_cast<TCustomFolderData&>(*fTop);
+  EXPECT_EQ(lTop.GetFormattedValue(Own(vt_Size), TSizeFormat::Plain()), 3500);
+  TColumnSettingsGuard lSettings([](TModelSettings& pSettings) {
+    pSettings.CustomColumnsMapper = Make<TColumnTestMapper>(cKeys);
+    pSettings.FilteredViewType = cAliceColumn;
+  });
+  EXPECT_EQ(lTop.GetFormattedValue(Own(vt_Size), TSizeFormat::Plain()), 3000);
+  EXPECT_EQ(lTop.GetFormattedValue(Own(vt_Percent), TSizeFormat::Plain()), 1.0);
+  auto& lEmpty = dynamic_cast<TCustomFolderData&>(*fB);
+  EXPECT_EQ(lEmpty.GetFormattedValue(Own(vt_Size), TSizeFormat::Plain()), 0) << "no files: the plain value";
+}
+
+TEST_F(ColumnValues, SetValueStoresAndNotifiesOncePerChange)
+{
+  auto& lFolder = dynamic_cast<TCustomFolderData&>(*fA);
+  const int lBefore = fRoot->Changed;
+  lFolder.SetValue(Own(vt_Name), QStringLiteral("a"));
+  EXPECT_EQ(fRoot->Changed, lBefore) << "an unchanged name tells nobody";
+  lFolder.SetValue(Own(vt_Name), QStringLiteral("renamed"));
+  EXPECT_EQ(fRoot->Changed, lBefore + 1);
+  EXPECT_EQ(fA->GetFormattedString(Own(vt_Name)), QStringLiteral("renamed"));
+
+  lFolder.SetValue(Own(vt_Attributes), qlonglong(-1));
+  EXPECT_EQ(fA->GetAttributes(), AttributesUnknown);
+  lFolder.SetValue(Own(vt_Attributes), QStringLiteral("DC"));
+  EXPECT_EQ(fA->GetAttributes(), TAttributes(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_COMPRESSED));
+  EXPECT_TRUE(lFolder.GetCompression().Contains(compr_yes));
+
+  lFolder.SetValue(Own(vt_ErrorCode), qlonglong(5));
+  EXPECT_EQ(fRoot->Errors, 1);
+  EXPECT_EQ(fA->GetFormattedString(Own(vt_ErrorCode)), QStringLiteral("00000005"));
+  EXPECT_EQ(fA->GetFormattedString(Own(vt_Error)), SystemErrorText(5)) << "the code's text when none was stored";
+  lFolder.SetValue(Own(vt_Error), QStringLiteral("gone"));
+  EXPECT_EQ(fA->GetFormattedString(Own(vt_Error)), QStringLiteral("gone"));
+
+  fCompressed->SetValue(CompressionStateColumn, qlonglong(TCompressionStates{compr_yes}.Bits()));
+  EXPECT_NE(fCompressed->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED, 0u) << "the compression state sets the bit";
+  fCompressed->SetValue(CompressionStateColumn, qlonglong(TCompressionStates{compr_no}.Bits()));
+  EXPECT_EQ(fCompressed->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED, 0u);
+
+  lFolder.SetValue(Own(vt_FullPath), QStringLiteral("/data/other"));
+  EXPECT_EQ(fA->GetObjectName(), QStringLiteral("other"));
+
+  fCompressed->SetValue(Own(vt_Name), QStringLiteral("f.TXT"));
+  const int lFileBefore = fRoot->Changed;
+  fCompressed->SetValue(Own(vt_Name), QStringLiteral("f.TXT"));
+  EXPECT_EQ(fRoot->Changed, lFileBefore);
+  fCompressed->SetValue(Own(vt_Name), QStringLiteral("g.txt"));
+  EXPECT_EQ(fRoot->Changed, lFileBefore + 1);
+}
+
+TEST(ColumnValuesOfAges, AgeColumnsCountTheFilesOfTheirInterval)
+{
+  Ref<TColumnTestRoot> lRoot = Make<TColumnTestRoot>();
+  lRoot->Ages = Make<TFileAges>(true); // 1, 7, 30, 182, ... days
+  const uint64_t lTenDaysAgo = TQivFileTime::Now().Date - 10ull * 86400ull * TQivFileTime::TicksPerSecond;
+  Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  Publish(lTop, MakeLevel(lRoot.get(), 3, 100, QStringLiteral(".txt"), lTenDaysAgo), true);
+  Ref<TFileData> lFile =
+      Make<TFileData>(lTop, lRoot.get(), Make<TFolderTestItem>(QStringLiteral("f.txt"), false, 100, 200, lTenDaysAgo));
+  const TShellColumnId lWeek{THierarchicalComparer::FileAgesFilterFormatId, 7};
+  const TShellColumnId lMonth{THierarchicalComparer::FileAgesFilterFormatId, 30};
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    TShellColumnId Column;
+    int64_t Plain;
+  } const lRows[] = {
+      {"folder, interval of its files", lTop, lMonth, 600},
+      {"folder, other interval", lTop, lWeek, 0},
+      {"file in its interval", Ref<IFolderData>(lFile), lMonth, 200},
+      {"file, later interval", Ref<IFolderData>(lFile), lWeek, 0},
+  };
+  for (const auto& lRow : lRows) {
+    SCOPED_TRACE(lRow.Case);
+    EXPECT_EQ(lRow.Node->GetPlainValue(lRow.Column), lRow.Plain);
+  }
+  lTop->Remove(false);
+}
+
+class TGroupsProvider : public TInterfacedObject, public virtual IFileTypeGroupsProvider
+{
+public:
+  explicit TGroupsProvider(Ref<IFileTypeGroups> pGroups = nullptr)
+      : fGroups(std::move(pGroups))
+  {
+  }
+  Ref<IFileTypeGroups> GetFileTypeGroups() override { return fGroups; }
+
+private:
+  Ref<IFileTypeGroups> fGroups;
+};
+
+TEST_F(ColumnValues, GroupColumnsSumTheGroupsExtensionsAndMatchFileNames)
+{
+  Ref<TFileTypeGroups> lGroups = Make<TFileTypeGroups>();
+  lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Documents"), QStringLiteral("*.txt"), QString(), QString()));
+  lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Other"), QStringLiteral("*"), QString(), QString()));
+  Ref<IFileTypeGroups> lInForce = lGroups;
+  TQivGlobalContainer::RegisterType<IFileTypeGroupsProvider, TGroupsProvider>().DelegateTo(
+      [lInForce](const QVariantList&) {
+        return Ref<IInterface>(Ref<IFileTypeGroupsProvider>(Make<TGroupsProvider>(lInForce)));
+      });
+  TQivGlobalContainer::Build();
+  TColumnSettingsGuard lSettings(
+      [](TModelSettings& pSettings) { pSettings.CustomColumnsMapper = Make<TColumnTestMapper>(cKeys); });
+  const Ref<IFolderData> lFile(fCompressed);
+  const Ref<IFolderData> lIso(AddFile(fFilesNode, fRoot.get(), QStringLiteral("disk.iso"), 10, 10));
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    TShellColumnId Column;
+    int64_t Plain;
+  } const lRows[] = {
+      {"folder, group of its .txt files", fTop, cDocumentsColumn, 6000},
+      {"folder, catch-all takes what no other group takes", fTop, cOtherColumn, 1000},
+      {"folder without statistics of the group", fB, cDocumentsColumn, 0},
+      {"file whose name the group's masks match", lFile, cDocumentsColumn, 250},
+      {"file of another group", lIso, cDocumentsColumn, 0},
+  };
+  for (const auto& lRow : lRows) {
+    SCOPED_TRACE(lRow.Case);
+    EXPECT_EQ(lRow.Node->GetPlainValue(lRow.Column), lRow.Plain);
+  }
+  TQivGlobalContainer::Finalize();
+}
+
+TEST_F(ColumnValues, WhileTheRootStartsItsFolderShowsOnlyWhatIsKnown)
+{
+  fRoot->State = RootStateValid | RootStateScanning;
+  EXPECT_EQ(fTop->GetFormattedString(Own(vt_Size)), QString());
+  EXPECT_EQ(fTop->GetFormattedString(Own(vt_Files)), QStringLiteral("13"));
+  EXPECT_EQ(fTop->GetFormattedString(Own(vt_Name)), QStringLiteral("data"));
+  EXPECT_EQ(fA->GetFormattedString(Own(vt_Size)), QStringLiteral("2.0 KB")) << "only the root folder waits";
+}
+
+TEST_F(ColumnValues, ANodeWithoutRootAnswersOnlyItsName)
+{
+  Ref<TFolderData> lFree = Make<TFolderData>(nullptr);
+  lFree->SetValue(Own(vt_Name), QStringLiteral("free"));
+  EXPECT_EQ(lFree->GetFormattedString(Own(vt_Name)), QStringLiteral("free"));
+  EXPECT_EQ(lFree->GetFormattedString(Own(vt_Size)), QString());
+  EXPECT_EQ(lFree->GetFormattedString(Own(vt_Title)), QString());
+}
+
+} // namespace
