@@ -254,6 +254,14 @@ private:
   const int fKind;
 };
 
+// The file-age intervals of a root; nil when it collects no file ages.
+Ref<IFileAges> FileAgesOf(IInterface* pRoot)
+{
+  if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(pRoot))
+    return lProvider->GetFileAges();
+  return nullptr;
+}
+
 // The file ages of a folder's subtree, over the counters the folder keeps inline (entries
 // keyed by interval index + 1): reads sum the subtree when asked; changes go to the
 // folder's own part, as changes through its extension and owner arrays do, so the folder
@@ -334,6 +342,16 @@ public:
   void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override
   {
     TFileAgeRules::WriteValues(pXMLStream, pName, Bounds(), Values());
+  }
+
+  // The subtree takes pOther's values, entry by entry as far as both have entries (the
+  // rest become zero).
+  void TakeValuesOf(const Ref<IFileAgeDistribution>& pOther)
+  {
+    std::vector<TStatisticValues> lValues;
+    for (const Ref<IBasicSizeData>& lItem : pOther->GetItems())
+      lValues.push_back({lItem->GetFiles(), lItem->GetSize(), lItem->GetAllocated()});
+    SetValues(lValues);
   }
 
 private:
@@ -738,10 +756,7 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
     throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
   if (!HasKind(cAgeKind))
     return nullptr;
-  Ref<IFileAges> lAges;
-  if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(RootPointer()))
-    lAges = lProvider->GetFileAges();
-  return Make<TFolderAgeDistribution>(*this, lAges, fAgeIntervals);
+  return Make<TFolderAgeDistribution>(*this, FileAgesOf(RootPointer()), fAgeIntervals);
 }
 
 bool TCustomFolderData::HasKind(int pKind) const
@@ -1233,7 +1248,8 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
 {
   const Ref<ICustomAssocSizeArray> lExtensions = pProvider->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lUsers = pProvider->GetUserSizeArray();
-  if (!CollectsStatistics() && !lExtensions && !lUsers)
+  const Ref<IFileAgeDistribution> lAges = pProvider->GetFileAgeDistribution(nullptr, dtNone);
+  if (!CollectsStatistics() && !lExtensions && !lUsers && !lAges)
     return;
   fStatisticFlags |= cCollects;
   // A provider without extension statistics leaves this node's as they are; one without
@@ -1252,6 +1268,15 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
         lStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
     }
     StatisticsChanged();
+  }
+  // File ages: the subtree takes the provider's values, in the intervals of this node's
+  // root (a node whose root has none keeps no file ages).
+  if (lAges) {
+    const Ref<IFileAges> lIntervals = FileAgesOf(RootPointer());
+    if (fAgeIntervals == 0 && lIntervals)
+      fAgeIntervals = uint8_t(std::clamp(lIntervals->GetCount(), 0, int(UINT8_MAX)));
+    if (fAgeIntervals > 0)
+      Make<TFolderAgeDistribution>(*this, lIntervals, fAgeIntervals)->TakeValuesOf(lAges);
   }
 }
 

@@ -159,3 +159,16 @@ TEST_F(FolderStatistics, AFolderKeepsTheIntervalsOfItsScan)
   lMiddle->SetFileAges(Make<TFileAges>(true));
   EXPECT_TRUE(lMiddle->IsEmpty());
 }
+
+TEST_F(FolderStatistics, AFolderTakesTheAgesOfADistributionProvider)
+{
+  Build(cShape);
+  const Ref<IFolderData> lCopy = Make<TFolderData>(nullptr, fRoot.get(), true, nullptr);
+  lCopy->AssignDistributions(Supports<IDistributionProvider>(fNodes[1]));
+  EXPECT_EQ(AgesOf(lCopy), AgesOf(fNodes[1]));
+  EXPECT_EQ(SumsOf(lCopy->GetExtensionSizeArray()), SumsOf(fNodes[1]->GetExtensionSizeArray()));
+  // Taken again from a folder without files: nothing is left.
+  lCopy->AssignDistributions(Supports<IDistributionProvider>(fNodes[3]));
+  EXPECT_TRUE(AgesOf(lCopy).isEmpty());
+  EXPECT_TRUE(AgesOfFolder(lCopy)->IsEmpty());
+}
