@@ -114,7 +114,8 @@ void TCustomFolderData::Refresh(bool pRecursive)
   if (RootHas(RootStateStopped))
     return;
   if (RootHas(cRootShowsPreviousState))
-    throw EInvalidOperation(ResStr("For a root that shows a previous state a sub-branch refresh should no be performed."));
+    throw EInvalidOperation(
+        ResStr("For a root that shows a previous state a sub-branch refresh should no be performed."));
   Reset();
   // The root's scan engine rescans the branch.
   lRoot->RefreshElement(Ref<IHierarchicalElement>(this), true);

@@ -32,8 +32,7 @@ void TScanEngine::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBa
       lUsers->AddSizes(lOwner, pFileSizeData);
   }
   if (Ref<ICustomAssocSizeArray> lExtensions = pFolderData->GetExtensionSizeArray())
-    lExtensions->AddSizes(TPath::ExtractFileExtension(pFindData->GetObjectName(), cMaxExtensionLength),
-                          pFileSizeData);
+    lExtensions->AddSizes(TPath::ExtractFileExtension(pFindData->GetObjectName(), cMaxExtensionLength), pFileSizeData);
   if (pFindData->GetFullPath().size() >= TModelSettings::Current()->LongPathLength)
     pFolderData->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
   pFolderData->UpdateLastAccessDate(pFindData->GetLastAccessDate());
