@@ -1277,10 +1277,13 @@ void TCustomFolderData::Remove(bool pUpdateParent)
   if (!ChangeFolderStatesInterlocked({fsDisposed}, {}))
     return;
   Ref<IFolderData> lSelf(this);
-  NotifyRoot(lRoot, lSelf, tvoRemove);
+  Ref<IFolderData> lParent = GetParentFolder();
+  // Only nodes of the tree are announced: a free-standing accumulator or copy (a level
+  // being summed, a difference being applied) was never shown.
+  if (lParent || IsRoot())
+    NotifyRoot(lRoot, lSelf, tvoRemove);
   if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
     lCache->Dispose();
-  Ref<IFolderData> lParent = GetParentFolder();
   if (pUpdateParent && lParent) {
     // The folder counts itself in its parent's totals.
     if (GetHierarchicalObjectType() == htFolder)
