@@ -312,12 +312,88 @@ TEST_F(FolderRefresh, SubBranchRefreshRescansTheBranchOnce)
   EXPECT_EQ(Value(fTop, vt_Folders), 3);
 }
 
+TEST_F(FolderRefresh, RepeatedSubBranchRefreshOfFoldersWithoutFilesKeepsTheCounts)
+{
+  fRoot->SetLevel(QStringLiteral("/data/d/"), {Folder(QStringLiteral("e"))});
+  fRoot->SetLevel(QStringLiteral("/data/d/e/"), {});
+  for (int lRound = 0; lRound < 2; ++lRound) {
+    SCOPED_TRACE(lRound);
+    Refresh(fD, true);
+    EXPECT_EQ(Value(fD, vt_Size), 0);
+    EXPECT_EQ(Value(fD, vt_Files), 0);
+    EXPECT_EQ(Value(fD, vt_Folders), 1);
+    EXPECT_EQ(Value(fTop, vt_Size), 160);
+    EXPECT_EQ(Value(fTop, vt_Files), 3);
+    EXPECT_EQ(Value(fTop, vt_Folders), 4);
+  }
+  EXPECT_EQ(fRoot->Rescans, 2);
+}
+
 TEST_F(FolderRefresh, SubBranchRefreshOfARootShowingAPreviousStateRaises)
 {
   fRoot->State = RootStateValid | RootStateScanCompleted | 0x20;
   EXPECT_THROW(Refresh(fA, true), EInvalidOperation);
   EXPECT_EQ(fRoot->Rescans, 0);
   EXPECT_EQ(Value(fTop, vt_Size), 165);
+}
+
+// An enumerated file with an owner.
+class TOwnedTestItem : public TFolderTestItem
+{
+public:
+  TOwnedTestItem(QString pName, int64_t pSize, uint64_t pChanged, QString pOwner)
+      : TFolderTestItem(std::move(pName), false, pSize, pSize, pChanged)
+      , Owner(std::move(pOwner))
+  {
+  }
+  QString GetFormattedString(const TShellColumnId& pViewType) override
+  {
+    return pViewType == FolderColumn(vt_Owner) ? Owner : TFolderTestItem::GetFormattedString(pViewType);
+  }
+  QString Owner;
+};
+
+TEST(ScanEngine, ProcessFileAddsOneFileToALevelAccumulator)
+{
+  Ref<TRefreshTestRoot> lRoot = Make<TRefreshTestRoot>();
+  lRoot->Extensions = true;
+  lRoot->Users = true;
+  const Ref<IFolderData> lLevel = Make<TFileGroupData>(nullptr, lRoot.get(), nullptr);
+  const Ref<TOwnedTestItem> lItems[] = {
+      Make<TOwnedTestItem>(QStringLiteral("Report.PDF"), 100, 5000, QStringLiteral("alice")),
+      Make<TOwnedTestItem>(QStringLiteral("notes"), 5, 7000, QStringLiteral("bob")),
+      Make<TOwnedTestItem>(QStringLiteral("b.pdf"), 20, 6000, QStringLiteral("alice")),
+  };
+  lItems[1]->Path = QStringLiteral("/data/") + QString(300, QLatin1Char('x')) + QStringLiteral("/notes");
+  for (const Ref<TOwnedTestItem>& lItem : lItems) {
+    const Ref<ISizeData> lSize = Make<TSizeData>();
+    ASSERT_TRUE(lRoot->IsIncludedWithSize(lItem, lSize, false));
+    TScanEngine::ProcessFile(lLevel, lSize, lItem, lRoot->TopSizeList, true);
+  }
+
+  EXPECT_EQ(Value(lLevel, vt_Size), 125);
+  EXPECT_EQ(Value(lLevel, vt_Files), 3);
+  EXPECT_EQ(lLevel->GetLastChangeDate().Date, 7000u);
+  EXPECT_EQ(lLevel->GetLastAccessDate().Date, 7000u);
+  EXPECT_TRUE(lLevel->GetFolderState().Contains(fsContainsLongPaths));
+  EXPECT_EQ(lRoot->TopSizeList->Offers, 3);
+  EXPECT_EQ(lRoot->TopSizeList->CheckedOffers, 3);
+  struct
+  {
+    Ref<ICustomAssocSizeArray> Array;
+    QString Key;
+    int64_t Size;
+  } const lCases[] = {
+      {lLevel->GetExtensionSizeArray(), QStringLiteral(".pdf"), 120},
+      {lLevel->GetExtensionSizeArray(), QStringLiteral("."), 5},
+      {lLevel->GetUserSizeArray(), QStringLiteral("alice"), 120},
+      {lLevel->GetUserSizeArray(), QStringLiteral("bob"), 5},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Key.toStdString());
+    ASSERT_TRUE(lCase.Array);
+    EXPECT_EQ(lCase.Array->GetValue(lCase.Key, FolderColumn(vt_Size), nullptr), lCase.Size);
+  }
 }
 
 } // namespace
