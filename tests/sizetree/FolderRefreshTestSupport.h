@@ -32,7 +32,9 @@ public:
   std::atomic<int> CheckedOffers{0};
 };
 
-class TRefreshTestRoot : public TFolderTestRoot, public virtual IScanConfiguration
+class TRefreshTestRoot : public TFolderTestRoot,
+                         public virtual IScanConfiguration,
+                         public virtual ICancellationIndicator
 {
 public:
   TRefreshTestRoot() { State = RootStateValid | RootStateScanCompleted; }
@@ -179,7 +181,11 @@ public:
   Ref<ITopSizeList> GetTopSizeList() override { return TopSizeList; }
   void ReportError(const Ref<IHierarchicalObject>&) override {}
 
+  // ---- ICancellationIndicator: the root's scan was cancelled ----
+  bool IsCancellationRequested() override { return Cancelled; }
+
   QSet<QString> Excluded;
+  std::atomic<bool> Cancelled{false};
   Ref<TRefreshTestTopSizeList> TopSizeList = Make<TRefreshTestTopSizeList>();
   std::atomic<int> Rescans{0};
 

@@ -237,6 +237,19 @@ TEST_F(FolderRefresh, TwoQuickRefreshesRunOneReRead)
   EXPECT_EQ(fRoot->ChangesOf(QStringLiteral("b")), 1);
 }
 
+TEST_F(FolderRefresh, AQueuedReReadDroppedByACancelledRootReleasesTheFolder)
+{
+  fRoot->Cancelled = true;
+  Refresh(fB, false);
+  ASSERT_TRUE(WaitUntil([this] { return !fB->GetFolderState().Contains(fsUpdatePending); }));
+  EXPECT_EQ(fRoot->Enumerations, 0);
+  // Later refreshes go on.
+  fRoot->Cancelled = false;
+  fRoot->Item(QStringLiteral("/data/a/b/"), QStringLiteral("x.txt"))->Size = 101;
+  OffMainThread([this] { Refresh(fB, false); });
+  EXPECT_EQ(Value(fTop, vt_Size), 166);
+}
+
 TEST_F(FolderRefresh, NamesDifferingInCaseAreDifferentFiles)
 {
   fRoot->SetLevel(QStringLiteral("/data/d/"),
