@@ -15,6 +15,13 @@ int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
   return pNode->GetPlainValue(FolderColumn(pViewType));
 }
 
+// The size counted under pExtension in pNode's subtree.
+int64_t ExtensionSize(const Ref<IFolderData>& pNode, const QString& pExtension)
+{
+  const Ref<ICustomAssocSizeArray> lExtensions = pNode->GetExtensionSizeArray();
+  return lExtensions ? lExtensions->GetValue(pExtension, FolderColumn(vt_Size), nullptr) : -1;
+}
+
 Ref<TFolderTestItem> File(const QString& pName, int64_t pSize)
 {
   return Make<TFolderTestItem>(pName, false, pSize, pSize);
@@ -80,6 +87,8 @@ class FolderRefresh : public ::testing::Test
 protected:
   void SetUp() override
   {
+    fRoot->Extensions = true;
+    fTop = MakeRefreshRootFolder(fRoot.get());
     fRoot->SetLevel(QStringLiteral("/data/"), {Folder(QStringLiteral("a")), Folder(QStringLiteral("d"))});
     fRoot->SetLevel(QStringLiteral("/data/a/"), {Folder(QStringLiteral("b")), File(QStringLiteral("c.bin"), 10)});
     fRoot->SetLevel(QStringLiteral("/data/a/b/"),
@@ -98,8 +107,7 @@ protected:
   void TearDown() override { fTop->Remove(false); }
 
   Ref<TRefreshTestRoot> fRoot = Make<TRefreshTestRoot>();
-  Ref<IFolderData> fTop = MakeRefreshRootFolder(fRoot.get());
-  Ref<IFolderData> fA, fB, fD;
+  Ref<IFolderData> fTop, fA, fB, fD;
 };
 
 TEST_F(FolderRefresh, GrownFileRaisesEveryAncestorOnceWithOneNotificationEach)
@@ -123,6 +131,10 @@ TEST_F(FolderRefresh, GrownFileRaisesEveryAncestorOnceWithOneNotificationEach)
   EXPECT_EQ(fRoot->ChangesOf(QStringLiteral("data")), 1);
   EXPECT_EQ(fRoot->Notifications(), 3);
   EXPECT_EQ(fRoot->Enumerations, 1);
+  // The statistics follow the sizes.
+  EXPECT_EQ(ExtensionSize(fB, QStringLiteral(".txt")), 250);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".txt")), 255);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".bin")), 10);
   EXPECT_FALSE(fB->GetFolderState().Contains(fsUpdatePending));
   // Each re-summed file is offered to the list of largest files, checked against members.
   EXPECT_EQ(fRoot->TopSizeList->CheckedOffers, 2);
@@ -166,6 +178,8 @@ TEST_F(FolderRefresh, NewSubFolderIsScannedAndSummed)
   // d's own file now sits in a "[Files]" node beside the new sub-folder.
   ASSERT_TRUE(fD->GetFilesNode());
   EXPECT_EQ(Value(fD->GetFilesNode(), vt_Size), 5);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".log")), 32);
+  EXPECT_EQ(ExtensionSize(fD, QStringLiteral(".txt")), 5);
 }
 
 TEST_F(FolderRefresh, VanishedSubFolderLeavesWithItsTotals)
@@ -181,6 +195,8 @@ TEST_F(FolderRefresh, VanishedSubFolderLeavesWithItsTotals)
   EXPECT_EQ(Value(fTop, vt_Size), 15);
   EXPECT_EQ(Value(fTop, vt_Files), 2);
   EXPECT_EQ(Value(fTop, vt_Folders), 2);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".txt")), 5);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".bin")), 10);
 }
 
 TEST_F(FolderRefresh, AllFilesVanishedLeaveAFolderAtZeroAndAFilesNodeGone)
@@ -202,6 +218,8 @@ TEST_F(FolderRefresh, AllFilesVanishedLeaveAFolderAtZeroAndAFilesNodeGone)
   EXPECT_EQ(Value(fA, vt_Size), 150);
   EXPECT_EQ(Value(fTop, vt_Size), 150);
   EXPECT_EQ(Value(fTop, vt_Files), 2);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".bin")), 0);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".txt")), 150);
 }
 
 TEST_F(FolderRefresh, FilesAppearingBesideSubFoldersMakeAFilesNode)
@@ -216,6 +234,8 @@ TEST_F(FolderRefresh, FilesAppearingBesideSubFoldersMakeAFilesNode)
   EXPECT_EQ(Value(lFiles, vt_Size), 10);
   EXPECT_EQ(Value(lFiles, vt_Files), 2);
   EXPECT_EQ(Value(lFiles, vt_Folders), 0);
+  EXPECT_EQ(ExtensionSize(lFiles, QStringLiteral(".log")), 10);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".log")), 10);
   EXPECT_EQ(Value(fTop, vt_Size), 175);
   EXPECT_EQ(Value(fTop, vt_Files), 6);
   EXPECT_EQ(Value(fTop, vt_Folders), 3);
@@ -321,6 +341,8 @@ TEST_F(FolderRefresh, SubBranchRefreshRescansTheBranchOnce)
   EXPECT_EQ(Value(fA, vt_Files), 3);
   EXPECT_EQ(Value(fA, vt_Folders), 1);
   EXPECT_EQ(Value(fTop, vt_Size), 275);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".txt")), 255);
+  EXPECT_EQ(ExtensionSize(fTop, QStringLiteral(".bin")), 20);
   EXPECT_EQ(Value(fTop, vt_Files), 4);
   EXPECT_EQ(Value(fTop, vt_Folders), 3);
 }
