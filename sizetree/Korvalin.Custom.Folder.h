@@ -135,6 +135,12 @@ public:
   // pItem's date when the node counts file ages.
   void AddFileSizes(const Ref<IBasicSizeData>& pSizes, const Ref<IHierarchicalBase>& pItem);
 
+private:
+  // The file age of pItem (by its date) counted with the values of pValues.
+  void AddFileAge(const Ref<IMetaDataFormatter>& pItem, const Ref<IMetaDataFormatter>& pValues);
+  // The IRefreshable view of the folder.
+  void* QueryRefreshable(const TInterfaceQuery& pQuery) noexcept;
+
 protected:
   bool RootHas(TRootStates pStates) const { return (RootState() & pStates) != 0; }
   // Bytes this node holds beyond its object (name block, child list, statistics); for the
@@ -214,10 +220,6 @@ private:
   // Enumerates this folder's level again and creates its file nodes (on a pool worker).
   void FillFiles();
   void CreateFilesNodeIfNeeded(int64_t pNewFolderCount, bool pCheckLoaded);
-  // The file age of pItem (by its date) counted with the values of pValues.
-  void AddFileAge(const Ref<IMetaDataFormatter>& pItem, const Ref<IMetaDataFormatter>& pValues);
-  // The IRefreshable view of the folder.
-  void* QueryRefreshable(const TInterfaceQuery& pQuery) noexcept;
 
   static constexpr uint8_t cCollects = 0x1;
   static constexpr uint8_t cExtensions = 0x2;
