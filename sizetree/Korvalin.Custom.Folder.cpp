@@ -810,15 +810,19 @@ int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
 void TCustomFolderData::AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude)
 {
   TContainerHierarchicalElement::AddSizes(pFormattable, pMetaDataToExclude);
+  AddFileAge(pFormattable, pFormattable);
+}
+
+void TCustomFolderData::AddFileAge(const Ref<IMetaDataFormatter>& pItem, const Ref<IMetaDataFormatter>& pValues)
+{
   if (!HasKind(cAgeKind))
     return;
-  const int lIndex = AgeIntervalOf(pFormattable);
+  const int lIndex = AgeIntervalOf(pItem);
   if (lIndex < 0)
     return;
   const TStatisticKeyId lKey = TStatisticKeyId(lIndex + 1);
-  const TStatisticEntry lEntry{KindKey(cAgeKind, lKey), lKey, pFormattable->GetPlainValue(Own(vt_Files)),
-                               pFormattable->GetPlainValue(Own(vt_Size)),
-                               pFormattable->GetPlainValue(Own(vt_Allocated))};
+  const TStatisticEntry lEntry{KindKey(cAgeKind, lKey), lKey, pValues->GetPlainValue(Own(vt_Files)),
+                               pValues->GetPlainValue(Own(vt_Size)), pValues->GetPlainValue(Own(vt_Allocated))};
   ChangeOwnEntries(&lEntry, 1, 1);
   StatisticsChanged();
 }
@@ -1051,12 +1055,6 @@ int64_t TCustomFolderData::IncrementFolderCount()
   if (Ref<IFolderData> lParent = GetParentFolder())
     lParent->IncrementFolderCount();
   return lCount;
-}
-
-void TCustomFolderData::SetNewSize(const Ref<IFolderData>& pSizes)
-{
-  // Re-summing a folder's own files arrives with the refresh of folders.
-  throw ENotImplemented(QStringLiteral("TCustomFolderData.SetNewSize"));
 }
 
 // ---- children ----------------------------------------------------------------------------------
@@ -1360,10 +1358,13 @@ void TCustomFolderData::Remove(bool pUpdateParent)
   if (!ChangeFolderStatesInterlocked({fsDisposed}, {}))
     return;
   Ref<IFolderData> lSelf(this);
-  NotifyRoot(lRoot, lSelf, tvoRemove);
+  Ref<IFolderData> lParent = GetParentFolder();
+  // Only nodes of the tree are announced: a free-standing accumulator or copy (a level
+  // being summed, a difference being applied) was never shown.
+  if (lParent || IsRoot())
+    NotifyRoot(lRoot, lSelf, tvoRemove);
   if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
     lCache->Dispose();
-  Ref<IFolderData> lParent = GetParentFolder();
   if (pUpdateParent && lParent) {
     // The folder counts itself in its parent's totals.
     if (GetHierarchicalObjectType() == htFolder)
@@ -1471,5 +1472,7 @@ void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
     return QueryView<TFolderPendingView>(this, pQuery);
   if (pQuery.Is<IViewTypeSetter>())
     return QueryView<TFolderValueSetterView>(this, pQuery);
+  if (void* lRefreshable = QueryRefreshable(pQuery))
+    return lRefreshable;
   return TContainerHierarchicalElement::QueryInterface(pQuery);
 }

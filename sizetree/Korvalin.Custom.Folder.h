@@ -125,6 +125,27 @@ public:
   double GetFormattedValue(const TShellColumnId& pViewType, const TSizeFormat& pSizeFormat);
   void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override;
 
+  // ---- refresh and re-summing ----
+  // Brings the folder up to date with its source (IRefreshable): one level, or with
+  // pRecursive the whole sub-branch (rescanned by the root). On the main thread the
+  // re-read of a level is queued on the global worker pool; elsewhere it runs at once.
+  void Refresh(bool pRecursive);
+  // Re-reads one level: new sub-folders are added and scanned, vanished children removed,
+  // and the folder's own file totals replaced by freshly summed ones (SetNewSize).
+  void RefreshNonRecursive();
+  // Empties the folder before its sub-branch is scanned again: its totals leave the
+  // ancestors, its children go.
+  void Reset();
+  // Adds one file to this (free-standing) node: the sizes of pSizes, and the file age of
+  // pItem's date when the node counts file ages.
+  void AddFileSizes(const Ref<IBasicSizeData>& pSizes, const Ref<IHierarchicalBase>& pItem);
+
+private:
+  // The file age of pItem (by its date) counted with the values of pValues.
+  void AddFileAge(const Ref<IMetaDataFormatter>& pItem, const Ref<IMetaDataFormatter>& pValues);
+  // The IRefreshable view of the folder.
+  void* QueryRefreshable(const TInterfaceQuery& pQuery) noexcept;
+
 protected:
   bool RootHas(TRootStates pStates) const { return (RootState() & pStates) != 0; }
   // Bytes this node holds beyond its object (name block, child list, statistics); for the

@@ -1,0 +1,306 @@
+// Refresh of a folder node after its scan: one level re-read in the background (new
+// sub-folders added and scanned, vanished children removed, the folder's own file totals
+// re-summed and only the difference applied), or a sub-branch handed to the root again;
+// and the re-summing step shared with the fill of file children.
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/containers/Qiv.Generics.Decorators.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/threading/Qiv.Threading.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.SizeData.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeData.Comparer.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
+#include "sizetree/Korvalin.ScanEngine.h"
+
+#include <memory>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// Root states a refresh tests: the root shows a previous state of its scan; the root's
+// items can be read live, and its companion bit (both go when the root path vanished).
+constexpr TRootStates cRootShowsPreviousState = 0x20;
+constexpr TRootStates cRootLiveItems = 0x200 | 0x400;
+constexpr uint32_t cPathNotFound = 3;
+
+QString Quoted(const QString& pText)
+{
+  return QLatin1Char('"') + pText + QLatin1Char('"');
+}
+
+class TFolderRefreshView : public TOwnerView<TCustomFolderData, IRefreshable>
+{
+public:
+  using TOwnerView::TOwnerView;
+  void Refresh(bool pRecursive) override { Owner().Refresh(pRecursive); }
+};
+
+// The claim of a queued re-read: when the pool drops the item unrun (its root was
+// cancelled), the folder is released, so that later refreshes and file fills go on.
+class TQueuedClaim
+{
+public:
+  explicit TQueuedClaim(Ref<TCustomFolderData> pFolder)
+      : fFolder(std::move(pFolder))
+  {
+  }
+  TQueuedClaim(const TQueuedClaim&) = delete;
+  TQueuedClaim& operator=(const TQueuedClaim&) = delete;
+  ~TQueuedClaim()
+  {
+    if (!fRan)
+      fFolder->ChangeFolderStatesInterlocked({}, {fsUpdatePending});
+  }
+  void Run()
+  {
+    fRan = true;
+    fFolder->RefreshNonRecursive();
+  }
+
+private:
+  const Ref<TCustomFolderData> fFolder;
+  bool fRan = false;
+};
+
+} // namespace
+
+void* TCustomFolderData::QueryRefreshable(const TInterfaceQuery& pQuery) noexcept
+{
+  if (pQuery.Is<IRefreshable>())
+    return QueryView<TFolderRefreshView>(this, pQuery);
+  return nullptr;
+}
+
+// ---- refresh -----------------------------------------------------------------------------------
+
+void TCustomFolderData::Refresh(bool pRecursive)
+{
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  if (!lRoot)
+    return;
+  const TFolderStates lState = GetFolderState();
+  if (lState.Contains(fsScanning) || lState.Contains(fsRemoving) || lState.Contains(fsUpdatePending))
+    return;
+  if ((pRecursive && IsPending()) || RootHas(RootStateCompared))
+    return;
+  if (!RootHas(RootStateScanRunning | RootStateScanCompleted)) {
+    TDebug::Log(QStringLiteral("TCustomFolderData.Refresh: Not performing update on ") + Quoted(GetFullPath()) +
+                QStringLiteral(". The root was never scanned."));
+    return;
+  }
+  const THierarchicalObjectType lType = GetHierarchicalObjectType();
+  if (pRecursive && lType == htFolder && IsRoot()) {
+    // A full rescan.
+    if (Ref<IRefreshable> lRefreshable = Supports<IRefreshable>(RootPointer()))
+      lRefreshable->Refresh(true);
+    return;
+  }
+  if (!pRecursive || lType != htFolder) {
+    if (!ChangeFolderStatesInterlocked({fsUpdatePending}, {}))
+      return; // a re-read of this folder is already pending
+    if (!IsMainThread()) {
+      RefreshNonRecursive();
+      return;
+    }
+    auto lClaim = std::make_shared<TQueuedClaim>(Ref<TCustomFolderData>(this));
+    TAsyncProcedure::CreateAndQueue([lClaim]() { lClaim->Run(); }, Supports<ICancellationIndicator>(RootPointer()));
+    return;
+  }
+  if (RootHas(RootStateStopped))
+    return;
+  if (RootHas(cRootShowsPreviousState))
+    throw EInvalidOperation(
+        ResStr("For a root that shows a previous state a sub-branch refresh should no be performed."));
+  Reset();
+  // The root's scan engine rescans the branch.
+  lRoot->RefreshElement(Ref<IHierarchicalElement>(this), true);
+  if (Ref<IHierarchicalElement> lParent = GetParent())
+    lParent->ChangeFolderStatesInterlocked({}, {fsSubFolderScanningFinished});
+}
+
+void TCustomFolderData::Reset()
+{
+  CancelPendingScans(true);
+  // The totals leave the ancestors and the folder itself. A folder that holds only
+  // (empty) sub-folders has folder counts to give back too: they come again with the
+  // rescan.
+  if (RootPointer() && (GetFilesCount() > 0 || GetFoldersCount() > 0))
+    SubSizesRecursive(Ref<IFolderData>(this), false);
+  // The children go without touching the totals (no node lock is held meanwhile: each
+  // child calls back into this folder as it leaves).
+  if (Ref<TSubFolderList> lList = DetachChildren())
+    lList->Dispose();
+  SetSizeField(0);
+  SetAllocatedField(0);
+  SetFilesCount(0);
+  SetFoldersCount(0);
+  SetCompressionField({});
+  SetAttributes(GetAttributes());
+  if (HasKind(cAgeKind)) {
+    // What is left of the file ages is this node's own part now.
+    std::vector<TStatisticEntry> lAges[cStatisticKinds];
+    lAges[cAgeKind] = SubtreeStatistics(cAgeKind);
+    ChangeOwnStatistics(lAges, -1, false);
+    StatisticsChanged();
+  }
+  ChangeFolderStatesInterlocked({}, {fsSubFolderScanningFinished, fsContainsLongPaths, fsDummySubFoldersAdded});
+}
+
+void TCustomFolderData::RefreshNonRecursive()
+{
+  // fsUpdatePending goes when the re-read ends, however it ends.
+  struct TClaim
+  {
+    TCustomFolderData* Folder;
+    ~TClaim() { Folder->ChangeFolderStatesInterlocked({}, {fsUpdatePending}); }
+  } lClaim{this};
+  Ref<IFolderData> lSelf(this);
+
+  // The "[Files]" node re-reads the files itself.
+  bool lFilesTakenOver = false;
+  if (Ref<IRefreshable> lFiles = Supports<IRefreshable>(GetFilesNode())) {
+    lFiles->Refresh(false);
+    lFilesTakenOver = true;
+  }
+  const Ref<ISizeData> lFileSize = Make<TSizeData>();
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  if (!lRoot || GetFolderState().Contains(fsRemoving))
+    return;
+  const Ref<IScanConfiguration> lConfiguration = Supports<IScanConfiguration>(RootPointer());
+  const Ref<ITopSizeList> lTopSizeList = lConfiguration ? lConfiguration->GetTopSizeList() : nullptr;
+  Ref<IHierarchicalEnumerator> lEnumerator =
+      lRoot->CreateEnumerator({heoNoCaching, heoNoRecursive}, Ref<IHierarchicalBase>(this));
+  if (!lEnumerator)
+    return;
+
+  for (const Ref<IFolderData>& lChild : ChildrenSnapshot())
+    lChild->ChangeFolderStatesInterlocked({}, {fsDetectedDuringRefresh});
+  const Ref<IFolderData> lSizes = Make<TFileGroupData>(nullptr, lRoot, nullptr);
+  const bool lCollection = GetHierarchicalObjectType() == htFileCollection;
+  try {
+    for (;;) {
+      if (!lEnumerator->Next()) {
+        SetNewSize(lSizes);
+        break;
+      }
+      if (IsStopping() || GetFolderState().Contains(fsScanning))
+        return; // nothing is removed
+      const Ref<IHierarchicalBase> lItem = lEnumerator;
+      const QString lName = lItem->GetObjectName();
+      if (lItem->IsFolder()) {
+        Ref<IHierarchicalElement> lChild = GetSubFolder(lName, false, {htFolder});
+        if (lChild)
+          lChild->ChangeFolderStatesInterlocked({fsDetectedDuringRefresh}, {});
+        if (lCollection || (lConfiguration && !lConfiguration->IsIncluded(lItem, false)))
+          continue;
+        lSizes->IncrementFolderCount();
+        if (lChild || GetFolderState().Contains(fsScanning))
+          continue;
+        TDebug::Log(QStringLiteral("TCustomFolderData.RefreshNonRecursive: Found new subfolder ") + Quoted(lName) +
+                    QStringLiteral(" in ") + Quoted(GetFullPath()) + QStringLiteral("."));
+        const Ref<IFolderData> lNew = CreateSubItem(lItem);
+        if (Ref<IRefreshable> lRefreshable = Supports<IRefreshable>(lNew))
+          lRefreshable->Refresh(true);
+        lNew->ChangeFolderStatesInterlocked({fsDetectedDuringRefresh}, {});
+        continue;
+      }
+      bool lIncluded;
+      if (lConfiguration) {
+        lIncluded = lConfiguration->IsIncludedWithSize(lItem, lFileSize, false);
+      } else {
+        lIncluded = true;
+        TSizeData::Assign(Ref<IMetaDataFormatter>(lItem), Ref<IBasicSizeData>(lFileSize), {});
+      }
+      if (!lFilesTakenOver) {
+        Ref<IHierarchicalElement> lChild = GetSubFolder(lName, false, {htFile});
+        if (!lChild && lIncluded && GetSubFolders() && !HasSubFolders()) {
+          Ref<IFolderData> lFile = Supports<IFolderData>(GetSubFolder(lName, true, {htFile}));
+          if (lFile)
+            lFile->AssignFrom(lItem);
+          lChild = lFile;
+        }
+        if (lChild)
+          lChild->ChangeFolderStatesInterlocked({fsDetectedDuringRefresh}, {});
+      }
+      if (lIncluded)
+        TScanEngine::ProcessFile(lSizes, lFileSize, lItem, lTopSizeList, true);
+    }
+  } catch (const EOSError& lError) {
+    TDebug::Log(QStringLiteral("TCustomFolderData.RefreshNonRecursive: Reading ") + Quoted(GetFullPath()) +
+                QStringLiteral(" failed: ") + lError.Message());
+    if (lError.ErrorCode == cPathNotFound) {
+      if (!IsRoot()) {
+        Remove(true);
+        return;
+      }
+      lRoot->SetState(lRoot->GetState() & ~cRootLiveItems);
+    }
+  }
+
+  // Children not seen any more leave; vanished files were already taken out by the re-sum.
+  for (const Ref<IFolderData>& lChild : ChildrenSnapshot()) {
+    const THierarchicalObjectType lType = lChild->GetHierarchicalObjectType();
+    if (lType != htFileCollection && !lChild->GetFolderState().Contains(fsDetectedDuringRefresh))
+      lChild->Remove(lType == htFolder);
+  }
+}
+
+// ---- re-summing --------------------------------------------------------------------------------
+
+void TCustomFolderData::SetNewSize(const Ref<IFolderData>& pSizes)
+{
+  if (GetFolderState().Contains(fsRemoving))
+    return;
+  if (Ref<IFolderData> lFiles = GetFilesNode()) {
+    lFiles->SetNewSize(pSizes);
+    return;
+  }
+  Ref<IFolderData> lSelf(this);
+  if (HasSubFolders()) {
+    // The files belong in a "[Files]" node that does not exist yet.
+    const TFolderStates lState = GetFolderState();
+    if (lState.Contains(fsScanning) || lState.Contains(fsRemoving) || pSizes->GetPlainValue(Own(vt_Files)) == 0)
+      return;
+    TDebug::Log(
+        QStringLiteral("TCustomFolderData.SetNewSize(): Creating [Files] in a folder with subfolders as there are "
+                       "now files in it: ") +
+        GetFullPath());
+    CreateChild(lSelf, KorvalinRoot(), htFileCollection, pSizes);
+    if (Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pSizes))
+      lSetter->SetValue(Own(vt_Folders), 0);
+    AddSizesRecursive(pSizes);
+    return;
+  }
+  // The folder holds its file totals itself: only the difference is applied.
+  if (TSizeDataComparer::Equals(Ref<IMetaDataFormatter>(lSelf), Ref<IMetaDataFormatter>(pSizes),
+                                TSizeDataComparer::DefaultCompareTypes()))
+    return;
+  const Ref<IFolderData> lDifference = Clone();
+  lDifference->SubSizesRecursive(pSizes, false); // old - new
+  if (lDifference->GetPlainValue(Own(vt_Files)) == 0 && lDifference->GetPlainValue(Own(vt_Size)) == 0 &&
+      lDifference->GetPlainValue(Own(vt_Allocated)) == 0)
+    return;
+  if (Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lDifference))
+    lSetter->SetValue(Own(vt_Folders), 0);
+  SubSizesRecursive(lDifference, true);
+  // Files that changed carry their newer dates up.
+  UpdateLastAccessDate(pSizes->GetLastAccessDate());
+  UpdateLastChangeDate(pSizes->GetLastChangeDate());
+  if (GetHierarchicalObjectType() == htFileCollection && GetFilesCount() == 0 &&
+      !GetFolderState().Contains(fsIsDummyForComparison) && GetParent()) {
+    TDebug::Log(QStringLiteral("TCustomFolderData.SetNewSize(): Disposing [Files] node as there are no files in it: ") +
+                GetFullPath());
+    Remove(false);
+  }
+}
+
+void TCustomFolderData::AddFileSizes(const Ref<IBasicSizeData>& pSizes, const Ref<IHierarchicalBase>& pItem)
+{
+  TContainerHierarchicalElement::AddSizes(pSizes, {});
+  AddFileAge(pItem, pSizes);
+}

@@ -1,0 +1,42 @@
+#include "sizetree/Korvalin.ScanEngine.h"
+
+#include "core/files/Qiv.PathUtils.h"
+#include "model/Qiv.ModelSettings.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// Extensions longer than this are not extensions (as the file node's extension column).
+constexpr int cMaxExtensionLength = 32;
+
+} // namespace
+
+void TScanEngine::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBasicSizeData>& pFileSizeData,
+                              const Ref<IHierarchicalBase>& pFindData, const Ref<ITopSizeList>& pTopSizeList,
+                              bool pTopCheckForDuplicates)
+{
+  if (!pFolderData || !pFileSizeData || !pFindData)
+    return;
+  if (auto* lFolder = dynamic_cast<TCustomFolderData*>(pFolderData.get()))
+    lFolder->AddFileSizes(pFileSizeData, pFindData);
+  else
+    pFolderData->AddSizes(pFileSizeData, {});
+  if (Ref<ICustomAssocSizeArray> lUsers = pFolderData->GetUserSizeArray()) {
+    const QString lOwner = pFindData->GetFormattedString(Own(vt_Owner));
+    if (!lOwner.isEmpty())
+      lUsers->AddSizes(lOwner, pFileSizeData);
+  }
+  if (Ref<ICustomAssocSizeArray> lExtensions = pFolderData->GetExtensionSizeArray())
+    lExtensions->AddSizes(TPath::ExtractFileExtension(pFindData->GetObjectName(), cMaxExtensionLength), pFileSizeData);
+  if (pFindData->GetFullPath().size() >= TModelSettings::Current()->LongPathLength)
+    pFolderData->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+  pFolderData->UpdateLastAccessDate(pFindData->GetLastAccessDate());
+  pFolderData->UpdateLastChangeDate(pFindData->GetLastChangeDate());
+  if (pTopSizeList)
+    pTopSizeList->AddItem(pFindData, pTopCheckForDuplicates);
+}
