@@ -52,16 +52,16 @@ struct TFixture
     QStringList lKeys;
     for (const Ref<IFileTypeGroup>& lGroup : GroupList)
       for (const QString& lMask : lGroup->GetPatterns()->Items())
-        if (lMask.startsWith(QLatin1String("*.")) && lMask.count(QLatin1Char('*')) == 1 && !lMask.contains(QLatin1Char('?')))
+        if (lMask.startsWith(QLatin1String("*.")) && lMask.count(QLatin1Char('*')) == 1 &&
+            !lMask.contains(QLatin1Char('?')))
           lKeys.append(lMask.mid(1));
     lKeys.removeDuplicates();
     while (lKeys.size() > cKeys)
       lKeys.removeLast();
     for (int i = 0; lKeys.size() < cKeys; ++i)
       lKeys.append(QStringLiteral(".x%1").arg(i));
-    NamedKeys = static_cast<int>(std::count_if(lKeys.cbegin(), lKeys.cend(), [](const QString& pKey) {
-      return !pKey.startsWith(QLatin1String(".x"));
-    }));
+    NamedKeys = static_cast<int>(std::count_if(
+        lKeys.cbegin(), lKeys.cend(), [](const QString& pKey) { return !pKey.startsWith(QLatin1String(".x")); }));
     for (qsizetype i = 0; i < lKeys.size(); ++i)
       Array->AddSizes(lKeys.at(i), Make<TBenchFile>(1000 + i));
   }
@@ -80,11 +80,12 @@ int64_t NaiveGroupSum(const Ref<ICustomAssocSizeArray>& pArray, const Ref<IFileT
   const bool lCatchAll = pGroup->IsFallbackGroup();
   int64_t lResult = 0;
   for (const QString& lKey : pArray->GetKeys(true)) {
-    const bool lBelongs = lCatchAll ? std::none_of(pGroups.cbegin(), pGroups.cend(),
-                                                   [&](const Ref<IFileTypeGroup>& pOther) {
-                                                     return !pOther->IsFallbackGroup() && pOther->MatchesExtension(lKey);
-                                                   })
-                                    : pGroup->MatchesExtension(lKey);
+    const bool lBelongs = lCatchAll
+                              ? std::none_of(pGroups.cbegin(), pGroups.cend(),
+                                             [&](const Ref<IFileTypeGroup>& pOther) {
+                                               return !pOther->IsFallbackGroup() && pOther->MatchesExtension(lKey);
+                                             })
+                              : pGroup->MatchesExtension(lKey);
     if (lBelongs)
       lResult += pArray->GetValue(lKey, pViewType, nullptr);
   }

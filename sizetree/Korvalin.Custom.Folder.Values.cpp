@@ -162,7 +162,9 @@ void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant
     default: TContainerHierarchicalElement::SetValue(pViewType, pValue); return;
     }
   }
-  if (IsConstructing())
+  // Only nodes of the tree are announced: a free-standing accumulator or copy (a level
+  // being summed, a difference being applied) is shown nowhere.
+  if (IsConstructing() || (!GetParentFolder() && !IsRoot()))
     return;
   if (IHierarchicalRoot* lRoot = RootPointer())
     if ((lRoot->GetState() & (RootStateScanning | RootStateScanRunning | RootStateCompareReversed)) == 0)
