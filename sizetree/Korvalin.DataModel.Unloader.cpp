@@ -54,8 +54,7 @@ const TDataModelUnloadPolicy& TDataModelUnloadPolicy::Current()
     return *lPolicy;
   Ref<IParentAction> lHandler;
   TQivGlobalContainer::TryResolve(lHandler);
-  auto* lComputed =
-      new TDataModelUnloadPolicy(Compute(*TModelSettings::Current(), TRunMode::Unattended(), lHandler));
+  auto* lComputed = new TDataModelUnloadPolicy(Compute(*TModelSettings::Current(), TRunMode::Unattended(), lHandler));
   const TDataModelUnloadPolicy* lExpected = nullptr;
   if (gPolicy.compare_exchange_strong(lExpected, lComputed, std::memory_order_acq_rel, std::memory_order_acquire))
     return *lComputed;
