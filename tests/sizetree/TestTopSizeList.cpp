@@ -107,8 +107,8 @@ TEST_F(TopSizeList, AdmissionOfEmptyAndSystemFilesByTheRootsDelimiter)
     const QString lDelimiter = QString::fromLatin1(lCase.Delimiter);
     Ref<TListTestRoot> lRoot = Make<TListTestRoot>(lDelimiter);
     Ref<TTopSizeFileList> lList = Make<TTopSizeFileList>(lRoot, 3, false);
-    lList->AddItem(Make<TListTestFile>(lRoot.get(), QString::fromLatin1(lCase.Path), lCase.Size, -1,
-                                       lCase.Attributes, lDelimiter.at(0)),
+    lList->AddItem(Make<TListTestFile>(lRoot.get(), QString::fromLatin1(lCase.Path), lCase.Size, -1, lCase.Attributes,
+                                       lDelimiter.at(0)),
                    false);
     EXPECT_EQ(lList->GetCount(), lCase.Admitted ? 1 : 0) << lCase.Path;
     lList->Dispose();
@@ -126,7 +126,10 @@ TEST_F(TopSizeList, AnEnumeratorItemIsCopied)
         : fItem(std::move(pItem))
     {
     }
-    QString GetFormattedString(const TShellColumnId& pViewType) override { return fItem->GetFormattedString(pViewType); }
+    QString GetFormattedString(const TShellColumnId& pViewType) override
+    {
+      return fItem->GetFormattedString(pViewType);
+    }
     int64_t GetPlainValue(const TShellColumnId& pViewType) override { return fItem->GetPlainValue(pViewType); }
     QString GetObjectName() override { return fItem->GetObjectName(); }
     QString GetFullPath() override { return fItem->GetFullPath(); }
@@ -159,7 +162,8 @@ TEST_F(TopSizeList, AKnownFileTakesTheNewValuesAndTheListIsSortedAgain)
   fRecorder->Take();
 
   lList->AddItem(File(QStringLiteral("/data/b"), 5), true);
-  EXPECT_EQ(Paths(lList), (QStringList{QStringLiteral("/data/a"), QStringLiteral("/data/c"), QStringLiteral("/data/b")}));
+  EXPECT_EQ(Paths(lList),
+            (QStringList{QStringLiteral("/data/a"), QStringLiteral("/data/c"), QStringLiteral("/data/b")}));
   EXPECT_EQ(Sizes(lList), (QList<int64_t>{9, 7, 5}));
   EXPECT_EQ(fRecorder->Take(), QStringList{QStringLiteral("changed /data/b")});
 
@@ -190,8 +194,8 @@ TEST_F(TopSizeList, AKnownFileIsFoundExactlyOnLocalRootsAndIgnoringCaseOnBacksla
     lList->AddItem(Make<TListTestFile>(lRoot.get(), QString::fromLatin1(lCase.Member), 10, -1, FILE_ATTRIBUTE_ARCHIVE,
                                        lDelimiter.at(0)),
                    true);
-    lList->AddItem(Make<TListTestFile>(lRoot.get(), QString::fromLatin1(lCase.Offered), 20, -1,
-                                       FILE_ATTRIBUTE_ARCHIVE, lDelimiter.at(0)),
+    lList->AddItem(Make<TListTestFile>(lRoot.get(), QString::fromLatin1(lCase.Offered), 20, -1, FILE_ATTRIBUTE_ARCHIVE,
+                                       lDelimiter.at(0)),
                    true);
     EXPECT_EQ(lList->GetCount(), lCase.ExpectedCount) << lCase.Offered;
     EXPECT_EQ(lList->GetItem(0)->GetSize(), 20) << lCase.Offered;
@@ -202,14 +206,18 @@ TEST_F(TopSizeList, AKnownFileIsFoundExactlyOnLocalRootsAndIgnoringCaseOnBacksla
 TEST_F(TopSizeList, RemovePathRemovesTheMembersAtOrBelowThePathOnly)
 {
   Ref<TTopSizeFileList> lList = Make<TTopSizeFileList>(fRoot, 10, false);
-  for (auto [lPath, lSize] : {std::pair{"/data/a/x.iso", 10}, {"/data/a/sub/y.iso", 9}, {"/data/ab/big.iso", 8},
-                              {"/data/a", 7}, {"/data/A/z.iso", 6}, {"/data/b/z.iso", 5}})
+  for (auto [lPath, lSize] : {std::pair{"/data/a/x.iso", 10},
+                              {"/data/a/sub/y.iso", 9},
+                              {"/data/ab/big.iso", 8},
+                              {"/data/a", 7},
+                              {"/data/A/z.iso", 6},
+                              {"/data/b/z.iso", 5}})
     lList->AddItem(File(QString::fromLatin1(lPath), lSize), false);
   Subscribe(lList);
 
   lList->RemovePath(QStringLiteral("/data/a/"));
-  EXPECT_EQ(Paths(lList),
-            (QStringList{QStringLiteral("/data/ab/big.iso"), QStringLiteral("/data/A/z.iso"), QStringLiteral("/data/b/z.iso")}));
+  EXPECT_EQ(Paths(lList), (QStringList{QStringLiteral("/data/ab/big.iso"), QStringLiteral("/data/A/z.iso"),
+                                       QStringLiteral("/data/b/z.iso")}));
   QStringList lReports = fRecorder->Take();
   lReports.sort();
   EXPECT_EQ(lReports, (QStringList{QStringLiteral("remove /data/a"), QStringLiteral("remove /data/a/sub/y.iso"),

@@ -7,8 +7,8 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
-#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
 #include <QList>
 #include <QSet>
