@@ -83,8 +83,9 @@ TEST(TopSizeListConcurrency, OffersRemovalsAndRefreshesMeetWithoutLosingOrder)
     lThreads.emplace_back([&, t] {
       lStart.arrive_and_wait();
       for (int i = 0; i < 2000; ++i)
-        lList->AddItem(Make<TListTestFile>(lRoot.get(), QStringLiteral("/data/%1/f%2").arg(t).arg(i), 1 + (i * 7919) % 5000),
-                       i % 3 == 0);
+        lList->AddItem(
+            Make<TListTestFile>(lRoot.get(), QStringLiteral("/data/%1/f%2").arg(t).arg(i), 1 + (i * 7919) % 5000),
+            i % 3 == 0);
     });
   lThreads.emplace_back([&] {
     lStart.arrive_and_wait();
