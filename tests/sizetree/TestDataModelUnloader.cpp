@@ -81,8 +81,8 @@ TEST(DataModelUnloadPolicy, FollowsTheSettingsTheRunModeAndTheExportMedia)
       {"NOGUI", Settings(true, true, false), false, Handler({{cmExcel, 2}}), true, true, 2},
       {"no handler", Settings(true, true, true), true, nullptr, false, false, 0},
       {"two media", Settings(true, true, true), true, Handler({{cmExcel, 2}, {cmPDF, 3}}), false, true, 3},
-      {"one medium", Settings(true, true, true), true, Handler({{cmExcel, 2}, {cmScreen, 9}, {cmExcel, 5}}), true,
-       true, 5},
+      {"one medium", Settings(true, true, true), true, Handler({{cmExcel, 2}, {cmScreen, 9}, {cmExcel, 5}}), true, true,
+       5},
       {"screen only", Settings(true, true, true), true, Handler({{cmScreen, 2}, {cmScreen, 4}}), true, false, 0},
       {"no actions", Settings(true, true, true), true, Handler({}), true, false, 0},
   };
