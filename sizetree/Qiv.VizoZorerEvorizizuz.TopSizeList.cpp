@@ -113,14 +113,28 @@ void TTopSizeFileList::AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckE
   if (lMeasure < fMinSizeNeeded.load(std::memory_order_relaxed))
     return; // also keeps files of size 0 out
 
+  if (fExcludeSystemFolders && IsSystemItem(*pItem))
+    return;
+  // An enumerator item is copied, so that the list does not keep the enumerator alive. The
+  // copy is made before the lock: the list's lock is held for the insertion only.
+  Ref<IHierarchicalObject> lCandidate = Supports<IHierarchicalObject>(pItem);
+  if (!lCandidate) {
+    Ref<IHierarchicalRoot> lRoot;
+    {
+      TReadLockGuard lGuard(fLock);
+      lRoot = fRoot;
+    }
+    if (!lRoot)
+      return;
+    lCandidate = Make<THierarchicalObject>(pItem, lRoot);
+  }
+
   Ref<IHierarchicalObject> lAdded;
   Ref<IHierarchicalObject> lPushedOut;
   Ref<IHierarchicalObject> lChanged;
   {
     TWriteLockGuard lGuard(fLock);
     if (!fRoot)
-      return;
-    if (fExcludeSystemFolders && IsSystemItem(*pItem))
       return;
 
     if (pCheckExisting) {
@@ -142,10 +156,6 @@ void TTopSizeFileList::AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckE
     }
 
     if (!lChanged) {
-      // An enumerator item is copied, so that the list does not keep the enumerator alive.
-      Ref<IHierarchicalObject> lCandidate = Supports<IHierarchicalObject>(pItem);
-      if (!lCandidate)
-        lCandidate = Make<THierarchicalObject>(pItem, Ref<IHierarchicalRoot>(fRoot));
       const int lPosition = FindInsertPosition(lMeasure);
       if (lPosition >= fMax)
         return;
