@@ -8,8 +8,8 @@
 #include "sizetree/Qiv.Hierarchical.Data.h"
 #include "sizetree/Qiv.VizoZorerEvorizizuz.TopSizeList.h"
 
-#include <benchmark/benchmark.h>
 #include <barrier>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <random>
 #include <thread>

@@ -110,15 +110,19 @@ void TTopSizeFileList::AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckE
   if (!pItem)
     return;
   const int64_t lMeasure = MeasureOf(*pItem);
-  if (lMeasure < fMinSizeNeeded.load(std::memory_order_relaxed))
-    return; // also keeps files of size 0 out
+  // Below the threshold a file is not admitted (this also keeps files of size 0 out). A
+  // known file that shrank below it is still looked up, so that its member does not keep
+  // the old size.
+  const bool lBelowThreshold = lMeasure < fMinSizeNeeded.load(std::memory_order_relaxed);
+  if (lBelowThreshold && !pCheckExisting)
+    return;
 
   if (fExcludeSystemFolders && IsSystemItem(*pItem))
     return;
   // An enumerator item is copied, so that the list does not keep the enumerator alive. The
   // copy is made before the lock: the list's lock is held for the insertion only.
   Ref<IHierarchicalObject> lCandidate = Supports<IHierarchicalObject>(pItem);
-  if (!lCandidate) {
+  if (!lCandidate && !lBelowThreshold) {
     Ref<IHierarchicalRoot> lRoot;
     {
       TReadLockGuard lGuard(fLock);
@@ -156,6 +160,8 @@ void TTopSizeFileList::AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckE
     }
 
     if (!lChanged) {
+      if (lBelowThreshold || lMeasure < fMinSizeNeeded.load(std::memory_order_relaxed))
+        return;
       const int lPosition = FindInsertPosition(lMeasure);
       if (lPosition >= fMax)
         return;

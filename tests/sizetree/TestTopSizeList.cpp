@@ -173,6 +173,34 @@ TEST_F(TopSizeList, AKnownFileTakesTheNewValuesAndTheListIsSortedAgain)
   lList->Dispose();
 }
 
+TEST_F(TopSizeList, AKnownFileThatShrinksInAFullListLowersTheThreshold)
+{
+  for (auto [lName, lSize] : {std::pair{"a", 9}, {"b", 8}, {"c", 7}})
+    fList->AddItem(File(QStringLiteral("/data/") + QLatin1String(lName), lSize), false);
+  EXPECT_EQ(fList->GetMinSizeNeeded(), 8);
+  fList->AddItem(File(QStringLiteral("/data/b"), 5), true);
+  EXPECT_EQ(Sizes(fList), (QList<int64_t>{9, 7, 5}));
+  EXPECT_EQ(fList->GetMinSizeNeeded(), 6);
+  // A file of 6 now pushes the shrunken one out.
+  fList->AddItem(File(QStringLiteral("/data/d"), 6), false);
+  EXPECT_EQ(Paths(fList),
+            (QStringList{QStringLiteral("/data/a"), QStringLiteral("/data/c"), QStringLiteral("/data/d")}));
+}
+
+TEST_F(TopSizeList, AddRangeOffersEveryItemWithTheDuplicateCheck)
+{
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lSource =
+      TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lSource->Add(File(QStringLiteral("/data/a"), 5));
+  lSource->Add(File(QStringLiteral("/data/b"), 9));
+  fList->AddRange(lSource);
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lAgain = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lAgain->Add(File(QStringLiteral("/data/a"), 12));
+  fList->AddRange(lAgain);
+  EXPECT_EQ(Paths(fList), (QStringList{QStringLiteral("/data/a"), QStringLiteral("/data/b")}));
+  EXPECT_EQ(Sizes(fList), (QList<int64_t>{12, 9}));
+}
+
 TEST_F(TopSizeList, AKnownFileIsFoundExactlyOnLocalRootsAndIgnoringCaseOnBackslashRoots)
 {
   struct
