@@ -52,6 +52,7 @@ int main(int argc, char** argv)
   lOut.flush();
 
   TWorkerPool::Finalize();
+  TDataModelUnloadPolicy::Reset();
   TQivGlobalContainer::Finalize();
   TDebug::Finalize();
   return TRunMode::ExitCode();

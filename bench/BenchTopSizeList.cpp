@@ -2,12 +2,14 @@
 // mix of make-tree (55 % up to 4 KiB, 30 % up to 1 MiB, 13 % up to 64 MiB, 2 % up to 4 GiB;
 // drawn in memory, no files are made) are offered to a 1,000-entry list from 1 and from 8
 // threads, each thread through one cursor item as an enumerator offers them. Reports
-// offers per second (items_per_second); run with --benchmark_repetitions=3 for medians.
+// offers per second (items_per_second) and how many offers got in (inserted); run with --benchmark_repetitions=3 for
+// medians.
 //
 // Run: bench_top_size_list [--benchmark_filter=...]; KORVALIN_TOP_FILES changes the count.
 #include "sizetree/Qiv.Hierarchical.Data.h"
 #include "sizetree/Qiv.VizoZorerEvorizizuz.TopSizeList.h"
 
+#include <atomic>
 #include <barrier>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -123,6 +125,18 @@ private:
   int64_t fSize = 0;
 };
 
+// Counts the insertions (the offers that took the list's lock and got in).
+class TInsertCounter : public TInterfacedObject, public virtual IObserver<Ref<IHierarchicalObject>>
+{
+public:
+  void Update(const Ref<IHierarchicalObject>&, TElementOperation pOperation) override
+  {
+    if (pOperation == tvoAdd)
+      Inserted.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::atomic<int64_t> Inserted{0};
+};
+
 void BM_TopSizeListOffers(benchmark::State& pState)
 {
   const int lThreads = static_cast<int>(pState.range(0));
@@ -131,6 +145,8 @@ void BM_TopSizeListOffers(benchmark::State& pState)
   Ref<TBenchRoot> lRoot = Make<TBenchRoot>();
   for (auto _ : pState) {
     Ref<TTopSizeFileList> lList = Make<TTopSizeFileList>(lRoot, cCapacity, false);
+    Ref<TInsertCounter> lCounter = Make<TInsertCounter>();
+    Supports<IObservable<Ref<IHierarchicalObject>>>(lList)->Subscribe(lCounter);
     std::barrier lStart(lThreads);
     std::vector<std::thread> lWorkers;
     for (int t = 0; t < lThreads; ++t)
@@ -151,6 +167,7 @@ void BM_TopSizeListOffers(benchmark::State& pState)
     if (lList->GetCount() != cCapacity)
       pState.SkipWithError("the list is not full");
     pState.counters["threshold"] = static_cast<double>(lList->GetMinSizeNeeded());
+    pState.counters["inserted"] = static_cast<double>(lCounter->Inserted.load());
     lList->Dispose();
     pState.ResumeTiming();
   }

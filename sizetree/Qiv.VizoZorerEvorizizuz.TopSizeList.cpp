@@ -201,11 +201,6 @@ void TTopSizeFileList::Refresh(bool)
   fRefreshAggregator->Execute();
 }
 
-void* TTopSizeFileList::QueryInterface(const TInterfaceQuery& pQuery) noexcept
-{
-  return TBase::QueryInterface(pQuery);
-}
-
 bool TTopSizeFileList::IsAtOrBelow(const QString& pPath, const QString& pBase, QChar pDelimiter)
 {
   const QStringView lBase = WithoutTrailingDelimiter(pBase, pDelimiter);

@@ -56,8 +56,6 @@ public:
   // measure + 1.
   int64_t GetMinSizeNeeded() const noexcept { return fMinSizeNeeded.load(std::memory_order_relaxed); }
 
-  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
-
   // Whether pPath is pBase itself or lies below it, by the rules of a root with the
   // delimiter pDelimiter ("\": letter case ignored; otherwise exact). A trailing delimiter
   // of either is ignored.
