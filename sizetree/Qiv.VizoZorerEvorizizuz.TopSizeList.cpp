@@ -116,13 +116,18 @@ void TTopSizeFileList::AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckE
   const bool lBelowThreshold = lMeasure < fMinSizeNeeded.load(std::memory_order_relaxed);
   if (lBelowThreshold && !pCheckExisting)
     return;
+  Offer(pItem, lMeasure, lBelowThreshold, pCheckExisting);
+}
 
+void TTopSizeFileList::Offer(const Ref<IHierarchicalBase>& pItem, int64_t pMeasure, bool pBelowThreshold,
+                             bool pCheckExisting)
+{
   if (fExcludeSystemFolders && IsSystemItem(*pItem))
     return;
   // An enumerator item is copied, so that the list does not keep the enumerator alive. The
   // copy is made before the lock: the list's lock is held for the insertion only.
   Ref<IHierarchicalObject> lCandidate = Supports<IHierarchicalObject>(pItem);
-  if (!lCandidate && !lBelowThreshold) {
+  if (!lCandidate && !pBelowThreshold) {
     Ref<IHierarchicalRoot> lRoot;
     {
       TReadLockGuard lGuard(fLock);
@@ -160,9 +165,9 @@ void TTopSizeFileList::AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckE
     }
 
     if (!lChanged) {
-      if (lBelowThreshold || lMeasure < fMinSizeNeeded.load(std::memory_order_relaxed))
+      if (pBelowThreshold || pMeasure < fMinSizeNeeded.load(std::memory_order_relaxed))
         return;
-      const int lPosition = FindInsertPosition(lMeasure);
+      const int lPosition = FindInsertPosition(pMeasure);
       if (lPosition >= fMax)
         return;
       if (lPosition < fList.size()) {
@@ -220,11 +225,6 @@ bool TTopSizeFileList::SamePath(const QString& pPath1, const QString& pPath2, QC
     return pPath1 == pPath2;
   return QStringView(WithoutTrailingDelimiter(pPath1, pDelimiter))
              .compare(WithoutTrailingDelimiter(pPath2, pDelimiter), Qt::CaseInsensitive) == 0;
-}
-
-int64_t TTopSizeFileList::MeasureOf(IHierarchicalBase& pItem) const
-{
-  return fUseSizeOnStorage.load(std::memory_order_relaxed) ? pItem.GetAllocated() : pItem.GetSize();
 }
 
 void TTopSizeFileList::DoRefresh()

@@ -75,7 +75,14 @@ private:
     TTopSizeFileList* List = nullptr;
   };
 
-  int64_t MeasureOf(IHierarchicalBase& pItem) const;
+  int64_t MeasureOf(IHierarchicalBase& pItem) const
+  {
+    return fUseSizeOnStorage.load(std::memory_order_relaxed) ? pItem.GetAllocated() : pItem.GetSize();
+  }
+  // The part of AddItem for a candidate at or above the threshold (or a known file that
+  // shrank below it); kept out of line so that the rejection of small files stays short.
+  [[gnu::noinline]] void Offer(const Ref<IHierarchicalBase>& pItem, int64_t pMeasure, bool pBelowThreshold,
+                               bool pCheckExisting);
   // The run of the aggregator: removes the members whose files are gone.
   void DoRefresh();
   // The index of the member with pPath, searching from the end; -1 when none. Under the lock.
