@@ -44,6 +44,8 @@ public:
 
   // ITopSizeList
   void RemovePath(const QString& pPath) override;
+  // With pCheckExisting a known file takes the candidate's values even when it shrank
+  // below the threshold; the list is sorted again when it has to be.
   void AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckExisting) override;
   void Reinitialize(int pMax, bool pUseSizeOnStorage) override;
 
@@ -53,7 +55,7 @@ public:
   void Refresh(bool pRecursive) override;
 
   // The admission threshold: 1 while the list is not full, else the smallest member's
-  // measure + 1.
+  // measure + 1 (a list without capacity admits nothing).
   int64_t GetMinSizeNeeded() const noexcept { return fMinSizeNeeded.load(std::memory_order_relaxed); }
 
   // Whether pPath is pBase itself or lies below it, by the rules of a root with the
