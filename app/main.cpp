@@ -12,6 +12,7 @@
 #include "core/threading/Qiv.Threading.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "sizetree/Korvalin.DataModel.Unloader.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -24,6 +25,7 @@ void RegisterServices()
 {
   RegisterCryptProvider();            // core
   RegisterMetaDataSuppliers();        // model
+  RegisterDataModelUnloader();        // sizetree
   RegisterDiskSpaceOptionsServices(); // settings
   TQivGlobalContainer::Build();
 }
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
   lOut.flush();
 
   TWorkerPool::Finalize();
+  TDataModelUnloadPolicy::Reset();
   TQivGlobalContainer::Finalize();
   TDebug::Finalize();
   return TRunMode::ExitCode();

@@ -63,6 +63,8 @@ struct TModelSettings
   int NumberOfTopFiles = 100;
   bool UseSizeOnStorageforCompare = true;
   bool UnloadFiles = true;
+  // The NOGUI switch was given (main settings): a run without a window.
+  bool NOGUI = false;
   bool MatchNormalizedText = false;
 
   // Costs.

@@ -382,6 +382,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.NumberOfTopFiles = fNumberOfTopFiles;
   pSettings.UseSizeOnStorageforCompare = fUseSizeOnStorageforCompare;
   pSettings.UnloadFiles = fUnloadFiles;
+  pSettings.NOGUI = NOGUI();
   pSettings.MatchNormalizedText = fMatchNormalizedText;
   // Costs
   pSettings.CostViewType = fCostViewType;
