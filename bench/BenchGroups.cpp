@@ -3,6 +3,7 @@
 // turn, the catch-all group among them). "Naive" matches every key against the groups on
 // every read, as the sums did before the key table; "Cached" is the program's routine,
 // which keeps each key's groups per interned key; it runs on 1 and 8 threads at once.
+#include "bench/BenchFiles.h"
 #include "classification/Qiv.FileTypeGroups.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 
@@ -12,29 +13,6 @@
 namespace {
 
 constexpr int cKeys = 2000;
-
-// A file of a fixed size.
-class TBenchFile : public TInterfacedObject, public virtual IMetaDataFormatter
-{
-public:
-  explicit TBenchFile(int64_t pSize)
-      : fSize(pSize)
-  {
-  }
-  QString GetFormattedString(const TShellColumnId&) override { return {}; }
-  int64_t GetPlainValue(const TShellColumnId& pViewType) override
-  {
-    switch (TMetaDataHelper::IsViewType(pViewType) ? TMetaDataHelper::AsViewType(pViewType) : vt_Name) {
-    case vt_Size: return fSize;
-    case vt_Allocated: return (fSize + 4095) / 4096 * 4096;
-    case vt_Files: return 1;
-    default: return 0;
-    }
-  }
-
-private:
-  int64_t fSize;
-};
 
 struct TFixture
 {

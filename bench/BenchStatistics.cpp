@@ -2,6 +2,7 @@
 // threads, the memory one entry and one folder's statistics take, and the cost of carrying
 // a folder level to its ancestors. The array benchmarks use the array interface only; the
 // store benchmarks measure the compact store underneath.
+#include "bench/BenchFiles.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #if __has_include("model/Qiv.StatisticStore.h")
 #include "model/Qiv.StatisticStore.h"
@@ -16,29 +17,6 @@
 namespace {
 
 constexpr int64_t cPairs = 10000000;
-
-// A file as the scan hands it over: fixed plain values.
-class TBenchFile : public TInterfacedObject, public virtual IMetaDataFormatter
-{
-public:
-  explicit TBenchFile(int64_t pSize)
-      : fSize(pSize)
-  {
-  }
-  QString GetFormattedString(const TShellColumnId&) override { return {}; }
-  int64_t GetPlainValue(const TShellColumnId& pViewType) override
-  {
-    switch (TMetaDataHelper::IsViewType(pViewType) ? TMetaDataHelper::AsViewType(pViewType) : vt_Name) {
-    case vt_Size: return fSize;
-    case vt_Allocated: return (fSize + 4095) / 4096 * 4096;
-    case vt_Files: return 1;
-    default: return 0;
-    }
-  }
-
-private:
-  int64_t fSize;
-};
 
 QStringList Extensions()
 {
