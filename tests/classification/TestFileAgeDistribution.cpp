@@ -5,13 +5,13 @@
 #include "core/time/Qiv.DateTime.h"
 #include "model/Qiv.SizeData.h"
 #include "tests/classification/FileAgeTestItems.h"
+#include "tests/support/XmlElementTestSupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
+
+const QString cTag = QStringLiteral("FileAgeDistribution");
 
 Ref<TFileAgeDistribution> DefaultDistribution()
 {
@@ -42,39 +42,6 @@ std::vector<TValues> ValuesOf(const Ref<IFileAgeDistribution>& pDistribution)
   for (const Ref<IBasicSizeData>& lItem : pDistribution->GetItems())
     lValues.push_back(ValuesOf(lItem));
   return lValues;
-}
-
-// The element a distribution writes inside a "Root" element: its attributes, and the text
-// of the whole file.
-QXmlStreamAttributes Written(IXMLSerializable& pObject, QString& pText)
-{
-  QTemporaryDir lFolder;
-  const QString lFileName = lFolder.filePath(QStringLiteral("ages.xml"));
-  {
-    TXMLFileStream lStream(lFileName, false, QStringLiteral("UTF-8"));
-    lStream.StartDocument();
-    lStream.StartElement(QStringLiteral("Root"));
-    pObject.WriteToXML(lStream, QStringLiteral("FileAgeDistribution"));
-    lStream.EndElement(QStringLiteral("Root"));
-    lStream.EndDocument();
-  }
-  QFile lFile(lFileName);
-  EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
-  const QByteArray lBytes = lFile.readAll();
-  pText = QString::fromUtf8(lBytes);
-  QXmlStreamReader lReader(lBytes);
-  while (!lReader.atEnd())
-    if (lReader.readNext() == QXmlStreamReader::StartElement && lReader.name() == QLatin1String("FileAgeDistribution"))
-      return lReader.attributes();
-  return {};
-}
-
-QXmlStreamAttributes Attributes(std::initializer_list<std::pair<const char*, const char*>> pValues)
-{
-  QXmlStreamAttributes lResult;
-  for (const auto& [lName, lValue] : pValues)
-    lResult.append(QString::fromUtf8(lName), QString::fromUtf8(lValue));
-  return lResult;
 }
 
 template <class TException>
@@ -213,7 +180,7 @@ TEST(FileAgeDistribution, AnEmptyDistributionWritesNoElement)
 {
   const Ref<TFileAgeDistribution> lDistribution = DefaultDistribution();
   QString lText;
-  EXPECT_TRUE(Written(*lDistribution, lText).isEmpty());
+  EXPECT_TRUE(WrittenElement(*lDistribution, cTag, &lText).isEmpty());
   EXPECT_FALSE(lText.contains(QStringLiteral("FileAgeDistribution")));
   EXPECT_TRUE(lText.contains(QStringLiteral("Root")));
 }
@@ -229,7 +196,7 @@ TEST(FileAgeDistribution, TheElementHoldsDaysSizeAllocatedPerIntervalAndReadsBac
   lDistribution->AddFile(lOld, dtLastChange, lOld);
 
   QString lText;
-  const QXmlStreamAttributes lAttributes = Written(*lDistribution, lText);
+  const QXmlStreamAttributes lAttributes = WrittenElement(*lDistribution, cTag, &lText);
   QStringList lNames;
   QStringList lValues;
   for (const QXmlStreamAttribute& lAttribute : lAttributes) {
@@ -268,21 +235,27 @@ TEST(FileAgeDistribution, ReadingAppliesSizesToTheIntervalOfThePrecedingDays)
     TValues Expected;
   };
   const TCase cCases[] = {
-      {"size alone also sets the allocated space", Attributes({{"Days_7", "3"}, {"Size_7", "100"}}), 1, {3, 100, 100}},
+      {"size alone also sets the allocated space",
+       XmlAttributes({{"Days_7", "3"}, {"Size_7", "100"}}),
+       1,
+       {3, 100, 100}},
       {"allocated space after the size",
-       Attributes({{"Days_30", "2"}, {"Size_30", "100"}, {"Allocated_30", "40"}}),
+       XmlAttributes({{"Days_30", "2"}, {"Size_30", "100"}, {"Allocated_30", "40"}}),
        2,
        {2, 100, 40}},
       {"allocated space before the size stays",
-       Attributes({{"Days_30", "2"}, {"Allocated_30", "40"}, {"Size_1", "9"}}),
+       XmlAttributes({{"Days_30", "2"}, {"Allocated_30", "40"}, {"Size_1", "9"}}),
        2,
        {2, 9, 40}},
-      {"a bound between the intervals selects the next", Attributes({{"Days_8", "4"}, {"Size_8", "1"}}), 2, {4, 1, 1}},
+      {"a bound between the intervals selects the next",
+       XmlAttributes({{"Days_8", "4"}, {"Size_8", "1"}}),
+       2,
+       {4, 1, 1}},
       {"a bound beyond every interval selects the last",
-       Attributes({{"DAYS_9999999999", "1"}, {"size_x", "6"}}),
+       XmlAttributes({{"DAYS_9999999999", "1"}, {"size_x", "6"}}),
        6,
        {1, 6, 6}},
-      {"other attributes are ignored", Attributes({{"Name", "x"}, {"Days_1", "5"}, {"Other_1", "y"}}), 0, {5, 0, 0}},
+      {"other attributes are ignored", XmlAttributes({{"Name", "x"}, {"Days_1", "5"}, {"Other_1", "y"}}), 0, {5, 0, 0}},
   };
   for (const TCase& lCase : cCases) {
     const Ref<TFileAgeDistribution> lDistribution = DefaultDistribution();
@@ -296,15 +269,15 @@ TEST(FileAgeDistribution, ReadingAppliesSizesToTheIntervalOfThePrecedingDays)
 TEST(FileAgeDistribution, ADamagedValueRaisesTheConversionErrorAndChangesNothing)
 {
   const QXmlStreamAttributes cDamaged[] = {
-      Attributes({{"Days_7", "3x"}}),
-      Attributes({{"Days_7", "3"}, {"Size_7", ""}}),
-      Attributes({{"Days_7", "3"}, {"Allocated_7", "1e5"}}),
-      Attributes({{"Days_seven", "3"}}),
-      Attributes({{"Days_7", "99999999999999999999"}}),
+      XmlAttributes({{"Days_7", "3x"}}),
+      XmlAttributes({{"Days_7", "3"}, {"Size_7", ""}}),
+      XmlAttributes({{"Days_7", "3"}, {"Allocated_7", "1e5"}}),
+      XmlAttributes({{"Days_seven", "3"}}),
+      XmlAttributes({{"Days_7", "99999999999999999999"}}),
   };
   for (const QXmlStreamAttributes& lAttributes : cDamaged) {
     const Ref<TFileAgeDistribution> lDistribution = DefaultDistribution();
-    lDistribution->ReadFromXML(Attributes({{"Days_1", "1"}, {"Size_1", "2"}}));
+    lDistribution->ReadFromXML(XmlAttributes({{"Days_1", "1"}, {"Size_1", "2"}}));
     EXPECT_THROW(lDistribution->ReadFromXML(lAttributes), EConvertError)
         << lAttributes.first().value().toString().toStdString();
     EXPECT_EQ(ValuesOf(lDistribution->GetItem(0)), (TValues{1, 2, 2}));

@@ -5,6 +5,7 @@
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "tests/core/WildcardCases.h"
+#include "tests/support/XmlElementTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -295,39 +296,6 @@ TEST(Patterns, ContentTargetsHandTheSplitTextsToTheContentSearch)
 
 namespace {
 
-// Writes the pattern as an element and hands back the element's attributes.
-QXmlStreamAttributes WrittenAttributes(IXMLSerializable* pPattern, QString* pText = nullptr)
-{
-  QTemporaryDir lFolder;
-  const QString lFileName = lFolder.filePath(QStringLiteral("p.xml"));
-  {
-    TXMLFileStream lStream(lFileName, false, QStringLiteral("UTF-8"));
-    lStream.StartDocument();
-    lStream.StartElement(QStringLiteral("Root"));
-    pPattern->WriteToXML(lStream, QStringLiteral("Pattern"));
-    lStream.EndElement(QStringLiteral("Root"));
-    lStream.EndDocument();
-  }
-  QFile lFile(lFileName);
-  EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
-  const QByteArray lBytes = lFile.readAll();
-  if (pText)
-    *pText = QString::fromUtf8(lBytes);
-  QXmlStreamReader lReader(lBytes);
-  while (!lReader.atEnd())
-    if (lReader.readNext() == QXmlStreamReader::StartElement && lReader.name() == QLatin1String("Pattern"))
-      return lReader.attributes();
-  return {};
-}
-
-QXmlStreamAttributes Attributes(std::initializer_list<std::pair<const char*, const char*>> pValues)
-{
-  QXmlStreamAttributes lResult;
-  for (const auto& [lName, lValue] : pValues)
-    lResult.append(QString::fromUtf8(lName), QString::fromUtf8(lValue));
-  return lResult;
-}
-
 } // namespace
 
 TEST(Patterns, ElementRoundTripKeepsClassTextTargetTypeAndActivity)
@@ -335,7 +303,7 @@ TEST(Patterns, ElementRoundTripKeepsClassTextTargetTypeAndActivity)
   const auto lPattern = Make<TExactPattern>(QStringLiteral("a<b>&\"c\""), T(ptaFolderName), ptyExclude);
   lPattern->SetActive(false);
   QString lText;
-  const QXmlStreamAttributes lAttributes = WrittenAttributes(lPattern.get(), &lText);
+  const QXmlStreamAttributes lAttributes = WrittenElement(*lPattern, QStringLiteral("Pattern"), &lText);
   EXPECT_TRUE(lText.contains(
       QStringLiteral("Class=\"TExactPattern\" Text=\"a&lt;b&gt;&amp;&quot;c&quot;\" Active=\"0\" "
                      "Target_fmtid=\"{B0461F53-EAF6-4DA1-B879-BEA641BF670E}\" Target_pid=\"55\" PatternType=\"1\"")))
@@ -347,11 +315,11 @@ TEST(Patterns, ElementRoundTripKeepsClassTextTargetTypeAndActivity)
 
 TEST(Patterns, ElementOfOlderFilesNamesTheTargetByOrdinal)
 {
-  const Ref<TCustomPattern> lRead = TCustomPattern::CreateForXML(Attributes({{"Class", "TWildcardPattern"},
-                                                                             {"Text", "tmp"},
-                                                                             {"Active", "-1"},
-                                                                             {"PatternTarget", "5"},
-                                                                             {"PatternType", "0"}}));
+  const Ref<TCustomPattern> lRead = TCustomPattern::CreateForXML(XmlAttributes({{"Class", "TWildcardPattern"},
+                                                                                {"Text", "tmp"},
+                                                                                {"Active", "-1"},
+                                                                                {"PatternTarget", "5"},
+                                                                                {"PatternType", "0"}}));
   EXPECT_EQ(lRead->GetTarget(), T(ptaFolderName));
   EXPECT_TRUE(lRead->GetActive());
 }
@@ -359,14 +327,14 @@ TEST(Patterns, ElementOfOlderFilesNamesTheTargetByOrdinal)
 TEST(Patterns, ElementWithAnUnknownClassIsRefused)
 {
   try {
-    TCustomPattern::CreateForXML(Attributes(
+    TCustomPattern::CreateForXML(XmlAttributes(
         {{"Class", "TNoSuchPattern"}, {"Text", "x"}, {"Active", "0"}, {"PatternType", "0"}, {"PatternTarget", "0"}}));
     FAIL() << "no exception";
   } catch (const EUnknownValueException& lError) {
     EXPECT_EQ(lError.Message(),
               QStringLiteral("Class \"TNoSuchPattern\" is no knonw class derived by TCustomPattern."));
   }
-  EXPECT_THROW(TCustomPattern::CreateForXML(Attributes({{"Class", "TWildcardPattern"}, {"Active", "0"}})),
+  EXPECT_THROW(TCustomPattern::CreateForXML(XmlAttributes({{"Class", "TWildcardPattern"}, {"Active", "0"}})),
                EConvertError);
 }
 

@@ -4,13 +4,13 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "tests/classification/FileAgeTestItems.h"
 #include "tests/sizetree/FolderStatisticsTestSupport.h"
+#include "tests/support/XmlElementTestSupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
+
+const QString cTag = QStringLiteral("FileAgeDistribution");
 
 // root ─ 1 ─ 2
 //      └ 3 (no files)
@@ -24,32 +24,6 @@ const std::vector<TLevel> cShape{
 Ref<IFileAgeDistribution> AgesOfFolder(const Ref<IFolderData>& pFolder)
 {
   return pFolder->GetFileAgeDistribution(nullptr, dtNone);
-}
-
-// The element written for pDistribution, as the text of the file.
-QString WrittenText(IXMLSerializable& pDistribution, QXmlStreamAttributes* pAttributes = nullptr)
-{
-  QTemporaryDir lFolder;
-  const QString lFileName = lFolder.filePath(QStringLiteral("ages.xml"));
-  {
-    TXMLFileStream lStream(lFileName, false, QStringLiteral("UTF-8"));
-    lStream.StartDocument();
-    lStream.StartElement(QStringLiteral("Root"));
-    pDistribution.WriteToXML(lStream, QStringLiteral("FileAgeDistribution"));
-    lStream.EndElement(QStringLiteral("Root"));
-    lStream.EndDocument();
-  }
-  QFile lFile(lFileName);
-  EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
-  const QByteArray lBytes = lFile.readAll();
-  if (pAttributes) {
-    QXmlStreamReader lReader(lBytes);
-    while (!lReader.atEnd())
-      if (lReader.readNext() == QXmlStreamReader::StartElement &&
-          lReader.name() == QLatin1String("FileAgeDistribution"))
-        *pAttributes = lReader.attributes();
-  }
-  return QString::fromUtf8(lBytes);
 }
 
 } // namespace
@@ -114,8 +88,7 @@ TEST_F(FolderStatistics, AFoldersAgesWriteAndReadTheScanFileElement)
 {
   Build(cShape);
   const Ref<IFileAgeDistribution> lRoot = AgesOfFolder(fNodes[0]);
-  QXmlStreamAttributes lAttributes;
-  WrittenText(*lRoot, &lAttributes);
+  const QXmlStreamAttributes lAttributes = WrittenElement(*lRoot, cTag);
   ASSERT_EQ(lAttributes.size(), 21);
   EXPECT_EQ(lAttributes[3].qualifiedName().toString(), QStringLiteral("Days_7"));
   EXPECT_EQ(lAttributes[3].value().toString(), QStringLiteral("3"));
@@ -129,7 +102,9 @@ TEST_F(FolderStatistics, AFoldersAgesWriteAndReadTheScanFileElement)
     EXPECT_EQ(lRead->GetItem(lIndex)->GetAllocated(), lRoot->GetItem(lIndex)->GetAllocated()) << lIndex;
   }
   // A folder without files writes nothing.
-  EXPECT_FALSE(WrittenText(*AgesOfFolder(fNodes[3])).contains(QStringLiteral("FileAgeDistribution")));
+  QString lText;
+  EXPECT_TRUE(WrittenElement(*AgesOfFolder(fNodes[3]), cTag, &lText).isEmpty());
+  EXPECT_FALSE(lText.contains(cTag));
 
   // Read into the empty folder: its subtree and the root see the values.
   QXmlStreamAttributes lElement;
