@@ -94,7 +94,7 @@ Ref<IMatchResult> TMetaDataExpression::GetMatchedResult()
 {
   if (IMatchResult* lResult = fMatchResult.load(std::memory_order_acquire))
     return Ref<IMatchResult>(lResult);
-  return PublishOnce(fMatchResult, Make<TMatchResult>(GetDisplayText()));
+  return PublishOnce<IMatchResult>(fMatchResult, Make<TMatchResult>(GetDisplayText()));
 }
 
 void TMetaDataExpression::CopyStateTo(TMetaDataExpression* pTarget)

@@ -30,11 +30,29 @@ inline QString Substitute(const QString& pFormat, const QStringList& pArgs)
   return lResult;
 }
 
+// The text as the inside of a JSON string: backslash and double quote escaped, and every
+// control character (below U+0020) as its short escape or as \u00XX.
 inline QString JsonEscape(const QString& pText)
 {
-  QString lResult = pText;
-  lResult.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  lResult.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+  QString lResult;
+  lResult.reserve(pText.size() + 8);
+  for (const QChar lChar : pText) {
+    const char16_t c = lChar.unicode();
+    switch (c) {
+    case u'\\': lResult += QStringLiteral("\\\\"); break;
+    case u'"': lResult += QStringLiteral("\\\""); break;
+    case u'\b': lResult += QStringLiteral("\\b"); break;
+    case u'\f': lResult += QStringLiteral("\\f"); break;
+    case u'\n': lResult += QStringLiteral("\\n"); break;
+    case u'\r': lResult += QStringLiteral("\\r"); break;
+    case u'\t': lResult += QStringLiteral("\\t"); break;
+    default:
+      if (c < 0x20)
+        lResult += QStringLiteral("\\u%1").arg(static_cast<int>(c), 4, 16, QLatin1Char('0'));
+      else
+        lResult += lChar;
+    }
+  }
   return lResult;
 }
 
@@ -63,21 +81,23 @@ inline bool IsOneOf(TStringOperator pOperator, std::initializer_list<TStringOper
 }
 
 // Publishes pNew into pSlot when the slot is empty; answers the object in the slot.
-inline Ref<IMatchResult> PublishOnce(std::atomic<IMatchResult*>& pSlot, const Ref<IMatchResult>& pNew)
+template <class T>
+Ref<T> PublishOnce(std::atomic<T*>& pSlot, const Ref<T>& pNew)
 {
-  IMatchResult* lExpected = nullptr;
-  IMatchResult* lNew = pNew.get();
+  T* lExpected = nullptr;
+  T* lNew = pNew.get();
   lNew->AddRef();
   if (!pSlot.compare_exchange_strong(lExpected, lNew, std::memory_order_acq_rel)) {
     lNew->Release();
-    return Ref<IMatchResult>(lExpected);
+    return Ref<T>(lExpected);
   }
   return pNew;
 }
 
-inline void ReleaseSlot(std::atomic<IMatchResult*>& pSlot)
+template <class T>
+void ReleaseSlot(std::atomic<T*>& pSlot)
 {
-  if (IMatchResult* lOld = pSlot.exchange(nullptr))
+  if (T* lOld = pSlot.exchange(nullptr))
     lOld->Release();
 }
 

@@ -1,5 +1,8 @@
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.Wildcards.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Detail.h"
@@ -16,29 +19,16 @@ using namespace QivDetail::Expressions;
 
 namespace {
 
-bool SamePath(const QString& pLeft, const QString& pRight)
-{
-  auto lStrip = [](const QString& pPath) {
-    return pPath.size() > 1 && (pPath.endsWith(QLatin1Char('\\')) || pPath.endsWith(QLatin1Char('/')))
-               ? pPath.left(pPath.size() - 1)
-               : pPath;
-  };
-  return lStrip(pLeft).compare(lStrip(pRight), Qt::CaseInsensitive) == 0;
-}
-
-bool IsPathDelimiter(QChar pChar)
-{
-  return pChar == QLatin1Char('\\') || pChar == QLatin1Char('/');
-}
-
-// pPath lies below pFolder: it begins with the folder followed by a path delimiter.
-bool IsSubPathOf(const QString& pPath, const QString& pFolder)
+// pPath may lie below pFolder: it begins with the folder (letter case ignored, as the
+// StartsWith test that asks ignores it) followed by a delimiter of the path's own form
+// ("/" for local paths, where "\\" is part of a name).
+bool MayLieBelow(const QString& pPath, const QString& pFolder)
 {
   QString lFolder = pFolder;
-  while (!lFolder.isEmpty() && IsPathDelimiter(lFolder.back()))
+  while (!lFolder.isEmpty() && TPathUtils::IsDelimiterIn(lFolder, lFolder.back()))
     lFolder.chop(1);
   return pPath.size() > lFolder.size() && pPath.startsWith(lFolder, Qt::CaseInsensitive) &&
-         IsPathDelimiter(pPath[lFolder.size()]);
+         TPathUtils::IsDelimiterIn(pPath, pPath[lFolder.size()]);
 }
 
 // Word delimiters of the whole-word test: NUL, tab, LF, CR, the blank and the ASCII
@@ -66,6 +56,24 @@ QString WordDelimiterClass()
 QString MaskToRegEx(const QString& pMask)
 {
   return WildcardToRegExForm(pMask, [](QStringView pRun) { return QRegularExpression::escape(pRun); });
+}
+
+// The whole-word form of a mask: the mask between a word delimiter or the start and a word
+// delimiter or the end of the text; letter case ignored.
+QRegularExpression WholeWordRegEx(const QString& pMask)
+{
+  const QString lDelimiters = WordDelimiterClass();
+  QRegularExpression lResult(QStringLiteral("(") + lDelimiters + QStringLiteral("|^)(") + MaskToRegEx(pMask) +
+                                 QStringLiteral(")(") + lDelimiters + QStringLiteral("|$)"),
+                             QRegularExpression::CaseInsensitiveOption);
+  lResult.optimize();
+  return lResult;
+}
+
+bool IsPatternOperator(TStringOperator pOperator)
+{
+  using enum TStringOperator;
+  return IsOneOf(pOperator, {Matches, MatchesRegEx, NotMatches, NotMatchesRegEx});
 }
 
 } // namespace
@@ -123,6 +131,11 @@ TStringExpression::TStringExpression(const TStringExpressionParameters& pParamet
   fCheckSubFolderFullPaths = lMode == 1 || lMode == 2;
   fCheckUnwantedFolderMatches = lMode == 2;
   Prepare();
+}
+
+TStringExpression::~TStringExpression()
+{
+  ReleaseSlot(fPattern);
 }
 
 void TStringExpression::SetOperator(TStringOperator pValue)
@@ -191,10 +204,29 @@ void TStringExpression::Prepare()
   if (fMetaData == Own(vt_Extension) && IsOneOf(fOperator, {Equals, StartsWith, NotEquals, NotStartsWith}) &&
       !fValueForMatching.isEmpty() && !fValueForMatching.startsWith(QLatin1Char('.')))
     fValueForMatching.prepend(QLatin1Char('.'));
+  // The pattern follows the value and operator read last (Prepare runs before matching).
+  ReleaseSlot(fPattern);
   if (fCheckSubFolderFullPaths)
-    fCheckSubFolderFullPaths = IsOneOf(fMetaData, {vt_FullPath, vt_DisplayPath}) &&
-                               IsOneOf(fOperator, {StartsWith, NotStartsWith, Contains, NotContains, Matches,
-                                                   MatchesRegEx, NotMatches, NotMatchesRegEx});
+    fCheckSubFolderFullPaths =
+        IsOneOf(fMetaData, {vt_FullPath, vt_DisplayPath}) &&
+        (IsOneOf(fOperator, {StartsWith, NotStartsWith, Contains, NotContains}) || GetPattern() != nullptr);
+  fWholeWordRegEx = fWholeWordOnly && IsOneOf(fOperator, {Matches, NotMatches}) ? WholeWordRegEx(fValueForMatching)
+                                                                                : QRegularExpression();
+}
+
+Ref<IPattern> TStringExpression::GetPattern()
+{
+  using enum TStringOperator;
+  if (!IsPatternOperator(fOperator) || fValue.isEmpty())
+    return nullptr;
+  if (IPattern* lPattern = fPattern.load(std::memory_order_acquire))
+    return Ref<IPattern>(lPattern);
+  Ref<IPattern> lNew;
+  if (IsOneOf(fOperator, {Matches, NotMatches}))
+    lNew = Make<TWildcardPattern>(fValue, fMetaData, ptyInclude);
+  else
+    lNew = Make<TRegExPattern>(fValue, fMetaData, ptyInclude);
+  return PublishOnce(fPattern, lNew);
 }
 
 namespace {
@@ -206,7 +238,8 @@ bool WholeWordAt(const QString& pText, qsizetype pPosition, qsizetype pLength)
   return lStartOk && lEndOk;
 }
 
-bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator pOperator)
+bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator pOperator,
+                    const QRegularExpression& pMatchesRegEx)
 {
   const qsizetype L = pText.size();
   const qsizetype N = pValue.size();
@@ -220,14 +253,7 @@ bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator
       if (QStringView(pText).mid(p, N).compare(pValue, Qt::CaseInsensitive) == 0 && WholeWordAt(pText, p, N))
         return true;
     return false;
-  case TStringOperator::Matches: {
-    const QString lExpression = MaskToRegEx(pValue);
-    const QString lDelimiters = WordDelimiterClass();
-    const QRegularExpression lRegEx(QStringLiteral("(") + lDelimiters + QStringLiteral("|^)(") + lExpression +
-                                        QStringLiteral(")(") + lDelimiters + QStringLiteral("|$)"),
-                                    QRegularExpression::CaseInsensitiveOption);
-    return lRegEx.match(pText).hasMatch();
-  }
+  case TStringOperator::Matches: return pMatchesRegEx.match(pText).hasMatch();
   default: return true;
   }
 }
@@ -244,21 +270,27 @@ bool TStringExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator pOpe
   bool lResult = false;
   switch (pOperator) {
   case Equals:
+    // Paths name the same item: exact for local paths, letter case ignored for Windows
+    // forms; one trailing delimiter does not count.
     lResult = IsOneOf(fMetaData, {vt_DisplayPath, vt_FullPath, vt_DisplayPathWithoutName, vt_PathWithoutName})
-                  ? SamePath(T, V)
+                  ? TPath::Equals(T, V)
                   : T.compare(V, Qt::CaseInsensitive) == 0;
     break;
   case StartsWith: lResult = T.startsWith(V, Qt::CaseInsensitive); break;
   case Contains: lResult = V.isEmpty() || T.contains(V, Qt::CaseInsensitive); break;
   case EndsWith: lResult = T.endsWith(V, Qt::CaseInsensitive); break;
+  // Masks follow the condition rules (whole code points, the mask as written) and need no
+  // compiled form; regular expressions are compiled once, in the condition's pattern.
   case Matches: lResult = WildcardMatches(T, V, cConditionMaskRules); break;
-  case MatchesRegEx:
-    lResult = QRegularExpression(V, QRegularExpression::CaseInsensitiveOption).match(T).hasMatch();
+  case MatchesRegEx: {
+    const Ref<IPattern> lPattern = GetPattern();
+    lResult = lPattern && lPattern->Matches(pItem, false);
     break;
+  }
   default: return false;
   }
   if (lResult && fWholeWordOnly && IsOneOf(pOperator, {StartsWith, Contains, EndsWith, Matches}))
-    lResult = WholeWordCheck(T, V, pOperator);
+    lResult = WholeWordCheck(T, V, pOperator, fWholeWordRegEx);
   return lResult;
 }
 
@@ -282,23 +314,32 @@ bool TStringExpression::IsNeverMatch(IMetaDataFormatter* pItem)
       return IsFolder(pItem);
     return false;
   }
+  const TStringOperator lEffective = EffectiveOperator();
   switch (fOperator) {
   case Matches:
   case MatchesRegEx:
   case NotMatches:
   case NotMatchesRegEx:
-    if (fOperator == NotMatches &&
+    // The item failed a negative pattern test, so its path matches the pattern. A mask that
+    // ends with "*" (or has no wildcard, and so gets one) matches every path below it too,
+    // and so does a regular expression that is not anchored at the end.
+    if (lEffective == NotMatches &&
         (fValueForMatching.endsWith(QLatin1Char('*')) || !ContainsAnyChar(fValueForMatching, QStringLiteral("*?"))))
       return true;
-    if (fOperator == NotMatchesRegEx && !fValueForMatching.endsWith(QLatin1Char('$')))
+    if (lEffective == NotMatchesRegEx && !fValueForMatching.endsWith(QLatin1Char('$')))
       return true;
-    // Whether a pattern can still be reached below the folder is not decided here: no
-    // pruning, which costs time but never loses an item.
+    // A positive test prunes where the pattern cannot be reached below the item. Below an
+    // item that matches a negative test's pattern other paths may not match it, so a
+    // negative test prunes only by the rules above.
+    if (!lPositive)
+      return false;
+    if (const Ref<IPattern> lPattern = GetPattern())
+      return !lPattern->FullPathCanBeReached(pItem->GetFormattedString(Own(vt_FullPath)));
     return false;
   case StartsWith:
   case NotStartsWith:
     if (lPositive)
-      return !IsSubPathOf(fValueForMatching, pItem->GetFormattedString(Own(vt_FullPath)));
+      return !MayLieBelow(fValueForMatching, pItem->GetFormattedString(Own(vt_FullPath)));
     return true;
   case Contains:
   case NotContains: return !lPositive;
@@ -310,9 +351,12 @@ QString TStringExpression::QuotedValue() const
 {
   if (fValue.isEmpty())
     return QString();
-  if (fValue.size() >= 3 && fValue.startsWith(QLatin1Char('"')) && fValue.endsWith(QLatin1Char('"')))
-    return fValue;
-  return QLatin1Char('"') + fValue + QLatin1Char('"');
+  // A value the user wrote in quotes keeps them; quotes inside are doubled, the way the
+  // program's quoted texts write a quote, so that no quote ends the run early.
+  const bool lQuoted = fValue.size() >= 3 && fValue.startsWith(QLatin1Char('"')) && fValue.endsWith(QLatin1Char('"'));
+  QString lInner = lQuoted ? fValue.mid(1, fValue.size() - 2) : fValue;
+  lInner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + lInner + QLatin1Char('"');
 }
 
 QString TStringExpression::GetDisplayText()
@@ -339,6 +383,10 @@ QString TStringExpression::ToSharePointQuery()
   const qsizetype lStar = lText.indexOf(QLatin1Char('*'), 1);
   if (lStar >= 0)
     lText.truncate(lStar + 1);
+  // One phrase: a backslash or double quote inside is escaped with a backslash, so the
+  // value cannot close the phrase and go on as query syntax.
+  lText.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  lText.replace(QLatin1Char('"'), QStringLiteral("\\\""));
   lText = QLatin1Char('"') + lText + QLatin1Char('"');
   if (fMetaData != Own(vt_Name) && fMetaData != PatternColumn(61))
     lText = TMetaDataHelper::GetSearchPropertyName(fMetaData) + QLatin1Char(':') + lText;

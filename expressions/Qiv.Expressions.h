@@ -13,6 +13,7 @@
 // matching are lazily created shared results, published with a compare-and-swap from nil.
 #pragma once
 
+#include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
@@ -20,6 +21,7 @@
 
 #include <QMetaProperty>
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -341,6 +343,7 @@ class TStringExpression : public TMetaDataExpression, public virtual IStringExpr
 public:
   Q_INVOKABLE TStringExpression() = default;
   explicit TStringExpression(const TStringExpressionParameters& pParameters);
+  ~TStringExpression() override;
 
   QString GetValue() const override { return fValue; }
   void SetValue(const QString& pValue) { fValue = pValue; }
@@ -375,7 +378,13 @@ protected:
   virtual bool Evaluate(IMetaDataFormatter* pItem, TStringOperator pOperator);
   void AfterRead() override { Prepare(); }
   bool IsNeverMatch(IMetaDataFormatter* pItem);
+  // The value in double quotes for the canonical and display texts; a quote inside the
+  // value is doubled, so the value stays one quoted run.
   QString QuotedValue() const;
+  // The wildcard pattern (Matches, NotMatches) or regular-expression pattern (MatchesRegEx,
+  // NotMatchesRegEx) of the value on this column, made on first use and shared by every
+  // thread; nil for the other operators and for an empty value.
+  virtual Ref<IPattern> GetPattern();
 
   QString fValue;
   QString fValueForMatching;
@@ -384,6 +393,12 @@ protected:
   bool fCheckUnwantedFolderMatches = false;
   bool fWholeWordOnly = false;
   bool fCaseSensitive = false;
+
+private:
+  // The whole-word test of Matches: the value's mask between word delimiters (or the ends
+  // of the text), compiled by Prepare and only read afterwards.
+  QRegularExpression fWholeWordRegEx;
+  std::atomic<IPattern*> fPattern{nullptr}; // counted; released by Prepare and the destructor
 };
 
 // Membership in a file type group named by its caption. Operators: Equals, NotEquals.

@@ -71,8 +71,12 @@ TEST(StringCondition, OperatorTable)
       {vt_Extension, "jpg", Equals, false, false, ".jpg", M},
       {vt_Extension, "*.jp", StartsWith, false, false, ".jpeg", M},
       {vt_Extension, "jpg", NotEquals, false, false, ".jpg", N},
-      // Paths compare without one trailing delimiter.
-      {vt_FullPath, "/data/pics/", Equals, false, false, "/DATA/pics", M},
+      // Paths compare without one trailing delimiter; local paths exactly, Windows forms
+      // with letter case ignored.
+      {vt_FullPath, "/data/pics/", Equals, false, false, "/data/pics", M},
+      {vt_FullPath, "/data/pics/", Equals, false, false, "/DATA/pics", N},
+      {vt_FullPath, "/data/a\\b", Equals, false, false, "/data/a/b", N},
+      {vt_FullPath, "C:\\Data\\", Equals, false, false, "c:\\data", M},
       // Whole words.
       {vt_Name, "cat", Contains, false, true, "my cat.jpg", M},
       {vt_Name, "cat", Contains, false, true, "cat", M},
