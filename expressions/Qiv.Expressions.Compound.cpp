@@ -101,6 +101,13 @@ void TMultiExpression::RebuildActiveList()
       fActiveSubExpressions.append(lExpression);
 }
 
+int TExpressionComparer::Compare(const Ref<IExpression>& Left, const Ref<IExpression>& Right)
+{
+  const int lLeft = Left->GetCost();
+  const int lRight = Right->GetCost();
+  return lLeft < lRight ? -1 : (lLeft > lRight ? 1 : 0);
+}
+
 void TMultiExpression::Optimize(bool Sort)
 {
   TExpressions lList;
@@ -118,10 +125,13 @@ void TMultiExpression::Optimize(bool Sort)
     else
       lList.append(lExpression);
   }
-  if (Sort)
-    std::stable_sort(lList.begin(), lList.end(), [](const Ref<IExpression>& pLeft, const Ref<IExpression>& pRight) {
-      return pLeft->GetCost() < pRight->GetCost();
-    });
+  if (Sort) {
+    const Ref<TExpressionComparer> lComparer = Make<TExpressionComparer>();
+    std::stable_sort(lList.begin(), lList.end(),
+                     [&lComparer](const Ref<IExpression>& pLeft, const Ref<IExpression>& pRight) {
+                       return lComparer->Compare(pLeft, pRight) < 0;
+                     });
+  }
   fSubExpressions = lList;
   RebuildActiveList();
 }

@@ -14,6 +14,7 @@
 #include "core/time/Qiv.DateUtils.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <cstdint>
 
@@ -183,4 +184,13 @@ public:
   virtual TStringOperatorOptions GetOptions() const = 0;
   virtual bool GetWholeWordOnly() const = 0;
   virtual bool GetCaseSensitive() const = 0;
+};
+
+// ---- Class of the object behind an interface ----------------------------------------------
+
+// Answers the class of the implementing object (its registered class name, for example).
+class IClassType : public virtual IInterface
+{
+public:
+  virtual const QMetaObject* ClassType() = 0;
 };

@@ -70,7 +70,10 @@ private:
 
 class IMultiExpression;
 
-class TBaseExpression : public TPublishedObject, public virtual IQIVSerializable, public virtual IExpression
+class TBaseExpression : public TPublishedObject,
+                        public virtual IClassType,
+                        public virtual IQIVSerializable,
+                        public virtual IExpression
 {
   Q_OBJECT
   Q_PROPERTY(bool Active READ GetActive WRITE SetActive)
@@ -86,6 +89,7 @@ public:
   QString ToXMLString() override;
   int GetCost() override { return 10; }
   bool IsEqualTo(IExpression* Other) override;
+  const QMetaObject* ClassType() override { return metaObject(); }
 
   // Writes "Type" and the published properties (section pPrefix, created when missing).
   void WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix) override;
@@ -248,6 +252,14 @@ public:
   // The sub-expressions' canonical texts concatenated.
   QString GetStringRepresentation() override;
   QString ToString() override { return GetStringRepresentation(); }
+};
+
+// Orders expressions by cost, cheapest first.
+class TExpressionComparer : public TInterfacedObject, public virtual IComparer<Ref<IExpression>>
+{
+public:
+  // The three-way comparison of the two costs.
+  int Compare(const Ref<IExpression>& Left, const Ref<IExpression>& Right) override;
 };
 
 class TNegatableExpression : public TBaseExpression, public virtual ICloneable<IExpression>, public virtual INegatable
