@@ -6,7 +6,9 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QHash>
+#include <QStringList>
 #include <atomic>
+#include <functional>
 
 inline constexpr TShellColumnId OwnColumn(TViewType pViewType)
 {
@@ -107,4 +109,84 @@ inline Ref<TStringExpression> NameCondition(const QString& pValue, TStringOperat
 {
   return Make<TStringExpression>(
       TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(vt_Name), pNegate, false, false));
+}
+
+// ---- A small local tree filtered by an expression -----------------------------------------
+
+// One item of a fixture tree: its full path ("/" delimited; a "\" is part of a name) and
+// whether it is a folder.
+struct TFixtureEntry
+{
+  QString Path;
+  bool IsFolder;
+};
+
+inline Ref<TTestItem> FixtureItem(const TFixtureEntry& pEntry)
+{
+  const QString lName = pEntry.Path.mid(pEntry.Path.lastIndexOf(QLatin1Char('/')) + 1);
+  Ref<TTestItem> lItem = Make<TTestItem>(lName, pEntry.IsFolder);
+  lItem->SetText(vt_FullPath, pEntry.Path);
+  lItem->SetText(vt_DisplayPath, pEntry.Path);
+  if (pEntry.IsFolder)
+    lItem->SetText(vt_Extension, QString());
+  return lItem;
+}
+
+// What a traversal reports: the matched paths in walk order, and the folders it did not
+// enter because the expression answered NeverMatch for them.
+struct TFilterOutcome
+{
+  QStringList Matched;
+  QStringList Pruned;
+};
+
+// Walks the tree from its top-level entries (parent path empty) as a scan does: every item
+// is matched; a folder answering NeverMatch is not entered.
+inline TFilterOutcome FilterTree(IExpression* pExpression, const QList<TFixtureEntry>& pTree)
+{
+  TFilterOutcome lOutcome;
+  std::function<void(const QString&)> lWalk = [&](const QString& pParent) {
+    for (const TFixtureEntry& lEntry : pTree) {
+      if (lEntry.Path.left(lEntry.Path.lastIndexOf(QLatin1Char('/'))) != pParent)
+        continue;
+      const Ref<TTestItem> lItem = FixtureItem(lEntry);
+      const TMatchResultValue lValue = pExpression->Matches(lItem.get())->Value();
+      if (lValue == TMatchResultValue::Match)
+        lOutcome.Matched.append(lEntry.Path);
+      if (!lEntry.IsFolder)
+        continue;
+      if (lValue == TMatchResultValue::NeverMatch)
+        lOutcome.Pruned.append(lEntry.Path);
+      else
+        lWalk(lEntry.Path);
+    }
+  };
+  lWalk(QString());
+  return lOutcome;
+}
+
+// Folders and files of a small local tree: a name holding "\" beside the folder named like
+// its first part, names made of the file-name codec's private-use characters (bytes 0x80
+// and 0xFF that are no UTF-8), mixed letter case.
+inline QList<TFixtureEntry> FixtureTree()
+{
+  return {
+      {QStringLiteral("/data"), true},
+      {QStringLiteral("/data/old"), true},
+      {QStringLiteral("/data/old/x.txt"), false},
+      {QStringLiteral("/data/old/report.doc"), false},
+      {QStringLiteral("/data/old/sub"), true},
+      {QStringLiteral("/data/old/sub/z.txt"), false},
+      {QStringLiteral("/data/new"), true},
+      {QStringLiteral("/data/new/Report.TXT"), false},
+      {QStringLiteral("/data/a\\b"), true},
+      {QStringLiteral("/data/a\\b/c.txt"), false},
+      {QStringLiteral("/data/a"), true},
+      {QStringLiteral("/data/a/b.txt"), false},
+      {QStringLiteral("/data/") + QChar(0xEF80) + QChar(0xEFFF) + QStringLiteral(".bin"), false},
+      {QStringLiteral("/other"), true},
+      {QStringLiteral("/other/x.txt"), false},
+      {QStringLiteral("/other/Backup"), true},
+      {QStringLiteral("/other/Backup/y.txt"), false},
+  };
 }
