@@ -139,8 +139,8 @@ TEST(ExpressionTree, TextConditionsIgnoreCaseWhateverCaseSensitiveSays)
   for (int i = 0; i < StringOperatorCount; ++i) {
     const auto lOperator = static_cast<TStringOperator>(i);
     const QString lValue = lOperator == MatchesRegEx || lOperator == NotMatchesRegEx ? QStringLiteral("^report\\.txt$")
-                           : lOperator == Matches || lOperator == NotMatches       ? QStringLiteral("report.t?t")
-                                                                                    : QStringLiteral("report.txt");
+                           : lOperator == Matches || lOperator == NotMatches         ? QStringLiteral("report.t?t")
+                                                                                     : QStringLiteral("report.txt");
     const auto lCondition = Make<TStringExpression>(
         TStringExpressionParameters::Create(lValue, lOperator, OwnColumn(vt_Name), false, false, true));
     EXPECT_TRUE(lCondition->GetCaseSensitive());
@@ -182,7 +182,8 @@ TEST(ExpressionTree, CanonicalTextsOfConditions)
       {Name(QStringLiteral("\"cat\""), Equals), "Name equals \"cat\""},
       {Name(QStringLiteral("say \"hi\""), Equals), "Name equals \"say \"\"hi\"\"\""},
       {Name(QStringLiteral("\"a\"b\""), Equals), "Name equals \"a\"\"b\""},
-      {TMultiExpression::Combine<TExpressionAnd>({Name(QStringLiteral("b"), StartsWith), Name(QStringLiteral("a"), EndsWith)}),
+      {TMultiExpression::Combine<TExpressionAnd>(
+           {Name(QStringLiteral("b"), StartsWith), Name(QStringLiteral("a"), EndsWith)}),
        "Name ends with \"a\" AND Name starts with \"b\""},
   };
   for (const auto& lCase : cCases)
@@ -246,12 +247,108 @@ TEST(ExpressionTree, RenderingsOfValuesWithQuotesAndControlCharactersStayWellFor
     EXPECT_EQ(lDocument.object().value(QStringLiteral("operator")).toString(), QStringLiteral("Equal"));
   }
   // The escapes themselves: the short forms and \u00XX for the rest.
-  const QString lJson = Make<TStringExpression>(TStringExpressionParameters::Create(QStringLiteral("\t\n\x01\"\\"), Equals,
-                                                                                    OwnColumn(vt_Name), false, false,
-                                                                                    false))
-                            ->ToJSONFilter();
+  const QString lJson =
+      Make<TStringExpression>(TStringExpressionParameters::Create(QStringLiteral("\t\n\x01\"\\"), Equals,
+                                                                  OwnColumn(vt_Name), false, false, false))
+          ->ToJSONFilter();
   EXPECT_TRUE(lJson.contains(QStringLiteral("\"value\": \"\\t\\n\\u0001\\\"\\\\\""))) << lJson.toStdString();
   // A quote in a keyword query is escaped; the shape of the query is kept.
   EXPECT_EQ(Name(QStringLiteral("a\"b"), Contains)->ToSharePointQuery(), QStringLiteral("\"a\\\"b\""));
   EXPECT_EQ(Name(QStringLiteral("a\"b"), Contains, true)->ToSharePointQuery(), QStringLiteral("NOT (\"a\\\"b\")"));
+}
+
+// ---- Questions asked before a traversal ----------------------------------------------------
+
+namespace {
+
+struct TMetaAnswers
+{
+  bool FilesOnly = false;
+  bool FolderTotals = false;
+  bool HardLinks = false;
+  bool NeverMatch = false;
+  bool Active = true;
+};
+
+class TMetaLeaf : public TScriptedExpression
+{
+public:
+  explicit TMetaLeaf(const TMetaAnswers& pAnswers)
+      : TScriptedExpression(TMatchResultValue::NoMatch)
+      , fAnswers(pAnswers)
+  {
+    SetActive(pAnswers.Active);
+  }
+  bool MatchesFilesOnly() override { return fAnswers.FilesOnly; }
+  bool RequiresFolderTotals() override { return fAnswers.FolderTotals; }
+  bool RequiresHardLinkTracking() override { return fAnswers.HardLinks; }
+  bool CanReturnNeverMatch() override { return fAnswers.NeverMatch; }
+
+private:
+  TMetaAnswers fAnswers;
+};
+
+template <class TCompound>
+Ref<IExpressionMetaInformation> MetaOf(std::initializer_list<TMetaAnswers> pLeaves)
+{
+  Ref<TCompound> lCompound = Make<TCompound>();
+  for (const TMetaAnswers& lLeaf : pLeaves)
+    lCompound->Add(Make<TMetaLeaf>(lLeaf));
+  return lCompound;
+}
+
+} // namespace
+
+TEST(ExpressionTree, CompoundsAnswerTheQuestionsOfATraversal)
+{
+  const TMetaAnswers lFilesOnly{.FilesOnly = true};
+  const TMetaAnswers lTotals{.FolderTotals = true};
+  const TMetaAnswers lHardLinks{.HardLinks = true};
+  const TMetaAnswers lNever{.NeverMatch = true};
+  const TMetaAnswers lPlain{};
+  const TMetaAnswers lInactiveNever{.NeverMatch = true, .Active = false};
+  const TMetaAnswers lInactivePlain{.Active = false};
+  const TMetaAnswers lInactiveFilesOnly{.FilesOnly = true, .Active = false};
+  const struct
+  {
+    const char* Description;
+    Ref<IExpressionMetaInformation> Compound;
+    bool FilesOnly, FolderTotals, HardLinks, NeverMatch;
+  } cCases[] = {
+      {"And: files only wins over folder totals", MetaOf<TExpressionAnd>({lFilesOnly, lTotals}), true, false, false,
+       false},
+      {"And: any member", MetaOf<TExpressionAnd>({lTotals, lHardLinks, lNever}), false, true, true, true},
+      {"And: an inactive member can still prune", MetaOf<TExpressionAnd>({lPlain, lInactiveNever}), false, false, false,
+       true},
+      {"And: inactive members answer nothing else", MetaOf<TExpressionAnd>({lPlain, lInactiveFilesOnly}), false, false,
+       false, false},
+      {"Or: every member", MetaOf<TExpressionOr>({lFilesOnly, lFilesOnly, lNever}), false, false, false, false},
+      {"Or: files only when every member is",
+       MetaOf<TExpressionOr>({lFilesOnly, {.FilesOnly = true, .NeverMatch = true}}), true, false, false, false},
+      {"Or: pruning when every active member prunes", MetaOf<TExpressionOr>({lNever, lNever, lInactivePlain}), false,
+       false, false, true},
+      {"Or: any member needs totals or links", MetaOf<TExpressionOr>({lTotals, lHardLinks}), false, true, true, false},
+      {"Or without members", MetaOf<TExpressionOr>({}), true, false, false, true},
+  };
+  for (const auto& lCase : cCases) {
+    EXPECT_EQ(lCase.Compound->MatchesFilesOnly(), lCase.FilesOnly) << lCase.Description;
+    EXPECT_EQ(lCase.Compound->RequiresFolderTotals(), lCase.FolderTotals) << lCase.Description;
+    EXPECT_EQ(lCase.Compound->RequiresHardLinkTracking(), lCase.HardLinks) << lCase.Description;
+    EXPECT_EQ(lCase.Compound->CanReturnNeverMatch(), lCase.NeverMatch) << lCase.Description;
+  }
+}
+
+TEST(ExpressionTree, ForEachExpressionVisitsPreOrderActiveOrNot)
+{
+  const Ref<IExpression> a = Name(QStringLiteral("a"), Contains);
+  const Ref<IExpression> b = Name(QStringLiteral("b"), Contains);
+  const Ref<IExpression> c = Name(QStringLiteral("c"), Contains);
+  const Ref<IExpression> d = Name(QStringLiteral("d"), Contains);
+  c->SetActive(false);
+  const Ref<IExpression> lOr = TMultiExpression::Combine<TExpressionOr>({b, c});
+  const Ref<IExpression> lAnd = TMultiExpression::Combine<TExpressionAnd>({a, lOr, d});
+  QList<IExpression*> lVisited;
+  TExpressionHelper::ForEachExpression(lAnd, [&lVisited](const Ref<IExpression>& p) { lVisited.append(p.get()); });
+  const QList<IExpression*> lExpected{lAnd.get(), a.get(), lOr.get(), b.get(), c.get(), d.get()};
+  EXPECT_EQ(lVisited, lExpected);
 }
