@@ -352,3 +352,28 @@ TEST(ExpressionTree, ForEachExpressionVisitsPreOrderActiveOrNot)
   const QList<IExpression*> lExpected{lAnd.get(), a.get(), lOr.get(), b.get(), c.get(), d.get()};
   EXPECT_EQ(lVisited, lExpected);
 }
+
+// Paths of Windows form (remote targets keep their own form): "\" delimits there, and
+// letter case is ignored.
+TEST(ExpressionTree, WindowsFormPathsPruneByTheirOwnDelimiter)
+{
+  const auto Folder = [](const QString& pPath) { return FixtureItem({pPath, true}); };
+  const struct
+  {
+    Ref<IExpression> Expression;
+    const char* Folder;
+    TMatchResultValue Expected;
+  } cCases[] = {
+      {PathCondition(QStringLiteral("C:\\Data\\Pics"), StartsWith), "C:\\Other", TMatchResultValue::NeverMatch},
+      {PathCondition(QStringLiteral("C:\\Data\\Pics"), StartsWith), "C:\\Data", TMatchResultValue::NoMatch},
+      {PathCondition(QStringLiteral("C:\\Data\\Pics"), StartsWith), "c:\\data\\", TMatchResultValue::NoMatch},
+      {PathCondition(QStringLiteral("C:\\Data\\Pics"), StartsWith), "C:\\Dat", TMatchResultValue::NeverMatch},
+      {PathCondition(QStringLiteral("temp"), NotContains), "C:\\temp", TMatchResultValue::NeverMatch},
+      {PathCondition(QStringLiteral("C:\\Data\\"), Equals), "c:\\data", TMatchResultValue::Match},
+  };
+  for (const auto& lCase : cCases) {
+    const QString lFolder = QString::fromUtf8(lCase.Folder);
+    EXPECT_EQ(lCase.Expression->Matches(Folder(lFolder).get())->Value(), lCase.Expected)
+        << lCase.Expression->GetStringRepresentation().toStdString() << " on " << lCase.Folder;
+  }
+}
