@@ -214,6 +214,13 @@ void TStringExpression::Prepare()
                                                                                 : QRegularExpression();
 }
 
+IPattern* TStringExpression::PatternForMatching()
+{
+  if (IPattern* lPattern = fPattern.load(std::memory_order_acquire))
+    return lPattern;
+  return GetPattern().get(); // once published, the slot keeps the pattern alive
+}
+
 Ref<IPattern> TStringExpression::GetPattern()
 {
   using enum TStringOperator;
@@ -283,7 +290,7 @@ bool TStringExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator pOpe
   // compiled form; regular expressions are compiled once, in the condition's pattern.
   case Matches: lResult = WildcardMatches(T, V, cConditionMaskRules); break;
   case MatchesRegEx: {
-    const Ref<IPattern> lPattern = GetPattern();
+    IPattern* lPattern = PatternForMatching();
     lResult = lPattern && lPattern->Matches(pItem, false);
     break;
   }
@@ -333,7 +340,7 @@ bool TStringExpression::IsNeverMatch(IMetaDataFormatter* pItem)
     // negative test prunes only by the rules above.
     if (!lPositive)
       return false;
-    if (const Ref<IPattern> lPattern = GetPattern())
+    if (IPattern* lPattern = PatternForMatching())
       return !lPattern->FullPathCanBeReached(pItem->GetFormattedString(Own(vt_FullPath)));
     return false;
   case StartsWith:

@@ -407,6 +407,10 @@ protected:
   bool fCaseSensitive = false;
 
 private:
+  // The pattern without taking a reference: the slot holds one for as long as the
+  // condition lives (matching never runs beside Prepare).
+  IPattern* PatternForMatching();
+
   // The whole-word test of Matches: the value's mask between word delimiters (or the ends
   // of the text), compiled by Prepare and only read afterwards.
   QRegularExpression fWholeWordRegEx;
