@@ -457,7 +457,7 @@ public:
   int GetCost() override { return 80; }
 };
 
-class TAttributeExpression : public TMetaDataExpression
+class TAttributeExpression : public TMetaDataExpression, public virtual IValueListExpression
 {
   Q_OBJECT
   Q_PROPERTY(TAttributes Value READ GetValue WRITE SetValue)
@@ -474,6 +474,10 @@ public:
   bool IsEmpty() override { return fAttributes == 0; }
   bool RequiresHardLinkTracking() override;
 
+  // The captions of the set bits 0 to 31 in bit order, joined with ", ".
+  QString GetValueCaptions() const override;
+  void SetValueFromLetters(const QString& pText) override;
+
   Ref<IMatchResult> Matches(IMetaDataFormatter* pItem) override;
   QString GetDisplayText() override;
   QString GetStringRepresentation() override;
@@ -484,7 +488,7 @@ protected:
   TAttributes fAttributes = 0;
 };
 
-class TTimespanExpression : public TMetaDataExpression
+class TTimespanExpression : public TMetaDataExpression, public virtual ITimespanExpression
 {
   Q_OBJECT
   Q_PROPERTY(TTimespan Value READ GetValue WRITE SetValue)
@@ -493,7 +497,7 @@ public:
   Q_INVOKABLE TTimespanExpression() = default;
   TTimespanExpression(const TTimespan& pTimespan, const TShellColumnId& pMetaData, bool pNegateCondition);
 
-  TTimespan GetValue() const;
+  TTimespan GetValue() const override;
   void SetValue(const TTimespan& pValue);
 
   Ref<IExpression> Clone() override;
