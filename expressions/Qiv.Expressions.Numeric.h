@@ -83,8 +83,7 @@ class TRecursionLevelExpression : public TNumericExpression
 
 public:
   Q_INVOKABLE TRecursionLevelExpression() = default;
-  TRecursionLevelExpression(const TShellColumnId& pMetaData, TOperator pOperator, int64_t pSize,
-                            bool pNegateCondition);
+  TRecursionLevelExpression(const TShellColumnId& pMetaData, TOperator pOperator, int64_t pSize, bool pNegateCondition);
 
   Ref<IExpression> Clone() override { return CloneAs<TRecursionLevelExpression>(); }
   int GetCost() override { return 4; }
