@@ -26,8 +26,8 @@ struct TNumericCase
   TMatchResultValue Expected;
 };
 
-Ref<TNumericExpression> MakeCondition(TKind pKind, const TShellColumnId& pColumn, TOperator pOperator,
-                                      int64_t pValue, bool pNegated)
+Ref<TNumericExpression> MakeCondition(TKind pKind, const TShellColumnId& pColumn, TOperator pOperator, int64_t pValue,
+                                      bool pNegated)
 {
   switch (pKind) {
   case TKind::Size: return Make<TSizeExpression>(pColumn, pOperator, pValue, pNegated);
@@ -68,10 +68,10 @@ TEST(NumericCondition, MatchTable)
       {"size > 100 MB, file of 50 MB", Size, cSize, Larger, 100 * MB, false, 50 * MB, false, N},
       {"size > 100 MB, folder of 200 MB", Size, cSize, Larger, 100 * MB, false, 200 * MB, true, M},
       {"size >= 100 MB, folder of exactly 100 MB", Size, cSize, LargerOrEqual, 100 * MB, false, 100 * MB, true, M},
-      {"size >= 100 MB, folder of 1 byte less prunes", Size, cSize, LargerOrEqual, 100 * MB, false, 100 * MB - 1,
-       true, X},
-      {"size > 100 MB negated acts as <=, too large folder kept", Size, cSize, Larger, 100 * MB, true, 200 * MB,
-       true, N},
+      {"size >= 100 MB, folder of 1 byte less prunes", Size, cSize, LargerOrEqual, 100 * MB, false, 100 * MB - 1, true,
+       X},
+      {"size > 100 MB negated acts as <=, too large folder kept", Size, cSize, Larger, 100 * MB, true, 200 * MB, true,
+       N},
       {"size <= 100 MB negated acts as >, small folder prunes", Size, cSize, SmallerOrEqual, 100 * MB, true, 50 * MB,
        true, X},
       {"size < 1 MB, large folder may hold small files", Size, cSize, Smaller, MB, false, 50 * MB, true, N},
@@ -244,7 +244,7 @@ TEST(FilesAndFoldersCondition, ChoicesAgainstFilesAndFolders)
     }
     // The canonical text is the attribute test's.
     EXPECT_EQ(lCondition->GetStringRepresentation(),
-              lCase.Choice == ffFilesOnly   ? QStringLiteral("Attributes [D] not set")
+              lCase.Choice == ffFilesOnly     ? QStringLiteral("Attributes [D] not set")
               : lCase.Choice == ffFoldersOnly ? QStringLiteral("Attributes [D] set")
                                               : QStringLiteral("Attributes [] set"));
     Ref<IExpression> lClone = lCondition->Clone();
@@ -253,8 +253,9 @@ TEST(FilesAndFoldersCondition, ChoicesAgainstFilesAndFolders)
   }
 
   // Both: empty, so an And skips it; files only makes the And match files only.
-  Ref<IMultiExpression> lAnd = TMultiExpression::Combine<TExpressionAnd>(
-      {Make<TFilesAndFoldersExpression>(ffFilesAndFolders), NameCondition(QStringLiteral("dir"), TStringOperator::Equals)});
+  Ref<IMultiExpression> lAnd =
+      TMultiExpression::Combine<TExpressionAnd>({Make<TFilesAndFoldersExpression>(ffFilesAndFolders),
+                                                 NameCondition(QStringLiteral("dir"), TStringOperator::Equals)});
   EXPECT_EQ(lAnd->Matches(lFolder.get())->Value(), M);
   EXPECT_FALSE(Supports<IExpressionMetaInformation>(lAnd)->MatchesFilesOnly());
   lAnd->Add(Make<TFilesAndFoldersExpression>(ffFilesOnly));
@@ -275,8 +276,8 @@ TEST(DateAndAttributeConditions, ValueInterfaces)
   Ref<IValueListExpression> lList = Supports<IValueListExpression>(static_cast<IInterface*>(lAttributes.get()));
   ASSERT_TRUE(lList);
   EXPECT_TRUE(lList->GetNegated());
-  EXPECT_EQ(lList->GetValueCaptions(), TAttributeHelper::GetCaption(1) + QStringLiteral(", ") +
-                                           TAttributeHelper::GetCaption(2));
+  EXPECT_EQ(lList->GetValueCaptions(),
+            TAttributeHelper::GetCaption(1) + QStringLiteral(", ") + TAttributeHelper::GetCaption(2));
   lList->SetValueFromLetters(QStringLiteral("RA"));
   EXPECT_EQ(lAttributes->GetValue(), TAttributes(0x21));
   EXPECT_THROW(lList->SetValueFromLetters(QStringLiteral("RR")), EConvertError);
@@ -312,6 +313,5 @@ TEST(NumericCondition, RoundTripThroughTheSettingsStore)
     EXPECT_TRUE(lRead->IsEqualTo(lWritten.get())) << i << " " << lXml.toStdString();
     EXPECT_EQ(lRead->ToString(), lWritten->ToString()) << i;
   }
-  EXPECT_TRUE(
-      Supports<IExpressionMetaInformation>(lBack->GetSubExpressions()[3])->MatchesFilesOnly());
+  EXPECT_TRUE(Supports<IExpressionMetaInformation>(lBack->GetSubExpressions()[3])->MatchesFilesOnly());
 }
