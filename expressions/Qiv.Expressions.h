@@ -515,10 +515,17 @@ protected:
   bool ReadSpecialProperty(IOptionsReaderWriter* pReader, const QMetaProperty& pProperty, bool& pFound) override;
 
 private:
+  // The span's bounds, resolved once under the lock on the first match and read without
+  // it afterwards (fBoundsReady publishes them).
+  void ResolveBounds();
+
   // The span's cached bounds are filled on first use; the lock keeps concurrent matches
   // from filling them at the same time.
   mutable std::mutex fTimespanLock;
   TTimespan fTimespan;
+  std::atomic<bool> fBoundsReady{false};
+  TQivFileTime fStart; // valid once fBoundsReady
+  TQivFileTime fEnd;   // likewise
 };
 
 // ---- Tree helpers -------------------------------------------------------------------------
