@@ -5,6 +5,7 @@
 #include "ExpressionTestSupport.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 
+#include <QDomDocument>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -305,6 +306,19 @@ TEST(NumericCondition, RoundTripThroughTheSettingsStore)
     lContainer->Add(lExpression);
 
   const QString lXml = lContainer->ToXMLString();
+  // One element per published property: the 64-bit value in decimal, the operator's ordinal.
+  QDomDocument lDocument;
+  ASSERT_TRUE(static_cast<bool>(lDocument.setContent(lXml)));
+  const QDomElement lSizeElement = lDocument.documentElement().firstChildElement(QStringLiteral("Item"));
+  EXPECT_EQ(lSizeElement.attribute(QStringLiteral("Type")), QStringLiteral("TSizeExpression"));
+  QStringList lOrder;
+  for (QDomElement e = lSizeElement.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+    lOrder.append(e.tagName());
+  EXPECT_EQ(lOrder, (QStringList{QStringLiteral("Value"), QStringLiteral("Operator"), QStringLiteral("MetaData"),
+                                 QStringLiteral("Negated"), QStringLiteral("Active")}));
+  EXPECT_EQ(lSizeElement.firstChildElement(QStringLiteral("Value")).text(), QStringLiteral("5000000000"));
+  EXPECT_EQ(lSizeElement.firstChildElement(QStringLiteral("Operator")).text(), QStringLiteral("4"));
+
   Ref<TContainerExpression> lBack = TContainerExpression::CreateFromXML(lXml);
   ASSERT_EQ(lBack->Count(), lContainer->Count()) << lXml.toStdString();
   for (int i = 0; i < lBack->Count(); ++i) {
