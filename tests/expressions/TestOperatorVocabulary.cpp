@@ -47,6 +47,11 @@ TEST(OperatorVocabulary, NumericOperatorTable)
   EXPECT_THROW(OperatorJsonName(lOutside), EUnknownEnumException);
   EXPECT_THROW(TOperatorHelper::Negate(lOutside), EUnknownEnumException);
   EXPECT_TRUE(TOperatorHelper::GetSymbol(lOutside).isEmpty());
+  try {
+    OperatorJsonName(lOutside);
+  } catch (const EUnknownEnumException& e) {
+    EXPECT_STREQ(e.what(), "Unexpected flag found for enum type TOperator: 6");
+  }
 }
 
 TEST(OperatorVocabulary, CaptionsOfTheOtherOperators)
