@@ -78,3 +78,20 @@ QString TAttributeExpression::ToJSONFilter()
   return JsonFilter(TMetaDataHelper::GetCanonicalName(Own(vt_Attributes)),
                     GetNegated() ? QStringLiteral("NotLike") : QStringLiteral("Like"), QString::number(fAttributes));
 }
+
+QString TAttributeExpression::GetValueCaptions() const
+{
+  QStringList lCaptions;
+  for (int lBit = 0; lBit < 32; ++lBit)
+    if (fAttributes & (1u << lBit)) {
+      const QString lCaption = TAttributeHelper::GetCaption(lBit);
+      if (!lCaption.isEmpty())
+        lCaptions << lCaption;
+    }
+  return lCaptions.join(QStringLiteral(", "));
+}
+
+void TAttributeExpression::SetValueFromLetters(const QString& pText)
+{
+  fAttributes = TAttributesHelper::FromLetters(pText);
+}

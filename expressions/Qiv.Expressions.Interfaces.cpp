@@ -1,6 +1,8 @@
 #include "expressions/Qiv.Expressions.Interfaces.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Qiv.FileTypeGroups.Interfaces.h"
 
 #include <array>
 
@@ -111,4 +113,80 @@ bool TOperatorHelper::FromSymbol(const QString& pText, TOperator& pOperator)
     }
   }
   return false;
+}
+
+// ---- Yes/no, attribute and access operators, string options ------------------------------
+
+namespace {
+
+constexpr std::array<const char*, BinaryOperatorCount> cBinaryOperatorCaptions{"Is", "Is not"};
+constexpr std::array<const char*, AttributesOperatorCount> cAttributesOperatorCaptions{"Set", "Not set"};
+constexpr std::array<const char*, AccessOperatorCount> cAccessOperatorCaptions{
+    "Access allowed", "Access denied", "No effective access", "Access allowed or denied"};
+constexpr std::array<const char*, 2> cStringOperatorOptionCaptions{"Case sensitive", "Whole word"};
+constexpr std::array<const char*, OperatorCount> cOperatorJsonNames{"LessThan",    "LessThanOrEqual",    "Equal",
+                                                                    "GreaterThan", "GreaterThanOrEqual", "NotEqual"};
+
+template <class TEnum, size_t N>
+QString CaptionOf(const std::array<const char*, N>& pCaptions, TEnum pValue)
+{
+  const auto lOrdinal = static_cast<size_t>(pValue);
+  return lOrdinal < N ? ResStr(pCaptions[lOrdinal]) : QString();
+}
+
+} // namespace
+
+QString TBinaryOperatorHelper::GetCaption(TBinaryOperator pOperator)
+{
+  return CaptionOf(cBinaryOperatorCaptions, pOperator);
+}
+
+QString TAttributesOperatorHelper::GetCaption(TAttributesOperator pOperator)
+{
+  return CaptionOf(cAttributesOperatorCaptions, pOperator);
+}
+
+QString TAccessOperatorHelper::GetCaption(TAccessOperator pOperator)
+{
+  return CaptionOf(cAccessOperatorCaptions, pOperator);
+}
+
+QString TStringOperatorOptionHelper::GetCaption(TStringOperatorOption pOption)
+{
+  return CaptionOf(cStringOperatorOptionCaptions, pOption);
+}
+
+bool TStringOperatorOptionHelper::FromCaption(const QString& pText, TStringOperatorOption& pOption)
+{
+  for (size_t i = 0; i < cStringOperatorOptionCaptions.size(); ++i) {
+    const auto lOption = static_cast<TStringOperatorOption>(i);
+    if (GetCaption(lOption).compare(pText, Qt::CaseInsensitive) == 0) {
+      pOption = lOption;
+      return true;
+    }
+  }
+  return false;
+}
+
+QString TStringOperatorOptionsHelper::ToString(TStringOperatorOptions pOptions)
+{
+  QStringList lCaptions;
+  for (size_t i = 0; i < cStringOperatorOptionCaptions.size(); ++i) {
+    const auto lOption = static_cast<TStringOperatorOption>(i);
+    if (pOptions.Contains(lOption))
+      lCaptions << TStringOperatorOptionHelper::GetCaption(lOption);
+  }
+  return lCaptions.join(QStringLiteral(", "));
+}
+
+QString OperatorJsonName(TOperator pOperator)
+{
+  if (!IsValid(pOperator))
+    throw EUnknownEnumException::CreateForValue(pOperator);
+  return QString::fromUtf8(cOperatorJsonNames[static_cast<size_t>(pOperator)]);
+}
+
+Ref<IFileTypeGroupsProvider> ResolveFileTypeGroupsProvider(const QString& pName)
+{
+  return TQivGlobalContainer::Resolve<IFileTypeGroupsProvider>(pName);
 }

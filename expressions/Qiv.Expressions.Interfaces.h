@@ -11,6 +11,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
+#include "core/time/Qiv.DateUtils.Timespan.h"
 #include "core/time/Qiv.DateUtils.h"
 
 #include <QList>
@@ -77,6 +78,67 @@ struct TOperatorHelper
   static QString GetFormat(TOperator pOperator);
   static bool FromSymbol(const QString& pText, TOperator& pOperator);
 };
+
+// ---- Yes/no, attribute and access operators, string options ------------------------------
+
+// Yes/no conditions.
+enum class TBinaryOperator : uint8_t { IsYes, IsNot };
+QIV_ENUM_NAMES(TBinaryOperator, "IsYes", "IsNot");
+inline constexpr int BinaryOperatorCount = 2;
+
+// Attribute conditions.
+enum class TAttributesOperator : uint8_t { IsSet, IsNotSet };
+QIV_ENUM_NAMES(TAttributesOperator, "IsSet", "IsNotSet");
+inline constexpr int AttributesOperatorCount = 2;
+
+// Permission conditions.
+enum class TAccessOperator : uint8_t { Allowed, Denied, EffectivelyDenied, AllowedOrDenied };
+QIV_ENUM_NAMES(TAccessOperator, "Allowed", "Denied", "EffectivelyDenied", "AllowedOrDenied");
+inline constexpr int AccessOperatorCount = 4;
+
+// Captions of the operators above; empty for a value outside the enumeration.
+struct TBinaryOperatorHelper
+{
+  // "Is", "Is not".
+  static QString GetCaption(TBinaryOperator pOperator);
+};
+
+struct TAttributesOperatorHelper
+{
+  // "Set", "Not set".
+  static QString GetCaption(TAttributesOperator pOperator);
+};
+
+struct TAccessOperatorHelper
+{
+  // "Access allowed", "Access denied", "No effective access", "Access allowed or denied".
+  static QString GetCaption(TAccessOperator pOperator);
+};
+
+struct TStringOperatorOptionHelper
+{
+  // "Case sensitive", "Whole word".
+  static QString GetCaption(TStringOperatorOption pOption);
+  // True and the option whose caption equals pText ignoring case; pOption unchanged when none.
+  static bool FromCaption(const QString& pText, TStringOperatorOption& pOption);
+};
+
+struct TStringOperatorOptionsHelper
+{
+  // The captions of the options in the set, in ordinal order, joined with ", ".
+  static QString ToString(TStringOperatorOptions pOptions);
+};
+
+class IFileTypeGroupsProvider;
+
+// The file type groups in force from the service container: the default registration
+// without a name, else the one registered under that name. Raises EResolveException when
+// nothing (or no provider) is registered under the name.
+Ref<IFileTypeGroupsProvider> ResolveFileTypeGroupsProvider(const QString& pName = {});
+
+// The operator names of the JSON filter ("LessThan" ... "NotEqual"); raises
+// EUnknownEnumException for a value outside TOperator.
+QString OperatorJsonName(TOperator pOperator);
 
 // Why an item matched.
 class IMatchReason : public virtual IInterface
@@ -153,6 +215,33 @@ public:
   // Negates the condition and answers the Negated state afterwards.
   virtual bool Negate() = 0;
   virtual bool GetNegated() const = 0;
+};
+
+// ---- Numeric, date and value-list conditions ----------------------------------------------
+
+// A condition comparing a column with a number.
+class INumberExpression : public virtual IInterface
+{
+public:
+  virtual int64_t GetValue() const = 0;
+  virtual TOperator GetOperator() const = 0;
+};
+
+// A condition on a date range; GetNegated comes from INegatable.
+class ITimespanExpression : public virtual INegatable
+{
+public:
+  virtual TTimespan GetValue() const = 0;
+};
+
+// A condition on a set of values (attribute bits); GetNegated comes from INegatable.
+class IValueListExpression : public virtual INegatable
+{
+public:
+  // The captions of the set values in order, joined with ", ".
+  virtual QString GetValueCaptions() const = 0;
+  // The set from attribute letters; raises EConvertError for an unknown or repeated letter.
+  virtual void SetValueFromLetters(const QString& pText) = 0;
 };
 
 // Questions a traversal asks before it starts.

@@ -46,6 +46,17 @@ void TTimespanExpression::SetValue(const TTimespan& pValue)
 {
   std::lock_guard lGuard(fTimespanLock);
   fTimespan = pValue;
+  fBoundsReady.store(false, std::memory_order_release);
+}
+
+void TTimespanExpression::ResolveBounds()
+{
+  std::lock_guard lGuard(fTimespanLock);
+  if (fBoundsReady.load(std::memory_order_relaxed))
+    return;
+  fStart = fTimespan.GetTimespanStart();
+  fEnd = fTimespan.GetTimespanEnd();
+  fBoundsReady.store(true, std::memory_order_release);
 }
 
 Ref<IExpression> TTimespanExpression::Clone()
@@ -68,11 +79,10 @@ Ref<IMatchResult> TTimespanExpression::Matches(IMetaDataFormatter* pItem)
   const int64_t lPlain = pItem->GetPlainValue(fMetaData);
   if (lPlain == NoPlainValue)
     return TMatchResult::NoMatch();
-  bool lContained = false;
-  {
-    std::lock_guard lGuard(fTimespanLock);
-    lContained = fTimespan.ContainsDate(TQivFileTime(static_cast<uint64_t>(lPlain)));
-  }
+  if (!fBoundsReady.load(std::memory_order_acquire))
+    ResolveBounds();
+  const TQivFileTime lDate(static_cast<uint64_t>(lPlain));
+  const bool lContained = fStart <= lDate && lDate <= fEnd;
   return lContained != GetNegated() ? GetMatchedResult() : TMatchResult::NoMatch();
 }
 

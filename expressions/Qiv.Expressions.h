@@ -488,7 +488,7 @@ public:
   int GetCost() override { return 80; }
 };
 
-class TAttributeExpression : public TMetaDataExpression
+class TAttributeExpression : public TMetaDataExpression, public virtual IValueListExpression
 {
   Q_OBJECT
   Q_PROPERTY(TAttributes Value READ GetValue WRITE SetValue)
@@ -505,6 +505,10 @@ public:
   bool IsEmpty() override { return fAttributes == 0; }
   bool RequiresHardLinkTracking() override;
 
+  // The captions of the set bits 0 to 31 in bit order, joined with ", ".
+  QString GetValueCaptions() const override;
+  void SetValueFromLetters(const QString& pText) override;
+
   Ref<IMatchResult> Matches(IMetaDataFormatter* pItem) override;
   QString GetDisplayText() override;
   QString GetStringRepresentation() override;
@@ -515,7 +519,7 @@ protected:
   TAttributes fAttributes = 0;
 };
 
-class TTimespanExpression : public TMetaDataExpression
+class TTimespanExpression : public TMetaDataExpression, public virtual ITimespanExpression
 {
   Q_OBJECT
   Q_PROPERTY(TTimespan Value READ GetValue WRITE SetValue)
@@ -524,7 +528,7 @@ public:
   Q_INVOKABLE TTimespanExpression() = default;
   TTimespanExpression(const TTimespan& pTimespan, const TShellColumnId& pMetaData, bool pNegateCondition);
 
-  TTimespan GetValue() const;
+  TTimespan GetValue() const override;
   void SetValue(const TTimespan& pValue);
 
   Ref<IExpression> Clone() override;
@@ -542,10 +546,17 @@ protected:
   bool ReadSpecialProperty(IOptionsReaderWriter* pReader, const QMetaProperty& pProperty, bool& pFound) override;
 
 private:
+  // The span's bounds, resolved once under the lock on the first match and read without
+  // it afterwards (fBoundsReady publishes them).
+  void ResolveBounds();
+
   // The span's cached bounds are filled on first use; the lock keeps concurrent matches
   // from filling them at the same time.
   mutable std::mutex fTimespanLock;
   TTimespan fTimespan;
+  std::atomic<bool> fBoundsReady{false};
+  TQivFileTime fStart; // valid once fBoundsReady
+  TQivFileTime fEnd;   // likewise
 };
 
 // ---- Tree helpers -------------------------------------------------------------------------

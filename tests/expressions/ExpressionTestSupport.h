@@ -41,6 +41,11 @@ public:
     fPlain.insert(OwnColumn(pColumn), pValue);
     return *this;
   }
+  TTestItem& SetPlain(const TShellColumnId& pColumn, int64_t pValue)
+  {
+    fPlain.insert(pColumn, pValue);
+    return *this;
+  }
 
   QString GetFormattedString(const TShellColumnId& pColumn) override { return fTexts.value(pColumn); }
   int64_t GetPlainValue(const TShellColumnId& pColumn) override { return fPlain.value(pColumn, NoPlainValue); }
