@@ -247,6 +247,11 @@ public:
 
   static Ref<IPatterns> CreateFor(const QStringList& pIncludeFilter, const QStringList& pExcludeFilter);
   static Ref<IPatterns> CreateFor(const QString& pIncludePattern, const QString& pExcludePattern);
+  // The patterns of a ".txt" file (entries separated by commas, blanks and line breaks,
+  // double quotes group an entry) or of a ".csv" file (the locale's list separator instead
+  // of the comma), as pattern strings of the default type. Other files raise ENotImplemented;
+  // errors reading the file propagate.
+  static Ref<IPatterns> CreateFromFile(const QString& pImportFileFullPath, TPatternType pDefaultPatternType);
 
   // IEnumerable: a snapshot.
   Ref<IEnumerator<Ref<IPattern>>> GetEnumerator() override;
@@ -313,6 +318,7 @@ private:
   QList<Ref<IPattern>> Snapshot();
   void UpdateMatchesAll();
   void SortLocked();
+  void SetActiveExclusive(const Ref<IPattern>& pPattern, bool pActive);
 
   std::atomic<bool> fMatchesAll{false};
   bool fEmptyPatternListMatchesAll = false;

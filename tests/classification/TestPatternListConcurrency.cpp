@@ -97,6 +97,8 @@ TEST(PatternListConcurrency, ReadersSeeEitherStateWhileOneWriterChangesTheList)
       lList->Add(Make<TWildcardPattern>(S("*.never%1").arg(i), ptyInclude)); // re-sorts the list
       lList->Remove(lExclude);
       lList->SetAutoSort(i % 2 == 0);
+      // Switches the "*.tmp" exclude (on object names) off and on again.
+      lList->Activate({TPatternTargetHelper::ToMetaData(ptaObjectName)}, TPatternTypes{ptyExclude}, i % 2 == 1);
     }
     lDone = true;
   });
@@ -115,4 +117,5 @@ TEST(PatternListConcurrency, ReadersSeeEitherStateWhileOneWriterChangesTheList)
   EXPECT_EQ(lWrong.load(), 0);
   EXPECT_EQ(lList->Count(false), 6 + cRounds);
   EXPECT_TRUE(lList->Matches(lLog.get(), false));
+  EXPECT_FALSE(lList->Matches(FileItem(S("/data/keep/y.tmp")).get(), false)); // the exclude is on again
 }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -103,16 +104,14 @@ Ref<TPatternList> GoldenList()
 {
   const auto lList = Make<TPatternList>(true, ptyInclude, false);
   lList->Add(Make<TWildcardPattern>(S("/data/keep/*"), TPatternTargetHelper::ToMetaData(ptaFullPath), ptyInclude));
-  lList->Add(Make<TWildcardPattern>(S("R&D <\"draft\">*"), TPatternTargetHelper::ToMetaData(ptaFileName),
-                                    ptyInclude));
-  const auto lRegEx = Make<TRegExPattern>(S("^[a-c]\\.(txt|log)$"), TPatternTargetHelper::ToMetaData(ptaObjectName),
-                                          ptyInclude);
+  lList->Add(Make<TWildcardPattern>(S("R&D <\"draft\">*"), TPatternTargetHelper::ToMetaData(ptaFileName), ptyInclude));
+  const auto lRegEx =
+      Make<TRegExPattern>(S("^[a-c]\\.(txt|log)$"), TPatternTargetHelper::ToMetaData(ptaObjectName), ptyInclude);
   lRegEx->SetCaseSensitive(true);
   lRegEx->SetActive(false);
   lList->Add(lRegEx);
   lList->Add(Make<TExactPattern>(cCodecName, TPatternTargetHelper::ToMetaData(ptaObjectName), ptyInclude));
-  lList->Add(Make<TExactPattern>(S("photo\\2024.jpg"), TPatternTargetHelper::ToMetaData(ptaObjectName),
-                                 ptyInclude));
+  lList->Add(Make<TExactPattern>(S("photo\\2024.jpg"), TPatternTargetHelper::ToMetaData(ptaObjectName), ptyInclude));
   lList->Add(Make<TExactPattern>(S("cache"), TPatternTargetHelper::ToMetaData(ptaFolderName), ptyExclude));
   lList->Add(Make<TWildcardPattern>(S("*.tmp"), TPatternTargetHelper::ToMetaData(ptaFileName), ptyExclude));
   return lList;
@@ -164,7 +163,7 @@ TEST(PatternListTree, FiltersTheTreeAndPrunesFoldersThatCannotLeadToAMatch)
     QStringList Pruned;
   };
   const QString lCodec = S("other/") + cCodecName;
-  const QStringList lAll{S("keep/a.txt"), S("keep/b.log"), S("keep/cache/c.txt"), S("old/x.txt"),
+  const QStringList lAll{S("keep/a.txt"), S("keep/b.log"),  S("keep/cache/c.txt"),      S("old/x.txt"),
                          S("old/y.tmp"),  S("other/d.txt"), S("other/photo\\2024.jpg"), lCodec};
   const TCase cCases[] = {
       {"", false, {}, {}},
@@ -175,7 +174,9 @@ TEST(PatternListTree, FiltersTheTreeAndPrunesFoldersThatCannotLeadToAMatch)
       {"*;(-)*.tmp", false, QStringList(lAll).filter(QRegularExpression(S("^(?!old/y\\.tmp$)"))), {}},
       // A path include: folders off its path are not entered.
       {"/data/keep/*", false, {S("keep/a.txt"), S("keep/b.log"), S("keep/cache/c.txt")}, {S("old"), S("other")}},
-      {"/data/keep/*;(-)/data/keep/cache", false, {S("keep/a.txt"), S("keep/b.log")},
+      {"/data/keep/*;(-)/data/keep/cache",
+       false,
+       {S("keep/a.txt"), S("keep/b.log")},
        {S("keep/cache"), S("old"), S("other")}},
       {"/data/*/d.txt", false, {S("other/d.txt")}, {}},
       // An exclude of the files below a folder rejects them but does not prune the folder.
@@ -296,4 +297,43 @@ TEST(PatternListTree, TextFormEqualsTheGoldenFileAndParsesBack)
     EXPECT_EQ(lActual->GetActive(), lExpected->GetActive()) << i;
   }
   EXPECT_EQ(lRead->ToString(false, {}, TPatternTypes(), S("\n"), true) + QLatin1Char('\n'), lText);
+}
+
+// ---- Import from a text file --------------------------------------------------------------
+
+TEST(PatternListTree, TextImportSplitsAtCommasBlanksAndLinesUnlessQuoted)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  struct TCase
+  {
+    const char* FileName;
+    const char* Text;
+    QStringList Patterns; // texts with the unchecked and type marks
+  };
+  const TCase cCases[] = {
+      {"a.txt",
+       "*.tmp, \"my file.doc\" two words\n(-)/^x/i",
+       {S("(+)*.tmp"), S("(+)my file.doc"), S("(+)two"), S("(+)words"), S("(-)^x")}},
+      {"b.TXT", "\"say \"\"hi\"\"\"\r\n\t<||(-)old", {S("(+)say \"hi\""), S("<||(-)old")}},
+      {"c.csv", "*.a\n\"*.b c\"\n", {S("(+)*.a"), S("(+)*.b c")}},
+      {"d.txt", " \n ", {}},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lFileName = lFolder.filePath(S(lCase.FileName));
+    QFile lFile(lFileName);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lCase.Text);
+    lFile.close();
+    const Ref<IPatterns> lList = TPatternList::CreateFromFile(lFileName, ptyInclude);
+    QStringList lPatterns;
+    const Ref<IEnumerator<Ref<IPattern>>> lEnumerator = lList->GetEnumerator();
+    while (lEnumerator->MoveNext()) {
+      const Ref<IPattern> lPattern = lEnumerator->GetCurrent();
+      lPatterns.append((lPattern->GetActive() ? QString() : S("<||")) +
+                       (lPattern->GetPatternType() == ptyInclude ? S("(+)") : S("(-)")) + lPattern->GetPattern());
+    }
+    EXPECT_EQ(lPatterns.join(QLatin1Char('|')), lCase.Patterns.join(QLatin1Char('|'))) << lCase.FileName;
+  }
+  EXPECT_THROW(TPatternList::CreateFromFile(lFolder.filePath(S("missing.txt")), ptyInclude), Exception);
 }
