@@ -337,3 +337,32 @@ TEST(PatternListTree, TextImportSplitsAtCommasBlanksAndLinesUnlessQuoted)
   }
   EXPECT_THROW(TPatternList::CreateFromFile(lFolder.filePath(S("missing.txt")), ptyInclude), Exception);
 }
+
+TEST(PatternListTree, DamagedItemsOfASettingsSectionAreDroppedAndTheOthersKept)
+{
+  const auto lList = GoldenList();
+  const QString lGolden = QString::fromUtf8(ReadFixture(S("patterns/list-settings.xml")));
+  struct TCase
+  {
+    const char* From;
+    const char* To;
+  };
+  // Each damages the first item only ("/data/keep/*").
+  const TCase cCases[] = {
+      {"<Pattern>/data/keep/*</Pattern>", "<Pattern></Pattern>"},
+      {"<Item Type=\"TWildcardPattern\">\n      <Pattern>/data/keep/*",
+       "<Item Type=\"TNoSuchPattern\">\n      <Pattern>/data/keep/*"},
+  };
+  for (const TCase& lCase : cCases) {
+    QString lText = lGolden;
+    const qsizetype lAt = lText.indexOf(S(lCase.From));
+    ASSERT_GE(lAt, 0) << lCase.From;
+    lText.replace(lAt, qsizetype(strlen(lCase.From)), S(lCase.To));
+    const auto lStore = MemoryStore();
+    lStore->Assign(lText);
+    const auto lRead = Make<TPatternList>(false, ptyInclude, false);
+    EXPECT_NO_THROW(lRead->ReadProperties(lStore.get(), S("Filter"))) << lCase.To;
+    EXPECT_EQ(lRead->Count(false), lList->Count(false) - 1) << lCase.To;
+    EXPECT_GE(lRead->IndexOf(S("*.tmp")), 0) << lCase.To;
+  }
+}
