@@ -327,16 +327,20 @@ bool TPatternList::Matches(IHierarchicalBase* pEnumerator, bool pTraversingFullH
 {
   if (MatchesAll())
     return true;
-  if (Count(true) == 0)
-    return fEmptyPatternListMatchesAll;
   const bool lIsFolder = pEnumerator->IsFolder();
-  if (lIsFolder && pTraversingFullHierarchy)
+  if (lIsFolder && pTraversingFullHierarchy) {
+    if (Count(true) == 0)
+      return fEmptyPatternListMatchesAll;
     return !StopTraversing(pEnumerator);
+  }
+  // One visit under the shared lock; whether any pattern is active is learnt on the way.
   TReadGuard lGuard(fLock);
   TGroupStates lStates;
+  bool lAnyActive = false;
   for (const Ref<IPattern>& lPattern : std::as_const(fList)) {
     if (!lPattern->GetActive())
       continue;
+    lAnyActive = true;
     TGroupState& lState = StateOf(lStates, GroupKeyOf(lPattern->GetTarget()));
     if (lPattern->GetPatternType() == ptyExclude) {
       if (ExcludeRejects(lPattern->GetTarget(), lIsFolder) && lPattern->Matches(pEnumerator, false))
@@ -346,6 +350,8 @@ bool TPatternList::Matches(IHierarchicalBase* pEnumerator, bool pTraversingFullH
       lState.Matched = lPattern->Matches(pEnumerator, false);
     }
   }
+  if (!lAnyActive)
+    return fEmptyPatternListMatchesAll;
   return AllIncludeGroupsMatched(lStates);
 }
 
