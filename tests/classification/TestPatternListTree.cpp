@@ -366,3 +366,47 @@ TEST(PatternListTree, DamagedItemsOfASettingsSectionAreDroppedAndTheOthersKept)
     EXPECT_GE(lRead->IndexOf(S("*.tmp")), 0) << lCase.To;
   }
 }
+
+// ---- Cost order ---------------------------------------------------------------------------
+
+TEST(PatternListTree, CostsOfTargetsClassesAndTypes)
+{
+  const auto Own = [](TViewType pType) { return TViewTypeHelper::ToMetaData(pType); };
+  const auto Pta = [](TPatternTarget pTarget) { return TPatternTargetHelper::ToMetaData(pTarget); };
+  const std::pair<TShellColumnId, int> cTargets[] = {
+      {Own(vt_Attributes), 10},
+      {Own(vt_Name), 12},
+      {Pta(ptaFileName), 12},
+      {Pta(ptaFolderName), 12},
+      {Pta(ptaObjectName), 12},
+      {Pta(ptaFileType), 12},
+      {Pta(ptaParentFolderName), 14},
+      {Pta(ptaAnyParentFolderName), 14},
+      {Pta(ptaFullPath), 16},
+      {Own(vt_DisplayPath), 16},
+      {Own(vt_DisplayPathWithoutName), 16},
+      {Own(vt_FullPath), 16},
+      {Own(vt_PathWithoutName), 16},
+      {Pta(ptaOwner), 30},
+      {Own(vt_Owner), 30},
+      {Pta(ptaFileContent), 46},
+      {Pta(ptaFileContentCaseInsensitive), 50},
+      {Own(vt_Size), 36},
+  };
+  for (const auto& [lTarget, lCost] : cTargets)
+    EXPECT_EQ(TPatternComparer::GetPatternTargetCost(lTarget), lCost) << lTarget.Column.pid;
+  EXPECT_EQ(TPatternComparer::GetPatternClassCost(pcExact), 2);
+  EXPECT_EQ(TPatternComparer::GetPatternClassCost(pcWildcard), 4);
+  EXPECT_EQ(TPatternComparer::GetPatternClassCost(pcRegEx), 6);
+  EXPECT_EQ(TPatternComparer::GetPatternTypeCost(ptyInclude), 2);
+  EXPECT_EQ(TPatternComparer::GetPatternTypeCost(ptyExclude), 6);
+
+  // The sum orders: exact name include (16), regular-expression name include (20), wildcard
+  // path include (22), regular-expression name exclude (24), wildcard owner include (36).
+  const auto lList = Make<TPatternList>(false, ptyInclude, false);
+  lList->AddStrings(S("/^x/;/data/*;\"n\""), ptyInclude);
+  lList->Add(Make<TRegExPattern>(S("y"), Pta(ptaObjectName), ptyExclude));
+  lList->Add(Make<TWildcardPattern>(S("root"), Pta(ptaOwner), ptyInclude));
+  lList->SetAutoSort(true);
+  EXPECT_EQ(lList->ToString(S(" ")).toStdString(), "(+)\"n\" (+)/^x/ (+)/data/* (-)/y/i (+)*root*");
+}
