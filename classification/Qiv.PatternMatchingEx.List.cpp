@@ -359,7 +359,7 @@ bool TPatternList::StopTraversing(IHierarchicalBase* pEnumerator)
 {
   if (!pEnumerator->IsFolder())
     return true;
-  const QString lFullPath = pEnumerator->GetFullPath();
+  QString lFullPath; // asked for at the first path include only
   const TShellColumnId lFullPathTarget = Target(ptaFullPath);
   bool lHasPathInclude = false;
   bool lReachable = false;
@@ -371,6 +371,8 @@ bool TPatternList::StopTraversing(IHierarchicalBase* pEnumerator)
       if (lPattern->Matches(pEnumerator, false))
         return true;
     } else if (lPattern->GetTarget() == lFullPathTarget) {
+      if (!lHasPathInclude)
+        lFullPath = pEnumerator->GetFullPath();
       lHasPathInclude = true;
       if (!lReachable && lPattern->FullPathCanBeReached(lFullPath))
         lReachable = true;

@@ -321,7 +321,7 @@ private:
   void SetActiveExclusive(const Ref<IPattern>& pPattern, bool pActive);
 
   std::atomic<bool> fMatchesAll{false};
-  bool fEmptyPatternListMatchesAll = false;
+  std::atomic<bool> fEmptyPatternListMatchesAll{false}; // read by evaluating workers without a lock
   TPatternType fDefaultPatternType = ptyInclude;
   std::atomic<int32_t> fUpdateCount{0};
   TSlimReaderWriterLock fLock; // guards fList and fAutoSort
