@@ -1,9 +1,11 @@
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QLocale>
@@ -269,16 +271,35 @@ Ref<IPatterns> TPatternList::CreateFor(const QString& pIncludePattern, const QSt
 
 Ref<IPatterns> TPatternList::CreateFromFile(const QString& pImportFileFullPath, TPatternType pDefaultPatternType)
 {
+  auto lResult = Make<TPatternList>(false, pDefaultPatternType, false);
   QChar lDelimiter;
   if (TFile::HasExtension(pImportFileFullPath, QStringLiteral(".txt")))
     lDelimiter = QLatin1Char(',');
   else if (TFile::HasExtension(pImportFileFullPath, QStringLiteral(".csv")))
     lDelimiter = LocaleListSeparator();
-  else
-    throw ENotImplemented(QStringLiteral("Importing patterns from a settings file is not supported: ") +
-                          pImportFileFullPath);
-  auto lResult = Make<TPatternList>(false, pDefaultPatternType, false);
-  lResult->AddStrings(SplitDelimitedText(TFile::ReadText(pImportFileFullPath), lDelimiter), pDefaultPatternType);
+  if (!lDelimiter.isNull()) {
+    lResult->AddStrings(SplitDelimitedText(TFile::ReadText(pImportFileFullPath), lDelimiter), pDefaultPatternType);
+    return lResult;
+  }
+  // A settings file holding the list in the section named after its class.
+  if (!TFile::Exists(pImportFileFullPath))
+    throw EFOpenError(ResStr("File not found: %1").arg(pImportFileFullPath), 2);
+  const QString cSection = QStringLiteral("TPatternList");
+  const auto lStore = Make<TXMLOptionsReaderWriter>(pImportFileFullPath, QString(), false, true, 0, true);
+  lStore->MoveToFirstLevelSection();
+  try {
+    lResult->ReadProperties(lStore.get(), cSection);
+  } catch (const EConvertError&) {
+    // Not the list's own form: the section's strings are pattern strings.
+    lResult->Clear();
+    lStore->MoveToFirstLevelSection();
+    QStringList lStrings;
+    if (lStore->MoveToChildSection(cSection, coNever)) {
+      lStore->ReadStrings(lStrings);
+      lStore->MoveToParentSection();
+    }
+    lResult->AddStrings(lStrings, pDefaultPatternType);
+  }
   return lResult;
 }
 

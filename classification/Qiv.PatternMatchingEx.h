@@ -249,7 +249,8 @@ public:
   static Ref<IPatterns> CreateFor(const QString& pIncludePattern, const QString& pExcludePattern);
   // The patterns of a ".txt" file (entries separated by commas, blanks and line breaks,
   // double quotes group an entry) or of a ".csv" file (the locale's list separator instead
-  // of the comma), as pattern strings of the default type. Other files raise ENotImplemented;
+  // of the comma), as pattern strings of the default type; any other file is a settings
+  // file holding the list in its section "TPatternList". A missing file raises EFOpenError;
   // errors reading the file propagate.
   static Ref<IPatterns> CreateFromFile(const QString& pImportFileFullPath, TPatternType pDefaultPatternType);
 

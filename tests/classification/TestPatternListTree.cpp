@@ -338,6 +338,29 @@ TEST(PatternListTree, TextImportSplitsAtCommasBlanksAndLinesUnlessQuoted)
   EXPECT_THROW(TPatternList::CreateFromFile(lFolder.filePath(S("missing.txt")), ptyInclude), Exception);
 }
 
+TEST(PatternListTree, SettingsFileImportReadsTheListSection)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const auto lList = GoldenList();
+  const auto lStore = MemoryStore();
+  lList->WriteProperties(lStore.get(), S("TPatternList"));
+  const QString lFileName = lFolder.filePath(S("filter.xml"));
+  QFile lFile(lFileName);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write(lStore->GetXMLBytes());
+  lFile.close();
+
+  const Ref<IPatterns> lRead = TPatternList::CreateFromFile(lFileName, ptyExclude);
+  const auto lReadList = dynamic_cast<TPatternList*>(lRead.get());
+  ASSERT_NE(lReadList, nullptr);
+  const auto lExpected = GoldenList();
+  lExpected->SetEmptyPatternListMatchesAll(false); // a new list's setting; the section does not store it
+  ExpectSamePatterns(*lExpected, *lReadList);
+  EXPECT_EQ(lReadList->GetDefaultPatternType(), ptyExclude);
+  EXPECT_THROW(TPatternList::CreateFromFile(lFolder.filePath(S("missing.xml")), ptyInclude), EFOpenError);
+}
+
 TEST(PatternListTree, DamagedItemsOfASettingsSectionAreDroppedAndTheOthersKept)
 {
   const auto lList = GoldenList();
