@@ -1,10 +1,14 @@
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
+#include <QLocale>
 #include <QVarLengthArray>
 #include <algorithm>
 
@@ -164,6 +168,50 @@ private:
 
 const QString cUncheckedMark = QStringLiteral("<||");
 
+// The entries of a delimited text as a Delphi string list reads them when not strict:
+// pDelimiter, blanks and control characters separate entries outside double quotes; a
+// quoted entry ends at its closing quote, and two quotes inside it stand for one.
+QStringList SplitDelimitedText(const QString& pText, QChar pDelimiter)
+{
+  QStringList lResult;
+  const auto lIsSeparator = [pDelimiter](QChar c) { return c == pDelimiter || c.unicode() <= u' '; };
+  qsizetype i = 0;
+  const qsizetype n = pText.size();
+  while (i < n) {
+    while (i < n && lIsSeparator(pText[i]))
+      ++i;
+    if (i >= n)
+      break;
+    QString lEntry;
+    if (pText[i] == QLatin1Char('"')) {
+      ++i;
+      while (i < n) {
+        if (pText[i] == QLatin1Char('"')) {
+          if (i + 1 < n && pText[i + 1] == QLatin1Char('"')) {
+            lEntry += QLatin1Char('"');
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        lEntry += pText[i++];
+      }
+    } else {
+      while (i < n && !lIsSeparator(pText[i]))
+        lEntry += pText[i++];
+    }
+    lResult.append(lEntry);
+  }
+  return lResult;
+}
+
+// The list separator of the user's locale: ";" where the decimal separator is a comma.
+QChar LocaleListSeparator()
+{
+  return QLocale::system().decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
+}
+
 } // namespace
 
 TPatternsToStringRepresentationOptions
@@ -221,6 +269,40 @@ Ref<IPatterns> TPatternList::CreateFor(const QString& pIncludePattern, const QSt
   return lResult;
 }
 
+Ref<IPatterns> TPatternList::CreateFromFile(const QString& pImportFileFullPath, TPatternType pDefaultPatternType)
+{
+  auto lResult = Make<TPatternList>(false, pDefaultPatternType, false);
+  QChar lDelimiter;
+  if (TFile::HasExtension(pImportFileFullPath, QStringLiteral(".txt")))
+    lDelimiter = QLatin1Char(',');
+  else if (TFile::HasExtension(pImportFileFullPath, QStringLiteral(".csv")))
+    lDelimiter = LocaleListSeparator();
+  if (!lDelimiter.isNull()) {
+    lResult->AddStrings(SplitDelimitedText(TFile::ReadText(pImportFileFullPath), lDelimiter), pDefaultPatternType);
+    return lResult;
+  }
+  // A settings file holding the list in the section named after its class.
+  if (!TFile::Exists(pImportFileFullPath))
+    throw EFOpenError(ResStr("File not found: %1").arg(pImportFileFullPath), 2);
+  const QString cSection = QStringLiteral("TPatternList");
+  const auto lStore = Make<TXMLOptionsReaderWriter>(pImportFileFullPath, QString(), false, true, 0, true);
+  lStore->MoveToFirstLevelSection();
+  try {
+    lResult->ReadProperties(lStore.get(), cSection);
+  } catch (const EConvertError&) {
+    // Not the list's own form: the section's strings are pattern strings.
+    lResult->Clear();
+    lStore->MoveToFirstLevelSection();
+    QStringList lStrings;
+    if (lStore->MoveToChildSection(cSection, coNever)) {
+      lStore->ReadStrings(lStrings);
+      lStore->MoveToParentSection();
+    }
+    lResult->AddStrings(lStrings, pDefaultPatternType);
+  }
+  return lResult;
+}
+
 QList<Ref<IPattern>> TPatternList::Snapshot()
 {
   TReadGuard lGuard(fLock);
@@ -259,20 +341,27 @@ bool TPatternList::Matches(const QString& pPath)
   return AllIncludeGroupsMatched(lStates);
 }
 
+// Item matching does not stop early when the visit moves on from an include group that has
+// no match yet: the cost order does not keep the patterns of one group together (a name
+// and a file-type include cost the same), so a later pattern of that group may still match.
 bool TPatternList::Matches(IHierarchicalBase* pEnumerator, bool pTraversingFullHierarchy)
 {
   if (MatchesAll())
     return true;
-  if (Count(true) == 0)
-    return fEmptyPatternListMatchesAll;
   const bool lIsFolder = pEnumerator->IsFolder();
-  if (lIsFolder && pTraversingFullHierarchy)
+  if (lIsFolder && pTraversingFullHierarchy) {
+    if (Count(true) == 0)
+      return fEmptyPatternListMatchesAll;
     return !StopTraversing(pEnumerator);
+  }
+  // One visit under the shared lock; whether any pattern is active is learnt on the way.
   TReadGuard lGuard(fLock);
   TGroupStates lStates;
+  bool lAnyActive = false;
   for (const Ref<IPattern>& lPattern : std::as_const(fList)) {
     if (!lPattern->GetActive())
       continue;
+    lAnyActive = true;
     TGroupState& lState = StateOf(lStates, GroupKeyOf(lPattern->GetTarget()));
     if (lPattern->GetPatternType() == ptyExclude) {
       if (ExcludeRejects(lPattern->GetTarget(), lIsFolder) && lPattern->Matches(pEnumerator, false))
@@ -282,6 +371,8 @@ bool TPatternList::Matches(IHierarchicalBase* pEnumerator, bool pTraversingFullH
       lState.Matched = lPattern->Matches(pEnumerator, false);
     }
   }
+  if (!lAnyActive)
+    return fEmptyPatternListMatchesAll;
   return AllIncludeGroupsMatched(lStates);
 }
 
@@ -289,7 +380,7 @@ bool TPatternList::StopTraversing(IHierarchicalBase* pEnumerator)
 {
   if (!pEnumerator->IsFolder())
     return true;
-  const QString lFullPath = pEnumerator->GetFullPath();
+  QString lFullPath; // asked for at the first path include only
   const TShellColumnId lFullPathTarget = Target(ptaFullPath);
   bool lHasPathInclude = false;
   bool lReachable = false;
@@ -301,6 +392,8 @@ bool TPatternList::StopTraversing(IHierarchicalBase* pEnumerator)
       if (lPattern->Matches(pEnumerator, false))
         return true;
     } else if (lPattern->GetTarget() == lFullPathTarget) {
+      if (!lHasPathInclude)
+        lFullPath = pEnumerator->GetFullPath();
       lHasPathInclude = true;
       if (!lReachable && lPattern->FullPathCanBeReached(lFullPath))
         lReachable = true;
@@ -325,7 +418,7 @@ void TPatternList::Add(const Ref<IPattern>& pPattern)
   for (const Ref<IPattern>& lHeld : Snapshot())
     if (lHeld->Equals(pPattern, false)) {
       if (pPattern->GetActive() && !lHeld->GetActive()) {
-        lHeld->SetActive(true);
+        SetActiveExclusive(lHeld, true);
         UpdateMatchesAll();
       }
       return;
@@ -486,7 +579,7 @@ void TPatternList::Activate(const TMetaDataArray& pPatternTargets, TPatternTypes
   bool lTouched = false;
   for (const Ref<IPattern>& lPattern : Snapshot())
     if (pPatternTargets.contains(lPattern->GetTarget()) && pPatternTypes.Contains(lPattern->GetPatternType())) {
-      lPattern->SetActive(pActivate);
+      SetActiveExclusive(lPattern, pActivate);
       lTouched = true;
     }
   if (lTouched)
@@ -607,6 +700,14 @@ void TPatternList::SetAutoSort(bool pValue)
     SortLocked();
 }
 
+// Workers read Active under the shared lock while they evaluate the list, so the list
+// changes it under the exclusive lock.
+void TPatternList::SetActiveExclusive(const Ref<IPattern>& pPattern, bool pActive)
+{
+  TWriteGuard lGuard(fLock);
+  pPattern->SetActive(pActive);
+}
+
 // Called with fLock held exclusively.
 void TPatternList::SortLocked()
 {
@@ -648,7 +749,7 @@ void TPatternList::Sanitize()
   for (const Ref<IPattern>& lPattern : Snapshot())
     if (const Ref<IValidate> lValidate = Supports<IValidate>(static_cast<IInterface*>(lPattern.get()));
         lValidate && !lValidate->IsValid() && lPattern->GetActive()) {
-      lPattern->SetActive(false);
+      SetActiveExclusive(lPattern, false);
       lChanged = true;
     }
   if (lChanged)

@@ -247,6 +247,12 @@ public:
 
   static Ref<IPatterns> CreateFor(const QStringList& pIncludeFilter, const QStringList& pExcludeFilter);
   static Ref<IPatterns> CreateFor(const QString& pIncludePattern, const QString& pExcludePattern);
+  // The patterns of a ".txt" file (entries separated by commas, blanks and line breaks,
+  // double quotes group an entry) or of a ".csv" file (the locale's list separator instead
+  // of the comma), as pattern strings of the default type; any other file is a settings
+  // file holding the list in its section "TPatternList". A missing file raises EFOpenError;
+  // errors reading the file propagate.
+  static Ref<IPatterns> CreateFromFile(const QString& pImportFileFullPath, TPatternType pDefaultPatternType);
 
   // IEnumerable: a snapshot.
   Ref<IEnumerator<Ref<IPattern>>> GetEnumerator() override;
@@ -313,9 +319,10 @@ private:
   QList<Ref<IPattern>> Snapshot();
   void UpdateMatchesAll();
   void SortLocked();
+  void SetActiveExclusive(const Ref<IPattern>& pPattern, bool pActive);
 
   std::atomic<bool> fMatchesAll{false};
-  bool fEmptyPatternListMatchesAll = false;
+  std::atomic<bool> fEmptyPatternListMatchesAll{false}; // read by evaluating workers without a lock
   TPatternType fDefaultPatternType = ptyInclude;
   std::atomic<int32_t> fUpdateCount{0};
   TSlimReaderWriterLock fLock; // guards fList and fAutoSort
