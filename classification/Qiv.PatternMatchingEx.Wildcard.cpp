@@ -1,6 +1,7 @@
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.Wildcards.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/threading/Qiv.SysUtils.h"
@@ -39,7 +40,7 @@ void TWildcardPattern::SetPattern(const QString& pString)
 
 void TWildcardPattern::UpdateMembers()
 {
-  const auto lMask = [this](const QString& s) { return MatchesSpecMultiple(s, fConvertedPattern, true); };
+  const auto lMask = [this](QStringView s) { return WildcardMatchesAny(s, fConvertedPattern, cShellMaskRules, false); };
   fMatchesString = lMask;
   fEndsWithNoExtensionPattern = fPattern.endsWith(QLatin1String("*."));
   if (fEndsWithNoExtensionPattern) {
@@ -93,29 +94,29 @@ void TWildcardPattern::UpdateMembers()
     return;
   fConvertedPattern = s;
   if (lLeading && lTrailing)
-    fMatchesString = [s](const QString& pString) { return pString.contains(s, Qt::CaseInsensitive); };
+    fMatchesString = [s](QStringView pString) { return pString.contains(s, Qt::CaseInsensitive); };
   else if (lLeading)
-    fMatchesString = [s](const QString& pString) { return pString.endsWith(s, Qt::CaseInsensitive); };
+    fMatchesString = [s](QStringView pString) { return pString.endsWith(s, Qt::CaseInsensitive); };
   else if (lTrailing)
-    fMatchesString = [s](const QString& pString) { return pString.startsWith(s, Qt::CaseInsensitive); };
+    fMatchesString = [s](QStringView pString) { return pString.startsWith(s, Qt::CaseInsensitive); };
 }
 
-bool TWildcardPattern::MatchesString(const QString& pString)
+bool TWildcardPattern::MatchesString(QStringView pString, const TPathDelimiters& pDelimiters)
 {
   if (fEndsWithNoExtensionPattern) {
-    const QString m = fConvertedPattern.chopped(1);
-    if (!pString.contains(QLatin1Char('.')))
-      return MatchesSpec(pString, m);
-    if (!std::any_of(pString.cbegin(), pString.cend(), IsDelimiter))
+    const QStringView m = QStringView(fConvertedPattern).chopped(1);
+    if (!pString.contains(u'.'))
+      return WildcardMatches(pString, m, cShellMaskRules);
+    if (!ContainsDelimiter(pString, pDelimiters))
       return false;
-    const QString lLast = NameOf(pString);
-    if (lLast.isEmpty() || lLast.contains(QLatin1Char('.')))
+    const QStringView lLast = NameOf(pString, pDelimiters);
+    if (lLast.isEmpty() || lLast.contains(u'.'))
       return false;
-    return fPatternTarget != Target(ptaFullPath) || MatchesSpec(pString, m);
+    return fPatternTarget != Target(ptaFullPath) || WildcardMatches(pString, m, cShellMaskRules);
   }
   if (fMatchesString(pString))
     return true;
-  return IsPathColumn(fPatternTarget) && EndsWithDelimiter(pString) && fMatchesString(pString.chopped(1));
+  return IsPathColumn(fPatternTarget) && EndsWithDelimiter(pString, pDelimiters) && fMatchesString(pString.chopped(1));
 }
 
 bool TWildcardPattern::MatchesAll()
