@@ -113,7 +113,9 @@ const TRegExPattern::TCompiled& TRegExPattern::Compiled()
   int lErrorCode = 0;
   PCRE2_SIZE lErrorOffset = 0;
   const uint32_t lOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (fIgnoreCase ? PCRE2_CASELESS : 0u);
-  lNew->Code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(fPattern.utf16()), fPattern.size(), lOptions,
+  // constData, not utf16: utf16 rewrites a literal's text to add a terminator, and other
+  // threads may be reading the text meanwhile; pcre2 is given the length.
+  lNew->Code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(fPattern.constData()), fPattern.size(), lOptions,
                                 &lErrorCode, &lErrorOffset, nullptr);
   if (!lNew->Code)
     lNew->ErrorMessage = PcreErrorText(lErrorCode) + QStringLiteral(" at offset %1").arg(lErrorOffset);
