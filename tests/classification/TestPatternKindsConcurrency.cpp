@@ -24,10 +24,10 @@ struct TCase
 std::vector<TCase> Cases()
 {
   return {
-      {QStringLiteral("/d/keep_1.txt"), true, false},   {QStringLiteral("/d/TAKE_72.log"), true, false},
-      {QStringLiteral("/d/keep_7.txt"), true, true},    {QStringLiteral("/d/drop_7.txt"), false, true},
-      {QStringLiteral("/d/keep_x.txt"), false, false},  {QStringLiteral("/d/a\\keep_1.txt"), false, false},
-      {QStringLiteral("/d/keep_70.TXT"), true, true},   {QStringLiteral("/d/keep_1.txt.bak"), false, false},
+      {QStringLiteral("/d/keep_1.txt"), true, false},  {QStringLiteral("/d/TAKE_72.log"), true, false},
+      {QStringLiteral("/d/keep_7.txt"), true, true},   {QStringLiteral("/d/drop_7.txt"), false, true},
+      {QStringLiteral("/d/keep_x.txt"), false, false}, {QStringLiteral("/d/a\\keep_1.txt"), false, false},
+      {QStringLiteral("/d/keep_70.TXT"), true, true},  {QStringLiteral("/d/keep_1.txt.bak"), false, false},
   };
 }
 
@@ -52,8 +52,8 @@ void RunTogether(TBody pBody)
 
 TEST(PatternKindsConcurrency, OnePatternIsMatchedByManyThreadsFromItsFirstUse)
 {
-  const auto lRegEx =
-      Make<TRegExPattern>(QStringLiteral("^(keep|take)_\\d+\\.(txt|log)$"), TPatternTargetHelper::ToMetaData(ptaObjectName), ptyInclude);
+  const auto lRegEx = Make<TRegExPattern>(QStringLiteral("^(keep|take)_\\d+\\.(txt|log)$"),
+                                          TPatternTargetHelper::ToMetaData(ptaObjectName), ptyInclude);
   const auto lWildcard = Make<TWildcardPattern>(QStringLiteral("*_7*.txt"), ptyInclude);
   const std::vector<TCase> lCases = Cases();
   std::atomic<int> lWrong{0};
