@@ -26,6 +26,8 @@ public:
       return fOwner;
     if (pViewType == TViewTypeHelper::ToMetaData(vt_PathDelimiter))
       return fPathDelimiter;
+    if (pViewType == TViewTypeHelper::ToMetaData(vt_OwnerSID))
+      return fOwner.isEmpty() ? QString() : QStringLiteral("S-1-5-21-1000");
     if (pViewType == TViewTypeHelper::ToMetaData(vt_Extension)) {
       const QString lName = GetObjectName();
       const qsizetype lDot = lName.lastIndexOf(QLatin1Char('.'));

@@ -150,6 +150,24 @@ TEST(Patterns, ItemMatchingReadsTheTargetColumn)
       Make<TWildcardPattern>(QStringLiteral("/home/ann"), T(ptaFullPath), ptyInclude)->Matches(lItem.get(), false));
 }
 
+TEST(Patterns, OwnerPatternsInTheFormOfASecurityIdentifierReadTheOwnersSid)
+{
+  const Ref<TTestItem> lItem = FileItem(QStringLiteral("/home/ann/a.txt"), QStringLiteral("ann"));
+  const struct
+  {
+    const char* Text;
+    bool Expected;
+  } cCases[] = {
+      {"S-1-5-21-1000", true}, {"s-1-5-21-1000", true},   // a SID: compared with the owner's SID
+      {"S-1-5-21-", false},    {"S-1-5-21-1000x", false}, // no SID: compared with the owner's name
+      {"S-1-", false},         {"ann", true},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(Make<TExactPattern>(QString::fromUtf8(lCase.Text), T(ptaOwner), ptyInclude)->Matches(lItem.get(), false),
+              lCase.Expected)
+        << lCase.Text;
+}
+
 TEST(Patterns, WildcardRebuildsOnEveryChange)
 {
   const auto lPattern = Make<TWildcardPattern>(QStringLiteral("*."), T(ptaObjectName), ptyInclude);
