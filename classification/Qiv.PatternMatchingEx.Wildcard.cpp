@@ -5,6 +5,8 @@
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <algorithm>
@@ -12,6 +14,22 @@
 QIV_REGISTER_CLASS(TWildcardPattern, "Qiv.PatternMatchingEx");
 
 using namespace QivDetail::PatternMatchingEx;
+
+namespace {
+
+// "%DATE%" (any letter case) becomes today's date in the short date format, then the
+// environment variables are expanded: done once per rebuild, so a mask keeps the date of
+// its rebuild.
+QString ExpandDateAndEnvironment(const QString& pText)
+{
+  QString lText = pText;
+  static const QString cDate = QStringLiteral("%DATE%");
+  if (lText.contains(cDate, Qt::CaseInsensitive))
+    lText.replace(cDate, TDateUtils::DateTimeToString(Now(), dfDate, true), Qt::CaseInsensitive);
+  return TSystem::ExpandEnvironmentStrings(lText);
+}
+
+} // namespace
 
 // ---- TWildcardPattern ---------------------------------------------------------------------
 
@@ -60,7 +78,7 @@ void TWildcardPattern::UpdateMembers()
   const bool lKnownTarget = TargetOf(fPatternTarget, lTarget);
   QString c;
   if (lKnownTarget && lTarget == ptaFullPath) {
-    c = TSystem::ExpandEnvironmentStrings(fPattern);
+    c = ExpandDateAndEnvironment(fPattern);
     if (!c.startsWith(QLatin1Char('*')) && !c.startsWith(QLatin1Char('?'))) {
       const bool lRooted = IsRootedPath(c);
       if (!c.endsWith(QLatin1Char(';')) && !lHasWildcard(c))
@@ -72,7 +90,7 @@ void TWildcardPattern::UpdateMembers()
     fConvertedPattern = fPattern;
     return;
   } else {
-    c = TSystem::ExpandEnvironmentStrings(fPattern);
+    c = ExpandDateAndEnvironment(fPattern);
     if (!lHasWildcard(fPattern)) {
       if (!fPattern.startsWith(QLatin1Char(';')))
         c = QLatin1Char('*') + c;

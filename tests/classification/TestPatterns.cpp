@@ -4,6 +4,8 @@
 #include "classification/Qiv.FileGroupPattern.h"
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/core/WildcardCases.h"
@@ -188,6 +190,25 @@ TEST(Patterns, WildcardRebuildsOnEveryChange)
   // Blanks only: stored between two stars.
   lPattern->SetPattern(QStringLiteral("  "));
   EXPECT_EQ(lPattern->GetPattern(), QStringLiteral("*  *"));
+}
+
+TEST(Patterns, DateInAWildcardTextIsTheDateOfTheRebuild)
+{
+  // Around midnight the date may change between the rebuild and the check: take both sides.
+  const QString lBefore = TDateUtils::DateTimeToString(Now(), dfDate, true);
+  const auto lPath = Make<TWildcardPattern>(QStringLiteral("/backup/%date%"), T(ptaFullPath), ptyInclude);
+  const auto lName = Make<TWildcardPattern>(QStringLiteral("log-%DATE%.txt"), T(ptaObjectName), ptyInclude);
+  const QString lAfter = TDateUtils::DateTimeToString(Now(), dfDate, true);
+  ASSERT_FALSE(lBefore.isEmpty());
+  const QString lPathMask = lPath->GetEffectivePattern();
+  EXPECT_TRUE(lPathMask == QStringLiteral("/backup/") + lBefore || lPathMask == QStringLiteral("/backup/") + lAfter)
+      << qPrintable(lPathMask);
+  const QString lNameMask = lName->GetEffectivePattern();
+  EXPECT_TRUE(lNameMask == QStringLiteral("log-%1.txt").arg(lBefore) ||
+              lNameMask == QStringLiteral("log-%1.txt").arg(lAfter))
+      << qPrintable(lNameMask);
+  // The text itself keeps the placeholder.
+  EXPECT_EQ(lName->GetPattern(), QStringLiteral("log-%DATE%.txt"));
 }
 
 TEST(Patterns, EmptyTextIsRefusedExceptByExactPatterns)
