@@ -22,15 +22,16 @@ void TFileGroupPattern::InitDefaults()
   TWildcardPattern::InitDefaults();
   fPatternTarget = TPatternTargetHelper::ToMetaData(ptaFileType);
   fLastValidationErrorMessage.clear();
+  fValid = false;
 }
 
 void TFileGroupPattern::UpdateMembers()
 {
   TWildcardPattern::UpdateMembers();
-  IsValid();
+  fValid = ResolveGroup();
 }
 
-bool TFileGroupPattern::IsValid()
+bool TFileGroupPattern::ResolveGroup()
 {
   Ref<IFileTypeGroupsProvider> lProvider;
   Ref<IFileTypeGroup> lGroup;

@@ -1,8 +1,12 @@
 // One regular-expression pattern and one wildcard pattern matched by many threads at once,
 // from their first use on: the compiled expression is made once and shared, each thread
-// matches with its own match data, and every answer is the one a single thread gets.
+// matches with its own match data, and every answer is the one a single thread gets. A
+// list sanitises its file-group pattern while other threads match it.
 #include "ClassificationTestItems.h"
+#include "classification/Qiv.FileGroupPattern.h"
+#include "classification/Qiv.FileTypeGroups.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -86,4 +90,49 @@ TEST(PatternKindsConcurrency, InvalidExpressionIsReportedAlikeToEveryThread)
     EXPECT_FALSE(lMessage.isEmpty());
     EXPECT_EQ(lMessage, lMessages.front());
   }
+}
+
+namespace {
+
+class TStandardGroupsProvider : public TInterfacedObject, public virtual IFileTypeGroupsProvider
+{
+public:
+  Ref<IFileTypeGroups> GetFileTypeGroups() override
+  {
+    static const Ref<IFileTypeGroups> sGroups = Make<TStandardFileTypes>();
+    return sGroups;
+  }
+};
+
+} // namespace
+
+TEST(PatternKindsConcurrency, ListIsSanitisedWhileItsFileGroupPatternMatches)
+{
+  TQivGlobalContainer::RegisterType<IFileTypeGroupsProvider, TStandardGroupsProvider>();
+  TQivGlobalContainer::Build();
+  const auto lAudio = Make<TFileGroupPattern>();
+  lAudio->SetPattern(QStringLiteral("Audio"));
+  ASSERT_TRUE(lAudio->IsValid());
+  const auto lList = Make<TPatternList>(false, ptyInclude, false);
+  lList->Add(lAudio);
+  std::atomic<int> lWrong{0};
+  std::atomic<int> lMatched{0};
+  std::atomic<bool> lDone{false};
+  // The owner sanitises until the readers have matched a good many times meanwhile.
+  std::thread lOwner([&] {
+    while (lMatched.load() < cThreads * 200)
+      lList->Sanitize();
+    lDone = true;
+  });
+  RunTogether([&](int) {
+    while (!lDone) {
+      if (!lList->Matches(QStringLiteral("/m/song.mp3")) || lList->Matches(QStringLiteral("/m/movie.mkv")))
+        ++lWrong;
+      ++lMatched;
+    }
+  });
+  lOwner.join();
+  EXPECT_EQ(lWrong.load(), 0);
+  EXPECT_TRUE(lAudio->GetActive());
+  TQivGlobalContainer::Finalize();
 }
