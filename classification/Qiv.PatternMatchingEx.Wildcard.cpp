@@ -69,7 +69,8 @@ void TWildcardPattern::UpdateMembers()
     fConvertedPattern = fPattern.mid(1, fPattern.size() - 2);
     return;
   }
-  if (fPattern.trimmed().isEmpty())
+  // Only blanks and control characters (nothing left after trimming them).
+  if (std::all_of(fPattern.cbegin(), fPattern.cend(), [](QChar c) { return c.unicode() <= u' '; }))
     fPattern = QLatin1Char('*') + fPattern + QLatin1Char('*');
   const auto lHasWildcard = [](const QString& s) {
     return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));

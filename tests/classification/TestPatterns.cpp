@@ -190,6 +190,11 @@ TEST(Patterns, WildcardRebuildsOnEveryChange)
   // Blanks only: stored between two stars.
   lPattern->SetPattern(QStringLiteral("  "));
   EXPECT_EQ(lPattern->GetPattern(), QStringLiteral("*  *"));
+  lPattern->SetPattern(QStringLiteral(" \t\x01"));
+  EXPECT_EQ(lPattern->GetPattern(), QStringLiteral("* \t\x01*"));
+  // A no-break space is a character, not a blank.
+  lPattern->SetPattern(QStringLiteral("\u00a0"));
+  EXPECT_EQ(lPattern->GetPattern(), QStringLiteral("\u00a0"));
 }
 
 TEST(Patterns, DateInAWildcardTextIsTheDateOfTheRebuild)
