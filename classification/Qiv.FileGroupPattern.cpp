@@ -2,6 +2,7 @@
 
 #include "classification/Qiv.FileTypeGroups.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.Wildcards.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 
 QIV_REGISTER_CLASS(TFileGroupPattern, "Qiv.FileGroupPattern");
@@ -21,15 +22,16 @@ void TFileGroupPattern::InitDefaults()
   TWildcardPattern::InitDefaults();
   fPatternTarget = TPatternTargetHelper::ToMetaData(ptaFileType);
   fLastValidationErrorMessage.clear();
+  fValid = false;
 }
 
 void TFileGroupPattern::UpdateMembers()
 {
   TWildcardPattern::UpdateMembers();
-  IsValid();
+  fValid = ResolveGroup();
 }
 
-bool TFileGroupPattern::IsValid()
+bool TFileGroupPattern::ResolveGroup()
 {
   Ref<IFileTypeGroupsProvider> lProvider;
   Ref<IFileTypeGroup> lGroup;
@@ -43,7 +45,7 @@ bool TFileGroupPattern::IsValid()
   fConvertedPattern = lGroup->GetPatterns()->Items().join(QLatin1Char(';'));
   // The group's masks are matched as masks, whatever shortcut the wildcard rebuild chose.
   fEndsWithNoExtensionPattern = false;
-  fMatchesString = [this](const QString& s) { return MatchesSpecMultiple(s, fConvertedPattern, true); };
+  fMatchesString = [this](QStringView s) { return WildcardMatchesAny(s, fConvertedPattern, cShellMaskRules, false); };
   fLastValidationErrorMessage.clear();
   return true;
 }

@@ -5,6 +5,8 @@
 // caption as a mask.
 //
 // Threads: as every pattern (matching from any thread, setters on the owner's thread).
+// IsValid answers the rebuild's lookup and changes nothing, so a list may sanitise its
+// patterns while other threads match them.
 #pragma once
 
 #include "classification/Qiv.PatternMatchingEx.h"
@@ -17,8 +19,8 @@ public:
   Q_INVOKABLE TFileGroupPattern();
   TFileGroupPattern(const QString& pPattern, TPatternType pPatternType);
 
-  // IValidate: looks the group up again.
-  bool IsValid() override;
+  // IValidate: whether the last rebuild found the group.
+  bool IsValid() override { return fValid; }
   QString ErrorMessage() override { return fLastValidationErrorMessage; }
 
 protected:
@@ -26,5 +28,9 @@ protected:
   void InitDefaults() override;
 
 private:
+  // Looks the group up; found, its masks become the converted text.
+  bool ResolveGroup();
+
   QString fLastValidationErrorMessage;
+  bool fValid = false;
 };

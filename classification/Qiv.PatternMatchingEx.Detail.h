@@ -38,26 +38,76 @@ inline bool TargetOf(const TShellColumnId& pColumn, TPatternTarget& pTarget)
   return false;
 }
 
-inline bool IsDelimiter(QChar pChar)
+// Path components as views of the text (no copies): pD tells the delimiters of the path.
+inline bool EndsWithDelimiter(QStringView pText, const TPathDelimiters& pD)
 {
-  return pChar == QLatin1Char('/') || pChar == QLatin1Char('\\');
+  return !pText.isEmpty() && pD.Is(pText.back());
 }
 
-inline bool EndsWithDelimiter(const QString& pText)
+// pPath without one trailing delimiter (a lone delimiter stays).
+inline QStringView WithoutTrailingDelimiter(QStringView pPath, const TPathDelimiters& pD)
 {
-  return !pText.isEmpty() && IsDelimiter(pText.back());
+  return pPath.size() > 1 && EndsWithDelimiter(pPath, pD) ? pPath.chopped(1) : pPath;
+}
+
+// The index of the last delimiter of pPath; -1 when it has none.
+inline qsizetype LastDelimiterOf(QStringView pPath, const TPathDelimiters& pD)
+{
+  qsizetype i = pPath.size() - 1;
+  while (i >= 0 && !pD.Is(pPath[i]))
+    --i;
+  return i;
+}
+
+inline bool ContainsDelimiter(QStringView pPath, const TPathDelimiters& pD)
+{
+  return LastDelimiterOf(pPath, pD) >= 0;
 }
 
 // The last path component after removing one trailing delimiter.
-inline QString NameOf(const QString& pPath)
+inline QStringView NameOf(QStringView pPath, const TPathDelimiters& pD)
 {
-  QString lPath = pPath;
-  if (lPath.size() > 1 && EndsWithDelimiter(lPath))
-    lPath.chop(1);
-  qsizetype i = lPath.size() - 1;
-  while (i >= 0 && !IsDelimiter(lPath[i]))
-    --i;
-  return lPath.mid(i + 1);
+  const QStringView lPath = WithoutTrailingDelimiter(pPath, pD);
+  return lPath.mid(LastDelimiterOf(lPath, pD) + 1);
+}
+
+// Everything before the last component (without its delimiter); empty for a top name.
+inline QStringView FolderOf(QStringView pPath, const TPathDelimiters& pD)
+{
+  const QStringView lPath = WithoutTrailingDelimiter(pPath, pD);
+  const qsizetype i = LastDelimiterOf(lPath, pD);
+  return i <= 0 ? QStringView() : lPath.left(i);
+}
+
+// The name of the immediate parent folder; empty when there is none.
+inline QStringView ParentFolderNameOf(QStringView pPath, const TPathDelimiters& pD)
+{
+  const QStringView lFolder = FolderOf(pPath, pD);
+  return lFolder.isEmpty() ? QStringView() : NameOf(lFolder, pD);
+}
+
+// Calls pVisit with each non-empty folder name of the path's parent, top first, until it
+// returns true; answers whether one did.
+template <class TVisit>
+bool AnyParentFolderName(QStringView pPath, const TPathDelimiters& pD, TVisit pVisit)
+{
+  const QStringView lFolder = FolderOf(pPath, pD);
+  qsizetype lStart = 0;
+  for (qsizetype i = 0; i <= lFolder.size(); ++i)
+    if (i == lFolder.size() || pD.Is(lFolder[i])) {
+      if (i > lStart && pVisit(lFolder.mid(lStart, i - lStart)))
+        return true;
+      lStart = i + 1;
+    }
+  return false;
+}
+
+// The extension of the last component, dot included; empty when it has no dot.
+inline QStringView ExtensionOf(QStringView pPath, const TPathDelimiters& pD)
+{
+  const QStringView lName = NameOf(pPath, pD);
+  const qsizetype lDot = lName.lastIndexOf(u'.');
+  return lDot < 0 ? QStringView() : lName.mid(lDot);
 }
 
 inline bool IsRootedPath(const QString& pPath)

@@ -38,24 +38,29 @@ void TExactPattern::UpdateMembers()
   fConvertedPattern = lContent ? fPattern : TSystem::ExpandEnvironmentStrings(fPattern);
 }
 
-bool TExactPattern::MatchesString(const QString& pString)
+bool TExactPattern::MatchesString(QStringView pString, const TPathDelimiters& pDelimiters)
 {
-  if (fConvertedPattern.compare(pString, Qt::CaseInsensitive) == 0)
+  if (QStringView(fConvertedPattern).compare(pString, Qt::CaseInsensitive) == 0)
     return true;
-  return IsPathColumn(fPatternTarget) && EndsWithDelimiter(pString) &&
-         fConvertedPattern.compare(pString.chopped(1), Qt::CaseInsensitive) == 0;
+  return IsPathColumn(fPatternTarget) && EndsWithDelimiter(pString, pDelimiters) &&
+         QStringView(fConvertedPattern).compare(pString.chopped(1), Qt::CaseInsensitive) == 0;
 }
 
-bool TExactPattern::AnyParentFolderMatches(const QString& pPath)
+// The folder part of the path must hold the text as one whole folder name, between two
+// delimiters of the path.
+bool TExactPattern::AnyParentFolderMatches(QStringView pPath, const TPathDelimiters& pDelimiters)
 {
-  qsizetype lLast = pPath.size() - 1;
-  while (lLast >= 0 && !IsDelimiter(pPath[lLast]))
-    --lLast;
-  const QString lFolder = pPath.left(lLast + 1);
+  const QStringView lFolder = pPath.left(LastDelimiterOf(pPath, pDelimiters) + 1);
   if (!lFolder.contains(fConvertedPattern, Qt::CaseInsensitive))
     return false;
-  return lFolder.contains(QLatin1Char('\\') + fConvertedPattern + QLatin1Char('\\'), Qt::CaseInsensitive) ||
-         lFolder.contains(QLatin1Char('/') + fConvertedPattern + QLatin1Char('/'), Qt::CaseInsensitive);
+  for (qsizetype i = lFolder.indexOf(fConvertedPattern, 0, Qt::CaseInsensitive); i >= 0;
+       i = lFolder.indexOf(fConvertedPattern, i + 1, Qt::CaseInsensitive)) {
+    const qsizetype lEnd = i + fConvertedPattern.size();
+    if (i > 0 && lEnd < lFolder.size() && pDelimiters.Is(lFolder[i - 1]) && pDelimiters.Is(lFolder[lEnd]) &&
+        lFolder[i - 1] == lFolder[lEnd])
+      return true;
+  }
+  return false;
 }
 
 QString TExactPattern::ToString()

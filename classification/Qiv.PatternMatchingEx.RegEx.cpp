@@ -5,6 +5,8 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
+#include <memory>
+#include <new>
 #include <pcre2.h>
 
 QIV_REGISTER_CLASS(TRegExPattern, "Qiv.PatternMatchingEx");
@@ -36,60 +38,24 @@ TRegExPattern::TRegExPattern(const QString& pPattern, const TShellColumnId& pPat
 
 TRegExPattern::~TRegExPattern()
 {
-  FreeCompiled();
+  Forget();
 }
 
-void TRegExPattern::FreeCompiled()
+// The compiled expression of one text with one set of options, or the compiler's message.
+// Never changed once published; pcre2 code is read-only while matching.
+struct TRegExPattern::TCompiled
 {
-  pcre2_match_data_free_16(static_cast<pcre2_match_data_16*>(fMatchData));
-  pcre2_code_free_16(static_cast<pcre2_code_16*>(fRegEx));
-  fMatchData = nullptr;
-  fRegEx = nullptr;
-}
+  pcre2_code_16* Code = nullptr;
+  QString ErrorMessage;
 
-TShellColumnId TRegExPattern::GuessTarget(const QString& pPattern)
-{
-  // An escaped backslash or a slash (which needs no escape) names a path.
-  const bool lIsPath = pPattern.contains(QLatin1String("\\\\")) || pPattern.contains(QLatin1Char('/'));
-  return Target(lIsPath ? ptaFullPath : ptaObjectName);
-}
-
-void TRegExPattern::InitDefaults()
-{
-  TCustomPattern::InitDefaults();
-  std::lock_guard lGuard(fLock);
-  fLastValidationErrorMessage.clear();
-  fIgnoreCase = true;
-}
-
-void TRegExPattern::UpdateMembers()
-{
-  std::lock_guard lGuard(fLock);
-  fIsValid = TValidity::Undetermined;
-}
-
-void TRegExPattern::SetCaseSensitive(bool pValue)
-{
-  std::lock_guard lGuard(fLock);
-  if (fIgnoreCase == !pValue)
-    return;
-  fIgnoreCase = !pValue;
-  fIsValid = TValidity::Undetermined; // the options changed: compile again
-}
-
-bool TRegExPattern::IsValid()
-{
-  std::lock_guard lGuard(fLock);
-  return IsValidLocked();
-}
-
-QString TRegExPattern::ErrorMessage()
-{
-  std::lock_guard lGuard(fLock);
-  return fLastValidationErrorMessage;
-}
+  TCompiled() = default;
+  TCompiled(const TCompiled&) = delete;
+  TCompiled& operator=(const TCompiled&) = delete;
+  ~TCompiled() { pcre2_code_free_16(Code); }
+};
 
 namespace {
+
 QString PcreErrorText(int pErrorCode)
 {
   PCRE2_UCHAR16 lBuffer[256];
@@ -97,49 +63,117 @@ QString PcreErrorText(int pErrorCode)
   return lLength < 0 ? QStringLiteral("Regular expression error %1").arg(pErrorCode)
                      : QString::fromUtf16(reinterpret_cast<const char16_t*>(lBuffer), lLength);
 }
+
+// The match data of the calling thread. A match only asks whether there is one, so one
+// pair of offsets serves every expression (pcre2 answers 0 when the captures do not fit).
+pcre2_match_data_16* ThreadMatchData()
+{
+  struct THolder
+  {
+    pcre2_match_data_16* Data = pcre2_match_data_create_16(1, nullptr);
+    ~THolder() { pcre2_match_data_free_16(Data); }
+  };
+  thread_local THolder sHolder;
+  if (!sHolder.Data)
+    throw std::bad_alloc();
+  return sHolder.Data;
+}
+
+int Match(const pcre2_code_16* pCode, QStringView pText)
+{
+  return pcre2_match_16(pCode, reinterpret_cast<PCRE2_SPTR16>(pText.utf16()), pText.size(), 0, 0, ThreadMatchData(),
+                        nullptr);
+}
+
+// A "/" names a path; an escaped "\" only in a Windows form (after an optional "^": a
+// drive letter and ":", or two escaped backslashes).
+bool LooksLikePathExpression(const QString& pPattern)
+{
+  if (pPattern.contains(QLatin1Char('/')))
+    return true;
+  if (!pPattern.contains(QLatin1String("\\\\")))
+    return false;
+  const QStringView lText = QStringView(pPattern).mid(pPattern.startsWith(QLatin1Char('^')) ? 1 : 0);
+  return lText.startsWith(QLatin1String("\\\\\\\\")) ||
+         (lText.size() >= 2 && lText[0].isLetter() && lText[0].unicode() < 128 && lText[1] == u':');
+}
+
 } // namespace
 
-// Called with fLock held.
-bool TRegExPattern::IsValidLocked()
+void TRegExPattern::Forget()
 {
-  if (fIsValid != TValidity::Undetermined)
-    return fIsValid == TValidity::Valid;
-  fLastValidationErrorMessage.clear();
-  FreeCompiled();
+  delete fCompiled.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+const TRegExPattern::TCompiled& TRegExPattern::Compiled()
+{
+  if (const TCompiled* lCompiled = fCompiled.load(std::memory_order_acquire))
+    return *lCompiled;
+  auto lNew = std::make_unique<TCompiled>();
   int lErrorCode = 0;
   PCRE2_SIZE lErrorOffset = 0;
   const uint32_t lOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (fIgnoreCase ? PCRE2_CASELESS : 0u);
-  pcre2_code_16* lCode = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(fPattern.utf16()), fPattern.size(), lOptions,
-                                          &lErrorCode, &lErrorOffset, nullptr);
-  if (!lCode) {
-    fLastValidationErrorMessage = PcreErrorText(lErrorCode) + QStringLiteral(" at offset %1").arg(lErrorOffset);
-    fIsValid = TValidity::Invalid;
-    return false;
+  // constData, not utf16: utf16 rewrites a literal's text to add a terminator, and other
+  // threads may be reading the text meanwhile; pcre2 is given the length.
+  lNew->Code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(fPattern.constData()), fPattern.size(), lOptions,
+                                &lErrorCode, &lErrorOffset, nullptr);
+  if (!lNew->Code)
+    lNew->ErrorMessage = PcreErrorText(lErrorCode) + QStringLiteral(" at offset %1").arg(lErrorOffset);
+  else {
+    pcre2_jit_compile_16(lNew->Code, PCRE2_JIT_COMPLETE); // the interpreter serves when JIT is unavailable
+    // One probe: an expression that fails at run time is as unusable as one that does not compile.
+    const int lProbe = Match(lNew->Code, u"test");
+    if (lProbe < PCRE2_ERROR_NOMATCH) {
+      lNew->ErrorMessage = PcreErrorText(lProbe);
+      pcre2_code_free_16(lNew->Code);
+      lNew->Code = nullptr;
+    }
   }
-  pcre2_jit_compile_16(lCode, PCRE2_JIT_COMPLETE); // the plain interpreter serves when JIT is unavailable
-  fRegEx = lCode;
-  fMatchData = pcre2_match_data_create_from_pattern_16(lCode, nullptr);
-  static const QString cProbe = QStringLiteral("test");
-  const int lProbe = pcre2_match_16(lCode, reinterpret_cast<PCRE2_SPTR16>(cProbe.utf16()), cProbe.size(), 0, 0,
-                                    static_cast<pcre2_match_data_16*>(fMatchData), nullptr);
-  if (lProbe < PCRE2_ERROR_NOMATCH) {
-    fLastValidationErrorMessage = PcreErrorText(lProbe);
-    fIsValid = TValidity::Invalid;
-    return false;
-  }
-  fIsValid = TValidity::Valid;
-  return true;
+  const TCompiled* lExpected = nullptr;
+  if (fCompiled.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+    return *lNew.release();
+  return *lExpected; // another thread published first: its form is the same
 }
 
-bool TRegExPattern::MatchesString(const QString& pString)
+TShellColumnId TRegExPattern::GuessTarget(const QString& pPattern)
 {
-  std::lock_guard lGuard(fLock);
-  if (!IsValidLocked())
-    return false;
-  const int lResult =
-      pcre2_match_16(static_cast<pcre2_code_16*>(fRegEx), reinterpret_cast<PCRE2_SPTR16>(pString.utf16()),
-                     pString.size(), 0, 0, static_cast<pcre2_match_data_16*>(fMatchData), nullptr);
-  return lResult >= 0; // an error during the match counts as no match
+  return Target(LooksLikePathExpression(pPattern) ? ptaFullPath : ptaObjectName);
+}
+
+void TRegExPattern::InitDefaults()
+{
+  TCustomPattern::InitDefaults();
+  fIgnoreCase = true;
+  Forget();
+}
+
+void TRegExPattern::UpdateMembers()
+{
+  Forget();
+}
+
+void TRegExPattern::SetCaseSensitive(bool pValue)
+{
+  if (fIgnoreCase == !pValue)
+    return;
+  fIgnoreCase = !pValue;
+  Forget(); // the options changed: compile again
+}
+
+bool TRegExPattern::IsValid()
+{
+  return Compiled().Code != nullptr;
+}
+
+QString TRegExPattern::ErrorMessage()
+{
+  return Compiled().ErrorMessage;
+}
+
+bool TRegExPattern::MatchesString(QStringView pString, const TPathDelimiters&)
+{
+  const TCompiled& lCompiled = Compiled();
+  return lCompiled.Code && Match(lCompiled.Code, pString) >= 0; // an error during the match counts as no match
 }
 
 bool TRegExPattern::MatchesAll()
@@ -157,6 +191,5 @@ void TRegExPattern::Assign(const Ref<IPattern>& pSource)
   TCustomPattern::Assign(pSource);
   if (auto lSource = dynamic_cast<TRegExPattern*>(pSource.get()); lSource && lSource != this)
     SetCaseSensitive(lSource->GetCaseSensitive());
-  std::lock_guard lGuard(fLock);
-  fIsValid = TValidity::Undetermined;
+  Forget();
 }

@@ -1,9 +1,12 @@
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.Wildcards.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <algorithm>
@@ -11,6 +14,22 @@
 QIV_REGISTER_CLASS(TWildcardPattern, "Qiv.PatternMatchingEx");
 
 using namespace QivDetail::PatternMatchingEx;
+
+namespace {
+
+// "%DATE%" (any letter case) becomes today's date in the short date format, then the
+// environment variables are expanded: done once per rebuild, so a mask keeps the date of
+// its rebuild.
+QString ExpandDateAndEnvironment(const QString& pText)
+{
+  QString lText = pText;
+  static const QString cDate = QStringLiteral("%DATE%");
+  if (lText.contains(cDate, Qt::CaseInsensitive))
+    lText.replace(cDate, TDateUtils::DateTimeToString(Now(), dfDate, true), Qt::CaseInsensitive);
+  return TSystem::ExpandEnvironmentStrings(lText);
+}
+
+} // namespace
 
 // ---- TWildcardPattern ---------------------------------------------------------------------
 
@@ -39,7 +58,7 @@ void TWildcardPattern::SetPattern(const QString& pString)
 
 void TWildcardPattern::UpdateMembers()
 {
-  const auto lMask = [this](const QString& s) { return MatchesSpecMultiple(s, fConvertedPattern, true); };
+  const auto lMask = [this](QStringView s) { return WildcardMatchesAny(s, fConvertedPattern, cShellMaskRules, false); };
   fMatchesString = lMask;
   fEndsWithNoExtensionPattern = fPattern.endsWith(QLatin1String("*."));
   if (fEndsWithNoExtensionPattern) {
@@ -50,7 +69,8 @@ void TWildcardPattern::UpdateMembers()
     fConvertedPattern = fPattern.mid(1, fPattern.size() - 2);
     return;
   }
-  if (fPattern.trimmed().isEmpty())
+  // Only blanks and control characters (nothing left after trimming them).
+  if (std::all_of(fPattern.cbegin(), fPattern.cend(), [](QChar c) { return c.unicode() <= u' '; }))
     fPattern = QLatin1Char('*') + fPattern + QLatin1Char('*');
   const auto lHasWildcard = [](const QString& s) {
     return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
@@ -59,7 +79,7 @@ void TWildcardPattern::UpdateMembers()
   const bool lKnownTarget = TargetOf(fPatternTarget, lTarget);
   QString c;
   if (lKnownTarget && lTarget == ptaFullPath) {
-    c = TSystem::ExpandEnvironmentStrings(fPattern);
+    c = ExpandDateAndEnvironment(fPattern);
     if (!c.startsWith(QLatin1Char('*')) && !c.startsWith(QLatin1Char('?'))) {
       const bool lRooted = IsRootedPath(c);
       if (!c.endsWith(QLatin1Char(';')) && !lHasWildcard(c))
@@ -71,7 +91,7 @@ void TWildcardPattern::UpdateMembers()
     fConvertedPattern = fPattern;
     return;
   } else {
-    c = TSystem::ExpandEnvironmentStrings(fPattern);
+    c = ExpandDateAndEnvironment(fPattern);
     if (!lHasWildcard(fPattern)) {
       if (!fPattern.startsWith(QLatin1Char(';')))
         c = QLatin1Char('*') + c;
@@ -93,29 +113,29 @@ void TWildcardPattern::UpdateMembers()
     return;
   fConvertedPattern = s;
   if (lLeading && lTrailing)
-    fMatchesString = [s](const QString& pString) { return pString.contains(s, Qt::CaseInsensitive); };
+    fMatchesString = [s](QStringView pString) { return pString.contains(s, Qt::CaseInsensitive); };
   else if (lLeading)
-    fMatchesString = [s](const QString& pString) { return pString.endsWith(s, Qt::CaseInsensitive); };
+    fMatchesString = [s](QStringView pString) { return pString.endsWith(s, Qt::CaseInsensitive); };
   else if (lTrailing)
-    fMatchesString = [s](const QString& pString) { return pString.startsWith(s, Qt::CaseInsensitive); };
+    fMatchesString = [s](QStringView pString) { return pString.startsWith(s, Qt::CaseInsensitive); };
 }
 
-bool TWildcardPattern::MatchesString(const QString& pString)
+bool TWildcardPattern::MatchesString(QStringView pString, const TPathDelimiters& pDelimiters)
 {
   if (fEndsWithNoExtensionPattern) {
-    const QString m = fConvertedPattern.chopped(1);
-    if (!pString.contains(QLatin1Char('.')))
-      return MatchesSpec(pString, m);
-    if (!std::any_of(pString.cbegin(), pString.cend(), IsDelimiter))
+    const QStringView m = QStringView(fConvertedPattern).chopped(1);
+    if (!pString.contains(u'.'))
+      return WildcardMatches(pString, m, cShellMaskRules);
+    if (!ContainsDelimiter(pString, pDelimiters))
       return false;
-    const QString lLast = NameOf(pString);
-    if (lLast.isEmpty() || lLast.contains(QLatin1Char('.')))
+    const QStringView lLast = NameOf(pString, pDelimiters);
+    if (lLast.isEmpty() || lLast.contains(u'.'))
       return false;
-    return fPatternTarget != Target(ptaFullPath) || MatchesSpec(pString, m);
+    return fPatternTarget != Target(ptaFullPath) || WildcardMatches(pString, m, cShellMaskRules);
   }
   if (fMatchesString(pString))
     return true;
-  return IsPathColumn(fPatternTarget) && EndsWithDelimiter(pString) && fMatchesString(pString.chopped(1));
+  return IsPathColumn(fPatternTarget) && EndsWithDelimiter(pString, pDelimiters) && fMatchesString(pString.chopped(1));
 }
 
 bool TWildcardPattern::MatchesAll()

@@ -3,14 +3,15 @@
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.Wildcards.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 using namespace QivDetail::PatternMatchingEx;
@@ -35,35 +36,6 @@ TPatternContentSearch CurrentContentSearch()
   return ContentSearchValue();
 }
 
-// The extension of the last component, dot included; empty when it has no dot.
-QString ExtensionOf(const QString& pPath)
-{
-  const QString lName = NameOf(pPath);
-  const qsizetype lDot = lName.lastIndexOf(QLatin1Char('.'));
-  return lDot < 0 ? QString() : lName.mid(lDot);
-}
-
-QString ParentFolderNameOf(const QString& pPath)
-{
-  QString lPath = pPath;
-  if (lPath.size() > 1 && EndsWithDelimiter(lPath))
-    lPath.chop(1);
-  qsizetype i = lPath.size() - 1;
-  while (i >= 0 && !IsDelimiter(lPath[i]))
-    --i;
-  if (i <= 0)
-    return QString();
-  return NameOf(lPath.left(i));
-}
-
-QStringList AllParentFolderNamesOf(const QString& pPath)
-{
-  QStringList lNames = pPath.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
-  if (!lNames.isEmpty())
-    lNames.removeLast(); // the item itself
-  return lNames;
-}
-
 bool IsFolderItem(IMetaDataFormatter* pItem)
 {
   const Ref<IHierarchicalBase> lBase = Supports<IHierarchicalBase>(static_cast<IInterface*>(pItem));
@@ -75,11 +47,35 @@ QString TextOf(IMetaDataFormatter* pItem, TViewType pViewType)
   return pItem->GetFormattedString(Own(pViewType));
 }
 
-// Security identifiers in their text form ("S-1-5-21-...").
-bool IsSID(const QString& pText)
+// The delimiters of a path taken from an item: its target's delimiter (vt_PathDelimiter),
+// else the form of the path.
+TPathDelimiters DelimitersOfItem(IMetaDataFormatter* pItem, const QString& pPath)
 {
-  static const QRegularExpression cSid(QStringLiteral("^S-1(-\\d+)+$"), QRegularExpression::CaseInsensitiveOption);
-  return cSid.match(pText).hasMatch();
+  TPathDelimiters lResult = TPathDelimiters::OfPath(pPath);
+  const QString lDelimiter = TextOf(pItem, vt_PathDelimiter);
+  if (lDelimiter.size() == 1)
+    lResult.Delimiter = lDelimiter.front();
+  return lResult;
+}
+
+// Security identifiers in their text form ("S-1-5-21-..."): "S-1" and one or more
+// "-" + digits, letter case ignored.
+bool IsSID(QStringView pText)
+{
+  if (pText.size() < 5 || !pText.startsWith(u"S-1-", Qt::CaseInsensitive))
+    return false;
+  bool lDigitSeen = false;
+  for (QChar lChar : pText.mid(4)) {
+    if (lChar == u'-') {
+      if (!lDigitSeen)
+        return false;
+      lDigitSeen = false;
+    } else if (lChar >= u'0' && lChar <= u'9')
+      lDigitSeen = true;
+    else
+      return false;
+  }
+  return lDigitSeen;
 }
 
 bool XmlToBool(const QString& pText)
@@ -118,6 +114,15 @@ void SetPatternContentSearch(TPatternContentSearch pSearch)
 {
   std::lock_guard lGuard(ContentSearchLock());
   ContentSearchValue() = std::move(pSearch);
+}
+
+TPathDelimiters TPathDelimiters::OfPath(const QString& pPath)
+{
+  TPathDelimiters lResult;
+  lResult.WindowsForm = TPathUtils::IsWindowsForm(pPath);
+  if (lResult.WindowsForm)
+    lResult.Delimiter = u'\\';
+  return lResult;
 }
 
 // ---- TCustomPattern -----------------------------------------------------------------------
@@ -211,16 +216,14 @@ bool TCustomPattern::IsPathColumn(const TShellColumnId& pColumn)
 
 TShellColumnId TCustomPattern::GuessTarget(const QString& pPattern)
 {
-  const bool lIsPath = pPattern.contains(QLatin1Char('\\')) || pPattern.contains(QLatin1Char('/'));
-  return Target(lIsPath ? ptaFullPath : ptaObjectName);
+  return Target(ContainsDelimiter(pPattern, TPathDelimiters::OfPath(pPattern)) ? ptaFullPath : ptaObjectName);
 }
 
-bool TCustomPattern::AnyParentFolderMatches(const QString& pPath)
+bool TCustomPattern::AnyParentFolderMatches(QStringView pPath, const TPathDelimiters& pDelimiters)
 {
-  for (const QString& lName : AllParentFolderNamesOf(pPath))
-    if (!lName.contains(QLatin1Char(':')) && MatchesString(lName))
-      return true;
-  return false;
+  return AnyParentFolderName(pPath, pDelimiters, [this, &pDelimiters](QStringView pName) {
+    return !pName.contains(u':') && MatchesString(pName, pDelimiters);
+  });
 }
 
 QStringList TCustomPattern::SplitSearchTexts(const QString& pText)
@@ -261,19 +264,20 @@ bool TCustomPattern::Matches(const QString& pPath, bool pConsiderPatternType)
     TPatternTarget lTarget;
     if (!TargetOf(fPatternTarget, lTarget))
       throw EUnknownEnumException::CreateForValue(fPatternTarget);
+    const TPathDelimiters d = TPathDelimiters::OfPath(pPath);
     switch (lTarget) {
-    case ptaObjectName: lResult = MatchesString(NameOf(pPath)); break;
-    case ptaFileName: lResult = MatchesString(NameOf(pPath)) && !TFile::DirectoryExists(pPath); break;
-    case ptaFolderName: lResult = MatchesString(NameOf(pPath)) && TFile::DirectoryExists(pPath); break;
-    case ptaFullPath: lResult = MatchesString(pPath); break;
+    case ptaObjectName: lResult = MatchesString(NameOf(pPath, d), d); break;
+    case ptaFileName: lResult = MatchesString(NameOf(pPath, d), d) && !TFile::DirectoryExists(pPath); break;
+    case ptaFolderName: lResult = MatchesString(NameOf(pPath, d), d) && TFile::DirectoryExists(pPath); break;
+    case ptaFullPath: lResult = MatchesString(pPath, d); break;
     case ptaOwner:
-      lResult = (TFile::Exists(pPath) || TFile::DirectoryExists(pPath)) && MatchesString(TFile::GetOwnerText(pPath));
+      lResult = (TFile::Exists(pPath) || TFile::DirectoryExists(pPath)) && MatchesString(TFile::GetOwnerText(pPath), d);
       break;
-    case ptaParentFolderName: lResult = MatchesString(ParentFolderNameOf(pPath)); break;
-    case ptaAnyParentFolderName: lResult = AnyParentFolderMatches(pPath); break;
+    case ptaParentFolderName: lResult = MatchesString(ParentFolderNameOf(pPath, d), d); break;
+    case ptaAnyParentFolderName: lResult = AnyParentFolderMatches(pPath, d); break;
     case ptaFileContent:
     case ptaFileContentCaseInsensitive: lResult = ContentMatches(pPath); break;
-    case ptaFileType: lResult = MatchesString(ExtensionOf(pPath)); break;
+    case ptaFileType: lResult = MatchesString(ExtensionOf(pPath, d), d); break;
     }
   }
   return pConsiderPatternType && fPatternType == ptyExclude ? !lResult : lResult;
@@ -281,21 +285,41 @@ bool TCustomPattern::Matches(const QString& pPath, bool pConsiderPatternType)
 
 bool TCustomPattern::Matches(IMetaDataFormatter* pEnumerator, bool pConsiderPatternType)
 {
+  // Names and other single texts hold no delimiter of their own.
+  const TPathDelimiters cNames;
+  const auto lMatchesPath = [this, pEnumerator](const QString& pPath) {
+    return MatchesString(pPath, DelimitersOfItem(pEnumerator, pPath));
+  };
   bool lResult = false;
   TPatternTarget lTarget;
   if (!TargetOf(fPatternTarget, lTarget) || lTarget == ptaFullPath) {
-    lResult = MatchesString(pEnumerator->GetFormattedString(fPatternTarget));
+    lResult = lMatchesPath(pEnumerator->GetFormattedString(fPatternTarget));
   } else {
     switch (lTarget) {
-    case ptaObjectName: lResult = MatchesString(TextOf(pEnumerator, vt_Name)); break;
-    case ptaFileName: lResult = !IsFolderItem(pEnumerator) && MatchesString(TextOf(pEnumerator, vt_Name)); break;
-    case ptaFolderName: lResult = IsFolderItem(pEnumerator) && MatchesString(TextOf(pEnumerator, vt_Name)); break;
-    case ptaOwner: lResult = MatchesString(TextOf(pEnumerator, IsSID(fPattern) ? vt_OwnerSID : vt_Owner)); break;
-    case ptaParentFolderName: lResult = MatchesString(ParentFolderNameOf(TextOf(pEnumerator, vt_FullPath))); break;
-    case ptaAnyParentFolderName: lResult = AnyParentFolderMatches(TextOf(pEnumerator, vt_FullPath)); break;
+    case ptaObjectName: lResult = MatchesString(TextOf(pEnumerator, vt_Name), cNames); break;
+    case ptaFileName:
+      lResult = !IsFolderItem(pEnumerator) && MatchesString(TextOf(pEnumerator, vt_Name), cNames);
+      break;
+    case ptaFolderName:
+      lResult = IsFolderItem(pEnumerator) && MatchesString(TextOf(pEnumerator, vt_Name), cNames);
+      break;
+    case ptaOwner:
+      lResult = MatchesString(TextOf(pEnumerator, IsSID(fPattern) ? vt_OwnerSID : vt_Owner), cNames);
+      break;
+    case ptaParentFolderName: {
+      const QString lPath = TextOf(pEnumerator, vt_FullPath);
+      const TPathDelimiters d = DelimitersOfItem(pEnumerator, lPath);
+      lResult = MatchesString(ParentFolderNameOf(lPath, d), d);
+      break;
+    }
+    case ptaAnyParentFolderName: {
+      const QString lPath = TextOf(pEnumerator, vt_FullPath);
+      lResult = AnyParentFolderMatches(lPath, DelimitersOfItem(pEnumerator, lPath));
+      break;
+    }
     case ptaFileContent:
     case ptaFileContentCaseInsensitive: lResult = ContentMatches(pEnumerator); break;
-    case ptaFileType: lResult = MatchesString(TextOf(pEnumerator, vt_Extension)); break;
+    case ptaFileType: lResult = MatchesString(TextOf(pEnumerator, vt_Extension), cNames); break;
     case ptaFullPath: break;
     }
   }
@@ -309,28 +333,29 @@ bool TCustomPattern::FullPathCanBeReached(const QString& pFullPath)
     return true;
   if (TPath::IsSubPathOf(pFullPath, p))
     return true;
+  const TPathDelimiters lPathDelimiters = TPathDelimiters::OfPath(pFullPath);
+  const TPathDelimiters lPatternDelimiters = TPathDelimiters::OfPath(p);
   const qsizetype lStar = p.indexOf(QLatin1Char('*'));
-  const QString a = lStar < 0 ? p : p.left(lStar);
-  if (pFullPath.startsWith(a, Qt::CaseInsensitive))
+  const QStringView a = lStar < 0 ? QStringView(p) : QStringView(p).left(lStar);
+  if (QStringView(pFullPath).startsWith(a, Qt::CaseInsensitive))
     return true;
   qsizetype lWild = lStar;
   const qsizetype lQuestion = p.indexOf(QLatin1Char('?'));
   if (lQuestion >= 0 && (lWild < 0 || lQuestion < lWild))
     lWild = lQuestion;
-  const QString b = lWild < 0 ? p : p.left(lWild);
-  if (pFullPath.startsWith(b, Qt::CaseInsensitive) && MatchesSpec(NameOf(pFullPath), NameOf(a)))
+  const QStringView b = lWild < 0 ? QStringView(p) : QStringView(p).left(lWild);
+  if (QStringView(pFullPath).startsWith(b, Qt::CaseInsensitive) &&
+      WildcardMatches(NameOf(pFullPath, lPathDelimiters), NameOf(a, lPatternDelimiters), cShellMaskRules))
     return true;
-  QString s = pFullPath;
-  if (s.size() > 1 && EndsWithDelimiter(s))
-    s.chop(1);
-  const qsizetype n = std::count_if(s.cbegin(), s.cend(), IsDelimiter);
+  const QStringView s = WithoutTrailingDelimiter(pFullPath, lPathDelimiters);
+  const qsizetype n = std::count_if(s.cbegin(), s.cend(), [&](QChar c) { return lPathDelimiters.Is(c); });
   qsizetype lSeen = 0, lCut = p.size();
   for (qsizetype i = 0; i < p.size(); ++i)
-    if (IsDelimiter(p[i]) && ++lSeen == n + 1) {
+    if (lPatternDelimiters.Is(p[i]) && ++lSeen == n + 1) {
       lCut = i;
       break;
     }
-  return MatchesSpec(s, p.left(lCut));
+  return WildcardMatches(s, QStringView(p).left(lCut), cShellMaskRules);
 }
 
 void* TCustomPattern::QueryInterface(const TInterfaceQuery& pQuery) noexcept

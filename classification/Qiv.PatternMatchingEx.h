@@ -13,9 +13,15 @@
 // active exclude pattern rejects. Stored as a settings section (IQIVSerializable: one
 // "Item" section per pattern) and as a scan-file element (IXMLSerializable, write only).
 //
+// Paths are split at the delimiter of their target: "/" on local paths, where "\" is an
+// ordinary name character; Windows forms (drive letters, "\\server") from scan files
+// written on Windows also take "\"; an item names its own (vt_PathDelimiter).
+//
 // Threads: patterns are shared by every worker that evaluates a list; matching is
-// read-only, except that a regular-expression pattern compiles lazily and matches under a
-// lock of its own. Setters of a pattern belong to its owner's thread. A list is evaluated
+// read-only and allocates nothing in the common case. A regular-expression pattern
+// compiles on first use and publishes the immutable compiled form with a compare-and-swap;
+// each thread matches with match data of its own. Setters of a pattern belong to its
+// owner's thread and must not run while other threads match. A list is evaluated
 // under its shared lock and changed under its exclusive lock; MatchesAll is a cached flag.
 #pragma once
 
@@ -41,6 +47,18 @@
 using TPatternContentSearch = std::function<bool(const QString& pFileName, const QStringList& pSearchTexts,
                                                  bool pIgnoreCase, ICancellationToken* pToken)>;
 void SetPatternContentSearch(TPatternContentSearch pSearch);
+
+// The delimiters that separate the components of one path: Delimiter always ("/" unless
+// the item's target names another); "\" and "/" both in Windows forms.
+struct TPathDelimiters
+{
+  QChar Delimiter = u'/';
+  bool WindowsForm = false;
+
+  bool Is(QChar pChar) const { return pChar == Delimiter || (WindowsForm && (pChar == u'\\' || pChar == u'/')); }
+  // The delimiters of a path text (by its form).
+  static TPathDelimiters OfPath(const QString& pPath);
+};
 
 class TCustomPattern : public TPublishedObject,
                        public virtual IPattern,
@@ -87,7 +105,8 @@ public:
 
   // The text actually matched (after the kind's conversion).
   virtual QString GetEffectivePattern() { return fPattern; }
-  // The target a text suggests: ptaFullPath when it holds a path delimiter, else ptaObjectName.
+  // The target a text suggests: ptaFullPath when it holds a path delimiter ("/", or "\" in
+  // a Windows form), else ptaObjectName.
   static TShellColumnId GuessTarget(const QString& pPattern);
 
   // A pattern of the class named by "Class", read from the attributes. Raises
@@ -111,9 +130,10 @@ protected:
 
   virtual void UpdateMembers() = 0;
   virtual void Initialize(const QString& pPattern, const TShellColumnId& pPatternTarget, TPatternType pPatternType);
-  virtual bool AnyParentFolderMatches(const QString& pPath);
+  virtual bool AnyParentFolderMatches(QStringView pPath, const TPathDelimiters& pDelimiters);
   virtual void InitDefaults();
-  virtual bool MatchesString(const QString& pString) = 0;
+  // pDelimiters: those of the path pString is (or is taken from).
+  virtual bool MatchesString(QStringView pString, const TPathDelimiters& pDelimiters) = 0;
   // Stores the text (raising for an empty one unless the kind allows it) and rebuilds.
   void StorePattern(const QString& pString, bool pAllowEmpty);
   // The content match of a path / an item.
@@ -145,10 +165,10 @@ public:
 
 protected:
   void UpdateMembers() override;
-  bool MatchesString(const QString& pString) override;
+  bool MatchesString(QStringView pString, const TPathDelimiters& pDelimiters) override;
 
   QString fConvertedPattern;
-  std::function<bool(const QString&)> fMatchesString;
+  std::function<bool(QStringView)> fMatchesString;
   bool fEndsWithNoExtensionPattern = false;
 };
 
@@ -175,25 +195,24 @@ public:
   bool IsValid() override;
   QString ErrorMessage() override;
 
-  // "\\" present → ptaFullPath, else ptaObjectName.
+  // A "/" (escaped or not) → ptaFullPath; so is an escaped "\" in a Windows form
+  // ("C:\\...", "\\\\server..."); else ptaObjectName.
   static TShellColumnId GuessTarget(const QString& pPattern);
 
 protected:
   void UpdateMembers() override;
   void InitDefaults() override;
-  bool MatchesString(const QString& pString) override;
+  bool MatchesString(QStringView pString, const TPathDelimiters& pDelimiters) override;
 
 private:
-  enum class TValidity : uint8_t { Undetermined, Valid, Invalid };
-  bool IsValidLocked();
-  void FreeCompiled();
+  struct TCompiled;
+  // The compiled form of the current text and options, made on first use.
+  const TCompiled& Compiled();
+  // Drops the compiled form (owner's thread): the next use compiles again.
+  void Forget();
 
-  std::mutex fLock; // compilation and matching, and the fields below
-  QString fLastValidationErrorMessage;
-  void* fRegEx = nullptr;     // pcre2_code_16
-  void* fMatchData = nullptr; // pcre2_match_data_16
+  std::atomic<const TCompiled*> fCompiled{nullptr}; // immutable once published
   bool fIgnoreCase = true;
-  TValidity fIsValid = TValidity::Undetermined;
 };
 
 class TExactPattern : public TCustomPattern
@@ -212,8 +231,8 @@ public:
 
 protected:
   void UpdateMembers() override;
-  bool MatchesString(const QString& pString) override;
-  bool AnyParentFolderMatches(const QString& pPath) override;
+  bool MatchesString(QStringView pString, const TPathDelimiters& pDelimiters) override;
+  bool AnyParentFolderMatches(QStringView pPath, const TPathDelimiters& pDelimiters) override;
 
   QString fConvertedPattern;
 };

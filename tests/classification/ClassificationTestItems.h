@@ -24,6 +24,10 @@ public:
       return fFullPath;
     if (pViewType == TViewTypeHelper::ToMetaData(vt_Owner))
       return fOwner;
+    if (pViewType == TViewTypeHelper::ToMetaData(vt_PathDelimiter))
+      return fPathDelimiter;
+    if (pViewType == TViewTypeHelper::ToMetaData(vt_OwnerSID))
+      return fOwner.isEmpty() ? QString() : QStringLiteral("S-1-5-21-1000");
     if (pViewType == TViewTypeHelper::ToMetaData(vt_Extension)) {
       const QString lName = GetObjectName();
       const qsizetype lDot = lName.lastIndexOf(QLatin1Char('.'));
@@ -32,7 +36,11 @@ public:
     return QString();
   }
   int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
-  QString GetObjectName() override { return fFullPath.mid(fFullPath.lastIndexOf(QLatin1Char('/')) + 1); }
+  QString GetObjectName() override
+  {
+    const QChar lDelimiter = fPathDelimiter.isEmpty() ? QLatin1Char('/') : fPathDelimiter.front();
+    return fFullPath.mid(fFullPath.lastIndexOf(lDelimiter) + 1);
+  }
   QString GetFullPath() override { return fFullPath; }
   TAttributes GetAttributes() override { return AttributesUnknown; }
   TQivFileTime GetLastAccessDate() override { return TQivFileTime(); }
@@ -42,7 +50,11 @@ public:
   bool IsFolder() override { return fIsFolder; }
   TMetaDataArray GetAdditionalMetaData() override { return {}; }
 
+  // The delimiter the item's target names (vt_PathDelimiter); empty by default.
+  void SetPathDelimiter(const QString& pDelimiter) { fPathDelimiter = pDelimiter; }
+
 private:
+  QString fPathDelimiter;
   QString fFullPath;
   bool fIsFolder;
   QString fOwner;

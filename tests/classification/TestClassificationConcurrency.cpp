@@ -1,5 +1,5 @@
-// Many threads evaluating one pattern list (the regular-expression pattern compiles and
-// matches under its own lock) while the owner changes it; many threads making a mask
+// Many threads evaluating one pattern list (the regular-expression pattern compiles once and
+// matches without a lock) while the owner changes it; many threads making a mask
 // list's first match at once; readers of the text-file masks while they are replaced.
 #include "ClassificationTestItems.h"
 #include "classification/Qiv.PatternMatching.h"

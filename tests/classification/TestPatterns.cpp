@@ -1,9 +1,13 @@
 // Pattern kinds: how each kind turns its text into a matcher, what each target tests,
 // equality, and the scan-file element.
 #include "ClassificationTestItems.h"
+#include "classification/Qiv.FileGroupPattern.h"
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/core/WildcardCases.h"
 #include "tests/support/XmlElementTestSupport.h"
 
@@ -148,6 +152,24 @@ TEST(Patterns, ItemMatchingReadsTheTargetColumn)
       Make<TWildcardPattern>(QStringLiteral("/home/ann"), T(ptaFullPath), ptyInclude)->Matches(lItem.get(), false));
 }
 
+TEST(Patterns, OwnerPatternsInTheFormOfASecurityIdentifierReadTheOwnersSid)
+{
+  const Ref<TTestItem> lItem = FileItem(QStringLiteral("/home/ann/a.txt"), QStringLiteral("ann"));
+  const struct
+  {
+    const char* Text;
+    bool Expected;
+  } cCases[] = {
+      {"S-1-5-21-1000", true}, {"s-1-5-21-1000", true},   // a SID: compared with the owner's SID
+      {"S-1-5-21-", false},    {"S-1-5-21-1000x", false}, // no SID: compared with the owner's name
+      {"S-1-", false},         {"ann", true},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(Make<TExactPattern>(QString::fromUtf8(lCase.Text), T(ptaOwner), ptyInclude)->Matches(lItem.get(), false),
+              lCase.Expected)
+        << lCase.Text;
+}
+
 TEST(Patterns, WildcardRebuildsOnEveryChange)
 {
   const auto lPattern = Make<TWildcardPattern>(QStringLiteral("*."), T(ptaObjectName), ptyInclude);
@@ -168,6 +190,30 @@ TEST(Patterns, WildcardRebuildsOnEveryChange)
   // Blanks only: stored between two stars.
   lPattern->SetPattern(QStringLiteral("  "));
   EXPECT_EQ(lPattern->GetPattern(), QStringLiteral("*  *"));
+  lPattern->SetPattern(QStringLiteral(" \t\x01"));
+  EXPECT_EQ(lPattern->GetPattern(), QStringLiteral("* \t\x01*"));
+  // A no-break space is a character, not a blank.
+  lPattern->SetPattern(QStringLiteral("\u00a0"));
+  EXPECT_EQ(lPattern->GetPattern(), QStringLiteral("\u00a0"));
+}
+
+TEST(Patterns, DateInAWildcardTextIsTheDateOfTheRebuild)
+{
+  // Around midnight the date may change between the rebuild and the check: take both sides.
+  const QString lBefore = TDateUtils::DateTimeToString(Now(), dfDate, true);
+  const auto lPath = Make<TWildcardPattern>(QStringLiteral("/backup/%date%"), T(ptaFullPath), ptyInclude);
+  const auto lName = Make<TWildcardPattern>(QStringLiteral("log-%DATE%.txt"), T(ptaObjectName), ptyInclude);
+  const QString lAfter = TDateUtils::DateTimeToString(Now(), dfDate, true);
+  ASSERT_FALSE(lBefore.isEmpty());
+  const QString lPathMask = lPath->GetEffectivePattern();
+  EXPECT_TRUE(lPathMask == QStringLiteral("/backup/") + lBefore || lPathMask == QStringLiteral("/backup/") + lAfter)
+      << qPrintable(lPathMask);
+  const QString lNameMask = lName->GetEffectivePattern();
+  EXPECT_TRUE(lNameMask == QStringLiteral("log-%1.txt").arg(lBefore) ||
+              lNameMask == QStringLiteral("log-%1.txt").arg(lAfter))
+      << qPrintable(lNameMask);
+  // The text itself keeps the placeholder.
+  EXPECT_EQ(lName->GetPattern(), QStringLiteral("log-%DATE%.txt"));
 }
 
 TEST(Patterns, EmptyTextIsRefusedExceptByExactPatterns)
@@ -343,4 +389,209 @@ TEST(MaskMatching, MatchesSpecAnswersItsColumnOfTheWildcardTable)
 {
   for (const TWildcardCase& lCase : WildcardCases())
     EXPECT_EQ(MatchesSpec(lCase.TextString(), lCase.MaskString()), lCase.Spec) << lCase.Text << " ~ " << lCase.Mask;
+}
+
+// ---- Delimiters of the item's target ------------------------------------------------------
+
+namespace {
+
+// A byte that is no UTF-8 decodes to a private-use character (U+EF00 + byte).
+const QString cPrivateUseName = DecodeFileName(QByteArray("caf\xE9.txt"));
+
+struct TNameCase
+{
+  TPatternClass Class;
+  QString Text;
+  TPatternTarget Target;
+  QString Path;
+  bool Expected;
+};
+
+std::vector<TNameCase> NameCases()
+{
+  const QString lPrivateUse = QStringLiteral("/data/") + cPrivateUseName;
+  return {
+      // On a local path "\" is a name character: "a\b" is one name, its parent is "x".
+      {pcExact, QStringLiteral("a\\b"), ptaObjectName, QStringLiteral("/x/a\\b"), true},
+      {pcExact, QStringLiteral("b"), ptaObjectName, QStringLiteral("/x/a\\b"), false},
+      {pcWildcard, QStringLiteral("\"x\""), ptaParentFolderName, QStringLiteral("/x/a\\b"), true},
+      {pcWildcard, QStringLiteral("\"a\""), ptaParentFolderName, QStringLiteral("/x/a\\b"), false},
+      {pcWildcard, QStringLiteral("\"a\\b\""), ptaParentFolderName, QStringLiteral("/x/a\\b/f"), true},
+      {pcExact, QStringLiteral("a"), ptaAnyParentFolderName, QStringLiteral("/x/a\\b/f"), false},
+      {pcExact, QStringLiteral("a\\b"), ptaAnyParentFolderName, QStringLiteral("/x/a\\b/f"), true},
+      {pcWildcard, QStringLiteral("\"a\""), ptaAnyParentFolderName, QStringLiteral("/x/a\\b/f"), false},
+      {pcRegEx, QStringLiteral("^b$"), ptaObjectName, QStringLiteral("/x/a\\b"), false},
+      {pcWildcard, QStringLiteral("*."), ptaObjectName, QStringLiteral("/x/a.d\\b"), false},
+      {pcWildcard, QStringLiteral("*.c"), ptaFileType, QStringLiteral("/x/a\\b.c"), true},
+      {pcExact, QStringLiteral("/x/a\\"), ptaFullPath, QStringLiteral("/x/a\\"), true},
+      {pcExact, QStringLiteral("/x/a"), ptaFullPath, QStringLiteral("/x/a\\"), false},
+      // Windows forms (scan files written on Windows) keep "\" as a delimiter.
+      {pcExact, QStringLiteral("x.txt"), ptaObjectName, QStringLiteral("C:\\data\\x.txt"), true},
+      {pcExact, QStringLiteral("data"), ptaParentFolderName, QStringLiteral("C:\\data\\x.txt"), true},
+      {pcExact, QStringLiteral("data"), ptaAnyParentFolderName, QStringLiteral("\\\\srv\\share\\data\\x.txt"), true},
+      {pcExact, QStringLiteral("C:\\data"), ptaFullPath, QStringLiteral("C:\\data\\"), true},
+      // Private-use names from the file-name codec are ordinary characters to every kind.
+      {pcExact, cPrivateUseName, ptaObjectName, lPrivateUse, true},
+      {pcExact, cPrivateUseName.toUpper(), ptaObjectName, lPrivateUse, true},
+      {pcExact, QStringLiteral("cafe.txt"), ptaObjectName, lPrivateUse, false},
+      {pcWildcard, QStringLiteral("caf?.TXT"), ptaObjectName, lPrivateUse, true},
+      {pcWildcard, QStringLiteral("caf??.txt"), ptaObjectName, lPrivateUse, false},
+      {pcWildcard, cPrivateUseName.mid(3, 1), ptaObjectName, lPrivateUse, true},
+      {pcRegEx, QStringLiteral("^caf\\x{efe9}\\.txt$"), ptaObjectName, lPrivateUse, true},
+      {pcRegEx, QStringLiteral("^caf.\\.txt$"), ptaObjectName, lPrivateUse, true},
+      {pcRegEx, QStringLiteral("^caf\\.txt$"), ptaObjectName, lPrivateUse, false},
+      {pcWildcard, QStringLiteral("/data/caf*"), ptaFullPath, lPrivateUse, true},
+  };
+}
+
+} // namespace
+
+TEST(Patterns, PathsSplitAtTheDelimiterOfTheirForm)
+{
+  ASSERT_EQ(cPrivateUseName.size(), 8);
+  ASSERT_EQ(cPrivateUseName[3].unicode(), 0xEFE9);
+  for (const TNameCase& lCase : NameCases()) {
+    const Ref<TCustomPattern> lPattern = MakePattern(lCase.Class, lCase.Text, lCase.Target);
+    EXPECT_EQ(lPattern->Matches(lCase.Path, false), lCase.Expected)
+        << qPrintable(lCase.Text) << " on " << qPrintable(lCase.Path);
+  }
+}
+
+TEST(Patterns, ItemsSplitTheirPathsAtTheirTargetsDelimiter)
+{
+  // A local item: "\" belongs to the folder name "a\b".
+  const Ref<TTestItem> lLocal = FileItem(QStringLiteral("/x/a\\b/f.txt"));
+  lLocal->SetPathDelimiter(QStringLiteral("/"));
+  EXPECT_TRUE(Make<TWildcardPattern>(QStringLiteral("\"a\\b\""), T(ptaParentFolderName), ptyInclude)
+                  ->Matches(lLocal.get(), false));
+  EXPECT_FALSE(
+      Make<TExactPattern>(QStringLiteral("b"), T(ptaAnyParentFolderName), ptyInclude)->Matches(lLocal.get(), false));
+  EXPECT_TRUE(
+      Make<TExactPattern>(QStringLiteral("a\\b"), T(ptaAnyParentFolderName), ptyInclude)->Matches(lLocal.get(), false));
+
+  // A target that names "\" as its delimiter splits there, whatever the form of the path.
+  const Ref<TTestItem> lRemote = FileItem(QStringLiteral("host\\share\\dir\\f.txt"));
+  lRemote->SetPathDelimiter(QStringLiteral("\\"));
+  EXPECT_TRUE(
+      Make<TExactPattern>(QStringLiteral("dir"), T(ptaParentFolderName), ptyInclude)->Matches(lRemote.get(), false));
+  EXPECT_TRUE(
+      Make<TExactPattern>(QStringLiteral("dir"), T(ptaAnyParentFolderName), ptyInclude)->Matches(lRemote.get(), false));
+  EXPECT_TRUE(Make<TWildcardPattern>(QStringLiteral("\"share\""), T(ptaAnyParentFolderName), ptyInclude)
+                  ->Matches(lRemote.get(), false));
+}
+
+TEST(Patterns, GuessedTargetKeepsALocalBackslashInTheName)
+{
+  EXPECT_EQ(Make<TWildcardPattern>(QStringLiteral("a\\b*"), ptyInclude)->GetTarget(), T(ptaObjectName));
+  EXPECT_EQ(Make<TExactPattern>(QStringLiteral("a\\b"), ptyInclude)->GetTarget(), T(ptaObjectName));
+  EXPECT_EQ(Make<TWildcardPattern>(QStringLiteral("\\\\srv\\share"), ptyInclude)->GetTarget(), T(ptaFullPath));
+  EXPECT_EQ(Make<TRegExPattern>(QStringLiteral("a\\\\b"), ptyInclude)->GetTarget(), T(ptaObjectName));
+  EXPECT_EQ(Make<TRegExPattern>(QStringLiteral("^/data/"), ptyInclude)->GetTarget(), T(ptaFullPath));
+  EXPECT_EQ(Make<TRegExPattern>(QStringLiteral("^\\\\\\\\srv\\\\"), ptyInclude)->GetTarget(), T(ptaFullPath));
+}
+
+TEST(Patterns, FullPathReachCountsOnlyTheDelimitersOfThePath)
+{
+  const struct
+  {
+    const char* Pattern;
+    const char* Folder;
+    bool Reachable;
+  } cCases[] = {
+      {"/data/a\\b/*", "/data", true},
+      {"/data/a\\b/*", "/data/a\\b", true},
+      {"/data/a\\b/*", "/data/a\\b/c", true},
+      {"/data/a\\b/*", "/data/a", false},
+      {"/data/a\\b/*", "/other", false},
+      {"/data/*\\b/*.txt", "/data/x\\b", true},
+      {"/data/*\\b/*.txt", "/data/x", true}, // the "*" may still take "x\b"
+      {"a\\b", "/anything", true},           // not rooted
+  };
+  for (const auto& lCase : cCases) {
+    const auto lPattern = Make<TWildcardPattern>(QString::fromUtf8(lCase.Pattern), T(ptaFullPath), ptyInclude);
+    EXPECT_EQ(lPattern->FullPathCanBeReached(QString::fromUtf8(lCase.Folder)), lCase.Reachable)
+        << lCase.Pattern << " from " << lCase.Folder;
+  }
+}
+
+// ---- Regular expressions: validation ------------------------------------------------------
+
+TEST(Patterns, InvalidRegularExpressionCarriesTheCompilersMessage)
+{
+  const auto lPattern = Make<TRegExPattern>(QStringLiteral("a(b"), ptyInclude);
+  EXPECT_FALSE(lPattern->IsValid());
+  EXPECT_TRUE(lPattern->ErrorMessage().contains(QStringLiteral("missing closing parenthesis")))
+      << qPrintable(lPattern->ErrorMessage());
+  EXPECT_FALSE(lPattern->Matches(QStringLiteral("/x/a(b"), false));
+  // The case option compiles again, and a valid text clears the message.
+  lPattern->SetCaseSensitive(true);
+  EXPECT_FALSE(lPattern->IsValid());
+  lPattern->SetPattern(QStringLiteral("a\\(b"));
+  EXPECT_TRUE(lPattern->IsValid());
+  EXPECT_EQ(lPattern->ErrorMessage(), QString());
+  EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/a(b"), false));
+  EXPECT_FALSE(lPattern->Matches(QStringLiteral("/x/A(B"), false));
+}
+
+// ---- Scan-file element of every kind ------------------------------------------------------
+
+namespace {
+
+// A file-group pattern on its own target (the file type).
+Ref<TCustomPattern> FileGroupPattern(const QString& pCaption, TPatternType pType)
+{
+  const auto lPattern = Make<TFileGroupPattern>();
+  lPattern->SetPatternType(pType);
+  lPattern->SetPattern(pCaption);
+  return lPattern;
+}
+
+} // namespace
+
+TEST(Patterns, ElementOfEveryKindRoundTripsInItsAttributeOrder)
+{
+  const struct
+  {
+    Ref<TCustomPattern> Pattern;
+    const char* Element;
+  } cCases[] = {
+      {Make<TWildcardPattern>(QStringLiteral("*.tmp"), T(ptaFileName), ptyExclude),
+       "<Pattern Class=\"TWildcardPattern\" Text=\"*.tmp\" Active=\"-1\" "
+       "Target_fmtid=\"{B0461F53-EAF6-4DA1-B879-BEA641BF670E}\" Target_pid=\"54\" PatternType=\"1\""},
+      {Make<TRegExPattern>(QStringLiteral("^/data/a\\\\b$"), T(ptaFullPath), ptyInclude),
+       "<Pattern Class=\"TRegExPattern\" Text=\"^/data/a\\\\b$\" Active=\"-1\" "
+       "Target_fmtid=\"{DE632DE0-4253-4BAB-85C4-CA3BE18AA0F6}\" Target_pid=\"1\" PatternType=\"0\""},
+      {Make<TExactPattern>(QStringLiteral("a\\b & <c>"), T(ptaObjectName), ptyInclude),
+       "<Pattern Class=\"TExactPattern\" Text=\"a\\b &amp; &lt;c&gt;\" Active=\"-1\" "
+       "Target_fmtid=\"{B0461F53-EAF6-4DA1-B879-BEA641BF670E}\" Target_pid=\"61\" PatternType=\"0\""},
+      {FileGroupPattern(QStringLiteral("Music"), ptyExclude),
+       "<Pattern Class=\"TFileGroupPattern\" Text=\"Music\" Active=\"-1\" "
+       "Target_fmtid=\"{B0461F53-EAF6-4DA1-B879-BEA641BF670E}\" Target_pid=\"56\" PatternType=\"1\""},
+  };
+  for (const auto& lCase : cCases) {
+    QString lText;
+    const QXmlStreamAttributes lAttributes = WrittenElement(*lCase.Pattern, QStringLiteral("Pattern"), &lText);
+    EXPECT_TRUE(lText.contains(QString::fromUtf8(lCase.Element))) << qPrintable(lText);
+    const Ref<TCustomPattern> lRead = TCustomPattern::CreateForXML(lAttributes);
+    ASSERT_TRUE(lRead);
+    EXPECT_EQ(lRead->metaObject(), lCase.Pattern->metaObject());
+    EXPECT_TRUE(lRead->Equals(lCase.Pattern, true)) << lCase.Element;
+    EXPECT_EQ(lRead->GetPattern(), lCase.Pattern->GetPattern()); // letter case kept too
+  }
+}
+
+TEST(Patterns, ElementWhoseClassIsNoPatternIsRefused)
+{
+  // Registered classes that are no patterns, and a pattern base that cannot be created.
+  for (const char* lClass : {"TFileAges", "TCollection", "TCustomPattern"}) {
+    try {
+      TCustomPattern::CreateForXML(XmlAttributes(
+          {{"Class", lClass}, {"Text", "x"}, {"Active", "-1"}, {"PatternTarget", "0"}, {"PatternType", "0"}}));
+      ADD_FAILURE() << lClass << ": no exception";
+    } catch (const EUnknownValueException& lError) {
+      EXPECT_EQ(
+          lError.Message(),
+          QStringLiteral("Class \"%1\" is no knonw class derived by TCustomPattern.").arg(QString::fromUtf8(lClass)));
+    }
+  }
 }
