@@ -22,19 +22,21 @@ TFileTypeGroupExpression::TFileTypeGroupExpression(const QString& pValue, TStrin
   Prepare();
 }
 
-TFileTypeGroupExpression::~TFileTypeGroupExpression() = default;
-
-void TFileTypeGroupExpression::Prepare()
+// The group as matching needs it: its masks compiled once into a mask list, and the masks
+// in group order (joined by ";") for the queries. Never changed once published.
+struct TFileTypeGroupExpression::TGroupPattern
 {
-  TStringExpression::Prepare();
-  std::lock_guard lGuard(fGroupLock);
-  fGroupResolved = false;
-  fIsFallbackGroup = false;
-  fGroupFound = false;
-  fGroupMasks.clear();
-}
+  TPatterns Masks;
+  QString MaskText;
+  bool Fallback = false;
+  bool Found = false;
+};
 
-void TFileTypeGroupExpression::ResolveGroup()
+// Looks the group named pCaption up in the groups in force and compiles its masks; for
+// the catch-all group, the masks of every other group (an item belongs to it when none of
+// them claims it). An unknown caption is taken as a mask text of its own.
+std::unique_ptr<const TFileTypeGroupExpression::TGroupPattern>
+TFileTypeGroupExpression::ResolveGroupPattern(const QString& pCaption)
 {
   Ref<IFileTypeGroupsProvider> lProvider;
   Ref<IFileTypeGroups> lGroups;
@@ -42,49 +44,86 @@ void TFileTypeGroupExpression::ResolveGroup()
     lGroups = lProvider->GetFileTypeGroups();
   if (!lGroups)
     lGroups = Make<TStandardFileTypes>();
-  Ref<IFileTypeGroup> lGroup = lGroups->GetGroupByCaption(fValue);
-  if (!lGroup) {
-    fGroupMasks = fValue;
-    return;
-  }
-  fGroupFound = true;
-  if (!lGroup->IsFallbackGroup()) {
-    fGroupMasks = lGroup->GetPatterns()->Items().join(QLatin1Char(';'));
-    return;
-  }
-  fIsFallbackGroup = true;
+  auto lResult = std::make_unique<TGroupPattern>();
   QStringList lMasks;
-  for (int i = 0; i < lGroups->GetCount(); ++i) {
-    Ref<IFileTypeGroup> lOther = lGroups->GetItem(i);
-    if (!lOther->IsFallbackGroup())
-      lMasks.append(lOther->GetPatterns()->Items());
+  Ref<IFileTypeGroup> lGroup = lGroups->GetGroupByCaption(pCaption);
+  if (!lGroup) {
+    lResult->MaskText = pCaption;
+    lMasks = pCaption.split(QLatin1Char(';'));
+  } else if (!lGroup->IsFallbackGroup()) {
+    lResult->Found = true;
+    lMasks = lGroup->GetPatterns()->Items();
+    lResult->MaskText = lMasks.join(QLatin1Char(';'));
+  } else {
+    lResult->Found = true;
+    lResult->Fallback = true;
+    for (int i = 0; i < lGroups->GetCount(); ++i) {
+      Ref<IFileTypeGroup> lOther = lGroups->GetItem(i);
+      if (!lOther->IsFallbackGroup())
+        lMasks.append(lOther->GetPatterns()->Items());
+    }
+    lResult->MaskText = lMasks.join(QLatin1Char(';'));
   }
-  fGroupMasks = lMasks.join(QLatin1Char(';'));
+  // The masks are tested against the extension: no folder forms of plain names.
+  lResult->Masks.SetAutoWildcard(false);
+  QStringList lTrimmed;
+  for (const QString& lMask : lMasks)
+    if (!lMask.trimmed().isEmpty())
+      lTrimmed.append(lMask.trimmed());
+  lResult->Masks.Assign(lTrimmed);
+  // Prepared here, on the resolving thread, so matches only read.
+  lResult->Masks.Matches(QString());
+  return lResult;
 }
 
-void TFileTypeGroupExpression::GetGroupState(QString& pMasks, bool& pFallback, bool& pFound)
+TFileTypeGroupExpression::~TFileTypeGroupExpression()
 {
-  std::lock_guard lGuard(fGroupLock);
-  if (!fGroupResolved) {
-    ResolveGroup();
-    fGroupResolved = true;
-  }
-  pMasks = fGroupMasks;
-  pFallback = fIsFallbackGroup;
-  pFound = fGroupFound;
+  DropGroupPattern();
 }
 
-bool TFileTypeGroupExpression::MatchesGroup(IMetaDataFormatter* pItem)
+// Owner's thread (construction, reading): no match runs meanwhile.
+void TFileTypeGroupExpression::DropGroupPattern()
 {
-  QString lMasks;
-  bool lFallback = false;
-  bool lFound = false;
-  GetGroupState(lMasks, lFallback, lFound);
+  delete fGroupPattern.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void TFileTypeGroupExpression::Prepare()
+{
+  TStringExpression::Prepare();
+  DropGroupPattern();
+  try {
+    fGroupPattern.store(ResolveGroupPattern(fValue).release(), std::memory_order_release);
+  } catch (const EInvalidOperation&) {
+    // The groups are not available yet (their settings are still being read): the first
+    // match resolves them.
+  }
+}
+
+const TFileTypeGroupExpression::TGroupPattern& TFileTypeGroupExpression::GroupPattern() const
+{
+  if (const TGroupPattern* lPattern = fGroupPattern.load(std::memory_order_acquire))
+    return *lPattern;
+  std::unique_ptr<const TGroupPattern> lOwn = ResolveGroupPattern(fValue);
+  const TGroupPattern* lExpected = nullptr;
+  if (fGroupPattern.compare_exchange_strong(lExpected, lOwn.get(), std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+    return *lOwn.release();
+  return *lExpected;
+}
+
+bool TFileTypeGroupExpression::IsFallbackGroup() const
+{
+  return GroupPattern().Fallback;
+}
+
+bool TFileTypeGroupExpression::MatchesGroup(IMetaDataFormatter* pItem) const
+{
+  const TGroupPattern& lPattern = GroupPattern();
   QString lExtension = pItem->GetFormattedString(TViewTypeHelper::ToMetaData(vt_Extension));
   if (lExtension.isEmpty())
     lExtension = QStringLiteral(".");
-  const bool lMatches = MatchesSpecMultiple(lExtension, lMasks);
-  return lFallback ? !lMatches : lMatches;
+  const bool lMatches = lPattern.Masks.Matches(lExtension);
+  return lPattern.Fallback ? !lMatches : lMatches;
 }
 
 namespace {
@@ -117,12 +156,8 @@ QStringList UsableMasks(const QString& pMasks)
 
 QString TFileTypeGroupExpression::ToSharePointQuery()
 {
-  QString lMasks;
-  bool lFallback = false;
-  bool lFound = false;
-  GetGroupState(lMasks, lFallback, lFound);
   QStringList lParts;
-  for (const QString& lMask : UsableMasks(lMasks))
+  for (const QString& lMask : UsableMasks(GroupPattern().MaskText))
     lParts.append(TMetaDataHelper::GetSearchPropertyName(fMetaData) + QStringLiteral(":\"") + QueryMask(lMask, true) +
                   QLatin1Char('"'));
   if (lParts.isEmpty())
@@ -134,11 +169,9 @@ QString TFileTypeGroupExpression::ToSharePointQuery()
 
 QString TFileTypeGroupExpression::ToJSONFilter()
 {
-  QString lMasks;
-  bool lFallback = false;
-  bool lFound = false;
-  GetGroupState(lMasks, lFallback, lFound);
-  const QStringList lSource = lFound && !lFallback ? UsableMasks(lMasks) : QStringList{fValue};
+  const TGroupPattern& lPattern = GroupPattern();
+  const QStringList lSource =
+      lPattern.Found && !lPattern.Fallback ? UsableMasks(lPattern.MaskText) : QStringList{fValue};
   const bool lNegative = EffectiveOperator() == TStringOperator::NotEquals;
   QStringList lItems;
   for (const QString& lMask : lSource) {
