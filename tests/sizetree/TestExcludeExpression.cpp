@@ -1,0 +1,149 @@
+// The condition that excludes a node from later scans: folders and files by display path,
+// the "[Files]" node by the files directly in its folder, in the node's own delimiter.
+#include "expressions/Qiv.Expressions.h"
+#include "sizetree/Korvalin.ExcludeExpression.h"
+#include "tests/classification/ClassificationTestItems.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A node as the exclusion sees it: its type, display path, full path and delimiter.
+class TExcludedNode : public TTestItem, public virtual IHierarchicalObject
+{
+public:
+  TExcludedNode(THierarchicalObjectType pType, const QString& pDisplayPath, const QString& pFullPath,
+                const QString& pDelimiter)
+      : TTestItem(pFullPath, pType != htFile)
+      , fType(pType)
+      , fDisplayPath(pDisplayPath)
+      , fDelimiter(pDelimiter)
+  {
+  }
+
+  QString GetFormattedString(const TShellColumnId& pViewType) override
+  {
+    if (pViewType == TViewTypeHelper::ToMetaData(vt_DisplayPath))
+      return fDisplayPath;
+    if (pViewType == TViewTypeHelper::ToMetaData(vt_PathDelimiter))
+      return fDelimiter;
+    return TTestItem::GetFormattedString(pViewType);
+  }
+  THierarchicalObjectType GetHierarchicalObjectType() override { return fType; }
+  Ref<IHierarchicalRoot> GetRoot() override { return nullptr; }
+  void Assign(const Ref<IHierarchicalBase>&) override {}
+
+private:
+  THierarchicalObjectType fType;
+  QString fDisplayPath;
+  QString fDelimiter;
+};
+
+Ref<IHierarchicalObject> Node(THierarchicalObjectType pType, const QString& pDisplayPath,
+                              const QString& pDelimiter = QStringLiteral("/"))
+{
+  return Make<TExcludedNode>(pType, pDisplayPath, pDisplayPath, pDelimiter);
+}
+
+bool Matches(const Ref<IExpression>& pExpression, const QString& pPath, bool pFolder = false)
+{
+  Ref<IHierarchicalBase> lItem = pFolder ? Ref<IHierarchicalBase>(FolderItem(pPath)) : FileItem(pPath);
+  return pExpression->Matches(lItem.get())->Value() == TMatchResultValue::Match;
+}
+
+TEST(ExcludeExpression, FoldersAndFilesByTheirDisplayPath)
+{
+  struct TCase
+  {
+    THierarchicalObjectType Type;
+    const char* DisplayPath;
+    const char* Value; // the condition's value
+  };
+  const TCase lCases[] = {
+      {htFolder, "/data/old/", "/data/old"},
+      {htFolder, "/data/old", "/data/old"},
+      {htFile, "/data/a.txt", "/data/a.txt"},
+      // The root keeps its only character.
+      {htFolder, "/", "/"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.DisplayPath);
+    Ref<IExpression> lExpression = CreateExcludeExpression(Node(lCase.Type, QString::fromUtf8(lCase.DisplayPath)));
+    auto* lCondition = dynamic_cast<TStringExpression*>(lExpression.get());
+    ASSERT_TRUE(lCondition);
+    EXPECT_EQ(lCondition->GetValue(), QString::fromUtf8(lCase.Value));
+    EXPECT_EQ(lCondition->GetOperator(), TStringOperator::Equals);
+    EXPECT_EQ(lCondition->GetMetaData(), TViewTypeHelper::ToMetaData(vt_DisplayPath));
+    EXPECT_FALSE(lCondition->GetNegated());
+    EXPECT_FALSE(lCondition->GetWholeWordOnly());
+    EXPECT_FALSE(lCondition->GetCaseSensitive());
+  }
+  Ref<IExpression> lFolder = CreateExcludeExpression(Node(htFolder, QStringLiteral("/data/old/")));
+  EXPECT_TRUE(Matches(lFolder, QStringLiteral("/data/old"), true));
+  // Text conditions ignore letter case.
+  EXPECT_TRUE(Matches(lFolder, QStringLiteral("/Data/OLD"), true));
+  EXPECT_FALSE(Matches(lFolder, QStringLiteral("/data/older"), true));
+  EXPECT_FALSE(Matches(lFolder, QStringLiteral("/data/old/x.txt")));
+}
+
+TEST(ExcludeExpression, FilesNodeMatchesTheFilesDirectlyInItsFolder)
+{
+  struct TCase
+  {
+    const char* Folder;
+    const char* Delimiter;
+    const char* Pattern;
+    std::vector<const char*> Matched;
+    std::vector<const char*> NotMatched;
+  };
+  const TCase lCases[] = {
+      {"/data/docs",
+       "/",
+       "\\/data\\/docs\\/[^\\/]*\\.[^\\/]*$",
+       {"/data/docs/a.txt", "/DATA/Docs/B.PDF", "/data/docs/.hidden"},
+       {"/data/docs/README", "/data/docs/sub/a.txt", "/data/docsx/a.txt", "/other/data/docs/a.txt.bak/x"}},
+      // Characters with a meaning in regular expressions stand for themselves.
+      {"/data/a (1).b+c[2]/",
+       "/",
+       nullptr,
+       {"/data/a (1).b+c[2]/f.txt"},
+       {"/data/a 1.bbc2/f.txt", "/data/a (1)xb+c[2]/f.txt", "/data/a (1).b+c[2]/sub/f.txt"}},
+      // A local name may hold "\": it is part of the name, not a delimiter.
+      {"/data/back\\slash",
+       "/",
+       nullptr,
+       {"/data/back\\slash/a.txt", "/data/back\\slash/a\\b.txt"},
+       {"/data/back/slash/a.txt", "/data/back\\slash/s/a.txt"}},
+      // A target that uses "\" keeps it.
+      {"C:\\Temp",
+       "\\",
+       "C\\:\\\\Temp\\\\[^\\\\]*\\.[^\\\\]*$",
+       {"C:\\Temp\\a.log", "c:\\temp\\b.c"},
+       {"C:\\Temp\\sub\\a.log", "C:\\Temp\\noext", "C:\\Tempx\\a.log"}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Folder);
+    Ref<IExpression> lExpression = CreateExcludeExpression(
+        Node(htFileCollection, QString::fromUtf8(lCase.Folder), QString::fromUtf8(lCase.Delimiter)));
+    auto* lCondition = dynamic_cast<TStringExpression*>(lExpression.get());
+    ASSERT_TRUE(lCondition);
+    EXPECT_EQ(lCondition->GetOperator(), TStringOperator::MatchesRegEx);
+    EXPECT_EQ(lCondition->GetMetaData(), TViewTypeHelper::ToMetaData(vt_DisplayPath));
+    EXPECT_FALSE(lCondition->GetNegated());
+    if (lCase.Pattern) {
+      EXPECT_EQ(lCondition->GetValue(), QString::fromUtf8(lCase.Pattern));
+    }
+    for (const char* lPath : lCase.Matched)
+      EXPECT_TRUE(Matches(lExpression, QString::fromUtf8(lPath))) << lPath;
+    for (const char* lPath : lCase.NotMatched)
+      EXPECT_FALSE(Matches(lExpression, QString::fromUtf8(lPath))) << lPath;
+  }
+}
+
+TEST(ExcludeExpression, NothingForOtherNodes)
+{
+  EXPECT_FALSE(CreateExcludeExpression(nullptr));
+  EXPECT_FALSE(CreateExcludeExpression(Node(static_cast<THierarchicalObjectType>(3), QStringLiteral("/data"))));
+}
+
+} // namespace
