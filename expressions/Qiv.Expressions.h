@@ -531,4 +531,11 @@ struct TExpressionHelper
   static int CountExpressions(const Ref<IExpression>& pExpression);
   // Compound: active with an active member; leaf: active.
   static bool IsEffective(const Ref<IExpression>& pExpression);
+
+  // ---- Tree transformations (for trees nobody matches meanwhile) ----
+  // The logical negation as a new tree (De Morgan): an And becomes an active Or of the
+  // negated sub-expressions, an Or an active And; any other expression is cloned and the
+  // clone negated when it can be (text and numeric conditions negate their operator, the
+  // others toggle Negated). EInvalidOperation for an expression that cannot be copied.
+  static Ref<IExpression> Negate(const Ref<IExpression>& pExpression);
 };
