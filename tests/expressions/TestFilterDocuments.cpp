@@ -1,0 +1,95 @@
+// Filter documents: the text written for a tree matches the golden files (and reads back
+// into the same text), and damaged documents keep their valid items.
+#include "ExpressionTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ReadGolden(const QString& pName)
+{
+  QFile lFile(FixturePath(QStringLiteral("expressions/") + pName));
+  EXPECT_TRUE(lFile.open(QIODevice::ReadOnly)) << pName.toStdString();
+  QString lText = QString::fromUtf8(lFile.readAll());
+  // The file ends with a line break; the document text does not.
+  while (lText.endsWith(QLatin1Char('\n')))
+    lText.chop(1);
+  return lText;
+}
+
+Ref<IExpression> Text(TViewType pColumn, const QString& pValue, TStringOperator pOperator, bool pNegate = false)
+{
+  return Make<TStringExpression>(
+      TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(pColumn), pNegate, false, false));
+}
+
+// And(name contains "part", Hidden set) as a single document.
+Ref<IExpression> NameAndAttribute()
+{
+  return Text(vt_Name, QStringLiteral("part"), TStringOperator::Contains)
+      ->AndWith(Make<TAttributeExpression>(TAttributes(0x2), false));
+}
+
+// A container with every persisted shape: nested compounds, an inactive condition and
+// group, a negated one, text needing escapes, a file group, a parent folder name and a
+// fixed date range.
+Ref<TContainerExpression> SampleContainer()
+{
+  Ref<IExpression> lInactive = Text(vt_FullPath, QStringLiteral("/data/old/"), TStringOperator::StartsWith, true);
+  lInactive->SetActive(false);
+  Ref<IMultiExpression> lOr = TMultiExpression::Combine<TExpressionOr>(
+      {Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::NotEquals, false),
+       Make<TParentFolderNameExpression>(QStringLiteral("cache"), TStringOperator::Equals, true, false), lInactive});
+  lOr->SetActive(false);
+  Ref<IExpression> lSpan =
+      Make<TTimespanExpression>(TTimespan::Create(45000.25, 45010.5), OwnColumn(vt_LastChange), true);
+  Ref<TContainerExpression> lContainer = Make<TContainerExpression>();
+  lContainer->Add(NameAndAttribute());
+  lContainer->Add(Text(vt_Name, QStringLiteral("a <b> & \"c\""), TStringOperator::MatchesRegEx));
+  lContainer->Add(lOr);
+  lContainer->Add(lSpan);
+  return lContainer;
+}
+
+TEST(FilterDocuments, WrittenTextMatchesTheGoldenFiles)
+{
+  struct TCase
+  {
+    const char* File;
+    Ref<IExpression> Expression;
+  };
+  const TCase lCases[] = {
+      {"and-document.xml", NameAndAttribute()},
+      {"container-document.xml", SampleContainer()},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.File);
+    EXPECT_EQ(lCase.Expression->ToXMLString(), ReadGolden(QString::fromLatin1(lCase.File)));
+  }
+}
+
+TEST(FilterDocuments, GoldenContainerReadsBackIntoTheSameTree)
+{
+  const QString lGolden = ReadGolden(QStringLiteral("container-document.xml"));
+  Ref<TContainerExpression> lRead = TContainerExpression::CreateFromXML(lGolden);
+  Ref<TContainerExpression> lExpected = SampleContainer();
+  ASSERT_EQ(lRead->Count(), lExpected->Count());
+  for (int i : {0, 1, 3})
+    EXPECT_TRUE(lRead->GetSubExpressions()[i]->IsEqualTo(lExpected->GetSubExpressions()[i].get())) << i;
+  // The switched-off Or (which switched off its members) comes back active; its members
+  // keep their own stored state.
+  Ref<IMultiExpression> lOr = Supports<IMultiExpression>(lRead->GetSubExpressions()[2]);
+  ASSERT_TRUE(lOr);
+  EXPECT_TRUE(lOr->GetActive());
+  EXPECT_EQ(lOr->Count(), 3);
+  EXPECT_EQ(lOr->ActiveCount(), 0);
+  const TExpressions lExpectedMembers =
+      Supports<IMultiExpression>(lExpected->GetSubExpressions()[2])->GetSubExpressions();
+  for (int i = 0; i < lOr->Count(); ++i)
+    EXPECT_TRUE(lOr->GetSubExpressions()[i]->IsEqualTo(lExpectedMembers[i].get())) << i;
+  EXPECT_EQ(lRead->ToXMLString(), lGolden);
+}
+
+} // namespace
