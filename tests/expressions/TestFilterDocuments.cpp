@@ -93,3 +93,97 @@ TEST(FilterDocuments, GoldenContainerReadsBackIntoTheSameTree)
 }
 
 } // namespace
+
+namespace {
+
+// A valid name condition as an "Item" element.
+QString NameItem(const QString& pValue)
+{
+  return QStringLiteral("<Item Type=\"TStringExpression\"><Value>%1</Value><Operator>2</Operator>"
+                        "<MetaData><Column><fmtid>{DE632DE0-4253-4BAB-85C4-CA3BE18AA0F6}</fmtid><pid>0</pid>"
+                        "</Column></MetaData></Item>")
+      .arg(pValue);
+}
+
+QString Container(const QString& pItems)
+{
+  return QStringLiteral("<TContainerExpression Type=\"TContainerExpression\">") + pItems +
+         QStringLiteral("</TContainerExpression>");
+}
+
+// The canonical texts of the container's items, in order.
+QStringList ItemTexts(const Ref<TContainerExpression>& pContainer)
+{
+  QStringList lTexts;
+  for (const Ref<IExpression>& lExpression : pContainer->GetSubExpressions())
+    lTexts.append(lExpression->GetStringRepresentation());
+  return lTexts;
+}
+
+TEST(FilterDocuments, DamagedDocumentsKeepTheirValidItems)
+{
+  const QString lFirst = NameItem(QStringLiteral("first"));
+  const QString lLast = NameItem(QStringLiteral("last"));
+  const QStringList lBoth = ItemTexts(TContainerExpression::CreateFromXML(Container(lFirst + lLast)));
+  ASSERT_EQ(lBoth.size(), 2);
+  struct TCase
+  {
+    const char* Case;
+    QString Damaged; // placed between the two valid items
+  };
+  const TCase lCases[] = {
+      {"unknown class", QStringLiteral("<Item Type=\"TNoSuchExpression\"><Value>x</Value></Item>")},
+      {"no class", QStringLiteral("<Item><Value>x</Value></Item>")},
+      {"empty class", QStringLiteral("<Item Type=\"\"><Value>x</Value></Item>")},
+      {"class that is no expression", QStringLiteral("<Item Type=\"TObject\"/>")},
+      {"group without items", QStringLiteral("<Item Type=\"TExpressionAnd\"><Other/></Item>")},
+      {"group of unknown items", QStringLiteral("<Item Type=\"TExpressionOr\"><Item Type=\"TNo\"/></Item>")},
+      {"text between items", QStringLiteral("some text")},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Case);
+    EXPECT_EQ(ItemTexts(TContainerExpression::CreateFromXML(Container(lFirst + lCase.Damaged + lLast))), lBoth);
+  }
+}
+
+TEST(FilterDocuments, ValueThatDoesNotConvertCostsNeitherItsItemNorTheOthers)
+{
+  const QString lMetaData = QStringLiteral(
+      "<MetaData><Column><fmtid>{DE632DE0-4253-4BAB-85C4-CA3BE18AA0F6}</fmtid><pid>0</pid></Column></MetaData>");
+  const QString lDamaged[] = {
+      QStringLiteral("<Value>v</Value><Operator>two</Operator>"),
+      QStringLiteral("<Value>v</Value><Operator>2</Operator><Negated>maybe</Negated>"),
+      QStringLiteral("<Value>v</Value><Operator>99999999999999999999</Operator>"),
+  };
+  for (const QString& lItem : lDamaged) {
+    SCOPED_TRACE(lItem.toStdString());
+    Ref<TContainerExpression> lRead = TContainerExpression::CreateFromXML(
+        Container(QStringLiteral("<Item Type=\"TStringExpression\">") + lItem + lMetaData + QStringLiteral("</Item>") +
+                  NameItem(QStringLiteral("last"))));
+    ASSERT_EQ(lRead->Count(), 2);
+    auto* lCondition = dynamic_cast<TStringExpression*>(lRead->GetSubExpressions()[0].get());
+    ASSERT_TRUE(lCondition);
+    EXPECT_EQ(lCondition->GetValue(), QStringLiteral("v"));
+    EXPECT_EQ(lCondition->GetMetaData(), OwnColumn(vt_Name));
+    EXPECT_FALSE(lCondition->GetNegated());
+    EXPECT_EQ(lRead->GetSubExpressions()[1]->GetStringRepresentation(),
+              NameCondition(QStringLiteral("last"), TStringOperator::Contains)->GetStringRepresentation());
+  }
+}
+
+TEST(FilterDocuments, DocumentsThatAreNotFiltersGiveAnEmptyContainer)
+{
+  const QString lCases[] = {
+      QString(),
+      QStringLiteral("not XML at all"),
+      Container(NameItem(QStringLiteral("cut"))).chopped(10),
+      QStringLiteral("<TExpressionAnd Type=\"TExpressionAnd\">") + NameItem(QStringLiteral("x")) +
+          QStringLiteral("</TExpressionAnd>"),
+  };
+  for (const QString& lXml : lCases) {
+    SCOPED_TRACE(lXml.toStdString());
+    EXPECT_EQ(TContainerExpression::CreateFromXML(lXml)->Count(), 0);
+  }
+}
+
+} // namespace
