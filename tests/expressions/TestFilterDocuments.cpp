@@ -187,3 +187,45 @@ TEST(FilterDocuments, DocumentsThatAreNotFiltersGiveAnEmptyContainer)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FilterDocuments, ReaderRulesForElementNames)
+{
+  const QString lItem = NameItem(QStringLiteral("one"));
+  struct TCase
+  {
+    const char* Case;
+    QString Xml;
+    QStringList Values; // the values of the items read, in order
+  };
+  const TCase lCases[] = {
+      {"container as a child of the document element",
+       QStringLiteral("<Filters>") + Container(lItem) + QStringLiteral("</Filters>"),
+       {QStringLiteral("one")}},
+      {"container element in another letter case",
+       QStringLiteral("<tcontainerexpression>") + lItem + QStringLiteral("</tcontainerexpression>"),
+       {QStringLiteral("one")}},
+      {"option names in another letter case, the first of two wins",
+       Container(QStringLiteral("<Item Type=\"TStringExpression\"><VALUE>upper</VALUE><value>second</value></Item>")),
+       {QStringLiteral("upper")}},
+      {"the item prefix is case-sensitive",
+       Container(QStringLiteral("<item Type=\"TStringExpression\"><Value>lower</Value></item>") + lItem),
+       {QStringLiteral("one")}},
+      {"children whose names begin with Item are items",
+       Container(QStringLiteral("<Items Type=\"TStringExpression\"><Value>plural</Value></Items>") + lItem),
+       {QStringLiteral("plural"), QStringLiteral("one")}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Case);
+    QStringList lValues;
+    for (const Ref<IExpression>& lExpression : TContainerExpression::CreateFromXML(lCase.Xml)->GetSubExpressions()) {
+      auto* lCondition = dynamic_cast<TStringExpression*>(lExpression.get());
+      ASSERT_TRUE(lCondition);
+      lValues.append(lCondition->GetValue());
+    }
+    EXPECT_EQ(lValues, lCase.Values);
+  }
+}
+
+} // namespace
