@@ -114,6 +114,12 @@ TEST(ExcludeExpression, FilesNodeMatchesTheFilesDirectlyInItsFolder)
        nullptr,
        {"/data/back\\slash/a.txt", "/data/back\\slash/a\\b.txt"},
        {"/data/back/slash/a.txt", "/data/back\\slash/s/a.txt"}},
+      // Bytes that are no UTF-8, decoded into the private-use block, stand for themselves.
+      {"/data/\xee\xbe\x80x\xee\xbf\xbf",
+       "/",
+       nullptr,
+       {"/data/\xee\xbe\x80x\xee\xbf\xbf/a.txt", "/data/\xee\xbe\x80X\xee\xbf\xbf/\xee\xbe\x81.\xee\xbe\x82"},
+       {"/data/\xee\xbe\x81x\xee\xbf\xbf/a.txt", "/data/\xee\xbe\x80x\xee\xbf\xbf/sub/a.txt"}},
       // A target that uses "\" keeps it.
       {"C:\\Temp",
        "\\",
