@@ -399,7 +399,7 @@ public:
   ~TFileTypeGroupExpression() override;
 
   Ref<IExpression> Clone() override;
-  // True when the caption names the catch-all group (as of the last Prepare).
+  // True when the caption names the catch-all group of the groups in force.
   bool IsFallbackGroup() const;
 
 protected:
