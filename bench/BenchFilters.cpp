@@ -191,3 +191,24 @@ void BM_FilterExpression(benchmark::State& pState)
 BENCHMARK(BM_FilterExpression)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The file type group condition alone: its compiled masks are read by every thread
+// without a lock.
+void BM_FileTypeGroupCondition(benchmark::State& pState)
+{
+  SampleItems();
+  Ref<IExpression> lCondition =
+      Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::Equals, false);
+  const int lThreads = static_cast<int>(pState.range(0));
+  int64_t lHits = 0;
+  for (auto _ : pState)
+    lHits = MatchAll(
+        lThreads, [&](TBenchItem* pItem) { return lCondition->Matches(pItem)->Value() == TMatchResultValue::Match; });
+  pState.counters["matched"] = static_cast<double>(lHits);
+  pState.SetItemsProcessed(pState.iterations() * cNames);
+}
+BENCHMARK(BM_FileTypeGroupCondition)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
