@@ -9,6 +9,8 @@
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
+#include <QSet>
+
 QIV_REGISTER_CLASS(TFileTypeGroupExpression, "Qiv.Expressions");
 
 using namespace QivDetail::Expressions;
@@ -22,15 +24,62 @@ TFileTypeGroupExpression::TFileTypeGroupExpression(const QString& pValue, TStrin
   Prepare();
 }
 
-// The group as matching needs it: its masks compiled once into a mask list, and the masks
-// in group order (joined by ";") for the queries. Never changed once published.
+// The group as matching needs it, never changed once published: the plain extension masks
+// ("*.jpg") as a set of lower-case extensions, the other masks compiled into a mask list,
+// all masks compiled for texts that are not ASCII, and all masks in group order (joined
+// by ";") for the queries.
 struct TFileTypeGroupExpression::TGroupPattern
 {
+  QSet<QString> Extensions;
+  TPatterns OtherMasks;
   TPatterns Masks;
   QString MaskText;
   bool Fallback = false;
   bool Found = false;
 };
+
+namespace {
+
+bool IsPlainExtensionCharacter(QChar pChar)
+{
+  return (pChar >= u'a' && pChar <= u'z') || (pChar >= u'A' && pChar <= u'Z') || (pChar >= u'0' && pChar <= u'9') ||
+         pChar == u'_' || pChar == u'-';
+}
+
+// ".JPG" for "*.JPG": a mask that matches exactly the texts ending in a dot and those
+// letters, digits, "_" or "-" (letter case ignored); empty for any other mask.
+QString PlainExtensionOf(const QString& pMask)
+{
+  if (pMask.size() < 3 || !pMask.startsWith(QLatin1String("*.")))
+    return QString();
+  for (qsizetype i = 2; i < pMask.size(); ++i)
+    if (!IsPlainExtensionCharacter(pMask[i]))
+      return QString();
+  return pMask.mid(1);
+}
+
+bool IsAscii(const QString& pText)
+{
+  for (const QChar lChar : pText)
+    if (lChar.unicode() > 0x7F)
+      return false;
+  return true;
+}
+
+// An ASCII text from its last dot, its letters made lower-case; empty without a dot.
+QString AsciiLowerSuffix(const QString& pText)
+{
+  const qsizetype lDot = pText.lastIndexOf(QLatin1Char('.'));
+  if (lDot < 0)
+    return QString();
+  QString lSuffix = pText.mid(lDot);
+  for (QChar& lChar : lSuffix)
+    if (lChar >= u'A' && lChar <= u'Z')
+      lChar = QChar(lChar.unicode() + (u'a' - u'A'));
+  return lSuffix;
+}
+
+} // namespace
 
 // Looks the group named pCaption up in the groups in force and compiles its masks; for
 // the catch-all group, the masks of every other group (an item belongs to it when none of
@@ -66,13 +115,25 @@ TFileTypeGroupExpression::ResolveGroupPattern(const QString& pCaption)
   }
   // The masks are tested against the extension: no folder forms of plain names.
   lResult->Masks.SetAutoWildcard(false);
-  QStringList lTrimmed;
-  for (const QString& lMask : lMasks)
-    if (!lMask.trimmed().isEmpty())
-      lTrimmed.append(lMask.trimmed());
-  lResult->Masks.Assign(lTrimmed);
+  lResult->OtherMasks.SetAutoWildcard(false);
+  QStringList lAll;
+  QStringList lOthers;
+  for (const QString& lMask : lMasks) {
+    const QString lTrimmed = lMask.trimmed();
+    if (lTrimmed.isEmpty())
+      continue;
+    lAll.append(lTrimmed);
+    const QString lExtension = PlainExtensionOf(lTrimmed);
+    if (lExtension.isEmpty())
+      lOthers.append(lTrimmed);
+    else
+      lResult->Extensions.insert(AsciiLowerSuffix(lExtension));
+  }
+  lResult->Masks.Assign(lAll);
+  lResult->OtherMasks.Assign(lOthers);
   // Prepared here, on the resolving thread, so matches only read.
   lResult->Masks.Matches(QString());
+  lResult->OtherMasks.Matches(QString());
   return lResult;
 }
 
@@ -122,7 +183,16 @@ bool TFileTypeGroupExpression::MatchesGroup(IMetaDataFormatter* pItem) const
   QString lExtension = pItem->GetFormattedString(TViewTypeHelper::ToMetaData(vt_Extension));
   if (lExtension.isEmpty())
     lExtension = QStringLiteral(".");
-  const bool lMatches = lPattern.Masks.Matches(lExtension);
+  // "*.jpg" matches an ASCII text exactly when the text's part from its last dot is ".jpg";
+  // other texts go through every mask.
+  bool lMatches = false;
+  if (lPattern.Extensions.isEmpty()) {
+    lMatches = lPattern.Masks.Matches(lExtension);
+  } else if (IsAscii(lExtension)) {
+    lMatches = lPattern.Extensions.contains(AsciiLowerSuffix(lExtension)) || lPattern.OtherMasks.Matches(lExtension);
+  } else {
+    lMatches = lPattern.Masks.Matches(lExtension);
+  }
   return lPattern.Fallback ? !lMatches : lMatches;
 }
 

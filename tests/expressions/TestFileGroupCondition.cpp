@@ -2,6 +2,7 @@
 // prepared, or on its first match when the groups were not available yet.
 #include "ExpressionTestSupport.h"
 #include "classification/Qiv.FileTypeGroups.h"
+#include "classification/Qiv.PatternMatching.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,64 @@ TEST_F(FileGroupCondition, ConditionMadeBeforeTheGroupsResolvesThemOnItsFirstMat
   // The masks of a group are kept sorted.
   EXPECT_EQ(lDocs->ToSharePointQuery(),
             QStringLiteral("(%1:\"md\" OR %1:\"txt\")").arg(TMetaDataHelper::GetSearchPropertyName(PatternColumn(56))));
+}
+
+} // namespace
+
+namespace {
+
+// Plain extension masks are looked up rather than matched: the answers stay those of the
+// group's masks, for every standard group and extensions of any case and alphabet.
+TEST(FileGroupConditionMasks, AnswersAreThoseOfTheGroupsMasks)
+{
+  Ref<IFileTypeGroups> lGroups = Make<TStandardFileTypes>();
+  const QStringList lExtensions = {QStringLiteral(".jpg"),
+                                   QStringLiteral(".JPG"),
+                                   QStringLiteral(".Jpeg"),
+                                   QStringLiteral(".tar.gz"),
+                                   QStringLiteral(".gz"),
+                                   QStringLiteral(".GZ"),
+                                   QStringLiteral(""),
+                                   QStringLiteral(".x"),
+                                   QStringLiteral(".jpg~"),
+                                   QStringLiteral(".jp"),
+                                   QStringLiteral(".TMP"),
+                                   QStringLiteral(".mp3"),
+                                   QStringLiteral(".cpp"),
+                                   QStringLiteral(".7z"),
+                                   QStringLiteral(".a-b"),
+                                   QStringLiteral(".doc"),
+                                   QStringLiteral(".bak"),
+                                   QStringLiteral(".iso"),
+                                   QString::fromUtf8(".JP\uFF27"),
+                                   QString::fromUtf8(".\u212Ab"),
+                                   QString::fromUtf8(".é"),
+                                   QString::fromUtf8(".\uEF80"),
+                                   QStringLiteral(".pdf.zip"),
+                                   QStringLiteral(".Dll")};
+  int lMatched = 0;
+  for (int g = 0; g < lGroups->GetCount(); ++g) {
+    Ref<IFileTypeGroup> lGroup = lGroups->GetItem(g);
+    QStringList lMasks;
+    for (int i = 0; i < lGroups->GetCount(); ++i) {
+      Ref<IFileTypeGroup> lOther = lGroups->GetItem(i);
+      if (lGroup->IsFallbackGroup() ? !lOther->IsFallbackGroup() : i == g)
+        lMasks.append(lOther->GetPatterns()->Items());
+    }
+    Ref<IExpression> lCondition = Make<TFileTypeGroupExpression>(lGroup->GetCaption(), TStringOperator::Equals, false);
+    for (const QString& lExtension : lExtensions) {
+      SCOPED_TRACE((lGroup->GetCaption() + QLatin1Char(' ') + lExtension).toStdString());
+      const bool lInMasks =
+          MatchesSpecMultiple(lExtension.isEmpty() ? QStringLiteral(".") : lExtension, lMasks.join(QLatin1Char(';')));
+      const bool lExpected = lGroup->IsFallbackGroup() ? !lInMasks : lInMasks;
+      Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("name"));
+      lItem->SetText(vt_Extension, lExtension);
+      const bool lMatches = lCondition->Matches(lItem.get())->Value() == TMatchResultValue::Match;
+      EXPECT_EQ(lMatches, lExpected);
+      lMatched += lMatches ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lMatched, 10) << "the table holds members of the groups";
 }
 
 } // namespace
