@@ -3,6 +3,7 @@
 #include "expressions/Qiv.Expressions.h"
 #include "sizetree/Korvalin.ExcludeExpression.h"
 #include "tests/classification/ClassificationTestItems.h"
+#include "tests/sizetree/FolderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,37 @@ TEST(ExcludeExpression, NothingForOtherNodes)
 {
   EXPECT_FALSE(CreateExcludeExpression(nullptr));
   EXPECT_FALSE(CreateExcludeExpression(Node(static_cast<THierarchicalObjectType>(3), QStringLiteral("/data"))));
+}
+
+} // namespace
+
+namespace {
+
+// The "[Files]" node of a scanned folder whose name holds regular-expression characters:
+// the folder path it answers makes the condition.
+TEST(ExcludeExpression, FilesNodeOfAScannedFolder)
+{
+  Ref<TFolderTestRoot> lRoot = Make<TFolderTestRoot>();
+  Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  Ref<IFolderData> lFolder = lTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("a (1)"), true));
+  lFolder->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("sub"), true));
+  Publish(lFolder, MakeLevel(lRoot.get(), 2, 10), true);
+  Ref<IFolderData> lFiles = lFolder->GetFilesNode();
+  ASSERT_TRUE(lFiles);
+  const QString lFolderPath = lFiles->GetFullPath();
+  ASSERT_TRUE(lFolderPath.contains(QStringLiteral("a (1)"))) << lFolderPath.toStdString();
+
+  Ref<IExpression> lFilesCondition = CreateExcludeExpression(lFiles);
+  ASSERT_TRUE(lFilesCondition);
+  QString lInFolder = lFolderPath;
+  if (!lInFolder.endsWith(QLatin1Char('/')))
+    lInFolder += QLatin1Char('/');
+  EXPECT_TRUE(Matches(lFilesCondition, lInFolder + QStringLiteral("f.txt")));
+  EXPECT_FALSE(Matches(lFilesCondition, lInFolder + QStringLiteral("sub/f.txt")));
+  EXPECT_FALSE(Matches(lFilesCondition, lInFolder + QStringLiteral("README")));
+  EXPECT_FALSE(Matches(lFilesCondition,
+                       QString(lInFolder).remove(QLatin1Char('(')).remove(QLatin1Char(')')) + QStringLiteral("f.txt")));
+  lTop->Remove(false);
 }
 
 } // namespace
