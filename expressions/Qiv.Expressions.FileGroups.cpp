@@ -9,6 +9,8 @@
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
+#include <QSet>
+
 QIV_REGISTER_CLASS(TFileTypeGroupExpression, "Qiv.Expressions");
 
 using namespace QivDetail::Expressions;
@@ -22,19 +24,68 @@ TFileTypeGroupExpression::TFileTypeGroupExpression(const QString& pValue, TStrin
   Prepare();
 }
 
-TFileTypeGroupExpression::~TFileTypeGroupExpression() = default;
-
-void TFileTypeGroupExpression::Prepare()
+// The group as matching needs it, never changed once published: the plain extension masks
+// ("*.jpg") as a set of lower-case extensions, the other masks compiled into a mask list,
+// all masks compiled for texts that are not ASCII, and all masks in group order (joined
+// by ";") for the queries.
+struct TFileTypeGroupExpression::TGroupPattern
 {
-  TStringExpression::Prepare();
-  std::lock_guard lGuard(fGroupLock);
-  fGroupResolved = false;
-  fIsFallbackGroup = false;
-  fGroupFound = false;
-  fGroupMasks.clear();
+  QSet<QString> Extensions;
+  TPatterns OtherMasks;
+  TPatterns Masks;
+  QString MaskText;
+  bool Fallback = false;
+  bool Found = false;
+};
+
+namespace {
+
+bool IsPlainExtensionCharacter(QChar pChar)
+{
+  return (pChar >= u'a' && pChar <= u'z') || (pChar >= u'A' && pChar <= u'Z') || (pChar >= u'0' && pChar <= u'9') ||
+         pChar == u'_' || pChar == u'-';
 }
 
-void TFileTypeGroupExpression::ResolveGroup()
+// ".JPG" for "*.JPG": a mask that matches exactly the texts ending in a dot and those
+// letters, digits, "_" or "-" (letter case ignored); empty for any other mask.
+QString PlainExtensionOf(const QString& pMask)
+{
+  if (pMask.size() < 3 || !pMask.startsWith(QLatin1String("*.")))
+    return QString();
+  for (qsizetype i = 2; i < pMask.size(); ++i)
+    if (!IsPlainExtensionCharacter(pMask[i]))
+      return QString();
+  return pMask.mid(1);
+}
+
+bool IsAscii(const QString& pText)
+{
+  for (const QChar lChar : pText)
+    if (lChar.unicode() > 0x7F)
+      return false;
+  return true;
+}
+
+// An ASCII text from its last dot, its letters made lower-case; empty without a dot.
+QString AsciiLowerSuffix(const QString& pText)
+{
+  const qsizetype lDot = pText.lastIndexOf(QLatin1Char('.'));
+  if (lDot < 0)
+    return QString();
+  QString lSuffix = pText.mid(lDot);
+  for (QChar& lChar : lSuffix)
+    if (lChar >= u'A' && lChar <= u'Z')
+      lChar = QChar(lChar.unicode() + (u'a' - u'A'));
+  return lSuffix;
+}
+
+} // namespace
+
+// Looks the group named pCaption up in the groups in force and compiles its masks; for
+// the catch-all group, the masks of every other group (an item belongs to it when none of
+// them claims it). An unknown caption is taken as a mask text of its own.
+std::unique_ptr<const TFileTypeGroupExpression::TGroupPattern>
+TFileTypeGroupExpression::ResolveGroupPattern(const QString& pCaption)
 {
   Ref<IFileTypeGroupsProvider> lProvider;
   Ref<IFileTypeGroups> lGroups;
@@ -42,49 +93,107 @@ void TFileTypeGroupExpression::ResolveGroup()
     lGroups = lProvider->GetFileTypeGroups();
   if (!lGroups)
     lGroups = Make<TStandardFileTypes>();
-  Ref<IFileTypeGroup> lGroup = lGroups->GetGroupByCaption(fValue);
-  if (!lGroup) {
-    fGroupMasks = fValue;
-    return;
-  }
-  fGroupFound = true;
-  if (!lGroup->IsFallbackGroup()) {
-    fGroupMasks = lGroup->GetPatterns()->Items().join(QLatin1Char(';'));
-    return;
-  }
-  fIsFallbackGroup = true;
+  auto lResult = std::make_unique<TGroupPattern>();
   QStringList lMasks;
-  for (int i = 0; i < lGroups->GetCount(); ++i) {
-    Ref<IFileTypeGroup> lOther = lGroups->GetItem(i);
-    if (!lOther->IsFallbackGroup())
-      lMasks.append(lOther->GetPatterns()->Items());
+  Ref<IFileTypeGroup> lGroup = lGroups->GetGroupByCaption(pCaption);
+  if (!lGroup) {
+    lResult->MaskText = pCaption;
+    lMasks = pCaption.split(QLatin1Char(';'));
+  } else if (!lGroup->IsFallbackGroup()) {
+    lResult->Found = true;
+    lMasks = lGroup->GetPatterns()->Items();
+    lResult->MaskText = lMasks.join(QLatin1Char(';'));
+  } else {
+    lResult->Found = true;
+    lResult->Fallback = true;
+    for (int i = 0; i < lGroups->GetCount(); ++i) {
+      Ref<IFileTypeGroup> lOther = lGroups->GetItem(i);
+      if (!lOther->IsFallbackGroup())
+        lMasks.append(lOther->GetPatterns()->Items());
+    }
+    lResult->MaskText = lMasks.join(QLatin1Char(';'));
   }
-  fGroupMasks = lMasks.join(QLatin1Char(';'));
+  // The masks are tested against the extension: no folder forms of plain names.
+  lResult->Masks.SetAutoWildcard(false);
+  lResult->OtherMasks.SetAutoWildcard(false);
+  QStringList lAll;
+  QStringList lOthers;
+  for (const QString& lMask : lMasks) {
+    const QString lTrimmed = lMask.trimmed();
+    if (lTrimmed.isEmpty())
+      continue;
+    lAll.append(lTrimmed);
+    const QString lExtension = PlainExtensionOf(lTrimmed);
+    if (lExtension.isEmpty())
+      lOthers.append(lTrimmed);
+    else
+      lResult->Extensions.insert(AsciiLowerSuffix(lExtension));
+  }
+  lResult->Masks.Assign(lAll);
+  lResult->OtherMasks.Assign(lOthers);
+  // Prepared here, on the resolving thread, so matches only read.
+  lResult->Masks.Matches(QString());
+  lResult->OtherMasks.Matches(QString());
+  return lResult;
 }
 
-void TFileTypeGroupExpression::GetGroupState(QString& pMasks, bool& pFallback, bool& pFound)
+TFileTypeGroupExpression::~TFileTypeGroupExpression()
 {
-  std::lock_guard lGuard(fGroupLock);
-  if (!fGroupResolved) {
-    ResolveGroup();
-    fGroupResolved = true;
-  }
-  pMasks = fGroupMasks;
-  pFallback = fIsFallbackGroup;
-  pFound = fGroupFound;
+  DropGroupPattern();
 }
 
-bool TFileTypeGroupExpression::MatchesGroup(IMetaDataFormatter* pItem)
+// Owner's thread (construction, reading): no match runs meanwhile.
+void TFileTypeGroupExpression::DropGroupPattern()
 {
-  QString lMasks;
-  bool lFallback = false;
-  bool lFound = false;
-  GetGroupState(lMasks, lFallback, lFound);
+  delete fGroupPattern.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void TFileTypeGroupExpression::Prepare()
+{
+  TStringExpression::Prepare();
+  DropGroupPattern();
+  try {
+    fGroupPattern.store(ResolveGroupPattern(fValue).release(), std::memory_order_release);
+  } catch (const EInvalidOperation&) {
+    // The groups are not available yet (their settings are still being read): the first
+    // match resolves them.
+  }
+}
+
+const TFileTypeGroupExpression::TGroupPattern& TFileTypeGroupExpression::GroupPattern() const
+{
+  if (const TGroupPattern* lPattern = fGroupPattern.load(std::memory_order_acquire))
+    return *lPattern;
+  std::unique_ptr<const TGroupPattern> lOwn = ResolveGroupPattern(fValue);
+  const TGroupPattern* lExpected = nullptr;
+  if (fGroupPattern.compare_exchange_strong(lExpected, lOwn.get(), std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+    return *lOwn.release();
+  return *lExpected;
+}
+
+bool TFileTypeGroupExpression::IsFallbackGroup() const
+{
+  return GroupPattern().Fallback;
+}
+
+bool TFileTypeGroupExpression::MatchesGroup(IMetaDataFormatter* pItem) const
+{
+  const TGroupPattern& lPattern = GroupPattern();
   QString lExtension = pItem->GetFormattedString(TViewTypeHelper::ToMetaData(vt_Extension));
   if (lExtension.isEmpty())
     lExtension = QStringLiteral(".");
-  const bool lMatches = MatchesSpecMultiple(lExtension, lMasks);
-  return lFallback ? !lMatches : lMatches;
+  // "*.jpg" matches an ASCII text exactly when the text's part from its last dot is ".jpg";
+  // other texts go through every mask.
+  bool lMatches = false;
+  if (lPattern.Extensions.isEmpty()) {
+    lMatches = lPattern.Masks.Matches(lExtension);
+  } else if (IsAscii(lExtension)) {
+    lMatches = lPattern.Extensions.contains(AsciiLowerSuffix(lExtension)) || lPattern.OtherMasks.Matches(lExtension);
+  } else {
+    lMatches = lPattern.Masks.Matches(lExtension);
+  }
+  return lPattern.Fallback ? !lMatches : lMatches;
 }
 
 namespace {
@@ -117,12 +226,8 @@ QStringList UsableMasks(const QString& pMasks)
 
 QString TFileTypeGroupExpression::ToSharePointQuery()
 {
-  QString lMasks;
-  bool lFallback = false;
-  bool lFound = false;
-  GetGroupState(lMasks, lFallback, lFound);
   QStringList lParts;
-  for (const QString& lMask : UsableMasks(lMasks))
+  for (const QString& lMask : UsableMasks(GroupPattern().MaskText))
     lParts.append(TMetaDataHelper::GetSearchPropertyName(fMetaData) + QStringLiteral(":\"") + QueryMask(lMask, true) +
                   QLatin1Char('"'));
   if (lParts.isEmpty())
@@ -134,11 +239,9 @@ QString TFileTypeGroupExpression::ToSharePointQuery()
 
 QString TFileTypeGroupExpression::ToJSONFilter()
 {
-  QString lMasks;
-  bool lFallback = false;
-  bool lFound = false;
-  GetGroupState(lMasks, lFallback, lFound);
-  const QStringList lSource = lFound && !lFallback ? UsableMasks(lMasks) : QStringList{fValue};
+  const TGroupPattern& lPattern = GroupPattern();
+  const QStringList lSource =
+      lPattern.Found && !lPattern.Fallback ? UsableMasks(lPattern.MaskText) : QStringList{fValue};
   const bool lNegative = EffectiveOperator() == TStringOperator::NotEquals;
   QStringList lItems;
   for (const QString& lMask : lSource) {

@@ -25,6 +25,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // ---- Match results ------------------------------------------------------------------------
@@ -429,13 +430,15 @@ public:
   ~TFileTypeGroupExpression() override;
 
   Ref<IExpression> Clone() override;
-  // True when the caption names the catch-all group (as of the last Prepare).
-  bool IsFallbackGroup() const { return fIsFallbackGroup; }
+  // True when the caption names the catch-all group of the groups in force.
+  bool IsFallbackGroup() const;
 
 protected:
-  // The text preparation, then the group's masks from the file type groups in force
-  // (IFileTypeGroupsProvider of the service container; the standard groups when none is
-  // registered). The catch-all group is tested as "no other group claims the item".
+  // The text preparation, then the group resolved into its compiled masks from the file
+  // type groups in force (IFileTypeGroupsProvider of the service container; the standard
+  // groups when none is registered). The catch-all group is tested as "no other group
+  // claims the item". When the groups cannot be had yet (settings still being read), the
+  // first match resolves them instead.
   void Prepare() override;
   bool Evaluate(IMetaDataFormatter* pItem, TStringOperator pOperator) override;
 
@@ -445,18 +448,15 @@ public:
   QString ToJSONFilter() override;
 
 private:
-  bool MatchesGroup(IMetaDataFormatter* pItem);
-  // The masks, whether the caption names the catch-all group, whether a group was found.
-  void GetGroupState(QString& pMasks, bool& pFallback, bool& pFound);
-  // Looks the group up on first use (not while the settings that provide the groups may
-  // still be under construction).
-  void ResolveGroup();
+  struct TGroupPattern;
+  static std::unique_ptr<const TGroupPattern> ResolveGroupPattern(const QString& pCaption);
+  bool MatchesGroup(IMetaDataFormatter* pItem) const;
+  // The resolved group; made once and published with a compare-and-swap from nil, read
+  // without a lock by every matching thread.
+  const TGroupPattern& GroupPattern() const;
+  void DropGroupPattern();
 
-  std::mutex fGroupLock;
-  bool fGroupResolved = false;   // guarded by fGroupLock
-  bool fIsFallbackGroup = false; // written once under fGroupLock before fGroupResolved
-  bool fGroupFound = false;      // likewise
-  QString fGroupMasks;           // ";"-separated masks tested against the extension
+  mutable std::atomic<const TGroupPattern*> fGroupPattern{nullptr}; // owned; immutable once published
 };
 
 // The name of the parent folder (any ancestor when pAnyParent). Text operators as for
@@ -573,4 +573,11 @@ struct TExpressionHelper
   static int CountExpressions(const Ref<IExpression>& pExpression);
   // Compound: active with an active member; leaf: active.
   static bool IsEffective(const Ref<IExpression>& pExpression);
+
+  // ---- Tree transformations (for trees nobody matches meanwhile) ----
+  // The logical negation as a new tree (De Morgan): an And becomes an active Or of the
+  // negated sub-expressions, an Or an active And; any other expression is cloned and the
+  // clone negated when it can be (text and numeric conditions negate their operator, the
+  // others toggle Negated). EInvalidOperation for an expression that cannot be copied.
+  static Ref<IExpression> Negate(const Ref<IExpression>& pExpression);
 };

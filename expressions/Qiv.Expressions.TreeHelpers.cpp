@@ -1,0 +1,27 @@
+// Transformations of whole expression trees.
+#include "core/base/Qiv.ResourceStrings.h"
+#include "expressions/Qiv.Expressions.h"
+
+Ref<IExpression> TExpressionHelper::Negate(const Ref<IExpression>& pExpression)
+{
+  if (!pExpression)
+    return nullptr;
+  Ref<IMultiExpression> lNegated;
+  if (dynamic_cast<TExpressionAnd*>(pExpression.get()))
+    lNegated = Make<TExpressionOr>();
+  else if (dynamic_cast<TExpressionOr*>(pExpression.get()))
+    lNegated = Make<TExpressionAnd>();
+  if (lNegated) {
+    for (const Ref<IExpression>& lSubExpression : Supports<IMultiExpression>(pExpression)->GetSubExpressions())
+      lNegated->Add(Negate(lSubExpression));
+    lNegated->SetActive(true);
+    return lNegated;
+  }
+  Ref<ICloneable<IExpression>> lCloneable = Supports<ICloneable<IExpression>>(pExpression);
+  if (!lCloneable)
+    throw EInvalidOperation(ResStr("This expression cannot be negated: it cannot be copied."));
+  Ref<IExpression> lClone = lCloneable->Clone();
+  if (Ref<INegatable> lNegatable = Supports<INegatable>(lClone))
+    lNegatable->Negate();
+  return lClone;
+}
