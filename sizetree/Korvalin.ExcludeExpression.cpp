@@ -48,7 +48,11 @@ Ref<IExpression> CreateExcludeExpression(const Ref<IHierarchicalObject>& pObject
     if (!lFolder.endsWith(lDelimiter))
       lFolder += lDelimiter;
     const QString lNotDelimiter = QStringLiteral("[^") + QRegularExpression::escape(lDelimiter) + QLatin1Char(']');
-    const QString lPattern = QRegularExpression::escape(lFolder) + lNotDelimiter + QStringLiteral("*\\.") +
+    // Anchored at the start: the folder's files only, not those of a folder whose path ends
+    // like it. On local targets paths are told apart by letter case too ("(?-i)": the text
+    // conditions ignore case), so the files of /data/Docs are not those of /data/docs.
+    const QString lPrefix = lDelimiter == QStringLiteral("/") ? QStringLiteral("(?-i)^") : QStringLiteral("^");
+    const QString lPattern = lPrefix + QRegularExpression::escape(lFolder) + lNotDelimiter + QStringLiteral("*\\.") +
                              lNotDelimiter + QStringLiteral("*$");
     return DisplayPathCondition(lPattern, TStringOperator::MatchesRegEx);
   }

@@ -81,8 +81,8 @@ TEST(ExcludeExpression, FoldersAndFilesByTheirDisplayPath)
   }
   Ref<IExpression> lFolder = CreateExcludeExpression(Node(htFolder, QStringLiteral("/data/old/")));
   EXPECT_TRUE(Matches(lFolder, QStringLiteral("/data/old"), true));
-  // Text conditions ignore letter case.
-  EXPECT_TRUE(Matches(lFolder, QStringLiteral("/Data/OLD"), true));
+  // Paths of local items are equal only when they are the same text.
+  EXPECT_FALSE(Matches(lFolder, QStringLiteral("/Data/OLD"), true));
   EXPECT_FALSE(Matches(lFolder, QStringLiteral("/data/older"), true));
   EXPECT_FALSE(Matches(lFolder, QStringLiteral("/data/old/x.txt")));
 }
@@ -100,9 +100,11 @@ TEST(ExcludeExpression, FilesNodeMatchesTheFilesDirectlyInItsFolder)
   const TCase lCases[] = {
       {"/data/docs",
        "/",
-       "\\/data\\/docs\\/[^\\/]*\\.[^\\/]*$",
-       {"/data/docs/a.txt", "/DATA/Docs/B.PDF", "/data/docs/.hidden"},
-       {"/data/docs/README", "/data/docs/sub/a.txt", "/data/docsx/a.txt", "/other/data/docs/a.txt.bak/x"}},
+       "(?-i)^\\/data\\/docs\\/[^\\/]*\\.[^\\/]*$",
+       {"/data/docs/a.txt", "/data/docs/B.PDF", "/data/docs/.hidden"},
+       // Local paths that differ in letter case are other folders.
+       {"/data/docs/README", "/data/docs/sub/a.txt", "/data/docsx/a.txt", "/other/data/docs/a.txt.bak/x",
+        "/other/data/docs/a.txt", "/DATA/Docs/B.PDF"}},
       // Characters with a meaning in regular expressions stand for themselves.
       {"/data/a (1).b+c[2]/",
        "/",
@@ -119,14 +121,15 @@ TEST(ExcludeExpression, FilesNodeMatchesTheFilesDirectlyInItsFolder)
       {"/data/\xee\xbe\x80x\xee\xbf\xbf",
        "/",
        nullptr,
-       {"/data/\xee\xbe\x80x\xee\xbf\xbf/a.txt", "/data/\xee\xbe\x80X\xee\xbf\xbf/\xee\xbe\x81.\xee\xbe\x82"},
-       {"/data/\xee\xbe\x81x\xee\xbf\xbf/a.txt", "/data/\xee\xbe\x80x\xee\xbf\xbf/sub/a.txt"}},
+       {"/data/\xee\xbe\x80x\xee\xbf\xbf/a.txt", "/data/\xee\xbe\x80x\xee\xbf\xbf/\xee\xbe\x81.\xee\xbe\x82"},
+       {"/data/\xee\xbe\x81x\xee\xbf\xbf/a.txt", "/data/\xee\xbe\x80x\xee\xbf\xbf/sub/a.txt",
+        "/data/\xee\xbe\x80X\xee\xbf\xbf/a.txt"}},
       // A target that uses "\" keeps it.
       {"C:\\Temp",
        "\\",
-       "C\\:\\\\Temp\\\\[^\\\\]*\\.[^\\\\]*$",
+       "^C\\:\\\\Temp\\\\[^\\\\]*\\.[^\\\\]*$",
        {"C:\\Temp\\a.log", "c:\\temp\\b.c"},
-       {"C:\\Temp\\sub\\a.log", "C:\\Temp\\noext", "C:\\Tempx\\a.log"}},
+       {"C:\\Temp\\sub\\a.log", "C:\\Temp\\noext", "C:\\Tempx\\a.log", "D:\\C:\\Temp\\a.log"}},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Folder);
