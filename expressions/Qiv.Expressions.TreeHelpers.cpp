@@ -1,5 +1,6 @@
 // Transformations of whole expression trees.
 #include "core/base/Qiv.ResourceStrings.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 
 Ref<IExpression> TExpressionHelper::Negate(const Ref<IExpression>& pExpression)
@@ -24,4 +25,27 @@ Ref<IExpression> TExpressionHelper::Negate(const Ref<IExpression>& pExpression)
   if (Ref<INegatable> lNegatable = Supports<INegatable>(lClone))
     lNegatable->Negate();
   return lClone;
+}
+
+void TExpressionHelper::ExemptFoldersFromTimespans(const Ref<IExpression>& pExpression)
+{
+  const Ref<IMultiExpression> lCompound = Supports<IMultiExpression>(pExpression);
+  if (!lCompound)
+    return;
+  TExpressions lRebuilt;
+  for (const Ref<IExpression>& lSubExpression : lCompound->GetSubExpressions()) {
+    if (Supports<ITimespanExpression>(lSubExpression)) {
+      // Folders pass; files still meet the date condition.
+      Ref<IMultiExpression> lEither = Make<TExpressionOr>();
+      lEither->Add(Make<TFilesAndFoldersExpression>(ffFoldersOnly));
+      lEither->Add(lSubExpression);
+      lRebuilt.append(lEither);
+      continue;
+    }
+    ExemptFoldersFromTimespans(lSubExpression);
+    lRebuilt.append(lSubExpression);
+  }
+  lCompound->Clear();
+  for (const Ref<IExpression>& lSubExpression : lRebuilt)
+    lCompound->Add(lSubExpression);
 }

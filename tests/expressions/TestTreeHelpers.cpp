@@ -1,5 +1,7 @@
-// Transformations of whole expression trees: the negation by De Morgan's rules.
+// Transformations of whole expression trees: the negation by De Morgan's rules, and
+// folders exempt from date conditions.
 #include "ExpressionTestSupport.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
 
 #include <gtest/gtest.h>
 
@@ -125,3 +127,60 @@ TEST(ExpressionTreeNegation, ExpressionThatCannotBeCopiedIsRefused)
 }
 
 } // namespace
+
+// ---- Folders exempt from date conditions ------------------------------------------------------
+
+namespace {
+
+Ref<TTestItem> DatedItem(const QString& pName, bool pFolder, int pDaysAgo)
+{
+  const int64_t lDay = int64_t(24) * 3600 * int64_t(TQivFileTime::TicksPerSecond);
+  Ref<TTestItem> lItem = Make<TTestItem>(pName, pFolder);
+  lItem->SetPlain(vt_Attributes, pFolder ? 0x10 : 0x20);
+  lItem->SetPlain(vt_LastChange, static_cast<int64_t>(TQivFileTime::Now().Date) - pDaysAgo * lDay);
+  return lItem;
+}
+
+} // namespace
+
+TEST(ExpressionTreeExemption, DateConditionsLetFoldersPassInEveryCompound)
+{
+  const TTimespan lThisWeek = TTimespan::Create(0, 7, dvDays, true);
+  Ref<IExpression> lDate = Make<TTimespanExpression>(lThisWeek, OwnColumn(vt_LastChange), false);
+  Ref<IExpression> lInnerDate = Make<TTimespanExpression>(lThisWeek, OwnColumn(vt_LastChange), false);
+  Ref<IExpression> lName = NameCondition(QStringLiteral("x"), TStringOperator::Contains);
+  Ref<IMultiExpression> lInner = TMultiExpression::Combine<TExpressionOr>(
+      {NameCondition(QStringLiteral("zzz"), TStringOperator::Contains), lInnerDate});
+  Ref<IMultiExpression> lTree = TMultiExpression::Combine<TExpressionAnd>({lDate, lName, lInner});
+
+  const Ref<TTestItem> lOldFolder = DatedItem(QStringLiteral("x-archive"), true, 400);
+  const Ref<TTestItem> lOldFile = DatedItem(QStringLiteral("x.txt"), false, 400);
+  const Ref<TTestItem> lNewFile = DatedItem(QStringLiteral("x.txt"), false, 1);
+  EXPECT_FALSE(IsMatch(lTree, lOldFolder));
+
+  TExpressionHelper::ExemptFoldersFromTimespans(lTree);
+  // And(Or(folders only, date), name, Or(name, Or(folders only, date))): same object, rebuilt.
+  const TExpressions lMembers = lTree->GetSubExpressions();
+  ASSERT_EQ(lMembers.size(), 3);
+  const Ref<IMultiExpression> lExempted = Supports<IMultiExpression>(lMembers[0]);
+  ASSERT_TRUE(lExempted && dynamic_cast<TExpressionOr*>(lExempted.get()));
+  ASSERT_EQ(lExempted->Count(), 2);
+  auto* lFoldersOnly = dynamic_cast<TFilesAndFoldersExpression*>(lExempted->GetSubExpressions()[0].get());
+  ASSERT_TRUE(lFoldersOnly);
+  EXPECT_EQ(lFoldersOnly->GetFilesAndFolders(), ffFoldersOnly);
+  EXPECT_EQ(lExempted->GetSubExpressions()[1].get(), lDate.get());
+  EXPECT_EQ(lMembers[1].get(), lName.get());
+  EXPECT_EQ(lMembers[2].get(), lInner.get());
+  const Ref<IMultiExpression> lInnerExempted = Supports<IMultiExpression>(lInner->GetSubExpressions()[1]);
+  ASSERT_TRUE(lInnerExempted);
+  EXPECT_EQ(lInnerExempted->GetSubExpressions()[1].get(), lInnerDate.get());
+
+  EXPECT_TRUE(IsMatch(lTree, lOldFolder));
+  EXPECT_FALSE(IsMatch(lTree, lOldFile));
+  EXPECT_TRUE(IsMatch(lTree, lNewFile));
+
+  // A single condition is no compound: left alone.
+  Ref<IExpression> lAlone = Make<TTimespanExpression>(lThisWeek, OwnColumn(vt_LastChange), false);
+  TExpressionHelper::ExemptFoldersFromTimespans(lAlone);
+  EXPECT_TRUE(dynamic_cast<TTimespanExpression*>(lAlone.get()));
+}
