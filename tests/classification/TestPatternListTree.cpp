@@ -188,6 +188,8 @@ TEST(PatternListTree, FiltersTheTreeAndPrunesFoldersThatCannotLeadToAMatch)
       {"\"B.LOG\";\"d.txt\"", false, {S("keep/b.log"), S("other/d.txt")}, {}},
       {"photo*", false, {S("other/photo\\2024.jpg")}, {}},
       {"*\\2024.*", false, {S("other/photo\\2024.jpg")}, {}},
+      // A text holding "\" on a local target is guessed as a name, not as a path.
+      {"PHOTO\\2024.JPG", false, {S("other/photo\\2024.jpg")}, {}},
   };
   for (const TCase& lCase : cCases) {
     const auto lList = Make<TPatternList>(lCase.EmptyMatchesAll, ptyInclude, true);
