@@ -30,6 +30,16 @@ inline QString Substitute(const QString& pFormat, const QStringList& pArgs)
   return lResult;
 }
 
+// The text as one phrase of a keyword query: in double quotes, with a backslash or double
+// quote inside escaped by a backslash, so that the value cannot close the phrase and go on
+// as query syntax.
+inline QString KeywordPhrase(QString pText)
+{
+  pText.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  pText.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+  return QLatin1Char('"') + pText + QLatin1Char('"');
+}
+
 // The text as the inside of a JSON string: backslash and double quote escaped, and every
 // control character (below U+0020) as its short escape or as \u00XX.
 inline QString JsonEscape(const QString& pText)

@@ -228,8 +228,8 @@ QString TFileTypeGroupExpression::ToSharePointQuery()
 {
   QStringList lParts;
   for (const QString& lMask : UsableMasks(GroupPattern().MaskText))
-    lParts.append(TMetaDataHelper::GetSearchPropertyName(fMetaData) + QStringLiteral(":\"") + QueryMask(lMask, true) +
-                  QLatin1Char('"'));
+    lParts.append(TMetaDataHelper::GetSearchPropertyName(fMetaData) + QLatin1Char(':') +
+                  KeywordPhrase(QueryMask(lMask, true)));
   if (lParts.isEmpty())
     return QString();
   const QString lQuery = QLatin1Char('(') + lParts.join(QStringLiteral(" OR ")) + QLatin1Char(')');

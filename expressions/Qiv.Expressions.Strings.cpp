@@ -390,11 +390,7 @@ QString TStringExpression::ToSharePointQuery()
   const qsizetype lStar = lText.indexOf(QLatin1Char('*'), 1);
   if (lStar >= 0)
     lText.truncate(lStar + 1);
-  // One phrase: a backslash or double quote inside is escaped with a backslash, so the
-  // value cannot close the phrase and go on as query syntax.
-  lText.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  lText.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-  lText = QLatin1Char('"') + lText + QLatin1Char('"');
+  lText = KeywordPhrase(lText);
   if (fMetaData != Own(vt_Name) && fMetaData != PatternColumn(61))
     lText = TMetaDataHelper::GetSearchPropertyName(fMetaData) + QLatin1Char(':') + lText;
   if (TStringOperatorHelper::IsNegated(EffectiveOperator()))

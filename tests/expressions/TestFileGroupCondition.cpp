@@ -22,6 +22,7 @@ public:
     Ref<TFileTypeGroups> lGroups = Make<TFileTypeGroups>();
     lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Docs"), QStringLiteral("*.txt;*.md"), QString(), QString()));
     lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Pictures"), QStringLiteral("*.jpg"), QString(), QString()));
+    lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Odd"), QStringLiteral("*.x\"y"), QString(), QString()));
     lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Rest"), QStringLiteral("*"), QString(), QString()));
     return lGroups;
   }
@@ -74,6 +75,20 @@ TEST_F(FileGroupCondition, GroupsInForceDecideMembership)
     EXPECT_EQ(Match(Make<TFileTypeGroupExpression>(QString::fromUtf8(lCase.Group), lCase.Operator, false), lCase.Name),
               lCase.Expected);
   }
+}
+
+// A mask holding a double quote stays inside its phrase of the keyword query.
+TEST_F(FileGroupCondition, KeywordQueryKeepsEachMaskOnePhrase)
+{
+  TLateGroupsProvider::gReady = true;
+  const Ref<IExpression> lCondition =
+      Make<TFileTypeGroupExpression>(QStringLiteral("Odd"), TStringOperator::Equals, false);
+  lCondition->Matches(Make<TTestItem>(QStringLiteral("a.txt")).get());
+  const QString lQuery = lCondition->ToSharePointQuery();
+  EXPECT_TRUE(lQuery.contains(QStringLiteral("\\\""))) << lQuery.toStdString();
+  QString lUnescaped = lQuery;
+  lUnescaped.remove(QStringLiteral("\\\""));
+  EXPECT_EQ(lUnescaped.count(QLatin1Char('"')), 2) << lQuery.toStdString();
 }
 
 TEST_F(FileGroupCondition, ConditionMadeBeforeTheGroupsResolvesThemOnItsFirstMatch)
