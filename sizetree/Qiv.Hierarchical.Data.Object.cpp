@@ -63,8 +63,11 @@ void THierarchicalObject::Assign(const Ref<IHierarchicalBase>& Source)
 
 QString THierarchicalObject::GetFullPath()
 {
-  if (!fFullPath.isEmpty())
-    return fFullPath;
+  {
+    TReadLockGuard lGuard(fFullPathLock);
+    if (!fFullPath.isEmpty())
+      return fFullPath;
+  }
   QString lPath = VarToDisplayText(CachedValue(Own(vt_FullPath), false));
   if (lPath.isEmpty())
     if (const Ref<IMetaDataSupplier> lSupplier = GetMetaDataSupplier()) {
@@ -73,6 +76,7 @@ QString THierarchicalObject::GetFullPath()
       lSupplier->GetMetaData(lValue, Ref<IMetaDataFormatter>(this), Own(vt_FullPath), lCacheable);
       lPath = VarToDisplayText(lValue);
     }
+  TWriteLockGuard lGuard(fFullPathLock);
   fFullPath = lPath;
   return lPath;
 }
@@ -80,13 +84,17 @@ QString THierarchicalObject::GetFullPath()
 void THierarchicalObject::SetName(const QString& pName)
 {
   TBaseHierarchicalObject::SetName(pName);
+  TWriteLockGuard lGuard(fFullPathLock);
   fFullPath.clear();
 }
 
 void THierarchicalObject::SetPath(const QString& pValue)
 {
   fPath = pValue;
-  fFullPath.clear();
+  {
+    TWriteLockGuard lGuard(fFullPathLock);
+    fFullPath.clear();
+  }
   if (const Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
     lCache->Remove(Own(vt_FullPath));
 }
@@ -101,7 +109,10 @@ void THierarchicalObject::SetFullPath(const QString& pValue)
       lName = UrlDecoded(lName);
   }
   NameField().Set(lName);
-  fFullPath = pValue;
+  {
+    TWriteLockGuard lGuard(fFullPathLock);
+    fFullPath = pValue;
+  }
   if (const Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
     lCache->Remove(Own(vt_FullPath));
 }

@@ -39,6 +39,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Generics.Decorators.h"
 #include "core/shell/Qiv.Shell.Types.ItemIdList.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "core/time/Qiv.FileTime.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.VariantMetaDataProvider.h"
@@ -349,7 +350,11 @@ protected:
 private:
   int64_t fFiles = 0;
   QString fPath;
+  // Worked out on first use; readers on several threads (a list view, an export, the
+  // refresh of the list of largest files) may ask at once, so it is read and written
+  // under its own lock.
   QString fFullPath;
+  mutable TSlimReaderWriterLock fFullPathLock;
 };
 
 // A placeholder item: answers what was set on it; any other column raises

@@ -102,3 +102,20 @@ TEST(HierarchicalDataConcurrency, SizeHooksFromOneThreadAreReadConsistentlyByOth
 }
 
 } // namespace
+
+// A free-standing item's full path is worked out by its first reader and kept: readers on
+// several threads at once all get it, and none sees a torn value.
+TEST(HierarchicalDataConcurrency, FirstReadersOfAFreeStandingItemsPathShareIt)
+{
+  TModelSettingsScope lSettings;
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  const QString lPath = QStringLiteral("/data/sub/file.txt");
+  for (int lRound = 0; lRound < 200; ++lRound) {
+    Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(lRoot);
+    lItem->GetMetaDataCache()->SetValue(OwnColumn(vt_FullPath), lPath, UINT64_MAX);
+    std::vector<QString> lSeen(cThreads);
+    RunTogether(cThreads, [&](int pThread) { lSeen[size_t(pThread)] = lItem->GetFullPath(); });
+    for (const QString& lText : lSeen)
+      EXPECT_EQ(lText, lPath);
+  }
+}
