@@ -33,10 +33,24 @@ void TWorkerThread::SetWorkItem(Ref<IWorkItem> pWorkItem)
 
 bool TWorkerThread::TerminateCurrentWorkItem()
 {
-  Ref<IWorkItem> lItem = CurrentWorkItem();
-  if (!lItem)
+  std::lock_guard lGuard(fWorkItemLock);
+  if (!fWorkItem)
     return false;
-  lItem->Terminate();
+  fWorkItem->Terminate();
+  return true;
+}
+
+bool TWorkerThread::StartWorkItem(const Ref<IWorkItem>& pWorkItem)
+{
+  std::lock_guard lGuard(fWorkItemLock);
+  fWorkItem = pWorkItem;
+  // An item taken from the queue just before this thread was terminated was not current
+  // when termination looked for it: it is cancelled here instead of running unasked.
+  if (Terminated())
+    pWorkItem->Terminate();
+  if (pWorkItem->GetStatus() == TTaskStatus::Canceled)
+    return false; // dropped without DoWork and without completion
+  pWorkItem->SetStatus(Paused() ? TTaskStatus::Paused : TTaskStatus::Running);
   return true;
 }
 
@@ -50,12 +64,13 @@ void TWorkerThread::TerminatedSet()
 void TWorkerThread::SetPaused(bool pValue)
 {
   TQivThread::SetPaused(pValue);
-  if (Ref<IWorkItem> lItem = CurrentWorkItem()) {
-    const TTaskStatus lStatus = lItem->GetStatus();
+  std::lock_guard lGuard(fWorkItemLock);
+  if (fWorkItem) {
+    const TTaskStatus lStatus = fWorkItem->GetStatus();
     if (pValue && lStatus == TTaskStatus::Running)
-      lItem->SetStatus(TTaskStatus::Paused);
+      fWorkItem->SetStatus(TTaskStatus::Paused);
     else if (!pValue && lStatus == TTaskStatus::Paused)
-      lItem->SetStatus(TTaskStatus::Running);
+      fWorkItem->SetStatus(TTaskStatus::Running);
   }
 }
 
@@ -82,8 +97,8 @@ void TWorkerThread::Execute()
       break; // abandoned
     if (!lItem)
       continue;
-    SetWorkItem(lItem);
-    RunWorkItem(lItem);
+    if (StartWorkItem(lItem))
+      RunWorkItem(lItem);
     SetWorkItem(nullptr);
     lItem.Reset();
     if (!WithThreadPool([](TCustomThreadPool& pPool) { static_cast<TWorkerThreadPool&>(pPool).WorkItemDone(); }))
@@ -94,9 +109,6 @@ void TWorkerThread::Execute()
 
 void TWorkerThread::RunWorkItem(const Ref<IWorkItem>& pWorkItem)
 {
-  if (pWorkItem->GetStatus() == TTaskStatus::Canceled)
-    return; // dropped without DoWork and without completion
-  pWorkItem->SetStatus(Paused() ? TTaskStatus::Paused : TTaskStatus::Running);
   try {
     pWorkItem->DoWork();
   } catch (...) {

@@ -327,9 +327,14 @@ protected:
 
 private:
   void RunWorkItem(const Ref<IWorkItem>& pWorkItem);
+  // Makes the item current and, unless it is cancelled or this thread is terminating,
+  // marks it Running (Paused); false: the item is dropped.
+  bool StartWorkItem(const Ref<IWorkItem>& pWorkItem);
   void SetWorkItem(Ref<IWorkItem> pWorkItem);
 
-  std::mutex fWorkItemLock; // guards fWorkItem
+  // Guards fWorkItem and orders every status change of the current item against
+  // termination, so that no Canceled is overwritten by Running or Paused.
+  std::mutex fWorkItemLock;
   Ref<IWorkItem> fWorkItem;
 };
 
