@@ -1,8 +1,8 @@
 // The enumerator base: flags on Reset, the root enumerator, the column tables (capabilities,
 // compression rate, access date, directory level, interface columns), the size data of one
 // file, the strings view, and the enumerator for a missing path.
-#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "model/Qiv.SizeData.h"
 #include "tests/core/TimeTestSupport.h"
@@ -55,9 +55,9 @@ TEST(EnumeratorBase, ResetKeepsTheFlagsOnlyForHeoDefaultAlone)
 TEST(EnumeratorBase, TheRootEnumeratorHoldsNoReferenceToItself)
 {
   bool lRootDestroyed = false;
-  Ref<TFakeEnumerator> lRoot = Make<TFakeEnumerator>(QStringLiteral("/data"), QList<TFakeItem>{FakeFolder(QStringLiteral("sub"))},
-                                                     THierarchicalEnumeratorOptions::Empty(), QChar(u'/'),
-                                                     &lRootDestroyed);
+  Ref<TFakeEnumerator> lRoot =
+      Make<TFakeEnumerator>(QStringLiteral("/data"), QList<TFakeItem>{FakeFolder(QStringLiteral("sub"))},
+                            THierarchicalEnumeratorOptions::Empty(), QChar(u'/'), &lRootDestroyed);
   EXPECT_TRUE(lRoot->IsRootEnumeratorSelf());
   EXPECT_EQ(lRoot->GetRootEnumerator(), static_cast<IHierarchicalEnumerator*>(lRoot.get()));
   EXPECT_EQ(lRoot->RefCount(), 1);
@@ -171,14 +171,13 @@ TEST(EnumeratorBase, CompressionRateIsTheSavedShareRoundedHalfToEven)
     const char* Text;
   };
   const TCase cCases[] = {
-      {1000, 250, 750000, "75.0 %"},
-      {1000, 1000, NoPlainValue, ""}, // nothing saved
-      {1000, 1500, NoPlainValue, ""}, // more allocated than the size
-      {1000, 0, NoPlainValue, ""},    // nothing allocated
-      {0, 10, NoPlainValue, ""},      // an empty file
-      {2000000, 1, 1000000, "100.0 %"}, // 0.5 millionths allocated rounds to 0
-      {2000000, 5, 999998, "100.0 %"},  // 2.5 rounds to 2
-      {2000000, 3, 999998, "100.0 %"},  // 1.5 rounds to 2
+      {1000, 250, 750000, "75.0 %"},    {1000, 1000, NoPlainValue, ""}, // nothing saved
+      {1000, 1500, NoPlainValue, ""},                                   // more allocated than the size
+      {1000, 0, NoPlainValue, ""},                                      // nothing allocated
+      {0, 10, NoPlainValue, ""},                                        // an empty file
+      {2000000, 1, 1000000, "100.0 %"},                                 // 0.5 millionths allocated rounds to 0
+      {2000000, 5, 999998, "100.0 %"},                                  // 2.5 rounds to 2
+      {2000000, 3, 999998, "100.0 %"},                                  // 1.5 rounds to 2
   };
   for (const TCase& lCase : cCases) {
     Ref<TFakeEnumerator> lEnumerator = FakeOn({FakeFile(QStringLiteral("f"), lCase.Size, lCase.Allocated)});
@@ -244,11 +243,9 @@ TEST(EnumeratorBase, TheFullPathJoinsWithTheEnumeratorsOwnDelimiter)
     const char* Expected;
   };
   const TCase cCases[] = {
-      {"/data", QChar(u'/'), "/data/f"},
-      {"/", QChar(u'/'), "/f"},
+      {"/data", QChar(u'/'), "/data/f"},         {"/", QChar(u'/'), "/f"},
       {"/data/a\\", QChar(u'/'), "/data/a\\/f"}, // "\" is part of a local name
-      {"C:\\Data", std::nullopt, "C:\\Data\\f"},
-      {"C:\\Data\\", std::nullopt, "C:\\Data\\f"},
+      {"C:\\Data", std::nullopt, "C:\\Data\\f"}, {"C:\\Data\\", std::nullopt, "C:\\Data\\f"},
       {"C:\\Data/", std::nullopt, "C:\\Data/f"},
   };
   for (const TCase& lCase : cCases) {
@@ -283,8 +280,8 @@ public:
   }
   void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>&, const TShellColumnId& Column, bool&) override
   {
-    Value = TMetaDataHelper::IsViewType(Column) ? fValues.value(TMetaDataHelper::AsViewType(Column), VarNull())
-                                                : VarNull();
+    Value =
+        TMetaDataHelper::IsViewType(Column) ? fValues.value(TMetaDataHelper::AsViewType(Column), VarNull()) : VarNull();
   }
 
 private:
@@ -318,7 +315,11 @@ TEST(EnumeratorBase, SuppliedFileSizeSharesTheAllocationAmongHardLinks)
        1200,
        {compr_yes}},
       {"missing values keep the current ones", {{vt_Hardlinks, lNull}}, true, 77, 88, {compr_yes}},
-      {"not a number keeps the current size", {{vt_Size, QStringLiteral("many")}, {vt_Allocated, 5}}, true, 77, 5,
+      {"not a number keeps the current size",
+       {{vt_Size, QStringLiteral("many")}, {vt_Allocated, 5}},
+       true,
+       77,
+       5,
        {compr_yes}},
   };
   for (const TCase& lCase : cCases) {
@@ -422,8 +423,8 @@ private:
 
 TEST(EnumeratorBase, FileSystemProtocolsAreFileWebDavAndVirtualDisks)
 {
-  const QList<QPair<const char*, bool>> cCases = {{"file:", true},  {"WebDav:", true}, {"VDISK:", true},
-                                                  {"ssh:", false},  {"shell", false},  {"", false},
+  const QList<QPair<const char*, bool>> cCases = {{"file:", true}, {"WebDav:", true}, {"VDISK:", true},
+                                                  {"ssh:", false}, {"shell", false},  {"", false},
                                                   {"file", false}};
   for (const auto& [lPrefix, lExpected] : cCases)
     EXPECT_EQ(TBaseHierarchicalEnumerator::IsFileSystemProtocol(Make<TPrefixedFormatter>(QString::fromUtf8(lPrefix))),
