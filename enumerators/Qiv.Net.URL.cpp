@@ -487,7 +487,8 @@ QString TURL::AsUrl(TURLCompareOptions pOptions) const
   QString lPath = Path;
   if (lFileLike)
     lPath.replace(cBackslash, cSlash);
-  if (!Has(pOptions, TURLCompareOption::DontEncodePath) && !SameText(Protocol, "file") && !SameText(Protocol, "outlook"))
+  if (!Has(pOptions, TURLCompareOption::DontEncodePath) && !SameText(Protocol, "file") &&
+      !SameText(Protocol, "outlook"))
     lPath = EncodePath(lPath);
   if (SameText(Protocol, "gdrive") && Host.isEmpty())
     lPath = lPath == QStringLiteral("//") ? QString() : (lPath.startsWith(cSlash) ? lPath.mid(1) : lPath);
