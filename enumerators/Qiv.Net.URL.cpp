@@ -392,7 +392,7 @@ TURL TURL::Create(const QString& pUrl)
   if (!lAuthority.isEmpty() && !HasEncodedCredentials(lAuthority))
     throw EConvertError(ReservedCharactersMessage(pUrl));
 
-  static const QRegularExpression sSchemeOnly(QStringLiteral("^([0-9a-zA-Z]+):(//)?$"));
+  thread_local const QRegularExpression sSchemeOnly(QStringLiteral("^([0-9a-zA-Z]+):(//)?$"));
   const QRegularExpressionMatch lSchemeOnly = sSchemeOnly.match(pUrl);
   if (lSchemeOnly.hasMatch())
     return Construct(QString(), lSchemeOnly.capturedLength(2) > 0 ? QStringLiteral("//") : QString(), 0,
@@ -434,11 +434,9 @@ TURL TURL::Create(const QString& pUrl)
     const QString lStore = lUrl.Username.isEmpty() ? lUrl.Host : lUrl.Username + cAt + lUrl.Host;
     QString lPath = lUrl.Path;
     lPath.replace(cSlash, cBackslash);
-    const QString lText = cBackslash + lStore + lPath;
-    lUrl.Path = lText;
+    lUrl.Path = cBackslash + lStore + lPath;
     lUrl.Username.clear();
-    if (!lText.isEmpty())
-      lUrl.Host.clear();
+    lUrl.Host.clear();
   }
   return lUrl;
 }
@@ -451,8 +449,8 @@ TURL TURL::CreateWithWildcards(const QString& pUrl)
   const qsizetype lQuestion = lUrl.Path.lastIndexOf(QLatin1Char('?'));
   if (lQuestion < 0)
     return lUrl;
-  static const QRegularExpression sQuery(QStringLiteral("([a-zA-Z0-9]+=[a-zA-Z0-9\\%\\(\\)\\-\\_])(\\&)*"),
-                                         QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression sQuery(QStringLiteral("([a-zA-Z0-9]+=[a-zA-Z0-9\\%\\(\\)\\-\\_])(\\&)*"),
+                                               QRegularExpression::CaseInsensitiveOption);
   const QString lBefore = lUrl.Path.left(lQuestion);
   const bool lWebPage = lBefore.endsWith(QStringLiteral(".aspx"), Qt::CaseInsensitive) ||
                         lBefore.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) ||
@@ -681,7 +679,7 @@ QString TURL::StripProtocol(const QString& pURL)
       return lText.mid(7); // "X:..." after "file://"
     return lText.mid(5);
   }
-  static const QRegularExpression sScheme(QStringLiteral("^([a-zA-Z][a-zA-Z]+):(//)?"));
+  thread_local const QRegularExpression sScheme(QStringLiteral("^([a-zA-Z][a-zA-Z]+):(//)?"));
   const QRegularExpressionMatch lMatch = sScheme.match(pURL);
   return lMatch.hasMatch() ? pURL.mid(lMatch.capturedLength()) : pURL;
 }
@@ -714,8 +712,8 @@ bool TURL::LooksLikeWebDavOrHTTP(const QString& pUrl)
     return true;
   if (!pUrl.startsWith(QStringLiteral("\\\\")))
     return false;
-  static const QRegularExpression sWebDavHost(QStringLiteral("\\\\\\\\([^\\\\@]+)((@SSL)|(@[0-9]{1,5})).*"),
-                                              QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression sWebDavHost(QStringLiteral("\\\\\\\\([^\\\\@]+)((@SSL)|(@[0-9]{1,5})).*"),
+                                                    QRegularExpression::CaseInsensitiveOption);
   return sWebDavHost.match(pUrl).hasMatch() || pUrl.contains(QStringLiteral("\\DavWWWRoot\\"), Qt::CaseInsensitive) ||
          pUrl.endsWith(QStringLiteral("\\DavWWWRoot"), Qt::CaseInsensitive);
 }
@@ -785,7 +783,7 @@ TURL TURL::TrimBrowserURL(const TURL& pURL)
   } else if (pURL.Path.contains(QStringLiteral("/onedrive.aspx"))) {
     lResult.Params.clear();
     lResult.Path = RemoveTrailingText(lResult.Path, QStringLiteral("/onedrive.aspx"));
-    static const QRegularExpression sLayouts(QStringLiteral("\\/\\_layouts\\/\\d\\d"));
+    thread_local const QRegularExpression sLayouts(QStringLiteral("\\/\\_layouts\\/\\d\\d"));
     const QRegularExpressionMatch lLayouts = sLayouts.match(lResult.Path);
     if (lLayouts.hasMatch())
       lResult.Path.remove(lLayouts.capturedStart(), lLayouts.capturedLength());
