@@ -7,8 +7,10 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Debug.h"
 #include "platform/Platform.Accounts.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 
@@ -82,24 +84,68 @@ QStringList THierarchicalEnumeratorRegistry::GetKnownEnumeratorsProtocols() cons
   return lResult;
 }
 
+namespace {
+
+// An IPv4 address whose last number may hold "?" and "*" (a class-C range).
+bool IsIPv4Pattern(const QString& pPath)
+{
+  thread_local const QRegularExpression sPattern(
+      QStringLiteral(R"(^(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\.){3})"
+                     R"((?:25[0-5\?\*]|2[0-4\?][0-9\?\*]|[01\?]?[0-9\?][0-9\?\*]|[012]\*|\*?|\?)$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  qsizetype lStart = 0;
+  qsizetype lEnd = pPath.size();
+  while (lStart < lEnd && pPath[lStart] == QLatin1Char('\\'))
+    ++lStart;
+  while (lEnd > lStart && pPath[lEnd - 1] == QLatin1Char('\\'))
+    --lEnd;
+  return sPattern.match(pPath.mid(lStart, lEnd - lStart)).hasMatch();
+}
+
+// The working path and the wildcard part of an address.
+QString SplitWorkingPath(const QString& pPath, QString& pWildcardPart)
+{
+  pWildcardPart.clear();
+  if (IsIPv4Pattern(pPath))
+    return pPath;
+  return TPath::SplitPathWithWildcards(pPath, pWildcardPart);
+}
+
+QString ObjectClassName(IHierarchicalEnumerator* pEnumerator)
+{
+  if (const TObject* lObject = dynamic_cast<const TObject*>(pEnumerator))
+    return lObject->ClassName();
+  return DeclaredTypeName(typeid(*pEnumerator));
+}
+
+} // namespace
+
 Ref<IHierarchicalEnumerator>
 THierarchicalEnumeratorRegistry::CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
                                                bool pHandleWildcards) const
 {
   if (pPath.isEmpty())
     throw EInvalidArgumentValue(QStringLiteral("pPath"), QString(), QStringLiteral("Path may not be empty"));
-  QString lWorkingPath = pPath;
   QString lWildcardPart;
-  lWorkingPath = TPath::SplitPathWithWildcards(pPath, lWildcardPart);
+  QString lWorkingPath = SplitWorkingPath(pPath, lWildcardPart);
   Ref<IHierarchicalEnumerator> lResult;
   for (const THierarchicalEnumeratorClass& lClass : Classes()) {
     lResult = lClass.CreateForPath(lWorkingPath, pOptions);
-    if (lResult)
+    if (lResult) {
+      if (TDebug::Active())
+        TDebug::Log(QStringLiteral("Matching Enumerator for path: ") + lClass.ClassName() + QStringLiteral(" (") +
+                    ObjectClassName(lResult.get()) + QLatin1Char(')'));
       break;
+    }
   }
-  if (!lResult)
-    throw ENotSupportedException(QStringLiteral("This path type is not supported: {0}")
-                                     .replace(QStringLiteral("{0}"), TLogRedaction::RedactAddress(pPath)));
+  // The address enters log and message with its credentials masked.
+  if (!lResult) {
+    const QString lShownPath = TLogRedaction::RedactAddress(pPath);
+    if (TDebug::Active())
+      TDebug::Log(QStringLiteral("No enumerator found for given path: ") + lShownPath);
+    throw ENotSupportedException(
+        ResStr("This path type is not supported: {0}").replace(QStringLiteral("{0}"), lShownPath));
+  }
   Q_UNUSED(pHandleWildcards);
   return lResult;
 }
@@ -247,9 +293,11 @@ TMetaDataArray TBaseHierarchicalEnumerator::GetAdditionalMetaData()
 
 QString TBaseHierarchicalEnumerator::IncludeTrailingPathDelimiter(const QString& pText) const
 {
-  if (TPath::EndsWithPathDelimiter(pText))
-    return pText;
-  return pText + QLatin1Char('\\');
+  // Where "/" delimits, "\" is a character of names: only the own delimiter counts then.
+  const QChar lDelimiter = GetPathDelimiter();
+  const bool lEndsWithDelimiter =
+      lDelimiter == QLatin1Char('\\') ? TPath::EndsWithPathDelimiter(pText) : pText.endsWith(lDelimiter);
+  return lEndsWithDelimiter ? pText : pText + lDelimiter;
 }
 
 int64_t TBaseHierarchicalEnumerator::GetCompressionRatio()

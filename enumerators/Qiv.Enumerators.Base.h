@@ -165,7 +165,8 @@ public:
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
 
   // ---- the target
-  // "\" here; "/" for local paths on this system and "/"-delimited remote targets.
+  // "\" here (Windows forms of remote targets); local paths on this system and
+  // "/"-delimited remote targets answer "/".
   virtual QChar GetPathDelimiter() const;
   // The path of the folder being enumerated.
   virtual QString GetEnumeratedPath() const = 0;
@@ -201,7 +202,8 @@ public:
   virtual Ref<IHierarchicalEnumerator> CreateFindFirstEnumerator();
   // Empty.
   TMetaDataArray GetAdditionalMetaData() override;
-  // pText when it ends with a path delimiter ("\" or "/"), otherwise pText and "\".
+  // pText when it ends with the path delimiter, otherwise pText and the delimiter. With
+  // "\" as delimiter a trailing "/" counts too; with "/" a trailing "\" is part of a name.
   virtual QString IncludeTrailingPathDelimiter(const QString& pText) const;
 
   // ---- options and root
