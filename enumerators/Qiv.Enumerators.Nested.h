@@ -100,8 +100,8 @@ class TSummarizingEnumerator : public TBaseNestedHierarchicalEnumerator
 public:
   // pParentEnumerator is nil for the top level. With pFolderDateBasedOnFilesOnly the dates
   // of a folder come from the files below it only.
-  TSummarizingEnumerator(Ref<IHierarchicalEnumerator> pNestedEnumerator,
-                         Ref<TSummarizingEnumerator> pParentEnumerator, bool pFolderDateBasedOnFilesOnly);
+  TSummarizingEnumerator(Ref<IHierarchicalEnumerator> pNestedEnumerator, Ref<TSummarizingEnumerator> pParentEnumerator,
+                         bool pFolderDateBasedOnFilesOnly);
 
   // Adds the current item to this level's totals. At the end of the level the totals go to
   // the parent once; another Next at the end hands nothing further.

@@ -130,7 +130,10 @@ public:
   }
   QString GetObjectName() override { return Current().Name; }
   QString GetFullPath() override { return fPath + QLatin1Char('/') + Current().Name; }
-  TAttributes GetAttributes() override { return Current().Folder ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : TAttributes(0); }
+  TAttributes GetAttributes() override
+  {
+    return Current().Folder ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : TAttributes(0);
+  }
   TQivFileTime GetLastAccessDate() override { return Current().Access; }
   TQivFileTime GetLastChangeDate() override { return Current().Change; }
   int64_t GetSize() override { return Current().Size; }

@@ -6,9 +6,8 @@
 #include "enumerators/Qiv.Enumerators.Nested.h"
 #include "model/Qiv.RemoteStorage.Interfaces.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace NestedTest;
@@ -60,8 +59,7 @@ TNode SampleTree()
   return Folder(QStringLiteral("top"),
                 {File(QStringLiteral("f1"), 10), File(QStringLiteral("f2"), 20),
                  Folder(QStringLiteral("S"),
-                        {File(QStringLiteral("g"), 5),
-                         Folder(QStringLiteral("U"), {File(QStringLiteral("h"), 7)})})});
+                        {File(QStringLiteral("g"), 5), Folder(QStringLiteral("U"), {File(QStringLiteral("h"), 7)})})});
 }
 
 TEST(SummarizingEnumerator, FolderItemsAnswerTheTotalsOfTheirSubtree)
@@ -184,16 +182,16 @@ TEST(SummarizingEnumerator, FolderDatesFollowTheNewestDateBelowByTheDateRule)
       {"newer file", false, Folder(QStringLiteral("D"), {File(QStringLiteral("a"), 1, 8000, 8100)}, 3000, 3500), 8000,
        8100},
       // An access date older than the change date below is raised to it.
-      {"access before change", true, Folder(QStringLiteral("D"), {File(QStringLiteral("a"), 1, 8000, 4000)}, 3000, 3500),
-       8000, 8000},
+      {"access before change", true,
+       Folder(QStringLiteral("D"), {File(QStringLiteral("a"), 1, 8000, 4000)}, 3000, 3500), 8000, 8000},
       // A sub-folder's own date counts below a folder unless only files count.
       {"sub-folder date", false,
-       Folder(QStringLiteral("D"), {File(QStringLiteral("a"), 1, 1000, 1000), Folder(QStringLiteral("X"), {}, 7000, 7000)},
-              500, 500),
+       Folder(QStringLiteral("D"),
+              {File(QStringLiteral("a"), 1, 1000, 1000), Folder(QStringLiteral("X"), {}, 7000, 7000)}, 500, 500),
        7000, 7000},
       {"sub-folder date, files only", true,
-       Folder(QStringLiteral("D"), {File(QStringLiteral("a"), 1, 1000, 1000), Folder(QStringLiteral("X"), {}, 7000, 7000)},
-              500, 500),
+       Folder(QStringLiteral("D"),
+              {File(QStringLiteral("a"), 1, 1000, 1000), Folder(QStringLiteral("X"), {}, 7000, 7000)}, 500, 500),
        1000, 1000},
   };
   for (const TCase& lCase : cCases) {
@@ -211,9 +209,8 @@ TEST(SummarizingEnumerator, ChildrenAreSummarizingWithTheSameDateRule)
   // Two levels down: the rule is handed on to every child level.
   const Ref<TSummarizingEnumerator> lTop = Summarize(
       Folder(QStringLiteral("top"),
-             {Folder(QStringLiteral("A"), {Folder(QStringLiteral("B"), {File(QStringLiteral("x"), 4, 1000, 1000)}, 9000,
-                                                  9000)},
-                     100, 100)}),
+             {Folder(QStringLiteral("A"),
+                     {Folder(QStringLiteral("B"), {File(QStringLiteral("x"), 4, 1000, 1000)}, 9000, 9000)}, 100, 100)}),
       true);
   std::map<QString, TAnswers> lAnswers;
   Walk(lTop, lAnswers);
@@ -279,11 +276,11 @@ QStringList Names(const Ref<IHierarchicalEnumerator>& pLevel)
 
 TEST(FileFilterEnumerator, ShowsTheMatchingItemsOfOneLevelOnly)
 {
-  const TNode lTop = Folder(
-      QStringLiteral("top"),
-      {File(QStringLiteral("a.log"), 1), File(QStringLiteral("b.txt"), 1), Folder(QStringLiteral("sub"), {}),
-       Folder(QStringLiteral("old.log"), {File(QStringLiteral("x.txt"), 1), File(QStringLiteral("y.log"), 1)}),
-       File(QStringLiteral("c.LOG"), 1)});
+  const TNode lTop =
+      Folder(QStringLiteral("top"),
+             {File(QStringLiteral("a.log"), 1), File(QStringLiteral("b.txt"), 1), Folder(QStringLiteral("sub"), {}),
+              Folder(QStringLiteral("old.log"), {File(QStringLiteral("x.txt"), 1), File(QStringLiteral("y.log"), 1)}),
+              File(QStringLiteral("c.LOG"), 1)});
   const Ref<TFileFilterEnumerator> lFilter =
       Make<TFileFilterEnumerator>(MakeTree(lTop), TPatternList::CreateFor(QStringLiteral("*.log"), QString()));
 
@@ -293,7 +290,8 @@ TEST(FileFilterEnumerator, ShowsTheMatchingItemsOfOneLevelOnly)
   // A folder is tested like a file: "old.log" matches, and the level below it is unfiltered.
   ASSERT_TRUE(lFilter->Next());
   EXPECT_EQ(lFilter->GetObjectName(), QStringLiteral("old.log"));
-  EXPECT_EQ(Names(lFilter->GetChildHierarchicalEnumerator()), (QStringList{QStringLiteral("x.txt"), QStringLiteral("y.log")}));
+  EXPECT_EQ(Names(lFilter->GetChildHierarchicalEnumerator()),
+            (QStringList{QStringLiteral("x.txt"), QStringLiteral("y.log")}));
   ASSERT_TRUE(lFilter->Next());
   EXPECT_EQ(lFilter->GetObjectName(), QStringLiteral("c.LOG"));
   EXPECT_FALSE(lFilter->Next());
@@ -304,7 +302,8 @@ TEST(FileFilterEnumerator, ShowsTheMatchingItemsOfOneLevelOnly)
 
 TEST(FileFilterEnumerator, ItsStringsAreTheFullPathsOfTheAcceptedItems)
 {
-  const TNode lTop = Folder(QStringLiteral("top"), {File(QStringLiteral("a.log"), 1), File(QStringLiteral("b.txt"), 1)});
+  const TNode lTop =
+      Folder(QStringLiteral("top"), {File(QStringLiteral("a.log"), 1), File(QStringLiteral("b.txt"), 1)});
   const Ref<TFileFilterEnumerator> lFilter =
       Make<TFileFilterEnumerator>(MakeTree(lTop), TPatternList::CreateFor(QStringLiteral("*.log"), QString()));
   QStringList lPaths;
@@ -348,9 +347,8 @@ const std::pair<const char*, TWrap> cWrappers[] = {
      [](const Ref<IHierarchicalEnumerator>& p) -> Ref<IHierarchicalEnumerator> {
        return Make<TSummarizingEnumerator>(p, nullptr, false);
      }},
-    {"caching", [](const Ref<IHierarchicalEnumerator>& p) -> Ref<IHierarchicalEnumerator> {
-       return Make<TCachingEnumerator>(p);
-     }},
+    {"caching",
+     [](const Ref<IHierarchicalEnumerator>& p) -> Ref<IHierarchicalEnumerator> { return Make<TCachingEnumerator>(p); }},
     {"file filter",
      [](const Ref<IHierarchicalEnumerator>& p) -> Ref<IHierarchicalEnumerator> {
        return Make<TFileFilterEnumerator>(p, TPatternList::CreateFor(QStringLiteral("*"), QString()));
