@@ -53,6 +53,8 @@ class TCallCounts : public TInterfacedObject
 {
 public:
   void Count(const QString& pItem, const TShellColumnId& pColumn) { ++fCounts[{pItem, pColumn}]; }
+  // The enumerators of the tree that exist.
+  int Alive = 0;
   int Of(const QString& pItem, TViewType pColumn) const
   {
     auto lFound = fCounts.find({pItem, TViewTypeHelper::ToMetaData(pColumn)});
@@ -91,7 +93,9 @@ public:
       , fPath(std::move(pPath))
       , fCounts(std::move(pCounts))
   {
+    fCounts->Alive++;
   }
+  ~TTreeEnumerator() override { fCounts->Alive--; }
 
   bool Next() override { return ++fIndex < fFolder.Children.size(); }
   void Reset(THierarchicalEnumeratorFlags) override { fIndex = -1; }

@@ -128,6 +128,22 @@ TEST(SummarizingEnumerator, AFinishedLevelCountsOnceHoweverOftenItsEndIsAsked)
   EXPECT_EQ(lTop->GetPlainValue(Column(vt_Files)), 2);
 }
 
+TEST(SummarizingEnumerator, AChildLevelKeepsItsParentsAliveAndNoMore)
+{
+  const Ref<TCallCounts> lCounts = Make<TCallCounts>();
+  Ref<TSummarizingEnumerator> lTop = Make<TSummarizingEnumerator>(MakeTree(SampleTree(), lCounts), nullptr, false);
+  while (lTop->Next() && !lTop->IsFolder()) {
+  }
+  Ref<IHierarchicalEnumerator> lS = lTop->GetChildHierarchicalEnumerator();
+  lTop.Reset();
+  EXPECT_EQ(lCounts->Alive, 2);
+  // The finished level still reaches the top through the chain it holds.
+  std::map<QString, TAnswers> lBelow;
+  Walk(lS, lBelow);
+  lS.Reset();
+  EXPECT_EQ(lCounts->Alive, 0);
+}
+
 TEST(SummarizingEnumerator, ResetStartsTheLevelAgainAndKeepsTheTotals)
 {
   const Ref<TSummarizingEnumerator> lTop = Summarize(SampleTree());
