@@ -1,5 +1,6 @@
 #include "enumerators/Qiv.Enumerators.Base.h"
 
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
@@ -8,11 +9,31 @@
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
+#include "enumerators/Qiv.Enumerators.Nested.h"
 #include "platform/Platform.Accounts.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
+
+namespace {
+
+// The hosts by which web addresses of special targets are recognised (compared without
+// letter case).
+QString AzureBlobHostSuffix()
+{
+  return QStringLiteral(".blob.core.windows.net");
+}
+QString SharepointOnlineHostSuffix()
+{
+  return QStringLiteral(".sharepoint.com");
+}
+QString GoogleDriveWebHost()
+{
+  return QStringLiteral("drive.google.com");
+}
+
+} // namespace
 
 // ---- THierarchicalEnumeratorClass -----------------------------------------------------------
 
@@ -102,13 +123,41 @@ bool IsIPv4Pattern(const QString& pPath)
   return sPattern.match(pPath.mid(lStart, lEnd - lStart)).hasMatch();
 }
 
+// A Google Drive address, which is handed on whole.
+bool IsGoogleDriveAddress(const QString& pPath)
+{
+  TURL lUrl;
+  if (!TURL::TryParse(pPath, lUrl))
+    return false;
+  return lUrl.Host.compare(GoogleDriveWebHost(), Qt::CaseInsensitive) == 0 ||
+         (lUrl.Path == QStringLiteral("//") &&
+          lUrl.Protocol.compare(QStringLiteral("gdrive"), Qt::CaseInsensitive) == 0);
+}
+
 // The working path and the wildcard part of an address.
 QString SplitWorkingPath(const QString& pPath, QString& pWildcardPart)
 {
   pWildcardPart.clear();
   if (IsIPv4Pattern(pPath))
     return pPath;
+  if (TURL::IsURL(pPath)) {
+    if (IsGoogleDriveAddress(pPath))
+      return pPath;
+    try {
+      return TURL::SplitPathWithWildCards(pPath, pWildcardPart);
+    } catch (const EConvertError& lError) {
+      // The parser's message quotes the address with its credentials masked.
+      throw ENotSupportedException(lError.Message());
+    }
+  }
   return TPath::SplitPathWithWildcards(pPath, pWildcardPart);
+}
+
+// A wildcard part that filters: it holds "*" or "?" and is not "*" alone.
+bool IsFilteringWildcard(const QString& pWildcardPart)
+{
+  return (pWildcardPart.contains(QLatin1Char('*')) || pWildcardPart.contains(QLatin1Char('?'))) &&
+         pWildcardPart != QStringLiteral("*");
 }
 
 QString ObjectClassName(IHierarchicalEnumerator* pEnumerator)
@@ -146,7 +195,8 @@ THierarchicalEnumeratorRegistry::CreateForPath(const QString& pPath, const THier
     throw ENotSupportedException(
         ResStr("This path type is not supported: {0}").replace(QStringLiteral("{0}"), lShownPath));
   }
-  Q_UNUSED(pHandleWildcards);
+  if (pHandleWildcards && IsFilteringWildcard(lWildcardPart))
+    lResult = Make<TFileFilterEnumerator>(lResult, TPatternList::CreateFor(lWildcardPart, QString()));
   return lResult;
 }
 
@@ -422,9 +472,19 @@ Ref<IEnumerator<QString>> TBaseHierarchicalEnumerator::GetEnumerator()
   return Make<TStringsHierarchicalObjectEnumerator>(Ref<IHierarchicalEnumerator>(this));
 }
 
-QString TBaseHierarchicalEnumerator::GetPrefixFromUrl(const TURL& /*pUrl*/)
+QString TBaseHierarchicalEnumerator::GetPrefixFromUrl(const TURL& pUrl)
 {
-  throw ENotImplemented();
+  if (!pUrl.Protocol.startsWith(QStringLiteral("http"), Qt::CaseInsensitive))
+    return pUrl.Protocol;
+  if (pUrl.Host.endsWith(AzureBlobHostSuffix(), Qt::CaseInsensitive))
+    return QStringLiteral("azureblob:");
+  if (pUrl.Host.endsWith(SharepointOnlineHostSuffix(), Qt::CaseInsensitive))
+    return QStringLiteral("sharepoint:");
+  if (pUrl.Host.compare(GoogleDriveWebHost(), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("gdrive:");
+  if (TURL::LooksLikeWebDavOrHTTP(pUrl.AsUrl()))
+    return QStringLiteral("webdav:");
+  return QStringLiteral("sharepoint:");
 }
 
 void TBaseHierarchicalEnumerator::CalculateFileSize(const Ref<IHierarchicalBase>& pEnumerator,

@@ -18,6 +18,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "enumerators/Qiv.Net.URL.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.RemoteStorage.Interfaces.h"
 #include "model/Qiv.VariantMetaDataProvider.h"
@@ -28,8 +29,6 @@
 #include <mutex>
 #include <optional>
 #include <typeinfo>
-
-class TURL;
 
 // A reference to an enumerator class. A class that lacks one of the two operations raises
 // ENotImplemented with the texts the base enumerator gives when they are called.
@@ -231,7 +230,10 @@ public:
   Ref<IEnumerator<QString>> GetEnumerator() override;
 
   // ---- class functions
-  // The scan-target prefix of a web address (scan-target picker, sign-in).
+  // The scan-target prefix of a web address (scan-target picker, sign-in): the Protocol
+  // itself unless it begins with "http"; then "azureblob:", "sharepoint:" or "gdrive:" by
+  // the host (any case), "webdav:" for an address that looks like WebDAV, else
+  // "sharepoint:".
   static QString GetPrefixFromUrl(const TURL& pUrl);
   // The size data of one file from an item: size, allocated, 1 file, 0 folders, and the
   // compression states from the compressed bit.

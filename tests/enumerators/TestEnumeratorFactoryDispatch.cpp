@@ -2,6 +2,7 @@
 // registry order, wildcard parts, and the errors (with credentials masked in them). The
 // fake classes live in registries of the tests, never in the program's one.
 #include "core/base/Qiv.StringUtils.h"
+#include "enumerators/Qiv.Enumerators.Nested.h"
 #include "tests/enumerators/EnumeratorTestSupport.h"
 
 #include <QStringList>
@@ -28,7 +29,8 @@ struct TRecordingClass
       pPath = pPath.trimmed(); // a rewrite the classes after it see
     if (N == 0 || gLog.AcceptPrefix.isEmpty() || !pPath.startsWith(gLog.AcceptPrefix))
       return nullptr;
-    return Make<TFakeEnumerator>(pPath, QList<TFakeItem>{}, pOptions);
+    return Make<TFakeEnumerator>(
+        pPath, QList<TFakeItem>{FakeFile(QStringLiteral("a.tmp")), FakeFile(QStringLiteral("b.txt"))}, pOptions);
   }
 };
 
@@ -102,12 +104,83 @@ TEST_F(EnumeratorFactoryDispatch, WorkingPathsOfAddresses)
   }
 }
 
-TEST_F(EnumeratorFactoryDispatch, AStarAloneGivesThePlainEnumerator)
+QStringList Names(const Ref<IHierarchicalEnumerator>& pEnumerator)
 {
-  const Ref<IHierarchicalEnumerator> lEnumerator = Create(QStringLiteral("/data/*"));
-  auto* lFake = dynamic_cast<TFakeEnumerator*>(lEnumerator.get());
-  ASSERT_NE(lFake, nullptr);
-  EXPECT_EQ(lFake->GetEnumeratedPath(), QStringLiteral("/data/"));
+  QStringList lNames;
+  while (pEnumerator->Next())
+    lNames.append(pEnumerator->GetObjectName());
+  return lNames;
+}
+
+TEST_F(EnumeratorFactoryDispatch, AWildcardPartFiltersTheItemsUnlessItIsAStarAlone)
+{
+  struct TCase
+  {
+    const char* Path;
+    bool HandleWildcards;
+    bool Filtered;
+    QStringList Names;
+  };
+  const TCase cCases[] = {
+      {"/data/*.tmp", true, true, {QStringLiteral("a.tmp")}},
+      {"/data/?.txt", true, true, {QStringLiteral("b.txt")}},
+      {"/data/*", true, false, {QStringLiteral("a.tmp"), QStringLiteral("b.txt")}},
+      {"/data/*.tmp", false, false, {QStringLiteral("a.tmp"), QStringLiteral("b.txt")}},
+      {"/data", true, false, {QStringLiteral("a.tmp"), QStringLiteral("b.txt")}},
+  };
+  for (const TCase& lCase : cCases) {
+    const Ref<IHierarchicalEnumerator> lEnumerator = Create(QString::fromUtf8(lCase.Path), lCase.HandleWildcards);
+    EXPECT_EQ(dynamic_cast<TFileFilterEnumerator*>(lEnumerator.get()) != nullptr, lCase.Filtered) << lCase.Path;
+    EXPECT_EQ(dynamic_cast<TFakeEnumerator*>(lEnumerator.get()) != nullptr, !lCase.Filtered) << lCase.Path;
+    EXPECT_EQ(Names(lEnumerator), lCase.Names) << lCase.Path;
+  }
+}
+
+TEST_F(EnumeratorFactoryDispatch, AddressesAreSplitAsAddresses)
+{
+  gLog.AcceptPrefix = QStringLiteral("ssh://");
+  const Ref<IHierarchicalEnumerator> lEnumerator = Create(QStringLiteral("ssh://bob@host:2222/dir/*.tmp"));
+  EXPECT_EQ(gLog.Asked.first(), QStringLiteral("0:ssh://bob@host:2222/dir/"));
+  EXPECT_NE(dynamic_cast<TFileFilterEnumerator*>(lEnumerator.get()), nullptr);
+  EXPECT_EQ(Names(lEnumerator), QStringList{QStringLiteral("a.tmp")});
+
+  // Google Drive addresses are handed on whole.
+  gLog.Asked.clear();
+  EXPECT_THROW(Create(QStringLiteral("https://drive.google.com/drive/*.tmp")), ENotSupportedException);
+  ASSERT_FALSE(gLog.Asked.isEmpty());
+  EXPECT_EQ(gLog.Asked.first(), QStringLiteral("0:https://drive.google.com/drive/*.tmp"));
+}
+
+TEST_F(EnumeratorFactoryDispatch, AnAddressThatDoesNotParseIsNotSupported)
+{
+  try {
+    Create(QStringLiteral("ssh://bob:secret%FF@host/x/*.tmp"));
+    ADD_FAILURE() << "no exception";
+  } catch (const ENotSupportedException& lError) {
+    EXPECT_FALSE(lError.Message().isEmpty());
+    EXPECT_FALSE(lError.Message().contains(QStringLiteral("secret"))) << qPrintable(lError.Message());
+  }
+  EXPECT_TRUE(gLog.Asked.isEmpty());
+}
+
+TEST(EnumeratorBasePrefixes, PrefixOfAWebAddress)
+{
+  struct TCase
+  {
+    const char* Address;
+    const char* Prefix;
+  };
+  const TCase cCases[] = {
+      {"ssh://host/dir", "ssh"},
+      {"https://acct.BLOB.core.windows.net/c", "azureblob:"},
+      {"https://corp.SharePoint.com/sites/x", "sharepoint:"},
+      {"https://Drive.Google.com/drive/my", "gdrive:"},
+      {"http://nas:8080/dav", "webdav:"},
+  };
+  for (const TCase& lCase : cCases)
+    EXPECT_EQ(TBaseHierarchicalEnumerator::GetPrefixFromUrl(TURL::Create(QString::fromUtf8(lCase.Address))),
+              QString::fromUtf8(lCase.Prefix))
+        << lCase.Address;
 }
 
 TEST_F(EnumeratorFactoryDispatch, AnUnsupportedPathIsNamedWithItsCredentialsMasked)

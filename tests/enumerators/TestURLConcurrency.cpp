@@ -19,7 +19,11 @@ QString Digest(const QString& pAddress)
     return QStringLiteral("no address");
   QString lWildcard;
   const QString lFolder = TURL::SplitPathWithWildCards(pAddress, lWildcard);
-  return QStringList{lUrl.AsUrl(), lUrl.AsUnc(), lFolder, lWildcard, TURL::StripCredentials(pAddress),
+  return QStringList{lUrl.AsUrl(),
+                     lUrl.AsUnc(),
+                     lFolder,
+                     lWildcard,
+                     TURL::StripCredentials(pAddress),
                      QString::number(TURL::LooksLikeWebDavOrHTTP(pAddress))}
       .join(QLatin1Char('|'));
 }
@@ -27,10 +31,14 @@ QString Digest(const QString& pAddress)
 TEST(TURLConcurrency, ThreadsParsingAtOnceGetTheSingleThreadedResults)
 {
   const QStringList lAddresses{
-      QStringLiteral("ssh://user:p%40ss@host:2222/home/*.txt"), QStringLiteral("https://host/dir/page.aspx?id=5"),
-      QStringLiteral("s3://KEY:SECRET/bucket/a?b"),             QStringLiteral("file:///home/u/a+b"),
-      QStringLiteral("https://[fe80::1]:8443/x"),               QStringLiteral("ssh://us@er:pw@host/x"),
-      QStringLiteral("\\\\host@SSL\\DavWWWRoot\\x"),            QStringLiteral("/home/u"),
+      QStringLiteral("ssh://user:p%40ss@host:2222/home/*.txt"),
+      QStringLiteral("https://host/dir/page.aspx?id=5"),
+      QStringLiteral("s3://KEY:SECRET/bucket/a?b"),
+      QStringLiteral("file:///home/u/a+b"),
+      QStringLiteral("https://[fe80::1]:8443/x"),
+      QStringLiteral("ssh://us@er:pw@host/x"),
+      QStringLiteral("\\\\host@SSL\\DavWWWRoot\\x"),
+      QStringLiteral("/home/u"),
   };
   QStringList lExpected;
   for (const QString& lAddress : lAddresses)
