@@ -364,10 +364,14 @@ int64_t TBaseHierarchicalEnumerator::GetCompressionRatio()
 
 int64_t TBaseHierarchicalEnumerator::GetAbsoluteDepth()
 {
-  if (!fParentPathDepth)
-    fParentPathDepth =
+  int64_t lDepth = fParentPathDepth.load(std::memory_order_relaxed);
+  if (lDepth < 0) {
+    // Threads that compute it at once store the same number.
+    lDepth =
         TPath::GetDepth(GetFormattedString(TViewTypeHelper::ToMetaData(vt_DisplayPathWithoutName)), GetPathDelimiter());
-  return *fParentPathDepth;
+    fParentPathDepth.store(lDepth, std::memory_order_relaxed);
+  }
+  return lDepth;
 }
 
 int64_t TBaseHierarchicalEnumerator::GetPlainValue(const TShellColumnId& pViewType)

@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <typeinfo>
@@ -219,7 +220,8 @@ public:
   // even; NoPlainValue when allocated <= 0 or allocated / size >= 1 (size 0 included).
   int64_t GetCompressionRatio();
   // TPath::GetDepth of vt_DisplayPathWithoutName with the path delimiter; computed on
-  // first use and kept for the life of the enumerator (also across Reset).
+  // first use and kept for the life of the enumerator (also across Reset). Any thread
+  // may ask (the root is asked by its children).
   int64_t GetAbsoluteDepth();
 
   // ---- optional interfaces
@@ -259,7 +261,9 @@ private:
   // root is this object.
   THierarchicalEnumeratorOptions fOptions;
   bool fRootIsSelf = false;
-  std::optional<int64_t> fParentPathDepth; // cached on first demand
+  // The depth of the enumerated folder, cached on first demand; -1 before. Atomic: the
+  // children of a root, driven by other threads, ask the root for its depth.
+  std::atomic<int64_t> fParentPathDepth{-1};
 };
 
 // The base of "/"-delimited remote targets: "/" as delimiter, ecUnixStyle, and the
