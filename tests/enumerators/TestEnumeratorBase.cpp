@@ -234,6 +234,28 @@ TEST(EnumeratorBase, FilesCountOneAndFoldersHaveNoCounts)
   EXPECT_EQ(lEnumerator->GetPlainValue(Own(vt_NameLength)), 5);
 }
 
+class TOwnedEnumerator : public TFakeEnumerator
+{
+public:
+  using TFakeEnumerator::TFakeEnumerator;
+  QString GetOwner() const override { return Owner; }
+  QString Owner;
+};
+
+TEST(EnumeratorBase, TheOwnerSidNamesTheOwnersAccount)
+{
+  Ref<TOwnedEnumerator> lEnumerator =
+      Make<TOwnedEnumerator>(QStringLiteral("/data"), QList<TFakeItem>{FakeFile(QStringLiteral("f"))});
+  ASSERT_TRUE(lEnumerator->Next());
+  const QList<QPair<const char*, const char*>> cCases = {
+      {"root", "S-1-22-1-0"}, {"", ""}, {"no-such-account-here", ""}};
+  for (const auto& [lOwner, lSid] : cCases) {
+    lEnumerator->Owner = QString::fromUtf8(lOwner);
+    EXPECT_EQ(lEnumerator->GetFormattedString(Own(vt_Owner)), QString::fromUtf8(lOwner));
+    EXPECT_EQ(lEnumerator->GetFormattedString(Own(vt_OwnerSID)), QString::fromUtf8(lSid)) << lOwner;
+  }
+}
+
 TEST(EnumeratorBase, TheFullPathJoinsWithTheEnumeratorsOwnDelimiter)
 {
   struct TCase
