@@ -37,19 +37,11 @@ bool IsDelimiter(QChar pChar)
 
 // --- Messages --------------------------------------------------------------------------
 
-// An address as it may appear in a message: the password of "scheme://user:password@" is
-// masked; a text that hides its credentials in a form the redaction does not recognise
-// ("scheme://us@er:pw@host") loses everything between "//" and its last "@".
+// An address as it may appear in a message: its credentials masked, also when it does
+// not parse ("scheme://us@er:pw@host").
 QString Quoted(const QString& pAddress)
 {
-  QString lText = TLogRedaction::RedactAddress(pAddress);
-  if (lText == pAddress) {
-    const qsizetype lStart = pAddress.indexOf(QStringLiteral("//"));
-    const qsizetype lAt = pAddress.lastIndexOf(cAt);
-    if (lStart >= 0 && lAt > lStart + 2)
-      lText = pAddress.left(lStart + 2) + TLogRedaction::Mask() + pAddress.mid(lAt);
-  }
-  return QLatin1Char('"') + lText + QLatin1Char('"');
+  return QLatin1Char('"') + TLogRedaction::RedactAddress(pAddress) + QLatin1Char('"');
 }
 
 QString NoAddressMessage(const QString& pAddress)

@@ -168,8 +168,8 @@ TEST(TURLTest, ParseErrorsNameTheAddressWithCredentialsMasked)
       {"C:\\Data", "Failure parsing URL \"C:\\Data\": Input has to be a URL"},
       {"x://user:secret@host", "Failure parsing URL \"x://user:*****@host\": Input has to be a URL"},
       // Two "@" in the authority: the user name holds an unencoded "@".
-      {"ssh://us@er:secret@host/x", "Failure parsing URL \"ssh://*****@host/x\": Reserved characters in the "
-                                    "username or password (\"@\", \":\") have to be encoded"},
+      {"ssh://us@er:secret@host/x", "Failure parsing URL \"ssh://us@er:*****@host/x\": Reserved characters in "
+                                    "the username or password (\"@\", \":\") have to be encoded"},
       {"ssh://user:p@secret@host/x", "Failure parsing URL \"ssh://user:*****@host/x\": Reserved characters in the "
                                      "username or password (\"@\", \":\") have to be encoded"},
       {"ssh://user:pa:ss@host/x", "Failure parsing URL \"ssh://user:*****@host/x\": Reserved characters in the "
@@ -177,9 +177,8 @@ TEST(TURLTest, ParseErrorsNameTheAddressWithCredentialsMasked)
       // A port that is no number, with "@" already present: no second attempt.
       {"ssh://user:se+cret@host:abc/x",
        "Failure parsing URL \"ssh://user:*****@host:abc/x\" (Origin: + \"ssh://user:*****@host:abc/x\")"},
-      // Without a password the whole user information is masked.
-      {"ssh://user@host:abc/x",
-       "Failure parsing URL \"ssh://*****@host:abc/x\" (Origin: + \"ssh://*****@host:abc/x\")"},
+      // A user name alone is no secret.
+      {"ssh://user@host:abc/x", "Failure parsing URL \"ssh://user@host:abc/x\" (Origin: + \"ssh://user@host:abc/x\")"},
   };
   for (const auto& c : cCases) {
     const QString lMessage = ParseError(S(c.Address));
