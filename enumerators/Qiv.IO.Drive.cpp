@@ -1,0 +1,3 @@
+#include "enumerators/Qiv.IO.Drive.h"
+
+#include "platform/Platform.Volumes.h"

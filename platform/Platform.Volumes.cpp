@@ -1,0 +1,1 @@
+#include "platform/Platform.Volumes.h"
