@@ -20,14 +20,14 @@ struct TMountEntry
 {
   int MountId = -1;
   int ParentId = -1;
-  dev_t Device = 0;        // makedev(major, minor) of the mounted file system
-  QString Root;            // the folder of the file system mounted here ("/" mostly)
-  QString MountPoint;      // without trailing delimiter, "/" for the root
-  QString MountOptions;    // per mount ("rw,nosuid,relatime")
-  QString FileSystemType;  // "ext4", "nfs4", "fuse.sshfs", ...
-  QString Source;          // "/dev/sda1", "server:/export", "tmpfs", ...
-  QString SuperOptions;    // per file system
-  bool ReadOnly = false;   // "ro" among the mount options
+  dev_t Device = 0;       // makedev(major, minor) of the mounted file system
+  QString Root;           // the folder of the file system mounted here ("/" mostly)
+  QString MountPoint;     // without trailing delimiter, "/" for the root
+  QString MountOptions;   // per mount ("rw,nosuid,relatime")
+  QString FileSystemType; // "ext4", "nfs4", "fuse.sshfs", ...
+  QString Source;         // "/dev/sda1", "server:/export", "tmpfs", ...
+  QString SuperOptions;   // per file system
+  bool ReadOnly = false;  // "ro" among the mount options
 };
 
 // Reads the mount table text as /proc/self/mountinfo gives it. Lines that do not parse
@@ -52,7 +52,7 @@ struct TMountIdentity
 {
   std::optional<int> MountId; // where the kernel tells it (Linux 5.8 and later)
   dev_t Device = 0;
-  bool IsMountRoot = false;   // the path itself is the root of a mount
+  bool IsMountRoot = false; // the path itself is the root of a mount
 };
 int GetMountIdentity(const QString& pPath, TMountIdentity& pIdentity);
 
