@@ -15,6 +15,7 @@
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/threading/Qiv.ThreadUtils.UpdateAggregator.h"
 #include "model/Qiv.VolumeInformation.Interfaces.h"
+#include "platform/Platform.Volumes.h"
 
 #include <QString>
 #include <atomic>
@@ -49,6 +50,7 @@ public:
   int64_t TotalSize() override;
   int64_t FreeSpace() override;
   bool IsReady() override;
+  void Dispose() override {}
 
 protected:
   // Gives every field among volume name, serial number, file system, flags, drive type and
@@ -76,8 +78,24 @@ class TVolumeInformation : public TVolumeInformationBase
 {
 public:
   // pDrive: an absolute path on the volume (the cache passes the mount point with a
-  // trailing delimiter). Raises EInvalidArgumentValue for an empty or relative path.
-  explicit TVolumeInformation(const QString& pDrive);
+  // trailing delimiter). pMount: the mount it is on when the caller knows it, else it is
+  // looked up when first needed. Raises EInvalidArgumentValue for an empty or relative
+  // path.
+  explicit TVolumeInformation(const QString& pDrive, std::optional<TMountEntry> pMount = std::nullopt);
+
+  // The file-system name shown for a mount of type pMountType on which libblkid found
+  // pProbedType / pProbedVersion (both empty when it could not look): "NTFS" for ntfs,
+  // ntfs3 and an NTFS volume under fuseblk, the FAT version ("FAT32", "FAT16", "FAT12";
+  // "FAT32" when unknown) for vfat, "FAT" for msdos, "exFAT" for exfat, "CDFS" for
+  // iso9660, otherwise the type (the probed one for fuseblk) in upper case.
+  static QString FileSystemName(const QString& pMountType, const QString& pProbedType, const QString& pProbedVersion);
+  // The cluster size from what the volume answered: pQueried false (the volume could not
+  // be asked) gives 4,096; a CD file system takes the sector size (the fragment size when
+  // the sector size is unknown); 0 or more than 32 MiB gives 4,096.
+  static int64_t ClusterSizeFrom(bool pQueried, int64_t pFragmentSize, int64_t pSectorSize, const QString& pFileSystem);
+  // FILE_CASE_SENSITIVE_SEARCH and FILE_CASE_PRESERVED_NAMES (only the latter on FAT file
+  // systems), FILE_UNICODE_ON_DISK, and FILE_READ_ONLY_VOLUME for a read-only mount.
+  static uint32_t FileSystemFlags(const QString& pFileSystem, bool pReadOnly);
 
   // Computed once: the fragment size of the volume (the sector size on CD file systems);
   // 0, more than 32 MiB or a failure give 4,096.
@@ -100,11 +118,36 @@ protected:
   void LoadVolumeInformation() override;
 
 private:
-  // Stores total and free bytes (-1 and -1 when the volume cannot be asked).
-  void RefreshSpace();
+  // Total and free bytes, shared with the free-space aggregator's runs (which may outlive
+  // this object by one run).
+  class TSpace : public TInterfacedObject
+  {
+  public:
+    explicit TSpace(const QString& pDrive)
+        : fDrive(pDrive)
+    {
+    }
+    // Stores total and free bytes (-1 and -1 when the volume cannot be asked).
+    void Refresh();
+    std::optional<int64_t> Total();
+    std::optional<int64_t> Free();
+
+  private:
+    const QString fDrive;
+    std::mutex fLock;
+    std::optional<int64_t> fTotal;
+    std::optional<int64_t> fFree;
+  };
+
+  // The mount of fDrive, looked up once.
+  std::optional<TMountEntry> Mount();
 
   const QString fDrive;
+  const Ref<TSpace> fSpace;
   Ref<IExecutable> fFreeSpaceQuery;
+  std::mutex fMountLock;
+  bool fMountKnown = false;
+  std::optional<TMountEntry> fMount;
 };
 
 // The process-wide cache of volume information. Class functions only.
@@ -121,8 +164,11 @@ public:
   static void RemoveDriveInformation(const QString& pPath);
   // The cache, created on first use (two threads creating it at once keep one).
   static Ref<ICache<QString, Ref<IVolumeInformation>>> GetCacheInstance();
-  // The cache key of the volume that holds pPath: its mount id and device number.
-  static QString GetVolumeKey(const QString& pPath);
+  // The cache key of the volume that holds pPath: its mount id (its device number where
+  // the kernel does not tell mount ids); for a path that is no local absolute path, or
+  // whose volume cannot be found, the path itself with a trailing delimiter. pMount
+  // receives the mount when it was found.
+  static QString GetVolumeKey(const QString& pPath, std::optional<TMountEntry>* pMount = nullptr);
 
 private:
   static std::atomic<ICache<QString, Ref<IVolumeInformation>>*> fCache;
