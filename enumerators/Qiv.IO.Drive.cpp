@@ -200,6 +200,12 @@ int64_t TVolumeInformation::ClusterSizeFrom(bool pQueried, int64_t pFragmentSize
   return lSize <= 0 || lSize > cMaximumClusterSize ? cDefaultClusterSize : lSize;
 }
 
+bool TVolumeInformation::FoldersOccupySpaceOn(const QString& pFileSystem)
+{
+  return pFileSystem.compare(QLatin1String("CDFS"), Qt::CaseInsensitive) == 0 ||
+         pFileSystem.contains(QLatin1String("FAT"), Qt::CaseInsensitive);
+}
+
 uint32_t TVolumeInformation::FileSystemFlags(const QString& pFileSystem, bool pReadOnly)
 {
   uint32_t lFlags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
@@ -239,8 +245,7 @@ void TVolumeInformation::LoadVolumeInformation()
       fDrive.contains(QLatin1String("@SSL"), Qt::CaseInsensitive))
     lFileSystem.clear(); // a WebDAV drive over SSL
   fFileSystem = lFileSystem;
-  fFoldersOccupySpace = lFileSystem.compare(QLatin1String("CDFS"), Qt::CaseInsensitive) == 0 ||
-                        lFileSystem.contains(QLatin1String("FAT"), Qt::CaseInsensitive);
+  fFoldersOccupySpace = FoldersOccupySpaceOn(lFileSystem);
   fFlags = FileSystemFlags(lFileSystem, lMount->ReadOnly);
 }
 

@@ -93,6 +93,9 @@ public:
   // be asked) gives 4,096; a CD file system takes the sector size (the fragment size when
   // the sector size is unknown); 0 or more than 32 MiB gives 4,096.
   static int64_t ClusterSizeFrom(bool pQueried, int64_t pFragmentSize, int64_t pSectorSize, const QString& pFileSystem);
+  // Whether folders take space of their own on the file system: CDFS and the FAT family
+  // (FAT, FAT32, exFAT).
+  static bool FoldersOccupySpaceOn(const QString& pFileSystem);
   // FILE_CASE_SENSITIVE_SEARCH and FILE_CASE_PRESERVED_NAMES (only the latter on FAT file
   // systems), FILE_UNICODE_ON_DISK, and FILE_READ_ONLY_VOLUME for a read-only mount.
   static uint32_t FileSystemFlags(const QString& pFileSystem, bool pReadOnly);

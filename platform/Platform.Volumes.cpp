@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <blkid/blkid.h>
 #include <cerrno>
 #include <cstring>
@@ -306,9 +307,20 @@ QList<TMountEntry> ListDrives(const QList<TMountEntry>& pTable)
       lTop[*lIt] = lEntry;
     }
   }
+  // Mounts inside a pseudo file system (the tmpfs at /sys/fs/cgroup) belong to it.
+  QStringList lPseudoPoints;
+  for (const TMountEntry& lEntry : lTop)
+    if (IsPseudoFileSystemType(lEntry.FileSystemType))
+      lPseudoPoints.append(lEntry.MountPoint);
+  const auto lInsidePseudo = [&lPseudoPoints](const QString& pMountPoint) {
+    for (const QString& lPoint : lPseudoPoints)
+      if (lPoint != QLatin1String("/") && MountPointHolds(lPoint, pMountPoint))
+        return true;
+    return false;
+  };
   QList<TMountEntry> lDrives;
   for (const TMountEntry& lEntry : lTop)
-    if (!IsPseudoFileSystemType(lEntry.FileSystemType))
+    if (!IsPseudoFileSystemType(lEntry.FileSystemType) && !lInsidePseudo(lEntry.MountPoint))
       lDrives.append(lEntry);
   return lDrives;
 }

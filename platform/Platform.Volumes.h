@@ -69,8 +69,8 @@ bool IsPseudoFileSystemType(const QString& pFileSystemType);
 bool IsPseudoFileSystemMountPoint(const QString& pPath);
 // Whether pPath is the root of a mount (links followed; false when it cannot be asked).
 bool IsMountPoint(const QString& pPath);
-// The drives: the mounted file systems minus the pseudo ones, in table order, each mount
-// point once (the mount on top wins).
+// The drives: the mounted file systems minus the pseudo ones and the mounts inside them,
+// in table order, each mount point once (the mount on top wins).
 QList<TMountEntry> ListDrives();
 QList<TMountEntry> ListDrives(const QList<TMountEntry>& pTable);
 
