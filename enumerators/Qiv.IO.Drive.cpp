@@ -230,8 +230,8 @@ std::optional<TMountEntry> TVolumeInformation::Mount()
 void TVolumeInformation::LoadVolumeInformation()
 {
   TVolumeInformationBase::LoadVolumeInformation();
-  fDriveType.reset(); // DriveType determines it on its own
-  if (fDrive.size() < 2)
+  fDriveType.reset();   // DriveType determines it on its own
+  if (fDrive.isEmpty()) // "/" is a whole drive here, not a fragment of "C:"
     return;
   const std::optional<TMountEntry> lMount = Mount();
   if (!lMount)

@@ -17,26 +17,25 @@ namespace {
 
 // A mount table as the kernel writes it: optional fields, escapes, stacked mounts,
 // pseudo file systems, and lines that do not parse.
-const QByteArray cMountInfo =
-    "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-    "22 28 0:21 / /proc rw,nosuid - proc proc rw\n"
-    "23 28 0:22 / /sys rw - sysfs sysfs rw\n"
-    "32 23 0:29 / /sys/fs/cgroup rw - tmpfs tmpfs rw,mode=755\n"
-    "33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
-    "26 28 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
-    "31 26 0:28 / /dev/shm rw shared:4 master:2 - tmpfs tmpfs2 rw\n"
-    "40 28 8:17 / /media/usb\\040stick ro,nosuid - vfat /dev/sdb1 rw,fmask=0022\n"
-    "41 28 0:45 /export /net/back\\134slash rw - nfs4 server:/export rw,vers=4.2\n"
-    "42 28 0:46 / /mnt/\xff\xfe rw - fuse.sshfs user@host: rw\n"
-    "43 28 11:0 / /cdrom ro - iso9660 /dev/sr0 ro\n"
-    "44 28 8:1 / /data rw - ext4 /dev/sda1 rw\n"
-    "45 44 8:2 / /data/sub rw - xfs /dev/sda2 rw\n"
-    "46 28 8:3 / /database rw - btrfs /dev/sda3 rw\n"
-    "this line does not parse\n"
-    "47 28 8:4 / relative rw - ext4 /dev/sda4 rw\n"
-    "48 28 x:4 / /bad rw - ext4 /dev/sda4 rw\n"
-    "49 28 8:5 / /nosep rw ext4 /dev/sda5 rw\n"
-    "\n";
+const QByteArray cMountInfo = "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                              "22 28 0:21 / /proc rw,nosuid - proc proc rw\n"
+                              "23 28 0:22 / /sys rw - sysfs sysfs rw\n"
+                              "32 23 0:29 / /sys/fs/cgroup rw - tmpfs tmpfs rw,mode=755\n"
+                              "33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
+                              "26 28 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
+                              "31 26 0:28 / /dev/shm rw shared:4 master:2 - tmpfs tmpfs2 rw\n"
+                              "40 28 8:17 / /media/usb\\040stick ro,nosuid - vfat /dev/sdb1 rw,fmask=0022\n"
+                              "41 28 0:45 /export /net/back\\134slash rw - nfs4 server:/export rw,vers=4.2\n"
+                              "42 28 0:46 / /mnt/\xff\xfe rw - fuse.sshfs user@host: rw\n"
+                              "43 28 11:0 / /cdrom ro - iso9660 /dev/sr0 ro\n"
+                              "44 28 8:1 / /data rw - ext4 /dev/sda1 rw\n"
+                              "45 44 8:2 / /data/sub rw - xfs /dev/sda2 rw\n"
+                              "46 28 8:3 / /database rw - btrfs /dev/sda3 rw\n"
+                              "this line does not parse\n"
+                              "47 28 8:4 / relative rw - ext4 /dev/sda4 rw\n"
+                              "48 28 x:4 / /bad rw - ext4 /dev/sda4 rw\n"
+                              "49 28 8:5 / /nosep rw ext4 /dev/sda5 rw\n"
+                              "\n";
 
 TMountEntry EntryAt(const QList<TMountEntry>& pTable, const QString& pMountPoint)
 {
@@ -82,9 +81,10 @@ TEST(VolumesTest, UndoesOctalEscapesOnly)
     QByteArray Field;
     QByteArray Expected;
   } cCases[] = {
-      {"/a\\040b", "/a b"},     {"/tab\\011x", "/tab\tx"}, {"/nl\\012", "/nl\n"},  {"\\134\\134", "\\\\"},
-      {"/no\\escape", "/no\\escape"}, {"/short\\04", "/short\\04"}, {"/nine\\089", "/nine\\089"},
-      {"/end\\", "/end\\"},     {"/plain", "/plain"},     {"\\101\\102", "AB"},
+      {"/a\\040b", "/a b"},         {"/tab\\011x", "/tab\tx"},      {"/nl\\012", "/nl\n"},
+      {"\\134\\134", "\\\\"},       {"/no\\escape", "/no\\escape"}, {"/short\\04", "/short\\04"},
+      {"/nine\\089", "/nine\\089"}, {"/end\\", "/end\\"},           {"/plain", "/plain"},
+      {"\\101\\102", "AB"},
   };
   for (const auto& lCase : cCases)
     EXPECT_EQ(UnescapeMountField(lCase.Field), lCase.Expected) << lCase.Field.constData();
@@ -98,10 +98,17 @@ TEST(VolumesTest, FindsTheMountWithTheLongestMountPointPrefix)
     const char* Path;
     const char* MountPoint;
   } cCases[] = {
-      {"/data", "/data"},          {"/data/", "/data"},         {"/data/x/y", "/data"},
-      {"/data/sub", "/data/sub"},  {"/data/sub/z", "/data/sub"}, {"/data/subway", "/data"},
-      {"/database/x", "/database"}, {"/datax", "/"},            {"/", "/"},
-      {"/media/usb stick/a", "/media/usb stick"},               {"/media/usb", "/"},
+      {"/data", "/data"},
+      {"/data/", "/data"},
+      {"/data/x/y", "/data"},
+      {"/data/sub", "/data/sub"},
+      {"/data/sub/z", "/data/sub"},
+      {"/data/subway", "/data"},
+      {"/database/x", "/database"},
+      {"/datax", "/"},
+      {"/", "/"},
+      {"/media/usb stick/a", "/media/usb stick"},
+      {"/media/usb", "/"},
   };
   for (const auto& lCase : cCases) {
     const std::optional<TMountEntry> lMount = FindMountForPath(lTable, QString::fromUtf8(lCase.Path));
@@ -123,15 +130,15 @@ TEST(VolumesTest, DrivesAreTheMountsWithoutPseudoFileSystems)
   for (const TMountEntry& lDrive : lDrives)
     lPoints.append(lDrive.MountPoint);
   // /sys/fs/cgroup is a tmpfs inside sysfs: part of the pseudo tree. /dev/shm once, the top.
-  EXPECT_EQ(lPoints, (QStringList{QStringLiteral("/"), QStringLiteral("/dev/shm"), QStringLiteral("/media/usb stick"),
-                                  QStringLiteral("/net/back\\slash"), DecodeFileName("/mnt/\xff\xfe"),
-                                  QStringLiteral("/cdrom"), QStringLiteral("/data"), QStringLiteral("/data/sub"),
-                                  QStringLiteral("/database")}));
+  EXPECT_EQ(lPoints,
+            (QStringList{QStringLiteral("/"), QStringLiteral("/dev/shm"), QStringLiteral("/media/usb stick"),
+                         QStringLiteral("/net/back\\slash"), DecodeFileName("/mnt/\xff\xfe"), QStringLiteral("/cdrom"),
+                         QStringLiteral("/data"), QStringLiteral("/data/sub"), QStringLiteral("/database")}));
   EXPECT_EQ(lDrives.at(1).MountId, 31);
 
-  for (const char* lType : {"proc", "sysfs", "cgroup", "cgroup2", "devtmpfs", "devpts", "securityfs", "debugfs",
-                            "tracefs", "pstore", "bpf", "mqueue", "hugetlbfs", "configfs", "fusectl", "binfmt_misc",
-                            "autofs", "efivarfs"})
+  for (const char* lType :
+       {"proc", "sysfs", "cgroup", "cgroup2", "devtmpfs", "devpts", "securityfs", "debugfs", "tracefs", "pstore", "bpf",
+        "mqueue", "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "autofs", "efivarfs"})
     EXPECT_TRUE(IsPseudoFileSystemType(QString::fromLatin1(lType))) << lType;
   for (const char* lType : {"ext4", "tmpfs", "ramfs", "nfs4", "vfat", "overlay", "fuseblk", "btrfs", ""})
     EXPECT_FALSE(IsPseudoFileSystemType(QString::fromLatin1(lType))) << lType;
@@ -168,8 +175,7 @@ protected:
   }
   void Link(const QString& pTarget, const QString& pRelative)
   {
-    ASSERT_EQ(::symlink(EncodeFileName(pTarget).constData(), EncodeFileName(fDir.filePath(pRelative)).constData()),
-              0);
+    ASSERT_EQ(::symlink(EncodeFileName(pTarget).constData(), EncodeFileName(fDir.filePath(pRelative)).constData()), 0);
   }
   static TMountEntry Mount(const char* pType, dev_t pDevice, const char* pSource = "none")
   {
@@ -317,7 +323,8 @@ TEST(VolumesTest, ProbesLabelAndUuidOfAnImage)
 {
   QString lMkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"));
   if (lMkfs.isEmpty())
-    lMkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    lMkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"),
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
   if (lMkfs.isEmpty())
     GTEST_SKIP() << "mkfs.ext4 is not installed";
   QTemporaryDir lDir;
