@@ -167,10 +167,11 @@ public:
   static void RemoveDriveInformation(const QString& pPath);
   // The cache, created on first use (two threads creating it at once keep one).
   static Ref<ICache<QString, Ref<IVolumeInformation>>> GetCacheInstance();
-  // The cache key of the volume that holds pPath: its mount id (its device number where
-  // the kernel does not tell mount ids); for a path that is no local absolute path, or
-  // whose volume cannot be found, the path itself with a trailing delimiter. pMount
-  // receives the mount when it was found.
+  // The cache key of the volume that holds pPath: its mount id and device (the device
+  // alone where the kernel does not tell mount ids); for a path that is no local absolute
+  // path, or whose volume cannot be found, the path itself with a trailing delimiter.
+  // One statx; the mount table is read only when the path cannot be asked, and pMount
+  // then receives the mount found in it.
   static QString GetVolumeKey(const QString& pPath, std::optional<TMountEntry>* pMount = nullptr);
 
 private:
@@ -181,9 +182,10 @@ private:
 TDriveType GetVolumeDriveType(const QString& pPath);
 // Linux has no volume GUID paths: always empty.
 QString GetVolumeGuidName(const QString& pPath);
-// Opens the block device (or image file) mounted at pPath read-only; pFlagsAndAttributes
-// are extra open flags (O_DIRECT, ...). A descriptor the caller closes, or -1 with the last
-// error set.
+// Opens the block device (or image file) of the volume that holds pPath read-only;
+// pFlagsAndAttributes: extra open flags among O_DIRECT, O_NOATIME and O_NONBLOCK. A
+// descriptor the caller closes, or -1 with the last error set (ERROR_INVALID_DRIVE when
+// no mount holds the path).
 int OpenVolume(const QString& pPath, int pFlagsAndAttributes = 0);
 bool IsReFSVolume(const QString& pPath);
 bool IsNTFSVolume(const QString& pPath);

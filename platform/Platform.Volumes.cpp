@@ -268,15 +268,19 @@ bool IsPseudoFileSystemType(const QString& pFileSystemType)
   return cPseudo.contains(pFileSystemType);
 }
 
-bool IsPseudoFileSystemMountPoint(const QString& pPath)
+bool IsPseudoFileSystemMountPoint(const QList<TMountEntry>& pTable, const QString& pPath)
 {
   const QString lPath = WithoutTrailingDelimiter(pPath);
-  const QList<TMountEntry> lTable = ReadMountTable();
   // The mount on top of a point is listed last.
-  for (qsizetype i = lTable.size() - 1; i >= 0; --i)
-    if (lTable.at(i).MountPoint == lPath)
-      return IsPseudoFileSystemType(lTable.at(i).FileSystemType);
+  for (qsizetype i = pTable.size() - 1; i >= 0; --i)
+    if (pTable.at(i).MountPoint == lPath)
+      return IsPseudoFileSystemType(pTable.at(i).FileSystemType);
   return false;
+}
+
+bool IsPseudoFileSystemMountPoint(const QString& pPath)
+{
+  return IsPseudoFileSystemMountPoint(ReadMountTable(), pPath);
 }
 
 bool IsMountPoint(const QString& pPath)
@@ -450,6 +454,16 @@ bool HasNtfsBootSector(const QString& pDevice)
   while (lRead < 0 && errno == EINTR);
   ::close(lFile);
   return lRead == ssize_t(sizeof lHead) && std::memcmp(lHead + 3, "NTFS    ", 8) == 0;
+}
+
+int OpenVolumeSource(const TMountEntry& pMount, int pExtraFlags)
+{
+  if (!IsProbeable(pMount.Source)) {
+    errno = ENODEV;
+    return -1;
+  }
+  const int lFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (pExtraFlags & (O_DIRECT | O_NOATIME | O_NONBLOCK));
+  return ::open(EncodeFileName(pMount.Source).constData(), lFlags);
 }
 
 int CheckFolderAccess(const QString& pPath)

@@ -1,5 +1,6 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "enumerators/Qiv.IO.Drive.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
 #include "tests/support/TestSupport.h"
@@ -57,18 +58,25 @@ TEST(DriveTest, FileSystemNamesAsTheProgramTestsThem)
     const char* Expected;
     bool FoldersOccupySpace;
   } cCases[] = {
-      {"ntfs", "", "", "NTFS", false},         {"ntfs3", "ntfs", "", "NTFS", false},
-      {"fuseblk", "ntfs", "", "NTFS", false},  {"fuseblk", "exfat", "", "exFAT", true},
-      {"fuseblk", "", "", "FUSEBLK", false},   {"vfat", "vfat", "FAT16", "FAT16", true},
-      {"vfat", "", "", "FAT32", true},         {"msdos", "", "", "FAT", true},
-      {"exfat", "exfat", "", "exFAT", true},   {"iso9660", "iso9660", "Joliet Extension", "CDFS", true},
-      {"udf", "udf", "", "UDF", false},        {"ext4", "ext4", "1.0", "EXT4", false},
-      {"fuse.sshfs", "", "", "FUSE.SSHFS", false}, {"tmpfs", "", "", "TMPFS", false},
+      {"ntfs", "", "", "NTFS", false},
+      {"ntfs3", "ntfs", "", "NTFS", false},
+      {"fuseblk", "ntfs", "", "NTFS", false},
+      {"fuseblk", "exfat", "", "exFAT", true},
+      {"fuseblk", "", "", "FUSEBLK", false},
+      {"vfat", "vfat", "FAT16", "FAT16", true},
+      {"vfat", "", "", "FAT32", true},
+      {"msdos", "", "", "FAT", true},
+      {"exfat", "exfat", "", "exFAT", true},
+      {"iso9660", "iso9660", "Joliet Extension", "CDFS", true},
+      {"udf", "udf", "", "UDF", false},
+      {"ext4", "ext4", "1.0", "EXT4", false},
+      {"fuse.sshfs", "", "", "FUSE.SSHFS", false},
+      {"tmpfs", "", "", "TMPFS", false},
   };
   for (const auto& lCase : cCases) {
-    const QString lName = TVolumeInformation::FileSystemName(
-        QString::fromLatin1(lCase.MountType), QString::fromLatin1(lCase.ProbedType),
-        QString::fromLatin1(lCase.ProbedVersion));
+    const QString lName =
+        TVolumeInformation::FileSystemName(QString::fromLatin1(lCase.MountType), QString::fromLatin1(lCase.ProbedType),
+                                           QString::fromLatin1(lCase.ProbedVersion));
     EXPECT_EQ(lName, QString::fromLatin1(lCase.Expected)) << lCase.MountType;
     EXPECT_EQ(TVolumeInformation::FoldersOccupySpaceOn(lName), lCase.FoldersOccupySpace) << lCase.Expected;
   }
@@ -86,14 +94,14 @@ TEST(DriveTest, ClusterSizeRules)
     const char* FileSystem;
     int64_t Expected;
   } cCases[] = {
-      {false, 65536, 0, "EXT4", 4096},          // the volume could not be asked
-      {true, 1024, 512, "EXT4", 1024},          // the fragment size
-      {true, 65536, 512, "NTFS", 65536},        //
-      {true, 4096, 2048, "CDFS", 2048},         // CD file systems take the sector size
-      {true, 2048, 0, "cdfs", 2048},            // sector size unknown: the fragment size
-      {true, 0, 0, "EXT4", 4096},               // nothing reported
-      {true, 0x2000000, 0, "EXT4", 0x2000000},  // 32 MiB is still taken
-      {true, 0x4000000, 0, "EXT4", 4096},       // 64 MiB is not
+      {false, 65536, 0, "EXT4", 4096},         // the volume could not be asked
+      {true, 1024, 512, "EXT4", 1024},         // the fragment size
+      {true, 65536, 512, "NTFS", 65536},       //
+      {true, 4096, 2048, "CDFS", 2048},        // CD file systems take the sector size
+      {true, 2048, 0, "cdfs", 2048},           // sector size unknown: the fragment size
+      {true, 0, 0, "EXT4", 4096},              // nothing reported
+      {true, 0x2000000, 0, "EXT4", 0x2000000}, // 32 MiB is still taken
+      {true, 0x4000000, 0, "EXT4", 4096},      // 64 MiB is not
       {true, 4096, 0x4000000, "CDFS", 4096},
   };
   for (const auto& lCase : cCases)
@@ -188,14 +196,17 @@ TEST(DriveTest, TheVolumeOfATemporaryFolder)
   Ref<IVolumeInformation> lInfo = TVolumeInformationCache::GetDriveInformation(lDir.path());
   TVolumeProbe lProbe;
   ProbeVolume(lMount->Source, lProbe);
-  EXPECT_EQ(lInfo->FileSystem(), TVolumeInformation::FileSystemName(lMount->FileSystemType, lProbe.Type, lProbe.Version));
+  EXPECT_EQ(lInfo->FileSystem(),
+            TVolumeInformation::FileSystemName(lMount->FileSystemType, lProbe.Type, lProbe.Version));
   EXPECT_EQ(lInfo->VolumeName(), lProbe.Label);
-  EXPECT_EQ(lInfo->ClusterSize(),
-            TVolumeInformation::ClusterSizeFrom(true, [&] {
-              TVolumeSpace lSpace;
-              GetVolumeSpace(lDir.path(), lSpace);
-              return lSpace.FragmentSize;
-            }(), 0, lInfo->FileSystem()));
+  EXPECT_EQ(lInfo->ClusterSize(), TVolumeInformation::ClusterSizeFrom(
+                                      true,
+                                      [&] {
+                                        TVolumeSpace lSpace;
+                                        GetVolumeSpace(lDir.path(), lSpace);
+                                        return lSpace.FragmentSize;
+                                      }(),
+                                      0, lInfo->FileSystem()));
   EXPECT_EQ(lInfo->DriveType(), TDriveType(GetVolumeKind(*lMount)));
   EXPECT_TRUE(lInfo->IsReady());
   EXPECT_GT(lInfo->TotalSize(), 0);
@@ -233,6 +244,16 @@ TEST(DriveTest, FreeSpaceOnTheMainThreadArrivesThroughTheAggregator)
 
 TEST(DriveTest, AVolumeThatCannotBeAskedKeepsTheDefaults)
 {
+  // Windows forms have no volume here; their trailing delimiter is their own.
+  Ref<IVolumeInformation> lWindows = TVolumeInformationCache::GetDriveInformation(QStringLiteral("C:\\Data"));
+  EXPECT_EQ(TVolumeInformationCache::GetDriveInformation(QStringLiteral("C:\\Data\\")).get(), lWindows.get());
+  EXPECT_NE(TVolumeInformationCache::GetDriveInformation(QStringLiteral("C:\\")).get(), lWindows.get());
+  EXPECT_EQ(lWindows->DriveType(), dtNoRootDir);
+  EXPECT_EQ(OpenVolume(QStringLiteral("C:\\")), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DRIVE);
+  if (FindMountOfPath(QStringLiteral("/proc")))
+    EXPECT_EQ(OpenVolume(QStringLiteral("/proc")), -1); // no device behind it
+
   Ref<IVolumeInformation> lInfo = Make<TVolumeInformation>(QStringLiteral("C:\\"));
   EXPECT_EQ(lInfo->FileSystem(), QString());
   EXPECT_EQ(lInfo->VolumeSerialNumber(), 0u);
@@ -265,8 +286,8 @@ TEST(DriveTest, WindowsDriveFormsOnLinux)
     const char* Path;
     bool Expected;
   } cCases[] = {
-      {"c:\\", true}, {"C:", true},   {"z:/", true},  {"C:\\Data", false}, {"/", false},
-      {"CC:", false}, {"1:", false},  {":", false},   {"", false},         {"\\\\server\\share", false},
+      {"c:\\", true}, {"C:", true},  {"z:/", true}, {"C:\\Data", false}, {"/", false},
+      {"CC:", false}, {"1:", false}, {":", false},  {"", false},         {"\\\\server\\share", false},
   };
   for (const auto& lCase : cCases)
     EXPECT_EQ(IsDriveLetterRoot(QString::fromLatin1(lCase.Path), false), lCase.Expected) << lCase.Path;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -189,26 +190,53 @@ protected:
   QTemporaryDir fDir;
 };
 
+// One mount of each kind, as the kernel lists them.
+const QByteArray cKindsMountInfo = "1 0 0:50 / /nfs rw - nfs srv:/a rw\n"
+                                   "2 0 0:51 / /nfs4 rw - nfs4 srv:/b rw\n"
+                                   "3 0 0:52 / /cifs rw - cifs //srv/c rw\n"
+                                   "4 0 0:53 / /smb3 rw - smb3 //srv/d rw\n"
+                                   "5 0 0:54 / /sshfs rw - fuse.sshfs user@srv: rw\n"
+                                   "6 0 0:55 / /9p rw - 9p host rw\n"
+                                   "7 0 11:0 / /cd rw - iso9660 /dev/sr0 ro\n"
+                                   "8 0 11:0 / /dvd rw - udf /dev/sr0 ro\n"
+                                   "9 0 0:24 / /tmp rw - tmpfs tmpfs rw\n"
+                                   "10 0 0:25 / /ram rw - ramfs ramfs rw\n"
+                                   "11 0 8:17 / /media/stick rw - vfat /dev/sdb1 rw\n"
+                                   "12 0 8:0 / /disk rw - ext4 /dev/sda rw\n"
+                                   "13 0 8:1 / /part rw - ext4 /dev/sda1 rw\n"
+                                   "14 0 0:45 / /btrfs rw - btrfs none rw\n"
+                                   "15 0 9:9 / /unlisted rw - xfs /dev/md9 rw\n";
+
 TEST_F(FakeSysTest, DriveKindsFollowTheTypeAndSysfs)
 {
   const struct
   {
-    const char* Type;
-    dev_t Device;
+    const char* MountPoint;
     TVolumeKind Expected;
   } cCases[] = {
-      {"nfs", makedev(0, 50), TVolumeKind::Remote},        {"nfs4", makedev(0, 50), TVolumeKind::Remote},
-      {"cifs", makedev(0, 50), TVolumeKind::Remote},       {"smb3", makedev(0, 50), TVolumeKind::Remote},
-      {"fuse.sshfs", makedev(0, 50), TVolumeKind::Remote}, {"9p", makedev(0, 50), TVolumeKind::Remote},
-      {"iso9660", makedev(11, 0), TVolumeKind::CdRom},     {"udf", makedev(11, 0), TVolumeKind::CdRom},
-      {"tmpfs", makedev(0, 24), TVolumeKind::RamDisk},     {"ramfs", makedev(0, 24), TVolumeKind::RamDisk},
-      {"vfat", makedev(8, 17), TVolumeKind::Removable},    {"ext4", makedev(8, 0), TVolumeKind::Fixed},
-      {"ext4", makedev(8, 1), TVolumeKind::Fixed},         {"btrfs", makedev(0, 45), TVolumeKind::Fixed},
-      {"xfs", makedev(9, 9), TVolumeKind::Fixed},
+      {"/nfs", TVolumeKind::Remote},
+      {"/nfs4", TVolumeKind::Remote},
+      {"/cifs", TVolumeKind::Remote},
+      {"/smb3", TVolumeKind::Remote},
+      {"/sshfs", TVolumeKind::Remote},
+      {"/9p", TVolumeKind::Remote},
+      {"/cd", TVolumeKind::CdRom},
+      {"/dvd", TVolumeKind::CdRom},
+      {"/tmp", TVolumeKind::RamDisk},
+      {"/ram", TVolumeKind::RamDisk},
+      {"/media/stick", TVolumeKind::Removable},
+      {"/disk", TVolumeKind::Fixed},
+      {"/part", TVolumeKind::Fixed},
+      {"/btrfs", TVolumeKind::Fixed},
+      {"/unlisted", TVolumeKind::Fixed},
   };
-  for (const auto& lCase : cCases)
-    EXPECT_EQ(GetVolumeKind(Mount(lCase.Type, lCase.Device), fDir.path()), lCase.Expected)
-        << lCase.Type << " " << major(lCase.Device) << ":" << minor(lCase.Device);
+  const QList<TMountEntry> lTable = ParseMountInfo(cKindsMountInfo);
+  ASSERT_EQ(lTable.size(), qsizetype(std::size(cCases)));
+  for (const auto& lCase : cCases) {
+    const std::optional<TMountEntry> lMount = FindMountForPath(lTable, QString::fromLatin1(lCase.MountPoint));
+    ASSERT_TRUE(lMount) << lCase.MountPoint;
+    EXPECT_EQ(GetVolumeKind(*lMount, fDir.path()), lCase.Expected) << lCase.MountPoint;
+  }
 }
 
 TEST_F(FakeSysTest, SectorSizeComesFromTheDisk)
@@ -255,6 +283,8 @@ TEST(VolumesTest, TheRealTableAnswersForThisProcess)
     GTEST_SKIP() << "/proc is not mounted here";
   EXPECT_TRUE(IsMountPoint(QStringLiteral("/proc")));
   EXPECT_TRUE(IsPseudoFileSystemMountPoint(QStringLiteral("/proc")));
+  EXPECT_TRUE(IsPseudoFileSystemMountPoint(lTable, QStringLiteral("/proc")));
+  EXPECT_FALSE(IsPseudoFileSystemMountPoint(lTable, QStringLiteral("/proc/self")));
   EXPECT_TRUE(IsPseudoFileSystemMountPoint(QStringLiteral("/proc/")));
   EXPECT_FALSE(IsPseudoFileSystemMountPoint(QStringLiteral("/")));
   for (const TMountEntry& lDrive : ListDrives())
@@ -316,6 +346,18 @@ TEST(VolumesTest, NtfsBootSectorIsReadFromImagesOnly)
   EXPECT_FALSE(HasNtfsBootSector(lFifo));
   TVolumeProbe lProbe;
   EXPECT_FALSE(ProbeVolume(lFifo, lProbe));
+  TMountEntry lMount;
+  lMount.Source = lFifo;
+  errno = 0;
+  EXPECT_EQ(OpenVolumeSource(lMount), -1);
+  EXPECT_EQ(errno, ENODEV);
+  lMount.Source = QStringLiteral("server:/export");
+  EXPECT_EQ(OpenVolumeSource(lMount), -1);
+  lMount.Source = lDir.filePath(QStringLiteral("ntfs.img"));
+  const int lOpened = OpenVolumeSource(lMount);
+  EXPECT_GE(lOpened, 0);
+  if (lOpened >= 0)
+    ::close(lOpened);
   EXPECT_FALSE(ProbeVolume(QStringLiteral("server:/export"), lProbe));
 }
 
