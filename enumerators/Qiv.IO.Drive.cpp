@@ -360,6 +360,12 @@ Ref<ICache<QString, Ref<IVolumeInformation>>> TVolumeInformationCache::GetCacheI
   return Ref<TVolumeCache>(lExpected);
 }
 
+void TVolumeInformationCache::Finalize()
+{
+  if (TVolumeCache* lCache = fCache.exchange(nullptr, std::memory_order_acq_rel))
+    lCache->Release();
+}
+
 QString TVolumeInformationCache::GetVolumeKey(const QString& pPath, std::optional<TMountEntry>* pMount)
 {
   if (pMount)

@@ -167,6 +167,10 @@ public:
   static void RemoveDriveInformation(const QString& pPath);
   // The cache, created on first use (two threads creating it at once keep one).
   static Ref<ICache<QString, Ref<IVolumeInformation>>> GetCacheInstance();
+  // Releases the cache: the class's finalisation, for the composition root at the end,
+  // when no other thread asks any more (a reader between loading the cache and counting
+  // it would be left with a released object). A later question creates a new one.
+  static void Finalize();
   // The cache key of the volume that holds pPath: its mount id and device (the device
   // alone where the kernel does not tell mount ids); for a path that is no local absolute
   // path, or whose volume cannot be found, the path itself with a trailing delimiter.

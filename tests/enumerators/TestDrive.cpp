@@ -185,6 +185,13 @@ TEST(DriveTest, OneCacheEntryAndObjectPerVolume)
   // Removing drops the entry of the volume: the next question makes a new object.
   TVolumeInformationCache::RemoveDriveInformation(lPath + QStringLiteral("/a"));
   EXPECT_NE(TVolumeInformationCache::GetDriveInformation(lPath).get(), lInfo.get());
+
+  // After the finalisation the cache starts empty; objects held elsewhere stay valid.
+  Ref<IVolumeInformation> lHeld = TVolumeInformationCache::GetDriveInformation(lPath);
+  TVolumeInformationCache::Finalize();
+  EXPECT_EQ(CacheEntryCount(), 0);
+  EXPECT_NE(TVolumeInformationCache::GetDriveInformation(lPath).get(), lHeld.get());
+  EXPECT_EQ(lHeld->FileSystem(), lInfo->FileSystem());
 }
 
 TEST(DriveTest, TheVolumeOfATemporaryFolder)
