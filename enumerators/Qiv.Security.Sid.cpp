@@ -431,14 +431,12 @@ TLogonName TSID2Username::GetLogonName(const SID* pSid, const QString& pPath)
   const bool lIsUser = SidToUserId(pSid, lUser);
   if (lIsUser || SidToGroupId(pSid, lGroup)) {
     TLogonName lName;
-    lName.IsGroup = !lIsUser;
-    if (lIsUser ? TFile::FindUserName(lUser, lName.Name) : TFile::FindGroupName(lGroup, lName.Name)) {
+    if (lIsUser ? TFile::UserNameOrSid(lUser, lName.Name) : TFile::GroupNameOrSid(lGroup, lName.Name)) {
       lName.Domain = LocalDomain();
+      lName.IsGroup = !lIsUser;
       SetLastError(0);
     } else {
-      lName.Name = SidToString(pSid);
-      lName.IsGroup = false;
-      SetLastError(ERROR_NONE_MAPPED);
+      SetLastError(ERROR_NONE_MAPPED); // shown as the SID text
     }
     return lName;
   }

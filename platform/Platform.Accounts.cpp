@@ -38,6 +38,14 @@ struct TUserEntry
   QString Name;
   QString FullName;
   QString Comment;
+  QString Shown; // the name, or the SID text when there is no entry (filled by the cache)
+};
+
+// What the group database says about a group id, likewise.
+struct TGroupEntry
+{
+  QString Name;
+  QString Shown;
 };
 
 // The longest full name or comment kept; the database may hold any length.
@@ -199,8 +207,8 @@ private:
 class TAccountNames
 {
 public:
-  const TUserEntry& User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUser); }
-  const QString& GroupName(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupName); }
+  const TUserEntry& User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUserShown); }
+  const TGroupEntry& Group(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupShown); }
   // The id of the user named pName; false when there is none.
   bool UserId(const QString& pName, uid_t& pUser)
   {
@@ -225,6 +233,19 @@ public:
 private:
   static constexpr qsizetype cMaxCachedNames = 65536;
 
+  static TUserEntry LookUpUserShown(uid_t pUser)
+  {
+    TUserEntry lEntry = LookUpUser(pUser);
+    lEntry.Shown = lEntry.Name.isNull() ? UserSidText(pUser) : lEntry.Name;
+    return lEntry;
+  }
+  static TGroupEntry LookUpGroupShown(gid_t pGroup)
+  {
+    TGroupEntry lEntry{LookUpGroupName(pGroup), QString()};
+    lEntry.Shown = lEntry.Name.isNull() ? GroupSidText(pGroup) : lEntry.Name;
+    return lEntry;
+  }
+
   template <typename TId, typename TValue>
   static const TValue& Get(TIdTable<TValue>& pEntries, TId pId, TValue (*pLookUp)(TId))
   {
@@ -236,7 +257,7 @@ private:
 
   std::mutex fLock; // fUserIds
   TIdTable<TUserEntry> fUsers;
-  TIdTable<QString> fGroups;
+  TIdTable<TGroupEntry> fGroups;
   QHash<QString, int64_t> fUserIds;
 };
 
@@ -273,13 +294,13 @@ QString UserNameOf(uid_t pUser)
 
 QString GroupNameOf(gid_t pGroup)
 {
-  const QString& lName = AccountNames().GroupName(pGroup);
+  const QString& lName = AccountNames().Group(pGroup).Name;
   return lName.isNull() ? QString::number(pGroup) : lName;
 }
 
 bool FindGroupName(gid_t pGroup, QString& pName)
 {
-  const QString& lName = AccountNames().GroupName(pGroup);
+  const QString& lName = AccountNames().Group(pGroup).Name;
   if (lName.isNull())
     return false;
   pName = lName;
@@ -293,6 +314,20 @@ bool FindUserName(uid_t pUser, QString& pName)
     return false;
   pName = lName;
   return true;
+}
+
+bool UserNameOrSid(uid_t pUser, QString& pText)
+{
+  const TUserEntry& lEntry = AccountNames().User(pUser);
+  pText = lEntry.Shown;
+  return !lEntry.Name.isNull();
+}
+
+bool GroupNameOrSid(gid_t pGroup, QString& pText)
+{
+  const TGroupEntry& lEntry = AccountNames().Group(pGroup);
+  pText = lEntry.Shown;
+  return !lEntry.Name.isNull();
 }
 
 bool FindUser(uid_t pUser, QString* pName, QString* pHome)

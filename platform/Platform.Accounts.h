@@ -24,6 +24,10 @@ QString GroupNameOf(gid_t pGroup);
 bool FindUserName(uid_t pUser, QString& pName);
 // The cached group name of pGroup; false when the database has no entry for it.
 bool FindGroupName(gid_t pGroup, QString& pName);
+// The cached name of pUser, or its SID text when the database has no entry for it; true
+// for a name. Likewise for groups.
+bool UserNameOrSid(uid_t pUser, QString& pText);
+bool GroupNameOrSid(gid_t pGroup, QString& pText);
 // The entry of pUser read afresh (not cached): its name and home folder; false when there
 // is none.
 bool FindUser(uid_t pUser, QString* pName, QString* pHome = nullptr);
