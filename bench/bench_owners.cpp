@@ -88,8 +88,9 @@ void BM_OwnerNameBySid(benchmark::State& pState)
   const int lThreads = static_cast<int>(pState.range(0));
   int64_t lLength = 0;
   for (auto _ : pState)
-    lLength = NameAll(lThreads,
-                      [&](uint32_t pUser) { return TSID2Username::GetLogonName(lSids[pUser].get(), QString()).ToString(); });
+    lLength = NameAll(lThreads, [&](uint32_t pUser) {
+      return TSID2Username::GetLogonName(lSids[pUser].get(), QString()).ToString();
+    });
   Report(pState, lLength);
 }
 BENCHMARK(BM_OwnerNameBySid)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -98,8 +99,7 @@ BENCHMARK(BM_OwnerNameBySid)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMi
 void BM_OwnerNameUnderOneLock(benchmark::State& pState)
 {
   QHash<uint32_t, QString> lNames;
-  for (uint32_t lUser = 0; lUser < cOwners; ++lUser)
-  {
+  for (uint32_t lUser = 0; lUser < cOwners; ++lUser) {
     QString lName;
     UserNameOrSid(lUser, lName);
     lNames.insert(lUser, lName);

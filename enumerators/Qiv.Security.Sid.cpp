@@ -77,6 +77,14 @@ const QString& LocalDomain()
   return sDomain;
 }
 
+// This thread's copy of the domain: copies of it touch a reference count no other thread
+// writes.
+const QString& ThreadDomain()
+{
+  thread_local const QString tDomain(LocalDomain().constData(), LocalDomain().size());
+  return tDomain;
+}
+
 // The account part of "DOMAIN\name" when DOMAIN is empty or this machine; false for
 // another domain.
 bool LocalAccountPart(const QString& pAccountName, QString& pName)
@@ -432,7 +440,7 @@ TLogonName TSID2Username::GetLogonName(const SID* pSid, const QString& pPath)
   if (lIsUser || SidToGroupId(pSid, lGroup)) {
     TLogonName lName;
     if (lIsUser ? TFile::UserNameOrSid(lUser, lName.Name) : TFile::GroupNameOrSid(lGroup, lName.Name)) {
-      lName.Domain = LocalDomain();
+      lName.Domain = ThreadDomain();
       lName.IsGroup = !lIsUser;
       SetLastError(0);
     } else {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -267,6 +268,45 @@ TAccountNames& AccountNames()
   return *sNames;
 }
 
+// Per-thread copies of the entries a thread has read. Handing out a name copies a string
+// whose reference count only this thread touches, so scan threads naming the same owners do
+// not all write one cache line. Entries never change once stored: a copy never goes stale.
+struct TThreadCopy
+{
+  uint64_t Key = 0; // kind << 32 | id; 0: empty
+  QString Name;     // null when the database has no entry
+  QString Shown;
+};
+
+constexpr uint32_t cUserKind = 1;
+constexpr uint32_t cGroupKind = 2;
+constexpr uint32_t cThreadCopyBits = 8;
+
+QString DeepCopy(const QString& pText)
+{
+  return pText.isNull() ? QString() : QString(pText.constData(), pText.size());
+}
+
+const TThreadCopy& ThreadCopy(uint32_t pKind, uint32_t pId)
+{
+  thread_local std::array<TThreadCopy, size_t(1) << cThreadCopyBits> tCopies;
+  const uint64_t lKey = uint64_t(pKind) << 32 | pId;
+  TThreadCopy& lCopy = tCopies[((pId * 0x9E3779B1u) >> (32 - cThreadCopyBits)) ^ (pKind - 1)];
+  if (lCopy.Key != lKey) {
+    if (pKind == cUserKind) {
+      const TUserEntry& lEntry = AccountNames().User(pId);
+      lCopy.Name = DeepCopy(lEntry.Name);
+      lCopy.Shown = DeepCopy(lEntry.Shown);
+    } else {
+      const TGroupEntry& lEntry = AccountNames().Group(pId);
+      lCopy.Name = DeepCopy(lEntry.Name);
+      lCopy.Shown = DeepCopy(lEntry.Shown);
+    }
+    lCopy.Key = lKey;
+  }
+  return lCopy;
+}
+
 const QString& UserSidPrefix()
 {
   static const QString sPrefix = QStringLiteral("S-1-22-1-");
@@ -288,19 +328,19 @@ bool ParseId(QStringView pText, const QString& pPrefix, uint32_t& pId)
 
 QString UserNameOf(uid_t pUser)
 {
-  const QString& lName = AccountNames().User(pUser).Name;
+  const QString& lName = ThreadCopy(cUserKind, pUser).Name;
   return lName.isNull() ? QString::number(pUser) : lName;
 }
 
 QString GroupNameOf(gid_t pGroup)
 {
-  const QString& lName = AccountNames().Group(pGroup).Name;
+  const QString& lName = ThreadCopy(cGroupKind, pGroup).Name;
   return lName.isNull() ? QString::number(pGroup) : lName;
 }
 
 bool FindGroupName(gid_t pGroup, QString& pName)
 {
-  const QString& lName = AccountNames().Group(pGroup).Name;
+  const QString& lName = ThreadCopy(cGroupKind, pGroup).Name;
   if (lName.isNull())
     return false;
   pName = lName;
@@ -309,7 +349,7 @@ bool FindGroupName(gid_t pGroup, QString& pName)
 
 bool FindUserName(uid_t pUser, QString& pName)
 {
-  const QString& lName = AccountNames().User(pUser).Name;
+  const QString& lName = ThreadCopy(cUserKind, pUser).Name;
   if (lName.isNull())
     return false;
   pName = lName;
@@ -318,14 +358,14 @@ bool FindUserName(uid_t pUser, QString& pName)
 
 bool UserNameOrSid(uid_t pUser, QString& pText)
 {
-  const TUserEntry& lEntry = AccountNames().User(pUser);
+  const TThreadCopy& lEntry = ThreadCopy(cUserKind, pUser);
   pText = lEntry.Shown;
   return !lEntry.Name.isNull();
 }
 
 bool GroupNameOrSid(gid_t pGroup, QString& pText)
 {
-  const TGroupEntry& lEntry = AccountNames().Group(pGroup);
+  const TThreadCopy& lEntry = ThreadCopy(cGroupKind, pGroup);
   pText = lEntry.Shown;
   return !lEntry.Name.isNull();
 }

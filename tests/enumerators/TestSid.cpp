@@ -1,8 +1,7 @@
-#include "enumerators/Qiv.Security.Sid.h"
-
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "enumerators/Qiv.Security.Sid.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 
@@ -169,7 +168,9 @@ TEST(Sid, OwnerOfAFileIsTheAccountGetentNames)
   QFile lFile(lPath);
   ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
   lFile.close();
-  struct stat lStat {};
+  struct stat lStat
+  {
+  };
   ASSERT_EQ(::stat(lPath.toUtf8().constData(), &lStat), 0);
 
   QString lSidText;
@@ -278,7 +279,8 @@ TEST(Sid, CacheKeepsManySidsApart)
     lCache->Add(lKey, TLogonName::Create(QStringLiteral("DOM\\u%1").arg(i), false), 0);
   }
   // Adding a SID that is present again replaces the name and releases the key passed.
-  lCache->Add(CreateSid(SECURITY_NT_AUTHORITY, {21, 11, 22, 33, 5000}), TLogonName::Create(QStringLiteral("DOM\\again"), false), 0);
+  lCache->Add(CreateSid(SECURITY_NT_AUTHORITY, {21, 11, 22, 33, 5000}),
+              TLogonName::Create(QStringLiteral("DOM\\again"), false), 0);
   EXPECT_GT(lHashes.size(), qsizetype(cCount * 99 / 100));
   for (uint32_t i = 0; i < cCount; ++i) {
     const TSidPtr lProbe(CreateSid(SECURITY_NT_AUTHORITY, {21, 11, 22, 33, 5000 + i}));
@@ -352,9 +354,9 @@ TEST(Sid, SidExClonesOwnAndResolveOnce)
 
 TEST(Sid, IsSidText)
 {
-  const std::pair<const char*, bool> cCases[] = {
-      {"S-1-5-18", true}, {"s-1-1-0", true}, {"S-1-", false}, {"S-1-x-1", false}, {"S-2-5", false}, {"Everyone", false},
-      {"S-1-5", true}};
+  const std::pair<const char*, bool> cCases[] = {{"S-1-5-18", true}, {"s-1-1-0", true}, {"S-1-", false},
+                                                 {"S-1-x-1", false}, {"S-2-5", false},  {"Everyone", false},
+                                                 {"S-1-5", true}};
   for (const auto& [lText, lExpected] : cCases)
     EXPECT_EQ(TUserInfo::IsSID(QString::fromLatin1(lText)), lExpected) << lText;
 }

@@ -1,5 +1,4 @@
 #include "enumerators/Qiv.Security.Sid.h"
-
 #include "platform/Platform.Accounts.h"
 
 #include <QStringList>
