@@ -119,13 +119,26 @@ Ref<T> PublishOnce(std::atomic<T*>& pSlot)
 
 std::atomic<TSidCache*> gSidCache{nullptr};
 
+// A hash that agrees with SameText: ASCII letters folded, without a copy of the text.
+size_t HashIgnoringAsciiCase(const QString& pText)
+{
+  size_t lHash = 0;
+  for (QChar lChar : pText) {
+    char16_t lUnit = lChar.unicode();
+    if (lUnit >= u'A' && lUnit <= u'Z')
+      lUnit = char16_t(lUnit + (u'a' - u'A'));
+    lHash = lHash * 31 + lUnit;
+  }
+  return lHash;
+}
+
 class TUserInfoCache : public TUserInfo::TUserCache
 {
 public:
   TUserInfoCache()
       : TUserInfo::TUserCache(TEqualityComparer<QString>::Construct(
                                   [](const QString& pLeft, const QString& pRight) { return SameText(pLeft, pRight); },
-                                  [](const QString& pValue) { return qHash(pValue.toLower()); }),
+                                  &HashIgnoringAsciiCase),
                               0, TUserInfo::cUserInfoTimeToLive)
   {
   }
