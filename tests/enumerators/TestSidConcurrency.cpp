@@ -57,3 +57,34 @@ TEST(SidConcurrency, ThreadsAskingTheSameOwnersShareOneAnswerEach)
   // Each id is asked about once, or by each thread that missed it at the same moment.
   EXPECT_LE(AccountLookupCount() - lBefore, uint64_t(lPosixIds) * cThreads);
 }
+
+// Threads meet many new ids at once, so the cache by id grows while others read it: every
+// answer is the SID text of its id (none of them has an account), and every id keeps
+// answering after the growth.
+TEST(SidConcurrency, OwnersStayFoundWhileTheCacheGrows)
+{
+  constexpr uint32_t cFirst = 3920000000u;
+  constexpr uint32_t cCount = 3000;
+  for (uint32_t lId = cFirst; lId < cFirst + cCount; lId += 500)
+    ASSERT_FALSE(FindUser(lId, nullptr)) << "an account uses the test's ids";
+  constexpr int cThreads = 8;
+  std::latch lStart(cThreads);
+  std::vector<int> lWrong(cThreads, 0);
+  std::vector<std::thread> lThreads;
+  for (int t = 0; t < cThreads; ++t)
+    lThreads.emplace_back([&, t] {
+      lStart.arrive_and_wait();
+      // Each thread walks all ids from its own starting point, then asks for them again.
+      for (int lPass = 0; lPass < 2; ++lPass)
+        for (uint32_t k = 0; k < cCount; ++k) {
+          const uint32_t lId = cFirst + (k + uint32_t(t) * (cCount / cThreads)) % cCount;
+          const TSidPtr lSid(CreateUserSid(lId));
+          if (TSID2Username::GetLogonName(lSid.get(), QString()).Name != QStringLiteral("S-1-22-1-%1").arg(lId))
+            ++lWrong[size_t(t)];
+        }
+    });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+  for (int t = 0; t < cThreads; ++t)
+    EXPECT_EQ(lWrong[size_t(t)], 0) << t;
+}
