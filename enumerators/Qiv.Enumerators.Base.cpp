@@ -1,5 +1,17 @@
 #include "enumerators/Qiv.Enumerators.Base.h"
 
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "platform/Platform.Accounts.h"
+
+#include <QUrl>
+#include <cmath>
+
 // ---- THierarchicalEnumeratorClass -----------------------------------------------------------
 
 THierarchicalEnumeratorClass::THierarchicalEnumeratorClass(const QString& pClassName, TProtocolPrefix pProtocolPrefix,
@@ -70,6 +82,28 @@ QStringList THierarchicalEnumeratorRegistry::GetKnownEnumeratorsProtocols() cons
   return lResult;
 }
 
+Ref<IHierarchicalEnumerator>
+THierarchicalEnumeratorRegistry::CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
+                                               bool pHandleWildcards) const
+{
+  if (pPath.isEmpty())
+    throw EInvalidArgumentValue(QStringLiteral("pPath"), QString(), QStringLiteral("Path may not be empty"));
+  QString lWorkingPath = pPath;
+  QString lWildcardPart;
+  lWorkingPath = TPath::SplitPathWithWildcards(pPath, lWildcardPart);
+  Ref<IHierarchicalEnumerator> lResult;
+  for (const THierarchicalEnumeratorClass& lClass : Classes()) {
+    lResult = lClass.CreateForPath(lWorkingPath, pOptions);
+    if (lResult)
+      break;
+  }
+  if (!lResult)
+    throw ENotSupportedException(QStringLiteral("This path type is not supported: {0}")
+                                     .replace(QStringLiteral("{0}"), TLogRedaction::RedactAddress(pPath)));
+  Q_UNUSED(pHandleWildcards);
+  return lResult;
+}
+
 // ---- THierarchicalEnumeratorFactory ---------------------------------------------------------
 
 THierarchicalEnumeratorRegistry& THierarchicalEnumeratorFactory::Registry()
@@ -92,4 +126,417 @@ void THierarchicalEnumeratorFactory::GetKnownEnumeratorsProtocols(QStringList& p
 QStringList THierarchicalEnumeratorFactory::GetKnownEnumeratorsProtocols()
 {
   return Registry().GetKnownEnumeratorsProtocols();
+}
+
+// ---- TBaseHierarchicalEnumerator ------------------------------------------------------------
+
+namespace {
+
+// The longest extension the extension column shows.
+constexpr int cMaxExtensionLength = 32;
+
+bool IsCompressed(TAttributes pAttributes)
+{
+  return (pAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0;
+}
+
+TCompressionStates CompressionStatesOf(TAttributes pAttributes)
+{
+  return IsCompressed(pAttributes) ? TCompressionStates{compr_yes} : TCompressionStates{compr_no};
+}
+
+inline constexpr TShellColumnId cScanTimeColumn{RootColumnsFormatId, 5};
+
+} // namespace
+
+TBaseHierarchicalEnumerator::TBaseHierarchicalEnumerator()
+    : TBaseHierarchicalEnumerator(THierarchicalEnumeratorOptions::Empty())
+{
+}
+
+TBaseHierarchicalEnumerator::TBaseHierarchicalEnumerator(const THierarchicalEnumeratorOptions& pOptions)
+    : fOptions(pOptions)
+    , fRootIsSelf(!pOptions.RootEnumerator)
+{
+}
+
+IHierarchicalEnumerator* TBaseHierarchicalEnumerator::GetRootEnumerator() const noexcept
+{
+  if (fRootIsSelf)
+    return const_cast<TBaseHierarchicalEnumerator*>(this);
+  return fOptions.RootEnumerator.get();
+}
+
+THierarchicalEnumeratorOptions TBaseHierarchicalEnumerator::GetOptions() const
+{
+  return THierarchicalEnumeratorOptions::Create(fOptions.Flags, Ref<IHierarchicalEnumerator>(GetRootEnumerator()));
+}
+
+QChar TBaseHierarchicalEnumerator::GetPathDelimiter() const
+{
+  return QLatin1Char('\\');
+}
+
+TEnumeratorCapabilities TBaseHierarchicalEnumerator::GetCapabilities() const
+{
+  return {};
+}
+
+QString TBaseHierarchicalEnumerator::GetProtocolPrefix() const
+{
+  throw ENotImplemented(QStringLiteral("Base Enumerator implementation has no protocol specific prefix. Please "
+                                       "override class function ProtocolPrefix in class ") +
+                        ClassName());
+}
+
+void TBaseHierarchicalEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  if (pFlags != THierarchicalEnumeratorFlags{heoDefault})
+    fOptions.Flags = pFlags;
+}
+
+QString TBaseHierarchicalEnumerator::GetFullPath()
+{
+  return IncludeTrailingPathDelimiter(GetEnumeratedPath()) + GetObjectName();
+}
+
+bool TBaseHierarchicalEnumerator::IsFolder()
+{
+  return (GetAttributes() & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int64_t TBaseHierarchicalEnumerator::GetSize()
+{
+  return 0;
+}
+
+int64_t TBaseHierarchicalEnumerator::GetAllocated()
+{
+  return GetSize();
+}
+
+TQivFileTime TBaseHierarchicalEnumerator::GetLastAccessDate()
+{
+  return TQivFileTime();
+}
+
+TQivFileTime TBaseHierarchicalEnumerator::GetLastChangeDate()
+{
+  return TQivFileTime();
+}
+
+TQivFileTime TBaseHierarchicalEnumerator::GetCreationDate() const
+{
+  return TQivFileTime();
+}
+
+QString TBaseHierarchicalEnumerator::GetOwner() const
+{
+  return {};
+}
+
+Ref<IHierarchicalEnumerator> TBaseHierarchicalEnumerator::CreateFindFirstEnumerator()
+{
+  return nullptr;
+}
+
+TMetaDataArray TBaseHierarchicalEnumerator::GetAdditionalMetaData()
+{
+  return {};
+}
+
+QString TBaseHierarchicalEnumerator::IncludeTrailingPathDelimiter(const QString& pText) const
+{
+  if (TPath::EndsWithPathDelimiter(pText))
+    return pText;
+  return pText + QLatin1Char('\\');
+}
+
+int64_t TBaseHierarchicalEnumerator::GetCompressionRatio()
+{
+  const double lAllocated = static_cast<double>(GetAllocated());
+  const double lSize = static_cast<double>(GetSize());
+  if (lAllocated <= 0)
+    return NoPlainValue;
+  const double lRatio = lAllocated / lSize; // size 0 gives +inf
+  if (!(lRatio < 1.0))
+    return NoPlainValue;
+  return PartsPerMillion - Round(lRatio * static_cast<double>(PartsPerMillion));
+}
+
+int64_t TBaseHierarchicalEnumerator::GetAbsoluteDepth()
+{
+  if (!fParentPathDepth)
+    fParentPathDepth =
+        TPath::GetDepth(GetFormattedString(TViewTypeHelper::ToMetaData(vt_DisplayPathWithoutName)), GetPathDelimiter());
+  return *fParentPathDepth;
+}
+
+int64_t TBaseHierarchicalEnumerator::GetPlainValue(const TShellColumnId& pViewType)
+{
+  if (pViewType == CompressionStatesColumn)
+    return CompressionStatesOf(GetAttributes()).Bits();
+  if (pViewType == EnumeratorCapabilitiesColumn)
+    return static_cast<int64_t>(GetCapabilities().Bits());
+  if (pViewType == cScanTimeColumn)
+    return static_cast<int64_t>(TQivFileTime::Now().Date);
+  if (TMetaDataHelper::IsViewType(pViewType)) {
+    switch (TMetaDataHelper::AsViewType(pViewType)) {
+    case vt_Size: return GetSize();
+    case vt_Allocated: return GetAllocated();
+    case vt_Files: return IsFolder() ? NoPlainValue : 1;
+    case vt_Folders: return IsFolder() ? NoPlainValue : 0;
+    case vt_LastChange: return static_cast<int64_t>(GetLastChangeDate().Date);
+    case vt_LastAccess: {
+      // An access stamp older than the last change is not believed: the change was an access.
+      const uint64_t lAccess = GetLastAccessDate().Date;
+      const uint64_t lChange = GetLastChangeDate().Date;
+      return static_cast<int64_t>(lAccess > 0 && lAccess < lChange ? lChange : lAccess);
+    }
+    case vt_CreationDate: return static_cast<int64_t>(GetCreationDate().Date);
+    case vt_Attributes: return static_cast<int64_t>(TAttributesHelper::ToCardinal(GetAttributes()));
+    case vt_CompressionRate: return GetCompressionRatio();
+    case vt_DirLevel: {
+      const int64_t lOwn = GetPlainValue(TViewTypeHelper::ToMetaData(vt_DirLevelAbsolute));
+      IHierarchicalEnumerator* lRoot = GetRootEnumerator();
+      const int64_t lRootLevel =
+          lRoot == this ? lOwn : lRoot->GetPlainValue(TViewTypeHelper::ToMetaData(vt_DirLevelAbsolute));
+      if (lOwn == NoPlainValue || lRootLevel == NoPlainValue)
+        return NoPlainValue;
+      return lOwn - lRootLevel + 1;
+    }
+    case vt_Hardlinks:
+    case vt_VersionCount: return 1;
+    case vt_PathLength: return GetFullPath().size();
+    case vt_DirLevelAbsolute: return GetAbsoluteDepth() + 1;
+    case vt_NameLength: return GetObjectName().size();
+    default: break;
+    }
+  }
+  const QVariant lValue = GetVariantValue(pViewType);
+  if (VarIsNullOrEmpty(lValue))
+    return NoPlainValue;
+  return VarToInt64Def(lValue, NoPlainValue);
+}
+
+QString TBaseHierarchicalEnumerator::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (!TMetaDataHelper::IsViewType(pViewType))
+    return {};
+  switch (TMetaDataHelper::AsViewType(pViewType)) {
+  case vt_Name: return GetObjectName();
+  case vt_DisplayPath:
+  case vt_FullPath: return GetFullPath();
+  case vt_LastChange: return GetLastChangeDate().ToString(dfDate);
+  // As stored: the correction of the plain value is not shown.
+  case vt_LastAccess: return GetLastAccessDate().ToString(dfDate);
+  case vt_CreationDate: return GetCreationDate().ToString(dfDate);
+  case vt_Owner: return GetOwner();
+  case vt_Attributes: return TAttributesHelper::ToLetters(GetAttributes());
+  case vt_FileType:
+    // The type names of extensions are not available on this system yet.
+    return IsFolder() ? ResStr("Folder") : QString();
+  case vt_Extension: return TPath::ExtractFileExtension(GetObjectName(), cMaxExtensionLength);
+  case vt_DisplayPathWithoutName:
+  case vt_PathWithoutName: return GetEnumeratedPath();
+  case vt_CompressionRate: {
+    const int64_t lRate = GetPlainValue(pViewType);
+    if (lRate == NoPlainValue)
+      return {};
+    return FormatFloatWithSeparators(static_cast<double>(lRate) / PartsPerMillion * 100.0, 1) + QStringLiteral(" %");
+  }
+  case vt_DirLevel: return QString::number(GetPlainValue(pViewType));
+  case vt_PathLength: return QString::number(GetFullPath().size());
+  case vt_OwnerSID: {
+    uid_t lUser = 0;
+    const QString lOwner = GetOwner();
+    return !lOwner.isEmpty() && UserIdOfName(lOwner, lUser) ? UserSidText(lUser) : QString();
+  }
+  case vt_NameWithoutExtension: return TPath::RemoveFileExtension(GetObjectName());
+  case vt_ProtocolPrefix: return GetProtocolPrefix();
+  case vt_PathDelimiter: return QString(GetPathDelimiter());
+  default: return TBaseVariantMetaDataProvider::GetFormattedString(pViewType);
+  }
+}
+
+Ref<IRemoteStorageService> TBaseHierarchicalEnumerator::GetRemoteStorageService()
+{
+  const QString lKey = GetProtocolPrefix();
+  try {
+    return TQivGlobalContainer::Resolve<IRemoteStorageService>(lKey, {QVariant(GetEnumeratedPath())});
+  } catch (const EResolveException&) {
+    return nullptr; // no service registered for this kind of target
+  }
+}
+
+Ref<IEnumerator<QString>> TBaseHierarchicalEnumerator::GetEnumerator()
+{
+  return Make<TStringsHierarchicalObjectEnumerator>(Ref<IHierarchicalEnumerator>(this));
+}
+
+QString TBaseHierarchicalEnumerator::GetPrefixFromUrl(const TURL& /*pUrl*/)
+{
+  throw ENotImplemented();
+}
+
+void TBaseHierarchicalEnumerator::CalculateFileSize(const Ref<IHierarchicalBase>& pEnumerator,
+                                                    const Ref<ISizeData>& pFileSize)
+{
+  pFileSize->SetSize(pEnumerator->GetSize());
+  pFileSize->SetAllocated(pEnumerator->GetAllocated());
+  pFileSize->SetFiles(1);
+  pFileSize->SetFolders(0);
+  pFileSize->SetCompression(CompressionStatesOf(pEnumerator->GetAttributes()));
+}
+
+void TBaseHierarchicalEnumerator::CalculateFileSize(const Ref<IHierarchicalBase>& pEnumerator,
+                                                    const Ref<IViewTypeSetter>& pAssignTo)
+{
+  pAssignTo->SetValue(TViewTypeHelper::ToMetaData(vt_Size), QVariant::fromValue<qint64>(pEnumerator->GetSize()));
+  pAssignTo->SetValue(TViewTypeHelper::ToMetaData(vt_Allocated),
+                      QVariant::fromValue<qint64>(pEnumerator->GetAllocated()));
+  pAssignTo->SetValue(TViewTypeHelper::ToMetaData(vt_Files), QVariant::fromValue<qint64>(1));
+  pAssignTo->SetValue(TViewTypeHelper::ToMetaData(vt_Folders), QVariant::fromValue<qint64>(0));
+  pAssignTo->SetValue(CompressionStatesColumn,
+                      QVariant::fromValue<qint64>(CompressionStatesOf(pEnumerator->GetAttributes()).Bits()));
+}
+
+namespace {
+
+// A column of pObject from the supplier; Null when it has none.
+QVariant SuppliedValue(const Ref<IMetaDataSupplier>& pSupplier, const Ref<IMetaDataFormatter>& pObject,
+                       TViewType pViewType)
+{
+  QVariant lValue;
+  bool lCacheable = true;
+  pSupplier->GetMetaData(lValue, pObject, TViewTypeHelper::ToMetaData(pViewType), lCacheable);
+  return lValue;
+}
+
+// A supplied value as a number; pDefault when it is missing or not a number.
+int64_t SuppliedNumber(const Ref<IMetaDataSupplier>& pSupplier, const Ref<IMetaDataFormatter>& pObject,
+                       TViewType pViewType, int64_t pDefault)
+{
+  const QVariant lValue = SuppliedValue(pSupplier, pObject, pViewType);
+  if (VarIsNullOrEmpty(lValue))
+    return pDefault;
+  return VarToInt64Def(lValue, pDefault);
+}
+
+} // namespace
+
+void TBaseHierarchicalEnumerator::CalculateFileSize(const Ref<IMetaDataSupplier>& pMetaDataSupplier,
+                                                    const Ref<IMetaDataFormatter>& pObject,
+                                                    const Ref<ISizeData>& pFileSize, bool pIncludeHardlinksAndADS)
+{
+  pFileSize->SetSize(SuppliedNumber(pMetaDataSupplier, pObject, vt_Size, pFileSize->GetSize()));
+  int64_t lAllocated = SuppliedNumber(pMetaDataSupplier, pObject, vt_Allocated, pFileSize->GetAllocated());
+  if (pIncludeHardlinksAndADS) {
+    lAllocated += SuppliedNumber(pMetaDataSupplier, pObject, vt_ADS, 0);
+    const int64_t lHardlinks = SuppliedNumber(pMetaDataSupplier, pObject, vt_Hardlinks, 1);
+    if (lHardlinks > 1)
+      lAllocated /= lHardlinks;
+  }
+  pFileSize->SetAllocated(lAllocated);
+  pFileSize->SetFiles(1);
+  pFileSize->SetFolders(0);
+  const QVariant lAttributes = SuppliedValue(pMetaDataSupplier, pObject, vt_Attributes);
+  if (!VarIsNullOrEmpty(lAttributes))
+    pFileSize->SetCompression(CompressionStatesOf(static_cast<TAttributes>(VarToInt64Def(lAttributes, 0))));
+}
+
+bool TBaseHierarchicalEnumerator::IsFileSystemProtocol(const Ref<IMetaDataFormatter>& pObject)
+{
+  if (!pObject)
+    return false;
+  const QString lPrefix = pObject->GetFormattedString(TViewTypeHelper::ToMetaData(vt_ProtocolPrefix));
+  return SameText(lPrefix, u"file:") || SameText(lPrefix, u"webdav:") || SameText(lPrefix, u"vdisk:");
+}
+
+// ---- TBaseHierarchicalEnumeratorUnix --------------------------------------------------------
+
+QString TBaseHierarchicalEnumeratorUnix::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (TMetaDataHelper::IsViewType(pViewType, vt_DisplayPath))
+    return QUrl::fromPercentEncoding(GetFullPath().toUtf8());
+  return TBaseHierarchicalEnumerator::GetFormattedString(pViewType);
+}
+
+QChar TBaseHierarchicalEnumeratorUnix::GetPathDelimiter() const
+{
+  return QLatin1Char('/');
+}
+
+TEnumeratorCapabilities TBaseHierarchicalEnumeratorUnix::GetCapabilities() const
+{
+  return TBaseHierarchicalEnumerator::GetCapabilities() + TEnumeratorCapabilities{ecUnixStyle};
+}
+
+QString TBaseHierarchicalEnumeratorUnix::IncludeTrailingPathDelimiter(const QString& pText) const
+{
+  if (pText.endsWith(QLatin1Char('/')))
+    return pText;
+  return pText + QLatin1Char('/');
+}
+
+// ---- TBaseVisualHierarchicalEnumerator ------------------------------------------------------
+
+TImageIndex TBaseVisualHierarchicalEnumerator::GetImageIndex()
+{
+  return -1;
+}
+
+Ref<IInterface> TBaseVisualHierarchicalEnumerator::GetImageList()
+{
+  return nullptr;
+}
+
+void TBaseVisualHierarchicalEnumerator::GetImage(TImageKind pImageKind, int /*pLongestEdge*/, TImageIndex& pImageIndex,
+                                                 Ref<IInterface>& pImageList)
+{
+  pImageList = GetImageList();
+  pImageIndex = pImageKind == ikNormal || pImageKind == ikSelected ? GetImageIndex() : -1;
+}
+
+// ---- TPathNotFoundEnumerator ----------------------------------------------------------------
+
+TPathNotFoundEnumerator::TPathNotFoundEnumerator(const QString& pPath, uint32_t pErrorCode)
+    : fEnumeratedPath(pPath)
+    , fErrorCode(pErrorCode)
+{
+}
+
+bool TPathNotFoundEnumerator::Next()
+{
+  throw EOSError::CreateFromCodeWithInfo(fErrorCode, TLogRedaction::RedactAddress(fEnumeratedPath));
+}
+
+// ---- TStringsHierarchicalObjectEnumerator ---------------------------------------------------
+
+TStringsHierarchicalObjectEnumerator::TStringsHierarchicalObjectEnumerator(
+    Ref<IHierarchicalEnumerator> pHierarchicalEnumerator)
+    : fHierarchicalEnumerator(std::move(pHierarchicalEnumerator))
+{
+}
+
+void TStringsHierarchicalObjectEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  fHierarchicalEnumerator->Reset(pFlags);
+}
+
+QString TStringsHierarchicalObjectEnumerator::DoGetCurrent()
+{
+  return fHierarchicalEnumerator->GetFullPath();
+}
+
+bool TStringsHierarchicalObjectEnumerator::DoMoveNext()
+{
+  return fHierarchicalEnumerator->Next();
+}
+
+Ref<IHierarchicalEnumerator>
+THierarchicalEnumeratorFactory::CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
+                                              bool pHandleWildcards)
+{
+  return Registry().CreateForPath(pPath, pOptions, pHandleWildcards);
 }

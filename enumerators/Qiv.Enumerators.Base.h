@@ -1,7 +1,15 @@
-// The factory side of the enumerators: class references to enumerator classes (the two
-// class-level operations every enumerator class offers without an instance) and the
-// registry the factory asks, in its fixed order, for an enumerator of an address.
+// The common code of every enumerator and the factory that picks one for an address:
+// - TBaseHierarchicalEnumerator: the default answers of every column, the root
+//   enumerator of a scan, the size data of one file (CalculateFileSize), the target's
+//   remote storage service, and the full paths of the items as an enumerable of strings;
+//   TBaseHierarchicalEnumeratorUnix ("/"-delimited remote targets) and
+//   TBaseVisualHierarchicalEnumerator (icons) derive from it;
+// - TPathNotFoundEnumerator: stands for a folder that cannot be opened;
+// - class references to enumerator classes (the two class-level operations every
+//   enumerator class offers without an instance) and the registry the factory asks, in
+//   its fixed order, for an enumerator of an address.
 //
+// An enumerator is driven by one thread at a time (its cached depth needs no lock).
 // Registration happens at start-up, from the composition root, before any enumerator is
 // made; afterwards scan roots, scan jobs, the search and the file operations read the
 // registry from many threads. The registry takes a lock for each call and hands out
@@ -9,13 +17,19 @@
 #pragma once
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/containers/Qiv.Generics.Enumerators.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.RemoteStorage.Interfaces.h"
+#include "model/Qiv.VariantMetaDataProvider.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <mutex>
+#include <optional>
 #include <typeinfo>
+
+class TURL;
 
 // A reference to an enumerator class. A class that lacks one of the two operations raises
 // ENotImplemented with the texts the base enumerator gives when they are called.
@@ -84,6 +98,11 @@ public:
   void GetKnownEnumeratorsProtocols(QStringList& pProtocols) const;
   QStringList GetKnownEnumeratorsProtocols() const;
 
+  // The enumerator for an address, asking the classes of this list in order (see
+  // THierarchicalEnumeratorFactory::CreateForPath).
+  Ref<IHierarchicalEnumerator> CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
+                                             bool pHandleWildcards = true) const;
+
 private:
   mutable std::mutex fLock;
   QList<THierarchicalEnumeratorClass> fClasses;
@@ -97,4 +116,213 @@ public:
   static void RegisterEnumerator(const THierarchicalEnumeratorClass& pEnumeratorClass, bool pPriorityHigh);
   static void GetKnownEnumeratorsProtocols(QStringList& pProtocols);
   static QStringList GetKnownEnumeratorsProtocols();
+
+  // The enumerator for an address:
+  // - an empty pPath raises EInvalidArgumentValue ("pPath", "Path may not be empty");
+  // - an IPv4 address whose last number may hold "?" and "*" is passed on unchanged;
+  //   a web address is split by TURL::SplitPathWithWildCards (its parse error raised again
+  //   as ENotSupportedException), any other path by TPath::SplitPathWithWildcards;
+  // - the registered classes are asked in order with the working path (a class may
+  //   rewrite it for those after it); the first answer wins;
+  // - when none answers: ENotSupportedException "This path type is not supported: {0}";
+  // - with pHandleWildcards a wildcard part other than "*" alone wraps the enumerator in
+  //   a file filter for that part.
+  // Addresses enter messages and log lines with their credentials masked.
+  static Ref<IHierarchicalEnumerator>
+  CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions, bool pHandleWildcards = true);
+};
+
+// ---- Enumerator base classes ------------------------------------------------------------
+
+// The base of every enumerator class. A subclass supplies GetEnumeratedPath, Next,
+// GetChildHierarchicalEnumerator, GetObjectName and GetAttributes and overrides what its
+// target knows; every column it does not answer itself falls back to the tables here.
+// A class offers the factory its static ProtocolPrefix() and CreateForPath(pPath,
+// pOptions) (see THierarchicalEnumeratorClass) and answers GetProtocolPrefix with the
+// same prefix.
+//
+// The root enumerator: options without a RootEnumerator make this enumerator the root of
+// its scan. It then refers to itself by a plain pointer, never by a counted reference
+// (which would keep it alive forever); GetOptions hands children a counted reference to
+// the root instead, so every enumerator of a scan shares one root.
+class TBaseHierarchicalEnumerator : public TBaseVariantMetaDataProvider,
+                                    public virtual IHierarchicalEnumerator,
+                                    public virtual IRemoteStorageServiceProvider,
+                                    public virtual IEnumerable<QString>
+{
+public:
+  // Empty options: no flags, this enumerator is the root.
+  TBaseHierarchicalEnumerator();
+  explicit TBaseHierarchicalEnumerator(const THierarchicalEnumeratorOptions& pOptions);
+
+  // ---- columns
+  // The own columns' texts (vt_Name, the paths, dates, owner, attributes, extension, ...)
+  // and the common formatting for the others.
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  // The own columns' plain values, the capabilities and compression-states columns and
+  // the scan-time column; any other column through GetVariantValue converted to a
+  // number (NoPlainValue when that fails).
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+
+  // ---- the target
+  // "\" here; "/" for local paths on this system and "/"-delimited remote targets.
+  virtual QChar GetPathDelimiter() const;
+  // The path of the folder being enumerated.
+  virtual QString GetEnumeratedPath() const = 0;
+  // No capability here.
+  virtual TEnumeratorCapabilities GetCapabilities() const;
+  // The class's protocol prefix (the static ProtocolPrefix of the class). The base
+  // raises ENotImplemented naming the class.
+  virtual QString GetProtocolPrefix() const;
+
+  // ---- the cursor and the current item
+  bool Next() override = 0;
+  // Stores pFlags as the flags, unless pFlags is exactly {heoDefault}. A subclass that
+  // overrides it calls this and then goes back before its first item.
+  void Reset(THierarchicalEnumeratorFlags pFlags) override;
+  Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override = 0;
+  QString GetObjectName() override = 0;
+  // IncludeTrailingPathDelimiter(GetEnumeratedPath()) followed by the name.
+  QString GetFullPath() override;
+  TAttributes GetAttributes() override = 0;
+  // The attributes hold the directory bit.
+  bool IsFolder() override;
+  // 0.
+  int64_t GetSize() override;
+  // GetSize.
+  int64_t GetAllocated() override;
+  // 0 (no date).
+  TQivFileTime GetLastAccessDate() override;
+  TQivFileTime GetLastChangeDate() override;
+  virtual TQivFileTime GetCreationDate() const;
+  // Empty.
+  virtual QString GetOwner() const;
+  // A single-object find-first enumerator standing for this enumerator's folder; nil here.
+  virtual Ref<IHierarchicalEnumerator> CreateFindFirstEnumerator();
+  // Empty.
+  TMetaDataArray GetAdditionalMetaData() override;
+  // pText when it ends with a path delimiter ("\" or "/"), otherwise pText and "\".
+  virtual QString IncludeTrailingPathDelimiter(const QString& pText) const;
+
+  // ---- options and root
+  THierarchicalEnumeratorFlags GetFlags() const noexcept { return fOptions.Flags; }
+  // The options to create children with: the flags and a counted reference to the root.
+  THierarchicalEnumeratorOptions GetOptions() const;
+  // True when this enumerator is the root of its scan.
+  bool IsRootEnumeratorSelf() const noexcept { return fRootIsSelf; }
+  // The root enumerator of the scan (this when IsRootEnumeratorSelf); not counted.
+  IHierarchicalEnumerator* GetRootEnumerator() const noexcept;
+
+  // ---- derived values
+  // The saved share in millionths: 1,000,000 - Round(allocated / size * 1,000,000), half to
+  // even; NoPlainValue when allocated <= 0 or allocated / size >= 1 (size 0 included).
+  int64_t GetCompressionRatio();
+  // TPath::GetDepth of vt_DisplayPathWithoutName with the path delimiter; computed on
+  // first use and kept for the life of the enumerator (also across Reset).
+  int64_t GetAbsoluteDepth();
+
+  // ---- optional interfaces
+  // The IRemoteStorageService registered as "IRemoteStorageService" + the protocol prefix,
+  // made with the enumerated path; nil when there is no such registration.
+  Ref<IRemoteStorageService> GetRemoteStorageService() override;
+  // A cursor over the full paths of the items that moves this enumerator.
+  Ref<IEnumerator<QString>> GetEnumerator() override;
+
+  // ---- class functions
+  // The scan-target prefix of a web address (scan-target picker, sign-in).
+  static QString GetPrefixFromUrl(const TURL& pUrl);
+  // The size data of one file from an item: size, allocated, 1 file, 0 folders, and the
+  // compression states from the compressed bit.
+  static void CalculateFileSize(const Ref<IHierarchicalBase>& pEnumerator, const Ref<ISizeData>& pFileSize);
+  // The same five values written as column values.
+  static void CalculateFileSize(const Ref<IHierarchicalBase>& pEnumerator, const Ref<IViewTypeSetter>& pAssignTo);
+  // The values from a supplier: size and allocated (kept when missing or not a number);
+  // with pIncludeHardlinksAndADS the alternate streams' allocated size is added and the
+  // result divided by the hard-link count when above 1; the compression states follow
+  // vt_Attributes when the supplier has it.
+  static void CalculateFileSize(const Ref<IMetaDataSupplier>& pMetaDataSupplier, const Ref<IMetaDataFormatter>& pObject,
+                                const Ref<ISizeData>& pFileSize, bool pIncludeHardlinksAndADS);
+  // True when the object's vt_ProtocolPrefix is "file:", "webdav:" or "vdisk:" (any
+  // case); false for nil.
+  static bool IsFileSystemProtocol(const Ref<IMetaDataFormatter>& pObject);
+
+protected:
+  // For subclasses that rebuild their options (the root stays as it is).
+  void SetFlags(THierarchicalEnumeratorFlags pFlags) noexcept { fOptions.Flags = pFlags; }
+
+private:
+  // Flags, and the root enumerator when it is another one (counted); empty when the
+  // root is this object.
+  THierarchicalEnumeratorOptions fOptions;
+  bool fRootIsSelf = false;
+  std::optional<int64_t> fParentPathDepth; // cached on first demand
+};
+
+// The base of "/"-delimited remote targets: "/" as delimiter, ecUnixStyle, and the
+// display path percent-decoded.
+class TBaseHierarchicalEnumeratorUnix : public TBaseHierarchicalEnumerator
+{
+public:
+  using TBaseHierarchicalEnumerator::TBaseHierarchicalEnumerator;
+
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  QChar GetPathDelimiter() const override;
+  TEnumeratorCapabilities GetCapabilities() const override;
+  // pText when it ends with "/", otherwise pText and "/".
+  QString IncludeTrailingPathDelimiter(const QString& pText) const override;
+};
+
+// The base of enumerators that hand out icons of their items.
+class TBaseVisualHierarchicalEnumerator : public TBaseHierarchicalEnumerator, public virtual IImageProvider
+{
+public:
+  using TBaseHierarchicalEnumerator::TBaseHierarchicalEnumerator;
+
+  // The icon of the current item in the small list; -1 while no icons are available.
+  virtual TImageIndex GetImageIndex();
+  // The small image list; nil while no icons are available.
+  virtual Ref<IInterface> GetImageList();
+  // pImageList from GetImageList; pImageIndex from GetImageIndex for ikNormal and
+  // ikSelected, -1 for ikState and ikOverlay.
+  void GetImage(TImageKind pImageKind, int pLongestEdge, TImageIndex& pImageIndex,
+                Ref<IInterface>& pImageList) override;
+};
+
+// Stands for a folder that cannot be opened: an enumerator class returns it from
+// CreateForPath so that the missing path becomes an error of the folder instead of a
+// failure of the factory. Next raises EOSError with the code and the path.
+class TPathNotFoundEnumerator : public TBaseHierarchicalEnumerator
+{
+public:
+  TPathNotFoundEnumerator(const QString& pPath, uint32_t pErrorCode);
+
+  static QString ProtocolPrefix() { return QStringLiteral("invalid:"); }
+  QString GetProtocolPrefix() const override { return ProtocolPrefix(); }
+
+  QString GetEnumeratedPath() const override { return fEnumeratedPath; }
+  bool Next() override;
+  Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override { return nullptr; }
+  QString GetObjectName() override { return fEnumeratedPath; }
+  TAttributes GetAttributes() override { return 0; }
+
+private:
+  QString fEnumeratedPath;
+  uint32_t fErrorCode;
+};
+
+// The full paths of an enumerator's items as strings. It holds the enumerator and moves
+// it: MoveNext is Next, the current string GetFullPath.
+class TStringsHierarchicalObjectEnumerator : public TEnumeratorIntf<QString>
+{
+public:
+  explicit TStringsHierarchicalObjectEnumerator(Ref<IHierarchicalEnumerator> pHierarchicalEnumerator);
+  // The enumerator's Reset.
+  void Reset(THierarchicalEnumeratorFlags pFlags);
+
+protected:
+  QString DoGetCurrent() override;
+  bool DoMoveNext() override;
+
+private:
+  Ref<IHierarchicalEnumerator> fHierarchicalEnumerator;
 };

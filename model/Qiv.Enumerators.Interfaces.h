@@ -236,6 +236,54 @@ struct THierarchicalEnumeratorOptions
   static THierarchicalEnumeratorOptions Empty() { return {}; }
 };
 
+// What an enumerator's target is like (EnumeratorCapabilitiesColumn); it describes the
+// target, not an item, and is answered at any time, also before the first Next.
+// Value of each capability = 1 << ordinal.
+enum TEnumeratorCapability : uint8_t {
+  ecStoredScan,         // $1: a stored scan; nothing in it can be changed
+  ecCompleteFolderData, // $2: every folder arrives complete with its totals
+  ecNoSecurityInfo,     // $4: the target has no owners or permissions
+  ecUnixStyle,          // $8: "/"-delimited paths; a single item is re-read by listing its folder
+  ecItemIds             // $10: items carry a stored numeric id (StoredItemIdColumn)
+};
+QIV_ENUM_NAMES(TEnumeratorCapability, "ecStoredScan", "ecCompleteFolderData", "ecNoSecurityInfo", "ecUnixStyle",
+               "ecItemIds");
+using TEnumeratorCapabilities = TSmallSet<TEnumeratorCapability, uint32_t>;
+
+// The enumerator columns of the extra format id: the capabilities of the enumerator as a
+// 32-bit set, the item's compression states (2 compressed, 1 not; the same column as
+// CompressionStateColumn), and the stored id of an item of a target with ecItemIds.
+inline constexpr TShellColumnId EnumeratorCapabilitiesColumn{AdditionalColumnsFormatId, 204};
+inline constexpr TShellColumnId CompressionStatesColumn = CompressionStateColumn;
+inline constexpr TShellColumnId StoredItemIdColumn{AdditionalColumnsFormatId, 207};
+
+// Marker: the enumerator and its children must be driven from one thread only (a scan of
+// it runs one thread).
+class ISingleThreaded : public virtual IInterface
+{
+};
+
+// Marker: each call may take long (network probes); the scan engine sizes its pool for it.
+class IHighLatency : public virtual IInterface
+{
+};
+
+// Which icon of an item is asked for.
+enum TImageKind : uint8_t { ikNormal, ikSelected, ikState, ikOverlay };
+QIV_ENUM_NAMES(TImageKind, "ikNormal", "ikSelected", "ikState", "ikOverlay");
+// An index into an image list; -1 for none.
+using TImageIndex = int;
+
+// The icon of an enumerator's current item. The image list is handed out as an opaque
+// object of the user interface (nil while no list is available); this layer never draws.
+class IImageProvider : public virtual IInterface
+{
+public:
+  // pImageIndex -1 when the item has no icon of that kind; pLongestEdge may be ignored.
+  virtual void GetImage(TImageKind pImageKind, int pLongestEdge, TImageIndex& pImageIndex,
+                        Ref<IInterface>& pImageList) = 0;
+};
+
 // ---- Size totals --------------------------------------------------------------------------
 
 class IBasicSizeData : public virtual IMetaDataFormatter
