@@ -98,7 +98,7 @@ public:
   int Error() const noexcept { return fError; }
 
   const char* Name() const noexcept { return fEntry ? fEntry->d_name : nullptr; }
-  unsigned char Type() const noexcept { return fEntry ? fEntry->d_type : DT_UNKNOWN; }
+  unsigned char Type() const noexcept { return fEntry ? fEntry->d_type : (unsigned char)DT_UNKNOWN; }
 
   int Stat(unsigned pMask, struct statx& pStat, TFollowLinks pFollow = TFollowLinks::No) const;
 
