@@ -124,7 +124,8 @@ bool TBaseFileSystemEnumerator::LoadEntry(int pFolder, const char* pStatName, co
     fLinkToFolder = StatAt(pFolder, pStatName, TFollowLinks::Yes, STATX_TYPE, lTarget, TStatSync::DontSync) == 0 &&
                     S_ISDIR(lTarget.stx_mode);
   }
-  fAttributes = FileAttributesFromStatx(fStat, IsDotName(pName)) | (fLinkToFolder ? uint32_t(FILE_ATTRIBUTE_DIRECTORY) : 0u);
+  fAttributes =
+      FileAttributesFromStatx(fStat, IsDotName(pName)) | (fLinkToFolder ? uint32_t(FILE_ATTRIBUTE_DIRECTORY) : 0u);
   if (fLinkToFolder)
     fAttributes &= ~TAttributes(FILE_ATTRIBUTE_NORMAL);
   return true;
@@ -367,15 +368,13 @@ bool TBaseFileSystemEnumerator::CanDescend()
   if (TSystem::IsAccessDeniedError(lError))
     return false;
   const bool lResult = lPredicate();
-  if (lFlags.Contains(heoDebugLogging) || lError != ERROR_NOT_A_REPARSE_POINT)
-    TDebug::LogException(QStringLiteral("Link destination for ") + lFullPath +
-                             QStringLiteral(" could not be resolved with ErrorCode ") + QString::number(lError) +
-                             QStringLiteral(". Basing decision on settings (") +
-                             (lFlags.Contains(heoFollowLinks) ? QStringLiteral("True") : QStringLiteral("False")) +
-                             QStringLiteral(") and parent (") +
-                             (*fParentWasSymLink ? QStringLiteral("True") : QStringLiteral("False")) +
-                             QStringLiteral(")"),
-                         nullptr, 0);
+  TDebug::LogException(
+      QStringLiteral("Link destination for ") + lFullPath + QStringLiteral(" could not be resolved with ErrorCode ") +
+          QString::number(lError) + QStringLiteral(". Basing decision on settings (") +
+          (lFlags.Contains(heoFollowLinks) ? QStringLiteral("True") : QStringLiteral("False")) +
+          QStringLiteral(") and parent (") + (*fParentWasSymLink ? QStringLiteral("True") : QStringLiteral("False")) +
+          QStringLiteral(")"),
+      nullptr, 0);
   return lResult;
 }
 
@@ -439,8 +438,9 @@ TCustomFileSystemEnumerator::TCustomFileSystemEnumerator(const QString& pPathToO
   fPath = fObjectPath == QLatin1String("/") ? fObjectPath : TPath::ExtractFilePath(fObjectPath);
 }
 
-Ref<IHierarchicalEnumerator> TCustomFileSystemEnumerator::CreateForObject(const QString& pPathToObject,
-                                                                          const THierarchicalEnumeratorOptions& pOptions)
+Ref<IHierarchicalEnumerator>
+TCustomFileSystemEnumerator::CreateForObject(const QString& pPathToObject,
+                                             const THierarchicalEnumeratorOptions& pOptions)
 {
   return Make<TCustomFileSystemEnumerator>(pPathToObject, pOptions, TSingleObject{});
 }

@@ -54,8 +54,7 @@ public:
   // Whether a link from pLinkSourcePath to pLinkDestinationPath is followed in a scan of
   // pRootPath: never into or above the scanned tree, never back into the target of a
   // linked parent folder.
-  static bool FollowLink(const QString& pLinkSourcePath, const QString& pLinkDestinationPath,
-                         const QString& pRootPath);
+  static bool FollowLink(const QString& pLinkSourcePath, const QString& pLinkDestinationPath, const QString& pRootPath);
 
   // ---- the folder
   QString GetEnumeratedPath() const override { return fPath; }

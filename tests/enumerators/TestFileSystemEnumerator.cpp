@@ -52,9 +52,9 @@ struct TFindEntry
 std::map<QByteArray, std::map<QByteArray, TFindEntry>> RunFind(const QString& pRoot)
 {
   QProcess lFind;
-  lFind.start(QStringLiteral("find"), {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"),
-                                       QStringLiteral("-printf"),
-                                       QStringLiteral("%h\\0%f\\0%y\\0%Y\\0%s\\0%b\\0%n\\0%A@\\0%T@\\0%C@\\0%B@\\0")});
+  lFind.start(QStringLiteral("find"),
+              {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"),
+               QStringLiteral("%h\\0%f\\0%y\\0%Y\\0%s\\0%b\\0%n\\0%A@\\0%T@\\0%C@\\0%B@\\0")});
   lFind.waitForFinished(600000);
   const QList<QByteArray> lFields = lFind.readAllStandardOutput().split('\0');
   std::map<QByteArray, std::map<QByteArray, TFindEntry>> lResult;
@@ -127,8 +127,7 @@ int64_t RoundUp(int64_t pValue, int64_t pMultiple)
 
 enum class TKind { Native, FindFirst };
 
-Ref<IHierarchicalEnumerator> MakeEnumerator(TKind pKind, const QString& pPath,
-                                            THierarchicalEnumeratorFlags pFlags = {})
+Ref<IHierarchicalEnumerator> MakeEnumerator(TKind pKind, const QString& pPath, THierarchicalEnumeratorFlags pFlags = {})
 {
   const auto lOptions = THierarchicalEnumeratorOptions::Create(pFlags);
   if (pKind == TKind::Native)
@@ -524,8 +523,8 @@ TEST_F(FileSystemEnumerator, AnObjectIsReadItself)
   WriteFile(PathOf(QStringLiteral("f/.hidden.txt")), "12345");
   for (bool lLegacy : {false, true}) {
     SCOPED_TRACE(lLegacy ? "find-first" : "native");
-    const auto lOptions =
-        THierarchicalEnumeratorOptions::Create(lLegacy ? THierarchicalEnumeratorFlags{heoLegacy} : THierarchicalEnumeratorFlags{});
+    const auto lOptions = THierarchicalEnumeratorOptions::Create(lLegacy ? THierarchicalEnumeratorFlags{heoLegacy}
+                                                                         : THierarchicalEnumeratorFlags{});
     const QString lPath = PathOf(QStringLiteral("f/.hidden.txt"));
     const Ref<IHierarchicalEnumerator> lObject = TCustomNTApiEnumerator::CreateForObject(lPath, lOptions);
     EXPECT_EQ(bool(dynamic_cast<TCustomFileSystemEnumerator*>(lObject.get())), lLegacy);
