@@ -1,5 +1,6 @@
 #include "enumerators/Qiv.Enumerators.Base.h"
 
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
@@ -7,10 +8,32 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Debug.h"
+#include "enumerators/Qiv.Enumerators.Nested.h"
 #include "platform/Platform.Accounts.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
+
+namespace {
+
+// The hosts by which web addresses of special targets are recognised (compared without
+// letter case).
+QString AzureBlobHostSuffix()
+{
+  return QStringLiteral(".blob.core.windows.net");
+}
+QString SharepointOnlineHostSuffix()
+{
+  return QStringLiteral(".sharepoint.com");
+}
+QString GoogleDriveWebHost()
+{
+  return QStringLiteral("drive.google.com");
+}
+
+} // namespace
 
 // ---- THierarchicalEnumeratorClass -----------------------------------------------------------
 
@@ -82,25 +105,98 @@ QStringList THierarchicalEnumeratorRegistry::GetKnownEnumeratorsProtocols() cons
   return lResult;
 }
 
+namespace {
+
+// An IPv4 address whose last number may hold "?" and "*" (a class-C range).
+bool IsIPv4Pattern(const QString& pPath)
+{
+  thread_local const QRegularExpression sPattern(
+      QStringLiteral(R"(^(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\.){3})"
+                     R"((?:25[0-5\?\*]|2[0-4\?][0-9\?\*]|[01\?]?[0-9\?][0-9\?\*]|[012]\*|\*?|\?)$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  qsizetype lStart = 0;
+  qsizetype lEnd = pPath.size();
+  while (lStart < lEnd && pPath[lStart] == QLatin1Char('\\'))
+    ++lStart;
+  while (lEnd > lStart && pPath[lEnd - 1] == QLatin1Char('\\'))
+    --lEnd;
+  return sPattern.match(pPath.mid(lStart, lEnd - lStart)).hasMatch();
+}
+
+// A Google Drive address, which is handed on whole.
+bool IsGoogleDriveAddress(const QString& pPath)
+{
+  TURL lUrl;
+  if (!TURL::TryParse(pPath, lUrl))
+    return false;
+  return lUrl.Host.compare(GoogleDriveWebHost(), Qt::CaseInsensitive) == 0 ||
+         (lUrl.Path == QStringLiteral("//") &&
+          lUrl.Protocol.compare(QStringLiteral("gdrive"), Qt::CaseInsensitive) == 0);
+}
+
+// The working path and the wildcard part of an address.
+QString SplitWorkingPath(const QString& pPath, QString& pWildcardPart)
+{
+  pWildcardPart.clear();
+  if (IsIPv4Pattern(pPath))
+    return pPath;
+  if (TURL::IsURL(pPath)) {
+    if (IsGoogleDriveAddress(pPath))
+      return pPath;
+    try {
+      return TURL::SplitPathWithWildCards(pPath, pWildcardPart);
+    } catch (const EConvertError& lError) {
+      // The parser's message quotes the address with its credentials masked.
+      throw ENotSupportedException(lError.Message());
+    }
+  }
+  return TPath::SplitPathWithWildcards(pPath, pWildcardPart);
+}
+
+// A wildcard part that filters: it holds "*" or "?" and is not "*" alone.
+bool IsFilteringWildcard(const QString& pWildcardPart)
+{
+  return (pWildcardPart.contains(QLatin1Char('*')) || pWildcardPart.contains(QLatin1Char('?'))) &&
+         pWildcardPart != QStringLiteral("*");
+}
+
+QString ObjectClassName(IHierarchicalEnumerator* pEnumerator)
+{
+  if (const TObject* lObject = dynamic_cast<const TObject*>(pEnumerator))
+    return lObject->ClassName();
+  return DeclaredTypeName(typeid(*pEnumerator));
+}
+
+} // namespace
+
 Ref<IHierarchicalEnumerator>
 THierarchicalEnumeratorRegistry::CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
                                                bool pHandleWildcards) const
 {
   if (pPath.isEmpty())
     throw EInvalidArgumentValue(QStringLiteral("pPath"), QString(), QStringLiteral("Path may not be empty"));
-  QString lWorkingPath = pPath;
   QString lWildcardPart;
-  lWorkingPath = TPath::SplitPathWithWildcards(pPath, lWildcardPart);
+  QString lWorkingPath = SplitWorkingPath(pPath, lWildcardPart);
   Ref<IHierarchicalEnumerator> lResult;
   for (const THierarchicalEnumeratorClass& lClass : Classes()) {
     lResult = lClass.CreateForPath(lWorkingPath, pOptions);
-    if (lResult)
+    if (lResult) {
+      if (TDebug::Active())
+        TDebug::Log(QStringLiteral("Matching Enumerator for path: ") + lClass.ClassName() + QStringLiteral(" (") +
+                    ObjectClassName(lResult.get()) + QLatin1Char(')'));
       break;
+    }
   }
-  if (!lResult)
-    throw ENotSupportedException(QStringLiteral("This path type is not supported: {0}")
-                                     .replace(QStringLiteral("{0}"), TLogRedaction::RedactAddress(pPath)));
-  Q_UNUSED(pHandleWildcards);
+  // The address enters log and message with its credentials masked.
+  if (!lResult) {
+    const QString lShownPath = TLogRedaction::RedactAddress(pPath);
+    if (TDebug::Active())
+      TDebug::Log(QStringLiteral("No enumerator found for given path: ") + lShownPath);
+    throw ENotSupportedException(
+        ResStr("This path type is not supported: {0}").replace(QStringLiteral("{0}"), lShownPath));
+  }
+  if (pHandleWildcards && IsFilteringWildcard(lWildcardPart))
+    lResult = Make<TFileFilterEnumerator>(lResult, TPatternList::CreateFor(lWildcardPart, QString()));
   return lResult;
 }
 
@@ -247,9 +343,11 @@ TMetaDataArray TBaseHierarchicalEnumerator::GetAdditionalMetaData()
 
 QString TBaseHierarchicalEnumerator::IncludeTrailingPathDelimiter(const QString& pText) const
 {
-  if (TPath::EndsWithPathDelimiter(pText))
-    return pText;
-  return pText + QLatin1Char('\\');
+  // Where "/" delimits, "\" is a character of names: only the own delimiter counts then.
+  const QChar lDelimiter = GetPathDelimiter();
+  const bool lEndsWithDelimiter =
+      lDelimiter == QLatin1Char('\\') ? TPath::EndsWithPathDelimiter(pText) : pText.endsWith(lDelimiter);
+  return lEndsWithDelimiter ? pText : pText + lDelimiter;
 }
 
 int64_t TBaseHierarchicalEnumerator::GetCompressionRatio()
@@ -266,10 +364,14 @@ int64_t TBaseHierarchicalEnumerator::GetCompressionRatio()
 
 int64_t TBaseHierarchicalEnumerator::GetAbsoluteDepth()
 {
-  if (!fParentPathDepth)
-    fParentPathDepth =
+  int64_t lDepth = fParentPathDepth.load(std::memory_order_relaxed);
+  if (lDepth < 0) {
+    // Threads that compute it at once store the same number.
+    lDepth =
         TPath::GetDepth(GetFormattedString(TViewTypeHelper::ToMetaData(vt_DisplayPathWithoutName)), GetPathDelimiter());
-  return *fParentPathDepth;
+    fParentPathDepth.store(lDepth, std::memory_order_relaxed);
+  }
+  return lDepth;
 }
 
 int64_t TBaseHierarchicalEnumerator::GetPlainValue(const TShellColumnId& pViewType)
@@ -374,9 +476,19 @@ Ref<IEnumerator<QString>> TBaseHierarchicalEnumerator::GetEnumerator()
   return Make<TStringsHierarchicalObjectEnumerator>(Ref<IHierarchicalEnumerator>(this));
 }
 
-QString TBaseHierarchicalEnumerator::GetPrefixFromUrl(const TURL& /*pUrl*/)
+QString TBaseHierarchicalEnumerator::GetPrefixFromUrl(const TURL& pUrl)
 {
-  throw ENotImplemented();
+  if (!pUrl.Protocol.startsWith(QStringLiteral("http"), Qt::CaseInsensitive))
+    return pUrl.Protocol;
+  if (pUrl.Host.endsWith(AzureBlobHostSuffix(), Qt::CaseInsensitive))
+    return QStringLiteral("azureblob:");
+  if (pUrl.Host.endsWith(SharepointOnlineHostSuffix(), Qt::CaseInsensitive))
+    return QStringLiteral("sharepoint:");
+  if (pUrl.Host.compare(GoogleDriveWebHost(), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("gdrive:");
+  if (TURL::LooksLikeWebDavOrHTTP(pUrl.AsUrl()))
+    return QStringLiteral("webdav:");
+  return QStringLiteral("sharepoint:");
 }
 
 void TBaseHierarchicalEnumerator::CalculateFileSize(const Ref<IHierarchicalBase>& pEnumerator,

@@ -18,6 +18,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "enumerators/Qiv.Net.URL.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.RemoteStorage.Interfaces.h"
 #include "model/Qiv.VariantMetaDataProvider.h"
@@ -25,11 +26,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <typeinfo>
-
-class TURL;
 
 // A reference to an enumerator class. A class that lacks one of the two operations raises
 // ENotImplemented with the texts the base enumerator gives when they are called.
@@ -165,7 +165,8 @@ public:
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
 
   // ---- the target
-  // "\" here; "/" for local paths on this system and "/"-delimited remote targets.
+  // "\" here (Windows forms of remote targets); local paths on this system and
+  // "/"-delimited remote targets answer "/".
   virtual QChar GetPathDelimiter() const;
   // The path of the folder being enumerated.
   virtual QString GetEnumeratedPath() const = 0;
@@ -201,7 +202,8 @@ public:
   virtual Ref<IHierarchicalEnumerator> CreateFindFirstEnumerator();
   // Empty.
   TMetaDataArray GetAdditionalMetaData() override;
-  // pText when it ends with a path delimiter ("\" or "/"), otherwise pText and "\".
+  // pText when it ends with the path delimiter, otherwise pText and the delimiter. With
+  // "\" as delimiter a trailing "/" counts too; with "/" a trailing "\" is part of a name.
   virtual QString IncludeTrailingPathDelimiter(const QString& pText) const;
 
   // ---- options and root
@@ -218,7 +220,8 @@ public:
   // even; NoPlainValue when allocated <= 0 or allocated / size >= 1 (size 0 included).
   int64_t GetCompressionRatio();
   // TPath::GetDepth of vt_DisplayPathWithoutName with the path delimiter; computed on
-  // first use and kept for the life of the enumerator (also across Reset).
+  // first use and kept for the life of the enumerator (also across Reset). Any thread
+  // may ask (the root is asked by its children).
   int64_t GetAbsoluteDepth();
 
   // ---- optional interfaces
@@ -229,7 +232,10 @@ public:
   Ref<IEnumerator<QString>> GetEnumerator() override;
 
   // ---- class functions
-  // The scan-target prefix of a web address (scan-target picker, sign-in).
+  // The scan-target prefix of a web address (scan-target picker, sign-in): the Protocol
+  // itself unless it begins with "http"; then "azureblob:", "sharepoint:" or "gdrive:" by
+  // the host (any case), "webdav:" for an address that looks like WebDAV, else
+  // "sharepoint:".
   static QString GetPrefixFromUrl(const TURL& pUrl);
   // The size data of one file from an item: size, allocated, 1 file, 0 folders, and the
   // compression states from the compressed bit.
@@ -255,7 +261,9 @@ private:
   // root is this object.
   THierarchicalEnumeratorOptions fOptions;
   bool fRootIsSelf = false;
-  std::optional<int64_t> fParentPathDepth; // cached on first demand
+  // The depth of the enumerated folder, cached on first demand; -1 before. Atomic: the
+  // children of a root, driven by other threads, ask the root for its depth.
+  std::atomic<int64_t> fParentPathDepth{-1};
 };
 
 // The base of "/"-delimited remote targets: "/" as delimiter, ecUnixStyle, and the

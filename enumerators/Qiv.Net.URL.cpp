@@ -37,19 +37,11 @@ bool IsDelimiter(QChar pChar)
 
 // --- Messages --------------------------------------------------------------------------
 
-// An address as it may appear in a message: the password of "scheme://user:password@" is
-// masked; a text that hides its credentials in a form the redaction does not recognise
-// ("scheme://us@er:pw@host") loses everything between "//" and its last "@".
+// An address as it may appear in a message: its credentials masked, also when it does
+// not parse ("scheme://us@er:pw@host").
 QString Quoted(const QString& pAddress)
 {
-  QString lText = TLogRedaction::RedactAddress(pAddress);
-  if (lText == pAddress) {
-    const qsizetype lStart = pAddress.indexOf(QStringLiteral("//"));
-    const qsizetype lAt = pAddress.lastIndexOf(cAt);
-    if (lStart >= 0 && lAt > lStart + 2)
-      lText = pAddress.left(lStart + 2) + TLogRedaction::Mask() + pAddress.mid(lAt);
-  }
-  return QLatin1Char('"') + lText + QLatin1Char('"');
+  return QLatin1Char('"') + TLogRedaction::RedactAddress(pAddress) + QLatin1Char('"');
 }
 
 QString NoAddressMessage(const QString& pAddress)
@@ -392,7 +384,7 @@ TURL TURL::Create(const QString& pUrl)
   if (!lAuthority.isEmpty() && !HasEncodedCredentials(lAuthority))
     throw EConvertError(ReservedCharactersMessage(pUrl));
 
-  static const QRegularExpression sSchemeOnly(QStringLiteral("^([0-9a-zA-Z]+):(//)?$"));
+  thread_local const QRegularExpression sSchemeOnly(QStringLiteral("^([0-9a-zA-Z]+):(//)?$"));
   const QRegularExpressionMatch lSchemeOnly = sSchemeOnly.match(pUrl);
   if (lSchemeOnly.hasMatch())
     return Construct(QString(), lSchemeOnly.capturedLength(2) > 0 ? QStringLiteral("//") : QString(), 0,
@@ -434,11 +426,9 @@ TURL TURL::Create(const QString& pUrl)
     const QString lStore = lUrl.Username.isEmpty() ? lUrl.Host : lUrl.Username + cAt + lUrl.Host;
     QString lPath = lUrl.Path;
     lPath.replace(cSlash, cBackslash);
-    const QString lText = cBackslash + lStore + lPath;
-    lUrl.Path = lText;
+    lUrl.Path = cBackslash + lStore + lPath;
     lUrl.Username.clear();
-    if (!lText.isEmpty())
-      lUrl.Host.clear();
+    lUrl.Host.clear();
   }
   return lUrl;
 }
@@ -451,8 +441,8 @@ TURL TURL::CreateWithWildcards(const QString& pUrl)
   const qsizetype lQuestion = lUrl.Path.lastIndexOf(QLatin1Char('?'));
   if (lQuestion < 0)
     return lUrl;
-  static const QRegularExpression sQuery(QStringLiteral("([a-zA-Z0-9]+=[a-zA-Z0-9\\%\\(\\)\\-\\_])(\\&)*"),
-                                         QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression sQuery(QStringLiteral("([a-zA-Z0-9]+=[a-zA-Z0-9\\%\\(\\)\\-\\_])(\\&)*"),
+                                               QRegularExpression::CaseInsensitiveOption);
   const QString lBefore = lUrl.Path.left(lQuestion);
   const bool lWebPage = lBefore.endsWith(QStringLiteral(".aspx"), Qt::CaseInsensitive) ||
                         lBefore.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) ||
@@ -487,7 +477,8 @@ QString TURL::AsUrl(TURLCompareOptions pOptions) const
   QString lPath = Path;
   if (lFileLike)
     lPath.replace(cBackslash, cSlash);
-  if (!Has(pOptions, TURLCompareOption::DontEncodePath) && !SameText(Protocol, "file") && !SameText(Protocol, "outlook"))
+  if (!Has(pOptions, TURLCompareOption::DontEncodePath) && !SameText(Protocol, "file") &&
+      !SameText(Protocol, "outlook"))
     lPath = EncodePath(lPath);
   if (SameText(Protocol, "gdrive") && Host.isEmpty())
     lPath = lPath == QStringLiteral("//") ? QString() : (lPath.startsWith(cSlash) ? lPath.mid(1) : lPath);
@@ -680,7 +671,7 @@ QString TURL::StripProtocol(const QString& pURL)
       return lText.mid(7); // "X:..." after "file://"
     return lText.mid(5);
   }
-  static const QRegularExpression sScheme(QStringLiteral("^([a-zA-Z][a-zA-Z]+):(//)?"));
+  thread_local const QRegularExpression sScheme(QStringLiteral("^([a-zA-Z][a-zA-Z]+):(//)?"));
   const QRegularExpressionMatch lMatch = sScheme.match(pURL);
   return lMatch.hasMatch() ? pURL.mid(lMatch.capturedLength()) : pURL;
 }
@@ -713,8 +704,8 @@ bool TURL::LooksLikeWebDavOrHTTP(const QString& pUrl)
     return true;
   if (!pUrl.startsWith(QStringLiteral("\\\\")))
     return false;
-  static const QRegularExpression sWebDavHost(QStringLiteral("\\\\\\\\([^\\\\@]+)((@SSL)|(@[0-9]{1,5})).*"),
-                                              QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression sWebDavHost(QStringLiteral("\\\\\\\\([^\\\\@]+)((@SSL)|(@[0-9]{1,5})).*"),
+                                                    QRegularExpression::CaseInsensitiveOption);
   return sWebDavHost.match(pUrl).hasMatch() || pUrl.contains(QStringLiteral("\\DavWWWRoot\\"), Qt::CaseInsensitive) ||
          pUrl.endsWith(QStringLiteral("\\DavWWWRoot"), Qt::CaseInsensitive);
 }
@@ -784,7 +775,7 @@ TURL TURL::TrimBrowserURL(const TURL& pURL)
   } else if (pURL.Path.contains(QStringLiteral("/onedrive.aspx"))) {
     lResult.Params.clear();
     lResult.Path = RemoveTrailingText(lResult.Path, QStringLiteral("/onedrive.aspx"));
-    static const QRegularExpression sLayouts(QStringLiteral("\\/\\_layouts\\/\\d\\d"));
+    thread_local const QRegularExpression sLayouts(QStringLiteral("\\/\\_layouts\\/\\d\\d"));
     const QRegularExpressionMatch lLayouts = sLayouts.match(lResult.Path);
     if (lLayouts.hasMatch())
       lResult.Path.remove(lLayouts.capturedStart(), lLayouts.capturedLength());

@@ -35,13 +35,13 @@ using TURLCompareOptions = TEnumSet<TURLCompareOption, 7>;
 
 struct TURL
 {
-  QString Host;     // host, IP address ("[...]" for IPv6) or account; "*" for s3/s3c/outlook without host
-  QString Path;     // percent-decoded path after the host; for "file" the file-system path
+  QString Host;      // host, IP address ("[...]" for IPv6) or account; "*" for s3/s3c/outlook without host
+  QString Path;      // percent-decoded path after the host; for "file" the file-system path
   uint32_t Port = 0; // as given, else the scheme's default port (0 for schemes without one)
-  QString Protocol; // the scheme without ":"
-  QString Password; // percent-decoded
-  QString Username; // percent-decoded
-  QString Params;   // "?query" / "#fragment" as written
+  QString Protocol;  // the scheme without ":"
+  QString Password;  // percent-decoded
+  QString Username;  // percent-decoded
+  QString Params;    // "?query" / "#fragment" as written
   bool UseSSL = false;
 
   // Parses pUrl; raises EConvertError when it is no address or cannot be split.

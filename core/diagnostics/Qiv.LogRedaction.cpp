@@ -101,6 +101,24 @@ QString RedactCredentialsOfArgument(const QString& pArgument)
   return pArgument.left(lColon + 1) + TLogRedaction::Mask() + pArgument.mid(lAt);
 }
 
+// What the rules above miss in a text that does not parse as an address ("//bob:pw@host",
+// a scheme with a blank or a stray character): after the first "//", the part from the
+// first ":" to the last "@" is masked. "//host/share" and "ssh://bob@host" have none.
+QString RedactCredentialsAfterSlashes(const QString& pAddress)
+{
+  const qsizetype lSlashes = pAddress.indexOf(QStringLiteral("//"));
+  if (lSlashes < 0)
+    return pAddress;
+  const qsizetype lUserStart = lSlashes + 2;
+  const qsizetype lAt = pAddress.lastIndexOf(QLatin1Char('@'));
+  if (lAt <= lUserStart)
+    return pAddress;
+  const qsizetype lColon = pAddress.indexOf(QLatin1Char(':'), lUserStart);
+  if (lColon < 0 || lColon + 1 >= lAt)
+    return pAddress;
+  return pAddress.left(lColon + 1) + TLogRedaction::Mask() + pAddress.mid(lAt);
+}
+
 QString QuotedForCommandLine(const QString& pArgument)
 {
   if (!pArgument.isEmpty() && !pArgument.contains(QLatin1Char(' ')) && !pArgument.contains(QLatin1Char('"')))
@@ -158,5 +176,6 @@ QString TLogRedaction::Redact(const QString& pText)
 
 QString TLogRedaction::RedactAddress(const QString& pAddress)
 {
-  return RedactAddressesIn(RedactCredentialsOfArgument(pAddress));
+  const QString lResult = RedactAddressesIn(RedactCredentialsOfArgument(pAddress));
+  return lResult != pAddress ? lResult : RedactCredentialsAfterSlashes(pAddress);
 }

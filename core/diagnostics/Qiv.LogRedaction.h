@@ -40,6 +40,8 @@ public:
   // pText with the password of every "scheme://user:password@" masked.
   static QString Redact(const QString& pText);
   // One address (or one whole argument): the password of "scheme://user:password@..." or
-  // of a leading "user:password@host" masked; "host:/path" has none.
+  // of a leading "user:password@host" masked; "host:/path" has none. An address that does
+  // not parse so ("//user:password@host", a scheme with a blank) loses the part between
+  // the first ":" after its "//" and its last "@".
   static QString RedactAddress(const QString& pAddress);
 };

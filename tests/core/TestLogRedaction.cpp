@@ -41,6 +41,10 @@ TEST(LogRedaction, MasksSecretSwitchValuesInEveryFormAndKeepsTheRest)
        Args({"korvalin", "ssh://bob:*****@server:22/srv/data"})},
       {Args({"korvalin", "bob:hunter2@server:/srv"}), Args({"korvalin", "bob:*****@server:/srv"})},
       {Args({"korvalin", "s3://AKIA:wJalr/XUtnF@bucket/x"}), Args({"korvalin", "s3://AKIA:*****@bucket/x"})},
+      // Addresses that do not parse as such keep no password either.
+      {Args({"korvalin", "//bob:hunter2@nas/share", "we bdav://bob:hunter2@nas/x"}),
+       Args({"korvalin", "//bob:*****@nas/share", "we bdav://bob:*****@nas/x"})},
+      {Args({"korvalin", "//nas/share", "//bob@nas/share"}), Args({"korvalin", "//nas/share", "//bob@nas/share"})},
       // Addresses without a password, mail addresses, plain paths.
       {Args({"korvalin", "ssh://bob@server/srv", "ssh://server:22/srv", "bob@example.com", "/tmp/a:b@c"}),
        Args({"korvalin", "ssh://bob@server/srv", "ssh://server:22/srv", "bob@example.com", "/tmp/a:b@c"})},
