@@ -41,9 +41,10 @@ bool IsLocalAbsolutePath(const QString& pPath)
   return pPath.startsWith(QLatin1Char('/'));
 }
 
+// The path with a trailing delimiter of its own kind ("\" for Windows forms).
 QString WithTrailingDelimiter(const QString& pPath)
 {
-  return pPath.endsWith(QLatin1Char('/')) ? pPath : pPath + QLatin1Char('/');
+  return TPath::EndsWithPathDelimiter(pPath) ? pPath : pPath + TPath::GetPathDelimiter(pPath);
 }
 
 using TVolumeCache = ICache<QString, Ref<IVolumeInformation>>;
@@ -200,6 +201,12 @@ int64_t TVolumeInformation::ClusterSizeFrom(bool pQueried, int64_t pFragmentSize
   return lSize <= 0 || lSize > cMaximumClusterSize ? cDefaultClusterSize : lSize;
 }
 
+bool TVolumeInformation::FoldersOccupySpaceOn(const QString& pFileSystem)
+{
+  return pFileSystem.compare(QLatin1String("CDFS"), Qt::CaseInsensitive) == 0 ||
+         pFileSystem.contains(QLatin1String("FAT"), Qt::CaseInsensitive);
+}
+
 uint32_t TVolumeInformation::FileSystemFlags(const QString& pFileSystem, bool pReadOnly)
 {
   uint32_t lFlags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
@@ -224,8 +231,8 @@ std::optional<TMountEntry> TVolumeInformation::Mount()
 void TVolumeInformation::LoadVolumeInformation()
 {
   TVolumeInformationBase::LoadVolumeInformation();
-  fDriveType.reset(); // DriveType determines it on its own
-  if (fDrive.size() < 2)
+  fDriveType.reset();   // DriveType determines it on its own
+  if (fDrive.isEmpty()) // "/" is a whole drive here, not a fragment of "C:"
     return;
   const std::optional<TMountEntry> lMount = Mount();
   if (!lMount)
@@ -239,8 +246,7 @@ void TVolumeInformation::LoadVolumeInformation()
       fDrive.contains(QLatin1String("@SSL"), Qt::CaseInsensitive))
     lFileSystem.clear(); // a WebDAV drive over SSL
   fFileSystem = lFileSystem;
-  fFoldersOccupySpace = lFileSystem.compare(QLatin1String("CDFS"), Qt::CaseInsensitive) == 0 ||
-                        lFileSystem.contains(QLatin1String("FAT"), Qt::CaseInsensitive);
+  fFoldersOccupySpace = FoldersOccupySpaceOn(lFileSystem);
   fFlags = FileSystemFlags(lFileSystem, lMount->ReadOnly);
 }
 
@@ -354,6 +360,12 @@ Ref<ICache<QString, Ref<IVolumeInformation>>> TVolumeInformationCache::GetCacheI
   return Ref<TVolumeCache>(lExpected);
 }
 
+void TVolumeInformationCache::Finalize()
+{
+  if (TVolumeCache* lCache = fCache.exchange(nullptr, std::memory_order_acq_rel))
+    lCache->Release();
+}
+
 QString TVolumeInformationCache::GetVolumeKey(const QString& pPath, std::optional<TMountEntry>* pMount)
 {
   if (pMount)
@@ -362,15 +374,19 @@ QString TVolumeInformationCache::GetVolumeKey(const QString& pPath, std::optiona
     return WithTrailingDelimiter(pPath);
   TMountIdentity lIdentity;
   if (GetMountIdentity(pPath, lIdentity) == 0) {
+    // The device too: a mount id may be given again to a later mount.
     if (lIdentity.MountId)
-      return QStringLiteral("mount:%1").arg(*lIdentity.MountId);
+      return QStringLiteral("mount:%1:%2:%3")
+          .arg(*lIdentity.MountId)
+          .arg(major(lIdentity.Device))
+          .arg(minor(lIdentity.Device));
     return QStringLiteral("device:%1:%2").arg(major(lIdentity.Device)).arg(minor(lIdentity.Device));
   }
   // The path cannot be asked (no search right on a parent): its mount by name.
   if (std::optional<TMountEntry> lMount = FindMountForPath(ReadMountTable(), pPath)) {
     if (pMount)
       *pMount = lMount;
-    return QStringLiteral("mount:%1").arg(lMount->MountId);
+    return QStringLiteral("mount:%1:%2:%3").arg(lMount->MountId).arg(major(lMount->Device)).arg(minor(lMount->Device));
   }
   return WithTrailingDelimiter(pPath);
 }
@@ -386,11 +402,6 @@ Ref<IVolumeInformation> TVolumeInformationCache::GetDriveInformation(const QStri
   Ref<IVolumeInformation> lInformation;
   if (lCache->TryGetValue(lKey, lInformation))
     return lInformation;
-  if (!lMount && lKey.startsWith(QLatin1String("mount:"))) {
-    // The mount itself, by the id the path gave.
-    const QList<TMountEntry> lTable = ReadMountTable();
-    lMount = FindMountById(lTable, lKey.mid(6).toInt());
-  }
   if (!lMount && IsLocalAbsolutePath(pPath))
     lMount = FindMountOfPath(pPath);
   const QString lDrive = lMount ? WithTrailingDelimiter(lMount->MountPoint) : WithTrailingDelimiter(pPath);
@@ -425,12 +436,11 @@ int OpenVolume(const QString& pPath, int pFlagsAndAttributes)
 {
   const std::optional<TMountEntry> lMount =
       IsLocalAbsolutePath(pPath) ? FindMountOfPath(pPath) : std::optional<TMountEntry>();
-  if (!lMount || !lMount->Source.startsWith(QLatin1Char('/')) || FileNameHasNul(lMount->Source)) {
+  if (!lMount) {
     SetLastError(ERROR_INVALID_DRIVE);
     return -1;
   }
-  const int lAllowed = pFlagsAndAttributes & (O_DIRECT | O_NOATIME | O_NONBLOCK);
-  const int lHandle = ::open(EncodeFileName(lMount->Source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | lAllowed);
+  const int lHandle = OpenVolumeSource(*lMount, pFlagsAndAttributes);
   if (lHandle < 0)
     SetLastErrorFromErrno(errno);
   return lHandle;

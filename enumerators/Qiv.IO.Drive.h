@@ -93,6 +93,9 @@ public:
   // be asked) gives 4,096; a CD file system takes the sector size (the fragment size when
   // the sector size is unknown); 0 or more than 32 MiB gives 4,096.
   static int64_t ClusterSizeFrom(bool pQueried, int64_t pFragmentSize, int64_t pSectorSize, const QString& pFileSystem);
+  // Whether folders take space of their own on the file system: CDFS and the FAT family
+  // (FAT, FAT32, exFAT).
+  static bool FoldersOccupySpaceOn(const QString& pFileSystem);
   // FILE_CASE_SENSITIVE_SEARCH and FILE_CASE_PRESERVED_NAMES (only the latter on FAT file
   // systems), FILE_UNICODE_ON_DISK, and FILE_READ_ONLY_VOLUME for a read-only mount.
   static uint32_t FileSystemFlags(const QString& pFileSystem, bool pReadOnly);
@@ -164,10 +167,15 @@ public:
   static void RemoveDriveInformation(const QString& pPath);
   // The cache, created on first use (two threads creating it at once keep one).
   static Ref<ICache<QString, Ref<IVolumeInformation>>> GetCacheInstance();
-  // The cache key of the volume that holds pPath: its mount id (its device number where
-  // the kernel does not tell mount ids); for a path that is no local absolute path, or
-  // whose volume cannot be found, the path itself with a trailing delimiter. pMount
-  // receives the mount when it was found.
+  // Releases the cache: the class's finalisation, for the composition root at the end,
+  // when no other thread asks any more (a reader between loading the cache and counting
+  // it would be left with a released object). A later question creates a new one.
+  static void Finalize();
+  // The cache key of the volume that holds pPath: its mount id and device (the device
+  // alone where the kernel does not tell mount ids); for a path that is no local absolute
+  // path, or whose volume cannot be found, the path itself with a trailing delimiter.
+  // One statx; the mount table is read only when the path cannot be asked, and pMount
+  // then receives the mount found in it.
   static QString GetVolumeKey(const QString& pPath, std::optional<TMountEntry>* pMount = nullptr);
 
 private:
@@ -178,9 +186,10 @@ private:
 TDriveType GetVolumeDriveType(const QString& pPath);
 // Linux has no volume GUID paths: always empty.
 QString GetVolumeGuidName(const QString& pPath);
-// Opens the block device (or image file) mounted at pPath read-only; pFlagsAndAttributes
-// are extra open flags (O_DIRECT, ...). A descriptor the caller closes, or -1 with the last
-// error set.
+// Opens the block device (or image file) of the volume that holds pPath read-only;
+// pFlagsAndAttributes: extra open flags among O_DIRECT, O_NOATIME and O_NONBLOCK. A
+// descriptor the caller closes, or -1 with the last error set (ERROR_INVALID_DRIVE when
+// no mount holds the path).
 int OpenVolume(const QString& pPath, int pFlagsAndAttributes = 0);
 bool IsReFSVolume(const QString& pPath);
 bool IsNTFSVolume(const QString& pPath);

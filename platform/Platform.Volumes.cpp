@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <blkid/blkid.h>
 #include <cerrno>
 #include <cstring>
@@ -267,15 +268,19 @@ bool IsPseudoFileSystemType(const QString& pFileSystemType)
   return cPseudo.contains(pFileSystemType);
 }
 
-bool IsPseudoFileSystemMountPoint(const QString& pPath)
+bool IsPseudoFileSystemMountPoint(const QList<TMountEntry>& pTable, const QString& pPath)
 {
   const QString lPath = WithoutTrailingDelimiter(pPath);
-  const QList<TMountEntry> lTable = ReadMountTable();
   // The mount on top of a point is listed last.
-  for (qsizetype i = lTable.size() - 1; i >= 0; --i)
-    if (lTable.at(i).MountPoint == lPath)
-      return IsPseudoFileSystemType(lTable.at(i).FileSystemType);
+  for (qsizetype i = pTable.size() - 1; i >= 0; --i)
+    if (pTable.at(i).MountPoint == lPath)
+      return IsPseudoFileSystemType(pTable.at(i).FileSystemType);
   return false;
+}
+
+bool IsPseudoFileSystemMountPoint(const QString& pPath)
+{
+  return IsPseudoFileSystemMountPoint(ReadMountTable(), pPath);
 }
 
 bool IsMountPoint(const QString& pPath)
@@ -306,9 +311,20 @@ QList<TMountEntry> ListDrives(const QList<TMountEntry>& pTable)
       lTop[*lIt] = lEntry;
     }
   }
+  // Mounts inside a pseudo file system (the tmpfs at /sys/fs/cgroup) belong to it.
+  QStringList lPseudoPoints;
+  for (const TMountEntry& lEntry : lTop)
+    if (IsPseudoFileSystemType(lEntry.FileSystemType))
+      lPseudoPoints.append(lEntry.MountPoint);
+  const auto lInsidePseudo = [&lPseudoPoints](const QString& pMountPoint) {
+    for (const QString& lPoint : lPseudoPoints)
+      if (lPoint != QLatin1String("/") && MountPointHolds(lPoint, pMountPoint))
+        return true;
+    return false;
+  };
   QList<TMountEntry> lDrives;
   for (const TMountEntry& lEntry : lTop)
-    if (!IsPseudoFileSystemType(lEntry.FileSystemType))
+    if (!IsPseudoFileSystemType(lEntry.FileSystemType) && !lInsidePseudo(lEntry.MountPoint))
       lDrives.append(lEntry);
   return lDrives;
 }
@@ -438,6 +454,16 @@ bool HasNtfsBootSector(const QString& pDevice)
   while (lRead < 0 && errno == EINTR);
   ::close(lFile);
   return lRead == ssize_t(sizeof lHead) && std::memcmp(lHead + 3, "NTFS    ", 8) == 0;
+}
+
+int OpenVolumeSource(const TMountEntry& pMount, int pExtraFlags)
+{
+  if (!IsProbeable(pMount.Source)) {
+    errno = ENODEV;
+    return -1;
+  }
+  const int lFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (pExtraFlags & (O_DIRECT | O_NOATIME | O_NONBLOCK));
+  return ::open(EncodeFileName(pMount.Source).constData(), lFlags);
 }
 
 int CheckFolderAccess(const QString& pPath)

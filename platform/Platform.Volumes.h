@@ -66,11 +66,14 @@ std::optional<TMountEntry> FindMountOfPath(const QString& pPath);
 // no pseudo file system: it holds files.
 bool IsPseudoFileSystemType(const QString& pFileSystemType);
 // Whether pPath is the mount point of a pseudo file system (a scan does not enter it).
+// Reads the mount table: a scan asks only for folders that IsMountPoint reports, or reads
+// the table once and asks the second form.
 bool IsPseudoFileSystemMountPoint(const QString& pPath);
+bool IsPseudoFileSystemMountPoint(const QList<TMountEntry>& pTable, const QString& pPath);
 // Whether pPath is the root of a mount (links followed; false when it cannot be asked).
 bool IsMountPoint(const QString& pPath);
-// The drives: the mounted file systems minus the pseudo ones, in table order, each mount
-// point once (the mount on top wins).
+// The drives: the mounted file systems minus the pseudo ones and the mounts inside them,
+// in table order, each mount point once (the mount on top wins).
 QList<TMountEntry> ListDrives();
 QList<TMountEntry> ListDrives(const QList<TMountEntry>& pTable);
 
@@ -109,6 +112,12 @@ uint32_t SerialNumberFromUuid(const QString& pUuid);
 // Whether the device or image at pDevice can be opened and its boot sector says NTFS
 // ("NTFS    " at offset 3). False when it cannot be read.
 bool HasNtfsBootSector(const QString& pDevice);
+
+// Opens the device or image a mount lives on (its source) read-only, with pExtraFlags
+// among O_DIRECT, O_NOATIME and O_NONBLOCK. Sources that are no block device or regular
+// file (network shares, FIFOs) are refused with ENODEV. A close-on-exec descriptor the
+// caller closes, or -1 with errno set.
+int OpenVolumeSource(const TMountEntry& pMount, int pExtraFlags = 0);
 
 // Whether the folder pPath can be opened for listing. 0 or the errno.
 int CheckFolderAccess(const QString& pPath);
