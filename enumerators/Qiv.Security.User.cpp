@@ -152,7 +152,7 @@ QString TUser::TUserTokenCache::PamUserName(const QString& pKey)
   const QStringList lParts = SplitText(pKey, QLatin1Char('\\'), QLatin1Char('"'));
   const QString lDomain = lParts.value(0);
   const QString lUser = lParts.value(1);
-  if (lDomain.isEmpty() || lDomain == QLatin1String("."))
+  if (lUser.isEmpty() || lDomain.isEmpty() || lDomain == QLatin1String("."))
     return lUser;
   return lUser + QLatin1Char('@') + lDomain;
 }
