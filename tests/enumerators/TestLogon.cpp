@@ -1,6 +1,7 @@
 // Supplied accounts: passwords checked through PAM (pam_wrapper with pam_matrix and the
 // password file the build writes), tokens kept per account, acting as an account on one
 // thread. The CTest entries set the pam_wrapper environment; run alone, the PAM cases skip.
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Accounts.h"
@@ -231,4 +232,23 @@ TEST_F(Logon, ARootOnlyFileIsUnreadableWhileActingAsNobody)
     return lReadable() ? 0 : 5;
   });
   EXPECT_EQ(lResult, 0);
+}
+
+TEST_F(Logon, TheCommandLinesAccountIsSupplied)
+{
+  RegisterSuppliedUserLogon();
+  const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+  const QString lProgram = QStringLiteral("/usr/bin/korvalin");
+  lParser->SetParams({lProgram, QStringLiteral("/USERNAME"), QStringLiteral("nobody"), QStringLiteral("/PASSWORD"),
+                      cRightPassword});
+  lParser->FireMoment(tmInitialize);
+  // A second command line does not replace the password supplied first.
+  lParser->SetParams({lProgram, QStringLiteral("/USERNAME"), QStringLiteral("nobody"), QStringLiteral("/PASSWORD"),
+                      QStringLiteral("wrong")});
+  lParser->FireMoment(tmInitialize);
+  TQivCommandLineParser::SetOnSupplyUser(nullptr);
+  lParser->SetParams({lProgram});
+  Ref<TUser::TUserToken> lToken;
+  EXPECT_EQ(TUser::GetLogonUserTokenCache()->GetToken(QStringLiteral("nobody"), lToken), ERROR_SUCCESS);
+  EXPECT_TRUE(lToken);
 }
