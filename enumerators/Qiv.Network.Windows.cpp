@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Cache.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/threading/Qiv.SysUtils.h"
@@ -185,7 +186,7 @@ uint32_t TNetwork::ConnectToNetworkResource(const QString& pResourceName, const 
   const uint32_t lResult = ERROR_NOT_SUPPORTED;
   TMessageManager::Write(Format(QStringLiteral("TSecurity.ConnectToNetworkResource(\"%s\", user: \"%s\"); "
                                                "Error message: %s"),
-                                {pResourceName, pUserName, SysErrorMessage(lResult)}),
+                                {TLogRedaction::RedactAddress(pResourceName), pUserName, SysErrorMessage(lResult)}),
                          mlWarning);
   return lResult;
 }

@@ -239,8 +239,8 @@ TEST_F(Logon, TheCommandLinesAccountIsSupplied)
   RegisterSuppliedUserLogon();
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
   const QString lProgram = QStringLiteral("/usr/bin/korvalin");
-  lParser->SetParams({lProgram, QStringLiteral("/USERNAME"), QStringLiteral("nobody"), QStringLiteral("/PASSWORD"),
-                      cRightPassword});
+  lParser->SetParams(
+      {lProgram, QStringLiteral("/USERNAME"), QStringLiteral("nobody"), QStringLiteral("/PASSWORD"), cRightPassword});
   lParser->FireMoment(tmInitialize);
   // A second command line does not replace the password supplied first.
   lParser->SetParams({lProgram, QStringLiteral("/USERNAME"), QStringLiteral("nobody"), QStringLiteral("/PASSWORD"),

@@ -1,6 +1,8 @@
 // The join state and controller from fake configuration files, the answers for network
 // connections, and the host functions.
 #include "core/base/Qiv.Exceptions.h"
+#include "core/diagnostics/Qiv.Messages.MessageHandler.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "enumerators/Qiv.Network.Windows.h"
 #include "platform/Platform.Errors.h"
 
@@ -11,6 +13,20 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Keeps every message written with its level.
+class TRecorder : public TAbstractMessageHandler
+{
+public:
+  TRecorder() { SetMessageLevel(mlDebug); }
+  QStringList Lines;
+
+protected:
+  void DoWrite(const QString& pMessage, const QString&, TMessageLevel pLevel, const QString&) override
+  {
+    Lines.append(QString::number(int(pLevel)) + QLatin1Char('|') + pMessage);
+  }
+};
 
 struct TConfigFile
 {
@@ -85,7 +101,10 @@ TEST_F(Network, JoinStateNamesAndControllerFromTheConfiguration)
        ""},
       // krb5.conf alone is a client configuration, not a join.
       {"kerberos without join", {{QStringLiteral("etc/krb5.conf"), cKrb5}}, jsNetSetupWorkgroupName, "WORKGROUP", ""},
-      {"sssd", {{QStringLiteral("etc/sssd/sssd.conf"), cSssd}}, jsNetSetupDomainName, "ad.example.com",
+      {"sssd",
+       {{QStringLiteral("etc/sssd/sssd.conf"), cSssd}},
+       jsNetSetupDomainName,
+       "ad.example.com",
        "dc1.ad.example.com"},
       {"keytab and kerberos",
        {{QStringLiteral("etc/krb5.keytab"), "key"}, {QStringLiteral("etc/krb5.conf"), cKrb5}},
@@ -136,20 +155,50 @@ TEST_F(Network, AnotherComputerCannotBeAskedAndAnOversizedFileIsAnError)
   EXPECT_EQ(TNetwork::GetJoinStatus(QStringLiteral("someone-else.invalid")), jsNetSetupUnknownStatus);
   EXPECT_FALSE(TNetwork::IsPartOfDomain(QStringLiteral("someone-else.invalid")));
 
-  Use({{QStringLiteral("etc/krb5.keytab"), "key"},
-       {QStringLiteral("etc/sssd/sssd.conf"), QByteArray(2 << 20, '#')}});
+  Use({{QStringLiteral("etc/krb5.keytab"), "key"}, {QStringLiteral("etc/sssd/sssd.conf"), QByteArray(2 << 20, '#')}});
   EXPECT_EQ(TNetwork::GetJoinStatus(QString()), jsNetSetupUnknownStatus);
   EXPECT_EQ(TNetwork::GetMachineDomainName(QString()), QString());
 }
 
 TEST(NetworkConnections, AreNotSupported)
 {
+  TMessageManager::Clear();
+  const Ref<TRecorder> lRecorder = Make<TRecorder>();
+  TMessageManager::Enregister(lRecorder);
   EXPECT_EQ(TNetwork::RefreshNetworkDriveMapping(QLatin1Char('Z'), false), ERROR_NOT_SUPPORTED);
   EXPECT_EQ(TNetwork::RefreshNetworkDriveMapping(QLatin1Char('C'), true), ERROR_NOT_SUPPORTED);
   EXPECT_EQ(TNetwork::ConnectToNetworkResource(QStringLiteral("//server/share"), QStringLiteral("user"),
                                                QStringLiteral("secret"), QString(), TNetwork::CONNECT_TEMPORARY),
             ERROR_NOT_SUPPORTED);
   EXPECT_EQ(TNetwork::DisconnectNetworkResource(QStringLiteral("//server/share"), true, 0), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(TNetwork::ConnectToNetworkResource(QStringLiteral("smb://joe:hidden@server/share"), QStringLiteral("joe"),
+                                               QStringLiteral("secret"), QString(), TNetwork::CONNECT_TEMPORARY),
+            ERROR_NOT_SUPPORTED);
+  TMessageManager::Clear();
+  ASSERT_EQ(lRecorder->Lines.size(), 2);
+  EXPECT_EQ(lRecorder->Lines.at(0), QString::number(int(mlWarning)) +
+                                        QStringLiteral("|TSecurity.ConnectToNetworkResource(\"//server/share\", user: "
+                                                       "\"user\"); Error message: ") +
+                                        SysErrorMessage(ERROR_NOT_SUPPORTED));
+  EXPECT_TRUE(lRecorder->Lines.at(1).contains(QStringLiteral("user: \"joe\"")));
+  for (const QString& lLine : lRecorder->Lines) {
+    EXPECT_FALSE(lLine.contains(QStringLiteral("secret"))) << qPrintable(lLine);
+    EXPECT_FALSE(lLine.contains(QStringLiteral("hidden"))) << qPrintable(lLine);
+  }
+}
+
+TEST_F(Network, PartOfDomainIsWrittenToTheDebugLog)
+{
+  Use({{QStringLiteral("etc/sssd/sssd.conf"), cSssd}});
+  TMessageManager::Clear();
+  const Ref<TRecorder> lRecorder = Make<TRecorder>();
+  TMessageManager::Enregister(lRecorder);
+  EXPECT_TRUE(TNetwork::IsPartOfDomain());
+  Use({});
+  EXPECT_FALSE(TNetwork::IsPartOfDomain());
+  TMessageManager::Clear();
+  EXPECT_EQ(lRecorder->Lines, (QStringList{QString::number(int(mlDebug)) + QStringLiteral("|Part of Domain: True"),
+                                           QString::number(int(mlDebug)) + QStringLiteral("|Part of Domain: False")}));
 }
 
 TEST(HostFunctions, Ports)
