@@ -252,3 +252,20 @@ TEST_F(Logon, TheCommandLinesAccountIsSupplied)
   EXPECT_EQ(TUser::GetLogonUserTokenCache()->GetToken(QStringLiteral("nobody"), lToken), ERROR_SUCCESS);
   EXPECT_TRUE(lToken);
 }
+
+TEST_F(Logon, AnIdLeftInTheLoggedOnSetByAnEndedThreadDoesNotCountAsLoggedOn)
+{
+  if (!IsRunningAsRoot())
+    GTEST_SKIP() << "acting as another account needs CAP_SETUID and CAP_SETGID (run as root)";
+  Ref<TUser::TUserToken> lToken;
+  ASSERT_EQ(TUser::SupplyUser(QStringLiteral("nobody"), cRightPassword, lToken), ERROR_SUCCESS);
+  const int lResult = RunInChild([] {
+    TUser::GetLoggedOnThreadIDs()->Add(static_cast<uint32_t>(::gettid()));
+    if (TUser::LogOn(false, QString()) != ERROR_SUCCESS)
+      return 1;
+    if (!ThreadFileSystemIdentitySwitched() || static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) != NobodyId())
+      return 2;
+    return TUser::LogOff() == ERROR_SUCCESS ? 0 : 3;
+  });
+  EXPECT_EQ(lResult, 0);
+}
