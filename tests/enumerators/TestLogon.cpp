@@ -44,7 +44,8 @@ protected:
   void SetUp() override
   {
     if (!PamWrapperLoaded())
-      GTEST_SKIP() << "pam_wrapper is not loaded (the CTest entry sets LD_PRELOAD and PAM_WRAPPER)";
+      GTEST_SKIP() << "pam_wrapper is not loaded (the CTest entry sets LD_PRELOAD and PAM_WRAPPER; not in sanitizer "
+                      "builds)";
     if (NobodyId() == 0)
       GTEST_SKIP() << "this system has no account \"nobody\"";
     TUser::Finalize();

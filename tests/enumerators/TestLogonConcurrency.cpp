@@ -48,27 +48,40 @@ void RunItem(const Ref<IWorkerThreadPool>& pPool, std::function<void()> pWork)
   lItem->WaitFor();
 }
 
+// The account "nobody" supplied; its token made from the user database, as a logon
+// would make it, so that no password check is needed on the workers.
 class LogonOnWorkers : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    if (!PamWrapperLoaded())
-      GTEST_SKIP() << "pam_wrapper is not loaded (the CTest entry sets LD_PRELOAD and PAM_WRAPPER)";
-    uid_t lNobody = 0;
-    if (!UserIdOfName(QStringLiteral("nobody"), lNobody))
+    TLogonIdentity lIdentity;
+    lIdentity.Name = QStringLiteral("nobody");
+    if (!UserAccountOfName(lIdentity.Name, lIdentity.User, lIdentity.Group, lIdentity.Groups))
       GTEST_SKIP() << "this system has no account \"nobody\"";
+    fNobody = lIdentity.User;
     TUser::Finalize();
     auto lSettings = std::make_shared<TModelSettings>();
     lSettings->PamServiceName = QStringLiteral("korvalin-test");
     TModelSettings::SetCurrent(lSettings);
-    TUser::SupplyUser(QStringLiteral("nobody"), QStringLiteral("right-password"));
+    TUser::SupplyUser(lIdentity.Name, QStringLiteral("right-password"));
+    fToken = Make<TUser::TUserToken>(std::move(lIdentity));
   }
   void TearDown() override
   {
     TUser::Finalize();
     TModelSettings::SetCurrent(nullptr);
   }
+  // Stores the token in the account's entry, as its first logon does.
+  void KeepToken()
+  {
+    Ref<TUser::TUserTokenCacheItem> lItem;
+    ASSERT_TRUE(TUser::GetLogonUserTokenCache()->TryGetValue(QStringLiteral("nobody"), lItem));
+    ASSERT_EQ(lItem->KeepToken(fToken).get(), fToken.get());
+  }
+
+  uid_t fNobody = 0;
+  Ref<TUser::TUserToken> fToken;
 };
 
 } // namespace
@@ -108,8 +121,8 @@ TEST_F(LogonOnWorkers, TheImpersonationEndsWithItsWorkItem)
 {
   if (!IsRunningAsRoot())
     GTEST_SKIP() << "acting as another account needs CAP_SETUID and CAP_SETGID (run as root)";
-  uid_t lNobody = 0;
-  ASSERT_TRUE(UserIdOfName(QStringLiteral("nobody"), lNobody));
+  KeepToken();
+  const uid_t lNobody = fNobody;
   const Ref<IWorkerThreadPool> lPool = SingleThreadPool();
   uint32_t lFirstResult = 0xFFFFFFFF;
   uid_t lFirstFsUid = 0;
@@ -146,6 +159,9 @@ TEST_F(LogonOnWorkers, TheImpersonationEndsWithItsWorkItem)
 
 TEST_F(LogonOnWorkers, FirstLogonsOfOneAccountOnManyThreadsKeepOneToken)
 {
+  if (!PamWrapperLoaded())
+    GTEST_SKIP() << "pam_wrapper is not loaded (the CTest entry sets LD_PRELOAD and PAM_WRAPPER; not in sanitizer "
+                    "builds)";
   const Ref<TUser::IUserTokenCache> lCache = TUser::GetLogonUserTokenCache();
   constexpr int cThreads = 6;
   std::vector<Ref<TUser::TUserToken>> lTokens(cThreads);
