@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Cache.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/threading/Qiv.SysUtils.h"
@@ -26,8 +27,8 @@ using TJoinCache = TConcurrentCache<QString, TNetJoinInformation>;
 struct TNetworkState
 {
   std::mutex Lock;
-  QString ConfigurationRoot;           // guarded by Lock; empty: "/"
-  Ref<TJoinCache> JoinCache;           // guarded by Lock; made on first use
+  QString ConfigurationRoot;               // guarded by Lock; empty: "/"
+  Ref<TJoinCache> JoinCache;               // guarded by Lock; made on first use
   std::optional<QString> DomainController; // guarded by Lock
 };
 
@@ -57,9 +58,11 @@ bool IsThisComputer(const QString& pName)
   QString lName = pName;
   while (lName.startsWith(QLatin1Char('\\')))
     lName.remove(0, 1);
-  if (lName.isEmpty() || lName == QLatin1String(".") || lName.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+  if (lName.isEmpty() || lName == QLatin1String(".") ||
+      lName.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
     return true;
-  for (const _COMPUTER_NAME_FORMAT lFormat : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+  for (const _COMPUTER_NAME_FORMAT lFormat :
+       {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
     const QString lOwn = TSystem::GetComputerName(lFormat);
     if (!lOwn.isEmpty() && lOwn.compare(lName, Qt::CaseInsensitive) == 0)
       return true;
@@ -125,9 +128,8 @@ TNetSetupJoinStatus TNetwork::GetJoinStatus(const QString& pComputername)
 bool TNetwork::IsPartOfDomain(const QString& pComputername)
 {
   const bool lResult = GetJoinStatus(pComputername) == jsNetSetupDomainName;
-  TMessageManager::Write(QStringLiteral("Part of Domain: ") +
-                             (lResult ? QStringLiteral("True") : QStringLiteral("False")),
-                         mlDebug);
+  TMessageManager::Write(
+      QStringLiteral("Part of Domain: ") + (lResult ? QStringLiteral("True") : QStringLiteral("False")), mlDebug);
   return lResult;
 }
 
@@ -184,7 +186,7 @@ uint32_t TNetwork::ConnectToNetworkResource(const QString& pResourceName, const 
   const uint32_t lResult = ERROR_NOT_SUPPORTED;
   TMessageManager::Write(Format(QStringLiteral("TSecurity.ConnectToNetworkResource(\"%s\", user: \"%s\"); "
                                                "Error message: %s"),
-                                {pResourceName, pUserName, SysErrorMessage(lResult)}),
+                                {TLogRedaction::RedactAddress(pResourceName), pUserName, SysErrorMessage(lResult)}),
                          mlWarning);
   return lResult;
 }

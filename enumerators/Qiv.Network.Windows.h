@@ -66,8 +66,8 @@ public:
   // results ignored.
   static void RefreshNetworkDriveMappings();
   // Not supported here: writes the warning "TSecurity.ConnectToNetworkResource("<name>",
-  // user: "<user>"); Error message: <text of 50>" (the password is never written) and
-  // answers 50.
+  // user: "<user>"); Error message: <text of 50>" (the password is never written, nor
+  // credentials inside an address name) and answers 50.
   static uint32_t ConnectToNetworkResource(const QString& pResourceName, const QString& pUserName,
                                            const QString& pPassword, const QString& pLocalMapping,
                                            uint32_t pAdditionalFlags);

@@ -152,7 +152,7 @@ QString TUser::TUserTokenCache::PamUserName(const QString& pKey)
   const QStringList lParts = SplitText(pKey, QLatin1Char('\\'), QLatin1Char('"'));
   const QString lDomain = lParts.value(0);
   const QString lUser = lParts.value(1);
-  if (lDomain.isEmpty() || lDomain == QLatin1String("."))
+  if (lUser.isEmpty() || lDomain.isEmpty() || lDomain == QLatin1String("."))
     return lUser;
   return lUser + QLatin1Char('@') + lDomain;
 }
@@ -231,8 +231,13 @@ uint32_t TUser::LogOn(bool pRequestBackupPrivilege, const QString& pPath)
   uint32_t lResult = ERROR_LOGON_FAILURE;
   const uint32_t lThread = CurrentThreadId();
   const Ref<TConcurrentHashSet<uint32_t>> lThreads = LoggedOnThreads();
-  if (lThreads->Contains(lThread))
-    return ERROR_SUCCESS;
+  if (lThreads->Contains(lThread)) {
+    if (ThreadFileSystemIdentitySwitched())
+      return ERROR_SUCCESS;
+    // A thread that ended while acting as an account left its id behind, and this thread
+    // got the id: it acts as nobody yet.
+    lThreads->Remove(lThread);
+  }
   const Ref<TUserTokenCache> lCache = ExistingTokenCache();
   if (!lCache)
     return lResult;

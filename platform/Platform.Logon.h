@@ -24,10 +24,10 @@
 
 struct TLogonIdentity
 {
-  QString Name;               // the account as the user database knows it
-  uid_t User = 0;             // its user id
-  gid_t Group = 0;            // its primary group
-  std::vector<gid_t> Groups;  // every group of the account, the primary one included
+  QString Name;              // the account as the user database knows it
+  uid_t User = 0;            // its user id
+  gid_t Group = 0;           // its primary group
+  std::vector<gid_t> Groups; // every group of the account, the primary one included
 };
 
 // Checks pPassword of pUserName through PAM service pService and, on success, resolves the

@@ -191,6 +191,9 @@ int ReadRealmJoin(TRealmJoin& pJoin, const QString& pRootFolder)
 
 QString ReadDomainController(const QString& pDomain, const QString& pRootFolder)
 {
+  // A computer outside a domain has no controller of its own.
+  if (pDomain.isEmpty() && !IsPartOfDomain(pRootFolder))
+    return QString();
   const QString lRoot = RootOf(pRootFolder);
   QByteArray lContent;
   if (ReadConfigFile(lRoot + QStringLiteral("etc/sssd/sssd.conf"), lContent) == 0) {

@@ -34,7 +34,8 @@ struct TRealmJoin
 int ReadRealmJoin(TRealmJoin& pJoin, const QString& pRootFolder = QString());
 
 // A controller (a host name, without port) of pDomain, or of the joined domain when
-// pDomain is empty; empty when the configuration names none.
+// pDomain is empty; empty when the configuration names none (and for an empty pDomain
+// on a computer outside a domain).
 QString ReadDomainController(const QString& pDomain, const QString& pRootFolder = QString());
 
 // The host name the resolver gives for an IPv4 address text (the forms inet_aton takes);
