@@ -10,6 +10,9 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "enumerators/Qiv.Security.User.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
@@ -25,6 +28,9 @@ void RegisterServices()
 {
   RegisterCryptProvider();            // core
   RegisterMetaDataSuppliers();        // model
+  RegisterSuppliedUserLogon();        // enumerators
+  TNTApiEnumerator::Register();       // enumerators: local folders, native (asked first)
+  TFileSystemEnumerator::Register();  // enumerators: local folders, find-first (asked last)
   RegisterDataModelUnloader();        // sizetree
   RegisterDiskSpaceOptionsServices(); // settings
   TQivGlobalContainer::Build();
@@ -52,6 +58,7 @@ int main(int argc, char** argv)
   lOut.flush();
 
   TWorkerPool::Finalize();
+  TUser::Finalize();
   TDataModelUnloadPolicy::Reset();
   TQivGlobalContainer::Finalize();
   TDebug::Finalize();

@@ -95,6 +95,15 @@ function(korvalin_test name)
   endif()
   # Each test case is its own CTest entry, so "ctest -j" spreads them over the cores.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
-    PROPERTIES LABELS "${labels}" TIMEOUT 900
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${KORVALIN_SANITIZER_ENVIRONMENT}")
+    PROPERTIES LABELS "${labels}" TIMEOUT 900)
+  # The discovery writes its PROPERTIES out one list item at a time, which would split the
+  # environment (a list) into stray properties: a script that CTest includes after the
+  # discovery gives the discovered entries their whole environment.
+  set(environment "QT_QPA_PLATFORM=offscreen" ${KORVALIN_SANITIZER_ENVIRONMENT})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${script}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

@@ -66,6 +66,8 @@ struct TModelSettings
   // The NOGUI switch was given (main settings): a run without a window.
   bool NOGUI = false;
   bool MatchNormalizedText = false;
+  // The PAM service that checks the passwords of supplied accounts (/etc/pam.d/<name>).
+  QString PamServiceName = QStringLiteral("korvalin");
 
   // Costs.
   TShellColumnId CostViewType = TViewTypeHelper::ToMetaData(vt_Allocated);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -324,6 +326,42 @@ bool ParseId(QStringView pText, const QString& pPrefix, uint32_t& pId)
   return pText.startsWith(pPrefix) && ParseDecimalId(pText.mid(pPrefix.size()), pId);
 }
 
+// The user entry of pName by name; with pGroups, also the group list of the account
+// (getgrouplist with a buffer grown up to the system's limit).
+bool LookUpUserByName(const QString& pName, uid_t& pUser, gid_t& pGroup, std::vector<gid_t>* pGroups)
+{
+  const QByteArray lName = EncodeFileName(pName);
+  bool lFound = false;
+  WithGrowingBuffer([&](char* pBuffer, size_t pSize) {
+    passwd lEntry{};
+    passwd* lResult = nullptr;
+    const int lCode = ::getpwnam_r(lName.constData(), &lEntry, pBuffer, pSize, &lResult);
+    if (lCode == 0 && lResult) {
+      lFound = true;
+      pUser = lResult->pw_uid;
+      pGroup = lResult->pw_gid;
+    }
+    return lCode;
+  });
+  if (!lFound || !pGroups)
+    return lFound;
+  const long lLimit = std::max(::sysconf(_SC_NGROUPS_MAX), 1L);
+  int lCount = 64;
+  for (;;) {
+    pGroups->assign(static_cast<size_t>(lCount), 0);
+    int lSize = lCount;
+    if (::getgrouplist(lName.constData(), pGroup, pGroups->data(), &lSize) >= 0) {
+      pGroups->resize(static_cast<size_t>(std::min(lSize, lCount)));
+      return true;
+    }
+    if (lSize <= lCount || lCount >= lLimit) {
+      pGroups->resize(static_cast<size_t>(std::min<long>(lCount, lLimit)));
+      return true;
+    }
+    lCount = static_cast<int>(std::min<long>(lSize, lLimit));
+  }
+}
+
 } // namespace
 
 QString UserNameOf(uid_t pUser)
@@ -438,19 +476,13 @@ QString UserCommentOf(const QString& pAccount)
 
 bool UserIdOfName(const QString& pName, uid_t& pUser)
 {
-  const QByteArray lName = EncodeFileName(pName);
-  bool lFound = false;
-  WithGrowingBuffer([&](char* pBuffer, size_t pSize) {
-    passwd lEntry{};
-    passwd* lResult = nullptr;
-    const int lCode = ::getpwnam_r(lName.constData(), &lEntry, pBuffer, pSize, &lResult);
-    if (lCode == 0 && lResult) {
-      lFound = true;
-      pUser = lResult->pw_uid;
-    }
-    return lCode;
-  });
-  return lFound;
+  gid_t lGroup = 0;
+  return LookUpUserByName(pName, pUser, lGroup, nullptr);
+}
+
+bool UserAccountOfName(const QString& pName, uid_t& pUser, gid_t& pGroup, std::vector<gid_t>& pGroups)
+{
+  return LookUpUserByName(pName, pUser, pGroup, &pGroups);
 }
 
 bool GroupIdOfName(const QString& pName, gid_t& pGroup)

@@ -15,6 +15,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 // The user name of pUser: the cached name, its decimal number when the database has none.
 QString UserNameOf(uid_t pUser);
@@ -51,6 +52,10 @@ QString UserCommentOf(const QString& pAccount);
 // The id of the user or group named pName (through the file-name codec); false when there
 // is none.
 bool UserIdOfName(const QString& pName, uid_t& pUser);
+// The ids of the user named pName and its groups (the primary group first, then the
+// supplementary groups of the group database, at most NGROUPS_MAX), read afresh; false
+// when there is no such user.
+bool UserAccountOfName(const QString& pName, uid_t& pUser, gid_t& pGroup, std::vector<gid_t>& pGroups);
 bool GroupIdOfName(const QString& pName, gid_t& pGroup);
 
 // SID texts of POSIX ids and back. Parsing takes the exact form only (decimal digits after

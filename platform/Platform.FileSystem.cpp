@@ -1,5 +1,6 @@
 #include "platform/Platform.FileSystem.h"
 
+#include "platform/Platform.Directory.h"
 #include "platform/Platform.FileNames.h"
 
 #include <QByteArray>
@@ -8,9 +9,10 @@
 #include <dirent.h>
 #include <unistd.h>
 
-int StatAt(int pDir, const char* pName, TFollowLinks pFollow, unsigned pMask, struct statx& pStat)
+int StatAt(int pDir, const char* pName, TFollowLinks pFollow, unsigned pMask, struct statx& pStat, TStatSync pSync)
 {
-  const int lFlags = (pFollow == TFollowLinks::Yes ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT;
+  const int lFlags = (pFollow == TFollowLinks::Yes ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT |
+                     (pSync == TStatSync::DontSync ? AT_STATX_DONT_SYNC : AT_STATX_SYNC_AS_STAT);
   return ::statx(pDir, pName, lFlags, pMask, &pStat) == 0 ? 0 : errno;
 }
 
@@ -73,31 +75,13 @@ int MakeFolderPath(const QString& pFolder, mode_t pMode, int* pOpened)
 
 int ListFolderAt(int pFolder, const TFolderEntryHandler& pOnEntry)
 {
-  const int lHandle = ::openat(pFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lHandle < 0)
-    return errno;
-  DIR* lDir = ::fdopendir(lHandle);
-  if (!lDir) {
-    const int lError = errno;
-    ::close(lHandle);
+  TDirectoryStream lStream;
+  if (const int lError = lStream.OpenAt(pFolder))
     return lError;
-  }
-  int lError = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* lEntry = ::readdir(lDir);
-    if (!lEntry) {
-      lError = errno;
-      break;
-    }
-    const char* lName = lEntry->d_name;
-    if (std::strcmp(lName, ".") == 0 || std::strcmp(lName, "..") == 0)
-      continue;
-    if (!pOnEntry(::dirfd(lDir), lName, lEntry->d_type))
-      break;
-  }
-  ::closedir(lDir);
-  return lError;
+  while (lStream.Next())
+    if (!pOnEntry(lStream.Descriptor(), lStream.Name(), lStream.Type()))
+      return 0;
+  return lStream.Error();
 }
 
 int ListFolder(const QString& pPath, TFollowLinks pFollow, const TFolderEntryHandler& pOnEntry)

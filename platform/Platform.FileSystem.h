@@ -17,9 +17,14 @@
 // Whether a symbolic link at the end of a path is followed.
 enum class TFollowLinks : bool { No, Yes };
 
+// Whether statx may answer from cached attributes (network file systems) instead of
+// asking the server first.
+enum class TStatSync : bool { AsStat, DontSync };
+
 // statx of pName relative to the folder descriptor pDir (or AT_FDCWD); automounts are not
 // triggered. 0 or the errno.
-int StatAt(int pDir, const char* pName, TFollowLinks pFollow, unsigned pMask, struct statx& pStat);
+int StatAt(int pDir, const char* pName, TFollowLinks pFollow, unsigned pMask, struct statx& pStat,
+           TStatSync pSync = TStatSync::AsStat);
 
 // statx of a local path: 0 or the errno (ENOENT for an empty path, EINVAL for a path
 // holding U+0000).

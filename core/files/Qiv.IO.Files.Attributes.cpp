@@ -35,7 +35,7 @@ uint32_t TFile::GetAttributes(const QString& pPath)
     SetLastErrorFromErrno(lErrno);
     return INVALID_FILE_ATTRIBUTES;
   }
-  uint32_t lAttributes = DeriveAttributes(pPath, lStat);
+  uint32_t lAttributes = FileAttributesFromStatx(pPath, lStat);
   struct statx lTarget;
   if (S_ISLNK(lStat.stx_mode) && Statx(pPath, true, STATX_TYPE, lTarget) == 0 && S_ISDIR(lTarget.stx_mode))
     lAttributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -47,7 +47,7 @@ void TFile::AddAttributes(const QString& pPath, uint32_t pAttributes)
   struct statx lStat;
   if (const int lErrno = Statx(pPath, true, STATX_MODE, lStat))
     RaiseLastOSError(SetLastErrorFromErrno(lErrno));
-  const uint32_t lOld = DeriveAttributes(pPath, lStat);
+  const uint32_t lOld = FileAttributesFromStatx(pPath, lStat);
   if ((lOld & pAttributes) != 0 || !(pAttributes & FILE_ATTRIBUTE_READONLY))
     return;
   if (const uint32_t lCode = ChangeMode(pPath, lStat.stx_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH)))
@@ -59,7 +59,7 @@ void TFile::RemoveAttributes(const QString& pPath, uint32_t pAttributes)
   struct statx lStat;
   if (const int lErrno = Statx(pPath, true, STATX_MODE, lStat))
     RaiseLastOSError(SetLastErrorFromErrno(lErrno));
-  const uint32_t lOld = DeriveAttributes(pPath, lStat);
+  const uint32_t lOld = FileAttributesFromStatx(pPath, lStat);
   if ((lOld & pAttributes & FILE_ATTRIBUTE_READONLY) == 0)
     return;
   if (const uint32_t lCode = ChangeMode(pPath, (lStat.stx_mode & 07777) | S_IWUSR))

@@ -29,7 +29,6 @@ int Statx(const QString& pPath, bool pFollow, unsigned pMask, struct statx& pSta
 [[noreturn]] void RaiseErrno(int pErrno, const QString& pPath, TErrnoContext pContext = TErrnoContext::File);
 [[noreturn]] void RaiseLastOSError(uint32_t pCode);
 
-uint32_t DeriveAttributes(const QString& pPath, const struct statx& pStat);
 uint32_t ChangeMode(const QString& pPath, mode_t pMode);
 
 void SleepFor(int pMilliseconds);

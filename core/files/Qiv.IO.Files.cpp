@@ -73,28 +73,6 @@ int Statx(const QString& pPath, bool pFollow, unsigned pMask, struct statx& pSta
   throw EOSError::CreateFromCodeWithInfo(pCode, QString());
 }
 
-uint32_t DeriveAttributes(const QString& pPath, const struct statx& pStat)
-{
-  uint32_t lAttributes = 0;
-  const mode_t lMode = pStat.stx_mode;
-  if (S_ISDIR(lMode))
-    lAttributes |= FILE_ATTRIBUTE_DIRECTORY;
-  if (NameOf(pPath).startsWith(u'.') && NameOf(pPath) != u"." && NameOf(pPath) != u"..")
-    lAttributes |= FILE_ATTRIBUTE_HIDDEN;
-  if ((lMode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 && !S_ISLNK(lMode))
-    lAttributes |= FILE_ATTRIBUTE_READONLY;
-  if (S_ISLNK(lMode) ||
-      (pStat.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT && pStat.stx_attributes & STATX_ATTR_MOUNT_ROOT))
-    lAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-  if (S_ISREG(lMode) && int64_t(pStat.stx_blocks) * 512 < int64_t(pStat.stx_size))
-    lAttributes |= FILE_ATTRIBUTE_SPARSE_FILE;
-  if (pStat.stx_attributes & STATX_ATTR_COMPRESSED)
-    lAttributes |= FILE_ATTRIBUTE_COMPRESSED;
-  if (pStat.stx_attributes & STATX_ATTR_ENCRYPTED)
-    lAttributes |= FILE_ATTRIBUTE_ENCRYPTED;
-  return lAttributes == 0 ? uint32_t(FILE_ATTRIBUTE_NORMAL) : lAttributes;
-}
-
 // Sets the mode bits; returns 0 or the Windows code.
 uint32_t ChangeMode(const QString& pPath, mode_t pMode)
 {
@@ -329,7 +307,7 @@ void TFile::GetFileInformation(const QString& pPath, TByHandleFileInformation& p
   const unsigned lMask = STATX_BASIC_STATS | STATX_BTIME;
   if (::statx(lHandle.Get(), "", AT_EMPTY_PATH, lMask, &lStat) != 0)
     RaiseLastOSError(SetLastErrorFromErrno(errno));
-  pInformation.FileAttributes = DeriveAttributes(pPath, lStat);
+  pInformation.FileAttributes = FileAttributesFromStatx(pPath, lStat);
   pInformation.CreationTime =
       (lStat.stx_mask & STATX_BTIME) ? TQivFileTime::FromStatxTimestamp(lStat.stx_btime) : TQivFileTime();
   pInformation.LastAccessTime = TQivFileTime::FromStatxTimestamp(lStat.stx_atime);

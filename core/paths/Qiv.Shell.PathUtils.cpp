@@ -1,6 +1,7 @@
 #include "core/paths/Qiv.Shell.PathUtils.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
@@ -19,15 +20,6 @@ constexpr QChar cBackslash = QLatin1Char('\\');
 constexpr QChar cSlash = QLatin1Char('/');
 constexpr int cMaxPath = 260;
 
-// Windows attribute bits derived from the file mode.
-constexpr uint32_t cAttrReadOnly = 0x1;
-constexpr uint32_t cAttrHidden = 0x2;
-constexpr uint32_t cAttrDirectory = 0x10;
-constexpr uint32_t cAttrSparse = 0x200;
-constexpr uint32_t cAttrReparsePoint = 0x400;
-constexpr uint32_t cAttrCompressed = 0x800;
-constexpr uint32_t cAttrEncrypted = 0x4000;
-
 // The suffix Windows gives IPv6 literals written as UNC host names.
 const char* const cIPv6LiteralSuffix = ".ipv6-literal.net";
 
@@ -39,29 +31,6 @@ bool StatNoFollow(const QString& pPath, struct statx& pResult)
 bool IsMountRoot(const struct statx& pStat)
 {
   return (pStat.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (pStat.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
-
-uint32_t DerivedAttributes(const QString& pPath, const struct statx& pStat)
-{
-  uint32_t lResult = 0;
-  if (S_ISDIR(pStat.stx_mode))
-    lResult |= cAttrDirectory;
-  QString lName = pPath;
-  while (lName.size() > 1 && lName.endsWith(cSlash))
-    lName.chop(1);
-  if (lName.mid(lName.lastIndexOf(cSlash) + 1).startsWith(QLatin1Char('.')))
-    lResult |= cAttrHidden;
-  if ((pStat.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    lResult |= cAttrReadOnly;
-  if (S_ISLNK(pStat.stx_mode) || IsMountRoot(pStat))
-    lResult |= cAttrReparsePoint;
-  if (S_ISREG(pStat.stx_mode) && pStat.stx_blocks * 512 < pStat.stx_size)
-    lResult |= cAttrSparse;
-  if (pStat.stx_attributes & STATX_ATTR_COMPRESSED)
-    lResult |= cAttrCompressed;
-  if (pStat.stx_attributes & STATX_ATTR_ENCRYPTED)
-    lResult |= cAttrEncrypted;
-  return lResult;
 }
 
 bool IsHexGroup(QStringView pGroup)
@@ -336,7 +305,7 @@ bool TPathUtils::HasFileAttribute(const QString& pPath, uint32_t pFileAttribute)
   };
   if (!StatNoFollow(pPath, lStat))
     return false;
-  return (DerivedAttributes(pPath, lStat) & pFileAttribute) != 0;
+  return (FileAttributesFromStatx(pPath, lStat) & pFileAttribute) != 0;
 }
 
 // --- Conversions -----------------------------------------------------------------------

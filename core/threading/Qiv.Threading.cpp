@@ -307,6 +307,54 @@ void WaitForWorkItems(IWorkItems pWorkItems)
     lItem->WaitFor();
 }
 
+// ---- TWorkItemEnd ------------------------------------------------------------------------
+
+namespace {
+
+struct TWorkItemEndState
+{
+  bool Running = false;
+  std::vector<std::function<void()>> Procedures;
+};
+
+thread_local TWorkItemEndState tWorkItemEnd;
+
+} // namespace
+
+bool TWorkItemEnd::Register(std::function<void()> pProcedure)
+{
+  if (!tWorkItemEnd.Running || !pProcedure)
+    return false;
+  tWorkItemEnd.Procedures.push_back(std::move(pProcedure));
+  return true;
+}
+
+bool TWorkItemEnd::InWorkItem() noexcept
+{
+  return tWorkItemEnd.Running;
+}
+
+void TWorkItemEnd::Begin() noexcept
+{
+  tWorkItemEnd.Running = true;
+}
+
+void TWorkItemEnd::End() noexcept
+{
+  TWorkItemEndState& lState = tWorkItemEnd;
+  // A procedure may register another one (it runs in this loop too).
+  while (!lState.Procedures.empty()) {
+    const std::function<void()> lProcedure = std::move(lState.Procedures.back());
+    lState.Procedures.pop_back();
+    try {
+      lProcedure();
+    } catch (...) {
+      HandleBackgroundException(nullptr, std::current_exception());
+    }
+  }
+  lState.Running = false;
+}
+
 // ---- TWorkerPool -------------------------------------------------------------------------
 
 Ref<IWorkerThreadPool> TWorkerPool::GlobalInstance()

@@ -261,6 +261,26 @@ private:
   const bool fExecuteAsynchronous;
 };
 
+// Clean-up that belongs to the work item running on the calling thread (state a work item
+// gave its thread, such as acting as another account, must not pass on to the unrelated
+// items the thread runs next). A worker runs the procedures registered during an item,
+// newest first, right after the item's DoWork (also when DoWork raised) and before the
+// item counts as finished; a procedure that raises goes to the background exception
+// handler and the others still run. Register answers false, and keeps nothing, on a thread
+// that is not running a work item. Begin and End are the worker's own calls.
+class TWorkItemEnd
+{
+public:
+  TWorkItemEnd() = delete;
+
+  static bool Register(std::function<void()> pProcedure);
+  // Whether the calling thread is running a work item.
+  static bool InWorkItem() noexcept;
+
+  static void Begin() noexcept;
+  static void End() noexcept;
+};
+
 // Calls WaitFor on each item, in array order (on a copy of the array).
 void WaitForWorkItems(IWorkItems pWorkItems);
 

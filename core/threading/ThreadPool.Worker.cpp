@@ -109,12 +109,15 @@ void TWorkerThread::Execute()
 
 void TWorkerThread::RunWorkItem(const Ref<IWorkItem>& pWorkItem)
 {
+  TWorkItemEnd::Begin();
   try {
     pWorkItem->DoWork();
   } catch (...) {
     pWorkItem->SetStatus(TTaskStatus::Canceled);
     HandleBackgroundException(this, std::current_exception());
   }
+  // What the item left on this thread ends with it, before it counts as finished.
+  TWorkItemEnd::End();
   if (pWorkItem->GetStatus() != TTaskStatus::Canceled)
     pWorkItem->SetStatus(TTaskStatus::Completed);
   try {

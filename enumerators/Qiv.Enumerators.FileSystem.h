@@ -1,0 +1,226 @@
+// The enumerators of local folders ("file:" targets).
+//
+// TBaseFileSystemEnumerator is the common base: the enumerated folder, the full path of
+// the current item, the cluster size, the hard-link and stream counters, the current
+// entry's status (one statx per entry, relative to the folder's descriptor, links not
+// followed) and the decision whether a folder that is a link or the root of a mount is
+// entered (CanDescend, FollowLink).
+//
+// TCustomFileSystemEnumerator reads a folder through the C library's stream
+// (opendir/readdir), may filter the entries by a mask in the last part of its path and may
+// stand for one object; TFileSystemEnumerator is the class the factory asks after the
+// native one (Qiv.Enumerators.NTApi).
+//
+// Items on Linux: a symbolic link is an item of its own (its own status, never its
+// target's); a link to a folder is a folder with the reparse bit $400, like a junction,
+// and so is the root of a mount inside a scan. Neither is entered unless the link rules
+// allow it, and the mount of a pseudo file system (proc, sysfs, ...) is never entered.
+// Hard-link counts are those of non-folders; alternate streams are the "user." extended
+// attributes.
+//
+// One thread per enumerator; the scan gives each folder its own child enumerator.
+#pragma once
+
+#include "enumerators/Qiv.Enumerators.Base.h"
+#include "platform/Platform.Directory.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+
+class TBaseFileSystemEnumerator : public TBaseVisualHierarchicalEnumerator
+{
+public:
+  // An empty pPath raises EInvalidArgumentValue ("pPath", "no qualified path identifier").
+  // With heoUseBackupPrivilege a scan root enables the backup privilege at once (at most
+  // every 500 ms in the process).
+  TBaseFileSystemEnumerator(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  explicit TBaseFileSystemEnumerator(const QString& pPath);
+
+  static QString ProtocolPrefix() { return QStringLiteral("file:"); }
+  QString GetProtocolPrefix() const override { return ProtocolPrefix(); }
+
+  // Whether the file-system enumerators take pPath: a "file:" prefix is stripped first
+  // (pPath is rewritten); nil for what is no path and for an existing file named without
+  // trailing delimiter (asked on the global pool, waiting at most 30 s: an unreachable
+  // network path counts as a folder). T is built with (path, options).
+  template <class T>
+  static Ref<IHierarchicalEnumerator> CreateForPathOf(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  static bool AcceptsPath(QString& pPath);
+
+  // Whether a link from pLinkSourcePath to pLinkDestinationPath is followed in a scan of
+  // pRootPath: never into or above the scanned tree, never back into the target of a
+  // linked parent folder.
+  static bool FollowLink(const QString& pLinkSourcePath, const QString& pLinkDestinationPath, const QString& pRootPath);
+
+  // ---- the folder
+  QString GetEnumeratedPath() const override { return fPath; }
+  QChar GetPathDelimiter() const override { return QLatin1Char('/'); }
+  QString IncludeTrailingPathDelimiter(const QString& pText) const override;
+
+  // ---- the current item
+  QString GetObjectName() override;
+  // The enumerated folder and the name; folders end with "/".
+  QString GetFullPath() override;
+  TAttributes GetAttributes() override;
+  bool IsFolder() override;
+  // 0 for folders.
+  int64_t GetSize() override;
+  TQivFileTime GetLastAccessDate() override;
+  // The last write.
+  TQivFileTime GetLastChangeDate() override;
+  // The birth time where the file system keeps one, else empty.
+  TQivFileTime GetCreationDate() const override;
+  // The status change (ctime).
+  TQivFileTime GetLastModifyDate() const;
+  QString GetOwner() const override;
+  uint32_t GetInodeLinkCount() const noexcept { return fStat.stx_nlink; }
+
+  // ---- columns
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  TMetaDataArray GetAdditionalMetaData() override;
+
+  // ---- what the descendants supply or refine
+  // True while a folder is open (also while a single object is current).
+  virtual bool HasCurrentHandle() const = 0;
+  // Whether GetChildHierarchicalEnumerator may enter the current folder.
+  virtual bool CanDescend();
+  // The path the folder is opened by.
+  virtual QString GetAPIPath();
+  // Reads the hard links and streams of the current item once: more than one link or any
+  // stream. With heoTrackHardLinksAndADS a true answer adds $8000 to the attributes.
+  virtual bool HasHardLinksOrStreams();
+  virtual void SetAttributes(TAttributes pAttributes) { fAttributes = pAttributes; }
+  // A new enumerator of the same folder with the same options, not yet positioned.
+  virtual Ref<TBaseFileSystemEnumerator> Clone() = 0;
+
+  // Bytes per cluster of the folder's volume, read once (4,096 when it cannot be told).
+  int64_t GetClusterSize();
+
+protected:
+  // The current entry from a folder reader: its status relative to the folder (links not
+  // followed; a link is asked once more, followed, whether it leads to a folder). False
+  // when the entry vanished meanwhile (it is then skipped).
+  // pStatName reaches the entry from pFolder (for a single object: its path); pName is its
+  // name, which must stay valid as long as the entry is current.
+  bool LoadEntry(int pFolder, const char* pStatName, const char* pName, size_t pNameLength, unsigned char pType);
+  // The object at pPath itself as the current entry. 0 or the errno.
+  int LoadObject(const QString& pPath);
+  void ClearEntry() noexcept;
+  bool HasEntry() const noexcept { return fHasEntry; }
+  const struct statx& Status() const noexcept { return fStat; }
+  // Opening a folder with the retries: access denied is retried with the backup privilege
+  // (unless the options hold it already; at most every 500 ms in the process) and then as
+  // the supplied account. pOpen answers 0 or the errno. The Windows code of the last
+  // failure, or 0.
+  uint32_t OpenWithRetries(const std::function<int()>& pOpen);
+  // Logs on as the supplied account for the folder (heoForceUserImpersonation); raises
+  // EOSError with the code when that fails.
+  void LogOnForPath();
+  void ReadSiblingLinks();
+  // The entry's allocated size as the volume keeps it (st_blocks * 512).
+  int64_t AllocatedOnDisk() const noexcept { return int64_t(fStat.stx_blocks) * 512; }
+
+  QString fPath;
+  QString fFullPath;
+  int64_t fClusterSize = 0;
+  int64_t fADSSize = NoPlainValue;
+  int fNumberOfHardLinks = -1;
+  std::optional<bool> fAnyParentIsReparseTagCloud;
+  std::optional<bool> fParentWasSymLink;
+  std::optional<bool> fAllSiblingsAreLinks;
+  // The attribute word of the current item as this enumerator reports it.
+  TAttributes fAttributes = 0;
+
+private:
+  bool fHasEntry = false;
+  bool fLinkToFolder = false;
+  struct statx fStat
+  {
+  };
+  const char* fEntryName = nullptr; // inside the reader's buffer, valid until its next read
+  size_t fEntryNameLength = 0;
+  QByteArray fObjectName; // the single object's name
+  QString fName;          // decoded on first request
+  bool fNameDecoded = false;
+};
+
+// The stream reader (opendir/readdir). Masks: a path whose last part holds "*" or "?"
+// lists the matching entries of its folder (letter case ignored, "*.*" takes every name).
+class TCustomFileSystemEnumerator : public TBaseFileSystemEnumerator
+{
+public:
+  TCustomFileSystemEnumerator(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  explicit TCustomFileSystemEnumerator(const QString& pPath);
+  // The child for the parent's current folder, with the parent's options.
+  TCustomFileSystemEnumerator(TBaseFileSystemEnumerator& pParent, const THierarchicalEnumeratorOptions& pOptions);
+
+  // An enumerator positioned on the object pPathToObject itself; EOSError code 2 when it
+  // does not exist.
+  static Ref<IHierarchicalEnumerator> CreateForObject(const QString& pPathToObject,
+                                                      const THierarchicalEnumeratorOptions& pOptions);
+  static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
+  {
+    return CreateForPathOf<TCustomFileSystemEnumerator>(pPath, pOptions);
+  }
+
+  bool Next() override;
+  void Reset(THierarchicalEnumeratorFlags pFlags) override;
+  Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override;
+  // Raises EInvalidOperation without a current item.
+  QString GetObjectName() override;
+  QString GetFullPath() override;
+  TAttributes GetAttributes() override;
+  // The size rounded up to whole clusters (the size on disk for compressed items).
+  int64_t GetAllocated() override;
+  bool HasCurrentHandle() const override { return fStream.IsOpen() || (fSingleObjectOnly && HasEntry()); }
+  QString GetAPIPath() override;
+  Ref<IHierarchicalEnumerator> CreateFindFirstEnumerator() override;
+  Ref<TBaseFileSystemEnumerator> Clone() override;
+
+  // The single-object constructor (CreateForObject): positioned on the object.
+  struct TSingleObject
+  {
+  };
+  TCustomFileSystemEnumerator(const QString& pPathToObject, const THierarchicalEnumeratorOptions& pOptions,
+                              TSingleObject);
+
+private:
+  void OpenSearch();
+
+  TDirectoryStream fStream;
+  QString fMask;       // the wildcard part of the path; empty: every entry
+  QString fObjectPath; // the single object
+  bool fSingleObjectOnly = false;
+  bool fSingleObjectDelivered = false;
+};
+
+// The class the factory asks (low priority, after the native enumerator).
+class TFileSystemEnumerator : public TCustomFileSystemEnumerator
+{
+public:
+  using TCustomFileSystemEnumerator::TCustomFileSystemEnumerator;
+  static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
+  {
+    return CreateForPathOf<TFileSystemEnumerator>(pPath, pOptions);
+  }
+  static Ref<IHierarchicalEnumerator> CreateForObject(const QString& pPathToObject,
+                                                      const THierarchicalEnumeratorOptions& pOptions);
+  Ref<TBaseFileSystemEnumerator> Clone() override;
+
+  // Appends the class to the factory's list (low priority).
+  static void Register();
+};
+
+template <class T>
+Ref<IHierarchicalEnumerator> TBaseFileSystemEnumerator::CreateForPathOf(QString& pPath,
+                                                                        const THierarchicalEnumeratorOptions& pOptions)
+{
+  if (!AcceptsPath(pPath))
+    return nullptr;
+  return Make<T>(pPath, pOptions);
+}

@@ -1,0 +1,166 @@
+#include "platform/Platform.Directory.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsDotOrDotDot(const char* pName) noexcept
+{
+  return pName[0] == '.' && (pName[1] == 0 || (pName[1] == '.' && pName[2] == 0));
+}
+
+// The layout getdents64 writes (the C library declares it only for its own use).
+struct TLinuxDirent64
+{
+  uint64_t d_ino;
+  int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+} // namespace
+
+// ---- TDirectoryReader ----------------------------------------------------------------------
+
+TDirectoryReader::~TDirectoryReader()
+{
+  Close();
+}
+
+int TDirectoryReader::Open(int pDir, const char* pName)
+{
+  Close();
+  fHandle = ::openat(pDir, pName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fError = fHandle < 0 ? errno : 0;
+  return fError;
+}
+
+bool TDirectoryReader::Next()
+{
+  fName = nullptr;
+  fNameLength = 0;
+  fType = DT_UNKNOWN;
+  if (fHandle < 0)
+    return false;
+  for (;;) {
+    if (fOffset >= fFilled) {
+      if (!fBuffer)
+        fBuffer = std::make_unique<char[]>(cBufferSize);
+      const ssize_t lRead = ::getdents64(fHandle, fBuffer.get(), cBufferSize);
+      if (lRead <= 0) {
+        fError = lRead < 0 ? errno : 0;
+        fFilled = fOffset = 0;
+        return false;
+      }
+      fFilled = size_t(lRead);
+      fOffset = 0;
+    }
+    const auto* lEntry = reinterpret_cast<const TLinuxDirent64*>(fBuffer.get() + fOffset);
+    fOffset += lEntry->d_reclen;
+    if (IsDotOrDotDot(lEntry->d_name))
+      continue;
+    fName = lEntry->d_name;
+    fNameLength = std::strlen(fName);
+    fType = lEntry->d_type;
+    fInode = lEntry->d_ino;
+    return true;
+  }
+}
+
+void TDirectoryReader::Rewind()
+{
+  fName = nullptr;
+  fFilled = fOffset = 0;
+  fError = 0;
+  if (fHandle >= 0 && ::lseek(fHandle, 0, SEEK_SET) < 0)
+    fError = errno;
+}
+
+void TDirectoryReader::Close() noexcept
+{
+  if (fHandle >= 0)
+    ::close(fHandle);
+  fHandle = -1;
+  fBuffer.reset();
+  fFilled = fOffset = 0;
+  fName = nullptr;
+  fNameLength = 0;
+  fType = DT_UNKNOWN;
+}
+
+int TDirectoryReader::Stat(unsigned pMask, struct statx& pStat, TFollowLinks pFollow) const
+{
+  if (fHandle < 0 || !fName)
+    return EBADF;
+  return StatAt(fHandle, fName, pFollow, pMask, pStat, TStatSync::DontSync);
+}
+
+// ---- TDirectoryStream ----------------------------------------------------------------------
+
+TDirectoryStream::~TDirectoryStream()
+{
+  Close();
+}
+
+int TDirectoryStream::Open(int pDir, const char* pName)
+{
+  Close();
+  const int lHandle = ::openat(pDir, pName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lHandle < 0)
+    return fError = errno;
+  fStream = ::fdopendir(lHandle);
+  if (!fStream) {
+    fError = errno;
+    ::close(lHandle);
+    return fError;
+  }
+  return fError = 0;
+}
+
+int TDirectoryStream::OpenAt(int pFolder)
+{
+  return Open(pFolder, ".");
+}
+
+bool TDirectoryStream::Next()
+{
+  fEntry = nullptr;
+  if (!fStream)
+    return false;
+  for (;;) {
+    errno = 0;
+    const dirent* lEntry = ::readdir(fStream);
+    if (!lEntry) {
+      fError = errno;
+      return false;
+    }
+    if (IsDotOrDotDot(lEntry->d_name))
+      continue;
+    fEntry = lEntry;
+    return true;
+  }
+}
+
+void TDirectoryStream::Close() noexcept
+{
+  if (fStream)
+    ::closedir(fStream);
+  fStream = nullptr;
+  fEntry = nullptr;
+}
+
+int TDirectoryStream::Descriptor() const noexcept
+{
+  return fStream ? ::dirfd(fStream) : -1;
+}
+
+int TDirectoryStream::Stat(unsigned pMask, struct statx& pStat, TFollowLinks pFollow) const
+{
+  if (!fStream || !fEntry)
+    return EBADF;
+  return StatAt(::dirfd(fStream), fEntry->d_name, pFollow, pMask, pStat, TStatSync::DontSync);
+}

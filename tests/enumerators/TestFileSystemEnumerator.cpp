@@ -1,0 +1,614 @@
+// The enumerators of local folders against find(1): a generated tree with hostile names is
+// listed folder by folder by the native and the find-first enumerator, and every entry is
+// compared with what find prints for it (name bytes, type, size, times, link count,
+// allocated size by each enumerator's rule). Then the edge cases of paths, objects, links
+// and unreadable folders.
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+#include "tests/core/FileTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/statvfs.h>
+
+namespace {
+
+// FILETIME ticks (100 ns since 1601) of a find time "seconds.fraction".
+uint64_t TicksOfFindTime(const QByteArray& pText)
+{
+  const qsizetype lDot = pText.indexOf('.');
+  const int64_t lSeconds = pText.left(lDot).toLongLong();
+  QByteArray lFraction = lDot < 0 ? QByteArray() : pText.mid(lDot + 1);
+  lFraction = (lFraction + "0000000").left(7);
+  return uint64_t((lSeconds + 11644473600LL) * 10000000LL + lFraction.toLongLong());
+}
+
+// What find prints of one entry.
+struct TFindEntry
+{
+  QByteArray Name;
+  char Type = 0;       // %y
+  char TargetType = 0; // %Y
+  int64_t Size = 0;
+  int64_t Blocks = 0;
+  int64_t Links = 0;
+  uint64_t Access = 0, Write = 0, Change = 0;
+  QByteArray Birth; // %B@, "-1..." where find cannot tell
+};
+
+// The entries below pRoot grouped by their folder (as find names it, without trailing
+// delimiter), each group sorted by name bytes.
+std::map<QByteArray, std::map<QByteArray, TFindEntry>> RunFind(const QString& pRoot)
+{
+  QProcess lFind;
+  lFind.start(QStringLiteral("find"),
+              {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"),
+               QStringLiteral("%h\\0%f\\0%y\\0%Y\\0%s\\0%b\\0%n\\0%A@\\0%T@\\0%C@\\0%B@\\0")});
+  lFind.waitForFinished(600000);
+  const QList<QByteArray> lFields = lFind.readAllStandardOutput().split('\0');
+  std::map<QByteArray, std::map<QByteArray, TFindEntry>> lResult;
+  for (qsizetype i = 0; i + 11 <= lFields.size(); i += 11) {
+    TFindEntry lEntry;
+    lEntry.Name = lFields[i + 1];
+    lEntry.Type = lFields[i + 2].at(0);
+    lEntry.TargetType = lFields[i + 3].at(0);
+    lEntry.Size = lFields[i + 4].toLongLong();
+    lEntry.Blocks = lFields[i + 5].toLongLong();
+    lEntry.Links = lFields[i + 6].toLongLong();
+    lEntry.Access = TicksOfFindTime(lFields[i + 7]);
+    lEntry.Write = TicksOfFindTime(lFields[i + 8]);
+    lEntry.Change = TicksOfFindTime(lFields[i + 9]);
+    lEntry.Birth = lFields[i + 10];
+    lResult[lFields[i]][lEntry.Name] = lEntry;
+  }
+  return lResult;
+}
+
+QByteArray WithoutTrailingDelimiter(QByteArray pPath)
+{
+  while (pPath.size() > 1 && pPath.endsWith('/'))
+    pPath.chop(1);
+  return pPath;
+}
+
+// One folder level as an enumerator delivered it.
+struct TListedEntry
+{
+  bool Folder = false;
+  TAttributes Attributes = 0;
+  int64_t Size = 0, Allocated = 0, Links = 0;
+  uint64_t Access = 0, Write = 0, Change = 0, Birth = 0;
+};
+using TListing = std::map<QByteArray, std::map<QByteArray, TListedEntry>>;
+
+// Walks the tree from pRoot through GetChildHierarchicalEnumerator. A folder whose Next
+// raises is recorded in pErrors with its code, and the walk goes on.
+void Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, TListing& pListing, QMap<QByteArray, uint32_t>& pErrors)
+{
+  auto* lFolder = dynamic_cast<TBaseFileSystemEnumerator*>(pEnumerator.get());
+  const QByteArray lPath = WithoutTrailingDelimiter(EncodeFileName(lFolder->GetEnumeratedPath()));
+  auto& lLevel = pListing[lPath];
+  try {
+    while (pEnumerator->Next()) {
+      TListedEntry lEntry;
+      lEntry.Folder = pEnumerator->IsFolder();
+      lEntry.Attributes = pEnumerator->GetAttributes();
+      lEntry.Size = pEnumerator->GetSize();
+      lEntry.Allocated = pEnumerator->GetAllocated();
+      lEntry.Links = pEnumerator->GetPlainValue(TViewTypeHelper::ToMetaData(vt_Hardlinks));
+      lEntry.Access = pEnumerator->GetLastAccessDate().Date;
+      lEntry.Write = pEnumerator->GetLastChangeDate().Date;
+      lEntry.Change = lFolder->GetLastModifyDate().Date;
+      lEntry.Birth = lFolder->GetCreationDate().Date;
+      lLevel[EncodeFileName(pEnumerator->GetObjectName())] = lEntry;
+      if (const Ref<IHierarchicalEnumerator> lChild = pEnumerator->GetChildHierarchicalEnumerator())
+        Walk(lChild, pListing, pErrors);
+    }
+  } catch (const EOSError& lError) {
+    pErrors[lPath] = lError.ErrorCode;
+  }
+}
+
+int64_t RoundUp(int64_t pValue, int64_t pMultiple)
+{
+  return (pValue + pMultiple - 1) / pMultiple * pMultiple;
+}
+
+enum class TKind { Native, FindFirst };
+
+Ref<IHierarchicalEnumerator> MakeEnumerator(TKind pKind, const QString& pPath, THierarchicalEnumeratorFlags pFlags = {})
+{
+  const auto lOptions = THierarchicalEnumeratorOptions::Create(pFlags);
+  if (pKind == TKind::Native)
+    return Make<TNTApiEnumerator>(pPath, lOptions);
+  return Make<TFileSystemEnumerator>(pPath, lOptions);
+}
+
+const char* NameOf(TKind pKind)
+{
+  return pKind == TKind::Native ? "native" : "find-first";
+}
+
+// ---- The generated tree against find ----------------------------------------------------
+
+class FileSystemEnumeratorTree : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    sFolder = new QTemporaryDir();
+    const QString lPython = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString lMakeTree = SharedToolPath(QStringLiteral("make-tree"));
+    if (lPython.isEmpty() || !QFileInfo::exists(lMakeTree) || !sFolder->isValid())
+      return;
+    sRoot = sFolder->path() + QStringLiteral("/tree");
+    QProcess lMake;
+    lMake.start(lPython, {lMakeTree, sRoot, QStringLiteral("--files"), QStringLiteral("20000"),
+                          QStringLiteral("--dirs"), QStringLiteral("2000"), QStringLiteral("--hostile")});
+    if (!lMake.waitForFinished(600000) || lMake.exitCode() != 0) {
+      sRoot.clear();
+      return;
+    }
+    // Hard links and files with data, so that link counts and allocations are not all 1
+    // and 0; a link back into the tree and one out of it; a folder to lock.
+    const QByteArray lRoot = EncodeFileName(sRoot);
+    ::mkdir(lRoot + "/zz-links", 0755);
+    ::mkdir(lRoot + "/zz-locked", 0755);
+    ::mkdir(lRoot + "/zz-locked/inner", 0755);
+    const QByteArray lData(10000, 'x');
+    for (const char* lName : {"/dense-a.bin", "/zz-links/dense-b.bin", "/zz-locked/inner/c.bin"}) {
+      const int lHandle = ::open(lRoot + lName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (lHandle >= 0) {
+        [[maybe_unused]] const ssize_t lWritten = ::write(lHandle, lData.constData(), lData.size());
+        ::close(lHandle);
+      }
+    }
+    ::link(lRoot + "/dense-a.bin", lRoot + "/zz-links/hard-a.bin");
+    ::link(lRoot + "/dense-a.bin", lRoot + "/hard-a-2.bin");
+    ::symlink((lRoot + "/d00000").constData(), (lRoot + "/zz-links/link-into-root").constData());
+    ::symlink("/usr/share", (lRoot + "/link-out-of-root").constData());
+  }
+  static void TearDownTestSuite()
+  {
+    if (sFolder)
+      RemoveTreeAt(EncodeFileName(sFolder->path()));
+    delete sFolder;
+    sFolder = nullptr;
+  }
+  void SetUp() override
+  {
+    if (sRoot.isEmpty())
+      GTEST_SKIP() << "python3 or the tree builder (make-tree) is missing, or the tree could not be built";
+  }
+
+  static int64_t ClusterSize()
+  {
+    struct statvfs lVolume;
+    return ::statvfs(EncodeFileName(sRoot).constData(), &lVolume) == 0 ? int64_t(lVolume.f_frsize) : 4096;
+  }
+
+  // Compares a walk with find, entry by entry.
+  static void ExpectListingMatchesFind(TKind pKind, const TListing& pListing,
+                                       const std::map<QByteArray, std::map<QByteArray, TFindEntry>>& pFind,
+                                       bool pTracking)
+  {
+    SCOPED_TRACE(NameOf(pKind));
+    const int64_t lCluster = ClusterSize();
+    // Every folder find entered was listed, and no other (links are not followed).
+    QList<QByteArray> lFindFolders, lListedFolders;
+    for (const auto& [lFolder, lEntries] : pFind)
+      lFindFolders.append(lFolder);
+    for (const auto& [lFolder, lEntries] : pListing)
+      if (!lEntries.empty())
+        lListedFolders.append(lFolder);
+    ASSERT_EQ(lListedFolders, lFindFolders);
+    for (const auto& [lFolder, lEntries] : pFind) {
+      SCOPED_TRACE(lFolder.toHex().constData());
+      const auto& lListed = pListing.at(lFolder);
+      ASSERT_EQ(lListed.size(), lEntries.size());
+      for (const auto& [lName, lExpected] : lEntries) {
+        SCOPED_TRACE(lName.toHex().constData());
+        ASSERT_EQ(lListed.count(lName), 1u);
+        const TListedEntry& lEntry = lListed.at(lName);
+        const bool lFolderItem = lExpected.Type == 'd' || (lExpected.Type == 'l' && lExpected.TargetType == 'd');
+        EXPECT_EQ(lEntry.Folder, lFolderItem);
+        EXPECT_EQ((lEntry.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, lExpected.Type == 'l');
+        EXPECT_EQ(lEntry.Size, lFolderItem ? 0 : lExpected.Size);
+        EXPECT_EQ(lEntry.Access, lExpected.Access);
+        EXPECT_EQ(lEntry.Write, lExpected.Write);
+        EXPECT_EQ(lEntry.Change, lExpected.Change);
+        if (!lExpected.Birth.startsWith('-')) {
+          EXPECT_EQ(lEntry.Birth, TicksOfFindTime(lExpected.Birth));
+        }
+        if (pTracking) {
+          if (!lFolderItem) {
+            EXPECT_EQ(lEntry.Links, lExpected.Links);
+          }
+          EXPECT_EQ((lEntry.Attributes & 0x8000) != 0, !lFolderItem && lExpected.Links > 1);
+        } else {
+          EXPECT_EQ(lEntry.Links, 1);
+          EXPECT_EQ(lEntry.Attributes & 0x8000, 0u);
+        }
+        const int64_t lLinks = pTracking && !lFolderItem && lExpected.Links > 1 ? lExpected.Links : 1;
+        int64_t lAllocated = 0;
+        if (pKind == TKind::Native)
+          lAllocated = lFolderItem ? 0 : lExpected.Blocks * 512 / lLinks;
+        else if (pTracking)
+          lAllocated = lFolderItem ? 0 : RoundUp(lExpected.Blocks * 512, lCluster) / lLinks;
+        else
+          lAllocated = lFolderItem ? 0 : RoundUp(lExpected.Size, lCluster);
+        EXPECT_EQ(lEntry.Allocated, lAllocated);
+      }
+    }
+  }
+
+  static QTemporaryDir* sFolder;
+  static QString sRoot;
+};
+
+QTemporaryDir* FileSystemEnumeratorTree::sFolder = nullptr;
+QString FileSystemEnumeratorTree::sRoot;
+
+TEST_F(FileSystemEnumeratorTree, EachEnumeratorListsWhatFindLists)
+{
+  // find prints a folder's status before it reads the folder, and the first read of a new
+  // folder moves its access time: a first pass settles them.
+  RunFind(sRoot);
+  const auto lFind = RunFind(sRoot);
+  ASSERT_GE(lFind.size(), 1000u);
+  bool lSawInvalidUtf8 = false, lSawSymlink = false;
+  for (const auto& [lFolder, lEntries] : lFind)
+    for (const auto& [lName, lEntry] : lEntries) {
+      lSawInvalidUtf8 |= DecodeFileName(lName).toUtf8() != lName;
+      lSawSymlink |= lEntry.Type == 'l';
+    }
+  ASSERT_TRUE(lSawInvalidUtf8);
+  ASSERT_TRUE(lSawSymlink);
+  ASSERT_EQ(lFind.at(EncodeFileName(sRoot)).at("dense-a.bin").Links, 3);
+  for (TKind lKind : {TKind::Native, TKind::FindFirst})
+    for (bool lTracking : {false, true}) {
+      SCOPED_TRACE(lTracking ? "tracking hard links" : "plain");
+      TListing lListing;
+      QMap<QByteArray, uint32_t> lErrors;
+      THierarchicalEnumeratorFlags lFlags;
+      if (lTracking)
+        lFlags.Include(heoTrackHardLinksAndADS);
+      Walk(MakeEnumerator(lKind, sRoot, lFlags), lListing, lErrors);
+      EXPECT_TRUE(lErrors.isEmpty());
+      ExpectListingMatchesFind(lKind, lListing, lFind, lTracking);
+    }
+}
+
+// An unreadable folder carries its error and the listing goes on. Root reads everything,
+// so the walk runs in a child that has become "nobody", and reports through a pipe.
+TEST_F(FileSystemEnumeratorTree, AnUnreadableFolderCarriesItsErrorAndTheListingGoesOn)
+{
+  const QByteArray lLocked = EncodeFileName(sRoot) + "/zz-locked";
+  ASSERT_EQ(::chmod(EncodeFileName(sFolder->path()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(lLocked.constData(), 0), 0);
+  const auto lFind = RunFind(sRoot);
+  for (TKind lKind : {TKind::Native, TKind::FindFirst}) {
+    SCOPED_TRACE(NameOf(lKind));
+    int lPipe[2];
+    ASSERT_EQ(::pipe(lPipe), 0);
+    const int lResult = RunUnprivileged([&] {
+      ::close(lPipe[0]);
+      TListing lListing;
+      QMap<QByteArray, uint32_t> lErrors;
+      Walk(MakeEnumerator(lKind, sRoot), lListing, lErrors);
+      // The report: the folders with errors and their codes, then the number of entries
+      // listed in each folder find saw outside the locked one that differs from find.
+      QByteArray lReport;
+      for (auto lError = lErrors.cbegin(); lError != lErrors.cend(); ++lError)
+        lReport += lError.key() + '=' + QByteArray::number(lError.value()) + '\n';
+      int lDiffering = 0;
+      for (const auto& [lFolder, lEntries] : lFind)
+        if (!lFolder.startsWith(lLocked) &&
+            (lListing.count(lFolder) == 0 || lListing.at(lFolder).size() != lEntries.size()))
+          ++lDiffering;
+      lReport += "differing=" + QByteArray::number(lDiffering) + '\n';
+      const bool lWritten = ::write(lPipe[1], lReport.constData(), lReport.size()) == lReport.size();
+      ::close(lPipe[1]);
+      return lWritten ? 0 : 1;
+    });
+    ::close(lPipe[1]);
+    QByteArray lReport;
+    char lBuffer[4096];
+    for (ssize_t lRead; (lRead = ::read(lPipe[0], lBuffer, sizeof lBuffer)) > 0;)
+      lReport.append(lBuffer, lRead);
+    ::close(lPipe[0]);
+    if (lResult == 125) {
+      ::chmod(lLocked.constData(), 0755);
+      GTEST_SKIP() << "privileges could not be dropped";
+    }
+    EXPECT_EQ(lResult, 0);
+    EXPECT_EQ(lReport, lLocked + "=5\ndiffering=0\n");
+  }
+  ASSERT_EQ(::chmod(lLocked.constData(), 0755), 0);
+}
+
+// Links: one into the scanned tree is never entered, also with heoFollowLinks; one out of
+// it is entered only with heoFollowLinks.
+TEST_F(FileSystemEnumeratorTree, LinksAreEnteredOnlyOutOfTheTreeAndWhenAsked)
+{
+  struct TCase
+  {
+    const char* Folder;
+    const char* Name;
+    bool FollowLinks;
+    bool Entered;
+  };
+  const TCase lCases[] = {
+      {"/zz-links", "link-into-root", false, false},
+      {"/zz-links", "link-into-root", true, false},
+      {"", "link-out-of-root", false, false},
+      {"", "link-out-of-root", true, true},
+      {"", "link-to-dir", true, false},
+  };
+  for (TKind lKind : {TKind::Native, TKind::FindFirst})
+    for (const TCase& lCase : lCases) {
+      SCOPED_TRACE(std::string(NameOf(lKind)) + " " + lCase.Name + (lCase.FollowLinks ? " following" : ""));
+      THierarchicalEnumeratorFlags lFlags;
+      if (lCase.FollowLinks)
+        lFlags.Include(heoFollowLinks);
+      const Ref<IHierarchicalEnumerator> lRoot = MakeEnumerator(lKind, sRoot, lFlags);
+      Ref<IHierarchicalEnumerator> lFolder = lRoot;
+      if (*lCase.Folder) {
+        // The child of the root for the folder, so that the options carry the root.
+        while (lRoot->Next() && lRoot->GetObjectName() != QLatin1String(lCase.Folder + 1)) {
+        }
+        lFolder = lRoot->GetChildHierarchicalEnumerator();
+        ASSERT_TRUE(lFolder);
+      }
+      bool lFound = false;
+      while (lFolder->Next()) {
+        if (lFolder->GetObjectName() != QLatin1String(lCase.Name))
+          continue;
+        lFound = true;
+        EXPECT_TRUE(lFolder->IsFolder());
+        EXPECT_NE(lFolder->GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+        EXPECT_EQ(bool(lFolder->GetChildHierarchicalEnumerator()), lCase.Entered);
+      }
+      EXPECT_TRUE(lFound);
+    }
+}
+
+// ---- Edge cases on small folders ---------------------------------------------------------
+
+class FileSystemEnumerator : public TFileTestFolder
+{
+};
+
+TEST_F(FileSystemEnumerator, AnEmptyFolderEndsAtOnceAndHoldsNothing)
+{
+  MakeFolder(PathOf(QStringLiteral("empty")));
+  const auto lNative = Make<TNTApiEnumerator>(PathOf(QStringLiteral("empty")));
+  EXPECT_FALSE(lNative->HasCurrentHandle());
+  EXPECT_FALSE(lNative->HasBuffer());
+  EXPECT_FALSE(lNative->Next());
+  EXPECT_FALSE(lNative->HasCurrentHandle());
+  EXPECT_FALSE(lNative->HasBuffer());
+  const auto lFindFirst = Make<TFileSystemEnumerator>(PathOf(QStringLiteral("empty")));
+  EXPECT_FALSE(lFindFirst->Next());
+  EXPECT_FALSE(lFindFirst->HasCurrentHandle());
+}
+
+TEST_F(FileSystemEnumerator, ANewPassStartsAfterTheEndAndAfterReset)
+{
+  MakeFolder(PathOf(QStringLiteral("f")));
+  WriteFile(PathOf(QStringLiteral("f/a")), "1");
+  WriteFile(PathOf(QStringLiteral("f/b")), "22");
+  for (TKind lKind : {TKind::Native, TKind::FindFirst}) {
+    SCOPED_TRACE(NameOf(lKind));
+    const auto lEnumerator = MakeEnumerator(lKind, PathOf(QStringLiteral("f")));
+    for (int lPass = 0; lPass < 2; ++lPass) {
+      QStringList lNames;
+      while (lEnumerator->Next())
+        lNames.append(lEnumerator->GetObjectName());
+      lNames.sort();
+      EXPECT_EQ(lNames, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+    ASSERT_TRUE(lEnumerator->Next());
+    lEnumerator->Reset(THierarchicalEnumeratorFlags{heoDefault});
+    int lCount = 0;
+    while (lEnumerator->Next())
+      ++lCount;
+    EXPECT_EQ(lCount, 2);
+  }
+}
+
+TEST_F(FileSystemEnumerator, AMissingFolderRaisesPathNotFound)
+{
+  for (TKind lKind : {TKind::Native, TKind::FindFirst}) {
+    SCOPED_TRACE(NameOf(lKind));
+    const auto lEnumerator = MakeEnumerator(lKind, PathOf(QStringLiteral("missing")));
+    try {
+      lEnumerator->Next();
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, ERROR_PATH_NOT_FOUND);
+      EXPECT_TRUE(QString::fromStdString(lError.what()).contains(PathOf(QStringLiteral("missing"))));
+    }
+  }
+}
+
+TEST_F(FileSystemEnumerator, TheNameBeforeNextIsEmptyOrRaises)
+{
+  MakeFolder(PathOf(QStringLiteral("f")));
+  EXPECT_EQ(Make<TNTApiEnumerator>(PathOf(QStringLiteral("f")))->GetObjectName(), QString());
+  EXPECT_THROW(Make<TFileSystemEnumerator>(PathOf(QStringLiteral("f")))->GetObjectName(), EInvalidOperation);
+}
+
+TEST_F(FileSystemEnumerator, AnEmptyPathIsRefused)
+{
+  EXPECT_THROW(Make<TNTApiEnumerator>(QString()), EInvalidArgumentValue);
+  EXPECT_THROW(Make<TFileSystemEnumerator>(QString()), EInvalidArgumentValue);
+}
+
+TEST_F(FileSystemEnumerator, PathsAreAcceptedAsFoldersOnly)
+{
+  MakeFolder(PathOf(QStringLiteral("f")));
+  WriteFile(PathOf(QStringLiteral("f/file.txt")), "x");
+  WriteFile(PathOf(QStringLiteral("f/inner.txt")), "y");
+  using TCreate = Ref<IHierarchicalEnumerator> (*)(QString&, const THierarchicalEnumeratorOptions&);
+  const std::pair<const char*, TCreate> lClasses[] = {{"native", &TNTApiEnumerator::CreateForPath},
+                                                      {"find-first", &TFileSystemEnumerator::CreateForPath}};
+  for (const auto& [lClassName, lCreate] : lClasses) {
+    SCOPED_TRACE(lClassName);
+    const auto lOptions = THierarchicalEnumeratorOptions::Empty();
+    QString lFile = PathOf(QStringLiteral("f/file.txt"));
+    EXPECT_FALSE(lCreate(lFile, lOptions));
+    QString lFileAsFolder = PathOf(QStringLiteral("f/file.txt/"));
+    EXPECT_TRUE(lCreate(lFileAsFolder, lOptions));
+    QString lPrefixed = QStringLiteral("file:") + PathOf(QStringLiteral("f"));
+    const Ref<IHierarchicalEnumerator> lEnumerator = lCreate(lPrefixed, lOptions);
+    ASSERT_TRUE(lEnumerator);
+    EXPECT_EQ(lPrefixed, PathOf(QStringLiteral("f")));
+    QStringList lNames;
+    while (lEnumerator->Next())
+      lNames.append(lEnumerator->GetFullPath());
+    lNames.sort();
+    EXPECT_EQ(lNames, (QStringList{PathOf(QStringLiteral("f/file.txt")), PathOf(QStringLiteral("f/inner.txt"))}));
+  }
+}
+
+TEST_F(FileSystemEnumerator, TheLegacySwitchChoosesTheEnumerator)
+{
+  const QStringList lPlain{QStringLiteral("korvalin")};
+  const QStringList lSlash{QStringLiteral("korvalin"), QStringLiteral("/QIV_ForceNTEnumerator")};
+  const QStringList lHyphen{QStringLiteral("korvalin"), QStringLiteral("-qiv_forcentenumerator")};
+  const QStringList lOther{QStringLiteral("korvalin"), QStringLiteral("/QIV_ForceNTEnumeratorX")};
+  const THierarchicalEnumeratorFlags lLegacy{heoLegacy};
+  EXPECT_TRUE(TCustomNTApiEnumerator::UseNTApi({}, lPlain));
+  EXPECT_FALSE(TCustomNTApiEnumerator::UseNTApi(lLegacy, lPlain));
+  EXPECT_TRUE(TCustomNTApiEnumerator::UseNTApi(lLegacy, lSlash));
+  EXPECT_TRUE(TCustomNTApiEnumerator::UseNTApi(lLegacy, lHyphen));
+  EXPECT_FALSE(TCustomNTApiEnumerator::UseNTApi(lLegacy, lOther));
+
+  EXPECT_FALSE(TCustomNTApiEnumerator::DefaultOptions(lPlain).Flags.Contains(heoLegacy));
+  EXPECT_TRUE(TCustomNTApiEnumerator::DefaultOptions(
+                  {QStringLiteral("korvalin"), QStringLiteral("/UseLegacyEnumerator"), QStringLiteral("true")})
+                  .Flags.Contains(heoLegacy));
+  EXPECT_FALSE(TCustomNTApiEnumerator::DefaultOptions(
+                   {QStringLiteral("korvalin"), QStringLiteral("/UseLegacyEnumerator"), QStringLiteral("false")})
+                   .Flags.Contains(heoLegacy));
+
+  // The factory asks the native class first; with heoLegacy it declines and the find-first
+  // class takes the path.
+  MakeFolder(PathOf(QStringLiteral("f")));
+  THierarchicalEnumeratorRegistry lRegistry;
+  lRegistry.RegisterEnumerator(THierarchicalEnumeratorClass::Of<TFileSystemEnumerator>(), false);
+  lRegistry.RegisterEnumerator(THierarchicalEnumeratorClass::Of<TNTApiEnumerator>(), true);
+  const auto lNative = lRegistry.CreateForPath(PathOf(QStringLiteral("f")), {}, false);
+  EXPECT_TRUE(dynamic_cast<TNTApiEnumerator*>(lNative.get()));
+  const auto lFindFirst =
+      lRegistry.CreateForPath(PathOf(QStringLiteral("f")), THierarchicalEnumeratorOptions::Create(lLegacy), false);
+  EXPECT_TRUE(dynamic_cast<TFileSystemEnumerator*>(lFindFirst.get()));
+}
+
+TEST_F(FileSystemEnumerator, AnObjectIsReadItself)
+{
+  MakeFolder(PathOf(QStringLiteral("f")));
+  WriteFile(PathOf(QStringLiteral("f/.hidden.txt")), "12345");
+  for (bool lLegacy : {false, true}) {
+    SCOPED_TRACE(lLegacy ? "find-first" : "native");
+    const auto lOptions = THierarchicalEnumeratorOptions::Create(lLegacy ? THierarchicalEnumeratorFlags{heoLegacy}
+                                                                         : THierarchicalEnumeratorFlags{});
+    const QString lPath = PathOf(QStringLiteral("f/.hidden.txt"));
+    const Ref<IHierarchicalEnumerator> lObject = TCustomNTApiEnumerator::CreateForObject(lPath, lOptions);
+    EXPECT_EQ(bool(dynamic_cast<TCustomFileSystemEnumerator*>(lObject.get())), lLegacy);
+    EXPECT_EQ(lObject->GetObjectName(), QStringLiteral(".hidden.txt"));
+    EXPECT_EQ(lObject->GetFullPath(), lPath);
+    EXPECT_EQ(lObject->GetSize(), 5);
+    EXPECT_FALSE(lObject->IsFolder());
+    EXPECT_NE(lObject->GetAttributes() & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_FALSE(lObject->Next());
+
+    const Ref<IHierarchicalEnumerator> lFolder =
+        TCustomNTApiEnumerator::CreateForObject(PathOf(QStringLiteral("f")), lOptions);
+    EXPECT_TRUE(lFolder->IsFolder());
+    EXPECT_EQ(lFolder->GetObjectName(), QFileInfo(PathOf(QStringLiteral("f"))).fileName());
+    EXPECT_EQ(lFolder->GetFullPath(), PathOf(QStringLiteral("f/")));
+    const Ref<IHierarchicalEnumerator> lChild = lFolder->GetChildHierarchicalEnumerator();
+    ASSERT_TRUE(lChild);
+    ASSERT_TRUE(lChild->Next());
+    EXPECT_EQ(lChild->GetFullPath(), lPath);
+
+    try {
+      TCustomNTApiEnumerator::CreateForObject(PathOf(QStringLiteral("f/missing")), lOptions);
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, ERROR_FILE_NOT_FOUND);
+    }
+  }
+}
+
+TEST_F(FileSystemEnumerator, AMaskListsTheMatchingEntriesOfItsFolder)
+{
+  MakeFolder(PathOf(QStringLiteral("f")));
+  for (const char* lName : {"a.log", "B.LOG", "c.txt", "log"})
+    WriteFile(PathOf(QStringLiteral("f/") + QLatin1String(lName)), "x");
+  const auto lEnumerator = Make<TFileSystemEnumerator>(PathOf(QStringLiteral("f/*.log")));
+  QStringList lPaths;
+  while (lEnumerator->Next())
+    lPaths.append(lEnumerator->GetFullPath());
+  lPaths.sort();
+  EXPECT_EQ(lPaths, (QStringList{PathOf(QStringLiteral("f/B.LOG")), PathOf(QStringLiteral("f/a.log"))}));
+}
+
+// ---- The attribute rule -----------------------------------------------------------------
+
+TEST(FileAttributesFromStatx, OneRuleForEveryReader)
+{
+  auto lStat = [](mode_t pMode, uint64_t pSize = 0, uint64_t pBlocks = 0, uint64_t pAttributes = 0,
+                  uint64_t pAttributesMask = 0) {
+    struct statx lResult
+    {
+    };
+    lResult.stx_mode = pMode;
+    lResult.stx_size = pSize;
+    lResult.stx_blocks = pBlocks;
+    lResult.stx_attributes = pAttributes;
+    lResult.stx_attributes_mask = pAttributesMask;
+    return lResult;
+  };
+  struct TCase
+  {
+    const char* Name;
+    struct statx Stat;
+    uint32_t Expected;
+  };
+  const TCase lCases[] = {
+      {"plain", lStat(S_IFREG | 0644, 100, 8), FILE_ATTRIBUTE_NORMAL},
+      {"readonly", lStat(S_IFREG | 0444, 100, 8), FILE_ATTRIBUTE_READONLY},
+      {"folder", lStat(S_IFDIR | 0755), FILE_ATTRIBUTE_DIRECTORY},
+      {"readonly folder", lStat(S_IFDIR | 0555), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY},
+      // A link's own mode bits mean nothing: never read-only.
+      {"link", lStat(S_IFLNK | 0777, 10), FILE_ATTRIBUTE_REPARSE_POINT},
+      {"link", lStat(S_IFLNK | 0555, 10), FILE_ATTRIBUTE_REPARSE_POINT},
+      {".dot", lStat(S_IFREG | 0644, 0, 0), FILE_ATTRIBUTE_HIDDEN},
+      {".", lStat(S_IFDIR | 0755), FILE_ATTRIBUTE_DIRECTORY},
+      {"..", lStat(S_IFDIR | 0755), FILE_ATTRIBUTE_DIRECTORY},
+      {"/a/.dot/", lStat(S_IFDIR | 0755), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+      {"sparse", lStat(S_IFREG | 0644, 100000, 8), FILE_ATTRIBUTE_SPARSE_FILE},
+      {"mount", lStat(S_IFDIR | 0755, 0, 0, STATX_ATTR_MOUNT_ROOT, STATX_ATTR_MOUNT_ROOT),
+       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+      {"packed", lStat(S_IFREG | 0644, 100, 8, STATX_ATTR_COMPRESSED | STATX_ATTR_ENCRYPTED),
+       FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED},
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(FileAttributesFromStatx(QString::fromUtf8(lCase.Name), lCase.Stat), lCase.Expected) << lCase.Name;
+}
+
+} // namespace
