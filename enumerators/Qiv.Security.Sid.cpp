@@ -132,14 +132,14 @@ size_t HashIgnoringAsciiCase(const QString& pText)
   return lHash;
 }
 
-class TUserInfoCache : public TUserInfo::TUserCache
+class TUserInfoCache : public TUser::TUserCache
 {
 public:
   TUserInfoCache()
-      : TUserInfo::TUserCache(TEqualityComparer<QString>::Construct(
-                                  [](const QString& pLeft, const QString& pRight) { return SameText(pLeft, pRight); },
-                                  &HashIgnoringAsciiCase),
-                              0, TUserInfo::cUserInfoTimeToLive)
+      : TUser::TUserCache(TEqualityComparer<QString>::Construct(
+                              [](const QString& pLeft, const QString& pRight) { return SameText(pLeft, pRight); },
+                              &HashIgnoringAsciiCase),
+                          0, TUser::cUserInfoTimeToLive)
   {
   }
 };
@@ -351,7 +351,7 @@ QString TLogonName::ToString(TUsernameFormat pUserNameFormat) const
   switch (pUserNameFormat) {
   case unfUsernameOnly: return Name;
   case unfUserAndDomainName: return Domain.isEmpty() ? Name : Domain + u'\\' + Name;
-  case unfFullName: return TUserInfo::GetUserFullName(ToString(unfUserAndDomainName));
+  case unfFullName: return TUser::GetUserFullName(ToString(unfUserAndDomainName));
   case unfUserAndFullName: {
     const QString lFullName = ToString(unfFullName);
     return lFullName.isEmpty() ? Name : Name + QStringLiteral(" (") + lFullName + u')';
@@ -601,14 +601,14 @@ SID* GetProcessUserSid()
   }
 }
 
-// --- TUserInfo ------------------------------------------------------------------------------------
+// --- TUser: account details ------------------------------------------------------------------------------------
 
-Ref<TUserInfo::TUserCache> TUserInfo::GetUserCache()
+Ref<TUser::TUserCache> TUser::GetUserCache()
 {
   return PublishOnce(gUserCache);
 }
 
-bool TUserInfo::GetUserInfoFromSystem(const QString& pUserName, TUserInfoRecord& pUserInfo)
+bool TUser::GetUserInfoFromSystem(const QString& pUserName, TUserInfoRecord& pUserInfo)
 {
   pUserInfo.Reset();
   const QString lAccount = pUserName.mid(pUserName.lastIndexOf(u'\\') + 1);
@@ -620,7 +620,7 @@ bool TUserInfo::GetUserInfoFromSystem(const QString& pUserName, TUserInfoRecord&
   return true;
 }
 
-TUserInfoRecord TUserInfo::GetUserInfo(const QString& pUserName)
+TUserInfoRecord TUser::GetUserInfo(const QString& pUserName)
 {
   const Ref<TUserCache> lCache = GetUserCache();
   TUserInfoRecord lInfo;
@@ -631,18 +631,18 @@ TUserInfoRecord TUserInfo::GetUserInfo(const QString& pUserName)
   return lInfo;
 }
 
-QString TUserInfo::GetUserFullName(const QString& pUserName)
+QString TUser::GetUserFullName(const QString& pUserName)
 {
   const QString lFullName = GetUserInfo(pUserName).fFullName;
   return lFullName.isEmpty() ? pUserName : lFullName;
 }
 
-QString TUserInfo::GetUserComment(const QString& pUserName)
+QString TUser::GetUserComment(const QString& pUserName)
 {
   return GetUserInfo(pUserName).fComment;
 }
 
-QString TUserInfo::GetUserExtendedInfo(const QString& pUserName, TExtendedUserInfo pInfo)
+QString TUser::GetUserExtendedInfo(const QString& pUserName, TExtendedUserInfo pInfo)
 {
   if (pInfo != uiFullName && pInfo != uiComment)
     throw EInvalidArgumentValue(QStringLiteral("GetUserExtendedInfo(TExtendedUserInfo)"),
@@ -655,18 +655,18 @@ QString TUserInfo::GetUserExtendedInfo(const QString& pUserName, TExtendedUserIn
   return pInfo == uiFullName ? lInfo.fFullName : lInfo.fComment;
 }
 
-QString TUserInfo::GetLoggedOnUser()
+QString TUser::GetLoggedOnUser()
 {
   QString lName;
   return TFile::FindUserName(::geteuid(), lName) ? lName : QString();
 }
 
-QString TUserInfo::GetLoggedOnUserDomainName()
+QString TUser::GetLoggedOnUserDomainName()
 {
   return LocalDomain();
 }
 
-bool TUserInfo::IsSID(const QString& pString)
+bool TUser::IsSID(const QString& pString)
 {
   return pString.size() > 4 && pString.startsWith(QStringLiteral("S-1"), Qt::CaseInsensitive) && pString[4] >= u'0' &&
          pString[4] <= u'9';

@@ -1,5 +1,5 @@
-// Security identifiers (SIDs) on Linux, account names for them and back, and the account
-// details (full name, comment) the owner texts may show.
+// Security identifiers (SIDs) on Linux, and account names for them and back. (The account
+// details the owner texts may show, full name and comment, are TUser's.)
 //
 // A SID is kept in its binary record (revision 1, up to 15 sub-authorities, a 48-bit
 // authority stored big-endian) in a buffer from TSecurity, the one allocator of security
@@ -15,10 +15,10 @@
 // ("NT AUTHORITY"); the local system SID stands for no POSIX id (root is S-1-22-1-0).
 // Every other SID maps to no account: its name is its string form (error 1332).
 //
-// Process-wide caches, made on first use and published by compare-and-exchange: the SID
-// cache (SID to name, hashed by the SID's bytes, never expires) for every SID that is not a
-// POSIX id, and the user information cache (account name to full name and comment, five
-// minutes). Any thread may call everything here; no lock is held across a lookup.
+// The SID cache (SID to name, hashed by the SID's bytes, never expires) holds every SID
+// that is not a POSIX id; it is process-wide, made on first use and published by
+// compare-and-exchange, as is TUser's user information cache (five minutes). Any thread
+// may call everything here; no lock is held across a lookup.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -214,47 +214,3 @@ QString SidToUserName(const SID* pSid);
 SID* UserNameToSid(const QString& pAccountName);
 // The SID of the user running the program (the effective user id).
 SID* GetProcessUserSid();
-
-// --- Account details --------------------------------------------------------------------------
-
-struct TUserInfoRecord
-{
-  QString fFullName;
-  QString fComment;
-  void Reset()
-  {
-    fFullName.clear();
-    fComment.clear();
-  }
-  bool operator==(const TUserInfoRecord&) const = default;
-};
-
-enum TExtendedUserInfo : uint8_t { uiFullName, uiComment };
-QIV_ENUM_NAMES(TExtendedUserInfo, "uiFullName", "uiComment");
-
-// Full name (the first comma field of GECOS) and comment (the other fields) of user
-// accounts, cached for five minutes per account name (an account without entry too).
-class TUserInfo
-{
-public:
-  using TUserCache = TConcurrentCache<QString, TUserInfoRecord>;
-  static constexpr uint64_t cUserInfoTimeToLive = 300000; // ms
-
-  // The process-wide user information cache (account names compared without regard to case).
-  static Ref<TUserCache> GetUserCache();
-  // Uncached: the account is the part after the last backslash. False (last error 1332,
-  // empty record) when there is no such user.
-  static bool GetUserInfoFromSystem(const QString& pUserName, TUserInfoRecord& pUserInfo);
-  static TUserInfoRecord GetUserInfo(const QString& pUserName);
-  // The full name; pUserName itself when the account has none.
-  static QString GetUserFullName(const QString& pUserName);
-  static QString GetUserComment(const QString& pUserName);
-  // Uncached and with pUserName as given (no domain removed); "" on failure.
-  static QString GetUserExtendedInfo(const QString& pUserName, TExtendedUserInfo pInfo);
-  // The account name of the effective user, without domain.
-  static QString GetLoggedOnUser();
-  // The domain of that account: the host name.
-  static QString GetLoggedOnUserDomainName();
-  // "S-1" in either case, longer than 4 characters, the fifth a decimal digit.
-  static bool IsSID(const QString& pString);
-};

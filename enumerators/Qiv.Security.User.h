@@ -1,7 +1,8 @@
 // Account names as the owner columns, statistics and filters show them: the user-name
 // format choice and the one process-wide format every owner text follows. And TUser: the
 // accounts supplied for scans (the command line's USERNAME and PASSWORD) and logging them
-// on for a folder the program's own account may not open.
+// on for a folder the program's own account may not open, and the full names and comments
+// of accounts.
 //
 // The process-wide format is written by the settings (on the main thread, whenever the
 // setting is loaded or changed) and read by every scan thread; it is an atomic, so a
@@ -35,7 +36,23 @@ struct TUsernameFormatHelper
 TUsernameFormat CurrentUsernameFormat() noexcept;
 void SetCurrentUsernameFormat(TUsernameFormat pFormat) noexcept;
 
-// Supplied credentials and acting as them.
+// The details of a user account.
+struct TUserInfoRecord
+{
+  QString fFullName;
+  QString fComment;
+  void Reset()
+  {
+    fFullName.clear();
+    fComment.clear();
+  }
+  bool operator==(const TUserInfoRecord&) const = default;
+};
+
+enum TExtendedUserInfo : uint8_t { uiFullName, uiComment };
+QIV_ENUM_NAMES(TExtendedUserInfo, "uiFullName", "uiComment");
+
+// Supplied credentials and acting as them; and the details of user accounts.
 //
 // SupplyUser only remembers an account and its password (the first password supplied for
 // a name stays). LogOn checks the password through PAM (the service is the setting
@@ -145,6 +162,33 @@ public:
   static Ref<ISimpleSet<uint32_t>> GetLoggedOnThreadIDs();
   // Releases both (the cache disconnects its paths). The next use makes them afresh.
   static void Finalize();
+
+  // --- Account details ------------------------------------------------------------------
+  // Full name (the first comma field of GECOS) and comment (the other fields) of user
+  // accounts, cached for five minutes per account name (an account without entry too) in a
+  // process-wide cache made on first use. Implemented beside the SID lookups
+  // (Qiv.Security.Sid.cpp).
+  using TUserCache = TConcurrentCache<QString, TUserInfoRecord>;
+  static constexpr uint64_t cUserInfoTimeToLive = 300000; // ms
+
+  // The user information cache (account names compared without regard to ASCII case).
+  static Ref<TUserCache> GetUserCache();
+  // Uncached: the account is the part after the last backslash. False (last error 1332,
+  // empty record) when there is no such user.
+  static bool GetUserInfoFromSystem(const QString& pUserName, TUserInfoRecord& pUserInfo);
+  static TUserInfoRecord GetUserInfo(const QString& pUserName);
+  // The full name; pUserName itself when the account has none.
+  static QString GetUserFullName(const QString& pUserName);
+  static QString GetUserComment(const QString& pUserName);
+  // Uncached and with pUserName as given (no domain removed); "" (last error set) on
+  // failure; another pInfo raises EInvalidArgumentValue.
+  static QString GetUserExtendedInfo(const QString& pUserName, TExtendedUserInfo pInfo);
+  // The account name of the effective user, without domain.
+  static QString GetLoggedOnUser();
+  // The domain of that account: the host name.
+  static QString GetLoggedOnUserDomainName();
+  // "S-1" in either case, longer than 4 characters, the fifth a decimal digit.
+  static bool IsSID(const QString& pString);
 };
 
 // Hands the command line's USERNAME and PASSWORD to TUser::SupplyUser; called once by the

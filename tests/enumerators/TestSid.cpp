@@ -190,10 +190,10 @@ TEST(Sid, OwnerOfAFileIsTheAccountGetentNames)
   // Full name and comment from GECOS, by the account name with or without the domain.
   const QString lGecos = lPasswd[4];
   const QString lFullName = lGecos.section(u',', 0, 0).trimmed();
-  EXPECT_EQ(TUserInfo::GetUserFullName(lPasswd[0]), lFullName.isEmpty() ? lPasswd[0] : lFullName);
-  EXPECT_EQ(TUserInfo::GetUserExtendedInfo(lPasswd[0], uiFullName), lFullName);
+  EXPECT_EQ(TUser::GetUserFullName(lPasswd[0]), lFullName.isEmpty() ? lPasswd[0] : lFullName);
+  EXPECT_EQ(TUser::GetUserExtendedInfo(lPasswd[0], uiFullName), lFullName);
   const QString lWithDomain = lName.ToString(unfUserAndDomainName);
-  EXPECT_EQ(TUserInfo::GetUserFullName(lWithDomain), lFullName.isEmpty() ? lWithDomain : lFullName);
+  EXPECT_EQ(TUser::GetUserFullName(lWithDomain), lFullName.isEmpty() ? lWithDomain : lFullName);
   EXPECT_EQ(lName.ToString(unfUserAndFullName),
             lPasswd[0] + QStringLiteral(" (") + (lFullName.isEmpty() ? lWithDomain : lFullName) + u')');
 
@@ -323,17 +323,17 @@ TEST(Sid, UserInformationIsCached)
 {
   const QString lAccount = QStringLiteral("no-such-account-for-info");
   TUserInfoRecord lInfo;
-  EXPECT_FALSE(TUserInfo::GetUserInfoFromSystem(lAccount, lInfo));
+  EXPECT_FALSE(TUser::GetUserInfoFromSystem(lAccount, lInfo));
   EXPECT_EQ(GetLastError(), uint32_t(ERROR_NONE_MAPPED));
-  EXPECT_EQ(TUserInfo::GetUserFullName(lAccount), lAccount);
-  EXPECT_EQ(TUserInfo::GetUserComment(lAccount), QString());
+  EXPECT_EQ(TUser::GetUserFullName(lAccount), lAccount);
+  EXPECT_EQ(TUser::GetUserComment(lAccount), QString());
   // The failed lookup is kept too, under any letter case of the name.
   TUserInfoRecord lCached;
-  EXPECT_TRUE(TUserInfo::GetUserCache()->TryGetValue(lAccount.toUpper(), lCached));
+  EXPECT_TRUE(TUser::GetUserCache()->TryGetValue(lAccount.toUpper(), lCached));
   EXPECT_EQ(lCached, TUserInfoRecord());
-  EXPECT_THROW(TUserInfo::GetUserExtendedInfo(QStringLiteral("root"), static_cast<TExtendedUserInfo>(5)),
+  EXPECT_THROW(TUser::GetUserExtendedInfo(QStringLiteral("root"), static_cast<TExtendedUserInfo>(5)),
                EInvalidArgumentValue);
-  EXPECT_EQ(TUserInfo::GetUserExtendedInfo(lAccount, uiComment), QString());
+  EXPECT_EQ(TUser::GetUserExtendedInfo(lAccount, uiComment), QString());
 }
 
 TEST(Sid, SidExClonesOwnAndResolveOnce)
@@ -358,7 +358,7 @@ TEST(Sid, IsSidText)
                                                  {"S-1-x-1", false}, {"S-2-5", false},  {"Everyone", false},
                                                  {"S-1-5", true}};
   for (const auto& [lText, lExpected] : cCases)
-    EXPECT_EQ(TUserInfo::IsSID(QString::fromLatin1(lText)), lExpected) << lText;
+    EXPECT_EQ(TUser::IsSID(QString::fromLatin1(lText)), lExpected) << lText;
 }
 
 TEST(Sid, AllocatorGivesZeroFilledBlocks)
