@@ -510,8 +510,11 @@ TLogonName TSID2Username::GetUserNameFromSystem(const SID* aSID, const QString& 
 
 QString TSID2Username::GetUserNameFromCache(const SID* aSID, const QString& pFilePath)
 {
-  if (!aSID)
-    throw EInvalidArgumentValue(QStringLiteral("The given SID must not be nil."));
+  if (!aSID) {
+    EArgumentNilException lError(QStringLiteral("aSID"));
+    lError.SetMessage(QStringLiteral("The given SID must not be nil."));
+    throw lError;
+  }
   return GetLogonName(aSID, pFilePath).ToString();
 }
 

@@ -265,7 +265,12 @@ TEST(Sid, UnknownNamesRaiseNoneMapped)
   // An account of another domain is not one of this machine's.
   EXPECT_EQ(TSID2Username::GetSidAsStringFromUsername(QStringLiteral("OTHER-DOMAIN-XYZ\\root")), QString());
   EXPECT_EQ(TSID2Username::GetSidAsStringFromUsername(QStringLiteral("root")), QStringLiteral("S-1-22-1-0"));
-  EXPECT_THROW(TSID2Username::GetUserNameFromCache(nullptr, QString()), EInvalidArgumentValue);
+  try {
+    SidToUserName(nullptr);
+    FAIL() << "no exception";
+  } catch (const EArgumentNilException& lError) {
+    EXPECT_EQ(lError.Message(), QStringLiteral("The given SID must not be nil."));
+  }
 }
 
 TEST(Sid, CacheKeepsManySidsApart)
