@@ -430,6 +430,7 @@ bool FindUserDetails(uid_t pUser, QString& pFullName, QString& pComment)
 
 bool ReadUserDetailsByName(const QString& pName, QString& pFullName, QString& pComment)
 {
+  gAccountLookups.fetch_add(1, std::memory_order_relaxed);
   const QByteArray lName = EncodeFileName(pName);
   TUserEntry lFound;
   WithGrowingBuffer([&](char* pBuffer, size_t pSize) {

@@ -336,6 +336,15 @@ TEST(Sid, UserInformationIsCached)
   TUserInfoRecord lCached;
   EXPECT_TRUE(TUser::GetUserCache()->TryGetValue(lAccount.toUpper(), lCached));
   EXPECT_EQ(lCached, TUserInfoRecord());
+  // A known account under a name no other test asks for: asked about once, then answered
+  // from the cache.
+  const QString lRoot = QStringLiteral("sid-test-domain\\root");
+  const uint64_t lBefore = AccountLookupCount();
+  const QString lRootName = TUser::GetUserFullName(lRoot);
+  EXPECT_FALSE(lRootName.isEmpty());
+  EXPECT_EQ(TUser::GetUserFullName(lRoot), lRootName);
+  TUser::GetUserComment(lRoot);
+  EXPECT_EQ(AccountLookupCount() - lBefore, 1u);
   EXPECT_THROW(TUser::GetUserExtendedInfo(QStringLiteral("root"), static_cast<TExtendedUserInfo>(5)),
                EInvalidArgumentValue);
   EXPECT_EQ(TUser::GetUserExtendedInfo(lAccount, uiComment), QString());
