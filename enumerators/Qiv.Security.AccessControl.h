@@ -64,6 +64,7 @@
 //   group's gid into group:: (members of the owning group get the letters of both alike).
 #pragma once
 
+#include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "enumerators/Qiv.Security.Sid.h"
 #include "platform/Platform.Acl.h"
@@ -352,6 +353,14 @@ protected:
 private:
   QString fFilePath;
   TFollowLinks fFollow;
+};
+
+// An item that can hand out the security of its path (the file-system enumerators' items).
+class ISecurityInfo : public virtual IInterface
+{
+public:
+  // A new object for the item's path; the caller owns it.
+  virtual std::unique_ptr<TFileSecurity> GetFileSecurity() = 0;
 };
 
 // --- The POSIX mapping (see the table above) ---------------------------------------------
