@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Security.Privileges.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 
@@ -613,6 +614,7 @@ void TFileSecurity::SetOwner(const SID* pSID)
   uid_t lUser = 0;
   if (!SidToUserId(pSID, lUser))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_SID, fFilePath);
+  (void)TPrivilege::GetFileSystemPrivilege(); // without it the change may still be allowed
   TFile::SetOwnerSid(fFilePath, SidToString(pSID));
   DescriptorChanged();
 }
@@ -628,12 +630,20 @@ void TFileSecurity::SetGroupSID(const SID* pSID)
   gid_t lGroup = 0;
   if (!SidToGroupId(pSID, lGroup))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_SID, fFilePath);
+  (void)TPrivilege::GetFileSystemPrivilege(); // without it the change may still be allowed
   TFile::SetOwnerSid(fFilePath, SidToString(pSID));
   DescriptorChanged();
 }
 
 void TFileSecurity::SetGroupName(const QString& pAccountName)
 {
+  // a group of that name first: a user and a group often share a name
+  gid_t lGroup = 0;
+  if (GroupIdOfName(pAccountName.mid(pAccountName.lastIndexOf(u'\\') + 1), lGroup)) {
+    const TSidPtr lSid(CreateGroupSid(lGroup));
+    SetGroupSID(lSid.get());
+    return;
+  }
   const TSidPtr lSid(UserNameToSid(pAccountName));
   SetGroupSID(lSid.get());
 }

@@ -226,3 +226,27 @@ TEST_F(FileSecurityTest, MissingPathRaisesWithItsCode)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileSecurityTest, OwnerAndGroupAreSetBySidAndByName)
+{
+  if (!IsRunningAsRoot())
+    GTEST_SKIP() << "changing owners needs root";
+  const QString lPath = Make(S("file"), false);
+  TFileSecurity lSecurity(lPath);
+  EXPECT_EQ(SidToString(lSecurity.OwnerSID()), S("S-1-22-1-40000"));
+  const TSidPtr lUser(CreateUserSid(40001));
+  lSecurity.SetOwner(lUser.get());
+  EXPECT_EQ(SidToString(lSecurity.OwnerSID()), S("S-1-22-1-40001"));
+  // "root" names a user and a group: the group is meant
+  lSecurity.SetGroupName(S("root"));
+  EXPECT_EQ(SidToString(lSecurity.GroupSID()), S("S-1-22-2-0"));
+  lSecurity.SetOwnerName(S("root"));
+  EXPECT_EQ(SidToString(TFileSecurity(lPath).OwnerSID()), S("S-1-22-1-0"));
+  // a group SID is no owner
+  const TSidPtr lGroup(CreateGroupSid(40002));
+  EXPECT_THROW(lSecurity.SetOwner(lGroup.get()), EOSError);
+}
+
+} // namespace
