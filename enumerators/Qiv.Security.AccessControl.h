@@ -30,14 +30,14 @@
 //
 // Entries and SIDs:
 //
-//   | POSIX entry         | access list element             | default list element (folders) |
-//   |---------------------|---------------------------------|--------------------------------|
-//   | user::              | owner's SID S-1-22-1-<uid>      | CREATOR OWNER S-1-3-0          |
-//   | user:<uid>:         | S-1-22-1-<uid>                  | S-1-22-1-<uid>                 |
-//   | group::             | owning group's SID S-1-22-2-<gid>| CREATOR GROUP S-1-3-1         |
-//   | group:<gid>:        | S-1-22-2-<gid>                  | S-1-22-2-<gid>                 |
-//   | other::             | Everyone S-1-1-0                | Everyone S-1-1-0               |
-//   | mask::              | no element (see below)          | no element (see below)         |
+//   | POSIX entry  | access list element               | default list element (folders) |
+//   |--------------|-----------------------------------|--------------------------------|
+//   | user::       | owner's SID S-1-22-1-<uid>        | CREATOR OWNER S-1-3-0          |
+//   | user:<uid>:  | S-1-22-1-<uid>                    | S-1-22-1-<uid>                 |
+//   | group::      | owning group's SID S-1-22-2-<gid> | CREATOR GROUP S-1-3-1          |
+//   | group:<gid>: | S-1-22-2-<gid>                    | S-1-22-2-<gid>                 |
+//   | other::      | Everyone S-1-1-0                  | Everyone S-1-1-0               |
+//   | mask::       | no element (see below)            | no element (see below)         |
 //
 // - Every entry reads as one aetAccessAllowed element with the rights of its letters (also
 //   with none). Letters of user:<uid>:, group:: and group:<gid>: that the mask cuts away
@@ -53,9 +53,12 @@
 //   with object or container inherit (0x01, 0x02) into the default list, which new files
 //   and new folders alike inherit. On a file inherit-only elements do not apply and are
 //   left out. The inherited flag (0x10) has no POSIX form.
+// - CREATOR OWNER and CREATOR GROUP stand for whoever makes a new item: they reach the
+//   default list only.
 // - The allowed letters of all elements of one entry are joined. No-effective-access
-//   letters are kept as cut-away letters under the mask, never where the mask would grant
-//   them. The mask is written when there are named entries or cut-away letters: it is the
+//   letters of user:<uid>:, group:: and group:<gid>: are kept as cut-away letters under
+//   the mask, never where the mask would grant them; other elements of that type add
+//   nothing. The mask is written when there are named entries or cut-away letters: it is the
 //   join of the allowed letters of user:<uid>:, group:: and group:<gid>: entries.
 // - user::, group:: and other:: without an element get no letters; a list without
 //   elements so writes "no access" (user::---, group::---, other::---, no default list).
