@@ -250,3 +250,48 @@ TEST_F(FileSecurityTest, OwnerAndGroupAreSetBySidAndByName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileSecurityTest, InvalidListsAreRefusedBeforeAnythingIsWritten)
+{
+  const QString lFolder = Make(S("folder"), true);
+  const QString lFile = Make(S("file"), false);
+  SetFacl(lFolder, "u:40001:rx,d:u:40001:r");
+  SetFacl(lFile, "u:40001:rx");
+  const QString lFolderBefore = GetFacl(lFolder);
+  const QString lFileBefore = GetFacl(lFile);
+  const TAclEntries lValid{{TAclTag::UserObj, 0, 7}, {TAclTag::GroupObj, 0, 0}, {TAclTag::Other, 0, 0}};
+  const TAclEntries lNoOwner{{TAclTag::GroupObj, 0, 0}, {TAclTag::Other, 0, 0}};
+  const TAclEntries lNamedWithoutMask{
+      {TAclTag::UserObj, 0, 7}, {TAclTag::User, 40002, 7}, {TAclTag::GroupObj, 0, 0}, {TAclTag::Other, 0, 0}};
+  // an invalid access list, an invalid default list, a default list for a file
+  EXPECT_EQ(WritePathAcl(lFolder, TFollowLinks::Yes, lNoOwner, nullptr), EINVAL);
+  EXPECT_EQ(WritePathAcl(lFolder, TFollowLinks::Yes, lValid, &lNamedWithoutMask), EINVAL);
+  EXPECT_EQ(WritePathAcl(lFile, TFollowLinks::Yes, lValid, &lValid), ENOTDIR);
+  EXPECT_EQ(GetFacl(lFolder), lFolderBefore);
+  EXPECT_EQ(GetFacl(lFile), lFileBefore);
+  // nullptr leaves the default list alone
+  ASSERT_EQ(WritePathAcl(lFolder, TFollowLinks::Yes, lValid, nullptr), 0);
+  EXPECT_EQ(GetFacl(lFolder), S("user::rwx\ngroup::---\nother::---\ndefault:user::rwx\ndefault:user:40001:r--\n"
+                                "default:group::r-x\ndefault:mask::r-x\ndefault:other::r-x\n\n"));
+}
+
+TEST_F(FileSecurityTest, LinkItselfHasTheEntriesOfItsModeAndCannotBeWritten)
+{
+  const QString lTarget = Make(S("target"), false);
+  SetFacl(lTarget, "u:40001:rwx");
+  const QString lLink = fRoot.path() + S("/link");
+  ASSERT_TRUE(QFile::link(lTarget, lLink));
+  TPathSecurity lSecurity;
+  ASSERT_EQ(ReadPathSecurity(lLink, TFollowLinks::No, lSecurity), 0);
+  EXPECT_EQ(lSecurity.Access,
+            (TAclEntries{{TAclTag::UserObj, 0, 7}, {TAclTag::GroupObj, 0, 7}, {TAclTag::Other, 0, 7}}));
+  const TAclEntries lNone{{TAclTag::UserObj, 0, 0}, {TAclTag::GroupObj, 0, 0}, {TAclTag::Other, 0, 0}};
+  EXPECT_EQ(WritePathAcl(lLink, TFollowLinks::No, lNone, nullptr), EOPNOTSUPP);
+  // followed, the link reaches its target
+  ASSERT_EQ(ReadPathSecurity(lLink, TFollowLinks::Yes, lSecurity), 0);
+  EXPECT_EQ(lSecurity.Access.size(), 5u);
+}
+
+} // namespace
