@@ -172,7 +172,8 @@ int ReadPathSecurity(const QString& pPath, TFollowLinks pFollow, TPathSecurity& 
   if (lItem.Error())
     return lItem.Error();
   struct statx lStat;
-  if (const int lError = StatAt(AT_FDCWD, lItem.Name(), TFollowLinks::Yes, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID, lStat))
+  if (const int lError =
+          StatAt(AT_FDCWD, lItem.Name(), TFollowLinks::Yes, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID, lStat))
     return lError;
   pSecurity.Owner = lStat.stx_uid;
   pSecurity.Group = lStat.stx_gid;
@@ -233,8 +234,8 @@ int WritePathAcl(const QString& pPath, TFollowLinks pFollow, const TAclEntries& 
     return errno;
   if (!lWriteDefault)
     return 0;
-  const int lDefaultResult = lDefault ? ::acl_set_file(lItem.Name(), ACL_TYPE_DEFAULT, lDefault.get())
-                                      : ::acl_delete_def_file(lItem.Name());
+  const int lDefaultResult =
+      lDefault ? ::acl_set_file(lItem.Name(), ACL_TYPE_DEFAULT, lDefault.get()) : ::acl_delete_def_file(lItem.Name());
   if (lDefaultResult == 0 || (!lDefault && NotSupported(errno)))
     return 0;
   const int lDefaultError = errno;
