@@ -111,7 +111,8 @@ QStringList GetSubDirectories(const QString& pPath, bool pFullPaths)
 
 QStringList GetFileList(const QString& pPath, bool pFullPaths, bool pRecursive, bool pIncludeFolders)
 {
-  const QString lMask = pPath.contains(u'*') || pPath.contains(u'?') ? pPath.mid(pPath.lastIndexOf(u'/') + 1) : QString();
+  const QString lMask =
+      pPath.contains(u'*') || pPath.contains(u'?') ? pPath.mid(pPath.lastIndexOf(u'/') + 1) : QString();
   QStringList lResult;
   // The levels being walked, each with the index of its next entry: an explicit stack, so
   // that the depth of a tree costs memory, not call frames.
@@ -240,8 +241,8 @@ int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags
   const QString lNew = QStringLiteral("/proc/self/fd/") + QString::number(lFolder);
   try {
     if (lTemplate.Security) {
-      if (const int lError = WritePathAcl(lNew, TFollowLinks::Yes, lTemplate.PathSecurity.Access,
-                                          &lTemplate.PathSecurity.Default)) {
+      if (const int lError =
+              WritePathAcl(lNew, TFollowLinks::Yes, lTemplate.PathSecurity.Access, &lTemplate.PathSecurity.Default)) {
         const uint32_t lCode = CodeOfErrno(lError);
         throw EFileSecurityApplyError(ResStr("File access control list could not be set.") + u' ' +
                                           EOSError::CreateFromCode(lCode).MessageWithoutPath(),
@@ -251,8 +252,7 @@ int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags
         try {
           TFile::SetOwner(lNew, lTemplate.Owner);
         } catch (EOSError& lError) {
-          throw EOSError(ResStr("File owner could not be set.") + u' ' + lError.MessageWithoutPath(),
-                         lError.ErrorCode);
+          throw EOSError(ResStr("File owner could not be set.") + u' ' + lError.MessageWithoutPath(), lError.ErrorCode);
         }
       }
     }
@@ -335,8 +335,7 @@ uint32_t RemoveDirectoryRetry(const QString& pPath, bool pRetry)
       // stays. Anything else is no folder.
       struct statx lItem, lTarget;
       if (StatAt(lPath.Dir(), lPath.Name(), TFollowLinks::No, STATX_TYPE, lItem) == 0 && S_ISLNK(lItem.stx_mode) &&
-          StatAt(lPath.Dir(), lPath.Name(), TFollowLinks::Yes, STATX_TYPE, lTarget) == 0 &&
-          S_ISDIR(lTarget.stx_mode)) {
+          StatAt(lPath.Dir(), lPath.Name(), TFollowLinks::Yes, STATX_TYPE, lTarget) == 0 && S_ISDIR(lTarget.stx_mode)) {
         lError = ::unlinkat(lPath.Dir(), lPath.Name(), 0) == 0 ? 0 : errno;
         if (lError == ENOENT)
           lError = 0;
@@ -420,7 +419,7 @@ void DeleteDirectoryTree(const QString& pPath, bool pForce, bool pRemoveEmptyPar
   if (lError != 0) {
     // lFailed starts with the name of the tree's folder.
     const QString lParent = FolderPart(lPath);
-    const QString lFailedPath = lFailed.isEmpty() ? lPath
+    const QString lFailedPath = lFailed.isEmpty()   ? lPath
                                 : lParent.isEmpty() ? DecodeFileName(lFailed)
                                                     : WithTrailingDelimiter(lParent) + DecodeFileName(lFailed);
     RaiseCode(lError == ECANCELED ? ERROR_CANCELLED : CodeOfErrno(lError), lFailedPath);
