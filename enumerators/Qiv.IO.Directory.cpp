@@ -283,6 +283,8 @@ void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint
 {
   if (pPath.isEmpty())
     RaiseCode(ERROR_INVALID_PARAMETER, pPath);
+  if (IsRootFolder(pPath))
+    RaiseCode(ERROR_INVALID_DRIVE, pPath);
   if (DirectoryExistsLong(pPath))
     return;
   // The missing folders from pPath upwards, each with the template of its level.

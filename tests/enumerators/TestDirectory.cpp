@@ -6,6 +6,8 @@
 #include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/threading/Qiv.Threading.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
@@ -17,7 +19,6 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,8 +84,7 @@ QByteArray AclText(int pFolder)
 {
   QProcess lGetfacl;
   lGetfacl.start(QStringLiteral("getfacl"),
-                 {QStringLiteral("--omit-header"),
-                  QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(pFolder)});
+                 {QStringLiteral("--omit-header"), QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(pFolder)});
   lGetfacl.waitForFinished(60000);
   return lGetfacl.exitCode() == 0 ? lGetfacl.readAllStandardOutput() : QByteArray("getfacl failed");
 }
@@ -95,6 +95,21 @@ bool SetAcl(const QString& pPath, const QStringList& pArguments)
   lSetfacl.start(QStringLiteral("setfacl"), pArguments + QStringList{pPath});
   return lSetfacl.waitForFinished(60000) && lSetfacl.exitCode() == 0;
 }
+
+// The local enumerator classes in the process-wide factory, as the composition root
+// registers them.
+class TLocalEnumeratorsEnvironment : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    TNTApiEnumerator::Register();
+    TFileSystemEnumerator::Register();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const gLocalEnumerators =
+    ::testing::AddGlobalTestEnvironment(new TLocalEnumeratorsEnvironment);
 
 class TIndicator : public TInterfacedObject, public virtual ICancellationIndicator
 {
@@ -147,8 +162,8 @@ QString DirectoryTree::sRoot;
 TEST_F(DirectoryTree, EachLevelListsWhatFindListsAtDepthOne)
 {
   // Every folder of the tree: its sub-folders (links to folders among them) and its files.
-  const QList<QByteArray> lFolders = RunFind({sRoot, QStringLiteral("-type"), QStringLiteral("d"),
-                                              QStringLiteral("-printf"), QStringLiteral("%p\\0")});
+  const QList<QByteArray> lFolders = RunFind(
+      {sRoot, QStringLiteral("-type"), QStringLiteral("d"), QStringLiteral("-printf"), QStringLiteral("%p\\0")});
   ASSERT_GT(lFolders.size(), 100);
   for (const QByteArray& lFolderBytes : lFolders) {
     const QString lFolder = DecodeFileName(lFolderBytes);
@@ -175,8 +190,8 @@ TEST_F(DirectoryTree, EachLevelListsWhatFindListsAtDepthOne)
 
 TEST_F(DirectoryTree, RecursiveListIsWhatFindFindsWithoutEnteringLinks)
 {
-  const QList<QByteArray> lEntries = RunFind(
-      {sRoot, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"), QStringLiteral("%Y\\0%p\\0")});
+  const QList<QByteArray> lEntries = RunFind({sRoot, QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                              QStringLiteral("-printf"), QStringLiteral("%Y\\0%p\\0")});
   QStringList lFiles, lAll;
   for (qsizetype lIndex = 0; lIndex + 1 < lEntries.size(); lIndex += 2) {
     const QString lPath = DecodeFileName(lEntries[lIndex + 1]);
@@ -204,8 +219,8 @@ TEST_F(DirectoryTree, ExistenceAndContentOfTheTreesItems)
     QString Path;
     bool Exists;
   };
-  for (const TCase& lCase : {TCase{sRoot, true}, TCase{lFolder, true}, TCase{lLinkToFolder, true},
-                             TCase{lFile, false}, TCase{lBroken, false}, TCase{lMissing, false}, TCase{QString(), false}}) {
+  for (const TCase& lCase : {TCase{sRoot, true}, TCase{lFolder, true}, TCase{lLinkToFolder, true}, TCase{lFile, false},
+                             TCase{lBroken, false}, TCase{lMissing, false}, TCase{QString(), false}}) {
     SCOPED_TRACE(lCase.Path.toStdString());
     EXPECT_EQ(DirectoryExistsNT(lCase.Path), lCase.Exists);
     EXPECT_EQ(DirectoryExistsLong(lCase.Path), lCase.Exists);
@@ -240,9 +255,9 @@ TEST_F(Directory, ContentStateCountsSubFoldersOnlyWithoutFilesOnly)
     const char* Name;
     int All, FilesOnly;
   };
-  for (const TCase& lCase : {TCase{"empty", cDirectoryEmpty, cDirectoryEmpty},
-                             TCase{"folders", cDirectoryHasItems, cDirectoryEmpty},
-                             TCase{"files", cDirectoryHasItems, cDirectoryHasItems}}) {
+  for (const TCase& lCase :
+       {TCase{"empty", cDirectoryEmpty, cDirectoryEmpty}, TCase{"folders", cDirectoryHasItems, cDirectoryEmpty},
+        TCase{"files", cDirectoryHasItems, cDirectoryHasItems}}) {
     SCOPED_TRACE(lCase.Name);
     EXPECT_EQ(GetDirectoryContentState(PathOf(QString::fromLatin1(lCase.Name)), false), lCase.All);
     EXPECT_EQ(GetDirectoryContentState(PathOf(QString::fromLatin1(lCase.Name)), true), lCase.FilesOnly);
@@ -284,14 +299,13 @@ TEST_F(Directory, ForceDirectoriesCreatesTheMissingPartsAndRefusesWhatCannotBeAF
     QString Path;
     uint32_t Code;
   };
-  for (const TCase& lCase : {TCase{QString(), ERROR_INVALID_PARAMETER}, TCase{QStringLiteral("/"), 0},
-                             TCase{PathOf(QStringLiteral("file")), ERROR_PATH_NOT_FOUND},
-                             TCase{PathOf(QStringLiteral("file/x/y")), ERROR_PATH_NOT_FOUND}}) {
+  for (const TCase& lCase :
+       {TCase{QString(), ERROR_INVALID_PARAMETER}, TCase{QStringLiteral("/"), ERROR_INVALID_DRIVE},
+        TCase{QStringLiteral("//"), ERROR_INVALID_DRIVE}, TCase{PathOf(QStringLiteral("file")), ERROR_PATH_NOT_FOUND},
+        TCase{PathOf(QStringLiteral("file/x/y")), ERROR_PATH_NOT_FOUND}}) {
     SCOPED_TRACE(lCase.Path.toStdString());
     EXPECT_EQ(CodeOf([&] { ForceDirectories(lCase.Path); }), lCase.Code);
   }
-  // "/" exists; a root that does not end the step is refused as an invalid drive.
-  EXPECT_EQ(CodeOf([&] { ForceDirectoriesEx(QStringLiteral("//"), QString(), 0); }), 0u);
   EXPECT_FALSE(ExistsRaw(PathOf(QStringLiteral("file/x"))));
 }
 
@@ -355,12 +369,7 @@ TEST_F(Directory, ForceDirectoriesBeyondPathMaxCopiesTheTemplatesAclOwnerAndTime
 TEST_F(Directory, ForceDirectoriesOfAnOwnerTheProcessMayNotGiveFails)
 {
   if (!IsRunningAsRoot())
-    GTEST_SKIP() << "needs root to make a template owned by another user";
-  const QString lTemplate = PathOf(QStringLiteral("tmpl"));
-  MakeFolder(lTemplate);
-  const passwd* lNobody = ::getpwnam("nobody");
-  ASSERT_NE(lNobody, nullptr);
-  ASSERT_EQ(::chown(EncodeFileName(lTemplate).constData(), lNobody->pw_uid, lNobody->pw_gid), 0);
+    GTEST_SKIP() << "needs root for a template owned by another user than the child's";
   ASSERT_EQ(::chmod(EncodeFileName(fFolder.path()).constData(), 0755), 0);
   const QString lPlay = PathOf(QStringLiteral("play"));
   MakeFolder(lPlay);
@@ -393,7 +402,8 @@ TEST_F(Directory, DeletingAHostileTreeLeavesWhatItsLinksPointTo)
   MakeFolder(lOutside + QStringLiteral("/inner"));
   WriteFile(lOutside + QStringLiteral("/inner/keep.txt"), "keep");
   WriteFile(PathOf(QStringLiteral("outside.txt")), "keep too");
-  ::symlink(EncodeFileName(lOutside).constData(), EncodeFileName(lTree + QStringLiteral("/d00000/to-outside")).constData());
+  ::symlink(EncodeFileName(lOutside).constData(),
+            EncodeFileName(lTree + QStringLiteral("/d00000/to-outside")).constData());
   ::symlink(EncodeFileName(PathOf(QStringLiteral("outside.txt"))).constData(),
             EncodeFileName(lTree + QStringLiteral("/to-outside.txt")).constData());
   // A branch deeper than PATH_MAX, and a folder nobody may write to.
@@ -456,10 +466,10 @@ TEST_F(Directory, DeletingReportsMissingPathsFilesAndCancellation)
     QString Path;
     uint32_t Code;
   };
-  for (const TCase& lCase : {TCase{PathOf(QStringLiteral("missing")), ERROR_PATH_NOT_FOUND},
-                             TCase{PathOf(QStringLiteral("missing/below")), ERROR_PATH_NOT_FOUND},
-                             TCase{PathOf(QStringLiteral("file")), ERROR_DIRECTORY},
-                             TCase{QString(), ERROR_INVALID_PARAMETER}}) {
+  for (const TCase& lCase :
+       {TCase{PathOf(QStringLiteral("missing")), ERROR_PATH_NOT_FOUND},
+        TCase{PathOf(QStringLiteral("missing/below")), ERROR_PATH_NOT_FOUND},
+        TCase{PathOf(QStringLiteral("file")), ERROR_DIRECTORY}, TCase{QString(), ERROR_INVALID_PARAMETER}}) {
     SCOPED_TRACE(lCase.Path.toStdString());
     EXPECT_EQ(DeleteDirectoryTreeGetErrorCode(lCase.Path, true), lCase.Code);
   }
@@ -500,15 +510,17 @@ TEST_F(Directory, RemoveDirectoryTakesEmptyFoldersAndLinksToFoldersOnly)
     uint32_t Code;
     bool Gone;
   };
-  for (const TCase& lCase : {TCase{"empty", 0, true}, TCase{"missing", 0, true}, TCase{"full", ERROR_DIR_NOT_EMPTY, false},
-                             TCase{"file", ERROR_DIRECTORY, false}, TCase{"link", 0, true}}) {
+  for (const TCase& lCase :
+       {TCase{"empty", 0, true}, TCase{"missing", 0, true}, TCase{"full", ERROR_DIR_NOT_EMPTY, false},
+        TCase{"file", ERROR_DIRECTORY, false}, TCase{"link", 0, true}}) {
     SCOPED_TRACE(lCase.Name);
     EXPECT_EQ(RemoveDirectoryRetry(PathOf(QString::fromLatin1(lCase.Name)), true), lCase.Code);
     EXPECT_EQ(!ExistsRaw(PathOf(QString::fromLatin1(lCase.Name))), lCase.Gone);
   }
   EXPECT_TRUE(ExistsRaw(PathOf(QStringLiteral("target"))));
   int lRemoved = -1;
-  EXPECT_EQ(RemoveDirectoryGetErrorCode(PathOf(QStringLiteral("full")), false, lRemoved), uint32_t(ERROR_DIR_NOT_EMPTY));
+  EXPECT_EQ(RemoveDirectoryGetErrorCode(PathOf(QStringLiteral("full")), false, lRemoved),
+            uint32_t(ERROR_DIR_NOT_EMPTY));
   EXPECT_EQ(lRemoved, 0);
   // The test folder holds more: removal of empty parents stops there.
   EXPECT_EQ(RemoveDirectoryCounted(PathOf(QStringLiteral("a/b/c")), true), 3);
