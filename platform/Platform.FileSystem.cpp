@@ -182,23 +182,24 @@ int RemoveTreeAt(int pParent, const char* pName, const TRemoveTreeControl& pCont
     return pError;
   };
 
-  struct stat lParentStat;
-  if (pParent == AT_FDCWD ? ::stat(".", &lParentStat) != 0 : ::fstat(pParent, &lParentStat) != 0)
-    return lFail(errno, pName);
   int lCurrent = OpenTreeFolder(pParent, pName, pControl.Force);
   if (lCurrent < 0)
     return lFail(errno == ELOOP ? ENOTDIR : errno, pName);
   {
-    struct stat lStat;
-    if (::fstat(lCurrent, &lStat) != 0) {
-      const int lError = errno;
+    // The folder against the one above it (pName may hold several parts): a mount root,
+    // and the root of everything (its own parent), are refused.
+    struct stat lStat, lAboveStat;
+    const int lAbove = ::openat(lCurrent, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool lRead = lAbove >= 0 && ::fstat(lCurrent, &lStat) == 0 && ::fstat(lAbove, &lAboveStat) == 0;
+    const int lError = errno;
+    if (lAbove >= 0)
+      ::close(lAbove);
+    if (!lRead) {
       ::close(lCurrent);
       return lFail(lError, pName);
     }
-    // The parent of a relative name may lie on another file system (pName ".." and the like
-    // are not asked for): only a mount root itself is refused.
-    if (IsMountRoot(lStat, lParentStat, lCurrent) ||
-        (lStat.st_dev == lParentStat.st_dev && lStat.st_ino == lParentStat.st_ino)) {
+    if (IsMountRoot(lStat, lAboveStat, lCurrent) ||
+        (lStat.st_dev == lAboveStat.st_dev && lStat.st_ino == lAboveStat.st_ino)) {
       ::close(lCurrent);
       return lFail(EBUSY, pName);
     }

@@ -586,3 +586,25 @@ TEST(DirectoryPaths, LocalPathsAndOpticalDrives)
   EXPECT_FALSE(IsOnCdRomDrive(QStringLiteral("D:\\file.txt")));
   EXPECT_FALSE(IsOnCdRomDrive(QStringLiteral("/tmp/file.txt")));
 }
+
+TEST_F(Directory, AMountIsNeverEnteredAndTheWorkingFolderDoesNotMatter)
+{
+  // /proc is a mount of its own: refused as busy, nothing inside is touched (as nobody, so
+  // that nothing could go even if it were entered).
+  const int lMount = RunUnprivileged(
+      [] { return DeleteDirectoryTreeGetErrorCode(QStringLiteral("/proc"), false) == ERROR_BUSY ? 0 : 1; });
+  if (lMount == 125)
+    GTEST_SKIP() << "privileges could not be dropped";
+  EXPECT_EQ(lMount, 0);
+  // A tree on another file system than the working folder is removed all the same.
+  MakeFolder(PathOf(QStringLiteral("tree")));
+  MakeFolder(PathOf(QStringLiteral("tree/sub")));
+  const QString lTree = PathOf(QStringLiteral("tree"));
+  EXPECT_EQ(RunInChild([&] {
+              if (::chdir("/proc") != 0)
+                return 2;
+              return DeleteDirectoryTreeGetErrorCode(lTree, false) == 0 ? 0 : 1;
+            }),
+            0);
+  EXPECT_FALSE(ExistsRaw(lTree));
+}
