@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -103,13 +105,104 @@ QString LookUpGroupName(gid_t pGroup)
   return lError == 0 ? lName : QString();
 }
 
+std::atomic<uint64_t> gAccountLookups{0};
+
+// Ids to entries that never change once stored. Readers take no lock: an acquire load of
+// the table, then of the slots of the probe walk (open addressing, at most half full).
+// Writers add under fLock; a table that would pass half full is replaced by one twice its
+// size, and every table and entry is kept until the process ends, so a reader may finish
+// its walk over a replaced table and keep references to entries.
+template <typename TValue>
+class TIdTable
+{
+public:
+  TIdTable() { Publish(cFirstSize); }
+
+  // The entry of pId; nil when none is stored.
+  const TValue* Find(uint32_t pId) const
+  {
+    const TSlots* lTable = fTable.load(std::memory_order_acquire);
+    for (uint32_t i = Start(pId, lTable->Mask);; i = (i + 1) & lTable->Mask) {
+      const TNode* lNode = lTable->Slots[i].load(std::memory_order_acquire);
+      if (!lNode)
+        return nullptr;
+      if (lNode->Id == pId)
+        return &lNode->Value;
+    }
+  }
+
+  // Stores pValue for pId unless an entry is there already; answers the stored entry.
+  const TValue& Add(uint32_t pId, TValue pValue)
+  {
+    std::lock_guard lGuard(fLock);
+    if (const TValue* lFound = Find(pId))
+      return *lFound; // a second thread looked up the same id meanwhile: the first answer stays
+    const TSlots* lTable = fTable.load(std::memory_order_relaxed);
+    if ((fUsed + 1) * 2 > lTable->Mask + 1) {
+      const TSlots* lOld = lTable;
+      lTable = Publish((lOld->Mask + 1) * 2, lOld);
+    }
+    fNodes.push_back(std::make_unique<TNode>(TNode{pId, std::move(pValue)}));
+    Place(*lTable, fNodes.back().get());
+    ++fUsed;
+    return fNodes.back()->Value;
+  }
+
+private:
+  static constexpr uint32_t cFirstSize = 64;
+
+  struct TNode
+  {
+    uint32_t Id;
+    TValue Value;
+  };
+  struct TSlots
+  {
+    uint32_t Mask;
+    std::unique_ptr<std::atomic<const TNode*>[]> Slots;
+  };
+
+  static uint32_t Start(uint32_t pId, uint32_t pMask) { return (pId * 0x9E3779B1u) & pMask; }
+
+  // Under fLock: the first empty slot of the walk is free, as no other thread adds.
+  static void Place(const TSlots& pTable, const TNode* pNode)
+  {
+    uint32_t i = Start(pNode->Id, pTable.Mask);
+    while (pTable.Slots[i].load(std::memory_order_relaxed))
+      i = (i + 1) & pTable.Mask;
+    pTable.Slots[i].store(pNode, std::memory_order_release);
+  }
+
+  // Makes a table of pSize slots holding the entries of pOld and publishes it.
+  const TSlots* Publish(uint32_t pSize, const TSlots* pOld = nullptr)
+  {
+    auto lTable = std::make_unique<TSlots>(TSlots{pSize - 1, std::make_unique<std::atomic<const TNode*>[]>(pSize)});
+    for (uint32_t i = 0; i < pSize; ++i)
+      lTable->Slots[i].store(nullptr, std::memory_order_relaxed);
+    if (pOld)
+      for (uint32_t i = 0; i <= pOld->Mask; ++i)
+        if (const TNode* lNode = pOld->Slots[i].load(std::memory_order_relaxed))
+          Place(*lTable, lNode);
+    fTables.push_back(std::move(lTable));
+    fTable.store(fTables.back().get(), std::memory_order_release);
+    return fTables.back().get();
+  }
+
+  std::atomic<const TSlots*> fTable{nullptr};
+  std::mutex fLock; // writers only
+  uint32_t fUsed = 0;
+  std::vector<std::unique_ptr<TSlots>> fTables;
+  std::vector<std::unique_ptr<TNode>> fNodes;
+};
+
 // Entries by id, users and groups apart (a null name for an id the database does not
-// know), and user ids by account name; the lock is not held during a lookup.
+// know), and user ids by account name. An id's entry is read without a lock once known;
+// no lock is held during a lookup.
 class TAccountNames
 {
 public:
-  TUserEntry User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUser); }
-  QString GroupName(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupName); }
+  const TUserEntry& User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUser); }
+  const QString& GroupName(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupName); }
   // The id of the user named pName; false when there is none.
   bool UserId(const QString& pName, uid_t& pUser)
   {
@@ -135,27 +228,17 @@ private:
   static constexpr qsizetype cMaxCachedNames = 65536;
 
   template <typename TId, typename TValue>
-  TValue Get(QHash<TId, TValue>& pEntries, TId pId, TValue (*pLookUp)(TId))
+  static const TValue& Get(TIdTable<TValue>& pEntries, TId pId, TValue (*pLookUp)(TId))
   {
-    {
-      std::lock_guard lGuard(fLock);
-      const auto lFound = pEntries.constFind(pId);
-      if (lFound != pEntries.constEnd())
-        return *lFound;
-    }
-    const TValue lValue = pLookUp(pId);
-    std::lock_guard lGuard(fLock);
-    // A second thread may have looked up the same id meanwhile: the first answer stays.
-    const auto lFound = pEntries.constFind(pId);
-    if (lFound != pEntries.constEnd())
+    if (const TValue* lFound = pEntries.Find(static_cast<uint32_t>(pId)))
       return *lFound;
-    pEntries.insert(pId, lValue);
-    return lValue;
+    gAccountLookups.fetch_add(1, std::memory_order_relaxed);
+    return pEntries.Add(static_cast<uint32_t>(pId), pLookUp(pId));
   }
 
-  std::mutex fLock;
-  QHash<uid_t, TUserEntry> fUsers;
-  QHash<gid_t, QString> fGroups;
+  std::mutex fLock; // fUserIds
+  TIdTable<TUserEntry> fUsers;
+  TIdTable<QString> fGroups;
   QHash<QString, int64_t> fUserIds;
 };
 
@@ -222,19 +305,28 @@ bool LookUpUserByName(const QString& pName, uid_t& pUser, gid_t& pGroup, std::ve
 
 QString UserNameOf(uid_t pUser)
 {
-  const QString lName = AccountNames().User(pUser).Name;
+  const QString& lName = AccountNames().User(pUser).Name;
   return lName.isNull() ? QString::number(pUser) : lName;
 }
 
 QString GroupNameOf(gid_t pGroup)
 {
-  const QString lName = AccountNames().GroupName(pGroup);
+  const QString& lName = AccountNames().GroupName(pGroup);
   return lName.isNull() ? QString::number(pGroup) : lName;
+}
+
+bool FindGroupName(gid_t pGroup, QString& pName)
+{
+  const QString& lName = AccountNames().GroupName(pGroup);
+  if (lName.isNull())
+    return false;
+  pName = lName;
+  return true;
 }
 
 bool FindUserName(uid_t pUser, QString& pName)
 {
-  const QString lName = AccountNames().User(pUser).Name;
+  const QString& lName = AccountNames().User(pUser).Name;
   if (lName.isNull())
     return false;
   pName = lName;
@@ -253,12 +345,38 @@ bool FindUser(uid_t pUser, QString* pName, QString* pHome)
 
 bool FindUserDetails(uid_t pUser, QString& pFullName, QString& pComment)
 {
-  const TUserEntry lEntry = AccountNames().User(pUser);
+  const TUserEntry& lEntry = AccountNames().User(pUser);
   if (lEntry.Name.isNull())
     return false;
   pFullName = lEntry.FullName;
   pComment = lEntry.Comment;
   return true;
+}
+
+bool ReadUserDetailsByName(const QString& pName, QString& pFullName, QString& pComment)
+{
+  const QByteArray lName = EncodeFileName(pName);
+  TUserEntry lFound;
+  WithGrowingBuffer([&](char* pBuffer, size_t pSize) {
+    passwd lEntry{};
+    passwd* lResult = nullptr;
+    const int lCode = ::getpwnam_r(lName.constData(), &lEntry, pBuffer, pSize, &lResult);
+    if (lCode == 0 && lResult) {
+      lFound.Name = DecodeFileName(lResult->pw_name);
+      SplitGecos(lResult->pw_gecos, lFound);
+    }
+    return lCode;
+  });
+  if (lFound.Name.isNull())
+    return false;
+  pFullName = lFound.FullName;
+  pComment = lFound.Comment;
+  return true;
+}
+
+uint64_t AccountLookupCount() noexcept
+{
+  return gAccountLookups.load(std::memory_order_relaxed);
 }
 
 QString UserFullNameOf(const QString& pAccount)

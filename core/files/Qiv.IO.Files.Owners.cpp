@@ -75,6 +75,16 @@ uint32_t ReadOwnerIds(const QString& pPath, uid_t& pUser, gid_t& pGroup)
 
 } // namespace
 
+bool TFile::FindUserName(uid_t pUser, QString& pName)
+{
+  return ::FindUserName(pUser, pName);
+}
+
+bool TFile::FindGroupName(gid_t pGroup, QString& pName)
+{
+  return ::FindGroupName(pGroup, pName);
+}
+
 QString TFile::UserSidText(uid_t pUser)
 {
   return ::UserSidText(pUser);

@@ -282,6 +282,11 @@ public:
   // for folders. Raises EOSError (code, path).
   static void TakeOwnership(const QString& pPath);
   static bool TryTakeOwnership(const QString& pPath);
+  // The names of user and group ids from the one cached owner lookup (read without a lock
+  // once an id is known, an id without an account included); false when the database has
+  // no entry.
+  static bool FindUserName(uid_t pUser, QString& pName);
+  static bool FindGroupName(gid_t pGroup, QString& pName);
   // SID texts of users and groups.
   static QString UserSidText(uid_t pUser);
   static QString GroupSidText(gid_t pGroup);
