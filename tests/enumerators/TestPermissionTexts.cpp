@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -234,6 +235,43 @@ TEST_F(PermissionTextsTest, PermissionsOfFiles)
   }
   EXPECT_TRUE(GetPermissions(lPath, aiAll).contains(lEveryone + QStringLiteral(": +r")));
   EXPECT_TRUE(GetPermissions(lPath, aiAll, QStringLiteral("; ")).contains(QStringLiteral("; ")));
+}
+
+TEST_F(PermissionTextsTest, RightsCutAwayByTheMaskAreNotShown)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lPath = lDir.filePath(QStringLiteral("masked"));
+  {
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  }
+  QProcess lSetfacl;
+  lSetfacl.start(QStringLiteral("setfacl"),
+                 {QStringLiteral("-m"), QStringLiteral("u::r--,u:4000123:rwx,g::rw-,m::r--,o::---"), lPath});
+  if (!lSetfacl.waitForFinished(30000) || lSetfacl.exitStatus() != QProcess::NormalExit || lSetfacl.exitCode() != 0)
+    GTEST_SKIP() << "setfacl is not available or the file system has no access control lists";
+
+  // The list holds entries without effect for the cut-away letters; they neither allow
+  // nor deny anything.
+  TFileSecurity lSecurity(lPath);
+  const TAccessControlList& lList = lSecurity.AccessControlList();
+  QString lNamed;
+  bool lCut = false;
+  for (const auto& lElement : lList) {
+    if (lElement->SID() == QStringLiteral("S-1-22-1-4000123"))
+      lNamed = lElement->LogonName();
+    lCut = lCut || lElement->AccessElementType() == aetNoEffectiveAccess;
+  }
+  ASSERT_TRUE(lCut);
+  ASSERT_FALSE(lNamed.isEmpty());
+
+  const QString lText = GetPermissions(lPath, aiAll);
+  EXPECT_TRUE(lText.contains(lNamed + QStringLiteral(": +r"))) << lText.toStdString();
+  EXPECT_FALSE(lText.contains(lNamed + QStringLiteral(": +r+"))) << lText.toStdString();
+  EXPECT_FALSE(lText.contains(QStringLiteral("+w"))) << lText.toStdString();
+  EXPECT_FALSE(lText.contains(QStringLiteral("+x"))) << lText.toStdString();
+  EXPECT_EQ(lText, AccessControlListToString(lList));
 }
 
 TEST_F(PermissionTextsTest, AnUnreadableItemGivesTheErrorText)
