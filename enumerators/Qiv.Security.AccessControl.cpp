@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Security.Privileges.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 
@@ -13,10 +14,6 @@
 namespace {
 
 std::atomic<TAclStringFormat> gAclStringFormat{UnixEnhanced};
-
-const QString cEveryoneSid = QStringLiteral("S-1-1-0");
-const QString cCreatorOwnerSid = QStringLiteral("S-1-3-0");
-const QString cCreatorGroupSid = QStringLiteral("S-1-3-1");
 
 TAccessRights RightsOf(uint8_t pPermissions, bool pOwnerEntry)
 {
@@ -66,12 +63,18 @@ uint8_t PosixPermissionsOfAccessRights(TAccessRights pRights)
 // --- TAccessControlElement -----------------------------------------------------------------
 
 TAccessControlElement::TAccessControlElement(TAccessControlList* pOwner, TAccessElementType pType,
-                                             TAccessRights pRights, const QString& pSID, TInheritance pInherit)
+                                             TAccessRights pRights, const TSIDEx& pSID, TInheritance pInherit)
     : fOwner(pOwner)
     , fAccessElementType(pType)
     , fAccessRights(pRights)
-    , fSID(pSID)
+    , fSID(pSID.Clone())
     , fInheritance(pInherit)
+{
+}
+
+TAccessControlElement::TAccessControlElement(TAccessControlList* pOwner, TAccessElementType pType,
+                                             TAccessRights pRights, const ::SID* pSID, TInheritance pInherit)
+    : TAccessControlElement(pOwner, pType, pRights, TSIDEx(const_cast<::SID*>(pSID)), pInherit)
 {
 }
 
@@ -84,7 +87,7 @@ TAccessControlElement::TAccessControlElement(TAccessControlList* pOwner, const T
 bool TAccessControlElement::Equals(const TAccessControlElement* pACE) const
 {
   return pACE && pACE->fAccessRights == fAccessRights && pACE->fAccessElementType == fAccessElementType &&
-         pACE->fSID == fSID && pACE->IsInherited() == IsInherited();
+         EqualSid(pACE->fSID, fSID) && pACE->IsInherited() == IsInherited();
 }
 
 TPrivilegeRelation TAccessControlElement::ComparePrivileges(const TAccessControlElement& pCompare) const
@@ -103,25 +106,10 @@ TPrivilegeRelation TAccessControlElement::ComparePrivileges(const TAccessControl
   return lAllowed ? prLower : prHigher;
 }
 
-QString TAccessControlElement::LogonName() const
+const TLogonName& TAccessControlElement::LogonName() const
 {
-  if (!fLogonName) {
-    uid_t lUser = 0;
-    gid_t lGroup = 0;
-    if (ParseUserSid(fSID, lUser))
-      fLogonName = UserNameOf(lUser);
-    else if (ParseGroupSid(fSID, lGroup))
-      fLogonName = GroupNameOf(lGroup);
-    else if (fSID == cEveryoneSid)
-      fLogonName = ResStr("Everyone");
-    else if (fSID == cCreatorOwnerSid)
-      fLogonName = QStringLiteral("CREATOR OWNER");
-    else if (fSID == cCreatorGroupSid)
-      fLogonName = QStringLiteral("CREATOR GROUP");
-    else
-      fLogonName = fSID;
-  }
-  return *fLogonName;
+  TObjectWithSecurity* lObject = fOwner ? fOwner->Owner() : nullptr;
+  return fSID.LogonName(lObject ? lObject->RemoteSystemName() : QString());
 }
 
 // --- TAccessControlList --------------------------------------------------------------------
@@ -139,7 +127,7 @@ int TAccessControlList::IndexOf(const TAccessControlElement* pElement) const
   return -1;
 }
 
-TAccessControlElement* TAccessControlList::Add(TAccessElementType pType, TAccessRights pRights, const QString& pSID,
+TAccessControlElement* TAccessControlList::Add(TAccessElementType pType, TAccessRights pRights, const SID* pSID,
                                                TInheritance pInherit)
 {
   fItems.push_back(std::make_unique<TAccessControlElement>(this, pType, pRights, pSID, pInherit));
@@ -167,7 +155,7 @@ void TAccessControlList::Remove(const TAccessControlElement* pElement)
 TAccessControlElement* TAccessControlList::Find(const QString& pOwnerGroupName) const
 {
   for (const auto& lItem : fItems)
-    if (lItem->LogonName().compare(pOwnerGroupName, Qt::CaseInsensitive) == 0)
+    if (lItem->LogonName().ToString().compare(pOwnerGroupName, Qt::CaseInsensitive) == 0)
       return lItem.get();
   return nullptr;
 }
@@ -177,7 +165,7 @@ bool TAccessControlList::Equals(const TAccessControlList* pACL) const
   if (!pACL)
     return false;
   for (const auto& lItem : fItems)
-    if (!lItem->Equals(pACL->Find(lItem->LogonName())))
+    if (!lItem->Equals(pACL->Find(lItem->LogonName().ToString())))
       return false;
   return true;
 }
@@ -197,7 +185,7 @@ void TAccessControlList::MergeInto(const TAccessControlList& pForeignACL)
   if (&pForeignACL == this)
     return;
   for (const auto& lForeign : pForeignACL.fItems) {
-    TAccessControlElement* lCurrent = Find(lForeign->LogonName());
+    TAccessControlElement* lCurrent = Find(lForeign->LogonName().ToString());
     if (!lCurrent) {
       Add(lForeign->AccessElementType(), lForeign->AccessRights(), lForeign->SID());
       continue;
@@ -213,7 +201,7 @@ void TAccessControlList::MergeInto(const TAccessControlList& pForeignACL)
       TAccessRights lAllowed = 0;
       TAccessRights lDenied = 0;
       for (const auto& lItem : pForeignACL.fItems)
-        if (lItem->SID() == lForeign->SID())
+        if (EqualSid(lItem->SID(), lForeign->SID()))
           (lItem->AccessElementType() == aetAccessAllowed ? lAllowed : lDenied) = lItem->AccessRights();
       TUserPermission(*this, lCurrent->SID()).Merge(lAllowed, lDenied);
       break;
@@ -240,19 +228,19 @@ void TAccessControlList::SortCanonical()
 
 // --- TUserPermission -----------------------------------------------------------------------
 
-TUserPermission::TUserPermission(TAccessControlList& pOwner, const QString& pSID)
+TUserPermission::TUserPermission(TAccessControlList& pOwner, const SID* pSID)
     : fOwner(pOwner)
 {
   SetSID(pSID);
 }
 
-void TUserPermission::SetSID(const QString& pSID)
+void TUserPermission::SetSID(const SID* pSID)
 {
-  fSID = pSID;
+  fSID.reset(CopySidToBuffer(pSID));
   fAllowedPermissionsElement = nullptr;
   fDeniedPermissionsElement = nullptr;
   for (const auto& lItem : fOwner) {
-    if (lItem->SID() != pSID)
+    if (!EqualSid(lItem->SID(), pSID))
       continue;
     if (lItem->AccessElementType() == aetAccessAllowed)
       fAllowedPermissionsElement = lItem.get();
@@ -264,14 +252,14 @@ void TUserPermission::SetSID(const QString& pSID)
 TAccessControlElement* TUserPermission::AllowedElement()
 {
   if (!fAllowedPermissionsElement)
-    fAllowedPermissionsElement = fOwner.Add(aetAccessAllowed, 0, fSID);
+    fAllowedPermissionsElement = fOwner.Add(aetAccessAllowed, 0, fSID.get());
   return fAllowedPermissionsElement;
 }
 
 TAccessControlElement* TUserPermission::DeniedElement()
 {
   if (!fDeniedPermissionsElement)
-    fDeniedPermissionsElement = fOwner.Add(aetAccessDenied, 0, fSID);
+    fDeniedPermissionsElement = fOwner.Add(aetAccessDenied, 0, fSID.get());
   return fDeniedPermissionsElement;
 }
 
@@ -334,13 +322,17 @@ void AddPosixEntries(TAccessControlList& pList, const TAclEntries& pEntries, con
       lMask = lEntry.Permissions;
   const TInheritance lInherit = pDefaultList ? TInheritance(cDefaultListInheritance) : TInheritance(0);
   for (const TAclEntry& lEntry : pEntries) {
-    QString lSid;
+    TSidPtr lSid;
     switch (lEntry.Tag) {
-    case TAclTag::UserObj: lSid = pDefaultList ? cCreatorOwnerSid : UserSidText(pDescriptor.Owner); break;
-    case TAclTag::User: lSid = UserSidText(lEntry.Id); break;
-    case TAclTag::GroupObj: lSid = pDefaultList ? cCreatorGroupSid : GroupSidText(pDescriptor.Group); break;
-    case TAclTag::Group: lSid = GroupSidText(lEntry.Id); break;
-    case TAclTag::Other: lSid = cEveryoneSid; break;
+    case TAclTag::UserObj:
+      lSid.reset(pDefaultList ? CreateWellKnownSid(TWellKnownSid::CreatorOwner) : CreateUserSid(pDescriptor.Owner));
+      break;
+    case TAclTag::User: lSid.reset(CreateUserSid(lEntry.Id)); break;
+    case TAclTag::GroupObj:
+      lSid.reset(pDefaultList ? CreateWellKnownSid(TWellKnownSid::CreatorGroup) : CreateGroupSid(pDescriptor.Group));
+      break;
+    case TAclTag::Group: lSid.reset(CreateGroupSid(lEntry.Id)); break;
+    case TAclTag::Other: lSid.reset(CreateWellKnownSid(TWellKnownSid::Everyone)); break;
     case TAclTag::Mask: continue;
     }
     uint8_t lEffective = lEntry.Permissions;
@@ -349,9 +341,9 @@ void AddPosixEntries(TAccessControlList& pList, const TAclEntries& pEntries, con
       lEffective = lEntry.Permissions & *lMask;
       lCut = lEntry.Permissions & ~*lMask & cAclAll;
     }
-    pList.Add(aetAccessAllowed, RightsOf(lEffective, lEntry.Tag == TAclTag::UserObj), lSid, lInherit);
+    pList.Add(aetAccessAllowed, RightsOf(lEffective, lEntry.Tag == TAclTag::UserObj), lSid.get(), lInherit);
     if (lCut)
-      pList.Add(aetNoEffectiveAccess, RightsOf(lCut, false), lSid, lInherit);
+      pList.Add(aetNoEffectiveAccess, RightsOf(lCut, false), lSid.get(), lInherit);
   }
 }
 
@@ -426,19 +418,20 @@ void FillAccessControlList(TAccessControlList& pList, const TSecurityDescriptor&
 void PosixAclOfList(const TAccessControlList& pList, const TSecurityDescriptor& pDescriptor, const QString& pPath,
                     TAclEntries& pAccess, TAclEntries& pDefault)
 {
-  const QString lOwnerSid = UserSidText(pDescriptor.Owner);
-  const QString lGroupSid = GroupSidText(pDescriptor.Group);
   TPosixListBuilder lAccess, lDefault;
   for (const auto& lElement : pList) {
     if (lElement->AccessElementType() == aetAccessDenied)
       RaiseNotSupported(ResStr("POSIX access control lists cannot deny access."), pPath);
-    const QString& lSid = lElement->SID();
+    const SID* lSid = lElement->SID();
     uid_t lUser = 0;
     gid_t lGroup = 0;
-    const bool lIsUser = ParseUserSid(lSid, lUser);
-    const bool lIsGroup = !lIsUser && ParseGroupSid(lSid, lGroup);
-    if (!lIsUser && !lIsGroup && lSid != cEveryoneSid && lSid != cCreatorOwnerSid && lSid != cCreatorGroupSid)
-      RaiseNotSupported(ResStr("POSIX access control lists cannot hold the account %1.").arg(lSid), pPath);
+    const bool lIsUser = SidToUserId(lSid, lUser);
+    const bool lIsGroup = !lIsUser && SidToGroupId(lSid, lGroup);
+    const bool lIsEveryone = IsWellKnownSid(lSid, TWellKnownSid::Everyone);
+    const bool lIsCreatorOwner = IsWellKnownSid(lSid, TWellKnownSid::CreatorOwner);
+    const bool lIsCreatorGroup = IsWellKnownSid(lSid, TWellKnownSid::CreatorGroup);
+    if (!lIsUser && !lIsGroup && !lIsEveryone && !lIsCreatorOwner && !lIsCreatorGroup)
+      RaiseNotSupported(ResStr("POSIX access control lists cannot hold the account %1.").arg(SidToString(lSid)), pPath);
 
     const TInheritance lFlags = lElement->Inheritance();
     const bool lOnItem = !(lFlags & cInheritOnly);
@@ -452,10 +445,10 @@ void PosixAclOfList(const TAccessControlList& pList, const TSecurityDescriptor& 
     if (lOnItem) {
       // CREATOR OWNER and CREATOR GROUP stand for whoever makes a new item: nothing here
       if (lIsUser)
-        lAddTo(lAccess, lSid == lOwnerSid ? TAclTag::UserObj : TAclTag::User, lUser);
+        lAddTo(lAccess, lUser == pDescriptor.Owner ? TAclTag::UserObj : TAclTag::User, lUser);
       else if (lIsGroup)
-        lAddTo(lAccess, lSid == lGroupSid ? TAclTag::GroupObj : TAclTag::Group, lGroup);
-      else if (lSid == cEveryoneSid)
+        lAddTo(lAccess, lGroup == pDescriptor.Group ? TAclTag::GroupObj : TAclTag::Group, lGroup);
+      else if (lIsEveryone)
         lAddTo(lAccess, TAclTag::Other, 0);
     }
     if (lInherited) {
@@ -463,9 +456,9 @@ void PosixAclOfList(const TAccessControlList& pList, const TSecurityDescriptor& 
         lAddTo(lDefault, TAclTag::User, lUser);
       else if (lIsGroup)
         lAddTo(lDefault, TAclTag::Group, lGroup);
-      else if (lSid == cCreatorOwnerSid)
+      else if (lIsCreatorOwner)
         lAddTo(lDefault, TAclTag::UserObj, 0);
-      else if (lSid == cCreatorGroupSid)
+      else if (lIsCreatorGroup)
         lAddTo(lDefault, TAclTag::GroupObj, 0);
       else
         lAddTo(lDefault, TAclTag::Other, 0);
@@ -484,6 +477,8 @@ const TSecurityDescriptor& TObjectWithSecurity::Descriptor()
   if (!fDescriptor) {
     TSecurityDescriptor lDescriptor;
     ReadSecurityInformation(lDescriptor);
+    fOwnerSID.reset(CreateUserSid(lDescriptor.Owner));
+    fGroupSID.reset(CreateGroupSid(lDescriptor.Group));
     fDescriptor = std::move(lDescriptor);
   }
   return *fDescriptor;
@@ -491,32 +486,46 @@ const TSecurityDescriptor& TObjectWithSecurity::Descriptor()
 
 void TObjectWithSecurity::Discard()
 {
-  fDescriptor.reset();
+  DescriptorChanged();
   fAccessControlList.reset();
 }
 
-QString TObjectWithSecurity::OwnerSID()
+void TObjectWithSecurity::DescriptorChanged()
 {
-  return UserSidText(Descriptor().Owner);
+  fDescriptor.reset();
+  fOwnerSID.reset();
+  fGroupSID.reset();
 }
 
-QString TObjectWithSecurity::GroupSID()
+SID* TObjectWithSecurity::OwnerSID()
 {
-  return GroupSidText(Descriptor().Group);
+  Descriptor();
+  return fOwnerSID.get();
 }
+
+SID* TObjectWithSecurity::GroupSID()
+{
+  Descriptor();
+  return fGroupSID.get();
+}
+
+namespace {
+
+QString AccountText(const SID* pSid)
+{
+  return pSid ? TSID2Username::GetUserNameFromSystem(pSid, QString()).ToString() : ResStr("No information");
+}
+
+} // namespace
 
 QString TObjectWithSecurity::Owner()
 {
-  const QString lSid = OwnerSID();
-  uid_t lUser = 0;
-  return lSid.isEmpty() || !ParseUserSid(lSid, lUser) ? ResStr("No information") : UserNameOf(lUser);
+  return AccountText(OwnerSID());
 }
 
 QString TObjectWithSecurity::Group()
 {
-  const QString lSid = GroupSID();
-  gid_t lGroup = 0;
-  return lSid.isEmpty() || !ParseGroupSid(lSid, lGroup) ? ResStr("No information") : GroupNameOf(lGroup);
+  return AccountText(GroupSID());
 }
 
 TAccessControlList& TObjectWithSecurity::AccessControlList()
@@ -551,14 +560,9 @@ void TObjectWithSecurity::ApplyAccessControlList()
   DescriptorChanged();
 }
 
-void TObjectWithSecurity::DescriptorChanged()
-{
-  fDescriptor.reset();
-}
-
 bool TObjectWithSecurity::Equals(TObjectWithSecurity* pObject)
 {
-  return pObject && OwnerSID() == pObject->OwnerSID() && GroupSID() == pObject->GroupSID() &&
+  return pObject && EqualSid(OwnerSID(), pObject->OwnerSID()) && EqualSid(GroupSID(), pObject->GroupSID()) &&
          AccessControlList().Equals(&pObject->AccessControlList());
 }
 
@@ -605,35 +609,41 @@ void TFileSecurity::WriteSecurityInformation(const TAclEntries& pAccess, const T
     throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lErrno), fFilePath);
 }
 
-void TFileSecurity::SetOwner(const QString& pSID)
+void TFileSecurity::SetOwner(const SID* pSID)
 {
   uid_t lUser = 0;
-  if (!ParseUserSid(pSID, lUser))
+  if (!SidToUserId(pSID, lUser))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_SID, fFilePath);
-  TFile::SetOwnerSid(fFilePath, pSID);
+  (void)TPrivilege::GetFileSystemPrivilege(); // without it the change may still be allowed
+  TFile::SetOwnerSid(fFilePath, SidToString(pSID));
   DescriptorChanged();
 }
 
 void TFileSecurity::SetOwnerName(const QString& pAccountName)
 {
-  TFile::SetOwner(fFilePath, pAccountName);
-  DescriptorChanged();
+  const TSidPtr lSid(UserNameToSid(pAccountName));
+  SetOwner(lSid.get());
 }
 
-void TFileSecurity::SetGroupSID(const QString& pSID)
+void TFileSecurity::SetGroupSID(const SID* pSID)
 {
   gid_t lGroup = 0;
-  if (!ParseGroupSid(pSID, lGroup))
+  if (!SidToGroupId(pSID, lGroup))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_SID, fFilePath);
-  TFile::SetOwnerSid(fFilePath, pSID);
+  (void)TPrivilege::GetFileSystemPrivilege(); // without it the change may still be allowed
+  TFile::SetOwnerSid(fFilePath, SidToString(pSID));
   DescriptorChanged();
 }
 
 void TFileSecurity::SetGroupName(const QString& pAccountName)
 {
+  // a group of that name first: a user and a group often share a name
   gid_t lGroup = 0;
-  uint32_t lId = 0;
-  if (!GroupIdOfName(pAccountName, lGroup) && !(ParseDecimalId(pAccountName, lId) && (lGroup = lId, true)))
-    throw EOSError::CreateFromCodeWithInfo(ERROR_NONE_MAPPED, fFilePath);
-  SetGroupSID(GroupSidText(lGroup));
+  if (GroupIdOfName(pAccountName.mid(pAccountName.lastIndexOf(u'\\') + 1), lGroup)) {
+    const TSidPtr lSid(CreateGroupSid(lGroup));
+    SetGroupSID(lSid.get());
+    return;
+  }
+  const TSidPtr lSid(UserNameToSid(pAccountName));
+  SetGroupSID(lSid.get());
 }

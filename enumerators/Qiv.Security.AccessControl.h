@@ -30,14 +30,14 @@
 //
 // Entries and SIDs:
 //
-//   | POSIX entry         | access list element             | default list element (folders) |
-//   |---------------------|---------------------------------|--------------------------------|
-//   | user::              | owner's SID S-1-22-1-<uid>      | CREATOR OWNER S-1-3-0          |
-//   | user:<uid>:         | S-1-22-1-<uid>                  | S-1-22-1-<uid>                 |
-//   | group::             | owning group's SID S-1-22-2-<gid>| CREATOR GROUP S-1-3-1         |
-//   | group:<gid>:        | S-1-22-2-<gid>                  | S-1-22-2-<gid>                 |
-//   | other::             | Everyone S-1-1-0                | Everyone S-1-1-0               |
-//   | mask::              | no element (see below)          | no element (see below)         |
+//   | POSIX entry  | access list element               | default list element (folders) |
+//   |--------------|-----------------------------------|--------------------------------|
+//   | user::       | owner's SID S-1-22-1-<uid>        | CREATOR OWNER S-1-3-0          |
+//   | user:<uid>:  | S-1-22-1-<uid>                    | S-1-22-1-<uid>                 |
+//   | group::      | owning group's SID S-1-22-2-<gid> | CREATOR GROUP S-1-3-1          |
+//   | group:<gid>: | S-1-22-2-<gid>                    | S-1-22-2-<gid>                 |
+//   | other::      | Everyone S-1-1-0                  | Everyone S-1-1-0               |
+//   | mask::       | no element (see below)            | no element (see below)         |
 //
 // - Every entry reads as one aetAccessAllowed element with the rights of its letters (also
 //   with none). Letters of user:<uid>:, group:: and group:<gid>: that the mask cuts away
@@ -53,9 +53,12 @@
 //   with object or container inherit (0x01, 0x02) into the default list, which new files
 //   and new folders alike inherit. On a file inherit-only elements do not apply and are
 //   left out. The inherited flag (0x10) has no POSIX form.
+// - CREATOR OWNER and CREATOR GROUP stand for whoever makes a new item: they reach the
+//   default list only.
 // - The allowed letters of all elements of one entry are joined. No-effective-access
-//   letters are kept as cut-away letters under the mask, never where the mask would grant
-//   them. The mask is written when there are named entries or cut-away letters: it is the
+//   letters of user:<uid>:, group:: and group:<gid>: are kept as cut-away letters under
+//   the mask, never where the mask would grant them; other elements of that type add
+//   nothing. The mask is written when there are named entries or cut-away letters: it is the
 //   join of the allowed letters of user:<uid>:, group:: and group:<gid>: entries.
 // - user::, group:: and other:: without an element get no letters; a list without
 //   elements so writes "no access" (user::---, group::---, other::---, no default list).
@@ -64,7 +67,9 @@
 //   group's gid into group:: (members of the owning group get the letters of both alike).
 #pragma once
 
+#include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "enumerators/Qiv.Security.Sid.h"
 #include "platform/Platform.Acl.h"
 
 #include <QString>
@@ -150,15 +155,19 @@ class TObjectWithSecurity;
 class TAccessControlElement
 {
 public:
-  TAccessControlElement(TAccessControlList* pOwner, TAccessElementType pType, TAccessRights pRights,
-                        const QString& pSID, TInheritance pInherit = 0);
+  // The element keeps a copy of the SID (with its logon name when pSID has one).
+  TAccessControlElement(TAccessControlList* pOwner, TAccessElementType pType, TAccessRights pRights, const TSIDEx& pSID,
+                        TInheritance pInherit = 0);
+  TAccessControlElement(TAccessControlList* pOwner, TAccessElementType pType, TAccessRights pRights, const ::SID* pSID,
+                        TInheritance pInherit = 0);
   // A copy of pSource (type, rights, SID, inheritance) for the list pOwner.
   TAccessControlElement(TAccessControlList* pOwner, const TAccessControlElement& pSource);
   TAccessControlElement(const TAccessControlElement&) = delete;
   TAccessControlElement& operator=(const TAccessControlElement&) = delete;
+  ~TAccessControlElement() { fSID.Free(); }
 
-  // The SID in its string form ("S-1-22-1-1000").
-  const QString& SID() const { return fSID; }
+  // The element's own copy.
+  ::SID* SID() const { return fSID.fSID; }
   TAccessElementType AccessElementType() const { return fAccessElementType; }
   void SetAccessElementType(TAccessElementType pType) { fAccessElementType = pType; }
   TAccessRights AccessRights() const { return fAccessRights; }
@@ -173,16 +182,16 @@ public:
   bool IsInherited() const { return (fInheritance & cInherited) != 0; }
   // Object and container inherit and inherited (19).
   void SetDirectoryDefaultInheritance() { fInheritance = cObjectInherit | cContainerInherit | cInherited; }
-  // The account text of the SID (the global user name format), resolved once.
-  QString LogonName() const;
+  // The SID's account, resolved once (on the remote system of the owning object when it
+  // has one).
+  const TLogonName& LogonName() const;
 
 private:
   TAccessControlList* fOwner;
   TAccessElementType fAccessElementType;
   TAccessRights fAccessRights;
-  QString fSID;
+  TSIDEx fSID;
   TInheritance fInheritance;
-  mutable std::optional<QString> fLogonName;
 };
 
 // The access entries of one object, in order. Owns its elements.
@@ -205,7 +214,7 @@ public:
   int IndexOf(const TAccessControlElement* pElement) const;
 
   // A new element at the end; the list owns it.
-  TAccessControlElement* Add(TAccessElementType pType, TAccessRights pRights, const QString& pSID,
+  TAccessControlElement* Add(TAccessElementType pType, TAccessRights pRights, const SID* pSID,
                              TInheritance pInherit = 0);
   // A copy of pSource at the end.
   TAccessControlElement* AddCopy(const TAccessControlElement& pSource);
@@ -214,7 +223,8 @@ public:
   void Remove(const TAccessControlElement* pElement);
   void Clear() { fItems.clear(); }
 
-  // The first element whose account text equals pOwnerGroupName, ignoring case; nullptr.
+  // The first element whose account text (ToString of its LogonName) equals
+  // pOwnerGroupName, ignoring case; nullptr.
   TAccessControlElement* Find(const QString& pOwnerGroupName) const;
   // False for nullptr; true when this list is empty; otherwise every element of this list
   // finds an equal one in pACL by its account text.
@@ -237,7 +247,7 @@ private:
 class TUserPermission
 {
 public:
-  TUserPermission(TAccessControlList& pOwner, const QString& pSID);
+  TUserPermission(TAccessControlList& pOwner, const SID* pSID);
 
   // Reading creates the missing element (no rights, no inheritance) in the list.
   TAccessRights AllowedPermissions();
@@ -246,7 +256,7 @@ public:
   void SetAllowedPermissions(TAccessRights pRights);
   // Denied rights become pRights without the allowed ones (allowed wins).
   void SetDeniedPermissions(TAccessRights pRights);
-  void SetSID(const QString& pSID);
+  void SetSID(const SID* pSID);
   // Joins pOtherUser's denied, then allowed rights into this one's; an element left
   // without rights is removed from the list.
   void Merge(TUserPermission& pOtherUser);
@@ -257,7 +267,7 @@ private:
   TAccessControlElement* AllowedElement();
   TAccessControlElement* DeniedElement();
 
-  QString fSID;
+  TSidPtr fSID;                                                // a copy: the element it came from may leave the list
   TAccessControlElement* fAllowedPermissionsElement = nullptr; // in fOwner
   TAccessControlElement* fDeniedPermissionsElement = nullptr;  // in fOwner
   TAccessControlList& fOwner;
@@ -275,15 +285,16 @@ public:
   TObjectWithSecurity(const TObjectWithSecurity&) = delete;
   TObjectWithSecurity& operator=(const TObjectWithSecurity&) = delete;
 
-  // SID texts of the owner and the group, read on first use; raise EOSError.
-  QString OwnerSID();
-  QString GroupSID();
-  // Account names; "No information" when the SID is empty.
+  // The owner's and the group's SID, read on first use (EOSError when they cannot be);
+  // owned by this object until it reads again.
+  SID* OwnerSID();
+  SID* GroupSID();
+  // Account names ("No information" without a SID), looked up afresh.
   QString Owner();
   QString Group();
-  virtual void SetOwner(const QString& pSID) = 0;
+  virtual void SetOwner(const SID* pSID) = 0;
   virtual void SetOwnerName(const QString& pAccountName) = 0;
-  virtual void SetGroupSID(const QString& pSID) = 0;
+  virtual void SetGroupSID(const SID* pSID) = 0;
   virtual void SetGroupName(const QString& pAccountName) = 0;
 
   // The list, read on first use (EOSError when it cannot be read). Owned by this object.
@@ -319,6 +330,7 @@ private:
 
   QString fRemoteSystemName;
   std::optional<TSecurityDescriptor> fDescriptor;
+  TSidPtr fOwnerSID, fGroupSID; // of fDescriptor
   std::unique_ptr<TAccessControlList> fAccessControlList;
 };
 
@@ -331,9 +343,9 @@ public:
   // Stores the path and forgets what was read.
   void SetFilePath(const QString& pFilePath);
 
-  void SetOwner(const QString& pSID) override;
+  void SetOwner(const SID* pSID) override;
   void SetOwnerName(const QString& pAccountName) override;
-  void SetGroupSID(const QString& pSID) override;
+  void SetGroupSID(const SID* pSID) override;
   void SetGroupName(const QString& pAccountName) override;
 
 protected:
@@ -344,6 +356,14 @@ protected:
 private:
   QString fFilePath;
   TFollowLinks fFollow;
+};
+
+// An item that can hand out the security of its path (the file-system enumerators' items).
+class ISecurityInfo : public virtual IInterface
+{
+public:
+  // A new object for the item's path; the caller owns it.
+  virtual std::unique_ptr<TFileSecurity> GetFileSecurity() = 0;
 };
 
 // --- The POSIX mapping (see the table above) ---------------------------------------------

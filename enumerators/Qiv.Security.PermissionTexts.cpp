@@ -89,7 +89,7 @@ TConsolidatedAccessControlList::TConsolidatedAccessControlList(const TAccessCont
     // Rights cut away by a POSIX mask: they are neither allowed nor denied.
     if (lElement->AccessElementType() == aetNoEffectiveAccess)
       continue;
-    const QString lKey = lElement->LogonName();
+    const QString lKey = lElement->LogonName().ToString();
     if (lKey.isEmpty())
       continue;
     Add(lKey, TConsolidatedAccessControlRight::FromElement(*lElement));

@@ -271,7 +271,8 @@ bool TryStringToSid(const QString& pText, SID*& pSid)
     SetLastError(ERROR_INVALID_SID);
     return false;
   };
-  if (pText.size() > cMaxLength || !(pText.startsWith(QStringLiteral("S-1-")) || pText.startsWith(QStringLiteral("s-1-"))))
+  if (pText.size() > cMaxLength ||
+      !(pText.startsWith(QStringLiteral("S-1-")) || pText.startsWith(QStringLiteral("s-1-"))))
     return lFail();
   const QList<QStringView> lParts = QStringView(pText).mid(4).split(u'-');
   if (lParts.size() > 1 + SID_MAX_SUB_AUTHORITIES)
@@ -282,7 +283,8 @@ bool TryStringToSid(const QString& pText, SID*& pSid)
     const QStringView lHex = lAuthorityText.mid(2);
     bool lOk = lHex.size() >= 1 && lHex.size() <= 12;
     for (QChar lChar : lHex)
-      lOk = lOk && ((lChar >= u'0' && lChar <= u'9') || (lChar >= u'a' && lChar <= u'f') || (lChar >= u'A' && lChar <= u'F'));
+      lOk = lOk &&
+            ((lChar >= u'0' && lChar <= u'9') || (lChar >= u'a' && lChar <= u'f') || (lChar >= u'A' && lChar <= u'F'));
     if (!lOk)
       return lFail();
     lAuthority = lHex.toULongLong(&lOk, 16);
@@ -546,7 +548,8 @@ SID* UserNameToSid(const QString& pAccountName)
   if (!lSid)
     for (const TWellKnownEntry& lEntry : cWellKnown) {
       const QString lDomain = QString::fromUtf16(lEntry.Domain);
-      const QString lFull = lDomain.isEmpty() ? QString::fromUtf16(lEntry.Name) : lDomain + u'\\' + QString::fromUtf16(lEntry.Name);
+      const QString lFull =
+          lDomain.isEmpty() ? QString::fromUtf16(lEntry.Name) : lDomain + u'\\' + QString::fromUtf16(lEntry.Name);
       if (SameText(pAccountName, QString::fromUtf16(lEntry.Name)) || SameText(pAccountName, lFull)) {
         lSid.reset(CreateSid(lEntry.Authority, {lEntry.SubAuthority}));
         lName = {QString::fromUtf16(lEntry.Name), lDomain, true};

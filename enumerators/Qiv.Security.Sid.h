@@ -123,8 +123,8 @@ bool TryStringToSid(const QString& pText, SID*& pSid);
 // An account name as a lookup gives it.
 struct TLogonName
 {
-  QString Name;   // the account name
-  QString Domain; // the referenced domain: the host name for accounts of this machine; empty for "Everyone"
+  QString Name;         // the account name
+  QString Domain;       // the referenced domain: the host name for accounts of this machine; empty for "Everyone"
   bool IsGroup = false; // the SID is not a user account
 
   // "DOMAIN\name" splits at the first backslash; a text without one is a name without domain.

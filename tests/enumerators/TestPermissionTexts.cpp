@@ -22,7 +22,18 @@ constexpr TAccessRights cGenericAll = 0x10000000;
 constexpr TAccessRights cGenericRead = 0x80000000;
 constexpr TInheritance cInheritedFlag = 0x10;
 
-const QString cEveryone = QStringLiteral("S-1-1-0");
+// A SID from its string form, released with the pointer.
+TSidPtr Sid(const char* pText)
+{
+  SID* lSid = nullptr;
+  EXPECT_TRUE(TryStringToSid(QString::fromUtf8(pText), lSid)) << pText;
+  return TSidPtr(lSid);
+}
+
+TSidPtr Everyone()
+{
+  return Sid("S-1-1-0");
+}
 
 // Every test starts and ends in the default format.
 class PermissionTextsTest : public ::testing::Test
@@ -145,10 +156,10 @@ TEST_F(PermissionTextsTest, InheritedAndOwnEntriesOfOneAccount)
 {
   TAccessControlList lList;
   lList.SetPresent(true);
-  lList.Add(aetAccessAllowed, cRead, cEveryone, cInheritedFlag);
-  lList.Add(aetAccessAllowed, cWrite | cExecute, cEveryone);
-  lList.Add(aetAccessDenied, cExecute, cEveryone, cInheritedFlag | 0x3);
-  const QString lName = lList[0]->LogonName();
+  lList.Add(aetAccessAllowed, cRead, Everyone().get(), cInheritedFlag);
+  lList.Add(aetAccessAllowed, cWrite | cExecute, Everyone().get());
+  lList.Add(aetAccessDenied, cExecute, Everyone().get(), cInheritedFlag | 0x3);
+  const QString lName = lList[0]->LogonName().ToString();
   ASSERT_FALSE(lName.isEmpty());
 
   struct TCase
@@ -174,9 +185,9 @@ TEST_F(PermissionTextsTest, EntriesWithoutEffectOnlyRaiseWhenConvertedAlone)
 {
   TAccessControlList lList;
   lList.SetPresent(true);
-  lList.Add(aetAccessAllowed, cRead, cEveryone);
-  lList.Add(aetNoEffectiveAccess, cWrite, cEveryone);
-  EXPECT_EQ(AccessControlListToString(lList), lList[0]->LogonName() + QStringLiteral(": +r"));
+  lList.Add(aetAccessAllowed, cRead, Everyone().get());
+  lList.Add(aetNoEffectiveAccess, cWrite, Everyone().get());
+  EXPECT_EQ(AccessControlListToString(lList), lList[0]->LogonName().ToString() + QStringLiteral(": +r"));
   try {
     (void)TConsolidatedAccessControlRight::FromElement(*lList[1]);
     ADD_FAILURE() << "no exception";
@@ -201,7 +212,7 @@ TEST_F(PermissionTextsTest, PermissionsOfFiles)
   const QString lOwner = lSecurity.Owner();
   const QString lGroup = lSecurity.Group();
   TAccessControlList lNames;
-  const QString lEveryone = lNames.Add(aetAccessAllowed, 0, cEveryone)->LogonName();
+  const QString lEveryone = lNames.Add(aetAccessAllowed, 0, Everyone().get())->LogonName().ToString();
 
   struct TCase
   {
@@ -259,8 +270,8 @@ TEST_F(PermissionTextsTest, RightsCutAwayByTheMaskAreNotShown)
   QString lNamed;
   bool lCut = false;
   for (const auto& lElement : lList) {
-    if (lElement->SID() == QStringLiteral("S-1-22-1-4000123"))
-      lNamed = lElement->LogonName();
+    if (SidToString(lElement->SID()) == QStringLiteral("S-1-22-1-4000123"))
+      lNamed = lElement->LogonName().ToString();
     lCut = lCut || lElement->AccessElementType() == aetNoEffectiveAccess;
   }
   ASSERT_TRUE(lCut);
