@@ -5,7 +5,7 @@
 //
 // A permission text lists per account what it may or may not do after merging all of its
 // entries, accounts sorted ignoring case and separated by " | ":
-//   "Everyone: +r | alice: full | bob: -w+r+x"
+//   "alice: full | bob: -w+r+x | Everyone: +r"
 // Rights are written in the process-wide format (CurrentAclStringFormat()): letters r, w and
 // x (UnixEnhanced) or 32 binary digits, bit 31 first (BitVector).
 //
