@@ -88,7 +88,8 @@ bool StartsWithUNC(const QString& pPath, const QString& pPrefix)
   if (lKind == TShareKind::Smb)
     return pPath.startsWith(pPrefix, Qt::CaseInsensitive);
   const qsizetype lHostEnd = NfsHostEnd(pPrefix);
-  return NfsHostEnd(pPath) == lHostEnd && QStringView(pPath).left(lHostEnd).compare(QStringView(pPrefix).left(lHostEnd), Qt::CaseInsensitive) == 0 &&
+  return NfsHostEnd(pPath) == lHostEnd &&
+         QStringView(pPath).left(lHostEnd).compare(QStringView(pPrefix).left(lHostEnd), Qt::CaseInsensitive) == 0 &&
          QStringView(pPath).mid(lHostEnd, pPrefix.size() - lHostEnd) == QStringView(pPrefix).mid(lHostEnd);
 }
 
@@ -174,7 +175,7 @@ QString AfterMountPoint(const QString& pPath, const QString& pMountPoint)
 QString JoinUNC(const QString& pRoot, const QString& pTail)
 {
   if (pTail.isEmpty())
-    return pRoot;
+    return StripTrailingSlash(pRoot);
   return (pRoot.endsWith(cSlash) ? pRoot.left(pRoot.size() - 1) : pRoot) + pTail;
 }
 
@@ -237,6 +238,12 @@ void TPath::TLocalToUNCPathCache::Fill(const QString& pRemoveKey)
 {
   if (!pRemoveKey.isEmpty())
     Remove(pRemoveKey);
+  // Expired entries go too: one left behind would refill the cache at every ToLocal.
+  {
+    const uint64_t lNow = CurrentTickCount();
+    TWriteLockGuard lGuard(fLock);
+    std::erase_if(fDictionary, [lNow](const auto& pEntry) { return pEntry.second.TickCount <= lNow; });
+  }
   for (const TMountEntry& lMount : ListDrives(MountTable())) {
     const QString lRoot = UNCRootOf(lMount);
     if (!lRoot.isEmpty())
@@ -327,7 +334,8 @@ QString TPath::ToLocal(const QString& pPath, bool pRetunEmptyStringIfFails, bool
     QString lRest;
     switch (RelateUNC(lPath, lValue, lRest)) {
     case TRelation::Equal:
-      lResult = lPath.endsWith(cSlash) ? lKey : ExcludeTrailingPathDelimiter(lKey);
+      // "rootsrv:/" ends with the root's own delimiter, not with one of its own.
+      lResult = StripTrailingSlash(lPath) != lPath ? lKey : ExcludeTrailingPathDelimiter(lKey);
       break;
     case TRelation::Below: lResult = lKey + lRest; break;
     case TRelation::None: continue;
