@@ -50,11 +50,6 @@ TShareKind ShareKindOf(const QString& pPath)
   return NfsHostEnd(pPath) >= 0 ? TShareKind::Nfs : TShareKind::None;
 }
 
-bool IsUNCForm(const QString& pPath)
-{
-  return ShareKindOf(pPath) != TShareKind::None;
-}
-
 // The SMB form with "/" delimiters ("\\srv\share\dir" -> "//srv/share/dir"); SMB names
 // hold no "\". Other texts unchanged.
 QString Unified(const QString& pPath)
@@ -93,25 +88,21 @@ bool StartsWithUNC(const QString& pPath, const QString& pPrefix)
          QStringView(pPath).mid(lHostEnd, pPrefix.size() - lHostEnd) == QStringView(pPrefix).mid(lHostEnd);
 }
 
-// How pPath relates to the share root pRoot (both unified UNC forms): equal (one trailing
-// "/" ignored on both), below it (pRest: the part after the root, without leading "/"), or
-// neither.
-enum class TRelation { None, Equal, Below };
-
-TRelation RelateUNC(const QString& pPath, const QString& pRoot, QString& pRest)
+// How pPath relates to the share root pRoot (both unified UNC forms).
+TUNCRelation RelateUnified(const QString& pPath, const QString& pRoot, QString& pRest)
 {
   const QString lRoot = StripTrailingSlash(pRoot);
   const QString lPath = StripTrailingSlash(pPath);
   if (!StartsWithUNC(lPath, lRoot))
-    return TRelation::None;
+    return TUNCRelation::None;
   if (lPath.size() == lRoot.size())
-    return TRelation::Equal;
+    return TUNCRelation::Equal;
   if (!lRoot.endsWith(cSlash) && lPath[lRoot.size()] != cSlash)
-    return TRelation::None;
+    return TUNCRelation::None;
   pRest = pPath.mid(lRoot.size());
   while (pRest.startsWith(cSlash))
     pRest.remove(0, 1);
-  return TRelation::Below;
+  return TUNCRelation::Below;
 }
 
 // The server of a UNC form: between "//" and the next delimiter, or the host of an NFS form.
@@ -199,6 +190,20 @@ std::mutex gCacheLock;
 Ref<TPath::TLocalToUNCPathCache> gCache;
 
 } // namespace
+
+bool IsUNCForm(const QString& pPath)
+{
+  return ShareKindOf(pPath) != TShareKind::None;
+}
+
+TUNCRelation RelateUNC(const QString& pPath, const QString& pRoot, QString* pRest)
+{
+  QString lRest;
+  const TUNCRelation lRelation = RelateUnified(Unified(pPath), Unified(pRoot), lRest);
+  if (pRest)
+    *pRest = lRest;
+  return lRelation;
+}
 
 // --- TLocalToUNCPathCache ------------------------------------------------------------------
 
@@ -332,13 +337,13 @@ QString TPath::ToLocal(const QString& pPath, bool pRetunEmptyStringIfFails, bool
     if (!lCache->TryGetValue(lKey, lValue) || !IsUNCForm(lValue) || lValue.size() <= lMatchedLength)
       continue;
     QString lRest;
-    switch (RelateUNC(lPath, lValue, lRest)) {
-    case TRelation::Equal:
+    switch (RelateUnified(lPath, lValue, lRest)) {
+    case TUNCRelation::Equal:
       // "rootsrv:/" ends with the root's own delimiter, not with one of its own.
       lResult = StripTrailingSlash(lPath) != lPath ? lKey : ExcludeTrailingPathDelimiter(lKey);
       break;
-    case TRelation::Below: lResult = lKey + lRest; break;
-    case TRelation::None: continue;
+    case TUNCRelation::Below: lResult = lKey + lRest; break;
+    case TUNCRelation::None: continue;
     }
     lMatchedLength = lValue.size();
   }
@@ -371,7 +376,7 @@ QString TPath::UNCToMappedDrive(const QString& pUncPath, bool pRetunEmptyStringI
       continue;
     const QString lDrive = MountKey(lMount.MountPoint);
     QString lRest;
-    if (RelateUNC(lPath, ToUNC(lDrive, true, false), lRest) == TRelation::Equal)
+    if (RelateUnified(lPath, ToUNC(lDrive, true, false), lRest) == TUNCRelation::Equal)
       return lDrive;
   }
   return Failed(pUncPath, pRetunEmptyStringIfFails);
@@ -392,7 +397,7 @@ QString TPath::NetShareToLocalPath(const QString& pPath)
     return QString();
   for (const TLocalShare& lShare : LocalToUNCPathCache()->LocalShares()) {
     QString lRest;
-    if (RelateUNC(lPath, Unified(lShare.NetworkPath), lRest) == TRelation::Equal)
+    if (RelateUnified(lPath, Unified(lShare.NetworkPath), lRest) == TUNCRelation::Equal)
       return lShare.LocalPath;
   }
   return QString();

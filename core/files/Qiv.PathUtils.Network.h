@@ -30,6 +30,16 @@ struct TLocalShare
   QString NetworkPath;
 };
 
+// Whether pPath is a UNC form: "//server/share...", "\\server\share..." or
+// "host:/export...".
+bool IsUNCForm(const QString& pPath);
+// How the UNC form pPath relates to the UNC form pRoot, by the rules of the share kind
+// (SMB ignores case, NFS the case of the host only; one trailing delimiter ignored on
+// both): equal, below it (pRest: the part after pRoot, without leading delimiter), or
+// neither (also for forms of different kinds and for texts that are no UNC forms).
+enum class TUNCRelation { None, Equal, Below };
+TUNCRelation RelateUNC(const QString& pPath, const QString& pRoot, QString* pRest = nullptr);
+
 class TPath::TLocalToUNCPathCache : public TConcurrentCache<QString, QString>
 {
 public:

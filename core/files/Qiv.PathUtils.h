@@ -78,18 +78,22 @@ public:
   static QString ReplaceRootDirectory(const QString& pFullPath, const QString& pOldRootDir, const QString& pNewRootDir);
 
   // --- Comparisons and containment -------------------------------------------------
-  // pCheckAllPathConventions: local and UNC forms of one network path would compare
-  // equal; Linux has no mapped drives, so it changes nothing here.
+  // pCheckAllPathConventions: the local and the UNC form of one place on a mounted share
+  // compare equal (their ToLocal forms, else their ToUNC forms; two UNC forms by the rules
+  // of their share kind). It reads the mount table.
   static bool Equals(const QString& pPath1, const QString& pPath2, bool pMakeCanonic = false,
                      bool pCheckAllPathConventions = false);
   static bool IsContainedIn(const QStringList& pPaths, const QString& pPath, bool pMakeCanonic = false,
                             bool pCheckAllPathConventions = false);
   static bool AreEqual(const QStringList& pPaths1, const QStringList& pPaths2, bool pMakeCanonic = false,
                        bool pCheckAllPathConventions = false);
+  // pUnifyGivenPaths: both made canonical; when only one of them is a UNC form, both are
+  // taken in their ToLocal forms instead.
   static bool IsSubPathOf(const QString& pPath, const QString& pSubPath, bool pUnifyGivenPaths = false);
   static bool IsSubPathOf(const QStringList& pPaths, const QString& pSubPath, bool pUnifyGivenPaths = false);
   static bool ArePathsRelated(const QString& pPath1, const QString& pPath2);
-  // pPaths must not be null and pPath not empty (EArgumentException).
+  // pPaths must not be null and pPath not empty (EArgumentException). A path on a mounted
+  // share is also tested in its UNC form against the UNC forms in the list.
   static bool ContainsRelatedPath(const QStringList* pPaths, const QString& pPath);
   static bool InSameFolder(const QString& pPath1, const QString& pPath2);
   static bool ShareSameRoot(const QString& pPath1, const QString& pPath2);

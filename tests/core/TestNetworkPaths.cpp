@@ -4,9 +4,8 @@
 #include "core/files/Qiv.PathUtils.Network.h"
 #include "core/threading/Qiv.SysUtils.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -46,15 +45,15 @@ protected:
     auto lShares = fShares;
     auto lClock = fClock;
     auto lShareCalls = fShareCalls;
-    Ref<TPath::TLocalToUNCPathCache> lCache = TPath::TLocalToUNCPathCache::Create(
-        [lTable] { return ParseMountInfo(*lTable); },
-        [lShares, lShareCalls] {
-          ++*lShareCalls;
-          if (lShares->isEmpty())
-            throw EOSError(QStringLiteral("no share service"), 1722);
-          return *lShares;
-        },
-        [lClock] { return lClock->Now.load(); });
+    Ref<TPath::TLocalToUNCPathCache> lCache =
+        TPath::TLocalToUNCPathCache::Create([lTable] { return ParseMountInfo(*lTable); },
+                                            [lShares, lShareCalls] {
+                                              ++*lShareCalls;
+                                              if (lShares->isEmpty())
+                                                throw EOSError(QStringLiteral("no share service"), 1722);
+                                              return *lShares;
+                                            },
+                                            [lClock] { return lClock->Now.load(); });
     Ref<TPath::TLocalToUNCPathCache> lPrevious = TPath::ReplaceLocalToUNCPathCache(lCache);
     if (!fInstalled)
       fPrevious = lPrevious;
@@ -94,8 +93,8 @@ const TConversionCase cConversions[] = {
     {"/mnt/shared/x", nullptr}, // starts like /mnt/share, is no part of it
     {"/data/x", nullptr},
     {"/", nullptr},
-    {"/mnt/sshfs/x", nullptr},   // sshfs is an SSH target, not a share
-    {"/Mnt/share/x", nullptr},   // local paths are exact
+    {"/mnt/sshfs/x", nullptr}, // sshfs is an SSH target, not a share
+    {"/Mnt/share/x", nullptr}, // local paths are exact
     {"/mnt/SHARE/x", nullptr},
 };
 
@@ -130,17 +129,17 @@ struct TToLocalCase
 TEST_F(NetworkPaths, ToLocalMatchesSharesByTheirRules)
 {
   const TToLocalCase cCases[] = {
-      {"//SRV/Share/dir", "/mnt/share/dir"},               // SMB ignores case
+      {"//SRV/Share/dir", "/mnt/share/dir"},                  // SMB ignores case
       {"\\\\srv\\share\\dir\\f.txt", "/mnt/share/dir/f.txt"}, // the "\\" form of SMB
       {"\\\\srv\\share\\", "/mnt/share/"},
-      {"NAS.Local:/export/x", "/net/nfs/x"}, // NFS hosts ignore case
-      {"nas.local:/EXPORT/x", nullptr},      // NFS paths do not
-      {"//srv/other/x", nullptr},            // not mounted
-      {"//srv/sharex/y", nullptr},           // only starts like a mounted share
-      {"//old/gone/x", nullptr},             // covered by the mount on top
-      {"//localhost/c$/dir", nullptr},       // no administrative shares
+      {"NAS.Local:/export/x", "/net/nfs/x"},               // NFS hosts ignore case
+      {"nas.local:/EXPORT/x", nullptr},                    // NFS paths do not
+      {"//srv/other/x", nullptr},                          // not mounted
+      {"//srv/sharex/y", nullptr},                         // only starts like a mounted share
+      {"//old/gone/x", nullptr},                           // covered by the mount on top
+      {"//localhost/c$/dir", nullptr},                     // no administrative shares
       {"//srv/share/@GMT-2024.01.01-10.00.00/x", nullptr}, // shadow copies stay
-      {"/mnt/share/x", nullptr},                            // already local
+      {"/mnt/share/x", nullptr},                           // already local
       {"user@host:/home/x", nullptr},
       {"http://srv/share/x", nullptr},
   };
@@ -158,8 +157,8 @@ TEST_F(NetworkPaths, ToLocalMatchesSharesByTheirRules)
 
 TEST_F(NetworkPaths, TextsThatNeedNoConversionStayAsTheyAre)
 {
-  for (const char* lText : {"", "//srv/share/x", "\\\\srv\\share\\x", "\\\\", "nas:/export", "ssh://host/x",
-                            "relative/dir"}) {
+  for (const char* lText :
+       {"", "//srv/share/x", "\\\\srv\\share\\x", "\\\\", "nas:/export", "ssh://host/x", "relative/dir"}) {
     SCOPED_TRACE(lText);
     EXPECT_EQ(TPath::ToUNC(QString::fromUtf8(lText), true), QString::fromUtf8(lText));
   }
@@ -174,10 +173,10 @@ TEST_F(NetworkPaths, TextsThatNeedNoConversionStayAsTheyAre)
 TEST_F(NetworkPaths, UNCToMappedDriveFindsTheMountPointOfAShareRoot)
 {
   const TToLocalCase cCases[] = {
-      {"//srv/share", "/mnt/share/"},   {"//SRV/SHARE/", "/mnt/share/"}, {"nas.local:/export", "/net/nfs/"},
-      {"rootsrv:/", "/net/root/"},      {"//srv/share/sub", "/mnt/bound/"},
-      {"//srv/share/dir", nullptr}, // below a share root
-      {"//srv/other", nullptr},     {"/mnt/share", nullptr},
+      {"//srv/share", "/mnt/share/"},     {"//SRV/SHARE/", "/mnt/share/"},
+      {"nas.local:/export", "/net/nfs/"}, {"rootsrv:/", "/net/root/"},
+      {"//srv/share/sub", "/mnt/bound/"}, {"//srv/share/dir", nullptr}, // below a share root
+      {"//srv/other", nullptr},           {"/mnt/share", nullptr},
   };
   for (const TToLocalCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Unc);
@@ -275,6 +274,56 @@ TEST_F(NetworkPaths, MountsAfterTheFillingAreFoundOnDemand)
   EXPECT_EQ(TPath::ToLocal(QStringLiteral("//srv/share/x")), QStringLiteral("/mnt/share/x"));
   EXPECT_EQ(TPath::ToLocal(QStringLiteral("//late/share/x"), true), QString());
   EXPECT_EQ(fShareCalls->load(), lShareCalls);
+}
+
+struct TSamePlaceCase
+{
+  const char* Path1;
+  const char* Path2;
+  bool Equal; // with pCheckAllPathConventions
+};
+
+TEST_F(NetworkPaths, ComparisonsRecogniseBothFormsOfOnePlace)
+{
+  const TSamePlaceCase cCases[] = {
+      {"/mnt/share/dir", "//srv/share/dir", true},
+      {"//SRV/share/dir/", "/mnt/share/dir", true},
+      {"\\\\srv\\share\\dir", "//srv/share/dir", true},
+      {"/net/nfs/x", "NAS.local:/export/x", true},
+      {"/mnt/bound/q", "/mnt/share/sub/q", true}, // one folder through two mounts
+      {"//srv/other/x", "//SRV/OTHER/x/", true},  // both forms of an unmounted share
+      {"nas.local:/export/x", "nas.local:/Export/x", false},
+      {"/mnt/share/dir", "//srv/share/dir2", false},
+      {"/data/x", "/data/X", false},
+      {"/data/x", "/data/x/", true},
+  };
+  for (const TSamePlaceCase& lCase : cCases) {
+    SCOPED_TRACE(std::string(lCase.Path1) + " | " + lCase.Path2);
+    const QString lPath1 = QString::fromUtf8(lCase.Path1);
+    const QString lPath2 = QString::fromUtf8(lCase.Path2);
+    EXPECT_EQ(TPath::Equals(lPath1, lPath2, false, true), lCase.Equal);
+    EXPECT_EQ(TPath::Equals(lPath2, lPath1, false, true), lCase.Equal);
+  }
+  // Without the option the texts are compared as they are.
+  EXPECT_FALSE(TPath::Equals(QStringLiteral("/mnt/share/dir"), QStringLiteral("//srv/share/dir")));
+  EXPECT_TRUE(TPath::IsContainedIn({QStringLiteral("/x"), QStringLiteral("//srv/share")}, QStringLiteral("/mnt/share/"),
+                                   false, true));
+}
+
+TEST_F(NetworkPaths, ContainmentSeesThroughTheShareForms)
+{
+  const QStringList lList{QStringLiteral("/data"), QStringLiteral("//SRV/share/dir")};
+  EXPECT_TRUE(TPath::ContainsRelatedPath(&lList, QStringLiteral("/mnt/share/dir")));
+  EXPECT_TRUE(TPath::ContainsRelatedPath(&lList, QStringLiteral("/mnt/share/dir/sub/f")));
+  EXPECT_TRUE(TPath::ContainsRelatedPath(&lList, QStringLiteral("//srv/SHARE/dir/x")));
+  EXPECT_FALSE(TPath::ContainsRelatedPath(&lList, QStringLiteral("/mnt/share"))); // above, not below
+  EXPECT_FALSE(TPath::ContainsRelatedPath(&lList, QStringLiteral("/mnt/share/dir2")));
+  EXPECT_FALSE(TPath::ContainsRelatedPath(&lList, QStringLiteral("/mnt/smb3/dir")));
+
+  EXPECT_TRUE(TPath::IsSubPathOf(QStringLiteral("//srv/share"), QStringLiteral("/mnt/share/x"), true));
+  EXPECT_TRUE(TPath::IsSubPathOf(QStringLiteral("/net/nfs"), QStringLiteral("nas.local:/export/a/b"), true));
+  EXPECT_FALSE(TPath::IsSubPathOf(QStringLiteral("//srv/share"), QStringLiteral("/mnt/share/x"), false));
+  EXPECT_FALSE(TPath::IsSubPathOf(QStringLiteral("//srv/share/x"), QStringLiteral("/mnt/share"), true));
 }
 
 TEST(NetworkPathsCache, OneProcessWideCacheIsCreatedOnFirstUse)
