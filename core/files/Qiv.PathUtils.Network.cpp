@@ -243,12 +243,6 @@ void TPath::TLocalToUNCPathCache::Fill(const QString& pRemoveKey)
 {
   if (!pRemoveKey.isEmpty())
     Remove(pRemoveKey);
-  // Expired entries go too: one left behind would refill the cache at every ToLocal.
-  {
-    const uint64_t lNow = CurrentTickCount();
-    TWriteLockGuard lGuard(fLock);
-    std::erase_if(fDictionary, [lNow](const auto& pEntry) { return pEntry.second.TickCount <= lNow; });
-  }
   for (const TMountEntry& lMount : ListDrives(MountTable())) {
     const QString lRoot = UNCRootOf(lMount);
     if (!lRoot.isEmpty())
@@ -257,6 +251,12 @@ void TPath::TLocalToUNCPathCache::Fill(const QString& pRemoveKey)
   for (const TLocalShare& lShare : LocalShares())
     if (lShare.LocalPath.startsWith(cSlash) && IsUNCForm(lShare.NetworkPath))
       Add(MountKey(lShare.LocalPath), WithTrailingSlash(Unified(lShare.NetworkPath)), 0);
+  // The entries still expired now (shares no longer there) go: one left behind would
+  // refill the cache at every ToLocal. Only after the adding, so that a reader never
+  // misses a share that is still mounted.
+  const uint64_t lNow = CurrentTickCount();
+  TWriteLockGuard lGuard(fLock);
+  std::erase_if(fDictionary, [lNow](const auto& pEntry) { return pEntry.second.TickCount <= lNow; });
 }
 
 bool TPath::TLocalToUNCPathCache::IsItemValid(const TCacheItem& pItem)
@@ -333,8 +333,12 @@ QString TPath::ToLocal(const QString& pPath, bool pRetunEmptyStringIfFails, bool
   QString lResult = lFailure;
   qsizetype lMatchedLength = -1;
   for (const QString& lKey : lKeys) {
+    // An expired entry refills the cache and reads as absent: the refilled one is read
+    // once more, so a share that is still mounted is not missed when its hour is up.
     QString lValue;
-    if (!lCache->TryGetValue(lKey, lValue) || !IsUNCForm(lValue) || lValue.size() <= lMatchedLength)
+    if (!lCache->TryGetValue(lKey, lValue) && !lCache->TryGetValue(lKey, lValue))
+      continue;
+    if (!IsUNCForm(lValue) || lValue.size() <= lMatchedLength)
       continue;
     QString lRest;
     switch (RelateUnified(lPath, lValue, lRest)) {

@@ -63,9 +63,9 @@ public:
   QList<TMountEntry> MountTable() const;
   // The shares of this computer, read afresh (none when the source raises EOSError).
   QList<TLocalShare> LocalShares() const;
-  // Removes the entry keyed pRemoveKey (none when empty) and every expired entry, then
-  // adds the mount entries of the network shares in the mount table and the local-share
-  // entries.
+  // Removes the entry keyed pRemoveKey (none when empty), adds the mount entries of the
+  // network shares in the mount table and the local-share entries, then removes every
+  // entry that is still expired.
   void Fill(const QString& pRemoveKey);
 
 protected:

@@ -243,6 +243,16 @@ TEST_F(NetworkPaths, TheCacheAnswersTheSameForOneHour)
   EXPECT_EQ(TPath::ToLocal(QStringLiteral("//srv/share/dir"), true), QString());
 }
 
+// The first lookup after the hour meets expired entries: it refills the cache and still
+// finds the share (here the first key it reads is the very entry that answers).
+TEST_F(NetworkPaths, WhenTheHourIsUpAMountedShareIsStillFound)
+{
+  fClock->Now += TPath::TLocalToUNCPathCache::cDefaultTimeToLive;
+  EXPECT_EQ(TPath::ToLocal(QStringLiteral("//srv/share/sub/q")), QStringLiteral("/mnt/bound/q"));
+  fClock->Now += TPath::TLocalToUNCPathCache::cDefaultTimeToLive;
+  EXPECT_EQ(TPath::Equals(QStringLiteral("/mnt/bound"), QStringLiteral("//srv/share/sub"), false, true), true);
+}
+
 TEST_F(NetworkPaths, ARefreshReadsTheMountTableAtOnce)
 {
   const QString lPath = QStringLiteral("/mnt/share/dir");

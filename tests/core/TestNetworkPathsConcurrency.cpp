@@ -1,10 +1,10 @@
-// The share cache under many threads: conversions while the mount table changes and the
-// clock runs past the entries' lifetime (refills), and the first use from many threads.
+// The share cache under many threads: conversions while entries expire and several threads
+// refill the cache at once, and the first use from many threads.
 #include "core/files/Qiv.PathUtils.Network.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <barrier>
+#include <gtest/gtest.h>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -37,52 +37,63 @@ struct TSharedTable
   }
 };
 
-TEST(NetworkPathsConcurrency, ConversionsStayConsistentWhileTheTableChangesAndEntriesExpire)
+// Rounds: between two rounds the mount table may change and the clock moves one hour, so
+// every entry has expired when a round starts; in the round all threads convert at once
+// (several meet the expired entries and refill the cache side by side) and each answer
+// must be the one of the table of that round.
+TEST(NetworkPathsConcurrency, ConcurrentRefillsNeverLoseAMountedShare)
 {
   auto lTable = std::make_shared<TSharedTable>();
   auto lNow = std::make_shared<std::atomic<uint64_t>>(1000);
-  const Ref<TPath::TLocalToUNCPathCache> lSaved =
-      TPath::ReplaceLocalToUNCPathCache(TPath::TLocalToUNCPathCache::Create(
-          [lTable] { return lTable->Read(); },
-          [] { return QList<TLocalShare>{{QStringLiteral("/srv/data"), QStringLiteral("//thishost/data")}}; },
-          [lNow] { return lNow->load(); }));
+  const Ref<TPath::TLocalToUNCPathCache> lSaved = TPath::ReplaceLocalToUNCPathCache(TPath::TLocalToUNCPathCache::Create(
+      [lTable] { return lTable->Read(); },
+      [] {
+        return QList<TLocalShare>{{QStringLiteral("/srv/data"), QStringLiteral("//thishost/data")}};
+      },
+      [lNow] { return lNow->load(); }));
 
   constexpr int cWorkers = 6;
-  constexpr int cRounds = 400;
-  std::latch lStart(cWorkers + 1);
+  constexpr int cRounds = 40;
+  constexpr int cConversionsPerRound = 5;
+  std::barrier lRound(cWorkers + 1);
+  std::atomic<bool> lTableB{false};
   std::atomic<int> lUnexpected{0};
   std::vector<std::thread> lThreads;
   for (int t = 0; t < cWorkers; ++t)
     lThreads.emplace_back([&, t] {
-      lStart.arrive_and_wait();
-      for (int i = 0; i < cRounds; ++i) {
-        const QString lUnc = TPath::ToUNC(QStringLiteral("/mnt/share/dir"), false, (i + t) % 7 == 0);
-        if (lUnc != QStringLiteral("//srv/share/dir") && lUnc != QStringLiteral("//other/vol/dir"))
-          ++lUnexpected;
-        const QString lLocal = TPath::ToLocal(QStringLiteral("//srv/share/dir"), true);
-        if (!lLocal.isEmpty() && lLocal != QStringLiteral("/mnt/share/dir"))
-          ++lUnexpected;
-        // Entries that never change answer the same all the time.
-        if (TPath::ToLocal(QStringLiteral("nas:/export/x")) != QStringLiteral("/net/nfs/x") ||
-            TPath::ToLocal(QStringLiteral("//thishost/data/f")) != QStringLiteral("/srv/data/f") ||
-            !TPath::Equals(QStringLiteral("/net/nfs/x"), QStringLiteral("NAS:/export/x"), false, true))
-          ++lUnexpected;
+      for (int r = 0; r < cRounds; ++r) {
+        lRound.arrive_and_wait(); // the round starts
+        const bool lB = lTableB.load();
+        const QString lShare = lB ? QStringLiteral("//other/vol/dir") : QStringLiteral("//srv/share/dir");
+        auto lToUNC = [&](int i) {
+          // A refresh now and then replaces the entry while others read it.
+          if (TPath::ToUNC(QStringLiteral("/mnt/share/dir"), false, (i + t) % 3 == 0) != lShare)
+            ++lUnexpected;
+        };
+        for (int i = 0; i < cConversionsPerRound; ++i) {
+          if (t % 2 == 0) // half the threads meet the expired entries through ToUNC first
+            lToUNC(i);
+          if (TPath::ToLocal(lShare, true) != QStringLiteral("/mnt/share/dir") ||
+              TPath::ToLocal(QStringLiteral("nas:/export/x")) != QStringLiteral("/net/nfs/x") ||
+              TPath::ToLocal(QStringLiteral("//thishost/data/f")) != QStringLiteral("/srv/data/f") ||
+              !TPath::Equals(QStringLiteral("/net/nfs/x"), QStringLiteral("NAS:/export/x"), false, true))
+            ++lUnexpected;
+          if (t % 2 == 1)
+            lToUNC(i);
+        }
+        lRound.arrive_and_wait(); // the round ends
       }
     });
-  lStart.arrive_and_wait();
-  for (int i = 0; i < 50; ++i) {
-    lTable->Set(i % 2 ? cTableA : cTableB);
+  for (int r = 0; r < cRounds; ++r) {
+    lTableB = r % 2 == 1;
+    lTable->Set(r % 2 ? cTableB : cTableA);
     *lNow += TPath::TLocalToUNCPathCache::cDefaultTimeToLive;
-    std::this_thread::yield();
+    lRound.arrive_and_wait();
+    lRound.arrive_and_wait();
   }
   for (std::thread& lThread : lThreads)
     lThread.join();
   EXPECT_EQ(lUnexpected.load(), 0);
-
-  // At rest, the table that is there now answers.
-  lTable->Set(cTableB);
-  EXPECT_EQ(TPath::ToUNC(QStringLiteral("/mnt/share/dir"), false, true), QStringLiteral("//other/vol/dir"));
-  EXPECT_EQ(TPath::ToLocal(QStringLiteral("//other/vol/dir")), QStringLiteral("/mnt/share/dir"));
   TPath::ReplaceLocalToUNCPathCache(lSaved);
 }
 
