@@ -58,6 +58,12 @@ QVariant TextValue(const QString& pText)
   return QVariant(pText);
 }
 
+// A text that stands for a property the item may lack: Null when empty.
+QVariant PropertyText(const QString& pText)
+{
+  return pText.isEmpty() ? VarNull() : QVariant(pText);
+}
+
 // A UTC file time as a local date-time; Null for no date.
 QVariant DateValue(TQivFileTime pTime)
 {
@@ -77,9 +83,9 @@ bool MatchesPatterns(const QString& pPath, const QString& pPatterns)
 // The folder part of a path with its trailing delimiter; empty without a delimiter.
 QString FolderPartOf(const QString& pPath)
 {
-  for (qsizetype i = pPath.size() - 1; i >= 0; --i)
+  for (qsizetype i = pPath.size(); i >= 1; --i)
     if (TPath::IsPathDelimiter(pPath, int(i)))
-      return pPath.left(i + 1);
+      return pPath.left(i);
   return QString();
 }
 
@@ -145,9 +151,7 @@ QVariant OwnColumnValue(const QString& pPath, const TShellColumnId& pColumn)
   case vt_Files: return Int64Value(1);
   case vt_LastChange:
   case vt_LastAccess:
-  case vt_CreationDate:
-    try {
-      return DateValue(TFile::GetTimeStamp(pPath, pColumn));
+  case vt_CreationDate: try { return DateValue(TFile::GetTimeStamp(pPath, pColumn));
     } catch (const EOSError&) {
       return VarNull();
     }
@@ -188,14 +192,12 @@ QVariant OwnColumnValue(const QString& pPath, const TShellColumnId& pColumn)
     return GetShellPropertyValue(pPath, TMetaDataHelper::ToShellColumn(pColumn));
   case vt_PathLength: return Int64Value(pPath.size());
   case vt_LinkTarget: return TextValue(TFile::GetLinkTarget(pPath, true));
-  case vt_FRN:
-    try {
-      return Int64Value(static_cast<int64_t>(TFile::GetFileReferenceNumber(pPath)));
+  case vt_FRN: try { return Int64Value(static_cast<int64_t>(TFile::GetFileReferenceNumber(pPath)));
     } catch (const EOSError&) {
       return VarNull();
     }
   case vt_Description:
-    return TextValue(GetShellDetailsText(
+    return PropertyText(GetShellDetailsText(
         pPath, {TShellColumns::Title(), TShellColumns::Comment(), TShellColumns::FileDescription()}, true));
   case vt_OwnerSID: return TextValue(TFile::GetOwnerSidText(pPath));
   case vt_EffectiveFullPath: {
@@ -215,7 +217,7 @@ QVariant OwnColumnValue(const QString& pPath, const TShellColumnId& pColumn)
   const TShellColumnId lShellColumn = TViewTypeHelper::ToShellColumn(lViewType);
   if (lShellColumn == TShellColumns::Invalid())
     return VarNull();
-  return TextValue(GetShellDetailsText(pPath, {lShellColumn}, true));
+  return PropertyText(GetShellDetailsText(pPath, {lShellColumn}, true));
 }
 
 QVariant VolumeValue(int64_t pValue)
@@ -241,7 +243,7 @@ QVariant ForeignColumnValue(const QString& pPath, const TShellColumnId& pColumn)
   if (lFormat == ItemIdListFormatId && lPid == InterfaceColumnPid)
     return VarNull();
   if (pColumn == TShellColumns::Keywords() && TFile::HasExtension(pPath, QStringLiteral("PDF")))
-    return TextValue(GetIFilterMetaDataText(pPath, pColumn));
+    return PropertyText(GetIFilterMetaDataText(pPath, pColumn));
   return GetShellPropertyValue(pPath, pColumn);
 }
 
