@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -38,6 +41,14 @@ struct TUserEntry
   QString Name;
   QString FullName;
   QString Comment;
+  QString Shown; // the name, or the SID text when there is no entry (filled by the cache)
+};
+
+// What the group database says about a group id, likewise.
+struct TGroupEntry
+{
+  QString Name;
+  QString Shown;
 };
 
 // The longest full name or comment kept; the database may hold any length.
@@ -103,13 +114,104 @@ QString LookUpGroupName(gid_t pGroup)
   return lError == 0 ? lName : QString();
 }
 
+std::atomic<uint64_t> gAccountLookups{0};
+
+// Ids to entries that never change once stored. Readers take no lock: an acquire load of
+// the table, then of the slots of the probe walk (open addressing, at most half full).
+// Writers add under fLock; a table that would pass half full is replaced by one twice its
+// size, and every table and entry is kept until the process ends, so a reader may finish
+// its walk over a replaced table and keep references to entries.
+template <typename TValue>
+class TIdTable
+{
+public:
+  TIdTable() { Publish(cFirstSize); }
+
+  // The entry of pId; nil when none is stored.
+  const TValue* Find(uint32_t pId) const
+  {
+    const TSlots* lTable = fTable.load(std::memory_order_acquire);
+    for (uint32_t i = Start(pId, lTable->Mask);; i = (i + 1) & lTable->Mask) {
+      const TNode* lNode = lTable->Slots[i].load(std::memory_order_acquire);
+      if (!lNode)
+        return nullptr;
+      if (lNode->Id == pId)
+        return &lNode->Value;
+    }
+  }
+
+  // Stores pValue for pId unless an entry is there already; answers the stored entry.
+  const TValue& Add(uint32_t pId, TValue pValue)
+  {
+    std::lock_guard lGuard(fLock);
+    if (const TValue* lFound = Find(pId))
+      return *lFound; // a second thread looked up the same id meanwhile: the first answer stays
+    const TSlots* lTable = fTable.load(std::memory_order_relaxed);
+    if ((fUsed + 1) * 2 > lTable->Mask + 1) {
+      const TSlots* lOld = lTable;
+      lTable = Publish((lOld->Mask + 1) * 2, lOld);
+    }
+    fNodes.push_back(std::make_unique<TNode>(TNode{pId, std::move(pValue)}));
+    Place(*lTable, fNodes.back().get());
+    ++fUsed;
+    return fNodes.back()->Value;
+  }
+
+private:
+  static constexpr uint32_t cFirstSize = 64;
+
+  struct TNode
+  {
+    uint32_t Id;
+    TValue Value;
+  };
+  struct TSlots
+  {
+    uint32_t Mask;
+    std::unique_ptr<std::atomic<const TNode*>[]> Slots;
+  };
+
+  static uint32_t Start(uint32_t pId, uint32_t pMask) { return (pId * 0x9E3779B1u) & pMask; }
+
+  // Under fLock: the first empty slot of the walk is free, as no other thread adds.
+  static void Place(const TSlots& pTable, const TNode* pNode)
+  {
+    uint32_t i = Start(pNode->Id, pTable.Mask);
+    while (pTable.Slots[i].load(std::memory_order_relaxed))
+      i = (i + 1) & pTable.Mask;
+    pTable.Slots[i].store(pNode, std::memory_order_release);
+  }
+
+  // Makes a table of pSize slots holding the entries of pOld and publishes it.
+  const TSlots* Publish(uint32_t pSize, const TSlots* pOld = nullptr)
+  {
+    auto lTable = std::make_unique<TSlots>(TSlots{pSize - 1, std::make_unique<std::atomic<const TNode*>[]>(pSize)});
+    for (uint32_t i = 0; i < pSize; ++i)
+      lTable->Slots[i].store(nullptr, std::memory_order_relaxed);
+    if (pOld)
+      for (uint32_t i = 0; i <= pOld->Mask; ++i)
+        if (const TNode* lNode = pOld->Slots[i].load(std::memory_order_relaxed))
+          Place(*lTable, lNode);
+    fTables.push_back(std::move(lTable));
+    fTable.store(fTables.back().get(), std::memory_order_release);
+    return fTables.back().get();
+  }
+
+  std::atomic<const TSlots*> fTable{nullptr};
+  std::mutex fLock; // writers only
+  uint32_t fUsed = 0;
+  std::vector<std::unique_ptr<TSlots>> fTables;
+  std::vector<std::unique_ptr<TNode>> fNodes;
+};
+
 // Entries by id, users and groups apart (a null name for an id the database does not
-// know), and user ids by account name; the lock is not held during a lookup.
+// know), and user ids by account name. An id's entry is read without a lock once known;
+// no lock is held during a lookup.
 class TAccountNames
 {
 public:
-  TUserEntry User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUser); }
-  QString GroupName(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupName); }
+  const TUserEntry& User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUserShown); }
+  const TGroupEntry& Group(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupShown); }
   // The id of the user named pName; false when there is none.
   bool UserId(const QString& pName, uid_t& pUser)
   {
@@ -134,28 +236,31 @@ public:
 private:
   static constexpr qsizetype cMaxCachedNames = 65536;
 
-  template <typename TId, typename TValue>
-  TValue Get(QHash<TId, TValue>& pEntries, TId pId, TValue (*pLookUp)(TId))
+  static TUserEntry LookUpUserShown(uid_t pUser)
   {
-    {
-      std::lock_guard lGuard(fLock);
-      const auto lFound = pEntries.constFind(pId);
-      if (lFound != pEntries.constEnd())
-        return *lFound;
-    }
-    const TValue lValue = pLookUp(pId);
-    std::lock_guard lGuard(fLock);
-    // A second thread may have looked up the same id meanwhile: the first answer stays.
-    const auto lFound = pEntries.constFind(pId);
-    if (lFound != pEntries.constEnd())
-      return *lFound;
-    pEntries.insert(pId, lValue);
-    return lValue;
+    TUserEntry lEntry = LookUpUser(pUser);
+    lEntry.Shown = lEntry.Name.isNull() ? UserSidText(pUser) : lEntry.Name;
+    return lEntry;
+  }
+  static TGroupEntry LookUpGroupShown(gid_t pGroup)
+  {
+    TGroupEntry lEntry{LookUpGroupName(pGroup), QString()};
+    lEntry.Shown = lEntry.Name.isNull() ? GroupSidText(pGroup) : lEntry.Name;
+    return lEntry;
   }
 
-  std::mutex fLock;
-  QHash<uid_t, TUserEntry> fUsers;
-  QHash<gid_t, QString> fGroups;
+  template <typename TId, typename TValue>
+  static const TValue& Get(TIdTable<TValue>& pEntries, TId pId, TValue (*pLookUp)(TId))
+  {
+    if (const TValue* lFound = pEntries.Find(static_cast<uint32_t>(pId)))
+      return *lFound;
+    gAccountLookups.fetch_add(1, std::memory_order_relaxed);
+    return pEntries.Add(static_cast<uint32_t>(pId), pLookUp(pId));
+  }
+
+  std::mutex fLock; // fUserIds
+  TIdTable<TUserEntry> fUsers;
+  TIdTable<TGroupEntry> fGroups;
   QHash<QString, int64_t> fUserIds;
 };
 
@@ -163,6 +268,45 @@ TAccountNames& AccountNames()
 {
   static TAccountNames* sNames = new TAccountNames(); // lives until the process ends
   return *sNames;
+}
+
+// Per-thread copies of the entries a thread has read. Handing out a name copies a string
+// whose reference count only this thread touches, so scan threads naming the same owners do
+// not all write one cache line. Entries never change once stored: a copy never goes stale.
+struct TThreadCopy
+{
+  uint64_t Key = 0; // kind << 32 | id; 0: empty
+  QString Name;     // null when the database has no entry
+  QString Shown;
+};
+
+constexpr uint32_t cUserKind = 1;
+constexpr uint32_t cGroupKind = 2;
+constexpr uint32_t cThreadCopyBits = 8;
+
+QString DeepCopy(const QString& pText)
+{
+  return pText.isNull() ? QString() : QString(pText.constData(), pText.size());
+}
+
+const TThreadCopy& ThreadCopy(uint32_t pKind, uint32_t pId)
+{
+  thread_local std::array<TThreadCopy, size_t(1) << cThreadCopyBits> tCopies;
+  const uint64_t lKey = uint64_t(pKind) << 32 | pId;
+  TThreadCopy& lCopy = tCopies[((pId * 0x9E3779B1u) >> (32 - cThreadCopyBits)) ^ (pKind - 1)];
+  if (lCopy.Key != lKey) {
+    if (pKind == cUserKind) {
+      const TUserEntry& lEntry = AccountNames().User(pId);
+      lCopy.Name = DeepCopy(lEntry.Name);
+      lCopy.Shown = DeepCopy(lEntry.Shown);
+    } else {
+      const TGroupEntry& lEntry = AccountNames().Group(pId);
+      lCopy.Name = DeepCopy(lEntry.Name);
+      lCopy.Shown = DeepCopy(lEntry.Shown);
+    }
+    lCopy.Key = lKey;
+  }
+  return lCopy;
 }
 
 const QString& UserSidPrefix()
@@ -222,23 +366,46 @@ bool LookUpUserByName(const QString& pName, uid_t& pUser, gid_t& pGroup, std::ve
 
 QString UserNameOf(uid_t pUser)
 {
-  const QString lName = AccountNames().User(pUser).Name;
+  const QString& lName = ThreadCopy(cUserKind, pUser).Name;
   return lName.isNull() ? QString::number(pUser) : lName;
 }
 
 QString GroupNameOf(gid_t pGroup)
 {
-  const QString lName = AccountNames().GroupName(pGroup);
+  const QString& lName = ThreadCopy(cGroupKind, pGroup).Name;
   return lName.isNull() ? QString::number(pGroup) : lName;
 }
 
-bool FindUserName(uid_t pUser, QString& pName)
+bool FindGroupName(gid_t pGroup, QString& pName)
 {
-  const QString lName = AccountNames().User(pUser).Name;
+  const QString& lName = ThreadCopy(cGroupKind, pGroup).Name;
   if (lName.isNull())
     return false;
   pName = lName;
   return true;
+}
+
+bool FindUserName(uid_t pUser, QString& pName)
+{
+  const QString& lName = ThreadCopy(cUserKind, pUser).Name;
+  if (lName.isNull())
+    return false;
+  pName = lName;
+  return true;
+}
+
+bool UserNameOrSid(uid_t pUser, QString& pText)
+{
+  const TThreadCopy& lEntry = ThreadCopy(cUserKind, pUser);
+  pText = lEntry.Shown;
+  return !lEntry.Name.isNull();
+}
+
+bool GroupNameOrSid(gid_t pGroup, QString& pText)
+{
+  const TThreadCopy& lEntry = ThreadCopy(cGroupKind, pGroup);
+  pText = lEntry.Shown;
+  return !lEntry.Name.isNull();
 }
 
 bool FindUser(uid_t pUser, QString* pName, QString* pHome)
@@ -253,12 +420,38 @@ bool FindUser(uid_t pUser, QString* pName, QString* pHome)
 
 bool FindUserDetails(uid_t pUser, QString& pFullName, QString& pComment)
 {
-  const TUserEntry lEntry = AccountNames().User(pUser);
+  const TUserEntry& lEntry = AccountNames().User(pUser);
   if (lEntry.Name.isNull())
     return false;
   pFullName = lEntry.FullName;
   pComment = lEntry.Comment;
   return true;
+}
+
+bool ReadUserDetailsByName(const QString& pName, QString& pFullName, QString& pComment)
+{
+  const QByteArray lName = EncodeFileName(pName);
+  TUserEntry lFound;
+  WithGrowingBuffer([&](char* pBuffer, size_t pSize) {
+    passwd lEntry{};
+    passwd* lResult = nullptr;
+    const int lCode = ::getpwnam_r(lName.constData(), &lEntry, pBuffer, pSize, &lResult);
+    if (lCode == 0 && lResult) {
+      lFound.Name = DecodeFileName(lResult->pw_name);
+      SplitGecos(lResult->pw_gecos, lFound);
+    }
+    return lCode;
+  });
+  if (lFound.Name.isNull())
+    return false;
+  pFullName = lFound.FullName;
+  pComment = lFound.Comment;
+  return true;
+}
+
+uint64_t AccountLookupCount() noexcept
+{
+  return gAccountLookups.load(std::memory_order_relaxed);
 }
 
 QString UserFullNameOf(const QString& pAccount)

@@ -3,14 +3,17 @@
 // program wants a SID: S-1-22-1-<uid> for a user, S-1-22-2-<gid> for a group.
 //
 // Entries by id are looked up once per process and kept (one cache for users and groups,
-// never emptied; an id without a name keeps its number as its name): a user's name, and
-// its full name and comment from the GECOS field. Ids by name are looked up afresh, except
-// for the account texts of the full-name and comment lookups, whose ids are kept too.
+// never emptied; an id without a name keeps its number as its name): a user's name, and its
+// full name and comment from the GECOS field. A known id is read without a lock, and each
+// thread hands out its own copies of the names it has read. Ids by name are looked up
+// afresh, except for the account texts of the full-name and comment lookups, whose ids are
+// kept too.
 // Any thread may call.
 #pragma once
 
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <sys/types.h>
 #include <vector>
 
@@ -21,6 +24,12 @@ QString GroupNameOf(gid_t pGroup);
 
 // The cached user name of pUser; false when the database has no entry for it.
 bool FindUserName(uid_t pUser, QString& pName);
+// The cached group name of pGroup; false when the database has no entry for it.
+bool FindGroupName(gid_t pGroup, QString& pName);
+// The cached name of pUser, or its SID text when the database has no entry for it; true
+// for a name. Likewise for groups.
+bool UserNameOrSid(uid_t pUser, QString& pText);
+bool GroupNameOrSid(gid_t pGroup, QString& pText);
 // The entry of pUser read afresh (not cached): its name and home folder; false when there
 // is none.
 bool FindUser(uid_t pUser, QString* pName, QString* pHome = nullptr);
@@ -29,6 +38,11 @@ bool FindUser(uid_t pUser, QString* pName, QString* pHome = nullptr);
 // without empty trailing ones) of pUser, each trimmed and at most 256 characters; false
 // when the database has no entry for it.
 bool FindUserDetails(uid_t pUser, QString& pFullName, QString& pComment);
+// The full name and comment of the user named pName, read afresh (not cached); false when
+// there is no such user.
+bool ReadUserDetailsByName(const QString& pName, QString& pFullName, QString& pComment);
+// How often the cache by id has asked the user and group databases (for tests).
+uint64_t AccountLookupCount() noexcept;
 // The full name of the user account named pAccount; the account text itself when the
 // account is unknown or has no full name.
 QString UserFullNameOf(const QString& pAccount);

@@ -75,6 +75,26 @@ uint32_t ReadOwnerIds(const QString& pPath, uid_t& pUser, gid_t& pGroup)
 
 } // namespace
 
+bool TFile::FindUserName(uid_t pUser, QString& pName)
+{
+  return ::FindUserName(pUser, pName);
+}
+
+bool TFile::FindGroupName(gid_t pGroup, QString& pName)
+{
+  return ::FindGroupName(pGroup, pName);
+}
+
+bool TFile::UserNameOrSid(uid_t pUser, QString& pText)
+{
+  return ::UserNameOrSid(pUser, pText);
+}
+
+bool TFile::GroupNameOrSid(gid_t pGroup, QString& pText)
+{
+  return ::GroupNameOrSid(pGroup, pText);
+}
+
 QString TFile::UserSidText(uid_t pUser)
 {
   return ::UserSidText(pUser);
