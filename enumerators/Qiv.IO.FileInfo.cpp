@@ -12,10 +12,11 @@
 #include "core/system/Qiv.HashUtils.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.IO.Drive.h"
+#include "enumerators/Qiv.Security.PermissionTexts.h"
+#include "enumerators/Qiv.Security.Sid.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VariantMetaDataProvider.h"
-#include "platform/Platform.Accounts.h"
 #include "platform/Platform.Volumes.h"
 
 #include <QDateTime>
@@ -183,8 +184,8 @@ QVariant OwnColumnValue(const QString& pPath, const TShellColumnId& pColumn)
   case vt_ADS: return Int64Value(TFile::GetAlternateStreamsSize(pPath));
   case vt_MD5: return TextValue(DigestText(pPath, ht_md5));
   case vt_SHA256: return TextValue(DigestText(pPath, ht_sha256));
-  case vt_UserFullName: return TextValue(UserFullNameOf(OwnerTextOf(pPath)));
-  case vt_UserComment: return TextValue(UserCommentOf(OwnerTextOf(pPath)));
+  case vt_UserFullName: return TextValue(TUserInfo::GetUserFullName(OwnerTextOf(pPath)));
+  case vt_UserComment: return TextValue(TUserInfo::GetUserComment(OwnerTextOf(pPath)));
   case vt_OfficeAuthor:
   case vt_OfficeLastSaveDate:
     if (!MatchesPatterns(pPath, cOfficeFilePatterns))
@@ -208,9 +209,10 @@ QVariant OwnColumnValue(const QString& pPath, const TShellColumnId& pColumn)
   // The name, as the enumerators answer it (the path without its extension is no name).
   case vt_NameWithoutExtension: return TextValue(TPath::RemoveFileExtension(TPath::ExtractFileName(pPath)));
   case vt_PathDelimiter: return TextValue(TPath::GetPathDelimiter(pPath));
-  case vt_Permissions:
-  case vt_InheritPermissions:
-  case vt_OwnPermissions:
+  // The list is read only for these columns, once per call.
+  case vt_Permissions: return TextValue(GetPermissions(pPath, aiAll));
+  case vt_InheritPermissions: return TextValue(GetPermissions(pPath, aiInheritedOnly));
+  case vt_OwnPermissions: return TextValue(GetPermissions(pPath, aiNonInheritedOnly));
   case vt_ImageIndex: return VarNull();
   default: break;
   }

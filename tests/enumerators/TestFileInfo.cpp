@@ -81,9 +81,8 @@ protected:
 // Every column the tools can tell, for a file, an empty hidden file and a folder.
 TEST_F(FileInfo, ColumnsEqualWhatTheToolsSay)
 {
-  for (const QString& lPath :
-       {PathOf(QStringLiteral("data.bin")), PathOf(QStringLiteral("Read Me.Notes.txt")),
-        PathOf(QStringLiteral("sub/.hidden")), PathOf(QStringLiteral("sub"))}) {
+  for (const QString& lPath : {PathOf(QStringLiteral("data.bin")), PathOf(QStringLiteral("Read Me.Notes.txt")),
+                               PathOf(QStringLiteral("sub/.hidden")), PathOf(QStringLiteral("sub"))}) {
     SCOPED_TRACE(lPath.toStdString());
     const bool lFolder = StatField(lPath, "%F") == QStringLiteral("directory");
     const QString lUid = StatField(lPath, "%u");
@@ -105,8 +104,7 @@ TEST_F(FileInfo, ColumnsEqualWhatTheToolsSay)
     EXPECT_EQ(GetFileMetaData(lPath, Col(vt_OwnerSID)).toString(), QStringLiteral("S-1-22-1-") + lUid);
     const QString lGecos = lAccount[4];
     const QString lFullName = lGecos.section(u',', 0, 0).trimmed();
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserFullName)).toString(),
-              lFullName.isEmpty() ? lAccount[0] : lFullName);
+    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserFullName)).toString(), lFullName.isEmpty() ? lAccount[0] : lFullName);
 
     const TAttributes lAttributes = TAttributes(GetFileMetaData(lPath, Col(vt_Attributes)).toLongLong());
     EXPECT_EQ((lAttributes & 0x10) != 0, lFolder);
@@ -155,8 +153,8 @@ TEST_F(FileInfo, PathColumns)
 TEST_F(FileInfo, MissingFileGivesNoValues)
 {
   const QString lPath = PathOf(QStringLiteral("missing.bin"));
-  for (TViewType lColumn : {vt_Size, vt_Allocated, vt_Attributes, vt_LastChange, vt_LastAccess, vt_CreationDate,
-                            vt_FRN, vt_Hardlinks})
+  for (TViewType lColumn :
+       {vt_Size, vt_Allocated, vt_Attributes, vt_LastChange, vt_LastAccess, vt_CreationDate, vt_FRN, vt_Hardlinks})
     EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Col(lColumn)))) << int(lColumn);
   EXPECT_EQ(GetFileMetaData(lPath, Col(vt_MD5)).toString(), QString());
   EXPECT_EQ(GetFileMetaData(lPath, Col(vt_CDSize)).toLongLong(), NoPlainValue);
@@ -315,9 +313,9 @@ TEST_F(FileInfo, DriveKeys)
   const int64_t lCluster = GetFileMetaData(lPath, TShellColumnId(RootColumnsFormatId, 1)).toLongLong();
   EXPECT_EQ(lCluster, lFragment > 0 && lFragment <= (int64_t(32) << 20) ? lFragment : 4096);
   const QString lType = RunTool(QStringLiteral("findmnt"), {QStringLiteral("-n"), QStringLiteral("-o"),
-                                                        QStringLiteral("FSTYPE"), QStringLiteral("-T"), lPath});
-  const QStringList lRenamed{QStringLiteral("ntfs"),  QStringLiteral("ntfs3"),   QStringLiteral("fuseblk"),
-                             QStringLiteral("vfat"),  QStringLiteral("msdos"),   QStringLiteral("exfat"),
+                                                            QStringLiteral("FSTYPE"), QStringLiteral("-T"), lPath});
+  const QStringList lRenamed{QStringLiteral("ntfs"),   QStringLiteral("ntfs3"), QStringLiteral("fuseblk"),
+                             QStringLiteral("vfat"),   QStringLiteral("msdos"), QStringLiteral("exfat"),
                              QStringLiteral("iso9660")};
   if (!lType.isEmpty() && !lRenamed.contains(lType))
     EXPECT_EQ(GetFileMetaData(lPath, TShellColumnId(RootColumnsFormatId, 4)).toString(), lType.toUpper());
@@ -344,6 +342,55 @@ TEST_F(FileInfo, OwnerWithoutAccount)
   EXPECT_FALSE(lOwner.isEmpty());
   EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserFullName)).toString(), lOwner);
   EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserComment)).toString(), QString());
+}
+
+// The permission columns against getfacl: every entry with rights shows under the name
+// getent gives its id, with the letters that take effect.
+TEST_F(FileInfo, PermissionColumnsEqualGetfacl)
+{
+  const QString lPath = PathOf(QStringLiteral("data.bin"));
+  const QString lNobody = Getent("passwd", QStringLiteral("65534")).value(0);
+  const QString lNoGroup = Getent("group", QStringLiteral("65534")).value(0);
+  if (lNobody.isEmpty() || lNoGroup.isEmpty() || lNobody == lNoGroup)
+    GTEST_SKIP() << "no distinct account and group 65534 here";
+  RunTool(QStringLiteral("setfacl"),
+          {QStringLiteral("-m"), QStringLiteral("u::rw-,u:65534:r-x,g::r--,g:65534:rw-,m::rw-,o::r--"), lPath});
+  const QString lAcl = RunTool(QStringLiteral("getfacl"), {QStringLiteral("-c"), lPath});
+  if (!lAcl.contains(QStringLiteral("user:") + lNobody + QStringLiteral(":r-x")))
+    GTEST_SKIP() << "setfacl is not available or the file system has no access control lists";
+
+  const QString lText = GetFileMetaData(lPath, Col(vt_Permissions)).toString();
+  const QString lOwner = GetFileMetaData(lPath, Col(vt_Owner)).toString();
+  SCOPED_TRACE(lText.toStdString());
+  SCOPED_TRACE(lAcl.toStdString());
+  int lChecked = 0;
+  for (const QString& lLine : lAcl.split(u'\n', Qt::SkipEmptyParts)) {
+    // "user:nobody:r-x\t#effective:r--"
+    const QStringList lParts = lLine.section(u'\t', 0, 0).split(u':');
+    if (lParts.size() != 3 || lParts[0] == QStringLiteral("mask") || lParts[0] == QStringLiteral("other"))
+      continue;
+    QString lLetters = lParts[2];
+    if (lLine.contains(QStringLiteral("#effective:")))
+      lLetters = lLine.section(QStringLiteral("#effective:"), 1).trimmed();
+    QString lRights;
+    for (QChar lLetter : lLetters)
+      if (lLetter != u'-')
+        lRights += u'+' + lLetter;
+    const QString lName =
+        lParts[1].isEmpty()
+            ? (lParts[0] == QStringLiteral("user") ? lOwner : Getent("group", StatField(lPath, "%g")).value(0))
+            : lParts[1];
+    if (lRights.isEmpty() || lName == lOwner)
+      continue;
+    EXPECT_TRUE(lText.contains(lName + QStringLiteral(": ") + lRights)) << lName.toStdString();
+    ++lChecked;
+  }
+  EXPECT_GE(lChecked, 2);
+  // The cut-away write of the named user: the mask lets only read through.
+  EXPECT_FALSE(lText.contains(lNobody + QStringLiteral(": +r+x")));
+  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_OwnPermissions)).toString(), lText);
+  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_InheritPermissions)).toString(), QString());
+  EXPECT_EQ(GetFileMetaDataAsString(lPath, Col(vt_Permissions)), lText);
 }
 
 // The file-system enumerators answer what their entries do not hold from the path.
