@@ -9,7 +9,9 @@
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.IO.FileInfo.h"
+#include "enumerators/Qiv.Security.Sid.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "platform/Platform.Accounts.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -337,11 +339,21 @@ TEST_F(FileInfo, OwnerWithoutAccount)
   ASSERT_EQ(::chown(EncodeFileName(lPath).constData(), lUid, gid_t(-1)), 0);
   ASSERT_TRUE(Getent("passwd", QString::number(lUid)).join(QString()).isEmpty());
   const QString lSid = QStringLiteral("S-1-22-1-%1").arg(lUid);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_OwnerSID)).toString(), lSid);
-  const QString lOwner = GetFileMetaData(lPath, Col(vt_Owner)).toString();
-  EXPECT_FALSE(lOwner.isEmpty());
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserFullName)).toString(), lOwner);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserComment)).toString(), QString());
+  // The id is asked of the user database once, however often its columns are read.
+  const uint64_t lLookupsBefore = AccountLookupCount();
+  QString lOwner;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_OwnerSID)).toString(), lSid);
+    lOwner = GetFileMetaData(lPath, Col(vt_Owner)).toString();
+    EXPECT_FALSE(lOwner.isEmpty());
+    EXPECT_FALSE(lOwner.startsWith(QStringLiteral("Error")));
+    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserFullName)).toString(), lOwner);
+    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserComment)).toString(), QString());
+  }
+  EXPECT_LE(AccountLookupCount() - lLookupsBefore, 1u);
+  // The SID names no account on the owner road either: its text stands for it.
+  const TSidPtr lOwnerSid(CreateUserSid(lUid));
+  EXPECT_EQ(TSID2Username::GetUserNameFromCache(lOwnerSid.get(), lPath), lSid);
 }
 
 // The permission columns against getfacl: every entry with rights shows under the name
