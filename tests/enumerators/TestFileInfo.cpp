@@ -141,6 +141,9 @@ TEST_F(FileInfo, PathColumns)
   EXPECT_EQ(GetFileMetaData(lPath, Col(vt_DirLevelAbsolute)).toLongLong(), TPath::GetDepth(lPath, u'/'));
   EXPECT_EQ(GetFileMetaData(lPath, Col(vt_PathDelimiter)).toString(), QStringLiteral("/"));
   EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Files)).toLongLong(), 1);
+  // Volumes are named as such; the type names of extensions have no source here.
+  EXPECT_EQ(GetFileMetaData(QStringLiteral("/"), Col(vt_FileType)).toString(), QStringLiteral("Drive"));
+  EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Col(vt_FileType))));
   // A relative path is shown in its absolute form.
   EXPECT_EQ(GetFileMetaData(QStringLiteral("some/name.txt"), Col(vt_DisplayPath)).toString(),
             TPath::GetCurrentDir() + QStringLiteral("/some/name.txt"));

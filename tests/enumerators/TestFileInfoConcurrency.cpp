@@ -31,7 +31,7 @@ TEST(FileInfoConcurrency, WorkersAskForTheSameColumnsAtOnce)
   for (int i = 0; i < 4; ++i)
     lPaths.append(lDir.filePath(QStringLiteral("file%1.bin").arg(i)));
   const QList<TShellColumnId> lColumns{
-      TViewTypeHelper::ToMetaData(vt_Owner),       TViewTypeHelper::ToMetaData(vt_OwnerSID),
+      TViewTypeHelper::ToMetaData(vt_Owner),        TViewTypeHelper::ToMetaData(vt_OwnerSID),
       TViewTypeHelper::ToMetaData(vt_UserFullName), TViewTypeHelper::ToMetaData(vt_MD5),
       TViewTypeHelper::ToMetaData(vt_SHA256),       TViewTypeHelper::ToMetaData(vt_Permissions),
       TViewTypeHelper::ToMetaData(vt_Size),         TShellColumns::Volume_TotalSpace(),
