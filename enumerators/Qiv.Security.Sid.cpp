@@ -77,6 +77,14 @@ const QString& LocalDomain()
   return sDomain;
 }
 
+// This thread's copy of the domain: copies of it touch a reference count no other thread
+// writes.
+const QString& ThreadDomain()
+{
+  thread_local const QString tDomain(LocalDomain().constData(), LocalDomain().size());
+  return tDomain;
+}
+
 // The account part of "DOMAIN\name" when DOMAIN is empty or this machine; false for
 // another domain.
 bool LocalAccountPart(const QString& pAccountName, QString& pName)
@@ -111,13 +119,26 @@ Ref<T> PublishOnce(std::atomic<T*>& pSlot)
 
 std::atomic<TSidCache*> gSidCache{nullptr};
 
+// A hash that agrees with SameText: ASCII letters folded, without a copy of the text.
+size_t HashIgnoringAsciiCase(const QString& pText)
+{
+  size_t lHash = 0;
+  for (QChar lChar : pText) {
+    char16_t lUnit = lChar.unicode();
+    if (lUnit >= u'A' && lUnit <= u'Z')
+      lUnit = char16_t(lUnit + (u'a' - u'A'));
+    lHash = lHash * 31 + lUnit;
+  }
+  return lHash;
+}
+
 class TUserInfoCache : public TUserInfo::TUserCache
 {
 public:
   TUserInfoCache()
       : TUserInfo::TUserCache(TEqualityComparer<QString>::Construct(
                                   [](const QString& pLeft, const QString& pRight) { return SameText(pLeft, pRight); },
-                                  [](const QString& pValue) { return qHash(pValue.toLower()); }),
+                                  &HashIgnoringAsciiCase),
                               0, TUserInfo::cUserInfoTimeToLive)
   {
   }
@@ -431,14 +452,12 @@ TLogonName TSID2Username::GetLogonName(const SID* pSid, const QString& pPath)
   const bool lIsUser = SidToUserId(pSid, lUser);
   if (lIsUser || SidToGroupId(pSid, lGroup)) {
     TLogonName lName;
-    lName.IsGroup = !lIsUser;
-    if (lIsUser ? TFile::FindUserName(lUser, lName.Name) : TFile::FindGroupName(lGroup, lName.Name)) {
-      lName.Domain = LocalDomain();
+    if (lIsUser ? TFile::UserNameOrSid(lUser, lName.Name) : TFile::GroupNameOrSid(lGroup, lName.Name)) {
+      lName.Domain = ThreadDomain();
+      lName.IsGroup = !lIsUser;
       SetLastError(0);
     } else {
-      lName.Name = SidToString(pSid);
-      lName.IsGroup = false;
-      SetLastError(ERROR_NONE_MAPPED);
+      SetLastError(ERROR_NONE_MAPPED); // shown as the SID text
     }
     return lName;
   }

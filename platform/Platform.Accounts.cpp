@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +41,14 @@ struct TUserEntry
   QString Name;
   QString FullName;
   QString Comment;
+  QString Shown; // the name, or the SID text when there is no entry (filled by the cache)
+};
+
+// What the group database says about a group id, likewise.
+struct TGroupEntry
+{
+  QString Name;
+  QString Shown;
 };
 
 // The longest full name or comment kept; the database may hold any length.
@@ -201,8 +210,8 @@ private:
 class TAccountNames
 {
 public:
-  const TUserEntry& User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUser); }
-  const QString& GroupName(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupName); }
+  const TUserEntry& User(uid_t pUser) { return Get(fUsers, pUser, &LookUpUserShown); }
+  const TGroupEntry& Group(gid_t pGroup) { return Get(fGroups, pGroup, &LookUpGroupShown); }
   // The id of the user named pName; false when there is none.
   bool UserId(const QString& pName, uid_t& pUser)
   {
@@ -227,6 +236,19 @@ public:
 private:
   static constexpr qsizetype cMaxCachedNames = 65536;
 
+  static TUserEntry LookUpUserShown(uid_t pUser)
+  {
+    TUserEntry lEntry = LookUpUser(pUser);
+    lEntry.Shown = lEntry.Name.isNull() ? UserSidText(pUser) : lEntry.Name;
+    return lEntry;
+  }
+  static TGroupEntry LookUpGroupShown(gid_t pGroup)
+  {
+    TGroupEntry lEntry{LookUpGroupName(pGroup), QString()};
+    lEntry.Shown = lEntry.Name.isNull() ? GroupSidText(pGroup) : lEntry.Name;
+    return lEntry;
+  }
+
   template <typename TId, typename TValue>
   static const TValue& Get(TIdTable<TValue>& pEntries, TId pId, TValue (*pLookUp)(TId))
   {
@@ -238,7 +260,7 @@ private:
 
   std::mutex fLock; // fUserIds
   TIdTable<TUserEntry> fUsers;
-  TIdTable<QString> fGroups;
+  TIdTable<TGroupEntry> fGroups;
   QHash<QString, int64_t> fUserIds;
 };
 
@@ -246,6 +268,45 @@ TAccountNames& AccountNames()
 {
   static TAccountNames* sNames = new TAccountNames(); // lives until the process ends
   return *sNames;
+}
+
+// Per-thread copies of the entries a thread has read. Handing out a name copies a string
+// whose reference count only this thread touches, so scan threads naming the same owners do
+// not all write one cache line. Entries never change once stored: a copy never goes stale.
+struct TThreadCopy
+{
+  uint64_t Key = 0; // kind << 32 | id; 0: empty
+  QString Name;     // null when the database has no entry
+  QString Shown;
+};
+
+constexpr uint32_t cUserKind = 1;
+constexpr uint32_t cGroupKind = 2;
+constexpr uint32_t cThreadCopyBits = 8;
+
+QString DeepCopy(const QString& pText)
+{
+  return pText.isNull() ? QString() : QString(pText.constData(), pText.size());
+}
+
+const TThreadCopy& ThreadCopy(uint32_t pKind, uint32_t pId)
+{
+  thread_local std::array<TThreadCopy, size_t(1) << cThreadCopyBits> tCopies;
+  const uint64_t lKey = uint64_t(pKind) << 32 | pId;
+  TThreadCopy& lCopy = tCopies[((pId * 0x9E3779B1u) >> (32 - cThreadCopyBits)) ^ (pKind - 1)];
+  if (lCopy.Key != lKey) {
+    if (pKind == cUserKind) {
+      const TUserEntry& lEntry = AccountNames().User(pId);
+      lCopy.Name = DeepCopy(lEntry.Name);
+      lCopy.Shown = DeepCopy(lEntry.Shown);
+    } else {
+      const TGroupEntry& lEntry = AccountNames().Group(pId);
+      lCopy.Name = DeepCopy(lEntry.Name);
+      lCopy.Shown = DeepCopy(lEntry.Shown);
+    }
+    lCopy.Key = lKey;
+  }
+  return lCopy;
 }
 
 const QString& UserSidPrefix()
@@ -305,19 +366,19 @@ bool LookUpUserByName(const QString& pName, uid_t& pUser, gid_t& pGroup, std::ve
 
 QString UserNameOf(uid_t pUser)
 {
-  const QString& lName = AccountNames().User(pUser).Name;
+  const QString& lName = ThreadCopy(cUserKind, pUser).Name;
   return lName.isNull() ? QString::number(pUser) : lName;
 }
 
 QString GroupNameOf(gid_t pGroup)
 {
-  const QString& lName = AccountNames().GroupName(pGroup);
+  const QString& lName = ThreadCopy(cGroupKind, pGroup).Name;
   return lName.isNull() ? QString::number(pGroup) : lName;
 }
 
 bool FindGroupName(gid_t pGroup, QString& pName)
 {
-  const QString& lName = AccountNames().GroupName(pGroup);
+  const QString& lName = ThreadCopy(cGroupKind, pGroup).Name;
   if (lName.isNull())
     return false;
   pName = lName;
@@ -326,11 +387,25 @@ bool FindGroupName(gid_t pGroup, QString& pName)
 
 bool FindUserName(uid_t pUser, QString& pName)
 {
-  const QString& lName = AccountNames().User(pUser).Name;
+  const QString& lName = ThreadCopy(cUserKind, pUser).Name;
   if (lName.isNull())
     return false;
   pName = lName;
   return true;
+}
+
+bool UserNameOrSid(uid_t pUser, QString& pText)
+{
+  const TThreadCopy& lEntry = ThreadCopy(cUserKind, pUser);
+  pText = lEntry.Shown;
+  return !lEntry.Name.isNull();
+}
+
+bool GroupNameOrSid(gid_t pGroup, QString& pText)
+{
+  const TThreadCopy& lEntry = ThreadCopy(cGroupKind, pGroup);
+  pText = lEntry.Shown;
+  return !lEntry.Name.isNull();
 }
 
 bool FindUser(uid_t pUser, QString* pName, QString* pHome)

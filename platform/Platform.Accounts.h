@@ -3,10 +3,11 @@
 // program wants a SID: S-1-22-1-<uid> for a user, S-1-22-2-<gid> for a group.
 //
 // Entries by id are looked up once per process and kept (one cache for users and groups,
-// never emptied, read without a lock once an id is known; an id without a name keeps its
-// number as its name): a user's name, and
-// its full name and comment from the GECOS field. Ids by name are looked up afresh, except
-// for the account texts of the full-name and comment lookups, whose ids are kept too.
+// never emptied; an id without a name keeps its number as its name): a user's name, and its
+// full name and comment from the GECOS field. A known id is read without a lock, and each
+// thread hands out its own copies of the names it has read. Ids by name are looked up
+// afresh, except for the account texts of the full-name and comment lookups, whose ids are
+// kept too.
 // Any thread may call.
 #pragma once
 
@@ -25,6 +26,10 @@ QString GroupNameOf(gid_t pGroup);
 bool FindUserName(uid_t pUser, QString& pName);
 // The cached group name of pGroup; false when the database has no entry for it.
 bool FindGroupName(gid_t pGroup, QString& pName);
+// The cached name of pUser, or its SID text when the database has no entry for it; true
+// for a name. Likewise for groups.
+bool UserNameOrSid(uid_t pUser, QString& pText);
+bool GroupNameOrSid(gid_t pGroup, QString& pText);
 // The entry of pUser read afresh (not cached): its name and home folder; false when there
 // is none.
 bool FindUser(uid_t pUser, QString* pName, QString* pHome = nullptr);

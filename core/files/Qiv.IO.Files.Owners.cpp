@@ -85,6 +85,16 @@ bool TFile::FindGroupName(gid_t pGroup, QString& pName)
   return ::FindGroupName(pGroup, pName);
 }
 
+bool TFile::UserNameOrSid(uid_t pUser, QString& pText)
+{
+  return ::UserNameOrSid(pUser, pText);
+}
+
+bool TFile::GroupNameOrSid(gid_t pGroup, QString& pText)
+{
+  return ::GroupNameOrSid(pGroup, pText);
+}
+
 QString TFile::UserSidText(uid_t pUser)
 {
   return ::UserSidText(pUser);

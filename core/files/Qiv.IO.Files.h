@@ -284,9 +284,12 @@ public:
   static bool TryTakeOwnership(const QString& pPath);
   // The names of user and group ids from the one cached owner lookup (read without a lock
   // once an id is known, an id without an account included); false when the database has
-  // no entry.
+  // no entry. The ...OrSid forms give the SID text of such an id (also cached) and answer
+  // true for a name.
   static bool FindUserName(uid_t pUser, QString& pName);
   static bool FindGroupName(gid_t pGroup, QString& pName);
+  static bool UserNameOrSid(uid_t pUser, QString& pText);
+  static bool GroupNameOrSid(gid_t pGroup, QString& pText);
   // SID texts of users and groups.
   static QString UserSidText(uid_t pUser);
   static QString GroupSidText(gid_t pGroup);
