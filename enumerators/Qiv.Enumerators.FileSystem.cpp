@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.Wildcards.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -11,6 +12,7 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.Threading.Futures.h"
 #include "enumerators/Qiv.IO.Drive.h"
+#include "enumerators/Qiv.IO.FileInfo.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "platform/Platform.Errors.h"
@@ -230,6 +232,8 @@ QString TBaseFileSystemEnumerator::GetFormattedString(const TShellColumnId& pVie
 {
   if (pViewType == TShellColumnId{AdditionalColumnsFormatId, 205})
     return QString();
+  if (!TMetaDataHelper::IsViewType(pViewType) || TMetaDataHelper::IsViewType(pViewType, vt_OfficeAuthor))
+    return GetFileMetaDataAsString(GetFullPath(), pViewType);
   if (TMetaDataHelper::IsViewType(pViewType) && TMetaDataHelper::AsViewType(pViewType) == vt_OwnerSID)
     return TFile::GetOwnerSidText(GetFullPath());
   return TBaseVisualHierarchicalEnumerator::GetFormattedString(pViewType);
@@ -244,6 +248,12 @@ int64_t TBaseFileSystemEnumerator::GetPlainValue(const TShellColumnId& pViewType
     return fNumberOfHardLinks;
   }
   return TBaseVisualHierarchicalEnumerator::GetPlainValue(pViewType);
+}
+
+QVariant TBaseFileSystemEnumerator::GetVariantValue(const TShellColumnId& pMetaData)
+{
+  const QVariant lValue = TBaseVisualHierarchicalEnumerator::GetVariantValue(pMetaData);
+  return VarIsNullOrEmpty(lValue) ? GetFileMetaData(GetFullPath(), pMetaData) : lValue;
 }
 
 TMetaDataArray TBaseFileSystemEnumerator::GetAdditionalMetaData()

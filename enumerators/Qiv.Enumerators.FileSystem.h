@@ -82,6 +82,8 @@ public:
   // ---- columns
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  // The inherited value; where that is Null, the value computed from the full path.
+  QVariant GetVariantValue(const TShellColumnId& pMetaData) override;
   TMetaDataArray GetAdditionalMetaData() override;
 
   // ---- what the descendants supply or refine

@@ -68,6 +68,9 @@ struct TModelSettings
   bool MatchNormalizedText = false;
   // The PAM service that checks the passwords of supplied accounts (/etc/pam.d/<name>).
   QString PamServiceName = QStringLiteral("korvalin");
+  // Offline files (cloud placeholders) are not read for hashes and content metadata
+  // (common settings).
+  bool DoNotDownloadOfflineFiles = true;
 
   // Costs.
   TShellColumnId CostViewType = TViewTypeHelper::ToMetaData(vt_Allocated);

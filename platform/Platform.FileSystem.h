@@ -45,8 +45,9 @@ bool PathExists(const QString& pPath, TItemKind pKind = TItemKind::Any, TFollowL
 // by PATH_MAX. Folders that exist already are taken as they are (links to folders
 // followed). 0 or the errno: ENOTDIR when a component is no folder, EINVAL for an empty
 // path or one holding U+0000. With pOpened, that receives an O_PATH descriptor of the
-// folder (close-on-exec; the caller closes it), -1 on failure.
-int MakeFolderPath(const QString& pFolder, mode_t pMode, int* pOpened = nullptr);
+// folder (close-on-exec; the caller closes it), -1 on failure. With pCreated, that tells
+// whether this call made the last component (false when it was there already).
+int MakeFolderPath(const QString& pFolder, mode_t pMode, int* pOpened = nullptr, bool* pCreated = nullptr);
 
 // Calls pOnEntry with the name of each entry of the folder open at pFolder ("." and ".."
 // left out), its type as readdir gives it (DT_UNKNOWN where the file system does not tell)
@@ -59,3 +60,28 @@ int ListFolderAt(int pFolder, const TFolderEntryHandler& pOnEntry);
 // The same for the folder at pPath; with TFollowLinks::No a link there is not listed
 // (ENOTDIR).
 int ListFolder(const QString& pPath, TFollowLinks pFollow, const TFolderEntryHandler& pOnEntry);
+
+// What RemoveTreeAt may do besides removing.
+struct TRemoveTreeControl
+{
+  // Asked before each entry and before each folder is entered; true ends the walk with
+  // ECANCELED (what was removed stays removed). Empty: never cancelled.
+  std::function<bool()> Cancelled;
+  // When this user may not list or change a folder of the tree: give the folder owner
+  // read, write and search permission (works where this user owns it, or may override
+  // ownership) and try once more.
+  bool Force = false;
+};
+
+// Removes the folder pName (relative to the folder descriptor pParent, or AT_FDCWD) and
+// everything below it. The walk holds one folder descriptor at a time and keeps the names
+// it went down by on the heap, so neither the depth nor the length of paths is limited; it
+// goes back up through ".." and checks that it arrives where it came from (device and inode),
+// so a folder moved away meanwhile ends the walk (ESTALE) instead of removing elsewhere.
+// Symbolic links are removed, never followed (pName itself too: a link there gives
+// ENOTDIR and stays). A mount inside the tree (or at pName) is not entered: its removal
+// fails with EBUSY and the mounted content stays. pRemovedFolders counts the folders removed;
+// pFailed receives the failing item relative to pParent ("pName/a/b"; unchanged on
+// success). 0 or the errno.
+int RemoveTreeAt(int pParent, const char* pName, const TRemoveTreeControl& pControl, int& pRemovedFolders,
+                 QByteArray* pFailed = nullptr);

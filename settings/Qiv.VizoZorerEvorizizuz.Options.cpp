@@ -384,6 +384,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.UnloadFiles = fUnloadFiles;
   pSettings.NOGUI = NOGUI();
   pSettings.MatchNormalizedText = fMatchNormalizedText;
+  pSettings.DoNotDownloadOfflineFiles = DoNotDownloadOfflineFiles();
   // Costs
   pSettings.CostViewType = fCostViewType;
   pSettings.DefaultCostPerGB = fDefaultCostPerGB;

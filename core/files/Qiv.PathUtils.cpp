@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.Network.h"
 #include "core/files/Qiv.Version.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
@@ -536,11 +537,26 @@ QString TPath::ReplaceRootDirectory(const QString& pFullPath, const QString& pOl
 
 // --- Comparisons and containment -------------------------------------------------------
 
-bool TPath::Equals(const QString& pPath1, const QString& pPath2, bool pMakeCanonic, bool)
+namespace {
+
+// The same place: two UNC forms by the rules of their share kind, anything else by the
+// path model's comparison.
+bool SamePlace(const QString& pPath1, const QString& pPath2)
+{
+  if (IsUNCForm(pPath1) && IsUNCForm(pPath2))
+    return RelateUNC(pPath1, pPath2) == TUNCRelation::Equal;
+  return PU::SamePathText(pPath1, pPath2);
+}
+
+} // namespace
+
+bool TPath::Equals(const QString& pPath1, const QString& pPath2, bool pMakeCanonic, bool pCheckAllPathConventions)
 {
   const QString lPath1 = ExcludeTrailingPathDelimiter(pMakeCanonic ? MakeCanonic(pPath1) : pPath1);
   const QString lPath2 = ExcludeTrailingPathDelimiter(pMakeCanonic ? MakeCanonic(pPath2) : pPath2);
-  return PU::SamePathText(lPath1, lPath2);
+  if (!pCheckAllPathConventions)
+    return PU::SamePathText(lPath1, lPath2);
+  return SamePlace(ToLocal(lPath1), ToLocal(lPath2)) || SamePlace(ToUNC(lPath1), ToUNC(lPath2));
 }
 
 bool TPath::IsContainedIn(const QStringList& pPaths, const QString& pPath, bool pMakeCanonic,
@@ -567,8 +583,13 @@ bool TPath::IsSubPathOf(const QString& pPath, const QString& pSubPath, bool pUni
     return false;
   if (StripOneDelimiter(pSubPath).isEmpty())
     return false;
-  const QString lParent = pUnifyGivenPaths ? MakeCanonic(pPath) : pPath;
-  const QString lSub = pUnifyGivenPaths ? MakeCanonic(pSubPath) : pSubPath;
+  QString lParent = pUnifyGivenPaths ? MakeCanonic(pPath) : pPath;
+  QString lSub = pUnifyGivenPaths ? MakeCanonic(pSubPath) : pSubPath;
+  // A share's form and a local path: both as local paths where a mount says so.
+  if (pUnifyGivenPaths && IsUNCForm(pPath) != IsUNCForm(pSubPath)) {
+    lParent = ToLocal(pPath);
+    lSub = ToLocal(pSubPath);
+  }
   const QString lBare = StripOneDelimiter(lParent);
   if (!lSub.startsWith(lBare, CaseOf(lSub, lBare)) || Equals(lParent, lSub))
     return false;
@@ -594,9 +615,18 @@ bool TPath::ContainsRelatedPath(const QStringList* pPaths, const QString& pPath)
     throw EArgumentException(ResStr("pPaths must be assigned but was not."));
   if (pPath.isEmpty())
     throw EArgumentException(ResStr("pPath must not be empty."));
-  return std::any_of(pPaths->begin(), pPaths->end(), [&](const QString& lElement) {
-    return EqualsIgnoringOneDelimiter(lElement, pPath) || IsSubPathOf(lElement, pPath);
-  });
+  auto lRelated = [](const QString& pElement, const QString& pCandidate) {
+    return EqualsIgnoringOneDelimiter(pElement, pCandidate) || IsSubPathOf(pElement, pCandidate);
+  };
+  if (std::any_of(pPaths->begin(), pPaths->end(), [&](const QString& e) { return lRelated(e, pPath); }))
+    return true;
+  // The path again in its share's form. Only a share form can meet it, so the mount
+  // table is not read for lists without one.
+  if (std::none_of(pPaths->begin(), pPaths->end(), [](const QString& e) { return IsUNCForm(e); }))
+    return false;
+  const QString lUnc = IsUNCForm(pPath) ? pPath : ToUNC(pPath, false, false);
+  return IsUNCForm(lUnc) && std::any_of(pPaths->begin(), pPaths->end(),
+                                        [&](const QString& e) { return RelateUNC(lUnc, e) != TUNCRelation::None; });
 }
 
 bool TPath::InSameFolder(const QString& pPath1, const QString& pPath2)

@@ -19,6 +19,7 @@
 // application-data path and the special-folder lists, built once under a lock.
 #pragma once
 
+#include "core/base/Qiv.Core.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 
 #include <QString>
@@ -77,18 +78,22 @@ public:
   static QString ReplaceRootDirectory(const QString& pFullPath, const QString& pOldRootDir, const QString& pNewRootDir);
 
   // --- Comparisons and containment -------------------------------------------------
-  // pCheckAllPathConventions: local and UNC forms of one network path would compare
-  // equal; Linux has no mapped drives, so it changes nothing here.
+  // pCheckAllPathConventions: the local and the UNC form of one place on a mounted share
+  // compare equal (their ToLocal forms, else their ToUNC forms; two UNC forms by the rules
+  // of their share kind). It reads the mount table.
   static bool Equals(const QString& pPath1, const QString& pPath2, bool pMakeCanonic = false,
                      bool pCheckAllPathConventions = false);
   static bool IsContainedIn(const QStringList& pPaths, const QString& pPath, bool pMakeCanonic = false,
                             bool pCheckAllPathConventions = false);
   static bool AreEqual(const QStringList& pPaths1, const QStringList& pPaths2, bool pMakeCanonic = false,
                        bool pCheckAllPathConventions = false);
+  // pUnifyGivenPaths: both made canonical; when only one of them is a UNC form, both are
+  // taken in their ToLocal forms instead.
   static bool IsSubPathOf(const QString& pPath, const QString& pSubPath, bool pUnifyGivenPaths = false);
   static bool IsSubPathOf(const QStringList& pPaths, const QString& pSubPath, bool pUnifyGivenPaths = false);
   static bool ArePathsRelated(const QString& pPath1, const QString& pPath2);
-  // pPaths must not be null and pPath not empty (EArgumentException).
+  // pPaths must not be null and pPath not empty (EArgumentException). A path on a mounted
+  // share is also tested in its UNC form against the UNC forms in the list.
   static bool ContainsRelatedPath(const QStringList* pPaths, const QString& pPath);
   static bool InSameFolder(const QString& pPath1, const QString& pPath2);
   static bool ShareSameRoot(const QString& pPath1, const QString& pPath2);
@@ -114,6 +119,53 @@ public:
                                   const QString& pAdditionalInvalidChars = QString());
   static QString GetValidFilePath(const QString& pFilepath, QChar pNewChar);
   static QString RemoveDriveIndicatorChar(const QString& pPath);
+
+  // --- Network paths (Qiv.PathUtils.Network.cpp) ----------------------------------
+  // A folder on a network share has two names here: its local path below the mount
+  // point of the share, and the share's own form as the mount table gives it (the
+  // "UNC form"): "//server/share/dir" for SMB (cifs, smb3), "host:/export/dir" for NFS
+  // (nfs, nfs4). Mount points play the part of mapped drives. "\\server\share\dir"
+  // is taken as the SMB form too. SMB forms compare ignoring case; NFS forms ignore the
+  // case of the host only; local paths compare exactly.
+  // "Fails" below: the result is "" when pRetunEmptyStringIfFails (or
+  // pReturnInitialPathOnFailure false) asks for it, else the given path unchanged.
+  class TLocalToUNCPathCache; // Qiv.PathUtils.Network.h
+  // Local path on a network mount to its UNC form ("/mnt/share/dir" on //srv/share gives
+  // "//srv/share/dir"). Empty, UNC and address texts and relative paths are returned
+  // unchanged; a path on a mount that is no network share fails. Which share a mount
+  // point holds is remembered for an hour unless pRefreshCacheForTheGivenPath is set.
+  static QString ToUNC(const QString& pPath, bool pRetunEmptyStringIfFails = false,
+                       bool pRefreshCacheForTheGivenPath = false);
+  // UNC form to the local path: below the mount point of a mounted share, or below the
+  // local folder of a share of this computer. Anything else fails (there are no
+  // administrative shares here, so pForceConvertion changes nothing); so do shadow-copy
+  // paths.
+  static QString ToLocal(const QString& pPath, bool pRetunEmptyStringIfFails = false, bool pForceConvertion = false);
+  // The UNC form of a local path as the mount table gives it now (no cache). A UNC path
+  // is returned unchanged; a path that is not absolute or not on a network share fails.
+  // pUseGetConnection changes nothing here.
+  static QString MappedDriveToUNC(const QString& pPath, bool pReturnInitialPathOnFailure, bool pUseGetConnection);
+  // The mount point (with a trailing "/") of the first network mount in table order whose
+  // UNC form equals pUncPath; a path below a share's root matches none. Otherwise fails.
+  static QString UNCToMappedDrive(const QString& pUncPath, bool pRetunEmptyStringIfFails);
+  // UNC and address texts unchanged; else MappedDriveToUNC(pPath, false, false); "" for
+  // any other path (there are no administrative shares, so pHostName is not used).
+  static QString ToUNCCanonic(const QString& pPath, const QString& pHostName);
+  // The local folder of the share "//server/share" (one trailing delimiter ignored) as the
+  // server tells it: known only for the shares of this computer; "" otherwise.
+  static QString NetShareToLocalPath(const QString& pPath);
+  // The server of a UNC path, or of the share a local path is on; this computer's DNS
+  // host name for other absolute paths; the current folder's for relative ones; "" for "".
+  static QString GetServerName(const QString& pPath);
+  // Both paths turned into UNC forms (ToUNC) and their servers compared ignoring ASCII case.
+  static bool ServerEquals(const QString& pUNCPath1, const QString& pUNCPath2);
+  // The process-wide cache, created (and filled) on first use; one instance even when
+  // threads race to create it. Any thread.
+  static Ref<TLocalToUNCPathCache> LocalToUNCPathCache();
+  // Puts pCache in place of the process-wide cache and returns the one that was there
+  // (nil: the next use creates a fresh one). Tests install a cache over a mount table of
+  // their own.
+  static Ref<TLocalToUNCPathCache> ReplaceLocalToUNCPathCache(const Ref<TLocalToUNCPathCache>& pCache);
 
   // --- Special folders and program paths -------------------------------------------
   // base ("/etc/xdg" for all users, $XDG_CONFIG_HOME otherwise) + "QIV Software" +
