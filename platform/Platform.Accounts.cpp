@@ -115,6 +115,7 @@ QString LookUpGroupName(gid_t pGroup)
 }
 
 std::atomic<uint64_t> gAccountLookups{0};
+std::atomic<uint64_t> gDetailReads{0};
 
 // Ids to entries that never change once stored. Readers take no lock: an acquire load of
 // the table, then of the slots of the probe walk (open addressing, at most half full).
@@ -430,7 +431,7 @@ bool FindUserDetails(uid_t pUser, QString& pFullName, QString& pComment)
 
 bool ReadUserDetailsByName(const QString& pName, QString& pFullName, QString& pComment)
 {
-  gAccountLookups.fetch_add(1, std::memory_order_relaxed);
+  gDetailReads.fetch_add(1, std::memory_order_relaxed);
   const QByteArray lName = EncodeFileName(pName);
   TUserEntry lFound;
   WithGrowingBuffer([&](char* pBuffer, size_t pSize) {
@@ -453,6 +454,11 @@ bool ReadUserDetailsByName(const QString& pName, QString& pFullName, QString& pC
 uint64_t AccountLookupCount() noexcept
 {
   return gAccountLookups.load(std::memory_order_relaxed);
+}
+
+uint64_t UserDetailReadCount() noexcept
+{
+  return gDetailReads.load(std::memory_order_relaxed);
 }
 
 QString UserFullNameOf(const QString& pAccount)

@@ -41,9 +41,10 @@ bool FindUserDetails(uid_t pUser, QString& pFullName, QString& pComment);
 // The full name and comment of the user named pName, read afresh (not cached); false when
 // there is no such user.
 bool ReadUserDetailsByName(const QString& pName, QString& pFullName, QString& pComment);
-// How often the cache by id and ReadUserDetailsByName have asked the user and group
-// databases (for tests).
+// How often the cache by id has asked the user and group databases, and how often
+// ReadUserDetailsByName has read an entry (for tests).
 uint64_t AccountLookupCount() noexcept;
+uint64_t UserDetailReadCount() noexcept;
 // The full name of the user account named pAccount; the account text itself when the
 // account is unknown or has no full name.
 QString UserFullNameOf(const QString& pAccount);

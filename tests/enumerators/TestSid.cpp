@@ -339,12 +339,12 @@ TEST(Sid, UserInformationIsCached)
   // A known account under a name no other test asks for: asked about once, then answered
   // from the cache.
   const QString lRoot = QStringLiteral("sid-test-domain\\root");
-  const uint64_t lBefore = AccountLookupCount();
+  const uint64_t lBefore = UserDetailReadCount();
   const QString lRootName = TUser::GetUserFullName(lRoot);
   EXPECT_FALSE(lRootName.isEmpty());
   EXPECT_EQ(TUser::GetUserFullName(lRoot), lRootName);
   TUser::GetUserComment(lRoot);
-  EXPECT_EQ(AccountLookupCount() - lBefore, 1u);
+  EXPECT_EQ(UserDetailReadCount() - lBefore, 1u);
   EXPECT_THROW(TUser::GetUserExtendedInfo(QStringLiteral("root"), static_cast<TExtendedUserInfo>(5)),
                EInvalidArgumentValue);
   EXPECT_EQ(TUser::GetUserExtendedInfo(lAccount, uiComment), QString());
