@@ -128,7 +128,10 @@ QString TFile::GetOwner(const QString& pPath)
   gid_t lGroup = 0;
   if (const uint32_t lCode = ReadOwnerIds(pPath, lUser, lGroup))
     RaiseCode(lCode, pPath);
-  return UserNameOf(lUser);
+  // An owner without an account shows as its SID text, as an unresolved owner always has.
+  QString lText;
+  UserNameOrSid(lUser, lText);
+  return lText;
 }
 
 QString TFile::GetOwnerText(const QString& pPath)

@@ -133,7 +133,8 @@ TEST_F(FileOwners, OwnersAreSetByNameIdOrSid)
   }
   EXPECT_EQ(TFile::GetOwner(lPath), lNobody);
   TFile::SetOwner(lPath, QStringLiteral("4321"));
-  EXPECT_EQ(TFile::GetOwner(lPath), NameOfUser(4321)); // the number when the user has no name
+  // the SID text when the user has no name
+  EXPECT_EQ(TFile::GetOwner(lPath), ::getpwuid(4321) ? NameOfUser(4321) : QStringLiteral("S-1-22-1-4321"));
 
   TFile::SetOwnerSid(lPath, QStringLiteral("S-1-22-2-4322"));
   struct stat lStat;

@@ -348,8 +348,7 @@ TEST_F(FileInfo, OwnerWithoutAccount)
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(GetFileMetaData(lPath, Col(vt_OwnerSID)).toString(), lSid);
     lOwner = GetFileMetaData(lPath, Col(vt_Owner)).toString();
-    EXPECT_FALSE(lOwner.isEmpty());
-    EXPECT_FALSE(lOwner.startsWith(QStringLiteral("Error")));
+    EXPECT_EQ(lOwner, lSid);
     EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserFullName)).toString(), lOwner);
     EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserComment)).toString(), QString());
   }
