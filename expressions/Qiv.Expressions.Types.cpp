@@ -135,8 +135,8 @@ bool TExpressionType::IsDefault(IExpressionType* pExpressionType)
 TExpressionTypeMetaData::TExpressionTypeMetaData(const QMetaObject* pExpressionClass, const TShellColumnId& pMetaData,
                                                  const TOperatorList& pOperators, const QStringList& pValues,
                                                  const Ref<IOperator>& pDefaultOperator, const QString& pDefaultValue)
-    : TExpressionType(pExpressionClass, TMetaDataHelper::GetCaption(pMetaData), pOperators, pValues,
-                      pDefaultOperator, pDefaultValue)
+    : TExpressionType(pExpressionClass, TMetaDataHelper::GetCaption(pMetaData), pOperators, pValues, pDefaultOperator,
+                      pDefaultValue)
     , fMetaData(pMetaData)
 {
 }
@@ -244,10 +244,10 @@ TExpressionTypeMetaDataRecursionLevel::TExpressionTypeMetaDataRecursionLevel(con
 }
 
 TExpressionTypeMetaDataTimespan::TExpressionTypeMetaDataTimespan(const TShellColumnId& pMetaData)
-    : TExpressionTypeMetaData(&TTimespanExpression::staticMetaObject, pMetaData,
-                              {Op<TBinaryOperatorWrapper>(TBinaryOperator::IsYes),
-                               Op<TBinaryOperatorWrapper>(TBinaryOperator::IsNot)},
-                              {}, nullptr, QString())
+    : TExpressionTypeMetaData(
+          &TTimespanExpression::staticMetaObject, pMetaData,
+          {Op<TBinaryOperatorWrapper>(TBinaryOperator::IsYes), Op<TBinaryOperatorWrapper>(TBinaryOperator::IsNot)}, {},
+          nullptr, QString())
 {
 }
 
@@ -262,13 +262,12 @@ TExpressionTypeAttributes::TExpressionTypeAttributes()
 // The permission condition is found in the class registry by its stored name; until it is
 // registered the kind creates nothing.
 TExpressionTypePermissions::TExpressionTypePermissions()
-    : TExpressionTypeMetaData(TRTTI::FindClass(QStringLiteral("TPermissionExpression")),
-                              TViewTypeHelper::ToMetaData(vt_Permissions),
-                              {Op<TAccessOperatorWrapper>(TAccessOperator::Allowed),
-                               Op<TAccessOperatorWrapper>(TAccessOperator::Denied),
-                               Op<TAccessOperatorWrapper>(TAccessOperator::EffectivelyDenied),
-                               Op<TAccessOperatorWrapper>(TAccessOperator::AllowedOrDenied)},
-                              {}, nullptr, QString())
+    : TExpressionTypeMetaData(
+          TRTTI::FindClass(QStringLiteral("TPermissionExpression")), TViewTypeHelper::ToMetaData(vt_Permissions),
+          {Op<TAccessOperatorWrapper>(TAccessOperator::Allowed), Op<TAccessOperatorWrapper>(TAccessOperator::Denied),
+           Op<TAccessOperatorWrapper>(TAccessOperator::EffectivelyDenied),
+           Op<TAccessOperatorWrapper>(TAccessOperator::AllowedOrDenied)},
+          {}, nullptr, QString())
 {
 }
 

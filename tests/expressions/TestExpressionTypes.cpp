@@ -9,9 +9,8 @@
 #include "expressions/Qiv.Expressions.Types.h"
 #include "model/Qiv.FileTypeGroups.Interfaces.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -85,7 +84,8 @@ TEST(ExpressionTypes, ComparerSortsOrdinaryTypesFirstThenSeparatorsThenCompounds
   QList<Ref<IExpressionType>> lExpected{lAttributes, lName, lSize, lSeparator1, lOther, lSeparator2, lAnd};
   ASSERT_EQ(lTypes.size(), lExpected.size());
   for (int lIndex = 0; lIndex < lTypes.size(); ++lIndex)
-    EXPECT_EQ(lTypes[lIndex].get(), lExpected[lIndex].get()) << lIndex << " " << lTypes[lIndex]->DisplayName().toStdString();
+    EXPECT_EQ(lTypes[lIndex].get(), lExpected[lIndex].get())
+        << lIndex << " " << lTypes[lIndex]->DisplayName().toStdString();
   // The two separators look alike but rank apart; a type equals itself.
   EXPECT_EQ(lSeparator1->DisplayName(), lSeparator2->DisplayName());
   EXPECT_EQ(lSeparator1->DisplayName(), QString(13, QChar(0x2014)));
@@ -108,8 +108,7 @@ TEST(ExpressionTypes, EqualityNeedsSameClassAndCaption)
   EXPECT_FALSE(lParent->Equals(lSameCaption.get()));
   EXPECT_FALSE(lSameCaption->Equals(lParent.get()));
   // Same class, other caption.
-  EXPECT_FALSE(lFirst->Equals(
-      Make<TExpressionTypeMetaDataString>(Column(vt_Extension), nullptr).get()));
+  EXPECT_FALSE(lFirst->Equals(Make<TExpressionTypeMetaDataString>(Column(vt_Extension), nullptr).get()));
 }
 
 TEST(ExpressionTypes, ProposedOperatorsAndValues)
@@ -125,11 +124,13 @@ TEST(ExpressionTypes, ProposedOperatorsAndValues)
   };
   const QStringList lNumeric = Texts({"<", "<=", "=", ">", ">=", "!="});
   const TCase cCases[] = {
-      {"size", Make<TExpressionTypeMetaDataSize>(Column(vt_Size)), &TSizeExpression::staticMetaObject, lNumeric, QStringLiteral(">"),
-       QStringLiteral("52428800")},
+      {"size", Make<TExpressionTypeMetaDataSize>(Column(vt_Size)), &TSizeExpression::staticMetaObject, lNumeric,
+       QStringLiteral(">"), QStringLiteral("52428800")},
       {"folder depth", Make<TExpressionTypeMetaDataRecursionLevel>(Column(vt_DirLevel)),
        &TRecursionLevelExpression::staticMetaObject, lNumeric, QStringLiteral("<="), QStringLiteral("1")},
-      {"number", Make<TExpressionTypeMetaDataNumber>(Column(vt_Size), Make<TOperatorWrapper>(TOperator::Equal), QStringLiteral("7")),
+      {"number",
+       Make<TExpressionTypeMetaDataNumber>(Column(vt_Size), Make<TOperatorWrapper>(TOperator::Equal),
+                                           QStringLiteral("7")),
        &TNumericExpression::staticMetaObject, lNumeric, QStringLiteral("="), QStringLiteral("7")},
       {"content", Make<TExpressionTypeFileContent>(), &TFileContentExpression::staticMetaObject,
        Captions({Make<TStringOperatorWrapper>(TStringOperator::Contains),
@@ -177,23 +178,10 @@ TEST(ExpressionTypes, StringTypeListsTwelveOperatorsAndRenewsThemOnRefresh)
 TEST(ExpressionTypes, AttributeValuesSkipTheDirectoryBit)
 {
   const QStringList lValues = Make<TExpressionTypeAttributes>()->Values();
-  const QStringList lExpected = Texts({"Readonly",
-                              "Hidden",
-                              "System",
-                              "Archive",
-                              "Temporary",
-                              "Sparse File",
-                              "Mount Point / Symbolic Link",
-                              "Compressed",
-                              "Offline",
-                              "Content not Indexed",
-                              "Encrypted",
-                              "Alternate Data Streams",
-                              "Virtual",
-                              "Recall on open",
-                              "Pinned",
-                              "Unpinned",
-                              "Recall on data access"});
+  const QStringList lExpected =
+      Texts({"Readonly", "Hidden", "System", "Archive", "Temporary", "Sparse File", "Mount Point / Symbolic Link",
+             "Compressed", "Offline", "Content not Indexed", "Encrypted", "Alternate Data Streams", "Virtual",
+             "Recall on open", "Pinned", "Unpinned", "Recall on data access"});
   EXPECT_EQ(lValues, lExpected);
 }
 
@@ -254,8 +242,9 @@ TEST_F(ExpressionTypesWithGroups, FileGroupValuesComeFromTheGroupsInForce)
   EXPECT_EQ(lGroups->ExpressionClass(), &TFileTypeGroupExpression::staticMetaObject);
   EXPECT_EQ(lGroups->Values(), Texts({"Docs", "Pictures"}));
   EXPECT_EQ(lGroups->DefaultValue(), QStringLiteral("Docs"));
-  EXPECT_EQ(Captions(lGroups->Operators()), (QStringList{TStringOperatorHelper::GetCaption(TStringOperator::Equals),
-                                                         TStringOperatorHelper::GetCaption(TStringOperator::NotEquals)}));
+  EXPECT_EQ(Captions(lGroups->Operators()),
+            (QStringList{TStringOperatorHelper::GetCaption(TStringOperator::Equals),
+                         TStringOperatorHelper::GetCaption(TStringOperator::NotEquals)}));
   // "Is" is none of the operators: the builder falls back to the first.
   EXPECT_EQ(lGroups->DefaultOperator()->ToString(), QStringLiteral("Is"));
   EXPECT_FALSE(lGroups->Operators().contains(lGroups->DefaultOperator()));
@@ -286,4 +275,19 @@ TEST(ExpressionTypes, OperatorComparerComparesCaptions)
   EXPECT_FALSE(lComparer->Equals(Make<TOperatorWrapper>(TOperator::Smaller), nullptr));
   EXPECT_EQ(Make<TAccessOperatorWrapper>(TAccessOperator::AllowedOrDenied)->ToString(),
             QStringLiteral("Access allowed or denied"));
+}
+
+TEST(ExpressionTypes, PermissionTypeOffersTheAccessOperators)
+{
+  Ref<IExpressionType> lPermissions = Make<TExpressionTypePermissions>();
+  QStringList lExpected;
+  for (int lOrdinal = 0; lOrdinal < AccessOperatorCount; ++lOrdinal)
+    lExpected.append(TAccessOperatorHelper::GetCaption(static_cast<TAccessOperator>(lOrdinal)));
+  EXPECT_EQ(Captions(lPermissions->Operators()), lExpected);
+  EXPECT_EQ(lPermissions->DefaultOperator(), nullptr);
+  EXPECT_TRUE(lPermissions->Values().isEmpty());
+  Ref<IMetaDataExpressionType> lMetaData = Supports<IMetaDataExpressionType>(lPermissions);
+  ASSERT_TRUE(lMetaData);
+  EXPECT_EQ(lMetaData->MetaData(), TViewTypeHelper::ToMetaData(vt_Permissions));
+  EXPECT_FALSE(TExpressionType::IsDefault(lPermissions.get()));
 }
