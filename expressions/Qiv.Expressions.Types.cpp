@@ -124,12 +124,7 @@ bool TExpressionType::Equals(IExpressionType* pExpressionType)
 bool TExpressionType::IsDefault(IExpressionType* pExpressionType)
 {
   auto* lMetaDataType = dynamic_cast<IMetaDataExpressionType*>(pExpressionType);
-  if (!lMetaDataType)
-    return false;
-  const TShellColumnId lNameColumn = TViewTypeHelper::ToMetaData(vt_Name);
-  const TShellColumnId lColumn = lMetaDataType->MetaData();
-  return lColumn == lNameColumn ||
-         TMetaDataHelper::ToShellColumn(lColumn) == TMetaDataHelper::ToShellColumn(lNameColumn);
+  return lMetaDataType && TMetaDataHelper::IsViewType(lMetaDataType->MetaData(), vt_Name);
 }
 
 TExpressionTypeMetaData::TExpressionTypeMetaData(const QMetaObject* pExpressionClass, const TShellColumnId& pMetaData,
