@@ -92,6 +92,14 @@ int64_t Horspool(const std::vector<uint16_t>& pPattern, const std::vector<int>& 
   return -1;
 }
 
+// Bytes that consecutive blocks share: a whole occurrence plus the unit on each side. An
+// occurrence in UTF-8 data may be longer than the pattern when case folding changes the
+// length of a character, hence three bytes per UTF-16 unit.
+int64_t OverlapBytes(const QString& pPattern)
+{
+  return 3 * static_cast<int64_t>(pPattern.size()) + 8;
+}
+
 std::vector<uint16_t> PatternUnits(const TSearchParams& pParams, bool pWide)
 {
   std::vector<uint16_t> lUnits;
@@ -151,7 +159,8 @@ TSearchParams TSearchParams::Create(const QString& pPattern, TEncodingKind pEnco
 // ---- TTextFileContentSearch -------------------------------------------------------------
 
 TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, QIODevice* pStream, bool pIgnoreCase,
-                                               bool pWholeWordOnly, const Ref<ICancellationIndicator>& pCancellationToken)
+                                               bool pWholeWordOnly,
+                                               const Ref<ICancellationIndicator>& pCancellationToken)
     : fPattern(pPattern)
     , fStream(pStream)
     , fCancellationToken(pCancellationToken)
@@ -196,11 +205,11 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
     // Windows overlap by the carried bytes; a window must be larger than that overlap plus
     // one alignment step so that each next window starts further on.
     const int64_t lGranularity = TSystem::GetMemoryAllocationGranularity();
-    const int64_t lOverlap = 3 * static_cast<int64_t>(fPattern.size()) + 8;
+    const int64_t lOverlap = OverlapBytes(fPattern);
     int64_t lWindow = std::max<int64_t>(fBlockSize, ((lOverlap + lGranularity - 1) / lGranularity + 1) * lGranularity);
     lWindow = std::min<int64_t>(lWindow, std::max<int64_t>(lSize, 1));
-    fMemoryMappedFile = Make<TReadOnlyMemoryMappedFile>(fFileStream, static_cast<uint32_t>(lWindow), 0, false,
-                                                        fCancellationToken);
+    fMemoryMappedFile =
+        Make<TReadOnlyMemoryMappedFile>(fFileStream, static_cast<uint32_t>(lWindow), 0, false, fCancellationToken);
   }
 }
 
@@ -238,7 +247,8 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
     const bool lIgnoreCase = p.IgnoreCase;
     const auto lUnit = [&](int64_t i) -> uint16_t {
       const uint8_t* b = pData + 2 * i;
-      const uint16_t u = lBigEndian ? static_cast<uint16_t>((b[0] << 8) | b[1]) : static_cast<uint16_t>(b[0] | (b[1] << 8));
+      const uint16_t u =
+          lBigEndian ? static_cast<uint16_t>((b[0] << 8) | b[1]) : static_cast<uint16_t>(b[0] | (b[1] << 8));
       return lIgnoreCase ? QChar(u).toUpper().unicode() : u;
     };
     const int64_t r = Horspool(lPattern, p.SkipArray, pCount / 2, pFrom / 2, p.WholeWordOnly, pAtTextStart,
@@ -257,8 +267,7 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
     }
     // Non-ASCII text ignoring case: the block is decoded and searched as UTF-16.
     QStringDecoder lDecoder(QStringDecoder::Utf8);
-    const QString lText =
-        lDecoder.decode(QByteArrayView(reinterpret_cast<const char*>(pData) + pFrom, pCount - pFrom));
+    const QString lText = lDecoder.decode(QByteArrayView(reinterpret_cast<const char*>(pData) + pFrom, pCount - pFrom));
     const TSearchParams lWide = TSearchParams::Create(fPattern, TEncodingKind::Utf16LE, true, p.WholeWordOnly);
     const std::vector<uint16_t> lPattern = PatternUnits(lWide, true);
     return Horspool(lPattern, lWide.SkipArray, lText.size(), 0, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
@@ -290,16 +299,6 @@ int64_t TTextFileContentSearch::Search()
     return -1;
   return fMemoryMappedFile ? SearchMapped() : SearchBuffered();
 }
-
-namespace {
-// Bytes that consecutive blocks share: a whole occurrence plus the unit on each side. An
-// occurrence in UTF-8 data may be longer than the pattern when case folding changes the
-// length of a character, hence three bytes per UTF-16 unit.
-int64_t OverlapBytes(const QString& pPattern)
-{
-  return 3 * static_cast<int64_t>(pPattern.size()) + 8;
-}
-} // namespace
 
 int64_t TTextFileContentSearch::SearchMapped()
 {

@@ -8,17 +8,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <fcntl.h>
 #include <future>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 namespace {
 
-const QString cText = QStringLiteral("The quick brown fox, cat-dog\n\u00c4rger \u00fcber Gr\u00fc\u00dfe\nline three caf\u00e9\n");
+const QString cText =
+    QStringLiteral("The quick brown fox, cat-dog\n\u00c4rger \u00fcber Gr\u00fc\u00dfe\nline three caf\u00e9\n");
 
 // Runs a command through the shell; its exit code.
 int Shell(const QString& pCommand)
@@ -84,12 +83,10 @@ protected:
   // What grep says about the file: 0 found, -1 not.
   int64_t Grep(const TCorpusFile& pFile, const QString& pPattern, bool pIgnoreCase) const
   {
-    const QString lSource =
-        pFile.GrepOnConverted
-            ? QStringLiteral("tail -c +%1 %2 | iconv -f %3 -t UTF-8")
-                  .arg(QByteArray(pFile.Bom).size() + 1)
-                  .arg(Quote(Path(pFile.Name)), QLatin1String(pFile.Charset))
-            : QStringLiteral("cat %1").arg(Quote(Path(pFile.Name)));
+    const QString lSource = pFile.GrepOnConverted ? QStringLiteral("tail -c +%1 %2 | iconv -f %3 -t UTF-8")
+                                                        .arg(QByteArray(pFile.Bom).size() + 1)
+                                                        .arg(Quote(Path(pFile.Name)), QLatin1String(pFile.Charset))
+                                                  : QStringLiteral("cat %1").arg(Quote(Path(pFile.Name)));
     const QString lGrep = pIgnoreCase ? QStringLiteral("grep -qiF ") : QStringLiteral("grep -qF ");
     return Shell(lSource + QStringLiteral(" | ") + lGrep + Quote(pPattern)) == 0 ? 0 : -1;
   }
@@ -106,10 +103,12 @@ int64_t Found(int64_t pResult)
 TEST_F(PlainTextSearch, AgreesWithGrepOnEveryEncoding)
 {
   const QString cPatterns[] = {
-      QStringLiteral("quick"),        QStringLiteral("QUICK"),           QStringLiteral("brown fox"),
-      QStringLiteral("\u00c4rger"),   QStringLiteral("\u00e4RGER"),      QStringLiteral("Gr\u00fc\u00dfe"),
-      QStringLiteral("caf\u00c9"),    QStringLiteral("three caf\u00e9"), QStringLiteral("missing"),
-      QStringLiteral("fox,\ncat"),    QStringLiteral("line"),
+      QStringLiteral("quick"),      QStringLiteral("QUICK"),
+      QStringLiteral("brown fox"),  QStringLiteral("\u00c4rger"),
+      QStringLiteral("\u00e4RGER"), QStringLiteral("Gr\u00fc\u00dfe"),
+      QStringLiteral("caf\u00c9"),  QStringLiteral("three caf\u00e9"),
+      QStringLiteral("missing"),    QStringLiteral("fox,\ncat"),
+      QStringLiteral("line"),
   };
   for (const TCorpusFile& f : cCorpus)
     for (const QString& lPattern : cPatterns)
@@ -133,7 +132,8 @@ TEST_F(PlainTextSearch, StreamsAgreeWithFiles)
     QFile lFile(Path(f.Name));
     ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
     const QByteArray lBytes = lFile.readAll();
-    for (const QString& lPattern : {QStringLiteral("brown"), QStringLiteral("gr\u00fc\u00dfe"), QStringLiteral("nope")}) {
+    for (const QString& lPattern :
+         {QStringLiteral("brown"), QStringLiteral("gr\u00fc\u00dfe"), QStringLiteral("nope")}) {
       QBuffer lBuffer;
       lBuffer.setData(lBytes);
       lBuffer.open(QIODevice::ReadOnly);
@@ -199,7 +199,8 @@ TEST_F(PlainTextSearch, MatchAcrossBlockBorder)
   for (const TCase& c : cCases) {
     SCOPED_TRACE(c.Charset + (" " + c.Pattern.toStdString()));
     // The word in the file: the text, or the longer word it is part of.
-    const QString lText = c.Pattern.compare(QStringLiteral("needl")) == 0 ? QStringLiteral("needle") : c.Pattern.toLower();
+    const QString lText =
+        c.Pattern.compare(QStringLiteral("needl")) == 0 ? QStringLiteral("needle") : c.Pattern.toLower();
     // Units per byte of the encoding, to put the occurrence across every border.
     const int lUnitBytes = QByteArray(c.Charset).startsWith("UTF-16") ? 2 : 1;
     const int lBomBytes = QByteArray(c.Bom).size();
@@ -234,9 +235,8 @@ TEST_F(PlainTextSearch, WholeWords)
     bool Expected;
   };
   const TCase cCases[] = {
-      {"the cat.", true},  {"cat at the start", true}, {"concatenate", false},
-      {"cat+dog", false},  {"cat-dog", true},          {"a cat", true},
-      {"cat=x", false},    {"bobcat", false},
+      {"the cat.", true}, {"cat at the start", true}, {"concatenate", false}, {"cat+dog", false}, {"cat-dog", true},
+      {"a cat", true},    {"cat=x", false},           {"bobcat", false},
   };
   for (const TCase& c : cCases) {
     SCOPED_TRACE(c.Data);
@@ -263,9 +263,9 @@ TEST_F(PlainTextSearch, EmptyFilesTextsAndMissingFiles)
             -1);
   // An empty text is found without opening the file, even a missing one.
   EXPECT_EQ(TTextFileContentSearch::Search(QString(), Path("missing.txt"), TOpenMode::omMMFile, false, false), 0);
-  EXPECT_THROW(TTextFileContentSearch::Search(QStringLiteral("a"), Path("missing.txt"), TOpenMode::omMMFile, false,
-                                              false),
-               EOSError);
+  EXPECT_THROW(
+      TTextFileContentSearch::Search(QStringLiteral("a"), Path("missing.txt"), TOpenMode::omMMFile, false, false),
+      EOSError);
   QBuffer lEmpty;
   lEmpty.open(QIODevice::ReadOnly);
   EXPECT_EQ(TTextFileContentSearch::Search(QStringLiteral("a"), &lEmpty, false, false), -1);
