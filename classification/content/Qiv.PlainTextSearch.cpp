@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -183,7 +184,8 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
   TDebug::Log(QStringLiteral("Searching ") + pFileName + QStringLiteral(" with plain-text search"));
   // A FIFO would block the open, a device could be read without end: only regular files
   // are searched. A missing item goes on to the open, which reports it.
-  if (!PathExists(pFileName, TItemKind::RegularFile) && PathExists(pFileName)) {
+  struct statx lStat;
+  if (StatPath(pFileName, TFollowLinks::Yes, STATX_TYPE, lStat) == 0 && !S_ISREG(lStat.stx_mode)) {
     fNothingToSearch = true;
     return;
   }

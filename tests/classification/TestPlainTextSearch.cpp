@@ -294,3 +294,26 @@ TEST_F(PlainTextSearch, ItemsThatAreNotRegularFilesAreNotOpened)
 }
 
 } // namespace
+
+namespace {
+
+// A cancelled search stops between blocks: text only in a later block is not found.
+TEST_F(PlainTextSearch, CancelledSearchStopsBetweenBlocks)
+{
+  constexpr uint32_t cBlock = 8192;
+  WriteFile(Path("long.txt"), QByteArray(5 * cBlock, 'x') + "needle");
+  for (TOpenMode lMode : {TOpenMode::omMMFile, TOpenMode::omStream}) {
+    const auto lToken = TCancellationToken::Construct();
+    EXPECT_GE(
+        Make<TTextFileContentSearch>(QStringLiteral("needle"), Path("long.txt"), false, false, lMode, lToken, cBlock)
+            ->Search(),
+        0);
+    lToken->Cancel();
+    EXPECT_EQ(
+        Make<TTextFileContentSearch>(QStringLiteral("needle"), Path("long.txt"), false, false, lMode, lToken, cBlock)
+            ->Search(),
+        -1);
+  }
+}
+
+} // namespace
