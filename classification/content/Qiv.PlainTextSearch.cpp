@@ -1,0 +1,393 @@
+#include "classification/content/Qiv.PlainTextSearch.h"
+
+#include "core/base/Qiv.StringUtils.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.MemoryMappedFile.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "platform/Platform.FileSystem.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QStringDecoder>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int cDetectionBytes = 1000;
+
+// The word separators: 0, 9, 10, 13, 32 and every printable ASCII character that is neither
+// a letter nor a digit, except "+" and "="; nothing above 127.
+constexpr bool IsWordSeparator(uint32_t pCode) noexcept
+{
+  if (pCode == 0 || pCode == 9 || pCode == 10 || pCode == 13 || pCode == 32)
+    return true;
+  if (pCode < 33 || pCode > 126 || pCode == u'+' || pCode == u'=')
+    return false;
+  return !((pCode >= u'0' && pCode <= u'9') || (pCode >= u'A' && pCode <= u'Z') || (pCode >= u'a' && pCode <= u'z'));
+}
+
+// Upper-casing of single "ANSI" bytes: a byte becomes the byte of its upper-case character
+// when the code page has that character, else it stays.
+const std::array<uint8_t, 256>& AnsiUpperTable()
+{
+  static const std::array<uint8_t, 256> sTable = [] {
+    std::array<uint8_t, 256> lTable{};
+    for (int b = 0; b < 256; ++b) {
+      lTable[b] = static_cast<uint8_t>(b);
+      const QString lChar = AnsiToText(QByteArray(1, static_cast<char>(b)));
+      const QString lUpper(QChar(lChar.at(0)).toUpper());
+      if (lUpper != lChar && IsAnsiCompatible(lUpper))
+        lTable[b] = static_cast<uint8_t>(TextToAnsi(lUpper).at(0));
+    }
+    return lTable;
+  }();
+  return sTable;
+}
+
+// Upper-cases each UTF-16 unit on its own, so lengths and positions stay.
+QString UpperUnits(const QString& pText)
+{
+  QString lResult = pText;
+  for (QChar& lChar : lResult)
+    lChar = lChar.toUpper();
+  return lResult;
+}
+
+bool IsUtf16(TEncodingKind pEncoding)
+{
+  return pEncoding == TEncodingKind::Utf16LE || pEncoding == TEncodingKind::Utf16BE;
+}
+
+// Horspool over units read through pUnit (already upper-cased when ignoring case).
+template <class TUnitAt>
+int64_t Horspool(const std::vector<uint16_t>& pPattern, const std::vector<int>& pSkip, int64_t pCount, int64_t pFrom,
+                 bool pWholeWordOnly, bool pAtTextStart, bool pAtTextEnd, TUnitAt pUnit)
+{
+  const int64_t m = static_cast<int64_t>(pPattern.size());
+  if (m == 0)
+    return 0;
+  int64_t lPos = pFrom;
+  while (lPos + m <= pCount) {
+    const uint16_t lLast = pUnit(lPos + m - 1);
+    if (lLast == pPattern[m - 1]) {
+      int64_t i = m - 2;
+      while (i >= 0 && pUnit(lPos + i) == pPattern[i])
+        --i;
+      if (i < 0) {
+        if (!pWholeWordOnly)
+          return lPos;
+        // A match at the start of a later block, or one reaching the end of a block that
+        // is not the end of the text, is judged in the neighbouring block (blocks overlap).
+        const bool lBefore = lPos == pFrom ? pAtTextStart : IsWordSeparator(pUnit(lPos - 1));
+        const bool lAfter = lPos + m == pCount ? pAtTextEnd : IsWordSeparator(pUnit(lPos + m));
+        if (lBefore && lAfter)
+          return lPos;
+      }
+    }
+    lPos += pSkip[lLast];
+  }
+  return -1;
+}
+
+// Bytes that consecutive blocks share: a whole occurrence plus the unit on each side. An
+// occurrence in UTF-8 data may be longer than the pattern when case folding changes the
+// length of a character, hence three bytes per UTF-16 unit.
+int64_t OverlapBytes(const QString& pPattern)
+{
+  return 3 * static_cast<int64_t>(pPattern.size()) + 8;
+}
+
+std::vector<uint16_t> PatternUnits(const TSearchParams& pParams, bool pWide)
+{
+  std::vector<uint16_t> lUnits;
+  const auto* lBytes = reinterpret_cast<const uint8_t*>(pParams.EncodedPattern.constData());
+  if (pWide) {
+    for (qsizetype i = 0; i + 1 < pParams.EncodedPattern.size(); i += 2)
+      lUnits.push_back(static_cast<uint16_t>(lBytes[i] | (lBytes[i + 1] << 8)));
+  } else {
+    lUnits.assign(lBytes, lBytes + pParams.EncodedPattern.size());
+  }
+  return lUnits;
+}
+
+} // namespace
+
+// ---- TSearchParams ----------------------------------------------------------------------
+
+TSearchParams TSearchParams::Create(const QString& pPattern, TEncodingKind pEncoding, bool pIgnoreCase,
+                                    bool pWholeWordOnly)
+{
+  TSearchParams lParams;
+  lParams.IgnoreCase = pIgnoreCase;
+  lParams.Encoding = pEncoding;
+  lParams.WholeWordOnly = pWholeWordOnly;
+
+  const bool lWide = IsUtf16(pEncoding);
+  if (lWide) {
+    const QString lText = pIgnoreCase ? UpperUnits(pPattern) : pPattern;
+    lParams.EncodedPattern.resize(lText.size() * 2);
+    for (qsizetype i = 0; i < lText.size(); ++i) {
+      const char16_t u = lText.at(i).unicode();
+      lParams.EncodedPattern[2 * i] = static_cast<char>(u & 0xFF);
+      lParams.EncodedPattern[2 * i + 1] = static_cast<char>(u >> 8);
+    }
+  } else if (pEncoding == TEncodingKind::Utf8) {
+    lParams.EncodedPattern = (pIgnoreCase ? UpperUnits(pPattern) : pPattern).toUtf8();
+  } else {
+    // Encoded first and upper-cased byte by byte, the way the data is, so that characters
+    // whose upper case the code page lacks still compare equal.
+    lParams.EncodedPattern = TextToAnsi(pPattern);
+    if (pIgnoreCase) {
+      const auto& lUpper = AnsiUpperTable();
+      for (char& c : lParams.EncodedPattern)
+        c = static_cast<char>(lUpper[static_cast<uint8_t>(c)]);
+    }
+  }
+
+  // The shift table over the encoded units the search compares: bytes, or UTF-16 units.
+  const std::vector<uint16_t> lUnits = PatternUnits(lParams, lWide);
+  const int m = static_cast<int>(lUnits.size());
+  lParams.SkipArray.assign(lWide ? 65536 : 256, std::max(m, 1));
+  for (int i = 0; i + 1 < m; ++i)
+    lParams.SkipArray[lUnits[i]] = m - 1 - i;
+  return lParams;
+}
+
+// ---- TTextFileContentSearch -------------------------------------------------------------
+
+TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, QIODevice* pStream, bool pIgnoreCase,
+                                               bool pWholeWordOnly,
+                                               const Ref<ICancellationIndicator>& pCancellationToken)
+    : fPattern(pPattern)
+    , fStream(pStream)
+    , fCancellationToken(pCancellationToken)
+{
+  if (fStream)
+    fStart = fStream->read(cDetectionBytes);
+  fNothingToSearch = fStart.isEmpty();
+  fBOM = TBOM::Detect(fStart);
+  Prepare(pPattern, pIgnoreCase, pWholeWordOnly);
+}
+
+TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QString& pFileName, bool pIgnoreCase,
+                                               bool pWholeWordOnly, TOpenMode pOpenMode,
+                                               const Ref<ICancellationIndicator>& pCancellationToken,
+                                               uint32_t pBlockSize)
+    : fPattern(pPattern)
+    , fCancellationToken(pCancellationToken)
+    , fBlockSize(std::max<uint32_t>(pBlockSize, 4096))
+{
+  TDebug::Log(QStringLiteral("Searching ") + pFileName + QStringLiteral(" with plain-text search"));
+  // A FIFO would block the open, a device could be read without end: only regular files
+  // are searched. A missing item goes on to the open, which reports it.
+  struct statx lStat;
+  if (StatPath(pFileName, TFollowLinks::Yes, STATX_TYPE, lStat) == 0 && !S_ISREG(lStat.stx_mode)) {
+    fNothingToSearch = true;
+    return;
+  }
+  fFileHandle = TFileHandle::Construct(pFileName);
+  fFileHandle->CheckValid();
+  fFileStream = new QFile;
+  if (!fFileStream->open(fFileHandle->GetHandle(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                         QFileDevice::DontCloseHandle))
+    throw EOSError(fFileStream->errorString());
+  const int64_t lSize = fFileStream->size();
+  if (lSize <= 0) {
+    fNothingToSearch = true;
+    return;
+  }
+  fStart = fFileStream->read(cDetectionBytes);
+  fBOM = TBOM::Detect(fStart);
+  Prepare(pPattern, pIgnoreCase, pWholeWordOnly);
+  if (pOpenMode == TOpenMode::omMMFile) {
+    // Windows overlap by the carried bytes; a window must be larger than that overlap plus
+    // one alignment step so that each next window starts further on.
+    const int64_t lGranularity = TSystem::GetMemoryAllocationGranularity();
+    const int64_t lOverlap = OverlapBytes(fPattern);
+    int64_t lWindow = std::max<int64_t>(fBlockSize, ((lOverlap + lGranularity - 1) / lGranularity + 1) * lGranularity);
+    lWindow = std::min<int64_t>(lWindow, std::max<int64_t>(lSize, 1));
+    fMemoryMappedFile =
+        Make<TReadOnlyMemoryMappedFile>(fFileStream, static_cast<uint32_t>(lWindow), 0, false, fCancellationToken);
+  }
+}
+
+TTextFileContentSearch::~TTextFileContentSearch()
+{
+  fMemoryMappedFile = nullptr;
+  delete fFileStream;
+  if (fFileHandle)
+    fFileHandle->Dispose();
+}
+
+void TTextFileContentSearch::Prepare(const QString& pPattern, bool pIgnoreCase, bool pWholeWordOnly)
+{
+  TEncodingKind lEncoding = fBOM.Encoding;
+  // ASCII bytes are the same in UTF-8 and in the "ANSI" code page.
+  if (lEncoding == TEncodingKind::Utf8 && ContainsOnlyAsciiCharacters(pPattern))
+    lEncoding = TEncodingKind::Ansi;
+  fSearchParams = TSearchParams::Create(pPattern, lEncoding, pIgnoreCase, pWholeWordOnly);
+}
+
+bool TTextFileContentSearch::ContainsOnlyAsciiCharacters(const QString& pText)
+{
+  return std::all_of(pText.begin(), pText.end(), [](QChar c) { return c.unicode() <= 127; });
+}
+
+int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart,
+                                            bool pAtTextEnd) const
+{
+  const TSearchParams& p = fSearchParams;
+  switch (p.Encoding) {
+  case TEncodingKind::Utf16LE:
+  case TEncodingKind::Utf16BE: {
+    const std::vector<uint16_t> lPattern = PatternUnits(p, true);
+    const bool lBigEndian = p.Encoding == TEncodingKind::Utf16BE;
+    const bool lIgnoreCase = p.IgnoreCase;
+    const auto lUnit = [&](int64_t i) -> uint16_t {
+      const uint8_t* b = pData + 2 * i;
+      const uint16_t u =
+          lBigEndian ? static_cast<uint16_t>((b[0] << 8) | b[1]) : static_cast<uint16_t>(b[0] | (b[1] << 8));
+      return lIgnoreCase ? QChar(u).toUpper().unicode() : u;
+    };
+    const int64_t r = Horspool(lPattern, p.SkipArray, pCount / 2, pFrom / 2, p.WholeWordOnly, pAtTextStart,
+                               pAtTextEnd && pCount % 2 == 0, lUnit);
+    return r < 0 ? -1 : 2 * r;
+  }
+  case TEncodingKind::Utf8: {
+    if (!p.IgnoreCase) {
+      // UTF-8 is searchable as bytes: without case folding the bytes decide alone.
+      const std::vector<uint16_t> lPattern = PatternUnits(p, false);
+      std::vector<int> lSkip(256, std::max<int>(static_cast<int>(lPattern.size()), 1));
+      for (size_t i = 0; i + 1 < lPattern.size(); ++i)
+        lSkip[lPattern[i]] = static_cast<int>(lPattern.size() - 1 - i);
+      return Horspool(lPattern, lSkip, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
+                      [pData](int64_t i) -> uint16_t { return pData[i]; });
+    }
+    // Non-ASCII text ignoring case: the block is decoded and searched as UTF-16.
+    QStringDecoder lDecoder(QStringDecoder::Utf8);
+    const QString lText = lDecoder.decode(QByteArrayView(reinterpret_cast<const char*>(pData) + pFrom, pCount - pFrom));
+    const TSearchParams lWide = TSearchParams::Create(fPattern, TEncodingKind::Utf16LE, true, p.WholeWordOnly);
+    const std::vector<uint16_t> lPattern = PatternUnits(lWide, true);
+    return Horspool(lPattern, lWide.SkipArray, lText.size(), 0, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
+                    [&lText](int64_t i) -> uint16_t { return lText.at(i).toUpper().unicode(); });
+  }
+  case TEncodingKind::Ansi:
+  default: {
+    const std::vector<uint16_t> lPattern = PatternUnits(p, false);
+    if (p.IgnoreCase) {
+      const auto& lUpper = AnsiUpperTable();
+      return Horspool(lPattern, p.SkipArray, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
+                      [pData, &lUpper](int64_t i) -> uint16_t { return lUpper[pData[i]]; });
+    }
+    return Horspool(lPattern, p.SkipArray, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
+                    [pData](int64_t i) -> uint16_t { return pData[i]; });
+  }
+  }
+}
+
+int64_t TTextFileContentSearch::Search()
+{
+  if (fNothingToSearch || (!fMemoryMappedFile && !fFileStream && !fStream))
+    return -1;
+  if (fSearchParams.EncodedPattern.isEmpty())
+    return 0;
+  // A text with characters the code page lacks cannot occur in single-byte data (encoding
+  // it would turn those characters into "?", which would match question marks).
+  if (fSearchParams.Encoding == TEncodingKind::Ansi && !IsAnsiCompatible(fPattern))
+    return -1;
+  return fMemoryMappedFile ? SearchMapped() : SearchBuffered();
+}
+
+int64_t TTextFileContentSearch::SearchMapped()
+{
+  IReadOnlyMemoryMappedFile& lFile = *fMemoryMappedFile;
+  const int64_t lSize = lFile.Size();
+  const int64_t lOverlap = OverlapBytes(fPattern);
+  int64_t lResult = -1;
+  while (!lFile.GetEOF() && lFile.ActualWindowSize() > 0) {
+    const int64_t lBase = lFile.WindowPosition();
+    const int64_t lCount = lFile.ActualWindowSize();
+    const bool lFirst = lBase == 0;
+    const bool lLast = lBase + lCount >= lSize;
+    const uint8_t* lData = lFile.WindowPointer();
+    int64_t lFound = -1;
+    TMemoryMappedFileBase::AccessWindow(
+        [&] { lFound = SearchBlock(lData, lCount, lFirst ? fBOM.Length : 0, lFirst, lLast); });
+    if (lFound >= 0) {
+      lResult = lBase + lFound;
+      break;
+    }
+    if (lLast || (fCancellationToken && fCancellationToken->IsCancellationRequested()))
+      break;
+    lFile.SetWindowPosition(lBase + lCount - lOverlap);
+    if (lFile.WindowPosition() <= lBase)
+      break; // cannot happen with the window size chosen at construction
+  }
+  return lResult;
+}
+
+int64_t TTextFileContentSearch::SearchBuffered()
+{
+  QIODevice* lStream = fFileStream ? static_cast<QIODevice*>(fFileStream) : fStream;
+  const int64_t lOverlap = OverlapBytes(fPattern);
+  const int64_t lCapacity = std::max<int64_t>(fBlockSize, 2 * lOverlap + 16);
+  QByteArray lBuffer(lCapacity, Qt::Uninitialized);
+  char* lData = lBuffer.data();
+  int64_t lFill = std::min<int64_t>(fStart.size(), lCapacity);
+  std::memcpy(lData, fStart.constData(), lFill);
+  int64_t lBase = 0; // text offset of lData[0]
+  bool lFirst = true;
+  for (;;) {
+    bool lEnd = false;
+    while (lFill < lCapacity) {
+      const qint64 lRead = lStream->read(lData + lFill, lCapacity - lFill);
+      if (lRead <= 0) {
+        lEnd = true;
+        break;
+      }
+      lFill += lRead;
+    }
+    const int64_t lFound =
+        SearchBlock(reinterpret_cast<const uint8_t*>(lData), lFill, lFirst ? fBOM.Length : 0, lFirst, lEnd);
+    if (lFound >= 0)
+      return lBase + lFound;
+    if (lEnd || (fCancellationToken && fCancellationToken->IsCancellationRequested()))
+      return -1;
+    // The tail is carried to the start; an even count keeps UTF-16 units whole.
+    int64_t lKeep = std::min<int64_t>(lOverlap, lFill);
+    lKeep += lKeep % 2;
+    std::memmove(lData, lData + lFill - lKeep, lKeep);
+    lBase += lFill - lKeep;
+    lFill = lKeep;
+    lFirst = false;
+  }
+}
+
+int64_t TTextFileContentSearch::Search(const QString& pPattern, const QString& pFileName, TOpenMode pOpenMode,
+                                       bool pIgnoreCase, bool pWholeWordOnly,
+                                       const Ref<ICancellationIndicator>& pCancellationToken)
+{
+  if (pPattern.isEmpty())
+    return 0;
+  const Ref<TTextFileContentSearch> lSearch =
+      Make<TTextFileContentSearch>(pPattern, pFileName, pIgnoreCase, pWholeWordOnly, pOpenMode, pCancellationToken);
+  const int64_t lResult = lSearch->Search();
+  TDebug::Log(QStringLiteral("Plain-text search complete for file: ") + pFileName);
+  return lResult;
+}
+
+int64_t TTextFileContentSearch::Search(const QString& pPattern, QIODevice* pStream, bool pIgnoreCase,
+                                       bool pWholeWordOnly)
+{
+  if (pPattern.isEmpty())
+    return 0;
+  const Ref<TTextFileContentSearch> lSearch =
+      Make<TTextFileContentSearch>(pPattern, pStream, pIgnoreCase, pWholeWordOnly);
+  const int64_t lResult = lSearch->Search();
+  TDebug::Log(QStringLiteral("IStream-Plain-text search complete"));
+  return lResult;
+}

@@ -1,0 +1,107 @@
+// The plain-text search: a text is looked for in the raw bytes of a file or a sequential
+// stream without extracting text. The search text is encoded in the file's own encoding
+// (found from its byte-order mark or its first bytes) and found with a Boyer-Moore-Horspool
+// search, block by block: files through a read-only mapped window, streams through a
+// 32 MiB buffer. Single-byte ("ANSI", Windows-1252) and UTF-16 data are never decoded;
+// a UTF-8 file is searched as bytes unless the search ignores case and the text is not
+// ASCII, in which case each block is decoded.
+//
+// Only regular files are opened: anything else (a FIFO, a device, a socket) is never
+// opened and answers "not found".
+//
+// Threads: one object per search and thread; several threads may search different files at
+// the same time. The cancellation indicator is read between blocks.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/files/Qiv.Streams.h"
+#include "core/threading/Qiv.Threading.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class QIODevice;
+class IReadOnlyMemoryMappedFile;
+class IHandle;
+class QFile;
+
+class IFileContentSearch : public virtual IInterface
+{
+public:
+  // -1 when there is nothing to search, the text was not found or the search was
+  // cancelled; 0 for an empty search text; otherwise a non-negative position.
+  virtual int64_t Search() = 0;
+};
+
+// Whether a file may be searched through a mapped view.
+enum class TOpenMode { omStream, omMMFile };
+
+// The prepared search text.
+struct TSearchParams
+{
+  // The search text (upper-cased when ignoring case) in the search encoding; for UTF-16
+  // big-endian the little-endian encoding (data units are swapped while comparing).
+  QByteArray EncodedPattern;
+  // Horspool shift per code unit of the encoded pattern: 256 entries over bytes for the
+  // single-byte and UTF-8 byte searches, 65536 over UTF-16 units otherwise.
+  std::vector<int> SkipArray;
+  bool IgnoreCase = false;
+  TEncodingKind Encoding = TEncodingKind::Ansi;
+  bool WholeWordOnly = false;
+
+  static TSearchParams Create(const QString& pPattern, TEncodingKind pEncoding, bool pIgnoreCase, bool pWholeWordOnly);
+};
+
+class TTextFileContentSearch : public TInterfacedObject, public virtual IFileContentSearch
+{
+public:
+  // The block size of streams and the window size of mapped files.
+  static constexpr uint32_t cBlockSize = 33554432;
+
+  // Stream mode: the first (at most 1000) bytes of pStream are read to detect the encoding.
+  // pStream is not owned and must outlive the object.
+  TTextFileContentSearch(const QString& pPattern, QIODevice* pStream, bool pIgnoreCase, bool pWholeWordOnly,
+                         const Ref<ICancellationIndicator>& pCancellationToken = nullptr);
+  // File mode. A regular file that cannot be opened raises EOSError; an item that is not a
+  // regular file is not opened and Search answers -1. pBlockSize is the window and buffer
+  // size (tests give small ones).
+  TTextFileContentSearch(const QString& pPattern, const QString& pFileName, bool pIgnoreCase, bool pWholeWordOnly,
+                         TOpenMode pOpenMode, const Ref<ICancellationIndicator>& pCancellationToken = nullptr,
+                         uint32_t pBlockSize = cBlockSize);
+  ~TTextFileContentSearch() override;
+
+  int64_t Search() override;
+
+  // 0 for an empty pattern (the file is not opened); otherwise searches the file once.
+  static int64_t Search(const QString& pPattern, const QString& pFileName, TOpenMode pOpenMode, bool pIgnoreCase,
+                        bool pWholeWordOnly, const Ref<ICancellationIndicator>& pCancellationToken = nullptr);
+  // 0 for an empty pattern; otherwise searches the stream once.
+  static int64_t Search(const QString& pPattern, QIODevice* pStream, bool pIgnoreCase, bool pWholeWordOnly);
+  // No character above 127.
+  static bool ContainsOnlyAsciiCharacters(const QString& pText);
+
+  const TBOM& BOM() const { return fBOM; }
+  const TSearchParams& SearchParams() const { return fSearchParams; }
+
+private:
+  void Prepare(const QString& pPattern, bool pIgnoreCase, bool pWholeWordOnly);
+  int64_t SearchMapped();
+  int64_t SearchBuffered();
+  // The first accepted match in pData[pFrom, pCount), or -1. pAtTextEnd: the data ends
+  // with the end of the text (the byte after the last one counts as a separator).
+  int64_t SearchBlock(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart, bool pAtTextEnd) const;
+
+  QString fPattern;
+  QIODevice* fStream = nullptr;
+  QFile* fFileStream = nullptr;
+  Ref<IHandle> fFileHandle;
+  Ref<IReadOnlyMemoryMappedFile> fMemoryMappedFile;
+  TBOM fBOM;
+  QByteArray fStart; // the bytes read for the encoding detection
+  TSearchParams fSearchParams;
+  Ref<ICancellationIndicator> fCancellationToken;
+  uint32_t fBlockSize = cBlockSize;
+  bool fNothingToSearch = false;
+};
