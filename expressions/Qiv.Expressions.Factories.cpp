@@ -26,8 +26,7 @@ Ref<IExpression> CreateInstance(const QMetaObject& pClass)
 {
   Ref<IExpression> lExpression = Supports<IExpression>(TRTTI::CreateInstance(&pClass));
   if (!lExpression)
-    throw ENotSupportedException(
-        TConditionFactories::NotSupportedMessage(QString::fromLatin1(pClass.className())));
+    throw ENotSupportedException(TConditionFactories::NotSupportedMessage(QString::fromLatin1(pClass.className())));
   return lExpression;
 }
 
@@ -98,8 +97,7 @@ Ref<IExpression> TConditionFactories::CreateNumericExpressionForType(const TExpr
 }
 
 Ref<IExpression> TConditionFactories::CreateTimespanExpressionForType(const TExpressionRowType& pType,
-                                                                      bool pNegateCondition,
-                                                                      const TTimespan& pTimespan)
+                                                                      bool pNegateCondition, const TTimespan& pTimespan)
 {
   if (!pType.MetaData || pType.ExpressionClass != &TTimespanExpression::staticMetaObject)
     return nullptr;

@@ -35,8 +35,8 @@ const TStringOperatorOptions cBothOptions{TStringOperatorOption::CaseSensitive, 
 
 TEST(ConditionFactories, AttributeRowNegatedByNotSetCaption)
 {
-  const TExpressionRowType lType = RowType(TAttributeExpression::staticMetaObject, QStringLiteral("Attributes"),
-                                           OwnColumn(vt_Attributes));
+  const TExpressionRowType lType =
+      RowType(TAttributeExpression::staticMetaObject, QStringLiteral("Attributes"), OwnColumn(vt_Attributes));
   struct TCase
   {
     const char* Operator;
@@ -113,8 +113,8 @@ TEST(ConditionFactories, TextRowsBecomeTheirConditionClass)
        TPatternTargetHelper::ToMetaData(ptaFileType), false, false},
   };
   for (const TCase& lCase : lCases) {
-    Ref<IExpression> lExpression =
-        TConditionFactories::CreateStringExpressionForType(lCase.Type, lCase.Operator, cBothOptions, QStringLiteral("x"));
+    Ref<IExpression> lExpression = TConditionFactories::CreateStringExpressionForType(
+        lCase.Type, lCase.Operator, cBothOptions, QStringLiteral("x"));
     ASSERT_TRUE(lExpression) << lCase.Class;
     EXPECT_EQ(ClassName(lExpression), QString::fromLatin1(lCase.Class));
     auto* lString = dynamic_cast<TStringExpression*>(lExpression.get());
@@ -193,8 +193,8 @@ TEST(ConditionFactories, NumericRowsTakeTheOperatorBySymbol)
        TOperator::Larger},
       {RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size"), lSize), "about", "TSizeExpression",
        TOperator::Smaller},
-      {RowType(TRecursionLevelExpression::staticMetaObject, QStringLiteral("Level"), lLevel), "<=",
-       "TRecursionLevelExpression", TOperator::SmallerOrEqual},
+      {RowType(TRecursionLevelExpression::staticMetaObject, QStringLiteral("Level"), lLevel),
+       "<=", "TRecursionLevelExpression", TOperator::SmallerOrEqual},
       {RowType(TNumericExpression::staticMetaObject, QStringLiteral("Files"), lFiles), "!=", "TNumericExpression",
        TOperator::NotEqual},
   };
