@@ -28,10 +28,8 @@ public:
     pError.clear();
     if (!fLoaded)
       return false;
-    while (fQueue.empty())
-    {
-      if (!Refill(pError))
-      {
+    while (fQueue.empty()) {
+      if (!Refill(pError)) {
         fLoaded = false;
         return false;
       }
@@ -59,8 +57,7 @@ protected:
   void AddText(const QString& pText, TChunkBreakType pBreak)
   {
     for (qsizetype lStart = 0; lStart < pText.size() || (lStart == 0 && pBreak != TChunkBreakType::NoBreak);
-         lStart += cTextExtractionPieceChars)
-    {
+         lStart += cTextExtractionPieceChars) {
       TExtractedChunk lChunk;
       lChunk.Id = ++fLastId;
       lChunk.BreakType = lStart == 0 ? pBreak : TChunkBreakType::NoBreak;
@@ -98,19 +95,16 @@ public:
     std::call_once(sQuiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });
     fLoaded = false;
     fData = pDocument;
-    if (fData.size() > cTextExtractionMaxFileBytes)
-    {
+    if (fData.size() > cTextExtractionMaxFileBytes) {
       pError = QStringLiteral("The document is too large.");
       return false;
     }
     fDocument.reset(poppler::document::load_from_raw_data(fData.constData(), int(fData.size())));
-    if (!fDocument)
-    {
+    if (!fDocument) {
       pError = QStringLiteral("The PDF document is damaged or not a PDF document.");
       return false;
     }
-    if (fDocument->is_locked())
-    {
+    if (fDocument->is_locked()) {
       fDocument.reset();
       pError = QStringLiteral("The PDF document is encrypted.");
       return false;
@@ -133,13 +127,11 @@ protected:
     if (!fDocument || fNextPage >= fPageCount)
       return false;
     std::unique_ptr<poppler::page> lPage(fDocument->create_page(fNextPage));
-    if (!lPage)
-    {
+    if (!lPage) {
       pError = QStringLiteral("Page %1 of the PDF document cannot be read.").arg(fNextPage + 1);
       return false;
     }
-    AddText(FromPoppler(lPage->text()),
-            fNextPage == 0 ? TChunkBreakType::NoBreak : TChunkBreakType::EndOfChapter);
+    AddText(FromPoppler(lPage->text()), fNextPage == 0 ? TChunkBreakType::NoBreak : TChunkBreakType::EndOfChapter);
     ++fNextPage;
     return true;
   }
@@ -168,14 +160,12 @@ public:
     zip_error_t lError;
     zip_error_init(&lError);
     zip_source_t* lSource = zip_source_buffer_create(pData.constData(), zip_uint64_t(pData.size()), 0, &lError);
-    if (lSource)
-    {
+    if (lSource) {
       fArchive = zip_open_from_source(lSource, ZIP_RDONLY | ZIP_CHECKCONS, &lError);
       if (!fArchive)
         zip_source_free(lSource);
     }
-    if (!fArchive)
-    {
+    if (!fArchive) {
       pError = QStringLiteral("The document is not a readable ZIP archive: %1")
                    .arg(QString::fromLocal8Bit(zip_error_strerror(&lError)));
       zip_error_fini(&lError);
@@ -183,8 +173,7 @@ public:
     }
     zip_error_fini(&lError);
     const zip_int64_t lCount = zip_get_num_entries(fArchive, 0);
-    if (lCount < 0 || lCount > cTextExtractionMaxEntries)
-    {
+    if (lCount < 0 || lCount > cTextExtractionMaxEntries) {
       pError = QStringLiteral("The archive holds too many entries.");
       return false;
     }
@@ -213,22 +202,18 @@ public:
     zip_stat_t lStat;
     zip_stat_init(&lStat);
     if (zip_stat_index(fArchive, zip_uint64_t(lIndex), 0, &lStat) != 0 || !(lStat.valid & ZIP_STAT_SIZE) ||
-        !(lStat.valid & ZIP_STAT_COMP_SIZE))
-    {
+        !(lStat.valid & ZIP_STAT_COMP_SIZE)) {
       pError = QStringLiteral("The part \"%1\" cannot be read.").arg(pName);
       return false;
     }
     const int64_t lSize = int64_t(std::min<zip_uint64_t>(lStat.size, zip_uint64_t(INT64_MAX)));
     if (lSize > cTextExtractionMaxPartBytes ||
-        (lSize > cTextExtractionRatioFloorBytes &&
-         lSize / cTextExtractionMaxRatio > int64_t(lStat.comp_size)))
-    {
+        (lSize > cTextExtractionRatioFloorBytes && lSize / cTextExtractionMaxRatio > int64_t(lStat.comp_size))) {
       pError = QStringLiteral("The part \"%1\" is too large.").arg(pName);
       return false;
     }
     zip_file_t* lFile = zip_fopen_index(fArchive, zip_uint64_t(lIndex), 0);
-    if (!lFile)
-    {
+    if (!lFile) {
       pError = QStringLiteral("The part \"%1\" cannot be read: %2")
                    .arg(pName, QString::fromLocal8Bit(zip_strerror(fArchive)));
       return false;
@@ -237,11 +222,9 @@ public:
     pContent.resize(qsizetype(lSize) + 1);
     int64_t lDone = 0;
     bool lOk = true;
-    while (lDone < int64_t(pContent.size()))
-    {
+    while (lDone < int64_t(pContent.size())) {
       const zip_int64_t lRead = zip_fread(lFile, pContent.data() + lDone, zip_uint64_t(pContent.size() - lDone));
-      if (lRead < 0)
-      {
+      if (lRead < 0) {
         lOk = false;
         break;
       }
@@ -250,8 +233,7 @@ public:
       lDone += lRead;
     }
     zip_fclose(lFile);
-    if (!lOk || lDone != lSize)
-    {
+    if (!lOk || lDone != lSize) {
       pContent.clear();
       pError = QStringLiteral("The part \"%1\" is damaged.").arg(pName);
       return false;
@@ -274,8 +256,7 @@ const QString cNsOdfOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xml
 // The canonical property of a metadata element, or the empty text.
 QString PropertyOf(QStringView pNamespace, QStringView pName)
 {
-  if (pNamespace == cNsDc)
-  {
+  if (pNamespace == cNsDc) {
     if (pName == u"title")
       return QStringLiteral("System.Title");
     if (pName == u"creator")
@@ -308,8 +289,7 @@ bool ReadProperties(const QString& pPart, const QByteArray& pXml, QList<std::pai
                     QString& pError)
 {
   QXmlStreamReader lReader(pXml);
-  while (!lReader.atEnd())
-  {
+  while (!lReader.atEnd()) {
     if (lReader.readNext() != QXmlStreamReader::StartElement)
       continue;
     const QString lName = PropertyOf(lReader.namespaceUri(), lReader.name());
@@ -322,8 +302,7 @@ bool ReadProperties(const QString& pPart, const QByteArray& pXml, QList<std::pai
     else if (lName == u"System.Keywords" && !lValue.isEmpty())
       lOld->second += (lOld->second.isEmpty() ? QString() : QStringLiteral("; ")) + lValue;
   }
-  if (lReader.hasError())
-  {
+  if (lReader.hasError()) {
     pError = XmlError(pPart, lReader);
     return false;
   }
@@ -337,12 +316,9 @@ bool ReadOoxmlParagraphs(const QString& pPart, const QByteArray& pXml, QStringLi
   QXmlStreamReader lReader(pXml);
   QString lCurrent;
   int lTextDepth = 0;
-  while (!lReader.atEnd())
-  {
-    switch (lReader.readNext())
-    {
-    case QXmlStreamReader::StartElement:
-    {
+  while (!lReader.atEnd()) {
+    switch (lReader.readNext()) {
+    case QXmlStreamReader::StartElement: {
       const QStringView lName = lReader.name();
       if (lName == u"t")
         ++lTextDepth;
@@ -352,13 +328,11 @@ bool ReadOoxmlParagraphs(const QString& pPart, const QByteArray& pXml, QStringLi
         lCurrent += u'\n';
       break;
     }
-    case QXmlStreamReader::EndElement:
-    {
+    case QXmlStreamReader::EndElement: {
       const QStringView lName = lReader.name();
       if (lName == u"t" && lTextDepth > 0)
         --lTextDepth;
-      else if (lName == u"p" || lName == u"si")
-      {
+      else if (lName == u"p" || lName == u"si") {
         pParagraphs << lCurrent;
         lCurrent.clear();
       }
@@ -368,12 +342,10 @@ bool ReadOoxmlParagraphs(const QString& pPart, const QByteArray& pXml, QStringLi
       if (lTextDepth > 0)
         lCurrent += lReader.text();
       break;
-    default:
-      break;
+    default: break;
     }
   }
-  if (lReader.hasError())
-  {
+  if (lReader.hasError()) {
     pError = XmlError(pPart, lReader);
     return false;
   }
@@ -393,31 +365,24 @@ bool ReadOdfParagraphs(const QString& pPart, const QByteArray& pXml, QStringList
     pParagraphs << lCurrent;
     lCurrent.clear();
   };
-  while (!lReader.atEnd())
-  {
-    switch (lReader.readNext())
-    {
-    case QXmlStreamReader::StartElement:
-    {
+  while (!lReader.atEnd()) {
+    switch (lReader.readNext()) {
+    case QXmlStreamReader::StartElement: {
       const QStringView lName = lReader.name();
       if (lReader.namespaceUri() == cNsOdfOffice && lName == u"body")
         lInBody = true;
       if (!lInBody || lReader.namespaceUri() != cNsOdfText)
         break;
-      if (lName == u"p" || lName == u"h")
-      {
+      if (lName == u"p" || lName == u"h") {
         // A paragraph inside another (a note's) ends the outer one's text so far.
         if (lParagraphDepth > 0 && !lCurrent.isEmpty())
           lFlush();
         ++lParagraphDepth;
-      }
-      else if (lName == u"s")
-      {
+      } else if (lName == u"s") {
         bool lOk = false;
         const int lCount = lReader.attributes().value(cNsOdfText, QStringLiteral("c")).toInt(&lOk);
         lCurrent += QString(lOk ? std::clamp(lCount, 1, 1024) : 1, u' ');
-      }
-      else if (lName == u"tab")
+      } else if (lName == u"tab")
         lCurrent += u'\t';
       else if (lName == u"line-break")
         lCurrent += u'\n';
@@ -425,24 +390,20 @@ bool ReadOdfParagraphs(const QString& pPart, const QByteArray& pXml, QStringList
     }
     case QXmlStreamReader::EndElement:
       if (lInBody && lReader.namespaceUri() == cNsOdfText && (lReader.name() == u"p" || lReader.name() == u"h") &&
-          lParagraphDepth > 0)
-      {
+          lParagraphDepth > 0) {
         --lParagraphDepth;
         lFlush();
-      }
-      else if (lReader.namespaceUri() == cNsOdfOffice && lReader.name() == u"body")
+      } else if (lReader.namespaceUri() == cNsOdfOffice && lReader.name() == u"body")
         lInBody = false;
       break;
     case QXmlStreamReader::Characters:
       if (lParagraphDepth > 0)
         lCurrent += lReader.text();
       break;
-    default:
-      break;
+    default: break;
     }
   }
-  if (lReader.hasError())
-  {
+  if (lReader.hasError()) {
     pError = XmlError(pPart, lReader);
     return false;
   }
@@ -462,8 +423,7 @@ int PartNumber(const QString& pName)
 class TPackageExtractor final : public TQueuedExtractor
 {
 public:
-  enum class TFormat
-  {
+  enum class TFormat {
     Ooxml,
     Odf,
   };
@@ -481,8 +441,7 @@ public:
     fPackage = std::make_unique<TZipPackage>();
     if (!fPackage->Open(fData, pError))
       return false;
-    if (!fSlidePrefix.isEmpty())
-    {
+    if (!fSlidePrefix.isEmpty()) {
       QStringList lSlides;
       for (const QString& lName : fPackage->Names())
         if (lName.startsWith(fSlidePrefix) && lName.endsWith(u".xml") && !lName.mid(fSlidePrefix.size()).contains(u'/'))
@@ -491,18 +450,16 @@ public:
                 [](const QString& a, const QString& b) { return PartNumber(a) < PartNumber(b); });
       fTextParts << lSlides;
     }
-    const QString lPropertyPart = fFormat == TFormat::Ooxml ? QStringLiteral("docProps/core.xml")
-                                                              : QStringLiteral("meta.xml");
+    const QString lPropertyPart =
+        fFormat == TFormat::Ooxml ? QStringLiteral("docProps/core.xml") : QStringLiteral("meta.xml");
     QByteArray lXml;
-    if (fPackage->Read(lPropertyPart, lXml, pError))
-    {
+    if (fPackage->Read(lPropertyPart, lXml, pError)) {
       QList<std::pair<QString, QString>> lValues;
       if (!ReadProperties(lPropertyPart, lXml, lValues, pError))
         return false;
       for (const auto& [lName, lValue] : lValues)
         AddValue(lName, lValue);
-    }
-    else if (!pError.isEmpty())
+    } else if (!pError.isEmpty())
       return false;
     fLoaded = true;
     return true;
@@ -511,12 +468,10 @@ public:
 protected:
   bool Refill(QString& pError) override
   {
-    while (fNextPart < fTextParts.size())
-    {
+    while (fNextPart < fTextParts.size()) {
       const QString lPart = fTextParts.at(fNextPart++);
       QByteArray lXml;
-      if (!fPackage->Read(lPart, lXml, pError))
-      {
+      if (!fPackage->Read(lPart, lXml, pError)) {
         if (pError.isEmpty())
           continue; // an optional part that is not there
         return false;
@@ -526,8 +481,7 @@ protected:
                                                  : ReadOdfParagraphs(lPart, lXml, lParagraphs, pError);
       if (!lOk)
         return false;
-      for (const QString& lParagraph : lParagraphs)
-      {
+      for (const QString& lParagraph : lParagraphs) {
         AddText(lParagraph, fFirstText ? TChunkBreakType::NoBreak : TChunkBreakType::EndOfParagraph);
         fFirstText = false;
       }
@@ -559,8 +513,8 @@ QString NormalizedExtension(const QString& pExtension)
 
 QStringList TextExtractorExtensions()
 {
-  return {QStringLiteral(".pdf"),  QStringLiteral(".docx"), QStringLiteral(".xlsx"), QStringLiteral(".pptx"),
-          QStringLiteral(".odt"),  QStringLiteral(".ods"),  QStringLiteral(".odp")};
+  return {QStringLiteral(".pdf"), QStringLiteral(".docx"), QStringLiteral(".xlsx"), QStringLiteral(".pptx"),
+          QStringLiteral(".odt"), QStringLiteral(".ods"),  QStringLiteral(".odp")};
 }
 
 bool IsTextExtractorRegistered(const QString& pExtension)
@@ -589,16 +543,14 @@ bool ReadDocumentFile(const QString& pPath, QByteArray& pDocument, QString& pErr
 {
   pDocument.clear();
   const int lFile = OpenRegularFileAt(AT_FDCWD, EncodeFileName(pPath).constData());
-  if (lFile < 0)
-  {
+  if (lFile < 0) {
     pError = QString::fromLocal8Bit(strerror(errno));
     return false;
   }
   const bool lOk = ReadRegularFile(lFile, cTextExtractionMaxFileBytes, pDocument);
   const int lError = errno;
   close(lFile);
-  if (!lOk)
-  {
+  if (!lOk) {
     pDocument.clear();
     pError = lError == EFBIG ? QStringLiteral("The document is too large.") : QString::fromLocal8Bit(strerror(lError));
     return false;

@@ -25,8 +25,7 @@
 #include <memory>
 
 // The break before a text chunk (the values of the IFilter contract).
-enum class TChunkBreakType : int
-{
+enum class TChunkBreakType : int {
   NoBreak = 0,
   EndOfWord = 1,
   EndOfSentence = 2,
@@ -36,8 +35,7 @@ enum class TChunkBreakType : int
 
 struct TExtractedChunk
 {
-  enum class TKind
-  {
+  enum class TKind {
     Text,
     Value,
   };
