@@ -52,17 +52,18 @@ void TIFilterSearch::Initialize(const QString& pExtension, const std::function<b
   TDebug::Log(pCreatingLine);
   QByteArray lDocument;
   QString lError;
-  if (!pRead(lDocument, lError))
-  {
+  if (!pRead(lDocument, lError)) {
     TDebug::Log(QStringLiteral("Error loading content: ") + lError);
     Release();
     return;
   }
-  if (!fExtractor->Load(lDocument, lError))
-  {
+  if (!fExtractor->Load(lDocument, lError)) {
     TDebug::Log(QStringLiteral("IFilter.Init() failed with error: ") + lError);
     RaiseContentError();
   }
+  fDocument = lDocument;
+  fExtension = pExtension;
+  fFresh = true;
   fInitialized = true;
 }
 
@@ -83,16 +84,14 @@ void TIFilterSearch::InitializeForStream(QIODevice* pStream, const QString& pFil
   Initialize(
       pFileExtension,
       [&](QByteArray& pDocument, QString& pError) {
-        if (!pStream || !pStream->isReadable())
-        {
+        if (!pStream || !pStream->isReadable()) {
           pError = QStringLiteral("The stream cannot be read.");
           return false;
         }
         if (pStream->isSequential() == false)
           pStream->seek(0);
         pDocument = pStream->read(cTextExtractionMaxFileBytes + 1);
-        if (pDocument.size() > cTextExtractionMaxFileBytes)
-        {
+        if (pDocument.size() > cTextExtractionMaxFileBytes) {
           pDocument.clear();
           pError = QStringLiteral("The document is too large.");
           return false;
@@ -112,12 +111,15 @@ void TIFilterSearch::RaiseContentError()
   TDebug::Log(QStringLiteral("Raising error for file: ") + fFilePath);
   fErrorOccured = true;
   Release();
-  throw EOSError(QStringLiteral("The content of file \"{0}\" could not be read.").replace(QStringLiteral("{0}"), fFilePath));
+  throw EOSError(
+      QStringLiteral("The content of file \"{0}\" could not be read.").replace(QStringLiteral("{0}"), fFilePath));
 }
 
 void TIFilterSearch::Release()
 {
   fExtractor.reset();
+  fDocument.clear();
+  fFresh = false;
   fInitialized = false;
 }
 
@@ -126,15 +128,23 @@ void TIFilterSearch::Enumerate(const TTextProcedure& pText, const TValueProcedur
   fErrorOccured = false;
   if (!IsReady())
     return;
+  if (!fFresh) {
+    QString lError;
+    fExtractor = CreateTextExtractor(fExtension);
+    if (!fExtractor || !fExtractor->Load(fDocument, lError)) {
+      TDebug::Log(QStringLiteral("IFilter.Init() failed with error: ") + lError);
+      RaiseContentError();
+    }
+  }
+  fFresh = false;
+  fLastChunkID.reset();
   bool lAbort = false;
-  while (!lAbort)
-  {
+  while (!lAbort) {
     if (fCancellationToken && fCancellationToken->IsCancellationRequested())
       break;
     TExtractedChunk lChunk;
     QString lError;
-    if (!fExtractor->NextChunk(lChunk, lError))
-    {
+    if (!fExtractor->NextChunk(lChunk, lError)) {
       if (lError.isEmpty())
         break;
       TDebug::Log(QStringLiteral("Error reading content: ") + lError);
@@ -144,13 +154,10 @@ void TIFilterSearch::Enumerate(const TTextProcedure& pText, const TValueProcedur
     if (fLastChunkID && *fLastChunkID == lChunk.Id)
       RaiseContentError();
     fLastChunkID = lChunk.Id;
-    if (lChunk.Kind == TExtractedChunk::TKind::Value)
-    {
+    if (lChunk.Kind == TExtractedChunk::TKind::Value) {
       if (pValue && !lChunk.Text.isEmpty())
         pValue(lChunk.PropertyName, lChunk.Text, lAbort);
-    }
-    else if (pText)
-    {
+    } else if (pText) {
       if (lChunk.BreakType == TChunkBreakType::EndOfParagraph || lChunk.BreakType == TChunkBreakType::EndOfChapter)
         lChunk.Text.prepend(u' ');
       pText(lChunk.Text, lAbort);
@@ -169,14 +176,10 @@ bool TIFilterSearch::Matches(const QString& pPattern, bool pIgnoreCase, bool pWh
         QString lText = lOverlap + pText;
         if (pIgnoreCase)
           lText = AsciiUpper(lText);
-        if (lText.size() >= lRequired)
-        {
-          for (qsizetype p = lText.indexOf(lPattern); p >= 0; p = lText.indexOf(lPattern, p + 1))
-          {
-            if (!pWholeWordOnly ||
-                (p > 0 && lText.size() > p + lPattern.size() && IsWordSeparator(lText.at(p - 1)) &&
-                 IsWordSeparator(lText.at(p + lPattern.size()))))
-            {
+        if (lText.size() >= lRequired) {
+          for (qsizetype p = lText.indexOf(lPattern); p >= 0; p = lText.indexOf(lPattern, p + 1)) {
+            if (!pWholeWordOnly || (p > 0 && lText.size() > p + lPattern.size() && IsWordSeparator(lText.at(p - 1)) &&
+                                    IsWordSeparator(lText.at(p + lPattern.size())))) {
               lFound = true;
               pAbort = true;
               return;
@@ -204,8 +207,7 @@ QString TIFilterSearch::GetMetaData(const QString& pPropertyName)
   Enumerate({}, [&](const QString& pName, const QString& pFound, bool& pAbort) {
     if (fCancellationToken && fCancellationToken->IsCancellationRequested())
       pAbort = true;
-    else if (pName.compare(pPropertyName, Qt::CaseInsensitive) == 0)
-    {
+    else if (pName.compare(pPropertyName, Qt::CaseInsensitive) == 0) {
       lValue = pFound;
       pAbort = true;
     }

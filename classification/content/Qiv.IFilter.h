@@ -63,6 +63,10 @@ private:
   void Release();
 
   QString fFilePath;
+  // The document and its extension: every enumeration after the first reads it anew.
+  QByteArray fDocument;
+  QString fExtension;
+  bool fFresh = false;
   std::unique_ptr<ITextExtractor> fExtractor;
   Ref<ICancellationIndicator> fCancellationToken;
   std::optional<uint32_t> fLastChunkID;

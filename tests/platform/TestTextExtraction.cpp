@@ -30,8 +30,7 @@ TExtracted Extract(const QString& pExtension, const QByteArray& pDocument)
     return lResult;
   lResult.Loaded = lExtractor->Load(pDocument, lResult.LoadError);
   TExtractedChunk lChunk;
-  for (int i = 0; i < 100000 && lExtractor->NextChunk(lChunk, lResult.NextError); ++i)
-  {
+  for (int i = 0; i < 100000 && lExtractor->NextChunk(lChunk, lResult.NextError); ++i) {
     lResult.Ids << lChunk.Id;
     if (lChunk.Kind == TExtractedChunk::TKind::Value)
       lResult.Values.insert(lChunk.PropertyName, lChunk.Text);
@@ -58,11 +57,10 @@ TEST(TextExtraction, RegistryAnswersByExtensionWithOrWithoutDotIgnoringCase)
   {
     const char* Ext;
     bool Registered;
-  } cCases[] = {{".pdf", true}, {"pdf", true},  {".DOCX", true}, {"docx", true}, {".xlsx", true}, {".pptx", true},
-                {".odt", true}, {".ods", true}, {"odp", true},    {".txt", false}, {".doc", false}, {"", false},
-                {".", false}};
-  for (const auto& lCase : cCases)
-  {
+  } cCases[] = {{".pdf", true},  {"pdf", true},  {".DOCX", true}, {"docx", true}, {".xlsx", true},
+                {".pptx", true}, {".odt", true}, {".ods", true},  {"odp", true},  {".txt", false},
+                {".doc", false}, {"", false},    {".", false}};
+  for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Ext);
     EXPECT_EQ(IsTextExtractorRegistered(QString::fromLatin1(lCase.Ext)), lCase.Registered);
     EXPECT_EQ(CreateTextExtractor(QString::fromLatin1(lCase.Ext)) != nullptr, lCase.Registered);
@@ -173,8 +171,7 @@ TEST(TextExtraction, DamagedDocumentsGiveAnErrorNotAChunk)
       {"bad xml", ".docx", lDocx},
       {"zip bomb", ".docx", ReadAll(lBomb)},
   };
-  for (const auto& lCase : cCases)
-  {
+  for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
     const TExtracted lResult = Extract(QString::fromLatin1(lCase.Ext), lCase.Document);
     EXPECT_TRUE(lResult.Loaded ? !lResult.NextError.isEmpty() : !lResult.LoadError.isEmpty());

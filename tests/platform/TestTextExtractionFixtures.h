@@ -33,18 +33,15 @@ inline QByteArray MakePdf(const QStringList& pPages, const QString& pTitle, cons
   lObjects.push_back("<< /Type /Pages /Kids [" + lKids + "] /Count " + QByteArray::number(lPageCount) + " >>");
   lObjects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   lObjects.push_back("<< /Title (" + pTitle.toLatin1() + ") /Author (" + pAuthor.toLatin1() + ") >>");
-  for (int i = 0; i < lPageCount; ++i)
-  {
+  for (int i = 0; i < lPageCount; ++i) {
     const QByteArray lStream = "BT /F1 12 Tf 72 720 Td (" + pPages[i].toLatin1() + ") Tj ET";
     lObjects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
                        QByteArray::number(6 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-    lObjects.push_back("<< /Length " + QByteArray::number(lStream.size()) + " >>\nstream\n" + lStream +
-                       "\nendstream");
+    lObjects.push_back("<< /Length " + QByteArray::number(lStream.size()) + " >>\nstream\n" + lStream + "\nendstream");
   }
   QByteArray lPdf = "%PDF-1.4\n";
   std::vector<qsizetype> lOffsets;
-  for (size_t i = 0; i < lObjects.size(); ++i)
-  {
+  for (size_t i = 0; i < lObjects.size(); ++i) {
     lOffsets.push_back(lPdf.size());
     lPdf += QByteArray::number(qsizetype(i + 1)) + " 0 obj\n" + lObjects[i] + "\nendobj\n";
   }
@@ -62,8 +59,7 @@ inline bool Zip(const QString& pArchive, const std::vector<std::pair<QString, QB
                 const QString& pScratch)
 {
   QStringList lNames;
-  for (const auto& [lName, lContent] : pParts)
-  {
+  for (const auto& [lName, lContent] : pParts) {
     if (!WriteFile(pScratch + u'/' + lName, lContent))
       return false;
     lNames << lName;
@@ -96,11 +92,12 @@ inline QByteArray DocxCore(const QString& pTitle, const QString& pAuthor, const 
 inline bool MakeDocx(const QString& pArchive, const QStringList& pParagraphs, const QString& pScratch,
                      const QString& pTitle = QStringLiteral("Docx title"))
 {
-  return Zip(pArchive,
-             {{QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"},
-              {QStringLiteral("word/document.xml"), DocxDocument(pParagraphs)},
-              {QStringLiteral("docProps/core.xml"), DocxCore(pTitle, QStringLiteral("Ann Author"), QStringLiteral("k1, k2"))}},
-             pScratch);
+  return Zip(
+      pArchive,
+      {{QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"},
+       {QStringLiteral("word/document.xml"), DocxDocument(pParagraphs)},
+       {QStringLiteral("docProps/core.xml"), DocxCore(pTitle, QStringLiteral("Ann Author"), QStringLiteral("k1, k2"))}},
+      pScratch);
 }
 
 } // namespace TextExtractionFixtures
