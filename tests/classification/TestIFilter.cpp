@@ -27,7 +27,7 @@ protected:
 TEST_F(IFilterSearch, MatchesPlainCaseAndWholeWord)
 {
   const QString lPath = Docx(QStringLiteral("m.docx"), {QStringLiteral("The subword catalogue, then word alone."),
-                                                         QStringLiteral("Grüße aus x+y=z und Ende")});
+                                                        QStringLiteral("Grüße aus x+y=z und Ende")});
   const struct
   {
     const char* Pattern;
@@ -54,8 +54,7 @@ TEST_F(IFilterSearch, MatchesPlainCaseAndWholeWord)
       {"The", false, true, false},
       {"missing", false, false, false},
   };
-  for (const auto& lCase : cCases)
-  {
+  for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Pattern);
     TIFilterSearch lSearch;
     lSearch.InitializeForFile(lPath);
@@ -70,8 +69,7 @@ TEST_F(IFilterSearch, FindsTextSplitAcrossPieces)
   QString lLong(cTextExtractionPieceChars - 3, u'a');
   lLong += QStringLiteral(" needle ") + QString(100, u'b');
   const QString lPath = Docx(QStringLiteral("long.docx"), {lLong});
-  for (bool lWholeWord : {false, true})
-  {
+  for (bool lWholeWord : {false, true}) {
     TIFilterSearch lSearch;
     lSearch.InitializeForFile(lPath);
     ASSERT_TRUE(lSearch.IsReady());
@@ -97,8 +95,8 @@ TEST_F(IFilterSearch, ContentAndMetaData)
 
 TEST_F(IFilterSearch, PdfFileAndStream)
 {
-  const QByteArray lPdf = MakePdf({QStringLiteral("Alpha beta"), QStringLiteral("Gamma")}, QStringLiteral("PT"),
-                                  QStringLiteral("PA"));
+  const QByteArray lPdf =
+      MakePdf({QStringLiteral("Alpha beta"), QStringLiteral("Gamma")}, QStringLiteral("PT"), QStringLiteral("PA"));
   const QString lPath = fDir.filePath(QStringLiteral("d.pdf"));
   ASSERT_TRUE(WriteFile(lPath, lPdf));
   TIFilterSearch lFile;
@@ -122,17 +120,13 @@ TEST_F(IFilterSearch, DamagedDocumentRaisesTheContentErrorForThatFile)
   ASSERT_TRUE(WriteFile(lPdf, "%PDF-1.4\nnothing else"));
   const QString lZip = fDir.filePath(QStringLiteral("broken.odt"));
   ASSERT_TRUE(WriteFile(lZip, "PK\x03\x04 not really"));
-  for (const QString& lPath : {lPdf, lZip})
-  {
+  for (const QString& lPath : {lPdf, lZip}) {
     SCOPED_TRACE(lPath.toStdString());
     TIFilterSearch lSearch;
-    try
-    {
+    try {
       lSearch.InitializeForFile(lPath);
       ADD_FAILURE() << "no error";
-    }
-    catch (const EOSError& e)
-    {
+    } catch (const EOSError& e) {
       EXPECT_EQ(e.Message(), QStringLiteral("The content of file \"%1\" could not be read.").arg(lPath));
     }
     EXPECT_FALSE(lSearch.IsReady());
@@ -146,8 +140,7 @@ TEST_F(IFilterSearch, NoExtractorOrNoRegularFileIsNotReadyWithoutError)
   ASSERT_TRUE(WriteFile(lText, "hello"));
   const QString lFifo = fDir.filePath(QStringLiteral("fifo.docx"));
   ASSERT_EQ(mkfifo(QFile::encodeName(lFifo).constData(), 0600), 0);
-  for (const QString& lPath : {lText, lFifo, fDir.filePath(QStringLiteral("missing.pdf"))})
-  {
+  for (const QString& lPath : {lText, lFifo, fDir.filePath(QStringLiteral("missing.pdf"))}) {
     SCOPED_TRACE(lPath.toStdString());
     TIFilterSearch lSearch;
     EXPECT_NO_THROW(lSearch.InitializeForFile(lPath));
@@ -176,10 +169,9 @@ TEST(IFilterRegistration, AnswersTheSameWithAndWithoutDot)
 
 TEST(IFilterRegistration, WordSeparators)
 {
-  for (char16_t c = 0; c < 200; ++c)
-  {
-    const bool lExpected = c == 0 || c == 9 || c == 10 || c == 13 || (c >= 32 && c <= 126 && !QChar(c).isLetterOrNumber() &&
-                                                                       c != u'+' && c != u'=');
+  for (char16_t c = 0; c < 200; ++c) {
+    const bool lExpected = c == 0 || c == 9 || c == 10 || c == 13 ||
+                           (c >= 32 && c <= 126 && !QChar(c).isLetterOrNumber() && c != u'+' && c != u'=');
     EXPECT_EQ(TIFilterSearch::IsWordSeparator(QChar(c)), lExpected) << int(c);
   }
 }
