@@ -94,6 +94,8 @@ public:
     // poppler writes its complaints about damaged files to stderr otherwise.
     std::call_once(sQuiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });
     fLoaded = false;
+    // poppler reads from fData: the document goes before the bytes it reads are replaced.
+    fDocument.reset();
     fData = pDocument;
     if (fData.size() > cTextExtractionMaxFileBytes) {
       pError = QStringLiteral("The document is too large.");
@@ -437,6 +439,8 @@ public:
   bool Load(const QByteArray& pDocument, QString& pError) override
   {
     fLoaded = false;
+    // The archive reads from fData: it goes before the bytes it reads are replaced.
+    fPackage.reset();
     fData = pDocument;
     fPackage = std::make_unique<TZipPackage>();
     if (!fPackage->Open(fData, pError))

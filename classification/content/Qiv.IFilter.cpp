@@ -88,9 +88,16 @@ void TIFilterSearch::InitializeForStream(QIODevice* pStream, const QString& pFil
           pError = QStringLiteral("The stream cannot be read.");
           return false;
         }
-        if (pStream->isSequential() == false)
+        if (!pStream->isSequential())
           pStream->seek(0);
-        pDocument = pStream->read(cTextExtractionMaxFileBytes + 1);
+        // In pieces, so that a small stream never costs the whole limit in memory.
+        constexpr qint64 cPiece = qint64(1) << 20;
+        while (pDocument.size() <= cTextExtractionMaxFileBytes) {
+          const QByteArray lPiece = pStream->read(cPiece);
+          if (lPiece.isEmpty())
+            break;
+          pDocument += lPiece;
+        }
         if (pDocument.size() > cTextExtractionMaxFileBytes) {
           pDocument.clear();
           pError = QStringLiteral("The document is too large.");
