@@ -142,6 +142,39 @@ TEST(TextExtraction, OdtParagraphsHeadingsSpacesAndMeta)
   EXPECT_EQ(lResult.Values.value(QStringLiteral("System.Keywords")), QStringLiteral("alpha; beta"));
 }
 
+TEST(TextExtraction, PptxSlidesInNumberOrderAndXlsxSharedStrings)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  auto lSlide = [](const char* pText) {
+    return QByteArray(
+               "<?xml version=\"1.0\"?><p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><p:cSld><p:spTree><p:sp><p:txBody>"
+               "<a:p><a:r><a:t>") +
+           pText + "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+  };
+  const QString lPptx = lDir.filePath(QStringLiteral("s.pptx"));
+  ASSERT_TRUE(Zip(lPptx,
+                  {{QStringLiteral("ppt/slides/slide10.xml"), lSlide("ten")},
+                   {QStringLiteral("ppt/slides/slide2.xml"), lSlide("two")},
+                   {QStringLiteral("ppt/slides/slide1.xml"), lSlide("one")},
+                   {QStringLiteral("ppt/slides/_rels/slide1.xml.rels"), "<Relationships/>"}},
+                  lDir.filePath(QStringLiteral("p1"))));
+  TExtracted lResult = Extract(QStringLiteral(".pptx"), ReadAll(lPptx));
+  ASSERT_TRUE(lResult.Loaded) << lResult.LoadError.toStdString();
+  EXPECT_EQ(lResult.Texts, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("ten")}));
+
+  const QString lXlsx = lDir.filePath(QStringLiteral("s.xlsx"));
+  ASSERT_TRUE(Zip(lXlsx,
+                  {{QStringLiteral("xl/sharedStrings.xml"),
+                    "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                    "<si><t>cell one</t></si><si><r><t>rich </t></r><r><t>cell</t></r></si></sst>"}},
+                  lDir.filePath(QStringLiteral("p2"))));
+  lResult = Extract(QStringLiteral(".xlsx"), ReadAll(lXlsx));
+  ASSERT_TRUE(lResult.Loaded) << lResult.LoadError.toStdString();
+  EXPECT_EQ(lResult.Texts, (QStringList{QStringLiteral("cell one"), QStringLiteral("rich cell")}));
+}
+
 TEST(TextExtraction, DamagedDocumentsGiveAnErrorNotAChunk)
 {
   QTemporaryDir lDir;
@@ -151,10 +184,18 @@ TEST(TextExtraction, DamagedDocumentsGiveAnErrorNotAChunk)
   const QString lBadXml = lDir.filePath(QStringLiteral("badxml.docx"));
   ASSERT_TRUE(Zip(lBadXml, {{QStringLiteral("word/document.xml"), "<w:document><w:body><w:p>"}},
                   lDir.filePath(QStringLiteral("p1"))));
-  // A part of 10 MiB of one byte: far beyond the allowed expansion.
+  // A well-formed part of 10 MiB, nearly all one letter: far beyond the allowed expansion,
+  // and readable text were the expansion not checked.
   const QString lBomb = lDir.filePath(QStringLiteral("bomb.docx"));
-  ASSERT_TRUE(Zip(lBomb, {{QStringLiteral("word/document.xml"), QByteArray(10 << 20, ' ')}},
+  ASSERT_TRUE(Zip(lBomb, {{QStringLiteral("word/document.xml"), DocxDocument({QString(10 << 20, u'a')})}},
                   lDir.filePath(QStringLiteral("p2"))));
+  // The same text in a part within the allowed expansion is read.
+  const QString lFine = lDir.filePath(QStringLiteral("fine.docx"));
+  ASSERT_TRUE(Zip(lFine, {{QStringLiteral("word/document.xml"), DocxDocument({QString(1 << 20, u'a')})}},
+                  lDir.filePath(QStringLiteral("p3"))));
+  const TExtracted lFineResult = Extract(QStringLiteral(".docx"), ReadAll(lFine));
+  EXPECT_TRUE(lFineResult.NextError.isEmpty()) << lFineResult.NextError.toStdString();
+  EXPECT_EQ(lFineResult.Texts.join(QString()).size(), 1 << 20);
   QByteArray lDocx = ReadAll(lBadXml);
 
   const struct
