@@ -8,6 +8,7 @@
 #include "expressions/Qiv.Expressions.Detail.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QRegularExpression>
 
@@ -460,7 +461,15 @@ Ref<IExpression> TFileContentExpression::Clone()
   return lClone;
 }
 
-Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter*)
+Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
 {
+  // Only regular files have content to search: a folder never matches, and a FIFO, socket
+  // or device is not even opened (reading one would block or never end).
+  if (IsFolder(pItem))
+    return TMatchResult::NoMatch();
+  const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
+  if (lPath.startsWith(QLatin1Char('/')) && PathExists(lPath, TItemKind::Any, TFollowLinks::Yes) &&
+      !PathExists(lPath, TItemKind::RegularFile, TFollowLinks::Yes))
+    return TMatchResult::NoMatch();
   throw ENotImplemented(QStringLiteral("The content search is not available in this build."));
 }

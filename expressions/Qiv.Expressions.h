@@ -474,7 +474,8 @@ public:
 
 // A condition on the file content. Construction, persistence, equality and renderings;
 // matching needs the content search, which this build does not contain (Matches raises
-// ENotImplemented).
+// ENotImplemented for regular files). Folders and items that exist but are no regular
+// file (FIFO, socket, device) never match and are never opened.
 class TFileContentExpression : public TStringExpression
 {
   Q_OBJECT

@@ -1,0 +1,159 @@
+// Conditions with a fixed meaning on fixture trees: links whose target is gone, the
+// skipping of offline files, and content conditions on items that are no regular file.
+#include "ExpressionTestSupport.h"
+#include "expressions/Qiv.Expressions.Special.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr TAttributes Reparse = 0x400;
+constexpr TAttributes Offline = 0x1000;
+
+class SpecialConditions : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fDir.isValid());
+    fRoot = fDir.path();
+  }
+  QString Path(const char* pName) const { return fRoot + QLatin1Char('/') + QString::fromUtf8(pName); }
+  void MakeFolder(const char* pName) { ASSERT_TRUE(QDir(fRoot).mkdir(QString::fromUtf8(pName))); }
+  void MakeFile(const char* pName)
+  {
+    QFile lFile(Path(pName));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write("alpha");
+  }
+  void MakeLink(const QString& pTarget, const char* pName)
+  {
+    ASSERT_EQ(0, symlink(pTarget.toUtf8().constData(), Path(pName).toUtf8().constData()));
+  }
+  void MakeLink(const char* pTarget, const char* pName) { MakeLink(QString::fromUtf8(pTarget), pName); }
+  Ref<TTestItem> Item(const char* pName, TAttributes pAttributes = AttributesUnknown, bool pFolder = false)
+  {
+    Ref<TTestItem> lItem = Make<TTestItem>(QString::fromUtf8(pName), pFolder);
+    lItem->SetText(vt_FullPath, Path(pName));
+    if (pAttributes != AttributesUnknown)
+      lItem->SetPlain(vt_Attributes, pAttributes);
+    return lItem;
+  }
+
+  QTemporaryDir fDir;
+  QString fRoot;
+};
+
+TEST_F(SpecialConditions, InvalidLinkIsFoundOnFixture)
+{
+  MakeFile("file.txt");
+  MakeFolder("folder");
+  MakeLink(Path("file.txt"), "good-file");
+  MakeLink("folder", "good-relative-folder");
+  MakeLink(Path("gone.txt"), "dangling-absolute");
+  MakeLink("gone-folder", "dangling-relative");
+  MakeLink("dangling-absolute", "chain-to-dangling");
+  MakeLink("https://example.invalid/x", "address");
+  MakeLink("%HOME%/missing", "variable");
+  // A link to a folder that was deleted afterwards.
+  MakeFolder("deleted");
+  MakeLink(Path("deleted"), "to-deleted-folder");
+  ASSERT_TRUE(QDir(fRoot).rmdir(QStringLiteral("deleted")));
+
+  struct Case
+  {
+    const char* Name;
+    TAttributes Attributes;
+    bool Invalid;
+  };
+  const Case lCases[] = {
+      {"file.txt", 0x20, false},
+      {"folder", 0x10, false},
+      {"good-file", Reparse, false},
+      {"good-relative-folder", Reparse, false},
+      {"dangling-absolute", Reparse, true},
+      {"dangling-relative", Reparse, true},
+      {"chain-to-dangling", Reparse, true},
+      {"to-deleted-folder", Reparse, true},
+      {"to-deleted-folder", AttributesUnknown, true},
+      // Without the reparse bit the item is taken as no link at all.
+      {"dangling-absolute", 0x20, false},
+      {"address", Reparse, false},
+      {"variable", Reparse, false},
+      {"missing-item", Reparse, false},
+  };
+  Ref<TInvalidShortcutExpression> lCondition = Make<TInvalidShortcutExpression>();
+  Ref<IExpression> lNegated = lCondition->Clone();
+  ASSERT_TRUE(Supports<INegatable>(static_cast<IInterface*>(lNegated.get()))->Negate());
+  for (const Case& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    Ref<TTestItem> lItem = Item(lCase.Name, lCase.Attributes);
+    const Ref<IMatchResult> lResult = lCondition->Matches(lItem.get());
+    EXPECT_EQ(lCase.Invalid, lResult->Value() == TMatchResultValue::Match);
+    if (lCase.Invalid) {
+      EXPECT_EQ(QStringLiteral("Link with invalid target"), lResult->ToString());
+    }
+    const Ref<IMatchResult> lNegatedResult = lNegated->Matches(lItem.get());
+    EXPECT_EQ(!lCase.Invalid, lNegatedResult->Value() == TMatchResultValue::Match);
+    if (!lCase.Invalid) {
+      EXPECT_EQ(QStringLiteral("Is not: Link with invalid target"), lNegatedResult->ToString());
+    }
+  }
+}
+
+TEST_F(SpecialConditions, InvalidLinkCloneKeepsNegationAndRenders)
+{
+  Ref<TInvalidShortcutExpression> lCondition = Make<TInvalidShortcutExpression>();
+  EXPECT_EQ(34, lCondition->GetCost());
+  EXPECT_TRUE(lCondition->Negate());
+  lCondition->SetActive(false);
+  Ref<IExpression> lClone = lCondition->Clone();
+  EXPECT_TRUE(Supports<INegatable>(static_cast<IInterface*>(lClone.get()))->GetNegated());
+  EXPECT_FALSE(lClone->GetActive());
+  EXPECT_FALSE(Supports<INegatable>(static_cast<IInterface*>(lClone.get()))->Negate());
+  EXPECT_EQ(QStringLiteral("Link with invalid target"), lCondition->GetStringRepresentation());
+  EXPECT_THROW(lCondition->ToSharePointQuery(), EInvalidOperation);
+  EXPECT_THROW(lCondition->ToJSONFilter(), EInvalidOperation);
+  EXPECT_TRUE(Supports<IStaticExpression>(static_cast<IInterface*>(lCondition.get())));
+}
+
+TEST_F(SpecialConditions, SkipOfflineFilesPassesOnlyItemsWithoutTheOfflineBit)
+{
+  Ref<TSkipOfflineFilesExpression> lCondition = Make<TSkipOfflineFilesExpression>();
+  EXPECT_EQ(QStringLiteral("Skip offline files"), lCondition->ToString());
+  EXPECT_EQ(Offline, lCondition->GetValue());
+  EXPECT_TRUE(lCondition->GetNegated());
+  EXPECT_EQ(TMatchResultValue::Match, lCondition->Matches(Item("local.txt", 0x20).get())->Value());
+  EXPECT_EQ(TMatchResultValue::NoMatch, lCondition->Matches(Item("cloud.txt", 0x20 | Offline).get())->Value());
+  EXPECT_THROW(lCondition->Negate(), EInvalidOperation);
+  EXPECT_TRUE(lCondition->GetNegated());
+  lCondition->SetActive(false);
+  Ref<IExpression> lClone = lCondition->Clone();
+  EXPECT_FALSE(lClone->GetActive());
+  EXPECT_EQ(TMatchResultValue::NoMatch, lClone->Matches(Item("cloud.txt", Offline).get())->Value());
+}
+
+TEST_F(SpecialConditions, ContentConditionNeverOpensWhatIsNoRegularFile)
+{
+  ASSERT_EQ(0, mkfifo(Path("pipe").toUtf8().constData(), 0600));
+  MakeFolder("folder");
+  MakeLink("pipe", "link-to-pipe");
+  Ref<TFileContentExpression> lCondition = Make<TFileContentExpression>(TStringExpressionParameters::Create(
+      QStringLiteral("alpha"), TStringOperator::Contains, PatternColumn(59), false, false, false));
+  // Opening the FIFO would block this thread for good: an answer at all shows it was not.
+  for (const char* lName : {"pipe", "link-to-pipe"}) {
+    SCOPED_TRACE(lName);
+    EXPECT_EQ(TMatchResultValue::NoMatch, lCondition->Matches(Item(lName).get())->Value());
+  }
+  EXPECT_EQ(TMatchResultValue::NoMatch, lCondition->Matches(Item("folder", 0x10, true).get())->Value());
+  Ref<TTestItem> lDevice = Make<TTestItem>(QStringLiteral("null"));
+  lDevice->SetText(vt_FullPath, QStringLiteral("/dev/null"));
+  EXPECT_EQ(TMatchResultValue::NoMatch, lCondition->Matches(lDevice.get())->Value());
+}
+
+} // namespace
