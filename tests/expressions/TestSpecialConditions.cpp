@@ -1,6 +1,8 @@
 // Conditions with a fixed meaning on fixture trees: links whose target is gone, the
 // skipping of offline files, and content conditions on items that are no regular file.
 #include "ExpressionTestSupport.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "expressions/Qiv.Expressions.Special.h"
 
 #include <QDir>
@@ -154,6 +156,138 @@ TEST_F(SpecialConditions, ContentConditionNeverOpensWhatIsNoRegularFile)
   Ref<TTestItem> lDevice = Make<TTestItem>(QStringLiteral("null"));
   lDevice->SetText(vt_FullPath, QStringLiteral("/dev/null"));
   EXPECT_EQ(TMatchResultValue::NoMatch, lCondition->Matches(lDevice.get())->Value());
+}
+
+// Access control entries by path, and the group memberships of the accounts.
+class TScriptedPermissions : public TInterfacedObject, public virtual IPermissionsReader
+{
+public:
+  static inline QHash<QString, QList<TPermissionEntry>> gEntries;
+  static inline std::atomic<int> gGroupLookups{0};
+
+  QList<TPermissionEntry> ReadEntries(const QString& pFullPath) override
+  {
+    if (!gEntries.contains(pFullPath))
+      throw EOSError(QStringLiteral("Access is denied."), 5);
+    return gEntries.value(pFullPath);
+  }
+  QStringList GetParentGroups(const QString& pUsername) override
+  {
+    ++gGroupLookups;
+    return pUsername == QStringLiteral("alice") ? QStringList{QStringLiteral("staff"), QStringLiteral("everyone-here")}
+                                                : QStringList();
+  }
+  QString DescribeSetting(const QString& pUsername, uint8_t, uint32_t) override
+  {
+    return pUsername + QStringLiteral(": [..]");
+  }
+};
+
+class PermissionCondition : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TScriptedPermissions::gEntries.clear();
+    TScriptedPermissions::gGroupLookups = 0;
+    // own.txt: alice may read (own entry); shared.txt: staff may read and write
+    // (inherited), bob is denied writing; none.txt: only bob may read.
+    TScriptedPermissions::gEntries.insert(QStringLiteral("/f/own.txt"), {{QStringLiteral("alice"), false, false, 0x1}});
+    TScriptedPermissions::gEntries.insert(
+        QStringLiteral("/f/shared.txt"),
+        {{QStringLiteral("bob"), true, false, 0x2}, {QStringLiteral("staff"), false, true, 0x3}});
+    TScriptedPermissions::gEntries.insert(QStringLiteral("/f/none.txt"), {{QStringLiteral("bob"), false, false, 0x1}});
+    TQivGlobalContainer::RegisterType<IPermissionsReader, TScriptedPermissions>();
+    TQivGlobalContainer::Build();
+  }
+  void TearDown() override { TQivGlobalContainer::Finalize(); }
+
+  static Ref<IMatchResult> Match(TPermissionExpression& pCondition, const char* pPath, const char* pPrefix = "")
+  {
+    Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("x"));
+    lItem->SetText(vt_FullPath, QString::fromUtf8(pPath));
+    lItem->SetText(vt_ProtocolPrefix, QString::fromUtf8(pPrefix));
+    return pCondition.Matches(lItem.get());
+  }
+};
+
+TEST_F(PermissionCondition, FirstFittingEntryDecides)
+{
+  constexpr uint32_t GenericRead = 0x80000000u;
+  struct Case
+  {
+    const char* User;
+    int Inheritance;
+    uint32_t Rights;
+    TPermissionAccessTypes Types;
+    bool ParentGroups;
+    const char* Path;
+    const char* Reason; // nullptr: no match
+  };
+  const Case lCases[] = {
+      {"alice", 0, 0x1, patAccessAllowed, false, "/f/own.txt", "Access allowed | alice: [..]"},
+      {"ALICE", 0, GenericRead, patAccessAllowed, false, "/f/own.txt", "Access allowed | ALICE: [..]"},
+      {"alice", 0, 0x2, patAccessAllowed, false, "/f/own.txt", nullptr},
+      {"alice", 1, 0x1, patAccessAllowed, false, "/f/own.txt", nullptr},
+      {"alice", 0, 0x1, patAccessDenied, false, "/f/own.txt", nullptr},
+      {"alice", 0, 0x1, patAccessAllowed, false, "/f/shared.txt", nullptr},
+      {"alice", 0, 0x3, 0, true, "/f/shared.txt", "Permission set | alice: [..] (as member of group: \"staff\")"},
+      {"alice", 2, 0x1, patAccessAllowed, true, "/f/shared.txt", nullptr},
+      {"bob", 0, 0x2, patAccessDenied, false, "/f/shared.txt", "Access denied | bob: [..]"},
+      {"Anyone", 0, 0x1, patAccessAllowed, false, "/f/none.txt", "Access allowed | Anyone: [..]"},
+      {"bob", 0, 0x2, patNoEffectiveAccess, false, "/f/shared.txt",
+       "Access explicitly denied for this user or any parent group"},
+      {"bob", 0, 0x1, patNoEffectiveAccess, false, "/f/none.txt", nullptr},
+      {"alice", 0, 0x1, patNoEffectiveAccess, false, "/f/none.txt",
+       "No \"Access allowed\" permission found for this user or any parent group"},
+  };
+  for (const Case& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.User) + " " + lCase.Path);
+    TPermissionExpression lCondition(QString::fromUtf8(lCase.User), lCase.Inheritance, lCase.Rights, lCase.Types,
+                                     lCase.ParentGroups);
+    const Ref<IMatchResult> lResult = Match(lCondition, lCase.Path);
+    EXPECT_EQ(lCase.Reason != nullptr, lResult->Value() == TMatchResultValue::Match);
+    if (lCase.Reason) {
+      EXPECT_EQ(QString::fromUtf8(lCase.Reason), lResult->ToString());
+    }
+  }
+}
+
+TEST_F(PermissionCondition, GroupsAreResolvedOncePerCondition)
+{
+  TPermissionExpression lCondition(QStringLiteral("alice"), 0, 0x1, patAccessAllowed, true);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(TMatchResultValue::Match, Match(lCondition, "/f/shared.txt")->Value());
+  EXPECT_EQ(1, TScriptedPermissions::gGroupLookups.load());
+}
+
+TEST_F(PermissionCondition, UnreadableSecurityFailsForLocalItemsOnly)
+{
+  TPermissionExpression lCondition(QStringLiteral("alice"), 0, 0x1, patAccessAllowed, false);
+  EXPECT_THROW(Match(lCondition, "/f/secret.txt"), EOSError);
+  EXPECT_THROW(Match(lCondition, "/f/secret.txt", "file:"), EOSError);
+  EXPECT_THROW(Match(lCondition, "/f/secret.txt", "ssh:"), EOSError);
+  EXPECT_EQ(TMatchResultValue::NoMatch, Match(lCondition, "/f/secret.txt", "webdav:")->Value());
+}
+
+TEST_F(PermissionCondition, CloneTextsAndQueries)
+{
+  TPermissionExpression lCondition(QStringLiteral("alice"), 1, 0x80000001u, patAccessAllowed | patAccessDenied, false);
+  lCondition.SetActive(false);
+  Ref<IExpression> lClone = lCondition.Clone();
+  EXPECT_TRUE(lClone->IsEqualTo(&lCondition));
+  EXPECT_FALSE(lClone->GetActive());
+  auto* lTyped = dynamic_cast<TPermissionExpression*>(lClone.get());
+  ASSERT_NE(nullptr, lTyped);
+  EXPECT_FALSE(lTyped->GetIncludeParentGroups());
+  EXPECT_EQ(30, lClone->GetCost());
+  EXPECT_EQ(QStringLiteral("Permission set | alice: [..]"), lClone->GetStringRepresentation());
+  lTyped->SetIncludeParentGroups(true);
+  EXPECT_EQ(QStringLiteral("Permission set | alice: [..] | Include parent groups"), lClone->GetStringRepresentation());
+  EXPECT_THROW(lCondition.ToSharePointQuery(), EInvalidOperation);
+  EXPECT_THROW(lCondition.ToJSONFilter(), EInvalidOperation);
+  EXPECT_EQ(0x1u | 0x20u | 0x80000u | 0x2u | 0x400u,
+            TPermissionExpression::RightsForMatching(0x80000000u | 0x20000000u | 0x10000000u | 0x40000000u | 0x400u));
 }
 
 } // namespace
