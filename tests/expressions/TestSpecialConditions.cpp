@@ -3,7 +3,9 @@
 #include "ExpressionTestSupport.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "expressions/Qiv.Expressions.Special.h"
+#include "platform/Platform.Accounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,6 +290,45 @@ TEST_F(PermissionCondition, CloneTextsAndQueries)
   EXPECT_THROW(lCondition.ToJSONFilter(), EInvalidOperation);
   EXPECT_EQ(0x1u | 0x20u | 0x80000u | 0x2u | 0x400u,
             TPermissionExpression::RightsForMatching(0x80000000u | 0x20000000u | 0x10000000u | 0x40000000u | 0x400u));
+}
+
+// The condition over the real access lists of a fixture: the owner may read and write,
+// the group read, others nothing.
+TEST_F(SpecialConditions, PermissionConditionReadsTheAccessListOfAFile)
+{
+  TPermissionsReader::RegisterServices();
+  TQivGlobalContainer::Build();
+  MakeFile("mine.txt");
+  ASSERT_EQ(0, chmod(Path("mine.txt").toUtf8().constData(), 0640));
+  const QString lMe = UserNameOf(getuid());
+  const Ref<TTestItem> lItem = Item("mine.txt");
+  struct Case
+  {
+    QString User;
+    uint32_t Rights;
+    TPermissionAccessTypes Types;
+    bool Matches;
+  };
+  const Case lCases[] = {
+      {lMe, 0x1, patAccessAllowed, true},   {lMe, 0x80000000u | 0x40000000u, patAccessAllowed, true},
+      {lMe, 0x20, patAccessAllowed, false}, {QStringLiteral("Anyone"), 0x0, patAccessAllowed, true},
+      {lMe, 0x1, patAccessDenied, false},
+  };
+  for (const Case& lCase : lCases) {
+    SCOPED_TRACE(lCase.User.toStdString() + " " + std::to_string(lCase.Rights));
+    TPermissionExpression lCondition(lCase.User, 0, lCase.Rights, lCase.Types, false);
+    EXPECT_EQ(lCase.Matches, lCondition.Matches(lItem.get())->Value() == TMatchResultValue::Match);
+  }
+  // Other accounts may not read: nobody but the owner and its group has an entry granting it.
+  TPermissionExpression lNoAccess(QStringLiteral("nobody"), 0, 0x1, patNoEffectiveAccess, true);
+  const Ref<IMatchResult> lResult = lNoAccess.Matches(lItem.get());
+  EXPECT_EQ(TMatchResultValue::Match, lResult->Value());
+  EXPECT_EQ(QStringLiteral("No \"Access allowed\" permission found for this user or any parent group"),
+            lResult->ToString());
+  // A missing file is an error for a local item.
+  TPermissionExpression lAny(lMe, 0, 0x1, patAccessAllowed, false);
+  EXPECT_THROW(lAny.Matches(Item("missing.txt").get()), EOSError);
+  TQivGlobalContainer::Finalize();
 }
 
 } // namespace
