@@ -446,6 +446,52 @@ Ref<IExpression> TParentFolderNameExpression::Clone()
   return lClone;
 }
 
+TParentFolderNameExpression::~TParentFolderNameExpression()
+{
+  ReleaseSlot(fTextPattern);
+}
+
+void TParentFolderNameExpression::Prepare()
+{
+  TStringExpression::Prepare();
+  ReleaseSlot(fTextPattern);
+}
+
+Ref<IPattern> TParentFolderNameExpression::GetPattern()
+{
+  using enum TStringOperator;
+  if (Ref<IPattern> lPattern = TStringExpression::GetPattern())
+    return lPattern;
+  if (fValue.isEmpty() || IsPatternOperator(fOperator))
+    return nullptr;
+  if (IPattern* lPattern = fTextPattern.load(std::memory_order_acquire))
+    return Ref<IPattern>(lPattern);
+  const TStringOperator lOperator =
+      TStringOperatorHelper::IsNegated(fOperator) ? TStringOperatorHelper::Negate(fOperator) : fOperator;
+  QString lMask = fValue;
+  if (lOperator == StartsWith || lOperator == Contains)
+    if (!lMask.endsWith(QLatin1Char('*')))
+      lMask += QLatin1Char('*');
+  if (lOperator == EndsWith || lOperator == Contains)
+    if (!lMask.startsWith(QLatin1Char('*')))
+      lMask.prepend(QLatin1Char('*'));
+  Ref<IPattern> lNew;
+  if (lOperator == Equals)
+    lNew = Make<TExactPattern>(fValue, fMetaData, ptyInclude);
+  else
+    lNew = Make<TWildcardPattern>(lMask, fMetaData, ptyInclude);
+  return PublishOnce(fTextPattern, lNew);
+}
+
+bool TParentFolderNameExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator pOperator)
+{
+  using enum TStringOperator;
+  if (IsOneOf(pOperator, {Equals, StartsWith, Contains, EndsWith}))
+    if (Ref<IPattern> lPattern = GetPattern())
+      return lPattern->Matches(pItem, false);
+  return TStringExpression::Evaluate(pItem, pOperator);
+}
+
 // ---- TFileContentExpression ---------------------------------------------------------------
 
 TFileContentExpression::TFileContentExpression(const TStringExpressionParameters& pParameters)

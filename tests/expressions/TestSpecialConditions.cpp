@@ -331,4 +331,39 @@ TEST_F(SpecialConditions, PermissionConditionReadsTheAccessListOfAFile)
   TQivGlobalContainer::Finalize();
 }
 
+// Parent folder conditions look at the folder names of the item's path.
+TEST(ParentFolderCondition, TextOperatorsOnFolderNames)
+{
+  using enum TStringOperator;
+  struct Case
+  {
+    const char* Value;
+    TStringOperator Operator;
+    bool AnyParent;
+    bool Matches;
+  };
+  // The item is /data/Backup-2024/photos/img.jpg.
+  const Case lCases[] = {
+      {"photos", Equals, false, true},     {"PHOTOS", Equals, false, true},     {"Backup-2024", Equals, false, false},
+      {"Backup-2024", Equals, true, true}, {"backup", Equals, true, false},     {"backup", StartsWith, true, true},
+      {"backup*", StartsWith, true, true}, {"2024", EndsWith, true, true},      {"up-20", Contains, true, true},
+      {"up-20", Contains, false, false},   {"up-20", NotContains, false, true}, {"up-20", NotContains, true, false},
+      {"data", NotEquals, true, false},    {"pho", StartsWith, false, true},    {"pho", NotStartsWith, false, false},
+      {"tos", NotEndsWith, false, false},  {"photos", Equals, true, true},      {"img", Contains, true, false},
+  };
+  Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("img.jpg"));
+  lItem->SetText(vt_FullPath, QStringLiteral("/data/Backup-2024/photos/img.jpg"));
+  for (const Case& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.Value) + (lCase.AnyParent ? " any" : " parent") + " " +
+                 std::to_string(static_cast<int>(lCase.Operator)));
+    Ref<TParentFolderNameExpression> lCondition =
+        Make<TParentFolderNameExpression>(QString::fromUtf8(lCase.Value), lCase.Operator, lCase.AnyParent, false);
+    EXPECT_EQ(lCase.Matches, lCondition->Matches(lItem.get())->Value() == TMatchResultValue::Match);
+    // The clone keeps the column, and negation turns the answer round.
+    Ref<IExpression> lNegated = lCondition->Clone();
+    Supports<INegatable>(static_cast<IInterface*>(lNegated.get()))->Negate();
+    EXPECT_EQ(!lCase.Matches, lNegated->Matches(lItem.get())->Value() == TMatchResultValue::Match);
+  }
+}
+
 } // namespace
