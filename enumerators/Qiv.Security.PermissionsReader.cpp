@@ -14,7 +14,7 @@ QList<TPermissionEntry> TPermissionsReader::ReadEntries(const QString& pFullPath
       continue;
     TPermissionEntry lEntry;
     lEntry.Trustee = IsWellKnownSid(lElement->SID(), TWellKnownSid::Everyone) ? QStringLiteral("Anyone")
-                                                                                : lElement->LogonName().ToString();
+                                                                              : lElement->LogonName().ToString();
     lEntry.Denies = lElement->AccessElementType() == aetAccessDenied;
     lEntry.Inherited = lElement->IsInherited();
     lEntry.AccessRights = lElement->AccessRights();
@@ -44,7 +44,7 @@ QString TPermissionsReader::DescribeSetting(const QString& pUsername, uint8_t pI
   return TPermissionSetting::Create(pUsername, static_cast<TAclInheritance>(pInheritance), pAccessRights).ToString();
 }
 
-void TPermissionsReader::RegisterServices()
+void RegisterPermissionsReader()
 {
   TQivGlobalContainer::RegisterType<IPermissionsReader, TPermissionsReader>();
 }

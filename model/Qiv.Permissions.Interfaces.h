@@ -13,10 +13,10 @@
 // One access control entry as a condition sees it, in the order of the list.
 struct TPermissionEntry
 {
-  QString Trustee;             // account or group name ("Anyone" for everybody)
-  bool Denies = false;         // a deny entry; else an allow entry
-  bool Inherited = false;      // taken over from a parent folder
-  uint32_t AccessRights = 0;   // the access mask the entry grants or denies
+  QString Trustee;           // account or group name ("Anyone" for everybody)
+  bool Denies = false;       // a deny entry; else an allow entry
+  bool Inherited = false;    // taken over from a parent folder
+  uint32_t AccessRights = 0; // the access mask the entry grants or denies
 };
 
 class IPermissionsReader : public virtual IInterface

@@ -296,7 +296,7 @@ TEST_F(PermissionCondition, CloneTextsAndQueries)
 // the group read, others nothing.
 TEST_F(SpecialConditions, PermissionConditionReadsTheAccessListOfAFile)
 {
-  TPermissionsReader::RegisterServices();
+  RegisterPermissionsReader();
   TQivGlobalContainer::Build();
   MakeFile("mine.txt");
   ASSERT_EQ(0, chmod(Path("mine.txt").toUtf8().constData(), 0640));
