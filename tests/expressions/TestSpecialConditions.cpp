@@ -366,4 +366,31 @@ TEST(ParentFolderCondition, TextOperatorsOnFolderNames)
   }
 }
 
+// The conditions come back from the settings store as they were stored.
+TEST(SpecialConditionsPersistence, RoundTripThroughXml)
+{
+  Ref<TInvalidShortcutExpression> lLink = Make<TInvalidShortcutExpression>();
+  lLink->Negate();
+  Ref<TPermissionExpression> lPermission = Make<TPermissionExpression>(QStringLiteral("alice"), 2, 0x80000020u,
+                                                                       patAccessDenied | patNoEffectiveAccess, true);
+  Ref<TSkipOfflineFilesExpression> lOffline = Make<TSkipOfflineFilesExpression>();
+  lOffline->SetActive(false);
+  Ref<TContainerExpression> lContainer = Make<TContainerExpression>();
+  for (const Ref<IExpression>& lExpression : TExpressions{lLink, lPermission, lOffline})
+    lContainer->Add(lExpression);
+
+  Ref<TContainerExpression> lBack = TContainerExpression::CreateFromXML(lContainer->ToXMLString());
+  ASSERT_EQ(3, lBack->Count());
+  const TExpressions lItems = lBack->GetSubExpressions();
+  EXPECT_TRUE(lItems[0]->IsEqualTo(lLink.get()));
+  EXPECT_TRUE(lItems[1]->IsEqualTo(lPermission.get()));
+  auto* lPermissionBack = dynamic_cast<TPermissionExpression*>(lItems[1].get());
+  ASSERT_NE(nullptr, lPermissionBack);
+  EXPECT_EQ(0x80000020u, static_cast<uint32_t>(lPermissionBack->GetStoredAccessRights()));
+  auto* lOfflineBack = dynamic_cast<TSkipOfflineFilesExpression*>(lItems[2].get());
+  ASSERT_NE(nullptr, lOfflineBack);
+  EXPECT_FALSE(lOfflineBack->GetActive());
+  EXPECT_TRUE(lOfflineBack->GetNegated());
+}
+
 } // namespace
