@@ -12,6 +12,7 @@
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
@@ -31,6 +32,7 @@ void RegisterServices()
   RegisterSuppliedUserLogon();        // enumerators
   TNTApiEnumerator::Register();       // enumerators: local folders, native (asked first)
   TFileSystemEnumerator::Register();  // enumerators: local folders, find-first (asked last)
+  RegisterPermissionsReader();        // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();        // sizetree
   RegisterDiskSpaceOptionsServices(); // settings
   TQivGlobalContainer::Build();

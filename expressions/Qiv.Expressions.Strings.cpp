@@ -8,6 +8,7 @@
 #include "expressions/Qiv.Expressions.Detail.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QRegularExpression>
 
@@ -445,6 +446,52 @@ Ref<IExpression> TParentFolderNameExpression::Clone()
   return lClone;
 }
 
+TParentFolderNameExpression::~TParentFolderNameExpression()
+{
+  ReleaseSlot(fTextPattern);
+}
+
+void TParentFolderNameExpression::Prepare()
+{
+  TStringExpression::Prepare();
+  ReleaseSlot(fTextPattern);
+}
+
+Ref<IPattern> TParentFolderNameExpression::GetPattern()
+{
+  using enum TStringOperator;
+  if (Ref<IPattern> lPattern = TStringExpression::GetPattern())
+    return lPattern;
+  if (fValue.isEmpty() || IsPatternOperator(fOperator))
+    return nullptr;
+  if (IPattern* lPattern = fTextPattern.load(std::memory_order_acquire))
+    return Ref<IPattern>(lPattern);
+  const TStringOperator lOperator =
+      TStringOperatorHelper::IsNegated(fOperator) ? TStringOperatorHelper::Negate(fOperator) : fOperator;
+  QString lMask = fValue;
+  if (lOperator == StartsWith || lOperator == Contains)
+    if (!lMask.endsWith(QLatin1Char('*')))
+      lMask += QLatin1Char('*');
+  if (lOperator == EndsWith || lOperator == Contains)
+    if (!lMask.startsWith(QLatin1Char('*')))
+      lMask.prepend(QLatin1Char('*'));
+  Ref<IPattern> lNew;
+  if (lOperator == Equals)
+    lNew = Make<TExactPattern>(fValue, fMetaData, ptyInclude);
+  else
+    lNew = Make<TWildcardPattern>(lMask, fMetaData, ptyInclude);
+  return PublishOnce(fTextPattern, lNew);
+}
+
+bool TParentFolderNameExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator pOperator)
+{
+  using enum TStringOperator;
+  if (IsOneOf(pOperator, {Equals, StartsWith, Contains, EndsWith}))
+    if (Ref<IPattern> lPattern = GetPattern())
+      return lPattern->Matches(pItem, false);
+  return TStringExpression::Evaluate(pItem, pOperator);
+}
+
 // ---- TFileContentExpression ---------------------------------------------------------------
 
 TFileContentExpression::TFileContentExpression(const TStringExpressionParameters& pParameters)
@@ -460,7 +507,15 @@ Ref<IExpression> TFileContentExpression::Clone()
   return lClone;
 }
 
-Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter*)
+Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
 {
+  // Only regular files have content to search: a folder never matches, and a FIFO, socket
+  // or device is not even opened (reading one would block or never end).
+  if (IsFolder(pItem))
+    return TMatchResult::NoMatch();
+  const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
+  if (lPath.startsWith(QLatin1Char('/')) && PathExists(lPath, TItemKind::Any, TFollowLinks::Yes) &&
+      !PathExists(lPath, TItemKind::RegularFile, TFollowLinks::Yes))
+    return TMatchResult::NoMatch();
   throw ENotImplemented(QStringLiteral("The content search is not available in this build."));
 }

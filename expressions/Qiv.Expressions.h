@@ -468,13 +468,25 @@ class TParentFolderNameExpression : public TStringExpression
 public:
   Q_INVOKABLE TParentFolderNameExpression() = default;
   TParentFolderNameExpression(const QString& pValue, TStringOperator pOperator, bool pAnyParent, bool pNegateCondition);
+  ~TParentFolderNameExpression() override;
 
   Ref<IExpression> Clone() override;
+
+protected:
+  void Prepare() override;
+  // The text operators become patterns on the parent-folder column (exact for Equals,
+  // masks for the others), which look at the folder names of the item's path.
+  Ref<IPattern> GetPattern() override;
+  bool Evaluate(IMetaDataFormatter* pItem, TStringOperator pOperator) override;
+
+private:
+  std::atomic<IPattern*> fTextPattern{nullptr}; // counted; released by Prepare and the destructor
 };
 
 // A condition on the file content. Construction, persistence, equality and renderings;
 // matching needs the content search, which this build does not contain (Matches raises
-// ENotImplemented).
+// ENotImplemented for regular files). Folders and items that exist but are no regular
+// file (FIFO, socket, device) never match and are never opened.
 class TFileContentExpression : public TStringExpression
 {
   Q_OBJECT
