@@ -81,11 +81,7 @@ QString AsciiLowerSuffix(const QString& pText)
 
 } // namespace
 
-// Looks the group named pCaption up in the groups in force and compiles its masks; for
-// the catch-all group, the masks of every other group (an item belongs to it when none of
-// them claims it). An unknown caption is taken as a mask text of its own.
-std::unique_ptr<const TFileTypeGroupExpression::TGroupPattern>
-TFileTypeGroupExpression::ResolveGroupPattern(const QString& pCaption)
+Ref<IFileTypeGroups> TFileTypeGroupExpression::GroupsInForce()
 {
   Ref<IFileTypeGroupsProvider> lProvider;
   Ref<IFileTypeGroups> lGroups;
@@ -93,6 +89,16 @@ TFileTypeGroupExpression::ResolveGroupPattern(const QString& pCaption)
     lGroups = lProvider->GetFileTypeGroups();
   if (!lGroups)
     lGroups = Make<TStandardFileTypes>();
+  return lGroups;
+}
+
+// Looks the group named pCaption up in the groups in force and compiles its masks; for
+// the catch-all group, the masks of every other group (an item belongs to it when none of
+// them claims it). An unknown caption is taken as a mask text of its own.
+std::unique_ptr<const TFileTypeGroupExpression::TGroupPattern>
+TFileTypeGroupExpression::ResolveGroupPattern(const QString& pCaption)
+{
+  const Ref<IFileTypeGroups> lGroups = GroupsInForce();
   auto lResult = std::make_unique<TGroupPattern>();
   QStringList lMasks;
   Ref<IFileTypeGroup> lGroup = lGroups->GetGroupByCaption(pCaption);

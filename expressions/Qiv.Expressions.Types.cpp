@@ -183,13 +183,7 @@ TExpressionTypeFileGroup::TExpressionTypeFileGroup()
 
 void TExpressionTypeFileGroup::Refresh(bool /*pRecursive*/)
 {
-  // The groups in force, else (nothing registered yet, or no groups) the standard ones.
-  Ref<IFileTypeGroupsProvider> lProvider;
-  Ref<IFileTypeGroups> lGroups;
-  if (TQivGlobalContainer::TryResolve(lProvider) && lProvider)
-    lGroups = lProvider->GetFileTypeGroups();
-  if (!lGroups)
-    lGroups = Make<TStandardFileTypes>();
+  const Ref<IFileTypeGroups> lGroups = TFileTypeGroupExpression::GroupsInForce();
   QStringList lValues;
   const int lCount = lGroups->GetCount();
   for (int lIndex = 0; lIndex < lCount; ++lIndex) {

@@ -18,6 +18,7 @@
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
+#include "model/Qiv.FileTypeGroups.Interfaces.h"
 
 #include <QMetaProperty>
 #include <QObject>
@@ -446,6 +447,10 @@ public:
   // Keyword query and JSON filter over the group's masks.
   QString ToSharePointQuery() override;
   QString ToJSONFilter() override;
+
+  // The file type groups in force; the standard ones while none are registered (or the
+  // registered provider has none).
+  static Ref<IFileTypeGroups> GroupsInForce();
 
 private:
   struct TGroupPattern;
