@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.Special.h"
 #include "expressions/Qiv.Expressions.h"
 
 namespace {
@@ -102,4 +103,21 @@ Ref<IExpression> TConditionFactories::CreateTimespanExpressionForType(const TExp
   if (!pType.MetaData || pType.ExpressionClass != &TTimespanExpression::staticMetaObject)
     return nullptr;
   return Make<TTimespanExpression>(pTimespan, *pType.MetaData, pNegateCondition);
+}
+
+Ref<IExpression> TConditionFactories::CreatePermissionExpressionForType(const TExpressionRowType& pType,
+                                                                        const QString& pOperatorCaption,
+                                                                        const QString& pUsername, int pInheritance,
+                                                                        uint32_t pAccessRights)
+{
+  if (pType.ExpressionClass != &TPermissionExpression::staticMetaObject)
+    return nullptr;
+  TPermissionAccessTypes lAccessTypes = patAccessAllowed | patAccessDenied;
+  if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed))
+    lAccessTypes = patAccessAllowed;
+  else if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::Denied))
+    lAccessTypes = patAccessDenied;
+  else if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::EffectivelyDenied))
+    lAccessTypes = patNoEffectiveAccess;
+  return Make<TPermissionExpression>(pUsername, pInheritance, pAccessRights, lAccessTypes, true);
 }

@@ -43,6 +43,14 @@ struct TConditionFactories
   static Ref<IExpression> CreateTimespanExpressionForType(const TExpressionRowType& pType, bool pNegateCondition,
                                                           const TTimespan& pTimespan);
 
+  // Permission column types: a permission condition for the account, inheritance and
+  // rights of the row, with parent groups included; the access types follow the operator's
+  // caption (allowed, denied, no effective access; any other caption: allowed or denied).
+  // Nil for any other type.
+  static Ref<IExpression> CreatePermissionExpressionForType(const TExpressionRowType& pType,
+                                                            const QString& pOperatorCaption, const QString& pUsername,
+                                                            int pInheritance, uint32_t pAccessRights);
+
   // The message of a row whose type cannot be built.
   static QString NotSupportedMessage(const QString& pTypeCaption);
 };

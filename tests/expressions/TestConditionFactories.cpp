@@ -5,6 +5,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "expressions/Qiv.Expressions.Factories.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.Special.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,38 @@ TEST(ConditionFactories, TimespanRowsOnlyForDateTypes)
 
   EXPECT_FALSE(TConditionFactories::CreateTimespanExpressionForType(
       RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size"), OwnColumn(vt_Size)), false, lLastWeek));
+}
+
+TEST(ConditionFactories, PermissionRowTakesItsAccessTypesFromTheOperatorCaption)
+{
+  const TExpressionRowType lType =
+      RowType(TPermissionExpression::staticMetaObject, QStringLiteral("Permissions"), OwnColumn(vt_Permissions));
+  struct TCase
+  {
+    QString Operator;
+    int ExpectedAccessTypes;
+  };
+  const TCase lCases[] = {
+      {TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed), patAccessAllowed},
+      {TAccessOperatorHelper::GetCaption(TAccessOperator::Denied), patAccessDenied},
+      {TAccessOperatorHelper::GetCaption(TAccessOperator::EffectivelyDenied), patNoEffectiveAccess},
+      {TAccessOperatorHelper::GetCaption(TAccessOperator::AllowedOrDenied), patAccessAllowed | patAccessDenied},
+      {QStringLiteral("no such operator"), patAccessAllowed | patAccessDenied},
+  };
+  for (const TCase& lCase : lCases) {
+    Ref<IExpression> lExpression = TConditionFactories::CreatePermissionExpressionForType(
+        lType, lCase.Operator, QStringLiteral("alice"), 2, 0x120089u);
+    auto* lPermission = dynamic_cast<TPermissionExpression*>(lExpression.get());
+    ASSERT_NE(lPermission, nullptr) << lCase.Operator.toStdString();
+    EXPECT_EQ(lPermission->GetAccessTypes(), lCase.ExpectedAccessTypes) << lCase.Operator.toStdString();
+    EXPECT_EQ(lPermission->GetUsername(), QStringLiteral("alice"));
+    EXPECT_EQ(lPermission->GetInheritance(), 2);
+    EXPECT_EQ(uint32_t(lPermission->GetStoredAccessRights()), 0x120089u);
+    EXPECT_TRUE(lPermission->GetIncludeParentGroups());
+  }
+  // Any other type: nothing is created.
+  const TExpressionRowType lOther =
+      RowType(TAttributeExpression::staticMetaObject, QStringLiteral("Attributes"), OwnColumn(vt_Attributes));
+  EXPECT_FALSE(TConditionFactories::CreatePermissionExpressionForType(
+      lOther, TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed), QStringLiteral("alice"), 0, 1));
 }
