@@ -6,6 +6,7 @@
 #include "core/containers/Qiv.Generics.Lists.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.Special.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.FileTypeGroups.Interfaces.h"
 
@@ -248,15 +249,13 @@ TExpressionTypeAttributes::TExpressionTypeAttributes()
 {
 }
 
-// The permission condition is found in the class registry by its stored name; until it is
-// registered the kind creates nothing.
 TExpressionTypePermissions::TExpressionTypePermissions()
-    : TExpressionTypeMetaData(
-          TRTTI::FindClass(QStringLiteral("TPermissionExpression")), TViewTypeHelper::ToMetaData(vt_Permissions),
-          {Op<TAccessOperatorWrapper>(TAccessOperator::Allowed), Op<TAccessOperatorWrapper>(TAccessOperator::Denied),
-           Op<TAccessOperatorWrapper>(TAccessOperator::EffectivelyDenied),
-           Op<TAccessOperatorWrapper>(TAccessOperator::AllowedOrDenied)},
-          {}, nullptr, QString())
+    : TExpressionTypeMetaData(&TPermissionExpression::staticMetaObject, TViewTypeHelper::ToMetaData(vt_Permissions),
+                              {Op<TAccessOperatorWrapper>(TAccessOperator::Allowed),
+                               Op<TAccessOperatorWrapper>(TAccessOperator::Denied),
+                               Op<TAccessOperatorWrapper>(TAccessOperator::EffectivelyDenied),
+                               Op<TAccessOperatorWrapper>(TAccessOperator::AllowedOrDenied)},
+                              {}, nullptr, QString())
 {
 }
 
