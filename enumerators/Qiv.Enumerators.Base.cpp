@@ -10,7 +10,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "enumerators/Qiv.Enumerators.Nested.h"
-#include "platform/Platform.Accounts.h"
+#include "enumerators/Qiv.Security.Sid.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -450,9 +450,8 @@ QString TBaseHierarchicalEnumerator::GetFormattedString(const TShellColumnId& pV
   case vt_DirLevel: return QString::number(GetPlainValue(pViewType));
   case vt_PathLength: return QString::number(GetFullPath().size());
   case vt_OwnerSID: {
-    uid_t lUser = 0;
     const QString lOwner = GetOwner();
-    return !lOwner.isEmpty() && UserIdOfName(lOwner, lUser) ? UserSidText(lUser) : QString();
+    return lOwner.isEmpty() ? QString() : TSID2Username::GetSidAsStringFromUsername(lOwner);
   }
   case vt_NameWithoutExtension: return TPath::RemoveFileExtension(GetObjectName());
   case vt_ProtocolPrefix: return GetProtocolPrefix();
