@@ -70,6 +70,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "enumerators/Qiv.Security.Sid.h"
+#include "model/Qiv.Permissions.Types.h"
 #include "platform/Platform.Acl.h"
 
 #include <QString>
@@ -90,34 +91,9 @@ void SetCurrentAclStringFormat(TAclStringFormat pFormat) noexcept;
 
 // --- Model --------------------------------------------------------------------------------
 
-enum TAccessElementType : uint8_t { aetAccessAllowed, aetAccessDenied, aetNoEffectiveAccess };
-QIV_ENUM_NAMES(TAccessElementType, "aetAccessAllowed", "aetAccessDenied", "aetNoEffectiveAccess");
-// A set of TAccessElementType: bit (1 << type).
-using TAccessElementTypes = uint8_t;
+// The element types, the access rights and the inheritance choices are the values of
+// model/Qiv.Permissions.Types.h.
 
-// The bits of the Windows access mask, stored and written unchanged.
-using TAccessRights = uint32_t;
-enum : TAccessRights {
-  cFileReadData = 0x1,   // list folder
-  cFileWriteData = 0x2,  // add file
-  cFileAppendData = 0x4, // add subfolder
-  cFileReadEA = 0x8,
-  cFileWriteEA = 0x10,
-  cFileExecute = 0x20, // traverse folder
-  cFileDeleteChild = 0x40,
-  cFileReadAttributes = 0x80,
-  cFileWriteAttributes = 0x100,
-  cDelete = 0x10000,
-  cReadControl = 0x20000,
-  cWriteDac = 0x40000,
-  cWriteOwner = 0x80000,
-  cSynchronize = 0x100000,
-  cGenericAll = 0x10000000,
-  cGenericExecute = 0x20000000,
-  cGenericWrite = 0x40000000,
-  cGenericRead = 0x80000000,
-  cFileAllAccess = 0x1F01FF,
-};
 // The rights of POSIX letters, see the table above.
 constexpr TAccessRights cPosixReadRights = 0x120089;
 constexpr TAccessRights cPosixWriteRights = 0x000156;
@@ -135,9 +111,6 @@ enum : TInheritance {
   // the flags of an element read from a folder's default list
   cDefaultListInheritance = cObjectInherit | cContainerInherit | cInheritOnly,
 };
-
-enum TAclInheritance : uint8_t { aiAll, aiInheritedOnly, aiNonInheritedOnly };
-QIV_ENUM_NAMES(TAclInheritance, "aiAll", "aiInheritedOnly", "aiNonInheritedOnly");
 
 enum TPrivilegeRelation : uint8_t { prEqual, prHigher, prLower, prDifferent };
 QIV_ENUM_NAMES(TPrivilegeRelation, "prEqual", "prHigher", "prLower", "prDifferent");

@@ -1,7 +1,7 @@
 // The texts of access control lists: the short texts of the three permission columns (all
-// entries, inherited entries only, own entries only), the per-account consolidation they are
-// built from, and the captions of access rights, entry types and inheritance choices that
-// the permission filters, the search options and the permissions picker show.
+// entries, inherited entries only, own entries only) and the per-account consolidation they are
+// built from. The captions of access rights, entry types and inheritance choices and the
+// permission setting are values of model/Qiv.Permissions.Types.h.
 //
 // A permission text lists per account what it may or may not do after merging all of its
 // entries, accounts sorted ignoring case and separated by " | ":
@@ -94,53 +94,3 @@ QString ObjectWithSecurityToString(TObjectWithSecurity& pObject, TAclInheritance
 // permission columns use no separator: aiAll for vt_Permissions, aiInheritedOnly for
 // vt_InheritPermissions, aiNonInheritedOnly for vt_OwnPermissions.
 QString GetPermissions(const QString& pFullPath, TAclInheritance pInheritance, const QString& pSeparator = {});
-
-// ---- Captions ---------------------------------------------------------------------------
-
-struct TAccessElementTypeHelper
-{
-  // "Access allowed", "Access denied", "No effective access"; other values raise
-  // EUnknownEnumException.
-  static QString GetCaption(TAccessElementType pType);
-};
-
-struct TAclInheritanceHelper
-{
-  // "Inherited and own", "Inherited only", "Own only"; other values raise
-  // EUnknownEnumException.
-  static QString GetCaption(TAclInheritance pInheritance);
-};
-
-// The caption of access-mask bit pBit ("List folder / read data" for 0); "" for bits
-// without one.
-QString GetAccessRightCaption(int pBit);
-
-// ---- Permission settings ----------------------------------------------------------------
-
-// A permission chosen by a user in a filter or the search options: an account, which of its
-// entries count, and the rights. Stored in settings as a record: Username (text),
-// Inheritance (ordinal) and AccessRights (the access mask as a signed 32-bit number, so the
-// generic rights of the top bits give negative numbers).
-struct TPermissionSetting
-{
-  Q_GADGET
-  Q_PROPERTY(QString Username MEMBER Username)
-  Q_PROPERTY(TAclInheritance Inheritance MEMBER Inheritance)
-  Q_PROPERTY(qint32 AccessRights READ StoredAccessRights WRITE SetStoredAccessRights)
-
-public:
-  QString Username;
-  TAclInheritance Inheritance = aiAll;
-  TAccessRights AccessRights = 0;
-
-  static TPermissionSetting Create(const QString& pUsername, TAclInheritance pInheritance, TAccessRights pAccessRights);
-  friend bool operator==(const TPermissionSetting&, const TPermissionSetting&) = default;
-
-  // "alice: [List folder / read data, Read]" with " (Inherited only)" or " (Own only)" when
-  // not aiAll; bits without a caption are left out.
-  QString ToString() const;
-
-  // The access mask in its stored form.
-  qint32 StoredAccessRights() const { return static_cast<qint32>(AccessRights); }
-  void SetStoredAccessRights(qint32 pValue) { AccessRights = static_cast<TAccessRights>(pValue); }
-};
