@@ -39,11 +39,6 @@ QStringList TPermissionsReader::GetParentGroups(const QString& pUsername)
   return lNames;
 }
 
-QString TPermissionsReader::DescribeSetting(const QString& pUsername, uint8_t pInheritance, uint32_t pAccessRights)
-{
-  return TPermissionSetting::Create(pUsername, static_cast<TAclInheritance>(pInheritance), pAccessRights).ToString();
-}
-
 void RegisterPermissionsReader()
 {
   TQivGlobalContainer::RegisterType<IPermissionsReader, TPermissionsReader>();

@@ -12,7 +12,6 @@ public:
   QList<TPermissionEntry> ReadEntries(const QString& pFullPath) override;
   // POSIX groups do not nest: the account's primary and supplementary groups.
   QStringList GetParentGroups(const QString& pUsername) override;
-  QString DescribeSetting(const QString& pUsername, uint8_t pInheritance, uint32_t pAccessRights) override;
 };
 
 // Registers the reader in the service container.

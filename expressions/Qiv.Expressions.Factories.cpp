@@ -107,17 +107,16 @@ Ref<IExpression> TConditionFactories::CreateTimespanExpressionForType(const TExp
 
 Ref<IExpression> TConditionFactories::CreatePermissionExpressionForType(const TExpressionRowType& pType,
                                                                         const QString& pOperatorCaption,
-                                                                        const QString& pUsername, int pInheritance,
-                                                                        uint32_t pAccessRights)
+                                                                        const TPermissionSetting& pSetting)
 {
   if (pType.ExpressionClass != &TPermissionExpression::staticMetaObject)
     return nullptr;
-  TPermissionAccessTypes lAccessTypes = patAccessAllowed | patAccessDenied;
+  TAccessElementTypes lAccessTypes{aetAccessAllowed, aetAccessDenied};
   if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed))
-    lAccessTypes = patAccessAllowed;
+    lAccessTypes = {aetAccessAllowed};
   else if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::Denied))
-    lAccessTypes = patAccessDenied;
+    lAccessTypes = {aetAccessDenied};
   else if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::EffectivelyDenied))
-    lAccessTypes = patNoEffectiveAccess;
-  return Make<TPermissionExpression>(pUsername, pInheritance, pAccessRights, lAccessTypes, true);
+    lAccessTypes = {aetNoEffectiveAccess};
+  return Make<TPermissionExpression>(pSetting, lAccessTypes, true);
 }

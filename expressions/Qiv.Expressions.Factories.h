@@ -6,6 +6,7 @@
 
 #include "core/time/Qiv.DateUtils.Timespan.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
+#include "model/Qiv.Permissions.Types.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -43,13 +44,12 @@ struct TConditionFactories
   static Ref<IExpression> CreateTimespanExpressionForType(const TExpressionRowType& pType, bool pNegateCondition,
                                                           const TTimespan& pTimespan);
 
-  // Permission column types: a permission condition for the account, inheritance and
-  // rights of the row, with parent groups included; the access types follow the operator's
-  // caption (allowed, denied, no effective access; any other caption: allowed or denied).
-  // Nil for any other type.
+  // Permission column types: a permission condition for pSetting with parent groups
+  // included; the access types follow the operator's caption (allowed, denied, no
+  // effective access; any other caption: allowed or denied). Nil for any other type.
   static Ref<IExpression> CreatePermissionExpressionForType(const TExpressionRowType& pType,
-                                                            const QString& pOperatorCaption, const QString& pUsername,
-                                                            int pInheritance, uint32_t pAccessRights);
+                                                            const QString& pOperatorCaption,
+                                                            const TPermissionSetting& pSetting);
 
   // The message of a row whose type cannot be built.
   static QString NotSupportedMessage(const QString& pTypeCaption);

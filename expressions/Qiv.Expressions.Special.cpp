@@ -133,9 +133,6 @@ QIV_REGISTER_CLASS(TPermissionExpression, "Qiv.Expressions");
 
 namespace {
 
-constexpr int InheritedOnly = 1;
-constexpr int NonInheritedOnly = 2;
-
 QString AnyoneText()
 {
   return ResStr("Anyone");
@@ -143,11 +140,9 @@ QString AnyoneText()
 
 } // namespace
 
-TPermissionExpression::TPermissionExpression(const QString& pUsername, int pInheritance, uint32_t pAccessRights,
-                                             TPermissionAccessTypes pAccessTypes, bool pIncludeParentGroups)
-    : fUsername(pUsername)
-    , fInheritance(pInheritance)
-    , fAccessRights(pAccessRights)
+TPermissionExpression::TPermissionExpression(const TPermissionSetting& pValue, TAccessElementTypes pAccessTypes,
+                                             bool pIncludeParentGroups)
+    : fValue(pValue)
     , fAccessTypes(pAccessTypes)
     , fIncludeParentGroups(pIncludeParentGroups)
 {
@@ -155,8 +150,7 @@ TPermissionExpression::TPermissionExpression(const QString& pUsername, int pInhe
 
 Ref<IExpression> TPermissionExpression::Clone()
 {
-  Ref<TPermissionExpression> lClone =
-      Make<TPermissionExpression>(fUsername, fInheritance, fAccessRights, fAccessTypes, fIncludeParentGroups);
+  Ref<TPermissionExpression> lClone = Make<TPermissionExpression>(fValue, fAccessTypes, fIncludeParentGroups);
   lClone->SetActive(GetActive());
   return lClone;
 }
@@ -166,14 +160,13 @@ bool TPermissionExpression::IsEqualTo(IExpression* Other)
   if (!TBaseExpression::IsEqualTo(Other))
     return false;
   auto* lOther = dynamic_cast<TPermissionExpression*>(Other);
-  return lOther && lOther->fUsername == fUsername && lOther->fInheritance == fInheritance &&
-         lOther->fAccessRights == fAccessRights && lOther->fAccessTypes == fAccessTypes &&
+  return lOther && lOther->fValue == fValue && lOther->fAccessTypes == fAccessTypes &&
          lOther->fIncludeParentGroups == fIncludeParentGroups;
 }
 
-uint32_t TPermissionExpression::RightsForMatching(uint32_t pAccessRights)
+TAccessRights TPermissionExpression::RightsForMatching(TAccessRights pAccessRights)
 {
-  uint32_t lResult = pAccessRights & 0x0FFFFFFFu;
+  TAccessRights lResult = pAccessRights & 0x0FFFFFFFu;
   if (pAccessRights & 0x80000000u) // generic read
     lResult |= 0x1;
   if (pAccessRights & 0x40000000u) // generic write
@@ -202,7 +195,7 @@ QStringList TPermissionExpression::ParentGroups(IPermissionsReader* pReader)
   }
   std::unique_lock lLock(fInitializationLock);
   if (!fInitialized) {
-    fParentGroups = pReader->GetParentGroups(fUsername);
+    fParentGroups = pReader->GetParentGroups(fValue.Username);
     fInitialized = true;
   }
   return fParentGroups;
@@ -210,16 +203,16 @@ QStringList TPermissionExpression::ParentGroups(IPermissionsReader* pReader)
 
 bool TPermissionExpression::NamesAccount(const QString& pTrustee, const QStringList& pGroups) const
 {
-  if (fUsername.compare(AnyoneText(), Qt::CaseInsensitive) == 0 ||
+  if (fValue.Username.compare(AnyoneText(), Qt::CaseInsensitive) == 0 ||
       pTrustee.compare(QStringLiteral("Anyone"), Qt::CaseInsensitive) == 0 ||
-      pTrustee.compare(fUsername, Qt::CaseInsensitive) == 0)
+      pTrustee.compare(fValue.Username, Qt::CaseInsensitive) == 0)
     return true;
   return fIncludeParentGroups && pGroups.contains(pTrustee, Qt::CaseInsensitive);
 }
 
 Ref<IMatchResult> TPermissionExpression::Matches(IMetaDataFormatter* pItem)
 {
-  const uint32_t lRights = RightsForMatching(fAccessRights);
+  const TAccessRights lRights = RightsForMatching(fValue.AccessRights);
   const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
   QList<TPermissionEntry> lEntries;
   QStringList lGroups;
@@ -236,15 +229,16 @@ Ref<IMatchResult> TPermissionExpression::Matches(IMetaDataFormatter* pItem)
       throw;
     return TMatchResult::NoMatch();
   }
-  const bool lNoEffectiveAccess = fAccessTypes == patNoEffectiveAccess;
+  const bool lNoEffectiveAccess = fAccessTypes == TAccessElementTypes{aetNoEffectiveAccess};
+  const bool lAnyType = fAccessTypes.IsEmpty() ||
+                        fAccessTypes == TAccessElementTypes{aetAccessAllowed, aetAccessDenied} || lNoEffectiveAccess;
   for (const TPermissionEntry& lEntry : lEntries) {
     if (!NamesAccount(lEntry.Trustee, lGroups))
       continue;
-    if ((!lEntry.Inherited && fInheritance == InheritedOnly) || (lEntry.Inherited && fInheritance == NonInheritedOnly))
+    if ((!lEntry.Inherited && fValue.Inheritance == aiInheritedOnly) ||
+        (lEntry.Inherited && fValue.Inheritance == aiNonInheritedOnly))
       continue;
-    const bool lAnyType =
-        fAccessTypes == 0 || fAccessTypes == (patAccessAllowed | patAccessDenied) || lNoEffectiveAccess;
-    if (!lAnyType && (fAccessTypes & (lEntry.Denies ? patAccessDenied : patAccessAllowed)) == 0)
+    if (!lAnyType && !fAccessTypes.Contains(lEntry.Denies ? aetAccessDenied : aetAccessAllowed))
       continue;
     if ((lEntry.AccessRights & lRights) != lRights)
       continue;
@@ -254,7 +248,7 @@ Ref<IMatchResult> TPermissionExpression::Matches(IMetaDataFormatter* pItem)
       return Make<TMatchResult>(ResStr("Access explicitly denied for this user or any parent group"));
     }
     QString lReason = ToString();
-    if (fIncludeParentGroups && lEntry.Trustee.compare(fUsername, Qt::CaseInsensitive) != 0)
+    if (fIncludeParentGroups && lEntry.Trustee.compare(fValue.Username, Qt::CaseInsensitive) != 0)
       lReason += QLatin1Char(' ') + Substitute(ResStr("(as member of group: \"{0}\")"), {lEntry.Trustee});
     return Make<TMatchResult>(lReason);
   }
@@ -265,17 +259,11 @@ Ref<IMatchResult> TPermissionExpression::Matches(IMetaDataFormatter* pItem)
 
 QString TPermissionExpression::ToString()
 {
-  QString lText;
-  switch (fAccessTypes) {
-  case patAccessAllowed: lText = ResStr("Access allowed"); break;
-  case patAccessDenied: lText = ResStr("Access denied"); break;
-  case patNoEffectiveAccess: lText = ResStr("No effective access"); break;
-  default: lText = ResStr("Permission set"); break;
-  }
-  Ref<IPermissionsReader> lReader = Reader();
-  const QString lSetting =
-      lReader ? lReader->DescribeSetting(fUsername, static_cast<uint8_t>(fInheritance), fAccessRights) : fUsername;
-  return lText + QStringLiteral(" | ") + lSetting;
+  QString lText = ResStr("Permission set");
+  for (TAccessElementType lType : {aetAccessAllowed, aetAccessDenied, aetNoEffectiveAccess})
+    if (fAccessTypes == TAccessElementTypes{lType})
+      lText = TAccessElementTypeHelper::GetCaption(lType);
+  return lText + QStringLiteral(" | ") + fValue.ToString();
 }
 
 QString TPermissionExpression::GetStringRepresentation()

@@ -1,9 +1,11 @@
 // Conditions with a fixed meaning that look past the item's column values: a link whose
-// target is gone, and the skipping of cloud placeholders (offline files).
+// target is gone, the skipping of cloud placeholders (offline files), and the permissions
+// of an item for an account.
 #pragma once
 
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.Permissions.Interfaces.h"
+#include "model/Qiv.Permissions.Types.h"
 
 #include <shared_mutex>
 
@@ -48,40 +50,40 @@ public:
   QString GetDisplayText() override;
 };
 
-// Which entries a permission condition looks for (bits of TPermissionAccessTypes).
-using TPermissionAccessTypes = uint8_t;
-inline constexpr TPermissionAccessTypes patAccessAllowed = 1;     // allow entries
-inline constexpr TPermissionAccessTypes patAccessDenied = 2;      // deny entries
-inline constexpr TPermissionAccessTypes patNoEffectiveAccess = 4; // no allow entry at all
+// A permission condition: its permission setting and the access types it looks for.
+class IPermissionsExpression : public virtual IInterface
+{
+public:
+  virtual TPermissionSetting Value() = 0;
+  virtual TAccessElementTypes AccessTypes() = 0;
+};
 
 // The permissions of the item for an account (and, when asked, the groups it belongs to),
 // read through the IPermissionsReader of the service container. The first entry that names
 // the account, has the chosen inheritance and type and grants every chosen right decides.
-class TPermissionExpression : public TBaseExpression, public virtual ICloneable<IExpression>
+class TPermissionExpression : public TBaseExpression,
+                              public virtual ICloneable<IExpression>,
+                              public virtual IPermissionsExpression
 {
   Q_OBJECT
-  Q_PROPERTY(QString Username READ GetUsername WRITE SetUsername)
-  Q_PROPERTY(int Inheritance READ GetInheritance WRITE SetInheritance)
-  Q_PROPERTY(qint32 AccessRights READ GetStoredAccessRights WRITE SetStoredAccessRights)
-  Q_PROPERTY(int AccessTypes READ GetAccessTypes WRITE SetAccessTypes)
+  Q_PROPERTY(TPermissionSetting Value READ GetValue WRITE SetValue)
+  Q_PROPERTY(TAccessElementTypes AccessTypes READ GetAccessTypes WRITE SetAccessTypes)
   Q_PROPERTY(bool IncludeParentGroups READ GetIncludeParentGroups WRITE SetIncludeParentGroups)
 
 public:
   Q_INVOKABLE TPermissionExpression() = default;
-  // pInheritance: 0 inherited and own entries, 1 inherited only, 2 own only.
-  TPermissionExpression(const QString& pUsername, int pInheritance, uint32_t pAccessRights,
-                        TPermissionAccessTypes pAccessTypes, bool pIncludeParentGroups);
+  TPermissionExpression(const TPermissionSetting& pValue, TAccessElementTypes pAccessTypes, bool pIncludeParentGroups);
 
-  QString GetUsername() const { return fUsername; }
-  void SetUsername(const QString& pValue) { fUsername = pValue; }
-  int GetInheritance() const { return fInheritance; }
-  void SetInheritance(int pValue) { fInheritance = pValue; }
-  qint32 GetStoredAccessRights() const { return static_cast<qint32>(fAccessRights); }
-  void SetStoredAccessRights(qint32 pValue) { fAccessRights = static_cast<uint32_t>(pValue); }
-  int GetAccessTypes() const { return fAccessTypes; }
-  void SetAccessTypes(int pValue) { fAccessTypes = static_cast<TPermissionAccessTypes>(pValue); }
+  TPermissionSetting GetValue() const { return fValue; }
+  void SetValue(const TPermissionSetting& pValue) { fValue = pValue; }
+  TAccessElementTypes GetAccessTypes() const { return fAccessTypes; }
+  void SetAccessTypes(TAccessElementTypes pValue) { fAccessTypes = pValue; }
   bool GetIncludeParentGroups() const { return fIncludeParentGroups; }
   void SetIncludeParentGroups(bool pValue) { fIncludeParentGroups = pValue; }
+
+  // IPermissionsExpression
+  TPermissionSetting Value() override { return fValue; }
+  TAccessElementTypes AccessTypes() override { return fAccessTypes; }
 
   Ref<IExpression> Clone() override;
   Ref<IMatchResult> Matches(IMetaDataFormatter* pItem) override;
@@ -94,7 +96,7 @@ public:
 
   // The specific rights the entries are tested for: bits 0 to 27 as they are, the generic
   // rights (bits 28 to 31) as the specific right each stands for.
-  static uint32_t RightsForMatching(uint32_t pAccessRights);
+  static TAccessRights RightsForMatching(TAccessRights pAccessRights);
 
 private:
   static Ref<IPermissionsReader> Reader();
@@ -102,10 +104,8 @@ private:
   QStringList ParentGroups(IPermissionsReader* pReader);
   bool NamesAccount(const QString& pTrustee, const QStringList& pGroups) const;
 
-  QString fUsername;
-  int fInheritance = 0;
-  uint32_t fAccessRights = 0;
-  TPermissionAccessTypes fAccessTypes = 0;
+  TPermissionSetting fValue;
+  TAccessElementTypes fAccessTypes;
   bool fIncludeParentGroups = false;
   std::shared_mutex fInitializationLock;
   bool fInitialized = false;

@@ -28,6 +28,4 @@ public:
   // The groups pUsername belongs to and, recursively, the groups those belong to; each
   // name once.
   virtual QStringList GetParentGroups(const QString& pUsername) = 0;
-  // The text of a permission choice ("alice: [Read]"), as the permission settings show it.
-  virtual QString DescribeSetting(const QString& pUsername, uint8_t pInheritance, uint32_t pAccessRights) = 0;
 };

@@ -232,32 +232,32 @@ TEST(ConditionFactories, PermissionRowTakesItsAccessTypesFromTheOperatorCaption)
 {
   const TExpressionRowType lType =
       RowType(TPermissionExpression::staticMetaObject, QStringLiteral("Permissions"), OwnColumn(vt_Permissions));
+  const TPermissionSetting lSetting =
+      TPermissionSetting::Create(QStringLiteral("alice"), aiNonInheritedOnly, 0x120089u);
   struct TCase
   {
     QString Operator;
-    int ExpectedAccessTypes;
+    TAccessElementTypes Expected;
   };
   const TCase lCases[] = {
-      {TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed), patAccessAllowed},
-      {TAccessOperatorHelper::GetCaption(TAccessOperator::Denied), patAccessDenied},
-      {TAccessOperatorHelper::GetCaption(TAccessOperator::EffectivelyDenied), patNoEffectiveAccess},
-      {TAccessOperatorHelper::GetCaption(TAccessOperator::AllowedOrDenied), patAccessAllowed | patAccessDenied},
-      {QStringLiteral("no such operator"), patAccessAllowed | patAccessDenied},
+      {TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed), {aetAccessAllowed}},
+      {TAccessOperatorHelper::GetCaption(TAccessOperator::Denied), {aetAccessDenied}},
+      {TAccessOperatorHelper::GetCaption(TAccessOperator::EffectivelyDenied), {aetNoEffectiveAccess}},
+      {TAccessOperatorHelper::GetCaption(TAccessOperator::AllowedOrDenied), {aetAccessAllowed, aetAccessDenied}},
+      {QStringLiteral("no such operator"), {aetAccessAllowed, aetAccessDenied}},
   };
   for (const TCase& lCase : lCases) {
-    Ref<IExpression> lExpression = TConditionFactories::CreatePermissionExpressionForType(
-        lType, lCase.Operator, QStringLiteral("alice"), 2, 0x120089u);
-    auto* lPermission = dynamic_cast<TPermissionExpression*>(lExpression.get());
-    ASSERT_NE(lPermission, nullptr) << lCase.Operator.toStdString();
-    EXPECT_EQ(lPermission->GetAccessTypes(), lCase.ExpectedAccessTypes) << lCase.Operator.toStdString();
-    EXPECT_EQ(lPermission->GetUsername(), QStringLiteral("alice"));
-    EXPECT_EQ(lPermission->GetInheritance(), 2);
-    EXPECT_EQ(uint32_t(lPermission->GetStoredAccessRights()), 0x120089u);
-    EXPECT_TRUE(lPermission->GetIncludeParentGroups());
+    Ref<IExpression> lExpression =
+        TConditionFactories::CreatePermissionExpressionForType(lType, lCase.Operator, lSetting);
+    Ref<IPermissionsExpression> lPermission = Supports<IPermissionsExpression>(lExpression);
+    ASSERT_TRUE(lPermission) << lCase.Operator.toStdString();
+    EXPECT_EQ(lPermission->AccessTypes(), lCase.Expected) << lCase.Operator.toStdString();
+    EXPECT_EQ(lPermission->Value(), lSetting);
+    EXPECT_TRUE(dynamic_cast<TPermissionExpression*>(lExpression.get())->GetIncludeParentGroups());
   }
   // Any other type: nothing is created.
   const TExpressionRowType lOther =
       RowType(TAttributeExpression::staticMetaObject, QStringLiteral("Attributes"), OwnColumn(vt_Attributes));
   EXPECT_FALSE(TConditionFactories::CreatePermissionExpressionForType(
-      lOther, TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed), QStringLiteral("alice"), 0, 1));
+      lOther, TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed), lSetting));
 }

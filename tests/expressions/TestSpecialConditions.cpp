@@ -8,6 +8,7 @@
 #include "platform/Platform.Accounts.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -179,10 +180,6 @@ public:
     return pUsername == QStringLiteral("alice") ? QStringList{QStringLiteral("staff"), QStringLiteral("everyone-here")}
                                                 : QStringList();
   }
-  QString DescribeSetting(const QString& pUsername, uint8_t, uint32_t) override
-  {
-    return pUsername + QStringLiteral(": [..]");
-  }
 };
 
 class PermissionCondition : public ::testing::Test
@@ -215,38 +212,50 @@ protected:
 
 TEST_F(PermissionCondition, FirstFittingEntryDecides)
 {
-  constexpr uint32_t GenericRead = 0x80000000u;
+  const TAccessElementTypes Allowed{aetAccessAllowed};
+  const TAccessElementTypes Denied{aetAccessDenied};
+  const TAccessElementTypes NoAccess{aetNoEffectiveAccess};
   struct Case
   {
     const char* User;
-    int Inheritance;
-    uint32_t Rights;
-    TPermissionAccessTypes Types;
+    TAclInheritance Inheritance;
+    TAccessRights Rights;
+    TAccessElementTypes Types;
     bool ParentGroups;
     const char* Path;
     const char* Reason; // nullptr: no match
   };
   const Case lCases[] = {
-      {"alice", 0, 0x1, patAccessAllowed, false, "/f/own.txt", "Access allowed | alice: [..]"},
-      {"ALICE", 0, GenericRead, patAccessAllowed, false, "/f/own.txt", "Access allowed | ALICE: [..]"},
-      {"alice", 0, 0x2, patAccessAllowed, false, "/f/own.txt", nullptr},
-      {"alice", 1, 0x1, patAccessAllowed, false, "/f/own.txt", nullptr},
-      {"alice", 0, 0x1, patAccessDenied, false, "/f/own.txt", nullptr},
-      {"alice", 0, 0x1, patAccessAllowed, false, "/f/shared.txt", nullptr},
-      {"alice", 0, 0x3, 0, true, "/f/shared.txt", "Permission set | alice: [..] (as member of group: \"staff\")"},
-      {"alice", 2, 0x1, patAccessAllowed, true, "/f/shared.txt", nullptr},
-      {"bob", 0, 0x2, patAccessDenied, false, "/f/shared.txt", "Access denied | bob: [..]"},
-      {"Anyone", 0, 0x1, patAccessAllowed, false, "/f/none.txt", "Access allowed | Anyone: [..]"},
-      {"bob", 0, 0x2, patNoEffectiveAccess, false, "/f/shared.txt",
+      {"alice", aiAll, cFileReadData, Allowed, false, "/f/own.txt",
+       "Access allowed | alice: [List folder / read data]"},
+      {"ALICE", aiAll, cGenericRead, Allowed, false, "/f/own.txt", "Access allowed | ALICE: [Read]"},
+      {"alice", aiAll, cFileWriteData, Allowed, false, "/f/own.txt", nullptr},
+      {"alice", aiInheritedOnly, cFileReadData, Allowed, false, "/f/own.txt", nullptr},
+      {"alice", aiAll, cFileReadData, Denied, false, "/f/own.txt", nullptr},
+      {"alice", aiAll, cFileReadData, Allowed, false, "/f/shared.txt", nullptr},
+      {"alice",
+       aiAll,
+       cFileReadData | cFileWriteData,
+       {},
+       true,
+       "/f/shared.txt",
+       "Permission set | alice: [List folder / read data, Create files / write data] (as member of group: \"staff\")"},
+      {"alice", aiNonInheritedOnly, cFileReadData, Allowed, true, "/f/shared.txt", nullptr},
+      {"bob", aiAll, cFileWriteData, Denied, false, "/f/shared.txt",
+       "Access denied | bob: [Create files / write data]"},
+      {"Anyone", aiAll, cFileReadData, Allowed, false, "/f/none.txt",
+       "Access allowed | Anyone: [List folder / read data]"},
+      {"bob", aiAll, cFileWriteData, NoAccess, false, "/f/shared.txt",
        "Access explicitly denied for this user or any parent group"},
-      {"bob", 0, 0x1, patNoEffectiveAccess, false, "/f/none.txt", nullptr},
-      {"alice", 0, 0x1, patNoEffectiveAccess, false, "/f/none.txt",
+      {"bob", aiAll, cFileReadData, NoAccess, false, "/f/none.txt", nullptr},
+      {"alice", aiAll, cFileReadData, NoAccess, false, "/f/none.txt",
        "No \"Access allowed\" permission found for this user or any parent group"},
   };
   for (const Case& lCase : lCases) {
     SCOPED_TRACE(std::string(lCase.User) + " " + lCase.Path);
-    TPermissionExpression lCondition(QString::fromUtf8(lCase.User), lCase.Inheritance, lCase.Rights, lCase.Types,
-                                     lCase.ParentGroups);
+    TPermissionExpression lCondition(
+        TPermissionSetting::Create(QString::fromUtf8(lCase.User), lCase.Inheritance, lCase.Rights), lCase.Types,
+        lCase.ParentGroups);
     const Ref<IMatchResult> lResult = Match(lCondition, lCase.Path);
     EXPECT_EQ(lCase.Reason != nullptr, lResult->Value() == TMatchResultValue::Match);
     if (lCase.Reason) {
@@ -257,7 +266,8 @@ TEST_F(PermissionCondition, FirstFittingEntryDecides)
 
 TEST_F(PermissionCondition, GroupsAreResolvedOncePerCondition)
 {
-  TPermissionExpression lCondition(QStringLiteral("alice"), 0, 0x1, patAccessAllowed, true);
+  TPermissionExpression lCondition(TPermissionSetting::Create(QStringLiteral("alice"), aiAll, cFileReadData),
+                                   {aetAccessAllowed}, true);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(TMatchResultValue::Match, Match(lCondition, "/f/shared.txt")->Value());
   EXPECT_EQ(1, TScriptedPermissions::gGroupLookups.load());
@@ -265,7 +275,8 @@ TEST_F(PermissionCondition, GroupsAreResolvedOncePerCondition)
 
 TEST_F(PermissionCondition, UnreadableSecurityFailsForLocalItemsOnly)
 {
-  TPermissionExpression lCondition(QStringLiteral("alice"), 0, 0x1, patAccessAllowed, false);
+  TPermissionExpression lCondition(TPermissionSetting::Create(QStringLiteral("alice"), aiAll, cFileReadData),
+                                   {aetAccessAllowed}, false);
   EXPECT_THROW(Match(lCondition, "/f/secret.txt"), EOSError);
   EXPECT_THROW(Match(lCondition, "/f/secret.txt", "file:"), EOSError);
   EXPECT_THROW(Match(lCondition, "/f/secret.txt", "ssh:"), EOSError);
@@ -274,7 +285,9 @@ TEST_F(PermissionCondition, UnreadableSecurityFailsForLocalItemsOnly)
 
 TEST_F(PermissionCondition, CloneTextsAndQueries)
 {
-  TPermissionExpression lCondition(QStringLiteral("alice"), 1, 0x80000001u, patAccessAllowed | patAccessDenied, false);
+  const TPermissionSetting lSetting =
+      TPermissionSetting::Create(QStringLiteral("alice"), aiInheritedOnly, cGenericRead | cFileReadData);
+  TPermissionExpression lCondition(lSetting, {aetAccessAllowed, aetAccessDenied}, false);
   lCondition.SetActive(false);
   Ref<IExpression> lClone = lCondition.Clone();
   EXPECT_TRUE(lClone->IsEqualTo(&lCondition));
@@ -282,10 +295,18 @@ TEST_F(PermissionCondition, CloneTextsAndQueries)
   auto* lTyped = dynamic_cast<TPermissionExpression*>(lClone.get());
   ASSERT_NE(nullptr, lTyped);
   EXPECT_FALSE(lTyped->GetIncludeParentGroups());
+  EXPECT_EQ(lSetting, lTyped->Value());
+  EXPECT_EQ((TAccessElementTypes{aetAccessAllowed, aetAccessDenied}), lTyped->AccessTypes());
   EXPECT_EQ(30, lClone->GetCost());
-  EXPECT_EQ(QStringLiteral("Permission set | alice: [..]"), lClone->GetStringRepresentation());
+  const QString lText = QStringLiteral("Permission set | alice: [List folder / read data, Read] (Inherited only)");
+  EXPECT_EQ(lText, lClone->GetStringRepresentation());
   lTyped->SetIncludeParentGroups(true);
-  EXPECT_EQ(QStringLiteral("Permission set | alice: [..] | Include parent groups"), lClone->GetStringRepresentation());
+  EXPECT_EQ(lText + QStringLiteral(" | Include parent groups"), lClone->GetStringRepresentation());
+  EXPECT_FALSE(lClone->IsEqualTo(&lCondition));
+  // A single access type names itself.
+  lTyped->SetAccessTypes({aetNoEffectiveAccess});
+  EXPECT_EQ(QStringLiteral("No effective access | alice: [List folder / read data, Read] (Inherited only)"),
+            lTyped->ToString());
   EXPECT_THROW(lCondition.ToSharePointQuery(), EInvalidOperation);
   EXPECT_THROW(lCondition.ToJSONFilter(), EInvalidOperation);
   EXPECT_EQ(0x1u | 0x20u | 0x80000u | 0x2u | 0x400u,
@@ -305,28 +326,29 @@ TEST_F(SpecialConditions, PermissionConditionReadsTheAccessListOfAFile)
   struct Case
   {
     QString User;
-    uint32_t Rights;
-    TPermissionAccessTypes Types;
+    TAccessRights Rights;
+    TAccessElementTypes Types;
     bool Matches;
   };
   const Case lCases[] = {
-      {lMe, 0x1, patAccessAllowed, true},   {lMe, 0x80000000u | 0x40000000u, patAccessAllowed, true},
-      {lMe, 0x20, patAccessAllowed, false}, {QStringLiteral("Anyone"), 0x0, patAccessAllowed, true},
-      {lMe, 0x1, patAccessDenied, false},
+      {lMe, cFileReadData, {aetAccessAllowed}, true}, {lMe, cGenericRead | cGenericWrite, {aetAccessAllowed}, true},
+      {lMe, cFileExecute, {aetAccessAllowed}, false}, {QStringLiteral("Anyone"), 0x0, {aetAccessAllowed}, true},
+      {lMe, cFileReadData, {aetAccessDenied}, false},
   };
   for (const Case& lCase : lCases) {
     SCOPED_TRACE(lCase.User.toStdString() + " " + std::to_string(lCase.Rights));
-    TPermissionExpression lCondition(lCase.User, 0, lCase.Rights, lCase.Types, false);
+    TPermissionExpression lCondition(TPermissionSetting::Create(lCase.User, aiAll, lCase.Rights), lCase.Types, false);
     EXPECT_EQ(lCase.Matches, lCondition.Matches(lItem.get())->Value() == TMatchResultValue::Match);
   }
   // Other accounts may not read: nobody but the owner and its group has an entry granting it.
-  TPermissionExpression lNoAccess(QStringLiteral("nobody"), 0, 0x1, patNoEffectiveAccess, true);
+  TPermissionExpression lNoAccess(TPermissionSetting::Create(QStringLiteral("nobody"), aiAll, cFileReadData),
+                                  {aetNoEffectiveAccess}, true);
   const Ref<IMatchResult> lResult = lNoAccess.Matches(lItem.get());
   EXPECT_EQ(TMatchResultValue::Match, lResult->Value());
   EXPECT_EQ(QStringLiteral("No \"Access allowed\" permission found for this user or any parent group"),
             lResult->ToString());
   // A missing file is an error for a local item.
-  TPermissionExpression lAny(lMe, 0, 0x1, patAccessAllowed, false);
+  TPermissionExpression lAny(TPermissionSetting::Create(lMe, aiAll, cFileReadData), {aetAccessAllowed}, false);
   EXPECT_THROW(lAny.Matches(Item("missing.txt").get()), EOSError);
   TQivGlobalContainer::Finalize();
 }
@@ -371,8 +393,9 @@ TEST(SpecialConditionsPersistence, RoundTripThroughXml)
 {
   Ref<TInvalidShortcutExpression> lLink = Make<TInvalidShortcutExpression>();
   lLink->Negate();
-  Ref<TPermissionExpression> lPermission = Make<TPermissionExpression>(QStringLiteral("alice"), 2, 0x80000020u,
-                                                                       patAccessDenied | patNoEffectiveAccess, true);
+  Ref<TPermissionExpression> lPermission = Make<TPermissionExpression>(
+      TPermissionSetting::Create(QStringLiteral("alice"), aiNonInheritedOnly, cGenericRead | cFileExecute),
+      TAccessElementTypes{aetAccessDenied, aetNoEffectiveAccess}, true);
   Ref<TSkipOfflineFilesExpression> lOffline = Make<TSkipOfflineFilesExpression>();
   lOffline->SetActive(false);
   Ref<TContainerExpression> lContainer = Make<TContainerExpression>();
@@ -386,11 +409,78 @@ TEST(SpecialConditionsPersistence, RoundTripThroughXml)
   EXPECT_TRUE(lItems[1]->IsEqualTo(lPermission.get()));
   auto* lPermissionBack = dynamic_cast<TPermissionExpression*>(lItems[1].get());
   ASSERT_NE(nullptr, lPermissionBack);
-  EXPECT_EQ(0x80000020u, static_cast<uint32_t>(lPermissionBack->GetStoredAccessRights()));
+  EXPECT_EQ(lPermission->Value(), lPermissionBack->Value());
+  EXPECT_EQ(lPermission->AccessTypes(), lPermissionBack->AccessTypes());
+  EXPECT_TRUE(lPermissionBack->GetIncludeParentGroups());
   auto* lOfflineBack = dynamic_cast<TSkipOfflineFilesExpression*>(lItems[2].get());
   ASSERT_NE(nullptr, lOfflineBack);
   EXPECT_FALSE(lOfflineBack->GetActive());
   EXPECT_TRUE(lOfflineBack->GetNegated());
+}
+
+// The permission condition's element: its setting as a record "Value" (account, the
+// inheritance ordinal and the rights as a signed 32-bit number), the access types as a
+// mask, then the flags.
+TEST(SpecialConditionsPersistence, PermissionElementLayout)
+{
+  struct Case
+  {
+    TPermissionSetting Setting;
+    TAccessElementTypes Types;
+    bool ParentGroups;
+    const char* Inheritance;
+    const char* Rights;
+    const char* AccessTypes;
+  };
+  const Case lCases[] = {
+      {TPermissionSetting::Create(QStringLiteral("alice"), aiNonInheritedOnly, cGenericRead | cFileExecute),
+       {aetAccessDenied, aetNoEffectiveAccess},
+       true,
+       "2",
+       "-2147483616",
+       "6"},
+      {TPermissionSetting::Create(QStringLiteral("B\u00f6b"), aiInheritedOnly,
+                                  cGenericAll | cGenericExecute | cGenericWrite | cGenericRead),
+       {aetAccessAllowed},
+       false,
+       "1",
+       "-268435456",
+       "1"},
+      {TPermissionSetting::Create(QStringLiteral("carol"), aiAll, cFileAllAccess), {}, false, "0", "2032127", "0"},
+  };
+  for (const Case& lCase : lCases) {
+    SCOPED_TRACE(lCase.Setting.ToString().toStdString());
+    Ref<TPermissionExpression> lCondition = Make<TPermissionExpression>(lCase.Setting, lCase.Types, lCase.ParentGroups);
+    const QString lXml = lCondition->ToXMLString();
+    QDomDocument lDocument;
+    ASSERT_TRUE(static_cast<bool>(lDocument.setContent(lXml))) << lXml.toStdString();
+    const QDomElement lRoot = lDocument.documentElement();
+    EXPECT_EQ(QStringLiteral("TPermissionExpression"), lRoot.attribute(QStringLiteral("Type")));
+    QStringList lChildren;
+    for (QDomElement lChild = lRoot.firstChildElement(); !lChild.isNull(); lChild = lChild.nextSiblingElement())
+      lChildren.append(lChild.tagName());
+    EXPECT_EQ((QStringList{QStringLiteral("Value"), QStringLiteral("AccessTypes"),
+                           QStringLiteral("IncludeParentGroups"), QStringLiteral("Active")}),
+              lChildren);
+    const QDomElement lValue = lRoot.firstChildElement(QStringLiteral("Value"));
+    EXPECT_EQ(lCase.Setting.Username, lValue.firstChildElement(QStringLiteral("Username")).text());
+    EXPECT_EQ(QString::fromLatin1(lCase.Inheritance), lValue.firstChildElement(QStringLiteral("Inheritance")).text());
+    EXPECT_EQ(QString::fromLatin1(lCase.Rights), lValue.firstChildElement(QStringLiteral("AccessRights")).text());
+    EXPECT_EQ(QString::fromLatin1(lCase.AccessTypes), lRoot.firstChildElement(QStringLiteral("AccessTypes")).text());
+    EXPECT_EQ(lCase.ParentGroups ? QStringLiteral("True") : QStringLiteral("False"),
+              lRoot.firstChildElement(QStringLiteral("IncludeParentGroups")).text());
+
+    // Read back inside a container, the condition is the one written.
+    Ref<TContainerExpression> lContainer = Make<TContainerExpression>();
+    lContainer->Add(lCondition);
+    Ref<TContainerExpression> lBack = TContainerExpression::CreateFromXML(lContainer->ToXMLString());
+    ASSERT_EQ(1, lBack->Count());
+    Ref<IPermissionsExpression> lRead = Supports<IPermissionsExpression>(lBack->GetSubExpressions()[0]);
+    ASSERT_TRUE(lRead);
+    EXPECT_EQ(lCase.Setting, lRead->Value());
+    EXPECT_EQ(lCase.Types, lRead->AccessTypes());
+    EXPECT_TRUE(lBack->GetSubExpressions()[0]->IsEqualTo(lCondition.get()));
+  }
 }
 
 } // namespace

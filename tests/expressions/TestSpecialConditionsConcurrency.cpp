@@ -29,7 +29,6 @@ public:
     ++gGroupLookups;
     return {QStringLiteral("staff")};
   }
-  QString DescribeSetting(const QString& pUsername, uint8_t, uint32_t) override { return pUsername; }
 };
 
 constexpr int cThreads = 6;
@@ -40,7 +39,8 @@ TEST(SpecialConditionsConcurrency, PermissionGroupsAreResolvedOnceAcrossThreads)
   TCountingPermissions::gGroupLookups = 0;
   TQivGlobalContainer::RegisterType<IPermissionsReader, TCountingPermissions>();
   TQivGlobalContainer::Build();
-  TPermissionExpression lCondition(QStringLiteral("alice"), 0, 0x1, patAccessAllowed, true);
+  TPermissionExpression lCondition(TPermissionSetting::Create(QStringLiteral("alice"), aiAll, cFileReadData),
+                                   {aetAccessAllowed}, true);
   std::atomic<int> lMatches{0};
   std::vector<std::thread> lThreads;
   for (int t = 0; t < cThreads; ++t)
