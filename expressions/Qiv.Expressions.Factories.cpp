@@ -7,116 +7,136 @@
 #include "expressions/Qiv.Expressions.Special.h"
 #include "expressions/Qiv.Expressions.h"
 
+#include <optional>
+
 namespace {
 
-// The invalid-shortcut condition lives beside the other special conditions; it is made
-// from its class reference so that this unit need not know its declaration.
-constexpr const char* cInvalidShortcutClassName = "TInvalidShortcutExpression";
-
-[[noreturn]] void RaiseNotSupported(const TExpressionRowType& pType)
+QString DisplayNameOf(IExpressionType* pType)
 {
-  throw ENotSupportedException(TConditionFactories::NotSupportedMessage(pType.DisplayName));
+  return pType ? pType->DisplayName() : QString();
 }
 
-bool HasColumn(const TExpressionRowType& pType, TPatternTarget pTarget)
+[[noreturn]] void RaiseNotSupported(IExpressionType* pType)
 {
-  return pType.MetaData && *pType.MetaData == TPatternTargetHelper::ToMetaData(pTarget);
+  throw ENotSupportedException(TConditionFactories::NotSupportedMessage(DisplayNameOf(pType)));
 }
 
-Ref<IExpression> CreateInstance(const QMetaObject& pClass)
+const QMetaObject* ClassOf(IExpressionType* pType)
 {
-  Ref<IExpression> lExpression = Supports<IExpression>(TRTTI::CreateInstance(&pClass));
-  if (!lExpression)
-    throw ENotSupportedException(TConditionFactories::NotSupportedMessage(QString::fromLatin1(pClass.className())));
-  return lExpression;
+  return pType ? pType->ExpressionClass() : nullptr;
+}
+
+// The type's class is pClass or a registered descendant of it.
+bool CreatesKindOf(IExpressionType* pType, const QMetaObject& pClass)
+{
+  const QMetaObject* lClass = ClassOf(pType);
+  return lClass && lClass->inherits(&pClass);
+}
+
+// The column of a column type; nothing for other types.
+std::optional<TShellColumnId> ColumnOf(IExpressionType* pType)
+{
+  if (Ref<IMetaDataExpressionType> lColumnType = Supports<IMetaDataExpressionType>(pType))
+    return lColumnType->MetaData();
+  return std::nullopt;
+}
+
+bool HasColumn(IExpressionType* pType, TPatternTarget pTarget)
+{
+  const std::optional<TShellColumnId> lColumn = ColumnOf(pType);
+  return lColumn && *lColumn == TPatternTargetHelper::ToMetaData(pTarget);
+}
+
+QString CaptionOf(IOperator* pOperator)
+{
+  return pOperator ? pOperator->ToString() : QString();
 }
 
 } // namespace
-
-bool TExpressionRowType::CreatesKindOf(const QMetaObject& pClass) const
-{
-  return ExpressionClass && ExpressionClass->inherits(&pClass);
-}
 
 QString TConditionFactories::NotSupportedMessage(const QString& pTypeCaption)
 {
   return ResStr("Expression type not supported in this configuration: ") + pTypeCaption;
 }
 
-Ref<IExpression> TConditionFactories::CreateStringExpressionForType(const TExpressionRowType& pType,
-                                                                    const QString& pOperatorCaption,
+Ref<IExpression> TConditionFactories::CreateStringExpressionForType(IExpressionType* pType, IOperator* pOperator,
                                                                     TStringOperatorOptions pOptions,
                                                                     const QString& pValue)
 {
-  if (pType.ExpressionClass == &TExpressionAnd::staticMetaObject)
+  const QMetaObject* lClass = ClassOf(pType);
+  if (lClass == &TExpressionAnd::staticMetaObject)
     return Make<TExpressionAnd>();
-  if (pType.ExpressionClass == &TExpressionOr::staticMetaObject)
+  if (lClass == &TExpressionOr::staticMetaObject)
     return Make<TExpressionOr>();
 
-  if (pType.CreatesKindOf(TStringExpression::staticMetaObject)) {
+  const QString lCaption = CaptionOf(pOperator);
+  if (CreatesKindOf(pType, TStringExpression::staticMetaObject)) {
     TStringOperator lOperator = TStringOperator::Equals;
-    TStringOperatorHelper::FromCaption(pOperatorCaption, lOperator);
-    if (pType.CreatesKindOf(TFileTypeGroupExpression::staticMetaObject))
+    TStringOperatorHelper::FromCaption(lCaption, lOperator);
+    if (CreatesKindOf(pType, TFileTypeGroupExpression::staticMetaObject))
       return Make<TFileTypeGroupExpression>(pValue, lOperator, false);
-    if (pType.CreatesKindOf(TFileContentExpression::staticMetaObject)) {
+    if (CreatesKindOf(pType, TFileContentExpression::staticMetaObject)) {
       if (HasColumn(pType, ptaFileContentCaseInsensitive))
         pOptions.Exclude(TStringOperatorOption::CaseSensitive);
       return Make<TFileContentExpression>(
           TStringExpressionParameters::CreateForFileContent(pValue, lOperator, pOptions, false));
     }
-    if (pType.CreatesKindOf(TParentFolderNameExpression::staticMetaObject))
+    if (CreatesKindOf(pType, TParentFolderNameExpression::staticMetaObject))
       return Make<TParentFolderNameExpression>(pValue, lOperator, HasColumn(pType, ptaAnyParentFolderName), false);
-    if (!pType.MetaData)
+    const std::optional<TShellColumnId> lColumn = ColumnOf(pType);
+    if (!lColumn)
       RaiseNotSupported(pType);
     return Make<TStringExpression>(
-        TStringExpressionParameters::Create(pValue, lOperator, *pType.MetaData, false, false, false));
+        TStringExpressionParameters::Create(pValue, lOperator, *lColumn, false, false, false));
   }
 
-  if (pType.CreatesKindOf(TAttributeExpression::staticMetaObject)) {
-    const bool lNegate = pOperatorCaption.compare(ResStr("Not set"), Qt::CaseInsensitive) == 0;
+  if (CreatesKindOf(pType, TAttributeExpression::staticMetaObject)) {
+    const bool lNegate = lCaption.compare(ResStr("Not set"), Qt::CaseInsensitive) == 0;
     return Make<TAttributeExpression>(TAttributesHelper::FromCaptionList(pValue), lNegate);
   }
 
-  if (pType.ExpressionClass && qstrcmp(pType.ExpressionClass->className(), cInvalidShortcutClassName) == 0)
-    return CreateInstance(*pType.ExpressionClass);
+  if (lClass == &TInvalidShortcutExpression::staticMetaObject)
+    return Make<TInvalidShortcutExpression>();
 
   RaiseNotSupported(pType);
 }
 
-Ref<IExpression> TConditionFactories::CreateNumericExpressionForType(const TExpressionRowType& pType,
-                                                                     const QString& pOperatorSymbol, int64_t pSize)
+Ref<IExpression> TConditionFactories::CreateNumericExpressionForType(IExpressionType* pType, IOperator* pOperator,
+                                                                     int64_t pSize)
 {
-  if (!pType.MetaData || !pType.CreatesKindOf(TNumericExpression::staticMetaObject))
+  const std::optional<TShellColumnId> lColumn = ColumnOf(pType);
+  if (!lColumn || !CreatesKindOf(pType, TNumericExpression::staticMetaObject))
     RaiseNotSupported(pType);
   TOperator lOperator = TOperator::Smaller;
-  TOperatorHelper::FromSymbol(pOperatorSymbol, lOperator);
-  if (pType.CreatesKindOf(TSizeExpression::staticMetaObject))
-    return Make<TSizeExpression>(*pType.MetaData, lOperator, pSize, false);
-  if (pType.CreatesKindOf(TRecursionLevelExpression::staticMetaObject))
-    return Make<TRecursionLevelExpression>(*pType.MetaData, lOperator, pSize, false);
-  return Make<TNumericExpression>(*pType.MetaData, lOperator, pSize, false);
+  TOperatorHelper::FromSymbol(CaptionOf(pOperator), lOperator);
+  if (CreatesKindOf(pType, TSizeExpression::staticMetaObject))
+    return Make<TSizeExpression>(*lColumn, lOperator, pSize, false);
+  if (CreatesKindOf(pType, TRecursionLevelExpression::staticMetaObject))
+    return Make<TRecursionLevelExpression>(*lColumn, lOperator, pSize, false);
+  return Make<TNumericExpression>(*lColumn, lOperator, pSize, false);
 }
 
-Ref<IExpression> TConditionFactories::CreateTimespanExpressionForType(const TExpressionRowType& pType,
-                                                                      bool pNegateCondition, const TTimespan& pTimespan)
+Ref<IExpression> TConditionFactories::CreateTimespanExpressionForType(IExpressionType* pType, bool pNegateCondition,
+                                                                      const TTimespan& pTimespan)
 {
-  if (!pType.MetaData || pType.ExpressionClass != &TTimespanExpression::staticMetaObject)
+  const std::optional<TShellColumnId> lColumn = ColumnOf(pType);
+  if (!lColumn || ClassOf(pType) != &TTimespanExpression::staticMetaObject)
     return nullptr;
-  return Make<TTimespanExpression>(pTimespan, *pType.MetaData, pNegateCondition);
+  return Make<TTimespanExpression>(pTimespan, *lColumn, pNegateCondition);
 }
 
-Ref<IExpression> TConditionFactories::CreatePermissionExpressionForType(const TExpressionRowType& pType,
-                                                                        const QString& pOperatorCaption,
+Ref<IExpression> TConditionFactories::CreatePermissionExpressionForType(IExpressionType* pType, IOperator* pOperator,
                                                                         const TPermissionSetting& pSetting)
 {
-  if (pType.ExpressionClass != &TPermissionExpression::staticMetaObject)
+  if (!ColumnOf(pType) || ClassOf(pType) != &TPermissionExpression::staticMetaObject)
     return nullptr;
+  const QString lCaption = CaptionOf(pOperator);
   TAccessElementTypes lAccessTypes{aetAccessAllowed, aetAccessDenied};
-  if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed))
+  if (lCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed))
     lAccessTypes = {aetAccessAllowed};
-  else if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::Denied))
+  else if (lCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::Denied))
     lAccessTypes = {aetAccessDenied};
-  else if (pOperatorCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::EffectivelyDenied))
+  else if (lCaption == TAccessOperatorHelper::GetCaption(TAccessOperator::EffectivelyDenied))
     lAccessTypes = {aetNoEffectiveAccess};
   return Make<TPermissionExpression>(pSetting, lAccessTypes, true);
 }

@@ -6,6 +6,7 @@
 #include "expressions/Qiv.Expressions.Factories.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.Special.h"
+#include "expressions/Qiv.Expressions.Types.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,43 @@ namespace {
 constexpr TAttributes cHidden = 0x2;
 constexpr TAttributes cSystem = 0x4;
 
-TExpressionRowType RowType(const QMetaObject& pClass, const QString& pCaption,
-                           std::optional<TShellColumnId> pColumn = std::nullopt)
+// A kind of the catalogue: a column kind when pColumn is given (its caption is the
+// column's), else a kind without a column named pCaption.
+Ref<IExpressionType> RowType(const QMetaObject& pClass, const QString& pCaption,
+                             std::optional<TShellColumnId> pColumn = std::nullopt)
 {
-  return TExpressionRowType{&pClass, pCaption, pColumn};
+  if (pColumn)
+    return Make<TExpressionTypeMetaData>(&pClass, *pColumn, TOperatorList{}, QStringList{}, nullptr, QString());
+  return Make<TExpressionType>(&pClass, pCaption, TOperatorList{}, QStringList{}, nullptr, QString());
 }
 
-QString Caption(TStringOperator pOperator)
+// An operator known only by its caption, as the builder's operator list hands it over.
+class TCaptionOperator : public TInterfacedObject, public virtual IOperator
 {
-  return TStringOperatorHelper::GetCaption(pOperator);
+public:
+  explicit TCaptionOperator(const QString& pCaption)
+      : fCaption(pCaption)
+  {
+  }
+  QString ToString() override { return fCaption; }
+
+private:
+  QString fCaption;
+};
+
+Ref<IOperator> Op(const QString& pCaption)
+{
+  return Make<TCaptionOperator>(pCaption);
+}
+
+Ref<IOperator> Op(const char* pCaption)
+{
+  return Op(QString::fromLatin1(pCaption));
+}
+
+Ref<IOperator> Op(TStringOperator pOperator)
+{
+  return Make<TStringOperatorWrapper>(pOperator);
 }
 
 QString ClassName(const Ref<IExpression>& pExpression)
@@ -36,33 +65,35 @@ const TStringOperatorOptions cBothOptions{TStringOperatorOption::CaseSensitive, 
 
 TEST(ConditionFactories, AttributeRowNegatedByNotSetCaption)
 {
-  const TExpressionRowType lType =
-      RowType(TAttributeExpression::staticMetaObject, QStringLiteral("Attributes"), OwnColumn(vt_Attributes));
+  // The catalogue's own attribute kind and its operator objects.
+  const Ref<IExpressionType> lType = Make<TExpressionTypeAttributes>();
   struct TCase
   {
-    const char* Operator;
+    Ref<IOperator> Operator;
     const char* Value;
     TAttributes Expected;
     bool Negated;
   };
   const TCase lCases[] = {
-      {"Not set", "Hidden, System", cHidden | cSystem, true},
-      {"NOT SET", "Hidden", cHidden, true},
-      {"Set", "Hidden,System", cHidden | cSystem, false},
-      {"Set", "Hidden, no such attribute", cHidden, false},
+      {Make<TAttributesOperatorWrapper>(TAttributesOperator::IsNotSet), "Hidden, System", cHidden | cSystem, true},
+      {Op("NOT SET"), "Hidden", cHidden, true},
+      {Make<TAttributesOperatorWrapper>(TAttributesOperator::IsSet), "Hidden,System", cHidden | cSystem, false},
+      {Op("Set"), "Hidden, no such attribute", cHidden, false},
+      {nullptr, "System", cSystem, false},
   };
   for (const TCase& lCase : lCases) {
+    const QString lCaption = lCase.Operator ? lCase.Operator->ToString() : QString();
     Ref<IExpression> lExpression = TConditionFactories::CreateStringExpressionForType(
-        lType, QString::fromLatin1(lCase.Operator), {}, QString::fromLatin1(lCase.Value));
+        lType.get(), lCase.Operator.get(), {}, QString::fromLatin1(lCase.Value));
     auto* lAttributes = dynamic_cast<TAttributeExpression*>(lExpression.get());
-    ASSERT_NE(lAttributes, nullptr) << lCase.Operator;
+    ASSERT_NE(lAttributes, nullptr) << lCaption.toStdString();
     EXPECT_EQ(lAttributes->GetValue(), lCase.Expected) << lCase.Value;
-    EXPECT_EQ(lAttributes->GetNegated(), lCase.Negated) << lCase.Operator;
+    EXPECT_EQ(lAttributes->GetNegated(), lCase.Negated) << lCaption.toStdString();
   }
 
   // The negated row excludes a hidden item and keeps a plain one.
   Ref<IExpression> lNotHiddenOrSystem = TConditionFactories::CreateStringExpressionForType(
-      lType, QStringLiteral("Not set"), {}, QStringLiteral("Hidden, System"));
+      lType.get(), Op("Not set").get(), {}, QStringLiteral("Hidden, System"));
   Ref<TTestItem> lHidden = Make<TTestItem>(QStringLiteral("a.txt"));
   lHidden->SetPlain(vt_Attributes, cHidden);
   Ref<TTestItem> lPlain = Make<TTestItem>(QStringLiteral("b.txt"));
@@ -78,8 +109,8 @@ TEST(ConditionFactories, TextRowsBecomeTheirConditionClass)
   const TShellColumnId lContentAnyCase = TPatternTargetHelper::ToMetaData(ptaFileContentCaseInsensitive);
   struct TCase
   {
-    TExpressionRowType Type;
-    QString Operator;
+    Ref<IExpressionType> Type;
+    Ref<IOperator> Operator;
     const char* Class;
     TStringOperator ExpectedOperator;
     TShellColumnId ExpectedColumn;
@@ -88,91 +119,101 @@ TEST(ConditionFactories, TextRowsBecomeTheirConditionClass)
   };
   const TCase lCases[] = {
       // A plain text condition takes neither option.
-      {RowType(TStringExpression::staticMetaObject, QStringLiteral("Name"), lName), Caption(TStringOperator::Contains),
+      {RowType(TStringExpression::staticMetaObject, QStringLiteral("Name"), lName), Op(TStringOperator::Contains),
        "TStringExpression", TStringOperator::Contains, lName, false, false},
-      // No operator has this caption: the first one.
-      {RowType(TStringExpression::staticMetaObject, QStringLiteral("Name"), lName), QStringLiteral("resembles"),
+      // No operator has this caption, or there is no operator: the first one.
+      {RowType(TStringExpression::staticMetaObject, QStringLiteral("Name"), lName), Op("resembles"),
        "TStringExpression", TStringOperator::Equals, lName, false, false},
-      {RowType(TFileContentExpression::staticMetaObject, QStringLiteral("File Content"), lContentCaseSensitive),
-       Caption(TStringOperator::NotContains), "TFileContentExpression", TStringOperator::NotContains,
-       lContentCaseSensitive, true, true},
+      {RowType(TStringExpression::staticMetaObject, QStringLiteral("Name"), lName), nullptr, "TStringExpression",
+       TStringOperator::Equals, lName, false, false},
+      {Make<TExpressionTypeFileContent>(), Op(TStringOperator::NotContains), "TFileContentExpression",
+       TStringOperator::NotContains, lContentCaseSensitive, true, true},
       // The case-insensitive content column drops the case option, keeps whole word.
       {RowType(TFileContentExpression::staticMetaObject, QStringLiteral("File Content"), lContentAnyCase),
-       Caption(TStringOperator::Contains), "TFileContentExpression", TStringOperator::Contains, lContentAnyCase, false,
+       Op(TStringOperator::Contains), "TFileContentExpression", TStringOperator::Contains, lContentAnyCase, false,
        true},
-      {RowType(TParentFolderNameExpression::staticMetaObject, QStringLiteral("Parent"),
-               TPatternTargetHelper::ToMetaData(ptaParentFolderName)),
-       Caption(TStringOperator::StartsWith), "TParentFolderNameExpression", TStringOperator::StartsWith,
-       TPatternTargetHelper::ToMetaData(ptaParentFolderName), false, false},
-      {RowType(TParentFolderNameExpression::staticMetaObject, QStringLiteral("Any parent"),
-               TPatternTargetHelper::ToMetaData(ptaAnyParentFolderName)),
-       Caption(TStringOperator::Equals), "TParentFolderNameExpression", TStringOperator::Equals,
-       TPatternTargetHelper::ToMetaData(ptaAnyParentFolderName), false, false},
+      {Make<TExpressionTypeParentFolderName>(false), Op(TStringOperator::StartsWith), "TParentFolderNameExpression",
+       TStringOperator::StartsWith, TPatternTargetHelper::ToMetaData(ptaParentFolderName), false, false},
+      {Make<TExpressionTypeParentFolderName>(true), Op(TStringOperator::Equals), "TParentFolderNameExpression",
+       TStringOperator::Equals, TPatternTargetHelper::ToMetaData(ptaAnyParentFolderName), false, false},
       {RowType(TFileTypeGroupExpression::staticMetaObject, QStringLiteral("File type"),
                TPatternTargetHelper::ToMetaData(ptaFileType)),
-       Caption(TStringOperator::NotEquals), "TFileTypeGroupExpression", TStringOperator::NotEquals,
+       Op(TStringOperator::NotEquals), "TFileTypeGroupExpression", TStringOperator::NotEquals,
        TPatternTargetHelper::ToMetaData(ptaFileType), false, false},
   };
   for (const TCase& lCase : lCases) {
+    const std::string lTrace = std::string(lCase.Class) + " " + lCase.Type->DisplayName().toStdString();
     Ref<IExpression> lExpression = TConditionFactories::CreateStringExpressionForType(
-        lCase.Type, lCase.Operator, cBothOptions, QStringLiteral("x"));
-    ASSERT_TRUE(lExpression) << lCase.Class;
+        lCase.Type.get(), lCase.Operator.get(), cBothOptions, QStringLiteral("x"));
+    ASSERT_TRUE(lExpression) << lTrace;
     EXPECT_EQ(ClassName(lExpression), QString::fromLatin1(lCase.Class));
     auto* lString = dynamic_cast<TStringExpression*>(lExpression.get());
-    ASSERT_NE(lString, nullptr) << lCase.Class;
-    EXPECT_EQ(lString->GetOperator(), lCase.ExpectedOperator) << lCase.Class << " " << lCase.Operator.toStdString();
-    EXPECT_EQ(lString->GetMetaData(), lCase.ExpectedColumn) << lCase.Class;
-    EXPECT_EQ(lString->GetCaseSensitive(), lCase.CaseSensitive) << lCase.Class;
-    EXPECT_EQ(lString->GetWholeWordOnly(), lCase.WholeWord) << lCase.Class;
+    ASSERT_NE(lString, nullptr) << lTrace;
+    EXPECT_EQ(lString->GetOperator(), lCase.ExpectedOperator) << lTrace;
+    EXPECT_EQ(lString->GetMetaData(), lCase.ExpectedColumn) << lTrace;
+    EXPECT_EQ(lString->GetCaseSensitive(), lCase.CaseSensitive) << lTrace;
+    EXPECT_EQ(lString->GetWholeWordOnly(), lCase.WholeWord) << lTrace;
     EXPECT_EQ(lString->GetValue(), QStringLiteral("x"));
-    EXPECT_FALSE(lString->GetNegated()) << lCase.Class;
+    EXPECT_FALSE(lString->GetNegated()) << lTrace;
   }
 
   // The plain text condition made from a row works on an item.
   Ref<IExpression> lNameContains = TConditionFactories::CreateStringExpressionForType(
-      lCases[0].Type, Caption(TStringOperator::Contains), {}, QStringLiteral("port"));
+      lCases[0].Type.get(), Op(TStringOperator::Contains).get(), {}, QStringLiteral("port"));
   EXPECT_EQ(lNameContains->Matches(Make<TTestItem>(QStringLiteral("report.txt")).get())->Value(),
             TMatchResultValue::Match);
   EXPECT_EQ(lNameContains->Matches(Make<TTestItem>(QStringLiteral("notes.txt")).get())->Value(),
             TMatchResultValue::NoMatch);
 }
 
-TEST(ConditionFactories, AndOrRowsGiveEmptyCompounds)
+TEST(ConditionFactories, StaticRowsGiveEmptyCompoundsAndInvalidLinks)
 {
   Ref<IExpression> lAnd = TConditionFactories::CreateStringExpressionForType(
-      RowType(TExpressionAnd::staticMetaObject, QStringLiteral("And")), {}, {}, {});
+      RowType(TExpressionAnd::staticMetaObject, QStringLiteral("And")).get(), nullptr, {}, {});
   Ref<IExpression> lOr = TConditionFactories::CreateStringExpressionForType(
-      RowType(TExpressionOr::staticMetaObject, QStringLiteral("Or")), {}, {}, {});
+      RowType(TExpressionOr::staticMetaObject, QStringLiteral("Or")).get(), nullptr, {}, {});
   ASSERT_TRUE(dynamic_cast<TExpressionAnd*>(lAnd.get()));
   ASSERT_TRUE(dynamic_cast<TExpressionOr*>(lOr.get()));
   EXPECT_EQ(Supports<IMultiExpression>(lAnd)->Count(), 0);
   EXPECT_EQ(Supports<IMultiExpression>(lOr)->Count(), 0);
+
+  Ref<IExpression> lLink = TConditionFactories::CreateStringExpressionForType(
+      Make<TExpressionTypeStatic>(&TInvalidShortcutExpression::staticMetaObject, QStringLiteral("Invalid link"),
+                                  TOperatorList{}, QStringList{}, nullptr, QString())
+          .get(),
+      nullptr, {}, {});
+  auto* lInvalidLink = dynamic_cast<TInvalidShortcutExpression*>(lLink.get());
+  ASSERT_NE(lInvalidLink, nullptr);
+  EXPECT_FALSE(lInvalidLink->GetNegated());
 }
 
 TEST(ConditionFactories, RowsThatCannotBeBuiltAreRefused)
 {
   struct TCase
   {
-    TExpressionRowType Type;
+    Ref<IExpressionType> Type;
     bool Numeric;
   };
   const TCase lCases[] = {
       {RowType(TTimespanExpression::staticMetaObject, QStringLiteral("Last Change"), OwnColumn(vt_LastChange)), false},
-      {TExpressionRowType{nullptr, QStringLiteral("More filter types..."), std::nullopt}, false},
+      {Make<TExpressionTypeOther>(), false},
       {RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size"), OwnColumn(vt_Size)), false},
+      {Make<TExpressionTypePermissions>(), false},
       {RowType(TStringExpression::staticMetaObject, QStringLiteral("Name"), OwnColumn(vt_Name)), true},
-      {RowType(TAttributeExpression::staticMetaObject, QStringLiteral("Attributes"), OwnColumn(vt_Attributes)), true},
+      {Make<TExpressionTypeAttributes>(), true},
+      // a size kind without a column
+      {RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size without column")), true},
   };
   for (const TCase& lCase : lCases) {
+    const QString lCaption = lCase.Type->DisplayName();
     try {
       if (lCase.Numeric)
-        TConditionFactories::CreateNumericExpressionForType(lCase.Type, QStringLiteral(">"), 1);
+        TConditionFactories::CreateNumericExpressionForType(lCase.Type.get(), Op(">").get(), 1);
       else
-        TConditionFactories::CreateStringExpressionForType(lCase.Type, QStringLiteral("Set"), {}, QStringLiteral("x"));
-      ADD_FAILURE() << "built " << lCase.Type.DisplayName.toStdString();
+        TConditionFactories::CreateStringExpressionForType(lCase.Type.get(), Op("Set").get(), {}, QStringLiteral("x"));
+      ADD_FAILURE() << "built " << lCaption.toStdString();
     } catch (const ENotSupportedException& lError) {
-      EXPECT_EQ(lError.Message(),
-                QStringLiteral("Expression type not supported in this configuration: ") + lCase.Type.DisplayName);
+      EXPECT_EQ(lError.Message(), QStringLiteral("Expression type not supported in this configuration: ") + lCaption);
     }
   }
 }
@@ -184,29 +225,30 @@ TEST(ConditionFactories, NumericRowsTakeTheOperatorBySymbol)
   const TShellColumnId lFiles = OwnColumn(vt_Files);
   struct TCase
   {
-    TExpressionRowType Type;
-    const char* Symbol;
+    Ref<IExpressionType> Type;
+    Ref<IOperator> Operator;
     const char* Class;
     TOperator Expected;
+    TShellColumnId Column;
   };
   const TCase lCases[] = {
-      {RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size"), lSize), ">", "TSizeExpression",
-       TOperator::Larger},
-      {RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size"), lSize), "about", "TSizeExpression",
-       TOperator::Smaller},
-      {RowType(TRecursionLevelExpression::staticMetaObject, QStringLiteral("Level"), lLevel),
-       "<=", "TRecursionLevelExpression", TOperator::SmallerOrEqual},
-      {RowType(TNumericExpression::staticMetaObject, QStringLiteral("Files"), lFiles), "!=", "TNumericExpression",
-       TOperator::NotEqual},
+      {Make<TExpressionTypeMetaDataSize>(lSize), Make<TOperatorWrapper>(TOperator::Larger), "TSizeExpression",
+       TOperator::Larger, lSize},
+      {Make<TExpressionTypeMetaDataSize>(lSize), Op("about"), "TSizeExpression", TOperator::Smaller, lSize},
+      {Make<TExpressionTypeMetaDataRecursionLevel>(lLevel), Op("<="), "TRecursionLevelExpression",
+       TOperator::SmallerOrEqual, lLevel},
+      {RowType(TNumericExpression::staticMetaObject, QStringLiteral("Files"), lFiles),
+       Make<TOperatorWrapper>(TOperator::NotEqual), "TNumericExpression", TOperator::NotEqual, lFiles},
   };
   for (const TCase& lCase : lCases) {
+    const std::string lSymbol = lCase.Operator->ToString().toStdString();
     Ref<IExpression> lExpression =
-        TConditionFactories::CreateNumericExpressionForType(lCase.Type, QString::fromLatin1(lCase.Symbol), 52428800);
-    EXPECT_EQ(ClassName(lExpression), QString::fromLatin1(lCase.Class)) << lCase.Symbol;
+        TConditionFactories::CreateNumericExpressionForType(lCase.Type.get(), lCase.Operator.get(), 52428800);
+    EXPECT_EQ(ClassName(lExpression), QString::fromLatin1(lCase.Class)) << lSymbol;
     auto* lNumeric = dynamic_cast<TNumericExpression*>(lExpression.get());
     ASSERT_NE(lNumeric, nullptr);
-    EXPECT_EQ(lNumeric->GetOperator(), lCase.Expected) << lCase.Symbol;
-    EXPECT_EQ(lNumeric->GetMetaData(), *lCase.Type.MetaData);
+    EXPECT_EQ(lNumeric->GetOperator(), lCase.Expected) << lSymbol;
+    EXPECT_EQ(lNumeric->GetMetaData(), lCase.Column);
     EXPECT_EQ(lNumeric->GetValue(), 52428800);
     EXPECT_FALSE(lNumeric->GetNegated());
   }
@@ -217,7 +259,7 @@ TEST(ConditionFactories, TimespanRowsOnlyForDateTypes)
   const TTimespan lLastWeek = TTimespan::Create(0, 1, dvWeeks, false);
   const TShellColumnId lChanged = OwnColumn(vt_LastChange);
   Ref<IExpression> lDate = TConditionFactories::CreateTimespanExpressionForType(
-      RowType(TTimespanExpression::staticMetaObject, QStringLiteral("Last Change"), lChanged), true, lLastWeek);
+      Make<TExpressionTypeMetaDataTimespan>(lChanged).get(), true, lLastWeek);
   auto* lTimespan = dynamic_cast<TTimespanExpression*>(lDate.get());
   ASSERT_NE(lTimespan, nullptr);
   EXPECT_TRUE(lTimespan->GetNegated());
@@ -225,39 +267,39 @@ TEST(ConditionFactories, TimespanRowsOnlyForDateTypes)
   EXPECT_TRUE(lTimespan->IsEqualTo(Make<TTimespanExpression>(lLastWeek, lChanged, true).get()));
 
   EXPECT_FALSE(TConditionFactories::CreateTimespanExpressionForType(
-      RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size"), OwnColumn(vt_Size)), false, lLastWeek));
+      Make<TExpressionTypeMetaDataSize>(OwnColumn(vt_Size)).get(), false, lLastWeek));
+  EXPECT_FALSE(TConditionFactories::CreateTimespanExpressionForType(nullptr, false, lLastWeek));
 }
 
 TEST(ConditionFactories, PermissionRowTakesItsAccessTypesFromTheOperatorCaption)
 {
-  const TExpressionRowType lType =
-      RowType(TPermissionExpression::staticMetaObject, QStringLiteral("Permissions"), OwnColumn(vt_Permissions));
+  const Ref<IExpressionType> lType = Make<TExpressionTypePermissions>();
   const TPermissionSetting lSetting =
       TPermissionSetting::Create(QStringLiteral("alice"), aiNonInheritedOnly, 0x120089u);
   struct TCase
   {
-    QString Operator;
+    Ref<IOperator> Operator;
     TAccessElementTypes Expected;
   };
   const TCase lCases[] = {
-      {TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed), {aetAccessAllowed}},
-      {TAccessOperatorHelper::GetCaption(TAccessOperator::Denied), {aetAccessDenied}},
-      {TAccessOperatorHelper::GetCaption(TAccessOperator::EffectivelyDenied), {aetNoEffectiveAccess}},
-      {TAccessOperatorHelper::GetCaption(TAccessOperator::AllowedOrDenied), {aetAccessAllowed, aetAccessDenied}},
-      {QStringLiteral("no such operator"), {aetAccessAllowed, aetAccessDenied}},
+      {Make<TAccessOperatorWrapper>(TAccessOperator::Allowed), {aetAccessAllowed}},
+      {Make<TAccessOperatorWrapper>(TAccessOperator::Denied), {aetAccessDenied}},
+      {Make<TAccessOperatorWrapper>(TAccessOperator::EffectivelyDenied), {aetNoEffectiveAccess}},
+      {Make<TAccessOperatorWrapper>(TAccessOperator::AllowedOrDenied), {aetAccessAllowed, aetAccessDenied}},
+      {Op("no such operator"), {aetAccessAllowed, aetAccessDenied}},
+      {nullptr, {aetAccessAllowed, aetAccessDenied}},
   };
   for (const TCase& lCase : lCases) {
+    const std::string lCaption = lCase.Operator ? lCase.Operator->ToString().toStdString() : std::string("(none)");
     Ref<IExpression> lExpression =
-        TConditionFactories::CreatePermissionExpressionForType(lType, lCase.Operator, lSetting);
+        TConditionFactories::CreatePermissionExpressionForType(lType.get(), lCase.Operator.get(), lSetting);
     Ref<IPermissionsExpression> lPermission = Supports<IPermissionsExpression>(lExpression);
-    ASSERT_TRUE(lPermission) << lCase.Operator.toStdString();
-    EXPECT_EQ(lPermission->AccessTypes(), lCase.Expected) << lCase.Operator.toStdString();
-    EXPECT_EQ(lPermission->Value(), lSetting);
+    ASSERT_TRUE(lPermission) << lCaption;
+    EXPECT_EQ(lPermission->AccessTypes(), lCase.Expected) << lCaption;
+    EXPECT_EQ(lPermission->Value(), lSetting) << lCaption;
     EXPECT_TRUE(dynamic_cast<TPermissionExpression*>(lExpression.get())->GetIncludeParentGroups());
   }
   // Any other type: nothing is created.
-  const TExpressionRowType lOther =
-      RowType(TAttributeExpression::staticMetaObject, QStringLiteral("Attributes"), OwnColumn(vt_Attributes));
   EXPECT_FALSE(TConditionFactories::CreatePermissionExpressionForType(
-      lOther, TAccessOperatorHelper::GetCaption(TAccessOperator::Allowed), lSetting));
+      Make<TExpressionTypeAttributes>().get(), Make<TAccessOperatorWrapper>(TAccessOperator::Allowed).get(), lSetting));
 }
