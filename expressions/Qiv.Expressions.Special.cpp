@@ -148,6 +148,14 @@ TPermissionExpression::TPermissionExpression(const TPermissionSetting& pValue, T
 {
 }
 
+void TPermissionExpression::SetValue(const TPermissionSetting& pValue)
+{
+  const TAclInheritance lInheritance = fValue.Inheritance;
+  fValue = pValue;
+  if (pValue.Inheritance > aiNonInheritedOnly)
+    fValue.Inheritance = lInheritance;
+}
+
 Ref<IExpression> TPermissionExpression::Clone()
 {
   Ref<TPermissionExpression> lClone = Make<TPermissionExpression>(fValue, fAccessTypes, fIncludeParentGroups);

@@ -75,7 +75,9 @@ public:
   TPermissionExpression(const TPermissionSetting& pValue, TAccessElementTypes pAccessTypes, bool pIncludeParentGroups);
 
   TPermissionSetting GetValue() const { return fValue; }
-  void SetValue(const TPermissionSetting& pValue) { fValue = pValue; }
+  // An inheritance choice outside the enumeration (a damaged filter document) keeps the
+  // one held.
+  void SetValue(const TPermissionSetting& pValue);
   TAccessElementTypes GetAccessTypes() const { return fAccessTypes; }
   void SetAccessTypes(TAccessElementTypes pValue) { fAccessTypes = pValue; }
   bool GetIncludeParentGroups() const { return fIncludeParentGroups; }

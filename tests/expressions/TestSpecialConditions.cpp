@@ -483,4 +483,28 @@ TEST(SpecialConditionsPersistence, PermissionElementLayout)
   }
 }
 
+// A damaged document: an inheritance ordinal outside the choices keeps the one held, the
+// rest of the record is read.
+TEST(SpecialConditionsPersistence, PermissionInheritanceOutOfRangeIsNotTaken)
+{
+  Ref<TPermissionExpression> lCondition =
+      Make<TPermissionExpression>(TPermissionSetting::Create(QStringLiteral("alice"), aiInheritedOnly, cFileReadData),
+                                  TAccessElementTypes{}, false);
+  Ref<TContainerExpression> lContainer = Make<TContainerExpression>();
+  lContainer->Add(lCondition);
+  QString lXml = lContainer->ToXMLString();
+  const QString lStored = QStringLiteral("<Inheritance>1</Inheritance>");
+  ASSERT_TRUE(lXml.contains(lStored)) << lXml.toStdString();
+  lXml.replace(lStored, QStringLiteral("<Inheritance>7</Inheritance>"));
+  Ref<TContainerExpression> lBack = TContainerExpression::CreateFromXML(lXml);
+  ASSERT_EQ(1, lBack->Count());
+  Ref<IPermissionsExpression> lRead = Supports<IPermissionsExpression>(lBack->GetSubExpressions()[0]);
+  ASSERT_TRUE(lRead);
+  EXPECT_EQ(aiAll, lRead->Value().Inheritance);
+  EXPECT_EQ(QStringLiteral("alice"), lRead->Value().Username);
+  EXPECT_EQ(cFileReadData, lRead->Value().AccessRights);
+  EXPECT_EQ(QStringLiteral("Permission set | alice: [List folder / read data]"),
+            lBack->GetSubExpressions()[0]->ToString());
+}
+
 } // namespace
