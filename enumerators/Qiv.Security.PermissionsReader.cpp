@@ -2,7 +2,6 @@
 
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "enumerators/Qiv.Security.AccessControl.h"
-#include "enumerators/Qiv.Security.PermissionTexts.h"
 #include "platform/Platform.Accounts.h"
 
 QList<TPermissionEntry> TPermissionsReader::ReadEntries(const QString& pFullPath)
