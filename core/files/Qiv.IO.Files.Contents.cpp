@@ -3,6 +3,7 @@
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.Internal.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Streams.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Files.h"
 
@@ -99,15 +100,17 @@ QString TFile::ReadText(const QString& pPath, bool pKeepAccessDate, int pMaxLine
   if (lPath.size() >= 2 && lPath.startsWith(u'"') && lPath.endsWith(u'"'))
     lPath = lPath.mid(1, lPath.size() - 2);
   const QByteArray lBytes = ReadAllBytes(lPath);
+  // The encoding is decided as the plain-text search decides it: the byte-order mark, else
+  // UTF-8 when the start of the file is valid UTF-8, else the ANSI code page.
+  const TBOM lBOM = TBOM::Detect(lBytes);
+  const QByteArray lBody = lBytes.mid(lBOM.Length);
   QString lText;
-  if (lBytes.startsWith("\xFF\xFE"))
-    lText = QStringDecoder(QStringDecoder::Utf16LE).decode(lBytes.mid(2));
-  else if (lBytes.startsWith("\xFE\xFF"))
-    lText = QStringDecoder(QStringDecoder::Utf16BE).decode(lBytes.mid(2));
-  else if (lBytes.startsWith("\xEF\xBB\xBF"))
-    lText = QString::fromUtf8(lBytes.mid(3));
-  else
-    lText = QStringDecoder("windows-1252").decode(lBytes);
+  switch (lBOM.Encoding) {
+    case TEncodingKind::Utf16LE: lText = QStringDecoder(QStringDecoder::Utf16LE).decode(lBody); break;
+    case TEncodingKind::Utf16BE: lText = QStringDecoder(QStringDecoder::Utf16BE).decode(lBody); break;
+    case TEncodingKind::Utf8: lText = QString::fromUtf8(lBody); break;
+    default: lText = QStringDecoder("windows-1252").decode(lBody); break;
+  }
   while (lText.endsWith(QStringLiteral("\r\n")))
     lText.chop(2);
   if (pMaxLines != -1 || pSkipLines != 0) {

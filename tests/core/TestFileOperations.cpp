@@ -256,6 +256,30 @@ TEST_F(FileOperations, AttributesAreDerivedFromTheItem)
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(FileOperations, ReadTextDecodesByByteOrderMarkElseUtf8ElseAnsi)
+{
+  const struct TCase
+  {
+    const char* Name;
+    QByteArray Bytes;
+    QString Expected;
+  } cCases[] = {
+      {"utf-8 with mark", QByteArray("\xEF\xBB\xBFM\xC3\xBCller"), QStringLiteral("Müller")},
+      {"utf-8 without mark", QByteArray("M\xC3\xBCller caf\xC3\xA9"), QStringLiteral("Müller café")},
+      {"utf-16le", QByteArray("\xFF\xFEM\x00\xFC\x00", 6), QStringLiteral("Mü")},
+      {"utf-16be", QByteArray("\xFE\xFF\x00M\x00\xFC", 6), QStringLiteral("Mü")},
+      {"windows-1252", QByteArray("M\xFCller \x80"), QStringLiteral("Müller €")},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lPath = PathOf(QString::fromLatin1(lCase.Name));
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lCase.Bytes);
+    lFile.close();
+    EXPECT_EQ(TFile::ReadText(lPath), lCase.Expected) << lCase.Name;
+  }
+}
+
 TEST_F(FileOperations, TextFilesKeepTheirEncodingWhenAppended)
 {
   const QString lPath = PathOf(QStringLiteral("text.txt"));
