@@ -106,10 +106,10 @@ QString TFile::ReadText(const QString& pPath, bool pKeepAccessDate, int pMaxLine
   const QByteArray lBody = lBytes.mid(lBOM.Length);
   QString lText;
   switch (lBOM.Encoding) {
-    case TEncodingKind::Utf16LE: lText = QStringDecoder(QStringDecoder::Utf16LE).decode(lBody); break;
-    case TEncodingKind::Utf16BE: lText = QStringDecoder(QStringDecoder::Utf16BE).decode(lBody); break;
-    case TEncodingKind::Utf8: lText = QString::fromUtf8(lBody); break;
-    default: lText = QStringDecoder("windows-1252").decode(lBody); break;
+  case TEncodingKind::Utf16LE: lText = QStringDecoder(QStringDecoder::Utf16LE).decode(lBody); break;
+  case TEncodingKind::Utf16BE: lText = QStringDecoder(QStringDecoder::Utf16BE).decode(lBody); break;
+  case TEncodingKind::Utf8: lText = QString::fromUtf8(lBody); break;
+  default: lText = QStringDecoder("windows-1252").decode(lBody); break;
   }
   while (lText.endsWith(QStringLiteral("\r\n")))
     lText.chop(2);
