@@ -169,8 +169,7 @@ TEST_F(FileContentCondition, OperatorsCaseAndWholeWords)
       {"(broken", NotMatchesRegEx, false, false, false, TMatchResultValue::Match},
   };
   for (const TCase& c : cCases) {
-    const auto lCondition =
-        Content(QString::fromLatin1(c.Value), c.Operator, c.Negate, c.WholeWord, c.CaseSensitive);
+    const auto lCondition = Content(QString::fromLatin1(c.Value), c.Operator, c.Negate, c.WholeWord, c.CaseSensitive);
     EXPECT_EQ(Match(lCondition, lItem), c.Expected) << c.Value << " operator " << int(c.Operator);
   }
 }
