@@ -5,8 +5,8 @@
 
 #include <QTemporaryDir>
 #include <atomic>
-#include <barrier>
 #include <gtest/gtest.h>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -27,8 +27,9 @@ TEST(FileContentConditionConcurrency, CancelFromAnotherThreadReachesRunningWorke
 
   constexpr int cThreads = 6;
   constexpr int cRounds = 10;
-  // Phase 1: all match; the canceller waits at the barrier, cancels, then phase 2 starts.
-  std::barrier lPhase(cThreads + 1);
+  // Phase 1: all match; the canceller waits for them, cancels, then phase 2 starts.
+  std::latch lPhaseOneDone(cThreads);
+  std::latch lCancelled(1);
   std::atomic<int> lWrongBefore{0};
   std::atomic<int> lWrongAfter{0};
   std::vector<std::thread> lThreads;
@@ -37,15 +38,15 @@ TEST(FileContentConditionConcurrency, CancelFromAnotherThreadReachesRunningWorke
       for (int r = 0; r < cRounds; ++r)
         if (lCondition->Matches(lItem.get())->Value() != TMatchResultValue::Match)
           ++lWrongBefore;
-      lPhase.arrive_and_wait(); // phase 1 done
-      lPhase.arrive_and_wait(); // cancelled
+      lPhaseOneDone.count_down();
+      lCancelled.wait();
       for (int r = 0; r < cRounds; ++r)
         if (lCondition->Matches(lItem.get())->Value() != TMatchResultValue::NoMatch)
           ++lWrongAfter;
     });
-  lPhase.arrive_and_wait();
+  lPhaseOneDone.wait();
   lToken->Cancel();
-  lPhase.arrive_and_wait();
+  lCancelled.count_down();
   for (std::thread& lThread : lThreads)
     lThread.join();
   EXPECT_EQ(lWrongBefore.load(), 0);
