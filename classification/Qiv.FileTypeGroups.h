@@ -109,6 +109,10 @@ class TStandardFileTypes : public TFileTypeGroups
 public:
   TStandardFileTypes();
 
+  // The mask text of the built-in group with that (untranslated) caption; empty when there
+  // is none.
+  static QString StandardPatterns(const QString& pCaption);
+
 protected:
   QString StoredClassName() const override { return QStringLiteral("TStandardFileTypes"); }
 };

@@ -1,5 +1,9 @@
 #include "classification/content/Qiv.SearchUtils.h"
 
+#include "classification/Qiv.FileTypeGroups.h"
+#include "core/base/Qiv.Exceptions.h"
+
+#include <QIODevice>
 #include <mutex>
 
 namespace {
@@ -38,4 +42,51 @@ void SetTextFileExtensions(const QString& pValue)
   lCopy.detach();
   std::lock_guard lGuard(TextFileExtensionsLock());
   TextFileExtensionsValue() = std::move(lCopy);
+}
+
+bool TFileContentSearch::FileContains(const QString&, const QStringList&, bool, bool,
+                                      const Ref<ICancellationIndicator>&)
+{
+  throw ENotImplemented(QStringLiteral("TFileContentSearch::FileContains"));
+}
+bool TFileContentSearch::FileContains(const QString&, const QString&, bool, bool, const Ref<ICancellationIndicator>&)
+{
+  throw ENotImplemented(QStringLiteral("TFileContentSearch::FileContains"));
+}
+bool TFileContentSearch::FileContains(QIODevice*, const QString&, const QStringList&, bool, bool,
+                                      const Ref<ICancellationIndicator>&)
+{
+  throw ENotImplemented(QStringLiteral("TFileContentSearch::FileContains"));
+}
+bool TFileContentSearch::FileContains(QIODevice*, const QString&, const QString&, bool, bool,
+                                      const Ref<ICancellationIndicator>&)
+{
+  throw ENotImplemented(QStringLiteral("TFileContentSearch::FileContains"));
+}
+bool TFileContentSearch::ContentMatchesRegEx(const QString&, bool, const QString&, const Ref<ICancellationIndicator>&)
+{
+  throw ENotImplemented(QStringLiteral("TFileContentSearch::ContentMatchesRegEx"));
+}
+QString TFileContentSearch::GetMatchingTextSnippet(const QString&, const QString&, bool, bool, bool,
+                                                   const Ref<ICancellationIndicator>&)
+{
+  throw ENotImplemented(QStringLiteral("TFileContentSearch::GetMatchingTextSnippet"));
+}
+
+QString TFileContentSearch::ArchiveMasks()
+{
+  static const QString sMasks = TStandardFileTypes::StandardPatterns(QStringLiteral("Container"));
+  return sMasks;
+}
+
+QString TFileContentSearch::SourceMasks()
+{
+  static const QString sMasks = TStandardFileTypes::StandardPatterns(QStringLiteral("Software Development"));
+  return sMasks;
+}
+
+QString TFileContentSearch::WebMasks()
+{
+  static const QString sMasks = TStandardFileTypes::StandardPatterns(QStringLiteral("Internet"));
+  return sMasks;
 }
