@@ -41,19 +41,6 @@ TRegExPattern::~TRegExPattern()
   Forget();
 }
 
-// The compiled expression of one text with one set of options, or the compiler's message.
-// Never changed once published; pcre2 code is read-only while matching.
-struct TRegExPattern::TCompiled
-{
-  pcre2_code_16* Code = nullptr;
-  QString ErrorMessage;
-
-  TCompiled() = default;
-  TCompiled(const TCompiled&) = delete;
-  TCompiled& operator=(const TCompiled&) = delete;
-  ~TCompiled() { pcre2_code_free_16(Code); }
-};
-
 namespace {
 
 QString PcreErrorText(int pErrorCode)
@@ -79,12 +66,6 @@ pcre2_match_data_16* ThreadMatchData()
   return sHolder.Data;
 }
 
-int Match(const pcre2_code_16* pCode, QStringView pText)
-{
-  return pcre2_match_16(pCode, reinterpret_cast<PCRE2_SPTR16>(pText.utf16()), pText.size(), 0, 0, ThreadMatchData(),
-                        nullptr);
-}
-
 // A "/" names a path; an escaped "\" only in a Windows form (after an optional "^": a
 // drive letter and ":", or two escaped backslashes).
 bool LooksLikePathExpression(const QString& pPattern)
@@ -105,31 +86,61 @@ void TRegExPattern::Forget()
   delete fCompiled.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-const TRegExPattern::TCompiled& TRegExPattern::Compiled()
+// ---- TCompiledRegEx ------------------------------------------------------------------------
+
+TCompiledRegEx::TCompiledRegEx(const QString& pPattern, TOptions pOptions)
+    : fOptions(pOptions)
 {
-  if (const TCompiled* lCompiled = fCompiled.load(std::memory_order_acquire))
-    return *lCompiled;
-  auto lNew = std::make_unique<TCompiled>();
   int lErrorCode = 0;
   PCRE2_SIZE lErrorOffset = 0;
-  const uint32_t lOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (fIgnoreCase ? PCRE2_CASELESS : 0u);
+  const uint32_t lOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (pOptions.IgnoreCase ? PCRE2_CASELESS : 0u) |
+                            (pOptions.MultiLine ? PCRE2_MULTILINE : 0u);
   // constData, not utf16: utf16 rewrites a literal's text to add a terminator, and other
   // threads may be reading the text meanwhile; pcre2 is given the length.
-  lNew->Code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(fPattern.constData()), fPattern.size(), lOptions,
-                                &lErrorCode, &lErrorOffset, nullptr);
-  if (!lNew->Code)
-    lNew->ErrorMessage = PcreErrorText(lErrorCode) + QStringLiteral(" at offset %1").arg(lErrorOffset);
-  else {
-    pcre2_jit_compile_16(lNew->Code, PCRE2_JIT_COMPLETE); // the interpreter serves when JIT is unavailable
-    // One probe: an expression that fails at run time is as unusable as one that does not compile.
-    const int lProbe = Match(lNew->Code, u"test");
-    if (lProbe < PCRE2_ERROR_NOMATCH) {
-      lNew->ErrorMessage = PcreErrorText(lProbe);
-      pcre2_code_free_16(lNew->Code);
-      lNew->Code = nullptr;
-    }
+  fCode = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pPattern.constData()), pPattern.size(), lOptions, &lErrorCode,
+                           &lErrorOffset, nullptr);
+  if (!fCode) {
+    fErrorMessage = PcreErrorText(lErrorCode) + QStringLiteral(" at offset %1").arg(lErrorOffset);
+    return;
   }
-  const TCompiled* lExpected = nullptr;
+  pcre2_jit_compile_16(fCode, PCRE2_JIT_COMPLETE); // the interpreter serves when JIT is unavailable
+  // One probe: an expression that fails at run time is as unusable as one that does not compile.
+  const int lProbe = Match(u"test", 0);
+  if (lProbe < PCRE2_ERROR_NOMATCH) {
+    fErrorMessage = PcreErrorText(lProbe);
+    pcre2_code_free_16(fCode);
+    fCode = nullptr;
+  }
+}
+
+TCompiledRegEx::~TCompiledRegEx()
+{
+  pcre2_code_free_16(fCode);
+}
+
+int TCompiledRegEx::Match(QStringView pText, qsizetype pOffset) const
+{
+  return pcre2_match_16(fCode, reinterpret_cast<PCRE2_SPTR16>(pText.utf16()), pText.size(), PCRE2_SIZE(pOffset),
+                        fOptions.NotEmpty ? PCRE2_NOTEMPTY : 0u, ThreadMatchData(), nullptr);
+}
+
+qsizetype TCompiledRegEx::IndexIn(QStringView pText, qsizetype pOffset) const
+{
+  if (!fCode || pOffset < 0 || pOffset > pText.size())
+    return -1;
+  if (Match(pText, pOffset) < 0) // no match, or an error during the match
+    return -1;
+  return qsizetype(pcre2_get_ovector_pointer_16(ThreadMatchData())[0]);
+}
+
+// ---- TRegExPattern --------------------------------------------------------------------------
+
+const TCompiledRegEx& TRegExPattern::Compiled()
+{
+  if (const TCompiledRegEx* lCompiled = fCompiled.load(std::memory_order_acquire))
+    return *lCompiled;
+  auto lNew = std::make_unique<TCompiledRegEx>(fPattern, TCompiledRegEx::TOptions{fIgnoreCase, false, false});
+  const TCompiledRegEx* lExpected = nullptr;
   if (fCompiled.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel, std::memory_order_acquire))
     return *lNew.release();
   return *lExpected; // another thread published first: its form is the same
@@ -162,18 +173,17 @@ void TRegExPattern::SetCaseSensitive(bool pValue)
 
 bool TRegExPattern::IsValid()
 {
-  return Compiled().Code != nullptr;
+  return Compiled().IsValid();
 }
 
 QString TRegExPattern::ErrorMessage()
 {
-  return Compiled().ErrorMessage;
+  return Compiled().ErrorMessage();
 }
 
 bool TRegExPattern::MatchesString(QStringView pString, const TPathDelimiters&)
 {
-  const TCompiled& lCompiled = Compiled();
-  return lCompiled.Code && Match(lCompiled.Code, pString) >= 0; // an error during the match counts as no match
+  return Compiled().Matches(pString); // an error during the match counts as no match
 }
 
 bool TRegExPattern::MatchesAll()

@@ -2,6 +2,7 @@
 
 #include "classification/Qiv.PatternMatching.h"
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
+#include "classification/content/Qiv.SearchUtils.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.Wildcards.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
@@ -17,24 +18,6 @@
 using namespace QivDetail::PatternMatchingEx;
 
 namespace {
-
-std::mutex& ContentSearchLock()
-{
-  static std::mutex sLock;
-  return sLock;
-}
-
-TPatternContentSearch& ContentSearchValue()
-{
-  static TPatternContentSearch sSearch;
-  return sSearch;
-}
-
-TPatternContentSearch CurrentContentSearch()
-{
-  std::lock_guard lGuard(ContentSearchLock());
-  return ContentSearchValue();
-}
 
 bool IsFolderItem(IMetaDataFormatter* pItem)
 {
@@ -110,12 +93,6 @@ int IntegerAttribute(const QXmlStreamAttributes& pAttributes, const QString& pNa
 }
 
 } // namespace
-void SetPatternContentSearch(TPatternContentSearch pSearch)
-{
-  std::lock_guard lGuard(ContentSearchLock());
-  ContentSearchValue() = std::move(pSearch);
-}
-
 TPathDelimiters TPathDelimiters::OfPath(const QString& pPath)
 {
   TPathDelimiters lResult;
@@ -235,13 +212,10 @@ QStringList TCustomPattern::SplitSearchTexts(const QString& pText)
 
 bool TCustomPattern::ContentMatches(const QString& pFileName)
 {
-  const TPatternContentSearch lSearch = CurrentContentSearch();
-  if (!lSearch)
-    throw ENotImplemented(QStringLiteral("No content search is installed"));
   TPatternTarget lTarget = ptaFileContent;
   TargetOf(fPatternTarget, lTarget);
-  return lSearch(pFileName, SplitSearchTexts(fPattern), lTarget == ptaFileContentCaseInsensitive,
-                 fCancellationToken.get());
+  return TFileContentSearch::FileContains(pFileName, SplitSearchTexts(fPattern),
+                                          lTarget == ptaFileContentCaseInsensitive, false, fCancellationToken);
 }
 
 bool TCustomPattern::ContentMatches(IMetaDataFormatter* pEnumerator)

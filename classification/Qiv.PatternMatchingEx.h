@@ -41,13 +41,6 @@
 #include <functional>
 #include <mutex>
 
-// The content search that content targets hand their texts to: (file path, search texts,
-// ignore case, cancellation token) → whether the file contains all texts. Installed by
-// the content search; while none is installed, content targets raise ENotImplemented.
-using TPatternContentSearch = std::function<bool(const QString& pFileName, const QStringList& pSearchTexts,
-                                                 bool pIgnoreCase, ICancellationToken* pToken)>;
-void SetPatternContentSearch(TPatternContentSearch pSearch);
-
 // The delimiters that separate the components of one path: Delimiter always ("/" unless
 // the item's target names another); "\" and "/" both in Windows forms.
 struct TPathDelimiters
@@ -172,6 +165,41 @@ protected:
   bool fEndsWithNoExtensionPattern = false;
 };
 
+struct pcre2_real_code_16;
+
+// A compiled PCRE2 expression over UTF-16 text (UTF mode; invalid UTF-16 in the text is
+// tolerated). An expression that does not compile, or fails on a probe match, is invalid
+// and carries the compiler's message. Immutable after construction: any thread may match.
+class TCompiledRegEx
+{
+public:
+  struct TOptions
+  {
+    bool IgnoreCase = false;
+    bool MultiLine = false;
+    bool NotEmpty = false; // a match must not be empty
+  };
+
+  TCompiledRegEx(const QString& pPattern, TOptions pOptions);
+  ~TCompiledRegEx();
+  TCompiledRegEx(const TCompiledRegEx&) = delete;
+  TCompiledRegEx& operator=(const TCompiledRegEx&) = delete;
+
+  bool IsValid() const { return fCode != nullptr; }
+  const QString& ErrorMessage() const { return fErrorMessage; }
+  // The index of the first match at or after pOffset; -1 when there is none, also for an
+  // invalid expression or a failure while matching.
+  qsizetype IndexIn(QStringView pText, qsizetype pOffset = 0) const;
+  bool Matches(QStringView pText) const { return IndexIn(pText) >= 0; }
+
+private:
+  int Match(QStringView pText, qsizetype pOffset) const;
+
+  pcre2_real_code_16* fCode = nullptr;
+  QString fErrorMessage;
+  TOptions fOptions;
+};
+
 class TRegExPattern : public TCustomPattern, public virtual IValidate
 {
   Q_OBJECT
@@ -205,13 +233,12 @@ protected:
   bool MatchesString(QStringView pString, const TPathDelimiters& pDelimiters) override;
 
 private:
-  struct TCompiled;
   // The compiled form of the current text and options, made on first use.
-  const TCompiled& Compiled();
+  const TCompiledRegEx& Compiled();
   // Drops the compiled form (owner's thread): the next use compiles again.
   void Forget();
 
-  std::atomic<const TCompiled*> fCompiled{nullptr}; // immutable once published
+  std::atomic<const TCompiledRegEx*> fCompiled{nullptr}; // immutable once published
   bool fIgnoreCase = true;
 };
 

@@ -318,24 +318,38 @@ TEST(Patterns, ContentSearchTextsAreSplitOnlyInBraces)
   EXPECT_EQ(TCustomPattern::SplitSearchTexts(QStringLiteral("a;b")), QStringList{QStringLiteral("a;b")});
 }
 
-TEST(Patterns, ContentTargetsHandTheSplitTextsToTheContentSearch)
+TEST(Patterns, ContentTargetsSearchTheFileForEverySplitText)
 {
-  QStringList lSeenTexts;
-  bool lSeenIgnoreCase = false;
-  SetPatternContentSearch([&](const QString&, const QStringList& pTexts, bool pIgnoreCase, ICancellationToken*) {
-    lSeenTexts = pTexts;
-    lSeenIgnoreCase = pIgnoreCase;
-    return true;
-  });
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lPath = lDir.filePath(QStringLiteral("a.txt"));
+  {
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write("a RED car and a Green tree\n");
+  }
+  struct TCase
+  {
+    const char* Text;
+    TPatternTarget Target;
+    bool Expected;
+  } const cCases[] = {
+      {"{red;green}", ptaFileContentCaseInsensitive, true},
+      {"{red;blue}", ptaFileContentCaseInsensitive, false}, // every text must be found
+      {"{RED;Green}", ptaFileContent, true},
+      {"{red;green}", ptaFileContent, false},          // the case counts on the case-sensitive target
+      {"{car}", ptaFileContentCaseInsensitive, false}, // no ";": the braces are searched too
+  };
+  for (const TCase& c : cCases) {
+    const auto lPattern = Make<TWildcardPattern>(QString::fromLatin1(c.Text), T(c.Target), ptyInclude);
+    EXPECT_EQ(lPattern->Matches(lPath, false), c.Expected) << c.Text;
+  }
   const auto lPattern =
       Make<TWildcardPattern>(QStringLiteral("{red;green}"), T(ptaFileContentCaseInsensitive), ptyInclude);
-  EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/a.txt"), false));
-  EXPECT_EQ(lSeenTexts, (QStringList{QStringLiteral("red"), QStringLiteral("green")}));
-  EXPECT_TRUE(lSeenIgnoreCase);
   // A folder never matches a content pattern.
-  EXPECT_FALSE(lPattern->Matches(FolderItem(QStringLiteral("/x")).get(), false));
-  SetPatternContentSearch({});
-  EXPECT_THROW(lPattern->Matches(QStringLiteral("/x/a.txt"), false), ENotImplemented);
+  EXPECT_FALSE(lPattern->Matches(FolderItem(lDir.path()).get(), false));
+  // A file that cannot be read is an error, not a silent "no".
+  EXPECT_THROW(lPattern->Matches(lDir.filePath(QStringLiteral("missing.txt")), false), EOSError);
 }
 
 // ---- Scan-file element --------------------------------------------------------------------
