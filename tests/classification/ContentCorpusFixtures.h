@@ -102,17 +102,17 @@ inline QStringList DocumentSamples()
 }
 
 enum class TCorpusKind {
-  Text,      // a text file; Reference holds the same text as UTF-8
-  Unmarked,  // UTF-16 without a byte-order mark: its own bytes are the reference
-  Document,  // PDF, DOCX or ODT; Reference holds its text as pdftotext or its XML give it
-  Damaged,   // a truncated document: its search raises an error
-  Special,   // not a regular file: never found, never an error
+  Text,     // a text file; Reference holds the same text as UTF-8
+  Unmarked, // UTF-16 without a byte-order mark: its own bytes are the reference
+  Document, // PDF, DOCX or ODT; Reference holds its text as pdftotext or its XML give it
+  Damaged,  // a truncated document: its search raises an error
+  Special,  // not a regular file: never found, never an error
 };
 
 struct TCorpusFile
 {
-  QString Path;      // relative to the corpus root
-  QString Sample;    // the sample name (empty for special items)
+  QString Path;   // relative to the corpus root
+  QString Sample; // the sample name (empty for special items)
   TCorpusKind Kind;
   QString Reference; // absolute path of the file the tools search instead
 };
@@ -140,16 +140,16 @@ public:
                  lReference))
         return QStringLiteral("cannot write ") + lName;
       // Windows-1252 through iconv; a text it cannot convert has no such file.
-      const TToolResult l1252 = RunTool(QStringLiteral("iconv"),
-                                        {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-                                         QStringLiteral("WINDOWS-1252"), lReference});
+      const TToolResult l1252 =
+          RunTool(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                            QStringLiteral("WINDOWS-1252"), lReference});
       if (l1252.ExitCode == 0 &&
           !Write(QStringLiteral("cp1252/%1.txt").arg(lName), l1252.Output, lName, TCorpusKind::Text, lReference))
         return QStringLiteral("cannot write 1252 ") + lName;
       for (const char* lEncoding : {"UTF-16LE", "UTF-16BE"}) {
-        const TToolResult lWide = RunTool(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                                                    QStringLiteral("-t"), QString::fromLatin1(lEncoding),
-                                                                    lReference});
+        const TToolResult lWide =
+            RunTool(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                              QString::fromLatin1(lEncoding), lReference});
         if (lWide.ExitCode != 0)
           return QStringLiteral("iconv failed for ") + lName;
         const bool lLittle = QByteArray(lEncoding) == "UTF-16LE";
@@ -167,9 +167,9 @@ public:
       // PDF: rendered from the UTF-8 text; its reference is what pdftotext reads back.
       const QString lPdf = QStringLiteral("docs/%1.pdf").arg(lName);
       QDir().mkpath(File(QStringLiteral("docs")));
-      const TToolResult lPango =
-          RunTool(QStringLiteral("pango-view"), {QStringLiteral("--no-display"), QStringLiteral("--output=") + File(lPdf),
-                                                 File(QStringLiteral("utf8/%1.txt").arg(lName))});
+      const TToolResult lPango = RunTool(QStringLiteral("pango-view"),
+                                         {QStringLiteral("--no-display"), QStringLiteral("--output=") + File(lPdf),
+                                          File(QStringLiteral("utf8/%1.txt").arg(lName))});
       if (lPango.ExitCode != 0 || !QFile::exists(File(lPdf)))
         return QStringLiteral("pango-view failed: ") + QString::fromUtf8(lPango.Errors);
       const TToolResult lPdfText = RunTool(QStringLiteral("pdftotext"), {File(lPdf), QStringLiteral("-")});
@@ -185,8 +185,8 @@ public:
       const QString lOdt = QStringLiteral("docs/%1.odt").arg(lName);
       if (!MakeOdt(File(lOdt), lParagraphs, lScratch + QStringLiteral("/odt-") + lName))
         return QStringLiteral("zip failed for ") + lOdt;
-      for (const auto& [lDocument, lPart] : {std::pair{lDocx, QStringLiteral("word/document.xml")},
-                                             std::pair{lOdt, QStringLiteral("content.xml")}}) {
+      for (const auto& [lDocument, lPart] :
+           {std::pair{lDocx, QStringLiteral("word/document.xml")}, std::pair{lOdt, QStringLiteral("content.xml")}}) {
         const TToolResult lXml = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), File(lDocument), lPart});
         if (lXml.ExitCode != 0)
           return QStringLiteral("unzip failed for ") + lDocument;
@@ -226,15 +226,22 @@ public:
     return {};
   }
 
-  // The text of a document's XML part: every tag ends a line.
+  // The text of a document's XML part as its extractor gives it: the paragraphs, each without
+  // its markup, joined by one blank.
   static QByteArray XmlText(const QByteArray& pXml)
   {
+    static const QRegularExpression sParagraphEnd(QStringLiteral("</(w:p|text:p|text:h)>"));
     static const QRegularExpression sTag(QStringLiteral("<[^>]*>"));
-    QString lText = QString::fromUtf8(pXml).replace(sTag, QStringLiteral("\n"));
-    lText.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
-        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    return lText.toUtf8();
+    QStringList lParagraphs;
+    for (QString lPiece : QString::fromUtf8(pXml).split(sParagraphEnd)) {
+      lPiece.remove(sTag);
+      lPiece.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+          .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+          .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+      if (!lPiece.isEmpty())
+        lParagraphs << lPiece;
+    }
+    return lParagraphs.join(u' ').toUtf8() + '\n';
   }
 
   // An OpenDocument text with one paragraph per entry.

@@ -35,15 +35,15 @@ struct TQuery
 
 struct TOutcome
 {
-  QSet<QString> Found;                // relative paths
-  std::map<QString, QString> Errors;  // relative path -> message
+  QSet<QString> Found;               // relative paths
+  std::map<QString, QString> Errors; // relative path -> message
 };
 
-QString Sorted(const QSet<QString>& pSet)
+std::string Sorted(const QSet<QString>& pSet)
 {
   QStringList lList(pSet.begin(), pSet.end());
   lList.sort();
-  return lList.join(u'\n');
+  return lList.join(u'\n').toStdString();
 }
 
 class ContentCorpusSearch : public ::testing::Test
@@ -70,7 +70,8 @@ protected:
     if (sBuildError.startsWith(QStringLiteral("tool missing")))
       GTEST_SKIP() << sBuildError.toStdString();
     ASSERT_TRUE(sBuildError.isEmpty()) << sBuildError.toStdString();
-    if (const QString lMissing = MissingTool({QStringLiteral("grep"), QStringLiteral("pcre2grep")}); !lMissing.isEmpty())
+    if (const QString lMissing = MissingTool({QStringLiteral("grep"), QStringLiteral("pcre2grep")});
+        !lMissing.isEmpty())
       GTEST_SKIP() << "tool missing: " << lMissing.toStdString();
   }
 
@@ -94,8 +95,9 @@ protected:
     for (bool lDocuments : {false, true}) {
       const TFolding lFolding = lDocuments ? pDocumentFolding : pTextFolding;
       const TToolResult lResult =
-          RunTool(pTool, QStringList{QStringLiteral("-r"), QStringLiteral("-l")} + pArguments +
-                             QStringList{QStringLiteral("-e"), pPattern} + ReferenceFolders(lDocuments),
+          RunTool(pTool,
+                  QStringList{QStringLiteral("-r"), QStringLiteral("-l")} + pArguments +
+                      QStringList{QStringLiteral("-e"), pPattern} + ReferenceFolders(lDocuments),
                   lFolding == TFolding::Unicode ? QStringLiteral("C.UTF-8") : QStringLiteral("C"));
       EXPECT_TRUE(lResult.ExitCode == 0 || lResult.ExitCode == 1)
           << pTool.toStdString() << ": " << lResult.Errors.toStdString();
@@ -175,18 +177,17 @@ protected:
     return lSet;
   }
 
-  // Every damaged document, and nothing else, reports an error naming its problem.
+  // Every damaged document, and nothing else, reports an error: its extractor cannot load
+  // it, the raw bytes do not hold the text either, so the search warns that its answer for
+  // that file may be incomplete. The files after it are still searched.
   static void ExpectErrorsForDamagedFilesOnly(const TOutcome& pOutcome)
   {
     QSet<QString> lWithError;
     for (const auto& [lPath, lMessage] : pOutcome.Errors) {
       lWithError.insert(lPath);
-      const QString lContentError =
-          QStringLiteral("EOSError: The content of file \"%1\" could not be read.").arg(Corpus().File(lPath));
-      const QString lWarning = QStringLiteral(
-          "EOSError: WARNING: An error occurred while trying to load the content. Results may be incomplete.");
-      EXPECT_TRUE(lMessage == lContentError || lMessage == lWarning)
-          << lPath.toStdString() << ": " << lMessage.toStdString();
+      EXPECT_EQ(lMessage, QStringLiteral("EOSError: WARNING: An error occurred while trying to load the content. "
+                                         "Results may be incomplete."))
+          << lPath.toStdString();
     }
     EXPECT_EQ(Sorted(lWithError), Sorted(DamagedFiles()));
   }
@@ -198,12 +199,23 @@ protected:
 };
 
 const TQuery cContainsQueries[] = {
-    {"M\u00fcller", false, false},     {"caf\u00e9", false, false},    {"zebra", false, false},
-    {"cat", false, false},             {"\u0141\u00f3d\u017a", false, false}, {"order-7731", false, false},
-    {"nothing to see", false, false},  {"m\u00fcller", true, false},   {"CAF\u00c9", true, false},
-    {"ZEBRA", true, false},            {"Cat", true, false},           {"cat", false, true},
-    {"zebra", false, true},            {"M\u00fcller", false, true},   {"order-7731", false, true},
-    {"ZEBRA", true, true},             {"m\u00fcller", true, true},
+    {"M\u00fcller", false, false},
+    {"caf\u00e9", false, false},
+    {"zebra", false, false},
+    {"cat", false, false},
+    {"\u0141\u00f3d\u017a", false, false},
+    {"order-7731", false, false},
+    {"nothing to see", false, false},
+    {"m\u00fcller", true, false},
+    {"CAF\u00c9", true, false},
+    {"ZEBRA", true, false},
+    {"Cat", true, false},
+    {"cat", false, true},
+    {"zebra", false, true},
+    {"M\u00fcller", false, true},
+    {"order-7731", false, true},
+    {"ZEBRA", true, true},
+    {"m\u00fcller", true, true},
 };
 
 TEST_F(ContentCorpusSearch, FileContainsAgreesWithGrep)
@@ -245,8 +257,8 @@ TEST_F(ContentCorpusSearch, SeveralTextsMustAllBeFound)
   const QSet<QString> lExpected = ExpectedByGrep({"zebra", false, true}, TFolding::Unicode) &
                                   ExpectedByGrep({"cat", false, true}, TFolding::Unicode);
   ASSERT_FALSE(lExpected.isEmpty());
-  const TOutcome lOutcome = SearchCorpus(
-      [&](const QString& pPath) { return TFileContentSearch::FileContains(pPath, lTexts, false, true); });
+  const TOutcome lOutcome =
+      SearchCorpus([&](const QString& pPath) { return TFileContentSearch::FileContains(pPath, lTexts, false, true); });
   EXPECT_EQ(Sorted(lOutcome.Found), Sorted(lExpected));
   ExpectErrorsForDamagedFilesOnly(lOutcome);
 }
@@ -264,7 +276,8 @@ TEST_F(ContentCorpusSearch, StreamsAgreeWithFilesAlsoForSeveralTexts)
     QFile lFile(lPath);
     ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
     const QString lExtension = QLatin1Char('.') + QFileInfo(lPath).suffix();
-    for (const QStringList& lQuery : {lTexts, QStringList{QStringLiteral("zebra")}, QStringList{QStringLiteral("cat")}}) {
+    for (const QStringList& lQuery :
+         {lTexts, QStringList{QStringLiteral("zebra")}, QStringList{QStringLiteral("cat")}}) {
       ASSERT_TRUE(lFile.seek(0));
       EXPECT_EQ(TFileContentSearch::FileContains(&lFile, lExtension, lQuery, false, true),
                 TFileContentSearch::FileContains(lPath, lQuery, false, true))
@@ -273,92 +286,139 @@ TEST_F(ContentCorpusSearch, StreamsAgreeWithFilesAlsoForSeveralTexts)
   }
 }
 
-TEST_F(ContentCorpusSearch, RegularExpressionsAgreeWithPcre2grep)
+struct TRegExCase
 {
-  const struct
+  const char* RegEx;
+  bool IgnoreCase;
+};
+
+const TRegExCase cRegExCases[] = {
+    {"order-[0-9]{4}", false}, {"^Line one$", false},      {"M.ller", false},         {"ZEBRA", true},
+    {"zebra", false},          {"caf[e\u00e9] au", false}, {"\u0141\u00f3d.", false}, {"m\u00fcller", true},
+};
+
+struct TSnippetCase
+{
+  const char* Pattern;
+  bool IgnoreCase;
+  bool WholeWord;
+  bool RegEx;
+};
+
+const TSnippetCase cSnippetCases[] = {
+    {"zebra", false, false, false},
+    {"ZEBRA", true, false, false},
+    {"cat", false, true, false},
+    {"M\u00fcller", false, false, false},
+    {"order-[0-9]{4}", false, false, true},
+    // a regular expression always ignores case here
+    {"ORDER-[0-9]{4}", false, false, true},
+};
+
+// The UTF-8 files without a byte-order mark, or all other files.
+QSet<QString> UnmarkedUtf8Only(const QSet<QString>& pSet, bool pUnmarkedUtf8)
+{
+  QSet<QString> lResult;
+  for (const QString& lPath : pSet)
+    if (lPath.startsWith(QStringLiteral("utf8/")) == pUnmarkedUtf8)
+      lResult.insert(lPath);
+  return lResult;
+}
+
+class ContentCorpusText : public ContentCorpusSearch
+{
+protected:
+  // Regular expressions over the files chosen by pUnmarkedUtf8 (see UnmarkedUtf8Only).
+  static void CompareRegExes(bool pUnmarkedUtf8)
   {
-    const char* RegEx;
-    bool IgnoreCase;
-  } cCases[] = {
-      {"order-[0-9]{4}", false}, {"^Line one$", false}, {"M.ller", false},         {"ZEBRA", true},
-      {"zebra", false},          {"caf[e\u00e9] au", false}, {"\u0141\u00f3d.", false}, {"m\u00fcller", true},
-  };
-  for (const auto& lCase : cCases) {
-    const QString lRegEx = QString::fromUtf8(lCase.RegEx);
-    SCOPED_TRACE(QStringLiteral("/%1/ ignore case %2").arg(lRegEx).arg(lCase.IgnoreCase).toStdString());
-    const QSet<QString> lExpected = ExpectedByPcre2grep(lRegEx, lCase.IgnoreCase);
-    ASSERT_FALSE(lExpected.isEmpty());
-    const TOutcome lOutcome = SearchCorpus([&](const QString& pPath) {
-      return TFileContentSearch::ContentMatchesRegEx(pPath, lCase.IgnoreCase, lRegEx);
-    });
-    EXPECT_EQ(Sorted(lOutcome.Found), Sorted(lExpected));
-    // A damaged document has no text to match: no match, no error.
-    EXPECT_TRUE(lOutcome.Errors.empty()) << lOutcome.Errors.begin()->second.toStdString();
+    for (const TRegExCase& lCase : cRegExCases) {
+      const QString lRegEx = QString::fromUtf8(lCase.RegEx);
+      SCOPED_TRACE(QStringLiteral("/%1/ ignore case %2").arg(lRegEx).arg(lCase.IgnoreCase).toStdString());
+      const QSet<QString> lExpected = ExpectedByPcre2grep(lRegEx, lCase.IgnoreCase);
+      ASSERT_FALSE(lExpected.isEmpty());
+      const TOutcome lOutcome = SearchCorpus([&](const QString& pPath) {
+        return TFileContentSearch::ContentMatchesRegEx(pPath, lCase.IgnoreCase, lRegEx);
+      });
+      EXPECT_EQ(Sorted(UnmarkedUtf8Only(lOutcome.Found, pUnmarkedUtf8)),
+                Sorted(UnmarkedUtf8Only(lExpected, pUnmarkedUtf8)));
+      // A damaged document has no text to match: no match, no error.
+      EXPECT_TRUE(lOutcome.Errors.empty()) << lOutcome.Errors.begin()->second.toStdString();
+    }
   }
+
+  // Snippets over the files chosen by pUnmarkedUtf8: one where the tools find a match, and
+  // then showing it.
+  static void CompareSnippets(bool pUnmarkedUtf8)
+  {
+    for (const TSnippetCase& lCase : cSnippetCases) {
+      const QString lPattern = QString::fromUtf8(lCase.Pattern);
+      SCOPED_TRACE(QStringLiteral("\"%1\" ignore case %2 whole word %3 regex %4")
+                       .arg(lPattern)
+                       .arg(lCase.IgnoreCase)
+                       .arg(lCase.WholeWord)
+                       .arg(lCase.RegEx)
+                       .toStdString());
+      // Literal texts fold ASCII letters only.
+      const QSet<QString> lExpected = lCase.RegEx
+                                          ? ExpectedByPcre2grep(lPattern, true)
+                                          : ExpectedByGrep({lCase.Pattern, lCase.IgnoreCase, lCase.WholeWord},
+                                                           lCase.IgnoreCase ? TFolding::Ascii : TFolding::Unicode);
+      ASSERT_FALSE(lExpected.isEmpty());
+      const QRegularExpression lMatch(lCase.RegEx ? lPattern : QRegularExpression::escape(lPattern),
+                                      lCase.RegEx || lCase.IgnoreCase ? QRegularExpression::CaseInsensitiveOption
+                                                                      : QRegularExpression::NoPatternOption);
+      const TOutcome lOutcome = SearchCorpus([&](const QString& pPath) {
+        const QString lSnippet =
+            TFileContentSearch::GetMatchingTextSnippet(pPath, lPattern, lCase.IgnoreCase, lCase.WholeWord, lCase.RegEx);
+        if (lSnippet.isEmpty())
+          return false;
+        EXPECT_TRUE(lMatch.match(lSnippet).hasMatch()) << pPath.toStdString() << ": " << lSnippet.toStdString();
+        // "..." and 75 characters before the match, the match and 76 after it, "...".
+        EXPECT_LE(lSnippet.size(), 157 + lPattern.size()) << pPath.toStdString();
+        return true;
+      });
+      EXPECT_EQ(Sorted(UnmarkedUtf8Only(lOutcome.Found, pUnmarkedUtf8)),
+                Sorted(UnmarkedUtf8Only(lExpected, pUnmarkedUtf8)));
+      EXPECT_TRUE(lOutcome.Errors.empty()) << lOutcome.Errors.begin()->second.toStdString();
+    }
+  }
+};
+
+TEST_F(ContentCorpusText, RegularExpressionsAgreeWithPcre2grep)
+{
+  CompareRegExes(false);
   // An invalid expression matches nothing and raises nothing.
-  const TOutcome lInvalid =
-      SearchCorpus([](const QString& pPath) { return TFileContentSearch::ContentMatchesRegEx(pPath, false, QStringLiteral("(zebra")); });
-  EXPECT_TRUE(lInvalid.Found.isEmpty()) << Sorted(lInvalid.Found).toStdString();
+  const TOutcome lInvalid = SearchCorpus([](const QString& pPath) {
+    return TFileContentSearch::ContentMatchesRegEx(pPath, false, QStringLiteral("(zebra"));
+  });
+  EXPECT_TRUE(lInvalid.Found.isEmpty()) << Sorted(lInvalid.Found);
   EXPECT_TRUE(lInvalid.Errors.empty());
 }
 
-TEST_F(ContentCorpusSearch, SnippetsShowTheMatchWhereTheToolsFindOne)
+TEST_F(ContentCorpusText, SnippetsShowTheMatchWhereTheToolsFindOne)
 {
-  const struct
-  {
-    const char* Pattern;
-    bool IgnoreCase;
-    bool WholeWord;
-    bool RegEx;
-  } cCases[] = {
-      {"zebra", false, false, false}, {"ZEBRA", true, false, false},   {"cat", false, true, false},
-      {"M\u00fcller", false, false, false}, {"order-[0-9]{4}", false, false, true},
-      // a regular expression always ignores case here
-      {"ORDER-[0-9]{4}", false, false, true},
-  };
-  for (const auto& lCase : cCases) {
-    const QString lPattern = QString::fromUtf8(lCase.Pattern);
-    SCOPED_TRACE(QStringLiteral("\"%1\" ignore case %2 whole word %3 regex %4")
-                     .arg(lPattern)
-                     .arg(lCase.IgnoreCase)
-                     .arg(lCase.WholeWord)
-                     .arg(lCase.RegEx)
-                     .toStdString());
-    // Literal texts fold ASCII letters only.
-    const QSet<QString> lExpected =
-        lCase.RegEx ? ExpectedByPcre2grep(lPattern, true)
-                    : ExpectedByGrep({lCase.Pattern, lCase.IgnoreCase, lCase.WholeWord},
-                                     lCase.IgnoreCase ? TFolding::Ascii : TFolding::Unicode);
-    ASSERT_FALSE(lExpected.isEmpty());
-    const QRegularExpression lMatch(lCase.RegEx ? lPattern : QRegularExpression::escape(lPattern),
-                                    lCase.RegEx || lCase.IgnoreCase ? QRegularExpression::CaseInsensitiveOption
-                                                                    : QRegularExpression::NoPatternOption);
-    const TOutcome lOutcome = SearchCorpus([&](const QString& pPath) {
-      const QString lSnippet = TFileContentSearch::GetMatchingTextSnippet(pPath, lPattern, lCase.IgnoreCase,
-                                                                          lCase.WholeWord, lCase.RegEx);
-      if (lSnippet.isEmpty())
-        return false;
-      EXPECT_TRUE(lMatch.match(lSnippet).hasMatch()) << pPath.toStdString() << ": " << lSnippet.toStdString();
-      // "..." and 75 characters before the match, the match and 76 after it, "...".
-      EXPECT_LE(lSnippet.size(), 157 + lPattern.size()) << pPath.toStdString();
-      return true;
-    });
-    EXPECT_EQ(Sorted(lOutcome.Found), Sorted(lExpected));
-    EXPECT_TRUE(lOutcome.Errors.empty()) << lOutcome.Errors.begin()->second.toStdString();
-  }
+  CompareSnippets(false);
+}
+
+// A text file without a byte-order mark that is valid UTF-8 is read as UTF-8 for regular
+// expressions and snippets too, as the plain search (and grep) reads it: "Müller" there is
+// found by all three searches alike.
+TEST_F(ContentCorpusText, UnmarkedUtf8IsReadAsUtf8ForRegExesAndSnippets)
+{
+  CompareRegExes(true);
+  CompareSnippets(true);
 }
 
 TEST_F(ContentCorpusSearch, LongTextGivesACutSnippet)
 {
-  const QString lSnippet =
-      TFileContentSearch::GetMatchingTextSnippet(Corpus().File(QStringLiteral("utf16bebom/long.txt")),
-                                                 QStringLiteral("zebra"), false, true, false);
+  const QString lSnippet = TFileContentSearch::GetMatchingTextSnippet(
+      Corpus().File(QStringLiteral("utf16bebom/long.txt")), QStringLiteral("zebra"), false, true, false);
   const QString lText = TContentCorpus::SampleText(QStringLiteral("long"));
   const qsizetype p = lText.indexOf(QStringLiteral("zebra"));
   ASSERT_GT(p, 75);
   ASSERT_GT(lText.size() - p, 5 + 76);
-  EXPECT_EQ(lSnippet, QStringLiteral("...") + lText.mid(p - 75, 75 + 5 + 76).replace(u'\n', u' ') +
-                          QStringLiteral("..."));
+  EXPECT_EQ(lSnippet,
+            QStringLiteral("...") + lText.mid(p - 75, 75 + 5 + 76).replace(u'\n', u' ') + QStringLiteral("..."));
 }
 
 TEST_F(ContentCorpusSearch, ItemsThatAreNotRegularFilesAreNeverRead)
@@ -370,23 +430,23 @@ TEST_F(ContentCorpusSearch, ItemsThatAreNotRegularFilesAreNeverRead)
   ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), lZero));
   for (const QString& lPath : {lFifo, lZero}) {
     SCOPED_TRACE(lPath.toStdString());
-    EXPECT_EQ(RunGuarded([&] {
-                try {
-                  if (TFileContentSearch::FileContains(lPath, QStringLiteral("zebra"), false, false) ||
-                      TFileContentSearch::FileContains(lPath, QStringList{QStringLiteral("a"), QStringLiteral("b")},
-                                                       true, false))
-                    return 1;
-                  if (TFileContentSearch::ContentMatchesRegEx(lPath, false, QStringLiteral("z")))
-                    return 2;
-                  if (!TFileContentSearch::GetMatchingTextSnippet(lPath, QStringLiteral("z"), false, false, false)
-                           .isEmpty())
-                    return 3;
-                  return 0;
-                } catch (...) {
-                  return 4;
-                }
-              }),
-              0);
+    EXPECT_EQ(
+        RunGuarded([&] {
+          try {
+            if (TFileContentSearch::FileContains(lPath, QStringLiteral("zebra"), false, false) ||
+                TFileContentSearch::FileContains(lPath, QStringList{QStringLiteral("a"), QStringLiteral("b")}, true,
+                                                 false))
+              return 1;
+            if (TFileContentSearch::ContentMatchesRegEx(lPath, false, QStringLiteral("z")))
+              return 2;
+            if (!TFileContentSearch::GetMatchingTextSnippet(lPath, QStringLiteral("z"), false, false, false).isEmpty())
+              return 3;
+            return 0;
+          } catch (...) {
+            return 4;
+          }
+        }),
+        0);
   }
   QFile::remove(lZero);
 }

@@ -136,9 +136,8 @@ TEST_F(ContentSearch, StreamExtensionChoosesTheReader)
   ASSERT_TRUE(MakeDocx(lDocx, {QStringLiteral("Some streamed words here")}, Path(QStringLiteral("parts"))));
   QFile lFile(lDocx);
   ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(TFileContentSearch::FileContains(&lFile, QStringLiteral("docx"),
-                                               QStringList{QStringLiteral("words"), QStringLiteral("streamed")}, false,
-                                               true));
+  EXPECT_TRUE(TFileContentSearch::FileContains(
+      &lFile, QStringLiteral("docx"), QStringList{QStringLiteral("words"), QStringLiteral("streamed")}, false, true));
 }
 
 TEST_F(ContentSearch, SeveralTextsOverOneSeekableStreamEachReadFromTheStart)
@@ -147,18 +146,15 @@ TEST_F(ContentSearch, SeveralTextsOverOneSeekableStreamEachReadFromTheStart)
   lBuffer.setData("head|alpha beta");
   ASSERT_TRUE(lBuffer.open(QIODevice::ReadOnly));
   // The second text lies before the place where the first was found.
-  EXPECT_TRUE(TFileContentSearch::FileContains(&lBuffer, QStringLiteral(".txt"),
-                                               QStringList{QStringLiteral("beta"), QStringLiteral("alpha")}, false,
-                                               false));
+  EXPECT_TRUE(TFileContentSearch::FileContains(
+      &lBuffer, QStringLiteral(".txt"), QStringList{QStringLiteral("beta"), QStringLiteral("alpha")}, false, false));
   // From a later start position, "from the start" means from there.
   lBuffer.seek(5);
-  EXPECT_TRUE(TFileContentSearch::FileContains(&lBuffer, QString(),
-                                               QStringList{QStringLiteral("beta"), QStringLiteral("alpha")}, false,
-                                               false));
+  EXPECT_TRUE(TFileContentSearch::FileContains(
+      &lBuffer, QString(), QStringList{QStringLiteral("beta"), QStringLiteral("alpha")}, false, false));
   lBuffer.seek(5);
-  EXPECT_FALSE(TFileContentSearch::FileContains(&lBuffer, QString(),
-                                                QStringList{QStringLiteral("beta"), QStringLiteral("head")}, false,
-                                                false));
+  EXPECT_FALSE(TFileContentSearch::FileContains(
+      &lBuffer, QString(), QStringList{QStringLiteral("beta"), QStringLiteral("head")}, false, false));
 }
 
 TEST_F(ContentSearch, ItemsThatAreNotRegularFilesAreNeverOpened)
@@ -230,10 +226,16 @@ TEST_F(ContentSearch, SnippetLayoutAroundTheMatch)
     qsizetype At;
     QString (*Expected)(const QString& t, qsizetype L);
   } const cCases[] = {
-      {600, 200, [](const QString& t, qsizetype L) { return QStringLiteral("...") + t.mid(199 - 75, 75) + t.mid(199, L + 76) + QStringLiteral("..."); }},
+      {600, 200,
+       [](const QString& t, qsizetype L) {
+         return QStringLiteral("...") + t.mid(199 - 75, 75) + t.mid(199, L + 76) + QStringLiteral("...");
+       }},
       {600, 10, [](const QString& t, qsizetype L) { return t.left(9) + t.mid(9, L + 76) + QStringLiteral("..."); }},
       {600, 76, [](const QString& t, qsizetype L) { return t.left(75) + t.mid(75, L + 76) + QStringLiteral("..."); }},
-      {600, 77, [](const QString& t, qsizetype L) { return QStringLiteral("...") + t.mid(1, 75) + t.mid(76, L + 76) + QStringLiteral("..."); }},
+      {600, 77,
+       [](const QString& t, qsizetype L) {
+         return QStringLiteral("...") + t.mid(1, 75) + t.mid(76, L + 76) + QStringLiteral("...");
+       }},
       // The match and fewer than 76 characters after it: no trailing dots.
       {300, 290, [](const QString& t, qsizetype) { return QStringLiteral("...") + t.mid(289 - 75, 75) + t.mid(289); }},
   };
@@ -241,9 +243,9 @@ TEST_F(ContentSearch, SnippetLayoutAroundTheMatch)
   for (const TCase& c : cCases) {
     const QString lText = LongText(c.Length, c.At, lNeedle);
     Write(QStringLiteral("layout.txt"), lText.toUtf8());
-    EXPECT_EQ(TFileContentSearch::GetMatchingTextSnippet(Path(QStringLiteral("layout.txt")), lNeedle, false, false,
-                                                         false),
-              lBlanked(c.Expected(lText, lNeedle.size())))
+    EXPECT_EQ(
+        TFileContentSearch::GetMatchingTextSnippet(Path(QStringLiteral("layout.txt")), lNeedle, false, false, false),
+        lBlanked(c.Expected(lText, lNeedle.size())))
         << c.At;
   }
 }
@@ -273,8 +275,7 @@ TEST_F(ContentSearch, SnippetFindsWholeWordsCaseAndRegularExpressions)
             lAround(lCat, 5));
   EXPECT_EQ(TFileContentSearch::GetMatchingTextSnippet(lPath, QStringLiteral("(bad"), false, false, true), QString());
   // An empty whole-word search text ends.
-  EXPECT_EQ(TFileContentSearch::GetMatchingTextSnippet(lPath, QString(), false, true, false).left(3),
-            lText.left(3));
+  EXPECT_EQ(TFileContentSearch::GetMatchingTextSnippet(lPath, QString(), false, true, false).left(3), lText.left(3));
 }
 
 TEST_F(ContentSearch, SnippetOfADocumentComesFromItsText)
