@@ -48,13 +48,13 @@ private:
 };
 
 const char* const cWords[] = {
-    "the",     "of",      "and",    "storage", "volume",  "folder",   "size",    "tree",    "scan",     "report",
-    "disk",    "space",   "file",   "owner",   "group",   "quota",    "backup",  "archive", "media",    "project",
-    "build",   "output",  "cache",  "index",   "table",   "column",   "value",   "record",  "history",  "summary",
-    "partial", "total",   "free",   "used",    "limit",   "growth",   "weekly",  "monthly", "yearly",   "server",
-    "client",  "network", "share",  "mount",   "device",  "block",    "sector",  "copy",    "move",     "delete",
-    "filter",  "pattern", "search", "content", "result",  "document", "picture", "music",   "video",    "temporary",
-    "Lorem",   "ipsum",   "dolor",  "sit",     "amet",    "Consectetur", "adipiscing", "elit"};
+    "the",     "of",      "and",    "storage", "volume", "folder",      "size",       "tree",    "scan",    "report",
+    "disk",    "space",   "file",   "owner",   "group",  "quota",       "backup",     "archive", "media",   "project",
+    "build",   "output",  "cache",  "index",   "table",  "column",      "value",      "record",  "history", "summary",
+    "partial", "total",   "free",   "used",    "limit",  "growth",      "weekly",     "monthly", "yearly",  "server",
+    "client",  "network", "share",  "mount",   "device", "block",       "sector",     "copy",    "move",    "delete",
+    "filter",  "pattern", "search", "content", "result", "document",    "picture",    "music",   "video",   "temporary",
+    "Lorem",   "ipsum",   "dolor",  "sit",     "amet",   "Consectetur", "adipiscing", "elit"};
 
 int Generate(const QString& pDir, int pFiles, int64_t pMiB, const QByteArray& pWord, uint64_t pSeed)
 {
