@@ -39,7 +39,8 @@ TAnswers Answer(const QString& pPath)
         lAnswers.Error = e.Message();
     }
   };
-  lGuard([&] { lAnswers.Plain = TFileContentSearch::FileContains(pPath, QStringLiteral("M\u00fcller"), false, false); });
+  lGuard(
+      [&] { lAnswers.Plain = TFileContentSearch::FileContains(pPath, QStringLiteral("M\u00fcller"), false, false); });
   lGuard([&] { lAnswers.IgnoreCase = TFileContentSearch::FileContains(pPath, QStringLiteral("ZEBRA"), true, false); });
   lGuard([&] {
     lAnswers.WholeWord = TFileContentSearch::FileContains(
