@@ -210,6 +210,16 @@ QStringList TCustomPattern::SplitSearchTexts(const QString& pText)
   return QStringList{pText};
 }
 
+bool TCustomPattern::IsFileSystemItem(IMetaDataFormatter* pItem)
+{
+  const QString lPrefix = TextOf(pItem, vt_ProtocolPrefix);
+  static const char* const cFileSystemPrefixes[] = {"file:", "webdav:", "vdisk:"};
+  for (const char* lFileSystemPrefix : cFileSystemPrefixes)
+    if (lPrefix.compare(QLatin1String(lFileSystemPrefix), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
 bool TCustomPattern::ContentMatches(const QString& pFileName)
 {
   TPatternTarget lTarget = ptaFileContent;
@@ -222,11 +232,8 @@ bool TCustomPattern::ContentMatches(IMetaDataFormatter* pEnumerator)
 {
   if (IsFolderItem(pEnumerator))
     return false;
-  const QString lPrefix = TextOf(pEnumerator, vt_ProtocolPrefix);
-  static const char* const cFileSystemPrefixes[] = {"file:", "webdav:", "vdisk:"};
-  for (const char* lFileSystemPrefix : cFileSystemPrefixes)
-    if (lPrefix.compare(QLatin1String(lFileSystemPrefix), Qt::CaseInsensitive) == 0)
-      return ContentMatches(TextOf(pEnumerator, vt_FullPath));
+  if (IsFileSystemItem(pEnumerator))
+    return ContentMatches(TextOf(pEnumerator, vt_FullPath));
   // Items without a local file (streams, temporary copies) are not searched yet.
   throw EOSError(ResStr("This scan target is not supported by the content search."));
 }

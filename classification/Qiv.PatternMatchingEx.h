@@ -115,6 +115,9 @@ public:
   static bool IsPathColumn(const TShellColumnId& pColumn);
   // The search texts of a content pattern: "{a;b}" gives a and b.
   static QStringList SplitSearchTexts(const QString& pText);
+  // Whether the item's content is reached by its full path: its protocol prefix is
+  // "file:", "webdav:" or "vdisk:" (any case).
+  static bool IsFileSystemItem(IMetaDataFormatter* pItem);
 
 protected:
   TCustomPattern();

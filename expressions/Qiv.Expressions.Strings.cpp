@@ -1,13 +1,18 @@
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "classification/content/Qiv.SearchUtils.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.Wildcards.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Streams.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Detail.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QRegularExpression>
@@ -494,9 +499,15 @@ bool TParentFolderNameExpression::Evaluate(IMetaDataFormatter* pItem, TStringOpe
 
 // ---- TFileContentExpression ---------------------------------------------------------------
 
+namespace {
+constexpr TAttributes cOfflineAttribute = 0x1000; // bit 12
+} // namespace
+
 TFileContentExpression::TFileContentExpression(const TStringExpressionParameters& pParameters)
     : TStringExpression(pParameters)
+    , fCancellationToken(TCancellationToken::Construct())
 {
+  Prepare(); // the base constructor ran only the text preparation
 }
 
 Ref<IExpression> TFileContentExpression::Clone()
@@ -507,15 +518,79 @@ Ref<IExpression> TFileContentExpression::Clone()
   return lClone;
 }
 
+void TFileContentExpression::Prepare()
+{
+  TStringExpression::Prepare();
+  fMetaData = PatternColumn(59);
+  if (!fCancellationToken)
+    fCancellationToken = TCancellationToken::Construct();
+}
+
+void* TFileContentExpression::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if ((pQuery.Is<ICancellationToken>() || pQuery.Is<ICancellationIndicator>()) && fCancellationToken)
+    return fCancellationToken->QueryInterface(pQuery);
+  return TStringExpression::QueryInterface(pQuery);
+}
+
 Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
 {
-  // Only regular files have content to search: a folder never matches, and a FIFO, socket
-  // or device is not even opened (reading one would block or never end).
-  if (IsFolder(pItem))
-    return TMatchResult::NoMatch();
+  // Only regular files have content to search: a FIFO, socket or device is not even opened
+  // (reading one would block or never end), whatever the operator.
   const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
-  if (lPath.startsWith(QLatin1Char('/')) && PathExists(lPath, TItemKind::Any, TFollowLinks::Yes) &&
+  if (!IsFolder(pItem) && lPath.startsWith(QLatin1Char('/')) && PathExists(lPath, TItemKind::Any, TFollowLinks::Yes) &&
       !PathExists(lPath, TItemKind::RegularFile, TFollowLinks::Yes))
     return TMatchResult::NoMatch();
-  throw ENotImplemented(QStringLiteral("The content search is not available in this build."));
+  return TStringExpression::Matches(pItem);
+}
+
+bool TFileContentExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator pOperator)
+{
+  using enum TStringOperator;
+  if (IsFolder(pItem))
+    return false;
+  const TAttributes lAttributes = GetItemAttributes(pItem);
+  if (lAttributes != AttributesUnknown && (lAttributes & cOfflineAttribute) != 0 &&
+      TModelSettings::Current()->DoNotDownloadOfflineFiles)
+    throw EOSError(ResStr("Cloud storage file cannot be accessed without downloading and will be skipped"), 4350);
+  switch (pOperator) {
+  case Contains: return ContainsTexts(pItem);
+  case NotContains: return !Evaluate(pItem, Contains);
+  case MatchesRegEx:
+    return TFileContentSearch::ContentMatchesRegEx(pItem->GetFormattedString(Own(vt_FullPath)), !fCaseSensitive, fValue,
+                                                   fCancellationToken);
+  case NotMatchesRegEx: return !Evaluate(pItem, MatchesRegEx);
+  default:
+    throw ENotImplemented(ResStr("Only \"Contains\", \"Not Contains\" \"Matches RegEx\" and \"Not Matches RegEx\" are "
+                                 "supported at the moment"));
+  }
+}
+
+bool TFileContentExpression::ContainsTexts(IMetaDataFormatter* pItem)
+{
+  const QStringList lTexts = TCustomPattern::SplitSearchTexts(fValue);
+  const bool lIgnoreCase = !fCaseSensitive;
+  if (TCustomPattern::IsFileSystemItem(pItem))
+    return TFileContentSearch::FileContains(pItem->GetFormattedString(Own(vt_FullPath)), lTexts, lIgnoreCase,
+                                            fWholeWordOnly, fCancellationToken);
+  if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
+    const std::unique_ptr<QIODevice> lDevice = CreateOleStream(lStream);
+    return TFileContentSearch::FileContains(lDevice.get(), pItem->GetFormattedString(Own(vt_Extension)), lTexts,
+                                            lIgnoreCase, fWholeWordOnly, fCancellationToken);
+  }
+  if (const Ref<ITemporaryFile> lTemporaryFile = Supports<ITemporaryFile>(pItem))
+    return TFileContentSearch::FileContains(lTemporaryFile->GetFilePath(), lTexts, lIgnoreCase, fWholeWordOnly,
+                                            fCancellationToken);
+  throw EOSError(ResStr("This scan target is not supported by the content search."), 1);
+}
+
+QString TFileContentExpression::ToSharePointQuery()
+{
+  if (fValue.isEmpty() || fValue == QStringLiteral("*"))
+    return QString();
+  const QString V = fWholeWordOnly ? fValue : fValue + QLatin1Char('*');
+  QString lQuery = QStringLiteral("(body:") + V + QStringLiteral(" OR contents:") + V + QLatin1Char(')');
+  if (TStringOperatorHelper::IsNegated(EffectiveOperator()))
+    lQuery = QStringLiteral("NOT (") + lQuery + QLatin1Char(')');
+  return lQuery;
 }

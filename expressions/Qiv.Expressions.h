@@ -16,6 +16,7 @@
 #include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/threading/Qiv.Threading.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Qiv.FileTypeGroups.Interfaces.h"
@@ -488,10 +489,11 @@ private:
   std::atomic<IPattern*> fTextPattern{nullptr}; // counted; released by Prepare and the destructor
 };
 
-// A condition on the file content. Construction, persistence, equality and renderings;
-// matching needs the content search, which this build does not contain (Matches raises
-// ENotImplemented for regular files). Folders and items that exist but are no regular
-// file (FIFO, socket, device) never match and are never opened.
+// A condition on the file content: Contains / NotContains (the value, or each text of
+// "{a;b}", is searched with the content search) and MatchesRegEx / NotMatchesRegEx. Folders
+// and items that exist but are no regular file (FIFO, socket, device) never match and are
+// never opened. The condition answers ICancellationToken with its own token: Cancel stops
+// a content search of this condition in progress (any thread).
 class TFileContentExpression : public TStringExpression
 {
   Q_OBJECT
@@ -503,6 +505,22 @@ public:
   Ref<IExpression> Clone() override;
   Ref<IMatchResult> Matches(IMetaDataFormatter* pItem) override;
   int GetCost() override { return 80; }
+  // "(body:V OR contents:V)" with V the value and a "*" unless whole words only; wrapped in
+  // "NOT ( … )" when the effective operator is a negated one.
+  QString ToSharePointQuery() override;
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+  Ref<ICancellationToken> CancellationToken() const { return fCancellationToken; }
+
+protected:
+  // The text preparation, then the file-content column (the case choice lives in
+  // CaseSensitive only); a condition read from XML gets its cancellation token here.
+  void Prepare() override;
+  bool Evaluate(IMetaDataFormatter* pItem, TStringOperator pOperator) override;
+
+private:
+  bool ContainsTexts(IMetaDataFormatter* pItem);
+
+  Ref<ICancellationToken> fCancellationToken; // set before matching, never replaced while matching
 };
 
 class TAttributeExpression : public TMetaDataExpression, public virtual IValueListExpression

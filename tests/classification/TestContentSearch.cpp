@@ -3,9 +3,11 @@
 // expressions, snippets and their layout, and items that are not regular files.
 #include "classification/content/Qiv.SearchUtils.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "tests/platform/TestTextExtractionFixtures.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -197,6 +199,25 @@ TEST_F(ContentSearch, RegularExpressions)
   for (const TCase& c : cCases)
     EXPECT_EQ(TFileContentSearch::ContentMatchesRegEx(c.File, c.IgnoreCase, c.RegEx), c.Expected)
         << c.RegEx.toStdString() << " in " << c.File.toStdString();
+}
+
+TEST_F(ContentSearch, WholeTextIsReadOnlyUpToTheLimit)
+{
+  // A sparse file one byte over the limit of whole-file reads, its text at both ends.
+  const QString lPath = Write(QStringLiteral("big.txt"), QByteArray(1000, 'a') + " needle at the start");
+  QFile lFile(lPath);
+  ASSERT_TRUE(lFile.open(QIODevice::ReadWrite));
+  const QByteArray lTail = "the end needle";
+  ASSERT_TRUE(lFile.seek(TFile::cReadAllBytesLimit + 1 - lTail.size()));
+  ASSERT_EQ(lFile.write(lTail), lTail.size());
+  lFile.close();
+  ASSERT_EQ(QFileInfo(lPath).size(), TFile::cReadAllBytesLimit + 1);
+  // Regular expressions and snippets need the whole text in memory: none for this file.
+  EXPECT_FALSE(TFileContentSearch::ContentMatchesRegEx(lPath, false, QStringLiteral("needle")));
+  EXPECT_EQ(TFileContentSearch::GetMatchingTextSnippet(lPath, QStringLiteral("needle"), false, false, false),
+            QString());
+  // The byte search goes through windows and reaches the end.
+  EXPECT_TRUE(TFileContentSearch::FileContains(lPath, QStringLiteral("the end needle"), false, false));
 }
 
 // ---- Snippets -----------------------------------------------------------------------------
