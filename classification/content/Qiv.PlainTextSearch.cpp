@@ -208,7 +208,8 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
     // one alignment step so that each next window starts further on.
     const int64_t lGranularity = TSystem::GetMemoryAllocationGranularity();
     const int64_t lOverlap = OverlapBytes(fPattern);
-    int64_t lWindow = std::max<int64_t>(fBlockSize, ((lOverlap + lGranularity - 1) / lGranularity + 1) * lGranularity);
+    int64_t lWindow = std::max<int64_t>(std::min(fBlockSize, cWindowSize),
+                                        ((lOverlap + lGranularity - 1) / lGranularity + 1) * lGranularity);
     lWindow = std::min<int64_t>(lWindow, std::max<int64_t>(lSize, 1));
     fMemoryMappedFile =
         Make<TReadOnlyMemoryMappedFile>(fFileStream, static_cast<uint32_t>(lWindow), 0, false, fCancellationToken);

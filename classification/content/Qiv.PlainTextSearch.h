@@ -57,16 +57,20 @@ struct TSearchParams
 class TTextFileContentSearch : public TInterfacedObject, public virtual IFileContentSearch
 {
 public:
-  // The block size of streams and the window size of mapped files.
+  // The block size of streams.
   static constexpr uint32_t cBlockSize = 33554432;
+  // The largest window of a mapped file: the pages of a window count as the process's
+  // memory while it is mapped, so a small window keeps the memory of many threads searching
+  // large files small (one window each) at the cost of a few more remappings.
+  static constexpr uint32_t cWindowSize = 1048576;
 
   // Stream mode: the first (at most 1000) bytes of pStream are read to detect the encoding.
   // pStream is not owned and must outlive the object.
   TTextFileContentSearch(const QString& pPattern, QIODevice* pStream, bool pIgnoreCase, bool pWholeWordOnly,
                          const Ref<ICancellationIndicator>& pCancellationToken = nullptr);
   // File mode. A regular file that cannot be opened raises EOSError; an item that is not a
-  // regular file is not opened and Search answers -1. pBlockSize is the window and buffer
-  // size (tests give small ones).
+  // regular file is not opened and Search answers -1. pBlockSize is the buffer size and,
+  // up to cWindowSize, the window size (tests give small ones).
   TTextFileContentSearch(const QString& pPattern, const QString& pFileName, bool pIgnoreCase, bool pWholeWordOnly,
                          TOpenMode pOpenMode, const Ref<ICancellationIndicator>& pCancellationToken = nullptr,
                          uint32_t pBlockSize = cBlockSize);

@@ -227,6 +227,25 @@ TEST_F(PlainTextSearch, MatchAcrossBlockBorder)
   }
 }
 
+// The default sizes: a mapped file moves through windows much smaller than a stream's
+// buffer; an occurrence across a window border is found at its place either way.
+TEST_F(PlainTextSearch, MatchAcrossDefaultWindowBorder)
+{
+  static_assert(TTextFileContentSearch::cWindowSize < TTextFileContentSearch::cBlockSize);
+  const int64_t lAt = 3 * int64_t(TTextFileContentSearch::cWindowSize) - 3;
+  QByteArray lBytes(lAt - 1, 'x');
+  lBytes += " needle ";
+  lBytes += QByteArray(int(TTextFileContentSearch::cWindowSize / 2), 'y');
+  WriteFile(Path("large.txt"), lBytes);
+  for (TOpenMode lMode : {TOpenMode::omMMFile, TOpenMode::omStream})
+    for (bool lWholeWord : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(lMode));
+      EXPECT_EQ(TTextFileContentSearch::Search(QStringLiteral("NEEDLE"), Path("large.txt"), lMode, true, lWholeWord),
+                lAt);
+      EXPECT_EQ(TTextFileContentSearch::Search(QStringLiteral("needl"), Path("large.txt"), lMode, false, true), -1);
+    }
+}
+
 TEST_F(PlainTextSearch, WholeWords)
 {
   struct TCase
