@@ -128,9 +128,10 @@ TEST(ConditionFactories, TextRowsBecomeTheirConditionClass)
        TStringOperator::Equals, lName, false, false},
       {Make<TExpressionTypeFileContent>(), Op(TStringOperator::NotContains), "TFileContentExpression",
        TStringOperator::NotContains, lContentCaseSensitive, true, true},
-      // The case-insensitive content column drops the case option, keeps whole word.
+      // The case-insensitive content column drops the case option, keeps whole word; the
+      // prepared condition sits on the content column and keeps the choice in CaseSensitive.
       {RowType(TFileContentExpression::staticMetaObject, QStringLiteral("File Content"), lContentAnyCase),
-       Op(TStringOperator::Contains), "TFileContentExpression", TStringOperator::Contains, lContentAnyCase, false,
+       Op(TStringOperator::Contains), "TFileContentExpression", TStringOperator::Contains, lContentCaseSensitive, false,
        true},
       {Make<TExpressionTypeParentFolderName>(false), Op(TStringOperator::StartsWith), "TParentFolderNameExpression",
        TStringOperator::StartsWith, TPatternTargetHelper::ToMetaData(ptaParentFolderName), false, false},
