@@ -176,7 +176,16 @@ bool TIFilterSearch::Matches(const QString& pPattern, bool pIgnoreCase, bool pWh
 {
   const QString lPattern = pIgnoreCase ? AsciiUpper(pPattern) : pPattern;
   const qsizetype lRequired = lPattern.size() + (pWholeWordOnly ? 2 : 0);
+  // The start and the end of the whole text count as word boundaries, as in the plain-text
+  // search: lAtTextStart tells whether the text in hand begins with the document's text.
+  const auto lIsWholeWord = [&](const QString& pText, qsizetype p, bool pAtTextStart, bool pAtTextEnd) {
+    const qsizetype lEnd = p + lPattern.size();
+    const bool lStartOk = p > 0 ? IsWordSeparator(pText.at(p - 1)) : pAtTextStart;
+    const bool lEndOk = lEnd < pText.size() ? IsWordSeparator(pText.at(lEnd)) : pAtTextEnd;
+    return lStartOk && lEndOk;
+  };
   QString lOverlap;
+  bool lAtTextStart = true;
   bool lFound = false;
   Enumerate(
       [&](const QString& pText, bool& pAbort) {
@@ -185,17 +194,23 @@ bool TIFilterSearch::Matches(const QString& pPattern, bool pIgnoreCase, bool pWh
           lText = AsciiUpper(lText);
         if (lText.size() >= lRequired) {
           for (qsizetype p = lText.indexOf(lPattern); p >= 0; p = lText.indexOf(lPattern, p + 1)) {
-            if (!pWholeWordOnly || (p > 0 && lText.size() > p + lPattern.size() && IsWordSeparator(lText.at(p - 1)) &&
-                                    IsWordSeparator(lText.at(p + lPattern.size())))) {
+            if (!pWholeWordOnly || lIsWholeWord(lText, p, lAtTextStart, false)) {
               lFound = true;
               pAbort = true;
               return;
             }
           }
         }
+        lAtTextStart = lAtTextStart && lText.size() <= lRequired;
         lOverlap = lText.right(lRequired);
       },
       {});
+  // What is left in the overlap was waiting for following characters (an occurrence at the
+  // very end, or a text shorter than the pattern and its two neighbours); the text ended
+  // instead, unless the enumeration was cancelled.
+  if (!lFound && pWholeWordOnly && !(fCancellationToken && fCancellationToken->IsCancellationRequested()))
+    for (qsizetype p = lOverlap.indexOf(lPattern); p >= 0 && !lFound; p = lOverlap.indexOf(lPattern, p + 1))
+      lFound = lIsWholeWord(lOverlap, p, lAtTextStart, true);
   return lFound;
 }
 

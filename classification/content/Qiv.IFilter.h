@@ -40,7 +40,7 @@ public:
   bool IsReady() const;
 
   // Whether the text contains pPattern; pIgnoreCase folds ASCII letters only. A whole-word
-  // occurrence needs a word separator on both sides.
+  // occurrence needs a word separator, or the start or end of the text, on both sides.
   bool Matches(const QString& pPattern, bool pIgnoreCase, bool pWholeWordOnly);
   // All text pieces in order; a piece that starts a paragraph or chapter after the first
   // is preceded by one blank.

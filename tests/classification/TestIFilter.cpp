@@ -50,8 +50,10 @@ TEST_F(IFilterSearch, MatchesPlainCaseAndWholeWord)
       {"grüße", true, false, true},
       {"GRÜßE", true, false, false},
       {"Grüße", true, false, true},
-      // the very start of the text is no word boundary
-      {"The", false, true, false},
+      // the very start and the very end of the text are word boundaries
+      {"The", false, true, true},
+      {"Ende", false, true, true},
+      {"End", false, true, false},
       {"missing", false, false, false},
   };
   for (const auto& lCase : cCases) {
@@ -60,6 +62,28 @@ TEST_F(IFilterSearch, MatchesPlainCaseAndWholeWord)
     lSearch.InitializeForFile(lPath);
     ASSERT_TRUE(lSearch.IsReady());
     EXPECT_EQ(lSearch.Matches(QString::fromUtf8(lCase.Pattern), lCase.IgnoreCase, lCase.WholeWord), lCase.Expected);
+  }
+}
+
+TEST_F(IFilterSearch, WholeWordInATextShorterThanTheWordAndItsNeighbours)
+{
+  const struct
+  {
+    const char* Text;
+    const char* Pattern;
+    bool Expected;
+  } cCases[] = {{"cat", "cat", true},
+                {"cat.", "cat", true},
+                {"(cat", "cat", true},
+                {"cats", "cat", false},
+                {"scat", "cat", false}};
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Text);
+    const QString lPath = Docx(QStringLiteral("short.docx"), {QString::fromUtf8(lCase.Text)});
+    TIFilterSearch lSearch;
+    lSearch.InitializeForFile(lPath);
+    ASSERT_TRUE(lSearch.IsReady());
+    EXPECT_EQ(lSearch.Matches(QString::fromUtf8(lCase.Pattern), false, true), lCase.Expected);
   }
 }
 
