@@ -58,3 +58,21 @@ public:
   virtual T GetParent() = 0;
   virtual void SetParent(const T& pParent) = 0;
 };
+
+// The columns a root answers about itself (RootColumnsFormatId), by property id.
+inline constexpr TShellColumnId RootClusterSizeColumn{RootColumnsFormatId, 1};
+inline constexpr TShellColumnId RootFileSystemColumn{RootColumnsFormatId, 4};
+// The time the shown state was taken (a file time); 0 = none.
+inline constexpr TShellColumnId RootScanTimeColumn{RootColumnsFormatId, 5};
+// Percent × 10000; -1 = none.
+inline constexpr TShellColumnId RootProgressColumn{RootColumnsFormatId, 6};
+inline constexpr TShellColumnId RootFilesSeenColumn{RootColumnsFormatId, 7};
+inline constexpr TShellColumnId RootErrorCountColumn{RootColumnsFormatId, 22};
+inline constexpr TShellColumnId RootVolumeNameColumn{RootColumnsFormatId, 53};
+inline constexpr TShellColumnId RootDriveInfoColumn{RootColumnsFormatId, 100};
+inline constexpr TShellColumnId RootDisplayTitleColumn{RootColumnsFormatId, 101};
+inline constexpr TShellColumnId RootExcludedObjectsColumn{RootColumnsFormatId, 102};
+inline constexpr TShellColumnId RootExpressionTextColumn{RootColumnsFormatId, 103};
+inline constexpr TShellColumnId RootFileAgesDateTypeColumn{RootColumnsFormatId, 104};
+inline constexpr TShellColumnId RootExpressionXmlColumn{RootColumnsFormatId, 105};
+inline constexpr TShellColumnId RootStateColumn{RootColumnsFormatId, 106};
