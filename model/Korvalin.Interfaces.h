@@ -20,10 +20,6 @@ public:
   virtual bool GetDoUsersStatistics() = 0;
   // Whether the root collects extension statistics.
   virtual bool GetDoExtensionsStatistics() = 0;
-  // An enumerator for the items below pElement (one level with heoNoRecursive among
-  // pExtraFlags, which are added to the root's own flags); nil when there is none.
-  virtual Ref<IHierarchicalEnumerator> CreateEnumerator(THierarchicalEnumeratorFlags pExtraFlags,
-                                                        const Ref<IHierarchicalBase>& pElement) = 0;
   // The latest plausible date of an item: the start of the day after the running scan
   // started. Later dates (wrong clocks) do not move folder dates. 0: no limit.
   virtual TQivFileTime GetLatestPlausibleItemDate() = 0;
