@@ -4,6 +4,7 @@
 // The scan roots and the history subsystem implement them.
 #pragma once
 
+#include "model/Korvalin.CompareData.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QString>
@@ -29,8 +30,10 @@ public:
 class ICompareDataProvider : public virtual IInterface
 {
 public:
+  // A copy of the root's comparison data; a root that keeps none answers an empty record.
+  virtual TCompareData GetCompareData() { return TCompareData(); }
   // The element of the compared data at the same place as pElement; nil when there is none.
-  virtual Ref<IHierarchicalElement> GetCounterpart(const Ref<IHierarchicalElement>& pElement) = 0;
+  virtual Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) = 0;
 };
 
 // The scan-history document (a single service of the container).

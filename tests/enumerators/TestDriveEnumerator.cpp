@@ -71,7 +71,8 @@ TEST(DriveEnumeratorTest, ListsTheMountedVolumesByFilter)
     EXPECT_EQ(lNames.contains(QStringLiteral("/")), lCase.ListsRoot);
     EXPECT_EQ(QStringList(lNames).removeDuplicates(), 0);
     for (const QString& lName : lNames)
-      EXPECT_FALSE(IsPseudoFileSystemType(FindMountForPath(ReadMountTable(), lName)->FileSystemType)) << lName.toStdString();
+      EXPECT_FALSE(IsPseudoFileSystemType(FindMountForPath(ReadMountTable(), lName)->FileSystemType))
+          << lName.toStdString();
   }
   EXPECT_TRUE(ListNames(*Make<TDriveEnumerator>(TDriveTypes{dtNoRootDir})).isEmpty());
 }
@@ -129,12 +130,8 @@ TEST(DriveEnumeratorTest, TheFactoryGivesTheDrivesFolderForItsName)
     const char* Path;
     bool IsDrives;
   } cCases[] = {
-      {"This PC", true},
-      {"this pc", true},
-      {"THIS PC", true},
-      {"This PC/", false},
-      {"This PC/home", false},
-      {"This", false},
+      {"This PC", true},   {"this pc", true},       {"THIS PC", true},
+      {"This PC/", false}, {"This PC/home", false}, {"This", false},
   };
   for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Path);
