@@ -36,9 +36,10 @@ QString TranslatePathToCompareRoot(const QString& pPath, const Ref<IHierarchical
 
   // The source must end where a component of pPath ends: "/data" is no leading part of
   // "/database".
-  const bool lRelated = pPath.startsWith(lSourceBase) &&
-                        (pPath.size() == lSourceBase.size() ||
-                         (!lSourceDelimiter.isEmpty() && QStringView(pPath).mid(lSourceBase.size()).startsWith(lSourceDelimiter)));
+  const bool lRelated =
+      pPath.startsWith(lSourceBase) &&
+      (pPath.size() == lSourceBase.size() ||
+       (!lSourceDelimiter.isEmpty() && QStringView(pPath).mid(lSourceBase.size()).startsWith(lSourceDelimiter)));
   if (!lRelated) {
     if (lSource == lTarget)
       return pPath;

@@ -28,8 +28,7 @@ void TXMLParseHelper::AfterCompareRoot(const Ref<IHierarchicalRoot>& pRoot)
 
   const auto lFinish = [&pRoot] {
     pRoot->SetState(pRoot->GetState() & ~rsComparing);
-    if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
-            Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
+    if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
       lObservable->Notify(pRoot->GetRootFolder(), tvoFinished);
   };
   if ((lState & rsTerminated) == 0) {

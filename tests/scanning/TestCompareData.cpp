@@ -229,9 +229,9 @@ TEST(ComparePathsTest, APathOutsideTheSourceRootIsRefused)
 
 TEST(ComparePathsTest, ABadEscapeFromAUnixRootIsAnError)
 {
-  EXPECT_THROW(TranslatePathToCompareRoot(QStringLiteral("/srv/a%zz"), RootOf({"/srv", rsUnixPaths}),
-                                          RootOf({"/data"})),
-               EConvertError);
+  EXPECT_THROW(
+      TranslatePathToCompareRoot(QStringLiteral("/srv/a%zz"), RootOf({"/srv", rsUnixPaths}), RootOf({"/data"})),
+      EConvertError);
 }
 
 } // namespace

@@ -130,8 +130,8 @@ TEST_F(AfterCompareRoot, FinishesByTheStateWord)
       {"compared again while pending", rsCompared | rsComparing, rsCompared, true, true},
       {"terminated: only the pending bit goes", rsTerminated | rsComparing, rsTerminated, true, false},
       {"disposed: untouched", rsDisposed | rsComparing, rsDisposed | rsComparing, false, false},
-      {"already compared, nothing pending: untouched", rsCompared | rsScanFinished, rsCompared | rsScanFinished,
-       false, false},
+      {"already compared, nothing pending: untouched", rsCompared | rsScanFinished, rsCompared | rsScanFinished, false,
+       false},
   };
   for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
