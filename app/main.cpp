@@ -10,6 +10,7 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
+#include "enumerators/Qiv.Enumerators.Drive.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.Security.PermissionsReader.h"
@@ -32,6 +33,7 @@ void RegisterServices()
   RegisterSuppliedUserLogon();        // enumerators
   TNTApiEnumerator::Register();       // enumerators: local folders, native (asked first)
   TFileSystemEnumerator::Register();  // enumerators: local folders, find-first (asked last)
+  TDriveEnumerator::Register();       // enumerators: the drives folder (after the folder ones)
   RegisterPermissionsReader();        // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();        // sizetree
   RegisterDiskSpaceOptionsServices(); // settings

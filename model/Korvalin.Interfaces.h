@@ -4,6 +4,7 @@
 // The scan roots and the history subsystem implement them.
 #pragma once
 
+#include "model/Korvalin.CompareData.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QString>
@@ -20,10 +21,6 @@ public:
   virtual bool GetDoUsersStatistics() = 0;
   // Whether the root collects extension statistics.
   virtual bool GetDoExtensionsStatistics() = 0;
-  // An enumerator for the items below pElement (one level with heoNoRecursive among
-  // pExtraFlags, which are added to the root's own flags); nil when there is none.
-  virtual Ref<IHierarchicalEnumerator> CreateEnumerator(THierarchicalEnumeratorFlags pExtraFlags,
-                                                        const Ref<IHierarchicalBase>& pElement) = 0;
   // The latest plausible date of an item: the start of the day after the running scan
   // started. Later dates (wrong clocks) do not move folder dates. 0: no limit.
   virtual TQivFileTime GetLatestPlausibleItemDate() = 0;
@@ -33,8 +30,10 @@ public:
 class ICompareDataProvider : public virtual IInterface
 {
 public:
+  // A copy of the root's comparison data; a root that keeps none answers an empty record.
+  virtual TCompareData GetCompareData() { return TCompareData(); }
   // The element of the compared data at the same place as pElement; nil when there is none.
-  virtual Ref<IHierarchicalElement> GetCounterpart(const Ref<IHierarchicalElement>& pElement) = 0;
+  virtual Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) = 0;
 };
 
 // The scan-history document (a single service of the container).

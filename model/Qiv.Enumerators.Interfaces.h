@@ -121,8 +121,67 @@ using TCompressionStates = TSmallSet<TCompressionState, uint8_t>;
 
 using TMarkStates = TSmallSet<TMarkState, uint8_t>;
 
-// The 32-bit state word of a scan root; its bits are given by the root classes.
+// The 32-bit state word of a scan root (bit n = 2 to the power n); these are the only bits
+// the program sets. Read at any time from any thread; single bits change with
+// AtomicIncludeStates/AtomicExcludeStates, SetState and Terminate store the whole word.
 using TRootStates = uint32_t;
+
+// A scan was started (or the root was just created) and no file has been counted yet.
+inline constexpr TRootStates rsInitializing = 0x1;
+// A scan is running.
+inline constexpr TRootStates rsScanning = 0x2;
+// Comparison data against an earlier scan is being gathered.
+inline constexpr TRootStates rsComparing = 0x4;
+// The root is closed (disposed or removed from its list): it answers only its basic
+// columns and creates no root folder and no root operations.
+inline constexpr TRootStates rsDisposed = 0x8;
+// The scan was cancelled; the tree is incomplete.
+inline constexpr TRootStates rsTerminated = 0x10;
+// The tree shows a previous state read from a scan file or snapshot, not the live target.
+inline constexpr TRootStates rsPreviousState = 0x20;
+// The root's path is a whole drive or the top of a file system.
+inline constexpr TRootStates rsDriveRoot = 0x40;
+// The tree carries comparison data of an earlier scan.
+inline constexpr TRootStates rsCompared = 0x80;
+// The aggregate "ALL SCANS" root: lists, lookups, refreshes and report headers skip it.
+inline constexpr TRootStates rsVirtual = 0x100;
+// Items of the root may be queried live and changed.
+inline constexpr TRootStates rsModifiable = 0x200;
+// The root follows changes of the file system.
+inline constexpr TRootStates rsAutoUpdate = 0x400;
+// The target has no owners or permissions; those columns stay empty.
+inline constexpr TRootStates rsNoSecurityInfo = 0x800;
+// The last scan (or the reading of a scan file) has completed.
+inline constexpr TRootStates rsScanFinished = 0x1000;
+// The target knows only modification dates; file ages use them whatever the settings say.
+inline constexpr TRootStates rsLastChangeDatesOnly = 0x2000;
+// Paths are case-sensitive and "/"-delimited.
+inline constexpr TRootStates rsUnixPaths = 0x4000;
+// Created only as the source of a comparison; not entered into the recently scanned paths.
+inline constexpr TRootStates rsComparisonSource = 0x8000;
+// The tree is served from a snapshot database; scan jobs do not enumerate it.
+inline constexpr TRootStates rsSnapshotDatabase = 0x10000;
+
+// A new root's word: initializing and modifiable.
+inline constexpr TRootStates rsNewRoot = rsInitializing | rsModifiable;
+// A root counts as active while it initializes, scans or compares, unless it is disposed.
+inline constexpr bool IsActiveRootState(TRootStates pState) noexcept
+{
+  return (pState & (rsInitializing | rsScanning | rsComparing)) != 0 && (pState & rsDisposed) == 0;
+}
+
+// Older names of the bits, kept for the size-tree code that reads them.
+inline constexpr TRootStates RootStateScanning = rsInitializing;
+inline constexpr TRootStates RootStateScanRunning = rsScanning;
+inline constexpr TRootStates RootStateCompareReversed = rsComparing;
+inline constexpr TRootStates RootStateStopped = rsDisposed;
+inline constexpr TRootStates RootStateSingleItems = rsPreviousState;
+inline constexpr TRootStates RootStateCompared = rsCompared;
+inline constexpr TRootStates RootStateValid = rsModifiable;
+inline constexpr TRootStates RootStateNoSecurity = rsNoSecurityInfo;
+inline constexpr TRootStates RootStateScanCompleted = rsScanFinished;
+inline constexpr TRootStates RootStateUrlAddressed = rsUnixPaths;
+inline constexpr TRootStates RootStateLoadedScan = rsSnapshotDatabase;
 
 // The columns a scan root answers about itself (scan time, file system, filter, free
 // space, ...); the property id names the value.
@@ -402,11 +461,35 @@ public:
   virtual void SubSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) = 0;
 };
 
-// One scan root at the top of a tree. The enumerator and path lookups are declared by the
-// root classes that implement them.
+// One scan root at the top of a tree. Roots without a tree of their own (test doubles,
+// lists of results) may keep the nil answers of CreateEnumerator and GetElementByPath.
 class IHierarchicalRoot : public virtual IMetaDataFormatter
 {
 public:
+  // An enumerator of the items below pElement (the root folder when nil), made with the
+  // settings' enumerator flags plus pExtraFlags; nil when the target cannot be enumerated
+  // there (a link that is not followed, an unsupported path).
+  virtual Ref<IHierarchicalEnumerator> CreateEnumerator(THierarchicalEnumeratorFlags pExtraFlags,
+                                                        const Ref<IHierarchicalBase>& pElement)
+  {
+    (void)pExtraFlags;
+    (void)pElement;
+    return nullptr;
+  }
+  // The element of pPath, walked down from pStartElement (the root folder when nil); pFill
+  // lets the walk read folders not yet known. Nil when the path is not below the start, on
+  // another host, runs through a file, is missing, or names an item of a kind not in
+  // pObjectTypes. With exactly {htFileCollection} a folder path answers its "[Files]" node.
+  virtual Ref<IHierarchicalElement> GetElementByPath(const QString& pPath, bool pFill,
+                                                     THierarchicalObjectTypes pObjectTypes,
+                                                     const Ref<IHierarchicalElement>& pStartElement)
+  {
+    (void)pPath;
+    (void)pFill;
+    (void)pObjectTypes;
+    (void)pStartElement;
+    return nullptr;
+  }
   virtual QString GetPath() = 0;
   virtual Ref<IHierarchicalElement> GetRootFolder() = 0;
   virtual TRootStates GetState() = 0;

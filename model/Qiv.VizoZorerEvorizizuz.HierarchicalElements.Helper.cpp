@@ -9,7 +9,7 @@
 namespace {
 
 const TShellColumnId cName = TViewTypeHelper::ToMetaData(vt_Name);
-constexpr TRootStates cUnrestrictedStates = RootStateValid | 0x10000;
+constexpr TRootStates cUnrestrictedStates = rsModifiable | rsSnapshotDatabase;
 
 QList<Ref<IHierarchicalElement>> SortedChildren(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel)
 {

@@ -320,7 +320,7 @@ int64_t THierarchicalComparer::GetFilteredValue(const TModelSettings& pSettings,
   Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pObject);
   Ref<IHierarchicalRoot> lRoot = lElement ? lElement->GetRoot() : nullptr;
   Ref<ICompareDataProvider> lCompareData = Supports<ICompareDataProvider>(lRoot);
-  Ref<IHierarchicalElement> lCounterpart = lCompareData ? lCompareData->GetCounterpart(lElement) : nullptr;
+  Ref<IHierarchicalElement> lCounterpart = lCompareData ? lCompareData->GetCompareElement(lElement) : nullptr;
   Ref<IDistributionProvider> lPreviousProvider = Supports<IDistributionProvider>(lCounterpart);
   if (!lPreviousProvider)
     return NoPlainValue;

@@ -28,7 +28,7 @@ public:
   static constexpr TFormatId FileAgesFilterFormatId =
       TFormatId::Make(0x8605E506, 0x42F7, 0x43B4, 0x9756B847997BD48Cull);
   // The state bit of a root that shows a comparison with older data.
-  static constexpr TRootStates RootShowsComparison = 0x80;
+  static constexpr TRootStates RootShowsComparison = rsCompared;
 
   // The process-wide comparer (the default order).
   static Ref<IComparer<Ref<IHierarchicalObject>>> GetInstance();

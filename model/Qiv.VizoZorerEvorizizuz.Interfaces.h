@@ -313,17 +313,6 @@ QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item);
 // The element's full path text built from its parent's; empty without a parent.
 QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element);
 
-// Root state bits: a scan of the root is running; the shown comparison runs the other way
-// (the counterpart is the newer scan); the root was made for single items (command line,
-// path lists); a comparison is shown; the root's items can be read, so values may be
-// computed; the root is addressed by URL.
-inline constexpr TRootStates RootStateScanning = 0x1;
-inline constexpr TRootStates RootStateCompareReversed = 0x4;
-inline constexpr TRootStates RootStateSingleItems = 0x20;
-inline constexpr TRootStates RootStateCompared = 0x80;
-inline constexpr TRootStates RootStateValid = 0x200;
-inline constexpr TRootStates RootStateUrlAddressed = 0x4000;
-
 // ---- Observables --------------------------------------------------------------------------
 
 class TRootObservable : public TObservable<Ref<IHierarchicalRoot>>, public virtual IRootObservable

@@ -24,8 +24,8 @@ TShellColumnId Own(TViewType pViewType)
 
 // Root states a refresh tests: the root shows a previous state of its scan; the root's
 // items can be read live, and its companion bit (both go when the root path vanished).
-constexpr TRootStates cRootShowsPreviousState = 0x20;
-constexpr TRootStates cRootLiveItems = 0x200 | 0x400;
+constexpr TRootStates cRootShowsPreviousState = rsPreviousState;
+constexpr TRootStates cRootLiveItems = rsModifiable | rsAutoUpdate;
 constexpr uint32_t cPathNotFound = 3;
 
 QString Quoted(const QString& pText)

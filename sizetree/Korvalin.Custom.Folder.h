@@ -31,13 +31,6 @@
 #include <memory>
 #include <vector>
 
-// Root-state bits the folder nodes test besides those of the node base.
-inline constexpr TRootStates RootStateScanRunning = 0x2;
-inline constexpr TRootStates RootStateStopped = 0x8;
-inline constexpr TRootStates RootStateNoSecurity = 0x800;
-inline constexpr TRootStates RootStateScanCompleted = 0x1000;
-inline constexpr TRootStates RootStateLoadedScan = 0x10000;
-
 class TCustomFolderData : public TKorvalinNode<TContainerHierarchicalElement>
 {
 public:

@@ -320,8 +320,8 @@ void TCustomFileData::SetParentFolder(const Ref<IFolderData>& pParent, bool pNot
 void TCustomFileData::Dispose()
 {
   Ref<IFolderData> lParent = GetParentFolder();
-  const bool lUpdate =
-      lParent && RootPointer() && (RootState() & 0x8) == 0 && !lParent->GetFolderState().Contains(fsUpdatePending);
+  const bool lUpdate = lParent && RootPointer() && (RootState() & rsDisposed) == 0 &&
+                       !lParent->GetFolderState().Contains(fsUpdatePending);
   Remove(lUpdate);
   TBaseHierarchicalElement::Dispose();
 }

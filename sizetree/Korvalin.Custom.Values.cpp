@@ -223,7 +223,7 @@ Ref<IHierarchicalElement> TNodeValues::Counterpart(TBaseHierarchicalElement& pNo
   if (!lRoot || (lRoot->GetState() & RootStateCompared) == 0 || (lRoot->GetState() & RootStateCompareReversed) != 0)
     return nullptr;
   Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(lRoot);
-  return lProvider ? lProvider->GetCounterpart(Ref<IHierarchicalElement>(&pNode)) : nullptr;
+  return lProvider ? lProvider->GetCompareElement(Ref<IHierarchicalElement>(&pNode)) : nullptr;
 }
 
 int64_t TNodeValues::PlainValue(TBaseHierarchicalElement& pNode, const TShellColumnId& pColumn)

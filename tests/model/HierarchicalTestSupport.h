@@ -129,7 +129,7 @@ public:
   void Scan() override {}
   QString ToString() override { return fPath; }
   void Dispose() override { fCounterparts.clear(); }
-  Ref<IHierarchicalElement> GetCounterpart(const Ref<IHierarchicalElement>& pElement) override
+  Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) override
   {
     return fCounterparts.value(pElement->GetFullPath());
   }

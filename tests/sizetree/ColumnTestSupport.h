@@ -33,7 +33,7 @@ public:
   {
     return pViewType == ColumnTestRootColumn ? 42 : NoPlainValue;
   }
-  Ref<IHierarchicalElement> GetCounterpart(const Ref<IHierarchicalElement>& pElement) override
+  Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) override
   {
     return Counterparts.value(pElement.get());
   }
