@@ -144,7 +144,8 @@ struct TChangeWatcher::TState
 
   explicit TState(TChangeWatcher& pWatcher)
       : W(pWatcher)
-  {}
+  {
+  }
   ~TState()
   {
     if (MountFile >= 0)
@@ -421,8 +422,8 @@ struct TChangeWatcher::TState
       return;
     }
     const bool lIsFolder = pEvent.mask & IN_ISDIR;
-    const QByteArray lPath = pEvent.len ? JoinPath(lWatch.Path, pEvent.name, strnlen(pEvent.name, pEvent.len))
-                                        : lWatch.Path;
+    const QByteArray lPath =
+        pEvent.len ? JoinPath(lWatch.Path, pEvent.name, strnlen(pEvent.name, pEvent.len)) : lWatch.Path;
     const auto lRoot = Roots.find(lWatch.Root);
     const bool lRecursive = lRoot != Roots.end() && lRoot->second.Recursive;
 
@@ -440,8 +441,10 @@ struct TChangeWatcher::TState
         Emit(TFileChangeKind::Renamed, lIsFolder, MovePath, lPath);
         if (lIsFolder) {
           MoveWatches(MovePath, lPath, lWatch.Depth + 1);
+          // A folder that was never watched (it moved on before its watch was in place):
+          // what it holds now was never reported.
           if (lRecursive && !WatchByPath.contains(lPath))
-            WalkTree(lWatch.Root, lPath, lWatch.Depth + 1, false);
+            WalkFolderBelow(lWatch, lPath, true);
         }
       } else {
         Emit(TFileChangeKind::Created, lIsFolder, lPath);
@@ -488,7 +491,10 @@ struct TChangeWatcher::TState
         if (lLength < 0 && errno == EINTR)
           continue;
         if (HasMove) {
-          struct pollfd lPoll{W.fInotify, POLLIN, 0};
+          struct pollfd lPoll
+          {
+            W.fInotify, POLLIN, 0
+          };
           if (::poll(&lPoll, 1, cMovePairWaitMs) > 0)
             continue;
           FlushMove();
@@ -636,9 +642,9 @@ void TChangeWatcher::Run()
       uint64_t lLast = 0;
       for (const TRequest& lRequest : lRequests) {
         switch (lRequest.Kind) {
-          case TRequestKind::AddTree: lState.AddRoot(lRequest.Path, lRequest.Flag); break;
-          case TRequestKind::RemoveTree: lState.RemoveRoot(lRequest.Path); break;
-          case TRequestKind::Drives: lState.SetDrives(lRequest.Flag); break;
+        case TRequestKind::AddTree: lState.AddRoot(lRequest.Path, lRequest.Flag); break;
+        case TRequestKind::RemoveTree: lState.RemoveRoot(lRequest.Path); break;
+        case TRequestKind::Drives: lState.SetDrives(lRequest.Flag); break;
         }
         lLast = lRequest.Sequence;
       }

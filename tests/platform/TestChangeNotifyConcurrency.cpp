@@ -31,7 +31,8 @@ public:
           fRounds.fetch_add(1, std::memory_order_release);
         }
       })
-  {}
+  {
+  }
   ~TBusyWriter()
   {
     fStop.store(true, std::memory_order_release);
