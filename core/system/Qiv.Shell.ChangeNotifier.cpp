@@ -4,9 +4,12 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -37,7 +40,8 @@ bool WantsDrives(TNotificationEvents pEvents)
 
 TQivShellChangeNotifierList::TQivShellChangeNotifierList(TQivShellChangeNotifier* aOwner)
     : fOwner(aOwner)
-{}
+{
+}
 
 void TQivShellChangeNotifierList::Assign(const TQivPathList& Value)
 {
@@ -92,17 +96,62 @@ struct TQivShellChangeNotifier::TLifetime
 {
   std::mutex Lock;
   std::condition_variable Idle;
-  bool Alive = true;
-  int Running = 0;
+  std::atomic<bool> Alive{true};
+  int Running = 0; // guarded by Lock
+};
+
+// The calls handed to the owner thread, in order. The posted event only says "run the
+// calls"; the calls pass through this mutex, so every hand-over is ordered for the memory
+// model (and for ThreadSanitizer, which cannot see into Qt's event queue).
+class TQivShellChangeNotifier::TOwnerQueue : public QObject
+{
+public:
+  void Post(std::function<void()> pCall)
+  {
+    std::lock_guard lGuard(fLock);
+    const bool lWasEmpty = fCalls.empty();
+    fCalls.push_back(std::move(pCall));
+    if (lWasEmpty)
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+  }
+
+protected:
+  bool event(QEvent* pEvent) override
+  {
+    std::deque<std::function<void()>> lCalls;
+    bool lOurs;
+    {
+      // Taken before the event is read: the event was posted under it.
+      std::lock_guard lGuard(fLock);
+      lOurs = pEvent->type() == QEvent::User;
+      if (lOurs)
+        lCalls.swap(fCalls);
+    }
+    if (!lOurs)
+      return QObject::event(pEvent); // a deferred deletion among others
+    for (std::function<void()>& lCall : lCalls) {
+      try {
+        lCall();
+      } catch (...) {
+        HandleBackgroundException(nullptr, std::current_exception());
+      }
+    }
+    return true;
+  }
+
+private:
+  std::mutex fLock;
+  std::deque<std::function<void()>> fCalls; // guarded by fLock
 };
 
 TQivShellChangeNotifier::TQivShellChangeNotifier(bool pCheckForDuplicates, TChangeWatcherLimits pLimits)
     : fLimits(pLimits)
-    , fContext(new QObject)
+    , fContext(new TOwnerQueue)
     , fLifetime(std::make_shared<TLifetime>())
     , fCheckForDuplicates(pCheckForDuplicates)
     , fDirectories(this)
-{}
+{
+}
 
 TQivShellChangeNotifier::~TQivShellChangeNotifier()
 {
@@ -111,7 +160,7 @@ TQivShellChangeNotifier::~TQivShellChangeNotifier()
   {
     // Queued additions and deliveries are dropped; handlers already running end first.
     std::unique_lock lGuard(fLifetime->Lock);
-    fLifetime->Alive = false;
+    fLifetime->Alive.store(false, std::memory_order_release);
     fLifetime->Idle.wait(lGuard, [&] { return fLifetime->Running == 0; });
   }
   std::unique_ptr<TChangeWatcher> lWatcher;
@@ -173,13 +222,10 @@ void TQivShellChangeNotifier::AddPath(const QString& pPath, bool pRecursive, TNo
     pEventFilter = EventFilter();
   if (!IsOwnerThread()) {
     // Runs later on the owner thread, unless the notifier was destroyed meanwhile.
-    QMetaObject::invokeMethod(
-        fContext,
-        [this, lLifetime = fLifetime, pPath, pRecursive, pEventFilter] {
-          if (lLifetime->Alive)
-            AddPath(pPath, pRecursive, pEventFilter);
-        },
-        Qt::QueuedConnection);
+    fContext->Post([this, lLifetime = fLifetime, pPath, pRecursive, pEventFilter] {
+      if (lLifetime->Alive.load(std::memory_order_acquire))
+        AddPath(pPath, pRecursive, pEventFilter);
+    });
     return;
   }
   {
@@ -416,15 +462,15 @@ bool TQivShellChangeNotifier::IsCovered(TNotificationEvent pEvent, const QString
 TNotificationEvent TQivShellChangeNotifier::EventOf(const TFileChange& pChange) noexcept
 {
   switch (pChange.Kind) {
-    case TFileChangeKind::Created: return pChange.IsFolder ? neFolderCreate : neFileCreate;
-    case TFileChangeKind::Deleted: return pChange.IsFolder ? neFolderDelete : neFileDelete;
-    case TFileChangeKind::Renamed: return pChange.IsFolder ? neFolderRename : neFileRename;
-    case TFileChangeKind::Modified: return neFileChange;
-    case TFileChangeKind::Attributes: return neAttributesChange;
-    case TFileChangeKind::Overflow: return neFolderUpdate;
-    case TFileChangeKind::DriveAdded: return neDriveAdd;
-    case TFileChangeKind::DriveRemoved: return neDriveRemove;
-    case TFileChangeKind::Partial: break;
+  case TFileChangeKind::Created: return pChange.IsFolder ? neFolderCreate : neFileCreate;
+  case TFileChangeKind::Deleted: return pChange.IsFolder ? neFolderDelete : neFileDelete;
+  case TFileChangeKind::Renamed: return pChange.IsFolder ? neFolderRename : neFileRename;
+  case TFileChangeKind::Modified: return neFileChange;
+  case TFileChangeKind::Attributes: return neAttributesChange;
+  case TFileChangeKind::Overflow: return neFolderUpdate;
+  case TFileChangeKind::DriveAdded: return neDriveAdd;
+  case TFileChangeKind::DriveRemoved: return neDriveRemove;
+  case TFileChangeKind::Partial: break;
   }
   return neUnknown;
 }
@@ -455,13 +501,10 @@ void TQivShellChangeNotifier::Receive(std::vector<TFileChange>& pChanges)
     fDeliveryQueued = fDeliveryQueued || lQueue;
   }
   if (lQueue)
-    QMetaObject::invokeMethod(
-        fContext,
-        [this, lLifetime = fLifetime] {
-          if (lLifetime->Alive)
-            Deliver();
-        },
-        Qt::QueuedConnection);
+    fContext->Post([this, lLifetime = fLifetime] {
+      if (lLifetime->Alive.load(std::memory_order_acquire))
+        Deliver();
+    });
 }
 
 void TQivShellChangeNotifier::Deliver()
@@ -510,7 +553,7 @@ void TQivShellChangeNotifier::Dispatch(const TPending& pPending)
       [this, lLifetime = fLifetime, pPending] {
         {
           std::lock_guard lGuard(lLifetime->Lock);
-          if (!lLifetime->Alive)
+          if (!lLifetime->Alive.load(std::memory_order_acquire))
             return;
           ++lLifetime->Running;
         }
@@ -539,7 +582,8 @@ void TQivShellChangeNotifier::HandleChangeEvent(TNotificationEvent Event, const 
     if (!EventFilter().Contains(neFolderUpdate))
       return;
   }
-  const bool lChecked = Event == neFileDelete || Event == neDriveAdd || Event == neDriveRemove || Event == neMediaInsert;
+  const bool lChecked =
+      Event == neFileDelete || Event == neDriveAdd || Event == neDriveRemove || Event == neMediaInsert;
   if (fDuplicationLockInUse.load(std::memory_order_acquire)) {
     std::lock_guard lGuard(fDuplicationLock);
     if (!lChecked) {

@@ -34,7 +34,6 @@
 #include <mutex>
 #include <vector>
 
-class QObject;
 class TQivShellChangeNotifier;
 
 // One watched item: its registration and what it was added with.
@@ -70,9 +69,8 @@ class TQivShellChangeNotifier
 {
 public:
   // Sender, event, the path of the item and, for renames, its new path.
-  using TQivShellNotifierEvent =
-      std::function<void(TQivShellChangeNotifier* Sender, TNotificationEvent Event, const QString& path1,
-                         const QString& path2)>;
+  using TQivShellNotifierEvent = std::function<void(TQivShellChangeNotifier* Sender, TNotificationEvent Event,
+                                                    const QString& path1, const QString& path2)>;
 
   static constexpr int cMaxPendingEvents = 10000;
   // Time within which the same deletion or drive event counts as a duplicate.
@@ -130,8 +128,7 @@ public:
 protected:
   // The duplicate check and OnChange for one notification (owner thread, or a worker in
   // asynchronous mode). pIsFolder tells whether path1 is a folder.
-  virtual void HandleChangeEvent(TNotificationEvent Event, const QString& path1, const QString& path2,
-                                 bool pIsFolder);
+  virtual void HandleChangeEvent(TNotificationEvent Event, const QString& path1, const QString& path2, bool pIsFolder);
   virtual void DoChange(TNotificationEvent Event, const QString& path1, const QString& path2);
   // Milliseconds for the duplicate check (the system's tick count).
   virtual uint64_t Ticks() const;
@@ -162,13 +159,14 @@ private:
   // Whether a watched entry whose filter holds pEvent covers pPath.
   bool IsCovered(TNotificationEvent pEvent, const QString& pPath) const;
   void Receive(std::vector<TFileChange>& pChanges); // reader thread
-  void Deliver();                                    // owner thread
+  void Deliver();                                   // owner thread
   void Dispatch(const TPending& pPending);
 
   CancellationToken fCancellationToken;
   const TChangeWatcherLimits fLimits;
   std::unique_ptr<TChangeWatcher> fWatcher; // made with the first registration
-  QObject* fContext = nullptr;              // owned; lives on the owner thread
+  class TOwnerQueue;
+  TOwnerQueue* fContext = nullptr; // owned; lives on the owner thread
   struct TLifetime;
   std::shared_ptr<TLifetime> fLifetime; // shared with queued calls and work items
   std::atomic<bool> fEnabled{true};
