@@ -14,9 +14,8 @@ using namespace Qt::StringLiterals;
 
 TEST(ShellChangeNotifierTest, EventsMapToAndFromTheShellEventFlags)
 {
-  const uint32_t cFlags[] = {0x08000000, 0x800,  0x2,  0x4,  0x1,    0x100,  0x80,   0x10000,
-                             0x40000,    0x20,   0x40, 0x8,  0x10,   0x20000, 0x1000, 0x600,
-                             0x4000,     0x8000, 0x7FFFFFFF, 0, 0};
+  const uint32_t cFlags[] = {0x08000000, 0x800, 0x2,     0x4,    0x1,   0x100,  0x80,   0x10000,    0x40000, 0x20, 0x40,
+                             0x8,        0x10,  0x20000, 0x1000, 0x600, 0x4000, 0x8000, 0x7FFFFFFF, 0,       0};
   // neFileChange ($2000) sits between neAttributesChange and neFileCreate.
   std::vector<uint32_t> lExpected(std::begin(cFlags), std::end(cFlags));
   lExpected.insert(lExpected.begin() + 2, 0x2000);
@@ -64,11 +63,11 @@ TEST(ShellChangeNotifierTest, WatcherRecordsBecomeTheirEvents)
     bool IsFolder;
     TNotificationEvent Event;
   } const cCases[] = {
-      {TFileChangeKind::Created, false, neFileCreate},    {TFileChangeKind::Created, true, neFolderCreate},
-      {TFileChangeKind::Deleted, false, neFileDelete},    {TFileChangeKind::Deleted, true, neFolderDelete},
-      {TFileChangeKind::Renamed, false, neFileRename},    {TFileChangeKind::Renamed, true, neFolderRename},
-      {TFileChangeKind::Modified, false, neFileChange},   {TFileChangeKind::Attributes, false, neAttributesChange},
-      {TFileChangeKind::Overflow, true, neFolderUpdate},  {TFileChangeKind::DriveAdded, true, neDriveAdd},
+      {TFileChangeKind::Created, false, neFileCreate},      {TFileChangeKind::Created, true, neFolderCreate},
+      {TFileChangeKind::Deleted, false, neFileDelete},      {TFileChangeKind::Deleted, true, neFolderDelete},
+      {TFileChangeKind::Renamed, false, neFileRename},      {TFileChangeKind::Renamed, true, neFolderRename},
+      {TFileChangeKind::Modified, false, neFileChange},     {TFileChangeKind::Attributes, false, neAttributesChange},
+      {TFileChangeKind::Overflow, true, neFolderUpdate},    {TFileChangeKind::DriveAdded, true, neDriveAdd},
       {TFileChangeKind::DriveRemoved, true, neDriveRemove},
   };
   for (const TCase& c : cCases)
@@ -94,7 +93,8 @@ TEST(ShellChangeNotifierTest, TheSameDeletionOrDriveEventWithinThreeSecondsFires
       {"again later", {{neFileDelete, u"/a", 0, true}, {neFileDelete, u"/a", 3000, true}}},
       {"A B A", {{neFileDelete, u"/a", 0, true}, {neFileDelete, u"/b", 10, true}, {neFileDelete, u"/a", 20, true}}},
       {"drives", {{neDriveAdd, u"/m", 0, true}, {neDriveAdd, u"/m", 5, false}, {neDriveRemove, u"/m", 6, false}}},
-      {"another event forgets", {{neFileDelete, u"/a", 0, true}, {neFileCreate, u"/c", 1, true}, {neFileDelete, u"/a", 2, true}}},
+      {"another event forgets",
+       {{neFileDelete, u"/a", 0, true}, {neFileCreate, u"/c", 1, true}, {neFileDelete, u"/a", 2, true}}},
       {"creations are not checked", {{neFileCreate, u"/c", 0, true}, {neFileCreate, u"/c", 1, true}}},
       {"media", {{neMediaInsert, u"/m", 0, true}, {neMediaInsert, u"/m", 1, false}}},
   };

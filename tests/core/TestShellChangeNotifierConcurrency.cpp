@@ -90,9 +90,7 @@ TEST(ShellChangeNotifierConcurrencyTest, NotifiersEndCleanlyWhileChangesArrive)
     TQivShellChangeNotifier lNotifier;
     lNotifier.SetNotifyAsynchronously(lRound % 2 == 1);
     std::atomic<int> lSeen{0};
-    lNotifier.OnChange = [&](TQivShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) {
-      ++lSeen;
-    };
+    lNotifier.OnChange = [&](TQivShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) { ++lSeen; };
     lNotifier.AddPath(lRoot.Path());
     ASSERT_TRUE(RunEventsUntil([&] { return lSeen > 0; }));
   }
