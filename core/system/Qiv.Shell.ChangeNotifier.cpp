@@ -170,7 +170,7 @@ TQivShellChangeNotifier::~TQivShellChangeNotifier()
       DeregisterHandle(lEntry.Path, std::exchange(lEntry.Details.NotificationHandle, 0));
     lWatcher = std::move(fWatcher);
   }
-  // Joins the reader thread, which may wait for fListLock: outside the lock.
+  // Joins the reader thread: outside the lock, so that the join never waits under it.
   lWatcher.reset();
   if (IsOwnerThread())
     delete fContext;

@@ -288,3 +288,32 @@ TEST(ShellChangeNotifierTest, ATreeBeyondTheWatchLimitIsReportedAsFollowedInPart
 }
 
 } // namespace
+
+namespace {
+
+// The owner thread runs no events while far more changes arrive than may wait for it (or
+// than the kernel queues): they are replaced by one update of the watched folder.
+TEST(ShellChangeNotifierTest, ChangesBeyondWhatMayWaitBecomeOneUpdateOfTheFolder)
+{
+  TNotifierTestFolder lRoot;
+  TQivShellChangeNotifier lNotifier;
+  TNotifiedRecorder lRecorder;
+  lRecorder.Attach(lNotifier);
+  lNotifier.AddPath(lRoot.Path());
+  int lProbe = 0;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    WriteFile(lRoot / (u"probe"_s + QString::number(++lProbe)));
+    return !lRecorder.All().empty();
+  }));
+  // Each new file is a creation and a change.
+  const int lFiles = 3 * TQivShellChangeNotifier::cMaxPendingEvents;
+  for (int i = 0; i < lFiles; ++i)
+    ASSERT_TRUE(WriteFile(lRoot / (u"n"_s + QString::number(i)), {}));
+  ASSERT_TRUE(RunEventsUntil([&] { return lRecorder.Has(neFolderUpdate, lRoot.Path()); }));
+  int lCreations = 0;
+  for (const TNotified& n : lRecorder.All())
+    lCreations += n.Event == neFileCreate && n.Path1.startsWith(lRoot / u"n"_s) ? 1 : 0;
+  EXPECT_LT(lCreations, lFiles);
+}
+
+} // namespace
