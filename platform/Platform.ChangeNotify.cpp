@@ -413,6 +413,10 @@ struct TChangeWatcher::TState
         Emit(TFileChangeKind::Overflow, lRoot.IsFolder, lRoot.Path);
       return;
     }
+    // A move out that is not followed by its move in left the followed trees; its watches
+    // go before this event is placed (it may come from one of them).
+    if (HasMove && !((pEvent.mask & IN_MOVED_TO) && pEvent.cookie == MoveCookie))
+      FlushMove();
     const auto lIt = Watches.find(pEvent.wd);
     if (lIt == Watches.end())
       return; // a watch dropped before its last events were read
@@ -426,9 +430,6 @@ struct TChangeWatcher::TState
         pEvent.len ? JoinPath(lWatch.Path, pEvent.name, strnlen(pEvent.name, pEvent.len)) : lWatch.Path;
     const auto lRoot = Roots.find(lWatch.Root);
     const bool lRecursive = lRoot != Roots.end() && lRoot->second.Recursive;
-
-    if (HasMove && !((pEvent.mask & IN_MOVED_TO) && pEvent.cookie == MoveCookie))
-      FlushMove();
 
     if (pEvent.mask & IN_MOVED_FROM) {
       HasMove = true;
