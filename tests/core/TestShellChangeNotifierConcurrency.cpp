@@ -1,0 +1,101 @@
+#include "core/system/Qiv.Shell.ChangeNotifier.h"
+#include "tests/core/ShellChangeNotifierTestSupport.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(ShellChangeNotifierConcurrencyTest, AnAdditionFromAWorkerTakesEffectOnTheOwnerThread)
+{
+  TNotifierTestFolder lRoot;
+  TQivShellChangeNotifier lNotifier;
+  std::thread([&] { lNotifier.AddPath(lRoot.Path()); }).join();
+  EXPECT_EQ(lNotifier.Count(), 0); // queued, not yet run
+  ASSERT_TRUE(RunEventsUntil([&] { return lNotifier.Count() == 1; }));
+  EXPECT_TRUE(lNotifier.IsRegistered(lRoot.Path()));
+}
+
+TEST(ShellChangeNotifierConcurrencyTest, AnAdditionQueuedForADestroyedNotifierNeverRuns)
+{
+  TNotifierTestFolder lRoot;
+  auto lNotifier = std::make_unique<TQivShellChangeNotifier>();
+  std::thread([&] { lNotifier->AddPath(lRoot.Path()); }).join();
+  lNotifier.reset();
+  // Whatever was queued for it is gone with it: a later notifier sees none of it.
+  TQivShellChangeNotifier lNext;
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(lNext.Count(), 0);
+}
+
+TEST(ShellChangeNotifierConcurrencyTest, AsynchronousHandlersRunOnWorkersAndEndBeforeTheNotifierDoes)
+{
+  TNotifierTestFolder lRoot;
+  auto lNotifier = std::make_unique<TQivShellChangeNotifier>();
+  lNotifier->SetNotifyAsynchronously(true);
+  std::mutex lLock;
+  std::condition_variable lChanged;
+  bool lEntered = false, lReleased = false;
+  std::atomic<bool> lHandlerDone{false}, lOnOwner{false};
+  QThread* const lOwner = QThread::currentThread();
+  lNotifier->OnChange = [&](TQivShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) {
+    if (QThread::currentThread() == lOwner)
+      lOnOwner = true;
+    std::unique_lock lGuard(lLock);
+    if (lEntered) // only the first handler waits at the gate
+      return;
+    lEntered = true;
+    lChanged.notify_all();
+    lChanged.wait_for(lGuard, std::chrono::milliseconds(cNotifierGuardMs), [&] { return lReleased; });
+    lHandlerDone = true;
+  };
+  lNotifier->AddPath(lRoot.Path());
+  // The handler blocks at its gate on a worker; the owner thread keeps running events.
+  ASSERT_TRUE(RunEventsUntil([&] {
+    WriteFile(lRoot / u"probe"_s);
+    std::lock_guard lGuard(lLock);
+    return lEntered;
+  }));
+  std::thread lOpener([&] {
+    std::lock_guard lGuard(lLock);
+    lReleased = true;
+    lChanged.notify_all();
+  });
+  lNotifier.reset(); // waits for the handler that runs
+  EXPECT_TRUE(lHandlerDone);
+  lOpener.join();
+  EXPECT_FALSE(lOnOwner);
+}
+
+TEST(ShellChangeNotifierConcurrencyTest, NotifiersEndCleanlyWhileChangesArrive)
+{
+  TNotifierTestFolder lRoot;
+  std::atomic<bool> lStop{false};
+  std::thread lWriter([&] {
+    for (int i = 0; !lStop; ++i) {
+      const QString lFile = lRoot / (u"f"_s + QString::number(i % 17));
+      WriteFile(lFile);
+      if (i % 2)
+        ::unlink(EncodeFileName(lFile).constData());
+    }
+  });
+  for (int lRound = 0; lRound < 10; ++lRound) {
+    TQivShellChangeNotifier lNotifier;
+    lNotifier.SetNotifyAsynchronously(lRound % 2 == 1);
+    std::atomic<int> lSeen{0};
+    lNotifier.OnChange = [&](TQivShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) { ++lSeen; };
+    lNotifier.AddPath(lRoot.Path());
+    ASSERT_TRUE(RunEventsUntil([&] { return lSeen > 0; }));
+  }
+  lStop = true;
+  lWriter.join();
+}
+
+} // namespace
