@@ -3,6 +3,7 @@
 #include "platform/Platform.Directory.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 
 #include <QHash>
 #include <QSet>
@@ -68,23 +69,17 @@ bool IsFolderAt(const char* pPath)
 
 namespace {
 
-// A number from /proc/sys. Read in one call: the kernel answers a read at a later offset
-// of such a file with its end.
+// A positive number from /proc/sys; 0 when it cannot be read.
 int ReadSystemNumber(const char* pPath)
 {
-  const int lFile = ::open(pPath, O_RDONLY | O_CLOEXEC);
+  const int lFile = OpenRegularFileAt(AT_FDCWD, pPath);
   if (lFile < 0)
     return 0;
-  char lText[32];
-  ssize_t lLength;
-  do
-    lLength = ::read(lFile, lText, sizeof lText - 1);
-  while (lLength < 0 && errno == EINTR);
+  QByteArray lText;
+  const bool lRead = ReadRegularFile(lFile, 64, lText);
   ::close(lFile);
-  if (lLength <= 0)
-    return 0;
   bool lOk = false;
-  const qlonglong lValue = QByteArray(lText, lLength).trimmed().toLongLong(&lOk);
+  const qlonglong lValue = lRead ? lText.trimmed().toLongLong(&lOk) : 0;
   return lOk && lValue > 0 ? int(std::min<qlonglong>(lValue, 0x7FFFFFFF)) : 0;
 }
 

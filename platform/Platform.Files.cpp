@@ -55,7 +55,11 @@ bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent)
     return false;
   }
   // One byte more than the limit may be asked for: that tells a file that grew past it.
-  pContent.resize(qsizetype(std::min<qint64>(lStat.st_size, pLimit)) + 1);
+  // Files of /proc and /sys report a size of 0 (or a page) and some of them answer only
+  // the first read (a later offset reads as their end), so at least a page is asked for
+  // at once.
+  constexpr qint64 cFirstRead = 4096;
+  pContent.resize(qsizetype(std::min<qint64>(std::max<qint64>(lStat.st_size, cFirstRead), pLimit)) + 1);
   qsizetype lDone = 0;
   for (;;) {
     if (lDone == pContent.size()) {

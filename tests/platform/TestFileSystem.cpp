@@ -1,7 +1,9 @@
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <climits>
@@ -275,4 +277,23 @@ TEST_F(FileSystemTest, ListFolderAnswersTheErrno)
   }
   EXPECT_EQ(ListFolder(QString(), TFollowLinks::Yes, [](int, const char*, unsigned char) { return true; }), ENOENT);
   EXPECT_EQ(ListFolderAt(-1, [](int, const char*, unsigned char) { return true; }), EBADF);
+}
+
+// Kernel files report no size, and a sysctl answers only the read at offset 0: a whole-file
+// read must still give the text that one sequential read of the file gives.
+TEST(ReadRegularFile, ReadsKernelFilesThatReportNoSize)
+{
+  for (const char* lPath : {"/proc/sys/kernel/pid_max", "/proc/self/mountinfo"}) {
+    SCOPED_TRACE(lPath);
+    QFile lReference(QString::fromLatin1(lPath));
+    ASSERT_TRUE(lReference.open(QIODevice::ReadOnly));
+    const QByteArray lExpected = lReference.readAll();
+    ASSERT_FALSE(lExpected.isEmpty());
+    const int lFile = OpenRegularFileAt(AT_FDCWD, lPath);
+    ASSERT_GE(lFile, 0);
+    QByteArray lContent;
+    EXPECT_TRUE(ReadRegularFile(lFile, 1 << 20, lContent));
+    ::close(lFile);
+    EXPECT_EQ(lContent, lExpected);
+  }
 }
