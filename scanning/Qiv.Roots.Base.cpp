@@ -249,6 +249,8 @@ Ref<IHierarchicalElement> TBaseRoot::GetElementByPath(const QString& pPath, bool
       return lEnd < 0 ? lRest : lRest.left(lEnd);
     };
     QString lSegment = lNextSegment();
+    if (lSegment.isEmpty())
+      return nullptr; // an absolute path outside the start element
     while (!lSegment.isEmpty() && lCurrent) {
       THierarchicalObjectTypes lTypes = pObjectTypes;
       if (lCurrent->GetPlainValue(Own(vt_Folders)) > 0)
@@ -354,8 +356,11 @@ QString TBaseRoot::GetFormattedString(const TShellColumnId& pColumn)
     return QString();
   if (pColumn == RootProgressColumn)
     return QString::number(GetPlainValue(pColumn) / 10000) + QLatin1Char('%');
-  if (pColumn == Own(vt_ProtocolPrefix) || pColumn == Own(vt_PathDelimiter))
+  if (pColumn == Own(vt_ProtocolPrefix) || pColumn == Own(vt_PathDelimiter)) {
+    if (fRootEnumerator)
+      return fRootEnumerator->GetFormattedString(pColumn);
     return VarToDisplayText(CachedRootValue(pColumn, true));
+  }
   if (pColumn.Column.fmtid == RootColumnsFormatId)
     return TModelSettings::Current()->SizeFormat.Format(GetPlainValue(pColumn));
   const Ref<IHierarchicalElement> lRootFolder = GetRootFolder();

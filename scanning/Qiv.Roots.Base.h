@@ -6,6 +6,9 @@
 // service by protocol prefix, and disposes itself. The tree (root folder) and the scan belong
 // to the descendants.
 //
+// The protocol prefix and the path delimiter come from the root enumerator when there is one,
+// else from the root folder's metadata.
+//
 // Threads: the state word is read at any time from any thread; single bits change with
 // IncludeStates/ExcludeStates (compare-and-swap loops), SetState and Terminate store the
 // whole word. The title is guarded by its own lock; the remote storage service and the root

@@ -1,0 +1,487 @@
+// The root base (state, lookups, enumerators, own columns, titles, services, disposal),
+// the exact path comparer of Unix roots, and the list of roots.
+#include "tests/scanning/RootsTestSupport.h"
+
+#include "core/base/Qiv.StringUtils.h"
+#include "scanning/Qiv.Roots.Comparer.h"
+
+#include <gtest/gtest.h>
+
+using namespace RootsTest;
+
+namespace {
+
+class TRecordingObserver : public TInterfacedObject, public virtual IObserver<Ref<IHierarchicalRoot>>
+{
+public:
+  void Update(const Ref<IHierarchicalRoot>& pRoot, TElementOperation pOperation) override
+  {
+    Events.append(qMakePair(pRoot ? pRoot->GetPath() : QString(), pOperation));
+  }
+  QList<QPair<QString, TElementOperation>> Events;
+};
+
+class TElementObserver : public TInterfacedObject, public virtual IObserver<Ref<IHierarchicalObject>>
+{
+public:
+  void Update(const Ref<IHierarchicalObject>&, TElementOperation) override { ++Calls; }
+  int Calls = 0;
+};
+
+// /data with a/ (f.txt, b/) and a link folder l/ that holds the link folder m/.
+Ref<TRoot> DataRoot()
+{
+  Ref<TRoot> lRoot = Make<TRoot>(QStringLiteral("/data"));
+  TNode* lA = lRoot->Folder()->Add(htFolder, QStringLiteral("a"));
+  lA->Add(htFile, QStringLiteral("f.txt"));
+  lA->Add(htFolder, QStringLiteral("b"));
+  TNode* lLink = lRoot->Folder()->Add(htFolder, QStringLiteral("l"), 0x400);
+  lLink->Add(htFolder, QStringLiteral("m"), 0x400);
+  return lRoot;
+}
+
+} // namespace
+
+// ---- the root base ------------------------------------------------------------------------
+
+TEST(BaseRoot, ANewRootIsInitializingAndModifiable)
+{
+  const Ref<TRoot> lRoot = Make<TRoot>(QStringLiteral("/data"), false);
+  EXPECT_EQ(lRoot->GetState(), 0x201u);
+  EXPECT_FALSE(lRoot->IsCancellationRequested());
+  EXPECT_TRUE(IsActiveRootState(lRoot->GetState()));
+  EXPECT_FALSE(IsActiveRootState(lRoot->GetState() | rsDisposed));
+  EXPECT_FALSE(IsActiveRootState(rsModifiable | rsScanFinished));
+}
+
+TEST(BaseRoot, IncludeStatesReportsOnlyNewBits)
+{
+  const Ref<TRoot> lRoot = Make<TRoot>(QStringLiteral("/data"), false);
+  EXPECT_TRUE(lRoot->IncludeStates(rsScanning));
+  EXPECT_FALSE(lRoot->IncludeStates(rsScanning));
+  EXPECT_TRUE(lRoot->IncludeStates(rsScanning | rsComparing));
+  lRoot->ExcludeStates(rsScanning | rsInitializing);
+  EXPECT_EQ(lRoot->GetState(), rsComparing | rsModifiable);
+}
+
+TEST(BaseRoot, GetElementByPathWalksDownFromTheRootFolder)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  const THierarchicalObjectTypes lFolder{htFolder};
+  struct TCase
+  {
+    const char* Path;
+    THierarchicalObjectTypes Types;
+    const char* Expected; // full path of the answer; nullptr: nil
+  };
+  const TCase cCases[] = {
+      {"/data", lFolder, "/data"},
+      {"/data/", lFolder, "/data"},
+      {"/data", {htFile}, nullptr},
+      {"/", lFolder, nullptr},                                     // above the root folder
+      {"/data/a/b", lFolder, "/data/a/b"},                         //
+      {"/data/a/b/", lFolder, "/data/a/b"},                        //
+      {"/data/a/f.txt", {htFile}, "/data/a/f.txt"},                //
+      {"/data/a/f.txt", lFolder, nullptr},                         // wrong kind
+      {"/data/a/f.txt/x", THierarchicalObjectTypes{htFolder, htFile}, nullptr}, // a file on the way
+      {"/data/missing/b", lFolder, nullptr},                       //
+      {"/data/A/b", lFolder, nullptr},                             // exact letter case
+      {"/database", lFolder, nullptr},                             // a sibling, not a child
+  };
+  for (const TCase& lCase : cCases) {
+    const Ref<IHierarchicalElement> lElement =
+        lRoot->GetElementByPath(QString::fromUtf8(lCase.Path), false, lCase.Types, nullptr);
+    const QString lAnswer = lElement ? lElement->GetFullPath() : QStringLiteral("nil");
+    EXPECT_EQ(lAnswer, lCase.Expected ? QString::fromUtf8(lCase.Expected) : QStringLiteral("nil")) << lCase.Path;
+  }
+}
+
+TEST(BaseRoot, GetElementByPathWithFileCollectionAnswersTheFilesNode)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  const Ref<IHierarchicalElement> lFiles =
+      lRoot->GetElementByPath(QStringLiteral("/data/a"), false, {htFileCollection}, nullptr);
+  ASSERT_NE(lFiles, nullptr);
+  EXPECT_EQ(lFiles->GetHierarchicalObjectType(), htFileCollection);
+  EXPECT_EQ(lFiles->GetParent()->GetFullPath(), QStringLiteral("/data/a"));
+}
+
+TEST(BaseRoot, GetElementByPathStartsAtAGivenElement)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  const Ref<IHierarchicalElement> lA = lRoot->GetElementByPath(QStringLiteral("/data/a"), false, {htFolder}, nullptr);
+  ASSERT_NE(lA, nullptr);
+  const Ref<IHierarchicalElement> lB = lRoot->GetElementByPath(QStringLiteral("/data/a/b"), false, {htFolder}, lA);
+  ASSERT_NE(lB, nullptr);
+  EXPECT_EQ(lB->GetFullPath(), QStringLiteral("/data/a/b"));
+  EXPECT_EQ(lRoot->GetElementByPath(QStringLiteral("/data"), false, {htFolder}, lA), nullptr); // above the start
+}
+
+TEST(BaseRoot, GetElementByPathOfAnotherHostIsNil)
+{
+  const Ref<TRoot> lRoot = Make<TRoot>(QStringLiteral("ssh://host1/share"));
+  lRoot->Folder()->Add(htFolder, QStringLiteral("a"));
+  EXPECT_EQ(lRoot->GetElementByPath(QStringLiteral("ssh://host2/share/a"), false, {htFolder}, nullptr), nullptr);
+  EXPECT_EQ(lRoot->GetElementByPath(QStringLiteral("sftp://host1/share/a"), false, {htFolder}, nullptr), nullptr);
+  const Ref<IHierarchicalElement> lSame =
+      lRoot->GetElementByPath(QStringLiteral("ssh://host1/share/a"), false, {htFolder}, nullptr);
+  ASSERT_NE(lSame, nullptr);
+  EXPECT_EQ(lSame->GetObjectName(), QStringLiteral("a"));
+}
+
+TEST(BaseRoot, LinksAreEnumeratedOnlyWhenFollowedOrBelowALink)
+{
+  TRegistrations lRegistrations;
+  const Ref<TRoot> lRoot = DataRoot();
+  const Ref<IHierarchicalElement> lLink = lRoot->GetElementByPath(QStringLiteral("/data/l"), false, {htFolder}, nullptr);
+  const Ref<IHierarchicalElement> lInner =
+      lRoot->GetElementByPath(QStringLiteral("/data/l/m"), false, {htFolder}, nullptr);
+  ASSERT_NE(lLink, nullptr);
+  ASSERT_NE(lInner, nullptr);
+
+  EXPECT_EQ(lRoot->CreateEnumerator({}, lLink), nullptr);
+  EXPECT_TRUE(TAskedPaths::Instance().Take().isEmpty());
+  EXPECT_NE(lRoot->CreateEnumerator({heoFollowLinks}, lLink), nullptr);
+  EXPECT_EQ(TAskedPaths::Instance().Take(), QStringList{QStringLiteral("/data/l")});
+  EXPECT_NE(lRoot->CreateEnumerator({}, lInner), nullptr); // its parent is itself a link
+  EXPECT_EQ(TAskedPaths::Instance().Take(), QStringList{QStringLiteral("/data/l/m")});
+}
+
+TEST(BaseRoot, CreateEnumeratorAsksForStoredItemsById)
+{
+  TRegistrations lRegistrations;
+  const Ref<TRoot> lRoot = DataRoot();
+  lRoot->SetRootEnumerator(Make<TEnumerator>(QStringLiteral("/data"), TEnumeratorCapabilities{ecItemIds}));
+  TNode* lItem = lRoot->Folder()->Add(htFolder, QStringLiteral("snap"));
+  lItem->SetValue(StoredItemIdColumn, 42);
+
+  EXPECT_NE(lRoot->CreateEnumerator({}, Ref<IHierarchicalBase>(lItem)), nullptr);
+  EXPECT_NE(lRoot->CreateEnumerator({}, nullptr), nullptr);                          // the root folder
+  EXPECT_NE(lRoot->CreateEnumerator({}, Ref<IHierarchicalBase>(lRoot->Folder())), nullptr); // the same
+  EXPECT_EQ(TAskedPaths::Instance().Take(),
+            (QStringList{QStringLiteral("{SQLiteID:42}"), QStringLiteral("/data"), QStringLiteral("/data")}));
+}
+
+TEST(BaseRoot, CreateEnumeratorOfAnUnsupportedPathIsNil)
+{
+  TRegistrations lRegistrations;
+  const Ref<TRoot> lRoot = Make<TRoot>(QStringLiteral("/unsupported/x"));
+  EXPECT_EQ(lRoot->CreateEnumerator({}, nullptr), nullptr);
+}
+
+TEST(BaseRoot, PercentOfAVolumeWithoutCapacityIsEmpty)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  lRoot->Folder()->SetValue(Own(vt_Allocated), 4096);
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_Percent)), QString());
+}
+
+TEST(BaseRoot, ADisposedRootAnswersOnlyItsBasicColumns)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  lRoot->Folder()->SetValue(Own(vt_Size), 1234);
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_Size)), QStringLiteral("1234"));
+  lRoot->Dispose();
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_Size)), QString());
+  EXPECT_EQ(lRoot->GetFormattedString(RootProgressColumn), QString());
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_FullPath)), QStringLiteral("/data"));
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_Name)), QStringLiteral("/data"));
+}
+
+TEST(BaseRoot, DisposeClosesTheRootOnce)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  const Ref<TElementObserver> lObserver = Make<TElementObserver>();
+  lRoot->Subscribe(lObserver);
+  lRoot->Notify(Ref<IHierarchicalObject>(lRoot->Folder()), tvoChanged);
+  EXPECT_EQ(lObserver->Calls, 1);
+  lRoot->IncludeStates(rsAutoUpdate);
+  const Ref<IDisposeToken> lToken = Supports<IDisposeToken>(Ref<IHierarchicalRoot>(lRoot.get()));
+  ASSERT_NE(lToken, nullptr);
+  EXPECT_FALSE(lToken->IsDisposed());
+
+  lRoot->Dispose();
+  lRoot->Dispose();
+  EXPECT_TRUE(lToken->IsDisposed());
+  EXPECT_TRUE(lRoot->HasState(rsDisposed | rsTerminated));
+  EXPECT_FALSE(lRoot->HasState(rsAutoUpdate));
+  EXPECT_TRUE(lRoot->IsCancellationRequested());
+  lRoot->Notify(Ref<IHierarchicalObject>(lRoot->Folder()), tvoChanged);
+  EXPECT_EQ(lObserver->Calls, 1); // the observers were dropped
+}
+
+TEST(BaseRoot, TerminateCancelsTheScan)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  lRoot->Terminate();
+  EXPECT_TRUE(lRoot->HasState(rsTerminated));
+  EXPECT_TRUE(lRoot->IsCancellationRequested());
+  EXPECT_FALSE(lRoot->HasState(rsDisposed));
+}
+
+TEST(BaseRoot, ScanPathsKeepNoCredentials)
+{
+  const struct
+  {
+    const char* Path;
+    const char* Kept;
+  } cCases[] = {
+      {"ssh://alice:s3cret@host/dir", "ssh://host/dir"},
+      {"ssh://alice@host:2222/dir", "ssh://host:2222/dir"},
+      {"ssh://host/dir%20x", "ssh://host/dir%20x"}, // no credentials: the text stays as given
+      {"/home/alice:s3cret@x", "/home/alice:s3cret@x"}, // a local path is no address
+  };
+  for (const auto& lCase : cCases) {
+    const Ref<TRoot> lRoot = Make<TRoot>(QString::fromUtf8(lCase.Path));
+    const QString lKept = QString::fromUtf8(lCase.Kept);
+    EXPECT_EQ(lRoot->GetPath(), lKept) << lCase.Path;
+    EXPECT_EQ(lRoot->ToString(), lKept) << lCase.Path;
+    EXPECT_EQ(lRoot->GetFormattedString(Own(vt_FullPath)), lKept) << lCase.Path;
+    EXPECT_FALSE(lRoot->GetTitle().contains(QStringLiteral("alice@"))) << lCase.Path;
+  }
+}
+
+TEST(BaseRoot, TheTitleIsTheDecodedAddressUntilSet)
+{
+  const Ref<TRoot> lRoot = Make<TRoot>(QStringLiteral("ssh://host/dir%20x"));
+  EXPECT_EQ(lRoot->GetTitle(), QStringLiteral("ssh://host/dir x"));
+  lRoot->SetTitle(QStringLiteral("Backup"));
+  EXPECT_EQ(lRoot->GetTitle(), QStringLiteral("Backup"));
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_Title)), QStringLiteral("Backup"));
+}
+
+TEST(BaseRoot, TheScanTimeOfAnotherDayNamesTheDate)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  EXPECT_EQ(lRoot->GetFormattedString(RootScanTimeColumn), QString());
+  const TQivFileTime lNow = TQivFileTime::Now();
+  lRoot->SetScanTimeStamp(lNow);
+  EXPECT_EQ(lRoot->GetFormattedString(RootScanTimeColumn), QString()); // just started
+  EXPECT_EQ(lRoot->GetPlainValue(RootScanTimeColumn), static_cast<int64_t>(lNow.Date));
+  const TQivFileTime lLastYear(uint64_t(lNow.Date - 400ull * 24 * 3600 * TQivFileTime::TicksPerSecond));
+  lRoot->SetScanTimeStamp(lLastYear);
+  EXPECT_EQ(lRoot->GetFormattedString(RootScanTimeColumn),
+            QStringLiteral(" (Scan of ") + lLastYear.ToString(false) + QLatin1Char(')'));
+}
+
+TEST(BaseRoot, RootOperationsAreResolvedByProtocolUntilDisposed)
+{
+  TRegistrations lRegistrations;
+  const Ref<TRoot> lRoot = DataRoot();
+  EXPECT_EQ(Supports<IRootOperations>(Ref<IHierarchicalRoot>(lRoot.get())), nullptr); // no protocol
+  lRoot->SetRootEnumerator(Make<TEnumerator>(QStringLiteral("/data")));
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(Ref<IHierarchicalRoot>(lRoot.get()));
+  ASSERT_NE(lOperations, nullptr);
+  EXPECT_EQ(lRoot->GetRootOperations(), lOperations);
+  lRoot->Dispose();
+  EXPECT_EQ(lRoot->GetRootOperations(), nullptr);
+}
+
+TEST(BaseRoot, TheRemoteStorageServiceIsKeptOnceFound)
+{
+  TRegistrations lRegistrations;
+  const Ref<TRoot> lRoot = DataRoot();
+  lRoot->SetRootEnumerator(Make<TEnumerator>(QStringLiteral("/data")));
+  const Ref<IRemoteStorageService> lFirst = lRoot->GetRemoteStorageService();
+  ASSERT_NE(lFirst, nullptr);
+  EXPECT_EQ(lRoot->GetRemoteStorageService(), lFirst);
+
+  const Ref<TRoot> lUnsupported = Make<TRoot>(QStringLiteral("/unsupported"));
+  EXPECT_EQ(lUnsupported->GetRemoteStorageService(), nullptr);
+}
+
+TEST(BaseRoot, UnixRootsCompareExactlyOthersIgnoreCase)
+{
+  const Ref<TRoot> lUnix = DataRoot();
+  const Ref<TRoot> lOther = Make<TRoot>(QStringLiteral("/data"), false);
+  EXPECT_FALSE(lUnix->GetPathComparer()->Equals(QStringLiteral("/Data"), QStringLiteral("/data")));
+  EXPECT_TRUE(lOther->GetPathComparer()->Equals(QStringLiteral("/Data"), QStringLiteral("/data")));
+}
+
+// ---- the comparer of Unix roots -------------------------------------------------------------
+
+TEST(UnixRootComparer, PlainPathsExactlyAddressesByIdentity)
+{
+  const Ref<IStringEqualityComparer> lComparer = TUnixRootComparer::Instance();
+  EXPECT_EQ(lComparer, TUnixRootComparer::Instance());
+  const struct
+  {
+    const char* Left;
+    const char* Right;
+    bool Equal;
+  } cCases[] = {
+      {"/home/a", "/home/a", true},
+      {"/home/a", "/home/A", false},
+      {"/home/a", "/home/a/", false},
+      {"ssh://bob:pw@host/dir", "ssh://host/dir", true},
+      {"ssh://host:22/dir", "ssh://host:2222/dir", true},
+      {"ssh://HOST/dir", "ssh://host/dir", true},
+      {"ssh://host/Dir", "ssh://host/dir", false},
+      {"ssh://host/dir", "ssh://other/dir", false},
+      {"ssh://host/dir", "/dir", false},
+  };
+  for (const auto& lCase : cCases) {
+    const QString lLeft = QString::fromUtf8(lCase.Left);
+    const QString lRight = QString::fromUtf8(lCase.Right);
+    EXPECT_EQ(lComparer->Equals(lLeft, lRight), lCase.Equal) << lCase.Left << " " << lCase.Right;
+    if (lCase.Equal)
+      EXPECT_EQ(lComparer->GetHashCode(lLeft), lComparer->GetHashCode(lRight)) << lCase.Left;
+  }
+}
+
+// ---- the list of roots ----------------------------------------------------------------------
+
+TEST(ScanRoots, ARootIsFoundAgainWithOrWithoutItsTrailingDelimiter)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lFirst = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/x"), true);
+  ASSERT_NE(lFirst, nullptr);
+  EXPECT_EQ(lRoots->CreateRootIfNotExists(QStringLiteral("/fake/x/"), true), lFirst);
+  EXPECT_EQ(lRoots->CreateRootIfNotExists(QStringLiteral("/fake/x"), true), lFirst);
+  EXPECT_EQ(lRoots->GetCount(), 1);
+  // Exact: another letter case is another folder.
+  EXPECT_NE(lRoots->CreateRootIfNotExists(QStringLiteral("/fake/X"), true), lFirst);
+  // A folder below a scanned root gets a root of its own.
+  const Ref<IHierarchicalRoot> lBelow = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/x/sub"), true);
+  EXPECT_NE(lBelow, lFirst);
+  EXPECT_EQ(lRoots->GetCount(), 3);
+  EXPECT_EQ(lRoots->GetOldestRoot(), lFirst);
+  lRoots->Dispose();
+}
+
+TEST(ScanRoots, SpecialPathsGetTheirKeys)
+{
+  TRegistrations lRegistrations;
+  const struct
+  {
+    const char* Path;
+    const char* Key;
+  } cCases[] = {{"\\\\", "\\\\*"}, {"s3://", "s3://*"}, {"S3://", "S3://*"}, {"dsmxml:/fake/scan", "/fake/scan"}};
+  for (const auto& lCase : cCases) {
+    const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+    const Ref<IHierarchicalRoot> lRoot = lRoots->CreateRootIfNotExists(QString::fromUtf8(lCase.Path), true);
+    ASSERT_NE(lRoot, nullptr) << lCase.Path;
+    EXPECT_EQ(lRoot->GetPath(), QString::fromUtf8(lCase.Key)) << lCase.Path;
+    lRoots->Dispose();
+  }
+}
+
+TEST(ScanRoots, AScanFilePathGetsANewRootEveryTime)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lFirst = lRoots->CreateRootIfNotExists(QStringLiteral("dsmxml:/fake/a"), true);
+  const Ref<IHierarchicalRoot> lSecond = lRoots->CreateRootIfNotExists(QStringLiteral("dsmxml:/fake/a"), true);
+  EXPECT_NE(lFirst, lSecond);
+  EXPECT_EQ(lRoots->GetCount(), 2);
+  lRoots->Dispose();
+}
+
+TEST(ScanRoots, AFullListDropsItsOldestRoot)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>(2);
+  const Ref<TRecordingObserver> lObserver = Make<TRecordingObserver>();
+  lRoots->Subscribe(lObserver);
+  const Ref<IHierarchicalRoot> lA = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/a"), true);
+  lA->SetState(lA->GetState() | rsAutoUpdate);
+  lRoots->CreateRootIfNotExists(QStringLiteral("/fake/b"), true);
+  lRoots->CreateRootIfNotExists(QStringLiteral("/fake/c"), true);
+  EXPECT_EQ(lRoots->GetCount(), 2);
+  EXPECT_EQ(lRoots->GetOldestRoot()->GetPath(), QStringLiteral("/fake/b"));
+  EXPECT_EQ(lA->GetState() & (rsDisposed | rsAutoUpdate), rsDisposed);
+  const QList<QPair<QString, TElementOperation>> cExpected = {{QStringLiteral("/fake/a"), tvoAdd},
+                                                              {QStringLiteral("/fake/b"), tvoAdd},
+                                                              {QStringLiteral("/fake/a"), tvoRemove},
+                                                              {QStringLiteral("/fake/c"), tvoAdd}};
+  EXPECT_EQ(lObserver->Events, cExpected);
+  lRoots->Dispose();
+  EXPECT_EQ(lRoots->GetCount(), 0);
+}
+
+TEST(ScanRoots, ARootNotAddedBelongsToItsCallerAlone)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lRoot = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/a"), false);
+  ASSERT_NE(lRoot, nullptr);
+  EXPECT_EQ(lRoots->GetCount(), 0);
+  EXPECT_EQ(dynamic_cast<TRoot*>(lRoot.get())->GetOwner(), nullptr);
+  lRoot->Dispose();
+}
+
+TEST(ScanRoots, FailuresToCreateARoot)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  try {
+    lRoots->CreateRootIfNotExists(QString(), true);
+    ADD_FAILURE() << "an empty path was taken";
+  } catch (const EInvalidArgumentValue& lError) {
+    EXPECT_EQ(lError.Message(),
+              QStringLiteral("The path given to TDSMCustomRoots.CreateRootIfNotExists() must not be empty"));
+  }
+  for (const char* lPath : {"/unsupported/x", "/noroot/x"}) {
+    try {
+      lRoots->CreateRootIfNotExists(QString::fromUtf8(lPath), true);
+      ADD_FAILURE() << lPath;
+    } catch (const ENotSupportedException& lError) {
+      EXPECT_EQ(lError.Message(), QStringLiteral("This path type is not supported: ") + QString::fromUtf8(lPath));
+    }
+  }
+  EXPECT_EQ(lRoots->GetCount(), 0);
+}
+
+TEST(ScanRoots, ScannedPathsAreQuotedAndSeparated)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  lRoots->CreateRootIfNotExists(QStringLiteral("/fake/a"), true);
+  lRoots->CreateRootIfNotExists(QStringLiteral("/fake/b c"), true);
+  EXPECT_EQ(TDSMCustomRoots::GetScannedPaths(lRoots, QStringLiteral(" ")),
+            QStringLiteral("\"/fake/a\" \"/fake/b c\" "));
+  lRoots->Dispose();
+}
+
+TEST(ScanRoots, ActiveScansCountsRootsAtWork)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const TRootStates cStates[] = {rsModifiable | rsScanFinished, rsScanning, rsComparing, rsInitializing | rsDisposed,
+                                 rsInitializing};
+  int lIndex = 0;
+  for (TRootStates lState : cStates)
+    lRoots->CreateRootIfNotExists(QStringLiteral("/fake/") + QString::number(lIndex++), true)->SetState(lState);
+  EXPECT_EQ(TDSMCustomRoots::ActiveScans(lRoots), 3);
+  EXPECT_EQ(TDSMCustomRoots::ActiveScans(nullptr), 0);
+  lRoots->Dispose();
+}
+
+TEST(ScanRoots, RootsWithPathAreListedNearestFirst)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lTop = lRoots->CreateRootIfNotExists(QStringLiteral("/fake"), true);
+  const Ref<IHierarchicalRoot> lInner = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/a"), true);
+  lRoots->CreateRootIfNotExists(QStringLiteral("/fake/other"), true);
+  EXPECT_EQ(TDSMCustomRoots::GetRootsWithPath(lRoots, QStringLiteral("/fake/a/b")),
+            (QList<Ref<IHierarchicalRoot>>{lInner, lTop}));
+  lRoots->Dispose();
+}
+
+TEST(ScanRoots, ScanRunsTheRootAndDropsOneThatFailsAtOnce)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lRoot = TDSMCustomRoots::Scan(QStringLiteral("/fake/good"), lRoots, false);
+  ASSERT_NE(lRoot, nullptr);
+  EXPECT_EQ(dynamic_cast<TRoot*>(lRoot.get())->Scans.load(), 1);
+  EXPECT_EQ(TDSMCustomRoots::Scan(QStringLiteral("/fake/broken"), lRoots, false), nullptr);
+  const Ref<IHierarchicalRoot> lBroken = lRoots->FindRootByPath(QStringLiteral("/fake/broken"));
+  ASSERT_NE(lBroken, nullptr);
+  EXPECT_TRUE((lBroken->GetState() & rsDisposed) != 0);
+  EXPECT_EQ(TDSMCustomRoots::Scan(QStringLiteral("/unsupported"), lRoots, false), nullptr); // shown, not raised
+  EXPECT_THROW(TDSMCustomRoots::Scan(QString(), lRoots, false), EInvalidArgumentValue);
+  lRoots->Dispose();
+}
