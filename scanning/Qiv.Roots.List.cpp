@@ -242,7 +242,8 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::CreateRoot(const QString& pPath, const R
 {
   const THierarchicalEnumeratorOptions lOptions =
       THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions);
-  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(pPath, lOptions, false);
+  const Ref<IHierarchicalEnumerator> lEnumerator =
+      THierarchicalEnumeratorFactory::CreateForPath(pPath, lOptions, false);
   if (!lEnumerator)
     throw PathNotSupported(pPath);
   const QString lProtocol = lEnumerator->GetFormattedString(Own(vt_ProtocolPrefix));
@@ -306,7 +307,7 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::FindRootByPath(const QString& pPath)
 // ---- class functions ------------------------------------------------------------------------
 
 Ref<IHierarchicalRoot> TDSMCustomRoots::Scan(const QString& pPath, const Ref<IScanRoots>& pRoots,
-                                              bool pRunInitializationAsync)
+                                             bool pRunInitializationAsync)
 {
   if (TDebug::Active())
     TDebug::Log(QStringLiteral("TDSMCustomRoots.Scan(): ") + TURL::StripCredentials(pPath));

@@ -34,9 +34,9 @@ struct TRootArguments
 };
 
 class TDSMCustomRoots : public TDisposableObject,
-                       public virtual IScanRoots,
-                       public virtual IRootObservable,
-                       public virtual IRefreshable
+                        public virtual IScanRoots,
+                        public virtual IRootObservable,
+                        public virtual IRefreshable
 {
 public:
   // At most INT_MAX roots (no practical limit).
@@ -87,8 +87,7 @@ public:
   // pRunInitializationAsync on the global worker pool (the root is then answered at once).
   // An unsupported path is shown to the user and gives nil; a root whose scan fails at once
   // (its root folder carries an error) is disposed and gives nil.
-  static Ref<IHierarchicalRoot> Scan(const QString& pPath, const Ref<IScanRoots>& pRoots,
-                                     bool pRunInitializationAsync);
+  static Ref<IHierarchicalRoot> Scan(const QString& pPath, const Ref<IScanRoots>& pRoots, bool pRunInitializationAsync);
   // The roots of pPath and of each folder above it, nearest first.
   static QList<Ref<IHierarchicalRoot>> GetRootsWithPath(const Ref<IScanRoots>& pRoots, const QString& pPath);
   // Each root's path in double quotes (unless already quoted) followed by pSeperator.

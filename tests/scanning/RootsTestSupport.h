@@ -9,6 +9,7 @@
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "scanning/Qiv.Roots.Base.h"
+#include "scanning/Qiv.Roots.FileSystem.h"
 #include "scanning/Qiv.Roots.List.h"
 
 #include <QHash>
@@ -25,7 +26,8 @@ inline TShellColumnId Own(TViewType pViewType)
 }
 
 // A node of a test tree. The parent is not counted (the tree is held from its top).
-class TNode : public TInterfacedObject, public virtual IHierarchicalElement
+// Its metadata cache answers the texts set for a column.
+class TNode : public TInterfacedObject, public virtual IHierarchicalElement, public virtual IMetaDataCache
 {
 public:
   TNode(THierarchicalObjectType pType, QString pName, TNode* pParent, QChar pDelimiter = QLatin1Char('/'))
@@ -117,6 +119,19 @@ public:
   bool ChangeFolderStatesInterlocked(TFolderStates, TFolderStates) override { return false; }
   void AddSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&) override {}
   void SubSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&) override {}
+
+  void SetValue(const TShellColumnId&, const QVariant&, uint64_t) override {}
+  void Clear() override {}
+  void Remove(const TShellColumnId&) override {}
+  void GetValue(QVariant& pValue, const TShellColumnId& pColumn, const Ref<IMetaDataFormatter>&, bool) override
+  {
+    if (auto lText = fTexts.constFind(pColumn); lText != fTexts.cend())
+      pValue = *lText;
+    else if (auto lValue = fValues.constFind(pColumn); lValue != fValues.cend())
+      pValue = QVariant::fromValue<qint64>(*lValue);
+  }
+  void SetOnMetaDataUpdated(const TMetaDataUpdated&) override {}
+  void Dispose() override {}
 
 private:
   THierarchicalObjectType fType;
@@ -255,6 +270,30 @@ public:
   using TBaseRoot::SetScanTimeStamp;
 
   std::atomic<int> Scans{0};
+
+private:
+  Ref<TNode> fRootFolder;
+};
+
+// A file-system root over a test tree; the paths below "/net" are on a network share
+// "//server/share".
+class TFsRoot : public TFileSystemRoot
+{
+public:
+  explicit TFsRoot(const QString& pPath, const Ref<IHierarchicalEnumerator>& pEnumerator = nullptr)
+      : TFileSystemRoot(TRootArguments{nullptr, pEnumerator, pPath})
+  {
+    fRootFolder = Make<TNode>(htFolder, GetPath(), nullptr);
+    fRootFolder->SetFullPath(GetPath());
+    fRootFolder->SetStates({fsIsRoot});
+  }
+  Ref<IHierarchicalElement> GetRootFolder() override { return Ref<IHierarchicalElement>(fRootFolder.get()); }
+  void Scan() override {}
+  TNode* Folder() const { return fRootFolder.get(); }
+
+protected:
+  bool IsNetworkPath(const QString& pPath) override { return pPath.startsWith(QStringLiteral("/net")); }
+  QString NetworkPathToUNC(const QString& pPath) override { return QStringLiteral("//server/share") + pPath.mid(4); }
 
 private:
   Ref<TNode> fRootFolder;

@@ -1,9 +1,8 @@
 // The root base (state, lookups, enumerators, own columns, titles, services, disposal),
 // the exact path comparer of Unix roots, and the list of roots.
-#include "tests/scanning/RootsTestSupport.h"
-
 #include "core/base/Qiv.StringUtils.h"
 #include "scanning/Qiv.Roots.Comparer.h"
+#include "tests/scanning/RootsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,15 +77,15 @@ TEST(BaseRoot, GetElementByPathWalksDownFromTheRootFolder)
       {"/data", lFolder, "/data"},
       {"/data/", lFolder, "/data"},
       {"/data", {htFile}, nullptr},
-      {"/", lFolder, nullptr},                                     // above the root folder
-      {"/data/a/b", lFolder, "/data/a/b"},                         //
-      {"/data/a/b/", lFolder, "/data/a/b"},                        //
-      {"/data/a/f.txt", {htFile}, "/data/a/f.txt"},                //
-      {"/data/a/f.txt", lFolder, nullptr},                         // wrong kind
+      {"/", lFolder, nullptr},                                                  // above the root folder
+      {"/data/a/b", lFolder, "/data/a/b"},                                      //
+      {"/data/a/b/", lFolder, "/data/a/b"},                                     //
+      {"/data/a/f.txt", {htFile}, "/data/a/f.txt"},                             //
+      {"/data/a/f.txt", lFolder, nullptr},                                      // wrong kind
       {"/data/a/f.txt/x", THierarchicalObjectTypes{htFolder, htFile}, nullptr}, // a file on the way
-      {"/data/missing/b", lFolder, nullptr},                       //
-      {"/data/A/b", lFolder, nullptr},                             // exact letter case
-      {"/database", lFolder, nullptr},                             // a sibling, not a child
+      {"/data/missing/b", lFolder, nullptr},                                    //
+      {"/data/A/b", lFolder, nullptr},                                          // exact letter case
+      {"/database", lFolder, nullptr},                                          // a sibling, not a child
   };
   for (const TCase& lCase : cCases) {
     const Ref<IHierarchicalElement> lElement =
@@ -133,7 +132,8 @@ TEST(BaseRoot, LinksAreEnumeratedOnlyWhenFollowedOrBelowALink)
 {
   TRegistrations lRegistrations;
   const Ref<TRoot> lRoot = DataRoot();
-  const Ref<IHierarchicalElement> lLink = lRoot->GetElementByPath(QStringLiteral("/data/l"), false, {htFolder}, nullptr);
+  const Ref<IHierarchicalElement> lLink =
+      lRoot->GetElementByPath(QStringLiteral("/data/l"), false, {htFolder}, nullptr);
   const Ref<IHierarchicalElement> lInner =
       lRoot->GetElementByPath(QStringLiteral("/data/l/m"), false, {htFolder}, nullptr);
   ASSERT_NE(lLink, nullptr);
@@ -156,7 +156,7 @@ TEST(BaseRoot, CreateEnumeratorAsksForStoredItemsById)
   lItem->SetValue(StoredItemIdColumn, 42);
 
   EXPECT_NE(lRoot->CreateEnumerator({}, Ref<IHierarchicalBase>(lItem)), nullptr);
-  EXPECT_NE(lRoot->CreateEnumerator({}, nullptr), nullptr);                          // the root folder
+  EXPECT_NE(lRoot->CreateEnumerator({}, nullptr), nullptr);                                 // the root folder
   EXPECT_NE(lRoot->CreateEnumerator({}, Ref<IHierarchicalBase>(lRoot->Folder())), nullptr); // the same
   EXPECT_EQ(TAskedPaths::Instance().Take(),
             (QStringList{QStringLiteral("{SQLiteID:42}"), QStringLiteral("/data"), QStringLiteral("/data")}));
@@ -228,7 +228,7 @@ TEST(BaseRoot, ScanPathsKeepNoCredentials)
   } cCases[] = {
       {"ssh://alice:s3cret@host/dir", "ssh://host/dir"},
       {"ssh://alice@host:2222/dir", "ssh://host:2222/dir"},
-      {"ssh://host/dir%20x", "ssh://host/dir%20x"}, // no credentials: the text stays as given
+      {"ssh://host/dir%20x", "ssh://host/dir%20x"},     // no credentials: the text stays as given
       {"/home/alice:s3cret@x", "/home/alice:s3cret@x"}, // a local path is no address
   };
   for (const auto& lCase : cCases) {
@@ -484,4 +484,58 @@ TEST(ScanRoots, ScanRunsTheRootAndDropsOneThatFailsAtOnce)
   EXPECT_EQ(TDSMCustomRoots::Scan(QStringLiteral("/unsupported"), lRoots, false), nullptr); // shown, not raised
   EXPECT_THROW(TDSMCustomRoots::Scan(QString(), lRoots, false), EInvalidArgumentValue);
   lRoots->Dispose();
+}
+
+// ---- the file-system root -------------------------------------------------------------------
+
+TEST(FileSystemRoot, TitlesNameTheShareOrTheVolume)
+{
+  const Ref<TFsRoot> lNetwork = Make<TFsRoot>(QStringLiteral("/net/projects"));
+  lNetwork->ExcludeStates(rsInitializing);
+  EXPECT_EQ(lNetwork->GetTitle(), QStringLiteral("/net/projects   (//server/share/projects)"));
+
+  const Ref<TFsRoot> lLocal = Make<TFsRoot>(QStringLiteral("/data"));
+  lLocal->Folder()->SetText(RootVolumeNameColumn, QStringLiteral("Archive"));
+  EXPECT_EQ(lLocal->GetDefaultTitle(), QString()); // still initializing
+  lLocal->ExcludeStates(rsInitializing);
+  EXPECT_EQ(lLocal->GetTitle(), QStringLiteral("/data  on  [Archive]"));
+
+  const Ref<TFsRoot> lPlain = Make<TFsRoot>(QStringLiteral("/plain"));
+  lPlain->ExcludeStates(rsInitializing);
+  EXPECT_EQ(lPlain->GetTitle(), QStringLiteral("/plain"));
+}
+
+TEST(FileSystemRoot, LocalRootsAreUnixRoots)
+{
+  const Ref<TFsRoot> lTop = Make<TFsRoot>(QStringLiteral("/"));
+  EXPECT_TRUE(lTop->HasState(rsUnixPaths));
+  EXPECT_TRUE(lTop->HasState(rsDriveRoot));
+  const Ref<TFsRoot> lData = Make<TFsRoot>(QStringLiteral("/data"));
+  EXPECT_TRUE(lData->HasState(rsUnixPaths));
+  EXPECT_FALSE(lData->HasState(rsDriveRoot));
+  const Ref<TFsRoot> lShare = Make<TFsRoot>(QStringLiteral("//server/share"));
+  EXPECT_FALSE(lShare->HasState(rsUnixPaths));
+}
+
+TEST(FileSystemRoot, TheCapabilitiesOfAStoredScanTakeAwayLiveQueries)
+{
+  const Ref<TFsRoot> lRoot = Make<TFsRoot>(
+      QStringLiteral("/data"),
+      Make<TEnumerator>(QStringLiteral("/data"), TEnumeratorCapabilities{ecStoredScan, ecNoSecurityInfo}));
+  EXPECT_FALSE(lRoot->HasState(rsModifiable));
+  EXPECT_TRUE(lRoot->HasState(rsNoSecurityInfo));
+}
+
+TEST(FileSystemRoot, PathsAreLookedUpInCanonicalForm)
+{
+  const Ref<TFsRoot> lRoot = Make<TFsRoot>(QStringLiteral("/data"));
+  lRoot->Folder()->Add(htFolder, QStringLiteral("a"))->Add(htFolder, QStringLiteral("b"));
+  const Ref<IHierarchicalElement> lB =
+      lRoot->GetElementByPath(QStringLiteral("/data/a/../a/./b"), false, {htFolder}, nullptr);
+  ASSERT_NE(lB, nullptr);
+  EXPECT_EQ(lB->GetFullPath(), QStringLiteral("/data/a/b"));
+  EXPECT_EQ(lRoot->GetElementByPath(QStringLiteral("C:"), false, {htFolder}, nullptr), nullptr);
+
+  const Ref<TFsRoot> lTop = Make<TFsRoot>(QStringLiteral("/"));
+  EXPECT_EQ(lTop->GetElementByPath(QStringLiteral("/"), false, {htFolder}, nullptr), lTop->GetRootFolder());
 }

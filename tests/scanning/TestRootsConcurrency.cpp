@@ -3,9 +3,8 @@
 // and removed while others walk the list.
 #include "tests/scanning/RootsTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
