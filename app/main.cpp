@@ -15,6 +15,7 @@
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
+#include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 
@@ -34,6 +35,7 @@ void RegisterServices()
   TFileSystemEnumerator::Register();  // enumerators: local folders, find-first (asked last)
   RegisterPermissionsReader();        // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();        // sizetree
+  RegisterScanRoots();                // scanning: the list of roots, the virtual root
   RegisterDiskSpaceOptionsServices(); // settings
   TQivGlobalContainer::Build();
 }

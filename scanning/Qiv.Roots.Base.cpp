@@ -98,6 +98,7 @@ void TBaseRoot::Dispose()
   ReleaseSlot(fRootOperations);
   ReleaseSlot(fRemoteStorageService);
   fOwner = nullptr;
+  SetParent(nullptr);
   Terminate();
 }
 
@@ -130,6 +131,19 @@ bool TBaseRoot::IncludeStates(TRootStates pStates) noexcept
 void TBaseRoot::ExcludeStates(TRootStates pStates) noexcept
 {
   fState.fetch_and(~pStates, std::memory_order_acq_rel);
+}
+
+Ref<IHierarchicalRoot> TBaseRoot::GetParent()
+{
+  std::lock_guard lLock(fParentLock);
+  return fParent;
+}
+
+void TBaseRoot::SetParent(const Ref<IHierarchicalRoot>& pParent)
+{
+  Ref<IHierarchicalRoot> lOld;
+  std::lock_guard lLock(fParentLock);
+  lOld = std::exchange(fParent, pParent); // released after the lock
 }
 
 // ---- observers ----------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 // The enumerator's path prefix (the text put in front of the paths of a target that needs
 // one); empty for plain file-system paths.
@@ -41,7 +42,8 @@ class TBaseRoot : public TDisposableObject,
                   public virtual IHasTitle,
                   public virtual ITerminatable,
                   public virtual ICancellationIndicator,
-                  public virtual THierarchicalObjectObservable
+                  public virtual THierarchicalObjectObservable,
+                  public virtual IHasParent<Ref<IHierarchicalRoot>>
 {
 public:
   // The state starts as rsNewRoot. A path that carries user name or password keeps neither:
@@ -111,6 +113,10 @@ public:
   void Unsubscribe(const Ref<IObserver<Ref<IHierarchicalObject>>>& pObserver) override;
   void Notify(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation) override;
 
+  // ---- grouping: the virtual root a root hangs below, or nil
+  Ref<IHierarchicalRoot> GetParent() override;
+  void SetParent(const Ref<IHierarchicalRoot>& pParent) override;
+
   // ---- state bits
   // True when a bit of pStates was newly set.
   bool IncludeStates(TRootStates pStates) noexcept;
@@ -155,4 +161,6 @@ private:
   Ref<THierarchicalObjectObservable> fObservers;
   Ref<IScanRoots> fOwner;
   Ref<IHierarchicalEnumerator> fRootEnumerator;
+  std::mutex fParentLock;
+  Ref<IHierarchicalRoot> fParent; // under fParentLock
 };

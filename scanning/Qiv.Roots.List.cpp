@@ -86,6 +86,7 @@ TRootArguments TRootArguments::From(const QVariantList& pArguments)
 TDSMCustomRoots::TDSMCustomRoots()
     : fList(TObservableConcurrentList<Ref<IHierarchicalRoot>>::CreateList())
     , fObservers(Supports<IObservable<Ref<IHierarchicalRoot>>>(fList))
+    , fGroupScans(TModelSettings::Current()->GroupScans)
 {
   // The history document follows the scans of the window when one is registered.
   Ref<IHistoryDocument> lHistory;
@@ -183,8 +184,13 @@ void TDSMCustomRoots::RemoveRoot(const Ref<IHierarchicalRoot>& pRoot)
 
 Ref<IVirtualRoot> TDSMCustomRoots::VirtualRoot()
 {
-  if (IHierarchicalRoot* lKnown = fVirtualRoot.load(std::memory_order_acquire))
-    return Supports<IVirtualRoot>(Ref<IHierarchicalRoot>(lKnown));
+  if (IHierarchicalRoot* lKnown = fVirtualRoot.load(std::memory_order_acquire)) {
+    const Ref<IHierarchicalRoot> lVirtual(lKnown);
+    if ((lVirtual->GetState() & rsDisposed) == 0)
+      return Supports<IVirtualRoot>(lVirtual);
+    // It closed itself when its last member left: a new one takes its place.
+    RemoveRoot(lVirtual);
+  }
   const Ref<IVirtualRoot> lNew = TQivGlobalContainer::Resolve<IVirtualRoot>(
       QString(), {QVariant::fromValue(Ref<IScanRoots>(static_cast<IScanRoots*>(this)))});
   Ref<IHierarchicalRoot> lNewRoot = Supports<IHierarchicalRoot>(lNew);
@@ -225,6 +231,10 @@ void TDSMCustomRoots::UpdateGrouping()
       lParent->RemoveChildRoot(lRoot);
     }
   }
+  // Without members the virtual root has closed itself; a closed root leaves the list.
+  if (IHierarchicalRoot* lKnown = fVirtualRoot.load(std::memory_order_acquire))
+    if (const Ref<IHierarchicalRoot> lVirtual(lKnown); (lVirtual->GetState() & rsDisposed) != 0)
+      RemoveRoot(lVirtual);
 }
 
 void TDSMCustomRoots::Refresh(bool pFull)

@@ -71,8 +71,8 @@ public:
   // The "ALL SCANS" root, resolved from the container (IVirtualRoot, with this list as
   // argument) and added on first need.
   Ref<IVirtualRoot> VirtualRoot();
-  // Whether the roots are grouped under the virtual root; off unless a descendant (the main
-  // window's list) says otherwise.
+  // Whether the roots are grouped under the virtual root: the setting GroupScans when the
+  // list was made, then what SetGroupScans says.
   virtual bool GroupScans() { return fGroupScans.load(std::memory_order_acquire); }
   // Switches grouping and brings the roots in line: on hangs every ungrouped, open root under
   // the virtual root; off takes the grouped ones out again (the virtual root stays listed).

@@ -11,6 +11,8 @@
 #include "scanning/Qiv.Roots.Base.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "scanning/Qiv.Roots.Virtual.h"
 
 #include <QHash>
 #include <QList>
@@ -266,6 +268,12 @@ public:
       fRootFolder->SetText(Own(vt_Error), QStringLiteral("The system cannot find the path specified."));
   }
   TNode* Folder() const { return fRootFolder.get(); }
+  // The progress a scan would report.
+  int64_t GetPlainValue(const TShellColumnId& pColumn) override
+  {
+    return pColumn == RootProgressColumn ? Progress.load() : TBaseRoot::GetPlainValue(pColumn);
+  }
+  std::atomic<int64_t> Progress{-1};
   using TBaseRoot::SetRootEnumerator;
   using TBaseRoot::SetScanTimeStamp;
 
@@ -322,6 +330,7 @@ public:
     (void)lRegistered;
     TQivGlobalContainer::RegisterType<IHierarchicalRoot, TRoot>(TEnumerator::ProtocolPrefix());
     TQivGlobalContainer::RegisterType<IRootOperations, TRootOperations>(TEnumerator::ProtocolPrefix());
+    RegisterScanRoots();
     TQivGlobalContainer::Build();
     TAskedPaths::Instance().Take();
   }

@@ -1,6 +1,7 @@
 // The root base (state, lookups, enumerators, own columns, titles, services, disposal),
 // the exact path comparer of Unix roots, and the list of roots.
 #include "core/base/Qiv.StringUtils.h"
+#include "core/containers/Qiv.Generics.Enumerators.h"
 #include "scanning/Qiv.Roots.Comparer.h"
 #include "tests/scanning/RootsTestSupport.h"
 
@@ -538,4 +539,145 @@ TEST(FileSystemRoot, PathsAreLookedUpInCanonicalForm)
 
   const Ref<TFsRoot> lTop = Make<TFsRoot>(QStringLiteral("/"));
   EXPECT_EQ(lTop->GetElementByPath(QStringLiteral("/"), false, {htFolder}, nullptr), lTop->GetRootFolder());
+}
+
+// ---- the virtual root -----------------------------------------------------------------------
+
+namespace {
+
+Ref<TRoot> SizedRoot(const QString& pPath, int64_t pSize, const QString& pDrive = QString(), int64_t pCapacity = 0)
+{
+  Ref<TRoot> lRoot = Make<TRoot>(pPath);
+  lRoot->Folder()->SetValue(Own(vt_Size), pSize);
+  lRoot->Folder()->SetText(RootDriveInfoColumn, pDrive);
+  lRoot->Folder()->SetValue(TShellColumnId(TShellColumns::Fmt_Volume, 3), pCapacity);
+  lRoot->ExcludeStates(rsInitializing);
+  return lRoot;
+}
+
+} // namespace
+
+TEST(VirtualRoot, MembersAreAddedOnceAndNeverItself)
+{
+  const Ref<TVirtualRoot> lVirtual = Make<TVirtualRoot>(Ref<IScanRoots>());
+  EXPECT_EQ(lVirtual->GetState(), rsVirtual | rsModifiable);
+  EXPECT_EQ(lVirtual->GetTitle(), QStringLiteral("ALL SCANS"));
+  try {
+    lVirtual->AddChildRoot(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(lVirtual.get())));
+    ADD_FAILURE() << "the virtual root took itself";
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_EQ(lError.Message(), QStringLiteral("A virtual root should not be its own child"));
+  }
+  EXPECT_THROW(lVirtual->AddChildRoot(nullptr), EArgumentNilException);
+  const Ref<TRoot> lMember = SizedRoot(QStringLiteral("/a"), 10);
+  lVirtual->AddChildRoot(lMember);
+  lVirtual->AddChildRoot(lMember);
+  EXPECT_EQ(lVirtual->GetPlainValue(Own(vt_Size)), 10);
+  EXPECT_EQ(lMember->GetParent(), Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(lVirtual.get())));
+  const Ref<TRoot> lStray = SizedRoot(QStringLiteral("/b"), 1);
+  EXPECT_THROW(lVirtual->RemoveChildRoot(lStray), EInvalidOperation);
+  lVirtual->Dispose();
+  EXPECT_TRUE(lMember->HasState(rsDisposed));
+  EXPECT_EQ(lMember->GetParent(), nullptr);
+}
+
+TEST(VirtualRoot, SizesAreTheSumOfTheMembersAndTheLastLeavingClosesIt)
+{
+  const Ref<TVirtualRoot> lVirtual = Make<TVirtualRoot>(Ref<IScanRoots>());
+  const Ref<TRoot> lA = SizedRoot(QStringLiteral("/a"), 1000);
+  const Ref<TRoot> lB = SizedRoot(QStringLiteral("/b"), 234);
+  lB->Folder()->SetValue(Own(vt_Files), 7); // a has no value for it
+  lVirtual->AddChildRoot(lA);
+  lVirtual->AddChildRoot(lB);
+  EXPECT_EQ(lVirtual->GetPlainValue(Own(vt_Size)), 1234);
+  EXPECT_EQ(lVirtual->GetPlainValue(Own(vt_Files)), 7);
+  EXPECT_EQ(lVirtual->GetPlainValue(RootScanTimeColumn), 0);
+  lVirtual->RemoveChildRoot(lA);
+  EXPECT_EQ(lVirtual->GetPlainValue(Own(vt_Size)), 234);
+  EXPECT_FALSE(lVirtual->HasState(rsDisposed));
+  lVirtual->RemoveChildRoot(lB);
+  EXPECT_TRUE(lVirtual->HasState(rsDisposed));
+  EXPECT_FALSE(lB->HasState(rsDisposed)); // a member that left is not closed
+}
+
+TEST(VirtualRoot, ADriveCountsOnce)
+{
+  const Ref<TVirtualRoot> lVirtual = Make<TVirtualRoot>(Ref<IScanRoots>());
+  lVirtual->AddChildRoot(SizedRoot(QStringLiteral("/a"), 1, QStringLiteral("sda1"), 100));
+  lVirtual->AddChildRoot(SizedRoot(QStringLiteral("/b"), 1, QStringLiteral("SDA1"), 100));
+  lVirtual->AddChildRoot(SizedRoot(QStringLiteral("/c"), 1, QStringLiteral("sdb1"), 50));
+  EXPECT_EQ(lVirtual->GetPlainValue(TShellColumnId(TShellColumns::Fmt_Volume, 3)), 150);
+  lVirtual->Dispose();
+}
+
+TEST(VirtualRoot, TheStateAndProgressFollowTheMembers)
+{
+  const Ref<TVirtualRoot> lVirtual = Make<TVirtualRoot>(Ref<IScanRoots>());
+  const Ref<TRoot> lA = SizedRoot(QStringLiteral("/a"), 1);
+  const Ref<TRoot> lB = SizedRoot(QStringLiteral("/b"), 1);
+  lA->Progress = 500000;
+  lB->Progress = 200000;
+  lVirtual->AddChildRoot(lA);
+  lVirtual->AddChildRoot(lB);
+  EXPECT_EQ(lVirtual->GetProgress(), -1); // no member at work
+  lA->IncludeStates(rsScanning | rsCompared);
+  EXPECT_EQ(lVirtual->GetState() & (rsScanning | rsCompared), rsScanning | rsCompared);
+  EXPECT_EQ(lVirtual->GetProgress(), 500000);
+  lB->IncludeStates(rsScanning);
+  EXPECT_EQ(lVirtual->GetPlainValue(RootProgressColumn), 200000);
+  lVirtual->Terminate();
+  EXPECT_TRUE(lA->HasState(rsTerminated));
+  EXPECT_TRUE(lB->HasState(rsTerminated));
+  lVirtual->Dispose();
+  EXPECT_EQ(lVirtual->GetState() & rsScanning, 0u);
+  EXPECT_EQ(lVirtual->GetProgress(), -1);
+}
+
+TEST(VirtualRoot, AllScansFinishOnceWhenTheLastMemberFinishes)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<TRecordingObserver> lObserver = Make<TRecordingObserver>();
+  lRoots->Subscribe(lObserver);
+  const Ref<TVirtualRoot> lVirtual = Make<TVirtualRoot>(Ref<IScanRoots>(lRoots.get()));
+  const Ref<TRoot> lA = SizedRoot(QStringLiteral("/a"), 1);
+  const Ref<TRoot> lB = SizedRoot(QStringLiteral("/b"), 1);
+  lVirtual->AddChildRoot(lA);
+  lVirtual->AddChildRoot(lB);
+  lA->IncludeStates(rsScanning);
+  lVirtual->ScanFinished(); // b finished, a still scans
+  EXPECT_FALSE(lVirtual->HasState(rsScanFinished));
+  lA->ExcludeStates(rsScanning);
+  lVirtual->ScanFinished();
+  lVirtual->ScanFinished();
+  EXPECT_TRUE(lVirtual->HasState(rsScanFinished));
+  ASSERT_EQ(lObserver->Events.size(), 1);
+  EXPECT_EQ(lObserver->Events[0].second, tvoFinished);
+  lVirtual->Dispose();
+  lRoots->Dispose();
+}
+
+TEST(VirtualRoot, GroupingHangsTheRootsUnderAllScansAndTakesThemOutAgain)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lA = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/a"), true);
+  lRoots->SetGroupScans(true);
+  const Ref<IHierarchicalRoot> lB = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/b"), true);
+  const Ref<IRootEnumerable> lVirtual = Supports<IRootEnumerable>(lRoots->VirtualRoot());
+  ASSERT_NE(lVirtual, nullptr);
+  EXPECT_EQ(TDeletionSafeEnumerator<Ref<IHierarchicalRoot>>::CreateEnumerable(lVirtual->GetEnumerator()),
+            (QList<Ref<IHierarchicalRoot>>{lA, lB}));
+  EXPECT_EQ(lRoots->GetCount(), 3);
+  EXPECT_EQ(TDSMCustomRoots::GetScannedPaths(lRoots, QStringLiteral(" ")),
+            QStringLiteral("\"/fake/a\" \"/fake/b\" ")); // the virtual root is no scan
+  EXPECT_EQ(lRoots->FindRootByPath(QString()), nullptr);
+
+  lRoots->SetGroupScans(false);
+  EXPECT_EQ(Supports<IHasParent<Ref<IHierarchicalRoot>>>(lA)->GetParent(), nullptr);
+  EXPECT_EQ(Supports<IHasParent<Ref<IHierarchicalRoot>>>(lB)->GetParent(), nullptr);
+  EXPECT_EQ(lRoots->GetCount(), 2);
+  lRoots->SetGroupScans(true); // a new "ALL SCANS" takes them again
+  EXPECT_NE(Supports<IHasParent<Ref<IHierarchicalRoot>>>(lA)->GetParent(), nullptr);
+  lRoots->Dispose();
 }
