@@ -2,7 +2,9 @@
 // the exact path comparer of Unix roots, and the list of roots.
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "scanning/Qiv.Roots.Comparer.h"
+#include "scanning/Qiv.Roots.Values.h"
 #include "tests/scanning/RootsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -680,4 +682,72 @@ TEST(VirtualRoot, GroupingHangsTheRootsUnderAllScansAndTakesThemOutAgain)
   lRoots->SetGroupScans(true); // a new "ALL SCANS" takes them again
   EXPECT_NE(Supports<IHasParent<Ref<IHierarchicalRoot>>>(lA)->GetParent(), nullptr);
   lRoots->Dispose();
+}
+
+// ---- root values and titles -----------------------------------------------------------------
+
+TEST(RootValues, TheFilterPieceNamesWhatTheViewIsFilteredBy)
+{
+  const TShellColumnId lUser(THierarchicalComparer::UsersFilterFormatId, 3);
+  const TShellColumnId lExtension(THierarchicalComparer::ExtensionsFilterFormatId, 4);
+  const struct
+  {
+    TShellColumnId Column;
+    const char* Caption;
+    bool Users;
+    bool Extensions;
+    const char* Expected;
+  } cCases[] = {
+      {lUser, "alice", true, false, "User: \"alice\""},
+      {lUser, "alice", false, true, ""},
+      {lExtension, "pdf", false, true, "File Extension: \"pdf\""},
+      {lExtension, ".", false, true, "File Extension: (none)"},
+      {lExtension, "pdf", true, false, ""},
+      {Own(vt_Size), "Size", true, true, ""},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TRootValues::FilterPiece(lCase.Column, QString::fromUtf8(lCase.Caption), lCase.Users, lCase.Extensions),
+              QString::fromUtf8(lCase.Expected))
+        << lCase.Caption;
+}
+
+TEST(RootValues, TheDisplayTitleJoinsFilterExpressionAndScanTime)
+{
+  const QString lPiece = TRootValues::FilterPiece(TShellColumnId(THierarchicalComparer::ExtensionsFilterFormatId, 4),
+                                                  QStringLiteral("."), false, true);
+  EXPECT_EQ(TRootValues::DisplayTitle(lPiece, QString(), QStringLiteral(" (Scan of 1/2/25)")),
+            QStringLiteral("File Extension: (none) (Scan of 1/2/25)"));
+  EXPECT_EQ(TRootValues::DisplayTitle(QString(), QStringLiteral("Size > 1 MB"), QString()),
+            QStringLiteral("  Filter: Size > 1 MB"));
+}
+
+TEST(RootValues, ARenameNamesTheRootPath)
+{
+  EXPECT_EQ(TRootValues::RenamedTitle(QStringLiteral("Backup of %ROOTPATH%"), QStringLiteral("/mnt/d/")),
+            QStringLiteral("Backup of /mnt/d/"));
+  EXPECT_EQ(TRootValues::RenamedTitle(QStringLiteral("%rootpath% and %RootPath%"), QStringLiteral("D:\\")),
+            QStringLiteral("D:\\ and D:\\"));
+  qputenv("KORVALIN_ROOTS_TEST", "lab");
+  EXPECT_EQ(TRootValues::RenamedTitle(QStringLiteral("%KORVALIN_ROOTS_TEST% %ROOTPATH%"), QStringLiteral("/x")),
+            QStringLiteral("lab /x"));
+  qunsetenv("KORVALIN_ROOTS_TEST");
+}
+
+TEST(RootValues, AnUnreadableBooleanKeepsTheCurrentValue)
+{
+  const struct
+  {
+    QVariant Value;
+    bool Current;
+    bool Expected;
+  } cCases[] = {{QStringLiteral("True"), false, true},
+                {QStringLiteral("false"), true, false},
+                {QStringLiteral("1"), false, true},
+                {QStringLiteral("0"), true, false},
+                {QStringLiteral("yes"), true, true},
+                {QStringLiteral("maybe"), false, false},
+                {QVariant(), true, true}};
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TRootValues::ReadBoolean(lCase.Value, lCase.Current), lCase.Expected)
+        << lCase.Value.toString().toStdString();
 }
