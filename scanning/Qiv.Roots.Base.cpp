@@ -289,7 +289,8 @@ Ref<IHierarchicalElement> TBaseRoot::GetElementByPath(const QString& pPath, bool
 
 Ref<IStringEqualityComparer> TBaseRoot::GetPathComparer()
 {
-  if (HasState(rsUnixPaths))
+  // Local paths are compared exactly, as are the paths of Unix roots.
+  if (HasState(rsUnixPaths) || (fPath.startsWith(QLatin1Char('/')) && !fPath.startsWith(QStringLiteral("//"))))
     return TUnixRootComparer::Instance();
   return TConcurrentIStringComparer::Instance();
 }

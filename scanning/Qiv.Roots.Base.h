@@ -87,7 +87,8 @@ public:
   virtual QString GetDefaultTitle();
 
   // ---- the target
-  // Unix roots compare paths exactly (TUnixRootComparer); others ignore letter case.
+  // Unix roots and roots of local paths compare paths exactly (TUnixRootComparer); others
+  // ignore letter case.
   virtual Ref<IStringEqualityComparer> GetPathComparer();
   // The root folder's metadata cache; nil when it has none.
   virtual Ref<IMetaDataCache> GetMetaDataCache();

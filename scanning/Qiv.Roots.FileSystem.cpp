@@ -32,10 +32,12 @@ TFileSystemRoot::TFileSystemRoot(const TRootArguments& pArguments)
     if (lCapabilities.Contains(ecStoredScan))
       ExcludeStates(rsModifiable);
   }
+  // Local paths are "/"-delimited; their names are not percent-encoded (that is what
+  // rsUnixPaths means for the roots of remote stores), and they compare exactly (see
+  // GetPathComparer of the base).
   const QString lPath = GetPath();
   if (lPath.startsWith(QLatin1Char('/')) && !IsUncForm(lPath)) {
     SetPathDelimiter(QLatin1Char('/'));
-    IncludeStates(rsUnixPaths);
     if (lPath == QStringLiteral("/"))
       IncludeStates(rsDriveRoot);
   }

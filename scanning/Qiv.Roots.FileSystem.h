@@ -11,9 +11,9 @@
 class TFileSystemRoot : public TBaseRoot
 {
 public:
-  // Owner, enumerator and path as the list of roots passes them. Local paths are Unix
-  // paths: exact comparison, "/" as delimiter; the enumerator's capabilities may take away
-  // the security columns (no owners on the target) and the live queries (a stored scan).
+  // Owner, enumerator and path as the list of roots passes them. Local paths take "/" as
+  // delimiter ("/" itself is a drive root); the enumerator's capabilities may take away the
+  // security columns (no owners on the target) and the live queries (a stored scan).
   explicit TFileSystemRoot(const TRootArguments& pArguments);
 
   // Empty while the root initializes. A local path on a network mount is followed by three

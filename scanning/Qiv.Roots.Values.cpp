@@ -5,7 +5,6 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 
-
 QString TRootValues::FilterPiece(const TShellColumnId& pFilteredViewType, bool pDoUsersStatistics,
                                  bool pDoExtensionsStatistics)
 {

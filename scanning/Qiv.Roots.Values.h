@@ -21,8 +21,8 @@ public:
   static QString FilterPiece(const TShellColumnId& pFilteredViewType, bool pDoUsersStatistics,
                              bool pDoExtensionsStatistics);
   // The same with the filtered column's caption given.
-  static QString FilterPiece(const TShellColumnId& pFilteredViewType, const QString& pCaption,
-                             bool pDoUsersStatistics, bool pDoExtensionsStatistics);
+  static QString FilterPiece(const TShellColumnId& pFilteredViewType, const QString& pCaption, bool pDoUsersStatistics,
+                             bool pDoExtensionsStatistics);
   // The display title: the filter piece, then (for an effective filter expression) two
   // blanks, "Filter: " and its text, then the scan-time text.
   static QString DisplayTitle(const QString& pFilterPiece, const QString& pEffectiveExpression,

@@ -118,7 +118,12 @@ public:
     return nullptr;
   }
   TFolderStates GetFolderState() override { return fStates; }
-  bool ChangeFolderStatesInterlocked(TFolderStates, TFolderStates) override { return false; }
+  bool ChangeFolderStatesInterlocked(TFolderStates pInclude, TFolderStates pExclude) override
+  {
+    const TFolderStates lOld = fStates;
+    fStates = (fStates + pInclude) - pExclude;
+    return !(fStates == lOld);
+  }
   void AddSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&) override {}
   void SubSizes(const Ref<IMetaDataFormatter>&, const TMetaDataArray&) override {}
 

@@ -3,6 +3,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "scanning/Qiv.Roots.CompareData.h"
 #include "scanning/Qiv.Roots.Comparer.h"
 #include "scanning/Qiv.Roots.Values.h"
 #include "tests/scanning/RootsTestSupport.h"
@@ -293,12 +294,15 @@ TEST(BaseRoot, TheRemoteStorageServiceIsKeptOnceFound)
   EXPECT_EQ(lUnsupported->GetRemoteStorageService(), nullptr);
 }
 
-TEST(BaseRoot, UnixRootsCompareExactlyOthersIgnoreCase)
+TEST(BaseRoot, UnixAndLocalRootsCompareExactlyOthersIgnoreCase)
 {
-  const Ref<TRoot> lUnix = DataRoot();
-  const Ref<TRoot> lOther = Make<TRoot>(QStringLiteral("/data"), false);
-  EXPECT_FALSE(lUnix->GetPathComparer()->Equals(QStringLiteral("/Data"), QStringLiteral("/data")));
-  EXPECT_TRUE(lOther->GetPathComparer()->Equals(QStringLiteral("/Data"), QStringLiteral("/data")));
+  const Ref<TRoot> lUnix = Make<TRoot>(QStringLiteral("ssh://host/data"));
+  const Ref<TRoot> lLocal = Make<TRoot>(QStringLiteral("/data"), false);
+  const Ref<TRoot> lOther = Make<TRoot>(QStringLiteral("\\\\server\\share"), false);
+  EXPECT_FALSE(lUnix->GetPathComparer()->Equals(QStringLiteral("ssh://host/Data"), QStringLiteral("ssh://host/data")));
+  EXPECT_FALSE(lLocal->GetPathComparer()->Equals(QStringLiteral("/Data"), QStringLiteral("/data")));
+  EXPECT_TRUE(
+      lOther->GetPathComparer()->Equals(QStringLiteral("\\\\server\\Share"), QStringLiteral("\\\\server\\share")));
 }
 
 // ---- the comparer of Unix roots -------------------------------------------------------------
@@ -508,16 +512,18 @@ TEST(FileSystemRoot, TitlesNameTheShareOrTheVolume)
   EXPECT_EQ(lPlain->GetTitle(), QStringLiteral("/plain"));
 }
 
-TEST(FileSystemRoot, LocalRootsAreUnixRoots)
+TEST(FileSystemRoot, LocalRootsComparePathsExactlyWithoutEncodingNames)
 {
   const Ref<TFsRoot> lTop = Make<TFsRoot>(QStringLiteral("/"));
-  EXPECT_TRUE(lTop->HasState(rsUnixPaths));
   EXPECT_TRUE(lTop->HasState(rsDriveRoot));
   const Ref<TFsRoot> lData = Make<TFsRoot>(QStringLiteral("/data"));
-  EXPECT_TRUE(lData->HasState(rsUnixPaths));
   EXPECT_FALSE(lData->HasState(rsDriveRoot));
+  for (const Ref<TFsRoot>& lRoot : {lTop, lData}) {
+    EXPECT_FALSE(lRoot->HasState(rsUnixPaths)); // names of local items are not percent-encoded
+    EXPECT_FALSE(lRoot->GetPathComparer()->Equals(QStringLiteral("/Data"), QStringLiteral("/data")));
+  }
   const Ref<TFsRoot> lShare = Make<TFsRoot>(QStringLiteral("//server/share"));
-  EXPECT_FALSE(lShare->HasState(rsUnixPaths));
+  EXPECT_TRUE(lShare->GetPathComparer()->Equals(QStringLiteral("//server/Share"), QStringLiteral("//server/share")));
 }
 
 TEST(FileSystemRoot, TheCapabilitiesOfAStoredScanTakeAwayLiveQueries)
@@ -750,4 +756,112 @@ TEST(RootValues, AnUnreadableBooleanKeepsTheCurrentValue)
   for (const auto& lCase : cCases)
     EXPECT_EQ(TRootValues::ReadBoolean(lCase.Value, lCase.Current), lCase.Expected)
         << lCase.Value.toString().toStdString();
+}
+
+// ---- comparison data ------------------------------------------------------------------------
+
+namespace {
+
+// A root that follows the elements of the root it is compared with.
+class TObservingRoot : public TRoot, public virtual IObserver<Ref<IHierarchicalObject>>
+{
+public:
+  using TRoot::TRoot;
+  void Update(const Ref<IHierarchicalObject>&, TElementOperation) override { ++Updates; }
+  int Updates = 0;
+};
+
+Ref<TRoot> RootWithDelimiter(const QString& pPath, bool pUnixPaths, const QString& pDelimiter)
+{
+  Ref<TRoot> lRoot = Make<TRoot>(pPath, pUnixPaths);
+  lRoot->Folder()->SetText(Own(vt_PathDelimiter), pDelimiter);
+  return lRoot;
+}
+
+} // namespace
+
+TEST(CompareData, OnlySnapshotsAndPathsCanBeQueriedLive)
+{
+  const struct
+  {
+    TScanCompareType Type;
+    bool Live;
+  } cCases[] = {{sctUnknown, false}, {sctXML, false}, {sctSnapshot, true}, {sctPath, true}};
+  for (const auto& lCase : cCases) {
+    TCompareData lData;
+    lData.CompareType = lCase.Type;
+    EXPECT_EQ(lData.CanQueryLiveData(), lCase.Live) << EnumValueName(lCase.Type).toStdString();
+  }
+}
+
+TEST(CompareData, PathsAreTranslatedBetweenRoots)
+{
+  const Ref<TRoot> lLocal = RootWithDelimiter(QStringLiteral("/data"), false, QStringLiteral("/"));
+  const Ref<TRoot> lOtherLocal = RootWithDelimiter(QStringLiteral("/other/"), false, QStringLiteral("/"));
+  const Ref<TRoot> lRemote = RootWithDelimiter(QStringLiteral("ssh://host/backup"), true, QStringLiteral("/"));
+  const Ref<TRoot> lShare = RootWithDelimiter(QStringLiteral("\\\\server\\share"), false, QStringLiteral("\\"));
+  const struct
+  {
+    const char* Path;
+    TRoot* Source;
+    TRoot* Target;
+    const char* Expected;
+  } cCases[] = {
+      {"/data", lLocal.get(), lRemote.get(), "ssh://host/backup"},
+      {"/data/", lLocal.get(), lRemote.get(), "ssh://host/backup/"},
+      {"/data/a b/c", lLocal.get(), lRemote.get(), "ssh://host/backup/a%20b/c"},
+      {"ssh://host/backup/a%20b/c", lRemote.get(), lLocal.get(), "/data/a b/c"},
+      {"/data/a b", lLocal.get(), lOtherLocal.get(), "/other/a b"},
+      {"\\\\server\\share\\a\\b", lShare.get(), lOtherLocal.get(), "/other/a/b"},
+      {"/elsewhere", lLocal.get(), lLocal.get(), "/elsewhere"}, // one root: unchanged
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TCompareData::TranslatePathToCompareRoot(QString::fromUtf8(lCase.Path),
+                                                       Ref<IHierarchicalRoot>(lCase.Source),
+                                                       Ref<IHierarchicalRoot>(lCase.Target)),
+              QString::fromUtf8(lCase.Expected))
+        << lCase.Path;
+  try {
+    TCompareData::TranslatePathToCompareRoot(QStringLiteral("/elsewhere/x"), lLocal, lRemote);
+    ADD_FAILURE() << "a path outside the source root was translated";
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_EQ(lError.Message(), QStringLiteral("The given path /elsewhere/x has to relate to the source root /data"));
+  }
+}
+
+TEST(CompareData, ResetClosesOnlyARootMadeForTheComparison)
+{
+  const Ref<TObservingRoot> lObserving = Make<TObservingRoot>(QStringLiteral("/data"));
+  for (const bool lSourceOnly : {true, false}) {
+    const Ref<TRoot> lCompared = Make<TRoot>(QStringLiteral("/old"));
+    if (lSourceOnly)
+      lCompared->IncludeStates(rsComparisonSource);
+    TCompareData lData =
+        TCompareData::Create(Ref<IHierarchicalRoot>(lCompared.get()), Ref<IHierarchicalRoot>(lObserving.get()),
+                             QStringLiteral("old scan"), sctPath, TQivFileTime::Now());
+    EXPECT_EQ(lData.CompareStartNode(), lCompared->GetRootFolder());
+    EXPECT_TRUE(lCompared->Folder()->GetFolderState().Contains(fsCreatedForComparison));
+    const int lBefore = lObserving->Updates;
+    lCompared->Notify(Ref<IHierarchicalObject>(lCompared->Folder()), tvoChanged);
+    EXPECT_EQ(lObserving->Updates, lBefore + 1);
+
+    lData.Reset();
+    EXPECT_EQ(lData.CompareRoot, nullptr);
+    EXPECT_TRUE(lData.Path.isEmpty());
+    EXPECT_EQ(lData.CompareType, sctPath);
+    EXPECT_EQ(lCompared->HasState(rsDisposed), lSourceOnly);
+    lCompared->Notify(Ref<IHierarchicalObject>(lCompared->Folder()), tvoChanged);
+    EXPECT_EQ(lObserving->Updates, lBefore + 1); // no longer subscribed
+  }
+}
+
+TEST(CompareData, AStartFolderIsTheStartNode)
+{
+  const Ref<TRoot> lCompared = DataRoot();
+  const Ref<IHierarchicalElement> lFolder =
+      lCompared->GetElementByPath(QStringLiteral("/data/a"), false, {htFolder}, nullptr);
+  ASSERT_NE(lFolder, nullptr);
+  const TCompareData lData = TCompareData::Create(lFolder, nullptr, QStringLiteral("DUMMY"), sctXML, TQivFileTime());
+  EXPECT_EQ(lData.CompareStartNode(), lFolder);
+  EXPECT_TRUE(lFolder->GetFolderState().Contains(fsIsRoot));
 }
