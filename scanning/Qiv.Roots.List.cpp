@@ -15,6 +15,7 @@
 #include "enumerators/Qiv.Net.URL.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
+#include "platform/Platform.Volumes.h"
 
 namespace {
 
@@ -326,6 +327,10 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::Scan(const QString& pPath, const Ref<ISc
   if (!pRoots)
     throw EArgumentNilException(QStringLiteral("pRoots"));
 
+  if (pPath == AllDrivesPath()) {
+    ScanAllDrives(pRoots, pRunInitializationAsync);
+    return nullptr;
+  }
   Ref<IHierarchicalRoot> lRoot;
   try {
     lRoot = pRoots->CreateRootIfNotExists(TSystem::ExpandEnvironmentStrings(pPath), true);
@@ -356,6 +361,17 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::Scan(const QString& pPath, const Ref<ISc
     return nullptr;
   }
   return lRoot;
+}
+
+QString TDSMCustomRoots::AllDrivesPath()
+{
+  return QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}");
+}
+
+void TDSMCustomRoots::ScanAllDrives(const Ref<IScanRoots>& pRoots, bool pRunInitializationAsync)
+{
+  for (const TMountEntry& lDrive : ListDrives())
+    Scan(lDrive.MountPoint, pRoots, pRunInitializationAsync);
 }
 
 QList<Ref<IHierarchicalRoot>> TDSMCustomRoots::GetRootsWithPath(const Ref<IScanRoots>& pRoots, const QString& pPath)

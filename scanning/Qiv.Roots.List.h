@@ -88,6 +88,11 @@ public:
   // An unsupported path is shown to the user and gives nil; a root whose scan fails at once
   // (its root folder carries an error) is disposed and gives nil.
   static Ref<IHierarchicalRoot> Scan(const QString& pPath, const Ref<IScanRoots>& pRoots, bool pRunInitializationAsync);
+  // Scans every drive (the mounted file systems minus the pseudo ones) with Scan.
+  static void ScanAllDrives(const Ref<IScanRoots>& pRoots, bool pRunInitializationAsync);
+  // The address of the folder of all drives ("::" and its class id); Scan of it scans every
+  // drive and answers nil.
+  static QString AllDrivesPath();
   // The roots of pPath and of each folder above it, nearest first.
   static QList<Ref<IHierarchicalRoot>> GetRootsWithPath(const Ref<IScanRoots>& pRoots, const QString& pPath);
   // Each root's path in double quotes (unless already quoted) followed by pSeperator.

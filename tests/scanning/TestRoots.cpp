@@ -3,6 +3,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "platform/Platform.Volumes.h"
 #include "scanning/Qiv.Roots.CompareData.h"
 #include "scanning/Qiv.Roots.Comparer.h"
 #include "scanning/Qiv.Roots.Values.h"
@@ -864,4 +865,19 @@ TEST(CompareData, AStartFolderIsTheStartNode)
   const TCompareData lData = TCompareData::Create(lFolder, nullptr, QStringLiteral("DUMMY"), sctXML, TQivFileTime());
   EXPECT_EQ(lData.CompareStartNode(), lFolder);
   EXPECT_TRUE(lFolder->GetFolderState().Contains(fsIsRoot));
+}
+
+TEST(ScanRoots, TheFolderOfAllDrivesScansEveryDrive)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  EXPECT_EQ(TDSMCustomRoots::Scan(TDSMCustomRoots::AllDrivesPath(), lRoots, false), nullptr);
+  const QList<TMountEntry> lDrives = ListDrives();
+  ASSERT_FALSE(lDrives.isEmpty()); // "/" at least
+  for (const TMountEntry& lDrive : lDrives) {
+    const Ref<IHierarchicalRoot> lRoot = lRoots->FindRootByPath(lDrive.MountPoint);
+    ASSERT_NE(lRoot, nullptr) << lDrive.MountPoint.toStdString();
+    EXPECT_EQ(dynamic_cast<TRoot*>(lRoot.get())->Scans.load(), 1) << lDrive.MountPoint.toStdString();
+  }
+  lRoots->Dispose();
 }
