@@ -369,8 +369,10 @@ QString TBaseRoot::GetFormattedString(const TShellColumnId& pColumn)
   }
   if (HasState(rsDisposed))
     return QString();
-  if (pColumn == RootProgressColumn)
-    return QString::number(GetPlainValue(pColumn) / 10000) + QLatin1Char('%');
+  if (pColumn == RootProgressColumn) {
+    const int64_t lProgress = GetPlainValue(pColumn);
+    return lProgress == NoPlainValue ? QString() : QString::number(lProgress / 10000) + QLatin1Char('%');
+  }
   if (pColumn == Own(vt_ProtocolPrefix) || pColumn == Own(vt_PathDelimiter)) {
     if (fRootEnumerator)
       return fRootEnumerator->GetFormattedString(pColumn);

@@ -127,10 +127,15 @@ TEST(BaseRoot, GetElementByPathOfAnotherHostIsNil)
   lRoot->Folder()->Add(htFolder, QStringLiteral("a"));
   EXPECT_EQ(lRoot->GetElementByPath(QStringLiteral("ssh://host2/share/a"), false, {htFolder}, nullptr), nullptr);
   EXPECT_EQ(lRoot->GetElementByPath(QStringLiteral("sftp://host1/share/a"), false, {htFolder}, nullptr), nullptr);
-  const Ref<IHierarchicalElement> lSame =
-      lRoot->GetElementByPath(QStringLiteral("ssh://host1/share/a"), false, {htFolder}, nullptr);
-  ASSERT_NE(lSame, nullptr);
-  EXPECT_EQ(lSame->GetObjectName(), QStringLiteral("a"));
+  lRoot->Folder()->Add(htFolder, QStringLiteral("a b"));
+  for (const char* lPath : {"ssh://host1/share/a", "ssh://bob:pw@host1/share/a", "ssh://host1/share/a%20b"}) {
+    const Ref<IHierarchicalElement> lSame =
+        lRoot->GetElementByPath(QString::fromUtf8(lPath), false, {htFolder}, nullptr);
+    ASSERT_NE(lSame, nullptr) << lPath;
+    EXPECT_EQ(lSame->GetObjectName(),
+              QString::fromUtf8(lPath).endsWith(QStringLiteral("%20b")) ? QStringLiteral("a b") : QStringLiteral("a"))
+        << lPath;
+  }
 }
 
 TEST(BaseRoot, LinksAreEnumeratedOnlyWhenFollowedOrBelowALink)
@@ -880,4 +885,22 @@ TEST(ScanRoots, TheFolderOfAllDrivesScansEveryDrive)
     EXPECT_EQ(dynamic_cast<TRoot*>(lRoot.get())->Scans.load(), 1) << lDrive.MountPoint.toStdString();
   }
   lRoots->Dispose();
+}
+
+TEST(BaseRoot, OwnColumnsAsText)
+{
+  const Ref<TRoot> lRoot = DataRoot();
+  EXPECT_EQ(lRoot->GetFormattedString(RootProgressColumn), QStringLiteral("0%")); // -1: none yet
+  lRoot->Progress = 505000;
+  EXPECT_EQ(lRoot->GetFormattedString(RootProgressColumn), QStringLiteral("50%"));
+  lRoot->Progress = NoPlainValue;
+  EXPECT_EQ(lRoot->GetFormattedString(RootProgressColumn), QString());
+  lRoot->Folder()->SetValue(RootClusterSizeColumn, 4096);
+  EXPECT_EQ(lRoot->GetPlainValue(RootClusterSizeColumn), 4096);
+  lRoot->Folder()->SetText(RootFileSystemColumn, QStringLiteral("ext4"));
+  EXPECT_EQ(lRoot->GetFormattedString(RootFileSystemColumn), QStringLiteral("ext4"));
+  EXPECT_EQ(lRoot->GetFormattedString(RootExcludedObjectsColumn), QString()); // none
+  lRoot->Folder()->SetValue(TShellColumnId(TShellColumns::Fmt_Volume, 3), 8192);
+  lRoot->Folder()->SetValue(Own(vt_Allocated), 2048);
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_Percent)), QStringLiteral("25 %"));
 }
