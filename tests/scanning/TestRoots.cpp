@@ -904,3 +904,19 @@ TEST(BaseRoot, OwnColumnsAsText)
   lRoot->Folder()->SetValue(Own(vt_Allocated), 2048);
   EXPECT_EQ(lRoot->GetFormattedString(Own(vt_Percent)), QStringLiteral("25 %"));
 }
+
+TEST(ScanRoots, ARootOfAnAddressWithCredentialsKeepsNone)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lRoot = lRoots->CreateRootIfNotExists(QStringLiteral("ssh://bob:s3cret@host/dir"), true);
+  ASSERT_NE(lRoot, nullptr);
+  EXPECT_EQ(lRoot->GetPath(), QStringLiteral("ssh://host/dir"));
+  EXPECT_EQ(TDSMCustomRoots::GetScannedPaths(lRoots, QString()), QStringLiteral("\"ssh://host/dir\""));
+  // The same target is found again, with or without the credentials.
+  EXPECT_EQ(lRoots->CreateRootIfNotExists(QStringLiteral("ssh://bob:s3cret@host/dir"), true), lRoot);
+  EXPECT_EQ(lRoots->FindRootByPath(QStringLiteral("ssh://host/dir/")), lRoot);
+  EXPECT_EQ(TAskedPaths::Instance().Take(),
+            QStringList{QStringLiteral("ssh://bob:s3cret@host/dir")}); // the enumerator keeps them
+  lRoots->Dispose();
+}
