@@ -7,6 +7,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "scanning/Qiv.Roots.Base.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
@@ -242,7 +243,7 @@ private:
 };
 
 // A root over a test tree whose top is the root's path.
-class TRoot : public TBaseRoot
+class TRoot : public TBaseRoot, public virtual IRefreshable
 {
 public:
   explicit TRoot(const QString& pPath, bool pUnixPaths = true)
@@ -283,6 +284,9 @@ public:
   using TBaseRoot::SetScanTimeStamp;
 
   std::atomic<int> Scans{0};
+  // Refreshes asked of the root (full ones count twice).
+  void Refresh(bool pRecursive) override { Refreshes += pRecursive ? 2 : 1; }
+  std::atomic<int> Refreshes{0};
 
 private:
   Ref<TNode> fRootFolder;

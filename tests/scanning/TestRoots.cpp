@@ -920,3 +920,20 @@ TEST(ScanRoots, ARootOfAnAddressWithCredentialsKeepsNone)
             QStringList{QStringLiteral("ssh://bob:s3cret@host/dir")}); // the enumerator keeps them
   lRoots->Dispose();
 }
+
+TEST(ScanRoots, RefreshReachesEveryScanAndDisposeTerminatesThem)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  lRoots->SetGroupScans(true);
+  const Ref<IHierarchicalRoot> lA = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/a"), true);
+  const Ref<IHierarchicalRoot> lB = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/b"), true);
+  EXPECT_EQ(lRoots->GetCount(), 3); // with "ALL SCANS"
+  lRoots->Refresh(true);
+  EXPECT_EQ(dynamic_cast<TRoot*>(lA.get())->Refreshes.load(), 2);
+  EXPECT_EQ(dynamic_cast<TRoot*>(lB.get())->Refreshes.load(), 2); // once: not again through the virtual root
+  lRoots->Dispose();
+  EXPECT_EQ(lRoots->GetCount(), 0);
+  for (const Ref<IHierarchicalRoot>& lRoot : {lA, lB})
+    EXPECT_EQ(lRoot->GetState() & (rsTerminated | rsDisposed), rsTerminated | rsDisposed);
+}
