@@ -16,6 +16,7 @@
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
+#include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 
@@ -36,6 +37,7 @@ void RegisterServices()
   TDriveEnumerator::Register();       // enumerators: the drives folder (after the folder ones)
   RegisterPermissionsReader();        // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();        // sizetree
+  RegisterScanRoots();                // scanning: the list of roots, the virtual root
   RegisterDiskSpaceOptionsServices(); // settings
   TQivGlobalContainer::Build();
 }

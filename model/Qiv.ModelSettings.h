@@ -61,6 +61,8 @@ struct TModelSettings
   int LongPathLength = 260;
   TDateType FileAgesDateType = dtLastChange;
   int NumberOfTopFiles = 100;
+  // The roots of a window are grouped under the aggregate "ALL SCANS" root (disk-space settings).
+  bool GroupScans = false;
   bool UseSizeOnStorageforCompare = true;
   bool UnloadFiles = true;
   // The NOGUI switch was given (main settings): a run without a window.

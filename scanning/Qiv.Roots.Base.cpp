@@ -98,6 +98,7 @@ void TBaseRoot::Dispose()
   ReleaseSlot(fRootOperations);
   ReleaseSlot(fRemoteStorageService);
   fOwner = nullptr;
+  SetParent(nullptr);
   Terminate();
 }
 
@@ -130,6 +131,19 @@ bool TBaseRoot::IncludeStates(TRootStates pStates) noexcept
 void TBaseRoot::ExcludeStates(TRootStates pStates) noexcept
 {
   fState.fetch_and(~pStates, std::memory_order_acq_rel);
+}
+
+Ref<IHierarchicalRoot> TBaseRoot::GetParent()
+{
+  std::lock_guard lLock(fParentLock);
+  return fParent;
+}
+
+void TBaseRoot::SetParent(const Ref<IHierarchicalRoot>& pParent)
+{
+  Ref<IHierarchicalRoot> lOld;
+  std::lock_guard lLock(fParentLock);
+  lOld = std::exchange(fParent, pParent); // released after the lock
 }
 
 // ---- observers ----------------------------------------------------------------------------
@@ -249,6 +263,8 @@ Ref<IHierarchicalElement> TBaseRoot::GetElementByPath(const QString& pPath, bool
       return lEnd < 0 ? lRest : lRest.left(lEnd);
     };
     QString lSegment = lNextSegment();
+    if (lSegment.isEmpty())
+      return nullptr; // an absolute path outside the start element
     while (!lSegment.isEmpty() && lCurrent) {
       THierarchicalObjectTypes lTypes = pObjectTypes;
       if (lCurrent->GetPlainValue(Own(vt_Folders)) > 0)
@@ -273,7 +289,8 @@ Ref<IHierarchicalElement> TBaseRoot::GetElementByPath(const QString& pPath, bool
 
 Ref<IStringEqualityComparer> TBaseRoot::GetPathComparer()
 {
-  if (HasState(rsUnixPaths))
+  // Local paths are compared exactly, as are the paths of Unix roots.
+  if (HasState(rsUnixPaths) || (fPath.startsWith(QLatin1Char('/')) && !fPath.startsWith(QStringLiteral("//"))))
     return TUnixRootComparer::Instance();
   return TConcurrentIStringComparer::Instance();
 }
@@ -352,10 +369,15 @@ QString TBaseRoot::GetFormattedString(const TShellColumnId& pColumn)
   }
   if (HasState(rsDisposed))
     return QString();
-  if (pColumn == RootProgressColumn)
-    return QString::number(GetPlainValue(pColumn) / 10000) + QLatin1Char('%');
-  if (pColumn == Own(vt_ProtocolPrefix) || pColumn == Own(vt_PathDelimiter))
+  if (pColumn == RootProgressColumn) {
+    const int64_t lProgress = GetPlainValue(pColumn);
+    return lProgress == NoPlainValue ? QString() : QString::number(lProgress / 10000) + QLatin1Char('%');
+  }
+  if (pColumn == Own(vt_ProtocolPrefix) || pColumn == Own(vt_PathDelimiter)) {
+    if (fRootEnumerator)
+      return fRootEnumerator->GetFormattedString(pColumn);
     return VarToDisplayText(CachedRootValue(pColumn, true));
+  }
   if (pColumn.Column.fmtid == RootColumnsFormatId)
     return TModelSettings::Current()->SizeFormat.Format(GetPlainValue(pColumn));
   const Ref<IHierarchicalElement> lRootFolder = GetRootFolder();

@@ -6,6 +6,9 @@
 // service by protocol prefix, and disposes itself. The tree (root folder) and the scan belong
 // to the descendants.
 //
+// The protocol prefix and the path delimiter come from the root enumerator when there is one,
+// else from the root folder's metadata.
+//
 // Threads: the state word is read at any time from any thread; single bits change with
 // IncludeStates/ExcludeStates (compare-and-swap loops), SetState and Terminate store the
 // whole word. The title is guarded by its own lock; the remote storage service and the root
@@ -24,6 +27,7 @@
 
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 // The enumerator's path prefix (the text put in front of the paths of a target that needs
 // one); empty for plain file-system paths.
@@ -38,7 +42,8 @@ class TBaseRoot : public TDisposableObject,
                   public virtual IHasTitle,
                   public virtual ITerminatable,
                   public virtual ICancellationIndicator,
-                  public virtual THierarchicalObjectObservable
+                  public virtual THierarchicalObjectObservable,
+                  public virtual IHasParent<Ref<IHierarchicalRoot>>
 {
 public:
   // The state starts as rsNewRoot. A path that carries user name or password keeps neither:
@@ -82,7 +87,8 @@ public:
   virtual QString GetDefaultTitle();
 
   // ---- the target
-  // Unix roots compare paths exactly (TUnixRootComparer); others ignore letter case.
+  // Unix roots and roots of local paths compare paths exactly (TUnixRootComparer); others
+  // ignore letter case.
   virtual Ref<IStringEqualityComparer> GetPathComparer();
   // The root folder's metadata cache; nil when it has none.
   virtual Ref<IMetaDataCache> GetMetaDataCache();
@@ -107,6 +113,10 @@ public:
   void Subscribe(const Ref<IObserver<Ref<IHierarchicalObject>>>& pObserver) override;
   void Unsubscribe(const Ref<IObserver<Ref<IHierarchicalObject>>>& pObserver) override;
   void Notify(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation) override;
+
+  // ---- grouping: the virtual root a root hangs below, or nil
+  Ref<IHierarchicalRoot> GetParent() override;
+  void SetParent(const Ref<IHierarchicalRoot>& pParent) override;
 
   // ---- state bits
   // True when a bit of pStates was newly set.
@@ -152,4 +162,6 @@ private:
   Ref<THierarchicalObjectObservable> fObservers;
   Ref<IScanRoots> fOwner;
   Ref<IHierarchicalEnumerator> fRootEnumerator;
+  std::mutex fParentLock;
+  Ref<IHierarchicalRoot> fParent; // under fParentLock
 };

@@ -380,6 +380,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.HierarchicalEnumeratorOptions = HierarchicalEnumeratorOptions();
   pSettings.FolderDateBasedOnFilesOnly = FolderDateBasedOnFilesOnly();
   pSettings.NumberOfTopFiles = fNumberOfTopFiles;
+  pSettings.GroupScans = fGroupScans;
   pSettings.UseSizeOnStorageforCompare = fUseSizeOnStorageforCompare;
   pSettings.UnloadFiles = fUnloadFiles;
   pSettings.NOGUI = NOGUI();

@@ -1,0 +1,12 @@
+#include "scanning/Qiv.Roots.Registration.h"
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "scanning/Qiv.Roots.List.h"
+#include "scanning/Qiv.Roots.Virtual.h"
+
+void RegisterScanRoots()
+{
+  TQivGlobalContainer::RegisterType<IScanRoots, TDSMCustomRoots>().AsSingleton();
+  TQivGlobalContainer::RegisterType<IVirtualRoot, TVirtualRoot>();
+  TQivGlobalContainer::RegisterType<IHierarchicalRoot, TVirtualRoot>(QStringLiteral("virtual"));
+}

@@ -1,0 +1,244 @@
+#include "scanning/Qiv.Roots.Virtual.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/containers/Qiv.Generics.Enumerators.h"
+#include "core/logging/Qiv.Utils.Debug.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
+#include "scanning/Qiv.Roots.List.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+constexpr TRootStates cMemberStatesShown = rsScanning | rsComparing | rsCompared;
+constexpr TShellColumnId cVolumeFreeColumn{TShellColumns::Fmt_Volume, 2};
+constexpr TShellColumnId cVolumeCapacityColumn{TShellColumns::Fmt_Volume, 3};
+
+QString Caption()
+{
+  return ResStr("ALL SCANS");
+}
+
+} // namespace
+
+TVirtualRoot::TVirtualRoot(const Ref<IScanRoots>& pOwner)
+    : TBaseRoot(QString())
+{
+  SetOwner(pOwner);
+  SetState(rsVirtual | rsModifiable);
+  SetTitle(Caption());
+  Ref<TCustomFolderData> lFolder = Make<TCustomFolderData>(static_cast<IKorvalinRoot*>(this));
+  lFolder->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  fRootFolder = Ref<IHierarchicalElement>(lFolder.get());
+}
+
+TVirtualRoot::TVirtualRoot(const QVariantList& pArguments)
+    : TVirtualRoot(pArguments.isEmpty() ? Ref<IScanRoots>() : pArguments[0].value<Ref<IScanRoots>>())
+{
+}
+
+QList<Ref<IHierarchicalRoot>> TVirtualRoot::Members()
+{
+  std::lock_guard lLock(fMembersLock);
+  QList<Ref<IHierarchicalRoot>> lMembers = fMembers;
+  lMembers.detach();
+  return lMembers;
+}
+
+Ref<IEnumerator<Ref<IHierarchicalRoot>>> TVirtualRoot::GetEnumerator()
+{
+  return Make<TDeletionSafeEnumerator<Ref<IHierarchicalRoot>>>(Members());
+}
+
+// ---- members --------------------------------------------------------------------------------
+
+void TVirtualRoot::AddChildRoot(const Ref<IHierarchicalRoot>& pRoot)
+{
+  if (!pRoot)
+    throw EArgumentNilException(QStringLiteral("pRoot"));
+  if (pRoot.get() == static_cast<IHierarchicalRoot*>(this))
+    throw EInvalidOperation(QStringLiteral("A virtual root should not be its own child"));
+  {
+    std::lock_guard lLock(fMembersLock);
+    if (HasState(rsDisposed) || fMembers.contains(pRoot))
+      return;
+    fMembers.append(pRoot);
+  }
+  if (const Ref<IHasParent<Ref<IHierarchicalRoot>>> lChild = Supports<IHasParent<Ref<IHierarchicalRoot>>>(pRoot))
+    lChild->SetParent(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)));
+  if (const Ref<THierarchicalObjectObservable> lObservers = Supports<THierarchicalObjectObservable>(pRoot))
+    lObservers->Notify(Ref<IHierarchicalObject>(pRoot->GetRootFolder()), tvoChanged);
+}
+
+void TVirtualRoot::RemoveChildRoot(const Ref<IHierarchicalRoot>& pRoot)
+{
+  if (!pRoot)
+    throw EArgumentNilException(QStringLiteral("pRoot"));
+  const Ref<IHasParent<Ref<IHierarchicalRoot>>> lChild = Supports<IHasParent<Ref<IHierarchicalRoot>>>(pRoot);
+  if (!lChild || !lChild->GetParent())
+    throw EInvalidOperation(QStringLiteral("A scan root with no parent cannot be remvoed from a ") + ClassName());
+  bool lEmpty;
+  {
+    std::lock_guard lLock(fMembersLock);
+    fMembers.removeAll(pRoot);
+    lEmpty = fMembers.isEmpty();
+  }
+  lChild->SetParent(nullptr);
+  if (const Ref<THierarchicalObjectObservable> lObservers = Supports<THierarchicalObjectObservable>(pRoot))
+    lObservers->Notify(Ref<IHierarchicalObject>(pRoot->GetRootFolder()), tvoChanged);
+  if (lEmpty && !HasState(rsDisposed))
+    Dispose();
+}
+
+// ---- state and commands ---------------------------------------------------------------------
+
+TRootStates TVirtualRoot::GetState()
+{
+  TRootStates lState = TBaseRoot::GetState() | rsVirtual;
+  if ((lState & rsDisposed) == 0)
+    for (const Ref<IHierarchicalRoot>& lMember : Members())
+      lState |= lMember->GetState() & cMemberStatesShown;
+  return lState;
+}
+
+QString TVirtualRoot::GetDefaultTitle()
+{
+  return Caption();
+}
+
+void TVirtualRoot::Scan()
+{
+  RefreshElement(nullptr, true);
+}
+
+void TVirtualRoot::RefreshElement(const Ref<IHierarchicalElement>&, bool)
+{
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (const Ref<IRefreshable> lRefreshable = Supports<IRefreshable>(lMember))
+      lRefreshable->Refresh(true);
+}
+
+void TVirtualRoot::Terminate()
+{
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (const Ref<ITerminatable> lTerminatable = Supports<ITerminatable>(lMember))
+      lTerminatable->Terminate();
+}
+
+void TVirtualRoot::Dispose()
+{
+  if (!IncludeStates(rsDisposed))
+    return;
+  const Ref<IHierarchicalRoot> lSelf(static_cast<IHierarchicalRoot*>(this)); // alive until the end
+  for (;;) {
+    Ref<IHierarchicalRoot> lMember;
+    {
+      std::lock_guard lLock(fMembersLock);
+      if (fMembers.isEmpty())
+        break;
+      lMember = fMembers.first();
+    }
+    RemoveChildRoot(lMember);
+    lMember->Dispose();
+  }
+  TBaseRoot::Dispose();
+}
+
+void TVirtualRoot::ScanFinished()
+{
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (IsActiveRootState(lMember->GetState())) {
+      TDebugLog::LogMessage(
+          QStringLiteral("TVirtualRoot.ScanFinished: Subscans are running, do nothing in virtual root folder"));
+      return;
+    }
+  if (!IncludeStates(rsScanFinished))
+    return;
+  Notify(Ref<IHierarchicalObject>(fRootFolder), tvoFinished);
+  if (const Ref<IRootObservable> lOwner = Supports<IRootObservable>(GetOwner()))
+    lOwner->Notify(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)), tvoFinished);
+}
+
+// ---- values ---------------------------------------------------------------------------------
+
+int64_t TVirtualRoot::GetProgress()
+{
+  if (HasState(rsDisposed))
+    return -1;
+  int64_t lLowest = -1;
+  for (const Ref<IHierarchicalRoot>& lMember : Members()) {
+    if ((lMember->GetState() & (rsInitializing | rsScanning | rsComparing)) == 0)
+      continue;
+    const int64_t lProgress = lMember->GetPlainValue(RootProgressColumn);
+    if (lLowest < 0 || lProgress < lLowest)
+      lLowest = lProgress;
+  }
+  return lLowest;
+}
+
+int64_t TVirtualRoot::MemberSum(const TShellColumnId& pColumn)
+{
+  int64_t lSum = 0;
+  for (const Ref<IHierarchicalRoot>& lMember : Members()) {
+    const int64_t lValue = lMember->GetPlainValue(pColumn);
+    if (lValue != NoPlainValue)
+      lSum += lValue;
+  }
+  return lSum;
+}
+
+int64_t TVirtualRoot::DriveSum(const TShellColumnId& pColumn)
+{
+  QSet<QString> lDrives;
+  int64_t lSum = 0;
+  for (const Ref<IHierarchicalRoot>& lMember : Members()) {
+    const QString lDrive = lMember->GetFormattedString(RootDriveInfoColumn).toLower();
+    if (lDrives.contains(lDrive))
+      continue;
+    lDrives.insert(lDrive);
+    const int64_t lValue = lMember->GetPlainValue(pColumn);
+    if (lValue != NoPlainValue)
+      lSum += lValue;
+  }
+  return lSum;
+}
+
+int64_t TVirtualRoot::GetPlainValue(const TShellColumnId& pColumn)
+{
+  if (pColumn == RootProgressColumn)
+    return GetProgress();
+  if (pColumn == RootFileAgesDateTypeColumn) {
+    const QList<Ref<IHierarchicalRoot>> lMembers = Members();
+    return lMembers.isEmpty() ? static_cast<int64_t>(TModelSettings::Current()->FileAgesDateType)
+                              : lMembers.first()->GetPlainValue(pColumn);
+  }
+  if (pColumn == RootClusterSizeColumn || pColumn == RootScanTimeColumn)
+    return 0;
+  if (pColumn == cVolumeCapacityColumn || pColumn == cVolumeFreeColumn)
+    return DriveSum(pColumn);
+  return MemberSum(pColumn);
+}
+
+QString TVirtualRoot::GetFormattedString(const TShellColumnId& pColumn)
+{
+  if (pColumn == Own(vt_ProtocolPrefix))
+    return QStringLiteral("virtual");
+  if (pColumn == Own(vt_PathDelimiter))
+    return QStringLiteral("\\");
+  if (pColumn == RootFileSystemColumn || pColumn == Own(vt_Percent))
+    return QString();
+  // The sizes of "ALL SCANS" are those of its members together.
+  if (!HasState(rsDisposed) && TMetaDataHelper::IsInViewTypes(pColumn, SizeViewTypes))
+    return TModelSettings::Current()->SizeFormat.Format(GetPlainValue(pColumn));
+  return TBaseRoot::GetFormattedString(pColumn);
+}
