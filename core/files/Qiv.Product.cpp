@@ -8,8 +8,8 @@
 #include <QLocale>
 #include <mutex>
 
-#if !defined(KORVALIN_HOME_URL) || !defined(KORVALIN_HOME_URL_DE) || !defined(KORVALIN_KNOWLEDGEBASE_URL) ||        \
-    !defined(KORVALIN_KNOWLEDGEBASE_URL_DE) || !defined(KORVALIN_MANUAL_URL) || !defined(KORVALIN_MANUAL_URL_DE) ||  \
+#if !defined(KORVALIN_HOME_URL) || !defined(KORVALIN_HOME_URL_DE) || !defined(KORVALIN_KNOWLEDGEBASE_URL) ||           \
+    !defined(KORVALIN_KNOWLEDGEBASE_URL_DE) || !defined(KORVALIN_MANUAL_URL) || !defined(KORVALIN_MANUAL_URL_DE) ||    \
     !defined(KORVALIN_CUSTOMERS_URL) || !defined(KORVALIN_MAIL_DOMAIN) || !defined(KORVALIN_MAIL_DOMAIN_DE)
 #error "The product's web addresses and mail domains come from CMake (core/CMakeLists.txt)."
 #endif
@@ -19,12 +19,12 @@ namespace {
 struct TProductState
 {
   std::mutex Lock;
-  TProductInfo Info;                          // guarded by Lock
-  QString HelpFile;                           // guarded by Lock
-  QString CrashReportName;                    // guarded by Lock
-  int64_t ArticleNumber = -1;                 // guarded by Lock; -1 until first read
-  std::function<bool()> OutdatedTest;         // guarded by Lock
-  std::function<bool()> TestRunTest;          // guarded by Lock
+  TProductInfo Info;                  // guarded by Lock
+  QString HelpFile;                   // guarded by Lock
+  QString CrashReportName;            // guarded by Lock
+  int64_t ArticleNumber = -1;         // guarded by Lock; -1 until first read
+  std::function<bool()> OutdatedTest; // guarded by Lock
+  std::function<bool()> TestRunTest;  // guarded by Lock
 };
 
 TProductState& State()
@@ -190,10 +190,11 @@ QString TProductInfo::QivCustomersAreaURL()
 
 QString TProductInfo::QivSupportURL()
 {
-  return QString::fromUtf8(KORVALIN_CUSTOMERS_URL) + QStringLiteral("/contact.php?article_no=%1&version_no=%2&language=%3")
-                                                         .arg(ArticleNumber())
-                                                         .arg(TVersion::GetFileInfo(fiFileVersion, QString()))
-                                                         .arg(LanguageCode());
+  return QString::fromUtf8(KORVALIN_CUSTOMERS_URL) +
+         QStringLiteral("/contact.php?article_no=%1&version_no=%2&language=%3")
+             .arg(ArticleNumber())
+             .arg(TVersion::GetFileInfo(fiFileVersion, QString()))
+             .arg(LanguageCode());
 }
 
 QString TProductInfo::PageName()
