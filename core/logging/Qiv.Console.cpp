@@ -140,7 +140,11 @@ void WriteMark(TConsoleType pType)
 // program that never reaches its own Flush.
 void FlushAtExit()
 {
-  TConsole::Flush();
+  try {
+    TConsole::Flush();
+  } catch (...) {
+    // the program is ending: an output error in the debug mode has nowhere to go
+  }
 }
 
 } // namespace
