@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "platform/Platform.FileSystem.h"
@@ -102,16 +103,18 @@ void TCommandLineGlobalOptions::RegisterGlobalOptionsProperties(TQivGlobalOption
     const QString lName = QString::fromLatin1(lProperty.name());
     if (pParser.IsKnownSwitch(QLatin1Char('-') + lName))
       continue;
+    // The value of a secret setting is never put into a message: its name stands there.
+    const bool lSecret = TLogRedaction::IsSecretSwitch(lName) || TRTTI::HasAttribute<TQIVEncryptAttribute>(lProperty);
     pParser.RegisterCmdLineSwitch(
         lName,
-        [lOptions, lName](const Ref<ICommandLineItem>& pItem) {
+        [lOptions, lName, lSecret](const Ref<ICommandLineItem>& pItem) {
           if (!lOptions)
             return;
           try {
             lOptions->SetPropertyValue(lName, pItem->GetValue());
           } catch (const EPropertyConvertError&) {
-            throw EUnknownValueException(
-                ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(pItem->GetValue(), lName));
+            throw EUnknownValueException(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".")
+                                             .arg(lSecret ? lName : pItem->GetValue(), lName));
           } catch (const EPropertyError&) {
             throw EUnknownValueException(ResStr("The given property \"%1\" does not exist").arg(lName));
           }
