@@ -9,6 +9,7 @@
 #include "settings/Qiv.GlobalOptions.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -68,7 +69,15 @@ int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(int pPar
   return TryApplyCommandLineOptionToGlobalOptions(lArguments.at(pParamNumber), lArguments.value(pParamNumber + 1));
 }
 
+QStringList TCommandLineGlobalOptions::StartUpSwitches()
+{
+  return {QStringLiteral("NOGUI"),        QStringLiteral("EMBEDDING"),       QStringLiteral("NOSPLASH"),
+          QStringLiteral("INSTALL"),      QStringLiteral("UNINSTALL"),       QStringLiteral("SEARCH"),
+          QStringLiteral("Search:Start"), QStringLiteral("Search:Internet"), QStringLiteral("RENAMER")};
+}
+
 bool TCommandLineGlobalOptions::ApplyUnknownSwitches(const TQivCommandLineParser& pParser,
+                                                     const QStringList& pHandledElsewhere,
                                                      TQivGlobalOptions* pGlobalOptions)
 {
   const QStringList& lParams = pParser.Params();
@@ -76,8 +85,11 @@ bool TCommandLineGlobalOptions::ApplyUnknownSwitches(const TQivCommandLineParser
   int i = 1;
   while (i < lParams.size()) {
     const QString& lArgument = lParams.at(i);
-    const bool lOffered = TQivCommandLineParser::StartsWithSwitchIndicator(lArgument) &&
-                          !pParser.IsKnownSwitch(lArgument) && !TQivCommandLineParser::IsValue(lArgument);
+    const bool lOffered =
+        TQivCommandLineParser::StartsWithSwitchIndicator(lArgument) && !pParser.IsKnownSwitch(lArgument) &&
+        !TQivCommandLineParser::IsValue(lArgument) &&
+        !std::any_of(pHandledElsewhere.cbegin(), pHandledElsewhere.cend(),
+                     [&lArgument](const QString& pName) { return SameText(QStringView(lArgument).mid(1), pName); });
     if (!lOffered) {
       ++i;
       continue;

@@ -149,7 +149,8 @@ TEST_F(CommandLineStandardOptions, SetAdminFlagReportsThatLinuxHasNoSuchFlagAndE
   EXPECT_EQ(FireInitialize(Args({QStringLiteral("/SETADMINFLAG"), QStringLiteral("/opt/app/Korvalin.lnk")})),
             std::nullopt);
   ASSERT_EQ(fDialogs->Messages.size(), 1);
-  EXPECT_TRUE(fDialogs->Messages.first().contains(QStringLiteral("Korvalin.lnk"))) << qPrintable(fDialogs->Messages.first());
+  EXPECT_TRUE(fDialogs->Messages.first().contains(QStringLiteral("Korvalin.lnk")))
+      << qPrintable(fDialogs->Messages.first());
   EXPECT_EQ(lEnds, 1);
   EXPECT_TRUE(TQivCommandLineParser::EndRequested());
 
@@ -166,8 +167,7 @@ TEST_F(CommandLineStandardOptions, SetAdminFlagReportsThatLinuxHasNoSuchFlagAndE
   TRunMode::SetUnattended(false);
   TRunMode::SetExitCode(0);
   fDialogs->Messages.clear();
-  EXPECT_EQ(FireInitialize(Args({QStringLiteral("-SETADMINFLAG"), QStringLiteral("/opt/app/korvalin")})),
-            std::nullopt);
+  EXPECT_EQ(FireInitialize(Args({QStringLiteral("-SETADMINFLAG"), QStringLiteral("/opt/app/korvalin")})), std::nullopt);
   EXPECT_TRUE(fDialogs->Messages.isEmpty());
   EXPECT_EQ(TRunMode::ExitCode(), 0);
   EXPECT_EQ(lEnds, 3);

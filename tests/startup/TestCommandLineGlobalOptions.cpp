@@ -134,36 +134,44 @@ TEST_F(CommandLineGlobalOptions, PathsAndPlainArgumentsAreNoSettings)
   // path does not.
   EXPECT_TRUE(TQivCommandLineParser::IsSwitchArgument(S("/GroupScans")));
   EXPECT_FALSE(TQivCommandLineParser::IsSwitchArgument(S("/srv/data")));
-  EXPECT_EQ(TQivCommandLineParser::FindPathAfterSwitch(S("GroupScans"), QStringList{cProgram, S("/GroupScans"),
-                                                                                     S("/srv/data")}),
+  EXPECT_EQ(TQivCommandLineParser::FindPathAfterSwitch(S("GroupScans"),
+                                                       QStringList{cProgram, S("/GroupScans"), S("/srv/data")}),
             S("/srv/data"));
 }
 
 TEST_F(CommandLineGlobalOptions, TheStartUpOffersEveryUnknownSwitchAndNoPasswordIsShown)
 {
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
-  lParser->SetParams({cProgram, S("-GroupScans"), S("/srv/data"), S("-NumberOfTopFiles"), S("7"), S("/USERNAME"),
-                      S("me"), S("/PASSWORD"), S("s3cret"), S("-PASSWORT"), S("s3cret"), S("/DEBUGLOG"),
-                      S("-DefaultCostUnit"), S("-5")});
+  lParser->SetParams({cProgram, S("-nogui"), S("-GroupScans"), S("/srv/data"), S("-NumberOfTopFiles"), S("7"),
+                      S("/USERNAME"), S("me"), S("/PASSWORD"), S("s3cret"), S("-PASSWORT"), S("s3cret"), S("/DEBUGLOG"),
+                      S("-DefaultCostUnit"), S("-5"), S("-Search:Start")});
   fOptions->SetGroupScans(false);
-  EXPECT_FALSE(TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser));
+  EXPECT_FALSE(TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches()));
   EXPECT_TRUE(fOptions->GroupScans());
   EXPECT_EQ(fOptions->NumberOfTopFiles(), 7);
   EXPECT_EQ(fOptions->DefaultCostUnit(), S("-5")) << "a negative number is a value";
   // The mistyped password switch is named; its value is not shown.
   EXPECT_EQ(fHost->Messages, QStringList{S("The given property \"PASSWORT\" does not exist")});
   EXPECT_EQ(TRunMode::ExitCode(), 1);
+
+  // The switches the start-up handles itself are no settings.
+  fHost->Messages.clear();
+  TRunMode::SetExitCode(0);
+  lParser->SetParams({cProgram, S("-NOGUI"), S("-GroupScans"), S("0")});
+  EXPECT_TRUE(TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches()));
+  EXPECT_FALSE(fOptions->GroupScans());
+  EXPECT_TRUE(fHost->Messages.isEmpty()) << qPrintable(fHost->Messages.join(u'\n'));
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
 }
 
 TEST_F(CommandLineGlobalOptions, RegisteredSettingsAreSwitchesOfTheCreateMoment)
 {
-  const Ref<TQivCommandLineParser> lParser =
-      TQivCommandLineParser::Construct({cProgram, S("-NumberOfTopFiles"), S("12"), S("/GroupScans"), S("true"),
-                                        S("-RestrictedMode"), S("1")});
+  const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::Construct(
+      {cProgram, S("-NumberOfTopFiles"), S("12"), S("/GroupScans"), S("true"), S("-RestrictedMode"), S("1")});
   QStringList lOwn;
   lParser->RegisterCmdLineSwitch(
-      S("RestrictedMode"), [&lOwn](const Ref<ICommandLineItem>& pItem) { lOwn.append(pItem->GetValue()); },
-      {tmCreate}, veYes);
+      S("RestrictedMode"), [&lOwn](const Ref<ICommandLineItem>& pItem) { lOwn.append(pItem->GetValue()); }, {tmCreate},
+      veYes);
   fOptions->SetGroupScans(false);
   const bool lRestricted = fOptions->RestrictedMode();
   TCommandLineGlobalOptions::RegisterGlobalOptionsProperties(fOptions.get(), *lParser);
