@@ -5,6 +5,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.Streams.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
@@ -118,7 +119,7 @@ QString AppDataPath()
   }
   QString lApplication = QCoreApplication::applicationName();
   if (lApplication.isEmpty())
-    lApplication = QStringLiteral("Korvalin");
+    lApplication = QString::fromUtf8(TProductInfo::cProductName);
   return lBase + QStringLiteral("/QIV Software/") + lApplication + u'/';
 }
 

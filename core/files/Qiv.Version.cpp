@@ -4,6 +4,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.Generics.Cache.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.Version.Resource.h"
 #include "core/threading/Qiv.SysUtils.h"
 
@@ -270,15 +271,16 @@ TVersion::TFileVersionInfo TVersion::ProductVersionInfo()
   const TVersion lVersion = ProductVersion();
   TFileVersionInfo lInfo;
   lInfo.CompanyName = QStringLiteral("QIV Software");
-  lInfo.FileDescription = QStringLiteral("Korvalin disk space manager");
+  const QString lProductName = QString::fromUtf8(TProductInfo::cProductName);
+  lInfo.FileDescription = lProductName + QStringLiteral(" disk space manager");
   lInfo.FileVersion = QStringLiteral("%1.%2.%3.%4")
                           .arg(lVersion.fMajor)
                           .arg(lVersion.fMinor)
                           .arg(lVersion.fRevision)
                           .arg(lVersion.fBugfix);
-  lInfo.InternalName = QStringLiteral("korvalin");
-  lInfo.OriginalFileName = QStringLiteral("korvalin");
-  lInfo.ProductName = QStringLiteral("Korvalin");
+  lInfo.InternalName = lProductName.toLower();
+  lInfo.OriginalFileName = lProductName.toLower();
+  lInfo.ProductName = lProductName;
   lInfo.ProductVersion = lVersion.ToString();
   lInfo.FileFunction = QStringLiteral("Application");
   return lInfo;

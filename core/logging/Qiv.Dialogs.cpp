@@ -1,6 +1,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 
 #include <atomic>
@@ -12,7 +13,14 @@ class THeadlessDialogHost : public TInterfacedObject, public virtual IQivDialogH
 public:
   void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
   {
-    TCommonMessageManager::WriteError(pTitle.isEmpty() ? pMessage : pTitle + QStringLiteral(": ") + pMessage);
+    const QString lLine = ConsoleLine(pTitle, pMessage);
+    TCommonMessageManager::WriteError(lLine);
+    TConsole::WriteError(lLine);
+  }
+
+  static QString ConsoleLine(const QString& pTitle, const QString& pText)
+  {
+    return pTitle.isEmpty() ? pText : pTitle + QStringLiteral(": ") + pText;
   }
 };
 
@@ -50,6 +58,11 @@ int TDialog::ShowTaskDialog(const TTaskDialogProperties& pProperties)
   if (const Ref<IQivTaskDialogHost> lHost = Supports<IQivTaskDialogHost>(Host()))
     return lHost->ShowTaskDialog(pProperties);
   TCommonMessageManager::WriteInformation(pProperties.Title);
+  const QString lLine = THeadlessDialogHost::ConsoleLine(pProperties.Title, pProperties.Text);
+  if (pProperties.IconType == diWarning)
+    TConsole::Write(lLine);
+  else if (pProperties.IconType == diError)
+    TConsole::WriteError(lLine);
   return pProperties.DefaultButton;
 }
 

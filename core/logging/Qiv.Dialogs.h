@@ -1,13 +1,16 @@
 // The error dialogs that core code asks for. The user interface installs the host that
 // shows them (modal, on the main thread); until then, and in runs without a user
 // interface, a headless host writes the dialog's text to the message manager at level
-// mlError. Any thread may call; the installed host decides how it reaches the main thread.
+// mlError and, as "title: text" (the text alone without a title), as an error line to the
+// console (TConsole, core/logging/Qiv.Console.h). Any thread may call; the installed host
+// decides how it reaches the main thread.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
 
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <exception>
 
 class IQivDialogHost : public virtual IInterface
@@ -16,6 +19,24 @@ public:
   // A modal error dialog with pTitle (empty: the application's title), pMessage and a
   // single Close button.
   virtual void ShowErrorDialog(const QString& pTitle, const QString& pMessage) = 0;
+};
+
+// The main icon of a task dialog; TTaskDialogProperties::IconType holds the ordinal.
+enum TQivDialogIcon : uint8_t {
+  diBlank,
+  diHand,
+  diWarning,
+  diQuestion,
+  diError,
+  diInformation,
+  diExclamation,
+  diAsterisk,
+  diUser,
+  diStop,
+  diShield,
+  diShieldError,
+  diShieldOk,
+  diShieldWarning
 };
 
 // One command button of a task dialog: the id the dialog answers when it is pressed.
@@ -62,7 +83,9 @@ public:
 
   // Shows a task dialog through the installed host and answers the id of the button
   // pressed. A host without task dialogs (the headless one among them) shows nothing,
-  // writes the title to the message manager at level mlInfo and answers the default button.
+  // writes the title to the message manager at level mlInfo and answers the default button;
+  // a warning also goes to the console's standard output and an error to its standard error
+  // (as an error line), as "title: text" (the text alone without a title).
   static int ShowTaskDialog(const TTaskDialogProperties& pProperties);
 
   // The number of modal windows open now; the user interface counts them with

@@ -1,5 +1,6 @@
 // The application name of TExceptionLogUtils (declared in Qiv.ExceptionLog.h).
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.Version.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 
@@ -25,6 +26,10 @@ TApplicationNameState& State()
 
 QString TExceptionLogUtils::GetApplicationName()
 {
+  // Once the product information has named the edition, that name is the one.
+  const QString lProductName = TProductInfo::CrashReportApplicationName();
+  if (!lProductName.isEmpty())
+    return lProductName;
   std::function<bool()> lHasMainWindow;
   std::function<QString()> lShortProductName;
   {

@@ -81,10 +81,12 @@ public:
 
   // --- The application name (Qiv.ExceptionLog.ApplicationName.cpp) -------------------
   // The name crash reports, the event log and the component host use for titles, sources
-  // and file names: once the main window exists, the short product name (then cached for
-  // the rest of the run); before, the application title (TPath::ApplicationTitle: the
-  // product name of the running program unless the program set another title), read
-  // afresh on every call. Any thread.
+  // and file names: once the product information has been assigned, its name (with the
+  // edition when that is part of the title; TProductInfo::CrashReportApplicationName);
+  // otherwise, once the main window exists, the short product name (then cached for the
+  // rest of the run); before, the application title (TPath::ApplicationTitle: the product
+  // name of the running program unless the program set another title), read afresh on
+  // every call. Any thread.
   static QString GetApplicationName();
   // The product name of pExecutableFile's version information up to its first "/",
   // trimmed; when that is empty, the file name without ".exe".
