@@ -14,9 +14,12 @@
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/system/Qiv.RegUtils.h"
@@ -31,6 +34,7 @@
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -81,6 +85,7 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
 {
   // The command line's first moment; the key of encrypted passwords must be known by then.
   SupplyCommandLineDecryptionKey();
+  TCommandLineGlobalOptions::Install();
   Step("moment tmInitialize");
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
   TQivCommandLineParser::SetApplicationTerminatedTest([] { return TApplicationHelper::Terminated(); });
@@ -90,6 +95,8 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   }
 
   Step("product information");
+  TProductInfo::Assign(QString::fromLatin1(TProductInfo::cProductName), QString(), false,
+                       QString::fromLatin1(TProductInfo::cShortName), 0);
 
   Step("container");
   TQivGlobalContainer::Build();
@@ -128,12 +135,15 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   }
 
   Step("product information with the edition");
+  TProductInfo::Assign(QString::fromLatin1(TProductInfo::cProductName), InstalledEdition(), false,
+                       QString::fromLatin1(TProductInfo::cShortName), 0);
   Step("SQLite library");
   RequireSQLiteLibrary();
   if (TRegUtils::GetKeyValue(lSettings->RegPath() + QStringLiteral("\\DisableRightsElevation"), 0) == 1)
     lSettings->SetDisableRightsElevation(true);
 
   Step("front end");
+  OfferUnknownSwitchesToSettings(*lParser);
   const Ref<IQivFrontEnd> lFrontEnd = CreateFrontEnd(ChooseFrontEnd(pArguments));
   if (lFrontEnd) {
     TApplicationHelper::SetMainFormVisibleTest([lFrontEnd] { return lFrontEnd->IsVisible(); });
@@ -170,9 +180,14 @@ int main(int argc, char** argv)
   Ref<TGlobalOptions> lSettings;
   try {
     RunStartup(lApp, lArguments, lSettings);
-  } catch (const ECommandLineParserException&) {
-    // The parser has written its message already.
-    TRunMode::SetExitCode(ExitCodeOfStartupError(std::current_exception()));
+  } catch (const std::exception& lError) {
+    // The program-wide handler: an error dialog, which a run without a user interface
+    // writes to the console.
+    const std::exception_ptr lException = std::current_exception();
+    if (!dynamic_cast<const ECommandLineParserException*>(&lError)) // the parser logged it
+      TExceptionLogUtils::ReportUnhandledException(lException, QStringLiteral("Start-up"));
+    TDialog::ShowError(lError, QString(), true);
+    TRunMode::SetExitCode(ExitCodeOfStartupError(lException));
   } catch (...) {
     const std::exception_ptr lException = std::current_exception();
     TExceptionLogUtils::ReportUnhandledException(lException, QStringLiteral("Start-up"));
@@ -188,9 +203,11 @@ int main(int argc, char** argv)
   if (TQivCommandLineParser::GetInstance()->IsTimeMomentUsed(tmFinalize))
     TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
   TWorkerPool::Finalize();
+  TConsole::Flush();
   TUser::Finalize();
   TDataModelUnloadPolicy::Reset();
   TQivGlobalContainer::Finalize();
+  TProductInfo::Finalize();
   TDebug::Finalize();
   return TRunMode::ExitCode();
 }

@@ -31,13 +31,15 @@ THooks& Hooks()
   return lHooks;
 }
 
-template <typename T> T HookCopy(T THooks::*pMember)
+template <typename T>
+T HookCopy(T THooks::*pMember)
 {
   QMutexLocker lLock(&Hooks().Lock);
   return Hooks().*pMember;
 }
 
-template <typename T> void SetHook(T THooks::*pMember, T pValue)
+template <typename T>
+void SetHook(T THooks::*pMember, T pValue)
 {
   QMutexLocker lLock(&Hooks().Lock);
   Hooks().*pMember = std::move(pValue);

@@ -58,12 +58,11 @@ TEST(Console, AnErrorCodeAndPathMakeOneLine)
 {
   EXPECT_EQ(TConsole::ErrorLine(2, QStringLiteral("/srv/data/a b.txt")),
             QStringLiteral("The system cannot find the file specified. Path: \"/srv/data/a b.txt\"  (Error Code 2)"));
-  const TConsoleCapture lCapture =
-      CaptureConsole(TStreamKind::Pipe, TStreamKind::Pipe, {QStringLiteral("korvalin"), QStringLiteral("-NOUTF8BOM")},
-                     [] {
-                       TConsole::WriteError(5, QStringLiteral("/root/x"));
-                       return 0;
-                     });
+  const TConsoleCapture lCapture = CaptureConsole(TStreamKind::Pipe, TStreamKind::Pipe,
+                                                  {QStringLiteral("korvalin"), QStringLiteral("-NOUTF8BOM")}, [] {
+                                                    TConsole::WriteError(5, QStringLiteral("/root/x"));
+                                                    return 0;
+                                                  });
   EXPECT_EQ(lCapture.Error, QByteArrayLiteral("Access is denied. Path: \"/root/x\"  (Error Code 5)\r\n"));
 }
 
