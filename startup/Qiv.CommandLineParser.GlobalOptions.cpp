@@ -1,23 +1,140 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "platform/Platform.FileSystem.h"
 #include "settings/Qiv.GlobalOptions.h"
 
-int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(const QString&, const QString&,
-                                                                        TQivGlobalOptions*)
+#include <QPointer>
+
+namespace {
+
+// The published, writable property of pOptions named pName (ASCII case ignored, as switch
+// names are compared); an invalid one when there is none.
+QMetaProperty WritableSetting(const QObject* pOptions, const QString& pName)
 {
+  if (!pOptions || pName.isEmpty())
+    return QMetaProperty();
+  for (const QMetaProperty& lProperty : TRTTI::GetPublishedProperties(pOptions->metaObject())) {
+    if (lProperty.isWritable() && SameText(QString::fromLatin1(lProperty.name()), pName))
+      return lProperty;
+  }
+  return QMetaProperty();
+}
+
+} // namespace
+
+int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(const QString& pParam,
+                                                                        const QString& pParamValue,
+                                                                        TQivGlobalOptions* pGlobalOptions)
+{
+  if (!TQivCommandLineParser::StartsWithSwitchIndicator(pParam))
+    return 0;
+  // Internal switches of the program's own restarts are passed over with their value.
+  if (QStringView(pParam).mid(1).startsWith(u"QIV_"))
+    return TQivCommandLineParser::IsValue(pParamValue) ? 2 : 1;
+  TQivGlobalOptions* lOptions = pGlobalOptions ? pGlobalOptions : TQivGlobalOptions::Instance();
+  QString lName;
+  if (pParam.startsWith(QLatin1Char('/'))) {
+    lName = pParam;
+    while (lName.startsWith(QLatin1Char('/')))
+      lName.remove(0, 1);
+    // "/NAME" is a path unless NAME is a published setting and nothing exists there.
+    if (!WritableSetting(lOptions, lName).isValid() || PathExists(pParam, TItemKind::Any, TFollowLinks::No))
+      return 0;
+  } else {
+    lName = pParam.mid(1);
+  }
+  if (!lOptions)
+    return 0;
+  if (TQivCommandLineParser::IsValue(pParamValue) && lOptions->TrySetPropertyValue(lName, pParamValue, false))
+    return 2;
+  // Without a value (or with one that does not fit) the setting is switched on; the error
+  // dialogs name the switch and never show the value that was given.
+  if (lOptions->TrySetPropertyValue(lName, QStringLiteral("True"), true))
+    return 1;
+  TRunMode::SetExitCode(1);
   return 0;
 }
 
-int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(int)
+int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(int pParamNumber)
 {
-  return 0;
+  const QStringList lArguments = TQivCommandLineParser::ProcessArguments();
+  if (pParamNumber < 0 || pParamNumber >= lArguments.size())
+    return 0;
+  return TryApplyCommandLineOptionToGlobalOptions(lArguments.at(pParamNumber), lArguments.value(pParamNumber + 1));
 }
 
-void TCommandLineGlobalOptions::RegisterGlobalOptionsProperties(TQivGlobalOptions*, TQivCommandLineParser&) {}
-
-bool TCommandLineGlobalOptions::IsPublishedSetting(const QString&)
+bool TCommandLineGlobalOptions::ApplyUnknownSwitches(const TQivCommandLineParser& pParser,
+                                                     TQivGlobalOptions* pGlobalOptions)
 {
-  return false;
+  const QStringList& lParams = pParser.Params();
+  bool lAllApplied = true;
+  int i = 1;
+  while (i < lParams.size()) {
+    const QString& lArgument = lParams.at(i);
+    const bool lOffered = TQivCommandLineParser::StartsWithSwitchIndicator(lArgument) &&
+                          !pParser.IsKnownSwitch(lArgument) && !TQivCommandLineParser::IsValue(lArgument);
+    if (!lOffered) {
+      ++i;
+      continue;
+    }
+    const int lResult = TryApplyCommandLineOptionToGlobalOptions(lArgument, lParams.value(i + 1), pGlobalOptions);
+    if (lResult == 0 && lArgument.startsWith(QLatin1Char('-')))
+      lAllApplied = false;
+    i += lResult == 2 ? 2 : 1;
+  }
+  return lAllApplied;
 }
 
-void TCommandLineGlobalOptions::Install() {}
+void TCommandLineGlobalOptions::RegisterGlobalOptionsProperties(TQivGlobalOptions* pGlobalOptions,
+                                                                TQivCommandLineParser& pParser)
+{
+  if (!pGlobalOptions)
+    return;
+  // The commands run later (tmCreate); a settings object gone by then is not touched.
+  const QPointer<TQivGlobalOptions> lOptions(pGlobalOptions);
+  for (const QMetaProperty& lProperty : TRTTI::GetPublishedProperties(pGlobalOptions->metaObject())) {
+    if (!lProperty.isWritable())
+      continue;
+    const QString lName = QString::fromLatin1(lProperty.name());
+    if (pParser.IsKnownSwitch(QLatin1Char('-') + lName))
+      continue;
+    pParser.RegisterCmdLineSwitch(
+        lName,
+        [lOptions, lName](const Ref<ICommandLineItem>& pItem) {
+          if (!lOptions)
+            return;
+          try {
+            lOptions->SetPropertyValue(lName, pItem->GetValue());
+          } catch (const EPropertyConvertError&) {
+            throw EUnknownValueException(
+                ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(pItem->GetValue(), lName));
+          } catch (const EPropertyError&) {
+            throw EUnknownValueException(ResStr("The given property \"%1\" does not exist").arg(lName));
+          }
+        },
+        {tmCreate}, veYes, true, {}, true);
+  }
+}
+
+bool TCommandLineGlobalOptions::IsPublishedSetting(const QString& pName)
+{
+  return WritableSetting(TQivGlobalOptions::Instance(), pName).isValid();
+}
+
+void TCommandLineGlobalOptions::Install()
+{
+  TQivCommandLineParser::SetPublishedSettingTest(&IsPublishedSetting);
+  TQivCommandLineParser::SetGlobalOptionsBridge([](const QString& pParam, const QString& pParamValue) {
+    return TryApplyCommandLineOptionToGlobalOptions(pParam, pParamValue);
+  });
+}
+
+void TCommandLineGlobalOptions::Uninstall()
+{
+  TQivCommandLineParser::SetPublishedSettingTest(nullptr);
+  TQivCommandLineParser::SetGlobalOptionsBridge(nullptr);
+}

@@ -31,6 +31,12 @@ public:
   // The argument at pParamNumber of the process arguments and the one after it.
   static int TryApplyCommandLineOptionToGlobalOptions(int pParamNumber);
 
+  // Offers the bridge every switch argument of pParser that it neither knows nor ignores
+  // (with the argument after it), as the start-up does until the command-line run takes
+  // the switch loop over. False when a "-NAME" could not be applied (the process exit
+  // code is then 1).
+  static bool ApplyUnknownSwitches(const TQivCommandLineParser& pParser, TQivGlobalOptions* pGlobalOptions = nullptr);
+
   // Registers every published, writable property of pGlobalOptions with pParser as a
   // low-priority parent switch for tmCreate taking a value, unless a switch of that name
   // is registered already; its command sets the property from the value and raises
@@ -41,6 +47,8 @@ public:
   // settings object.
   static bool IsPublishedSetting(const QString& pName);
 
-  // Connects the parser's hooks to this bridge (start-up, once).
+  // Connects the parser's hooks to this bridge (start-up, once); Uninstall disconnects
+  // them.
   static void Install();
+  static void Uninstall();
 };

@@ -5,11 +5,17 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -28,6 +34,10 @@ struct TSharedState
   std::function<bool(const QString&)> PublishedSettingTest;
   std::function<bool()> ApplicationTerminatedTest;
   TQivCommandLineParser::TSupplyUserEvent OnSupplyUser;
+  TQivCommandLineParser::TItemIdListParser ItemIdListParser;
+  TQivCommandLineParser::TGlobalOptionsBridge GlobalOptionsBridge;
+  std::function<void()> OnEndApplication;
+  std::atomic<bool> EndRequested{false};
   QString DecryptionKey;
   Ref<TQivCommandLineParser> Instance;
 };
@@ -208,6 +218,52 @@ void TQivCommandLineParser::SetApplicationTerminatedTest(std::function<bool()> p
   Shared().ApplicationTerminatedTest = std::move(pTest);
 }
 
+void TQivCommandLineParser::SetItemIdListParser(TItemIdListParser pParser)
+{
+  std::unique_lock lGuard(Shared().Lock);
+  Shared().ItemIdListParser = std::move(pParser);
+}
+
+void TQivCommandLineParser::SetOnEndApplication(std::function<void()> pEvent)
+{
+  std::unique_lock lGuard(Shared().Lock);
+  Shared().OnEndApplication = std::move(pEvent);
+}
+
+bool TQivCommandLineParser::EndRequested()
+{
+  return Shared().EndRequested.load(std::memory_order_acquire);
+}
+
+void TQivCommandLineParser::ResetEndRequested()
+{
+  Shared().EndRequested.store(false, std::memory_order_release);
+}
+
+void TQivCommandLineParser::SetGlobalOptionsBridge(TGlobalOptionsBridge pBridge)
+{
+  std::unique_lock lGuard(Shared().Lock);
+  Shared().GlobalOptionsBridge = std::move(pBridge);
+}
+
+int TQivCommandLineParser::TryApplyCommandLineOptionToGlobalOptions(const QString& pParam, const QString& pParamValue)
+{
+  TGlobalOptionsBridge lBridge;
+  {
+    std::shared_lock lGuard(Shared().Lock);
+    lBridge = Shared().GlobalOptionsBridge;
+  }
+  return lBridge ? lBridge(pParam, pParamValue) : 0;
+}
+
+int TQivCommandLineParser::TryApplyCommandLineOptionToGlobalOptions(int pParamNumber)
+{
+  const QStringList lArguments = ProcessArguments();
+  if (pParamNumber < 0 || pParamNumber >= lArguments.size())
+    return 0;
+  return TryApplyCommandLineOptionToGlobalOptions(lArguments.at(pParamNumber), lArguments.value(pParamNumber + 1));
+}
+
 void TQivCommandLineParser::PublishKnownNames() const
 {
   if (!fIsProgramWide)
@@ -322,6 +378,11 @@ Ref<ICommandLineItem> TQivCommandLineParser::FindItem(const QString& pArgument) 
   return lItem;
 }
 
+bool TQivCommandLineParser::IsKnownSwitch(const QString& pArgument) const
+{
+  return FindItem(pArgument) || IsIgnored(pArgument);
+}
+
 bool TQivCommandLineParser::IsIgnored(const QString& pArgument) const
 {
   if (pArgument.isEmpty() || !ContainsName(fParametersToIgnore, QStringView(pArgument).mid(1)))
@@ -425,7 +486,18 @@ void TQivCommandLineParser::HandleFreeArgument(int pIndex)
     fOnFolderFound(lArgument, pIndex);
   else if (fOnFileFound && lExists && !S_ISDIR(lStat.stx_mode))
     fOnFileFound(lArgument, pIndex);
-  else if (fOnInvalidParameter)
+  else if (fOnItemIdListFound) {
+    TItemIdListParser lParse;
+    {
+      std::shared_lock lGuard(Shared().Lock);
+      lParse = Shared().ItemIdListParser;
+    }
+    const Ref<IItemIdList> lItem = lParse ? lParse(lArgument) : nullptr;
+    if (lItem && !lItem->IsInvalid())
+      fOnItemIdListFound(lArgument, pIndex, lItem);
+    else if (fOnInvalidParameter)
+      fOnInvalidParameter(lArgument, pIndex);
+  } else if (fOnInvalidParameter)
     fOnInvalidParameter(lArgument, pIndex);
 }
 
@@ -675,6 +747,37 @@ void SupplyUser(const QString& pUserName, const QStringList& pParams)
     lSupply(pUserName, lPassword);
 }
 
+// SETADMINFLAG: sets the run-as-administrator flag of a shortcut; whatever it raises is
+// reported at error level. Then the program ends without its main window.
+void SetAdminFlag(const QString& pShortcut)
+{
+  try {
+    TFile::SetShortcutRunAsAdministrator(pShortcut);
+  } catch (Exception& lError) {
+    if (!TExceptionHandler::DefaultExceptionHandler(lError, QString(), mlError))
+      TCommonMessageManager::WriteError(lError.Message());
+  }
+  std::function<void()> lEnd;
+  {
+    std::shared_lock lGuard(Shared().Lock);
+    lEnd = Shared().OnEndApplication;
+  }
+  Shared().EndRequested.store(true, std::memory_order_release);
+  if (lEnd)
+    lEnd();
+}
+
+// SHORTDATEFORMAT: the value in ISO notation ("dd.MM.yyyy") becomes the program's short
+// date format; its first character that is no letter, digit or underscore becomes the date
+// separator.
+void SetShortDateFormat(const QString& pIsoFormat)
+{
+  static const QRegularExpression sSeparator(QStringLiteral("\\W"));
+  const QRegularExpressionMatch lMatch = sSeparator.match(pIsoFormat);
+  const QChar lSeparator = lMatch.hasMatch() ? lMatch.captured(0).at(0) : QChar();
+  TFormatSettings::SetProgramShortDateFormat(TDateUtils::IsoFormatToNative(pIsoFormat), lSeparator);
+}
+
 } // namespace
 
 void TQivCommandLineParser::RegisterStandardOptions()
@@ -694,6 +797,12 @@ void TQivCommandLineParser::RegisterStandardOptions()
                    cExitInvalidParameter);
       },
       {tmInitialize}, veYes);
+  RegisterCmdLineSwitch(
+      QStringLiteral("SETADMINFLAG"), [](const Ref<ICommandLineItem>& pItem) { SetAdminFlag(pItem->GetValue()); },
+      {tmInitialize}, veYes);
+  RegisterCmdLineSwitch(
+      QStringLiteral("SHORTDATEFORMAT"),
+      [](const Ref<ICommandLineItem>& pItem) { SetShortDateFormat(pItem->GetValue()); }, {tmInitialize}, veYes);
   RegisterParametersToIgnore({QStringLiteral("/INSTALLCERTIFICATE"), QStringLiteral("/NOUTF8BOM"),
                               QStringLiteral("/DEBUGMODE"), QStringLiteral("/DEBUGLOG")},
                              false);

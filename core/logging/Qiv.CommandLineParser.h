@@ -25,6 +25,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/composition/Qiv.CryptProvider.Interfaces.h"
+#include "core/shell/Qiv.Shell.Types.ItemIdList.h"
 
 #include <QList>
 #include <QString>
@@ -60,6 +61,8 @@ class ICommandLineItem;
 using TParameterCommand = std::function<void(const Ref<ICommandLineItem>& pItem)>;
 using TValidateEvent = std::function<bool(const Ref<ICommandLineItem>& pItem)>;
 using TCommandLineEvent = std::function<void(const QString& pArgument, int pPosition)>;
+using TItemIdListFoundEvent =
+    std::function<void(const QString& pArgument, int pPosition, const Ref<IItemIdList>& pItem)>;
 using TCommandLineParserCriticalExceptionEvent =
     std::function<void(const Ref<ICommandLineItem>& pItem, const QString& pMessage, int pExitCode, bool& pHandled)>;
 
@@ -142,7 +145,29 @@ private:
   bool fIsLowPriority;
 };
 
-class TQivCommandLineParser : public TInterfacedObject
+// The switch registry as the program's units use it.
+class IQivCommandLineParser : public virtual IInterface
+{
+public:
+  virtual void RegisterCmdLineSwitch(const QString& pParameter, TParameterCommand pCommand, TTimeMoments pTimeMoments,
+                                     TValueExpected pHasValue = veNo, bool pIsParent = true,
+                                     TValidateEvent pValidate = {}, bool pIsLowPriority = false) = 0;
+  virtual void RegisterCmdLineSwitch(const QStringList& pParameters, TParameterCommand pCommand,
+                                     TTimeMoments pTimeMoments, TValueExpected pHasValue = veNo, bool pIsParent = true,
+                                     TValidateEvent pValidate = {}, bool pIsLowPriority = false) = 0;
+  virtual void RegisterParametersToIgnore(const QStringList& pParameters, bool pAlsoIgnoreValues) = 0;
+  virtual void SetParams(const QStringList& pParams) = 0;
+  virtual int FireMoment(TTimeMoment pTimeMoment) = 0;
+  virtual void SetOnParameterNotKnown(TCommandLineEvent pEvent) = 0;
+  virtual void SetOnFileFound(TCommandLineEvent pEvent) = 0;
+  virtual void SetOnFolderFound(TCommandLineEvent pEvent) = 0;
+  virtual void SetOnItemIdListFound(TItemIdListFoundEvent pEvent) = 0;
+  virtual QString GetSwitchIndicators() const = 0;
+  virtual void SetSwitchIndicators(const QString& pIndicators) = 0;
+  virtual void SetOnCriticalException(TCommandLineParserCriticalExceptionEvent pEvent) = 0;
+};
+
+class TQivCommandLineParser : public TInterfacedObject, public virtual IQivCommandLineParser
 {
 public:
   // Credentials for later log-ons, handed on by the USERNAME switch.
@@ -158,27 +183,34 @@ public:
 
   void RegisterCmdLineSwitch(const QString& pParameter, TParameterCommand pCommand, TTimeMoments pTimeMoments,
                              TValueExpected pHasValue = veNo, bool pIsParent = true, TValidateEvent pValidate = {},
-                             bool pIsLowPriority = false);
+                             bool pIsLowPriority = false) override;
   void RegisterCmdLineSwitch(const QStringList& pParameters, TParameterCommand pCommand, TTimeMoments pTimeMoments,
                              TValueExpected pHasValue = veNo, bool pIsParent = true, TValidateEvent pValidate = {},
-                             bool pIsLowPriority = false);
-  void RegisterParametersToIgnore(const QStringList& pParameters, bool pAlsoIgnoreValues);
+                             bool pIsLowPriority = false) override;
+  void RegisterParametersToIgnore(const QStringList& pParameters, bool pAlsoIgnoreValues) override;
   // Replaces the arguments (index 0 the program) and forgets the moments fired.
-  void SetParams(const QStringList& pParams);
+  void SetParams(const QStringList& pParams) override;
   // 0, or the exit code of a critical error after which a critical-error handler
   // terminated the application (TRunMode::SetExitCode was called with it).
-  int FireMoment(TTimeMoment pTimeMoment);
+  int FireMoment(TTimeMoment pTimeMoment) override;
   bool IsTimeMomentUsed(TTimeMoment pTimeMoment) const;
+  // The arguments (index 0 the program).
+  const QStringList& Params() const { return fParams; }
+  // Whether pArgument is a registered or ignored switch of this parser.
+  bool IsKnownSwitch(const QString& pArgument) const;
 
-  void SetOnParameterNotKnown(TCommandLineEvent pEvent) { fOnInvalidParameter = std::move(pEvent); }
-  void SetOnCriticalException(TCommandLineParserCriticalExceptionEvent pEvent)
+  void SetOnParameterNotKnown(TCommandLineEvent pEvent) override { fOnInvalidParameter = std::move(pEvent); }
+  void SetOnCriticalException(TCommandLineParserCriticalExceptionEvent pEvent) override
   {
     fOnCriticalException = std::move(pEvent);
   }
-  void SetOnFolderFound(TCommandLineEvent pEvent) { fOnFolderFound = std::move(pEvent); }
-  void SetOnFileFound(TCommandLineEvent pEvent) { fOnFileFound = std::move(pEvent); }
-  QString GetSwitchIndicators() const { return fSwitchIndicators; }
-  void SetSwitchIndicators(const QString& pIndicators) { fSwitchIndicators = pIndicators; }
+  void SetOnFolderFound(TCommandLineEvent pEvent) override { fOnFolderFound = std::move(pEvent); }
+  void SetOnFileFound(TCommandLineEvent pEvent) override { fOnFileFound = std::move(pEvent); }
+  // A free argument that is neither an existing folder nor file is read as a shell item
+  // (SetItemIdListParser); a valid one goes here, anything else to OnParameterNotKnown.
+  void SetOnItemIdListFound(TItemIdListFoundEvent pEvent) override { fOnItemIdListFound = std::move(pEvent); }
+  QString GetSwitchIndicators() const override { return fSwitchIndicators; }
+  void SetSwitchIndicators(const QString& pIndicators) override { fSwitchIndicators = pIndicators; }
 
   // Where USERNAME hands the user name and password (the log-on service sets it).
   static void SetOnSupplyUser(TSupplyUserEvent pEvent);
@@ -190,6 +222,26 @@ public:
   // Whether the application has been asked to terminate (the front end sets it); a
   // critical error that its handler handled then ends the walk with its exit code.
   static void SetApplicationTerminatedTest(std::function<bool()> pTest);
+  // Reads a text as a shell item (the namespace implementation sets it); nullptr or an
+  // invalid item when it is none.
+  using TItemIdListParser = std::function<Ref<IItemIdList>(const QString& pText)>;
+  static void SetItemIdListParser(TItemIdListParser pParser);
+  // What a switch that ends the program calls (SETADMINFLAG): the start-up sets it to
+  // keep the main window from showing and to terminate the application. The request is
+  // also remembered (EndRequested).
+  static void SetOnEndApplication(std::function<void()> pEvent);
+  static bool EndRequested();
+  static void ResetEndRequested();
+
+  // Published settings as switches: the start-up sets the bridge into the settings (the
+  // parser does not know them). The bridge gets the argument and the one after it and
+  // answers 0 (not applied), 1 (applied without the value) or 2 (applied with it).
+  using TGlobalOptionsBridge = std::function<int(const QString& pParam, const QString& pParamValue)>;
+  static void SetGlobalOptionsBridge(TGlobalOptionsBridge pBridge);
+  // 0 without a bridge.
+  static int TryApplyCommandLineOptionToGlobalOptions(const QString& pParam, const QString& pParamValue);
+  // The process argument at pParamNumber and the one after it.
+  static int TryApplyCommandLineOptionToGlobalOptions(int pParamNumber);
 
   // --- Query operations (any thread) ---
   static bool StartsWithSwitchIndicator(const QString& pSwitch);
@@ -271,6 +323,7 @@ private:
   TCommandLineParserCriticalExceptionEvent fOnCriticalException;
   TCommandLineEvent fOnFolderFound;
   TCommandLineEvent fOnFileFound;
+  TItemIdListFoundEvent fOnItemIdListFound;
   QString fSwitchIndicators = QStringLiteral("-/");
   QStringList fParams;
   std::optional<TTimeMoment> fLastTimeMoment;

@@ -610,18 +610,51 @@ TFormatSettings TFormatSettings::Create(const QLocale& pLocale)
   return lSettings;
 }
 
+namespace {
+
+// The cached settings of the process locale and the program's own date format over them.
+struct TCurrentSettings
+{
+  QMutex Lock;
+  QLocale Locale;
+  std::shared_ptr<const TFormatSettings> Settings;
+  QString ProgramShortDateFormat;
+  QChar ProgramDateSeparator;
+};
+
+TCurrentSettings& CurrentSettings()
+{
+  static TCurrentSettings sCurrent;
+  return sCurrent;
+}
+
+} // namespace
+
 std::shared_ptr<const TFormatSettings> TFormatSettings::Current()
 {
-  static QMutex sLock;
-  static QLocale sLocale;
-  static std::shared_ptr<const TFormatSettings> sSettings;
+  TCurrentSettings& lCurrent = CurrentSettings();
   const QLocale lLocale;
-  QMutexLocker lGuard(&sLock);
-  if (!sSettings || !(sLocale == lLocale)) {
-    sSettings = std::make_shared<const TFormatSettings>(Create(lLocale));
-    sLocale = lLocale;
+  QMutexLocker lGuard(&lCurrent.Lock);
+  if (!lCurrent.Settings || !(lCurrent.Locale == lLocale)) {
+    TFormatSettings lSettings = Create(lLocale);
+    if (!lCurrent.ProgramShortDateFormat.isEmpty())
+      lSettings.ShortDateFormat = lCurrent.ProgramShortDateFormat;
+    if (!lCurrent.ProgramDateSeparator.isNull())
+      lSettings.DateSeparator = lCurrent.ProgramDateSeparator;
+    lCurrent.Settings = std::make_shared<const TFormatSettings>(std::move(lSettings));
+    lCurrent.Locale = lLocale;
   }
-  return sSettings;
+  return lCurrent.Settings;
+}
+
+void TFormatSettings::SetProgramShortDateFormat(const QString& pShortDateFormat, QChar pDateSeparator)
+{
+  TCurrentSettings& lCurrent = CurrentSettings();
+  QMutexLocker lGuard(&lCurrent.Lock);
+  lCurrent.ProgramShortDateFormat = pShortDateFormat;
+  lCurrent.ProgramDateSeparator = pDateSeparator;
+  // Built again on the next call; holders of the old snapshot keep theirs.
+  lCurrent.Settings.reset();
 }
 
 QString FormatDateTime(const QString& pFormat, TDateTime pDateTime, const TFormatSettings& pSettings)

@@ -49,8 +49,12 @@ struct TFormatSettings
   // The settings of pLocale, from Qt's locale data. The time-zone field of Qt's time
   // patterns is left out (a TDateTime carries no zone).
   static TFormatSettings Create(const QLocale& pLocale);
-  // The settings of the process locale (QLocale()), built once per locale and cached.
+  // The settings of the process locale (QLocale()), built once per locale and cached, with
+  // the program's own short date format over the locale's when one is set.
   static std::shared_ptr<const TFormatSettings> Current();
+  // The program's own short date format (formatter notation) and date separator for the
+  // rest of the run; an empty pattern or a null separator keeps the locale's.
+  static void SetProgramShortDateFormat(const QString& pShortDateFormat, QChar pDateSeparator);
 };
 
 // Reads formatter notation token by token, left to right; one reader per pattern (it
