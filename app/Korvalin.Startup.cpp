@@ -8,11 +8,9 @@
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
-#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
-#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -93,17 +91,6 @@ void RegisterHeadlessFrontEnds()
   TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>();
   TQivGlobalContainer::RegisterType<IQivSearchForm, THeadlessSearchForm>();
   TQivGlobalContainer::RegisterType<IQivRenamerDialog, THeadlessRenamerDialog>();
-}
-
-void OfferUnknownSwitchesToSettings(TQivCommandLineParser& pParser)
-{
-  auto lValueIndex = std::make_shared<int>(-1); // the argument taken as the last value
-  pParser.SetOnParameterNotKnown([lValueIndex](const QString& pArgument, int pPosition) {
-    if (pPosition == *lValueIndex || !TQivCommandLineParser::IsSwitchArgument(pArgument))
-      return;
-    if (TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(pPosition) == 2)
-      *lValueIndex = pPosition + 1;
-  });
 }
 
 QString InstalledEdition()

@@ -34,14 +34,6 @@ void SupplyCommandLineDecryptionKey();
 // prints the program's name and version: no window exists yet); none of them is visible.
 void RegisterHeadlessFrontEnds();
 
-// Until the command-line run takes the switches over: each switch argument that the
-// parser neither knows nor ignores, met when pParser fires its next moment (the main form
-// fires tmCreate), is offered to the settings as a published setting (with the argument
-// after it as its value, which is then passed over). An unknown setting shows its error and
-// sets the exit code 1.
-class TQivCommandLineParser;
-void OfferUnknownSwitchesToSettings(TQivCommandLineParser& pParser);
-
 // The edition text of the installed product: empty (one edition).
 QString InstalledEdition();
 

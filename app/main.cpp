@@ -58,6 +58,11 @@ void RegisterServices()
   TQivGlobalContainer::Build();
 }
 
+const QStringList cStartupSwitches = {
+    QStringLiteral("NOGUI"),        QStringLiteral("EMBEDDING"),       QStringLiteral("NOSPLASH"),
+    QStringLiteral("INSTALL"),      QStringLiteral("UNINSTALL"),       QStringLiteral("SEARCH"),
+    QStringLiteral("Search:Start"), QStringLiteral("Search:Internet"), QStringLiteral("RENAMER")};
+
 void Step(const char* pText)
 {
   TDebug::Log(QStringLiteral("Start-up: ") + QString::fromLatin1(pText));
@@ -88,6 +93,11 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   TCommandLineGlobalOptions::Install();
   Step("moment tmInitialize");
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+  // The switches this sequence reads itself (plain switch test), known to the parser so
+  // that the settings bridge leaves them alone. The command-line run registers its own
+  // handlers for NOGUI and EMBEDDING when it takes the switch loop over; this line then
+  // loses those two names.
+  lParser->RegisterParametersToIgnore(cStartupSwitches, false);
   TQivCommandLineParser::SetApplicationTerminatedTest([] { return TApplicationHelper::Terminated(); });
   if (const int lExitCode = lParser->FireMoment(tmInitialize); lExitCode != 0) {
     TRunMode::SetExitCode(lExitCode);
@@ -142,8 +152,12 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   if (TRegUtils::GetKeyValue(lSettings->RegPath() + QStringLiteral("\\DisableRightsElevation"), 0) == 1)
     lSettings->SetDisableRightsElevation(true);
 
+  // Until the command-line run takes the switches over, the published settings are
+  // switches here: each switch the parser neither knows nor ignores.
+  Step("settings from the command line");
+  TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, lSettings);
+
   Step("front end");
-  OfferUnknownSwitchesToSettings(*lParser);
   const Ref<IQivFrontEnd> lFrontEnd = CreateFrontEnd(ChooseFrontEnd(pArguments));
   if (lFrontEnd) {
     TApplicationHelper::SetMainFormVisibleTest([lFrontEnd] { return lFrontEnd->IsVisible(); });
@@ -200,6 +214,7 @@ int main(int argc, char** argv)
   SetMainSettings(nullptr);
   TApplicationHelper::SetWriteSettingsProcedure(nullptr);
   lSettings = nullptr;
+  TCommandLineGlobalOptions::Uninstall();
   if (TQivCommandLineParser::GetInstance()->IsTimeMomentUsed(tmFinalize))
     TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
   TWorkerPool::Finalize();

@@ -8,11 +8,12 @@
 #include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/system/Qiv.Registry.h"
 #include "tests/platform/RegistryTestFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -103,11 +104,10 @@ TEST(StartupPieces, TheCommandLinePassPhraseIsTheUsersElseThePresetElseThePublis
 TEST(StartupPieces, TheArgumentsWithoutTheExecutableKeepQuotedFoldersWhole)
 {
   EXPECT_EQ(TApplicationHelper::GetCommandLineArguments({S("/opt/My Apps/korvalin")}), QString());
-  EXPECT_EQ(TApplicationHelper::GetCommandLineArguments(
-                {S("/opt/My Apps/korvalin"), S("-SCAN"), S("/home/me/My Data")}),
-            S("-SCAN \"/home/me/My Data\""));
-  EXPECT_EQ(TApplicationHelper::GetCommandLineArguments({S("korvalin"), S("-X"), QString(), S("y")}),
-            S("-X \"\" y"));
+  EXPECT_EQ(
+      TApplicationHelper::GetCommandLineArguments({S("/opt/My Apps/korvalin"), S("-SCAN"), S("/home/me/My Data")}),
+      S("-SCAN \"/home/me/My Data\""));
+  EXPECT_EQ(TApplicationHelper::GetCommandLineArguments({S("korvalin"), S("-X"), QString(), S("y")}), S("-X \"\" y"));
 }
 
 TEST(StartupPieces, ApplicationQueries)
@@ -212,10 +212,10 @@ TEST_F(StartupFromOutside, ANoGuiRunWithoutDisplayRunsTheStepsInOrderAndEndsWith
 
   const QByteArray lText = ReadFile(lLog);
   qsizetype lAt = -1;
-  for (const char* lStep : {"Start-up: moment tmInitialize", "Start-up: product information", "Start-up: container",
-                            "Start-up: settings", "Start-up: SQLite library", "Start-up: front end",
-                            "Usage event AppStart_Main = 1", "Main form: moment tmCreate", "Start-up: front end closed",
-                            "Start-up: shutdown"}) {
+  for (const char* lStep :
+       {"Start-up: moment tmInitialize", "Start-up: product information", "Start-up: container", "Start-up: settings",
+        "Start-up: SQLite library", "Start-up: front end", "Usage event AppStart_Main = 1",
+        "Main form: moment tmCreate", "Start-up: front end closed", "Start-up: shutdown"}) {
     const qsizetype lNext = lText.indexOf(lStep, lAt + 1);
     EXPECT_GT(lNext, lAt) << "missing or out of order: " << lStep;
     lAt = std::max(lAt, lNext);
@@ -246,9 +246,9 @@ TEST_F(StartupFromOutside, CommandLineErrorsEndWithTheirCodesAndNeverShowAPasswo
   };
   const QString lSecret = S("s3cr3t-Value");
   const TCase lCases[] = {
-      {{S("-NOGUI"), S("-USERNAME")}, 160},                                         // value missing
-      {{S("-NOGUI"), S("-PASSWORD"), lSecret}, 87},                                 // without USERNAME
-      {{S("-NOGUI"), S("-ENCRYPTEDPASSWORD"), lSecret}, 87},                        // without USERNAME
+      {{S("-NOGUI"), S("-USERNAME")}, 160},                  // value missing
+      {{S("-NOGUI"), S("-PASSWORD"), lSecret}, 87},          // without USERNAME
+      {{S("-NOGUI"), S("-ENCRYPTEDPASSWORD"), lSecret}, 87}, // without USERNAME
       {{S("-NOGUI"), S("-USERNAME"), S("bob"), S("-PASSWORD"), S("\u201E") + lSecret + S("\u201D")}, 160},
   };
   for (const TCase& lCase : lCases) {
@@ -258,6 +258,42 @@ TEST_F(StartupFromOutside, CommandLineErrorsEndWithTheirCodesAndNeverShowAPasswo
     EXPECT_FALSE(lRun.Error.contains(lSecret.toUtf8())) << lRun.Error.toStdString();
     EXPECT_FALSE(lRun.Error.isEmpty()) << "the error is reported";
   }
+  // A password that begins like a switch is still the password's value: it is never
+  // offered to the settings (whose error would name it).
+  for (const QString& lPassword : {S("-") + lSecret, S("/") + lSecret}) {
+    const TRun lRun = Run({S("-NOGUI"), S("-USERNAME"), S("bob"), S("-PASSWORD"), lPassword});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_FALSE(lRun.Output.contains(lSecret.toUtf8()));
+    EXPECT_FALSE(lRun.Error.contains(lSecret.toUtf8())) << lRun.Error.toStdString();
+  }
+}
+
+TEST_F(StartupFromOutside, AnEncryptedPasswordIsReadWithTheConfiguredPassPhrase)
+{
+  const QString lSecret = S("s3cr3t-Value");
+  auto lEncrypted = [&](const QString& pPassPhrase) {
+    QString lText;
+    Make<TCryptProvider>()->Encrypt(lSecret, pPassPhrase, lText);
+    return lText;
+  };
+  auto lRunWith = [&](const QString& pValue) {
+    const TRun lRun = Run({S("-NOGUI"), S("-USERNAME"), S("bob"), S("-ENCRYPTEDPASSWORD"), pValue});
+    EXPECT_FALSE(lRun.Output.contains(lSecret.toUtf8()));
+    EXPECT_FALSE(lRun.Error.contains(lSecret.toUtf8())) << lRun.Error.toStdString();
+    return lRun.ExitCode;
+  };
+  const QString lDefault = QString::fromLatin1(cDefaultCommandLinePassPhrase);
+  EXPECT_EQ(lRunWith(lEncrypted(lDefault)), 0);
+
+  { // The user's own pass phrase, in the registry the program reads.
+    const TScopedEnvironmentVariable lRoot("KORVALIN_REGISTRY_ROOT", InHome("config/korvalin/registry").toUtf8());
+    TRegistry lKey;
+    lKey.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(lKey.OpenKey(TSimpleRegistryOptionsReader::DefaultRegPath(), true));
+    lKey.WriteString(QString::fromLatin1(cCommandLinePassPhraseValueName), S("our own phrase"));
+  }
+  EXPECT_EQ(lRunWith(lEncrypted(S("our own phrase"))), 0);
+  EXPECT_NE(lRunWith(lEncrypted(lDefault)), 0);
 }
 
 TEST_F(StartupFromOutside, RedirectedErrorOutputBeginsWithTheByteOrderMarkUnlessNoUtf8Bom)
