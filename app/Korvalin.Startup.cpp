@@ -1,6 +1,7 @@
 #include "app/Korvalin.Startup.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
@@ -8,6 +9,8 @@
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.ApplicationHelper.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -68,6 +71,26 @@ TFrontEnd ChooseFrontEnd(const QStringList& pArguments)
   if (HasSwitch(pArguments, "INSTALLCERTIFICATE") || HasSwitch(pArguments, "SetAdminFlag"))
     return TFrontEnd::None;
   return TFrontEnd::MainForm;
+}
+
+void InstallCertificatesWhenAsked(const QStringList& pArguments)
+{
+  if (!HasSwitch(pArguments, "INSTALLCERTIFICATE"))
+    return;
+  TDialog::ShowError(QString(), ResStr("Installing the publisher certificate failed. Please consider to update the "
+                                       "root certificates manually on the system and try to run the installation "
+                                       "again."));
+  TApplicationHelper::SetShowMainForm(false);
+  if (pArguments.size() == 2)
+    TApplicationHelper::Terminate();
+}
+
+void ConnectCommandLineEnd()
+{
+  TQivCommandLineParser::SetOnEndApplication([] {
+    TApplicationHelper::SetShowMainForm(false);
+    TApplicationHelper::Terminate();
+  });
 }
 
 void RequireSQLiteVersion(int pVersionNumber)

@@ -17,6 +17,16 @@ enum class TFrontEnd { MainForm, SearchForm, Renamer, None };
 // QCoreApplication::arguments() gives them.
 TFrontEnd ChooseFrontEnd(const QStringList& pArguments);
 
+// INSTALLCERTIFICATE: the publisher certificates go into the system's trust stores for
+// code signing, which Linux does not have, so the installation fails with its error
+// dialog. Either way no main form is shown, and when the switch is the only argument the
+// application is asked to terminate.
+void InstallCertificatesWhenAsked(const QStringList& pArguments);
+
+// What a switch that ends the program (SETADMINFLAG) asks of the application: no main
+// form, terminate. Installed with the parser once.
+void ConnectCommandLineEnd();
+
 // The SQLite library the program is linked with must answer its version query with a
 // SQLite 3 version; otherwise EQIVRequiredFileNotFoundException ("File not found: " and
 // the library's file name).

@@ -88,8 +88,10 @@ Ref<IQivFrontEnd> CreateFrontEnd(TFrontEnd pFrontEnd)
 // object, which lives until the shutdown. Raises what ends the start-up.
 void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlobalOptions>& pSettings)
 {
+  InstallCertificatesWhenAsked(pArguments);
   // The command line's first moment; the key of encrypted passwords must be known by then.
   SupplyCommandLineDecryptionKey();
+  ConnectCommandLineEnd();
   TCommandLineGlobalOptions::Install();
   Step("moment tmInitialize");
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();

@@ -222,6 +222,34 @@ TEST_F(StartupFromOutside, ANoGuiRunWithoutDisplayRunsTheStepsInOrderAndEndsWith
   }
 }
 
+TEST_F(StartupFromOutside, SwitchesThatEndTheProgramEarlyCreateNoFrontEnd)
+{
+  const char cCertificateError[] = "Installing the publisher certificate failed.";
+  // The only argument: the program ends before the settings.
+  TRun lRun = Run({S("-INSTALLCERTIFICATE")});
+  EXPECT_EQ(lRun.ExitCode, 0);
+  EXPECT_TRUE(lRun.Error.contains(cCertificateError)) << lRun.Error.toStdString();
+  EXPECT_FALSE(lRun.Output.contains("Korvalin")) << lRun.Output.toStdString();
+  EXPECT_EQ(RegistryNumber("ProgramStarts"), -1);
+
+  // With further arguments the start-up goes on, without a front end.
+  const QString lLog = InHome("certificate.txt");
+  lRun = Run({S("-INSTALLCERTIFICATE"), S("-DEBUGLOG"), lLog});
+  EXPECT_TRUE(lRun.Error.contains(cCertificateError));
+  QByteArray lText = ReadFile(lLog);
+  EXPECT_TRUE(lText.contains("Start-up: settings"));
+  EXPECT_FALSE(lText.contains("Usage event AppStart_"));
+  EXPECT_FALSE(lRun.Output.contains("Korvalin")) << lRun.Output.toStdString();
+
+  // SETADMINFLAG ends the program at its first moment.
+  const QString lAdminLog = InHome("adminflag.txt");
+  lRun = Run({S("-SETADMINFLAG"), InHome("x.desktop"), S("-DEBUGLOG"), lAdminLog});
+  lText = ReadFile(lAdminLog);
+  EXPECT_TRUE(lText.contains("Start-up: moment tmInitialize"));
+  EXPECT_FALSE(lText.contains("Start-up: settings"));
+  EXPECT_FALSE(lRun.Output.contains("Korvalin")) << lRun.Output.toStdString();
+}
+
 TEST_F(StartupFromOutside, EachRunIsCountedOnce)
 {
   EXPECT_EQ(Run({S("-NOGUI")}).ExitCode, 0);
