@@ -2,12 +2,14 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "platform/Platform.FileSystem.h"
 #include "settings/Qiv.GlobalOptions.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -67,7 +69,15 @@ int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(int pPar
   return TryApplyCommandLineOptionToGlobalOptions(lArguments.at(pParamNumber), lArguments.value(pParamNumber + 1));
 }
 
+QStringList TCommandLineGlobalOptions::StartUpSwitches()
+{
+  return {QStringLiteral("NOGUI"),        QStringLiteral("EMBEDDING"),       QStringLiteral("NOSPLASH"),
+          QStringLiteral("INSTALL"),      QStringLiteral("UNINSTALL"),       QStringLiteral("SEARCH"),
+          QStringLiteral("Search:Start"), QStringLiteral("Search:Internet"), QStringLiteral("RENAMER")};
+}
+
 bool TCommandLineGlobalOptions::ApplyUnknownSwitches(const TQivCommandLineParser& pParser,
+                                                     const QStringList& pHandledElsewhere,
                                                      TQivGlobalOptions* pGlobalOptions)
 {
   const QStringList& lParams = pParser.Params();
@@ -75,8 +85,11 @@ bool TCommandLineGlobalOptions::ApplyUnknownSwitches(const TQivCommandLineParser
   int i = 1;
   while (i < lParams.size()) {
     const QString& lArgument = lParams.at(i);
-    const bool lOffered = TQivCommandLineParser::StartsWithSwitchIndicator(lArgument) &&
-                          !pParser.IsKnownSwitch(lArgument) && !TQivCommandLineParser::IsValue(lArgument);
+    const bool lOffered =
+        TQivCommandLineParser::StartsWithSwitchIndicator(lArgument) && !pParser.IsKnownSwitch(lArgument) &&
+        !TQivCommandLineParser::IsValue(lArgument) &&
+        !std::any_of(pHandledElsewhere.cbegin(), pHandledElsewhere.cend(),
+                     [&lArgument](const QString& pName) { return SameText(QStringView(lArgument).mid(1), pName); });
     if (!lOffered) {
       ++i;
       continue;
@@ -102,16 +115,18 @@ void TCommandLineGlobalOptions::RegisterGlobalOptionsProperties(TQivGlobalOption
     const QString lName = QString::fromLatin1(lProperty.name());
     if (pParser.IsKnownSwitch(QLatin1Char('-') + lName))
       continue;
+    // The value of a secret setting is never put into a message: its name stands there.
+    const bool lSecret = TLogRedaction::IsSecretSwitch(lName) || TRTTI::HasAttribute<TQIVEncryptAttribute>(lProperty);
     pParser.RegisterCmdLineSwitch(
         lName,
-        [lOptions, lName](const Ref<ICommandLineItem>& pItem) {
+        [lOptions, lName, lSecret](const Ref<ICommandLineItem>& pItem) {
           if (!lOptions)
             return;
           try {
             lOptions->SetPropertyValue(lName, pItem->GetValue());
           } catch (const EPropertyConvertError&) {
-            throw EUnknownValueException(
-                ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(pItem->GetValue(), lName));
+            throw EUnknownValueException(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".")
+                                             .arg(lSecret ? lName : pItem->GetValue(), lName));
           } catch (const EPropertyError&) {
             throw EUnknownValueException(ResStr("The given property \"%1\" does not exist").arg(lName));
           }

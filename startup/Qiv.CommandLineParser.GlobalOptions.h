@@ -31,11 +31,16 @@ public:
   // The argument at pParamNumber of the process arguments and the one after it.
   static int TryApplyCommandLineOptionToGlobalOptions(int pParamNumber);
 
+  // The switches the start-up itself tests for (NOGUI, the front-end switches, INSTALL,
+  // ...), names without indicator: no settings.
+  static QStringList StartUpSwitches();
   // Offers the bridge every switch argument of pParser that it neither knows nor ignores
-  // (with the argument after it), as the start-up does until the command-line run takes
-  // the switch loop over. False when a "-NAME" could not be applied (the process exit
-  // code is then 1).
-  static bool ApplyUnknownSwitches(const TQivCommandLineParser& pParser, TQivGlobalOptions* pGlobalOptions = nullptr);
+  // and that is not named in pHandledElsewhere (names without indicator, ASCII case
+  // ignored), with the argument after it, as the start-up does until the command-line run
+  // takes the switch loop over. False when a "-NAME" could not be applied (the process
+  // exit code is then 1).
+  static bool ApplyUnknownSwitches(const TQivCommandLineParser& pParser, const QStringList& pHandledElsewhere,
+                                   TQivGlobalOptions* pGlobalOptions = nullptr);
 
   // Registers every published, writable property of pGlobalOptions with pParser as a
   // low-priority parent switch for tmCreate taking a value, unless a switch of that name

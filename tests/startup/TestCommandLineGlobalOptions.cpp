@@ -1,0 +1,197 @@
+// Published settings as command-line switches: "-NAME value" and "/NAME value" set a
+// setting for the run, unknown names give the error that names the switch, paths stay
+// paths, and no password is shown on the way.
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "exporting/Qiv.Mail.h"
+#include "settings/Korvalin.Options.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/settings/SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString cProgram = QStringLiteral("/usr/bin/korvalin");
+
+QString S(const char* pText)
+{
+  return QString::fromUtf8(pText);
+}
+
+class CommandLineGlobalOptions : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    TGlobalOptions::SetCommandLineSource([] { return QStringList{cProgram}; });
+    fOptions = Make<TGlobalOptions>();
+    fOptions->SetSaveOptionsBeforeDestroy(sbdNever);
+    ASSERT_EQ(TQivGlobalOptions::Instance(), fOptions.get());
+    TCommandLineGlobalOptions::Install();
+    TRunMode::SetExitCode(0);
+  }
+  void TearDown() override
+  {
+    TCommandLineGlobalOptions::Uninstall();
+    TQivCommandLineParser::GetInstance()->SetParams({cProgram});
+    fOptions = nullptr;
+    TGlobalOptions::SetCommandLineSource(nullptr);
+    TRunMode::SetExitCode(0);
+    TSettingsTestBase::TearDown();
+  }
+
+  Ref<TGlobalOptions> fOptions;
+};
+
+TEST_F(CommandLineGlobalOptions, ASwitchSetsThePublishedSettingOfItsNameForTheRun)
+{
+  struct TCase
+  {
+    QString Param;
+    QString ParamValue;
+    int Result;
+    const char* Property;
+    QVariant Expected;
+  };
+  const TCase cCases[] = {
+      {S("-NumberOfTopFiles"), S("25"), 2, "NumberOfTopFiles", QVariant(25)},
+      {S("/numberoftopfiles"), S("30"), 2, "NumberOfTopFiles", QVariant(30)},
+      {S("-GroupScans"), S("false"), 2, "GroupScans", QVariant(false)},
+      // Without a value a Boolean setting is switched on; the next switch is no value.
+      {S("-GroupScans"), S("-NOGUI"), 1, "GroupScans", QVariant(true)},
+      {S("-DefaultCostUnit"), S("\u20AC"), 2, "DefaultCostUnit", QVariant(S("\u20AC"))},
+      {S("-EmailTransportType"), S("1"), 2, "EmailTransportType", QVariant::fromValue(ettSmtp)},
+      {S("-EmailTransportType"), S("0"), 2, "EmailTransportType", QVariant::fromValue(ettMapi)},
+  };
+  fOptions->SetGroupScans(true);
+  for (const TCase& lCase : cCases) {
+    EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(lCase.Param, lCase.ParamValue),
+              lCase.Result)
+        << qPrintable(lCase.Param);
+    EXPECT_EQ(fOptions->property(lCase.Property), lCase.Expected) << qPrintable(lCase.Param);
+  }
+  EXPECT_TRUE(fHost->Messages.isEmpty()) << qPrintable(fHost->Messages.join(u'\n'));
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
+  // The parser reaches the settings only through the bridge the start-up installs.
+  EXPECT_EQ(TQivCommandLineParser::TryApplyCommandLineOptionToGlobalOptions(S("-NumberOfTopFiles"), S("9")), 2);
+  EXPECT_EQ(fOptions->NumberOfTopFiles(), 9);
+  TCommandLineGlobalOptions::Uninstall();
+  EXPECT_EQ(TQivCommandLineParser::TryApplyCommandLineOptionToGlobalOptions(S("-NumberOfTopFiles"), S("10")), 0);
+  EXPECT_EQ(fOptions->NumberOfTopFiles(), 9);
+}
+
+TEST_F(CommandLineGlobalOptions, AnUnknownSettingGivesTheErrorThatNamesTheSwitchAndExitCodeOne)
+{
+  EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(S("-NoSuchSettingXyz"), S("1")), 0);
+  EXPECT_EQ(fHost->Messages, QStringList{S("The given property \"NoSuchSettingXyz\" does not exist")});
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+
+  // Without a value, too.
+  fHost->Messages.clear();
+  TRunMode::SetExitCode(0);
+  EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(S("-NoSuchSettingXyz"), QString()), 0);
+  EXPECT_EQ(fHost->Messages, QStringList{S("The given property \"NoSuchSettingXyz\" does not exist")});
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+
+  // A value that does not fit a setting that wants one.
+  fHost->Messages.clear();
+  const int lBefore = fOptions->NumberOfTopFiles();
+  EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(S("-NumberOfTopFiles"), S("many")), 0);
+  EXPECT_EQ(fOptions->NumberOfTopFiles(), lBefore);
+  EXPECT_EQ(fHost->Messages.size(), 1);
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+}
+
+TEST_F(CommandLineGlobalOptions, PathsAndPlainArgumentsAreNoSettings)
+{
+  struct TCase
+  {
+    QString Param;
+    QString ParamValue;
+    int Result;
+  };
+  const TCase cCases[] = {
+      {S("/srv/data"), S("1"), 0}, // a path, whether or not it exists
+      {S("/tmp"), S("1"), 0},
+      {S("/NoSuchSettingXyz"), S("1"), 0}, // "/NAME" of no setting is a path
+      {S("/"), QString(), 0},
+      {S("NumberOfTopFiles"), S("5"), 0},
+      // Internal switches of the program's restarts are passed over with their value.
+      {S("/QIV_RESTARTED"), S("5"), 2},
+      {S("-QIV_RESTARTED"), S("-NOGUI"), 1},
+  };
+  const int lBefore = fOptions->NumberOfTopFiles();
+  for (const TCase& lCase : cCases)
+    EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(lCase.Param, lCase.ParamValue),
+              lCase.Result)
+        << qPrintable(lCase.Param);
+  EXPECT_EQ(fOptions->NumberOfTopFiles(), lBefore);
+  EXPECT_TRUE(fHost->Messages.isEmpty()) << qPrintable(fHost->Messages.join(u'\n'));
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
+  // Once the bridge is installed, "/NAME" of a published setting reads as a switch and a
+  // path does not.
+  EXPECT_TRUE(TQivCommandLineParser::IsSwitchArgument(S("/GroupScans")));
+  EXPECT_FALSE(TQivCommandLineParser::IsSwitchArgument(S("/srv/data")));
+  EXPECT_EQ(TQivCommandLineParser::FindPathAfterSwitch(S("GroupScans"),
+                                                       QStringList{cProgram, S("/GroupScans"), S("/srv/data")}),
+            S("/srv/data"));
+}
+
+TEST_F(CommandLineGlobalOptions, TheStartUpOffersEveryUnknownSwitchAndNoPasswordIsShown)
+{
+  const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+  lParser->SetParams({cProgram, S("-nogui"), S("-GroupScans"), S("/srv/data"), S("-NumberOfTopFiles"), S("7"),
+                      S("/USERNAME"), S("me"), S("/PASSWORD"), S("s3cret"), S("-PASSWORT"), S("s3cret"), S("/DEBUGLOG"),
+                      S("-DefaultCostUnit"), S("-5"), S("-Search:Start")});
+  fOptions->SetGroupScans(false);
+  EXPECT_FALSE(TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches()));
+  EXPECT_TRUE(fOptions->GroupScans());
+  EXPECT_EQ(fOptions->NumberOfTopFiles(), 7);
+  EXPECT_EQ(fOptions->DefaultCostUnit(), S("-5")) << "a negative number is a value";
+  // The mistyped password switch is named; its value is not shown.
+  EXPECT_EQ(fHost->Messages, QStringList{S("The given property \"PASSWORT\" does not exist")});
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+
+  // The switches the start-up handles itself are no settings.
+  fHost->Messages.clear();
+  TRunMode::SetExitCode(0);
+  lParser->SetParams({cProgram, S("-NOGUI"), S("-GroupScans"), S("0")});
+  EXPECT_TRUE(TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches()));
+  EXPECT_FALSE(fOptions->GroupScans());
+  EXPECT_TRUE(fHost->Messages.isEmpty()) << qPrintable(fHost->Messages.join(u'\n'));
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
+}
+
+TEST_F(CommandLineGlobalOptions, RegisteredSettingsAreSwitchesOfTheCreateMoment)
+{
+  const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::Construct(
+      {cProgram, S("-NumberOfTopFiles"), S("12"), S("/GroupScans"), S("true"), S("-RestrictedMode"), S("1")});
+  QStringList lOwn;
+  lParser->RegisterCmdLineSwitch(
+      S("RestrictedMode"), [&lOwn](const Ref<ICommandLineItem>& pItem) { lOwn.append(pItem->GetValue()); }, {tmCreate},
+      veYes);
+  fOptions->SetGroupScans(false);
+  const bool lRestricted = fOptions->RestrictedMode();
+  TCommandLineGlobalOptions::RegisterGlobalOptionsProperties(fOptions.get(), *lParser);
+  EXPECT_EQ(lParser->FireMoment(tmInitialize), 0);
+  EXPECT_NE(fOptions->NumberOfTopFiles(), 12) << "not before tmCreate";
+  EXPECT_EQ(lParser->FireMoment(tmCreate), 0);
+  EXPECT_EQ(fOptions->NumberOfTopFiles(), 12);
+  EXPECT_TRUE(fOptions->GroupScans());
+  EXPECT_EQ(lOwn, QStringList{S("1")}) << "a switch registered before keeps its command";
+  EXPECT_EQ(fOptions->RestrictedMode(), lRestricted);
+
+  // A value that does not fit leaves FireMoment with the error that names the setting.
+  lParser->SetParams({cProgram, S("-NumberOfTopFiles"), S("many")});
+  try {
+    lParser->FireMoment(tmCreate);
+    ADD_FAILURE() << "no error";
+  } catch (const EUnknownValueException& lError) {
+    EXPECT_EQ(lError.Message(), S("Unable to convert \"many\" to a valid value of for \"NumberOfTopFiles\"."));
+  }
+  EXPECT_EQ(fOptions->NumberOfTopFiles(), 12);
+}
+
+} // namespace
