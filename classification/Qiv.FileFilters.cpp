@@ -1,6 +1,7 @@
 #include "classification/Qiv.FileFilters.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.Product.h"
 
 #include <array>
 
@@ -24,8 +25,8 @@ constexpr std::array<TFileFilterEntry, 33> cFileFilters{{
     {"Mail Files", "*.eml", "*.eml"},
     {"Mail Files", "*.msg", "*.eml;*.msg"},
     {"CSV Files", "*.csv", "*.csv"},
-    {"Korvalin Reports", "*.xml.zip", "*.xml.zip"},
-    {"Korvalin Reports", "*.xml.zip", "*.xml.zip;*.xml"},
+    {"%1 Reports", "*.xml.zip", "*.xml.zip"},
+    {"%1 Reports", "*.xml.zip", "*.xml.zip;*.xml"},
     {"XML Files", "*.xml", "*.xml"},
     {"XSLT Style Sheets", "*.xslt", "*.xsl;*.xslt"},
     {"Files in Rich Text Format (RTF)", "*.rtf", "*.rtf"},
@@ -63,7 +64,12 @@ const TFileFilterEntry& EntryOf(TFileFilter pValue)
 QString TFileFilterHelper::GetCaption(TFileFilter pValue)
 {
   const TFileFilterEntry& lEntry = EntryOf(pValue);
-  return *lEntry.Caption ? ResStr(lEntry.Caption) : QString();
+  if (!*lEntry.Caption)
+    return QString();
+  const QString lCaption = ResStr(lEntry.Caption);
+  // The scan files are named after the product.
+  return lCaption.contains(QStringLiteral("%1")) ? lCaption.arg(QString::fromUtf8(TProductInfo::cProductName))
+                                                 : lCaption;
 }
 
 QString TFileFilterHelper::GetDefaultMask(TFileFilter pValue)

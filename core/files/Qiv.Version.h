@@ -127,7 +127,8 @@ struct TVersion
 
   // The program's own version (the project version, e.g. 9.2.0.0).
   static TVersion ProductVersion();
-  // The version information of the running executable: the product's names and version.
+  // The version information of the running executable: the product's names (the product
+  // name from TProductInfo, core/files/Qiv.Product.h) and version.
   static TFileVersionInfo ProductVersionInfo();
 
   // The requested text of the version information of the file at pPath (empty: the

@@ -28,6 +28,7 @@ struct TConsoleState
 {
   std::mutex Lock; // the set-up
   std::atomic<bool> Initialized{false};
+  bool FlushAtExitAdded = false; // guarded by Lock
   // Written before Initialized is published, read after it.
   bool OutputRedirected = false;
   bool ErrorRedirected = false;
@@ -135,6 +136,17 @@ void WriteMark(TConsoleType pType)
     WriteBytes(TConsoleType::Error, (ErrnoText(lError) + cCrLf).toUtf8());
 }
 
+// The application object's end (on the main thread) writes what is still queued, for a
+// program that never reaches its own Flush.
+void FlushAtExit()
+{
+  try {
+    TConsole::Flush();
+  } catch (...) {
+    // the program is ending: an output error in the debug mode has nowhere to go
+  }
+}
+
 } // namespace
 
 void TConsole::EnsureInitialized()
@@ -155,6 +167,10 @@ void TConsole::EnsureInitialized(const QStringList& pArguments)
     WriteMark(TConsoleType::Output);
   if (lMark && State().ErrorRedirected)
     WriteMark(TConsoleType::Error);
+  if (!State().FlushAtExitAdded && QCoreApplication::instance()) {
+    qAddPostRoutine(FlushAtExit);
+    State().FlushAtExitAdded = true;
+  }
   State().Initialized.store(true, std::memory_order_release);
 }
 

@@ -19,7 +19,8 @@
 // another thread is queued and returns at once; the queue goes out, in queued order, when
 // the main thread's event loop runs its queued calls, or at the latest when the main thread
 // calls Flush (the start-up calls it before the program ends, after the worker pools have
-// stopped), so no line is lost when no event loop runs. A write on the main thread goes out
+// stopped; the application object's end flushes once more), so no line is lost when no
+// event loop runs. A write on the main thread goes out
 // at once, possibly before writes of other threads still queued.
 #pragma once
 

@@ -1,7 +1,10 @@
+#include "core/base/Qiv.Exceptions.h"
+#include "core/diagnostics/Qiv.DebugFlag.h"
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/core/ConsoleTestSupport.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +86,24 @@ TEST(Console, AClosedReaderNeitherEndsTheProgramNorRaises)
       });
   EXPECT_EQ(lCapture.ExitCode, 0);
   EXPECT_TRUE(lCapture.Error.endsWith("still here\r\n")) << lCapture.Error.constData();
+
+  // In the debug mode the output error is raised instead.
+  const TConsoleCapture lDebug = CaptureConsole(TStreamKind::Pipe, TStreamKind::Pipe, {QStringLiteral("korvalin")}, [] {
+    int lPipe[2];
+    if (::pipe(lPipe) != 0)
+      return 125;
+    ::close(lPipe[0]);
+    ::dup2(lPipe[1], STDOUT_FILENO);
+    ::close(lPipe[1]);
+    TDebugFlag::Exchange(true);
+    try {
+      TConsole::Write(QStringLiteral("nobody reads this"));
+    } catch (const EInOutError& e) {
+      return e.ErrorCode == EPIPE ? 0 : 4;
+    }
+    return 3;
+  });
+  EXPECT_EQ(lDebug.ExitCode, 0);
 }
 
 TEST(Console, SilentDialogsWriteToTheConsole)
