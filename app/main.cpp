@@ -58,11 +58,6 @@ void RegisterServices()
   TQivGlobalContainer::Build();
 }
 
-const QStringList cStartupSwitches = {
-    QStringLiteral("NOGUI"),        QStringLiteral("EMBEDDING"),       QStringLiteral("NOSPLASH"),
-    QStringLiteral("INSTALL"),      QStringLiteral("UNINSTALL"),       QStringLiteral("SEARCH"),
-    QStringLiteral("Search:Start"), QStringLiteral("Search:Internet"), QStringLiteral("RENAMER")};
-
 void Step(const char* pText)
 {
   TDebug::Log(QStringLiteral("Start-up: ") + QString::fromLatin1(pText));
@@ -95,11 +90,6 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   TCommandLineGlobalOptions::Install();
   Step("moment tmInitialize");
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
-  // The switches this sequence reads itself (plain switch test), known to the parser so
-  // that the settings bridge leaves them alone. The command-line run registers its own
-  // handlers for NOGUI and EMBEDDING when it takes the switch loop over; this line then
-  // loses those two names.
-  lParser->RegisterParametersToIgnore(cStartupSwitches, false);
   TQivCommandLineParser::SetApplicationTerminatedTest([] { return TApplicationHelper::Terminated(); });
   if (const int lExitCode = lParser->FireMoment(tmInitialize); lExitCode != 0) {
     TRunMode::SetExitCode(lExitCode);
@@ -155,9 +145,10 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     lSettings->SetDisableRightsElevation(true);
 
   // Until the command-line run takes the switches over, the published settings are
-  // switches here: each switch the parser neither knows nor ignores.
+  // switches here: each switch the parser neither knows nor ignores, apart from those this
+  // sequence reads itself.
   Step("settings from the command line");
-  TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, lSettings);
+  TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches(), lSettings);
 
   Step("front end");
   const Ref<IQivFrontEnd> lFrontEnd = CreateFrontEnd(ChooseFrontEnd(pArguments));
