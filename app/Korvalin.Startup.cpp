@@ -5,12 +5,14 @@
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -114,6 +116,18 @@ void RegisterHeadlessFrontEnds()
   TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>();
   TQivGlobalContainer::RegisterType<IQivSearchForm, THeadlessSearchForm>();
   TQivGlobalContainer::RegisterType<IQivRenamerDialog, THeadlessRenamerDialog>();
+}
+
+QStringList SwitchesNotForTheSettings(const QStringList& pArguments)
+{
+  QStringList lNames = TCommandLineGlobalOptions::StartUpSwitches();
+  for (qsizetype i = 1; i + 1 < pArguments.size(); ++i) {
+    const QString& lValue = pArguments[i + 1];
+    if (TQivCommandLineParser::StartsWithSwitchIndicator(pArguments[i]) &&
+        TLogRedaction::IsSecretSwitch(pArguments[i].mid(1)) && TQivCommandLineParser::StartsWithSwitchIndicator(lValue))
+      lNames.append(lValue.mid(1));
+  }
+  return lNames;
 }
 
 QString InstalledEdition()

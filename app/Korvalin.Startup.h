@@ -44,6 +44,11 @@ void SupplyCommandLineDecryptionKey();
 // prints the program's name and version: no window exists yet); none of them is visible.
 void RegisterHeadlessFrontEnds();
 
+// What the settings bridge must pass over: the switches the start-up reads itself, and
+// the value of a password switch that begins like a switch (it is the password, and the
+// bridge's error would show it). Names without indicator; pArguments index 0 the program.
+QStringList SwitchesNotForTheSettings(const QStringList& pArguments);
+
 // The edition text of the installed product: empty (one edition).
 QString InstalledEdition();
 

@@ -146,9 +146,9 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
 
   // Until the command-line run takes the switches over, the published settings are
   // switches here: each switch the parser neither knows nor ignores, apart from those this
-  // sequence reads itself.
+  // sequence reads itself (and a password that looks like a switch).
   Step("settings from the command line");
-  TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches(), lSettings);
+  TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, SwitchesNotForTheSettings(lParser->Params()), lSettings);
 
   Step("front end");
   const Ref<IQivFrontEnd> lFrontEnd = CreateFrontEnd(ChooseFrontEnd(pArguments));

@@ -54,6 +54,24 @@ TEST(StartupPieces, OneFrontEndIsChosenBySwitchesInTheirOrder)
         << lCase.Arguments.join(u' ').toStdString();
 }
 
+TEST(StartupPieces, ThePasswordThatLooksLikeASwitchIsNotForTheSettings)
+{
+  const QStringList lStartup = SwitchesNotForTheSettings({S("korvalin")});
+  EXPECT_TRUE(lStartup.contains(S("NOGUI")));
+  EXPECT_TRUE(lStartup.contains(S("Search:Start")));
+  auto lExtra = [&](const QStringList& pArguments) {
+    QStringList lNames = SwitchesNotForTheSettings(QStringList{S("korvalin")} + pArguments);
+    for (const QString& lName : lStartup)
+      lNames.removeOne(lName);
+    return lNames;
+  };
+  EXPECT_EQ(lExtra({S("-USERNAME"), S("bob"), S("-PASSWORD"), S("-pw1")}), QStringList{S("pw1")});
+  EXPECT_EQ(lExtra({S("-password"), S("/pw2"), S("/ENCRYPTEDPASSWORD"), S("-pw3")}), (QStringList{S("pw2"), S("pw3")}));
+  EXPECT_EQ(lExtra({S("-PASSWORD"), S("plain"), S("-NumberOfTopFiles"), S("-5")}), QStringList());
+  EXPECT_EQ(lExtra({S("-USERNAME"), S("-bob")}), QStringList()); // a user name is no secret
+  EXPECT_EQ(lExtra({S("-PASSWORD")}), QStringList());
+}
+
 TEST(StartupPieces, TheSQLiteLibraryMustAnswerASQLite3Version)
 {
   EXPECT_NO_THROW(RequireSQLiteLibrary());
