@@ -10,6 +10,7 @@
 #include "tests/platform/RegistryTestFolder.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,6 +139,25 @@ TEST(StartupPieces, ApplicationQueries)
   EXPECT_TRUE(TApplicationHelper::GetRegistryKey().startsWith(S("Software\\QIV Software\\")));
   EXPECT_FALSE(TApplicationHelper::IsServiceApplication());
   EXPECT_TRUE(TApplicationHelper::Is64BitApplication());
+}
+
+TEST(StartupPieces, TerminateSecureEndsTheEventLoopLaterOnTheMainThread)
+{
+  ASSERT_FALSE(TApplicationHelper::Terminated());
+  bool lGuardFired = false;
+  QTimer::singleShot(60000, [&] { // guard only
+    lGuardFired = true;
+    QCoreApplication::exit(1);
+  });
+  TApplicationHelper::TerminateSecure();
+  EXPECT_FALSE(TApplicationHelper::Terminated()); // scheduled, not done
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_FALSE(lGuardFired);
+  EXPECT_TRUE(TApplicationHelper::Terminated());
+  EXPECT_TRUE(TApplicationHelper::IsMainFormVisible()); // no main form yet
+  TApplicationHelper::SetShowMainForm(false);
+  EXPECT_FALSE(TApplicationHelper::IsMainFormVisible());
+  TApplicationHelper::SetShowMainForm(true);
 }
 
 // ---- The program from outside ----------------------------------------------------------
@@ -266,6 +287,27 @@ TEST_F(StartupFromOutside, SwitchesThatEndTheProgramEarlyCreateNoFrontEnd)
   EXPECT_TRUE(lText.contains("Start-up: moment tmInitialize"));
   EXPECT_FALSE(lText.contains("Start-up: settings"));
   EXPECT_FALSE(lRun.Output.contains("Korvalin")) << lRun.Output.toStdString();
+}
+
+TEST_F(StartupFromOutside, TheSearchAndRenamerSwitchesChooseTheirFrontEnd)
+{
+  struct TCase
+  {
+    QStringList Arguments;
+    const char* Event;
+  };
+  const TCase lCases[] = {{{S("-search:start")}, "AppStart_Search"},
+                          {{S("/RENAMER"), S("-SEARCH")}, "AppStart_Search"},
+                          {{S("-Renamer")}, "AppStart_Renamer"}};
+  for (const TCase& lCase : lCases) {
+    const QString lLog = InHome("frontend.txt");
+    QFile::remove(lLog);
+    const TRun lRun = Run(lCase.Arguments + QStringList{S("-NOGUI"), S("-DEBUGLOG"), lLog});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    const QByteArray lText = ReadFile(lLog);
+    EXPECT_TRUE(lText.contains(QByteArray("Usage event ") + lCase.Event)) << lCase.Event;
+    EXPECT_EQ(lText.count("Usage event AppStart_"), 1);
+  }
 }
 
 TEST_F(StartupFromOutside, EachRunIsCountedOnce)
