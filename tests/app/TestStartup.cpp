@@ -20,6 +20,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -177,7 +183,7 @@ protected:
   QString InHome(const char* pName) const { return fHome.path() + u'/' + S(pName); }
 
   // korvalin with pArguments, no display, folders inside the temporary home.
-  TRun Run(const QStringList& pArguments) const
+  QProcessEnvironment Environment() const
   {
     QProcessEnvironment lEnvironment = QProcessEnvironment::systemEnvironment();
     for (const char* lName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVALIN_REGISTRY_ROOT"})
@@ -188,8 +194,13 @@ protected:
     lEnvironment.insert(S("XDG_STATE_HOME"), InHome("state"));
     lEnvironment.insert(S("XDG_CACHE_HOME"), InHome("cache"));
     lEnvironment.insert(S("TMPDIR"), fHome.path());
+    return lEnvironment;
+  }
+
+  TRun Run(const QStringList& pArguments) const
+  {
     QProcess lProcess;
-    lProcess.setProcessEnvironment(lEnvironment);
+    lProcess.setProcessEnvironment(Environment());
     lProcess.setWorkingDirectory(fHome.path());
     lProcess.start(S(KORVALIN_EXECUTABLE), pArguments);
     TRun lRun;
@@ -203,6 +214,70 @@ protected:
     lRun.Output = lProcess.readAllStandardOutput();
     lRun.Error = lProcess.readAllStandardError();
     return lRun;
+  }
+
+  // korvalin as Run starts it, with standard error on a pseudo-terminal and standard output
+  // on a pipe (pOutputOnTerminal: on the terminal as well). What the terminal received.
+  QByteArray RunOnTerminal(const QStringList& pArguments, bool pOutputOnTerminal) const
+  {
+    int lMaster = -1;
+    int lSlave = -1;
+    int lPipe[2];
+    if (::openpty(&lMaster, &lSlave, nullptr, nullptr, nullptr) != 0 || ::pipe(lPipe) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return {};
+    }
+    QList<QByteArray> lStrings{QByteArray(KORVALIN_EXECUTABLE)};
+    for (const QString& lArgument : pArguments)
+      lStrings.append(lArgument.toUtf8());
+    QList<QByteArray> lEnvironment;
+    for (const QString& lEntry : Environment().toStringList())
+      lEnvironment.append(lEntry.toUtf8());
+    std::vector<char*> lArgv;
+    std::vector<char*> lEnvp;
+    for (QByteArray& lString : lStrings)
+      lArgv.push_back(lString.data());
+    for (QByteArray& lString : lEnvironment)
+      lEnvp.push_back(lString.data());
+    lArgv.push_back(nullptr);
+    lEnvp.push_back(nullptr);
+    const pid_t lChild = ::fork();
+    if (lChild == 0) {
+      ::dup2(lSlave, 2);
+      ::dup2(pOutputOnTerminal ? lSlave : lPipe[1], 1);
+      ::execve(lArgv[0], lArgv.data(), lEnvp.data());
+      ::_exit(127);
+    }
+    ::close(lSlave);
+    ::close(lPipe[1]);
+    QByteArray lReceived;
+    char lBuffer[4096];
+    for (int lRound = 0; lRound < 1200; ++lRound) { // guard: two minutes without an end
+      pollfd lPoll{lMaster, POLLIN, 0};
+      if (::poll(&lPoll, 1, 100) <= 0)
+        continue;
+      const ssize_t lRead = ::read(lMaster, lBuffer, sizeof lBuffer);
+      if (lRead <= 0)
+        break; // EIO: the child's side is closed
+      lReceived.append(lBuffer, lRead);
+    }
+    while (::read(lPipe[0], lBuffer, sizeof lBuffer) > 0) {
+    }
+    int lStatus = 0;
+    pid_t lEnded = 0;
+    for (int lRound = 0; lRound < 1200 && lEnded == 0; ++lRound) { // guard: two minutes
+      lEnded = ::waitpid(lChild, &lStatus, WNOHANG);
+      if (lEnded == 0)
+        ::usleep(100000);
+    }
+    if (lEnded == 0) {
+      ::kill(lChild, SIGKILL);
+      ::waitpid(lChild, &lStatus, 0);
+      ADD_FAILURE() << "korvalin did not end";
+    }
+    ::close(lMaster);
+    ::close(lPipe[0]);
+    return lReceived;
   }
 
   static QByteArray ReadFile(const QString& pPath)
@@ -279,6 +354,15 @@ TEST_F(StartupFromOutside, SwitchesThatEndTheProgramEarlyCreateNoFrontEnd)
   EXPECT_TRUE(lText.contains("Start-up: settings"));
   EXPECT_FALSE(lText.contains("Usage event AppStart_"));
   EXPECT_FALSE(lRun.Output.contains("Korvalin")) << lRun.Output.toStdString();
+
+  // UNINSTALL runs the switches of tmCreate and creates no front end.
+  const QString lUninstallLog = InHome("uninstall.txt");
+  lRun = Run({S("-UNINSTALL"), S("-DEBUGLOG"), lUninstallLog});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  lText = ReadFile(lUninstallLog);
+  EXPECT_TRUE(lText.contains("Start-up: moment tmCreate for the uninstallation"));
+  EXPECT_FALSE(lText.contains("Usage event AppStart_"));
+  EXPECT_FALSE(lText.contains("Start-up: SQLite library"));
 
   // SETADMINFLAG ends the program at its first moment.
   const QString lAdminLog = InHome("adminflag.txt");
@@ -396,6 +480,23 @@ TEST_F(StartupFromOutside, RedirectedErrorOutputBeginsWithTheByteOrderMarkUnless
   EXPECT_EQ(lWithout.ExitCode, 160);
   EXPECT_FALSE(lWithout.Error.contains(lBom)) << lWithout.Error.toStdString();
   EXPECT_TRUE(lWithout.Error.contains("Mandatory value missing")) << lWithout.Error.toStdString();
+}
+
+TEST_F(StartupFromOutside, ErrorLinesAreRedOnlyOnATerminalWhileTheOutputIsRedirected)
+{
+  const QByteArray lRed("\x1B[91m");
+  const QByteArray lOnTerminal = RunOnTerminal({S("-NOGUI"), S("-USERNAME")}, false);
+  EXPECT_TRUE(lOnTerminal.contains(lRed + "Mandatory value missing")) << lOnTerminal.toStdString();
+  EXPECT_TRUE(lOnTerminal.contains("\x1B[0m"));
+  EXPECT_FALSE(lOnTerminal.startsWith("\xEF\xBB\xBF")); // a terminal gets no mark
+
+  const QByteArray lBothOnTerminal = RunOnTerminal({S("-NOGUI"), S("-USERNAME")}, true);
+  EXPECT_TRUE(lBothOnTerminal.contains("Mandatory value missing")) << lBothOnTerminal.toStdString();
+  EXPECT_FALSE(lBothOnTerminal.contains(lRed));
+
+  const TRun lRedirected = Run({S("-NOGUI"), S("-USERNAME")});
+  EXPECT_TRUE(lRedirected.Error.contains("Mandatory value missing"));
+  EXPECT_FALSE(lRedirected.Error.contains(lRed));
 }
 
 TEST_F(StartupFromOutside, AnUnknownSettingAsSwitchEndsWithOneAndNamesIt)
