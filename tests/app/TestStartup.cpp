@@ -166,6 +166,19 @@ TEST(StartupPieces, TerminateSecureEndsTheEventLoopLaterOnTheMainThread)
   TApplicationHelper::SetShowMainForm(true);
 }
 
+TEST(StartupPieces, RestartWritesTheSettingsThenEndsTheProgram)
+{
+  int lWrites = 0;
+  TApplicationHelper::SetWriteSettingsProcedure([&lWrites] { ++lWrites; });
+  QTimer::singleShot(60000, [] { QCoreApplication::exit(1); }); // guard only
+  // The program started again is this test program, asked only to list its tests.
+  TApplicationHelper::Restart(false, S("--gtest_list_tests"));
+  EXPECT_EQ(lWrites, 1);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(TApplicationHelper::Terminated());
+  TApplicationHelper::SetWriteSettingsProcedure(nullptr);
+}
+
 // ---- The program from outside ----------------------------------------------------------
 
 struct TRun
