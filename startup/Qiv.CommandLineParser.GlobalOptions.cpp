@@ -61,14 +61,6 @@ int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(const QS
   return 0;
 }
 
-int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(int pParamNumber)
-{
-  const QStringList lArguments = TQivCommandLineParser::ProcessArguments();
-  if (pParamNumber < 0 || pParamNumber >= lArguments.size())
-    return 0;
-  return TryApplyCommandLineOptionToGlobalOptions(lArguments.at(pParamNumber), lArguments.value(pParamNumber + 1));
-}
-
 QStringList TCommandLineGlobalOptions::StartUpSwitches()
 {
   return {QStringLiteral("NOGUI"),        QStringLiteral("EMBEDDING"),       QStringLiteral("NOSPLASH"),

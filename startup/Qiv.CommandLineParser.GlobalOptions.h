@@ -4,7 +4,8 @@
 //
 // The parser (core/logging) knows nothing of the settings: Install() hands it the bridge
 // through its hooks, so that TQivCommandLineParser::TryApplyCommandLineOptionToGlobalOptions
-// reaches the settings and "/NAME" of a published setting reads as a switch.
+// (also the form that takes an argument's number) reaches the settings and "/NAME" of a
+// published setting reads as a switch.
 //
 // Threads: main thread (start-up and the command-line run).
 #pragma once
@@ -28,8 +29,6 @@ public:
   // there gives 0.
   static int TryApplyCommandLineOptionToGlobalOptions(const QString& pParam, const QString& pParamValue,
                                                       TQivGlobalOptions* pGlobalOptions = nullptr);
-  // The argument at pParamNumber of the process arguments and the one after it.
-  static int TryApplyCommandLineOptionToGlobalOptions(int pParamNumber);
 
   // The switches the start-up itself tests for (NOGUI, the front-end switches, INSTALL,
   // ...), names without indicator: no settings.
