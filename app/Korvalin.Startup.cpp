@@ -9,13 +9,13 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 #include <sqlite3.h>
 
 namespace {
@@ -38,9 +38,8 @@ public:
     TQivCommandLineParser::GetInstance()->FireMoment(tmCreate);
     if (TRunMode::Unattended())
       return;
-    QTextStream lOut(stdout);
-    lOut << ProgramNameAndVersion() << '\n'
-         << QStringLiteral("The foundation libraries are built; scanning and the windows are not yet.") << '\n';
+    TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n') +
+                    QStringLiteral("The foundation libraries are built; scanning and the windows are not yet.\n"));
   }
 };
 

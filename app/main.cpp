@@ -37,7 +37,6 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace {
 
@@ -174,7 +173,7 @@ int main(int argc, char** argv)
       QStringLiteral("%1.%2.%3").arg(KORVALIN_VERSION_MAJOR).arg(KORVALIN_VERSION_MINOR).arg(KORVALIN_VERSION_PATCH));
   const QStringList lArguments = QCoreApplication::arguments();
   if (lArguments.size() == 2 && lArguments[1] == QLatin1String("--version")) {
-    QTextStream(stdout) << ProgramNameAndVersion() << '\n';
+    TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n'));
     return 0;
   }
   TDebug::Initialize(lArguments);
