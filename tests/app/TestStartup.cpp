@@ -453,6 +453,25 @@ TEST_F(StartupFromOutside, CommandLineErrorsEndWithTheirCodesAndNeverShowAPasswo
   }
 }
 
+TEST_F(StartupFromOutside, TheRegistryValueDisableRightsElevationSwitchesTheSettingOn)
+{
+  auto lStoredSetting = [&] {
+    EXPECT_EQ(Run({S("-NOGUI"), S("-SaveSettings")}).ExitCode, 0);
+    const QByteArray lSettings = ReadFile(FindFile("GlobalOptions.xml"));
+    const qsizetype lAt = lSettings.indexOf("<DisableRightsElevation>");
+    return lAt < 0 ? QByteArray() : lSettings.mid(lAt, 40);
+  };
+  EXPECT_TRUE(lStoredSetting().contains(">False<"));
+  {
+    const TScopedEnvironmentVariable lRoot("KORVALIN_REGISTRY_ROOT", InHome("config/korvalin/registry").toUtf8());
+    TRegistry lKey;
+    lKey.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(lKey.OpenKey(TSimpleRegistryOptionsReader::DefaultRegPath(), true));
+    lKey.WriteInteger(S("DisableRightsElevation"), 1);
+  }
+  EXPECT_TRUE(lStoredSetting().contains(">True<"));
+}
+
 TEST_F(StartupFromOutside, AnEncryptedPasswordIsReadWithTheConfiguredPassPhrase)
 {
   const QString lSecret = S("s3cr3t-Value");
