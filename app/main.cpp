@@ -1,13 +1,28 @@
-// Korvalin: the executable and the program's composition root. Composition and the front
-// ends are added here as they are built; for now it wires diagnostics, the services of the
-// container and the worker pools, reports its version and what it is, and ends with the
-// exit code the run recorded.
+// Korvalin: the executable and the program's composition root. main registers the
+// services of every layer in link order, builds the container, then runs the start-up
+// sequence: the command line's first moment (tmInitialize), the product information, the
+// settings, the program-start count, the SQLite requirement and exactly one front end,
+// then the event loop while that front end is visible, and the shutdown. It ends with the
+// exit code the run recorded (TRunMode), or the code of the error that ended the
+// start-up.
+//
+// Every step writes "Start-up: <step>" to the debug log, so a run with DEBUGLOG shows the
+// order in which they ran.
+#include "app/Korvalin.Startup.h"
+#include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Product.h"
+#include "core/logging/Qiv.CmdLineSwitches.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionLog.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "core/system/Qiv.RegUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.Enumerators.Drive.h"
@@ -17,11 +32,12 @@
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "scanning/Qiv.Roots.Registration.h"
+#include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace {
 
@@ -31,7 +47,7 @@ void RegisterServices()
 {
   RegisterCryptProvider();            // core
   RegisterMetaDataSuppliers();        // model
-  RegisterSuppliedUserLogon();        // enumerators
+  RegisterSuppliedUserLogon();        // enumerators: USERNAME hands its account to TUser
   TNTApiEnumerator::Register();       // enumerators: local folders, native (asked first)
   TFileSystemEnumerator::Register();  // enumerators: local folders, find-first (asked last)
   TDriveEnumerator::Register();       // enumerators: the drives folder (after the folder ones)
@@ -39,7 +55,114 @@ void RegisterServices()
   RegisterDataModelUnloader();        // sizetree
   RegisterScanRoots();                // scanning: the list of roots, the virtual root
   RegisterDiskSpaceOptionsServices(); // settings
+  RegisterHeadlessFrontEnds();        // the front ends, until the windows register theirs
   TQivGlobalContainer::Build();
+}
+
+void Step(const char* pText)
+{
+  TDebug::Log(QStringLiteral("Start-up: ") + QString::fromLatin1(pText));
+}
+
+void TrackUsage(const char* pEvent)
+{
+  TDebug::Log(QStringLiteral("Usage event ") + QString::fromLatin1(pEvent) + QStringLiteral(" = 1"));
+}
+
+Ref<IQivFrontEnd> CreateFrontEnd(TFrontEnd pFrontEnd)
+{
+  switch (pFrontEnd) {
+  case TFrontEnd::SearchForm: TrackUsage("AppStart_Search"); return TQivGlobalContainer::Resolve<IQivSearchForm>();
+  case TFrontEnd::Renamer: TrackUsage("AppStart_Renamer"); return TQivGlobalContainer::Resolve<IQivRenamerDialog>();
+  case TFrontEnd::MainForm: TrackUsage("AppStart_Main"); return TQivGlobalContainer::Resolve<IQivMainForm>();
+  case TFrontEnd::None: break;
+  }
+  return nullptr;
+}
+
+// The start-up sequence after the registrations; pSettings receives the main settings
+// object, which lives until the shutdown. Raises what ends the start-up.
+void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlobalOptions>& pSettings)
+{
+  InstallCertificatesWhenAsked(pArguments);
+  // The command line's first moment; the key of encrypted passwords must be known by then.
+  SupplyCommandLineDecryptionKey();
+  ConnectCommandLineEnd();
+  TCommandLineGlobalOptions::Install();
+  Step("moment tmInitialize");
+  const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+  TQivCommandLineParser::SetApplicationTerminatedTest([] { return TApplicationHelper::Terminated(); });
+  if (const int lExitCode = lParser->FireMoment(tmInitialize); lExitCode != 0) {
+    TRunMode::SetExitCode(lExitCode);
+    return;
+  }
+
+  Step("product information");
+  TProductInfo::Assign(QString::fromLatin1(TProductInfo::cProductName), QString(), false,
+                       QString::fromLatin1(TProductInfo::cShortName), 0);
+
+  Step("container");
+  TQivGlobalContainer::Build();
+  TApplicationHelper::ProcessMessagesKeepQuit();
+  if (TApplicationHelper::Terminated())
+    return;
+
+  if (FindCmdLineSwitch(pArguments, QStringLiteral("INSTALL"))) {
+    Step("older settings renamed");
+    TGlobalOptions::RenameOldSettings();
+  }
+  Step("settings");
+  pSettings = Make<TGlobalOptions>();
+  TGlobalOptions* const lSettings = pSettings.get();
+  SetMainSettings(lSettings);
+  TApplicationHelper::SetWriteSettingsProcedure([] {
+    if (TGlobalOptions* lMain = MainSettings())
+      lMain->WriteOptionsIfIntended();
+  });
+  TGlobalOptions::CountProgramStart();
+
+  bool lAlwaysAsAdmin = false;
+  if (TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("AlwaysStartAsAdministrator"), lAlwaysAsAdmin,
+                                                         pArguments))
+    lSettings->SetAlwaysStartAsAdministrator(lAlwaysAsAdmin);
+  if (lSettings->CheckStartAsAdmin()) {
+    Step("ends for the elevated instance");
+    lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    return;
+  }
+
+  if (FindCmdLineSwitch(pArguments, QStringLiteral("UNINSTALL"))) {
+    Step("moment tmCreate for the uninstallation");
+    lParser->FireMoment(tmCreate);
+    return;
+  }
+
+  Step("product information with the edition");
+  TProductInfo::Assign(QString::fromLatin1(TProductInfo::cProductName), InstalledEdition(), false,
+                       QString::fromLatin1(TProductInfo::cShortName), 0);
+  Step("SQLite library");
+  RequireSQLiteLibrary();
+  if (TRegUtils::GetKeyValue(lSettings->RegPath() + QStringLiteral("\\DisableRightsElevation"), 0) == 1)
+    lSettings->SetDisableRightsElevation(true);
+
+  // Until the command-line run takes the switches over, the published settings are
+  // switches here: each switch the parser neither knows nor ignores, apart from those this
+  // sequence reads itself (and a password that looks like a switch).
+  Step("settings from the command line");
+  TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches(), lSettings);
+
+  Step("front end");
+  const Ref<IQivFrontEnd> lFrontEnd = CreateFrontEnd(ChooseFrontEnd(pArguments));
+  if (lFrontEnd) {
+    TApplicationHelper::SetMainFormVisibleTest([lFrontEnd] { return lFrontEnd->IsVisible(); });
+    lFrontEnd->CreateAsMainForm();
+  }
+  if (lFrontEnd && lFrontEnd->IsVisible() && !TApplicationHelper::Terminated()) {
+    Step("event loop");
+    pApp.exec();
+  }
+  TApplicationHelper::SetMainFormVisibleTest(nullptr);
+  Step("front end closed");
 }
 
 } // namespace
@@ -51,6 +174,10 @@ int main(int argc, char** argv)
   QCoreApplication::setApplicationVersion(
       QStringLiteral("%1.%2.%3").arg(KORVALIN_VERSION_MAJOR).arg(KORVALIN_VERSION_MINOR).arg(KORVALIN_VERSION_PATCH));
   const QStringList lArguments = QCoreApplication::arguments();
+  if (lArguments.size() == 2 && lArguments[1] == QLatin1String("--version")) {
+    TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n'));
+    return 0;
+  }
   TDebug::Initialize(lArguments);
   TExceptionLogUtils::Initialize(lArguments);
   SetBackgroundExceptionHandler([](TObject*, std::exception_ptr pException) {
@@ -58,15 +185,38 @@ int main(int argc, char** argv)
   });
   RegisterServices();
 
-  QTextStream lOut(stdout);
-  lOut << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n'
-       << QStringLiteral("The foundation libraries are built; scanning and the windows are not yet.") << '\n';
-  lOut.flush();
+  Ref<TGlobalOptions> lSettings;
+  try {
+    RunStartup(lApp, lArguments, lSettings);
+  } catch (const std::exception& lError) {
+    // The program-wide handler: an error dialog, which a run without a user interface
+    // writes to the console.
+    const std::exception_ptr lException = std::current_exception();
+    if (!dynamic_cast<const ECommandLineParserException*>(&lError)) // the parser logged it
+      TExceptionLogUtils::ReportUnhandledException(lException, QStringLiteral("Start-up"));
+    TDialog::ShowError(lError, QString(), true);
+    TRunMode::SetExitCode(ExitCodeOfStartupError(lException));
+  } catch (...) {
+    const std::exception_ptr lException = std::current_exception();
+    TExceptionLogUtils::ReportUnhandledException(lException, QStringLiteral("Start-up"));
+    TRunMode::SetExitCode(ExitCodeOfStartupError(lException));
+  }
 
+  // Shutdown: the settings go first (they write themselves when that is intended), then
+  // the command line's last moment, the pools, the services and the debug log.
+  Step("shutdown");
+  SetMainSettings(nullptr);
+  TApplicationHelper::SetWriteSettingsProcedure(nullptr);
+  lSettings = nullptr;
+  TCommandLineGlobalOptions::Uninstall();
+  if (TQivCommandLineParser::GetInstance()->IsTimeMomentUsed(tmFinalize))
+    TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
   TWorkerPool::Finalize();
+  TConsole::Flush();
   TUser::Finalize();
   TDataModelUnloadPolicy::Reset();
   TQivGlobalContainer::Finalize();
+  TProductInfo::Finalize();
   TDebug::Finalize();
   return TRunMode::ExitCode();
 }

@@ -83,7 +83,8 @@ bool TCommandLineGlobalOptions::ApplyUnknownSwitches(const TQivCommandLineParser
         !std::any_of(pHandledElsewhere.cbegin(), pHandledElsewhere.cend(),
                      [&lArgument](const QString& pName) { return SameText(QStringView(lArgument).mid(1), pName); });
     if (!lOffered) {
-      ++i;
+      // The value of a known switch is passed over with it, whatever it looks like.
+      i += pParser.TakesNextArgument(i) ? 2 : 1;
       continue;
     }
     const int lResult = TryApplyCommandLineOptionToGlobalOptions(lArgument, lParams.value(i + 1), pGlobalOptions);

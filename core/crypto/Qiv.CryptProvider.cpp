@@ -217,9 +217,9 @@ QString PassPhraseValueName()
   return QString::fromLatin1(cSettingsPassPhraseValueName);
 }
 
-// The pass phrase stored under pRootKey; empty when there is none or it cannot be read.
-// pUnreadableHive is set when the hive itself cannot be read.
-QString ReadPassPhraseUnder(HKEY pRootKey, bool& pUnreadableHive)
+// The pass phrase stored as pValueName under pRootKey; empty when there is none or it
+// cannot be read. pUnreadableHive is set when the hive itself cannot be read.
+QString ReadPassPhraseUnder(HKEY pRootKey, const QString& pValueName, bool& pUnreadableHive)
 {
   pUnreadableHive = RegVerifyHive(pRootKey) != ERROR_SUCCESS;
   if (pUnreadableHive)
@@ -228,29 +228,40 @@ QString ReadPassPhraseUnder(HKEY pRootKey, bool& pUnreadableHive)
     TRegistry lRegistry(KEY_READ);
     lRegistry.SetRootKey(pRootKey);
     if (!lRegistry.OpenKeyReadOnly(TSimpleRegistryOptionsReader::DefaultRegPath()) ||
-        !lRegistry.ValueExists(PassPhraseValueName()))
+        !lRegistry.ValueExists(pValueName))
       return QString();
-    return lRegistry.ReadString(PassPhraseValueName());
+    return lRegistry.ReadString(pValueName);
   } catch (const ERegistryException&) {
     return QString();
   }
+}
+
+// The user's value of pValueName, else the machine's, else pDefault.
+TSettingsPassPhrase ReadPassPhrase(const QString& pValueName, const char* pDefault)
+{
+  TSettingsPassPhrase lResult;
+  for (HKEY lRootKey : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    bool lUnreadableHive = false;
+    lResult.Value = ReadPassPhraseUnder(lRootKey, pValueName, lUnreadableHive);
+    if (lUnreadableHive && lResult.UnreadableHive.isEmpty())
+      lResult.UnreadableHive = RegHiveFileName(lRootKey);
+    if (!lResult.Value.isEmpty())
+      return lResult;
+  }
+  lResult.Value = QString::fromLatin1(pDefault);
+  return lResult;
 }
 
 } // namespace
 
 TSettingsPassPhrase ReadSettingsPassPhrase()
 {
-  TSettingsPassPhrase lResult;
-  for (HKEY lRootKey : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    bool lUnreadableHive = false;
-    lResult.Value = ReadPassPhraseUnder(lRootKey, lUnreadableHive);
-    if (lUnreadableHive && lResult.UnreadableHive.isEmpty())
-      lResult.UnreadableHive = RegHiveFileName(lRootKey);
-    if (!lResult.Value.isEmpty())
-      return lResult;
-  }
-  lResult.Value = QString::fromLatin1(cDefaultSettingsPassPhrase);
-  return lResult;
+  return ReadPassPhrase(PassPhraseValueName(), cDefaultSettingsPassPhrase);
+}
+
+QString CommandLinePassPhrase()
+{
+  return ReadPassPhrase(QString::fromLatin1(cCommandLinePassPhraseValueName), cDefaultCommandLinePassPhrase).Value;
 }
 
 QString SettingsPassPhrase()

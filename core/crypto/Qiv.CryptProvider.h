@@ -76,6 +76,14 @@ TSettingsPassPhrase ReadSettingsPassPhrase();
 // ERegistryException when the value cannot be written.
 void SetSettingsPassPhrase(const QString& pValue);
 
+// The pass phrase of passwords given on the command line (ENCRYPTEDPASSWORD): read like the
+// settings' pass phrase, from the value cCommandLinePassPhraseValueName (the user's value,
+// else an administrator's preset, else cDefaultCommandLinePassPhrase). Whoever encrypts
+// such a value must use the same phrase. Read afresh at every call; any thread.
+inline constexpr char cCommandLinePassPhraseValueName[] = "CommandLinePassPhrase";
+inline constexpr char cDefaultCommandLinePassPhrase[] = "Hq4$Wt8!Zp2@Lm6#Xc9%Vb3&Ns7*Jd5^";
+QString CommandLinePassPhrase();
+
 // Registers TCryptProvider as the default ICryptProvider of the service container, one
 // instance per process (singleton). Called by the composition root, before Build.
 void RegisterCryptProvider();

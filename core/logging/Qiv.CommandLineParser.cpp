@@ -383,6 +383,19 @@ bool TQivCommandLineParser::IsKnownSwitch(const QString& pArgument) const
   return FindItem(pArgument) || IsIgnored(pArgument);
 }
 
+bool TQivCommandLineParser::TakesNextArgument(int pIndex) const
+{
+  if (pIndex < 1 || pIndex + 1 >= fParams.size())
+    return false;
+  if (IsValueIgnored(pIndex))
+    return true;
+  const Ref<ICommandLineItem> lItem = FindItem(fParams.at(pIndex));
+  if (!lItem || lItem->GetHasValue() == veNo)
+    return false;
+  const QString& lNext = fParams.at(pIndex + 1);
+  return !FindItem(lNext) && !IsIgnored(lNext);
+}
+
 bool TQivCommandLineParser::IsIgnored(const QString& pArgument) const
 {
   if (pArgument.isEmpty() || !ContainsName(fParametersToIgnore, QStringView(pArgument).mid(1)))

@@ -198,6 +198,9 @@ public:
   const QStringList& Params() const { return fParams; }
   // Whether pArgument is a registered or ignored switch of this parser.
   bool IsKnownSwitch(const QString& pArgument) const;
+  // Whether the argument at pIndex is a known switch that takes the next argument as its
+  // value (the value of a password switch may itself begin with "-").
+  bool TakesNextArgument(int pIndex) const;
 
   void SetOnParameterNotKnown(TCommandLineEvent pEvent) override { fOnInvalidParameter = std::move(pEvent); }
   void SetOnCriticalException(TCommandLineParserCriticalExceptionEvent pEvent) override

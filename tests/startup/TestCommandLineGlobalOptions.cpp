@@ -162,6 +162,15 @@ TEST_F(CommandLineGlobalOptions, TheStartUpOffersEveryUnknownSwitchAndNoPassword
   EXPECT_FALSE(fOptions->GroupScans());
   EXPECT_TRUE(fHost->Messages.isEmpty()) << qPrintable(fHost->Messages.join(u'\n'));
   EXPECT_EQ(TRunMode::ExitCode(), 0);
+
+  // The value of a known switch is passed over with it, even when it begins like a switch:
+  // a password "-pw1" is never offered to the settings (whose error would show it).
+  lParser->SetParams({cProgram, S("-USERNAME"), S("bob"), S("-PASSWORD"), S("-pw1"), S("/ENCRYPTEDPASSWORD"), S("-pw3"),
+                      S("-GroupScans"), S("1")});
+  EXPECT_TRUE(TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches()));
+  EXPECT_TRUE(fOptions->GroupScans());
+  EXPECT_TRUE(fHost->Messages.isEmpty()) << qPrintable(fHost->Messages.join(u'\n'));
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
 }
 
 TEST_F(CommandLineGlobalOptions, RegisteredSettingsAreSwitchesOfTheCreateMoment)

@@ -1,0 +1,141 @@
+#include "app/Korvalin.Startup.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.FrontEnds.Interfaces.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CmdLineSwitches.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+
+#include <QCoreApplication>
+#include <sqlite3.h>
+
+namespace {
+
+// A front end with no window: creating it is all it does.
+class THeadlessFrontEnd : public TInterfacedObject, public virtual IQivFrontEnd
+{
+public:
+  bool IsVisible() const override { return false; }
+};
+
+// Stands in for the main window: handles its command line at tmCreate, as the window
+// does, and says what it is unless the run wants no user interface.
+class THeadlessMainForm : public THeadlessFrontEnd, public virtual IQivMainForm
+{
+public:
+  void CreateAsMainForm() override
+  {
+    TDebug::Log(QStringLiteral("Main form: moment tmCreate"));
+    TQivCommandLineParser::GetInstance()->FireMoment(tmCreate);
+    if (TRunMode::Unattended())
+      return;
+    TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n') +
+                    QStringLiteral("The foundation libraries are built; scanning and the windows are not yet.\n"));
+  }
+};
+
+class THeadlessSearchForm : public THeadlessFrontEnd, public virtual IQivSearchForm
+{
+public:
+  void CreateAsMainForm() override {}
+};
+
+class THeadlessRenamerDialog : public THeadlessFrontEnd, public virtual IQivRenamerDialog
+{
+public:
+  void CreateAsMainForm() override {}
+};
+
+bool HasSwitch(const QStringList& pArguments, const char* pName)
+{
+  return FindCmdLineSwitch(pArguments, QString::fromLatin1(pName));
+}
+
+} // namespace
+
+TFrontEnd ChooseFrontEnd(const QStringList& pArguments)
+{
+  if (HasSwitch(pArguments, "SEARCH") || HasSwitch(pArguments, "Search:Start") ||
+      HasSwitch(pArguments, "Search:Internet"))
+    return TFrontEnd::SearchForm;
+  if (HasSwitch(pArguments, "RENAMER"))
+    return TFrontEnd::Renamer;
+  if (HasSwitch(pArguments, "INSTALLCERTIFICATE") || HasSwitch(pArguments, "SetAdminFlag"))
+    return TFrontEnd::None;
+  return TFrontEnd::MainForm;
+}
+
+void InstallCertificatesWhenAsked(const QStringList& pArguments)
+{
+  if (!HasSwitch(pArguments, "INSTALLCERTIFICATE"))
+    return;
+  TDialog::ShowError(QString(), ResStr("Installing the publisher certificate failed. Please consider to update the "
+                                       "root certificates manually on the system and try to run the installation "
+                                       "again."));
+  TApplicationHelper::SetShowMainForm(false);
+  if (pArguments.size() == 2)
+    TApplicationHelper::Terminate();
+}
+
+void ConnectCommandLineEnd()
+{
+  TQivCommandLineParser::SetOnEndApplication([] {
+    TApplicationHelper::SetShowMainForm(false);
+    TApplicationHelper::Terminate();
+  });
+}
+
+void RequireSQLiteVersion(int pVersionNumber)
+{
+  if (pVersionNumber < 3000000 || pVersionNumber >= 4000000)
+    throw EQIVRequiredFileNotFoundException(QString::fromLatin1(cSQLiteLibraryFileName));
+}
+
+void RequireSQLiteLibrary()
+{
+  RequireSQLiteVersion(sqlite3_libversion_number());
+}
+
+void SupplyCommandLineDecryptionKey()
+{
+  TQivCommandLineParser::SetDecryptionKey(CommandLinePassPhrase());
+}
+
+void RegisterHeadlessFrontEnds()
+{
+  TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>();
+  TQivGlobalContainer::RegisterType<IQivSearchForm, THeadlessSearchForm>();
+  TQivGlobalContainer::RegisterType<IQivRenamerDialog, THeadlessRenamerDialog>();
+}
+
+QString InstalledEdition()
+{
+  return QString();
+}
+
+int ExitCodeOfStartupError(std::exception_ptr pException)
+{
+  try {
+    std::rethrow_exception(pException);
+  } catch (const ECommandLineParserCriticalException& lError) {
+    return lError.ExitCode();
+  } catch (const EOSError& lError) {
+    return lError.ErrorCode != 0 ? int(lError.ErrorCode) : 1;
+  } catch (...) {
+    return 1;
+  }
+}
+
+QString ProgramNameAndVersion()
+{
+  return QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+}

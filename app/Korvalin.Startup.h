@@ -1,0 +1,55 @@
+// The pieces of the start-up sequence that app/main.cpp runs in order: the choice of the
+// front end, the SQLite requirement, the key of command-line passwords, the headless
+// front ends that stand in while the windows do not exist, the exit code of an error that
+// ends the start-up, and the switches handed to the settings. Main thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+// The front end a run creates; None for INSTALLCERTIFICATE and SETADMINFLAG runs.
+enum class TFrontEnd { MainForm, SearchForm, Renamer, None };
+
+// SEARCH, "Search:Start" or "Search:Internet" first, then RENAMER, else the main form
+// unless INSTALLCERTIFICATE or SETADMINFLAG is given. The plain switch test: an argument
+// that is exactly "-NAME" or "/NAME" (any case). pArguments as
+// QCoreApplication::arguments() gives them.
+TFrontEnd ChooseFrontEnd(const QStringList& pArguments);
+
+// INSTALLCERTIFICATE: the publisher certificates go into the system's trust stores for
+// code signing, which Linux does not have, so the installation fails with its error
+// dialog. Either way no main form is shown, and when the switch is the only argument the
+// application is asked to terminate.
+void InstallCertificatesWhenAsked(const QStringList& pArguments);
+
+// What a switch that ends the program (SETADMINFLAG) asks of the application: no main
+// form, terminate. Installed with the parser once.
+void ConnectCommandLineEnd();
+
+// The SQLite library the program is linked with must answer its version query with a
+// SQLite 3 version; otherwise EQIVRequiredFileNotFoundException ("File not found: " and
+// the library's file name).
+inline constexpr char cSQLiteLibraryFileName[] = "libsqlite3.so.0";
+void RequireSQLiteLibrary();
+// The check itself, on a version number as sqlite3_libversion_number answers it.
+void RequireSQLiteVersion(int pVersionNumber);
+
+// Hands the pass phrase of command-line passwords (see CommandLinePassPhrase) to the
+// command-line parser, for ENCRYPTEDPASSWORD.
+void SupplyCommandLineDecryptionKey();
+
+// Registers the headless main form, search form and renamer with the service container:
+// the main form handles the command line at the moment tmCreate (and, without NOGUI,
+// prints the program's name and version: no window exists yet); none of them is visible.
+void RegisterHeadlessFrontEnds();
+
+// The edition text of the installed product: empty (one edition).
+QString InstalledEdition();
+
+// The process exit code for an exception that ended the start-up: a critical command-line
+// error's own code, an OS error's code (1 when it has none), else 1.
+int ExitCodeOfStartupError(std::exception_ptr pException);
+
+// "<title> <major>.<minor>.<patch>"
+QString ProgramNameAndVersion();
