@@ -69,17 +69,25 @@ TEST(Console, AnErrorCodeAndPathMakeOneLine)
   EXPECT_EQ(lCapture.Error, QByteArrayLiteral("Access is denied. Path: \"/root/x\"  (Error Code 5)\r\n"));
 }
 
+// In a forked child: standard output becomes a pipe whose reader is gone (only the child's
+// own write end stays).
+bool LoseStandardOutputReader()
+{
+  int lPipe[2];
+  if (::pipe(lPipe) != 0)
+    return false;
+  ::close(lPipe[0]);
+  ::dup2(lPipe[1], STDOUT_FILENO);
+  ::close(lPipe[1]);
+  return true;
+}
+
 TEST(Console, AClosedReaderNeitherEndsTheProgramNorRaises)
 {
   const TConsoleCapture lCapture =
       CaptureConsole(TStreamKind::Pipe, TStreamKind::Pipe, {QStringLiteral("korvalin")}, [] {
-        // Only the child's own write end stays: the reader of standard output is gone.
-        int lPipe[2];
-        if (::pipe(lPipe) != 0)
+        if (!LoseStandardOutputReader())
           return 125;
-        ::close(lPipe[0]);
-        ::dup2(lPipe[1], STDOUT_FILENO);
-        ::close(lPipe[1]);
         TConsole::Write(QStringLiteral("nobody reads this"));
         TConsole::WriteError(QStringLiteral("still here"));
         return 0;
@@ -89,12 +97,8 @@ TEST(Console, AClosedReaderNeitherEndsTheProgramNorRaises)
 
   // In the debug mode the output error is raised instead.
   const TConsoleCapture lDebug = CaptureConsole(TStreamKind::Pipe, TStreamKind::Pipe, {QStringLiteral("korvalin")}, [] {
-    int lPipe[2];
-    if (::pipe(lPipe) != 0)
+    if (!LoseStandardOutputReader())
       return 125;
-    ::close(lPipe[0]);
-    ::dup2(lPipe[1], STDOUT_FILENO);
-    ::close(lPipe[1]);
     TDebugFlag::Exchange(true);
     try {
       TConsole::Write(QStringLiteral("nobody reads this"));
