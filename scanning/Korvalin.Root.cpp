@@ -934,7 +934,6 @@ TCustomUnixRoot::TCustomUnixRoot(const Ref<IScanRoots>& pOwner, const Ref<IHiera
                                  const QString& pPath)
     : TCustomRoot(pOwner, pRootEnumerator, pPath)
 {
-  AfterConstruction();
 }
 
 TCustomUnixRoot::TCustomUnixRoot(const TRootArguments& pArguments)
@@ -944,6 +943,7 @@ TCustomUnixRoot::TCustomUnixRoot(const TRootArguments& pArguments)
 
 void TCustomUnixRoot::AfterConstruction()
 {
+  TCustomRoot::AfterConstruction();
   SetPathDelimiter(QLatin1Char('/'));
   const QString lPath = GetPath();
   TURL lUrl;

@@ -222,6 +222,7 @@ protected:
   virtual int64_t PreviousScanNumberOfFiles();
   // The clock of the scan time and of the progress estimate (tests stand in for it).
   virtual TQivFileTime CurrentTime();
+  const TScanProgress& ProgressOf() const { return fProgress; }
   // Finished top-level folders (0 before the root level is walked).
   int GetFinishedFolders();
   // Pauses, terminates and resets the comparison's own parts (Korvalin.Root.Compare.*).
@@ -296,7 +297,6 @@ public:
   explicit TCustomUnixRoot(const TRootArguments& pArguments);
 
   Ref<IStringEqualityComparer> GetPathComparer() override;
-
-private:
-  void AfterConstruction();
+  // The Unix form of the path (run by Make after the constructors).
+  void AfterConstruction() override;
 };
