@@ -256,6 +256,12 @@ TEST(ScanEngineNames, LongExtensionsAndLongPathsFromRawNames)
   QTemporaryDir lDir;
   ASSERT_TRUE(lDir.isValid());
   const QByteArray lBase = EncodeFileName(lDir.path());
+  // A name that is not UTF-8 is more than QTemporaryDir removes.
+  struct TRemove
+  {
+    QByteArray Path;
+    ~TRemove() { RemoveTreeAt(Path); }
+  } lRemove{lBase};
   ASSERT_EQ(::mkdir(lBase + "/sub", 0755), 0);
   ASSERT_EQ(::mkdir(lBase + "/sub/deep", 0755), 0);
   ASSERT_EQ(::mkdir(lBase + "/other", 0755), 0);
