@@ -535,6 +535,7 @@ TScanEngine::TScanEngine(int pMaxRunningThreads, const Ref<IHierarchicalEnumerat
   lRules->Uncapped = pTuning.Uncapped;
   fRules = lRules;
   fPool = Make<TWorkerThreadPoolRefCounted>();
+  fKeep = fPool;
   if (pTuning.CpuUsageSource)
     fPool->SetCpuUsageSource(pTuning.CpuUsageSource);
   if (pTuning.GrowthCheckInterval > 0)

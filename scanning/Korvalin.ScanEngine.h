@@ -93,6 +93,9 @@ public:
 private:
   mutable TSlimReaderWriterLock fLock; // guards fPool (Dispose may meet any other call)
   Ref<TWorkerThreadPoolRefCounted> fPool;
+  // The pool until the engine goes, also after Dispose: its last reference is then let go
+  // on the thread that releases the engine, not on a worker of the pool whose job ends.
+  Ref<TWorkerThreadPoolRefCounted> fKeep;
   std::shared_ptr<const TRules> fRules;
   const bool fUncapped;
 };
