@@ -62,3 +62,33 @@ public:
   // with pUpdateParent their sizes also leave the ancestors.
   virtual void Unload(const Ref<IInterface>& pFolder, bool pUpdateParent) = 0;
 };
+
+class IFolderData;
+
+// What the scan engine needs of a root beyond IScanConfiguration to take the files of a
+// level without asking about each one. A root answers it through Supports on its scan
+// configuration; a root that does not answer it is asked about every file.
+class IScanFileCounter : public virtual IInterface
+{
+public:
+  // True when every file of the scan is included (no file filter, no exclusion that
+  // applies to files): the engine then sums files without IsIncludedWithSize.
+  virtual bool GetIncludesEveryFile() = 0;
+  // pCount more files were seen (and included) without IsIncludedWithSize; called once
+  // per folder level.
+  virtual void AddFilesSeen(int64_t pCount) = 0;
+};
+
+// The scan engine of one running scan: a private worker pool on which one job per folder
+// walks that folder's level. Dispose stops the pool: queued jobs are dropped (their
+// folders leave "scanning"), running ones are asked to end. The engine answers the pool's
+// IPausable through Supports, so pausing a scan pauses its pool. Any thread.
+class IScanEngine : public virtual IDisposable
+{
+public:
+  // Unpauses the pool and queues a job that walks pFromFolder (which carries fsScanning)
+  // with pEnumerator, asking pRoot what is included. With pFolderDateBasedOnFilesOnly a
+  // folder's dates come from its own files only.
+  virtual void QueueJob(const Ref<IFolderData>& pFromFolder, const Ref<IHierarchicalEnumerator>& pEnumerator,
+                        const Ref<IScanConfiguration>& pRoot, bool pFolderDateBasedOnFilesOnly) = 0;
+};

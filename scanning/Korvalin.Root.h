@@ -1,0 +1,290 @@
+// TCustomRoot: the scan root of the main module, the base of every root the main window,
+// the command line and the scan history scan (file-system, shell, archive and remote roots,
+// and the aggregate "ALL SCANS" root). On top of the root base it owns the tree's root
+// folder and the lock that guards its replacement, runs scans through a scan engine
+// (IScanEngine) on the engine's private pool, and answers the engine's questions as the
+// scan configuration: what the filter includes, which statistics are kept, the list of
+// largest files, where errors go. It counts the files seen and the entries excluded,
+// estimates progress (TScanProgress), finishes a scan, and answers its root values.
+// TCustomUnixRoot is the variant for targets with exact, "/"-delimited paths.
+//
+// Refreshes, change notifications and exclusion (Korvalin.Root.Refresh.*) and the
+// comparison with an earlier scan (Korvalin.Root.Compare.*) are further concerns of this
+// class; they arrive through the virtual hooks of the "refresh" and "compare" sections
+// below, whose least bodies (Korvalin.Root.Hooks.cpp) do nothing.
+//
+// Threads:
+// - Scan, AddScanJob, SetState, Terminate, Rename and SetRootProperty run on the main thread
+//   (SetRootProperty also on a scan-file reader's thread); the scan configuration and the
+//   end of a scan run on the engine's pool threads; Notify on whichever thread reports.
+// - fSynchronizer (many readers, one writer) guards the creation and replacement of the root
+//   folder and the comparison cache; GetRootFolder looks at the folder once outside and
+//   once inside the write lock. Observers are told with no root lock held.
+// - The engine, the last scanned folder and the root enumerator are exchanged atomically:
+//   a reader sees the old or the new object, never a half-released one.
+// - The counters are atomics; the statistics switches, the date type and the date ceiling
+//   are atomics read by scan threads; the filter expression and the top-size list are
+//   published under fConfigLock and read as counted copies.
+#pragma once
+
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/Qiv.ThreadUtils.UpdateAggregator.h"
+#include "core/threading/ThreadPool.h"
+#include "expressions/Qiv.Expressions.Interfaces.h"
+#include "model/Korvalin.Interfaces.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.FileAge.Interfaces.h"
+#include "scanning/Korvalin.Root.Progress.h"
+#include "scanning/Qiv.Roots.Base.h"
+#include "scanning/Qiv.Roots.List.h"
+
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+// No value of a plain column.
+inline constexpr int64_t cNoPlainValue = INT64_MIN;
+
+// The statistics a scan is asked to collect (the post-scan actions answer which they need).
+enum TPostScanInformationItem : uint8_t {
+  psiCloseApplication = 0x1,
+  psiUsersStatistic = 0x2,
+  psiExtensionsStatistic = 0x4,
+  psiFileAgeStatistics = 0x8,
+  psiTopFilesStatistics = 0x10,
+};
+using TPostScanInformation = uint8_t;
+inline constexpr TPostScanInformation psiAllStatistics =
+    psiUsersStatistic | psiExtensionsStatistic | psiFileAgeStatistics | psiTopFilesStatistics;
+
+class TCustomRoot : public TBaseRoot,
+                    public virtual IKorvalinRoot,
+                    public virtual IPausable,
+                    public virtual IScanErrorProvider,
+                    public virtual IViewTypeSetter,
+                    public virtual IFileAgeProvider,
+                    public virtual ICompareDataProvider,
+                    public virtual IRefreshable,
+                    public virtual IScanConfiguration,
+                    public virtual IRenamable
+{
+public:
+  // The list of roots (may be nil), the enumerator of the path (may be nil: made on the
+  // first need) and the path. The path is split into the folder and a trailing wildcard
+  // part (kept whole in PathWithWildcards); credentials of an address are dropped before
+  // the path is kept.
+  TCustomRoot(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator,
+              const QString& pPath);
+  // As the list of roots builds a root class.
+  explicit TCustomRoot(const TRootArguments& pArguments);
+  ~TCustomRoot() override;
+
+  // Answers ITopSizeList with the current list (nil without one), IExpression with the
+  // filter expression and IStringEqualityComparer with the path comparer.
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+  // ---- scanning (main thread)
+  // Starts a full scan and returns at once; the scan runs on the engine's pool. A target
+  // that cannot be read leaves the error on the root folder and starts nothing.
+  void Scan() override;
+  // Scans pFolder (the root folder, or any folder of the tree for a partial rescan) with
+  // pEnumerator (nil: one made for the folder). Nothing happens for a closed root or a
+  // folder being removed.
+  void AddScanJob(const Ref<IHierarchicalElement>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator) override;
+  // Stops the scan: the token is cancelled, rsTerminated stored, the engine disposed.
+  void Terminate() override;
+  // Without rsCompared (while comparing or compared) the comparison ends; with rsDisposed
+  // (newly) the scan stops first. Then the word is stored.
+  void SetState(TRootStates pState) override;
+  // ---- IPausable: the engine's pause (false without engine)
+  bool GetPaused() override;
+  void SetPaused(bool pValue) override;
+  // The end of a scan as a whole (once per scan): counts kept for the next progress
+  // estimate, the top-size list told, the error list or the completion notice offered,
+  // the comparison followed up, the post-scan actions run.
+  virtual void ScanFinished();
+
+  // ---- the tree
+  // Made once (looked at outside and inside the write lock); nil for a closed root that
+  // has none.
+  Ref<IHierarchicalElement> GetRootFolder() override;
+  // The inherited enumerator when the root enumerator exists; else the root enumerator is
+  // made by the factory (nil for a virtual or closed root; an unsupported path sets the root
+  // folder's error code 3 and answers nil).
+  Ref<IHierarchicalEnumerator> CreateEnumerator(THierarchicalEnumeratorFlags pExtraFlags,
+                                                const Ref<IHierarchicalBase>& pElement) override;
+  // While a scan runs, changes of single items are not passed on; a change of the root
+  // folder also tells the owning list and resets an automatic title; a removal leaves the
+  // error list and the top-size list.
+  void Notify(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation) override;
+  // The root folder removed, the top-size list and aggregator disposed, the root taken out
+  // of its parent root and its list, the comparison ended.
+  void Dispose() override;
+
+  // ---- IKorvalinRoot
+  bool GetDoUsersStatistics() override;
+  bool GetDoExtensionsStatistics() override;
+  TDateType GetFileAgesDateType() override { return fFileAgesDateType.load(std::memory_order_acquire); }
+  // Nil when the scan keeps no file-age statistics.
+  Ref<IFileAges> GetFileAges() override;
+  // The start of the day after the scan started; 0 before the first scan.
+  TQivFileTime GetLatestPlausibleItemDate() override;
+  Ref<IKorvalinRoot> GetParentOrSelf() override;
+  void SetRootProperty(const QString& pName, const QVariant& pValue) override;
+
+  // ---- IFileAgeProvider: SetFileAges also passes the intervals to the parent root.
+  void SetFileAges(const Ref<IFileAges>& pFileAges) override;
+
+  // ---- IScanConfiguration (pool threads)
+  bool IsIncluded(const Ref<IHierarchicalBase>& pItem, bool pCount) override;
+  bool IsIncludedWithSize(const Ref<IHierarchicalBase>& pItem, const Ref<ISizeData>& pSize, bool pCount) override;
+  bool IsIncludedWithValues(const Ref<IHierarchicalBase>& pItem, const Ref<IViewTypeSetter>& pSetter,
+                            bool pCount) override;
+  // Counts a file seen (the first one ends rsInitializing), then asks IsIncluded.
+  bool CheckFile(const Ref<IHierarchicalBase>& pItem, bool pCountFile);
+  // Nil while comparing.
+  Ref<ITopSizeList> GetTopSizeList() override;
+  // HandleError: the item joins the error list once (not while the root shows a previous
+  // state or compares); observers hear tvoChanged.
+  void ReportError(const Ref<IHierarchicalObject>& pItem) override;
+  virtual void HandleError(const Ref<IHierarchicalObject>& pItem);
+
+  // ---- IScanErrorProvider
+  Ref<IEnumerable<Ref<IHierarchicalObject>>> GetErrors() override;
+  int ErrorCount();
+
+  // ---- values and titles
+  int64_t GetPlainValue(const TShellColumnId& pColumn) override;
+  QString GetFormattedString(const TShellColumnId& pColumn) override;
+  QString GetDefaultTitle() override;
+  // PathWithWildcards when set, else the path.
+  QString ToString() override;
+  // IViewTypeSetter: the file-ages date type (resets the tree when it changes), the number
+  // of excluded objects, the scan time, the title; other columns go to the metadata cache.
+  void SetValue(const TShellColumnId& pColumn, const QVariant& pValue) override;
+  // IRenamable: "%ROOTPATH%" becomes the path, environment variables are expanded; the
+  // title then stays until the next rename.
+  bool CanRename() override { return true; }
+  void Rename(const QString& pNewName) override;
+  QString GetPathWithWildcards() const;
+  QChar GetPathDelimiter() const { return PathDelimiter(); }
+  // Adds pRoot's path to pList; for an aggregate root the paths of its members.
+  static void AddPathTo(const Ref<IHierarchicalRoot>& pRoot, QStringList& pList);
+
+  // ---- progress
+  // Percent × 10000 of the running scan; -1 when nothing runs.
+  virtual int64_t GetProgress();
+  // Counts the included top-level folders before the scan; an error reading the target is
+  // left on the root folder.
+  virtual void InitProgressMax();
+  // Signs in to the target's remote storage service (when there is one); an OS error is
+  // left on the root folder and raised again.
+  virtual void AuthenticateStorageService();
+
+  // ---- counters and switches (any thread)
+  int64_t TotalFilesFound() const { return fTotalFilesFound.load(std::memory_order_acquire); }
+  int64_t ExcludedObjects() const { return fExcludedObjects.load(std::memory_order_acquire); }
+  int64_t LastScanNumberOfFiles() const { return fLastScanNumberOfFiles.load(std::memory_order_acquire); }
+  Ref<IExpression> GetExpression() const;
+  Ref<IHierarchicalElement> GetLastScannedFolder() const;
+  TSlimReaderWriterLock& Synchronizer() { return fSynchronizer; }
+
+  // ---- refresh, notifications and exclusion (Korvalin.Root.Refresh.*)
+  // Scans pElement again (the whole root when nil; pRescan forces a new scan).
+  void RefreshElement(const Ref<IHierarchicalElement>& pElement, bool pRescan) override;
+  // IRefreshable: RefreshElement(nil, pRescan).
+  void Refresh(bool pRescan) override { RefreshElement(nullptr, pRescan); }
+  // Brings the tree in line with a change of pPath reported by a change notifier.
+  virtual void RefreshPath(const QString& pPath, TElementOperation pOperation,
+                           THierarchicalObjectType pHierarchicalObjectType);
+  // Excludes pItem from the tree (and, with pGlobally, from every later scan).
+  virtual void Exclude(const Ref<IHierarchicalObject>& pItem, bool pGlobally);
+
+  // ---- comparison with an earlier scan (Korvalin.Root.Compare.*)
+  void CompareWithPath(const QString& pPath, TScanCompareType pCompareType, TQivFileTime pDate) override;
+  void CompareWithRoot(const Ref<IHierarchicalRoot>& pCompareRoot, TScanCompareType pCompareType,
+                       TQivFileTime pDate) override;
+  TCompareData GetCompareData() override;
+  Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) override;
+  // Notifications of the compare root's tree.
+  virtual void CompareRootChanged(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation);
+
+protected:
+  // Called by the engine on a pool thread when it ran out of work.
+  void AllWorkDone();
+  // Replaces the tree by a new, empty root folder (kept under the aggregate root's folder
+  // when the old one was).
+  void ResetTree();
+  // The statistics wanted for the scan: all in an interactive run, else what the post-scan
+  // actions need.
+  virtual TPostScanInformation WantedStatistics();
+  // The previous scan's number of files of this root's path from the scan history (0: none).
+  virtual int64_t PreviousScanNumberOfFiles();
+  // Finished top-level folders (0 before the root level is walked).
+  int GetFinishedFolders();
+  // Pauses, terminates and resets the comparison's own parts (Korvalin.Root.Compare.*).
+  virtual void ResetCompareData();
+  virtual void ClearCompareCache();
+  virtual void TerminateCompareRoot();
+  virtual void PauseCompareRoot(bool pValue);
+  // ScanFinished's follow-up of a live comparison.
+  virtual void CompareAfterScanFinished();
+
+  // ---- fields the refresh and compare units share
+  // The comparison this root takes part in, and the cache of compare partners (the compare
+  // unit's object); both under fSynchronizer.
+  TCompareData fCompareData;
+  Ref<IInterface> fCompareCache;
+  // The user gave the root a title of their own (never reset by a change).
+  std::atomic<bool> fRenamed{false};
+
+private:
+  void Init(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator,
+            const QString& pPath);
+  void NormalizePath();
+  void FinishLastFolder();
+  // The filter of a new scan: the settings' expression joined with the wildcard part.
+  Ref<IExpression> BuildScanExpression();
+  void SetExpression(const Ref<IExpression>& pExpression);
+  void SetTopSizeList(const Ref<ITopSizeList>& pList);
+  void ExchangeScanEngine(IInterface* pEngine);
+
+  TSlimReaderWriterLock fSynchronizer;
+  // Guards fExpression, fTopSizeList, fFileAges and fErrors (exchanged, not changed).
+  mutable std::mutex fConfigLock;
+  Ref<IExpression> fExpression;
+  Ref<ITopSizeList> fTopSizeList;
+  Ref<IFileAges> fFileAges;
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> fErrors;
+  QString fPathWithWildcards; // set during construction only
+  Ref<IHierarchicalElement> fFolderData; // under fSynchronizer
+  std::atomic<IInterface*> fScanEngine{nullptr};                // holds one reference
+  std::atomic<IHierarchicalElement*> fLastScannedFolder{nullptr}; // holds one reference
+  TScanProgress fProgress;
+  Ref<TUpdateAggregator> fFinishedSubFolderUpdateAggregator;
+  std::atomic<int64_t> fLastScanNumberOfFiles{cNoPlainValue};
+  std::atomic<int64_t> fTotalFilesFound{0};
+  std::atomic<int64_t> fExcludedObjects{0};
+  std::atomic<int64_t> fLatestPlausibleItemDate{0};
+  std::atomic<TDateType> fFileAgesDateType{dtNone};
+  std::atomic<bool> fDoExtensionsStatistics{false};
+  std::atomic<bool> fDoUsersStatistics{false};
+};
+
+// The variant for targets with exact, "/"-delimited paths (cloud stores, SSH): the path
+// comparer is exact, the delimiter "/", an address keeps no credentials, the top of a store
+// is a drive root, and rsUnixPaths is set.
+class TCustomUnixRoot : public TCustomRoot
+{
+public:
+  TCustomUnixRoot(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator,
+                  const QString& pPath);
+  explicit TCustomUnixRoot(const TRootArguments& pArguments);
+
+  Ref<IStringEqualityComparer> GetPathComparer() override;
+
+private:
+  void AfterConstruction();
+};
