@@ -30,6 +30,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
+#include "platform/Platform.Resources.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
@@ -169,6 +170,8 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
 
 int main(int argc, char** argv)
 {
+  // A scan keeps a folder descriptor per level of the tree on every thread.
+  RaiseOpenFileLimit();
   QCoreApplication lApp(argc, argv);
   QCoreApplication::setApplicationName(TPath::ApplicationTitle());
   QCoreApplication::setApplicationVersion(

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 
 class TBaseFileSystemEnumerator : public TBaseVisualHierarchicalEnumerator
@@ -102,6 +103,17 @@ public:
 
   // Bytes per cluster of the folder's volume, read once (4,096 when it cannot be told).
   int64_t GetClusterSize();
+  // The current entry as the system gives it, for the scan's per-file step: its name's
+  // bytes (valid until the next Next) and its status (links not followed). False without
+  // an entry.
+  bool GetEntry(std::string_view& pNameBytes, const struct statx*& pStatus) const noexcept
+  {
+    if (!fHasEntry || !fEntryName)
+      return false;
+    pNameBytes = std::string_view(fEntryName, fEntryNameLength);
+    pStatus = &fStat;
+    return true;
+  }
 
 protected:
   // The current entry from a folder reader: its status relative to the folder (links not

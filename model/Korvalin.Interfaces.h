@@ -99,4 +99,11 @@ class IHistoryDocument : public virtual IInterface
 public:
   // Imports an older XML history file; false with pErrorText set when it fails.
   virtual bool ImportOldHistoryFile(const QString& pFileName, QString& pErrorText) = 0;
+  // The number of files of the latest scan of pRoot's target in the history; 0 when the
+  // history holds none (a document that keeps no counts keeps this answer).
+  virtual int64_t LatestScanFileCount(const Ref<IHierarchicalRoot>& pRoot)
+  {
+    (void)pRoot;
+    return 0;
+  }
 };

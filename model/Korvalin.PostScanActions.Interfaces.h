@@ -11,10 +11,24 @@
 
 #include <QList>
 
+// The statistics a scan collects for its post-scan actions (a set of these bits).
+enum TPostScanInformationItem : uint8_t {
+  psiCloseApplication = 0x1,
+  psiUsersStatistic = 0x2,
+  psiExtensionsStatistic = 0x4,
+  psiFileAgeStatistics = 0x8,
+  psiTopFilesStatistics = 0x10,
+};
+using TPostScanInformation = uint8_t;
+inline constexpr TPostScanInformation psiAllStatistics =
+    psiUsersStatistic | psiExtensionsStatistic | psiFileAgeStatistics | psiTopFilesStatistics;
+
 // One configured post-scan action. Any thread may ask.
 class IPostScanAction : public virtual IInterface
 {
 public:
+  // The statistics the action's output needs (an action that answers nothing needs none).
+  virtual TPostScanInformation GetInformation() { return 0; }
   // The medium of the action's output; cmScreen for an action without an export.
   virtual TMediaType GetMediaType() = 0;
   // The folder depth (and kinds of items) the action's output needs.
@@ -29,4 +43,11 @@ class IParentAction : public virtual IInterface
 public:
   // The configured post-scan actions, in the order they run.
   virtual TPostScanActions PostScanActions() = 0;
+  // Runs the configured actions on pRoot's finished scan (pRoots: the root's list, may be
+  // nil). A handler that runs nothing keeps this answer.
+  virtual void PerformPostProcessActions(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots)
+  {
+    (void)pRoot;
+    (void)pRoots;
+  }
 };

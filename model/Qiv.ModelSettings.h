@@ -19,6 +19,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.ColumnsMapper.Interfaces.h"
@@ -75,6 +76,19 @@ struct TModelSettings
   bool DoNotDownloadOfflineFiles = true;
 
   // Costs.
+  // What a scan of the main module's roots collects and how it runs (the scan root reads
+  // them when a scan starts). FileAges: the file-age intervals in days, "1;7;30" form;
+  // FilterExpressionXml: the scan filter as XML (empty: no filter).
+  int MaximumThreads = 8;
+  TThreadPriority ThreadPriority = tpNormal;
+  bool GroupUsers = false;
+  bool GroupExtensions = true;
+  bool FileAgeStatistics = true;
+  QString FileAges;
+  bool ShowErrors = false;
+  bool DefaultValueAutomaticUpdates = false;
+  QString FilterExpressionXml;
+
   TShellColumnId CostViewType = TViewTypeHelper::ToMetaData(vt_Allocated);
   double DefaultCostPerGB = 1.0;
   QString DefaultCostUnit = QLocale().currencySymbol() + QLatin1Char('/') + ResStr("year");

@@ -27,14 +27,16 @@
 //   published under fConfigLock and read as counted copies.
 #pragma once
 
-#include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.ThreadUtils.UpdateAggregator.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
+#include "model/Korvalin.PostScanActions.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "scanning/Korvalin.Root.Progress.h"
+#include "scanning/Korvalin.ScanEngine.h"
 #include "scanning/Qiv.Roots.Base.h"
 #include "scanning/Qiv.Roots.List.h"
 
@@ -43,21 +45,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-
-// No value of a plain column.
-inline constexpr int64_t cNoPlainValue = INT64_MIN;
-
-// The statistics a scan is asked to collect (the post-scan actions answer which they need).
-enum TPostScanInformationItem : uint8_t {
-  psiCloseApplication = 0x1,
-  psiUsersStatistic = 0x2,
-  psiExtensionsStatistic = 0x4,
-  psiFileAgeStatistics = 0x8,
-  psiTopFilesStatistics = 0x10,
-};
-using TPostScanInformation = uint8_t;
-inline constexpr TPostScanInformation psiAllStatistics =
-    psiUsersStatistic | psiExtensionsStatistic | psiFileAgeStatistics | psiTopFilesStatistics;
 
 class TCustomRoot : public TBaseRoot,
                     public virtual IKorvalinRoot,
@@ -68,6 +55,7 @@ class TCustomRoot : public TBaseRoot,
                     public virtual ICompareDataProvider,
                     public virtual IRefreshable,
                     public virtual IScanConfiguration,
+                    public virtual IScanFileCounter,
                     public virtual IRenamable
 {
 public:
@@ -75,8 +63,7 @@ public:
   // first need) and the path. The path is split into the folder and a trailing wildcard
   // part (kept whole in PathWithWildcards); credentials of an address are dropped before
   // the path is kept.
-  TCustomRoot(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator,
-              const QString& pPath);
+  TCustomRoot(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator, const QString& pPath);
   // As the list of roots builds a root class.
   explicit TCustomRoot(const TRootArguments& pArguments);
   ~TCustomRoot() override;
@@ -144,6 +131,9 @@ public:
                             bool pCount) override;
   // Counts a file seen (the first one ends rsInitializing), then asks IsIncluded.
   bool CheckFile(const Ref<IHierarchicalBase>& pItem, bool pCountFile);
+  // ---- IScanFileCounter: every file is included when the filter is not effective.
+  bool GetIncludesEveryFile() override;
+  void AddFilesSeen(int64_t pCount) override;
   // Nil while comparing.
   Ref<ITopSizeList> GetTopSizeList() override;
   // HandleError: the item joins the error list once (not while the root shows a previous
@@ -190,6 +180,10 @@ public:
   Ref<IExpression> GetExpression() const;
   Ref<IHierarchicalElement> GetLastScannedFolder() const;
   TSlimReaderWriterLock& Synchronizer() { return fSynchronizer; }
+  // The engine of the running or last scan (nil before the first).
+  Ref<IScanEngine> GetScanEngine() const;
+  // How the engines of later scans set up their pools (tests, the benchmark driver).
+  void SetScanEngineTuning(const TScanEngineTuning& pTuning);
 
   // ---- refresh, notifications and exclusion (Korvalin.Root.Refresh.*)
   // Scans pElement again (the whole root when nil; pRescan forces a new scan).
@@ -214,6 +208,10 @@ public:
 protected:
   // Called by the engine on a pool thread when it ran out of work.
   void AllWorkDone();
+  // Tells the owning list's observers about this root.
+  void NotifyOwner(TElementOperation pOperation);
+  // The top-size list whatever the state (GetTopSizeList answers nil while comparing).
+  Ref<ITopSizeList> GetTopSizeListInternal() const;
   // Replaces the tree by a new, empty root folder (kept under the aggregate root's folder
   // when the old one was).
   void ResetTree();
@@ -222,6 +220,9 @@ protected:
   virtual TPostScanInformation WantedStatistics();
   // The previous scan's number of files of this root's path from the scan history (0: none).
   virtual int64_t PreviousScanNumberOfFiles();
+  // The clock of the scan time and of the progress estimate (tests stand in for it).
+  virtual TQivFileTime CurrentTime();
+  const TScanProgress& ProgressOf() const { return fProgress; }
   // Finished top-level folders (0 before the root level is walked).
   int GetFinishedFolders();
   // Pauses, terminates and resets the comparison's own parts (Korvalin.Root.Compare.*).
@@ -241,30 +242,42 @@ protected:
   std::atomic<bool> fRenamed{false};
 
 private:
-  void Init(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator,
-            const QString& pPath);
+  class TRecountLink;
+  void Init(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator, const QString& pPath);
   void NormalizePath();
   void FinishLastFolder();
+  Ref<IHierarchicalElement> NewRootFolder();
+  // The aggregator's recount of finished top-level folders (a pool thread).
+  void RecountFinishedFolders();
   // The filter of a new scan: the settings' expression joined with the wildcard part.
   Ref<IExpression> BuildScanExpression();
   void SetExpression(const Ref<IExpression>& pExpression);
   void SetTopSizeList(const Ref<ITopSizeList>& pList);
-  void ExchangeScanEngine(IInterface* pEngine);
+  // Publishes pEngine and disposes the one it replaces.
+  void ExchangeScanEngine(const Ref<IScanEngine>& pEngine);
 
   TSlimReaderWriterLock fSynchronizer;
-  // Guards fExpression, fTopSizeList, fFileAges and fErrors (exchanged, not changed).
+  // Guards fTopSizeList, fFileAges, fErrors, fTuning and the expressions kept
+  // (exchanged, not changed).
   mutable std::mutex fConfigLock;
-  Ref<IExpression> fExpression;
+  // The filter of the current scan, read without a lock by scan threads; every expression
+  // it ever pointed to stays in fExpressions until the root ends.
+  std::atomic<IExpression*> fExpression{nullptr};
+  QList<Ref<IExpression>> fExpressions;
+  // Guards counted reads of the engine and last-folder slots against their exchange.
+  mutable std::mutex fSlotLock;
   Ref<ITopSizeList> fTopSizeList;
   Ref<IFileAges> fFileAges;
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> fErrors;
-  QString fPathWithWildcards; // set during construction only
-  Ref<IHierarchicalElement> fFolderData; // under fSynchronizer
-  std::atomic<IInterface*> fScanEngine{nullptr};                // holds one reference
+  TScanEngineTuning fTuning;                                      // under fConfigLock
+  QString fPathWithWildcards;                                     // set during construction only
+  Ref<IHierarchicalElement> fFolderData;                          // under fSynchronizer
+  std::atomic<IScanEngine*> fScanEngine{nullptr};                 // holds one reference
   std::atomic<IHierarchicalElement*> fLastScannedFolder{nullptr}; // holds one reference
   TScanProgress fProgress;
   Ref<TUpdateAggregator> fFinishedSubFolderUpdateAggregator;
-  std::atomic<int64_t> fLastScanNumberOfFiles{cNoPlainValue};
+  Ref<TRecountLink> fRecountLink;
+  std::atomic<int64_t> fLastScanNumberOfFiles{NoPlainValue};
   std::atomic<int64_t> fTotalFilesFound{0};
   std::atomic<int64_t> fExcludedObjects{0};
   std::atomic<int64_t> fLatestPlausibleItemDate{0};
@@ -284,7 +297,6 @@ public:
   explicit TCustomUnixRoot(const TRootArguments& pArguments);
 
   Ref<IStringEqualityComparer> GetPathComparer() override;
-
-private:
-  void AfterConstruction();
+  // The Unix form of the path (run by Make after the constructors).
+  void AfterConstruction() override;
 };

@@ -22,6 +22,7 @@
 #include "model/Korvalin.Scan.Interfaces.h"
 
 #include <functional>
+#include <memory>
 
 // How an engine's pool is set up besides the root's wishes; the defaults are the
 // machine's. Tests and the benchmark driver set the rest.
@@ -63,7 +64,7 @@ public:
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
   // The pool (nil after Dispose); for the root's progress and for tests.
-  TWorkerThreadPool* Pool() const noexcept { return fPool.get(); }
+  Ref<TWorkerThreadPoolRefCounted> Pool() const;
 
   // ---- the rules of the pool
   // The CPU cap in per cent for pLogicalProcessors: 100 - 5 x processors, kept within 60..80.
@@ -86,7 +87,12 @@ public:
                           const Ref<IHierarchicalBase>& pFindData, const Ref<ITopSizeList>& pTopSizeList,
                           bool pTopCheckForDuplicates);
 
+  // What the jobs of one engine share besides the pool.
+  struct TRules;
+
 private:
+  mutable TSlimReaderWriterLock fLock; // guards fPool (Dispose may meet any other call)
   Ref<TWorkerThreadPoolRefCounted> fPool;
+  std::shared_ptr<const TRules> fRules;
   const bool fUncapped;
 };

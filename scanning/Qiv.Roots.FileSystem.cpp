@@ -20,18 +20,8 @@ bool IsUncForm(const QString& pPath)
 } // namespace
 
 TFileSystemRoot::TFileSystemRoot(const TRootArguments& pArguments)
-    : TBaseRoot(pArguments.Path)
+    : TCustomRoot(pArguments)
 {
-  SetOwner(pArguments.Owner);
-  SetRootEnumerator(pArguments.Enumerator);
-  if (pArguments.Enumerator) {
-    const TEnumeratorCapabilities lCapabilities = TEnumeratorCapabilities::FromBits(
-        static_cast<uint32_t>(pArguments.Enumerator->GetPlainValue(EnumeratorCapabilitiesColumn)));
-    if (lCapabilities.Contains(ecNoSecurityInfo))
-      IncludeStates(rsNoSecurityInfo);
-    if (lCapabilities.Contains(ecStoredScan))
-      ExcludeStates(rsModifiable);
-  }
   // Local paths are "/"-delimited; their names are not percent-encoded (that is what
   // rsUnixPaths means for the roots of remote stores), and they compare exactly (see
   // GetPathComparer of the base).
@@ -57,7 +47,7 @@ QString TFileSystemRoot::GetDefaultTitle()
 {
   if (HasState(rsInitializing))
     return QString();
-  const QString lTitle = TBaseRoot::GetDefaultTitle();
+  const QString lTitle = TCustomRoot::GetDefaultTitle();
   if (HasState(rsDisposed))
     return lTitle;
   const QString lPath = GetPath();

@@ -1,14 +1,14 @@
 // TFileSystemRoot: the behaviour the root of local folders, mounted network shares and
 // WebDAV paths adds to the root base: titles that name the volume or the network share it
 // is on, and a path lookup that takes web addresses and non-canonical local paths.
-// Scanning, the root folder, change notifications and the restart offer after "access
-// denied" come from the main module's root, which this class will derive from.
+// Scanning and the root folder come from the main module's root it derives from; change
+// notifications and the restart offer after "access denied" are still to come.
 #pragma once
 
-#include "scanning/Qiv.Roots.Base.h"
+#include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.Roots.List.h"
 
-class TFileSystemRoot : public TBaseRoot
+class TFileSystemRoot : public TCustomRoot
 {
 public:
   // Owner, enumerator and path as the list of roots passes them. Local paths take "/" as

@@ -314,6 +314,18 @@ void TGlobalOptions::FillModelSettings(TModelSettings& pSettings) const
   TQIVDiskSpaceGlobalOptions::FillModelSettings(pSettings);
   pSettings.LongPathLength = fLongPathLength;
   pSettings.FileAgesDateType = fFileAgesDateType;
+  // The main module's scans
+  pSettings.MaximumThreads = GetMaximumThreads();
+  pSettings.ThreadPriority = GetThreadPriority();
+  pSettings.GroupUsers = fGroupUsers;
+  pSettings.GroupExtensions = fGroupExtensions;
+  pSettings.FileAgeStatistics = FileAgeStatistics();
+  if (IFileAges* lFileAges = FileAges())
+    pSettings.FileAges = lFileAges->GetAsString();
+  pSettings.ShowErrors = fShowErrors;
+  pSettings.DefaultValueAutomaticUpdates = DefaultValueAutomaticUpdates();
+  if (fPersistedExpression)
+    pSettings.FilterExpressionXml = fPersistedExpression->ToXMLString();
 }
 
 // The scan filter: one AND, holding the "~snapshot" exclusion on a domain member.

@@ -11,7 +11,7 @@
 #include "model/Qiv.SizeData.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeData.Comparer.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
-#include "sizetree/Korvalin.ScanEngine.h"
+#include "sizetree/Korvalin.ScanLevel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -279,7 +279,7 @@ void TCustomFolderData::RefreshNonRecursive()
           lChild->ChangeFolderStatesInterlocked({fsDetectedDuringRefresh}, {});
       }
       if (lIncluded)
-        TScanEngine::ProcessFile(lSizes, lFileSize, lItem, lTopSizeList, true);
+        TScanLevel::ProcessFile(lSizes, lFileSize, lItem, lTopSizeList, true);
     }
   } catch (const EOSError& lError) {
     TDebug::Log(QStringLiteral("TCustomFolderData.RefreshNonRecursive: Reading ") + Quoted(GetFullPath()) +

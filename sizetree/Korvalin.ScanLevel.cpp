@@ -1,4 +1,4 @@
-#include "sizetree/Korvalin.ScanEngine.h"
+#include "sizetree/Korvalin.ScanLevel.h"
 
 #include "core/files/Qiv.PathUtils.h"
 #include "model/Qiv.ModelSettings.h"
@@ -16,7 +16,7 @@ constexpr int cMaxExtensionLength = 32;
 
 } // namespace
 
-void TScanEngine::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBasicSizeData>& pFileSizeData,
+void TScanLevel::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBasicSizeData>& pFileSizeData,
                               const Ref<IHierarchicalBase>& pFindData, const Ref<ITopSizeList>& pTopSizeList,
                               bool pTopCheckForDuplicates)
 {

@@ -1,12 +1,12 @@
-// The scan engine's part that the size tree calls itself: adding one enumerated file to a
-// folder level's accumulator (a refresh re-sums a level the way a scan job does). The
-// scan jobs, their queues and threads belong to the scan roots above the size tree.
+// The per-file step that the size tree shares with the scan engine: adding one enumerated
+// file to a folder level's accumulator (a refresh re-sums a level the way a scan job
+// does). The scan engine, its jobs and threads live above the size tree (scanning/).
 #pragma once
 
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 
-class TScanEngine
+class TScanLevel
 {
 public:
   // Adds the file pFindData to pFolderData (a free-standing node): the sizes of

@@ -6,7 +6,7 @@
 
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.SizeData.h"
-#include "sizetree/Korvalin.ScanEngine.h"
+#include "sizetree/Korvalin.ScanLevel.h"
 #include "tests/sizetree/FolderTestSupport.h"
 
 #include <QHash>
@@ -123,7 +123,7 @@ public:
         lSub->ChangeFolderStatesInterlocked({fsScanning}, {});
         lSubFolders.append(lSub);
       } else if (IsIncludedWithSize(lItem, lSize, false)) {
-        TScanEngine::ProcessFile(lFiles, lSize, lItem, TopSizeList, false);
+        TScanLevel::ProcessFile(lFiles, lSize, lItem, TopSizeList, false);
         lHasFiles = true;
       }
     }

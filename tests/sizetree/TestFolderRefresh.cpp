@@ -1,7 +1,7 @@
 // Refresh of folder nodes after a scan: only differences reach the ancestors, new and
 // vanished children, the "[Files]" node coming and going, one re-read for quick repeated
 // refreshes, exact names, vanished folders; and the scan engine's adding of one file.
-#include "sizetree/Korvalin.ScanEngine.h"
+#include "sizetree/Korvalin.ScanLevel.h"
 #include "tests/sizetree/FolderRefreshTestSupport.h"
 
 #include <chrono>
@@ -403,7 +403,7 @@ TEST(ScanEngine, ProcessFileAddsOneFileToALevelAccumulator)
   for (const Ref<TOwnedTestItem>& lItem : lItems) {
     const Ref<ISizeData> lSize = Make<TSizeData>();
     ASSERT_TRUE(lRoot->IsIncludedWithSize(lItem, lSize, false));
-    TScanEngine::ProcessFile(lLevel, lSize, lItem, lRoot->TopSizeList, true);
+    TScanLevel::ProcessFile(lLevel, lSize, lItem, lRoot->TopSizeList, true);
   }
 
   EXPECT_EQ(Value(lLevel, vt_Size), 125);

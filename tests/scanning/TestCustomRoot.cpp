@@ -1,0 +1,393 @@
+// The main module's scan root: paths and credentials, values and titles, the error list,
+// the progress estimate, and whole scans of generated trees compared with find.
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "scanning/Korvalin.Root.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ScanTest;
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// Replaces the settings snapshot for the life of the object.
+class TScopedSettings
+{
+public:
+  explicit TScopedSettings(const std::function<void(TModelSettings&)>& pChange)
+      : fOld(TModelSettings::Current())
+  {
+    auto lNew = std::make_shared<TModelSettings>(*fOld);
+    pChange(*lNew);
+    TModelSettings::SetCurrent(lNew);
+  }
+  ~TScopedSettings() { TModelSettings::SetCurrent(fOld); }
+
+private:
+  std::shared_ptr<const TModelSettings> fOld;
+};
+
+// An item with an error to report.
+Ref<IHierarchicalObject> ErrorItem(const Ref<TCustomRoot>& pRoot, const QString& pName)
+{
+  const Ref<IHierarchicalElement> lItem = pRoot->GetRootFolder()->GetSubFolder(pName, true, {htFolder});
+  Supports<IViewTypeSetter>(lItem)->SetValue(Own(vt_Error), QStringLiteral("Access is denied"));
+  return Ref<IHierarchicalObject>(lItem);
+}
+
+} // namespace
+
+// ---- paths ------------------------------------------------------------------------------------
+
+TEST(CustomRoot, CredentialsNeverReachThePathTitleOrTexts)
+{
+  struct TCase
+  {
+    const char* Path;
+    const char* Secret;
+  };
+  for (const TCase& lCase :
+       {TCase{"sftp://alice:s3cr3t@host.example/data", "s3cr3t"},
+        TCase{"https://bob:hunter2@dav.example/share/", "hunter2"}, TCase{"ftp://carol@files.example/pub", "carol"}}) {
+    SCOPED_TRACE(lCase.Path);
+    const Ref<TCustomRoot> lRoot = Make<TCustomRoot>(nullptr, nullptr, QString::fromLatin1(lCase.Path));
+    lRoot->ExcludeStates(rsInitializing);
+    for (const QString& lText :
+         {lRoot->GetPath(), lRoot->ToString(), lRoot->GetTitle(), lRoot->GetFormattedString(Own(vt_DisplayPath)),
+          lRoot->GetFormattedString(RootDisplayTitleColumn)}) {
+      EXPECT_FALSE(lText.contains(QString::fromLatin1(lCase.Secret))) << qPrintable(lText);
+      EXPECT_FALSE(lText.contains(QLatin1Char('@'))) << qPrintable(lText);
+    }
+  }
+}
+
+TEST(CustomRoot, UnixRootsTakeSlashesKeepNoCredentialsAndKnowTheTopOfAStore)
+{
+  const Ref<TCustomUnixRoot> lTop = Make<TCustomUnixRoot>(nullptr, nullptr, QStringLiteral("s3://key:secret@bucket/"));
+  EXPECT_TRUE(lTop->HasState(rsUnixPaths));
+  EXPECT_TRUE(lTop->HasState(rsDriveRoot));
+  EXPECT_EQ(lTop->GetPathDelimiter(), QLatin1Char('/'));
+  EXPECT_FALSE(lTop->GetPath().contains(QStringLiteral("secret")));
+
+  const Ref<TCustomUnixRoot> lFolder = Make<TCustomUnixRoot>(nullptr, nullptr, QStringLiteral("s3://bucket/photos"));
+  EXPECT_FALSE(lFolder->HasState(rsDriveRoot));
+  EXPECT_FALSE(lFolder->GetPathComparer()->Equals(QStringLiteral("s3://bucket/A"), QStringLiteral("s3://bucket/a")));
+}
+
+TEST(CustomRoot, AWildcardPathKeepsItsPatternAndFiltersTheScan)
+{
+  const Ref<TCustomRoot> lRoot = Make<TCustomRoot>(nullptr, nullptr, QStringLiteral("/data/*.doc"));
+  EXPECT_EQ(lRoot->GetPathWithWildcards(), QStringLiteral("/data/*.doc"));
+  EXPECT_FALSE(lRoot->GetPath().contains(QLatin1Char('*')));
+  EXPECT_EQ(lRoot->ToString(), QStringLiteral("/data/*.doc"));
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_DisplayPath)), QStringLiteral("/data/*.doc"));
+  // The pattern goes into the filter with the delimiter and "*" appended.
+  EXPECT_TRUE(lRoot->GetFormattedString(RootExpressionXmlColumn).contains(QStringLiteral("/data/*.doc/*")));
+  EXPECT_FALSE(lRoot->GetIncludesEveryFile());
+
+  const Ref<TCustomRoot> lPlain = Make<TCustomRoot>(nullptr, nullptr, QStringLiteral("/data"));
+  EXPECT_TRUE(lPlain->GetPathWithWildcards().isEmpty());
+  EXPECT_EQ(lPlain->ToString(), QStringLiteral("/data"));
+}
+
+// ---- values, titles, properties --------------------------------------------------------------
+
+TEST(CustomRoot, WhileInitializingEveryRootValueIsZero)
+{
+  const Ref<TCustomRoot> lRoot = Make<TCustomRoot>(nullptr, nullptr, QStringLiteral("/data"));
+  lRoot->HandleError(ErrorItem(lRoot, QStringLiteral("locked")));
+  ASSERT_TRUE(lRoot->HasState(rsInitializing));
+  for (const TShellColumnId& lColumn :
+       {RootProgressColumn, RootFilesSeenColumn, RootErrorCountColumn, RootExcludedObjectsColumn, RootStateColumn})
+    EXPECT_EQ(lRoot->GetPlainValue(lColumn), 0);
+  lRoot->ExcludeStates(rsInitializing);
+  EXPECT_EQ(lRoot->GetPlainValue(RootErrorCountColumn), 1);
+  EXPECT_EQ(lRoot->GetPlainValue(RootStateColumn), int64_t(lRoot->GetState()));
+  EXPECT_EQ(lRoot->GetPlainValue(RootProgressColumn), -1); // nothing runs
+}
+
+TEST(CustomRoot, ARenameReplacesTheRootPathAndSurvivesChangesOfTheRootFolder)
+{
+  const Ref<TCustomRoot> lRoot = Make<TCustomRoot>(nullptr, nullptr, QStringLiteral("/srv/backup"));
+  EXPECT_TRUE(lRoot->CanRename());
+  lRoot->Rename(QStringLiteral("Copy of %rootpath% and %ROOTPATH%"));
+  EXPECT_EQ(lRoot->GetTitle(), QStringLiteral("Copy of /srv/backup and /srv/backup"));
+  lRoot->Notify(Ref<IHierarchicalObject>(lRoot->GetRootFolder()), tvoChanged);
+  EXPECT_EQ(lRoot->GetTitle(), QStringLiteral("Copy of /srv/backup and /srv/backup"));
+
+  // Without a rename a change of the root folder drops the stored title.
+  const Ref<TCustomRoot> lOther = Make<TCustomRoot>(nullptr, nullptr, QStringLiteral("/srv/other"));
+  lOther->SetTitle(QStringLiteral("stale"));
+  lOther->Notify(Ref<IHierarchicalObject>(lOther->GetRootFolder()), tvoChanged);
+  EXPECT_NE(lOther->GetTitle(), QStringLiteral("stale"));
+}
+
+TEST(CustomRoot, TheDisplayTitleNamesTheFilteredExtension)
+{
+  const TScopedSettings lSettings([](TModelSettings& pSettings) {
+    pSettings.FilteredViewType = TShellColumnId(THierarchicalComparer::ExtensionsFilterFormatId, 1);
+  });
+  const Ref<TCustomRoot> lRoot = Make<TCustomRoot>(nullptr, nullptr, QStringLiteral("/data"));
+  lRoot->SetRootProperty(QStringLiteral("doextensionsstatistics"), QStringLiteral("True"));
+  EXPECT_TRUE(lRoot->GetDoExtensionsStatistics());
+  EXPECT_TRUE(lRoot->GetFormattedString(RootDisplayTitleColumn).startsWith(QStringLiteral("File Extension: ")));
+  lRoot->SetRootProperty(QStringLiteral("DoExtensionsStatistics"), QStringLiteral("false"));
+  EXPECT_TRUE(lRoot->GetFormattedString(RootDisplayTitleColumn).isEmpty());
+}
+
+TEST(CustomRoot, RootPropertiesFallBackToTheCurrentValueAndSetValueKeepsAnUnchangedTree)
+{
+  const Ref<TCustomRoot> lRoot = Make<TCustomRoot>(nullptr, nullptr, QStringLiteral("/data"));
+  lRoot->SetRootProperty(QStringLiteral("IsPreviousState"), QStringLiteral("perhaps"));
+  EXPECT_FALSE(lRoot->HasState(rsPreviousState));
+  lRoot->SetRootProperty(QStringLiteral("ISPREVIOUSSTATE"), QStringLiteral("1"));
+  EXPECT_TRUE(lRoot->HasState(rsPreviousState));
+  EXPECT_TRUE(lRoot->HasState(rsScanning));
+  EXPECT_FALSE(lRoot->HasState(rsModifiable));
+  EXPECT_NE(Supports<ITopSizeList>(lRoot), nullptr);
+  lRoot->SetRootProperty(QStringLiteral("Root"), QString());
+  EXPECT_FALSE(lRoot->HasState(rsScanning));
+
+  const Ref<IHierarchicalElement> lBefore = lRoot->GetRootFolder();
+  lRoot->SetValue(RootFileAgesDateTypeColumn, int(lRoot->GetFileAgesDateType()));
+  EXPECT_EQ(lRoot->GetRootFolder(), lBefore);
+  lRoot->SetValue(RootFileAgesDateTypeColumn, int(dtCreation));
+  EXPECT_NE(lRoot->GetRootFolder(), lBefore);
+  EXPECT_EQ(lRoot->GetFileAgesDateType(), dtCreation);
+  lRoot->SetValue(RootExcludedObjectsColumn, 17);
+  EXPECT_EQ(lRoot->ExcludedObjects(), 17);
+  lRoot->Dispose();
+}
+
+// ---- errors -----------------------------------------------------------------------------------
+
+TEST(CustomRoot, AnErrorItemIsListedOnceAndLeavesWithItsRemoval)
+{
+  const Ref<TCustomRoot> lRoot = Make<TCustomRoot>(nullptr, nullptr, QStringLiteral("/data"));
+  lRoot->ExcludeStates(rsInitializing);
+  const Ref<IHierarchicalObject> lItem = ErrorItem(lRoot, QStringLiteral("locked"));
+  lRoot->ReportError(lItem);
+  lRoot->HandleError(lItem);
+  EXPECT_EQ(lRoot->ErrorCount(), 1);
+  EXPECT_EQ(lRoot->GetPlainValue(RootErrorCountColumn), 1);
+  EXPECT_TRUE(lRoot->GetFormattedString(Own(vt_Error)).endsWith(QStringLiteral(": Access is denied")));
+
+  // Not while the root shows a stored state.
+  lRoot->IncludeStates(rsPreviousState);
+  lRoot->HandleError(ErrorItem(lRoot, QStringLiteral("other")));
+  EXPECT_EQ(lRoot->ErrorCount(), 1);
+  lRoot->ExcludeStates(rsPreviousState);
+
+  lRoot->Notify(lItem, tvoRemove);
+  EXPECT_EQ(lRoot->ErrorCount(), 0);
+  const Ref<IEnumerator<Ref<IHierarchicalObject>>> lErrors = lRoot->GetErrors()->GetEnumerator();
+  EXPECT_FALSE(lErrors->MoveNext());
+  lRoot->Dispose();
+}
+
+// ---- progress ---------------------------------------------------------------------------------
+
+TEST(ScanProgress, TheEstimateAveragesFolderAndFileShares)
+{
+  struct TCase
+  {
+    int64_t Files, Previous;
+    int Folders, Finished;
+    int64_t Elapsed, Expected;
+  };
+  const TCase lCases[] = {
+      {500, 1000, 4, 2, 5000, 500000},   // 50 % and 50 %
+      {500, 1000, 4, 1, 5000, 380000},   // (50 + 25) / 2 = 37.5: halves go to the even neighbour
+      {500, 1000, 8, 3, 5000, 440000},   // 37.5 % rounds to 38, then (50 + 38) / 2
+      {3000, 1000, 4, 4, 5000, 1000000}, // the file share stops at 100 %
+      {3000, 1000, 0, 0, 5000, 1000000}, // no top-level folders: the file share alone
+      {500, 0, 4, 3, 5000, 750000},      // no previous scan: the folder share alone
+      {500, 0, 0, 0, 5000, 0},           // neither
+      {19, 100, 4, 4, 5000, 0},          // too few files yet
+      {500, 1000, 4, 2, 2499, 0},        // too early
+      {500, 1000, 4, 2, 2500, 500000},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(testing::Message() << lCase.Files << " of " << lCase.Previous << ", " << lCase.Finished << " of "
+                                    << lCase.Folders << ", " << lCase.Elapsed << " ms");
+    EXPECT_EQ(TScanProgress::Estimate(lCase.Files, lCase.Previous, lCase.Folders, lCase.Finished, lCase.Elapsed),
+              lCase.Expected);
+  }
+}
+
+TEST(ScanProgress, TheFinishedCountNeverGoesDown)
+{
+  TScanProgress lProgress;
+  lProgress.RaiseFinishedFolders(3);
+  lProgress.RaiseFinishedFolders(2);
+  EXPECT_EQ(lProgress.LastFinishedFolders(), 3);
+  lProgress.Reset();
+  EXPECT_EQ(lProgress.LastFinishedFolders(), 0);
+}
+
+// ---- whole scans ------------------------------------------------------------------------------
+
+class CustomRootScan : public testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    sTree = new TTree({QStringLiteral("--files"), QStringLiteral("600"), QStringLiteral("--dirs"), QStringLiteral("60"),
+                       QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--dense"),
+                       QStringLiteral("--hostile")});
+    if (sTree->Valid()) {
+      // A link into the tree and a dangling one: links count as files and are not followed.
+      const QByteArray lRoot = EncodeFileName(sTree->Path());
+      [[maybe_unused]] const int lInto = ::symlink((lRoot + "/d00000").constData(), (lRoot + "/link-in").constData());
+      [[maybe_unused]] const int lGone = ::symlink("/nonexistent/target", (lRoot + "/link-gone").constData());
+    }
+  }
+  static void TearDownTestSuite()
+  {
+    delete sTree;
+    sTree = nullptr;
+  }
+  void SetUp() override
+  {
+    if (!sTree || !sTree->Valid())
+      GTEST_SKIP() << "python3 or the tree builder (make-tree) is missing, or the tree could not be built";
+  }
+  static TTree* sTree;
+};
+
+TTree* CustomRootScan::sTree = nullptr;
+
+TEST_F(CustomRootScan, TheRootTotalsEqualACountMadeWithFind)
+{
+  TFindTotals lFind;
+  ASSERT_TRUE(CountWithFind(sTree->Path(), lFind));
+  ASSERT_GT(lFind.Files, 600);
+
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(sTree->Path());
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+  ASSERT_NE(lFolder, nullptr);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), lFind.Files);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), lFind.Size);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Allocated)), lFind.Allocated);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Folders)), lFind.Folders);
+  EXPECT_EQ(lRoot->TotalFilesFound(), lFind.Files);
+  EXPECT_EQ(lRoot->LastScanNumberOfFiles(), lFind.Files);
+  EXPECT_TRUE(lRoot->HasState(rsScanFinished));
+  EXPECT_FALSE(lRoot->HasState(rsScanning | rsInitializing));
+  EXPECT_TRUE(lFolder->GetFolderState().Contains(fsSubFolderScanningFinished));
+  EXPECT_EQ(lRoot->GetPlainValue(RootProgressColumn), -1);
+  EXPECT_NE(lRoot->GetLatestPlausibleItemDate().Date, 0u);
+
+  // A second scan of the same root counts the same.
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lFind.Files);
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Allocated)), lFind.Allocated);
+  lRoot->Dispose();
+}
+
+TEST_F(CustomRootScan, ProgressCountsTopLevelFoldersAndComparesFilesWithThePreviousScan)
+{
+  const QString lPath = sTree->Scratch() + QStringLiteral("/progress");
+  for (const char* lName : {"", "/a", "/b", "/c", "/d"})
+    ASSERT_EQ(::mkdir(EncodeFileName(lPath + QString::fromLatin1(lName)).constData(), 0755), 0);
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(lPath);
+  lRoot->InitProgressMax();
+  EXPECT_EQ(lRoot->NumFolders(), 4);
+
+  // A scan under way with a fixed clock: 500 files seen of 1000 last time, no folder done.
+  lRoot->PreviousFiles = 1000;
+  lRoot->SetValue(RootScanTimeColumn, qint64(TQivFileTime::Now().Date));
+  lRoot->IncludeStates(rsScanning);
+  lRoot->AddFilesSeen(19);
+  EXPECT_FALSE(lRoot->HasState(rsInitializing)); // the first file ends the start
+  lRoot->Now = lRoot->GetScanTimeStamp().Date + 5000 * TQivFileTime::TicksPerMilliSecond;
+  EXPECT_EQ(lRoot->GetProgress(), 0); // fewer than 20 files
+  lRoot->AddFilesSeen(481);
+  EXPECT_EQ(lRoot->GetProgress(), 250000); // (50 % + 0 %) / 2
+  EXPECT_EQ(lRoot->GetPlainValue(RootProgressColumn), 250000);
+  EXPECT_EQ(lRoot->GetPlainValue(RootFilesSeenColumn), 500);
+  lRoot->Now = lRoot->GetScanTimeStamp().Date + 2499 * TQivFileTime::TicksPerMilliSecond;
+  EXPECT_EQ(lRoot->GetProgress(), 0); // too early
+  lRoot->ExcludeStates(rsScanning);
+  EXPECT_EQ(lRoot->GetProgress(), -1);
+  lRoot->Dispose();
+}
+
+TEST_F(CustomRootScan, APausedScanWaitsAndGoesOnWhenResumed)
+{
+  TFindTotals lFind;
+  ASSERT_TRUE(CountWithFind(sTree->Path(), lFind));
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(sTree->Path());
+  EXPECT_FALSE(lRoot->GetPaused()); // no engine yet
+  lRoot->Scan();
+  lRoot->SetPaused(true);
+  EXPECT_TRUE(lRoot->GetPaused());
+  lRoot->SetPaused(false);
+  EXPECT_FALSE(lRoot->GetPaused());
+  ASSERT_TRUE(lRoot->WaitForFinishedScans(1));
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lFind.Files);
+  lRoot->Dispose();
+}
+
+TEST_F(CustomRootScan, AStoppedScanFinishesWithoutACountForTheNextEstimate)
+{
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(sTree->Path());
+  lRoot->Scan();
+  lRoot->SetPaused(true);
+  lRoot->Terminate();
+  EXPECT_TRUE(lRoot->HasState(rsTerminated));
+  EXPECT_TRUE(lRoot->IsCancellationRequested());
+  ASSERT_TRUE(lRoot->WaitForFinishedScans(1));
+  EXPECT_EQ(lRoot->LastScanNumberOfFiles(), NoPlainValue);
+  EXPECT_FALSE(lRoot->HasState(rsScanning));
+
+  // The next scan runs to the end again.
+  TFindTotals lFind;
+  ASSERT_TRUE(CountWithFind(sTree->Path(), lFind));
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_FALSE(lRoot->HasState(rsTerminated));
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lFind.Files);
+  lRoot->Dispose();
+}
+
+TEST_F(CustomRootScan, AMissingPathLeavesItsErrorOnTheRootAndStartsNothing)
+{
+  const QString lMissing = sTree->Scratch() + QStringLiteral("/does-not-exist");
+  for (const bool lWithEnumerator : {true, false}) {
+    SCOPED_TRACE(lWithEnumerator);
+    const Ref<TScanRoot> lRoot = TScanRoot::Create(lMissing, lWithEnumerator);
+    lRoot->Scan();
+    const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+    ASSERT_NE(lFolder, nullptr);
+    EXPECT_FALSE(lFolder->GetFormattedString(Own(vt_Error)).isEmpty());
+    EXPECT_NE(lFolder->GetPlainValue(Own(vt_ErrorCode)), 0);
+    EXPECT_FALSE(lRoot->GetFormattedString(Own(vt_Error)).isEmpty());
+    EXPECT_FALSE(lRoot->HasState(rsScanning | rsInitializing | rsModifiable));
+    EXPECT_EQ(lRoot->FinishedScans(), 0);
+    lRoot->Dispose();
+  }
+}
+
+TEST_F(CustomRootScan, AFilterCountsTheExcludedFilesAndKeepsTheRest)
+{
+  const QString lPattern = sTree->Path() + QStringLiteral("/*.txt");
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(lPattern, false);
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  QByteArray lTxt;
+  ASSERT_EQ(RunTool(QStringLiteral("find"),
+                    {sTree->Path(), QStringLiteral("!"), QStringLiteral("-type"), QStringLiteral("d"),
+                     QStringLiteral("-name"), QStringLiteral("*.txt"), QStringLiteral("-printf"), QStringLiteral("x")},
+                    &lTxt),
+            0);
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lTxt.size());
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)) + lRoot->ExcludedObjects(), lRoot->TotalFilesFound());
+  lRoot->Dispose();
+}
