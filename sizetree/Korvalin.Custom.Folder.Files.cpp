@@ -8,6 +8,7 @@
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -125,15 +126,13 @@ Ref<IFolderDataFuture> TCustomFolderData::CheckFillFiles(const TRecursionLevel& 
 
 void TCustomFolderData::FillFiles()
 {
-  if (GetFolderState().Contains(fsRemoving))
-    return;
-  while (!ChangeFolderStatesInterlocked({fsUpdatePending}, {}))
+  while (!TryClaimUpdate()) {
+    if (GetFolderState().Contains(fsRemoving))
+      return;
     std::this_thread::sleep_for(cFillClaimStep);
-  struct TClaim
-  {
-    TCustomFolderData* Folder;
-    ~TClaim() { Folder->ChangeFolderStatesInterlocked({}, {fsUpdatePending}); }
-  } lClaim{this};
+  }
+  Ref<IFolderData> lSelfData(this);
+  std::optional<TUpdateClaimScope> lClaim(std::in_place, *this);
   if (SubItems())
     return; // a fill or refresh that ran meanwhile already made the children
   IKorvalinRoot* lRoot = KorvalinRoot();
@@ -167,7 +166,9 @@ void TCustomFolderData::FillFiles()
     const TFolderStates lState = GetFolderState();
     if (lError.ErrorCode == cPathNotFound && !lState.Contains(fsIsRoot) && !lState.Contains(fsIsXMLImport) &&
         !lState.Contains(fsIsDummyForComparison)) {
-      // The folder vanished.
+      // The folder vanished. The claim goes first: the parent's removal waits for the
+      // claims of the nodes it takes along.
+      lClaim.reset();
       Ref<IFolderData> lParent = GetParentFolder();
       if (GetHierarchicalObjectType() == htFileCollection && lParent)
         lParent->Remove(true);

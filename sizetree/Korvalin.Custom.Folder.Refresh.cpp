@@ -13,7 +13,11 @@
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.ScanLevel.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,7 +71,58 @@ private:
   bool fRan = false;
 };
 
+// The folders whose update claim the running thread holds (nested: a folder's re-read
+// refreshes its "[Files]" node inside).
+thread_local std::vector<const TCustomFolderData*> tHeldClaims;
+
+constexpr auto cClaimWaitStep = std::chrono::milliseconds(5);
+
 } // namespace
+
+// ---- the update claim --------------------------------------------------------------------------
+
+bool TCustomFolderData::TryClaimUpdate()
+{
+  for (;;) {
+    const TFolderStates lState = GetFolderState();
+    if (lState.Contains(fsUpdatePending) || lState.Contains(fsRemoving))
+      return false;
+    // The include fails only when another thread changed the word meanwhile: look again.
+    if (ChangeFolderStatesInterlocked({fsUpdatePending}, {})) {
+      if (!GetFolderState().Contains(fsRemoving))
+        return true;
+      // Remove started in between: it waits for this claim, so give it back.
+      ChangeFolderStatesInterlocked({}, {fsUpdatePending});
+      return false;
+    }
+  }
+}
+
+bool TCustomFolderData::HoldsUpdateClaim() const
+{
+  return std::find(tHeldClaims.begin(), tHeldClaims.end(), this) != tHeldClaims.end();
+}
+
+bool TCustomFolderData::WaitForUpdateClaim()
+{
+  if (HoldsUpdateClaim())
+    return false;
+  while (!ChangeFolderStatesInterlocked({fsUpdatePending}, {}))
+    std::this_thread::sleep_for(cClaimWaitStep);
+  return true;
+}
+
+TCustomFolderData::TUpdateClaimScope::TUpdateClaimScope(TCustomFolderData& pFolder)
+    : fFolder(pFolder)
+{
+  tHeldClaims.push_back(&fFolder);
+}
+
+TCustomFolderData::TUpdateClaimScope::~TUpdateClaimScope()
+{
+  tHeldClaims.erase(std::find(tHeldClaims.begin(), tHeldClaims.end(), &fFolder));
+  fFolder.ChangeFolderStatesInterlocked({}, {fsUpdatePending});
+}
 
 void* TCustomFolderData::QueryRefreshable(const TInterfaceQuery& pQuery) noexcept
 {
@@ -101,8 +156,8 @@ void TCustomFolderData::Refresh(bool pRecursive)
     return;
   }
   if (!pRecursive || lType != htFolder) {
-    if (!ChangeFolderStatesInterlocked({fsUpdatePending}, {}))
-      return; // a re-read of this folder is already pending
+    if (!TryClaimUpdate())
+      return; // a re-read of this folder is already pending, or the folder goes
     if (!IsMainThread()) {
       RefreshNonRecursive();
       return;
@@ -153,13 +208,9 @@ void TCustomFolderData::Reset()
 
 void TCustomFolderData::RefreshNonRecursive()
 {
-  // fsUpdatePending goes when the re-read ends, however it ends.
-  struct TClaim
-  {
-    TCustomFolderData* Folder;
-    ~TClaim() { Folder->ChangeFolderStatesInterlocked({}, {fsUpdatePending}); }
-  } lClaim{this};
+  // The claim goes when the re-read ends, however it ends (the node lives that long).
   Ref<IFolderData> lSelf(this);
+  const TUpdateClaimScope lClaim(*this);
 
   // The "[Files]" node re-reads the files itself.
   bool lFilesTakenOver = false;

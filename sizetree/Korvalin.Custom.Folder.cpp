@@ -1353,11 +1353,23 @@ void TCustomFolderData::Remove(bool pUpdateParent)
   IHierarchicalRoot* lRoot = RootPointer();
   if (!lRoot)
     return;
+  Ref<IFolderData> lSelf(this);
   if (ChangeFolderStatesInterlocked({fsRemoving}, {}))
     CancelPendingScans(true);
+  // A re-read of this folder's level (or of its "[Files]" node) that already runs ends
+  // first: the sizes it applies are then part of what leaves with the folder, instead of
+  // being taken from the ancestors a second time. No new one starts once fsRemoving is set.
+  std::optional<TUpdateClaimScope> lClaim;
+  if (WaitForUpdateClaim())
+    lClaim.emplace(*this);
+  const Ref<IFolderData> lFilesNode = GetFilesNode();
+  if (TCustomFolderData* lFiles = AsFolderNode(lFilesNode.get())) {
+    lFiles->ChangeFolderStatesInterlocked({fsRemoving}, {});
+    if (lFiles->WaitForUpdateClaim())
+      lFiles->ChangeFolderStatesInterlocked({}, {fsUpdatePending}); // only waited for its end
+  }
   if (!ChangeFolderStatesInterlocked({fsDisposed}, {}))
     return;
-  Ref<IFolderData> lSelf(this);
   Ref<IFolderData> lParent = GetParentFolder();
   // Only nodes of the tree are announced: a free-standing accumulator or copy (a level
   // being summed, a difference being applied) was never shown.

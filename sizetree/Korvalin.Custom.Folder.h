@@ -133,11 +133,36 @@ public:
   // pItem's date when the node counts file ages.
   void AddFileSizes(const Ref<IBasicSizeData>& pSizes, const Ref<IHierarchicalBase>& pItem);
 
+  // ---- the update claim (fsUpdatePending) ----
+  // One re-read or fill of the folder's level at a time, and Remove waits for the one that
+  // runs, so that what it applies to the totals leaves with the folder and is never
+  // subtracted twice. TryClaimUpdate sets fsUpdatePending; it fails while the claim is
+  // taken or the folder is being removed (fsRemoving).
+  bool TryClaimUpdate();
+  // The claim, taken already, held by the calling thread while the scope runs and given
+  // back at its end. A Remove of the folder on the holding thread does not wait for it.
+  class TUpdateClaimScope
+  {
+  public:
+    explicit TUpdateClaimScope(TCustomFolderData& pFolder);
+    ~TUpdateClaimScope();
+    TUpdateClaimScope(const TUpdateClaimScope&) = delete;
+    TUpdateClaimScope& operator=(const TUpdateClaimScope&) = delete;
+
+  private:
+    TCustomFolderData& fFolder;
+  };
+
 private:
   // The file age of pItem (by its date) counted with the values of pValues.
   void AddFileAge(const Ref<IMetaDataFormatter>& pItem, const Ref<IMetaDataFormatter>& pValues);
   // The IRefreshable view of the folder.
   void* QueryRefreshable(const TInterfaceQuery& pQuery) noexcept;
+  // Whether the calling thread holds the update claim (inside a TUpdateClaimScope).
+  bool HoldsUpdateClaim() const;
+  // Takes the update claim for Remove, waiting while another thread holds it (fsRemoving
+  // need not be clear). False when the calling thread holds it already.
+  bool WaitForUpdateClaim();
 
 protected:
   bool RootHas(TRootStates pStates) const { return (RootState() & pStates) != 0; }
