@@ -140,6 +140,41 @@ TEST(HierarchicalDataConcurrency, NameReadWhileRenamedIsAlwaysOneWholeName)
   EXPECT_EQ(lName.ToString(), lNames[cRenames % 4]);
 }
 
+// A node's parent replaced and dropped on one thread while others walk up from the node:
+// a reader gets the parent whole, counted, and alive for as long as it holds it, or none.
+TEST(HierarchicalDataConcurrency, ParentReadWhileReplacedIsAliveOrAbsent)
+{
+  TModelSettingsScope lSettings;
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  constexpr int cChanges = 3000;
+  std::atomic<bool> lDone{false};
+  std::atomic<int> lBad{0};
+  RunTogether(cThreads, [&](int pThread) {
+    if (pThread == 0) {
+      for (int i = 0; i < cChanges; ++i) {
+        // The only reference to the new parent is the node's: replacing it frees the old.
+        Ref<TTestContainer> lParent = Make<TTestContainer>(lRoot, nullptr);
+        lParent->SetTestName(QStringLiteral("parent"));
+        lNode->SetTestParent(Ref<IHierarchicalElement>(lParent));
+        lParent.Reset();
+        if (i % 3 == 0)
+          lNode->ReleaseTestParent();
+      }
+      lDone.store(true, std::memory_order_release);
+      return;
+    }
+    while (!lDone.load(std::memory_order_acquire)) {
+      if (const Ref<IHierarchicalElement> lParent = lNode->GetParent())
+        if (lParent->GetObjectName() != QStringLiteral("parent"))
+          ++lBad;
+    }
+  });
+  EXPECT_EQ(lBad.load(), 0);
+  lNode->ReleaseTestParent();
+  EXPECT_FALSE(lNode->GetParent());
+}
+
 } // namespace
 
 // A free-standing item's full path is worked out by its first reader and kept: readers on
