@@ -443,10 +443,90 @@ void BM_LookUpInWideFolder(benchmark::State& pState)
   lFolder->Remove(false);
 }
 
+// A chain of pDepth folders below a new root folder (pTop); answers the deepest.
+Ref<IFolderData> FolderChain(TBenchRoot* pRoot, int pDepth, Ref<IFolderData>& pTop)
+{
+  pTop = Make<TFolderData>(pRoot);
+  Ref<IFolderData> lNode = pTop;
+  Ref<TBenchItem> lItem = Make<TBenchItem>();
+  lItem->Folder = true;
+  for (int lLevel = 0; lLevel < pDepth; ++lLevel) {
+    lItem->Name = QStringLiteral("level%1").arg(lLevel);
+    lNode = lNode->CreateSubItem(lItem);
+  }
+  return lNode;
+}
+
+constexpr int cChainDepth = 16;
+
+// Walks from a folder 16 levels deep up to its root folder through the parent references,
+// as the size and date updates of a scan do: from 1 and 8 threads, each in a chain of its
+// own (second argument 0) or all in one chain (1: the same parents, read at once).
+void BM_WalkUpParents(benchmark::State& pState)
+{
+  static const Ref<TBenchRoot> sRoot = Make<TBenchRoot>(false, false);
+  static std::mutex sSharedLock;
+  static Ref<IFolderData> sSharedTop;
+  static Ref<IFolderData> sSharedLeaf;
+  Ref<IFolderData> lTop;
+  Ref<IFolderData> lLeaf;
+  if (pState.range(0) != 0) {
+    std::lock_guard lGuard(sSharedLock);
+    if (!sSharedLeaf)
+      sSharedLeaf = FolderChain(sRoot.get(), cChainDepth, sSharedTop);
+    lLeaf = sSharedLeaf;
+  } else {
+    lLeaf = FolderChain(sRoot.get(), cChainDepth, lTop);
+  }
+  const Ref<IHierarchicalElement> lStart(lLeaf.get());
+  for (auto _ : pState) {
+    Ref<IHierarchicalElement> lNode = lStart;
+    int lLevels = 0;
+    while (Ref<IHierarchicalElement> lParent = lNode->GetParent()) {
+      lNode = std::move(lParent);
+      ++lLevels;
+    }
+    if (lLevels != cChainDepth)
+      pState.SkipWithError("the walk did not reach the top");
+    benchmark::DoNotOptimize(lLevels);
+  }
+  pState.SetItemsProcessed(pState.iterations() * cChainDepth);
+  lLeaf.Reset();
+  if (lTop)
+    lTop->Remove(false);
+}
+
+// The names of 10,000 nodes read as text and compared with bytes (what a view and a
+// refresh ask of every node).
+void BM_ReadNodeNames(benchmark::State& pState)
+{
+  Ref<TBenchRoot> lRoot = Make<TBenchRoot>(false, false);
+  Ref<IFolderData> lFolder = WideFolder(lRoot.get(), 10000);
+  std::vector<Ref<IFolderData>> lChildren;
+  Ref<IFolderDataList> lList = lFolder->GetSubFolders();
+  for (int lIndex = 0; lIndex < lList->GetCount(); ++lIndex)
+    lChildren.push_back(lList->GetItem(lIndex));
+  for (auto _ : pState) {
+    int64_t lMatches = 0;
+    for (const Ref<IFolderData>& lChild : lChildren) {
+      const QString lName = lChild->GetObjectName();
+      lMatches += lChild->HasNameBytes(std::string_view("c00042")) ? 1 : 0;
+      benchmark::DoNotOptimize(lName.size());
+    }
+    if (lMatches != 1)
+      pState.SkipWithError("the name comparison failed");
+  }
+  pState.SetItemsProcessed(pState.iterations() * int64_t(lChildren.size()));
+  lChildren.clear();
+  lFolder->Remove(false);
+}
+
 } // namespace
 
 BENCHMARK(BM_EnumerateWideFolder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookUpInWideFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNodeNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkUpParents)->Arg(0)->Arg(1)->Threads(1)->Threads(8)->UseRealTime();
 
 // Arguments: threads, extension and owner statistics on, the seven file-age intervals on.
 BENCHMARK(BM_BuildSizeTree)

@@ -97,7 +97,7 @@ void TBaseRoot::Dispose()
   fObservers->Dispose();
   ReleaseSlot(fRootOperations);
   ReleaseSlot(fRemoteStorageService);
-  fOwner = nullptr;
+  SetOwner(nullptr);
   SetParent(nullptr);
   Terminate();
 }
@@ -131,6 +131,19 @@ bool TBaseRoot::IncludeStates(TRootStates pStates) noexcept
 void TBaseRoot::ExcludeStates(TRootStates pStates) noexcept
 {
   fState.fetch_and(~pStates, std::memory_order_acq_rel);
+}
+
+Ref<IScanRoots> TBaseRoot::GetOwner() const
+{
+  std::lock_guard lLock(fParentLock);
+  return fOwner;
+}
+
+void TBaseRoot::SetOwner(const Ref<IScanRoots>& pOwner)
+{
+  Ref<IScanRoots> lOld;
+  std::lock_guard lLock(fParentLock);
+  lOld = std::exchange(fOwner, pOwner); // released after the lock
 }
 
 Ref<IHierarchicalRoot> TBaseRoot::GetParent()

@@ -11,9 +11,9 @@
 //
 // Threads: the state word is read at any time from any thread; single bits change with
 // IncludeStates/ExcludeStates (compare-and-swap loops), SetState and Terminate store the
-// whole word. The title is guarded by its own lock; the remote storage service and the root
-// operations are published once by compare-and-swap. Notify runs the observers with no lock
-// held.
+// whole word. The owner and the parent are guarded by the parent lock (scan threads ask
+// for the owner while the root is disposed). The title is guarded by its own lock; the remote storage service and the
+// root operations are published once by compare-and-swap. Notify runs the observers with no lock held.
 #pragma once
 
 #include "core/containers/Qiv.Generics.HashSet.h"
@@ -100,7 +100,8 @@ public:
   // Asked of an enumerator of the root once; the first service found is kept.
   Ref<IRemoteStorageService> GetRemoteStorageService() override;
   Ref<IHierarchicalEnumerator> GetRootEnumerator() const { return fRootEnumerator; }
-  Ref<IScanRoots> GetOwner() const { return fOwner; }
+  // The list that owns the root; nil when none, and after Dispose. Any thread.
+  Ref<IScanRoots> GetOwner() const;
 
   // ---- cancellation
   // Cancels the scan and stores rsTerminated.
@@ -135,7 +136,7 @@ protected:
 
   void SetMetaDataSupplier(const Ref<IMetaDataSupplier>& pSupplier) { fMetaDataSupplier = pSupplier; }
   void SetRootEnumerator(const Ref<IHierarchicalEnumerator>& pEnumerator) { fRootEnumerator = pEnumerator; }
-  void SetOwner(const Ref<IScanRoots>& pOwner) { fOwner = pOwner; }
+  void SetOwner(const Ref<IScanRoots>& pOwner);
   void SetPath(const QString& pPath) { fPath = PathWithoutCredentials(pPath); }
   void SetPathDelimiter(QChar pDelimiter) { fPathDelimiter = pDelimiter; }
   QChar PathDelimiter() const { return fPathDelimiter; }
@@ -160,8 +161,8 @@ private:
   std::atomic<TRootStates> fState{rsNewRoot};
   std::atomic<int64_t> fScanTimeStamp{0};
   Ref<THierarchicalObjectObservable> fObservers;
-  Ref<IScanRoots> fOwner;
+  Ref<IScanRoots> fOwner; // under fParentLock
   Ref<IHierarchicalEnumerator> fRootEnumerator;
-  std::mutex fParentLock;
+  mutable std::mutex fParentLock;
   Ref<IHierarchicalRoot> fParent; // under fParentLock
 };

@@ -8,6 +8,9 @@
 #include "model/Qiv.SizeData.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
+#include <cstdint>
+#include <mutex>
+
 namespace {
 
 constexpr TShellColumnId Own(TViewType pViewType) noexcept
@@ -125,9 +128,41 @@ void TBaseHierarchicalElement::SubSizes(const Ref<IMetaDataFormatter>& pFormatta
     AddToAllocatedField(SignedPlainValue(pFormattable, vt_Allocated, -1));
 }
 
+namespace {
+
+// The parent locks: a node's is picked by its address. Each on a cache line of its own,
+// so that walks up in different subtrees do not share one.
+struct alignas(64) TParentLock
+{
+  std::mutex Lock;
+};
+constexpr size_t cParentLockCount = 64;
+TParentLock gParentLocks[cParentLockCount];
+
+std::mutex& ParentLockOf(const void* pNode) noexcept
+{
+  // Nodes are heap blocks of more than 64 bytes: the low bits say little; a multiplicative
+  // hash spreads the rest over the set.
+  const auto lAddress = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pNode));
+  return gParentLocks[((lAddress >> 4) * 0x9E3779B97F4A7C15ull) >> 58].Lock;
+}
+static_assert(cParentLockCount == 64, "the hash takes the top 6 bits");
+
+} // namespace
+
 Ref<IHierarchicalElement> TBaseHierarchicalElement::GetParent()
 {
+  std::lock_guard lGuard(ParentLockOf(this));
   return fParentFolder;
+}
+
+Ref<IHierarchicalElement> TBaseHierarchicalElement::ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept
+{
+  {
+    std::lock_guard lGuard(ParentLockOf(this));
+    fParentFolder.Swap(pParent);
+  }
+  return pParent;
 }
 
 TFolderStates TBaseHierarchicalElement::GetFolderState()
@@ -142,7 +177,8 @@ bool TBaseHierarchicalElement::IsRoot()
 
 void TBaseHierarchicalElement::ReleaseParent() noexcept
 {
-  fParentFolder.Reset();
+  // The old parent goes after the lock: its last release may run any code.
+  Ref<IHierarchicalElement> lOld = ExchangeParent(nullptr);
 }
 
 QVariant TBaseHierarchicalElement::GetMetaDataFromSupplier(const TShellColumnId& pColumn)

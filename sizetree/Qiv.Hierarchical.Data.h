@@ -28,7 +28,9 @@
 // Threads: column queries come from the main thread and from scan, export and metadata
 // workers at once. The cache is made once (compare-and-swap from nil; a losing thread
 // drops its own); the folder-state word is read plainly and changed only by
-// ChangeFolderStatesInterlocked (compare-and-swap). Sizes and counts are relaxed atomics:
+// ChangeFolderStatesInterlocked (compare-and-swap). The parent reference is read and
+// replaced under a mutex chosen by the node's address from a small fixed set, so a walk up
+// from a node never meets a parent released under it. Sizes and counts are relaxed atomics:
 // AddSizes/SubSizes of one node come from one thread at a time (its folder serialises
 // them), and readers on other threads never see a torn value. Names, dates and attributes
 // are set by the node's owner (construction, Assign, scan) before other threads read them.
@@ -235,16 +237,13 @@ protected:
   // Drops the parent reference (breaks the parent/child cycle); for Dispose of the node
   // classes.
   void ReleaseParent() noexcept;
-  // Replaces the parent reference and answers the old one. The parent of a node changes
-  // only while no other thread walks up from it (a new node, an accumulator being
-  // attached, a node being moved by its folder's owner).
-  Ref<IHierarchicalElement> ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept
-  {
-    fParentFolder.Swap(pParent);
-    return pParent;
-  }
+  // Replaces the parent reference and answers the old one (released by the caller, after
+  // the parent lock). Any thread, also while others walk up from this node.
+  Ref<IHierarchicalElement> ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept;
 
 private:
+  // Read and changed under one of a few mutexes shared by address (a node stays small: no
+  // lock of its own); the lock is held only to copy or swap the pointer, never to call out.
   Ref<IHierarchicalElement> fParentFolder;
   std::atomic<uint16_t> fFolderState{0};
 };

@@ -54,7 +54,8 @@ void TWorkerThreadPool::FinalizeInstance()
     gGlobalPoolFinalized = true;
     lPool = gGlobalPool.exchange(nullptr, std::memory_order_acq_rel);
   }
-  delete lPool;
+  if (lPool)
+    lPool->FreeSelf();
 }
 
 // ---- TWorkerThreadPoolRefCounted ---------------------------------------------------------

@@ -59,8 +59,16 @@ bool TCustomThreadPool::IsOwnThread() const
   return lCurrent && lCurrent->ThreadPool() == this;
 }
 
+void TCustomThreadPool::ShutDownBeforeFree()
+{
+  // Called on the complete object: the virtual TerminateAllThreads and the hooks the
+  // ending threads call are those of the most derived class.
+  ShutDown([this] { TerminateAllThreads(true); });
+}
+
 void TCustomThreadPool::FreeSelf()
 {
+  ShutDownBeforeFree();
   delete this;
 }
 

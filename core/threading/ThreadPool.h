@@ -20,12 +20,15 @@
 //   ends as soon as the thread is asked to terminate. Abandoning a thread waits for its
 //   section to end and then takes the pool from it, so an abandoned thread never touches
 //   the pool again.
-// - Shutting down: every destructor of a class that overrides a hook of the pool calls
-//   ShutDown with its own (not virtually called) TerminateAllThreads: no new threads, every
-//   thread asked to end and waited for, those still running after MaxTimeUntilHardTerminate
-//   abandoned (never killed: logged, they free themselves when they end), the ending
-//   threads waited for and the OS threads joined. A pool is never destroyed on one of its
-//   own threads, except by FreeSelf on its last one.
+// - Shutting down: FreeSelf calls the virtual ShutDownBeforeFree before delete, so that
+//   the threads have ended while the complete object (its most derived hooks and fields)
+//   still exists: no new threads, every thread asked to end and waited for, those still
+//   running after MaxTimeUntilHardTerminate abandoned (never killed: logged, they free
+//   themselves when they end), the ending threads waited for and the OS threads joined.
+//   An owner that deletes a pool of a derived class calls ShutDownBeforeFree first. The
+//   destructors of the classes here still shut down with their own (not virtually called)
+//   TerminateAllThreads for pools deleted without it; the shut-down runs once per pool. A
+//   pool is never destroyed on one of its own threads, except by FreeSelf on its last one.
 // - Waits block on condition variables; only the hard-terminate time-out and the idle
 //   time-out are timed. A waiting main thread runs the main-thread calls that the ending
 //   thread asks for (OnThreadTerminated) as they arrive.
@@ -223,6 +226,12 @@ public:
   bool Terminated() const { return fTerminated.load(std::memory_order_acquire); }
   bool Destroying() const { return fDestroying.load(std::memory_order_acquire); }
 
+  // Stops the pool before it is freed: no new threads, every thread ended and joined (see
+  // ShutDown; the most derived TerminateAllThreads(true) runs). FreeSelf calls it before
+  // delete; a class whose threads need more to end overrides it and calls this one. Runs
+  // once; later calls do nothing.
+  virtual void ShutDownBeforeFree();
+
   // Set before threads are added. OnThreadTerminated runs on the main thread (the ending
   // thread waits; directly when no event loop exists), OnAllThreadsTerminated on the last
   // ending thread.
@@ -256,7 +265,8 @@ protected:
   void WaitForEndingThreads();
   // True on one of this pool's own threads.
   bool IsOwnThread() const;
-  // The one place where a pool frees itself (see the top of this file).
+  // The one place where a pool frees itself (see the top of this file): ShutDownBeforeFree,
+  // then delete.
   void FreeSelf();
   // Hands the pool to its threads: they are asked to end and the last one frees it; until
   // then it counts as a pending free (WaitForPendingFrees). Call on one of its threads.

@@ -16,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -178,36 +177,35 @@ protected:
   QString InHome(const char* pName) const { return fHome.path() + u'/' + S(pName); }
 
   // korvalin with pArguments, no display, folders inside the temporary home.
-  QProcessEnvironment Environment() const
+  TProgramOptions Options() const
   {
-    QProcessEnvironment lEnvironment = QProcessEnvironment::systemEnvironment();
+    TProgramOptions lOptions;
     for (const char* lName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVALIN_REGISTRY_ROOT"})
-      lEnvironment.remove(S(lName));
-    lEnvironment.insert(S("HOME"), fHome.path());
-    lEnvironment.insert(S("XDG_CONFIG_HOME"), InHome("config"));
-    lEnvironment.insert(S("XDG_DATA_HOME"), InHome("data"));
-    lEnvironment.insert(S("XDG_STATE_HOME"), InHome("state"));
-    lEnvironment.insert(S("XDG_CACHE_HOME"), InHome("cache"));
-    lEnvironment.insert(S("TMPDIR"), fHome.path());
-    return lEnvironment;
+      lOptions.Environment.emplace_back(QByteArray(lName), std::nullopt);
+    const auto lSet = [&lOptions](const char* pName, const QString& pValue) {
+      lOptions.Environment.emplace_back(QByteArray(pName), QFile::encodeName(pValue));
+    };
+    lSet("HOME", fHome.path());
+    lSet("XDG_CONFIG_HOME", InHome("config"));
+    lSet("XDG_DATA_HOME", InHome("data"));
+    lSet("XDG_STATE_HOME", InHome("state"));
+    lSet("XDG_CACHE_HOME", InHome("cache"));
+    lSet("TMPDIR", fHome.path());
+    lOptions.WorkingDirectory = fHome.path();
+    return lOptions;
   }
 
   TRun Run(const QStringList& pArguments) const
   {
-    QProcess lProcess;
-    lProcess.setProcessEnvironment(Environment());
-    lProcess.setWorkingDirectory(fHome.path());
-    lProcess.start(S(KORVALIN_EXECUTABLE), pArguments);
+    const TProgramRun lProgram = RunProgram(S(KORVALIN_EXECUTABLE), pArguments, Options()); // guard only
     TRun lRun;
-    if (!lProcess.waitForStarted(60000) || !lProcess.waitForFinished(120000)) { // guard only
-      lProcess.kill();
-      lProcess.waitForFinished();
-      ADD_FAILURE() << "korvalin did not end: " << pArguments.join(u' ').toStdString();
+    if (!lProgram.Started || lProgram.TimedOut) {
+      ADD_FAILURE() << "korvalin did not start or did not end: " << pArguments.join(u' ').toStdString();
       return lRun;
     }
-    lRun.ExitCode = lProcess.exitStatus() == QProcess::NormalExit ? lProcess.exitCode() : -2;
-    lRun.Output = lProcess.readAllStandardOutput();
-    lRun.Error = lProcess.readAllStandardError();
+    lRun.ExitCode = lProgram.ExitCode >= 0 ? lProgram.ExitCode : -2;
+    lRun.Output = lProgram.Output;
+    lRun.Error = lProgram.Errors;
     return lRun;
   }
 
@@ -225,9 +223,7 @@ protected:
     QList<QByteArray> lStrings{QByteArray(KORVALIN_EXECUTABLE)};
     for (const QString& lArgument : pArguments)
       lStrings.append(lArgument.toUtf8());
-    QList<QByteArray> lEnvironment;
-    for (const QString& lEntry : Environment().toStringList())
-      lEnvironment.append(lEntry.toUtf8());
+    std::vector<QByteArray> lEnvironment = ProgramEnvironment(Options());
     std::vector<char*> lArgv;
     std::vector<char*> lEnvp;
     for (QByteArray& lString : lStrings)

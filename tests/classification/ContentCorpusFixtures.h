@@ -7,10 +7,10 @@
 #pragma once
 
 #include "tests/platform/TestTextExtractionFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -35,25 +35,17 @@ inline TToolResult RunTool(const QString& pProgram, const QStringList& pArgument
                            const QString& pLocale = QStringLiteral("C.UTF-8"), const QByteArray& pInput = {})
 {
   TToolResult lResult;
-  QProcess lProcess;
-  QProcessEnvironment lEnvironment = QProcessEnvironment::systemEnvironment();
-  lEnvironment.insert(QStringLiteral("LC_ALL"), pLocale);
-  lProcess.setProcessEnvironment(lEnvironment);
-  lProcess.start(pProgram, pArguments);
-  if (!lProcess.waitForStarted(60000))
+  TProgramOptions lOptions;
+  lOptions.Environment = {{"LC_ALL", pLocale.toUtf8()}};
+  lOptions.Input = pInput;
+  lOptions.Timeout = std::chrono::seconds(120);
+  const TProgramRun lRun = RunProgram(pProgram, pArguments, lOptions);
+  lResult.Started = lRun.Started;
+  if (!lRun.Started || lRun.TimedOut)
     return lResult;
-  lResult.Started = true;
-  if (!pInput.isEmpty())
-    lProcess.write(pInput);
-  lProcess.closeWriteChannel();
-  if (!lProcess.waitForFinished(120000)) {
-    lProcess.kill();
-    lProcess.waitForFinished(10000);
-    return lResult;
-  }
-  lResult.ExitCode = lProcess.exitStatus() == QProcess::NormalExit ? lProcess.exitCode() : -1;
-  lResult.Output = lProcess.readAllStandardOutput();
-  lResult.Errors = lProcess.readAllStandardError();
+  lResult.ExitCode = lRun.ExitCode;
+  lResult.Output = lRun.Output;
+  lResult.Errors = lRun.Errors;
   return lResult;
 }
 

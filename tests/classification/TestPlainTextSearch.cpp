@@ -3,10 +3,10 @@
 // from their code point; items that are not regular files.
 #include "classification/content/Qiv.PlainTextSearch.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <future>
@@ -22,15 +22,10 @@ const QString cText =
 // Runs a command through the shell; its exit code.
 int Shell(const QString& pCommand)
 {
-  QProcess lProcess;
-  lProcess.setProcessEnvironment([] {
-    auto lEnv = QProcessEnvironment::systemEnvironment();
-    lEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return lEnv;
-  }());
-  lProcess.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), pCommand});
-  lProcess.waitForFinished(60000);
-  return lProcess.exitCode();
+  TProgramOptions lOptions;
+  lOptions.Environment = {{"LC_ALL", QByteArray("C.UTF-8")}};
+  lOptions.Timeout = std::chrono::seconds(60);
+  return RunProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), pCommand}, lOptions).ExitCode;
 }
 
 QString Quote(const QString& pText)

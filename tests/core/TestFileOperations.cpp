@@ -10,7 +10,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <climits>
 #include <vector>
@@ -512,19 +511,21 @@ TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
   if (!QFileInfo::exists(lMakeTree))
     GTEST_SKIP() << "the tree builder is missing: " << lMakeTree.toStdString();
   const QString lRoot = PathOf(QStringLiteral("tree"));
-  QProcess lMake;
-  lMake.start(lPython, {lMakeTree, lRoot, QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
-                        QStringLiteral("200"), QStringLiteral("--hostile")});
-  ASSERT_TRUE(lMake.waitForFinished(600000));
-  ASSERT_EQ(lMake.exitCode(), 0) << lMake.readAllStandardError().constData();
+  TProgramOptions lLong;
+  lLong.Timeout = std::chrono::seconds(600);
+  const TProgramRun lMake = RunProgram(lPython,
+                                       {lMakeTree, lRoot, QStringLiteral("--files"), QStringLiteral("2000"),
+                                        QStringLiteral("--dirs"), QStringLiteral("200"), QStringLiteral("--hostile")},
+                                       lLong);
+  ASSERT_TRUE(lMake.Started && !lMake.TimedOut);
+  ASSERT_EQ(lMake.ExitCode, 0) << lMake.Errors.constData();
 
   auto lFind = [&] {
-    QProcess lProcess;
-    lProcess.start(QStringLiteral("find"),
-                   {lRoot, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-print0")});
-    lProcess.waitForFinished(600000);
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("find"),
+                   {lRoot, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-print0")}, lLong);
     QStringList lFiles;
-    for (const QByteArray& lPath : lProcess.readAllStandardOutput().split('\0'))
+    for (const QByteArray& lPath : lRun.Output.split('\0'))
       if (!lPath.isEmpty())
         lFiles.append(DecodeFileName(lPath));
     lFiles.sort();
@@ -580,7 +581,7 @@ TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
   EXPECT_TRUE(lSawNewline);
   EXPECT_EQ(lFind(), lFiles);
   // QTemporaryDir cannot remove names that are not valid UTF-8.
-  QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), lRoot});
+  EXPECT_TRUE(RemoveTreeAt(EncodeFileName(lRoot)));
 }
 
 } // namespace

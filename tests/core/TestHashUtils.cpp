@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QProcess>
 
 namespace {
 
@@ -188,11 +187,10 @@ protected:
   // What the system's tool (md5sum, sha256sum) says about the file.
   static QString ToolDigest(const QString& pTool, const QString& pPath)
   {
-    QProcess lProcess;
-    lProcess.start(pTool, {pPath});
-    if (!lProcess.waitForFinished(120000) || lProcess.exitCode() != 0)
+    const TProgramRun lRun = RunProgram(pTool, {pPath});
+    if (!lRun.Succeeded())
       return QStringLiteral("<%1 failed>").arg(pTool);
-    return QString::fromLatin1(lProcess.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
+    return QString::fromLatin1(lRun.Output).section(QLatin1Char(' '), 0, 0);
   }
 };
 

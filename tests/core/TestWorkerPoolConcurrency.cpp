@@ -399,6 +399,50 @@ TEST(WorkerPool, PrivatePoolFromConfigAndReleaseOnItsOwnWorker)
   TWorkerThreadPoolRefCounted::WaitForPendingDestructions();
 }
 
+// A counted pool of a derived class whose last reference goes while its workers wait for
+// work: they end while the object is still whole, so every ending worker reaches the
+// derived class's hook (a worker ending during destruction would meet a half-destroyed
+// object and call the base's).
+TEST(WorkerPool, ReleasedDerivedPoolEndsItsWorkersBeforeItIsDestroyed)
+{
+  class TCountingPool : public TWorkerThreadPoolRefCounted
+  {
+  public:
+    TCountingPool(const TWorkerPoolConfig& pConfig, TCounter& pEnded)
+        : TWorkerThreadPoolRefCounted(pConfig)
+        , fEnded(pEnded)
+    {
+    }
+
+  protected:
+    void ThreadFinished(TQivThread* pThread) override
+    {
+      {
+        std::lock_guard lGuard(fLock);
+        fEndedIds.push_back(pThread->ThreadID()); // a field of this class
+      }
+      fEnded.Increment();
+      TWorkerThreadPoolRefCounted::ThreadFinished(pThread);
+    }
+
+  private:
+    TCounter& fEnded;
+    std::vector<int> fEndedIds;
+  };
+  TWorkerPoolConfig lConfig = TWorkerPoolConfig::Create();
+  lConfig.MinRunningThreads = 3;
+  lConfig.MaxRunningThreads = 3;
+  TCounter lEnded;
+  Ref<TCountingPool> lPool = Make<TCountingPool>(lConfig, lEnded);
+  TBlockedItems lItems;
+  lItems.Add(*lPool, 3);
+  ASSERT_TRUE(lItems.Started.WaitFor(3));
+  lItems.Finish(); // the workers now wait for more work
+  ASSERT_EQ(lPool->Count(), 3);
+  lPool.Reset(); // the last reference, on the main thread
+  EXPECT_EQ(lEnded.Value(), 3);
+}
+
 // Dispose ends threads and items but keeps the pool: later work starts new workers.
 TEST(WorkerPool, WorkAddedAfterDisposeStartsNewWorkers)
 {

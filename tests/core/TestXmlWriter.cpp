@@ -3,7 +3,6 @@
 #include "tests/core/FileTestSupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <functional>
@@ -24,10 +23,10 @@ int XmlLint(const QString& pPath)
   const QString lProgram = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
   if (lProgram.isEmpty())
     return -1;
-  QProcess lProcess;
-  lProcess.start(lProgram, {QStringLiteral("--noout"), pPath});
-  lProcess.waitForFinished(30000);
-  return lProcess.exitStatus() == QProcess::NormalExit ? lProcess.exitCode() : -2;
+  TProgramOptions lOptions;
+  lOptions.Timeout = std::chrono::seconds(30);
+  const TProgramRun lRun = RunProgram(lProgram, {QStringLiteral("--noout"), pPath}, lOptions);
+  return lRun.Started && lRun.ExitCode >= 0 ? lRun.ExitCode : -2;
 }
 
 class XmlWriter : public TFileTestFolder

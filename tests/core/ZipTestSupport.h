@@ -5,12 +5,12 @@
 #pragma once
 
 #include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -189,14 +189,15 @@ inline QMap<QByteArray, TCentralEntry> ReadCentralDirectory(const QByteArray& pZ
 inline int RunTool(const QString& pFolder, const QString& pProgram, const QStringList& pArguments,
                    QByteArray* pOutput = nullptr)
 {
-  QProcess lProcess;
-  lProcess.setWorkingDirectory(pFolder);
-  lProcess.start(pProgram, pArguments);
-  if (!lProcess.waitForFinished(60000) || lProcess.exitStatus() != QProcess::NormalExit)
+  TProgramOptions lOptions;
+  lOptions.WorkingDirectory = pFolder;
+  lOptions.Timeout = std::chrono::seconds(60);
+  const TProgramRun lRun = RunProgram(pProgram, pArguments, lOptions);
+  if (!lRun.Started || lRun.TimedOut || lRun.ExitCode < 0)
     return -1;
   if (pOutput != nullptr)
-    *pOutput = lProcess.readAllStandardOutput();
-  return lProcess.exitCode();
+    *pOutput = lRun.Output;
+  return lRun.ExitCode;
 }
 
 // The names in a folder as the file-name codec decodes them, sorted; "." and ".." left out.

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,13 +61,14 @@ protected:
 
   static bool Run(const QString& pProgram, const QStringList& pArguments, QString* pOutput = nullptr)
   {
-    QProcess lProcess;
-    lProcess.start(pProgram, pArguments);
-    if (!lProcess.waitForFinished(60000))
+    TProgramOptions lOptions;
+    lOptions.Timeout = std::chrono::seconds(60);
+    const TProgramRun lRun = RunProgram(pProgram, pArguments, lOptions);
+    if (lRun.TimedOut)
       return false;
     if (pOutput)
-      *pOutput = QString::fromUtf8(lProcess.readAllStandardOutput());
-    return lProcess.exitStatus() == QProcess::NormalExit && lProcess.exitCode() == 0;
+      *pOutput = QString::fromUtf8(lRun.Output);
+    return lRun.Succeeded();
   }
   static void SetFacl(const QString& pPath, const char* pEntries, const char* pOption = "-m")
   {

@@ -15,7 +15,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -27,10 +26,9 @@ namespace {
 // The NUL-separated fields find prints for pArguments.
 QList<QByteArray> RunFind(const QStringList& pArguments)
 {
-  QProcess lFind;
-  lFind.start(QStringLiteral("find"), pArguments);
-  lFind.waitForFinished(600000);
-  QList<QByteArray> lFields = lFind.readAllStandardOutput().split('\0');
+  TProgramOptions lOptions;
+  lOptions.Timeout = std::chrono::seconds(600);
+  QList<QByteArray> lFields = RunProgram(QStringLiteral("find"), pArguments, lOptions).Output.split('\0');
   if (!lFields.isEmpty() && lFields.last().isEmpty())
     lFields.removeLast();
   return lFields;
@@ -49,10 +47,13 @@ bool MakeHostileTree(const QString& pRoot)
   const QString lMakeTree = SharedToolPath(QStringLiteral("make-tree"));
   if (lPython.isEmpty() || !QFileInfo::exists(lMakeTree))
     return false;
-  QProcess lMake;
-  lMake.start(lPython, {lMakeTree, pRoot, QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
-                        QStringLiteral("200"), QStringLiteral("--hostile")});
-  return lMake.waitForFinished(600000) && lMake.exitCode() == 0;
+  TProgramOptions lOptions;
+  lOptions.Timeout = std::chrono::seconds(600);
+  return RunProgram(lPython,
+                    {lMakeTree, pRoot, QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
+                     QStringLiteral("200"), QStringLiteral("--hostile")},
+                    lOptions)
+      .Succeeded();
 }
 
 uint32_t CodeOf(const std::function<void()>& pCall)
@@ -82,18 +83,16 @@ int OpenDeep(const QString& pPath)
 // What getfacl prints of the folder open as pFolder (header left out).
 QByteArray AclText(int pFolder)
 {
-  QProcess lGetfacl;
-  lGetfacl.start(QStringLiteral("getfacl"),
+  // The program inherits no descriptor: the path names the folder in this process.
+  const TProgramRun lRun =
+      RunProgram(QStringLiteral("getfacl"),
                  {QStringLiteral("--omit-header"), QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(pFolder)});
-  lGetfacl.waitForFinished(60000);
-  return lGetfacl.exitCode() == 0 ? lGetfacl.readAllStandardOutput() : QByteArray("getfacl failed");
+  return lRun.Succeeded() ? lRun.Output : QByteArray("getfacl failed");
 }
 
 bool SetAcl(const QString& pPath, const QStringList& pArguments)
 {
-  QProcess lSetfacl;
-  lSetfacl.start(QStringLiteral("setfacl"), pArguments + QStringList{pPath});
-  return lSetfacl.waitForFinished(60000) && lSetfacl.exitCode() == 0;
+  return RunProgram(QStringLiteral("setfacl"), pArguments + QStringList{pPath}).Succeeded();
 }
 
 // The local enumerator classes in the process-wide factory, as the composition root

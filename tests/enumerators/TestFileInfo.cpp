@@ -17,7 +17,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
-#include <QProcess>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -32,11 +31,12 @@ TShellColumnId Col(TViewType pViewType)
 // The standard output of a tool, without the final line break; empty when it failed.
 QString RunTool(const QString& pProgram, const QStringList& pArguments)
 {
-  QProcess lProcess;
-  lProcess.start(pProgram, pArguments);
-  if (!lProcess.waitForFinished(60000) || lProcess.exitStatus() != QProcess::NormalExit || lProcess.exitCode() != 0)
+  TProgramOptions lOptions;
+  lOptions.Timeout = std::chrono::seconds(60);
+  const TProgramRun lRun = RunProgram(pProgram, pArguments, lOptions);
+  if (!lRun.Succeeded())
     return QString();
-  QString lText = QString::fromUtf8(lProcess.readAllStandardOutput());
+  QString lText = QString::fromUtf8(lRun.Output);
   if (lText.endsWith(u'\n'))
     lText.chop(1);
   return lText;

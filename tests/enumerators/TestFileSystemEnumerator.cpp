@@ -14,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
@@ -51,12 +50,14 @@ struct TFindEntry
 // delimiter), each group sorted by name bytes.
 std::map<QByteArray, std::map<QByteArray, TFindEntry>> RunFind(const QString& pRoot)
 {
-  QProcess lFind;
-  lFind.start(QStringLiteral("find"),
-              {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"),
-               QStringLiteral("%h\\0%f\\0%y\\0%Y\\0%s\\0%b\\0%n\\0%A@\\0%T@\\0%C@\\0%B@\\0")});
-  lFind.waitForFinished(600000);
-  const QList<QByteArray> lFields = lFind.readAllStandardOutput().split('\0');
+  TProgramOptions lOptions;
+  lOptions.Timeout = std::chrono::seconds(600);
+  const QList<QByteArray> lFields =
+      RunProgram(QStringLiteral("find"),
+                 {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"),
+                  QStringLiteral("%h\\0%f\\0%y\\0%Y\\0%s\\0%b\\0%n\\0%A@\\0%T@\\0%C@\\0%B@\\0")},
+                 lOptions)
+          .Output.split('\0');
   std::map<QByteArray, std::map<QByteArray, TFindEntry>> lResult;
   for (qsizetype i = 0; i + 11 <= lFields.size(); i += 11) {
     TFindEntry lEntry;
@@ -153,10 +154,13 @@ protected:
     if (lPython.isEmpty() || !QFileInfo::exists(lMakeTree) || !sFolder->isValid())
       return;
     sRoot = sFolder->path() + QStringLiteral("/tree");
-    QProcess lMake;
-    lMake.start(lPython, {lMakeTree, sRoot, QStringLiteral("--files"), QStringLiteral("20000"),
-                          QStringLiteral("--dirs"), QStringLiteral("2000"), QStringLiteral("--hostile")});
-    if (!lMake.waitForFinished(600000) || lMake.exitCode() != 0) {
+    TProgramOptions lOptions;
+    lOptions.Timeout = std::chrono::seconds(600);
+    if (!RunProgram(lPython,
+                    {lMakeTree, sRoot, QStringLiteral("--files"), QStringLiteral("20000"), QStringLiteral("--dirs"),
+                     QStringLiteral("2000"), QStringLiteral("--hostile")},
+                    lOptions)
+             .Succeeded()) {
       sRoot.clear();
       return;
     }

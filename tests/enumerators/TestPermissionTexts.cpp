@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -257,10 +256,9 @@ TEST_F(PermissionTextsTest, RightsCutAwayByTheMaskAreNotShown)
     QFile lFile(lPath);
     ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
   }
-  QProcess lSetfacl;
-  lSetfacl.start(QStringLiteral("setfacl"),
-                 {QStringLiteral("-m"), QStringLiteral("u::r--,u:4000123:rwx,g::rw-,m::r--,o::---"), lPath});
-  if (!lSetfacl.waitForFinished(30000) || lSetfacl.exitStatus() != QProcess::NormalExit || lSetfacl.exitCode() != 0)
+  if (!RunProgram(QStringLiteral("setfacl"),
+                  {QStringLiteral("-m"), QStringLiteral("u::r--,u:4000123:rwx,g::rw-,m::r--,o::---"), lPath})
+           .Succeeded())
     GTEST_SKIP() << "setfacl is not available or the file system has no access control lists";
 
   // The list holds entries without effect for the cut-away letters; they neither allow

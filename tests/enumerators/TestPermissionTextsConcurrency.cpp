@@ -1,8 +1,8 @@
 // Permission texts built by many scan threads at once give what one thread gives.
 #include "enumerators/Qiv.Security.PermissionTexts.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -27,9 +27,7 @@ TEST(PermissionTextsConcurrency, ThreadsReadingTheSameFilesAgree)
       QFile lFile(lPath);
       ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
     }
-    QProcess lSetfacl;
-    lSetfacl.start(QStringLiteral("setfacl"), {QStringLiteral("-m"), QString::fromUtf8(lAcl), lPath});
-    if (!lSetfacl.waitForFinished(30000) || lSetfacl.exitStatus() != QProcess::NormalExit || lSetfacl.exitCode() != 0)
+    if (!RunProgram(QStringLiteral("setfacl"), {QStringLiteral("-m"), QString::fromUtf8(lAcl), lPath}).Succeeded())
       GTEST_SKIP() << "setfacl is not available or the file system has no access control lists";
     lPaths.append(lPath);
   }

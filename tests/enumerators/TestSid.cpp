@@ -4,9 +4,9 @@
 #include "enumerators/Qiv.Security.Sid.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,11 +17,10 @@ namespace {
 // The fields of the getent answer for pDatabase and pKey; empty when it has none.
 QStringList GetEnt(const QString& pDatabase, const QString& pKey)
 {
-  QProcess lProcess;
-  lProcess.start(QStringLiteral("getent"), {pDatabase, pKey});
-  if (!lProcess.waitForFinished(30000) || lProcess.exitCode() != 0)
+  const TProgramRun lRun = RunProgram(QStringLiteral("getent"), {pDatabase, pKey});
+  if (!lRun.Succeeded())
     return {};
-  return QString::fromUtf8(lProcess.readAllStandardOutput()).trimmed().split(u':');
+  return QString::fromUtf8(lRun.Output).trimmed().split(u':');
 }
 
 // A user id with no account (the database checked afresh).

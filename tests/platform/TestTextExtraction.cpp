@@ -1,7 +1,6 @@
 #include "platform/Platform.TextExtraction.h"
 #include "tests/platform/TestTextExtractionFixtures.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,11 +73,10 @@ TEST(TextExtraction, PdfTextAgreesWithPdftotextAndGivesItsProperties)
   const QString lPath = lDir.filePath(QStringLiteral("doc.pdf"));
   ASSERT_TRUE(WriteFile(lPath, MakePdf({QStringLiteral("Hello first page"), QStringLiteral("Second page words")},
                                        QStringLiteral("Pdf Title"), QStringLiteral("Pdf Author"))));
-  QProcess lTool;
-  lTool.start(QStringLiteral("pdftotext"), {lPath, QStringLiteral("-")});
-  ASSERT_TRUE(lTool.waitForFinished(60000));
-  ASSERT_EQ(lTool.exitCode(), 0);
-  const QString lExpected = Words(QString::fromUtf8(lTool.readAllStandardOutput()));
+  const TProgramRun lTool = RunProgram(QStringLiteral("pdftotext"), {lPath, QStringLiteral("-")});
+  ASSERT_TRUE(lTool.Started);
+  ASSERT_EQ(lTool.ExitCode, 0);
+  const QString lExpected = Words(QString::fromUtf8(lTool.Output));
   ASSERT_FALSE(lExpected.isEmpty());
 
   QByteArray lDocument;

@@ -3,9 +3,10 @@
 // and OpenDocument files zipped with the zip tool from XML parts written here.
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -64,10 +65,12 @@ inline bool Zip(const QString& pArchive, const std::vector<std::pair<QString, QB
       return false;
     lNames << lName;
   }
-  QProcess lZip;
-  lZip.setWorkingDirectory(pScratch);
-  lZip.start(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-X"), pArchive} + lNames);
-  return lZip.waitForFinished(60000) && lZip.exitStatus() == QProcess::NormalExit && lZip.exitCode() == 0;
+  TProgramOptions lOptions;
+  lOptions.WorkingDirectory = pScratch;
+  lOptions.Timeout = std::chrono::seconds(60);
+  return RunProgram(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-X"), pArchive} + lNames,
+                    lOptions)
+      .Succeeded();
 }
 
 inline QByteArray DocxDocument(const QStringList& pParagraphs)

@@ -3,7 +3,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -376,11 +375,11 @@ TEST(VolumesTest, ProbesLabelAndUuidOfAnImage)
   ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
   ASSERT_TRUE(lFile.resize(4 * 1024 * 1024));
   lFile.close();
-  QProcess lProcess;
-  lProcess.start(lMkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-L"), QStringLiteral("Backup 1"),
+  const TProgramRun lMade =
+      RunProgram(lMkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-L"), QStringLiteral("Backup 1"),
                          QStringLiteral("-U"), QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-0123456789ab"), lImage});
-  ASSERT_TRUE(lProcess.waitForFinished(60000));
-  ASSERT_EQ(lProcess.exitCode(), 0) << lProcess.readAllStandardError().toStdString();
+  ASSERT_TRUE(lMade.Started);
+  ASSERT_EQ(lMade.ExitCode, 0) << lMade.Errors.toStdString();
   TVolumeProbe lProbe;
   ASSERT_TRUE(ProbeVolume(lImage, lProbe));
   EXPECT_EQ(lProbe.Label, QStringLiteral("Backup 1"));

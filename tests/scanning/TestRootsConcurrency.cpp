@@ -101,3 +101,31 @@ TEST(RootsConcurrency, RootsComeAndGoWhileTheListIsWalked)
   EXPECT_TRUE(lPaths.contains(QStringLiteral("/fake/shared")));
   lRoots->Dispose();
 }
+
+// A root disposed while scan threads ask for its owner (to report the end of a scan): each
+// gets the owner whole or, once the root let it go, none.
+TEST(RootsConcurrency, OwnerAskedForWhileTheRootIsDisposed)
+{
+  TRegistrations lRegistrations;
+  for (int lRound = 0; lRound < 50; ++lRound) {
+    const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+    const Ref<IHierarchicalRoot> lRoot = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/a"), true);
+    auto* lConcrete = dynamic_cast<TRoot*>(lRoot.get());
+    ASSERT_NE(lConcrete, nullptr);
+    ASSERT_EQ(lConcrete->GetOwner().get(), static_cast<IScanRoots*>(lRoots.get()));
+    std::atomic<int> lStrangers{0};
+    RunTogether([&](int i) {
+      if (i == 0) {
+        lRoot->Dispose();
+        return;
+      }
+      for (int lRead = 0; lRead < 200; ++lRead)
+        if (const Ref<IScanRoots> lOwner = lConcrete->GetOwner())
+          if (lOwner.get() != static_cast<IScanRoots*>(lRoots.get()))
+            ++lStrangers;
+    });
+    EXPECT_EQ(lStrangers.load(), 0);
+    EXPECT_EQ(lConcrete->GetOwner(), nullptr);
+    lRoots->Dispose();
+  }
+}

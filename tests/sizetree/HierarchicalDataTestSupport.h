@@ -167,6 +167,9 @@ public:
   Ref<IHierarchicalElement> GetSubFolder(const QString&, bool, THierarchicalObjectTypes) override { return nullptr; }
 
   void SetTestName(const QString& pName) { this->SetName(pName); }
+  // Replaces or drops the parent reference (the old parent is released here).
+  void SetTestParent(const Ref<IHierarchicalElement>& pParent) { this->ExchangeParent(pParent); }
+  void ReleaseTestParent() { this->ReleaseParent(); }
   void SetTestAttributes(TAttributes pAttributes) { this->SetAttributesField(pAttributes); }
   void SetTestSizes(int64_t pSize, int64_t pAllocated)
   {

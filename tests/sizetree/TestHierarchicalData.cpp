@@ -71,6 +71,54 @@ TEST(CompactName, KeepsFileNameBytesExactly)
   EXPECT_EQ(lName.ToString(), QStringLiteral("other"));
 }
 
+// A rename keeps the replaced block for readers that may still hold it; the same name
+// again keeps everything as it is; an empty name over a set one reads as empty.
+TEST(CompactName, RenamesKeepReplacedBlocksAndTheSameNameChangesNothing)
+{
+  TCompactName lName(QStringLiteral("first"));
+  const size_t lFirst = lName.HeapBytes();
+  lName.Set(QStringLiteral("first"));
+  lName.SetBytes("first");
+  EXPECT_EQ(lName.HeapBytes(), lFirst);
+
+  lName.Set(QStringLiteral("second"));
+  EXPECT_EQ(lName.ToString(), QStringLiteral("second"));
+  EXPECT_GT(lName.HeapBytes(), lFirst + 6); // "second" and the kept "first"
+  const size_t lSecond = lName.HeapBytes();
+  lName.SetBytes("second");
+  EXPECT_EQ(lName.HeapBytes(), lSecond);
+
+  const QString lUtf16 = QString(QChar(0xD800)) + QStringLiteral("x");
+  lName.Set(lUtf16);
+  const size_t lThird = lName.HeapBytes();
+  lName.Set(lUtf16);
+  EXPECT_EQ(lName.HeapBytes(), lThird);
+  EXPECT_EQ(lName.ToString(), lUtf16);
+  EXPECT_FALSE(lName.EqualsBytes("second"));
+
+  lName.Set(QString());
+  EXPECT_TRUE(lName.IsEmpty());
+  EXPECT_EQ(lName.ToString(), QString());
+  EXPECT_TRUE(lName.ToBytes().isEmpty());
+  EXPECT_TRUE(lName.EqualsBytes({}));
+  const size_t lEmptied = lName.HeapBytes();
+  lName.SetBytes({});
+  EXPECT_EQ(lName.HeapBytes(), lEmptied);
+
+  // Copy assignment renames the same way.
+  TCompactName lOther(QStringLiteral("other"));
+  lName = lOther;
+  EXPECT_EQ(lName.ToString(), QStringLiteral("other"));
+  EXPECT_FALSE(lName.IsEmpty());
+  const size_t lCopied = lName.HeapBytes();
+  lName = lOther;
+  EXPECT_EQ(lName.HeapBytes(), lCopied);
+  // A copy holds the current name only.
+  TCompactName lCopy(lName);
+  EXPECT_EQ(lCopy.ToString(), QStringLiteral("other"));
+  EXPECT_EQ(lCopy.HeapBytes(), size_t(5) + 4);
+}
+
 // ---- Variant provider -------------------------------------------------------------------------
 
 TEST_F(HierarchicalData, VariantValuesFollowTheColumnKind)

@@ -1,8 +1,11 @@
 // Node state shared between threads: the metadata cache made by many first users at once,
 // and the folder-state word changed from many threads.
 #include "model/Qiv.MetaData.Cache.h"
+#include "platform/Platform.FileNames.h"
+#include "sizetree/Qiv.CompactName.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -99,6 +102,77 @@ TEST(HierarchicalDataConcurrency, SizeHooksFromOneThreadAreReadConsistentlyByOth
   lReader.join();
   EXPECT_EQ(lFolder->GetSize(), 200000);
   EXPECT_EQ(lFolder->GetFilesCount(), 20000);
+}
+
+// A name renamed on one thread while others read it: every read gives one of the names
+// whole (a reader that loaded a replaced block still reads it to the end).
+TEST(HierarchicalDataConcurrency, NameReadWhileRenamedIsAlwaysOneWholeName)
+{
+  const QString lNames[] = {
+      QStringLiteral("short"),
+      QString(200, QLatin1Char('L')),
+      QString(QChar(0xD800)) + QStringLiteral("utf16"), // kept as UTF-16
+      QString(),
+  };
+  constexpr int cRenames = 4000;
+  TCompactName lName(lNames[0]);
+  std::atomic<bool> lDone{false};
+  std::atomic<int> lTorn{0};
+  RunTogether(cThreads, [&](int pThread) {
+    if (pThread == 0) {
+      for (int i = 1; i <= cRenames; ++i)
+        lName.Set(lNames[i % 4]);
+      lDone.store(true, std::memory_order_release);
+      return;
+    }
+    while (!lDone.load(std::memory_order_acquire)) {
+      const QString lText = lName.ToString();
+      const QByteArray lBytes = lName.ToBytes();
+      const bool lKnown = std::find(std::begin(lNames), std::end(lNames), lText) != std::end(lNames);
+      const bool lKnownBytes = std::any_of(std::begin(lNames), std::end(lNames),
+                                           [&lBytes](const QString& lOne) { return EncodeFileName(lOne) == lBytes; });
+      if (!lKnown || !lKnownBytes)
+        ++lTorn;
+      (void)lName.EqualsBytes("short");
+    }
+  });
+  EXPECT_EQ(lTorn.load(), 0);
+  EXPECT_EQ(lName.ToString(), lNames[cRenames % 4]);
+}
+
+// A node's parent replaced and dropped on one thread while others walk up from the node:
+// a reader gets the parent whole, counted, and alive for as long as it holds it, or none.
+TEST(HierarchicalDataConcurrency, ParentReadWhileReplacedIsAliveOrAbsent)
+{
+  TModelSettingsScope lSettings;
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  constexpr int cChanges = 3000;
+  std::atomic<bool> lDone{false};
+  std::atomic<int> lBad{0};
+  RunTogether(cThreads, [&](int pThread) {
+    if (pThread == 0) {
+      for (int i = 0; i < cChanges; ++i) {
+        // The only reference to the new parent is the node's: replacing it frees the old.
+        Ref<TTestContainer> lParent = Make<TTestContainer>(lRoot, nullptr);
+        lParent->SetTestName(QStringLiteral("parent"));
+        lNode->SetTestParent(Ref<IHierarchicalElement>(lParent));
+        lParent.Reset();
+        if (i % 3 == 0)
+          lNode->ReleaseTestParent();
+      }
+      lDone.store(true, std::memory_order_release);
+      return;
+    }
+    while (!lDone.load(std::memory_order_acquire)) {
+      if (const Ref<IHierarchicalElement> lParent = lNode->GetParent())
+        if (lParent->GetObjectName() != QStringLiteral("parent"))
+          ++lBad;
+    }
+  });
+  EXPECT_EQ(lBad.load(), 0);
+  lNode->ReleaseTestParent();
+  EXPECT_FALSE(lNode->GetParent());
 }
 
 } // namespace

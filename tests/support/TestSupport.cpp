@@ -1,7 +1,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,10 +14,13 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 int RunInChild(const std::function<int()>& pBody, std::chrono::seconds pGuard)
 {
@@ -102,6 +107,220 @@ int RunGuarded(const std::function<int()>& pBody)
 #endif
     return pBody();
   });
+}
+
+namespace {
+
+// pProgram itself when it holds a slash, else the first executable regular file of that
+// name in the folders of pSearchPath; empty when there is none.
+QByteArray FindProgram(const QByteArray& pProgram, const QByteArray& pSearchPath)
+{
+  if (pProgram.isEmpty())
+    return {};
+  if (pProgram.contains('/'))
+    return pProgram;
+  for (const QByteArray& lFolder : pSearchPath.split(':')) {
+    const QByteArray lCandidate = (lFolder.isEmpty() ? QByteArray(".") : lFolder) + '/' + pProgram;
+    struct stat lStat;
+    if (::stat(lCandidate.constData(), &lStat) == 0 && S_ISREG(lStat.st_mode) &&
+        ::access(lCandidate.constData(), X_OK) == 0)
+      return lCandidate;
+  }
+  return {};
+}
+
+void CloseIfOpen(int& pDescriptor)
+{
+  if (pDescriptor >= 0)
+    ::close(pDescriptor);
+  pDescriptor = -1;
+}
+
+// Reads what pDescriptor has now into pInto; closes it at its end or on an error.
+void ReadAvailable(int& pDescriptor, QByteArray& pInto)
+{
+  char lBuffer[65536];
+  while (pDescriptor >= 0) {
+    const ssize_t lRead = ::read(pDescriptor, lBuffer, sizeof(lBuffer));
+    if (lRead > 0) {
+      pInto.append(lBuffer, qsizetype(lRead));
+      continue;
+    }
+    if (lRead < 0 && errno == EINTR)
+      continue;
+    if (lRead < 0 && errno == EAGAIN)
+      return;
+    CloseIfOpen(pDescriptor);
+  }
+}
+
+} // namespace
+
+std::vector<QByteArray> ProgramEnvironment(const TProgramOptions& pOptions)
+{
+  std::vector<QByteArray> lEnvironment;
+  for (char** lVariable = environ; lVariable && *lVariable; ++lVariable) {
+    const QByteArray lEntry(*lVariable);
+    const QByteArray lName = lEntry.left(lEntry.indexOf('='));
+    if (std::none_of(pOptions.Environment.begin(), pOptions.Environment.end(),
+                     [&lName](const auto& lChange) { return lChange.first == lName; }))
+      lEnvironment.push_back(lEntry);
+  }
+  for (const auto& [lName, lValue] : pOptions.Environment)
+    if (lValue)
+      lEnvironment.push_back(lName + '=' + *lValue);
+  return lEnvironment;
+}
+
+TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, const TProgramOptions& pOptions)
+{
+  TProgramRun lRun;
+  // Everything the child needs is made before the fork: after it, in a process with
+  // threads, the child may only make system calls.
+  std::vector<QByteArray> lEnvironment = ProgramEnvironment(pOptions);
+  QByteArray lSearchPath("/usr/local/bin:/usr/bin:/bin");
+  for (const QByteArray& lEntry : lEnvironment)
+    if (lEntry.startsWith("PATH="))
+      lSearchPath = lEntry.mid(5);
+  const QByteArray lExecutable = FindProgram(QFile::encodeName(pProgram), lSearchPath);
+  if (lExecutable.isEmpty())
+    return lRun;
+  std::vector<QByteArray> lArguments{QFile::encodeName(pProgram)};
+  for (const QString& lArgument : pArguments)
+    lArguments.push_back(QFile::encodeName(lArgument));
+  std::vector<char*> lArgv;
+  for (QByteArray& lArgument : lArguments)
+    lArgv.push_back(lArgument.data());
+  lArgv.push_back(nullptr);
+  std::vector<char*> lEnvp;
+  for (QByteArray& lEntry : lEnvironment)
+    lEnvp.push_back(lEntry.data());
+  lEnvp.push_back(nullptr);
+  const QByteArray lFolder = QFile::encodeName(pOptions.WorkingDirectory);
+
+  int lOut[2] = {-1, -1}, lErr[2] = {-1, -1}, lIn[2] = {-1, -1}, lExecFailed[2] = {-1, -1};
+  auto lCloseAll = [&] {
+    for (int* lPipe : {lOut, lErr, lIn, lExecFailed}) {
+      CloseIfOpen(lPipe[0]);
+      CloseIfOpen(lPipe[1]);
+    }
+  };
+  const bool lPiped = ::pipe2(lOut, O_CLOEXEC) == 0 && ::pipe2(lErr, O_CLOEXEC) == 0 &&
+                      ::pipe2(lExecFailed, O_CLOEXEC) == 0 &&
+                      (pOptions.Input.isEmpty() ? (lIn[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0
+                                                : ::pipe2(lIn, O_CLOEXEC) == 0);
+  if (!lPiped) {
+    lCloseAll();
+    return lRun;
+  }
+  const pid_t lChild = ::fork();
+  if (lChild < 0) {
+    lCloseAll();
+    return lRun;
+  }
+  if (lChild == 0) {
+    if (::dup2(lIn[0], 0) >= 0 && ::dup2(lOut[1], 1) >= 0 && ::dup2(lErr[1], 2) >= 0 &&
+        (lFolder.isEmpty() || ::chdir(lFolder.constData()) == 0))
+      ::execve(lExecutable.constData(), lArgv.data(), lEnvp.data());
+    const int lError = errno;
+    [[maybe_unused]] const ssize_t lWritten = ::write(lExecFailed[1], &lError, sizeof(lError));
+    ::_exit(127);
+  }
+  CloseIfOpen(lIn[0]);
+  CloseIfOpen(lOut[1]);
+  CloseIfOpen(lErr[1]);
+  CloseIfOpen(lExecFailed[1]);
+  // The write end closes at the exec (close-on-exec): end of file means it started.
+  int lExecError = 0;
+  ssize_t lStatusRead;
+  while ((lStatusRead = ::read(lExecFailed[0], &lExecError, sizeof(lExecError))) < 0 && errno == EINTR) {
+  }
+  CloseIfOpen(lExecFailed[0]);
+  auto lReap = [lChild] {
+    int lStatus = 0;
+    while (::waitpid(lChild, &lStatus, 0) < 0 && errno == EINTR) {
+    }
+    return lStatus;
+  };
+  if (lStatusRead > 0) {
+    lReap();
+    lCloseAll();
+    return lRun;
+  }
+  lRun.Started = true;
+
+  for (int lDescriptor : {lOut[0], lErr[0], lIn[1]})
+    if (lDescriptor >= 0)
+      ::fcntl(lDescriptor, F_SETFL, ::fcntl(lDescriptor, F_GETFL) | O_NONBLOCK);
+  // A program that stops reading its input must not end this one with SIGPIPE: blocked
+  // on this thread while the input is written, a pending one taken back afterwards.
+  sigset_t lPipeSignal, lOldMask;
+  sigemptyset(&lPipeSignal);
+  sigaddset(&lPipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &lPipeSignal, &lOldMask);
+  // The end of the child is seen through a process descriptor where the kernel has them,
+  // else by asking between short polls.
+  int lProcess = static_cast<int>(::syscall(SYS_pidfd_open, lChild, 0));
+  const auto lDeadline = std::chrono::steady_clock::now() + pOptions.Timeout;
+  qsizetype lInputWritten = 0;
+  bool lExited = false;
+  int lStatus = 0;
+  while (!lExited) {
+    const auto lLeft =
+        std::chrono::duration_cast<std::chrono::milliseconds>(lDeadline - std::chrono::steady_clock::now()).count();
+    if (lLeft <= 0) {
+      lRun.TimedOut = true;
+      ::kill(lChild, SIGKILL);
+      break;
+    }
+    pollfd lPolls[4];
+    nfds_t lCount = 0;
+    for (int lDescriptor : {lOut[0], lErr[0], lProcess})
+      if (lDescriptor >= 0)
+        lPolls[lCount++] = pollfd{lDescriptor, POLLIN, 0};
+    if (lIn[1] >= 0)
+      lPolls[lCount++] = pollfd{lIn[1], POLLOUT, 0};
+    const int lWait = lProcess >= 0 ? int(std::min<long long>(lLeft, 60000)) : int(std::min<long long>(lLeft, 20));
+    if (::poll(lPolls, lCount, lWait) < 0 && errno != EINTR)
+      break;
+    ReadAvailable(lOut[0], lRun.Output);
+    ReadAvailable(lErr[0], lRun.Errors);
+    while (lIn[1] >= 0) {
+      const ssize_t lWritten =
+          ::write(lIn[1], pOptions.Input.constData() + lInputWritten, size_t(pOptions.Input.size() - lInputWritten));
+      if (lWritten > 0)
+        lInputWritten += lWritten;
+      else if (lWritten < 0 && errno == EINTR)
+        continue;
+      else if (lWritten < 0 && errno == EAGAIN)
+        break;
+      else
+        CloseIfOpen(lIn[1]); // the program closed its input
+      if (lInputWritten == pOptions.Input.size())
+        CloseIfOpen(lIn[1]);
+    }
+    pid_t lWaited;
+    while ((lWaited = ::waitpid(lChild, &lStatus, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    lExited = lWaited == lChild;
+  }
+  CloseIfOpen(lIn[1]);
+  if (!lExited)
+    lStatus = lReap();
+  // What the program wrote before it ended is in the pipes; descendants that keep them
+  // open are not waited for.
+  ReadAvailable(lOut[0], lRun.Output);
+  ReadAvailable(lErr[0], lRun.Errors);
+  CloseIfOpen(lProcess);
+  lCloseAll();
+  sigset_t lPending;
+  if (::sigpending(&lPending) == 0 && sigismember(&lPending, SIGPIPE)) {
+    const timespec lNoWait{0, 0};
+    ::sigtimedwait(&lPipeSignal, nullptr, &lNoWait);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &lOldMask, nullptr);
+  lRun.ExitCode = !lRun.TimedOut && WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
+  return lRun;
 }
 
 QString SharedToolPath(const QString& pName)

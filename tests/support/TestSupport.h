@@ -3,8 +3,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Runs pBody in a forked child, which leaves through _exit: the exit handlers and static
 // objects of the parent's copy never run there. Returns pBody's result, 126 when pBody
@@ -22,6 +26,46 @@ int RunUnprivileged(const std::function<int()>& pBody);
 // with (a guard for a call that might read without end; left out in sanitizer builds, which
 // reserve far more up front). The results are RunInChild's.
 int RunGuarded(const std::function<int()>& pBody);
+
+// What a program started by RunProgram did.
+struct TProgramRun
+{
+  // The program was found and executed (false: not found, not executable, no child).
+  bool Started = false;
+  // It had not ended at the time-out and was killed.
+  bool TimedOut = false;
+  // Its exit code; -1 when it did not end normally (killed by a signal, or not started).
+  int ExitCode = -1;
+  QByteArray Output; // its standard output
+  QByteArray Errors; // its standard error
+
+  // Started, ended by itself, exit code 0.
+  bool Succeeded() const { return Started && !TimedOut && ExitCode == 0; }
+};
+
+// How RunProgram starts a program.
+struct TProgramOptions
+{
+  // The child's working folder; empty: the caller's.
+  QString WorkingDirectory;
+  // Environment changes on top of the caller's: the name and its value, or no value to
+  // remove the variable.
+  std::vector<std::pair<QByteArray, std::optional<QByteArray>>> Environment;
+  // What the program reads on standard input (then end of file); without input it reads
+  // /dev/null.
+  QByteArray Input;
+  // A guard against hangs: the program is killed when it runs longer.
+  std::chrono::seconds Timeout{120};
+};
+
+// The caller's environment with the changes of pOptions, as "NAME=value" entries.
+std::vector<QByteArray> ProgramEnvironment(const TProgramOptions& pOptions);
+
+// Runs pProgram (a path, or a name looked for in PATH) with pArguments and waits for it,
+// collecting its standard output and error. Forks and executes in this code (not inside a
+// library), so that the sanitizers see the whole of it; the child only executes the
+// program, or leaves through _exit when it cannot.
+TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, const TProgramOptions& pOptions = {});
 
 // True when the process runs as root (then files are readable whatever their mode).
 bool IsRunningAsRoot();
