@@ -852,8 +852,8 @@ bool TViewTypeColumns::ReadColumns(IOptionsReaderWriter* pReader)
       lScreen->SetVisible(false);
   };
 
-  // One stored item into pStored; an item whose column id is malformed is skipped with a
-  // warning (nil), and the rest of the set is read.
+  // One stored item into pStored. An item whose column id is malformed answers false with a
+  // warning in the message log; the caller skips it and reads the rest of the set.
   auto lReadItem = [pReader](const Ref<TColumn>& pStored, bool& pRead) -> bool {
     try {
       pRead = pStored->ReadProperties(pReader, QString()) || pRead;
