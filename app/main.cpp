@@ -32,6 +32,7 @@
 #include "enumerators/Qiv.Security.User.h"
 #include "platform/Platform.Resources.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
@@ -55,6 +56,7 @@ void RegisterServices()
   RegisterPermissionsReader();        // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();        // sizetree
   RegisterScanRoots();                // scanning: the list of roots, the virtual root
+  RegisterColumnInfoProviders();      // presenters: captions of the dynamic column families
   RegisterDiskSpaceOptionsServices(); // settings
   RegisterHeadlessFrontEnds();        // the front ends, until the windows register theirs
   TQivGlobalContainer::Build();

@@ -22,6 +22,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.ColumnsMapper.Interfaces.h"
 
 #include <QHash>
@@ -30,6 +31,8 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+
+enum TMediaType : uint8_t; // model/Qiv.VizoZorerEvorizizuz.Interfaces.h (which includes this header)
 
 struct TModelSettings
 {
@@ -50,9 +53,14 @@ struct TModelSettings
   // Turns the property id of a filter column into its key (an extension, a group caption,
   // an owner); nil until the settings publish theirs.
   Ref<IColumnsMapper> CustomColumnsMapper;
+  // The file-age intervals of the settings (shared like the mapper, not copied): the
+  // captions of file-age columns; nil until the settings publish theirs.
+  Ref<IFileAges> FileAges;
   bool FilesInTree = false;
   bool GroupExtensionsByFileType = true;
   TDateFormat DateTimeFormat = dfDate;
+  // The medium of on-screen lists: cmScreen, or cmTouchUI for the touch display.
+  TMediaType DefaultScreenMediaType = TMediaType(0); // cmScreen
   // Size changes shown after a comparison (main settings: CompareAdjustView).
   bool ShowSizeChangesIfCompared = true;
 
@@ -101,6 +109,9 @@ struct TModelSettings
   bool ExportGroupsExpanded = false;
   QString DefaultExcelExportFileW;
   QString DefaultExcelExportSheetName;
+  // Mails go out as plain text (the settings' mail format): their columns are then as
+  // narrow as those of text reports. The settings' default mail is HTML.
+  bool MailAsPlainText = false;
 
   // The 13 colours of a reset chart colour list, in order.
   static QList<TColor> DefaultChartColors();

@@ -372,9 +372,11 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.SortBy = fSortBy;
   pSettings.FilteredViewType = fFilteredViewType;
   pSettings.CustomColumnsMapper = const_cast<TQIVDiskSpaceGlobalOptions*>(this)->CustomColumnsMapper();
+  pSettings.FileAges = Ref<IFileAges>(FileAges());
   pSettings.FilesInTree = fMediaSettings && FilesInTree(); // reading makes no media settings
   pSettings.GroupExtensionsByFileType = fGroupExtensionsByFileType;
   pSettings.DateTimeFormat = fDateTimeFormat;
+  pSettings.DefaultScreenMediaType = fDefaultScreenMediaType;
   pSettings.ShowSizeChangesIfCompared = ShowSizeChangesIfCompared();
   // Scanning and the size tree
   pSettings.HierarchicalEnumeratorOptions = HierarchicalEnumeratorOptions();
@@ -398,6 +400,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.ExportGroupsExpanded = fExportGroupsExpanded;
   pSettings.DefaultExcelExportFileW = fDefaultExcelExportFile;
   pSettings.DefaultExcelExportSheetName = fDefaultExcelExportSheetName;
+  pSettings.MailAsPlainText = fMail && fMail->Format() == mfText;
 }
 
 void TQIVDiskSpaceGlobalOptions::CopySizeFormatToExcel() const
@@ -1060,6 +1063,7 @@ IMail* TQIVDiskSpaceGlobalOptions::Mail()
 void TQIVDiskSpaceGlobalOptions::SetMail(IMail* pValue)
 {
   fMail = pValue;
+  PublishModelSettings();
 }
 
 ISmtpTransportSettings* TQIVDiskSpaceGlobalOptions::MailTransportSettings() const

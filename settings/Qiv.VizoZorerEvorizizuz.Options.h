@@ -348,7 +348,11 @@ public:
   // Created when missing.
   virtual IFileTypeGroups* FileTypes();
   IFileAges* FileAges() const { return fFileAges.get(); }
-  void SetFileAges(IFileAges* pValue) { fFileAges = pValue; }
+  void SetFileAges(IFileAges* pValue)
+  {
+    fFileAges = pValue;
+    PublishModelSettings();
+  }
   bool TraverseContainerFiles() const { return fTraverseContainerFiles; }
   void SetTraverseContainerFiles(bool pValue) { fTraverseContainerFiles = pValue; }
   bool PrefetchFiles() const { return fPrefetchFiles; }
@@ -506,7 +510,11 @@ public:
   // Created when missing.
   IMediaOptions* Media();
   TMediaType DefaultScreenMediaType() const { return fDefaultScreenMediaType; }
-  void SetDefaultScreenMediaType(TMediaType pValue) { fDefaultScreenMediaType = pValue; }
+  void SetDefaultScreenMediaType(TMediaType pValue)
+  {
+    fDefaultScreenMediaType = pValue;
+    PublishModelSettings();
+  }
   int ExportFontSize() const { return fExportFontSize; }
   void SetExportFontSize(int pValue)
   {

@@ -677,14 +677,19 @@ TColumnInfo ForeignColumnInfo(const TShellColumnId& pColumn)
   }
   if (lProvider)
     return lProvider->GetColumnInfo(pColumn);
-  TColumnInfo lInfo = TColumnInfo::Create(-1, pColumn);
-  lInfo.fTitle = pColumn.DisplayName();
-  if (pColumn == TShellColumns::Volume_FreeSpace())
-    lInfo.fAlignment = taRightJustify;
-  return lInfo;
+  return TMetaDataHelper::GetColumnInfoFromPropertySystem(pColumn);
 }
 
 } // namespace
+
+TColumnInfo TMetaDataHelper::GetColumnInfoFromPropertySystem(const TShellColumnId& pColumn)
+{
+  TColumnInfo lInfo = TColumnInfo::Create(-1, pColumn);
+  lInfo.fTitle = pColumn.DisplayName();
+  if (pColumn == TShellColumns::Volume_FreeSpace() || pColumn == TShellColumns::Volume_TotalSpace())
+    lInfo.fAlignment = taRightJustify;
+  return lInfo;
+}
 
 bool TMetaDataHelper::IsIn(const TShellColumnId& pColumn, const TMetaDataArray& pColumns) noexcept
 {

@@ -384,6 +384,9 @@ struct TMetaDataHelper
   // Own and extra columns from the tables; others from the IColumnInfoProvider registered
   // for their format, else from the property catalogue.
   static TColumnInfo GetColumnInfo(const TShellColumnId& pColumn);
+  // The description the property catalogue gives: its caption (empty when it has none),
+  // default width; the volume's free space and capacity are right-justified.
+  static TColumnInfo GetColumnInfoFromPropertySystem(const TShellColumnId& pColumn);
   static QString GetSearchPropertyName(const TShellColumnId& pColumn);
 
   // A value of this column of pFormatter as text (status bar, charts).

@@ -116,6 +116,23 @@ public:
   virtual QString GetCaption() = 0;
 };
 
+// The column set's face towards the controls that show it. Column index i is the set's
+// i-th column in index order (header column i of a bound tree). The operations that
+// write into and read back from a tree header or a shell list view come with the views.
+class IUIListViewTypeColumnsMapper : public virtual IInterface
+{
+public:
+  // The id at pIndex of the index order; the Name column's id for pIndex below 0.
+  // pIndex must be below the column count.
+  virtual TShellColumnId GetColumnIdByIndex(int pIndex) = 0;
+  // The first position of pColumn among the columns visible on the screen medium in
+  // display order (pVisibleOnly), or in the index order; -1 when absent.
+  virtual int IndexOfColumn(const TShellColumnId& pColumn, bool pVisibleOnly) = 0;
+  // Gives pMedia the screen's visibility, order and width (text, CSV and plain-text mail
+  // widths become characters: x 0.155 rounded up); adds pMedia to a set that lacks it.
+  virtual void CopyScreenSettingsTo(TMediaType pMedia) = 0;
+};
+
 // The column set of one view. Enumerates all columns in index order.
 class IViewTypeColumns : public virtual IEnumerable<Ref<IColumn>>
 {
@@ -148,6 +165,8 @@ public:
   virtual TMetaDataArray GetColumnIds() = 0;
   virtual TColumnSortOptions GetSortOptions(TMediaType pMedia) = 0;
   virtual void SetSortOptions(TMediaType pMedia, const TColumnSortOptions& pValue) = 0;
+  // The same set as the mapper towards its controls.
+  virtual Ref<IUIListViewTypeColumnsMapper> GetUIListMapper() = 0;
 };
 
 // A validator of one value: SetValue, then IsValid.

@@ -3,10 +3,12 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.Version.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Qiv.ModelSettings.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
 
 #include <cmath>
 
@@ -54,6 +56,14 @@ TFormatId FromUuid(const QUuid& pUuid)
 TFormatId FormatIdFromText(const QString& pText)
 {
   return FromUuid(TSerializableGUIDIntegerDictionary::StringToGUID(pText));
+}
+
+// A column of one of the five families described by a column info provider.
+bool IsDynamicColumn(const TShellColumnId& pColumn)
+{
+  const TFormatId& lFormat = pColumn.Column.fmtid;
+  return lFormat == FileTypeGroupColumnsFormatId || lFormat == ExtensionColumnsFormatId ||
+         lFormat == UserColumnsFormatId || lFormat == FileAgeColumnsFormatId || lFormat == RootColumnsFormatId;
 }
 
 // Stored free-space columns of scan roots became the volume property of the same pid.
@@ -137,7 +147,15 @@ bool TColumnSortOptions::ReadFrom(IOptionsReaderWriter* pReader)
       !pReader->ReadInteger(QStringLiteral("SortColumnID"), lPid) ||
       !pReader->ReadBool(QStringLiteral("SortNoSorting"), lNoSorting))
     return false;
-  SortColumn = TShellColumnId(FormatIdFromText(lGuid), static_cast<uint32_t>(lPid));
+  TFormatId lFormat;
+  try {
+    lFormat = FormatIdFromText(lGuid);
+  } catch (const EConvertError& lError) {
+    TCommonMessageManager::WriteWarning(ResStr("A stored sort column with a malformed id was skipped: %s"),
+                                        QStringList{lError.Message()});
+    return false;
+  }
+  SortColumn = TShellColumnId(lFormat, static_cast<uint32_t>(lPid));
   SortDirection = static_cast<uint8_t>(lDirection);
   NoSorting = lNoSorting;
   return true;
@@ -393,7 +411,12 @@ void TColumn::Assign(const Ref<IColumn>& pSource)
 
 QString TColumn::GetCaption()
 {
-  QString lCaption = TMetaDataHelper::GetCaption(fMetaData);
+  // A column of a dynamic family is titled by its provider alone: a member the provider
+  // no longer knows (a pid lost from the mapper) stays untitled.
+  QString lCaption = IsDynamicColumn(fMetaData) ? TMetaDataHelper::GetColumnInfo(fMetaData).fTitle
+                                                : TMetaDataHelper::GetCaption(fMetaData);
+  if (lCaption.isEmpty())
+    return lCaption;
   if (ShouldIncludeRelativeViewType(fMetaData))
     lCaption += QStringLiteral(" (") +
                 TMetaDataHelper::GetCaption(TModelSettings::Current()->DefaultViewTypeForPercent) + QStringLiteral(")");
@@ -551,11 +574,7 @@ bool TColumn::GetViewTypeByXMLTagName(const QString& pTagName, TShellColumnId& p
 
 bool TColumn::ShouldIncludeRelativeViewType(const TShellColumnId& pColumn)
 {
-  static constexpr TViewTypes cRelative{vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek,
-                                        vt_SizeChangeLastMonth, vt_Percent};
-  const TFormatId& lFormat = pColumn.Column.fmtid;
-  return TMetaDataHelper::IsInViewTypes(pColumn, cRelative) || lFormat == FileTypeGroupColumnsFormatId ||
-         lFormat == ExtensionColumnsFormatId || lFormat == FileAgeColumnsFormatId || lFormat == UserColumnsFormatId;
+  return TBaseColumInfoProvider::ShouldIncludeRelativeViewType(pColumn);
 }
 
 // ---- TViewTypeColumns ---------------------------------------------------------------------
@@ -710,6 +729,54 @@ void TViewTypeColumns::SetSortOptions(TMediaType pMedia, const TColumnSortOption
   fSortOptions.at(pMedia) = pValue;
 }
 
+Ref<IUIListViewTypeColumnsMapper> TViewTypeColumns::GetUIListMapper()
+{
+  return Ref<IUIListViewTypeColumnsMapper>(this);
+}
+
+TShellColumnId TViewTypeColumns::GetColumnIdByIndex(int pIndex)
+{
+  if (pIndex < 0)
+    return TViewTypeHelper::ToMetaData(vt_Name);
+  if (pIndex >= fColumnIndexAll.size())
+    throw EArgumentOutOfRangeException(ResStr("Argument out of range"));
+  return fColumnIndexAll.at(pIndex);
+}
+
+int TViewTypeColumns::IndexOfColumn(const TShellColumnId& pColumn, bool pVisibleOnly)
+{
+  UpdateVisibleOrder(GetScreenMediaType());
+  return static_cast<int>((pVisibleOnly ? fColumnOrderVisible : fColumnIndexAll).indexOf(pColumn));
+}
+
+void TViewTypeColumns::CopyScreenSettingsTo(TMediaType pMedia)
+{
+  if (!fMediaTypes.IsEmpty() && !fMediaTypes.Contains(pMedia)) {
+    fMediaTypes.Include(pMedia);
+    for (const Ref<IColumn>& lColumn : std::as_const(fColumns))
+      if (!lColumn->GetMedia()->ContainsKey(pMedia))
+        lColumn->AddMediaType(pMedia);
+  }
+  // Plain-text output measures columns in characters.
+  const bool lCharacters =
+      pMedia == cmText || pMedia == cmCSV || (pMedia == cmMail && TModelSettings::Current()->MailAsPlainText);
+  const double lFactor = lCharacters ? 0.155 : 1.0;
+  for (const TShellColumnId& lId : std::as_const(fColumnIndexAll)) {
+    const Ref<IColumnInfoCollection> lMedia = fColumns.value(lId)->GetMedia();
+    const Ref<IColumnSettings> lScreen = lMedia->GetItem(cmScreen);
+    const Ref<IColumnSettings> lTarget = lMedia->GetItem(pMedia);
+    lTarget->SetVisible(lScreen->GetVisible());
+    lTarget->SetOrder(lScreen->GetOrder());
+    lTarget->SetWidth(static_cast<int32_t>(std::ceil(lScreen->GetWidth() * lFactor - 1e-9)));
+  }
+  InvalidateVisibleOrder();
+}
+
+TMediaType TViewTypeColumns::GetScreenMediaType()
+{
+  return TModelSettings::Current()->DefaultScreenMediaType;
+}
+
 void TViewTypeColumns::Sanitize()
 {
   TMetaDataArray lDropped;
@@ -785,6 +852,19 @@ bool TViewTypeColumns::ReadColumns(IOptionsReaderWriter* pReader)
       lScreen->SetVisible(false);
   };
 
+  // One stored item into pStored. An item whose column id is malformed answers false with a
+  // warning in the message log; the caller skips it and reads the rest of the set.
+  auto lReadItem = [pReader](const Ref<TColumn>& pStored, bool& pRead) -> bool {
+    try {
+      pRead = pStored->ReadProperties(pReader, QString()) || pRead;
+      return true;
+    } catch (const EConvertError& lError) {
+      TCommonMessageManager::WriteWarning(ResStr("A stored column with a malformed id was skipped: %s"),
+                                          QStringList{lError.Message()});
+      return false;
+    }
+  };
+
   bool lRead = false;
   bool lMoreItems = lIsItem();
   const qsizetype lCount = fColumnIndexAll.size();
@@ -794,7 +874,13 @@ bool TViewTypeColumns::ReadColumns(IOptionsReaderWriter* pReader)
   // First pass: the stored items at the index positions merge into the columns held.
   for (qsizetype i = 0; i < lCount && lMoreItems; ++i) {
     const Ref<TColumn> lStored = Make<TColumn>(fColumnIndexAll.at(i), fMediaTypes);
-    lRead = lStored->ReadProperties(pReader, QString()) || lRead;
+    if (!lReadItem(lStored, lRead)) {
+      if (!pReader->MoveToNextSibling() || !lIsItem()) {
+        lLastIndex = i;
+        lMoreItems = false;
+      }
+      continue;
+    }
     const TShellColumnId lId = MigrateColumnId(lStored->GetMetaData());
     lStored->SetMetaData(lId);
     if (const Ref<IColumn> lExisting = fColumns.value(lId)) {
@@ -819,7 +905,10 @@ bool TViewTypeColumns::ReadColumns(IOptionsReaderWriter* pReader)
   // Second pass: further stored items (columns added at run time).
   while (lMoreItems) {
     const Ref<TColumn> lStored = Make<TColumn>(fMediaTypes);
-    lRead = lStored->ReadProperties(pReader, QString()) || lRead;
+    if (!lReadItem(lStored, lRead)) {
+      lMoreItems = pReader->MoveToNextSibling() && lIsItem();
+      continue;
+    }
     const TShellColumnId lId = MigrateColumnId(lStored->GetMetaData());
     lStored->SetMetaData(lId);
     lHideOnScreenAtStartup(lStored);

@@ -141,8 +141,9 @@ public:
   // The own column of an element name (any case); false (and vt_Name) for others.
   static bool GetViewTypeByXMLTagName(const QString& pTagName, TShellColumnId& pViewType);
 
-  // True for the percent and size-change columns and the statistic families' columns,
-  // whose captions name the reference column of percentages.
+  // TBaseColumInfoProvider::ShouldIncludeRelativeViewType: the percent and size-change
+  // columns and the statistic families' columns, whose captions name the reference column
+  // of percentages.
   static bool ShouldIncludeRelativeViewType(const TShellColumnId& pColumn);
 
 private:
@@ -155,6 +156,7 @@ private:
 class TViewTypeColumns : public TInterfacedObject,
                          public virtual ISanitize,
                          public virtual IQIVSerializable,
+                         public virtual IUIListViewTypeColumnsMapper,
                          public virtual IViewTypeColumns
 {
 public:
@@ -185,6 +187,12 @@ public:
   TMetaDataArray GetColumnIds() override { return fColumnIndexAll; }
   TColumnSortOptions GetSortOptions(TMediaType pMedia) override;
   void SetSortOptions(TMediaType pMedia, const TColumnSortOptions& pValue) override;
+  Ref<IUIListViewTypeColumnsMapper> GetUIListMapper() override;
+
+  // ---- IUIListViewTypeColumnsMapper (the operations that need no control)
+  TShellColumnId GetColumnIdByIndex(int pIndex) override;
+  int IndexOfColumn(const TShellColumnId& pColumn, bool pVisibleOnly) override;
+  void CopyScreenSettingsTo(TMediaType pMedia) override;
 
   // ---- ISanitize: drops columns hidden everywhere that may be dropped, and columns
   // their family's validator rejects; then repairs the orders.
@@ -228,6 +236,8 @@ protected:
   void PlaceMissingColumns(const TMetaDataArray& pIds, int pLastIndex);
   void WriteSortOptions(IOptionsReaderWriter* pWriter);
   void ReadSortOptions(IOptionsReaderWriter* pReader);
+  // The medium of on-screen lists (the settings' DefaultScreenMediaType).
+  static TMediaType GetScreenMediaType();
   // The media the set keeps settings for (all eleven when fMediaTypes is empty).
   QList<TMediaType> SetMedia() const;
 

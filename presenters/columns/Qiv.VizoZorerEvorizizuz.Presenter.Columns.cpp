@@ -1,5 +1,6 @@
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
 
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 
@@ -15,7 +16,14 @@ bool TPresenterColumnsDictionary::ReadKey(const QString& pKeyID, TPresenterID& p
   QString lText;
   if (!pReader->ReadString(pKeyID, lText))
     return false;
-  pKey = TSerializableGUIDIntegerDictionary::StringToGUID(lText);
+  try {
+    pKey = TSerializableGUIDIntegerDictionary::StringToGUID(lText);
+  } catch (const EConvertError& lError) {
+    // That presenter's set is skipped; the other presenters keep theirs.
+    TCommonMessageManager::WriteWarning(ResStr("The stored columns of a view with a malformed id were skipped: %s"),
+                                        QStringList{lError.Message()});
+    return false;
+  }
   return true;
 }
 

@@ -18,7 +18,7 @@ public:
   explicit TPresenterColumnsDictionary(bool pClearBeforeReading);
 
 protected:
-  // A key text that is no GUID raises EConvertError.
+  // A key text that is no GUID skips the pair with a warning in the message log.
   bool ReadKey(const QString& pKeyID, TPresenterID& pKey, IOptionsReaderWriter* pReader) override;
   bool ReadValue(const QString& pValueID, const TPresenterID& pKey, Ref<IViewTypeColumns>& pValue,
                  IOptionsReaderWriter* pReader) override;

@@ -2,7 +2,9 @@
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -76,6 +78,85 @@ TEST(PresenterIDHelper, TryFromNameFollowsTheInputRules)
     EXPECT_EQ(TPresenterIDHelper::TryFromName(QString::fromLatin1(lCase.Name), lId), lCase.Found);
     EXPECT_EQ(lId, lCase.Expected);
   }
+}
+
+// Command lines name views by ToName: every name the catalogue hands out leads back to its
+// id, except the duplicate folders' pair (the list's name opens the treemap); ids without
+// a name are reached by their braced GUID text only.
+TEST(PresenterIDHelper, EveryCatalogueNameResolvesAsACommandLineSwitchNeedsIt)
+{
+  const TPresenterID lAll[] = {
+      PresenterIDPieChart,
+      PresenterIDBarChart,
+      PresenterIDTreemap,
+      PresenterIDExtensionsBarChart,
+      PresenterIDExtensionsMap,
+      PresenterIDUsersBarChart,
+      PresenterIDUsersMap,
+      PresenterIDAgeOfFilesChart,
+      PresenterIDHistoryChart,
+      PresenterIDExtensionsPieChart,
+      PresenterIDUsersPieChart,
+      PresenterIDSizeOfFilesChart,
+      PresenterIDTopFilesList,
+      PresenterIDScantree,
+      PresenterIDDetailsList,
+      PresenterIDExtensionsList,
+      PresenterIDUsersList,
+      PresenterIDScansList,
+      PresenterIDOverviewPanel,
+      PresenterIDDupfilesList,
+      PresenterIDSimilarFolders,
+      PresenterIDSimilarFoldersTreemap,
+      PresenterIDPermissionChanges,
+      PresenterIDStatusBar,
+      PresenterIDShellCombo,
+      PresenterIDPreview,
+      PresenterIDFolderContentPreview,
+      PresenterIDJumpList,
+      PresenterIDBiggestSearch,
+      PresenterIDOldestSearch,
+      PresenterIDTemporarySearch,
+      PresenterIDInternetSearch,
+      PresenterIDDuplicatesSearch,
+      PresenterIDUniqueSearch,
+      PresenterIDBasicSearch,
+      PresenterIDCustomSearch,
+      PresenterIDConfigureScans,
+      PresenterIDResults,
+  };
+  ASSERT_EQ(std::size(lAll), 38u);
+  QStringList lNames;
+  for (const TPresenterID& lId : lAll) {
+    const QString lName = TPresenterIDHelper::ToName(lId);
+    SCOPED_TRACE(qPrintable(lName));
+    EXPECT_FALSE(lNames.contains(lName, Qt::CaseInsensitive)); // names are unique
+    lNames.append(lName);
+    TPresenterID lFound;
+    const bool lHasName = !lName.startsWith(QLatin1Char('{'));
+    TPresenterID lExpected = lId;
+    bool lResolves = true;
+    if (lId == PresenterIDSimilarFolders)
+      lExpected = PresenterIDSimilarFoldersTreemap;
+    if (lId == PresenterIDSimilarFoldersTreemap) {
+      lExpected = TPresenterID();
+      lResolves = false;
+    }
+    EXPECT_EQ(TPresenterIDHelper::TryFromName(lName, lFound), lResolves);
+    EXPECT_EQ(lFound, lExpected);
+    // Any letter case works for names.
+    if (lHasName) {
+      EXPECT_EQ(TPresenterIDHelper::TryFromName(lName.toLower(), lFound), lResolves);
+      EXPECT_EQ(lFound, lExpected);
+    }
+    // The braced GUID text reaches every id, also those without a name.
+    EXPECT_TRUE(TPresenterIDHelper::TryFromName(TPresenterIDHelper::ToString(lId), lFound));
+    EXPECT_EQ(lFound, lId);
+  }
+  // A title is no name.
+  TPresenterID lFound;
+  EXPECT_FALSE(TPresenterIDHelper::TryFromName(QStringLiteral("Basic Search"), lFound));
+  EXPECT_FALSE(TPresenterIDHelper::TryFromName(QStringLiteral("Directory tree"), lFound));
 }
 
 TEST(PresenterIDHelper, TextForms)

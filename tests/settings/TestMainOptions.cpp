@@ -3,12 +3,14 @@
 // ZIP export and import (hostile archives included), copies, the settings file a new
 // object writes, compared with tests/fixtures/settings/GlobalOptions.xml, and the snapshot
 // the libraries below the settings read (TModelSettings).
+#include "classification/Qiv.FileAge.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.RegUtils.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "exporting/Qiv.Mail.Cdo.h"
 #include "expressions/Qiv.Expressions.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/core/ZipTestSupport.h"
@@ -1174,6 +1176,16 @@ const QList<TSnapshotCase>& SnapshotCases()
        [](const TModelSettings& m) { return m.DefaultExcelExportFileW == S("/data/sizes.xlsx"); }},
       {"DefaultExcelExportSheetName", [](TGlobalOptions& o) { o.SetDefaultExcelExportSheetName(S("Sizes")); },
        [](const TModelSettings& m) { return m.DefaultExcelExportSheetName == S("Sizes"); }, false},
+      {"DefaultScreenMediaType", [](TGlobalOptions& o) { o.SetDefaultScreenMediaType(cmTouchUI); },
+       // The touch display is chosen at run time and not stored or copied.
+       [](const TModelSettings& m) { return m.DefaultScreenMediaType == cmTouchUI; }, false},
+      {"Mail",
+       [](TGlobalOptions& o) {
+         const Ref<TCdoMessage> lMail = Make<TCdoMessage>();
+         lMail->SetFormat(mfText);
+         o.SetMail(lMail.get());
+       },
+       [](const TModelSettings& m) { return m.MailAsPlainText; }},
   };
   return sCases;
 }
@@ -1227,6 +1239,21 @@ TEST_F(MainOptionsTest, TheSnapshotSharesTheColumnsMapper)
   const Ref<IColumnsMapper> lOther = Make<TColumnsMapper>();
   lOptions->SetCustomColumnsMapper(lOther.get());
   EXPECT_EQ(TModelSettings::Current()->CustomColumnsMapper, lOther);
+}
+
+// The snapshot shares the settings' file-age intervals (the captions of file-age columns
+// come from them), also after they are exchanged.
+TEST_F(MainOptionsTest, TheSnapshotSharesTheFileAges)
+{
+  const Ref<TGlobalOptions> lOptions = Create();
+  lOptions->SetSortBy(Column(vt_Files)); // publishes
+  ASSERT_TRUE(lOptions->FileAges());
+  EXPECT_EQ(TModelSettings::Current()->FileAges.get(), lOptions->FileAges());
+  const Ref<IFileAges> lOther = Make<TFileAges>(false);
+  lOther->SetAsString(S("2;5"));
+  lOptions->SetFileAges(lOther.get());
+  EXPECT_EQ(TModelSettings::Current()->FileAges, lOther);
+  EXPECT_EQ(TModelSettings::Current()->FileAges->GetAsString(), S("2;5"));
 }
 
 // A copy (the options dialog's) publishes nothing while it is edited; assigning it to the
