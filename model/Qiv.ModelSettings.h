@@ -76,6 +76,12 @@ struct TModelSettings
   bool UnloadFiles = true;
   // The NOGUI switch was given (main settings): a run without a window.
   bool NOGUI = false;
+  // Presenters (disk-space settings): the refresh interval of the views while a scan runs
+  // (ms), whether that refresh runs, and the item kinds the screen shows (the cmScreen
+  // medium's IncludedObjectTypes).
+  int RefreshInterval = 10000;
+  bool UpdateRightPane = true;
+  THierarchicalObjectTypes ScreenIncludedObjectTypes{htFolder, htFileCollection};
   bool MatchNormalizedText = false;
   // The PAM service that checks the passwords of supplied accounts (/etc/pam.d/<name>).
   QString PamServiceName = QStringLiteral("korvalin");

@@ -681,6 +681,9 @@ void TQivGlobalOptions::Changed(TUpdateLevel pUpdateLevel)
 {
   if (fUpdateCount.load(std::memory_order_acquire) <= 0) {
     fOnChange.Invoke(static_cast<TObject*>(this), pUpdateLevel);
+    // The process-wide settings also speak to the libraries below (presenters).
+    if (Instance() == this)
+      TModelSettingsChange::Notify(pUpdateLevel);
     return;
   }
   TUpdateLevel lPending = fHighestUpdateLevel.load(std::memory_order_acquire);

@@ -39,6 +39,7 @@
 #include "core/persistence/Qiv.Classes.h"
 #include "core/system/Qiv.Registry.h"
 #include "core/time/Qiv.DateTime.h"
+#include "model/Qiv.ModelSettings.Changes.h"
 #include "settings/Qiv.GlobalOptions.Registered.h"
 
 #include <QMutex>
@@ -57,9 +58,8 @@ class TSerializableStringIntDictionary;
 enum TSaveBeforeDestroy : uint8_t { sbdNever, sbdIntelligent };
 QIV_ENUM_NAMES(TSaveBeforeDestroy, "sbdNever", "sbdIntelligent");
 
-// The reach of a settings change, from the least to the most far-reaching.
-enum TUpdateLevel : uint8_t { ualRepaint, ualQuick, ualFull, ualConfigChanged };
-QIV_ENUM_NAMES(TUpdateLevel, "ualRepaint", "ualQuick", "ualFull", "ualConfigChanged");
+// TUpdateLevel, the reach of a settings change, comes with the change event the lower
+// libraries subscribe to (model/Qiv.ModelSettings.Changes.h).
 
 // How a settings object is set up when it is created.
 struct TGlobalOptionsConfig

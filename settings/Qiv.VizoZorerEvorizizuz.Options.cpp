@@ -386,6 +386,11 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.UseSizeOnStorageforCompare = fUseSizeOnStorageforCompare;
   pSettings.UnloadFiles = fUnloadFiles;
   pSettings.NOGUI = NOGUI();
+  pSettings.RefreshInterval = fRefreshInterval;
+  pSettings.UpdateRightPane = fUpdateRightPane;
+  if (fMediaSettings) // reading makes no media settings
+    if (const Ref<TMediaSettings> lScreen = const_cast<TQIVDiskSpaceGlobalOptions*>(this)->MediaSettings(cmScreen))
+      pSettings.ScreenIncludedObjectTypes = lScreen->IncludedObjectTypes();
   pSettings.MatchNormalizedText = fMatchNormalizedText;
   pSettings.DoNotDownloadOfflineFiles = DoNotDownloadOfflineFiles();
   // Costs
