@@ -213,8 +213,7 @@ TEST_F(ViewModelTree, TitlesDoNotDependOnTheMarkStateAndFollowARename)
   Ref<IRenamable> lRenamable = Supports<IRenamable>(lTitle);
   ASSERT_TRUE(lRenamable);
   EXPECT_TRUE(lRenamable->CanRename());
-  QString lNewName = QStringLiteral("Largest folders");
-  lRenamable->Rename(lNewName);
+  lRenamable->Rename(QStringLiteral("Largest folders"));
   EXPECT_EQ(lTitle->GetTitle(ms_Checked), QStringLiteral("Largest folders"));
   EXPECT_EQ(lTitle->GetTitle(), QStringLiteral("Largest folders"));
 }
