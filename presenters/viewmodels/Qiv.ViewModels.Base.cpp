@@ -17,8 +17,9 @@ constexpr TShellColumnId Column(TViewType pViewType) noexcept
 }
 
 // The columns whose values are sizes.
-constexpr TViewTypes cSizeColumns{vt_Size,           vt_Allocated, vt_Wasted, vt_CDSize, vt_AverageFileSize, vt_ADS,
-                                  vt_SizeChange,     vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
+constexpr TViewTypes cSizeColumns{vt_Size,       vt_Allocated,          vt_Wasted,
+                                  vt_CDSize,     vt_AverageFileSize,    vt_ADS,
+                                  vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
 // The columns whose values are shares or ratios.
 constexpr TViewTypes cRatioColumns{vt_Percent, vt_CompressionRate, vt_SizeChangePercent};
 // The scan tree's columns sorted with the largest value first.
@@ -111,9 +112,9 @@ QString TBaseViewModelProvider<T>::GetText(const Ref<IMetaDataFormatter>& pObjec
   if (TMetaDataHelper::IsViewType(pColumn, vt_SizeChange) &&
       TMetaDataHelper::IsViewType(lSettings->DefaultViewTypeForPercent, vt_Files)) {
     // Changes counted in files: a whole number with separators.
-    return TSizeFormat::FormatNumber(static_cast<double>(lValue),
-                                     pSizeFormat.IncludeUnit == iuAlways ? TViewTypeHelper::GetCaption(vt_Files)
-                                                                         : QString());
+    return TSizeFormat::FormatNumber(static_cast<double>(lValue), pSizeFormat.IncludeUnit == iuAlways
+                                                                      ? TViewTypeHelper::GetCaption(vt_Files)
+                                                                      : QString());
   }
   return pSizeFormat.Format(lValue);
 }

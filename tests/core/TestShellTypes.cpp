@@ -349,8 +349,7 @@ TEST(CompareTextLogical, NamesSortAsPeopleReadThem)
       {u"", u"a", -1},
   };
   for (const auto& lCase : table) {
-    SCOPED_TRACE(QString::fromUtf16(lCase.Left).toStdString() + " / " +
-                 QString::fromUtf16(lCase.Right).toStdString());
+    SCOPED_TRACE(QString::fromUtf16(lCase.Left).toStdString() + " / " + QString::fromUtf16(lCase.Right).toStdString());
     EXPECT_EQ(CompareTextLogical(lCase.Left, lCase.Right), lCase.Expected);
     EXPECT_EQ(CompareTextLogical(lCase.Right, lCase.Left), -lCase.Expected);
   }
@@ -361,7 +360,7 @@ TEST(CompareTextLogical, TheSameOrderOnEveryThread)
   const QStringList lNames = {QStringLiteral("b10"), QStringLiteral("B2"), QStringLiteral("ä1"),
                               QStringLiteral("a10"), QStringLiteral("Z"),  QStringLiteral("a9")};
   // "ä1" reads as "a1": the accent only decides between otherwise equal names.
-  const QStringList lExpected = {QStringLiteral("ä1"), QStringLiteral("a9"), QStringLiteral("a10"),
+  const QStringList lExpected = {QStringLiteral("ä1"), QStringLiteral("a9"),  QStringLiteral("a10"),
                                  QStringLiteral("B2"), QStringLiteral("b10"), QStringLiteral("Z")};
   QStringList lSorted = lNames;
   std::sort(lSorted.begin(), lSorted.end(),

@@ -8,16 +8,14 @@
 //   +- small10  folder   50 allocated
 //   +- small2   folder   50 allocated
 //   +- zeta.txt file     20 allocated
+#include "core/containers/Qiv.Generics.Lists.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Comparer.h"
 #include "presenters/viewmodels/Qiv.ViewModels.ResultList.h"
 #include "tests/presenters/ViewModelTestSupport.h"
 
-#include "core/containers/Qiv.Generics.Lists.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -183,16 +181,22 @@ TEST_F(ViewModelTree, TheScanTreeFollowsSortByAndIgnoresSetSortColumn)
   {
     TViewType SortBy;
     TSignedSortDirection Direction;
-  } cases[] = {{vt_Files, -1},   {vt_Name, 1},  {vt_Size, -1},       {vt_Cost, -1},
-               {vt_Owner, 1},    {vt_Percent, -1}, {vt_SizeChangePercent, -1}, {vt_LastChange, 1},
-               {vt_Folders, -1}, {vt_FilesChange, 1}};
+  } cases[] = {{vt_Files, -1},
+               {vt_Name, 1},
+               {vt_Size, -1},
+               {vt_Cost, -1},
+               {vt_Owner, 1},
+               {vt_Percent, -1},
+               {vt_SizeChangePercent, -1},
+               {vt_LastChange, 1},
+               {vt_Folders, -1},
+               {vt_FilesChange, 1}};
   for (const auto& lCase : cases) {
     SCOPED_TRACE(EnumValueName(lCase.SortBy).toStdString());
     TModelSettings lSettings = Settings();
     lSettings.SortBy = VmColumn(lCase.SortBy);
     TViewModelSettingsScope lScope(lSettings);
-    Ref<IViewModelProvider<IHierarchicalElement>> lViewModel =
-        Make<TDefaultHierarchicalViewModelProvider>(QString());
+    Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TDefaultHierarchicalViewModelProvider>(QString());
     lViewModel->SetSortColumn(VmColumn(vt_Attributes), 1);
     EXPECT_EQ(lViewModel->GetSortColumn(), VmColumn(lCase.SortBy));
     EXPECT_EQ(lViewModel->GetSortDirection(), lCase.Direction);
@@ -269,12 +273,9 @@ TEST_F(ViewModelTree, TextsAndValuesOfTheCellsFollowTheColumnKinds)
     QString Text;
     int64_t Value;
   } cases[] = {
-      {vt_Name, QStringLiteral("big"), NoPlainValue},
-      {vt_Owner, QStringLiteral("alice"), NoPlainValue},
-      {vt_Allocated, QStringLiteral("200"), 200},
-      {vt_Size, QStringLiteral("180"), 180},
-      {vt_SizeChange, QStringLiteral("2048"), 2048},
-      {vt_Files, QStringLiteral("10"), 10},
+      {vt_Name, QStringLiteral("big"), NoPlainValue}, {vt_Owner, QStringLiteral("alice"), NoPlainValue},
+      {vt_Allocated, QStringLiteral("200"), 200},     {vt_Size, QStringLiteral("180"), 180},
+      {vt_SizeChange, QStringLiteral("2048"), 2048},  {vt_Files, QStringLiteral("10"), 10},
   };
   for (const auto& lCase : cases) {
     SCOPED_TRACE(EnumValueName(lCase.Column).toStdString());
@@ -317,7 +318,7 @@ TEST_F(ViewModelTree, ImagesComeFromTheRowsImageProviderOrAreNone)
   EXPECT_EQ(lImageRow->LastKind, ikSelected);
   EXPECT_EQ(lImageRow->LastEdge, 32);
 
-  Ref<IInterface> lUntouched = Make<TInterfacedObject>();
+  Ref<IInterface> lUntouched = Make<TVmImageList>();
   Ref<IInterface> lImages2 = lUntouched;
   lIndex = 3;
   lViewModel->GetImageIndex(Make<TVmRow>(QStringLiteral("plain")), ikNormal, 16, lIndex, lImages2);
@@ -329,9 +330,8 @@ TEST_F(ViewModelTree, ExportCountsAreFoldersPlusFilesWhenFilesAreIncluded)
 {
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
   bool lIncludes = false;
-  EXPECT_EQ(lViewModel->GetExportItemCount(Big, TRecursionLevel::Create(VmColumn(vt_DirLevel), 0, false,
-                                                                         {htFolder, htFile}, nullptr),
-                                           lIncludes),
+  EXPECT_EQ(lViewModel->GetExportItemCount(
+                Big, TRecursionLevel::Create(VmColumn(vt_DirLevel), 0, false, {htFolder, htFile}, nullptr), lIncludes),
             14);
   EXPECT_TRUE(lIncludes);
   lIncludes = false;

@@ -1,17 +1,15 @@
 // View models from several threads: the group numbers are built once by whichever thread
 // asks first and read by all; exports sort with their own clones (and the natural name
 // order) while the settings are published anew.
+#include "core/containers/Qiv.Generics.Lists.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Comparer.h"
 #include "tests/presenters/ViewModelTestSupport.h"
 
-#include "core/containers/Qiv.Generics.Lists.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -177,6 +177,11 @@ public:
   QHash<TShellColumnId, int64_t> Values;
 };
 
+// Stands for an image list of the user interface.
+class TVmImageList : public TInterfacedObject
+{
+};
+
 class TVmImageRow : public TVmRow, public virtual IImageProvider
 {
 public:
@@ -189,7 +194,7 @@ public:
     pImageList = ImageList;
   }
   TImageIndex ImageIndex = 7;
-  Ref<IInterface> ImageList = Make<TInterfacedObject>();
+  Ref<IInterface> ImageList = Make<TVmImageList>();
   TImageKind LastKind = ikNormal;
   int LastEdge = 0;
 };
