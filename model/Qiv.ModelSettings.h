@@ -34,6 +34,11 @@
 
 enum TMediaType : uint8_t; // model/Qiv.VizoZorerEvorizizuz.Interfaces.h (which includes this header)
 
+// What makes an item of the scan tree bold: a share of the whole scan, or a size (on disk,
+// or plain) above the bold factor in MiB.
+enum TBoldFactorType : uint8_t { bftPercent, bftAllocated, bftSize };
+QIV_ENUM_NAMES(TBoldFactorType, "bftPercent", "bftAllocated", "bftSize");
+
 struct TModelSettings
 {
   // How sizes are written (common settings): automatic unit, 1 decimal, unit shown.
@@ -63,6 +68,16 @@ struct TModelSettings
   TMediaType DefaultScreenMediaType = TMediaType(0); // cmScreen
   // Size changes shown after a comparison (main settings: CompareAdjustView).
   bool ShowSizeChangesIfCompared = true;
+  // Styling of the scan tree's items (disk-space settings): colours of long paths and
+  // compressed items (the compression colours as the settings answer them, light ones in
+  // dark mode), dark mode, and the bold rule (factor in percent or MiB).
+  bool ColorForLongPaths = false;
+  bool ColorForCompressed = true;
+  TColor ColorFullCompressed = 0x00FF2020;
+  TColor ColorPartialCompressed = 0x00A00000;
+  bool IsDarkMode = false;
+  int BoldFactor = 15;
+  TBoldFactorType BoldFactorType = bftPercent;
 
   // Scanning and the size tree. LongPathLength and FileAgesDateType are main settings.
   THierarchicalEnumeratorFlags HierarchicalEnumeratorOptions{heoUseBackupPrivilege};

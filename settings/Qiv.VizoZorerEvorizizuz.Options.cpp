@@ -378,6 +378,13 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.DateTimeFormat = fDateTimeFormat;
   pSettings.DefaultScreenMediaType = fDefaultScreenMediaType;
   pSettings.ShowSizeChangesIfCompared = ShowSizeChangesIfCompared();
+  pSettings.ColorForLongPaths = fColorForLongPaths;
+  pSettings.ColorForCompressed = ColorForCompressed();
+  pSettings.ColorFullCompressed = ColorFullCompressed();
+  pSettings.ColorPartialCompressed = ColorPartialCompressed();
+  pSettings.IsDarkMode = IsDarkMode();
+  pSettings.BoldFactor = fBoldFactor;
+  pSettings.BoldFactorType = fBoldFactorType;
   // Scanning and the size tree
   pSettings.HierarchicalEnumeratorOptions = HierarchicalEnumeratorOptions();
   pSettings.FolderDateBasedOnFilesOnly = FolderDateBasedOnFilesOnly();

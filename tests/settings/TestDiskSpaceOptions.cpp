@@ -248,6 +248,22 @@ TEST_F(DiskSpaceOptionsTest, ViewModePublishesThePercentColumnToTheModel)
   EXPECT_EQ(TModelSettings::Current()->SizeFormat.SizeUnit, suMega);
 }
 
+TEST_F(DiskSpaceOptionsTest, TreeStylingSettingsArePublishedToTheModel)
+{
+  const auto lOptions = Create();
+  lOptions->SetBoldFactor(25);
+  EXPECT_EQ(TModelSettings::Current()->BoldFactor, 25);
+  lOptions->SetBoldFactorType(bftSize);
+  EXPECT_EQ(TModelSettings::Current()->BoldFactorType, bftSize);
+  lOptions->SetColorForLongPaths(!lOptions->ColorForLongPaths());
+  EXPECT_EQ(TModelSettings::Current()->ColorForLongPaths, lOptions->ColorForLongPaths());
+  lOptions->SetColorForCompressed(!lOptions->ColorForCompressed());
+  EXPECT_EQ(TModelSettings::Current()->ColorForCompressed, lOptions->ColorForCompressed());
+  EXPECT_EQ(TModelSettings::Current()->ColorFullCompressed, lOptions->ColorFullCompressed());
+  EXPECT_EQ(TModelSettings::Current()->ColorPartialCompressed, lOptions->ColorPartialCompressed());
+  EXPECT_EQ(TModelSettings::Current()->IsDarkMode, lOptions->IsDarkMode());
+}
+
 TEST_F(DiskSpaceOptionsTest, ResetChartColorsClearsCustomColoursAndPublishes)
 {
   const auto lOptions = Create();
