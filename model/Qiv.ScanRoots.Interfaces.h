@@ -47,6 +47,19 @@ public:
   virtual QString GetTitle() = 0;
   // A second line under the title; empty when there is none.
   virtual QString GetSubTitle() = 0;
+  // The title for the items of one mark state (a list's checked or selected items);
+  // ms_UnSpecified asks for the plain title. Without marks: the plain title.
+  virtual QString GetTitle(TMarkState pMarkState)
+  {
+    (void)pMarkState;
+    return GetTitle();
+  }
+  // The description for one mark state. Without marks: the second line.
+  virtual QString GetDescription(TMarkState pMarkState)
+  {
+    (void)pMarkState;
+    return GetSubTitle();
+  }
 };
 
 // Something that may hang below a parent (a root grouped under the virtual root).

@@ -1,0 +1,145 @@
+// The common base of every view model, the scan tree's view model with its styling rules,
+// and the group numbers of a list of groups:
+// - TBaseViewModelProvider<T>: rows = the current object's own children; texts and values
+//   through the filtered values of the size model (costs in millionths of the cost unit),
+//   order by the sort column with a natural name tie-break, export counts from the folder
+//   and file counts, and the scan tree's colours and bold rows for tree elements.
+// - TDefaultHierarchicalViewModelProvider: the scan tree's view model; its sort column
+//   and direction follow the setting SortBy. Its class functions hold the styling rules
+//   the directory tree applies too (bold items, colours of long paths, compression and
+//   size changes).
+// - TGroupIDGenerator: member -> number of its group, built on the first question.
+//
+// View models hold no locks: their own state (title, sort column, direction) changes only
+// through SetSortColumn and Rename, on the thread that owns the view model (a list
+// presenter's main thread, or an export's thread for its clone). Settings are read from
+// one TModelSettings snapshot per call. TGroupIDGenerator serialises its lookups and may
+// be called from any thread.
+#pragma once
+
+#include "model/Qiv.VizoZorerEvorizizuz.ViewModel.Interfaces.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <mutex>
+
+struct TModelSettings;
+
+// The colours of the scan tree's styling rules ($00BBGGRR).
+inline constexpr TColor ColorLongPaths = 0x002E2ED4;
+inline constexpr TColor ColorSizeIncrease = 0x000052BB;
+inline constexpr TColor ColorSizeIncreaseDark = 0x007D87FF;
+inline constexpr TColor ColorSizeDecrease = 0x00009900;
+
+template <class T>
+class TBaseViewModelProvider : public TInterfacedObject,
+                               public virtual IViewModelProvider<T>,
+                               public virtual ICloneable<IViewModelProvider<T>>,
+                               public virtual IRenamable
+{
+public:
+  // Sorted by vt_Name, direction not set (0).
+  explicit TBaseViewModelProvider(const QString& pTitle);
+
+  // The children pObject enumerates (any element type), as a snapshot; nil when pObject
+  // enumerates none.
+  Ref<IViewModelRows> ComputeViewModel(const Ref<T>& pObject) override;
+  QString GetText(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pColumn, const Ref<T>& pCurrentObject,
+                  const TSizeFormat& pSizeFormat) override;
+  int64_t GetValue(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pColumn,
+                   const Ref<T>& pCurrentObject) override;
+  void GetImageIndex(const Ref<IMetaDataFormatter>& pObject, TImageKind pKind, int pImageSize, TImageIndex& pImageIndex,
+                     Ref<IInterface>& pImages) override;
+  void SetSortColumn(const TShellColumnId& pColumn, TSignedSortDirection pDirection) override;
+  TShellColumnId GetSortColumn() override;
+  TSignedSortDirection GetSortDirection() override;
+  int Compare(const Ref<IMetaDataFormatter>& pItem1, const Ref<IMetaDataFormatter>& pItem2,
+              const Ref<T>& pCurrentObject) override;
+  int64_t GetExportItemCount(const Ref<T>& pObject, const TRecursionLevel& pRecursionLevel,
+                             bool& pIncludesSubItems) override;
+  void GetStyleSettings(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pColumn,
+                        const Ref<T>& pCurrentObject, TCustomStyleSettings& pStyles) override;
+  // Every concrete view model says what its clone copies.
+  Ref<IViewModelProvider<T>> Clone() override = 0;
+
+  // The title, whatever the mark state.
+  QString GetTitle(TMarkState pMarkState) override;
+  // Empty, whatever the mark state.
+  QString GetDescription(TMarkState pMarkState) override;
+  // The plain title and description (ms_UnSpecified).
+  QString GetTitle() override { return GetTitle(ms_UnSpecified); }
+  QString GetSubTitle() override { return GetDescription(ms_UnSpecified); }
+
+  bool CanRename() override { return true; }
+  void Rename(QString& pNewName) override { fTitle = pNewName; }
+
+protected:
+  QString fTitle;
+  TShellColumnId fSortColumn;
+  TSignedSortDirection fSortDirection = 0;
+};
+
+extern template class TBaseViewModelProvider<IHierarchicalElement>;
+extern template class TBaseViewModelProvider<IHierarchicalObject>;
+
+// The scan tree's view model.
+class TDefaultHierarchicalViewModelProvider : public TBaseViewModelProvider<IHierarchicalElement>
+{
+public:
+  explicit TDefaultHierarchicalViewModelProvider(const QString& pTitle)
+      : TBaseViewModelProvider(pTitle)
+  {
+  }
+
+  // Nothing: the scan tree's order is the setting SortBy alone.
+  void SetSortColumn(const TShellColumnId& pColumn, TSignedSortDirection pDirection) override;
+  // The setting SortBy.
+  TShellColumnId GetSortColumn() override;
+  // -1 (largest first) for the numeric own columns, 1 for every other column.
+  TSignedSortDirection GetSortDirection() override;
+  // A new scan-tree view model titled with this one's plain title.
+  Ref<IViewModelProvider<IHierarchicalElement>> Clone() override;
+
+  // The style of pElement's cell in pColumn: nothing for an element being removed;
+  // otherwise the colour of long paths or of compression, bold for large items, and the
+  // colour of a size change in the change columns of a compared scan.
+  static void CalculateStyleSettings(const Ref<IHierarchicalElement>& pElement, const TShellColumnId& pColumn,
+                                     TCustomStyleSettings& pStyles);
+  // Increase: red (a lighter red in dark mode); decrease: green; no change: the window
+  // text colour.
+  static TColor GetSizeIncreaseColor(int64_t pSize);
+  // Whether pFolderData is drawn bold: its value is above the bold factor (a share of the
+  // whole scan, or a size in MiB).
+  static bool ToShowBold(const Ref<IHierarchicalObject>& pFolderData);
+
+  // The same with a settings snapshot the caller already holds.
+  static void CalculateStyleSettings(const TModelSettings& pSettings, const Ref<IHierarchicalElement>& pElement,
+                                     const TShellColumnId& pColumn, TCustomStyleSettings& pStyles);
+  static TColor GetSizeIncreaseColor(const TModelSettings& pSettings, int64_t pSize);
+  static bool ToShowBold(const TModelSettings& pSettings, const Ref<IHierarchicalObject>& pFolderData);
+  // The root shows a comparison: compared, and the comparison is not being built.
+  static bool ShowsComparison(const Ref<IHierarchicalRoot>& pRoot);
+};
+
+// Numbers the groups of a list of groups in list order, from 0. The map is built on the
+// first question and kept: groups the list gains or loses later are not seen.
+class TGroupIDGenerator : public TInterfacedObject, public virtual IGroupIDGenerator
+{
+public:
+  explicit TGroupIDGenerator(const Ref<ISimpleList<Ref<IMetaDataFormatter>>>& pResultList);
+
+  // Every item of the list must enumerate its members; an item that does not raises
+  // EIntfCastError. A member of two groups keeps the later group's number.
+  int GetGroupID(const Ref<IMetaDataFormatter>& pElement) override;
+
+private:
+  std::mutex fLock;
+  bool fBuilt = false;
+  // Keyed by object identity (ObjectIdentity).
+  QHash<IInterface*, int> fGroupIDs;
+  // Keeps the members alive while their addresses are keys.
+  QList<Ref<IInterface>> fMembers;
+  Ref<ISimpleList<Ref<IMetaDataFormatter>>> fResultList;
+};
