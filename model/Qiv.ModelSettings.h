@@ -54,6 +54,10 @@ struct TModelSettings
   TDateFormat DateTimeFormat = dfDate;
   // Size changes shown after a comparison (main settings: CompareAdjustView).
   bool ShowSizeChangesIfCompared = true;
+  // The details list shows the items the final expand level admits instead of the direct
+  // children while small folders are hidden (disk-space settings); nil: the factory level.
+  bool HideSmallFolders = false;
+  std::shared_ptr<const TRecursionLevel> FinalExpandLevel;
 
   // Scanning and the size tree. LongPathLength and FileAgesDateType are main settings.
   THierarchicalEnumeratorFlags HierarchicalEnumeratorOptions{heoUseBackupPrivilege};

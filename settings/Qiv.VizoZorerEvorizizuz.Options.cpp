@@ -376,6 +376,8 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.GroupExtensionsByFileType = fGroupExtensionsByFileType;
   pSettings.DateTimeFormat = fDateTimeFormat;
   pSettings.ShowSizeChangesIfCompared = ShowSizeChangesIfCompared();
+  pSettings.HideSmallFolders = fHideSmallFolders;
+  pSettings.FinalExpandLevel = std::make_shared<const TRecursionLevel>(fFinalExpandLevel);
   // Scanning and the size tree
   pSettings.HierarchicalEnumeratorOptions = HierarchicalEnumeratorOptions();
   pSettings.FolderDateBasedOnFilesOnly = FolderDateBasedOnFilesOnly();
@@ -473,6 +475,7 @@ void TQIVDiskSpaceGlobalOptions::SetFinalExpandSize(int64_t pValue)
 {
   fFinalExpandLevel.Value = static_cast<double>(pValue);
   fFinalExpandLevel.MetaData = fDefaultViewTypeForPercent == Column(vt_Size) ? Column(vt_Size) : Column(vt_Allocated);
+  PublishModelSettings();
   Changed(ualConfigChanged);
 }
 
