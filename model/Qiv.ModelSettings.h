@@ -30,6 +30,11 @@
 #include <cstdint>
 #include <memory>
 
+// What makes an item of the scan tree bold: a share of the whole scan, or a size (on disk,
+// or plain) above the bold factor in MiB.
+enum TBoldFactorType : uint8_t { bftPercent, bftAllocated, bftSize };
+QIV_ENUM_NAMES(TBoldFactorType, "bftPercent", "bftAllocated", "bftSize");
+
 struct TModelSettings
 {
   // How sizes are written (common settings): automatic unit, 1 decimal, unit shown.
@@ -58,6 +63,16 @@ struct TModelSettings
   // children while small folders are hidden (disk-space settings); nil: the factory level.
   bool HideSmallFolders = false;
   std::shared_ptr<const TRecursionLevel> FinalExpandLevel;
+  // Styling of the scan tree's items (disk-space settings): colours of long paths and
+  // compressed items (the compression colours as the settings answer them, light ones in
+  // dark mode), dark mode, and the bold rule (factor in percent or MiB).
+  bool ColorForLongPaths = false;
+  bool ColorForCompressed = true;
+  TColor ColorFullCompressed = 0x00FF2020;
+  TColor ColorPartialCompressed = 0x00A00000;
+  bool IsDarkMode = false;
+  int BoldFactor = 15;
+  TBoldFactorType BoldFactorType = bftPercent;
 
   // Scanning and the size tree. LongPathLength and FileAgesDateType are main settings.
   THierarchicalEnumeratorFlags HierarchicalEnumeratorOptions{heoUseBackupPrivilege};

@@ -212,6 +212,7 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clGray = 0x808080;
 inline constexpr TColor clWindow = 0xFF000005;
 inline constexpr TColor clHighlight = 0xFF00000D;
+inline constexpr TColor clWindowText = 0xFF000008;
 
 // A text style of list rows. (The form taken from a canvas lives with the user interface.)
 struct TCustomStyleSettings

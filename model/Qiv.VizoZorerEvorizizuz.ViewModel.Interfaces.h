@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/containers/Qiv.Interfaces.h"
+#include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 

@@ -378,6 +378,13 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.ShowSizeChangesIfCompared = ShowSizeChangesIfCompared();
   pSettings.HideSmallFolders = fHideSmallFolders;
   pSettings.FinalExpandLevel = std::make_shared<const TRecursionLevel>(fFinalExpandLevel);
+  pSettings.ColorForLongPaths = fColorForLongPaths;
+  pSettings.ColorForCompressed = ColorForCompressed();
+  pSettings.ColorFullCompressed = ColorFullCompressed();
+  pSettings.ColorPartialCompressed = ColorPartialCompressed();
+  pSettings.IsDarkMode = IsDarkMode();
+  pSettings.BoldFactor = fBoldFactor;
+  pSettings.BoldFactorType = fBoldFactorType;
   // Scanning and the size tree
   pSettings.HierarchicalEnumeratorOptions = HierarchicalEnumeratorOptions();
   pSettings.FolderDateBasedOnFilesOnly = FolderDateBasedOnFilesOnly();

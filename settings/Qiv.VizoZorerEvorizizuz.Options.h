@@ -72,8 +72,7 @@ enum TAuthType : uint8_t { atSTSWithoutAssertion, atHTTP, atSTSWithAssertion, at
 QIV_ENUM_NAMES(TAuthType, "atSTSWithoutAssertion", "atHTTP", "atSTSWithAssertion", "atADAL");
 using TAuthTypes = TEnumSet<TAuthType, 4>;
 
-enum TBoldFactorType : uint8_t { bftPercent, bftAllocated, bftSize };
-QIV_ENUM_NAMES(TBoldFactorType, "bftPercent", "bftAllocated", "bftSize");
+// TBoldFactorType comes with the settings snapshot (model/Qiv.ModelSettings.h).
 
 enum class TContextMenuEntry : uint8_t { None, Main, FileSearch };
 QIV_ENUM_NAMES(TContextMenuEntry, "None", "Main", "FileSearch");
@@ -274,16 +273,32 @@ public:
   TColor LimitElementHighlightColor() const { return fLimitElementHighlightColor; }
   TColor GroupBackgroundColor() const { return GetGroupBackgroundColor(); }
   int BoldFactor() const { return fBoldFactor; }
-  void SetBoldFactor(int pValue) { fBoldFactor = pValue; }
+  void SetBoldFactor(int pValue)
+  {
+    fBoldFactor = pValue;
+    PublishModelSettings();
+  }
   TBoldFactorType BoldFactorType() const { return fBoldFactorType; }
-  void SetBoldFactorType(TBoldFactorType pValue) { fBoldFactorType = pValue; }
+  void SetBoldFactorType(TBoldFactorType pValue)
+  {
+    fBoldFactorType = pValue;
+    PublishModelSettings();
+  }
   virtual bool ColorForCompressed() const { return fColorForCompressed; }
-  virtual void SetColorForCompressed(bool pValue) { fColorForCompressed = pValue; }
+  virtual void SetColorForCompressed(bool pValue)
+  {
+    fColorForCompressed = pValue;
+    PublishModelSettings();
+  }
   // Dark mode answers the light variants whatever was set.
   TColor ColorFullCompressed() const;
   TColor ColorPartialCompressed() const;
   bool ColorForLongPaths() const { return fColorForLongPaths; }
-  void SetColorForLongPaths(bool pValue) { fColorForLongPaths = pValue; }
+  void SetColorForLongPaths(bool pValue)
+  {
+    fColorForLongPaths = pValue;
+    PublishModelSettings();
+  }
   bool DetermineIconsOnFileExt() const { return fDetermineIconsOnFileExt; }
   void SetDetermineIconsOnFileExt(bool pValue) { fDetermineIconsOnFileExt = pValue; }
   bool MatchNormalizedText() const { return fMatchNormalizedText; }

@@ -107,17 +107,6 @@ public:
   virtual int Compare(const T& Left, const T& Right) = 0;
 };
 
-// An object whose display title the user may change (scan roots, view models, search
-// lists).
-class IRenamable : public virtual IInterface
-{
-public:
-  virtual bool CanRename() = 0;
-  // Gives the object pNewName as its title; an implementer may adjust the text it keeps
-  // and hands the adjusted text back.
-  virtual void Rename(QString& pNewName) = 0;
-};
-
 // An object that can hand out a new, independent copy of itself as T.
 template <class T>
 class ICloneable : public virtual IInterface

@@ -2,8 +2,11 @@
 
 #include "core/time/Qiv.FormatSettings.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QStringList>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -162,39 +165,31 @@ int CompareLists(const QStringList& pLeft, const QStringList& pRight)
 
 } // namespace
 
+namespace {
+// The collator of the natural order for this thread, made again when the process locale
+// changes. The C locale has no order of letters beyond ASCII (and Qt compares plain code
+// units there, without digit runs), so it collates as US English.
+QCollator& LogicalCollator()
+{
+  thread_local QLocale tLocale;
+  thread_local std::optional<QCollator> tCollator;
+  QLocale lLocale;
+  if (lLocale.language() == QLocale::C)
+    lLocale = QLocale(QLocale::English, QLocale::UnitedStates);
+  if (!tCollator || tLocale != lLocale) {
+    tCollator.emplace(lLocale);
+    tCollator->setNumericMode(true);
+    tCollator->setCaseSensitivity(Qt::CaseInsensitive);
+    tLocale = lLocale;
+  }
+  return *tCollator;
+}
+} // namespace
+
 int CompareTextLogical(QStringView pLeft, QStringView pRight)
 {
-  qsizetype i = 0, j = 0;
-  while (i < pLeft.size() && j < pRight.size()) {
-    if (pLeft[i].isDigit() && pRight[j].isDigit()) {
-      // Compare the digit runs by value: skip leading zeros, then longer is larger.
-      qsizetype ie = i, je = j;
-      while (ie < pLeft.size() && pLeft[ie].isDigit())
-        ++ie;
-      while (je < pRight.size() && pRight[je].isDigit())
-        ++je;
-      qsizetype is = i, js = j;
-      while (is < ie - 1 && pLeft[is] == u'0')
-        ++is;
-      while (js < je - 1 && pRight[js] == u'0')
-        ++js;
-      if (ie - is != je - js)
-        return ie - is < je - js ? -1 : 1;
-      if (const int c = pLeft.mid(is, ie - is).compare(pRight.mid(js, je - js)))
-        return c < 0 ? -1 : 1;
-      i = ie;
-      j = je;
-      continue;
-    }
-    const QChar a = pLeft[i].toCaseFolded(), b = pRight[j].toCaseFolded();
-    if (a != b)
-      return a < b ? -1 : 1;
-    ++i;
-    ++j;
-  }
-  if (i < pLeft.size())
-    return 1;
-  return j < pRight.size() ? -1 : 0;
+  const int lResult = LogicalCollator().compare(pLeft, pRight);
+  return lResult < 0 ? -1 : (lResult > 0 ? 1 : 0);
 }
 
 TShellPropertyValue::TShellPropertyValue(const QVariant& pSource)

@@ -63,7 +63,9 @@ public:
   QVariant FPropertyVariant;
 };
 
-// Natural order of texts, letter case ignored: runs of digits compare by value.
+// Natural order of texts, as people sort names: letter case ignored, letters in the order
+// of the process locale (accented letters beside their base letter), runs of digits
+// compared by value (leading zeros do not count). Answers -1, 0 or 1. Any thread.
 int CompareTextLogical(QStringView pLeft, QStringView pRight);
 
 // Date conversions with the time-zone rules in force at the converted date.

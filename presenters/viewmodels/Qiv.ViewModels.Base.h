@@ -73,7 +73,7 @@ public:
   QString GetSubTitle() override { return GetDescription(ms_UnSpecified); }
 
   bool CanRename() override { return true; }
-  void Rename(QString& pNewName) override { fTitle = pNewName; }
+  void Rename(const QString& pNewName) override { fTitle = pNewName; }
 
 protected:
   QString fTitle;

@@ -6,6 +6,9 @@
 #include "core/time/Qiv.FormatSettings.h"
 #include "tests/core/TimeTestSupport.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 // --- Actions ---------------------------------------------------------------------------------
@@ -313,6 +316,65 @@ TEST(CompareTextLogical, DigitRunsCompareByValue)
   EXPECT_LT(CompareTextLogical(u"abc", u"abd"), 0);
   EXPECT_LT(CompareTextLogical(u"ab", u"abc"), 0);
   EXPECT_EQ(CompareTextLogical(u"", u""), 0);
+}
+
+TEST(CompareTextLogical, NamesSortAsPeopleReadThem)
+{
+  const struct
+  {
+    const char16_t* Left;
+    const char16_t* Right;
+    int Expected;
+  } table[] = {
+      // Digit runs by value, leading zeros do not count.
+      {u"file2.txt", u"file10.txt", -1},
+      {u"img12.png", u"IMG3.png", 1},
+      {u"v1.9", u"v1.10", -1},
+      {u"track007", u"Track7", 0},
+      {u"2024-01-05", u"2024-1-5", 0},
+      {u"99 bottles", u"100 bottles", -1},
+      // Letter case is ignored.
+      {u"README", u"readme", 0},
+      {u"Zebra", u"apple", 1},
+      // Digits before letters; a prefix first.
+      {u"1st", u"first", -1},
+      {u"report", u"report 2", -1},
+      // Accented letters beside their base letter, not after "z".
+      {u"Ärger", u"Zebra", -1},
+      {u"élan", u"flan", -1},
+      {u"elan", u"élan", -1},
+      {u"Öl", u"ol", 1},
+      // Other scripts after Latin.
+      {u"Ωmega", u"zulu", 1},
+      {u"", u"a", -1},
+  };
+  for (const auto& lCase : table) {
+    SCOPED_TRACE(QString::fromUtf16(lCase.Left).toStdString() + " / " +
+                 QString::fromUtf16(lCase.Right).toStdString());
+    EXPECT_EQ(CompareTextLogical(lCase.Left, lCase.Right), lCase.Expected);
+    EXPECT_EQ(CompareTextLogical(lCase.Right, lCase.Left), -lCase.Expected);
+  }
+}
+
+TEST(CompareTextLogical, TheSameOrderOnEveryThread)
+{
+  const QStringList lNames = {QStringLiteral("b10"), QStringLiteral("B2"), QStringLiteral("ä1"),
+                              QStringLiteral("a10"), QStringLiteral("Z"),  QStringLiteral("a9")};
+  // "ä1" reads as "a1": the accent only decides between otherwise equal names.
+  const QStringList lExpected = {QStringLiteral("ä1"), QStringLiteral("a9"), QStringLiteral("a10"),
+                                 QStringLiteral("B2"), QStringLiteral("b10"), QStringLiteral("Z")};
+  QStringList lSorted = lNames;
+  std::sort(lSorted.begin(), lSorted.end(),
+            [](const QString& l, const QString& r) { return CompareTextLogical(l, r) < 0; });
+  EXPECT_EQ(lSorted, lExpected);
+  QStringList lOnThread;
+  std::thread lThread([&] {
+    lOnThread = lNames;
+    std::sort(lOnThread.begin(), lOnThread.end(),
+              [](const QString& l, const QString& r) { return CompareTextLogical(l, r) < 0; });
+  });
+  lThread.join();
+  EXPECT_EQ(lOnThread, lExpected);
 }
 
 // --- File masks ------------------------------------------------------------------------------

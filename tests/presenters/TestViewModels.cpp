@@ -1,0 +1,638 @@
+// The view-model base, the scan tree's view model with its styling rules, group numbers,
+// the result-list view model and the view-model comparer, over a small tree of test
+// elements:
+//
+//   data (1000 allocated)
+//   +- big      folder  200 allocated, 10 files, 4 folders
+//   +- edge     folder  150 allocated (exactly 15 % of the scan)
+//   +- small10  folder   50 allocated
+//   +- small2   folder   50 allocated
+//   +- zeta.txt file     20 allocated
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Comparer.h"
+#include "presenters/viewmodels/Qiv.ViewModels.ResultList.h"
+#include "tests/presenters/ViewModelTestSupport.h"
+
+#include "core/containers/Qiv.Generics.Lists.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class ViewModelTree : public ::testing::Test
+{
+protected:
+  ViewModelTree()
+  {
+    Root = Make<TVmRoot>();
+    Folder = Make<TVmElement>(Root.get(), nullptr, QStringLiteral("data"), htFolder);
+    Folder->SetSizes(1000, 1000, 40, 9);
+    Root->RootFolder = Folder;
+    Big = Folder->Add(QStringLiteral("big"), htFolder, 180, 200, 10, 4);
+    Edge = Folder->Add(QStringLiteral("edge"), htFolder, 150, 150, 3, 1);
+    Small10 = Folder->Add(QStringLiteral("small10"), htFolder, 50, 50, 2, 0);
+    Small2 = Folder->Add(QStringLiteral("small2"), htFolder, 50, 50, 2, 0);
+    Zeta = Folder->Add(QStringLiteral("zeta.txt"), htFile, 20, 20, 1, 0);
+  }
+  ~ViewModelTree() override { Root->Dispose(); }
+
+  static TModelSettings Settings()
+  {
+    TModelSettings lSettings;
+    lSettings.ViewMode = VmColumn(vt_Allocated);
+    lSettings.SortBy = VmColumn(vt_Allocated);
+    lSettings.DefaultCostUnit = QStringLiteral("EUR");
+    return lSettings;
+  }
+
+  // The rows of pObject sorted by pComparer.
+  static QStringList Sorted(const Ref<IViewModelProvider<IHierarchicalElement>>& pViewModel,
+                            const Ref<IHierarchicalElement>& pObject)
+  {
+    QList<Ref<IMetaDataFormatter>> lRows = VmRows(pViewModel->ComputeViewModel(pObject));
+    QList<Ref<IHierarchicalElement>> lElements;
+    for (const Ref<IMetaDataFormatter>& lRow : lRows)
+      lElements.append(Supports<IHierarchicalElement>(lRow));
+    Ref<IComparer<Ref<IHierarchicalElement>>> lComparer =
+        Make<TViewModelComparer<IHierarchicalElement>>(pViewModel, pObject);
+    std::stable_sort(lElements.begin(), lElements.end(),
+                     [&](const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight) {
+                       return lComparer->Compare(pLeft, pRight) < 0;
+                     });
+    QStringList lNames;
+    for (const Ref<IHierarchicalElement>& lElement : lElements)
+      lNames.append(lElement->GetObjectName());
+    return lNames;
+  }
+
+  Ref<TVmRoot> Root;
+  Ref<TVmElement> Folder, Big, Edge, Small10, Small2, Zeta;
+};
+
+// A small concrete view model over the base's behaviour.
+class TPlainViewModel : public TBaseViewModelProvider<IHierarchicalElement>
+{
+public:
+  using TBaseViewModelProvider::TBaseViewModelProvider;
+  Ref<IViewModelProvider<IHierarchicalElement>> Clone() override { return Make<TPlainViewModel>(fTitle); }
+};
+
+} // namespace
+
+// ---- Rows and order ------------------------------------------------------------------------
+
+TEST_F(ViewModelTree, RowsAreTheChildrenOfTheCurrentObjectAsASnapshot)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TDefaultHierarchicalViewModelProvider>(QString());
+  Ref<IViewModelRows> lRows = lViewModel->ComputeViewModel(Folder);
+  // A child added after the rows were taken is not among them.
+  Folder->Add(QStringLiteral("late"), htFolder, 1, 1, 0, 0);
+  EXPECT_EQ(VmNames(VmRows(lRows)),
+            QStringList({QStringLiteral("big"), QStringLiteral("edge"), QStringLiteral("small10"),
+                         QStringLiteral("small2"), QStringLiteral("zeta.txt")}));
+  EXPECT_TRUE(VmRows(lViewModel->ComputeViewModel(Zeta)).isEmpty());
+  EXPECT_FALSE(lViewModel->ComputeViewModel(nullptr));
+}
+
+TEST_F(ViewModelTree, TheScanTreeSortsBySortByLargestFirstWithAscendingNamesOnTies)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TDefaultHierarchicalViewModelProvider>(QString());
+  EXPECT_EQ(Sorted(lViewModel, Folder),
+            QStringList({QStringLiteral("big"), QStringLiteral("edge"), QStringLiteral("small2"),
+                         QStringLiteral("small10"), QStringLiteral("zeta.txt")}));
+}
+
+TEST_F(ViewModelTree, TheComparerTurnsTheOrderByTheDirectionAndKeepsTiesInAscendingNames)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  const struct
+  {
+    TViewType Column;
+    TSignedSortDirection Direction;
+    QStringList Expected;
+  } cases[] = {
+      {vt_Allocated,
+       1,
+       {QStringLiteral("zeta.txt"), QStringLiteral("small2"), QStringLiteral("small10"), QStringLiteral("edge"),
+        QStringLiteral("big")}},
+      {vt_Allocated,
+       -1,
+       {QStringLiteral("big"), QStringLiteral("edge"), QStringLiteral("small2"), QStringLiteral("small10"),
+        QStringLiteral("zeta.txt")}},
+      // Folders before files, names in natural order.
+      {vt_Name,
+       1,
+       {QStringLiteral("big"), QStringLiteral("edge"), QStringLiteral("small2"), QStringLiteral("small10"),
+        QStringLiteral("zeta.txt")}},
+      {vt_Name,
+       -1,
+       {QStringLiteral("zeta.txt"), QStringLiteral("small10"), QStringLiteral("small2"), QStringLiteral("edge"),
+        QStringLiteral("big")}},
+  };
+  for (const auto& lCase : cases) {
+    SCOPED_TRACE(EnumValueName(lCase.Column).toStdString() + " " + std::to_string(lCase.Direction));
+    lViewModel->SetSortColumn(VmColumn(lCase.Column), lCase.Direction);
+    EXPECT_EQ(Sorted(lViewModel, Folder), lCase.Expected);
+  }
+}
+
+TEST_F(ViewModelTree, ANewViewModelSortsByNameWithoutDirectionSoTiesAreEqual)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  EXPECT_EQ(lViewModel->GetSortColumn(), VmColumn(vt_Name));
+  EXPECT_EQ(lViewModel->GetSortDirection(), 0);
+  // Two elements of one name (in different folders) are a tie.
+  Ref<TVmElement> lOther = Big->Add(QStringLiteral("small2"), htFolder, 1, 1, 0, 0);
+  EXPECT_EQ(lViewModel->Compare(Small2, lOther, Folder), 0);
+  EXPECT_LT(lViewModel->Compare(Small2, Small10, Folder), 0);
+  // Equal in the sort column and no direction yet: equal.
+  lViewModel->SetSortColumn(VmColumn(vt_Allocated), 0);
+  EXPECT_EQ(lViewModel->Compare(Small2, Small10, Folder), 0);
+  Ref<IComparer<Ref<IHierarchicalElement>>> lComparer =
+      Make<TViewModelComparer<IHierarchicalElement>>(lViewModel, Folder);
+  EXPECT_EQ(lComparer->Compare(Big, Zeta), 0);
+}
+
+TEST_F(ViewModelTree, RowsOfAnotherKindAreOrderedByNameOnly)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  lViewModel->SetSortColumn(VmColumn(vt_Allocated), -1);
+  Ref<TVmRow> lRow = Make<TVmRow>(QStringLiteral("file5"));
+  lRow->Values[VmColumn(vt_Allocated)] = 1;
+  Ref<TVmRow> lRow12 = Make<TVmRow>(QStringLiteral("File12"));
+  lRow12->Values[VmColumn(vt_Allocated)] = 999;
+  // By name, natural and letter case ignored; the direction is not applied.
+  EXPECT_LT(lViewModel->Compare(lRow, lRow12, Folder), 0);
+  EXPECT_GT(lViewModel->Compare(lRow12, lRow, Folder), 0);
+  EXPECT_GT(lViewModel->Compare(lRow, Big, Folder), 0);
+  EXPECT_LT(lViewModel->Compare(Big, lRow, Folder), 0);
+}
+
+// ---- Sort state of the scan tree ----------------------------------------------------------
+
+TEST_F(ViewModelTree, TheScanTreeFollowsSortByAndIgnoresSetSortColumn)
+{
+  const struct
+  {
+    TViewType SortBy;
+    TSignedSortDirection Direction;
+  } cases[] = {{vt_Files, -1},   {vt_Name, 1},  {vt_Size, -1},       {vt_Cost, -1},
+               {vt_Owner, 1},    {vt_Percent, -1}, {vt_SizeChangePercent, -1}, {vt_LastChange, 1},
+               {vt_Folders, -1}, {vt_FilesChange, 1}};
+  for (const auto& lCase : cases) {
+    SCOPED_TRACE(EnumValueName(lCase.SortBy).toStdString());
+    TModelSettings lSettings = Settings();
+    lSettings.SortBy = VmColumn(lCase.SortBy);
+    TViewModelSettingsScope lScope(lSettings);
+    Ref<IViewModelProvider<IHierarchicalElement>> lViewModel =
+        Make<TDefaultHierarchicalViewModelProvider>(QString());
+    lViewModel->SetSortColumn(VmColumn(vt_Attributes), 1);
+    EXPECT_EQ(lViewModel->GetSortColumn(), VmColumn(lCase.SortBy));
+    EXPECT_EQ(lViewModel->GetSortDirection(), lCase.Direction);
+  }
+}
+
+// ---- Titles ----------------------------------------------------------------------------------
+
+TEST_F(ViewModelTree, TitlesDoNotDependOnTheMarkStateAndFollowARename)
+{
+  Ref<TPlainViewModel> lViewModel = Make<TPlainViewModel>(QStringLiteral("Details"));
+  Ref<IHasTitle> lTitle = Supports<IHasTitle>(Ref<IViewModelProvider<IHierarchicalElement>>(lViewModel));
+  ASSERT_TRUE(lTitle);
+  for (TMarkState lState : {ms_All, ms_Checked, ms_Selected, ms_UnChecked, ms_UnSelected, ms_UnSpecified}) {
+    EXPECT_EQ(lTitle->GetTitle(lState), QStringLiteral("Details"));
+    EXPECT_EQ(lTitle->GetDescription(lState), QString());
+  }
+  Ref<IRenamable> lRenamable = Supports<IRenamable>(lTitle);
+  ASSERT_TRUE(lRenamable);
+  EXPECT_TRUE(lRenamable->CanRename());
+  lRenamable->Rename(QStringLiteral("Largest folders"));
+  EXPECT_EQ(lTitle->GetTitle(ms_Checked), QStringLiteral("Largest folders"));
+  EXPECT_EQ(lTitle->GetTitle(), QStringLiteral("Largest folders"));
+}
+
+TEST_F(ViewModelTree, TheScanTreeCloneIsANewScanTreeViewModelWithThePlainTitle)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<TDefaultHierarchicalViewModelProvider> lViewModel =
+      Make<TDefaultHierarchicalViewModelProvider>(QStringLiteral("Tree"));
+  Ref<IViewModelProvider<IHierarchicalElement>> lClone = lViewModel->Clone();
+  ASSERT_TRUE(lClone);
+  EXPECT_NE(static_cast<IInterface*>(lClone.get()), static_cast<IInterface*>(lViewModel.get()));
+  EXPECT_TRUE(dynamic_cast<TDefaultHierarchicalViewModelProvider*>(lClone.get()));
+  EXPECT_EQ(lClone->GetTitle(ms_UnSpecified), QStringLiteral("Tree"));
+}
+
+// ---- Values and texts ------------------------------------------------------------------------
+
+TEST_F(ViewModelTree, CostsAreMillionthsOfTheCostUnitPerGiB)
+{
+  TModelSettings lSettings = Settings();
+  lSettings.DefaultCostPerGB = 0.5;
+  TViewModelSettingsScope lScope(lSettings);
+  Big->Values[VmColumn(vt_Allocated)] = 3221225472; // 3 GiB
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  EXPECT_EQ(lViewModel->GetValue(Big, VmColumn(vt_Cost), Folder), 1500000);
+  EXPECT_EQ(lViewModel->GetText(Big, VmColumn(vt_Cost), Folder, TSizeFormat::Create(suAuto, 1, iuSizeValues)),
+            QStringLiteral("1.5 EUR"));
+  EXPECT_EQ(lViewModel->GetText(Big, VmColumn(vt_Cost), Folder, TSizeFormat::Create(suAuto, 2, iuNoUnit)),
+            QStringLiteral("1.50"));
+  // Ties round to even: 8 MiB at 0.5 per GiB cost 3906.25 millionths, at 1.0 they cost
+  // 7812.5, 24 MiB 23437.5.
+  Small2->Values[VmColumn(vt_Allocated)] = 8388608;
+  EXPECT_EQ(lViewModel->GetValue(Small2, VmColumn(vt_Cost), Folder), 3906);
+  TModelSettings lWhole = Settings();
+  lWhole.DefaultCostPerGB = 1.0;
+  TViewModelSettingsScope lScope2(lWhole);
+  EXPECT_EQ(lViewModel->GetValue(Small2, VmColumn(vt_Cost), Folder), 7812);
+  Small2->Values[VmColumn(vt_Allocated)] = 25165824;
+  EXPECT_EQ(lViewModel->GetValue(Small2, VmColumn(vt_Cost), Folder), 23438);
+}
+
+TEST_F(ViewModelTree, TextsAndValuesOfTheCellsFollowTheColumnKinds)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  Big->Texts[VmColumn(vt_Owner)] = QStringLiteral("alice");
+  Big->Values[VmColumn(vt_SizeChange)] = 2048;
+  const TSizeFormat lBytes = TSizeFormat::Create(suByte, 0, iuNoUnit);
+  const struct
+  {
+    TViewType Column;
+    QString Text;
+    int64_t Value;
+  } cases[] = {
+      {vt_Name, QStringLiteral("big"), NoPlainValue},
+      {vt_Owner, QStringLiteral("alice"), NoPlainValue},
+      {vt_Allocated, QStringLiteral("200"), 200},
+      {vt_Size, QStringLiteral("180"), 180},
+      {vt_SizeChange, QStringLiteral("2048"), 2048},
+      {vt_Files, QStringLiteral("10"), 10},
+  };
+  for (const auto& lCase : cases) {
+    SCOPED_TRACE(EnumValueName(lCase.Column).toStdString());
+    EXPECT_EQ(lViewModel->GetText(Big, VmColumn(lCase.Column), Folder, lBytes), lCase.Text);
+    EXPECT_EQ(lViewModel->GetValue(Big, VmColumn(lCase.Column), Folder), lCase.Value);
+  }
+  // A row that is no item answers its plain value.
+  Ref<TVmRow> lRow = Make<TVmRow>(QStringLiteral("row"));
+  lRow->Values[VmColumn(vt_Size)] = 77;
+  EXPECT_EQ(lViewModel->GetValue(lRow, VmColumn(vt_Size), Folder), 77);
+  EXPECT_EQ(lViewModel->GetText(lRow, VmColumn(vt_Size), Folder, lBytes), QStringLiteral("77"));
+}
+
+TEST_F(ViewModelTree, SizeChangesCountedInFilesAreWholeNumbersWithTheFilesCaptionOnlyWhenUnitsAreAlways)
+{
+  TModelSettings lSettings = Settings();
+  lSettings.DefaultViewTypeForPercent = VmColumn(vt_Files);
+  TViewModelSettingsScope lScope(lSettings);
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  Big->Values[VmColumn(vt_SizeChange)] = 1234;
+  const QString lAlways =
+      lViewModel->GetText(Big, VmColumn(vt_SizeChange), Folder, TSizeFormat::Create(suAuto, 1, iuAlways));
+  EXPECT_EQ(lAlways, QStringLiteral("1,234 ") + TViewTypeHelper::GetCaption(vt_Files).trimmed());
+  EXPECT_TRUE(lAlways.endsWith(QStringLiteral(" Files"))) << lAlways.toStdString();
+  EXPECT_EQ(lViewModel->GetText(Big, VmColumn(vt_SizeChange), Folder, TSizeFormat::Create(suAuto, 1, iuSizeValues)),
+            QStringLiteral("1,234"));
+}
+
+// ---- Images and export counts ----------------------------------------------------------------
+
+TEST_F(ViewModelTree, ImagesComeFromTheRowsImageProviderOrAreNone)
+{
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  Ref<TVmImageRow> lImageRow = Make<TVmImageRow>(QStringLiteral("icon"));
+  TImageIndex lIndex = 3;
+  Ref<IInterface> lImages;
+  lViewModel->GetImageIndex(lImageRow, ikSelected, 32, lIndex, lImages);
+  EXPECT_EQ(lIndex, 7);
+  EXPECT_EQ(lImages.get(), lImageRow->ImageList.get());
+  EXPECT_EQ(lImageRow->LastKind, ikSelected);
+  EXPECT_EQ(lImageRow->LastEdge, 32);
+
+  Ref<IInterface> lUntouched = Make<TInterfacedObject>();
+  Ref<IInterface> lImages2 = lUntouched;
+  lIndex = 3;
+  lViewModel->GetImageIndex(Make<TVmRow>(QStringLiteral("plain")), ikNormal, 16, lIndex, lImages2);
+  EXPECT_EQ(lIndex, -1);
+  EXPECT_EQ(lImages2.get(), lUntouched.get());
+}
+
+TEST_F(ViewModelTree, ExportCountsAreFoldersPlusFilesWhenFilesAreIncluded)
+{
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  bool lIncludes = false;
+  EXPECT_EQ(lViewModel->GetExportItemCount(Big, TRecursionLevel::Create(VmColumn(vt_DirLevel), 0, false,
+                                                                         {htFolder, htFile}, nullptr),
+                                           lIncludes),
+            14);
+  EXPECT_TRUE(lIncludes);
+  lIncludes = false;
+  EXPECT_EQ(lViewModel->GetExportItemCount(
+                Big, TRecursionLevel::Create(VmColumn(vt_DirLevel), 0, false, {htFolder, htFileCollection}, nullptr),
+                lIncludes),
+            4);
+  EXPECT_TRUE(lIncludes);
+  // No object: one item, the flag untouched.
+  lIncludes = false;
+  EXPECT_EQ(lViewModel->GetExportItemCount(nullptr, TRecursionLevel::Full(), lIncludes), 1);
+  EXPECT_FALSE(lIncludes);
+}
+
+// ---- Styles ------------------------------------------------------------------------------------
+
+namespace {
+
+TCustomStyleSettings Incoming()
+{
+  TCustomStyleSettings lStyles;
+  lStyles.FontColor = 0x00123456;
+  return lStyles;
+}
+
+} // namespace
+
+TEST_F(ViewModelTree, StylesMarkLongPathsCompressionAndBoldItems)
+{
+  constexpr TColor cFull = 0x00FF2020, cPartial = 0x00A00000;
+  const int64_t cNoCompression = 0, cUncompressed = 1, cCompressed = 2, cBoth = 3;
+  const struct
+  {
+    const char* Name;
+    bool LongPathsSetting;
+    bool CompressedSetting;
+    bool LongPath;
+    int64_t Compression;
+    TColor Expected;
+  } cases[] = {
+      {"long path beats compression", true, true, true, cCompressed, ColorLongPaths},
+      {"long path without its setting", false, true, true, cCompressed, cFull},
+      {"partly compressed", false, true, false, cBoth, cPartial},
+      {"fully compressed", true, true, false, cCompressed, cFull},
+      {"uncompressed", true, true, false, cUncompressed, 0x00123456},
+      {"no compression setting", false, false, false, cBoth, 0x00123456},
+      {"no states", false, true, false, cNoCompression, 0x00123456},
+  };
+  for (const auto& lCase : cases) {
+    SCOPED_TRACE(lCase.Name);
+    TModelSettings lSettings = Settings();
+    lSettings.ColorForLongPaths = lCase.LongPathsSetting;
+    lSettings.ColorForCompressed = lCase.CompressedSetting;
+    lSettings.ColorFullCompressed = cFull;
+    lSettings.ColorPartialCompressed = cPartial;
+    TViewModelSettingsScope lScope(lSettings);
+    Small2->States = lCase.LongPath ? TFolderStates{fsContainsLongPaths} : TFolderStates{};
+    Small2->Values[CompressionStateColumn] = lCase.Compression;
+    TCustomStyleSettings lStyles = Incoming();
+    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Small2, VmColumn(vt_Name), lStyles);
+    EXPECT_EQ(lStyles.FontColor, lCase.Expected);
+  }
+}
+
+TEST_F(ViewModelTree, AnElementBeingRemovedKeepsItsIncomingStyle)
+{
+  TModelSettings lSettings = Settings();
+  lSettings.ColorForLongPaths = true;
+  TViewModelSettingsScope lScope(lSettings);
+  Big->States = TFolderStates{fsRemoving, fsContainsLongPaths};
+  TCustomStyleSettings lStyles = Incoming();
+  TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Big, VmColumn(vt_Name), lStyles);
+  EXPECT_EQ(lStyles.FontColor, 0x00123456);
+  EXPECT_FALSE(lStyles.FontStyle.Contains(fsBold));
+  Edge->States = TFolderStates{fsRemoving};
+  lStyles = Incoming();
+  lStyles.FontStyle.Include(fsBold);
+  TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Edge, VmColumn(vt_Name), lStyles);
+  EXPECT_TRUE(lStyles.FontStyle.Contains(fsBold));
+}
+
+TEST_F(ViewModelTree, BoldItemsExceedTheBoldFactorStrictly)
+{
+  const struct
+  {
+    const char* Name;
+    TBoldFactorType Type;
+    TViewType ViewMode;
+    int64_t Allocated;
+    int64_t Size;
+    bool Bold;
+  } cases[] = {
+      // 15 % of the scan's 1000: 150 is not bold, 151 is.
+      {"percent at the factor", bftPercent, vt_Allocated, 150, 0, false},
+      {"percent above the factor", bftPercent, vt_Allocated, 151, 0, true},
+      // The name and percent views measure the space on disk.
+      {"name view measures allocated", bftPercent, vt_Name, 151, 0, true},
+      {"percent view measures the percentage base", bftPercent, vt_Percent, 151, 0, true},
+      // The size view measures sizes: the scan holds 1000, 140 is below the factor.
+      {"size view", bftPercent, vt_Size, 500, 140, false},
+      {"size in MiB at the factor", bftSize, vt_Allocated, 0, 15728640, false},
+      {"size in MiB above the factor", bftSize, vt_Allocated, 0, 15728641, true},
+      {"allocated in MiB at the factor", bftAllocated, vt_Size, 15728640, 0, false},
+      {"allocated in MiB above the factor", bftAllocated, vt_Size, 15728641, 0, true},
+  };
+  for (const auto& lCase : cases) {
+    SCOPED_TRACE(lCase.Name);
+    TModelSettings lSettings = Settings();
+    lSettings.BoldFactorType = lCase.Type;
+    lSettings.ViewMode = VmColumn(lCase.ViewMode);
+    TViewModelSettingsScope lScope(lSettings);
+    Edge->Values[VmColumn(vt_Allocated)] = lCase.Allocated;
+    Edge->Values[VmColumn(vt_Size)] = lCase.Size;
+    EXPECT_EQ(TDefaultHierarchicalViewModelProvider::ToShowBold(Edge), lCase.Bold);
+    TCustomStyleSettings lStyles = Incoming();
+    if (!lCase.Bold)
+      lStyles.FontStyle.Include(fsBold);
+    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Edge, VmColumn(vt_Name), lStyles);
+    EXPECT_EQ(lStyles.FontStyle.Contains(fsBold), lCase.Bold);
+  }
+  // Without a root nothing is bold.
+  TViewModelSettingsScope lScope(Settings());
+  Ref<TVmElement> lLoose = Make<TVmElement>(nullptr, nullptr, QStringLiteral("loose"), htFolder);
+  lLoose->SetSizes(1 << 30, 1 << 30, 1, 0);
+  EXPECT_FALSE(TDefaultHierarchicalViewModelProvider::ToShowBold(lLoose));
+}
+
+TEST_F(ViewModelTree, SizeChangesOfAComparedScanAreColouredBySign)
+{
+  const struct
+  {
+    const char* Name;
+    TRootStates State;
+    bool Dark;
+    TViewType Column;
+    int64_t Change;
+    TColor Expected;
+  } cases[] = {
+      {"growth", rsCompared, false, vt_SizeChange, 10, ColorSizeIncrease},
+      {"growth in dark mode", rsCompared, true, vt_SizeChange, 10, ColorSizeIncreaseDark},
+      {"shrink", rsCompared, false, vt_SizeChange, -10, ColorSizeDecrease},
+      {"no change", rsCompared, false, vt_SizeChange, 0, clWindowText},
+      // The percent column is coloured by the size change itself.
+      {"percent column, growth", rsCompared, false, vt_SizeChangePercent, 10, ColorSizeIncrease},
+      {"percent column, shrink", rsCompared, false, vt_SizeChangePercent, -10, ColorSizeDecrease},
+      {"files change", rsCompared, false, vt_FilesChange, -10, ColorSizeDecrease},
+      {"not a change column", rsCompared, false, vt_Size, 10, 0x00123456},
+      {"comparison being built", rsCompared | rsComparing, false, vt_SizeChange, 10, 0x00123456},
+      {"not compared", RootStateValid, false, vt_SizeChange, 10, 0x00123456},
+  };
+  for (const auto& lCase : cases) {
+    SCOPED_TRACE(lCase.Name);
+    TModelSettings lSettings = Settings();
+    lSettings.IsDarkMode = lCase.Dark;
+    TViewModelSettingsScope lScope(lSettings);
+    Root->SetState(lCase.State);
+    Small2->Values[VmColumn(vt_SizeChange)] = lCase.Change;
+    Small2->Values[VmColumn(vt_FilesChange)] = lCase.Change;
+    // The percentage has the opposite sign, so only the size change can give the colour.
+    Small2->Values[VmColumn(vt_SizeChangePercent)] = -lCase.Change;
+    TCustomStyleSettings lStyles = Incoming();
+    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Small2, VmColumn(lCase.Column), lStyles);
+    EXPECT_EQ(lStyles.FontColor, lCase.Expected);
+  }
+}
+
+TEST_F(ViewModelTree, NothingIsBoldWhileTheTreeShowsSizeChanges)
+{
+  TModelSettings lSettings = Settings();
+  lSettings.ShowSizeChangesIfCompared = true;
+  TViewModelSettingsScope lScope(lSettings);
+  EXPECT_TRUE(TDefaultHierarchicalViewModelProvider::ToShowBold(Big));
+  Root->SetState(RootStateValid | rsCompared);
+  EXPECT_FALSE(TDefaultHierarchicalViewModelProvider::ToShowBold(Big));
+  // While the comparison is being built the tree does not show it yet.
+  Root->SetState(RootStateValid | rsCompared | rsComparing);
+  EXPECT_TRUE(TDefaultHierarchicalViewModelProvider::ToShowBold(Big));
+  TModelSettings lNoChanges = Settings();
+  lNoChanges.ShowSizeChangesIfCompared = false;
+  TViewModelSettingsScope lScope2(lNoChanges);
+  Root->SetState(RootStateValid | rsCompared);
+  EXPECT_TRUE(TDefaultHierarchicalViewModelProvider::ToShowBold(Big));
+}
+
+TEST_F(ViewModelTree, EveryViewModelStylesTreeElementsLikeTheScanTreeAndLeavesOtherRows)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
+  TCustomStyleSettings lStyles = Incoming();
+  lViewModel->GetStyleSettings(Big, VmColumn(vt_Name), Folder, lStyles);
+  EXPECT_TRUE(lStyles.FontStyle.Contains(fsBold));
+  TCustomStyleSettings lRowStyles = Incoming();
+  lRowStyles.FontStyle.Include(fsItalic);
+  lViewModel->GetStyleSettings(Make<TVmRow>(QStringLiteral("row")), VmColumn(vt_Name), Folder, lRowStyles);
+  EXPECT_EQ(lRowStyles.FontColor, 0x00123456);
+  EXPECT_EQ(lRowStyles.FontStyle, TFontStyles{fsItalic});
+}
+
+// ---- Group numbers -------------------------------------------------------------------------
+
+TEST_F(ViewModelTree, GroupNumbersFollowTheListOrderFromZero)
+{
+  Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lGroups = TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
+  lGroups->Add(Make<TVmGroup>(QStringLiteral("g0"), QList<Ref<IHierarchicalObject>>{Big, Edge}));
+  lGroups->Add(Make<TVmGroup>(QStringLiteral("g1"), QList<Ref<IHierarchicalObject>>{Small2}));
+  Ref<IGroupIDGenerator> lGenerator = Make<TGroupIDGenerator>(lGroups);
+  EXPECT_EQ(lGenerator->GetGroupID(Big), 0);
+  EXPECT_EQ(lGenerator->GetGroupID(Edge), 0);
+  EXPECT_EQ(lGenerator->GetGroupID(Small2), 1);
+  EXPECT_EQ(lGenerator->GetGroupID(Zeta), -1);
+  EXPECT_EQ(lGenerator->GetGroupID(nullptr), -1);
+  // Built once: a group added later is not seen.
+  lGroups->Add(Make<TVmGroup>(QStringLiteral("g2"), QList<Ref<IHierarchicalObject>>{Zeta}));
+  EXPECT_EQ(lGenerator->GetGroupID(Zeta), -1);
+  // A member of two groups keeps the later number.
+  Ref<IGroupIDGenerator> lSecond = Make<TGroupIDGenerator>(lGroups);
+  lGroups->Add(Make<TVmGroup>(QStringLiteral("g3"), QList<Ref<IHierarchicalObject>>{Big}));
+  EXPECT_EQ(lSecond->GetGroupID(Big), 3);
+  EXPECT_EQ(lSecond->GetGroupID(Zeta), 2);
+}
+
+TEST_F(ViewModelTree, AListItemThatIsNoGroupRaises)
+{
+  Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lGroups = TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
+  lGroups->Add(Make<TVmGroup>(QStringLiteral("g0"), QList<Ref<IHierarchicalObject>>{Big}));
+  lGroups->Add(Make<TVmRow>(QStringLiteral("no group")));
+  Ref<IGroupIDGenerator> lGenerator = Make<TGroupIDGenerator>(lGroups);
+  EXPECT_THROW(lGenerator->GetGroupID(Big), EInvalidCast);
+  EXPECT_THROW(lGenerator->GetGroupID(Big), EInvalidCast);
+}
+
+// ---- Result lists --------------------------------------------------------------------------
+
+namespace {
+
+Ref<IConcurrentList<Ref<IHierarchicalObject>>> ResultListOf(std::initializer_list<Ref<IHierarchicalObject>> pItems)
+{
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  for (const Ref<IHierarchicalObject>& lItem : pItems)
+    lList->Add(lItem);
+  return lList;
+}
+
+} // namespace
+
+TEST_F(ViewModelTree, AResultListShowsItsItemsInListOrderFromASnapshot)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList = ResultListOf({Zeta, Big, Small2});
+  Ref<IViewModelProvider<IHierarchicalObject>> lViewModel =
+      Make<TResultListViewModelProvider<IHierarchicalObject>>(lList, QStringLiteral("Found"));
+  // The current object does not matter.
+  Ref<IViewModelRows> lRows = lViewModel->ComputeViewModel(Edge);
+  lList->Add(Edge);
+  lList->Remove(Ref<IHierarchicalObject>(Big));
+  EXPECT_EQ(VmNames(VmRows(lRows)),
+            QStringList({QStringLiteral("zeta.txt"), QStringLiteral("big"), QStringLiteral("small2")}));
+  EXPECT_EQ(VmNames(VmRows(lViewModel->ComputeViewModel(nullptr))),
+            QStringList({QStringLiteral("zeta.txt"), QStringLiteral("small2"), QStringLiteral("edge")}));
+
+  bool lIncludes = true;
+  EXPECT_EQ(lViewModel->GetExportItemCount(nullptr, TRecursionLevel::Full(), lIncludes), 3);
+  EXPECT_FALSE(lIncludes);
+}
+
+TEST_F(ViewModelTree, AResultListCloneSharesTheListAndTakesThePlainTitle)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList = ResultListOf({Big});
+  Ref<TResultListViewModelProvider<IHierarchicalObject>> lViewModel =
+      Make<TResultListViewModelProvider<IHierarchicalObject>>(lList, QStringLiteral("Found"));
+  lViewModel->SetSortColumn(VmColumn(vt_Size), -1);
+  Ref<IViewModelProvider<IHierarchicalObject>> lClone = lViewModel->Clone();
+  auto* lCloneObject = dynamic_cast<TResultListViewModelProvider<IHierarchicalObject>*>(lClone.get());
+  ASSERT_TRUE(lCloneObject);
+  EXPECT_EQ(lCloneObject->GetResultList().get(), static_cast<ISimpleList<Ref<IHierarchicalObject>>*>(lList.get()));
+  EXPECT_EQ(lClone->GetTitle(ms_UnSpecified), QStringLiteral("Found"));
+  lList->Add(Small2);
+  EXPECT_EQ(VmNames(VmRows(lClone->ComputeViewModel(nullptr))),
+            QStringList({QStringLiteral("big"), QStringLiteral("small2")}));
+}
+
+TEST_F(ViewModelTree, AResultListSortsByTheColumnItWasGiven)
+{
+  TViewModelSettingsScope lScope(Settings());
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList = ResultListOf({Small10, Zeta, Big, Small2, Edge});
+  Ref<IViewModelProvider<IHierarchicalObject>> lViewModel =
+      Make<TResultListViewModelProvider<IHierarchicalObject>>(lList, QString());
+  lViewModel->SetSortColumn(VmColumn(vt_Allocated), -1);
+  QList<Ref<IHierarchicalObject>> lItems;
+  for (const Ref<IMetaDataFormatter>& lRow : VmRows(lViewModel->ComputeViewModel(nullptr)))
+    lItems.append(Supports<IHierarchicalObject>(lRow));
+  Ref<IComparer<Ref<IHierarchicalObject>>> lComparer =
+      Make<TViewModelComparer<IHierarchicalObject>>(lViewModel, nullptr);
+  std::stable_sort(lItems.begin(), lItems.end(),
+                   [&](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
+                     return lComparer->Compare(pLeft, pRight) < 0;
+                   });
+  QStringList lNames;
+  for (const Ref<IHierarchicalObject>& lItem : lItems)
+    lNames.append(lItem->GetObjectName());
+  EXPECT_EQ(lNames, QStringList({QStringLiteral("big"), QStringLiteral("edge"), QStringLiteral("small2"),
+                                 QStringLiteral("small10"), QStringLiteral("zeta.txt")}));
+}
