@@ -68,6 +68,10 @@ struct TModelSettings
   TMediaType DefaultScreenMediaType = TMediaType(0); // cmScreen
   // Size changes shown after a comparison (main settings: CompareAdjustView).
   bool ShowSizeChangesIfCompared = true;
+  // The details list shows the items the final expand level admits instead of the direct
+  // children while small folders are hidden (disk-space settings); nil: the factory level.
+  bool HideSmallFolders = false;
+  std::shared_ptr<const TRecursionLevel> FinalExpandLevel;
   // Styling of the scan tree's items (disk-space settings): colours of long paths and
   // compressed items (the compression colours as the settings answer them, light ones in
   // dark mode), dark mode, and the bold rule (factor in percent or MiB).

@@ -378,6 +378,8 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.DateTimeFormat = fDateTimeFormat;
   pSettings.DefaultScreenMediaType = fDefaultScreenMediaType;
   pSettings.ShowSizeChangesIfCompared = ShowSizeChangesIfCompared();
+  pSettings.HideSmallFolders = fHideSmallFolders;
+  pSettings.FinalExpandLevel = std::make_shared<const TRecursionLevel>(fFinalExpandLevel);
   pSettings.ColorForLongPaths = fColorForLongPaths;
   pSettings.ColorForCompressed = ColorForCompressed();
   pSettings.ColorFullCompressed = ColorFullCompressed();
@@ -488,6 +490,7 @@ void TQIVDiskSpaceGlobalOptions::SetFinalExpandSize(int64_t pValue)
 {
   fFinalExpandLevel.Value = static_cast<double>(pValue);
   fFinalExpandLevel.MetaData = fDefaultViewTypeForPercent == Column(vt_Size) ? Column(vt_Size) : Column(vt_Allocated);
+  PublishModelSettings();
   Changed(ualConfigChanged);
 }
 

@@ -264,6 +264,19 @@ TEST_F(DiskSpaceOptionsTest, TreeStylingSettingsArePublishedToTheModel)
   EXPECT_EQ(TModelSettings::Current()->IsDarkMode, lOptions->IsDarkMode());
 }
 
+TEST_F(DiskSpaceOptionsTest, SmallFolderSettingsArePublishedToTheModel)
+{
+  const auto lOptions = Create();
+  lOptions->SetHideSmallFolders(true);
+  EXPECT_TRUE(TModelSettings::Current()->HideSmallFolders);
+  lOptions->SetFinalExpandSize(12345);
+  ASSERT_TRUE(TModelSettings::Current()->FinalExpandLevel);
+  EXPECT_EQ(TModelSettings::Current()->FinalExpandLevel->Value, 12345.0);
+  EXPECT_TRUE(TModelSettings::Current()->FinalExpandLevel->Equals(lOptions->FinalExpandLevel()));
+  lOptions->SetHideSmallFolders(false);
+  EXPECT_FALSE(TModelSettings::Current()->HideSmallFolders);
+}
+
 TEST_F(DiskSpaceOptionsTest, ResetChartColorsClearsCustomColoursAndPublishes)
 {
   const auto lOptions = Create();
