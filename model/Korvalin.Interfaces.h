@@ -83,14 +83,6 @@ public:
   virtual void Rename(const QString& pNewName) = 0;
 };
 
-// Something the user may give a name of their own (a scan root's title).
-class IRenamable : public virtual IInterface
-{
-public:
-  virtual bool CanRename() = 0;
-  virtual void Rename(const QString& pNewName) = 0;
-};
-
 // A scan root that shows a comparison with older data (its state has $80).
 class ICompareDataProvider : public virtual IInterface
 {
