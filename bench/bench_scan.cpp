@@ -13,12 +13,11 @@
 #include "classification/Qiv.FileAge.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.SizeData.h"
 #include "platform/Platform.Resources.h"
 #include "scanning/Korvalin.ScanEngine.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Qiv.VizoZorerEvorizizuz.TopSizeList.h"
-
-#include "model/Qiv.SizeData.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -349,7 +349,7 @@ private:
             lSize = lItem->GetSize();
             lAllocated = lItem->GetAllocated();
             lCompression = (lItem->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED) != 0 ? TCompressionStates{compr_yes}
-                                                                                       : TCompressionStates{compr_no};
+                                                                                     : TCompressionStates{compr_no};
           }
           TLevelSums& lLevel = *lSums;
           lLevel.Size += lSize;
@@ -383,9 +383,10 @@ private:
             lLevel.Extensions.AddFile(lKey, lSize, lAllocated);
           }
           if (lAges) {
-            const TQivFileTime lDate = lAges->DateType == dtLastAccess   ? lAccess
-                                       : lAges->DateType == dtLastChange ? lChange
-                                                                         : TFileAgeRules::FileDateOf(*lItem, dtCreation);
+            const TQivFileTime lDate = lAges->DateType == dtLastAccess ? lAccess
+                                       : lAges->DateType == dtLastChange
+                                           ? lChange
+                                           : TFileAgeRules::FileDateOf(*lItem, dtCreation);
             const int lIndex = TFileAgeRules::IntervalOf(lAges->Limits, lDate);
             if (lIndex >= 0 && lIndex < int(lLevel.Ages.size())) {
               TStatisticValues& lAge = lLevel.Ages[size_t(lIndex)];
@@ -502,9 +503,9 @@ private:
       return;
     }
     try {
-      lPool->AddWorkItem(Make<TScanJob>(lChild, lChildEnumerator, fThreadPool, fRoot, fFolderDateBasedOnFilesOnly,
-                                        fRules),
-                         TPriority::Normal);
+      lPool->AddWorkItem(
+          Make<TScanJob>(lChild, lChildEnumerator, fThreadPool, fRoot, fFolderDateBasedOnFilesOnly, fRules),
+          TPriority::Normal);
     } catch (const EInvalidOperation&) {
       // The pool is going: the child is not walked; its job would have been dropped too.
       lChild->ChangeFolderStatesInterlocked({}, {fsScanning});

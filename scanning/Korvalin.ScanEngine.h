@@ -78,8 +78,8 @@ public:
   // Whether a sub-folder found by a job is walked at once in the job's thread (true) or
   // gets a job of its own (false). pFromRoot: the job's own folder is the tree's root
   // folder.
-  static bool WalkInThread(bool pFromRoot, int pQueueLength, int pMaxRunningThreads, int pCpuUsage,
-                           int pMaxCpuUsage, int pThreadCount, bool pCancelled);
+  static bool WalkInThread(bool pFromRoot, int pQueueLength, int pMaxRunningThreads, int pCpuUsage, int pMaxCpuUsage,
+                           int pThreadCount, bool pCancelled);
 
   // Adds one file to a free-standing level node (the files of a level outside a scan, as
   // a refresh sums them): see TScanLevel::ProcessFile.

@@ -17,8 +17,8 @@ constexpr int cMaxExtensionLength = 32;
 } // namespace
 
 void TScanLevel::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBasicSizeData>& pFileSizeData,
-                              const Ref<IHierarchicalBase>& pFindData, const Ref<ITopSizeList>& pTopSizeList,
-                              bool pTopCheckForDuplicates)
+                             const Ref<IHierarchicalBase>& pFindData, const Ref<ITopSizeList>& pTopSizeList,
+                             bool pTopCheckForDuplicates)
 {
   if (!pFolderData || !pFileSizeData || !pFindData)
     return;

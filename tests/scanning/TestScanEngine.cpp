@@ -99,9 +99,9 @@ TEST(ScanEngine, PoolFollowsTheEnumeratorAndTheProcessors)
   TScanEngineTuning lEight;
   lEight.ProcessorCount = 8;
   {
-    const Ref<TScanEngine> lEngine = Make<TScanEngine>(
-        4, Ref<IHierarchicalEnumerator>(Make<TFolderTestEnumerator>(QList<Ref<TFolderTestItem>>())), tpLower,
-        TAllWorkItemsFinished(), lEight);
+    const Ref<TScanEngine> lEngine =
+        Make<TScanEngine>(4, Ref<IHierarchicalEnumerator>(Make<TFolderTestEnumerator>(QList<Ref<TFolderTestItem>>())),
+                          tpLower, TAllWorkItemsFinished(), lEight);
     EXPECT_EQ(lEngine->Pool()->MaxRunningThreads(), 4);
     EXPECT_EQ(lEngine->Pool()->MaxCpuUsage(), 60);
     EXPECT_EQ(lEngine->Pool()->MinWorkerThreads(), 1);
@@ -116,24 +116,24 @@ TEST(ScanEngine, PoolFollowsTheEnumeratorAndTheProcessors)
     EXPECT_EQ(lEngine->Pool()->MaxCpuUsage(), 80);
   }
   {
-    const Ref<TScanEngine> lEngine = Make<TScanEngine>(
-        5, Ref<IHierarchicalEnumerator>(Make<THighLatencyEnumerator>()), tpNormal, TAllWorkItemsFinished(), lEight);
+    const Ref<TScanEngine> lEngine = Make<TScanEngine>(5, Ref<IHierarchicalEnumerator>(Make<THighLatencyEnumerator>()),
+                                                       tpNormal, TAllWorkItemsFinished(), lEight);
     EXPECT_EQ(lEngine->Pool()->MaxRunningThreads(), 5);
     EXPECT_EQ(lEngine->Pool()->MinWorkerThreads(), 3);
   }
   {
     // Fewer than one thread asked for: one.
-    const Ref<TScanEngine> lEngine = Make<TScanEngine>(
-        0, Ref<IHierarchicalEnumerator>(Make<THighLatencyEnumerator>()), tpNormal, TAllWorkItemsFinished(), lEight);
+    const Ref<TScanEngine> lEngine = Make<TScanEngine>(0, Ref<IHierarchicalEnumerator>(Make<THighLatencyEnumerator>()),
+                                                       tpNormal, TAllWorkItemsFinished(), lEight);
     EXPECT_EQ(lEngine->Pool()->MaxRunningThreads(), 1);
     EXPECT_EQ(lEngine->Pool()->MinWorkerThreads(), 1);
   }
   {
     TScanEngineTuning lUncapped = lEight;
     lUncapped.Uncapped = true;
-    const Ref<TScanEngine> lEngine = Make<TScanEngine>(
-        6, Ref<IHierarchicalEnumerator>(Make<TFolderTestEnumerator>(QList<Ref<TFolderTestItem>>())), tpNormal,
-        TAllWorkItemsFinished(), lUncapped);
+    const Ref<TScanEngine> lEngine =
+        Make<TScanEngine>(6, Ref<IHierarchicalEnumerator>(Make<TFolderTestEnumerator>(QList<Ref<TFolderTestItem>>())),
+                          tpNormal, TAllWorkItemsFinished(), lUncapped);
     EXPECT_EQ(lEngine->Pool()->MaxCpuUsage(), 100);
     EXPECT_EQ(lEngine->Pool()->MinWorkerThreads(), 6);
   }

@@ -1,9 +1,8 @@
 // Scans on the engine's pool: a generated tree with hostile names against find, the
 // statistics against an independent count, failures stored on their folders, pause,
 // resume and cancellation.
-#include "tests/scanning/TestScanEngineSupport.h"
-
 #include "model/Qiv.ModelSettings.h"
+#include "tests/scanning/TestScanEngineSupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,9 +26,9 @@ protected:
     if (!sFolder->isValid())
       return;
     const QString lRoot = sFolder->path() + QStringLiteral("/tree");
-    if (!MakeTree(lRoot, {QStringLiteral("--files"), QStringLiteral("3000"), QStringLiteral("--dirs"),
-                          QStringLiteral("300"), QStringLiteral("--seed"), QStringLiteral("11"),
-                          QStringLiteral("--hostile")}))
+    if (!MakeTree(lRoot,
+                  {QStringLiteral("--files"), QStringLiteral("3000"), QStringLiteral("--dirs"), QStringLiteral("300"),
+                   QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--hostile")}))
       return;
     // Files with data, so that allocated space is not all 0; a folder of links.
     const QByteArray lBytes = EncodeFileName(lRoot);
@@ -195,8 +194,8 @@ TEST_F(ScanEngineTree, StatisticsAgreeWithAnIndependentCount)
     for (const TFoundFile& lFile : sFound->Files) {
       const QByteArray lName = lFile.Path.mid(lFile.Path.lastIndexOf('/') + 1);
       const qsizetype lDot = lName.lastIndexOf('.');
-      const QString lExtension =
-          lDot < 0 ? QStringLiteral("(none)") : DecodeFileName(lName.mid(lDot).constData(), lName.size() - lDot).toLower();
+      const QString lExtension = lDot < 0 ? QStringLiteral("(none)")
+                                          : DecodeFileName(lName.mid(lDot).constData(), lName.size() - lDot).toLower();
       struct passwd* lUser = ::getpwuid(lFile.Owner);
       const QString lOwner = lUser ? QString::fromLocal8Bit(lUser->pw_name) : QString::number(lFile.Owner);
       size_t lInterval = lAges.size() - 1;
@@ -294,9 +293,8 @@ TEST(ScanEngineNames, LongExtensionsAndLongPathsFromRawNames)
     const Ref<ICustomAssocSizeArray> lExtensions = lFolder->GetExtensionSizeArray();
     ASSERT_TRUE(lExtensions);
     EXPECT_EQ(lExtensions->GetValue(QStringLiteral("(none)"), FolderColumn(vt_Files), nullptr), 1);
-    EXPECT_EQ(lExtensions->GetValue(QStringLiteral(".") + QString(32, QLatin1Char('e')), FolderColumn(vt_Files),
-                                    nullptr),
-              1);
+    EXPECT_EQ(
+        lExtensions->GetValue(QStringLiteral(".") + QString(32, QLatin1Char('e')), FolderColumn(vt_Files), nullptr), 1);
     EXPECT_EQ(lExtensions->GetValue(QStringLiteral(".dat"), FolderColumn(vt_Files), nullptr), 2);
     EXPECT_EQ(lExtensions->GetValue(QStringLiteral(".da"), FolderColumn(vt_Files), nullptr), 1);
     const Ref<IFolderData> lSub = ChildNamed(lFolder, QStringLiteral("sub"));
@@ -357,7 +355,8 @@ TEST(ScanEngineFailures, EveryFailureIsStoredOnItsFolderAndTheScanEnds)
     const Ref<IFolderData> lBrokenNode = ChildNamed(lFolder, QStringLiteral("broken"));
     ASSERT_TRUE(lDeniedNode && lCodeOneNode && lBrokenNode);
     EXPECT_EQ(lDeniedNode->GetPlainValue(FolderColumn(vt_ErrorCode)), 5);
-    EXPECT_EQ(lDeniedNode->GetFormattedString(FolderColumn(vt_Error)), QStringLiteral("Access is denied: /fake/denied/"));
+    EXPECT_EQ(lDeniedNode->GetFormattedString(FolderColumn(vt_Error)),
+              QStringLiteral("Access is denied: /fake/denied/"));
     // Code 1 is no code: only the message.
     EXPECT_NE(lCodeOneNode->GetPlainValue(FolderColumn(vt_ErrorCode)), 1);
     EXPECT_EQ(lCodeOneNode->GetFormattedString(FolderColumn(vt_Error)),

@@ -11,8 +11,6 @@
 #include "tests/sizetree/FolderTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -23,10 +21,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
