@@ -678,6 +678,8 @@ void TCustomRoot::Notify(const Ref<IHierarchicalObject>& pValue, TElementOperati
 
 void TCustomRoot::Dispose()
 {
+  // The change follower hands events to this root: it goes first.
+  FollowChanges(false);
   if (fRecountLink)
     fRecountLink->Cut();
   ExchangeSlot(fSlotLock, fLastScannedFolder, Ref<IHierarchicalElement>());

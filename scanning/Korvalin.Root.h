@@ -33,6 +33,7 @@
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Korvalin.PostScanActions.Interfaces.h"
+#include "model/Korvalin.RootChanges.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "scanning/Korvalin.Root.Progress.h"
@@ -56,7 +57,10 @@ class TCustomRoot : public TBaseRoot,
                     public virtual IRefreshable,
                     public virtual IScanConfiguration,
                     public virtual IScanFileCounter,
-                    public virtual IRenamable
+                    public virtual IRenamable,
+                    public virtual IPathChangeObserver,
+                    public virtual IExcludable<Ref<IHierarchicalObject>>,
+                    public virtual IObserver<Ref<IHierarchicalObject>>
 {
 public:
   // The list of roots (may be nil), the enumerator of the path (may be nil: made on the
@@ -194,7 +198,18 @@ public:
   virtual void RefreshPath(const QString& pPath, TElementOperation pOperation,
                            THierarchicalObjectType pHierarchicalObjectType);
   // Excludes pItem from the tree (and, with pGlobally, from every later scan).
-  virtual void Exclude(const Ref<IHierarchicalObject>& pItem, bool pGlobally);
+  void Exclude(const Ref<IHierarchicalObject>& pItem, bool pGlobally) override;
+  // IPathChangeObserver: HandleChangeNotifierMessage.
+  void PathChanged(TNotificationEvent pEvent, const QString& pPath, const QString& pNewPath) override;
+  // Turns one change event of a followed path into refreshes, removals and renames of
+  // tree nodes (main thread; the work runs on worker threads).
+  virtual void HandleChangeNotifierMessage(TNotificationEvent pEvent, const QString& pPath, const QString& pNewPath);
+  // Follows the root's path with a change notifier of the calling thread (the main
+  // thread), or stops following it. Events lost by the system refresh the whole root.
+  void FollowChanges(bool pOn);
+  // Whether the notifier follows only part of the tree (the system's watch limit, depth,
+  // an unreadable folder): changes elsewhere are not seen.
+  bool FollowsPartOfTree() const { return fFollowsPartOfTree.load(std::memory_order_acquire); }
 
   // ---- comparison with an earlier scan (Korvalin.Root.Compare.*)
   void CompareWithPath(const QString& pPath, TScanCompareType pCompareType, TQivFileTime pDate) override;
@@ -204,6 +219,11 @@ public:
   Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) override;
   // Notifications of the compare root's tree.
   virtual void CompareRootChanged(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation);
+  // IObserver of the compare root's tree elements: CompareRootChanged.
+  void Update(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation) override
+  {
+    CompareRootChanged(pValue, pOperation);
+  }
 
 protected:
   // Called by the engine on a pool thread when it ran out of work.
@@ -240,6 +260,10 @@ protected:
   Ref<IInterface> fCompareCache;
   // The user gave the root a title of their own (never reset by a change).
   std::atomic<bool> fRenamed{false};
+  // The change follower of the root's path (the refresh unit's object; main thread), and
+  // whether it follows only part of the tree.
+  Ref<IDisposable> fChangeFollower;
+  std::atomic<bool> fFollowsPartOfTree{false};
 
 private:
   class TRecountLink;

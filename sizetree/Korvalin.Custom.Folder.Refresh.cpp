@@ -173,7 +173,7 @@ void TCustomFolderData::Refresh(bool pRecursive)
         ResStr("For a root that shows a previous state a sub-branch refresh should no be performed."));
   Reset();
   // The root's scan engine rescans the branch.
-  lRoot->RefreshElement(Ref<IHierarchicalElement>(this), true);
+  lRoot->AddScanJob(Ref<IHierarchicalElement>(this), nullptr);
   if (Ref<IHierarchicalElement> lParent = GetParent())
     lParent->ChangeFolderStatesInterlocked({}, {fsSubFolderScanningFinished});
 }

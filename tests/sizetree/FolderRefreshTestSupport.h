@@ -102,7 +102,7 @@ public:
   // Scans pElement's branch as scan jobs do: sub-folders created and scanned, each level's
   // files summed into an accumulator and published, the accumulator kept as "[Files]"
   // node beside sub-folders.
-  void RefreshElement(const Ref<IHierarchicalElement>& pElement, bool) override
+  void AddScanJob(const Ref<IHierarchicalElement>& pElement, const Ref<IHierarchicalEnumerator>&) override
   {
     Rescans++;
     if (Ref<IFolderData> lFolder = Supports<IFolderData>(pElement))

@@ -2,8 +2,8 @@
 // runs, so the folder's sizes leave its ancestors exactly once, whichever comes first.
 #include "tests/sizetree/FolderRefreshTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <latch>
 #include <thread>
 
@@ -52,7 +52,8 @@ struct TTree
     Root->SetLevel(QStringLiteral("/data/"), {Make<TFolderTestItem>(QStringLiteral("a"), true)});
     Root->SetLevel(QStringLiteral("/data/a/"),
                    {Make<TFolderTestItem>(QStringLiteral("b"), true), File(QStringLiteral("c.bin"), 10)});
-    Root->SetLevel(QStringLiteral("/data/a/b/"), {File(QStringLiteral("x.txt"), 100), File(QStringLiteral("y.txt"), 50)});
+    Root->SetLevel(QStringLiteral("/data/a/b/"),
+                   {File(QStringLiteral("x.txt"), 100), File(QStringLiteral("y.txt"), 50)});
     Root->ScanBranch(Top);
     A = Child(Top, QStringLiteral("a"));
     B = Child(A, QStringLiteral("b"));

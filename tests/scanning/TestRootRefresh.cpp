@@ -1,0 +1,196 @@
+// A main-module root after its scan, on a real folder: a refresh after changes applies the
+// difference, followed changes (files and folders created, deleted, renamed) reach the
+// tree, an excluded item leaves it and stays out, and a comparison finds each element's
+// partner in the other tree.
+#include "scanning/Korvalin.Root.Refresh.h"
+#include "tests/core/ShellChangeNotifierTestSupport.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using ScanTest::TScanRoot;
+
+namespace {
+
+TShellColumnId Column(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// A folder with a/x.bin (100 bytes), b/y.bin (50) and z.txt (10), and a root over it.
+struct TScannedFolder
+{
+  TNotifierTestFolder Folder;
+  Ref<TScanRoot> Root;
+
+  explicit TScannedFolder(int64_t pXSize = 100)
+  {
+    ::mkdir(EncodeFileName(Folder / u"a"_s), 0755);
+    ::mkdir(EncodeFileName(Folder / u"b"_s), 0755);
+    WriteFile(Folder / u"a/x.bin"_s, QByteArray(pXSize, 'x'));
+    WriteFile(Folder / u"b/y.bin"_s, QByteArray(50, 'y'));
+    WriteFile(Folder / u"z.txt"_s, QByteArray(10, 'z'));
+    Root = TScanRoot::Create(Folder.Path());
+  }
+  ~TScannedFolder() { Root->Dispose(); }
+  Ref<IHierarchicalElement> Node(const QString& pRelative, THierarchicalObjectType pType = htFolder)
+  {
+    return Root->GetElementByPath(Folder / pRelative, false, {pType}, nullptr);
+  }
+  int64_t SizeOf(const QString& pRelative)
+  {
+    const Ref<IHierarchicalElement> lNode = Node(pRelative);
+    return lNode ? lNode->GetPlainValue(Column(vt_Size)) : -1;
+  }
+  int64_t Total() { return Root->GetRootFolder()->GetPlainValue(Column(vt_Size)); }
+  int64_t Files() { return Root->GetRootFolder()->GetPlainValue(Column(vt_Files)); }
+};
+
+// Runs pWork on a worker thread (there a refresh runs at once) and waits for it.
+template <class TWork>
+void OffMainThread(TWork pWork)
+{
+  std::thread(pWork).join();
+}
+
+TEST(RootRefresh, ARefreshAfterChangesAppliesTheDifference)
+{
+  TScannedFolder lTree;
+  ASSERT_TRUE(lTree.Root->ScanAndWait());
+  ASSERT_EQ(lTree.Total(), 160);
+  ASSERT_TRUE(WriteFile(lTree.Folder / u"a/x.bin"_s, QByteArray(200, 'x')));
+  ASSERT_TRUE(WriteFile(lTree.Folder / u"a/w.bin"_s, QByteArray(30, 'w')));
+  ASSERT_EQ(::unlink(EncodeFileName(lTree.Folder / u"b/y.bin"_s)), 0);
+
+  OffMainThread([&] {
+    lTree.Root->RefreshPath(lTree.Folder / u"a"_s, tvoChanged, htFolder);
+    lTree.Root->RefreshPath(lTree.Folder / u"b"_s, tvoChanged, htFolder);
+  });
+
+  EXPECT_EQ(lTree.SizeOf(u"a"_s), 330);
+  EXPECT_EQ(lTree.SizeOf(u"b"_s), 0);
+  EXPECT_EQ(lTree.Total(), 340);
+  EXPECT_EQ(lTree.Files(), 3);
+}
+
+TEST(RootRefresh, AChangeBelowAnUnknownFolderRefreshesTheNearestKnownAncestor)
+{
+  TScannedFolder lTree;
+  ASSERT_TRUE(lTree.Root->ScanAndWait());
+  ASSERT_EQ(::mkdir(EncodeFileName(lTree.Folder / u"a/new"_s), 0755), 0);
+  ASSERT_TRUE(WriteFile(lTree.Folder / u"a/new/n.bin"_s, QByteArray(25, 'n')));
+
+  // a/new is unknown to the tree: a is read again, finds it and has it scanned.
+  OffMainThread([&] { lTree.Root->RefreshPath(lTree.Folder / u"a/new/n.bin"_s, tvoChanged, htFile); });
+  ASSERT_TRUE(RunEventsUntil([&] { return lTree.SizeOf(u"a/new"_s) == 25; }));
+  EXPECT_EQ(lTree.SizeOf(u"a"_s), 125);
+  EXPECT_TRUE(RunEventsUntil([&] { return lTree.Total() == 185; }));
+}
+
+TEST(RootRefresh, DeletingTheScannedFolderEndsItsAutomaticUpdatesAndKeepsTheRootFolder)
+{
+  TScannedFolder lTree;
+  ASSERT_TRUE(lTree.Root->ScanAndWait());
+  lTree.Root->SetState(lTree.Root->GetState() | rsAutoUpdate);
+  OffMainThread([&] { lTree.Root->RefreshPath(lTree.Folder.Path(), tvoRemove, htFolder); });
+  EXPECT_FALSE(lTree.Root->HasState(rsAutoUpdate));
+  ASSERT_TRUE(lTree.Root->GetRootFolder());
+  EXPECT_EQ(lTree.Total(), 160);
+}
+
+TEST(RootRefresh, AnEmptyPathIsRefused)
+{
+  TScannedFolder lTree;
+  EXPECT_THROW(lTree.Root->RefreshPath(QString(), tvoChanged, htFolder), EArgumentException);
+}
+
+TEST(RootRefresh, FollowedChangesOfFilesAndFoldersReachALiveRoot)
+{
+  TScannedFolder lTree;
+  ASSERT_TRUE(lTree.Root->ScanAndWait());
+  lTree.Root->FollowChanges(true);
+  // The watches are put in place on the notifier's thread: a first file tells they are.
+  int lProbe = 0;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    WriteFile(lTree.Folder / (u"probe"_s + QString::number(++lProbe)), "p");
+    return lTree.Total() > 160;
+  }));
+  const auto lTotalWithoutProbes = [&] { return lTree.Total() - lProbe; };
+
+  // A file created in a known folder.
+  ASSERT_TRUE(WriteFile(lTree.Folder / u"b/v.bin"_s, QByteArray(70, 'v')));
+  EXPECT_TRUE(RunEventsUntil([&] { return lTree.SizeOf(u"b"_s) == 120; }));
+  // A file deleted.
+  ASSERT_EQ(::unlink(EncodeFileName(lTree.Folder / u"b/y.bin"_s)), 0);
+  EXPECT_TRUE(RunEventsUntil([&] { return lTree.SizeOf(u"b"_s) == 70; }));
+  // A folder created with a file in it.
+  ASSERT_EQ(::mkdir(EncodeFileName(lTree.Folder / u"c"_s), 0755), 0);
+  ASSERT_TRUE(WriteFile(lTree.Folder / u"c/n.bin"_s, QByteArray(40, 'n')));
+  EXPECT_TRUE(RunEventsUntil([&] { return lTree.SizeOf(u"c"_s) == 40; }));
+  // A folder renamed in place keeps its node, size and children.
+  const Ref<IHierarchicalElement> lA = lTree.Node(u"a"_s);
+  ASSERT_TRUE(lA);
+  ASSERT_EQ(::rename(EncodeFileName(lTree.Folder / u"a"_s), EncodeFileName(lTree.Folder / u"d"_s)), 0);
+  EXPECT_TRUE(RunEventsUntil([&] { return lTree.Node(u"d"_s) && !lTree.Node(u"a"_s); }));
+  EXPECT_EQ(lTree.Node(u"d"_s).get(), lA.get());
+  EXPECT_EQ(lTree.SizeOf(u"d"_s), 100);
+  // A folder deleted.
+  ASSERT_EQ(::unlink(EncodeFileName(lTree.Folder / u"c/n.bin"_s)), 0);
+  ASSERT_EQ(::rmdir(EncodeFileName(lTree.Folder / u"c"_s)), 0);
+  EXPECT_TRUE(RunEventsUntil([&] { return !lTree.Node(u"c"_s); }));
+  EXPECT_TRUE(RunEventsUntil([&] { return lTotalWithoutProbes() == 180; }));
+  EXPECT_FALSE(lTree.Root->FollowsPartOfTree());
+  lTree.Root->FollowChanges(false);
+}
+
+TEST(RootRefresh, AnExcludedFolderLeavesTheTreeAndStaysOutOfRefreshes)
+{
+  TScannedFolder lTree;
+  ASSERT_TRUE(lTree.Root->ScanAndWait());
+  const int64_t lExcludedBefore = lTree.Root->ExcludedObjects();
+  lTree.Root->Exclude(Ref<IHierarchicalObject>(lTree.Node(u"a"_s)), false);
+  EXPECT_EQ(lTree.Root->ExcludedObjects(), lExcludedBefore + 1);
+  ASSERT_TRUE(RunEventsUntil([&] { return !lTree.Node(u"a"_s); }));
+  EXPECT_EQ(lTree.Total(), 60);
+
+  // The root folder read again leaves a out.
+  OffMainThread([&] { lTree.Root->RefreshPath(lTree.Folder.Path(), tvoChanged, htFolder); });
+  EXPECT_FALSE(lTree.Node(u"a"_s));
+  EXPECT_EQ(lTree.Total(), 60);
+  EXPECT_TRUE(lTree.Node(u"b"_s));
+}
+
+TEST(RootCompare, AComparisonWithAFinishedRootFindsThePartnersAtOnce)
+{
+  TScannedFolder lOld;
+  TScannedFolder lNew(300);
+  ASSERT_TRUE(lOld.Root->ScanAndWait());
+  ASSERT_TRUE(lNew.Root->ScanAndWait());
+
+  lNew.Root->CompareWithRoot(Ref<IHierarchicalRoot>(lOld.Root), sctPath, TQivFileTime());
+  EXPECT_TRUE(lNew.Root->HasState(rsCompared));
+  EXPECT_FALSE(lNew.Root->HasState(rsComparing));
+  EXPECT_EQ(lNew.Root->GetCompareData().CompareRoot.get(), static_cast<IHierarchicalRoot*>(lOld.Root.get()));
+
+  const Ref<IHierarchicalElement> lPartner = lNew.Root->GetCompareElement(lNew.Node(u"a"_s));
+  ASSERT_TRUE(lPartner);
+  EXPECT_EQ(lPartner.get(), lOld.Node(u"a"_s).get());
+  // The size change shows: 300 bytes now, 100 in the compared tree.
+  EXPECT_EQ(lNew.SizeOf(u"a"_s), 300);
+  EXPECT_EQ(lPartner->GetPlainValue(Column(vt_Size)), 100);
+  EXPECT_EQ(lNew.Root->GetCompareElement(lNew.Root->GetRootFolder()).get(), lOld.Root->GetRootFolder().get());
+}
+
+TEST(RootCompare, ComparingARootWithItselfDoesNothing)
+{
+  TScannedFolder lTree;
+  ASSERT_TRUE(lTree.Root->ScanAndWait());
+  lTree.Root->CompareWithRoot(Ref<IHierarchicalRoot>(lTree.Root), sctPath, TQivFileTime());
+  EXPECT_FALSE(lTree.Root->HasState(rsCompared | rsComparing));
+  EXPECT_FALSE(lTree.Root->GetCompareData().CompareRoot);
+  EXPECT_FALSE(lTree.Root->GetCompareElement(lTree.Node(u"a"_s)));
+}
+
+} // namespace
