@@ -110,14 +110,14 @@ struct TModelSettings
 
   // Costs.
   // What a scan of the main module's roots collects and how it runs (the scan root reads
-  // them when a scan starts). FileAges: the file-age intervals in days, "1;7;30" form;
+  // them when a scan starts). FileAgesText: the file-age intervals in days, "1;7;30" form;
   // FilterExpressionXml: the scan filter as XML (empty: no filter).
   int MaximumThreads = 8;
   TThreadPriority ThreadPriority = tpNormal;
   bool GroupUsers = false;
   bool GroupExtensions = true;
   bool FileAgeStatistics = true;
-  QString FileAges;
+  QString FileAgesText;
   bool ShowErrors = false;
   bool DefaultValueAutomaticUpdates = false;
   QString FilterExpressionXml;

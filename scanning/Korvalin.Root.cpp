@@ -52,7 +52,7 @@ TQivFileTime StartOfTomorrow()
 // The settings' file-age intervals as a new list (the defaults when the settings name none).
 Ref<IFileAges> SettingsFileAges()
 {
-  const QString lText = TModelSettings::Current()->FileAges;
+  const QString lText = TModelSettings::Current()->FileAgesText;
   if (lText.isEmpty())
     return Make<TFileAges>(true);
   const Ref<TFileAges> lAges = Make<TFileAges>(false);

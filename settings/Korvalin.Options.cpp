@@ -321,7 +321,7 @@ void TGlobalOptions::FillModelSettings(TModelSettings& pSettings) const
   pSettings.GroupExtensions = fGroupExtensions;
   pSettings.FileAgeStatistics = FileAgeStatistics();
   if (IFileAges* lFileAges = FileAges())
-    pSettings.FileAges = lFileAges->GetAsString();
+    pSettings.FileAgesText = lFileAges->GetAsString();
   pSettings.ShowErrors = fShowErrors;
   pSettings.DefaultValueAutomaticUpdates = DefaultValueAutomaticUpdates();
   if (fPersistedExpression)
