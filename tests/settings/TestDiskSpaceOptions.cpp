@@ -277,6 +277,26 @@ TEST_F(DiskSpaceOptionsTest, SmallFolderSettingsArePublishedToTheModel)
   EXPECT_FALSE(TModelSettings::Current()->HideSmallFolders);
 }
 
+TEST_F(DiskSpaceOptionsTest, RefreshSettingsArePublishedAndRaiseTheModelChangeEvent)
+{
+  const auto lOptions = Create();
+  QList<TUpdateLevel> lLevels;
+  QList<int> lIntervals;
+  const int lCookie = TModelSettingsChange::Subscribe([&](TUpdateLevel pUpdateLevel) {
+    lLevels.append(pUpdateLevel);
+    lIntervals.append(TModelSettings::Current()->RefreshInterval); // published before the event
+  });
+  lOptions->SetRefreshInterval(2500);
+  lOptions->SetUpdateRightPane(false);
+  lOptions->SetRefreshInterval(2500); // unchanged: no event
+  lOptions->SetFilesInTree(true);
+  TModelSettingsChange::Unsubscribe(lCookie);
+  EXPECT_EQ(lLevels, (QList<TUpdateLevel>{ualConfigChanged, ualConfigChanged, ualConfigChanged}));
+  EXPECT_EQ(lIntervals, (QList<int>{2500, 2500, 2500}));
+  EXPECT_FALSE(TModelSettings::Current()->UpdateRightPane);
+  EXPECT_TRUE(TModelSettings::Current()->ScreenIncludedObjectTypes.Contains(htFile));
+}
+
 TEST_F(DiskSpaceOptionsTest, ResetChartColorsClearsCustomColoursAndPublishes)
 {
   const auto lOptions = Create();
