@@ -442,8 +442,10 @@ void TCustomRoot::Scan()
   if (lSettings->DefaultValueAutomaticUpdates && !TRunMode::Unattended() && !HasState(rsAutoUpdate))
     SetState(GetState() | rsAutoUpdate);
 
+  // The job gets an enumerator of its own: the root enumerator may still be read by the
+  // jobs of a stopped engine.
   Notify(Ref<IHierarchicalObject>(lRootFolder), tvoChanged);
-  AddScanJob(lRootFolder, lRootEnumerator);
+  AddScanJob(lRootFolder, nullptr);
   NotifyOwner(tvoChanged);
 }
 
@@ -480,10 +482,19 @@ void TCustomRoot::AddScanJob(const Ref<IHierarchicalElement>& pFolder, const Ref
   }
   // The end of the work holds the root until it has run; the engine (and with it this
   // procedure) is released by the next scan, Terminate and Dispose.
+  // The end of a stopped engine that another scan has replaced meanwhile is not this
+  // root's end: it would finish the new scan.
   const Ref<TCustomRoot> lSelf(this);
+  const uint64_t lGeneration = fEngineGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
   const Ref<IScanEngine> lEngine = Make<TScanEngine>(
       TScanEngine::RunningThreadsFor(lSettings->MaximumThreads, lActive), GetRootEnumerator(),
-      lSettings->ThreadPriority, [lSelf](bool) { lSelf->AllWorkDone(); }, lTuning);
+      lSettings->ThreadPriority,
+      [lSelf, lGeneration](bool pTerminated) {
+        if (pTerminated && lSelf->fEngineGeneration.load(std::memory_order_acquire) != lGeneration)
+          return;
+        lSelf->AllWorkDone();
+      },
+      lTuning);
   ExchangeScanEngine(lEngine);
   lEngine->QueueJob(Supports<IFolderData>(pFolder), lEnumerator, Ref<IScanConfiguration>(this),
                     lSettings->FolderDateBasedOnFilesOnly);

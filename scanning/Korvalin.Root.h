@@ -301,6 +301,7 @@ private:
   TScanProgress fProgress;
   Ref<TUpdateAggregator> fFinishedSubFolderUpdateAggregator;
   Ref<TRecountLink> fRecountLink;
+  std::atomic<uint64_t> fEngineGeneration{0};
   std::atomic<int64_t> fLastScanNumberOfFiles{NoPlainValue};
   std::atomic<int64_t> fTotalFilesFound{0};
   std::atomic<int64_t> fExcludedObjects{0};
