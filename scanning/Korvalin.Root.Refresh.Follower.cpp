@@ -38,7 +38,6 @@ void TRootChangeFollower::Dispose()
   // The notifier's destructor waits for handlers that run; none runs after it.
   fNotifier.reset();
   fObserver = nullptr;
-  TDisposableObject::Dispose();
 }
 
 bool TRootChangeFollower::FollowsPartOfTree() const
