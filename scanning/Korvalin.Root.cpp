@@ -163,17 +163,22 @@ void TCustomRoot::Init(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnu
 void TCustomRoot::NormalizePath()
 {
   const Ref<IHierarchicalEnumerator> lEnumerator = GetRootEnumerator();
+  const QString lUnsplit = GetPath();
+  QString lDelimiter;
   if (lEnumerator) {
     const TEnumeratorCapabilities lCapabilities = CapabilitiesOf(lEnumerator);
     if (lCapabilities.Contains(ecNoSecurityInfo))
       IncludeStates(rsNoSecurityInfo);
     if (lCapabilities.Contains(ecStoredScan))
       ExcludeStates(rsModifiable);
-    const QString lDelimiter = lEnumerator->GetFormattedString(Own(vt_PathDelimiter));
-    if (!lDelimiter.isEmpty())
-      SetPathDelimiter(lDelimiter.at(0));
+    lDelimiter = lEnumerator->GetFormattedString(Own(vt_PathDelimiter));
   }
-  const QString lUnsplit = GetPath();
+  // Without an enumerator to say it, the path's own form gives the delimiter: the split
+  // below ends the base folder with it, and the wildcard filter appends it.
+  if (lDelimiter.isEmpty() && !lUnsplit.isEmpty())
+    lDelimiter = TPath::GetPathDelimiter(lUnsplit);
+  if (!lDelimiter.isEmpty())
+    SetPathDelimiter(lDelimiter.at(0));
   QString lPath = lUnsplit;
   QString lWildcards;
   TURL lUrl;
