@@ -71,8 +71,10 @@ inline int RunTool(const QString& pProgram, const QStringList& pArguments, QByte
 }
 
 // The totals of a tree counted the way the scan counts: files are the entries that are no
-// directories (symlinks included, not followed), size their apparent size, allocated
-// space 512 × their blocks; folders are the directories below the top.
+// directories (symlinks, dangling ones too, with their own size and blocks, not followed),
+// size their apparent size, allocated space 512 x their blocks; folders are the directories
+// below the top. A symlink to a folder is a folder that is not entered: it counts as a
+// folder and not as a file (the rule TFoundTree of the engine's tests follows).
 struct TFindTotals
 {
   int64_t Files = 0;
@@ -83,28 +85,25 @@ struct TFindTotals
 
 inline bool CountWithFind(const QString& pPath, TFindTotals& pTotals)
 {
-  QByteArray lFiles;
+  QByteArray lListing;
   if (RunTool(QStringLiteral("find"),
-              {pPath, QStringLiteral("!"), QStringLiteral("-type"), QStringLiteral("d"), QStringLiteral("-printf"),
-               QStringLiteral("%s %b\\n")},
-              &lFiles) != 0)
+              {pPath, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"),
+               QStringLiteral("%y %Y %s %b\\n")},
+              &lListing) != 0)
     return false;
   pTotals = {};
-  for (const QByteArray& lLine : lFiles.split('\n')) {
+  for (const QByteArray& lLine : lListing.split('\n')) {
     const QList<QByteArray> lParts = lLine.split(' ');
-    if (lParts.size() != 2)
+    if (lParts.size() != 4)
       continue;
+    if (lParts[0] == "d" || (lParts[0] == "l" && lParts[1] == "d")) {
+      ++pTotals.Folders;
+      continue;
+    }
     ++pTotals.Files;
-    pTotals.Size += lParts[0].toLongLong();
-    pTotals.Allocated += lParts[1].toLongLong() * 512;
+    pTotals.Size += lParts[2].toLongLong();
+    pTotals.Allocated += lParts[3].toLongLong() * 512;
   }
-  QByteArray lFolders;
-  if (RunTool(QStringLiteral("find"),
-              {pPath, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-type"), QStringLiteral("d"),
-               QStringLiteral("-printf"), QStringLiteral("d\\n")},
-              &lFolders) != 0)
-    return false;
-  pTotals.Folders = lFolders.count('\n');
   return true;
 }
 
