@@ -344,8 +344,11 @@ TEST_F(CustomRootScan, AStoppedScanFinishesWithoutACountForTheNextEstimate)
   lRoot->SetPaused(true);
   lRoot->Terminate();
   EXPECT_TRUE(lRoot->HasState(rsTerminated));
-  EXPECT_TRUE(lRoot->IsCancellationRequested());
   ASSERT_TRUE(lRoot->WaitForFinishedScans(1));
+  // The stopped engine's end of work may run inside Terminate; the end of a scan resets
+  // the token for the next one, while the root keeps its terminated state.
+  EXPECT_TRUE(lRoot->HasState(rsTerminated));
+  EXPECT_FALSE(lRoot->IsCancellationRequested());
   EXPECT_EQ(lRoot->LastScanNumberOfFiles(), NoPlainValue);
   EXPECT_FALSE(lRoot->HasState(rsScanning));
 
