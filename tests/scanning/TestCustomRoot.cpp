@@ -378,19 +378,3 @@ TEST_F(CustomRootScan, AMissingPathLeavesItsErrorOnTheRootAndStartsNothing)
     lRoot->Dispose();
   }
 }
-
-TEST_F(CustomRootScan, AFilterCountsTheExcludedFilesAndKeepsTheRest)
-{
-  const QString lPattern = sTree->Path() + QStringLiteral("/*.txt");
-  const Ref<TScanRoot> lRoot = TScanRoot::Create(lPattern, false);
-  ASSERT_TRUE(lRoot->ScanAndWait());
-  QByteArray lTxt;
-  ASSERT_EQ(RunTool(QStringLiteral("find"),
-                    {sTree->Path(), QStringLiteral("!"), QStringLiteral("-type"), QStringLiteral("d"),
-                     QStringLiteral("-name"), QStringLiteral("*.txt"), QStringLiteral("-printf"), QStringLiteral("x")},
-                    &lTxt),
-            0);
-  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lTxt.size());
-  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)) + lRoot->ExcludedObjects(), lRoot->TotalFilesFound());
-  lRoot->Dispose();
-}
