@@ -352,7 +352,12 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
   case vt_DisplayPath:
     if (pNode.IsRoot() && !lFile)
       return lRoot->GetFormattedString(pColumn);
-    return VarToDisplayText(pNode.GetMetaDataFromSupplier(pColumn));
+    {
+      // A root that supplies no display text (local roots) shows the node's own path: an
+      // empty path would make conditions built from it (exclusions) match the wrong items.
+      const QString lText = VarToDisplayText(pNode.GetMetaDataFromSupplier(pColumn));
+      return lText.isEmpty() ? pNode.GetFullPath() : lText;
+    }
   case vt_FileType: return VarToDisplayText(pNode.GetMetaDataFromSupplier(pColumn));
   case vt_Percent: {
     if (const Ref<IHierarchicalElement> lParent = pNode.GetParent())

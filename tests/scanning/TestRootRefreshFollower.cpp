@@ -57,14 +57,18 @@ struct TFollowed
   }
   ~TFollowed() { Follower->Dispose(); }
   // The watches are put in place by the notifier's reader thread: a first file tells they
-  // are.
+  // are. Each round writes a new probe; the event of any probe written so far counts (the
+  // newest one's event cannot have arrived yet when it is looked for).
   bool WaitUntilFollowing()
   {
-    int lProbe = 0;
+    QStringList lProbes;
     return RunEventsUntil([&] {
-      const QString lPath = Folder / (u"probe"_s + QString::number(++lProbe));
-      WriteFile(lPath);
-      return Observer->Has(neFileCreate, lPath) || Observer->Has(neFileChange, lPath);
+      for (const QString& lPath : lProbes)
+        if (Observer->Has(neFileCreate, lPath) || Observer->Has(neFileChange, lPath))
+          return true;
+      lProbes.append(Folder / (u"probe"_s + QString::number(lProbes.size() + 1)));
+      WriteFile(lProbes.last());
+      return false;
     });
   }
 };

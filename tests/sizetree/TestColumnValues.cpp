@@ -152,7 +152,9 @@ TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
       {"path delimiter", fA, Own(vt_PathDelimiter), std::nullopt, QStringLiteral("/")},
       {"full path", fA, Own(vt_FullPath), std::nullopt, QStringLiteral("/data/a/")},
       {"full path of a file", lFile, Own(vt_FullPath), std::nullopt, QStringLiteral("/data/f.TXT")},
-      {"path length", fA, Own(vt_PathLength), 0, QStringLiteral("0")},
+      // A root that supplies no display text: the display path is the full path.
+      {"display path without a supplier", fA, Own(vt_DisplayPath), std::nullopt, QStringLiteral("/data/a/")},
+      {"path length", fA, Own(vt_PathLength), 8, QStringLiteral("8")},
       {"attributes", fA, Own(vt_Attributes), FILE_ATTRIBUTE_DIRECTORY, QStringLiteral("D")},
       {"name", fA, Own(vt_Name), std::nullopt, QStringLiteral("a")},
       {"title", fA, Own(vt_Title), std::nullopt, QStringLiteral("a")},
