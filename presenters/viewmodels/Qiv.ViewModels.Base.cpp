@@ -1,5 +1,6 @@
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "model/Qiv.ModelSettings.h"
@@ -22,22 +23,6 @@ constexpr TViewTypes cSizeColumns{vt_Size,       vt_Allocated,          vt_Waste
                                   vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
 // The columns whose values are shares or ratios.
 constexpr TViewTypes cRatioColumns{vt_Percent, vt_CompressionRate, vt_SizeChangePercent};
-// The scan tree's columns sorted with the largest value first.
-constexpr TViewTypes cDescendingColumns{vt_Size,
-                                        vt_Allocated,
-                                        vt_Percent,
-                                        vt_Wasted,
-                                        vt_CDSize,
-                                        vt_Files,
-                                        vt_Folders,
-                                        vt_CompressionRate,
-                                        vt_AverageFileSize,
-                                        vt_ADS,
-                                        vt_SizeChange,
-                                        vt_SizeChangePercent,
-                                        vt_SizeChangeLastWeek,
-                                        vt_SizeChangeLastMonth,
-                                        vt_Cost};
 
 constexpr double cBytesPerGiB = 1073741824.0;
 constexpr double cMillionths = 1000000.0;
@@ -222,7 +207,7 @@ TShellColumnId TDefaultHierarchicalViewModelProvider::GetSortColumn()
 
 TSignedSortDirection TDefaultHierarchicalViewModelProvider::GetSortDirection()
 {
-  return TMetaDataHelper::IsInViewTypes(GetSortColumn(), cDescendingColumns) ? -1 : 1;
+  return TMetaDataHelper::IsInViewTypes(GetSortColumn(), DescendingViewTypes) ? -1 : 1;
 }
 
 Ref<IViewModelProvider<IHierarchicalElement>> TDefaultHierarchicalViewModelProvider::Clone()
