@@ -42,6 +42,8 @@ protected:
     fFolder->SetUsers(fUsers);
     fFolder->Set(vt_Size, 3000)->Set(vt_Allocated, 6 * 4096)->Set(vt_Files, 6);
   }
+  // The compared folders refer to the root that holds them: let them go.
+  void TearDown() override { fRoot->Dispose(); }
 
   Ref<TTestItem> NewFolder(const QString& pName)
   {
@@ -420,7 +422,11 @@ protected:
     lGroups->Add(Make<TFileTypeGroup>(QStringLiteral("Other"), QStringLiteral("*"), QString(), QString()));
     fGroups = std::make_unique<TFileTypeGroupsScope>(lGroups);
   }
-  void TearDown() override { fGroups.reset(); }
+  void TearDown() override
+  {
+    fGroups.reset();
+    StatisticsViewModels::TearDown();
+  }
 
   static TModelSettings GroupedSettings()
   {
