@@ -1,6 +1,7 @@
 // A folder removed while its level is re-read: the removal waits for the re-read that
 // runs, so the folder's sizes leave its ancestors exactly once, whichever comes first.
 #include "tests/sizetree/FolderRefreshTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -8,19 +9,6 @@
 #include <thread>
 
 namespace {
-
-// Waits (guard: 60 s) until pDone answers true.
-template <class TDone>
-bool WaitUntil(TDone pDone)
-{
-  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!pDone()) {
-    if (std::chrono::steady_clock::now() > lDeadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
 {

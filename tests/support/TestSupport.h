@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,20 @@ std::vector<QByteArray> ProgramEnvironment(const TProgramOptions& pOptions);
 // library), so that the sanitizers see the whole of it; the child only executes the
 // program, or leaves through _exit when it cannot.
 TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, const TProgramOptions& pOptions = {});
+
+// Polls pDone every millisecond until it answers true; false when pGuard passed first (a
+// guard against hangs only). The calling thread's events are not processed meanwhile.
+template <class TDone>
+bool WaitUntil(TDone pDone, std::chrono::seconds pGuard = std::chrono::seconds(60))
+{
+  const auto lDeadline = std::chrono::steady_clock::now() + pGuard;
+  while (!pDone()) {
+    if (std::chrono::steady_clock::now() > lDeadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // True when the process runs as root (then files are readable whatever their mode).
 bool IsRunningAsRoot();
