@@ -712,6 +712,15 @@ void TCustomRoot::Dispose()
     SetTopSizeList(nullptr);
     lList->Dispose();
   }
+  // The lists replaced by later scans end with the root too (the objects stay until it is
+  // freed).
+  QList<Ref<ITopSizeList>> lFormerLists;
+  {
+    std::lock_guard lLock(fConfigLock);
+    lFormerLists = fTopSizeLists;
+  }
+  for (const Ref<ITopSizeList>& lList : lFormerLists)
+    lList->Dispose();
   // The aggregate root takes the member out only while it still hangs below it.
   const Ref<IVirtualRoot> lParent = Supports<IVirtualRoot>(GetParent());
   const Ref<IScanRoots> lOwner = GetOwner();
@@ -867,6 +876,8 @@ Ref<ITopSizeList> TCustomRoot::GetTopSizeListInternal() const
 void TCustomRoot::SetTopSizeList(const Ref<ITopSizeList>& pList)
 {
   std::lock_guard lLock(fConfigLock);
+  if (pList)
+    fTopSizeLists.append(pList);
   fTopSizeList = pList;
 }
 

@@ -281,7 +281,7 @@ private:
   void ExchangeScanEngine(const Ref<IScanEngine>& pEngine);
 
   TSlimReaderWriterLock fSynchronizer;
-  // Guards fTopSizeList, fFileAges, fErrors, fTuning and the expressions kept
+  // Guards fTopSizeList, fFileAges, fErrors, fTuning and the expressions and lists kept
   // (exchanged, not changed).
   mutable std::mutex fConfigLock;
   // The filter of the current scan, read without a lock by scan threads; every expression
@@ -290,7 +290,11 @@ private:
   QList<Ref<IExpression>> fExpressions;
   // Guards counted reads of the engine and last-folder slots against their exchange.
   mutable std::mutex fSlotLock;
+  // The current list of largest files. QueryInterface hands out a pointer to it that the
+  // caller counts only afterwards: every list it ever was stays in fTopSizeLists until
+  // the root ends, as the expressions do.
   Ref<ITopSizeList> fTopSizeList;
+  QList<Ref<ITopSizeList>> fTopSizeLists;
   Ref<IFileAges> fFileAges;
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> fErrors;
   TScanEngineTuning fTuning;                                      // under fConfigLock
