@@ -103,11 +103,14 @@ enum TFolderState : uint8_t {
   fsIsDummyForComparison,
   fsDummySubFoldersAdded,
   fsIsRoot,
-  fsDisposed
+  fsDisposed,
+  // A change was reported while the folder's level was scanned or re-read: the work that
+  // ends reads the level once more.
+  fsRefreshRequested
 };
 QIV_ENUM_NAMES(TFolderState, "fsScanning", "fsRemoving", "fsSubFolderScanningFinished", "fsContainsLongPaths",
                "fsUpdatePending", "fsDetectedDuringRefresh", "fsIsXMLImport", "fsCreatedForComparison",
-               "fsIsDummyForComparison", "fsDummySubFoldersAdded", "fsIsRoot", "fsDisposed");
+               "fsIsDummyForComparison", "fsDummySubFoldersAdded", "fsIsRoot", "fsDisposed", "fsRefreshRequested");
 // One per node (16 bits), changed only with ChangeFolderStatesInterlocked.
 using TFolderStates = TSmallSet<TFolderState, uint16_t>;
 

@@ -258,7 +258,7 @@ public:
     if (TEnumeratorCapabilities::FromBits(
             uint32_t(fEnumerator->GetPlainValue(EnumeratorCapabilitiesColumn) & 0xFFFFFFFF))
             .Contains(ecCompleteFolderData)) {
-      lFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
+      ScanningEnded(lFolder);
       return;
     }
     fFromRoot = lFolder->GetFolderState().Contains(fsIsRoot);
@@ -428,7 +428,16 @@ private:
     if (lSeen > 0 && lCounter)
       lCounter->AddFilesSeen(lSeen);
     Publish(pFolder, lFiles, lFilesNode, *lSums);
+    ScanningEnded(pFolder);
+  }
+
+  // The level is read: a refresh asked for meanwhile follows.
+  static void ScanningEnded(const Ref<IFolderData>& pFolder)
+  {
     pFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
+    if (pFolder->GetFolderState().Contains(fsRefreshRequested))
+      if (auto* lNode = dynamic_cast<TCustomFolderData*>(pFolder.get()))
+        lNode->RunRequestedRefresh();
   }
 
   // The level's sums go into its files node, and from there once to the folder and every

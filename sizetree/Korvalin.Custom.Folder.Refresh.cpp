@@ -122,6 +122,21 @@ TCustomFolderData::TUpdateClaimScope::~TUpdateClaimScope()
 {
   tHeldClaims.erase(std::find(tHeldClaims.begin(), tHeldClaims.end(), &fFolder));
   fFolder.ChangeFolderStatesInterlocked({}, {fsUpdatePending});
+  fFolder.RunRequestedRefresh();
+}
+
+void TCustomFolderData::RunRequestedRefresh()
+{
+  // The requester sets the bit before it looks whether the folder is busy, and the busy
+  // side clears its own bit before it looks here: one of the two always sees the other.
+  const TFolderStates lState = GetFolderState();
+  if (!lState.Contains(fsRefreshRequested) || lState.Contains(fsScanning) || lState.Contains(fsUpdatePending) ||
+      lState.Contains(fsRemoving) || !RootPointer())
+    return;
+  // Queued, never run here: writes that go on keep asking, and each re-read comes back
+  // through this point.
+  const Ref<TCustomFolderData> lSelf(this);
+  TAsyncProcedure::CreateAndQueue([lSelf] { lSelf->Refresh(false); }, Supports<ICancellationIndicator>(RootPointer()));
 }
 
 void* TCustomFolderData::QueryRefreshable(const TInterfaceQuery& pQuery) noexcept
@@ -139,8 +154,19 @@ void TCustomFolderData::Refresh(bool pRecursive)
   if (!lRoot)
     return;
   const TFolderStates lState = GetFolderState();
-  if (lState.Contains(fsScanning) || lState.Contains(fsRemoving) || lState.Contains(fsUpdatePending))
+  if (lState.Contains(fsRemoving))
     return;
+  // The scan or re-read that runs may already have passed what changed: it reads the
+  // level again when it ends.
+  const auto lRequestAfterRunningWork = [this] {
+    if (ChangeFolderStatesInterlocked({fsRefreshRequested}, {}))
+      RunRequestedRefresh();
+  };
+  if (lState.Contains(fsScanning) || lState.Contains(fsUpdatePending)) {
+    if (!pRecursive)
+      lRequestAfterRunningWork();
+    return;
+  }
   if ((pRecursive && IsPending()) || RootHas(RootStateCompared))
     return;
   if (!RootHas(RootStateScanRunning | RootStateScanCompleted)) {
@@ -156,8 +182,10 @@ void TCustomFolderData::Refresh(bool pRecursive)
     return;
   }
   if (!pRecursive || lType != htFolder) {
-    if (!TryClaimUpdate())
-      return; // a re-read of this folder is already pending, or the folder goes
+    if (!TryClaimUpdate()) {
+      lRequestAfterRunningWork(); // a re-read or fill took the claim meanwhile, or the folder goes
+      return;
+    }
     if (!IsMainThread()) {
       RefreshNonRecursive();
       return;
@@ -211,6 +239,8 @@ void TCustomFolderData::RefreshNonRecursive()
   // The claim goes when the re-read ends, however it ends (the node lives that long).
   Ref<IFolderData> lSelf(this);
   const TUpdateClaimScope lClaim(*this);
+  // This re-read covers every change reported until now.
+  ChangeFolderStatesInterlocked({}, {fsRefreshRequested});
 
   // The "[Files]" node re-reads the files itself.
   bool lFilesTakenOver = false;

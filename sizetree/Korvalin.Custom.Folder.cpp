@@ -1281,7 +1281,8 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
 void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
 {
   SetName(pSource->GetObjectName());
-  const TFolderStates lWanted = pSource->GetFolderState() - TFolderStates{fsScanning, fsUpdatePending, fsIsRoot};
+  const TFolderStates lWanted =
+      pSource->GetFolderState() - TFolderStates{fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested};
   TContainerHierarchicalElement::ChangeFolderStatesInterlocked(lWanted,
                                                                TFolderStates::FromBits(uint16_t(~lWanted.Bits())));
   SetCreationDateField(TQivFileTime(pSource->GetPlainValue(Own(vt_CreationDate))));
@@ -1343,8 +1344,10 @@ void TCustomFolderData::Dispose()
     TContainerHierarchicalElement::Dispose();
     return;
   }
+  // A parent's re-read sums only its own files, never its sub-folders: a folder that leaves
+  // while its parent is read takes its totals along all the same.
   Ref<IFolderData> lParent = GetParentFolder();
-  const bool lUpdate = lParent && !RootHas(RootStateStopped) && !lParent->GetFolderState().Contains(fsUpdatePending);
+  const bool lUpdate = lParent && !RootHas(RootStateStopped);
   Remove(lUpdate);
 }
 

@@ -100,7 +100,7 @@ public:
   // Marks the children (and, while the scan runs below, the whole subtree) fsRemoving so
   // that their scan jobs stop; with pWait waits until nothing below is pending.
   void CancelPendingScans(bool pWait);
-  // Name, state (without fsScanning, fsUpdatePending, fsIsRoot), dates, sizes, counts,
+  // Name, state (without fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested), dates, sizes, counts,
   // compression states and statistics of pSource.
   void CopyFrom(const Ref<IFolderData>& pSource);
   // A new unattached copy.
@@ -139,6 +139,10 @@ public:
   // subtracted twice. TryClaimUpdate sets fsUpdatePending; it fails while the claim is
   // taken or the folder is being removed (fsRemoving).
   bool TryClaimUpdate();
+  // Where a scan of the folder's level or a claim on it ends: a refresh asked for
+  // meanwhile (fsRefreshRequested) is queued now. A change reported while the level was
+  // read may have been passed over by that read.
+  void RunRequestedRefresh();
   // The claim, taken already, held by the calling thread while the scope runs and given
   // back at its end. A Remove of the folder on the holding thread does not wait for it.
   class TUpdateClaimScope

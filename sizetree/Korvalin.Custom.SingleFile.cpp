@@ -67,7 +67,8 @@ TCustomFileData::TCustomFileData(TCustomFileData& pSource)
   SetLastAccessDateField(pSource.LastAccessDateField());
   SetSizeField(pSource.GetSize());
   SetAllocatedField(pSource.GetAllocated());
-  const TFolderStates lWanted = pSource.GetFolderState() - TFolderStates{fsScanning, fsUpdatePending, fsIsRoot};
+  const TFolderStates lWanted =
+      pSource.GetFolderState() - TFolderStates{fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested};
   TBaseHierarchicalElement::ChangeFolderStatesInterlocked(lWanted, {});
 }
 

@@ -6,6 +6,7 @@
 #include "tests/core/ShellChangeNotifierTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -112,9 +113,14 @@ TEST(RootRefresh, FollowedChangesOfFilesAndFoldersReachALiveRoot)
   ASSERT_TRUE(lTree.Root->ScanAndWait());
   lTree.Root->FollowChanges(true);
   // The watches are put in place on the notifier's thread: a first file tells they are.
+  // A new one every 100 ms: a file written before the watches were in place is not seen.
   int lProbe = 0;
+  auto lLastProbe = std::chrono::steady_clock::time_point();
   ASSERT_TRUE(RunEventsUntil([&] {
-    WriteFile(lTree.Folder / (u"probe"_s + QString::number(++lProbe)), "p");
+    if (std::chrono::steady_clock::now() - lLastProbe > std::chrono::milliseconds(100)) {
+      WriteFile(lTree.Folder / (u"probe"_s + QString::number(++lProbe)), "p");
+      lLastProbe = std::chrono::steady_clock::now();
+    }
     return lTree.Total() > 160;
   }));
   const auto lTotalWithoutProbes = [&] { return lTree.Total() - lProbe; };

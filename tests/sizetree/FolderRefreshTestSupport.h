@@ -67,7 +67,9 @@ public:
     int lError = 0;
     {
       std::unique_lock lGuard(fMutex);
+      ++AtGate;
       fGateChanged.wait(lGuard, [this] { return fGateOpen; });
+      --AtGate;
       lItems = fLevels.value(lPath);
       lError = fErrors.value(lPath);
     }
@@ -84,6 +86,8 @@ public:
   }
 
   // ---- a gate that holds enumerations ----
+  // The enumerations waiting at the closed gate.
+  std::atomic<int> AtGate{0};
   void CloseGate()
   {
     std::lock_guard lGuard(fMutex);

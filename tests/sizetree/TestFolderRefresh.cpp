@@ -1,8 +1,9 @@
 // Refresh of folder nodes after a scan: only differences reach the ancestors, new and
-// vanished children, the "[Files]" node coming and going, one re-read for quick repeated
-// refreshes, exact names, vanished folders; and the scan engine's adding of one file.
+// vanished children, the "[Files]" node coming and going, one more re-read for refreshes
+// asked for while the level is busy, exact names, vanished folders; and the scan engine's adding of one file.
 #include "sizetree/Korvalin.ScanLevel.h"
 #include "tests/sizetree/FolderRefreshTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -40,17 +41,11 @@ void OffMainThread(TWork pWork)
   lThread.join();
 }
 
-// Waits (guard: 60 s) until pDone answers true.
-template <class TDone>
-bool WaitUntil(TDone pDone)
+// No re-read of pNode runs, waits or is asked for.
+bool IsQuiet(const Ref<IFolderData>& pNode)
 {
-  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!pDone()) {
-    if (std::chrono::steady_clock::now() > lDeadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  const TFolderStates lState = pNode->GetFolderState();
+  return !lState.Contains(fsUpdatePending) && !lState.Contains(fsRefreshRequested);
 }
 
 // Refreshes pNode through the interface other subsystems use.
@@ -241,20 +236,58 @@ TEST_F(FolderRefresh, FilesAppearingBesideSubFoldersMakeAFilesNode)
   EXPECT_EQ(Value(fTop, vt_Folders), 3);
 }
 
-TEST_F(FolderRefresh, TwoQuickRefreshesRunOneReRead)
+TEST_F(FolderRefresh, RefreshesWhileAReReadRunsBringOneMoreReReadAfterIt)
 {
-  fRoot->Item(QStringLiteral("/data/a/b/"), QStringLiteral("x.txt"))->Size = 120;
   fRoot->CloseGate();
-  // On the main thread the re-read is queued; the second refresh finds it pending.
+  // On the main thread the re-read is queued; it takes the claim and waits at the gate.
   ASSERT_TRUE(IsMainThread());
   Refresh(fB, false);
+  ASSERT_TRUE(WaitUntil([this] { return fRoot->AtGate == 1; }));
+  // Two changes reported meanwhile: the re-read that waits may not see them.
   Refresh(fB, false);
-  EXPECT_TRUE(fB->GetFolderState().Contains(fsUpdatePending));
+  Refresh(fB, false);
+  EXPECT_TRUE(fB->GetFolderState().Contains(fsRefreshRequested));
   fRoot->OpenGate();
-  ASSERT_TRUE(WaitUntil([this] { return !fB->GetFolderState().Contains(fsUpdatePending); }));
+  ASSERT_TRUE(WaitUntil([this] { return IsQuiet(fB); }));
+  EXPECT_EQ(fRoot->Enumerations, 2);
+}
+
+// A change on disk after the busy level was read reaches the tree once the work ends.
+TEST_F(FolderRefresh, AChangeReportedWhileTheLevelIsScannedIsReadWhenTheScanEnds)
+{
+  auto* lB = dynamic_cast<TCustomFolderData*>(fB.get());
+  ASSERT_TRUE(lB);
+  fB->ChangeFolderStatesInterlocked({fsScanning}, {});
+  fRoot->Item(QStringLiteral("/data/a/b/"), QStringLiteral("x.txt"))->Size = 120;
+  OffMainThread([this] { Refresh(fB, false); });
+  EXPECT_EQ(fRoot->Enumerations, 0);
+  EXPECT_TRUE(fB->GetFolderState().Contains(fsRefreshRequested));
+  // The end of the level's scan, as the engine marks it.
+  fB->ChangeFolderStatesInterlocked({}, {fsScanning});
+  lB->RunRequestedRefresh();
+  ASSERT_TRUE(WaitUntil([this] { return IsQuiet(fB) && Value(fTop, vt_Size) == 185; }));
   EXPECT_EQ(fRoot->Enumerations, 1);
-  EXPECT_EQ(Value(fTop, vt_Size), 185);
   EXPECT_EQ(fRoot->ChangesOf(QStringLiteral("b")), 1);
+}
+
+// The parent's re-read sums only its own files: a sub-folder that leaves meanwhile takes its
+// totals from the ancestors itself.
+TEST_F(FolderRefresh, AFolderDisposedWhileItsParentIsReReadTakesItsTotalsAlong)
+{
+  fRoot->CloseGate();
+  std::thread lReader([this] { Refresh(fA, false); });
+  ASSERT_TRUE(WaitUntil([this] { return fRoot->AtGate == 1; }));
+  // b vanished on disk, and its removal is reported while a is read.
+  fRoot->SetLevel(QStringLiteral("/data/a/"), {File(QStringLiteral("c.bin"), 10)});
+  Supports<IDisposable>(fB)->Dispose();
+  EXPECT_EQ(Value(fA, vt_Size), 10);
+  EXPECT_EQ(Value(fTop, vt_Size), 15);
+  fRoot->OpenGate();
+  lReader.join();
+  EXPECT_EQ(Value(fA, vt_Size), 10);
+  EXPECT_EQ(Value(fTop, vt_Size), 15);
+  EXPECT_EQ(Value(fTop, vt_Files), 2);
+  EXPECT_FALSE(Child(fA, QStringLiteral("b")));
 }
 
 TEST_F(FolderRefresh, AQueuedReReadDroppedByACancelledRootReleasesTheFolder)

@@ -1,6 +1,8 @@
 // Refreshes while other threads read: readers see the old or the new totals of each node,
-// never a cleared or half-applied folder, and refreshes of one folder exclude each other.
+// never a cleared or half-applied folder, refreshes of one folder exclude each other, and
+// the last change is in the tree once they have ended.
 #include "tests/sizetree/FolderRefreshTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -80,9 +82,12 @@ TEST(FolderRefreshConcurrency, ReadersSeeOldOrNewTotalsWhileAFolderIsRefreshed)
     lThread.join();
 
   EXPECT_EQ(lBadReads, 0);
-  // The last round left y.txt at 50 bytes; one more refresh settles whatever the other
-  // thread's last re-read saw.
-  std::thread([&lB] { Refresh(lB, false); }).join();
+  // The last round left y.txt at 50 bytes: once no re-read runs or is asked for, the
+  // tree shows it, whatever the other thread's last re-read saw.
+  ASSERT_TRUE(WaitUntil([&lB] {
+    const TFolderStates lState = lB->GetFolderState();
+    return !lState.Contains(fsUpdatePending) && !lState.Contains(fsRefreshRequested);
+  }));
   EXPECT_EQ(Value(lB, vt_Size), 150);
   EXPECT_EQ(Value(lA, vt_Size), 160);
   EXPECT_EQ(Value(lTop, vt_Size), 160);
