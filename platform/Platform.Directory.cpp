@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +22,25 @@ struct TLinuxDirent64
   unsigned char d_type;
   char d_name[1];
 };
+
+// A released entry buffer waits here for the thread's next folder: a scan reads one folder
+// after another, and 64 KiB taken from the heap (and cleared) for each cost more than
+// reading a small folder.
+thread_local std::unique_ptr<char[]> tSpareBuffer;
+
+std::unique_ptr<char[]> TakeBuffer()
+{
+  if (tSpareBuffer)
+    return std::move(tSpareBuffer);
+  return std::make_unique_for_overwrite<char[]>(TDirectoryReader::cBufferSize);
+}
+
+void ReleaseBuffer(std::unique_ptr<char[]>& pBuffer) noexcept
+{
+  if (pBuffer && !tSpareBuffer)
+    tSpareBuffer = std::move(pBuffer);
+  pBuffer.reset();
+}
 
 } // namespace
 
@@ -49,7 +69,7 @@ bool TDirectoryReader::Next()
   for (;;) {
     if (fOffset >= fFilled) {
       if (!fBuffer)
-        fBuffer = std::make_unique<char[]>(cBufferSize);
+        fBuffer = TakeBuffer();
       const ssize_t lRead = ::getdents64(fHandle, fBuffer.get(), cBufferSize);
       if (lRead <= 0) {
         fError = lRead < 0 ? errno : 0;
@@ -85,7 +105,7 @@ void TDirectoryReader::Close() noexcept
   if (fHandle >= 0)
     ::close(fHandle);
   fHandle = -1;
-  fBuffer.reset();
+  ReleaseBuffer(fBuffer);
   fFilled = fOffset = 0;
   fName = nullptr;
   fNameLength = 0;
