@@ -14,6 +14,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.SizeData.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Resources.h"
 #include "scanning/Korvalin.ScanEngine.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -49,6 +50,14 @@ public:
       : fPath(std::move(pPath))
       , fAges(Make<TFileAges>(true))
   {
+  }
+  // As a scan root does: free-standing items (the largest files) get their full path and
+  // the other derived columns from the root's supplier.
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    if (pQuery.Is<IMetaDataSupplier>())
+      return fSupplier->QueryInterface(pQuery);
+    return TInterfacedObject::QueryInterface(pQuery);
   }
   void Start() { fTopSizeList = Make<TTopSizeFileList>(Ref<IHierarchicalRoot>(this), 100, false); }
   void Stop()
@@ -107,6 +116,7 @@ private:
   QString fPath;
   Ref<IFileAges> fAges;
   Ref<TTopSizeFileList> fTopSizeList;
+  const Ref<IMetaDataSupplier> fSupplier = Make<TBaseMetaDataSupplier>();
   std::atomic<TRootStates> fState{RootStateValid | RootStateScanning | RootStateScanRunning};
   std::atomic<int64_t> fErrors{0};
   std::atomic<int64_t> fSeen{0};

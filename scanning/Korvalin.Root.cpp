@@ -15,6 +15,7 @@
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "scanning/Qiv.Roots.Values.h"
 #include "scanning/Qiv.Roots.Virtual.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -143,6 +144,9 @@ void TCustomRoot::Init(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnu
 {
   SetOwner(pOwner);
   SetRootEnumerator(pRootEnumerator);
+  // Free-standing items of the root (the largest files, search results) get the columns
+  // that follow from their others, their full path first, from here.
+  SetMetaDataSupplier(Make<TBaseMetaDataSupplier>());
   fFileAges = SettingsFileAges();
   fErrors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
   fRecountLink = Make<TRecountLink>(this);

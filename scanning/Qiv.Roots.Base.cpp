@@ -76,6 +76,11 @@ void* TBaseRoot::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
   if (pQuery.Is<IDisposeToken>())
     return fDisposeToken->QueryInterface(pQuery);
+  if (pQuery.Is<IMetaDataSupplier>()) {
+    // Set once while the root is made: the supplier lives as long as the root.
+    const Ref<IMetaDataSupplier> lSupplier = GetMetaDataSupplier();
+    return lSupplier ? lSupplier->QueryInterface(pQuery) : nullptr;
+  }
   if (pQuery.Is<IRootOperations>()) {
     try {
       const Ref<IRootOperations> lOperations = GetRootOperations();

@@ -6,7 +6,11 @@
 #include "scanning/Korvalin.Root.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace ScanTest;
 
@@ -290,6 +294,55 @@ TEST_F(CustomRootScan, TheRootTotalsEqualACountMadeWithFind)
   ASSERT_TRUE(lRoot->ScanAndWait());
   EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lFind.Files);
   EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Allocated)), lFind.Allocated);
+  lRoot->Dispose();
+}
+
+// The list of largest files (by space on disk, the default measure) holds the largest
+// files of the tree, each once and under its own full path (a list whose members had no
+// path took a new file for one already listed).
+TEST_F(CustomRootScan, TheListOfLargestFilesHoldsTheLargestFilesUnderTheirPaths)
+{
+  ASSERT_TRUE(TModelSettings::Current()->UseSizeOnStorageforCompare);
+  QByteArray lListing;
+  ASSERT_EQ(
+      RunTool(QStringLiteral("find"),
+              {sTree->Path(), QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("!"),
+               QStringLiteral("-type"), QStringLiteral("d"), QStringLiteral("-printf"), QStringLiteral("%b %p\\0")},
+              &lListing),
+      0);
+  QHash<QByteArray, int64_t> lAllocated;
+  std::vector<int64_t> lLargest;
+  for (const QByteArray& lEntry : lListing.split('\0')) {
+    const qsizetype lSpace = lEntry.indexOf(' ');
+    if (lSpace <= 0)
+      continue;
+    const int64_t lBytes = lEntry.left(lSpace).toLongLong() * 512;
+    lAllocated.insert(lEntry.mid(lSpace + 1), lBytes);
+    if (lBytes > 0)
+      lLargest.push_back(lBytes);
+  }
+  std::sort(lLargest.rbegin(), lLargest.rend());
+  const size_t lCapacity = size_t(TModelSettings::Current()->NumberOfTopFiles);
+  ASSERT_GT(lLargest.size(), lCapacity);
+  lLargest.resize(lCapacity);
+
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(sTree->Path());
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const auto lList = Supports<IConcurrentList<Ref<IHierarchicalObject>>>(Supports<ITopSizeList>(lRoot));
+  ASSERT_TRUE(lList);
+  std::vector<int64_t> lListed;
+  QSet<QByteArray> lPaths;
+  const Ref<IEnumerator<Ref<IHierarchicalObject>>> lMembers = lList->GetEnumerator();
+  while (lMembers->MoveNext()) {
+    const QByteArray lPath = EncodeFileName(lMembers->GetCurrent()->GetFullPath());
+    SCOPED_TRACE(lPath.toStdString());
+    EXPECT_TRUE(lAllocated.contains(lPath));
+    EXPECT_FALSE(lPaths.contains(lPath));
+    lPaths.insert(lPath);
+    lListed.push_back(lMembers->GetCurrent()->GetAllocated());
+    EXPECT_EQ(lListed.back(), lAllocated.value(lPath, -1));
+  }
+  EXPECT_EQ(lListed, lLargest);
   lRoot->Dispose();
 }
 
