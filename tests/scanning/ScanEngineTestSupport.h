@@ -15,60 +15,11 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ScanTest {
-
-// Runs pProgram (found on PATH) with pArguments, no shell; answers its exit code (-1 when it
-// could not be started) and fills pOutput with what it wrote to standard output. The child
-// leaves through _exit.
-inline int RunTool(const QString& pProgram, const QStringList& pArguments, QByteArray* pOutput = nullptr)
-{
-  const QString lExecutable = QStandardPaths::findExecutable(pProgram);
-  if (lExecutable.isEmpty())
-    return -1;
-  QList<QByteArray> lArgs{EncodeFileName(lExecutable)};
-  for (const QString& lArgument : pArguments)
-    lArgs.append(EncodeFileName(lArgument));
-  std::vector<char*> lArgv;
-  for (QByteArray& lArg : lArgs)
-    lArgv.push_back(lArg.data());
-  lArgv.push_back(nullptr);
-  int lPipe[2];
-  if (::pipe2(lPipe, O_CLOEXEC) != 0)
-    return -1;
-  const pid_t lChild = ::fork();
-  if (lChild < 0) {
-    ::close(lPipe[0]);
-    ::close(lPipe[1]);
-    return -1;
-  }
-  if (lChild == 0) {
-    ::dup2(lPipe[1], STDOUT_FILENO);
-    ::execv(lArgv[0], lArgv.data());
-    ::_exit(127);
-  }
-  ::close(lPipe[1]);
-  char lBuffer[65536];
-  for (;;) {
-    const ssize_t lRead = ::read(lPipe[0], lBuffer, sizeof lBuffer);
-    if (lRead > 0) {
-      if (pOutput)
-        pOutput->append(lBuffer, lRead);
-    } else if (lRead == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(lPipe[0]);
-  int lStatus = 0;
-  while (::waitpid(lChild, &lStatus, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
-}
 
 // The totals of a tree counted the way the scan counts: files are the entries that are no
 // directories (symlinks, dangling ones too, with their own size and blocks, not followed),
@@ -85,14 +36,13 @@ struct TFindTotals
 
 inline bool CountWithFind(const QString& pPath, TFindTotals& pTotals)
 {
-  QByteArray lListing;
-  if (RunTool(QStringLiteral("find"),
-              {pPath, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"),
-               QStringLiteral("%y %Y %s %b\\n")},
-              &lListing) != 0)
+  const TProgramRun lFind =
+      RunProgram(QStringLiteral("find"), {pPath, QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                          QStringLiteral("-printf"), QStringLiteral("%y %Y %s %b\\n")});
+  if (!lFind.Succeeded())
     return false;
   pTotals = {};
-  for (const QByteArray& lLine : lListing.split('\n')) {
+  for (const QByteArray& lLine : lFind.Output.split('\n')) {
     const QList<QByteArray> lParts = lLine.split(' ');
     if (lParts.size() != 4)
       continue;
@@ -119,8 +69,9 @@ public:
     if (!fFolder.isValid() || lBuilder.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
       return;
     const QString lPath = fFolder.path() + QStringLiteral("/tree");
-    QByteArray lSummary;
-    if (RunTool(QStringLiteral("python3"), QStringList{lBuilder, lPath} + pArguments, &lSummary) == 0)
+    TProgramOptions lOptions;
+    lOptions.Timeout = std::chrono::seconds(600);
+    if (RunProgram(QStringLiteral("python3"), QStringList{lBuilder, lPath} + pArguments, lOptions).Succeeded())
       fPath = lPath;
   }
   ~TTree() { RemoveTreeAt(EncodeFileName(fFolder.path())); }

@@ -303,16 +303,14 @@ TEST_F(CustomRootScan, TheRootTotalsEqualACountMadeWithFind)
 TEST_F(CustomRootScan, TheListOfLargestFilesHoldsTheLargestFilesUnderTheirPaths)
 {
   ASSERT_TRUE(TModelSettings::Current()->UseSizeOnStorageforCompare);
-  QByteArray lListing;
-  ASSERT_EQ(
-      RunTool(QStringLiteral("find"),
-              {sTree->Path(), QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("!"),
-               QStringLiteral("-type"), QStringLiteral("d"), QStringLiteral("-printf"), QStringLiteral("%b %p\\0")},
-              &lListing),
-      0);
+  const TProgramRun lFind =
+      RunProgram(QStringLiteral("find"),
+                 {sTree->Path(), QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("!"),
+                  QStringLiteral("-type"), QStringLiteral("d"), QStringLiteral("-printf"), QStringLiteral("%b %p\\0")});
+  ASSERT_TRUE(lFind.Succeeded());
   QHash<QByteArray, int64_t> lAllocated;
   std::vector<int64_t> lLargest;
-  for (const QByteArray& lEntry : lListing.split('\0')) {
+  for (const QByteArray& lEntry : lFind.Output.split('\0')) {
     const qsizetype lSpace = lEntry.indexOf(' ');
     if (lSpace <= 0)
       continue;

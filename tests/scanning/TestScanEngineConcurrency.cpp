@@ -44,7 +44,7 @@ protected:
     ::symlink("../zz-data/a.bin", lBytes + "/d00001/link-to-file");
     ::symlink("..", lBytes + "/zz-data/link-up");
     sFound = new TFoundTree();
-    if (!sFound->Read(lRoot, sFolder->path() + QStringLiteral("/found")))
+    if (!sFound->Read(lRoot))
       return;
     // Dates spread over years and owners over three users (when we may), so that every
     // age interval and more than one owner show.

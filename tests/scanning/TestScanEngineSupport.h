@@ -16,11 +16,9 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
-#include <QStandardPaths>
 #include <QStringList>
 #include <atomic>
 #include <condition_variable>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -154,34 +152,6 @@ inline Ref<TFolderData> ScanTree(TEngineTestRoot* pRoot, const QString& pPath, i
   return lFolder;
 }
 
-// Runs pProgram (searched in PATH) with pArguments in a child, its standard output into
-// pOutput (when given, else discarded); the exit code, or as RunInChild.
-inline int RunTool(const QString& pProgram, const QStringList& pArguments, const QString& pOutput = {})
-{
-  const QString lProgram = QStandardPaths::findExecutable(pProgram);
-  if (lProgram.isEmpty())
-    return 127;
-  std::vector<QByteArray> lArguments{EncodeFileName(lProgram)};
-  for (const QString& lArgument : pArguments)
-    lArguments.push_back(EncodeFileName(lArgument));
-  const QByteArray lOutput = pOutput.isEmpty() ? QByteArray("/dev/null") : EncodeFileName(pOutput);
-  return RunInChild(
-      [&]() -> int {
-        const int lHandle = ::open(lOutput.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (lHandle < 0)
-          return 124;
-        ::dup2(lHandle, 1);
-        ::close(lHandle);
-        std::vector<char*> lArgv;
-        for (QByteArray& lArgument : lArguments)
-          lArgv.push_back(lArgument.data());
-        lArgv.push_back(nullptr);
-        ::execv(lArgv[0], lArgv.data());
-        return 127;
-      },
-      std::chrono::seconds(600));
-}
-
 // Builds the tree of make-tree in pPath; false when python3 or the tool is missing or it
 // failed.
 inline bool MakeTree(const QString& pPath, const QStringList& pOptions)
@@ -189,7 +159,9 @@ inline bool MakeTree(const QString& pPath, const QStringList& pOptions)
   const QString lMakeTree = SharedToolPath(QStringLiteral("make-tree"));
   if (!QFile::exists(lMakeTree))
     return false;
-  return RunTool(QStringLiteral("python3"), QStringList{lMakeTree, pPath} + pOptions) == 0;
+  TProgramOptions lOptions;
+  lOptions.Timeout = std::chrono::seconds(600);
+  return RunProgram(QStringLiteral("python3"), QStringList{lMakeTree, pPath} + pOptions, lOptions).Succeeded();
 }
 
 // One non-folder of a tree as find lists it (links to folders apart).
@@ -229,17 +201,17 @@ struct TFoundTree
   }
 
   // False when find could not be run.
-  bool Read(const QString& pRoot, const QString& pScratchFile)
+  bool Read(const QString& pRoot)
   {
-    if (RunTool(QStringLiteral("find"),
-                {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-printf"),
-                 QStringLiteral("%y %Y %s %b %U %T@ %P\\0")},
-                pScratchFile) != 0)
+    TProgramOptions lOptions;
+    lOptions.Timeout = std::chrono::seconds(600);
+    const TProgramRun lFind = RunProgram(QStringLiteral("find"),
+                                         {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                          QStringLiteral("-printf"), QStringLiteral("%y %Y %s %b %U %T@ %P\\0")},
+                                         lOptions);
+    if (!lFind.Succeeded())
       return false;
-    QFile lFile(pScratchFile);
-    if (!lFile.open(QIODevice::ReadOnly))
-      return false;
-    const QList<QByteArray> lRecords = lFile.readAll().split('\0');
+    const QList<QByteArray> lRecords = lFind.Output.split('\0');
     Folders[QByteArray()];
     for (const QByteArray& lRecord : lRecords) {
       if (lRecord.isEmpty())
