@@ -79,7 +79,7 @@ public:
 class IRenamable : public virtual IInterface
 {
 public:
-  virtual bool CanRename() = 0;
+  virtual bool CanRename() const = 0;
   virtual void Rename(const QString& pNewName) = 0;
 };
 

@@ -160,7 +160,7 @@ public:
   void SetValue(const TShellColumnId& pColumn, const QVariant& pValue) override;
   // IRenamable: "%ROOTPATH%" becomes the path, environment variables are expanded; the
   // title then stays until the next rename.
-  bool CanRename() override { return true; }
+  bool CanRename() const override { return true; }
   void Rename(const QString& pNewName) override;
   QString GetPathWithWildcards() const;
   QChar GetPathDelimiter() const { return PathDelimiter(); }

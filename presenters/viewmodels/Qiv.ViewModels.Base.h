@@ -72,7 +72,7 @@ public:
   QString GetTitle() override { return GetTitle(ms_UnSpecified); }
   QString GetSubTitle() override { return GetDescription(ms_UnSpecified); }
 
-  bool CanRename() override { return true; }
+  bool CanRename() const override { return true; }
   void Rename(const QString& pNewName) override { fTitle = pNewName; }
 
 protected:
