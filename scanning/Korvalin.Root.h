@@ -207,6 +207,8 @@ public:
   // Follows the root's path with a change notifier of the calling thread (the main
   // thread), or stops following it. Events lost by the system refresh the whole root.
   void FollowChanges(bool pOn);
+  // Whether a change notifier follows the root's path.
+  bool FollowsChanges() const { return fChangeFollower != nullptr; }
   // Whether the notifier follows only part of the tree (the system's watch limit, depth,
   // an unreadable folder): changes elsewhere are not seen.
   bool FollowsPartOfTree() const { return fFollowsPartOfTree.load(std::memory_order_acquire); }

@@ -33,6 +33,17 @@ TFileSystemRoot::TFileSystemRoot(const TRootArguments& pArguments)
   }
 }
 
+void TFileSystemRoot::SetState(TRootStates pState)
+{
+  TCustomRoot::SetState(pState);
+  // Only local paths have a change notifier; web addresses are not followed.
+  const QString lPath = GetPath();
+  const bool lFollow = (pState & rsAutoUpdate) != 0 && (pState & (rsDisposed | rsPreviousState)) == 0 &&
+                       lPath.startsWith(QLatin1Char('/')) && !IsUncForm(lPath);
+  if (lFollow != FollowsChanges())
+    FollowChanges(lFollow);
+}
+
 bool TFileSystemRoot::IsNetworkPath(const QString& pPath)
 {
   return TRecentlyUsedPaths::IsNetworkPath(pPath);

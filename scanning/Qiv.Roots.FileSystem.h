@@ -24,6 +24,10 @@ public:
   // A drive form of one or two characters ("C:") finds nothing.
   Ref<IHierarchicalElement> GetElementByPath(const QString& pPath, bool pFill, THierarchicalObjectTypes pObjectTypes,
                                              const Ref<IHierarchicalElement>& pStartElement) override;
+  // Automatic updates: switching rsAutoUpdate on starts following the changes of a local
+  // root's path, switching it off or disposing the root stops it. A previous state read
+  // from a scan file is never followed.
+  void SetState(TRootStates pState) override;
 
 protected:
   // Whether pPath lies on a network file system, and its UNC form; separate so that tests

@@ -151,6 +151,31 @@ TEST(RootRefresh, FollowedChangesOfFilesAndFoldersReachALiveRoot)
   lTree.Root->FollowChanges(false);
 }
 
+// Automatic updates switched on follow the root's path; switched off, they stop.
+TEST(RootRefresh, AutomaticUpdatesStartAndStopFollowingTheRootsPath)
+{
+  TScannedFolder lTree;
+  ASSERT_TRUE(lTree.Root->ScanAndWait());
+  ASSERT_FALSE(lTree.Root->FollowsChanges());
+  lTree.Root->SetState(lTree.Root->GetState() | rsAutoUpdate);
+  EXPECT_TRUE(lTree.Root->FollowsChanges());
+  // The watches are put in place on the notifier's thread: new files until one is seen.
+  int lProbe = 0;
+  auto lLastProbe = std::chrono::steady_clock::time_point();
+  EXPECT_TRUE(RunEventsUntil([&] {
+    if (std::chrono::steady_clock::now() - lLastProbe > std::chrono::milliseconds(100)) {
+      WriteFile(lTree.Folder / (u"probe"_s + QString::number(++lProbe)), "p");
+      lLastProbe = std::chrono::steady_clock::now();
+    }
+    return lTree.Total() > 160;
+  }));
+  lTree.Root->SetState(lTree.Root->GetState() & ~rsAutoUpdate);
+  EXPECT_FALSE(lTree.Root->FollowsChanges());
+  // A root showing a previous state is not followed.
+  lTree.Root->SetState(lTree.Root->GetState() | rsAutoUpdate | rsPreviousState);
+  EXPECT_FALSE(lTree.Root->FollowsChanges());
+}
+
 TEST(RootRefresh, AnExcludedFolderLeavesTheTreeAndStaysOutOfRefreshes)
 {
   TScannedFolder lTree;
