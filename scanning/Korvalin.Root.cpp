@@ -405,6 +405,9 @@ void TCustomRoot::Scan()
   if (!lStoredScan)
     IncludeStates(rsModifiable);
 
+  // The last scanned folder of the old tree would make the new root folder look like a
+  // partial rescan until the first job is queued.
+  ExchangeSlot(fSlotLock, fLastScannedFolder, Ref<IHierarchicalElement>());
   ResetTree();
   SetExpression(BuildScanExpression());
   if (HasState(rsDisposed))
