@@ -47,6 +47,21 @@ struct TScannedFolder
   }
   int64_t Total() { return Root->GetRootFolder()->GetPlainValue(Column(vt_Size)); }
   int64_t Files() { return Root->GetRootFolder()->GetPlainValue(Column(vt_Files)); }
+  // The watches are put in place on the notifier's thread: writes a probe file of one byte
+  // every 100 ms (one written before the watches were in place is not seen) until the tree
+  // grows. pProbes: the number of probes written.
+  bool ProbeUntilFollowed(int& pProbes)
+  {
+    const int64_t lBefore = Total();
+    auto lLastProbe = std::chrono::steady_clock::time_point();
+    return RunEventsUntil([&] {
+      if (std::chrono::steady_clock::now() - lLastProbe > std::chrono::milliseconds(100)) {
+        WriteFile(Folder / (u"probe"_s + QString::number(++pProbes)), "p");
+        lLastProbe = std::chrono::steady_clock::now();
+      }
+      return Total() > lBefore;
+    });
+  }
 };
 
 // Runs pWork on a worker thread (there a refresh runs at once) and waits for it.
@@ -112,17 +127,8 @@ TEST(RootRefresh, FollowedChangesOfFilesAndFoldersReachALiveRoot)
   TScannedFolder lTree;
   ASSERT_TRUE(lTree.Root->ScanAndWait());
   lTree.Root->FollowChanges(true);
-  // The watches are put in place on the notifier's thread: a first file tells they are.
-  // A new one every 100 ms: a file written before the watches were in place is not seen.
   int lProbe = 0;
-  auto lLastProbe = std::chrono::steady_clock::time_point();
-  ASSERT_TRUE(RunEventsUntil([&] {
-    if (std::chrono::steady_clock::now() - lLastProbe > std::chrono::milliseconds(100)) {
-      WriteFile(lTree.Folder / (u"probe"_s + QString::number(++lProbe)), "p");
-      lLastProbe = std::chrono::steady_clock::now();
-    }
-    return lTree.Total() > 160;
-  }));
+  ASSERT_TRUE(lTree.ProbeUntilFollowed(lProbe));
   const auto lTotalWithoutProbes = [&] { return lTree.Total() - lProbe; };
 
   // A file created in a known folder.
@@ -159,16 +165,8 @@ TEST(RootRefresh, AutomaticUpdatesStartAndStopFollowingTheRootsPath)
   ASSERT_FALSE(lTree.Root->FollowsChanges());
   lTree.Root->SetState(lTree.Root->GetState() | rsAutoUpdate);
   EXPECT_TRUE(lTree.Root->FollowsChanges());
-  // The watches are put in place on the notifier's thread: new files until one is seen.
   int lProbe = 0;
-  auto lLastProbe = std::chrono::steady_clock::time_point();
-  EXPECT_TRUE(RunEventsUntil([&] {
-    if (std::chrono::steady_clock::now() - lLastProbe > std::chrono::milliseconds(100)) {
-      WriteFile(lTree.Folder / (u"probe"_s + QString::number(++lProbe)), "p");
-      lLastProbe = std::chrono::steady_clock::now();
-    }
-    return lTree.Total() > 160;
-  }));
+  EXPECT_TRUE(lTree.ProbeUntilFollowed(lProbe));
   lTree.Root->SetState(lTree.Root->GetState() & ~rsAutoUpdate);
   EXPECT_FALSE(lTree.Root->FollowsChanges());
   // A root showing a previous state is not followed.
