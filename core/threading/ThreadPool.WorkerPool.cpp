@@ -107,7 +107,10 @@ void TWorkerThreadPool::WaitForWork(TWorkerThread* pThread, std::chrono::steady_
 
 bool TWorkerThreadPool::MayGrow(int pThreadCount)
 {
-  if (pThreadCount >= MaxRunningThreads() || fWorkerItemsQueue.Count() == 0 || Terminated() || Closing())
+  // No worker starts while a termination runs: the pool's flag is cleared when its last
+  // thread ends, before the queue is emptied.
+  if (pThreadCount >= MaxRunningThreads() || fWorkerItemsQueue.Count() == 0 || Terminated() || Closing() ||
+      fTerminatingThreads.load(std::memory_order_acquire) > 0)
     return false;
   if (pThreadCount < MinWorkerThreads())
     return true;
@@ -243,20 +246,25 @@ void TWorkerThreadPool::TerminateAllThreads(bool pForce)
   // The threads may all have ended (clearing Terminated) before the queue is cleared:
   // the all-done event still reports termination.
   fTerminatingThreads.fetch_add(1, std::memory_order_acq_rel);
-  struct TCountReset
   {
-    std::atomic<int>& Count;
-    ~TCountReset() { Count.fetch_sub(1, std::memory_order_acq_rel); }
-  } lReset{fTerminatingThreads};
-  TCustomThreadPool::TerminateAllThreads(false);
-  TerminateAllWorkItems();
-  SignalNewWork(true);
-  TCustomThreadPool::TerminateAllThreads(pForce);
-  if (pForce) {
-    CancelItems(fWorkerItemsQueue.Clear());
-    if (fWorkItemsCount.exchange(0, std::memory_order_acq_rel) != 0)
-      DoAllWorkItemsDone();
+    struct TCountReset
+    {
+      std::atomic<int>& Count;
+      ~TCountReset() { Count.fetch_sub(1, std::memory_order_acq_rel); }
+    } lReset{fTerminatingThreads};
+    TCustomThreadPool::TerminateAllThreads(false);
+    TerminateAllWorkItems();
+    SignalNewWork(true);
+    TCustomThreadPool::TerminateAllThreads(pForce);
+    if (pForce) {
+      CancelItems(fWorkerItemsQueue.Clear());
+      if (fWorkItemsCount.exchange(0, std::memory_order_acq_rel) != 0)
+        DoAllWorkItemsDone();
+    }
   }
+  // Work queued meanwhile and kept (without pForce) gets a worker now that it is over.
+  if (!Closing() && QueueLength() > 0)
+    GrowIfNeeded();
   ProcessMainThreadQueue();
 }
 
