@@ -304,7 +304,7 @@ private:
     IKorvalinRoot* lRoot = pFolder->GetScanRoot().get();
     const Ref<IFolderData> lFiles =
         TCustomFolderData::CreateChild(nullptr, lRoot, htFileCollection, Ref<IHierarchicalBase>());
-    auto* lFilesNode = dynamic_cast<TCustomFolderData*>(lFiles.get());
+    auto* lFilesNode = DynamicCast<TCustomFolderData>(lFiles.get());
     const bool lExtensions = bool(lFiles->GetExtensionSizeArray());
     const bool lOwners = bool(lFiles->GetUserSizeArray());
     const TAgeRules* lAges = nullptr;
@@ -318,7 +318,7 @@ private:
 
     // How files are taken: the raw entries of the file-system enumerators spare every
     // text; a root without a file filter spares the include test.
-    auto* lRaw = dynamic_cast<TBaseFileSystemEnumerator*>(pEnumerator.get());
+    auto* lRaw = DynamicCast<TBaseFileSystemEnumerator>(pEnumerator.get());
     const Ref<IScanFileCounter> lCounter = Supports<IScanFileCounter>(fRoot);
     const bool lCheckFiles = !lCounter || !lCounter->GetIncludesEveryFile();
     const int lLongPathLength = TModelSettings::Current()->LongPathLength;
@@ -436,7 +436,7 @@ private:
   {
     pFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
     if (pFolder->GetFolderState().Contains(fsRefreshRequested))
-      if (auto* lNode = dynamic_cast<TCustomFolderData*>(pFolder.get()))
+      if (auto* lNode = DynamicCast<TCustomFolderData>(pFolder.get()))
         lNode->RunRequestedRefresh();
   }
 

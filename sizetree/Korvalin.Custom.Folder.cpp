@@ -30,7 +30,7 @@ TShellColumnId Own(TViewType pViewType)
 // The folder node behind an interface, or nil for other implementations.
 TCustomFolderData* AsFolderNode(IInterface* pObject)
 {
-  return dynamic_cast<TCustomFolderData*>(pObject);
+  return DynamicCast<TCustomFolderData>(pObject);
 }
 
 void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode, TElementOperation pOperation)

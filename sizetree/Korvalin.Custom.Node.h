@@ -31,7 +31,7 @@ public:
 
 protected:
   // The root as the main module's scan root; nil for another kind of root.
-  IKorvalinRoot* KorvalinRoot() const { return dynamic_cast<IKorvalinRoot*>(this->RootPointer()); }
+  IKorvalinRoot* KorvalinRoot() const { return DynamicCast<IKorvalinRoot>(this->RootPointer()); }
 
 private:
   // Not later than the root's latest plausible item date (a limit of 0: any date).

@@ -23,6 +23,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <type_traits>
@@ -46,10 +47,55 @@ struct TInterfaceQuery
 };
 
 namespace QivDetail {
+// One remembered cast: the source's virtual table and how far the answer lies from the
+// source (cNoAnswer: the cast fails).
+struct TCastMemo
+{
+  static constexpr std::ptrdiff_t cNoAnswer = PTRDIFF_MIN;
+  const void* Table = nullptr;
+  std::ptrdiff_t Delta = cNoAnswer;
+};
+
+// The table pointer at the start of a polymorphic subobject. It names the complete
+// object's type, the subobject's place in it and the stage of construction, so every
+// dynamic_cast from that subobject to one type answers the same distance.
+inline const void* TableOf(const void* pObject) noexcept
+{
+  const void* lTable;
+  std::memcpy(&lTable, pObject, sizeof lTable);
+  return lTable;
+}
+} // namespace QivDetail
+
+// dynamic_cast with a small per-thread memory per target type. A cast through virtual bases
+// walks the whole class graph and compares type names; node and root casts run for every
+// folder of a scan, so the answer is remembered per source table (exact: the table decides
+// the answer, whatever object carries it).
+template <class T, class S>
+requires std::is_polymorphic_v<S> T* DynamicCast(S* pObject) noexcept
+{
+  using QivDetail::TCastMemo;
+  if (!pObject)
+    return nullptr;
+  auto* lSource = const_cast<std::remove_cv_t<S>*>(pObject);
+  const void* lTable = QivDetail::TableOf(lSource);
+  static thread_local TCastMemo tMemo[16];
+  TCastMemo& lMemo = tMemo[(reinterpret_cast<std::uintptr_t>(lTable) >> 4) & 15];
+  char* lBytes = reinterpret_cast<char*>(lSource);
+  if (lMemo.Table == lTable)
+    return lMemo.Delta == TCastMemo::cNoAnswer ? nullptr : reinterpret_cast<T*>(lBytes + lMemo.Delta);
+  T* lAnswer = dynamic_cast<T*>(lSource);
+  lMemo.Table = lTable;
+  lMemo.Delta =
+      lAnswer ? reinterpret_cast<char*>(const_cast<std::remove_cv_t<T>*>(lAnswer)) - lBytes : TCastMemo::cNoAnswer;
+  return lAnswer;
+}
+
+namespace QivDetail {
 template <class T>
 void* CastToInterface(IInterface* pObject) noexcept
 {
-  return dynamic_cast<T*>(pObject);
+  return DynamicCast<T>(pObject);
 }
 template <class T>
 inline const TInterfaceQuery QueryOf{&typeid(T), &CastToInterface<T>};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -442,3 +443,92 @@ TEST(CoreObjects, RefComparesAndHashesByAddress)
 }
 
 } // namespace
+
+// ---- DynamicCast: remembered answers equal dynamic_cast's ---------------------------------
+
+namespace {
+
+class IShape : public virtual IInterface
+{
+public:
+  virtual int Corners() = 0;
+};
+
+class IColoured : public virtual IInterface
+{
+public:
+  virtual int Colour() = 0;
+};
+
+class TPlain : public TInterfacedObject, public IShape
+{
+public:
+  int Corners() override { return 0; }
+};
+
+// Its bases sit at other offsets than in TPlain, and it answers one interface more.
+class TPainted : public TInterfacedObject, public IColoured, public IShape
+{
+public:
+  int Corners() override { return 4; }
+  int Colour() override { return 7; }
+};
+
+// A base whose constructor casts itself: while it runs, the object is only a TProbedBase.
+class TProbedBase : public TInterfacedObject, public IShape
+{
+public:
+  TProbedBase()
+  {
+    IInterface* lSelf = static_cast<IShape*>(this);
+    fDuringConstruction = DynamicCast<IColoured>(lSelf);
+    fExpected = dynamic_cast<IColoured*>(lSelf);
+  }
+  int Corners() override { return 3; }
+  IColoured* fDuringConstruction = nullptr;
+  IColoured* fExpected = nullptr;
+};
+
+class TProbedDerived : public TProbedBase, public IColoured
+{
+public:
+  int Colour() override { return 2; }
+};
+
+} // namespace
+
+TEST(CoreObjects, DynamicCastGivesTheAnswersOfDynamicCastForEverySourceAndTarget)
+{
+  const Ref<TPlain> lPlain = Make<TPlain>();
+  const Ref<TPainted> lPainted = Make<TPainted>();
+  const Ref<TProbedDerived> lDerived = Make<TProbedDerived>();
+  // Sources: the IInterface of each object, reached through each of its interfaces.
+  const std::vector<IInterface*> lSources = {
+      static_cast<IShape*>(lPlain.get()),      static_cast<IShape*>(lPainted.get()),
+      static_cast<IColoured*>(lPainted.get()), static_cast<IShape*>(lDerived.get()),
+      static_cast<IColoured*>(lDerived.get()), nullptr};
+  // Twice: the second round answers from what the first remembered.
+  for (int lRound = 0; lRound < 2; ++lRound)
+    for (IInterface* lSource : lSources) {
+      SCOPED_TRACE(testing::Message() << "round " << lRound << ", source " << lSource);
+      EXPECT_EQ(DynamicCast<IShape>(lSource), dynamic_cast<IShape*>(lSource));
+      EXPECT_EQ(DynamicCast<IColoured>(lSource), dynamic_cast<IColoured*>(lSource));
+      EXPECT_EQ(DynamicCast<TPainted>(lSource), dynamic_cast<TPainted*>(lSource));
+      EXPECT_EQ(DynamicCast<const TPlain>(static_cast<const IInterface*>(lSource)),
+                dynamic_cast<const TPlain*>(static_cast<const IInterface*>(lSource)));
+    }
+  EXPECT_EQ(DynamicCast<IColoured>(static_cast<IShape*>(lPainted.get()))->Colour(), 7);
+}
+
+TEST(CoreObjects, DynamicCastDuringConstructionAnswersForTheClassBeingBuilt)
+{
+  // The finished object answers IColoured; while its base was being built it did not.
+  const Ref<TProbedDerived> lFirst = Make<TProbedDerived>();
+  const Ref<TProbedDerived> lSecond = Make<TProbedDerived>();
+  for (const Ref<TProbedDerived>& lObject : {lFirst, lSecond}) {
+    EXPECT_EQ(lObject->fExpected, nullptr);
+    EXPECT_EQ(lObject->fDuringConstruction, lObject->fExpected);
+    IInterface* lSelf = static_cast<IShape*>(lObject.get());
+    EXPECT_EQ(DynamicCast<IColoured>(lSelf), static_cast<IColoured*>(lObject.get()));
+  }
+}
