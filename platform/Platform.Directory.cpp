@@ -23,22 +23,30 @@ struct TLinuxDirent64
   char d_name[1];
 };
 
-// A released entry buffer waits here for the thread's next folder: a scan reads one folder
-// after another, and 64 KiB taken from the heap (and cleared) for each cost more than
-// reading a small folder.
-thread_local std::unique_ptr<char[]> tSpareBuffer;
+// Released entry buffers wait here for the thread's next folders: a scan reads one folder
+// after another, nested as deep as the tree, and 64 KiB taken from the heap for each cost
+// more than reading a small folder (the heap also hands freed blocks back to the system,
+// which flushes every thread's page tables). A spare is kept per level that one thread
+// holds open at once, up to cMaxSpares.
+struct TSpareBuffers
+{
+  static constexpr int cMaxSpares = 32;
+  std::unique_ptr<char[]> Buffers[cMaxSpares];
+  int Count = 0;
+};
+thread_local TSpareBuffers tSpares;
 
 std::unique_ptr<char[]> TakeBuffer()
 {
-  if (tSpareBuffer)
-    return std::move(tSpareBuffer);
+  if (tSpares.Count > 0)
+    return std::move(tSpares.Buffers[--tSpares.Count]);
   return std::make_unique_for_overwrite<char[]>(TDirectoryReader::cBufferSize);
 }
 
 void ReleaseBuffer(std::unique_ptr<char[]>& pBuffer) noexcept
 {
-  if (pBuffer && !tSpareBuffer)
-    tSpareBuffer = std::move(pBuffer);
+  if (pBuffer && tSpares.Count < TSpareBuffers::cMaxSpares)
+    tSpares.Buffers[tSpares.Count++] = std::move(pBuffer);
   pBuffer.reset();
 }
 
