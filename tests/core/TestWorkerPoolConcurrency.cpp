@@ -744,3 +744,29 @@ TEST(ThreadRoutinesConcurrency, TerminateThreadAndWaitClearsTheVariable)
 }
 
 } // namespace
+
+// The last reference goes inside a work item, while the worker is in the middle of it
+// (a job that owns its pool and ends with the scan).
+TEST(WorkerPool, LastReferenceReleasedInsideAnItemFreesThePoolAfterItsWorkersEnd)
+{
+  TWorkerPoolConfig lConfig = TWorkerPoolConfig::Create();
+  lConfig.MaxRunningThreads = 2;
+  Ref<IWorkerThreadPool> lPool = TWorkerPool::CreateInstance(lConfig);
+  auto* lConcrete = dynamic_cast<TWorkerThreadPoolRefCounted*>(lPool.get());
+  ASSERT_NE(lConcrete, nullptr);
+  TGate lAllEnded;
+  lConcrete->OnAllThreadsTerminated = [&](TObject*) { lAllEnded.Open(); };
+  TGate lReleased;
+  auto lHolder = std::make_shared<Ref<IWorkerThreadPool>>(lPool);
+  Ref<TClosureItem> lItem = Make<TClosureItem>([&lReleased, lHolder](TClosureItem&) {
+    lHolder->Reset();
+    lReleased.Open();
+  });
+  lItem->SetFireOnWorkDoneSynchronized(false);
+  lPool->AddWorkItem(Ref<IWorkItem>(lItem), TPriority::Normal);
+  lPool.Reset();
+  lItem.Reset();
+  ASSERT_TRUE(lReleased.Wait());
+  EXPECT_TRUE(lAllEnded.Wait());
+  TWorkerThreadPoolRefCounted::WaitForPendingDestructions();
+}
