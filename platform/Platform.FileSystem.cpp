@@ -340,3 +340,18 @@ int RemoveTreeAt(int pParent, const char* pName, const TRemoveTreeControl& pCont
   ++pRemovedFolders;
   return 0;
 }
+
+QString ExecutableFilePath()
+{
+  std::vector<char> lBuffer(4096);
+  for (;;) {
+    const ssize_t lLength = ::readlink("/proc/self/exe", lBuffer.data(), lBuffer.size());
+    if (lLength <= 0)
+      return QString();
+    if (size_t(lLength) < lBuffer.size())
+      return DecodeFileName(lBuffer.data(), qsizetype(lLength));
+    if (lBuffer.size() >= (size_t(1) << 20))
+      return QString();
+    lBuffer.resize(lBuffer.size() * 2);
+  }
+}

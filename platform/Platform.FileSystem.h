@@ -85,3 +85,7 @@ struct TRemoveTreeControl
 // success). 0 or the errno.
 int RemoveTreeAt(int pParent, const char* pName, const TRemoveTreeControl& pControl, int& pRemovedFolders,
                  QByteArray* pFailed = nullptr);
+
+// The running program's file (from /proc/self/exe; the name decoded losslessly), empty when
+// the system does not tell.
+QString ExecutableFilePath();

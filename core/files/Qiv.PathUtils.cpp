@@ -1025,15 +1025,8 @@ QString TPath::ExpandSpecialFolder(const QString& pPath)
 
 QString TPath::GetExecutingModuleDir()
 {
-  std::vector<char> lBuffer(4096);
-  for (;;) {
-    const ssize_t lLength = ::readlink("/proc/self/exe", lBuffer.data(), lBuffer.size());
-    if (lLength < 0)
-      return QString();
-    if (size_t(lLength) < lBuffer.size())
-      return ExtractFilePath(DecodeFileName(lBuffer.data(), lLength));
-    lBuffer.resize(lBuffer.size() * 2);
-  }
+  const QString lFile = ExecutableFilePath();
+  return lFile.isEmpty() ? QString() : ExtractFilePath(lFile);
 }
 
 QString TPath::GetCurrentDir()

@@ -4,6 +4,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -233,11 +234,7 @@ void TSystem::Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages)
 
 QString TSystem::GetExecutingFile()
 {
-  char lBuffer[4096];
-  const ssize_t lLength = readlink("/proc/self/exe", lBuffer, sizeof(lBuffer));
-  if (lLength <= 0 || lLength >= static_cast<ssize_t>(sizeof(lBuffer)))
-    return QString();
-  return QString::fromUtf8(lBuffer, lLength);
+  return ExecutableFilePath();
 }
 
 QString TSystem::GetExecutingDir()
