@@ -1,149 +1,80 @@
 #include "platform/Platform.TextExtraction.h"
 
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Files.h"
+#include "platform/Platform.TextExtraction.Queue.h"
 
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
 #include <unistd.h>
 #include <zip.h>
 
 namespace {
 
-// Keeps chunks that were made but not yet handed out; Refill makes the next ones (one page,
-// one part) when the queue runs dry and answers false when nothing is left.
-class TQueuedExtractor : public ITextExtractor
+// --- PDF: the module is loaded on first use -------------------------------------------------
+
+using TCreatePdfExtractor = ITextExtractor* (*)();
+
+// Where the build puts the module, from the executable's folder (platform/CMakeLists.txt).
+constexpr char cPdfModuleRelativePath[] = "../lib/korvalin/libkorvalin_pdf_text.so";
+
+// The module's entry point, loaded once per process from the program's own library folder
+// (beside the folder of the executable; never a path from outside); nil with pError set
+// when it cannot be loaded.
+TCreatePdfExtractor PdfExtractorFactory(QString& pError)
 {
-public:
-  bool NextChunk(TExtractedChunk& pChunk, QString& pError) override
-  {
-    pError.clear();
-    if (!fLoaded)
-      return false;
-    while (fQueue.empty()) {
-      if (!Refill(pError)) {
-        fLoaded = false;
-        return false;
-      }
-    }
-    pChunk = std::move(fQueue.front());
-    fQueue.pop_front();
-    return true;
-  }
-
-protected:
-  virtual bool Refill(QString& pError) = 0;
-
-  void AddValue(const QString& pName, const QString& pValue)
-  {
-    if (pValue.isEmpty())
+  static std::once_flag sOnce;
+  static TCreatePdfExtractor sCreate = nullptr;
+  static QString sError;
+  std::call_once(sOnce, [] {
+    const QString lExecutable = ExecutableFilePath();
+    if (lExecutable.isEmpty()) {
+      sError = QStringLiteral("The PDF reader cannot be found: the program's folder is unknown.");
       return;
-    TExtractedChunk lChunk;
-    lChunk.Id = ++fLastId;
-    lChunk.Kind = TExtractedChunk::TKind::Value;
-    lChunk.PropertyName = pName;
-    lChunk.Text = pValue;
-    fQueue.push_back(std::move(lChunk));
-  }
-  // The text in pieces of at most cTextExtractionPieceChars; the first piece carries pBreak.
-  void AddText(const QString& pText, TChunkBreakType pBreak)
-  {
-    for (qsizetype lStart = 0; lStart < pText.size() || (lStart == 0 && pBreak != TChunkBreakType::NoBreak);
-         lStart += cTextExtractionPieceChars) {
-      TExtractedChunk lChunk;
-      lChunk.Id = ++fLastId;
-      lChunk.BreakType = lStart == 0 ? pBreak : TChunkBreakType::NoBreak;
-      lChunk.Text = pText.mid(lStart, cTextExtractionPieceChars);
-      fQueue.push_back(std::move(lChunk));
-      if (pText.isEmpty())
-        break;
     }
-  }
-
-  bool fLoaded = false;
-
-private:
-  std::deque<TExtractedChunk> fQueue;
-  uint32_t fLastId = 0;
-};
-
-// --- PDF ------------------------------------------------------------------------------------
-
-void IgnorePopplerMessage(const std::string&, void*) {}
-
-QString FromPoppler(const poppler::ustring& pText)
-{
-  const poppler::byte_array lUtf8 = pText.to_utf8();
-  return QString::fromUtf8(lUtf8.data(), qsizetype(lUtf8.size()));
+    const QString lModule = lExecutable.left(lExecutable.lastIndexOf(u'/') + 1) + QLatin1String(cPdfModuleRelativePath);
+    void* lHandle = ::dlopen(EncodeFileName(lModule).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lHandle) {
+      const char* lWhy = ::dlerror();
+      sError = QStringLiteral("The PDF reader cannot be loaded: %1").arg(QString::fromLocal8Bit(lWhy ? lWhy : "?"));
+      return;
+    }
+    // The module stays loaded until the process ends: extractors made by it may live anywhere.
+    sCreate = reinterpret_cast<TCreatePdfExtractor>(::dlsym(lHandle, "KorvalinCreatePdfTextExtractor"));
+    if (!sCreate)
+      sError = QStringLiteral("The PDF reader module %1 is not valid.").arg(lModule);
+  });
+  pError = sError;
+  return sCreate;
 }
 
-class TPdfExtractor final : public TQueuedExtractor
+// Stands for an extractor whose module could not be loaded: every document is an error.
+class TUnavailableExtractor final : public ITextExtractor
 {
 public:
-  bool Load(const QByteArray& pDocument, QString& pError) override
+  explicit TUnavailableExtractor(QString pError)
+      : fError(std::move(pError))
   {
-    static std::once_flag sQuiet;
-    // poppler writes its complaints about damaged files to stderr otherwise.
-    std::call_once(sQuiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });
-    fLoaded = false;
-    // poppler reads from fData: the document goes before the bytes it reads are replaced.
-    fDocument.reset();
-    fData = pDocument;
-    if (fData.size() > cTextExtractionMaxFileBytes) {
-      pError = QStringLiteral("The document is too large.");
-      return false;
-    }
-    fDocument.reset(poppler::document::load_from_raw_data(fData.constData(), int(fData.size())));
-    if (!fDocument) {
-      pError = QStringLiteral("The PDF document is damaged or not a PDF document.");
-      return false;
-    }
-    if (fDocument->is_locked()) {
-      fDocument.reset();
-      pError = QStringLiteral("The PDF document is encrypted.");
-      return false;
-    }
-    static const std::pair<const char*, const char*> cKeys[] = {{"Title", "System.Title"},
-                                                                {"Author", "System.Author"},
-                                                                {"Subject", "System.Subject"},
-                                                                {"Keywords", "System.Keywords"}};
-    for (const auto& [lKey, lName] : cKeys)
-      AddValue(QString::fromLatin1(lName), FromPoppler(fDocument->info_key(lKey)));
-    fPageCount = fDocument->pages();
-    fNextPage = 0;
-    fLoaded = true;
-    return true;
   }
-
-protected:
-  bool Refill(QString& pError) override
+  bool Load(const QByteArray&, QString& pError) override
   {
-    if (!fDocument || fNextPage >= fPageCount)
-      return false;
-    std::unique_ptr<poppler::page> lPage(fDocument->create_page(fNextPage));
-    if (!lPage) {
-      pError = QStringLiteral("Page %1 of the PDF document cannot be read.").arg(fNextPage + 1);
-      return false;
-    }
-    AddText(FromPoppler(lPage->text()), fNextPage == 0 ? TChunkBreakType::NoBreak : TChunkBreakType::EndOfChapter);
-    ++fNextPage;
-    return true;
+    pError = fError;
+    return false;
+  }
+  bool NextChunk(TExtractedChunk&, QString& pError) override
+  {
+    pError.clear();
+    return false;
   }
 
 private:
-  // poppler reads from these bytes while the document lives.
-  QByteArray fData;
-  std::unique_ptr<poppler::document> fDocument;
-  int fPageCount = 0;
-  int fNextPage = 0;
+  const QString fError;
 };
 
 // --- ZIP packages of XML parts ----------------------------------------------------------------
@@ -422,7 +353,7 @@ int PartNumber(const QString& pName)
   return pName.mid(lStart, lEnd - lStart).toInt();
 }
 
-class TPackageExtractor final : public TQueuedExtractor
+class TPackageExtractor final : public TQueuedTextExtractor
 {
 public:
   enum class TFormat {
@@ -530,8 +461,12 @@ std::unique_ptr<ITextExtractor> CreateTextExtractor(const QString& pExtension)
 {
   using F = TPackageExtractor::TFormat;
   const QString lExt = NormalizedExtension(pExtension);
-  if (lExt == u".pdf")
-    return std::make_unique<TPdfExtractor>();
+  if (lExt == u".pdf") {
+    QString lError;
+    if (const TCreatePdfExtractor lCreate = PdfExtractorFactory(lError))
+      return std::unique_ptr<ITextExtractor>(lCreate());
+    return std::make_unique<TUnavailableExtractor>(lError);
+  }
   if (lExt == u".docx")
     return std::make_unique<TPackageExtractor>(F::Ooxml, QStringList{QStringLiteral("word/document.xml")});
   if (lExt == u".xlsx")
