@@ -36,20 +36,45 @@ struct TCompactName::TBlock
   {
     std::memcpy(Payload() + PayloadBytes(), &pReplaced, sizeof(pReplaced));
   }
-  bool Holds(const void* pData, uint32_t pLength, bool pUtf16) const noexcept
-  {
-    return Length() == pLength && IsUtf16() == pUtf16 && std::memcmp(Payload(), pData, PayloadBytes()) == 0;
-  }
 };
 
-namespace {
-
-bool IsEmptyBlock(const void* pBlock, uint32_t pLength) noexcept
+bool TCompactName::TView::Holds(const void* pData, uint32_t pLength, bool pUtf16) const noexcept
 {
-  return !pBlock || pLength == 0;
+  return Length == pLength && (Utf16 == pUtf16 || pLength == 0) &&
+         (pLength == 0 || std::memcmp(Data, pData, Bytes()) == 0);
 }
 
-} // namespace
+// The lowest byte holds the tag and the length (1..7), the seven bytes above it the name,
+// first byte lowest.
+uintptr_t TCompactName::InlineWord(std::string_view pBytes) noexcept
+{
+  static_assert(sizeof(uintptr_t) == 8);
+  uintptr_t lWord = cInlineTag | (uintptr_t(pBytes.size()) << 1);
+  for (size_t i = 0; i < pBytes.size(); ++i)
+    lWord |= uintptr_t(static_cast<unsigned char>(pBytes[i])) << (8 * (i + 1));
+  return lWord;
+}
+
+void TCompactName::Read(uintptr_t pWord, TView& pView) noexcept
+{
+  if (IsInline(pWord)) {
+    pView.Length = uint32_t((pWord & 0xFF) >> 1);
+    pView.Utf16 = false;
+    for (uint32_t i = 0; i < pView.Length; ++i)
+      pView.Inline[i] = char((pWord >> (8 * (i + 1))) & 0xFF);
+    pView.Data = pView.Inline;
+    return;
+  }
+  if (const TBlock* lBlock = reinterpret_cast<const TBlock*>(pWord)) {
+    pView.Data = lBlock->Payload();
+    pView.Length = lBlock->Length();
+    pView.Utf16 = lBlock->IsUtf16();
+    return;
+  }
+  pView.Data = pView.Inline;
+  pView.Length = 0;
+  pView.Utf16 = false;
+}
 
 TCompactName::TBlock* TCompactName::Allocate(uint32_t pLength, bool pUtf16, TBlock* pReplaced)
 {
@@ -66,20 +91,22 @@ TCompactName::TBlock* TCompactName::Allocate(uint32_t pLength, bool pUtf16, TBlo
   return lBlock;
 }
 
-void TCompactName::Publish(TBlock* pBlock, TBlock* pReplaced)
+void TCompactName::Publish(TBlock* pBlock, uintptr_t pExpected)
 {
-  // The release publishes the payload and the link with the pointer.
-  while (!fBlock.compare_exchange_weak(pReplaced, pBlock, std::memory_order_release, std::memory_order_acquire)) {
-    // Another setter replaced the block meanwhile: link to the block now current.
-    if (pBlock->HasReplaced() == (pReplaced != nullptr)) {
-      if (pReplaced)
-        pBlock->SetReplaced(pReplaced);
+  // The release publishes the payload and the link with the word.
+  while (!fWord.compare_exchange_weak(pExpected, reinterpret_cast<uintptr_t>(pBlock), std::memory_order_release,
+                                      std::memory_order_acquire)) {
+    // Another setter replaced the name meanwhile: link to the block now current.
+    TBlock* lLink = BlockOf(pExpected);
+    if (pBlock->HasReplaced() == (lLink != nullptr)) {
+      if (lLink)
+        pBlock->SetReplaced(lLink);
       continue;
     }
     // No room for the link (or room for none): a block of the right shape.
     TBlock* lBlock;
     try {
-      lBlock = Allocate(pBlock->Length(), pBlock->IsUtf16(), pReplaced);
+      lBlock = Allocate(pBlock->Length(), pBlock->IsUtf16(), lLink);
     } catch (...) {
       std::free(pBlock);
       throw;
@@ -90,9 +117,37 @@ void TCompactName::Publish(TBlock* pBlock, TBlock* pReplaced)
   }
 }
 
+void TCompactName::Assign(const void* pData, uint32_t pLength, bool pUtf16)
+{
+  uintptr_t lCurrent = Word();
+  for (;;) {
+    TView lView;
+    Read(lCurrent, lView);
+    if (lView.Holds(pData, pLength, pUtf16))
+      return;
+    TBlock* lKept = BlockOf(lCurrent);
+    if (!lKept) {
+      // Nothing to keep for readers: an empty or short name goes into the pointer.
+      if (pLength == 0 || (!pUtf16 && pLength <= cMaxInlineBytes)) {
+        const uintptr_t lWord =
+            pLength == 0 ? 0 : InlineWord(std::string_view(static_cast<const char*>(pData), pLength));
+        if (fWord.compare_exchange_weak(lCurrent, lWord, std::memory_order_release, std::memory_order_acquire))
+          return;
+        continue; // another setter won: look again
+      }
+    }
+    // An empty name over a block is a block of length 0 that keeps the old one.
+    TBlock* lBlock = Allocate(pLength, pUtf16, lKept);
+    if (pLength > 0)
+      std::memcpy(lBlock->Payload(), pData, size_t(pLength) * (pUtf16 ? sizeof(char16_t) : 1));
+    Publish(lBlock, lCurrent);
+    return;
+  }
+}
+
 void TCompactName::Free() noexcept
 {
-  TBlock* lBlock = fBlock.exchange(nullptr, std::memory_order_acquire);
+  TBlock* lBlock = BlockOf(fWord.exchange(0, std::memory_order_acquire));
   while (lBlock) {
     TBlock* lReplaced = lBlock->Replaced();
     std::free(lBlock);
@@ -102,31 +157,18 @@ void TCompactName::Free() noexcept
 
 TCompactName::TCompactName(const TCompactName& pOther)
 {
-  const TBlock* lOther = pOther.Current();
-  if (!lOther || lOther->Length() == 0)
-    return;
-  TBlock* lBlock = Allocate(lOther->Length(), lOther->IsUtf16(), nullptr);
-  std::memcpy(lBlock->Payload(), lOther->Payload(), lOther->PayloadBytes());
-  fBlock.store(lBlock, std::memory_order_release);
+  TView lOther;
+  Read(pOther.Word(), lOther);
+  Assign(lOther.Data, lOther.Length, lOther.Utf16);
 }
 
 TCompactName& TCompactName::operator=(const TCompactName& pOther)
 {
   if (this == &pOther)
     return *this;
-  const TBlock* lOther = pOther.Current();
-  if (!lOther) {
-    SetBytes({});
-    return *this;
-  }
-  TBlock* lCurrent = fBlock.load(std::memory_order_acquire);
-  if (IsEmptyBlock(lCurrent, lCurrent ? lCurrent->Length() : 0) && lOther->Length() == 0)
-    return *this;
-  if (lCurrent && lCurrent->Holds(lOther->Payload(), lOther->Length(), lOther->IsUtf16()))
-    return *this;
-  TBlock* lBlock = Allocate(lOther->Length(), lOther->IsUtf16(), lCurrent);
-  std::memcpy(lBlock->Payload(), lOther->Payload(), lOther->PayloadBytes());
-  Publish(lBlock, lCurrent);
+  TView lOther;
+  Read(pOther.Word(), lOther);
+  Assign(lOther.Data, lOther.Length, lOther.Utf16);
   return *this;
 }
 
@@ -134,7 +176,7 @@ TCompactName& TCompactName::operator=(TCompactName&& pOther) noexcept
 {
   if (this != &pOther) {
     Free();
-    fBlock.store(pOther.fBlock.exchange(nullptr, std::memory_order_relaxed), std::memory_order_release);
+    fWord.store(pOther.fWord.exchange(0, std::memory_order_relaxed), std::memory_order_release);
   }
   return *this;
 }
@@ -150,72 +192,58 @@ void TCompactName::Set(QStringView pName)
     SetBytes(std::string_view(lBytes.constData(), size_t(lBytes.size())));
     return;
   }
-  const auto lLength = uint32_t(pName.size());
-  TBlock* lCurrent = fBlock.load(std::memory_order_acquire);
-  if (lCurrent && lCurrent->Holds(pName.utf16(), lLength, true))
-    return;
-  TBlock* lBlock = Allocate(lLength, true, lCurrent);
-  std::memcpy(lBlock->Payload(), pName.utf16(), size_t(lLength) * sizeof(char16_t));
-  Publish(lBlock, lCurrent);
+  Assign(pName.utf16(), uint32_t(pName.size()), true);
 }
 
 void TCompactName::SetBytes(std::string_view pBytes)
 {
-  TBlock* lCurrent = fBlock.load(std::memory_order_acquire);
-  if (pBytes.empty()) {
-    // An empty name over a set one is a block of length 0 that keeps the old one.
-    if (IsEmptyBlock(lCurrent, lCurrent ? lCurrent->Length() : 0))
-      return;
-  } else if (lCurrent && lCurrent->Holds(pBytes.data(), uint32_t(pBytes.size()), false)) {
-    return;
-  }
   if (pBytes.size() > TBlock::LengthMask)
     throw std::bad_alloc();
-  TBlock* lBlock = Allocate(uint32_t(pBytes.size()), false, lCurrent);
-  if (!pBytes.empty())
-    std::memcpy(lBlock->Payload(), pBytes.data(), pBytes.size());
-  Publish(lBlock, lCurrent);
+  Assign(pBytes.data(), uint32_t(pBytes.size()), false);
 }
 
 bool TCompactName::IsEmpty() const noexcept
 {
-  const TBlock* lBlock = Current();
-  return IsEmptyBlock(lBlock, lBlock ? lBlock->Length() : 0);
+  TView lView;
+  Read(Word(), lView);
+  return lView.Length == 0;
 }
 
 QString TCompactName::ToString() const
 {
-  const TBlock* lBlock = Current();
-  if (!lBlock || lBlock->Length() == 0)
+  TView lView;
+  Read(Word(), lView);
+  if (lView.Length == 0)
     return {};
-  if (lBlock->IsUtf16())
-    return QString(reinterpret_cast<const QChar*>(lBlock->Payload()), qsizetype(lBlock->Length()));
-  return DecodeFileName(lBlock->Payload(), qsizetype(lBlock->Length()));
+  if (lView.Utf16)
+    return QString(reinterpret_cast<const QChar*>(lView.Data), qsizetype(lView.Length));
+  return DecodeFileName(lView.Data, qsizetype(lView.Length));
 }
 
 QByteArray TCompactName::ToBytes() const
 {
-  const TBlock* lBlock = Current();
-  if (!lBlock || lBlock->Length() == 0)
+  TView lView;
+  Read(Word(), lView);
+  if (lView.Length == 0)
     return {};
-  if (lBlock->IsUtf16())
-    return EncodeFileName(QString(reinterpret_cast<const QChar*>(lBlock->Payload()), qsizetype(lBlock->Length())));
-  return QByteArray(lBlock->Payload(), qsizetype(lBlock->Length()));
+  if (lView.Utf16)
+    return EncodeFileName(QString(reinterpret_cast<const QChar*>(lView.Data), qsizetype(lView.Length)));
+  return QByteArray(lView.Data, qsizetype(lView.Length));
 }
 
 bool TCompactName::EqualsBytes(std::string_view pBytes) const noexcept
 {
-  const TBlock* lBlock = Current();
-  if (!lBlock || lBlock->Length() == 0)
+  TView lView;
+  Read(Word(), lView);
+  if (lView.Length == 0)
     return pBytes.empty();
-  return !lBlock->IsUtf16() && lBlock->Length() == pBytes.size() &&
-         std::memcmp(lBlock->Payload(), pBytes.data(), pBytes.size()) == 0;
+  return !lView.Utf16 && lView.Length == pBytes.size() && std::memcmp(lView.Data, pBytes.data(), pBytes.size()) == 0;
 }
 
 size_t TCompactName::HeapBytes() const noexcept
 {
   size_t lBytes = 0;
-  for (const TBlock* lBlock = Current(); lBlock; lBlock = lBlock->Replaced())
+  for (const TBlock* lBlock = BlockOf(Word()); lBlock; lBlock = lBlock->Replaced())
     lBytes += lBlock->TotalBytes();
   return lBytes;
 }

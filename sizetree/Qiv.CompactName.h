@@ -1,7 +1,9 @@
 // TCompactName: the name of a tree node in one pointer. Names of local items are the
 // file system's bytes (the file-name codec of platform/ turns them into text and back
 // exactly), so a name is kept as those bytes in one heap block sized to fit, and the
-// QString is made when somebody asks for it. A name whose text the codec cannot carry
+// QString is made when somebody asks for it. A name of at most seven bytes ("src", "lib",
+// "2024", the two-letter folders of object stores) sits in the pointer itself, tagged
+// by its lowest bit, with no block. A name whose text the codec cannot carry
 // back exactly (a text made up elsewhere, e.g. with a lone surrogate) is kept as UTF-16
 // instead, so every name reads back as it was set.
 //
@@ -9,7 +11,9 @@
 // (Set, SetBytes, copy assignment: a rename while a scan or a view reads the node). A block
 // never changes once published; a replaced block is kept, linked from the block that
 // replaced it, and freed with the name, so a reader that loaded the old block reads it to
-// the end. Setting the name it already has keeps the block (nothing is kept aside then).
+// the end. Setting the name it already has keeps the block (nothing is kept aside then). A
+// name held in the pointer is read from one load of it; a short name replaces a block only
+// through a block, so that the replaced one stays linked.
 // Constructing, moving and destroying a name are its owner's business, while no reader
 // runs.
 #pragma once
@@ -29,7 +33,7 @@ public:
   explicit TCompactName(QStringView pName) { Set(pName); }
   TCompactName(const TCompactName& pOther);
   TCompactName(TCompactName&& pOther) noexcept
-      : fBlock(pOther.fBlock.exchange(nullptr, std::memory_order_relaxed))
+      : fWord(pOther.fWord.exchange(0, std::memory_order_relaxed))
   {
   }
   TCompactName& operator=(const TCompactName& pOther);
@@ -55,16 +59,43 @@ public:
 
 private:
   struct TBlock;
+  // The name read at one moment: its code units, in the heap block or copied out of the
+  // pointer. Not copyable (Data may point into Inline).
+  struct TView
+  {
+    TView() = default;
+    TView(const TView&) = delete;
+    TView& operator=(const TView&) = delete;
+    const char* Data = nullptr;
+    uint32_t Length = 0;
+    bool Utf16 = false;
+    char Inline[8];
+    size_t Bytes() const noexcept { return size_t(Length) * (Utf16 ? sizeof(char16_t) : 1); }
+    bool Holds(const void* pData, uint32_t pLength, bool pUtf16) const noexcept;
+  };
+  static constexpr uintptr_t cInlineTag = 1;
+  static constexpr size_t cMaxInlineBytes = 7;
+  static bool IsInline(uintptr_t pWord) noexcept { return (pWord & cInlineTag) != 0; }
+  // The heap block of a word; nil for none or a name in the pointer.
+  static TBlock* BlockOf(uintptr_t pWord) noexcept
+  {
+    return IsInline(pWord) ? nullptr : reinterpret_cast<TBlock*>(pWord);
+  }
+  static uintptr_t InlineWord(std::string_view pBytes) noexcept;
+  static void Read(uintptr_t pWord, TView& pView) noexcept;
   void Free() noexcept;
   // A new block with room for pLength code units and, when pReplaced is set, the link to
   // the block it replaces.
   static TBlock* Allocate(uint32_t pLength, bool pUtf16, TBlock* pReplaced);
-  // Publishes a block made by Allocate with the current block as pReplaced, unless the
-  // current one differs from pReplaced by then (another setter won): then links again.
-  // pBlock is freed when this raises.
-  void Publish(TBlock* pBlock, TBlock* pReplaced);
-  const TBlock* Current() const noexcept { return fBlock.load(std::memory_order_acquire); }
+  // Publishes a block made by Allocate (linked to the heap block of pExpected), unless the
+  // current word differs from pExpected by then (another setter won): then links to the
+  // current block instead. pBlock is freed when this raises.
+  void Publish(TBlock* pBlock, uintptr_t pExpected);
+  // Replaces the name with pLength code units at pData: in the pointer when short bytes
+  // and no block has to be kept, else in a new block.
+  void Assign(const void* pData, uint32_t pLength, bool pUtf16);
+  uintptr_t Word() const noexcept { return fWord.load(std::memory_order_acquire); }
 
-  std::atomic<TBlock*> fBlock{nullptr};
+  std::atomic<uintptr_t> fWord{0};
 };
 static_assert(sizeof(TCompactName) == sizeof(void*));

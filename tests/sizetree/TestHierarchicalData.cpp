@@ -75,17 +75,17 @@ TEST(CompactName, KeepsFileNameBytesExactly)
 // again keeps everything as it is; an empty name over a set one reads as empty.
 TEST(CompactName, RenamesKeepReplacedBlocksAndTheSameNameChangesNothing)
 {
-  TCompactName lName(QStringLiteral("first"));
+  TCompactName lName(QStringLiteral("first name"));
   const size_t lFirst = lName.HeapBytes();
-  lName.Set(QStringLiteral("first"));
-  lName.SetBytes("first");
+  lName.Set(QStringLiteral("first name"));
+  lName.SetBytes("first name");
   EXPECT_EQ(lName.HeapBytes(), lFirst);
 
-  lName.Set(QStringLiteral("second"));
-  EXPECT_EQ(lName.ToString(), QStringLiteral("second"));
-  EXPECT_GT(lName.HeapBytes(), lFirst + 6); // "second" and the kept "first"
+  lName.Set(QStringLiteral("second name"));
+  EXPECT_EQ(lName.ToString(), QStringLiteral("second name"));
+  EXPECT_GT(lName.HeapBytes(), lFirst + 11); // "second name" and the kept "first name"
   const size_t lSecond = lName.HeapBytes();
-  lName.SetBytes("second");
+  lName.SetBytes("second name");
   EXPECT_EQ(lName.HeapBytes(), lSecond);
 
   const QString lUtf16 = QString(QChar(0xD800)) + QStringLiteral("x");
@@ -94,7 +94,7 @@ TEST(CompactName, RenamesKeepReplacedBlocksAndTheSameNameChangesNothing)
   lName.Set(lUtf16);
   EXPECT_EQ(lName.HeapBytes(), lThird);
   EXPECT_EQ(lName.ToString(), lUtf16);
-  EXPECT_FALSE(lName.EqualsBytes("second"));
+  EXPECT_FALSE(lName.EqualsBytes("second name"));
 
   lName.Set(QString());
   EXPECT_TRUE(lName.IsEmpty());
@@ -106,17 +106,67 @@ TEST(CompactName, RenamesKeepReplacedBlocksAndTheSameNameChangesNothing)
   EXPECT_EQ(lName.HeapBytes(), lEmptied);
 
   // Copy assignment renames the same way.
-  TCompactName lOther(QStringLiteral("other"));
+  TCompactName lOther(QStringLiteral("other name"));
   lName = lOther;
-  EXPECT_EQ(lName.ToString(), QStringLiteral("other"));
+  EXPECT_EQ(lName.ToString(), QStringLiteral("other name"));
   EXPECT_FALSE(lName.IsEmpty());
   const size_t lCopied = lName.HeapBytes();
   lName = lOther;
   EXPECT_EQ(lName.HeapBytes(), lCopied);
   // A copy holds the current name only.
   TCompactName lCopy(lName);
-  EXPECT_EQ(lCopy.ToString(), QStringLiteral("other"));
-  EXPECT_EQ(lCopy.HeapBytes(), size_t(5) + 4);
+  EXPECT_EQ(lCopy.ToString(), QStringLiteral("other name"));
+  EXPECT_EQ(lCopy.HeapBytes(), size_t(10) + 4);
+}
+
+// Names of up to seven bytes sit in the pointer: no block, and every read as with one. A
+// short name over a block still goes through a block, so the replaced one stays kept.
+TEST(CompactName, ShortNamesNeedNoBlockAndNeverDropAKeptOne)
+{
+  const struct
+  {
+    QByteArray Bytes;
+    bool InPointer;
+  } cCases[] = {
+      {QByteArray("a"), true},         {QByteArray("src"), true},
+      {QByteArray("1234567"), true},   {QByteArray("\xFF\xFEz", 3), true}, // bytes that are no UTF-8
+      {QByteArray("\0x", 2), true},                                        // a zero byte is a byte like any other
+      {QByteArray("12345678"), false},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Bytes.toHex().toStdString());
+    const std::string_view lView(lCase.Bytes.constData(), size_t(lCase.Bytes.size()));
+    TCompactName lName;
+    lName.SetBytes(lView);
+    EXPECT_EQ(lName.HeapBytes() == 0, lCase.InPointer);
+    EXPECT_EQ(lName.ToBytes(), lCase.Bytes);
+    EXPECT_EQ(lName.ToString(), DecodeFileName(lCase.Bytes));
+    EXPECT_TRUE(lName.EqualsBytes(lView));
+    EXPECT_FALSE(lName.EqualsBytes("other"));
+    EXPECT_FALSE(lName.IsEmpty());
+    TCompactName lCopy(lName);
+    EXPECT_EQ(lCopy.ToBytes(), lCase.Bytes);
+    EXPECT_EQ(lCopy.HeapBytes(), lName.HeapBytes());
+  }
+
+  // Short to short: still no block; then long, short and empty keep every block read.
+  TCompactName lName(QStringLiteral("lib"));
+  lName.Set(QStringLiteral("bin"));
+  EXPECT_EQ(lName.HeapBytes(), 0u);
+  EXPECT_EQ(lName.ToString(), QStringLiteral("bin"));
+  lName.Set(QStringLiteral("a longer name"));
+  const size_t lLong = lName.HeapBytes();
+  EXPECT_GT(lLong, 0u);
+  lName.Set(QStringLiteral("doc"));
+  EXPECT_EQ(lName.ToString(), QStringLiteral("doc"));
+  EXPECT_GT(lName.HeapBytes(), lLong); // "a longer name" is kept for its readers
+  lName.Set(QString());
+  EXPECT_TRUE(lName.IsEmpty());
+  EXPECT_TRUE(lName.EqualsBytes({}));
+  TCompactName lShort(QStringLiteral("tmp"));
+  lShort.Set(QString());
+  EXPECT_TRUE(lShort.IsEmpty());
+  EXPECT_EQ(lShort.HeapBytes(), 0u);
 }
 
 // ---- Variant provider -------------------------------------------------------------------------
