@@ -164,6 +164,9 @@ public:
       lChild->Remove(false);
   }
 
+  // Gives back the room the list grew beyond its children.
+  void Squeeze() { fList.squeeze(); }
+
   const Ref<IFolderData>& FilesNode() const noexcept { return fFilesNode; }
   void SetFilesNode(const Ref<IFolderData>& pValue) { fFilesNode = pValue; }
 

@@ -431,13 +431,16 @@ private:
     ScanningEnded(pFolder);
   }
 
-  // The level is read: a refresh asked for meanwhile follows.
+  // The level is read: its child list is complete, and a refresh asked for meanwhile
+  // follows.
   static void ScanningEnded(const Ref<IFolderData>& pFolder)
   {
+    auto* lNode = DynamicCast<TCustomFolderData>(pFolder.get());
+    if (lNode)
+      lNode->CompactChildren();
     pFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
-    if (pFolder->GetFolderState().Contains(fsRefreshRequested))
-      if (auto* lNode = DynamicCast<TCustomFolderData>(pFolder.get()))
-        lNode->RunRequestedRefresh();
+    if (lNode && pFolder->GetFolderState().Contains(fsRefreshRequested))
+      lNode->RunRequestedRefresh();
   }
 
   // The level's sums go into its files node, and from there once to the folder and every

@@ -1049,6 +1049,13 @@ void TCustomFolderData::SubTotalsUpward(const TTotals& pTotals, const Ref<IFolde
     NotifyRoot(RootPointer(), Ref<IHierarchicalObject>(this), tvoChanged);
 }
 
+void TCustomFolderData::CompactChildren()
+{
+  TWriteLockGuard lGuard(fLock);
+  if (fSubItems)
+    fSubItems->Squeeze();
+}
+
 int64_t TCustomFolderData::IncrementFolderCount()
 {
   const int64_t lCount = AddToFoldersCount(1);

@@ -143,6 +143,9 @@ public:
   // meanwhile (fsRefreshRequested) is queued now. A change reported while the level was
   // read may have been passed over by that read.
   void RunRequestedRefresh();
+  // The child list shrinks to what it holds: called where the walk of the folder's level
+  // has ended, after which only refreshes add children.
+  void CompactChildren();
   // The claim, taken already, held by the calling thread while the scope runs and given
   // back at its end. A Remove of the folder on the holding thread does not wait for it.
   class TUpdateClaimScope
