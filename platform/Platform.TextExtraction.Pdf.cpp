@@ -10,7 +10,6 @@
 
 namespace {
 
-
 void IgnorePopplerMessage(const std::string&, void*) {}
 
 QString FromPoppler(const poppler::ustring& pText)
