@@ -58,6 +58,7 @@ void RegisterServices()
   RegisterScanRoots();                // scanning: the list of roots, the virtual root
   RegisterColumnInfoProviders();      // presenters: captions of the dynamic column families
   RegisterDiskSpaceOptionsServices(); // settings
+  RegisterMainOptionsServices();      // settings: the filter of later scans
   RegisterHeadlessFrontEnds();        // the front ends, until the windows register theirs
   TQivGlobalContainer::Build();
 }

@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -21,6 +22,7 @@
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Network.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
+#include "scanning/Korvalin.Root.Refresh.h"
 #include "settings/Korvalin.Options.Columns.h"
 
 #include <QRandomGenerator>
@@ -187,6 +189,32 @@ TGlobalOptions* MainSettings() noexcept
 void SetMainSettings(TGlobalOptions* pValue) noexcept
 {
   gMainSettings.store(pValue, std::memory_order_release);
+}
+
+namespace {
+
+// The filter of later scans is the main settings' filter expression; without main
+// settings there is none, and a change goes nowhere.
+class TScanFilterSettings : public TInterfacedObject, public virtual IScanFilterSettings
+{
+public:
+  Ref<IExpression> GetScanFilter() override
+  {
+    TGlobalOptions* lSettings = MainSettings();
+    return lSettings ? lSettings->Expression() : nullptr;
+  }
+  void SetScanFilter(const Ref<IExpression>& pExpression) override
+  {
+    if (TGlobalOptions* lSettings = MainSettings())
+      lSettings->SetExpression(pExpression);
+  }
+};
+
+} // namespace
+
+void RegisterMainOptionsServices()
+{
+  TQivGlobalContainer::RegisterType<IScanFilterSettings, TScanFilterSettings>();
 }
 
 void TGlobalOptions::SetProcessorCountSource(TProcessorCountSource pSource)
@@ -871,6 +899,8 @@ void TGlobalOptions::SetExpression(const Ref<IExpression>& pValue)
   if (pValue)
     lContainer->Add(pValue);
   fPersistedExpression = lContainer;
+  // Scans read the filter from the published snapshot.
+  PublishModelSettings();
 }
 
 void TGlobalOptions::AddToExpression(const Ref<IExpression>& pCondition)

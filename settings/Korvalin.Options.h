@@ -64,6 +64,10 @@ class TGlobalOptions;
 TGlobalOptions* MainSettings() noexcept;
 void SetMainSettings(TGlobalOptions* pValue) noexcept;
 
+// Registers the services of the main settings with the container: the filter of later
+// scans (IScanFilterSettings, over MainSettings' filter expression).
+void RegisterMainOptionsServices();
+
 class TGlobalOptions : public TQIVDiskSpaceGlobalOptions
 {
   Q_OBJECT

@@ -4,6 +4,7 @@
 // the ones it needs itself.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
+#include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ public:
   {
     RegisterCryptProvider();
     RegisterDiskSpaceOptionsServices();
+    RegisterMainOptionsServices();
     TQivGlobalContainer::Build();
   }
   void TearDown() override { TQivGlobalContainer::Finalize(); }

@@ -4,6 +4,7 @@
 // object writes, compared with tests/fixtures/settings/GlobalOptions.xml, and the snapshot
 // the libraries below the settings read (TModelSettings).
 #include "classification/Qiv.FileAge.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.ZipUtils.h"
@@ -12,6 +13,7 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "expressions/Qiv.Expressions.h"
+#include "scanning/Korvalin.Root.Refresh.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/core/ZipTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -1270,4 +1272,26 @@ TEST_F(MainOptionsTest, ACopyPublishesOnlyWhenAssignedToTheSettingsInForce)
   lOptions->Assign(lCopy.get());
   for (const TSnapshotCase& lCase : SnapshotCases())
     EXPECT_EQ(lCase.Holds(*TModelSettings::Current()), lCase.Copied) << lCase.Name;
+}
+
+// A root's exclusion from every later scan reaches the main settings through the service
+// the settings register: the filter is theirs, and a new one is published to the scans.
+TEST_F(MainOptionsTest, TheScanFilterServiceIsTheMainSettingsFilter)
+{
+  Ref<IScanFilterSettings> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  // Without main settings there is no filter, and a change goes nowhere.
+  EXPECT_EQ(lService->GetScanFilter(), nullptr);
+  lService->SetScanFilter(Make<TExpressionAnd>());
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  ASSERT_NE(lService->GetScanFilter(), nullptr);
+  EXPECT_FALSE(TModelSettings::Current()->FilterExpressionXml.contains(S("/data/old")));
+  const Ref<IExpression> lExcluded = Make<TStringExpression>(TStringExpressionParameters::Create(
+      S("/data/old"), TStringOperator::NotEquals, Column(vt_DisplayPath), false, false, false));
+  lService->SetScanFilter(TMultiExpression::Combine<TExpressionAnd>({lService->GetScanFilter(), lExcluded}));
+  EXPECT_TRUE(lOptions->Expression()->ToXMLString().contains(S("/data/old")));
+  EXPECT_TRUE(TModelSettings::Current()->FilterExpressionXml.contains(S("/data/old")));
+  EXPECT_TRUE(lService->GetScanFilter()->ToXMLString().contains(S("/data/old")));
 }
