@@ -459,6 +459,11 @@ void TCustomRoot::Scan()
   Notify(Ref<IHierarchicalObject>(lRootFolder), tvoChanged);
   AddScanJob(lRootFolder, nullptr);
   NotifyOwner(tvoChanged);
+  if (!HasState(rsComparisonSource)) {
+    Ref<IRecentlyScannedPaths> lRecent;
+    if (TQivGlobalContainer::TryResolve(lRecent) && lRecent)
+      lRecent->Add(ToString());
+  }
 }
 
 void TCustomRoot::AddScanJob(const Ref<IHierarchicalElement>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator)

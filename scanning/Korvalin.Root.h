@@ -47,6 +47,14 @@
 #include <cstdint>
 #include <mutex>
 
+// The paths scanned lately, which the settings keep (registered in the service container):
+// a root's scan adds its path. Any thread (the list itself lives on the main thread).
+class IRecentlyScannedPaths : public virtual IInterface
+{
+public:
+  virtual void Add(const QString& pPath) = 0;
+};
+
 class TCustomRoot : public TBaseRoot,
                     public virtual IKorvalinRoot,
                     public virtual IPausable,

@@ -23,6 +23,7 @@
 #include "platform/Platform.Network.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
+#include "scanning/Korvalin.Root.h"
 #include "settings/Korvalin.Options.Columns.h"
 
 #include <QRandomGenerator>
@@ -210,11 +211,33 @@ public:
   }
 };
 
+// A scanned path goes into the main settings' list on the main thread, where the list
+// lives; without main settings it goes nowhere.
+class TRecentlyScannedPaths : public TInterfacedObject, public virtual IRecentlyScannedPaths
+{
+public:
+  void Add(const QString& pPath) override
+  {
+    if (pPath.isEmpty())
+      return;
+    auto lAdd = [pPath] {
+      if (TGlobalOptions* lSettings = MainSettings())
+        if (IRecentlyUsedStrings* lList = lSettings->RecentlyScannedPaths())
+          lList->Add(pPath);
+    };
+    if (IsMainThread())
+      lAdd();
+    else
+      QueueOnMainThread(lAdd);
+  }
+};
+
 } // namespace
 
 void RegisterMainOptionsServices()
 {
   TQivGlobalContainer::RegisterType<IScanFilterSettings, TScanFilterSettings>();
+  TQivGlobalContainer::RegisterType<IRecentlyScannedPaths, TRecentlyScannedPaths>();
 }
 
 void TGlobalOptions::SetProcessorCountSource(TProcessorCountSource pSource)

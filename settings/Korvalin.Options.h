@@ -65,7 +65,8 @@ TGlobalOptions* MainSettings() noexcept;
 void SetMainSettings(TGlobalOptions* pValue) noexcept;
 
 // Registers the services of the main settings with the container: the filter of later
-// scans (IScanFilterSettings, over MainSettings' filter expression).
+// scans (IScanFilterSettings, over MainSettings' filter expression) and the paths scanned
+// lately (IRecentlyScannedPaths, over MainSettings' RecentlyScannedPaths).
 void RegisterMainOptionsServices();
 
 class TGlobalOptions : public TQIVDiskSpaceGlobalOptions

@@ -1,5 +1,6 @@
 // The main module's scan root: paths and credentials, values and titles, the error list,
 // the progress estimate, and whole scans of generated trees compared with find.
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
@@ -428,4 +429,59 @@ TEST_F(CustomRootScan, AMissingPathLeavesItsErrorOnTheRootAndStartsNothing)
     EXPECT_EQ(lRoot->FinishedScans(), 0);
     lRoot->Dispose();
   }
+}
+
+namespace {
+
+// Records the paths a scan hands to the recently scanned list.
+class TRecordedScannedPaths : public TInterfacedObject, public virtual IRecentlyScannedPaths
+{
+public:
+  explicit TRecordedScannedPaths(const QVariantList&) {}
+  void Add(const QString& pPath) override
+  {
+    std::lock_guard lGuard(Lock());
+    Paths().append(pPath);
+  }
+  static QStringList Take()
+  {
+    std::lock_guard lGuard(Lock());
+    return std::exchange(Paths(), {});
+  }
+
+private:
+  static std::mutex& Lock()
+  {
+    static std::mutex sLock;
+    return sLock;
+  }
+  static QStringList& Paths()
+  {
+    static QStringList sPaths;
+    return sPaths;
+  }
+};
+
+} // namespace
+
+// A scan puts its path on the list of recently scanned paths; the scan of a comparison
+// source does not.
+TEST_F(CustomRootScan, AScanAddsItsPathToTheRecentlyScannedPathsUnlessItIsAComparisonSource)
+{
+  TQivGlobalContainer::RegisterType<IRecentlyScannedPaths, TRecordedScannedPaths>();
+  TQivGlobalContainer::Build();
+  TRecordedScannedPaths::Take();
+
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(sTree->Path());
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_EQ(TRecordedScannedPaths::Take(), QStringList{lRoot->ToString()});
+  EXPECT_FALSE(lRoot->ToString().isEmpty());
+  lRoot->Dispose();
+
+  const Ref<TScanRoot> lSource = TScanRoot::Create(sTree->Path());
+  lSource->IncludeStates(rsComparisonSource);
+  ASSERT_TRUE(lSource->ScanAndWait());
+  EXPECT_TRUE(TRecordedScannedPaths::Take().isEmpty());
+  lSource->Dispose();
+  TQivGlobalContainer::Finalize();
 }

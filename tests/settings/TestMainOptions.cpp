@@ -14,6 +14,7 @@
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "expressions/Qiv.Expressions.h"
 #include "scanning/Korvalin.Root.Refresh.h"
+#include "scanning/Korvalin.Root.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/core/ZipTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -26,6 +27,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -1294,4 +1296,29 @@ TEST_F(MainOptionsTest, TheScanFilterServiceIsTheMainSettingsFilter)
   EXPECT_TRUE(lOptions->Expression()->ToXMLString().contains(S("/data/old")));
   EXPECT_TRUE(TModelSettings::Current()->FilterExpressionXml.contains(S("/data/old")));
   EXPECT_TRUE(lService->GetScanFilter()->ToXMLString().contains(S("/data/old")));
+}
+
+// A scanned path reaches the main settings' list on the main thread, also when a scan
+// thread hands it over.
+TEST_F(MainOptionsTest, TheRecentlyScannedPathsServiceFillsTheMainSettingsList)
+{
+  Ref<IRecentlyScannedPaths> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  // The list keeps paths that exist.
+  const QString lData = InTemp("data");
+  const QString lOther = InTemp("other");
+  ASSERT_TRUE(QDir().mkpath(lData) && QDir().mkpath(lOther));
+  lService->Add(lData); // no main settings: goes nowhere
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  lService->Add(lData);
+  EXPECT_EQ(lOptions->RecentlyScannedPaths()->GetNewest(), lData);
+
+  std::thread lWorker([lService, lOther] { lService->Add(lOther); });
+  lWorker.join();
+  EXPECT_EQ(lOptions->RecentlyScannedPaths()->GetNewest(), lData);
+  ProcessMainThreadQueue();
+  EXPECT_EQ(lOptions->RecentlyScannedPaths()->GetNewest(), lOther);
+  EXPECT_EQ(lOptions->RecentlyScannedPaths()->Count(), 2);
 }
