@@ -8,6 +8,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
@@ -24,6 +25,9 @@
 #include <QDateTime>
 
 namespace {
+
+// The pause between two scans of a root that scans in a loop.
+constexpr int32_t cLoopPauseMs = 400;
 
 TShellColumnId Own(TViewType pViewType)
 {
@@ -623,6 +627,21 @@ void TCustomRoot::ScanFinished()
     TDebug::Log(ClassName() + QStringLiteral(".ScanFinished: Found post processing information."));
     lHandler->PerformPostProcessActions(Ref<IHierarchicalRoot>(this), GetOwner());
   }
+  if (ScansInLoop()) {
+    // The next scan starts after a short pause; stopping or closing the root ends the loop.
+    const Ref<TCustomRoot> lSelf(this);
+    TDelayedProcedure::CreateAndQueue(
+        [lSelf] {
+          if (!lSelf->HasState(rsDisposed | rsTerminated))
+            lSelf->RefreshElement(nullptr, true);
+        },
+        cLoopPauseMs, true, Supports<ICancellationIndicator>(lSelf));
+  }
+}
+
+bool TCustomRoot::ScansInLoop()
+{
+  return TQivCommandLineParser::FindSwitch(QStringLiteral("LOOP"));
 }
 
 // ---- stopping, state and pausing ------------------------------------------------------------

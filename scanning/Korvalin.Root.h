@@ -252,6 +252,9 @@ protected:
   virtual int64_t PreviousScanNumberOfFiles();
   // The clock of the scan time and of the progress estimate (tests stand in for it).
   virtual TQivFileTime CurrentTime();
+  // Whether every finished scan starts the next one (the command-line switch "LOOP", for
+  // runs that scan over and over).
+  virtual bool ScansInLoop();
   const TScanProgress& ProgressOf() const { return fProgress; }
   // Finished top-level folders (0 before the root level is walked).
   int GetFinishedFolders();

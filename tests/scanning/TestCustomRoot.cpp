@@ -485,3 +485,38 @@ TEST_F(CustomRootScan, AScanAddsItsPathToTheRecentlyScannedPathsUnlessItIsACompa
   lSource->Dispose();
   TQivGlobalContainer::Finalize();
 }
+
+namespace {
+
+// A root that scans in a loop while Loop is set, as the switch "LOOP" makes every root.
+class TLoopingRoot : public TScanRoot
+{
+public:
+  using TScanRoot::TScanRoot;
+  std::atomic<bool> Loop{true};
+
+protected:
+  bool ScansInLoop() override { return Loop.load(); }
+};
+
+} // namespace
+
+TEST_F(CustomRootScan, ARootThatScansInALoopStartsTheNextScanAfterEachOne)
+{
+  RegisterLocalEnumerators();
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      sTree->Path(), THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  const Ref<TLoopingRoot> lRoot = Make<TLoopingRoot>(TRootArguments{nullptr, lEnumerator, sTree->Path()});
+  lRoot->Scan();
+  // The loop goes on by itself: a third scan ends without being asked for.
+  ASSERT_TRUE(lRoot->WaitForFinishedScans(3));
+  const int64_t lFiles = lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files));
+  EXPECT_GT(lFiles, 0);
+  // Switched off, the loop still ends the scan it has started (or queued), which counts
+  // the same tree.
+  lRoot->Loop = false;
+  const int lNow = lRoot->FinishedScans();
+  ASSERT_TRUE(lRoot->WaitForFinishedScans(lNow + 1));
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lFiles);
+  lRoot->Dispose();
+}
