@@ -10,6 +10,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "enumerators/Qiv.Net.URL.h"
@@ -428,9 +429,12 @@ void TCustomRoot::Scan()
   if (!lRootFolder || !lRootFolder->GetFormattedString(Own(vt_Error)).isEmpty()) {
     ExcludeStates(rsInitializing | rsScanning | rsModifiable);
     if (lRootFolder) {
-      TDebug::Log(lRootFolder->GetFormattedString(Own(vt_Error)) + QStringLiteral("  Path: ") + GetPath());
+      const QString lError = lRootFolder->GetFormattedString(Own(vt_Error));
+      TDebug::Log(lError + QStringLiteral("  Path: ") + GetPath());
       if (TRunMode::Unattended())
         TRunMode::SetExitCode(static_cast<int>(lRootFolder->GetPlainValue(Own(vt_ErrorCode))));
+      else
+        TDialog::ShowError(ToString(), lError);
       Notify(Ref<IHierarchicalObject>(lRootFolder), tvoFinished);
     }
     return;

@@ -1,6 +1,8 @@
 // The main module's scan root: paths and credentials, values and titles, the error list,
 // the progress estimate, and whole scans of generated trees compared with find.
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
@@ -413,13 +415,45 @@ TEST_F(CustomRootScan, AStoppedScanFinishesWithoutACountForTheNextEstimate)
   lRoot->Dispose();
 }
 
+namespace {
+
+// Collects the error dialogs shown while it is installed.
+class TErrorDialogCapture : public TInterfacedObject, public virtual IQivDialogHost
+{
+public:
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
+  {
+    std::lock_guard lGuard(fLock);
+    fShown.append(pTitle + QStringLiteral(": ") + pMessage);
+  }
+  QStringList Shown()
+  {
+    std::lock_guard lGuard(fLock);
+    return fShown;
+  }
+
+private:
+  std::mutex fLock;
+  QStringList fShown;
+};
+
+} // namespace
+
 TEST_F(CustomRootScan, AMissingPathLeavesItsErrorOnTheRootAndStartsNothing)
 {
   const QString lMissing = sTree->Scratch() + QStringLiteral("/does-not-exist");
+  const Ref<TErrorDialogCapture> lDialogs = Make<TErrorDialogCapture>();
+  TDialog::SetHost(lDialogs);
+  const bool lWasUnattended = TRunMode::Unattended();
+  TRunMode::SetUnattended(false);
   for (const bool lWithEnumerator : {true, false}) {
     SCOPED_TRACE(lWithEnumerator);
     const Ref<TScanRoot> lRoot = TScanRoot::Create(lMissing, lWithEnumerator);
+    const qsizetype lShownBefore = lDialogs->Shown().size();
     lRoot->Scan();
+    // In an interactive run the error is shown once, named by the root's path.
+    ASSERT_EQ(lDialogs->Shown().size(), lShownBefore + 1);
+    EXPECT_TRUE(lDialogs->Shown().last().startsWith(lRoot->ToString() + QStringLiteral(": ")));
     const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
     ASSERT_NE(lFolder, nullptr);
     EXPECT_FALSE(lFolder->GetFormattedString(Own(vt_Error)).isEmpty());
@@ -429,6 +463,8 @@ TEST_F(CustomRootScan, AMissingPathLeavesItsErrorOnTheRootAndStartsNothing)
     EXPECT_EQ(lRoot->FinishedScans(), 0);
     lRoot->Dispose();
   }
+  TRunMode::SetUnattended(lWasUnattended);
+  TDialog::SetHost(nullptr);
 }
 
 namespace {
