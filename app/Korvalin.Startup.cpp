@@ -12,7 +12,9 @@
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "scanning/Korvalin.Root.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
@@ -53,6 +55,27 @@ class THeadlessRenamerDialog : public THeadlessFrontEnd, public virtual IQivRena
 {
 public:
   void CreateAsMainForm() override {}
+};
+
+// The end of a scan without windows: the items that carry errors and the notification go
+// to the console.
+class THeadlessScanEndFeedback : public TInterfacedObject, public virtual IScanEndFeedback
+{
+public:
+  void ShowErrors(const Ref<IScanErrorProvider>& pErrors) override
+  {
+    const Ref<IEnumerator<Ref<IHierarchicalObject>>> lItems = pErrors->GetErrors()->GetEnumerator();
+    while (lItems->MoveNext()) {
+      const Ref<IHierarchicalObject>& lItem = lItems->GetCurrent();
+      const QString lPath = lItem->GetFormattedString(TViewTypeHelper::ToMetaData(vt_DisplayPath));
+      const QString lError = lItem->GetFormattedString(TViewTypeHelper::ToMetaData(vt_Error));
+      TConsole::WriteError(lError.isEmpty() ? lPath : lPath + QStringLiteral(": ") + lError);
+    }
+  }
+  void Notify(const QString& pTitle, const QString& pText) override
+  {
+    TConsole::Write(pTitle + QStringLiteral(": ") + pText + QLatin1Char('\n'));
+  }
 };
 
 bool HasSwitch(const QStringList& pArguments, const char* pName)
@@ -115,6 +138,7 @@ void RegisterHeadlessFrontEnds()
   TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>();
   TQivGlobalContainer::RegisterType<IQivSearchForm, THeadlessSearchForm>();
   TQivGlobalContainer::RegisterType<IQivRenamerDialog, THeadlessRenamerDialog>();
+  TQivGlobalContainer::RegisterType<IScanEndFeedback, THeadlessScanEndFeedback>();
 }
 
 QString InstalledEdition()

@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
@@ -29,6 +30,8 @@ namespace {
 
 // The pause between two scans of a root that scans in a loop.
 constexpr int32_t cLoopPauseMs = 400;
+// A scan that took longer than this many whole seconds ends with a notification.
+constexpr int64_t cNotifiedScanSeconds = 30;
 
 TShellColumnId Own(TViewType pViewType)
 {
@@ -613,6 +616,8 @@ void TCustomRoot::ScanFinished()
     lTop->Notify(Ref<IHierarchicalObject>(lRootFolder), tvoFinished);
   if (HasState(rsTerminated))
     return;
+  if (!TRunMode::Unattended())
+    GiveScanEndFeedback();
 
   CompareAfterScanFinished();
   if (const Ref<IHierarchicalRoot> lParent = GetParent()) {
@@ -641,6 +646,26 @@ void TCustomRoot::ScanFinished()
         },
         cLoopPauseMs, true, Supports<ICancellationIndicator>(lSelf));
   }
+}
+
+void TCustomRoot::GiveScanEndFeedback()
+{
+  Ref<IScanEndFeedback> lFeedback;
+  if (!TQivGlobalContainer::TryResolve(lFeedback) || !lFeedback)
+    return;
+  if (TModelSettings::Current()->ShowErrors && ErrorCount() > 0) {
+    lFeedback->ShowErrors(Ref<IScanErrorProvider>(this));
+    return;
+  }
+  const int64_t lSeconds =
+      (int64_t(CurrentTime().Date) - int64_t(GetScanTimeStamp().Date)) / int64_t(TQivFileTime::TicksPerSecond);
+  if (lSeconds <= cNotifiedScanSeconds || HasState(rsVirtual))
+    return;
+  const QString lText = HasState(rsSnapshotDatabase)
+                            ? FormatNumbered(ResStr("Scan from path \"{0}\" has been loaded"), {ToString()})
+                            : FormatNumbered(ResStr("{0} files in path \"{1}\" have been processed."),
+                                             {FormatFloatWithSeparators(double(TotalFilesFound()), 0), ToString()});
+  lFeedback->Notify(TPath::ApplicationTitle(), lText);
 }
 
 bool TCustomRoot::ScansInLoop()

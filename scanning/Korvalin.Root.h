@@ -55,6 +55,16 @@ public:
   virtual void Add(const QString& pPath) = 0;
 };
 
+// What the user is told when a scan ends in an interactive run: the list of the items that
+// carry errors, or a short notification. The windows register theirs; the program without
+// windows registers one that writes to the console.
+class IScanEndFeedback : public virtual IInterface
+{
+public:
+  virtual void ShowErrors(const Ref<IScanErrorProvider>& pErrors) = 0;
+  virtual void Notify(const QString& pTitle, const QString& pText) = 0;
+};
+
 class TCustomRoot : public TBaseRoot,
                     public virtual IKorvalinRoot,
                     public virtual IPausable,
@@ -255,6 +265,9 @@ protected:
   // Whether every finished scan starts the next one (the command-line switch "LOOP", for
   // runs that scan over and over).
   virtual bool ScansInLoop();
+  // At the end of a whole scan in an interactive run: the error list when errors are to be
+  // shown and there are some, else a notification after a scan of more than 30 seconds.
+  void GiveScanEndFeedback();
   const TScanProgress& ProgressOf() const { return fProgress; }
   // Finished top-level folders (0 before the root level is walked).
   int GetFinishedFolders();

@@ -1,5 +1,6 @@
 // The main module's scan root: paths and credentials, values and titles, the error list,
 // the progress estimate, and whole scans of generated trees compared with find.
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -555,4 +556,121 @@ TEST_F(CustomRootScan, ARootThatScansInALoopStartsTheNextScanAfterEachOne)
   ASSERT_TRUE(lRoot->WaitForFinishedScans(lNow + 1));
   EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lFiles);
   lRoot->Dispose();
+}
+
+namespace {
+
+// Records what a scan's end tells the user.
+class TRecordedFeedback : public TInterfacedObject, public virtual IScanEndFeedback
+{
+public:
+  explicit TRecordedFeedback(const QVariantList&) {}
+  void ShowErrors(const Ref<IScanErrorProvider>& pErrors) override
+  {
+    int lCount = 0;
+    const Ref<IEnumerator<Ref<IHierarchicalObject>>> lItems = pErrors->GetErrors()->GetEnumerator();
+    while (lItems->MoveNext())
+      ++lCount;
+    Record(QStringLiteral("errors: %1").arg(lCount));
+  }
+  void Notify(const QString& pTitle, const QString& pText) override
+  {
+    Record(QStringLiteral("notify: ") + (pTitle.isEmpty() ? QStringLiteral("(no title)") : QStringLiteral("title")) +
+           QStringLiteral(" | ") + pText);
+  }
+  static QStringList Take()
+  {
+    std::lock_guard lGuard(Lock());
+    return std::exchange(Told(), {});
+  }
+
+private:
+  static void Record(const QString& pText)
+  {
+    std::lock_guard lGuard(Lock());
+    Told().append(pText);
+  }
+  static std::mutex& Lock()
+  {
+    static std::mutex sLock;
+    return sLock;
+  }
+  static QStringList& Told()
+  {
+    static QStringList sTold;
+    return sTold;
+  }
+};
+
+// A root whose scan reports an error item and looks as long as asked when it ends.
+class TFeedbackRoot : public TScanRoot
+{
+public:
+  using TScanRoot::TScanRoot;
+  bool AddError = false;
+  int64_t Seconds = 0;
+
+  void ScanFinished() override
+  {
+    if (AddError)
+      HandleError(ErrorItem(Ref<TCustomRoot>(this), QStringLiteral("locked")));
+    SetScanTimeStamp(TQivFileTime(CurrentTime().Date - uint64_t(Seconds) * TQivFileTime::TicksPerSecond));
+    TScanRoot::ScanFinished();
+  }
+};
+
+} // namespace
+
+// The end of a scan in an interactive run shows the errors when they are to be shown, else
+// a notification after more than 30 whole seconds; an unattended run is told nothing.
+TEST_F(CustomRootScan, TheEndOfAScanShowsTheErrorsOrANotification)
+{
+  TQivGlobalContainer::RegisterType<IScanEndFeedback, TRecordedFeedback>();
+  TQivGlobalContainer::Build();
+  const bool lWasUnattended = TRunMode::Unattended();
+  TFindTotals lFind;
+  ASSERT_TRUE(CountWithFind(sTree->Path(), lFind));
+  const struct
+  {
+    const char* Name;
+    bool Unattended;
+    bool ShowErrors;
+    bool AddError;
+    int64_t Seconds;
+    bool Notified;
+    bool ErrorsShown;
+  } cCases[] = {
+      {"errors shown", false, true, true, 40, false, true},
+      {"errors not to be shown, long scan", false, false, true, 40, true, false},
+      {"long scan", false, true, false, 31, true, false},
+      {"30 seconds are not more than 30", false, true, false, 30, false, false},
+      {"unattended", true, true, true, 40, false, false},
+  };
+  RegisterLocalEnumerators();
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TRunMode::SetUnattended(lCase.Unattended);
+    TScopedSettings lSettings([&](TModelSettings& pSettings) { pSettings.ShowErrors = lCase.ShowErrors; });
+    const Ref<TFeedbackRoot> lRoot = Make<TFeedbackRoot>(TRootArguments{
+        nullptr,
+        THierarchicalEnumeratorFactory::CreateForPath(
+            sTree->Path(),
+            THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions)),
+        sTree->Path()});
+    lRoot->AddError = lCase.AddError;
+    lRoot->Seconds = lCase.Seconds;
+    TRecordedFeedback::Take();
+    ASSERT_TRUE(lRoot->ScanAndWait());
+    QStringList lExpected;
+    if (lCase.ErrorsShown)
+      lExpected << QStringLiteral("errors: 1");
+    if (lCase.Notified)
+      lExpected << QStringLiteral("notify: title | ") + FormatFloatWithSeparators(double(lFind.Files), 0) +
+                       QStringLiteral(" files in path \"") + lRoot->ToString() +
+                       QStringLiteral("\" have been processed.");
+    EXPECT_EQ(TRecordedFeedback::Take(), lExpected);
+    lRoot->Dispose();
+  }
+  TRunMode::SetUnattended(lWasUnattended);
+  TQivGlobalContainer::Finalize();
 }
