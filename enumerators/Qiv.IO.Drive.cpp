@@ -422,6 +422,14 @@ void TVolumeInformationCache::RemoveDriveInformation(const QString& pPath)
 
 // ---- Drive functions -------------------------------------------------------------------
 
+QString GetVolumeDrive(const QString& pPath)
+{
+  const Ref<IVolumeInformation> lInformation = TVolumeInformationCache::GetDriveInformation(pPath);
+  if (const auto* lVolume = dynamic_cast<const TVolumeInformation*>(lInformation.get()))
+    return lVolume->Drive();
+  return WithTrailingDelimiter(pPath);
+}
+
 TDriveType GetVolumeDriveType(const QString& pPath)
 {
   return TVolumeInformationCache::GetDriveInformation(pPath)->DriveType();

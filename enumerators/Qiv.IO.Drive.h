@@ -182,6 +182,10 @@ private:
   static std::atomic<ICache<QString, Ref<IVolumeInformation>>*> fCache;
 };
 
+// The drive of the volume that holds pPath (an absolute local path): the mount point with a
+// trailing delimiter ("/" for the root file system). For another path, the path itself with
+// a trailing delimiter. Raises EInvalidArgumentValue for an empty path.
+QString GetVolumeDrive(const QString& pPath);
 // DriveType of the cached information of pPath.
 TDriveType GetVolumeDriveType(const QString& pPath);
 // Linux has no volume GUID paths: always empty.

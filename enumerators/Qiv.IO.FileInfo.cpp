@@ -48,6 +48,7 @@ constexpr TShellColumnId cDocumentVersionColumn{TShellColumns::Fmt_DocSummary, 2
 constexpr uint32_t cRootClusterSizePid = 1;
 constexpr uint32_t cRootFileSystemPid = 4;
 constexpr uint32_t cRootVolumeNamePid = 53;
+constexpr uint32_t cRootDriveInfoPid = 100;
 
 QVariant Int64Value(int64_t pValue)
 {
@@ -241,6 +242,8 @@ QVariant ForeignColumnValue(const QString& pPath, const TShellColumnId& pColumn)
     return Int64Value(TVolumeInformationCache::GetDriveInformation(pPath)->ClusterSize());
   if (lFormat == RootColumnsFormatId && lPid == cRootVolumeNamePid)
     return TextValue(TVolumeInformationCache::GetDriveInformation(pPath)->VolumeName());
+  if (lFormat == RootColumnsFormatId && lPid == cRootDriveInfoPid)
+    return TextValue(GetVolumeDrive(pPath));
   // The item's shell item: this system builds no item-id lists for paths.
   if (lFormat == ItemIdListFormatId && lPid == InterfaceColumnPid)
     return VarNull();

@@ -191,11 +191,20 @@ void TCustomRoot::HandleChangeNotifierMessage(TNotificationEvent pEvent, const Q
     return;
   }
   case neDriveRemove:
-  case neMediaRemove:
+  case neMediaRemove: {
+    // The drive that holds the root's path (at it or above it, where the tree has no node
+    // for it): the root's own target is gone.
+    const QString lDrive = WithoutTrailingDelimiter(pPath);
+    const QString lRootPath = WithoutTrailingDelimiter(GetPath());
+    if (GetPathComparer()->Equals(lDrive, lRootPath) || TPath::IsSubPathOf(pPath, GetPath())) {
+      SetState(GetState() & ~rsModifiable);
+      return;
+    }
     if (Ref<IHierarchicalElement> lNode = GetElementByPath(pPath, false, {htFolder}, nullptr))
       if (Ref<IHierarchicalRoot> lRoot = lNode->GetRoot())
         lRoot->SetState(lRoot->GetState() & ~rsModifiable);
     return;
+  }
   default: return;
   }
 }

@@ -3,7 +3,12 @@
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
+#include "core/threading/Qiv.Threading.h"
+#include "enumerators/Qiv.IO.Drive.h"
 #include "enumerators/Qiv.Net.URL.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 namespace {
 
@@ -17,11 +22,28 @@ bool IsUncForm(const QString& pPath)
   return pPath.startsWith(QStringLiteral("\\\\")) || pPath.startsWith(QStringLiteral("//"));
 }
 
+// What the drive watcher reports: the drive or its medium gone, its free space changed, the
+// server of a share disconnected.
+constexpr TNotificationEvents cDriveEvents{neDriveRemove, neDriveSpaceChange, neMediaRemove, neServerDisconnect};
+
+// The thread the drive watcher's events arrive on: the main thread.
+QThread* MainThreadObject()
+{
+  const QCoreApplication* lApplication = QCoreApplication::instance();
+  return lApplication ? lApplication->thread() : nullptr;
+}
+
 } // namespace
 
 TFileSystemRoot::TFileSystemRoot(const TRootArguments& pArguments)
     : TCustomRoot(pArguments)
 {
+  // A share form the set-up above left without a folder path (a server, or wildcards right
+  // below the network's top): the root takes the network's top and shows what was asked for.
+  if (GetPath().isEmpty() && pArguments.Path.startsWith(QStringLiteral("\\\\"))) {
+    SetPath(QStringLiteral("\\\\"));
+    SetTitle(pArguments.Path);
+  }
   // Local paths are "/"-delimited; their names are not percent-encoded (that is what
   // rsUnixPaths means for the roots of remote stores), and they compare exactly (see
   // GetPathComparer of the base).
@@ -91,4 +113,95 @@ Ref<IHierarchicalElement> TFileSystemRoot::GetElementByPath(const QString& pPath
     lPath = TPath::MakeCanonic(lPath);
   }
   return TBaseRoot::GetElementByPath(lPath, pFill, pObjectTypes, pStartElement);
+}
+
+// ---- the drive watcher -----------------------------------------------------------------------
+
+TFileSystemRoot::~TFileSystemRoot() = default;
+
+void TFileSystemRoot::InitProgressMax()
+{
+  TCustomRoot::InitProgressMax();
+  // The root stays alive until the procedure ran or was dropped with the root's cancellation.
+  const Ref<TFileSystemRoot> lSelf(this);
+  TAsyncProcedure::CreateAndQueue([lSelf] { lSelf->StartDriveWatcher(); }, Supports<ICancellationIndicator>(lSelf));
+}
+
+void TFileSystemRoot::StartDriveWatcher()
+{
+  const auto lUnwanted = [this] {
+    return fDriveChangeNotifier || fDriveWatcherClosed || HasState(rsDisposed | rsPreviousState);
+  };
+  {
+    std::lock_guard lGuard(fDriveLock);
+    if (lUnwanted())
+      return;
+  }
+  // The drive may take a while to find (a slow mount): without the lock.
+  const QString lDrive = DriveOfRoot();
+  if (lDrive.isEmpty())
+    return;
+  std::lock_guard lGuard(fDriveLock);
+  if (lUnwanted())
+    return;
+  std::unique_ptr<TQivShellChangeNotifier> lNotifier = NewDriveChangeNotifier(MainThreadObject());
+  lNotifier->SetRecursive(true);
+  // The notifier ends (Dispose, or the root's end) before the root does.
+  TFileSystemRoot* const lRoot = this;
+  lNotifier->OnChange = [lRoot](TQivShellChangeNotifier*, TNotificationEvent pEvent, const QString& pPath,
+                                const QString&) { lRoot->TCustomRoot::HandleChangeNotifierMessage(pEvent, pPath, {}); };
+  lNotifier->SetEventFilter(cDriveEvents);
+  lNotifier->Directories().Clear();
+  lNotifier->AddPath(lDrive);
+  lNotifier->SetEnabled(true);
+  fDriveChangeNotifier = std::move(lNotifier);
+  fWatchedDrive = lDrive;
+}
+
+QString TFileSystemRoot::DriveOfRoot()
+{
+  QString lDrive = GetFormattedString(RootDriveInfoColumn);
+  // The root information fills in the background and may not know it yet: a local path's
+  // volume tells it at once.
+  const QString lPath = GetPath();
+  if (lDrive.isEmpty() && lPath.startsWith(QLatin1Char('/')) && !IsUncForm(lPath))
+    lDrive = GetVolumeDrive(lPath);
+  // Only local drives are watched (a web address or a share's own form has no mount point).
+  if (!lDrive.startsWith(QLatin1Char('/')) || IsUncForm(lDrive))
+    return QString();
+  // The watcher compares paths without trailing delimiter ("/" stays).
+  while (lDrive.size() > 1 && lDrive.endsWith(QLatin1Char('/')))
+    lDrive.chop(1);
+  return lDrive;
+}
+
+std::unique_ptr<TQivShellChangeNotifier> TFileSystemRoot::NewDriveChangeNotifier(QThread* pOwnerThread)
+{
+  return std::make_unique<TQivShellChangeNotifier>(true, TChangeWatcherLimits{}, pOwnerThread);
+}
+
+bool TFileSystemRoot::HasDriveWatcher() const
+{
+  std::lock_guard lGuard(fDriveLock);
+  return fDriveChangeNotifier != nullptr;
+}
+
+QString TFileSystemRoot::WatchedDrive() const
+{
+  std::lock_guard lGuard(fDriveLock);
+  return fWatchedDrive;
+}
+
+void TFileSystemRoot::Dispose()
+{
+  std::unique_ptr<TQivShellChangeNotifier> lNotifier;
+  {
+    std::lock_guard lGuard(fDriveLock);
+    fDriveWatcherClosed = true;
+    lNotifier = std::move(fDriveChangeNotifier);
+    fWatchedDrive.clear();
+  }
+  // Outside the lock: the notifier's end waits for a handler that runs.
+  lNotifier.reset();
+  TCustomRoot::Dispose();
 }

@@ -1,12 +1,22 @@
 // TFileSystemRoot: the behaviour the root of local folders, mounted network shares and
 // WebDAV paths adds to the root base: titles that name the volume or the network share it
 // is on, and a path lookup that takes web addresses and non-canonical local paths.
-// Scanning and the root folder come from the main module's root it derives from; change
-// notifications and the restart offer after "access denied" are still to come.
+// Scanning and the root folder come from the main module's root it derives from. Each scan's
+// progress set-up also starts a drive watcher (once per root): a change notifier on the
+// mount point of the volume that holds the root's path, whose removal events reach the
+// root's change handler, which then takes rsModifiable away.
+//
+// Threads: the drive watcher is set up on a worker of the global pool for the main thread
+// (its events arrive there); Dispose (main thread) frees it. fDriveLock orders the two: a
+// set-up that comes after, or waits for, the disposal makes nothing.
 #pragma once
 
+#include "core/system/Qiv.Shell.ChangeNotifier.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.Roots.List.h"
+
+#include <memory>
+#include <mutex>
 
 class TFileSystemRoot : public TCustomRoot
 {
@@ -28,10 +38,38 @@ public:
   // root's path, switching it off or disposing the root stops it. A previous state read
   // from a scan file is never followed.
   void SetState(TRootStates pState) override;
+  // The inherited estimate, then the drive watcher started on a worker (cancelled with the
+  // root): nothing when it exists, or for a disposed root or a previous state.
+  void InitProgressMax() override;
+  // Frees the drive watcher (no watcher is made after this), then the inherited disposal.
+  void Dispose() override;
+  ~TFileSystemRoot() override;
+
+  // Whether the drive watcher exists, and the drive it watches (empty without one).
+  bool HasDriveWatcher() const;
+  QString WatchedDrive() const;
 
 protected:
+  // The drive watcher's set-up (the queued procedure of InitProgressMax; a worker).
+  void StartDriveWatcher();
+  // The drive of the root: the root-information drive text (or, while that is not known,
+  // the volume of a local path), the mount point of the volume that holds the root's path,
+  // without trailing delimiter. Empty for anything but a local drive.
+  virtual QString DriveOfRoot();
+  // A new notifier for the drive watcher whose events arrive on pOwnerThread (tests stand
+  // in for it).
+  virtual std::unique_ptr<TQivShellChangeNotifier> NewDriveChangeNotifier(QThread* pOwnerThread);
+
   // Whether pPath lies on a network file system, and its UNC form; separate so that tests
   // can stand in for the mount table.
   virtual bool IsNetworkPath(const QString& pPath);
   virtual QString NetworkPathToUNC(const QString& pPath);
+
+private:
+  // Guards the three below.
+  mutable std::mutex fDriveLock;
+  std::unique_ptr<TQivShellChangeNotifier> fDriveChangeNotifier;
+  QString fWatchedDrive;
+  // Set by Dispose: no drive watcher is made any more.
+  bool fDriveWatcherClosed = false;
 };

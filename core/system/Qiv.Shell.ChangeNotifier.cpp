@@ -34,6 +34,18 @@ bool WantsDrives(TNotificationEvents pEvents)
   return pEvents.Contains(neDriveAdd) || pEvents.Contains(neDriveRemove);
 }
 
+// Whether the filter wants events of the items of a folder tree; a filter of drive events
+// alone needs no watch on the tree (the mount table reports them), which matters for a
+// whole drive followed recursively.
+bool WantsTree(TNotificationEvents pEvents)
+{
+  for (TNotificationEvent lEvent : {neAttributesChange, neFileChange, neFileCreate, neFileDelete, neFileRename,
+                                    neFolderCreate, neFolderDelete, neFolderRename, neFolderUpdate})
+    if (pEvents.Contains(lEvent))
+      return true;
+  return false;
+}
+
 } // namespace
 
 // ---- the directory list --------------------------------------------------------------------
@@ -144,13 +156,17 @@ private:
   std::deque<std::function<void()>> fCalls; // guarded by fLock
 };
 
-TQivShellChangeNotifier::TQivShellChangeNotifier(bool pCheckForDuplicates, TChangeWatcherLimits pLimits)
+TQivShellChangeNotifier::TQivShellChangeNotifier(bool pCheckForDuplicates, TChangeWatcherLimits pLimits,
+                                                 QThread* pOwnerThread)
     : fLimits(pLimits)
     , fContext(new TOwnerQueue)
     , fLifetime(std::make_shared<TLifetime>())
     , fCheckForDuplicates(pCheckForDuplicates)
     , fDirectories(this)
 {
+  // The queue was made on this thread, which may hand it on (before anything is posted).
+  if (pOwnerThread && pOwnerThread != fContext->thread())
+    fContext->moveToThread(pOwnerThread);
 }
 
 TQivShellChangeNotifier::~TQivShellChangeNotifier()
@@ -265,7 +281,7 @@ uint64_t TQivShellChangeNotifier::RegisterItem(const QString& pPath, bool pRecur
       return 0;
     fWatcher = std::move(lWatcher);
   }
-  if (!pPath.isEmpty() && fWatcher->AddTree(pPath, pRecursive) != 0)
+  if (!pPath.isEmpty() && WantsTree(pEventFilter) && fWatcher->AddTree(pPath, pRecursive) != 0)
     return 0;
   if (pPath.isEmpty() || WantsDrives(pEventFilter))
     fWatcher->WatchDrives(true);

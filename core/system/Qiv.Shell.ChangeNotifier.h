@@ -12,7 +12,8 @@
 // The Computer folder (the drives) is watched as the empty path: it reports drives
 // mounted and unmounted anywhere. A watched folder reports the drives mounted inside it.
 //
-// Threads: make, use and destroy the notifier on its owner thread. AddItemIdList and
+// Threads: make, use and destroy the notifier on its owner thread (the thread that made it,
+// unless it was made for another one, as a worker does for the main thread). AddItemIdList and
 // AddPath from other threads are queued to the owner thread and dropped when the notifier
 // is destroyed first; RemoveItemIdList, RemovePath, Count and the queries may be called
 // from any thread. The destructor waits for asynchronous handlers that already run.
@@ -34,6 +35,7 @@
 #include <mutex>
 #include <vector>
 
+class QThread;
 class TQivShellChangeNotifier;
 
 // One watched item: its registration and what it was added with.
@@ -76,7 +78,11 @@ public:
   // Time within which the same deletion or drive event counts as a duplicate.
   static constexpr uint64_t cDuplicateSpanMs = 3000;
 
-  explicit TQivShellChangeNotifier(bool pCheckForDuplicates = true, TChangeWatcherLimits pLimits = {});
+  // pOwnerThread: the thread that receives the notifications (nil: the calling thread). A
+  // worker may set a notifier up for the main thread this way; its additions then reach the
+  // owner thread queued.
+  explicit TQivShellChangeNotifier(bool pCheckForDuplicates = true, TChangeWatcherLimits pLimits = {},
+                                   QThread* pOwnerThread = nullptr);
   virtual ~TQivShellChangeNotifier();
   TQivShellChangeNotifier(const TQivShellChangeNotifier&) = delete;
   TQivShellChangeNotifier& operator=(const TQivShellChangeNotifier&) = delete;

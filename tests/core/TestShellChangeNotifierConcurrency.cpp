@@ -22,6 +22,55 @@ TEST(ShellChangeNotifierConcurrencyTest, AnAdditionFromAWorkerTakesEffectOnTheOw
   EXPECT_TRUE(lNotifier.IsRegistered(lRoot.Path()));
 }
 
+TEST(ShellChangeNotifierConcurrencyTest, ANotifierMadeOnAWorkerForThisThreadDeliversHere)
+{
+  TNotifierTestFolder lRoot;
+  std::unique_ptr<TQivShellChangeNotifier> lNotifier;
+  TNotifiedRecorder lRecorder;
+  QThread* const lOwner = QThread::currentThread();
+  std::thread([&] {
+    lNotifier = std::make_unique<TQivShellChangeNotifier>(true, TChangeWatcherLimits{}, lOwner);
+    lNotifier->AddPath(lRoot.Path());
+  }).join();
+  // Nothing runs before this thread handles its events: the handler is set here.
+  EXPECT_EQ(lNotifier->Count(), 0);
+  lRecorder.Attach(*lNotifier);
+  ASSERT_TRUE(RunEventsUntil([&] { return lNotifier->IsRegistered(lRoot.Path()); }));
+  // The watches are put in place by the reader thread: a file written until it is seen.
+  ASSERT_TRUE(RunEventsUntil([&] {
+    WriteFile(lRoot / u"probe"_s);
+    return lRecorder.Has(neFileCreate, lRoot / u"probe"_s) || lRecorder.Has(neFileChange, lRoot / u"probe"_s);
+  }));
+  for (const TNotified& lNotified : lRecorder.All())
+    EXPECT_TRUE(lNotified.OnOwnerThread);
+  lNotifier.reset();
+}
+
+TEST(ShellChangeNotifierConcurrencyTest, AFilterOfDriveEventsAloneWatchesNoTree)
+{
+  TNotifierTestFolder lRoot;
+  TQivShellChangeNotifier lNotifier;
+  TNotifiedRecorder lRecorder;
+  lRecorder.Attach(lNotifier);
+  lNotifier.AddPath(lRoot.Path(), true, {neDriveRemove, neMediaRemove});
+  lNotifier.AddPath(lRoot / u"missing"_s, true, {neDriveRemove});
+  // Registered without a watch on the folders (a missing one too).
+  EXPECT_TRUE(lNotifier.IsRegistered(lRoot.Path()));
+  EXPECT_TRUE(lNotifier.IsRegistered(lRoot / u"missing"_s));
+  // A second notifier on the same folder sees the files written; the drive-only one does not.
+  TQivShellChangeNotifier lProbe;
+  TNotifiedRecorder lProbeRecorder;
+  lProbeRecorder.Attach(lProbe);
+  lProbe.AddPath(lRoot.Path(), true, {neFileCreate, neFileChange});
+  ASSERT_TRUE(RunEventsUntil([&] {
+    WriteFile(lRoot / u"probe"_s);
+    return !lProbeRecorder.All().empty();
+  }));
+  ASSERT_TRUE(WriteFile(lRoot / u"later"_s));
+  ASSERT_TRUE(RunEventsUntil([&] { return lProbeRecorder.Has(neFileCreate, lRoot / u"later"_s); }));
+  EXPECT_TRUE(lRecorder.All().empty());
+}
+
 TEST(ShellChangeNotifierConcurrencyTest, AnAdditionQueuedForADestroyedNotifierNeverRuns)
 {
   TNotifierTestFolder lRoot;
