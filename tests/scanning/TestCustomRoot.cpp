@@ -470,20 +470,21 @@ TEST_F(CustomRootScan, AMissingPathLeavesItsErrorOnTheRootAndStartsNothing)
 
 namespace {
 
-// Records the paths a scan hands to the recently scanned list.
-class TRecordedScannedPaths : public TInterfacedObject, public virtual IRecentlyScannedPaths
+// What a service made by the container saw, for the test to take (the container makes the
+// object, so the lines live beside it); each TOwner keeps its own list.
+template <class TOwner>
+class TRecordedLines
 {
 public:
-  explicit TRecordedScannedPaths(const QVariantList&) {}
-  void Add(const QString& pPath) override
+  static void Record(const QString& pLine)
   {
     std::lock_guard lGuard(Lock());
-    Paths().append(pPath);
+    Lines().append(pLine);
   }
   static QStringList Take()
   {
     std::lock_guard lGuard(Lock());
-    return std::exchange(Paths(), {});
+    return std::exchange(Lines(), {});
   }
 
 private:
@@ -492,11 +493,21 @@ private:
     static std::mutex sLock;
     return sLock;
   }
-  static QStringList& Paths()
+  static QStringList& Lines()
   {
-    static QStringList sPaths;
-    return sPaths;
+    static QStringList sLines;
+    return sLines;
   }
+};
+
+// Records the paths a scan hands to the recently scanned list.
+class TRecordedScannedPaths : public TInterfacedObject,
+                              public virtual IRecentlyScannedPaths,
+                              public TRecordedLines<TRecordedScannedPaths>
+{
+public:
+  explicit TRecordedScannedPaths(const QVariantList&) {}
+  void Add(const QString& pPath) override { Record(pPath); }
 };
 
 } // namespace
@@ -561,7 +572,9 @@ TEST_F(CustomRootScan, ARootThatScansInALoopStartsTheNextScanAfterEachOne)
 namespace {
 
 // Records what a scan's end tells the user.
-class TRecordedFeedback : public TInterfacedObject, public virtual IScanEndFeedback
+class TRecordedFeedback : public TInterfacedObject,
+                          public virtual IScanEndFeedback,
+                          public TRecordedLines<TRecordedFeedback>
 {
 public:
   explicit TRecordedFeedback(const QVariantList&) {}
@@ -577,28 +590,6 @@ public:
   {
     Record(QStringLiteral("notify: ") + (pTitle.isEmpty() ? QStringLiteral("(no title)") : QStringLiteral("title")) +
            QStringLiteral(" | ") + pText);
-  }
-  static QStringList Take()
-  {
-    std::lock_guard lGuard(Lock());
-    return std::exchange(Told(), {});
-  }
-
-private:
-  static void Record(const QString& pText)
-  {
-    std::lock_guard lGuard(Lock());
-    Told().append(pText);
-  }
-  static std::mutex& Lock()
-  {
-    static std::mutex sLock;
-    return sLock;
-  }
-  static QStringList& Told()
-  {
-    static QStringList sTold;
-    return sTold;
   }
 };
 
