@@ -1,5 +1,6 @@
 #include "scanning/Qiv.Roots.Virtual.h"
 
+#include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
@@ -42,6 +43,7 @@ TVirtualRoot::TVirtualRoot(const Ref<IScanRoots>& pOwner)
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   fTopSizeList = Make<TTopSizeFileList>(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)),
                                         lSettings->NumberOfTopFiles, lSettings->UseSizeOnStorageforCompare);
+  fFileAges = TCustomRoot::SettingsFileAges(); // before the folder, which counts its intervals
   fRootFolder = Make<TCustomFolderData>(static_cast<IKorvalinRoot*>(this));
   fRootFolder->ChangeFolderStatesInterlocked({fsIsRoot}, {});
   fRootFolder->SetValue(Own(vt_Name), Caption());
@@ -129,10 +131,35 @@ void TVirtualRoot::DetachRootFolder(const Ref<IHierarchicalRoot>& pRoot)
     lFolder->SetParentFolder(nullptr, true);
 }
 
+Ref<IFileAges> TVirtualRoot::GetFileAges()
+{
+  std::lock_guard lLock(fFileAgesLock);
+  return fFileAges;
+}
+
+bool TVirtualRoot::HasCompatibleFileAges(const Ref<IHierarchicalRoot>& pRoot)
+{
+  if (dynamic_cast<TVirtualRoot*>(pRoot.get()))
+    return true;
+  const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(pRoot);
+  const Ref<IFileAges> lAges = lProvider ? lProvider->GetFileAges() : nullptr;
+  return !lAges || TFileAgeRules::BoundsOf(lAges) == TFileAgeRules::BoundsOf(GetFileAges());
+}
+
 void TVirtualRoot::RebuildTotals()
 {
   if (HasState(rsDisposed))
     return;
+  {
+    const Ref<IFileAges> lAges = TCustomRoot::SettingsFileAges();
+    std::lock_guard lLock(fFileAgesLock);
+    fFileAges = lAges;
+  }
+  // The members are asked before the lock is taken.
+  QSet<IHierarchicalRoot*> lOtherAges;
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (!HasCompatibleFileAges(lMember))
+      lOtherAges.insert(lMember.get());
   {
     std::lock_guard lLock(fTotalsLock);
     const Ref<IFolderData> lFolder(fRootFolder.get());
@@ -144,6 +171,10 @@ void TVirtualRoot::RebuildTotals()
       if (const Ref<IFolderData> lChild = Supports<IFolderData>(lChildren->GetCurrent())) {
         fRootFolder->AddSizesRecursive(lChild);
         fRootFolder->IncrementFolderCount();
+        // File ages counted in other intervals would be summed wrongly: they leave again.
+        if (lOtherAges.contains(lChildren->GetCurrent()->GetRoot().get()))
+          if (const Ref<IFileAgeDistribution> lOwn = fRootFolder->GetFileAgeDistribution(nullptr, dtNone))
+            lOwn->SubtractDistribution(lChild->GetFileAgeDistribution(nullptr, dtNone));
       }
   }
   RebuildTopSizeList();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "model/Korvalin.Interfaces.h"
+#include "model/Qiv.FileAge.Interfaces.h"
 #include "scanning/Qiv.Roots.Base.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Qiv.VizoZorerEvorizizuz.TopSizeList.h"
@@ -27,7 +28,8 @@
 class TVirtualRoot : public TBaseRoot,
                      public virtual IKorvalinRoot,
                      public virtual IVirtualRoot,
-                     public virtual IRootEnumerable
+                     public virtual IRootEnumerable,
+                     public virtual IFileAgeProvider
 {
 public:
   // The owning list (may be nil); no enumerator and no path.
@@ -80,6 +82,14 @@ public:
   bool GetDoExtensionsStatistics() override { return true; }
   TQivFileTime GetLatestPlausibleItemDate() override { return TQivFileTime(); }
 
+  // ---- IFileAgeProvider
+  // The settings' intervals, read again with every rebuild of the totals. The file ages of
+  // "ALL SCANS" sum those of the members whose intervals are the same.
+  Ref<IFileAges> GetFileAges() override;
+  // Members pass their intervals on; the aggregate keeps the settings' (a member with
+  // others is left out of its file ages).
+  void SetFileAges(const Ref<IFileAges>&) override {}
+
 private:
   QList<Ref<IHierarchicalRoot>> Members();
   // The member's root folder hung below "ALL SCANS" under the member's write lock, unless
@@ -91,6 +101,8 @@ private:
   // counts, each child counting as a folder; the statistics follow the children), then
   // the combined list rebuilt. Nothing for a closed root.
   void RebuildTotals();
+  // Whether the file ages of pRoot count in "ALL SCANS" (same intervals, or none).
+  bool HasCompatibleFileAges(const Ref<IHierarchicalRoot>& pRoot);
   // The combined list emptied, then every member's list added in member order.
   void RebuildTopSizeList();
   // The sum over the members of a column; members without a value left out.
@@ -102,6 +114,8 @@ private:
   QList<Ref<IHierarchicalRoot>> fMembers; // under fMembersLock
   std::mutex fTotalsLock;                 // one rebuild of the totals at a time
   std::mutex fTopListLock;                // one rebuild of the combined list at a time
-  Ref<TCustomFolderData> fRootFolder;     // set in the constructor, never replaced
-  Ref<TTopSizeFileList> fTopSizeList;     // set in the constructor, never replaced
+  mutable std::mutex fFileAgesLock;
+  Ref<IFileAges> fFileAges;           // under fFileAgesLock
+  Ref<TCustomFolderData> fRootFolder; // set in the constructor, never replaced
+  Ref<TTopSizeFileList> fTopSizeList; // set in the constructor, never replaced
 };

@@ -1,5 +1,6 @@
 // "ALL SCANS" over real scans: the members' root folders hang below its root folder, which
 // carries their totals and statistics; its list of largest files combines theirs.
+#include "classification/Qiv.FileAge.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "tests/scanning/VirtualRootTestSupport.h"
 
@@ -183,4 +184,34 @@ TEST_F(VirtualRootTree, DisposeTakesEveryMemberOutFirstMemberFirst)
   EXPECT_EQ(lFolderOfB->GetParent(), nullptr);
   EXPECT_EQ(ChildCount(), 0);
   EXPECT_TRUE(TopPaths(fVirtual).isEmpty());
+}
+
+TEST_F(VirtualRootTree, FileAgesAreSummedOverMembersWithTheSameIntervals)
+{
+  auto lItems = [](const Ref<IHierarchicalElement>& pFolder) {
+    QList<int64_t> lValues;
+    if (const Ref<IFileAgeDistribution> lAges = Supports<IFolderData>(pFolder)->GetFileAgeDistribution(nullptr, dtNone))
+      for (const Ref<IBasicSizeData>& lItem : lAges->GetItems())
+        lValues << lItem->GetFiles() << lItem->GetSize();
+    return lValues;
+  };
+  const QList<int64_t> lOfA = lItems(fA->GetRootFolder());
+  const QList<int64_t> lOfB = lItems(fB->GetRootFolder());
+  ASSERT_FALSE(lOfA.isEmpty());
+  ASSERT_EQ(lOfA.size(), lOfB.size());
+  QList<int64_t> lSum;
+  for (qsizetype i = 0; i < lOfA.size(); ++i)
+    lSum << lOfA[i] + lOfB[i];
+  fVirtual->AddChildRoot(fA);
+  fVirtual->AddChildRoot(fB);
+  EXPECT_EQ(lItems(VirtualFolder()), lSum);
+
+  // A member whose intervals differ is left out of the file ages (not of the totals).
+  const Ref<TFileAges> lOther = Make<TFileAges>(false);
+  lOther->SetAsString(QStringLiteral("1;2"));
+  fB->SetFileAges(lOther);
+  fVirtual->RemoveChildRoot(fB);
+  fVirtual->AddChildRoot(fB);
+  EXPECT_EQ(lItems(VirtualFolder()), lOfA);
+  EXPECT_EQ(VirtualTotal(vt_Size), 472100);
 }
