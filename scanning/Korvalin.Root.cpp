@@ -58,21 +58,6 @@ TQivFileTime StartOfTomorrow()
   return TQivFileTime::FromUnixTime(lTomorrow.toSecsSinceEpoch(), 0);
 }
 
-// The settings' file-age intervals as a new list (the defaults when the settings name none).
-Ref<IFileAges> SettingsFileAges()
-{
-  const QString lText = TModelSettings::Current()->FileAgesText;
-  if (lText.isEmpty())
-    return Make<TFileAges>(true);
-  const Ref<TFileAges> lAges = Make<TFileAges>(false);
-  try {
-    lAges->SetAsString(lText);
-  } catch (const Exception&) {
-    return Make<TFileAges>(true);
-  }
-  return lAges;
-}
-
 // Publishes pNew into pSlot (which holds one reference) under pLock and answers the old
 // value's reference, released by the caller after the lock.
 template <class T>
@@ -126,6 +111,20 @@ private:
 };
 
 // ---- construction -----------------------------------------------------------------------------
+
+Ref<IFileAges> TCustomRoot::SettingsFileAges()
+{
+  const QString lText = TModelSettings::Current()->FileAgesText;
+  if (lText.isEmpty())
+    return Make<TFileAges>(true);
+  const Ref<TFileAges> lAges = Make<TFileAges>(false);
+  try {
+    lAges->SetAsString(lText);
+  } catch (const Exception&) {
+    return Make<TFileAges>(true);
+  }
+  return lAges;
+}
 
 TCustomRoot::TCustomRoot(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator,
                          const QString& pPath)

@@ -145,6 +145,9 @@ public:
 
   // ---- IFileAgeProvider: SetFileAges also passes the intervals to the parent root.
   void SetFileAges(const Ref<IFileAges>& pFileAges) override;
+  // The settings' file-age intervals as a new list (the defaults when the settings name
+  // none or cannot be read).
+  static Ref<IFileAges> SettingsFileAges();
 
   // ---- IScanConfiguration (pool threads)
   bool IsIncluded(const Ref<IHierarchicalBase>& pItem, bool pCount) override;

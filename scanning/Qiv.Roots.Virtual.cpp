@@ -1,5 +1,6 @@
 #include "scanning/Qiv.Roots.Virtual.h"
 
+#include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
@@ -7,8 +8,10 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
+#include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
+#include "sizetree/Qiv.VizoZorerEvorizizuz.TopSizeList.h"
 
 #include <QSet>
 #include <algorithm>
@@ -37,9 +40,25 @@ TVirtualRoot::TVirtualRoot(const Ref<IScanRoots>& pOwner)
   SetOwner(pOwner);
   SetState(rsVirtual | rsModifiable);
   SetTitle(Caption());
-  Ref<TCustomFolderData> lFolder = Make<TCustomFolderData>(static_cast<IKorvalinRoot*>(this));
-  lFolder->ChangeFolderStatesInterlocked({fsIsRoot}, {});
-  fRootFolder = Ref<IHierarchicalElement>(lFolder.get());
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  fTopSizeList = Make<TTopSizeFileList>(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)),
+                                        lSettings->NumberOfTopFiles, lSettings->UseSizeOnStorageforCompare);
+  fFileAges = TCustomRoot::SettingsFileAges(); // before the folder, which counts its intervals
+  fRootFolder = Make<TCustomFolderData>(static_cast<IKorvalinRoot*>(this));
+  fRootFolder->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  fRootFolder->SetValue(Own(vt_Name), Caption());
+}
+
+void* TVirtualRoot::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if (pQuery.Is<ITopSizeList>())
+    return fTopSizeList->QueryInterface(pQuery);
+  return TBaseRoot::QueryInterface(pQuery);
+}
+
+Ref<IHierarchicalElement> TVirtualRoot::GetRootFolder()
+{
+  return Ref<IHierarchicalElement>(fRootFolder.get());
 }
 
 TVirtualRoot::TVirtualRoot(const QVariantList& pArguments)
@@ -76,8 +95,106 @@ void TVirtualRoot::AddChildRoot(const Ref<IHierarchicalRoot>& pRoot)
   }
   if (const Ref<IHasParent<Ref<IHierarchicalRoot>>> lChild = Supports<IHasParent<Ref<IHierarchicalRoot>>>(pRoot))
     lChild->SetParent(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)));
+  AttachRootFolder(pRoot);
+  // The member's totals (and files) join those of "ALL SCANS".
+  RebuildTotals();
   if (const Ref<THierarchicalObjectObservable> lObservers = Supports<THierarchicalObjectObservable>(pRoot))
     lObservers->Notify(Ref<IHierarchicalObject>(pRoot->GetRootFolder()), tvoChanged);
+}
+
+void TVirtualRoot::AttachRootFolder(const Ref<IHierarchicalRoot>& pRoot)
+{
+  // Asked before the member's lock is taken: the member takes that lock to answer.
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(pRoot->GetRootFolder());
+  if (!lFolder)
+    return;
+  const Ref<IFolderData> lVirtualFolder(fRootFolder.get());
+  auto lAttach = [&] {
+    if (HasState(rsDisposed) || lFolder->GetParent().get() == static_cast<IHierarchicalElement*>(fRootFolder.get()))
+      return;
+    // The new child counts as a folder of "ALL SCANS" at once; its totals come with the
+    // rebuild that follows.
+    lFolder->SetParentFolder(lVirtualFolder, true);
+  };
+  if (TCustomRoot* lMember = dynamic_cast<TCustomRoot*>(pRoot.get())) {
+    TWriteLockGuard lLock(lMember->Synchronizer());
+    lAttach();
+  } else {
+    lAttach();
+  }
+}
+
+void TVirtualRoot::DetachRootFolder(const Ref<IHierarchicalRoot>& pRoot)
+{
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(pRoot->GetRootFolder());
+  if (lFolder && lFolder->GetParent().get() == static_cast<IHierarchicalElement*>(fRootFolder.get()))
+    lFolder->SetParentFolder(nullptr, true);
+}
+
+Ref<IFileAges> TVirtualRoot::GetFileAges()
+{
+  std::lock_guard lLock(fFileAgesLock);
+  return fFileAges;
+}
+
+bool TVirtualRoot::HasCompatibleFileAges(const Ref<IHierarchicalRoot>& pRoot)
+{
+  if (dynamic_cast<TVirtualRoot*>(pRoot.get()))
+    return true;
+  const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(pRoot);
+  const Ref<IFileAges> lAges = lProvider ? lProvider->GetFileAges() : nullptr;
+  return !lAges || TFileAgeRules::BoundsOf(lAges) == TFileAgeRules::BoundsOf(GetFileAges());
+}
+
+void TVirtualRoot::RebuildTotals()
+{
+  if (HasState(rsDisposed))
+    return;
+  {
+    const Ref<IFileAges> lAges = TCustomRoot::SettingsFileAges();
+    std::lock_guard lLock(fFileAgesLock);
+    fFileAges = lAges;
+  }
+  // The members are asked before the lock is taken.
+  QSet<IHierarchicalRoot*> lOtherAges;
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (!HasCompatibleFileAges(lMember))
+      lOtherAges.insert(lMember.get());
+  {
+    std::lock_guard lLock(fTotalsLock);
+    const Ref<IFolderData> lFolder(fRootFolder.get());
+    // Every total of "ALL SCANS" to zero; its own part of the statistics then cancels the
+    // children's, until they are added again below.
+    fRootFolder->SubSizesRecursive(lFolder, false);
+    const Ref<IHierarchicalElementEnumerator> lChildren = fRootFolder->GetEnumerator();
+    while (lChildren->MoveNext())
+      if (const Ref<IFolderData> lChild = Supports<IFolderData>(lChildren->GetCurrent())) {
+        fRootFolder->AddSizesRecursive(lChild);
+        fRootFolder->IncrementFolderCount();
+        // File ages counted in other intervals would be summed wrongly: they leave again.
+        if (lOtherAges.contains(lChildren->GetCurrent()->GetRoot().get()))
+          if (const Ref<IFileAgeDistribution> lOwn = fRootFolder->GetFileAgeDistribution(nullptr, dtNone))
+            lOwn->SubtractDistribution(lChild->GetFileAgeDistribution(nullptr, dtNone));
+      }
+  }
+  RebuildTopSizeList();
+}
+
+void TVirtualRoot::RebuildTopSizeList()
+{
+  // The members' lists are asked for with no lock of this root held.
+  QList<Ref<IEnumerable<Ref<IHierarchicalObject>>>> lLists;
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (const Ref<ITopSizeList> lList = Supports<ITopSizeList>(lMember))
+      if (const Ref<IEnumerable<Ref<IHierarchicalObject>>> lItems =
+              Supports<IEnumerable<Ref<IHierarchicalObject>>>(lList))
+        lLists.append(lItems);
+  std::lock_guard lLock(fTopListLock);
+  if (HasState(rsDisposed))
+    return;
+  fTopSizeList->Clear();
+  for (const Ref<IEnumerable<Ref<IHierarchicalObject>>>& lItems : lLists)
+    fTopSizeList->AddRange(lItems);
 }
 
 void TVirtualRoot::RemoveChildRoot(const Ref<IHierarchicalRoot>& pRoot)
@@ -94,8 +211,11 @@ void TVirtualRoot::RemoveChildRoot(const Ref<IHierarchicalRoot>& pRoot)
     lEmpty = fMembers.isEmpty();
   }
   lChild->SetParent(nullptr);
+  DetachRootFolder(pRoot);
   if (const Ref<THierarchicalObjectObservable> lObservers = Supports<THierarchicalObjectObservable>(pRoot))
     lObservers->Notify(Ref<IHierarchicalObject>(pRoot->GetRootFolder()), tvoChanged);
+  // Its totals and its files leave "ALL SCANS" (nothing for a closed root).
+  RebuildTotals();
   if (lEmpty && !HasState(rsDisposed))
     Dispose();
 }
@@ -151,11 +271,14 @@ void TVirtualRoot::Dispose()
     RemoveChildRoot(lMember);
     lMember->Dispose();
   }
+  // A rebuild of the list under way adds nothing more once the list is closed.
+  fTopSizeList->Dispose();
   TBaseRoot::Dispose();
 }
 
 void TVirtualRoot::ScanFinished()
 {
+  RebuildTotals();
   for (const Ref<IHierarchicalRoot>& lMember : Members())
     if (IsActiveRootState(lMember->GetState())) {
       TDebugLog::LogMessage(
@@ -164,7 +287,7 @@ void TVirtualRoot::ScanFinished()
     }
   if (!IncludeStates(rsScanFinished))
     return;
-  Notify(Ref<IHierarchicalObject>(fRootFolder), tvoFinished);
+  Notify(Ref<IHierarchicalObject>(fRootFolder.get()), tvoFinished);
   if (const Ref<IRootObservable> lOwner = Supports<IRootObservable>(GetOwner()))
     lOwner->Notify(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)), tvoFinished);
 }
