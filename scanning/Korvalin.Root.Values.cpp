@@ -26,9 +26,19 @@ int64_t TCustomRoot::GetPlainValue(const TShellColumnId& pColumn)
     if (pColumn == RootProgressColumn)
       return GetProgress();
     if (pColumn == RootFilesSeenColumn) {
-      const Ref<IHierarchicalElement> lLast = GetLastScannedFolder();
-      if (lLast && lLast != GetRootFolder())
-        return NoPlainValue; // a partial rescan
+      // A partial rescan has no count. A new scan clears the last scanned folder, then
+      // replaces the root folder, then makes the new one the last scanned: the root folder
+      // is read before and after the last scanned one, so that a scan starting meanwhile
+      // never looks like a partial rescan.
+      for (;;) {
+        const Ref<IHierarchicalElement> lRootFolder = GetRootFolder();
+        const Ref<IHierarchicalElement> lLast = GetLastScannedFolder();
+        if (GetRootFolder() != lRootFolder)
+          continue;
+        if (lLast && lLast != lRootFolder)
+          return NoPlainValue;
+        break;
+      }
       if (HasState(rsComparing)) {
         const TCompareData lData = GetCompareData();
         if (lData.CompareRoot && (lData.CompareRoot->GetState() & rsComparisonSource) != 0)
