@@ -44,10 +44,13 @@ TEST(VirtualRootConcurrency, MembersJoinWhileTheyScanAndTheTotalsEndExact)
       }
     });
 
-  lA->Scan();
+  // B joins while its scan runs (or just after it ended); A joins before its scan starts,
+  // so that at least one member reports its end to the aggregate: a member that ended
+  // before it joined has nothing to report.
+  lVirtual->AddChildRoot(lA);
   lB->Scan();
-  lVirtual->AddChildRoot(lA); // while the scans run
   lVirtual->AddChildRoot(lB);
+  lA->Scan();
   EXPECT_TRUE(lA->WaitForFinishedScans(1));
   EXPECT_TRUE(lB->WaitForFinishedScans(1));
   // The end of both scans has been reported to the aggregate (after the members' own ends).

@@ -1280,6 +1280,10 @@ TEST_F(MainOptionsTest, ACopyPublishesOnlyWhenAssignedToTheSettingsInForce)
 // the settings register: the filter is theirs, and a new one is published to the scans.
 TEST_F(MainOptionsTest, TheScanFilterServiceIsTheMainSettingsFilter)
 {
+  // Registered here too: a test before this one in the same process may have rebuilt the
+  // container without them.
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
   Ref<IScanFilterSettings> lService;
   ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
   // Without main settings there is no filter, and a change goes nowhere.
@@ -1302,6 +1306,10 @@ TEST_F(MainOptionsTest, TheScanFilterServiceIsTheMainSettingsFilter)
 // thread hands it over.
 TEST_F(MainOptionsTest, TheRecentlyScannedPathsServiceFillsTheMainSettingsList)
 {
+  // Registered here too: a test before this one in the same process may have rebuilt the
+  // container without them.
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
   Ref<IRecentlyScannedPaths> lService;
   ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
   // The list keeps paths that exist.
