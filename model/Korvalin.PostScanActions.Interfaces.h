@@ -50,4 +50,8 @@ public:
     (void)pRoot;
     (void)pRoots;
   }
+  // Balances what the actions took before a scan whose end does not run them (a scan
+  // grouped under another root passes its end on instead): each action lets go of the
+  // shared resources it holds for its output.
+  virtual void ResolveRequirements() {}
 };

@@ -382,6 +382,10 @@ void TCustomRoot::Scan()
 
   IncludeStates(rsInitializing);
   ExcludeStates(rsScanFinished);
+  // The group this root hangs in reports its end again once this scan has ended too.
+  if (const Ref<IHierarchicalRoot> lParent = GetParent())
+    if (TVirtualRoot* lGroup = dynamic_cast<TVirtualRoot*>(lParent.get()))
+      lGroup->MemberScanStarted();
   fExcludedObjects.store(0, std::memory_order_release);
   fTotalFilesFound.store(0, std::memory_order_release);
   fProgress.Reset();
@@ -620,6 +624,11 @@ void TCustomRoot::ScanFinished()
 
   CompareAfterScanFinished();
   if (const Ref<IHierarchicalRoot> lParent = GetParent()) {
+    // The actions run once, at the end of the group: what they took for this scan is
+    // given back here.
+    Ref<IParentAction> lHandler;
+    if (TQivGlobalContainer::TryResolve(lHandler) && lHandler)
+      lHandler->ResolveRequirements();
     if (TVirtualRoot* lVirtual = dynamic_cast<TVirtualRoot*>(lParent.get()))
       lVirtual->ScanFinished();
     else if (TCustomRoot* lCustom = dynamic_cast<TCustomRoot*>(lParent.get()))
@@ -630,20 +639,24 @@ void TCustomRoot::ScanFinished()
     TDebug::Log(ClassName() + QStringLiteral(".ScanFinished: Not executing post process actions for compare root."));
     return;
   }
+  RunPostScanActions(Ref<IKorvalinRoot>(this), GetOwner(), ScansInLoop());
+}
+
+void TCustomRoot::RunPostScanActions(const Ref<IKorvalinRoot>& pRoot, const Ref<IInterface>& pOwner, bool pInLoop)
+{
   Ref<IParentAction> lHandler;
   if (TQivGlobalContainer::TryResolve(lHandler) && lHandler) {
-    TDebug::Log(ClassName() + QStringLiteral(".ScanFinished: Found post processing information."));
-    lHandler->PerformPostProcessActions(Ref<IHierarchicalRoot>(this), GetOwner());
+    TDebug::Log(ClassNameOf(typeid(*pRoot)) + QStringLiteral(".ScanFinished: Found post processing information."));
+    lHandler->PerformPostProcessActions(Ref<IHierarchicalRoot>(pRoot), pOwner);
   }
-  if (ScansInLoop()) {
+  if (pInLoop) {
     // The next scan starts after a short pause; stopping or closing the root ends the loop.
-    const Ref<TCustomRoot> lSelf(this);
     TDelayedProcedure::CreateAndQueue(
-        [lSelf] {
-          if (!lSelf->HasState(rsDisposed | rsTerminated))
-            lSelf->RefreshElement(nullptr, true);
+        [pRoot] {
+          if ((pRoot->GetState() & (rsDisposed | rsTerminated)) == 0)
+            pRoot->RefreshElement(nullptr, true);
         },
-        cLoopPauseMs, true, Supports<ICancellationIndicator>(lSelf));
+        cLoopPauseMs, true, Supports<ICancellationIndicator>(pRoot));
   }
 }
 
@@ -668,6 +681,11 @@ void TCustomRoot::GiveScanEndFeedback()
 }
 
 bool TCustomRoot::ScansInLoop()
+{
+  return LoopSwitchGiven();
+}
+
+bool TCustomRoot::LoopSwitchGiven()
 {
   return TQivCommandLineParser::FindSwitch(QStringLiteral("LOOP"));
 }

@@ -148,6 +148,12 @@ public:
   // The settings' file-age intervals as a new list (the defaults when the settings name
   // none or cannot be read).
   static Ref<IFileAges> SettingsFileAges();
+  // The end of a whole scan of a root that hangs below no other: the post-scan actions run
+  // on pRoot (pOwner: its list); when pInLoop, pRoot is scanned again after a short pause,
+  // unless it is stopped or closed by then.
+  static void RunPostScanActions(const Ref<IKorvalinRoot>& pRoot, const Ref<IInterface>& pOwner, bool pInLoop);
+  // Whether the command line asks for scans over and over (the switch "LOOP").
+  static bool LoopSwitchGiven();
 
   // ---- IScanConfiguration (pool threads)
   bool IsIncluded(const Ref<IHierarchicalBase>& pItem, bool pCount) override;

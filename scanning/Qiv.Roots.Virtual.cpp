@@ -2,12 +2,15 @@
 
 #include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -40,13 +43,27 @@ TVirtualRoot::TVirtualRoot(const Ref<IScanRoots>& pOwner)
   SetOwner(pOwner);
   SetState(rsVirtual | rsModifiable);
   SetTitle(Caption());
+  // Free-standing items of "ALL SCANS" (its largest files) get the columns that follow
+  // from their others from here.
+  SetMetaDataSupplier(Make<TBaseMetaDataSupplier>());
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   fTopSizeList = Make<TTopSizeFileList>(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)),
                                         lSettings->NumberOfTopFiles, lSettings->UseSizeOnStorageforCompare);
   fFileAges = TCustomRoot::SettingsFileAges(); // before the folder, which counts its intervals
-  fRootFolder = Make<TCustomFolderData>(static_cast<IKorvalinRoot*>(this));
-  fRootFolder->ChangeFolderStatesInterlocked({fsIsRoot}, {});
-  fRootFolder->SetValue(Own(vt_Name), Caption());
+  // Made while both statistics switches are on, so that the folder holds every kind; the
+  // settings' switches take effect with each rebuild of the totals.
+  fRootFolder = NewRootFolder();
+  fDoExtensionsStatistics.store(lSettings->GroupExtensions, std::memory_order_release);
+  fDoUsersStatistics.store(lSettings->GroupUsers, std::memory_order_release);
+}
+
+Ref<TCustomFolderData> TVirtualRoot::NewRootFolder()
+{
+  const Ref<TCustomFolderData> lFolder = Make<TCustomFolderData>(static_cast<IKorvalinRoot*>(this));
+  lFolder->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  lFolder->SetValue(Own(vt_Name), Caption());
+  lFolder->SetValue(Own(vt_Attributes), qint64(FILE_ATTRIBUTE_DIRECTORY));
+  return lFolder;
 }
 
 void* TVirtualRoot::QueryInterface(const TInterfaceQuery& pQuery) noexcept
@@ -95,6 +112,9 @@ void TVirtualRoot::AddChildRoot(const Ref<IHierarchicalRoot>& pRoot)
   }
   if (const Ref<IHasParent<Ref<IHierarchicalRoot>>> lChild = Supports<IHasParent<Ref<IHierarchicalRoot>>>(pRoot))
     lChild->SetParent(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)));
+  // A member that joins while it scans reports its end here later.
+  if (IsActiveRootState(pRoot->GetState()))
+    MemberScanStarted();
   AttachRootFolder(pRoot);
   // The member's totals (and files) join those of "ALL SCANS".
   RebuildTotals();
@@ -146,10 +166,32 @@ bool TVirtualRoot::HasCompatibleFileAges(const Ref<IHierarchicalRoot>& pRoot)
   return !lAges || TFileAgeRules::BoundsOf(lAges) == TFileAgeRules::BoundsOf(GetFileAges());
 }
 
+void TVirtualRoot::AddMemberTotals(TCustomFolderData& pTarget, const Ref<IFolderData>& pSource, bool pOtherAges)
+{
+  pTarget.AddSizesRecursive(pSource);
+  // A switched-off kind leaves again; so do file ages counted in other intervals, which
+  // would be summed wrongly.
+  if (!GetDoExtensionsStatistics())
+    if (const Ref<ICustomAssocSizeArray> lOwn = pTarget.GetExtensionSizeArray())
+      if (const Ref<ICustomAssocSizeArray> lTheirs = pSource->GetExtensionSizeArray())
+        lOwn->Subtract(lTheirs);
+  if (!GetDoUsersStatistics())
+    if (const Ref<ICustomAssocSizeArray> lOwn = pTarget.GetUserSizeArray())
+      if (const Ref<ICustomAssocSizeArray> lTheirs = pSource->GetUserSizeArray())
+        lOwn->Subtract(lTheirs);
+  if (pOtherAges)
+    if (const Ref<IFileAgeDistribution> lOwn = pTarget.GetFileAgeDistribution(nullptr, dtNone))
+      if (const Ref<IDistributionProvider> lTheirs = Supports<IDistributionProvider>(pSource))
+        lOwn->SubtractDistribution(lTheirs->GetFileAgeDistribution(nullptr, dtNone));
+}
+
 void TVirtualRoot::RebuildTotals()
 {
   if (HasState(rsDisposed))
     return;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  fDoExtensionsStatistics.store(lSettings->GroupExtensions, std::memory_order_release);
+  fDoUsersStatistics.store(lSettings->GroupUsers, std::memory_order_release);
   {
     const Ref<IFileAges> lAges = TCustomRoot::SettingsFileAges();
     std::lock_guard lLock(fFileAgesLock);
@@ -164,20 +206,90 @@ void TVirtualRoot::RebuildTotals()
     std::lock_guard lLock(fTotalsLock);
     const Ref<IFolderData> lFolder(fRootFolder.get());
     // Every total of "ALL SCANS" to zero; its own part of the statistics then cancels the
-    // children's, until they are added again below.
+    // children's, until they are added again below. Dates only ever rise while sizes are
+    // added: they start again from none, so that they are the latest of the members there
+    // are now.
     fRootFolder->SubSizesRecursive(lFolder, false);
+    fRootFolder->SetValue(Own(vt_LastChange), qint64(0));
+    fRootFolder->SetValue(Own(vt_LastAccess), qint64(0));
     const Ref<IHierarchicalElementEnumerator> lChildren = fRootFolder->GetEnumerator();
     while (lChildren->MoveNext())
       if (const Ref<IFolderData> lChild = Supports<IFolderData>(lChildren->GetCurrent())) {
-        fRootFolder->AddSizesRecursive(lChild);
+        AddMemberTotals(*fRootFolder, lChild, lOtherAges.contains(lChildren->GetCurrent()->GetRoot().get()));
         fRootFolder->IncrementFolderCount();
-        // File ages counted in other intervals would be summed wrongly: they leave again.
-        if (lOtherAges.contains(lChildren->GetCurrent()->GetRoot().get()))
-          if (const Ref<IFileAgeDistribution> lOwn = fRootFolder->GetFileAgeDistribution(nullptr, dtNone))
-            lOwn->SubtractDistribution(lChild->GetFileAgeDistribution(nullptr, dtNone));
       }
   }
   RebuildTopSizeList();
+  ResetCompareData();
+}
+
+// ---- comparison -----------------------------------------------------------------------------
+
+TCompareData TVirtualRoot::GetCompareData()
+{
+  std::lock_guard lLock(fCompareLock);
+  return fCompareData;
+}
+
+void TVirtualRoot::ResetCompareData()
+{
+  TCompareData lData;
+  {
+    std::lock_guard lLock(fCompareLock);
+    std::swap(lData, fCompareData);
+  }
+  // Outside the lock: it disposes the comparison folder.
+  lData.Reset();
+}
+
+Ref<IHierarchicalElement> TVirtualRoot::GetCompareElement(const Ref<IHierarchicalElement>&)
+{
+  {
+    std::lock_guard lLock(fCompareLock);
+    if (const Ref<IHierarchicalElement> lStart = fCompareData.CompareStartNode())
+      return lStart;
+  }
+  if (HasState(rsDisposed))
+    return nullptr;
+  // Built with no lock of this root held: the members take their own locks to answer.
+  const Ref<TCustomFolderData> lFolder = NewRootFolder();
+  for (const Ref<IHierarchicalRoot>& lMember : Members()) {
+    if ((lMember->GetState() & (rsCompared | rsDisposed)) != rsCompared)
+      continue;
+    const Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(lMember);
+    const Ref<IFolderData> lStart =
+        lProvider ? Supports<IFolderData>(lProvider->GetCompareData().CompareStartNode()) : nullptr;
+    if (lStart)
+      AddMemberTotals(*lFolder, lStart, !HasCompatibleFileAges(lMember));
+  }
+  // The data refer to the folder only: the folder's root is this root, which must not keep
+  // itself alive through its own comparison.
+  TCompareData lData(Ref<IHierarchicalElement>(lFolder.get()), nullptr, QString(), sctUnknown, TQivFileTime());
+  lData.CompareRoot = nullptr;
+  Ref<IHierarchicalElement> lResult;
+  {
+    std::lock_guard lLock(fCompareLock);
+    if (!fCompareData.CompareStartNode())
+      std::swap(fCompareData, lData);
+    lResult = fCompareData.CompareStartNode();
+  }
+  lData.Reset(); // the folder of a caller that came second
+  return lResult;
+}
+
+void TVirtualRoot::CompareWithPath(const QString& pPath, TScanCompareType pCompareType, TQivFileTime pDate)
+{
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(lMember))
+      lRoot->CompareWithPath(pPath, pCompareType, pDate);
+}
+
+void TVirtualRoot::CompareWithRoot(const Ref<IHierarchicalRoot>& pCompareRoot, TScanCompareType pCompareType,
+                                   TQivFileTime pDate)
+{
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(lMember))
+      lRoot->CompareWithRoot(pCompareRoot, pCompareType, pDate);
 }
 
 void TVirtualRoot::RebuildTopSizeList()
@@ -273,6 +385,7 @@ void TVirtualRoot::Dispose()
   }
   // A rebuild of the list under way adds nothing more once the list is closed.
   fTopSizeList->Dispose();
+  ResetCompareData();
   TBaseRoot::Dispose();
 }
 
@@ -287,9 +400,22 @@ void TVirtualRoot::ScanFinished()
     }
   if (!IncludeStates(rsScanFinished))
     return;
-  Notify(Ref<IHierarchicalObject>(fRootFolder.get()), tvoFinished);
+  TDebug::Log(ClassName() + QStringLiteral(".ScanFinished(): AutomaticUpdates: ") +
+              (HasState(rsAutoUpdate) ? QStringLiteral("True") : QStringLiteral("False")));
+  const Ref<IHierarchicalObject> lFolder(fRootFolder.get());
+  if (const Ref<THierarchicalObjectObservable> lTop = Supports<THierarchicalObjectObservable>(fTopSizeList))
+    lTop->Notify(lFolder, tvoFinished);
+  Notify(lFolder, tvoFinished);
   if (const Ref<IRootObservable> lOwner = Supports<IRootObservable>(GetOwner()))
     lOwner->Notify(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)), tvoFinished);
+  if (!HasState(rsDisposed | rsTerminated))
+    TCustomRoot::RunPostScanActions(Ref<IKorvalinRoot>(static_cast<IKorvalinRoot*>(this)), GetOwner(),
+                                    TCustomRoot::LoopSwitchGiven());
+}
+
+void TVirtualRoot::MemberScanStarted()
+{
+  ExcludeStates(rsScanFinished);
 }
 
 // ---- values ---------------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 // as children and carries their totals (sizes, file and folder counts, extension and owner
 // statistics); its list of largest files combines the members' lists. Its columns are sums
 // over its members, its state reflects theirs (scanning, comparing, compared), and its
-// commands (terminate, refresh) go to every member. It disposes itself when its last member
-// leaves.
+// commands (terminate, refresh, compare) go to every member. It disposes itself when its
+// last member leaves. Its comparison folder sums the comparison start nodes of the members
+// that are compared; it is built when first asked for and dropped with every rebuild.
 //
 // Threads: the member list, the totals and the combined list each have a lock of their
 // own; none is held while a member root is called (a member's root folder is attached under
@@ -15,6 +16,7 @@
 // children whenever a member comes, leaves or finishes.
 #pragma once
 
+#include "model/Korvalin.CompareData.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "scanning/Qiv.Roots.Base.h"
@@ -23,13 +25,15 @@
 
 #include <QList>
 #include <QVariantList>
+#include <atomic>
 #include <mutex>
 
 class TVirtualRoot : public TBaseRoot,
                      public virtual IKorvalinRoot,
                      public virtual IVirtualRoot,
                      public virtual IRootEnumerable,
-                     public virtual IFileAgeProvider
+                     public virtual IFileAgeProvider,
+                     public virtual ICompareDataProvider
 {
 public:
   // The owning list (may be nil); no enumerator and no path.
@@ -71,16 +75,32 @@ public:
   // -1 when closed or no member is at work; else the lowest progress of the members at work.
   int64_t GetProgress();
   // Reported by a member whose scan ended: the totals are rebuilt; once no member is at
-  // work any more, the first caller marks the aggregate finished and tells the element
-  // observers and the owning list's observers (tvoFinished).
+  // work any more, the first caller marks the aggregate finished, tells the element
+  // observers and the owning list's observers (tvoFinished) and runs the post-scan actions
+  // on "ALL SCANS" (and, with the switch "LOOP", refreshes every member after a pause).
   void ScanFinished();
+  // Reported by a member whose scan starts: the aggregate reports its end again once every
+  // member has ended.
+  void MemberScanStarted();
 
   // ---- IKorvalinRoot
   // Refreshes every member fully, whatever pElement is.
   void RefreshElement(const Ref<IHierarchicalElement>& pElement, bool pRescan) override;
-  bool GetDoUsersStatistics() override { return true; }
-  bool GetDoExtensionsStatistics() override { return true; }
+  // The settings' switches of grouped statistics (GroupUsers, GroupExtensions), read again
+  // with every rebuild of the totals.
+  bool GetDoUsersStatistics() override { return fDoUsersStatistics.load(std::memory_order_acquire); }
+  bool GetDoExtensionsStatistics() override { return fDoExtensionsStatistics.load(std::memory_order_acquire); }
   TQivFileTime GetLatestPlausibleItemDate() override { return TQivFileTime(); }
+  // Passed on to every member.
+  void CompareWithPath(const QString& pPath, TScanCompareType pCompareType, TQivFileTime pDate) override;
+  void CompareWithRoot(const Ref<IHierarchicalRoot>& pCompareRoot, TScanCompareType pCompareType,
+                       TQivFileTime pDate) override;
+
+  // ---- ICompareDataProvider
+  TCompareData GetCompareData() override;
+  // The comparison folder of "ALL SCANS", whatever pElement is: the sums of the comparison
+  // start nodes of the members that are compared (built when first asked for).
+  Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) override;
 
   // ---- IFileAgeProvider
   // The settings' intervals, read again with every rebuild of the totals. The file ages of
@@ -91,6 +111,14 @@ public:
   void SetFileAges(const Ref<IFileAges>&) override {}
 
 private:
+  // A folder node named "ALL SCANS" of this root, with no parent.
+  Ref<TCustomFolderData> NewRootFolder();
+  // pSource's totals added to pTarget (a folder of this root with no parent), with the
+  // statistics kinds that are switched off, and file ages counted in other intervals than
+  // pTarget's, taken out again.
+  void AddMemberTotals(TCustomFolderData& pTarget, const Ref<IFolderData>& pSource, bool pOtherAges);
+  // The comparison data dropped (the comparison folder is made again when asked for).
+  void ResetCompareData();
   QList<Ref<IHierarchicalRoot>> Members();
   // The member's root folder hung below "ALL SCANS" under the member's write lock, unless
   // it hangs there already or this root is closed.
@@ -118,4 +146,8 @@ private:
   Ref<IFileAges> fFileAges;           // under fFileAgesLock
   Ref<TCustomFolderData> fRootFolder; // set in the constructor, never replaced
   Ref<TTopSizeFileList> fTopSizeList; // set in the constructor, never replaced
+  std::atomic<bool> fDoExtensionsStatistics{true};
+  std::atomic<bool> fDoUsersStatistics{true};
+  std::mutex fCompareLock;
+  TCompareData fCompareData; // under fCompareLock
 };

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ScanTest {
 
@@ -98,6 +99,36 @@ inline void RegisterLocalEnumerators()
   }();
   (void)lRegistered;
 }
+
+// What a service made by the container saw, for the test to take (the container makes the
+// object, so the lines live beside it); each TOwner keeps its own list.
+template <class TOwner>
+class TRecordedLines
+{
+public:
+  static void Record(const QString& pLine)
+  {
+    std::lock_guard lGuard(Lock());
+    Lines().append(pLine);
+  }
+  static QStringList Take()
+  {
+    std::lock_guard lGuard(Lock());
+    return std::exchange(Lines(), {});
+  }
+
+private:
+  static std::mutex& Lock()
+  {
+    static std::mutex sLock;
+    return sLock;
+  }
+  static QStringList& Lines()
+  {
+    static QStringList sLines;
+    return sLines;
+  }
+};
 
 // A file-system root whose end of scan can be waited for.
 class TScanRoot : public TFileSystemRoot

@@ -470,36 +470,6 @@ TEST_F(CustomRootScan, AMissingPathLeavesItsErrorOnTheRootAndStartsNothing)
 
 namespace {
 
-// What a service made by the container saw, for the test to take (the container makes the
-// object, so the lines live beside it); each TOwner keeps its own list.
-template <class TOwner>
-class TRecordedLines
-{
-public:
-  static void Record(const QString& pLine)
-  {
-    std::lock_guard lGuard(Lock());
-    Lines().append(pLine);
-  }
-  static QStringList Take()
-  {
-    std::lock_guard lGuard(Lock());
-    return std::exchange(Lines(), {});
-  }
-
-private:
-  static std::mutex& Lock()
-  {
-    static std::mutex sLock;
-    return sLock;
-  }
-  static QStringList& Lines()
-  {
-    static QStringList sLines;
-    return sLines;
-  }
-};
-
 // Records the paths a scan hands to the recently scanned list.
 class TRecordedScannedPaths : public TInterfacedObject,
                               public virtual IRecentlyScannedPaths,

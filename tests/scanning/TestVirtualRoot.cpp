@@ -1,11 +1,16 @@
 // "ALL SCANS" over real scans: the members' root folders hang below its root folder, which
 // carries their totals and statistics; its list of largest files combines theirs.
 #include "classification/Qiv.FileAge.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Korvalin.PostScanActions.Interfaces.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "tests/scanning/VirtualRootTestSupport.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace ScanTest;
 using namespace VirtualRootTest;
@@ -39,6 +44,7 @@ protected:
   {
     if (fVirtual)
       fVirtual->Dispose();
+    TModelSettings::SetCurrent(fSavedSettings);
   }
 
   Ref<IHierarchicalElement> VirtualFolder() const { return fVirtual->GetRootFolder(); }
@@ -48,11 +54,26 @@ protected:
     return pMember->GetRootFolder()->GetParent() == VirtualFolder();
   }
   qsizetype ChildCount() const { return ChildrenOf(VirtualFolder()).size(); }
+  // A member's folder taken out and put back: the totals are built again.
+  void Rebuild(const Ref<TScanRoot>& pMember)
+  {
+    fVirtual->RemoveChildRoot(pMember);
+    fVirtual->AddChildRoot(pMember);
+  }
+  // The settings of the process changed by pChange for the rest of the test.
+  template <class TChange>
+  void ChangeSettings(TChange pChange)
+  {
+    TModelSettings lSettings = *TModelSettings::Current();
+    pChange(lSettings);
+    TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(std::move(lSettings)));
+  }
 
   QTemporaryDir fFolder;
   Ref<TScanRoot> fA;
   Ref<TScanRoot> fB;
   Ref<TVirtualRoot> fVirtual;
+  const std::shared_ptr<const TModelSettings> fSavedSettings = TModelSettings::Current();
 };
 
 } // namespace
@@ -214,4 +235,166 @@ TEST_F(VirtualRootTree, FileAgesAreSummedOverMembersWithTheSameIntervals)
   fVirtual->AddChildRoot(fB);
   EXPECT_EQ(lItems(VirtualFolder()), lOfA);
   EXPECT_EQ(VirtualTotal(vt_Size), 472100);
+}
+
+// The grouping switches of the settings decide, with every rebuild, which statistics
+// "ALL SCANS" shows; its sizes are those of its members whatever they say.
+TEST_F(VirtualRootTree, TheStatisticsFollowTheGroupingSwitches)
+{
+  ChangeSettings([](TModelSettings& pSettings) {
+    pSettings.GroupExtensions = true;
+    pSettings.GroupUsers = true;
+  });
+  ASSERT_TRUE(fA->ScanAndWait()); // a collects both kinds now
+  ASSERT_TRUE(Supports<IFolderData>(fA->GetRootFolder())->GetUserSizeArray()->GetCount(true) > 0);
+  fVirtual->AddChildRoot(fA);
+  fVirtual->AddChildRoot(fB);
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(VirtualFolder());
+  struct TCase
+  {
+    bool Extensions;
+    bool Users;
+  };
+  for (const TCase lCase : {TCase{true, false}, TCase{false, true}, TCase{false, false}, TCase{true, true}}) {
+    SCOPED_TRACE(std::to_string(lCase.Extensions) + std::to_string(lCase.Users));
+    ChangeSettings([&](TModelSettings& pSettings) {
+      pSettings.GroupExtensions = lCase.Extensions;
+      pSettings.GroupUsers = lCase.Users;
+    });
+    Rebuild(fB);
+    EXPECT_EQ(fVirtual->GetDoExtensionsStatistics(), lCase.Extensions);
+    EXPECT_EQ(fVirtual->GetDoUsersStatistics(), lCase.Users);
+    EXPECT_EQ(lFolder->GetExtensionSizeArray()->GetCount(true) > 0, lCase.Extensions);
+    EXPECT_EQ(lFolder->GetUserSizeArray()->GetCount(true) > 0, lCase.Users);
+    EXPECT_EQ(VirtualTotal(vt_Size), 472100);
+  }
+}
+
+namespace {
+
+// Gives every file and folder below pTop (and pTop itself) pSeconds since 1970 as their
+// dates of change and access.
+bool SetTreeDates(const QString& pTop, time_t pSeconds)
+{
+  const timespec lTimes[2] = {{pSeconds, 0}, {pSeconds, 0}};
+  QStringList lPaths{pTop};
+  QDirIterator lItems(pTop, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (lItems.hasNext())
+    lPaths.append(lItems.next());
+  for (const QString& lPath : lPaths)
+    if (utimensat(AT_FDCWD, QFile::encodeName(lPath).constData(), lTimes, 0) != 0)
+      return false;
+  return true;
+}
+
+} // namespace
+
+// The dates of "ALL SCANS" are the latest of the members it holds now: a member that
+// leaves takes its later date along.
+TEST_F(VirtualRootTree, TheDatesAreTheLatestOfTheMembersThereAre)
+{
+  ASSERT_TRUE(SetTreeDates(fA->GetPath(), 1609459200)); // 2021-01-01
+  ASSERT_TRUE(SetTreeDates(fB->GetPath(), 1293840000)); // 2011-01-01
+  ASSERT_TRUE(fA->ScanAndWait());
+  ASSERT_TRUE(fB->ScanAndWait());
+  const int64_t lOfA = fA->GetRootFolder()->GetPlainValue(Own(vt_LastChange));
+  const int64_t lOfB = fB->GetRootFolder()->GetPlainValue(Own(vt_LastChange));
+  ASSERT_GT(lOfA, lOfB);
+  fVirtual->AddChildRoot(fB);
+  fVirtual->AddChildRoot(fA);
+  EXPECT_EQ(VirtualTotal(vt_LastChange), lOfA);
+  EXPECT_EQ(VirtualTotal(vt_LastAccess), fA->GetRootFolder()->GetPlainValue(Own(vt_LastAccess)));
+  fVirtual->RemoveChildRoot(fA);
+  EXPECT_EQ(VirtualTotal(vt_LastChange), lOfB);
+  EXPECT_EQ(VirtualTotal(vt_LastAccess), fB->GetRootFolder()->GetPlainValue(Own(vt_LastAccess)));
+}
+
+// A comparison asked of "ALL SCANS" goes to every member; its comparison folder sums the
+// members' compared trees, and it is built again after the totals are.
+TEST_F(VirtualRootTree, TheComparisonFolderSumsTheComparedMembers)
+{
+  const QString lOldPath = fFolder.path() + QStringLiteral("/old");
+  ASSERT_TRUE(WriteFiles(lOldPath, {{QStringLiteral("o1.txt"), 2000}, {QStringLiteral("o/o2.dat"), 40}}));
+  const Ref<TScanRoot> lOld = TScanRoot::Create(lOldPath);
+  ASSERT_TRUE(lOld->ScanAndWait());
+  const int64_t lOldSize = lOld->GetRootFolder()->GetPlainValue(Own(vt_Size));
+  ASSERT_EQ(lOldSize, 2040);
+
+  fVirtual->AddChildRoot(fA);
+  fVirtual->AddChildRoot(fB);
+  EXPECT_EQ(VirtualTotal(vt_Size), 472100);
+  // Nothing compared yet: an empty comparison folder.
+  const Ref<IHierarchicalElement> lNone = fVirtual->GetCompareElement(VirtualFolder());
+  ASSERT_TRUE(lNone);
+  EXPECT_EQ(lNone->GetPlainValue(Own(vt_Size)), 0);
+
+  fA->CompareWithRoot(Ref<IHierarchicalRoot>(lOld), sctPath, TQivFileTime());
+  ASSERT_TRUE(fA->HasState(rsCompared));
+  Rebuild(fB);
+  const Ref<IHierarchicalElement> lOne = fVirtual->GetCompareElement(VirtualFolder());
+  ASSERT_TRUE(lOne);
+  EXPECT_EQ(lOne->GetPlainValue(Own(vt_Size)), lOldSize);
+  EXPECT_EQ(fVirtual->GetCompareElement(nullptr), lOne); // kept until the next rebuild
+  EXPECT_NE(fVirtual->GetState() & rsCompared, 0u);
+
+  fVirtual->CompareWithRoot(Ref<IHierarchicalRoot>(lOld), sctPath, TQivFileTime());
+  ASSERT_TRUE(fB->HasState(rsCompared));
+  Rebuild(fB);
+  const Ref<IHierarchicalElement> lTwo = fVirtual->GetCompareElement(VirtualFolder());
+  ASSERT_TRUE(lTwo);
+  EXPECT_NE(lTwo, lOne);
+  EXPECT_EQ(lTwo->GetPlainValue(Own(vt_Size)), 2 * lOldSize);
+  EXPECT_EQ(lTwo->GetPlainValue(Own(vt_Files)), 4);
+  lOld->Dispose();
+}
+
+namespace {
+
+// A post-scan action handler that records what it is asked to do.
+class TRecordedParentAction : public TInterfacedObject,
+                              public virtual IParentAction,
+                              public TRecordedLines<TRecordedParentAction>
+{
+public:
+  explicit TRecordedParentAction(const QVariantList&) {}
+  TPostScanActions PostScanActions() override { return {}; }
+  void PerformPostProcessActions(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>&) override
+  {
+    Record(QStringLiteral("perform ") +
+           (dynamic_cast<TVirtualRoot*>(pRoot.get()) ? QStringLiteral("ALL SCANS") : pRoot->ToString()));
+  }
+  void ResolveRequirements() override { Record(QStringLiteral("resolve")); }
+};
+
+} // namespace
+
+// Grouped members hand what their actions took back at their ends; the actions run once,
+// on "ALL SCANS", when the last member has ended, and again after a member's next scan.
+TEST_F(VirtualRootTree, ThePostScanActionsRunOnceOnAllScansWhenItsLastMemberEnds)
+{
+  TQivGlobalContainer::RegisterType<IParentAction, TRecordedParentAction>();
+  TQivGlobalContainer::Build();
+  TRecordedParentAction::Take();
+  fVirtual->AddChildRoot(fA);
+  fVirtual->AddChildRoot(fB);
+  const QString lPerform = QStringLiteral("perform ALL SCANS");
+  const QString lResolve = QStringLiteral("resolve");
+  fB->IncludeStates(rsScanning); // as though b were still at work
+  ASSERT_TRUE(fA->ScanAndWait());
+  EXPECT_EQ(TRecordedParentAction::Take(), QStringList{lResolve});
+  EXPECT_FALSE(fVirtual->HasState(rsScanFinished));
+  fB->ExcludeStates(rsScanning);
+  ASSERT_TRUE(fB->ScanAndWait());
+  EXPECT_EQ(TRecordedParentAction::Take(), (QStringList{lResolve, lPerform}));
+  EXPECT_TRUE(fVirtual->HasState(rsScanFinished));
+
+  // The next scan of one member ends the group again.
+  ASSERT_TRUE(fA->ScanAndWait());
+  EXPECT_EQ(TRecordedParentAction::Take(), (QStringList{lResolve, lPerform}));
+
+  // A root of no group runs the actions itself.
+  fVirtual->RemoveChildRoot(fB);
+  ASSERT_TRUE(fB->ScanAndWait());
+  EXPECT_EQ(TRecordedParentAction::Take(), QStringList{QStringLiteral("perform ") + fB->ToString()});
+  TQivGlobalContainer::Finalize();
 }
