@@ -12,11 +12,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 bool IsUncForm(const QString& pPath)
 {
   return pPath.startsWith(QStringLiteral("\\\\")) || pPath.startsWith(QStringLiteral("//"));
@@ -122,6 +117,8 @@ TFileSystemRoot::~TFileSystemRoot() = default;
 void TFileSystemRoot::InitProgressMax()
 {
   TCustomRoot::InitProgressMax();
+  if (HasDriveWatcher())
+    return; // a rescan keeps the watcher of the first scan
   // The root stays alive until the procedure ran or was dropped with the root's cancellation.
   const Ref<TFileSystemRoot> lSelf(this);
   TAsyncProcedure::CreateAndQueue([lSelf] { lSelf->StartDriveWatcher(); }, Supports<ICancellationIndicator>(lSelf));
@@ -170,9 +167,7 @@ QString TFileSystemRoot::DriveOfRoot()
   if (!lDrive.startsWith(QLatin1Char('/')) || IsUncForm(lDrive))
     return QString();
   // The watcher compares paths without trailing delimiter ("/" stays).
-  while (lDrive.size() > 1 && lDrive.endsWith(QLatin1Char('/')))
-    lDrive.chop(1);
-  return lDrive;
+  return TPath::ExcludeTrailingPathDelimiter(lDrive);
 }
 
 std::unique_ptr<TQivShellChangeNotifier> TFileSystemRoot::NewDriveChangeNotifier(QThread* pOwnerThread)
