@@ -8,10 +8,13 @@
 //   +- small10  folder   50 allocated
 //   +- small2   folder   50 allocated
 //   +- zeta.txt file     20 allocated
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/containers/Qiv.Generics.Lists.h"
+#include "model/Qiv.Search.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Comparer.h"
 #include "presenters/viewmodels/Qiv.ViewModels.ResultList.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Search.h"
 #include "tests/presenters/ViewModelTestSupport.h"
 
 #include <algorithm>
@@ -521,7 +524,7 @@ TEST_F(ViewModelTree, EveryViewModelStylesTreeElementsLikeTheScanTreeAndLeavesOt
   TViewModelSettingsScope lScope(Settings());
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
   TCustomStyleSettings lStyles = Incoming();
-  lViewModel->GetStyleSettings(Big, VmColumn(vt_Name), Folder, lStyles);
+  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(Big), VmColumn(vt_Name), Folder, lStyles);
   EXPECT_TRUE(lStyles.FontStyle.Contains(fsBold));
   TCustomStyleSettings lRowStyles = Incoming();
   lRowStyles.FontStyle.Include(fsItalic);
@@ -635,4 +638,140 @@ TEST_F(ViewModelTree, AResultListSortsByTheColumnItWasGiven)
     lNames.append(lItem->GetObjectName());
   EXPECT_EQ(lNames, QStringList({QStringLiteral("big"), QStringLiteral("edge"), QStringLiteral("small2"),
                                  QStringLiteral("small10"), QStringLiteral("zeta.txt")}));
+}
+
+namespace {
+
+// A group of duplicates among the rows of a search list.
+class TVmDuplicateGroup : public TVmElement, public virtual IFileGroup
+{
+public:
+  using TVmElement::TVmElement;
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> GetChildList() override
+  {
+    return TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  }
+};
+
+// The search the container knows: three items it could not process and two paths.
+class TKnownSearch : public TInterfacedObject, public virtual ISearch
+{
+public:
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> GetScanErrors() override { return Errors; }
+  QStringList GetSearchPaths() override { return Paths; }
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  QStringList Paths;
+};
+
+const QUuid cSearchID(QStringLiteral("{6B4E3C55-0A43-4F2E-9D4B-0D1F2E3A4B5C}"));
+
+class TKnownSearches : public TInterfacedObject, public virtual ISearchContainer
+{
+public:
+  explicit TKnownSearches(const QVariantList&) {}
+  Ref<ISearch> GetSearch(const QUuid& pPresenterID) override { return pPresenterID == cSearchID ? Search : nullptr; }
+  static inline Ref<TKnownSearch> Search;
+};
+
+Ref<TSearchViewModelProvider> SearchViewModel(const Ref<IConcurrentList<Ref<IHierarchicalObject>>>& pList,
+                                              const QUuid& pSearchID, Ref<TSearchResultSummary>* pSummary = nullptr)
+{
+  const Ref<TSearchResultSummary> lSummary = Make<TSearchResultSummary>(pSearchID);
+  lSummary->ChangeNumberOfItems(ms_All, 5);
+  lSummary->ChangeNumberOfItems(ms_Checked, 2);
+  lSummary->ChangeNumberOfItems(ms_Selected, 1);
+  if (pSummary)
+    *pSummary = lSummary;
+  return Make<TSearchViewModelProvider>(pList, QStringLiteral("Duplicates"), lSummary);
+}
+
+} // namespace
+
+// An unsorted search list keeps the order in which the items were found; sorted, it
+// follows the column.
+TEST_F(ViewModelTree, AnUnsortedSearchListKeepsTheFoundOrder)
+{
+  TViewModelSettingsScope lScope(Settings());
+  const Ref<TSearchViewModelProvider> lViewModel = SearchViewModel(ResultListOf({Zeta, Big, Small2}), cSearchID);
+  lViewModel->SetSortColumn(TShellColumns::Invalid(), 1);
+  EXPECT_EQ(lViewModel->Compare(Zeta, Big, nullptr), 0);
+  EXPECT_EQ(lViewModel->Compare(Big, Zeta, nullptr), 0);
+  lViewModel->SetSortColumn(VmColumn(vt_Allocated), -1);
+  EXPECT_NE(lViewModel->Compare(Zeta, Big, nullptr), 0);
+}
+
+// The export counts come from the search's totals: checked, selected, or every found item
+// for any other mark state.
+TEST_F(ViewModelTree, ASearchListCountsItsExportByTheMarkState)
+{
+  TViewModelSettingsScope lScope(Settings());
+  const Ref<TSearchViewModelProvider> lViewModel = SearchViewModel(ResultListOf({Zeta}), cSearchID);
+  const struct
+  {
+    TMarkState MarkState;
+    int64_t Expected;
+  } cases[] = {{ms_Checked, 2}, {ms_Selected, 1}, {ms_All, 5}, {ms_UnChecked, 5}, {ms_UnSpecified, 5}};
+  for (const auto& lCase : cases) {
+    SCOPED_TRACE(int(lCase.MarkState));
+    TRecursionLevel lLevel = TRecursionLevel::Full();
+    lLevel.MarkState = lCase.MarkState;
+    bool lIncludes = true;
+    EXPECT_EQ(lViewModel->GetExportItemCount(nullptr, lLevel, lIncludes), lCase.Expected);
+    EXPECT_FALSE(lIncludes);
+  }
+}
+
+// In a search list only group rows are bold, whatever the scan tree would show.
+TEST_F(ViewModelTree, InASearchListOnlyGroupRowsAreBold)
+{
+  TViewModelSettingsScope lScope(Settings());
+  const Ref<TVmDuplicateGroup> lGroup = Make<TVmDuplicateGroup>(Root.get(), nullptr, QStringLiteral("group"), htFolder);
+  const Ref<TSearchViewModelProvider> lViewModel = SearchViewModel(ResultListOf({Big, Zeta}), cSearchID);
+  ASSERT_TRUE(TDefaultHierarchicalViewModelProvider::ToShowBold(Ref<IHierarchicalObject>(Big)));
+  TCustomStyleSettings lStyles = Incoming();
+  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(Big), VmColumn(vt_Name), nullptr, lStyles);
+  EXPECT_FALSE(lStyles.FontStyle.Contains(fsBold));
+  lStyles = Incoming();
+  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(lGroup), VmColumn(vt_Name), nullptr, lStyles);
+  EXPECT_TRUE(lStyles.FontStyle.Contains(fsBold));
+}
+
+// The title counts the items of the mark state and, while the search is known, names the
+// items it could not process and the paths it searched; a clone is a plain result list
+// titled with the full title.
+TEST_F(ViewModelTree, ASearchListTitleNamesItsCountsErrorsAndPaths)
+{
+  TViewModelSettingsScope lScope(Settings());
+  TKnownSearches::Search = Make<TKnownSearch>();
+  TKnownSearches::Search->Paths = {QStringLiteral("/data"), QStringLiteral("/home/a b")};
+  for (int i = 0; i < 3; ++i)
+    TKnownSearches::Search->Errors->Add(Ref<IHierarchicalObject>(Zeta));
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList = ResultListOf({Zeta, Big});
+  const Ref<TSearchViewModelProvider> lViewModel = SearchViewModel(lList, cSearchID);
+  const Ref<TSearchViewModelProvider> lUnknown = SearchViewModel(lList, QUuid::createUuid());
+
+  // Without a search container the titles have no search lines.
+  EXPECT_EQ(lViewModel->GetTitle(ms_UnSpecified), QStringLiteral("Duplicates"));
+  EXPECT_EQ(lViewModel->GetTitle(ms_Checked), QStringLiteral("Duplicates: 2 objects checked (0 Bytes)"));
+
+  TQivGlobalContainer::RegisterType<ISearchContainer, TKnownSearches>();
+  TQivGlobalContainer::Build();
+  const QString lSearchLines = QStringLiteral(", 3 objects could not be processed\nSearch path(s): \"/data\", "
+                                              "\"/home/a b\"");
+  EXPECT_EQ(lViewModel->GetTitle(ms_UnSpecified), QStringLiteral("Duplicates") + lSearchLines);
+  EXPECT_EQ(lViewModel->GetTitle(ms_Checked), QStringLiteral("Duplicates: 2 objects checked (0 Bytes)") + lSearchLines);
+  EXPECT_EQ(lViewModel->GetDescription(ms_Checked), QStringLiteral("Duplicates"));
+  // A search that is not known, or one without errors or paths.
+  EXPECT_EQ(lUnknown->GetTitle(ms_UnSpecified), QStringLiteral("Duplicates"));
+  TKnownSearches::Search->Errors->Clear();
+  TKnownSearches::Search->Paths.clear();
+  EXPECT_EQ(lViewModel->GetTitle(ms_UnSpecified), QStringLiteral("Duplicates\nSearch path(s): "));
+
+  TKnownSearches::Search->Paths = {QStringLiteral("/data")};
+  const Ref<IViewModelProvider<IHierarchicalObject>> lClone = lViewModel->Clone();
+  EXPECT_FALSE(dynamic_cast<TSearchViewModelProvider*>(lClone.get()));
+  EXPECT_EQ(lClone->GetTitle(ms_UnSpecified), QStringLiteral("Duplicates\nSearch path(s): \"/data\""));
+  EXPECT_EQ(lClone->GetTitle(ms_Checked), lClone->GetTitle(ms_UnSpecified));
+  TQivGlobalContainer::Finalize();
+  TKnownSearches::Search = nullptr;
 }
