@@ -8,3 +8,6 @@
 // system colour by its index in the low byte (clWindow = $FF000005), resolved by the
 // user interface.
 using TColor = uint32_t;
+
+// The empty colour: no colour at all (no frame, no middle colour of a gradient).
+inline constexpr TColor clNone = 0x1FFFFFFF;

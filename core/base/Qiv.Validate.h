@@ -1,6 +1,6 @@
 // Objects that check themselves and can say why they failed: settings objects, patterns,
-// mail messages and transport settings, work items that keep an error text. Declared here
-// so that every library can implement them.
+// mail messages and transport settings, work items that keep an error text, validators of
+// typed values. Declared here so that every library can implement them.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -26,4 +26,13 @@ class ISanitize : public virtual IInterface
 {
 public:
   virtual void Sanitize() = 0;
+};
+
+// A validator of one value: SetValue, then IsValid (and ErrorMessage when it is not).
+template <class T>
+class IValueValidator : public virtual IValidate
+{
+public:
+  virtual void SetValue(const T& pValue) = 0;
+  virtual T GetValue() = 0;
 };

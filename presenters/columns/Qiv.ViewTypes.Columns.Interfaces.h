@@ -9,7 +9,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/base/Qiv.Validate.h" // ISanitize, IValidate
+#include "core/base/Qiv.Validate.h" // ISanitize, IValidate, IValueValidator
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.Options.h"
 #include "core/containers/Qiv.Interfaces.h"
@@ -167,13 +167,4 @@ public:
   virtual void SetSortOptions(TMediaType pMedia, const TColumnSortOptions& pValue) = 0;
   // The same set as the mapper towards its controls.
   virtual Ref<IUIListViewTypeColumnsMapper> GetUIListMapper() = 0;
-};
-
-// A validator of one value: SetValue, then IsValid.
-template <class T>
-class IValueValidator : public virtual IValidate
-{
-public:
-  virtual void SetValue(const T& pValue) = 0;
-  virtual T GetValue() = 0;
 };

@@ -1,0 +1,65 @@
+#include "core/threading/Qiv.GlobalResource.h"
+
+#include "core/threading/Qiv.SysUtils.h"
+
+namespace {
+
+constexpr uint32_t cRegistrationPollMilliseconds = 100;
+
+std::atomic<IGlobalResourceReferences*> gGlobalResourceReferences{nullptr};
+
+// Adds pDelta with the wrap-around of 32-bit arithmetic (no undefined overflow).
+int32_t AddWrapping(int32_t pValue, int32_t pDelta)
+{
+  return static_cast<int32_t>(static_cast<uint32_t>(pValue) + static_cast<uint32_t>(pDelta));
+}
+
+} // namespace
+
+Ref<IGlobalResourceReferences> TGlobalResourceReferences::Instance()
+{
+  IGlobalResourceReferences* lCurrent = gGlobalResourceReferences.load(std::memory_order_acquire);
+  if (!lCurrent) {
+    // The stored reference is held until the process ends.
+    IGlobalResourceReferences* lNew = Make<TGlobalResourceReferences>().Detach();
+    if (gGlobalResourceReferences.compare_exchange_strong(lCurrent, lNew, std::memory_order_acq_rel))
+      lCurrent = lNew;
+    else
+      lNew->Release();
+  }
+  return Ref<IGlobalResourceReferences>(lCurrent);
+}
+
+void TGlobalResourceReferences::AddReference(const QString& pName)
+{
+  TWriteLockGuard lGuard(fLock);
+  int32_t& lCount = fCounts[pName];
+  lCount = AddWrapping(lCount, 1);
+  fRegistering.store(true, std::memory_order_release);
+}
+
+void TGlobalResourceReferences::ReleaseReference(const QString& pName)
+{
+  WaitForRegistrationEnd();
+  TWriteLockGuard lGuard(fLock);
+  int32_t& lCount = fCounts[pName];
+  lCount = AddWrapping(lCount, -1);
+}
+
+int32_t TGlobalResourceReferences::GetReferenceCount(const QString& pName)
+{
+  WaitForRegistrationEnd();
+  TReadLockGuard lGuard(fLock);
+  return fCounts.value(pName, 0);
+}
+
+void TGlobalResourceReferences::EndRegistration()
+{
+  fRegistering.store(false, std::memory_order_release);
+}
+
+void TGlobalResourceReferences::WaitForRegistrationEnd()
+{
+  while (fRegistering.load(std::memory_order_acquire))
+    TSystem::Delay(cRegistrationPollMilliseconds, TSystem::pmDefault);
+}
