@@ -1,9 +1,9 @@
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/threading/Qiv.Progress.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.Wildcards.h"
+#include "core/threading/Qiv.Progress.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -506,17 +506,17 @@ Ref<IHierarchicalObject> TExportSettings::HierarchicalObject() const
 TExportOptions TExportOptions::Create(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath)
 {
   TExportOptions lResult;
-  lResult.Settings = TExportSettings::Create(
-      pRootFolder,
-      TRecursionLevel::Create(TViewTypeHelper::ToMetaData(vt_DirLevel), 2147483647.0, false,
-                              THierarchicalObjectTypes{htFolder, htFileCollection}, nullptr),
-      {}, false, QString());
+  lResult.Settings =
+      TExportSettings::Create(pRootFolder,
+                              TRecursionLevel::Create(TViewTypeHelper::ToMetaData(vt_DirLevel), 2147483647.0, false,
+                                                      THierarchicalObjectTypes{htFolder, htFileCollection}, nullptr),
+                              {}, false, QString());
   lResult.FilePath = pFilePath;
   return lResult;
 }
 
-TExportOptions TExportOptions::ChartExportOptions(const Ref<IHierarchicalObject>& pRootFolder,
-                                                  const QString& pFilePath, int pImageWidth, int pImageHeight)
+TExportOptions TExportOptions::ChartExportOptions(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath,
+                                                  int pImageWidth, int pImageHeight)
 {
   TExportOptions lResult = Create(pRootFolder, pFilePath);
   lResult.ImageWidth = pImageWidth;
@@ -532,9 +532,8 @@ TExportOptions TExportOptions::UnattendedExportOptions(const Ref<IHierarchicalOb
   return lResult;
 }
 
-TExportOptions TExportOptions::ListExportOptions(const QString& pFilePath, TMediaType pMediaType,
-                                                 const QString& pTitle, bool pSelectedElementsOnly,
-                                                 bool pCheckedElementsOnly)
+TExportOptions TExportOptions::ListExportOptions(const QString& pFilePath, TMediaType pMediaType, const QString& pTitle,
+                                                 bool pSelectedElementsOnly, bool pCheckedElementsOnly)
 {
   TExportOptions lResult = Create(nullptr, pFilePath);
   lResult.Settings.RecursionLevel.HierarchicalObjectTypes = THierarchicalObjectTypes{};

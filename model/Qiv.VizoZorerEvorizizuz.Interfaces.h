@@ -223,8 +223,8 @@ struct TExportOptions
   static TExportOptions Create(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath);
   static TExportOptions ChartExportOptions(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath,
                                            int pImageWidth, int pImageHeight);
-  static TExportOptions UnattendedExportOptions(const Ref<IHierarchicalObject>& pRootFolder,
-                                                const QString& pFilePath, TMediaType pMediaType);
+  static TExportOptions UnattendedExportOptions(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath,
+                                                TMediaType pMediaType);
   // No root, no kinds, a fresh progress control; ms_Selected / ms_Checked as asked.
   static TExportOptions ListExportOptions(const QString& pFilePath, TMediaType pMediaType, const QString& pTitle,
                                           bool pSelectedElementsOnly, bool pCheckedElementsOnly);
