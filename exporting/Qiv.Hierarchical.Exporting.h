@@ -65,6 +65,11 @@ public:
   // The export run (see the .cpp).
   void PerformExport(const TExportSettings& pExportSettings) override;
 
+  // Takes the copies of the settings this run reads: the model snapshot, the medium's
+  // settings and the column set (once; PerformExport calls it when the caller has not). A
+  // caller that runs the export on another thread calls it first on the thread that owns
+  // the settings, so the copies never meet a change of the settings.
+  void TakeSettings();
   // The caller drives the progress control itself (nested exports).
   void SetProgressInitialized(bool pValue) { fProgressInitialized = pValue; }
 
@@ -124,9 +129,6 @@ protected:
   const Ref<IQivProgressControl>& Progress() const { return fProgress; }
   // Rows left out because they cannot be written in this format (counted by descendants).
   int64_t fLeftOutRows = 0;
-
-  // Takes the copies of the settings this run reads (once).
-  void TakeSettings();
 
 private:
   // pItems: the source's rows when already known (from the first included one on).
