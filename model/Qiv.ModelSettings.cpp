@@ -1,11 +1,13 @@
 #include "model/Qiv.ModelSettings.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 std::mutex gSettingsLock;
 std::shared_ptr<const TModelSettings> gSettings; // guarded by gSettingsLock
+std::atomic<int> gThrottleOverrides{0};
 
 } // namespace
 
@@ -28,4 +30,19 @@ void TModelSettings::SetCurrent(std::shared_ptr<const TModelSettings> pSettings)
   std::shared_ptr<const TModelSettings> lOld; // released after the lock
   std::lock_guard lGuard(gSettingsLock);
   lOld = std::exchange(gSettings, std::move(pSettings));
+}
+
+int TModelSettings::EffectiveMaxThrottleWaitTime() const noexcept
+{
+  return gThrottleOverrides.load(std::memory_order_acquire) > 0 ? -1 : MaxThrottleWaitTime;
+}
+
+void TModelSettings::BeginThrottleOverride() noexcept
+{
+  gThrottleOverrides.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TModelSettings::EndThrottleOverride() noexcept
+{
+  gThrottleOverrides.fetch_sub(1, std::memory_order_acq_rel);
 }

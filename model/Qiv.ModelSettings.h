@@ -138,6 +138,27 @@ struct TModelSettings
   // narrow as those of text reports. The settings' default mail is HTML.
   bool MailAsPlainText = false;
 
+  // Report exports (disk-space and main settings): the report title (empty: the product's
+  // title with date and time), background reading of expensive columns, duplicate groups
+  // in path lists, opening saved reports, the pause the scan allows the views (ms).
+  QString ExportTitle;
+  bool PrefetchFiles = false;
+  bool SaveDuplicatesWithGroups = true;
+  bool OpenSavedFiles = true;
+  int MaxThrottleWaitTime = 10;
+  // The settings' per-medium export settings (IMediaOptions) and their column set
+  // (IViewTypeColumns), shared, not copied: an export copies what it reads from them when
+  // it starts. Nil until the settings publish theirs.
+  Ref<IInterface> MediaOptions;
+  Ref<IInterface> Columns;
+
+  // MaxThrottleWaitTime as the scan is to apply it now: -1 while an export asks for no
+  // throttling (BeginThrottleOverride), else the value. Any thread.
+  int EffectiveMaxThrottleWaitTime() const noexcept;
+  // Nested: the override holds until the last End.
+  static void BeginThrottleOverride() noexcept;
+  static void EndThrottleOverride() noexcept;
+
   // The 13 colours of a reset chart colour list, in order.
   static QList<TColor> DefaultChartColors();
 

@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.Wildcards.h"
+#include "core/threading/Qiv.Progress.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -477,4 +478,71 @@ QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
   case htFileCollection: return lPath;
   }
   return lPath;
+}
+
+// ---- What an export gets ------------------------------------------------------------------
+
+TExportSettings TExportSettings::Create(const Ref<IHierarchicalObject>& pRootFolder,
+                                        const TRecursionLevel& pRecursionLevel, const TExportPresenters& pPresenters,
+                                        bool pExplicitAsync, const QString& pSheetName)
+{
+  TExportSettings lResult;
+  lResult.RecursionLevel = pRecursionLevel;
+  lResult.Presenter = pPresenters;
+  lResult.SheetName = pSheetName;
+  lResult.RootFolder = pRootFolder;
+  const THierarchicalObjectTypes lTypes = pRecursionLevel.HierarchicalObjectTypes;
+  const QString lText = (!lTypes.IsEmpty() && !lTypes.Contains(htFile)) ? ResStr("Folders") : QString();
+  const TProgressDialogOptions lOptions = (!IsMainThread() || pExplicitAsync) ? 0x80A : 0x80B;
+  lResult.Progress = CreateProgressControl(lOptions, lText, nullptr);
+  return lResult;
+}
+
+Ref<IHierarchicalObject> TExportSettings::HierarchicalObject() const
+{
+  return Supports<IHierarchicalObject>(RootFolder);
+}
+
+TExportOptions TExportOptions::Create(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath)
+{
+  TExportOptions lResult;
+  lResult.Settings =
+      TExportSettings::Create(pRootFolder,
+                              TRecursionLevel::Create(TViewTypeHelper::ToMetaData(vt_DirLevel), 2147483647.0, false,
+                                                      THierarchicalObjectTypes{htFolder, htFileCollection}, nullptr),
+                              {}, false, QString());
+  lResult.FilePath = pFilePath;
+  return lResult;
+}
+
+TExportOptions TExportOptions::ChartExportOptions(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath,
+                                                  int pImageWidth, int pImageHeight)
+{
+  TExportOptions lResult = Create(pRootFolder, pFilePath);
+  lResult.ImageWidth = pImageWidth;
+  lResult.ImageHeight = pImageHeight;
+  return lResult;
+}
+
+TExportOptions TExportOptions::UnattendedExportOptions(const Ref<IHierarchicalObject>& pRootFolder,
+                                                       const QString& pFilePath, TMediaType pMediaType)
+{
+  TExportOptions lResult = Create(pRootFolder, pFilePath);
+  lResult.MediaType = pMediaType;
+  return lResult;
+}
+
+TExportOptions TExportOptions::ListExportOptions(const QString& pFilePath, TMediaType pMediaType, const QString& pTitle,
+                                                 bool pSelectedElementsOnly, bool pCheckedElementsOnly)
+{
+  TExportOptions lResult = Create(nullptr, pFilePath);
+  lResult.Settings.RecursionLevel.HierarchicalObjectTypes = THierarchicalObjectTypes{};
+  lResult.Settings.Progress = CreateProgressControl(0x80B, QString(), nullptr);
+  lResult.MediaType = pMediaType;
+  lResult.Title = pTitle;
+  if (pSelectedElementsOnly)
+    lResult.RequiredStates.Include(ms_Selected);
+  if (pCheckedElementsOnly)
+    lResult.RequiredStates.Include(ms_Checked);
+  return lResult;
 }

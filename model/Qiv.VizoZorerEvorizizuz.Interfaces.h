@@ -177,6 +177,59 @@ inline const bool gHierarchicalObjectTypesRegistered = [] {
   return true;
 }();
 
+// ---- What an export gets -----------------------------------------------------------------
+
+class IQivProgressControl;
+
+// The views an export writes, in order (presenters; each is asked for the interfaces it
+// implements).
+using TExportPresenters = QList<Ref<IInterface>>;
+
+// What one export run gets. RootFolder is the item (or enumerable of items) to export when
+// no presenter is given, and the source of the export's hierarchical object.
+struct TExportSettings
+{
+  TRecursionLevel RecursionLevel;
+  TExportPresenters Presenter;
+  Ref<IInterface> RootFolder;
+  Ref<IQivProgressControl> Progress;
+  bool UseBoldTextAndColors = false;
+  QString SheetName;
+  bool WYSIWYG = false;
+
+  // A new progress control captioned "Folders" when the level's kinds are not empty and do
+  // not include files; with the asynchronous option bit off only on the main thread without
+  // pExplicitAsync.
+  static TExportSettings Create(const Ref<IHierarchicalObject>& pRootFolder, const TRecursionLevel& pRecursionLevel,
+                                const TExportPresenters& pPresenters, bool pExplicitAsync, const QString& pSheetName);
+  // RootFolder as a hierarchical object; nil when it is none.
+  Ref<IHierarchicalObject> HierarchicalObject() const;
+};
+
+// An export job.
+struct TExportOptions
+{
+  TExportSettings Settings;
+  QString Title;
+  QString FilePath;
+  TMediaType MediaType = cmText;
+  TMarkStates RequiredStates;
+  int ImageWidth = -1;
+  int ImageHeight = -1;
+  int MinImageWidth = -1;
+  int MinImageHeight = -1;
+
+  // Folders and "[Files]" nodes at any depth, no presenters, medium cmText, image sizes -1.
+  static TExportOptions Create(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath);
+  static TExportOptions ChartExportOptions(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath,
+                                           int pImageWidth, int pImageHeight);
+  static TExportOptions UnattendedExportOptions(const Ref<IHierarchicalObject>& pRootFolder, const QString& pFilePath,
+                                                TMediaType pMediaType);
+  // No root, no kinds, a fresh progress control; ms_Selected / ms_Checked as asked.
+  static TExportOptions ListExportOptions(const QString& pFilePath, TMediaType pMediaType, const QString& pTitle,
+                                          bool pSelectedElementsOnly, bool pCheckedElementsOnly);
+};
+
 // ---- Summaries, counters and styles -------------------------------------------------------
 
 // TFilesFolders (ffFilesOnly, ffFoldersOnly, ffFilesAndFolders) comes with the shell types.

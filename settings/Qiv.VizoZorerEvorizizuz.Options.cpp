@@ -415,6 +415,13 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.DefaultExcelExportFileW = fDefaultExcelExportFile;
   pSettings.DefaultExcelExportSheetName = fDefaultExcelExportSheetName;
   pSettings.MailAsPlainText = fMail && fMail->Format() == mfText;
+  pSettings.ExportTitle = fExportTitle;
+  pSettings.PrefetchFiles = fPrefetchFiles;
+  pSettings.SaveDuplicatesWithGroups = fSaveDuplicatesWithGroups;
+  pSettings.OpenSavedFiles = fOpenSavedFiles;
+  pSettings.MaxThrottleWaitTime = MaxThrottleWaitTime();
+  pSettings.MediaOptions = fMediaSettings; // shared; an export copies its medium's settings
+  pSettings.Columns = fColumns;            // shared; an export copies the column set
 }
 
 void TQIVDiskSpaceGlobalOptions::CopySizeFormatToExcel() const

@@ -371,7 +371,11 @@ public:
   bool TraverseContainerFiles() const { return fTraverseContainerFiles; }
   void SetTraverseContainerFiles(bool pValue) { fTraverseContainerFiles = pValue; }
   bool PrefetchFiles() const { return fPrefetchFiles; }
-  void SetPrefetchFiles(bool pValue) { fPrefetchFiles = pValue; }
+  void SetPrefetchFiles(bool pValue)
+  {
+    fPrefetchFiles = pValue;
+    PublishModelSettings();
+  }
   bool UnloadFiles() const { return fUnloadFiles; }
   void SetUnloadFiles(bool pValue)
   {
@@ -397,7 +401,11 @@ public:
   uint64_t SSHTimeOut() const { return fSSHTimeOut; }
   void SetSSHTimeOut(uint64_t pValue) { fSSHTimeOut = pValue; }
   virtual int MaxThrottleWaitTime() const { return fMaxThrottleWaitTime; }
-  virtual void SetMaxThrottleWaitTime(int pValue) { fMaxThrottleWaitTime = pValue; }
+  virtual void SetMaxThrottleWaitTime(int pValue)
+  {
+    fMaxThrottleWaitTime = pValue;
+    PublishModelSettings();
+  }
   TAuthTypes AuthTypesToTest() const { return fAuthTypesToTest; }
   void SetAuthTypesToTest(TAuthTypes pValue) { fAuthTypesToTest = pValue; }
   bool SaveGoogleDriveToken() const { return fSaveGoogleDriveToken; }
@@ -551,7 +559,11 @@ public:
   QString LastExportPath() const { return fLastExportPath; }
   void SetLastExportPath(const QString& pValue) { fLastExportPath = pValue; }
   QString ExportTitle() const { return fExportTitle; }
-  void SetExportTitle(const QString& pValue) { fExportTitle = pValue; }
+  void SetExportTitle(const QString& pValue)
+  {
+    fExportTitle = pValue;
+    PublishModelSettings();
+  }
   QString DefaultExcelExportFileW() const { return fDefaultExcelExportFile; }
   void SetDefaultExcelExportFileW(const QString& pValue)
   {
@@ -571,7 +583,11 @@ public:
     PublishModelSettings();
   }
   bool OpenSavedFiles() const { return fOpenSavedFiles; }
-  void SetOpenSavedFiles(bool pValue) { fOpenSavedFiles = pValue; }
+  void SetOpenSavedFiles(bool pValue)
+  {
+    fOpenSavedFiles = pValue;
+    PublishModelSettings();
+  }
   bool CloseAfterExport() const { return fCloseAfterExport; }
   void SetCloseAfterExport(bool pValue)
   {
@@ -629,7 +645,11 @@ public:
   void SetAutoCheckResults(bool pValue) { fAutoCheckResults = pValue; }
   IPatterns* CheckAllMatchingPatterns() const { return fCheckAllMatchingPatterns.get(); }
   bool SaveDuplicatesWithGroups() const { return fSaveDuplicatesWithGroups; }
-  void SetSaveDuplicatesWithGroups(bool pValue) { fSaveDuplicatesWithGroups = pValue; }
+  void SetSaveDuplicatesWithGroups(bool pValue)
+  {
+    fSaveDuplicatesWithGroups = pValue;
+    PublishModelSettings();
+  }
   TFileOperationOptions LastUsedFileOperationOptions() const { return fLastUsedFileOperationOptions; }
   void SetLastUsedFileOperationOptions(const TFileOperationOptions& pValue) { fLastUsedFileOperationOptions = pValue; }
   virtual TRenamingConfigurations RenamingRules() const { return fRenamingRules; }

@@ -1,0 +1,173 @@
+// CSV and fixed-width text reports of a scanned tree: rows written per second.
+//
+//   bench_export [TREE] [benchmark options]
+//
+// TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
+// without it a small tree of 20 folders with 50 files each is built in a temporary folder.
+// The reports go to a temporary folder that is removed at the end.
+#include "core/threading/Qiv.Progress.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
+#include "scanning/Qiv.Roots.FileSystem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// A file-system root whose end of scan can be waited for.
+class TBenchScanRoot : public TFileSystemRoot
+{
+public:
+  using TFileSystemRoot::TFileSystemRoot;
+  void ScanFinished() override
+  {
+    TFileSystemRoot::ScanFinished();
+    std::lock_guard lLock(fLock);
+    fDone = true;
+    fFinished.notify_all();
+  }
+  void ScanAndWait()
+  {
+    Scan();
+    std::unique_lock lLock(fLock);
+    fFinished.wait(lLock, [this] { return fDone; });
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fFinished;
+  bool fDone = false;
+};
+
+struct TBenchTree
+{
+  QTemporaryDir Folder;
+  Ref<TBenchScanRoot> Root;
+  Ref<IViewTypeColumns> Columns;
+};
+
+TBenchTree* gTree = nullptr;
+
+void BuildSmallTree(const QString& pPath)
+{
+  for (int lFolder = 0; lFolder < 20; ++lFolder) {
+    const QString lDir = pPath + QStringLiteral("/folder%1/sub").arg(lFolder);
+    QDir().mkpath(lDir);
+    for (int lFile = 0; lFile < 50; ++lFile) {
+      QFile lOut(lDir + QStringLiteral("/file%1.dat").arg(lFile));
+      if (lOut.open(QIODevice::WriteOnly))
+        lOut.write(QByteArray(lFile * 37, 'x'));
+    }
+  }
+}
+
+Ref<IViewTypeColumns> ReportColumns()
+{
+  const Ref<TViewTypeColumns> lSet = Make<TViewTypeColumns>(TMediaTypes{cmScreen, cmText, cmCSV});
+  for (TViewType lType : {vt_Name, vt_Size, vt_Allocated, vt_Files, vt_Folders, vt_FullPath}) {
+    lSet->AddColumn(Own(lType), TMediaTypes());
+    const Ref<IColumn> lColumn = lSet->GetColumn(Own(lType));
+    for (TMediaType lMedia : {cmText, cmCSV})
+      lColumn->GetMedia()->GetItem(lMedia)->SetVisible(true);
+    lColumn->GetMedia()->GetItem(cmText)->SetWidth(lType == vt_FullPath ? 60 : 14);
+  }
+  lSet->InvalidateVisibleOrder();
+  return lSet;
+}
+
+template <class TExporter>
+void ExportTree(benchmark::State& pState)
+{
+  const QString lFile = gTree->Folder.path() + QStringLiteral("/report");
+  int64_t lRows = 0;
+  for (auto _ : pState) {
+    TExportSettings lSettings;
+    lSettings.RecursionLevel = TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false,
+                                                       THierarchicalObjectTypes{htFolder, htFile}, nullptr);
+    lSettings.RootFolder = gTree->Root->GetRootFolder();
+    lSettings.Presenter = {Ref<IInterface>(Make<TDefaultHierarchicalViewModelProvider>(QString()))};
+    lSettings.Progress = Make<TDummyProgressControl>();
+    const Ref<TExporter> lExporter = Make<TExporter>(lFile);
+    lExporter->SetAppendToFile(false);
+    lRows = 0;
+    lExporter->SetFilterPredicate([&lRows](const Ref<IMetaDataFormatter>&) {
+      ++lRows;
+      return true;
+    });
+    lExporter->PerformExport(lSettings);
+    lExporter->Dispose();
+  }
+  pState.counters["rows"] = benchmark::Counter(static_cast<double>(lRows));
+  pState.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(lRows), benchmark::Counter::kIsIterationInvariantRate);
+  QFile::remove(lFile);
+}
+
+BENCHMARK_TEMPLATE(ExportTree, TCSVExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ExportTree, TFormattedTextExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  QCoreApplication lApplication(argc, argv);
+  QString lTreePath;
+  std::vector<char*> lArguments{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (lTreePath.isEmpty() && argv[i][0] != '-')
+      lTreePath = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    else
+      lArguments.push_back(argv[i]);
+  }
+  TBenchTree lTree;
+  if (!lTree.Folder.isValid())
+    return 1;
+  if (lTreePath.isEmpty()) {
+    lTreePath = lTree.Folder.path() + QStringLiteral("/tree");
+    BuildSmallTree(lTreePath);
+  }
+  TNTApiEnumerator::Register();
+  TFileSystemEnumerator::Register();
+  Ref<IHierarchicalEnumerator> lEnumerator;
+  try {
+    lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+        lTreePath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  } catch (const Exception&) {
+  }
+  lTree.Root = Make<TBenchScanRoot>(TRootArguments{nullptr, lEnumerator, lTreePath});
+  lTree.Root->ScanAndWait();
+  lTree.Columns = ReportColumns();
+  auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
+  const Ref<TMediaOptions> lMedia = Make<TMediaOptions>();
+  for (TMediaType lType : {cmText, cmCSV})
+    lMedia->GetItem(lType)->SetUseDetailsViewColumns(false);
+  lSettings->MediaOptions = Ref<IMediaOptions>(lMedia);
+  lSettings->Columns = lTree.Columns;
+  TModelSettings::SetCurrent(lSettings);
+  gTree = &lTree;
+
+  int lCount = static_cast<int>(lArguments.size());
+  benchmark::Initialize(&lCount, lArguments.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  gTree = nullptr;
+  TModelSettings::SetCurrent(nullptr);
+  lTree.Root->Dispose();
+  return 0;
+}

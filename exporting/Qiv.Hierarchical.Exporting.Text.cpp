@@ -1,0 +1,331 @@
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <typeinfo>
+
+namespace {
+
+const QChar cEllipsis(char16_t(0x2026));
+const QChar cLeftToRightMark(char16_t(0x200E));
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+QString Pad(const QString& pText, int pWidth, TAlignment pAlignment)
+{
+  return pAlignment == taLeftJustify ? pText.leftJustified(pWidth, QLatin1Char(' '))
+                                     : pText.rightJustified(pWidth, QLatin1Char(' '));
+}
+
+bool IsPathLike(const TShellColumnId& pColumn)
+{
+  static const TViewType cPathColumns[] = {
+      vt_Name, vt_DisplayPath, vt_DisplayPathWithoutName, vt_LocalPathOnRemoteSystem, vt_FullPath, vt_PathWithoutName};
+  return std::any_of(std::begin(cPathColumns), std::end(cPathColumns),
+                     [&](TViewType lType) { return Own(lType) == pColumn; });
+}
+
+// The item is a member of a duplicate group.
+bool IsGroupMember(const Ref<IMetaDataFormatter>& pItem)
+{
+  const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pItem);
+  const Ref<IHierarchicalElement> lParent = lElement ? lElement->GetParent() : nullptr;
+  return lParent && Supports<IFileGroup>(lParent);
+}
+
+const QString cDividerLine = QString(48, QLatin1Char('_'));
+
+} // namespace
+
+// ---- TBaseTextExport -----------------------------------------------------------------------
+
+TBaseTextExport::TBaseTextExport(const QString& pFilePath)
+    : TFileStreamExport(pFilePath)
+{
+}
+
+QString TBaseTextExport::GetSeparator() const
+{
+  return QStringLiteral("\t");
+}
+
+void TBaseTextExport::WriteDivider()
+{
+  WriteLine();
+  WriteLine();
+  WriteLine(cDividerLine);
+}
+
+void TBaseTextExport::WriteReportHeader(const Ref<IHierarchicalObject>& pObject)
+{
+  if (SomethingWritten())
+    WriteDivider();
+  WriteLine(ControlCharactersAsSymbols(GetExportTitleLine(Options().ExportTitle)));
+  WriteLine(QStringLiteral("  ") + ControlCharactersAsSymbols(GetExportHeaderLine(pObject)));
+  WriteLine(GetRootDriveInformation(QStringLiteral("     ")));
+  WriteLine();
+}
+
+void TBaseTextExport::BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel)
+{
+  if (IncludeSummary()) {
+    if (pViewModel) {
+      const QString lTitle = pViewModel->GetTitle();
+      if (!lTitle.isEmpty()) {
+        WriteLine(ControlCharactersAsSymbols(lTitle));
+        WriteLine();
+      }
+    }
+  } else if (MediaType() != cmCSV && SomethingWritten())
+    WriteDivider();
+}
+
+void TBaseTextExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags,
+                                  const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel)
+{
+  if (!Accepts(pItem))
+    return;
+  const QString lLine = GetElementLine(pItem, MediaType(), pColumns, pViewModel, GetSeparator());
+  if (!lLine.isEmpty())
+    WriteLine(lLine);
+}
+
+void TBaseTextExport::ExportPresenter(const Ref<IInterface>& pPresenter)
+{
+  const Ref<IHasTitle> lTitled = Supports<IHasTitle>(pPresenter);
+  const QString lTitle = lTitled ? lTitled->GetTitle() : QString();
+  const QString lClass = pPresenter ? QString::fromLatin1(typeid(*pPresenter.get()).name()) : QString();
+  throw EInvalidOp(QStringLiteral("The presenter %1 of class %2 does not support the interface "
+                                  "IHasTextualRepresentation or IImageFileExportable")
+                       .arg(lTitle, lClass));
+}
+
+// ---- TTextExport ---------------------------------------------------------------------------
+
+void TTextExport::BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel)
+{
+  TBaseTextExport::BeginList(pColumns, pViewModel);
+  if (IncludeColumnHeaders())
+    WriteLine(GetColumnHeaderLine(pColumns, GetSeparator()));
+}
+
+QString TTextExport::FormatCell(const TShellColumnId&, const QString& pValue, const QString&) const
+{
+  return ControlCharactersAsSymbols(pValue);
+}
+
+QString TTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType,
+                                    const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel,
+                                    const QString& pSeparator)
+{
+  const QString lSeparator = pSeparator.isEmpty() ? Media().ListSeparator() : pSeparator;
+  QStringList lValues;
+  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns)) {
+    const TShellColumnId lId = lColumn->GetMetaData();
+    lValues.append(FormatCell(lId, GetFormattedValue(pItem, lId, pViewModel), lSeparator));
+  }
+  return lValues.join(lSeparator);
+}
+
+// ---- TCSVExport ----------------------------------------------------------------------------
+
+TCSVExport::TCSVExport(const QString& pFilePath)
+    : TTextExport(pFilePath)
+{
+}
+
+TCSVExport::TCSVExport(const QVariantList& pArguments)
+    : TTextExport(pArguments.value(0).toString())
+{
+}
+
+void TCSVExport::PerformExport(const TExportSettings& pExportSettings)
+{
+  // Numbers of this export leave out the thousands separator where it could be read as the
+  // list or the decimal separator. The process's regional settings stay as they are.
+  TakeSettings();
+  const QLocale lLocale;
+  const QString lGroup = lLocale.groupSeparator();
+  const QString lList = Media().ListSeparator();
+  fGroupSeparator = (!lGroup.isEmpty() && (lGroup == lList || lGroup == lLocale.decimalPoint())) ? lGroup : QString();
+  TTextExport::PerformExport(pExportSettings);
+}
+
+QString TCSVExport::FormatCsvCell(bool pTextColumn, const QString& pValue, const QString& pSeparator,
+                                  const QString& pGroupSeparator)
+{
+  QString lValue = pValue;
+  if (!pTextColumn && !pGroupSeparator.isEmpty())
+    lValue.remove(pGroupSeparator);
+  const bool lQuote = pTextColumn || lValue.contains(QLatin1Char('"')) || lValue.contains(QLatin1Char('\r')) ||
+                      lValue.contains(QLatin1Char('\n')) || (!pSeparator.isEmpty() && lValue.contains(pSeparator));
+  if (!lQuote)
+    return lValue;
+  lValue.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  return QLatin1Char('"') + lValue + QLatin1Char('"');
+}
+
+QString TCSVExport::FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const
+{
+  return FormatCsvCell(IsTextColumn(pColumn), pValue, pSeparator, fGroupSeparator);
+}
+
+// ---- TFormattedTextExport --------------------------------------------------------------
+
+TFormattedTextExport::TFormattedTextExport(const QVariantList& pArguments)
+    : TBaseTextExport(pArguments.value(0).toString())
+{
+}
+
+QString TFormattedTextExport::GetSeparator() const
+{
+  return Media().ListSeparator();
+}
+
+QStringList TFormattedTextExport::HeaderRows(const QStringList& pCaptions, const QList<int>& pWidths,
+                                             const QList<TAlignment>& pAlignments, const QString& pSeparator)
+{
+  // Each caption padded to its width, then cut into pieces of the width; no piece after the
+  // first starts with a blank.
+  QList<QStringList> lPieces;
+  qsizetype lRows = 1;
+  for (qsizetype i = 0; i < pCaptions.size(); ++i) {
+    const int lWidth = std::max(0, pWidths.value(i));
+    QStringList lColumn;
+    if (lWidth > 0) {
+      QString lRest = Pad(pCaptions.at(i), lWidth, pAlignments.value(i, taLeftJustify));
+      lColumn.append(lRest.left(lWidth));
+      lRest = lRest.mid(lWidth);
+      while (true) {
+        qsizetype lBlanks = 0;
+        while (lBlanks < lRest.size() && lRest.at(lBlanks) == QLatin1Char(' '))
+          ++lBlanks;
+        lRest = lRest.mid(lBlanks);
+        if (lRest.isEmpty())
+          break;
+        lColumn.append(lRest.left(lWidth));
+        lRest = lRest.mid(lWidth);
+      }
+    }
+    lRows = std::max(lRows, lColumn.size());
+    lPieces.append(lColumn);
+  }
+  QStringList lResult;
+  for (qsizetype lRow = 0; lRow < lRows; ++lRow) {
+    QStringList lCells;
+    for (qsizetype i = 0; i < lPieces.size(); ++i)
+      lCells.append(lPieces.at(i).value(lRow).leftJustified(std::max(0, pWidths.value(i)), QLatin1Char(' ')));
+    lResult.append(lCells.join(pSeparator));
+  }
+  QStringList lUnderline;
+  for (qsizetype i = 0; i < pCaptions.size(); ++i)
+    lUnderline.append(QString(std::max(0, pWidths.value(i)), QLatin1Char('-')));
+  lResult.append(lUnderline.join(pSeparator));
+  return lResult;
+}
+
+QString TFormattedTextExport::FitCell(const QString& pText, int pWidth, TAlignment pAlignment, bool pPathLike)
+{
+  if (pWidth <= 0)
+    return QString();
+  QString lText = pText;
+  if (pPathLike)
+    lText = TPath::ShortenPath(lText, pWidth, QString(cEllipsis));
+  if (lText.size() > pWidth) {
+    if (pAlignment == taLeftJustify)
+      lText = lText.left(pWidth - 1) + cEllipsis;
+    else
+      lText = cEllipsis + lText.right(pWidth - 1);
+  }
+  return Pad(lText, pWidth, pAlignment);
+}
+
+void TFormattedTextExport::BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel)
+{
+  TBaseTextExport::BeginList(pColumns, pViewModel);
+  if (!IncludeColumnHeaders())
+    return;
+  QStringList lCaptions;
+  QList<int> lWidths;
+  QList<TAlignment> lAlignments;
+  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns)) {
+    lCaptions.append(ControlCharactersAsSymbols(GetColumnCaption(lColumn, Media())));
+    lWidths.append(lColumn->GetMedia()->GetItem(cmText)->GetWidth());
+    lAlignments.append(lColumn->GetAlignment());
+  }
+  for (const QString& lRow : HeaderRows(lCaptions, lWidths, lAlignments, GetSeparator()))
+    WriteLine(lRow);
+}
+
+QString TFormattedTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType,
+                                             const Ref<IViewTypeColumns>& pColumns,
+                                             const Ref<IExportViewModel>& pViewModel, const QString& pSeparator)
+{
+  QString lLine;
+  bool lIndented = false;
+  bool lFirst = true;
+  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns)) {
+    const TShellColumnId lId = lColumn->GetMetaData();
+    QString lText = ControlCharactersAsSymbols(GetFormattedValue(pItem, lId, pViewModel));
+    if (lFirst && IsGroupMember(pItem)) {
+      lText.prepend(QStringLiteral("    "));
+      lIndented = true;
+    }
+    const int lWidth = lColumn->GetMedia()->GetItem(cmText)->GetWidth();
+    const QString lCell = FitCell(lText, lWidth, lColumn->GetAlignment(), !lIndented && IsPathLike(lId));
+    if (!lFirst)
+      lLine += pSeparator;
+    lLine += cLeftToRightMark + lCell;
+    lFirst = false;
+  }
+  return lLine;
+}
+
+// ---- TPathListExport -----------------------------------------------------------------------
+
+TPathListExport::TPathListExport(const QString& pFilePath, bool pSaveDuplicatesWithGroups)
+    : TBaseTextExport(pFilePath)
+    , fSaveDuplicatesWithGroups(pSaveDuplicatesWithGroups)
+{
+}
+
+void TPathListExport::PerformExport(const TExportSettings& pExportSettings)
+{
+  TBaseTextExport::PerformExport(pExportSettings);
+  if (fLeftOutRows > 0)
+    TCommonMessageManager::WriteWarning(
+        QStringLiteral("%1 item(s) were left out of the path list \"%2\": their paths contain line breaks.")
+            .arg(fLeftOutRows)
+            .arg(fFilePath));
+}
+
+QString TPathListExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType, const Ref<IViewTypeColumns>&,
+                                        const Ref<IExportViewModel>&, const QString&)
+{
+  if (Supports<IFileGroup>(pItem))
+    return fSaveDuplicatesWithGroups ? ControlCharactersAsSymbols(pItem->GetFormattedString(Own(vt_Name))) : QString();
+  const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
+  if (lPath.contains(QLatin1Char('\r')) || lPath.contains(QLatin1Char('\n'))) {
+    ++fLeftOutRows;
+    return QString();
+  }
+  if (fSaveDuplicatesWithGroups && IsGroupMember(pItem))
+    return QStringLiteral("   ") + lPath;
+  return lPath;
+}
+
+// ---- Registration --------------------------------------------------------------------------
+
+void RegisterTextExporters()
+{
+  TQivGlobalContainer::RegisterType<IExportMaster, TFormattedTextExport>(QStringLiteral("txt"));
+  TQivGlobalContainer::RegisterType<IExportMaster, TCSVExport>(QStringLiteral("csv"));
+}

@@ -1,0 +1,128 @@
+// Reports as plain text files: tab-separated text (the base of CSV), CSV (key "csv"), the
+// fixed-width column-aligned text report (key "txt") and the path list (one full path per
+// line, optionally grouped by duplicate group), which the file search and the bulk renamer
+// read back.
+//
+// One item is one line in every format: CSV quotes a value that holds the separator, a
+// double quote, CR or LF; text reports show a cell's control characters as their visible
+// symbols; a path with CR or LF cannot be a path-list line, so such items are left out and
+// counted (LeftOutItems, and one warning per export).
+//
+// Threads: as every exporter, one export on one thread.
+#pragma once
+
+#include "exporting/Qiv.Hierarchical.Exporting.h"
+
+class TBaseTextExport : public TFileStreamExport
+{
+public:
+  explicit TBaseTextExport(const QString& pFilePath);
+
+  // The separator between the values of a row.
+  virtual QString GetSeparator() const;
+
+protected:
+  TMediaType MediaType() const override { return cmText; }
+  // Divider when something is written already, title line, header line, drive line, blank.
+  void WriteReportHeader(const Ref<IHierarchicalObject>& pObject) override;
+  // The list's title, or a divider when no summary is written and the file holds text.
+  void BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
+  // The accepted item's non-empty line.
+  void ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags,
+                   const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
+  // Raises EInvalidOp: no presenter of this program writes text or pictures of itself yet.
+  void ExportPresenter(const Ref<IInterface>& pPresenter) override;
+  // The drive line of the report header; empty until roots report their drives.
+  virtual QString GetRootDriveInformation(const QString& pDivider) { return QString(); }
+  void WriteDivider();
+};
+
+// Tab-separated text with a header row; the base of CSV.
+class TTextExport : public TBaseTextExport
+{
+public:
+  using TBaseTextExport::TBaseTextExport;
+
+protected:
+  void BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
+  QString GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia, const Ref<IViewTypeColumns>& pColumns,
+                         const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) override;
+  // One cell as it is written: control characters as symbols.
+  virtual QString FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const;
+};
+
+class TCSVExport : public TTextExport
+{
+public:
+  explicit TCSVExport(const QString& pFilePath);
+  // The container's form: the file path is the first argument.
+  explicit TCSVExport(const QVariantList& pArguments);
+
+  // Empty: the CSV medium's list separator applies.
+  QString GetSeparator() const override { return QString(); }
+  void PerformExport(const TExportSettings& pExportSettings) override;
+
+  // A CSV cell: text columns always quoted; other values without the thousands separator
+  // pGroupSeparator (when not empty) and quoted only when they hold the separator, a
+  // double quote, CR or LF.
+  static QString FormatCsvCell(bool pTextColumn, const QString& pValue, const QString& pSeparator,
+                               const QString& pGroupSeparator);
+
+protected:
+  TMediaType MediaType() const override { return cmCSV; }
+  QString FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const override;
+
+private:
+  // The thousands separator numbers of this export lose (empty: they keep theirs).
+  QString fGroupSeparator;
+};
+
+// The fixed-width, column-aligned text report.
+class TFormattedTextExport : public TBaseTextExport
+{
+public:
+  using TBaseTextExport::TBaseTextExport;
+  // The container's form: the file path is the first argument.
+  explicit TFormattedTextExport(const QVariantList& pArguments);
+
+  // The text medium's list separator.
+  QString GetSeparator() const override;
+
+  // The header rows of captions in columns of the given widths and alignments, then the
+  // underline row, joined by pSeparator.
+  static QStringList HeaderRows(const QStringList& pCaptions, const QList<int>& pWidths,
+                                const QList<TAlignment>& pAlignments, const QString& pSeparator);
+  // One cell of pWidth characters (see the .cpp for shortening and padding).
+  static QString FitCell(const QString& pText, int pWidth, TAlignment pAlignment, bool pPathLike);
+
+protected:
+  void BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
+  QString GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia, const Ref<IViewTypeColumns>& pColumns,
+                         const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) override;
+};
+
+// One full path per line; with grouping, a duplicate group's name line and its members
+// indented by three blanks.
+class TPathListExport : public TBaseTextExport
+{
+public:
+  TPathListExport(const QString& pFilePath, bool pSaveDuplicatesWithGroups);
+
+  QString GetSeparator() const override { return QStringLiteral("   "); }
+  void PerformExport(const TExportSettings& pExportSettings) override;
+  // Items left out because their path holds a line break.
+  int64_t LeftOutItems() const { return fLeftOutRows; }
+
+protected:
+  void WriteReportHeader(const Ref<IHierarchicalObject>&) override {}
+  void BeginList(const Ref<IViewTypeColumns>&, const Ref<IExportViewModel>&) override {}
+  void WriteSeparator() override {}
+  QString GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia, const Ref<IViewTypeColumns>& pColumns,
+                         const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) override;
+
+private:
+  bool fSaveDuplicatesWithGroups;
+};
+
+// Registers the text report under "txt" and the CSV report under "csv" as IExportMaster.
+void RegisterTextExporters();

@@ -1,0 +1,709 @@
+#include "exporting/Qiv.Hierarchical.Exporting.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.Product.h"
+#include "core/threading/Qiv.Progress.h"
+#include "core/time/Qiv.FormatSettings.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.MetaData.Cache.h"
+#include "platform/Platform.Errors.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+QIV_REGISTER_INTERFACE_TYPE(IExportMaster);
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// Restores the scan's throttle whatever ends the list.
+class TThrottleOverride
+{
+public:
+  explicit TThrottleOverride(bool pActive)
+      : fActive(pActive)
+  {
+    if (fActive)
+      TModelSettings::BeginThrottleOverride();
+  }
+  ~TThrottleOverride()
+  {
+    if (fActive)
+      TModelSettings::EndThrottleOverride();
+  }
+  TThrottleOverride(const TThrottleOverride&) = delete;
+  TThrottleOverride& operator=(const TThrottleOverride&) = delete;
+
+private:
+  bool fActive;
+};
+
+[[noreturn]] void RaiseFileError(const QString& pFileName, const QString& pText)
+{
+  const int lErrno = errno;
+  const uint32_t lCode = WindowsErrorFromErrno(lErrno ? lErrno : EIO);
+  throw EOSError(QStringLiteral("Cannot write \"%1\": %2").arg(pFileName, pText), lCode);
+}
+
+} // namespace
+
+QString ControlCharactersAsSymbols(const QString& pText)
+{
+  QString lResult = pText;
+  for (QChar& lChar : lResult) {
+    const char16_t lCode = lChar.unicode();
+    if (lCode < 0x20)
+      lChar = QChar(char16_t(0x2400 + lCode));
+    else if (lCode == 0x7F)
+      lChar = QChar(char16_t(0x2421));
+  }
+  return lResult;
+}
+
+// ---- TBaseExport ---------------------------------------------------------------------------
+
+QString TBaseExport::GetExportTitleLine(const QString& pExportTitle)
+{
+  if (!pExportTitle.isEmpty())
+    return pExportTitle;
+  const std::shared_ptr<const TFormatSettings> lFormat = TFormatSettings::Current();
+  const TDateTime lNow = Now();
+  return TProductInfo::ProductName() + ResStr(" Report, ") + FormatDateTime(lFormat->ShortDateFormat, lNow) +
+         QStringLiteral("  ") + FormatDateTime(lFormat->ShortTimeFormat, lNow);
+}
+
+QString TBaseExport::GetExportHeaderLine(const Ref<IHierarchicalObject>& pRoot)
+{
+  if (!pRoot)
+    return QString();
+  return pRoot->GetFormattedString(Own(vt_Title));
+}
+
+bool TBaseExport::IsTextColumn(const TShellColumnId& pColumn)
+{
+  static const TViewType cTextColumns[] = {vt_Name,
+                                           vt_DisplayPath,
+                                           vt_Owner,
+                                           vt_Attributes,
+                                           vt_FileType,
+                                           vt_Extension,
+                                           vt_DisplayPathWithoutName,
+                                           vt_Permissions,
+                                           vt_Version,
+                                           vt_Error,
+                                           vt_Annotation,
+                                           vt_Title,
+                                           vt_MD5,
+                                           vt_UserFullName,
+                                           vt_UserComment,
+                                           vt_OfficeAuthor,
+                                           vt_SHA256,
+                                           vt_InheritPermissions,
+                                           vt_OwnPermissions,
+                                           vt_LinkTarget,
+                                           vt_Description,
+                                           vt_NameWithoutExtension,
+                                           vt_LocalPathOnRemoteSystem,
+                                           vt_FullPath,
+                                           vt_PathWithoutName};
+  return std::any_of(std::begin(cTextColumns), std::end(cTextColumns),
+                     [&](TViewType lType) { return Own(lType) == pColumn; });
+}
+
+QString TBaseExport::GetColumnCaption(const Ref<IColumn>& pColumn, const TMediaSettings& pMedia)
+{
+  QString lCaption = pColumn->GetCaption();
+  if (pMedia.IncludeUnits())
+    return lCaption;
+  static const TViewType cSizeColumns[] = {vt_Size,       vt_Allocated,          vt_Wasted,
+                                           vt_CDSize,     vt_AverageFileSize,    vt_ADS,
+                                           vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
+  const TShellColumnId lId = pColumn->GetMetaData();
+  if (!std::any_of(std::begin(cSizeColumns), std::end(cSizeColumns),
+                   [&](TViewType lType) { return Own(lType) == lId; }))
+    return lCaption;
+  const TSizeUnit lUnit = pMedia.SizeUnit();
+  if (lUnit == suAuto || lUnit == suDefault)
+    return lCaption;
+  return lCaption + QStringLiteral(" (") + TSizeUnitHelper::GetSuffix(lUnit).trimmed() + QLatin1Char(')');
+}
+
+void TBaseExport::TakeSettings()
+{
+  if (fMedia)
+    return;
+  fOptions = TModelSettings::Current();
+  if (const Ref<IMediaOptions> lMedia = Supports<IMediaOptions>(fOptions->MediaOptions))
+    fMedia = Make<TMediaSettings>(lMedia->GetItem(MediaType()).get());
+  else
+    fMedia = Make<TMediaSettings>(MediaType());
+  if (const Ref<IViewTypeColumns> lColumns = Supports<IViewTypeColumns>(fOptions->Columns))
+    fSettingsColumns = Make<TViewTypeColumns>(lColumns);
+}
+
+void TBaseExport::Initialize()
+{
+  TakeSettings();
+  fProgress = fExportSettings.Progress;
+  if (!fProgress)
+    fProgress = Make<TDummyProgressControl>();
+  fLevel = 0;
+  if (!fProgressInitialized)
+    fProgress->SetCaption(TProductInfo::ProductName() + QLatin1Char(' ') + TMediaTypeHelper::GetCaption(MediaType()) +
+                          QLatin1Char(' ') + ResStr("Export"));
+  fProgress->Show();
+  TMetaDataCache::BeginNoAsync();
+  fNoAsync = true;
+  fWasInitialized = true;
+}
+
+void TBaseExport::Dispose()
+{
+  if (!fWasInitialized)
+    return;
+  fWasInitialized = false;
+  if (fNoAsync) {
+    fNoAsync = false;
+    TMetaDataCache::EndNoAsync();
+  }
+  if (!fProgressInitialized && fProgress)
+    fProgress->Close();
+}
+
+bool TBaseExport::IsCanceled()
+{
+  return fProgress && fProgress->IsCancellationRequested();
+}
+
+void TBaseExport::PerformExport(const TExportSettings& pExportSettings)
+{
+  const Ref<IHierarchicalObject> lObject = pExportSettings.HierarchicalObject();
+  const Ref<IHierarchicalRoot> lRoot = lObject ? lObject->GetRoot() : nullptr; // held for the run
+  fExportSettings = pExportSettings;
+  if (!fWasInitialized)
+    Initialize();
+  if (!fProgressInitialized) {
+    fProgress->SetMarquee(true);
+    fProgress->SetMax(0);
+    fProgress->SetPosition(0);
+    int64_t lMax = 0;
+    for (qsizetype i = 0; i < fExportSettings.Presenter.size(); ++i)
+      lMax += 100;
+    fProgress->SetMax(static_cast<int32_t>(std::min<int64_t>(lMax, std::numeric_limits<int32_t>::max())));
+  }
+  fProgress->SetMarquee(false);
+  if (IncludeSummary())
+    WriteReportHeader(lObject);
+  if (fExportSettings.Presenter.isEmpty()) {
+    if (!fExportSettings.RootFolder)
+      return;
+    if (lObject && !fProgressInitialized) {
+      const int64_t lFolders = lObject->GetPlainValue(Own(vt_Folders));
+      if (lFolders > 0)
+        fProgress->SetMax(static_cast<int32_t>(std::min<int64_t>(lFolders, std::numeric_limits<int32_t>::max())));
+    }
+    ExportList(fExportSettings.RootFolder, GetColumns(), fExportSettings.RecursionLevel, nullptr);
+    return;
+  }
+  bool lFirst = true;
+  for (const Ref<IInterface>& lPresenter : std::as_const(fExportSettings.Presenter)) {
+    if (!lFirst)
+      WriteSeparator();
+    lFirst = false;
+    if (const Ref<IExportViewModel> lViewModel = Supports<IExportViewModel>(lPresenter)) {
+      // A view model given as the presenter: its rows for the export's object.
+      const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lObject);
+      const Ref<IInterface> lRows =
+          lElement ? Ref<IInterface>(lViewModel->ComputeViewModel(lElement)) : fExportSettings.RootFolder;
+      ExportList(lRows, GetColumns(), fExportSettings.RecursionLevel, lViewModel);
+    } else {
+      fProgress->StepIt(50, QString(), QString());
+      ExportPresenter(lPresenter);
+      fProgress->StepIt(50, QString(), QString());
+    }
+    if (IsCanceled())
+      break;
+  }
+}
+
+void TBaseExport::ExportPresenter(const Ref<IInterface>&)
+{
+  throw ENotImplemented(QStringLiteral("This exporter does not export presenters that are no lists"));
+}
+
+Ref<IViewTypeColumns> TBaseExport::GetColumns()
+{
+  TakeSettings();
+  Ref<IViewTypeColumns> lColumns =
+      fSettingsColumns ? Ref<IViewTypeColumns>(Make<TViewTypeColumns>(fSettingsColumns)) : Make<TViewTypeColumns>();
+  if (!fMedia->UseDetailsViewColumns())
+    return lColumns;
+  const TMediaType lMedia = MediaType();
+  lColumns->GetUIListMapper()->CopyScreenSettingsTo(lMedia);
+  Ref<IColumn> lName;
+  Ref<IColumn> lDisplayPath;
+  lColumns->TryGetValue(Own(vt_Name), lName);
+  lColumns->TryGetValue(Own(vt_DisplayPath), lDisplayPath);
+  if (lMedia == cmPrinter || lMedia == cmHTML || lMedia == cmPDF) {
+    if (lName)
+      lName->GetMedia()->GetItem(lMedia)->SetVisible(true);
+  } else if (lMedia == cmExcel || lMedia == cmText || lMedia == cmCSV || lMedia == cmMail) {
+    if (lDisplayPath && !lDisplayPath->GetMedia()->GetItem(lMedia)->GetVisible()) {
+      const Ref<IColumnSettings> lPathSettings = lDisplayPath->GetMedia()->GetItem(lMedia);
+      lPathSettings->SetVisible(true);
+      if (lName) {
+        const Ref<IColumnSettings> lNameSettings = lName->GetMedia()->GetItem(lMedia);
+        lPathSettings->SetOrder(lNameSettings->GetOrder());
+        lNameSettings->SetVisible(false);
+      }
+    }
+  }
+  lColumns->InvalidateVisibleOrder();
+  return lColumns;
+}
+
+QList<Ref<IColumn>> TBaseExport::VisibleColumns(const Ref<IViewTypeColumns>& pColumns) const
+{
+  QList<Ref<IColumn>> lResult;
+  if (!pColumns)
+    return lResult;
+  const Ref<IEnumerator<Ref<IColumn>>> lVisible = pColumns->GetVisibleEnumerator(MediaType());
+  while (lVisible->MoveNext())
+    lResult.append(lVisible->GetCurrent());
+  return lResult;
+}
+
+QString TBaseExport::GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, const TShellColumnId& pColumn,
+                                       const Ref<IExportViewModel>& pViewModel)
+{
+  if (pViewModel)
+    return pViewModel->GetText(pItem, pColumn, Supports<IHierarchicalElement>(fExportSettings.HierarchicalObject()),
+                               fMedia->SizeFormat());
+  return pItem->GetFormattedString(pColumn);
+}
+
+QString TBaseExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia,
+                                    const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel,
+                                    const QString& pSeparator)
+{
+  const QString lSeparator = pSeparator.isEmpty() ? fMedia->ListSeparator() : pSeparator;
+  QStringList lValues;
+  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns))
+    lValues.append(GetFormattedValue(pItem, lColumn->GetMetaData(), pViewModel));
+  return lValues.join(lSeparator);
+}
+
+QString TBaseExport::GetColumnHeaderLine(const Ref<IViewTypeColumns>& pColumns, const QString& pSeparator)
+{
+  QStringList lCaptions;
+  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns))
+    lCaptions.append(GetColumnCaption(lColumn, *fMedia));
+  return lCaptions.join(pSeparator.isEmpty() ? fMedia->ListSeparator() : pSeparator);
+}
+
+bool TBaseExport::IncludeColumnHeaders() const
+{
+  return fMedia && fMedia->HeaderSettings().Contains(ColumnHeaders);
+}
+
+bool TBaseExport::IncludeSummary() const
+{
+  return fMedia && fMedia->HeaderSettings().Contains(SummaryInformation);
+}
+
+void TBaseExport::Step(int64_t pAmount)
+{
+  if (fBudget <= 0 || pAmount <= 0)
+    return;
+  const int64_t lStep = std::min(pAmount, fBudget);
+  fBudget -= lStep;
+  fProgress->StepIt(static_cast<int32_t>(std::min<int64_t>(lStep, std::numeric_limits<int32_t>::max())), QString(),
+                    QString());
+}
+
+void TBaseExport::CountSkipped(const Ref<IMetaDataFormatter>& pItem)
+{
+  const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem);
+  if (lObject && fCountSkipped && lObject->GetHierarchicalObjectType() == htFolder) {
+    int64_t lAmount = std::max<int64_t>(0, pItem->GetPlainValue(Own(vt_Folders)));
+    if (fListLevel.HierarchicalObjectTypes.Contains(htFile))
+      lAmount += std::max<int64_t>(0, pItem->GetPlainValue(Own(vt_Files)));
+    Step(lAmount);
+  } else
+    Step(1);
+}
+
+void TBaseExport::WriteItem(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags)
+{
+  if (fListLevel.ShouldInclude(pItem, false)) {
+    ProcessNode(pItem, pFlags, fListColumns, fListViewModel);
+    Step(1);
+  } else
+    CountSkipped(pItem);
+}
+
+TRecursionLevel TBaseExport::ChildrenLevel(const Ref<IInterface>& pSource) const
+{
+  THierarchicalObjectTypes lTypes = fListLevel.HierarchicalObjectTypes;
+  lTypes.Include(htFolder);
+  if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pSource)) {
+    if (lObject->GetHierarchicalObjectType() == htFileCollection)
+      lTypes = fListLevel.HierarchicalObjectTypes.Contains(htFile) ? THierarchicalObjectTypes{htFile}
+                                                                   : THierarchicalObjectTypes{};
+    else if (lObject->GetPlainValue(Own(vt_Folders)) > 0 &&
+             fListLevel.HierarchicalObjectTypes.Contains(htFileCollection))
+      lTypes.Exclude(htFile);
+  }
+  return TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr);
+}
+
+QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
+                                                       bool& pEnumerates)
+{
+  QList<Ref<IMetaDataFormatter>> lResult;
+  pEnumerates = false;
+  const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pSource);
+  if (lElement && lElement->GetHierarchicalObjectType() != htFile) {
+    if (pLevel.HierarchicalObjectTypes.IsEmpty())
+      return lResult;
+    pEnumerates = true;
+    if (const Ref<IHierarchicalElementEnumerator> lChildren = lElement->GetEnumeratorFiltered(pLevel)->GetValue())
+      while (lChildren->MoveNext())
+        lResult.append(Ref<IMetaDataFormatter>(lChildren->GetCurrent()));
+  } else if (!lElement) {
+    if (const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows =
+            Supports<IEnumerable<Ref<IMetaDataFormatter>>>(pSource)) {
+      pEnumerates = true;
+      const Ref<IEnumerator<Ref<IMetaDataFormatter>>> lWalk = lRows->GetEnumerator();
+      while (lWalk->MoveNext())
+        lResult.append(lWalk->GetCurrent());
+    }
+  }
+  if (fListViewModel && fListViewModel->GetSortColumn().IsValid() && lResult.size() > 1) {
+    const Ref<IHierarchicalElement> lCurrent = Supports<IHierarchicalElement>(fExportSettings.HierarchicalObject());
+    const int lDirection = fListViewModel->GetSortDirection() < 0 ? -1 : 1;
+    std::stable_sort(lResult.begin(), lResult.end(),
+                     [&](const Ref<IMetaDataFormatter>& a, const Ref<IMetaDataFormatter>& b) {
+                       return fListViewModel->Compare(a, b, lCurrent) * lDirection < 0;
+                     });
+  }
+  return lResult;
+}
+
+void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref<IMetaDataFormatter>>* pItems,
+                                 const TExportRowFlags& pParentFlags)
+{
+  ++fLevel;
+  struct TLeave
+  {
+    int& Level;
+    ~TLeave() { --Level; }
+  } lLeave{fLevel};
+
+  if (const Ref<IMetaDataFormatter> lSource = Supports<IMetaDataFormatter>(pSource))
+    if (!fListLevel.ShouldInclude(lSource, true)) {
+      CountSkipped(lSource);
+      return;
+    }
+  QList<Ref<IMetaDataFormatter>> lOwnItems;
+  if (!pItems) {
+    bool lEnumerates = false;
+    lOwnItems = ChildrenOf(pSource, ChildrenLevel(pSource), lEnumerates);
+    pItems = &lOwnItems;
+  }
+  const qsizetype lCount = pItems->size();
+  for (qsizetype i = 0; i < lCount && !IsCanceled(); ++i) {
+    const Ref<IMetaDataFormatter>& lItem = pItems->at(i);
+    TExportRowFlags lFlags;
+    lFlags.First = i == 0;
+    lFlags.Last = i + 1 == lCount;
+    lFlags.LastOnEveryLevel = lFlags.Last && pParentFlags.LastOnEveryLevel;
+    QList<Ref<IMetaDataFormatter>> lChildren;
+    if (!fListLevel.FlatListOnly) {
+      bool lEnumerates = false;
+      lChildren = ChildrenOf(lItem, ChildrenLevel(lItem), lEnumerates);
+      qsizetype lFirstIncluded = 0;
+      while (lFirstIncluded < lChildren.size() && !fListLevel.ShouldInclude(lChildren.at(lFirstIncluded), false)) {
+        if (fCountSkipped)
+          CountSkipped(lChildren.at(lFirstIncluded));
+        ++lFirstIncluded;
+      }
+      lChildren.erase(lChildren.begin(), lChildren.begin() + lFirstIncluded);
+    }
+    lFlags.NoChildren = lChildren.isEmpty();
+    WriteItem(lItem, lFlags);
+    if (!lChildren.isEmpty()) {
+      BeginLevel(lItem, lFlags);
+      try {
+        ExportElements(lItem, &lChildren, lFlags);
+      } catch (...) {
+        EndLevel(lItem, lFlags);
+        throw;
+      }
+      EndLevel(lItem, lFlags);
+      if (fUnloader)
+        if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem))
+          fUnloader->Unload(Ref<IInterface>(lElement), false);
+    }
+  }
+}
+
+void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeColumns>& pColumns,
+                             const TRecursionLevel& pRecursionLevel, const Ref<IExportViewModel>& pViewModel)
+{
+  fListLevel = pRecursionLevel;
+  fListColumns = pColumns;
+  fListViewModel = pViewModel;
+  fLevel = 0;
+  fCountSkipped = true;
+  if (pViewModel) {
+    bool lIncludesSubItems = false;
+    fBudget = pViewModel->GetExportItemCount(Supports<IHierarchicalElement>(fExportSettings.HierarchicalObject()),
+                                             pRecursionLevel, lIncludesSubItems);
+    fCountSkipped = lIncludesSubItems;
+  } else
+    fBudget = std::numeric_limits<int64_t>::max();
+  BeginList(pColumns, pViewModel);
+  const Ref<IMetaDataFormatter> lSingle = Supports<IMetaDataFormatter>(pItems);
+  const TExportRowFlags lRootFlags{true, true, false, true};
+  if (lSingle) {
+    WriteItem(lSingle, lRootFlags);
+    BeginLevel(lSingle, lRootFlags);
+  } else
+    fLevel = -1;
+  fUnloader = nullptr;
+  try {
+    Ref<IDataModelUnloader> lUnloader;
+    if (TQivGlobalContainer::TryResolve<IDataModelUnloader>(lUnloader))
+      fUnloader = lUnloader;
+  } catch (const Exception&) {
+  }
+  {
+    TThrottleOverride lThrottle(fOptions->MaxThrottleWaitTime == 10);
+    try {
+      ExportElements(pItems, nullptr, lRootFlags);
+    } catch (...) {
+      if (lSingle)
+        EndLevel(lSingle, lRootFlags);
+      throw;
+    }
+    if (lSingle)
+      EndLevel(lSingle, lRootFlags);
+    EndList(pColumns);
+  }
+  if (pViewModel && fBudget > 0 && fBudget != std::numeric_limits<int64_t>::max())
+    Step(fBudget);
+  fListViewModel = nullptr;
+  fListColumns = nullptr;
+}
+
+// ---- TFileExport ---------------------------------------------------------------------------
+
+TFileExport::TFileExport(const QString& pFilePath)
+    : fFilePath(pFilePath)
+{
+}
+
+void TFileExport::Initialize()
+{
+  TBaseExport::Initialize();
+  fAppendToFile = fAppendOverride >= 0 ? fAppendOverride == 1 : Media().AppendtoFiles();
+}
+
+// ---- TFileStreamExport -----------------------------------------------------------------
+
+namespace {
+constexpr qsizetype cWriterBufferSize = 4096;
+const QByteArray cUtf8Bom("\xEF\xBB\xBF", 3);
+} // namespace
+
+TFileStreamExport::TFileStreamExport(const QString& pFilePath)
+    : TFileExport(pFilePath)
+{
+}
+
+TFileStreamExport::~TFileStreamExport() = default;
+
+void TFileStreamExport::Initialize()
+{
+  TFileExport::Initialize();
+  QFileInfo lInfo(fFilePath);
+  if (AppendToFile() && lInfo.exists()) {
+    fAppendFile = std::make_unique<QFile>(fFilePath);
+    errno = 0;
+    if (!fAppendFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
+      const QString lText = fAppendFile->errorString();
+      fAppendFile.reset();
+      RaiseFileError(fFilePath, lText);
+    }
+    fFormerLength = fAppendFile->size();
+    fFilePosition = fFormerLength;
+  } else {
+    // A new file in the target folder, renamed over the target at the end.
+    fReplaceFile = std::make_unique<QSaveFile>(fFilePath);
+    fReplaceFile->setDirectWriteFallback(false);
+    errno = 0;
+    if (!fReplaceFile->open(QIODevice::WriteOnly)) {
+      const QString lText = fReplaceFile->errorString();
+      fReplaceFile.reset();
+      RaiseFileError(fFilePath, lText);
+    }
+  }
+  if (fFilePosition == 0) {
+    // The mark reaches the file at once.
+    fBuffer = cUtf8Bom;
+    FlushBuffer();
+  }
+}
+
+void TFileStreamExport::FlushBuffer()
+{
+  if (fBuffer.isEmpty())
+    return;
+  QIODevice* lDevice = fAppendFile ? static_cast<QIODevice*>(fAppendFile.get()) : fReplaceFile.get();
+  if (!lDevice)
+    return;
+  errno = 0;
+  if (lDevice->write(fBuffer) != fBuffer.size()) {
+    fFailed = true;
+    RaiseFileError(fFilePath, lDevice->errorString());
+  }
+  if (fAppendFile && !fAppendFile->flush()) {
+    fFailed = true;
+    RaiseFileError(fFilePath, fAppendFile->errorString());
+  }
+  fFilePosition += fBuffer.size();
+  fBuffer.clear();
+}
+
+void TFileStreamExport::Write(const QString& pText)
+{
+  fBuffer.append(pText.toUtf8());
+  if (fBuffer.size() >= cWriterBufferSize)
+    FlushBuffer();
+}
+
+void TFileStreamExport::WriteLine(const QString& pText)
+{
+  Write(pText + QStringLiteral("\r\n"));
+}
+
+bool TFileStreamExport::SomethingWritten() const
+{
+  return fFilePosition > 5;
+}
+
+void TFileStreamExport::WriteSeparator()
+{
+  Write(QStringLiteral("\r\n\r\n"));
+}
+
+void TFileStreamExport::PerformExport(const TExportSettings& pExportSettings)
+{
+  try {
+    TFileExport::PerformExport(pExportSettings);
+  } catch (...) {
+    fFailed = true;
+    CloseFile(false);
+    throw;
+  }
+}
+
+void TFileStreamExport::CloseFile(bool pKeep)
+{
+  if (fAppendFile) {
+    if (!pKeep) {
+      fBuffer.clear();
+      fAppendFile->resize(fFormerLength);
+    }
+    fAppendFile->close();
+    fAppendFile.reset();
+  }
+  if (fReplaceFile) {
+    if (pKeep)
+      fReplaceFile->commit();
+    else
+      fReplaceFile->cancelWriting();
+    fReplaceFile.reset();
+  }
+}
+
+void TFileStreamExport::Dispose()
+{
+  if (fAppendFile || fReplaceFile) {
+    bool lKeep = !fFailed;
+    QString lError;
+    if (lKeep) {
+      try {
+        FlushBuffer();
+      } catch (const Exception& E) {
+        lKeep = false;
+        lError = E.Message();
+      }
+    }
+    const bool lReplacing = fReplaceFile != nullptr;
+    if (lKeep && lReplacing) {
+      const bool lCommitted = fReplaceFile->commit();
+      const QString lText = fReplaceFile->errorString();
+      fReplaceFile.reset();
+      if (!lCommitted) {
+        TFileExport::Dispose();
+        RaiseFileError(fFilePath, lText);
+      }
+    } else
+      CloseFile(lKeep);
+    if (!lError.isEmpty()) {
+      TFileExport::Dispose();
+      throw EOSError(lError, WindowsErrorFromErrno(EIO));
+    }
+  }
+  TFileExport::Dispose();
+}
+
+QString TFileStreamExport::GetReportAsString(const std::function<Ref<TFileStreamExport>(const QString&)>& pCreate,
+                                             const QString& pExtension, const TExportSettings& pSettings,
+                                             const TMetaDataFormatterPredicate& pPredicate)
+{
+  const Ref<ITemporaryFile> lFile = TTemporaryFile::Construct(pExtension);
+  const QString lPath = lFile->GetFilePath();
+  {
+    const Ref<TFileStreamExport> lExporter = pCreate(lPath);
+    lExporter->SetAppendToFile(false);
+    lExporter->SetFilterPredicate(pPredicate);
+    lExporter->SetProgressInitialized(true);
+    try {
+      lExporter->PerformExport(pSettings);
+    } catch (...) {
+      lExporter->Dispose();
+      throw;
+    }
+    lExporter->Dispose();
+  }
+  QFile lRead(lPath);
+  QString lText;
+  if (lRead.open(QIODevice::ReadOnly)) {
+    QByteArray lBytes = lRead.readAll();
+    if (lBytes.startsWith(cUtf8Bom))
+      lBytes.remove(0, cUtf8Bom.size());
+    lText = QString::fromUtf8(lBytes);
+  }
+  if (!pExtension.endsWith(QStringLiteral("html"), Qt::CaseInsensitive))
+    return lText + QStringLiteral("\r\n");
+  const QString lPlaceholder = QStringLiteral("######");
+  QString lBlock = QStringLiteral("Version:1\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000081\r\nEndFragment:") +
+                   lPlaceholder + QStringLiteral("\r\n") + lText + QStringLiteral("\r\n");
+  lBlock.replace(lPlaceholder, QStringLiteral("%1").arg(lBlock.size(), 6, 10, QLatin1Char('0')));
+  return lBlock;
+}

@@ -1,0 +1,228 @@
+// The exporter class tree and the base export: IExportMaster, the walk over a tree or a
+// list with progress, cancellation, the recursion level and a row filter (TBaseExport),
+// the exporters that write a file (TFileExport) and the text-file writer (TFileStreamExport:
+// UTF-8, byte-order mark only at the start of a file, CR LF lines, append or replace).
+//
+// An exporter is used once: created, PerformExport, Dispose, released. PerformExport takes
+// its own copies of everything it reads of the settings when it starts (the model snapshot,
+// its medium's TMediaSettings and the column set), so an export may run on any one thread
+// while the settings change on the main thread. Nothing of an exporter is shared between
+// threads.
+//
+// File safety: replacing a file writes a temporary file in the target's folder and renames
+// it over the target when the export ends (also when it was cancelled: a cancelled export
+// keeps the rows it wrote); a failed export removes the temporary file and leaves the
+// former file as it was. Appending cuts the file back to its former length on failure.
+#pragma once
+
+#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.ViewModel.Interfaces.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QFile;
+class QSaveFile;
+class IQivProgressControl;
+
+// One exporter run: PerformExport once, then Dispose.
+class IExportMaster : public virtual IDisposable
+{
+public:
+  virtual void PerformExport(const TExportSettings& pExportSettings) = 0;
+};
+
+// What every row is told about its place: first and last of its level, without included
+// children, last on every level up to the root.
+struct TExportRowFlags
+{
+  bool First = false;
+  bool Last = false;
+  bool NoChildren = false;
+  bool LastOnEveryLevel = false;
+};
+
+// The view model rows are read through (the scan tree's, or a list's).
+using IExportViewModel = IViewModelProvider<IHierarchicalElement>;
+// Accepts the items a report lists.
+using TMetaDataFormatterPredicate = std::function<bool(const Ref<IMetaDataFormatter>&)>;
+
+class TBaseExport : public TDisposableObject, public virtual IExportMaster
+{
+public:
+  TBaseExport() = default;
+
+  // Ends the run: closes the progress unless the caller owns it. A second call does nothing.
+  void Dispose() override;
+  // The export run (see the .cpp).
+  void PerformExport(const TExportSettings& pExportSettings) override;
+
+  // Takes the copies of the settings this run reads: the model snapshot, the medium's
+  // settings and the column set (once; PerformExport calls it when the caller has not). A
+  // caller that runs the export on another thread calls it first on the thread that owns
+  // the settings, so the copies never meet a change of the settings.
+  void TakeSettings();
+  // The caller drives the progress control itself (nested exports).
+  void SetProgressInitialized(bool pValue) { fProgressInitialized = pValue; }
+
+  // The report title: pExportTitle when not empty, else the product name, " Report, " and
+  // the local date and time (short date, two blanks, short time).
+  static QString GetExportTitleLine(const QString& pExportTitle);
+  // The item's title, then the root's description and excluded-objects texts, each after
+  // " - ". Empty for nil.
+  static QString GetExportHeaderLine(const Ref<IHierarchicalObject>& pRoot);
+  // The header of one column: its caption; with units left out and a fixed size unit, size
+  // columns get " (" unit ")".
+  static QString GetColumnCaption(const Ref<IColumn>& pColumn, const TMediaSettings& pMedia);
+  // The column model's text columns of this program (quoted in CSV files).
+  static bool IsTextColumn(const TShellColumnId& pColumn);
+
+protected:
+  // Makes a silent progress control when none is given, shows it, and asks for synchronous
+  // column values for the run.
+  virtual void Initialize();
+  virtual void WriteReportHeader(const Ref<IHierarchicalObject>& pObject) {}
+  virtual void BeginLevel(const Ref<IMetaDataFormatter>& pElement, const TExportRowFlags& pFlags) {}
+  virtual void EndLevel(const Ref<IMetaDataFormatter>& pElement, const TExportRowFlags& pFlags) {}
+  virtual void BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) {}
+  virtual void EndList(const Ref<IViewTypeColumns>& pColumns) {}
+  virtual void ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags,
+                           const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) = 0;
+  virtual bool IsCanceled();
+  // The formatted values of the medium's visible columns joined by pSeparator (the
+  // medium's list separator when empty).
+  virtual QString GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia,
+                                 const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel,
+                                 const QString& pSeparator);
+  // A presenter that is no list: raises ENotImplemented here.
+  virtual void ExportPresenter(const Ref<IInterface>& pPresenter);
+  virtual TMediaType MediaType() const = 0;
+  virtual void WriteSeparator() {}
+  // The column set of a list no presenter describes: a copy of the settings' columns, with
+  // the screen's choice copied to the medium when it uses the details-view columns.
+  virtual Ref<IViewTypeColumns> GetColumns();
+
+  // One cell: the view model's text (or the item's own) in the medium's size format.
+  QString GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, const TShellColumnId& pColumn,
+                            const Ref<IExportViewModel>& pViewModel);
+  QString GetColumnHeaderLine(const Ref<IViewTypeColumns>& pColumns, const QString& pSeparator);
+  bool IncludeColumnHeaders() const;
+  bool IncludeSummary() const;
+  // The visible columns of the medium in display order.
+  QList<Ref<IColumn>> VisibleColumns(const Ref<IViewTypeColumns>& pColumns) const;
+  // Writes one list or tree (see the .cpp).
+  void ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeColumns>& pColumns,
+                  const TRecursionLevel& pRecursionLevel, const Ref<IExportViewModel>& pViewModel);
+
+  const TExportSettings& GetExportSettings() const { return fExportSettings; }
+  // The copies taken when the run started.
+  const TModelSettings& Options() const { return *fOptions; }
+  TMediaSettings& Media() const { return *fMedia; }
+  const Ref<IQivProgressControl>& Progress() const { return fProgress; }
+  // Rows left out because they cannot be written in this format (counted by descendants).
+  int64_t fLeftOutRows = 0;
+
+private:
+  // pItems: the source's rows when already known (from the first included one on).
+  void ExportElements(const Ref<IInterface>& pSource, const QList<Ref<IMetaDataFormatter>>* pItems,
+                      const TExportRowFlags& pParentFlags);
+  // The rows below pSource in the view model's order; pEnumerates: it has a row list.
+  QList<Ref<IMetaDataFormatter>> ChildrenOf(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
+                                            bool& pEnumerates);
+  void WriteItem(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags);
+  void CountSkipped(const Ref<IMetaDataFormatter>& pItem);
+  void Step(int64_t pAmount);
+  TRecursionLevel ChildrenLevel(const Ref<IInterface>& pSource) const;
+
+  TExportSettings fExportSettings;
+  Ref<IQivProgressControl> fProgress;
+  std::shared_ptr<const TModelSettings> fOptions;
+  Ref<TMediaSettings> fMedia;
+  Ref<IViewTypeColumns> fSettingsColumns;
+  bool fWasInitialized = false;
+  bool fNoAsync = false;
+  bool fProgressInitialized = false;
+  int fLevel = 0;
+  // The list being written.
+  TRecursionLevel fListLevel;
+  Ref<IViewTypeColumns> fListColumns;
+  Ref<IExportViewModel> fListViewModel;
+  Ref<IDataModelUnloader> fUnloader;
+  int64_t fBudget = 0;
+  bool fCountSkipped = true;
+};
+
+class TFileExport : public TBaseExport
+{
+public:
+  explicit TFileExport(const QString& pFilePath);
+  // Overrides the medium's AppendtoFiles for this exporter.
+  void SetAppendToFile(bool pValue) { fAppendOverride = pValue ? 1 : 0; }
+  QString FilePath() const { return fFilePath; }
+
+protected:
+  void Initialize() override;
+  bool AppendToFile() const { return fAppendToFile; }
+
+  QString fFilePath;
+
+private:
+  int fAppendOverride = -1;
+  bool fAppendToFile = true;
+};
+
+class TFileStreamExport : public TFileExport
+{
+public:
+  explicit TFileStreamExport(const QString& pFilePath);
+  ~TFileStreamExport() override;
+
+  // Flushes and closes the file (see the file safety rule above), then ends the run.
+  void Dispose() override;
+  void PerformExport(const TExportSettings& pExportSettings) override;
+
+  void SetFilterPredicate(TMetaDataFormatterPredicate pPredicate) { fFilterPredicate = std::move(pPredicate); }
+
+  // Runs a new exporter made by pCreate on a temporary file and answers the file's text
+  // followed by CR LF (for ".html" files the clipboard HTML block). The caller owns the
+  // progress control.
+  static QString GetReportAsString(const std::function<Ref<TFileStreamExport>(const QString&)>& pCreate,
+                                   const QString& pExtension, const TExportSettings& pSettings,
+                                   const TMetaDataFormatterPredicate& pPredicate);
+
+protected:
+  void Initialize() override;
+  // Two line breaks.
+  void WriteSeparator() override;
+  // Text into the writer's buffer (UTF-8).
+  void Write(const QString& pText);
+  void WriteLine(const QString& pText = QString());
+  // More than 5 bytes have reached the file itself (the buffer does not count).
+  bool SomethingWritten() const;
+  bool Accepts(const Ref<IMetaDataFormatter>& pItem) const { return !fFilterPredicate || fFilterPredicate(pItem); }
+
+  TMetaDataFormatterPredicate fFilterPredicate;
+
+private:
+  void FlushBuffer();
+  void CloseFile(bool pKeep);
+
+  std::unique_ptr<QFile> fAppendFile;
+  std::unique_ptr<QSaveFile> fReplaceFile;
+  QByteArray fBuffer;
+  int64_t fFormerLength = 0;
+  int64_t fFilePosition = 0;
+  bool fFailed = false;
+};
+
+// Writes a cell's control characters as their visible symbols (U+2400 block), so one item
+// stays one line.
+QString ControlCharactersAsSymbols(const QString& pText);
