@@ -69,11 +69,10 @@ QString TSearchViewModelProvider::GetTitle(TMarkState pMarkState)
     return lResult;
   const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lErrors = lSearch->GetScanErrors();
   if (const int lCount = lErrors ? lErrors->GetCount() : 0; lCount > 0)
-    lResult += QStringLiteral(", ") +
-               FormatNumbered(ResStr("{0} objects could not be processed"), {QString::number(lCount)});
+    lResult +=
+        QStringLiteral(", ") + FormatNumbered(ResStr("{0} objects could not be processed"), {QString::number(lCount)});
   QStringList lPaths;
   for (const QString& lPath : lSearch->GetSearchPaths())
     lPaths.append(QLatin1Char('"') + lPath + QLatin1Char('"'));
-  return lResult + QLatin1Char('\n') + ResStr("Search path(s):") + QLatin1Char(' ') +
-         lPaths.join(QStringLiteral(", "));
+  return lResult + QLatin1Char('\n') + ResStr("Search path(s):") + QLatin1Char(' ') + lPaths.join(QStringLiteral(", "));
 }
