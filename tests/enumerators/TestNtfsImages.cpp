@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -38,6 +41,7 @@ public:
       fPath.clear();
   }
   const QString& Path() const { return fPath; }
+  QString Folder() const { return fFolder.path(); }
 
 private:
   QTemporaryDir fFolder{QDir::tempPath() + QStringLiteral("/ntfs-XXXXXX")};
@@ -281,3 +285,173 @@ INSTANTIATE_TEST_SUITE_P(Volumes, NtfsImages,
                          [](const testing::TestParamInfo<TImageCase>& pInfo) {
                            return std::string(pInfo.param.ClusterSize == 512 ? "Clusters512" : "Clusters4096");
                          });
+
+namespace {
+
+QByteArray ReadAll(const QString& pPath)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& pPath, const QByteArray& pBytes)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && lFile.write(pBytes) == pBytes.size();
+}
+
+template <class T>
+void Put(QByteArray& pBytes, qsizetype pOffset, T pValue)
+{
+  std::memcpy(pBytes.data() + pOffset, &pValue, sizeof(T));
+}
+
+std::span<const uint8_t> Bytes(const QByteArray& pBytes)
+{
+  return {reinterpret_cast<const uint8_t*>(pBytes.constData()), size_t(pBytes.size())};
+}
+
+} // namespace
+
+// A volume corrupter: each case damages the boot sector or the table's first record of a
+// sound image; opening the volume must give a clear error and read nothing outside it.
+TEST(NtfsVolume, RefusesVolumesWhoseLayoutLeadsOutside)
+{
+  const TExpandedImage lImage(QStringLiteral("ntfs/ntfs-512.img.xz"));
+  ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
+  const QByteArray lSound = ReadAll(lImage.Path());
+  const TNtfsBootSector lBoot = TNtfsBootSector::Parse(Bytes(lSound), uint64_t(lSound.size()), lImage.Path());
+  // Where the table's first record and its data attribute's mapping pairs lie.
+  const qsizetype lMftOffset = qsizetype(lBoot.MftStartLCN) * lBoot.BytesPerCluster;
+  std::vector<uint8_t> lFirst(lSound.begin() + lMftOffset, lSound.begin() + lMftOffset + 1024);
+  ASSERT_TRUE(TFileRecord::FixupMFT(lFirst));
+  const std::span<const uint8_t> lData = TFileRecord::FindUnnamedAttribute(lFirst, cNtfsData);
+  ASSERT_FALSE(lData.empty());
+  const qsizetype lAttribute = lMftOffset + (lData.data() - lFirst.data());
+  uint16_t lPairsOffset = 0;
+  std::memcpy(&lPairsOffset, lData.data() + 32, 2);
+  const qsizetype lPairs = lAttribute + lPairsOffset;
+  ASSERT_NE((lPairs + 8) % 512, 0) << "the mapping pairs must not hold a sector end";
+
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(QByteArray&)> Damage;
+  };
+  const TCase lCases[] = {
+      {"no NTFS signature", [](QByteArray& v) { v[3] = 'X'; }},
+      {"sector size of 300", [](QByteArray& v) { Put<uint16_t>(v, 11, 300); }},
+      {"three sectors per cluster", [](QByteArray& v) { v[13] = 3; }},
+      {"clusters of 2^32 sectors", [](QByteArray& v) { v[13] = char(0xE0); }},
+      {"file records of no cluster", [](QByteArray& v) { v[64] = 0; }},
+      {"file records of 2^31 bytes", [](QByteArray& v) { v[64] = char(-31); }},
+      {"more sectors than the device", [&](QByteArray& v) { Put<uint64_t>(v, 40, uint64_t(lSound.size() / 512 + 1)); }},
+      {"sector count near 2^64", [](QByteArray& v) { Put<uint64_t>(v, 40, ~uint64_t(0)); }},
+      {"table start past the volume", [](QByteArray& v) { Put<uint64_t>(v, 48, uint64_t(1) << 40); }},
+      {"table start on the last cluster", [&](QByteArray& v) { Put<uint64_t>(v, 48, lBoot.GetTotalClusters() - 1); }},
+      {"first record's bytes in use beyond it", [&](QByteArray& v) { Put<uint32_t>(v, lMftOffset + 24, 4096); }},
+      {"first record's attribute length near 2^32",
+       [&](QByteArray& v) { Put<uint32_t>(v, lAttribute + 4, 0xFFFFFFF0); }},
+      {"run past the end of the volume",
+       [&](QByteArray& v) {
+         const char lPairsPast[] = {0x32, char(0xFF), char(0xFF), 0x00, 0x00, 0x10, 0x00};
+         std::memcpy(v.data() + lPairs, lPairsPast, sizeof(lPairsPast));
+       }},
+      {"run before the start of the volume",
+       [&](QByteArray& v) {
+         const char lPairsBefore[] = {0x11, 0x10, char(0x80), 0x00};
+         std::memcpy(v.data() + lPairs, lPairsBefore, sizeof(lPairsBefore));
+       }},
+      {"table in a hole",
+       [&](QByteArray& v) {
+         const char lHole[] = {0x02, 0x00, 0x40, 0x00};
+         std::memcpy(v.data() + lPairs, lHole, sizeof(lHole));
+       }},
+      {"valid length beyond the data size", [&](QByteArray& v) { Put<int64_t>(v, lAttribute + 56, int64_t(1) << 40); }},
+      {"table larger than its extents",
+       [&](QByteArray& v) {
+         Put<int64_t>(v, lAttribute + 48, int64_t(1) << 40);
+         Put<int64_t>(v, lAttribute + 56, int64_t(1) << 40);
+       }},
+      {"table without its system records", [&](QByteArray& v) { Put<int64_t>(v, lAttribute + 56, 1024); }},
+      {"device shorter than a boot sector", [](QByteArray& v) { v.truncate(100); }},
+  };
+  const QString lCopy = lImage.Folder() + QStringLiteral("/damaged.img");
+  for (const TCase& lCase : lCases) {
+    QByteArray lVolume = lSound;
+    lCase.Damage(lVolume);
+    ASSERT_TRUE(WriteAll(lCopy, lVolume)) << lCase.Name;
+    EXPECT_THROW(TNtfsVolume lOpened(lCopy), ENtfsVolumeError) << lCase.Name;
+  }
+  // Neither a folder nor a missing file is a volume.
+  EXPECT_THROW(TNtfsVolume lFolder(lImage.Folder()), ENtfsVolumeError);
+  EXPECT_THROW(TNtfsVolume lMissing(lImage.Folder() + QStringLiteral("/missing.img")), EOSError);
+  // The sound image opens.
+  ASSERT_TRUE(WriteAll(lCopy, lSound));
+  EXPECT_NO_THROW(TNtfsVolume lOpened(lCopy));
+}
+
+// Damaged records in the table are skipped and counted; the others decode as before.
+TEST(NtfsVolume, CountsDamagedRecordsAndReadsTheRest)
+{
+  const TExpandedImage lImage(QStringLiteral("ntfs/ntfs-512.img.xz"));
+  ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
+  QByteArray lBytes = ReadAll(lImage.Path());
+  TNtfsVolume lSound(lImage.Path());
+  const TDecodedVolume lBefore = DecodeVolume(lSound);
+  ASSERT_EQ(lBefore.Damaged, 0u);
+
+  // Files in use after the system records, each damaged in another way where it lies on
+  // the volume (a record may straddle two extents: each field is written where it is).
+  const auto lLocate = [&](int64_t pRecord, qsizetype pOffsetInRecord) {
+    const TNtfsBootSector& lBoot = lSound.GetBootSector();
+    int64_t lVirtual = pRecord * lBoot.BytesPerFileRecordSegment + pOffsetInRecord;
+    for (const TDataRuns::TRun& lRun : lSound.GetMftDataRuns().GetRuns()) {
+      const int64_t lRunBytes = lRun.Length * lBoot.BytesPerCluster;
+      if (lVirtual < lRunBytes)
+        return qsizetype(lRun.LCN * lBoot.BytesPerCluster + lVirtual);
+      lVirtual -= lRunBytes;
+    }
+    return qsizetype(-1);
+  };
+  struct TCase
+  {
+    const char* Name;
+    qsizetype Offset;
+    uint32_t Value;
+  };
+  const TCase lCases[] = {
+      {"bytes in use beyond the record", 24, 0x10000},
+      {"first attribute's length near 2^32", 60, 0xFFFFFFF0},
+      {"update sequence array outside the record", 4, 0x0FF0},
+  };
+  std::vector<int64_t> lDamaged;
+  auto lNext = lBefore.Items.lower_bound(30);
+  for (const TCase& lCase : lCases) {
+    ASSERT_NE(lNext, lBefore.Items.end());
+    const qsizetype lAt = lLocate(lNext->first, lCase.Offset);
+    ASSERT_GE(lAt, 0) << lCase.Name;
+    if (lCase.Offset == 4)
+      Put<uint16_t>(lBytes, lAt, uint16_t(lCase.Value));
+    else
+      Put<uint32_t>(lBytes, lAt, lCase.Value);
+    lDamaged.push_back(lNext->first);
+    ++lNext;
+  }
+  ASSERT_TRUE(WriteAll(lImage.Path(), lBytes));
+  TNtfsVolume lVolume(lImage.Path());
+  TMultiMftItemData lItem;
+  for (size_t i = 0; i < lDamaged.size(); ++i) {
+    EXPECT_EQ(lVolume.ReadItem(lDamaged[i], true, lItem), TFileRecordState::Damaged) << lCases[i].Name;
+    EXPECT_EQ(lItem.NumberOfHardlinks, 0) << lCases[i].Name;
+  }
+  EXPECT_EQ(lVolume.GetDamagedRecordCount(), uint64_t(lDamaged.size()));
+  const TDecodedVolume lAfter = DecodeVolume(lVolume);
+  for (const auto& [lRecord, lSoundItem] : lBefore.Items) {
+    const bool lWasDamaged = std::find(lDamaged.begin(), lDamaged.end(), lRecord) != lDamaged.end();
+    EXPECT_EQ(lAfter.Items.contains(lRecord), !lWasDamaged) << lRecord;
+    if (!lWasDamaged && lAfter.Items.contains(lRecord)) {
+      EXPECT_EQ(NamesOf(lAfter.Items.at(lRecord)), NamesOf(lSoundItem)) << lRecord;
+    }
+  }
+}
