@@ -33,6 +33,7 @@ public:
   explicit TExpandedImage(const QString& pFixture)
   {
     const TProgramRun lRun = RunProgram(QStringLiteral("xz"), {QStringLiteral("-dc"), FixturePath(pFixture)});
+    fNoXz = !lRun.Started;
     if (!lRun.Succeeded())
       return;
     fPath = fFolder.filePath(QStringLiteral("volume.img"));
@@ -42,10 +43,13 @@ public:
   }
   const QString& Path() const { return fPath; }
   QString Folder() const { return fFolder.path(); }
+  // xz could not be run at all (not installed): the caller skips.
+  bool NoXz() const { return fNoXz; }
 
 private:
   QTemporaryDir fFolder{QDir::tempPath() + QStringLiteral("/ntfs-XXXXXX")};
   QString fPath;
+  bool fNoXz = false;
 };
 
 bool HasSleuthkit()
@@ -232,6 +236,8 @@ TEST_P(NtfsImages, EveryRecordMatchesWhatSleuthkitReads)
   if (!HasSleuthkit())
     GTEST_SKIP() << "sleuthkit (fls, istat) is not installed";
   const TExpandedImage lImage(QString::fromLatin1(GetParam().Fixture));
+  if (lImage.NoXz())
+    GTEST_SKIP() << "xz is not installed";
   ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
   TNtfsVolume lVolume(lImage.Path());
   EXPECT_EQ(lVolume.GetBytesPerCluster(), GetParam().ClusterSize);
@@ -318,6 +324,8 @@ std::span<const uint8_t> Bytes(const QByteArray& pBytes)
 TEST(NtfsVolume, RefusesVolumesWhoseLayoutLeadsOutside)
 {
   const TExpandedImage lImage(QStringLiteral("ntfs/ntfs-512.img.xz"));
+  if (lImage.NoXz())
+    GTEST_SKIP() << "xz is not installed";
   ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
   const QByteArray lSound = ReadAll(lImage.Path());
   const TNtfsBootSector lBoot = TNtfsBootSector::Parse(Bytes(lSound), uint64_t(lSound.size()), lImage.Path());
@@ -395,6 +403,8 @@ TEST(NtfsVolume, RefusesVolumesWhoseLayoutLeadsOutside)
 TEST(NtfsVolume, CountsDamagedRecordsAndReadsTheRest)
 {
   const TExpandedImage lImage(QStringLiteral("ntfs/ntfs-512.img.xz"));
+  if (lImage.NoXz())
+    GTEST_SKIP() << "xz is not installed";
   ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
   QByteArray lBytes = ReadAll(lImage.Path());
   TNtfsVolume lSound(lImage.Path());
