@@ -163,6 +163,23 @@ QByteArray EncodeFileName(const QString& pName)
   return EncodeFileName(QStringView(pName));
 }
 
+QString FileNameFromUtf16(QStringView pName)
+{
+  QByteArray lBytes;
+  lBytes.reserve(pName.size() * 3);
+  const qsizetype lSize = pName.size();
+  for (qsizetype i = 0; i < lSize; ++i) {
+    const char16_t lChar = pName[i].unicode();
+    if (QChar::isHighSurrogate(lChar) && i + 1 < lSize && QChar::isLowSurrogate(pName[i + 1].unicode())) {
+      AppendUtf8(lBytes, QChar::surrogateToUcs4(lChar, pName[i + 1].unicode()));
+      ++i;
+    } else {
+      AppendUtf8(lBytes, QChar::isSurrogate(lChar) ? 0xFFFD : lChar);
+    }
+  }
+  return DecodeFileName(lBytes);
+}
+
 bool FileNameHasNul(QStringView pName) noexcept
 {
   return pName.contains(QChar(u'\0'));

@@ -31,6 +31,12 @@ QString DecodeFileName(const char* pNulTerminated);
 QByteArray EncodeFileName(const QString& pName);
 QByteArray EncodeFileName(QStringView pName);
 
+// A name another system stores as UTF-16 (an NTFS volume read directly), as a mount of
+// that volume shows it: its UTF-8 bytes (a lone surrogate as U+FFFD), decoded as above. A
+// character of the byte block U+EF80..U+EFFF therefore becomes the three characters of its
+// UTF-8 bytes, as it does when the mount is listed.
+QString FileNameFromUtf16(QStringView pName);
+
 // The value of the environment variable pName read as a path (or a ':'-separated list of
 // paths, which the caller splits), decoded through this codec, so that a folder such as
 // TMPDIR=caf\xE9 is reached at exactly its bytes. An unset variable gives an empty string.

@@ -140,4 +140,27 @@ TEST(FileNameCodec, StringsOnlyTheCallerCanMakeEncodeSoundly)
   EXPECT_FALSE(FileNameHasNul(QStringLiteral("ab")));
 }
 
+TEST(FileNameCodec, UTF16NamesOfOtherSystemsReadAsTheirMountShowsThem)
+{
+  // The mount shows UTF-8 bytes; the name is those bytes decoded, so that encoding it again
+  // reaches the mount's name exactly.
+  const struct
+  {
+    const char* Name;
+    QString Utf16;
+    QByteArray MountBytes;
+  } lCases[] = {
+      {"plain", QStringLiteral("a.txt"), QByteArray("a.txt")},
+      {"pair of surrogates", QString::fromUtf16(u"\U0001F4C1"), QByteArray("\xF0\x9F\x93\x81")},
+      {"character of the byte block", QString(QChar(char16_t(0xEF80))), QByteArray("\xEE\xBE\x80")},
+      {"lone high surrogate", QString(QChar(char16_t(0xD800))) + u'x', QByteArray("\xEF\xBF\xBDx")},
+      {"lone low surrogate", QString(QChar(char16_t(0xDC00))), QByteArray("\xEF\xBF\xBD")},
+  };
+  for (const auto& lCase : lCases) {
+    const QString lName = FileNameFromUtf16(lCase.Utf16);
+    EXPECT_EQ(EncodeFileName(lName), lCase.MountBytes) << lCase.Name;
+    EXPECT_EQ(lName, DecodeFileName(lCase.MountBytes)) << lCase.Name;
+  }
+}
+
 } // namespace

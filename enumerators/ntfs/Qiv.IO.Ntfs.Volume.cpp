@@ -1,0 +1,237 @@
+#include "enumerators/ntfs/Qiv.IO.Ntfs.Volume.h"
+
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t cBootSectorSize = 512;
+// NTFS's limits: sectors of 256 to 4,096 bytes, clusters up to 2 MiB, file records of 512
+// bytes (whole fix-up sectors) up to 64 KiB, at most 2^32 file records.
+constexpr uint32_t cMaxBytesPerSector = 4096;
+constexpr uint32_t cMaxBytesPerCluster = 2 * 1024 * 1024;
+constexpr uint32_t cMinFileRecordSize = 512;
+constexpr uint32_t cMaxFileRecordSize = 64 * 1024;
+constexpr int64_t cMaxFileRecords = int64_t(1) << 32;
+// The table's first records are the system files; a table without them is no table.
+constexpr int64_t cSystemFileRecords = 16;
+
+template <class T>
+T Read(std::span<const uint8_t> pBytes, size_t pOffset) noexcept
+{
+  T lValue;
+  std::memcpy(&lValue, pBytes.data() + pOffset, sizeof(T));
+  return lValue;
+}
+
+bool IsPowerOfTwo(uint64_t pValue) noexcept
+{
+  return pValue != 0 && (pValue & (pValue - 1)) == 0;
+}
+
+[[noreturn]] void RaiseCorrupt(const QString& pPath, const QString& pWhat)
+{
+  throw ENtfsVolumeError(QStringLiteral("%1: %2").arg(pPath, pWhat), ERROR_FILE_CORRUPT);
+}
+
+[[noreturn]] void RaiseErrno(int pErrno, const QString& pPath)
+{
+  throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(pErrno), pPath);
+}
+
+} // namespace
+
+// --- TNtfsBootSector --------------------------------------------------------------------
+
+TNtfsBootSector TNtfsBootSector::Parse(std::span<const uint8_t> pSector, uint64_t pDeviceSize, const QString& pPath)
+{
+  if (pSector.size() < cBootSectorSize || std::memcmp(pSector.data() + 3, "NTFS    ", 8) != 0 || pSector[510] != 0x55 ||
+      pSector[511] != 0xAA)
+    RaiseCorrupt(pPath, QStringLiteral("no NTFS boot sector"));
+  TNtfsBootSector lBoot;
+  lBoot.BytesPerSector = Read<uint16_t>(pSector, 11);
+  if (lBoot.BytesPerSector < 256 || lBoot.BytesPerSector > cMaxBytesPerSector || !IsPowerOfTwo(lBoot.BytesPerSector))
+    RaiseCorrupt(pPath, QStringLiteral("invalid sector size %1").arg(lBoot.BytesPerSector));
+  // Sectors per cluster: a count up to 128, or above that the negative power of two.
+  const uint8_t lSectorsPerCluster = pSector[13];
+  uint64_t lClusterSize = 0;
+  if (lSectorsPerCluster <= 0x80)
+    lClusterSize = uint64_t(lSectorsPerCluster) * lBoot.BytesPerSector;
+  else if (256 - lSectorsPerCluster <= 21)
+    lClusterSize = (uint64_t(1) << (256 - lSectorsPerCluster)) * lBoot.BytesPerSector;
+  if (!IsPowerOfTwo(lClusterSize) || lClusterSize > cMaxBytesPerCluster)
+    RaiseCorrupt(pPath, QStringLiteral("invalid cluster size (sectors per cluster %1)").arg(lSectorsPerCluster));
+  lBoot.BytesPerCluster = uint32_t(lClusterSize);
+  // Clusters per file record: a count, or below 0 the negative power of two in bytes.
+  const int8_t lClustersPerRecord = int8_t(pSector[64]);
+  uint64_t lRecordSize = 0;
+  if (lClustersPerRecord > 0)
+    lRecordSize = uint64_t(lClustersPerRecord) * lClusterSize;
+  else if (lClustersPerRecord < 0 && -lClustersPerRecord < 32)
+    lRecordSize = uint64_t(1) << -lClustersPerRecord;
+  if (!IsPowerOfTwo(lRecordSize) || lRecordSize < cMinFileRecordSize || lRecordSize > cMaxFileRecordSize)
+    RaiseCorrupt(pPath, QStringLiteral("invalid file record size (clusters per record %1)").arg(lClustersPerRecord));
+  lBoot.BytesPerFileRecordSegment = uint32_t(lRecordSize);
+  lBoot.TotalSectors = Read<uint64_t>(pSector, 40);
+  if (lBoot.TotalSectors == 0 || lBoot.TotalSectors > pDeviceSize / lBoot.BytesPerSector)
+    RaiseCorrupt(pPath, QStringLiteral("the volume's %1 sectors reach past the end of the device (%2 bytes)")
+                            .arg(lBoot.TotalSectors)
+                            .arg(pDeviceSize));
+  const uint64_t lMftLCN = Read<uint64_t>(pSector, 48);
+  const uint64_t lVolumeBytes = lBoot.TotalSectors * lBoot.BytesPerSector;
+  if (lVolumeBytes < lRecordSize || lMftLCN >= uint64_t(lBoot.GetTotalClusters()) ||
+      lMftLCN * lClusterSize > lVolumeBytes - lRecordSize)
+    RaiseCorrupt(pPath, QStringLiteral("the master file table's cluster %1 lies outside the volume").arg(lMftLCN));
+  lBoot.MftStartLCN = int64_t(lMftLCN);
+  return lBoot;
+}
+
+// --- TNtfsVolume ------------------------------------------------------------------------
+
+TNtfsVolume::TNtfsVolume(const QString& pPath)
+    : fPath(pPath)
+{
+  if (FileNameHasNul(pPath))
+    RaiseErrno(ENOENT, pPath);
+  fHandle = ::open(EncodeFileName(pPath).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fHandle < 0)
+    RaiseErrno(errno, pPath);
+  try {
+    struct stat lStat
+    {
+    };
+    if (::fstat(fHandle, &lStat) != 0)
+      RaiseErrno(errno, pPath);
+    if (S_ISREG(lStat.st_mode)) {
+      fDeviceSize = uint64_t(lStat.st_size);
+    } else if (S_ISBLK(lStat.st_mode)) {
+      if (::ioctl(fHandle, BLKGETSIZE64, &fDeviceSize) != 0)
+        RaiseErrno(errno, pPath);
+    } else {
+      RaiseCorrupt(pPath, QStringLiteral("neither an image file nor a block device"));
+    }
+    if (fDeviceSize < cBootSectorSize)
+      RaiseCorrupt(pPath, QStringLiteral("too small for a volume"));
+    std::array<uint8_t, cBootSectorSize> lSector{};
+    ReadAt(0, lSector);
+    fBootSector = TNtfsBootSector::Parse(lSector, fDeviceSize, pPath);
+    LoadMftExtents();
+  } catch (...) {
+    ::close(fHandle);
+    throw;
+  }
+}
+
+TNtfsVolume::~TNtfsVolume()
+{
+  if (fHandle >= 0)
+    ::close(fHandle);
+}
+
+void TNtfsVolume::Fail(const QString& pWhat) const
+{
+  RaiseCorrupt(fPath, pWhat);
+}
+
+void TNtfsVolume::ReadAt(uint64_t pOffset, std::span<uint8_t> pBuffer) const
+{
+  size_t lDone = 0;
+  while (lDone < pBuffer.size()) {
+    const ssize_t lRead = ::pread(fHandle, pBuffer.data() + lDone, pBuffer.size() - lDone, off_t(pOffset + lDone));
+    if (lRead < 0) {
+      if (errno == EINTR)
+        continue;
+      RaiseErrno(errno, fPath);
+    }
+    if (lRead == 0)
+      RaiseErrno(EIO, fPath);
+    lDone += size_t(lRead);
+  }
+}
+
+void TNtfsVolume::LoadMftExtents()
+{
+  const uint32_t lRecordSize = fBootSector.BytesPerFileRecordSegment;
+  const int64_t lVolumeClusters = fBootSector.GetTotalClusters();
+  std::vector<uint8_t> lRecord(lRecordSize);
+  ReadAt(uint64_t(fBootSector.MftStartLCN) * fBootSector.BytesPerCluster, lRecord);
+  if (!TFileRecord::IsExistingFileRecord(lRecord) || TFileRecord::CheckHeader(lRecord) != TFileRecordDamage::None)
+    Fail(QStringLiteral("the master file table's first record is no file record"));
+  if (!TFileRecord::FixupMFT(lRecord) || TFileRecord::CheckAttributes(lRecord) != TFileRecordDamage::None)
+    Fail(QStringLiteral("the master file table's first record is damaged"));
+  const std::span<const uint8_t> lData = TFileRecord::FindUnnamedAttribute(lRecord, cNtfsData);
+  if (lData.empty() || lData[8] == 0 || TFileRecord::GetStartingVCN(lData) != 0)
+    Fail(QStringLiteral("the master file table has no data extents"));
+  if (!fMftDataRuns.Decode(lData, lVolumeClusters))
+    Fail(QStringLiteral("the master file table's run list reaches past the volume's %1 clusters").arg(lVolumeClusters));
+  const int64_t lValid = TFileRecord::GetInitializedSize(lData);
+  const int64_t lSize = TFileRecord::GetDataSize(lData);
+  // The extents are inside the volume, so their bytes cannot overflow.
+  const int64_t lExtentBytes = fMftDataRuns.GetTotalLength() * int64_t(fBootSector.BytesPerCluster);
+  if (lValid < cSystemFileRecords * lRecordSize || lValid > lSize || lSize > lExtentBytes)
+    Fail(QStringLiteral("the master file table's size %1 (valid %2) does not fit its %3 bytes of extents")
+             .arg(lSize)
+             .arg(lValid)
+             .arg(lExtentBytes));
+  if (lValid / lRecordSize > cMaxFileRecords)
+    Fail(QStringLiteral("the master file table claims %1 records").arg(lValid / lRecordSize));
+  // The records in use must not lie in holes.
+  int64_t lVirtual = 0;
+  for (const TDataRuns::TRun& lRun : fMftDataRuns.GetRuns()) {
+    if (lRun.LCN == TDataRuns::cSparseRun && lVirtual < lValid)
+      Fail(QStringLiteral("the master file table has a hole"));
+    lVirtual += lRun.Length * int64_t(fBootSector.BytesPerCluster);
+  }
+  fMftValidDataLength = lValid;
+}
+
+bool TNtfsVolume::ReadFileRecord(int64_t pRecordNumber, std::vector<uint8_t>& pBuffer) const
+{
+  if (pRecordNumber < 0 || pRecordNumber >= GetMftRecordCount())
+    return false;
+  const uint32_t lRecordSize = fBootSector.BytesPerFileRecordSegment;
+  const int64_t lClusterSize = fBootSector.BytesPerCluster;
+  pBuffer.resize(lRecordSize);
+  // A record may straddle two extents when clusters are smaller than records.
+  int64_t lVirtual = pRecordNumber * lRecordSize;
+  size_t lDone = 0;
+  int64_t lRunStart = 0;
+  for (const TDataRuns::TRun& lRun : fMftDataRuns.GetRuns()) {
+    const int64_t lRunBytes = lRun.Length * lClusterSize;
+    if (lVirtual < lRunStart + lRunBytes) {
+      const int64_t lInRun = lVirtual - lRunStart;
+      const size_t lPiece = size_t(std::min<int64_t>(lRunBytes - lInRun, int64_t(lRecordSize - lDone)));
+      ReadAt(uint64_t(lRun.LCN * lClusterSize + lInRun), std::span<uint8_t>(pBuffer).subspan(lDone, lPiece));
+      lDone += lPiece;
+      lVirtual += int64_t(lPiece);
+      if (lDone == lRecordSize)
+        return true;
+    }
+    lRunStart += lRunBytes;
+  }
+  // The extents were checked to cover the valid data length.
+  return false;
+}
+
+TFileRecordState TNtfsVolume::ReadItem(int64_t pRecordNumber, bool pSkipDOSNames, TMultiMftItemData& pItemData)
+{
+  pItemData.Reset();
+  if (!ReadFileRecord(pRecordNumber, fRecord))
+    return TFileRecordState::NotFileRecord;
+  const int64_t lBase = TFileRecord::GetBaseRecordNumber(fRecord);
+  const TFileRecordState lState =
+      DecodeFileRecord(fRecord, lBase != 0 ? lBase : pRecordNumber, pSkipDOSNames, pItemData);
+  if (lState == TFileRecordState::Damaged)
+    ++fDamagedRecords;
+  return lState;
+}

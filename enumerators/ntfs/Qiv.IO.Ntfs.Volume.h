@@ -1,0 +1,94 @@
+// An NTFS volume read directly from a block device or an image file: its boot sector, the
+// extents of its master file table and single file records.
+//
+// Everything taken from the volume is checked before it is used: the boot sector's sizes,
+// the table's record 0 and its run list must stay inside the device, and the number of
+// records must fit the table's extents. A volume that fails a check raises
+// ENtfsVolumeError (an EOSError with ERROR_FILE_CORRUPT) naming the path and the fault;
+// buffers are sized from checked values only.
+//
+// One object is used by one thread at a time.
+#pragma once
+
+#include "core/base/Qiv.Exceptions.h"
+#include "enumerators/ntfs/Qiv.IO.Ntfs.FileRecords.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class ENtfsVolumeError : public EOSError
+{
+public:
+  using EOSError::EOSError;
+};
+
+// The fields of the boot sector the reader uses, checked.
+struct TNtfsBootSector
+{
+  uint32_t BytesPerSector = 0;
+  uint32_t BytesPerCluster = 0;
+  uint32_t BytesPerFileRecordSegment = 0;
+  uint64_t TotalSectors = 0;
+  int64_t MftStartLCN = 0;
+
+  // The volume's clusters (the whole clusters of its sectors).
+  int64_t GetTotalClusters() const noexcept { return int64_t(TotalSectors * BytesPerSector / BytesPerCluster); }
+
+  // Reads the first 512 bytes of a volume of pDeviceSize bytes. Raises ENtfsVolumeError
+  // (with pPath in its text) for a sector that is not an NTFS boot sector or whose sizes
+  // are outside NTFS's limits or beyond the device.
+  static TNtfsBootSector Parse(std::span<const uint8_t> pSector, uint64_t pDeviceSize, const QString& pPath);
+};
+
+class TNtfsVolume
+{
+public:
+  // Opens pPath for reading (a regular file or a block device; anything else is refused),
+  // reads the boot sector and the table's record 0 and decodes the table's extents. Raises
+  // EOSError when the path cannot be opened or read, ENtfsVolumeError when the volume is
+  // not a sound NTFS volume.
+  explicit TNtfsVolume(const QString& pPath);
+  ~TNtfsVolume();
+  TNtfsVolume(const TNtfsVolume&) = delete;
+  TNtfsVolume& operator=(const TNtfsVolume&) = delete;
+
+  const TNtfsBootSector& GetBootSector() const noexcept { return fBootSector; }
+  uint32_t GetBytesPerFileRecordSegment() const noexcept { return fBootSector.BytesPerFileRecordSegment; }
+  uint32_t GetBytesPerCluster() const noexcept { return fBootSector.BytesPerCluster; }
+  uint32_t GetBytesPerSector() const noexcept { return fBootSector.BytesPerSector; }
+  // Bytes of the table that hold records.
+  int64_t GetMftValidDataLength() const noexcept { return fMftValidDataLength; }
+  // The number of records the table holds (valid data length div record size).
+  int64_t GetMftRecordCount() const noexcept { return fMftValidDataLength / fBootSector.BytesPerFileRecordSegment; }
+  const TDataRuns& GetMftDataRuns() const noexcept { return fMftDataRuns; }
+
+  // Reads the raw bytes of record pRecordNumber (no fix-up) into pBuffer, which is resized
+  // to the record size. False for a number outside the table. Raises EOSError when the
+  // device cannot be read.
+  bool ReadFileRecord(int64_t pRecordNumber, std::vector<uint8_t>& pBuffer) const;
+
+  // Reads and decodes record pRecordNumber: an extension record is decoded under its base
+  // record's number. A damaged record is counted (GetDamagedRecordCount) and answers
+  // Damaged; a number outside the table answers NotFileRecord.
+  TFileRecordState ReadItem(int64_t pRecordNumber, bool pSkipDOSNames, TMultiMftItemData& pItemData);
+  // The damaged records ReadItem met so far.
+  uint64_t GetDamagedRecordCount() const noexcept { return fDamagedRecords; }
+
+private:
+  // Reads pLength bytes at pOffset of the device; raises EOSError on a read error or a
+  // short read.
+  void ReadAt(uint64_t pOffset, std::span<uint8_t> pBuffer) const;
+  void LoadMftExtents();
+  [[noreturn]] void Fail(const QString& pWhat) const;
+
+  QString fPath;
+  int fHandle = -1;
+  uint64_t fDeviceSize = 0;
+  TNtfsBootSector fBootSector;
+  TDataRuns fMftDataRuns;
+  int64_t fMftValidDataLength = 0;
+  uint64_t fDamagedRecords = 0;
+  std::vector<uint8_t> fRecord;
+};
