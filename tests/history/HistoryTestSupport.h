@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "expressions/Qiv.Expressions.Interfaces.h"
 #include "history/Korvalin.DB.SQLiteDatabase.h"
 #include "history/Korvalin.History.h"
 #include "model/Qiv.ModelSettings.h"
@@ -41,6 +42,40 @@ private:
   QString fPath;
   TRootStates fState;
   QList<Ref<IHierarchicalRoot>> fMembers;
+};
+
+// A root scanned with a filter: it answers the filter's text and the number of objects the
+// filter excluded.
+class THistoryFilteredRoot : public THistoryTestRoot, public virtual IExpression
+{
+public:
+  THistoryFilteredRoot(QString pPath, QString pFilterText, int64_t pExcludedObjects)
+      : THistoryTestRoot(std::move(pPath))
+      , fFilterText(std::move(pFilterText))
+      , fExcludedObjects(pExcludedObjects)
+  {
+  }
+  int64_t GetPlainValue(const TShellColumnId& pColumn) override
+  {
+    return pColumn == TShellColumnId{RootColumnsFormatId, 102} ? fExcludedObjects : NoPlainValue;
+  }
+  QString ToString() override { return GetPath(); }
+  QString GetStringRepresentation() override { return fFilterText; }
+  void SetActive(bool) override {}
+  bool GetActive() const override { return true; }
+  bool IsEmpty() override { return false; }
+  Ref<IMatchResult> Matches(IMetaDataFormatter*) override { return nullptr; }
+  Ref<IMultiExpression> AndWith(const Ref<IExpression>&) override { return nullptr; }
+  Ref<IMultiExpression> OrWith(const Ref<IExpression>&) override { return nullptr; }
+  QString ToXMLString() override { return {}; }
+  QString ToSharePointQuery() override { return {}; }
+  QString ToJSONFilter() override { return {}; }
+  int GetCost() override { return 0; }
+  bool IsEqualTo(IExpression*) override { return false; }
+
+private:
+  QString fFilterText;
+  int64_t fExcludedObjects;
 };
 
 class THistoryTestOwner : public TInterfacedObject, public virtual IHistoryListOwner

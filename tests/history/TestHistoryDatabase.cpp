@@ -243,6 +243,35 @@ TEST_F(HistoryDatabaseTest, PatternsAreStoredAsTheExcludedCountSays)
   }
 }
 
+// A root's list reads the scans of the root's own filter, and the unfiltered scans when
+// its filter excluded nothing.
+TEST_F(HistoryDatabaseTest, RootListsReadTheScansOfTheirFilter)
+{
+  const QString lFilter = QStringLiteral("Name NOT LIKE '*.tmp'");
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45000, 1), {}, 0);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45001, 2, 0, 0, 0, lFilter), {},
+                                                     6);
+  struct TCase
+  {
+    int64_t Excluded;
+    bool IgnorePattern;
+    QList<int64_t> Sizes;
+  };
+  const TCase lCases[] = {
+      {6, false, {2}},
+      {0, false, {1}},
+      {NoPlainValue, false, {1}},
+      {6, true, {1, 2}},
+  };
+  for (const TCase& lCase : lCases) {
+    QList<int64_t> lSizes;
+    for (const Ref<IHistoryData>& lData :
+         Load(Make<THistoryFilteredRoot>(fRootPath, lFilter, lCase.Excluded), lCase.IgnorePattern))
+      lSizes << lData->GetSizeData()->GetSize();
+    EXPECT_EQ(lSizes, lCase.Sizes) << lCase.Excluded << lCase.IgnorePattern;
+  }
+}
+
 TEST_F(HistoryDatabaseTest, DeletingTheLastScanOfARootRemovesTheRoot)
 {
   const int64_t lFirst =
