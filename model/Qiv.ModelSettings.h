@@ -158,6 +158,11 @@ struct TModelSettings
   // Nested: the override holds until the last End.
   static void BeginThrottleOverride() noexcept;
   static void EndThrottleOverride() noexcept;
+  // The scan history (main settings): the database file in force (the setting, else its
+  // default path; empty until the settings publish one) and whether the history chart reads
+  // every scan of a root whatever its filter.
+  QString ScanHistoryDatabase;
+  bool ChartHistoryIgnoreExcludePattern = false;
 
   // The 13 colours of a reset chart colour list, in order.
   static QList<TColor> DefaultChartColors();

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <unistd.h>
@@ -354,4 +356,25 @@ QString ExecutableFilePath()
       return QString();
     lBuffer.resize(lBuffer.size() * 2);
   }
+}
+
+QString ResolvedPath(const QString& pPath, int* pError)
+{
+  const QByteArray lName = EncodeFileName(pPath);
+  if (lName.isEmpty() || lName.contains('\0')) {
+    if (pError)
+      *pError = lName.isEmpty() ? ENOENT : EINVAL;
+    return {};
+  }
+  char* lResolved = realpath(lName.constData(), nullptr);
+  if (!lResolved) {
+    if (pError)
+      *pError = errno;
+    return {};
+  }
+  const QString lResult = DecodeFileName(static_cast<const char*>(lResolved));
+  std::free(lResolved);
+  if (pError)
+    *pError = 0;
+  return lResult;
 }

@@ -40,6 +40,11 @@ enum class TItemKind {
 
 bool PathExists(const QString& pPath, TItemKind pKind = TItemKind::Any, TFollowLinks pFollow = TFollowLinks::Yes);
 
+// The absolute form of an existing local path with every link resolved and no "." or ".."
+// (realpath): no trailing delimiter except for "/" itself. "" with pError set to the errno
+// when the path, or a part of it, does not exist or cannot be searched.
+QString ResolvedPath(const QString& pPath, int* pError = nullptr);
+
 // Creates the folder pFolder and its missing parents with pMode (less the umask), one
 // component at a time relative to the parent's descriptor, so that the depth is not limited
 // by PATH_MAX. Folders that exist already are taken as they are (links to folders

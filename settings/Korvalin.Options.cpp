@@ -370,6 +370,9 @@ void TGlobalOptions::FillModelSettings(TModelSettings& pSettings) const
   pSettings.ThreadPriority = GetThreadPriority();
   pSettings.GroupUsers = fGroupUsers;
   pSettings.GroupExtensions = fGroupExtensions;
+  // The scan history: the database in force (a stored value, else the default path).
+  pSettings.ScanHistoryDatabase =
+      fScanHistoryDatabase.isEmpty() ? GetDefaultScanHistoryDatabase() : fScanHistoryDatabase;
   pSettings.FileAgeStatistics = FileAgeStatistics();
   if (IFileAges* lFileAges = FileAges())
     pSettings.FileAgesText = lFileAges->GetAsString();
@@ -1008,6 +1011,7 @@ void TGlobalOptions::SetScanHistoryDatabase(const QString& pValue)
     return;
   fScanHistoryDatabase = pValue;
   Changed(ualConfigChanged);
+  PublishModelSettings();
 }
 
 bool TGlobalOptions::IsPropertyStored(const QMetaProperty& pProperty) const

@@ -319,7 +319,11 @@ public:
   QString GetDefaultScanHistoryFile() const;
   QString GetDefaultScanHistoryDatabase() const;
   void ResetScanHistoryFile() { fScanHistoryFile.clear(); }
-  void ResetScanHistoryDatabase() { fScanHistoryDatabase.clear(); }
+  void ResetScanHistoryDatabase()
+  {
+    fScanHistoryDatabase.clear();
+    PublishModelSettings();
+  }
   bool IsPropertyStored(const QMetaProperty& pProperty) const override;
 
   // --- Plain settings ------------------------------------------------------------------------
@@ -347,7 +351,12 @@ public:
   bool ShareHistoryFile() const { return fShareHistoryFile; }
   void SetShareHistoryFile(bool pValue) { fShareHistoryFile = pValue; }
   bool ShareHistoryDatabase() const { return fShareHistoryDatabase; }
-  void SetShareHistoryDatabase(bool pValue) { fShareHistoryDatabase = pValue; }
+  // The default database path depends on it.
+  void SetShareHistoryDatabase(bool pValue)
+  {
+    fShareHistoryDatabase = pValue;
+    PublishModelSettings();
+  }
   QString ImportExportSettingsPath() const { return fImportExportSettingsPath; }
   void SetImportExportSettingsPath(const QString& pValue) { fImportExportSettingsPath = pValue; }
   QString DefaultPathForXMLReport() const { return fDefaultPathForXMLReport; }

@@ -378,6 +378,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.DateTimeFormat = fDateTimeFormat;
   pSettings.DefaultScreenMediaType = fDefaultScreenMediaType;
   pSettings.ShowSizeChangesIfCompared = ShowSizeChangesIfCompared();
+  pSettings.ChartHistoryIgnoreExcludePattern = fChartHistoryIgnoreExcludePattern;
   pSettings.HideSmallFolders = fHideSmallFolders;
   pSettings.FinalExpandLevel = std::make_shared<const TRecursionLevel>(fFinalExpandLevel);
   pSettings.ColorForLongPaths = fColorForLongPaths;
@@ -965,6 +966,7 @@ void TQIVDiskSpaceGlobalOptions::SetChartHistoryEqualizeSeries(bool pValue)
 void TQIVDiskSpaceGlobalOptions::SetChartHistoryIgnoreExcludePattern(bool pValue)
 {
   SetValue(fChartHistoryIgnoreExcludePattern, pValue, ualConfigChanged);
+  PublishModelSettings();
 }
 
 void TQIVDiskSpaceGlobalOptions::SetChartSegmentZoom(int pValue)

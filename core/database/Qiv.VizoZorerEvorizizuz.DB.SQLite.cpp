@@ -1,0 +1,386 @@
+#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
+
+#include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.FileNames.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+QString QuotedStatement(const QString& pSQL)
+{
+  QString lText = pSQL;
+  lText.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QLatin1Char('\'') + lText + QLatin1Char('\'');
+}
+
+QString EngineMessage(sqlite3* pHandle)
+{
+  return pHandle ? QString::fromUtf8(sqlite3_errmsg(pHandle)) : QStringLiteral("out of memory");
+}
+
+[[noreturn]] void RaiseEngineError(sqlite3* pHandle, int pCode, const QString& pSQL)
+{
+  QString lMessage = EngineMessage(pHandle);
+  if (!pSQL.isEmpty())
+    lMessage += QStringLiteral(" on sql: ") + QuotedStatement(pSQL);
+  throw ESQLiteError(lMessage, pHandle ? sqlite3_extended_errcode(pHandle) : pCode);
+}
+
+void BindValue(sqlite3* pHandle, sqlite3_stmt* pStatement, int pIndex, const QVariant& pValue, const QString& pSQL)
+{
+  int lResult = SQLITE_OK;
+  if (pValue.isNull()) {
+    lResult = sqlite3_bind_null(pStatement, pIndex);
+  } else {
+    switch (pValue.typeId()) {
+    case QMetaType::QString: {
+      const QByteArray lText = pValue.toString().toUtf8();
+      lResult = sqlite3_bind_text64(pStatement, pIndex, lText.constData(), sqlite3_uint64(lText.size()),
+                                    SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
+    case QMetaType::QByteArray: {
+      const QByteArray lBytes = pValue.toByteArray();
+      lResult =
+          sqlite3_bind_blob64(pStatement, pIndex, lBytes.constData(), sqlite3_uint64(lBytes.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: lResult = sqlite3_bind_double(pStatement, pIndex, pValue.toDouble()); break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: lResult = sqlite3_bind_int64(pStatement, pIndex, pValue.toLongLong()); break;
+    default:
+      throw EArgumentException(QStringLiteral("A value of the type %1 cannot be bound to a statement")
+                                   .arg(QString::fromLatin1(pValue.typeName())));
+    }
+  }
+  if (lResult != SQLITE_OK)
+    RaiseEngineError(pHandle, lResult, pSQL);
+}
+
+// Prepares the statement at pText (UTF-8, NUL-terminated); pTail receives the rest. Null
+// statement for a text of only blanks and comments.
+sqlite3_stmt* Prepare(TSQLiteConnection& pConnection, const char* pText, const char** pTail, const QString& pSQL)
+{
+  sqlite3_stmt* lStatement = nullptr;
+  const int lResult = sqlite3_prepare_v2(pConnection.Handle(), pText, -1, &lStatement, pTail);
+  if (lResult != SQLITE_OK) {
+    sqlite3_finalize(lStatement);
+    RaiseEngineError(pConnection.Handle(), lResult, pSQL);
+  }
+  return lStatement;
+}
+
+// Binds the next markers' values from pValues (from pNext on) and advances pNext.
+void BindValues(TSQLiteConnection& pConnection, sqlite3_stmt* pStatement, const TSQLiteValues& pValues,
+                qsizetype& pNext, const QString& pSQL)
+{
+  const int lCount = sqlite3_bind_parameter_count(pStatement);
+  if (pNext + lCount > pValues.size())
+    throw EArgumentException(QStringLiteral("The statement needs %1 more values than given: %2")
+                                 .arg(pNext + lCount - pValues.size())
+                                 .arg(QuotedStatement(pSQL)));
+  for (int i = 1; i <= lCount; ++i)
+    BindValue(pConnection.Handle(), pStatement, i, pValues[pNext++], pSQL);
+}
+
+bool IsBlank(const char* pText)
+{
+  for (; *pText; ++pText)
+    if (!(*pText == ' ' || *pText == '\t' || *pText == '\r' || *pText == '\n' || *pText == ';'))
+      return false;
+  return true;
+}
+
+} // namespace
+
+// --- TSQLiteConnection ------------------------------------------------------------------
+
+TSQLiteConnection::TSQLiteConnection(sqlite3* pHandle, const QString& pPath)
+    : fHandle(pHandle)
+    , fPath(pPath)
+{
+}
+
+TSQLiteConnection::~TSQLiteConnection()
+{
+  // Every query is finalised by its owner first, so the close cannot be refused.
+  sqlite3_close_v2(fHandle);
+}
+
+// --- TSQLiteQuery -----------------------------------------------------------------------
+
+TSQLiteQuery::TSQLiteQuery(TSQLiteConnection& pConnection, sqlite3_stmt* pStatement, const QString& pSQL)
+    : fConnection(pConnection)
+    , fStatement(pStatement)
+    , fSQL(pSQL)
+{
+}
+
+TSQLiteQuery::~TSQLiteQuery()
+{
+  sqlite3_finalize(fStatement);
+}
+
+bool TSQLiteQuery::Step()
+{
+  const int lResult = sqlite3_step(fStatement);
+  if (lResult == SQLITE_ROW) {
+    fEof = false;
+    return true;
+  }
+  fEof = true;
+  if (lResult == SQLITE_DONE)
+    return false;
+  RaiseEngineError(fConnection.Handle(), lResult, fSQL);
+}
+
+void TSQLiteQuery::Next()
+{
+  if (!fEof)
+    Step();
+}
+
+int TSQLiteQuery::FieldCount() const
+{
+  return sqlite3_column_count(fStatement);
+}
+
+void TSQLiteQuery::CheckField(int pIndex) const
+{
+  if (fEof)
+    throw EInvalidOperation(QStringLiteral("No current row to read a field of: ") + QuotedStatement(fSQL));
+  if (pIndex < 0 || pIndex >= FieldCount())
+    throw EArgumentOutOfRangeException(QStringLiteral("Field index %1 is out of range").arg(pIndex));
+}
+
+bool TSQLiteQuery::FieldIsNull(int pIndex) const
+{
+  CheckField(pIndex);
+  return sqlite3_column_type(fStatement, pIndex) == SQLITE_NULL;
+}
+
+int64_t TSQLiteQuery::FieldAsInteger(int pIndex) const
+{
+  CheckField(pIndex);
+  return sqlite3_column_int64(fStatement, pIndex);
+}
+
+double TSQLiteQuery::FieldAsFloat(int pIndex) const
+{
+  CheckField(pIndex);
+  return sqlite3_column_double(fStatement, pIndex);
+}
+
+QString TSQLiteQuery::FieldAsString(int pIndex) const
+{
+  CheckField(pIndex);
+  const auto* lText = reinterpret_cast<const char*>(sqlite3_column_text(fStatement, pIndex));
+  const int lBytes = sqlite3_column_bytes(fStatement, pIndex);
+  return lText ? QString::fromUtf8(lText, lBytes) : QString();
+}
+
+// --- TSQLiteTransaction ------------------------------------------------------------------
+
+TSQLiteTransaction::TSQLiteTransaction(TSQLiteConnection& pConnection)
+    : fConnection(pConnection)
+{
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("BEGIN IMMEDIATE"), fConnection);
+  fOpen = true;
+}
+
+TSQLiteTransaction::~TSQLiteTransaction()
+{
+  if (fOpen)
+    sqlite3_exec(fConnection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TSQLiteTransaction::Commit()
+{
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("COMMIT"), fConnection);
+  fOpen = false;
+}
+
+// --- TQIVSQLiteDatabase -------------------------------------------------------------------
+
+TSQLiteConnectionPtr TQIVSQLiteDatabase::ConnectToDatabase(const QString& pPath, bool pCreateIfNotExists,
+                                                           bool pWaitWhenLocked)
+{
+  int lFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE;
+  if (pCreateIfNotExists) {
+    const QString lFolder = QFileInfo(pPath).path();
+    if (!lFolder.isEmpty())
+      TFile::ForceDirectories(lFolder);
+    lFlags |= SQLITE_OPEN_CREATE;
+  }
+  // The name goes to the system as the file-name codec's bytes, never as a URI.
+  const QByteArray lName = EncodeFileName(pPath);
+  sqlite3* lHandle = nullptr;
+  const int lResult = sqlite3_open_v2(lName.constData(), &lHandle, lFlags, nullptr);
+  if (lResult != SQLITE_OK) {
+    const QString lMessage = EngineMessage(lHandle);
+    const int lCode = lHandle ? sqlite3_extended_errcode(lHandle) : lResult;
+    sqlite3_close_v2(lHandle);
+    throw ESQLiteError(lMessage, lCode);
+  }
+  auto lConnection = std::make_unique<TSQLiteConnection>(lHandle, pPath);
+  sqlite3_extended_result_codes(lHandle, 1);
+  sqlite3_busy_timeout(lHandle, pWaitWhenLocked ? cBusyTimeoutMs : 0);
+  return lConnection;
+}
+
+void TQIVSQLiteDatabase::CloseConnection(TSQLiteConnectionPtr& pConnection)
+{
+  pConnection.reset();
+}
+
+void TQIVSQLiteDatabase::ExecuteQuery(const QString& pSQL, TSQLiteConnection& pConnection, const TSQLiteValues& pValues)
+{
+  const QByteArray lText = pSQL.toUtf8();
+  const char* lNext = lText.constData();
+  qsizetype lValue = 0;
+  while (*lNext && !IsBlank(lNext)) {
+    const char* lTail = nullptr;
+    sqlite3_stmt* lStatement = Prepare(pConnection, lNext, &lTail, pSQL);
+    lNext = lTail;
+    if (!lStatement)
+      continue;
+    TSQLiteQuery lQuery(pConnection, lStatement, pSQL);
+    BindValues(pConnection, lStatement, pValues, lValue, pSQL);
+    OpenOrExecuteQuery(lQuery, true);
+  }
+  if (lValue != pValues.size())
+    throw EArgumentException(QStringLiteral("%1 values were given for %2 markers: %3")
+                                 .arg(pValues.size())
+                                 .arg(lValue)
+                                 .arg(QuotedStatement(pSQL)));
+}
+
+TSQLiteQueryPtr TQIVSQLiteDatabase::OpenQuery(const QString& pSQL, TSQLiteConnection& pConnection,
+                                              const TSQLiteValues& pValues)
+{
+  const QByteArray lText = pSQL.toUtf8();
+  const char* lTail = nullptr;
+  sqlite3_stmt* lStatement = Prepare(pConnection, lText.constData(), &lTail, pSQL);
+  if (!lStatement)
+    throw EArgumentException(QStringLiteral("The query holds no statement: ") + QuotedStatement(pSQL));
+  auto lQuery = std::make_unique<TSQLiteQuery>(pConnection, lStatement, pSQL);
+  if (lTail && !IsBlank(lTail))
+    throw EArgumentException(QStringLiteral("A query is one statement: ") + QuotedStatement(pSQL));
+  qsizetype lValue = 0;
+  BindValues(pConnection, lStatement, pValues, lValue, pSQL);
+  if (lValue != pValues.size())
+    throw EArgumentException(QStringLiteral("%1 values were given for %2 markers: %3")
+                                 .arg(pValues.size())
+                                 .arg(lValue)
+                                 .arg(QuotedStatement(pSQL)));
+  OpenOrExecuteQuery(*lQuery, false);
+  return lQuery;
+}
+
+void TQIVSQLiteDatabase::CloseQuery(TSQLiteQueryPtr& pQuery)
+{
+  pQuery.reset();
+}
+
+void TQIVSQLiteDatabase::OpenOrExecuteQuery(TSQLiteQuery& pQuery, bool pOnlyExecuteQuery)
+{
+  // The step raises the engine's error with the statement appended.
+  if (pOnlyExecuteQuery) {
+    while (pQuery.Step()) {
+    }
+  } else {
+    pQuery.Step();
+  }
+}
+
+int64_t TQIVSQLiteDatabase::InsertIfDoesNotExists(const QString& pPath, const QString& pTable, const QString& pColumn,
+                                                  const QString& pValue, TSQLiteConnection* pConnection)
+{
+  CheckIdentifier(pTable);
+  CheckIdentifier(pColumn);
+  if (pValue.isEmpty())
+    throw EArgumentException(QStringLiteral("An empty value cannot key a row of %1.%2").arg(pTable, pColumn));
+  TSQLiteConnectionPtr lOwn;
+  if (!pConnection) {
+    lOwn = ConnectToDatabase(pPath, false, true);
+    pConnection = lOwn.get();
+  }
+  ExecuteQuery(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(pTable, pColumn), *pConnection, {pValue});
+  TSQLiteQueryPtr lQuery = OpenQuery(GetSimpleSelectSQL(pTable, QStringLiteral("ID"), pColumn + QStringLiteral(" = ?")),
+                                     *pConnection, {pValue});
+  if (lQuery->Eof() || lQuery->FieldAsInteger(0) <= 0)
+    throw ESQLiteError(
+        QStringLiteral("The row of %1 with the %2 given was neither found nor inserted").arg(pTable, pColumn),
+        SQLITE_NOTFOUND);
+  return lQuery->FieldAsInteger(0);
+}
+
+QString TQIVSQLiteDatabase::GetCreateIndexSQL(const QString& pName, const QString& pTable, const QString& pColumns,
+                                              bool pRecreateIfExists)
+{
+  QString lSQL;
+  if (pRecreateIfExists)
+    lSQL = QStringLiteral("DROP INDEX IF EXISTS %1; ").arg(pName);
+  return lSQL + QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3); ").arg(pName, pTable, pColumns);
+}
+
+QString TQIVSQLiteDatabase::GetInsertSQL(const QString& pTable, const QStringList& pColumns)
+{
+  QStringList lMarkers;
+  for (qsizetype i = 0; i < pColumns.size(); ++i)
+    lMarkers << QStringLiteral("?");
+  return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+      .arg(pTable, pColumns.join(QLatin1Char(',')), lMarkers.join(QLatin1Char(',')));
+}
+
+QString TQIVSQLiteDatabase::GetDeleteSQL(const QString& pTable, const QString& pCondition)
+{
+  return QStringLiteral("DELETE FROM %1 WHERE %2").arg(pTable, pCondition);
+}
+
+QString TQIVSQLiteDatabase::GetSimpleSelectSQL(const QString& pTable, const QString& pFields, const QString& pCondition)
+{
+  QString lSQL = QStringLiteral("SELECT %1 FROM %2").arg(pFields, pTable);
+  if (!pCondition.isEmpty())
+    lSQL += QStringLiteral(" WHERE %1").arg(pCondition);
+  return lSQL;
+}
+
+QVariant TQIVSQLiteDatabase::TextOrNull(const QString& pText)
+{
+  return pText.isEmpty() ? QVariant() : QVariant(pText);
+}
+
+bool TQIVSQLiteDatabase::CheckTableExists(const QString& pTableName, TSQLiteConnection& pConnection)
+{
+  TSQLiteQueryPtr lQuery = OpenQuery(
+      GetSimpleSelectSQL(QStringLiteral("sqlite_master"), QStringLiteral("1"), QStringLiteral("type = ? AND name = ?")),
+      pConnection, {QStringLiteral("table"), pTableName});
+  return !lQuery->Eof();
+}
+
+bool TQIVSQLiteDatabase::CheckTableHasData(const QString& pTableName, TSQLiteConnection& pConnection)
+{
+  CheckIdentifier(pTableName);
+  TSQLiteQueryPtr lQuery = OpenQuery(GetSimpleSelectSQL(pTableName, QStringLiteral("COUNT(*)"), {}), pConnection);
+  return !lQuery->Eof() && lQuery->FieldAsInteger(0) > 0;
+}
+
+void TQIVSQLiteDatabase::CheckIdentifier(const QString& pName)
+{
+  bool lValid = !pName.isEmpty() && !pName.front().isDigit();
+  for (const QChar lChar : pName)
+    lValid = lValid && lChar.unicode() < 0x80 && (lChar.isLetterOrNumber() || lChar == QLatin1Char('_'));
+  if (!lValid)
+    throw EArgumentException(QStringLiteral("Not a table or column name: ") + QuotedStatement(pName));
+}

@@ -1,0 +1,182 @@
+// TQIVSQLiteDatabase: the one place where the program opens SQLite databases and runs
+// statements on them (the scan history and the snapshot files use it). It holds no state:
+// every operation receives a database path or an open connection.
+//
+// Values never enter the statement text: every statement is written with "?" markers and
+// its values are bound to them (TSQLiteValues), so a path, name, pattern or date cannot
+// change what a statement does. Texts are stored as UTF-8; the file-name codec's text is
+// valid UTF-16, so names that are not valid UTF-8 on disk come back exactly.
+//
+// A connection or query is used by one thread at a time; threads open connections of their
+// own. Connections to one file from several threads or processes are coordinated by
+// SQLite's file locks: a connection opened with pWaitWhenLocked waits up to 10 s for a lock.
+#pragma once
+
+#include "core/base/Qiv.Exceptions.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// An error of the database engine. The message is the engine's, followed by " on sql: "
+// and the statement text in single quotes when a statement failed. ErrorCode is the
+// engine's extended result code (SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_FULL, ... in
+// its low byte).
+class ESQLiteError : public Exception
+{
+public:
+  explicit ESQLiteError(const QString& pMessage, int pErrorCode = 0)
+      : Exception(pMessage)
+      , ErrorCode(pErrorCode)
+  {
+  }
+  // The primary result code (the low byte of ErrorCode).
+  int PrimaryCode() const noexcept { return ErrorCode & 0xFF; }
+
+  int ErrorCode;
+};
+
+// The values bound to a statement's "?" markers in order: a null QVariant is NULL, texts
+// (QString) are TEXT, QByteArray is a BLOB, double is REAL, integers and Booleans are
+// INTEGER. An empty QString is an empty text, not NULL (see TQIVSQLiteDatabase::TextOrNull).
+using TSQLiteValues = QList<QVariant>;
+
+// An open database. Closed when released.
+class TSQLiteConnection
+{
+public:
+  explicit TSQLiteConnection(sqlite3* pHandle, const QString& pPath);
+  ~TSQLiteConnection();
+  TSQLiteConnection(const TSQLiteConnection&) = delete;
+  TSQLiteConnection& operator=(const TSQLiteConnection&) = delete;
+
+  sqlite3* Handle() const noexcept { return fHandle; }
+  const QString& Path() const noexcept { return fPath; }
+
+private:
+  sqlite3* fHandle;
+  QString fPath;
+};
+
+// A prepared statement with its result cursor, positioned on the first row once opened.
+// Integer fields are read as 64-bit values. Finalised when released.
+class TSQLiteQuery
+{
+public:
+  TSQLiteQuery(TSQLiteConnection& pConnection, sqlite3_stmt* pStatement, const QString& pSQL);
+  ~TSQLiteQuery();
+  TSQLiteQuery(const TSQLiteQuery&) = delete;
+  TSQLiteQuery& operator=(const TSQLiteQuery&) = delete;
+
+  // True when the cursor stands behind the last row (or the statement returns no rows).
+  bool Eof() const noexcept { return fEof; }
+  // Moves to the next row; raises ESQLiteError when the engine fails.
+  void Next();
+  int FieldCount() const;
+  bool FieldIsNull(int pIndex) const;
+  int64_t FieldAsInteger(int pIndex) const;
+  double FieldAsFloat(int pIndex) const;
+  QString FieldAsString(int pIndex) const;
+  const QString& SQL() const noexcept { return fSQL; }
+
+private:
+  friend class TQIVSQLiteDatabase;
+  // One step; false at the end. Raises ESQLiteError (message with the statement).
+  bool Step();
+  void CheckField(int pIndex) const;
+
+  TSQLiteConnection& fConnection;
+  sqlite3_stmt* fStatement;
+  QString fSQL;
+  bool fEof = true;
+};
+
+// A write transaction on a connection: begun at construction (BEGIN IMMEDIATE, which waits
+// for other writers like any statement), committed by Commit, rolled back when left without
+// Commit (an error on the way).
+class TSQLiteTransaction
+{
+public:
+  explicit TSQLiteTransaction(TSQLiteConnection& pConnection);
+  ~TSQLiteTransaction();
+  TSQLiteTransaction(const TSQLiteTransaction&) = delete;
+  TSQLiteTransaction& operator=(const TSQLiteTransaction&) = delete;
+
+  void Commit();
+
+private:
+  TSQLiteConnection& fConnection;
+  bool fOpen = false;
+};
+
+using TSQLiteConnectionPtr = std::unique_ptr<TSQLiteConnection>;
+using TSQLiteQueryPtr = std::unique_ptr<TSQLiteQuery>;
+
+class TQIVSQLiteDatabase
+{
+public:
+  // Milliseconds a statement waits for a lock another connection holds (pWaitWhenLocked).
+  static constexpr int cBusyTimeoutMs = 10000;
+
+  // Opens pPath for reading and writing (reading only when the file is write-protected;
+  // writes then fail with the engine's "readonly" error). With pCreateIfNotExists the
+  // parent folder and its missing ancestors are created first and a missing file is
+  // created; otherwise a missing file fails ("unable to open database file"). With
+  // pWaitWhenLocked statements wait up to cBusyTimeoutMs for locks, else they fail at once.
+  // Normal locking (no exclusive lock between statements), no shared cache, each statement
+  // commits on its own. Raises ESQLiteError, or EOSError when a folder cannot be made.
+  static TSQLiteConnectionPtr ConnectToDatabase(const QString& pPath, bool pCreateIfNotExists, bool pWaitWhenLocked);
+  // Closes the connection; nil is ignored.
+  static void CloseConnection(TSQLiteConnectionPtr& pConnection);
+
+  // Runs a statement text that returns no rows. The text may hold several statements
+  // separated by ";", run in order; each takes as many of pValues as it has markers.
+  static void ExecuteQuery(const QString& pSQL, TSQLiteConnection& pConnection, const TSQLiteValues& pValues = {});
+  // A new query over one statement, with pValues bound, positioned on the first row.
+  static TSQLiteQueryPtr OpenQuery(const QString& pSQL, TSQLiteConnection& pConnection,
+                                   const TSQLiteValues& pValues = {});
+  // Closes the query; nil is ignored.
+  static void CloseQuery(TSQLiteQueryPtr& pQuery);
+
+  // The ID of the row of pTable whose unique text column pColumn holds pValue, inserting
+  // the row when it is missing (one INSERT OR IGNORE and one SELECT, both bound). Runs on
+  // pConnection, or when that is nil on a connection to pPath (no creation, waits when
+  // locked) closed at the end. An empty pValue raises EArgumentException (an empty text
+  // would never find its row); a row that is not there after the insert raises ESQLiteError.
+  static int64_t InsertIfDoesNotExists(const QString& pPath, const QString& pTable, const QString& pColumn,
+                                       const QString& pValue, TSQLiteConnection* pConnection);
+
+  // "CREATE INDEX IF NOT EXISTS name ON table (columns); ", preceded by
+  // "DROP INDEX IF EXISTS name; " with pRecreateIfExists.
+  static QString GetCreateIndexSQL(const QString& pName, const QString& pTable, const QString& pColumns,
+                                   bool pRecreateIfExists);
+  // "INSERT INTO table (a,b,c) VALUES (?,?,?)" for the columns pColumns.
+  static QString GetInsertSQL(const QString& pTable, const QStringList& pColumns);
+  // "DELETE FROM table WHERE condition" (the condition holds "?" markers, not values).
+  static QString GetDeleteSQL(const QString& pTable, const QString& pCondition);
+  // "SELECT fields FROM table", with " WHERE condition" when the condition is not empty.
+  static QString GetSimpleSelectSQL(const QString& pTable, const QString& pFields, const QString& pCondition);
+  // A null value for an empty text, else the text: for columns where an empty text means
+  // "none".
+  static QVariant TextOrNull(const QString& pText);
+
+  // A row of sqlite_master with type 'table' and the name exists.
+  static bool CheckTableExists(const QString& pTableName, TSQLiteConnection& pConnection);
+  // COUNT(*) of the table is above 0.
+  static bool CheckTableHasData(const QString& pTableName, TSQLiteConnection& pConnection);
+
+protected:
+  // Raises EArgumentException unless pName is a plain identifier (letters, digits, "_",
+  // not starting with a digit): table and column names are the program's own, never data.
+  static void CheckIdentifier(const QString& pName);
+
+private:
+  // Executes (true) or opens (false) a prepared query; an engine error gets " on sql: "
+  // and the quoted statement appended to its message.
+  static void OpenOrExecuteQuery(TSQLiteQuery& pQuery, bool pOnlyExecuteQuery);
+};

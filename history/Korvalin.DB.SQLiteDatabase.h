@@ -1,0 +1,51 @@
+// THistoryDatabaseReaderWriter: the scan-history database (tables ROOTS, SCANS and
+// PATTERNS): creating it, reading a root's scans into a history list, recording and
+// deleting scans. Every operation opens its own connection (waiting up to 10 s for locks
+// other connections hold) and closes it before it returns, also after an error; the class
+// holds no state, so any thread may call it. The history document serialises its calls.
+//
+// A root is keyed by its history key (GetRootKey): the canonical path, never empty. Local
+// keys are compared exactly; the keys of SMB shares ("//server/share/...") ignore letter
+// case, as the server does.
+#pragma once
+
+#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
+#include "history/Korvalin.History.Interfaces.h"
+
+#include <QString>
+#include <cstdint>
+
+class THistoryDatabaseReaderWriter : public TQIVSQLiteDatabase
+{
+public:
+  // The statement text that creates the three tables and four indexes that are missing.
+  static QString GetCreationSQL();
+  // Opens pFileName with creation (missing folders are made) and creates what is missing.
+  static void CreateHistoryDatabase(const QString& pFileName);
+  // The tables ROOTS, SCANS and PATTERNS all exist (the caller tests that the file exists).
+  static bool CheckTableStructure(const QString& pFileName);
+
+  // The history key of a root path: for a local path the absolute path with links resolved
+  // (textually cleaned when the path is gone) and no trailing delimiter except "/", turned
+  // into the share's form on a network mount; remote forms ("//server/share", addresses
+  // with a protocol, "host:/export") as given, less a trailing delimiter. Raises
+  // EArgumentException for a path that gives no key (empty, relative).
+  static QString GetRootKey(const QString& pPath);
+  // Keys of SMB shares are matched without regard to letter case.
+  static bool IsCaseInsensitiveKey(const QString& pKey);
+
+  // Appends the recorded scans of pRootPath's key to pHistoryList (unsorted). With
+  // pIgnorePattern every scan of the key is read and the entries get no pattern text;
+  // otherwise only the scans with pPatternText (empty: the unfiltered scans). Nothing is
+  // added for a key or pattern never recorded.
+  static void ReadRootHistoryData(const QString& pFileName, const QString& pRootPath, const QString& pPatternText,
+                                  bool pIgnorePattern, IHistoryDataList& pHistoryList);
+  // Records one scan of pRootPath's key; returns its SCANS ID. pExcludedObjects 0, or an
+  // entry without pattern text, stores no pattern; -1 stores the pattern without a count.
+  static int64_t WriteRootHistoryData(const QString& pFileName, const QString& pRootPath,
+                                      const Ref<IHistoryData>& pHistoryData, const QString& pVersion,
+                                      int pExcludedObjects);
+  // Deletes the scan pID and, when it was its root's last one, the root row. Pattern rows
+  // stay. Nothing happens for an unknown ID.
+  static void DeleteHistoryData(const QString& pFileName, int64_t pID);
+};

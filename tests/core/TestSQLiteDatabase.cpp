@@ -1,0 +1,190 @@
+// The SQLite access class: statement texts, bound values that no text can turn into SQL,
+// insert-or-find of lookup rows, connections with folder creation, and error messages that
+// name the failing statement. The sqlite3 tool reads the files back independently.
+#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
+#include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SQLiteDatabaseTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fFolder.isValid());
+    fPath = fFolder.filePath(QStringLiteral("test.sqlite"));
+    fConnection = TQIVSQLiteDatabase::ConnectToDatabase(fPath, true, true);
+    TQIVSQLiteDatabase::ExecuteQuery(
+        QStringLiteral("CREATE TABLE NAMES (ID INTEGER NOT NULL UNIQUE, NAME TEXT NOT NULL UNIQUE, "
+                       "PRIMARY KEY(ID AUTOINCREMENT)); CREATE TABLE OTHER (X INTEGER)"),
+        *fConnection);
+  }
+
+  // The NAME of each row in ID order, read by the sqlite3 tool (hex, so any byte shows).
+  QStringList NamesBySqliteTool()
+  {
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("sqlite3"), {fPath, QStringLiteral("SELECT hex(NAME) FROM NAMES ORDER BY ID;")});
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.constData();
+    QStringList lNames;
+    for (const QByteArray& lLine : lRun.Output.split('\n'))
+      if (!lLine.isEmpty())
+        lNames << QString::fromUtf8(QByteArray::fromHex(lLine));
+    return lNames;
+  }
+
+  QTemporaryDir fFolder;
+  QString fPath;
+  TSQLiteConnectionPtr fConnection;
+};
+
+TEST(SQLiteStatementTexts, AreBuiltFromNamesAndMarkersOnly)
+{
+  struct TCase
+  {
+    QString Actual;
+    QString Expected;
+  };
+  const TCase lCases[] = {
+      {TQIVSQLiteDatabase::GetSimpleSelectSQL(QStringLiteral("T"), QStringLiteral("A, B"), {}),
+       QStringLiteral("SELECT A, B FROM T")},
+      {TQIVSQLiteDatabase::GetSimpleSelectSQL(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B = ?")),
+       QStringLiteral("SELECT A FROM T WHERE B = ?")},
+      {TQIVSQLiteDatabase::GetCreateIndexSQL(QStringLiteral("I"), QStringLiteral("T"), QStringLiteral("A"), false),
+       QStringLiteral("CREATE INDEX IF NOT EXISTS I ON T (A); ")},
+      {TQIVSQLiteDatabase::GetCreateIndexSQL(QStringLiteral("I"), QStringLiteral("T"), QStringLiteral("A"), true),
+       QStringLiteral("DROP INDEX IF EXISTS I; CREATE INDEX IF NOT EXISTS I ON T (A); ")},
+      {TQIVSQLiteDatabase::GetInsertSQL(QStringLiteral("T"), {QStringLiteral("A"), QStringLiteral("B")}),
+       QStringLiteral("INSERT INTO T (A,B) VALUES (?,?)")},
+      {TQIVSQLiteDatabase::GetDeleteSQL(QStringLiteral("T"), QStringLiteral("ID = ?")),
+       QStringLiteral("DELETE FROM T WHERE ID = ?")},
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(lCase.Actual, lCase.Expected);
+}
+
+// Values that would break or change a statement built as text come back unchanged, and
+// the tables stay as they were.
+TEST_F(SQLiteDatabaseTest, HostileValuesAreStoredAndFoundUnchanged)
+{
+  const QString lValues[] = {
+      QStringLiteral("it's"),
+      QStringLiteral("x'); DROP TABLE OTHER; --"),
+      QStringLiteral("a;b;c"),
+      QStringLiteral("line one\nline two\r\n"),
+      QStringLiteral("INSERT INTO NAMES (NAME) VALUES ('sneaked')"),
+      QStringLiteral("\"double\" and `back` quotes"),
+      DecodeFileName(QByteArray("bad\xff\xfe utf8 \xc3(")),
+      QStringLiteral("insert"),
+  };
+  QList<int64_t> lIds;
+  for (const QString& lValue : lValues)
+    lIds << TQIVSQLiteDatabase::InsertIfDoesNotExists(fPath, QStringLiteral("NAMES"), QStringLiteral("NAME"), lValue,
+                                                      fConnection.get());
+
+  // Each value found again by equality, under the ID it was given, through a bound select.
+  for (qsizetype i = 0; i < std::size(lValues); ++i) {
+    TSQLiteQueryPtr lQuery = TQIVSQLiteDatabase::OpenQuery(QStringLiteral("SELECT ID, NAME FROM NAMES WHERE NAME = ?"),
+                                                           *fConnection, {lValues[i]});
+    ASSERT_FALSE(lQuery->Eof()) << lValues[i].toStdString();
+    EXPECT_EQ(lQuery->FieldAsInteger(0), lIds[i]);
+    EXPECT_EQ(lQuery->FieldAsString(1), lValues[i]);
+  }
+  EXPECT_TRUE(TQIVSQLiteDatabase::CheckTableExists(QStringLiteral("OTHER"), *fConnection));
+
+  // Read independently: the stored bytes are the values' UTF-8, and the bytes that are not
+  // UTF-8 in the file name come back as those bytes.
+  fConnection.reset();
+  const QStringList lStored = NamesBySqliteTool();
+  ASSERT_EQ(lStored.size(), std::size(lValues));
+  for (qsizetype i = 0; i < std::size(lValues); ++i)
+    EXPECT_EQ(lStored[i], lValues[i]);
+  EXPECT_EQ(EncodeFileName(lValues[6]), QByteArray("bad\xff\xfe utf8 \xc3("));
+}
+
+TEST_F(SQLiteDatabaseTest, InsertIfDoesNotExistsGivesOneRowPerValue)
+{
+  const int64_t lFirst = TQIVSQLiteDatabase::InsertIfDoesNotExists(
+      fPath, QStringLiteral("NAMES"), QStringLiteral("NAME"), QStringLiteral("a"), nullptr);
+  const int64_t lOther = TQIVSQLiteDatabase::InsertIfDoesNotExists(
+      fPath, QStringLiteral("NAMES"), QStringLiteral("NAME"), QStringLiteral("b"), nullptr);
+  const int64_t lAgain = TQIVSQLiteDatabase::InsertIfDoesNotExists(
+      fPath, QStringLiteral("NAMES"), QStringLiteral("NAME"), QStringLiteral("a"), fConnection.get());
+  EXPECT_EQ(lAgain, lFirst);
+  EXPECT_NE(lOther, lFirst);
+  fConnection.reset();
+  EXPECT_EQ(NamesBySqliteTool(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// An empty value would never find its row: it fails at once instead of trying again.
+TEST_F(SQLiteDatabaseTest, InsertIfDoesNotExistsRefusesEmptyValuesAndForeignNames)
+{
+  EXPECT_THROW(TQIVSQLiteDatabase::InsertIfDoesNotExists(fPath, QStringLiteral("NAMES"), QStringLiteral("NAME"), {},
+                                                         fConnection.get()),
+               EArgumentException);
+  EXPECT_THROW(TQIVSQLiteDatabase::InsertIfDoesNotExists(fPath, QStringLiteral("NAMES; DROP TABLE OTHER"),
+                                                         QStringLiteral("NAME"), QStringLiteral("x"),
+                                                         fConnection.get()),
+               EArgumentException);
+  EXPECT_FALSE(TQIVSQLiteDatabase::CheckTableHasData(QStringLiteral("NAMES"), *fConnection));
+  EXPECT_TRUE(TQIVSQLiteDatabase::CheckTableExists(QStringLiteral("OTHER"), *fConnection));
+}
+
+TEST_F(SQLiteDatabaseTest, FailingStatementNamesItself)
+{
+  const QString lSQL = QStringLiteral("SELECT 'x' FROM MISSING_TABLE");
+  try {
+    TQIVSQLiteDatabase::OpenQuery(lSQL, *fConnection);
+    FAIL() << "the statement ran";
+  } catch (const ESQLiteError& lError) {
+    EXPECT_EQ(lError.Message(),
+              QStringLiteral("no such table: MISSING_TABLE on sql: 'SELECT ''x'' FROM MISSING_TABLE'"));
+  }
+}
+
+TEST_F(SQLiteDatabaseTest, ExecuteQueryRunsEveryStatementWithItsValues)
+{
+  TQIVSQLiteDatabase::ExecuteQuery(
+      QStringLiteral("INSERT INTO OTHER (X) VALUES (?); INSERT INTO OTHER (X) VALUES (?);"), *fConnection, {7, 9});
+  TSQLiteQueryPtr lQuery =
+      TQIVSQLiteDatabase::OpenQuery(QStringLiteral("SELECT X FROM OTHER ORDER BY X"), *fConnection);
+  QList<int64_t> lValues;
+  for (; !lQuery->Eof(); lQuery->Next())
+    lValues << lQuery->FieldAsInteger(0);
+  EXPECT_EQ(lValues, QList<int64_t>({7, 9}));
+  // Too few or too many values for the markers are refused before anything runs.
+  EXPECT_THROW(TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("INSERT INTO OTHER (X) VALUES (?)"), *fConnection, {}),
+               EArgumentException);
+  EXPECT_THROW(TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("DELETE FROM OTHER"), *fConnection, {1}),
+               EArgumentException);
+}
+
+TEST(SQLiteConnection, CreatesMissingFoldersOnlyWhenAsked)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lPath = lFolder.filePath(QStringLiteral("a/b/c/new.sqlite"));
+  try {
+    TQIVSQLiteDatabase::ConnectToDatabase(lPath, false, true);
+    FAIL() << "a missing database was opened";
+  } catch (const ESQLiteError& lError) {
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("unable to open"))) << lError.Message().toStdString();
+  }
+  EXPECT_FALSE(QDir(lFolder.filePath(QStringLiteral("a"))).exists());
+
+  TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(lPath, true, true);
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("CREATE TABLE T (X)"), *lConnection);
+  TQIVSQLiteDatabase::CloseConnection(lConnection);
+  EXPECT_EQ(lConnection, nullptr);
+  TQIVSQLiteDatabase::CloseConnection(lConnection); // nil is ignored
+  const TProgramRun lRun = RunProgram(QStringLiteral("sqlite3"), {lPath, QStringLiteral("PRAGMA integrity_check;")});
+  EXPECT_TRUE(lRun.Succeeded());
+  EXPECT_EQ(lRun.Output.trimmed(), QByteArray("ok"));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// Stand-ins for the history tests: a scan root with a path, a state and optional members
+// (the aggregate root of all scans), and an owner of history lists with the one re-entrant
+// lock of the database. The database file is published through the settings snapshot.
+#pragma once
+
+#include "core/containers/Qiv.Generics.Enumerators.h"
+#include "expressions/Qiv.Expressions.Interfaces.h"
+#include "history/Korvalin.DB.SQLiteDatabase.h"
+#include "history/Korvalin.History.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "model/Qiv.SizeData.h"
+
+#include <QHash>
+#include <mutex>
+
+class THistoryTestRoot : public TInterfacedObject, public virtual IHierarchicalRoot, public virtual IRootEnumerable
+{
+public:
+  explicit THistoryTestRoot(QString pPath, TRootStates pState = 0, QList<Ref<IHierarchicalRoot>> pMembers = {})
+      : fPath(std::move(pPath))
+      , fState(pState)
+      , fMembers(std::move(pMembers))
+  {
+  }
+  QString GetFormattedString(const TShellColumnId&) override { return {}; }
+  int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
+  QString GetPath() override { return fPath; }
+  Ref<IHierarchicalElement> GetRootFolder() override { return nullptr; }
+  TRootStates GetState() override { return fState; }
+  void SetState(TRootStates Value) override { fState = Value; }
+  QString GetRootTypeName() override { return QStringLiteral("THistoryTestRoot"); }
+  void Scan() override {}
+  QString ToString() override { return fPath; }
+  void Dispose() override {}
+  Ref<IEnumerator<Ref<IHierarchicalRoot>>> GetEnumerator() override
+  {
+    return Make<TDeletionSafeEnumerator<Ref<IHierarchicalRoot>>>(fMembers);
+  }
+
+private:
+  QString fPath;
+  TRootStates fState;
+  QList<Ref<IHierarchicalRoot>> fMembers;
+};
+
+// A root scanned with a filter: it answers the filter's text and the number of objects the
+// filter excluded.
+class THistoryFilteredRoot : public THistoryTestRoot, public virtual IExpression
+{
+public:
+  THistoryFilteredRoot(QString pPath, QString pFilterText, int64_t pExcludedObjects)
+      : THistoryTestRoot(std::move(pPath))
+      , fFilterText(std::move(pFilterText))
+      , fExcludedObjects(pExcludedObjects)
+  {
+  }
+  int64_t GetPlainValue(const TShellColumnId& pColumn) override
+  {
+    return pColumn == TShellColumnId{RootColumnsFormatId, 102} ? fExcludedObjects : NoPlainValue;
+  }
+  QString ToString() override { return GetPath(); }
+  QString GetStringRepresentation() override { return fFilterText; }
+  void SetActive(bool) override {}
+  bool GetActive() const override { return true; }
+  bool IsEmpty() override { return false; }
+  Ref<IMatchResult> Matches(IMetaDataFormatter*) override { return nullptr; }
+  Ref<IMultiExpression> AndWith(const Ref<IExpression>&) override { return nullptr; }
+  Ref<IMultiExpression> OrWith(const Ref<IExpression>&) override { return nullptr; }
+  QString ToXMLString() override { return {}; }
+  QString ToSharePointQuery() override { return {}; }
+  QString ToJSONFilter() override { return {}; }
+  int GetCost() override { return 0; }
+  bool IsEqualTo(IExpression*) override { return false; }
+
+private:
+  QString fFilterText;
+  int64_t fExcludedObjects;
+};
+
+class THistoryTestOwner : public TInterfacedObject, public virtual IHistoryListOwner
+{
+public:
+  void BeginWrite() override { fLock.lock(); }
+  void EndWrite() override { fLock.unlock(); }
+  Ref<IHistoryDataList> GetRootHistoryList(const Ref<IHierarchicalRoot>& pRoot, bool& pCreated) override
+  {
+    std::lock_guard lGuard(fListsLock);
+    Ref<IHistoryDataList> lList = fLists.value(pRoot.get());
+    pCreated = !lList;
+    if (pCreated) {
+      lList = THistoryDataList::Create(pRoot, Ref<IHistoryListOwner>(this));
+      fLists.insert(pRoot.get(), lList);
+    }
+    return lList;
+  }
+  // Breaks the owner-list cycle.
+  void Clear()
+  {
+    std::lock_guard lGuard(fListsLock);
+    for (const Ref<IHistoryDataList>& lList : std::as_const(fLists))
+      if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lList))
+        lDisposable->Dispose();
+    fLists.clear();
+  }
+
+private:
+  std::recursive_mutex fLock;
+  std::mutex fListsLock;
+  QHash<IHierarchicalRoot*, Ref<IHistoryDataList>> fLists;
+};
+
+// Publishes pDatabase as the history database of the settings snapshot for the life of the
+// object, then restores the defaults.
+class THistorySettingsScope
+{
+public:
+  explicit THistorySettingsScope(const QString& pDatabase, bool pIgnorePattern = false)
+  {
+    auto lSettings = std::make_shared<TModelSettings>();
+    lSettings->ScanHistoryDatabase = pDatabase;
+    lSettings->ChartHistoryIgnoreExcludePattern = pIgnorePattern;
+    TModelSettings::SetCurrent(std::move(lSettings));
+  }
+  ~THistorySettingsScope() { TModelSettings::SetCurrent(nullptr); }
+  THistorySettingsScope(const THistorySettingsScope&) = delete;
+  THistorySettingsScope& operator=(const THistorySettingsScope&) = delete;
+};
+
+// An entry of a scan with these totals.
+inline Ref<IHistoryData> HistoryEntry(TDateTime pDate, int64_t pSize, int64_t pAllocated = 0, int64_t pFiles = 0,
+                                      int64_t pFreeSpace = 0, const QString& pPatterns = {})
+{
+  auto lSize = Make<TSizeData>();
+  lSize->SetSize(pSize);
+  lSize->SetAllocated(pAllocated);
+  lSize->SetFiles(pFiles);
+  return Make<THistoryData>(-1, pDate, pFreeSpace, pPatterns, lSize);
+}

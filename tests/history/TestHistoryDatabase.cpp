@@ -1,0 +1,369 @@
+// The scan-history database: its schema as the sqlite3 tool sees it, recorded scans read
+// back as history points, root keys, patterns, deletion, hostile names, and the notice of a
+// read-only location.
+#include "platform/Platform.FileNames.h"
+#include "tests/history/HistoryTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class HistoryDatabaseTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fFolder.isValid());
+    fDatabase = fFolder.filePath(QStringLiteral("history/scanhistory.sqlite"));
+    THistoryDatabaseReaderWriter::CreateHistoryDatabase(fDatabase);
+    fRootPath = fFolder.filePath(QStringLiteral("scanned"));
+    ASSERT_TRUE(QDir().mkpath(fRootPath));
+  }
+  void TearDown() override { fOwner->Clear(); }
+
+  // The output of the sqlite3 tool for one statement, failing the test when it fails.
+  QByteArray Sqlite(const QString& pSQL)
+  {
+    const TProgramRun lRun = RunProgram(QStringLiteral("sqlite3"), {fDatabase, pSQL});
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.constData();
+    return lRun.Output;
+  }
+
+  // The entries the history list of pRoot loads now.
+  QList<Ref<IHistoryData>> Load(const Ref<IHierarchicalRoot>& pRoot, bool pIgnorePattern = false)
+  {
+    THistorySettingsScope lSettings(fDatabase, pIgnorePattern);
+    bool lCreated = false;
+    const Ref<IHistoryDataList> lList = fOwner->GetRootHistoryList(pRoot, lCreated);
+    lList->Invalidate();
+    lList->Refresh();
+    EXPECT_FALSE(lList->IsInvalid());
+    return lList->ToArray();
+  }
+
+  QTemporaryDir fFolder;
+  QString fDatabase;
+  QString fRootPath;
+  Ref<THistoryTestOwner> fOwner = Make<THistoryTestOwner>();
+};
+
+TEST_F(HistoryDatabaseTest, SchemaIsTheHistoryFormatAndIntact)
+{
+  EXPECT_EQ(Sqlite(QStringLiteral("PRAGMA integrity_check;")).trimmed(), QByteArray("ok"));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master "
+                                  "WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name;")),
+            QByteArray("index|INDEX_1|SCANS\nindex|INDEX_2|SCANS\nindex|INDEX_3|ROOTS\nindex|INDEX_4|PATTERNS\n"
+                       "table|PATTERNS|PATTERNS\ntable|ROOTS|ROOTS\ntable|SCANS|SCANS\n"));
+  // Columns: name, type, not null, primary key.
+  struct TTable
+  {
+    const char* Name;
+    QByteArray Columns;
+  };
+  const TTable lTables[] = {
+      {"ROOTS", "ID|INTEGER|1|1\nPATH|TEXT|1|0\n"},
+      {"SCANS", "ID|INTEGER|1|1\nROOT_ID|INTEGER|1|0\nDATE|REAL|1|0\nVERSION|TEXT|0|0\nSIZE|INTEGER|1|0\n"
+                "ALLOCATED|INTEGER|1|0\nFILES|INTEGER|1|0\nFREE_SPACE|INTEGER|1|0\nPATTERN_ID|INTEGER|0|0\n"
+                "EXCLUDED_OBJECTS|INTEGER|0|0\n"},
+      {"PATTERNS", "ID|INTEGER|1|1\nPATTERN|TEXT|1|0\n"},
+  };
+  for (const TTable& lTable : lTables)
+    EXPECT_EQ(Sqlite(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info('%1');")
+                         .arg(QLatin1String(lTable.Name))),
+              lTable.Columns)
+        << lTable.Name;
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT m.name, i.name FROM sqlite_master m, pragma_index_info(m.name) i "
+                                  "WHERE m.name LIKE 'INDEX_%' ORDER BY m.name, i.seqno;")),
+            QByteArray("INDEX_1|ROOT_ID\nINDEX_2|ROOT_ID\nINDEX_2|PATTERN_ID\nINDEX_3|PATH\nINDEX_4|PATTERN\n"));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('SCANS') "
+                                  "ORDER BY \"from\";")),
+            QByteArray("PATTERNS|PATTERN_ID|ID\nROOTS|ROOT_ID|ID\n"));
+  // Creating again keeps what is there.
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45000, 1), {}, 0);
+  THistoryDatabaseReaderWriter::CreateHistoryDatabase(fDatabase);
+  EXPECT_TRUE(THistoryDatabaseReaderWriter::CheckTableStructure(fDatabase));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM SCANS;")).trimmed(), QByteArray("1"));
+}
+
+TEST_F(HistoryDatabaseTest, ThreeScansGiveThreeHistoryPoints)
+{
+  // Recorded out of date order; the list answers in date order.
+  struct TScan
+  {
+    TDateTime Date;
+    int64_t Size, Allocated, Files, Free;
+  };
+  const TScan lScans[] = {
+      {46000.75, 3000, 4096, 30, 7000},
+      {45000.25, 1000, 2048, 10, 9000},
+      {45500.5, 2000, 4096, 20, 8000},
+  };
+  QList<int64_t> lIds;
+  for (const TScan& lScan : lScans)
+    lIds << THistoryDatabaseReaderWriter::WriteRootHistoryData(
+        fDatabase, fRootPath, HistoryEntry(lScan.Date, lScan.Size, lScan.Allocated, lScan.Files, lScan.Free),
+        QStringLiteral("9.2.0.0"), 0);
+
+  const QList<Ref<IHistoryData>> lEntries = Load(Make<THistoryTestRoot>(fRootPath));
+  ASSERT_EQ(lEntries.size(), 3);
+  const int lOrder[] = {1, 2, 0};
+  for (int i = 0; i < 3; ++i) {
+    const TScan& lScan = lScans[lOrder[i]];
+    EXPECT_EQ(lEntries[i]->GetDate(), lScan.Date);
+    EXPECT_EQ(lEntries[i]->GetSizeData()->GetSize(), lScan.Size);
+    EXPECT_EQ(lEntries[i]->GetSizeData()->GetAllocated(), lScan.Allocated);
+    EXPECT_EQ(lEntries[i]->GetSizeData()->GetFiles(), lScan.Files);
+    EXPECT_EQ(lEntries[i]->GetFreeSpace(), lScan.Free);
+    EXPECT_EQ(lEntries[i]->GetTagIndex(), lIds[lOrder[i]]);
+    EXPECT_TRUE(lEntries[i]->GetPatterns().isEmpty());
+  }
+  // One root row, keyed by the canonical path; dates stored as REAL day counts.
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM ROOTS;")).trimmed(), QByteArray("1"));
+  EXPECT_EQ(QString::fromUtf8(Sqlite(QStringLiteral("SELECT PATH FROM ROOTS;")).trimmed()),
+            THistoryDatabaseReaderWriter::GetRootKey(fRootPath));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT DATE, typeof(DATE), VERSION FROM SCANS ORDER BY DATE;")),
+            QByteArray("45000.25|real|9.2.0.0\n45500.5|real|9.2.0.0\n46000.75|real|9.2.0.0\n"));
+}
+
+TEST_F(HistoryDatabaseTest, RootKeysAreCanonicalAndExactForLocalPaths)
+{
+  const QString lLink = fFolder.filePath(QStringLiteral("link"));
+  ASSERT_TRUE(QFile::link(fRootPath, lLink));
+  struct TCase
+  {
+    QString Path;
+    QString Key;
+  };
+  const TCase lCases[] = {
+      {fRootPath, fRootPath},
+      {fRootPath + QStringLiteral("/"), fRootPath},
+      {lLink, fRootPath},
+      {fRootPath + QStringLiteral("/../scanned"), fRootPath},
+      {QStringLiteral("/"), QStringLiteral("/")},
+      {QStringLiteral("//server/Share/dir/"), QStringLiteral("//server/Share/dir")},
+      {QStringLiteral("sftp://host/home/"), QStringLiteral("sftp://host/home")},
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(THistoryDatabaseReaderWriter::GetRootKey(lCase.Path), lCase.Key) << lCase.Path.toStdString();
+  for (const QString& lNoKey : {QString(), QStringLiteral("relative/path")})
+    EXPECT_THROW(THistoryDatabaseReaderWriter::GetRootKey(lNoKey), EArgumentException);
+
+  // A local folder differing only in letter case is another root; a share's path is not.
+  const QString lUpper = fFolder.filePath(QStringLiteral("SCANNED"));
+  ASSERT_TRUE(QDir().mkpath(lUpper));
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, lLink, HistoryEntry(45000, 10), {}, 0);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, lUpper, HistoryEntry(45001, 20), {}, 0);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, QStringLiteral("//srv/share"), HistoryEntry(45002, 30),
+                                                     {}, 0);
+  EXPECT_EQ(Load(Make<THistoryTestRoot>(fRootPath)).size(), 1);
+  EXPECT_EQ(Load(Make<THistoryTestRoot>(lUpper)).size(), 1);
+  EXPECT_EQ(Load(Make<THistoryTestRoot>(QStringLiteral("//SRV/Share"))).size(), 1);
+}
+
+TEST_F(HistoryDatabaseTest, HostileRootAndPatternTextsAreStoredAndFoundAgain)
+{
+  const QByteArray lBadBytes("we'ird; DROP TABLE SCANS; --\nname \xff\xfe");
+  const QString lRoot = fFolder.filePath(DecodeFileName(lBadBytes));
+  ASSERT_EQ(::mkdir(EncodeFileName(lRoot).constData(), 0755), 0);
+  const QString lPattern = QStringLiteral("NAME = 'it''s'; DELETE FROM ROOTS");
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, lRoot, HistoryEntry(45000, 5, 0, 0, 0, lPattern),
+                                                     QStringLiteral("v'1"), 3);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM SCANS; SELECT COUNT(*) FROM ROOTS;")), QByteArray("1\n1\n"));
+  // The key's bytes in the file are the codec's UTF-8, and decode to the same name.
+  const QByteArray lStored = QByteArray::fromHex(Sqlite(QStringLiteral("SELECT hex(PATH) FROM ROOTS;")).trimmed());
+  EXPECT_EQ(QString::fromUtf8(lStored), THistoryDatabaseReaderWriter::GetRootKey(lRoot));
+  EXPECT_EQ(EncodeFileName(QString::fromUtf8(lStored)), EncodeFileName(lRoot));
+
+  const QList<Ref<IHistoryData>> lEntries = Load(Make<THistoryTestRoot>(lRoot), true);
+  ASSERT_EQ(lEntries.size(), 1);
+  EXPECT_EQ(lEntries[0]->GetSizeData()->GetSize(), 5);
+  const Ref<THistoryDataList> lFiltered = THistoryDataList::Create(Make<THistoryTestRoot>(lRoot), fOwner);
+  lFiltered->LoadFromDatabase(fDatabase, lPattern);
+  ASSERT_EQ(lFiltered->GetCount(), 1);
+  EXPECT_EQ(lFiltered->GetItem(0)->GetPatterns(), lPattern);
+  lFiltered->Dispose();
+}
+
+TEST_F(HistoryDatabaseTest, PatternsAreStoredAsTheExcludedCountSays)
+{
+  const QString lPattern = QStringLiteral("(-)*.tmp");
+  struct TCase
+  {
+    int Excluded;
+    QString Patterns;
+    QByteArray Stored; // PATTERN_ID, EXCLUDED_OBJECTS
+  };
+  const TCase lCases[] = {
+      {0, lPattern, "|"},
+      {5, {}, "|"},
+      {-1, lPattern, "1|"},
+      {7, lPattern, "1|7"},
+  };
+  for (const TCase& lCase : lCases) {
+    Sqlite(QStringLiteral("DELETE FROM SCANS;"));
+    THistoryDatabaseReaderWriter::WriteRootHistoryData(
+        fDatabase, fRootPath, HistoryEntry(45000, 1, 0, 0, 0, lCase.Patterns), {}, lCase.Excluded);
+    EXPECT_EQ(Sqlite(QStringLiteral("SELECT PATTERN_ID, EXCLUDED_OBJECTS FROM SCANS;")).trimmed(), lCase.Stored)
+        << lCase.Excluded;
+  }
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM PATTERNS;")).trimmed(), QByteArray("1"));
+
+  // Reading by filter: the unfiltered scans, the scans of one filter, none for an unknown
+  // filter, all when the filter is ignored.
+  Sqlite(QStringLiteral("DELETE FROM SCANS;"));
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45000, 1), {}, 0);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45001, 2, 0, 0, 0, lPattern),
+                                                     {}, 4);
+  struct TRead
+  {
+    QString Pattern;
+    bool Ignore;
+    QList<int64_t> Sizes;
+  };
+  const TRead lReads[] = {
+      {{}, false, {1}},
+      {lPattern, false, {2}},
+      {QStringLiteral("(-)*.bak"), false, {}},
+      {lPattern, true, {1, 2}},
+  };
+  for (const TRead& lRead : lReads) {
+    THistorySettingsScope lSettings(fDatabase, lRead.Ignore);
+    const Ref<THistoryDataList> lList = THistoryDataList::Create(Make<THistoryTestRoot>(fRootPath), fOwner);
+    lList->LoadFromDatabase(fDatabase, lRead.Pattern);
+    QList<int64_t> lSizes;
+    for (const Ref<IHistoryData>& lData : lList->ToArray())
+      lSizes << lData->GetSizeData()->GetSize();
+    EXPECT_EQ(lSizes, lRead.Sizes) << lRead.Pattern.toStdString() << lRead.Ignore;
+    lList->Dispose();
+  }
+}
+
+// A root's list reads the scans of the root's own filter, and the unfiltered scans when
+// its filter excluded nothing.
+TEST_F(HistoryDatabaseTest, RootListsReadTheScansOfTheirFilter)
+{
+  const QString lFilter = QStringLiteral("Name NOT LIKE '*.tmp'");
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45000, 1), {}, 0);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45001, 2, 0, 0, 0, lFilter), {},
+                                                     6);
+  struct TCase
+  {
+    int64_t Excluded;
+    bool IgnorePattern;
+    QList<int64_t> Sizes;
+  };
+  const TCase lCases[] = {
+      {6, false, {2}},
+      {0, false, {1}},
+      {NoPlainValue, false, {1}},
+      {6, true, {1, 2}},
+  };
+  for (const TCase& lCase : lCases) {
+    QList<int64_t> lSizes;
+    for (const Ref<IHistoryData>& lData :
+         Load(Make<THistoryFilteredRoot>(fRootPath, lFilter, lCase.Excluded), lCase.IgnorePattern))
+      lSizes << lData->GetSizeData()->GetSize();
+    EXPECT_EQ(lSizes, lCase.Sizes) << lCase.Excluded << lCase.IgnorePattern;
+  }
+}
+
+TEST_F(HistoryDatabaseTest, DeletingTheLastScanOfARootRemovesTheRoot)
+{
+  const int64_t lFirst =
+      THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45000, 1), {}, 0);
+  const int64_t lSecond =
+      THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45001, 2), {}, 0);
+  THistoryDatabaseReaderWriter::DeleteHistoryData(fDatabase, lFirst);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM SCANS; SELECT COUNT(*) FROM ROOTS;")), QByteArray("1\n1\n"));
+  THistoryDatabaseReaderWriter::DeleteHistoryData(fDatabase, lFirst + lSecond + 100); // unknown: nothing
+  THistoryDatabaseReaderWriter::DeleteHistoryData(fDatabase, lSecond);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM SCANS; SELECT COUNT(*) FROM ROOTS;")), QByteArray("0\n0\n"));
+  EXPECT_TRUE(Load(Make<THistoryTestRoot>(fRootPath)).isEmpty());
+}
+
+TEST_F(HistoryDatabaseTest, MissingDatabaseOrTablesGiveAnEmptyValidList)
+{
+  const Ref<IHierarchicalRoot> lRoot = Make<THistoryTestRoot>(fRootPath);
+  THistorySettingsScope lSettings(fFolder.filePath(QStringLiteral("missing.sqlite")));
+  bool lCreated = false;
+  const Ref<IHistoryDataList> lList = fOwner->GetRootHistoryList(lRoot, lCreated);
+  EXPECT_TRUE(lList->IsInvalid());
+  EXPECT_EQ(lList->GetLast(), nullptr);
+  EXPECT_FALSE(lList->IsInvalid());
+  EXPECT_FALSE(QFile::exists(fFolder.filePath(QStringLiteral("missing.sqlite"))));
+
+  Sqlite(QStringLiteral("DROP TABLE PATTERNS;"));
+  EXPECT_FALSE(THistoryDatabaseReaderWriter::CheckTableStructure(fDatabase));
+  EXPECT_TRUE(Load(lRoot).isEmpty());
+}
+
+// Recording into a database its user may not write gives the missing-access-rights notice
+// and writes nothing.
+TEST_F(HistoryDatabaseTest, ReadOnlyLocationGivesTheAccessRightsNotice)
+{
+  const QString lFolder = QFileInfo(fDatabase).path();
+  for (const QString& lPath : {fFolder.path(), lFolder})
+    ASSERT_EQ(::chmod(EncodeFileName(lPath).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(EncodeFileName(fDatabase).constData(), 0644), 0);
+  const QString lRoot = fRootPath;
+  const QString lDatabase = fDatabase;
+  const auto lRecord = [lDatabase, lRoot] {
+    try {
+      THistoryDatabaseReaderWriter::WriteRootHistoryData(lDatabase, lRoot, HistoryEntry(45000, 1), {}, 0);
+    } catch (const std::exception& lError) {
+      THistoryNotice lNotice;
+      if (!GetHistoryNotice(lError, lNotice))
+        return 2;
+      return lNotice.Key == QStringLiteral("UserHasNoWriteAccessForHistoryFileID") &&
+                     lNotice.Text.startsWith(QStringLiteral("Please note, that the history can not be saved, because "
+                                                            "of missing access rights"))
+                 ? 0
+                 : 3;
+    }
+    return 1;
+  };
+  if (IsRunningAsRoot())
+    EXPECT_EQ(RunUnprivileged(lRecord), 0);
+  else
+    EXPECT_EQ(RunInChild([&] {
+                ::chmod(EncodeFileName(lDatabase).constData(), 0444);
+                return lRecord();
+              }),
+              0);
+  ::chmod(EncodeFileName(fDatabase).constData(), 0644);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM SCANS;")).trimmed(), QByteArray("0"));
+}
+
+TEST(HistoryNotices, OnlyLocationErrorsAreNoticed)
+{
+  struct TCase
+  {
+    QString Message;
+    int Code;
+    QString Key;
+  };
+  const TCase lCases[] = {
+      {QStringLiteral("attempt to write a readonly database on sql: 'x'"), 8,
+       QStringLiteral("UserHasNoWriteAccessForHistoryFileID")},
+      {QStringLiteral("unable to open database file"), 14, QStringLiteral("UserHasNoWriteAccessForHistoryFileID")},
+      {QStringLiteral("database or disk is full"), 13, QStringLiteral("MissingDiskSpaceForHistoryFileID")},
+      {QStringLiteral("Attempt to write a READONLY database"), 8, {}},
+      {QStringLiteral("UNIQUE constraint failed: readonly"), 19, {}},
+      {QStringLiteral("database is locked"), 5, {}},
+  };
+  for (const TCase& lCase : lCases) {
+    THistoryNotice lNotice;
+    EXPECT_EQ(GetHistoryNotice(ESQLiteError(lCase.Message, lCase.Code), lNotice), !lCase.Key.isEmpty())
+        << lCase.Message.toStdString();
+    EXPECT_EQ(lNotice.Key, lCase.Key);
+  }
+  THistoryNotice lNotice;
+  EXPECT_FALSE(GetHistoryNotice(EOSError(QStringLiteral("readonly")), lNotice));
+}
+
+} // namespace
