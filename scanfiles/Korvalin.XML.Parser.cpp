@@ -19,6 +19,8 @@
 #include "sizetree/Qiv.VizoZorerEvorizizuz.Future.CheckIfExists.h"
 
 #include <QDateTime>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -374,7 +376,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
       fNeedToAddFolder = true;
       fCurrentObject->SetState(fCurrentObject->GetState() & ~rsInitializing);
       fCurrentFolder = fCurrentObject->GetRootFolder();
-      if (!fFileAges && fCurrentFolder)
+      if (!fFileAges && !fFirstAgesGiven && fCurrentFolder)
         fNodesWithoutAges.append(fCurrentFolder);
       fInFolderTag = true;
       return;
@@ -391,7 +393,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
       fProgressControl->StepIt(1, QString(), QString());
     }
     CreateNode(fCurrentFolder, lPath, lFilesNode ? htFileCollection : htFolder);
-    if (!fFileAges)
+    if (!fFileAges && !fFirstAgesGiven)
       fNodesWithoutAges.append(fCurrentFolder);
     fInFolderTag = true;
     return;
@@ -573,9 +575,12 @@ void TKVXMLReader::AddRoot(const QString& pPath)
   fCurrentObject = lRoot;
   fRootOpen = true;
   fRootTitle.clear();
+  fFirstAgesGiven = false;
   if (fFirstFileAges)
-    if (const Ref<IFileAgeProvider> lAges = Supports<IFileAgeProvider>(lRoot))
+    if (const Ref<IFileAgeProvider> lAges = Supports<IFileAgeProvider>(lRoot)) {
       lAges->SetFileAges(fFirstFileAges);
+      fFirstAgesGiven = true;
+    }
   lKorvalinRoot->SetRootProperty(QStringLiteral("IsPreviousState"), true);
   if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lRoot))
     lSetter->SetValue(RootScanTimeColumn, FileTimeVariant(fXMLReportDate));
@@ -602,9 +607,11 @@ void TKVXMLReader::FinishRoot()
       lSetter->SetValue(Own(vt_Title), fRootTitle);
   bool lAccessible = true;
   if (fIsAccessibleFuture) {
-    bool lExists = false;
-    const TTaskStatus lStatus = fIsAccessibleFuture->TryGetValue(5000, lExists);
-    lAccessible = lStatus == TTaskStatus::Completed && lExists;
+    // At most 5 s, in steps of 1 ms: the check of a local path ends at once.
+    const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    while (!QivDetail::IsFinished(fIsAccessibleFuture->GetStatus()) && std::chrono::steady_clock::now() < lDeadline)
+      std::this_thread::sleep_for(QivDetail::cFutureWaitStep);
+    lAccessible = fIsAccessibleFuture->GetStatus() == TTaskStatus::Completed && fIsAccessibleFuture->GetValue();
     fIsAccessibleFuture = nullptr;
   }
   TRootStates lState = (lRoot->GetState() | rsScanFinished) & ~rsScanning;
@@ -756,8 +763,10 @@ void TKVXMLReader::ReadFileAgeDistribution(const QXmlStreamAttributes& pAttribut
 {
   if (!fFileAges) {
     fFileAges = TFileAges::CreateFromXML(pAttributes);
-    if (const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(fCurrentObject))
-      lProvider->SetFileAges(fFileAges);
+    // Intervals given to the root before its tree was made stay: its nodes count in them.
+    if (!fFirstAgesGiven)
+      if (const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(fCurrentObject))
+        lProvider->SetFileAges(fFileAges);
     // The nodes made before the intervals were known take them now (empty).
     for (const Ref<IHierarchicalElement>& lNode : std::exchange(fNodesWithoutAges, {}))
       if (const Ref<IFolderData> lFolder = Supports<IFolderData>(lNode))

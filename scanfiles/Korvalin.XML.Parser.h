@@ -34,18 +34,11 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// The setting that groups the scans of a window under the aggregate root; the settings
-// register it. Any thread.
-class IScanGroupingSettings : public virtual IInterface
-{
-public:
-  virtual void SetGroupScans(bool pValue) = 0;
-};
 
 template <class T>
 class TKVXMLParser : public TxmlParserMS, public virtual ICancellationIndicator, public virtual IQIVXMLParser<T>
@@ -227,8 +220,8 @@ protected:
   Ref<ITopSizeList> fTopFiles;
   Ref<IFileAges> fFileAges;
   int64_t fFoldersCount = NoPlainValue;
-  // Nodes made since the root folder, to give them the file's age intervals when these
-  // come after them.
+  // Nodes made while the root had no age intervals, to give them the file's intervals
+  // when these come after them.
   QList<Ref<IHierarchicalElement>> fNodesWithoutAges;
   Ref<IPatterns> fCurrentPatterns;
   QStringList fCurrentPathPatterns;
@@ -238,6 +231,8 @@ protected:
   // The age intervals of the file's first distribution, looked up before the read: nodes
   // take their intervals from the root when they are made.
   Ref<IFileAges> fFirstFileAges;
+  // The current root got fFirstFileAges before its tree was made.
+  bool fFirstAgesGiven = false;
   // The header's title, given again when the root is finished (the root's notifications
   // while it is built reset an automatic title).
   QString fRootTitle;

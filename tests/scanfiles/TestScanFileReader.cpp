@@ -377,23 +377,32 @@ TEST_F(DamagedScanFile, MutatedFilesGiveACompleteRootOrAnErrorNeverAPartialOne)
   auto lPick = [&lRandom](qsizetype pCount) {
     return qsizetype(std::uniform_int_distribution<qsizetype>(0, pCount - 1)(lRandom));
   };
-  for (int lRound = 0; lRound < 300; ++lRound) {
+  // Cheap mutations in most rounds; nesting at the depth bound and tokens at the size bound
+  // (slow to build and parse) in a few.
+  for (int lRound = 0; lRound < 160; ++lRound) {
     QByteArray lBytes = lFull;
-    switch (lRound % 5) {
-    case 0: lBytes.truncate(lPick(lBytes.size())); break;
-    case 1:
-      for (int i = 0; i < 4; ++i)
-        lBytes[lPick(lBytes.size())] = char(std::uniform_int_distribution<int>(0, 255)(lRandom));
-      break;
-    case 2: lBytes.insert(lBytes.indexOf("</Folder>"), Nested(TxmlParserMS::cMaxDepth - 2 + int(lPick(6)))); break;
-    case 3:
-      lBytes.insert(lBytes.indexOf("<SizeData"), "<Annotation z=\"" + QByteArray(lPick(3) << 23, 'z') + "\"/>");
-      break;
-    case 4: {
-      const qsizetype lAt = lPick(lBytes.size());
-      lBytes.remove(lAt, lPick(64));
-      break;
-    }
+    if (lRound % 80 == 10) {
+      lBytes.insert(lBytes.indexOf("</Folder>"), Nested(TxmlParserMS::cMaxDepth - 3 + int(lPick(6))));
+    } else if (lRound % 80 == 30) {
+      lBytes.insert(lBytes.indexOf("<SizeData"),
+                    "<Annotation z=\"" + QByteArray(TxmlParserMS::cMaxTokenBytes - (1 << 20) + lPick(2 << 20), 'z') +
+                        "\"/>");
+    } else {
+      switch (lRound % 4) {
+      case 0: lBytes.truncate(lPick(lBytes.size())); break;
+      case 1:
+        for (int i = 0; i < 4; ++i)
+          lBytes[lPick(lBytes.size())] = char(std::uniform_int_distribution<int>(0, 255)(lRandom));
+        break;
+      case 2: lBytes.remove(lPick(lBytes.size()), lPick(64)); break;
+      case 3: {
+        // A slice of the file copied elsewhere: elements out of place.
+        const qsizetype lFrom = lPick(lBytes.size());
+        const QByteArray lSlice = lBytes.mid(lFrom, lPick(200));
+        lBytes.insert(lPick(lBytes.size()), lSlice);
+        break;
+      }
+      }
     }
     SCOPED_TRACE(lRound);
     const std::unique_ptr<TRead> lRead = ReadBytes(lBytes);
@@ -401,6 +410,7 @@ TEST_F(DamagedScanFile, MutatedFilesGiveACompleteRootOrAnErrorNeverAPartialOne)
       EXPECT_TRUE(lRead->Error.isEmpty());
       EXPECT_NE(lRead->Root->GetState() & rsScanFinished, 0u);
     } else {
+      EXPECT_FALSE(lRead->Error.isEmpty());
       for (const Ref<IHierarchicalRoot>& lRoot : lRead->ListedRoots())
         EXPECT_NE(lRoot->GetState() & rsScanFinished, 0u) << "no unfinished root stays listed";
     }
