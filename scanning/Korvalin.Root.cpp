@@ -885,6 +885,22 @@ void TCustomRoot::SetExpression(const Ref<IExpression>& pExpression)
   fExpression.store(pExpression.get(), std::memory_order_release);
 }
 
+void TCustomRoot::JoinFilter(const Ref<IExpression>& pExpression)
+{
+  if (!pExpression)
+    return;
+  const Ref<IExpression> lCurrent = GetExpression();
+  if (!lCurrent) {
+    SetExpression(pExpression);
+    return;
+  }
+  // A new compound: the current one may be read by scan threads meanwhile.
+  const Ref<IMultiExpression> lAnd = Make<TExpressionAnd>();
+  lAnd->Add(lCurrent);
+  lAnd->Add(pExpression);
+  SetExpression(lAnd);
+}
+
 bool TCustomRoot::IsIncluded(const Ref<IHierarchicalBase>& pItem, bool pCount)
 {
   const Ref<IExpression> lExpression = GetExpression();

@@ -209,6 +209,9 @@ public:
   int64_t ExcludedObjects() const { return fExcludedObjects.load(std::memory_order_acquire); }
   int64_t LastScanNumberOfFiles() const { return fLastScanNumberOfFiles.load(std::memory_order_acquire); }
   Ref<IExpression> GetExpression() const;
+  // The filter becomes the current one ANDed with pExpression (pExpression alone without
+  // one); a stored scan restores the patterns it was made with this way.
+  void JoinFilter(const Ref<IExpression>& pExpression);
   Ref<IHierarchicalElement> GetLastScannedFolder() const;
   TSlimReaderWriterLock& Synchronizer() { return fSynchronizer; }
   // The engine of the running or last scan (nil before the first).

@@ -22,6 +22,7 @@
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Network.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
+#include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 #include "scanning/Korvalin.Root.h"
 #include "settings/Korvalin.Options.Columns.h"
@@ -232,12 +233,31 @@ public:
   }
 };
 
+// A scan file of grouped scans switches grouping on in the main settings, on the main
+// thread, where they live; without main settings nothing changes.
+class TScanGroupingSettings : public TInterfacedObject, public virtual IScanGroupingSettings
+{
+public:
+  void SetGroupScans(bool pValue) override
+  {
+    auto lSet = [pValue] {
+      if (TGlobalOptions* lSettings = MainSettings())
+        lSettings->SetGroupScans(pValue);
+    };
+    if (IsMainThread())
+      lSet();
+    else
+      QueueOnMainThread(lSet);
+  }
+};
+
 } // namespace
 
 void RegisterMainOptionsServices()
 {
   TQivGlobalContainer::RegisterType<IScanFilterSettings, TScanFilterSettings>();
   TQivGlobalContainer::RegisterType<IRecentlyScannedPaths, TRecentlyScannedPaths>();
+  TQivGlobalContainer::RegisterType<IScanGroupingSettings, TScanGroupingSettings>();
 }
 
 void TGlobalOptions::SetProcessorCountSource(TProcessorCountSource pSource)

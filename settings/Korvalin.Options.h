@@ -66,7 +66,8 @@ void SetMainSettings(TGlobalOptions* pValue) noexcept;
 
 // Registers the services of the main settings with the container: the filter of later
 // scans (IScanFilterSettings, over MainSettings' filter expression) and the paths scanned
-// lately (IRecentlyScannedPaths, over MainSettings' RecentlyScannedPaths).
+// lately (IRecentlyScannedPaths, over MainSettings' RecentlyScannedPaths), and the grouping
+// of scans that a scan file of grouped scans switches on (IScanGroupingSettings).
 void RegisterMainOptionsServices();
 
 class TGlobalOptions : public TQIVDiskSpaceGlobalOptions

@@ -833,6 +833,7 @@ private:
   qint64 fRead = 0;
 };
 
+// pPathInsideZip empty: the first entry that is neither a folder nor a link.
 std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QString& pPathInsideZip)
 {
   auto lReader = std::make_unique<TZipReader>(pZipPath);
@@ -841,7 +842,16 @@ std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QStrin
   lLimits.MaxTotalBytes = std::numeric_limits<int64_t>::max();
   const std::vector<TZipEntry> lEntries = lReader->Entries(lLimits.MaxEntries);
   const TZipEntry* lFound = nullptr;
+  if (pPathInsideZip.isEmpty()) {
+    for (const TZipEntry& lEntry : lEntries)
+      if (!lEntry.IsFolder && !lEntry.IsLink) {
+        lFound = &lEntry;
+        break;
+      }
+  }
   for (Qt::CaseSensitivity lCase : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+    if (lFound != nullptr || pPathInsideZip.isEmpty())
+      break;
     for (const TZipEntry& lEntry : lEntries)
       if (!lEntry.IsFolder && lEntry.Name.compare(pPathInsideZip, lCase) == 0) {
         lFound = &lEntry;
@@ -975,6 +985,11 @@ std::unique_ptr<QIODevice> OpenZipEntryStream(const QString& pPath)
   if (Ref<IQivZipFile> lService = TryResolveZipService(lZip))
     return lService->OpenStream(lInside);
   return OpenEntryDevice(lZip, lInside);
+}
+
+std::unique_ptr<QIODevice> OpenFirstZipEntryStream(const QString& pZipPath)
+{
+  return OpenEntryDevice(pZipPath, QString());
 }
 
 bool IsValidZipFile(const QString& pPath)

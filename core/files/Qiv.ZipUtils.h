@@ -115,5 +115,12 @@ void ExtractFileFromZip(QString& pExtractedPath, const QString& pZipPath, const 
 // size.
 std::unique_ptr<QIODevice> OpenZipEntryStream(const QString& pPath);
 
+// The first entry of the ZIP file pZipPath that is neither a folder nor a link, whatever
+// its name, as a read-only stream owned by the caller (read through libzip); nil when the
+// archive holds no such entry. Raises EOSError when the file cannot be opened and
+// EZipException for an invalid archive or an entry beyond the ratio limits; reading fails
+// once the entry's data grows past its declared size.
+std::unique_ptr<QIODevice> OpenFirstZipEntryStream(const QString& pZipPath);
+
 // True when libzip can open pPath as a ZIP file (the central directory is found).
 bool IsValidZipFile(const QString& pPath);

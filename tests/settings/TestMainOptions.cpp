@@ -13,6 +13,7 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "expressions/Qiv.Expressions.h"
+#include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 #include "scanning/Korvalin.Root.h"
 #include "settings/Korvalin.Options.h"
@@ -1329,4 +1330,27 @@ TEST_F(MainOptionsTest, TheRecentlyScannedPathsServiceFillsTheMainSettingsList)
   ProcessMainThreadQueue();
   EXPECT_EQ(lOptions->RecentlyScannedPaths()->GetNewest(), lOther);
   EXPECT_EQ(lOptions->RecentlyScannedPaths()->Count(), 2);
+}
+
+// A scan file of grouped scans switches grouping on in the main settings, on the main
+// thread, also when the file is read on another thread.
+TEST_F(MainOptionsTest, TheScanGroupingServiceSwitchesTheMainSettingsGrouping)
+{
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  Ref<IScanGroupingSettings> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  lService->SetGroupScans(true); // no main settings: goes nowhere
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  ASSERT_FALSE(lOptions->GroupScans());
+  std::thread lWorker([lService] { lService->SetGroupScans(true); });
+  lWorker.join();
+  EXPECT_FALSE(lOptions->GroupScans());
+  ProcessMainThreadQueue();
+  EXPECT_TRUE(lOptions->GroupScans());
+  EXPECT_TRUE(TModelSettings::Current()->GroupScans);
+  lService->SetGroupScans(false);
+  EXPECT_FALSE(lOptions->GroupScans());
 }

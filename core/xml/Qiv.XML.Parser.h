@@ -1,0 +1,118 @@
+// The streaming XML reader under the program's readers of large XML files (scan files):
+// TxmlParserMS reads a document token by token with QXmlStreamReader and hands five events
+// to its owner: start and end of the document, start and end of an element (namespace URI,
+// local name, qualified name; attributes at the start) and character data. Processing
+// instructions, comments, document type declarations and namespace declarations produce no
+// events. IQIVXMLParser is what every such reader offers its callers.
+//
+// Bounds (the input comes from outside): elements nest at most cMaxDepth deep, one token
+// (a start tag with its attributes, a run of text) takes at most cMaxTokenBytes of input
+// beyond what the reader had read ahead (one buffer), and entity expansion stops at
+// QXmlStreamReader's limit. So memory grows with what the owner keeps, never with the size
+// of one element. Only regular files are opened; a name ending in ".zip" is read from the
+// archive's first file entry without extracting it (within the archive limits).
+//
+// Errors: a malformed or truncated document, or a bound passed, is recorded in LastError
+// (message, line, column, fatal), the error hook HandleParseError runs, and Parse raises
+// EXMLParseError; no event follows the error. A file that cannot be opened raises the file
+// layer's errors (EOSError, EZipException).
+//
+// One parser object belongs to one thread; the events arrive on it, in document order.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.Exceptions.h"
+
+#include <QString>
+#include <QXmlStreamAttributes>
+#include <cstdint>
+#include <functional>
+
+class QIODevice;
+
+// The last error of a parse.
+struct TXMLError
+{
+  QString ErrorMessage;
+  int32_t ErrorCode = 0; // the QXmlStreamReader::Error value; 0: none
+  int32_t Line = 0;
+  int32_t Column = 0;
+  bool FatalError = false;
+
+  void Reset() { *this = TXMLError(); }
+};
+
+// Parse ended on an error of the document (the details are in the parser's LastError).
+class EXMLParseError : public Exception
+{
+  using Exception::Exception;
+};
+
+// An XML reader that turns a file into a result of type T.
+template <class T>
+class IQIVXMLParser : public virtual IInterface
+{
+public:
+  // Parses the file; the result, or nil when nothing was found or reading failed.
+  virtual T Parse(const QString& pFileName) = 0;
+  // The user cancelled during the last parse.
+  virtual bool CanceledByUser() = 0;
+  // The file described the aggregate root of grouped scans.
+  virtual bool VirtualRootDetected() = 0;
+  // The file holds the complete tree.
+  virtual bool ReportIsFullExport() = 0;
+  // Empty when the last parse succeeded.
+  virtual QString LastErrorMessage() = 0;
+};
+
+class TxmlParserMS : public TInterfacedObject
+{
+public:
+  // Elements nested deeper are an error. A folder path of the longest length the system
+  // allows (4096 bytes) has at most 2048 levels, and a scan file adds two elements above
+  // its tree: the bound leaves twice that room.
+  static constexpr int cMaxDepth = 4096;
+  // One token (start tag with attributes, end tag, run of text) may take at most this
+  // much input (16 MiB).
+  static constexpr int64_t cMaxTokenBytes = int64_t(16) << 20;
+
+  using TXMLStartElementEvent = std::function<void(const QString& pNamespaceURI, const QString& pLocalName,
+                                                   const QString& pQName, const QXmlStreamAttributes& pAttributes)>;
+  using TXMLEndElementEvent =
+      std::function<void(const QString& pNamespaceURI, const QString& pLocalName, const QString& pQName)>;
+  using TXMLCharactersEvent = std::function<void(const QString& pChars)>;
+  using TXMLDocumentEvent = std::function<void()>;
+
+  TXMLStartElementEvent OnStartElement;
+  TXMLEndElementEvent OnEndElement;
+  TXMLCharactersEvent OnCharacters;
+  TXMLDocumentEvent OnStartDocument;
+  TXMLDocumentEvent OnEndDocument;
+
+  // Opens pXMLFileName (a regular file; a ".zip" name: the archive's first file entry) and
+  // parses it. Raises EXMLParseError (see above), EOSError when the file cannot be opened,
+  // EZipException for an unusable archive, and EFileNotFoundException for an archive
+  // without a file entry.
+  void Parse(const QString& pXMLFileName);
+  // Parses what pStream delivers from its current position to its end.
+  void Parse(QIODevice& pStream);
+
+  const TXMLError& LastError() const { return fLastError; }
+  // The position of the token being handled (inside an event), or of the error.
+  int32_t CurrentLine() const { return fLine; }
+  int32_t CurrentColumn() const { return fColumn; }
+  // Ends the parse after the current event: no further events, Parse returns normally.
+  void StopParsing() { fStopRequested = true; }
+
+protected:
+  // The error hook: runs after an error was recorded in LastError, before Parse raises.
+  virtual void HandleParseError() {}
+  // Records an error at the current position (fatal), runs the hook and raises.
+  [[noreturn]] void RaiseError(const QString& pMessage, int32_t pCode);
+
+private:
+  TXMLError fLastError;
+  int32_t fLine = 0;
+  int32_t fColumn = 0;
+  bool fStopRequested = false;
+};

@@ -1,0 +1,789 @@
+#include "scanfiles/Korvalin.XML.Parser.h"
+
+#include "classification/Qiv.FileAge.h"
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "core/xml/Qiv.XMLUtils.FileStream.h"
+#include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Korvalin.Interfaces.h"
+#include "model/Qiv.SizeData.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "scanning/Korvalin.Root.h"
+#include "scanning/Qiv.XML.DiskSpaceParser.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+#include "sizetree/Qiv.VizoZorerEvorizizuz.Future.CheckIfExists.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+constexpr TShellColumnId cVolumeCapacityColumn{TShellColumns::Fmt_Volume, 3};
+constexpr TShellColumnId cVolumeFreeSpaceColumn{TShellColumns::Fmt_Volume, 2};
+constexpr TAttributes cUnknownAttributes = 0x80000000u;
+constexpr TAttributes cDirectoryAttribute = 0x10;
+
+bool Is(const QString& pName, const char* pKnown)
+{
+  return pName.compare(QLatin1String(pKnown), Qt::CaseInsensitive) == 0;
+}
+
+// An attribute's value with the escapes of characters XML cannot carry undone.
+QString Attribute(const QXmlStreamAttributes& pAttributes, const char* pName)
+{
+  return TXMLFileStream::DecodeText(pAttributes.value(QLatin1String(pName)).toString());
+}
+
+bool HasAttribute(const QXmlStreamAttributes& pAttributes, const char* pName)
+{
+  return pAttributes.hasAttribute(QLatin1String(pName));
+}
+
+int64_t Int64Attribute(const QXmlStreamAttributes& pAttributes, const char* pName, int64_t pDefault = 0)
+{
+  bool lOk = false;
+  const int64_t lValue = Attribute(pAttributes, pName).trimmed().toLongLong(&lOk);
+  return lOk ? lValue : pDefault;
+}
+
+uint32_t UInt32Attribute(const QXmlStreamAttributes& pAttributes, const char* pName)
+{
+  bool lOk = false;
+  const uint32_t lValue = Attribute(pAttributes, pName).trimmed().toUInt(&lOk);
+  return lOk ? lValue : 0;
+}
+
+// "-1" and "true" are true, "0" and "false" false (any case); other texts pDefault.
+bool BooleanOf(const QString& pText, bool pDefault)
+{
+  const QString lText = pText.trimmed();
+  bool lOk = false;
+  const int64_t lNumber = lText.toLongLong(&lOk);
+  if (lOk)
+    return lNumber != 0;
+  if (lText.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+    return true;
+  if (lText.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0)
+    return false;
+  return pDefault;
+}
+
+TQivFileTime FileTimeOf(const QXmlStreamAttributes& pAttributes, const char* pLow, const char* pHigh)
+{
+  return TQivFileTime((uint64_t(UInt32Attribute(pAttributes, pHigh)) << 32) | UInt32Attribute(pAttributes, pLow));
+}
+
+QVariant FileTimeVariant(TQivFileTime pTime)
+{
+  return QVariant::fromValue<qint64>(qint64(uint64_t(pTime)));
+}
+
+TAttributes AttributesOfText(const QString& pText)
+{
+  bool lOk = false;
+  const int64_t lValue = pText.trimmed().toLongLong(&lOk);
+  if (!lOk)
+    return 0;
+  return lValue == -1 ? cUnknownAttributes : TAttributes(uint32_t(lValue));
+}
+
+// The provider that gives a node the file's age intervals (all zero) and leaves its other
+// statistics as they are.
+class TAgeIntervalsOnly : public TInterfacedObject, public virtual IDistributionProvider
+{
+public:
+  TAgeIntervalsOnly(const Ref<IFolderData>& pNode, const Ref<IFileAges>& pAges)
+      : fNode(pNode)
+      , fAges(pAges)
+  {
+  }
+  Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>&, TDateType) override
+  {
+    return TFileAgeDistribution::Construct(fAges);
+  }
+  Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override { return nullptr; }
+  Ref<ICustomAssocSizeArray> GetUserSizeArray() override
+  {
+    const Ref<ICustomAssocSizeArray> lUsers = fNode->GetUserSizeArray();
+    return lUsers ? lUsers->Clone() : nullptr;
+  }
+
+private:
+  Ref<IFolderData> fNode;
+  Ref<IFileAges> fAges;
+};
+
+} // namespace
+
+// ---- construction ------------------------------------------------------------------------------
+
+TKVXMLReader::TKVXMLReader(const Ref<IScanRoots>& pRoots)
+    : fRoots(pRoots)
+{
+  OnStartElement = [this](const QString&, const QString& pLocalName, const QString&,
+                          const QXmlStreamAttributes& pAttributes) { StartElement(pLocalName, pAttributes); };
+  OnEndElement = [this](const QString&, const QString& pLocalName, const QString&) { EndElement(pLocalName); };
+  fProgressControl = CreateProgressControl();
+}
+
+TKVXMLReader::~TKVXMLReader()
+{
+  fIsAccessibleFuture = nullptr;
+  CloseProgress();
+}
+
+Ref<IHierarchicalRoot> TKVXMLReader::Parse(const QString& pFileName)
+{
+  fFileName = pFileName;
+  fCurrentObject = nullptr;
+  fFirstFileAges = PeekFileAges(pFileName);
+  return ParseFile(pFileName);
+}
+
+Ref<IFileAges> TKVXMLReader::PeekFileAges(const QString& pFileName)
+{
+  const Ref<TxmlParserMS> lParser = Make<TxmlParserMS>();
+  Ref<IFileAges> lAges;
+  TxmlParserMS* lRaw = lParser.get();
+  lParser->OnStartElement = [&lAges, lRaw](const QString&, const QString& pLocalName, const QString&,
+                                           const QXmlStreamAttributes& pAttributes) {
+    if (Is(pLocalName, "DoCreateFileAges")) {
+      if (Int64Attribute(pAttributes, "FileAgesDateType", dtLastChange) == dtNone)
+        lRaw->StopParsing();
+    } else if (Is(pLocalName, "FileAgeDistribution")) {
+      lAges = TFileAges::CreateFromXML(pAttributes);
+      lRaw->StopParsing();
+    }
+  };
+  try {
+    lParser->Parse(pFileName);
+  } catch (const std::exception&) {
+    // The read itself reports what is wrong with the file.
+  }
+  return lAges;
+}
+
+Ref<IHierarchicalRoot> TKVXMLReader::ReadRootFromXMLFile(const Ref<IScanRoots>& pRoots, const QString& pFileName,
+                                                         QString* pErrorMessage, QString* pLimitedWarning)
+{
+  const Ref<TKVXMLReader> lReader = Make<TKVXMLReader>(pRoots);
+  const Ref<IHierarchicalRoot> lRoot = lReader->Parse(pFileName);
+  if (!lReader->CanceledByUser() && !lReader->LastErrorMessage().isEmpty()) {
+    if (pErrorMessage)
+      *pErrorMessage = lReader->LastErrorMessage();
+    else
+      TDialog::ShowError(QString(), lReader->LastErrorMessage());
+    return nullptr;
+  }
+  if (lRoot && !lReader->ReportIsFullExport() && pLimitedWarning)
+    *pLimitedWarning =
+        ResStr("The XML file \"%1\" includes information for directories limited to a certain directory level.")
+            .arg(pFileName) +
+        QStringLiteral("\n\n") + ResStr("Only the information of included directories will be shown.");
+  return lReader->CanceledByUser() ? nullptr : lRoot;
+}
+
+QString TKVXMLReader::HTMLDecode(const QString& pText)
+{
+  if (!pText.contains(QLatin1Char('&')))
+    return pText;
+  QString lResult;
+  lResult.reserve(pText.size());
+  qsizetype lIndex = 0;
+  while (lIndex < pText.size()) {
+    const QChar lChar = pText.at(lIndex);
+    const qsizetype lEnd = lChar == QLatin1Char('&') ? pText.indexOf(QLatin1Char(';'), lIndex + 1) : -1;
+    if (lEnd < 0 || lEnd - lIndex > 12) {
+      lResult += lChar;
+      ++lIndex;
+      continue;
+    }
+    const QStringView lName = QStringView(pText).mid(lIndex + 1, lEnd - lIndex - 1);
+    char32_t lCode = 0;
+    if (lName == u"quot")
+      lCode = '"';
+    else if (lName == u"amp")
+      lCode = '&';
+    else if (lName == u"lt")
+      lCode = '<';
+    else if (lName == u"gt")
+      lCode = '>';
+    else if (lName == u"apos")
+      lCode = '\'';
+    else if (lName.startsWith(u'#')) {
+      bool lOk = false;
+      const uint lValue = lName.size() > 1 && (lName.at(1) == u'x' || lName.at(1) == u'X')
+                              ? lName.mid(2).toUInt(&lOk, 16)
+                              : lName.mid(1).toUInt(&lOk, 10);
+      if (lOk && lValue > 0 && lValue <= 0x10FFFF && (lValue < 0xD800 || lValue > 0xDFFF))
+        lCode = lValue;
+    }
+    if (lCode == 0) {
+      lResult += lChar;
+      ++lIndex;
+      continue;
+    }
+    lResult += QString::fromUcs4(&lCode, 1);
+    lIndex = lEnd + 1;
+  }
+  return lResult;
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+void TKVXMLReader::HandleStartDocument()
+{
+  TKVXMLParser::HandleStartDocument();
+  fTopFiles = nullptr;
+  fCurrentPatterns = nullptr;
+  fCurrentPathPatterns.clear();
+  fReadingPathPatterns = false;
+  fXMLReportDate = TQivFileTime();
+  fNeedToAddFolder = true;
+  fCurrentSizeArray = nullptr;
+  fRootTypes.clear();
+}
+
+void TKVXMLReader::Fail(const QString& pMessage)
+{
+  fLastErrorMessage = FileErrorMessage(pMessage, false) + QStringLiteral("\n") + ResStr("Line: ") +
+                      QString::number(CurrentLine()) + QStringLiteral("; ") + ResStr("Column: ") +
+                      QString::number(CurrentColumn());
+  Terminate(false);
+  throw EAbort(fLastErrorMessage);
+}
+
+void TKVXMLReader::Terminate(bool pCanceledByUser)
+{
+  TKVXMLParser::Terminate(pCanceledByUser);
+  StopParsing();
+  fIsAccessibleFuture = nullptr;
+  // The root being built is no complete scan: it stops and disposes itself.
+  if (fCurrentObject && fRootOpen)
+    if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(fCurrentObject))
+      lRoot->SetRootProperty(QStringLiteral("Terminated"), QVariant());
+  fRootOpen = false;
+  fCurrentObject = nullptr;
+  fCurrentFolder = nullptr;
+  fCurrentSizeArray = nullptr;
+  fTopFiles = nullptr;
+  fNodesWithoutAges.clear();
+}
+
+void TKVXMLReader::StartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+{
+  if (IsTerminated())
+    return;
+  if (const Ref<ICancellationIndicator> lCancel = Supports<ICancellationIndicator>(fCurrentObject))
+    if (lCancel->IsCancellationRequested()) {
+      Terminate(true);
+      return;
+    }
+  try {
+    HandleStartElement(pName, pAttributes);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& lError) {
+    Fail(ExceptionMessage(lError));
+  }
+}
+
+void TKVXMLReader::EndElement(const QString& pName)
+{
+  if (IsTerminated())
+    return;
+  try {
+    HandleEndElement(pName);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& lError) {
+    Fail(ExceptionMessage(lError));
+  }
+  fCurrentTagContent.clear();
+}
+
+// ---- start tags --------------------------------------------------------------------------------
+
+void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+{
+  // Elements of the current folder.
+  if (fCurrentFolder && fCurrentObject) {
+    const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fCurrentFolder);
+    if (Is(pName, "LastAccessDate") || Is(pName, "LastChangeDate") || Is(pName, "CreationDate")) {
+      const TViewType lColumn =
+          Is(pName, "LastAccessDate") ? vt_LastAccess : (Is(pName, "LastChangeDate") ? vt_LastChange : vt_CreationDate);
+      if (lSetter)
+        lSetter->SetValue(Own(lColumn), FileTimeVariant(FileTimeOf(pAttributes, "Low", "High")));
+      return;
+    }
+    if (Is(pName, "SizeData")) {
+      if (lSetter) {
+        lSetter->SetValue(Own(vt_Size), QVariant::fromValue<qint64>(Int64Attribute(pAttributes, "Size")));
+        lSetter->SetValue(Own(vt_Allocated), QVariant::fromValue<qint64>(Int64Attribute(pAttributes, "Allocated")));
+        lSetter->SetValue(Own(vt_Files), QVariant::fromValue<qint64>(Int64Attribute(pAttributes, "Files")));
+        lSetter->SetValue(CompressionStateColumn,
+                          QVariant::fromValue<qint64>(int32_t(Int64Attribute(pAttributes, "Compression"))));
+      }
+      return;
+    }
+    if (Is(pName, "FileAgeDistribution")) {
+      ReadFileAgeDistribution(pAttributes);
+      return;
+    }
+  }
+  if (Is(pName, "TExtensionSizeArray") || Is(pName, "TUserSizeArray")) {
+    const Ref<IFolderData> lFolder = Supports<IFolderData>(fCurrentFolder);
+    if (!lFolder || !fCurrentObject)
+      Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(pName));
+    fCurrentSizeArray =
+        Is(pName, "TExtensionSizeArray") ? lFolder->GetExtensionSizeArray() : lFolder->GetUserSizeArray();
+    return;
+  }
+  if (Is(pName, "Item")) {
+    if (fCurrentSizeArray && HasAttribute(pAttributes, "name")) {
+      const Ref<TSizeData> lSize = Make<TSizeData>();
+      lSize->ReadFromXML(pAttributes);
+      fCurrentSizeArray->AddSizes(Attribute(pAttributes, "name"), lSize);
+    }
+    return;
+  }
+  if (Is(pName, "Root")) {
+    QString lType = pAttributes.hasAttribute(QLatin1String("Type")) ? Attribute(pAttributes, "Type")
+                                                                    : QStringLiteral("TFileSystemRoot");
+    if (Is(lType, "TRoot"))
+      lType = QStringLiteral("TFileSystemRoot");
+    fRootTypes.append(Is(lType, "TVirtualRoot"));
+    HandleRootType(lType);
+    fRootDetected = true;
+    return;
+  }
+  if (Is(pName, "Folder")) {
+    if (!fCurrentObject || !fRootOpen)
+      Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(pName));
+    if (!fNeedToAddFolder) {
+      // The root's own folder element.
+      fNeedToAddFolder = true;
+      fCurrentObject->SetState(fCurrentObject->GetState() & ~rsInitializing);
+      fCurrentFolder = fCurrentObject->GetRootFolder();
+      if (!fFileAges && !fFirstAgesGiven && fCurrentFolder)
+        fNodesWithoutAges.append(fCurrentFolder);
+      fInFolderTag = true;
+      return;
+    }
+    if (!fCurrentFolder)
+      Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(pName));
+    const bool lFilesNode = BooleanOf(Attribute(pAttributes, "IsFilesNode"), false);
+    const QString lPath = Attribute(pAttributes, "fullpath");
+    if (!lFilesNode && fProgressControl) {
+      if (fProgressControl->IsCancellationRequested()) {
+        Terminate(true);
+        return;
+      }
+      fProgressControl->StepIt(1, QString(), QString());
+    }
+    CreateNode(fCurrentFolder, lPath, lFilesNode ? htFileCollection : htFolder);
+    if (!fFileAges && !fFirstAgesGiven)
+      fNodesWithoutAges.append(fCurrentFolder);
+    fInFolderTag = true;
+    return;
+  }
+  if (Is(pName, "TPatternList")) {
+    fCurrentPatterns = Ref<IPatterns>(
+        Make<TPatternList>(BooleanOf(Attribute(pAttributes, "EmptyPatternListMatchesAll"), false), ptyInclude, false)
+            .get());
+    return;
+  }
+  if (Is(pName, "Pattern")) {
+    if (fCurrentPatterns)
+      fCurrentPatterns->Add(Ref<IPattern>(TCustomPattern::CreateForXML(pAttributes).get()));
+    return;
+  }
+  if (Is(pName, "ExcludePatterns") || Is(pName, "IncludePatterns")) {
+    fReadingPathPatterns = true;
+    fPathPatternsExclude = Is(pName, "ExcludePatterns");
+    fCurrentPathPatterns.clear();
+    return;
+  }
+  if (Is(pName, "TTopSizeFileList")) {
+    BeginTopFiles();
+    return;
+  }
+  if (Is(pName, "TopFile")) {
+    AddTopFile(pAttributes);
+    return;
+  }
+  if (Is(pName, "DoCreateFileAges")) {
+    // Only in the header: once the tree has begun, a change of the date type (which
+    // replaces the root's tree) is not taken.
+    if (!fCurrentObject || fNeedToAddFolder)
+      return;
+    const int64_t lType = HasAttribute(pAttributes, "FileAgesDateType")
+                              ? Int64Attribute(pAttributes, "FileAgesDateType", dtLastChange)
+                              : int64_t(dtLastChange);
+    SetRootValue(QStringLiteral("FileAgesDateType"), QString::number(lType));
+    fCurrentFolder = fCurrentObject->GetRootFolder();
+    return;
+  }
+}
+
+// ---- end tags ----------------------------------------------------------------------------------
+
+void TKVXMLReader::HandleEndElement(const QString& pName)
+{
+  const QString lText = TXMLFileStream::DecodeText(fCurrentTagContent);
+  if (fReadingPathPatterns) {
+    if (Is(pName, "pattern")) {
+      fCurrentPathPatterns.append(lText);
+      return;
+    }
+    if (Is(pName, "ExcludePatterns") || Is(pName, "IncludePatterns")) {
+      fReadingPathPatterns = false;
+      AddPatterns(fPathPatternsExclude ? TPatternList::CreateFor(QStringList(), fCurrentPathPatterns)
+                                       : TPatternList::CreateFor(fCurrentPathPatterns, QStringList()));
+      fCurrentPathPatterns.clear();
+      return;
+    }
+  }
+  if (Is(pName, "TPatternList")) {
+    AddPatterns(fCurrentPatterns);
+    fCurrentPatterns = nullptr;
+    return;
+  }
+  if (Is(pName, "TExtensionSizeArray") || Is(pName, "TUserSizeArray")) {
+    fCurrentSizeArray = nullptr;
+    return;
+  }
+  if (Is(pName, "TTopSizeFileList")) {
+    fTopFiles = nullptr;
+    return;
+  }
+  if (Is(pName, "Version")) {
+    fLastSeenVersion = TVersion::Parse(lText.trimmed().section(QLatin1Char(' '), 0, 0));
+    return;
+  }
+  if (Is(pName, "DateISO")) {
+    fXMLReportDate = TQivFileTime();
+    const QDateTime lDate = QDateTime::fromString(lText.trimmed(), Qt::ISODateWithMs);
+    if (lDate.isValid()) {
+      const qint64 lMs = lDate.toMSecsSinceEpoch();
+      fXMLReportDate = TQivFileTime::FromUnixTime(lMs / 1000 - (lMs % 1000 < 0 ? 1 : 0),
+                                                  uint32_t(((lMs % 1000) + 1000) % 1000) * 1000000u);
+    }
+    return;
+  }
+  if (Is(pName, "Date") && !fRootOpen) {
+    fXMLReportDate = lText.trimmed().isEmpty() ? TQivFileTime() : TQivFileTime::FromString(lText.trimmed());
+    return;
+  }
+  if (Is(pName, "Path") && !fInFolderTag) {
+    if (fRootDetected && !lText.isEmpty())
+      AddRoot(lText);
+    return;
+  }
+  if (Is(pName, "Root")) {
+    const bool lAggregate = !fRootTypes.isEmpty() && fRootTypes.takeLast();
+    if (!lAggregate && fRootOpen)
+      FinishRoot();
+    return;
+  }
+  if (!fCurrentObject || !fRootOpen)
+    return; // other header elements before the root exists
+  if (Is(pName, "Folder")) {
+    if (!fCurrentFolder)
+      Fail(ResStr("Folder not Assigned at end of '%1' Node").arg(pName));
+    // The statistics stay at the node that carries them: the tree sums them upward when
+    // asked, so nothing is added to the parent here.
+    fCurrentFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
+    fCurrentFolder = fCurrentFolder->GetParent();
+    fInFolderTag = false;
+    return;
+  }
+  if (fCurrentFolder && fNeedToAddFolder && HandleFolderValue(pName, lText))
+    return;
+  if (Is(pName, "Title")) {
+    // Only the header's title names the root; a title column of a folder does not.
+    if (fNeedToAddFolder)
+      return;
+    SetRootValue(pName, HTMLDecode(lText));
+    return;
+  }
+  if (Is(pName, "FoldersCount")) {
+    if (fFoldersCount == NoPlainValue) {
+      bool lOk = false;
+      const int64_t lCount = lText.trimmed().toLongLong(&lOk);
+      if (lOk)
+        fFoldersCount = lCount;
+      int64_t lMax = fFoldersCount;
+      if (lMax == NoPlainValue && fCurrentFolder)
+        lMax = fCurrentFolder->GetPlainValue(Own(vt_Folders));
+      if (fProgressControl) {
+        fProgressControl->SetMax(int32_t(std::clamp<int64_t>(lMax, 10, INT32_MAX)));
+        fProgressControl->SetCaption(ResStr("Reading XML file"));
+        fProgressControl->Show();
+        fCloseProgressOnTerminate = true;
+      }
+    }
+    return;
+  }
+  if (Is(pName, "IsFullExport")) {
+    fReportIsFullExport = BooleanOf(lText, true);
+    return;
+  }
+  SetRootValue(pName, lText);
+}
+
+// ---- the root ----------------------------------------------------------------------------------
+
+void TKVXMLReader::HandleRootType(const QString& pTypeName)
+{
+  if (!Is(pTypeName, "TVirtualRoot"))
+    return;
+  Ref<IScanGroupingSettings> lGrouping;
+  if (TQivGlobalContainer::TryResolve(lGrouping) && lGrouping)
+    lGrouping->SetGroupScans(true);
+  fVirtualRootDetected = true;
+}
+
+void TKVXMLReader::AddRoot(const QString& pPath)
+{
+  // The aggregate root of a grouped file gets no root of its own: its members do.
+  if (!fRootTypes.isEmpty() && fRootTypes.last())
+    return;
+  if (fRootOpen)
+    Fail(ResStr("A root starts inside another root."));
+  if (fProgressControl)
+    fProgressControl->SetCaption(ResStr("Reading XML file") + QStringLiteral(" \"") + pPath + QLatin1Char('"'));
+  const QString lPath = fLastSeenVersion >= TVersion(9, 0, 2, 0) ? HTMLDecode(pPath) : pPath;
+  const Ref<IHierarchicalRoot> lRoot = fRoots->CreateRootIfNotExists(TXMLParseHelper::BuildProtocolString(lPath), true);
+  const Ref<IKorvalinRoot> lKorvalinRoot = Supports<IKorvalinRoot>(lRoot);
+  if (!lKorvalinRoot) {
+    if (lRoot)
+      fRoots->RemoveRoot(lRoot);
+    Fail(ResStr("This path type is not supported: %1").arg(lPath));
+  }
+  fCurrentObject = lRoot;
+  fRootOpen = true;
+  fRootTitle.clear();
+  fFirstAgesGiven = false;
+  if (fFirstFileAges)
+    if (const Ref<IFileAgeProvider> lAges = Supports<IFileAgeProvider>(lRoot)) {
+      lAges->SetFileAges(fFirstFileAges);
+      fFirstAgesGiven = true;
+    }
+  lKorvalinRoot->SetRootProperty(QStringLiteral("IsPreviousState"), true);
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lRoot))
+    lSetter->SetValue(RootScanTimeColumn, FileTimeVariant(fXMLReportDate));
+  fCurrentFolder = lRoot->GetRootFolder();
+  const QString lProtocol = lRoot->GetFormattedString(Own(vt_ProtocolPrefix));
+  if (Is(lProtocol, "file:") || Is(lProtocol, "webdav:") || Is(lProtocol, "vdisk:"))
+    if (fCurrentFolder)
+      fIsAccessibleFuture =
+          TCheckIfExists::CreateAndQueue(Ref<IHierarchicalObject>(fCurrentFolder), Ref<ICancellationIndicator>(this));
+  fRootDetected = true;
+  fFileAges = nullptr;
+  fFoldersCount = NoPlainValue;
+  fNodesWithoutAges.clear();
+  fNeedToAddFolder = false;
+}
+
+void TKVXMLReader::FinishRoot()
+{
+  const Ref<IHierarchicalRoot> lRoot = fCurrentObject;
+  if (const Ref<IKorvalinRoot> lKorvalinRoot = Supports<IKorvalinRoot>(lRoot))
+    lKorvalinRoot->SetRootProperty(QStringLiteral("Root"), QString());
+  if (!fRootTitle.isEmpty())
+    if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lRoot))
+      lSetter->SetValue(Own(vt_Title), fRootTitle);
+  bool lAccessible = true;
+  if (fIsAccessibleFuture) {
+    // At most 5 s, in steps of 1 ms: the check of a local path ends at once.
+    const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    while (!QivDetail::IsFinished(fIsAccessibleFuture->GetStatus()) && std::chrono::steady_clock::now() < lDeadline)
+      std::this_thread::sleep_for(QivDetail::cFutureWaitStep);
+    lAccessible = fIsAccessibleFuture->GetStatus() == TTaskStatus::Completed && fIsAccessibleFuture->GetValue();
+    fIsAccessibleFuture = nullptr;
+  }
+  TRootStates lState = (lRoot->GetState() | rsScanFinished) & ~rsScanning;
+  lState = lAccessible ? (lState | rsModifiable) : (lState & ~rsModifiable);
+  lRoot->SetState(lState);
+  fRootOpen = false;
+  fCurrentFolder = nullptr;
+  fNodesWithoutAges.clear();
+  fNeedToAddFolder = true;
+}
+
+void TKVXMLReader::SetRootValue(const QString& pName, const QString& pValue)
+{
+  if (!fCurrentObject || !fRootOpen)
+    return;
+  const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fCurrentObject);
+  auto lNumber = [&pValue](int64_t pDefault) {
+    bool lOk = false;
+    const int64_t lValue = pValue.trimmed().toLongLong(&lOk);
+    return QVariant::fromValue<qint64>(lOk ? lValue : pDefault);
+  };
+  if (Is(pName, "FileAgesDateType")) {
+    // The date type replaces the root's tree: only before the tree begins. The intervals
+    // are the file's, taken from its first distribution.
+    if (fNeedToAddFolder || !lSetter)
+      return;
+    lSetter->SetValue(RootFileAgesDateTypeColumn, lNumber(dtLastChange));
+    fCurrentFolder = fCurrentObject->GetRootFolder();
+  } else if (Is(pName, "BytesPerCluster")) {
+    if (lSetter)
+      lSetter->SetValue(RootClusterSizeColumn, lNumber(0));
+  } else if (Is(pName, "TotalBytesOnDrive") || Is(pName, "UsedBytesOnDrive")) {
+    if (lSetter)
+      lSetter->SetValue(cVolumeCapacityColumn, lNumber(0));
+  } else if (Is(pName, "FreeBytesOnDrive")) {
+    if (lSetter)
+      lSetter->SetValue(cVolumeFreeSpaceColumn, lNumber(0));
+  } else if (Is(pName, "ExcludedObjects")) {
+    if (lSetter)
+      lSetter->SetValue(RootExcludedObjectsColumn, QVariant::fromValue<qint64>(int32_t(lNumber(0).toLongLong())));
+  } else if (Is(pName, "Title")) {
+    fRootTitle = pValue;
+    if (lSetter)
+      lSetter->SetValue(Own(vt_Title), pValue);
+  } else if (Is(pName, "Filesystem") || Is(pName, "IsCompared") || Is(pName, "Date") ||
+             Is(pName, "DoExtensionsStatistics") || Is(pName, "DoUsersStatistics")) {
+    // The names that steer the root's life ("IsPreviousState", "Root", "Terminated") are
+    // the reader's own calls, never taken from the file.
+    if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(fCurrentObject))
+      lRoot->SetRootProperty(pName, pValue);
+  }
+}
+
+// ---- largest files -----------------------------------------------------------------------------
+
+void TKVXMLReader::BeginTopFiles()
+{
+  fTopFiles = fRootOpen ? Supports<ITopSizeList>(fCurrentObject) : nullptr;
+}
+
+void TKVXMLReader::AddTopFile(const QXmlStreamAttributes& pAttributes)
+{
+  if (!fTopFiles || !fCurrentObject)
+    return;
+  const int64_t lSize = HasAttribute(pAttributes, "Size")
+                            ? Int64Attribute(pAttributes, "Size")
+                            : int64_t((uint64_t(UInt32Attribute(pAttributes, "SizeHigh")) << 32) |
+                                      UInt32Attribute(pAttributes, "SizeLow"));
+  if (lSize <= 0)
+    return;
+  const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(fCurrentObject);
+  lItem->SetPath(Attribute(pAttributes, "Path"));
+  lItem->SetName(Attribute(pAttributes, "name"));
+  lItem->SetSize(lSize);
+  lItem->SetAllocated(HasAttribute(pAttributes, "Allocated") ? Int64Attribute(pAttributes, "Allocated") : lSize);
+  lItem->SetFiles(1);
+  lItem->SetValue(Own(vt_LastChange), FileTimeVariant(FileTimeOf(pAttributes, "LastChangeLow", "LastChangeHigh")));
+  lItem->SetValue(Own(vt_LastAccess), FileTimeVariant(FileTimeOf(pAttributes, "LastAccessLow", "LastAccessHigh")));
+  lItem->SetValue(Own(vt_CreationDate), QVariant::fromValue<qint64>(Int64Attribute(pAttributes, "CreationDate")));
+  lItem->SetValue(Own(vt_Attributes),
+                  QVariant::fromValue<qint64>(qint64(AttributesOfText(Attribute(pAttributes, "FileAttributes")))));
+  fTopFiles->AddItem(Ref<IHierarchicalBase>(lItem.get()), false);
+}
+
+// ---- folders -----------------------------------------------------------------------------------
+
+bool TKVXMLReader::HandleFolderValue(const QString& pTag, const QString& pText)
+{
+  const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fCurrentFolder);
+  if (!lSetter)
+    return false;
+  if (Is(pTag, "Attributes")) {
+    TAttributes lAttributes = AttributesOfText(pText);
+    if (fCurrentFolder->GetHierarchicalObjectType() == htFolder)
+      lAttributes |= cDirectoryAttribute;
+    lSetter->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(qint64(lAttributes)));
+    return true;
+  }
+  if (Is(pTag, "FolderState")) {
+    bool lOk = false;
+    const uint lState = pText.trimmed().toUInt(&lOk);
+    if (lOk && (lState & (1u << fsContainsLongPaths)) != 0)
+      fCurrentFolder->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+    return true;
+  }
+  TShellColumnId lColumn;
+  if (!TColumn::GetViewTypeByXMLTagName(pTag, lColumn))
+    return false;
+  switch (TMetaDataHelper::AsViewType(lColumn)) {
+  // Computed from the tree, never stored.
+  case vt_DirLevel:
+  case vt_AverageFileSize:
+  case vt_CompressionRate:
+  case vt_PathLength:
+  case vt_PathWithoutName:
+  case vt_DisplayPathWithoutName:
+  case vt_Percent:
+  case vt_Title:
+  case vt_CurrentDate:
+  case vt_Annotation: return false;
+  default: break;
+  }
+  lSetter->SetValue(lColumn, pText);
+  return true;
+}
+
+void TKVXMLReader::CreateNode(Ref<IHierarchicalElement>& pFolder, const QString& pPath, THierarchicalObjectType pType)
+{
+  const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(fCurrentObject);
+  const Ref<IFolderData> lNode = TCustomFolderData::CreateChild(pFolder, lRoot.get(), pType, nullptr);
+  const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lNode);
+  if (!lElement)
+    Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(QStringLiteral("Folder")));
+  if (pType != htFileCollection && !pPath.isEmpty())
+    if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lElement))
+      lSetter->SetValue(Own(vt_FullPath), pPath);
+  lElement->ChangeFolderStatesInterlocked(NewNodeStates(), {});
+  pFolder = lElement;
+}
+
+TFolderStates TKVXMLReader::NewNodeStates()
+{
+  return {fsScanning, fsIsXMLImport};
+}
+
+// ---- statistics and patterns -------------------------------------------------------------------
+
+void TKVXMLReader::ReadFileAgeDistribution(const QXmlStreamAttributes& pAttributes)
+{
+  if (!fFileAges) {
+    fFileAges = TFileAges::CreateFromXML(pAttributes);
+    // Intervals given to the root before its tree was made stay: its nodes count in them.
+    if (!fFirstAgesGiven)
+      if (const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(fCurrentObject))
+        lProvider->SetFileAges(fFileAges);
+    // The nodes made before the intervals were known take them now (empty).
+    for (const Ref<IHierarchicalElement>& lNode : std::exchange(fNodesWithoutAges, {}))
+      if (const Ref<IFolderData> lFolder = Supports<IFolderData>(lNode))
+        lFolder->AssignDistributions(Make<TAgeIntervalsOnly>(lFolder, fFileAges));
+  }
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(fCurrentFolder);
+  if (!lFolder)
+    return;
+  if (const Ref<IFileAgeDistribution> lDistribution = lFolder->GetFileAgeDistribution(nullptr, dtNone))
+    lDistribution->ReadFromXML(pAttributes);
+}
+
+void TKVXMLReader::AddPatterns(const Ref<IPatterns>& pPatterns)
+{
+  const Ref<IPatterns>& lPatterns = pPatterns;
+  if (!lPatterns || !fCurrentObject || !fRootOpen)
+    return;
+  if (auto* lRoot = dynamic_cast<TCustomRoot*>(fCurrentObject.get()))
+    lRoot->JoinFilter(PatternsToExpression(lPatterns.get()));
+}

@@ -1,0 +1,252 @@
+// Reading an XML scan file back into a scan root.
+//
+// TKVXMLParser<T> is the driver every scan-file reader shares: it runs the streaming parser
+// (Qiv.XML.Parser), collects the text of each element, keeps the flags of a parse
+// (cancelled, aggregate root found, full export) and builds the error message. TKVXMLReader
+// gives the elements their meaning: a "Root" element becomes a root of the list of roots,
+// created for "dsmxml:" + the stored path (so it never reuses an open root), header values
+// become root values, "Folder" elements become the nodes of its tree (sizes, dates, column
+// texts), statistics by extension, owner and file age are stored at the nodes that carry
+// them (the tree sums them upward when asked), and the largest files and the root's
+// patterns are restored. The root ends as a previous state read from a file.
+//
+// A file that is malformed, truncated or inconsistent (a statistics element or a folder end
+// without a current folder, nesting or texts beyond the parser's bounds) ends the read: the
+// message names the file, line and column, the root being built is disposed, and Parse
+// answers nil. Roots of a grouped file that were complete before the error stay.
+//
+// The reader changes one setting: a file of the aggregate root of grouped scans switches
+// scan grouping on, through IScanGroupingSettings from the service container (nothing when
+// none is registered).
+//
+// One reader per file and thread; the events run on the thread that calls Parse.
+#pragma once
+
+#include "classification/Qiv.PatternMatching.Interfaces.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.Version.h"
+#include "core/threading/Qiv.Progress.h"
+#include "core/threading/Qiv.Threading.Futures.h"
+#include "core/time/Qiv.FileTime.h"
+#include "core/xml/Qiv.XML.Parser.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.AssocSizeArray.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.FileAge.Interfaces.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+template <class T>
+class TKVXMLParser : public TxmlParserMS, public virtual ICancellationIndicator, public virtual IQIVXMLParser<T>
+{
+public:
+  // The most characters an element's text may collect.
+  static constexpr qsizetype cMaxTextLength = qsizetype(1) << 20;
+
+  TKVXMLParser()
+  {
+    OnCharacters = [this](const QString& pChars) { HandleCharacters(pChars); };
+    OnStartDocument = [this] { HandleStartDocument(); };
+    OnEndDocument = [this] { HandleEndDocument(); };
+  }
+
+  // ---- IQIVXMLParser
+  bool CanceledByUser() override { return fCanceledByUser; }
+  bool VirtualRootDetected() override { return fVirtualRootDetected; }
+  bool ReportIsFullExport() override { return fReportIsFullExport; }
+  QString LastErrorMessage() override { return fLastErrorMessage; }
+  // ---- ICancellationIndicator
+  bool IsCancellationRequested() override { return fTerminated; }
+
+  virtual bool IsTerminated() { return fTerminated; }
+
+protected:
+  // Runs the parser on pFileName; errors end up in fLastErrorMessage. Answers the result.
+  T ParseFile(const QString& pFileName)
+  {
+    fXMLFileName = pFileName;
+    try {
+      TxmlParserMS::Parse(pFileName);
+    } catch (const EXMLParseError&) {
+      // The message was set by HandleParseError.
+    } catch (const EAbort&) {
+      // A handler ended the parse; it set the message and terminated.
+    } catch (const Exception& lError) {
+      // The file could not be opened (or the archive not read).
+      if (fLastErrorMessage.isEmpty())
+        fLastErrorMessage = FileErrorMessage(lError.Message(), false);
+      Terminate(false);
+    }
+    if (!fRootDetected && fLastErrorMessage.isEmpty() && !fCanceledByUser)
+      fLastErrorMessage = ResStr("No report information found in the XML file \"%1\".").arg(fXMLFileName);
+    return fCurrentObject;
+  }
+
+  // "Could not parse XML file "name": message" and the position line.
+  QString FileErrorMessage(const QString& pMessage, bool pWithPosition) const
+  {
+    QString lText = ResStr("Could not parse XML file \"%1\"").arg(fXMLFileName) + QStringLiteral(": ") + pMessage;
+    if (pWithPosition)
+      lText += QStringLiteral("\n") + ResStr("Line: ") + QString::number(LastError().Line) + QStringLiteral("; ") +
+               ResStr("Column: ") + QString::number(LastError().Column);
+    return lText;
+  }
+
+  void HandleParseError() override
+  {
+    if (!LastError().FatalError)
+      return;
+    if (fLastErrorMessage.isEmpty())
+      fLastErrorMessage = FileErrorMessage(LastError().ErrorMessage, true);
+    Terminate(false);
+  }
+
+  // Ends the parse: every later event is ignored.
+  virtual void Terminate(bool pCanceledByUser)
+  {
+    fTerminated = true;
+    fCanceledByUser = fCanceledByUser || pCanceledByUser;
+    CloseProgress();
+  }
+  void CloseProgress()
+  {
+    if (fProgressControl && fCloseProgressOnTerminate) {
+      fCloseProgressOnTerminate = false;
+      fProgressControl->Close();
+    }
+  }
+
+  void HandleCharacters(const QString& pChars)
+  {
+    if (fTerminated || pChars.trimmed().isEmpty())
+      return;
+    if (fCurrentTagContent.size() + pChars.size() > cMaxTextLength) {
+      // Recorded like a parser error: the position is the parser's.
+      fLastErrorMessage = FileErrorMessage(ResStr("A text is longer than %1 characters.").arg(cMaxTextLength), false) +
+                          QStringLiteral("\n") + ResStr("Line: ") + QString::number(CurrentLine()) +
+                          QStringLiteral("; ") + ResStr("Column: ") + QString::number(CurrentColumn());
+      Terminate(false);
+      throw EAbort(fLastErrorMessage);
+    }
+    fCurrentTagContent += pChars;
+  }
+  virtual void HandleStartDocument()
+  {
+    fInFolderTag = false;
+    fCanceledByUser = false;
+    fTerminated = false;
+    fRootDetected = false;
+    fVirtualRootDetected = false;
+    fReportIsFullExport = true;
+    fLastErrorMessage.clear();
+    fCurrentFolder = nullptr;
+    fCurrentTagContent.clear();
+  }
+  virtual void HandleEndDocument() { CloseProgress(); }
+
+  bool fCanceledByUser = false;
+  QString fXMLFileName;
+  bool fTerminated = false;
+  QString fCurrentTagContent;
+  bool fInFolderTag = false;
+  bool fReportIsFullExport = true;
+  bool fRootDetected = false;
+  bool fVirtualRootDetected = false;
+  QString fLastErrorMessage;
+  Ref<IHierarchicalElement> fCurrentFolder;
+  Ref<ICustomAssocSizeArray> fCurrentSizeArray;
+  T fCurrentObject{};
+  Ref<IQivProgressControl> fProgressControl;
+  bool fCloseProgressOnTerminate = false;
+  TVersion fLastSeenVersion;
+};
+
+class TKVXMLReader : public TKVXMLParser<Ref<IHierarchicalRoot>>
+{
+public:
+  // The roots are created in pRoots.
+  explicit TKVXMLReader(const Ref<IScanRoots>& pRoots);
+  ~TKVXMLReader() override;
+
+  // Reads pFileName (".xml", or ".zip": the archive's first file) and answers the root
+  // created last; nil when there is none, the read failed or was cancelled
+  // (LastErrorMessage, CanceledByUser).
+  Ref<IHierarchicalRoot> Parse(const QString& pFileName) override;
+
+  // Reads pFileName into pRoots: the root, or nil. A failure's message goes to
+  // pErrorMessage (empty when cancelled); a file that holds only part of the tree sets
+  // pLimitedWarning to the warning the user is shown (the root is still answered).
+  static Ref<IHierarchicalRoot> ReadRootFromXMLFile(const Ref<IScanRoots>& pRoots, const QString& pFileName,
+                                                    QString* pErrorMessage = nullptr,
+                                                    QString* pLimitedWarning = nullptr);
+
+  // Texts of the file ("&quot;" "&amp;" "&lt;" "&gt;" "&apos;" and numeric references)
+  // decoded once; an unknown or unterminated reference stays as it is.
+  static QString HTMLDecode(const QString& pText);
+
+protected:
+  void HandleStartDocument() override;
+  void Terminate(bool pCanceledByUser) override;
+
+  // When pTypeName is the aggregate root, switches grouping on and notes it.
+  virtual void HandleRootType(const QString& pTypeName);
+  // Creates the root for the stored path (at the end of "Path").
+  virtual void AddRoot(const QString& pPath);
+  virtual void HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes);
+  virtual void HandleEndElement(const QString& pName);
+  // The final state of the root at the end of its "Root" element.
+  virtual void FinishRoot();
+  // A header value of the current root; nothing without one.
+  virtual void SetRootValue(const QString& pName, const QString& pValue);
+  virtual void BeginTopFiles();
+  virtual void AddTopFile(const QXmlStreamAttributes& pAttributes);
+  // A column element of the current folder; false when pTag is none.
+  virtual bool HandleFolderValue(const QString& pTag, const QString& pText);
+  // The child of pFolder for a "Folder" element; pFolder becomes it.
+  virtual void CreateNode(Ref<IHierarchicalElement>& pFolder, const QString& pPath, THierarchicalObjectType pType);
+  virtual TFolderStates NewNodeStates();
+
+  // Ends the read with a message naming the file and the current position.
+  [[noreturn]] void Fail(const QString& pMessage);
+
+  Ref<IScanRoots> fRoots;
+  QString fFileName;
+  TQivFileTime fXMLReportDate;
+  bool fNeedToAddFolder = true;
+  Ref<ITopSizeList> fTopFiles;
+  Ref<IFileAges> fFileAges;
+  int64_t fFoldersCount = NoPlainValue;
+  // Nodes made while the root had no age intervals, to give them the file's intervals
+  // when these come after them.
+  QList<Ref<IHierarchicalElement>> fNodesWithoutAges;
+  Ref<IPatterns> fCurrentPatterns;
+  QStringList fCurrentPathPatterns;
+  bool fReadingPathPatterns = false;
+  bool fPathPatternsExclude = false;
+  Ref<IFuture<bool>> fIsAccessibleFuture;
+  // The age intervals of the file's first distribution, looked up before the read: nodes
+  // take their intervals from the root when they are made.
+  Ref<IFileAges> fFirstFileAges;
+  // The current root got fFirstFileAges before its tree was made.
+  bool fFirstAgesGiven = false;
+  // The header's title, given again when the root is finished (the root's notifications
+  // while it is built reset an automatic title).
+  QString fRootTitle;
+  // Per open "Root" element: whether it is the aggregate root of grouped scans.
+  QList<bool> fRootTypes;
+  // fCurrentObject is being built (from its "Path" to the end of its "Root").
+  bool fRootOpen = false;
+
+private:
+  // The intervals of the first "FileAgeDistribution" of pFileName; nil when there is none
+  // (or the file's root keeps no file ages, or the file cannot be read).
+  static Ref<IFileAges> PeekFileAges(const QString& pFileName);
+  void StartElement(const QString& pName, const QXmlStreamAttributes& pAttributes);
+  void EndElement(const QString& pName);
+  void ReadFileAgeDistribution(const QXmlStreamAttributes& pAttributes);
+  void AddPatterns(const Ref<IPatterns>& pPatterns);
+};

@@ -1,0 +1,420 @@
+// The scan-file reader: whole files of the current and the older forms read back into
+// roots (values, tree, statistics, largest files, patterns), grouped files, and damaged or
+// hostile files, which end with an error and leave no root behind.
+#include "core/files/Qiv.ZipUtils.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Qiv.FileAge.Interfaces.h"
+#include "tests/scanfiles/ScanFileTestSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace ScanFileTest;
+
+namespace {
+
+constexpr uint64_t cChangeTime = 133486560000000000ull; // written in the fixture's halves
+
+QString Fixture(const char* pName)
+{
+  return FixturePath(QStringLiteral("scanfiles/") + QString::fromLatin1(pName));
+}
+
+QByteArray FixtureBytes(const char* pName)
+{
+  QFile lFile(Fixture(pName));
+  return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+}
+
+// The root's path without the trailing delimiter the root keeps.
+QString PathOf(const Ref<IHierarchicalRoot>& pRoot)
+{
+  QString lPath = pRoot->GetPath();
+  if (lPath.size() > 1 && lPath.endsWith(QLatin1Char('/')))
+    lPath.chop(1);
+  return lPath;
+}
+
+Ref<IFolderData> Folder(const Ref<IHierarchicalRoot>& pRoot)
+{
+  return Supports<IFolderData>(pRoot->GetRootFolder());
+}
+
+Ref<IFolderData> Child(const Ref<IFolderData>& pFolder, const QString& pName)
+{
+  Ref<IEnumerator<Ref<IFolderData>>> lChildren = pFolder->GetSubFolders()->GetEnumerator();
+  while (lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetObjectName() == pName)
+      return lChildren->GetCurrent();
+  return nullptr;
+}
+
+// "key=size" of each non-empty entry, sorted.
+QStringList Entries(const Ref<ICustomAssocSizeArray>& pArray)
+{
+  QStringList lEntries;
+  if (!pArray)
+    return lEntries;
+  for (const QString& lKey : pArray->GetKeys(true))
+    lEntries.append(lKey + QLatin1Char('=') + QString::number(pArray->GetValue(lKey, Own(vt_Size), nullptr)));
+  lEntries.sort();
+  return lEntries;
+}
+
+// The members of the root's list of largest files.
+QList<Ref<IHierarchicalObject>> TopFiles(const Ref<IHierarchicalRoot>& pRoot)
+{
+  QList<Ref<IHierarchicalObject>> lFiles;
+  const Ref<IEnumerable<Ref<IHierarchicalObject>>> lList =
+      Supports<IEnumerable<Ref<IHierarchicalObject>>>(Supports<ITopSizeList>(pRoot));
+  if (!lList)
+    return lFiles;
+  Ref<IEnumerator<Ref<IHierarchicalObject>>> lEnumerator = lList->GetEnumerator();
+  while (lEnumerator->MoveNext())
+    lFiles.append(lEnumerator->GetCurrent());
+  return lFiles;
+}
+
+class ScanFileReader : public ::testing::Test
+{
+protected:
+  TRegistrations fRegistrations;
+};
+
+// ---- whole files -------------------------------------------------------------------------------
+
+TEST_F(ScanFileReader, AFileBecomesAFinishedPreviousStateRootWithItsHeaderValues)
+{
+  TRead lRead(Fixture("full.xml"));
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  EXPECT_TRUE(lRead.Error.isEmpty());
+  EXPECT_EQ(lRead.ListedRoots(), QList<Ref<IHierarchicalRoot>>{lRead.Root});
+  // A file of version 9.2 stores the path HTML-encoded: it is decoded once more.
+  EXPECT_EQ(PathOf(lRead.Root), QStringLiteral("/scanfile-test/a & b"));
+  const TRootStates lState = lRead.Root->GetState();
+  EXPECT_NE(lState & rsPreviousState, 0u);
+  EXPECT_NE(lState & rsScanFinished, 0u);
+  EXPECT_EQ(lState & (rsScanning | rsInitializing | rsDisposed), 0u);
+  // The stored path does not exist here: the root is not modifiable.
+  EXPECT_EQ(lState & rsModifiable, 0u);
+  auto* lBase = dynamic_cast<TBaseRoot*>(lRead.Root.get());
+  ASSERT_TRUE(lBase);
+  EXPECT_EQ(lBase->GetTitle(), QStringLiteral("Backup & more"));
+  EXPECT_EQ(lRead.Root->GetPlainValue(RootExcludedObjectsColumn), 7);
+  const qint64 lScanMs =
+      QDateTime::fromString(QStringLiteral("2024-05-06T05:08:09.250Z"), Qt::ISODateWithMs).toMSecsSinceEpoch();
+  EXPECT_EQ(lRead.Root->GetPlainValue(RootScanTimeColumn), lScanMs * 10000 + 116444736000000000LL);
+  EXPECT_EQ(lRead.Root->GetPlainValue(RootFileAgesDateTypeColumn), int64_t(dtLastChange));
+  EXPECT_TRUE(lRead.Reader->ReportIsFullExport());
+  EXPECT_FALSE(lRead.Reader->VirtualRootDetected());
+  // The root's pattern list joins its filter.
+  EXPECT_TRUE(lRead.Root->GetFormattedString(RootExpressionXmlColumn).contains(QStringLiteral("*.tmp")));
+}
+
+TEST_F(ScanFileReader, TheTreeHoldsTheFilesSizesDatesAndColumnTexts)
+{
+  TRead lRead(Fixture("full.xml"));
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  const Ref<IFolderData> lTop = Folder(lRead.Root);
+  ASSERT_TRUE(lTop);
+  const Ref<IFolderData> lFiles = lTop->GetFilesNode();
+  const Ref<IFolderData> lSub = Child(lTop, QStringLiteral("sub"));
+  ASSERT_TRUE(lFiles);
+  ASSERT_TRUE(lSub);
+  const struct
+  {
+    const char* Name;
+    Ref<IFolderData> Node;
+    int64_t Size, Allocated, Files;
+  } cCases[] = {
+      {"root folder", lTop, 6000, 16384, 3},
+      {"[Files]", lFiles, 1000, 8192, 2},
+      {"sub", lSub, 5000, 8192, 1},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    EXPECT_EQ(lCase.Node->GetPlainValue(Own(vt_Size)), lCase.Size);
+    EXPECT_EQ(lCase.Node->GetPlainValue(Own(vt_Allocated)), lCase.Allocated);
+    EXPECT_EQ(lCase.Node->GetPlainValue(Own(vt_Files)), lCase.Files);
+    EXPECT_EQ(lCase.Node->GetFolderState().Contains(fsIsXMLImport), lCase.Node != lTop);
+    EXPECT_FALSE(lCase.Node->GetFolderState().Contains(fsScanning));
+  }
+  EXPECT_EQ(lFiles->GetHierarchicalObjectType(), htFileCollection);
+  EXPECT_EQ(lSub->GetHierarchicalObjectType(), htFolder);
+  EXPECT_EQ(lSub->GetFullPath(), QStringLiteral("/scanfile-test/a & b/sub"));
+  EXPECT_EQ(lTop->GetLastChangeDate(), TQivFileTime(cChangeTime));
+  EXPECT_EQ(lTop->GetFormattedString(Own(vt_Owner)), QStringLiteral("alice"));
+  EXPECT_EQ(lSub->GetFormattedString(Own(vt_Owner)), QStringLiteral("bob"));
+  EXPECT_EQ(lSub->GetFormattedString(Own(vt_Error)), QStringLiteral("Access is denied"));
+  // A folder keeps its directory bit; the long-path bit of the state word is taken.
+  EXPECT_EQ(lSub->GetAttributes(), TAttributes(0x11));
+  EXPECT_TRUE(lSub->GetFolderState().Contains(fsContainsLongPaths));
+}
+
+TEST_F(ScanFileReader, StatisticsWrittenAtTheLeavesAreSummedAtEveryAncestor)
+{
+  TRead lRead(Fixture("full.xml"));
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  const Ref<IFolderData> lTop = Folder(lRead.Root);
+  const Ref<IFolderData> lSub = Child(lTop, QStringLiteral("sub"));
+  ASSERT_TRUE(lSub);
+  EXPECT_EQ(Entries(lTop->GetExtensionSizeArray()),
+            (QStringList{QStringLiteral("doc=400"), QStringLiteral("iso=5000"), QStringLiteral("txt=600")}));
+  EXPECT_EQ(Entries(lTop->GetUserSizeArray()), (QStringList{QStringLiteral("alice=1000"), QStringLiteral("bob=5000")}));
+  // An item without a name is skipped.
+  EXPECT_EQ(Entries(lSub->GetExtensionSizeArray()), QStringList{QStringLiteral("iso=5000")});
+
+  // The file's age intervals become the root's; every folder counts in them.
+  const Ref<IFileAgeDistribution> lAges = lTop->GetFileAgeDistribution(nullptr, dtNone);
+  ASSERT_TRUE(lAges);
+  const QList<Ref<IBasicSizeData>> lItems = lAges->GetItems();
+  ASSERT_EQ(lItems.size(), 3);
+  const int64_t cExpected[3][2] = {{1, 600}, {1, 400}, {1, 5000}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lItems[i]->GetFiles(), cExpected[i][0]) << i;
+    EXPECT_EQ(lItems[i]->GetSize(), cExpected[i][1]) << i;
+  }
+  const Ref<IFileAgeDistribution> lSubAges = lSub->GetFileAgeDistribution(nullptr, dtNone);
+  ASSERT_TRUE(lSubAges);
+  EXPECT_EQ(lSubAges->GetItem(2)->GetSize(), 5000);
+  EXPECT_EQ(lSubAges->GetItem(0)->GetFiles(), 0);
+}
+
+TEST_F(ScanFileReader, TheLargestFilesAreRestoredWithoutEmptyEntries)
+{
+  TRead lRead(Fixture("full.xml"));
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  const QList<Ref<IHierarchicalObject>> lFiles = TopFiles(lRead.Root);
+  ASSERT_EQ(lFiles.size(), 1);
+  const Ref<IHierarchicalObject>& lFile = lFiles.first();
+  EXPECT_EQ(lFile->GetObjectName(), QStringLiteral("big.iso"));
+  EXPECT_EQ(lFile->GetFullPath(), QStringLiteral("/scanfile-test/a & b/sub/big.iso"));
+  EXPECT_EQ(lFile->GetSize(), 5000);
+  EXPECT_EQ(lFile->GetAllocated(), 8192);
+  EXPECT_EQ(lFile->GetLastChangeDate(), TQivFileTime(cChangeTime));
+  EXPECT_EQ(lFile->GetAttributes(), TAttributes(32));
+}
+
+TEST_F(ScanFileReader, OlderFilesAreReadInTheirOwnForms)
+{
+  TRead lRead(Fixture("old.xml"));
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  // Before 9.0.2 the path was stored plain: its entity text stays.
+  EXPECT_EQ(PathOf(lRead.Root), QStringLiteral("/scanfile-old/x &amp; y"));
+  EXPECT_NE(lRead.Root->GetState() & rsScanFinished, 0u);
+  // The exclude patterns of the old form join the filter.
+  const QString lFilter = lRead.Root->GetFormattedString(RootExpressionXmlColumn);
+  EXPECT_TRUE(lFilter.contains(QStringLiteral("*.bak"))) << qPrintable(lFilter);
+  EXPECT_TRUE(lFilter.contains(QStringLiteral("*.old"))) << qPrintable(lFilter);
+  // Sizes of the largest files in two halves; the size stands in for the allocated space;
+  // -1 as attributes means unknown.
+  const QList<Ref<IHierarchicalObject>> lFiles = TopFiles(lRead.Root);
+  ASSERT_EQ(lFiles.size(), 1);
+  EXPECT_EQ(lFiles.first()->GetSize(), int64_t(4294967296LL + 5));
+  EXPECT_EQ(lFiles.first()->GetAllocated(), int64_t(4294967296LL + 5));
+  EXPECT_EQ(lFiles.first()->GetAttributes(), TAttributes(0x80000000u));
+  // A single file written as a folder comes back as a folder, with the directory bit.
+  const Ref<IFolderData> lFile = Child(Folder(lRead.Root), QStringLiteral("file.bin"));
+  ASSERT_TRUE(lFile);
+  EXPECT_EQ(lFile->GetHierarchicalObjectType(), htFolder);
+  EXPECT_EQ(lFile->GetAttributes(), TAttributes(0x30));
+  EXPECT_EQ(lFile->GetPlainValue(Own(vt_Size)), int64_t(4294967301LL));
+}
+
+TEST_F(ScanFileReader, AGroupedFileGivesOneRootPerScanAndSwitchesGroupingOn)
+{
+  TRead lRead(Fixture("grouped.xml"));
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  EXPECT_TRUE(lRead.Reader->VirtualRootDetected());
+  EXPECT_EQ(GroupingSwitchedOn().load(), 1);
+  QStringList lPaths;
+  for (const Ref<IHierarchicalRoot>& lRoot : lRead.ListedRoots()) {
+    lPaths.append(PathOf(lRoot));
+    EXPECT_NE(lRoot->GetState() & rsScanFinished, 0u) << qPrintable(lRoot->GetPath());
+  }
+  EXPECT_EQ(lPaths, (QStringList{QStringLiteral("/scanfile-group/one"), QStringLiteral("/scanfile-group/two")}));
+  // The root made last is the answer.
+  EXPECT_EQ(PathOf(lRead.Root), QStringLiteral("/scanfile-group/two"));
+  EXPECT_EQ(Folder(lRead.Root)->GetPlainValue(Own(vt_Size)), 200);
+}
+
+TEST_F(ScanFileReader, AZippedFileIsReadFromItsEntry)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lXml = lFolder.filePath(QStringLiteral("scan.xml"));
+  ASSERT_TRUE(QFile::copy(Fixture("full.xml"), lXml));
+  const QString lZip = lFolder.filePath(QStringLiteral("scan.xml.zip"));
+  ASSERT_TRUE(ZipSingleFile(lXml, lZip));
+  TRead lRead(lZip);
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  EXPECT_EQ(PathOf(lRead.Root), QStringLiteral("/scanfile-test/a & b"));
+  EXPECT_EQ(Folder(lRead.Root)->GetPlainValue(Own(vt_Size)), 6000);
+}
+
+TEST_F(ScanFileReader, AFileWithoutRootReportsThatNothingWasFound)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lName = lFolder.filePath(QStringLiteral("other.xml"));
+  QFile lFile(lName);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write("<?xml version=\"1.0\"?>\r\n<Other><Path>/x</Path></Other>\r\n");
+  lFile.close();
+  TRead lRead(lName);
+  EXPECT_FALSE(lRead.Root);
+  EXPECT_EQ(lRead.Error, QStringLiteral("No report information found in the XML file \"%1\".").arg(lName));
+  EXPECT_TRUE(lRead.ListedRoots().isEmpty());
+}
+
+TEST_F(ScanFileReader, ALimitedExportIsReadWithAWarning)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lName = lFolder.filePath(QStringLiteral("limited.xml"));
+  QByteArray lBytes = FixtureBytes("full.xml");
+  lBytes.replace("<IsFullExport>-1</IsFullExport>", "<IsFullExport>0</IsFullExport>");
+  QFile lFile(lName);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write(lBytes);
+  lFile.close();
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  QString lError;
+  QString lWarning;
+  const Ref<IHierarchicalRoot> lRoot =
+      TKVXMLReader::ReadRootFromXMLFile(Ref<IScanRoots>(lRoots.get()), lName, &lError, &lWarning);
+  EXPECT_TRUE(lRoot);
+  EXPECT_TRUE(lError.isEmpty());
+  EXPECT_TRUE(lWarning.contains(QStringLiteral("limited to a certain directory level"))) << qPrintable(lWarning);
+  lRoots->Dispose();
+}
+
+// ---- damaged and hostile files -------------------------------------------------------------------
+
+class DamagedScanFile : public ScanFileReader
+{
+protected:
+  // Reads pBytes from a file of the temporary folder.
+  std::unique_ptr<TRead> ReadBytes(const QByteArray& pBytes)
+  {
+    fName = fFolder.filePath(QStringLiteral("damaged.xml"));
+    QFile lFile(fName);
+    EXPECT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lFile.write(pBytes);
+    lFile.close();
+    return std::make_unique<TRead>(fName);
+  }
+
+  QTemporaryDir fFolder;
+  QString fName;
+};
+
+QByteArray Nested(int pDepth)
+{
+  QByteArray lBytes;
+  for (int i = 0; i < pDepth; ++i)
+    lBytes += "<Folder fullpath=\"/n\" IsFilesNode=\"0\">";
+  for (int i = 0; i < pDepth; ++i)
+    lBytes += "</Folder>";
+  return lBytes;
+}
+
+TEST_F(DamagedScanFile, EndsTheReadWithAPositionedErrorAndLeavesNoRoot)
+{
+  const QByteArray lFull = FixtureBytes("full.xml");
+  ASSERT_FALSE(lFull.isEmpty());
+  const QByteArray cTreeEnd = "</Folder>\r\n</Root>";
+  const struct
+  {
+    const char* Name;
+    QByteArray Bytes;
+    const char* Expected; // part of the message
+  } cCases[] = {
+      {"truncated in the tree", lFull.left(lFull.indexOf("<Folder fullpath=\"/scanfile-test/a &amp; b/sub\"")),
+       "ends before it is complete"},
+      {"truncated in a tag", lFull.left(lFull.indexOf("IsFilesNode=\"-1\"") + 5), "ends before it is complete"},
+      {"malformed", QByteArray(lFull).replace("<Owner>bob</Owner>", "<Owner>bob</Ownr>"), "mismatch"},
+      {"statistics after the tree",
+       QByteArray(lFull).replace(cTreeEnd, "</Folder>\r\n<TUserSizeArray><Item name=\"x\" Size=\"1\"/></TUserSizeArray>"
+                                           "\r\n</Root>"),
+       "Folder not Assigned at begin of 'TUserSizeArray' Node"},
+      {"second tree", QByteArray(lFull).replace(cTreeEnd, "</Folder>\r\n<Folder fullpath=\"/x\"></Folder>\r\n</Root>"),
+       "Folder not Assigned at begin of 'Folder' Node"},
+      {"unknown pattern class", QByteArray(lFull).replace("TWildcardPattern", "TNoSuchPattern"), "TNoSuchPattern"},
+      {"nested too deep",
+       QByteArray(lFull).replace("<Name>sub</Name>", "<Name>sub</Name>" + Nested(TxmlParserMS::cMaxDepth)),
+       "nested deeper than"},
+      {"huge attribute",
+       QByteArray(lFull).replace("<Name>sub</Name>", "<Name x=\"" +
+                                                         QByteArray(TxmlParserMS::cMaxTokenBytes + (1 << 20), 'a') +
+                                                         "\">sub</Name>"),
+       "longer than"},
+      {"huge text",
+       QByteArray(lFull).replace("<Owner>bob</Owner>",
+                                 "<Owner>" + QByteArray(TKVXMLReader::cMaxTextLength + 10, 'b') + "</Owner>"),
+       "longer than"},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const std::unique_ptr<TRead> lRead = ReadBytes(lCase.Bytes);
+    EXPECT_FALSE(lRead->Root);
+    EXPECT_TRUE(lRead->Error.startsWith(QStringLiteral("Could not parse XML file \"%1\"").arg(fName)))
+        << qPrintable(lRead->Error);
+    EXPECT_TRUE(lRead->Error.contains(QString::fromLatin1(lCase.Expected))) << qPrintable(lRead->Error);
+    EXPECT_TRUE(lRead->Error.contains(QStringLiteral("\nLine: "))) << qPrintable(lRead->Error);
+    EXPECT_TRUE(lRead->ListedRoots().isEmpty()) << "the half-built root is disposed";
+  }
+}
+
+TEST_F(DamagedScanFile, MutatedFilesGiveACompleteRootOrAnErrorNeverAPartialOne)
+{
+  const QByteArray lFull = FixtureBytes("full.xml");
+  ASSERT_FALSE(lFull.isEmpty());
+  std::mt19937 lRandom(20261218);
+  auto lPick = [&lRandom](qsizetype pCount) {
+    return qsizetype(std::uniform_int_distribution<qsizetype>(0, pCount - 1)(lRandom));
+  };
+  // Cheap mutations in most rounds; nesting at the depth bound and tokens at the size bound
+  // (slow to build and parse) in a few.
+  for (int lRound = 0; lRound < 160; ++lRound) {
+    QByteArray lBytes = lFull;
+    if (lRound % 80 == 10) {
+      lBytes.insert(lBytes.indexOf("</Folder>"), Nested(TxmlParserMS::cMaxDepth - 3 + int(lPick(6))));
+    } else if (lRound % 80 == 30) {
+      lBytes.insert(lBytes.indexOf("<SizeData"),
+                    "<Annotation z=\"" + QByteArray(TxmlParserMS::cMaxTokenBytes - (1 << 20) + lPick(2 << 20), 'z') +
+                        "\"/>");
+    } else {
+      switch (lRound % 4) {
+      case 0: lBytes.truncate(lPick(lBytes.size())); break;
+      case 1:
+        for (int i = 0; i < 4; ++i)
+          lBytes[lPick(lBytes.size())] = char(std::uniform_int_distribution<int>(0, 255)(lRandom));
+        break;
+      case 2: lBytes.remove(lPick(lBytes.size()), lPick(64)); break;
+      case 3: {
+        // A slice of the file copied elsewhere: elements out of place.
+        const qsizetype lFrom = lPick(lBytes.size());
+        const QByteArray lSlice = lBytes.mid(lFrom, lPick(200));
+        lBytes.insert(lPick(lBytes.size()), lSlice);
+        break;
+      }
+      }
+    }
+    SCOPED_TRACE(lRound);
+    const std::unique_ptr<TRead> lRead = ReadBytes(lBytes);
+    if (lRead->Root) {
+      EXPECT_TRUE(lRead->Error.isEmpty());
+      EXPECT_NE(lRead->Root->GetState() & rsScanFinished, 0u);
+    } else {
+      EXPECT_FALSE(lRead->Error.isEmpty());
+      for (const Ref<IHierarchicalRoot>& lRoot : lRead->ListedRoots())
+        EXPECT_NE(lRoot->GetState() & rsScanFinished, 0u) << "no unfinished root stays listed";
+    }
+  }
+}
+
+} // namespace
