@@ -10,37 +10,26 @@
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.SizeData.h"
+#include "tests/model/HierarchicalTestSupport.h"
 
 #include <QHash>
 #include <mutex>
 
-class THistoryTestRoot : public TInterfacedObject, public virtual IHierarchicalRoot, public virtual IRootEnumerable
+class THistoryTestRoot : public TTestRoot, public virtual IRootEnumerable
 {
 public:
   explicit THistoryTestRoot(QString pPath, TRootStates pState = 0, QList<Ref<IHierarchicalRoot>> pMembers = {})
-      : fPath(std::move(pPath))
-      , fState(pState)
+      : TTestRoot(std::move(pPath), pState)
       , fMembers(std::move(pMembers))
   {
   }
-  QString GetFormattedString(const TShellColumnId&) override { return {}; }
-  int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
-  QString GetPath() override { return fPath; }
-  Ref<IHierarchicalElement> GetRootFolder() override { return nullptr; }
-  TRootStates GetState() override { return fState; }
-  void SetState(TRootStates Value) override { fState = Value; }
   QString GetRootTypeName() override { return QStringLiteral("THistoryTestRoot"); }
-  void Scan() override {}
-  QString ToString() override { return fPath; }
-  void Dispose() override {}
   Ref<IEnumerator<Ref<IHierarchicalRoot>>> GetEnumerator() override
   {
     return Make<TDeletionSafeEnumerator<Ref<IHierarchicalRoot>>>(fMembers);
   }
 
 private:
-  QString fPath;
-  TRootStates fState;
   QList<Ref<IHierarchicalRoot>> fMembers;
 };
 
