@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +188,8 @@ TEST_F(HistoryDatabaseTest, HostileRootAndPatternTextsAreStoredAndFoundAgain)
   ASSERT_EQ(lFiltered->GetCount(), 1);
   EXPECT_EQ(lFiltered->GetItem(0)->GetPatterns(), lPattern);
   lFiltered->Dispose();
+  // The temporary folder's own removal cannot name a folder whose name is not UTF-8.
+  EXPECT_EQ(::rmdir(EncodeFileName(lRoot).constData()), 0);
 }
 
 TEST_F(HistoryDatabaseTest, PatternsAreStoredAsTheExcludedCountSays)

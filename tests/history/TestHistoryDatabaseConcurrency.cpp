@@ -5,8 +5,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -90,21 +93,35 @@ TEST(HistoryDatabaseConcurrency, ProcessesRecordingAtOnceLoseNothing)
   ASSERT_TRUE(lFolder.isValid());
   const QString lDatabase = lFolder.filePath(QStringLiteral("h.sqlite"));
   THistoryDatabaseReaderWriter::CreateHistoryDatabase(lDatabase);
-  // Each child records and leaves through _exit (RunInChild); the children run side by side.
-  std::vector<std::thread> lWaiters;
-  std::atomic<int> lFailures{0};
-  for (int w = 0; w < cWriters; ++w)
-    lWaiters.emplace_back([&, w] {
-      const int lResult = RunInChild([lDatabase, w] {
+  // The children are forked one after the other from this thread while no other thread of
+  // the test runs: a fork while another thread holds a lock (the allocator's, in sanitizer
+  // builds) leaves that lock taken in the child. They then record side by side, each
+  // leaving through _exit, and die by the alarm should one hang.
+  std::vector<pid_t> lChildren;
+  for (int w = 0; w < cWriters; ++w) {
+    const pid_t lChild = ::fork();
+    ASSERT_GE(lChild, 0);
+    if (lChild == 0) {
+      ::alarm(120);
+      int lResult = 0;
+      try {
         RecordScans(lDatabase, w);
-        return 0;
-      });
-      if (lResult != 0)
-        lFailures.fetch_add(1);
-    });
-  for (std::thread& lWaiter : lWaiters)
-    lWaiter.join();
-  EXPECT_EQ(lFailures.load(), 0);
+      } catch (...) {
+        lResult = 1;
+      }
+      ::_exit(lResult);
+    }
+    lChildren.push_back(lChild);
+  }
+  int lFailures = 0;
+  for (const pid_t lChild : lChildren) {
+    int lStatus = 0;
+    while (::waitpid(lChild, &lStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(lStatus) || WEXITSTATUS(lStatus) != 0)
+      ++lFailures;
+  }
+  EXPECT_EQ(lFailures, 0);
   ExpectAllScans(lDatabase);
 }
 
