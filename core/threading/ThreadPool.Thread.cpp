@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -172,6 +173,46 @@ void TQivThread::LeavePool()
   }
   if (lLast)
     fStateChanged.notify_all(); // an abandoning pool may wait for this
+}
+
+void TQivThread::Synchronize(const std::function<void()>& pCall)
+{
+  if (IsMainThread() || !QCoreApplication::instance()) {
+    pCall();
+    return;
+  }
+  std::exception_ptr lError;
+  auto lCapturing = [&pCall, &lError] {
+    try {
+      pCall();
+    } catch (...) {
+      lError = std::current_exception();
+    }
+  };
+  if (TQivThread* lThread = CurrentThread()) {
+    lThread->RunOnMainThreadAndWait(lCapturing);
+  } else {
+    // A thread of no pool: a queued call and a wait of its own.
+    struct TState
+    {
+      std::mutex Lock;
+      std::condition_variable Done;
+      bool Ran = false;
+    };
+    auto lState = std::make_shared<TState>();
+    QueueOnMainThread([lState, lCapturing] {
+      lCapturing();
+      {
+        std::lock_guard lGuard(lState->Lock);
+        lState->Ran = true;
+      }
+      lState->Done.notify_all();
+    });
+    std::unique_lock lLock(lState->Lock);
+    lState->Done.wait(lLock, [&lState] { return lState->Ran; });
+  }
+  if (lError)
+    std::rethrow_exception(lError);
 }
 
 void TQivThread::RunOnMainThreadAndWait(std::function<void()> pCall)

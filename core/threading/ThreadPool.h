@@ -99,6 +99,11 @@ public:
 
   // The TQivThread running the calling code, or nullptr.
   static TQivThread* CurrentThread() noexcept;
+  // Runs pCall on the main thread and waits for it; an exception of pCall is raised again
+  // in the caller. Runs it directly on the main thread or without an application. On a
+  // TQivThread a pool wait on the main thread also runs it, so a main thread that waits
+  // for the pool does not block the call.
+  static void Synchronize(const std::function<void()>& pCall);
 
 protected:
   virtual void Execute() = 0;

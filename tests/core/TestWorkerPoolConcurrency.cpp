@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -769,4 +770,29 @@ TEST(WorkerPool, LastReferenceReleasedInsideAnItemFreesThePoolAfterItsWorkersEnd
   ASSERT_TRUE(lReleased.Wait());
   EXPECT_TRUE(lAllEnded.Wait());
   TWorkerThreadPoolRefCounted::WaitForPendingDestructions();
+}
+
+// Synchronize runs the call on the main thread, for a pool's worker and for a thread of no
+// pool alike, and raises the call's exception again in the waiting thread.
+TEST(WorkerPool, SynchronizeRunsOnTheMainThreadAndRaisesInTheCaller)
+{
+  std::atomic<int> lOnMain{0};
+  std::atomic<int> lRaisedInCaller{0};
+  auto lWork = [&] {
+    TQivThread::Synchronize([&] { lOnMain.fetch_add(IsMainThread() ? 1 : 0); });
+    try {
+      TQivThread::Synchronize([] { throw EInvalidOperation(QStringLiteral("refused on the main thread")); });
+    } catch (const EInvalidOperation&) {
+      lRaisedInCaller.fetch_add(1);
+    }
+  };
+  const Ref<IWorkItem> lItem = TAsyncProcedure::CreateAndQueue(lWork);
+  std::thread lPlain(lWork);
+  ASSERT_TRUE(WaitUntil([&] {
+    ProcessMainThreadQueue();
+    return lRaisedInCaller.load() == 2;
+  }));
+  lPlain.join();
+  lItem->WaitFor();
+  EXPECT_EQ(lOnMain.load(), 2);
 }
