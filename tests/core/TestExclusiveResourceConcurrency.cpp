@@ -1,0 +1,168 @@
+#include "core/threading/Qiv.ExclusiveResource.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <latch>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A procedure that stays inside until it is let go, and says whether it ever overlapped
+// another one of its group.
+struct TProbe
+{
+  std::atomic<int> Inside{0};
+  std::atomic<int> MaxInside{0};
+  std::atomic<int> Ran{0};
+  std::atomic<bool> LetGo{false};
+
+  std::function<void()> Procedure()
+  {
+    return [this] {
+      const int lNow = Inside.fetch_add(1) + 1;
+      int lMax = MaxInside.load();
+      while (lNow > lMax && !MaxInside.compare_exchange_weak(lMax, lNow)) {
+      }
+      Ran.fetch_add(1);
+      while (!LetGo.load())
+        std::this_thread::sleep_for(1ms);
+      Inside.fetch_sub(1);
+    };
+  }
+};
+
+TEST(WithResourceConcurrency, TwoWorkbooksOfOneMediumRunOneAfterTheOther)
+{
+  TProbe lProbe;
+  const Ref<IWorkItem> lFirst = TWithResource::Execute(lProbe.Procedure(), QStringLiteral("/out/one.xlsx"),
+                                                       QStringLiteral("Excel-1"), true, true, nullptr, true);
+  ASSERT_TRUE(WaitUntil([&] { return lProbe.Ran.load() == 1; }));
+  const Ref<IWorkItem> lSecond = TWithResource::Execute(lProbe.Procedure(), QStringLiteral("/out/two.xlsx"),
+                                                        QStringLiteral("Excel-1"), true, true, nullptr, true);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(lProbe.Ran.load(), 1) << "the second workbook must wait for the medium";
+  lProbe.LetGo.store(true);
+  ASSERT_TRUE(lFirst->WaitFor());
+  ASSERT_TRUE(lSecond->WaitFor());
+  EXPECT_EQ(lProbe.Ran.load(), 2);
+  EXPECT_EQ(lProbe.MaxInside.load(), 1);
+  EXPECT_EQ(lSecond->GetStatus(), TTaskStatus::Completed);
+}
+
+TEST(WithResourceConcurrency, DifferentMediaRunSideBySide)
+{
+  TProbe lProbe;
+  const Ref<IWorkItem> lExcel = TWithResource::Execute(lProbe.Procedure(), QStringLiteral("/out/a.xlsx"),
+                                                       QStringLiteral("Excel-2"), true, true, nullptr, true);
+  const Ref<IWorkItem> lPdf = TWithResource::Execute(lProbe.Procedure(), QStringLiteral("/out/a.pdf"),
+                                                     QStringLiteral("PDF-2"), true, true, nullptr, true);
+  EXPECT_TRUE(WaitUntil([&] { return lProbe.Inside.load() == 2; }, 30s));
+  lProbe.LetGo.store(true);
+  lExcel->WaitFor();
+  lPdf->WaitFor();
+  EXPECT_EQ(lProbe.MaxInside.load(), 2);
+}
+
+TEST(WithResourceConcurrency, AnEmptySecondNameWaitsOnlyForTheFirst)
+{
+  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
+  // Another item's medium is held, which an item without a medium must not wait for.
+  Ref<IExclusiveResource> lMedium = lResources->TryAcquire(QStringLiteral("Text-3"));
+  ASSERT_TRUE(lMedium);
+  std::atomic<bool> lRan{false};
+  const Ref<IWorkItem> lItem =
+      TWithResource::Execute([&] { lRan.store(true); }, QStringLiteral("/out/three.txt"), true, true, nullptr);
+  ASSERT_TRUE(lItem->WaitFor());
+  EXPECT_TRUE(lRan.load());
+  // And the file's name is free again afterwards.
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("/out/three.txt")));
+}
+
+TEST(WithResourceConcurrency, ACancelledWaitNeverRunsTheProcedure)
+{
+  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
+  Ref<IExclusiveResource> lHeld = lResources->TryAcquire(QStringLiteral("/out/four.csv"));
+  ASSERT_TRUE(lHeld);
+  std::atomic<bool> lRan{false};
+  const Ref<IWorkItem> lItem = TWithResource::Execute([&] { lRan.store(true); }, QStringLiteral("/out/four.csv"),
+                                                      QStringLiteral("CSV-4"), true, true, nullptr, true);
+  ASSERT_TRUE(WaitUntil([&] { return lItem->GetStatus() == TTaskStatus::Running; }));
+  lItem->Terminate();
+  ASSERT_TRUE(lItem->WaitFor());
+  // The name comes free after the cancel; the item must not take it and run.
+  lHeld = nullptr;
+  std::this_thread::sleep_for(std::chrono::milliseconds(TWithResource::cRetryInterval + 300));
+  EXPECT_FALSE(lRan.load());
+  EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+  // Nothing of the cancelled item stays reserved.
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("CSV-4")));
+}
+
+TEST(WithResourceConcurrency, APausedItemMakesNoAttemptUntilItIsResumed)
+{
+  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
+  Ref<IExclusiveResource> lHeld = lResources->TryAcquire(QStringLiteral("/out/five.html"));
+  ASSERT_TRUE(lHeld);
+  std::atomic<bool> lRan{false};
+  const Ref<IWorkItem> lItem = TWithResource::Execute([&] { lRan.store(true); }, QStringLiteral("/out/five.html"),
+                                                      QStringLiteral("HTML-5"), true, true, nullptr, true);
+  ASSERT_TRUE(WaitUntil([&] { return lItem->GetStatus() == TTaskStatus::Running; }));
+  lItem->SetStatus(TTaskStatus::Paused);
+  lHeld = nullptr;
+  std::this_thread::sleep_for(std::chrono::milliseconds(TWithResource::cRetryInterval + 500));
+  EXPECT_FALSE(lRan.load());
+  // Still waiting: it took nothing while paused.
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("/out/five.html")));
+  lItem->SetStatus(TTaskStatus::Running);
+  ASSERT_TRUE(lItem->WaitFor());
+  EXPECT_TRUE(lRan.load());
+}
+
+TEST(WithResourceConcurrency, TheNamesGoBackWhenTheProcedureRaises)
+{
+  const Ref<IWorkItem> lItem =
+      TWithResource::Execute([] { throw std::runtime_error("export failed"); }, QStringLiteral("/out/six.pdf"),
+                             QStringLiteral("PDF-6"), true, true, nullptr, true);
+  ASSERT_TRUE(lItem->WaitFor());
+  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("/out/six.pdf")));
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("PDF-6")));
+}
+
+TEST(WithResourceConcurrency, ASynchronousProcedureRunsOnTheMainThread)
+{
+  std::atomic<bool> lOnMainThread{false};
+  std::atomic<bool> lRan{false};
+  const Ref<IWorkItem> lItem = TWithResource::Execute(
+      [&] {
+        lOnMainThread.store(IsMainThread());
+        lRan.store(true);
+      },
+      QStringLiteral("/out/seven.txt"), QStringLiteral("Text-7"), false, true, nullptr, true);
+  // The main thread hands out its queued calls while it waits.
+  ASSERT_TRUE(WaitUntil([&] {
+    ProcessMainThreadQueue();
+    return lItem->GetStatus() == TTaskStatus::Completed;
+  }));
+  EXPECT_TRUE(lRan.load());
+  EXPECT_TRUE(lOnMainThread.load());
+}
+
+TEST(WithResourceConcurrency, TheNonInterruptibleItemIsSeenByThePool)
+{
+  TProbe lProbe;
+  const Ref<IWorkItem> lItem = TWithResource::Execute(lProbe.Procedure(), QStringLiteral("/out/eight.csv"),
+                                                      QStringLiteral("CSV-8"), true, true, nullptr, true);
+  ASSERT_TRUE(WaitUntil([&] { return lProbe.Ran.load() == 1; }));
+  EXPECT_TRUE(TWorkerPool::GlobalInstance()->ContainsWorkItem<INonInterruptable>());
+  lProbe.LetGo.store(true);
+  lItem->WaitFor();
+}
+
+} // namespace
