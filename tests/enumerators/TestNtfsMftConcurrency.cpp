@@ -8,6 +8,7 @@
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
 #include "tests/enumerators/NtfsImageSupport.h"
+#include "tests/enumerators/NtfsRecordBuilder.h"
 
 #include <atomic>
 #include <functional>
@@ -288,6 +289,94 @@ TEST(NtfsMftReader, RecordsAcrossExtentBordersAreJoined)
       EXPECT_TRUE(lNames[lItem.MftCommonHardlinkData.MftRecordNumber].contains(
           {lItem.MftUniqueHardlinkData[i].ParentFRN, lItem.MftUniqueHardlinkData[i].Name}))
           << "record " << lRecord;
+}
+
+namespace {
+
+// An attribute list entry for a piece of the unnamed data stream.
+void AddListEntry(std::vector<uint8_t>& pList, uint32_t pType, int64_t pStartingVCN, int64_t pRecord)
+{
+  const size_t lAt = pList.size();
+  pList.resize(lAt + 32, 0);
+  TNtfsRecordBuilder::Set<uint32_t>(pList, lAt, pType);
+  TNtfsRecordBuilder::Set<uint16_t>(pList, lAt + 4, 32);
+  pList[lAt + 7] = 26;
+  TNtfsRecordBuilder::Set<int64_t>(pList, lAt + 8, pStartingVCN);
+  TNtfsRecordBuilder::Set<uint64_t>(pList, lAt + 16, uint64_t(pRecord) | (uint64_t(1) << 48));
+}
+
+} // namespace
+
+// A fragmented table whose first record holds an attribute list: the further extents come
+// from the extension record it names, and the table reads as before. A list whose piece does
+// not follow the first, or that names a record outside the extents known, is refused.
+TEST(NtfsMftReader, FragmentedTableIsReadThroughItsAttributeList)
+{
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-512.img.xz"));
+  const std::map<int64_t, TMultiMftItemData> lSound = ReadEveryRecord(lImage.Path());
+  const QByteArray lOriginal = ReadAll(lImage.Path());
+  int64_t lStart = 0, lLength = 0, lValid = 0;
+  {
+    TNtfsVolume lVolume(lImage.Path());
+    ASSERT_EQ(lVolume.GetMftDataRuns().GetRuns().size(), 1u);
+    lStart = lVolume.GetMftDataRuns().GetRuns()[0].LCN;
+    lLength = lVolume.GetMftDataRuns().GetRuns()[0].Length;
+    lValid = lVolume.GetMftValidDataLength();
+  }
+  constexpr int64_t cFirstPiece = 48; // clusters: records 0 to 23
+  constexpr int64_t cExtension = 20;  // a reserved record
+  ASSERT_GT(lLength, cFirstPiece);
+  ASSERT_LT(lLength - cFirstPiece, 256);
+  ASSERT_LT(lStart + cFirstPiece, 128);
+  const auto lWrite = [&](int64_t pListedVCN, int64_t pListedRecord) {
+    std::vector<uint8_t> lList;
+    AddListEntry(lList, cNtfsData, 0, 0);
+    AddListEntry(lList, cNtfsData, pListedVCN, pListedRecord);
+    const std::vector<uint8_t> lFirst =
+        TNtfsRecordBuilder()
+            .StandardInformation(1, 1, 1, 6)
+            .Resident(cNtfsAttributeList, {}, lList)
+            .FileName(uint64_t(5) | (uint64_t(5) << 48), QStringLiteral("$MFT"), 3)
+            .NonResidentData(QString(), lLength * 512, lValid, 0, 0, {0x11, uint8_t(cFirstPiece), uint8_t(lStart)})
+            .Build();
+    TNtfsRecordBuilder lExtensionBuilder;
+    lExtensionBuilder.BaseRecord(uint64_t(1) << 48)
+        .NonResidentData(QString(), 0, 0, 0, 0, {0x11, uint8_t(lLength - cFirstPiece), uint8_t(lStart + cFirstPiece)});
+    std::vector<uint8_t> lExtension = lExtensionBuilder.Build();
+    TNtfsRecordBuilder::Set<int64_t>(lExtension, lExtensionBuilder.AttributeOffset(0) + 16, cFirstPiece);
+    QByteArray lBytes = lOriginal;
+    std::memcpy(lBytes.data() + lStart * 512, lFirst.data(), lFirst.size());
+    std::memcpy(lBytes.data() + lStart * 512 + cExtension * 1024, lExtension.data(), lExtension.size());
+    return WriteAll(lImage.Path(), lBytes);
+  };
+
+  ASSERT_TRUE(lWrite(cFirstPiece, cExtension));
+  {
+    TNtfsVolume lVolume(lImage.Path());
+    EXPECT_EQ(lVolume.GetMftDataRuns().GetRuns(),
+              (std::vector<TDataRuns::TRun>{{lStart, cFirstPiece}, {lStart + cFirstPiece, lLength - cFirstPiece}}));
+  }
+  TReadFileMftEnumerator lReader(lImage.Path(), nullptr);
+  std::map<int64_t, std::set<TName>> lNames;
+  while (lReader.Next()) {
+    const TMultiMftItemData& lItem = lReader.GetMultiItemEntry();
+    for (int32_t i = 0; i < lItem.NumberOfHardlinks; ++i)
+      lNames[lReader.GetCurrentMftRecordNumber()].insert(
+          {lItem.MftUniqueHardlinkData[i].ParentFRN, lItem.MftUniqueHardlinkData[i].Name});
+  }
+  for (const auto& [lRecord, lItem] : lSound) {
+    if (lRecord == 0 || lRecord == cExtension)
+      continue;
+    for (int32_t i = 0; i < lItem.NumberOfHardlinks; ++i)
+      EXPECT_TRUE(lNames[lItem.MftCommonHardlinkData.MftRecordNumber].contains(
+          {lItem.MftUniqueHardlinkData[i].ParentFRN, lItem.MftUniqueHardlinkData[i].Name}))
+          << "record " << lRecord;
+  }
+
+  ASSERT_TRUE(lWrite(cFirstPiece - 1, cExtension));
+  EXPECT_THROW(TNtfsVolume lGap(lImage.Path()), ENtfsVolumeError);
+  ASSERT_TRUE(lWrite(cFirstPiece, 200));
+  EXPECT_THROW(TNtfsVolume lOutside(lImage.Path()), ENtfsVolumeError);
 }
 
 // A read that fails or comes back short is never decoded: the reader stops with an error
