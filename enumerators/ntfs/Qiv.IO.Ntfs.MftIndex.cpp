@@ -139,6 +139,9 @@ QList<int64_t> TSubFolderDictionary::GetSubFolders(int64_t pParent)
 THierarchicalMftRoot::THierarchicalMftRoot(const QString& pPath, bool pFillAsync)
     : fPath(pPath.endsWith(u'/') ? pPath : pPath + u'/')
     , fFillAsync(pFillAsync)
+    , fFolders(Make<TFolderDictionary>())
+    , fFiles(Make<TFileDictionary>())
+    , fSubFolderMftRecordNumbers(Make<TSubFolderDictionary>())
 {
 }
 
