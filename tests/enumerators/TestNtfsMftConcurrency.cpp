@@ -542,6 +542,27 @@ TEST(NtfsMftScan, ParentCycleGivesAMarkedPathAndNoHang)
   EXPECT_TRUE(lSeen.contains(cNtfsRootFolderRecord));
 }
 
+// A file with a named stream three folders down carries the stream bit $8000, with or
+// without the tracking of hard links and streams.
+TEST(NtfsMftScan, NamedStreamThreeFoldersDownCarriesTheStreamBit)
+{
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-4k.img.xz"));
+  const TImageFolder lFolder(lImage.Path());
+  const QString lWanted = lFolder.Path() + QStringLiteral("nest-a/nest-b/nest-c/deep-stream.txt");
+  for (const THierarchicalEnumeratorOptions& lOptions : {BackupOptions(), BackupOptions({heoTrackHardLinksAndADS})}) {
+    QString lPath = lFolder.Path();
+    const Ref<IHierarchicalEnumerator> lRoot = THierarchicalMftEnumerator::CreateForPath(lPath, lOptions);
+    ASSERT_TRUE(lRoot);
+    std::map<int64_t, TScanned> lSeen;
+    Walk(lRoot, lSeen);
+    const auto lFound =
+        std::find_if(lSeen.begin(), lSeen.end(), [&](const auto& pEntry) { return pEntry.second.Path == lWanted; });
+    ASSERT_NE(lFound, lSeen.end()) << "the file three folders down was not listed";
+    EXPECT_NE(lFound->second.Attributes & cMftAlternateStreams, 0u);
+    EXPECT_EQ(lFound->second.Size, 16);
+  }
+}
+
 // The MFT path is taken only for the root of an NTFS volume, with the backup flag and
 // without the legacy and one-level flags, and with memory enough for the index.
 TEST(NtfsMftEnumerators, AllowedOnlyForVolumeRootsWithTheRightFlags)
