@@ -5,9 +5,12 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
 
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -32,9 +35,7 @@ bool IsMftVolumeRoot(const QString& pPath)
     return false;
   const std::optional<TMountEntry> lMount = FindMountOfPath(lPath);
   if (lMount && lMount->MountPoint == lPath && lMount->Source == lSource) {
-    const QString& lType = lMount->FileSystemType;
-    // ntfs-3g mounts a block device as fuseblk and an image file as fuse.
-    if (lType != u"ntfs3" && lType != u"ntfs" && lType != u"fuseblk" && lType != u"fuse")
+    if (!TBaseMftEnumerator::IsTrustedMountSource(*lMount, ::geteuid()))
       return false;
     const TVolumeKind lKind = GetVolumeKind(*lMount);
     if (lKind != TVolumeKind::Fixed && lKind != TVolumeKind::Removable)
@@ -50,6 +51,36 @@ bool IsMftVolumeRoot(const QString& pPath)
 } // namespace
 
 // --- TBaseMftEnumerator -----------------------------------------------------------------
+
+bool TBaseMftEnumerator::IsTrustedMountSource(const TMountEntry& pMount, uid_t pUser)
+{
+  const QString& lType = pMount.FileSystemType;
+  // ntfs-3g mounts a block device as fuseblk and an image file as fuse.
+  const bool lFuse = lType == u"fuse" || lType == u"fuseblk";
+  if (!lFuse && lType != u"ntfs3" && lType != u"ntfs")
+    return false;
+  if (lFuse) {
+    // Whoever mounts a FUSE file system names its source: only a mount made by this user
+    // (or by root for root) is believed.
+    bool lOwned = false;
+    for (const QString& lOption : pMount.SuperOptions.split(u','))
+      if (lOption.startsWith(QLatin1String("user_id=")))
+        lOwned = lOption.mid(8).toUInt() == pUser;
+    if (!lOwned)
+      return false;
+  }
+  if (lType == u"fuse")
+    return true; // an image file, whose volume has no device number of its own
+  // A volume on a block device is that device: the mount's device number must be the
+  // source's.
+  if (FileNameHasNul(pMount.Source))
+    return false;
+  struct stat lStat
+  {
+  };
+  return ::stat(EncodeFileName(pMount.Source).constData(), &lStat) == 0 && S_ISBLK(lStat.st_mode) &&
+         lStat.st_rdev == pMount.Device;
+}
 
 bool TBaseMftEnumerator::HasSufficientMemory(int64_t pRecordsInUse, uint64_t pAvailableMemory)
 {

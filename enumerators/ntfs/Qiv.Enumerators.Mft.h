@@ -23,10 +23,12 @@
 
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
+#include "platform/Platform.Volumes.h"
 
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <sys/types.h>
 
 class TBaseMftEnumerator
 {
@@ -35,6 +37,11 @@ public:
   static constexpr uint64_t cMemoryLimit = 1932735283;
 
   static bool IsAllowed(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  // Whether the source a mount names is the volume mounted there: ntfs3 (or ntfs) on a
+  // block device whose device number is the mount's; ntfs-3g (fuseblk, fuse for an image
+  // file) only when pUser made the mount, since a FUSE mount's source is whatever its
+  // maker wrote.
+  static bool IsTrustedMountSource(const TMountEntry& pMount, uid_t pUser);
   // n records in use × 1,000 bytes within the smaller of the available memory and the
   // limit. The form with the figures is the rule itself.
   static bool HasSufficientMemory(const QString& pDrive);
