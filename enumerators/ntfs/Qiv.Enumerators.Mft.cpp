@@ -30,6 +30,11 @@ bool IsMftVolumeRoot(const QString& pPath)
   const QString lPath = WithoutTrailingDelimiter(pPath);
   if (!lPath.startsWith(u'/'))
     return false;
+  // Most paths are no mount root: one statx answers them without reading the mount table.
+  TMountIdentity lIdentity;
+  if (!TMftVolumeInformation::HasVolumeSourceForTests(lPath) &&
+      (GetMountIdentity(lPath, lIdentity) != 0 || !lIdentity.IsMountRoot))
+    return false;
   const QString lSource = TMftVolumeInformation::ResolveVolumeSource(lPath);
   if (lSource.isEmpty())
     return false;

@@ -83,6 +83,12 @@ void TMftVolumeInformation::SetVolumeSourceForTests(const QString& pDrive, const
     TestSources().insert(WithoutTrailingDelimiter(pDrive), pImage);
 }
 
+bool TMftVolumeInformation::HasVolumeSourceForTests(const QString& pDrive)
+{
+  std::lock_guard lGuard(gTestSourcesLock);
+  return TestSources().contains(WithoutTrailingDelimiter(pDrive));
+}
+
 QString TMftVolumeInformation::ResolveVolumeSource(const QString& pDrive)
 {
   const QString lDrive = WithoutTrailingDelimiter(pDrive);

@@ -77,6 +77,7 @@ public:
   // Test hook: the folder pDrive (compared exactly, a trailing "/" ignored) stands for the
   // image pImage; an empty pImage removes the entry.
   static void SetVolumeSourceForTests(const QString& pDrive, const QString& pImage);
+  static bool HasVolumeSourceForTests(const QString& pDrive);
 
 private:
   // The volume opened on first use, or nil when it cannot be opened (the error kept).
