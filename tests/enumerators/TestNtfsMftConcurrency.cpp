@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -436,6 +437,42 @@ TEST(NtfsMftReader, FailedOrShortReadEndsTheFillWithAClearError)
     EXPECT_NE(dynamic_cast<TNTApiEnumerator*>(lAfterFill.get()), nullptr) << lCase.Name;
     TReadFileMftEnumerator::SetReadFunctionForTests(nullptr);
   }
+}
+
+// Cancelling: a reader with a cancelled token stops at the first record that decodes to
+// nothing; a root terminated while it fills ends without a finished index.
+TEST(NtfsMftReader, CancellationStopsTheReaderAndTheFill)
+{
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-4k.img.xz"));
+  int64_t lAll = 0;
+  {
+    TReadFileMftEnumerator lReader(lImage.Path(), nullptr);
+    while (lReader.Next())
+      ++lAll;
+  }
+  const Ref<ICancellationToken> lToken = TCancellationToken::Construct();
+  lToken->Cancel();
+  TReadFileMftEnumerator lCancelled(lImage.Path(), lToken);
+  int64_t lDelivered = 0;
+  while (lCancelled.Next())
+    ++lDelivered;
+  EXPECT_LT(lDelivered, lAll);
+
+  // Reads that take their time, so that the fill is surely running when it is stopped.
+  TReadFileMftEnumerator::SetReadFunctionForTests([](int pHandle, void* pBuffer, size_t pLength, off_t pOffset) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return ::pread(pHandle, pBuffer, pLength, pOffset);
+  });
+  const TImageFolder lFolder(lImage.Path());
+  const Ref<THierarchicalMftRoot> lRoot = Make<THierarchicalMftRoot>(lFolder.Path(), true);
+  lRoot->Scan();
+  EXPECT_TRUE(lRoot->GetState() & rsScanning);
+  lRoot->Scan(); // a second scan while one runs changes nothing
+  lRoot->Terminate();
+  TReadFileMftEnumerator::SetReadFunctionForTests(nullptr);
+  EXPECT_EQ(lRoot->GetState() & (rsScanFinished | rsScanning | rsTerminated), rsTerminated);
+  EXPECT_TRUE(lRoot->GetFillError().isEmpty());
+  EXPECT_LT(lRoot->GetTotalObjectsFound(), lAll);
 }
 
 // Hostile images: damaged records are skipped and counted, a table leading outside the
