@@ -30,6 +30,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
+#include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Resources.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
@@ -47,19 +48,20 @@ namespace {
 // nothing resolves a service before this has run.
 void RegisterServices()
 {
-  RegisterCryptProvider();            // core
-  RegisterMetaDataSuppliers();        // model
-  RegisterSuppliedUserLogon();        // enumerators: USERNAME hands its account to TUser
-  TNTApiEnumerator::Register();       // enumerators: local folders, native (asked first)
-  TFileSystemEnumerator::Register();  // enumerators: local folders, find-first (asked last)
-  TDriveEnumerator::Register();       // enumerators: the drives folder (after the folder ones)
-  RegisterPermissionsReader();        // enumerators: access lists of permission conditions
-  RegisterDataModelUnloader();        // sizetree
-  RegisterScanRoots();                // scanning: the list of roots, the virtual root
-  RegisterColumnInfoProviders();      // presenters: captions of the dynamic column families
-  RegisterDiskSpaceOptionsServices(); // settings
-  RegisterMainOptionsServices();      // settings: the filter of later scans
-  RegisterHeadlessFrontEnds();        // the front ends, until the windows register theirs
+  RegisterCryptProvider();                // core
+  RegisterMetaDataSuppliers();            // model
+  RegisterSuppliedUserLogon();            // enumerators: USERNAME hands its account to TUser
+  TNTApiEnumerator::Register();           // enumerators: local folders, native
+  TMixedFileSystemEnumerator::Register(); // enumerators: NTFS volume roots through the MFT (asked first)
+  TFileSystemEnumerator::Register();      // enumerators: local folders, find-first (asked last)
+  TDriveEnumerator::Register();           // enumerators: the drives folder (after the folder ones)
+  RegisterPermissionsReader();            // enumerators: access lists of permission conditions
+  RegisterDataModelUnloader();            // sizetree
+  RegisterScanRoots();                    // scanning: the list of roots, the virtual root
+  RegisterColumnInfoProviders();          // presenters: captions of the dynamic column families
+  RegisterDiskSpaceOptionsServices();     // settings
+  RegisterMainOptionsServices();          // settings: the filter of later scans
+  RegisterHeadlessFrontEnds();            // the front ends, until the windows register theirs
   TQivGlobalContainer::Build();
 }
 

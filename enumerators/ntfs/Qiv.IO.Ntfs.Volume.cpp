@@ -1,5 +1,6 @@
 #include "enumerators/ntfs/Qiv.IO.Ntfs.Volume.h"
 
+#include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
@@ -25,6 +26,13 @@ constexpr uint32_t cMaxFileRecordSize = 64 * 1024;
 constexpr int64_t cMaxFileRecords = int64_t(1) << 32;
 // The table's first records are the system files; a table without them is no table.
 constexpr int64_t cSystemFileRecords = 16;
+// The attribute list of the table's first record: at most this many bytes and this many
+// extension records holding further pieces of the table's data.
+constexpr size_t cMaxAttributeListSize = 1024 * 1024;
+constexpr size_t cMaxListedExtents = 65536;
+// The fixed part of an attribute list entry.
+constexpr size_t cAttributeListEntrySize = 26;
+constexpr uint32_t cNtfsBitmap = 0xB0;
 
 template <class T>
 T Read(std::span<const uint8_t> pBytes, size_t pOffset) noexcept
@@ -176,6 +184,13 @@ void TNtfsVolume::LoadMftExtents()
     Fail(QStringLiteral("the master file table's run list reaches past the volume's %1 clusters").arg(lVolumeClusters));
   const int64_t lValid = TFileRecord::GetInitializedSize(lData);
   const int64_t lSize = TFileRecord::GetDataSize(lData);
+  if (!TFileRecord::FindUnnamedAttribute(lRecord, cNtfsAttributeList).empty()) {
+    // The records of the further pieces lie in the extents known so far.
+    fMftValidDataLength =
+        std::clamp<int64_t>(fMftDataRuns.GetTotalLength() * int64_t(fBootSector.BytesPerCluster), 0, lValid);
+    LoadListedExtents(lRecord);
+    fMftValidDataLength = 0;
+  }
   // The extents are inside the volume, so their bytes cannot overflow.
   const int64_t lExtentBytes = fMftDataRuns.GetTotalLength() * int64_t(fBootSector.BytesPerCluster);
   if (lValid < cSystemFileRecords * lRecordSize || lValid > lSize || lSize > lExtentBytes)
@@ -193,6 +208,133 @@ void TNtfsVolume::LoadMftExtents()
     lVirtual += lRun.Length * int64_t(fBootSector.BytesPerCluster);
   }
   fMftValidDataLength = lValid;
+  LoadLastRecordInUse(lRecord);
+}
+
+std::vector<uint8_t> TNtfsVolume::ReadNonResident(std::span<const uint8_t> pAttribute, size_t pLength) const
+{
+  TDataRuns lRuns;
+  if (pAttribute.size() < 64 || !lRuns.Decode(pAttribute, fBootSector.GetTotalClusters()))
+    Fail(QStringLiteral("a run list of the master file table's first record reaches past the volume"));
+  std::vector<uint8_t> lBytes(pLength, 0);
+  size_t lDone = 0;
+  for (const TDataRuns::TRun& lRun : lRuns.GetRuns()) {
+    if (lDone == pLength)
+      break;
+    const size_t lPiece =
+        size_t(std::min<uint64_t>(uint64_t(lRun.Length) * fBootSector.BytesPerCluster, pLength - lDone));
+    if (lRun.LCN != TDataRuns::cSparseRun)
+      ReadAt(uint64_t(lRun.LCN) * fBootSector.BytesPerCluster, std::span<uint8_t>(lBytes).subspan(lDone, lPiece));
+    lDone += lPiece;
+  }
+  lBytes.resize(lDone);
+  return lBytes;
+}
+
+namespace {
+
+// The value of a resident attribute, or empty when it does not lie inside the attribute.
+std::span<const uint8_t> CheckedResidentValue(std::span<const uint8_t> pAttribute)
+{
+  if (pAttribute.size() < 24 || pAttribute[8] != 0)
+    return {};
+  const uint64_t lOffset = Read<uint16_t>(pAttribute, 20);
+  const uint64_t lLength = Read<uint32_t>(pAttribute, 16);
+  if (lOffset + lLength > pAttribute.size())
+    return {};
+  return pAttribute.subspan(lOffset, lLength);
+}
+
+} // namespace
+
+void TNtfsVolume::LoadListedExtents(std::span<const uint8_t> pFirstRecord)
+{
+  const std::span<const uint8_t> lListAttribute = TFileRecord::FindUnnamedAttribute(pFirstRecord, cNtfsAttributeList);
+  std::vector<uint8_t> lNonResident;
+  std::span<const uint8_t> lList;
+  if (lListAttribute[8] == 0) {
+    lList = CheckedResidentValue(lListAttribute);
+    if (lList.empty())
+      Fail(QStringLiteral("the master file table's attribute list lies outside its record"));
+  } else {
+    if (lListAttribute.size() < 64)
+      Fail(QStringLiteral("the master file table's attribute list is damaged"));
+    const int64_t lSize = TFileRecord::GetDataSize(lListAttribute);
+    if (lSize < 0 || uint64_t(lSize) > cMaxAttributeListSize)
+      Fail(QStringLiteral("the master file table's attribute list claims %1 bytes").arg(lSize));
+    lNonResident = ReadNonResident(lListAttribute, size_t(lSize));
+    lList = lNonResident;
+  }
+  // The pieces of the unnamed data stream kept in other records, by their first virtual
+  // cluster.
+  std::vector<std::pair<int64_t, int64_t>> lPieces;
+  for (size_t lPosition = 0; lList.size() - lPosition >= cAttributeListEntrySize;) {
+    const uint32_t lType = Read<uint32_t>(lList, lPosition);
+    const uint16_t lLength = Read<uint16_t>(lList, lPosition + 4);
+    if (lLength < cAttributeListEntrySize || lLength > lList.size() - lPosition)
+      Fail(QStringLiteral("the master file table's attribute list is damaged at byte %1").arg(lPosition));
+    const int64_t lRecord = TFile::FileReferenceToRecordNumber(Read<int64_t>(lList, lPosition + 16));
+    if (lType == cNtfsData && lList[lPosition + 6] == 0 && lRecord != 0)
+      lPieces.emplace_back(Read<int64_t>(lList, lPosition + 8), lRecord);
+    if (lPieces.size() > cMaxListedExtents)
+      Fail(QStringLiteral("the master file table's attribute list names too many records"));
+    lPosition += lLength;
+  }
+  std::sort(lPieces.begin(), lPieces.end());
+  std::vector<uint8_t> lRecord;
+  for (const auto& [lStartingVCN, lRecordNumber] : lPieces) {
+    if (lStartingVCN != fMftDataRuns.GetTotalLength())
+      Fail(QStringLiteral("the master file table's piece at cluster %1 does not follow its %2 clusters")
+               .arg(lStartingVCN)
+               .arg(fMftDataRuns.GetTotalLength()));
+    if (!ReadFileRecord(lRecordNumber, lRecord))
+      Fail(QStringLiteral("the master file table's extension record %1 lies outside its extents").arg(lRecordNumber));
+    if (!TFileRecord::IsExistingFileRecord(lRecord) || TFileRecord::CheckHeader(lRecord) != TFileRecordDamage::None ||
+        !TFileRecord::FixupMFT(lRecord) || TFileRecord::CheckAttributes(lRecord) != TFileRecordDamage::None ||
+        TFileRecord::GetBaseRecordNumber(lRecord) != 0)
+      Fail(QStringLiteral("the master file table's extension record %1 is damaged").arg(lRecordNumber));
+    const std::span<const uint8_t> lPiece = TFileRecord::FindUnnamedAttribute(lRecord, cNtfsData);
+    TDataRuns lRuns;
+    if (lPiece.empty() || lPiece[8] == 0 || TFileRecord::GetStartingVCN(lPiece) != lStartingVCN ||
+        !lRuns.Decode(lPiece, fBootSector.GetTotalClusters()))
+      Fail(QStringLiteral("the master file table's extension record %1 holds no sound piece").arg(lRecordNumber));
+    for (const TDataRuns::TRun& lRun : lRuns.GetRuns())
+      fMftDataRuns.Add(lRun.LCN, lRun.Length);
+    if (fMftDataRuns.GetTotalLength() > fBootSector.GetTotalClusters())
+      Fail(QStringLiteral("the master file table's extents are longer than the volume"));
+  }
+}
+
+void TNtfsVolume::LoadLastRecordInUse(std::span<const uint8_t> pFirstRecord)
+{
+  const int64_t lCount = GetMftRecordCount();
+  fLastRecordInUse = lCount - 1;
+  const std::span<const uint8_t> lAttribute = TFileRecord::FindUnnamedAttribute(pFirstRecord, cNtfsBitmap);
+  if (lAttribute.empty())
+    return;
+  const size_t lNeeded = size_t((lCount + 7) / 8);
+  std::vector<uint8_t> lNonResident;
+  std::span<const uint8_t> lBitmap;
+  if (lAttribute[8] == 0) {
+    lBitmap = CheckedResidentValue(lAttribute);
+  } else if (lAttribute.size() >= 64) {
+    const int64_t lInitialized = TFileRecord::GetInitializedSize(lAttribute);
+    if (lInitialized <= 0)
+      return;
+    lNonResident =
+        ReadNonResident(lAttribute, std::min<size_t>(lNeeded, size_t(std::min<int64_t>(lInitialized, lNeeded))));
+    lBitmap = lNonResident;
+  }
+  lBitmap = lBitmap.first(std::min(lBitmap.size(), lNeeded));
+  for (size_t i = lBitmap.size(); i-- > 0;) {
+    if (lBitmap[i] == 0)
+      continue;
+    for (int lBit = 7; lBit >= 0; --lBit)
+      if ((lBitmap[i] & (1u << lBit)) != 0 && int64_t(i) * 8 + lBit < lCount) {
+        fLastRecordInUse = int64_t(i) * 8 + lBit;
+        return;
+      }
+  }
 }
 
 bool TNtfsVolume::ReadFileRecord(int64_t pRecordNumber, std::vector<uint8_t>& pBuffer) const

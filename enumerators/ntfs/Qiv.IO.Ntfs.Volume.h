@@ -63,6 +63,14 @@ public:
   // The number of records the table holds (valid data length div record size).
   int64_t GetMftRecordCount() const noexcept { return fMftValidDataLength / fBootSector.BytesPerFileRecordSegment; }
   const TDataRuns& GetMftDataRuns() const noexcept { return fMftDataRuns; }
+  // The highest record the table's bitmap ($MFT:$BITMAP) marks in use; the last record of
+  // the table when the bitmap cannot be read.
+  int64_t GetLastMftRecordNumberInUse() const noexcept { return fLastRecordInUse; }
+  // The path the volume was opened by and its open descriptor (for the table reader's own
+  // reads; valid as long as this object).
+  const QString& GetPath() const noexcept { return fPath; }
+  int GetHandle() const noexcept { return fHandle; }
+  uint64_t GetDeviceSize() const noexcept { return fDeviceSize; }
 
   // Reads the raw bytes of record pRecordNumber (no fix-up) into pBuffer, which is resized
   // to the record size. False for a number outside the table. Raises EOSError when the
@@ -81,6 +89,12 @@ private:
   // short read.
   void ReadAt(uint64_t pOffset, std::span<uint8_t> pBuffer) const;
   void LoadMftExtents();
+  // The extents of the table kept in extension records that the attribute list of record
+  // 0 names (a fragmented table).
+  void LoadListedExtents(std::span<const uint8_t> pFirstRecord);
+  void LoadLastRecordInUse(std::span<const uint8_t> pFirstRecord);
+  // Reads the bytes of a non-resident attribute's first pLength bytes (at most its runs).
+  std::vector<uint8_t> ReadNonResident(std::span<const uint8_t> pAttribute, size_t pLength) const;
   [[noreturn]] void Fail(const QString& pWhat) const;
 
   QString fPath;
@@ -89,6 +103,7 @@ private:
   TNtfsBootSector fBootSector;
   TDataRuns fMftDataRuns;
   int64_t fMftValidDataLength = 0;
+  int64_t fLastRecordInUse = -1;
   uint64_t fDamagedRecords = 0;
   std::vector<uint8_t> fRecord;
 };

@@ -1,0 +1,485 @@
+#include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
+
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "platform/Platform.FileNames.h"
+#include "platform/Platform.Volumes.h"
+
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr TAttributes cAttrHardLinksOrStreams = 0x8000;
+
+QString WithoutTrailingDelimiter(QString pPath)
+{
+  while (pPath.size() > 1 && pPath.endsWith(u'/'))
+    pPath.chop(1);
+  return pPath;
+}
+
+// The volume root a path stands for: a folder a test named an image for, or the mount
+// point of a mount whose source is a device or image file.
+bool IsMftVolumeRoot(const QString& pPath)
+{
+  const QString lPath = WithoutTrailingDelimiter(pPath);
+  if (!lPath.startsWith(u'/'))
+    return false;
+  // Most paths are no mount root: one statx answers them without reading the mount table.
+  TMountIdentity lIdentity;
+  if (!TMftVolumeInformation::HasVolumeSourceForTests(lPath) &&
+      (GetMountIdentity(lPath, lIdentity) != 0 || !lIdentity.IsMountRoot))
+    return false;
+  const QString lSource = TMftVolumeInformation::ResolveVolumeSource(lPath);
+  if (lSource.isEmpty())
+    return false;
+  const std::optional<TMountEntry> lMount = FindMountOfPath(lPath);
+  if (lMount && lMount->MountPoint == lPath && lMount->Source == lSource) {
+    if (!TBaseMftEnumerator::IsTrustedMountSource(*lMount, ::geteuid()))
+      return false;
+    const TVolumeKind lKind = GetVolumeKind(*lMount);
+    if (lKind != TVolumeKind::Fixed && lKind != TVolumeKind::Removable)
+      return false;
+  } else if (lSource == lPath || (lMount && (lMount->MountPoint == lPath || lMount->Source == lSource))) {
+    // An image file itself is no folder to scan, and a folder below a mount point is not
+    // the root of its volume; only the test hook names an image for any other folder.
+    return false;
+  }
+  return HasNtfsBootSector(lSource);
+}
+
+} // namespace
+
+// --- TBaseMftEnumerator -----------------------------------------------------------------
+
+bool TBaseMftEnumerator::IsTrustedMountSource(const TMountEntry& pMount, uid_t pUser)
+{
+  const QString& lType = pMount.FileSystemType;
+  // ntfs-3g mounts a block device as fuseblk and an image file as fuse.
+  const bool lFuse = lType == u"fuse" || lType == u"fuseblk";
+  if (!lFuse && lType != u"ntfs3" && lType != u"ntfs")
+    return false;
+  if (lFuse) {
+    // Whoever mounts a FUSE file system names its source: only a mount made by this user
+    // (or by root for root) is believed.
+    bool lOwned = false;
+    for (const QString& lOption : pMount.SuperOptions.split(u','))
+      if (lOption.startsWith(QLatin1String("user_id=")))
+        lOwned = lOption.mid(8).toUInt() == pUser;
+    if (!lOwned)
+      return false;
+  }
+  if (lType == u"fuse")
+    return true; // an image file, whose volume has no device number of its own
+  // A volume on a block device is that device: the mount's device number must be the
+  // source's.
+  if (FileNameHasNul(pMount.Source))
+    return false;
+  struct stat lStat
+  {
+  };
+  return ::stat(EncodeFileName(pMount.Source).constData(), &lStat) == 0 && S_ISBLK(lStat.st_mode) &&
+         lStat.st_rdev == pMount.Device;
+}
+
+bool TBaseMftEnumerator::HasSufficientMemory(int64_t pRecordsInUse, uint64_t pAvailableMemory)
+{
+  const uint64_t lAvailable = std::min<uint64_t>(pAvailableMemory, cMemoryLimit);
+  return pRecordsInUse >= 0 && uint64_t(pRecordsInUse) * 1000 <= lAvailable;
+}
+
+bool TBaseMftEnumerator::HasSufficientMemory(const QString& pDrive)
+{
+  const int64_t lRecords = TMftVolumeInformationCache::GetMftVolumeInformation(pDrive)->GetLastMftRecordNumberInUse();
+  const uint64_t lAvailable = TSystem::GetFreeAvailableMemory();
+  if (HasSufficientMemory(lRecords, lAvailable))
+    return true;
+  if (TDebug::Active())
+    TDebug::Log(QStringLiteral("TBaseMftEnumerator.HasSufficientMemory : Not sufficient memory to fill the MftRoot "
+                               "(%1 MFT entries / %2 Bytes memory available).")
+                    .arg(lRecords)
+                    .arg(std::min<uint64_t>(lAvailable, cMemoryLimit)));
+  return false;
+}
+
+bool TBaseMftEnumerator::IsAllowed(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
+{
+  THierarchicalEnumeratorFlags lFlags = pOptions.Flags;
+  const bool lBackup = lFlags.Contains(heoUseBackupPrivilege);
+  if (!lBackup || lFlags.Contains(heoLegacy) || lFlags.Contains(heoNoRecursive))
+    return false;
+  if (!IsMftVolumeRoot(pPath))
+    return false;
+  const QString lDrive = WithoutTrailingDelimiter(pPath) + u'/';
+  if (TMftVolumeInformationCache::GetMftVolumeInformation(lDrive)->GetLastMftRecordNumberInUse() < 0)
+    return false; // the table cannot be read
+  return HasSufficientMemory(lDrive);
+}
+
+// --- THierarchicalMftEnumerator ---------------------------------------------------------
+
+THierarchicalMftEnumerator::THierarchicalMftEnumerator(const Ref<THierarchicalMftRoot>& pRoot, const QString& pPath,
+                                                       const THierarchicalEnumeratorOptions& pOptions,
+                                                       int64_t pParentMftRecordNumber, bool pFoldersOnly)
+    : TBaseFileSystemEnumerator(pPath.endsWith(u'/') ? pPath : pPath + u'/', pOptions)
+    , fRoot(pRoot ? pRoot : Make<THierarchicalMftRoot>(pPath, false))
+    , fFoldersOnly(pFoldersOnly)
+    , fParentMftRecordNumber(TFile::FileReferenceToRecordNumber(pParentMftRecordNumber))
+{
+}
+
+THierarchicalMftEnumerator::THierarchicalMftEnumerator(const QString& pPath,
+                                                       const THierarchicalEnumeratorOptions& pOptions)
+    : THierarchicalMftEnumerator(nullptr, pPath, pOptions, cNtfsRootFolderRecord, false)
+{
+  fRoot->Scan();
+}
+
+THierarchicalMftEnumerator::THierarchicalMftEnumerator(TBaseFileSystemEnumerator& pParent,
+                                                       const THierarchicalEnumeratorOptions& pOptions,
+                                                       const Ref<THierarchicalMftRoot>& pRoot,
+                                                       int64_t pParentMftRecordNumber, bool pFoldersOnly)
+    : THierarchicalMftEnumerator(pRoot, pParent.IncludeTrailingPathDelimiter(pParent.GetFullPath()),
+                                 THierarchicalEnumeratorOptions::Create(
+                                     [&] {
+                                       THierarchicalEnumeratorFlags lFlags = pOptions.Flags;
+                                       lFlags.Exclude(heoNoCaching);
+                                       return lFlags;
+                                     }(),
+                                     pOptions.RootEnumerator),
+                                 pParentMftRecordNumber, pFoldersOnly)
+{
+  fParentWasSymLink = (pParent.GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+Ref<IHierarchicalEnumerator> THierarchicalMftEnumerator::CreateForPath(QString& pPath,
+                                                                       const THierarchicalEnumeratorOptions& pOptions)
+{
+  if (!TBaseMftEnumerator::IsAllowed(pPath, pOptions))
+    return nullptr;
+  return Make<THierarchicalMftEnumerator>(pPath, pOptions);
+}
+
+void THierarchicalMftEnumerator::ResetCursor()
+{
+  fCurrentItemIndex = -1;
+  fIsFolderIndex = true;
+  fListsFetched = false;
+  fCurrentFolderList.clear();
+  fCurrentFileList.clear();
+  fFullPath.clear();
+  fNumberOfHardLinks = -1;
+  fADSSize = NoPlainValue;
+}
+
+bool THierarchicalMftEnumerator::Next()
+{
+  fFullPath.clear();
+  fNumberOfHardLinks = -1;
+  fADSSize = NoPlainValue;
+  if (!fListsFetched) {
+    fListsFetched = true;
+    if (!fFoldersOnly)
+      fCurrentFileList = fRoot->GetFolderFiles(fParentMftRecordNumber);
+    fCurrentFolderList = fRoot->GetSubFolders(fParentMftRecordNumber);
+  }
+  if (fIsFolderIndex) {
+    ++fCurrentItemIndex;
+    if (fCurrentItemIndex < fCurrentFolderList.size()) {
+      fAttributes = fCurrentFolderList[fCurrentItemIndex].MftCommonHardlinkData.Attributes;
+      return true;
+    }
+    if (fFoldersOnly)
+      return false;
+    fIsFolderIndex = false;
+    fCurrentItemIndex = -1;
+  }
+  ++fCurrentItemIndex;
+  if (fCurrentItemIndex < fCurrentFileList.size()) {
+    fAttributes = fCurrentFileList[fCurrentItemIndex].MftHardlinkData.MftCommonHardlinkData.Attributes;
+    return true;
+  }
+  fCurrentItemIndex = int(fCurrentFileList.size());
+  return false;
+}
+
+void THierarchicalMftEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  ResetCursor();
+  TBaseFileSystemEnumerator::Reset(pFlags);
+}
+
+bool THierarchicalMftEnumerator::HasCurrentHandle() const
+{
+  const qsizetype lCount = fIsFolderIndex ? fCurrentFolderList.size() : fCurrentFileList.size();
+  return fListsFetched && fCurrentItemIndex >= 0 && fCurrentItemIndex < lCount;
+}
+
+const TMftCommonHardlinkData* THierarchicalMftEnumerator::CurrentCommon() const
+{
+  if (!HasCurrentHandle())
+    return nullptr;
+  return fIsFolderIndex ? &fCurrentFolderList[fCurrentItemIndex].MftCommonHardlinkData
+                        : &fCurrentFileList[fCurrentItemIndex].MftHardlinkData.MftCommonHardlinkData;
+}
+
+QString THierarchicalMftEnumerator::GetObjectName()
+{
+  if (!HasCurrentHandle())
+    return QString();
+  return fIsFolderIndex ? fCurrentFolderList[fCurrentItemIndex].MftUniqueHardlinkData.Name
+                        : fCurrentFileList[fCurrentItemIndex].MftHardlinkData.MftUniqueHardlinkData.Name;
+}
+
+QString THierarchicalMftEnumerator::GetFullPath()
+{
+  if (fFullPath.isEmpty())
+    fFullPath = fPath + GetObjectName();
+  return IsFolder() ? IncludeTrailingPathDelimiter(fFullPath) : fFullPath;
+}
+
+TAttributes THierarchicalMftEnumerator::GetAttributes()
+{
+  if (GetFlags().Contains(heoTrackHardLinksAndADS))
+    HasHardLinksOrStreams();
+  return HasCurrentHandle() ? fAttributes : 0;
+}
+
+bool THierarchicalMftEnumerator::IsFolder()
+{
+  return HasCurrentHandle() && (fAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void THierarchicalMftEnumerator::SetAttributes(TAttributes pAttributes)
+{
+  fAttributes = pAttributes;
+  if (!HasCurrentHandle())
+    return;
+  if (fIsFolderIndex)
+    fCurrentFolderList[fCurrentItemIndex].MftCommonHardlinkData.Attributes = pAttributes;
+  else
+    fCurrentFileList[fCurrentItemIndex].MftHardlinkData.MftCommonHardlinkData.Attributes = pAttributes;
+}
+
+int64_t THierarchicalMftEnumerator::GetSize()
+{
+  if (!HasCurrentHandle() || fIsFolderIndex)
+    return 0;
+  return fCurrentFileList[fCurrentItemIndex].MftFileSizeData.Size;
+}
+
+int32_t THierarchicalMftEnumerator::GetNumberOfHardlinks() const
+{
+  if (!HasCurrentHandle() || fIsFolderIndex)
+    return 1;
+  return std::max(fCurrentFileList[fCurrentItemIndex].NumberOfHardlinks, 1);
+}
+
+int64_t THierarchicalMftEnumerator::GetADSSize() const
+{
+  if (!HasCurrentHandle() || fIsFolderIndex)
+    return 0;
+  return fCurrentFileList[fCurrentItemIndex].MftFileSizeData.ADSSizeOnDisk;
+}
+
+int64_t THierarchicalMftEnumerator::GetAllocated()
+{
+  if (!HasCurrentHandle() || fIsFolderIndex)
+    return 0;
+  const TMftFileSizeData& lSizes = fCurrentFileList[fCurrentItemIndex].MftFileSizeData;
+  if (lSizes.Size == 0)
+    return 0;
+  int64_t lResult = lSizes.SizeOnDisk;
+  if (GetFlags().Contains(heoTrackHardLinksAndADS) && HasHardLinksOrStreams()) {
+    lResult += lSizes.ADSSizeOnDisk;
+    if (GetNumberOfHardlinks() > 1)
+      lResult /= GetNumberOfHardlinks();
+  }
+  return lResult;
+}
+
+bool THierarchicalMftEnumerator::HasHardLinksOrStreams()
+{
+  fNumberOfHardLinks = GetNumberOfHardlinks();
+  fADSSize = GetADSSize();
+  const bool lResult = fADSSize > 0 || fNumberOfHardLinks > 1;
+  if (lResult)
+    fAttributes |= cAttrHardLinksOrStreams;
+  return lResult;
+}
+
+TQivFileTime THierarchicalMftEnumerator::GetLastAccessDate()
+{
+  const TMftCommonHardlinkData* lCommon = CurrentCommon();
+  return lCommon ? lCommon->LastAccessDate : TQivFileTime();
+}
+
+TQivFileTime THierarchicalMftEnumerator::GetLastChangeDate()
+{
+  const TMftCommonHardlinkData* lCommon = CurrentCommon();
+  return lCommon ? lCommon->LastChangeDate : TQivFileTime();
+}
+
+TQivFileTime THierarchicalMftEnumerator::GetCreationDate() const
+{
+  const TMftCommonHardlinkData* lCommon = CurrentCommon();
+  return lCommon ? lCommon->CreationDate : TQivFileTime();
+}
+
+int64_t THierarchicalMftEnumerator::GetCurrentMftRecordNumber() const
+{
+  const TMftCommonHardlinkData* lCommon = CurrentCommon();
+  return lCommon ? lCommon->MftRecordNumber : -1;
+}
+
+Ref<IHierarchicalEnumerator> THierarchicalMftEnumerator::GetChildHierarchicalEnumerator()
+{
+  if (!IsFolder())
+    return nullptr;
+  const int64_t lRecord = GetCurrentMftRecordNumber();
+  // The root folder is its own parent and is never entered again.
+  if (lRecord == fParentMftRecordNumber)
+    return nullptr;
+  if ((GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return Make<THierarchicalMftEnumerator>(static_cast<TBaseFileSystemEnumerator&>(*this), GetOptions(), fRoot,
+                                            lRecord, fFoldersOnly);
+  // A link or junction: entered through the file system when the link rules allow it.
+  if (!CanDescend())
+    return nullptr;
+  return Make<TCustomNTApiEnumerator>(static_cast<TBaseFileSystemEnumerator&>(*this), GetOptions(), int64_t(0));
+}
+
+Ref<TBaseFileSystemEnumerator> THierarchicalMftEnumerator::Clone()
+{
+  return Make<THierarchicalMftEnumerator>(fRoot, fPath, GetOptions(), fParentMftRecordNumber, fFoldersOnly);
+}
+
+// --- TMixedFileSystemEnumerator ---------------------------------------------------------
+
+TMixedFileSystemEnumerator::TMixedFileSystemEnumerator(const QString& pPath,
+                                                       const THierarchicalEnumeratorOptions& pOptions)
+    : TCustomNTApiEnumerator(pPath, pOptions)
+    , fIsRootLevel(true)
+    , fRoot(Make<THierarchicalMftRoot>(pPath, true))
+{
+}
+
+TMixedFileSystemEnumerator::TMixedFileSystemEnumerator(TBaseFileSystemEnumerator& pParent,
+                                                       const THierarchicalEnumeratorOptions& pOptions,
+                                                       const Ref<THierarchicalMftRoot>& pRoot)
+    : TCustomNTApiEnumerator(pParent, pOptions, int64_t(0))
+    , fRoot(pRoot)
+{
+}
+
+TMixedFileSystemEnumerator::~TMixedFileSystemEnumerator()
+{
+  Ref<THierarchicalMftRoot> lRoot;
+  {
+    std::lock_guard lGuard(fRootLock);
+    lRoot = std::exchange(fRoot, nullptr);
+  }
+}
+
+Ref<THierarchicalMftRoot> TMixedFileSystemEnumerator::GetRoot() const
+{
+  std::lock_guard lGuard(fRootLock);
+  return fRoot;
+}
+
+Ref<IHierarchicalEnumerator> TMixedFileSystemEnumerator::CreateForPath(QString& pPath,
+                                                                       const THierarchicalEnumeratorOptions& pOptions)
+{
+  if (!TBaseMftEnumerator::IsAllowed(pPath, pOptions))
+    return nullptr;
+  return Make<TMixedFileSystemEnumerator>(pPath, pOptions);
+}
+
+void TMixedFileSystemEnumerator::Register()
+{
+  THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TMixedFileSystemEnumerator>(),
+                                                     true);
+}
+
+bool TMixedFileSystemEnumerator::Next()
+{
+  if (!fIsRootLevel) {
+    if (const Ref<THierarchicalMftRoot> lRoot = GetRoot()) {
+      if ((lRoot->GetState() & rsInitializing) != 0)
+        lRoot->Scan();
+      if ((lRoot->GetState() & (rsInitializing | rsScanning)) != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  return TCustomNTApiEnumerator::Next();
+}
+
+void TMixedFileSystemEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  TCustomNTApiEnumerator::Reset(pFlags);
+  Ref<THierarchicalMftRoot> lOld;
+  {
+    std::lock_guard lGuard(fRootLock);
+    if (!fRoot)
+      return;
+    lOld = fRoot;
+    fRoot = Make<THierarchicalMftRoot>(lOld->GetPath(), true);
+  }
+  lOld->Cancel();
+}
+
+Ref<IHierarchicalEnumerator> TMixedFileSystemEnumerator::NativeChild()
+{
+  if (!CanDescend())
+    return nullptr;
+  return Make<TNTApiEnumerator>(static_cast<TBaseFileSystemEnumerator&>(*this), GetOptions(), int64_t(0));
+}
+
+Ref<IHierarchicalEnumerator> TMixedFileSystemEnumerator::GetChildHierarchicalEnumerator()
+{
+  if (!IsFolder())
+    return nullptr;
+  const Ref<THierarchicalMftRoot> lRoot = GetRoot();
+  if (!lRoot || (lRoot->GetState() & rsTerminated) != 0)
+    return NativeChild();
+  const TRootStates lState = lRoot->GetState();
+  const bool lLink = (GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((lState & (rsInitializing | rsScanning)) != 0) {
+    if (lLink)
+      return NativeChild();
+    return Make<TMixedFileSystemEnumerator>(static_cast<TBaseFileSystemEnumerator&>(*this), GetOptions(), lRoot);
+  }
+  if ((lState & rsScanFinished) == 0)
+    return nullptr;
+  if (lLink)
+    return GetFlags().Contains(heoFollowLinks) ? NativeChild() : nullptr;
+  // The folder's record number: the index's entry of this name below the enumerated
+  // folder's record.
+  // The folder's record number is its inode number on ntfs3 and ntfs-3g; the index must
+  // know the folder under that number by this name and parent, or the folder is listed
+  // natively.
+  int64_t lRecord = -1;
+  try {
+    lRecord = TFile::FileReferenceToRecordNumber(TFile::GetMftRecordNumber(GetFullPath()));
+  } catch (const EOSError&) {
+    return NativeChild();
+  }
+  TMftHardlinkData lFolder;
+  if (!lRoot->GetFolders()->TryGetValue(lRecord, lFolder) || lFolder.MftUniqueHardlinkData.Name != GetObjectName())
+    return NativeChild();
+  THierarchicalEnumeratorFlags lFlags = GetFlags();
+  lFlags.Exclude(heoNoCaching);
+  return Make<THierarchicalMftEnumerator>(static_cast<TBaseFileSystemEnumerator&>(*this),
+                                          THierarchicalEnumeratorOptions::Create(lFlags, GetOptions().RootEnumerator),
+                                          lRoot, lRecord, false);
+}
+
+Ref<TBaseFileSystemEnumerator> TMixedFileSystemEnumerator::Clone()
+{
+  return Make<TCustomNTApiEnumerator>(fPath, GetOptions());
+}

@@ -1,0 +1,133 @@
+// Enumerators over the master-file-table index of an NTFS volume.
+//
+// - THierarchicalMftEnumerator lists one folder level from the index of a
+//   THierarchicalMftRoot: first the folder's sub-folders, then its files, with names,
+//   dates, attributes, sizes, hard links and streams as the table recorded them, without
+//   opening anything on the volume. Made through the factory path (CreateForPath) it owns
+//   a root of its own and fills the whole index in its constructor.
+// - TMixedFileSystemEnumerator is the one the factory asks: a native enumerator of the
+//   volume's root folder that owns, for its whole tree, one root filled in the background.
+//   While the index fills, its children go on natively (each item paced by 50 ms); once the
+//   index is complete, new children are THierarchicalMftEnumerators. A root whose fill
+//   failed is terminated, so the tree stays native.
+//
+// The MFT path (TBaseMftEnumerator::IsAllowed) is taken only for the root of a mount
+// whose source is a device or image file this process can read and whose boot sector
+// says NTFS (ntfs3, ntfs-3g as fuseblk), with flags holding heoUseBackupPrivilege without
+// heoLegacy and heoNoRecursive, and memory enough for the index; otherwise the factory
+// moves on. A folder a test named an image for (TMftVolumeInformation::
+// SetVolumeSourceForTests) counts as the root of that image's volume.
+//
+// Record numbers keep their 48 bits (TFile::FileReferenceToRecordNumber).
+#pragma once
+
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
+#include "platform/Platform.Volumes.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <sys/types.h>
+
+class TBaseMftEnumerator
+{
+public:
+  // The memory limit of the index: 90 % of 2 GiB.
+  static constexpr uint64_t cMemoryLimit = 1932735283;
+
+  static bool IsAllowed(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  // Whether the source a mount names is the volume mounted there: ntfs3 (or ntfs) on a
+  // block device whose device number is the mount's; ntfs-3g (fuseblk, fuse for an image
+  // file) only when pUser made the mount, since a FUSE mount's source is whatever its
+  // maker wrote.
+  static bool IsTrustedMountSource(const TMountEntry& pMount, uid_t pUser);
+  // n records in use × 1,000 bytes within the smaller of the available memory and the
+  // limit. The form with the figures is the rule itself.
+  static bool HasSufficientMemory(const QString& pDrive);
+  static bool HasSufficientMemory(int64_t pRecordsInUse, uint64_t pAvailableMemory);
+};
+
+class THierarchicalMftEnumerator : public TBaseFileSystemEnumerator
+{
+public:
+  // The factory's constructor: a root of its own for the volume at pPath, filled here
+  // (raises the fill's error).
+  THierarchicalMftEnumerator(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  // The main constructor: pRoot nil makes a root without background filling (not filled).
+  THierarchicalMftEnumerator(const Ref<THierarchicalMftRoot>& pRoot, const QString& pPath,
+                             const THierarchicalEnumeratorOptions& pOptions, int64_t pParentMftRecordNumber,
+                             bool pFoldersOnly);
+  // The child for pParent's current folder.
+  THierarchicalMftEnumerator(TBaseFileSystemEnumerator& pParent, const THierarchicalEnumeratorOptions& pOptions,
+                             const Ref<THierarchicalMftRoot>& pRoot, int64_t pParentMftRecordNumber, bool pFoldersOnly);
+
+  static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+
+  bool Next() override;
+  void Reset(THierarchicalEnumeratorFlags pFlags) override;
+  Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override;
+  QString GetObjectName() override;
+  QString GetFullPath() override;
+  TAttributes GetAttributes() override;
+  bool IsFolder() override;
+  int64_t GetSize() override;
+  int64_t GetAllocated() override;
+  TQivFileTime GetLastAccessDate() override;
+  TQivFileTime GetLastChangeDate() override;
+  TQivFileTime GetCreationDate() const override;
+  QString GetOwner() const override { return QString(); }
+  bool HasCurrentHandle() const override;
+  bool HasHardLinksOrStreams() override;
+  void SetAttributes(TAttributes pAttributes) override;
+  Ref<TBaseFileSystemEnumerator> Clone() override;
+
+  int64_t GetCurrentMftRecordNumber() const;
+  int64_t GetParentMftRecordNumber() const noexcept { return fParentMftRecordNumber; }
+  int32_t GetNumberOfHardlinks() const;
+  int64_t GetADSSize() const;
+  const Ref<THierarchicalMftRoot>& GetRoot() const noexcept { return fRoot; }
+
+private:
+  void ResetCursor();
+  const TMftCommonHardlinkData* CurrentCommon() const;
+
+  Ref<THierarchicalMftRoot> fRoot;
+  bool fFoldersOnly = false;
+  int64_t fParentMftRecordNumber = -1;
+  int fCurrentItemIndex = -1;
+  bool fIsFolderIndex = true;
+  bool fListsFetched = false;
+  QList<TMftHardlinkData> fCurrentFolderList;
+  QList<TMftItemData> fCurrentFileList;
+};
+
+class TMixedFileSystemEnumerator : public TCustomNTApiEnumerator
+{
+public:
+  // The root level: a root for the volume at pPath, filled in the background once a child
+  // asks for its first item.
+  TMixedFileSystemEnumerator(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  // A child level sharing pRoot.
+  TMixedFileSystemEnumerator(TBaseFileSystemEnumerator& pParent, const THierarchicalEnumeratorOptions& pOptions,
+                             const Ref<THierarchicalMftRoot>& pRoot);
+  ~TMixedFileSystemEnumerator() override;
+
+  static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  // Puts the class in front of the factory's list (before the native enumerator).
+  static void Register();
+
+  bool Next() override;
+  void Reset(THierarchicalEnumeratorFlags pFlags) override;
+  Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override;
+  Ref<TBaseFileSystemEnumerator> Clone() override;
+
+  Ref<THierarchicalMftRoot> GetRoot() const;
+
+private:
+  Ref<IHierarchicalEnumerator> NativeChild();
+
+  bool fIsRootLevel = false;
+  mutable std::mutex fRootLock; // the root is replaced by Reset
+  Ref<THierarchicalMftRoot> fRoot;
+};

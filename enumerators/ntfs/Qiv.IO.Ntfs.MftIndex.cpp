@@ -1,0 +1,421 @@
+#include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/logging/Qiv.Debug.h"
+#include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "platform/Platform.Errors.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+constexpr TAttributes cReparseAndRecall = cMftReparsePoint | cMftRecallOnDataAccess;
+// No path has more folders than this (PATH_MAX holds at most 2,048 of them): a longer walk
+// up the parents is a cycle the visited set has not caught yet.
+constexpr int cMaxPathDepth = 4096;
+
+void DebugOutput(const QString& pText)
+{
+  if (TDebug::Active())
+    TDebug::Log(pText);
+}
+
+} // namespace
+
+// --- TFileDictionary --------------------------------------------------------------------
+
+TFileDictionary::TFileDictionary(int pCapacity)
+    : TConcurrentDictionary<int64_t, QList<TMftItemData>>(pCapacity)
+{
+}
+
+QList<TMftItemData>& TFileDictionary::ListOf(int64_t pParent)
+{
+  if (fLastList && fLastParent == pParent)
+    return *fLastList;
+  const QList<TMftItemData>* lFound = fDictionary.Find(pParent);
+  if (!lFound) {
+    fDictionary.TryAdd(pParent, {});
+    lFound = fDictionary.Find(pParent);
+  }
+  fLastParent = pParent;
+  fLastList = const_cast<QList<TMftItemData>*>(lFound); // the map's own value; Find is const only
+  return *fLastList;
+}
+
+void TFileDictionary::Remove(const int64_t& pKey)
+{
+  {
+    TWriteLockGuard lGuard(fLock);
+    fLastList = nullptr;
+  }
+  TConcurrentDictionary<int64_t, QList<TMftItemData>>::Remove(pKey);
+}
+
+void TFileDictionary::Clear()
+{
+  {
+    TWriteLockGuard lGuard(fLock);
+    fLastList = nullptr;
+  }
+  TConcurrentDictionary<int64_t, QList<TMftItemData>>::Clear();
+}
+
+void TFileDictionary::AddFile(const TMftItemData& pItem)
+{
+  TWriteLockGuard lGuard(fLock);
+  ListOf(pItem.MftHardlinkData.MftUniqueHardlinkData.ParentFRN).append(pItem);
+  fFileCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool TFileDictionary::RemoveFile(int64_t pParent, const QString& pName, TMftItemData& pItem)
+{
+  TWriteLockGuard lGuard(fLock);
+  const QList<TMftItemData>* lFound = fDictionary.Find(pParent);
+  if (!lFound)
+    return false;
+  QList<TMftItemData>& lList = const_cast<QList<TMftItemData>&>(*lFound);
+  for (qsizetype i = lList.size(); i-- > 0;)
+    if (lList[i].MftHardlinkData.MftUniqueHardlinkData.Name == pName) {
+      pItem = lList.takeAt(i);
+      fFileCount.fetch_sub(1, std::memory_order_relaxed);
+      return true;
+    }
+  return false;
+}
+
+bool TFileDictionary::MoveFile(int64_t pParent, int64_t pNewParent, const QString& pName, const QString& pNewName)
+{
+  TMftItemData lItem;
+  if (!RemoveFile(pParent, pName, lItem))
+    return false;
+  lItem.MftHardlinkData.MftUniqueHardlinkData.ParentFRN = pNewParent;
+  lItem.MftHardlinkData.MftUniqueHardlinkData.Name = pNewName.isEmpty() ? pName : pNewName;
+  AddFile(lItem);
+  return true;
+}
+
+bool TFileDictionary::RenameFile(int64_t pParent, const QString& pName, const QString& pNewName)
+{
+  return MoveFile(pParent, pParent, pName, pNewName);
+}
+
+QList<TMftItemData> TFileDictionary::GetFolderFiles(int64_t pParent)
+{
+  TWriteLockGuard lGuard(fLock);
+  return ListOf(pParent);
+}
+
+// --- TSubFolderDictionary ---------------------------------------------------------------
+
+TSubFolderDictionary::TSubFolderDictionary(int pCapacity)
+    : TConcurrentDictionary<int64_t, QList<int64_t>>(pCapacity)
+{
+}
+
+void TSubFolderDictionary::AddSubFolder(int64_t pParent, int64_t pSubFolder)
+{
+  TWriteLockGuard lGuard(fLock);
+  if (const QList<int64_t>* lFound = fDictionary.Find(pParent))
+    const_cast<QList<int64_t>&>(*lFound).append(pSubFolder);
+  else
+    fDictionary.TryAdd(pParent, {pSubFolder});
+}
+
+QList<int64_t> TSubFolderDictionary::GetSubFolders(int64_t pParent)
+{
+  TWriteLockGuard lGuard(fLock);
+  if (const QList<int64_t>* lFound = fDictionary.Find(pParent))
+    return *lFound;
+  fDictionary.TryAdd(pParent, {});
+  return {};
+}
+
+// --- THierarchicalMftRoot ---------------------------------------------------------------
+
+THierarchicalMftRoot::THierarchicalMftRoot(const QString& pPath, bool pFillAsync)
+    : fPath(pPath.endsWith(u'/') ? pPath : pPath + u'/')
+    , fFillAsync(pFillAsync)
+    , fFolders(Make<TFolderDictionary>())
+    , fFiles(Make<TFileDictionary>())
+    , fSubFolderMftRecordNumbers(Make<TSubFolderDictionary>())
+{
+}
+
+THierarchicalMftRoot::~THierarchicalMftRoot()
+{
+  Terminate();
+  TMftVolumeInformationCache::RemoveMftVolumeInformation(fPath);
+}
+
+QString THierarchicalMftRoot::ParentCycleMarker()
+{
+  return ResStr("<parent cycle>");
+}
+
+bool THierarchicalMftRoot::IsCancellationRequested()
+{
+  return fCancelled.load(std::memory_order_acquire);
+}
+
+void THierarchicalMftRoot::Terminate()
+{
+  fCancelled.store(true, std::memory_order_release);
+  Include(rsTerminated);
+  WaitForFill();
+}
+
+void THierarchicalMftRoot::WaitForFill()
+{
+  std::thread lThread;
+  {
+    std::lock_guard lGuard(fLock);
+    if (!fFillThread.joinable() || fFillThread.get_id() == std::this_thread::get_id())
+      return;
+    lThread = std::move(fFillThread);
+  }
+  lThread.join();
+}
+
+Ref<TFolderDictionary> THierarchicalMftRoot::GetFolders() const
+{
+  std::lock_guard lGuard(fLock);
+  return fFolders;
+}
+
+Ref<TFileDictionary> THierarchicalMftRoot::GetFiles() const
+{
+  std::lock_guard lGuard(fLock);
+  return fFiles;
+}
+
+Ref<TSubFolderDictionary> THierarchicalMftRoot::GetSubFolderDictionary() const
+{
+  std::lock_guard lGuard(fLock);
+  return fSubFolderMftRecordNumbers;
+}
+
+QString THierarchicalMftRoot::GetFillError() const
+{
+  std::lock_guard lGuard(fLock);
+  return fFillError;
+}
+
+int64_t THierarchicalMftRoot::GetLastRecordNumberInUse()
+{
+  return TMftVolumeInformationCache::GetMftVolumeInformation(fPath)->GetLastMftRecordNumberInUse();
+}
+
+int THierarchicalMftRoot::GetProgress() const
+{
+  const int64_t lEstimate = fEstimatedFileCount + fEstimatedFolderCount;
+  if (lEstimate < 1)
+    return -1;
+  // Halves to the even number (the default rounding mode).
+  return int(std::nearbyint(double(fTotalObjectsFound.load()) / double(lEstimate) * 100.0));
+}
+
+void THierarchicalMftRoot::PrepareScan()
+{
+  fTotalObjectsFound = 0;
+  fDamagedRecords = 0;
+  const int64_t lLast = GetLastRecordNumberInUse();
+  if (lLast < 0) {
+    fEstimatedFileCount = 0;
+    fEstimatedFolderCount = 0;
+  } else {
+    fEstimatedFileCount = lLast * 9 / 10;
+    fEstimatedFolderCount = lLast - fEstimatedFileCount;
+  }
+  std::lock_guard lGuard(fLock);
+  fFolders = Make<TFolderDictionary>();
+  fFiles = Make<TFileDictionary>(int(std::min<int64_t>(fEstimatedFolderCount * 4 / 3, 1 << 24)));
+  fSubFolderMftRecordNumbers = Make<TSubFolderDictionary>();
+  fFillError.clear();
+  fFillFailed = false;
+  fCancelled = false;
+}
+
+void THierarchicalMftRoot::Scan()
+{
+  if ((fState.fetch_or(rsScanning, std::memory_order_acq_rel) & rsScanning) != 0)
+    return;
+  WaitForFill(); // the thread of an earlier fill has ended: its state is cleared
+  Exclude(rsInitializing | rsScanFinished);
+  PrepareScan();
+  DebugOutput(QStringLiteral("<MFT INDEX start: ") + fPath + u'>');
+  if (fFillAsync) {
+    std::lock_guard lGuard(fLock);
+    fFillThread = std::thread([this] {
+      Fill();
+      FinishScan();
+    });
+    return;
+  }
+  Fill();
+  FinishScan();
+  const QString lError = GetFillError();
+  if (!lError.isEmpty())
+    throw ENtfsVolumeError(lError, ERROR_FILE_CORRUPT);
+}
+
+void THierarchicalMftRoot::AddItem(const TMftItemData& pItem)
+{
+  const TAttributes lAttributes = pItem.MftHardlinkData.MftCommonHardlinkData.Attributes;
+  TAttributes lNormalised = lAttributes;
+  if ((lNormalised & cReparseAndRecall) == cReparseAndRecall)
+    lNormalised &= ~cReparseAndRecall;
+  if (pItem.MftFileSizeData.Size > 0 && (lNormalised & cMftReparsePoint) != 0)
+    lNormalised &= ~(cMftReparsePoint | cMftSparse);
+  const TMftItemData* lItem = &pItem;
+  TMftItemData lCopy;
+  if (lNormalised != lAttributes) {
+    lCopy = pItem;
+    lCopy.MftHardlinkData.MftCommonHardlinkData.Attributes = lNormalised;
+    lItem = &lCopy;
+  }
+  if ((lNormalised & cMftDirectory) != 0)
+    fFolders->AddFolder(*lItem);
+  else
+    fFiles->AddFile(*lItem);
+  fTotalObjectsFound.fetch_add(1, std::memory_order_relaxed);
+}
+
+void THierarchicalMftRoot::Fill()
+{
+  try {
+    // No counted reference to the root from its own thread (the last release would then
+    // wait for that thread): the loop below checks the cancellation after every record.
+    TReadFileMftEnumerator lReader(fPath, nullptr);
+    // Records with an attribute list (and extension records) are merged and added last.
+    std::unordered_map<int64_t, TMultiMftItemData> lListed;
+    TMftItemData lItem;
+    while (lReader.Next()) {
+      if (IsCancellationRequested())
+        break;
+      const TMultiMftItemData& lRecord = lReader.GetMultiItemEntry();
+      if (lRecord.MftEntryAttributes.Contains(cNtfsAttributeList)) {
+        TMultiMftItemData& lEntry = lListed[lReader.GetCurrentMftRecordNumber()];
+        if (lEntry.MftCommonHardlinkData.MftRecordNumber < 0)
+          lEntry.MftCommonHardlinkData.MftRecordNumber = lReader.GetCurrentMftRecordNumber();
+        for (uint32_t lType : {cNtfsStandardInformation, cNtfsFileName, cNtfsData})
+          if (lRecord.MftEntryAttributes.Contains(lType))
+            lEntry.AssignMftAttributeData(lRecord, lType);
+        if (lRecord.MftEntryAttributes.Contains(cNtfsFileName))
+          lEntry.NumberOfHardlinks += lRecord.NumberOfHardlinks;
+        continue;
+      }
+      for (int32_t i = 0; i < lRecord.NumberOfHardlinks; ++i)
+        if (lRecord.GetItemEntry(i, lItem))
+          AddItem(lItem);
+    }
+    fDamagedRecords = lReader.GetDamagedRecordCount();
+    for (const auto& [lRecordNumber, lEntry] : lListed) {
+      if (IsCancellationRequested())
+        break;
+      for (int32_t i = 0; i < lEntry.NumberOfHardlinks; ++i)
+        if (lEntry.GetItemEntry(i, lItem))
+          AddItem(lItem);
+    }
+    if (!IsCancellationRequested()) {
+      const Ref<TFolderDictionary> lFolders = GetFolders();
+      const Ref<TSubFolderDictionary> lSubFolders = GetSubFolderDictionary();
+      for (const Ref<IEnumerator<TPair<int64_t, TMftHardlinkData>>> lEnum = lFolders->GetEnumerator();
+           lEnum->MoveNext();) {
+        const TPair<int64_t, TMftHardlinkData> lPair = lEnum->GetCurrent();
+        lSubFolders->AddSubFolder(lPair.Value.MftUniqueHardlinkData.ParentFRN, lPair.Key);
+      }
+    }
+  } catch (const Exception& lError) {
+    std::lock_guard lGuard(fLock);
+    fFillFailed = true;
+    fFillError = lError.Message();
+  } catch (const std::exception& lError) {
+    std::lock_guard lGuard(fLock);
+    fFillFailed = true;
+    fFillError = QString::fromLocal8Bit(lError.what());
+  }
+}
+
+void THierarchicalMftRoot::FinishScan()
+{
+  bool lFailed = false;
+  {
+    std::lock_guard lGuard(fLock);
+    lFailed = fFillFailed;
+  }
+  const bool lCancelled = IsCancellationRequested() || (GetState() & rsModifiable) == 0;
+  if (lFailed) {
+    // A failed fill is no index: the enumerators go back to the file system.
+    Include(rsTerminated);
+    DebugOutput(QStringLiteral("<INDEX FAILED: Path: \"%1\". %2>").arg(fPath, GetFillError()));
+  } else if (lCancelled) {
+    DebugOutput(QStringLiteral("<INDEX CANCELED: Path: \"%1\">").arg(fPath));
+  } else {
+    DebugOutput(QStringLiteral("<INDEX: Path: \"%1\". %2 files, %3 folders>")
+                    .arg(fPath)
+                    .arg(GetFiles()->GetFileCount())
+                    .arg(GetFolders()->GetCount()));
+  }
+  if (!lFailed && !lCancelled)
+    Include(rsScanFinished);
+  Exclude(rsScanning);
+  TMftVolumeInformationCache::RemoveMftVolumeInformation(fPath);
+}
+
+QList<TMftItemData> THierarchicalMftRoot::GetFolderFiles(int64_t pFolderRecordNumber)
+{
+  const Ref<TFileDictionary> lFiles = GetFiles();
+  return lFiles ? lFiles->GetFolderFiles(pFolderRecordNumber) : QList<TMftItemData>();
+}
+
+QList<TMftHardlinkData> THierarchicalMftRoot::GetSubFolders(int64_t pFolderRecordNumber)
+{
+  QList<TMftHardlinkData> lResult;
+  const Ref<TSubFolderDictionary> lSubFolders = GetSubFolderDictionary();
+  const Ref<TFolderDictionary> lFolders = GetFolders();
+  if (!lSubFolders || !lFolders)
+    return lResult;
+  const QList<int64_t> lNumbers = lSubFolders->GetSubFolders(pFolderRecordNumber);
+  lResult.reserve(lNumbers.size());
+  TMftHardlinkData lFolder;
+  for (int64_t lNumber : lNumbers)
+    if (lFolders->TryGetValue(lNumber, lFolder))
+      lResult.append(lFolder);
+  return lResult;
+}
+
+QString THierarchicalMftRoot::GetItemPath(int64_t pRecordNumber, const QString& pName)
+{
+  const Ref<TFolderDictionary> lFolders = GetFolders();
+  QStringList lParts;
+  QSet<int64_t> lVisited;
+  int64_t lCurrent = pRecordNumber;
+  TMftHardlinkData lFolder;
+  TMftItemData lItem;
+  while (lCurrent != -1 && lCurrent != cNtfsRootFolderRecord) {
+    if (lVisited.contains(lCurrent) || lParts.size() >= cMaxPathDepth) {
+      std::reverse(lParts.begin(), lParts.end());
+      lParts.prepend(ParentCycleMarker());
+      lParts.append(pName);
+      return lParts.join(u'/');
+    }
+    lVisited.insert(lCurrent);
+    if (lFolders && lFolders->TryGetValue(lCurrent, lFolder)) {
+      lParts.append(lFolder.MftUniqueHardlinkData.Name);
+      lCurrent = lFolder.MftUniqueHardlinkData.ParentFRN;
+      continue;
+    }
+    if (!TMftVolumeInformationCache::GetMftVolumeInformation(fPath)->GetMftItemData(lCurrent, lItem) ||
+        lItem.MftHardlinkData.MftUniqueHardlinkData.Name.isEmpty())
+      return ResStr("calculating...");
+    lParts.append(lItem.MftHardlinkData.MftUniqueHardlinkData.Name);
+    lCurrent = lItem.MftHardlinkData.MftUniqueHardlinkData.ParentFRN;
+  }
+  std::reverse(lParts.begin(), lParts.end());
+  lParts.append(pName);
+  return fPath + lParts.join(u'/');
+}

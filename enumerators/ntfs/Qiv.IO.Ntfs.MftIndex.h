@@ -1,0 +1,159 @@
+// The index of a whole NTFS volume built from its master file table, and the root that
+// fills it.
+//
+// - TFolderDictionary: one entry per folder, keyed by its record number.
+// - TFileDictionary: one list per parent folder, keyed by the parent's record number: an
+//   item for every name of every file in that folder (hard links in two folders are in
+//   both lists), in the order the fill met them.
+// - TSubFolderDictionary: per folder, its sub-folders' record numbers, built at the end of
+//   a fill.
+// Keys are record numbers without sequence numbers (48 bits); the root folder is record
+// 5 and its own parent. Names compare exactly (the volume's names as a mount shows them).
+//
+// THierarchicalMftRoot fills the index from one TReadFileMftEnumerator, on a thread of its
+// own (background filling) or in the calling thread, and keeps it for the MFT enumerators.
+// Its state word uses the root states: new $201 (rsInitializing, rsModifiable); Scan sets
+// rsScanning; the end of the fill clears it and sets rsScanFinished when the index is
+// complete. A fill that fails (a volume that cannot be opened or read) never counts as
+// complete: the root is terminated (rsTerminated, so that the enumerators fall back to
+// the native one), keeps the error (GetFillError), and a fill in the calling thread raises
+// it again.
+//
+// One writer (the fill) and any number of readers: every dictionary takes its slim
+// reader/writer lock; lists are handed out as copies.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/containers/Qiv.Generics.Dictionaries.h"
+#include "core/threading/Qiv.Threading.h"
+#include "enumerators/ntfs/Qiv.IO.Ntfs.FileRecords.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+// The record number of the root folder of an NTFS volume.
+constexpr int64_t cNtfsRootFolderRecord = 5;
+
+class TFileDictionary : public TConcurrentDictionary<int64_t, QList<TMftItemData>>
+{
+public:
+  explicit TFileDictionary(int pCapacity = 0);
+  // Appends the item to the list of its parent (made when missing).
+  void AddFile(const TMftItemData& pItem);
+  // Takes the last item of the parent's list named exactly pName; false when none.
+  bool RemoveFile(int64_t pParent, const QString& pName, TMftItemData& pItem);
+  // Moves the item named pName to pNewParent under pNewName (pName when empty).
+  bool MoveFile(int64_t pParent, int64_t pNewParent, const QString& pName, const QString& pNewName);
+  bool RenameFile(int64_t pParent, const QString& pName, const QString& pNewName);
+  // A copy of the parent's list; an empty entry is left for a parent without files.
+  QList<TMftItemData> GetFolderFiles(int64_t pParent);
+  // Names added minus names removed.
+  uint64_t GetFileCount() const noexcept { return fFileCount.load(std::memory_order_relaxed); }
+
+  void Remove(const int64_t& pKey) override;
+  void Clear() override;
+
+private:
+  QList<TMftItemData>& ListOf(int64_t pParent); // under the write lock
+  std::atomic<uint64_t> fFileCount{0};
+  // The list the last name went to (the files of one folder mostly follow each other in
+  // the table); under the write lock. The map's values stay where they are when it grows.
+  int64_t fLastParent = -1;
+  QList<TMftItemData>* fLastList = nullptr;
+};
+
+class TFolderDictionary : public TConcurrentDictionary<int64_t, TMftHardlinkData>
+{
+public:
+  // A later name of the same folder replaces an earlier one.
+  void AddFolder(const TMftItemData& pItem)
+  {
+    AddOrSetValue(pItem.MftHardlinkData.MftCommonHardlinkData.MftRecordNumber, pItem.MftHardlinkData);
+  }
+};
+
+class TSubFolderDictionary : public TConcurrentDictionary<int64_t, QList<int64_t>>
+{
+public:
+  explicit TSubFolderDictionary(int pCapacity = 0);
+  void AddSubFolder(int64_t pParent, int64_t pSubFolder);
+  // A copy of the parent's list; an empty entry is left for a parent without sub-folders.
+  QList<int64_t> GetSubFolders(int64_t pParent);
+};
+
+class THierarchicalMftRoot : public TInterfacedObject, public virtual ICancellationToken
+{
+public:
+  // pPath: the volume's mount point (or a folder a test named an image for); it gets a
+  // trailing "/".
+  THierarchicalMftRoot(const QString& pPath, bool pFillAsync);
+  ~THierarchicalMftRoot() override;
+
+  // Starts the fill; a second call while one runs returns at once. Without background
+  // filling the fill runs here and its error is raised again.
+  void Scan();
+  TRootStates GetState() const noexcept { return fState.load(std::memory_order_acquire); }
+  // Stops the fill at its next record and sets rsTerminated; waits for its thread.
+  void Terminate();
+  void Cancel() override { Terminate(); }
+  bool IsCancellationRequested() override;
+  // Waits until a background fill has ended (tests, and the synchronous users).
+  void WaitForFill();
+
+  const QString& GetPath() const noexcept { return fPath; }
+  // Normalises the item's attributes and adds it to the folder or the file dictionary.
+  void AddItem(const TMftItemData& pItem);
+  Ref<TFolderDictionary> GetFolders() const;
+  Ref<TFileDictionary> GetFiles() const;
+  Ref<TSubFolderDictionary> GetSubFolderDictionary() const;
+  // The file list of a folder (a copy).
+  QList<TMftItemData> GetFolderFiles(int64_t pFolderRecordNumber);
+  // The folder entries of a folder's sub-folders, in the order the fill listed them.
+  QList<TMftHardlinkData> GetSubFolders(int64_t pFolderRecordNumber);
+  // The full path of an item: the root path, the names of its folders and pName. The walk
+  // up the parents is bounded; a parent cycle gives the path that begins with
+  // ParentCycleMarker(); a record neither in the index nor on the volume gives
+  // "calculating...".
+  QString GetItemPath(int64_t pRecordNumber, const QString& pName);
+  static QString ParentCycleMarker();
+
+  // -1 without estimates, else the items found against the estimate in per cent.
+  int GetProgress() const;
+  int64_t GetEstimatedFileCount() const noexcept { return fEstimatedFileCount; }
+  int64_t GetEstimatedFolderCount() const noexcept { return fEstimatedFolderCount; }
+  int64_t GetTotalObjectsFound() const noexcept { return fTotalObjectsFound.load(); }
+  // The error that ended the last fill; empty when it did not fail.
+  QString GetFillError() const;
+  // The damaged records the last fill skipped.
+  uint64_t GetDamagedRecordCount() const noexcept { return fDamagedRecords.load(); }
+  // The number of the last record in use of the volume; -1 when it cannot be read.
+  int64_t GetLastRecordNumberInUse();
+
+private:
+  void PrepareScan();
+  void Fill();
+  void FinishScan();
+  void Include(TRootStates pStates) noexcept { fState.fetch_or(pStates, std::memory_order_acq_rel); }
+  TRootStates Exclude(TRootStates pStates) noexcept { return fState.fetch_and(~pStates, std::memory_order_acq_rel); }
+
+  QString fPath;
+  const bool fFillAsync;
+  std::atomic<TRootStates> fState{rsNewRoot};
+  std::atomic<bool> fCancelled{false};
+  std::atomic<int64_t> fTotalObjectsFound{0};
+  std::atomic<uint64_t> fDamagedRecords{0};
+  int64_t fEstimatedFileCount = 0;
+  int64_t fEstimatedFolderCount = 0;
+  mutable std::mutex fLock; // guards the dictionaries' references, the error and the thread
+  Ref<TFolderDictionary> fFolders;
+  Ref<TFileDictionary> fFiles;
+  Ref<TSubFolderDictionary> fSubFolderMftRecordNumbers;
+  QString fFillError;
+  bool fFillFailed = false;
+  std::thread fFillThread;
+};

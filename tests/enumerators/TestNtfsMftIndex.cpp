@@ -1,0 +1,110 @@
+// The index of a volume without a volume: its dictionaries, and the path of an item built
+// from the folders it holds.
+#include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TMftItemData Item(int64_t pRecord, int64_t pParent, const QString& pName, bool pFolder = false)
+{
+  TMftItemData lItem;
+  lItem.MftHardlinkData.MftCommonHardlinkData.MftRecordNumber = pRecord;
+  lItem.MftHardlinkData.MftCommonHardlinkData.Attributes = pFolder ? TAttributes(cMftDirectory) : TAttributes(0x20);
+  lItem.MftHardlinkData.MftUniqueHardlinkData.ParentFRN = pParent;
+  lItem.MftHardlinkData.MftUniqueHardlinkData.Name = pName;
+  lItem.NumberOfHardlinks = 1;
+  return lItem;
+}
+
+QStringList NamesIn(TFileDictionary& pFiles, int64_t pParent)
+{
+  QStringList lNames;
+  for (const TMftItemData& lItem : pFiles.GetFolderFiles(pParent))
+    lNames.append(lItem.MftHardlinkData.MftUniqueHardlinkData.Name);
+  return lNames;
+}
+
+} // namespace
+
+// Names compare exactly, as the volume's mount shows them: a name that differs in letter
+// case is another file.
+TEST(NtfsMftIndex, FileNamesCompareExactly)
+{
+  TFileDictionary lFiles;
+  lFiles.AddFile(Item(40, 5, QStringLiteral("readme.txt")));
+  lFiles.AddFile(Item(41, 5, QStringLiteral("README.TXT")));
+  lFiles.AddFile(Item(42, 5, QStringLiteral("\u00e4rger")));
+  EXPECT_EQ(lFiles.GetFileCount(), 3u);
+  TMftItemData lTaken;
+  EXPECT_FALSE(lFiles.RemoveFile(5, QStringLiteral("Readme.txt"), lTaken));
+  EXPECT_FALSE(lFiles.RemoveFile(5, QStringLiteral("\u00c4rger"), lTaken));
+  ASSERT_TRUE(lFiles.RemoveFile(5, QStringLiteral("README.TXT"), lTaken));
+  EXPECT_EQ(lTaken.MftHardlinkData.MftCommonHardlinkData.MftRecordNumber, 41);
+  EXPECT_EQ(lFiles.GetFileCount(), 2u);
+  EXPECT_EQ(NamesIn(lFiles, 5), (QStringList{QStringLiteral("readme.txt"), QStringLiteral("\u00e4rger")}));
+}
+
+TEST(NtfsMftIndex, MovesRenamesAndListsOfFoldersWithoutFiles)
+{
+  TFileDictionary lFiles;
+  lFiles.AddFile(Item(40, 5, QStringLiteral("a.txt")));
+  // Nothing moves for a name that is not there.
+  EXPECT_FALSE(lFiles.MoveFile(5, 64, QStringLiteral("b.txt"), QString()));
+  EXPECT_TRUE(NamesIn(lFiles, 64).isEmpty());
+  EXPECT_EQ(lFiles.GetFileCount(), 1u);
+  // A folder without files answers an empty list and keeps an empty entry.
+  EXPECT_TRUE(lFiles.ContainsKey(64));
+  ASSERT_TRUE(lFiles.MoveFile(5, 64, QStringLiteral("a.txt"), QString()));
+  EXPECT_EQ(NamesIn(lFiles, 64), QStringList{QStringLiteral("a.txt")});
+  ASSERT_TRUE(lFiles.RenameFile(64, QStringLiteral("a.txt"), QStringLiteral("c.txt")));
+  EXPECT_EQ(NamesIn(lFiles, 64), QStringList{QStringLiteral("c.txt")});
+  EXPECT_TRUE(NamesIn(lFiles, 5).isEmpty());
+  EXPECT_EQ(lFiles.GetFileCount(), 1u);
+  // After the list was cleared, the next name goes to a new list.
+  lFiles.Clear();
+  lFiles.AddFile(Item(41, 64, QStringLiteral("d.txt")));
+  EXPECT_EQ(NamesIn(lFiles, 64), QStringList{QStringLiteral("d.txt")});
+
+  TFolderDictionary lFolders;
+  lFolders.AddFolder(Item(64, 5, QStringLiteral("first"), true));
+  lFolders.AddFolder(Item(64, 5, QStringLiteral("second"), true));
+  TMftHardlinkData lFolder;
+  ASSERT_TRUE(lFolders.TryGetValue(64, lFolder));
+  EXPECT_EQ(lFolder.MftUniqueHardlinkData.Name, QStringLiteral("second"));
+
+  TSubFolderDictionary lSubFolders;
+  EXPECT_TRUE(lSubFolders.GetSubFolders(64).isEmpty());
+  EXPECT_TRUE(lSubFolders.ContainsKey(64));
+  lSubFolders.AddSubFolder(5, 64);
+  lSubFolders.AddSubFolder(5, 65);
+  EXPECT_EQ(lSubFolders.GetSubFolders(5), (QList<int64_t>{64, 65}));
+}
+
+// The path walks up the folders of the index; a parent cycle gives a marked path, a folder
+// neither in the index nor on a volume "calculating...".
+TEST(NtfsMftIndex, ItemPathsFollowTheParentsBoundedly)
+{
+  const QString lRoot = QDir::tempPath() + QStringLiteral("/no-such-volume/");
+  const Ref<THierarchicalMftRoot> lIndex = Make<THierarchicalMftRoot>(lRoot, false);
+  lIndex->AddItem(Item(64, 5, QStringLiteral("one"), true));
+  lIndex->AddItem(Item(65, 64, QStringLiteral("two"), true));
+  lIndex->AddItem(Item(70, 71, QStringLiteral("loop-a"), true));
+  lIndex->AddItem(Item(71, 70, QStringLiteral("loop-b"), true));
+  lIndex->AddItem(Item(72, 72, QStringLiteral("self"), true));
+  EXPECT_EQ(lIndex->GetItemPath(65, QStringLiteral("f.txt")), lRoot + QStringLiteral("one/two/f.txt"));
+  EXPECT_EQ(lIndex->GetItemPath(5, QStringLiteral("top.txt")), lRoot + QStringLiteral("top.txt"));
+  for (int64_t lFolder : {70, 71, 72}) {
+    const QString lPath = lIndex->GetItemPath(lFolder, QStringLiteral("f.txt"));
+    EXPECT_TRUE(lPath.startsWith(THierarchicalMftRoot::ParentCycleMarker())) << lPath.toStdString();
+    EXPECT_TRUE(lPath.endsWith(QStringLiteral("/f.txt"))) << lPath.toStdString();
+  }
+  EXPECT_EQ(lIndex->GetItemPath(99, QStringLiteral("f.txt")), QStringLiteral("calculating..."));
+  // A long chain is walked to its end.
+  for (int64_t i = 0; i < 3000; ++i)
+    lIndex->AddItem(Item(1000 + i, i == 0 ? 5 : 999 + i, QStringLiteral("d"), true));
+  const QString lDeep = lIndex->GetItemPath(3999, QStringLiteral("f"));
+  EXPECT_TRUE(lDeep.startsWith(lRoot));
+  EXPECT_EQ(lDeep.count(u'/') - lRoot.count(u'/'), 3000);
+}
