@@ -1,13 +1,14 @@
 // XML scan files of a scanned tree: writing (plain, with the files' own elements, zipped)
 // and reading back into a root.
 //
-//   bench_xml_scan_file [TREE] [benchmark options]
+//   bench_xml_scan_file [TREE] [--out FOLDER] [benchmark options]
 //   bench_xml_scan_file --read FILE
 //
 // TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
 // The default columns of the settings are the XML medium's. The files go to a temporary
-// folder that is removed at the end; their sizes are printed. --read reads one file and
+// folder that is removed at the end (to FOLDER with --out, where they stay); their sizes are
+// printed. --read reads one file and
 // prints the root's totals (for measuring the reader's memory on its own).
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
@@ -70,6 +71,8 @@ private:
 struct TBenchTree
 {
   QTemporaryDir Folder;
+  // Where the files go: the temporary folder, or the one given with --out.
+  QString Output;
   Ref<TBenchScanRoot> Root;
 };
 
@@ -90,7 +93,7 @@ void BuildSmallTree(const QString& pPath)
 
 QString FileOf(const char* pName)
 {
-  return gTree->Folder.path() + QLatin1Char('/') + QString::fromLatin1(pName);
+  return gTree->Output + QLatin1Char('/') + QString::fromLatin1(pName);
 }
 
 void Write(const QString& pFile, bool pWithFiles)
@@ -201,9 +204,12 @@ int main(int argc, char** argv)
     return lFiles < 0 ? 1 : 0;
   }
   QString lTreePath;
+  QString lOutput;
   std::vector<char*> lArguments{argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (lTreePath.isEmpty() && argv[i][0] != '-')
+    if (QByteArray(argv[i]) == "--out" && i + 1 < argc)
+      lOutput = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
+    else if (lTreePath.isEmpty() && argv[i][0] != '-')
       lTreePath = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
     else
       lArguments.push_back(argv[i]);
@@ -211,6 +217,7 @@ int main(int argc, char** argv)
   TBenchTree lTree;
   if (!lTree.Folder.isValid())
     return 1;
+  lTree.Output = lOutput.isEmpty() ? lTree.Folder.path() : lOutput;
   if (lTreePath.isEmpty()) {
     lTreePath = lTree.Folder.path() + QStringLiteral("/tree");
     BuildSmallTree(lTreePath);
