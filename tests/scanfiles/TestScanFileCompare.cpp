@@ -149,6 +149,24 @@ TEST_F(ScanFileCompare, AFileOfAnotherPathIsTakenByItsFirstRoot)
   EXPECT_EQ(SizeChange(lLive->GetRootFolder()), 0);
 }
 
+TEST_F(ScanFileCompare, TheStoredPathIsDecodedBeforeItIsMatched)
+{
+  // The tree's name holds "&", which the file's header stores encoded.
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  ASSERT_TRUE(lTree.Path().contains(QLatin1Char('&')));
+  const QString lFile = lTree.Scratch() + QStringLiteral("/scan.xml");
+  WriteScanFile(lTree.RootFolder(), lFile);
+  const Ref<ScanTest::TScanRoot> lLive = Scan(lTree.Path());
+  ASSERT_TRUE(lLive);
+  // Without first-root matching: only the path can match.
+  const Ref<TKVXMLCompareReader> lReader =
+      Make<TKVXMLCompareReader>(Ref<IScanRoots>(fRoots.get()), Ref<IHierarchicalRoot>(lLive.get()), false);
+  lReader->Parse(lFile);
+  EXPECT_TRUE(lReader->LastErrorMessage().isEmpty()) << qPrintable(lReader->LastErrorMessage());
+  EXPECT_EQ(lReader->GetCurrentCompareRoot().get(), static_cast<IHierarchicalRoot*>(lLive.get()));
+}
+
 TEST_F(ScanFileCompare, ARootThatIsBusyIsNotCompared)
 {
   TFixtureTree lTree;
