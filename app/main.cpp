@@ -34,6 +34,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Resources.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
+#include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
@@ -59,6 +60,7 @@ void RegisterServices()
   RegisterDataModelUnloader();            // sizetree
   RegisterScanRoots();                    // scanning: the list of roots, the virtual root
   RegisterColumnInfoProviders();          // presenters: captions of the dynamic column families
+  RegisterScanFileExporters();            // scanfiles: the XML scan-file writer ("xml", "xml.zip")
   RegisterDiskSpaceOptionsServices();     // settings
   RegisterMainOptionsServices();          // settings: the filter of later scans
   RegisterHeadlessFrontEnds();            // the front ends, until the windows register theirs

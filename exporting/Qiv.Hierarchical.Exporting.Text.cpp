@@ -3,6 +3,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/threading/Qiv.Progress.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 
 #include <QLocale>

@@ -391,6 +391,8 @@ QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pS
         lResult.append(lWalk->GetCurrent());
     }
   }
+  if (lResult.size() > 1 && !(fListViewModel && fListViewModel->GetSortColumn().IsValid()))
+    OrderChildren(lResult);
   if (fListViewModel && fListViewModel->GetSortColumn().IsValid() && lResult.size() > 1) {
     const Ref<IHierarchicalElement> lCurrent = Supports<IHierarchicalElement>(fExportSettings.HierarchicalObject());
     const int lDirection = fListViewModel->GetSortDirection() < 0 ? -1 : 1;

@@ -106,6 +106,9 @@ protected:
   virtual void ExportPresenter(const Ref<IInterface>& pPresenter);
   virtual TMediaType MediaType() const = 0;
   virtual void WriteSeparator() {}
+  // The order of a node's children when no view model sorts them (as the tree holds them
+  // here).
+  virtual void OrderChildren(QList<Ref<IMetaDataFormatter>>& pRows) {}
   // The column set of a list no presenter describes: a copy of the settings' columns, with
   // the screen's choice copied to the medium when it uses the details-view columns.
   virtual Ref<IViewTypeColumns> GetColumns();

@@ -1,9 +1,11 @@
 #include "scanfiles/Korvalin.XML.Parser.h"
 
 #include "classification/Qiv.FileAge.h"
+#include "classification/Qiv.FileFilters.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
@@ -786,4 +788,250 @@ void TKVXMLReader::AddPatterns(const Ref<IPatterns>& pPatterns)
     return;
   if (auto* lRoot = dynamic_cast<TCustomRoot*>(fCurrentObject.get()))
     lRoot->JoinFilter(PatternsToExpression(lPatterns.get()));
+}
+
+// ---- comparison --------------------------------------------------------------------------------
+
+TKVXMLCompareReader::TKVXMLCompareReader(const Ref<IScanRoots>& pRoots,
+                                         const Ref<IHierarchicalRoot>& pRootToCompareWith, bool pMatchWithFirstRoot)
+    : TKVXMLReader(pRoots)
+    , fMatchWithFirstRoot(pMatchWithFirstRoot)
+    , fCompareRoot(pRootToCompareWith)
+{
+}
+
+bool TKVXMLCompareReader::SamePath(const QString& pRootPath, const QString& pPath)
+{
+  auto lWithoutSlash = [](const QString& pText) {
+    return pText.size() > 1 && pText.endsWith(QLatin1Char('/')) ? pText.chopped(1) : pText;
+  };
+  return lWithoutSlash(pRootPath) == lWithoutSlash(pPath);
+}
+
+Ref<IHierarchicalRoot> TKVXMLCompareReader::Parse(const QString& pFileName)
+{
+  fSkipTagsTillNextRootTag = true;
+  fCurrentCompareRoot = nullptr;
+  if (fCompareRoot && (fCompareRoot->GetState() & (rsInitializing | rsScanning | rsComparing)) != 0) {
+    fFileName = pFileName;
+    fXMLFileName = pFileName;
+    fLastErrorMessage = ResStr("This operation is not allowed during an active scan.") + QStringLiteral("\n") +
+                        ResStr("\"%1\" currently scanning.").arg(fCompareRoot->GetFormattedString(Own(vt_FullPath))) +
+                        QStringLiteral("\n") + ResStr("Please wait until the scan is finished.");
+    Terminate(false);
+    return nullptr;
+  }
+  try {
+    return TKVXMLReader::Parse(pFileName);
+  } catch (...) {
+    Terminate(false);
+    fCurrentCompareRoot = nullptr;
+    throw;
+  }
+}
+
+void TKVXMLCompareReader::Refuse(const QString& pMessage)
+{
+  fLastErrorMessage = pMessage;
+  Terminate(false);
+  throw EAbort(pMessage);
+}
+
+void TKVXMLCompareReader::Terminate(bool pCanceledByUser)
+{
+  if (fCurrentCompareRoot)
+    fCurrentCompareRoot->SetState(fCurrentCompareRoot->GetState() & ~rsComparing);
+  TKVXMLReader::Terminate(pCanceledByUser);
+}
+
+void TKVXMLCompareReader::HandleRootType(const QString& pTypeName)
+{
+  // The settings stay as they are: a grouped file does not switch grouping on here.
+  if (Is(pTypeName, "TVirtualRoot"))
+    fVirtualRootDetected = true;
+}
+
+Ref<IHierarchicalRoot> TKVXMLCompareReader::MatchingRoot(const QString& pPath)
+{
+  if (!fCompareRoot)
+    return nullptr;
+  const Ref<IRootEnumerable> lGroup = Supports<IRootEnumerable>(fCompareRoot);
+  if (!lGroup) {
+    if (fMatchWithFirstRoot || SamePath(fCompareRoot->GetFormattedString(Own(vt_FullPath)), pPath))
+      return fCompareRoot;
+    return nullptr;
+  }
+  // Roots not yet compared first, and among those the live ones before stored states.
+  QList<Ref<IHierarchicalRoot>> lRoots;
+  const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lGroup->GetEnumerator();
+  while (lWalk->MoveNext())
+    if (lWalk->GetCurrent())
+      lRoots.append(lWalk->GetCurrent());
+  auto lRank = [](const Ref<IHierarchicalRoot>& pRoot) {
+    const TRootStates lState = pRoot->GetState();
+    return ((lState & rsCompared) != 0 ? 2 : 0) + ((lState & rsPreviousState) != 0 ? 1 : 0);
+  };
+  std::stable_sort(lRoots.begin(), lRoots.end(), [&](const Ref<IHierarchicalRoot>& a, const Ref<IHierarchicalRoot>& b) {
+    return lRank(a) < lRank(b);
+  });
+  for (const Ref<IHierarchicalRoot>& lRoot : std::as_const(lRoots))
+    if (SamePath(lRoot->GetFormattedString(Own(vt_FullPath)), pPath))
+      return lRoot;
+  return nullptr;
+}
+
+void TKVXMLCompareReader::AddRoot(const QString& pPath)
+{
+  if (!fRootTypes.isEmpty() && fRootTypes.last())
+    return;
+  if (fRootOpen)
+    Fail(ResStr("A root starts inside another root."));
+  const QString lPath = fLastSeenVersion >= TVersion(9, 0, 2, 0) ? HTMLDecode(pPath) : pPath;
+  const Ref<IHierarchicalRoot> lMatch = MatchingRoot(lPath);
+  fCurrentCompareRoot = lMatch;
+  fSkipTagsTillNextRootTag = !lMatch;
+  fRootDetected = true;
+  fMatchWithFirstRoot = false;
+  if (!lMatch)
+    return;
+  if (fProgressControl)
+    fProgressControl->SetCaption(ResStr("Reading XML file") + QStringLiteral(" \"") + lPath + QLatin1Char('"'));
+  const Ref<IHierarchicalRoot> lRoot =
+      fRoots->CreateRootIfNotExists(TXMLParseHelper::BuildProtocolString(lPath), false);
+  const Ref<IKorvalinRoot> lKorvalinRoot = Supports<IKorvalinRoot>(lRoot);
+  if (!lKorvalinRoot)
+    Fail(ResStr("This path type is not supported: %1").arg(lPath));
+  fCurrentObject = lRoot;
+  fRootOpen = true;
+  fRootTitle.clear();
+  fFirstAgesGiven = false;
+  if (fFirstFileAges)
+    if (const Ref<IFileAgeProvider> lAges = Supports<IFileAgeProvider>(lRoot)) {
+      lAges->SetFileAges(fFirstFileAges);
+      fFirstAgesGiven = true;
+    }
+  lKorvalinRoot->SetRootProperty(QStringLiteral("IsPreviousState"), true);
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lRoot))
+    lSetter->SetValue(RootScanTimeColumn, FileTimeVariant(fXMLReportDate));
+  lRoot->SetState(lRoot->GetState() | rsComparisonSource);
+  fCurrentFolder = lRoot->GetRootFolder();
+  fFileAges = nullptr;
+  fFoldersCount = NoPlainValue;
+  fNodesWithoutAges.clear();
+  fNeedToAddFolder = false;
+}
+
+void TKVXMLCompareReader::HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+{
+  if (fSkipTagsTillNextRootTag && !Is(pName, "Root"))
+    return;
+  TKVXMLReader::HandleStartElement(pName, pAttributes);
+}
+
+void TKVXMLCompareReader::HandleEndElement(const QString& pName)
+{
+  if (fSkipTagsTillNextRootTag) {
+    // Only what decides the match is read: the version (the stored path's form), the
+    // date, the path, and the nesting of the roots.
+    if (Is(pName, "Version") || Is(pName, "DateISO") || Is(pName, "Date") || Is(pName, "Path") || Is(pName, "Root"))
+      TKVXMLReader::HandleEndElement(pName);
+    return;
+  }
+  if (Is(pName, "IsFullExport") && !BooleanOf(TXMLFileStream::DecodeText(fCurrentTagContent), true))
+    Refuse(ResStr("The XML file \"%1\" includes information for directories limited to a certain directory level.")
+               .arg(fFileName) +
+           QStringLiteral("\n\n") + ResStr("Only exports of the full directory tree can be used for comparison.") +
+           QLatin1Char(' ') +
+           ResStr("To get a full export, activate the option \"%1\".")
+               .arg(ResStr("Tools > Options > Export > XML > Full directory tree")));
+  if (Is(pName, "IsCompared") && BooleanOf(TXMLFileStream::DecodeText(fCurrentTagContent), false))
+    Refuse(ResStr("The XML file \"%1\" contains data of a previous comparison.").arg(fFileName) +
+           QStringLiteral("\n\n") +
+           ResStr("Exports containing comparison data cannot be used for a second comparison."));
+  TKVXMLReader::HandleEndElement(pName);
+}
+
+bool TKVXMLCompareReader::HandleFolderValue(const QString& pTag, const QString& pText)
+{
+  if (Is(pTag, "Name")) {
+    if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fCurrentFolder))
+      lSetter->SetValue(Own(vt_Name), pText);
+    return true;
+  }
+  // The other columns are not compared: taken and dropped.
+  TShellColumnId lColumn;
+  return Is(pTag, "Attributes") || Is(pTag, "FolderState") || TColumn::GetViewTypeByXMLTagName(pTag, lColumn);
+}
+
+TFolderStates TKVXMLCompareReader::NewNodeStates()
+{
+  return {fsScanning, fsIsXMLImport, fsCreatedForComparison};
+}
+
+void TKVXMLCompareReader::FinishRoot()
+{
+  const Ref<IHierarchicalRoot> lHidden = fCurrentObject;
+  TKVXMLReader::FinishRoot();
+  fSkipTagsTillNextRootTag = true;
+  const Ref<IKorvalinRoot> lLive = Supports<IKorvalinRoot>(fCurrentCompareRoot);
+  fCurrentObject = nullptr;
+  if (!lHidden)
+    return;
+  lHidden->SetState((lHidden->GetState() | rsScanFinished) & ~rsScanning);
+  if (lLive)
+    lLive->CompareWithRoot(lHidden, sctXML, TQivFileTime::Now());
+  else if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lHidden))
+    lDisposable->Dispose();
+}
+
+bool TKVXMLCompareReader::CompareWithXMLFile(const QString& pFileName, const Ref<IScanRoots>& pRoots,
+                                             const Ref<IHierarchicalRoot>& pRootToCompareWith, QString* pErrorMessage)
+{
+  if (pFileName.isEmpty())
+    throw EArgumentException(ResStr("The given file path must not be empty"));
+  auto lReport = [pErrorMessage](const QString& pMessage) {
+    if (pErrorMessage)
+      *pErrorMessage = pMessage;
+    else
+      TDialog::ShowError(QString(), pMessage);
+  };
+  {
+    const Ref<TKVXMLCompareReader> lReader = Make<TKVXMLCompareReader>(pRoots, pRootToCompareWith, false);
+    lReader->Parse(pFileName);
+    if (!lReader->LastErrorMessage().isEmpty()) {
+      lReport(lReader->LastErrorMessage());
+      return false;
+    }
+    if (lReader->CanceledByUser())
+      return false;
+    if (lReader->GetCurrentCompareRoot())
+      return true;
+  }
+  // No root of the file has the live root's path: its first root is taken.
+  const Ref<TKVXMLCompareReader> lReader = Make<TKVXMLCompareReader>(pRoots, pRootToCompareWith, true);
+  lReader->Parse(pFileName);
+  if (!lReader->LastErrorMessage().isEmpty()) {
+    lReport(lReader->LastErrorMessage());
+    return false;
+  }
+  return !lReader->CanceledByUser() && lReader->GetCurrentCompareRoot();
+}
+
+void TKVXMLCompareReader::CompareXMLDoc(const Ref<IHierarchicalRoot>& pRoot, const QString& pCompareXMLFileName,
+                                        const Ref<IScanRoots>& pRoots)
+{
+  bool lSnapshot = false;
+  for (const QString& lMask : TFileFilterHelper::GetMasks(ffSQLite).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    if (pCompareXMLFileName.endsWith(QString(lMask).remove(QLatin1Char('*')), Qt::CaseInsensitive))
+      lSnapshot = true;
+  if (!TFile::DirectoryExists(pCompareXMLFileName) && !lSnapshot) {
+    try {
+      CompareWithXMLFile(pCompareXMLFileName, pRoots, pRoot);
+    } catch (const std::exception& lError) {
+      TDialog::ShowError(lError, QString(), true);
+    }
+    return;
+  }
+  if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot))
+    lRoot->CompareWithPath(pCompareXMLFileName, sctPath, TQivFileTime::Now());
 }

@@ -250,3 +250,62 @@ private:
   void ReadFileAgeDistribution(const QXmlStreamAttributes& pAttributes);
   void AddPatterns(const Ref<IPatterns>& pPatterns);
 };
+
+// The live root a comparison reader matched.
+class IQIVXMLComparer : public virtual IQIVXMLParser<Ref<IHierarchicalRoot>>
+{
+public:
+  virtual Ref<IHierarchicalRoot> GetCurrentCompareRoot() = 0;
+};
+
+// Reads a scan file as the earlier state of a live root: the file's root whose path is the
+// live root's (exactly, one trailing "/" aside; with first-root matching the file's first
+// root whatever its path) becomes a hidden root (names, paths, dates, sizes and statistics
+// only; not in the list of roots) that the live root compares with. Files that hold only
+// part of a tree or the differences of an earlier comparison are refused. Roots while a
+// scan or comparison runs are not read.
+class TKVXMLCompareReader : public TKVXMLReader, public virtual IQIVXMLComparer
+{
+public:
+  // pRootToCompareWith: the live root, or the aggregate root of grouped scans.
+  TKVXMLCompareReader(const Ref<IScanRoots>& pRoots, const Ref<IHierarchicalRoot>& pRootToCompareWith,
+                      bool pMatchWithFirstRoot);
+
+  Ref<IHierarchicalRoot> Parse(const QString& pFileName) override;
+  Ref<IHierarchicalRoot> GetCurrentCompareRoot() override { return fCurrentCompareRoot; }
+
+  // Loads pFileName as the comparison data of pRootToCompareWith; true when it was set. A
+  // failure's message goes to pErrorMessage, or to an error dialog when it is nil. Raises
+  // EArgumentException for an empty name.
+  static bool CompareWithXMLFile(const QString& pFileName, const Ref<IScanRoots>& pRoots,
+                                 const Ref<IHierarchicalRoot>& pRootToCompareWith, QString* pErrorMessage = nullptr);
+  // Compares pRoot with a folder or a snapshot file (the root reads it itself), or with a
+  // scan file; errors are shown.
+  static void CompareXMLDoc(const Ref<IHierarchicalRoot>& pRoot, const QString& pCompareXMLFileName,
+                            const Ref<IScanRoots>& pRoots);
+  // Whether pPath equals the live root's path pRootPath (one trailing "/" of each aside).
+  static bool SamePath(const QString& pRootPath, const QString& pPath);
+
+protected:
+  void Terminate(bool pCanceledByUser) override;
+  void HandleRootType(const QString& pTypeName) override;
+  void AddRoot(const QString& pPath) override;
+  void HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes) override;
+  void HandleEndElement(const QString& pName) override;
+  void FinishRoot() override;
+  void SetRootValue(const QString&, const QString&) override {}
+  void BeginTopFiles() override {}
+  void AddTopFile(const QXmlStreamAttributes&) override {}
+  bool HandleFolderValue(const QString& pTag, const QString& pText) override;
+  TFolderStates NewNodeStates() override;
+
+private:
+  // Ends the read with pMessage as it stands.
+  [[noreturn]] void Refuse(const QString& pMessage);
+  Ref<IHierarchicalRoot> MatchingRoot(const QString& pPath);
+
+  bool fSkipTagsTillNextRootTag = true;
+  bool fMatchWithFirstRoot = false;
+  Ref<IHierarchicalRoot> fCurrentCompareRoot;
+  Ref<IHierarchicalRoot> fCompareRoot;
+};

@@ -1,0 +1,367 @@
+// The scan-file writer: a scanned fixture tree against a golden file, the file checked by
+// xmllint, the zipped form listed by unzip, files read back with the reader and compared
+// with the live scan (also for a tree of hostile names), and the file rules: a failed
+// write and a cancelled export leave the former file and no new or temporary file.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.ZipUtils.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
+#include "settings/Korvalin.Options.Columns.h"
+#include "tests/exporting/ExportTestSupport.h"
+#include "tests/scanfiles/ScanFileTestSupport.h"
+#include "tests/scanfiles/ScanFileWriterTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using ExportTest::ReadBytes;
+using ExportTest::WriteBytes;
+using namespace ScanFileWriterTest;
+
+namespace {
+
+// The written file with what depends on the machine and the moment replaced: the tree's
+// folder, the owner's name, the scan date, the program's version, the volume's file
+// system, cluster size, capacity and free space, and the creation times (which no program
+// can set).
+QString Normalized(const QByteArray& pBytes, const QString& pTreePath, const QString& pOwner)
+{
+  QString lText = QString::fromUtf8(pBytes);
+  // The header's path and title (encoded, then escaped), attributes, texts.
+  lText.replace(TXMLFileStream::EscapeText(TCustomXMLExport::HTMLEncode(pTreePath)), QStringLiteral("<TREE>"));
+  lText.replace(TXMLFileStream::EscapeAttributeValue(pTreePath), QStringLiteral("<TREE>"));
+  lText.replace(TXMLFileStream::EscapeText(pTreePath), QStringLiteral("<TREE>"));
+  if (!pOwner.isEmpty()) {
+    lText.replace(QStringLiteral(">") + pOwner + QStringLiteral("<"), QStringLiteral("><OWNER><"));
+    lText.replace(QStringLiteral("name=\"") + pOwner + QLatin1Char('"'), QStringLiteral("name=\"<OWNER>\""));
+  }
+  static const QRegularExpression cVolatile(
+      QStringLiteral("<(DateISO|Version|Filesystem|BytesPerCluster|TotalBytesOnDrive|FreeBytesOnDrive)>[^<]*</\\1>"));
+  lText.replace(cVolatile, QStringLiteral("<\\1>*</\\1>"));
+  static const QRegularExpression cCreation(QStringLiteral("<CreationDate Low=\"\\d+\" High=\"\\d+\"/>"));
+  lText.replace(cCreation, QStringLiteral("<CreationDate Low=\"*\" High=\"*\"/>"));
+  static const QRegularExpression cTopCreation(QStringLiteral(" CreationDate=\"-?\\d+\""));
+  lText.replace(cTopCreation, QStringLiteral(" CreationDate=\"*\""));
+  return lText;
+}
+
+// The owner of the tree's files (they have one): the key of the owner statistics.
+QString OwnerOf(const Ref<IHierarchicalElement>& pNode)
+{
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(pNode);
+  const Ref<ICustomAssocSizeArray> lUsers = lFolder ? lFolder->GetUserSizeArray() : nullptr;
+  return lUsers ? lUsers->GetKeys(true).value(0) : QString();
+}
+
+class ScanFileWriter : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    RegisterScanFileExporters();
+    TQivGlobalContainer::Build();
+  }
+
+  ScanFileTest::TRegistrations fRegistrations;
+  TDefaultColumns fColumns;
+};
+
+// ---- the file ----------------------------------------------------------------------------------
+
+TEST_F(ScanFileWriter, TheFixtureTreeGivesTheGoldenFile)
+{
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  const QString lTarget = lTree.Scratch() + QStringLiteral("/scan.xml");
+  WriteScanFile(lTree.RootFolder(), lTarget);
+  const QByteArray lBytes = ReadBytes(lTarget);
+  ASSERT_TRUE(lBytes.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"));
+  // "&" "<" ">" and the quotation mark of a path: escaped once in attributes, and in the
+  // header's path encoded and then escaped (the entities' ampersands escaped again).
+  const QString lText0 = QString::fromUtf8(lBytes);
+  EXPECT_TRUE(lText0.contains(QStringLiteral("fullpath=\"") + TXMLFileStream::EscapeAttributeValue(lTree.Path()) +
+                              QStringLiteral("/empty &lt;&quot;q&quot;&gt;/\"")));
+  EXPECT_TRUE(
+      lText0.contains(QStringLiteral("<Path>") + lTree.Scratch() + QStringLiteral("/tree &amp;amp; more/</Path>")));
+  if (!lTree.BlocksAsSizes())
+    GTEST_SKIP() << "the files here take more or less space than their size: the golden file's space values do not "
+                    "apply";
+  const QString lText = Normalized(lBytes, lTree.Path(), OwnerOf(lTree.RootFolder()));
+  const QString lExpected = QString::fromUtf8(ReadBytes(FixturePath(QStringLiteral("scanfiles/writer-golden.xml"))));
+  EXPECT_FALSE(lExpected.isEmpty());
+  // KORVALIN_GOLDEN_OUT names a file that receives what was written, to renew the golden file.
+  if (lText != lExpected && qEnvironmentVariableIsSet("KORVALIN_GOLDEN_OUT"))
+    WriteBytes(qEnvironmentVariable("KORVALIN_GOLDEN_OUT"), lText.toUtf8());
+  EXPECT_EQ(lText.toStdString(), lExpected.toStdString());
+}
+
+TEST_F(ScanFileWriter, TheFileIsWellFormedXml)
+{
+  if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+    GTEST_SKIP() << "xmllint is not installed (package libxml2-utils)";
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  const QString lTarget = lTree.Scratch() + QStringLiteral("/scan.xml");
+  WriteScanFile(lTree.RootFolder(), lTarget);
+  const TProgramRun lLint = RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), lTarget});
+  EXPECT_TRUE(lLint.Succeeded()) << lLint.Output.toStdString() << lLint.Errors.toStdString();
+}
+
+TEST_F(ScanFileWriter, AZippedTargetHoldsThePlainFileAsItsOnlyEntry)
+{
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  const QString lPlain = lTree.Scratch() + QStringLiteral("/scan.xml");
+  const QString lZipped = lTree.Scratch() + QStringLiteral("/scan.xml.zip");
+  WriteScanFile(lTree.RootFolder(), lPlain);
+  WriteScanFile(lTree.RootFolder(), lZipped, nullptr, QStringLiteral("xml.zip"));
+  // Only the archive appears beside the plain file: no XML or temporary file of its own.
+  EXPECT_EQ(FolderEntries(lTree.Scratch()).join(QLatin1Char('|')).toStdString(),
+            "scan.xml|scan.xml.zip|" + QFileInfo(lTree.Path()).fileName().toStdString());
+  const std::unique_ptr<QIODevice> lEntry = OpenFirstZipEntryStream(lZipped);
+  ASSERT_TRUE(lEntry);
+  const QString lOwner = OwnerOf(lTree.RootFolder());
+  EXPECT_EQ(Normalized(lEntry->readAll(), lTree.Path(), lOwner).toStdString(),
+            Normalized(ReadBytes(lPlain), lTree.Path(), lOwner).toStdString());
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+    GTEST_SKIP() << "unzip is not installed (package unzip)";
+  const TProgramRun lList = RunProgram(QStringLiteral("unzip"), {QStringLiteral("-l"), lZipped});
+  ASSERT_TRUE(lList.Succeeded()) << lList.Errors.toStdString();
+  static const QRegularExpression cEntry(QStringLiteral("\\s(qiv_\\S+\\.xml)\\s*$"),
+                                         QRegularExpression::MultilineOption);
+  EXPECT_EQ(QString::fromUtf8(lList.Output).count(cEntry), 1) << lList.Output.toStdString();
+}
+
+// ---- read back ---------------------------------------------------------------------------------
+
+// Per node (by its path of names below the root): kind, totals, dates, owner, and the
+// statistics summed at it.
+QStringList Describe(const Ref<IHierarchicalRoot>& pRoot)
+{
+  QStringList lLines;
+  auto lEntries = [](const Ref<ICustomAssocSizeArray>& pArray) {
+    QStringList lList;
+    if (pArray)
+      for (const QString& lKey : pArray->GetKeys(true))
+        lList.append(lKey + QLatin1Char('=') + QString::number(pArray->GetValue(lKey, Own(vt_Size), nullptr)) +
+                     QLatin1Char('/') + QString::number(pArray->GetValue(lKey, Own(vt_Files), nullptr)));
+    lList.sort();
+    return lList.join(QLatin1Char(','));
+  };
+  std::function<void(const Ref<IFolderData>&, const QString&)> lWalk = [&](const Ref<IFolderData>& pNode,
+                                                                           const QString& pPath) {
+    QStringList lValues{pNode->GetHierarchicalObjectType() == htFileCollection
+                            ? pPath.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/<files>")
+                            : pPath,
+                        QString::number(int(pNode->GetHierarchicalObjectType())),
+                        QString::number(pNode->GetSize()),
+                        QString::number(pNode->GetAllocated()),
+                        QString::number(pNode->GetPlainValue(Own(vt_Files))),
+                        QString::number(pNode->GetPlainValue(Own(vt_Folders))),
+                        QString::number(pNode->GetPlainValue(Own(vt_LastChange))),
+                        QString::number(pNode->GetPlainValue(Own(vt_LastAccess))),
+                        pNode->GetFormattedString(Own(vt_Owner)),
+                        lEntries(pNode->GetExtensionSizeArray()),
+                        lEntries(pNode->GetUserSizeArray())};
+    if (const Ref<IFileAgeDistribution> lAges = pNode->GetFileAgeDistribution(nullptr, dtNone))
+      for (const Ref<IBasicSizeData>& lItem : lAges->GetItems())
+        lValues.append(QString::number(lItem->GetFiles()) + QLatin1Char(':') + QString::number(lItem->GetSize()));
+    lLines.append(lValues.join(QLatin1Char('|')));
+    if (const Ref<IFolderDataList> lChildren = pNode->GetSubFolders()) {
+      const Ref<IEnumerator<Ref<IFolderData>>> lEnumerator = lChildren->GetEnumerator();
+      while (lEnumerator->MoveNext())
+        lWalk(lEnumerator->GetCurrent(), pPath + QLatin1Char('/') + lEnumerator->GetCurrent()->GetObjectName());
+    }
+  };
+  lWalk(Supports<IFolderData>(pRoot->GetRootFolder()), QString());
+  lLines.sort();
+  return lLines;
+}
+
+QStringList TopFilesOf(const Ref<IHierarchicalRoot>& pRoot)
+{
+  QStringList lFiles;
+  const Ref<IEnumerable<Ref<IHierarchicalObject>>> lList =
+      Supports<IEnumerable<Ref<IHierarchicalObject>>>(Supports<ITopSizeList>(pRoot));
+  if (!lList)
+    return lFiles;
+  const Ref<IEnumerator<Ref<IHierarchicalObject>>> lEnumerator = lList->GetEnumerator();
+  while (lEnumerator->MoveNext()) {
+    const Ref<IHierarchicalObject> lFile = lEnumerator->GetCurrent();
+    lFiles.append(lFile->GetFormattedString(Own(vt_FullPath)) + QLatin1Char('|') +
+                  QString::number(lFile->GetPlainValue(Own(vt_Size))) + QLatin1Char('|') +
+                  QString::number(lFile->GetPlainValue(Own(vt_Allocated))) + QLatin1Char('|') +
+                  QString::number(lFile->GetPlainValue(Own(vt_LastChange))));
+  }
+  // Files of one size may stand in any order.
+  lFiles.sort();
+  return lFiles;
+}
+
+void ExpectReadBackEqualsLiveScan(const Ref<IHierarchicalRoot>& pLive, const QString& pFile)
+{
+  ScanFileTest::TRead lRead(pFile);
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  EXPECT_TRUE(lRead.Reader->ReportIsFullExport());
+  EXPECT_EQ(lRead.Root->GetPath(), pLive->GetPath());
+  const QStringList lLive = Describe(pLive);
+  const QStringList lBack = Describe(lRead.Root);
+  EXPECT_EQ(lBack.size(), lLive.size());
+  for (qsizetype i = 0; i < std::min(lLive.size(), lBack.size()); ++i)
+    EXPECT_EQ(lBack.at(i).toStdString(), lLive.at(i).toStdString());
+  EXPECT_FALSE(TopFilesOf(pLive).isEmpty());
+  EXPECT_EQ(TopFilesOf(lRead.Root).join(QLatin1Char('\n')).toStdString(),
+            TopFilesOf(pLive).join(QLatin1Char('\n')).toStdString());
+  EXPECT_EQ(lRead.Root->GetPlainValue(RootFileAgesDateTypeColumn), pLive->GetPlainValue(RootFileAgesDateTypeColumn));
+  // The live roots keep their filter as an expression, no pattern list: none is written,
+  // and the root read back has no filter either.
+  EXPECT_EQ(lRead.Root->GetFormattedString(RootExpressionXmlColumn),
+            pLive->GetFormattedString(RootExpressionXmlColumn));
+}
+
+TEST_F(ScanFileWriter, AFileReadBackEqualsTheLiveScan)
+{
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  for (const char* lName : {"scan.xml", "scan.xml.zip"}) {
+    SCOPED_TRACE(lName);
+    const QString lTarget = lTree.Scratch() + QLatin1Char('/') + QString::fromLatin1(lName);
+    WriteScanFile(lTree.RootFolder(), lTarget);
+    ExpectReadBackEqualsLiveScan(lTree.Root(), lTarget);
+  }
+}
+
+TEST_F(ScanFileWriter, ATreeOfHostileNamesReadBackEqualsTheLiveScan)
+{
+  ScanTest::TTree lTree({QStringLiteral("--files"), QStringLiteral("400"), QStringLiteral("--dirs"),
+                         QStringLiteral("40"), QStringLiteral("--seed"), QStringLiteral("11"),
+                         QStringLiteral("--hostile")});
+  if (!lTree.Valid())
+    GTEST_SKIP() << "make-tree or python3 is missing";
+  const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(lTree.Path());
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const QString lTarget = lTree.Scratch() + QStringLiteral("/hostile.xml");
+  WriteScanFile(lRoot->GetRootFolder(), lTarget);
+  ExpectReadBackEqualsLiveScan(Ref<IHierarchicalRoot>(lRoot.get()), lTarget);
+  if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+    const TProgramRun lLint = RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), lTarget});
+    EXPECT_TRUE(lLint.Succeeded()) << lLint.Errors.toStdString();
+  }
+}
+
+// ---- the file rules ----------------------------------------------------------------------------
+
+// Lowers the limit of the size of files this process writes, so that writing past it fails
+// (EFBIG) instead of raising SIGXFSZ; the former limit and signal handling come back.
+class TFileSizeLimit
+{
+public:
+  explicit TFileSizeLimit(rlim_t pBytes)
+  {
+    ::getrlimit(RLIMIT_FSIZE, &fFormer);
+    fFormerHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lLimit = fFormer;
+    lLimit.rlim_cur = pBytes;
+    ::setrlimit(RLIMIT_FSIZE, &lLimit);
+  }
+  ~TFileSizeLimit()
+  {
+    ::setrlimit(RLIMIT_FSIZE, &fFormer);
+    std::signal(SIGXFSZ, fFormerHandler);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+  rlimit fFormer{};
+  void (*fFormerHandler)(int) = nullptr;
+};
+
+// Asks for cancellation after pSteps steps of the walk.
+class TCancelAfter : public TDummyProgressControl
+{
+public:
+  explicit TCancelAfter(int pSteps)
+      : fLeft(pSteps)
+  {
+  }
+  void StepIt(int32_t pDelta, const QString& pText, const QString& pHint) override
+  {
+    TDummyProgressControl::StepIt(pDelta, pText, pHint);
+    if (--fLeft <= 0)
+      Cancel();
+  }
+
+private:
+  int fLeft;
+};
+
+TEST_F(ScanFileWriter, AFailedWriteReportsTheErrorAndKeepsTheFormerFile)
+{
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  const QByteArray lFormer("the former scan file");
+  for (const char* lName : {"scan.xml", "scan.xml.zip"}) {
+    SCOPED_TRACE(lName);
+    const QString lReports = lTree.Scratch() + QStringLiteral("/reports");
+    QDir().mkpath(lReports);
+    const QString lTarget = lReports + QLatin1Char('/') + QString::fromLatin1(lName);
+    ASSERT_TRUE(WriteBytes(lTarget, lFormer));
+    bool lRaised = false;
+    {
+      // Less room than the file needs (the buffer reaches the file in pieces of 4096 bytes).
+      TFileSizeLimit lLimit(2048);
+      try {
+        WriteScanFile(lTree.RootFolder(), lTarget);
+      } catch (const std::exception&) {
+        lRaised = true;
+      }
+    }
+    EXPECT_TRUE(lRaised);
+    EXPECT_EQ(ReadBytes(lTarget), lFormer);
+    EXPECT_EQ(FolderEntries(lReports).join(QLatin1Char('|')).toStdString(), lName);
+    // The archive's XML went to the temporary folder: nothing of it is left there.
+    for (const QString& lLeft : TTemporaryFiles::ExitList())
+      EXPECT_FALSE(QFileInfo::exists(lLeft) && lLeft.endsWith(QStringLiteral(".xml"))) << lLeft.toStdString();
+    QDir(lReports).removeRecursively();
+  }
+}
+
+TEST_F(ScanFileWriter, ACancelledExportLeavesNoNewFileAndTheFormerOne)
+{
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  const QString lNew = lTree.Scratch() + QStringLiteral("/new.xml");
+  const QString lFormer = lTree.Scratch() + QStringLiteral("/former.xml.zip");
+  ASSERT_TRUE(WriteBytes(lFormer, "former"));
+  WriteScanFile(lTree.RootFolder(), lNew, Make<TCancelAfter>(2));
+  WriteScanFile(lTree.RootFolder(), lFormer, Make<TCancelAfter>(2), QStringLiteral("xml.zip"));
+  EXPECT_FALSE(QFileInfo::exists(lNew));
+  EXPECT_EQ(ReadBytes(lFormer), QByteArray("former"));
+  EXPECT_EQ(FolderEntries(lTree.Scratch()).join(QLatin1Char('|')).toStdString(),
+            "former.xml.zip|" + QFileInfo(lTree.Path()).fileName().toStdString());
+}
+
+TEST_F(ScanFileWriter, ALimitedExportIsMarkedAsNoFullExport)
+{
+  TRecursionLevel lLevel = FullTree();
+  EXPECT_TRUE(TCustomXMLExport::IsFullExport(lLevel));
+  lLevel.Value = 2;
+  EXPECT_FALSE(TCustomXMLExport::IsFullExport(lLevel));
+  lLevel = FullTree();
+  lLevel.IncludeExpandedOnly = true;
+  EXPECT_FALSE(TCustomXMLExport::IsFullExport(lLevel));
+  lLevel = FullTree();
+  lLevel.HierarchicalObjectTypes = {htFolder};
+  EXPECT_FALSE(TCustomXMLExport::IsFullExport(lLevel));
+}
+
+} // namespace
