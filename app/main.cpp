@@ -30,6 +30,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Resources.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
@@ -57,6 +58,7 @@ void RegisterServices()
   RegisterDataModelUnloader();        // sizetree
   RegisterScanRoots();                // scanning: the list of roots, the virtual root
   RegisterColumnInfoProviders();      // presenters: captions of the dynamic column families
+  RegisterTextExporters();            // exporting: the text and CSV reports
   RegisterDiskSpaceOptionsServices(); // settings
   RegisterMainOptionsServices();      // settings: the filter of later scans
   RegisterHeadlessFrontEnds();        // the front ends, until the windows register theirs
