@@ -594,8 +594,11 @@ void PrefetchFolder(const Ref<IWorkerThreadPool>& pPool, const Ref<IInterface>& 
   const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pSource);
   if (!lElement || lElement->GetHierarchicalObjectType() == htFile)
     return;
-  TPrefetchMetaDataWorkItem::CreateAndQueue(pPool, lElement->GetEnumeratorFiltered(KindsOnly({htFile})), pLevel,
-                                            pColumns, Ref<ICancellationIndicator>(pCancel));
+  // Asking for the files loads them ahead of the writer; their expensive columns follow.
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFiles = lElement->GetEnumeratorFiltered(KindsOnly({htFile}));
+  if (!pColumns.isEmpty())
+    TPrefetchMetaDataWorkItem::CreateAndQueue(pPool, std::move(lFiles), pLevel, pColumns,
+                                              Ref<ICancellationIndicator>(pCancel));
   const Ref<IHierarchicalElementEnumerator> lFolders =
       lElement->GetEnumeratorFiltered(KindsOnly({htFolder}))->GetValue();
   if (!lFolders || Supports<ISingleThreaded>(lFolders))
@@ -668,8 +671,6 @@ void TBaseExport::StartPrefetch(const Ref<IInterface>& pItems, const Ref<IViewTy
   for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns))
     if (TPrefetchMetaDataWorkItem::NeedsPrefetch(lColumn->GetMetaData()))
       lColumns.append(lColumn->GetMetaData());
-  if (lColumns.isEmpty())
-    return;
   // The walk reads a copy of a list's items, taken here.
   QList<Ref<IInterface>> lSources;
   if (Supports<IHierarchicalElement>(pItems))

@@ -150,9 +150,9 @@ private:
   void CountSkipped(const Ref<IMetaDataFormatter>& pItem);
   void Step(int64_t pAmount);
   TRecursionLevel ChildrenLevel(const Ref<IInterface>& pSource) const;
-  // With the PrefetchFiles setting and more than one thread allowed: the expensive visible
-  // columns of the list's files are computed ahead on the exporter's own pool until the
-  // list ends (StopPrefetch).
+  // With the PrefetchFiles setting and more than one thread allowed: the files of the
+  // list's folders are loaded, and their expensive visible columns computed, ahead of the
+  // writer on the exporter's own pool until the list ends (StopPrefetch).
   void StartPrefetch(const Ref<IInterface>& pItems, const Ref<IViewTypeColumns>& pColumns,
                      const TRecursionLevel& pRecursionLevel);
   void StopPrefetch();
