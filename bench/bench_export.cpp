@@ -4,9 +4,11 @@
 //
 // TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
-// The reports go to a temporary folder that is removed at the end. As in the program, the
-// files an export loads are unloaded again after each exported sub-tree; the Prefetch rows
-// load the files of the folders ahead of the writer (the PrefetchFiles setting).
+// The reports go to a temporary folder that is removed at the end. The data-model unloader
+// is registered as in the program; its policy drops loaded files only in unattended runs
+// with post-scan exports, so here the files the first export loads stay for the next ones.
+// The Prefetch row loads the files of the folders ahead of the writer (the PrefetchFiles
+// setting); run it alone (--benchmark_filter=Prefetch) to see it on files not yet loaded.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
