@@ -31,6 +31,7 @@
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Resources.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
@@ -60,6 +61,7 @@ void RegisterServices()
   RegisterDataModelUnloader();            // sizetree
   RegisterScanRoots();                    // scanning: the list of roots, the virtual root
   RegisterColumnInfoProviders();          // presenters: captions of the dynamic column families
+  RegisterTextExporters();                // exporting: the text and CSV reports
   RegisterScanFileExporters();            // scanfiles: the XML scan-file writer ("xml", "xml.zip")
   RegisterDiskSpaceOptionsServices();     // settings
   RegisterMainOptionsServices();          // settings: the filter of later scans

@@ -4,7 +4,12 @@
 //
 // TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
-// The reports go to a temporary folder that is removed at the end.
+// The reports go to a temporary folder that is removed at the end. The data-model unloader
+// is registered as in the program; its policy drops loaded files only in unattended runs
+// with post-scan exports, so here the files the first export loads stay for the next ones.
+// The Prefetch row loads the files of the folders ahead of the writer (the PrefetchFiles
+// setting); run it alone (--benchmark_filter=Prefetch) to see it on files not yet loaded.
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -12,6 +17,7 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
+#include "sizetree/Korvalin.DataModel.Unloader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,9 +97,13 @@ Ref<IViewTypeColumns> ReportColumns()
   return lSet;
 }
 
-template <class TExporter>
+template <class TExporter, bool cPrefetch = false>
 void ExportTree(benchmark::State& pState)
 {
+  const std::shared_ptr<const TModelSettings> lFormer = TModelSettings::Current();
+  auto lOptions = std::make_shared<TModelSettings>(*lFormer);
+  lOptions->PrefetchFiles = cPrefetch;
+  TModelSettings::SetCurrent(lOptions);
   const QString lFile = gTree->Folder.path() + QStringLiteral("/report");
   int64_t lRows = 0;
   for (auto _ : pState) {
@@ -117,10 +127,15 @@ void ExportTree(benchmark::State& pState)
   pState.counters["rows/s"] =
       benchmark::Counter(static_cast<double>(lRows), benchmark::Counter::kIsIterationInvariantRate);
   QFile::remove(lFile);
+  TModelSettings::SetCurrent(lFormer);
 }
 
 BENCHMARK_TEMPLATE(ExportTree, TCSVExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(ExportTree, TFormattedTextExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ExportTree, TCSVExport, true)
+    ->Name("ExportTree<TCSVExport>/Prefetch")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
@@ -144,6 +159,8 @@ int main(int argc, char** argv)
   }
   TNTApiEnumerator::Register();
   TFileSystemEnumerator::Register();
+  RegisterDataModelUnloader();
+  TQivGlobalContainer::Build();
   Ref<IHierarchicalEnumerator> lEnumerator;
   try {
     lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(

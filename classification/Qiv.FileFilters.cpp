@@ -110,3 +110,19 @@ TMediaType TFileFilterHelper::ToMediaType(TFileFilter pValue)
   default: throw EUnknownEnumException::CreateForValue(pValue);
   }
 }
+
+TFileFilter TFileFilterHelper::GetFileType(const QString& pFileName)
+{
+  for (size_t i = ffText; i < cFileFilters.size(); ++i) {
+    const auto lFilter = static_cast<TFileFilter>(i);
+    // The open kind of scan files also takes plain XML, which is ffXml.
+    if (lFilter == ffXmlZippedOpen || lFilter == ffUndefined)
+      continue;
+    const QStringList lMasks = QString::fromLatin1(cFileFilters[i].Masks).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& lMask : lMasks)
+      if (lMask.startsWith(QStringLiteral("*.")) && pFileName.endsWith(lMask.mid(1), Qt::CaseInsensitive) &&
+          pFileName.size() > lMask.size() - 1)
+        return lFilter;
+  }
+  return ffUndefined;
+}

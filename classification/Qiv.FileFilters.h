@@ -32,4 +32,8 @@ struct TFileFilterHelper
   // the XML kinds cmXML, ffXslt and the Excel kinds cmExcel, ffPdf cmPDF, ffSQLite cmSQLite;
   // any other raises EUnknownEnumException.
   static TMediaType ToMediaType(TFileFilter pValue);
+  // The kind of a file by its name: the first kind from ffText on whose masks match the
+  // name's end, ignoring case (".xml.zip" before ".zip", ".xml" is ffXml); ffUndefined
+  // when none does.
+  static TFileFilter GetFileType(const QString& pFileName);
 };

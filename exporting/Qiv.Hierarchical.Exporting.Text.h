@@ -32,8 +32,6 @@ protected:
                    const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
   // Raises EInvalidOp: no presenter of this program writes text or pictures of itself yet.
   void ExportPresenter(const Ref<IInterface>& pPresenter) override;
-  // The drive line of the report header; empty until roots report their drives.
-  virtual QString GetRootDriveInformation(const QString& pDivider) { return QString(); }
   void WriteDivider();
 };
 

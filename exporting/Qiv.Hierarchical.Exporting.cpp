@@ -5,9 +5,11 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.Product.h"
 #include "core/threading/Qiv.Progress.h"
+#include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.MetaData.Cache.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 
@@ -88,7 +90,66 @@ QString TBaseExport::GetExportHeaderLine(const Ref<IHierarchicalObject>& pRoot)
 {
   if (!pRoot)
     return QString();
-  return pRoot->GetFormattedString(Own(vt_Title));
+  QString lLine = pRoot->GetFormattedString(Own(vt_Title));
+  if (const Ref<IHierarchicalRoot> lRoot = pRoot->GetRoot())
+    for (const TShellColumnId& lColumn : {RootDisplayTitleColumn, RootExcludedObjectsColumn}) {
+      const QString lValue = lRoot->GetFormattedString(lColumn);
+      if (!lValue.isEmpty())
+        lLine += QStringLiteral(" - ") + lValue;
+    }
+  return lLine;
+}
+
+QString TBaseExport::GetDriveInformationString(const Ref<IHierarchicalObject>& pItem, const QString& pDivider)
+{
+  if (!pItem)
+    return QString();
+  const Ref<IHierarchicalRoot> lRoot = pItem->GetRoot();
+  const QString lDrive = lRoot ? lRoot->GetFormattedString(RootDriveInfoColumn) : QString();
+  QString lText;
+  int64_t lCapacity = NoPlainValue;
+  int64_t lFree = NoPlainValue;
+  if (!lDrive.isEmpty()) {
+    lText = ResStr("Drive: ") + lDrive + pDivider + QLatin1Char(' ');
+    lCapacity = lRoot->GetPlainValue(TShellColumns::Volume_TotalSpace());
+    lFree = lRoot->GetPlainValue(TShellColumns::Volume_FreeSpace());
+  } else {
+    lText = ResStr("Quota Usage") + QStringLiteral(": ");
+    lCapacity = pItem->GetPlainValue(TShellColumns::Volume_TotalSpace());
+    lFree = pItem->GetPlainValue(TShellColumns::Volume_FreeSpace());
+  }
+  // The size tree answers 0 where it knows no volume figures: a volume has a capacity, and
+  // without one a free space of 0 is no figure either.
+  if (lCapacity <= 0) {
+    lCapacity = NoPlainValue;
+    if (lFree == 0)
+      lFree = NoPlainValue;
+  }
+  if (lFree < 0)
+    lFree = NoPlainValue;
+  if (lCapacity == NoPlainValue && lFree == NoPlainValue)
+    return QString();
+  const TSizeFormat lFormat = TModelSettings::Current()->SizeFormat;
+  auto lAmount = [&](int64_t pValue) { return pValue == NoPlainValue ? ResStr("n/a") : lFormat.Format(pValue); };
+  lText += ResStr("Size") + QStringLiteral(": ") + lAmount(lCapacity) + pDivider;
+  lText += QLatin1Char(' ') + ResStr("Used") + QStringLiteral(": ") +
+           (lCapacity == NoPlainValue || lFree == NoPlainValue ? ResStr("n/a") : lFormat.Format(lCapacity - lFree)) +
+           pDivider;
+  lText += QLatin1Char(' ') + ResStr("Free") + QStringLiteral(": ") + lAmount(lFree) + pDivider;
+  return lText;
+}
+
+QString TBaseExport::GetRootDriveInformation(const QString& pDivider) const
+{
+  if (const Ref<IHierarchicalObject> lObject = fExportSettings.HierarchicalObject())
+    return GetDriveInformationString(lObject, pDivider);
+  if (const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lItems =
+          Supports<IEnumerable<Ref<IMetaDataFormatter>>>(fExportSettings.RootFolder)) {
+    const Ref<IEnumerator<Ref<IMetaDataFormatter>>> lFirst = lItems->GetEnumerator();
+    if (lFirst->MoveNext())
+      return GetDriveInformationString(Supports<IHierarchicalObject>(lFirst->GetCurrent()), pDivider);
+  }
+  return QString();
 }
 
 bool TBaseExport::IsTextColumn(const TShellColumnId& pColumn)
@@ -494,13 +555,16 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   }
   {
     TThrottleOverride lThrottle(fOptions->MaxThrottleWaitTime == 10);
+    StartPrefetch(pItems, pColumns, pRecursionLevel);
     try {
       ExportElements(pItems, nullptr, lRootFlags);
     } catch (...) {
+      StopPrefetch();
       if (lSingle)
         EndLevel(lSingle, lRootFlags);
       throw;
     }
+    StopPrefetch();
     if (lSingle)
       EndLevel(lSingle, lRootFlags);
     EndList(pColumns);
@@ -509,6 +573,142 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     Step(fBudget);
   fListViewModel = nullptr;
   fListColumns = nullptr;
+}
+
+// ---- Background prefetch -------------------------------------------------------------------
+
+namespace {
+
+TRecursionLevel KindsOnly(THierarchicalObjectTypes pTypes)
+{
+  return TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, pTypes, nullptr);
+}
+
+// Queues the prefetch of pSource's files and walks its sub-folders, until cancelled.
+void PrefetchFolder(const Ref<IWorkerThreadPool>& pPool, const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
+                    const QList<TShellColumnId>& pColumns, const Ref<ICancellationToken>& pCancel)
+{
+  if (pCancel->IsCancellationRequested())
+    return;
+  if (const Ref<IMetaDataFormatter> lItem = Supports<IMetaDataFormatter>(pSource))
+    if (!pLevel.ShouldInclude(lItem, true))
+      return;
+  const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pSource);
+  if (!lElement || lElement->GetHierarchicalObjectType() == htFile)
+    return;
+  // Asking for the files loads them ahead of the writer; their expensive columns follow.
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFiles = lElement->GetEnumeratorFiltered(KindsOnly({htFile}));
+  if (!pColumns.isEmpty())
+    TPrefetchMetaDataWorkItem::CreateAndQueue(pPool, std::move(lFiles), pLevel, pColumns,
+                                              Ref<ICancellationIndicator>(pCancel));
+  const Ref<IHierarchicalElementEnumerator> lFolders =
+      lElement->GetEnumeratorFiltered(KindsOnly({htFolder}))->GetValue();
+  if (!lFolders || Supports<ISingleThreaded>(lFolders))
+    return;
+  while (lFolders->MoveNext() && !pCancel->IsCancellationRequested())
+    PrefetchFolder(pPool, Ref<IInterface>(lFolders->GetCurrent()), pLevel, pColumns, pCancel);
+}
+
+} // namespace
+
+TPrefetchMetaDataWorkItem::TPrefetchMetaDataWorkItem(Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> pFiles,
+                                                     const TRecursionLevel& pRecursionLevel,
+                                                     QList<TShellColumnId> pColumns,
+                                                     Ref<ICancellationIndicator> pCancellationIndicator)
+    : TBasicWorkItem(std::move(pCancellationIndicator))
+    , fFiles(std::move(pFiles))
+    , fRecursionLevel(pRecursionLevel)
+    , fColumns(std::move(pColumns))
+{
+  SetFireOnWorkDoneSynchronized(false);
+}
+
+Ref<IWorkItem> TPrefetchMetaDataWorkItem::CreateAndQueue(const Ref<IWorkerThreadPool>& pPool,
+                                                         Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> pFiles,
+                                                         const TRecursionLevel& pRecursionLevel,
+                                                         QList<TShellColumnId> pColumns,
+                                                         Ref<ICancellationIndicator> pCancellationIndicator)
+{
+  const Ref<IWorkItem> lItem = Make<TPrefetchMetaDataWorkItem>(std::move(pFiles), pRecursionLevel, std::move(pColumns),
+                                                               std::move(pCancellationIndicator));
+  pPool->AddWorkItem(lItem, TPriority::Highest);
+  return lItem;
+}
+
+void TPrefetchMetaDataWorkItem::DoWork()
+{
+  const Ref<IHierarchicalElementEnumerator> lFiles = fFiles ? fFiles->GetValue() : nullptr;
+  if (!lFiles || Supports<ISingleThreaded>(lFiles))
+    return;
+  while (lFiles->MoveNext()) {
+    WaitWhilePaused();
+    if (GetStatus() == TTaskStatus::Canceled)
+      return;
+    const Ref<IHierarchicalElement> lFile = lFiles->GetCurrent();
+    if (!lFile || !fRecursionLevel.ShouldInclude(lFile, false))
+      continue;
+    for (const TShellColumnId& lColumn : fColumns) {
+      WaitWhilePaused();
+      if (GetStatus() == TTaskStatus::Canceled)
+        return;
+      (void)lFile->GetFormattedString(lColumn); // lands in the metadata cache
+    }
+  }
+}
+
+bool TPrefetchMetaDataWorkItem::NeedsPrefetch(const TShellColumnId& pColumn)
+{
+  if (TMetaDataHelper::IsViewType(pColumn))
+    return TMetaDataHelper::IsInViewTypes(pColumn, TMetaDataCache::BackgroundColumns());
+  return !(pColumn == TMetaDataCache::ItemIdListColumn());
+}
+
+void TBaseExport::StartPrefetch(const Ref<IInterface>& pItems, const Ref<IViewTypeColumns>& pColumns,
+                                const TRecursionLevel& pRecursionLevel)
+{
+  if (!fOptions->PrefetchFiles || fOptions->MaximumThreads <= 1 || !pItems ||
+      !pRecursionLevel.HierarchicalObjectTypes.Contains(htFile))
+    return;
+  QList<TShellColumnId> lColumns;
+  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns))
+    if (TPrefetchMetaDataWorkItem::NeedsPrefetch(lColumn->GetMetaData()))
+      lColumns.append(lColumn->GetMetaData());
+  // The walk reads a copy of a list's items, taken here.
+  QList<Ref<IInterface>> lSources;
+  if (Supports<IHierarchicalElement>(pItems))
+    lSources.append(pItems);
+  else if (const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows =
+               Supports<IEnumerable<Ref<IMetaDataFormatter>>>(pItems)) {
+    const Ref<IEnumerator<Ref<IMetaDataFormatter>>> lWalk = lRows->GetEnumerator();
+    while (lWalk->MoveNext())
+      lSources.append(Ref<IInterface>(lWalk->GetCurrent()));
+  }
+  if (lSources.isEmpty())
+    return;
+  if (!fPrefetchPool) {
+    TWorkerPoolConfig lConfig;
+    lConfig.MaxRunningThreads = fOptions->MaximumThreads;
+    lConfig.MaxCpuUsage = std::clamp(100 - 5 * TCustomThreadPool::ProcessorCount(), 60, 80);
+    fPrefetchPool = TWorkerPool::CreateInstance(lConfig);
+  }
+  fPrefetchCancel = TCancellationToken::Construct();
+  const Ref<IWorkerThreadPool> lPool = fPrefetchPool;
+  const Ref<ICancellationToken> lCancel = fPrefetchCancel;
+  const TRecursionLevel lLevel = pRecursionLevel;
+  lPool->AddWorkItem(Ref<IWorkItem>(Make<TAsyncProcedure>(
+      [lPool, lSources, lLevel, lColumns, lCancel] {
+        for (const Ref<IInterface>& lSource : lSources)
+          PrefetchFolder(lPool, lSource, lLevel, lColumns, lCancel);
+      },
+      Ref<ICancellationIndicator>(lCancel))));
+}
+
+void TBaseExport::StopPrefetch()
+{
+  if (fPrefetchCancel) {
+    fPrefetchCancel->Cancel();
+    fPrefetchCancel = nullptr;
+  }
 }
 
 // ---- TFileExport ---------------------------------------------------------------------------

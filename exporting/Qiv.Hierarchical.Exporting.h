@@ -15,6 +15,8 @@
 // former file as it was. Appending cuts the file back to its former length on failure.
 #pragma once
 
+#include "core/threading/Qiv.Threading.Futures.h"
+#include "core/threading/Qiv.Threading.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
@@ -79,6 +81,10 @@ public:
   // The item's title, then the root's description and excluded-objects texts, each after
   // " - ". Empty for nil.
   static QString GetExportHeaderLine(const Ref<IHierarchicalObject>& pRoot);
+  // The drive line of a report header: "Drive: " with the root's drive, or "Quota Usage: "
+  // with the item's own figures, then size, used and free space, each followed by
+  // pDivider; "n/a" for a missing amount; empty for nil and when both figures are missing.
+  static QString GetDriveInformationString(const Ref<IHierarchicalObject>& pItem, const QString& pDivider);
   // The header of one column: its caption; with units left out and a fixed size unit, size
   // columns get " (" unit ")".
   static QString GetColumnCaption(const Ref<IColumn>& pColumn, const TMediaSettings& pMedia);
@@ -126,6 +132,9 @@ protected:
                   const TRecursionLevel& pRecursionLevel, const Ref<IExportViewModel>& pViewModel);
 
   const TExportSettings& GetExportSettings() const { return fExportSettings; }
+  // The drive line of the export's object (the settings' hierarchical object, which is the
+  // first item of RootFolder when that is a hierarchical object); empty without one.
+  QString GetRootDriveInformation(const QString& pDivider) const;
   // The copies taken when the run started.
   const TModelSettings& Options() const { return *fOptions; }
   TMediaSettings& Media() const { return *fMedia; }
@@ -144,6 +153,12 @@ private:
   void CountSkipped(const Ref<IMetaDataFormatter>& pItem);
   void Step(int64_t pAmount);
   TRecursionLevel ChildrenLevel(const Ref<IInterface>& pSource) const;
+  // With the PrefetchFiles setting and more than one thread allowed: the files of the
+  // list's folders are loaded, and their expensive visible columns computed, ahead of the
+  // writer on the exporter's own pool until the list ends (StopPrefetch).
+  void StartPrefetch(const Ref<IInterface>& pItems, const Ref<IViewTypeColumns>& pColumns,
+                     const TRecursionLevel& pRecursionLevel);
+  void StopPrefetch();
 
   TExportSettings fExportSettings;
   Ref<IQivProgressControl> fProgress;
@@ -161,6 +176,37 @@ private:
   Ref<IDataModelUnloader> fUnloader;
   int64_t fBudget = 0;
   bool fCountSkipped = true;
+  // The background prefetch: the pool (made on first use, kept while the exporter lives)
+  // and the token that ends the current list's prefetch.
+  Ref<IWorkerThreadPool> fPrefetchPool;
+  Ref<ICancellationToken> fPrefetchCancel;
+};
+
+// Computes the listed columns of the files of one folder ahead of the writer, so that the
+// writer finds their values in the metadata cache. It waits while paused and ends when
+// cancelled (at the next file or column) and at once for single-threaded enumerators.
+class TPrefetchMetaDataWorkItem : public TBasicWorkItem
+{
+public:
+  TPrefetchMetaDataWorkItem(Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> pFiles,
+                            const TRecursionLevel& pRecursionLevel, QList<TShellColumnId> pColumns,
+                            Ref<ICancellationIndicator> pCancellationIndicator);
+  // Created and added to pPool ahead of the normal items.
+  static Ref<IWorkItem> CreateAndQueue(const Ref<IWorkerThreadPool>& pPool,
+                                       Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> pFiles,
+                                       const TRecursionLevel& pRecursionLevel, QList<TShellColumnId> pColumns,
+                                       Ref<ICancellationIndicator> pCancellationIndicator);
+  void DoWork() override;
+
+  // The columns worth computing ahead: this program's background columns (owners,
+  // permissions, versions, hashes, link targets, ...) and the property-system columns
+  // except the item identifier list.
+  static bool NeedsPrefetch(const TShellColumnId& pColumn);
+
+private:
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> fFiles;
+  const TRecursionLevel fRecursionLevel;
+  const QList<TShellColumnId> fColumns;
 };
 
 class TFileExport : public TBaseExport

@@ -16,6 +16,7 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/ThreadPool.h"
 #include "core/xml/Qiv.XMLUtils.h"
+#include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "platform/Platform.FileNames.h"
@@ -251,6 +252,19 @@ public:
   }
 };
 
+// The answers of questions with a "Do not show again" box, from the main settings'
+// DoNotAskAgainList; without main settings nothing is remembered.
+class TDoNotAskAgainAnswers : public TInterfacedObject, public virtual IDoNotAskAgainList
+{
+public:
+  bool TryGetAnswer(const QString& pKey, int32_t& pAnswer) override
+  {
+    TGlobalOptions* lSettings = MainSettings();
+    TSerializableStringIntDictionary* lList = lSettings ? lSettings->DoNotAskAgainList() : nullptr;
+    return lList && lList->TryGetValue(pKey, pAnswer);
+  }
+};
+
 } // namespace
 
 void RegisterMainOptionsServices()
@@ -258,6 +272,7 @@ void RegisterMainOptionsServices()
   TQivGlobalContainer::RegisterType<IScanFilterSettings, TScanFilterSettings>();
   TQivGlobalContainer::RegisterType<IRecentlyScannedPaths, TRecentlyScannedPaths>();
   TQivGlobalContainer::RegisterType<IScanGroupingSettings, TScanGroupingSettings>();
+  TQivGlobalContainer::RegisterType<IDoNotAskAgainList, TDoNotAskAgainAnswers>();
 }
 
 void TGlobalOptions::SetProcessorCountSource(TProcessorCountSource pSource)

@@ -11,6 +11,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.RegUtils.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "expressions/Qiv.Expressions.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
@@ -1353,4 +1354,24 @@ TEST_F(MainOptionsTest, TheScanGroupingServiceSwitchesTheMainSettingsGrouping)
   EXPECT_TRUE(TModelSettings::Current()->GroupScans);
   lService->SetGroupScans(false);
   EXPECT_FALSE(lOptions->GroupScans());
+}
+
+// The exporters' questions find the answers remembered in the main settings.
+TEST_F(MainOptionsTest, RememberedAnswersComeFromTheDoNotAskAgainList)
+{
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  Ref<IDoNotAskAgainList> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  const QString lKey = QStringLiteral("{A0B9CDBA-11F4-42EE-85B5-A22C0A3F1085}");
+  int32_t lAnswer = -1;
+  EXPECT_FALSE(lService->TryGetAnswer(lKey, lAnswer)); // no main settings
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  EXPECT_FALSE(lService->TryGetAnswer(lKey, lAnswer));
+  lOptions->DoNotAskAgainList()->AddOrSetValue(lKey, 2);
+  ASSERT_TRUE(lService->TryGetAnswer(lKey, lAnswer));
+  EXPECT_EQ(lAnswer, 2);
+  EXPECT_FALSE(lService->TryGetAnswer(QStringLiteral("{173FAEF1-0EFF-40E3-915A-F4BE281BDC8F}"), lAnswer));
 }
