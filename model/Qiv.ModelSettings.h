@@ -131,6 +131,9 @@ struct TModelSettings
   bool PDFEmbedFonts = false;
   bool OrientationLandscape = false;
   bool CloseAfterExport = true;
+  // The treemap shows extensions or extension groups (disk-space settings): a post-scan export
+  // of the treemap then needs the extension statistics.
+  bool TreeMapShowsExtensions = true;
   bool ExportGroupsExpanded = false;
   QString DefaultExcelExportFileW;
   QString DefaultExcelExportSheetName;

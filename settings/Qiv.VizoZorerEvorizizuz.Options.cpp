@@ -412,6 +412,8 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.PDFEmbedFonts = fPDFEmbedFonts;
   pSettings.OrientationLandscape = fOrientationLandscape;
   pSettings.CloseAfterExport = fCloseAfterExport;
+  pSettings.TreeMapShowsExtensions = fTreeMapAdditionalOptions.Contains(tmoShowExtensionGroups) ||
+                                     fTreeMapAdditionalOptions.Contains(tmoShowExtensions);
   pSettings.ExportGroupsExpanded = fExportGroupsExpanded;
   pSettings.DefaultExcelExportFileW = fDefaultExcelExportFile;
   pSettings.DefaultExcelExportSheetName = fDefaultExcelExportSheetName;
@@ -988,6 +990,7 @@ void TQIVDiskSpaceGlobalOptions::SetChartTreemap3D(bool pValue)
 void TQIVDiskSpaceGlobalOptions::SetTreeMapAdditionalOptions(TTreeMapAdditionalOptions pValue)
 {
   SetValue(fTreeMapAdditionalOptions, pValue, ualConfigChanged);
+  PublishModelSettings();
 }
 
 void TQIVDiskSpaceGlobalOptions::SetTreeMapCellPadding(int pValue)

@@ -35,6 +35,16 @@ public:
   virtual void EndRegistration() = 0;
 };
 
+// An object that registers users of resources in the process-wide table before the work
+// that uses them (a post-scan export names its file and the file followed by
+// "%AFTERWRITE%"), and takes them back.
+class IRequiresGlobalResources : public virtual IInterface
+{
+public:
+  virtual void AddResourceReferences() = 0;
+  virtual void RemoveResourceReferences() = 0;
+};
+
 class TGlobalResourceReferences : public TInterfacedObject, public virtual IGlobalResourceReferences
 {
 public:

@@ -1,0 +1,191 @@
+// The post-scan actions and their handler: what runs when the scan of a root has ended.
+//
+// TPostProcessActionHandler is the process's one IParentAction (a container singleton).
+// The command-line handling fills it with actions; a root whose scan has ended calls
+// PerformPostProcessActions, which runs the actions in their order (comparison, presenter
+// export, file export), prints the text report of the scan tree to the console in a run
+// without a window that has no action, and ends the program when no scan runs any more and
+// the actions (or the run without a window) ask for it.
+//
+// The exports run on the global pool as non-interruptible work items that hold two
+// exclusive resources (their file and their medium's caption), so that two exports of one
+// file or one medium never run at once; the program's end waits for them. Each export
+// takes part in the process-wide count of writers per file (IRequiresGlobalResources).
+//
+// Threads: the handler and Execute are used on the main thread; the exports' work runs on a
+// worker and reads the handler's levels and attachments.
+#pragma once
+
+#include "core/threading/Qiv.GlobalResource.h"
+#include "core/threading/Qiv.Progress.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
+#include "model/Korvalin.PostScanActions.Interfaces.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// Compares the root with an XML scan file (pRoots: the root's list).
+using TCompareXMLDoc =
+    std::function<void(const Ref<IHierarchicalRoot>& pRoot, const QString& pFileName, const Ref<IInterface>& pRoots)>;
+
+class TPostProcessActionHandler : public TInterfacedObject, public virtual IParentAction
+{
+public:
+  TPostProcessActionHandler();
+
+  TPostScanActions PostScanActions() override;
+  void SetPostScanActions(const TPostScanActions& pValue) override;
+  // Raises EInvalidArgumentValue for a nil root, EInvalidOperation for a nil action (the
+  // actions after it and the close step are skipped). A failing console report is raised
+  // after the actions and the close step have run.
+  void PerformPostProcessActions(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots) override;
+  void ResolveRequirements() override;
+
+  QStringList Attachments() override;
+  void SetAttachments(const QStringList& pValue) override;
+  void AddAttachment(const QString& pFile) override;
+  QList<QUuid> ViewTypesToIncludeWithMaster() override;
+  void SetViewTypesToIncludeWithMaster(const QList<QUuid>& pValue) override;
+  bool UseViewTypes() override;
+  void SetUseViewTypes(bool pValue) override;
+  bool UseRecursionlevel() override;
+  void SetUseRecursionlevel(bool pValue) override;
+  Ref<IInterface> PresenterManager() override;
+  void SetPresenterManager(const Ref<IInterface>& pValue) override;
+  TRecursionLevel Recursionlevel() override;
+  void SetRecursionlevel(const TRecursionLevel& pValue) override;
+  // In a run without a window always; otherwise when an action asks for it and the
+  // CloseAfterExport setting is on.
+  bool ShouldCloseApplication() override;
+  TRecursionLevel MergedRecursionLevel(TMediaType pMediaType) override;
+  bool IsEmpty() override;
+  void CheckAttachments(QString& pFile, TMediaType pMediaType, bool pAttachAllFiles) override;
+
+  // The temporary report file of a medium: "<product> Report" with the medium's default
+  // extension in the system temporary folder, made unique.
+  static QString TemporaryReportFile(TMediaType pMediaType);
+
+private:
+  void PrintConsoleReport(const Ref<IHierarchicalRoot>& pRoot);
+
+  // Guards every field: the exports' work reads the levels and attachments on workers.
+  mutable std::mutex fLock;
+  TPostScanActions fPostScanActions;
+  QStringList fAttachments;
+  QList<QUuid> fViewTypesToIncludeWithMaster;
+  bool fUseViewTypes = false;
+  bool fUseRecursionlevel = false;
+  Ref<IInterface> fPresenterManager;
+  TRecursionLevel fRecursionlevel;
+};
+
+// The base of the actions: no order, no medium, no views, nothing to do.
+class TBasePostScanAction : public TInterfacedObject, public virtual IPostScanAction
+{
+public:
+  TBasePostScanAction(Ref<IElementPresenterManager> pPresenterManager, const QString& pFileName);
+
+  TRecursionLevel GetRecursionlevel() override;
+  int GetExecutionOrder() override { return 0; }
+  TPostScanInformation GetInformation() override { return 0; }
+  // The handler's views to include with the scan tree, and the scan tree; else none.
+  QList<QUuid> GetPresenterIDs() override;
+  void SetPresenterIDs(const QList<QUuid>& pIDs) override {}
+  TMediaType GetMediaType() override { return cmScreen; }
+  QString GetFileName() override;
+  void Execute(const Ref<IHierarchicalElement>& pElement, bool pExecuteAsync, bool pWaitAsync) override {}
+
+  // The statistics a scan must gather for views pIDs written to pMediaType: all of them
+  // outside an unattended run (a user may open any view later).
+  static TPostScanInformation NeededStatistics(const QList<QUuid>& pIDs, TMediaType pMediaType);
+  // The process's handler (nil when none is registered).
+  static Ref<IParentAction> Handler();
+
+protected:
+  QString FileName() const;
+  void SetFileName(const QString& pFileName);
+
+  const Ref<IElementPresenterManager> fPresenterManager;
+
+private:
+  mutable std::mutex fFileNameLock;
+  QString fFileName;
+};
+
+// A report of the finished root into a file of one medium (the same file for every root,
+// except that every further root of a snapshot gets a file of its own).
+class TFileExportPostScanAction : public TBasePostScanAction, public virtual IRequiresGlobalResources
+{
+public:
+  TFileExportPostScanAction(TMediaType pMediaType, const QString& pFilePath,
+                            Ref<IElementPresenterManager> pPresenterManager, const QList<QUuid>& pPresenterIds,
+                            const QString& pSheetName);
+
+  int GetExecutionOrder() override { return 3; }
+  TMediaType GetMediaType() override { return fMediaType; }
+  // Names a temporary report file when none was given.
+  QString GetFileName() override;
+  TRecursionLevel GetRecursionlevel() override;
+  QList<QUuid> GetPresenterIDs() override;
+  TPostScanInformation GetInformation() override;
+  void Execute(const Ref<IHierarchicalElement>& pElement, bool pExecuteAsync, bool pWaitAsync) override;
+  QString GetSheetName() const { return fSheetName; }
+
+  void AddResourceReferences() override;
+  void RemoveResourceReferences() override;
+
+  // The file of run pExecution (1 for the first root) for the root folder pRootFolderPath.
+  static QString TargetFileName(const QString& pFileName, TMediaType pMediaType, int pExecution,
+                                const QString& pRootFolderPath);
+
+private:
+  void Export(const Ref<IHierarchicalElement>& pRootFolder, int pExecution);
+
+  const TMediaType fMediaType;
+  const QString fSheetName;
+  const QList<QUuid> fPresenterIDs;
+  std::atomic<int> fExecutionCount{0};
+};
+
+// Compares the first root that finishes with an XML scan file; later roots do nothing.
+class TComparePostScanAction : public TBasePostScanAction
+{
+public:
+  TComparePostScanAction(const QString& pCompareXMLFile, TCompareXMLDoc pCompareProcedure, Ref<IInterface> pRoots);
+
+  int GetExecutionOrder() override { return 1; }
+  void Execute(const Ref<IHierarchicalElement>& pElement, bool pExecuteAsync, bool pWaitAsync) override;
+
+private:
+  const Ref<IInterface> fRoots;
+  const TCompareXMLDoc fCompareXMLDocProcedure;
+};
+
+// One view of the window into a file whose kind gives the medium.
+class TCustomPresenterPostScanAction : public TBasePostScanAction, public virtual IRequiresGlobalResources
+{
+public:
+  TCustomPresenterPostScanAction(const QString& pFileName, const QUuid& pPresenterID,
+                                 Ref<IElementPresenterManager> pPresenterManager);
+
+  int GetExecutionOrder() override { return 2; }
+  // The medium of the file's kind; cmScreen for a kind without one.
+  TMediaType GetMediaType() override;
+  QList<QUuid> GetPresenterIDs() override { return {fPresenterID}; }
+  TPostScanInformation GetInformation() override;
+  void Execute(const Ref<IHierarchicalElement>& pElement, bool pExecuteAsync, bool pWaitAsync) override;
+
+  void AddResourceReferences() override;
+  void RemoveResourceReferences() override;
+
+private:
+  void Export(const Ref<IHierarchicalElement>& pRootFolder);
+
+  const QUuid fPresenterID;
+};
+
+// Registers TPostProcessActionHandler as the singleton IParentAction.
+void RegisterPostScanActions();
