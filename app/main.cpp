@@ -34,6 +34,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Resources.h"
+#include "postscan/Qiv.PostScanActions.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.Registration.h"
@@ -63,6 +64,7 @@ void RegisterServices()
   RegisterColumnInfoProviders();          // presenters: captions of the dynamic column families
   RegisterTextExporters();                // exporting: the text and CSV reports
   RegisterScanFileExporters();            // scanfiles: the XML scan-file writer ("xml", "xml.zip")
+  RegisterPostScanActions();              // postscan: the handler of what runs after a scan
   RegisterDiskSpaceOptionsServices();     // settings
   RegisterMainOptionsServices();          // settings: the filter of later scans
   RegisterHeadlessFrontEnds();            // the front ends, until the windows register theirs
