@@ -567,12 +567,25 @@ void TKVXMLReader::AddRoot(const QString& pPath)
   if (fProgressControl)
     fProgressControl->SetCaption(ResStr("Reading XML file") + QStringLiteral(" \"") + pPath + QLatin1Char('"'));
   const QString lPath = fLastSeenVersion >= TVersion(9, 0, 2, 0) ? HTMLDecode(pPath) : pPath;
-  const Ref<IHierarchicalRoot> lRoot = fRoots->CreateRootIfNotExists(TXMLParseHelper::BuildProtocolString(lPath), true);
+  const Ref<IHierarchicalRoot> lRoot = OpenRoot(lPath, true);
+  fCurrentFolder = lRoot->GetRootFolder();
+  const QString lProtocol = lRoot->GetFormattedString(Own(vt_ProtocolPrefix));
+  if (Is(lProtocol, "file:") || Is(lProtocol, "webdav:") || Is(lProtocol, "vdisk:"))
+    if (fCurrentFolder)
+      fIsAccessibleFuture =
+          TCheckIfExists::CreateAndQueue(Ref<IHierarchicalObject>(fCurrentFolder), Ref<ICancellationIndicator>(this));
+  fRootDetected = true;
+}
+
+Ref<IHierarchicalRoot> TKVXMLReader::OpenRoot(const QString& pPath, bool pShow)
+{
+  const Ref<IHierarchicalRoot> lRoot =
+      fRoots->CreateRootIfNotExists(TXMLParseHelper::BuildProtocolString(pPath), pShow);
   const Ref<IKorvalinRoot> lKorvalinRoot = Supports<IKorvalinRoot>(lRoot);
   if (!lKorvalinRoot) {
     if (lRoot)
       fRoots->RemoveRoot(lRoot);
-    Fail(ResStr("This path type is not supported: %1").arg(lPath));
+    Fail(ResStr("This path type is not supported: %1").arg(pPath));
   }
   fCurrentObject = lRoot;
   fRootOpen = true;
@@ -586,17 +599,11 @@ void TKVXMLReader::AddRoot(const QString& pPath)
   lKorvalinRoot->SetRootProperty(QStringLiteral("IsPreviousState"), true);
   if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lRoot))
     lSetter->SetValue(RootScanTimeColumn, FileTimeVariant(fXMLReportDate));
-  fCurrentFolder = lRoot->GetRootFolder();
-  const QString lProtocol = lRoot->GetFormattedString(Own(vt_ProtocolPrefix));
-  if (Is(lProtocol, "file:") || Is(lProtocol, "webdav:") || Is(lProtocol, "vdisk:"))
-    if (fCurrentFolder)
-      fIsAccessibleFuture =
-          TCheckIfExists::CreateAndQueue(Ref<IHierarchicalObject>(fCurrentFolder), Ref<ICancellationIndicator>(this));
-  fRootDetected = true;
   fFileAges = nullptr;
   fFoldersCount = NoPlainValue;
   fNodesWithoutAges.clear();
   fNeedToAddFolder = false;
+  return lRoot;
 }
 
 void TKVXMLReader::FinishRoot()
@@ -896,29 +903,9 @@ void TKVXMLCompareReader::AddRoot(const QString& pPath)
     return;
   if (fProgressControl)
     fProgressControl->SetCaption(ResStr("Reading XML file") + QStringLiteral(" \"") + lPath + QLatin1Char('"'));
-  const Ref<IHierarchicalRoot> lRoot =
-      fRoots->CreateRootIfNotExists(TXMLParseHelper::BuildProtocolString(lPath), false);
-  const Ref<IKorvalinRoot> lKorvalinRoot = Supports<IKorvalinRoot>(lRoot);
-  if (!lKorvalinRoot)
-    Fail(ResStr("This path type is not supported: %1").arg(lPath));
-  fCurrentObject = lRoot;
-  fRootOpen = true;
-  fRootTitle.clear();
-  fFirstAgesGiven = false;
-  if (fFirstFileAges)
-    if (const Ref<IFileAgeProvider> lAges = Supports<IFileAgeProvider>(lRoot)) {
-      lAges->SetFileAges(fFirstFileAges);
-      fFirstAgesGiven = true;
-    }
-  lKorvalinRoot->SetRootProperty(QStringLiteral("IsPreviousState"), true);
-  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lRoot))
-    lSetter->SetValue(RootScanTimeColumn, FileTimeVariant(fXMLReportDate));
+  const Ref<IHierarchicalRoot> lRoot = OpenRoot(lPath, false);
   lRoot->SetState(lRoot->GetState() | rsComparisonSource);
   fCurrentFolder = lRoot->GetRootFolder();
-  fFileAges = nullptr;
-  fFoldersCount = NoPlainValue;
-  fNodesWithoutAges.clear();
-  fNeedToAddFolder = false;
 }
 
 void TKVXMLCompareReader::HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)

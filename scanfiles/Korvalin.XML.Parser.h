@@ -196,6 +196,11 @@ protected:
   virtual void HandleRootType(const QString& pTypeName);
   // Creates the root for the stored path (at the end of "Path").
   virtual void AddRoot(const QString& pPath);
+  // Makes (or finds) the root of pPath in the list (pShow: as a root the views show) and opens
+  // it for the elements that follow: the file's file ages, its state as a stored scan, its
+  // scan time. A path that no kind of root takes ends the read; a root made for it leaves
+  // the list again.
+  Ref<IHierarchicalRoot> OpenRoot(const QString& pPath, bool pShow);
   virtual void HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes);
   virtual void HandleEndElement(const QString& pName);
   // The final state of the root at the end of its "Root" element.
