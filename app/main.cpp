@@ -28,6 +28,7 @@
 #include "enumerators/Qiv.Enumerators.Drive.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
@@ -51,6 +52,7 @@ void RegisterServices()
   RegisterMetaDataSuppliers();        // model
   RegisterSuppliedUserLogon();        // enumerators: USERNAME hands its account to TUser
   TNTApiEnumerator::Register();       // enumerators: local folders, native (asked first)
+  TSQLiteEnumerator::Register();      // enumerators: snapshot files, asked before the folders
   TFileSystemEnumerator::Register();  // enumerators: local folders, find-first (asked last)
   TDriveEnumerator::Register();       // enumerators: the drives folder (after the folder ones)
   RegisterPermissionsReader();        // enumerators: access lists of permission conditions

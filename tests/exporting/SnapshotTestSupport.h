@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h"
+#include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "tests/exporting/ExportTestSupport.h"
 
@@ -88,6 +89,15 @@ inline Ref<IViewTypeColumns> SnapshotColumns(bool pWithOwner = true)
   return lSet;
 }
 
+inline void RegisterSnapshotReader()
+{
+  static const bool lRegistered = [] {
+    TSQLiteEnumerator::Register();
+    return true;
+  }();
+  (void)lRegistered;
+}
+
 // A snapshot writer whose statement number pFailAt (counted from 1) fails as a full disk,
 // or, with a progress control, cancels the export there.
 class TFailingSQLiteExport : public TCustomSQLiteExport
@@ -143,10 +153,19 @@ protected:
     for (TMediaType lMedia : {cmSQLite, cmScreen})
       fSettings.Medium(lMedia).SetUseDetailsViewColumns(false);
     fSettings.Publish(SnapshotColumns());
+    RegisterSnapshotReader();
   }
   void Write(const Ref<IHierarchicalElement>& pRoot, const QString& pFile)
   {
     RunExport(Make<TCustomSQLiteExport>(pFile), TreeSettings(pRoot));
+  }
+  // The snapshot scanned as a scan target.
+  Ref<ScanTest::TScanRoot> Read(const QString& pAddress)
+  {
+    const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(pAddress);
+    if (!lRoot->ScanAndWait())
+      return nullptr;
+    return lRoot;
   }
 
   TScannedTree fTree;
