@@ -9,6 +9,7 @@
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -364,6 +365,10 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
     fTransaction.reset();
     TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("VACUUM;"), *fConnection);
     TQIVSQLiteDatabase::CloseConnection(fConnection);
+    // A replaced snapshot keeps its permissions; a new one stays private to its owner (a
+    // listing of the user's files).
+    if (TFile::Exists(fFilePath))
+      QFile::setPermissions(fTemporaryPath, QFile::permissions(fFilePath));
     TFileMoveOptions lMove = TFileMoveOptions::Default();
     lMove.MoveFlags = MOVEFILE_REPLACE_EXISTING;
     lMove.TakeOwnershipOnAccessDenied = false;

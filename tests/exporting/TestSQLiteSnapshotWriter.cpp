@@ -154,7 +154,13 @@ TEST_F(TSnapshot, ExportingOverASnapshotReplacesItWhole)
     if (lChildren->GetCurrent()->GetObjectName() == QStringLiteral("sub"))
       lSub = lChildren->GetCurrent();
   ASSERT_TRUE(lSub);
+  // A new snapshot is private to its owner; a replaced one keeps its permissions.
+  EXPECT_EQ(QFile::permissions(lFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+  const QFile::Permissions lShared =
+      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+  ASSERT_TRUE(QFile::setPermissions(lFile, lShared));
   Write(lSub, lFile);
+  EXPECT_EQ(QFile::permissions(lFile), lShared);
   TSQLiteConnectionPtr lConnection = Connect(lFile);
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FILES")), 2);
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FOLDERS")), 2);
