@@ -1,5 +1,6 @@
 #include "enumerators/Qiv.Enumerators.SQLite.h"
 
+#include "classification/Qiv.FileAge.h"
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -699,6 +700,46 @@ Ref<ICustomAssocSizeArray> TSQLiteEnumerator::GetUserSizeArray()
     return Ref<ICustomAssocSizeArray>(lArray);
   }
   return SizeArray(*fConnection, GetOwnerTotalsSQL(lLeft, lRight), lArray, true);
+}
+
+Ref<IFileAgeDistribution> TSQLiteEnumerator::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
+                                                                    TDateType pDateType)
+{
+  QString lColumn;
+  switch (pDateType) {
+  case dtLastAccess: lColumn = QStringLiteral("LASTACCESSED_TIME"); break;
+  case dtLastChange: lColumn = QStringLiteral("LASTMODIFIED_TIME"); break;
+  case dtCreation: lColumn = QStringLiteral("CREATION_TIME"); break;
+  default: return nullptr;
+  }
+  if (!pFileAges)
+    return nullptr;
+  const Ref<TFileAgeDistribution> lDistribution = Make<TFileAgeDistribution>(pFileAges);
+  if (fIsFileIteration && !fIsFirstItem) {
+    const Ref<TBasicSizeData> lSizes = Make<TBasicSizeData>();
+    lSizes->SetSize(fFile->Size);
+    lSizes->SetAllocated(fFile->Allocated);
+    lSizes->SetFiles(1);
+    lDistribution->AddFile(Ref<IHierarchicalBase>(this), pDateType, Ref<IMetaDataFormatter>(lSizes));
+    return Ref<IFileAgeDistribution>(lDistribution);
+  }
+  // Interval 0 holds the dates from its bound on, each later one those before the bound
+  // of the one before it and from its own, the last all before the bound of the one
+  // before it.
+  const int lCount = pFileAges->GetCount();
+  for (int i = 0; i < lCount; ++i) {
+    const TDateTime lBefore = i > 0 ? pFileAges->FileAgeFromNow(i - 1) : 0;
+    const TDateTime lFrom = i == 0 || i < lCount - 1 ? pFileAges->FileAgeFromNow(i) : 0;
+    const TSnapshotTotals lTotals = GetDateWindowTotals(lColumn, lBefore, lFrom);
+    if (lTotals.Files == 0)
+      continue;
+    const Ref<TBasicSizeData> lSizes = Make<TBasicSizeData>();
+    lSizes->SetSize(lTotals.Size);
+    lSizes->SetAllocated(lTotals.Allocated);
+    lSizes->SetFiles(lTotals.Files);
+    lDistribution->GetItem(i)->Add(Ref<IBasicSizeData>(lSizes));
+  }
+  return Ref<IFileAgeDistribution>(lDistribution);
 }
 
 TSnapshotTotals TSQLiteEnumerator::GetDateWindowTotals(const QString& pDateColumn, TDateTime pBefore, TDateTime pFrom)

@@ -19,6 +19,7 @@
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "model/Qiv.AssocSizeArray.h"
+#include "model/Qiv.FileAge.Interfaces.h"
 
 #include <QHash>
 #include <memory>
@@ -94,6 +95,9 @@ public:
   // holds no owners.
   Ref<ICustomAssocSizeArray> GetExtensionSizeArray();
   Ref<ICustomAssocSizeArray> GetUserSizeArray();
+  // The totals per interval of pFileAges by the date pDateType names (last access, last
+  // change or creation); nil without intervals or for another date type.
+  Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>& pFileAges, TDateType pDateType);
   // The sums of the files whose date column (CREATION_TIME, LASTACCESSED_TIME or
   // LASTMODIFIED_TIME) lies before pBefore and at or after pFrom (local dates; 0: no bound).
   TSnapshotTotals GetDateWindowTotals(const QString& pDateColumn, TDateTime pBefore, TDateTime pFrom);

@@ -1,8 +1,12 @@
 // The SQLite snapshot reader: a snapshot scanned again through "sqlite:" (same tree,
 // statistics and largest files), folders below it by row id and by path, awkward names,
 // damaged or foreign files, read-only access and folder rows that loop.
+#include "classification/Qiv.FileAge.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "tests/exporting/SnapshotTestSupport.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
 
 using namespace SnapshotTest;
 
@@ -271,4 +275,59 @@ TEST_F(TSnapshot, FolderRowsThatLoopAreWalkedOnceAndReported)
   EXPECT_EQ(lItems.count(QStringLiteral("/a.txt")), 1u) << Text(lItems);
   EXPECT_TRUE(lScan->GetRootFolder()->GetFormattedString(Own(vt_Error)).contains(QStringLiteral("rows 1 below")));
   lScan->Dispose();
+}
+
+TEST(SnapshotStatistics, FileAgeIntervalsFromTheSnapshotEqualThoseOfTheLiveFiles)
+{
+  // Files changed 1, 40, 400 and 4000 days ago, in a folder and below it.
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lPath = lFolder.path() + QStringLiteral("/aged");
+  ASSERT_TRUE(QDir().mkpath(lPath + QStringLiteral("/below")));
+  const std::pair<const char*, int> cFiles[] = {{"new", 1}, {"below/month", 40}, {"year", 400}, {"below/old", 4000}};
+  for (const auto& [lName, lDays] : cFiles) {
+    QFile lFile(lPath + QLatin1Char('/') + QString::fromUtf8(lName));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(QByteArray(lDays, 'x'));
+    ASSERT_TRUE(lFile.flush());
+    ASSERT_TRUE(lFile.setFileTime(QDateTime::currentDateTime().addDays(-lDays), QFileDevice::FileModificationTime));
+  }
+  TScannedTree lTree(lPath);
+  ASSERT_TRUE(lTree.RootFolder());
+  TPublishedExportSettings lSettings;
+  lSettings.Medium(cmSQLite).SetUseDetailsViewColumns(false);
+  lSettings.Publish(SnapshotColumns());
+  const QString lFile = lFolder.path() + QStringLiteral("/aged.sqlite");
+  RunExport(Make<TCustomSQLiteExport>(lFile), TreeSettings(lTree.RootFolder()));
+
+  const Ref<IFileAges> lAges = Make<TFileAges>(true);
+  const Ref<TFileAgeDistribution> lLive = Make<TFileAgeDistribution>(lAges);
+  std::function<void(const Ref<IHierarchicalElement>&)> lAdd = [&](const Ref<IHierarchicalElement>& pFolder) {
+    const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(FoldersAndFiles())->GetValue();
+    while (lChildren && lChildren->MoveNext()) {
+      const Ref<IHierarchicalElement> lChild = lChildren->GetCurrent();
+      if (lChild->GetHierarchicalObjectType() == htFile)
+        lLive->AddFile(Ref<IHierarchicalBase>(lChild), dtLastChange, Ref<IMetaDataFormatter>(lChild));
+      else
+        lAdd(lChild);
+    }
+  };
+  lAdd(lTree.RootFolder());
+
+  QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+  const Ref<TSQLiteEnumerator> lReader =
+      Supports<TSQLiteEnumerator>(TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions()));
+  ASSERT_TRUE(lReader);
+  EXPECT_FALSE(lReader->GetFileAgeDistribution(lAges, dtNone));
+  EXPECT_FALSE(lReader->GetFileAgeDistribution(nullptr, dtLastChange));
+  const Ref<IFileAgeDistribution> lRead = lReader->GetFileAgeDistribution(lAges, dtLastChange);
+  ASSERT_TRUE(lRead);
+  ASSERT_EQ(lRead->GetCount(), lLive->GetCount());
+  int lUsed = 0;
+  for (int i = 0; i < lLive->GetCount(); ++i) {
+    EXPECT_EQ(lRead->GetItem(i)->GetFiles(), lLive->GetItem(i)->GetFiles()) << i;
+    EXPECT_EQ(lRead->GetItem(i)->GetSize(), lLive->GetItem(i)->GetSize()) << i;
+    lUsed += lLive->GetItem(i)->GetFiles() > 0 ? 1 : 0;
+  }
+  EXPECT_GE(lUsed, 3);
 }
