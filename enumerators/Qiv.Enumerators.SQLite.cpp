@@ -188,7 +188,18 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
   const QString lFile = TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
   if (lFile.isEmpty() || !TFile::Exists(lFile))
     return nullptr;
-  CheckSnapshot(lFile);
+  // Other programs keep their own databases in ".sqlite" files: named without the
+  // prefix, such a file is left to the classes after this one; asked for as a snapshot,
+  // it is refused with the reason.
+  if (lPrefixed || Supports<TSQLiteEnumerator>(pOptions.RootEnumerator))
+    CheckSnapshot(lFile);
+  else {
+    try {
+      CheckSnapshot(lFile);
+    } catch (const ESQLiteSnapshotError&) {
+      return nullptr;
+    }
+  }
   QString lInner = lPath.mid(lFile.size());
 
   if (const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator)) {

@@ -5,11 +5,13 @@
 // the database. Folders below a snapshot are addressed as FILE + "/{SQLiteID:" + row
 // number + "}" (or by their stored full path).
 //
-// Outside input: a snapshot is opened read-only and is never written. A file that is no
-// SQLite database, lacks one of the six tables, has a table whose columns are not the
-// snapshot's, or holds no root row is refused with ESQLiteSnapshotError naming the file
-// and the fault. A folder row that is its own parent or ancestor is not walked again: it
-// is left out, and its parent's level ends with an error that names the row.
+// Outside input: a snapshot is opened read-only and is never written. A file asked for as
+// "sqlite:FILE" that is no SQLite database, lacks one of the six tables, has a table whose
+// columns are not the snapshot's, or holds no root row is refused with
+// ESQLiteSnapshotError naming the file and the fault (without the prefix such a file is
+// left to the other enumerators). A folder row that is its own parent or ancestor is not
+// walked again: it is left out, and its parent's level ends with an error that names the
+// row.
 //
 // Threads: an enumerator is used by one thread at a time; every folder level has its own
 // connection, so levels walked on different workers share none.
@@ -58,8 +60,9 @@ public:
 
   static QString ProtocolPrefix() { return QStringLiteral("sqlite:"); }
   // An enumerator for "sqlite:FILE", "FILE" (extension ".sqlite") or a folder below it;
-  // nil for other addresses. Raises ESQLiteSnapshotError for a file that is not a
-  // snapshot.
+  // nil for other addresses, and for a FILE named without the prefix that is not a
+  // snapshot (another program's database). Raises ESQLiteSnapshotError for a file asked
+  // for with the prefix that is not a snapshot.
   static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
   // Registers the class with the enumerator factory, asked before the folder enumerators.
   static void Register();

@@ -205,6 +205,9 @@ TEST_F(TSnapshot, ForeignOrDamagedFilesAreRefusedWithAClearError)
       EXPECT_TRUE(E.Message().contains(lFile)) << E.Message().toStdString();
       EXPECT_TRUE(E.Message().contains(QString::fromUtf8(lCase.Reason))) << E.Message().toStdString();
     }
+    // Named without the prefix, another program's file is left to the other enumerators.
+    QString lPlain = lFile;
+    EXPECT_FALSE(TSQLiteEnumerator::CreateForPath(lPlain, THierarchicalEnumeratorOptions())) << lCase.Name;
   }
 }
 
