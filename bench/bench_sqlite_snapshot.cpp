@@ -1,5 +1,6 @@
 // SQLite snapshots of a scanned tree: writing the snapshot (files included) and reading it
-// back as a scan target, with every folder opened so that each level is read once.
+// back as a scan target: every level of the snapshot enumerated once, each sub-folder
+// through its own child enumerator (and connection), as a scan or a fill of the tree does.
 //
 //   bench_sqlite_snapshot [TREE] [benchmark options]
 //
@@ -107,22 +108,14 @@ Ref<IViewTypeColumns> SnapshotColumns()
   return lSet;
 }
 
-TRecursionLevel Everything()
-{
-  return TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false,
-                                 THierarchicalObjectTypes{htFolder, htFile, htFileCollection}, nullptr);
-}
-
-// Opens every folder of the tree (each level is read from the snapshot once); the items.
-int64_t Walk(const Ref<IHierarchicalElement>& pFolder)
+// Enumerates a level and every level below it; the items.
+int64_t Walk(const Ref<IHierarchicalEnumerator>& pLevel)
 {
   int64_t lItems = 0;
-  const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(Everything())->GetValue();
-  while (lChildren && lChildren->MoveNext()) {
-    const Ref<IHierarchicalElement> lChild = lChildren->GetCurrent();
+  while (pLevel->Next()) {
     ++lItems;
-    if (lChild->GetHierarchicalObjectType() != htFile)
-      lItems += Walk(lChild);
+    if (pLevel->IsFolder())
+      lItems += Walk(pLevel->GetChildHierarchicalEnumerator());
   }
   return lItems;
 }
@@ -146,12 +139,15 @@ void WriteSnapshot(benchmark::State& pState)
 
 void ReadSnapshot(benchmark::State& pState)
 {
-  int64_t lItems = 0;
-  for (auto _ : pState) {
-    const Ref<TBenchScanRoot> lRoot = ScanOf(TSQLiteEnumerator::ProtocolPrefix() + gTree->Snapshot);
-    lItems = Walk(lRoot->GetRootFolder());
-    lRoot->Dispose();
+  if (!QFileInfo::exists(gTree->Snapshot)) {
+    pState.SkipWithError("no snapshot: WriteSnapshot runs first");
+    return;
   }
+  int64_t lItems = 0;
+  for (auto _ : pState)
+    lItems = Walk(THierarchicalEnumeratorFactory::CreateForPath(
+        TSQLiteEnumerator::ProtocolPrefix() + gTree->Snapshot,
+        THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions)));
   pState.counters["items"] = benchmark::Counter(static_cast<double>(lItems));
 }
 

@@ -132,6 +132,9 @@ struct TSQLiteEnumerator::TShared
   QHash<int64_t, TShellColumnId> MetaDataIDs;
   QHash<TShellColumnId, QString> RootValues;
   bool HasOwners = false;
+  // Whether the value tables hold any row: without, no item needs its value query.
+  bool HasFolderValues = false;
+  bool HasFileValues = false;
 };
 
 // ---- opening ---------------------------------------------------------------------------------
@@ -282,6 +285,9 @@ TSQLiteEnumerator::TSQLiteEnumerator(const QString& pDatabasePath, const THierar
         QStringLiteral("SELECT 1 FROM FOLDERS WHERE OWNER IS NOT NULL LIMIT 1"), *fConnection);
     lShared->HasOwners = !lOwner->Eof();
   }
+  for (const auto& [lTable, lFlag] : {std::pair{QStringLiteral("FOLDER_META_DATA"), &lShared->HasFolderValues},
+                                      std::pair{QStringLiteral("FILE_META_DATA"), &lShared->HasFileValues}})
+    *lFlag = TQIVSQLiteDatabase::CheckTableHasData(lTable, *fConnection);
   fShared = lShared;
   OpenRootQuery();
   LoadItemMetaData();
@@ -453,6 +459,8 @@ void TSQLiteEnumerator::LoadItemMetaData()
     lStatement = GetSelectFileMetaDataSQL(fFile->Id);
   else
     lStatement = GetSelectFolderMetaDataSQL(fFolder->Id);
+  if (!(fIsFileIteration && !fIsFirstItem ? fShared->HasFileValues : fShared->HasFolderValues))
+    return;
   for (TSQLiteQueryPtr lRows = Open(*fConnection, lStatement); !lRows->Eof(); lRows->Next()) {
     const TShellColumnId lColumn = fShared->MetaDataIDs.value(lRows->FieldAsInteger(0));
     if (!lColumn.IsValid())
