@@ -77,6 +77,15 @@ TEST_F(TSnapshot, ScanningTheSnapshotGivesTheSameTreeStatisticsAndLargestFiles)
   EXPECT_EQ(lTop[1]->GetFullPath(), fTree.Path() + QStringLiteral("/sub/deeper/d"));
   EXPECT_EQ(lTop[2]->GetSize(), 10);
   EXPECT_EQ(lReader->CreateTopFiles(10, false).size(), 5);
+  // A stored column value comes back from the value table.
+  TSQLiteConnectionPtr lConnection = Connect(lFile);
+  TSQLiteQueryPtr lStored = TQIVSQLiteDatabase::OpenQuery(
+      QStringLiteral("SELECT fm.VALUE FROM FILE_META_DATA fm JOIN FILES f ON fm.FI_ID = f.FI_ID JOIN META_DATA m ON "
+                     "fm.META_DATA_ID = m.META_DATA_ID WHERE f.FILE_NAME = ? AND m.REFERENCE_ID = ?"),
+      *lConnection, {QStringLiteral("b c.log"), int(vt_Percent)});
+  ASSERT_FALSE(lStored->Eof());
+  EXPECT_EQ(QString::number(lTop[0]->GetPlainValue(Own(vt_Percent))), lStored->FieldAsString(0));
+  EXPECT_GT(lTop[0]->GetPlainValue(Own(vt_Percent)), 0);
 }
 
 TEST_F(TSnapshot, FoldersBelowTheSnapshotOpenByRowIdOrByPath)
