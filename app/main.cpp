@@ -28,9 +28,11 @@
 #include "enumerators/Qiv.Enumerators.Drive.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
+#include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Resources.h"
@@ -56,6 +58,7 @@ void RegisterServices()
   RegisterSuppliedUserLogon();            // enumerators: USERNAME hands its account to TUser
   TNTApiEnumerator::Register();           // enumerators: local folders, native
   TMixedFileSystemEnumerator::Register(); // enumerators: NTFS volume roots through the MFT (asked first)
+  TSQLiteEnumerator::Register();          // enumerators: snapshot files, asked before the folders
   TFileSystemEnumerator::Register();      // enumerators: local folders, find-first (asked last)
   TDriveEnumerator::Register();           // enumerators: the drives folder (after the folder ones)
   RegisterPermissionsReader();            // enumerators: access lists of permission conditions
@@ -63,6 +66,7 @@ void RegisterServices()
   RegisterScanRoots();                    // scanning: the list of roots, the virtual root
   RegisterColumnInfoProviders();          // presenters: captions of the dynamic column families
   RegisterTextExporters();                // exporting: the text and CSV reports
+  RegisterSQLiteExporter();               // exporting: the SQLite snapshot writer ("sqlite")
   RegisterScanFileExporters();            // scanfiles: the XML scan-file writer ("xml", "xml.zip")
   RegisterPostScanActions();              // postscan: the handler of what runs after a scan
   RegisterDiskSpaceOptionsServices();     // settings

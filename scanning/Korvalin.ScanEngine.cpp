@@ -258,6 +258,10 @@ public:
     if (TEnumeratorCapabilities::FromBits(
             uint32_t(fEnumerator->GetPlainValue(EnumeratorCapabilitiesColumn) & 0xFFFFFFFF))
             .Contains(ecCompleteFolderData)) {
+      // A stored scan: the folders below arrive complete when they are opened; the root
+      // folder takes its stored totals from the enumerator here.
+      if (lFolder->GetFolderState().Contains(fsIsRoot))
+        TakeStoredValues(lFolder, fEnumerator);
       ScanningEnded(lFolder);
       return;
     }
@@ -433,6 +437,18 @@ private:
 
   // The level is read: its child list is complete, and a refresh asked for meanwhile
   // follows.
+  // The values an enumerator of a stored scan carries for its folder (totals, dates and
+  // stored columns), set on the folder node.
+  static void TakeStoredValues(const Ref<IFolderData>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator)
+  {
+    const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pFolder);
+    const Ref<IVariantMetaDataProvider> lValues = Supports<IVariantMetaDataProvider>(pEnumerator);
+    if (!lSetter || !lValues)
+      return;
+    for (const TShellColumnId& lColumn : pEnumerator->GetAdditionalMetaData())
+      lSetter->SetValue(lColumn, lValues->GetVariantValue(lColumn));
+  }
+
   static void ScanningEnded(const Ref<IFolderData>& pFolder)
   {
     auto* lNode = DynamicCast<TCustomFolderData>(pFolder.get());

@@ -164,8 +164,9 @@ void TCustomFolderData::FillFiles()
   } catch (const EOSError& lError) {
     TDebug::Log(QStringLiteral("Filling the files of %1 failed: %2").arg(GetFullPath(), lError.Message()));
     const TFolderStates lState = GetFolderState();
-    if (lError.ErrorCode == cPathNotFound && !lState.Contains(fsIsRoot) && !lState.Contains(fsIsXMLImport) &&
-        !lState.Contains(fsIsDummyForComparison)) {
+    if (lError.ErrorCode == cPathNotFound) {
+      if (lState.Contains(fsIsRoot) || lState.Contains(fsIsXMLImport) || lState.Contains(fsIsDummyForComparison))
+        return;
       // The folder vanished. The claim goes first: the parent's removal waits for the
       // claims of the nodes it takes along.
       lClaim.reset();
@@ -174,8 +175,12 @@ void TCustomFolderData::FillFiles()
         lParent->Remove(true);
       else
         Remove(true);
+      return;
     }
-    return;
+    // Any other failure is the folder's error, shown with it; the items read before it
+    // stay.
+    SetValue(Own(vt_ErrorCode), QVariant(int32_t(lError.ErrorCode)));
+    SetValue(Own(vt_Error), QVariant(lError.Message()));
   }
   if (lStarted) {
     CreateChild(lSelf, lRoot, htFileCollection, lStarted);

@@ -238,6 +238,32 @@ TSQLiteConnectionPtr TQIVSQLiteDatabase::ConnectToDatabase(const QString& pPath,
   return lConnection;
 }
 
+TSQLiteConnectionPtr TQIVSQLiteDatabase::ConnectReadOnly(const QString& pPath, bool pWaitWhenLocked)
+{
+  const QByteArray lName = EncodeFileName(pPath);
+  sqlite3* lHandle = nullptr;
+  const int lResult =
+      sqlite3_open_v2(lName.constData(), &lHandle, SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE, nullptr);
+  if (lResult != SQLITE_OK) {
+    const QString lMessage = EngineMessage(lHandle);
+    const int lCode = lHandle ? sqlite3_extended_errcode(lHandle) : lResult;
+    sqlite3_close_v2(lHandle);
+    throw ESQLiteError(lMessage, lCode);
+  }
+  auto lConnection = std::make_unique<TSQLiteConnection>(lHandle, pPath);
+  sqlite3_extended_result_codes(lHandle, 1);
+  sqlite3_busy_timeout(lHandle, pWaitWhenLocked ? cBusyTimeoutMs : 0);
+  // A read-only file may still hold statements that would write (triggers are not run by
+  // reads, but a second line of defence costs nothing).
+  ExecuteQuery(QStringLiteral("PRAGMA query_only = 1"), *lConnection);
+  return lConnection;
+}
+
+TSQLiteConnectionPtr TQIVSQLiteDatabase::CloneReadOnly(const TSQLiteConnection& pConnection)
+{
+  return ConnectReadOnly(pConnection.Path(), true);
+}
+
 void TQIVSQLiteDatabase::CloseConnection(TSQLiteConnectionPtr& pConnection)
 {
   pConnection.reset();
@@ -290,6 +316,34 @@ TSQLiteQueryPtr TQIVSQLiteDatabase::OpenQuery(const QString& pSQL, TSQLiteConnec
 void TQIVSQLiteDatabase::CloseQuery(TSQLiteQueryPtr& pQuery)
 {
   pQuery.reset();
+}
+
+TSQLiteQueryPtr TQIVSQLiteDatabase::PrepareQuery(const QString& pSQL, TSQLiteConnection& pConnection)
+{
+  const QByteArray lText = pSQL.toUtf8();
+  const char* lTail = nullptr;
+  sqlite3_stmt* lStatement = Prepare(pConnection, lText.constData(), &lTail, pSQL);
+  if (!lStatement)
+    throw EArgumentException(QStringLiteral("The query holds no statement: ") + QuotedStatement(pSQL));
+  auto lQuery = std::make_unique<TSQLiteQuery>(pConnection, lStatement, pSQL);
+  if (lTail && !IsBlank(lTail))
+    throw EArgumentException(QStringLiteral("A query is one statement: ") + QuotedStatement(pSQL));
+  return lQuery;
+}
+
+void TQIVSQLiteDatabase::RunPreparedQuery(TSQLiteQuery& pQuery, const TSQLiteValues& pValues, bool pOnlyExecuteQuery)
+{
+  sqlite3_reset(pQuery.fStatement);
+  sqlite3_clear_bindings(pQuery.fStatement);
+  pQuery.fEof = true;
+  qsizetype lValue = 0;
+  BindValues(pQuery.fConnection, pQuery.fStatement, pValues, lValue, pQuery.fSQL);
+  if (lValue != pValues.size())
+    throw EArgumentException(QStringLiteral("%1 values were given for %2 markers: %3")
+                                 .arg(pValues.size())
+                                 .arg(lValue)
+                                 .arg(QuotedStatement(pQuery.fSQL)));
+  OpenOrExecuteQuery(pQuery, pOnlyExecuteQuery);
 }
 
 void TQIVSQLiteDatabase::OpenOrExecuteQuery(TSQLiteQuery& pQuery, bool pOnlyExecuteQuery)

@@ -131,6 +131,11 @@ public:
   // Normal locking (no exclusive lock between statements), no shared cache, each statement
   // commits on its own. Raises ESQLiteError, or EOSError when a folder cannot be made.
   static TSQLiteConnectionPtr ConnectToDatabase(const QString& pPath, bool pCreateIfNotExists, bool pWaitWhenLocked);
+  // Opens an existing pPath for reading only (the engine refuses every write, also to a
+  // file the user may write) and never creates it; otherwise as ConnectToDatabase.
+  static TSQLiteConnectionPtr ConnectReadOnly(const QString& pPath, bool pWaitWhenLocked);
+  // A new read-only connection to the file of pConnection, with the busy time-out.
+  static TSQLiteConnectionPtr CloneReadOnly(const TSQLiteConnection& pConnection);
   // Closes the connection; nil is ignored.
   static void CloseConnection(TSQLiteConnectionPtr& pConnection);
 
@@ -142,6 +147,13 @@ public:
                                    const TSQLiteValues& pValues = {});
   // Closes the query; nil is ignored.
   static void CloseQuery(TSQLiteQueryPtr& pQuery);
+
+  // A statement prepared once for many runs (one statement; nothing is run yet).
+  static TSQLiteQueryPtr PrepareQuery(const QString& pSQL, TSQLiteConnection& pConnection);
+  // Runs a prepared statement again with new values bound to all its markers: to its end
+  // (pOnlyExecuteQuery), or positioned on its first row. An engine error names the
+  // statement.
+  static void RunPreparedQuery(TSQLiteQuery& pQuery, const TSQLiteValues& pValues, bool pOnlyExecuteQuery);
 
   // The ID of the row of pTable whose unique text column pColumn holds pValue, inserting
   // the row when it is missing (one INSERT OR IGNORE and one SELECT, both bound). Runs on

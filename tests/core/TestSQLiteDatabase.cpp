@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -188,3 +189,45 @@ TEST(SQLiteConnection, CreatesMissingFoldersOnlyWhenAsked)
 }
 
 } // namespace
+
+TEST_F(SQLiteDatabaseTest, PreparedStatementsRunAgainWithNewValues)
+{
+  TSQLiteQueryPtr lInsert =
+      TQIVSQLiteDatabase::PrepareQuery(QStringLiteral("INSERT INTO NAMES (NAME) VALUES (:NAME)"), *fConnection);
+  for (const QString& lName : {QStringLiteral("one"), QStringLiteral("two'; DROP TABLE NAMES; --")})
+    TQIVSQLiteDatabase::RunPreparedQuery(*lInsert, {lName}, true);
+  EXPECT_THROW(TQIVSQLiteDatabase::RunPreparedQuery(*lInsert, {}, true), EArgumentException);
+  try {
+    TQIVSQLiteDatabase::RunPreparedQuery(*lInsert, {QStringLiteral("one")}, true);
+    ADD_FAILURE() << "a duplicate name was inserted";
+  } catch (const ESQLiteError& E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral(" on sql: 'INSERT INTO NAMES")));
+  }
+  lInsert.reset();
+  TSQLiteQueryPtr lSelect =
+      TQIVSQLiteDatabase::PrepareQuery(QStringLiteral("SELECT NAME FROM NAMES WHERE ID = ?"), *fConnection);
+  TQIVSQLiteDatabase::RunPreparedQuery(*lSelect, {2}, false);
+  ASSERT_FALSE(lSelect->Eof());
+  EXPECT_EQ(lSelect->FieldAsString(0), QStringLiteral("two'; DROP TABLE NAMES; --"));
+  TQIVSQLiteDatabase::RunPreparedQuery(*lSelect, {3}, false);
+  EXPECT_TRUE(lSelect->Eof());
+}
+
+TEST_F(SQLiteDatabaseTest, ReadOnlyConnectionsReadButNeverWriteOrCreate)
+{
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("INSERT INTO NAMES (NAME) VALUES (?)"), *fConnection,
+                                   {QStringLiteral("a")});
+  TSQLiteConnectionPtr lReader = TQIVSQLiteDatabase::ConnectReadOnly(fPath, true);
+  EXPECT_TRUE(TQIVSQLiteDatabase::CheckTableHasData(QStringLiteral("NAMES"), *lReader));
+  try {
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("DELETE FROM NAMES"), *lReader);
+    ADD_FAILURE() << "a read-only connection wrote";
+  } catch (const ESQLiteError& E) {
+    EXPECT_EQ(E.PrimaryCode(), 8); // SQLITE_READONLY
+  }
+  const TSQLiteConnectionPtr lClone = TQIVSQLiteDatabase::CloneReadOnly(*lReader);
+  EXPECT_EQ(lClone->Path(), fPath);
+  const QString lMissing = fFolder.filePath(QStringLiteral("missing.sqlite"));
+  EXPECT_THROW(TQIVSQLiteDatabase::ConnectReadOnly(lMissing, false), ESQLiteError);
+  EXPECT_FALSE(QFileInfo::exists(lMissing));
+}

@@ -1,0 +1,198 @@
+// SQLite snapshots of a scanned tree: writing the snapshot (files included) and reading it
+// back as a scan target: every level of the snapshot enumerated once, each sub-folder
+// through its own child enumerator (and connection), as a scan or a fill of the tree does.
+//
+//   bench_sqlite_snapshot [TREE] [benchmark options]
+//
+// TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
+// without it a small tree of 20 folders with 50 files each is built in a temporary folder.
+// The snapshot goes to a temporary folder that is removed at the end; its size is printed
+// as the counter "bytes".
+#include "core/threading/Qiv.Progress.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "enumerators/Qiv.Enumerators.SQLite.h"
+#include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "scanning/Qiv.Roots.FileSystem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// A file-system root whose end of scan can be waited for.
+class TBenchScanRoot : public TFileSystemRoot
+{
+public:
+  using TFileSystemRoot::TFileSystemRoot;
+  void ScanFinished() override
+  {
+    TFileSystemRoot::ScanFinished();
+    std::lock_guard lLock(fLock);
+    fDone = true;
+    fFinished.notify_all();
+  }
+  void ScanAndWait()
+  {
+    {
+      std::lock_guard lLock(fLock);
+      fDone = false;
+    }
+    Scan();
+    std::unique_lock lLock(fLock);
+    fFinished.wait(lLock, [this] { return fDone; });
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fFinished;
+  bool fDone = false;
+};
+
+Ref<TBenchScanRoot> ScanOf(const QString& pAddress)
+{
+  Ref<IHierarchicalEnumerator> lEnumerator;
+  try {
+    lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+        pAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  } catch (const Exception&) {
+  }
+  const Ref<TBenchScanRoot> lRoot = Make<TBenchScanRoot>(TRootArguments{nullptr, lEnumerator, pAddress});
+  lRoot->ScanAndWait();
+  return lRoot;
+}
+
+struct TBenchTree
+{
+  QTemporaryDir Folder;
+  Ref<TBenchScanRoot> Root;
+  QString Snapshot;
+};
+
+TBenchTree* gTree = nullptr;
+
+void BuildSmallTree(const QString& pPath)
+{
+  for (int lFolder = 0; lFolder < 20; ++lFolder) {
+    const QString lDir = pPath + QStringLiteral("/folder%1/sub").arg(lFolder);
+    QDir().mkpath(lDir);
+    for (int lFile = 0; lFile < 50; ++lFile) {
+      QFile lOut(lDir + QStringLiteral("/file%1.dat").arg(lFile));
+      if (lOut.open(QIODevice::WriteOnly))
+        lOut.write(QByteArray(lFile * 37, 'x'));
+    }
+  }
+}
+
+Ref<IViewTypeColumns> SnapshotColumns()
+{
+  const Ref<TViewTypeColumns> lSet = Make<TViewTypeColumns>(TMediaTypes{cmScreen, cmSQLite});
+  for (TViewType lType : {vt_Name, vt_Size, vt_Allocated, vt_Files, vt_Folders, vt_Owner, vt_LastChange}) {
+    lSet->AddColumn(Own(lType), TMediaTypes());
+    lSet->GetColumn(Own(lType))->GetMedia()->GetItem(cmSQLite)->SetVisible(true);
+  }
+  lSet->InvalidateVisibleOrder();
+  return lSet;
+}
+
+// Enumerates a level and every level below it; the items.
+int64_t Walk(const Ref<IHierarchicalEnumerator>& pLevel)
+{
+  int64_t lItems = 0;
+  while (pLevel->Next()) {
+    ++lItems;
+    if (pLevel->IsFolder())
+      lItems += Walk(pLevel->GetChildHierarchicalEnumerator());
+  }
+  return lItems;
+}
+
+void WriteSnapshot(benchmark::State& pState)
+{
+  for (auto _ : pState) {
+    TExportSettings lSettings;
+    lSettings.RecursionLevel = TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false,
+                                                       THierarchicalObjectTypes{htFolder, htFile}, nullptr);
+    lSettings.RootFolder = gTree->Root->GetRootFolder();
+    lSettings.Progress = Make<TDummyProgressControl>();
+    const Ref<TCustomSQLiteExport> lExporter = Make<TCustomSQLiteExport>(gTree->Snapshot);
+    lExporter->PerformExport(lSettings);
+    lExporter->Dispose();
+  }
+  pState.counters["bytes"] = benchmark::Counter(static_cast<double>(QFileInfo(gTree->Snapshot).size()));
+  pState.counters["files"] =
+      benchmark::Counter(static_cast<double>(gTree->Root->GetRootFolder()->GetPlainValue(Own(vt_Files))));
+}
+
+void ReadSnapshot(benchmark::State& pState)
+{
+  if (!QFileInfo::exists(gTree->Snapshot)) {
+    pState.SkipWithError("no snapshot: WriteSnapshot runs first");
+    return;
+  }
+  int64_t lItems = 0;
+  for (auto _ : pState)
+    lItems = Walk(THierarchicalEnumeratorFactory::CreateForPath(
+        TSQLiteEnumerator::ProtocolPrefix() + gTree->Snapshot,
+        THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions)));
+  pState.counters["items"] = benchmark::Counter(static_cast<double>(lItems));
+}
+
+BENCHMARK(WriteSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  QCoreApplication lApplication(argc, argv);
+  QString lTreePath;
+  std::vector<char*> lArguments{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (lTreePath.isEmpty() && argv[i][0] != '-')
+      lTreePath = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    else
+      lArguments.push_back(argv[i]);
+  }
+  TBenchTree lTree;
+  if (!lTree.Folder.isValid())
+    return 1;
+  if (lTreePath.isEmpty()) {
+    lTreePath = lTree.Folder.path() + QStringLiteral("/tree");
+    BuildSmallTree(lTreePath);
+  }
+  lTree.Snapshot = lTree.Folder.path() + QStringLiteral("/snapshot.sqlite");
+  TNTApiEnumerator::Register();
+  TSQLiteEnumerator::Register();
+  TFileSystemEnumerator::Register();
+  lTree.Root = ScanOf(lTreePath);
+  auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
+  const Ref<TMediaOptions> lMedia = Make<TMediaOptions>();
+  lMedia->GetItem(cmSQLite)->SetUseDetailsViewColumns(false);
+  lSettings->MediaOptions = Ref<IMediaOptions>(lMedia);
+  lSettings->Columns = SnapshotColumns();
+  TModelSettings::SetCurrent(lSettings);
+  gTree = &lTree;
+
+  int lCount = static_cast<int>(lArguments.size());
+  benchmark::Initialize(&lCount, lArguments.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  gTree = nullptr;
+  TModelSettings::SetCurrent(nullptr);
+  lTree.Root->Dispose();
+  return 0;
+}

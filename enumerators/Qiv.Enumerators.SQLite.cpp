@@ -1,0 +1,822 @@
+#include "enumerators/Qiv.Enumerators.SQLite.h"
+
+#include "classification/Qiv.FileAge.h"
+#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "model/Qiv.SizeData.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "platform/Platform.Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// The enumerator's address prefix column and the row id column.
+constexpr TShellColumnId cPathPrefixColumn{AdditionalColumnsFormatId, 205};
+// Folder levels below the walked one that a snapshot may nest; deeper rows are refused.
+constexpr qsizetype cMaxDepth = 4096;
+
+const QString& IdPrefix()
+{
+  static const QString lPrefix = QStringLiteral("{SQLiteID:");
+  return lPrefix;
+}
+
+[[noreturn]] void RaiseNoSnapshot(const QString& pPath, const QString& pReason)
+{
+  throw ESQLiteSnapshotError(
+      QStringLiteral("The file \"%1\" is not a snapshot that can be read: %2").arg(pPath, pReason));
+}
+
+THierarchicalDatabaseEntry EntryOf(const TSQLiteQuery& pQuery)
+{
+  return {QStringLiteral("FOLDERS"), pQuery.FieldAsInteger(0), pQuery.FieldAsInteger(1), pQuery.FieldAsInteger(2),
+          pQuery.FieldAsInteger(3)};
+}
+
+TSQLiteQueryPtr Open(TSQLiteConnection& pConnection, const TSnapshotStatement& pStatement)
+{
+  return TQIVSQLiteDatabase::OpenQuery(pStatement.SQL, pConnection, pStatement.Values);
+}
+
+} // namespace
+
+struct TSQLiteEnumerator::TFolderRow
+{
+  int64_t Id = 0;
+  int64_t ParentId = 0;
+  int64_t NSLeft = 0;
+  int64_t NSRight = 0;
+  QString Name;
+  int64_t Size = 0;
+  int64_t Allocated = 0;
+  int64_t Files = 0;
+  int64_t Folders = 0;
+  double Creation = 0;
+  double Access = 0;
+  double Change = 0;
+  QString Owner;
+  int64_t Attributes = 0;
+  QString FullPath;
+
+  void Read(const TSQLiteQuery& pQuery)
+  {
+    Id = pQuery.FieldAsInteger(0);
+    ParentId = pQuery.FieldAsInteger(1);
+    NSLeft = pQuery.FieldAsInteger(2);
+    NSRight = pQuery.FieldAsInteger(3);
+    Name = pQuery.FieldAsString(4);
+    Size = pQuery.FieldAsInteger(5);
+    Allocated = pQuery.FieldAsInteger(6);
+    Files = pQuery.FieldAsInteger(7);
+    Folders = pQuery.FieldAsInteger(8);
+    Creation = pQuery.FieldAsFloat(9);
+    Access = pQuery.FieldAsFloat(10);
+    Change = pQuery.FieldAsFloat(11);
+    Owner = pQuery.FieldAsString(12);
+    Attributes = pQuery.FieldAsInteger(13);
+    FullPath = pQuery.FieldAsString(14);
+  }
+};
+
+struct TSQLiteEnumerator::TFileRow
+{
+  int64_t Id = 0;
+  QString Name;
+  int64_t ParentId = 0;
+  int64_t ParentNSLeft = 0;
+  double Creation = 0;
+  int64_t Size = 0;
+  int64_t Allocated = 0;
+  double Access = 0;
+  double Change = 0;
+  QString Owner;
+  int64_t Attributes = 0;
+  QString FileType;
+  QString FolderPath;
+
+  void Read(const TSQLiteQuery& pQuery)
+  {
+    Id = pQuery.FieldAsInteger(0);
+    Name = pQuery.FieldAsString(1);
+    ParentId = pQuery.FieldAsInteger(2);
+    ParentNSLeft = pQuery.FieldAsInteger(3);
+    Creation = pQuery.FieldAsFloat(4);
+    Size = pQuery.FieldAsInteger(5);
+    Allocated = pQuery.FieldAsInteger(6);
+    Access = pQuery.FieldAsFloat(7);
+    Change = pQuery.FieldAsFloat(8);
+    Owner = pQuery.FieldAsString(9);
+    Attributes = pQuery.FieldAsInteger(10);
+    FileType = pQuery.FieldAsString(11);
+    FolderPath = pQuery.FieldAsString(12);
+  }
+};
+
+// What every enumerator of one snapshot shares: read once by the root level.
+struct TSQLiteEnumerator::TShared
+{
+  QString DatabasePath;
+  QString ProtocolPrefix;
+  QString Version;
+  QChar PathDelimiter = QLatin1Char('/');
+  QHash<int64_t, TShellColumnId> MetaDataIDs;
+  QHash<TShellColumnId, QString> RootValues;
+  bool HasOwners = false;
+  // Whether the value tables hold any row: without, no item needs its value query.
+  bool HasFolderValues = false;
+  bool HasFileValues = false;
+};
+
+// ---- opening ---------------------------------------------------------------------------------
+
+void TSQLiteEnumerator::CheckSnapshot(const QString& pPath)
+{
+  const QFileInfo lInfo(pPath);
+  if (!lInfo.isFile())
+    RaiseNoSnapshot(pPath, QStringLiteral("it is no regular file"));
+  {
+    QFile lFile(pPath);
+    if (!lFile.open(QIODevice::ReadOnly))
+      RaiseNoSnapshot(pPath, lFile.errorString());
+    if (lFile.read(16) != QByteArray("SQLite format 3\0", 16))
+      RaiseNoSnapshot(pPath, QStringLiteral("it is no SQLite database"));
+  }
+  try {
+    TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectReadOnly(pPath, true);
+    for (int i = SnapshotTableCount - 1; i >= 0; --i) {
+      const auto lTable = static_cast<TSnapshotTable>(i);
+      const QString lName = TSnapshotTableHelper::TableName(lTable);
+      if (!TQIVSQLiteDatabase::CheckTableExists(lName, *lConnection))
+        RaiseNoSnapshot(pPath, QStringLiteral("the table %1 is missing").arg(lName));
+      const QList<TSnapshotColumn> lExpected = TSnapshotTableHelper::Columns(lTable);
+      TSQLiteQueryPtr lColumns = TQIVSQLiteDatabase::OpenQuery(
+          QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), *lConnection, {lName});
+      qsizetype lIndex = 0;
+      for (; !lColumns->Eof(); lColumns->Next(), ++lIndex)
+        if (lIndex >= lExpected.size() ||
+            lColumns->FieldAsString(0).compare(QLatin1String(lExpected[lIndex].Name), Qt::CaseInsensitive) != 0 ||
+            lColumns->FieldAsString(1).compare(QLatin1String(lExpected[lIndex].Type), Qt::CaseInsensitive) != 0)
+          RaiseNoSnapshot(pPath, QStringLiteral("the table %1 does not have the columns of a snapshot").arg(lName));
+      if (lIndex != lExpected.size())
+        RaiseNoSnapshot(pPath, QStringLiteral("the table %1 does not have the columns of a snapshot").arg(lName));
+    }
+    if (!TQIVSQLiteDatabase::CheckTableHasData(QStringLiteral("ROOT_META_DATA"), *lConnection) ||
+        !TQIVSQLiteDatabase::CheckTableHasData(QStringLiteral("FOLDERS"), *lConnection))
+      RaiseNoSnapshot(pPath, QStringLiteral("it holds no scan"));
+    TSQLiteQueryPtr lRoot = Open(*lConnection, GetSelectFolderEntrySQL(1));
+    if (lRoot->Eof())
+      RaiseNoSnapshot(pPath, QStringLiteral("its root folder row is missing"));
+  } catch (const ESQLiteError& lError) {
+    RaiseNoSnapshot(pPath, lError.Message());
+  }
+}
+
+Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
+                                                              const THierarchicalEnumeratorOptions& pOptions)
+{
+  QString lPath = pPath;
+  const bool lPrefixed = lPath.startsWith(ProtocolPrefix(), Qt::CaseInsensitive);
+  if (lPrefixed)
+    lPath.remove(0, ProtocolPrefix().size());
+  const QString lFile = TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
+  if (lFile.isEmpty() || !TFile::Exists(lFile))
+    return nullptr;
+  // Other programs keep their own databases in ".sqlite" files: named without the
+  // prefix, such a file is left to the classes after this one; asked for as a snapshot,
+  // it is refused with the reason.
+  if (lPrefixed || Supports<TSQLiteEnumerator>(pOptions.RootEnumerator))
+    CheckSnapshot(lFile);
+  else {
+    try {
+      CheckSnapshot(lFile);
+    } catch (const ESQLiteSnapshotError&) {
+      return nullptr;
+    }
+  }
+  QString lInner = lPath.mid(lFile.size());
+
+  if (const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator)) {
+    if (lRoot->fShared->DatabasePath == lFile && !lInner.isEmpty()) {
+      if (lInner.startsWith(QLatin1Char('\\')))
+        lInner.remove(0, 1);
+      if (lInner.startsWith(QLatin1Char('/')))
+        lInner.remove(0, 1);
+      TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectReadOnly(lFile, true);
+      TSQLiteQueryPtr lFound;
+      if (lInner.startsWith(IdPrefix()) && lInner.endsWith(QLatin1Char('}'))) {
+        QString lNumber = lInner;
+        lNumber.remove(IdPrefix());
+        while (!lNumber.isEmpty() && lNumber.front().unicode() < 33)
+          lNumber.remove(0, 1);
+        lNumber.chop(1);
+        bool lOk = !lNumber.isEmpty();
+        for (const QChar lChar : lNumber)
+          lOk = lOk && lChar >= QLatin1Char('0') && lChar <= QLatin1Char('9');
+        const int64_t lId = lOk ? lNumber.toLongLong(&lOk) : 0;
+        if (!lOk)
+          return Make<TPathNotFoundEnumerator>(pPath, 3);
+        lFound = Open(*lConnection, GetSelectFolderEntrySQL(lId));
+      } else {
+        const QChar lDelimiter = lRoot->fShared->PathDelimiter;
+        lFound = Open(*lConnection,
+                      GetSelectFolderEntryByPathSQL(lInner.endsWith(lDelimiter) ? lInner : lInner + lDelimiter));
+        if (lFound->Eof()) {
+          while (lInner.endsWith(lDelimiter))
+            lInner.chop(1);
+          lFound = Open(*lConnection, GetSelectFolderEntryByPathSQL(lInner));
+        }
+      }
+      if (lFound->Eof())
+        return Make<TPathNotFoundEnumerator>(pPath, 3);
+      const THierarchicalDatabaseEntry lEntry = EntryOf(*lFound);
+      lFound.reset();
+      return Make<TSQLiteEnumerator>(std::move(lConnection), lEntry, lRoot->fShared, QList<int64_t>{}, pOptions);
+    }
+  }
+  return Make<TSQLiteEnumerator>(lFile, pOptions);
+}
+
+void TSQLiteEnumerator::Register()
+{
+  THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TSQLiteEnumerator>(), true);
+}
+
+TSQLiteEnumerator::TSQLiteEnumerator(const QString& pDatabasePath, const THierarchicalEnumeratorOptions& pOptions)
+    : TBaseHierarchicalEnumerator(pOptions)
+{
+  auto lShared = std::make_shared<TShared>();
+  lShared->DatabasePath = pDatabasePath;
+  fConnection = TQIVSQLiteDatabase::ConnectReadOnly(pDatabasePath, true);
+  {
+    TSQLiteQueryPtr lRows = TQIVSQLiteDatabase::OpenQuery(GetSelectRootMetaDataSQL(), *fConnection);
+    for (; !lRows->Eof(); lRows->Next()) {
+      const std::optional<TFormatId> lFormat = TFormatId::FromString(lRows->FieldAsString(1));
+      if (!lFormat)
+        continue;
+      const TShellColumnId lColumn(*lFormat, static_cast<uint32_t>(lRows->FieldAsInteger(0)));
+      if (!lShared->RootValues.contains(lColumn))
+        lShared->RootValues.insert(lColumn, lRows->FieldAsString(2));
+    }
+  }
+  lShared->ProtocolPrefix = lShared->RootValues.value(Own(vt_ProtocolPrefix));
+  lShared->Version = lShared->RootValues.value(Own(vt_Version));
+  const QString lDelimiter = lShared->RootValues.value(Own(vt_PathDelimiter));
+  if (!lDelimiter.isEmpty())
+    lShared->PathDelimiter = lDelimiter.front();
+  {
+    TSQLiteQueryPtr lRows = TQIVSQLiteDatabase::OpenQuery(GetSelectMetaDataSQL(), *fConnection);
+    for (; !lRows->Eof(); lRows->Next())
+      if (const std::optional<TFormatId> lFormat = TFormatId::FromString(lRows->FieldAsString(2)))
+        lShared->MetaDataIDs.insert(lRows->FieldAsInteger(0),
+                                    TShellColumnId(*lFormat, static_cast<uint32_t>(lRows->FieldAsInteger(1))));
+  }
+  {
+    TSQLiteQueryPtr lOwner = TQIVSQLiteDatabase::OpenQuery(
+        QStringLiteral("SELECT 1 FROM FOLDERS WHERE OWNER IS NOT NULL LIMIT 1"), *fConnection);
+    lShared->HasOwners = !lOwner->Eof();
+  }
+  for (const auto& [lTable, lFlag] : {std::pair{QStringLiteral("FOLDER_META_DATA"), &lShared->HasFolderValues},
+                                      std::pair{QStringLiteral("FILE_META_DATA"), &lShared->HasFileValues}})
+    *lFlag = TQIVSQLiteDatabase::CheckTableHasData(lTable, *fConnection);
+  fShared = lShared;
+  OpenRootQuery();
+  LoadItemMetaData();
+}
+
+TSQLiteEnumerator::TSQLiteEnumerator(TSQLiteConnectionPtr pConnection, const THierarchicalDatabaseEntry& pEntry,
+                                     std::shared_ptr<const TShared> pShared, QList<int64_t> pAncestors,
+                                     const THierarchicalEnumeratorOptions& pOptions)
+    : TBaseHierarchicalEnumerator(pOptions)
+    , fShared(std::move(pShared))
+    , fConnection(std::move(pConnection))
+    , fCurrentDatabaseEntry(pEntry)
+    , fAncestors(std::move(pAncestors))
+{
+  OpenRootQuery();
+  LoadItemMetaData();
+}
+
+TSQLiteEnumerator::~TSQLiteEnumerator()
+{
+  fFoldersQuery.reset();
+  fFilesQuery.reset();
+  fConnection.reset();
+}
+
+void TSQLiteEnumerator::OpenRootQuery()
+{
+  const int64_t lId = fCurrentDatabaseEntry.EntryId != 0 ? fCurrentDatabaseEntry.EntryId : 1;
+  TSQLiteQueryPtr lRow = Open(*fConnection, GetSelectFolderSQL(lId));
+  if (lRow->Eof())
+    throw EOSError::CreateFromCodeWithInfo(3, fShared->DatabasePath + QStringLiteral("/{SQLiteID:%1}").arg(lId));
+  fSelf = std::make_unique<TFolderRow>();
+  fSelf->Read(*lRow);
+  if (fCurrentDatabaseEntry.EntryId == 0)
+    fCurrentDatabaseEntry = {QStringLiteral("FOLDERS"), fSelf->Id, fSelf->ParentId, fSelf->NSLeft, fSelf->NSRight};
+  if (!fAncestors.contains(fSelf->Id))
+    fAncestors.append(fSelf->Id);
+}
+
+void TSQLiteEnumerator::EnsureOpen()
+{
+  if (!fConnection)
+    fConnection = TQIVSQLiteDatabase::ConnectReadOnly(fShared->DatabasePath, true);
+  if (!fFoldersQuery) {
+    fFoldersQuery = Open(*fConnection, GetSelectSubFoldersSQL(fCurrentDatabaseEntry.EntryId));
+    fIsFirstItem = true;
+  }
+  if (!fFilesQuery) {
+    fFilesQuery = Open(*fConnection, GetSelectFilesSQL(fCurrentDatabaseEntry.EntryId));
+    fIsFirstItem = true;
+  }
+}
+
+// ---- the cursor ------------------------------------------------------------------------------
+
+bool TSQLiteEnumerator::ReadFolderRow()
+{
+  // Rows that would walk a folder of the path again (a row that is its own parent, or a
+  // parent loop) are left out and reported at the end of the level.
+  while (!fFoldersQuery->Eof()) {
+    const int64_t lId = fFoldersQuery->FieldAsInteger(0);
+    if (!fAncestors.contains(lId) && fAncestors.size() < cMaxDepth) {
+      if (!fFolder)
+        fFolder = std::make_unique<TFolderRow>();
+      fFolder->Read(*fFoldersQuery);
+      return true;
+    }
+    fLoopRows.append(lId);
+    fFoldersQuery->Next();
+  }
+  return false;
+}
+
+bool TSQLiteEnumerator::ReadFileRow()
+{
+  if (fFilesQuery->Eof())
+    return false;
+  if (!fFile)
+    fFile = std::make_unique<TFileRow>();
+  fFile->Read(*fFilesQuery);
+  return true;
+}
+
+bool TSQLiteEnumerator::MoveFolders()
+{
+  if (ReadFolderRow())
+    return true;
+  fIsFileIteration = true;
+  return ReadFileRow();
+}
+
+bool TSQLiteEnumerator::Next()
+{
+  try {
+    return DoNext();
+  } catch (const ESQLiteError& lError) {
+    // A damaged or vanished snapshot fails the level like an unreadable folder.
+    const int lCode = lError.PrimaryCode();
+    throw EOSError(lError.Message(), lCode == 11 /* corrupt */ || lCode == 26 /* not a database */
+                                         ? uint32_t(ERROR_FILE_CORRUPT)
+                                         : uint32_t(ERROR_LOCK_VIOLATION));
+  }
+}
+
+bool TSQLiteEnumerator::DoNext()
+{
+  EnsureOpen();
+  bool lFound;
+  if (fIsFirstItem) {
+    fIsFirstItem = false;
+    fIsFileIteration = false;
+    lFound = MoveFolders();
+  } else if (fIsFileIteration) {
+    fFilesQuery->Next();
+    lFound = ReadFileRow();
+  } else {
+    fFoldersQuery->Next();
+    lFound = MoveFolders();
+  }
+  if (!lFound) {
+    // Behind the last row the enumerator stands on its folder again (as before the first
+    // move), so its own values stay answerable; another Next answers false again.
+    fIsFirstItem = true;
+    fIsFileIteration = false;
+    LoadItemMetaData();
+    if (!fLoopRows.isEmpty()) {
+      QStringList lRows;
+      for (int64_t lId : std::as_const(fLoopRows))
+        lRows << QString::number(lId);
+      fLoopRows.clear();
+      throw EOSError(QStringLiteral("The snapshot \"%1\" names the folder rows %2 below their own sub-folders; "
+                                    "they were left out")
+                         .arg(fShared->DatabasePath, lRows.join(QStringLiteral(", "))),
+                     ERROR_FILE_CORRUPT);
+    }
+    return false;
+  }
+  LoadItemMetaData();
+  return true;
+}
+
+void TSQLiteEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  TBaseHierarchicalEnumerator::Reset(pFlags);
+  fFoldersQuery.reset();
+  fFilesQuery.reset();
+  fLoopRows.clear();
+  fIsFirstItem = true;
+  fIsFileIteration = false;
+  LoadItemMetaData();
+}
+
+void TSQLiteEnumerator::LoadItemMetaData()
+{
+  fCache.clear();
+  // The stored totals and dates: a folder arrives complete.
+  fAdditionalMetaData = {Own(vt_Size),       Own(vt_Allocated),  Own(vt_LastChange),
+                         Own(vt_LastAccess), Own(vt_Attributes), Own(vt_CreationDate)};
+  if (fIsFirstItem || !fIsFileIteration)
+    fAdditionalMetaData.append(Own(vt_Files));
+  TSnapshotStatement lStatement;
+  if (fIsFirstItem) {
+    if (fSelf && fSelf->Id == 1) {
+      fCache = fShared->RootValues;
+      return;
+    }
+    lStatement = GetSelectFolderMetaDataSQL(fSelf->Id);
+  } else if (fIsFileIteration)
+    lStatement = GetSelectFileMetaDataSQL(fFile->Id);
+  else
+    lStatement = GetSelectFolderMetaDataSQL(fFolder->Id);
+  if (!(fIsFileIteration && !fIsFirstItem ? fShared->HasFileValues : fShared->HasFolderValues))
+    return;
+  for (TSQLiteQueryPtr lRows = Open(*fConnection, lStatement); !lRows->Eof(); lRows->Next()) {
+    const TShellColumnId lColumn = fShared->MetaDataIDs.value(lRows->FieldAsInteger(0));
+    if (!lColumn.IsValid())
+      continue;
+    fCache.insert(lColumn, lRows->FieldAsString(1));
+    fAdditionalMetaData.append(lColumn);
+  }
+}
+
+Ref<IHierarchicalEnumerator> TSQLiteEnumerator::GetChildHierarchicalEnumerator()
+{
+  if (fIsFirstItem || fIsFileIteration || !fFolder)
+    return nullptr;
+  const THierarchicalDatabaseEntry lEntry{QStringLiteral("FOLDERS"), fFolder->Id, fFolder->ParentId, fFolder->NSLeft,
+                                          fFolder->NSRight};
+  QList<int64_t> lAncestors = fAncestors;
+  lAncestors.append(fFolder->Id);
+  return Make<TSQLiteEnumerator>(TQIVSQLiteDatabase::CloneReadOnly(*fConnection), lEntry, fShared,
+                                 std::move(lAncestors), GetOptions());
+}
+
+// ---- the current item ------------------------------------------------------------------------
+
+const TSQLiteEnumerator::TFolderRow& TSQLiteEnumerator::CurrentFolder() const
+{
+  return fIsFirstItem || !fFolder ? *fSelf : *fFolder;
+}
+
+QChar TSQLiteEnumerator::GetPathDelimiter() const
+{
+  return fShared->PathDelimiter;
+}
+
+TEnumeratorCapabilities TSQLiteEnumerator::GetCapabilities() const
+{
+  return {ecStoredScan, ecCompleteFolderData, ecItemIds};
+}
+
+QString TSQLiteEnumerator::GetEnumeratedPath() const
+{
+  if (fIsFirstItem)
+    return const_cast<TSQLiteEnumerator*>(this)->GetObjectName();
+  QString lPath;
+  QString lName;
+  if (fIsFileIteration) {
+    lPath = fFile->FolderPath + fFile->Name;
+    lName = fFile->Name;
+  } else {
+    lPath = fFolder->FullPath;
+    lName = fFolder->Name + GetPathDelimiter();
+  }
+  if (lPath.endsWith(lName))
+    lPath.chop(lName.size());
+  return lPath;
+}
+
+QString TSQLiteEnumerator::GetObjectName()
+{
+  if (fIsFirstItem) {
+    if (fSelf->Name.endsWith(QLatin1Char('\\')) || fSelf->Name.endsWith(QLatin1Char('/')))
+      return fSelf->Name;
+    return fSelf->FullPath;
+  }
+  return fIsFileIteration ? fFile->Name : fFolder->Name;
+}
+
+QString TSQLiteEnumerator::GetFullPath()
+{
+  if (!fIsFileIteration || fIsFirstItem)
+    return CurrentFolder().FullPath;
+  if (TURL::IsURL(fFile->FolderPath))
+    return fFile->FolderPath + TURL::EncodePath(fFile->Name);
+  return fFile->FolderPath + fFile->Name;
+}
+
+TAttributes TSQLiteEnumerator::GetAttributes()
+{
+  const int64_t lValue = fIsFileIteration && !fIsFirstItem ? fFile->Attributes : CurrentFolder().Attributes;
+  if (lValue == 4294967295LL)
+    return 0x80000000u;
+  return static_cast<TAttributes>(static_cast<uint32_t>(lValue));
+}
+
+bool TSQLiteEnumerator::IsFolder()
+{
+  return fIsFirstItem || !fIsFileIteration;
+}
+
+int64_t TSQLiteEnumerator::GetSize()
+{
+  return fIsFileIteration && !fIsFirstItem ? fFile->Size : CurrentFolder().Size;
+}
+
+int64_t TSQLiteEnumerator::GetAllocated()
+{
+  return fIsFileIteration && !fIsFirstItem ? fFile->Allocated : CurrentFolder().Allocated;
+}
+
+TQivFileTime TSQLiteEnumerator::ToFileTime(double pValue, bool pCreation) const
+{
+  if (!(pValue > 0))
+    return TQivFileTime();
+  if (!fShared->Version.isEmpty() || !pCreation)
+    return TQivFileTime::FromLocalDateTime(pValue);
+  return TQivFileTime::FromUTCDateTime(TUTCDateTime(pValue));
+}
+
+TQivFileTime TSQLiteEnumerator::GetLastAccessDate()
+{
+  return ToFileTime(fIsFileIteration && !fIsFirstItem ? fFile->Access : CurrentFolder().Access, false);
+}
+
+TQivFileTime TSQLiteEnumerator::GetLastChangeDate()
+{
+  return ToFileTime(fIsFileIteration && !fIsFirstItem ? fFile->Change : CurrentFolder().Change, false);
+}
+
+TQivFileTime TSQLiteEnumerator::GetCreationDate() const
+{
+  return ToFileTime(fIsFileIteration && !fIsFirstItem ? fFile->Creation : CurrentFolder().Creation, true);
+}
+
+QString TSQLiteEnumerator::GetOwner() const
+{
+  return fIsFileIteration && !fIsFirstItem ? fFile->Owner : CurrentFolder().Owner;
+}
+
+TMetaDataArray TSQLiteEnumerator::GetAdditionalMetaData()
+{
+  TMetaDataArray lResult = fAdditionalMetaData;
+  lResult << Own(vt_Folders) << Own(vt_FullPath) << StoredItemIdColumn;
+  return lResult;
+}
+
+QString TSQLiteEnumerator::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (pViewType == cPathPrefixColumn)
+    return IncludeTrailingPathDelimiter(fShared->DatabasePath);
+  if (pViewType == RootExpressionXmlColumn)
+    return fCache.value(pViewType);
+  if (pViewType == Own(vt_ProtocolPrefix))
+    return fShared->ProtocolPrefix;
+  if (pViewType == Own(vt_Extension) && fIsFileIteration && !fIsFirstItem)
+    return fFile->FileType;
+  const auto lCached = fCache.constFind(pViewType);
+  if (lCached != fCache.constEnd())
+    return lCached.value();
+  return TBaseHierarchicalEnumerator::GetFormattedString(pViewType);
+}
+
+int64_t TSQLiteEnumerator::GetPlainValue(const TShellColumnId& pViewType)
+{
+  const bool lFile = fIsFileIteration && !fIsFirstItem;
+  if (pViewType == RootScanTimeColumn) {
+    const auto lCached = fCache.constFind(pViewType);
+    if (lCached == fCache.constEnd())
+      return 0;
+    QString lText = lCached.value();
+    lText.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool lOk = false;
+    const double lValue = lText.toDouble(&lOk);
+    if (!lOk)
+      throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(lCached.value()));
+    return static_cast<int64_t>(ToFileTime(lValue, false).Date);
+  }
+  if (pViewType == RootExcludedObjectsColumn || pViewType == RootStateColumn)
+    return fCache.value(pViewType).toInt();
+  if (pViewType == StoredItemIdColumn)
+    return lFile ? 0 : CurrentFolder().Id;
+  if (pViewType == Own(vt_Files) && !lFile)
+    return CurrentFolder().Files;
+  if (pViewType == Own(vt_Folders))
+    return lFile ? 0 : CurrentFolder().Folders;
+  if (pViewType != Own(vt_Allocated) && pViewType != EnumeratorCapabilitiesColumn) {
+    const auto lCached = fCache.constFind(pViewType);
+    if (lCached != fCache.constEnd())
+      return lCached.value().toLongLong();
+  }
+  return TBaseHierarchicalEnumerator::GetPlainValue(pViewType);
+}
+
+QVariant TSQLiteEnumerator::GetVariantValue(const TShellColumnId& pMetaData)
+{
+  if (pMetaData == StoredItemIdColumn)
+    return QVariant::fromValue<qlonglong>(GetPlainValue(pMetaData));
+  const auto lCached = fCache.constFind(pMetaData);
+  if (lCached != fCache.constEnd() && !TMetaDataHelper::IsViewType(pMetaData))
+    return lCached.value();
+  return TBaseHierarchicalEnumerator::GetVariantValue(pMetaData);
+}
+
+// ---- statistics ------------------------------------------------------------------------------
+
+void TSQLiteEnumerator::GetRange(int64_t& pLeft, int64_t& pRight) const
+{
+  if (fIsFirstItem) {
+    pLeft = fCurrentDatabaseEntry.NSLeft;
+    pRight = fCurrentDatabaseEntry.NSRight;
+  } else if (!fIsFileIteration && fFolder) {
+    pLeft = fFolder->NSLeft;
+    pRight = fFolder->NSRight;
+  } else {
+    pLeft = pRight = -1; // a file: no folder range
+  }
+}
+
+namespace {
+
+Ref<ICustomAssocSizeArray> SizeArray(TSQLiteConnection& pConnection, const TSnapshotStatement& pStatement,
+                                     const Ref<TCustomAssocSizeArray>& pArray, bool pNilWithoutKeys)
+{
+  TSQLiteQueryPtr lRows = Open(pConnection, pStatement);
+  if (pNilWithoutKeys && !lRows->Eof() && lRows->FieldIsNull(0))
+    return nullptr;
+  for (; !lRows->Eof(); lRows->Next()) {
+    const Ref<TBasicSizeData> lSizes = Make<TBasicSizeData>();
+    lSizes->SetSize(lRows->FieldAsInteger(1));
+    lSizes->SetAllocated(lRows->FieldAsInteger(2));
+    lSizes->SetFiles(lRows->FieldAsInteger(3));
+    pArray->Add(lRows->FieldAsString(0), Ref<IBasicSizeData>(lSizes));
+  }
+  return Ref<ICustomAssocSizeArray>(pArray);
+}
+
+} // namespace
+
+Ref<ICustomAssocSizeArray> TSQLiteEnumerator::GetExtensionSizeArray()
+{
+  const Ref<TExtensionSizeArray> lArray = Make<TExtensionSizeArray>();
+  int64_t lLeft = 0, lRight = 0;
+  GetRange(lLeft, lRight);
+  if (lLeft < 0) {
+    const Ref<TBasicSizeData> lSizes = Make<TBasicSizeData>();
+    lSizes->SetSize(fFile->Size);
+    lSizes->SetAllocated(fFile->Allocated);
+    lSizes->SetFiles(1);
+    lArray->Add(fFile->FileType, Ref<IBasicSizeData>(lSizes));
+    return Ref<ICustomAssocSizeArray>(lArray);
+  }
+  return SizeArray(*fConnection, GetExtensionTotalsSQL(lLeft, lRight), lArray, false);
+}
+
+Ref<ICustomAssocSizeArray> TSQLiteEnumerator::GetUserSizeArray()
+{
+  if (!fShared->HasOwners)
+    return nullptr;
+  const Ref<TUserSizeArray> lArray = Make<TUserSizeArray>();
+  int64_t lLeft = 0, lRight = 0;
+  GetRange(lLeft, lRight);
+  if (lLeft < 0) {
+    const Ref<TBasicSizeData> lSizes = Make<TBasicSizeData>();
+    lSizes->SetSize(fFile->Size);
+    lSizes->SetAllocated(fFile->Allocated);
+    lSizes->SetFiles(1);
+    lArray->Add(fFile->Owner, Ref<IBasicSizeData>(lSizes));
+    return Ref<ICustomAssocSizeArray>(lArray);
+  }
+  return SizeArray(*fConnection, GetOwnerTotalsSQL(lLeft, lRight), lArray, true);
+}
+
+Ref<IFileAgeDistribution> TSQLiteEnumerator::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
+                                                                    TDateType pDateType)
+{
+  QString lColumn;
+  switch (pDateType) {
+  case dtLastAccess: lColumn = QStringLiteral("LASTACCESSED_TIME"); break;
+  case dtLastChange: lColumn = QStringLiteral("LASTMODIFIED_TIME"); break;
+  case dtCreation: lColumn = QStringLiteral("CREATION_TIME"); break;
+  default: return nullptr;
+  }
+  if (!pFileAges)
+    return nullptr;
+  const Ref<TFileAgeDistribution> lDistribution = Make<TFileAgeDistribution>(pFileAges);
+  if (fIsFileIteration && !fIsFirstItem) {
+    const Ref<TBasicSizeData> lSizes = Make<TBasicSizeData>();
+    lSizes->SetSize(fFile->Size);
+    lSizes->SetAllocated(fFile->Allocated);
+    lSizes->SetFiles(1);
+    lDistribution->AddFile(Ref<IHierarchicalBase>(this), pDateType, Ref<IMetaDataFormatter>(lSizes));
+    return Ref<IFileAgeDistribution>(lDistribution);
+  }
+  // Interval 0 holds the dates from its bound on, each later one those before the bound
+  // of the one before it and from its own, the last all before the bound of the one
+  // before it.
+  const int lCount = pFileAges->GetCount();
+  for (int i = 0; i < lCount; ++i) {
+    const TDateTime lBefore = i > 0 ? pFileAges->FileAgeFromNow(i - 1) : 0;
+    const TDateTime lFrom = i == 0 || i < lCount - 1 ? pFileAges->FileAgeFromNow(i) : 0;
+    const TSnapshotTotals lTotals = GetDateWindowTotals(lColumn, lBefore, lFrom);
+    if (lTotals.Files == 0)
+      continue;
+    const Ref<TBasicSizeData> lSizes = Make<TBasicSizeData>();
+    lSizes->SetSize(lTotals.Size);
+    lSizes->SetAllocated(lTotals.Allocated);
+    lSizes->SetFiles(lTotals.Files);
+    lDistribution->GetItem(i)->Add(Ref<IBasicSizeData>(lSizes));
+  }
+  return Ref<IFileAgeDistribution>(lDistribution);
+}
+
+TSnapshotTotals TSQLiteEnumerator::GetDateWindowTotals(const QString& pDateColumn, TDateTime pBefore, TDateTime pFrom)
+{
+  int64_t lLeft = 0, lRight = 0;
+  GetRange(lLeft, lRight);
+  TSnapshotTotals lTotals;
+  if (lLeft < 0)
+    return lTotals;
+  TSQLiteQueryPtr lRow =
+      Open(*fConnection, GetDateWindowTotalsSQL(lLeft, lRight, pDateColumn,
+                                                pBefore != 0 ? TDateUtils::ToSQLString(pBefore) : QString(),
+                                                pFrom != 0 ? TDateUtils::ToSQLString(pFrom) : QString()));
+  if (!lRow->Eof() && !lRow->FieldIsNull(0))
+    lTotals = {lRow->FieldAsInteger(0), lRow->FieldAsInteger(1), lRow->FieldAsInteger(2)};
+  return lTotals;
+}
+
+QList<Ref<TSQLiteEnumerator>> TSQLiteEnumerator::CreateTopFiles(int pMaximum, bool pUseSizeOnStorage)
+{
+  QList<Ref<TSQLiteEnumerator>> lResult;
+  int64_t lLeft = 0, lRight = 0;
+  GetRange(lLeft, lRight);
+  if (lLeft < 0)
+    return lResult;
+  QList<std::pair<int64_t, int64_t>> lFiles;
+  {
+    TSQLiteQueryPtr lRows = Open(
+        *fConnection,
+        GetTopFilesSQL(lLeft, lRight,
+                       pUseSizeOnStorage ? QStringLiteral("ALLOCATED_SIZE") : QStringLiteral("REAL_SIZE"), pMaximum));
+    for (; !lRows->Eof(); lRows->Next())
+      lFiles.append({lRows->FieldAsInteger(0), lRows->FieldAsInteger(1)});
+  }
+  for (const auto& [lFileId, lFolderId] : lFiles) {
+    TSQLiteQueryPtr lFolder = Open(*fConnection, GetSelectFolderEntrySQL(lFolderId));
+    if (lFolder->Eof())
+      continue; // a row whose folder is gone is left out
+    const THierarchicalDatabaseEntry lEntry = EntryOf(*lFolder);
+    lFolder.reset();
+    const Ref<TSQLiteEnumerator> lEnumerator = Make<TSQLiteEnumerator>(TQIVSQLiteDatabase::CloneReadOnly(*fConnection),
+                                                                       lEntry, fShared, QList<int64_t>{}, GetOptions());
+    if (lEnumerator->LocateFile(lFileId))
+      lResult.append(lEnumerator);
+  }
+  return lResult;
+}
+
+bool TSQLiteEnumerator::LocateFile(int64_t pFileId)
+{
+  EnsureOpen();
+  fIsFirstItem = false;
+  fIsFileIteration = true;
+  for (; !fFilesQuery->Eof(); fFilesQuery->Next())
+    if (fFilesQuery->FieldAsInteger(0) == pFileId) {
+      ReadFileRow();
+      LoadItemMetaData();
+      return true;
+    }
+  return false;
+}

@@ -1,0 +1,89 @@
+// The SQLite snapshot writer: a scanned tree as one snapshot file (tables, numbering and
+// statements in core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h), which the
+// snapshot reader opens again as a scan target. Registered as IExportMaster "sqlite".
+//
+// The base export walks the tree depth first and calls ProcessNode once per element and
+// EndLevel after the children of each element with children; every row is one run of a
+// statement prepared once, all rows in one transaction, the indexes built after the rows.
+//
+// File safety: the snapshot is written to a temporary file in the target's folder and
+// renamed over the target only when everything is written, committed and compacted. A
+// failed statement, a failed write or a cancelled export rolls back, removes the temporary
+// file and leaves a former snapshot at the target as it was; an error still reaches the
+// caller of PerformExport.
+//
+// Threads: one export on the thread that calls PerformExport.
+#pragma once
+
+#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
+#include "exporting/Qiv.Hierarchical.Exporting.h"
+
+#include <QHash>
+#include <QVariantList>
+
+class TCustomSQLiteExport : public TFileExport
+{
+public:
+  explicit TCustomSQLiteExport(const QString& pFilePath);
+  // The container's form: the file path is the first argument.
+  explicit TCustomSQLiteExport(const QVariantList& pArguments);
+  ~TCustomSQLiteExport() override;
+
+  void PerformExport(const TExportSettings& pExportSettings) override;
+  // Ends the run; an unfinished snapshot is rolled back and its temporary file removed.
+  void Dispose() override;
+
+  // The temporary file being written (empty outside a run).
+  QString TemporaryPath() const { return fTemporaryPath; }
+
+protected:
+  TMediaType MediaType() const override { return cmSQLite; }
+  void Initialize() override;
+  void ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags,
+                   const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
+  void EndLevel(const Ref<IMetaDataFormatter>& pElement, const TExportRowFlags& pFlags) override;
+  void EndList(const Ref<IViewTypeColumns>& pColumns) override;
+  // A presenter writes nothing into a snapshot.
+  void ExportPresenter(const Ref<IInterface>&) override {}
+  // Every row goes through here (tests put a failing statement in place).
+  virtual void RunStatement(TSQLiteQuery& pQuery, const TSQLiteValues& pValues);
+
+private:
+  void PrepareTables();
+  void PrepareQueries();
+  void WriteRoot(const Ref<IHierarchicalElement>& pElement, const QList<Ref<IColumn>>& pColumns);
+  void WriteRootMetaData(const Ref<IHierarchicalRoot>& pRoot, const TShellColumnId& pColumn);
+  void InsertRootMetaData(const TShellColumnId& pColumn, const QString& pValue);
+  void InsertMetaData(int pId, const TShellColumnId& pColumn);
+  TSQLiteValues CommonValues(const Ref<IHierarchicalElement>& pElement, const QList<Ref<IColumn>>& pColumns) const;
+  void WriteItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey, const QList<Ref<IColumn>>& pColumns,
+                         TSQLiteQuery& pQuery);
+  int64_t ParentNumber(const Ref<IHierarchicalElement>& pElement) const;
+  // Rolls back, closes and removes the temporary file; never raises.
+  void Abandon() noexcept;
+  void CloseQueries() noexcept;
+
+  TSQLiteConnectionPtr fConnection;
+  std::unique_ptr<TSQLiteTransaction> fTransaction;
+  TSQLiteQueryPtr fInsertRootMetaDataQuery;
+  TSQLiteQueryPtr fInsertFolderQuery;
+  TSQLiteQueryPtr fInsertFileQuery;
+  TSQLiteQueryPtr fUpdateNSRightQuery;
+  TSQLiteQueryPtr fInsertMetaDataQuery;
+  TSQLiteQueryPtr fInsertFolderMetaDataQuery;
+  TSQLiteQueryPtr fInsertFileMetaDataQuery;
+  int64_t fCurrentNSLeftValue = 0;
+  int64_t fCurrentFileId = 0;
+  // Folder element -> its number, for the folders whose children are being written.
+  QHash<const IHierarchicalElement*, int64_t> fParentFolders;
+  QHash<TShellColumnId, int> fMetaDataIds;
+  bool fSaveComparedGrowth = false;
+  QString fTemporaryPath;
+  // A statement failed: the rest of the run writes nothing more.
+  bool fFailed = false;
+  bool fFinished = false;
+  bool fRootWritten = false;
+};
+
+// Registers the snapshot writer under "sqlite" as IExportMaster.
+void RegisterSQLiteExporter();

@@ -1,0 +1,345 @@
+// The SQLite snapshot reader: a snapshot scanned again through "sqlite:" (same tree,
+// statistics and largest files), folders below it by row id and by path, awkward names,
+// damaged or foreign files, read-only access and folder rows that loop.
+#include "classification/Qiv.FileAge.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "tests/exporting/SnapshotTestSupport.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+using namespace SnapshotTest;
+
+// ---- Reading ------------------------------------------------------------------------------
+
+TEST_F(TSnapshot, ScanningTheSnapshotGivesTheSameTreeStatisticsAndLargestFiles)
+{
+  const QString lFile = fTree.Report(QStringLiteral("reread.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  const QByteArray lBefore = ReadBytes(lFile);
+  for (const QString& lAddress :
+       {TSQLiteEnumerator::ProtocolPrefix() + lFile, QStringLiteral("SQLITE:") + lFile, lFile}) {
+    const Ref<ScanTest::TScanRoot> lRoot = Read(lAddress);
+    ASSERT_TRUE(lRoot) << lAddress.toStdString();
+    const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+    EXPECT_EQ(Text(ItemsOf(lFolder)), Text(ItemsOf(fTree.RootFolder()))) << lAddress.toStdString();
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), fTree.RootFolder()->GetPlainValue(Own(vt_Size)));
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), fTree.RootFolder()->GetPlainValue(Own(vt_Files)));
+    lRoot->Dispose();
+  }
+  // Reading changed nothing.
+  EXPECT_EQ(ReadBytes(lFile), lBefore);
+
+  QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+  const Ref<TSQLiteEnumerator> lReader =
+      Supports<TSQLiteEnumerator>(TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions()));
+  ASSERT_TRUE(lReader);
+  // Extension totals of the root equal the live files grouped by their extension.
+  std::map<QString, std::pair<int64_t, int64_t>> lExpected;
+  for (const auto& [lPath, lItem] : ItemsOf(fTree.RootFolder()))
+    if (!lItem.Folder) {
+      auto& lEntry = lExpected[TPath::ExtractFileExtension(lPath.section(QLatin1Char('/'), -1), 0)];
+      lEntry.first += lItem.Size;
+      lEntry.second += 1;
+    }
+  const Ref<ICustomAssocSizeArray> lExtensions = lReader->GetExtensionSizeArray();
+  ASSERT_TRUE(lExtensions);
+  const auto lTotals = [](const Ref<ICustomAssocSizeArray>& pArray) {
+    std::map<QString, std::pair<int64_t, int64_t>> lResult;
+    const Ref<IEnumerator<TSizeArrayPair>> lPairs = pArray->GetEnumerator();
+    while (lPairs->MoveNext())
+      lResult[lPairs->GetCurrent().Key] = {lPairs->GetCurrent().Value->GetSize(),
+                                           lPairs->GetCurrent().Value->GetFiles()};
+    return lResult;
+  };
+  std::map<QString, std::pair<int64_t, int64_t>> lExpectedLower;
+  for (const auto& [lKey, lValue] : lExpected)
+    lExpectedLower[lKey.toLower()] = lValue;
+  std::map<QString, std::pair<int64_t, int64_t>> lRead;
+  for (const auto& [lKey, lValue] : lTotals(lExtensions))
+    lRead[lKey.toLower()] = lValue;
+  EXPECT_EQ(lRead, lExpectedLower);
+  const Ref<ICustomAssocSizeArray> lOwners = lReader->GetUserSizeArray();
+  ASSERT_TRUE(lOwners);
+  int64_t lOwnerFiles = 0;
+  for (const auto& [lKey, lValue] : lTotals(lOwners))
+    lOwnerFiles += lValue.second;
+  EXPECT_EQ(lOwnerFiles, 5);
+  // All files dated since 1900 are in one open window; none before.
+  EXPECT_EQ(lReader->GetDateWindowTotals(QStringLiteral("LASTMODIFIED_TIME"), 0, 1).Files, 5);
+  EXPECT_EQ(lReader->GetDateWindowTotals(QStringLiteral("LASTMODIFIED_TIME"), 1, 0).Files, 0);
+
+  // The largest files, largest first, capped.
+  const QList<Ref<TSQLiteEnumerator>> lTop = lReader->CreateTopFiles(3, false);
+  ASSERT_EQ(lTop.size(), 3);
+  EXPECT_EQ(lTop[0]->GetObjectName(), QStringLiteral("b c.log"));
+  EXPECT_EQ(lTop[0]->GetSize(), 200);
+  EXPECT_EQ(lTop[1]->GetFullPath(), fTree.Path() + QStringLiteral("/sub/deeper/d"));
+  EXPECT_EQ(lTop[2]->GetSize(), 10);
+  EXPECT_EQ(lReader->CreateTopFiles(10, false).size(), 5);
+  // A stored column value comes back from the value table.
+  TSQLiteConnectionPtr lConnection = Connect(lFile);
+  TSQLiteQueryPtr lStored = TQIVSQLiteDatabase::OpenQuery(
+      QStringLiteral("SELECT fm.VALUE FROM FILE_META_DATA fm JOIN FILES f ON fm.FI_ID = f.FI_ID JOIN META_DATA m ON "
+                     "fm.META_DATA_ID = m.META_DATA_ID WHERE f.FILE_NAME = ? AND m.REFERENCE_ID = ?"),
+      *lConnection, {QStringLiteral("b c.log"), int(vt_Percent)});
+  ASSERT_FALSE(lStored->Eof());
+  EXPECT_EQ(QString::number(lTop[0]->GetPlainValue(Own(vt_Percent))), lStored->FieldAsString(0));
+  EXPECT_GT(lTop[0]->GetPlainValue(Own(vt_Percent)), 0);
+}
+
+TEST_F(TSnapshot, FoldersBelowTheSnapshotOpenByRowIdOrByPath)
+{
+  const QString lFile = fTree.Report(QStringLiteral("ids.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+  const Ref<IHierarchicalEnumerator> lRoot =
+      TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
+  ASSERT_TRUE(lRoot);
+  const THierarchicalEnumeratorOptions lBelow = THierarchicalEnumeratorOptions::Create({}, lRoot);
+  struct TCase
+  {
+    QString Inner;
+    bool Found;
+  };
+  const TCase cCases[] = {{QStringLiteral("/{SQLiteID:2}"), true},
+                          {QStringLiteral("/{SQLiteID: 2}"), true},
+                          {QStringLiteral("/{SQLiteID:x}"), false},
+                          {QStringLiteral("/{SQLiteID:}"), false},
+                          {QStringLiteral("/{SQLiteID:99}"), false},
+                          {QStringLiteral("/") + fTree.Path() + QStringLiteral("/sub"), true},
+                          {QStringLiteral("/") + fTree.Path() + QStringLiteral("/sub/"), true},
+                          {QStringLiteral("/") + fTree.Path() + QStringLiteral("/nothing"), false}};
+  for (const TCase& lCase : cCases) {
+    QString lPath = lFile + lCase.Inner;
+    const Ref<IHierarchicalEnumerator> lLevel = TSQLiteEnumerator::CreateForPath(lPath, lBelow);
+    ASSERT_TRUE(lLevel) << lCase.Inner.toStdString();
+    if (lCase.Found) {
+      EXPECT_TRUE(Supports<TSQLiteEnumerator>(lLevel)) << lCase.Inner.toStdString();
+      EXPECT_EQ(lLevel->GetFullPath(), fTree.Path() + QStringLiteral("/sub/"));
+    } else {
+      EXPECT_TRUE(Supports<TPathNotFoundEnumerator>(lLevel)) << lCase.Inner.toStdString();
+      EXPECT_THROW(lLevel->Next(), EOSError);
+    }
+  }
+  // Other files are not snapshots for this class.
+  QString lOther = fTree.Path() + QStringLiteral("/a.txt");
+  EXPECT_FALSE(TSQLiteEnumerator::CreateForPath(lOther, THierarchicalEnumeratorOptions()));
+  QString lMissing = fTree.Report(QStringLiteral("missing.sqlite"));
+  EXPECT_FALSE(TSQLiteEnumerator::CreateForPath(lMissing, THierarchicalEnumeratorOptions()));
+}
+
+TEST(HostileSnapshot, AwkwardNamesComeBackUnchanged)
+{
+  ScanTest::TTree lBuilt({QStringLiteral("--hostile"), QStringLiteral("--files"), QStringLiteral("60"),
+                          QStringLiteral("--seed"), QStringLiteral("7")});
+  if (!lBuilt.Valid())
+    GTEST_SKIP() << "make-tree or python3 is missing";
+  TScannedTree lTree(lBuilt.Path());
+  ASSERT_TRUE(lTree.RootFolder());
+  TPublishedExportSettings lSettings;
+  lSettings.Medium(cmSQLite).SetUseDetailsViewColumns(false);
+  lSettings.Publish(SnapshotColumns());
+  RegisterSnapshotReader();
+  const QString lFile = lBuilt.Scratch() + QStringLiteral("/hostile.sqlite");
+  RunExport(Make<TCustomSQLiteExport>(lFile), TreeSettings(lTree.RootFolder()));
+  const TItems lLive = ItemsOf(lTree.RootFolder());
+  ASSERT_FALSE(lLive.empty());
+  const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(TSQLiteEnumerator::ProtocolPrefix() + lFile);
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_EQ(Text(ItemsOf(lRoot->GetRootFolder())), Text(lLive));
+  lRoot->Dispose();
+}
+
+TEST_F(TSnapshot, WithoutOwnersTheReaderHasNoOwnerStatistics)
+{
+  fSettings.Publish(SnapshotColumns(false));
+  const QString lFile = fTree.Report(QStringLiteral("no-owner.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  // The reader then has no owner statistics, but extension statistics as usual.
+  QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+  const Ref<TSQLiteEnumerator> lReader =
+      Supports<TSQLiteEnumerator>(TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions()));
+  ASSERT_TRUE(lReader);
+  EXPECT_FALSE(lReader->GetUserSizeArray());
+  EXPECT_TRUE(lReader->GetExtensionSizeArray());
+}
+
+// ---- Damaged and foreign files ------------------------------------------------------------
+
+TEST_F(TSnapshot, ForeignOrDamagedFilesAreRefusedWithAClearError)
+{
+  const QString lValid = fTree.Report(QStringLiteral("valid.sqlite"));
+  Write(fTree.RootFolder(), lValid);
+  struct TCase
+  {
+    const char* Name;
+    std::function<bool(const QString&)> Make;
+    const char* Reason;
+  };
+  const auto lWithSQL = [&](const QString& pSQL) {
+    return [&, pSQL](const QString& pFile) {
+      if (!QFile::copy(lValid, pFile))
+        return false;
+      TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(pFile, false, true);
+      TQIVSQLiteDatabase::ExecuteQuery(pSQL, *lConnection);
+      return true;
+    };
+  };
+  const TCase cCases[] = {
+      {"text.sqlite", [](const QString& pFile) { return WriteBytes(pFile, QByteArray("not a database\n")); },
+       "no SQLite database"},
+      {"empty.sqlite", [](const QString& pFile) { return WriteBytes(pFile, QByteArray()); }, "no SQLite database"},
+      {"truncated.sqlite", [&](const QString& pFile) { return WriteBytes(pFile, ReadBytes(lValid).left(100)); },
+       "not a snapshot"},
+      {"no-tables.sqlite",
+       [](const QString& pFile) {
+         TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(pFile, true, true);
+         TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("CREATE TABLE OTHER (A TEXT)"), *lConnection);
+         return true;
+       },
+       "the table META_DATA is missing"},
+      {"types.sqlite",
+       lWithSQL(QStringLiteral("DROP TABLE FILES; CREATE TABLE \"FILES\" (\"FI_ID\" TEXT, \"FILE_NAME\" BLOB)")),
+       "the table FILES does not have the columns"},
+      {"empty-scan.sqlite", lWithSQL(QStringLiteral("DELETE FROM FOLDERS")), "it holds no scan"}};
+  for (const TCase& lCase : cCases) {
+    const QString lFile = fTree.Report(QString::fromUtf8(lCase.Name));
+    ASSERT_TRUE(lCase.Make(lFile)) << lCase.Name;
+    QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+    try {
+      TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
+      ADD_FAILURE() << lCase.Name << " was accepted";
+    } catch (const ESQLiteSnapshotError& E) {
+      EXPECT_TRUE(E.Message().contains(lFile)) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QString::fromUtf8(lCase.Reason))) << E.Message().toStdString();
+    }
+    // Named without the prefix, another program's file is left to the other enumerators.
+    QString lPlain = lFile;
+    EXPECT_FALSE(TSQLiteEnumerator::CreateForPath(lPlain, THierarchicalEnumeratorOptions())) << lCase.Name;
+  }
+}
+
+TEST_F(TSnapshot, SnapshotsAreOpenedReadOnly)
+{
+  const QString lFile = fTree.Report(QStringLiteral("readonly.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  TSQLiteConnectionPtr lConnection = Connect(lFile);
+  try {
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("DELETE FROM FILES"), *lConnection);
+    ADD_FAILURE() << "a read-only connection wrote";
+  } catch (const ESQLiteError& E) {
+    EXPECT_EQ(E.PrimaryCode(), 8 /* SQLITE_READONLY */);
+  }
+  lConnection.reset();
+  EXPECT_EQ(Scalar(*Connect(lFile), QStringLiteral("SELECT COUNT(*) FROM FILES")), 5);
+}
+
+TEST_F(TSnapshot, FolderRowsThatLoopAreWalkedOnceAndReported)
+{
+  const QString lFile = fTree.Report(QStringLiteral("loop.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  {
+    // The root is its own parent, and "deeper" (row 3) is made the parent of "sub" (row 2).
+    TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(lFile, false, true);
+    TQIVSQLiteDatabase::ExecuteQuery(
+        QStringLiteral(
+            "UPDATE FOLDERS SET PARENT_ID = 1 WHERE FO_ID = 1; UPDATE FOLDERS SET PARENT_ID = 3 WHERE FO_ID = 2"),
+        *lConnection);
+  }
+  QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+  const Ref<IHierarchicalEnumerator> lRoot =
+      TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
+  ASSERT_TRUE(lRoot);
+  QStringList lNames;
+  try {
+    while (lRoot->Next())
+      lNames << lRoot->GetObjectName();
+    ADD_FAILURE() << "the loop was not reported";
+  } catch (const EOSError& E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("rows 1 below"))) << E.Message().toStdString();
+  }
+  // The root's files, and never the root again.
+  EXPECT_EQ(lNames.size(), 3);
+  // Opened at row 2, the cycle 2 -> 3 -> 2 ends at row 3's level.
+  QString lBelow = lFile + QStringLiteral("/{SQLiteID:2}");
+  const Ref<IHierarchicalEnumerator> lSub =
+      TSQLiteEnumerator::CreateForPath(lBelow, THierarchicalEnumeratorOptions::Create({}, lRoot));
+  ASSERT_TRUE(lSub);
+  int lLevels = 0;
+  std::function<void(const Ref<IHierarchicalEnumerator>&)> lWalk = [&](const Ref<IHierarchicalEnumerator>& pLevel) {
+    ASSERT_LT(++lLevels, 10);
+    try {
+      while (pLevel->Next())
+        if (pLevel->IsFolder())
+          lWalk(pLevel->GetChildHierarchicalEnumerator());
+    } catch (const EOSError&) {
+    }
+  };
+  lWalk(lSub);
+  EXPECT_EQ(lLevels, 2);
+
+  // A scan of the snapshot ends; opening its root folder lists the items once, and the
+  // folder carries the error.
+  const Ref<ScanTest::TScanRoot> lScan = ScanTest::TScanRoot::Create(lAddress);
+  ASSERT_TRUE(lScan->ScanAndWait());
+  const TItems lItems = ItemsOf(lScan->GetRootFolder());
+  EXPECT_EQ(lItems.count(QStringLiteral("/a.txt")), 1u) << Text(lItems);
+  EXPECT_TRUE(lScan->GetRootFolder()->GetFormattedString(Own(vt_Error)).contains(QStringLiteral("rows 1 below")));
+  lScan->Dispose();
+}
+
+TEST(SnapshotStatistics, FileAgeIntervalsFromTheSnapshotEqualThoseOfTheLiveFiles)
+{
+  // Files changed 1, 40, 400 and 4000 days ago, in a folder and below it.
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lPath = lFolder.path() + QStringLiteral("/aged");
+  ASSERT_TRUE(QDir().mkpath(lPath + QStringLiteral("/below")));
+  const std::pair<const char*, int> cFiles[] = {{"new", 1}, {"below/month", 40}, {"year", 400}, {"below/old", 4000}};
+  for (const auto& [lName, lDays] : cFiles) {
+    QFile lFile(lPath + QLatin1Char('/') + QString::fromUtf8(lName));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(QByteArray(lDays, 'x'));
+    ASSERT_TRUE(lFile.flush());
+    ASSERT_TRUE(lFile.setFileTime(QDateTime::currentDateTime().addDays(-lDays), QFileDevice::FileModificationTime));
+  }
+  TScannedTree lTree(lPath);
+  ASSERT_TRUE(lTree.RootFolder());
+  TPublishedExportSettings lSettings;
+  lSettings.Medium(cmSQLite).SetUseDetailsViewColumns(false);
+  lSettings.Publish(SnapshotColumns());
+  const QString lFile = lFolder.path() + QStringLiteral("/aged.sqlite");
+  RunExport(Make<TCustomSQLiteExport>(lFile), TreeSettings(lTree.RootFolder()));
+
+  const Ref<IFileAges> lAges = Make<TFileAges>(true);
+  const Ref<TFileAgeDistribution> lLive = Make<TFileAgeDistribution>(lAges);
+  std::function<void(const Ref<IHierarchicalElement>&)> lAdd = [&](const Ref<IHierarchicalElement>& pFolder) {
+    const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(FoldersAndFiles())->GetValue();
+    while (lChildren && lChildren->MoveNext()) {
+      const Ref<IHierarchicalElement> lChild = lChildren->GetCurrent();
+      if (lChild->GetHierarchicalObjectType() == htFile)
+        lLive->AddFile(Ref<IHierarchicalBase>(lChild), dtLastChange, Ref<IMetaDataFormatter>(lChild));
+      else
+        lAdd(lChild);
+    }
+  };
+  lAdd(lTree.RootFolder());
+
+  QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+  const Ref<TSQLiteEnumerator> lReader =
+      Supports<TSQLiteEnumerator>(TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions()));
+  ASSERT_TRUE(lReader);
+  EXPECT_FALSE(lReader->GetFileAgeDistribution(lAges, dtNone));
+  EXPECT_FALSE(lReader->GetFileAgeDistribution(nullptr, dtLastChange));
+  const Ref<IFileAgeDistribution> lRead = lReader->GetFileAgeDistribution(lAges, dtLastChange);
+  ASSERT_TRUE(lRead);
+  ASSERT_EQ(lRead->GetCount(), lLive->GetCount());
+  int lUsed = 0;
+  for (int i = 0; i < lLive->GetCount(); ++i) {
+    EXPECT_EQ(lRead->GetItem(i)->GetFiles(), lLive->GetItem(i)->GetFiles()) << i;
+    EXPECT_EQ(lRead->GetItem(i)->GetSize(), lLive->GetItem(i)->GetSize()) << i;
+    lUsed += lLive->GetItem(i)->GetFiles() > 0 ? 1 : 0;
+  }
+  EXPECT_GE(lUsed, 3);
+}
