@@ -9,6 +9,7 @@
 // with post-scan exports, so here the files the first export loads stay for the next ones.
 // The Prefetch row loads the files of the folders ahead of the writer (the PrefetchFiles
 // setting); run it alone (--benchmark_filter=Prefetch) to see it on files not yet loaded.
+#include "bench/BenchScanRoot.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
@@ -35,31 +36,6 @@ TShellColumnId Own(TViewType pViewType)
 {
   return TViewTypeHelper::ToMetaData(pViewType);
 }
-
-// A file-system root whose end of scan can be waited for.
-class TBenchScanRoot : public TFileSystemRoot
-{
-public:
-  using TFileSystemRoot::TFileSystemRoot;
-  void ScanFinished() override
-  {
-    TFileSystemRoot::ScanFinished();
-    std::lock_guard lLock(fLock);
-    fDone = true;
-    fFinished.notify_all();
-  }
-  void ScanAndWait()
-  {
-    Scan();
-    std::unique_lock lLock(fLock);
-    fFinished.wait(lLock, [this] { return fDone; });
-  }
-
-private:
-  std::mutex fLock;
-  std::condition_variable fFinished;
-  bool fDone = false;
-};
 
 struct TBenchTree
 {

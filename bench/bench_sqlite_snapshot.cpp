@@ -8,6 +8,7 @@
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
 // The snapshot goes to a temporary folder that is removed at the end; its size is printed
 // as the counter "bytes".
+#include "bench/BenchScanRoot.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -32,35 +33,6 @@ TShellColumnId Own(TViewType pViewType)
 {
   return TViewTypeHelper::ToMetaData(pViewType);
 }
-
-// A file-system root whose end of scan can be waited for.
-class TBenchScanRoot : public TFileSystemRoot
-{
-public:
-  using TFileSystemRoot::TFileSystemRoot;
-  void ScanFinished() override
-  {
-    TFileSystemRoot::ScanFinished();
-    std::lock_guard lLock(fLock);
-    fDone = true;
-    fFinished.notify_all();
-  }
-  void ScanAndWait()
-  {
-    {
-      std::lock_guard lLock(fLock);
-      fDone = false;
-    }
-    Scan();
-    std::unique_lock lLock(fLock);
-    fFinished.wait(lLock, [this] { return fDone; });
-  }
-
-private:
-  std::mutex fLock;
-  std::condition_variable fFinished;
-  bool fDone = false;
-};
 
 Ref<TBenchScanRoot> ScanOf(const QString& pAddress)
 {

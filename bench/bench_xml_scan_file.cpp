@@ -10,6 +10,7 @@
 // folder that is removed at the end (to FOLDER with --out, where they stay); their sizes are
 // printed. --read reads one file and
 // prints the root's totals (for measuring the reader's memory on its own).
+#include "bench/BenchScanRoot.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
@@ -38,35 +39,6 @@ TShellColumnId Own(TViewType pViewType)
 {
   return TViewTypeHelper::ToMetaData(pViewType);
 }
-
-// A file-system root whose end of scan can be waited for.
-class TBenchScanRoot : public TFileSystemRoot
-{
-public:
-  using TFileSystemRoot::TFileSystemRoot;
-  explicit TBenchScanRoot(const QVariantList& pArguments)
-      : TFileSystemRoot(TRootArguments::From(pArguments))
-  {
-  }
-  void ScanFinished() override
-  {
-    TFileSystemRoot::ScanFinished();
-    std::lock_guard lLock(fLock);
-    fDone = true;
-    fFinished.notify_all();
-  }
-  void ScanAndWait()
-  {
-    Scan();
-    std::unique_lock lLock(fLock);
-    fFinished.wait(lLock, [this] { return fDone; });
-  }
-
-private:
-  std::mutex fLock;
-  std::condition_variable fFinished;
-  bool fDone = false;
-};
 
 struct TBenchTree
 {
