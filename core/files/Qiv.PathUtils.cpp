@@ -779,9 +779,12 @@ bool TPath::IsPath(const QString& pString)
   QString lText = pString;
   while (lText.startsWith(QStringLiteral("\\\\?\\")))
     lText.remove(0, 4);
-  // "/" is the delimiter of local paths, so only Windows forms must be free of it.
-  const QString lInvalid =
-      PU::IsWindowsForm(pString) ? QStringLiteral("/*?<>|\"\x7f\t") : QStringLiteral("*?<>|\"\x7f\t");
+  // A local name may hold every character but "/" and NUL (quotes, "<", "|", tabs, ...): only
+  // the wildcards make such a text a pattern rather than a path. Windows forms keep the
+  // characters Windows refuses in names.
+  static const QString cInvalidLocal = QStringLiteral("*?") + QChar(u'\0');
+  static const QString cInvalidWindows = QStringLiteral("/*?<>|\"\x7f\t");
+  const QString& lInvalid = PU::IsWindowsForm(pString) ? cInvalidWindows : cInvalidLocal;
   return std::none_of(lText.begin(), lText.end(), [&](QChar c) { return lInvalid.contains(c); });
 }
 

@@ -438,6 +438,24 @@ TEST(PathUtils, SplitAndDepth)
     EXPECT_EQ(TPath::GetDepth(S(c.In), QLatin1Char(c.Delimiter)), c.Expected) << c.In;
 }
 
+// A local name holds every character but "/" and NUL; only wildcards make a pattern of it.
+// Windows forms still refuse what Windows refuses in names.
+TEST(PathUtils, ALocalPathMayHoldQuotesAndOtherCharactersWindowsRefuses)
+{
+  const struct
+  {
+    const char* Path;
+    bool Expected;
+  } cCases[] = {
+      {"/tmp/x/q\"", true}, {"/tmp/x/\"q", true}, {"/tmp/x/\"q\"", true}, {"/tmp/x/a\"b", true},
+      {"/tmp/x/\"", true},  {"/\"q\"/sub", true}, {"/a<b>|c", true},      {"/a\tb\x7f", true},
+      {"/a/b?", false},     {"/a/*", false},      {"C:\\x\"", false},     {"C:\\a<b", false},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TPath::IsPath(S(lCase.Path)), lCase.Expected) << lCase.Path;
+  EXPECT_FALSE(TPath::IsPath(S("/a") + QChar(u'\0') + S("b")));
+}
+
 TEST(PathUtils, Tests)
 {
   EXPECT_TRUE(TPath::IsPath(S("/home/me")));

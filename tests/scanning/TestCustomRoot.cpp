@@ -9,6 +9,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "scanning/Korvalin.Root.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/scanning/VirtualRootTestSupport.h"
 
 #include <QHash>
 #include <QSet>
@@ -634,4 +635,68 @@ TEST_F(CustomRootScan, TheEndOfAScanShowsTheErrorsOrANotification)
   }
   TRunMode::SetUnattended(lWasUnattended);
   TQivGlobalContainer::Finalize();
+}
+
+// On Linux a name may hold any character but "/" and NUL: a folder whose name begins or
+// ends with a double quote is a folder like any other, not a quoted path.
+TEST(CustomRoot, AFolderWithDoubleQuotesInItsNameIsScanned)
+{
+  QTemporaryDir lTop;
+  ASSERT_TRUE(lTop.isValid());
+  for (const char* lName : {"q\"", "\"q", "\"q\"", "a\"b", "\"\"", "\""}) {
+    SCOPED_TRACE(lName);
+    const QString lPath = lTop.path() + QLatin1Char('/') + QString::fromUtf8(lName);
+    ASSERT_TRUE(VirtualRootTest::WriteFiles(lPath, {{QStringLiteral("sub/f.txt"), 5}}));
+    const Ref<TScanRoot> lRoot = TScanRoot::Create(lPath);
+    ASSERT_TRUE(lRoot->ScanAndWait());
+    const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+    ASSERT_NE(lFolder, nullptr);
+    EXPECT_EQ(lFolder->GetFormattedString(Own(vt_Error)), QString());
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), 1);
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 5);
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Folders)), 1);
+    lRoot->Dispose();
+  }
+}
+
+namespace {
+
+// Counts the ends of scans its root reports for its root folder.
+class TFinishedObserver : public TInterfacedObject, public virtual IObserver<Ref<IHierarchicalObject>>
+{
+public:
+  void Update(const Ref<IHierarchicalObject>&, TElementOperation pOperation) override
+  {
+    if (pOperation == tvoFinished)
+      ++Finished;
+  }
+  std::atomic<int> Finished{0};
+};
+
+} // namespace
+
+// A path no enumerator reads ends its scan at once: the root leaves its scanning states,
+// keeps the error and reports the end to its observers.
+TEST(CustomRoot, APathNoEnumeratorReadsEndsItsScanWithItsError)
+{
+  const Ref<TErrorDialogCapture> lDialogs = Make<TErrorDialogCapture>();
+  TDialog::SetHost(lDialogs);
+  const bool lWasUnattended = TRunMode::Unattended();
+  TRunMode::SetUnattended(false);
+  const QString lPath = QStringLiteral("not-a-rooted-path");
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(lPath);
+  const Ref<TFinishedObserver> lObserver = Make<TFinishedObserver>();
+  lRoot->Subscribe(lObserver);
+  lRoot->Scan();
+  EXPECT_FALSE(lRoot->HasState(rsScanning | rsInitializing | rsModifiable));
+  EXPECT_EQ(lObserver->Finished.load(), 1);
+  const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+  ASSERT_NE(lFolder, nullptr);
+  EXPECT_TRUE(lFolder->GetFormattedString(Own(vt_Error)).contains(QStringLiteral("This path type is not supported")));
+  ASSERT_EQ(lDialogs->Shown().size(), 1);
+  EXPECT_TRUE(lDialogs->Shown().first().endsWith(QStringLiteral("This path type is not supported: ") + lPath));
+  lRoot->Unsubscribe(lObserver);
+  lRoot->Dispose();
+  TRunMode::SetUnattended(lWasUnattended);
+  TDialog::SetHost(nullptr);
 }
