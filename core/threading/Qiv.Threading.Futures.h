@@ -3,9 +3,10 @@
 // to put a time limit on calls that can hang. TImmediateFuture<T> answers an already
 // known value through the same interface.
 //
-// Waits poll the status (1 ms steps without a time-out, 40 ms steps with one) and process
-// no messages: a wait on the main thread blocks it, and a future's function must never
-// wait for the main thread when the main thread may be the waiter. Giving up a wait never
+// GetValue waits as WaitFor does (woken when the future finishes, the status re-read every
+// 20 ms); TryGetValue polls in 40 ms steps. Waits process no messages: a wait on the main
+// thread blocks it, and a future's function must never wait for the main thread when the
+// main thread may be the waiter. Giving up a wait never
 // stops the work; the future stays in its pool, runs to its end and drops its value with
 // the last reference.
 //
@@ -38,7 +39,8 @@ public:
 };
 
 namespace QivDetail {
-// The polling steps of the waits.
+// The polling steps of waits with a time-out: 1 ms where a caller sets its own deadline,
+// 40 ms in TryGetValue.
 inline constexpr std::chrono::milliseconds cFutureWaitStep{1};
 inline constexpr uint64_t cFutureTimedWaitStep = 40;
 
@@ -68,8 +70,7 @@ public:
 
   T GetValue() override
   {
-    while (!QivDetail::IsFinished(GetStatus()))
-      std::this_thread::sleep_for(QivDetail::cFutureWaitStep);
+    this->WaitFor();
     return GetResult();
   }
 

@@ -3,6 +3,10 @@
 #include "core/threading/ThreadPool.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -10,6 +14,32 @@ namespace {
 void SleepMs(int pMilliseconds)
 {
   std::this_thread::sleep_for(std::chrono::milliseconds(pMilliseconds));
+}
+
+bool IsFinalStatus(TTaskStatus pStatus) noexcept
+{
+  return pStatus == TTaskStatus::Completed || pStatus == TTaskStatus::Canceled;
+}
+
+// How often a waiter re-reads the status, which consults the item's token: a token cancelled
+// from outside changes no status until someone reads it.
+constexpr std::chrono::milliseconds cWaitRecheckPeriod{20};
+
+// Waiters of WaitFor sleep on one of a few process-wide condition variables chosen by the
+// item's address, so a work item carries no mutex of its own.
+struct alignas(64) TWaitStripe
+{
+  std::mutex fMutex;
+  std::condition_variable fCondition;
+};
+
+constexpr std::size_t cWaitStripeCount = 64;
+
+TWaitStripe& WaitStripeOf(const void* pItem) noexcept
+{
+  static TWaitStripe sStripes[cWaitStripeCount];
+  const auto lAddress = reinterpret_cast<std::uintptr_t>(pItem);
+  return sStripes[(lAddress >> 6) % cWaitStripeCount];
 }
 
 } // namespace
@@ -128,12 +158,31 @@ void TBasicWorkItem::SetStatus(TTaskStatus pValue)
 {
   if (pValue == TTaskStatus::Canceled && RawStatus() != TTaskStatus::Canceled)
     Terminate();
-  fStatus.store(pValue, std::memory_order_release);
+  StoreStatus(pValue);
+}
+
+void TBasicWorkItem::StoreStatus(TTaskStatus pValue)
+{
+  if (!IsFinalStatus(pValue)) {
+    fStatus.store(pValue, std::memory_order_release);
+    return;
+  }
+  // Sequentially consistent with the waiter's increment and status read: either the waiter
+  // sees this status before it sleeps, or this store sees the waiter and wakes it.
+  fStatus.store(pValue, std::memory_order_seq_cst);
+  if (fWaiters.load(std::memory_order_seq_cst) == 0)
+    return;
+  TWaitStripe& lStripe = WaitStripeOf(this);
+  {
+    // Taking the mutex orders the notify after a waiter's check under it.
+    std::lock_guard<std::mutex> lGuard(lStripe.fMutex);
+  }
+  lStripe.fCondition.notify_all();
 }
 
 void TBasicWorkItem::Terminate()
 {
-  fStatus.store(TTaskStatus::Canceled, std::memory_order_release);
+  StoreStatus(TTaskStatus::Canceled);
 }
 
 bool TBasicWorkItem::IsCancellationRequested()
@@ -143,12 +192,18 @@ bool TBasicWorkItem::IsCancellationRequested()
 
 bool TBasicWorkItem::WaitFor()
 {
-  for (;;) {
-    const TTaskStatus lStatus = GetStatus();
-    if (lStatus == TTaskStatus::Completed || lStatus == TTaskStatus::Canceled)
-      return true;
-    SleepMs(1);
+  if (IsFinalStatus(GetStatus()))
+    return true;
+  TWaitStripe& lStripe = WaitStripeOf(this);
+  fWaiters.fetch_add(1, std::memory_order_seq_cst);
+  while (!IsFinalStatus(GetStatus())) {
+    std::unique_lock<std::mutex> lLock(lStripe.fMutex);
+    if (IsFinalStatus(fStatus.load(std::memory_order_seq_cst)))
+      break;
+    lStripe.fCondition.wait_for(lLock, cWaitRecheckPeriod);
   }
+  fWaiters.fetch_sub(1, std::memory_order_relaxed);
+  return true;
 }
 
 void TBasicWorkItem::WaitWhilePaused()

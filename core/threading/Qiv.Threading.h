@@ -70,8 +70,9 @@ public:
   virtual void SetStatus(TTaskStatus pValue) = 0;
   virtual const std::type_info& ClassType() = 0;
   virtual TTaskStatus GetStatus() = 0;
-  // Blocks (1 ms polling, no message processing, no time-out) until the item is Completed
-  // or Canceled; then true.
+  // Blocks (no message processing, no time-out) until the item is Completed or Canceled;
+  // then true. Wakes when the status becomes final and re-reads the status every 20 ms,
+  // so a token cancelled from outside ends the wait as well.
   virtual bool WaitFor() = 0;
 };
 
@@ -149,8 +150,9 @@ private:
 
 // ---- work items --------------------------------------------------------------------------
 
-// The base of every work item. Status changes are single atomic stores; readers poll.
-// A cancelled token makes the item Canceled the next time its status is read.
+// The base of every work item. Status changes are single atomic stores; a final status
+// (Completed, Canceled) also wakes the threads in WaitFor, which costs a notify only while
+// one waits. A cancelled token makes the item Canceled the next time its status is read.
 class TBasicWorkItem : public TInterfacedObject, public virtual ICancellationIndicator, public virtual IWorkItem
 {
 public:
@@ -190,11 +192,14 @@ protected:
 
 private:
   void DeliverWorkDone();
+  // Stores the status and wakes the waiters of WaitFor when it is final.
+  void StoreStatus(TTaskStatus pValue);
 
   TSlimReaderWriterLock fLock; // guards fOnWorkDone
   TWorkDoneEvent fOnWorkDone;
   std::atomic<int64_t> fTag{0};
   std::atomic<TTaskStatus> fStatus{TTaskStatus::Created};
+  std::atomic<uint32_t> fWaiters{0}; // threads inside WaitFor
   std::atomic<bool> fFireOnWorkDoneSynchronized{true};
   const Ref<ICancellationIndicator> fCancellationToken;
 };

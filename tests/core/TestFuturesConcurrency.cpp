@@ -260,6 +260,36 @@ TEST_F(FutureTest, CancelledIndicatorEndsTheWaitWithTheDefaultValue)
   EXPECT_EQ(lBusy->GetStatus(), TTaskStatus::Canceled);
 }
 
+// A future nobody runs ends for its waiters when its token is cancelled from outside:
+// GetValue with the default value, WaitFor of its work item with true.
+TEST_F(FutureTest, TokenCancelledFromOutsideEndsGetValueAndWaitFor)
+{
+  auto lToken = TCancellationToken::Construct();
+  Ref<IFuture<QString>> lFuture =
+      TFuture<QString>::Construct([] { return QStringLiteral("never run"); }, Ref<ICancellationIndicator>(lToken));
+  std::atomic<int> lEntered{0};
+  std::atomic<bool> lValueEmpty{false};
+  std::atomic<bool> lWaited{false};
+  std::thread lValueWaiter([&] {
+    lEntered.fetch_add(1);
+    lValueEmpty = lFuture->GetValue().isEmpty();
+  });
+  std::thread lItemWaiter([&] {
+    lEntered.fetch_add(1);
+    lWaited = WorkItemOf(lFuture)->WaitFor();
+  });
+  const auto lStart = TClock::now();
+  while (lEntered.load() != 2 && MillisecondsSince(lStart) < int64_t(cGuardMs))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  lToken->Cancel();
+  lValueWaiter.join();
+  lItemWaiter.join();
+  EXPECT_TRUE(lValueEmpty);
+  EXPECT_TRUE(lWaited);
+  EXPECT_EQ(lFuture->GetStatus(), TTaskStatus::Canceled);
+}
+
 TEST_F(FutureTest, RaisingFunctionCancelsAndTheExceptionGoesToTheHandler)
 {
   TExceptionCatcher lCatcher;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -325,6 +326,70 @@ TEST(WorkItems, WaitForWorkItemsWaitsForEachItem)
   EXPECT_EQ(lDone.Value(), 10);
   for (const Ref<IWorkItem>& lItem : lItems)
     EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
+}
+
+// Waiters asleep in WaitFor return when another thread gives the item a final status,
+// whichever way it is given; many rounds let the finish race the waiters' checks.
+TEST(WorkItems, WaitForReturnsWhenAnotherThreadFinishesTheItem)
+{
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(TClosureItem&)> Finish;
+    TTaskStatus Expected;
+  };
+  const std::vector<TCase> lCases = {
+      {"completed", [](TClosureItem& pItem) { pItem.SetStatus(TTaskStatus::Completed); }, TTaskStatus::Completed},
+      {"cancelled", [](TClosureItem& pItem) { pItem.SetStatus(TTaskStatus::Canceled); }, TTaskStatus::Canceled},
+      {"terminated", [](TClosureItem& pItem) { pItem.Terminate(); }, TTaskStatus::Canceled},
+  };
+  constexpr int cWaiters = 3;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    for (int lRound = 0; lRound < 50; ++lRound) {
+      Ref<TClosureItem> lItem = Make<TClosureItem>([](TClosureItem&) {});
+      lItem->SetStatus(TTaskStatus::Running);
+      TCounter lEntered;
+      TCounter lReturned;
+      std::vector<std::thread> lWaiters;
+      for (int lIndex = 0; lIndex < cWaiters; ++lIndex)
+        lWaiters.emplace_back([&] {
+          lEntered.Increment();
+          if (lItem->WaitFor())
+            lReturned.Increment();
+        });
+      ASSERT_TRUE(lEntered.WaitFor(cWaiters));
+      if (lRound % 2 == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::thread lFinisher([&] { lCase.Finish(*lItem); });
+      EXPECT_TRUE(lReturned.WaitFor(cWaiters));
+      lFinisher.join();
+      for (std::thread& lWaiter : lWaiters)
+        lWaiter.join();
+      EXPECT_EQ(lItem->GetStatus(), lCase.Expected);
+    }
+  }
+}
+
+// A token cancelled from outside changes no status by itself; the waiter still notices it.
+TEST(WorkItems, TokenCancelledFromOutsideEndsWaitFor)
+{
+  CancellationToken lToken;
+  Ref<TClosureItem> lItem = Make<TClosureItem>([](TClosureItem&) {}, lToken);
+  lItem->SetStatus(TTaskStatus::Running);
+  TGate lEntered;
+  TGate lReturned;
+  std::thread lWaiter([&] {
+    lEntered.Open();
+    if (lItem->WaitFor())
+      lReturned.Open();
+  });
+  ASSERT_TRUE(lEntered.Wait());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  lToken.Cancel();
+  EXPECT_TRUE(lReturned.Wait());
+  lWaiter.join();
+  EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
 }
 
 TEST(WorkItems, ProcedureWithRefKeepsItsObjectUntilReleased)
