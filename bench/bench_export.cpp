@@ -9,7 +9,7 @@
 // with post-scan exports, so here the files the first export loads stay for the next ones.
 // The Prefetch row loads the files of the folders ahead of the writer (the PrefetchFiles
 // setting); run it alone (--benchmark_filter=Prefetch) to see it on files not yet loaded.
-#include "bench/BenchScanRoot.h"
+#include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
@@ -45,19 +45,6 @@ struct TBenchTree
 };
 
 TBenchTree* gTree = nullptr;
-
-void BuildSmallTree(const QString& pPath)
-{
-  for (int lFolder = 0; lFolder < 20; ++lFolder) {
-    const QString lDir = pPath + QStringLiteral("/folder%1/sub").arg(lFolder);
-    QDir().mkpath(lDir);
-    for (int lFile = 0; lFile < 50; ++lFile) {
-      QFile lOut(lDir + QStringLiteral("/file%1.dat").arg(lFile));
-      if (lOut.open(QIODevice::WriteOnly))
-        lOut.write(QByteArray(lFile * 37, 'x'));
-    }
-  }
-}
 
 Ref<IViewTypeColumns> ReportColumns()
 {
@@ -118,14 +105,8 @@ BENCHMARK_TEMPLATE(ExportTree, TCSVExport, true)
 int main(int argc, char** argv)
 {
   QCoreApplication lApplication(argc, argv);
-  QString lTreePath;
-  std::vector<char*> lArguments{argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (lTreePath.isEmpty() && argv[i][0] != '-')
-      lTreePath = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
-    else
-      lArguments.push_back(argv[i]);
-  }
+  std::vector<char*> lArguments;
+  QString lTreePath = TakeTreeArgument(argc, argv, lArguments);
   TBenchTree lTree;
   if (!lTree.Folder.isValid())
     return 1;

@@ -8,7 +8,7 @@
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
 // The snapshot goes to a temporary folder that is removed at the end; its size is printed
 // as the counter "bytes".
-#include "bench/BenchScanRoot.h"
+#include "bench/BenchTrees.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -55,19 +55,6 @@ struct TBenchTree
 };
 
 TBenchTree* gTree = nullptr;
-
-void BuildSmallTree(const QString& pPath)
-{
-  for (int lFolder = 0; lFolder < 20; ++lFolder) {
-    const QString lDir = pPath + QStringLiteral("/folder%1/sub").arg(lFolder);
-    QDir().mkpath(lDir);
-    for (int lFile = 0; lFile < 50; ++lFile) {
-      QFile lOut(lDir + QStringLiteral("/file%1.dat").arg(lFile));
-      if (lOut.open(QIODevice::WriteOnly))
-        lOut.write(QByteArray(lFile * 37, 'x'));
-    }
-  }
-}
 
 Ref<IViewTypeColumns> SnapshotColumns()
 {
@@ -131,14 +118,8 @@ BENCHMARK(ReadSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
   QCoreApplication lApplication(argc, argv);
-  QString lTreePath;
-  std::vector<char*> lArguments{argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (lTreePath.isEmpty() && argv[i][0] != '-')
-      lTreePath = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
-    else
-      lArguments.push_back(argv[i]);
-  }
+  std::vector<char*> lArguments;
+  QString lTreePath = TakeTreeArgument(argc, argv, lArguments);
   TBenchTree lTree;
   if (!lTree.Folder.isValid())
     return 1;

@@ -10,7 +10,7 @@
 // folder that is removed at the end (to FOLDER with --out, where they stay); their sizes are
 // printed. --read reads one file and
 // prints the root's totals (for measuring the reader's memory on its own).
-#include "bench/BenchScanRoot.h"
+#include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
@@ -49,19 +49,6 @@ struct TBenchTree
 };
 
 TBenchTree* gTree = nullptr;
-
-void BuildSmallTree(const QString& pPath)
-{
-  for (int lFolder = 0; lFolder < 20; ++lFolder) {
-    const QString lDir = pPath + QStringLiteral("/folder%1/sub").arg(lFolder);
-    QDir().mkpath(lDir);
-    for (int lFile = 0; lFile < 50; ++lFile) {
-      QFile lOut(lDir + QStringLiteral("/file%1.dat").arg(lFile));
-      if (lOut.open(QIODevice::WriteOnly))
-        lOut.write(QByteArray(lFile * 37, 'x'));
-    }
-  }
-}
 
 QString FileOf(const char* pName)
 {

@@ -1,0 +1,78 @@
+// The trees of the whole-tree benchmarks (exports, scan files, snapshots): the tree given
+// on the command line or a small generated one, and a file-system root whose end of scan
+// can be waited for, made directly or by the container (from the root arguments).
+#pragma once
+
+#include "scanning/Qiv.Roots.FileSystem.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QVariantList>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+// The first argument that is no option is the tree to read (made absolute); the others go
+// to pRest after the program's name, for Google Benchmark. Empty when none is given.
+inline QString TakeTreeArgument(int argc, char** argv, std::vector<char*>& pRest)
+{
+  QString lTreePath;
+  pRest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (lTreePath.isEmpty() && argv[i][0] != '-')
+      lTreePath = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    else
+      pRest.push_back(argv[i]);
+  }
+  return lTreePath;
+}
+
+// 20 folders with a sub-folder of 50 files each, of 0 to 1813 bytes.
+inline void BuildSmallTree(const QString& pPath)
+{
+  for (int lFolder = 0; lFolder < 20; ++lFolder) {
+    const QString lDir = pPath + QStringLiteral("/folder%1/sub").arg(lFolder);
+    QDir().mkpath(lDir);
+    for (int lFile = 0; lFile < 50; ++lFile) {
+      QFile lOut(lDir + QStringLiteral("/file%1.dat").arg(lFile));
+      if (lOut.open(QIODevice::WriteOnly))
+        lOut.write(QByteArray(lFile * 37, 'x'));
+    }
+  }
+}
+
+class TBenchScanRoot : public TFileSystemRoot
+{
+public:
+  using TFileSystemRoot::TFileSystemRoot;
+  explicit TBenchScanRoot(const QVariantList& pArguments)
+      : TFileSystemRoot(TRootArguments::From(pArguments))
+  {
+  }
+  void ScanFinished() override
+  {
+    TFileSystemRoot::ScanFinished();
+    std::lock_guard lLock(fLock);
+    fDone = true;
+    fFinished.notify_all();
+  }
+  // Scans and waits for this scan's end (a root may be scanned again).
+  void ScanAndWait()
+  {
+    {
+      std::lock_guard lLock(fLock);
+      fDone = false;
+    }
+    Scan();
+    std::unique_lock lLock(fLock);
+    fFinished.wait(lLock, [this] { return fDone; });
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fFinished;
+  bool fDone = false;
+};
