@@ -210,6 +210,29 @@ void TSQLiteTransaction::Commit()
   fOpen = false;
 }
 
+namespace {
+
+// Opens pPath with pFlags (the name goes to the system as the file-name codec's bytes, never
+// as a URI), with extended result codes and the busy time-out when asked to wait.
+TSQLiteConnectionPtr OpenConnection(const QString& pPath, int pFlags, bool pWaitWhenLocked)
+{
+  const QByteArray lName = EncodeFileName(pPath);
+  sqlite3* lHandle = nullptr;
+  const int lResult = sqlite3_open_v2(lName.constData(), &lHandle, pFlags, nullptr);
+  if (lResult != SQLITE_OK) {
+    const QString lMessage = EngineMessage(lHandle);
+    const int lCode = lHandle ? sqlite3_extended_errcode(lHandle) : lResult;
+    sqlite3_close_v2(lHandle);
+    throw ESQLiteError(lMessage, lCode);
+  }
+  auto lConnection = std::make_unique<TSQLiteConnection>(lHandle, pPath);
+  sqlite3_extended_result_codes(lHandle, 1);
+  sqlite3_busy_timeout(lHandle, pWaitWhenLocked ? TQIVSQLiteDatabase::cBusyTimeoutMs : 0);
+  return lConnection;
+}
+
+} // namespace
+
 // --- TQIVSQLiteDatabase -------------------------------------------------------------------
 
 TSQLiteConnectionPtr TQIVSQLiteDatabase::ConnectToDatabase(const QString& pPath, bool pCreateIfNotExists,
@@ -222,37 +245,13 @@ TSQLiteConnectionPtr TQIVSQLiteDatabase::ConnectToDatabase(const QString& pPath,
       TFile::ForceDirectories(lFolder);
     lFlags |= SQLITE_OPEN_CREATE;
   }
-  // The name goes to the system as the file-name codec's bytes, never as a URI.
-  const QByteArray lName = EncodeFileName(pPath);
-  sqlite3* lHandle = nullptr;
-  const int lResult = sqlite3_open_v2(lName.constData(), &lHandle, lFlags, nullptr);
-  if (lResult != SQLITE_OK) {
-    const QString lMessage = EngineMessage(lHandle);
-    const int lCode = lHandle ? sqlite3_extended_errcode(lHandle) : lResult;
-    sqlite3_close_v2(lHandle);
-    throw ESQLiteError(lMessage, lCode);
-  }
-  auto lConnection = std::make_unique<TSQLiteConnection>(lHandle, pPath);
-  sqlite3_extended_result_codes(lHandle, 1);
-  sqlite3_busy_timeout(lHandle, pWaitWhenLocked ? cBusyTimeoutMs : 0);
-  return lConnection;
+  return OpenConnection(pPath, lFlags, pWaitWhenLocked);
 }
 
 TSQLiteConnectionPtr TQIVSQLiteDatabase::ConnectReadOnly(const QString& pPath, bool pWaitWhenLocked)
 {
-  const QByteArray lName = EncodeFileName(pPath);
-  sqlite3* lHandle = nullptr;
-  const int lResult =
-      sqlite3_open_v2(lName.constData(), &lHandle, SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE, nullptr);
-  if (lResult != SQLITE_OK) {
-    const QString lMessage = EngineMessage(lHandle);
-    const int lCode = lHandle ? sqlite3_extended_errcode(lHandle) : lResult;
-    sqlite3_close_v2(lHandle);
-    throw ESQLiteError(lMessage, lCode);
-  }
-  auto lConnection = std::make_unique<TSQLiteConnection>(lHandle, pPath);
-  sqlite3_extended_result_codes(lHandle, 1);
-  sqlite3_busy_timeout(lHandle, pWaitWhenLocked ? cBusyTimeoutMs : 0);
+  TSQLiteConnectionPtr lConnection =
+      OpenConnection(pPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE, pWaitWhenLocked);
   // A read-only file may still hold statements that would write (triggers are not run by
   // reads, but a second line of defence costs nothing).
   ExecuteQuery(QStringLiteral("PRAGMA query_only = 1"), *lConnection);
