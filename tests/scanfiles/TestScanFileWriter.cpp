@@ -7,6 +7,7 @@
 #include "core/files/Qiv.ZipUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
+#include "scanning/Qiv.Roots.Virtual.h"
 #include "settings/Korvalin.Options.Columns.h"
 #include "tests/exporting/ExportTestSupport.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -254,6 +256,55 @@ TEST_F(ScanFileWriter, ATreeOfHostileNamesReadBackEqualsTheLiveScan)
   if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
     const TProgramRun lLint = RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), lTarget});
     EXPECT_TRUE(lLint.Succeeded()) << lLint.Errors.toStdString();
+  }
+}
+
+// "ALL SCANS" writes one "Root" per member and no folder of its own; read back, the file
+// gives each member again, with its totals and largest files, and switches grouping on.
+TEST_F(ScanFileWriter, GroupedScansWriteOneRootPerMemberAndReadBackAsGroup)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  QList<Ref<ScanTest::TScanRoot>> lMembers;
+  for (const QString& lName : {QStringLiteral("one"), QStringLiteral("two")}) {
+    const QString lTop = lFolder.filePath(lName);
+    ASSERT_TRUE(QDir().mkpath(lTop + QStringLiteral("/sub")));
+    ASSERT_TRUE(WriteBytes(lTop + QStringLiteral("/") + lName + QStringLiteral(".bin"),
+                           QByteArray(lName == QStringLiteral("one") ? 12000 : 3000, 'g')));
+    ASSERT_TRUE(WriteBytes(lTop + QStringLiteral("/sub/inner.txt"), QByteArray(700, 'i')));
+    lMembers.append(ScanTest::TScanRoot::Create(lTop));
+    ASSERT_TRUE(lMembers.last()->ScanAndWait());
+  }
+  const Ref<TVirtualRoot> lAll = Make<TVirtualRoot>(Ref<IScanRoots>());
+  for (const Ref<ScanTest::TScanRoot>& lMember : lMembers)
+    lAll->AddChildRoot(lMember);
+  const QString lTarget = lFolder.filePath(QStringLiteral("grouped.xml"));
+  WriteScanFile(lAll->GetRootFolder(), lTarget);
+  // The aggregate disposes its members with it: only once the comparison is done.
+  struct TDisposeAtEnd
+  {
+    Ref<TVirtualRoot> Root;
+    ~TDisposeAtEnd() { Root->Dispose(); }
+  } lDisposeAtEnd{lAll};
+
+  QFile lFile(lTarget);
+  ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+  const QByteArray lBytes = lFile.readAll();
+  EXPECT_EQ(lBytes.count("<Root "), 3) << "the aggregate and its two members";
+  EXPECT_EQ(lBytes.count("<Folder "), 6)
+      << "each member's root folder, sub-folder and files node, no folder of its own";
+
+  ScanFileTest::TRead lRead(lTarget);
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  EXPECT_TRUE(lRead.Reader->VirtualRootDetected());
+  EXPECT_EQ(ScanFileTest::GroupingSwitchedOn().load(), 1);
+  const QList<Ref<IHierarchicalRoot>> lBack = lRead.ListedRoots();
+  ASSERT_EQ(lBack.size(), lMembers.size());
+  for (qsizetype i = 0; i < lMembers.size(); ++i) {
+    SCOPED_TRACE(lMembers.at(i)->GetPath().toStdString());
+    EXPECT_EQ(lBack.at(i)->GetPath(), lMembers.at(i)->GetPath());
+    EXPECT_EQ(Describe(lBack.at(i)), Describe(Ref<IHierarchicalRoot>(lMembers.at(i).get())));
+    EXPECT_EQ(TopFilesOf(lBack.at(i)), TopFilesOf(Ref<IHierarchicalRoot>(lMembers.at(i).get())));
   }
 }
 
