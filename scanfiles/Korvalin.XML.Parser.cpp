@@ -4,16 +4,22 @@
 #include "classification/Qiv.FileFilters.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "core/threading/Qiv.Threading.h"
+#include "core/threading/ThreadPool.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.SizeData.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.XML.DiskSpaceParser.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -1012,13 +1018,92 @@ void TKVXMLCompareReader::CompareXMLDoc(const Ref<IHierarchicalRoot>& pRoot, con
     if (pCompareXMLFileName.endsWith(QString(lMask).remove(QLatin1Char('*')), Qt::CaseInsensitive))
       lSnapshot = true;
   if (!TFile::DirectoryExists(pCompareXMLFileName) && !lSnapshot) {
+    bool lCompared = false;
     try {
-      CompareWithXMLFile(pCompareXMLFileName, pRoots, pRoot);
+      lCompared = CompareWithXMLFile(pCompareXMLFileName, pRoots, pRoot);
     } catch (const std::exception& lError) {
       TDialog::ShowError(lError, QString(), true);
     }
+    if (lCompared)
+      ShowSizeChangesAfterCompare();
     return;
   }
   if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot))
     lRoot->CompareWithPath(pCompareXMLFileName, sctPath, TQivFileTime::Now());
+  ShowSizeChangesAfterCompare();
+}
+
+void TKVXMLReader::LoadFromFile(const QString& pPath, const Ref<IScanRoots>& pRoots)
+{
+  if (IsMainThread()) {
+    TDelayedProcedure::CreateAndQueue([pPath, pRoots] { LoadFromFile(pPath, pRoots); });
+    return;
+  }
+  Ref<IRecentlyUsedFilePaths> lRecent;
+  if (!TQivGlobalContainer::TryResolve(lRecent))
+    lRecent = nullptr;
+  for (const QString& lFileName : SplitText(pPath, QLatin1Char(';'), QLatin1Char('"'), SPLIT_SKIP_EMPTY)) {
+    if (lRecent)
+      lRecent->Add(lFileName);
+    Ref<IHierarchicalRoot> lRoot;
+    try {
+      lRoot = ReadRootFromXMLFile(pRoots, lFileName);
+    } catch (const std::exception& lError) {
+      TDialog::ShowError(lError, QString(), true);
+    }
+    if (!lRoot && lRecent)
+      lRecent->Delete(lFileName);
+  }
+}
+
+bool TKVXMLCompareReader::ShowSizeChangesAfterCompare()
+{
+  if (!IsMainThread()) {
+    bool lAsked = false;
+    TQivThread::Synchronize([&lAsked] { lAsked = ShowSizeChangesAfterCompare(); });
+    return lAsked;
+  }
+  Ref<ICompareViewSettings> lSettings;
+  if (!TQivGlobalContainer::TryResolve(lSettings) || !lSettings)
+    return false;
+  TVisibleChangesAfterCompare lView = lSettings->GetCompareAdjustView();
+  bool lAsked = false;
+  if (!TRunMode::Unattended() && !lView.Contains(cacDoNotAskAgain)) {
+    const QString lTitle = TPath::ApplicationTitle();
+    const auto lQuoted = [](const QString& pView) { return QLatin1Char('"') + pView + QLatin1Char('"'); };
+    TTaskDialogProperties lDialog;
+    lDialog.Caption = ResStr("Question");
+    lDialog.Title = ResStr("How shall %1 show size changes?").arg(lTitle);
+    lDialog.Text =
+        ResStr("%1 offers several options to visualize size changes. Please decide where to show these values.")
+            .arg(lTitle);
+    lDialog.IconType = diQuestion;
+    lDialog.CommandButtons = {
+        {ResStr("Show in tree"), ResStr("Show size changes directly in the tree (as a prefix of the folder names)."),
+         100},
+        {ResStr("Show in columns"),
+         ResStr("Activate columns to show size changes in %1, %2, and %3.")
+             .arg(lQuoted(ResStr("Details")), lQuoted(ResStr("Extensions")), lQuoted(ResStr("Users"))),
+         101},
+        {ResStr("Show both"), ResStr("Show size changes in tree and activate columns."), 102}};
+    const bool lInTree = lView.Contains(cacGrowthInTree);
+    const bool lInColumns = lView.Contains(cacGrowthColumns);
+    lDialog.DefaultButton = lInTree && lInColumns ? 102 : (lInColumns ? 101 : 100);
+    lDialog.VerificationText = ResStr("&Do not show again");
+    bool lDoNotAskAgain = false;
+    lDialog.VerificationChecked = &lDoNotAskAgain;
+    switch (TDialog::ShowTaskDialog(lDialog)) {
+    case 100: lView = TVisibleChangesAfterCompare{cacGrowthInTree}; break;
+    case 101: lView = TVisibleChangesAfterCompare{cacGrowthColumns}; break;
+    case 102: lView = TVisibleChangesAfterCompare{cacGrowthInTree, cacGrowthColumns}; break;
+    default: lView = TVisibleChangesAfterCompare{};
+    }
+    if (lDoNotAskAgain)
+      lView.Include(cacDoNotAskAgain);
+    lSettings->SetCompareAdjustView(lView);
+    lAsked = true;
+  }
+  if (lView.Contains(cacGrowthColumns))
+    lSettings->ShowSizeChangeColumns();
+  return lAsked;
 }

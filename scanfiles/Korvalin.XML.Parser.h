@@ -184,6 +184,12 @@ public:
                                                     QString* pErrorMessage = nullptr,
                                                     QString* pLimitedWarning = nullptr);
 
+  // Opens the scan files of pPath (names split at ";", double quotes group a name that
+  // holds ";") one after the other as roots of pRoots; each name is a recently used file
+  // path while it is read and stays one when it gave a root. Errors are shown. On the main
+  // thread the reading is queued on the global pool and the call returns at once.
+  static void LoadFromFile(const QString& pPath, const Ref<IScanRoots>& pRoots);
+
   // Texts of the file ("&quot;" "&amp;" "&lt;" "&gt;" "&apos;" and numeric references)
   // decoded once; an unknown or unterminated reference stays as it is.
   static QString HTMLDecode(const QString& pText);
@@ -288,6 +294,10 @@ public:
   // scan file; errors are shown.
   static void CompareXMLDoc(const Ref<IHierarchicalRoot>& pRoot, const QString& pCompareXMLFileName,
                             const Ref<IScanRoots>& pRoots);
+  // The question after a comparison, where size changes show; asked only outside unattended
+  // runs and while the settings still ask. The size-change columns are switched on whenever
+  // the choice holds them. True when the question was asked. Runs on the main thread.
+  static bool ShowSizeChangesAfterCompare();
   // Whether pPath equals the live root's path pRootPath (one trailing "/" of each aside).
   static bool SamePath(const QString& pRootPath, const QString& pPath);
 

@@ -234,6 +234,36 @@ public:
   }
 };
 
+// The main settings' recently used file paths, changed on the main thread.
+class TRecentlyUsedFilePaths : public TInterfacedObject, public virtual IRecentlyUsedFilePaths
+{
+public:
+  void Add(const QString& pPath) override
+  {
+    Change([pPath](IRecentlyUsedStrings* pList) { pList->Add(pPath); }, pPath);
+  }
+  void Delete(const QString& pPath) override
+  {
+    Change([pPath](IRecentlyUsedStrings* pList) { pList->Delete(pPath); }, pPath);
+  }
+
+private:
+  static void Change(std::function<void(IRecentlyUsedStrings*)> pChange, const QString& pPath)
+  {
+    if (pPath.isEmpty())
+      return;
+    auto lChange = [pChange] {
+      if (TGlobalOptions* lSettings = MainSettings())
+        if (IRecentlyUsedStrings* lList = lSettings->RecentlyUsedFilePaths())
+          pChange(lList);
+    };
+    if (IsMainThread())
+      lChange();
+    else
+      QueueOnMainThread(lChange);
+  }
+};
+
 // A scan file of grouped scans switches grouping on in the main settings, on the main
 // thread, where they live; without main settings nothing changes.
 class TScanGroupingSettings : public TInterfacedObject, public virtual IScanGroupingSettings
@@ -265,13 +295,57 @@ public:
   }
 };
 
+// Where size changes show after a comparison, from the main settings; without main
+// settings the choice is the default and no column changes.
+class TCompareViewSettings : public TInterfacedObject, public virtual ICompareViewSettings
+{
+public:
+  TVisibleChangesAfterCompare GetCompareAdjustView() override
+  {
+    const TGlobalOptions* lSettings = MainSettings();
+    return lSettings ? lSettings->CompareAdjustView() : TVisibleChangesAfterCompare{cacGrowthInTree, cacGrowthColumns};
+  }
+
+  void SetCompareAdjustView(TVisibleChangesAfterCompare pValue) override
+  {
+    if (TGlobalOptions* lSettings = MainSettings())
+      lSettings->SetCompareAdjustView(pValue);
+  }
+
+  void ShowSizeChangeColumns() override
+  {
+    TGlobalOptions* lSettings = MainSettings();
+    if (!lSettings)
+      return;
+    if (IViewTypeColumns* lDetails = lSettings->Columns())
+      lDetails->ShowSizeChangeColumns(TMediaTypes{cmScreen});
+    TPresenterColumnsDictionary* lLists = lSettings->ListPresenterColumns();
+    for (const TPresenterID& lList : {PresenterIDExtensionsList, PresenterIDUsersList}) {
+      Ref<IViewTypeColumns> lColumns;
+      if (!lLists->TryGetValue(lList, lColumns) || !lColumns)
+        continue;
+      for (TViewType lViewType : {vt_SizeChange, vt_SizeChangePercent}) {
+        Ref<IColumn> lColumn;
+        Ref<IColumnSettings> lScreen;
+        if (lColumns->TryGetValue(TViewTypeHelper::ToMetaData(lViewType), lColumn) && lColumn &&
+            lColumn->GetMedia()->TryGetValue(cmScreen, lScreen) && lScreen)
+          lScreen->SetVisible(true);
+      }
+      lColumns->InvalidateVisibleOrder();
+    }
+    lSettings->Changed(ualConfigChanged);
+  }
+};
+
 } // namespace
 
 void RegisterMainOptionsServices()
 {
+  TQivGlobalContainer::RegisterType<ICompareViewSettings, TCompareViewSettings>();
   TQivGlobalContainer::RegisterType<IScanFilterSettings, TScanFilterSettings>();
   TQivGlobalContainer::RegisterType<IRecentlyScannedPaths, TRecentlyScannedPaths>();
   TQivGlobalContainer::RegisterType<IScanGroupingSettings, TScanGroupingSettings>();
+  TQivGlobalContainer::RegisterType<IRecentlyUsedFilePaths, TRecentlyUsedFilePaths>();
   TQivGlobalContainer::RegisterType<IDoNotAskAgainList, TDoNotAskAgainAnswers>();
 }
 

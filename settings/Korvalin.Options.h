@@ -29,6 +29,7 @@
 #include "core/time/Qiv.DateUtils.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Korvalin.Interfaces.h"
+#include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
 #include <QString>
@@ -42,9 +43,7 @@
 enum TStartupBehaviour : uint8_t { sbNothing, sbLastPaths, sbSpecifiedPaths };
 QIV_ENUM_NAMES(TStartupBehaviour, "sbNothing", "sbLastPaths", "sbSpecifiedPaths");
 
-enum TVisibleChangeAfterCompare : uint8_t { cacGrowthInTree, cacGrowthColumns, cacDoNotAskAgain };
-QIV_ENUM_NAMES(TVisibleChangeAfterCompare, "cacGrowthInTree", "cacGrowthColumns", "cacDoNotAskAgain");
-using TVisibleChangesAfterCompare = TEnumSet<TVisibleChangeAfterCompare, 3>;
+// TVisibleChangeAfterCompare and its set come with the scan-file readers' contracts.
 
 // The remembered answer to the question whether changed options should rescan.
 enum TOptionsDoNotAskAgainSelection : uint8_t { odnaaUndefined, odnaaRescan, odnaaApplyOnly };

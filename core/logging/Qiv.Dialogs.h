@@ -57,6 +57,10 @@ struct TTaskDialogProperties
   int IconType = 0;
   int DefaultButton = 0;
   QList<TTaskDialogButton> CommandButtons;
+  // The text of a check box under the buttons ("Do not show again"); none when empty. A host
+  // that shows it stores its state in *VerificationChecked when that is given.
+  QString VerificationText;
+  bool* VerificationChecked = nullptr;
 };
 
 // A dialog host that can also show task dialogs (the installed IQivDialogHost is asked

@@ -1,7 +1,10 @@
 // Comparing a live scan with a scan file: the file's root with the live root's path (or,
 // failing that, its first root) becomes the earlier state, and the tree shows the size
 // changes; limited exports, files of comparisons and busy roots are refused.
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "model/Korvalin.Interfaces.h"
+#include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
 #include "tests/scanfiles/ScanFileWriterTestSupport.h"
@@ -205,6 +208,112 @@ TEST(ScanFileComparePaths, TheLiveRootsPathMatchesExactlyOneTrailingSlashAside)
 TEST(ScanFileComparePaths, AnEmptyFileNameIsRefused)
 {
   EXPECT_THROW(TKVXMLCompareReader::CompareWithXMLFile(QString(), nullptr, nullptr), EArgumentException);
+}
+
+// The settings' side of the question after a comparison, recorded.
+class TFakeCompareView : public TInterfacedObject, public virtual ICompareViewSettings
+{
+public:
+  static inline TVisibleChangesAfterCompare View;
+  static inline int ColumnsShown = 0;
+  TVisibleChangesAfterCompare GetCompareAdjustView() override { return View; }
+  void SetCompareAdjustView(TVisibleChangesAfterCompare pValue) override { View = pValue; }
+  void ShowSizeChangeColumns() override { ++ColumnsShown; }
+};
+
+// Answers every task dialog with one button and one state of the check box.
+class TAnsweringHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
+{
+public:
+  TAnsweringHost(int pAnswer, bool pTick)
+      : fAnswer(pAnswer)
+      , fTick(pTick)
+  {
+  }
+  void ShowErrorDialog(const QString&, const QString&) override {}
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    Asked.append(pProperties);
+    if (pProperties.VerificationChecked)
+      *pProperties.VerificationChecked = fTick;
+    return fAnswer;
+  }
+  QList<TTaskDialogProperties> Asked;
+
+private:
+  int fAnswer;
+  bool fTick;
+};
+
+class SizeChangesQuestion : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TQivGlobalContainer::RegisterType<ICompareViewSettings, TFakeCompareView>();
+    TQivGlobalContainer::Build();
+    TFakeCompareView::ColumnsShown = 0;
+  }
+  void TearDown() override
+  {
+    TDialog::SetHost(nullptr);
+    TRunMode::SetUnattended(false);
+  }
+};
+
+TEST_F(SizeChangesQuestion, TheAnswerDecidesWhereChangesShowAndWhetherColumnsAreSwitchedOn)
+{
+  using V = TVisibleChangesAfterCompare;
+  struct TCase
+  {
+    V Before;
+    int Answer;
+    bool Tick;
+    int DefaultButton;
+    V After;
+  };
+  const TCase cCases[] = {
+      {V{cacGrowthInTree, cacGrowthColumns}, 100, false, 102, V{cacGrowthInTree}},
+      {V{cacGrowthInTree}, 101, false, 100, V{cacGrowthColumns}},
+      {V{cacGrowthColumns}, 102, true, 101, V{cacGrowthInTree, cacGrowthColumns, cacDoNotAskAgain}},
+      {V{}, 100, true, 100, V{cacGrowthInTree, cacDoNotAskAgain}},
+      // The dialog closed without a choice.
+      {V{cacGrowthInTree, cacGrowthColumns}, 2, false, 102, V{}},
+  };
+  for (const TCase& lCase : cCases) {
+    const Ref<TAnsweringHost> lHost = Make<TAnsweringHost>(lCase.Answer, lCase.Tick);
+    TDialog::SetHost(lHost);
+    TFakeCompareView::View = lCase.Before;
+    TFakeCompareView::ColumnsShown = 0;
+    EXPECT_TRUE(TKVXMLCompareReader::ShowSizeChangesAfterCompare()) << lCase.Answer;
+    ASSERT_EQ(lHost->Asked.size(), 1);
+    const TTaskDialogProperties& lAsked = lHost->Asked.first();
+    EXPECT_EQ(lAsked.DefaultButton, lCase.DefaultButton) << lCase.Answer;
+    EXPECT_EQ(lAsked.CommandButtons.size(), 3);
+    EXPECT_EQ(lAsked.Caption, QStringLiteral("Question"));
+    EXPECT_TRUE(lAsked.Title.startsWith(QStringLiteral("How shall "))) << qPrintable(lAsked.Title);
+    EXPECT_EQ(lAsked.VerificationText, QStringLiteral("&Do not show again"));
+    EXPECT_EQ(lAsked.CommandButtons.at(1).Note,
+              QStringLiteral("Activate columns to show size changes in \"Details\", \"Extensions\", and \"Users\"."));
+    EXPECT_TRUE(TFakeCompareView::View == lCase.After) << lCase.Answer;
+    EXPECT_EQ(TFakeCompareView::ColumnsShown, lCase.After.Contains(cacGrowthColumns) ? 1 : 0) << lCase.Answer;
+  }
+}
+
+TEST_F(SizeChangesQuestion, UnattendedRunsAndRememberedChoicesAskNothingButStillSwitchOnColumns)
+{
+  const Ref<TAnsweringHost> lHost = Make<TAnsweringHost>(100, false);
+  TDialog::SetHost(lHost);
+  TRunMode::SetUnattended(true);
+  TFakeCompareView::View = TVisibleChangesAfterCompare{cacGrowthColumns};
+  EXPECT_FALSE(TKVXMLCompareReader::ShowSizeChangesAfterCompare());
+  EXPECT_EQ(TFakeCompareView::ColumnsShown, 1);
+  TRunMode::SetUnattended(false);
+  TFakeCompareView::View = TVisibleChangesAfterCompare{cacGrowthInTree, cacDoNotAskAgain};
+  EXPECT_FALSE(TKVXMLCompareReader::ShowSizeChangesAfterCompare());
+  EXPECT_EQ(TFakeCompareView::ColumnsShown, 1);
+  EXPECT_TRUE(lHost->Asked.isEmpty());
+  EXPECT_TRUE(TFakeCompareView::View == (TVisibleChangesAfterCompare{cacGrowthInTree, cacDoNotAskAgain}));
 }
 
 } // namespace

@@ -2,15 +2,21 @@
 // roots (values, tree, statistics, largest files, patterns), grouped files, and damaged or
 // hostile files, which end with an error and leave no root behind.
 #include "core/files/Qiv.ZipUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
+#include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
+#include <thread>
 
 using namespace ScanFileTest;
 
@@ -290,6 +296,84 @@ TEST_F(ScanFileReader, ALimitedExportIsReadWithAWarning)
   EXPECT_TRUE(lError.isEmpty());
   EXPECT_TRUE(lWarning.contains(QStringLiteral("limited to a certain directory level"))) << qPrintable(lWarning);
   lRoots->Dispose();
+}
+
+// Counts the error dialogs shown.
+class TCountingDialogs : public TInterfacedObject, public virtual IQivDialogHost
+{
+public:
+  void ShowErrorDialog(const QString&, const QString&) override { ++fCount; }
+  int Count() const { return fCount.load(); }
+
+private:
+  std::atomic<int> fCount{0};
+};
+
+// The recently used file paths as the reader changes them, in order.
+class TRecordingRecentFiles : public TInterfacedObject, public virtual IRecentlyUsedFilePaths
+{
+public:
+  static QStringList& Log()
+  {
+    static QStringList sLog;
+    return sLog;
+  }
+  static std::mutex& Lock()
+  {
+    static std::mutex sLock;
+    return sLock;
+  }
+  void Add(const QString& pPath) override
+  {
+    std::lock_guard lGuard(Lock());
+    Log().append(QStringLiteral("+") + pPath);
+  }
+  void Delete(const QString& pPath) override
+  {
+    std::lock_guard lGuard(Lock());
+    Log().append(QStringLiteral("-") + pPath);
+  }
+};
+
+// Several names open one after the other; a name that gave no root leaves the recently used
+// paths again. On the main thread the call returns at once and the files open on the pool.
+TEST_F(ScanFileReader, LoadingNamesOpensEachAndKeepsOnlyTheReadableOnesAsRecentlyUsed)
+{
+  TQivGlobalContainer::RegisterType<IRecentlyUsedFilePaths, TRecordingRecentFiles>();
+  TQivGlobalContainer::Build();
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lWithSemicolon = lFolder.filePath(QStringLiteral("one;two.xml"));
+  ASSERT_TRUE(QFile::copy(Fixture("full.xml"), lWithSemicolon));
+  const QString lMissing = lFolder.filePath(QStringLiteral("missing.xml"));
+  const QString lNames = QStringLiteral("\"%1\";%2;%3").arg(lWithSemicolon, lMissing, Fixture("grouped.xml"));
+  const QStringList cExpected{QStringLiteral("+") + lWithSemicolon, QStringLiteral("+") + lMissing,
+                              QStringLiteral("-") + lMissing, QStringLiteral("+") + Fixture("grouped.xml")};
+  const Ref<TCountingDialogs> lErrors = Make<TCountingDialogs>();
+  TDialog::SetHost(lErrors);
+  for (bool lOnMainThread : {false, true}) {
+    TRecordingRecentFiles::Log().clear();
+    const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+    if (lOnMainThread) {
+      TKVXMLReader::LoadFromFile(lNames, Ref<IScanRoots>(lRoots.get()));
+    } else {
+      std::thread lWorker([&] { TKVXMLReader::LoadFromFile(lNames, Ref<IScanRoots>(lRoots.get())); });
+      lWorker.join();
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+      std::lock_guard lGuard(TRecordingRecentFiles::Lock());
+      return TRecordingRecentFiles::Log().size() == cExpected.size();
+    }));
+    {
+      std::lock_guard lGuard(TRecordingRecentFiles::Lock());
+      EXPECT_EQ(TRecordingRecentFiles::Log(), cExpected) << lOnMainThread;
+    }
+    // The full file's root and both roots of the grouped file.
+    EXPECT_TRUE(WaitUntil([&] { return lRoots->GetCount() == 3; })) << lOnMainThread;
+    lRoots->Dispose();
+  }
+  TDialog::SetHost(nullptr);
+  EXPECT_EQ(lErrors->Count(), 2); // the missing file, once per run
 }
 
 // ---- damaged and hostile files -------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "expressions/Qiv.Expressions.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 #include "scanning/Korvalin.Root.h"
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -1354,6 +1357,74 @@ TEST_F(MainOptionsTest, TheScanGroupingServiceSwitchesTheMainSettingsGrouping)
   EXPECT_TRUE(TModelSettings::Current()->GroupScans);
   lService->SetGroupScans(false);
   EXPECT_FALSE(lOptions->GroupScans());
+}
+
+// The question after a comparison reads and stores CompareAdjustView in the main settings and
+// switches on the size-change columns of the details and of the extension and user lists.
+TEST_F(MainOptionsTest, TheCompareViewChoiceLivesInTheMainSettings)
+{
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  Ref<ICompareViewSettings> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  lService->ShowSizeChangeColumns(); // no main settings: nothing to change
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  EXPECT_TRUE(lService->GetCompareAdjustView() == lOptions->CompareAdjustView());
+  lService->SetCompareAdjustView(TVisibleChangesAfterCompare{cacGrowthColumns, cacDoNotAskAgain});
+  EXPECT_FALSE(lOptions->AskForVisibleChangesAfterCompare());
+  EXPECT_FALSE(lOptions->ShowSizeChangesIfCompared());
+
+  const auto lVisible = [](IViewTypeColumns* pColumns, TViewType pViewType) {
+    Ref<IColumn> lColumn;
+    Ref<IColumnSettings> lScreen;
+    return pColumns->TryGetValue(TViewTypeHelper::ToMetaData(pViewType), lColumn) && lColumn &&
+           lColumn->GetMedia()->TryGetValue(cmScreen, lScreen) && lScreen && lScreen->GetVisible();
+  };
+  ASSERT_FALSE(lVisible(lOptions->Columns(), vt_SizeChange));
+  const Ref<IViewTypeColumns> lExtensions = Make<TViewTypeColumns>(Ref<IViewTypeColumns>(lOptions->Columns()));
+  for (TViewType lViewType : {vt_SizeChange, vt_SizeChangePercent})
+    ASSERT_FALSE(lVisible(lExtensions.get(), lViewType));
+  lOptions->ListPresenterColumns()->AddOrSetValue(PresenterIDExtensionsList, lExtensions);
+  QList<TUpdateLevel> lLevels;
+  lOptions->OnChange().Add([&](TObject*, TUpdateLevel pLevel) { lLevels.append(pLevel); });
+  lService->ShowSizeChangeColumns();
+  for (TViewType lViewType : {vt_SizeChange, vt_SizeChangePercent}) {
+    EXPECT_TRUE(lVisible(lOptions->Columns(), lViewType));
+    EXPECT_TRUE(lVisible(lExtensions.get(), lViewType));
+  }
+  EXPECT_TRUE(lLevels.contains(ualConfigChanged));
+}
+
+// Scan files being opened reach the main settings' recently used file paths, also from a
+// worker (queued to the main thread).
+TEST_F(MainOptionsTest, OpenedScanFilesAreRecentlyUsedFilePaths)
+{
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  Ref<IRecentlyUsedFilePaths> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  // The list keeps only paths that exist.
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFirst = lFolder.filePath(QStringLiteral("scan one.xml"));
+  const QString lSecond = lFolder.filePath(QStringLiteral("two.xml.zip"));
+  for (const QString& lName : {lFirst, lSecond}) {
+    QFile lFile(lName);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  }
+  lService->Add(lFirst);
+  std::thread lWorker([lService, lSecond] { lService->Add(lSecond); });
+  lWorker.join();
+  ProcessMainThreadQueue();
+  EXPECT_EQ(lOptions->RecentlyUsedFilePaths()->GetNewest(), lSecond);
+  EXPECT_EQ(lOptions->RecentlyUsedFilePaths()->Count(), 2);
+  lService->Delete(lSecond);
+  EXPECT_EQ(lOptions->RecentlyUsedFilePaths()->GetNewest(), lFirst);
+  EXPECT_EQ(lOptions->RecentlyUsedFilePaths()->Count(), 1);
 }
 
 // The exporters' questions find the answers remembered in the main settings.
