@@ -163,13 +163,24 @@ void TBasicWorkItem::SetStatus(TTaskStatus pValue)
 
 void TBasicWorkItem::StoreStatus(TTaskStatus pValue)
 {
-  if (!IsFinalStatus(pValue)) {
+  if (pValue == TTaskStatus::Running || pValue == TTaskStatus::Paused || pValue == TTaskStatus::Completed) {
+    // A cancel that arrives between a worker's look at the status and its store stays:
+    // only a new queueing (WaitingToRun, Created) replaces Canceled.
+    TTaskStatus lCurrent = fStatus.load(std::memory_order_acquire);
+    do {
+      if (lCurrent == TTaskStatus::Canceled)
+        return;
+    } while (!fStatus.compare_exchange_weak(lCurrent, pValue, std::memory_order_seq_cst, std::memory_order_acquire));
+  } else if (!IsFinalStatus(pValue)) {
     fStatus.store(pValue, std::memory_order_release);
     return;
+  } else {
+    // Sequentially consistent with the waiter's increment and status read: either the
+    // waiter sees this status before it sleeps, or this store sees the waiter and wakes it.
+    fStatus.store(pValue, std::memory_order_seq_cst);
   }
-  // Sequentially consistent with the waiter's increment and status read: either the waiter
-  // sees this status before it sleeps, or this store sees the waiter and wakes it.
-  fStatus.store(pValue, std::memory_order_seq_cst);
+  if (!IsFinalStatus(pValue))
+    return;
   if (fWaiters.load(std::memory_order_seq_cst) == 0)
     return;
   TWaitStripe& lStripe = WaitStripeOf(this);

@@ -150,9 +150,11 @@ private:
 
 // ---- work items --------------------------------------------------------------------------
 
-// The base of every work item. Status changes are single atomic stores; a final status
+// The base of every work item. Status changes are single atomic steps; a final status
 // (Completed, Canceled) also wakes the threads in WaitFor, which costs a notify only while
-// one waits. A cancelled token makes the item Canceled the next time its status is read.
+// one waits. Canceled is kept against Running, Paused and Completed (only a new queueing
+// replaces it), so a cancel racing with a worker's start or end is never lost. A cancelled
+// token makes the item Canceled the next time its status is read.
 class TBasicWorkItem : public TInterfacedObject, public virtual ICancellationIndicator, public virtual IWorkItem
 {
 public:

@@ -117,6 +117,40 @@ TEST(WorkItems, StatusFollowsTerminateAndToken)
   EXPECT_EQ(lWithToken->GetStatus(), TTaskStatus::Canceled);
 }
 
+// A cancel that lands between a worker's look at the status and its store is kept: the
+// worker's Running, Paused or Completed never replaces it; a new queueing does.
+TEST(WorkItems, ACancelIsNeverOverwrittenByTheWorkersStatus)
+{
+  for (TTaskStatus lLate : {TTaskStatus::Running, TTaskStatus::Paused, TTaskStatus::Completed}) {
+    Ref<TClosureItem> lItem = Make<TClosureItem>([](TClosureItem&) {});
+    lItem->SetStatus(TTaskStatus::WaitingToRun);
+    lItem->Terminate();
+    lItem->SetStatus(lLate);
+    EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled) << int(lLate);
+    EXPECT_TRUE(lItem->IsCancellationRequested());
+    lItem->SetStatus(TTaskStatus::WaitingToRun);
+    EXPECT_EQ(lItem->GetStatus(), TTaskStatus::WaitingToRun);
+    lItem->SetStatus(lLate);
+    EXPECT_EQ(lItem->GetStatus(), lLate);
+  }
+  // Racing for real: every cancel made while workers start and end items survives.
+  auto lPool = MakeSerialPool();
+  std::vector<Ref<IWorkItem>> lItems;
+  for (int i = 0; i < 2000; ++i) {
+    lItems.push_back(Make<TClosureItem>([](TClosureItem&) {}));
+    lPool->AddWorkItem(lItems.back(), TPriority::Normal);
+    if (i % 2 == 0)
+      lItems.back()->Terminate();
+  }
+  for (size_t i = 0; i < lItems.size(); i += 2)
+    EXPECT_EQ(lItems[i]->GetStatus(), TTaskStatus::Canceled) << i;
+  for (const Ref<IWorkItem>& lItem : lItems)
+    lItem->WaitFor();
+  for (size_t i = 0; i < lItems.size(); i += 2)
+    EXPECT_EQ(lItems[i]->GetStatus(), TTaskStatus::Canceled) << i;
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return lPool->WorkItemsCount() == 0; }));
+}
+
 TEST(WorkItems, TokenCancelledWhileQueuedNeverRunsNorCompletes)
 {
   auto lPool = MakeSerialPool();
