@@ -443,6 +443,10 @@ void TCustomRoot::Scan()
         TDialog::ShowError(ToString(), lError);
       Notify(Ref<IHierarchicalObject>(lRootFolder), tvoFinished);
     }
+    // The group waits for every member: this one has ended, though without a tree.
+    if (const Ref<IHierarchicalRoot> lParent = GetParent())
+      if (TVirtualRoot* lGroup = dynamic_cast<TVirtualRoot*>(lParent.get()))
+        lGroup->ScanFinished();
     return;
   }
 

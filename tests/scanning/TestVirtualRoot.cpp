@@ -398,3 +398,27 @@ TEST_F(VirtualRootTree, ThePostScanActionsRunOnceOnAllScansWhenItsLastMemberEnds
   EXPECT_EQ(TRecordedParentAction::Take(), QStringList{QStringLiteral("perform ") + fB->ToString()});
   TQivGlobalContainer::Finalize();
 }
+
+// A member whose scan cannot start (its folder is gone) still ends its part of the group:
+// when it is the last member to end, "ALL SCANS" finishes and runs its actions.
+TEST_F(VirtualRootTree, AMemberThatCannotStartStillEndsTheGroup)
+{
+  TQivGlobalContainer::RegisterType<IParentAction, TRecordedParentAction>();
+  TQivGlobalContainer::Build();
+  TRecordedParentAction::Take();
+  const QString lGone = fFolder.path() + QStringLiteral("/gone");
+  ASSERT_TRUE(QDir().mkpath(lGone));
+  const Ref<TScanRoot> lMissing = TScanRoot::Create(lGone);
+  ASSERT_TRUE(QDir(lGone).removeRecursively());
+  fVirtual->AddChildRoot(fA);
+  fVirtual->AddChildRoot(lMissing);
+  lMissing->IncludeStates(rsScanning); // as though it were still at work
+  ASSERT_TRUE(fA->ScanAndWait());
+  EXPECT_FALSE(fVirtual->HasState(rsScanFinished));
+  TRecordedParentAction::Take();
+  lMissing->ExcludeStates(rsScanning);
+  lMissing->Scan();
+  EXPECT_TRUE(WaitUntil([&] { return fVirtual->HasState(rsScanFinished); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(TRecordedParentAction::Take().contains(QStringLiteral("perform ALL SCANS")));
+  TQivGlobalContainer::Finalize();
+}
