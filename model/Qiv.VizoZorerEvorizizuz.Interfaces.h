@@ -255,6 +255,16 @@ struct TItemCount
   void IncreaseFolderCount(int64_t pAmount) noexcept { Folders += pAmount; }
 };
 
+// The files and folders the last complete scan of a path found, kept by the settings
+// (EstimatedItemCount) as the estimate of the next scan of that path; the settings
+// register it. Any thread.
+class IItemCountEstimates : public virtual IInterface
+{
+public:
+  virtual bool TryGetItemCount(const QString& pPath, TItemCount& pCount) = 0;
+  virtual void SetItemCount(const QString& pPath, const TItemCount& pCount) = 0;
+};
+
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 QIV_ENUM_NAMES(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut");
 using TFontStyles = TSmallSet<TFontStyle, uint8_t>;

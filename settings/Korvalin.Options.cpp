@@ -295,6 +295,25 @@ public:
   }
 };
 
+// The item counts of the last complete scans, in the main settings' EstimatedItemCount (a
+// concurrent dictionary: any thread); without main settings nothing is known or kept.
+class TItemCountEstimates : public TInterfacedObject, public virtual IItemCountEstimates
+{
+public:
+  bool TryGetItemCount(const QString& pPath, TItemCount& pCount) override
+  {
+    const TGlobalOptions* lSettings = MainSettings();
+    TEstimatedItemCountDictionary* lCounts = lSettings ? lSettings->EstimatedItemCount() : nullptr;
+    return lCounts && lCounts->TryGetValue(pPath, pCount);
+  }
+  void SetItemCount(const QString& pPath, const TItemCount& pCount) override
+  {
+    const TGlobalOptions* lSettings = MainSettings();
+    if (TEstimatedItemCountDictionary* lCounts = lSettings ? lSettings->EstimatedItemCount() : nullptr)
+      lCounts->AddOrSetValue(pPath, pCount);
+  }
+};
+
 // Where size changes show after a comparison, from the main settings; without main
 // settings the choice is the default and no column changes.
 class TCompareViewSettings : public TInterfacedObject, public virtual ICompareViewSettings
@@ -342,6 +361,7 @@ public:
 void RegisterMainOptionsServices()
 {
   TQivGlobalContainer::RegisterType<ICompareViewSettings, TCompareViewSettings>();
+  TQivGlobalContainer::RegisterType<IItemCountEstimates, TItemCountEstimates>();
   TQivGlobalContainer::RegisterType<IScanFilterSettings, TScanFilterSettings>();
   TQivGlobalContainer::RegisterType<IRecentlyScannedPaths, TRecentlyScannedPaths>();
   TQivGlobalContainer::RegisterType<IScanGroupingSettings, TScanGroupingSettings>();

@@ -1,8 +1,10 @@
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Debug.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "platform/Platform.Errors.h"
 
 #include <QElapsedTimer>
@@ -209,9 +211,35 @@ int64_t THierarchicalMftRoot::GetLastRecordNumberInUse()
   return TMftVolumeInformationCache::GetMftVolumeInformation(fPath)->GetLastMftRecordNumberInUse();
 }
 
+void THierarchicalMftRoot::LoadEstimates() const
+{
+  if (fEstimatedFileCount.load() != cNoEstimate && fEstimatedFolderCount.load() != cNoEstimate)
+    return;
+  TItemCount lCount;
+  Ref<IItemCountEstimates> lEstimates;
+  if (!TQivGlobalContainer::TryResolve(lEstimates) || !lEstimates || !lEstimates->TryGetItemCount(fPath, lCount))
+    lCount = TItemCount::CreateNew();
+  int64_t lNone = cNoEstimate;
+  fEstimatedFileCount.compare_exchange_strong(lNone, std::max<int64_t>(lCount.Files, 0));
+  lNone = cNoEstimate;
+  fEstimatedFolderCount.compare_exchange_strong(lNone, std::max<int64_t>(lCount.Folders, 0));
+}
+
+int64_t THierarchicalMftRoot::GetEstimatedFileCount() const
+{
+  LoadEstimates();
+  return fEstimatedFileCount.load();
+}
+
+int64_t THierarchicalMftRoot::GetEstimatedFolderCount() const
+{
+  LoadEstimates();
+  return fEstimatedFolderCount.load();
+}
+
 int THierarchicalMftRoot::GetProgress() const
 {
-  const int64_t lEstimate = fEstimatedFileCount + fEstimatedFolderCount;
+  const int64_t lEstimate = GetEstimatedFileCount() + GetEstimatedFolderCount();
   if (lEstimate < 1)
     return -1;
   // Halves to the even number (the default rounding mode).
@@ -222,17 +250,16 @@ void THierarchicalMftRoot::PrepareScan()
 {
   fTotalObjectsFound = 0;
   fDamagedRecords = 0;
-  const int64_t lLast = GetLastRecordNumberInUse();
-  if (lLast < 0) {
-    fEstimatedFileCount = 0;
-    fEstimatedFolderCount = 0;
-  } else {
-    fEstimatedFileCount = lLast * 9 / 10;
-    fEstimatedFolderCount = lLast - fEstimatedFileCount;
+  if (GetEstimatedFileCount() == 0 || GetEstimatedFolderCount() == 0) {
+    // Nothing stored for this path: the volume's records in use, nine in ten of them files.
+    const int64_t lLast = GetLastRecordNumberInUse();
+    const int64_t lFiles = lLast < 0 ? 0 : lLast * 9 / 10;
+    fEstimatedFileCount = lFiles;
+    fEstimatedFolderCount = lLast < 0 ? 0 : lLast - lFiles;
   }
   std::lock_guard lGuard(fLock);
   fFolders = Make<TFolderDictionary>();
-  fFiles = Make<TFileDictionary>(int(std::min<int64_t>(fEstimatedFolderCount * 4 / 3, 1 << 24)));
+  fFiles = Make<TFileDictionary>(int(std::min<int64_t>(fEstimatedFolderCount.load() * 4 / 3, 1 << 24)));
   fSubFolderMftRecordNumbers = Make<TSubFolderDictionary>();
   fFillError.clear();
   fFillFailed = false;
@@ -360,8 +387,18 @@ void THierarchicalMftRoot::FinishScan()
                     .arg(GetFiles()->GetFileCount())
                     .arg(GetFolders()->GetCount()));
   }
-  if (!lFailed && !lCancelled)
+  if (!lFailed && !lCancelled) {
     Include(rsScanFinished);
+    // What this fill found is the estimate of the next one, also of the next process.
+    TItemCount lFound;
+    lFound.Files = int64_t(GetFiles()->GetFileCount());
+    lFound.Folders = GetFolders()->GetCount();
+    fEstimatedFileCount = lFound.Files;
+    fEstimatedFolderCount = lFound.Folders;
+    Ref<IItemCountEstimates> lEstimates;
+    if (TQivGlobalContainer::TryResolve(lEstimates) && lEstimates)
+      lEstimates->SetItemCount(fPath, lFound);
+  }
   Exclude(rsScanning);
   TMftVolumeInformationCache::RemoveMftVolumeInformation(fPath);
 }

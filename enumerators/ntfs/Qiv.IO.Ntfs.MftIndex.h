@@ -124,8 +124,11 @@ public:
 
   // -1 without estimates, else the items found against the estimate in per cent.
   int GetProgress() const;
-  int64_t GetEstimatedFileCount() const noexcept { return fEstimatedFileCount; }
-  int64_t GetEstimatedFolderCount() const noexcept { return fEstimatedFolderCount; }
+  // The files and folders expected: what the last complete fill of this path found (kept by
+  // the settings), else taken from the volume's last record in use at the start of a fill;
+  // 0 while neither is known.
+  int64_t GetEstimatedFileCount() const;
+  int64_t GetEstimatedFolderCount() const;
   int64_t GetTotalObjectsFound() const noexcept { return fTotalObjectsFound.load(); }
   // The error that ended the last fill; empty when it did not fail.
   QString GetFillError() const;
@@ -147,8 +150,11 @@ private:
   std::atomic<bool> fCancelled{false};
   std::atomic<int64_t> fTotalObjectsFound{0};
   std::atomic<uint64_t> fDamagedRecords{0};
-  int64_t fEstimatedFileCount = 0;
-  int64_t fEstimatedFolderCount = 0;
+  // No estimate taken yet.
+  static constexpr int64_t cNoEstimate = INT64_MIN;
+  void LoadEstimates() const;
+  mutable std::atomic<int64_t> fEstimatedFileCount{cNoEstimate};
+  mutable std::atomic<int64_t> fEstimatedFolderCount{cNoEstimate};
   mutable std::mutex fLock; // guards the dictionaries' references, the error and the thread
   Ref<TFolderDictionary> fFolders;
   Ref<TFileDictionary> fFiles;

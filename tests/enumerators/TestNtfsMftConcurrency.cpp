@@ -4,12 +4,15 @@
 // /dev/fuse works and the tests run as root, one test mounts an image with ntfs-3g and
 // scans the mount point through the factory.
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "tests/enumerators/NtfsImageSupport.h"
 #include "tests/enumerators/NtfsRecordBuilder.h"
 
+#include <QHash>
 #include <atomic>
 #include <functional>
 #include <sys/xattr.h>
@@ -577,6 +580,54 @@ TEST(NtfsMftScan, ParentCycleGivesAMarkedPathAndNoHang)
   EXPECT_FALSE(lSeen.contains(lFolders[0]));
   EXPECT_FALSE(lSeen.contains(lFolders[1]));
   EXPECT_TRUE(lSeen.contains(cNtfsRootFolderRecord));
+}
+
+// The item counts kept for the next scan, as the settings would keep them.
+class TRecordingEstimates : public TInterfacedObject, public virtual IItemCountEstimates
+{
+public:
+  static QHash<QString, TItemCount>& Counts()
+  {
+    static QHash<QString, TItemCount> sCounts;
+    return sCounts;
+  }
+  bool TryGetItemCount(const QString& pPath, TItemCount& pCount) override
+  {
+    if (!Counts().contains(pPath))
+      return false;
+    pCount = Counts().value(pPath);
+    return true;
+  }
+  void SetItemCount(const QString& pPath, const TItemCount& pCount) override { Counts().insert(pPath, pCount); }
+};
+
+// Without a stored count the estimate comes from the volume's records in use; a complete
+// fill stores what it found, and the next root of that path starts from it.
+TEST(NtfsMftScan, ACompleteFillIsTheEstimateOfTheNextOne)
+{
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-512.img.xz"));
+  TQivGlobalContainer::RegisterType<IItemCountEstimates, TRecordingEstimates>();
+  TQivGlobalContainer::Build();
+  TRecordingEstimates::Counts().clear();
+  const TImageFolder lFolder(lImage.Path());
+  const Ref<THierarchicalMftRoot> lFirst = Make<THierarchicalMftRoot>(lFolder.Path(), false);
+  EXPECT_EQ(lFirst->GetEstimatedFileCount(), 0);
+  EXPECT_EQ(lFirst->GetProgress(), -1);
+  lFirst->Scan();
+  ASSERT_TRUE(lFirst->GetState() & rsScanFinished);
+  ASSERT_TRUE(TRecordingEstimates::Counts().contains(lFirst->GetPath()));
+  const TItemCount lStored = TRecordingEstimates::Counts().value(lFirst->GetPath());
+  EXPECT_EQ(lStored.Files, int64_t(lFirst->GetFiles()->GetFileCount()));
+  EXPECT_EQ(lStored.Folders, lFirst->GetFolders()->GetCount());
+  EXPECT_GT(lStored.Files, 0);
+  EXPECT_EQ(lFirst->GetProgress(), 100);
+
+  const Ref<THierarchicalMftRoot> lSecond = Make<THierarchicalMftRoot>(lFolder.Path(), false);
+  EXPECT_EQ(lSecond->GetEstimatedFileCount(), lStored.Files);
+  EXPECT_EQ(lSecond->GetEstimatedFolderCount(), lStored.Folders);
+  lSecond->Scan();
+  EXPECT_EQ(lSecond->GetProgress(), 100);
+  TQivGlobalContainer::Finalize();
 }
 
 // A file with a named stream three folders down carries the stream bit $8000, with or

@@ -1427,6 +1427,29 @@ TEST_F(MainOptionsTest, OpenedScanFilesAreRecentlyUsedFilePaths)
   EXPECT_EQ(lOptions->RecentlyUsedFilePaths()->Count(), 1);
 }
 
+// The item counts of complete scans are kept in the main settings' EstimatedItemCount, under
+// the path exactly as given.
+TEST_F(MainOptionsTest, ItemCountEstimatesLiveInTheMainSettings)
+{
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  Ref<IItemCountEstimates> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  TItemCount lCount;
+  lService->SetItemCount(QStringLiteral("/mnt/a/"), {7, 3}); // no main settings: kept nowhere
+  EXPECT_FALSE(lService->TryGetItemCount(QStringLiteral("/mnt/a/"), lCount));
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  lService->SetItemCount(QStringLiteral("/mnt/a/"), {1200, 80});
+  ASSERT_TRUE(lOptions->EstimatedItemCount()->TryGetValue(QStringLiteral("/mnt/a/"), lCount));
+  EXPECT_EQ(lCount.Files, 1200);
+  EXPECT_EQ(lCount.Folders, 80);
+  EXPECT_FALSE(lService->TryGetItemCount(QStringLiteral("/mnt/A/"), lCount));
+  ASSERT_TRUE(lService->TryGetItemCount(QStringLiteral("/mnt/a/"), lCount));
+  EXPECT_EQ(lCount.Folders, 80);
+}
+
 // The exporters' questions find the answers remembered in the main settings.
 TEST_F(MainOptionsTest, RememberedAnswersComeFromTheDoNotAskAgainList)
 {
