@@ -1,6 +1,8 @@
 #include "enumerators/ntfs/Qiv.IO.Ntfs.FileRecords.h"
 
 #include "core/files/Qiv.IO.Files.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 
 #include <cstring>
@@ -542,4 +544,25 @@ TFileRecordState DecodeFileRecord(std::span<uint8_t> pRecord, int64_t pMftRecord
   }
   pItemData.ProcessFileRecord(pRecord, pMftRecordNumber, pSkipDOSNames);
   return lAnswer(TFileRecordState::InUse, TFileRecordDamage::None);
+}
+
+void TMftItemData::AssignFromObject(IHierarchicalBase& pObject, int64_t pMftRecordNumber,
+                                    int64_t pParentMftRecordNumber)
+{
+  Reset();
+  TMftCommonHardlinkData& lCommon = MftHardlinkData.MftCommonHardlinkData;
+  const int64_t lCreated = pObject.GetPlainValue(TViewTypeHelper::ToMetaData(vt_CreationDate));
+  if (lCreated != NoPlainValue && lCreated > 0)
+    lCommon.CreationDate = TQivFileTime(uint64_t(lCreated));
+  lCommon.LastChangeDate = pObject.GetLastChangeDate();
+  lCommon.LastAccessDate = pObject.GetLastAccessDate();
+  lCommon.Attributes = pObject.GetAttributes();
+  lCommon.MftRecordNumber = pMftRecordNumber;
+  MftHardlinkData.MftUniqueHardlinkData.Name = pObject.GetObjectName();
+  MftHardlinkData.MftUniqueHardlinkData.ParentFRN = pParentMftRecordNumber;
+  MftHardlinkData.MftUniqueHardlinkData.DOSName = false;
+  MftFileSizeData.Size = pObject.GetSize();
+  MftFileSizeData.SizeOnDisk = pObject.GetAllocated();
+  MftFileSizeData.ADSSizeOnDisk = NoPlainValue;
+  NumberOfHardlinks = -1;
 }

@@ -19,6 +19,8 @@
 #include <span>
 #include <vector>
 
+class IHierarchicalBase;
+
 // Attribute type codes the decoder handles.
 enum : uint32_t {
   cNtfsStandardInformation = 0x10,
@@ -206,6 +208,10 @@ struct TMftItemData
   }
   bool Isfolder() const noexcept { return (MftHardlinkData.MftCommonHardlinkData.Attributes & cMftDirectory) != 0; }
   void Assign(const TMftItemData& pMftItemData) { *this = pMftItemData; }
+  // The item of a live object of an enumerator or a tree, under the given record numbers:
+  // its dates, attributes, name and sizes; no short name, no stream clusters known
+  // (NoPlainValue), no link count (-1).
+  void AssignFromObject(IHierarchicalBase& pObject, int64_t pMftRecordNumber, int64_t pParentMftRecordNumber);
 };
 using PMftItemData = TMftItemData*;
 

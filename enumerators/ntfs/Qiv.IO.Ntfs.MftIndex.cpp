@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "platform/Platform.Errors.h"
@@ -31,7 +32,13 @@ void DebugOutput(const QString& pText)
 
 TFileDictionary::TFileDictionary(int pCapacity)
     : TConcurrentDictionary<int64_t, QList<TMftItemData>>(pCapacity)
+    , fItemDataObservers(Make<TMftItemDataObservable>())
 {
+}
+
+TFileDictionary::~TFileDictionary()
+{
+  fItemDataObservers->Dispose();
 }
 
 QList<TMftItemData>& TFileDictionary::ListOf(int64_t pParent)
@@ -66,11 +73,19 @@ void TFileDictionary::Clear()
   TConcurrentDictionary<int64_t, QList<TMftItemData>>::Clear();
 }
 
-void TFileDictionary::AddFile(const TMftItemData& pItem)
+void TFileDictionary::AppendFile(const TMftItemData& pItem)
 {
-  TWriteLockGuard lGuard(fLock);
   ListOf(pItem.MftHardlinkData.MftUniqueHardlinkData.ParentFRN).append(pItem);
   fFileCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TFileDictionary::AddFile(const TMftItemData& pItem)
+{
+  {
+    TWriteLockGuard lGuard(fLock);
+    AppendFile(pItem);
+  }
+  fItemDataObservers->NotifyAdded(pItem);
 }
 
 bool TFileDictionary::RemoveFile(int64_t pParent, const QString& pName, TMftItemData& pItem)
@@ -92,11 +107,24 @@ bool TFileDictionary::RemoveFile(int64_t pParent, const QString& pName, TMftItem
 bool TFileDictionary::MoveFile(int64_t pParent, int64_t pNewParent, const QString& pName, const QString& pNewName)
 {
   TMftItemData lItem;
-  if (!RemoveFile(pParent, pName, lItem))
-    return false;
-  lItem.MftHardlinkData.MftUniqueHardlinkData.ParentFRN = pNewParent;
-  lItem.MftHardlinkData.MftUniqueHardlinkData.Name = pNewName.isEmpty() ? pName : pNewName;
-  AddFile(lItem);
+  {
+    TWriteLockGuard lGuard(fLock);
+    const QList<TMftItemData>* lFound = fDictionary.Find(pParent);
+    if (!lFound)
+      return false;
+    QList<TMftItemData>& lList = const_cast<QList<TMftItemData>&>(*lFound);
+    qsizetype lIndex = lList.size();
+    while (lIndex-- > 0 && lList[lIndex].MftHardlinkData.MftUniqueHardlinkData.Name != pName) {
+    }
+    if (lIndex < 0)
+      return false;
+    lItem = lList.takeAt(lIndex);
+    fFileCount.fetch_sub(1, std::memory_order_relaxed);
+    lItem.MftHardlinkData.MftUniqueHardlinkData.ParentFRN = pNewParent;
+    lItem.MftHardlinkData.MftUniqueHardlinkData.Name = pNewName.isEmpty() ? pName : pNewName;
+    AppendFile(lItem);
+  }
+  fItemDataObservers->NotifyAdded(lItem);
   return true;
 }
 
@@ -109,6 +137,70 @@ QList<TMftItemData> TFileDictionary::GetFolderFiles(int64_t pParent)
 {
   TWriteLockGuard lGuard(fLock);
   return ListOf(pParent);
+}
+
+bool TFileDictionary::UpdateFromObject(IHierarchicalBase& pObject, int64_t pParent)
+{
+  const QString lName = pObject.GetFormattedString(TViewTypeHelper::ToMetaData(vt_Name));
+  TWriteLockGuard lGuard(fLock);
+  const QList<TMftItemData>* lFound = fDictionary.Find(pParent);
+  if (!lFound)
+    return false;
+  QList<TMftItemData>& lList = const_cast<QList<TMftItemData>&>(*lFound);
+  for (TMftItemData& lItem : lList)
+    if (lItem.MftHardlinkData.MftUniqueHardlinkData.Name == lName) {
+      const int64_t lRecord = lItem.MftHardlinkData.MftCommonHardlinkData.MftRecordNumber;
+      lItem.AssignFromObject(pObject, lRecord, pParent);
+      return true;
+    }
+  return false;
+}
+
+QList<QList<TMftItemData>> TFileDictionary::GetFolderFileLists(const Ref<IObserver<const TMftItemData*>>& pObserver,
+                                                               const Ref<ICancellationIndicator>& pCancellation)
+{
+  QList<QList<TMftItemData>> lLists;
+  TReadLockGuard lGuard(fLock);
+  if (pObserver)
+    fItemDataObservers->Subscribe(pObserver);
+  lLists.reserve(fDictionary.Count());
+  for (auto lEntry = fDictionary.begin(); lEntry != fDictionary.end(); ++lEntry) {
+    if (pCancellation && pCancellation->IsCancellationRequested())
+      break;
+    lLists.append(lEntry->second);
+  }
+  return lLists;
+}
+
+// --- TFolderDictionary ------------------------------------------------------------------
+
+TFolderDictionary::TFolderDictionary()
+    : fItemDataObservers(Make<TMftItemDataObservable>())
+{
+}
+
+TFolderDictionary::~TFolderDictionary()
+{
+  fItemDataObservers->Dispose();
+}
+
+void TFolderDictionary::AddFolder(const TMftItemData& pItem)
+{
+  AddOrSetValue(pItem.MftHardlinkData.MftCommonHardlinkData.MftRecordNumber, pItem.MftHardlinkData);
+  fItemDataObservers->NotifyAdded(pItem);
+}
+
+QList<TPair<int64_t, TMftHardlinkData>>
+TFolderDictionary::GetFolderEnumerator(const Ref<IObserver<const TMftItemData*>>& pObserver)
+{
+  TReadLockGuard lGuard(fLock);
+  if (pObserver)
+    fItemDataObservers->Subscribe(pObserver);
+  QList<TPair<int64_t, TMftHardlinkData>> lPairs;
+  lPairs.reserve(fDictionary.Count());
+  for (auto lEntry = fDictionary.begin(); lEntry != fDictionary.end(); ++lEntry)
+    lPairs.append({lEntry->first, lEntry->second});
+  return lPairs;
 }
 
 // --- TSubFolderDictionary ---------------------------------------------------------------

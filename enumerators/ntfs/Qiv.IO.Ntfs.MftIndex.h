@@ -25,6 +25,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Generics.Dictionaries.h"
+#include "core/containers/Qiv.Generics.HashSet.h"
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.FileRecords.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
@@ -39,10 +40,32 @@
 // The record number of the root folder of an NTFS volume.
 constexpr int64_t cNtfsRootFolderRecord = 5;
 
+// The observers of the items a dictionary gains: each hears the item (valid for the call
+// only) with tvoAdd, after the dictionary's lock is released, so it may read the
+// dictionary. A dictionary without observers pays one relaxed load per item.
+class TMftItemDataObservable : public TObservable<const TMftItemData*>
+{
+public:
+  void Subscribe(const Ref<IObserver<const TMftItemData*>>& pObserver) override
+  {
+    TObservable<const TMftItemData*>::Subscribe(pObserver);
+    fObserved.store(true, std::memory_order_release);
+  }
+  void NotifyAdded(const TMftItemData& pItem)
+  {
+    if (fObserved.load(std::memory_order_relaxed))
+      Notify(&pItem, tvoAdd);
+  }
+
+private:
+  std::atomic<bool> fObserved{false};
+};
+
 class TFileDictionary : public TConcurrentDictionary<int64_t, QList<TMftItemData>>
 {
 public:
   explicit TFileDictionary(int pCapacity = 0);
+  ~TFileDictionary() override;
   // Appends the item to the list of its parent (made when missing).
   void AddFile(const TMftItemData& pItem);
   // Takes the last item of the parent's list named exactly pName; false when none.
@@ -52,14 +75,24 @@ public:
   bool RenameFile(int64_t pParent, const QString& pName, const QString& pNewName);
   // A copy of the parent's list; an empty entry is left for a parent without files.
   QList<TMftItemData> GetFolderFiles(int64_t pParent);
+  // Replaces the first item of the parent's list named exactly as pObject (its name column)
+  // with the object's values, under that item's record number; false when none is so named.
+  bool UpdateFromObject(IHierarchicalBase& pObject, int64_t pParent);
+  // Subscribes pObserver (when given), then answers a copy of every parent's list, in the
+  // dictionary's order; a cancellation ends the copying early with what was copied.
+  QList<QList<TMftItemData>> GetFolderFileLists(const Ref<IObserver<const TMftItemData*>>& pObserver,
+                                                const Ref<ICancellationIndicator>& pCancellation);
   // Names added minus names removed.
   uint64_t GetFileCount() const noexcept { return fFileCount.load(std::memory_order_relaxed); }
+  TMftItemDataObservable& Observers() noexcept { return *fItemDataObservers; }
 
   void Remove(const int64_t& pKey) override;
   void Clear() override;
 
 private:
   QList<TMftItemData>& ListOf(int64_t pParent); // under the write lock
+  void AppendFile(const TMftItemData& pItem);   // under the write lock
+  const Ref<TMftItemDataObservable> fItemDataObservers;
   std::atomic<uint64_t> fFileCount{0};
   // The list the last name went to (the files of one folder mostly follow each other in
   // the table); under the write lock. The map's values stay where they are when it grows.
@@ -70,11 +103,17 @@ private:
 class TFolderDictionary : public TConcurrentDictionary<int64_t, TMftHardlinkData>
 {
 public:
+  TFolderDictionary();
+  ~TFolderDictionary() override;
   // A later name of the same folder replaces an earlier one.
-  void AddFolder(const TMftItemData& pItem)
-  {
-    AddOrSetValue(pItem.MftHardlinkData.MftCommonHardlinkData.MftRecordNumber, pItem.MftHardlinkData);
-  }
+  void AddFolder(const TMftItemData& pItem);
+  // Subscribes pObserver (when given), then answers a copy of the (record number, folder)
+  // pairs, which the dictionary may change under.
+  QList<TPair<int64_t, TMftHardlinkData>> GetFolderEnumerator(const Ref<IObserver<const TMftItemData*>>& pObserver);
+  TMftItemDataObservable& Observers() noexcept { return *fItemDataObservers; }
+
+private:
+  const Ref<TMftItemDataObservable> fItemDataObservers;
 };
 
 class TSubFolderDictionary : public TConcurrentDictionary<int64_t, QList<int64_t>>

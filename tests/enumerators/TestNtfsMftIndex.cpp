@@ -1,8 +1,11 @@
 // The index of a volume without a volume: its dictionaries, and the path of an item built
 // from the folders it holds.
+#include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +110,83 @@ TEST(NtfsMftIndex, ItemPathsFollowTheParentsBoundedly)
   const QString lDeep = lIndex->GetItemPath(3999, QStringLiteral("f"));
   EXPECT_TRUE(lDeep.startsWith(lRoot));
   EXPECT_EQ(lDeep.count(u'/') - lRoot.count(u'/'), 3000);
+}
+
+namespace {
+
+// Records the names of the items it hears of.
+class TNameObserver : public TInterfacedObject, public virtual IObserver<const TMftItemData*>
+{
+public:
+  void Update(const TMftItemData* const& pItem, TElementOperation pOperation) override
+  {
+    if (pOperation == tvoAdd)
+      Names.append(pItem->MftHardlinkData.MftUniqueHardlinkData.Name);
+  }
+  QStringList Names;
+};
+
+} // namespace
+
+// Observers hear every item added or moved, after the lock (they may read the dictionary);
+// the copies of all lists subscribe first, also when a cancellation ends them at once.
+TEST(NtfsMftIndex, ObserversHearAddedItemsAndCopiesOfAllListsSubscribeThem)
+{
+  TFileDictionary lFiles;
+  lFiles.AddFile(Item(40, 5, QStringLiteral("before")));
+  const Ref<TNameObserver> lObserver = Make<TNameObserver>();
+  CancellationToken lToken;
+  const Ref<ICancellationIndicator> lCancelled = lToken;
+  lToken.Cancel();
+  EXPECT_TRUE(lFiles.GetFolderFileLists(lObserver, lCancelled).isEmpty());
+  lFiles.AddFile(Item(41, 5, QStringLiteral("a")));
+  lFiles.AddFile(Item(42, 6, QStringLiteral("b")));
+  ASSERT_TRUE(lFiles.MoveFile(5, 6, QStringLiteral("a"), QStringLiteral("a2")));
+  EXPECT_EQ(lObserver->Names, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a2")}));
+  QList<QList<TMftItemData>> lLists = lFiles.GetFolderFileLists(nullptr, nullptr);
+  ASSERT_EQ(lLists.size(), 2);
+  qsizetype lItems = 0;
+  for (const QList<TMftItemData>& lList : lLists)
+    lItems += lList.size();
+  EXPECT_EQ(lItems, 3);
+
+  TFolderDictionary lFolders;
+  const Ref<TNameObserver> lFolderObserver = Make<TNameObserver>();
+  lFolders.AddFolder(Item(6, 5, QStringLiteral("sub"), true));
+  EXPECT_EQ(lFolders.GetFolderEnumerator(lFolderObserver).size(), 1);
+  lFolders.AddFolder(Item(7, 6, QStringLiteral("deeper"), true));
+  EXPECT_EQ(lFolderObserver->Names, QStringList{QStringLiteral("deeper")});
+  EXPECT_EQ(lFolders.GetFolderEnumerator(nullptr).size(), 2);
+}
+
+// An item takes the values of a live object of the same name, under its record number.
+TEST(NtfsMftIndex, AnItemIsUpdatedFromTheLiveObjectOfItsName)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  QFile lFile(lFolder.filePath(QStringLiteral("live.txt")));
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  ASSERT_EQ(lFile.write(QByteArray(4242, 'l')), 4242);
+  lFile.close();
+  const Ref<TNTApiEnumerator> lLevel = Make<TNTApiEnumerator>(lFolder.path() + u'/');
+  bool lFound = false;
+  while (!lFound && lLevel->Next())
+    lFound = lLevel->GetObjectName() == u"live.txt";
+  ASSERT_TRUE(lFound);
+
+  TFileDictionary lFiles;
+  lFiles.AddFile(Item(77, 9, QStringLiteral("other")));
+  lFiles.AddFile(Item(78, 9, QStringLiteral("live.txt")));
+  EXPECT_FALSE(lFiles.UpdateFromObject(*lLevel, 10)); // another folder
+  ASSERT_TRUE(lFiles.UpdateFromObject(*lLevel, 9));
+  const QList<TMftItemData> lItems = lFiles.GetFolderFiles(9);
+  ASSERT_EQ(lItems.size(), 2);
+  const TMftItemData& lUpdated = lItems.at(1);
+  EXPECT_EQ(lUpdated.MftHardlinkData.MftCommonHardlinkData.MftRecordNumber, 78);
+  EXPECT_EQ(lUpdated.MftHardlinkData.MftUniqueHardlinkData.ParentFRN, 9);
+  EXPECT_EQ(lUpdated.MftFileSizeData.Size, 4242);
+  EXPECT_EQ(lUpdated.MftFileSizeData.SizeOnDisk, lLevel->GetAllocated());
+  EXPECT_EQ(lUpdated.MftHardlinkData.MftCommonHardlinkData.LastChangeDate, lLevel->GetLastChangeDate());
+  EXPECT_EQ(lUpdated.NumberOfHardlinks, -1);
+  EXPECT_EQ(lItems.at(0).MftFileSizeData.Size, 0); // untouched
 }
