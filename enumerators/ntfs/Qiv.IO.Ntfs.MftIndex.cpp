@@ -4,7 +4,9 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "enumerators/Qiv.IO.Drive.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "platform/Platform.Errors.h"
 
@@ -230,9 +232,12 @@ QList<int64_t> TSubFolderDictionary::GetSubFolders(int64_t pParent)
 
 // --- THierarchicalMftRoot ---------------------------------------------------------------
 
-THierarchicalMftRoot::THierarchicalMftRoot(const QString& pPath, bool pFillAsync)
+THierarchicalMftRoot::THierarchicalMftRoot(const QString& pPath, bool pFillAsync,
+                                           std::function<void(THierarchicalMftRoot*)> pOnWorkDone)
     : fPath(pPath.endsWith(u'/') ? pPath : pPath + u'/')
     , fFillAsync(pFillAsync)
+    , fOnWorkDone(std::move(pOnWorkDone))
+    , fRootObservers(Make<TMftRootObservable>())
     , fFolders(Make<TFolderDictionary>())
     , fFiles(Make<TFileDictionary>())
     , fSubFolderMftRecordNumbers(Make<TSubFolderDictionary>())
@@ -242,7 +247,47 @@ THierarchicalMftRoot::THierarchicalMftRoot(const QString& pPath, bool pFillAsync
 THierarchicalMftRoot::~THierarchicalMftRoot()
 {
   Terminate();
-  TMftVolumeInformationCache::RemoveMftVolumeInformation(fPath);
+  fRootObservers->Dispose();
+  TMftVolumeInformationCache::RemoveMftVolumeInformation(GetPath());
+}
+
+QString THierarchicalMftRoot::GetPath() const
+{
+  std::lock_guard lGuard(fLock);
+  return fPath;
+}
+
+void THierarchicalMftRoot::ResetState()
+{
+  fState.store(rsNewRoot, std::memory_order_release);
+  fEstimatedFileCount = cNoEstimate;
+  fEstimatedFolderCount = cNoEstimate;
+}
+
+void THierarchicalMftRoot::Refresh()
+{
+  Terminate();
+  ResetState();
+  Scan();
+  if (fOnWorkDone)
+    fOnWorkDone(this);
+}
+
+void THierarchicalMftRoot::Rename(const QString& pNewPath)
+{
+  std::lock_guard lGuard(fLock);
+  fPath = pNewPath.endsWith(u'/') ? pNewPath : pNewPath + u'/';
+}
+
+QString THierarchicalMftRoot::GetFormattedString(const TShellColumnId& pColumn) const
+{
+  if (pColumn == TViewTypeHelper::ToMetaData(vt_ProtocolPrefix))
+    return QStringLiteral("file:");
+  if (pColumn == TViewTypeHelper::ToMetaData(vt_PathDelimiter))
+    return QStringLiteral("/");
+  if (pColumn == RootVolumeNameColumn)
+    return TVolumeInformationCache::GetDriveInformation(GetPath())->VolumeName();
+  return QString();
 }
 
 QString THierarchicalMftRoot::ParentCycleMarker()
@@ -300,7 +345,7 @@ QString THierarchicalMftRoot::GetFillError() const
 
 int64_t THierarchicalMftRoot::GetLastRecordNumberInUse()
 {
-  return TMftVolumeInformationCache::GetMftVolumeInformation(fPath)->GetLastMftRecordNumberInUse();
+  return TMftVolumeInformationCache::GetMftVolumeInformation(GetPath())->GetLastMftRecordNumberInUse();
 }
 
 void THierarchicalMftRoot::LoadEstimates() const
@@ -309,7 +354,7 @@ void THierarchicalMftRoot::LoadEstimates() const
     return;
   TItemCount lCount;
   Ref<IItemCountEstimates> lEstimates;
-  if (!TQivGlobalContainer::TryResolve(lEstimates) || !lEstimates || !lEstimates->TryGetItemCount(fPath, lCount))
+  if (!TQivGlobalContainer::TryResolve(lEstimates) || !lEstimates || !lEstimates->TryGetItemCount(GetPath(), lCount))
     lCount = TItemCount::CreateNew();
   int64_t lNone = cNoEstimate;
   fEstimatedFileCount.compare_exchange_strong(lNone, std::max<int64_t>(lCount.Files, 0));
@@ -365,7 +410,7 @@ void THierarchicalMftRoot::Scan()
   WaitForFill(); // the thread of an earlier fill has ended: its state is cleared
   Exclude(rsInitializing | rsScanFinished);
   PrepareScan();
-  DebugOutput(QStringLiteral("<MFT INDEX start: ") + fPath + u'>');
+  DebugOutput(QStringLiteral("<MFT INDEX start: ") + GetPath() + u'>');
   if (fFillAsync) {
     std::lock_guard lGuard(fLock);
     fFillThread = std::thread([this] {
@@ -408,7 +453,7 @@ void THierarchicalMftRoot::Fill()
   try {
     // No counted reference to the root from its own thread (the last release would then
     // wait for that thread): the loop below checks the cancellation after every record.
-    TReadFileMftEnumerator lReader(fPath, nullptr);
+    TReadFileMftEnumerator lReader(GetPath(), nullptr);
     // Records with an attribute list (and extension records) are merged and added last.
     std::unordered_map<int64_t, TMultiMftItemData> lListed;
     TMftItemData lItem;
@@ -470,12 +515,12 @@ void THierarchicalMftRoot::FinishScan()
   if (lFailed) {
     // A failed fill is no index: the enumerators go back to the file system.
     Include(rsTerminated);
-    DebugOutput(QStringLiteral("<INDEX FAILED: Path: \"%1\". %2>").arg(fPath, GetFillError()));
+    DebugOutput(QStringLiteral("<INDEX FAILED: Path: \"%1\". %2>").arg(GetPath(), GetFillError()));
   } else if (lCancelled) {
-    DebugOutput(QStringLiteral("<INDEX CANCELED: Path: \"%1\">").arg(fPath));
+    DebugOutput(QStringLiteral("<INDEX CANCELED: Path: \"%1\">").arg(GetPath()));
   } else {
     DebugOutput(QStringLiteral("<INDEX: Path: \"%1\". %2 files, %3 folders>")
-                    .arg(fPath)
+                    .arg(GetPath())
                     .arg(GetFiles()->GetFileCount())
                     .arg(GetFolders()->GetCount()));
   }
@@ -489,10 +534,12 @@ void THierarchicalMftRoot::FinishScan()
     fEstimatedFolderCount = lFound.Folders;
     Ref<IItemCountEstimates> lEstimates;
     if (TQivGlobalContainer::TryResolve(lEstimates) && lEstimates)
-      lEstimates->SetItemCount(fPath, lFound);
+      lEstimates->SetItemCount(GetPath(), lFound);
   }
   Exclude(rsScanning);
-  TMftVolumeInformationCache::RemoveMftVolumeInformation(fPath);
+  TMftVolumeInformationCache::RemoveMftVolumeInformation(GetPath());
+  if (!lFailed && !lCancelled && (GetState() & rsTerminated) == 0)
+    fRootObservers->Notify(this, tvoFinished);
 }
 
 QList<TMftItemData> THierarchicalMftRoot::GetFolderFiles(int64_t pFolderRecordNumber)
@@ -538,7 +585,7 @@ QString THierarchicalMftRoot::GetItemPath(int64_t pRecordNumber, const QString& 
       lCurrent = lFolder.MftUniqueHardlinkData.ParentFRN;
       continue;
     }
-    if (!TMftVolumeInformationCache::GetMftVolumeInformation(fPath)->GetMftItemData(lCurrent, lItem) ||
+    if (!TMftVolumeInformationCache::GetMftVolumeInformation(GetPath())->GetMftItemData(lCurrent, lItem) ||
         lItem.MftHardlinkData.MftUniqueHardlinkData.Name.isEmpty())
       return ResStr("calculating...");
     lParts.append(lItem.MftHardlinkData.MftUniqueHardlinkData.Name);
@@ -546,5 +593,5 @@ QString THierarchicalMftRoot::GetItemPath(int64_t pRecordNumber, const QString& 
   }
   std::reverse(lParts.begin(), lParts.end());
   lParts.append(pName);
-  return fPath + lParts.join(u'/');
+  return GetPath() + lParts.join(u'/');
 }

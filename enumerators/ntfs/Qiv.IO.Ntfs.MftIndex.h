@@ -34,6 +34,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -125,13 +126,29 @@ public:
   QList<int64_t> GetSubFolders(int64_t pParent);
 };
 
+class THierarchicalMftRoot;
+// The observers of an index root: each hears the root with tvoFinished when a fill has made
+// the index complete (not after a cancelled or failed fill), on the filling thread.
+using TMftRootObservable = TObservable<THierarchicalMftRoot*>;
+
 class THierarchicalMftRoot : public TInterfacedObject, public virtual ICancellationToken
 {
 public:
   // pPath: the volume's mount point (or a folder a test named an image for); it gets a
-  // trailing "/".
-  THierarchicalMftRoot(const QString& pPath, bool pFillAsync);
+  // trailing "/". pOnWorkDone, when given, runs after each Refresh.
+  THierarchicalMftRoot(const QString& pPath, bool pFillAsync,
+                       std::function<void(THierarchicalMftRoot*)> pOnWorkDone = {});
   ~THierarchicalMftRoot() override;
+
+  // Fills the index anew: stops a running fill, forgets state and estimates, scans.
+  void Refresh();
+  // The index belongs to its volume: a rename only changes the path (with its "/").
+  bool CanRename() const noexcept { return true; }
+  void Rename(const QString& pNewPath);
+  // The root's own columns: the protocol prefix ("file:"), the path delimiter ("/") and the
+  // volume's name; empty for any other column.
+  QString GetFormattedString(const TShellColumnId& pColumn) const;
+  TMftRootObservable& RootObservers() noexcept { return *fRootObservers; }
 
   // Starts the fill; a second call while one runs returns at once. Without background
   // filling the fill runs here and its error is raised again.
@@ -144,7 +161,7 @@ public:
   // Waits until a background fill has ended (tests, and the synchronous users).
   void WaitForFill();
 
-  const QString& GetPath() const noexcept { return fPath; }
+  QString GetPath() const;
   // Normalises the item's attributes and adds it to the folder or the file dictionary.
   void AddItem(const TMftItemData& pItem);
   Ref<TFolderDictionary> GetFolders() const;
@@ -177,14 +194,18 @@ public:
   int64_t GetLastRecordNumberInUse();
 
 private:
+  // A new root's state, without estimates.
+  void ResetState();
   void PrepareScan();
   void Fill();
   void FinishScan();
   void Include(TRootStates pStates) noexcept { fState.fetch_or(pStates, std::memory_order_acq_rel); }
   TRootStates Exclude(TRootStates pStates) noexcept { return fState.fetch_and(~pStates, std::memory_order_acq_rel); }
 
-  QString fPath;
+  QString fPath; // under fLock once the root is shared
   const bool fFillAsync;
+  const std::function<void(THierarchicalMftRoot*)> fOnWorkDone;
+  const Ref<TMftRootObservable> fRootObservers;
   std::atomic<TRootStates> fState{rsNewRoot};
   std::atomic<bool> fCancelled{false};
   std::atomic<int64_t> fTotalObjectsFound{0};

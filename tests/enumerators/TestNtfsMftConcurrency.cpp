@@ -5,6 +5,7 @@
 // scans the mount point through the factory.
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
@@ -628,6 +629,45 @@ TEST(NtfsMftScan, ACompleteFillIsTheEstimateOfTheNextOne)
   lSecond->Scan();
   EXPECT_EQ(lSecond->GetProgress(), 100);
   TQivGlobalContainer::Finalize();
+}
+
+// Observers of the root hear each complete fill; a refresh fills again and reports its end;
+// a rename only moves the path; the root answers its own columns.
+TEST(NtfsMftScan, RefreshFillsAgainAndObserversHearEachCompleteFill)
+{
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-512.img.xz"));
+  const TImageFolder lFolder(lImage.Path());
+  std::atomic<int> lWorkDone{0};
+  const Ref<THierarchicalMftRoot> lRoot =
+      Make<THierarchicalMftRoot>(lFolder.Path(), false, [&lWorkDone](THierarchicalMftRoot*) { ++lWorkDone; });
+  struct TFinished : TInterfacedObject, IObserver<THierarchicalMftRoot*>
+  {
+    std::atomic<int> Count{0};
+    void Update(THierarchicalMftRoot* const&, TElementOperation pOperation) override
+    {
+      if (pOperation == tvoFinished)
+        ++Count;
+    }
+  };
+  const Ref<TFinished> lObserver = Make<TFinished>();
+  lRoot->RootObservers().Subscribe(lObserver);
+  lRoot->Scan();
+  ASSERT_TRUE(lRoot->GetState() & rsScanFinished);
+  EXPECT_EQ(lObserver->Count.load(), 1);
+  const uint64_t lFiles = lRoot->GetFiles()->GetFileCount();
+  lRoot->Refresh();
+  EXPECT_TRUE(lRoot->GetState() & rsScanFinished);
+  EXPECT_EQ(lRoot->GetState() & rsTerminated, 0u);
+  EXPECT_EQ(lRoot->GetFiles()->GetFileCount(), lFiles);
+  EXPECT_EQ(lObserver->Count.load(), 2);
+  EXPECT_EQ(lWorkDone.load(), 1);
+
+  EXPECT_EQ(lRoot->GetFormattedString(TViewTypeHelper::ToMetaData(vt_ProtocolPrefix)), QStringLiteral("file:"));
+  EXPECT_EQ(lRoot->GetFormattedString(TViewTypeHelper::ToMetaData(vt_PathDelimiter)), QStringLiteral("/"));
+  EXPECT_TRUE(lRoot->GetFormattedString(TViewTypeHelper::ToMetaData(vt_Size)).isEmpty());
+  ASSERT_TRUE(lRoot->CanRename());
+  lRoot->Rename(QStringLiteral("/mnt/renamed"));
+  EXPECT_EQ(lRoot->GetPath(), QStringLiteral("/mnt/renamed/"));
 }
 
 // A file with a named stream three folders down carries the stream bit $8000, with or
