@@ -23,6 +23,7 @@
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Network.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 #include "scanning/Korvalin.Root.h"
@@ -265,6 +266,18 @@ public:
   }
 };
 
+// The directory tree's display filter: the main settings' tree filter; without main
+// settings every element is shown.
+class TTreeElementVisibility : public TInterfacedObject, public virtual IHierarchicalElementVisibility
+{
+public:
+  bool IsVisible(const Ref<IHierarchicalElement>& pElement) override
+  {
+    const TGlobalOptions* lSettings = MainSettings();
+    return !lSettings || !pElement || lSettings->IHierarchicalElement_IsVisible(pElement.get());
+  }
+};
+
 } // namespace
 
 void RegisterMainOptionsServices()
@@ -273,6 +286,7 @@ void RegisterMainOptionsServices()
   TQivGlobalContainer::RegisterType<IRecentlyScannedPaths, TRecentlyScannedPaths>();
   TQivGlobalContainer::RegisterType<IScanGroupingSettings, TScanGroupingSettings>();
   TQivGlobalContainer::RegisterType<IDoNotAskAgainList, TDoNotAskAgainAnswers>();
+  TQivGlobalContainer::RegisterType<IHierarchicalElementVisibility, TTreeElementVisibility>();
 }
 
 void TGlobalOptions::SetProcessorCountSource(TProcessorCountSource pSource)

@@ -14,6 +14,7 @@
 #include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "expressions/Qiv.Expressions.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 #include "scanning/Korvalin.Root.h"
@@ -1354,6 +1355,26 @@ TEST_F(MainOptionsTest, TheScanGroupingServiceSwitchesTheMainSettingsGrouping)
   EXPECT_TRUE(TModelSettings::Current()->GroupScans);
   lService->SetGroupScans(false);
   EXPECT_FALSE(lOptions->GroupScans());
+}
+
+// The directory tree asks the main settings' tree filter through the container.
+TEST_F(MainOptionsTest, TheTreeFilterServiceAnswersWithTheMainSettings)
+{
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  Ref<IHierarchicalElementVisibility> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  const Ref<TTestNode> lNode = Make<TTestNode>();
+  lNode->Parent = Make<TTestNode>();
+  lNode->Files = 0;
+  EXPECT_TRUE(lService->IsVisible(Ref<IHierarchicalElement>(lNode.get()))); // no main settings
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  lOptions->SetHideEmptyFolders(true);
+  EXPECT_FALSE(lService->IsVisible(Ref<IHierarchicalElement>(lNode.get())));
+  lOptions->SetHideEmptyFolders(false);
+  EXPECT_TRUE(lService->IsVisible(Ref<IHierarchicalElement>(lNode.get())));
 }
 
 // The exporters' questions find the answers remembered in the main settings.
