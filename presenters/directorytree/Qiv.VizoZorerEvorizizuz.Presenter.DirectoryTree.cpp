@@ -226,6 +226,7 @@ void TDirectoryTreePresenter::Dispose()
   {
     std::lock_guard lGuard(fPendingLock);
     fPending.clear();
+    fPendingIndex.clear();
   }
   fNodes.clear();
   fLastSortedElement = nullptr;
@@ -305,13 +306,17 @@ void TDirectoryTreePresenter::DoUpdateElement(const Ref<IHierarchicalElement>& p
   bool lFirst = false;
   {
     std::lock_guard lGuard(fPendingLock);
-    auto lIt = std::find_if(fPending.begin(), fPending.end(),
-                            [&](const auto& pEntry) { return SameObject(pEntry.first.get(), pElement.get()); });
-    if (lIt == fPending.end()) {
+    IInterface* const lKey = ObjectIdentity(pElement.get());
+    const auto lIt = fPendingIndex.constFind(lKey);
+    if (lIt == fPendingIndex.cend()) {
       lFirst = fPending.isEmpty();
+      fPendingIndex.insert(lKey, fPending.size());
       fPending.append({pElement, pOperation});
-    } else if (lIt->second != tvoRemove && (pOperation == tvoRemove || pOperation > lIt->second))
-      lIt->second = pOperation;
+    } else {
+      TElementOperation& lPending = fPending[*lIt].second;
+      if (lPending != tvoRemove && (pOperation == tvoRemove || pOperation > lPending))
+        lPending = pOperation;
+    }
   }
   if (!lFirst)
     return;
@@ -326,6 +331,7 @@ void TDirectoryTreePresenter::ProcessPendingElements()
   {
     std::lock_guard lGuard(fPendingLock);
     lPending.swap(fPending);
+    fPendingIndex.clear();
   }
   for (const auto& [lElement, lOperation] : std::as_const(lPending)) {
     if (IsCancellationRequested())
@@ -711,10 +717,8 @@ TDirectoryTreePresenter::TViewNode* TDirectoryTreePresenter::FindNode(const Ref<
 {
   if (!pElement)
     return nullptr;
-  for (TViewNode& lNode : fNodes)
-    if (SameObject(lNode.Element.get(), pElement.get()))
-      return &lNode;
-  return nullptr;
+  const auto lIt = fNodes.find(ObjectIdentity(pElement.get()));
+  return lIt == fNodes.end() ? nullptr : &lIt.value();
 }
 
 const TDirectoryTreePresenter::TViewNode*
@@ -723,11 +727,27 @@ TDirectoryTreePresenter::FindNode(const Ref<IHierarchicalElement>& pElement) con
   return const_cast<TDirectoryTreePresenter*>(this)->FindNode(pElement);
 }
 
+void TDirectoryTreePresenter::InsertNode(const Ref<IHierarchicalElement>& pElement)
+{
+  TViewNode lNode;
+  lNode.Element = pElement;
+  lNode.Sequence = fNextSequence++;
+  lNode.States = uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pElement) ? Bit(vsExpandable) : 0));
+  fNodes.insert(ObjectIdentity(pElement.get()), lNode);
+  if (TViewNode* lParent = FindNode(pElement->GetParent()))
+    ++lParent->ChildCount;
+}
+
 QList<Ref<IHierarchicalElement>> TDirectoryTreePresenter::ElementsInView() const
 {
-  QList<Ref<IHierarchicalElement>> lResult;
+  QList<const TViewNode*> lNodes;
   for (const TViewNode& lNode : fNodes)
-    lResult.append(lNode.Element);
+    lNodes.append(&lNode);
+  std::sort(lNodes.begin(), lNodes.end(),
+            [](const TViewNode* pLeft, const TViewNode* pRight) { return pLeft->Sequence < pRight->Sequence; });
+  QList<Ref<IHierarchicalElement>> lResult;
+  for (const TViewNode* lNode : std::as_const(lNodes))
+    lResult.append(lNode->Element);
   return lResult;
 }
 
@@ -821,18 +841,14 @@ void TDirectoryTreePresenter::AddToView(const Ref<IHierarchicalElement>& pFolder
       return;
     // A root shows one top-level node: the tree of an earlier scan of it leaves the view.
     QList<Ref<IHierarchicalElement>> lStale;
-    for (const TViewNode& lNode : std::as_const(fNodes))
+    for (const TViewNode& lNode : fNodes)
       if (!lNode.Element->GetParent() && (lNode.Element->GetFolderState().Contains(fsDisposed) ||
                                           SameObject(lNode.Element->GetRoot().get(), lRoot.get())))
         lStale.append(lNode.Element);
     for (const Ref<IHierarchicalElement>& lOld : std::as_const(lStale))
       RemoveFromView(lOld);
   }
-  TViewNode lNode;
-  lNode.Element = pFolderData;
-  lNode.States =
-      uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pFolderData) ? Bit(vsExpandable) : 0));
-  fNodes.append(lNode);
+  InsertNode(pFolderData);
   if (HasState(pFolderData, fsIsRoot))
     if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
             Supports<IObservable<Ref<IHierarchicalObject>>>(pFolderData->GetRoot()))
@@ -850,12 +866,8 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
     if (!lChild)
       continue;
     lAny = true;
-    if (FindNode(lChild))
-      continue;
-    TViewNode lNode;
-    lNode.Element = lChild;
-    lNode.States = uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(lChild) ? Bit(vsExpandable) : 0));
-    fNodes.append(lNode);
+    if (!FindNode(lChild))
+      InsertNode(lChild);
   }
   return lAny;
 }
@@ -867,14 +879,16 @@ bool TDirectoryTreePresenter::RemoveFromView(const Ref<IHierarchicalElement>& pF
   if (pFolderData && FindNode(pFolderData)) {
     // The node and every node below it; a removed node takes the current object with it.
     IInterface* const lCurrent = ObjectIdentity(GetCurrentHierarchicalObject().get());
-    fNodes.removeIf([&](const TViewNode& pNode) {
-      for (Ref<IHierarchicalElement> lWalk = pNode.Element; lWalk; lWalk = lWalk->GetParent())
+    fNodes.removeIf([&](const QHash<IInterface*, TViewNode>::iterator& pNode) {
+      for (Ref<IHierarchicalElement> lWalk = pNode->Element; lWalk; lWalk = lWalk->GetParent())
         if (SameObject(lWalk.get(), pFolderData.get())) {
-          lCurrentRemoved = lCurrentRemoved || ObjectIdentity(pNode.Element.get()) == lCurrent;
+          lCurrentRemoved = lCurrentRemoved || pNode.key() == lCurrent;
           return true;
         }
       return false;
     });
+    if (TViewNode* lParent = FindNode(pFolderData->GetParent()))
+      --lParent->ChildCount;
     if (const Ref<IHierarchicalElement> lParent = pFolderData->GetParent())
       SetStateInView(lParent, vsExpandable, HasVisibleChildren(lParent));
     lResult = true;
@@ -897,9 +911,9 @@ int TDirectoryTreePresenter::GetSelectionCount()
 THierarchicalObjects TDirectoryTreePresenter::GetSelectedObjects()
 {
   THierarchicalObjects lResult;
-  for (const TViewNode& lNode : std::as_const(fNodes))
-    if ((lNode.States & Bit(vsSelected)) != 0)
-      lResult.append(Ref<IHierarchicalObject>(lNode.Element));
+  for (const Ref<IHierarchicalElement>& lElement : ElementsInView())
+    if ((FindNode(lElement)->States & Bit(vsSelected)) != 0)
+      lResult.append(Ref<IHierarchicalObject>(lElement));
   return lResult;
 }
 
@@ -914,12 +928,8 @@ bool TDirectoryTreePresenter::ShowFindDialog()
 
 int TDirectoryTreePresenter::GetChildCountInView(const Ref<IHierarchicalElement>& pElement)
 {
-  if (!pElement)
-    return 0;
-  return int(std::count_if(fNodes.cbegin(), fNodes.cend(), [&](const TViewNode& pNode) {
-    const Ref<IHierarchicalElement> lParent = pNode.Element->GetParent();
-    return lParent && SameObject(lParent.get(), pElement.get());
-  }));
+  const TViewNode* lNode = FindNode(pElement);
+  return lNode ? lNode->ChildCount : 0;
 }
 
 void TDirectoryTreePresenter::SortDirectoryTree(const Ref<IHierarchicalElement>&, bool) {}

@@ -244,7 +244,9 @@ private:
   struct TViewNode
   {
     Ref<IHierarchicalElement> Element;
-    uint8_t States = 0; // bit n = TViewState n
+    uint64_t Sequence = 0; // the order of adding
+    int ChildCount = 0;    // nodes whose element's parent is this element
+    uint8_t States = 0;    // bit n = TViewState n
   };
 
   bool IsShownInTree(const Ref<IHierarchicalElement>& pElement);
@@ -261,12 +263,17 @@ private:
   Ref<IScanRoots> fRoots;
   Ref<TQivDropFiles> fBackgroundDropTarget;
 
-  // The headless view (main thread).
-  QList<TViewNode> fNodes;
+  void InsertNode(const Ref<IHierarchicalElement>& pElement);
 
-  // Element notifications of other threads waiting for the main thread.
+  // The headless view (main thread), keyed by object identity.
+  QHash<IInterface*, TViewNode> fNodes;
+  uint64_t fNextSequence = 0;
+
+  // Element notifications waiting for the main thread, in order of arrival, one per
+  // element (fPendingIndex: identity to position).
   std::mutex fPendingLock;
   QList<std::pair<Ref<IHierarchicalElement>, TElementOperation>> fPending; // guarded
+  QHash<IInterface*, qsizetype> fPendingIndex;                             // guarded
 };
 
 // Registers TDirectoryTreePresenter in the service container under IDirectoryTreePresenter
