@@ -230,6 +230,9 @@ void TDirectoryTreePresenter::Dispose()
   }
   fNodes.clear();
   fLastSortedElement = nullptr;
+  // Whoever still holds the drop target reaches the presenter no more.
+  if (fBackgroundDropTarget)
+    fBackgroundDropTarget->OnDrop = nullptr;
 }
 
 void TDirectoryTreePresenter::Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel)

@@ -758,4 +758,29 @@ TEST_F(DirectoryTree, DeletingNeverPassesATopFolderAndPasteGoesIntoTheFolderOfAF
   EXPECT_THROW(fTree->ShowContextMenu(QPoint()), ENotImplemented);
 }
 
+TEST(DirectoryTreeRegistration, TheContainerMakesATreeForTheRootsAndManagerItIsGiven)
+{
+  TQivGlobalContainer::Finalize();
+  RegisterDirectoryTreePresenter();
+  TQivGlobalContainer::Build();
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<TTestView> lView = Make<TTestView>();
+  const Ref<TPresenterManager<IHierarchicalElement>> lManager =
+      Make<TPresenterManager<IHierarchicalElement>>(lView.get());
+  const Ref<IDirectoryTreePresenter> lTree = TQivGlobalContainer::Resolve<IDirectoryTreePresenter>(
+      QString(), {QVariant::fromValue(Ref<IScanRoots>(lRoots)),
+                  QVariant::fromValue(Ref<IPresenterManager<IHierarchicalElement>>(lManager))});
+  ASSERT_TRUE(lTree);
+  EXPECT_EQ(ObjectIdentity(lTree->GetPresenterManager().get()), ObjectIdentity(lManager.get()));
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/r"));
+  lRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+  Pump();
+  EXPECT_TRUE(lTree->GetStateInView(lRoot->GetRootFolder(), vsVisible)) << "it follows the roots list it was given";
+  lTree->Dispose();
+  lManager->Dispose();
+  lRoots->Dispose();
+  Pump();
+  TQivGlobalContainer::Finalize();
+}
+
 } // namespace
