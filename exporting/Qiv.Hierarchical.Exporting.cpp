@@ -12,6 +12,8 @@
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,7 +285,11 @@ void TBaseExport::PerformExport(const TExportSettings& pExportSettings)
     if (!lFirst)
       WriteSeparator();
     lFirst = false;
-    if (const Ref<IExportViewModel> lViewModel = Supports<IExportViewModel>(lPresenter)) {
+    Ref<IExportViewModel> lViewModel = Supports<IExportViewModel>(lPresenter);
+    // The directory tree is written as the scan tree's list.
+    if (!lViewModel && Supports<IDirectoryTreeBasePresenter>(lPresenter))
+      lViewModel = Make<TDefaultHierarchicalViewModelProvider>(QString());
+    if (lViewModel) {
       // A view model given as the presenter: its rows for the export's object.
       const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lObject);
       const Ref<IInterface> lRows =

@@ -95,6 +95,8 @@ struct TModelSettings
   bool UnloadFiles = true;
   // The NOGUI switch was given (main settings): a run without a window.
   bool NOGUI = false;
+  // The switch RESTRICTED was given (disk-space settings): a run with the restricted options.
+  bool RestrictedMode = false;
   // Presenters (disk-space settings): the refresh interval of the views while a scan runs
   // (ms), whether that refresh runs, and the item kinds the screen shows (the cmScreen
   // medium's IncludedObjectTypes).

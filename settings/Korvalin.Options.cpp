@@ -23,6 +23,7 @@
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Network.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 #include "scanning/Korvalin.Root.h"
@@ -356,6 +357,18 @@ public:
   }
 };
 
+// The directory tree's display filter: the main settings' tree filter; without main
+// settings every element is shown.
+class TTreeElementVisibility : public TInterfacedObject, public virtual IHierarchicalElementVisibility
+{
+public:
+  bool IsVisible(const Ref<IHierarchicalElement>& pElement) override
+  {
+    const TGlobalOptions* lSettings = MainSettings();
+    return !lSettings || !pElement || lSettings->IHierarchicalElement_IsVisible(pElement.get());
+  }
+};
+
 } // namespace
 
 void RegisterMainOptionsServices()
@@ -367,6 +380,7 @@ void RegisterMainOptionsServices()
   TQivGlobalContainer::RegisterType<IScanGroupingSettings, TScanGroupingSettings>();
   TQivGlobalContainer::RegisterType<IRecentlyUsedFilePaths, TRecentlyUsedFilePaths>();
   TQivGlobalContainer::RegisterType<IDoNotAskAgainList, TDoNotAskAgainAnswers>();
+  TQivGlobalContainer::RegisterType<IHierarchicalElementVisibility, TTreeElementVisibility>();
 }
 
 void TGlobalOptions::SetProcessorCountSource(TProcessorCountSource pSource)

@@ -396,6 +396,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.UseSizeOnStorageforCompare = fUseSizeOnStorageforCompare;
   pSettings.UnloadFiles = fUnloadFiles;
   pSettings.NOGUI = NOGUI();
+  pSettings.RestrictedMode = fRestrictedMode;
   pSettings.RefreshInterval = fRefreshInterval;
   pSettings.UpdateRightPane = fUpdateRightPane;
   if (fMediaSettings) // reading makes no media settings

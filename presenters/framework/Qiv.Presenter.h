@@ -115,6 +115,8 @@ protected:
   // raises the pending operation, and the first one of a burst queues the delayed update.
   virtual void DoUpdateElement(const Ref<T>& pElement, TElementOperation pOperation);
 
+  // Where merged updates wait.
+  const Ref<IPresenterDelayQueue>& GetDelayQueue() const { return fDelayQueue; }
   // Swaps the shown object under the guard and answers the previous one.
   Ref<T> ExchangeCurrentHierarchicalObject(Ref<T> pObject);
 

@@ -16,6 +16,7 @@
 #include "expressions/Qiv.Expressions.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 #include "scanning/Korvalin.Root.h"
@@ -1448,6 +1449,26 @@ TEST_F(MainOptionsTest, ItemCountEstimatesLiveInTheMainSettings)
   EXPECT_FALSE(lService->TryGetItemCount(QStringLiteral("/mnt/A/"), lCount));
   ASSERT_TRUE(lService->TryGetItemCount(QStringLiteral("/mnt/a/"), lCount));
   EXPECT_EQ(lCount.Folders, 80);
+}
+
+// The directory tree asks the main settings' tree filter through the container.
+TEST_F(MainOptionsTest, TheTreeFilterServiceAnswersWithTheMainSettings)
+{
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  Ref<IHierarchicalElementVisibility> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  const Ref<TTestNode> lNode = Make<TTestNode>();
+  lNode->Parent = Make<TTestNode>();
+  lNode->Files = 0;
+  EXPECT_TRUE(lService->IsVisible(Ref<IHierarchicalElement>(lNode.get()))); // no main settings
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  lOptions->SetHideEmptyFolders(true);
+  EXPECT_FALSE(lService->IsVisible(Ref<IHierarchicalElement>(lNode.get())));
+  lOptions->SetHideEmptyFolders(false);
+  EXPECT_TRUE(lService->IsVisible(Ref<IHierarchicalElement>(lNode.get())));
 }
 
 // The exporters' questions find the answers remembered in the main settings.

@@ -1,0 +1,945 @@
+#include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/threading/Qiv.Progress.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
+#include "scanning/Qiv.Roots.List.h"
+
+#include <QtMath>
+#include <algorithm>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// The root-state bits the tree looks at.
+constexpr TRootStates cInitializing = rsInitializing; // 1
+constexpr TRootStates cScanning = rsScanning;         // 2
+constexpr TRootStates cComparing = rsComparing;       // 4
+constexpr TRootStates cStopped = rsDisposed;          // 8
+constexpr TRootStates cTerminated = rsTerminated;     // $10
+constexpr TRootStates cCompared = rsCompared;         // $80
+constexpr TRootStates cVirtual = rsVirtual;           // $100
+
+// A root with this many sub-folders or more is not expanded by itself during its scan.
+constexpr int64_t cAutoExpandFolderLimit = 900;
+
+constexpr uint8_t Bit(TViewState pState)
+{
+  return uint8_t(1u << unsigned(pState));
+}
+
+bool HasState(const Ref<IHierarchicalElement>& pElement, TFolderState pState)
+{
+  return pElement && pElement->GetFolderState().Contains(pState);
+}
+
+TRootStates RootStateOf(const Ref<IHierarchicalElement>& pElement)
+{
+  const Ref<IHierarchicalRoot> lRoot = pElement ? pElement->GetRoot() : nullptr;
+  return lRoot ? lRoot->GetState() : 0;
+}
+
+bool SameObject(IInterface* pLeft, IInterface* pRight)
+{
+  return ObjectIdentity(pLeft) == ObjectIdentity(pRight);
+}
+
+} // namespace
+
+// ---- TDirectoryTreeBasePresenter --------------------------------------------------------
+
+TDirectoryTreeBasePresenter::TDirectoryTreeBasePresenter(
+    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID)
+    : TVizoZorerEvorizizuzPresenter<IHierarchicalElement>(pPresenterManager, pPresenterID)
+{
+}
+
+void TDirectoryTreeBasePresenter::AfterConstruction()
+{
+  TVizoZorerEvorizizuzPresenter<IHierarchicalElement>::AfterConstruction();
+  // The first of equal lengths stays.
+  for (TSizeUnit lUnit : {suByte, suKilo, suMega, suGiga, suTera}) {
+    const QString lSuffix = TSizeUnitHelper::GetSuffix(lUnit);
+    if (lSuffix.size() > fLongestUnitString.size())
+      fLongestUnitString = lSuffix;
+  }
+}
+
+QString TDirectoryTreeBasePresenter::FormatDisplayedValue(const Ref<IHierarchicalElement>& pElement)
+{
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  bool lIsSizeChange = false;
+  const int64_t lValue = GetDisplayedValue(pElement, lIsSizeChange);
+  const TShellColumnId lColumn = lSettings->ViewMode;
+  QString lResult;
+  if (TMetaDataHelper::IsInViewTypes(lColumn, TViewTypes{vt_Files, vt_Folders})) {
+    lResult = FormatFloatWithSeparators(double(lValue), 0);
+    const QString lCaption = TMetaDataHelper::GetCaption(lColumn);
+    if (!lCaption.isEmpty())
+      lResult += QLatin1Char(' ') + lCaption;
+  } else if (TMetaDataHelper::IsInViewTypes(lColumn,
+                                            TViewTypes{vt_Percent, vt_CompressionRate, vt_SizeChangePercent})) {
+    lResult = TSizeFormat::FormatPercent(lValue, unsigned(std::max(0, lSettings->SizeFormat.Decimals)));
+  } else {
+    TSizeFormat lFormat = lSettings->SizeFormat;
+    lFormat.IncludeUnit = iuAlways;
+    lResult = lFormat.Format(lValue);
+  }
+  if (lIsSizeChange && lValue > 0)
+    lResult.prepend(QLatin1Char('+'));
+  return lResult;
+}
+
+int TDirectoryTreeBasePresenter::GetSplitPosition(const Ref<IHierarchicalElement>& pElement, ITreeCanvas* pCanvas)
+{
+  if (!pCanvas)
+    throw EInvalidArgumentValue(QStringLiteral("Parameter \"pCanvas\" must not be nil."));
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const bool lAutomaticUnits = lSettings->SizeFormat.SizeUnit == suAuto;
+  const TShellColumnId lViewType = lSettings->ViewMode;
+  int lWidth = 0;
+  const Ref<IHierarchicalElement> lParent = pElement ? pElement->GetParent() : nullptr;
+  if (lParent) {
+    if (!lAutomaticUnits || TMetaDataHelper::IsInViewTypes(lViewType, TViewTypes{vt_Percent, vt_Files}))
+      lWidth = std::max(pCanvas->TextWidth(FormatDisplayedValue(lParent)), fSpaceWidth * 10);
+    else
+      lWidth = pCanvas->TextWidth(QStringLiteral("000,") +
+                                  QString(std::max(0, lSettings->SizeFormat.Decimals), QLatin1Char('0')) +
+                                  fLongestUnitString);
+    if (TDefaultHierarchicalViewModelProvider::ToShowBold(*lSettings, lParent) && !pCanvas->IsFontBold())
+      lWidth = int(qRound(lWidth * 1.15));
+  } else {
+    fSpaceWidth = pCanvas->TextWidth(QStringLiteral(" "));
+    if (fSpaceWidth == 0)
+      throw EInvalidOperation(ClassName() +
+                              QStringLiteral(".GetSplitPosition(): Canvas.TextWidth(). returned zero for a space"));
+    lWidth = pCanvas->TextWidth(FormatDisplayedValue(pElement));
+  }
+  if (pElement && !HasState(pElement, fsRemoving) && (RootStateOf(pElement) & cCompared) != 0 &&
+      lSettings->ShowSizeChangesIfCompared) {
+    const bool lSizeView = lAutomaticUnits && TMetaDataHelper::IsInViewTypes(
+                                                  lViewType, TViewTypes{vt_Size, vt_Allocated, vt_Wasted, vt_CDSize,
+                                                                        vt_AverageFileSize, vt_ADS, vt_SizeChange,
+                                                                        vt_SizeChangeLastWeek, vt_SizeChangeLastMonth});
+    lWidth += pCanvas->TextWidth(lSizeView ? QStringLiteral("+") : QStringLiteral("+0"));
+  }
+  return lWidth;
+}
+
+void TDirectoryTreeBasePresenter::SearchDirectoryTree(const Ref<IHierarchicalElement>&, const QString&) {}
+
+void TDirectoryTreeBasePresenter::ExpandToLevel(const Ref<IHierarchicalElement>&, const TRecursionLevel&) {}
+
+void TDirectoryTreeBasePresenter::ShowContextMenu(const QPoint&)
+{
+  throw ENotImplemented(QStringLiteral("Context menu must currently be implemented in main form"));
+}
+
+Ref<IQivProgressControl> TDirectoryTreeBasePresenter::GetProgressControl()
+{
+  throw ENotImplemented(QString());
+}
+
+void TDirectoryTreeBasePresenter::PrepareProgress(const Ref<IQivProgressControl>& pProgress,
+                                                  const Ref<IHierarchicalElement>& pElement)
+{
+  if (!pProgress || !pElement)
+    return;
+  const int64_t lFolders = std::max<int64_t>(0, pElement->GetPlainValue(Own(vt_Folders)));
+  pProgress->SetMax(int32_t(std::min<int64_t>(int64_t(pProgress->GetMax()) + lFolders, INT32_MAX)));
+}
+
+// ---- TDirectoryTreePresenter: life ------------------------------------------------------
+
+TDirectoryTreePresenter::TDirectoryTreePresenter(const Ref<IScanRoots>& pScanRoots,
+                                                 const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+                                                 const TPresenterID& pPresenterID)
+    : TDirectoryTreeBasePresenter(pPresenterManager, pPresenterID)
+    , fRoots(pScanRoots)
+{
+}
+
+namespace {
+template <class T>
+Ref<T> ArgumentAt(const QVariantList& pArguments, int pIndex)
+{
+  if (pIndex >= pArguments.size() || !pArguments.at(pIndex).canConvert<Ref<T>>())
+    return nullptr;
+  return pArguments.at(pIndex).value<Ref<T>>();
+}
+} // namespace
+
+TDirectoryTreePresenter::TDirectoryTreePresenter(const QVariantList& pArguments)
+    : TDirectoryTreePresenter(ArgumentAt<IScanRoots>(pArguments, 0),
+                              ArgumentAt<IPresenterManager<IHierarchicalElement>>(pArguments, 1),
+                              pArguments.size() > 2 && pArguments.at(2).canConvert<QUuid>() ? pArguments.at(2).toUuid()
+                                                                                            : PresenterIDScantree)
+{
+}
+
+TDirectoryTreePresenter::~TDirectoryTreePresenter() = default;
+
+void TDirectoryTreePresenter::AfterConstruction()
+{
+  TDirectoryTreeBasePresenter::AfterConstruction();
+  Subscribe();
+}
+
+void TDirectoryTreePresenter::Subscribe()
+{
+  if (const Ref<IObservable<Ref<IHierarchicalRoot>>> lList = Supports<IObservable<Ref<IHierarchicalRoot>>>(GetRoots()))
+    lList->Subscribe(Ref<IRootObserver>(this));
+}
+
+Ref<IScanRoots> TDirectoryTreePresenter::GetRoots() const
+{
+  std::lock_guard lGuard(fRootsLock);
+  return fRoots;
+}
+
+void TDirectoryTreePresenter::Dispose()
+{
+  TDirectoryTreeBasePresenter::Dispose();
+  Ref<IScanRoots> lRoots;
+  {
+    std::lock_guard lGuard(fRootsLock);
+    lRoots.Swap(fRoots);
+  }
+  if (lRoots) {
+    const Ref<IElementObserver> lSelf(this);
+    Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator();
+    while (lWalk && lWalk->MoveNext())
+      if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
+              Supports<IObservable<Ref<IHierarchicalObject>>>(lWalk->GetCurrent()))
+        lObservable->Unsubscribe(lSelf);
+    if (const Ref<IObservable<Ref<IHierarchicalRoot>>> lList = Supports<IObservable<Ref<IHierarchicalRoot>>>(lRoots))
+      lList->Unsubscribe(Ref<IRootObserver>(this));
+  }
+  {
+    std::lock_guard lGuard(fPendingLock);
+    fPending.clear();
+    fPendingIndex.clear();
+  }
+  fNodes.clear();
+  fLastSortedElement = nullptr;
+  // Whoever still holds the drop target reaches the presenter no more.
+  if (fBackgroundDropTarget)
+    fBackgroundDropTarget->OnDrop = nullptr;
+}
+
+void TDirectoryTreePresenter::Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel)
+{
+  SetCurrentHierarchicalObject(pToDisplay);
+  UpdateStatus(pUpdateLevel);
+}
+
+// ---- roots list -------------------------------------------------------------------------
+
+void TDirectoryTreePresenter::Update(const Ref<IHierarchicalRoot>& pRoot, TElementOperation pOperation)
+{
+  UpdateElement(pRoot, pOperation);
+}
+
+void TDirectoryTreePresenter::UpdateElement(const Ref<IHierarchicalRoot>& pRoot, TElementOperation pOperation)
+{
+  if (!pRoot || IsCancellationRequested())
+    return;
+  if (!IsMainThread()) {
+    Ref<TDirectoryTreePresenter> lSelf(this);
+    QueueOnMainThread([lSelf, pRoot, pOperation] { lSelf->UpdateElement(pRoot, pOperation); });
+    return;
+  }
+  const Ref<IHierarchicalElement> lTop = pRoot->GetRootFolder();
+  const bool lNoFilesYet = pRoot->GetPlainValue(RootFilesSeenColumn) == 0;
+  const TRootStates lState = pRoot->GetState();
+  switch (pOperation) {
+  case tvoAdd:
+    if (lTop) {
+      AddToView(lTop);
+      if (lNoFilesYet && (lState & cVirtual) == 0)
+        SetCurrentHierarchicalObject(lTop);
+    }
+    break;
+  case tvoRemove:
+    if (lTop) {
+      GetNavigatedPaths().Remove(lTop->GetFullPath());
+      RemoveFromView(lTop);
+    }
+    break;
+  case tvoChanged:
+    if (!lTop)
+      break;
+    if (lNoFilesYet && (lState & cInitializing) != 0)
+      SetCurrentHierarchicalObject(lTop);
+    else if ((lState & (cInitializing | cScanning | cComparing)) != 0 &&
+             lTop->GetPlainValue(Own(vt_Folders)) < cAutoExpandFolderLimit && GetChildCountInView(lTop) == 0)
+      SetStateInView(lTop, vsExpanded, true);
+    UpdateFolderParent(lTop);
+    break;
+  case tvoFinished:
+    if ((lState & (cVirtual | cTerminated)) != 0 || !lTop)
+      break;
+    if (lNoFilesYet)
+      SetCurrentHierarchicalObject(lTop);
+    SetStateInView(lTop, vsExpanded, true);
+    {
+      Ref<TDirectoryTreePresenter> lSelf(this);
+      ExecuteInMainThread([lSelf] { lSelf->UpdateVisibility(); });
+    }
+    break;
+  default: break;
+  }
+}
+
+// ---- element notifications --------------------------------------------------------------
+
+void TDirectoryTreePresenter::DoUpdateElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation)
+{
+  if (!pElement || IsCancellationRequested())
+    return;
+  // One entry per element: a removal wins, otherwise the stronger operation.
+  bool lFirst = false;
+  {
+    std::lock_guard lGuard(fPendingLock);
+    IInterface* const lKey = ObjectIdentity(pElement.get());
+    const auto lIt = fPendingIndex.constFind(lKey);
+    if (lIt == fPendingIndex.cend()) {
+      lFirst = fPending.isEmpty();
+      fPendingIndex.insert(lKey, fPending.size());
+      fPending.append({pElement, pOperation});
+    } else {
+      TElementOperation& lPending = fPending[*lIt].second;
+      if (lPending != tvoRemove && (pOperation == tvoRemove || pOperation > lPending))
+        lPending = pOperation;
+    }
+  }
+  if (!lFirst)
+    return;
+  Ref<TDirectoryTreePresenter> lSelf(this);
+  GetDelayQueue()->QueueDelayed([lSelf] { lSelf->ExecuteInMainThread([lSelf] { lSelf->ProcessPendingElements(); }); },
+                                GetUpdateDelay(pOperation), Ref<ICancellationIndicator>(this));
+}
+
+void TDirectoryTreePresenter::ProcessPendingElements()
+{
+  QList<std::pair<Ref<IHierarchicalElement>, TElementOperation>> lPending;
+  {
+    std::lock_guard lGuard(fPendingLock);
+    lPending.swap(fPending);
+    fPendingIndex.clear();
+  }
+  for (const auto& [lElement, lOperation] : std::as_const(lPending)) {
+    if (IsCancellationRequested())
+      return;
+    HandleElement(lElement, lOperation);
+  }
+}
+
+bool TDirectoryTreePresenter::IsShownInTree(const Ref<IHierarchicalElement>& pElement)
+{
+  Ref<IHierarchicalElementVisibility> lFilter;
+  if (!TQivGlobalContainer::TryResolve(lFilter) || !lFilter)
+    return true;
+  return lFilter->IsVisible(pElement);
+}
+
+void TDirectoryTreePresenter::HandleElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation)
+{
+  if (!pElement)
+    return;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  if (pElement->GetHierarchicalObjectType() == htFile && !lSettings->FilesInTree)
+    return;
+  const Ref<IHierarchicalElement> lParent = pElement->GetParent();
+  switch (pOperation) {
+  case tvoAdd:
+    if (!lParent || GetStateInView(lParent, vsVisible))
+      AddToView(pElement);
+    break;
+  case tvoRemove:
+    if (RemoveFromView(pElement)) {
+      if (lParent && !HasVisibleChildren(lParent))
+        SetStateInView(lParent, vsExpandable, false);
+      if (HasState(pElement, fsIsRoot))
+        UpdateStatus(ualFull);
+      ShowFolderPreview(nullptr, QPoint(0, 0));
+    }
+    break;
+  case tvoChanged: {
+    bool lVisible = IsShownInTree(pElement);
+    if (lVisible && lSettings->HideSmallFolders && lSettings->FinalExpandLevel &&
+        !lSettings->FinalExpandLevel->ShouldInclude(pElement, false))
+      lVisible = HasState(pElement, fsIsRoot) && (RootStateOf(pElement) & cStopped) == 0;
+    SetStateInView(pElement, vsVisible, lVisible);
+    if (lVisible && (!lParent || GetStateInView(lParent, vsVisible))) {
+      AddToView(pElement);
+      SetStateInView(pElement, vsExpandable, HasVisibleChildren(pElement));
+      if (lParent && NeedsResort(lParent))
+        SortDirectoryTree(lParent, false);
+      UpdateStatus(ualRepaint);
+    }
+    break;
+  }
+  case tvoFinished:
+    if (lParent && HasState(lParent, fsSubFolderScanningFinished))
+      SortDirectoryTree(lParent, false);
+    if (HasState(pElement, fsIsRoot)) {
+      UpdateStatus(lSettings->RestrictedMode || lSettings->HideSmallFolders ? ualConfigChanged : ualQuick);
+      SortDirectoryTree(pElement, true);
+    }
+    break;
+  default: break;
+  }
+}
+
+bool TDirectoryTreePresenter::NeedsResort(const Ref<IHierarchicalElement>& pParent)
+{
+  if (IsUpdating() || !pParent)
+    return false;
+  const uint64_t lNow = TSystem::TickCount();
+  bool lDue = !SameObject(pParent.get(), fLastSortedElement.get()) ||
+              lNow - fLastResortTickCount > uint64_t(GetUpdateDelay(tvoChanged));
+  if (lDue && (RootStateOf(pParent) & cScanning) != 0)
+    lDue = false;
+  if (lDue) {
+    fLastResortTickCount = lNow;
+    fLastSortedElement = Ref<IHierarchicalObject>(pParent);
+  }
+  return lDue;
+}
+
+bool TDirectoryTreePresenter::HasVisibleChildren(const Ref<IHierarchicalElement>& pElement)
+{
+  if (!pElement)
+    return false;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  if (lSettings->HideSmallFolders && lSettings->FinalExpandLevel) {
+    const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
+        pElement->GetEnumeratorFiltered(*lSettings->FinalExpandLevel);
+    Ref<IHierarchicalElementEnumerator> lChildren;
+    if (lFuture)
+      lFuture->TryGetValue(100, lChildren);
+    return lChildren && lChildren->MoveNext();
+  }
+  if (pElement->GetPlainValue(Own(vt_Folders)) >= 1)
+    return true;
+  return lSettings->FilesInTree && pElement->GetHierarchicalObjectType() != htFile &&
+         pElement->GetPlainValue(Own(vt_Files)) > 0;
+}
+
+bool TDirectoryTreePresenter::PopulateChildren(const Ref<IHierarchicalElement>& pElement)
+{
+  if (!pElement)
+    return false;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  TRecursionLevel lLevel =
+      lSettings->HideSmallFolders && lSettings->FinalExpandLevel
+          ? *lSettings->FinalExpandLevel
+          : TRecursionLevel::Create(Own(vt_Size), 0, false, lSettings->ScreenIncludedObjectTypes, nullptr);
+  const bool lHasSubFolders = pElement->GetPlainValue(Own(vt_Folders)) > 0;
+  if (lHasSubFolders)
+    lLevel.HierarchicalObjectTypes.Exclude(htFile);
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = pElement->GetEnumeratorFiltered(lLevel);
+  Ref<IHierarchicalElementEnumerator> lChildren;
+  if (lFuture)
+    lFuture->TryGetValue(IsUpdating() ? 0 : 40, lChildren);
+  if (lChildren && AddChildren(lChildren, pElement))
+    return true;
+  if (lHasSubFolders)
+    return true;
+  return lSettings->ScreenIncludedObjectTypes.Contains(htFile) && pElement->GetPlainValue(Own(vt_Files)) > 0;
+}
+
+void TDirectoryTreePresenter::UpdateVisibility()
+{
+  BeginUpdate();
+  try {
+    IterateElements([this](const Ref<IHierarchicalElement>& pElement) { HandleElement(pElement, tvoChanged); }, nullptr,
+                    vsVisible);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TDirectoryTreePresenter::IterateElements(const std::function<void(const Ref<IHierarchicalElement>&)>& pProc,
+                                              const Ref<IHierarchicalElement>& pStart, TViewState pState)
+{
+  std::function<void(const Ref<IHierarchicalElement>&)> lChildren = [&](const Ref<IHierarchicalElement>& pParent) {
+    const Ref<IEnumerable<Ref<IHierarchicalElement>>> lEnumerable =
+        Supports<IEnumerable<Ref<IHierarchicalElement>>>(pParent);
+    if (!lEnumerable)
+      return;
+    const Ref<IEnumerator<Ref<IHierarchicalElement>>> lWalk = lEnumerable->GetEnumerator();
+    while (lWalk && lWalk->MoveNext()) {
+      const Ref<IHierarchicalElement> lChild = lWalk->GetCurrent();
+      if (!lChild)
+        continue;
+      switch (pState) {
+      case vsSelected:
+      case vsExpanded:
+      case vsExpandable:
+        if (GetStateInView(lChild, pState)) {
+          pProc(lChild);
+          lChildren(lChild);
+        }
+        break;
+      case vsVisible:
+        pProc(lChild);
+        if (GetStateInView(lChild, vsVisible))
+          lChildren(lChild);
+        break;
+      default:
+        pProc(lChild);
+        lChildren(lChild);
+        break;
+      }
+    }
+  };
+  QList<Ref<IHierarchicalElement>> lStarts;
+  if (pStart)
+    lStarts.append(pStart);
+  else if (const Ref<IScanRoots> lRoots = GetRoots()) {
+    Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator();
+    while (lWalk && lWalk->MoveNext())
+      if (const Ref<IHierarchicalElement> lTop = lWalk->GetCurrent() ? lWalk->GetCurrent()->GetRootFolder() : nullptr)
+        lStarts.append(lTop);
+  }
+  for (const Ref<IHierarchicalElement>& lStart : std::as_const(lStarts)) {
+    pProc(lStart);
+    lChildren(lStart);
+  }
+}
+
+// ---- current element, status ------------------------------------------------------------
+
+void TDirectoryTreePresenter::SetCurrentHierarchicalObject(const Ref<IHierarchicalElement>& pObject)
+{
+  const Ref<IHierarchicalElement> lPrevious = GetCurrentHierarchicalObject();
+  if (SameObject(pObject.get(), lPrevious.get()) || HasState(pObject, fsRemoving))
+    return;
+  TDirectoryTreeBasePresenter::SetCurrentHierarchicalObject(pObject);
+  if (IsCancellationRequested())
+    return; // disposing: nothing is shown any more
+  // The base follows the root of the shown object only; the tree follows every root it shows.
+  const Ref<IHierarchicalRoot> lPreviousRoot = lPrevious ? lPrevious->GetRoot() : nullptr;
+  if (lPreviousRoot && FindNode(lPreviousRoot->GetRootFolder()))
+    if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
+            Supports<IObservable<Ref<IHierarchicalObject>>>(lPreviousRoot))
+      lObservable->Subscribe(Ref<IElementObserver>(this));
+  if (pObject) {
+    AddToView(pObject);
+    SetStateInView(pObject, vsSelected, true);
+  }
+  if (lPrevious)
+    SetStateInView(lPrevious, vsSelected, false);
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  if (lCurrent) {
+    if (HasState(lCurrent, fsRemoving))
+      return;
+    GetNavigatedPaths().Add(lCurrent->GetFullPath());
+  }
+  if (const Ref<IPresenterManager<IHierarchicalElement>> lManager = GetPresenterManager())
+    lManager->SetCurrentHierarchicalObject(lCurrent);
+}
+
+void TDirectoryTreePresenter::UpdateStatus(TUpdateLevel pUpdateLevel)
+{
+  if (TModelSettings::Current()->NOGUI || IsCancellationRequested())
+    return;
+  if (!IsMainThread()) {
+    Ref<TDirectoryTreePresenter> lSelf(this);
+    QueueOnMainThread([lSelf, pUpdateLevel] { lSelf->UpdateStatus(pUpdateLevel); });
+    return;
+  }
+  // There is no taskbar progress on Linux: the progress is only a reason to re-sort.
+  const int lActive = TDSMCustomRoots::ActiveScans(GetRoots());
+  if (GetCurrentHierarchicalObject() && lActive > 0 && pUpdateLevel != ualRepaint && GetScanProgress() >= 0)
+    ResortAllRoots();
+  if (pUpdateLevel == ualConfigChanged) {
+    UpdateVisibility();
+    ResortAllRoots();
+  }
+}
+
+int TDirectoryTreePresenter::GetScanProgress()
+{
+  int64_t lLeast = -1;
+  if (const Ref<IScanRoots> lRoots = GetRoots()) {
+    Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator();
+    while (lWalk && lWalk->MoveNext()) {
+      const Ref<IHierarchicalRoot> lRoot = lWalk->GetCurrent();
+      if (!lRoot)
+        continue;
+      const int64_t lValue = std::clamp<int64_t>(lRoot->GetPlainValue(RootProgressColumn), -1, 1000000);
+      if (lValue >= 0 && (lLeast < 0 || lValue < lLeast))
+        lLeast = lValue;
+    }
+  }
+  return int(qRound(double(lLeast) / 10000.0));
+}
+
+void TDirectoryTreePresenter::ResortAllRoots()
+{
+  if (!IsMainThread()) {
+    Ref<TDirectoryTreePresenter> lSelf(this);
+    QueueOnMainThread([lSelf] { lSelf->ResortAllRoots(); });
+    return;
+  }
+  const Ref<IScanRoots> lRoots = GetRoots();
+  if (!lRoots)
+    return;
+  Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator();
+  while (lWalk && lWalk->MoveNext())
+    if (const Ref<IHierarchicalElement> lTop = lWalk->GetCurrent() ? lWalk->GetCurrent()->GetRootFolder() : nullptr)
+      SortDirectoryTree(lTop, true);
+}
+
+void TDirectoryTreePresenter::BeginUpdate()
+{
+  fBeginUpdateCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TDirectoryTreePresenter::EndUpdate()
+{
+  if (fBeginUpdateCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && IsMainThread())
+    Update(GetCurrentHierarchicalObject(), ualFull);
+}
+
+// ---- navigation, drops, commands -------------------------------------------------------
+
+TPathNavigationList& TDirectoryTreePresenter::GetNavigatedPaths()
+{
+  // Main thread only, like the tree.
+  if (!fNavigatedPaths)
+    fNavigatedPaths = std::make_unique<TPathNavigationList>();
+  return *fNavigatedPaths;
+}
+
+bool TDirectoryTreePresenter::NavigateToPath(const QString& pPath)
+{
+  QString lPath = pPath;
+  THierarchicalObjectTypes lTypes{htFolder, htFile};
+  if (pPath.endsWith(QStringLiteral("*.*")) && pPath.size() > 3) {
+    const QChar lDelimiter = pPath.at(pPath.size() - 4);
+    if (lDelimiter == QLatin1Char('\\') || lDelimiter == QLatin1Char('/')) {
+      lPath = TPath::GetParentFolder(pPath);
+      lTypes = THierarchicalObjectTypes{htFileCollection};
+    }
+  }
+  Ref<IHierarchicalElement> lElement;
+  if (const Ref<IScanRoots> lRoots = GetRoots()) {
+    Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator();
+    while (!lElement && lWalk && lWalk->MoveNext())
+      if (const Ref<IHierarchicalRoot> lRoot = lWalk->GetCurrent())
+        lElement = lRoot->GetElementByPath(lPath, false, lTypes, nullptr);
+  }
+  if (!lElement)
+    return false;
+  SetCurrentHierarchicalObject(lElement);
+  return true;
+}
+
+void TDirectoryTreePresenter::NavigateUp()
+{
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  if (const Ref<IHierarchicalElement> lParent = lCurrent ? lCurrent->GetParent() : nullptr)
+    SetCurrentHierarchicalObject(lParent);
+}
+
+Ref<IDropTarget> TDirectoryTreePresenter::GetBackgroundDropTarget()
+{
+  if (!fBackgroundDropTarget) {
+    fBackgroundDropTarget = Make<TQivDropFiles>();
+    // The target is the presenter's: it must not hold the presenter.
+    TDirectoryTreePresenter* lSelf = this;
+    fBackgroundDropTarget->OnDrop = [lSelf](TQivDropFiles* pSender, int, const QPoint&, TQivDropEffect&) {
+      const Ref<IScanRoots> lRoots = lSelf->GetRoots();
+      if (!lRoots)
+        return;
+      for (const QString& lPath : pSender->DroppedFiles())
+        TDSMCustomRoots::Scan(lPath, lRoots, true);
+    };
+  }
+  return Ref<IDropTarget>(fBackgroundDropTarget);
+}
+
+bool TDirectoryTreePresenter::InvokeCommandOnSelected(const TShellCommand& pOperation)
+{
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  const Ref<IHierarchicalRoot> lRoot = lCurrent ? lCurrent->GetRoot() : nullptr;
+  if (!lRoot || !Supports<IRootOperations>(lRoot))
+    return false;
+  THierarchicalObjects lSelection = GetSelectedObjects();
+  const TShellAction lAction = pOperation;
+  lSelection.removeIf([lAction](const Ref<IHierarchicalObject>& pItem) {
+    if (!pItem)
+      return true;
+    if (lAction == saDefault)
+      return pItem->GetHierarchicalObjectType() == htFileCollection;
+    if (lAction == saDelete || lAction == saDeleteNoUndo)
+      return HasState(Supports<IHierarchicalElement>(pItem), fsIsRoot);
+    return false;
+  });
+  THierarchicalObjectsHelper::ExpandFileCollections(lSelection);
+  if (lSelection.isEmpty())
+    return false;
+  if (lAction == saPaste) {
+    if (lSelection.size() >= 2)
+      return false;
+    const Ref<IHierarchicalObject> lItem = lSelection.first();
+    if (!lItem->IsFolder())
+      if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem))
+        if (const Ref<IHierarchicalElement> lParent = lElement->GetParent())
+          lSelection[0] = Ref<IHierarchicalObject>(lParent);
+  }
+  InvokeRootOperation(lRoot, lSelection, pOperation);
+  return true;
+}
+
+void TDirectoryTreePresenter::InvokeRootOperation(const Ref<IHierarchicalRoot>&, const THierarchicalObjects&,
+                                                  const TShellCommand& pOperation)
+{
+  throw ENotImplemented(QStringLiteral("The file operation \"%1\" is not available yet").arg(pOperation.ToCommand()));
+}
+
+void TDirectoryTreePresenter::ShowFolderPreview(const Ref<IHierarchicalElement>&, const QPoint&) {}
+
+// ---- the headless view ------------------------------------------------------------------
+
+TDirectoryTreePresenter::TViewNode* TDirectoryTreePresenter::FindNode(const Ref<IHierarchicalElement>& pElement)
+{
+  if (!pElement)
+    return nullptr;
+  const auto lIt = fNodes.find(ObjectIdentity(pElement.get()));
+  return lIt == fNodes.end() ? nullptr : &lIt.value();
+}
+
+const TDirectoryTreePresenter::TViewNode*
+TDirectoryTreePresenter::FindNode(const Ref<IHierarchicalElement>& pElement) const
+{
+  return const_cast<TDirectoryTreePresenter*>(this)->FindNode(pElement);
+}
+
+void TDirectoryTreePresenter::InsertNode(const Ref<IHierarchicalElement>& pElement)
+{
+  TViewNode lNode;
+  lNode.Element = pElement;
+  lNode.Sequence = fNextSequence++;
+  lNode.States = uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pElement) ? Bit(vsExpandable) : 0));
+  fNodes.insert(ObjectIdentity(pElement.get()), lNode);
+  if (TViewNode* lParent = FindNode(pElement->GetParent()))
+    ++lParent->ChildCount;
+}
+
+QList<Ref<IHierarchicalElement>> TDirectoryTreePresenter::ElementsInView() const
+{
+  QList<const TViewNode*> lNodes;
+  for (const TViewNode& lNode : fNodes)
+    lNodes.append(&lNode);
+  std::sort(lNodes.begin(), lNodes.end(),
+            [](const TViewNode* pLeft, const TViewNode* pRight) { return pLeft->Sequence < pRight->Sequence; });
+  QList<Ref<IHierarchicalElement>> lResult;
+  for (const TViewNode* lNode : std::as_const(lNodes))
+    lResult.append(lNode->Element);
+  return lResult;
+}
+
+bool TDirectoryTreePresenter::GetStateInView(const Ref<IHierarchicalElement>& pElement, TViewState pViewState)
+{
+  const TViewNode* lNode = FindNode(pElement);
+  if (!lNode)
+    return false;
+  if (pViewState == vsVisible)
+    return (lNode->States & Bit(vsVisible)) != 0;
+  return (lNode->States & Bit(pViewState)) != 0;
+}
+
+void TDirectoryTreePresenter::SetStateInView(const Ref<IHierarchicalElement>& pElement, TViewState pViewState,
+                                             bool pEnable)
+{
+  if (!pElement || HasState(pElement, fsRemoving) || (RootStateOf(pElement) & cStopped) != 0)
+    return;
+  TViewNode* lNode = FindNode(pElement);
+  switch (pViewState) {
+  case vsSelected:
+    if (!pEnable) {
+      if (lNode)
+        lNode->States &= uint8_t(~Bit(vsSelected));
+      return;
+    }
+    if (!lNode)
+      if (const Ref<IHierarchicalElement> lParent = pElement->GetParent()) {
+        SetStateInView(lParent, vsExpanded, true);
+        lNode = FindNode(pElement);
+      }
+    if (lNode) {
+      lNode->States |= Bit(vsSelected);
+      ScrollToElement(pElement);
+    }
+    return;
+  case vsExpanded:
+    if (!lNode && pEnable) {
+      if (const Ref<IHierarchicalElement> lParent = pElement->GetParent())
+        SetStateInView(lParent, vsExpanded, true);
+      else if (HasState(pElement, fsIsRoot))
+        AddToView(pElement);
+      lNode = FindNode(pElement);
+    }
+    if (!lNode || ((lNode->States & Bit(vsExpanded)) != 0) == pEnable)
+      return;
+    if (!pEnable) {
+      lNode->States &= uint8_t(~Bit(vsExpanded));
+      return;
+    }
+    // The control asks before a node expands; a node without children to show keeps closed.
+    if (PopulateChildren(pElement)) {
+      if (TViewNode* lExpanded = FindNode(pElement))
+        lExpanded->States |= Bit(vsExpanded);
+    } else
+      SetStateInView(pElement, vsExpandable, false);
+    return;
+  case vsVisible:
+  case vsExpandable:
+  case vsChecked:
+  case vsInitialized:
+    if (!lNode)
+      return;
+    if (pEnable)
+      lNode->States |= Bit(pViewState);
+    else
+      lNode->States &= uint8_t(~Bit(pViewState));
+    return;
+  }
+}
+
+void TDirectoryTreePresenter::AddToView(const Ref<IHierarchicalElement>& pFolderData)
+{
+  if (!pFolderData)
+    throw EArgumentNilException(QStringLiteral("pFolderData"));
+  if (FindNode(pFolderData) || HasState(pFolderData, fsRemoving) || IsCancellationRequested())
+    return;
+  if (const Ref<IHierarchicalElement> lParent = pFolderData->GetParent()) {
+    TViewNode* lParentNode = FindNode(lParent);
+    if (!lParentNode)
+      return;
+    // A collapsed parent without child nodes gets its children when it expands.
+    if ((lParentNode->States & Bit(vsExpanded)) == 0 && GetChildCountInView(lParent) == 0) {
+      lParentNode->States |= HasVisibleChildren(lParent) ? Bit(vsExpandable) : uint8_t(0);
+      return;
+    }
+  } else {
+    const Ref<IHierarchicalRoot> lRoot = pFolderData->GetRoot();
+    const Ref<ICancellationIndicator> lCancellation = Supports<ICancellationIndicator>(lRoot);
+    if (!lRoot || (lCancellation && lCancellation->IsCancellationRequested()))
+      return;
+    // A root shows one top-level node: the tree of an earlier scan of it leaves the view.
+    QList<Ref<IHierarchicalElement>> lStale;
+    for (const TViewNode& lNode : fNodes)
+      if (!lNode.Element->GetParent() && (lNode.Element->GetFolderState().Contains(fsDisposed) ||
+                                          SameObject(lNode.Element->GetRoot().get(), lRoot.get())))
+        lStale.append(lNode.Element);
+    for (const Ref<IHierarchicalElement>& lOld : std::as_const(lStale))
+      RemoveFromView(lOld);
+  }
+  InsertNode(pFolderData);
+  if (HasState(pFolderData, fsIsRoot))
+    if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
+            Supports<IObservable<Ref<IHierarchicalObject>>>(pFolderData->GetRoot()))
+      lObservable->Subscribe(Ref<IElementObserver>(this));
+}
+
+bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerator>& pChildren,
+                                          const Ref<IHierarchicalElement>& pParent)
+{
+  if (!pChildren || !FindNode(pParent))
+    return false;
+  bool lAny = false;
+  while (pChildren->MoveNext()) {
+    const Ref<IHierarchicalElement> lChild = pChildren->GetCurrent();
+    if (!lChild)
+      continue;
+    lAny = true;
+    if (!FindNode(lChild))
+      InsertNode(lChild);
+  }
+  return lAny;
+}
+
+bool TDirectoryTreePresenter::RemoveFromView(const Ref<IHierarchicalElement>& pFolderData)
+{
+  bool lResult = false;
+  bool lCurrentRemoved = pFolderData && SameObject(pFolderData.get(), GetCurrentHierarchicalObject().get());
+  if (pFolderData && FindNode(pFolderData)) {
+    // The node and every node below it; a removed node takes the current object with it.
+    IInterface* const lCurrent = ObjectIdentity(GetCurrentHierarchicalObject().get());
+    fNodes.removeIf([&](const QHash<IInterface*, TViewNode>::iterator& pNode) {
+      for (Ref<IHierarchicalElement> lWalk = pNode->Element; lWalk; lWalk = lWalk->GetParent())
+        if (SameObject(lWalk.get(), pFolderData.get())) {
+          lCurrentRemoved = lCurrentRemoved || pNode.key() == lCurrent;
+          return true;
+        }
+      return false;
+    });
+    if (TViewNode* lParent = FindNode(pFolderData->GetParent()))
+      --lParent->ChildCount;
+    if (const Ref<IHierarchicalElement> lParent = pFolderData->GetParent())
+      SetStateInView(lParent, vsExpandable, HasVisibleChildren(lParent));
+    lResult = true;
+  }
+  if (lCurrentRemoved) {
+    SetCurrentHierarchicalObject(nullptr);
+    lResult = true;
+  }
+  return lResult;
+}
+
+void TDirectoryTreePresenter::UpdateFolderParent(const Ref<IHierarchicalElement>&) {}
+
+int TDirectoryTreePresenter::GetSelectionCount()
+{
+  return int(std::count_if(fNodes.cbegin(), fNodes.cend(),
+                           [](const TViewNode& pNode) { return (pNode.States & Bit(vsSelected)) != 0; }));
+}
+
+THierarchicalObjects TDirectoryTreePresenter::GetSelectedObjects()
+{
+  THierarchicalObjects lResult;
+  for (const Ref<IHierarchicalElement>& lElement : ElementsInView())
+    if ((FindNode(lElement)->States & Bit(vsSelected)) != 0)
+      lResult.append(Ref<IHierarchicalObject>(lElement));
+  return lResult;
+}
+
+void TDirectoryTreePresenter::ScrollToElement(const Ref<IHierarchicalElement>&) {}
+
+void TDirectoryTreePresenter::RenameSelected() {}
+
+bool TDirectoryTreePresenter::ShowFindDialog()
+{
+  return false;
+}
+
+int TDirectoryTreePresenter::GetChildCountInView(const Ref<IHierarchicalElement>& pElement)
+{
+  const TViewNode* lNode = FindNode(pElement);
+  return lNode ? lNode->ChildCount : 0;
+}
+
+void TDirectoryTreePresenter::SortDirectoryTree(const Ref<IHierarchicalElement>&, bool) {}
+
+// ---- registration -----------------------------------------------------------------------
+
+void RegisterDirectoryTreePresenter()
+{
+  TQivGlobalContainer::RegisterType<IDirectoryTreePresenter, TDirectoryTreePresenter>();
+}
