@@ -22,6 +22,8 @@
 #include "platform/Platform.FileSystem.h"
 
 #include <QDomElement>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,25 @@ private:
   const Ref<IHierarchicalRoot> fRoot;
 };
 
+// Dialogs asked for while this thread holds the history lock are shown once it lets the
+// lock go: a dialog may wait for the main thread, which may be waiting for the lock.
+thread_local int tLockDepth = 0;
+thread_local std::vector<std::function<void()>> tPendingDialogs;
+
+void ShowDialog(std::function<void()> pDialog)
+{
+  if (tLockDepth > 0)
+    tPendingDialogs.push_back(std::move(pDialog));
+  else
+    pDialog();
+}
+
+void ShowError(const Exception& pError)
+{
+  const QString lText = TDialog::ErrorText(pError, QString(), false);
+  ShowDialog([lText] { TDialog::ShowError(QString(), lText); });
+}
+
 void ShowNotice(const THistoryNotice& pNotice)
 {
   Ref<IDoNotAskAgainList> lAnswers;
@@ -90,7 +111,7 @@ void ShowNotice(const THistoryNotice& pNotice)
   TTaskDialogProperties lProperties;
   lProperties.Title = pNotice.Text;
   lProperties.IconType = diInformation;
-  TDialog::ShowTaskDialog(lProperties);
+  ShowDialog([lProperties] { TDialog::ShowTaskDialog(lProperties); });
 }
 
 // True when pError was a noticed engine error (its notice is shown).
@@ -232,6 +253,24 @@ void TRootHistoryDictionary::DisposeLists()
 }
 
 // ---- THistoryDocument -------------------------------------------------------------------------
+
+void THistoryDocument::Lock()
+{
+  fSaveToHistorySynchronizer.lock();
+  ++tLockDepth;
+}
+
+void THistoryDocument::Unlock()
+{
+  --tLockDepth;
+  fSaveToHistorySynchronizer.unlock();
+  if (tLockDepth > 0)
+    return;
+  std::vector<std::function<void()>> lDialogs;
+  lDialogs.swap(tPendingDialogs);
+  for (const std::function<void()>& lDialog : lDialogs)
+    lDialog();
+}
 
 THistoryDocument::THistoryDocument()
     : fObservable(Make<TObservable<int>>())
@@ -448,7 +487,7 @@ void THistoryDocument::AddToHistory(const Ref<IHierarchicalRoot>& pRoot, const R
                                       .arg(ResStr("The path seems to be empty") + lConfigured));
     return;
   }
-  std::lock_guard lGuard(fSaveToHistorySynchronizer);
+  const TLockScope lGuard(*this);
   QString lDatabase = lConfigured;
   try {
     lDatabase = SQLiteHistoryDatabase();
@@ -463,9 +502,9 @@ void THistoryDocument::AddToHistory(const Ref<IHierarchicalRoot>& pRoot, const R
                                                        TVersion::ProductVersion().ToString(), int32_t(lExcluded));
   } catch (const ESQLiteError& lError) {
     if (!HandledAsNotice(lError))
-      TDialog::ShowError(EHistoryException(lError.Message(), lDatabase), QString(), false);
+      ShowError(EHistoryException(lError.Message(), lDatabase));
   } catch (const EHistoryException& lError) {
-    TDialog::ShowError(lError, QString(), false);
+    ShowError(lError);
   }
 }
 
@@ -490,7 +529,7 @@ void THistoryDocument::DeleteHistoryPoint(int pIndex, const Ref<IHierarchicalRoo
     return;
   const int lTag = lList->GetItem(pIndex)->GetTagIndex();
   {
-    std::lock_guard lGuard(fSaveToHistorySynchronizer);
+    const TLockScope lGuard(*this);
     DeleteScan(lTag, SQLiteHistoryDatabase());
   }
   lList->Invalidate();
@@ -509,7 +548,7 @@ void THistoryDocument::DeleteHistoryBefore(TDateTime pDate, const Ref<IHierarchi
     if (lEntries[i]->GetDate() < pDate)
       lTags << lEntries[i]->GetTagIndex();
   {
-    std::lock_guard lGuard(fSaveToHistorySynchronizer);
+    const TLockScope lGuard(*this);
     const QString lDatabase = SQLiteHistoryDatabase();
     for (const int lTag : std::as_const(lTags))
       DeleteScan(lTag, lDatabase);
@@ -556,7 +595,7 @@ void THistoryDocument::EnsureDatabase(const QString& pFileName)
 {
   if (pFileName.isEmpty())
     return;
-  std::lock_guard lGuard(fSaveToHistorySynchronizer);
+  const TLockScope lGuard(*this);
   if (TFile::Exists(pFileName)) {
     try {
       if (!THistoryDatabaseReaderWriter::CheckTableStructure(pFileName))
@@ -578,7 +617,7 @@ void THistoryDocument::EnsureDatabase(const QString& pFileName)
     if (!HandledAsNotice(lError))
       RaiseHistoryError(lError, pFileName);
   } catch (const EOSError& lError) {
-    TDialog::ShowError(EHistoryException(lError.Message(), pFileName), QString(), false);
+    ShowError(EHistoryException(lError.Message(), pFileName));
   }
 }
 
@@ -586,7 +625,7 @@ void THistoryDocument::MigrateLegacyFile(const QString& pLegacyFile)
 {
   const QString lDatabase = TPath::ReplaceFileExtension(pLegacyFile, QStringLiteral(".sqlite"));
   SetDatabaseLocation(lDatabase, TModelSettings::Current()->ShareHistoryFile);
-  std::lock_guard lGuard(fSaveToHistorySynchronizer);
+  const TLockScope lGuard(*this);
   try {
     THistoryDatabaseReaderWriter::CreateHistoryDatabase(lDatabase);
   } catch (const ESQLiteError& lError) {
@@ -594,7 +633,7 @@ void THistoryDocument::MigrateLegacyFile(const QString& pLegacyFile)
       return;
     RaiseHistoryError(lError, lDatabase);
   } catch (const EOSError& lError) {
-    TDialog::ShowError(EHistoryException(lError.Message(), lDatabase), QString(), false);
+    ShowError(EHistoryException(lError.Message(), lDatabase));
   }
   THistoryPairs lPairs;
   if (!TryReadAllHistoryData(pLegacyFile, lPairs))
@@ -648,7 +687,7 @@ bool THistoryDocument::ImportFromFile(const QString& pFileName, QString& pErrorM
     pErrorMessage = ResStr("The file is no history database: it does not contain history data.");
     return false;
   }
-  std::lock_guard lGuard(fSaveToHistorySynchronizer);
+  const TLockScope lGuard(*this);
   QString lDatabase = ConfiguredDatabase();
   try {
     lDatabase = SQLiteHistoryDatabase();
@@ -694,7 +733,7 @@ bool THistoryDocument::ExportToFile(const QString& pFileName, bool pApplyToGloba
 
 void THistoryDocument::BackupDatabase(const QString& pFileName)
 {
-  std::lock_guard lGuard(fSaveToHistorySynchronizer);
+  const TLockScope lGuard(*this);
   const QString lDatabase = ConfiguredDatabase();
   if (lDatabase.isEmpty() || !TFile::Exists(lDatabase))
     return;

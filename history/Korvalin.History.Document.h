@@ -82,10 +82,10 @@ public:
   THistoryDocument();
 
   // IHistoryListOwner, IHistoryDocument
-  void BeginRead() override { fSaveToHistorySynchronizer.lock(); }
-  void EndRead() override { fSaveToHistorySynchronizer.unlock(); }
-  void BeginWrite() override { fSaveToHistorySynchronizer.lock(); }
-  void EndWrite() override { fSaveToHistorySynchronizer.unlock(); }
+  void BeginRead() override { Lock(); }
+  void EndRead() override { Unlock(); }
+  void BeginWrite() override { Lock(); }
+  void EndWrite() override { Unlock(); }
   Ref<IHistoryDataList> GetRootHistoryList(const Ref<IHierarchicalRoot>& pRoot, bool& pCreated) override;
   QString HistoryDatabase() override;
   void DeleteHistoryPoint(int pIndex, const Ref<IHierarchicalRoot>& pRoot) override;
@@ -132,6 +132,20 @@ public:
 
 private:
   friend class TWriteToHistoryWorkItem;
+  // The one lock (re-entrant); dialogs asked for under it are shown when the thread's
+  // outermost hold ends.
+  void Lock();
+  void Unlock();
+  struct TLockScope
+  {
+    explicit TLockScope(THistoryDocument& pDocument)
+        : Document(pDocument)
+    {
+      Document.Lock();
+    }
+    ~TLockScope() { Document.Unlock(); }
+    THistoryDocument& Document;
+  };
   // The database file the settings name, or the one this process moved the history to.
   QString ConfiguredDatabase();
   void SetDatabaseLocation(const QString& pFileName, std::optional<bool> pShared);

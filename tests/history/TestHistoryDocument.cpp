@@ -173,6 +173,54 @@ TEST_F(HistoryDocumentTest, ThreeScansOfARootGiveThreeHistoryPoints)
   EXPECT_EQ(fDocument->GetHistoryCount(Ref<IHierarchicalRoot>(lRoot)), -1);
 }
 
+// A root in comparison mode: the state it was compared with, a node of that size, dated
+// with the comparison's date.
+class TComparedRoot : public THistoryTestRoot
+{
+public:
+  TComparedRoot(QString pPath, Ref<IHierarchicalElement> pCompared, TDateTime pDate)
+      : THistoryTestRoot(std::move(pPath), rsCompared)
+      , fCompared(std::move(pCompared))
+      , fDate(pDate)
+  {
+  }
+  TCompareData GetCompareData() override
+  {
+    TCompareData lData;
+    lData.CompareType = sctSnapshot;
+    lData.fCompareStartNode = fCompared;
+    lData.Date = TQivFileTime::FromLocalDateTime(fDate);
+    return lData;
+  }
+
+private:
+  Ref<IHierarchicalElement> fCompared;
+  TDateTime fDate;
+};
+
+// A scan that ends in comparison mode adds the state it was compared with at that state's
+// date, once: the same comparison again adds nothing.
+TEST_F(HistoryDocumentTest, AComparedScanAddsTheComparedStateOnce)
+{
+  const Ref<TTestItem> lCompared = Make<TTestItem>(htFolder, QStringLiteral("data"));
+  lCompared->Set(vt_Size, 777)->Set(vt_Files, 7);
+  const Ref<IHierarchicalRoot> lRoot = Make<TComparedRoot>(QStringLiteral("/srv/data"), lCompared, 45000.25);
+  const Ref<THistoryChangeCounter> lChanges = Make<THistoryChangeCounter>();
+  fDocument->Subscribe(lChanges);
+  fDocument->Update(lRoot, tvoFinished);
+  ASSERT_TRUE(lChanges->WaitFor(1));
+  fDocument->Update(lRoot, tvoFinished);
+  ASSERT_TRUE(lChanges->WaitFor(2));
+  fDocument->Unsubscribe(lChanges);
+  ASSERT_EQ(fDocument->GetHistoryCount(lRoot), 1);
+  const Ref<IHistoryData> lPoint = fDocument->GetHistoryData(0, lRoot);
+  EXPECT_EQ(lPoint->GetSizeData()->GetSize(), 777);
+  EXPECT_EQ(lPoint->GetSizeData()->GetFiles(), 7);
+  EXPECT_NEAR(lPoint->GetDate(), 45000.25, 1e-6);
+  EXPECT_TRUE(fDocument->ContainsDate(lRoot, 45000.25 + 1.0 / 86400));
+  EXPECT_FALSE(fDocument->ContainsDate(lRoot, 45000.25 + 2.0 / 86400));
+}
+
 // The aggregate root of grouped scans sums the curves of its members by date.
 TEST_F(HistoryDocumentTest, GroupedRootsMergeTheirMembersHistories)
 {
