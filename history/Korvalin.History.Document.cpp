@@ -377,10 +377,12 @@ void THistoryDocument::Update(const Ref<IHierarchicalRoot>& pRoot, TElementOpera
   }
   if (pOperation != tvoFinished || IsStopped(pRoot) || (pRoot->GetState() & rsVirtual) != 0)
     return;
-  QueueForRecording(pRoot, (pRoot->GetState() & rsCompared) != 0 ? sctPath : sctUnknown);
+  // The list reloads before the recording asks it (a compared scan asks whether its date
+  // is already there).
   bool lCreated = false;
   if (const Ref<IHistoryDataList> lList = GetRootHistoryList(pRoot, lCreated); lList && !lCreated)
     lList->Invalidate();
+  QueueForRecording(pRoot, (pRoot->GetState() & rsCompared) != 0 ? sctPath : sctUnknown);
 }
 
 void THistoryDocument::QueueForRecording(const Ref<IHierarchicalRoot>& pRoot, TScanCompareType pCompareType)
@@ -500,6 +502,8 @@ void THistoryDocument::AddToHistory(const Ref<IHierarchicalRoot>& pRoot, const R
     const Ref<IHistoryData> lEntry = Make<THistoryData>(-1, pDate, lFreeSpace, lPattern, pSizeData);
     THistoryDatabaseReaderWriter::WriteRootHistoryData(lDatabase, pRoot->GetPath(), lEntry,
                                                        TVersion::ProductVersion().ToString(), int32_t(lExcluded));
+    // The root's list holds the new point when it is next read.
+    InvalidateHistory(pRoot);
   } catch (const ESQLiteError& lError) {
     if (!HandledAsNotice(lError))
       ShowError(EHistoryException(lError.Message(), lDatabase));
