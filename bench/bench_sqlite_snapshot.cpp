@@ -143,14 +143,8 @@ void SnapshotFolderStatistics(benchmark::State& pState)
     lFolders.clear();
     CollectFolders(lRoot->GetRootFolder(), lFolders);
   };
-  lOpen();
   int64_t lKeys = 0;
-  for (auto _ : pState) {
-    if (!lKept) {
-      pState.PauseTiming();
-      lOpen();
-      pState.ResumeTiming();
-    }
+  auto lAskAll = [&] {
     lKeys = 0;
     for (const Ref<IHierarchicalElement>& lFolder : std::as_const(lFolders)) {
       const Ref<IDistributionProvider> lStatistics = Supports<IDistributionProvider>(lFolder);
@@ -160,6 +154,17 @@ void SnapshotFolderStatistics(benchmark::State& pState)
         lKeys += lOwners->GetKeys(false).size();
       benchmark::DoNotOptimize(lStatistics->GetFileAgeDistribution(nullptr, dtNone));
     }
+  };
+  lOpen();
+  if (lKept)
+    lAskAll(); // the folders read their statistics once, untimed
+  for (auto _ : pState) {
+    if (!lKept) {
+      pState.PauseTiming();
+      lOpen();
+      pState.ResumeTiming();
+    }
+    lAskAll();
   }
   pState.counters["folders"] = benchmark::Counter(static_cast<double>(lFolders.size()));
   pState.counters["keys"] = benchmark::Counter(static_cast<double>(lKeys));

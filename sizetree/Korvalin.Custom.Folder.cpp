@@ -175,10 +175,6 @@ struct TCustomFolderData::TStatistics
   TStatisticStore Own;
   // The last subtree sum kept; guarded by the node lock.
   Ref<TStatisticSum> Sum;
-  // A loaded scan's folder: what its store answered, read once per kind (a store does not
-  // change); guarded by the node lock (written under the exclusive lock).
-  bool StoredRead[cStatisticKinds] = {};
-  Ref<IInterface> Stored[cStatisticKinds];
 };
 
 // The subtree statistics of a node at one generation, sorted by key id per kind; not
@@ -187,6 +183,16 @@ struct TCustomFolderData::TStatisticSum : public TInterfacedObject
 {
   uint64_t Generation = 0;
   std::vector<TStatisticEntry> Kinds[cStatisticKinds];
+};
+
+// A loaded scan's folder collects no statistics, so its block keeps no subtree sum; its
+// Sum holds this instead (an empty sum for any reader of sums): what the scan's store
+// answered, read once per kind (a store does not change). Guarded by the node lock,
+// written under the exclusive lock.
+struct TCustomFolderData::TStoredStatistics : public TCustomFolderData::TStatisticSum
+{
+  bool Read[cStatisticKinds] = {};
+  Ref<IInterface> Values[cStatisticKinds];
 };
 
 // What AddSizesRecursive/SubSizesRecursive carry to every ancestor, read once from the
@@ -618,8 +624,9 @@ Ref<IInterface> TCustomFolderData::StoredStatistic(int pKind)
   {
     TReadLockGuard lGuard(fLock);
     if (const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-      if (lStatistics->StoredRead[pKind])
-        return lStatistics->Stored[pKind];
+      if (const auto* lStored = dynamic_cast<const TStoredStatistics*>(lStatistics->Sum.get()))
+        if (lStored->Read[pKind])
+          return lStored->Values[pKind];
   }
   // Read outside the lock: the store answers with a query of its own.
   Ref<IInterface> lValue;
@@ -635,13 +642,19 @@ Ref<IInterface> TCustomFolderData::StoredStatistic(int pKind)
         lValue = lStored->GetFileAgeDistribution(lAges, lRoot->GetFileAgesDateType());
     }
   }
-  Ref<IInterface> lReplaced; // released after the lock
+  Ref<TStatisticSum> lReplaced; // released after the lock
   TWriteLockGuard lGuard(fLock);
   TStatistics& lStatistics = EnsureStatistics();
-  if (lStatistics.StoredRead[pKind])
-    return lStatistics.Stored[pKind]; // another reader was first
-  lStatistics.StoredRead[pKind] = true;
-  lReplaced = std::exchange(lStatistics.Stored[pKind], lValue);
+  auto* lStored = dynamic_cast<TStoredStatistics*>(lStatistics.Sum.get());
+  if (!lStored) {
+    const Ref<TStoredStatistics> lNew = Make<TStoredStatistics>();
+    lStored = lNew.get();
+    lReplaced = std::exchange(lStatistics.Sum, Ref<TStatisticSum>(lNew));
+  }
+  if (lStored->Read[pKind])
+    return lStored->Values[pKind]; // another reader was first
+  lStored->Read[pKind] = true;
+  lStored->Values[pKind] = lValue;
   return lValue;
 }
 

@@ -216,6 +216,7 @@ public:
 private:
   struct TStatistics;
   struct TStatisticSum;
+  struct TStoredStatistics;
   struct TTotals;
   // Adds the own part's entries (tagged) to the kinds of pSum, keys without the kind.
   static void SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum);

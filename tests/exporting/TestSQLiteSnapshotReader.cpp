@@ -421,6 +421,8 @@ TEST_F(TSnapshot, FoldersOfASnapshotScanAnswerTheirStatisticsFromTheSnapshot)
     const Ref<ICustomAssocSizeArray> lExtensions = lStatistics->GetExtensionSizeArray();
     ASSERT_TRUE(lExtensions) << lName;
     EXPECT_EQ(TotalsOf(lExtensions), lExpected) << lName;
+    // The snapshot does not change: the folder keeps what it read.
+    EXPECT_EQ(lStatistics->GetExtensionSizeArray().get(), lExtensions.get()) << lName;
     const Ref<ICustomAssocSizeArray> lOwners = lStatistics->GetUserSizeArray();
     ASSERT_TRUE(lOwners) << lName;
     int64_t lOwnerFiles = 0;
