@@ -396,6 +396,14 @@ TEST_F(HistoryDocumentTest, FilesThatHoldNoHistoryAreRefusedWithTheirReason)
     EXPECT_FALSE(fDocument->ImportFromFile(lCase.File, lError)) << lCase.File.toStdString();
     EXPECT_EQ(lError, lCase.Error) << lCase.File.toStdString();
   }
+  // The history database itself is not imported into itself.
+  fDocument->AddToHistory(Make<THistoryTestRoot>(QStringLiteral("/srv/data")), HistoryEntry(0, 1)->GetSizeData(),
+                          45000);
+  QString lError;
+  EXPECT_FALSE(fDocument->ImportFromFile(fDatabase, lError));
+  EXPECT_EQ(lError, QStringLiteral("The file is the history database itself."));
+  EXPECT_EQ(Sqlite(fDatabase, QStringLiteral("SELECT COUNT(*) FROM SCANS;")), "1");
+  QFile::remove(fDatabase);
   THistoryDocument::ImportHistoryFile(fDocument, lOtherKind);
   EXPECT_EQ(fDialogs->Errors(), QStringList{QStringLiteral("History file could not be imported.\r\n\r\nOnly XML "
                                                            "history files (.xml) and history databases (.sqlite) can "
