@@ -1,6 +1,7 @@
 // SQLite snapshots of a scanned tree: writing the snapshot (files included) and reading it
 // back as a scan target: every level of the snapshot enumerated once, each sub-folder
-// through its own child enumerator (and connection), as a scan or a fill of the tree does.
+// through its own child enumerator (and connection), as a scan or a fill of the tree does;
+// and the statistics every folder of a scanned snapshot answers from the snapshot.
 //
 //   bench_sqlite_snapshot [TREE] [benchmark options]
 //
@@ -14,6 +15,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
+#include "model/Korvalin.Folder.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
 
@@ -110,8 +112,69 @@ void ReadSnapshot(benchmark::State& pState)
   pState.counters["items"] = benchmark::Counter(static_cast<double>(lItems));
 }
 
+// The folders of a scanned snapshot, at every depth, filled as the tree fills them.
+void CollectFolders(const Ref<IHierarchicalElement>& pFolder, QList<Ref<IHierarchicalElement>>& pFolders)
+{
+  pFolders.append(pFolder);
+  const TRecursionLevel lLevel =
+      TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, THierarchicalObjectTypes{htFolder}, nullptr);
+  const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(lLevel)->GetValue();
+  while (lChildren && lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetHierarchicalObjectType() == htFolder)
+      CollectFolders(lChildren->GetCurrent(), pFolders);
+}
+
+// Every folder of a scanned snapshot asked for its extension and owner statistics and its
+// file ages: the first time each is read from the snapshot (one aggregate query per
+// statistic and folder, per interval for the ages), afterwards the folder's kept answer.
+void SnapshotFolderStatistics(benchmark::State& pState)
+{
+  if (!QFileInfo::exists(gTree->Snapshot)) {
+    pState.SkipWithError("no snapshot: WriteSnapshot runs first");
+    return;
+  }
+  const bool lKept = pState.range(0) != 0;
+  Ref<TBenchScanRoot> lRoot;
+  QList<Ref<IHierarchicalElement>> lFolders;
+  auto lOpen = [&] {
+    if (lRoot)
+      lRoot->Dispose();
+    lRoot = ScanOf(TSQLiteEnumerator::ProtocolPrefix() + gTree->Snapshot);
+    lFolders.clear();
+    CollectFolders(lRoot->GetRootFolder(), lFolders);
+  };
+  int64_t lKeys = 0;
+  auto lAskAll = [&] {
+    lKeys = 0;
+    for (const Ref<IHierarchicalElement>& lFolder : std::as_const(lFolders)) {
+      const Ref<IDistributionProvider> lStatistics = Supports<IDistributionProvider>(lFolder);
+      if (const Ref<ICustomAssocSizeArray> lExtensions = lStatistics->GetExtensionSizeArray())
+        lKeys += lExtensions->GetKeys(false).size();
+      if (const Ref<ICustomAssocSizeArray> lOwners = lStatistics->GetUserSizeArray())
+        lKeys += lOwners->GetKeys(false).size();
+      benchmark::DoNotOptimize(lStatistics->GetFileAgeDistribution(nullptr, dtNone));
+    }
+  };
+  lOpen();
+  if (lKept)
+    lAskAll(); // the folders read their statistics once, untimed
+  for (auto _ : pState) {
+    if (!lKept) {
+      pState.PauseTiming();
+      lOpen();
+      pState.ResumeTiming();
+    }
+    lAskAll();
+  }
+  pState.counters["folders"] = benchmark::Counter(static_cast<double>(lFolders.size()));
+  pState.counters["keys"] = benchmark::Counter(static_cast<double>(lKeys));
+  lRoot->Dispose();
+}
+
 BENCHMARK(WriteSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: read from the snapshot; 1: kept by the folders.
+BENCHMARK(SnapshotFolderStatistics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

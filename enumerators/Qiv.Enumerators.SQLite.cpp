@@ -807,6 +807,14 @@ QList<Ref<TSQLiteEnumerator>> TSQLiteEnumerator::CreateTopFiles(int pMaximum, bo
   return lResult;
 }
 
+QList<Ref<IHierarchicalBase>> TSQLiteEnumerator::CreateTopSizeList(int pMaximum, bool pUseSizeOnStorage)
+{
+  QList<Ref<IHierarchicalBase>> lItems;
+  for (const Ref<TSQLiteEnumerator>& lFile : CreateTopFiles(pMaximum, pUseSizeOnStorage))
+    lItems.append(Ref<IHierarchicalBase>(lFile));
+  return lItems;
+}
+
 bool TSQLiteEnumerator::LocateFile(int64_t pFileId)
 {
   EnsureOpen();

@@ -20,6 +20,8 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 
@@ -51,7 +53,9 @@ struct TSnapshotTotals
   int64_t Files = 0;
 };
 
-class TSQLiteEnumerator : public TBaseHierarchicalEnumerator
+class TSQLiteEnumerator : public TBaseHierarchicalEnumerator,
+                          public virtual IDistributionProvider,
+                          public virtual ITopSizeListFactory
 {
 public:
   // The enumerator of the snapshot's root folder level (pDatabasePath without prefix).
@@ -96,16 +100,18 @@ public:
   // ---- statistics of the current item's subtree, from SQL aggregates
   // Sums by extension (FILETYPE) and by owner; the owner array is nil when the snapshot
   // holds no owners.
-  Ref<ICustomAssocSizeArray> GetExtensionSizeArray();
-  Ref<ICustomAssocSizeArray> GetUserSizeArray();
+  Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override;
+  Ref<ICustomAssocSizeArray> GetUserSizeArray() override;
   // The totals per interval of pFileAges by the date pDateType names (last access, last
   // change or creation); nil without intervals or for another date type.
-  Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>& pFileAges, TDateType pDateType);
+  Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>& pFileAges, TDateType pDateType) override;
   // The sums of the files whose date column (CREATION_TIME, LASTACCESSED_TIME or
   // LASTMODIFIED_TIME) lies before pBefore and at or after pFrom (local dates; 0: no bound).
   TSnapshotTotals GetDateWindowTotals(const QString& pDateColumn, TDateTime pBefore, TDateTime pFrom);
   // Enumerators standing on the pMaximum largest files of the subtree, largest first.
   QList<Ref<TSQLiteEnumerator>> CreateTopFiles(int pMaximum, bool pUseSizeOnStorage);
+  // ITopSizeListFactory: CreateTopFiles as items.
+  QList<Ref<IHierarchicalBase>> CreateTopSizeList(int pMaximum, bool pUseSizeOnStorage) override;
   // The range of the current item (the whole table for 0 and 0).
   void GetRange(int64_t& pLeft, int64_t& pRight) const;
 

@@ -1,11 +1,15 @@
 #include "history/Korvalin.DB.SQLiteDatabase.h"
 
 #include "core/files/Qiv.PathUtils.h"
+#include "core/threading/Qiv.Progress.h"
 #include "history/Korvalin.History.h"
 #include "model/Qiv.SizeData.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -203,5 +207,174 @@ void THistoryDatabaseReaderWriter::DeleteHistoryData(const QString& pFileName, i
   // The root row goes with its last scan.
   ExecuteQuery(GetDeleteSQL(cRoots, QStringLiteral("ID = ? AND NOT EXISTS (SELECT 1 FROM SCANS WHERE ROOT_ID = ?)")),
                *lConnection, {QVariant::fromValue<qint64>(lRootId), QVariant::fromValue<qint64>(lRootId)});
+  lTransaction.Commit();
+}
+
+bool THistoryDatabaseReaderWriter::IsHistoryDatabase(const QString& pFileName)
+{
+  if (!IsDatabaseFile(pFileName))
+    return false;
+  try {
+    TSQLiteConnectionPtr lConnection = ConnectReadOnly(pFileName, true);
+    return CheckTableExists(cRoots, *lConnection) && CheckTableExists(cScans, *lConnection) &&
+           CheckTableExists(cPatterns, *lConnection);
+  } catch (const ESQLiteError&) {
+    return false; // damaged beyond its header
+  }
+}
+
+namespace {
+
+// Closes a progress control when the scope ends.
+struct TProgressScope
+{
+  const Ref<IQivProgressControl>& Progress;
+  ~TProgressScope()
+  {
+    if (Progress)
+      Progress->Close();
+  }
+};
+
+QVariant Integer(int64_t pValue)
+{
+  return QVariant::fromValue<qint64>(pValue);
+}
+
+const QStringList& MigratedColumns()
+{
+  static const QStringList sColumns{QStringLiteral("ROOT_ID"),   QStringLiteral("DATE"),  QStringLiteral("SIZE"),
+                                    QStringLiteral("ALLOCATED"), QStringLiteral("FILES"), QStringLiteral("FREE_SPACE"),
+                                    QStringLiteral("PATTERN_ID")};
+  return sColumns;
+}
+
+} // namespace
+
+void THistoryDatabaseReaderWriter::WriteHistoryDataList(const QString& pFileName, const THistoryPairs& pList,
+                                                        const Ref<IQivProgressControl>& pProgress)
+{
+  TProgressScope lScope{pProgress};
+  if (pProgress)
+    pProgress->Show();
+  TSQLiteConnectionPtr lConnection = ConnectToDatabase(pFileName, false, true);
+  TSQLiteTransaction lTransaction(*lConnection);
+  TSQLiteQueryPtr lInsert = PrepareQuery(GetInsertSQL(cScans, MigratedColumns()), *lConnection);
+  for (const THistoryPair& lPair : pList) {
+    QString lKey;
+    try {
+      lKey = GetRootKey(lPair.first);
+    } catch (const EArgumentException&) {
+      lKey.clear(); // an empty or relative path names no root
+    }
+    if (!lKey.isEmpty() && lPair.second) {
+      const int64_t lRootId = InsertIfDoesNotExists(pFileName, cRoots, QStringLiteral("PATH"), lKey, lConnection.get());
+      QVariant lPatternId;
+      if (!lPair.second->GetPatterns().isEmpty())
+        lPatternId = Integer(InsertIfDoesNotExists(pFileName, cPatterns, QStringLiteral("PATTERN"),
+                                                   lPair.second->GetPatterns(), lConnection.get()));
+      const Ref<ISizeData> lSize = lPair.second->GetSizeData();
+      RunPreparedQuery(*lInsert,
+                       {Integer(lRootId), lPair.second->GetDate(), Integer(lSize->GetSize()),
+                        Integer(lSize->GetAllocated()), Integer(lSize->GetFiles()),
+                        Integer(lPair.second->GetFreeSpace()), lPatternId},
+                       true);
+    }
+    if (pProgress) {
+      if (pProgress->IsCancellationRequested())
+        break;
+      pProgress->StepIt(1, QString(), QString());
+    }
+  }
+  lInsert.reset();
+  lTransaction.Commit();
+}
+
+void THistoryDatabaseReaderWriter::ImportDataFromTo(const QString& pFromFile, const QString& pToFile,
+                                                    const Ref<IQivProgressControl>& pProgress)
+{
+  TProgressScope lScope{pProgress};
+  TSQLiteConnectionPtr lSource = ConnectReadOnly(pFromFile, true);
+  if (pProgress) {
+    TSQLiteQueryPtr lCount = OpenQuery(GetSimpleSelectSQL(cScans, QStringLiteral("COUNT(ID)"), {}), *lSource);
+    pProgress->SetMax(int32_t(std::min<int64_t>(lCount->FieldAsInteger(0), INT32_MAX)));
+  }
+  TSQLiteConnectionPtr lTarget = ConnectToDatabase(pToFile, false, true);
+  TSQLiteTransaction lTransaction(*lTarget);
+
+  QHash<int64_t, int64_t> lRoots;
+  QSet<int64_t> lUnkeyedRoots;
+  for (TSQLiteQueryPtr lQuery = OpenQuery(GetSimpleSelectSQL(cRoots, QStringLiteral("ID, PATH"), {}), *lSource);
+       !lQuery->Eof(); lQuery->Next()) {
+    const QString lPath = lQuery->FieldAsString(1);
+    if (lPath.isEmpty())
+      lUnkeyedRoots.insert(lQuery->FieldAsInteger(0));
+    else
+      lRoots.insert(lQuery->FieldAsInteger(0),
+                    InsertIfDoesNotExists(pToFile, cRoots, QStringLiteral("PATH"), lPath, lTarget.get()));
+  }
+  QHash<int64_t, int64_t> lPatterns;
+  for (TSQLiteQueryPtr lQuery = OpenQuery(GetSimpleSelectSQL(cPatterns, QStringLiteral("ID, PATTERN"), {}), *lSource);
+       !lQuery->Eof(); lQuery->Next()) {
+    const QString lPattern = lQuery->FieldAsString(1);
+    if (!lPattern.isEmpty())
+      lPatterns.insert(lQuery->FieldAsInteger(0),
+                       InsertIfDoesNotExists(pToFile, cPatterns, QStringLiteral("PATTERN"), lPattern, lTarget.get()));
+  }
+
+  if (pProgress)
+    pProgress->Show();
+  TSQLiteQueryPtr lInsert =
+      PrepareQuery(GetInsertSQL(cScans, {QStringLiteral("ROOT_ID"), QStringLiteral("DATE"), QStringLiteral("VERSION"),
+                                         QStringLiteral("SIZE"), QStringLiteral("ALLOCATED"), QStringLiteral("FILES"),
+                                         QStringLiteral("FREE_SPACE"), QStringLiteral("PATTERN_ID"),
+                                         QStringLiteral("EXCLUDED_OBJECTS")}),
+                   *lTarget);
+  bool lCancelled = false;
+  for (TSQLiteQueryPtr lScan =
+           OpenQuery(GetSimpleSelectSQL(cScans,
+                                        QStringLiteral("DATE, VERSION, SIZE, ALLOCATED, FILES, FREE_SPACE, ROOT_ID, "
+                                                       "EXCLUDED_OBJECTS, PATTERN_ID"),
+                                        {}),
+                     *lSource);
+       !lScan->Eof(); lScan->Next()) {
+    const int64_t lSourceRoot = lScan->FieldAsInteger(6);
+    if (!lUnkeyedRoots.contains(lSourceRoot)) {
+      if (!lRoots.contains(lSourceRoot))
+        throw EHistoryException(
+            QStringLiteral("A scan names the root %1, which the file does not hold.").arg(lSourceRoot), pFromFile);
+      QVariant lPatternId;
+      if (!lScan->FieldIsNull(8)) {
+        const int64_t lSourcePattern = lScan->FieldAsInteger(8);
+        if (!lPatterns.contains(lSourcePattern))
+          throw EHistoryException(
+              QStringLiteral("A scan names the pattern %1, which the file does not hold.").arg(lSourcePattern),
+              pFromFile);
+        lPatternId = Integer(lPatterns.value(lSourcePattern));
+      }
+      RunPreparedQuery(*lInsert,
+                       {Integer(lRoots.value(lSourceRoot)), lScan->FieldAsFloat(0),
+                        lScan->FieldIsNull(1) ? QVariant() : TextOrNull(lScan->FieldAsString(1)),
+                        Integer(lScan->FieldAsInteger(2)), Integer(lScan->FieldAsInteger(3)),
+                        Integer(lScan->FieldAsInteger(4)), Integer(lScan->FieldAsInteger(5)), lPatternId,
+                        lScan->FieldIsNull(7) ? QVariant() : Integer(lScan->FieldAsInteger(7))},
+                       true);
+    }
+    if (pProgress) {
+      if (pProgress->IsCancellationRequested()) {
+        lCancelled = true;
+        break;
+      }
+      pProgress->StepIt(1, QString(), QString());
+    }
+  }
+  lInsert.reset();
+  if (lCancelled) {
+    // What the imported scans do not use goes again.
+    ExecuteQuery(GetDeleteSQL(cRoots, QStringLiteral("ID NOT IN (SELECT ROOT_ID FROM SCANS)")), *lTarget);
+    ExecuteQuery(GetDeleteSQL(cPatterns,
+                              QStringLiteral("ID NOT IN (SELECT PATTERN_ID FROM SCANS WHERE PATTERN_ID IS NOT NULL)")),
+                 *lTarget);
+  }
   lTransaction.Commit();
 }

@@ -10,10 +10,18 @@
 #pragma once
 
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
-#include "history/Korvalin.History.Interfaces.h"
+#include "model/Korvalin.History.Interfaces.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <cstdint>
+
+class IQivProgressControl;
+
+// One scan of the legacy history file: the root's path as written, and the entry.
+using THistoryPair = QPair<QString, Ref<IHistoryData>>;
+using THistoryPairs = QList<THistoryPair>;
 
 class THistoryDatabaseReaderWriter : public TQIVSQLiteDatabase
 {
@@ -48,4 +56,24 @@ public:
   // Deletes the scan pID and, when it was its root's last one, the root row. Pattern rows
   // stay. Nothing happens for an unknown ID.
   static void DeleteHistoryData(const QString& pFileName, int64_t pID);
+
+  // Whether pFileName is a regular SQLite file holding the three tables (read without
+  // writing: a file that is not a database answers false).
+  static bool IsHistoryDatabase(const QString& pFileName);
+  // Records the scans of pList in list order on one connection and in one transaction (the
+  // migration of the legacy history file): an entry with a pattern text gets its pattern
+  // row, VERSION and EXCLUDED_OBJECTS stay NULL; a pair whose path gives no key is left out.
+  // With pProgress: shown, stepped by 1 per pair, closed at the end (also after an error);
+  // a cancellation stops the loop and keeps the pairs written so far.
+  static void WriteHistoryDataList(const QString& pFileName, const THistoryPairs& pList,
+                                   const Ref<IQivProgressControl>& pProgress);
+  // Copies every scan of the history database pFromFile (opened read-only) into pToFile,
+  // in one transaction: roots found or inserted by their stored PATH, patterns by their
+  // text, new IDs assigned by the target (importing twice stores the scans twice). Scans of
+  // a root stored with an empty path are left out. With pProgress: the maximum is the
+  // number of scans, shown, stepped per scan and closed at the end; a cancellation keeps
+  // the scans imported so far and deletes the roots and patterns no scan uses. A scan whose
+  // root or pattern row is missing in the source raises EHistoryException.
+  static void ImportDataFromTo(const QString& pFromFile, const QString& pToFile,
+                               const Ref<IQivProgressControl>& pProgress);
 };

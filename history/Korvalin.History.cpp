@@ -230,7 +230,7 @@ void THistoryDataList::Refresh()
     if (lExcluded != 0 && lExcluded != NoPlainValue)
       lPatternText = lExpression->GetStringRepresentation();
   }
-  const QString lFileName = TModelSettings::Current()->ScanHistoryDatabase;
+  const QString lFileName = fOwner->HistoryDatabase();
   if (!lFileName.isEmpty() && TFile::Exists(lFileName))
     LoadFromDatabase(lFileName, lPatternText);
   fInvalid.store(false, std::memory_order_release);

@@ -5,7 +5,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/containers/Qiv.Generics.Lists.h"
-#include "history/Korvalin.History.Interfaces.h"
+#include "model/Korvalin.History.Interfaces.h"
 
 #include <QString>
 #include <atomic>
@@ -68,8 +68,8 @@ public:
   int Compare(const Ref<IHistoryData>& pLeft, const Ref<IHistoryData>& pRight) override;
 };
 
-// The entries of one root. Loading reads the database named by the settings
-// (ScanHistoryDatabase) under the owner's lock; the aggregate root of all scans sums the
+// The entries of one root. Loading reads the database its owner names (HistoryDatabase)
+// under the owner's lock; the aggregate root of all scans sums the
 // lists its owner keeps for the roots it groups. Any thread.
 class THistoryDataList : public TConcurrentList<Ref<IHistoryData>>, public virtual IHistoryDataList
 {

@@ -32,11 +32,15 @@ public:
 };
 
 // The statistics of a folder's subtree. Each may be nil when the scan does not collect it.
+// Folder nodes answer them; so does the enumerator of a stored scan (a SQLite snapshot),
+// from its store, for its current item.
 class IDistributionProvider : public virtual IInterface
 {
 public:
-  // Only the distribution configured for the scan: pFileAges nil and pDateType dtNone;
-  // anything else raises ENotSupportedException.
+  // A folder node: only the distribution configured for the scan, pFileAges nil and
+  // pDateType dtNone; anything else raises ENotSupportedException. A stored scan's
+  // enumerator: the totals per interval of pFileAges by pDateType (nil without intervals
+  // or for dtNone).
   virtual Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>& pFileAges, TDateType pDateType) = 0;
   virtual Ref<ICustomAssocSizeArray> GetExtensionSizeArray() = 0;
   virtual Ref<ICustomAssocSizeArray> GetUserSizeArray() = 0;

@@ -1,10 +1,11 @@
 // The main module's scan root and the scan-history document, as far as the settings use
-// them: the root's statistics switches and its rescan (asked by the statistics question),
-// and the history document's import of an older history file (the settings import).
+// them: the root's statistics switches and its rescan (asked by the statistics question).
+// The history document (IHistoryDocument) is in model/Korvalin.History.Interfaces.h.
 // The scan roots and the history subsystem implement them.
 #pragma once
 
 #include "model/Korvalin.CompareData.h"
+#include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 
@@ -91,19 +92,4 @@ public:
   virtual TCompareData GetCompareData() { return TCompareData(); }
   // The element of the compared data at the same place as pElement; nil when there is none.
   virtual Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) = 0;
-};
-
-// The scan-history document (a single service of the container).
-class IHistoryDocument : public virtual IInterface
-{
-public:
-  // Imports an older XML history file; false with pErrorText set when it fails.
-  virtual bool ImportOldHistoryFile(const QString& pFileName, QString& pErrorText) = 0;
-  // The number of files of the latest scan of pRoot's target in the history; 0 when the
-  // history holds none (a document that keeps no counts keeps this answer).
-  virtual int64_t LatestScanFileCount(const Ref<IHierarchicalRoot>& pRoot)
-  {
-    (void)pRoot;
-    return 0;
-  }
 };

@@ -8,6 +8,7 @@
 #include "core/base/Qiv.Core.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
+#include <QList>
 #include <QString>
 
 // Something that can bring itself up to date with its source: a folder node (one level,
@@ -31,6 +32,17 @@ public:
   virtual void AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckExisting) = 0;
   // Empties the list and sets a new capacity and measure (allocated space or size).
   virtual void Reinitialize(int pMax, bool pUseSizeOnStorage) = 0;
+};
+
+// The enumerator of a stored scan (a SQLite snapshot) that answers the largest files of its
+// current item's subtree from the store, without a walk over the files (the folders of such
+// a scan ask it when their list of largest files is wanted). The thread that asks.
+class ITopSizeListFactory : public virtual IInterface
+{
+public:
+  // Items standing on the pMaximum largest files of the subtree (by allocated space with
+  // pUseSizeOnStorage, else by size), largest first; empty for a file item.
+  virtual QList<Ref<IHierarchicalBase>> CreateTopSizeList(int pMaximum, bool pUseSizeOnStorage) = 0;
 };
 
 // What a scan root includes, and where it records errors. Any thread.

@@ -165,9 +165,14 @@ struct TModelSettings
   static void EndThrottleOverride() noexcept;
   // The scan history (main settings): the database file in force (the setting, else its
   // default path; empty until the settings publish one) and whether the history chart reads
-  // every scan of a root whatever its filter.
+  // every scan of a root whatever its filter; the legacy XML history file read once for
+  // migration (likewise), and whether the database and the legacy file are shared between
+  // the users of the machine.
   QString ScanHistoryDatabase;
   bool ChartHistoryIgnoreExcludePattern = false;
+  QString ScanHistoryFile;
+  bool ShareHistoryDatabase = false;
+  bool ShareHistoryFile = false;
 
   // The 13 colours of a reset chart colour list, in order.
   static QList<TColor> DefaultChartColors();

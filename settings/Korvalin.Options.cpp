@@ -19,6 +19,7 @@
 #include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "history/Korvalin.History.Settings.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Network.h"
@@ -369,12 +370,43 @@ public:
   }
 };
 
+// The history's location changes go into the main settings on the main thread, where they
+// live; without main settings they go nowhere.
+class THistorySettings : public TInterfacedObject, public virtual IHistorySettings
+{
+public:
+  void SetScanHistoryDatabase(const QString& pFileName) override
+  {
+    OnMainThread([pFileName] {
+      if (TGlobalOptions* lSettings = MainSettings())
+        lSettings->SetScanHistoryDatabase(pFileName);
+    });
+  }
+  void SetShareHistoryDatabase(bool pValue) override
+  {
+    OnMainThread([pValue] {
+      if (TGlobalOptions* lSettings = MainSettings())
+        lSettings->SetShareHistoryDatabase(pValue);
+    });
+  }
+
+private:
+  static void OnMainThread(const std::function<void()>& pChange)
+  {
+    if (IsMainThread())
+      pChange();
+    else
+      QueueOnMainThread(pChange);
+  }
+};
+
 } // namespace
 
 void RegisterMainOptionsServices()
 {
   TQivGlobalContainer::RegisterType<ICompareViewSettings, TCompareViewSettings>();
   TQivGlobalContainer::RegisterType<IItemCountEstimates, TItemCountEstimates>();
+  TQivGlobalContainer::RegisterType<IHistorySettings, THistorySettings>();
   TQivGlobalContainer::RegisterType<IScanFilterSettings, TScanFilterSettings>();
   TQivGlobalContainer::RegisterType<IRecentlyScannedPaths, TRecentlyScannedPaths>();
   TQivGlobalContainer::RegisterType<IScanGroupingSettings, TScanGroupingSettings>();
@@ -516,6 +548,9 @@ void TGlobalOptions::FillModelSettings(TModelSettings& pSettings) const
   // The scan history: the database in force (a stored value, else the default path).
   pSettings.ScanHistoryDatabase =
       fScanHistoryDatabase.isEmpty() ? GetDefaultScanHistoryDatabase() : fScanHistoryDatabase;
+  pSettings.ScanHistoryFile = fScanHistoryFile.isEmpty() ? GetDefaultScanHistoryFile() : fScanHistoryFile;
+  pSettings.ShareHistoryDatabase = fShareHistoryDatabase;
+  pSettings.ShareHistoryFile = fShareHistoryFile;
   pSettings.FileAgeStatistics = FileAgeStatistics();
   if (IFileAges* lFileAges = FileAges())
     pSettings.FileAgesText = lFileAges->GetAsString();
@@ -621,11 +656,18 @@ void TGlobalOptions::ApplyInstallSwitch()
 void TGlobalOptions::WriteOptions()
 {
   TQIVDiskSpaceGlobalOptions::WriteOptions();
+  // The backup copy of the history database ("name.bak0.sqlite" beside it) is made by the
+  // history through the engine's online backup: a file copy of a database another thread
+  // or process writes to may be torn. Without a history document there is no copy.
   const QString lDatabase = ScanHistoryDatabase();
+  Ref<IHistoryDocument> lHistory;
   try {
-    if (TFile::Exists(lDatabase))
-      TFile::CreateBackup(lDatabase, 1, nullptr);
-  } catch (const EOSError&) {
+    if (!TFile::Exists(lDatabase) || !TQivGlobalContainer::TryResolve(lHistory) || !lHistory)
+      return;
+    const QString lExtension = TPath::ExtractFileExtension(lDatabase);
+    lHistory->BackupDatabase(lDatabase.left(lDatabase.size() - lExtension.size()) + QStringLiteral(".bak0") +
+                             lExtension);
+  } catch (const Exception&) {
     // the backup is a convenience; the settings are written
   }
 }
@@ -738,7 +780,7 @@ bool TGlobalOptions::ImportFromZip(const QString& pZipFileName, IHistoryDocument
       if (!pImportScanHistory || !pHistoryDocument)
         continue;
       QString lError;
-      if (pHistoryDocument->ImportOldHistoryFile(lPath, lError))
+      if (pHistoryDocument->ImportFromFile(lPath, lError))
         lResult = true;
       else
         TDialog::ShowError(QString(),
@@ -1139,6 +1181,7 @@ void TGlobalOptions::SetScanHistoryFile(const QString& pValue)
     return;
   fScanHistoryFile = pValue;
   Changed(ualConfigChanged);
+  PublishModelSettings();
 }
 
 QString TGlobalOptions::ScanHistoryDatabase()

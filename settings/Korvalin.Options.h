@@ -65,8 +65,9 @@ void SetMainSettings(TGlobalOptions* pValue) noexcept;
 
 // Registers the services of the main settings with the container: the filter of later
 // scans (IScanFilterSettings, over MainSettings' filter expression) and the paths scanned
-// lately (IRecentlyScannedPaths, over MainSettings' RecentlyScannedPaths), and the grouping
-// of scans that a scan file of grouped scans switches on (IScanGroupingSettings).
+// lately (IRecentlyScannedPaths, over MainSettings' RecentlyScannedPaths), the grouping
+// of scans that a scan file of grouped scans switches on (IScanGroupingSettings), and the
+// history database's location that the history moves (IHistorySettings).
 void RegisterMainOptionsServices();
 
 class TGlobalOptions : public TQIVDiskSpaceGlobalOptions
@@ -349,7 +350,12 @@ public:
   // Also sets the process-wide user-name format.
   void SetUsernameFormat(TUsernameFormat pValue);
   bool ShareHistoryFile() const { return fShareHistoryFile; }
-  void SetShareHistoryFile(bool pValue) { fShareHistoryFile = pValue; }
+  // The default legacy file path depends on it.
+  void SetShareHistoryFile(bool pValue)
+  {
+    fShareHistoryFile = pValue;
+    PublishModelSettings();
+  }
   bool ShareHistoryDatabase() const { return fShareHistoryDatabase; }
   // The default database path depends on it.
   void SetShareHistoryDatabase(bool pValue)

@@ -11,6 +11,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.FileNames.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
+#include "sizetree/Qiv.VizoZorerEvorizizuz.TopSizeList.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
@@ -184,6 +185,16 @@ struct TCustomFolderData::TStatisticSum : public TInterfacedObject
   std::vector<TStatisticEntry> Kinds[cStatisticKinds];
 };
 
+// A loaded scan's folder collects no statistics, so its block keeps no subtree sum; its
+// Sum holds this instead (an empty sum for any reader of sums): what the scan's store
+// answered, read once per kind (a store does not change). Guarded by the node lock,
+// written under the exclusive lock.
+struct TCustomFolderData::TStoredStatistics : public TCustomFolderData::TStatisticSum
+{
+  bool Read[cStatisticKinds] = {};
+  Ref<IInterface> Values[cStatisticKinds];
+};
+
 // What AddSizesRecursive/SubSizesRecursive carry to every ancestor, read once from the
 // source.
 struct TCustomFolderData::TTotals
@@ -214,6 +225,35 @@ public:
   }
   Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override { return Owner().GetExtensionSizeArray(); }
   Ref<ICustomAssocSizeArray> GetUserSizeArray() override { return Owner().GetUserSizeArray(); }
+};
+
+// The largest files of a loaded scan's folder, read from the scan's store when asked for:
+// the view answers ITopSizeList, and the list it holds answers the rest (its items).
+class TStoredTopFilesView : public TInterfacedObject, public virtual ITopSizeList
+{
+public:
+  explicit TStoredTopFilesView(TCustomFolderData* pFolder)
+      : fList(pFolder->CreateStoredTopSizeList())
+  {
+    if (!fList)
+      throw ENotSupportedException(QStringLiteral("The scan keeps no largest files"));
+  }
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    if (pQuery.Is<ITopSizeList>())
+      return pQuery.Cast(this);
+    return fList->QueryInterface(pQuery);
+  }
+  void Dispose() override { fList->Dispose(); }
+  void RemovePath(const QString& pPath) override { fList->RemovePath(pPath); }
+  void AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckExisting) override
+  {
+    fList->AddItem(pItem, pCheckExisting);
+  }
+  void Reinitialize(int pMax, bool pUseSizeOnStorage) override { fList->Reinitialize(pMax, pUseSizeOnStorage); }
+
+private:
+  const Ref<TTopSizeFileList> fList;
 };
 
 // The subtree statistics of one kind of a folder, for the arrays it hands out.
@@ -569,8 +609,59 @@ Ref<IHierarchicalElementEnumerator> TCustomFolderData::GetEnumerator()
   return Make<TChildEnumerator>(ChildrenSnapshot(), Ref<IInterface>(static_cast<IFolderData*>(this)), fLock);
 }
 
+Ref<IHierarchicalEnumerator> TCustomFolderData::StoredScanEnumerator()
+{
+  if (!IsLoadedScanFolder())
+    return nullptr;
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  if (!lRoot || (lRoot->GetState() & RootStateStopped) != 0)
+    return nullptr;
+  return lRoot->CreateEnumerator({heoNoRecursive}, Ref<IHierarchicalBase>(this));
+}
+
+Ref<IInterface> TCustomFolderData::StoredStatistic(int pKind)
+{
+  {
+    TReadLockGuard lGuard(fLock);
+    if (const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
+      if (const auto* lStored = dynamic_cast<const TStoredStatistics*>(lStatistics->Sum.get()))
+        if (lStored->Read[pKind])
+          return lStored->Values[pKind];
+  }
+  // Read outside the lock: the store answers with a query of its own.
+  Ref<IInterface> lValue;
+  if (const Ref<IDistributionProvider> lStored = Supports<IDistributionProvider>(StoredScanEnumerator())) {
+    if (pKind == cExtensionKind) {
+      lValue = lStored->GetExtensionSizeArray();
+    } else if (pKind == cUserKind) {
+      lValue = lStored->GetUserSizeArray();
+    } else {
+      IKorvalinRoot* lRoot = KorvalinRoot();
+      const Ref<IFileAges> lAges = FileAgesOf(RootPointer());
+      if (lRoot && lAges && lRoot->GetFileAgesDateType() != dtNone)
+        lValue = lStored->GetFileAgeDistribution(lAges, lRoot->GetFileAgesDateType());
+    }
+  }
+  Ref<TStatisticSum> lReplaced; // released after the lock
+  TWriteLockGuard lGuard(fLock);
+  TStatistics& lStatistics = EnsureStatistics();
+  auto* lStored = dynamic_cast<TStoredStatistics*>(lStatistics.Sum.get());
+  if (!lStored) {
+    const Ref<TStoredStatistics> lNew = Make<TStoredStatistics>();
+    lStored = lNew.get();
+    lReplaced = std::exchange(lStatistics.Sum, Ref<TStatisticSum>(lNew));
+  }
+  if (lStored->Read[pKind])
+    return lStored->Values[pKind]; // another reader was first
+  lStored->Read[pKind] = true;
+  lStored->Values[pKind] = lValue;
+  return lValue;
+}
+
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 {
+  if (IsLoadedScanFolder())
+    return Supports<ICustomAssocSizeArray>(StoredStatistic(cExtensionKind));
   if (!HasKind(cExtensionKind))
     return nullptr;
   return Make<TExtensionSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cExtensionKind)),
@@ -579,6 +670,8 @@ Ref<ICustomAssocSizeArray> TCustomFolderData::GetExtensionSizeArray()
 
 Ref<ICustomAssocSizeArray> TCustomFolderData::GetUserSizeArray()
 {
+  if (IsLoadedScanFolder())
+    return Supports<ICustomAssocSizeArray>(StoredStatistic(cUserKind));
   if (!HasKind(cUserKind))
     return nullptr;
   return Make<TUserSizeArray>(std::unique_ptr<IStatisticSource>(new TFolderStatisticSource(*this, cUserKind)),
@@ -754,6 +847,9 @@ Ref<IFileAgeDistribution> TCustomFolderData::GetFileAgeDistribution(const Ref<IF
 {
   if (pFileAges || pDateType != dtNone)
     throw ENotSupportedException(ResStr("Folder data can only provide the file ages as configured during the scan"));
+  // A loaded scan answers the intervals and the date of its root from its store.
+  if (IsLoadedScanFolder())
+    return Supports<IFileAgeDistribution>(StoredStatistic(cAgeKind));
   if (!HasKind(cAgeKind))
     return nullptr;
   return Make<TFolderAgeDistribution>(*this, FileAgesOf(RootPointer()), fAgeIntervals);
@@ -1490,6 +1586,8 @@ void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
 {
   if (pQuery.Is<IDistributionProvider>())
     return QueryView<TFolderDistributionView>(this, pQuery);
+  if (pQuery.Is<ITopSizeList>() && IsLoadedScanFolder())
+    return QueryView<TStoredTopFilesView>(this, pQuery);
   if (pQuery.Is<IPending>())
     return QueryView<TFolderPendingView>(this, pQuery);
   if (pQuery.Is<IViewTypeSetter>())
@@ -1497,4 +1595,20 @@ void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
   if (void* lRefreshable = QueryRefreshable(pQuery))
     return lRefreshable;
   return TContainerHierarchicalElement::QueryInterface(pQuery);
+}
+
+Ref<TTopSizeFileList> TCustomFolderData::CreateStoredTopSizeList()
+{
+  const Ref<ITopSizeListFactory> lFactory = Supports<ITopSizeListFactory>(StoredScanEnumerator());
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  if (!lFactory || !lRoot)
+    return nullptr;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const int lMaximum = std::max(0, lSettings->NumberOfTopFiles);
+  const bool lUseSizeOnStorage = lSettings->UseSizeOnStorageforCompare;
+  const Ref<TTopSizeFileList> lList =
+      Make<TTopSizeFileList>(Ref<IHierarchicalRoot>(lRoot), lMaximum, lUseSizeOnStorage);
+  for (const Ref<IHierarchicalBase>& lFile : lFactory->CreateTopSizeList(lMaximum, lUseSizeOnStorage))
+    lList->AddItem(lFile, false);
+  return lList;
 }

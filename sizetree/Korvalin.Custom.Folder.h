@@ -31,6 +31,8 @@
 #include <memory>
 #include <vector>
 
+class TTopSizeFileList;
+
 class TCustomFolderData : public TKorvalinNode<TContainerHierarchicalElement>
 {
 public:
@@ -61,6 +63,9 @@ public:
   Ref<ICustomAssocSizeArray> GetExtensionSizeArray() override;
   Ref<ICustomAssocSizeArray> GetUserSizeArray() override;
   Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>& pFileAges, TDateType pDateType) override;
+  // The largest files of this loaded scan's folder from the scan's store (the settings'
+  // number and measure); nil when the scan answers none.
+  Ref<TTopSizeFileList> CreateStoredTopSizeList();
   Ref<IFolderDataList> GetSubFolders() override;
   void AssignFrom(const Ref<IHierarchicalBase>& pSource) override { Assign(pSource); }
   void AssignDistributions(const Ref<IDistributionProvider>& pProvider) override;
@@ -211,6 +216,7 @@ public:
 private:
   struct TStatistics;
   struct TStatisticSum;
+  struct TStoredStatistics;
   struct TTotals;
   // Adds the own part's entries (tagged) to the kinds of pSum, keys without the kind.
   static void SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum);
@@ -241,6 +247,12 @@ private:
   void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
   void ApplyTotals(const TTotals& pTotals, int pSign);
   bool IsLoadedScanFolder() const;
+  // The enumerator of a loaded scan standing on this folder (its statistics and largest
+  // files come from the scan's store); nil for other folders.
+  Ref<IHierarchicalEnumerator> StoredScanEnumerator();
+  // The statistic of kind pKind (an array or the file-age distribution) of this loaded
+  // scan's folder, read from the store on first use and kept.
+  Ref<IInterface> StoredStatistic(int pKind);
   Ref<TSubFolderList> SubItems();
   // The children, sharing the list's array (see TSubFolderList::Snapshot).
   QList<Ref<IFolderData>> ChildrenSnapshot() const;

@@ -2,9 +2,14 @@
 
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -436,4 +441,73 @@ void TQIVSQLiteDatabase::CheckIdentifier(const QString& pName)
     lValid = lValid && lChar.unicode() < 0x80 && (lChar.isLetterOrNumber() || lChar == QLatin1Char('_'));
   if (!lValid)
     throw EArgumentException(QStringLiteral("Not a table or column name: ") + QuotedStatement(pName));
+}
+
+bool TQIVSQLiteDatabase::IsDatabaseFile(const QString& pPath)
+{
+  int lHandle = -1;
+  if (TFile::TryOpenRegularFile(pPath, lHandle) != 0)
+    return false;
+  char lHeader[16] = {};
+  const ssize_t lRead = ::read(lHandle, lHeader, sizeof(lHeader));
+  ::close(lHandle);
+  return lRead == ssize_t(sizeof(lHeader)) &&
+         QByteArray(lHeader, sizeof(lHeader)) == QByteArray("SQLite format 3\0", 16);
+}
+
+void TQIVSQLiteDatabase::BackupDatabase(const QString& pSource, const QString& pTarget)
+{
+  const QString lSourceFile = ResolvedPath(pSource);
+  if (!lSourceFile.isEmpty() && ResolvedPath(pTarget) == lSourceFile)
+    throw EArgumentException(QStringLiteral("The database \"%1\" cannot be copied onto itself").arg(pSource));
+  TSQLiteConnectionPtr lSource = ConnectReadOnly(pSource, true);
+
+  const QFileInfo lTarget(pTarget);
+  TFile::ForceDirectories(lTarget.absolutePath());
+  QString lTemporaryPath;
+  {
+    QTemporaryFile lTemporary(lTarget.absolutePath() + QStringLiteral("/.") + lTarget.fileName() +
+                              QStringLiteral(".XXXXXX.tmp"));
+    lTemporary.setAutoRemove(false);
+    if (!lTemporary.open())
+      throw EInOutError(
+          QStringLiteral("The temporary file for \"%1\" cannot be created: %2").arg(pTarget, lTemporary.errorString()));
+    lTemporaryPath = lTemporary.fileName();
+  }
+  auto lRemoveTemporary = [&lTemporaryPath] {
+    for (const QString& lSuffix : {QString(), QStringLiteral("-journal")})
+      if (TFile::Exists(lTemporaryPath + lSuffix))
+        TFile::TryDelete(lTemporaryPath + lSuffix, false);
+  };
+  try {
+    {
+      TSQLiteConnectionPtr lCopy = ConnectToDatabase(lTemporaryPath, false, true);
+      sqlite3_backup* lBackup = sqlite3_backup_init(lCopy->Handle(), "main", lSource->Handle(), "main");
+      if (!lBackup)
+        RaiseEngineError(lCopy->Handle(), SQLITE_ERROR, QString());
+      // The source's busy time-out covers its locks; a step that still meets one (a writer
+      // of another process) is tried again until the same time-out has passed.
+      const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cBusyTimeoutMs);
+      int lResult = SQLITE_OK;
+      do {
+        lResult = sqlite3_backup_step(lBackup, -1);
+        if ((lResult == SQLITE_BUSY || lResult == SQLITE_LOCKED) && std::chrono::steady_clock::now() < lDeadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        else if (lResult != SQLITE_OK)
+          break;
+      } while (true);
+      sqlite3_backup_finish(lBackup);
+      if (lResult != SQLITE_DONE)
+        throw ESQLiteError(QString::fromUtf8(sqlite3_errstr(lResult)), lResult);
+    }
+    if (TFile::Exists(pTarget))
+      QFile::setPermissions(lTemporaryPath, QFile::permissions(pTarget));
+    TFileMoveOptions lMove = TFileMoveOptions::Default();
+    lMove.MoveFlags = MOVEFILE_REPLACE_EXISTING;
+    lMove.TakeOwnershipOnAccessDenied = false;
+    TFile::Move(lTemporaryPath, pTarget, lMove);
+  } catch (...) {
+    lRemoveTemporary();
+    throw;
+  }
 }

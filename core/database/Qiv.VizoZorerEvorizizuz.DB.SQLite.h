@@ -177,6 +177,19 @@ public:
   // "none".
   static QVariant TextOrNull(const QString& pText);
 
+  // Whether pPath is a regular file that begins with the SQLite header (a FIFO, socket or
+  // device is never opened for more than this test, and never blocks).
+  static bool IsDatabaseFile(const QString& pPath);
+  // Copies the database pSource into pTarget through the engine's online backup: a
+  // consistent copy also while other connections, of this or other processes, write to it
+  // (never a file copy of a live database). The copy is written beside pTarget and
+  // replaces it only when complete, so a failed copy keeps a former pTarget; a replaced
+  // file keeps its permissions, a new one is private to its owner. Missing folders of
+  // pTarget are created. Raises EArgumentException when pTarget names pSource's file,
+  // ESQLiteError for an engine error (a source that is no database among them), EOSError
+  // when the target cannot be written.
+  static void BackupDatabase(const QString& pSource, const QString& pTarget);
+
   // A row of sqlite_master with type 'table' and the name exists.
   static bool CheckTableExists(const QString& pTableName, TSQLiteConnection& pConnection);
   // COUNT(*) of the table is above 0.

@@ -6,9 +6,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -230,4 +233,89 @@ TEST_F(SQLiteDatabaseTest, ReadOnlyConnectionsReadButNeverWriteOrCreate)
   const QString lMissing = fFolder.filePath(QStringLiteral("missing.sqlite"));
   EXPECT_THROW(TQIVSQLiteDatabase::ConnectReadOnly(lMissing, false), ESQLiteError);
   EXPECT_FALSE(QFileInfo::exists(lMissing));
+}
+
+namespace {
+
+QByteArray ReadFile(const QString& pPath)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& pPath, const QByteArray& pContent)
+{
+  QFile lFile(pPath);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write(pContent);
+}
+
+// The rows of NAMES in a database file, through the sqlite3 tool; with the integrity check.
+QStringList NamesIn(const QString& pFile)
+{
+  const TProgramRun lCheck = RunProgram(QStringLiteral("sqlite3"), {pFile, QStringLiteral("PRAGMA integrity_check;")});
+  EXPECT_EQ(lCheck.Output.trimmed(), QByteArray("ok")) << pFile.toStdString();
+  const TProgramRun lRun =
+      RunProgram(QStringLiteral("sqlite3"), {pFile, QStringLiteral("SELECT NAME FROM NAMES ORDER BY ID;")});
+  return QString::fromUtf8(lRun.Output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// The online backup copies what is committed, waits for a writer of another connection
+// that holds the file, and replaces a former copy only when it is complete.
+TEST_F(SQLiteDatabaseTest, BackupCopiesTheCommittedDatabaseAndWaitsForAWriter)
+{
+  TQIVSQLiteDatabase::InsertIfDoesNotExists(fPath, QStringLiteral("NAMES"), QStringLiteral("NAME"),
+                                            QStringLiteral("first"), fConnection.get());
+  const QString lCopy = fFolder.filePath(QStringLiteral("copies/deeper/copy.sqlite"));
+  TQIVSQLiteDatabase::BackupDatabase(fPath, lCopy);
+  EXPECT_EQ(NamesIn(lCopy), QStringList{QStringLiteral("first")});
+
+  // A writer holds the file exclusively while the backup starts; the backup waits for its
+  // commit and copies the row it wrote.
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("BEGIN EXCLUSIVE"), *fConnection);
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("INSERT INTO NAMES (NAME) VALUES (?)"), *fConnection,
+                                   {QStringLiteral("second")});
+  std::atomic<bool> lStarted{false};
+  std::exception_ptr lFailure;
+  std::thread lBackup([&] {
+    lStarted = true;
+    try {
+      TQIVSQLiteDatabase::BackupDatabase(fPath, lCopy);
+    } catch (...) {
+      lFailure = std::current_exception();
+    }
+  });
+  while (!lStarted)
+    std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200)); // lets the backup meet the lock
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("COMMIT"), *fConnection);
+  lBackup.join();
+  EXPECT_FALSE(lFailure);
+  EXPECT_EQ(NamesIn(lCopy), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+  EXPECT_EQ(QDir(QFileInfo(lCopy).path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("copy.sqlite")});
+}
+
+TEST_F(SQLiteDatabaseTest, FailedBackupKeepsTheFormerCopyAndLeavesNothingBehind)
+{
+  const QString lCopy = fFolder.filePath(QStringLiteral("copy.sqlite"));
+  TQIVSQLiteDatabase::BackupDatabase(fPath, lCopy);
+  const QByteArray lBefore = ReadFile(lCopy);
+  const QString lNoDatabase = fFolder.filePath(QStringLiteral("text.sqlite"));
+  WriteFile(lNoDatabase, QByteArray(4096, 'x'));
+  EXPECT_THROW(TQIVSQLiteDatabase::BackupDatabase(lNoDatabase, lCopy), ESQLiteError);
+  EXPECT_THROW(TQIVSQLiteDatabase::BackupDatabase(fFolder.filePath(QStringLiteral("missing.sqlite")), lCopy),
+               ESQLiteError);
+  EXPECT_EQ(ReadFile(lCopy), lBefore);
+  // A copy onto the database itself is refused before anything is written.
+  EXPECT_THROW(TQIVSQLiteDatabase::BackupDatabase(fPath, fPath), EArgumentException);
+  QStringList lFiles = QDir(fFolder.path()).entryList(QDir::Files | QDir::Hidden);
+  lFiles.sort();
+  EXPECT_EQ(lFiles,
+            (QStringList{QStringLiteral("copy.sqlite"), QStringLiteral("test.sqlite"), QStringLiteral("text.sqlite")}));
+  EXPECT_TRUE(TQIVSQLiteDatabase::IsDatabaseFile(fPath));
+  EXPECT_FALSE(TQIVSQLiteDatabase::IsDatabaseFile(lNoDatabase));
+  EXPECT_FALSE(TQIVSQLiteDatabase::IsDatabaseFile(fFolder.path()));
 }

@@ -343,3 +343,110 @@ TEST(SnapshotStatistics, FileAgeIntervalsFromTheSnapshotEqualThoseOfTheLiveFiles
   }
   EXPECT_GE(lUsed, 3);
 }
+
+namespace {
+
+// The sizes and file counts of a statistics array by key (letter case of keys folded).
+std::map<QString, std::pair<int64_t, int64_t>> TotalsOf(const Ref<ICustomAssocSizeArray>& pArray)
+{
+  std::map<QString, std::pair<int64_t, int64_t>> lResult;
+  const Ref<IEnumerator<TSizeArrayPair>> lPairs = pArray->GetEnumerator();
+  while (lPairs->MoveNext()) {
+    auto& lEntry = lResult[lPairs->GetCurrent().Key.toLower()];
+    lEntry.first += lPairs->GetCurrent().Value->GetSize();
+    lEntry.second += lPairs->GetCurrent().Value->GetFiles();
+  }
+  return lResult;
+}
+
+// The files below pFolder of the live tree, by extension, as pTotals counts them.
+std::map<QString, std::pair<int64_t, int64_t>> LiveExtensions(const TItems& pItems, const QString& pBelow)
+{
+  std::map<QString, std::pair<int64_t, int64_t>> lResult;
+  for (const auto& [lPath, lItem] : pItems)
+    if (!lItem.Folder && lPath.startsWith(pBelow)) {
+      auto& lEntry = lResult[TPath::ExtractFileExtension(lPath.section(QLatin1Char('/'), -1), 0).toLower()];
+      lEntry.first += lItem.Size;
+      lEntry.second += 1;
+    }
+  return lResult;
+}
+
+Ref<IHierarchicalElement> ChildNamed(const Ref<IHierarchicalElement>& pFolder, const QString& pName)
+{
+  const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(FoldersAndFiles())->GetValue();
+  while (lChildren && lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetObjectName() == pName)
+      return lChildren->GetCurrent();
+  return nullptr;
+}
+
+} // namespace
+
+// The folders of a scanned snapshot answer their extensions, owners, file ages and
+// largest files from the snapshot, as the live scan that wrote it found them.
+TEST_F(TSnapshot, FoldersOfASnapshotScanAnswerTheirStatisticsFromTheSnapshot)
+{
+  const QString lFile = fTree.Report(QStringLiteral("statistics.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  // The largest files by size (by allocated space they would all tie at one block).
+  fSettings.Publish(SnapshotColumns(), [](TModelSettings& pSettings) { pSettings.UseSizeOnStorageforCompare = false; });
+  const Ref<ScanTest::TScanRoot> lRoot = Read(TSQLiteEnumerator::ProtocolPrefix() + lFile);
+  ASSERT_TRUE(lRoot);
+  const TItems lLive = ItemsOf(fTree.RootFolder());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const Ref<IHierarchicalElement> lSub = ChildNamed(lTop, QStringLiteral("sub"));
+  ASSERT_TRUE(lSub);
+  struct TCase
+  {
+    Ref<IHierarchicalElement> Folder;
+    QString Below;
+    QStringList Largest;
+  };
+  const TCase lCases[] = {
+      {lTop,
+       QString(),
+       {QStringLiteral("b c.log"), QStringLiteral("d"), QStringLiteral("a.txt"), QStringLiteral("q\"uote,x.txt"),
+        QStringLiteral("c.dat")}},
+      {lSub, QStringLiteral("/sub/"), {QStringLiteral("d"), QStringLiteral("c.dat")}},
+  };
+  for (const TCase& lCase : lCases) {
+    const std::string lName = lCase.Folder->GetObjectName().toStdString();
+    const std::map<QString, std::pair<int64_t, int64_t>> lExpected = LiveExtensions(lLive, lCase.Below);
+    int64_t lFiles = 0;
+    for (const auto& [lKey, lValue] : lExpected)
+      lFiles += lValue.second;
+    const Ref<IDistributionProvider> lStatistics = Supports<IDistributionProvider>(lCase.Folder);
+    ASSERT_TRUE(lStatistics) << lName;
+    const Ref<ICustomAssocSizeArray> lExtensions = lStatistics->GetExtensionSizeArray();
+    ASSERT_TRUE(lExtensions) << lName;
+    EXPECT_EQ(TotalsOf(lExtensions), lExpected) << lName;
+    // The snapshot does not change: the folder keeps what it read.
+    EXPECT_EQ(lStatistics->GetExtensionSizeArray().get(), lExtensions.get()) << lName;
+    const Ref<ICustomAssocSizeArray> lOwners = lStatistics->GetUserSizeArray();
+    ASSERT_TRUE(lOwners) << lName;
+    int64_t lOwnerFiles = 0;
+    for (const auto& [lKey, lValue] : TotalsOf(lOwners))
+      lOwnerFiles += lValue.second;
+    EXPECT_EQ(lOwnerFiles, lFiles) << lName;
+    ASSERT_TRUE(lRoot->GetFileAges()) << "the snapshot's scan keeps file ages";
+    const Ref<IFileAgeDistribution> lAges = lStatistics->GetFileAgeDistribution(nullptr, dtNone);
+    ASSERT_TRUE(lAges) << lName;
+    int64_t lAgedFiles = 0;
+    for (int i = 0; i < lAges->GetCount(); ++i)
+      lAgedFiles += lAges->GetItem(i)->GetFiles();
+    EXPECT_EQ(lAgedFiles, lFiles) << lName; // all files were written today
+    EXPECT_THROW(lStatistics->GetFileAgeDistribution(nullptr, dtCreation), ENotSupportedException);
+
+    const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList =
+        Supports<IConcurrentList<Ref<IHierarchicalObject>>>(Supports<ITopSizeList>(lCase.Folder));
+    ASSERT_TRUE(lList) << lName;
+    QStringList lLargest;
+    for (const Ref<IHierarchicalObject>& lItem : lList->ToArray())
+      lLargest << lItem->GetObjectName();
+    EXPECT_EQ(lLargest, lCase.Largest) << lName;
+  }
+  // Files and live folders keep their own answers.
+  EXPECT_FALSE(Supports<ITopSizeList>(fTree.RootFolder()));
+  lRoot->Dispose();
+}

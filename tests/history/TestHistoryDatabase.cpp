@@ -1,6 +1,7 @@
 // The scan-history database: its schema as the sqlite3 tool sees it, recorded scans read
 // back as history points, root keys, patterns, deletion, hostile names, and the notice of a
 // read-only location.
+#include "core/threading/Qiv.Progress.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -367,6 +368,45 @@ TEST(HistoryNotices, OnlyLocationErrorsAreNoticed)
   }
   THistoryNotice lNotice;
   EXPECT_FALSE(GetHistoryNotice(EOSError(QStringLiteral("readonly")), lNotice));
+}
+
+} // namespace
+
+namespace {
+
+// An import cancelled after its first scan keeps that scan and removes the roots and
+// patterns no scan uses; an import that is not cancelled copies every scan each time.
+TEST_F(HistoryDatabaseTest, ACancelledImportKeepsWhatItImportedAndNothingUnused)
+{
+  const QString lSource = fFolder.filePath(QStringLiteral("source.sqlite"));
+  THistoryDatabaseReaderWriter::CreateHistoryDatabase(lSource);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(lSource, QStringLiteral("//srv/first"), HistoryEntry(45000, 1), {},
+                                                     0);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(lSource, QStringLiteral("//srv/second"),
+                                                     HistoryEntry(45001, 2, 0, 0, 0, QStringLiteral("(-)it's")), {}, 5);
+  // A user who cancels as soon as the import shows its progress.
+  class TCancelledProgress : public TDummyProgressControl
+  {
+  public:
+    bool IsCancellationRequested() override { return true; }
+  };
+  THistoryDatabaseReaderWriter::ImportDataFromTo(lSource, fDatabase, Make<TCancelledProgress>());
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT PATH, SIZE FROM SCANS JOIN ROOTS ON ROOTS.ID = ROOT_ID;")).trimmed(),
+            QByteArray("//srv/first|1"));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM ROOTS;")).trimmed(), QByteArray("1"));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM PATTERNS;")).trimmed(), QByteArray("0"));
+  THistoryDatabaseReaderWriter::ImportDataFromTo(lSource, fDatabase, Make<TDummyProgressControl>());
+  THistoryDatabaseReaderWriter::ImportDataFromTo(lSource, fDatabase, nullptr);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT PATH, SIZE, IFNULL(PATTERN, '-'), IFNULL(EXCLUDED_OBJECTS, '-') FROM SCANS "
+                                  "JOIN ROOTS ON ROOTS.ID = ROOT_ID LEFT JOIN PATTERNS ON PATTERNS.ID = PATTERN_ID "
+                                  "ORDER BY SCANS.ID;"))
+                .trimmed(),
+            QByteArray("//srv/first|1|-|-\n//srv/first|1|-|-\n//srv/second|2|(-)it's|5\n//srv/first|1|-|-\n"
+                       "//srv/second|2|(-)it's|5"));
+  // A source whose scan names a root it does not hold fails; the target keeps its rows.
+  ASSERT_EQ(RunProgram(QStringLiteral("sqlite3"), {lSource, QStringLiteral("DELETE FROM ROOTS;")}).Succeeded(), true);
+  EXPECT_THROW(THistoryDatabaseReaderWriter::ImportDataFromTo(lSource, fDatabase, nullptr), EHistoryException);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM SCANS;")).trimmed(), QByteArray("5"));
 }
 
 } // namespace

@@ -140,17 +140,44 @@ public:
   Ref<IHierarchicalRoot> Root;
 };
 
+// A history document that records the files it is asked to import and the backup copies
+// it is asked to make.
 class THistoryDocument : public TInterfacedObject, public virtual IHistoryDocument
 {
 public:
-  bool ImportOldHistoryFile(const QString& pFileName, QString& pErrorText) override
+  bool ImportFromFile(const QString& pFileName, QString& pErrorText) override
   {
     Imported.append(QFileInfo(pFileName).fileName());
     pErrorText = Error;
     return Error.isEmpty();
   }
+  void BackupDatabase(const QString& pFileName) override { Backups.append(pFileName); }
   QStringList Imported;
+  QStringList Backups;
   QString Error;
+
+  void BeginWrite() override {}
+  void EndWrite() override {}
+  Ref<IHistoryDataList> GetRootHistoryList(const Ref<IHierarchicalRoot>&, bool& pCreated) override
+  {
+    pCreated = false;
+    return nullptr;
+  }
+  QString HistoryDatabase() override { return {}; }
+  void BeginRead() override {}
+  void EndRead() override {}
+  void DeleteHistoryPoint(int, const Ref<IHierarchicalRoot>&) override {}
+  Ref<IHistoryData> GetHistoryData(int, const Ref<IHierarchicalRoot>&) override { return nullptr; }
+  int GetHistoryCount(const Ref<IHierarchicalRoot>&) override { return 0; }
+  void AddToHistory(const Ref<IHierarchicalRoot>&, const Ref<IMetaDataFormatter>&) override {}
+  void AddToHistory(const Ref<IHierarchicalRoot>&, const Ref<IMetaDataFormatter>&, TDateTime) override {}
+  void DeleteHistoryBefore(TDateTime, const Ref<IHierarchicalRoot>&) override {}
+  bool ExportToFile(const QString&, bool, QString&) override { return false; }
+  void InvalidateHistory(const Ref<IHierarchicalRoot>&) override {}
+  bool CanAddToHistory(const Ref<IHierarchicalRoot>&, QString&) override { return false; }
+  Ref<IHistoryData> GetLatestHistoryData(const Ref<IHierarchicalRoot>&) override { return nullptr; }
+  bool ContainsDate(const Ref<IHierarchicalRoot>&, TDateTime) override { return false; }
+  QList<QPair<Ref<IHierarchicalRoot>, Ref<IHistoryDataList>>> GetRootHistoryDictionary() override { return {}; }
 };
 
 class MainOptionsTest : public TSettingsTestBase
@@ -626,19 +653,31 @@ TEST_F(MainOptionsTest, HistoryPathsDefaultToTheApplicationDataFolderAndAreStore
   EXPECT_EQ(lReader->ScanHistoryDatabase(), lReader->GetDefaultScanHistoryDatabase());
 }
 
-TEST_F(MainOptionsTest, WritingKeepsOneBackupOfTheHistoryDatabase)
+// The backup copy of the history database is the history's online backup, never a file
+// copy of a database another process may be writing; without a history there is none.
+TEST_F(MainOptionsTest, WritingBacksTheHistoryDatabaseUpThroughTheHistory)
 {
   const Ref<TGlobalOptions> lOptions = Create();
   const QString lDatabase = InTemp("history.sqlite");
   WriteFile(lDatabase, "database");
   lOptions->SetScanHistoryDatabase(lDatabase);
   lOptions->WriteOptions();
+  QStringList lFiles = QDir(fTemp.path()).entryList({S("history*")}, QDir::Files);
+  EXPECT_EQ(lFiles, QStringList{S("history.sqlite")});
+
+  TQivGlobalContainer::Finalize();
+  TQivGlobalContainer::RegisterType<IHistoryDocument, THistoryDocument>().AsSingleton();
+  TQivGlobalContainer::Build();
+  const Ref<THistoryDocument> lHistory =
+      Ref<THistoryDocument>(dynamic_cast<THistoryDocument*>(TQivGlobalContainer::Resolve<IHistoryDocument>().get()));
+  ASSERT_TRUE(lHistory);
   lOptions->WriteOptions();
-  QStringList lBackups = QDir(fTemp.path()).entryList({S("history*")}, QDir::Files);
-  lBackups.removeAll(S("history.sqlite"));
-  EXPECT_EQ(lBackups.size(), 1) << lBackups.join(u',').toStdString();
+  lOptions->WriteOptions();
+  EXPECT_EQ(lHistory->Backups, (QStringList{InTemp("history.bak0.sqlite"), InTemp("history.bak0.sqlite")}));
   lOptions->SetScanHistoryDatabase(InTemp("missing/none.sqlite"));
   EXPECT_NO_THROW(lOptions->WriteOptions());
+  EXPECT_EQ(lHistory->Backups.size(), 2);
+  TQivGlobalContainer::Finalize();
 }
 
 // --- Tree filter ---------------------------------------------------------------------------------
