@@ -1063,6 +1063,11 @@ TCustomUnixRoot::TCustomUnixRoot(const TRootArguments& pArguments)
 {
 }
 
+TCustomUnixRoot::TCustomUnixRoot(const QVariantList& pArguments)
+    : TCustomUnixRoot(TRootArguments::From(pArguments))
+{
+}
+
 void TCustomUnixRoot::AfterConstruction()
 {
   TCustomRoot::AfterConstruction();
