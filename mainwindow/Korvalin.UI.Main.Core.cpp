@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
@@ -81,7 +82,9 @@ void TMainFormCore::CreatePresenters()
 
 void TMainFormCore::FormCreate()
 {
-  TDebug::Log(QStringLiteral("Creating main form. Command Line: ") + TApplicationHelper::GetCommandLineArguments());
+  TDebug::Log(
+      QStringLiteral("Creating main form. Command Line: ") +
+      TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(QCoreApplication::arguments())));
   // String conditions made from now on also check sub-folder paths and unwanted folder
   // matches.
   SetSubFolderPathCheckMode(2);

@@ -6,6 +6,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -1080,9 +1081,12 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
                        lArgument.startsWith(QLatin1Char('-')) || DirectoryExistsNT(lArgument) ||
                        lArgument.endsWith(QLatin1Char('/'));
   if (lNoFile) {
-    if (pShowError && !OnCommandLine(pParams, "EMAIL"))
+    if (pShowError && !OnCommandLine(pParams, "EMAIL")) {
+      // Quoted from the masked arguments: a password never reaches a message.
+      const QStringList lShown = TLogRedaction::RedactArguments(pParams);
       ShowError(QString(), Format(ResStr("A file path was expected after the command line parameter %s, but found: %s"),
-                                  {pParams.value(pParameterIndex - 1), lArgument}));
+                                  {lShown.value(pParameterIndex - 1), lShown.value(pParameterIndex)}));
+    }
     return QString();
   }
   QString lFileName = Expanded(RemoveEnclosingQuotes(lArgument));
