@@ -109,7 +109,7 @@ void TMainFormCore::HandleCommandLine()
 {
   if (TApplicationHelper::Terminated())
     return;
-  const QStringList lParams = QCoreApplication::arguments();
+  const QStringList lParams = TGlobalOptions::CommandLine();
   TGlobalOptions* lSettings = MainSettings();
 
   // OPTIONS: another settings file, or a settings archive holding one.

@@ -1054,7 +1054,7 @@ Ref<IHierarchicalRoot> TCommandLineHandler::OpenedRoot()
 
 void TCommandLineHandler::HandleCommandLineSwitches(const TWindow& pWindow)
 {
-  HandleCommandLineSwitches(QCoreApplication::arguments(), pWindow);
+  HandleCommandLineSwitches(TGlobalOptions::CommandLine(), pWindow);
 }
 
 void TCommandLineHandler::HandleCommandLineSwitches(const QStringList& pParams, const TWindow& pWindow)
@@ -1220,7 +1220,7 @@ void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoo
   if (lSilent && lState.ScanFileOpened)
     TApplicationHelper::TerminateSecure();
   const bool lNoGui = MainSettings() && MainSettings()->NOGUI();
-  const QStringList lParams = QCoreApplication::arguments();
+  const QStringList lParams = TGlobalOptions::CommandLine();
   if ((lSilent || lNoGui) && (!pRoots || pRoots->GetCount() == 0) && !OnCommandLine(lParams, "EMAILCONTENTFILE")) {
     if (lParams.size() <= 2)
       TConsole::WriteError(ResStr("No valid command line option was passed in non-UI mode. Please see help file for a "
