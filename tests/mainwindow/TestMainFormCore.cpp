@@ -113,29 +113,6 @@ protected:
   QList<Ref<TCountingPresenter>> fMade;
 };
 
-TEST_F(MainFormCore, PresentersComeInListOrderAndThoseOfAUserInterfaceOnlyWithoutNoGui)
-{
-  for (const bool lNoGui : {false, true}) {
-    fMade.clear();
-    fSettings->SetNOGUI(lNoGui);
-    const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
-    lCore->FormCreate();
-    const TPresenterIDs lExpected =
-        lNoGui ? TPresenterIDs{PresenterIDScantree, PresenterIDDetailsList}
-               : TPresenterIDs{PresenterIDScantree, PresenterIDDetailsList, PresenterIDStatusBar};
-    EXPECT_EQ(lCore->PresenterManager()->GetPresenterIDs(), lExpected) << lNoGui;
-    EXPECT_FALSE(lCore->IsPresenterVisible(PresenterIDScantree));
-    EXPECT_FALSE(lCore->IsVisible());
-    EXPECT_TRUE(lCore->Roots());
-    lCore->Dispose();
-    lCore->Dispose(); // a second close does nothing more
-    for (const Ref<TCountingPresenter>& lPresenter : fMade)
-      EXPECT_EQ(lPresenter->Disposals.load(), 1);
-    EXPECT_FALSE(lCore->PresenterManager());
-    TRunMode::SetUnattended(false);
-  }
-}
-
 TEST_F(MainFormCore, TheCloseWaitsForWorkThatMustFinish)
 {
   const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
@@ -152,24 +129,41 @@ TEST_F(MainFormCore, TheCloseWaitsForWorkThatMustFinish)
   EXPECT_TRUE(lWork->WaitFor());
 }
 
-// Last in this file: it ends the event loop of the test process for good.
-TEST_F(MainFormCore, ASilentRunWithNothingToDoEndsByItself)
+// Last in this file: the run with NOGUI ends the event loop of the test process for good.
+TEST_F(MainFormCore, PresentersComeInListOrderAndThoseOfAUserInterfaceOnlyWithoutNoGui)
 {
-  SetCommandLine({S("korvalin"), S("-NOGUI")});
-  fSettings->SetNOGUI(true);
-  const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
-  lCore->FormCreate();
-  EXPECT_TRUE(lCore->NeedsEventLoop());
-  bool lGuardFired = false;
-  QTimer::singleShot(60000, [&] { // guard only
-    lGuardFired = true;
-    QCoreApplication::exit(1);
-  });
-  EXPECT_EQ(QCoreApplication::exec(), 0);
-  EXPECT_FALSE(lGuardFired);
-  EXPECT_TRUE(TApplicationHelper::Terminated());
-  lCore->Dispose();
-  EXPECT_FALSE(lCore->NeedsEventLoop());
+  for (const bool lNoGui : {false, true}) {
+    fMade.clear();
+    SetCommandLine(lNoGui ? QStringList{S("korvalin"), S("-NOGUI")} : QStringList{S("korvalin")});
+    fSettings->SetNOGUI(lNoGui);
+    const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
+    lCore->FormCreate();
+    const TPresenterIDs lExpected =
+        lNoGui ? TPresenterIDs{PresenterIDScantree, PresenterIDDetailsList}
+               : TPresenterIDs{PresenterIDScantree, PresenterIDDetailsList, PresenterIDStatusBar};
+    EXPECT_EQ(lCore->PresenterManager()->GetPresenterIDs(), lExpected) << lNoGui;
+    EXPECT_FALSE(lCore->IsPresenterVisible(PresenterIDScantree));
+    EXPECT_FALSE(lCore->IsVisible());
+    EXPECT_TRUE(lCore->Roots());
+    EXPECT_EQ(lCore->NeedsEventLoop(), lNoGui);
+    if (lNoGui) {
+      // A silent run with nothing to do ends by itself.
+      bool lGuardFired = false;
+      QTimer::singleShot(60000, [&] { // guard only
+        lGuardFired = true;
+        QCoreApplication::exit(1);
+      });
+      EXPECT_EQ(QCoreApplication::exec(), 0);
+      EXPECT_FALSE(lGuardFired);
+      EXPECT_TRUE(TApplicationHelper::Terminated());
+    }
+    lCore->Dispose();
+    lCore->Dispose(); // a second close does nothing more
+    for (const Ref<TCountingPresenter>& lPresenter : fMade)
+      EXPECT_EQ(lPresenter->Disposals.load(), 1);
+    EXPECT_FALSE(lCore->PresenterManager());
+    TRunMode::SetUnattended(false);
+  }
 }
 
 } // namespace
