@@ -1217,7 +1217,9 @@ void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoo
 {
   TState& lState = State();
   const bool lSilent = TQIVCommonGlobalOptions::SilentMode();
-  if (lSilent && lState.ScanFileOpened)
+  // A snapshot opened with /OPEN is scanned: its end runs the exports and ends the run.
+  if (lSilent && lState.ScanFileOpened &&
+      TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0)
     TApplicationHelper::TerminateSecure();
   const bool lNoGui = MainSettings() && MainSettings()->NOGUI();
   const QStringList lParams = TGlobalOptions::CommandLine();

@@ -209,12 +209,19 @@ TEST_F(CommandLineRun, AnOpenedScanFileIsExportedAtOnceWithTheSameTotals)
 {
   const QString lTree = MakeTree("tree", false);
   const QString lScanFile = InHome(S("b.xml"));
-  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile}).ExitCode, 0);
+  const QString lSnapshot = InHome(S("c.sqlite"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile, S("/SQLITE"), lSnapshot}).ExitCode, 0);
   const TCount lExpected = CountWithFind(lTree);
   const QString lCsv = InHome(S("e.csv"));
   const TRunResult lRun = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lScanFile, S("/CSV"), lCsv});
   EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
   ExpectTotals(CsvRootTotals(lCsv, lTree), lExpected, "CSV of the opened scan file");
+
+  // An opened snapshot is read as a scan: the run ends when its export is written.
+  const QString lSnapshotCsv = InHome(S("f.csv"));
+  const TRunResult lSnapshotRun = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lSnapshot, S("/CSV"), lSnapshotCsv});
+  EXPECT_EQ(lSnapshotRun.ExitCode, 0) << lSnapshotRun.Error.toStdString();
+  ExpectTotals(CsvRootTotals(lSnapshotCsv, lTree), lExpected, "CSV of the opened snapshot");
 }
 
 TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
