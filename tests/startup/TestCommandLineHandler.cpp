@@ -311,6 +311,13 @@ TEST_F(CommandLineHandler, SwitchesTakeTheirValuesAsTheTableSays)
   EXPECT_TRUE(Messages().contains(S("Unknown Column \"NoSuchColumn\"."))) << Messages().toStdString();
   EXPECT_EQ(TCommandLineHandler::ReportTitle(), S("Weekly %ROOTPATH%"));
 
+  // A "/TEXT" right after the mail address is the mail's format: the file name after it is
+  // a free argument.
+  TCommandLineHandler::Reset();
+  Handle({S("/EMAIL"), S("me@example.org"), S("/TEXT"), lFolder});
+  EXPECT_TRUE(Actions().isEmpty());
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder});
+
   // A path after SCAN that begins with "/" is a path; every path up to the next switch.
   TCommandLineHandler::Reset();
   Handle({S("/SCAN"), lFolder, S("\"") + fWork + S("\""), S("-NOGUI")});
