@@ -41,7 +41,13 @@ public:
   void CreateAsMainForm() override
   {
     TDebug::Log(QStringLiteral("Main form: moment tmCreate"));
-    if (TRunMode::Unattended()) {
+    // An export, print or mail switch makes the run silent as well (the command-line loop
+    // sets the flag when it reads one).
+    const bool lExports = TQivCommandLineParser::FindSwitches(
+        {QStringLiteral("CSV"), QStringLiteral("TEXT"), QStringLiteral("SAVE"), QStringLiteral("HTML"),
+         QStringLiteral("XML"), QStringLiteral("SQLITE"), QStringLiteral("INDEXFILE"), QStringLiteral("EXCEL"),
+         QStringLiteral("PDF"), QStringLiteral("PRINT"), QStringLiteral("EMAIL")});
+    if (TRunMode::Unattended() || lExports) {
       fCore->FormCreate();
       return;
     }

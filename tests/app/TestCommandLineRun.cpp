@@ -191,6 +191,15 @@ TEST_F(CommandLineRun, TheScanWritesAllFourReportsWithTheTotalsFindCounts)
   }
 }
 
+TEST_F(CommandLineRun, AnExportSwitchMakesARunSilentWithoutNoGui)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lCsv = InHome(S("a.csv"));
+  const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOUNITS"), S("/CSV"), lCsv});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  ExpectTotals(CsvRootTotals(lCsv, lTree), CountWithFind(lTree), "CSV");
+}
+
 TEST_F(CommandLineRun, AnOutputPathThatCannotBeMadeIsNamedAndTheRunFails)
 {
   const QString lTree = MakeTree("tree", false);
