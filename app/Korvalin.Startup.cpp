@@ -51,7 +51,10 @@ public:
       fCore->FormCreate();
       return;
     }
-    TQivCommandLineParser::GetInstance()->FireMoment(tmCreate);
+    const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+    lParser->FireMoment(tmCreate);
+    // Published settings given as switches are still applied (and unknown ones reported).
+    TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches());
     fCore = nullptr;
     TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n') +
                     QStringLiteral("The windows are not built yet: run with -NOGUI and the scan and export switches "
