@@ -277,8 +277,19 @@ void TMainFormCore::Dispose()
       lPaths.append(lRoots->GetCurrent()->GetPath());
     MainSettings()->SetStartupPathsPaths(lPaths);
   }
-  if (const Ref<IDisposable> lRoots = Supports<IDisposable>(fRoots))
-    lRoots->Dispose();
+  // The list terminates and removes its roots; each root is disposed as well, which
+  // breaks the references between a root, its scan engine and its tree.
+  if (fRoots && lFirst) {
+    QList<Ref<IHierarchicalRoot>> lRoots;
+    const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lEnumerator = fRoots->GetEnumerator();
+    while (lEnumerator->MoveNext())
+      lRoots.append(lEnumerator->GetCurrent());
+    if (const Ref<IDisposable> lList = Supports<IDisposable>(fRoots))
+      lList->Dispose();
+    for (const Ref<IHierarchicalRoot>& lRoot : lRoots)
+      if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lRoot))
+        lDisposable->Dispose();
+  }
   if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
     lManager->Dispose();
   fDirectoryTreePresenter = nullptr;
