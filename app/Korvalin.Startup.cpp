@@ -29,20 +29,46 @@ public:
   bool IsVisible() const override { return false; }
 };
 
-// Stands in for the main window: handles its command line at tmCreate, as the window
-// does, and says what it is unless the run wants no user interface.
-class THeadlessMainForm : public THeadlessFrontEnd, public virtual IQivMainForm
+// Stands in for the main window: a silent run is the run of the window's core; a run that
+// would need the window fires the moment tmCreate and says what the program is.
+class THeadlessMainForm : public THeadlessFrontEnd, public virtual IQivMainForm, public virtual IDisposable
 {
 public:
+  explicit THeadlessMainForm(TMainPresenterRegistrations pPresenters = {})
+      : fCore(Make<TMainFormCore>(std::move(pPresenters)))
+  {
+  }
   void CreateAsMainForm() override
   {
     TDebug::Log(QStringLiteral("Main form: moment tmCreate"));
-    TQivCommandLineParser::GetInstance()->FireMoment(tmCreate);
-    if (TRunMode::Unattended())
+    // An export, print or mail switch makes the run silent as well (the command-line loop
+    // sets the flag when it reads one).
+    const bool lExports = TQivCommandLineParser::FindSwitches(
+        {QStringLiteral("CSV"), QStringLiteral("TEXT"), QStringLiteral("SAVE"), QStringLiteral("HTML"),
+         QStringLiteral("XML"), QStringLiteral("SQLITE"), QStringLiteral("INDEXFILE"), QStringLiteral("EXCEL"),
+         QStringLiteral("PDF"), QStringLiteral("PRINT"), QStringLiteral("EMAIL")});
+    if (TRunMode::Unattended() || lExports) {
+      fCore->FormCreate();
       return;
+    }
+    const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+    lParser->FireMoment(tmCreate);
+    // Published settings given as switches are still applied (and unknown ones reported).
+    TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches());
+    fCore = nullptr;
     TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n') +
-                    QStringLiteral("The foundation libraries are built; scanning and the windows are not yet.\n"));
+                    QStringLiteral("The windows are not built yet: run with -NOGUI and the scan and export switches "
+                                   "(see README.md).\n"));
   }
+  bool NeedsEventLoop() const override { return fCore && fCore->NeedsEventLoop(); }
+  void Dispose() override
+  {
+    if (fCore)
+      fCore->Dispose();
+  }
+
+private:
+  Ref<TMainFormCore> fCore;
 };
 
 class THeadlessSearchForm : public THeadlessFrontEnd, public virtual IQivSearchForm
@@ -133,9 +159,10 @@ void SupplyCommandLineDecryptionKey()
   TQivCommandLineParser::SetDecryptionKey(CommandLinePassPhrase());
 }
 
-void RegisterHeadlessFrontEnds()
+void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters)
 {
-  TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>();
+  TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>().DelegateTo(
+      [pPresenters](const QVariantList&) { return Ref<IInterface>(Make<THeadlessMainForm>(pPresenters)); });
   TQivGlobalContainer::RegisterType<IQivSearchForm, THeadlessSearchForm>();
   TQivGlobalContainer::RegisterType<IQivRenamerDialog, THeadlessRenamerDialog>();
   TQivGlobalContainer::RegisterType<IScanEndFeedback, THeadlessScanEndFeedback>();

@@ -4,6 +4,8 @@
 // ends the start-up, and the switches handed to the settings. Main thread.
 #pragma once
 
+#include "mainwindow/Korvalin.UI.Main.Core.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -39,10 +41,12 @@ void RequireSQLiteVersion(int pVersionNumber);
 // command-line parser, for ENCRYPTEDPASSWORD.
 void SupplyCommandLineDecryptionKey();
 
-// Registers the headless main form, search form and renamer with the service container:
-// the main form handles the command line at the moment tmCreate (and, without NOGUI,
-// prints the program's name and version: no window exists yet); none of them is visible.
-void RegisterHeadlessFrontEnds();
+// Registers the headless main form, search form and renamer with the service container.
+// The main form is the main window's core with pPresenters: a silent run (NOGUI, or an
+// export switch) is the core's whole command-line run; any other run only fires the moment
+// tmCreate and prints the program's name and version (no window exists yet). None of them
+// is visible.
+void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters = {});
 
 // The edition text of the installed product: empty (one edition).
 QString InstalledEdition();

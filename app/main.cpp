@@ -43,35 +43,48 @@
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
+#include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
 
 namespace {
 
+// The presenters of the main window, in the order the window creates them (directory
+// tree, details list, folder charts, history and age-of-files charts, extension and owner
+// treemaps and pies, folder treemap, extension, owner and top-files lists, folder combo,
+// drive list; then, with a user interface only, overview panel, status bar, preview and
+// jump list). One line per presenter: {id, auto refresh, needs a user interface, factory}.
+TMainPresenterRegistrations MainPresenters()
+{
+  return {};
+}
+
 // What the units' start-up registers with the container, in link order, then built once:
 // nothing resolves a service before this has run.
 void RegisterServices()
 {
-  RegisterCryptProvider();                // core
-  RegisterMetaDataSuppliers();            // model
-  RegisterSuppliedUserLogon();            // enumerators: USERNAME hands its account to TUser
-  TNTApiEnumerator::Register();           // enumerators: local folders, native
-  TMixedFileSystemEnumerator::Register(); // enumerators: NTFS volume roots through the MFT (asked first)
-  TSQLiteEnumerator::Register();          // enumerators: snapshot files, asked before the folders
-  TFileSystemEnumerator::Register();      // enumerators: local folders, find-first (asked last)
-  TDriveEnumerator::Register();           // enumerators: the drives folder (after the folder ones)
-  RegisterPermissionsReader();            // enumerators: access lists of permission conditions
-  RegisterDataModelUnloader();            // sizetree
-  RegisterScanRoots();                    // scanning: the list of roots, the virtual root
-  RegisterColumnInfoProviders();          // presenters: captions of the dynamic column families
-  RegisterTextExporters();                // exporting: the text and CSV reports
-  RegisterSQLiteExporter();               // exporting: the SQLite snapshot writer ("sqlite")
-  RegisterScanFileExporters();            // scanfiles: the XML scan-file writer ("xml", "xml.zip")
-  RegisterPostScanActions();              // postscan: the handler of what runs after a scan
-  RegisterDiskSpaceOptionsServices();     // settings
-  RegisterMainOptionsServices();          // settings: the filter of later scans
-  RegisterHeadlessFrontEnds();            // the front ends, until the windows register theirs
+  RegisterCryptProvider();                     // core
+  RegisterMetaDataSuppliers();                 // model
+  RegisterSuppliedUserLogon();                 // enumerators: USERNAME hands its account to TUser
+  TNTApiEnumerator::Register();                // enumerators: local folders, native
+  TMixedFileSystemEnumerator::Register();      // enumerators: NTFS volume roots through the MFT (asked first)
+  TSQLiteEnumerator::Register();               // enumerators: snapshot files, asked before the folders
+  TFileSystemEnumerator::Register();           // enumerators: local folders, find-first (asked last)
+  TDriveEnumerator::Register();                // enumerators: the drives folder (after the folder ones)
+  RegisterPermissionsReader();                 // enumerators: access lists of permission conditions
+  RegisterDataModelUnloader();                 // sizetree
+  RegisterScanRoots();                         // scanning: the list of roots, the virtual root
+  RegisterRootClasses();                       // scanning: the roots of local folders and snapshot files
+  RegisterColumnInfoProviders();               // presenters: captions of the dynamic column families
+  RegisterTextExporters();                     // exporting: the text and CSV reports
+  RegisterSQLiteExporter();                    // exporting: the SQLite snapshot writer ("sqlite")
+  RegisterScanFileExporters();                 // scanfiles: the XML scan-file writer ("xml", "xml.zip")
+  RegisterPostScanActions();                   // postscan: the handler of what runs after a scan
+  RegisterDiskSpaceOptionsServices();          // settings
+  RegisterMainOptionsServices();               // settings: the filter of later scans
+  RegisterHeadlessFrontEnds(MainPresenters()); // the front ends (the main window's core), until the windows exist
+  TCommandLineHandler::RegisterSwitches();     // startup: the switches of the main module's command line
   TQivGlobalContainer::Build();
 }
 
@@ -161,22 +174,29 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   if (TRegUtils::GetKeyValue(lSettings->RegPath() + QStringLiteral("\\DisableRightsElevation"), 0) == 1)
     lSettings->SetDisableRightsElevation(true);
 
-  // Until the command-line run takes the switches over, the published settings are
-  // switches here: each switch the parser neither knows nor ignores, apart from those this
-  // sequence reads itself (and a password that looks like a switch).
-  Step("settings from the command line");
-  TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches(), lSettings);
+  // The main window's command-line run applies published settings given as switches in
+  // its own loop; for the other front ends they are applied here: each switch the parser
+  // neither knows nor ignores, apart from those this sequence reads itself (and a password
+  // that looks like a switch).
+  const TFrontEnd lChoice = ChooseFrontEnd(pArguments);
+  if (lChoice != TFrontEnd::MainForm) {
+    Step("settings from the command line");
+    TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches(), lSettings);
+  }
 
   Step("front end");
-  const Ref<IQivFrontEnd> lFrontEnd = CreateFrontEnd(ChooseFrontEnd(pArguments));
+  const Ref<IQivFrontEnd> lFrontEnd = CreateFrontEnd(lChoice);
   if (lFrontEnd) {
     TApplicationHelper::SetMainFormVisibleTest([lFrontEnd] { return lFrontEnd->IsVisible(); });
     lFrontEnd->CreateAsMainForm();
   }
-  if (lFrontEnd && lFrontEnd->IsVisible() && !TApplicationHelper::Terminated()) {
+  if (lFrontEnd && lFrontEnd->NeedsEventLoop() && !TApplicationHelper::Terminated()) {
     Step("event loop");
     pApp.exec();
   }
+  // The front end closes: it waits for the work that must finish (exports, recordings).
+  if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lFrontEnd))
+    lDisposable->Dispose();
   TApplicationHelper::SetMainFormVisibleTest(nullptr);
   Step("front end closed");
 }

@@ -10,6 +10,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
@@ -437,10 +438,17 @@ void TCustomRoot::Scan()
     if (lRootFolder) {
       const QString lError = lRootFolder->GetFormattedString(Own(vt_Error));
       TDebug::Log(lError + QStringLiteral("  Path: ") + GetPath());
-      if (TRunMode::Unattended())
-        TRunMode::SetExitCode(static_cast<int>(lRootFolder->GetPlainValue(Own(vt_ErrorCode))));
-      else
+      if (TRunMode::Unattended()) {
+        // No one answers a dialog: the error goes to standard error, and the first failure
+        // of the run decides its exit code.
+        TConsole::WriteError(ToString() + QStringLiteral(": ") + lError);
+        if (TRunMode::ExitCode() == 0) {
+          const int64_t lCode = lRootFolder->GetPlainValue(Own(vt_ErrorCode));
+          TRunMode::SetExitCode(lCode > 0 && lCode <= INT32_MAX ? static_cast<int>(lCode) : 1);
+        }
+      } else {
         TDialog::ShowError(ToString(), lError);
+      }
       Notify(Ref<IHierarchicalObject>(lRootFolder), tvoFinished);
     }
     // The group waits for every member: this one has ended, though without a tree.
@@ -1064,6 +1072,11 @@ TCustomUnixRoot::TCustomUnixRoot(const Ref<IScanRoots>& pOwner, const Ref<IHiera
 
 TCustomUnixRoot::TCustomUnixRoot(const TRootArguments& pArguments)
     : TCustomUnixRoot(pArguments.Owner, pArguments.Enumerator, pArguments.Path)
+{
+}
+
+TCustomUnixRoot::TCustomUnixRoot(const QVariantList& pArguments)
+    : TCustomUnixRoot(TRootArguments::From(pArguments))
 {
 }
 

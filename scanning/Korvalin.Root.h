@@ -362,6 +362,8 @@ public:
   TCustomUnixRoot(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator,
                   const QString& pPath);
   explicit TCustomUnixRoot(const TRootArguments& pArguments);
+  // The same from the list's arguments as the container passes them.
+  explicit TCustomUnixRoot(const QVariantList& pArguments);
 
   Ref<IStringEqualityComparer> GetPathComparer() override;
   // The Unix form of the path (run by Make after the constructors).

@@ -25,6 +25,11 @@ public:
   // delimiter ("/" itself is a drive root); the enumerator's capabilities may take away the
   // security columns (no owners on the target) and the live queries (a stored scan).
   explicit TFileSystemRoot(const TRootArguments& pArguments);
+  // The same from the list's arguments as the container passes them.
+  explicit TFileSystemRoot(const QVariantList& pArguments)
+      : TFileSystemRoot(TRootArguments::From(pArguments))
+  {
+  }
 
   // Empty while the root initializes. A local path on a network mount is followed by three
   // blanks and the share's own form in parentheses; otherwise a named volume adds " on " and

@@ -4,3 +4,8 @@
 #pragma once
 
 void RegisterScanRoots();
+// The root classes of the targets this folder scans, by the protocol prefix of their
+// enumerator: "file:" local folders and mounted shares (TFileSystemRoot), "sqlite:" snapshot
+// files (TCustomUnixRoot: exact "/"-delimited paths). The composition root calls it; tests
+// register stand-ins of their own instead.
+void RegisterRootClasses();

@@ -7,13 +7,15 @@
 #include "core/base/Qiv.Core.h"
 
 // What the start-up needs of a front end: create it as the application's main form and
-// hand it the command line; then whether it is visible (the message loop runs only for a
-// visible one). Main thread.
+// hand it the command line; then whether the message loop must run: for a visible window,
+// and for a run without a window that still has work (scans, exports) and ends itself.
+// Main thread.
 class IQivFrontEnd : public virtual IInterface
 {
 public:
   virtual void CreateAsMainForm() = 0;
   virtual bool IsVisible() const = 0;
+  virtual bool NeedsEventLoop() const { return IsVisible(); }
 };
 
 // The main disk-space window; it handles the scan and export switches.

@@ -106,6 +106,13 @@ void TQivGlobalContainer::Finalize()
   // The singletons are released here, outside the lock, in case their teardown resolves.
 }
 
+bool TQivGlobalContainer::IsNameRegistered(const QString& pServiceName)
+{
+  std::shared_lock lGuard(State().Lock);
+  const std::shared_ptr<TRegistrationEntry> lEntry = State().Built.value(pServiceName);
+  return lEntry && lEntry->Factory;
+}
+
 Ref<IInterface> TQivGlobalContainer::ResolveName(const QString& pServiceName, const QVariantList& pArguments)
 {
   std::shared_ptr<TRegistrationEntry> lEntry;

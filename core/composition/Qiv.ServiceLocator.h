@@ -108,6 +108,13 @@ public:
     }
   }
 
+  // Whether a built registration of T under pKey exists (nothing is created).
+  template <class T>
+  static bool IsRegistered(const QString& pKey = {})
+  {
+    return IsNameRegistered(ServiceName(TypeName<T>(), pKey));
+  }
+
   template <class T>
   static QString TypeName()
   {
@@ -120,4 +127,5 @@ private:
   friend class TServiceRegistration;
   static TServiceRegistration RegisterFactory(const QString& pTypeName, const QString& pKey, TServiceFactory pFactory);
   static Ref<IInterface> ResolveName(const QString& pServiceName, const QVariantList& pArguments);
+  static bool IsNameRegistered(const QString& pServiceName);
 };

@@ -1,0 +1,297 @@
+#include "mainwindow/Korvalin.UI.Main.Core.h"
+
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.ZipUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.ExceptionHandler.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.GlobalResource.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/ThreadPool.h"
+#include "expressions/Qiv.Expressions.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
+#include "settings/Korvalin.Options.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+bool OnMainThread()
+{
+  return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool NoGui()
+{
+  const TGlobalOptions* lSettings = MainSettings();
+  return lSettings && lSettings->NOGUI();
+}
+
+} // namespace
+
+TMainFormCore::TMainFormCore(TMainPresenterRegistrations pPresenters)
+    : fPresenterRegistrations(std::move(pPresenters))
+    , fSelf(std::make_shared<std::atomic<TMainFormCore*>>(this))
+{
+}
+
+bool TMainFormCore::NeedsEventLoop() const
+{
+  return !fDisposed.load() && (TQIVCommonGlobalOptions::SilentMode() || NoGui());
+}
+
+bool TMainFormCore::IsPresenterVisible(const TPresenterID& pPresenterID)
+{
+  (void)pPresenterID;
+  // No view is on screen without a form; NOGUI hides every view of a form as well.
+  return false;
+}
+
+Ref<IHierarchicalElement> TMainFormCore::CurrentNode() const
+{
+  return fPresenterManager ? fPresenterManager->GetCurrentHierarchicalObject() : nullptr;
+}
+
+void TMainFormCore::CreatePresenters()
+{
+  const bool lNoGui = NoGui();
+  const TMainPresenterContext lContext{fPresenterManager, fRoots};
+  for (const TMainPresenterRegistration& lEntry : fPresenterRegistrations) {
+    if (lEntry.NeedsUserInterface && lNoGui)
+      continue;
+    const Ref<IElementPresenter> lPresenter = lEntry.Create ? lEntry.Create(lContext) : nullptr;
+    if (!lPresenter)
+      continue;
+    fPresenterManager->RegisterPresenter(lEntry.Id, lPresenter, lEntry.AutoRefresh);
+    if (lEntry.Id == PresenterIDScantree)
+      fDirectoryTreePresenter = lPresenter;
+  }
+}
+
+void TMainFormCore::FormCreate()
+{
+  TDebug::Log(
+      QStringLiteral("Creating main form. Command Line: ") +
+      TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(QCoreApplication::arguments())));
+  // String conditions made from now on also check sub-folder paths and unwanted folder
+  // matches.
+  SetSubFolderPathCheckMode(2);
+  fScanPathsGivenOnStartup = false;
+  fPresenterManager = Make<TVizoZorerEvorizizuzPresenterManager>(this);
+  fRoots = TQivGlobalContainer::Resolve<IScanRoots>();
+  CreatePresenters();
+
+  ApplyGlobalOptions();
+  if (TGlobalOptions* lSettings = MainSettings()) {
+    const std::shared_ptr<std::atomic<TMainFormCore*>> lSelf = fSelf;
+    fSettingsChangeCookie = lSettings->OnChange().Add([lSelf](TObject*, TUpdateLevel pLevel) {
+      if (TMainFormCore* lCore = lSelf->load())
+        lCore->ConfigChanged(pLevel);
+    });
+  }
+  HandleCommandLine();
+  fScanPathsGivenOnStartup = fRoots && fRoots->GetCount() > 0;
+}
+
+void TMainFormCore::HandleCommandLine()
+{
+  if (TApplicationHelper::Terminated())
+    return;
+  const QStringList lParams = TGlobalOptions::CommandLine();
+  TGlobalOptions* lSettings = MainSettings();
+
+  // OPTIONS: another settings file, or a settings archive holding one.
+  const QString lOptions = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("OPTIONS"), lParams);
+  if (!lOptions.isEmpty()) {
+    try {
+      TExceptionHandler::HandleDefaultExceptions(
+          [&] {
+            QString lFile = lOptions;
+            // A settings archive: its settings file is read from a folder of its own,
+            // removed afterwards.
+            QTemporaryDir lFolder;
+            if (!lFile.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
+              if (!lFolder.isValid())
+                throw EOSError(ResStr("No temporary folder for the settings archive"), 82);
+              ExtractFileFromZip(lFile, lOptions, lFolder.path(), QStringLiteral("GlobalOptions.xml"), false);
+            }
+            LoadOptionsFile(lFile);
+          },
+          QString(), mlError);
+    } catch (const Exception& lError) {
+      TDialog::ShowError(lError, QString(), true);
+      TCommandLineHandler::NoteFailure(std::current_exception());
+    }
+  }
+
+  if (lSettings)
+    lSettings->BeginUpdate();
+  std::exception_ptr lError;
+  try {
+    // USERFILTER: only the items of one owner (a name or a pattern).
+    if (lSettings && TQivCommandLineParser::FindSwitch(QStringLiteral("USERFILTER"), lParams)) {
+      const QString lOwner =
+          TQivCommandLineParser::FindParameterAfterSwitch(QStringLiteral("USERFILTER"), lParams, 1, false);
+      const bool lPattern = lOwner.contains(QLatin1Char('*')) || lOwner.contains(QLatin1Char('?'));
+      const Ref<IExpression> lCondition = Make<TStringExpression>(
+          TStringExpressionParameters::Create(lOwner, lPattern ? TStringOperator::Matches : TStringOperator::Equals,
+                                              TViewTypeHelper::ToMetaData(vt_Owner), false, false, false));
+      lSettings->SetExpression(lSettings->Expression()->AndWith(lCondition));
+      lSettings->SetGroupUsers(true);
+      lSettings->SetHideEmptyFolders(true);
+    }
+    TCommandLineHandler::TWindow lWindow;
+    lWindow.PresenterManager = fPresenterManager;
+    lWindow.Roots = fRoots;
+    lWindow.DirectoryTreePresenter = fDirectoryTreePresenter;
+    lWindow.HideOptionsAction = [this] { fOptionsHidden = true; };
+    TCommandLineHandler::HandleCommandLineSwitches(lParams, lWindow);
+    TCommandLineHandler::ProcessCommandlineTasks(fRoots);
+  } catch (...) {
+    lError = std::current_exception();
+  }
+  if (lSettings)
+    lSettings->EndUpdate();
+  TGlobalResourceReferences::Instance()->EndRegistration();
+  if (lError) {
+    try {
+      std::rethrow_exception(lError);
+    } catch (const std::exception& lException) {
+      TDialog::ShowError(lException, QString(), true);
+      TCommandLineHandler::NoteFailure(lError);
+    }
+  }
+  TCommandLineHandler::FinalizeCommandLineOptions(fRoots);
+}
+
+void TMainFormCore::LoadOptionsFile(const QString& pPath)
+{
+  TGlobalOptions* lSettings = MainSettings();
+  if (!lSettings)
+    return;
+  if (!TFile::Exists(pPath)) {
+    TDialog::ShowError(QString(), ResStr("The specified options file was not found.") + QStringLiteral("\r\n\r\n") +
+                                      Format(QStringLiteral("%s: %s"), {ResStr("Path"), pPath}));
+    TCommandLineHandler::NoteFailure(2);
+    return;
+  }
+  const QString lUsual = lSettings->XMLFileName();
+  lSettings->SetXMLFileName(pPath);
+  try {
+    lSettings->ReadOptions(true);
+  } catch (...) {
+    lSettings->SetXMLFileName(lUsual);
+    throw;
+  }
+  lSettings->SetXMLFileName(lUsual);
+  ApplyGlobalOptions();
+}
+
+void TMainFormCore::ApplyGlobalOptions()
+{
+  TGlobalOptions* lSettings = MainSettings();
+  if (!lSettings)
+    return;
+  lSettings->BeginUpdate();
+  try {
+    ConfigChanged(ualConfigChanged);
+    // A view type without a value column is no view type of the window.
+    if (lSettings->ViewType() == vt_Name || lSettings->ViewType() == vt_DisplayPath)
+      lSettings->SetViewType(vt_Size);
+  } catch (...) {
+    lSettings->EndUpdate();
+    throw;
+  }
+  lSettings->EndUpdate();
+}
+
+void TMainFormCore::ConfigChanged(TUpdateLevel pUpdateLevel)
+{
+  if (!OnMainThread()) {
+    const std::shared_ptr<std::atomic<TMainFormCore*>> lSelf = fSelf;
+    QueueOnMainThread([lSelf, pUpdateLevel] {
+      if (TMainFormCore* lCore = lSelf->load())
+        lCore->ConfigChanged(pUpdateLevel);
+    });
+    return;
+  }
+  if (fDisposed.load() || TApplicationHelper::Terminated())
+    return;
+  if (pUpdateLevel == ualFull || pUpdateLevel == ualConfigChanged)
+    if (const Ref<IHierarchicalElement> lCurrent = CurrentNode())
+      TDebug::Log(QStringLiteral("Performing full update of main form. Current folder: ") + lCurrent->GetFullPath());
+  RefreshViews(pUpdateLevel);
+}
+
+void TMainFormCore::RefreshViews(TUpdateLevel pUpdateLevel)
+{
+  if (NoGui() || !fPresenterManager)
+    return;
+  fPresenterManager->Refresh(pUpdateLevel);
+}
+
+void TMainFormCore::WaitForNonInterruptibleWork(int pWaitStepMs)
+{
+  const Ref<IWorkerThreadPool> lPool = TWorkerPool::GlobalInstance();
+  if (!lPool)
+    return;
+  while (lPool->ContainsWorkItem<INonInterruptable>()) {
+    QElapsedTimer lTimer;
+    lTimer.start();
+    while (lTimer.elapsed() < pWaitStepMs) {
+      TApplicationHelper::ProcessMessagesKeepQuit();
+      QThread::msleep(10);
+    }
+  }
+  TApplicationHelper::ProcessMessagesKeepQuit();
+}
+
+void TMainFormCore::Dispose()
+{
+  TDebug::Log(QStringLiteral("TMainForm.Dispose"));
+  const bool lFirst = !fDisposed.exchange(true);
+  WaitForNonInterruptibleWork();
+  if (fSettingsChangeCookie != 0) {
+    if (TGlobalOptions* lSettings = MainSettings())
+      lSettings->OnChange().Remove(fSettingsChangeCookie);
+    fSettingsChangeCookie = 0;
+  }
+  fSelf->store(nullptr);
+  if (lFirst && fPresenterManager && MainSettings() && MainSettings()->StartupBehaviour() == sbLastPaths &&
+      !TQIVCommonGlobalOptions::SilentMode() && fRoots) {
+    QStringList lPaths;
+    const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = fRoots->GetEnumerator();
+    while (lRoots->MoveNext())
+      lPaths.append(lRoots->GetCurrent()->GetPath());
+    MainSettings()->SetStartupPathsPaths(lPaths);
+  }
+  // The list terminates and removes its roots; each root is disposed as well, which
+  // breaks the references between a root, its scan engine and its tree.
+  if (fRoots && lFirst) {
+    QList<Ref<IHierarchicalRoot>> lRoots;
+    const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lEnumerator = fRoots->GetEnumerator();
+    while (lEnumerator->MoveNext())
+      lRoots.append(lEnumerator->GetCurrent());
+    if (const Ref<IDisposable> lList = Supports<IDisposable>(fRoots))
+      lList->Dispose();
+    for (const Ref<IHierarchicalRoot>& lRoot : lRoots)
+      if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lRoot))
+        lDisposable->Dispose();
+  }
+  if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
+    lManager->Dispose();
+  fDirectoryTreePresenter = nullptr;
+  fPresenterManager = nullptr;
+}

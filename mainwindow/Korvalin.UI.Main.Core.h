@@ -1,0 +1,95 @@
+// The main window's core, free of widgets: the scan roots of the window, its presenter
+// manager and presenters, the window's own switches, the command-line run, the settings
+// applied, and the closing step that waits for the work that must finish (recordings,
+// exports). A run without a window uses the core alone; the windowed run puts its form on
+// the same core.
+//
+// Creation (FormCreate): the presenter manager with the core as its view, the roots from
+// the container, the presenters of the registration list in its order (those that need a
+// user interface only without NOGUI), the settings applied, then the command line (the
+// window's switches, then the command-line handler), the end of the output-file
+// registration, and the end of a silent run that has nothing left to do.
+//
+// Threads: main thread. ConfigChanged may be called from any thread and re-queues itself
+// onto the main thread.
+#pragma once
+
+#include "core/composition/Qiv.FrontEnds.Interfaces.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+
+#include <QList>
+#include <atomic>
+#include <functional>
+
+// What a presenter of the main window is made with.
+struct TMainPresenterContext
+{
+  Ref<IElementPresenterManager> PresenterManager;
+  Ref<IScanRoots> Roots;
+};
+
+// One presenter of the main window: its id, whether the manager refreshes it with the
+// others, whether it exists only with a user interface (not with NOGUI), and how it is made.
+struct TMainPresenterRegistration
+{
+  TPresenterID Id;
+  bool AutoRefresh = true;
+  bool NeedsUserInterface = false;
+  std::function<Ref<IElementPresenter>(const TMainPresenterContext&)> Create;
+};
+using TMainPresenterRegistrations = QList<TMainPresenterRegistration>;
+
+class TMainFormCore : public TDisposableObject, public virtual IQivMainForm, public virtual IPresenterView
+{
+public:
+  explicit TMainFormCore(TMainPresenterRegistrations pPresenters);
+
+  // ---- IQivFrontEnd: FormCreate; a core is never visible itself. The event loop runs
+  // for a silent run (NOGUI, or an export switch): it ends itself when its work is done.
+  void CreateAsMainForm() override { FormCreate(); }
+  bool IsVisible() const override { return false; }
+  bool NeedsEventLoop() const override;
+
+  // ---- IPresenterView: every view is hidden while NOGUI is set (and without a form).
+  bool IsPresenterVisible(const TPresenterID& pPresenterID) override;
+  void ActivateViewState(const TPresenterID& pViewState) override { (void)pViewState; }
+
+  void FormCreate();
+  // The window's own switches (OPTIONS, USERFILTER), then the command-line handler.
+  void HandleCommandLine();
+  // Reads the settings from another settings file and applies them; an error when the
+  // file does not exist.
+  void LoadOptionsFile(const QString& pPath);
+  // Takes over a complete set of settings.
+  void ApplyGlobalOptions();
+  // A settings change notification; from another thread it is re-queued to the main thread.
+  void ConfigChanged(TUpdateLevel pUpdateLevel);
+  // Refreshes the visible presenters (nothing with NOGUI).
+  void RefreshViews(TUpdateLevel pUpdateLevel);
+
+  // The closing step: hides nothing (no form), waits while the global pool holds work
+  // that must finish, pumping the main thread's events every pWaitStepMs, then disposes
+  // the roots and the presenter manager. A second call only waits again.
+  void Dispose() override;
+  static void WaitForNonInterruptibleWork(int pWaitStepMs = 500);
+
+  Ref<IElementPresenterManager> PresenterManager() const { return fPresenterManager; }
+  Ref<IScanRoots> Roots() const { return fRoots; }
+  Ref<IHierarchicalElement> CurrentNode() const;
+  // At least one root existed after the command line was handled.
+  bool ScanPathsGivenOnStartup() const { return fScanPathsGivenOnStartup; }
+
+private:
+  void CreatePresenters();
+
+  const TMainPresenterRegistrations fPresenterRegistrations;
+  Ref<IElementPresenterManager> fPresenterManager;
+  Ref<IElementPresenter> fDirectoryTreePresenter;
+  Ref<IScanRoots> fRoots;
+  bool fScanPathsGivenOnStartup = false;
+  bool fOptionsHidden = false;
+  std::atomic<bool> fDisposed{false};
+  std::shared_ptr<std::atomic<TMainFormCore*>> fSelf;
+  int fSettingsChangeCookie = 0;
+};

@@ -1,0 +1,1234 @@
+#include "startup/Korvalin.CommandLineHandler.h"
+
+#include "classification/Qiv.FileFilters.h"
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.ExceptionHandler.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "enumerators/Qiv.IO.Directory.h"
+#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "expressions/Qiv.Expressions.h"
+#include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "platform/Platform.FileSystem.h"
+#include "postscan/Qiv.PostScanActions.h"
+#include "scanfiles/Korvalin.XML.Parser.h"
+#include "scanning/Qiv.Roots.List.h"
+#include "settings/Korvalin.Options.UITypes.h"
+#include "settings/Korvalin.Options.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QThread>
+
+namespace {
+
+// ---- The state of the process's command line ---------------------------------------------
+
+struct TState
+{
+  Ref<IParentAction> PostScanHandler;
+  TMediaTypes ExportMediaTypes;
+  QString ReportTitle;
+  QStringList PathsToScan;
+  bool UseColumns = false;
+  Ref<IHierarchicalRoot> OpenedRoot;
+  bool ScanFileOpened = false;
+};
+
+TState& State()
+{
+  static TState lState;
+  return lState;
+}
+
+// The cursor of one loop and what the loop keeps beside it.
+struct TLoop
+{
+  const QStringList& Params;
+  const TCommandLineHandler::TWindow& Window;
+  int i = 1;
+  bool AttachAll = false;
+  QString SheetName;
+  QString Subject;
+  QString MailAddress;
+  TRecursionLevel Level;
+  // The argument after the cursor (empty at the end).
+  QString Next() const { return Params.value(i + 1); }
+  bool HasNext() const { return i + 1 < Params.size(); }
+};
+
+const TShellColumnId& DirLevelColumn()
+{
+  static const TShellColumnId cColumn = TViewTypeHelper::ToMetaData(vt_DirLevel);
+  return cColumn;
+}
+
+TRecursionLevel LevelOf(const TShellColumnId& pColumn, double pValue)
+{
+  return TRecursionLevel::Create(pColumn, pValue, false, THierarchicalObjectTypes{htFolder, htFileCollection}, nullptr);
+}
+
+TGlobalOptions& Settings()
+{
+  TGlobalOptions* lSettings = MainSettings();
+  if (!lSettings)
+    throw EInvalidOperation(QStringLiteral("The command line is handled before the settings exist"));
+  return *lSettings;
+}
+
+Ref<TMediaSettings> Medium(TMediaType pMediaType)
+{
+  return Settings().Media()->GetItem(pMediaType);
+}
+
+// The eleven media, cmScreen to cmSQLite.
+const QList<TMediaType>& AllMedia()
+{
+  static const QList<TMediaType> cMedia{cmScreen, cmExcel, cmText,    cmPrinter, cmHTML,  cmCSV,
+                                        cmXML,    cmMail,  cmTouchUI, cmPDF,     cmSQLite};
+  return cMedia;
+}
+
+bool StartsWithIndicator(const QString& pArgument)
+{
+  return pArgument.startsWith(QLatin1Char('-')) || pArgument.startsWith(QLatin1Char('/'));
+}
+
+// Whether pArgument is the switch pName (written without indicator): "-NAME" always,
+// "/NAME" when nothing exists at that absolute path.
+bool IsSwitch(const QString& pArgument, QStringView pName)
+{
+  if (pArgument.size() != pName.size() + 1 || !StartsWithIndicator(pArgument) ||
+      !SameText(QStringView(pArgument).mid(1), pName))
+    return false;
+  return pArgument.front() == QLatin1Char('-') || !PathExists(pArgument, TItemKind::Any, TFollowLinks::No);
+}
+
+bool AnyOf(const QString& pArgument, std::initializer_list<const char16_t*> pNames)
+{
+  for (const char16_t* lName : pNames)
+    if (IsSwitch(pArgument, QStringView(lName)))
+      return true;
+  return false;
+}
+
+// Whether the switch stands anywhere on the command line.
+bool OnCommandLine(const QStringList& pParams, const char* pName)
+{
+  for (int i = 1; i < pParams.size(); ++i)
+    if (IsSwitch(pParams.at(i), QString::fromLatin1(pName)))
+      return true;
+  return false;
+}
+
+// The argument after the first occurrence of the switch (empty when none follows).
+QString ValueAfter(const QStringList& pParams, const char* pName)
+{
+  for (int i = 1; i + 1 < pParams.size(); ++i)
+    if (IsSwitch(pParams.at(i), QString::fromLatin1(pName)))
+      return pParams.at(i + 1);
+  return QString();
+}
+
+bool ReadBoolean(const QString& pText, bool& pValue)
+{
+  if (SameText(pText, u"true") || pText == QStringLiteral("1"))
+    pValue = true;
+  else if (SameText(pText, u"false") || pText == QStringLiteral("0"))
+    pValue = false;
+  else
+    return false;
+  return true;
+}
+
+QString RemoveEnclosingQuotes(const QString& pText)
+{
+  if (pText.size() >= 2 && pText.startsWith(QLatin1Char('"')) && pText.endsWith(QLatin1Char('"')))
+    return pText.mid(1, pText.size() - 2);
+  return pText;
+}
+
+QString Expanded(const QString& pText)
+{
+  return TSystem::ExpandEnvironmentStrings(pText);
+}
+
+void ShowError(const QString& pTitle, const QString& pMessage)
+{
+  TDialog::ShowError(pTitle, pMessage);
+}
+
+void UpdateSilentFlag(const TLoop& pLoop)
+{
+  const bool lSilent =
+      TQIVCommonGlobalOptions::SilentMode() || !State().ExportMediaTypes.IsEmpty() || !pLoop.MailAddress.isEmpty();
+  TQIVCommonGlobalOptions::SetSilentMode(lSilent);
+}
+
+bool IsAttachable(TMediaType pMediaType)
+{
+  return pMediaType == cmExcel || pMediaType == cmPDF || pMediaType == cmXML || pMediaType == cmSQLite ||
+         pMediaType == cmCSV;
+}
+
+// The exporter of a medium is built into this program (or registered by a unit that
+// builds it): the registration the export helper resolves for it.
+bool ExporterAvailable(TMediaType pMediaType)
+{
+  switch (pMediaType) {
+  case cmExcel: return TQivGlobalContainer::IsRegistered<IExportMaster>(QStringLiteral("xlsx"));
+  case cmPDF: return TQivGlobalContainer::IsRegistered<IExportMaster>(QStringLiteral("pdf"));
+  case cmPrinter:
+    return TQivGlobalContainer::IsRegistered<IExportMaster>(TMediaTypeHelper::ToCommandLineName(cmPrinter));
+  default: return true;
+  }
+}
+
+void AppendAction(const Ref<IPostScanAction>& pAction)
+{
+  TPostScanActions lActions = State().PostScanHandler->PostScanActions();
+  lActions.append(pAction);
+  State().PostScanHandler->SetPostScanActions(lActions);
+}
+
+bool HasRoots(const TLoop& pLoop)
+{
+  return pLoop.Window.Roots && pLoop.Window.Roots->GetCount() > 0;
+}
+
+// The folder an immediate export writes: the top folder of the opened root's group root.
+Ref<IHierarchicalElement> OpenedFolder()
+{
+  const Ref<IHierarchicalRoot> lRoot = State().OpenedRoot;
+  if (!lRoot)
+    return nullptr;
+  if (const Ref<IKorvalinRoot> lKorvalinRoot = Supports<IKorvalinRoot>(lRoot))
+    if (const Ref<IKorvalinRoot> lGroup = lKorvalinRoot->GetParentOrSelf())
+      return lGroup->GetRootFolder();
+  return lRoot->GetRootFolder();
+}
+
+void NoteExportResult(const TExportResult& pResult)
+{
+  if (!pResult.Succeeded())
+    TCommandLineHandler::NoteFailure(pResult.Error);
+}
+
+// An export switch met after /OPEN: the export runs now (no scan follows).
+void ExportAtOnce(const TLoop& pLoop, TMediaType pMediaType, const QString& pFileName,
+                  const Ref<IPostScanAction>& pAction)
+{
+  const Ref<IHierarchicalElement> lFolder = OpenedFolder();
+  if (!lFolder)
+    return;
+  TDebug::Log(QStringLiteral("Command line: exporting the opened scan file at once to ") + pFileName);
+  if (pMediaType == cmXML || pMediaType == cmSQLite) {
+    NoteExportResult(TQivExportHelper::PerformExport(lFolder, pFileName, pMediaType, pLoop.Window.PresenterManager));
+    return;
+  }
+  const TRecursionLevel lLevel = pAction ? pAction->GetRecursionlevel() : Medium(pMediaType)->RecursionLevel();
+  if (pMediaType == cmExcel) {
+    const TExportPresenters lPresenters =
+        TQivExportHelper::GetPresentersSorted(Medium(cmExcel)->PresenterIDs(), pLoop.Window.PresenterManager);
+    TExportSettings lSettings = TExportSettings::Create(lFolder, lLevel, lPresenters, false, QString());
+    lSettings.SheetName = pLoop.SheetName;
+    NoteExportResult(TQivExportHelper::PerformExport(lFolder, pFileName, cmExcel, lSettings));
+    return;
+  }
+  if (pMediaType == cmPrinter) {
+    TExportPresenters lPresenters;
+    if (pLoop.Window.DirectoryTreePresenter)
+      lPresenters.append(Ref<IInterface>(pLoop.Window.DirectoryTreePresenter));
+    Ref<IHierarchicalElement> lOwnFolder = State().OpenedRoot ? State().OpenedRoot->GetRootFolder() : lFolder;
+    NoteExportResult(TQivExportHelper::PerformExport(
+        lOwnFolder, QString(), cmPrinter, TExportSettings::Create(lOwnFolder, lLevel, lPresenters, false, QString())));
+    return;
+  }
+  NoteExportResult(
+      TQivExportHelper::PerformExport(lFolder, pFileName, pMediaType, pLoop.Window.PresenterManager, lLevel));
+}
+
+// The common road of the export switches: the medium, the action, the immediate export.
+void AddExport(TLoop& pLoop, TMediaType pMediaType, const QString& pFileName, bool pAttach)
+{
+  QString lFileName = pFileName;
+  if (pAttach && IsAttachable(pMediaType))
+    State().PostScanHandler->CheckAttachments(lFileName, pMediaType, pLoop.AttachAll);
+  const Ref<IPostScanAction> lAction = Make<TFileExportPostScanAction>(
+      pMediaType, lFileName, pLoop.Window.PresenterManager, Medium(pMediaType)->PresenterIDs(),
+      pMediaType == cmExcel ? pLoop.SheetName : QString());
+  AppendAction(lAction);
+  if (State().ScanFileOpened && HasRoots(pLoop))
+    ExportAtOnce(pLoop, pMediaType, lFileName, lAction);
+}
+
+// A medium whose exporter this program does not have: said clearly, and an unattended run
+// fails. True when the medium is available.
+bool RequireExporter(TMediaType pMediaType, const QString& pSwitch)
+{
+  if (ExporterAvailable(pMediaType))
+    return true;
+  ShowError(QString(), Format(ResStr("The command line option %s is not available: this version has no exporter for "
+                                     "%s."),
+                              {pSwitch, TMediaTypeHelper::GetCaption(pMediaType)}));
+  TCommandLineHandler::NoteFailure(1);
+  return false;
+}
+
+// Compares a root with a scan file, folder or snapshot; a failure is shown and noted.
+void CompareForCommandLine(const Ref<IHierarchicalRoot>& pRoot, const QString& pFileName, const Ref<IInterface>& pRoots)
+{
+  const Ref<IScanRoots> lRoots = Supports<IScanRoots>(pRoots);
+  bool lSnapshot = TFileFilterHelper::GetFileType(pFileName) == ffSQLite;
+  if (TFile::DirectoryExists(pFileName) || lSnapshot) {
+    if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot))
+      lRoot->CompareWithPath(pFileName, sctPath, TQivFileTime::Now());
+    return;
+  }
+  QString lError;
+  bool lCompared = false;
+  try {
+    lCompared = pRoot && TKVXMLCompareReader::CompareWithXMLFile(pFileName, lRoots, pRoot, &lError);
+  } catch (const std::exception& lException) {
+    TDialog::ShowError(lException, QString(), true);
+    TCommandLineHandler::NoteFailure(std::current_exception());
+    return;
+  }
+  if (lCompared)
+    return;
+  if (lError.isEmpty())
+    lError = Format(ResStr("The scan file %s could not be compared with the scan."), {pFileName});
+  ShowError(QString(), lError);
+  TCommandLineHandler::NoteFailure(1);
+}
+
+// ---- The switch rows ---------------------------------------------------------------------
+
+// "/EXPAND": the level built before the loop; the number of arguments it takes.
+int ExpandArguments(const TLoop& pLoop)
+{
+  return pLoop.Level.IsFull() ? 1 : 2;
+}
+
+void PrepareExpand(TLoop& pLoop)
+{
+  pLoop.Level = LevelOf(DirLevelColumn(), 0);
+  if (!OnCommandLine(pLoop.Params, "EXPAND"))
+    return;
+  State().PostScanHandler->SetUseRecursionlevel(true);
+  const QString lValue = ValueAfter(pLoop.Params, "EXPAND");
+  bool lIsNumber = false;
+  const int lLevels = lValue.toInt(&lIsNumber);
+  if (lIsNumber) {
+    pLoop.Level = LevelOf(DirLevelColumn(), lLevels);
+    return;
+  }
+  try {
+    pLoop.Level = LevelOf(TViewTypeHelper::ToMetaData(vt_Size), double(StrToSize(lValue, true)));
+    return;
+  } catch (const EConvertError&) {
+  }
+  TDebug::Log(QStringLiteral("Unexpected value after /EXPAND: ") + lValue +
+              QStringLiteral(". Doing a full expand instead."));
+  pLoop.Level = LevelOf(DirLevelColumn(), 2147483647);
+}
+
+void AddFilter(const Ref<IPatterns>& pPatterns)
+{
+  const Ref<IExpression> lCondition = PatternsToExpression(pPatterns.get());
+  Ref<IExpression> lFilter = Settings().Expression()->AndWith(lCondition);
+  if (const Ref<IMultiExpression> lMulti = Supports<IMultiExpression>(lFilter))
+    lMulti->Optimize(false);
+  Settings().SetExpression(lFilter);
+}
+
+void ScanSwitch(TLoop& pLoop)
+{
+  if (!pLoop.HasNext()) {
+    ++pLoop.i;
+    return;
+  }
+  const QString lFirst = Expanded(RemoveEnclosingQuotes(pLoop.Next()));
+  if (TFile::Exists(lFirst) && TFile::HasAnyExtension(lFirst, {QStringLiteral(".txt"), QStringLiteral(".csv")})) {
+    try {
+      for (const QString& lLine : TFile::ReadText(lFirst).split(QLatin1Char('\n')))
+        if (const QString lPath = lLine.trimmed(); !lPath.isEmpty())
+          State().PathsToScan.append(lPath);
+    } catch (const Exception& lError) {
+      ShowError(QString(), Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFirst, lError.Message()}));
+      TCommandLineHandler::NoteFailure(std::current_exception());
+    }
+    pLoop.i += 2;
+    return;
+  }
+  ++pLoop.i;
+  while (pLoop.i < pLoop.Params.size() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Params.at(pLoop.i)) &&
+         !(pLoop.Params.at(pLoop.i).startsWith(QLatin1Char('-')))) {
+    const QString lPath = RemoveEnclosingQuotes(pLoop.Params.at(pLoop.i));
+    if (!lPath.isEmpty())
+      State().PathsToScan.append(lPath);
+    ++pLoop.i;
+  }
+}
+
+void OpenSwitch(TLoop& pLoop)
+{
+  if (!pLoop.HasNext()) {
+    ++pLoop.i;
+    return;
+  }
+  const QString lFile = Expanded(RemoveEnclosingQuotes(pLoop.Next()));
+  if (TFileFilterHelper::GetFileType(lFile) == ffSQLite)
+    State().PathsToScan.append(lFile);
+  else if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(lFile, pLoop.Window))
+    State().OpenedRoot = lRoot;
+  State().ScanFileOpened = true;
+  pLoop.i += 2;
+}
+
+// "/INDEXFILE", "/SQLITE" and "/XML": the medium follows the file's type.
+void ScanFileSwitch(TLoop& pLoop)
+{
+  const QString lSwitch = pLoop.Params.at(pLoop.i);
+  ++pLoop.i;
+  QString lFile = TCommandLineHandler::CheckFileName(pLoop.Params, pLoop.i, true);
+  TMediaType lMedium = cmSQLite;
+  if (!lFile.isEmpty()) {
+    const TFileFilter lType = TFileFilterHelper::GetFileType(lFile);
+    if (lType == ffXml || lType == ffxmlZippedSave) {
+      lMedium = cmXML;
+    } else if (lType == ffZip) {
+      lMedium = cmXML;
+      lFile = lFile.left(lFile.size() - 4) + QStringLiteral(".xml.zip");
+    }
+  }
+  (void)lSwitch;
+  State().ExportMediaTypes.Include(lMedium);
+  AddExport(pLoop, lMedium, lFile, true);
+}
+
+// The export switches whose action needs a file name or a mail to carry it.
+void FileExportSwitch(TLoop& pLoop, TMediaType pMediaType, bool pAttach)
+{
+  const QString lSwitch = pLoop.Params.at(pLoop.i);
+  State().ExportMediaTypes.Include(pMediaType);
+  ++pLoop.i;
+  const QString lFile = TCommandLineHandler::CheckFileName(pLoop.Params, pLoop.i, true);
+  if (lFile.isEmpty() && !OnCommandLine(pLoop.Params, "EMAIL"))
+    return;
+  if (!RequireExporter(pMediaType, lSwitch))
+    return;
+  AddExport(pLoop, pMediaType, lFile, pAttach);
+}
+
+void ExcelSwitch(TLoop& pLoop)
+{
+  const QString lSwitch = pLoop.Params.at(pLoop.i);
+  State().ExportMediaTypes.Include(cmExcel);
+  ++pLoop.i;
+  const QString lDefault = Settings().DefaultExcelExportFileW();
+  QString lFile = TCommandLineHandler::CheckFileName(pLoop.Params, pLoop.i, lDefault.isEmpty());
+  if (lFile.isEmpty())
+    lFile = lDefault;
+  if (lFile.isEmpty() && !OnCommandLine(pLoop.Params, "EMAIL"))
+    return;
+  if (pLoop.SheetName.isEmpty())
+    pLoop.SheetName = ValueAfter(pLoop.Params, "SHEETNAME");
+  if (!RequireExporter(cmExcel, lSwitch))
+    return;
+  AddExport(pLoop, cmExcel, lFile, true);
+}
+
+void TextSwitch(TLoop& pLoop)
+{
+  ++pLoop.i;
+  const QString lFile = TCommandLineHandler::CheckFileName(pLoop.Params, pLoop.i, true);
+  if (lFile.isEmpty() && !OnCommandLine(pLoop.Params, "EMAIL"))
+    return;
+  const bool lCsv = TFileFilterHelper::GetFileType(lFile) == ffCsv;
+  const TMediaType lMedium = lCsv ? cmCSV : cmText;
+  State().ExportMediaTypes.Include(lMedium);
+  AddExport(pLoop, lMedium, lFile, lCsv);
+}
+
+void ViewSwitch(TLoop& pLoop, const QUuid& pPresenterID)
+{
+  ++pLoop.i;
+  const QString lFile = TCommandLineHandler::CheckFileName(pLoop.Params, pLoop.i, false);
+  const Ref<IParentAction>& lHandler = State().PostScanHandler;
+  if (!lFile.isEmpty()) {
+    if (pLoop.AttachAll)
+      lHandler->AddAttachment(lFile);
+    AppendAction(Make<TCustomPresenterPostScanAction>(lFile, pPresenterID, pLoop.Window.PresenterManager));
+  } else {
+    QList<QUuid> lViews = lHandler->ViewTypesToIncludeWithMaster();
+    if (!lViews.contains(pPresenterID))
+      lViews.append(pPresenterID);
+    lHandler->SetViewTypesToIncludeWithMaster(lViews);
+    lHandler->SetUseViewTypes(true);
+  }
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  if (!lFile.isEmpty() && State().ScanFileOpened && HasRoots(pLoop)) {
+    Ref<IElementPresenter> lPresenter;
+    if (pLoop.Window.PresenterManager)
+      pLoop.Window.PresenterManager->TryGetPresenter(pPresenterID, lPresenter);
+    try {
+      NoteExportResult(TQivExportHelper::PerformExport(OpenedFolder(), lFile, ffUndefined, lPresenter));
+    } catch (const Exception& lError) {
+      TDialog::ShowError(lError, QString(), true);
+      TCommandLineHandler::NoteFailure(std::current_exception());
+    }
+  }
+}
+
+void CompareSwitch(TLoop& pLoop)
+{
+  if (!pLoop.HasNext()) {
+    ++pLoop.i;
+    return;
+  }
+  const QString lFile = Expanded(RemoveEnclosingQuotes(pLoop.Next()));
+  pLoop.i += 2;
+  TVisibleChangesAfterCompare lAdjust = Settings().CompareAdjustView();
+  lAdjust.Include(cacGrowthInTree);
+  Settings().SetCompareAdjustView(lAdjust);
+  AppendAction(Make<TComparePostScanAction>(lFile, &CompareForCommandLine, Ref<IInterface>(pLoop.Window.Roots)));
+  if (State().ScanFileOpened && HasRoots(pLoop)) {
+    Ref<IHierarchicalRoot> lRoot = State().OpenedRoot;
+    if (pLoop.Window.PresenterManager)
+      if (const Ref<IHierarchicalElement> lCurrent = pLoop.Window.PresenterManager->GetCurrentHierarchicalObject())
+        lRoot = lCurrent->GetRoot();
+    CompareForCommandLine(lRoot, lFile, Ref<IInterface>(pLoop.Window.Roots));
+  }
+}
+
+void EmailSwitch(TLoop& pLoop)
+{
+  // No mail is sent by this version: the run says so and an unattended one fails.
+  State().ExportMediaTypes.Include(cmMail);
+  if (!pLoop.MailAddress.isEmpty()) {
+    ShowError(QString(), Format(ResStr("The command line option %s is allowed only once. You may however specify "
+                                       "multiple values separated by semicolon."),
+                                {QStringLiteral("/EMAIL")}));
+  } else {
+    pLoop.MailAddress = Expanded(pLoop.Next());
+    if (pLoop.MailAddress.isEmpty())
+      pLoop.MailAddress = QStringLiteral("?");
+    ShowError(QString(), ResStr("Reports cannot be sent by e-mail: this version has no mail exporter."));
+    TCommandLineHandler::NoteFailure(1);
+  }
+  pLoop.i += 2;
+  if (pLoop.i < pLoop.Params.size() && AnyOf(pLoop.Params.at(pLoop.i), {u"TEXT", u"HTML"}))
+    ++pLoop.i;
+}
+
+void HideSmallFolders(TLoop& pLoop)
+{
+  TGlobalOptions& lSettings = Settings();
+  lSettings.SetHideSmallFolders(true);
+  ++pLoop.i;
+  if (pLoop.i < pLoop.Params.size()) {
+    try {
+      lSettings.SetFinalExpandSize(StrToSize(pLoop.Params.at(pLoop.i), false));
+      ++pLoop.i;
+    } catch (const EConvertError&) {
+    }
+  }
+  const Ref<IParentAction>& lHandler = State().PostScanHandler;
+  TRecursionLevel lLevel = lHandler->Recursionlevel();
+  lLevel.FilterSmallerThan = lSettings.FinalExpandSize();
+  lLevel.FilterSmallerThanMetaData = lSettings.FinalExpandLevel().MetaData;
+  if (lLevel.MetaData == DirLevelColumn() && lLevel.Value <= 0 && !OnCommandLine(pLoop.Params, "EXPAND"))
+    lLevel.Value = -1;
+  lHandler->SetRecursionlevel(lLevel);
+  lHandler->SetUseRecursionlevel(true);
+}
+
+void ListSeparator(TLoop& pLoop)
+{
+  const QString lValue = pLoop.Next();
+  pLoop.i += 2;
+  QString lSeparator;
+  if (lValue.startsWith(QStringLiteral("TAB"), Qt::CaseInsensitive))
+    lSeparator = QStringLiteral("\t");
+  else if (!lValue.isEmpty())
+    lSeparator = lValue.left(1);
+  if (lSeparator.isEmpty())
+    return;
+  Medium(cmText)->SetListSeparator(lSeparator);
+  Medium(cmCSV)->SetListSeparator(lSeparator);
+}
+
+void NoUnits()
+{
+  for (TMediaType lMedium : AllMedia())
+    Medium(lMedium)->SetIncludeUnits(false);
+  // A size without a unit is a number of bytes: a unit chosen by the size would make
+  // "14.9" of 14.9 GB.
+  TSizeFormat lFormat = TMediaSettings::GlobalSizeFormat();
+  if (lFormat.SizeUnit == suAuto || lFormat.SizeUnit == suDefault) {
+    lFormat.SizeUnit = suByte;
+    lFormat.Decimals = 0;
+    TMediaSettings::SetGlobalSizeFormat(lFormat);
+  }
+  QLocale lLocale;
+  lLocale.setNumberOptions(lLocale.numberOptions() | QLocale::OmitGroupSeparator);
+  QLocale::setDefault(lLocale);
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+}
+
+// A free argument: a scan file to open, or a path to scan.
+void FreeArgument(TLoop& pLoop)
+{
+  const QString lArgument = pLoop.Params.at(pLoop.i);
+  ++pLoop.i;
+  if (OnCommandLine(pLoop.Params, "CREATESNAPSHOT")) {
+    TQIVCommonGlobalOptions::SetSilentMode(true);
+    ShowError(ResStr("Failed to create snapshot."),
+              lArgument + QStringLiteral(": ") + ResStr("Snapshots of volumes are not supported on this system."));
+    TCommandLineHandler::NoteFailure(1);
+    if (State().PostScanHandler->IsEmpty())
+      return;
+  }
+  const QString lExpanded = Expanded(lArgument);
+  const TFileFilter lType = TFileFilterHelper::GetFileType(lExpanded);
+  if (lType == ffXml || lType == ffXmlZippedOpen || lType == ffxmlZippedSave) {
+    if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(lExpanded, pLoop.Window))
+      State().OpenedRoot = lRoot;
+    return;
+  }
+  State().PathsToScan.append(lArgument);
+}
+
+// The rows of the loop; false ends the loop.
+bool HandleArgument(TLoop& pLoop)
+{
+  const QString lArgument = pLoop.Params.at(pLoop.i);
+  const auto Is = [&lArgument](const char16_t* pName) { return IsSwitch(lArgument, QStringView(pName)); };
+  TGlobalOptions& lSettings = Settings();
+
+  // A. Passed over.
+  if (AnyOf(lArgument, {u"NOSPLASH",
+                        u"NOGUI",
+                        u"INSTALL",
+                        u"UNINSTALL",
+                        u"LOOP",
+                        u"CREATESNAPSHOT",
+                        u"NONE",
+                        u"SAVESETTINGS",
+                        u"ForgetSettings",
+                        u"INSTALLPORTABLE",
+                        u"NOADMIN",
+                        u"UNINSTALLSURVEY",
+                        u"DATE",
+                        u"EMPTYRECYCLEBIN",
+                        u"?",
+                        u"HELP",
+                        u"ShowAuthGui",
+                        u"REGISTERPACKAGE",
+                        u"UNREGISTERPACKAGE",
+                        u"NOUTF8BOM",
+                        u"EMBEDDING",
+                        u"INSTALLCERTIFICATE"})) {
+    ++pLoop.i;
+  } else if (Is(u"SCANDEFAULT")) {
+    ++pLoop.i;
+    if (lSettings.StartupBehaviour() == sbNothing) {
+      QString lPath = QStringLiteral("/");
+      if (IRecentlyUsedStrings* lRecent = lSettings.RecentlyScannedPaths(); lRecent && lRecent->Count() > 0)
+        lPath = lRecent->GetNewest();
+      TCommandLineHandler::ScanCommandLinePath(lPath, pLoop.Window.Roots);
+    }
+  } else if (AnyOf(lArgument,
+                   {u"SETADMINFLAG", u"USERFILTER", u"EXPORTDRIVELIST", u"EXPORTDRIVESLIST", u"Language",
+                    u"SHORTDATEFORMAT", u"OPTIONS", u"USERNAME", u"PASSWORD", u"ENCRYPTEDPASSWORD", u"UIStyle"})) {
+    pLoop.i += 2;
+  } else if (StartsWithIndicator(lArgument) &&
+             QStringView(lArgument).mid(1).startsWith(u"DEBUG", Qt::CaseInsensitive) &&
+             (lArgument.front() == QLatin1Char('-') || !PathExists(lArgument, TItemKind::Any, TFollowLinks::No))) {
+    const bool lWithValue = TQivCommandLineParser::IsValue(ValueAfter(pLoop.Params, "DEBUGLOG")) ||
+                            TQivCommandLineParser::IsValue(ValueAfter(pLoop.Params, "DEBUGMODE"));
+    pLoop.i += lWithValue && pLoop.HasNext() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Next()) ? 2 : 1;
+  } else if (Is(u"SHOWWIZARD")) {
+    pLoop.i += pLoop.HasNext() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Next()) ? 2 : 1;
+  } else if (Is(u"SORTBY")) {
+    TShellColumnId lColumn;
+    if (!TMetaDataHelper::TryParse(pLoop.Next(), lColumn))
+      ShowError(QString(), Format(ResStr("Unknown Column \"%s\"."), {pLoop.Next()}));
+    else
+      lSettings.SetSortBy(lColumn);
+    pLoop.i += 2;
+  } else if (AnyOf(lArgument, {u"RESTRICTED", u"READONLY"})) {
+    bool lValue = true;
+    const bool lTaken = pLoop.HasNext() && ReadBoolean(pLoop.Next(), lValue);
+    if (Is(u"RESTRICTED"))
+      lSettings.SetRestrictedMode(lValue);
+    else
+      lSettings.SetReadOnlyMode(lValue);
+    pLoop.i += lTaken ? 2 : 1;
+  } else if (Is(u"UILevel")) {
+    TUILevel lLevel = TUILevel::Normal;
+    const bool lKnown = pLoop.HasNext() && TUILevelHelper::TryFromString(pLoop.Next(), lLevel);
+    if (lKnown)
+      lSettings.SetShowUILevelDialog(false);
+    else
+      lLevel = TUILevel::Normal;
+    lSettings.SetInternalUILevelOptions(TUILevelHelper::UIOptions(lLevel).get());
+    pLoop.i += pLoop.HasNext() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Next()) ? 2 : 1;
+  } else if (Is(u"USECOLUMNS")) {
+    State().UseColumns = true;
+    pLoop.i += 2;
+  } else if (Is(u"EMAIL")) {
+    EmailSwitch(pLoop);
+  } else if (Is(u"SUBJECT")) {
+    pLoop.Subject = pLoop.Next();
+    pLoop.i += 2;
+  } else if (Is(u"AADApplicationID")) {
+    lSettings.SetAADApplicationID(pLoop.Next());
+    pLoop.i += 2;
+  } else if (Is(u"AADRedirectURI")) {
+    lSettings.SetAADRedirectURI(pLoop.Next());
+    pLoop.i += 2;
+  } else if (Is(u"DisableSharePointSiteCollections")) {
+    bool lValue = false;
+    ReadBoolean(pLoop.Next(), lValue);
+    lSettings.SetDisableSharePointSiteCollections(lValue);
+    pLoop.i += 2;
+  } else if (Is(u"ATTACH")) {
+    ++pLoop.i;
+    const QString lFile = TCommandLineHandler::CheckFileName(pLoop.Params, pLoop.i, false);
+    if (lFile.isEmpty())
+      pLoop.AttachAll = true;
+    else
+      State().PostScanHandler->AddAttachment(lFile);
+  } else if (Is(u"EXCEL")) {
+    ExcelSwitch(pLoop);
+  } else if (Is(u"PDF")) {
+    FileExportSwitch(pLoop, cmPDF, true);
+  } else if (Is(u"SHEETNAME")) {
+    pLoop.SheetName = pLoop.Next();
+    pLoop.i += 2;
+  } else if (AnyOf(lArgument, {u"INDEXFILE", u"SQLITE", u"XML"})) {
+    ScanFileSwitch(pLoop);
+  } else if (AnyOf(lArgument, {u"SAVE", u"TEXT"})) {
+    TextSwitch(pLoop);
+  } else if (Is(u"CSV")) {
+    FileExportSwitch(pLoop, cmCSV, true);
+  } else if (Is(u"HTML")) {
+    FileExportSwitch(pLoop, cmHTML, false);
+  } else if (Is(u"COMPARE")) {
+    CompareSwitch(pLoop);
+  } else if (Is(u"FILESINTREE")) {
+    lSettings.SetFilesInTree(true);
+    ++pLoop.i;
+  } else if (Is(u"ExportFiles")) {
+    for (TMediaType lMedium : AllMedia())
+      if (lMedium != cmScreen && lMedium != cmXML) {
+        const Ref<TMediaSettings> lMedia = Medium(lMedium);
+        THierarchicalObjectTypes lTypes = lMedia->IncludedObjectTypes();
+        lTypes.Include(htFile);
+        lMedia->SetIncludedObjectTypes(lTypes);
+      }
+    lSettings.SetFilesInTree(true);
+    ++pLoop.i;
+  } else if (Is(u"EXPORTEDELEMENTS")) {
+    bool lIsNumber = false;
+    const int lBits = ValueAfter(pLoop.Params, "EXPORTEDELEMENTS").toInt(&lIsNumber);
+    if (lIsNumber) {
+      const THierarchicalObjectTypes lTypes = THierarchicalObjectTypes::FromBits(uint8_t(lBits & 0x7));
+      for (TMediaType lMedium : AllMedia())
+        if (lMedium != cmScreen && lMedium != cmXML && lMedium != cmSQLite)
+          Medium(lMedium)->SetIncludedObjectTypes(lTypes);
+      if (lTypes.Contains(htFile))
+        lSettings.SetFilesInTree(true);
+    }
+    pLoop.i += 2;
+  } else if (AnyOf(lArgument, {u"PIECHART", u"CHART"})) {
+    ViewSwitch(pLoop, PresenterIDPieChart);
+  } else if (Is(u"BARCHART")) {
+    ViewSwitch(pLoop, PresenterIDBarChart);
+  } else if (Is(u"TREEMAP")) {
+    ViewSwitch(pLoop, PresenterIDTreemap);
+  } else if (AnyOf(lArgument, {u"FILEAGESCHART", u"AGEOFFILES"})) {
+    lSettings.SetFileAgeStatistics(true);
+    ViewSwitch(pLoop, PresenterIDAgeOfFilesChart);
+  } else if (Is(u"HISTORYCHART")) {
+    ViewSwitch(pLoop, PresenterIDHistoryChart);
+  } else if (Is(u"EXTENSIONSCHART")) {
+    lSettings.SetGroupExtensions(true);
+    ViewSwitch(pLoop, PresenterIDExtensionsMap);
+  } else if (Is(u"USERSCHART")) {
+    lSettings.SetGroupUsers(true);
+    ViewSwitch(pLoop, PresenterIDUsersMap);
+  } else if (Is(u"USERSPIECHART")) {
+    lSettings.SetGroupUsers(true);
+    ViewSwitch(pLoop, PresenterIDUsersPieChart);
+  } else if (Is(u"EXTENSIONSPIECHART")) {
+    lSettings.SetGroupExtensions(true);
+    ViewSwitch(pLoop, PresenterIDExtensionsPieChart);
+  } else if (Is(u"PRINT")) {
+    State().ExportMediaTypes.Include(cmPrinter);
+    ++pLoop.i;
+    if (RequireExporter(cmPrinter, lArgument))
+      AddExport(pLoop, cmPrinter, QString(), false);
+  } else if (Is(u"DisableRightsElevation")) {
+    lSettings.SetDisableRightsElevation(true);
+    ++pLoop.i;
+  } else if (Is(u"EXPAND")) {
+    pLoop.i += ExpandArguments(pLoop);
+  } else if (Is(u"HIDESMALLFOLDERS")) {
+    HideSmallFolders(pLoop);
+  } else if (Is(u"TOPFILESLIST")) {
+    ViewSwitch(pLoop, PresenterIDTopFilesList);
+  } else if (Is(u"EXTENSIONSLIST")) {
+    lSettings.SetGroupExtensions(true);
+    ViewSwitch(pLoop, PresenterIDExtensionsList);
+  } else if (Is(u"USERSLIST")) {
+    lSettings.SetGroupUsers(true);
+    ViewSwitch(pLoop, PresenterIDUsersList);
+  } else if (Is(u"TITLE")) {
+    State().ReportTitle = Expanded(pLoop.Next());
+    pLoop.i += 2;
+  } else if (Is(u"EXPORTTITLE")) {
+    lSettings.SetExportTitle(Expanded(pLoop.Next()));
+    pLoop.i += 2;
+  } else if (AnyOf(lArgument, {u"FILTER", u"EXCLUDE"})) {
+    const QString lValue = pLoop.Next();
+    AddFilter(Is(u"FILTER") ? TPatternList::CreateFor(lValue, QString()) : TPatternList::CreateFor(QString(), lValue));
+    pLoop.i += 2;
+  } else if (Is(u"IMPORTPATTERNS")) {
+    const QString lFile = Expanded(pLoop.Next());
+    pLoop.i += 2;
+    try {
+      TExceptionHandler::HandleDefaultExceptions(
+          [&] {
+            const Ref<IPatterns> lPatterns = TPatternList::CreateFromFile(lFile, ptyExclude);
+            lSettings.SetExpression(PatternsToExpression(lPatterns.get()));
+          },
+          QString(), mlError);
+    } catch (const EConvertError&) {
+      ShowError(QString(), FormatNumbered(ResStr("Could not parse content of file \"{0}\" to patterns."), {lFile}));
+      TCommandLineHandler::NoteFailure(1);
+      return false;
+    }
+  } else if (Is(u"OPEN")) {
+    OpenSwitch(pLoop);
+  } else if (Is(u"NOOPTIONS")) {
+    if (pLoop.Window.HideOptionsAction)
+      pLoop.Window.HideOptionsAction();
+    ++pLoop.i;
+  } else if (Is(u"SCAN")) {
+    ScanSwitch(pLoop);
+  } else if (AnyOf(lArgument, {u"SEARCH", u"SEARCH:START", u"SEARCH:INTERNET"})) {
+    throw Exception(ResStr("A search command line option was passed to the main module"));
+  } else if (Is(u"LISTSEPARATOR")) {
+    ListSeparator(pLoop);
+  } else if (AnyOf(lArgument, {u"NOHEADERS", u"NOHEADER"})) {
+    for (TMediaType lMedium : AllMedia())
+      Medium(lMedium)->SetIncludeHeader(false);
+    TQIVCommonGlobalOptions::SetSilentMode(true);
+    ++pLoop.i;
+  } else if (Is(u"NOUNITS")) {
+    NoUnits();
+    ++pLoop.i;
+  } else if (Is(u"CLOSEAFTEREXPORT")) {
+    bool lValue = true;
+    if (!ReadBoolean(pLoop.Next(), lValue))
+      lValue = true;
+    lSettings.SetCloseAfterExport(lValue);
+    pLoop.i += 2;
+  } else if (Is(u"EXPANDABLEREPORT")) {
+    const QString lValue = pLoop.Next();
+    const bool lExplicit = lValue == QStringLiteral("True") || lValue == QStringLiteral("False");
+    for (TMediaType lMedium : AllMedia())
+      Medium(lMedium)->SetExpandableReport(lValue != QStringLiteral("False"));
+    pLoop.i += lExplicit ? 2 : 1;
+  } else {
+    // H. A published setting, else a free argument ("-NAME" is always a switch: one the
+    // settings refused is reported there and is no path).
+    const int lUsed =
+        StartsWithIndicator(lArgument) && !TQivCommandLineParser::IsValue(lArgument)
+            ? TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(lArgument, pLoop.Next(), &lSettings)
+            : 0;
+    if (lUsed > 0)
+      pLoop.i += lUsed;
+    else if (lArgument.startsWith(QLatin1Char('-')) && !TQivCommandLineParser::IsValue(lArgument))
+      ++pLoop.i;
+    else
+      FreeArgument(pLoop);
+  }
+  UpdateSilentFlag(pLoop);
+  return true;
+}
+
+const QStringList& LoopSwitchesWithValue()
+{
+  static const QStringList cNames{QStringLiteral("USERFILTER"),
+                                  QStringLiteral("EXPORTDRIVELIST"),
+                                  QStringLiteral("EXPORTDRIVESLIST"),
+                                  QStringLiteral("SORTBY"),
+                                  QStringLiteral("EMAIL"),
+                                  QStringLiteral("SUBJECT"),
+                                  QStringLiteral("AADApplicationID"),
+                                  QStringLiteral("AADRedirectURI"),
+                                  QStringLiteral("DisableSharePointSiteCollections"),
+                                  QStringLiteral("SHEETNAME"),
+                                  QStringLiteral("COMPARE"),
+                                  QStringLiteral("EXPORTEDELEMENTS"),
+                                  QStringLiteral("TITLE"),
+                                  QStringLiteral("EXPORTTITLE"),
+                                  QStringLiteral("FILTER"),
+                                  QStringLiteral("EXCLUDE"),
+                                  QStringLiteral("IMPORTPATTERNS"),
+                                  QStringLiteral("OPEN"),
+                                  QStringLiteral("LISTSEPARATOR"),
+                                  QStringLiteral("CLOSEAFTEREXPORT"),
+                                  QStringLiteral("UIStyle")};
+  return cNames;
+}
+
+const QStringList& LoopSwitchesAlone()
+{
+  // Switches whose values (optional, files, lists) the parser does not need to know.
+  static const QStringList cNames{QStringLiteral("NOGUI"),
+                                  QStringLiteral("EMBEDDING"),
+                                  QStringLiteral("INSTALL"),
+                                  QStringLiteral("UNINSTALL"),
+                                  QStringLiteral("SaveSettings"),
+                                  QStringLiteral("ForgetSettings"),
+                                  QStringLiteral("NOSPLASH"),
+                                  QStringLiteral("SCANDEFAULT"),
+                                  QStringLiteral("LOOP"),
+                                  QStringLiteral("CREATESNAPSHOT"),
+                                  QStringLiteral("NONE"),
+                                  QStringLiteral("INSTALLPORTABLE"),
+                                  QStringLiteral("NOADMIN"),
+                                  QStringLiteral("UNINSTALLSURVEY"),
+                                  QStringLiteral("DATE"),
+                                  QStringLiteral("?"),
+                                  QStringLiteral("HELP"),
+                                  QStringLiteral("ShowAuthGui"),
+                                  QStringLiteral("REGISTERPACKAGE"),
+                                  QStringLiteral("UNREGISTERPACKAGE"),
+                                  QStringLiteral("SHOWWIZARD"),
+                                  QStringLiteral("RESTRICTED"),
+                                  QStringLiteral("READONLY"),
+                                  QStringLiteral("UILevel"),
+                                  QStringLiteral("ATTACH"),
+                                  QStringLiteral("EXCEL"),
+                                  QStringLiteral("PDF"),
+                                  QStringLiteral("INDEXFILE"),
+                                  QStringLiteral("SQLITE"),
+                                  QStringLiteral("XML"),
+                                  QStringLiteral("SAVE"),
+                                  QStringLiteral("TEXT"),
+                                  QStringLiteral("CSV"),
+                                  QStringLiteral("HTML"),
+                                  QStringLiteral("FILESINTREE"),
+                                  QStringLiteral("ExportFiles"),
+                                  QStringLiteral("PIECHART"),
+                                  QStringLiteral("CHART"),
+                                  QStringLiteral("BARCHART"),
+                                  QStringLiteral("TREEMAP"),
+                                  QStringLiteral("FILEAGESCHART"),
+                                  QStringLiteral("AGEOFFILES"),
+                                  QStringLiteral("HISTORYCHART"),
+                                  QStringLiteral("EXTENSIONSCHART"),
+                                  QStringLiteral("USERSCHART"),
+                                  QStringLiteral("USERSPIECHART"),
+                                  QStringLiteral("EXTENSIONSPIECHART"),
+                                  QStringLiteral("PRINT"),
+                                  QStringLiteral("DisableRightsElevation"),
+                                  QStringLiteral("EXPAND"),
+                                  QStringLiteral("HIDESMALLFOLDERS"),
+                                  QStringLiteral("TOPFILESLIST"),
+                                  QStringLiteral("EXTENSIONSLIST"),
+                                  QStringLiteral("USERSLIST"),
+                                  QStringLiteral("NOOPTIONS"),
+                                  QStringLiteral("SCAN"),
+                                  QStringLiteral("NOHEADERS"),
+                                  QStringLiteral("NOHEADER"),
+                                  QStringLiteral("NOUNITS"),
+                                  QStringLiteral("EXPANDABLEREPORT")};
+  return cNames;
+}
+
+} // namespace
+
+// ---- TCommandLineHandler -----------------------------------------------------------------
+
+void TCommandLineHandler::NoteFailure(int pExitCode)
+{
+  if (!TRunMode::Unattended() || TRunMode::ExitCode() != 0)
+    return;
+  TRunMode::SetExitCode(pExitCode != 0 ? pExitCode : 1);
+}
+
+void TCommandLineHandler::NoteFailure(std::exception_ptr pError)
+{
+  int lCode = 1;
+  try {
+    std::rethrow_exception(pError);
+  } catch (const EOSError& lError) {
+    lCode = lError.ErrorCode != 0 ? int(lError.ErrorCode) : 1;
+  } catch (...) {
+  }
+  NoteFailure(lCode);
+}
+
+void TCommandLineHandler::Reset()
+{
+  TState& lState = State();
+  lState.ExportMediaTypes = {};
+  lState.ReportTitle.clear();
+  lState.UseColumns = false;
+  lState.ScanFileOpened = false;
+  lState.OpenedRoot = nullptr;
+  lState.PathsToScan.clear();
+  if (const Ref<IParentAction> lHandler = lState.PostScanHandler) {
+    lHandler->SetRecursionlevel(LevelOf(DirLevelColumn(), 0));
+    lHandler->SetUseRecursionlevel(false);
+    lHandler->SetPostScanActions({});
+    lHandler->SetPresenterManager(nullptr);
+    lHandler->SetViewTypesToIncludeWithMaster({});
+    lHandler->SetUseViewTypes(false);
+    lHandler->SetAttachments({});
+  }
+  lState.PostScanHandler = nullptr;
+}
+
+void TCommandLineHandler::RegisterSwitches()
+{
+  const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+  lParser->RegisterParametersToIgnore(LoopSwitchesAlone(), false);
+  lParser->RegisterParametersToIgnore(LoopSwitchesWithValue(), true);
+  // Applied by the loop's "/USECOLUMNS" row and the settings' column set; the recycle bins
+  // belong to the desktop and are left alone here.
+  lParser->RegisterParametersToIgnore({QStringLiteral("USECOLUMNS")}, true);
+  lParser->RegisterParametersToIgnore({QStringLiteral("EMPTYRECYCLEBIN")}, false);
+}
+
+TMediaTypes TCommandLineHandler::ExportMediaTypes()
+{
+  return State().ExportMediaTypes;
+}
+
+QStringList TCommandLineHandler::PathsToScan()
+{
+  return State().PathsToScan;
+}
+
+QString TCommandLineHandler::ReportTitle()
+{
+  return State().ReportTitle;
+}
+
+bool TCommandLineHandler::UseColumns()
+{
+  return State().UseColumns;
+}
+
+bool TCommandLineHandler::ScanFileOpened()
+{
+  return State().ScanFileOpened;
+}
+
+Ref<IHierarchicalRoot> TCommandLineHandler::OpenedRoot()
+{
+  return State().OpenedRoot;
+}
+
+void TCommandLineHandler::HandleCommandLineSwitches(const TWindow& pWindow)
+{
+  HandleCommandLineSwitches(TGlobalOptions::CommandLine(), pWindow);
+}
+
+void TCommandLineHandler::HandleCommandLineSwitches(const QStringList& pParams, const TWindow& pWindow)
+{
+  TLoop lLoop{pParams, pWindow};
+  TQivCommandLineParser::GetInstance()->FireMoment(tmCreate);
+  State().PostScanHandler = TQivGlobalContainer::Resolve<IParentAction>();
+  State().PostScanHandler->SetPresenterManager(Ref<IInterface>(pWindow.PresenterManager));
+  if (OnCommandLine(pParams, "FILTER") || OnCommandLine(pParams, "EXCLUDE"))
+    Settings().SetExpression(Make<TExpressionAnd>());
+  PrepareExpand(lLoop);
+  State().PostScanHandler->SetRecursionlevel(lLoop.Level);
+
+  while (lLoop.i < pParams.size())
+    if (!HandleArgument(lLoop))
+      break;
+}
+
+QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pParameterIndex, bool pShowError)
+{
+  const QString lArgument = pParams.value(pParameterIndex);
+  const bool lMissing = pParameterIndex >= pParams.size() || lArgument.isEmpty();
+  const bool lNoFile = lMissing || TQivCommandLineParser::IsSwitchArgument(lArgument) ||
+                       lArgument.startsWith(QLatin1Char('-')) || DirectoryExistsNT(lArgument) ||
+                       lArgument.endsWith(QLatin1Char('/'));
+  if (lNoFile) {
+    if (pShowError && !OnCommandLine(pParams, "EMAIL")) {
+      // Quoted from the masked arguments: a password never reaches a message.
+      const QStringList lShown = TLogRedaction::RedactArguments(pParams);
+      ShowError(QString(), Format(ResStr("A file path was expected after the command line parameter %s, but found: %s"),
+                                  {lShown.value(pParameterIndex - 1), lShown.value(pParameterIndex)}));
+    }
+    return QString();
+  }
+  QString lFileName = Expanded(RemoveEnclosingQuotes(lArgument));
+  try {
+    if (OnCommandLine(pParams, "DATE")) {
+      lFileName = TPath::FileNameWithDate(lFileName);
+    } else if (const QString lFolder = TPath::GetParentFolder(lFileName); !lFolder.isEmpty()) {
+      if (!TFile::DirectoryExists(lFolder))
+        TPath::ForceDirectories(lFolder, 0777);
+    }
+  } catch (const EOSError& lError) {
+    if (pShowError)
+      ShowError(QString(), Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFileName, lError.Message()}));
+  }
+  ++pParameterIndex;
+  return lFileName;
+}
+
+Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFilePath, const TWindow& pWindow)
+{
+  if (!pWindow.Roots)
+    return nullptr;
+  const QString lFile = Expanded(pFilePath);
+  QString lError;
+  QString lWarning;
+  const Ref<IHierarchicalRoot> lRoot = TKVXMLReader::ReadRootFromXMLFile(pWindow.Roots, lFile, &lError, &lWarning);
+  if (!lRoot) {
+    ShowError(QString(), lError.isEmpty() ? Format(ResStr("The scan file %s could not be read."), {lFile}) : lError);
+    NoteFailure(1);
+    return nullptr;
+  }
+  if (!lWarning.isEmpty())
+    TConsole::Write(lWarning + QLatin1Char('\n'));
+  if (pWindow.PresenterManager && (QThread::currentThread() == QCoreApplication::instance()->thread() ||
+                                   !pWindow.PresenterManager->GetCurrentHierarchicalObject()))
+    pWindow.PresenterManager->SetCurrentHierarchicalObject(lRoot->GetRootFolder());
+  return lRoot;
+}
+
+Ref<IHierarchicalRoot> TCommandLineHandler::ScanCommandLinePath(const QString& pPath, const Ref<IScanRoots>& pRoots)
+{
+  if (!pRoots)
+    return nullptr;
+  if (const Ref<IParentAction> lHandler = State().PostScanHandler)
+    for (const Ref<IPostScanAction>& lAction : lHandler->PostScanActions())
+      if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))
+        lRequires->AddResourceReferences();
+  const QString lPath = TPath::ResolveShortCut(pPath);
+  const bool lSilent = TQIVCommonGlobalOptions::SilentMode();
+  Ref<IHierarchicalRoot> lRoot;
+  try {
+    lRoot = TDSMCustomRoots::Scan(lPath, pRoots, !lSilent);
+  } catch (const Exception& lError) {
+    TDialog::ShowError(lError, lPath, false);
+    NoteFailure(std::current_exception());
+  }
+  if (!lRoot && lPath != TDSMCustomRoots::AllDrivesPath())
+    NoteFailure(1);
+  if (lRoot && !State().ReportTitle.isEmpty() && !Settings().GroupScans())
+    if (const Ref<IRenamable> lRenamable = Supports<IRenamable>(lRoot))
+      lRenamable->Rename(State().ReportTitle);
+  return lRoot;
+}
+
+void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
+{
+  TState& lState = State();
+  TGlobalOptions& lSettings = Settings();
+  lState.PathsToScan.removeAll(QString());
+  if (lState.PathsToScan.isEmpty() &&
+      (lSettings.StartupBehaviour() == sbLastPaths || lSettings.StartupBehaviour() == sbSpecifiedPaths) &&
+      !TQIVCommonGlobalOptions::SilentMode()) {
+    for (const QString& lPath : lSettings.StartupPathsPaths())
+      if (!lPath.isEmpty() && pRoots)
+        TDSMCustomRoots::Scan(lPath, pRoots, true);
+    return;
+  }
+  const TMediaTypes lMedia = lState.ExportMediaTypes;
+  const qsizetype lCount = lState.PathsToScan.size();
+  if (!lMedia.IsEmpty() && lState.UseColumns) {
+    for (TMediaType lMedium : AllMedia())
+      if (lMedia.Contains(lMedium))
+        Medium(lMedium)->SetUseDetailsViewColumns(false);
+  }
+  if (lCount > 1) {
+    if (lMedia.Contains(cmPDF))
+      Medium(cmPDF)->SetAppendtoFiles(true);
+    if (lMedia.Contains(cmXML) && lMedia.Contains(cmSQLite)) {
+      ShowError(ResStr("Multiple scans can't be exported to XML and SQLite at the same time."),
+                ResStr("Exporting multiple scans to XML and SQLite at once is not supported. Please run Korvalin for "
+                       "each separate scan, or export only to one format."));
+      NoteFailure(1);
+      TApplicationHelper::TerminateSecure();
+      return;
+    }
+    if (lMedia.Contains(cmXML))
+      lSettings.SetGroupScans(true);
+  }
+  if (lCount > 0 && lMedia.Contains(cmSQLite)) {
+    lSettings.SetGroupScans(false);
+    if (lCount > 1) {
+      TTaskDialogProperties lWarning;
+      lWarning.Title = ResStr("Multiple scans can't be exported to a single SQLite file.");
+      lWarning.Text = ResStr("Exporting multiple scans to a single SQLite (Index) file is not possible. Korvalin will "
+                             "create separate files and deduce their names. Please run separate instances of Korvalin "
+                             "for each of the scans to use explicit filenames.");
+      lWarning.IconType = diWarning;
+      TDialog::ShowTaskDialog(lWarning);
+    }
+  }
+  if (const Ref<TDSMCustomRoots> lList = Ref<TDSMCustomRoots>(dynamic_cast<TDSMCustomRoots*>(pRoots.get())))
+    if (lList->GroupScans() != lSettings.GroupScans())
+      lList->SetGroupScans(lSettings.GroupScans());
+  if (lSettings.GroupScans() && lState.PostScanHandler)
+    for (const Ref<IPostScanAction>& lAction : lState.PostScanHandler->PostScanActions())
+      if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))
+        lRequires->AddResourceReferences();
+  for (const QString& lPath : lState.PathsToScan)
+    if (const Ref<IHierarchicalRoot> lRoot = ScanCommandLinePath(RemoveEnclosingQuotes(lPath), pRoots))
+      lState.OpenedRoot = lRoot;
+  if (pRoots && pRoots->GetCount() > 0 && lSettings.GroupScans() && !lState.ReportTitle.isEmpty())
+    if (const Ref<IKorvalinRoot> lFirst = Supports<IKorvalinRoot>(pRoots->GetOldestRoot()))
+      if (const Ref<IRenamable> lGroup = Supports<IRenamable>(lFirst->GetParentOrSelf()))
+        lGroup->Rename(lState.ReportTitle);
+}
+
+void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoots)
+{
+  TState& lState = State();
+  const bool lSilent = TQIVCommonGlobalOptions::SilentMode();
+  // A snapshot opened with /OPEN is scanned: its end runs the exports and ends the run.
+  if (lSilent && lState.ScanFileOpened &&
+      TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0)
+    TApplicationHelper::TerminateSecure();
+  const bool lNoGui = MainSettings() && MainSettings()->NOGUI();
+  const QStringList lParams = TGlobalOptions::CommandLine();
+  if ((lSilent || lNoGui) && (!pRoots || pRoots->GetCount() == 0) && !OnCommandLine(lParams, "EMAILCONTENTFILE")) {
+    if (lParams.size() <= 2)
+      TConsole::WriteError(ResStr("No valid command line option was passed in non-UI mode. Please see help file for a "
+                                  "list of available command line options."));
+    TApplicationHelper::TerminateSecure();
+  }
+  lState.PostScanHandler = nullptr;
+  lState.OpenedRoot = nullptr;
+}

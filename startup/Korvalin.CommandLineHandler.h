@@ -1,0 +1,89 @@
+// The command line of the main module: TCommandLineHandler turns the arguments into
+// settings, scan targets and post-scan actions, starts the scans, exports at once when a
+// scan file was opened instead of scanned, and decides whether a run without a window ends
+// by itself. The main window calls it once while it opens: HandleCommandLineSwitches, then
+// ProcessCommandlineTasks, then (also after a failure) the end of the output-file
+// registration, then FinalizeCommandLineOptions.
+//
+// Switches: an argument is a switch only by the parser's rule ("-NAME" always, "/NAME"
+// when nothing exists at that absolute path), so "/srv/reports/out.csv" is a file name and
+// "/home/me" a path to scan. Names are compared whole, ignoring ASCII case; only "/DEBUG"
+// is matched as a prefix. Every switch of the loop is registered with the program-wide
+// parser as an ignored switch (RegisterSwitches), so the parser passes them over and
+// "/SCAN" reads as a switch.
+//
+// Failures of an unattended run: an export, comparison, scan-file load or scan that fails
+// leaves a non-zero exit code (the code of an EOSError, else 1) and its error on standard
+// error; the first failure's code is kept.
+//
+// Threads: main thread (start-up). The state lives for the process; Reset puts it back.
+#pragma once
+
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
+#include "model/Korvalin.PostScanActions.Interfaces.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TCommandLineHandler
+{
+public:
+  TCommandLineHandler() = delete;
+
+  // What the window hands over besides its presenter manager and roots: the directory
+  // tree presenter (may be nil) and how to hide its options command (/NOOPTIONS; may be
+  // empty).
+  struct TWindow
+  {
+    Ref<IElementPresenterManager> PresenterManager;
+    Ref<IScanRoots> Roots;
+    Ref<IElementPresenter> DirectoryTreePresenter;
+    std::function<void()> HideOptionsAction;
+  };
+
+  // The switch loop over the process arguments (index 0 the program).
+  static void HandleCommandLineSwitches(const TWindow& pWindow);
+  // The switch loop over pParams (index 0 the program). Raises Exception for a search
+  // switch ("A search command line option was passed to the main module").
+  static void HandleCommandLineSwitches(const QStringList& pParams, const TWindow& pWindow);
+  // Starts the scans gathered (or the start-up paths of the settings).
+  static void ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots);
+  // Ends a silent run that has nothing left to do; releases the handler and the opened
+  // root.
+  static void FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoots);
+
+  // The argument pParams[pParameterIndex] as an output file name: not one when it is
+  // missing, reads as a switch, names an existing folder or ends with "/". Otherwise it is
+  // expanded (environment variables, %DATE%, %TIME%, %MYDOCUMENTS%), stamped with the date
+  // and time when "/DATE" is on the command line, its folder is created, and the index
+  // moves past it. pShowError: a missing file name and a folder that cannot be created
+  // are reported.
+  static QString CheckFileName(const QStringList& pParams, int& pParameterIndex, bool pShowError);
+
+  // Reads an XML scan file into pRoots; the root, or nil after the error was reported.
+  static Ref<IHierarchicalRoot> LoadFromXMLFile(const QString& pFilePath, const TWindow& pWindow);
+  // Starts the scan of one path (initialisation here in a silent run, else on the pool).
+  static Ref<IHierarchicalRoot> ScanCommandLinePath(const QString& pPath, const Ref<IScanRoots>& pRoots);
+
+  // Registers the loop's switches with the program-wide parser: ignored switches (so the
+  // parser passes them over), and the commands USECOLUMNS and EMPTYRECYCLEBIN that run at
+  // the moment tmCreate. Once per process, before tmCreate.
+  static void RegisterSwitches();
+  // The initial state: nothing gathered, no handler, no opened root.
+  static void Reset();
+
+  // The state gathered (tests and the window).
+  static TMediaTypes ExportMediaTypes();
+  static QStringList PathsToScan();
+  static QString ReportTitle();
+  static bool UseColumns();
+  static bool ScanFileOpened();
+  static Ref<IHierarchicalRoot> OpenedRoot();
+
+  // Records a failure of an unattended run: the exit code of pError (the code of an
+  // EOSError, else 1) unless an earlier failure set one. Nothing outside an unattended run.
+  static void NoteFailure(std::exception_ptr pError);
+  static void NoteFailure(int pExitCode);
+};

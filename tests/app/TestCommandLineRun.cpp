@@ -1,0 +1,305 @@
+// The built korvalin run from outside without a display: scans of generated trees written
+// as CSV, XML, SQLite and text reports and checked against an independent count with find,
+// an opened scan file exported at once, a comparison after a change, and the failures
+// that end an unattended run with a non-zero exit code.
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char* pText)
+{
+  return QString::fromUtf8(pText);
+}
+
+// What find counts below a root the way a scan does: a link to a folder is a folder (not
+// followed), any other link a file of its own size.
+struct TCount
+{
+  qint64 Size = 0;
+  qint64 Files = 0;
+  qint64 Folders = 0;
+};
+
+struct TRunResult
+{
+  int ExitCode = -1;
+  QByteArray Output;
+  QByteArray Error;
+};
+
+class CommandLineRun : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fHome.isValid());
+    fMakeTree = SharedToolPath(S("make-tree"));
+    if (!QFileInfo::exists(fMakeTree))
+      GTEST_SKIP() << "make-tree is missing";
+  }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  TRunResult Run(const QStringList& pArguments) const
+  {
+    TProgramOptions lOptions;
+    for (const char* lName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVALIN_REGISTRY_ROOT"})
+      lOptions.Environment.emplace_back(QByteArray(lName), std::nullopt);
+    const auto lSet = [&lOptions](const char* pName, const QString& pValue) {
+      lOptions.Environment.emplace_back(QByteArray(pName), QFile::encodeName(pValue));
+    };
+    lSet("HOME", fHome.path());
+    lSet("XDG_CONFIG_HOME", InHome(S("config")));
+    lSet("XDG_DATA_HOME", InHome(S("data")));
+    lSet("XDG_STATE_HOME", InHome(S("state")));
+    lSet("XDG_CACHE_HOME", InHome(S("cache")));
+    lSet("TMPDIR", fHome.path());
+    lOptions.WorkingDirectory = fHome.path();
+    const TProgramRun lProgram = RunProgram(S(KORVALIN_EXECUTABLE), pArguments, lOptions);
+    TRunResult lRun;
+    if (!lProgram.Started || lProgram.TimedOut) {
+      ADD_FAILURE() << "korvalin did not start or did not end: " << pArguments.join(u' ').toStdString();
+      return lRun;
+    }
+    lRun.ExitCode = lProgram.ExitCode;
+    lRun.Output = lProgram.Output;
+    lRun.Error = lProgram.Errors;
+    return lRun;
+  }
+
+  QString MakeTree(const char* pName, bool pHostile) const
+  {
+    const QString lRoot = InHome(S(pName));
+    QStringList lArguments{S("--files"), S("200"), S("--dirs"), S("20"), S("--seed"), S("7")};
+    if (pHostile)
+      lArguments.append(S("--hostile"));
+    lArguments.append(lRoot);
+    EXPECT_TRUE(RunProgram(fMakeTree, lArguments).Succeeded());
+    return lRoot;
+  }
+
+  static TCount CountWithFind(const QString& pRoot)
+  {
+    TCount lCount;
+    const TProgramRun lFind = RunProgram(S("find"), {pRoot, S("-mindepth"), S("1"), S("-printf"), S("%y %Y %s\\0")});
+    EXPECT_TRUE(lFind.Succeeded());
+    for (const QByteArray& lEntry : lFind.Output.split('\0')) {
+      const QList<QByteArray> lParts = lEntry.split(' ');
+      if (lParts.size() != 3)
+        continue;
+      const bool lFolder = lParts[0] == "d" || (lParts[0] == "l" && lParts[1] == "d");
+      if (lFolder) {
+        ++lCount.Folders;
+      } else {
+        ++lCount.Files;
+        lCount.Size += lParts[2].toLongLong();
+      }
+    }
+    return lCount;
+  }
+
+  static QByteArray ReadFile(const QString& pPath)
+  {
+    QFile lFile(pPath);
+    return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+  }
+
+  // The first SizeData of a scan file: the root's.
+  static TCount XmlRootTotals(const QString& pFile)
+  {
+    const QByteArray lText = ReadFile(pFile);
+    const QRegularExpression lData(
+        S("<SizeData Size=\"(\\d+)\" Allocated=\"\\d+\" Files=\"(\\d+)\" Folders=\"(\\d+)\""));
+    const QRegularExpressionMatch lMatch = lData.match(QString::fromUtf8(lText));
+    TCount lCount;
+    if (lMatch.hasMatch())
+      lCount = {lMatch.captured(1).toLongLong(), lMatch.captured(2).toLongLong(), lMatch.captured(3).toLongLong()};
+    return lCount;
+  }
+
+  // The root row of a CSV report as Python's csv module reads it: size, files, folders.
+  static TCount CsvRootTotals(const QString& pFile, const QString& pRoot)
+  {
+    const QString lScript = S("import csv,sys\n"
+                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                              "head=next(r for r in rows if r and r[0]=='Path')\n"
+                              "row=next(r for r in rows if r and r[0]==sys.argv[2])\n"
+                              "print(row[head.index('Size')],row[head.index('Files')],row[head.index('Folders')])\n");
+    const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, pFile, pRoot + u'/'});
+    EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+    const QList<QByteArray> lParts = lPython.Output.trimmed().split(' ');
+    TCount lCount;
+    if (lParts.size() == 3)
+      lCount = {lParts[0].toLongLong(), lParts[1].toLongLong(), lParts[2].toLongLong()};
+    return lCount;
+  }
+
+  static QByteArray Sqlite(const QString& pFile, const char* pQuery)
+  {
+    const TProgramRun lRun = RunProgram(S("sqlite3"), {S("-readonly"), pFile, S(pQuery)});
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    return lRun.Output.trimmed();
+  }
+
+  QTemporaryDir fHome;
+  QString fMakeTree;
+};
+
+void ExpectTotals(const TCount& pSeen, const TCount& pExpected, const char* pWhere)
+{
+  EXPECT_EQ(pSeen.Size, pExpected.Size) << pWhere;
+  EXPECT_EQ(pSeen.Files, pExpected.Files) << pWhere;
+  EXPECT_EQ(pSeen.Folders, pExpected.Folders) << pWhere;
+}
+
+TEST_F(CommandLineRun, TheScanWritesAllFourReportsWithTheTotalsFindCounts)
+{
+  for (const bool lHostile : {false, true}) {
+    SCOPED_TRACE(lHostile ? "hostile tree" : "plain tree");
+    const QString lTree = MakeTree(lHostile ? "hostile" : "plain", lHostile);
+    const QString lOut = InHome(lHostile ? S("out-hostile") : S("out-plain"));
+    ASSERT_TRUE(QDir().mkpath(lOut));
+    const TRunResult lRun =
+        Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lOut + S("/a.csv"), S("/XML"),
+             lOut + S("/b.xml"), S("/SQLITE"), lOut + S("/c.sqlite"), S("/TEXT"), lOut + S("/d.txt")});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    const TCount lExpected = CountWithFind(lTree);
+
+    ExpectTotals(CsvRootTotals(lOut + S("/a.csv"), lTree), lExpected, "CSV");
+
+    EXPECT_TRUE(RunProgram(S("xmllint"), {S("--noout"), lOut + S("/b.xml")}).Succeeded());
+    ExpectTotals(XmlRootTotals(lOut + S("/b.xml")), lExpected, "XML");
+
+    EXPECT_EQ(Sqlite(lOut + S("/c.sqlite"), "PRAGMA integrity_check"), QByteArray("ok"));
+    const QList<QByteArray> lRoot =
+        Sqlite(lOut + S("/c.sqlite"), "SELECT REAL_SIZE, FILE_COUNT, FOLDER_COUNT FROM FOLDERS WHERE PARENT_ID = 0")
+            .split('|');
+    ASSERT_EQ(lRoot.size(), 3);
+    ExpectTotals({lRoot[0].toLongLong(), lRoot[1].toLongLong(), lRoot[2].toLongLong()}, lExpected, "SQLite");
+    EXPECT_EQ(Sqlite(lOut + S("/c.sqlite"), "SELECT COUNT(*) FROM FILES").toLongLong(), lExpected.Files);
+
+    const QByteArray lText = ReadFile(lOut + S("/d.txt"));
+    EXPECT_TRUE(lText.contains(QFile::encodeName(lTree))) << lText.left(400).toStdString();
+    EXPECT_TRUE(lText.contains(QByteArray::number(lExpected.Size)));
+  }
+}
+
+TEST_F(CommandLineRun, AnExportSwitchMakesARunSilentWithoutNoGui)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lCsv = InHome(S("a.csv"));
+  const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOUNITS"), S("/CSV"), lCsv});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  ExpectTotals(CsvRootTotals(lCsv, lTree), CountWithFind(lTree), "CSV");
+}
+
+TEST_F(CommandLineRun, AnOutputPathThatCannotBeMadeIsNamedAndTheRunFails)
+{
+  const QString lTree = MakeTree("tree", false);
+  QFile lBlocker(InHome(S("plain-file")));
+  ASSERT_TRUE(lBlocker.open(QIODevice::WriteOnly));
+  lBlocker.close();
+  const QString lTarget = InHome(S("plain-file/reports/a.csv"));
+  const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/CSV"), lTarget});
+  EXPECT_NE(lRun.ExitCode, 0);
+  EXPECT_TRUE(lRun.Error.contains(QFile::encodeName(lTarget))) << lRun.Error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(lTarget));
+  EXPECT_EQ(QFileInfo(InHome(S("plain-file"))).size(), 0); // the file in the way is left alone
+}
+
+TEST_F(CommandLineRun, AnOpenedScanFileIsExportedAtOnceWithTheSameTotals)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lScanFile = InHome(S("b.xml"));
+  const QString lSnapshot = InHome(S("c.sqlite"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile, S("/SQLITE"), lSnapshot}).ExitCode, 0);
+  const TCount lExpected = CountWithFind(lTree);
+  const QString lCsv = InHome(S("e.csv"));
+  const TRunResult lRun = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lScanFile, S("/CSV"), lCsv});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  ExpectTotals(CsvRootTotals(lCsv, lTree), lExpected, "CSV of the opened scan file");
+
+  // An opened snapshot is read as a scan: the run ends when its export is written.
+  const QString lSnapshotCsv = InHome(S("f.csv"));
+  const TRunResult lSnapshotRun = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lSnapshot, S("/CSV"), lSnapshotCsv});
+  EXPECT_EQ(lSnapshotRun.ExitCode, 0) << lSnapshotRun.Error.toStdString();
+  ExpectTotals(CsvRootTotals(lSnapshotCsv, lTree), lExpected, "CSV of the opened snapshot");
+}
+
+TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lBefore = InHome(S("before.xml"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lBefore}).ExitCode, 0);
+  QFile lAdded(lTree + S("/added.bin"));
+  ASSERT_TRUE(lAdded.open(QIODevice::WriteOnly));
+  lAdded.write(QByteArray(1000, 'x'));
+  lAdded.close();
+  const QString lAfter = InHome(S("after.xml"));
+  const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBefore, S("/XML"), lAfter});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  EXPECT_TRUE(ReadFile(lAfter).contains("<IsCompared>-1</IsCompared>"));
+  // A compared scan writes the differences: one file of 1000 bytes more.
+  const TCount lChange = XmlRootTotals(lAfter);
+  EXPECT_EQ(lChange.Size, 1000);
+  EXPECT_EQ(lChange.Files, 1);
+  EXPECT_EQ(lChange.Folders, 0);
+
+  // A scan file that cannot be read fails the run.
+  const TRunResult lBroken =
+      Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), InHome(S("missing.xml")), S("/CSV"), InHome(S("x.csv"))});
+  EXPECT_NE(lBroken.ExitCode, 0);
+  EXPECT_FALSE(lBroken.Error.isEmpty());
+}
+
+TEST_F(CommandLineRun, FailuresOfAnUnattendedRunEndWithANonZeroCodeAndTheErrorOnStandardError)
+{
+  const QString lTree = MakeTree("tree", false);
+  struct TCase
+  {
+    QStringList Arguments;
+    const char* Error;
+  };
+  const TCase cCases[] = {
+      {{S("/SCAN"), InHome(S("no-such-folder")), S("/NOGUI"), S("/CSV"), InHome(S("a.csv"))}, "no-such-folder"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/EMAIL"), S("me@example.org")}, "no mail exporter"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXCEL"), InHome(S("r.xlsx"))}, "no exporter for"},
+      {{S("/SCAN"), lTree, lTree + S("/d00000"), S("/NOGUI"), S("/XML"), InHome(S("b.xml")), S("/SQLITE"),
+        InHome(S("c.sqlite"))},
+       "Multiple scans can't be exported to XML and SQLite at the same time."},
+      {{S("/NOGUI"), S("/OPEN"), InHome(S("missing.xml")), S("/CSV"), InHome(S("o.csv"))}, "missing.xml"},
+  };
+  for (const TCase& lCase : cCases) {
+    const TRunResult lRun = Run(lCase.Arguments);
+    EXPECT_NE(lRun.ExitCode, 0) << lCase.Arguments.join(u' ').toStdString();
+    EXPECT_TRUE(lRun.Error.contains(lCase.Error)) << lRun.Error.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(InHome(S("b.xml"))));
+  EXPECT_FALSE(QFileInfo::exists(InHome(S("c.sqlite"))));
+}
+
+TEST_F(CommandLineRun, APasswordIsShownNowhereInTheRun)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lSecret = S("s3cr3t-Pass");
+  const QString lLog = InHome(S("debug.txt"));
+  const QString lCsv = InHome(S("a.csv"));
+  const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/USERNAME"), S("bob"), S("/PASSWORD"), lSecret,
+                               S("/CSV"), lCsv, S("-DEBUGLOG"), lLog});
+  const QByteArray lBytes = lSecret.toUtf8();
+  EXPECT_FALSE(lRun.Output.contains(lBytes));
+  EXPECT_FALSE(lRun.Error.contains(lBytes)) << lRun.Error.toStdString();
+  const QByteArray lLogText = ReadFile(lLog);
+  EXPECT_TRUE(lLogText.contains("Creating main form. Command Line: "));
+  EXPECT_FALSE(lLogText.contains(lBytes));
+  EXPECT_TRUE(QFileInfo::exists(lCsv));
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The main window's core without widgets: its presenters in list order (those that need a
+// user interface only without NOGUI), no view visible without a form, a close that waits
+// for the work that must finish, and a silent run with nothing to do that ends by itself.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
+#include "mainwindow/Korvalin.UI.Main.Core.h"
+#include "postscan/Qiv.PostScanActions.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "settings/Korvalin.Options.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/settings/SettingsTestSupport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TMainFormCoreEnvironment : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    RegisterCryptProvider();
+    RegisterScanRoots();
+    RegisterPostScanActions();
+    RegisterDiskSpaceOptionsServices();
+    RegisterMainOptionsServices();
+    TQivGlobalContainer::Build();
+    TCommandLineHandler::RegisterSwitches();
+  }
+  void TearDown() override { TQivGlobalContainer::Finalize(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TMainFormCoreEnvironment);
+
+QString S(const char* pText)
+{
+  return QString::fromUtf8(pText);
+}
+
+// A presenter that counts what reaches it.
+class TCountingPresenter : public TDisposableObject, public virtual IElementPresenter
+{
+public:
+  explicit TCountingPresenter(Ref<IElementPresenterManager> pManager)
+      : fManager(std::move(pManager))
+  {
+  }
+  void Update(const Ref<IHierarchicalElement>&, TUpdateLevel) override { ++Updates; }
+  Ref<IElementPresenterManager> GetPresenterManager() override { return fManager; }
+  void Dispose() override
+  {
+    ++Disposals;
+    fManager = nullptr;
+  }
+  std::atomic<int> Updates{0};
+  std::atomic<int> Disposals{0};
+
+private:
+  Ref<IElementPresenterManager> fManager;
+};
+
+class MainFormCore : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    SetCommandLine({S("korvalin")});
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    SetMainSettings(fSettings.get());
+    TCommandLineGlobalOptions::Install();
+    TCommandLineHandler::Reset();
+  }
+  void TearDown() override
+  {
+    TCommandLineHandler::Reset();
+    TCommandLineGlobalOptions::Uninstall();
+    SetMainSettings(nullptr);
+    fSettings = nullptr;
+    TGlobalOptions::SetCommandLineSource(nullptr);
+    TRunMode::SetUnattended(false);
+    TSettingsTestBase::TearDown();
+  }
+  static void SetCommandLine(const QStringList& pArguments)
+  {
+    TGlobalOptions::SetCommandLineSource([pArguments] { return pArguments; });
+  }
+
+  // The list: two presenters of every run, one that needs a user interface.
+  TMainPresenterRegistrations Registrations()
+  {
+    auto lFactory = [this](const TMainPresenterContext& pContext) {
+      const Ref<TCountingPresenter> lPresenter = Make<TCountingPresenter>(pContext.PresenterManager);
+      fMade.append(lPresenter);
+      return Ref<IElementPresenter>(lPresenter);
+    };
+    return {{PresenterIDScantree, true, false, lFactory},
+            {PresenterIDDetailsList, true, false, lFactory},
+            {PresenterIDStatusBar, true, true, lFactory}};
+  }
+
+  Ref<TGlobalOptions> fSettings;
+  QList<Ref<TCountingPresenter>> fMade;
+};
+
+TEST_F(MainFormCore, TheCloseWaitsForWorkThatMustFinish)
+{
+  const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
+  lCore->FormCreate();
+  std::atomic<bool> lFinished{false};
+  const Ref<TExportWorkItem> lWork = TExportWorkItem::CreateAndQueue([&lFinished] {
+    QThread::msleep(300);
+    lFinished = true;
+    return TExportResult{};
+  });
+  QThread::msleep(20); // the item is on the pool
+  lCore->Dispose();
+  EXPECT_TRUE(lFinished.load());
+  EXPECT_TRUE(lWork->WaitFor());
+}
+
+// Last in this file: the run with NOGUI ends the event loop of the test process for good.
+TEST_F(MainFormCore, PresentersComeInListOrderAndThoseOfAUserInterfaceOnlyWithoutNoGui)
+{
+  for (const bool lNoGui : {false, true}) {
+    fMade.clear();
+    SetCommandLine(lNoGui ? QStringList{S("korvalin"), S("-NOGUI")} : QStringList{S("korvalin")});
+    fSettings->SetNOGUI(lNoGui);
+    const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
+    lCore->FormCreate();
+    const TPresenterIDs lExpected =
+        lNoGui ? TPresenterIDs{PresenterIDScantree, PresenterIDDetailsList}
+               : TPresenterIDs{PresenterIDScantree, PresenterIDDetailsList, PresenterIDStatusBar};
+    EXPECT_EQ(lCore->PresenterManager()->GetPresenterIDs(), lExpected) << lNoGui;
+    EXPECT_FALSE(lCore->IsPresenterVisible(PresenterIDScantree));
+    EXPECT_FALSE(lCore->IsVisible());
+    EXPECT_TRUE(lCore->Roots());
+    EXPECT_EQ(lCore->NeedsEventLoop(), lNoGui);
+    if (lNoGui) {
+      // A silent run with nothing to do ends by itself.
+      bool lGuardFired = false;
+      QTimer::singleShot(60000, [&] { // guard only
+        lGuardFired = true;
+        QCoreApplication::exit(1);
+      });
+      EXPECT_EQ(QCoreApplication::exec(), 0);
+      EXPECT_FALSE(lGuardFired);
+      EXPECT_TRUE(TApplicationHelper::Terminated());
+    }
+    lCore->Dispose();
+    lCore->Dispose(); // a second close does nothing more
+    for (const Ref<TCountingPresenter>& lPresenter : fMade)
+      EXPECT_EQ(lPresenter->Disposals.load(), 1);
+    EXPECT_FALSE(lCore->PresenterManager());
+    TRunMode::SetUnattended(false);
+  }
+}
+
+} // namespace

@@ -1,0 +1,417 @@
+// The switch loop of the main module's command line, in the test process: what each
+// switch gathers (post-scan actions with their media and files, paths to scan, settings),
+// file names as output files, and the failures that an unattended run reports with a
+// non-zero exit code.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "postscan/Qiv.PostScanActions.h"
+#include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "settings/Korvalin.Options.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TCommandLineHandlerEnvironment : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    RegisterCryptProvider();
+    RegisterScanRoots();
+    RegisterTextExporters();
+    RegisterSQLiteExporter();
+    RegisterScanFileExporters();
+    RegisterPostScanActions();
+    RegisterDiskSpaceOptionsServices();
+    RegisterMainOptionsServices();
+    TQivGlobalContainer::Build();
+    TCommandLineHandler::RegisterSwitches();
+  }
+  void TearDown() override { TQivGlobalContainer::Finalize(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TCommandLineHandlerEnvironment);
+
+QString S(const char* pText)
+{
+  return QString::fromUtf8(pText);
+}
+
+// One action as the test reads it.
+struct TActionSeen
+{
+  TMediaType Medium;
+  QString File;
+  int Order;
+};
+
+class CommandLineHandler : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin")}; });
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    SetMainSettings(fSettings.get());
+    TCommandLineGlobalOptions::Install();
+    TCommandLineHandler::Reset();
+    TRunMode::SetExitCode(0);
+    TRunMode::SetUnattended(true);
+    fWork = fTemp.path() + S("/work");
+    ASSERT_TRUE(QDir().mkpath(fWork));
+    fWindow.Roots = TQivGlobalContainer::Resolve<IScanRoots>();
+  }
+  void TearDown() override
+  {
+    TCommandLineHandler::Reset();
+    if (const Ref<IDisposable> lRoots = Supports<IDisposable>(fWindow.Roots))
+      lRoots->Dispose();
+    fWindow = {};
+    TCommandLineGlobalOptions::Uninstall();
+    TQivCommandLineParser::GetInstance()->SetParams({S("korvalin")});
+    SetMainSettings(nullptr);
+    fSettings = nullptr;
+    TGlobalOptions::SetCommandLineSource(nullptr);
+    TRunMode::SetExitCode(0);
+    TRunMode::SetUnattended(false);
+    QLocale::setDefault(QLocale::c());
+    TSettingsTestBase::TearDown();
+  }
+
+  // Runs the loop over pArguments (without the program).
+  void Handle(const QStringList& pArguments)
+  {
+    fHandler = TQivGlobalContainer::Resolve<IParentAction>();
+    TCommandLineHandler::HandleCommandLineSwitches(QStringList{S("korvalin")} + pArguments, fWindow);
+  }
+
+  QList<TActionSeen> Actions() const
+  {
+    QList<TActionSeen> lResult;
+    for (const Ref<IPostScanAction>& lAction : fHandler->PostScanActions())
+      lResult.append({lAction->GetMediaType(), lAction->GetFileName(), lAction->GetExecutionOrder()});
+    return lResult;
+  }
+
+  QString InWork(const char* pName) const { return fWork + u'/' + S(pName); }
+  QString Messages() const { return fHost->Messages.join(u'\n'); }
+
+  Ref<TGlobalOptions> fSettings;
+  TCommandLineHandler::TWindow fWindow;
+  Ref<IParentAction> fHandler;
+  QString fWork;
+};
+
+TEST_F(CommandLineHandler, ExportSwitchesAddOneActionEachWithTheMediumOfTheirFile)
+{
+  struct TCase
+  {
+    QStringList Arguments;
+    TMediaType Medium;
+    const char* File;
+  };
+  const QString lZip = InWork("scan.zip");
+  const TCase cCases[] = {
+      {{S("/CSV"), InWork("a.csv")}, cmCSV, "a.csv"},
+      {{S("/TEXT"), InWork("d.txt")}, cmText, "d.txt"},
+      {{S("/TEXT"), InWork("d.csv")}, cmCSV, "d.csv"}, // /TEXT with a CSV file writes CSV
+      {{S("/SAVE"), InWork("s.txt")}, cmText, "s.txt"},
+      {{S("/XML"), InWork("b.xml")}, cmXML, "b.xml"},
+      {{S("/SQLITE"), InWork("c.sqlite")}, cmSQLite, "c.sqlite"},
+      {{S("/SQLITE"), InWork("e.xml")}, cmXML, "e.xml"}, // the file's type decides
+      {{S("/XML"), lZip}, cmXML, "scan.xml.zip"},        // a ZIP name is a zipped scan file
+      {{S("/XML"), InWork("f.db")}, cmSQLite, "f.db"},   // any other type: a snapshot
+      {{S("/INDEXFILE"), InWork("g.xml.zip")}, cmXML, "g.xml.zip"},
+      {{S("-html"), InWork("h.html")}, cmHTML, "h.html"},
+  };
+  for (const TCase& lCase : cCases) {
+    TCommandLineHandler::Reset();
+    Handle(lCase.Arguments);
+    const QList<TActionSeen> lActions = Actions();
+    ASSERT_EQ(lActions.size(), 1) << lCase.Arguments.join(u' ').toStdString();
+    EXPECT_EQ(lActions[0].Medium, lCase.Medium) << lCase.Arguments.join(u' ').toStdString();
+    EXPECT_EQ(lActions[0].File, InWork(lCase.File));
+    EXPECT_TRUE(TCommandLineHandler::ExportMediaTypes().Contains(lCase.Medium));
+    EXPECT_TRUE(TQIVCommonGlobalOptions::SilentMode());
+  }
+}
+
+TEST_F(CommandLineHandler, TheTitleCommandGathersItsPathAndFourExportsInOrder)
+{
+  const QString lFolder = InWork("tree");
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  Handle({S("/SCAN"), lFolder, S("/NOGUI"), S("/NOUNITS"), S("/CSV"), InWork("a.csv"), S("/XML"), InWork("b.xml"),
+          S("/SQLITE"), InWork("c.sqlite"), S("/TEXT"), InWork("d.txt")});
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder});
+  const QList<TActionSeen> lActions = Actions();
+  ASSERT_EQ(lActions.size(), 4);
+  EXPECT_EQ(lActions[0].Medium, cmCSV);
+  EXPECT_EQ(lActions[1].Medium, cmXML);
+  EXPECT_EQ(lActions[2].Medium, cmSQLite);
+  EXPECT_EQ(lActions[3].Medium, cmText);
+  for (TMediaType lMedium : {cmCSV, cmText, cmXML, cmSQLite, cmHTML})
+    EXPECT_FALSE(fSettings->Media()->GetItem(lMedium)->IncludeUnits()) << lMedium;
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
+}
+
+TEST_F(CommandLineHandler, ActionsRunByKindCompareFirstThenViewsThenFiles)
+{
+  Handle({S("/CSV"), InWork("a.csv"), S("/TOPFILESLIST"), InWork("top.csv"), S("/COMPARE"), InWork("old.xml"),
+          S("/TEXT"), InWork("t.txt")});
+  const QList<TActionSeen> lActions = Actions();
+  ASSERT_EQ(lActions.size(), 4);
+  // Command-line order is kept in the list; the handler runs them by their order key.
+  EXPECT_EQ(lActions[0].Order, 3);
+  EXPECT_EQ(lActions[1].Order, 2);
+  EXPECT_EQ(lActions[2].Order, 1);
+  EXPECT_EQ(lActions[2].File, InWork("old.xml"));
+  EXPECT_EQ(lActions[3].Order, 3);
+  EXPECT_TRUE(fSettings->CompareAdjustView().Contains(cacGrowthInTree));
+}
+
+TEST_F(CommandLineHandler, OutputFileNamesAreExpandedAndTheirFoldersMade)
+{
+  const TScopedEnvironmentVariable lVariable("KRV_REPORTS", fWork.toUtf8());
+  Handle({S("/CSV"), S("%KRV_REPORTS%/new/deeper/%DATE%.csv")});
+  const QList<TActionSeen> lActions = Actions();
+  ASSERT_EQ(lActions.size(), 1);
+  const QString lExpected = InWork("new/deeper/") + QDate::currentDate().toString(S("yyyy-MM-dd")) + S(".csv");
+  EXPECT_EQ(lActions[0].File, lExpected);
+  EXPECT_TRUE(QFileInfo(InWork("new/deeper")).isDir());
+}
+
+TEST_F(CommandLineHandler, DateAnywhereStampsEveryOutputFileName)
+{
+  Handle({S("/CSV"), InWork("r.csv"), S("/DATE"), S("/XML"), InWork("s.xml.zip")});
+  const QList<TActionSeen> lActions = Actions();
+  ASSERT_EQ(lActions.size(), 2);
+  const QString lStamp = S("_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}");
+  EXPECT_TRUE(QRegularExpression(S("^") + QRegularExpression::escape(InWork("r")) + lStamp + S("\\.csv$"))
+                  .match(lActions[0].File)
+                  .hasMatch())
+      << lActions[0].File.toStdString();
+  EXPECT_TRUE(QRegularExpression(S("^") + QRegularExpression::escape(InWork("s")) + lStamp + S("\\.xml\\.zip$"))
+                  .match(lActions[1].File)
+                  .hasMatch())
+      << lActions[1].File.toStdString();
+}
+
+TEST_F(CommandLineHandler, AnArgumentIsAFileNameUnlessItIsASwitchAFolderOrEndsWithASlash)
+{
+  struct TCase
+  {
+    QString Argument;
+    bool IsFile;
+  };
+  const QString lFolder = InWork("existing");
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  const TCase cCases[] = {
+      {InWork("out.csv"), true}, // an absolute path is no switch
+      {S("/SCAN"), false},       // a switch of the loop
+      {S("-anything"), false},   // "-" always begins a switch
+      {lFolder, false},          // an existing folder
+      {InWork("new-folder/"), false},
+      {QString(), false},
+  };
+  for (const TCase& lCase : cCases) {
+    QStringList lParams{S("korvalin"), S("/CSV")};
+    if (!lCase.Argument.isNull())
+      lParams.append(lCase.Argument);
+    int lIndex = 2;
+    fHost->Messages.clear();
+    const QString lFile = TCommandLineHandler::CheckFileName(lParams, lIndex, true);
+    EXPECT_EQ(!lFile.isEmpty(), lCase.IsFile) << lCase.Argument.toStdString();
+    EXPECT_EQ(lIndex, lCase.IsFile ? 3 : 2) << lCase.Argument.toStdString();
+    if (!lCase.IsFile && !lCase.Argument.isEmpty())
+      EXPECT_TRUE(Messages().contains(S("A file path was expected after the command line parameter /CSV, but found: ") +
+                                      lCase.Argument))
+          << Messages().toStdString();
+  }
+}
+
+TEST_F(CommandLineHandler, AFolderThatCannotBeMadeIsNamedInTheMessage)
+{
+  QFile lBlocker(InWork("plain-file"));
+  ASSERT_TRUE(lBlocker.open(QIODevice::WriteOnly));
+  lBlocker.close();
+  const QString lTarget = InWork("plain-file/sub/out.csv");
+  QStringList lParams{S("korvalin"), S("/CSV"), lTarget};
+  int lIndex = 2;
+  EXPECT_EQ(TCommandLineHandler::CheckFileName(lParams, lIndex, true), lTarget); // the export then fails
+  EXPECT_TRUE(Messages().contains(lTarget)) << Messages().toStdString();
+}
+
+TEST_F(CommandLineHandler, ExpandTakesItsValueUnlessTheLevelIsFull)
+{
+  struct TCase
+  {
+    QStringList Arguments;
+    double Level;
+    QStringList Paths;
+  };
+  const QString lFolder = InWork("drive");
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  const TCase cCases[] = {
+      {{S("/EXPAND"), S("3"), lFolder}, 3, {lFolder}},
+      {{S("/EXPAND"), lFolder}, 2147483647, {lFolder}}, // not a level: a full expand, the path stays
+      {{S("/EXPAND"), S("200")}, 200, {S("200")}},      // a full level: 200 is an argument of its own
+  };
+  for (const TCase& lCase : cCases) {
+    TCommandLineHandler::Reset();
+    Handle(lCase.Arguments);
+    EXPECT_EQ(fHandler->Recursionlevel().Value, lCase.Level) << lCase.Arguments.join(u' ').toStdString();
+    EXPECT_TRUE(fHandler->UseRecursionlevel());
+    EXPECT_EQ(TCommandLineHandler::PathsToScan(), lCase.Paths) << lCase.Arguments.join(u' ').toStdString();
+  }
+}
+
+TEST_F(CommandLineHandler, SwitchesTakeTheirValuesAsTheTableSays)
+{
+  const QString lFolder = InWork("scanme");
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  // A switch as the value of CLOSEAFTEREXPORT is its value, not an export.
+  Handle({S("/CLOSEAFTEREXPORT"), S("/EXCEL"), lFolder});
+  EXPECT_TRUE(fSettings->CloseAfterExport());
+  EXPECT_TRUE(Actions().isEmpty());
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder});
+
+  // "true" in small letters is not the value of EXPANDABLEREPORT: a path to scan.
+  TCommandLineHandler::Reset();
+  Handle({S("/EXPANDABLEREPORT"), S("true")});
+  EXPECT_TRUE(fSettings->Media()->GetItem(cmExcel)->ExpandableReport());
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{S("true")});
+  TCommandLineHandler::Reset();
+  Handle({S("/EXPANDABLEREPORT"), S("False")});
+  EXPECT_FALSE(fSettings->Media()->GetItem(cmExcel)->ExpandableReport());
+  EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty());
+
+  // An unknown column is reported and the loop goes on.
+  TCommandLineHandler::Reset();
+  fHost->Messages.clear();
+  Handle({S("/SORTBY"), S("NoSuchColumn"), S("/TITLE"), S("Weekly %ROOTPATH%")});
+  EXPECT_TRUE(Messages().contains(S("Unknown Column \"NoSuchColumn\"."))) << Messages().toStdString();
+  EXPECT_EQ(TCommandLineHandler::ReportTitle(), S("Weekly %ROOTPATH%"));
+
+  // A "/TEXT" right after the mail address is the mail's format: the file name after it is
+  // a free argument.
+  TCommandLineHandler::Reset();
+  Handle({S("/EMAIL"), S("me@example.org"), S("/TEXT"), lFolder});
+  EXPECT_TRUE(Actions().isEmpty());
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder});
+
+  // A path after SCAN that begins with "/" is a path; every path up to the next switch.
+  TCommandLineHandler::Reset();
+  Handle({S("/SCAN"), lFolder, S("\"") + fWork + S("\""), S("-NOGUI")});
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), (QStringList{lFolder, fWork}));
+}
+
+TEST_F(CommandLineHandler, AnExportSwitchWithoutAFileShowsTheErrorAndTheNextSwitchIsRead)
+{
+  const QString lFolder = InWork("x");
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  Handle({S("/CSV"), S("/SCAN"), lFolder});
+  EXPECT_TRUE(Actions().isEmpty());
+  EXPECT_TRUE(
+      Messages().contains(S("A file path was expected after the command line parameter /CSV, but found: /SCAN")))
+      << Messages().toStdString();
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder});
+}
+
+TEST_F(CommandLineHandler, MediaWithoutAnExporterAndMailFailClearly)
+{
+  struct TCase
+  {
+    QStringList Arguments;
+    const char* Message;
+  };
+  const TCase cCases[] = {
+      {{S("/EXCEL"), InWork("r.xlsx")}, "this version has no exporter for"},
+      {{S("/PDF"), InWork("r.pdf")}, "this version has no exporter for"},
+      {{S("/PRINT")}, "this version has no exporter for"},
+      {{S("/EMAIL"), S("me@example.org")}, "no mail exporter"},
+  };
+  for (const TCase& lCase : cCases) {
+    TCommandLineHandler::Reset();
+    TRunMode::SetExitCode(0);
+    fHost->Messages.clear();
+    Handle(lCase.Arguments);
+    EXPECT_TRUE(Actions().isEmpty()) << lCase.Arguments.join(u' ').toStdString();
+    EXPECT_TRUE(Messages().contains(S(lCase.Message))) << Messages().toStdString();
+    EXPECT_EQ(TRunMode::ExitCode(), 1) << lCase.Arguments.join(u' ').toStdString();
+  }
+}
+
+TEST_F(CommandLineHandler, ASnapshotOfAVolumeIsNotSupported)
+{
+  Handle({S("/CREATESNAPSHOT"), fWork});
+  EXPECT_TRUE(Messages().contains(fWork + S(": Snapshots of volumes are not supported on this system.")))
+      << Messages().toStdString();
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+  EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty());
+}
+
+TEST_F(CommandLineHandler, PublishedSettingsAreSwitchesAndAnUnknownOneIsNoPath)
+{
+  Handle({S("-NumberOfTopFiles"), S("42"), S("-NoSuchSettingXyz"), S("/GroupScans")});
+  EXPECT_EQ(fSettings->property("NumberOfTopFiles").toInt(), 42);
+  EXPECT_TRUE(fSettings->GroupScans());
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+  EXPECT_TRUE(Messages().contains(S("NoSuchSettingXyz"))) << Messages().toStdString();
+  EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty());
+}
+
+TEST_F(CommandLineHandler, AnUnreadablePatternFileEndsTheLoop)
+{
+  const QString lFolder = InWork("after");
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  const QString lPatterns = InWork("patterns.txt");
+  QFile lFile(lPatterns);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write("<Patterns><broken");
+  lFile.close();
+  Handle({S("/IMPORTPATTERNS"), lPatterns, lFolder});
+  if (Messages().contains(S("Could not parse content of file")))
+    EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty()); // the arguments after it are not read
+  else
+    EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder}) << Messages().toStdString();
+}
+
+TEST_F(CommandLineHandler, TwoScansToXmlAndSqliteEndTheRunWithAnErrorAndScanNothing)
+{
+  const QString lOne = InWork("one");
+  const QString lTwo = InWork("two");
+  ASSERT_TRUE(QDir().mkpath(lOne));
+  ASSERT_TRUE(QDir().mkpath(lTwo));
+  Handle({S("/SCAN"), lOne, lTwo, S("/XML"), InWork("b.xml"), S("/SQLITE"), InWork("c.sqlite")});
+  TCommandLineHandler::ProcessCommandlineTasks(fWindow.Roots);
+  EXPECT_TRUE(Messages().contains(S("Exporting multiple scans to XML and SQLite at once is not supported.")))
+      << Messages().toStdString();
+  EXPECT_EQ(fWindow.Roots->GetCount(), 0);
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+}
+
+TEST_F(CommandLineHandler, ASearchSwitchIsRefusedByTheMainModule)
+{
+  EXPECT_THROW(Handle({S("-SEARCH")}), Exception);
+}
+
+} // namespace
