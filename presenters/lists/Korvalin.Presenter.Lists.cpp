@@ -91,6 +91,7 @@ void TKRVTopFilesListPresenter::SortBy(const TShellColumnId& pColumn)
   const Ref<IViewTypeColumns> lColumns = GetColumns();
   fView->SetSortColumn(lColumns ? lColumns->GetUIListMapper()->IndexOfColumn(lSize, false) : -1);
   fView->SetSortDirection(sdDescending);
+  SyncViewModelSort(fViewModelProvider);
   if (fView->AutoSort())
     SortTree();
 }

@@ -211,10 +211,8 @@ void* TQivBaseListPresenter<T>::QueryInterface(const TInterfaceQuery& pQuery) no
     if (pQuery.Is<IViewModelProvider<IHierarchicalElement>>() && !fDisposed) {
       // An exporter given the list reads its rows through the view model, in the list's
       // order.
-      if (!fViewModelProvider)
-        return nullptr;
-      SyncViewModelSort(fViewModelProvider);
-      return fViewModelProvider->QueryInterface(pQuery);
+      // The view model follows the list's sort (SortTree, SortBy, HeaderClick).
+      return fViewModelProvider ? fViewModelProvider->QueryInterface(pQuery) : nullptr;
     }
   return TInherited::QueryInterface(pQuery);
 }
@@ -327,6 +325,12 @@ void TQivBaseListPresenter<T>::ReplaceUpdateQueue()
 
 template <class T>
 void TQivBaseListPresenter<T>::DoUpdateElement(const Ref<T>& pElement, TElementOperation pOperation)
+{
+  HandleElement(Ref<IInterface>(pElement.get()), pOperation);
+}
+
+template <class T>
+void TQivBaseListPresenter<T>::HandleElement(const Ref<IInterface>& pElement, TElementOperation pOperation)
 {
   if (pOperation == tvoFinished) {
     ItemFinished(Supports<IMetaDataFormatter>(pElement));
@@ -658,6 +662,7 @@ void TQivBaseListPresenter<T>::SyncViewModelSort(const Ref<IViewModelProvider<T>
 template <class T>
 void TQivBaseListPresenter<T>::SortTree()
 {
+  SyncViewModelSort(fViewModelProvider);
   fView->SortTree(fView->SortColumn(), fView->SortDirection());
 }
 
@@ -672,6 +677,7 @@ void TQivBaseListPresenter<T>::SortBy(const TShellColumnId& pColumn)
   fView->SetSortDirection(GetDefaultSortDirection(pColumn));
   fView->SetSortColumn(lIndex);
   fView->EndUpdate();
+  SyncViewModelSort(fViewModelProvider);
   if (!fView->AutoSort())
     SortTree();
 }
@@ -686,6 +692,7 @@ void TQivBaseListPresenter<T>::HeaderClick(int pColumn)
   else
     fView->SetSortDirection(fView->SortDirection() == sdDescending ? sdAscending : sdDescending);
   fView->SetSortColumn(pColumn);
+  SyncViewModelSort(fViewModelProvider);
   if (!fView->AutoSort())
     SortTree();
   // The sort is kept with the columns.
@@ -1230,6 +1237,20 @@ void TQivResultListPresenter<T>::DoUpdateElement(const Ref<T>& pElement, TElemen
   if (GetUpdatable()->IsUpdating())
     return;
   TInherited::DoUpdateElement(pElement, pOperation);
+}
+
+template <class T>
+void TQivResultListPresenter<T>::Update(const Ref<IHierarchicalObject>& pElement, TElementOperation pOperation)
+{
+  if (!pElement || Supports<T>(pElement)) {
+    TInherited::Update(pElement, pOperation);
+    return;
+  }
+  // An item of the list that is no tree element (the largest files are copies of the
+  // scanned entries): the list is all the presenter shows, so it is taken as it is.
+  if (GetUpdatable()->IsUpdating())
+    return;
+  this->HandleElement(Ref<IInterface>(pElement.get()), pOperation);
 }
 
 template <class T>

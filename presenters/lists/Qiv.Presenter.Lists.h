@@ -166,6 +166,9 @@ protected:
   Ref<IUpdateQueue<Ref<IMetaDataFormatter>>> UpdateQueue();
   void ReplaceUpdateQueue();
   void DoUpdateElement(const Ref<T>& pElement, TElementOperation pOperation) override;
+  // The list's handling of one notification: tvoFinished at once, a dying removed element
+  // as a full refresh, anything else queued for the next pass.
+  void HandleElement(const Ref<IInterface>& pElement, TElementOperation pOperation);
   // The settings value the columns were last applied with.
   TShellColumnId fLastDefaultViewType;
 
@@ -229,6 +232,11 @@ public:
   void EndUpdate() override { GetUpdatable()->EndUpdate(); }
   bool IsUpdating() override { return GetUpdatable()->IsUpdating(); }
   Ref<IUpdatable> GetUpdatable();
+
+  // The list's notifications. Items that are no T are taken too: the list is what the
+  // presenter shows.
+  using TInherited::Update;
+  void Update(const Ref<IHierarchicalObject>& pElement, TElementOperation pOperation) override;
 
 protected:
   // After a node was created for an element; nothing here.

@@ -11,7 +11,7 @@
 #include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
 #include "presenters/viewmodels/Qiv.ViewModels.TopFiles.h"
 #include "tests/exporting/ExportTestSupport.h"
-#include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "tests/presenters/ListPresenterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +140,27 @@ TEST_F(TScannedLists, TopFilesFollowTheRootOfTheShownElement)
   lList->Update(Ref<IHierarchicalElement>(lOther->Folder().get()), ualFull);
   EXPECT_TRUE(lList->IsEmpty());
   lList->Dispose();
+}
+
+TEST_F(TScannedLists, FilesAddedToOrRemovedFromTheShownListReachTheRows)
+{
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lTop = TopFiles();
+  ASSERT_GE(lTop->GetCount(), 2);
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList =
+      TObservableConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lList->Add(lTop->GetItem(0));
+  const Ref<TCountingTopFiles> lPresenter = NewTopFiles();
+  lPresenter->SetResultList(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lList));
+  TListTree* lView = lPresenter->GetView();
+  ASSERT_EQ(lView->RootNodeCount(), 1);
+  // The largest files are copies of the scanned entries, not tree elements.
+  ASSERT_FALSE(Supports<IHierarchicalElement>(lTop->GetItem(1)));
+  lList->Add(lTop->GetItem(1));
+  ASSERT_TRUE(ListTest::WaitFor([&] { return lView->RootNodeCount() == 2; }));
+  lList->Remove(lTop->GetItem(0));
+  ASSERT_TRUE(ListTest::WaitFor([&] { return lView->RootNodeCount() == 1; }));
+  EXPECT_EQ(Supports<IHierarchicalObject>(lView->RootNode(0)->Data)->GetFullPath(), lTop->GetItem(1)->GetFullPath());
+  lPresenter->Dispose();
 }
 
 TEST_F(TScannedLists, TopFilesSortByOtherColumnsMeansBySize)
