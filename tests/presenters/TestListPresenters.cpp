@@ -2,6 +2,7 @@
 // view-state snapshot, sorting by header clicks and SortBy (without the delay), the values
 // offered by a column filter, walks by mark state, the selection, removal of rows, and the
 // result list's refill rules.
+#include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -434,4 +435,110 @@ TEST(ListSelectionOfObjects, EachSelectedObjectOnceInSelectionOrder)
   ASSERT_EQ(lSelection.size(), 2);
   EXPECT_EQ(ObjectIdentity(lSelection.at(0).get()), ObjectIdentity(lA.get()));
   EXPECT_EQ(ObjectIdentity(lSelection.at(1).get()), ObjectIdentity(lB.get()));
+}
+
+// ---- statistics lists ----------------------------------------------------------------------
+
+namespace {
+
+// A statistics list over rows the test adds itself.
+class TBareExtensionsList : public TQivExtensionsListPresenter
+{
+public:
+  using TQivExtensionsListPresenter::TQivExtensionsListPresenter;
+  Ref<ICustomAssocSizeArray> GetSizeArray(bool) override { return nullptr; }
+  QString GetTitle(TMarkState) override { return QStringLiteral("Extensions"); }
+};
+
+Ref<TBareExtensionsList> NewExtensionsList()
+{
+  return Make<TBareExtensionsList>(nullptr, nullptr, nullptr, NewPresenterID(), nullptr);
+}
+
+Ref<TSizeDataGroup> Group(const QString& pName, const QStringList& pMembers)
+{
+  const Ref<TSizeDataGroup> lGroup = Make<TSizeDataGroup>(pName);
+  for (const QString& lMember : pMembers)
+    lGroup->GetChildList()->Add(Ref<IBasicSizeData>(Make<TNamedSizeData>(lMember)));
+  return lGroup;
+}
+
+QStringList NamesOf(const QList<Ref<IBasicSizeData>>& pEntries)
+{
+  QStringList lNames;
+  for (const Ref<IBasicSizeData>& lEntry : pEntries)
+    lNames.append(lEntry->GetFormattedString(Own(vt_Name)));
+  return lNames;
+}
+
+} // namespace
+
+TEST(StatisticsList, ASelectedGroupStandsForItselfSelectedMembersForThemselves)
+{
+  const Ref<TBareExtensionsList> lList = NewExtensionsList();
+  const Ref<TSizeDataGroup> lPictures =
+      Group(QStringLiteral("Pictures"), {QStringLiteral(".jpg"), QStringLiteral(".png")});
+  const Ref<TSizeDataGroup> lText = Group(QStringLiteral("Text"), {QStringLiteral(".txt"), QStringLiteral(".md")});
+  TListTree* lView = lList->GetView();
+  for (const Ref<TSizeDataGroup>& lGroup : {lPictures, lText}) {
+    lList->AddToView(Ref<IMetaDataFormatter>(lGroup), nullptr);
+    for (const Ref<IBasicSizeData>& lMember : lGroup->GetChildList()->ToArray())
+      lList->AddToView(Ref<IMetaDataFormatter>(lMember), Ref<IMetaDataFormatter>(lGroup));
+  }
+  lView->SetSelected(lView->RootNode(0), true);                                              // Pictures
+  lView->SetSelected(lView->GetFirstChild(lView->RootNode(0)), true);                        // .jpg inside it
+  lView->SetSelected(lView->GetNextSibling(lView->GetFirstChild(lView->RootNode(1))), true); // .md
+  EXPECT_EQ(NamesOf(lList->GetSelectedItems()), (QStringList{QStringLiteral("Pictures"), QStringLiteral(".md")}));
+  EXPECT_TRUE(TQivSizeArrayBaseListPresenter::NodeIsFileTypeGroup(lView->RootNode(0)));
+  EXPECT_EQ(lList->GetLimitToCriteriaCaption(true), QStringLiteral("&Filter by these extensions"));
+  lView->SetSelected(lView->GetFirstChild(lView->RootNode(0)), false);
+  lView->SetSelected(lView->GetNextSibling(lView->GetFirstChild(lView->RootNode(1))), false);
+  lView->SetSelected(lView->RootNode(0), false);
+  lView->SetSelected(lView->RootNode(1), true);
+  EXPECT_EQ(lList->GetLimitToCriteriaCaption(true), QStringLiteral("&Filter by these file groups"));
+  EXPECT_EQ(lList->GetAddDetailsColumnCaption(false),
+            QStringLiteral("Add column for this file group to the &Details list"));
+
+  // A group made afresh (as a view model makes them) is the shown group: by name.
+  const Ref<TSizeDataGroup> lAgain = Group(QStringLiteral("Text"), {});
+  const Ref<IEqualityComparer<Ref<IMetaDataFormatter>>> lComparer = lList->GetEqualityComparer();
+  EXPECT_TRUE(lComparer->Equals(Ref<IMetaDataFormatter>(lText), Ref<IMetaDataFormatter>(lAgain)));
+  EXPECT_EQ(lComparer->GetHashCode(Ref<IMetaDataFormatter>(lText)),
+            lComparer->GetHashCode(Ref<IMetaDataFormatter>(lAgain)));
+  EXPECT_FALSE(lComparer->Equals(Ref<IMetaDataFormatter>(lText), Ref<IMetaDataFormatter>(lPictures)));
+  EXPECT_TRUE(lList->GetStateInView(Ref<IMetaDataFormatter>(lAgain), vsSelected));
+  EXPECT_FALSE(lList->GetStateInView(Ref<IMetaDataFormatter>(lPictures), vsSelected));
+  lList->Dispose();
+}
+
+TEST(StatisticsList, GroupedExportsTakeTheGroupsOnlyOrWhatIsExpanded)
+{
+  const std::shared_ptr<const TModelSettings> lFormer = TModelSettings::Current();
+  struct TCase
+  {
+    bool Grouped;
+    bool Expanded;
+    bool Wysiwyg;
+    double Value;
+    bool ExpandedOnly;
+  };
+  const TCase cCases[] = {{true, false, false, 1.0, false},
+                          {true, true, false, 2147483647.0, false},
+                          {true, false, true, 2147483647.0, true},
+                          {false, false, false, 2147483647.0, false}};
+  for (const TCase& lCase : cCases) {
+    auto lSettings = std::make_shared<TModelSettings>(*lFormer);
+    lSettings->GroupExtensionsByFileType = lCase.Grouped;
+    lSettings->ExportGroupsExpanded = lCase.Expanded;
+    TModelSettings::SetCurrent(lSettings);
+    const Ref<TBareExtensionsList> lList = NewExtensionsList();
+    TExportSettings lExport;
+    lExport.WYSIWYG = lCase.Wysiwyg;
+    const TRecursionLevel lLevel = lList->GetRecursionLevel(nullptr, lExport);
+    EXPECT_EQ(lLevel.Value, lCase.Value) << lCase.Grouped << lCase.Expanded << lCase.Wysiwyg;
+    EXPECT_EQ(lLevel.IncludeExpandedOnly, lCase.ExpandedOnly) << lCase.Grouped << lCase.Expanded << lCase.Wysiwyg;
+    EXPECT_EQ(lLevel.MetaData, Own(vt_DirLevel));
+    lList->Dispose();
+  }
+  TModelSettings::SetCurrent(lFormer);
 }

@@ -160,3 +160,38 @@ TEST(ListSortDelay, DisposedPresenterRunsNoQueuedWork)
   EXPECT_EQ(lPresenter->GetView()->Sorts(), lSorts);
   EXPECT_EQ(lPresenter->Passes.load(), 0);
 }
+
+TEST(ListExportThreads, ViewStatesAreReadThroughTheMainThread)
+{
+  TListFixture lFixture;
+  QList<Ref<TListItem>> lItems;
+  for (int i = 0; i < 20; ++i)
+    lItems.append(lFixture.AddItem(QStringLiteral("r%1").arg(i), i));
+  lFixture.Show();
+  TListTree* lView = lFixture.Presenter->GetView();
+  for (int i = 0; i < 20; i += 2)
+    lView->SetSelected(lFixture.NodeOf(lItems.at(i)), true);
+  // An export thread captures the states and asks the presenter itself meanwhile; the main
+  // thread keeps processing its queue until it is done.
+  std::atomic<bool> lDone{false};
+  QList<bool> lLive;
+  QList<bool> lCaptured;
+  std::thread lExport([&] {
+    TExportSettings lSettings;
+    const TRecursionLevel lLevel =
+        lFixture.Presenter->GetRecursionLevel(Ref<IMetaDataFormatter>(lItems.at(0)), lSettings);
+    for (const Ref<TListItem>& lItem : lItems) {
+      lLive.append(lFixture.Presenter->HasViewState(Ref<IMetaDataFormatter>(lItem), vsSelected));
+      lCaptured.append(lLevel.QueryablePresenter->HasViewState(Ref<IMetaDataFormatter>(lItem), vsSelected));
+    }
+    lDone.store(true);
+  });
+  const bool lFinished = WaitFor([&] { return lDone.load(); });
+  lExport.join();
+  ASSERT_TRUE(lFinished);
+  ASSERT_EQ(lLive.size(), 20);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(lLive.at(i), i % 2 == 0) << i;
+    EXPECT_EQ(lCaptured.at(i), i % 2 == 0) << i;
+  }
+}
