@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
@@ -59,6 +60,29 @@ QString TQivSizeArrayBaseListPresenter::GetLimitedCriteriaName()
 bool TQivSizeArrayBaseListPresenter::CanExtractSearchExpression()
 {
   return fView && fView->SelectedCount() > 0;
+}
+
+Ref<IExpression> TQivSizeArrayBaseListPresenter::CreateFileSearchOptions(const TShellColumnId& pPatternTarget,
+                                                                         TStringOperator pOperator)
+{
+  Ref<IExpression> lResult = Make<TExpressionOr>();
+  IterateItems(
+      [&](const Ref<IMetaDataFormatter>& pEntry, bool&) {
+        Ref<IExpression> lCondition;
+        const QString lKey = NameOf(pEntry);
+        if (IsGroup(pEntry))
+          lCondition = Make<TFileTypeGroupExpression>(lKey, TStringOperator::Equals, false);
+        else if (lKey.compare(QStringLiteral("."), Qt::CaseInsensitive) != 0)
+          lCondition = Make<TStringExpression>(
+              TStringExpressionParameters::Create(lKey, pOperator, pPatternTarget, false, false, false));
+        else if (const Ref<ICustomAssocSizeArray> lArray = GetSizeArray(false))
+          lCondition = Make<TStringExpression>(TStringExpressionParameters::Create(
+              lArray->KeyToPattern(lKey), TStringOperator::Matches, pPatternTarget, false, false, false));
+        if (lCondition)
+          lResult = TMultiExpression::Combine<TExpressionOr>({lResult, lCondition});
+      },
+      ms_Selected, inAllNodes, nullptr);
+  return lResult;
 }
 
 void TQivSizeArrayBaseListPresenter::DoUpdateElement(const Ref<IHierarchicalElement>& pElement,
@@ -227,6 +251,11 @@ bool TQivSizeArrayBaseListPresenter::GetStateInView(const Ref<IMetaDataFormatter
 
 // ---- TQivExtensionsListPresenter -------------------------------------------------------------
 
+Ref<IExpression> TQivExtensionsListPresenter::ExtractSearchExpression()
+{
+  return CreateFileSearchOptions(TViewTypeHelper::ToMetaData(vt_Name), TStringOperator::EndsWith);
+}
+
 TShellColumnId TQivExtensionsListPresenter::GetGroupedDetailsColumn(const QString& pName)
 {
   return TShellColumnId(THierarchicalComparer::GroupsFilterFormatId, MapperIndexOf(pName));
@@ -315,6 +344,11 @@ QString TQivExtensionsListPresenter::GetAddDetailsColumnCaption(bool pPlural)
 bool TQivUsersListPresenter::IsOwnFilterFormat(const TFormatId& pFormat) const
 {
   return pFormat == THierarchicalComparer::UsersFilterFormatId;
+}
+
+Ref<IExpression> TQivUsersListPresenter::ExtractSearchExpression()
+{
+  return CreateFileSearchOptions(TViewTypeHelper::ToMetaData(vt_Owner), TStringOperator::Equals);
 }
 
 TShellColumnId TQivUsersListPresenter::GetDetailsColumn(const QString& pName) const

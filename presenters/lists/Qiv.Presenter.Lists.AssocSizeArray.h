@@ -16,12 +16,14 @@
 // thread; GetStateInView from export threads through the main thread).
 #pragma once
 
+#include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "presenters/lists/Qiv.Presenter.Lists.h"
 
 #include <QStringList>
 
-class TQivSizeArrayBaseListPresenter : public TQivBaseListPresenter<IHierarchicalElement>
+class TQivSizeArrayBaseListPresenter : public TQivBaseListPresenter<IHierarchicalElement>,
+                                       public virtual ISearchExpressionExtractable
 {
   using TInherited = TQivBaseListPresenter<IHierarchicalElement>;
 
@@ -49,7 +51,11 @@ public:
   virtual QString GetAddDetailsColumnCaption(bool pPlural) = 0;
   // The column of an entry (the extension format; users: the user format).
   virtual TShellColumnId GetDetailsColumn(const QString& pName) const;
-  bool CanExtractSearchExpression();
+  bool CanExtractSearchExpression() override;
+  // The file search for the selected entries: an OR of one condition per entry on
+  // pPatternTarget with pOperator (a group: its file type group; the key "." the array's
+  // pattern of files without extension); an empty OR without selection.
+  Ref<IExpression> CreateFileSearchOptions(const TShellColumnId& pPatternTarget, TStringOperator pOperator);
 
   // A row that is a group of entries.
   static bool NodeIsFileTypeGroup(PVirtualNode pNode);
@@ -78,6 +84,8 @@ public:
                                     const TExportSettings& pExportSettings) override;
   QString GetLimitToCriteriaCaption(bool pPlural) override;
   QString GetAddDetailsColumnCaption(bool pPlural) override;
+  // Names ending with the selected extensions.
+  Ref<IExpression> ExtractSearchExpression() override;
   // The column of a file type group.
   static TShellColumnId GetGroupedDetailsColumn(const QString& pName);
 
@@ -104,6 +112,8 @@ public:
   QString GetLimitToCriteriaCaption(bool pPlural) override;
   QString GetAddDetailsColumnCaption(bool pPlural) override;
   TShellColumnId GetDetailsColumn(const QString& pName) const override;
+  // Owners equal to the selected users.
+  Ref<IExpression> ExtractSearchExpression() override;
 
 protected:
   bool IsOwnFilterFormat(const TFormatId& pFormat) const override;

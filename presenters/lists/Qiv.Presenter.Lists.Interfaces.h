@@ -78,6 +78,16 @@ public:
   virtual Ref<ISimpleList<Ref<IHierarchicalObject>>> GetResultList() = 0;
 };
 
+class IExpression;
+
+// A list whose selected entries become a file-search expression.
+class ISearchExpressionExtractable : public virtual IInterface
+{
+public:
+  virtual Ref<IExpression> ExtractSearchExpression() = 0;
+  virtual bool CanExtractSearchExpression() = 0;
+};
+
 // A list that can expand or collapse all its groups (pValue > 0 expands).
 class IExpandable : public virtual IInterface
 {

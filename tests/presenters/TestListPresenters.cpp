@@ -2,6 +2,7 @@
 // view-state snapshot, sorting by header clicks and SortBy (without the delay), the values
 // offered by a column filter, walks by mark state, the selection, removal of rows, and the
 // result list's refill rules.
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 
@@ -446,7 +447,7 @@ class TBareExtensionsList : public TQivExtensionsListPresenter
 {
 public:
   using TQivExtensionsListPresenter::TQivExtensionsListPresenter;
-  Ref<ICustomAssocSizeArray> GetSizeArray(bool) override { return nullptr; }
+  Ref<ICustomAssocSizeArray> GetSizeArray(bool) override { return Make<TExtensionSizeArray>(); }
   QString GetTitle(TMarkState) override { return QStringLiteral("Extensions"); }
 };
 
@@ -541,4 +542,29 @@ TEST(StatisticsList, GroupedExportsTakeTheGroupsOnlyOrWhatIsExpanded)
     lList->Dispose();
   }
   TModelSettings::SetCurrent(lFormer);
+}
+
+TEST(StatisticsList, SelectedExtensionsBecomeAFileSearch)
+{
+  const Ref<TBareExtensionsList> lList = NewExtensionsList();
+  TListTree* lView = lList->GetView();
+  // Without a selection: an OR without members, which matches nothing.
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/s"));
+  const Ref<TListItem> lText = Make<TListItem>(lRoot.get(), QStringLiteral("notes.TXT"), 1);
+  const Ref<TListItem> lPicture = Make<TListItem>(lRoot.get(), QStringLiteral("photo.jpg"), 1);
+  const Ref<TListItem> lLog = Make<TListItem>(lRoot.get(), QStringLiteral("run.log"), 1);
+  EXPECT_FALSE(lList->CanExtractSearchExpression());
+  const Ref<IExpression> lNothing = lList->ExtractSearchExpression();
+  ASSERT_TRUE(lNothing);
+  EXPECT_NE(lNothing->Matches(lText.get())->Value(), TMatchResultValue::Match);
+  for (const char* lKey : {".txt", ".log", ".jpg"})
+    lList->AddToView(Ref<IMetaDataFormatter>(Make<TNamedSizeData>(QString::fromLatin1(lKey))), nullptr);
+  lView->SetSelected(lView->RootNode(0), true);
+  lView->SetSelected(lView->RootNode(1), true);
+  ASSERT_TRUE(lList->CanExtractSearchExpression());
+  const Ref<IExpression> lSearch = lList->ExtractSearchExpression();
+  EXPECT_EQ(lSearch->Matches(lText.get())->Value(), TMatchResultValue::Match); // letter case ignored
+  EXPECT_EQ(lSearch->Matches(lLog.get())->Value(), TMatchResultValue::Match);
+  EXPECT_NE(lSearch->Matches(lPicture.get())->Value(), TMatchResultValue::Match);
+  lList->Dispose();
 }
