@@ -115,6 +115,10 @@ void TQivSizeArrayBaseListPresenter::ProcessUpdateQueue()
 
 void TQivSizeArrayBaseListPresenter::Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel)
 {
+  if (IsDestroying()) {
+    TInherited::Update(pToDisplay, pUpdateLevel);
+    return;
+  }
   Ref<TQivSizeArrayBaseListPresenter> lSelf(this);
   if ((pUpdateLevel == ualFull || pUpdateLevel == ualConfigChanged) && GetCurrentHierarchicalObject())
     ExecuteInMainThread([lSelf] { lSelf->BeforeRefill(); });

@@ -6,8 +6,15 @@ TListTree::TListTree() = default;
 
 TListTree::~TListTree()
 {
-  // The free handler belongs to an owner that may be gone by now.
+  // The handlers belong to owners that may be gone by now.
   OnFreeNode = nullptr;
+  OnChange = nullptr;
+  OnCompareNodes = nullptr;
+  OnAddToSelection = nullptr;
+  OnRemoveFromSelection = nullptr;
+  OnUpdating = nullptr;
+  OnStartOperation = nullptr;
+  OnEndOperation = nullptr;
   Clear();
 }
 

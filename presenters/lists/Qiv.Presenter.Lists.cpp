@@ -426,6 +426,9 @@ template <class T>
 void TQivBaseListPresenter<T>::Update(const Ref<T>& pToDisplay, TUpdateLevel pUpdateLevel)
 {
   TInherited::Update(pToDisplay, pUpdateLevel);
+  // While the presenter dies nothing may hold it for later; its tree goes with it.
+  if (this->IsDestroying())
+    return;
   Ref<TQivBaseListPresenter<T>> lSelf(this);
   this->ExecuteInMainThread([lSelf, pUpdateLevel] {
     if (pUpdateLevel == ualRepaint || !lSelf->fView || lSelf->fDisposed)
