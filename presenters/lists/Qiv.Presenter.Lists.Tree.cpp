@@ -35,6 +35,8 @@ PVirtualNode TListTree::AddChild(PVirtualNode pParent, const Ref<IMetaDataFormat
   lNode->Parent = pParent;
   PVirtualNode lResult = lNode.get();
   (pParent ? pParent->Children : fRoots).push_back(std::move(lNode));
+  if (!pParent)
+    fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
   ++fTotalCount;
   Invalidate();
   return lResult;
@@ -78,6 +80,7 @@ void TListTree::DeleteNode(PVirtualNode pNode)
                                 [pNode](const std::unique_ptr<TListNode>& pEntry) { return pEntry.get() == pNode; });
   if (lAt != lSiblings.end())
     lSiblings.erase(lAt);
+  fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
   Invalidate();
 }
 

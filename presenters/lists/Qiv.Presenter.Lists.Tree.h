@@ -15,6 +15,7 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,8 +77,9 @@ public:
   PVirtualNode GetNextSibling(PVirtualNode pNode) const;
   PVirtualNode GetPreviousSibling(PVirtualNode pNode) const;
   PVirtualNode GetFirstChild(PVirtualNode pNode) const;
-  // The top-level nodes and their number.
-  int RootNodeCount() const { return static_cast<int>(fRoots.size()); }
+  // The top-level nodes and their number (the number may be read on any thread: the
+  // delay of a re-sort that a worker schedules depends on it).
+  int RootNodeCount() const { return fRootNodeCount.load(std::memory_order_acquire); }
   PVirtualNode RootNode(int pIndex) const { return fRoots.at(static_cast<size_t>(pIndex)).get(); }
   // Every node at any depth.
   int TotalCount() const { return fTotalCount; }
@@ -166,6 +168,7 @@ private:
   void Changed();
 
   TChildren fRoots;
+  std::atomic<int> fRootNodeCount{0};
   int fTotalCount = 0;
   int fSelectedCount = 0;
   PVirtualNode fFocusedNode = nullptr;

@@ -220,9 +220,8 @@ void* TQivBaseListPresenter<T>::QueryInterface(const TInterfaceQuery& pQuery) no
 template <class T>
 void TQivBaseListPresenter<T>::Dispose()
 {
-  if (fDisposed)
+  if (fDisposed.exchange(true))
     return;
-  fDisposed = true;
   TInherited::Dispose();
   CancelSortWork();
   if (fObservers)

@@ -197,7 +197,7 @@ private:
   TShellColumnId fSortPreparationColumn;
   Ref<IUpdateQueue<Ref<IMetaDataFormatter>>> fUpdateQueue;
   Ref<IViewTypeColumns> fPendingColumns;
-  bool fDisposed = false;
+  std::atomic<bool> fDisposed{false};
 };
 
 // A list whose rows are the items of a separate result list.
