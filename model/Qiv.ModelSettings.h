@@ -156,6 +156,10 @@ struct TModelSettings
   // it starts. Nil until the settings publish theirs.
   Ref<IInterface> MediaOptions;
   Ref<IInterface> Columns;
+  // The column sets of the lists by presenter id (the settings' ListPresenterColumns, a
+  // dictionary from presenter id to IViewTypeColumns), shared like the columns; nil until
+  // the settings publish theirs.
+  Ref<IInterface> ListPresenterColumns;
 
   // MaxThrottleWaitTime as the scan is to apply it now: -1 while an export asks for no
   // throttling (BeginThrottleOverride), else the value. Any thread.

@@ -424,8 +424,9 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.SaveDuplicatesWithGroups = fSaveDuplicatesWithGroups;
   pSettings.OpenSavedFiles = fOpenSavedFiles;
   pSettings.MaxThrottleWaitTime = MaxThrottleWaitTime();
-  pSettings.MediaOptions = fMediaSettings; // shared; an export copies its medium's settings
-  pSettings.Columns = fColumns;            // shared; an export copies the column set
+  pSettings.MediaOptions = fMediaSettings;                // shared; an export copies its medium's settings
+  pSettings.Columns = fColumns;                           // shared; an export copies the column set
+  pSettings.ListPresenterColumns = fListPresenterColumns; // shared; the lists keep their sets there
 }
 
 void TQIVDiskSpaceGlobalOptions::CopySizeFormatToExcel() const

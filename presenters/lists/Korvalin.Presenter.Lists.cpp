@@ -1,0 +1,207 @@
+#include "presenters/lists/Korvalin.Presenter.Lists.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Korvalin.Interfaces.h"
+#include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
+#include "presenters/viewmodels/Qiv.ViewModels.TopFiles.h"
+
+namespace {
+
+constexpr TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+TMetaDataArray OwnColumns(std::initializer_list<TViewType> pTypes)
+{
+  TMetaDataArray lResult;
+  for (TViewType lType : pTypes)
+    lResult.append(Own(lType));
+  return lResult;
+}
+
+QString OptionNotActivatedText()
+{
+  return ResStr("The option to create this statistics is currently not activated.") + QStringLiteral("\r\n") +
+         ResStr("You can activate this option in the options dialog at ") + QLatin1Char('"') +
+         ResStr("Scan > General") + QLatin1Char('"');
+}
+
+// The array of one kind of pCurrent, or its difference to the compared scan.
+Ref<ICustomAssocSizeArray> SizeArrayOf(const Ref<IHierarchicalElement>& pCurrent, bool pCompared,
+                                       Ref<ICustomAssocSizeArray> (*pArrayOf)(IDistributionProvider&),
+                                       Ref<ICustomAssocSizeArray> (*pCreateEmpty)())
+{
+  const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(pCurrent);
+  if (!lProvider)
+    return nullptr;
+  if (!pCompared)
+    return pArrayOf(*lProvider);
+  const Ref<IHierarchicalRoot> lRoot = pCurrent->GetRoot();
+  if (!lRoot || (lRoot->GetState() & rsCompared) == 0)
+    return nullptr;
+  const Ref<ICompareDataProvider> lCompare = Supports<ICompareDataProvider>(lRoot);
+  const Ref<IHierarchicalElement> lCounterpart = lCompare ? lCompare->GetCompareElement(pCurrent) : nullptr;
+  if (!lCounterpart)
+    return pCreateEmpty();
+  const Ref<ICustomAssocSizeArray> lOwn = pArrayOf(*lProvider);
+  if (!lOwn)
+    return nullptr;
+  const Ref<ICustomAssocSizeArray> lDifference = lOwn->Clone();
+  if (const Ref<IDistributionProvider> lPrevious = Supports<IDistributionProvider>(lCounterpart))
+    if (const Ref<ICustomAssocSizeArray> lPreviousArray = pArrayOf(*lPrevious))
+      lDifference->Subtract(lPreviousArray);
+  return lDifference;
+}
+
+} // namespace
+
+// ---- top files ---------------------------------------------------------------------------
+
+TMetaDataArray TKRVTopFilesListPresenter::GetDefaultVisibleMetaData() const
+{
+  TMetaDataArray lResult = TInherited::GetDefaultVisibleMetaData();
+  lResult.append(Own(vt_Allocated));
+  return lResult;
+}
+
+void TKRVTopFilesListPresenter::SetCurrentHierarchicalObject(const Ref<IHierarchicalElement>& pObject)
+{
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList;
+  if (pObject)
+    if (const Ref<IHierarchicalRoot> lRoot = pObject->GetRoot())
+      if (const Ref<ITopSizeList> lTop = Supports<ITopSizeList>(lRoot))
+        lList = Supports<IConcurrentList<Ref<IHierarchicalObject>>>(lTop);
+  SetResultList(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lList));
+}
+
+void TKRVTopFilesListPresenter::SortBy(const TShellColumnId& pColumn)
+{
+  if (pColumn == Own(vt_Name) || pColumn == Own(vt_Size) || pColumn == Own(vt_Allocated)) {
+    TInherited::SortBy(pColumn);
+    return;
+  }
+  const TShellColumnId lSize = TModelSettings::Current()->UseSizeOnStorageforCompare ? Own(vt_Allocated) : Own(vt_Size);
+  const Ref<IViewTypeColumns> lColumns = GetColumns();
+  fView->SetSortColumn(lColumns ? lColumns->GetUIListMapper()->IndexOfColumn(lSize, false) : -1);
+  fView->SetSortDirection(sdDescending);
+  SyncViewModelSort(fViewModelProvider);
+  if (fView->AutoSort())
+    SortTree();
+}
+
+// ---- users -------------------------------------------------------------------------------
+
+TMetaDataArray TKRVUsersListPresenter::GetDefaultAvailableMetaData() const
+{
+  return OwnColumns({vt_Name, vt_Size, vt_Allocated, vt_Percent, vt_Files, vt_SizeChange, vt_SizeChangePercent,
+                     vt_UserFullName, vt_UserComment, vt_UserQuotaUsage, vt_UserQuotaLimit, vt_Cost});
+}
+
+TMetaDataArray TKRVUsersListPresenter::GetDefaultVisibleMetaData() const
+{
+  return OwnColumns({vt_Name, vt_Size, vt_Allocated, vt_Percent, vt_Files});
+}
+
+Ref<ICustomAssocSizeArray> TKRVUsersListPresenter::GetSizeArray(bool pCompared)
+{
+  return SizeArrayOf(
+      GetCurrentHierarchicalObject(), pCompared,
+      [](IDistributionProvider& pProvider) { return pProvider.GetUserSizeArray(); },
+      [] { return Ref<ICustomAssocSizeArray>(Make<TUserSizeArray>()); });
+}
+
+bool TKRVUsersListPresenter::CanFillList()
+{
+  if (!TQivUsersListPresenter::CanFillList())
+    return false;
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(lCurrent ? lCurrent->GetRoot() : nullptr);
+  if (!lRoot)
+    return false;
+  if (lRoot->GetDoUsersStatistics() && GetSizeArray(false))
+    return true;
+  const TRootStates lState = lRoot->GetState();
+  if (lState & rsSnapshotDatabase)
+    fView->SetEmptyListMessage(ResStr("The imported scan does not contain user information. Please activate the "
+                                      "column for the original scan and export the data again."));
+  else if (lState & rsNoSecurityInfo)
+    fView->SetEmptyListMessage(ResStr("The current scan target does not provide owner information."));
+  else if (TModelSettings::Current()->GroupUsers)
+    fView->SetEmptyListMessage(ResStr("A rescan must be performed to gather this information."));
+  else
+    fView->SetEmptyListMessage(OptionNotActivatedText());
+  return false;
+}
+
+// ---- extensions --------------------------------------------------------------------------
+
+TMetaDataArray TKRVExtensionsListPresenter::GetDefaultAvailableMetaData() const
+{
+  return OwnColumns({vt_Name, vt_Size, vt_Allocated, vt_Percent, vt_Files, vt_SizeChange, vt_SizeChangePercent,
+                     vt_FileType, vt_Cost});
+}
+
+TMetaDataArray TKRVExtensionsListPresenter::GetDefaultVisibleMetaData() const
+{
+  return OwnColumns({vt_Name, vt_Size, vt_Allocated, vt_Percent, vt_Files, vt_FileType});
+}
+
+Ref<ICustomAssocSizeArray> TKRVExtensionsListPresenter::GetSizeArray(bool pCompared)
+{
+  return SizeArrayOf(
+      GetCurrentHierarchicalObject(), pCompared,
+      [](IDistributionProvider& pProvider) { return pProvider.GetExtensionSizeArray(); },
+      [] { return Ref<ICustomAssocSizeArray>(Make<TExtensionSizeArray>()); });
+}
+
+bool TKRVExtensionsListPresenter::CanFillList()
+{
+  if (!TQivExtensionsListPresenter::CanFillList())
+    return false;
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(lCurrent ? lCurrent->GetRoot() : nullptr);
+  if (!lRoot)
+    return false;
+  if (lRoot->GetDoExtensionsStatistics() && GetSizeArray(false)) {
+    if (lCurrent->GetPlainValue(Own(vt_Files)) != 0)
+      return true;
+    fView->SetEmptyListMessage(ResStr("This folder is empty"));
+    return false;
+  }
+  fView->SetEmptyListMessage(TModelSettings::Current()->GroupExtensions
+                                 ? ResStr("A rescan must be performed to gather this information.")
+                                 : OptionNotActivatedText());
+  return false;
+}
+
+// ---- registration --------------------------------------------------------------------------
+
+void RegisterListPresenters(const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
+{
+  if (!pManager)
+    throw EArgumentNilException(QStringLiteral("pManager must not be nil"));
+  auto lTitle = [](const TPresenterID& pID) { return TPresenterIDHelper::ToDisplayName(pID); };
+  const Ref<IPresenter<IHierarchicalElement>> lTopFiles = Make<TKRVTopFilesListPresenter>(
+      nullptr, pManager,
+      Ref<IViewModelProvider<IHierarchicalElement>>(Make<TTopFilesViewModelProvider>(lTitle(PresenterIDTopFilesList))),
+      PresenterIDTopFilesList, nullptr);
+  const Ref<IPresenter<IHierarchicalElement>> lUsers = Make<TKRVUsersListPresenter>(
+      nullptr, pManager,
+      Ref<IViewModelProvider<IHierarchicalElement>>(Make<TUsersViewModelProvider>(lTitle(PresenterIDUsersList))),
+      PresenterIDUsersList, nullptr);
+  const Ref<IPresenter<IHierarchicalElement>> lExtensions =
+      Make<TKRVExtensionsListPresenter>(nullptr, pManager,
+                                        Ref<IViewModelProvider<IHierarchicalElement>>(
+                                            Make<TExtensionsViewModelProvider>(lTitle(PresenterIDExtensionsList))),
+                                        PresenterIDExtensionsList, nullptr);
+  pManager->RegisterPresenter(PresenterIDTopFilesList, lTopFiles, true);
+  pManager->RegisterPresenter(PresenterIDUsersList, lUsers, true);
+  pManager->RegisterPresenter(PresenterIDExtensionsList, lExtensions, true);
+}

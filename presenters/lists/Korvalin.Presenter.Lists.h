@@ -1,0 +1,58 @@
+// The main window's lists of a scan:
+// - TKRVTopFilesListPresenter: the largest files of the scan root of whatever element the
+//   window shows (the top-size list the root keeps while it scans); sorting by a column
+//   other than name, size and allocated size sorts by size.
+// - TKRVUsersListPresenter, TKRVExtensionsListPresenter: the owners and extensions of the
+//   shown folder, from its statistics arrays; when the scan did not gather a statistic,
+//   the list stays empty and its empty-list text names the reason and the remedy.
+// RegisterListPresenters creates the three with their view models and registers them in a
+// window's presenter manager under their ids, as a window without controls (a run
+// without a window) has them.
+//
+// Threads: as the base list presenter.
+#pragma once
+
+#include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
+
+class TKRVTopFilesListPresenter : public TQivResultListPresenter<IHierarchicalElement>
+{
+  using TInherited = TQivResultListPresenter<IHierarchicalElement>;
+
+public:
+  using TInherited::TInherited;
+
+  TMetaDataArray GetDefaultVisibleMetaData() const override;
+  void SortBy(const TShellColumnId& pColumn) override;
+
+protected:
+  // Follows the root of the shown element: its top-size list becomes the list shown; the
+  // presenter itself never holds a current object.
+  void SetCurrentHierarchicalObject(const Ref<IHierarchicalElement>& pObject) override;
+};
+
+class TKRVUsersListPresenter : public TQivUsersListPresenter
+{
+public:
+  using TQivUsersListPresenter::TQivUsersListPresenter;
+
+  bool CanFillList() override;
+  TMetaDataArray GetDefaultVisibleMetaData() const override;
+  TMetaDataArray GetDefaultAvailableMetaData() const override;
+  Ref<ICustomAssocSizeArray> GetSizeArray(bool pCompared) override;
+};
+
+class TKRVExtensionsListPresenter : public TQivExtensionsListPresenter
+{
+public:
+  using TQivExtensionsListPresenter::TQivExtensionsListPresenter;
+
+  bool CanFillList() override;
+  TMetaDataArray GetDefaultVisibleMetaData() const override;
+  TMetaDataArray GetDefaultAvailableMetaData() const override;
+  Ref<ICustomAssocSizeArray> GetSizeArray(bool pCompared) override;
+};
+
+// Creates the top-files, users and extensions lists (each on a tree of its own, with the
+// view model titled with the display name of its id) and registers them in pManager with
+// auto refresh. Raises the manager's duplicate error for an id registered already.
+void RegisterListPresenters(const Ref<IPresenterManager<IHierarchicalElement>>& pManager);

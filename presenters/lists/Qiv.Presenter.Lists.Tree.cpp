@@ -1,0 +1,316 @@
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+
+#include <algorithm>
+
+TListTree::TListTree() = default;
+
+TListTree::~TListTree()
+{
+  // The handlers belong to owners that may be gone by now.
+  OnFreeNode = nullptr;
+  OnChange = nullptr;
+  OnCompareNodes = nullptr;
+  OnAddToSelection = nullptr;
+  OnRemoveFromSelection = nullptr;
+  OnUpdating = nullptr;
+  OnStartOperation = nullptr;
+  OnEndOperation = nullptr;
+  Clear();
+}
+
+TListTree::TChildren& TListTree::SiblingsOf(PVirtualNode pNode)
+{
+  return pNode->Parent ? pNode->Parent->Children : fRoots;
+}
+
+const TListTree::TChildren& TListTree::SiblingsOf(PVirtualNode pNode) const
+{
+  return pNode->Parent ? pNode->Parent->Children : fRoots;
+}
+
+PVirtualNode TListTree::AddChild(PVirtualNode pParent, const Ref<IMetaDataFormatter>& pData)
+{
+  auto lNode = std::make_unique<TListNode>();
+  lNode->Data = pData;
+  lNode->Parent = pParent;
+  PVirtualNode lResult = lNode.get();
+  (pParent ? pParent->Children : fRoots).push_back(std::move(lNode));
+  if (!pParent)
+    fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
+  ++fTotalCount;
+  Invalidate();
+  return lResult;
+}
+
+void TListTree::Forget(PVirtualNode pNode)
+{
+  if (pNode->Selected) {
+    pNode->Selected = false;
+    --fSelectedCount;
+    if (OnRemoveFromSelection)
+      OnRemoveFromSelection(pNode);
+    Changed();
+  }
+  if (fFocusedNode == pNode)
+    fFocusedNode = nullptr;
+  --fTotalCount;
+  if (OnFreeNode)
+    OnFreeNode(pNode);
+}
+
+void TListTree::FreeChildren(PVirtualNode pNode)
+{
+  // Children first, the last one first, so that a free handler never meets a freed parent.
+  while (!pNode->Children.empty()) {
+    PVirtualNode lChild = pNode->Children.back().get();
+    FreeChildren(lChild);
+    Forget(lChild);
+    pNode->Children.pop_back();
+  }
+}
+
+void TListTree::DeleteNode(PVirtualNode pNode)
+{
+  if (!pNode)
+    return;
+  FreeChildren(pNode);
+  Forget(pNode);
+  TChildren& lSiblings = SiblingsOf(pNode);
+  const auto lAt = std::find_if(lSiblings.begin(), lSiblings.end(),
+                                [pNode](const std::unique_ptr<TListNode>& pEntry) { return pEntry.get() == pNode; });
+  if (lAt != lSiblings.end())
+    lSiblings.erase(lAt);
+  fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
+  Invalidate();
+}
+
+void TListTree::Clear()
+{
+  BeginUpdate();
+  while (!fRoots.empty())
+    DeleteNode(fRoots.back().get());
+  EndUpdate();
+}
+
+PVirtualNode TListTree::GetFirst() const
+{
+  return fRoots.empty() ? nullptr : fRoots.front().get();
+}
+
+PVirtualNode TListTree::GetLast() const
+{
+  PVirtualNode lNode = fRoots.empty() ? nullptr : fRoots.back().get();
+  while (lNode && !lNode->Children.empty())
+    lNode = lNode->Children.back().get();
+  return lNode;
+}
+
+int TListTree::IndexOf(PVirtualNode pNode) const
+{
+  if (!pNode)
+    return -1;
+  const TChildren& lSiblings = SiblingsOf(pNode);
+  for (size_t i = 0; i < lSiblings.size(); ++i)
+    if (lSiblings[i].get() == pNode)
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool TListTree::Contains(PVirtualNode pNode) const
+{
+  for (PVirtualNode lNode = GetFirst(); lNode; lNode = GetNext(lNode))
+    if (lNode == pNode)
+      return true;
+  return false;
+}
+
+PVirtualNode TListTree::GetNextSibling(PVirtualNode pNode) const
+{
+  if (!pNode)
+    return nullptr;
+  const TChildren& lSiblings = SiblingsOf(pNode);
+  const int lIndex = IndexOf(pNode);
+  return lIndex >= 0 && static_cast<size_t>(lIndex) + 1 < lSiblings.size() ? lSiblings[lIndex + 1].get() : nullptr;
+}
+
+PVirtualNode TListTree::GetPreviousSibling(PVirtualNode pNode) const
+{
+  const int lIndex = IndexOf(pNode);
+  return lIndex > 0 ? SiblingsOf(pNode)[lIndex - 1].get() : nullptr;
+}
+
+PVirtualNode TListTree::GetFirstChild(PVirtualNode pNode) const
+{
+  return pNode && !pNode->Children.empty() ? pNode->Children.front().get() : nullptr;
+}
+
+PVirtualNode TListTree::GetNext(PVirtualNode pNode) const
+{
+  if (!pNode)
+    return nullptr;
+  if (!pNode->Children.empty())
+    return pNode->Children.front().get();
+  for (PVirtualNode lNode = pNode; lNode; lNode = lNode->Parent)
+    if (PVirtualNode lSibling = GetNextSibling(lNode))
+      return lSibling;
+  return nullptr;
+}
+
+PVirtualNode TListTree::GetPrevious(PVirtualNode pNode) const
+{
+  if (!pNode)
+    return nullptr;
+  PVirtualNode lNode = GetPreviousSibling(pNode);
+  if (!lNode)
+    return pNode->Parent;
+  while (!lNode->Children.empty())
+    lNode = lNode->Children.back().get();
+  return lNode;
+}
+
+void TListTree::Changed()
+{
+  if (fUpdateCount > 0) {
+    fChangedInUpdate = true;
+    return;
+  }
+  if (OnChange)
+    OnChange();
+}
+
+void TListTree::SetSelected(PVirtualNode pNode, bool pValue)
+{
+  if (!pNode || pNode->Selected == pValue)
+    return;
+  pNode->Selected = pValue;
+  if (pValue) {
+    ++fSelectedCount;
+    if (OnAddToSelection)
+      OnAddToSelection(pNode);
+  } else {
+    --fSelectedCount;
+    if (OnRemoveFromSelection)
+      OnRemoveFromSelection(pNode);
+  }
+  InvalidateNode(pNode);
+  Changed();
+}
+
+PVirtualNode TListTree::GetFirstSelected() const
+{
+  if (fSelectedCount == 0)
+    return nullptr;
+  for (PVirtualNode lNode = GetFirst(); lNode; lNode = GetNext(lNode))
+    if (lNode->Selected)
+      return lNode;
+  return nullptr;
+}
+
+PVirtualNode TListTree::GetNextSelected(PVirtualNode pNode) const
+{
+  for (PVirtualNode lNode = GetNext(pNode); lNode; lNode = GetNext(lNode))
+    if (lNode->Selected)
+      return lNode;
+  return nullptr;
+}
+
+void TListTree::SelectAll()
+{
+  BeginUpdate();
+  for (PVirtualNode lNode = GetFirst(); lNode; lNode = GetNext(lNode))
+    SetSelected(lNode, true);
+  EndUpdate();
+}
+
+void TListTree::InvertSelection()
+{
+  BeginUpdate();
+  for (PVirtualNode lNode = GetFirst(); lNode; lNode = GetNext(lNode))
+    SetSelected(lNode, !lNode->Selected);
+  EndUpdate();
+}
+
+void TListTree::ClearSelection()
+{
+  BeginUpdate();
+  for (PVirtualNode lNode = GetFirst(); lNode && fSelectedCount > 0; lNode = GetNext(lNode))
+    SetSelected(lNode, false);
+  EndUpdate();
+}
+
+void TListTree::SetCheckState(PVirtualNode pNode, TCheckState pState)
+{
+  if (!pNode || pNode->CheckState == pState)
+    return;
+  pNode->CheckState = pState;
+  InvalidateNode(pNode);
+}
+
+void TListTree::SetExpanded(PVirtualNode pNode, bool pValue)
+{
+  if (!pNode || pNode->Expanded == pValue)
+    return;
+  pNode->Expanded = pValue;
+  Invalidate();
+}
+
+bool TListTree::IsVisibleNode(PVirtualNode pNode) const
+{
+  for (PVirtualNode lParent = pNode ? pNode->Parent : nullptr; lParent; lParent = lParent->Parent)
+    if (!lParent->Expanded)
+      return false;
+  return pNode != nullptr;
+}
+
+void TListTree::BeginUpdate()
+{
+  if (fUpdateCount++ == 0 && OnUpdating)
+    OnUpdating(true);
+}
+
+void TListTree::EndUpdate()
+{
+  if (fUpdateCount == 0)
+    return;
+  if (--fUpdateCount > 0)
+    return;
+  Invalidate();
+  if (OnUpdating)
+    OnUpdating(false);
+  if (std::exchange(fChangedInUpdate, false) && OnChange)
+    OnChange();
+}
+
+void TListTree::InvalidateNode(PVirtualNode pNode)
+{
+  if (pNode)
+    ++fInvalidations;
+}
+
+void TListTree::SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirection)
+{
+  if (pLevel.size() > 1 && OnCompareNodes)
+    std::stable_sort(pLevel.begin(), pLevel.end(),
+                     [&](const std::unique_ptr<TListNode>& pLeft, const std::unique_ptr<TListNode>& pRight) {
+                       const int lResult = OnCompareNodes(pLeft.get(), pRight.get(), pColumn);
+                       return pDirection == sdDescending ? lResult > 0 : lResult < 0;
+                     });
+  for (const std::unique_ptr<TListNode>& lNode : pLevel)
+    SortLevel(lNode->Children, pColumn, pDirection);
+}
+
+void TListTree::SortTree(int pColumn, TSortDirection pDirection)
+{
+  if (pColumn < 0)
+    return;
+  fOperationCanceled = false;
+  if (OnStartOperation)
+    OnStartOperation(okSortTree);
+  if (std::exchange(fOperationCanceled, false))
+    return;
+  SortLevel(fRoots, pColumn, pDirection);
+  ++fSorts;
+  Invalidate();
+  if (OnEndOperation)
+    OnEndOperation(okSortTree);
+}

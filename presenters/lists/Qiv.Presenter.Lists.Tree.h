@@ -1,0 +1,189 @@
+// TListTree: the rows of a list as the list presenters keep them, without a control. A
+// node carries one counted reference to its element (the node data), has children, a
+// selection and a check state, and can be expanded. The header part holds the sort column
+// and direction and the number of columns applied. A window binds a control to the same
+// tree later (it draws the nodes and forwards the user's clicks); a run without a window
+// uses the tree alone, so the lists, their order and their selection are the same there.
+//
+// Events are plain callbacks, each with one handler (the presenter, or the node mapper for
+// OnFreeNode). The tree calls them on the thread that changes it.
+//
+// Threads: main thread only, like the control it stands for. Not locked.
+#pragma once
+
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TListTree;
+
+// Check marks of a node.
+enum TCheckState : uint8_t {
+  csUncheckedNormal,
+  csUncheckedPressed,
+  csCheckedNormal,
+  csCheckedPressed,
+  csMixedNormal,
+  csMixedPressed,
+  csUncheckedDisabled
+};
+
+// What the tree is doing at length (its start can be refused by the start handler).
+enum TVTOperationKind : uint8_t { okSortTree, okGetMaxColumnWidth, okExport };
+
+// One row. Created and freed by its tree only.
+struct TListNode
+{
+  Ref<IMetaDataFormatter> Data;
+  TListNode* Parent = nullptr; // nil at the top level
+  std::vector<std::unique_ptr<TListNode>> Children;
+  bool Selected = false;
+  bool Expanded = false;
+  bool Initialized = true;
+  TCheckState CheckState = csUncheckedNormal;
+};
+using PVirtualNode = TListNode*;
+
+class TListTree
+{
+public:
+  TListTree();
+  ~TListTree();
+  TListTree(const TListTree&) = delete;
+  TListTree& operator=(const TListTree&) = delete;
+
+  // ---- nodes
+  // A new last child of pParent (nil: at the top level) carrying pData.
+  PVirtualNode AddChild(PVirtualNode pParent, const Ref<IMetaDataFormatter>& pData);
+  // Frees the node and its children (children first; OnFreeNode for each).
+  void DeleteNode(PVirtualNode pNode);
+  // Frees every node.
+  void Clear();
+  // The node's parent; nil at the top level.
+  static PVirtualNode GetParent(PVirtualNode pNode) { return pNode ? pNode->Parent : nullptr; }
+  static bool HasChildren(PVirtualNode pNode) { return pNode && !pNode->Children.empty(); }
+  PVirtualNode GetFirst() const;
+  // The last node in tree order (the deepest last child of the last top-level node).
+  PVirtualNode GetLast() const;
+  // Tree order: parent before children, siblings in order.
+  PVirtualNode GetNext(PVirtualNode pNode) const;
+  PVirtualNode GetPrevious(PVirtualNode pNode) const;
+  PVirtualNode GetNextSibling(PVirtualNode pNode) const;
+  PVirtualNode GetPreviousSibling(PVirtualNode pNode) const;
+  PVirtualNode GetFirstChild(PVirtualNode pNode) const;
+  // The top-level nodes and their number (the number may be read on any thread: the
+  // delay of a re-sort that a worker schedules depends on it).
+  int RootNodeCount() const { return fRootNodeCount.load(std::memory_order_acquire); }
+  PVirtualNode RootNode(int pIndex) const { return fRoots.at(static_cast<size_t>(pIndex)).get(); }
+  // Every node at any depth.
+  int TotalCount() const { return fTotalCount; }
+  // The node's place among its siblings; -1 for nil.
+  int IndexOf(PVirtualNode pNode) const;
+  // Whether pNode is a node of this tree (not freed).
+  bool Contains(PVirtualNode pNode) const;
+
+  // ---- selection (OnAddToSelection / OnRemoveFromSelection per node, OnChange once)
+  void SetSelected(PVirtualNode pNode, bool pValue);
+  int SelectedCount() const { return fSelectedCount; }
+  // In tree order.
+  PVirtualNode GetFirstSelected() const;
+  PVirtualNode GetNextSelected(PVirtualNode pNode) const;
+  void SelectAll();
+  void InvertSelection();
+  void ClearSelection();
+  PVirtualNode FocusedNode() const { return fFocusedNode; }
+  void SetFocusedNode(PVirtualNode pNode) { fFocusedNode = pNode; }
+
+  // ---- checks and expansion
+  bool CheckSupport() const { return fCheckSupport; }
+  void SetCheckSupport(bool pValue) { fCheckSupport = pValue; }
+  void SetCheckState(PVirtualNode pNode, TCheckState pState);
+  void SetExpanded(PVirtualNode pNode, bool pValue);
+  // True for a node without parent or one whose parent chain is expanded.
+  bool IsVisibleNode(PVirtualNode pNode) const;
+
+  // ---- updates and painting
+  void BeginUpdate();
+  // The EndUpdate that closes the outermost bracket calls OnUpdating(false).
+  void EndUpdate();
+  int UpdateCount() const { return fUpdateCount; }
+  // A repaint request of the whole tree or of one node; counted (a control repaints).
+  void Invalidate() { ++fInvalidations; }
+  void InvalidateNode(PVirtualNode pNode);
+  int64_t Invalidations() const { return fInvalidations; }
+  bool Visible() const { return fVisible; }
+  void SetVisible(bool pValue) { fVisible = pValue; }
+  bool IsEditing() const { return fEditing; }
+  void SetEditing(bool pValue) { fEditing = pValue; }
+  QString EmptyListMessage() const { return fEmptyListMessage; }
+  void SetEmptyListMessage(const QString& pValue) { fEmptyListMessage = pValue; }
+
+  // ---- header
+  // -1: no sort column.
+  int SortColumn() const { return fSortColumn; }
+  void SetSortColumn(int pValue) { fSortColumn = pValue; }
+  TSortDirection SortDirection() const { return fSortDirection; }
+  void SetSortDirection(TSortDirection pValue) { fSortDirection = pValue; }
+  int MainColumn() const { return fMainColumn; }
+  void SetMainColumn(int pValue) { fMainColumn = pValue; }
+  // The columns applied to the header (their ids in index order).
+  const TMetaDataArray& HeaderColumns() const { return fHeaderColumns; }
+  void SetHeaderColumns(const TMetaDataArray& pValue) { fHeaderColumns = pValue; }
+  bool AutoSort() const { return fAutoSort; }
+  void SetAutoSort(bool pValue) { fAutoSort = pValue; }
+
+  // ---- sorting
+  // Sorts every level by pColumn (stable; OnCompareNodes decides, descending reverses it).
+  // The start handler may cancel the sort (CancelOperation); OnEndOperation follows a
+  // started sort. A negative column sorts nothing.
+  void SortTree(int pColumn, TSortDirection pDirection);
+  // Asked by the start handler: the operation being started does not run.
+  void CancelOperation() { fOperationCanceled = true; }
+  int64_t Sorts() const { return fSorts; }
+
+  // ---- events
+  std::function<void(PVirtualNode)> OnFreeNode;
+  std::function<void()> OnChange;
+  std::function<int(PVirtualNode, PVirtualNode, int)> OnCompareNodes;
+  std::function<void(PVirtualNode)> OnAddToSelection;
+  std::function<void(PVirtualNode)> OnRemoveFromSelection;
+  // true at the start of the outermost update bracket, false at its end.
+  std::function<void(bool)> OnUpdating;
+  std::function<void(TVTOperationKind)> OnStartOperation;
+  std::function<void(TVTOperationKind)> OnEndOperation;
+
+private:
+  using TChildren = std::vector<std::unique_ptr<TListNode>>;
+  TChildren& SiblingsOf(PVirtualNode pNode);
+  const TChildren& SiblingsOf(PVirtualNode pNode) const;
+  void FreeChildren(PVirtualNode pNode);
+  void Forget(PVirtualNode pNode);
+  void SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirection);
+  void Changed();
+
+  TChildren fRoots;
+  std::atomic<int> fRootNodeCount{0};
+  int fTotalCount = 0;
+  int fSelectedCount = 0;
+  PVirtualNode fFocusedNode = nullptr;
+  bool fCheckSupport = false;
+  int fUpdateCount = 0;
+  bool fChangedInUpdate = false;
+  int64_t fInvalidations = 0;
+  bool fVisible = true;
+  bool fEditing = false;
+  QString fEmptyListMessage;
+  int fSortColumn = -1;
+  TSortDirection fSortDirection = sdAscending;
+  int fMainColumn = 0;
+  TMetaDataArray fHeaderColumns;
+  bool fAutoSort = false;
+  bool fOperationCanceled = false;
+  int64_t fSorts = 0;
+};
