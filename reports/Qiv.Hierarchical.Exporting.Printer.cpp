@@ -1,0 +1,125 @@
+#include "reports/Qiv.Hierarchical.Exporting.Printer.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.Product.h"
+#include "reports/Qiv.PrintUtils.h"
+
+#include <QPainter>
+
+namespace {
+
+TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+} // namespace
+
+// ---- TBasePrinterExport --------------------------------------------------------------------
+
+TBasePrinterExport::TBasePrinterExport(bool pShowPrintDialog)
+    : TCanvasExport(pShowPrintDialog)
+{
+}
+
+TBasePrinterExport::~TBasePrinterExport()
+{
+  if (fPrintStarted)
+    TPrinterHelper::EndDoc();
+}
+
+QString TBasePrinterExport::JobTitle() const
+{
+  QString lTitle = TProductInfo::ProductName() + ResStr(" Report, ");
+  const TExportSettings& lSettings = GetExportSettings();
+  if (const Ref<IHierarchicalObject> lObject = lSettings.HierarchicalObject()) {
+    const Ref<IHierarchicalRoot> lRoot = lObject->GetRoot();
+    lTitle +=
+        QLatin1Char('(') + (lRoot ? lRoot->GetFormattedString(Own(vt_DisplayPath)) : QString()) + QLatin1Char(')');
+  } else if (!lSettings.Presenter.isEmpty())
+    if (const Ref<IHasTitle> lTitled = Supports<IHasTitle>(lSettings.Presenter.first())) {
+      const QString lViewTitle = lTitled->GetTitle(ms_UnSpecified);
+      if (!lViewTitle.isEmpty())
+        lTitle += QLatin1Char('(') + lViewTitle + QLatin1Char(')');
+    }
+  return lTitle;
+}
+
+void TBasePrinterExport::Initialize()
+{
+  TakeSettings();
+  if (!fPrintStarted) {
+    if (!TPrinterHelper::TryBeginDocWithDialog(fShowPrintDialog, JobTitle(), true))
+      throw EAbort(ResStr("The print seems to have been aborted by the user."));
+    fPrintStarted = true;
+    fCanvas = fOriginalCanvas = TPrinterHelper::Canvas();
+    fOnNewPage = [](QPainter*& pCanvas) { TPrinterHelper::NewPage(pCanvas); };
+    const QSize lSize = TPrinterHelper::GetPageSize();
+    fTotalPageWidth = lSize.width();
+    fTotalPageHeight = lSize.height();
+    const TRect lMargins = Margins();
+    fPageWidth = fTotalPageWidth - lMargins.Left - lMargins.Right;
+    fPageHeight = fTotalPageHeight - lMargins.Top - lMargins.Bottom;
+    fPageNumber = 1;
+  }
+  TCanvasExport::Initialize();
+  int lFrom = 0;
+  int lTo = 0;
+  if (TPrinterHelper::GetPageRange(lFrom, lTo))
+    SetPageRange(lFrom, lTo);
+}
+
+void TBasePrinterExport::StartNewPage()
+{
+  ++fPageNumber;
+  TCanvasExport::StartNewPage();
+}
+
+// ---- TPrinterExport ------------------------------------------------------------------------
+
+TPrinterExport::TPrinterExport(TPrintProperties pProperties)
+    : TBasePrinterExport(pProperties.Contains(ppShowPrintDialog))
+{
+  if (pProperties.Contains(ppFirstPageOnly))
+    fToPage = 1;
+}
+
+TPrinterExport::TPrinterExport(const QVariantList&)
+    : TPrinterExport(TPrintProperties{})
+{
+}
+
+TPrinterExport::TPrinterExport(TPrintProperties pProperties, const QList<int>& pSkippedPages, int pFromPage,
+                               int pToPage)
+    : TBasePrinterExport(pProperties.Contains(ppShowPrintDialog))
+{
+  SetSkippedPages(pSkippedPages);
+  SetPageRange(pFromPage, pToPage);
+}
+
+// ---- TPrintPreviewPrinter ------------------------------------------------------------------
+
+TPrintPreviewPrinter::TPrintPreviewPrinter(QPainter* pCanvas, TNewPageEvent pNewPage, int pTotalPageWidth,
+                                           int pTotalPageHeight)
+    : TCanvasExport(false)
+{
+  fCanvas = fOriginalCanvas = pCanvas;
+  fOnNewPage = std::move(pNewPage);
+  fTotalPageWidth = pTotalPageWidth;
+  fTotalPageHeight = pTotalPageHeight;
+}
+
+void TPrintPreviewPrinter::Initialize()
+{
+  TCanvasExport::Initialize();
+  const TRect lMargins = Margins();
+  fPageWidth = fTotalPageWidth - lMargins.Left - lMargins.Right;
+  fPageHeight = fTotalPageHeight - lMargins.Top - lMargins.Bottom;
+  fPageNumber = 1;
+}
+
+void TPrintPreviewPrinter::StartNewPage()
+{
+  ++fPageNumber;
+  TCanvasExport::StartNewPage();
+}
