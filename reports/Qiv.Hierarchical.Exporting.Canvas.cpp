@@ -504,10 +504,20 @@ void TCanvasExport::StartNewPage()
   // device itself, so it is not asked ahead.)
   const bool lNextPrinted = PageNumberFollowsDevice() || IsPageSelected(GetPageNumber());
   if (fFirstPagePrinted && fOnNewPage && fOriginalCanvas && lNextPrinted) {
-    QPainter* lPrevious = fOriginalCanvas;
+    // A device may hand out a new painter per page and end the former one: the drawing
+    // state is taken before and the former painter not touched after.
+    const QFont lFont = fCanvas ? fCanvas->font() : QFont();
+    const QPen lPen = fCanvas ? fCanvas->pen() : QPen();
+    const QBrush lBrush = fCanvas ? fCanvas->brush() : QBrush();
+    const bool lOnDevice = fCanvas == fOriginalCanvas;
     fOnNewPage(fOriginalCanvas);
-    if (fOriginalCanvas != lPrevious)
-      CopyCanvasState(fCanvas, fOriginalCanvas);
+    if (lOnDevice)
+      fCanvas = fOriginalCanvas;
+    if (fOriginalCanvas) {
+      fOriginalCanvas->setFont(lFont);
+      fOriginalCanvas->setPen(lPen);
+      fOriginalCanvas->setBrush(lBrush);
+    }
   }
   SelectPageCanvas();
   fYPos = Margins().Top;

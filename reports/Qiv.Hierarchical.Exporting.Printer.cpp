@@ -4,6 +4,7 @@
 #include "core/files/Qiv.Product.h"
 #include "reports/Qiv.PrintUtils.h"
 
+#include <QFont>
 #include <QPainter>
 
 namespace {
@@ -53,6 +54,8 @@ void TBasePrinterExport::Initialize()
       throw EAbort(ResStr("The print seems to have been aborted by the user."));
     fPrintStarted = true;
     fCanvas = fOriginalCanvas = TPrinterHelper::Canvas();
+    if (fCanvas)
+      fCanvas->setFont(QFont(QStringLiteral("Arial"))); // the header block's family, as in PDF files
     fOnNewPage = [](QPainter*& pCanvas) { TPrinterHelper::NewPage(pCanvas); };
     const QSize lSize = TPrinterHelper::GetPageSize();
     fTotalPageWidth = lSize.width();
@@ -112,6 +115,8 @@ TPrintPreviewPrinter::TPrintPreviewPrinter(QPainter* pCanvas, TNewPageEvent pNew
 void TPrintPreviewPrinter::Initialize()
 {
   TCanvasExport::Initialize();
+  if (fCanvas)
+    fCanvas->setFont(QFont(QStringLiteral("Arial")));
   const TRect lMargins = Margins();
   fPageWidth = fTotalPageWidth - lMargins.Left - lMargins.Right;
   fPageHeight = fTotalPageHeight - lMargins.Top - lMargins.Bottom;

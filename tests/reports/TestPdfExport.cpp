@@ -112,6 +112,23 @@ TEST_F(TPdfExport, ShowsHeaderTitleColumnsRowsAndFooterInTheirPlaces)
   EXPECT_TRUE(lLines.last().endsWith(QStringLiteral("Page 1"))) << lLines.last().toStdString();
 }
 
+TEST_F(TPdfExport, RowsAreIndentedByTheirLevel)
+{
+  const QString lFile = fTree.Report(QStringLiteral("levels.pdf"));
+  Export(lFile, TitledTreeSettings(fTree.RootFolder(), QStringLiteral("Folders and files")));
+  // Word boxes in points; the first column starts at the left margin (100) plus U per
+  // level (25 for the font size 32) plus half an icon (15).
+  const QString lBoxes = RunText(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), lFile, QStringLiteral("-")});
+  auto lLeft = [&](const QString& pWord) {
+    const QRegularExpressionMatch lMatch =
+        QRegularExpression(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>\u200E?%1</word>").arg(pWord)).match(lBoxes);
+    return lMatch.hasMatch() ? lMatch.captured(1).toDouble() * 254.0 / 72.0 : -1.0;
+  };
+  EXPECT_NEAR(lLeft(QStringLiteral("sub")), 100 + 0 * 25 + 15, 2);
+  EXPECT_NEAR(lLeft(QStringLiteral("deeper")), 100 + 1 * 25 + 15, 2);
+  EXPECT_NEAR(lLeft(QStringLiteral("d")), 100 + 2 * 25 + 15, 2);
+}
+
 TEST_F(TPdfExport, LongListsBreakIntoPagesWithHeadersAndNumbers)
 {
   QTemporaryDir lFolder;
@@ -126,8 +143,9 @@ TEST_F(TPdfExport, LongListsBreakIntoPagesWithHeadersAndNumbers)
     const QStringList lLines = Lines(PdfText(lFile, lPage));
     ASSERT_FALSE(lLines.isEmpty());
     EXPECT_TRUE(lLines.last().endsWith(QStringLiteral("Page %1").arg(lPage))) << lLines.last().toStdString();
-    if (lPage > 1)
+    if (lPage > 1) {
       EXPECT_TRUE(lLines.first().startsWith(QStringLiteral("Name"))) << lLines.first().toStdString();
+    }
     for (const QString& lLine : lLines)
       if (lLine.startsWith(QLatin1Char('n')) && lLine.contains(QStringLiteral(".dat")))
         lRows.append(lLine.section(QLatin1Char(' '), 0, 0));
