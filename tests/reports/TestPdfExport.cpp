@@ -259,7 +259,11 @@ public:
   }
   bool ExportToImageFile(const TExportOptions& pOptions) override
   {
-    Asked = pOptions;
+    // Not the whole options: their settings hold this view (a cycle of references).
+    Asked.ImageWidth = pOptions.ImageWidth;
+    Asked.ImageHeight = pOptions.ImageHeight;
+    Asked.MediaType = pOptions.MediaType;
+    Asked.Title = pOptions.Title;
     if (fKind == pkRefuses)
       return false;
     if (fKind == pkFails)
