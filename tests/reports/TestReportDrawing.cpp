@@ -366,3 +366,31 @@ TEST(PngTransforms, LuminanceMovesColoursAndKeepsAlpha)
   const QImage lDarker = ChangePngLuminance(lLighter, -0.1);
   EXPECT_EQ(lDarker.pixel(0, 0), qRgba(102, 102, 102, 255));
 }
+
+TEST(ReportDrawing, SortArrowsPointDownAndUpOnAnUpwardCanvas)
+{
+  // The width of the triangle's ink per image row, top to bottom.
+  auto lWidths = [](TScrollDirection pDirection) {
+    QImage lImage = WhiteImage(40, 40);
+    {
+      QPainter lPainter(&lImage);
+      lPainter.scale(1, -1);
+      lPainter.setPen(Qt::black);
+      DrawArrow(lPainter, pDirection, QPoint(10, -10), 20); // the square (10, 10)..(30, 30)
+    }
+    QList<int> lResult;
+    for (int y = 10; y < 30; ++y) {
+      int lInk = 0;
+      for (int x = 0; x < 40; ++x)
+        lInk += qGray(lImage.pixel(x, y)) < 128 ? 1 : 0;
+      lResult.append(lInk);
+    }
+    return lResult;
+  };
+  const QList<int> lDown = lWidths(sdDown);
+  const QList<int> lUp = lWidths(sdUp);
+  EXPECT_GT(lDown.first(), 15);
+  EXPECT_LT(lDown.last(), 5);
+  EXPECT_LT(lUp.first(), 5);
+  EXPECT_GT(lUp.last(), 15);
+}
