@@ -1,7 +1,9 @@
 #include "reports/Qiv.Hierarchical.Exporting.Printer.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.Product.h"
+#include "core/threading/Qiv.Progress.h"
 #include "reports/Qiv.PrintUtils.h"
 
 #include <QFont>
@@ -127,4 +129,77 @@ void TPrintPreviewPrinter::StartNewPage()
 {
   ++fPageNumber;
   TCanvasExport::StartNewPage();
+}
+
+// ---- TPrintPreviewExport -------------------------------------------------------------------
+
+TPrintPreviewExport::TPrintPreviewExport(TPrintProperties, TWindowFactory pWindowFactory)
+    : fWindowFactory(std::move(pWindowFactory))
+{
+}
+
+void TPrintPreviewExport::PerformExport(const TExportSettings& pExportSettings)
+{
+  fExportSettings = pExportSettings;
+  if (!fDialog) {
+    if (fWindowFactory)
+      fDialog = fWindowFactory();
+    else {
+      Ref<IQivPrintPreviewWindow> lWindow;
+      if (TQivGlobalContainer::TryResolve<IQivPrintPreviewWindow>(lWindow))
+        fDialog = lWindow;
+    }
+    if (!fDialog)
+      throw ENotImplemented(ResStr("The print preview needs a window"));
+  }
+  const TExportSettings lSettings = fExportSettings;
+  fDialog->SetPreviewHandler(
+      [lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) { PreviewPages(pPresenter, lSettings); });
+  fDialog->SetPrintHandler(
+      [lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) { PrintPages(pPresenter, lSettings); });
+  fDialog->SetMapMode(TPrintPreviewPresenter::cMapModeLowMetric);
+  fDialog->ShowModal();
+}
+
+void TPrintPreviewExport::Dispose()
+{
+  if (fDialog) {
+    // The window's handlers hold copies of the settings: let them go with it.
+    fDialog->SetPreviewHandler(nullptr);
+    fDialog->SetPrintHandler(nullptr);
+  }
+  fDialog = nullptr;
+  fExportSettings = TExportSettings();
+}
+
+void TPrintPreviewExport::PreviewPages(const Ref<IPrintPreviewPresenter>& pPresenter, const TExportSettings& pSettings)
+{
+  int lWidth = 0;
+  int lHeight = 0;
+  pPresenter->GetDimension(lWidth, lHeight);
+  QPainter* lCanvas = nullptr;
+  pPresenter->AddPage(lCanvas);
+  const Ref<IPrintPreviewPresenter> lPresenter = pPresenter;
+  const Ref<TPrintPreviewPrinter> lPrinter = Make<TPrintPreviewPrinter>(
+      lCanvas, [lPresenter](QPainter*& pCanvas) { lPresenter->AddPage(pCanvas); }, lWidth, lHeight);
+  try {
+    lPrinter->PerformExport(pSettings);
+  } catch (...) {
+    lPrinter->Dispose();
+    throw;
+  }
+  lPrinter->Dispose();
+}
+
+void TPrintPreviewExport::PrintPages(const Ref<IPrintPreviewPresenter>& pPresenter, const TExportSettings& pSettings)
+{
+  Ref<TPrinterExport> lPrinter = Make<TPrinterExport>(TPrintProperties{}, pPresenter->GetSkippedPages(),
+                                                      pPresenter->GetFromPage(), pPresenter->GetToPage());
+  try {
+    lPrinter->PerformExport(pSettings);
+  } catch (...) {
+    lPrinter->Dispose();
+    throw;
+  }
+  lPrinter->Dispose();
 }

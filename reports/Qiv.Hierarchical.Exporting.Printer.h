@@ -10,6 +10,7 @@
 #pragma once
 
 #include "reports/Qiv.Hierarchical.Exporting.Canvas.h"
+#include "reports/Qiv.UI.PrintPreview.Presenter.h"
 
 #include <QList>
 #include <QVariantList>
@@ -64,4 +65,46 @@ protected:
 
 private:
   int fPageNumber = 1;
+};
+
+// The print-preview window as the preview export drives it (the user interface registers
+// it in the service container): its presenter calls the preview handler to draw the pages
+// and the print handler to print them.
+class IQivPrintPreviewWindow : public virtual IInterface
+{
+public:
+  virtual void SetPreviewHandler(TPreviewCallBack pHandler) = 0;
+  virtual void SetPrintHandler(TPreviewCallBack pHandler) = 0;
+  virtual void SetMapMode(int pMapMode) = 0;
+  // Shows the window modally; it regenerates its pages when shown.
+  virtual void ShowModal() = 0;
+};
+
+// Opens the preview window on a copy of the export's settings; the window's presenter has
+// the pages drawn (PreviewPages) and printed (PrintPages, the report generated again for
+// the printer without the pages deleted in the preview). Without a window (headless runs)
+// the export raises ENotImplemented.
+class TPrintPreviewExport : public TDisposableObject, public virtual IExportMaster
+{
+public:
+  using TWindowFactory = std::function<Ref<IQivPrintPreviewWindow>()>;
+
+  // The properties are not kept. pWindowFactory: the window's maker (the container's
+  // IQivPrintPreviewWindow when empty).
+  explicit TPrintPreviewExport(TPrintProperties pProperties = {}, TWindowFactory pWindowFactory = {});
+
+  void PerformExport(const TExportSettings& pExportSettings) override;
+  // Lets the window go.
+  void Dispose() override;
+  TExportSettings GetExportSettings() const { return fExportSettings; }
+
+  // Draws the report on the presenter's pages.
+  static void PreviewPages(const Ref<IPrintPreviewPresenter>& pPresenter, const TExportSettings& pSettings);
+  // Prints the report without the pages deleted in the preview, in the range chosen.
+  static void PrintPages(const Ref<IPrintPreviewPresenter>& pPresenter, const TExportSettings& pSettings);
+
+private:
+  TWindowFactory fWindowFactory;
+  TExportSettings fExportSettings;
+  Ref<IQivPrintPreviewWindow> fDialog;
 };

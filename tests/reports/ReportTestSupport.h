@@ -3,12 +3,15 @@
 // images, the column set of printed reports, and trees of known rows.
 #pragma once
 
+#include "reports/Qiv.UI.PrintPreview.Presenter.h"
 #include "tests/exporting/ExportTestSupport.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <memory>
 
 namespace ReportTest {
 
@@ -161,5 +164,113 @@ inline QString BuildWideTree(const QString& pPath, int pFolders, int pFiles)
   }
   return pPath;
 }
+
+// The paper view of a preview over page images: A4 at one pixel per millimetre unless
+// told otherwise.
+class TImagePreviewView : public TInterfacedObject, public virtual IPrintPreviewView
+{
+public:
+  int PageCount() override { return static_cast<int>(fPages.size()); }
+  int CurrentPage() override { return fCurrent; }
+  void SetCurrentPage(int pPage) override
+  {
+    fCurrent = pPage;
+    Changed();
+  }
+  int Zoom() override { return fZoom; }
+  void SetZoom(int pPercent) override { fZoom = std::clamp(pPercent, fMinZoom, fMaxZoom); }
+  void ZoomToFitPage() override { fZoom = 55; }
+  void SetZoomLimits(int pMinimum, int pMaximum) override
+  {
+    fMinZoom = pMinimum;
+    fMaxZoom = pMaximum;
+  }
+  int MinZoom() override { return fMinZoom; }
+  int MaxZoom() override { return fMaxZoom; }
+  void BeginDoc() override { ++BeginCount; }
+  void EndDoc() override
+  {
+    fPainter.reset();
+    fCurrent = fPages.isEmpty() ? 0 : 1;
+    Changed();
+  }
+  void Clear() override
+  {
+    fPainter.reset();
+    fPages.clear();
+    fCurrent = 0;
+  }
+  QPainter* NewPage() override
+  {
+    fPainter.reset();
+    auto lPage = std::make_shared<QImage>(PageSize, QImage::Format_RGB32);
+    lPage->setDotsPerMeterX(DotsPerMeter);
+    lPage->setDotsPerMeterY(DotsPerMeter);
+    lPage->fill(Qt::white);
+    fPages.append(lPage);
+    fPainter = std::make_unique<QPainter>(lPage.get());
+    fCurrent = PageCount();
+    Changed();
+    return fPainter.get();
+  }
+  QPainter* Canvas() override { return fPainter.get(); }
+  void DeletePage(int pIndex) override
+  {
+    const int lPage = pIndex == -1 ? fCurrent : pIndex;
+    if (lPage < 1 || lPage > PageCount())
+      return;
+    fPages.removeAt(lPage - 1);
+    fCurrent = std::min(fCurrent, PageCount());
+    Changed();
+  }
+  void RepaintPaper() override { ++Repaints; }
+  void UsePrinterPaperSettings() override
+  {
+    if (NoPrinter)
+      throw EPrinter(QStringLiteral("no printer"));
+  }
+  QSize PageExtent() override { return PageSize * (100000 / DotsPerMeter); }
+  bool ThumbnailsVisible() override { return fThumbnails; }
+  void SetThumbnailsVisible(bool pValue) override
+  {
+    fThumbnails = pValue;
+    ThumbnailsSeen.append(pValue);
+  }
+  void SetChangeHandler(std::function<void()> pHandler) override { fChanged = std::move(pHandler); }
+
+  // Makes pCount empty pages.
+  void MakePages(int pCount)
+  {
+    Clear();
+    for (int i = 0; i < pCount; ++i)
+      NewPage();
+    EndDoc();
+  }
+
+  QSize PageSize{210, 297};
+  int DotsPerMeter = 1000;
+  bool NoPrinter = true;
+  int BeginCount = 0;
+  int Repaints = 0;
+  QList<bool> ThumbnailsSeen;
+
+  const QImage& Page(int pIndex) const { return *fPages.at(pIndex); }
+
+private:
+  void Changed()
+  {
+    if (fChanged)
+      fChanged();
+  }
+
+  QList<std::shared_ptr<QImage>> fPages;
+  std::unique_ptr<QPainter> fPainter;
+  std::function<void()> fChanged;
+  int fCurrent = 0;
+  int fZoom = 100;
+  int fMinZoom = 1;
+  int fMaxZoom = 1000;
+  bool fThumbnails = true;
+};
 
 } // namespace ReportTest

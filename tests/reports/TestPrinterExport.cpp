@@ -165,28 +165,19 @@ TEST_F(TPrinterExportTest, PagesDeletedInThePreviewAreLeftOut)
 TEST_F(TPrinterExportTest, PreviewPagesBreakLikeThePrintersPages)
 {
   const QStringList lReference = PdfPages();
-  // Preview pages as images of one pixel per 0.1 mm.
-  QList<std::shared_ptr<QImage>> lPages;
-  std::unique_ptr<QPainter> lPainter;
-  auto lNewPage = [&](QPainter*& pCanvas) {
-    lPainter.reset();
-    auto lPage = std::make_shared<QImage>(2099, 2970, QImage::Format_RGB32);
-    lPage->setDotsPerMeterX(10000);
-    lPage->setDotsPerMeterY(10000);
-    lPage->fill(Qt::white);
-    lPages.append(lPage);
-    lPainter = std::make_unique<QPainter>(lPage.get());
-    SetLowMetricMapMode(*lPainter);
-    pCanvas = lPainter.get();
-  };
-  QPainter* lFirst = nullptr;
-  lNewPage(lFirst);
-  RunExport(Make<TPrintPreviewPrinter>(lFirst, lNewPage, 2099, 2970), Settings());
-  lPainter.reset();
-  EXPECT_EQ(lPages.size(), lReference.size());
+  const Ref<TImagePreviewView> lView = Make<TImagePreviewView>();
+  lView->PageSize = QSize(2099, 2970);
+  lView->DotsPerMeter = 10000;
+  const Ref<TPrintPreviewPresenter> lPresenter = Make<TPrintPreviewPresenter>(Ref<IPrintPreviewView>(lView), nullptr);
+  const TExportSettings lSettings = Settings();
+  lPresenter->SetPreviewCallBack([lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) {
+    TPrintPreviewExport::PreviewPages(pPresenter, lSettings);
+  });
+  lPresenter->Update();
+  lPresenter->SetPreviewCallBack(nullptr);
+  ASSERT_EQ(lView->PageCount(), lReference.size());
   // The footer of the last page: a line from the bottom margin down.
-  ASSERT_FALSE(lPages.isEmpty());
-  const QImage& lLast = *lPages.last();
+  const QImage& lLast = lView->Page(lView->PageCount() - 1);
   bool lInk = false;
   for (int x = 100; x < 2000 && !lInk; ++x)
     for (int y = 2970 - 100; y < 2970 - 100 + 32 && !lInk; ++y)
@@ -234,4 +225,46 @@ TEST_F(TPrinterExportTest, PrinterReportIsRegisteredUnderItsMediumsKey)
   EXPECT_EQ(Supports<TPDFExport>(lPdf)->FilePath(), lFile);
   EXPECT_TRUE(Supports<TPDFExport>(TQivExportHelper::CreateExportMaster(cmPDF, lFile, QString())));
   TQivGlobalContainer::Finalize();
+}
+
+TEST_F(TPrinterExportTest, PrintingFromThePreviewLeavesOutTheDeletedPages)
+{
+  const QStringList lReference = PdfPages();
+  ASSERT_GE(lReference.size(), 5);
+  // Preview pages of A4 at one pixel per 0.1 mm, the size of the PDF's pages.
+  const Ref<TImagePreviewView> lView = Make<TImagePreviewView>();
+  lView->PageSize = QSize(2099, 2970);
+  lView->DotsPerMeter = 10000;
+  const Ref<TPrintPreviewPresenter> lPresenter = Make<TPrintPreviewPresenter>(Ref<IPrintPreviewView>(lView), nullptr);
+  const TExportSettings lSettings = Settings();
+  lPresenter->SetPreviewCallBack([lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) {
+    TPrintPreviewExport::PreviewPages(pPresenter, lSettings);
+  });
+  lPresenter->SetPrintCallBack([lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) {
+    TPrintPreviewExport::PrintPages(pPresenter, lSettings);
+  });
+  lPresenter->Update();
+  ASSERT_EQ(lView->PageCount(), lReference.size());
+  lPresenter->Navigate(2);
+  lPresenter->DeletePage(-1);
+  const QString lFile = fTree.Report(QStringLiteral("from-preview.pdf"));
+  {
+    const TPrinterToFile lPrinter(lFile);
+    ASSERT_TRUE(lPresenter->Print(false));
+  }
+  QStringList lExpected = lReference;
+  lExpected.removeAt(1);
+  EXPECT_EQ(Pages(lFile), lExpected);
+  // Regenerating the preview brings the page back.
+  lPresenter->Update();
+  EXPECT_EQ(lView->PageCount(), lReference.size());
+  lPresenter->SetPreviewCallBack(nullptr);
+  lPresenter->SetPrintCallBack(nullptr);
+}
+
+TEST_F(TPrinterExportTest, PreviewWithoutAWindowIsRefused)
+{
+  const Ref<TPrintPreviewExport> lExport = Make<TPrintPreviewExport>();
+  EXPECT_THROW(lExport->PerformExport(Settings()), ENotImplemented);
+  lExport->Dispose();
 }
