@@ -197,7 +197,13 @@ Ref<IExportMaster> TQivExportHelper::CreateExportMaster(TMediaType pMediaType, c
         TModelSettings::Current()->MailAsPlainText ? QStringLiteral("TEXT") : QStringLiteral("HTML");
     return TQivGlobalContainer::Resolve<IExportMaster>(lMail + lFormat, {lFileName});
   }
-  case cmPrinter: throw ENotImplemented(ResStr("Printing reports is not available in this version"));
+  case cmPrinter:
+    // The printer report is registered by the library that draws (without the dialog).
+    try {
+      return TQivGlobalContainer::Resolve<IExportMaster>(TMediaTypeHelper::ToCommandLineName(cmPrinter));
+    } catch (const EContainerException&) {
+      throw ENotImplemented(ResStr("Printing reports is not available in this version"));
+    }
   default: throw EUnknownEnumException::CreateForValue(pMediaType);
   }
 }

@@ -86,8 +86,9 @@ public:
   static const TPresenterIDs& StatisticsViews();
 
   // The exporter of a medium from the container, for pFileName made absolute against the
-  // current directory (an empty name stays empty). cmPrinter raises ENotImplemented (no
-  // printer export is built); cmScreen and cmTouchUI raise EUnknownEnumException.
+  // current directory (an empty name stays empty). cmPrinter: the exporter registered under
+  // "PRINTER", ENotImplemented when none is; cmScreen and cmTouchUI raise
+  // EUnknownEnumException.
   static Ref<IExportMaster> CreateExportMaster(TMediaType pMediaType, const QString& pFileName,
                                                const QString& pSheetName);
 

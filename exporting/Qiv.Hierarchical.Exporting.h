@@ -139,6 +139,9 @@ protected:
   const TModelSettings& Options() const { return *fOptions; }
   TMediaSettings& Media() const { return *fMedia; }
   const Ref<IQivProgressControl>& Progress() const { return fProgress; }
+  // The level of the row being written: 0 for the exported root or the top items of a
+  // list, one more per level below; inside BeginLevel the level of the parent row.
+  int Level() const { return fLevel; }
   // Rows left out because they cannot be written in this format (counted by descendants).
   int64_t fLeftOutRows = 0;
 

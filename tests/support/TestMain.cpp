@@ -1,5 +1,6 @@
 // main() of every test program: a QCoreApplication on the main thread, as in headless
-// runs of the program, then GoogleTest.
+// runs of the program, then GoogleTest. A test program that draws (fonts, pictures, PDF)
+// links GuiTestApplication.cpp, whose CreateTestApplication makes a QGuiApplication.
 //
 // Each test program works in a temporary folder of its own ($TMPDIR points there), removed
 // with its content when the program ends: what the program keeps in the temporary folder
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -43,12 +45,19 @@ private:
 
 } // namespace
 
+// The application of the test program; a program that links its own definition replaces
+// this one.
+__attribute__((weak)) std::unique_ptr<QCoreApplication> CreateTestApplication(int& argc, char** argv)
+{
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 int main(int argc, char** argv)
 {
   const TPrivateTempFolder lTempFolder;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  QCoreApplication lApp(argc, argv);
+  const std::unique_ptr<QCoreApplication> lApp = CreateTestApplication(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
