@@ -224,6 +224,8 @@ void TExcelExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExpo
     WriteColumnHeaders(pColumns);
   }
   ++fCurrentRow;
+  fRowFullPath = QString();
+  fRowPathWithoutName = QString();
   const bool lStyles = GetExportSettings().UseBoldTextAndColors;
   const Ref<IHierarchicalElement> lCurrent = Supports<IHierarchicalElement>(GetExportSettings().HierarchicalObject());
   int lCol = 0;
@@ -274,8 +276,11 @@ void TExcelExport::WritePathCell(int pCol, const Ref<IMetaDataFormatter>& pItem,
     fCurrentSheet->WriteText(pCol, fCurrentRow, lCaption);
     return;
   }
+  // The link targets of a row are built once for all its path columns.
   const bool lWithoutName = IsOneOf(pColumn, {vt_DisplayPathWithoutName, vt_PathWithoutName});
-  const QString lTarget = pItem->GetFormattedString(Own(lWithoutName ? vt_PathWithoutName : vt_FullPath));
+  QString& lTarget = lWithoutName ? fRowPathWithoutName : fRowFullPath;
+  if (lTarget.isNull())
+    lTarget = pItem->GetFormattedString(Own(lWithoutName ? vt_PathWithoutName : vt_FullPath));
   fCurrentSheet->AddPathAsLink(pCol, fCurrentRow, lTarget, Media().UseHyperLinks(), lCaption);
 }
 

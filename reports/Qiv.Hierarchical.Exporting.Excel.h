@@ -84,6 +84,9 @@ private:
   int fListCount = 0;
   bool fFailed = false;
   QString fWrittenFileName;
+  // The link targets of the row being written (null until a path column asks).
+  QString fRowFullPath;
+  QString fRowPathWithoutName;
 };
 
 // Registers the Excel report under "xlsx", "xlsm" and "xls" as IExportMaster.

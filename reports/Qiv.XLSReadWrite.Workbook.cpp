@@ -378,10 +378,18 @@ void TQivXLSWorkSheet::AddPathAsLink(int pColumn, int pRow, const QString& pPath
     if (pPath.size() < 256)
       WriteFormula(pColumn, pRow, HyperLinkFormula(QString::fromUtf8(LinkAddress(pPath)), lText), lText);
   } else if (pHyperLinkExportType != hetNotClickable) {
-    const QByteArray lAddress = LinkAddress(pPath);
-    if (lAddress.size() > cMaxUrlLength)
-      return;
-    AttachLink(pColumn, pRow, lAddress);
+    // The columns of one row often link to the same path: its address is made and stored once.
+    if (pPath != fLastLinkPath || fLastLinkString == 0) {
+      const QByteArray lAddress = LinkAddress(pPath);
+      if (lAddress.size() > cMaxUrlLength)
+        return;
+      fLastLinkPath = pPath;
+      fLastLinkString = fOwner->AddString(lAddress);
+    }
+    TXLSCell& lCell = CellAt(pColumn, pRow);
+    if (lCell.Extra == 0)
+      ++fHyperLinkCount;
+    lCell.Extra = fLastLinkString;
   }
   if (pHyperLinkExportType == hetClickableAndColorized)
     ChangeStyle(pColumn, pRow, [](TXLSCellStyle& pStyle) {

@@ -184,6 +184,9 @@ private:
   std::vector<double> fColumnWidths;
   std::vector<TPicture> fPictures;
   int fHyperLinkCount = 0;
+  // The last link made and the workbook's string of its address.
+  QString fLastLinkPath;
+  uint32_t fLastLinkString = 0;
 };
 
 class TQivXLSReadWrite
