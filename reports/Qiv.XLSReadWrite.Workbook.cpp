@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -921,7 +922,8 @@ void Check(lxw_error pError, const QString& pWhat)
 
 void TQivXLSReadWrite::WriteTo(const QString& pPath)
 {
-  QTemporaryDir lScratch(QDir::tempPath() + QStringLiteral("/korvalin-xlsx-XXXXXX"));
+  // libxlsxwriter's row files, in the user's own temporary folder.
+  QTemporaryDir lScratch(TTemporaryFiles::GetUserTempPath() + QStringLiteral("qiv_xlsx-XXXXXX"));
   if (!lScratch.isValid())
     throw EStreamError(Format(ResStr("No temporary folder could be made for %s."), {pPath}));
   TLxwWorkbook lBook(pPath, EncodeFileName(lScratch.path()));
