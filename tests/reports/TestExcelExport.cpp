@@ -322,7 +322,7 @@ TEST_P(TKeptWorkbook, IsNeverReplacedTheReportGoesBesideIt)
   const QString lFile = Report(QStringLiteral("former.xlsx"));
   const QString lCode = QString::fromUtf8(lCase.Code);
   if (lCode.isEmpty())
-    ASSERT_TRUE(WriteBytes(lFile, QByteArray("PK\x03\x04 not really a workbook", 30)));
+    ASSERT_TRUE(WriteBytes(lFile, QByteArrayLiteral("PK\x03\x04 not really a workbook")));
   else {
     QString lError;
     ASSERT_TRUE(MakeWorkbook(lFile, lCode, lError)) << lError.toStdString();
