@@ -992,6 +992,23 @@ std::unique_ptr<QIODevice> OpenFirstZipEntryStream(const QString& pZipPath)
   return OpenEntryDevice(pZipPath, QString());
 }
 
+QStringList ZipEntryNames(const QString& pZipPath)
+{
+  const TZipReader lReader(pZipPath);
+  QStringList lNames;
+  for (const TZipEntry& lEntry : lReader.Entries(cZipMaxEntries))
+    if (!lEntry.IsFolder && !lEntry.IsLink)
+      lNames.append(lEntry.Name);
+  return lNames;
+}
+
+std::unique_ptr<QIODevice> OpenZipEntry(const QString& pZipPath, const QString& pEntryName)
+{
+  if (pEntryName.isEmpty())
+    return nullptr;
+  return OpenEntryDevice(pZipPath, pEntryName);
+}
+
 bool IsValidZipFile(const QString& pPath)
 {
   try {

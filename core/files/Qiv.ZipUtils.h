@@ -122,5 +122,14 @@ std::unique_ptr<QIODevice> OpenZipEntryStream(const QString& pPath);
 // once the entry's data grows past its declared size.
 std::unique_ptr<QIODevice> OpenFirstZipEntryStream(const QString& pZipPath);
 
+// The names of the entries of pZipPath that are neither folders nor links, in archive order
+// (read through libzip). Raises EOSError when the file cannot be opened and EZipException for
+// an invalid archive or one of more than cZipMaxEntries entries.
+QStringList ZipEntryNames(const QString& pZipPath);
+// The entry pEntryName of pZipPath (exact name first, then ignoring case) as a read-only
+// stream owned by the caller, read through libzip; nil when there is no such entry. The
+// ratio limits hold as for OpenFirstZipEntryStream.
+std::unique_ptr<QIODevice> OpenZipEntry(const QString& pZipPath, const QString& pEntryName);
+
 // True when libzip can open pPath as a ZIP file (the central directory is found).
 bool IsValidZipFile(const QString& pPath);
