@@ -34,10 +34,15 @@
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
 #include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "history/Korvalin.History.Document.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Resources.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
+#include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+#include "presenters/lists/Korvalin.Presenter.Lists.h"
+#include "reports/Qiv.Hierarchical.Exporting.Excel.h"
+#include "reports/Qiv.Hierarchical.Exporting.PDF.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
@@ -47,6 +52,8 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 
 namespace {
 
@@ -57,7 +64,18 @@ namespace {
 // jump list). One line per presenter: {id, auto refresh, needs a user interface, factory}.
 TMainPresenterRegistrations MainPresenters()
 {
-  return {};
+  return {
+      {PresenterIDScantree, true, false,
+       [](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         return Make<TDirectoryTreePresenter>(pContext.Roots, pContext.PresenterManager, PresenterIDScantree);
+       }},
+      {PresenterIDExtensionsList, true, false,
+       [](const TMainPresenterContext& pContext) { return CreateExtensionsListPresenter(pContext.PresenterManager); }},
+      {PresenterIDUsersList, true, false,
+       [](const TMainPresenterContext& pContext) { return CreateUsersListPresenter(pContext.PresenterManager); }},
+      {PresenterIDTopFilesList, true, false,
+       [](const TMainPresenterContext& pContext) { return CreateTopFilesListPresenter(pContext.PresenterManager); }},
+  };
 }
 
 // What the units' start-up registers with the container, in link order, then built once:
@@ -74,10 +92,14 @@ void RegisterServices()
   TDriveEnumerator::Register();                // enumerators: the drives folder (after the folder ones)
   RegisterPermissionsReader();                 // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();                 // sizetree
+  RegisterHistoryDocument();                   // history: records finished scans (before any roots list exists)
   RegisterScanRoots();                         // scanning: the list of roots, the virtual root
   RegisterRootClasses();                       // scanning: the roots of local folders and snapshot files
   RegisterColumnInfoProviders();               // presenters: captions of the dynamic column families
+  RegisterDirectoryTreePresenter();            // presenters: the directory tree, resolvable from the container
   RegisterTextExporters();                     // exporting: the text and CSV reports
+  RegisterCanvasExporters();                   // reports: the PDF report ("pdf") and the printer ("PRINTER")
+  RegisterExcelExporter();                     // reports: Excel workbooks ("xlsx", "xlsm"; "xls" is refused)
   RegisterSQLiteExporter();                    // exporting: the SQLite snapshot writer ("sqlite")
   RegisterScanFileExporters();                 // scanfiles: the XML scan-file writer ("xml", "xml.zip")
   RegisterPostScanActions();                   // postscan: the handler of what runs after a scan
@@ -201,13 +223,34 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   Step("front end closed");
 }
 
+// The reports that draw (PDF, printing, Excel's measured texts) need QtGui's application;
+// without a display it draws offscreen. Every other run, windowless ones among them, runs on
+// QCoreApplication. A path that merely looks like such a switch costs an offscreen
+// QGuiApplication, nothing more.
+std::unique_ptr<QCoreApplication> CreateApplication(int& pArgc, char** pArgv)
+{
+  bool lDraws = false;
+  for (int i = 1; i < pArgc && !lDraws; ++i) {
+    const QByteArray lArgument = QByteArray(pArgv[i]).toUpper();
+    for (const char* lSwitch : {"/PDF", "-PDF", "/PRINT", "-PRINT", "/EXCEL", "-EXCEL"})
+      lDraws |= lArgument == lSwitch;
+  }
+  if (!lDraws)
+    return std::make_unique<QCoreApplication>(pArgc, pArgv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  return std::make_unique<QGuiApplication>(pArgc, pArgv);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
   // A scan keeps a folder descriptor per level of the tree on every thread.
   RaiseOpenFileLimit();
-  QCoreApplication lApp(argc, argv);
+  const std::unique_ptr<QCoreApplication> lOwnApp = CreateApplication(argc, argv);
+  QCoreApplication& lApp = *lOwnApp;
   QCoreApplication::setApplicationName(TPath::ApplicationTitle());
   QCoreApplication::setApplicationVersion(
       QStringLiteral("%1.%2.%3").arg(KORVALIN_VERSION_MAJOR).arg(KORVALIN_VERSION_MINOR).arg(KORVALIN_VERSION_PATCH));

@@ -183,25 +183,48 @@ bool TKRVExtensionsListPresenter::CanFillList()
 
 // ---- registration --------------------------------------------------------------------------
 
+namespace {
+
+QString ListTitle(const TPresenterID& pID)
+{
+  return TPresenterIDHelper::ToDisplayName(pID);
+}
+
+} // namespace
+
+Ref<IPresenter<IHierarchicalElement>>
+CreateTopFilesListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
+{
+  return Make<TKRVTopFilesListPresenter>(nullptr, pManager,
+                                         Ref<IViewModelProvider<IHierarchicalElement>>(
+                                             Make<TTopFilesViewModelProvider>(ListTitle(PresenterIDTopFilesList))),
+                                         PresenterIDTopFilesList, nullptr);
+}
+
+Ref<IPresenter<IHierarchicalElement>>
+CreateUsersListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
+{
+  return Make<TKRVUsersListPresenter>(
+      nullptr, pManager,
+      Ref<IViewModelProvider<IHierarchicalElement>>(Make<TUsersViewModelProvider>(ListTitle(PresenterIDUsersList))),
+      PresenterIDUsersList, nullptr);
+}
+
+Ref<IPresenter<IHierarchicalElement>>
+CreateExtensionsListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
+{
+  return Make<TKRVExtensionsListPresenter>(
+      nullptr, pManager,
+      Ref<IViewModelProvider<IHierarchicalElement>>(
+          Make<TExtensionsViewModelProvider>(ListTitle(PresenterIDExtensionsList))),
+      PresenterIDExtensionsList, nullptr);
+}
+
 void RegisterListPresenters(const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
 {
   if (!pManager)
     throw EArgumentNilException(QStringLiteral("pManager must not be nil"));
-  auto lTitle = [](const TPresenterID& pID) { return TPresenterIDHelper::ToDisplayName(pID); };
-  const Ref<IPresenter<IHierarchicalElement>> lTopFiles = Make<TKRVTopFilesListPresenter>(
-      nullptr, pManager,
-      Ref<IViewModelProvider<IHierarchicalElement>>(Make<TTopFilesViewModelProvider>(lTitle(PresenterIDTopFilesList))),
-      PresenterIDTopFilesList, nullptr);
-  const Ref<IPresenter<IHierarchicalElement>> lUsers = Make<TKRVUsersListPresenter>(
-      nullptr, pManager,
-      Ref<IViewModelProvider<IHierarchicalElement>>(Make<TUsersViewModelProvider>(lTitle(PresenterIDUsersList))),
-      PresenterIDUsersList, nullptr);
-  const Ref<IPresenter<IHierarchicalElement>> lExtensions =
-      Make<TKRVExtensionsListPresenter>(nullptr, pManager,
-                                        Ref<IViewModelProvider<IHierarchicalElement>>(
-                                            Make<TExtensionsViewModelProvider>(lTitle(PresenterIDExtensionsList))),
-                                        PresenterIDExtensionsList, nullptr);
-  pManager->RegisterPresenter(PresenterIDTopFilesList, lTopFiles, true);
-  pManager->RegisterPresenter(PresenterIDUsersList, lUsers, true);
-  pManager->RegisterPresenter(PresenterIDExtensionsList, lExtensions, true);
+  pManager->RegisterPresenter(PresenterIDTopFilesList, CreateTopFilesListPresenter(pManager), true);
+  pManager->RegisterPresenter(PresenterIDUsersList, CreateUsersListPresenter(pManager), true);
+  pManager->RegisterPresenter(PresenterIDExtensionsList, CreateExtensionsListPresenter(pManager), true);
 }

@@ -52,7 +52,15 @@ public:
   Ref<ICustomAssocSizeArray> GetSizeArray(bool pCompared) override;
 };
 
-// Creates the top-files, users and extensions lists (each on a tree of its own, with the
-// view model titled with the display name of its id) and registers them in pManager with
-// auto refresh. Raises the manager's duplicate error for an id registered already.
+// The top-files, users and extensions lists for pManager, each on a tree of its own with
+// the view model titled with the display name of its id; not registered.
+Ref<IPresenter<IHierarchicalElement>>
+CreateTopFilesListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pManager);
+Ref<IPresenter<IHierarchicalElement>>
+CreateUsersListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pManager);
+Ref<IPresenter<IHierarchicalElement>>
+CreateExtensionsListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pManager);
+
+// Creates the three lists and registers them in pManager with auto refresh. Raises the
+// manager's duplicate error for an id registered already.
 void RegisterListPresenters(const Ref<IPresenterManager<IHierarchicalElement>>& pManager);
