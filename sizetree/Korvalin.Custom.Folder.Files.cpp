@@ -188,6 +188,44 @@ void TCustomFolderData::FillFiles()
   }
 }
 
+bool TCustomFolderData::ReleaseFilledFiles()
+{
+  if (GetHierarchicalObjectType() == htFolder) {
+    const Ref<IFolderData> lFilesNode = GetFilesNode();
+    if (TCustomFolderData* lFiles = DynamicCast<TCustomFolderData>(lFilesNode.get()))
+      return lFiles->ReleaseFilledFiles();
+  }
+  // Only what CheckFillFiles makes again: the files of a live scan's folder.
+  if (!RootPointer() || GetFilesCount() <= 0 || !RootHas(RootStateValid) ||
+      RootHas(RootStateScanning | RootStateSingleItems | RootStateLoadedScan))
+    return false;
+  if (!TryClaimUpdate())
+    return false;
+  Ref<TSubFolderList> lList;
+  {
+    // Fills and refreshes take the claim: the children stay as they are while it is held.
+    TUpdateClaimScope lClaim(*this);
+    if (GetFolderState().Contains(fsScanning))
+      return false;
+    const QList<Ref<IFolderData>> lChildren = ChildrenSnapshot();
+    if (lChildren.isEmpty())
+      return false;
+    for (const Ref<IFolderData>& lChild : lChildren)
+      if (lChild->GetHierarchicalObjectType() != htFile)
+        return false;
+    TWriteLockGuard lGuard(fLock);
+    lList.Swap(fSubItems);
+  }
+  if (!lList)
+    return false;
+  // As Unload: the root is not told, since the files stay in the tree's totals and in the
+  // list of the largest files; only their nodes go.
+  for (const Ref<IFolderData>& lFile : lList->Snapshot())
+    lFile->Unload(false);
+  lList->Dispose();
+  return true;
+}
+
 // ---- TFillChildrenFuture -----------------------------------------------------------------------
 
 TFillChildrenFuture::TFillChildrenFuture(const Ref<IFolderData>& pFolder, const TRecursionLevel& pIncludedObjects,

@@ -75,6 +75,12 @@ public:
   Ref<IFolderDataFuture> CheckFillFiles(const TRecursionLevel& pIncludedObjects,
                                         const Ref<IHierarchicalElement>& pFolder) override;
   void Unload(bool pForce) override;
+  // Drops the file nodes an on-demand fill made, so that the next reader fills them again;
+  // the folder keeps its totals and statistics (the scan counted the files, not the
+  // nodes). For a folder whose children are all files, or through its "[Files]" node, of
+  // a live scan that has ended. False when nothing was dropped: a fill, refresh or removal
+  // runs, the children are more than files, or the root could not fill them again.
+  bool ReleaseFilledFiles();
 
   // ---- node operations ----
   // The sizes, and (when the root has file-age intervals) the item's file age.
