@@ -266,13 +266,19 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
   if (!pFolder)
     return Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(std::move(lResult));
   auto lAddIncluded = [&lResult, &pIncludedObjects](const Ref<IFolderData>& pFrom) {
-    const Ref<IFolderDataList> lChildren = pFrom->GetSubFolders();
-    if (!lChildren)
-      return;
-    Ref<IEnumerator<Ref<IFolderData>>> lWalk = lChildren->GetEnumerator();
-    while (lWalk->MoveNext())
-      if (pIncludedObjects.ShouldInclude(lWalk->GetCurrent(), false))
-        lResult.append(lWalk->GetCurrent());
+    // The children as the folder holds them under its lock: a fill of its files may add
+    // to the list meanwhile (a reader of the sub-folders alone does not wait for it).
+    QList<Ref<IFolderData>> lChildren;
+    if (const TCustomFolderData* lNode = DynamicCast<TCustomFolderData>(pFrom.get()))
+      lChildren = lNode->ChildrenSnapshot();
+    else if (const Ref<IFolderDataList> lList = pFrom->GetSubFolders()) {
+      const Ref<IEnumerator<Ref<IFolderData>>> lWalk = lList->GetEnumerator();
+      while (lWalk->MoveNext())
+        lChildren.append(lWalk->GetCurrent());
+    }
+    for (const Ref<IFolderData>& lChild : std::as_const(lChildren))
+      if (pIncludedObjects.ShouldInclude(lChild, false))
+        lResult.append(lChild);
   };
   lAddIncluded(pFolder);
   if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) && pFolder->GetHierarchicalObjectType() == htFolder)

@@ -81,6 +81,9 @@ public:
   // a live scan that has ended. False when nothing was dropped: a fill, refresh or removal
   // runs, the children are more than files, or the root could not fill them again.
   bool ReleaseFilledFiles();
+  // The children, sharing the list's array (see TSubFolderList::Snapshot), taken under the
+  // node lock.
+  QList<Ref<IFolderData>> ChildrenSnapshot() const;
 
   // ---- node operations ----
   // The sizes, and (when the root has file-age intervals) the item's file age.
@@ -248,8 +251,6 @@ private:
   void ApplyTotals(const TTotals& pTotals, int pSign);
   bool IsLoadedScanFolder() const;
   Ref<TSubFolderList> SubItems();
-  // The children, sharing the list's array (see TSubFolderList::Snapshot).
-  QList<Ref<IFolderData>> ChildrenSnapshot() const;
   Ref<IFolderData> SelfRef() { return Ref<IFolderData>(this); }
   Ref<IHierarchicalElement> FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
                                       THierarchicalObjectTypes pTypes);
