@@ -19,6 +19,8 @@ TShellColumnId Own(TViewType pViewType)
 }
 
 constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
+// Inside the renewed fill of a fill future's result (see TFillChildrenFuture::GetResult).
+thread_local int tRefilling = 0;
 constexpr int cPathNotFound = 3;
 
 } // namespace
@@ -207,13 +209,24 @@ bool TCustomFolderData::ReleaseFilledFiles()
     TUpdateClaimScope lClaim(*this);
     if (GetFolderState().Contains(fsScanning))
       return false;
-    const QList<Ref<IFolderData>> lChildren = ChildrenSnapshot();
-    if (lChildren.isEmpty())
-      return false;
-    for (const Ref<IFolderData>& lChild : lChildren)
-      if (lChild->GetHierarchicalObjectType() != htFile)
+    {
+      const QList<Ref<IFolderData>> lChildren = ChildrenSnapshot();
+      if (lChildren.isEmpty())
         return false;
+      for (const Ref<IFolderData>& lChild : lChildren)
+        if (lChild->GetHierarchicalObjectType() != htFile)
+          return false;
+    }
+    // Readers take the children under the node lock: with the list and every file held by
+    // nobody else now, no reader is still walking them.
     TWriteLockGuard lGuard(fLock);
+    if (!fSubItems || !fSubItems->Items().isDetached())
+      return false;
+    for (const Ref<IFolderData>& lChild : fSubItems->Items()) {
+      const auto* lCounted = dynamic_cast<const TRefCounted<TObject>*>(lChild.get());
+      if (!lCounted || lCounted->RefCount() > 1)
+        return false;
+    }
     lList.Swap(fSubItems);
   }
   if (!lList)
@@ -222,7 +235,7 @@ bool TCustomFolderData::ReleaseFilledFiles()
   // list of the largest files; only their nodes go.
   for (const Ref<IFolderData>& lFile : lList->Snapshot())
     lFile->Unload(false);
-  lList->Dispose();
+  lList->Dispose(); // the unloaded nodes have left their root: this only empties the list
   return true;
 }
 
@@ -256,6 +269,17 @@ void TFillChildrenFuture::DoWork()
 
 Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetResult()
 {
+  // The files may have been released between the fill and this reader (by a reader that
+  // was done with them): then they are filled again, once.
+  if (fFolder && tRefilling == 0)
+    if (const Ref<IFolderDataFuture> lAgain = fFolder->CheckFillFiles(fIncludedObjects, fFolder)) {
+      struct TDepth
+      {
+        TDepth() { ++tRefilling; }
+        ~TDepth() { --tRefilling; }
+      } lDepth;
+      return lAgain->GetValue();
+    }
   return GetFilteredResult(fFolder, fIncludedObjects);
 }
 

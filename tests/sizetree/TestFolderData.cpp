@@ -481,18 +481,45 @@ TEST_F(FolderData, ReleasedFilesLeaveTheTotalsAndAreFilledAgain)
                        Make<TFolderTestItem>(QStringLiteral("two.txt"), false, 10, 20)};
   const QStringList cNames{QStringLiteral("one.txt"), QStringLiteral("two.txt")};
   ASSERT_EQ(FilledNames(lFolder), cNames);
-  const Ref<IFolderData> lFile = lFolder->GetSubFolders()->GetItem(0);
+  auto* lNode = DynamicCast<TCustomFolderData>(lFolder.get());
+  {
+    // While a reader holds a file (or a snapshot of the list), the files stay.
+    const Ref<IFolderData> lFile = lFolder->GetSubFolders()->GetItem(0);
+    EXPECT_FALSE(lNode->ReleaseFilledFiles());
+    const QList<Ref<IFolderData>> lSnapshot = lNode->ChildrenSnapshot();
+    EXPECT_FALSE(lNode->ReleaseFilledFiles());
+    EXPECT_EQ(lFolder->GetSubFolders()->GetCount(), 2);
+    EXPECT_FALSE(lFile->GetFolderState().Contains(fsDisposed));
+  }
 
-  EXPECT_TRUE(DynamicCast<TCustomFolderData>(lFolder.get())->ReleaseFilledFiles());
+  EXPECT_TRUE(lNode->ReleaseFilledFiles());
   EXPECT_FALSE(lFolder->GetSubFolders());
-  EXPECT_TRUE(lFile->GetFolderState().Contains(fsDisposed));
-  EXPECT_FALSE(lFile->GetParent());
   EXPECT_EQ(Value(lFolder, vt_Files), 2);
   EXPECT_EQ(Value(lFolder, vt_Size), 20);
   EXPECT_EQ(Value(fTop, vt_Files), 2);
   EXPECT_EQ(Value(fTop, vt_Size), 20);
   EXPECT_EQ(FilledNames(lFolder), cNames); // the next reader fills them again
   EXPECT_EQ(Value(fTop, vt_Files), 2);
+}
+
+TEST_F(FolderData, AFillsResultTakenAfterTheFilesWereReleasedFillsThemAgain)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  fRoot->LevelItems = {Make<TFolderTestItem>(QStringLiteral("one.txt"), false, 10, 20),
+                       Make<TFolderTestItem>(QStringLiteral("two.txt"), false, 10, 20)};
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
+      lFolder->GetEnumeratorFiltered(TRecursionLevel::Unrestricted());
+  auto* lFill = DynamicCast<TFillChildrenFuture>(lFuture.get());
+  ASSERT_TRUE(lFill);
+  lFill->WaitFor();
+  // Another reader was done with the files before this one takes its result.
+  ASSERT_TRUE(DynamicCast<TCustomFolderData>(lFolder.get())->ReleaseFilledFiles());
+  QStringList lNames;
+  const Ref<IHierarchicalElementEnumerator> lChildren = lFuture->GetValue();
+  while (lChildren->MoveNext())
+    lNames.append(lChildren->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lNames, (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
 }
 
 TEST_F(FolderData, OnlyFoldersOfNothingButFilesReleaseTheirFiles)
