@@ -5,10 +5,11 @@
 // TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
 // The reports go to a temporary folder that is removed at the end. The data-model unloader
-// is registered as in the program; its policy drops loaded files only in unattended runs
-// with post-scan exports, so here the files the first export loads stay for the next ones.
-// The Prefetch row loads the files of the folders ahead of the writer (the PrefetchFiles
-// setting); run it alone (--benchmark_filter=Prefetch) to see it on files not yet loaded.
+// is registered as in the program: every export reads the files of the folders ahead of
+// the writer and lets them go again as it leaves each folder (the UnloadFiles setting), so
+// each row reads the files afresh and the memory stays that of the scanned tree. The
+// Prefetch row also has the PrefetchFiles setting on, which without expensive columns
+// adds nothing.
 #include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"

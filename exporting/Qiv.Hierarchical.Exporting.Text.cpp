@@ -128,12 +128,16 @@ QString TTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMedia
                                     const QString& pSeparator)
 {
   const QString lSeparator = pSeparator.isEmpty() ? Media().ListSeparator() : pSeparator;
-  QStringList lValues;
+  QString lLine;
+  bool lFirst = true;
   for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns)) {
     const TShellColumnId lId = lColumn->GetMetaData();
-    lValues.append(FormatCell(lId, GetFormattedValue(pItem, lId, pViewModel), lSeparator));
+    if (!lFirst)
+      lLine += lSeparator;
+    lFirst = false;
+    lLine += FormatCell(lId, GetFormattedValue(pItem, lId, pViewModel), lSeparator);
   }
-  return lValues.join(lSeparator);
+  return lLine;
 }
 
 // ---- TCSVExport ----------------------------------------------------------------------------

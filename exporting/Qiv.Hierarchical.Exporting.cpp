@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <limits>
 
 QIV_REGISTER_INTERFACE_TYPE(IExportMaster);
@@ -255,6 +256,7 @@ void TBaseExport::PerformExport(const TExportSettings& pExportSettings)
   const Ref<IHierarchicalObject> lObject = pExportSettings.HierarchicalObject();
   const Ref<IHierarchicalRoot> lRoot = lObject ? lObject->GetRoot() : nullptr; // held for the run
   fExportSettings = pExportSettings;
+  fCurrentElement = Supports<IHierarchicalElement>(lObject);
   if (!fWasInitialized)
     Initialize();
   if (!fProgressInitialized) {
@@ -346,6 +348,8 @@ QList<Ref<IColumn>> TBaseExport::VisibleColumns(const Ref<IViewTypeColumns>& pCo
   QList<Ref<IColumn>> lResult;
   if (!pColumns)
     return lResult;
+  if (pColumns == fListColumns)
+    return fListVisibleColumns;
   const Ref<IEnumerator<Ref<IColumn>>> lVisible = pColumns->GetVisibleEnumerator(MediaType());
   while (lVisible->MoveNext())
     lResult.append(lVisible->GetCurrent());
@@ -356,8 +360,7 @@ QString TBaseExport::GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, con
                                        const Ref<IExportViewModel>& pViewModel)
 {
   if (pViewModel)
-    return pViewModel->GetText(pItem, pColumn, Supports<IHierarchicalElement>(fExportSettings.HierarchicalObject()),
-                               fMedia->SizeFormat());
+    return pViewModel->GetText(pItem, pColumn, fCurrentElement, fMedia->SizeFormat());
   return pItem->GetFormattedString(pColumn);
 }
 
@@ -437,7 +440,7 @@ TRecursionLevel TBaseExport::ChildrenLevel(const Ref<IInterface>& pSource) const
 }
 
 QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
-                                                       bool& pEnumerates)
+                                                       bool& pEnumerates, bool* pFilled)
 {
   QList<Ref<IMetaDataFormatter>> lResult;
   pEnumerates = false;
@@ -446,9 +449,12 @@ QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pS
     if (pLevel.HierarchicalObjectTypes.IsEmpty())
       return lResult;
     pEnumerates = true;
-    if (const Ref<IHierarchicalElementEnumerator> lChildren = lElement->GetEnumeratorFiltered(pLevel)->GetValue())
+    bool lFilled = false;
+    if (const Ref<IHierarchicalElementEnumerator> lChildren = TakeChildren(lElement, pLevel, lFilled)->GetValue())
       while (lChildren->MoveNext())
         lResult.append(Ref<IMetaDataFormatter>(lChildren->GetCurrent()));
+    if (pFilled)
+      *pFilled = lFilled;
   } else if (!lElement) {
     if (const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows =
             Supports<IEnumerable<Ref<IMetaDataFormatter>>>(pSource)) {
@@ -458,17 +464,175 @@ QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pS
         lResult.append(lWalk->GetCurrent());
     }
   }
-  if (lResult.size() > 1 && !(fListViewModel && fListViewModel->GetSortColumn().IsValid()))
-    OrderChildren(lResult);
-  if (fListViewModel && fListViewModel->GetSortColumn().IsValid() && lResult.size() > 1) {
-    const Ref<IHierarchicalElement> lCurrent = Supports<IHierarchicalElement>(fExportSettings.HierarchicalObject());
-    const int lDirection = fListViewModel->GetSortDirection() < 0 ? -1 : 1;
-    std::stable_sort(lResult.begin(), lResult.end(),
-                     [&](const Ref<IMetaDataFormatter>& a, const Ref<IMetaDataFormatter>& b) {
-                       return fListViewModel->Compare(a, b, lCurrent) * lDirection < 0;
-                     });
-  }
+  SortRows(lResult);
   return lResult;
+}
+
+void TBaseExport::SortRows(QList<Ref<IMetaDataFormatter>>& pRows)
+{
+  if (pRows.size() < 2)
+    return;
+  if (!(fListViewModel && fListViewModel->GetSortColumn().IsValid())) {
+    OrderChildren(pRows);
+    return;
+  }
+  const Ref<IHierarchicalElement>& lCurrent = fCurrentElement;
+  const int lDirection = fListViewModel->GetSortDirection() < 0 ? -1 : 1;
+  std::stable_sort(pRows.begin(), pRows.end(), [&](const Ref<IMetaDataFormatter>& a, const Ref<IMetaDataFormatter>& b) {
+    return fListViewModel->Compare(a, b, lCurrent) * lDirection < 0;
+  });
+}
+
+// ---- The read-ahead of the walk ----------------------------------------------------------------
+//
+// The walk asks for the children of the folders in pre-order (a folder, then the folders
+// below it, then its next sibling). Where the children include files, asking starts a
+// fill that reads the folder's files from its source on the global pool, and the walk
+// waits for it. The read-ahead follows the same order over the folder children the tree
+// holds without a fill (sorted as the walk sorts them: a stable sort keeps the folders'
+// order of the walk's mixed rows), and asks for the children of up to cReadAheadWindow
+// folders before the writer needs them. The writer takes each folder's request from the
+// front; a folder the writer passes by is forgotten, a folder it asks for that the
+// read-ahead does not hold starts the read-ahead again below that folder. What the writer
+// gets is what it would have asked for itself, so the output does not change. Not used
+// for loaded scans, whose fills also make the sub-folders.
+
+namespace {
+
+using TChildrenFuture = Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>;
+
+constexpr qsizetype cReadAheadWindow = 64;
+
+// Whether pFuture reads the children from the source (a fill), not from the tree.
+bool IsFill(const TChildrenFuture& pFuture)
+{
+  return pFuture && !DynamicCast<TImmediateFuture<Ref<IHierarchicalElementEnumerator>>>(pFuture.get());
+}
+
+} // namespace
+
+struct TBaseExport::TReadAhead
+{
+  struct TEntry
+  {
+    Ref<IHierarchicalElement> Folder;
+    TChildrenFuture Children;
+    bool Filled = false;
+  };
+  struct TFrame
+  {
+    QList<Ref<IMetaDataFormatter>> Folders;
+    qsizetype Next = 0;
+  };
+  // Asked for, in walk order, not yet taken by the writer.
+  std::deque<TEntry> Issued;
+  // The folders still to ask for, as the walk's stack of sibling lists.
+  std::vector<TFrame> Stack;
+  // Not for this list (a loaded scan, one thread, or no files in the level).
+  bool Off = false;
+};
+
+TBaseExport::TBaseExport() = default;
+TBaseExport::~TBaseExport() = default;
+
+TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
+                                          bool& pFilled)
+{
+  TReadAhead* lAhead = fReadAhead.get();
+  if (lAhead && !lAhead->Off) {
+    const auto lFound = std::find_if(lAhead->Issued.begin(), lAhead->Issued.end(),
+                                     [&](const TReadAhead::TEntry& pEntry) { return pEntry.Folder == pElement; });
+    if (lFound != lAhead->Issued.end()) {
+      DropReadAhead(lFound - lAhead->Issued.begin());
+      TReadAhead::TEntry lEntry = std::move(lAhead->Issued.front());
+      lAhead->Issued.pop_front();
+      AdvanceReadAhead();
+      pFilled = lEntry.Filled;
+      return lEntry.Children;
+    }
+  }
+  TChildrenFuture lChildren = pElement->GetEnumeratorFiltered(pLevel);
+  pFilled = IsFill(lChildren);
+  if (lAhead && !lAhead->Off) {
+    // The read-ahead starts (again) below this folder.
+    DropReadAhead(-1);
+    lAhead->Stack.clear();
+    const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
+    if (!lRoot || (lRoot->GetState() & RootStateLoadedScan) != 0)
+      lAhead->Off = true;
+    else {
+      PushFolderFrame(pElement, ChildrenLevel(Ref<IInterface>(pElement)));
+      AdvanceReadAhead();
+    }
+  }
+  return lChildren;
+}
+
+void TBaseExport::AdvanceReadAhead()
+{
+  TReadAhead& lAhead = *fReadAhead;
+  while (qsizetype(lAhead.Issued.size()) < cReadAheadWindow && !lAhead.Stack.empty()) {
+    TReadAhead::TFrame& lFrame = lAhead.Stack.back();
+    if (lFrame.Next >= lFrame.Folders.size()) {
+      lAhead.Stack.pop_back();
+      continue;
+    }
+    const Ref<IMetaDataFormatter> lItem = lFrame.Folders.at(lFrame.Next++);
+    const Ref<IHierarchicalElement> lFolder = Supports<IHierarchicalElement>(lItem);
+    if (!lFolder || lFolder->GetHierarchicalObjectType() == htFile)
+      continue;
+    const TRecursionLevel lLevel = ChildrenLevel(Ref<IInterface>(lFolder));
+    if (!lLevel.HierarchicalObjectTypes.IsEmpty()) {
+      TChildrenFuture lChildren = lFolder->GetEnumeratorFiltered(lLevel);
+      const bool lFilled = IsFill(lChildren);
+      lAhead.Issued.push_back({lFolder, std::move(lChildren), lFilled});
+    }
+    PushFolderFrame(lFolder, lLevel); // lFrame is not used after this
+  }
+}
+
+void TBaseExport::PushFolderFrame(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel)
+{
+  // The walk goes below a folder it includes; the folders among the children are in the
+  // tree without a fill.
+  THierarchicalObjectTypes lTypes = pLevel.HierarchicalObjectTypes;
+  lTypes.Exclude(htFile);
+  if (lTypes.IsEmpty() || !fListLevel.ShouldInclude(Ref<IMetaDataFormatter>(pFolder), true))
+    return;
+  QList<Ref<IMetaDataFormatter>> lFolders;
+  if (const Ref<IHierarchicalElementEnumerator> lWalk =
+          pFolder
+              ->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr))
+              ->GetValue())
+    while (lWalk->MoveNext())
+      lFolders.append(Ref<IMetaDataFormatter>(lWalk->GetCurrent()));
+  if (lFolders.isEmpty())
+    return;
+  SortRows(lFolders);
+  fReadAhead->Stack.push_back({std::move(lFolders), 0});
+}
+
+void TBaseExport::DropReadAhead(qsizetype pCount)
+{
+  TReadAhead& lAhead = *fReadAhead;
+  if (pCount < 0 || pCount > qsizetype(lAhead.Issued.size()))
+    pCount = qsizetype(lAhead.Issued.size());
+  for (qsizetype i = 0; i < pCount; ++i) {
+    TReadAhead::TEntry lEntry = std::move(lAhead.Issued.front());
+    lAhead.Issued.pop_front();
+    if (lEntry.Filled) {
+      // The fill ends first, so that what it made is let go with it.
+      (void)lEntry.Children->GetValue();
+      ReleaseFilled(lEntry.Folder);
+    }
+  }
+}
+
+void TBaseExport::ReleaseFilled(const Ref<IHierarchicalElement>& pElement)
+{
+  // The background prefetch of expensive columns may still read these files.
+  if (fUnloader && !fPrefetchCancel)
+    fUnloader->ReleaseFiles(Ref<IInterface>(pElement));
 }
 
 void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref<IMetaDataFormatter>>* pItems,
@@ -487,9 +651,10 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref
       return;
     }
   QList<Ref<IMetaDataFormatter>> lOwnItems;
+  bool lSourceFilled = false;
   if (!pItems) {
     bool lEnumerates = false;
-    lOwnItems = ChildrenOf(pSource, ChildrenLevel(pSource), lEnumerates);
+    lOwnItems = ChildrenOf(pSource, ChildrenLevel(pSource), lEnumerates, &lSourceFilled);
     pItems = &lOwnItems;
   }
   const qsizetype lCount = pItems->size();
@@ -500,9 +665,10 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref
     lFlags.Last = i + 1 == lCount;
     lFlags.LastOnEveryLevel = lFlags.Last && pParentFlags.LastOnEveryLevel;
     QList<Ref<IMetaDataFormatter>> lChildren;
+    bool lFilled = false;
     if (!fListLevel.FlatListOnly) {
       bool lEnumerates = false;
-      lChildren = ChildrenOf(lItem, ChildrenLevel(lItem), lEnumerates);
+      lChildren = ChildrenOf(lItem, ChildrenLevel(lItem), lEnumerates, &lFilled);
       qsizetype lFirstIncluded = 0;
       while (lFirstIncluded < lChildren.size() && !fListLevel.ShouldInclude(lChildren.at(lFirstIncluded), false)) {
         if (fCountSkipped)
@@ -522,10 +688,21 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref
         throw;
       }
       EndLevel(lItem, lFlags);
+      lChildren.clear();
       if (fUnloader)
-        if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem))
+        if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem)) {
+          if (lFilled)
+            ReleaseFilled(lElement);
           fUnloader->Unload(Ref<IInterface>(lElement), false);
-    }
+        }
+    } else if (lFilled)
+      if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem))
+        ReleaseFilled(lElement);
+  }
+  if (lSourceFilled) {
+    lOwnItems.clear();
+    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pSource))
+      ReleaseFilled(lElement);
   }
 }
 
@@ -533,6 +710,8 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
                              const TRecursionLevel& pRecursionLevel, const Ref<IExportViewModel>& pViewModel)
 {
   fListLevel = pRecursionLevel;
+  fListColumns = nullptr;
+  fListVisibleColumns = VisibleColumns(pColumns);
   fListColumns = pColumns;
   fListViewModel = pViewModel;
   fLevel = 0;
@@ -562,14 +741,19 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   {
     TThrottleOverride lThrottle(fOptions->MaxThrottleWaitTime == 10);
     StartPrefetch(pItems, pColumns, pRecursionLevel);
+    fReadAhead = std::make_unique<TReadAhead>();
+    fReadAhead->Off = !pRecursionLevel.HierarchicalObjectTypes.Contains(htFile) || pRecursionLevel.FlatListOnly;
     try {
       ExportElements(pItems, nullptr, lRootFlags);
     } catch (...) {
+      fReadAhead.reset();
       StopPrefetch();
       if (lSingle)
         EndLevel(lSingle, lRootFlags);
       throw;
     }
+    DropReadAhead(-1);
+    fReadAhead.reset();
     StopPrefetch();
     if (lSingle)
       EndLevel(lSingle, lRootFlags);
@@ -579,6 +763,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     Step(fBudget);
   fListViewModel = nullptr;
   fListColumns = nullptr;
+  fListVisibleColumns.clear();
 }
 
 // ---- Background prefetch -------------------------------------------------------------------
@@ -679,6 +864,10 @@ void TBaseExport::StartPrefetch(const Ref<IInterface>& pItems, const Ref<IViewTy
   for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns))
     if (TPrefetchMetaDataWorkItem::NeedsPrefetch(lColumn->GetMetaData()))
       lColumns.append(lColumn->GetMetaData());
+  // The files themselves are read ahead of the writer by the walk (TReadAhead): without
+  // expensive columns there is nothing more to do ahead of it.
+  if (lColumns.isEmpty())
+    return;
   // The walk reads a copy of a list's items, taken here.
   QList<Ref<IInterface>> lSources;
   if (Supports<IHierarchicalElement>(pItems))
@@ -805,7 +994,10 @@ void TFileStreamExport::Write(const QString& pText)
 
 void TFileStreamExport::WriteLine(const QString& pText)
 {
-  Write(pText + QStringLiteral("\r\n"));
+  fBuffer.append(pText.toUtf8());
+  fBuffer.append("\r\n", 2);
+  if (fBuffer.size() >= cWriterBufferSize)
+    FlushBuffer();
 }
 
 bool TFileStreamExport::SomethingWritten() const

@@ -60,7 +60,8 @@ using TMetaDataFormatterPredicate = std::function<bool(const Ref<IMetaDataFormat
 class TBaseExport : public TDisposableObject, public virtual IExportMaster
 {
 public:
-  TBaseExport() = default;
+  TBaseExport();
+  ~TBaseExport() override;
 
   // Ends the run: closes the progress unless the caller owns it. A second call does nothing.
   void Dispose() override;
@@ -125,7 +126,8 @@ protected:
   QString GetColumnHeaderLine(const Ref<IViewTypeColumns>& pColumns, const QString& pSeparator);
   bool IncludeColumnHeaders() const;
   bool IncludeSummary() const;
-  // The visible columns of the medium in display order.
+  // The visible columns of the medium in display order (those of the list being written
+  // are taken once per list).
   QList<Ref<IColumn>> VisibleColumns(const Ref<IViewTypeColumns>& pColumns) const;
   // Writes one list or tree (see the .cpp).
   void ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeColumns>& pColumns,
@@ -149,9 +151,27 @@ private:
   // pItems: the source's rows when already known (from the first included one on).
   void ExportElements(const Ref<IInterface>& pSource, const QList<Ref<IMetaDataFormatter>>* pItems,
                       const TExportRowFlags& pParentFlags);
-  // The rows below pSource in the view model's order; pEnumerates: it has a row list.
+  // The rows below pSource in the view model's order; pEnumerates: it has a row list;
+  // pFilled (when given): the rows were filled for this request (the files of a folder
+  // read from its source).
   QList<Ref<IMetaDataFormatter>> ChildrenOf(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
-                                            bool& pEnumerates);
+                                            bool& pEnumerates, bool* pFilled = nullptr);
+  // Puts pRows in the order the walk writes them (the view model's sort, else
+  // OrderChildren).
+  void SortRows(QList<Ref<IMetaDataFormatter>>& pRows);
+  // The children of a folder for the walk: taken from the read-ahead when it has asked
+  // for them already, else asked for now; the read-ahead then moves on.
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> TakeChildren(const Ref<IHierarchicalElement>& pElement,
+                                                                 const TRecursionLevel& pLevel, bool& pFilled);
+  // Asks for the children of the next folders of the walk until the window is full.
+  void AdvanceReadAhead();
+  // The folders below pFolder (children level pLevel) become the read-ahead's next ones.
+  void PushFolderFrame(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel);
+  // Forgets the read-ahead's first pCount folders (all when negative): the walk passed
+  // them by. Their filled files are let go again.
+  void DropReadAhead(qsizetype pCount);
+  // Lets go of the file nodes filled for pElement once the walk is done with them.
+  void ReleaseFilled(const Ref<IHierarchicalElement>& pElement);
   void WriteItem(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags);
   void CountSkipped(const Ref<IMetaDataFormatter>& pItem);
   void Step(int64_t pAmount);
@@ -172,11 +192,20 @@ private:
   bool fNoAsync = false;
   bool fProgressInitialized = false;
   int fLevel = 0;
-  // The list being written.
+  // The export's object as an element, for the view model's texts (taken once per run).
+  Ref<IHierarchicalElement> fCurrentElement;
+  // The list being written, and its visible columns.
   TRecursionLevel fListLevel;
   Ref<IViewTypeColumns> fListColumns;
+  QList<Ref<IColumn>> fListVisibleColumns;
   Ref<IExportViewModel> fListViewModel;
   Ref<IDataModelUnloader> fUnloader;
+  // The read-ahead: while a list that includes files is written, the children of the next
+  // folders of the walk (in the walk's order) are asked for ahead of the writer, so that
+  // the fills that read the folders' files from their source run on the global pool in
+  // parallel, at most cReadAheadWindow folders ahead. The writer takes them in order.
+  struct TReadAhead;
+  std::unique_ptr<TReadAhead> fReadAhead;
   int64_t fBudget = 0;
   bool fCountSkipped = true;
   // The background prefetch: the pool (made on first use, kept while the exporter lives)

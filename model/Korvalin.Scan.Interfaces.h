@@ -66,13 +66,18 @@ public:
 };
 
 // Drops the file children of a scanned folder when the run's policy allows it (unattended
-// runs that only feed exports); resolved from the service container.
+// runs that only feed exports), and the file nodes a reader had filled on demand once it
+// is done with them; resolved from the service container.
 class IDataModelUnloader : public virtual IInterface
 {
 public:
   // Tells every child of pFolder (an IFolderData; anything else is ignored) to unload;
   // with pUpdateParent their sizes also leave the ancestors.
   virtual void Unload(const Ref<IInterface>& pFolder, bool pUpdateParent) = 0;
+  // Drops the file nodes of pFolder (an IFolderData) that an on-demand fill made, after a
+  // reader that asked for them is done with them; with the UnloadFiles setting, in every
+  // run: the folder keeps its totals and fills them again when next asked.
+  virtual void ReleaseFiles(const Ref<IInterface>& pFolder) = 0;
 };
 
 class IFolderData;

@@ -19,6 +19,8 @@ TShellColumnId Own(TViewType pViewType)
 }
 
 constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
+// Inside the renewed fill of a fill future's result (see TFillChildrenFuture::GetResult).
+thread_local int tRefilling = 0;
 constexpr int cPathNotFound = 3;
 
 } // namespace
@@ -188,6 +190,55 @@ void TCustomFolderData::FillFiles()
   }
 }
 
+bool TCustomFolderData::ReleaseFilledFiles()
+{
+  if (GetHierarchicalObjectType() == htFolder) {
+    const Ref<IFolderData> lFilesNode = GetFilesNode();
+    if (TCustomFolderData* lFiles = DynamicCast<TCustomFolderData>(lFilesNode.get()))
+      return lFiles->ReleaseFilledFiles();
+  }
+  // Only what CheckFillFiles makes again: the files of a live scan's folder.
+  if (!RootPointer() || GetFilesCount() <= 0 || !RootHas(RootStateValid) ||
+      RootHas(RootStateScanning | RootStateSingleItems | RootStateLoadedScan))
+    return false;
+  if (!TryClaimUpdate())
+    return false;
+  Ref<TSubFolderList> lList;
+  {
+    // Fills and refreshes take the claim: the children stay as they are while it is held.
+    TUpdateClaimScope lClaim(*this);
+    if (GetFolderState().Contains(fsScanning))
+      return false;
+    {
+      const QList<Ref<IFolderData>> lChildren = ChildrenSnapshot();
+      if (lChildren.isEmpty())
+        return false;
+      for (const Ref<IFolderData>& lChild : lChildren)
+        if (lChild->GetHierarchicalObjectType() != htFile)
+          return false;
+    }
+    // Readers take the children under the node lock: with the list and every file held by
+    // nobody else now, no reader is still walking them.
+    TWriteLockGuard lGuard(fLock);
+    if (!fSubItems || !fSubItems->Items().isDetached())
+      return false;
+    for (const Ref<IFolderData>& lChild : fSubItems->Items()) {
+      const auto* lCounted = dynamic_cast<const TRefCounted<TObject>*>(lChild.get());
+      if (!lCounted || lCounted->RefCount() > 1)
+        return false;
+    }
+    lList.Swap(fSubItems);
+  }
+  if (!lList)
+    return false;
+  // As Unload: the root is not told, since the files stay in the tree's totals and in the
+  // list of the largest files; only their nodes go.
+  for (const Ref<IFolderData>& lFile : lList->Snapshot())
+    lFile->Unload(false);
+  lList->Dispose(); // the unloaded nodes have left their root: this only empties the list
+  return true;
+}
+
 // ---- TFillChildrenFuture -----------------------------------------------------------------------
 
 TFillChildrenFuture::TFillChildrenFuture(const Ref<IFolderData>& pFolder, const TRecursionLevel& pIncludedObjects,
@@ -218,6 +269,17 @@ void TFillChildrenFuture::DoWork()
 
 Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetResult()
 {
+  // The files may have been released between the fill and this reader (by a reader that
+  // was done with them): then they are filled again, once.
+  if (fFolder && tRefilling == 0)
+    if (const Ref<IFolderDataFuture> lAgain = fFolder->CheckFillFiles(fIncludedObjects, fFolder)) {
+      struct TDepth
+      {
+        TDepth() { ++tRefilling; }
+        ~TDepth() { --tRefilling; }
+      } lDepth;
+      return lAgain->GetValue();
+    }
   return GetFilteredResult(fFolder, fIncludedObjects);
 }
 
@@ -228,13 +290,19 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
   if (!pFolder)
     return Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(std::move(lResult));
   auto lAddIncluded = [&lResult, &pIncludedObjects](const Ref<IFolderData>& pFrom) {
-    const Ref<IFolderDataList> lChildren = pFrom->GetSubFolders();
-    if (!lChildren)
-      return;
-    Ref<IEnumerator<Ref<IFolderData>>> lWalk = lChildren->GetEnumerator();
-    while (lWalk->MoveNext())
-      if (pIncludedObjects.ShouldInclude(lWalk->GetCurrent(), false))
-        lResult.append(lWalk->GetCurrent());
+    // The children as the folder holds them under its lock: a fill of its files may add
+    // to the list meanwhile (a reader of the sub-folders alone does not wait for it).
+    QList<Ref<IFolderData>> lChildren;
+    if (const TCustomFolderData* lNode = DynamicCast<TCustomFolderData>(pFrom.get()))
+      lChildren = lNode->ChildrenSnapshot();
+    else if (const Ref<IFolderDataList> lList = pFrom->GetSubFolders()) {
+      const Ref<IEnumerator<Ref<IFolderData>>> lWalk = lList->GetEnumerator();
+      while (lWalk->MoveNext())
+        lChildren.append(lWalk->GetCurrent());
+    }
+    for (const Ref<IFolderData>& lChild : std::as_const(lChildren))
+      if (pIncludedObjects.ShouldInclude(lChild, false))
+        lResult.append(lChild);
   };
   lAddIncluded(pFolder);
   if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) && pFolder->GetHierarchicalObjectType() == htFolder)

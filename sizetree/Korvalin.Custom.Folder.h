@@ -80,6 +80,15 @@ public:
   Ref<IFolderDataFuture> CheckFillFiles(const TRecursionLevel& pIncludedObjects,
                                         const Ref<IHierarchicalElement>& pFolder) override;
   void Unload(bool pForce) override;
+  // Drops the file nodes an on-demand fill made, so that the next reader fills them again;
+  // the folder keeps its totals and statistics (the scan counted the files, not the
+  // nodes). For a folder whose children are all files, or through its "[Files]" node, of
+  // a live scan that has ended. False when nothing was dropped: a fill, refresh or removal
+  // runs, the children are more than files, or the root could not fill them again.
+  bool ReleaseFilledFiles();
+  // The children, sharing the list's array (see TSubFolderList::Snapshot), taken under the
+  // node lock.
+  QList<Ref<IFolderData>> ChildrenSnapshot() const;
 
   // ---- node operations ----
   // The sizes, and (when the root has file-age intervals) the item's file age.
@@ -254,8 +263,6 @@ private:
   // scan's folder, read from the store on first use and kept.
   Ref<IInterface> StoredStatistic(int pKind);
   Ref<TSubFolderList> SubItems();
-  // The children, sharing the list's array (see TSubFolderList::Snapshot).
-  QList<Ref<IFolderData>> ChildrenSnapshot() const;
   Ref<IFolderData> SelfRef() { return Ref<IFolderData>(this); }
   Ref<IHierarchicalElement> FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
                                       THierarchicalObjectTypes pTypes);

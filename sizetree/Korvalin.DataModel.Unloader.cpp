@@ -3,6 +3,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
 
 #include <atomic>
 
@@ -101,6 +102,14 @@ void TDataModelUnloader::Unload(const Ref<IInterface>& pFolder, bool pUpdatePare
   while (lEnumerator->MoveNext())
     if (const Ref<IFolderData> lChild = Supports<IFolderData>(lEnumerator->GetCurrent()))
       lChild->Unload(pUpdateParent);
+}
+
+void TDataModelUnloader::ReleaseFiles(const Ref<IInterface>& pFolder)
+{
+  if (!TModelSettings::Current()->UnloadFiles)
+    return;
+  if (TCustomFolderData* lFolder = DynamicCast<TCustomFolderData>(pFolder.get()))
+    lFolder->ReleaseFilledFiles();
 }
 
 void RegisterDataModelUnloader()

@@ -48,6 +48,10 @@ public:
   // folder, in list order, is told to unload (with pUpdateParent their sizes also leave the
   // ancestors). Anything else does nothing.
   void Unload(const Ref<IInterface>& pFolder, bool pUpdateParent) override;
+  // With the UnloadFiles setting (in any run: what it drops is made again on demand), the
+  // file nodes an on-demand fill made for pFolder or its "[Files]" node go; the folder
+  // keeps its totals. Anything else does nothing.
+  void ReleaseFiles(const Ref<IInterface>& pFolder) override;
 };
 
 // Registers TDataModelUnloader as the IDataModelUnloader of the service container.

@@ -2,7 +2,9 @@
 // a tree of awkward names; the file rules (byte-order mark, append, replace, failure,
 // cancellation); the cell rules of CSV and fixed-width text.
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Korvalin.Folder.Interfaces.h"
 #include "settings/Korvalin.Options.Columns.h"
+#include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "tests/exporting/ExportTestSupport.h"
 
 #include <QFileInfo>
@@ -126,6 +128,62 @@ TEST_F(TTreeExport, CsvReadsBackToTheValuesOfTheTree)
     EXPECT_EQ(lSizes.value(lName), QFileInfo(lPath).size()) << lName.toStdString();
   }
   EXPECT_EQ(lSizes.value(QStringLiteral("sub")), 31);
+}
+
+// The file nodes a folder holds now (without filling any), "[Files]" node included.
+int LoadedFiles(const Ref<IHierarchicalElement>& pFolder)
+{
+  int lCount = 0;
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(pFolder);
+  for (const Ref<IFolderData>& lHolder : {lFolder, lFolder ? lFolder->GetFilesNode() : nullptr})
+    if (const Ref<IFolderDataList> lChildren = lHolder ? lHolder->GetSubFolders() : nullptr)
+      for (int i = 0; i < lChildren->GetCount(); ++i)
+        lCount += lChildren->GetItem(i)->GetHierarchicalObjectType() == htFile ? 1 : 0;
+  return lCount;
+}
+
+Ref<IHierarchicalElement> ChildNamed(const Ref<IHierarchicalElement>& pFolder, const QString& pName)
+{
+  const Ref<IHierarchicalElementEnumerator> lChildren =
+      pFolder
+          ->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false,
+                                                          THierarchicalObjectTypes{htFolder}, nullptr))
+          ->GetValue();
+  while (lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetObjectName() == pName)
+      return lChildren->GetCurrent();
+  return nullptr;
+}
+
+TEST_F(TTreeExport, FilesReadForTheReportAreLetGoAndFilesLoadedBeforeStay)
+{
+  RegisterDataModelUnloader();
+  TQivGlobalContainer::Build();
+  TMediaSettings& lMedium = fSettings.Medium(cmCSV);
+  lMedium.SetUseDetailsViewColumns(false);
+  lMedium.SetAppendtoFiles(false);
+  lMedium.SetHeaderSettings(THeaderSettings{ColumnHeaders});
+  fSettings.Publish(CustomColumns());
+  const Ref<IHierarchicalElement> lSub = ChildNamed(fTree.RootFolder(), QStringLiteral("sub"));
+  ASSERT_TRUE(lSub);
+  const Ref<IHierarchicalElement> lDeeper = ChildNamed(lSub, QStringLiteral("deeper"));
+  ASSERT_TRUE(lDeeper);
+  // A reader holds the files of "sub" already.
+  ASSERT_TRUE(lSub->GetEnumeratorFiltered(FoldersAndFiles())->GetValue());
+  ASSERT_EQ(LoadedFiles(lSub), 1);
+
+  const QString lFile = fTree.Report(QStringLiteral("report.csv"));
+  const QString lFirst = Export(Make<TCSVExport>(lFile), TreeSettings(fTree.RootFolder()), lFile);
+  EXPECT_EQ(LoadedFiles(fTree.RootFolder()), 0);
+  EXPECT_EQ(LoadedFiles(lDeeper), 0);
+  EXPECT_EQ(LoadedFiles(lSub), 1);
+  // The next report reads them again and lists the same rows.
+  const QString lSecond = Export(Make<TCSVExport>(lFile), TreeSettings(fTree.RootFolder()), lFile);
+  EXPECT_EQ(lSecond.toStdString(), lFirst.toStdString());
+  for (const QString& lName : {QStringLiteral("a.txt"), QStringLiteral("c.dat"), QStringLiteral("d")})
+    EXPECT_TRUE(lFirst.contains(lName)) << lName.toStdString();
+  EXPECT_EQ(LoadedFiles(fTree.RootFolder()), 0);
+  EXPECT_EQ(Supports<IFolderData>(fTree.RootFolder())->GetPlainValue(Own(vt_Files)), 5);
 }
 
 TEST_F(TTreeExport, DefaultColumnSetWritesItsVisibleCaptionsAndEqualRows)

@@ -4,6 +4,7 @@
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalElements.Helper.h"
 #include "platform/Platform.FileNames.h"
+#include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "tests/sizetree/FolderTestSupport.h"
 
 #include <algorithm>
@@ -461,6 +462,109 @@ TEST_F(FolderData, FillingFilesCreatesTheFileNodesOnce)
   // With the children known, no further fill is started.
   EXPECT_FALSE(lFolder->CheckFillFiles(lLevel, lFolder));
 }
+
+QStringList FilledNames(const Ref<IFolderData>& pFolder)
+{
+  QStringList lNames;
+  const Ref<IHierarchicalElementEnumerator> lChildren =
+      pFolder->GetEnumeratorFiltered(TRecursionLevel::Unrestricted())->GetValue();
+  while (lChildren->MoveNext())
+    lNames.append(lChildren->GetCurrent()->GetObjectName());
+  return lNames;
+}
+
+TEST_F(FolderData, ReleasedFilesLeaveTheTotalsAndAreFilledAgain)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  fRoot->LevelItems = {Make<TFolderTestItem>(QStringLiteral("one.txt"), false, 10, 20),
+                       Make<TFolderTestItem>(QStringLiteral("two.txt"), false, 10, 20)};
+  const QStringList cNames{QStringLiteral("one.txt"), QStringLiteral("two.txt")};
+  ASSERT_EQ(FilledNames(lFolder), cNames);
+  auto* lNode = DynamicCast<TCustomFolderData>(lFolder.get());
+  {
+    // While a reader holds a file (or a snapshot of the list), the files stay.
+    const Ref<IFolderData> lFile = lFolder->GetSubFolders()->GetItem(0);
+    EXPECT_FALSE(lNode->ReleaseFilledFiles());
+    const QList<Ref<IFolderData>> lSnapshot = lNode->ChildrenSnapshot();
+    EXPECT_FALSE(lNode->ReleaseFilledFiles());
+    EXPECT_EQ(lFolder->GetSubFolders()->GetCount(), 2);
+    EXPECT_FALSE(lFile->GetFolderState().Contains(fsDisposed));
+  }
+
+  EXPECT_TRUE(lNode->ReleaseFilledFiles());
+  EXPECT_FALSE(lFolder->GetSubFolders());
+  EXPECT_EQ(Value(lFolder, vt_Files), 2);
+  EXPECT_EQ(Value(lFolder, vt_Size), 20);
+  EXPECT_EQ(Value(fTop, vt_Files), 2);
+  EXPECT_EQ(Value(fTop, vt_Size), 20);
+  EXPECT_EQ(FilledNames(lFolder), cNames); // the next reader fills them again
+  EXPECT_EQ(Value(fTop, vt_Files), 2);
+}
+
+TEST_F(FolderData, AFillsResultTakenAfterTheFilesWereReleasedFillsThemAgain)
+{
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  fRoot->LevelItems = {Make<TFolderTestItem>(QStringLiteral("one.txt"), false, 10, 20),
+                       Make<TFolderTestItem>(QStringLiteral("two.txt"), false, 10, 20)};
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
+      lFolder->GetEnumeratorFiltered(TRecursionLevel::Unrestricted());
+  auto* lFill = DynamicCast<TFillChildrenFuture>(lFuture.get());
+  ASSERT_TRUE(lFill);
+  lFill->WaitFor();
+  // Another reader was done with the files before this one takes its result.
+  ASSERT_TRUE(DynamicCast<TCustomFolderData>(lFolder.get())->ReleaseFilledFiles());
+  QStringList lNames;
+  const Ref<IHierarchicalElementEnumerator> lChildren = lFuture->GetValue();
+  while (lChildren->MoveNext())
+    lNames.append(lChildren->GetCurrent()->GetObjectName());
+  EXPECT_EQ(lNames, (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
+}
+
+TEST_F(FolderData, OnlyFoldersOfNothingButFilesReleaseTheirFiles)
+{
+  // A folder whose children are more than files keeps them all.
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  Ref<IFolderData> lSub = AddFolder(lFolder, QStringLiteral("b"));
+  EXPECT_FALSE(DynamicCast<TCustomFolderData>(lFolder.get())->ReleaseFilledFiles());
+  EXPECT_EQ(lFolder->GetSubFolders()->GetCount(), 1);
+  EXPECT_FALSE(lSub->GetFolderState().Contains(fsDisposed));
+  // So does a folder that was never filled, and one whose fill or refresh runs.
+  Ref<IFolderData> lLeaf = AddFolder(fTop, QStringLiteral("c"));
+  lLeaf->AddSizesRecursive(MakeLevel(fRoot.get(), 1, 5));
+  EXPECT_FALSE(DynamicCast<TCustomFolderData>(lLeaf.get())->ReleaseFilledFiles());
+  fRoot->LevelItems = {Make<TFolderTestItem>(QStringLiteral("one.txt"), false, 5, 5)};
+  ASSERT_EQ(FilledNames(lLeaf).size(), 1);
+  ASSERT_TRUE(lLeaf->ChangeFolderStatesInterlocked({fsUpdatePending}, {}));
+  EXPECT_FALSE(DynamicCast<TCustomFolderData>(lLeaf.get())->ReleaseFilledFiles());
+  EXPECT_EQ(lLeaf->GetSubFolders()->GetCount(), 1);
+  lLeaf->ChangeFolderStatesInterlocked({}, {fsUpdatePending});
+}
+
+class FolderDataRelease : public FolderData, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(FolderDataRelease, TheUnloaderReleasesFilledFilesOnlyWithTheUnloadFilesSetting)
+{
+  const bool lUnloadFiles = GetParam();
+  const std::shared_ptr<const TModelSettings> lFormer = TModelSettings::Current();
+  auto lSettings = std::make_shared<TModelSettings>(*lFormer);
+  lSettings->UnloadFiles = lUnloadFiles;
+  lSettings->NOGUI = false; // an interactive run: Unload itself would keep everything
+  TModelSettings::SetCurrent(lSettings);
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 1, 10));
+  fRoot->LevelItems = {Make<TFolderTestItem>(QStringLiteral("one.txt"), false, 10, 10)};
+  ASSERT_EQ(FilledNames(lFolder).size(), 1);
+  Make<TDataModelUnloader>()->ReleaseFiles(Ref<IInterface>(lFolder));
+  TModelSettings::SetCurrent(lFormer);
+  EXPECT_EQ(!lFolder->GetSubFolders(), lUnloadFiles);
+  EXPECT_EQ(Value(lFolder, vt_Files), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnloadFiles, FolderDataRelease, ::testing::Bool());
 
 TEST_F(FolderData, AFillOfAVanishedFolderRemovesIt)
 {
