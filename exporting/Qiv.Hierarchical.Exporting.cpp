@@ -288,10 +288,13 @@ void TBaseExport::PerformExport(const TExportSettings& pExportSettings)
       WriteSeparator();
     lFirst = false;
     Ref<IExportViewModel> lViewModel = Supports<IExportViewModel>(lPresenter);
-    // The directory tree is written as the scan tree's list.
-    if (!lViewModel && Supports<IDirectoryTreeBasePresenter>(lPresenter))
-      lViewModel = Make<TDefaultHierarchicalViewModelProvider>(QString());
-    if (lViewModel) {
+    if (!lViewModel && Supports<IDirectoryTreeBasePresenter>(lPresenter)) {
+      // The directory tree is written as the tree shows it: from its top node, the exported
+      // folder itself (a root's folder, or the group's), down to the level. Its children
+      // alone would leave out the root's own row, and a scan file would lose its root.
+      ExportList(fExportSettings.RootFolder, GetColumns(), fExportSettings.RecursionLevel,
+                 Make<TDefaultHierarchicalViewModelProvider>(QString()));
+    } else if (lViewModel) {
       // A view model given as the presenter: its rows for the export's object.
       const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lObject);
       const Ref<IInterface> lRows =

@@ -179,12 +179,12 @@ TEST_P(PostScanConsoleReport, TheTreeReportGoesToStandardOutputThroughTheDirecto
   fHandler->SetPresenterManager(Ref<IInterface>(fManager));
   const QString lConsole = RunPostScanActions();
 
-  // The same report written to a file through the scan tree's view model.
+  // The same report written to a file through the directory tree.
   const QString lFile = fBuilt->Scratch() + QStringLiteral("/report.txt");
   TExportSettings lSettings;
   lSettings.RecursionLevel = fHandler->MergedRecursionLevel(cmText);
   lSettings.RootFolder = fRoot->GetRootFolder();
-  lSettings.Presenter = {Ref<IInterface>(Make<TDefaultHierarchicalViewModelProvider>(QString()))};
+  lSettings.Presenter = {Ref<IInterface>(fTree)};
   lSettings.Progress = Make<TDummyProgressControl>();
   RunExport(Make<TFormattedTextExport>(lFile), lSettings);
   QByteArray lExpected = ReadBytes(lFile);
@@ -197,6 +197,12 @@ TEST_P(PostScanConsoleReport, TheTreeReportGoesToStandardOutputThroughTheDirecto
   const QStringList lLines = lConsole.split(QStringLiteral("\r\n"));
   ASSERT_GE(lLines.size(), 4);
   EXPECT_EQ(lLines.first(), QStringLiteral("Report title"));
+  // The tree begins with the root's own row, as the tree shows it.
+  const auto lRootRow = std::find_if(lLines.cbegin(), lLines.cend(),
+                                     [](const QString& pLine) { return pLine.startsWith(QChar(char16_t(0x200E))); });
+  ASSERT_NE(lRootRow, lLines.cend());
+  EXPECT_TRUE(lRootRow->startsWith(QChar(char16_t(0x200E)) + fRoot->GetRootFolder()->GetFullPath()))
+      << lRootRow->toStdString();
   int64_t lItems = 0;
   std::function<void(const Ref<IHierarchicalElement>&)> lWalk = [&](const Ref<IHierarchicalElement>& pFolder) {
     const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(FoldersAndFiles())->GetValue();
