@@ -3,6 +3,8 @@
 // can be waited for, made directly or by the container (from the root arguments).
 #pragma once
 
+#include "enumerators/Qiv.Enumerators.Base.h"
+#include "model/Qiv.ModelSettings.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
 
 #include <QByteArray>
@@ -76,3 +78,28 @@ private:
   std::condition_variable fFinished;
   bool fDone = false;
 };
+
+// The tree given on the command line, or else a small one built as "tree" in pScratch.
+inline QString TreeOrSmallOne(const QString& pGiven, const QString& pScratch)
+{
+  if (!pGiven.isEmpty())
+    return pGiven;
+  const QString lTree = pScratch + QStringLiteral("/tree");
+  BuildSmallTree(lTree);
+  return lTree;
+}
+
+// A finished scan of pAddress (a folder, or any address the registered enumerators take)
+// through the factory's enumerator for it.
+inline Ref<TBenchScanRoot> ScanBenchTree(const QString& pAddress)
+{
+  Ref<IHierarchicalEnumerator> lEnumerator;
+  try {
+    lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+        pAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  } catch (const Exception&) {
+  }
+  const Ref<TBenchScanRoot> lRoot = Make<TBenchScanRoot>(TRootArguments{nullptr, lEnumerator, pAddress});
+  lRoot->ScanAndWait();
+  return lRoot;
+}

@@ -122,21 +122,11 @@ int main(int argc, char** argv)
   TBenchTree lTree;
   if (!lTree.Folder.isValid())
     return 1;
-  if (lTreePath.isEmpty()) {
-    lTreePath = lTree.Folder.path() + QStringLiteral("/tree");
-    BuildSmallTree(lTreePath);
-  }
+  lTreePath = TreeOrSmallOne(lTreePath, lTree.Folder.path());
   TNTApiEnumerator::Register();
   TFileSystemEnumerator::Register();
   TQivGlobalContainer::Build();
-  Ref<IHierarchicalEnumerator> lEnumerator;
-  try {
-    lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
-        lTreePath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
-  } catch (const Exception&) {
-  }
-  lTree.Root = Make<TBenchScanRoot>(TRootArguments{nullptr, lEnumerator, lTreePath});
-  lTree.Root->ScanAndWait();
+  lTree.Root = ScanBenchTree(lTreePath);
   auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
   const Ref<TMediaOptions> lMedia = Make<TMediaOptions>();
   lMedia->GetItem(cmPDF)->SetUseDetailsViewColumns(false);

@@ -36,19 +36,6 @@ TShellColumnId Own(TViewType pViewType)
   return TViewTypeHelper::ToMetaData(pViewType);
 }
 
-Ref<TBenchScanRoot> ScanOf(const QString& pAddress)
-{
-  Ref<IHierarchicalEnumerator> lEnumerator;
-  try {
-    lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
-        pAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
-  } catch (const Exception&) {
-  }
-  const Ref<TBenchScanRoot> lRoot = Make<TBenchScanRoot>(TRootArguments{nullptr, lEnumerator, pAddress});
-  lRoot->ScanAndWait();
-  return lRoot;
-}
-
 struct TBenchTree
 {
   QTemporaryDir Folder;
@@ -139,7 +126,7 @@ void SnapshotFolderStatistics(benchmark::State& pState)
   auto lOpen = [&] {
     if (lRoot)
       lRoot->Dispose();
-    lRoot = ScanOf(TSQLiteEnumerator::ProtocolPrefix() + gTree->Snapshot);
+    lRoot = ScanBenchTree(TSQLiteEnumerator::ProtocolPrefix() + gTree->Snapshot);
     lFolders.clear();
     CollectFolders(lRoot->GetRootFolder(), lFolders);
   };
@@ -186,15 +173,12 @@ int main(int argc, char** argv)
   TBenchTree lTree;
   if (!lTree.Folder.isValid())
     return 1;
-  if (lTreePath.isEmpty()) {
-    lTreePath = lTree.Folder.path() + QStringLiteral("/tree");
-    BuildSmallTree(lTreePath);
-  }
+  lTreePath = TreeOrSmallOne(lTreePath, lTree.Folder.path());
   lTree.Snapshot = lTree.Folder.path() + QStringLiteral("/snapshot.sqlite");
   TNTApiEnumerator::Register();
   TSQLiteEnumerator::Register();
   TFileSystemEnumerator::Register();
-  lTree.Root = ScanOf(lTreePath);
+  lTree.Root = ScanBenchTree(lTreePath);
   auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
   const Ref<TMediaOptions> lMedia = Make<TMediaOptions>();
   lMedia->GetItem(cmSQLite)->SetUseDetailsViewColumns(false);

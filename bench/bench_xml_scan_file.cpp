@@ -177,18 +177,8 @@ int main(int argc, char** argv)
   if (!lTree.Folder.isValid())
     return 1;
   lTree.Output = lOutput.isEmpty() ? lTree.Folder.path() : lOutput;
-  if (lTreePath.isEmpty()) {
-    lTreePath = lTree.Folder.path() + QStringLiteral("/tree");
-    BuildSmallTree(lTreePath);
-  }
-  Ref<IHierarchicalEnumerator> lEnumerator;
-  try {
-    lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
-        lTreePath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
-  } catch (const Exception&) {
-  }
-  lTree.Root = Make<TBenchScanRoot>(TRootArguments{nullptr, lEnumerator, lTreePath});
-  lTree.Root->ScanAndWait();
+  lTreePath = TreeOrSmallOne(lTreePath, lTree.Folder.path());
+  lTree.Root = ScanBenchTree(lTreePath);
   gTree = &lTree;
 
   int lCount = static_cast<int>(lArguments.size());
