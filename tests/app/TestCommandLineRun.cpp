@@ -191,6 +191,82 @@ TEST_F(CommandLineRun, TheScanWritesAllFourReportsWithTheTotalsFindCounts)
   }
 }
 
+// Without an export switch the run prints the tree report to standard output: the root's
+// row first, with the totals find counts.
+TEST_F(CommandLineRun, AScanWithoutExportsPrintsTheTreeReport)
+{
+  const QString lTree = MakeTree("tree", false);
+  const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS")});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  const TCount lExpected = CountWithFind(lTree);
+  EXPECT_TRUE(lRun.Output.contains(QFile::encodeName(lTree).right(20))) << lRun.Output.left(1500).toStdString();
+  // The first row under the column headers' rule is the root's (a long path wraps, its
+  // values stand on the row's first line).
+  const QList<QByteArray> lLines = lRun.Output.split('\n');
+  qsizetype lRule = 0;
+  while (lRule < lLines.size() && !lLines[lRule].startsWith("-----"))
+    ++lRule;
+  ASSERT_LT(lRule + 1, lLines.size()) << lRun.Output.left(1500).toStdString();
+  const QByteArray lRootRow = lLines[lRule + 1];
+  EXPECT_TRUE(lRootRow.contains(" " + QByteArray::number(lExpected.Size) + " ")) << lRootRow.toStdString();
+  EXPECT_TRUE(lRootRow.contains(" " + QByteArray::number(lExpected.Files) + " ")) << lRootRow.toStdString();
+}
+
+// Every finished scan is recorded in the scan history, under the folder's canonical path.
+TEST_F(CommandLineRun, TheScanIsRecordedInTheHistoryDatabase)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lHistory = InHome(S("history.sqlite"));
+  const TRunResult lRun =
+      Run({S("/SCAN"), lTree, S("/NOGUI"), S("/CSV"), InHome(S("a.csv")), S("-ScanHistoryDatabase"), lHistory});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  const TCount lExpected = CountWithFind(lTree);
+  const QByteArray lRow =
+      Sqlite(lHistory, "SELECT r.PATH, s.SIZE, s.FILES FROM SCANS s JOIN ROOTS r ON r.ID = s.ROOT_ID");
+  EXPECT_EQ(lRow, QFile::encodeName(QFileInfo(lTree).canonicalFilePath()) + '|' + QByteArray::number(lExpected.Size) +
+                      '|' + QByteArray::number(lExpected.Files));
+}
+
+// The Excel and PDF reports of a run without a display hold the root totals of its CSV
+// report.
+TEST_F(CommandLineRun, ExcelAndPdfReportsHoldTheTotalsOfTheCsvReport)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lCsv = InHome(S("a.csv"));
+  const QString lExcel = InHome(S("a.xlsx"));
+  const QString lPdf = InHome(S("b.pdf"));
+  const TRunResult lRun =
+      Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv, S("/EXCEL"), lExcel, S("/PDF"), lPdf});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  const TCount lCsvTotals = CsvRootTotals(lCsv, lTree);
+  ExpectTotals(lCsvTotals, CountWithFind(lTree), "CSV");
+
+  const QString lScript = S("import openpyxl,sys\n"
+                            "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                            "rows=[r for r in ws.iter_rows(values_only=True)]\n"
+                            "head=next(r for r in rows if r and r[0]=='Path')\n"
+                            "row=next(r for r in rows[rows.index(head)+1:] if r and r[0]==sys.argv[2])\n"
+                            "print(row[head.index('Size')],row[head.index('Files')],row[head.index('Folders')])\n");
+  const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, lExcel, lTree + u'/'});
+  if (lPython.Errors.contains("No module named 'openpyxl'"))
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+  const QList<QByteArray> lParts = lPython.Output.trimmed().split(' ');
+  ASSERT_EQ(lParts.size(), 3) << lPython.Output.toStdString();
+  ExpectTotals({lParts[0].toLongLong(), lParts[1].toLongLong(), lParts[2].toLongLong()}, lCsvTotals, "Excel");
+
+  const TProgramRun lText = RunProgram(S("pdftotext"), {S("-layout"), lPdf, S("-")});
+  if (!lText.Started)
+    GTEST_SKIP() << "pdftotext is not installed";
+  ASSERT_TRUE(lText.Succeeded()) << lText.Errors.toStdString();
+  const QRegularExpression lSummary(
+      S("This Folder: Size: (\\d+)\\s+Allocated: \\d+\\s+Files: (\\d+)\\s+Folders: (\\d+)"));
+  const QRegularExpressionMatch lMatch = lSummary.match(QString::fromUtf8(lText.Output));
+  ASSERT_TRUE(lMatch.hasMatch()) << lText.Output.left(800).toStdString();
+  ExpectTotals({lMatch.captured(1).toLongLong(), lMatch.captured(2).toLongLong(), lMatch.captured(3).toLongLong()},
+               lCsvTotals, "PDF");
+}
+
 TEST_F(CommandLineRun, AnExportSwitchMakesARunSilentWithoutNoGui)
 {
   const QString lTree = MakeTree("tree", false);
