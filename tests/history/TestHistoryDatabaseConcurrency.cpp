@@ -97,7 +97,7 @@ TEST(HistoryDatabaseConcurrency, ProcessesRecordingAtOnceLoseNothing)
   // the test runs: a fork while another thread holds a lock (the allocator's, in sanitizer
   // builds) leaves that lock taken in the child. They then record side by side, each
   // leaving through _exit, and die by the alarm should one hang.
-  std::vector<pid_t> lChildren;
+  std::vector<int> lChildren;
   for (int w = 0; w < cWriters; ++w) {
     const pid_t lChild = ::fork();
     ASSERT_GE(lChild, 0);
@@ -113,15 +113,7 @@ TEST(HistoryDatabaseConcurrency, ProcessesRecordingAtOnceLoseNothing)
     }
     lChildren.push_back(lChild);
   }
-  int lFailures = 0;
-  for (const pid_t lChild : lChildren) {
-    int lStatus = 0;
-    while (::waitpid(lChild, &lStatus, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(lStatus) || WEXITSTATUS(lStatus) != 0)
-      ++lFailures;
-  }
-  EXPECT_EQ(lFailures, 0);
+  EXPECT_EQ(WaitForChildren(lChildren), 0);
   ExpectAllScans(lDatabase);
 }
 

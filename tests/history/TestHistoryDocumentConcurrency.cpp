@@ -25,7 +25,7 @@ TEST(HistoryDocumentConcurrency, TwoProcessesRecordingAtOnceLoseNothing)
   THistoryFilesScope lFiles(lDatabase, QString());
   // Forked one after the other from this thread; each child makes the database if it is
   // missing, records its scans and leaves through _exit (the alarm ends one that hangs).
-  std::vector<pid_t> lChildren;
+  std::vector<int> lChildren;
   for (int p = 0; p < cProcesses; ++p) {
     const pid_t lChild = ::fork();
     ASSERT_GE(lChild, 0);
@@ -51,15 +51,7 @@ TEST(HistoryDocumentConcurrency, TwoProcessesRecordingAtOnceLoseNothing)
     }
     lChildren.push_back(lChild);
   }
-  int lFailures = 0;
-  for (const pid_t lChild : lChildren) {
-    int lStatus = 0;
-    while (::waitpid(lChild, &lStatus, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(lStatus) || WEXITSTATUS(lStatus) != 0)
-      ++lFailures;
-  }
-  EXPECT_EQ(lFailures, 0);
+  EXPECT_EQ(WaitForChildren(lChildren), 0);
 
   const TProgramRun lCheck =
       RunProgram(QStringLiteral("sqlite3"), {lDatabase, QStringLiteral("PRAGMA integrity_check;")});

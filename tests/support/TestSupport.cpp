@@ -76,6 +76,19 @@ int RunInChild(const std::function<int()>& pBody, std::chrono::seconds pGuard)
   return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : 126;
 }
 
+int WaitForChildren(const std::vector<int>& pChildren)
+{
+  int lFailures = 0;
+  for (const int lChild : pChildren) {
+    int lStatus = 0;
+    while (::waitpid(lChild, &lStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(lStatus) || WEXITSTATUS(lStatus) != 0)
+      ++lFailures;
+  }
+  return lFailures;
+}
+
 int RunUnprivileged(const std::function<int()>& pBody)
 {
   const int lResult = RunInChild([&pBody] {

@@ -17,6 +17,10 @@
 // child had not ended after pGuard (a guard against hangs only; the child is killed then).
 int RunInChild(const std::function<int()>& pBody, std::chrono::seconds pGuard = std::chrono::seconds(60));
 
+// Waits for every forked child of pChildren (process ids) and answers how many did not exit
+// with 0 (a signal counts as a failure).
+int WaitForChildren(const std::vector<int>& pChildren);
+
 // Runs pBody in a forked child process that has dropped root privileges (user and group
 // "nobody"), so that tests of access denial work when the tests run as root. Returns the
 // child's exit code: pBody's result, or 125 when privileges could not be dropped, or 126
