@@ -17,6 +17,7 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VariantMetaDataProvider.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.Volumes.h"
 
 #include <QDateTime>
@@ -121,11 +122,9 @@ QString DigestText(const QString& pPath, THashType pHashType)
   int lHandle = -1;
   if (TFile::TryOpenRegularFile(pPath, lHandle) != 0)
     return QString();
-  QFile lFile;
-  if (!lFile.open(lHandle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(lHandle);
+  TDescriptorFile lFile;
+  if (!lFile.OpenDescriptor(lHandle, QIODevice::ReadOnly))
     return QString();
-  }
   try {
     if (pHashType == ht_md5)
       return TMD5::Calculate(&lFile, 0).ToString();

@@ -86,3 +86,30 @@ bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent)
   pContent.truncate(lDone);
   return true;
 }
+
+// --- TDescriptorFile ------------------------------------------------------------------------
+
+TDescriptorFile::~TDescriptorFile()
+{
+  TDescriptorFile::close();
+}
+
+bool TDescriptorFile::OpenDescriptor(int pHandle, QIODevice::OpenMode pMode)
+{
+  close();
+  if (!QFile::open(pHandle, pMode, QFileDevice::DontCloseHandle)) {
+    ::close(pHandle);
+    return false;
+  }
+  fHandle = pHandle;
+  return true;
+}
+
+void TDescriptorFile::close()
+{
+  QFile::close();
+  if (fHandle >= 0) {
+    ::close(fHandle);
+    fHandle = -1;
+  }
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <sys/stat.h>
 
 // Opens pName (relative to the folder descriptor pDir, or AT_FDCWD) read-only when it is a
@@ -23,3 +24,25 @@ int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr)
 // with errno EFBIG when the file holds more (also when it grows past pLimit while read),
 // false with the system's errno when a read fails.
 bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent);
+
+// A QFile over a descriptor it owns. Qt would close a descriptor handed over with
+// AutoCloseHandle itself; this class closes it in our own code instead, right after Qt has
+// let go of it, so that every open and close of a descriptor is made by the program (the
+// thread checker, which leaves calls from Qt's libraries aside, then sees a reused
+// descriptor number closed before it is opened again). Not for sharing between threads.
+class TDescriptorFile : public QFile
+{
+public:
+  TDescriptorFile() = default;
+  ~TDescriptorFile() override;
+  TDescriptorFile(const TDescriptorFile&) = delete;
+  TDescriptorFile& operator=(const TDescriptorFile&) = delete;
+
+  // Takes pHandle over: on success the file reads and writes through it; on failure (Qt
+  // refuses the mode) it is closed at once and false returned. Closes what was open first.
+  bool OpenDescriptor(int pHandle, QIODevice::OpenMode pMode);
+  void close() override;
+
+private:
+  int fHandle = -1;
+};

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "platform/Platform.Files.h"
 
 #include <QFile>
 #include <QString>
@@ -76,5 +77,5 @@ private:
   QFile& Stream();
 
   QString fFilePath;
-  QFile fStream;
+  TDescriptorFile fStream;
 };

@@ -94,7 +94,7 @@ QString EncodingClassName(TEncodingKind pEncoding)
   return QString();
 }
 
-int OpenFileDescriptor(QFile& pFile, const QString& pPath, int pFlags, QIODevice::OpenMode pMode)
+int OpenFileDescriptor(TDescriptorFile& pFile, const QString& pPath, int pFlags, QIODevice::OpenMode pMode)
 {
   TAtPath lPath(pPath);
   if (lPath.Error() != 0)
@@ -102,10 +102,8 @@ int OpenFileDescriptor(QFile& pFile, const QString& pPath, int pFlags, QIODevice
   const int lHandle = ::openat(lPath.Dir(), lPath.Name(), pFlags | O_CLOEXEC, 0666);
   if (lHandle < 0)
     return errno;
-  if (!pFile.open(lHandle, pMode, QFileDevice::AutoCloseHandle)) {
-    ::close(lHandle);
+  if (!pFile.OpenDescriptor(lHandle, pMode))
     return EIO;
-  }
   return 0;
 }
 
@@ -362,7 +360,7 @@ bool TQivFileStream::HasSameContent(TQivFileStream& pOther)
 
 std::unique_ptr<QFile> CreateFileForWriting(const QString& pPath)
 {
-  auto lFile = std::make_unique<QFile>();
+  auto lFile = std::make_unique<TDescriptorFile>();
   if (const int lError = OpenFileDescriptor(*lFile, pPath, O_WRONLY | O_CREAT | O_TRUNC, QIODevice::WriteOnly)) {
     const uint32_t lCode = SetLastErrorFromErrno(lError);
     throw EOSError::CreateWithCode(QStringLiteral("Cannot create file \"%1\". %2").arg(pPath, SystemErrorText(lCode)),

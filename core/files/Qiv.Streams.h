@@ -11,6 +11,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/threading/Qiv.Threading.h"
+#include "platform/Platform.Files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -87,7 +88,7 @@ public:
 
 private:
   QString fFileName;
-  QFile fFile;
+  TDescriptorFile fFile;
   TEncodingKind fEncoding = TEncodingKind::Utf8;
   Ref<ICancellationToken> fCancellationToken;
 };
@@ -97,7 +98,7 @@ std::unique_ptr<QFile> CreateFileForWriting(const QString& pPath);
 
 // Opens pPath (through the file-name codec) into pFile; returns 0 or an errno.
 // pFlags are open(2) flags.
-int OpenFileDescriptor(QFile& pFile, const QString& pPath, int pFlags, QIODevice::OpenMode pMode);
+int OpenFileDescriptor(TDescriptorFile& pFile, const QString& pPath, int pFlags, QIODevice::OpenMode pMode);
 
 // A stream that another component hands out. Each operation raises EOSError (or another
 // Exception) on failure.

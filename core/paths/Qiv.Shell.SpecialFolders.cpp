@@ -42,8 +42,8 @@ QString XdgUserDir(const QString& pKey, const char* pDefaultBelowHome)
 {
   const QByteArray lName = EncodeFileName(XdgBase("XDG_CONFIG_HOME", ".config") + QStringLiteral("/user-dirs.dirs"));
   const int lHandle = OpenRegularFileAt(AT_FDCWD, lName.constData());
-  QFile lFile;
-  if (lHandle >= 0 && lFile.open(lHandle, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+  TDescriptorFile lFile;
+  if (lHandle >= 0 && lFile.OpenDescriptor(lHandle, QIODevice::ReadOnly | QIODevice::Text)) {
     QTextStream lStream(&lFile);
     while (!lStream.atEnd()) {
       const QString lLine = lStream.readLine().trimmed();

@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.ZipUtils.h"
+#include "platform/Platform.Files.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -82,11 +83,9 @@ void TxmlParserMS::Parse(const QString& pXMLFileName)
   int lHandle = -1;
   if (const uint32_t lCode = TFile::TryOpenRegularFile(pXMLFileName, lHandle))
     throw EOSError::CreateFromCodeWithInfo(lCode, pXMLFileName);
-  QFile lFile;
-  if (!lFile.open(lHandle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(lHandle);
+  TDescriptorFile lFile;
+  if (!lFile.OpenDescriptor(lHandle, QIODevice::ReadOnly))
     throw EOSError::CreateFromCodeWithInfo(5, pXMLFileName);
-  }
   Parse(lFile);
 }
 

@@ -203,7 +203,7 @@ void TXMLFileStream::StartDocument()
   const bool lPrologDue = fIncludeProlog && (!fAppend || !lExists);
   const bool lAppending = fAppend && lExists;
 
-  auto lFile = std::make_unique<QFile>();
+  auto lFile = std::make_unique<TDescriptorFile>();
   const int lFlags = lAppending ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC);
   const QIODevice::OpenMode lMode = lAppending ? (QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
                                                : (QIODevice::WriteOnly | QIODevice::Unbuffered);
