@@ -137,6 +137,101 @@ int64_t ClampedSize(zip_uint64_t pSize)
                                                                    : int64_t(pSize);
 }
 
+// A libzip source over a descriptor the program opened: libzip reads it through pread here,
+// and the descriptor is closed here when libzip frees the source, so every open, read and
+// close of it is our own call (the thread checker, which leaves calls from libzip aside,
+// then sees a reused descriptor number closed before it is opened again).
+class TDescriptorZipSource
+{
+public:
+  // Takes pFd over; it is closed when libzip frees the source, or here when creating the
+  // source fails.
+  static zip_source_t* Create(int pFd, int64_t pSize, zip_error_t* pError)
+  {
+    auto* lState = new TDescriptorZipSource(pFd, pSize);
+    zip_source_t* lSource = zip_source_function_create(&Callback, lState, pError);
+    if (lSource == nullptr)
+      delete lState;
+    return lSource;
+  }
+
+private:
+  TDescriptorZipSource(int pFd, int64_t pSize)
+      : fFd(pFd)
+      , fSize(pSize)
+  {
+    zip_error_init(&fError);
+  }
+  ~TDescriptorZipSource()
+  {
+    zip_error_fini(&fError);
+    ::close(fFd);
+  }
+
+  static zip_int64_t Callback(void* pState, void* pData, zip_uint64_t pLength, zip_source_cmd_t pCommand)
+  {
+    auto* lSelf = static_cast<TDescriptorZipSource*>(pState);
+    switch (pCommand) {
+    case ZIP_SOURCE_OPEN: lSelf->fOffset = 0; return 0;
+    case ZIP_SOURCE_READ: return lSelf->Read(pData, pLength);
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      if (pLength < sizeof(zip_stat_t)) {
+        zip_error_set(&lSelf->fError, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      auto* lStat = static_cast<zip_stat_t*>(pData);
+      zip_stat_init(lStat);
+      lStat->size = zip_uint64_t(lSelf->fSize);
+      lStat->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&lSelf->fError, pData, pLength);
+    case ZIP_SOURCE_FREE: delete lSelf; return 0;
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t lOffset = zip_source_seek_compute_offset(
+          zip_uint64_t(lSelf->fOffset), zip_uint64_t(lSelf->fSize), pData, pLength, &lSelf->fError);
+      if (lOffset < 0)
+        return -1;
+      lSelf->fOffset = lOffset;
+      return 0;
+    }
+    case ZIP_SOURCE_TELL: return lSelf->fOffset;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    default: zip_error_set(&lSelf->fError, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  // Reads up to pLength bytes at the offset; 0 at the end of the size taken at the open (a
+  // file that grew is read as it was).
+  zip_int64_t Read(void* pData, zip_uint64_t pLength)
+  {
+    const int64_t lLeft = fSize - fOffset;
+    if (lLeft <= 0)
+      return 0;
+    const size_t lWanted = size_t(std::min<zip_uint64_t>(pLength, zip_uint64_t(lLeft)));
+    for (;;) {
+      const ssize_t lRead = ::pread(fFd, pData, lWanted, off_t(fOffset));
+      if (lRead < 0 && errno == EINTR)
+        continue;
+      if (lRead < 0) {
+        zip_error_set(&fError, ZIP_ER_READ, errno);
+        return -1;
+      }
+      fOffset += lRead;
+      return lRead;
+    }
+  }
+
+  int fFd;
+  int64_t fSize;
+  int64_t fOffset = 0;
+  zip_error_t fError;
+};
+
 struct TZipEntry
 {
   zip_uint64_t Index = 0;
@@ -176,11 +271,16 @@ public:
     if (lFd.Get() < 0)
       RaiseOpenError(pZipPath, errno);
     fFileSize = int64_t(lStat.st_size);
-    int lCode = 0;
-    fZip = zip_fdopen(lFd.Get(), 0, &lCode);
+    zip_error_t lError;
+    zip_error_init(&lError);
+    // The source owns the descriptor from here, also when it cannot be made.
+    zip_source_t* lSource = TDescriptorZipSource::Create(lFd.Release(), fFileSize, &lError);
+    if (lSource != nullptr) {
+      fZip = zip_open_from_source(lSource, ZIP_RDONLY, &lError);
+      if (fZip == nullptr)
+        zip_source_free(lSource);
+    }
     if (fZip == nullptr) {
-      zip_error_t lError;
-      zip_error_init_with_code(&lError, lCode);
       try {
         RaiseArchiveError(&lError, pZipPath, false);
       } catch (...) {
@@ -188,7 +288,7 @@ public:
         throw;
       }
     }
-    lFd.Release(); // libzip owns the descriptor now
+    zip_error_fini(&lError);
   }
   ~TZipReader()
   {
