@@ -87,6 +87,17 @@ bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent)
   return true;
 }
 
+// --- TDescriptor ----------------------------------------------------------------------------
+
+int TDescriptor::Close() noexcept
+{
+  if (fHandle < 0)
+    return 0;
+  const int lResult = ::close(fHandle);
+  fHandle = -1;
+  return lResult == 0 ? 0 : errno;
+}
+
 // --- TDescriptorFile ------------------------------------------------------------------------
 
 TDescriptorFile::~TDescriptorFile()

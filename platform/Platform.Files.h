@@ -25,6 +25,38 @@ int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr)
 // false with the system's errno when a read fails.
 bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent);
 
+// An open descriptor, closed when the object goes.
+class TDescriptor
+{
+public:
+  explicit TDescriptor(int pHandle = -1) noexcept
+      : fHandle(pHandle)
+  {
+  }
+  ~TDescriptor() { Close(); }
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  int Get() const noexcept { return fHandle; }
+  // Hands the descriptor over; this object no longer closes it.
+  int Release() noexcept
+  {
+    const int lHandle = fHandle;
+    fHandle = -1;
+    return lHandle;
+  }
+  // Closes the descriptor held and holds pHandle.
+  void Reset(int pHandle = -1) noexcept
+  {
+    Close();
+    fHandle = pHandle;
+  }
+  // 0, or the errno of closing.
+  int Close() noexcept;
+
+private:
+  int fHandle;
+};
+
 // A QFile over a descriptor it owns. Qt would close a descriptor handed over with
 // AutoCloseHandle itself; this class closes it in our own code instead, right after Qt has
 // let go of it, so that every open and close of a descriptor is made by the program (the

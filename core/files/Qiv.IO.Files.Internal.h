@@ -4,6 +4,7 @@
 
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Files.h"
 
 #include <QString>
 #include <atomic>
@@ -38,28 +39,6 @@ void SleepBeforeRetry();
 int RemoveEmptyFolders(const QString& pFolder);
 void ForceFolders(const QString& pFolder);
 timespec ToTimespec(TQivFileTime pTime);
-
-class TDescriptor
-{
-public:
-  explicit TDescriptor(int pHandle = -1) noexcept
-      : fHandle(pHandle)
-  {
-  }
-  ~TDescriptor()
-  {
-    if (fHandle >= 0)
-      ::close(fHandle);
-  }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Get() const noexcept { return fHandle; }
-  // Hands the descriptor over; this object no longer closes it.
-  int Release() noexcept { return std::exchange(fHandle, -1); }
-
-private:
-  int fHandle;
-};
 
 int OpenAt(const QString& pPath, int pFlags, mode_t pMode = 0);
 

@@ -77,30 +77,7 @@ QString ZipErrorText(zip_error_t* pError)
   throw EZipException(ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ZipErrorText(pError)));
 }
 
-// --- Descriptors ---------------------------------------------------------------------
-
-class TFd
-{
-public:
-  explicit TFd(int pFd = -1) noexcept
-      : fFd(pFd)
-  {
-  }
-  ~TFd() { Reset(); }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const noexcept { return fFd; }
-  int Release() noexcept { return std::exchange(fFd, -1); }
-  void Reset(int pFd = -1) noexcept
-  {
-    if (fFd >= 0)
-      ::close(fFd);
-    fFd = pFd;
-  }
-
-private:
-  int fFd;
-};
+// --- Paths for libzip --------------------------------------------------------------
 
 // A path that libzip can open by name: the encoded path, or for a deep path its name
 // below the descriptor of its folder (which pAt keeps open).
@@ -264,7 +241,7 @@ public:
     struct stat lStat
     {
     };
-    TFd lFd(OpenRegularFileAt(lAt.Dir(), lAt.Name(), &lStat));
+    TDescriptor lFd(OpenRegularFileAt(lAt.Dir(), lAt.Name(), &lStat));
     if (lFd.Get() < 0 && errno == EOPNOTSUPP)
       throw EZipException(
           ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ResStr("it is not a regular file.")));
@@ -568,7 +545,7 @@ public:
 
   void Extract(const TPlannedEntry& pEntry)
   {
-    TFd lFolder(OpenFolders(pEntry, pEntry.Entry.IsFolder ? pEntry.Parts.size() : pEntry.Parts.size() - 1));
+    TDescriptor lFolder(OpenFolders(pEntry, pEntry.Entry.IsFolder ? pEntry.Parts.size() : pEntry.Parts.size() - 1));
     if (pEntry.Entry.IsFolder)
       return;
     if (pEntry.Entry.IsLink)
@@ -595,7 +572,7 @@ private:
   // The folder of the first pCount parts, created where missing; never through a link.
   int OpenFolders(const TPlannedEntry& pEntry, qsizetype pCount)
   {
-    TFd lDir(::fcntl(fDest.Get(), F_DUPFD_CLOEXEC, 0));
+    TDescriptor lDir(::fcntl(fDest.Get(), F_DUPFD_CLOEXEC, 0));
     if (lDir.Get() < 0)
       RaiseWriteError(fDestFolder, errno);
     for (qsizetype i = 0; i < pCount; ++i) {
@@ -604,7 +581,7 @@ private:
         Created(pEntry, i + 1, true);
       else if (errno != EEXIST)
         RaiseWriteError(TargetPath(pEntry), errno);
-      TFd lChild(::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      TDescriptor lChild(::openat(lDir.Get(), lName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       struct stat lStat
       {
       };
@@ -648,7 +625,7 @@ private:
     if (lSource == nullptr)
       throw EZipEntryError(ZipErrorText(zip_get_error(fReader.Handle())), pEntry.Entry.Name);
     const QByteArray lName = EncodeFileName(pEntry.Parts.last());
-    TFd lTarget;
+    TDescriptor lTarget;
     try {
       lTarget.Reset(CreateTarget(pEntry, pFolder, lName));
     } catch (...) {
@@ -703,7 +680,7 @@ private:
   // already in the destination (the archive's own links were checked by the plan).
   void CheckTargetOnDisk(const TPlannedEntry& pEntry)
   {
-    TFd lDir(::fcntl(fDest.Get(), F_DUPFD_CLOEXEC, 0));
+    TDescriptor lDir(::fcntl(fDest.Get(), F_DUPFD_CLOEXEC, 0));
     for (const QString& lPart : pEntry.LinkResolved) {
       const QByteArray lName = EncodeFileName(lPart);
       struct statx lStat = {};
@@ -745,7 +722,7 @@ private:
 
   const TZipReader& fReader;
   QString fDestFolder;
-  TFd fDest;
+  TDescriptor fDest;
   std::vector<TCreated> fCreated;
 };
 
@@ -823,7 +800,7 @@ private:
   {
     if (pAt.Error() != 0)
       RaiseOpenError(pFile, pAt.Error());
-    TFd lFd(::openat(pAt.Dir(), pAt.Name(), O_RDONLY | O_CLOEXEC));
+    TDescriptor lFd(::openat(pAt.Dir(), pAt.Name(), O_RDONLY | O_CLOEXEC));
     struct stat lStat
     {
     };
@@ -836,7 +813,7 @@ private:
   void WriteEmptyArchive()
   {
     static const char cEndRecord[22] = {'P', 'K', 5, 6};
-    TFd lFd(::openat(fTarget->Dir(), fTarget->Name(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    TDescriptor lFd(::openat(fTarget->Dir(), fTarget->Name(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (lFd.Get() < 0)
       RaiseCreateError(fPath, errno);
     if (::write(lFd.Get(), cEndRecord, sizeof cEndRecord) != ssize_t(sizeof cEndRecord))

@@ -12,6 +12,7 @@
 #include "core/xml/Qiv.XMLUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.Files.h"
 
 #include <QDateTime>
 #include <QDomNamedNodeMap>
@@ -302,37 +303,6 @@ int RenameNoReplace(const QString& pFrom, const QString& pTo)
     return EEXIST;
   return ::renameat(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name()) == 0 ? 0 : errno;
 }
-
-// An open descriptor that is closed when the object goes.
-class TDescriptor
-{
-public:
-  explicit TDescriptor(int pHandle = -1) noexcept
-      : fHandle(pHandle)
-  {
-  }
-  ~TDescriptor() { Close(); }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Get() const noexcept { return fHandle; }
-  void Reset(int pHandle) noexcept
-  {
-    Close();
-    fHandle = pHandle;
-  }
-  // 0 or the errno of closing.
-  int Close() noexcept
-  {
-    if (fHandle < 0)
-      return 0;
-    const int lResult = ::close(fHandle);
-    fHandle = -1;
-    return lResult == 0 ? 0 : errno;
-  }
-
-private:
-  int fHandle;
-};
 
 int OpenAt(const QString& pPath, int pFlags, mode_t pMode = 0666)
 {
