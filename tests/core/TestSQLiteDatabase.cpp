@@ -92,7 +92,7 @@ TEST_F(SQLiteDatabaseTest, HostileValuesAreStoredAndFoundUnchanged)
                                                       fConnection.get());
 
   // Each value found again by equality, under the ID it was given, through a bound select.
-  for (qsizetype i = 0; i < std::size(lValues); ++i) {
+  for (qsizetype i = 0; i < std::ssize(lValues); ++i) {
     TSQLiteQueryPtr lQuery = TQIVSQLiteDatabase::OpenQuery(QStringLiteral("SELECT ID, NAME FROM NAMES WHERE NAME = ?"),
                                                            *fConnection, {lValues[i]});
     ASSERT_FALSE(lQuery->Eof()) << lValues[i].toStdString();
@@ -105,8 +105,8 @@ TEST_F(SQLiteDatabaseTest, HostileValuesAreStoredAndFoundUnchanged)
   // UTF-8 in the file name come back as those bytes.
   fConnection.reset();
   const QStringList lStored = NamesBySqliteTool();
-  ASSERT_EQ(lStored.size(), std::size(lValues));
-  for (qsizetype i = 0; i < std::size(lValues); ++i)
+  ASSERT_EQ(lStored.size(), std::ssize(lValues));
+  for (qsizetype i = 0; i < std::ssize(lValues); ++i)
     EXPECT_EQ(lStored[i], lValues[i]);
   EXPECT_EQ(EncodeFileName(lValues[6]), QByteArray("bad\xff\xfe utf8 \xc3("));
 }

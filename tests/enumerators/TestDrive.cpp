@@ -226,12 +226,14 @@ TEST(DriveTest, TheVolumeOfATemporaryFolder)
   EXPECT_FALSE(IsReFSVolume(QStringLiteral("https://host/share")));
   EXPECT_EQ(IsNTFSVolume(lDir.path()), lInfo->FileSystem() == QLatin1String("NTFS"));
   EXPECT_FALSE(IsReFSVolume(lDir.path()));
-  if (lInfo->FileSystem() != QLatin1String("NTFS"))
+  if (lInfo->FileSystem() != QLatin1String("NTFS")) {
     EXPECT_FALSE(CanAccessMFT(lDir.path(), true));
+  }
 
   const std::optional<TMountEntry> lShm = FindMountOfPath(QStringLiteral("/dev/shm"));
-  if (lShm && lShm->FileSystemType == QLatin1String("tmpfs"))
+  if (lShm && lShm->FileSystemType == QLatin1String("tmpfs")) {
     EXPECT_EQ(GetVolumeDriveType(QStringLiteral("/dev/shm")), dtRamDisk);
+  }
 }
 
 TEST(DriveTest, FreeSpaceOnTheMainThreadArrivesThroughTheAggregator)
@@ -258,8 +260,9 @@ TEST(DriveTest, AVolumeThatCannotBeAskedKeepsTheDefaults)
   EXPECT_EQ(lWindows->DriveType(), dtNoRootDir);
   EXPECT_EQ(OpenVolume(QStringLiteral("C:\\")), -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_DRIVE);
-  if (FindMountOfPath(QStringLiteral("/proc")))
+  if (FindMountOfPath(QStringLiteral("/proc"))) {
     EXPECT_EQ(OpenVolume(QStringLiteral("/proc")), -1); // no device behind it
+  }
 
   Ref<IVolumeInformation> lInfo = Make<TVolumeInformation>(QStringLiteral("C:\\"));
   EXPECT_EQ(lInfo->FileSystem(), QString());

@@ -322,8 +322,9 @@ TEST_F(FileInfo, DriveKeys)
   const QStringList lRenamed{QStringLiteral("ntfs"),   QStringLiteral("ntfs3"), QStringLiteral("fuseblk"),
                              QStringLiteral("vfat"),   QStringLiteral("msdos"), QStringLiteral("exfat"),
                              QStringLiteral("iso9660")};
-  if (!lType.isEmpty() && !lRenamed.contains(lType))
+  if (!lType.isEmpty() && !lRenamed.contains(lType)) {
     EXPECT_EQ(GetFileMetaData(lPath, TShellColumnId(RootColumnsFormatId, 4)).toString(), lType.toUpper());
+  }
   EXPECT_EQ(GetFileMetaData(lPath, TShellColumnId(RootColumnsFormatId, 53)).typeId(), QMetaType::QString);
   // Texts: sizes in the size format.
   EXPECT_EQ(GetFileMetaDataAsString(lPath, Col(vt_Size)), TSizeFormat::Default().Format(10000));

@@ -139,8 +139,9 @@ TEST(TURLTest, CreateSplitsEveryAddressFormAndAsUrlBuildsItBack)
     EXPECT_EQ(lUrl.Path, S(c.Path));
     EXPECT_EQ(lUrl.Params, S(c.Params));
     EXPECT_EQ(lUrl.UseSSL, c.UseSSL);
-    if (c.Text)
+    if (c.Text) {
       EXPECT_EQ(lUrl.AsUrl(), S(c.Text));
+    }
   }
 }
 

@@ -56,8 +56,9 @@ TEST_F(HistoryListsTest, MergeSumsTheCurvesByDate)
     EXPECT_EQ(EntriesOf(lMine), lCase.Expected);
     // The other list is unchanged, and the merged entries are copies.
     EXPECT_EQ(EntriesOf(lOther), lCase.Other);
-    if (lMine->GetCount() > 0 && lOther->GetCount() > 0)
+    if (lMine->GetCount() > 0 && lOther->GetCount() > 0) {
       EXPECT_NE(lMine->GetItem(0).get(), lOther->GetItem(0).get());
+    }
     lMine->Dispose();
     lOther->Dispose();
   }

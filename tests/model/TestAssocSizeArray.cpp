@@ -324,8 +324,9 @@ TEST_F(AssocSizeArrayGroups, FillWithSeveralCatchAllGroupsTakesTheLast)
 {
   fGroups->Insert(0, Make<TFileTypeGroup>(QStringLiteral("First"), QStringLiteral("*;*.x"), QString(), QString()));
   for (const TCall& lCall : Fill(true))
-    if (std::get<0>(lCall) == QStringLiteral(".iso"))
+    if (std::get<0>(lCall) == QStringLiteral(".iso")) {
       EXPECT_EQ(lCall, TCall(QStringLiteral(".iso"), 4, false));
+    }
   fGroups->Delete(4);
   fGroups->Delete(0);
   for (const TCall& lCall : Fill(true)) // no catch-all group: unmatched keys are not reported

@@ -274,8 +274,9 @@ TEST(VolumesTest, TheRealTableAnswersForThisProcess)
   EXPECT_EQ(lMissing.Device, lFolder.Device);
   const std::optional<TMountEntry> lMount = FindMountOfPath(lDir.path());
   ASSERT_TRUE(lMount);
-  if (lFolder.MountId)
+  if (lFolder.MountId) {
     EXPECT_EQ(lMount->MountId, *lFolder.MountId);
+  }
 
   const std::optional<TMountEntry> lProc = FindMountOfPath(QStringLiteral("/proc"));
   if (!lProc || lProc->FileSystemType != QLatin1String("proc"))

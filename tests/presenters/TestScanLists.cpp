@@ -223,8 +223,9 @@ TEST_F(TScannedLists, AnExporterWritesTheTopFilesInTheListsOrder)
     const Ref<IMetaDataFormatter> lRow = lView->RootNode(i)->Data;
     EXPECT_EQ(lRows.at(i + 1).at(0), lRow->GetFormattedString(Own(vt_Name))) << i;
     EXPECT_EQ(Bytes(lRows.at(i + 1).at(1)), lRow->GetPlainValue(Own(vt_Size))) << i;
-    if (i > 0)
+    if (i > 0) {
       EXPECT_GE(Bytes(lRows.at(i).at(1)), Bytes(lRows.at(i + 1).at(1))) << i;
+    }
   }
   QFile::remove(lFile);
   lList->Dispose();

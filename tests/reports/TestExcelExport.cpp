@@ -212,8 +212,9 @@ TEST_F(TExcelTree, LongListsContinueOnFurtherSheetsWithTheirHeadersAndNoGroups)
         lItems.append(lCell.value(QStringLiteral("value")).toString());
     }
     EXPECT_TRUE(CellOf(lSheet, QStringLiteral("A5")).isEmpty());
-    if (i > 0)
+    if (i > 0) {
       EXPECT_TRUE(lSheet.value(QStringLiteral("rows")).toObject().isEmpty()) << "row groups on sheet " << i;
+    }
   }
   // Every item below the root once: three folders, six files.
   EXPECT_EQ(lItems.size(), 9) << lItems.join(QLatin1Char('|')).toStdString();

@@ -336,8 +336,9 @@ TEST(UnixRootComparer, PlainPathsExactlyAddressesByIdentity)
     const QString lLeft = QString::fromUtf8(lCase.Left);
     const QString lRight = QString::fromUtf8(lCase.Right);
     EXPECT_EQ(lComparer->Equals(lLeft, lRight), lCase.Equal) << lCase.Left << " " << lCase.Right;
-    if (lCase.Equal)
+    if (lCase.Equal) {
       EXPECT_EQ(lComparer->GetHashCode(lLeft), lComparer->GetHashCode(lRight)) << lCase.Left;
+    }
   }
 }
 

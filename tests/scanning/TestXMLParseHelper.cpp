@@ -143,8 +143,9 @@ TEST_F(AfterCompareRoot, FinishesByTheStateWord)
     TXMLParseHelper::AfterCompareRoot(fRoot);
     EXPECT_EQ(fRoot->State.load(), lCase.After);
     EXPECT_EQ(fRoot->Finished, lCase.Notified ? 1 : 0);
-    if (lCase.Notified)
+    if (lCase.Notified) {
       EXPECT_EQ(fRoot->FinishedWith, static_cast<IHierarchicalObject*>(fRoot->Folder.get()));
+    }
     EXPECT_EQ(fRoot->Folder->GetFolderState().Contains(fsDummySubFoldersAdded), lCase.Placeholders);
   }
   // Placeholders come from the start node: what only the older tree has below it.

@@ -167,10 +167,12 @@ TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
   };
   for (const auto& lRow : lRows) {
     SCOPED_TRACE(lRow.Case);
-    if (lRow.Plain)
+    if (lRow.Plain) {
       EXPECT_EQ(lRow.Node->GetPlainValue(lRow.Column), *lRow.Plain);
-    if (lRow.Text)
+    }
+    if (lRow.Text) {
       EXPECT_EQ(lRow.Node->GetFormattedString(lRow.Column), *lRow.Text);
+    }
   }
 }
 
@@ -198,8 +200,9 @@ TEST_F(ColumnValues, ComparisonsGiveGrowthInfinityAndNoCounterpart)
   for (const auto& lRow : lRows) {
     SCOPED_TRACE(lRow.Case);
     EXPECT_EQ(lRow.Node->GetPlainValue(Own(lRow.Column)), lRow.Plain);
-    if (lRow.Column == vt_SizeChangePercent)
+    if (lRow.Column == vt_SizeChangePercent) {
       EXPECT_EQ(lRow.Node->GetFormattedString(Own(lRow.Column)), lRow.Text);
+    }
   }
   fRoot->State = RootStateValid | RootStateCompared | RootStateCompareReversed;
   EXPECT_EQ(fA->GetPlainValue(Own(vt_SizeChangePercent)), 0) << "the second comparison state compares nothing";

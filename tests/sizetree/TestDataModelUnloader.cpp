@@ -91,8 +91,9 @@ TEST(DataModelUnloadPolicy, FollowsTheSettingsTheRunModeAndTheExportMedia)
         TDataModelUnloadPolicy::Compute(lCase.Settings, lCase.Unattended, lCase.Handler);
     EXPECT_EQ(lPolicy.CanUnload, lCase.CanUnload) << lCase.Name;
     EXPECT_EQ(lPolicy.HasUnloadLevel, lCase.HasUnloadLevel) << lCase.Name;
-    if (lCase.HasUnloadLevel)
+    if (lCase.HasUnloadLevel) {
       EXPECT_EQ(lPolicy.UnloadRecursionLevel.Value, lCase.Level) << lCase.Name;
+    }
   }
 }
 

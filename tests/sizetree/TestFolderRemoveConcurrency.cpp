@@ -3,6 +3,7 @@
 #include "tests/sizetree/FolderRefreshTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <latch>
@@ -122,7 +123,8 @@ TEST(FolderRemoveConcurrency, RemovalsRacingReReadsTakeTheSizesOnce)
     std::thread lRemover([&] {
       lStart.arrive_and_wait();
       // A different moment of the re-read each round.
-      for (volatile int lSpin = 0; lSpin < (lRound % 50) * 40; lSpin = lSpin + 1) {
+      std::atomic<int> lSpin{0};
+      while (lSpin.fetch_add(1, std::memory_order_relaxed) < (lRound % 50) * 40) {
       }
       lTree.B->Remove(true);
     });
