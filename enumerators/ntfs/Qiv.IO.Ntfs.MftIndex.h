@@ -33,6 +33,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -158,7 +159,8 @@ public:
   void Terminate();
   void Cancel() override { Terminate(); }
   bool IsCancellationRequested() override;
-  // Waits until a background fill has ended (tests, and the synchronous users).
+  // Waits until a background fill has ended (tests, and the synchronous users); any number
+  // of threads may wait at once, and each returns only after the end.
   void WaitForFill();
 
   QString GetPath() const;
@@ -222,4 +224,6 @@ private:
   QString fFillError;
   bool fFillFailed = false;
   std::thread fFillThread;
+  bool fFillRunning = false; // a background fill's thread has not ended its work
+  std::condition_variable fFillEnded;
 };

@@ -15,7 +15,9 @@
 
 #include <QHash>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -848,4 +850,55 @@ TEST(NtfsMftMount, ScansAMountedImageThroughTheMftPath)
       EXPECT_NE(lItem.Attributes & cMftAlternateStreams, 0u);
     }
   EXPECT_TRUE(lFoundInImage);
+}
+
+// Any number of threads may wait for a background fill, and none returns before the fill
+// has ended (its end is held at an observer of the complete index).
+TEST(NtfsMftScan, EveryWaiterReturnsOnlyAfterTheBackgroundFill)
+{
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-512.img.xz"));
+  const TImageFolder lFolder(lImage.Path());
+  const Ref<THierarchicalMftRoot> lRoot = Make<THierarchicalMftRoot>(lFolder.Path(), true);
+  struct TGate : TInterfacedObject, IObserver<THierarchicalMftRoot*>
+  {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Reached = false;
+    bool Open = false;
+    void Update(THierarchicalMftRoot* const&, TElementOperation pOperation) override
+    {
+      if (pOperation != tvoFinished)
+        return;
+      std::unique_lock lGuard(Lock);
+      Reached = true;
+      Changed.notify_all();
+      Changed.wait_for(lGuard, std::chrono::seconds(30), [this] { return Open; });
+    }
+  };
+  const Ref<TGate> lGate = Make<TGate>();
+  lRoot->RootObservers().Subscribe(lGate);
+  lRoot->Scan();
+  {
+    std::unique_lock lGuard(lGate->Lock);
+    ASSERT_TRUE(lGate->Changed.wait_for(lGuard, std::chrono::seconds(30), [&] { return lGate->Reached; }));
+  }
+  std::atomic<int> lReturned{0};
+  std::vector<std::thread> lWaiters;
+  for (int i = 0; i < 3; ++i)
+    lWaiters.emplace_back([&] {
+      lRoot->WaitForFill();
+      ++lReturned;
+    });
+  // Time for the waiters to begin waiting; none may come back while the end is held.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(lReturned.load(), 0) << "a waiter returned before the fill had ended";
+  {
+    std::lock_guard lGuard(lGate->Lock);
+    lGate->Open = true;
+  }
+  lGate->Changed.notify_all();
+  for (std::thread& lWaiter : lWaiters)
+    lWaiter.join();
+  EXPECT_EQ(lReturned.load(), 3);
+  EXPECT_TRUE(lRoot->GetState() & rsScanFinished);
 }
