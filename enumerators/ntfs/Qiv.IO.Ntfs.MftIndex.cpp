@@ -321,6 +321,18 @@ void THierarchicalMftRoot::WaitForFill()
   lThread.join();
 }
 
+void THierarchicalMftRoot::MarkListed(int64_t pFolderRecordNumber)
+{
+  std::lock_guard lGuard(fLock);
+  fListedFolders.insert(pFolderRecordNumber);
+}
+
+bool THierarchicalMftRoot::WasListed(int64_t pFolderRecordNumber) const
+{
+  std::lock_guard lGuard(fLock);
+  return fListedFolders.contains(pFolderRecordNumber);
+}
+
 Ref<TFolderDictionary> THierarchicalMftRoot::GetFolders() const
 {
   std::lock_guard lGuard(fLock);
@@ -403,6 +415,7 @@ void THierarchicalMftRoot::PrepareScan()
   fFillError.clear();
   fFillFailed = false;
   fCancelled = false;
+  fListedFolders.clear();
 }
 
 void THierarchicalMftRoot::Scan()
