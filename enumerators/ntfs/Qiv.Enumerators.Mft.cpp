@@ -53,6 +53,16 @@ bool IsMftVolumeRoot(const QString& pPath)
   return HasNtfsBootSector(lSource);
 }
 
+// Test hook, off by default: with KORVALIN_TEST_MFT_WAIT_FOR_INDEX=1 in the environment, a
+// child level waits for the index to be complete instead of pausing 50 ms per item, so that
+// every folder met after the first item is listed from the index (a small volume is
+// otherwise walked natively before its index is ready). Read once.
+bool WaitsForTheIndex()
+{
+  static const bool sWaits = qgetenv("KORVALIN_TEST_MFT_WAIT_FOR_INDEX") == "1";
+  return sWaits;
+}
+
 // Whether pPath (without its trailing delimiter) lies strictly below the folder pRoot
 // (with its trailing delimiter).
 bool IsBelow(const QString& pPath, const QString& pRoot)
@@ -492,8 +502,12 @@ bool TMixedFileSystemEnumerator::Next()
         PublishIndex(lRoot);
         lRoot->Scan();
       }
-      if ((lRoot->GetState() & (rsInitializing | rsScanning)) != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if ((lRoot->GetState() & (rsInitializing | rsScanning)) != 0) {
+        if (WaitsForTheIndex())
+          lRoot->WaitForFill();
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     }
   }
   return TCustomNTApiEnumerator::Next();

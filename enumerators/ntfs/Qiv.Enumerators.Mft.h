@@ -17,6 +17,9 @@
 //   files carry what the scan counted; every other folder is read natively again. Once a
 //   folder of the volume is read afresh (heoNoCaching: a refresh or rescan), the index is
 //   let go.
+// - Test hook: KORVALIN_TEST_MFT_WAIT_FOR_INDEX=1 makes child levels wait for the complete
+//   index instead of pacing themselves, so that a small volume is listed from the index
+//   below its first level.
 //
 // The MFT path (TBaseMftEnumerator::IsAllowed) is taken only for the root of a mount
 // whose source is a device or image file this process can read and whose boot sector
