@@ -53,6 +53,23 @@ bool IsMftVolumeRoot(const QString& pPath)
   return HasNtfsBootSector(lSource);
 }
 
+// Test hook, off by default: with KORVALIN_TEST_MFT_WAIT_FOR_INDEX=1 in the environment, a
+// child level waits for the index to be complete instead of pausing 50 ms per item, so that
+// every folder met after the first item is listed from the index (a small volume is
+// otherwise walked natively before its index is ready). Read once.
+bool WaitsForTheIndex()
+{
+  static const bool sWaits = qgetenv("KORVALIN_TEST_MFT_WAIT_FOR_INDEX") == "1";
+  return sWaits;
+}
+
+// Whether pPath (without its trailing delimiter) lies strictly below the folder pRoot
+// (with its trailing delimiter).
+bool IsBelow(const QString& pPath, const QString& pRoot)
+{
+  return pRoot.endsWith(u'/') && pPath.size() > pRoot.size() && pPath.startsWith(pRoot);
+}
+
 } // namespace
 
 // --- TBaseMftEnumerator -----------------------------------------------------------------
@@ -184,8 +201,10 @@ bool THierarchicalMftEnumerator::Next()
   fADSSize = NoPlainValue;
   if (!fListsFetched) {
     fListsFetched = true;
-    if (!fFoldersOnly)
+    if (!fFoldersOnly) {
       fCurrentFileList = fRoot->GetFolderFiles(fParentMftRecordNumber);
+      fRoot->MarkListed(fParentMftRecordNumber);
+    }
     fCurrentFolderList = fRoot->GetSubFolders(fParentMftRecordNumber);
   }
   if (fIsFolderIndex) {
@@ -369,6 +388,74 @@ TMixedFileSystemEnumerator::TMixedFileSystemEnumerator(const QString& pPath,
 {
 }
 
+TMixedFileSystemEnumerator* TMixedFileSystemEnumerator::OwnerOfTree(const THierarchicalEnumeratorOptions& pOptions,
+                                                                    const TMixedFileSystemEnumerator* pExcept)
+{
+  auto* lOwner = dynamic_cast<TMixedFileSystemEnumerator*>(pOptions.RootEnumerator.get());
+  return lOwner && lOwner != pExcept && lOwner->fIsRootLevel ? lOwner : nullptr;
+}
+
+void TMixedFileSystemEnumerator::PublishIndex(const Ref<THierarchicalMftRoot>& pIndex)
+{
+  TMixedFileSystemEnumerator* lOwner = OwnerOfTree(GetOptions(), this);
+  if (!lOwner || WithoutTrailingDelimiter(lOwner->fPath) != WithoutTrailingDelimiter(pIndex->GetPath()))
+    return;
+  Ref<THierarchicalMftRoot> lOld;
+  {
+    std::lock_guard lGuard(lOwner->fRootLock);
+    lOld = std::exchange(lOwner->fPublishedIndex, pIndex);
+  }
+}
+
+Ref<THierarchicalMftRoot> TMixedFileSystemEnumerator::GetPublishedIndex() const
+{
+  std::lock_guard lGuard(fRootLock);
+  return fPublishedIndex;
+}
+
+void TMixedFileSystemEnumerator::ForgetPublishedIndex()
+{
+  Ref<THierarchicalMftRoot> lOld;
+  std::lock_guard lGuard(fRootLock);
+  lOld = std::exchange(fPublishedIndex, nullptr);
+}
+
+Ref<IHierarchicalEnumerator>
+TMixedFileSystemEnumerator::CreateForListedFolder(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
+{
+  TMixedFileSystemEnumerator* lOwner = OwnerOfTree(pOptions, nullptr);
+  if (!lOwner)
+    return nullptr;
+  const Ref<THierarchicalMftRoot> lIndex = lOwner->GetPublishedIndex();
+  if (!lIndex)
+    return nullptr;
+  const QString lPath = WithoutTrailingDelimiter(pPath);
+  if (!IsBelow(lPath, lIndex->GetPath()))
+    return nullptr;
+  if (pOptions.Flags.Contains(heoNoCaching)) {
+    // A folder read afresh: from now on the tree no longer holds what the index recorded.
+    lOwner->ForgetPublishedIndex();
+    return nullptr;
+  }
+  if (pOptions.Flags.Contains(heoLegacy) || (lIndex->GetState() & rsScanFinished) == 0 ||
+      (lIndex->GetState() & rsTerminated) != 0)
+    return nullptr;
+  int64_t lRecord = -1;
+  try {
+    lRecord = TFile::FileReferenceToRecordNumber(TFile::GetMftRecordNumber(lPath));
+  } catch (const EOSError&) {
+    return nullptr;
+  }
+  if (!lIndex->WasListed(lRecord))
+    return nullptr;
+  TMftHardlinkData lFolder;
+  const qsizetype lNameStart = lPath.lastIndexOf(u'/') + 1;
+  if (!lIndex->GetFolders()->TryGetValue(lRecord, lFolder) ||
+      lFolder.MftUniqueHardlinkData.Name != lPath.mid(lNameStart))
+    return nullptr;
+  return Make<THierarchicalMftEnumerator>(lIndex, lPath, pOptions, lRecord, false);
+}
+
 TMixedFileSystemEnumerator::TMixedFileSystemEnumerator(TBaseFileSystemEnumerator& pParent,
                                                        const THierarchicalEnumeratorOptions& pOptions,
                                                        const Ref<THierarchicalMftRoot>& pRoot)
@@ -379,10 +466,11 @@ TMixedFileSystemEnumerator::TMixedFileSystemEnumerator(TBaseFileSystemEnumerator
 
 TMixedFileSystemEnumerator::~TMixedFileSystemEnumerator()
 {
-  Ref<THierarchicalMftRoot> lRoot;
+  Ref<THierarchicalMftRoot> lRoot, lPublished;
   {
     std::lock_guard lGuard(fRootLock);
     lRoot = std::exchange(fRoot, nullptr);
+    lPublished = std::exchange(fPublishedIndex, nullptr);
   }
 }
 
@@ -396,7 +484,7 @@ Ref<IHierarchicalEnumerator> TMixedFileSystemEnumerator::CreateForPath(QString& 
                                                                        const THierarchicalEnumeratorOptions& pOptions)
 {
   if (!TBaseMftEnumerator::IsAllowed(pPath, pOptions))
-    return nullptr;
+    return CreateForListedFolder(pPath, pOptions);
   return Make<TMixedFileSystemEnumerator>(pPath, pOptions);
 }
 
@@ -410,10 +498,16 @@ bool TMixedFileSystemEnumerator::Next()
 {
   if (!fIsRootLevel) {
     if (const Ref<THierarchicalMftRoot> lRoot = GetRoot()) {
-      if ((lRoot->GetState() & rsInitializing) != 0)
+      if ((lRoot->GetState() & rsInitializing) != 0) {
+        PublishIndex(lRoot);
         lRoot->Scan();
-      if ((lRoot->GetState() & (rsInitializing | rsScanning)) != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if ((lRoot->GetState() & (rsInitializing | rsScanning)) != 0) {
+        if (WaitsForTheIndex())
+          lRoot->WaitForFill();
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     }
   }
   return TCustomNTApiEnumerator::Next();

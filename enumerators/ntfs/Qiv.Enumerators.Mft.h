@@ -10,6 +10,16 @@
 //   While the index fills, its children go on natively (each item paced by 50 ms); once the
 //   index is complete, new children are THierarchicalMftEnumerators. A root whose fill
 //   failed is terminated, so the tree stays native.
+// - The files of a scanned folder are read again later (file nodes are made on demand):
+//   the tree hands its index to the root enumerator its options name (the scan root's own
+//   mixed enumerator, which keeps it as long as the scan root keeps that enumerator), and a
+//   folder an MFT enumerator listed from that index is listed from it again, so that its
+//   files carry what the scan counted; every other folder is read natively again. Once a
+//   folder of the volume is read afresh (heoNoCaching: a refresh or rescan), the index is
+//   let go.
+// - Test hook: KORVALIN_TEST_MFT_WAIT_FOR_INDEX=1 makes child levels wait for the complete
+//   index instead of pacing themselves, so that a small volume is listed from the index
+//   below its first level.
 //
 // The MFT path (TBaseMftEnumerator::IsAllowed) is taken only for the root of a mount
 // whose source is a device or image file this process can read and whose boot sector
@@ -123,11 +133,30 @@ public:
   Ref<TBaseFileSystemEnumerator> Clone() override;
 
   Ref<THierarchicalMftRoot> GetRoot() const;
+  // The index of the latest tree that began to fill with this enumerator as its root
+  // enumerator (a scan root's own enumerator keeps the index of its scan this way, for as
+  // long as the root keeps it); nil when none, or after a folder of the volume was asked
+  // for afresh (heoNoCaching).
+  Ref<THierarchicalMftRoot> GetPublishedIndex() const;
 
 private:
   Ref<IHierarchicalEnumerator> NativeChild();
+  // The root-level mixed enumerator that pOptions name as root enumerator (not pExcept).
+  static TMixedFileSystemEnumerator* OwnerOfTree(const THierarchicalEnumeratorOptions& pOptions,
+                                                 const TMixedFileSystemEnumerator* pExcept);
+  // Hands this tree's index, as its fill starts, to the root enumerator of the options,
+  // when that is a root-level mixed enumerator of the same volume.
+  void PublishIndex(const Ref<THierarchicalMftRoot>& pIndex);
+  void ForgetPublishedIndex();
+  // A folder below the volume root whose files are read again (the files of a scanned
+  // folder): listed from the published index of the options' root enumerator when that
+  // index is complete and an MFT enumerator listed this folder from it, so that the files
+  // carry what the scan saw; nil otherwise (the factory moves on to the native enumerator).
+  static Ref<IHierarchicalEnumerator> CreateForListedFolder(const QString& pPath,
+                                                            const THierarchicalEnumeratorOptions& pOptions);
 
   bool fIsRootLevel = false;
-  mutable std::mutex fRootLock; // the root is replaced by Reset
+  mutable std::mutex fRootLock; // the root is replaced by Reset; guards fPublishedIndex too
   Ref<THierarchicalMftRoot> fRoot;
+  Ref<THierarchicalMftRoot> fPublishedIndex;
 };

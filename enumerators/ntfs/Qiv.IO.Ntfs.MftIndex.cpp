@@ -309,14 +309,28 @@ void THierarchicalMftRoot::Terminate()
 
 void THierarchicalMftRoot::WaitForFill()
 {
-  std::thread lThread;
-  {
-    std::lock_guard lGuard(fLock);
-    if (!fFillThread.joinable() || fFillThread.get_id() == std::this_thread::get_id())
-      return;
-    lThread = std::move(fFillThread);
-  }
+  std::unique_lock lGuard(fLock);
+  if (fFillThread.joinable() && fFillThread.get_id() == std::this_thread::get_id())
+    return; // the fill itself (an observer of its end)
+  // Every waiter waits for the end of the fill; the first one to see it joins the thread.
+  fFillEnded.wait(lGuard, [this] { return !fFillRunning; });
+  if (!fFillThread.joinable())
+    return;
+  std::thread lThread = std::move(fFillThread);
+  lGuard.unlock();
   lThread.join();
+}
+
+void THierarchicalMftRoot::MarkListed(int64_t pFolderRecordNumber)
+{
+  std::lock_guard lGuard(fLock);
+  fListedFolders.insert(pFolderRecordNumber);
+}
+
+bool THierarchicalMftRoot::WasListed(int64_t pFolderRecordNumber) const
+{
+  std::lock_guard lGuard(fLock);
+  return fListedFolders.contains(pFolderRecordNumber);
 }
 
 Ref<TFolderDictionary> THierarchicalMftRoot::GetFolders() const
@@ -401,6 +415,7 @@ void THierarchicalMftRoot::PrepareScan()
   fFillError.clear();
   fFillFailed = false;
   fCancelled = false;
+  fListedFolders.clear();
 }
 
 void THierarchicalMftRoot::Scan()
@@ -413,9 +428,15 @@ void THierarchicalMftRoot::Scan()
   DebugOutput(QStringLiteral("<MFT INDEX start: ") + GetPath() + u'>');
   if (fFillAsync) {
     std::lock_guard lGuard(fLock);
+    fFillRunning = true;
     fFillThread = std::thread([this] {
       Fill();
       FinishScan();
+      {
+        std::lock_guard lEnded(fLock);
+        fFillRunning = false;
+      }
+      fFillEnded.notify_all();
     });
     return;
   }

@@ -33,10 +33,12 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 // The record number of the root folder of an NTFS volume.
 constexpr int64_t cNtfsRootFolderRecord = 5;
@@ -158,8 +160,13 @@ public:
   void Terminate();
   void Cancel() override { Terminate(); }
   bool IsCancellationRequested() override;
-  // Waits until a background fill has ended (tests, and the synchronous users).
+  // Waits until a background fill has ended (tests, and the synchronous users); any number
+  // of threads may wait at once, and each returns only after the end.
   void WaitForFill();
+  // The folder levels an MFT enumerator listed from this index since its fill began: a
+  // level listed here is listed from here again when its files are read once more.
+  void MarkListed(int64_t pFolderRecordNumber);
+  bool WasListed(int64_t pFolderRecordNumber) const;
 
   QString GetPath() const;
   // Normalises the item's attributes and adds it to the folder or the file dictionary.
@@ -222,4 +229,7 @@ private:
   QString fFillError;
   bool fFillFailed = false;
   std::thread fFillThread;
+  bool fFillRunning = false; // a background fill's thread has not ended its work
+  std::condition_variable fFillEnded;
+  std::unordered_set<int64_t> fListedFolders;
 };

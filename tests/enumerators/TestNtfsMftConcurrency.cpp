@@ -15,7 +15,9 @@
 
 #include <QHash>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -848,4 +850,146 @@ TEST(NtfsMftMount, ScansAMountedImageThroughTheMftPath)
       EXPECT_NE(lItem.Attributes & cMftAlternateStreams, 0u);
     }
   EXPECT_TRUE(lFoundInImage);
+}
+
+// Any number of threads may wait for a background fill, and none returns before the fill
+// has ended (its end is held at an observer of the complete index).
+TEST(NtfsMftScan, EveryWaiterReturnsOnlyAfterTheBackgroundFill)
+{
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-512.img.xz"));
+  const TImageFolder lFolder(lImage.Path());
+  const Ref<THierarchicalMftRoot> lRoot = Make<THierarchicalMftRoot>(lFolder.Path(), true);
+  struct TGate : TInterfacedObject, IObserver<THierarchicalMftRoot*>
+  {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Reached = false;
+    bool Open = false;
+    void Update(THierarchicalMftRoot* const&, TElementOperation pOperation) override
+    {
+      if (pOperation != tvoFinished)
+        return;
+      std::unique_lock lGuard(Lock);
+      Reached = true;
+      Changed.notify_all();
+      Changed.wait_for(lGuard, std::chrono::seconds(30), [this] { return Open; });
+    }
+  };
+  const Ref<TGate> lGate = Make<TGate>();
+  lRoot->RootObservers().Subscribe(lGate);
+  lRoot->Scan();
+  {
+    std::unique_lock lGuard(lGate->Lock);
+    ASSERT_TRUE(lGate->Changed.wait_for(lGuard, std::chrono::seconds(30), [&] { return lGate->Reached; }));
+  }
+  std::atomic<int> lReturned{0};
+  std::vector<std::thread> lWaiters;
+  for (int i = 0; i < 3; ++i)
+    lWaiters.emplace_back([&] {
+      lRoot->WaitForFill();
+      ++lReturned;
+    });
+  // Time for the waiters to begin waiting; none may come back while the end is held.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(lReturned.load(), 0) << "a waiter returned before the fill had ended";
+  {
+    std::lock_guard lGuard(lGate->Lock);
+    lGate->Open = true;
+  }
+  lGate->Changed.notify_all();
+  for (std::thread& lWaiter : lWaiters)
+    lWaiter.join();
+  EXPECT_EQ(lReturned.load(), 3);
+  EXPECT_TRUE(lRoot->GetState() & rsScanFinished);
+}
+
+// Mounted with ntfs-3g (root and /dev/fuse needed): the index of a scan's tree is kept by the
+// root enumerator the tree names, and a folder an MFT enumerator listed is read again from
+// that index (its files as the scan saw them, stream bit included); a folder listed
+// natively, the volume root and a folder read afresh are not, and after a folder was read
+// afresh the index answers no more.
+TEST(NtfsMftMount, AFolderListedFromTheIndexIsReadAgainFromIt)
+{
+  if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "needs root and /dev/fuse to mount an image with ntfs-3g";
+  if (!RunProgram(QStringLiteral("ntfs-3g"), {QStringLiteral("--version")}).Started)
+    GTEST_SKIP() << "ntfs-3g is not installed";
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-4k.img.xz"));
+  const QString lMount = lImage.Folder() + QStringLiteral("/mnt");
+  ASSERT_TRUE(QDir().mkpath(lMount));
+  const TProgramRun lMounted =
+      RunProgram(QStringLiteral("ntfs-3g"),
+                 {QStringLiteral("-o"), QStringLiteral("streams_interface=xattr"), lImage.Path(), lMount});
+  if (!lMounted.Succeeded())
+    GTEST_SKIP() << "ntfs-3g could not mount the image: " << lMounted.Errors.constData();
+  struct TUnmount
+  {
+    QString Path;
+    ~TUnmount()
+    {
+      if (!RunProgram(QStringLiteral("umount"), {Path}).Succeeded())
+        RunProgram(QStringLiteral("umount"), {QStringLiteral("-l"), Path});
+    }
+  } lUnmount{lMount};
+  ASSERT_TRUE(QDir(lMount).mkpath(QStringLiteral("one/two/three")));
+  const QString lThree = lMount + QStringLiteral("/one/two/three/");
+  ASSERT_TRUE(WriteAll(lThree + QStringLiteral("streamed.txt"), QByteArray("main stream")));
+  ASSERT_EQ(
+      ::setxattr(EncodeFileName(lThree + QStringLiteral("streamed.txt")).constData(), "user.extra", "stream", 6, 0), 0);
+
+  // The scan root's own enumerator, and the tree a scan walks, which names it.
+  QString lPath = lMount + u'/';
+  const Ref<IHierarchicalEnumerator> lOwner = TMixedFileSystemEnumerator::CreateForPath(lPath, BackupOptions());
+  auto* lOwnerMixed = dynamic_cast<TMixedFileSystemEnumerator*>(lOwner.get());
+  ASSERT_NE(lOwnerMixed, nullptr);
+  THierarchicalEnumeratorOptions lTreeOptions = BackupOptions();
+  lTreeOptions.RootEnumerator = lOwner;
+  const Ref<IHierarchicalEnumerator> lTree = TMixedFileSystemEnumerator::CreateForPath(lPath, lTreeOptions);
+  auto* lTreeMixed = dynamic_cast<TMixedFileSystemEnumerator*>(lTree.get());
+  ASSERT_NE(lTreeMixed, nullptr);
+  EXPECT_FALSE(lOwnerMixed->GetPublishedIndex()) << "nothing is filled before a child lists";
+  const auto lReadAgain = [&](const QString& pFolder, std::initializer_list<THierarchicalEnumeratorFlag> pMore) {
+    THierarchicalEnumeratorOptions lOptions = BackupOptions(pMore);
+    lOptions.Flags.Include(heoNoRecursive);
+    lOptions.RootEnumerator = lOwner;
+    QString lFolder = pFolder;
+    return TMixedFileSystemEnumerator::CreateForPath(lFolder, lOptions);
+  };
+
+  // The first level is listed natively; the first item of a child starts the fill, and the
+  // folders met after its end are listed from the index.
+  bool lListed = false;
+  while (lTree->Next()) {
+    if (!lTree->IsFolder() || lTree->GetObjectName() != u"one")
+      continue;
+    const Ref<IHierarchicalEnumerator> lOne = lTree->GetChildHierarchicalEnumerator();
+    ASSERT_NE(dynamic_cast<TMixedFileSystemEnumerator*>(lOne.get()), nullptr);
+    ASSERT_TRUE(lOne->Next());
+    const Ref<THierarchicalMftRoot> lIndex = lTreeMixed->GetRoot();
+    lIndex->WaitForFill();
+    ASSERT_TRUE(lIndex->GetState() & rsScanFinished) << lIndex->GetFillError().toStdString();
+    EXPECT_EQ(lOwnerMixed->GetPublishedIndex(), lIndex);
+    ASSERT_EQ(lOne->GetObjectName(), QStringLiteral("two"));
+    const Ref<IHierarchicalEnumerator> lTwo = lOne->GetChildHierarchicalEnumerator();
+    std::map<int64_t, TScanned> lSeen;
+    Walk(lTwo, lSeen);
+    lListed = true;
+  }
+  ASSERT_TRUE(lListed);
+
+  const Ref<IHierarchicalEnumerator> lAgain = lReadAgain(lThree, {});
+  ASSERT_NE(dynamic_cast<THierarchicalMftEnumerator*>(lAgain.get()), nullptr);
+  bool lFound = false;
+  while (lAgain->Next())
+    if (lAgain->GetObjectName() == u"streamed.txt") {
+      lFound = true;
+      EXPECT_NE(lAgain->GetAttributes() & cMftAlternateStreams, 0u);
+      EXPECT_EQ(lAgain->GetSize(), 11);
+    }
+  EXPECT_TRUE(lFound);
+  EXPECT_FALSE(lReadAgain(lMount + QStringLiteral("/one/"), {})) << "a folder listed natively";
+  EXPECT_EQ(dynamic_cast<THierarchicalMftEnumerator*>(lReadAgain(lMount + u'/', {}).get()), nullptr);
+  EXPECT_FALSE(lReadAgain(lThree, {heoNoCaching})) << "a folder read afresh";
+  EXPECT_FALSE(lOwnerMixed->GetPublishedIndex());
+  EXPECT_FALSE(lReadAgain(lThree, {}));
 }

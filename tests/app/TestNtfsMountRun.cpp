@@ -1,0 +1,198 @@
+// The built korvalin run from outside on an NTFS image mounted with ntfs-3g (root and
+// /dev/fuse needed; skipped otherwise): the scan of the mount point takes the MFT path, so a
+// file with a named stream three levels down carries the stream bit $8000 in the snapshot,
+// every folder's files add up to what the scan counted for them, and the totals are those
+// find counts on the mount. The mount is undone on every path out of the test.
+#include "platform/Platform.FileNames.h"
+#include "tests/enumerators/NtfsImageSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+QString S(const char* pText)
+{
+  return QString::fromUtf8(pText);
+}
+
+// An ntfs-3g mount of an image, unmounted when the object goes (lazily when the plain
+// unmount fails, so that nothing stays mounted).
+class TNtfsMount
+{
+public:
+  TNtfsMount(QString pImage, QString pMountPoint)
+      : fImage(std::move(pImage))
+      , fMountPoint(std::move(pMountPoint))
+  {
+  }
+  ~TNtfsMount() { Unmount(); }
+  TNtfsMount(const TNtfsMount&) = delete;
+  TNtfsMount& operator=(const TNtfsMount&) = delete;
+
+  // Mounts with the given ntfs-3g options (none when empty); the errors of ntfs-3g when
+  // that fails, else empty.
+  QByteArray Mount(const QString& pOptions)
+  {
+    Unmount();
+    QStringList lArguments;
+    if (!pOptions.isEmpty())
+      lArguments << S("-o") << pOptions;
+    lArguments << fImage << fMountPoint;
+    const TProgramRun lRun = RunProgram(S("ntfs-3g"), lArguments);
+    fMounted = lRun.Succeeded();
+    return fMounted ? QByteArray() : lRun.Errors + lRun.Output;
+  }
+
+  void Unmount()
+  {
+    if (!fMounted)
+      return;
+    if (!RunProgram(S("umount"), {fMountPoint}).Succeeded())
+      RunProgram(S("umount"), {S("-l"), fMountPoint});
+    fMounted = false;
+  }
+
+private:
+  const QString fImage;
+  const QString fMountPoint;
+  bool fMounted = false;
+};
+
+struct TCount
+{
+  qint64 Size = 0;
+  qint64 Files = 0;
+  qint64 Folders = 0;
+};
+
+// What find counts below a root the way a scan does: a link to a folder is a folder (not
+// followed), any other link a file of its own size.
+TCount CountWithFind(const QString& pRoot)
+{
+  TCount lCount;
+  const TProgramRun lFind = RunProgram(S("find"), {pRoot, S("-mindepth"), S("1"), S("-printf"), S("%y %Y %s\\0")});
+  EXPECT_TRUE(lFind.Succeeded());
+  for (const QByteArray& lEntry : lFind.Output.split('\0')) {
+    const QList<QByteArray> lParts = lEntry.split(' ');
+    if (lParts.size() != 3)
+      continue;
+    if (lParts[0] == "d" || (lParts[0] == "l" && lParts[1] == "d")) {
+      ++lCount.Folders;
+    } else {
+      ++lCount.Files;
+      lCount.Size += lParts[2].toLongLong();
+    }
+  }
+  return lCount;
+}
+
+QByteArray Sqlite(const QString& pFile, const QString& pQuery)
+{
+  const TProgramRun lRun = RunProgram(S("sqlite3"), {S("-readonly"), pFile, pQuery});
+  EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+  return lRun.Output.trimmed();
+}
+
+// korvalin with a home of its own, without a display, with the test hook that lets the
+// folders below the first level wait for the complete index.
+TProgramRun RunKorvalin(const QString& pHome, const QStringList& pArguments)
+{
+  TProgramOptions lOptions;
+  for (const char* lName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVALIN_REGISTRY_ROOT"})
+    lOptions.Environment.emplace_back(QByteArray(lName), std::nullopt);
+  const auto lSet = [&lOptions](const char* pName, const QString& pValue) {
+    lOptions.Environment.emplace_back(QByteArray(pName), EncodeFileName(pValue));
+  };
+  lSet("HOME", pHome);
+  lSet("XDG_CONFIG_HOME", pHome + S("/config"));
+  lSet("XDG_DATA_HOME", pHome + S("/data"));
+  lSet("XDG_STATE_HOME", pHome + S("/state"));
+  lSet("XDG_CACHE_HOME", pHome + S("/cache"));
+  lSet("TMPDIR", pHome);
+  lSet("KORVALIN_TEST_MFT_WAIT_FOR_INDEX", S("1"));
+  lOptions.WorkingDirectory = pHome;
+  return RunProgram(S(KORVALIN_EXECUTABLE), pArguments, lOptions);
+}
+
+} // namespace
+
+TEST(NtfsMountRun, TheScanOfAMountedVolumeCarriesTheIndexIntoTheSnapshot)
+{
+  if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "needs root and /dev/fuse to mount an image with ntfs-3g";
+  if (!RunProgram(S("ntfs-3g"), {S("--version")}).Started)
+    GTEST_SKIP() << "ntfs-3g is not installed";
+  if (!RunProgram(S("sqlite3"), {S("-version")}).Succeeded())
+    GTEST_SKIP() << "sqlite3 is not installed";
+  const NtfsTest::TExpandedImage lImage(S("ntfs/ntfs-4k.img.xz"));
+  if (lImage.NoXz())
+    GTEST_SKIP() << "xz is not installed";
+  ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
+  const QString lMountPoint = lImage.Folder() + S("/mnt");
+  ASSERT_TRUE(QDir().mkpath(lMountPoint));
+  TNtfsMount lMount(lImage.Path(), lMountPoint);
+
+  // The named stream is written through the extended-attribute interface of ntfs-3g.
+  const QByteArray lErrors = lMount.Mount(S("streams_interface=xattr"));
+  if (!lErrors.isEmpty())
+    GTEST_SKIP() << "ntfs-3g could not mount the image: " << lErrors.constData();
+  ASSERT_TRUE(QDir(lMountPoint).mkpath(S("one/two/three")));
+  const QString lStreamFile = lMountPoint + S("/one/two/three/streamed.txt");
+  {
+    QFile lFile(lStreamFile);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lFile.write("main stream"), 11);
+  }
+  ASSERT_EQ(::setxattr(EncodeFileName(lStreamFile).constData(), "user.extra", "stream data", 11, 0), 0);
+
+  // Mounted again with the defaults: the stream is on the volume, not in a cache.
+  lMount.Unmount();
+  ASSERT_TRUE(lMount.Mount(QString()).isEmpty());
+  char lNames[256] = {};
+  const ssize_t lLength = ::listxattr(EncodeFileName(lStreamFile).constData(), lNames, sizeof(lNames));
+  ASSERT_GT(lLength, 0) << "the named stream did not survive the remount";
+  ASSERT_EQ(QByteArray(lNames, int(lLength)), QByteArray("user.extra", 11));
+
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  const QString lSnapshot = lHome.path() + S("/s.sqlite");
+  const TProgramRun lRun = RunKorvalin(lHome.path(), {S("/SCAN"), lMountPoint, S("/NOGUI"), S("/SQLITE"), lSnapshot});
+  ASSERT_TRUE(lRun.Started && !lRun.TimedOut) << "korvalin did not start or did not end";
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.toStdString();
+  ASSERT_EQ(Sqlite(lSnapshot, S("PRAGMA integrity_check")), QByteArray("ok"));
+
+  // The MFT index saw the stream; the native listing cannot.
+  const QByteArray lAttributes =
+      Sqlite(lSnapshot, S("SELECT f.ATTRIBUTES FROM FILES f JOIN FOLDERS d ON d.FO_ID = f.PARENT_ID "
+                          "WHERE f.FILE_NAME = 'streamed.txt' AND d.FULL_PATH = '%1/one/two/three/'")
+                            .arg(lMountPoint));
+  ASSERT_FALSE(lAttributes.isEmpty()) << "the file three levels down is not in the snapshot";
+  EXPECT_NE(lAttributes.toLongLong() & 0x8000, 0) << "attributes " << lAttributes.constData();
+
+  // The totals are those of find on the mount.
+  const TCount lExpected = CountWithFind(lMountPoint);
+  const QList<QByteArray> lRoot =
+      Sqlite(lSnapshot, S("SELECT REAL_SIZE, FILE_COUNT, FOLDER_COUNT FROM FOLDERS WHERE PARENT_ID = 0")).split('|');
+  ASSERT_EQ(lRoot.size(), 3);
+  EXPECT_EQ(lRoot[0].toLongLong(), lExpected.Size);
+  EXPECT_EQ(lRoot[1].toLongLong(), lExpected.Files);
+  EXPECT_EQ(lRoot[2].toLongLong(), lExpected.Folders);
+  EXPECT_EQ(Sqlite(lSnapshot, S("SELECT COUNT(*) FROM FILES")).toLongLong(), lExpected.Files);
+
+  // The files of every folder, read again for the snapshot, are what the scan counted for
+  // it: its totals less those of its sub-folders.
+  const QByteArray lDiffering = Sqlite(
+      lSnapshot,
+      S("SELECT d.FULL_PATH FROM FOLDERS d WHERE "
+        "d.REAL_SIZE != IFNULL((SELECT SUM(REAL_SIZE) FROM FOLDERS c WHERE c.PARENT_ID = d.FO_ID), 0) + "
+        "IFNULL((SELECT SUM(REAL_SIZE) FROM FILES f WHERE f.PARENT_ID = d.FO_ID), 0) OR "
+        "d.ALLOCATED_SIZE != IFNULL((SELECT SUM(ALLOCATED_SIZE) FROM FOLDERS c WHERE c.PARENT_ID = d.FO_ID), 0) + "
+        "IFNULL((SELECT SUM(ALLOCATED_SIZE) FROM FILES f WHERE f.PARENT_ID = d.FO_ID), 0)"));
+  EXPECT_TRUE(lDiffering.isEmpty()) << "folders whose files differ from their totals: " << lDiffering.constData();
+}
