@@ -316,6 +316,71 @@ void CompareForCommandLine(const Ref<IHierarchicalRoot>& pRoot, const QString& p
   TCommandLineHandler::NoteFailure(1);
 }
 
+// ---- The registered commands --------------------------------------------------------------
+
+// The column names of a "/USECOLUMNS" value: separated by commas, a name may stand in
+// double quotes (and then hold commas); blanks around a name are dropped, empty names
+// skipped.
+QStringList SplitColumnNames(const QString& pValue)
+{
+  QStringList lNames;
+  QString lName;
+  bool lQuoted = false;
+  const auto lTake = [&] {
+    if (const QString lTrimmed = lName.trimmed(); !lTrimmed.isEmpty())
+      lNames.append(lTrimmed);
+    lName.clear();
+  };
+  for (const QChar lChar : pValue) {
+    if (lChar == QLatin1Char('"'))
+      lQuoted = !lQuoted;
+    else if (lChar == QLatin1Char(',') && !lQuoted)
+      lTake();
+    else
+      lName.append(lChar);
+  }
+  lTake();
+  return lNames;
+}
+
+// "USECOLUMNS": the screen shows exactly the listed columns, in list order. An unknown
+// name is reported and nothing changes.
+void UseColumnsCommand(const Ref<ICommandLineItem>& pItem)
+{
+  TGlobalOptions* lSettings = MainSettings();
+  IViewTypeColumns* lColumns = lSettings ? lSettings->Columns() : nullptr;
+  if (!lColumns)
+    return;
+  QList<TShellColumnId> lListed;
+  for (const QString& lName : SplitColumnNames(pItem->GetValue())) {
+    TShellColumnId lColumn;
+    if (!TMetaDataHelper::TryParse(lName, lColumn)) {
+      ShowError(QString(), Format(ResStr("Unknown Column \"%s\"."), {lName}));
+      return;
+    }
+    if (!lListed.contains(lColumn))
+      lListed.append(lColumn);
+  }
+  const Ref<IEnumerator<Ref<IColumn>>> lAll = lColumns->GetEnumerator();
+  while (lAll->MoveNext())
+    if (const Ref<IColumnSettings> lScreen = lAll->GetCurrent()->GetMedia()->GetItem(cmScreen))
+      lScreen->SetVisible(false);
+  for (int i = 0; i < lListed.size(); ++i) {
+    Ref<IColumn> lColumn;
+    if (!lColumns->TryGetValue(lListed.at(i), lColumn)) {
+      lColumns->AddColumn(lListed.at(i), {});
+      lColumns->TryGetValue(lListed.at(i), lColumn);
+    }
+    if (!lColumn)
+      continue;
+    const Ref<IColumnSettings> lScreen = lColumn->GetMedia()->GetItem(cmScreen);
+    lScreen->SetVisible(true);
+    lScreen->SetOrder(i);
+  }
+  lColumns->InvalidateVisibleOrder();
+  TDebug::Log(QStringLiteral("Command line: the columns shown are ") + pItem->GetValue());
+}
+
 // ---- The switch rows ---------------------------------------------------------------------
 
 // "/EXPAND": the level built before the loop; the number of arguments it takes.
@@ -690,6 +755,13 @@ bool HandleArgument(TLoop& pLoop)
     lSettings.SetInternalUILevelOptions(TUILevelHelper::UIOptions(lLevel).get());
     pLoop.i += pLoop.HasNext() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Next()) ? 2 : 1;
   } else if (Is(u"USECOLUMNS")) {
+    // The columns themselves were set by the registered command; the details list shows
+    // them at once.
+    if (const Ref<IElementPresenterManager>& lManager = pLoop.Window.PresenterManager) {
+      Ref<IElementPresenter> lDetails;
+      if (lManager->TryGetPresenter(PresenterIDDetailsList, lDetails) && lDetails)
+        lDetails->Update(lManager->GetCurrentHierarchicalObject(), ualConfigChanged);
+    }
     State().UseColumns = true;
     pLoop.i += 2;
   } else if (Is(u"EMAIL")) {
@@ -1016,9 +1088,7 @@ void TCommandLineHandler::RegisterSwitches()
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
   lParser->RegisterParametersToIgnore(LoopSwitchesAlone(), false);
   lParser->RegisterParametersToIgnore(LoopSwitchesWithValue(), true);
-  // Applied by the loop's "/USECOLUMNS" row and the settings' column set; the recycle bins
-  // belong to the desktop and are left alone here.
-  lParser->RegisterParametersToIgnore({QStringLiteral("USECOLUMNS")}, true);
+  lParser->RegisterCmdLineSwitch(QStringLiteral("USECOLUMNS"), &UseColumnsCommand, {tmCreate}, veYes, true);
   lParser->RegisterParametersToIgnore({QStringLiteral("EMPTYRECYCLEBIN")}, false);
 }
 
@@ -1167,9 +1237,14 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
   const TMediaTypes lMedia = lState.ExportMediaTypes;
   const qsizetype lCount = lState.PathsToScan.size();
   if (!lMedia.IsEmpty() && lState.UseColumns) {
+    // The exports write the columns of /USECOLUMNS: the screen's, copied to each medium.
+    IViewTypeColumns* lColumns = lSettings.Columns();
     for (TMediaType lMedium : AllMedia())
-      if (lMedia.Contains(lMedium))
+      if (lMedia.Contains(lMedium)) {
+        if (lColumns)
+          lColumns->GetUIListMapper()->CopyScreenSettingsTo(lMedium);
         Medium(lMedium)->SetUseDetailsViewColumns(false);
+      }
   }
   if (lCount > 1) {
     if (lMedia.Contains(cmPDF))

@@ -361,6 +361,24 @@ TEST_F(CommandLineRun, FailuresOfAnUnattendedRunEndWithANonZeroCodeAndTheErrorOn
   EXPECT_FALSE(QFileInfo::exists(InHome(S("c.sqlite"))));
 }
 
+TEST_F(CommandLineRun, UseColumnsGivesTheCsvReportExactlyThoseColumns)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lCsv = InHome(S("a.csv"));
+  const TRunResult lRun =
+      Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/USECOLUMNS"), S("Size,Name"), S("/CSV"), lCsv});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  // The column header row, then every row below it: a size and a name, nothing else.
+  const QString lScript = S("import csv,sys\n"
+                            "rows=[r for r in csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')) if r]\n"
+                            "i=next(i for i,r in enumerate(rows) if r==['Size','Name'])\n"
+                            "body=rows[i+1:]\n"
+                            "assert body and all(len(r)==2 and r[0].isdigit() for r in body), body[:3]\n"
+                            "print(len(body))\n");
+  const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, lCsv});
+  EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString() << ReadFile(lCsv).left(600).toStdString();
+}
+
 TEST_F(CommandLineRun, APasswordIsShownNowhereInTheRun)
 {
   const QString lTree = MakeTree("tree", false);

@@ -103,6 +103,24 @@ protected:
     TCommandLineHandler::HandleCommandLineSwitches(QStringList{S("korvalin")} + pArguments, fWindow);
   }
 
+  // The same with the parser reading pArguments too, so that the commands it carries out
+  // at tmCreate (USECOLUMNS, EMPTYRECYCLEBIN) see them.
+  void HandleWithParser(const QStringList& pArguments)
+  {
+    TQivCommandLineParser::GetInstance()->SetParams(QStringList{S("korvalin")} + pArguments);
+    Handle(pArguments);
+  }
+
+  // The columns a medium shows, in their order.
+  QList<TShellColumnId> VisibleColumns(TMediaType pMedium) const
+  {
+    QList<TShellColumnId> lResult;
+    const Ref<IEnumerator<Ref<IColumn>>> lVisible = fSettings->Columns()->GetVisibleEnumerator(pMedium);
+    while (lVisible->MoveNext())
+      lResult.append(lVisible->GetCurrent()->GetMetaData());
+    return lResult;
+  }
+
   QList<TActionSeen> Actions() const
   {
     QList<TActionSeen> lResult;
@@ -322,6 +340,66 @@ TEST_F(CommandLineHandler, SwitchesTakeTheirValuesAsTheTableSays)
   TCommandLineHandler::Reset();
   Handle({S("/SCAN"), lFolder, S("\"") + fWork + S("\""), S("-NOGUI")});
   EXPECT_EQ(TCommandLineHandler::PathsToScan(), (QStringList{lFolder, fWork}));
+}
+
+TEST_F(CommandLineHandler, UseColumnsShowsExactlyTheListedColumnsInListOrder)
+{
+  // A column the set does not hold yet is added (the first of these names that parses).
+  QString lMissingName;
+  TShellColumnId lMissing;
+  for (const char* lName : {"System.Author", "System.Title", "System.Company", "System.Comment"}) {
+    TShellColumnId lColumn;
+    Ref<IColumn> lPresent;
+    if (TMetaDataHelper::TryParse(S(lName), lColumn) && !fSettings->Columns()->TryGetValue(lColumn, lPresent)) {
+      lMissingName = S(lName);
+      lMissing = lColumn;
+      break;
+    }
+  }
+  ASSERT_FALSE(lMissingName.isEmpty());
+  struct TCase
+  {
+    QString Value;
+    QList<TShellColumnId> Expected;
+  };
+  const TCase cCases[] = {
+      {S("Size,Name"), {TViewTypeHelper::ToMetaData(vt_Size), TViewTypeHelper::ToMetaData(vt_Name)}},
+      {S("\"Name\", Files ,,Folders"),
+       {TViewTypeHelper::ToMetaData(vt_Name), TViewTypeHelper::ToMetaData(vt_Files),
+        TViewTypeHelper::ToMetaData(vt_Folders)}},
+      {S("Name,Size,Name"),
+       {TViewTypeHelper::ToMetaData(vt_Name), TViewTypeHelper::ToMetaData(vt_Size)}}, // a name given twice counts once
+      {S("Name,") + lMissingName, {TViewTypeHelper::ToMetaData(vt_Name), lMissing}},
+  };
+  for (const TCase& lCase : cCases) {
+    TCommandLineHandler::Reset();
+    HandleWithParser({S("/USECOLUMNS"), lCase.Value});
+    EXPECT_EQ(VisibleColumns(cmScreen), lCase.Expected) << lCase.Value.toStdString();
+    EXPECT_TRUE(TCommandLineHandler::UseColumns());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
+  }
+}
+
+TEST_F(CommandLineHandler, AnUnknownColumnInUseColumnsIsNamedAndNoColumnChanges)
+{
+  const QList<TShellColumnId> lBefore = VisibleColumns(cmScreen);
+  ASSERT_FALSE(lBefore.isEmpty());
+  HandleWithParser({S("/USECOLUMNS"), S("Size,NoSuchColumn,Name")});
+  EXPECT_TRUE(Messages().contains(S("Unknown Column \"NoSuchColumn\"."))) << Messages().toStdString();
+  EXPECT_EQ(VisibleColumns(cmScreen), lBefore);
+}
+
+TEST_F(CommandLineHandler, TheRequestedMediaExportTheColumnsOfUseColumns)
+{
+  const QList<TShellColumnId> lTextBefore = VisibleColumns(cmText);
+  HandleWithParser({S("/USECOLUMNS"), S("Size,Name"), S("/CSV"), InWork("a.csv")});
+  TCommandLineHandler::ProcessCommandlineTasks(fWindow.Roots);
+  const QList<TShellColumnId> lExpected{TViewTypeHelper::ToMetaData(vt_Size), TViewTypeHelper::ToMetaData(vt_Name)};
+  EXPECT_EQ(VisibleColumns(cmCSV), lExpected);
+  EXPECT_FALSE(fSettings->Media()->GetItem(cmCSV)->UseDetailsViewColumns());
+  // A medium not asked for keeps its columns and the details view's.
+  EXPECT_EQ(VisibleColumns(cmText), lTextBefore);
+  EXPECT_TRUE(fSettings->Media()->GetItem(cmText)->UseDetailsViewColumns());
 }
 
 TEST_F(CommandLineHandler, AnExportSwitchWithoutAFileShowsTheErrorAndTheNextSwitchIsRead)
