@@ -22,7 +22,9 @@
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Trash.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanning/Qiv.Roots.List.h"
@@ -379,6 +381,26 @@ void UseColumnsCommand(const Ref<ICommandLineItem>& pItem)
   }
   lColumns->InvalidateVisibleOrder();
   TDebug::Log(QStringLiteral("Command line: the columns shown are ") + pItem->GetValue());
+}
+
+std::function<QList<TMountEntry>()>& TrashMounts()
+{
+  static std::function<QList<TMountEntry>()> lSource;
+  return lSource;
+}
+
+// "EMPTYRECYCLEBIN": empties the user's trash folders, at home and on every volume.
+void EmptyRecycleBinCommand(const Ref<ICommandLineItem>&)
+{
+  const TEmptyTrashResult lResult = EmptyTrash(TrashMounts() ? TrashMounts()() : ListDrives());
+  TDebug::Log(QStringLiteral("Command line: the trash was emptied, items removed: ") +
+              QString::number(lResult.RemovedItems));
+  if (lResult.Error == 0)
+    return;
+  const uint32_t lCode = WindowsErrorFromErrno(lResult.Error);
+  ShowError(ResStr("The trash could not be emptied."),
+            Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lResult.FailedPath, SysErrorMessage(lCode)}));
+  TCommandLineHandler::NoteFailure(int(lCode));
 }
 
 // ---- The switch rows ---------------------------------------------------------------------
@@ -1083,13 +1105,18 @@ void TCommandLineHandler::Reset()
   lState.PostScanHandler = nullptr;
 }
 
+void TCommandLineHandler::SetTrashMounts(std::function<QList<TMountEntry>()> pSource)
+{
+  TrashMounts() = std::move(pSource);
+}
+
 void TCommandLineHandler::RegisterSwitches()
 {
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
   lParser->RegisterParametersToIgnore(LoopSwitchesAlone(), false);
   lParser->RegisterParametersToIgnore(LoopSwitchesWithValue(), true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("USECOLUMNS"), &UseColumnsCommand, {tmCreate}, veYes, true);
-  lParser->RegisterParametersToIgnore({QStringLiteral("EMPTYRECYCLEBIN")}, false);
+  lParser->RegisterCmdLineSwitch(QStringLiteral("EMPTYRECYCLEBIN"), &EmptyRecycleBinCommand, {tmCreate}, veNo, true);
 }
 
 TMediaTypes TCommandLineHandler::ExportMediaTypes()

@@ -22,6 +22,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "model/Korvalin.PostScanActions.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.Volumes.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,10 @@ public:
   // parser passes them over), and the commands USECOLUMNS and EMPTYRECYCLEBIN that run at
   // the moment tmCreate. Once per process, before tmCreate.
   static void RegisterSwitches();
+  // The mounts whose trash folders EMPTYRECYCLEBIN empties besides the home trash: the
+  // drives of the mount table unless pSource is given (tests give their own volumes).
+  static void SetTrashMounts(std::function<QList<TMountEntry>()> pSource);
+
   // The initial state: nothing gathered, no handler, no opened root.
   static void Reset();
 

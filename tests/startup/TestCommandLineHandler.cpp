@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -400,6 +401,38 @@ TEST_F(CommandLineHandler, TheRequestedMediaExportTheColumnsOfUseColumns)
   // A medium not asked for keeps its columns and the details view's.
   EXPECT_EQ(VisibleColumns(cmText), lTextBefore);
   EXPECT_TRUE(fSettings->Media()->GetItem(cmText)->UseDetailsViewColumns());
+}
+
+TEST_F(CommandLineHandler, EmptyRecycleBinEmptiesTheHomeTrashAndTheVolumesTrash)
+{
+  // The trash folders of this test only: the home trash below a temporary data home, and
+  // one volume whose top folder is in the work folder.
+  const TScopedEnvironmentVariable lDataHome("XDG_DATA_HOME", QFile::encodeName(InWork("data")));
+  const QString lHomeTrash = InWork("data/Trash");
+  const QString lVolumeTrash = InWork("volume/.Trash-") + QString::number(::getuid());
+  const QString lOutside = InWork("outside");
+  for (const QString& lFolder :
+       {lHomeTrash + S("/files/old"), lHomeTrash + S("/info"), lVolumeTrash + S("/files"), lOutside})
+    ASSERT_TRUE(QDir().mkpath(lFolder));
+  for (const QString& lFile : {lHomeTrash + S("/files/old/a.txt"), lHomeTrash + S("/info/old.trashinfo"),
+                               lVolumeTrash + S("/files/b.txt"), lOutside + S("/keep.txt")}) {
+    QFile lWrite(lFile);
+    ASSERT_TRUE(lWrite.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(lOutside, lHomeTrash + S("/files/link")));
+  TMountEntry lVolume;
+  lVolume.MountPoint = InWork("volume");
+  lVolume.FileSystemType = S("ext4");
+  TCommandLineHandler::SetTrashMounts([lVolume] { return QList<TMountEntry>{lVolume}; });
+  HandleWithParser({S("/EMPTYRECYCLEBIN"), S("/NOGUI")});
+  TCommandLineHandler::SetTrashMounts(nullptr);
+  EXPECT_TRUE(QDir(lHomeTrash + S("/files")).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(QDir(lHomeTrash + S("/info")).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(QDir(lVolumeTrash + S("/files")).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(QFileInfo::exists(lOutside + S("/keep.txt")));
+  EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty()); // the switch is no path
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
 }
 
 TEST_F(CommandLineHandler, AnExportSwitchWithoutAFileShowsTheErrorAndTheNextSwitchIsRead)
