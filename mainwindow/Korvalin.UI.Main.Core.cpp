@@ -2,9 +2,11 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.Help.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Console.h"
@@ -140,6 +142,9 @@ void TMainFormCore::HandleCommandLine()
     lSettings->BeginUpdate();
   std::exception_ptr lError;
   try {
+    if (TQivCommandLineParser::FindSwitch(QStringLiteral("?"), lParams) ||
+        TQivCommandLineParser::FindSwitch(QStringLiteral("HELP"), lParams))
+      ShowHelp();
     // USERFILTER: only the items of one owner (a name or a pattern).
     if (lSettings && TQivCommandLineParser::FindSwitch(QStringLiteral("USERFILTER"), lParams)) {
       const QString lOwner =
@@ -174,6 +179,20 @@ void TMainFormCore::HandleCommandLine()
     }
   }
   TCommandLineHandler::FinalizeCommandLineOptions(fRoots);
+}
+
+void TMainFormCore::ShowHelp()
+{
+  Ref<IQivHelp> lHelp;
+  if (TQivGlobalContainer::IsRegistered<IQivHelp>() && TQivGlobalContainer::TryResolve(lHelp) &&
+      (lHelp->ShowHelpContext(cCommandLineHelpContext) || lHelp->ShowHelpContents()))
+    return;
+  // No window shows it: the run says where the help is.
+  const QString lAddress =
+      TProductInfo::HelpPage() + QStringLiteral("?contextid=") + QString::number(cCommandLineHelpContext);
+  TDebug::Log(QStringLiteral("Help asked for on the command line (help context ") +
+              QString::number(cCommandLineHelpContext) + QStringLiteral("): ") + lAddress);
+  TConsole::Write(ResStr("Help") + QStringLiteral(": ") + lAddress + QLatin1Char('\n'));
 }
 
 void TMainFormCore::LoadOptionsFile(const QString& pPath)

@@ -379,6 +379,16 @@ TEST_F(CommandLineRun, UseColumnsGivesTheCsvReportExactlyThoseColumns)
   EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString() << ReadFile(lCsv).left(600).toStdString();
 }
 
+TEST_F(CommandLineRun, HelpWithoutAWindowSaysWhereTheHelpIs)
+{
+  for (const char* lSwitch : {"/HELP", "/?"}) {
+    const TRunResult lRun = Run({S(lSwitch), S("/NOGUI")});
+    EXPECT_EQ(lRun.ExitCode, 0) << lSwitch << lRun.Error.toStdString();
+    EXPECT_TRUE(lRun.Output.contains("Help: ")) << lSwitch << lRun.Output.toStdString();
+    EXPECT_TRUE(lRun.Output.contains("?contextid=30")) << lSwitch << lRun.Output.toStdString();
+  }
+}
+
 TEST_F(CommandLineRun, APasswordIsShownNowhereInTheRun)
 {
   const QString lTree = MakeTree("tree", false);
