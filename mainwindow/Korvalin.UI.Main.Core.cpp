@@ -18,6 +18,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
+#include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Korvalin.CommandLineHandler.h"
@@ -157,6 +158,14 @@ void TMainFormCore::HandleCommandLine()
       lSettings->SetGroupUsers(true);
       lSettings->SetHideEmptyFolders(true);
     }
+    // EXPORTDRIVELIST (or EXPORTDRIVESLIST) with a file: the drive list, without dialogs.
+    QString lDriveList = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("EXPORTDRIVELIST"), lParams);
+    if (lDriveList.isEmpty())
+      lDriveList = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("EXPORTDRIVESLIST"), lParams);
+    if (!lDriveList.isEmpty()) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      SaveDriveList(lDriveList);
+    }
     TCommandLineHandler::TWindow lWindow;
     lWindow.PresenterManager = fPresenterManager;
     lWindow.Roots = fRoots;
@@ -193,6 +202,28 @@ void TMainFormCore::ShowHelp()
   TDebug::Log(QStringLiteral("Help asked for on the command line (help context ") +
               QString::number(cCommandLineHelpContext) + QStringLiteral("): ") + lAddress);
   TConsole::Write(ResStr("Help") + QStringLiteral(": ") + lAddress + QLatin1Char('\n'));
+}
+
+void TMainFormCore::SaveDriveList(const QString& pPath)
+{
+  Ref<IElementPresenter> lPresenter;
+  if (fPresenterManager && fPresenterManager->TryGetPresenter(PresenterIDScansList, lPresenter))
+    if (const Ref<ISimpleFileExportable> lExportable = Supports<ISimpleFileExportable>(lPresenter)) {
+      lExportable->SaveToFile(pPath);
+      return;
+    }
+  TGlobalOptions* lSettings = MainSettings();
+  const bool lWithUsed = lSettings && TMetaDataHelper::IsIn(TShellColumns::CreateCustomId(cDriveListUsedSizePid),
+                                                            lSettings->VisibleDriveListCustomColumns());
+  try {
+    TDriveListExport::SaveToFile(pPath, TDriveListExport::ReadDrives(), lSettings ? lSettings->Media() : nullptr,
+                                 lWithUsed);
+    TDebug::Log(QStringLiteral("The drive list was exported to ") + pPath);
+  } catch (const Exception& lError) {
+    TDialog::ShowError(QString(), ResStr("An error occurred while exporting to file: ") + pPath +
+                                      QStringLiteral("\r\n") + lError.Message());
+    TCommandLineHandler::NoteFailure(std::current_exception());
+  }
 }
 
 void TMainFormCore::LoadOptionsFile(const QString& pPath)

@@ -389,6 +389,21 @@ TEST_F(CommandLineRun, HelpWithoutAWindowSaysWhereTheHelpIs)
   }
 }
 
+TEST_F(CommandLineRun, ExportDriveListWritesTheDrivesWithoutADialog)
+{
+  for (const char* lSwitch : {"/EXPORTDRIVELIST", "-ExportDrivesList"}) {
+    const QString lCsv = InHome(S("lists/drives.csv"));
+    QFile::remove(lCsv);
+    const TRunResult lRun = Run({S(lSwitch), lCsv, S("/NOGUI")});
+    EXPECT_EQ(lRun.ExitCode, 0) << lSwitch << lRun.Error.toStdString();
+    const QList<QByteArray> lLines = ReadFile(lCsv).split('\n');
+    ASSERT_GE(lLines.size(), 2) << lSwitch;
+    EXPECT_EQ(lLines[0].trimmed(), QByteArray("\xEF\xBB\xBFName,Total Size,Free,% Free")) << lSwitch;
+    EXPECT_TRUE(lLines[1].startsWith("/")) << lLines[1].toStdString(); // a drive's mount point
+    EXPECT_FALSE(lRun.Output.contains("No valid command line option")) << lSwitch;
+  }
+}
+
 TEST_F(CommandLineRun, APasswordIsShownNowhereInTheRun)
 {
   const QString lTree = MakeTree("tree", false);
