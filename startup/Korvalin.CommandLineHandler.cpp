@@ -15,9 +15,11 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionHandler.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "expressions/Qiv.Expressions.h"
@@ -26,6 +28,7 @@
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Trash.h"
 #include "postscan/Qiv.PostScanActions.h"
+#include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.UITypes.h"
@@ -481,7 +484,8 @@ void OpenSwitch(TLoop& pLoop)
   const QString lFile = Expanded(RemoveEnclosingQuotes(pLoop.Next()));
   if (TFileFilterHelper::GetFileType(lFile) == ffSQLite)
     State().PathsToScan.append(lFile);
-  else if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(lFile, pLoop.Window))
+  else if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
+               lFile, pLoop.Level, pLoop.Window, TCommandLineHandler::IsLoneScanFileCommandLine(pLoop.Params)))
     State().OpenedRoot = lRoot;
   State().ScanFileOpened = true;
   pLoop.i += 2;
@@ -600,6 +604,11 @@ void CompareSwitch(TLoop& pLoop)
       if (const Ref<IHierarchicalElement> lCurrent = pLoop.Window.PresenterManager->GetCurrentHierarchicalObject())
         lRoot = lCurrent->GetRoot();
     CompareForCommandLine(lRoot, lFile, Ref<IInterface>(pLoop.Window.Roots));
+    Ref<IHierarchicalElement> lShown = OpenedFolder();
+    if (pLoop.Window.PresenterManager)
+      if (const Ref<IHierarchicalElement> lCurrent = pLoop.Window.PresenterManager->GetCurrentHierarchicalObject())
+        lShown = lCurrent;
+    TCommandLineHandler::ExpandDirectoryTree(pLoop.Window, lShown, State().PostScanHandler->Recursionlevel());
   }
 }
 
@@ -694,7 +703,8 @@ void FreeArgument(TLoop& pLoop)
   const QString lExpanded = Expanded(lArgument);
   const TFileFilter lType = TFileFilterHelper::GetFileType(lExpanded);
   if (lType == ffXml || lType == ffXmlZippedOpen || lType == ffxmlZippedSave) {
-    if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(lExpanded, pLoop.Window))
+    if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
+            lExpanded, pLoop.Level, pLoop.Window, TCommandLineHandler::IsLoneScanFileCommandLine(pLoop.Params)))
       State().OpenedRoot = lRoot;
     return;
   }
@@ -1202,14 +1212,47 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
   return lFileName;
 }
 
-Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFilePath, const TWindow& pWindow)
+bool TCommandLineHandler::IsLoneScanFileCommandLine(const QStringList& pParams)
+{
+  return pParams.size() == 2 || (pParams.size() == 3 && IsSwitch(pParams.at(1), u"OPEN"));
+}
+
+void TCommandLineHandler::ExpandDirectoryTree(const TWindow& pWindow, const Ref<IHierarchicalElement>& pElement,
+                                              const TRecursionLevel& pLevel)
+{
+  if (!pElement)
+    return;
+  if (const Ref<IDirectoryTreePresenter> lTree = Supports<IDirectoryTreePresenter>(pWindow.DirectoryTreePresenter))
+    lTree->ExpandToLevel(pElement, pLevel);
+}
+
+Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFilePath, const TRecursionLevel& pLevel,
+                                                            const TWindow& pWindow, bool pDelayed)
 {
   if (!pWindow.Roots)
     return nullptr;
+  if (pDelayed && IsMainThread()) {
+    // A scan file alone on the command line: the window opens while the file is read.
+    TDebug::Log(QStringLiteral("Command line: the scan file is read in the background: ") + pFilePath);
+    TDelayedProcedure::CreateAndQueue([pFilePath, pLevel, pWindow] { LoadFromXMLFile(pFilePath, pLevel, pWindow); });
+    return nullptr;
+  }
   const QString lFile = Expanded(pFilePath);
+  const bool lOnMainThread = IsMainThread();
   QString lError;
   QString lWarning;
-  const Ref<IHierarchicalRoot> lRoot = TKVXMLReader::ReadRootFromXMLFile(pWindow.Roots, lFile, &lError, &lWarning);
+  Ref<IHierarchicalRoot> lRoot;
+  if (lOnMainThread)
+    TExceptionLogUtils::MaskFreezeReports();
+  try {
+    lRoot = TKVXMLReader::ReadRootFromXMLFile(pWindow.Roots, lFile, &lError, &lWarning);
+  } catch (...) {
+    if (lOnMainThread)
+      TExceptionLogUtils::UnmaskFreezeReports();
+    throw;
+  }
+  if (lOnMainThread)
+    TExceptionLogUtils::UnmaskFreezeReports();
   if (!lRoot) {
     ShowError(QString(), lError.isEmpty() ? Format(ResStr("The scan file %s could not be read."), {lFile}) : lError);
     NoteFailure(1);
@@ -1217,9 +1260,23 @@ Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFile
   }
   if (!lWarning.isEmpty())
     TConsole::Write(lWarning + QLatin1Char('\n'));
-  if (pWindow.PresenterManager && (QThread::currentThread() == QCoreApplication::instance()->thread() ||
-                                   !pWindow.PresenterManager->GetCurrentHierarchicalObject()))
-    pWindow.PresenterManager->SetCurrentHierarchicalObject(lRoot->GetRootFolder());
+  // The views show the root; they live on the main thread, so a file read in the
+  // background hands its root over there (and does not take the place of a folder shown
+  // meanwhile).
+  const auto lShow = [lRoot, pLevel, pWindow, lOnMainThread] {
+    const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+    if (pWindow.PresenterManager && (lOnMainThread || !pWindow.PresenterManager->GetCurrentHierarchicalObject()))
+      pWindow.PresenterManager->SetCurrentHierarchicalObject(lTop);
+    if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
+            Supports<IObservable<Ref<IHierarchicalObject>>>(lRoot);
+        lObservable && lTop)
+      lObservable->Notify(Ref<IHierarchicalObject>(lTop), tvoFinished);
+    ExpandDirectoryTree(pWindow, lTop, pLevel);
+  };
+  if (lOnMainThread)
+    lShow();
+  else
+    QueueOnMainThread(lShow);
   return lRoot;
 }
 
@@ -1306,13 +1363,45 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
     for (const Ref<IPostScanAction>& lAction : lState.PostScanHandler->PostScanActions())
       if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))
         lRequires->AddResourceReferences();
-  for (const QString& lPath : lState.PathsToScan)
-    if (const Ref<IHierarchicalRoot> lRoot = ScanCommandLinePath(RemoveEnclosingQuotes(lPath), pRoots))
+  // Local paths that are not there are named once and skipped; an unattended run fails.
+  QStringList lMissing;
+  QStringList lPaths;
+  for (const QString& lPath : lState.PathsToScan) {
+    const QString lUnquoted = RemoveEnclosingQuotes(lPath);
+    if (lUnquoted.startsWith(QLatin1Char('/')) && !PathExists(lUnquoted, TItemKind::Any, TFollowLinks::No))
+      lMissing.append(lUnquoted);
+    else
+      lPaths.append(lUnquoted);
+  }
+  if (ShowPathsNotFoundError(lMissing))
+    NoteFailure(int(WindowsErrorFromErrno(ENOENT, TErrnoContext::Directory)));
+  for (const QString& lPath : lPaths)
+    if (const Ref<IHierarchicalRoot> lRoot = ScanCommandLinePath(lPath, pRoots))
       lState.OpenedRoot = lRoot;
   if (pRoots && pRoots->GetCount() > 0 && lSettings.GroupScans() && !lState.ReportTitle.isEmpty())
     if (const Ref<IKorvalinRoot> lFirst = Supports<IKorvalinRoot>(pRoots->GetOldestRoot()))
       if (const Ref<IRenamable> lGroup = Supports<IRenamable>(lFirst->GetParentOrSelf()))
         lGroup->Rename(lState.ReportTitle);
+}
+
+bool TCommandLineHandler::ShowPathsNotFoundError(const QStringList& pPaths)
+{
+  if (pPaths.isEmpty())
+    return false;
+  // The list as comma text: an item holding a blank, comma or double quote is quoted.
+  QStringList lItems;
+  for (const QString& lPath : pPaths) {
+    const bool lQuote =
+        lPath.contains(QLatin1Char(' ')) || lPath.contains(QLatin1Char(',')) || lPath.contains(QLatin1Char('"'));
+    lItems.append(lQuote ? QLatin1Char('"') + QString(lPath).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+                               QLatin1Char('"')
+                         : lPath);
+  }
+  // Shown as an error: a run without a window reports it on standard error, where the
+  // failures of an unattended run go.
+  ShowError(lItems.join(QLatin1Char(',')), ResStr("The path(s) could not be accessed and will be skipped.\r\nClick the "
+                                                  "button below for further information."));
+  return true;
 }
 
 void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoots)
