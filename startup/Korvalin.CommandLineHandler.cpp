@@ -1413,6 +1413,11 @@ void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoo
       TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0)
     TApplicationHelper::TerminateSecure();
   const bool lNoGui = MainSettings() && MainSettings()->NOGUI();
+  // Without a window a scan file given as a plain argument is all there is: nothing is
+  // scanned and no scan's end would end the run.
+  if (lNoGui && !lState.ScanFileOpened && lState.PathsToScan.isEmpty() && pRoots && pRoots->GetCount() > 0 &&
+      TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0)
+    TApplicationHelper::TerminateSecure();
   const QStringList lParams = TGlobalOptions::CommandLine();
   if ((lSilent || lNoGui) && (!pRoots || pRoots->GetCount() == 0) && !OnCommandLine(lParams, "EMAILCONTENTFILE")) {
     if (lParams.size() <= 2)

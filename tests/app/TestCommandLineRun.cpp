@@ -309,6 +309,15 @@ TEST_F(CommandLineRun, AnOpenedScanFileIsExportedAtOnceWithTheSameTotals)
   ExpectTotals(CsvRootTotals(lSnapshotCsv, lTree), lExpected, "CSV of the opened snapshot");
 }
 
+TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lScanFile = InHome(S("scan.xml"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile}).ExitCode, 0);
+  const TRunResult lRun = Run({lScanFile, S("/NOGUI")});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+}
+
 TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 {
   const QString lTree = MakeTree("tree", false);
