@@ -1234,7 +1234,13 @@ Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFile
   if (pDelayed && IsMainThread()) {
     // A scan file alone on the command line: the window opens while the file is read.
     TDebug::Log(QStringLiteral("Command line: the scan file is read in the background: ") + pFilePath);
-    TDelayedProcedure::CreateAndQueue([pFilePath, pLevel, pWindow] { LoadFromXMLFile(pFilePath, pLevel, pWindow); });
+    TDelayedProcedure::CreateAndQueue([pFilePath, pLevel, pWindow] {
+      try {
+        LoadFromXMLFile(pFilePath, pLevel, pWindow);
+      } catch (const std::exception& lError) {
+        TDialog::ShowError(lError, pFilePath, true);
+      }
+    });
     return nullptr;
   }
   const QString lFile = Expanded(pFilePath);
@@ -1264,6 +1270,8 @@ Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFile
   // background hands its root over there (and does not take the place of a folder shown
   // meanwhile).
   const auto lShow = [lRoot, pLevel, pWindow, lOnMainThread] {
+    if (TApplicationHelper::Terminated())
+      return;
     const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
     if (pWindow.PresenterManager && (lOnMainThread || !pWindow.PresenterManager->GetCurrentHierarchicalObject()))
       pWindow.PresenterManager->SetCurrentHierarchicalObject(lTop);
