@@ -373,7 +373,13 @@ void UseColumnsCommand(const Ref<ICommandLineItem>& pItem)
   for (int i = 0; i < lListed.size(); ++i) {
     Ref<IColumn> lColumn;
     if (!lColumns->TryGetValue(lListed.at(i), lColumn)) {
-      lColumns->AddColumn(lListed.at(i), {});
+      // A column the set lacks is added for the screen; the media show it where they copy
+      // the screen's columns.
+      TMediaTypes lHidden;
+      for (TMediaType lMedium : AllMedia())
+        if (lMedium != cmScreen)
+          lHidden.Include(lMedium);
+      lColumns->AddColumn(lListed.at(i), lHidden);
       lColumns->TryGetValue(lListed.at(i), lColumn);
     }
     if (!lColumn)

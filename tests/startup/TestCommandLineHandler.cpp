@@ -412,6 +412,7 @@ TEST_F(CommandLineHandler, UseColumnsShowsExactlyTheListedColumnsInListOrder)
     TCommandLineHandler::Reset();
     HandleWithParser({S("/USECOLUMNS"), lCase.Value});
     EXPECT_EQ(VisibleColumns(cmScreen), lCase.Expected) << lCase.Value.toStdString();
+    EXPECT_FALSE(VisibleColumns(cmText).contains(lMissing)) << lCase.Value.toStdString(); // only on screen
     EXPECT_TRUE(TCommandLineHandler::UseColumns());
     EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
   }
