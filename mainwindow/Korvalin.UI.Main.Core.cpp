@@ -2,9 +2,11 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.Help.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Console.h"
@@ -16,6 +18,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
+#include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Korvalin.CommandLineHandler.h"
@@ -140,6 +143,9 @@ void TMainFormCore::HandleCommandLine()
     lSettings->BeginUpdate();
   std::exception_ptr lError;
   try {
+    if (TQivCommandLineParser::FindSwitch(QStringLiteral("?"), lParams) ||
+        TQivCommandLineParser::FindSwitch(QStringLiteral("HELP"), lParams))
+      ShowHelp();
     // USERFILTER: only the items of one owner (a name or a pattern).
     if (lSettings && TQivCommandLineParser::FindSwitch(QStringLiteral("USERFILTER"), lParams)) {
       const QString lOwner =
@@ -151,6 +157,14 @@ void TMainFormCore::HandleCommandLine()
       lSettings->SetExpression(lSettings->Expression()->AndWith(lCondition));
       lSettings->SetGroupUsers(true);
       lSettings->SetHideEmptyFolders(true);
+    }
+    // EXPORTDRIVELIST (or EXPORTDRIVESLIST) with a file: the drive list, without dialogs.
+    QString lDriveList = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("EXPORTDRIVELIST"), lParams);
+    if (lDriveList.isEmpty())
+      lDriveList = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("EXPORTDRIVESLIST"), lParams);
+    if (!lDriveList.isEmpty()) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      SaveDriveList(lDriveList);
     }
     TCommandLineHandler::TWindow lWindow;
     lWindow.PresenterManager = fPresenterManager;
@@ -174,6 +188,42 @@ void TMainFormCore::HandleCommandLine()
     }
   }
   TCommandLineHandler::FinalizeCommandLineOptions(fRoots);
+}
+
+void TMainFormCore::ShowHelp()
+{
+  Ref<IQivHelp> lHelp;
+  if (TQivGlobalContainer::IsRegistered<IQivHelp>() && TQivGlobalContainer::TryResolve(lHelp) &&
+      (lHelp->ShowHelpContext(cCommandLineHelpContext) || lHelp->ShowHelpContents()))
+    return;
+  // No window shows it: the run says where the help is.
+  const QString lAddress =
+      TProductInfo::HelpPage() + QStringLiteral("?contextid=") + QString::number(cCommandLineHelpContext);
+  TDebug::Log(QStringLiteral("Help asked for on the command line (help context ") +
+              QString::number(cCommandLineHelpContext) + QStringLiteral("): ") + lAddress);
+  TConsole::Write(ResStr("Help") + QStringLiteral(": ") + lAddress + QLatin1Char('\n'));
+}
+
+void TMainFormCore::SaveDriveList(const QString& pPath)
+{
+  Ref<IElementPresenter> lPresenter;
+  if (fPresenterManager && fPresenterManager->TryGetPresenter(PresenterIDScansList, lPresenter))
+    if (const Ref<ISimpleFileExportable> lExportable = Supports<ISimpleFileExportable>(lPresenter)) {
+      lExportable->SaveToFile(pPath);
+      return;
+    }
+  TGlobalOptions* lSettings = MainSettings();
+  const bool lWithUsed = lSettings && TMetaDataHelper::IsIn(TShellColumns::CreateCustomId(cDriveListUsedSizePid),
+                                                            lSettings->VisibleDriveListCustomColumns());
+  try {
+    TDriveListExport::SaveToFile(pPath, TDriveListExport::ReadDrives(), lSettings ? lSettings->Media() : nullptr,
+                                 lWithUsed);
+    TDebug::Log(QStringLiteral("The drive list was exported to ") + pPath);
+  } catch (const Exception& lError) {
+    TDialog::ShowError(QString(), ResStr("An error occurred while exporting to file: ") + pPath +
+                                      QStringLiteral("\r\n") + lError.Message());
+    TCommandLineHandler::NoteFailure(std::current_exception());
+  }
 }
 
 void TMainFormCore::LoadOptionsFile(const QString& pPath)

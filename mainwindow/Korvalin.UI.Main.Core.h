@@ -56,8 +56,19 @@ public:
   void ActivateViewState(const TPresenterID& pViewState) override { (void)pViewState; }
 
   void FormCreate();
-  // The window's own switches (OPTIONS, USERFILTER), then the command-line handler.
+  // The window's own switches (OPTIONS, help, USERFILTER, EXPORTDRIVELIST), then the
+  // command-line handler.
   void HandleCommandLine();
+  // "/?" and "/HELP": the help at the command line's topic, else its contents; without a
+  // help to show (no window), the help's address goes to the debug log and the console.
+  void ShowHelp();
+  static constexpr int cCommandLineHelpContext = 30;
+  // Writes the drive list to pPath (the type by its extension): the "ScansList" view
+  // exports itself when the window has one, else the drives of the mount table are
+  // written. A file that cannot be written is reported naming it.
+  void SaveDriveList(const QString& pPath);
+  // The property id of the drive list's "Used" column (a custom column).
+  static constexpr int cDriveListUsedSizePid = 254;
   // Reads the settings from another settings file and applies them; an error when the
   // file does not exist.
   void LoadOptionsFile(const QString& pPath);

@@ -189,3 +189,11 @@ QString EnvironmentPath(const char* pName)
 {
   return DecodeFileName(qgetenv(pName));
 }
+
+QString DataHomeFolder()
+{
+  const QString lDataHome = EnvironmentPath("XDG_DATA_HOME");
+  if (lDataHome.startsWith(QLatin1Char('/')))
+    return lDataHome;
+  return EnvironmentPath("HOME") + QStringLiteral("/.local/share");
+}

@@ -43,6 +43,9 @@ QString FileNameFromUtf16(QStringView pName);
 // Every environment variable that holds a path is read here; variables that hold anything
 // else (flags, names, numbers) are read as they are. Any thread may call.
 QString EnvironmentPath(const char* pName);
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// "$HOME/.local/share".
+QString DataHomeFolder();
 
 // True when the name cannot reach the system as it is: it holds U+0000 (which would cut the
 // C string short).

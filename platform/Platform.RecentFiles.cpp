@@ -22,14 +22,6 @@ constexpr char cPathCharsKept[] = "/!$&'()*+,;=:@";
 // The most the recently used list may hold; a larger file is left alone.
 constexpr qint64 cMaxRecentFilesSize = 16 * 1024 * 1024;
 
-QString DataHome()
-{
-  const QString lDataHome = EnvironmentPath("XDG_DATA_HOME");
-  if (lDataHome.startsWith(QLatin1Char('/')))
-    return lDataHome;
-  return EnvironmentPath("HOME") + QStringLiteral("/.local/share");
-}
-
 // "file://" and the path's bytes, percent-encoded.
 QString FileUri(const QString& pPath)
 {
@@ -173,12 +165,12 @@ QString ApplicationName(const QString& pApplicationName)
 
 QString RecentFilesPath()
 {
-  return DataHome() + QStringLiteral("/recently-used.xbel");
+  return DataHomeFolder() + QStringLiteral("/recently-used.xbel");
 }
 
 bool AddToRecentFiles(const QString& pFilePath, const QString& pApplicationName)
 {
-  const QByteArray lFolder = EncodeFileName(DataHome());
+  const QByteArray lFolder = EncodeFileName(DataHomeFolder());
   const QByteArray lFile = EncodeFileName(RecentFilesPath());
   QByteArray lContent;
   bool lExists = false;

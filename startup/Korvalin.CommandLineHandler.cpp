@@ -15,15 +15,20 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionHandler.h"
+#include "core/logging/Qiv.ExceptionLog.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Trash.h"
 #include "postscan/Qiv.PostScanActions.h"
+#include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.UITypes.h"
@@ -316,6 +321,97 @@ void CompareForCommandLine(const Ref<IHierarchicalRoot>& pRoot, const QString& p
   TCommandLineHandler::NoteFailure(1);
 }
 
+// ---- The registered commands --------------------------------------------------------------
+
+// The column names of a "/USECOLUMNS" value: separated by commas, a name may stand in
+// double quotes (and then hold commas); blanks around a name are dropped, empty names
+// skipped.
+QStringList SplitColumnNames(const QString& pValue)
+{
+  QStringList lNames;
+  QString lName;
+  bool lQuoted = false;
+  const auto lTake = [&] {
+    if (const QString lTrimmed = lName.trimmed(); !lTrimmed.isEmpty())
+      lNames.append(lTrimmed);
+    lName.clear();
+  };
+  for (const QChar lChar : pValue) {
+    if (lChar == QLatin1Char('"'))
+      lQuoted = !lQuoted;
+    else if (lChar == QLatin1Char(',') && !lQuoted)
+      lTake();
+    else
+      lName.append(lChar);
+  }
+  lTake();
+  return lNames;
+}
+
+// "USECOLUMNS": the screen shows exactly the listed columns, in list order. An unknown
+// name is reported and nothing changes.
+void UseColumnsCommand(const Ref<ICommandLineItem>& pItem)
+{
+  TGlobalOptions* lSettings = MainSettings();
+  IViewTypeColumns* lColumns = lSettings ? lSettings->Columns() : nullptr;
+  if (!lColumns)
+    return;
+  QList<TShellColumnId> lListed;
+  for (const QString& lName : SplitColumnNames(pItem->GetValue())) {
+    TShellColumnId lColumn;
+    if (!TMetaDataHelper::TryParse(lName, lColumn)) {
+      ShowError(QString(), Format(ResStr("Unknown Column \"%s\"."), {lName}));
+      return;
+    }
+    if (!lListed.contains(lColumn))
+      lListed.append(lColumn);
+  }
+  const Ref<IEnumerator<Ref<IColumn>>> lAll = lColumns->GetEnumerator();
+  while (lAll->MoveNext())
+    if (const Ref<IColumnSettings> lScreen = lAll->GetCurrent()->GetMedia()->GetItem(cmScreen))
+      lScreen->SetVisible(false);
+  for (int i = 0; i < lListed.size(); ++i) {
+    Ref<IColumn> lColumn;
+    if (!lColumns->TryGetValue(lListed.at(i), lColumn)) {
+      // A column the set lacks is added for the screen; the media show it where they copy
+      // the screen's columns.
+      TMediaTypes lHidden;
+      for (TMediaType lMedium : AllMedia())
+        if (lMedium != cmScreen)
+          lHidden.Include(lMedium);
+      lColumns->AddColumn(lListed.at(i), lHidden);
+      lColumns->TryGetValue(lListed.at(i), lColumn);
+    }
+    if (!lColumn)
+      continue;
+    const Ref<IColumnSettings> lScreen = lColumn->GetMedia()->GetItem(cmScreen);
+    lScreen->SetVisible(true);
+    lScreen->SetOrder(i);
+  }
+  lColumns->InvalidateVisibleOrder();
+  TDebug::Log(QStringLiteral("Command line: the columns shown are ") + pItem->GetValue());
+}
+
+std::function<QList<TMountEntry>()>& TrashMounts()
+{
+  static std::function<QList<TMountEntry>()> lSource;
+  return lSource;
+}
+
+// "EMPTYRECYCLEBIN": empties the user's trash folders, at home and on every volume.
+void EmptyRecycleBinCommand(const Ref<ICommandLineItem>&)
+{
+  const TEmptyTrashResult lResult = EmptyTrash(TrashMounts() ? TrashMounts()() : ListDrives());
+  TDebug::Log(QStringLiteral("Command line: the trash was emptied, items removed: ") +
+              QString::number(lResult.RemovedItems));
+  if (lResult.Error == 0)
+    return;
+  const uint32_t lCode = WindowsErrorFromErrno(lResult.Error);
+  ShowError(ResStr("The trash could not be emptied."),
+            Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lResult.FailedPath, SysErrorMessage(lCode)}));
+  TCommandLineHandler::NoteFailure(int(lCode));
+}
+
 // ---- The switch rows ---------------------------------------------------------------------
 
 // "/EXPAND": the level built before the loop; the number of arguments it takes.
@@ -394,7 +490,8 @@ void OpenSwitch(TLoop& pLoop)
   const QString lFile = Expanded(RemoveEnclosingQuotes(pLoop.Next()));
   if (TFileFilterHelper::GetFileType(lFile) == ffSQLite)
     State().PathsToScan.append(lFile);
-  else if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(lFile, pLoop.Window))
+  else if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
+               lFile, pLoop.Level, pLoop.Window, TCommandLineHandler::IsLoneScanFileCommandLine(pLoop.Params)))
     State().OpenedRoot = lRoot;
   State().ScanFileOpened = true;
   pLoop.i += 2;
@@ -513,6 +610,11 @@ void CompareSwitch(TLoop& pLoop)
       if (const Ref<IHierarchicalElement> lCurrent = pLoop.Window.PresenterManager->GetCurrentHierarchicalObject())
         lRoot = lCurrent->GetRoot();
     CompareForCommandLine(lRoot, lFile, Ref<IInterface>(pLoop.Window.Roots));
+    Ref<IHierarchicalElement> lShown = OpenedFolder();
+    if (pLoop.Window.PresenterManager)
+      if (const Ref<IHierarchicalElement> lCurrent = pLoop.Window.PresenterManager->GetCurrentHierarchicalObject())
+        lShown = lCurrent;
+    TCommandLineHandler::ExpandDirectoryTree(pLoop.Window, lShown, State().PostScanHandler->Recursionlevel());
   }
 }
 
@@ -607,7 +709,8 @@ void FreeArgument(TLoop& pLoop)
   const QString lExpanded = Expanded(lArgument);
   const TFileFilter lType = TFileFilterHelper::GetFileType(lExpanded);
   if (lType == ffXml || lType == ffXmlZippedOpen || lType == ffxmlZippedSave) {
-    if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(lExpanded, pLoop.Window))
+    if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
+            lExpanded, pLoop.Level, pLoop.Window, TCommandLineHandler::IsLoneScanFileCommandLine(pLoop.Params)))
       State().OpenedRoot = lRoot;
     return;
   }
@@ -690,6 +793,13 @@ bool HandleArgument(TLoop& pLoop)
     lSettings.SetInternalUILevelOptions(TUILevelHelper::UIOptions(lLevel).get());
     pLoop.i += pLoop.HasNext() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Next()) ? 2 : 1;
   } else if (Is(u"USECOLUMNS")) {
+    // The columns themselves were set by the registered command; the details list shows
+    // them at once.
+    if (const Ref<IElementPresenterManager>& lManager = pLoop.Window.PresenterManager) {
+      Ref<IElementPresenter> lDetails;
+      if (lManager->TryGetPresenter(PresenterIDDetailsList, lDetails) && lDetails)
+        lDetails->Update(lManager->GetCurrentHierarchicalObject(), ualConfigChanged);
+    }
     State().UseColumns = true;
     pLoop.i += 2;
   } else if (Is(u"EMAIL")) {
@@ -1011,15 +1121,18 @@ void TCommandLineHandler::Reset()
   lState.PostScanHandler = nullptr;
 }
 
+void TCommandLineHandler::SetTrashMounts(std::function<QList<TMountEntry>()> pSource)
+{
+  TrashMounts() = std::move(pSource);
+}
+
 void TCommandLineHandler::RegisterSwitches()
 {
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
   lParser->RegisterParametersToIgnore(LoopSwitchesAlone(), false);
   lParser->RegisterParametersToIgnore(LoopSwitchesWithValue(), true);
-  // Applied by the loop's "/USECOLUMNS" row and the settings' column set; the recycle bins
-  // belong to the desktop and are left alone here.
-  lParser->RegisterParametersToIgnore({QStringLiteral("USECOLUMNS")}, true);
-  lParser->RegisterParametersToIgnore({QStringLiteral("EMPTYRECYCLEBIN")}, false);
+  lParser->RegisterCmdLineSwitch(QStringLiteral("USECOLUMNS"), &UseColumnsCommand, {tmCreate}, veYes, true);
+  lParser->RegisterCmdLineSwitch(QStringLiteral("EMPTYRECYCLEBIN"), &EmptyRecycleBinCommand, {tmCreate}, veNo, true);
 }
 
 TMediaTypes TCommandLineHandler::ExportMediaTypes()
@@ -1105,14 +1218,53 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
   return lFileName;
 }
 
-Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFilePath, const TWindow& pWindow)
+bool TCommandLineHandler::IsLoneScanFileCommandLine(const QStringList& pParams)
+{
+  return pParams.size() == 2 || (pParams.size() == 3 && IsSwitch(pParams.at(1), u"OPEN"));
+}
+
+void TCommandLineHandler::ExpandDirectoryTree(const TWindow& pWindow, const Ref<IHierarchicalElement>& pElement,
+                                              const TRecursionLevel& pLevel)
+{
+  if (!pElement)
+    return;
+  if (const Ref<IDirectoryTreePresenter> lTree = Supports<IDirectoryTreePresenter>(pWindow.DirectoryTreePresenter))
+    lTree->ExpandToLevel(pElement, pLevel);
+}
+
+Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFilePath, const TRecursionLevel& pLevel,
+                                                            const TWindow& pWindow, bool pDelayed)
 {
   if (!pWindow.Roots)
     return nullptr;
+  if (pDelayed && IsMainThread()) {
+    // A scan file alone on the command line: the window opens while the file is read.
+    TDebug::Log(QStringLiteral("Command line: the scan file is read in the background: ") + pFilePath);
+    TDelayedProcedure::CreateAndQueue([pFilePath, pLevel, pWindow] {
+      try {
+        LoadFromXMLFile(pFilePath, pLevel, pWindow);
+      } catch (const std::exception& lError) {
+        TDialog::ShowError(lError, pFilePath, true);
+      }
+    });
+    return nullptr;
+  }
   const QString lFile = Expanded(pFilePath);
+  const bool lOnMainThread = IsMainThread();
   QString lError;
   QString lWarning;
-  const Ref<IHierarchicalRoot> lRoot = TKVXMLReader::ReadRootFromXMLFile(pWindow.Roots, lFile, &lError, &lWarning);
+  Ref<IHierarchicalRoot> lRoot;
+  if (lOnMainThread)
+    TExceptionLogUtils::MaskFreezeReports();
+  try {
+    lRoot = TKVXMLReader::ReadRootFromXMLFile(pWindow.Roots, lFile, &lError, &lWarning);
+  } catch (...) {
+    if (lOnMainThread)
+      TExceptionLogUtils::UnmaskFreezeReports();
+    throw;
+  }
+  if (lOnMainThread)
+    TExceptionLogUtils::UnmaskFreezeReports();
   if (!lRoot) {
     ShowError(QString(), lError.isEmpty() ? Format(ResStr("The scan file %s could not be read."), {lFile}) : lError);
     NoteFailure(1);
@@ -1120,9 +1272,25 @@ Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFile
   }
   if (!lWarning.isEmpty())
     TConsole::Write(lWarning + QLatin1Char('\n'));
-  if (pWindow.PresenterManager && (QThread::currentThread() == QCoreApplication::instance()->thread() ||
-                                   !pWindow.PresenterManager->GetCurrentHierarchicalObject()))
-    pWindow.PresenterManager->SetCurrentHierarchicalObject(lRoot->GetRootFolder());
+  // The views show the root; they live on the main thread, so a file read in the
+  // background hands its root over there (and does not take the place of a folder shown
+  // meanwhile).
+  const auto lShow = [lRoot, pLevel, pWindow, lOnMainThread] {
+    if (TApplicationHelper::Terminated())
+      return;
+    const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+    if (pWindow.PresenterManager && (lOnMainThread || !pWindow.PresenterManager->GetCurrentHierarchicalObject()))
+      pWindow.PresenterManager->SetCurrentHierarchicalObject(lTop);
+    if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
+            Supports<IObservable<Ref<IHierarchicalObject>>>(lRoot);
+        lObservable && lTop)
+      lObservable->Notify(Ref<IHierarchicalObject>(lTop), tvoFinished);
+    ExpandDirectoryTree(pWindow, lTop, pLevel);
+  };
+  if (lOnMainThread)
+    lShow();
+  else
+    QueueOnMainThread(lShow);
   return lRoot;
 }
 
@@ -1167,9 +1335,14 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
   const TMediaTypes lMedia = lState.ExportMediaTypes;
   const qsizetype lCount = lState.PathsToScan.size();
   if (!lMedia.IsEmpty() && lState.UseColumns) {
+    // The exports write the columns of /USECOLUMNS: the screen's, copied to each medium.
+    IViewTypeColumns* lColumns = lSettings.Columns();
     for (TMediaType lMedium : AllMedia())
-      if (lMedia.Contains(lMedium))
+      if (lMedia.Contains(lMedium)) {
+        if (lColumns)
+          lColumns->GetUIListMapper()->CopyScreenSettingsTo(lMedium);
         Medium(lMedium)->SetUseDetailsViewColumns(false);
+      }
   }
   if (lCount > 1) {
     if (lMedia.Contains(cmPDF))
@@ -1204,13 +1377,45 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
     for (const Ref<IPostScanAction>& lAction : lState.PostScanHandler->PostScanActions())
       if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))
         lRequires->AddResourceReferences();
-  for (const QString& lPath : lState.PathsToScan)
-    if (const Ref<IHierarchicalRoot> lRoot = ScanCommandLinePath(RemoveEnclosingQuotes(lPath), pRoots))
+  // Local paths that are not there are named once and skipped; an unattended run fails.
+  QStringList lMissing;
+  QStringList lPaths;
+  for (const QString& lPath : lState.PathsToScan) {
+    const QString lUnquoted = RemoveEnclosingQuotes(lPath);
+    if (lUnquoted.startsWith(QLatin1Char('/')) && !PathExists(lUnquoted, TItemKind::Any, TFollowLinks::No))
+      lMissing.append(lUnquoted);
+    else
+      lPaths.append(lUnquoted);
+  }
+  if (ShowPathsNotFoundError(lMissing))
+    NoteFailure(int(WindowsErrorFromErrno(ENOENT, TErrnoContext::Directory)));
+  for (const QString& lPath : lPaths)
+    if (const Ref<IHierarchicalRoot> lRoot = ScanCommandLinePath(lPath, pRoots))
       lState.OpenedRoot = lRoot;
   if (pRoots && pRoots->GetCount() > 0 && lSettings.GroupScans() && !lState.ReportTitle.isEmpty())
     if (const Ref<IKorvalinRoot> lFirst = Supports<IKorvalinRoot>(pRoots->GetOldestRoot()))
       if (const Ref<IRenamable> lGroup = Supports<IRenamable>(lFirst->GetParentOrSelf()))
         lGroup->Rename(lState.ReportTitle);
+}
+
+bool TCommandLineHandler::ShowPathsNotFoundError(const QStringList& pPaths)
+{
+  if (pPaths.isEmpty())
+    return false;
+  // The list as comma text: an item holding a blank, comma or double quote is quoted.
+  QStringList lItems;
+  for (const QString& lPath : pPaths) {
+    const bool lQuote =
+        lPath.contains(QLatin1Char(' ')) || lPath.contains(QLatin1Char(',')) || lPath.contains(QLatin1Char('"'));
+    lItems.append(lQuote ? QLatin1Char('"') + QString(lPath).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+                               QLatin1Char('"')
+                         : lPath);
+  }
+  // Shown as an error: a run without a window reports it on standard error, where the
+  // failures of an unattended run go.
+  ShowError(lItems.join(QLatin1Char(',')), ResStr("The path(s) could not be accessed and will be skipped.\r\nClick the "
+                                                  "button below for further information."));
+  return true;
 }
 
 void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoots)
@@ -1222,6 +1427,11 @@ void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoo
       TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0)
     TApplicationHelper::TerminateSecure();
   const bool lNoGui = MainSettings() && MainSettings()->NOGUI();
+  // Without a window a scan file given as a plain argument is all there is: nothing is
+  // scanned and no scan's end would end the run.
+  if (lNoGui && !lState.ScanFileOpened && lState.PathsToScan.isEmpty() && pRoots && pRoots->GetCount() > 0 &&
+      TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0)
+    TApplicationHelper::TerminateSecure();
   const QStringList lParams = TGlobalOptions::CommandLine();
   if ((lSilent || lNoGui) && (!pRoots || pRoots->GetCount() == 0) && !OnCommandLine(lParams, "EMAILCONTENTFILE")) {
     if (lParams.size() <= 2)

@@ -22,6 +22,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "model/Korvalin.PostScanActions.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.Volumes.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,8 +63,21 @@ public:
   // are reported.
   static QString CheckFileName(const QStringList& pParams, int& pParameterIndex, bool pShowError);
 
-  // Reads an XML scan file into pRoots; the root, or nil after the error was reported.
-  static Ref<IHierarchicalRoot> LoadFromXMLFile(const QString& pFilePath, const TWindow& pWindow);
+  // Reads an XML scan file into the window's roots; the root, or nil after the error was
+  // reported. The root's top folder becomes the current object (from a background read
+  // only when there is none yet) and the directory tree is expanded to pLevel, both on the
+  // main thread. pDelayed (a scan file alone on the command line, IsLoneScanFileCommandLine)
+  // on the main thread: the file is read on a worker and nil comes back at once.
+  static Ref<IHierarchicalRoot> LoadFromXMLFile(const QString& pFilePath, const TRecursionLevel& pLevel,
+                                                const TWindow& pWindow, bool pDelayed = false);
+  // The command line is one argument, or "/OPEN" and one argument (index 0 the program).
+  static bool IsLoneScanFileCommandLine(const QStringList& pParams);
+  // Expands the window's directory tree below pElement to pLevel (nothing without one).
+  static void ExpandDirectoryTree(const TWindow& pWindow, const Ref<IHierarchicalElement>& pElement,
+                                  const TRecursionLevel& pLevel);
+  // The warning that pPaths cannot be accessed and are skipped (their list as the title);
+  // false, and nothing shown, without paths.
+  static bool ShowPathsNotFoundError(const QStringList& pPaths);
   // Starts the scan of one path (initialisation here in a silent run, else on the pool).
   static Ref<IHierarchicalRoot> ScanCommandLinePath(const QString& pPath, const Ref<IScanRoots>& pRoots);
 
@@ -71,6 +85,10 @@ public:
   // parser passes them over), and the commands USECOLUMNS and EMPTYRECYCLEBIN that run at
   // the moment tmCreate. Once per process, before tmCreate.
   static void RegisterSwitches();
+  // The mounts whose trash folders EMPTYRECYCLEBIN empties besides the home trash: the
+  // drives of the mount table unless pSource is given (tests give their own volumes).
+  static void SetTrashMounts(std::function<QList<TMountEntry>()> pSource);
+
   // The initial state: nothing gathered, no handler, no opened root.
   static void Reset();
 

@@ -309,6 +309,15 @@ TEST_F(CommandLineRun, AnOpenedScanFileIsExportedAtOnceWithTheSameTotals)
   ExpectTotals(CsvRootTotals(lSnapshotCsv, lTree), lExpected, "CSV of the opened snapshot");
 }
 
+TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lScanFile = InHome(S("scan.xml"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile}).ExitCode, 0);
+  const TRunResult lRun = Run({lScanFile, S("/NOGUI")});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+}
+
 TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 {
   const QString lTree = MakeTree("tree", false);
@@ -359,6 +368,49 @@ TEST_F(CommandLineRun, FailuresOfAnUnattendedRunEndWithANonZeroCodeAndTheErrorOn
   }
   EXPECT_FALSE(QFileInfo::exists(InHome(S("b.xml"))));
   EXPECT_FALSE(QFileInfo::exists(InHome(S("c.sqlite"))));
+}
+
+TEST_F(CommandLineRun, UseColumnsGivesTheCsvReportExactlyThoseColumns)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lCsv = InHome(S("a.csv"));
+  const TRunResult lRun =
+      Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/USECOLUMNS"), S("Size,Name"), S("/CSV"), lCsv});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  // The column header row, then every row below it: a size and a name, nothing else.
+  const QString lScript = S("import csv,sys\n"
+                            "rows=[r for r in csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')) if r]\n"
+                            "i=next(i for i,r in enumerate(rows) if r==['Size','Name'])\n"
+                            "body=rows[i+1:]\n"
+                            "assert body and all(len(r)==2 and r[0].isdigit() for r in body), body[:3]\n"
+                            "print(len(body))\n");
+  const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, lCsv});
+  EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString() << ReadFile(lCsv).left(600).toStdString();
+}
+
+TEST_F(CommandLineRun, HelpWithoutAWindowSaysWhereTheHelpIs)
+{
+  for (const char* lSwitch : {"/HELP", "/?"}) {
+    const TRunResult lRun = Run({S(lSwitch), S("/NOGUI")});
+    EXPECT_EQ(lRun.ExitCode, 0) << lSwitch << lRun.Error.toStdString();
+    EXPECT_TRUE(lRun.Output.contains("Help: ")) << lSwitch << lRun.Output.toStdString();
+    EXPECT_TRUE(lRun.Output.contains("?contextid=30")) << lSwitch << lRun.Output.toStdString();
+  }
+}
+
+TEST_F(CommandLineRun, ExportDriveListWritesTheDrivesWithoutADialog)
+{
+  for (const char* lSwitch : {"/EXPORTDRIVELIST", "-ExportDrivesList"}) {
+    const QString lCsv = InHome(S("lists/drives.csv"));
+    QFile::remove(lCsv);
+    const TRunResult lRun = Run({S(lSwitch), lCsv, S("/NOGUI")});
+    EXPECT_EQ(lRun.ExitCode, 0) << lSwitch << lRun.Error.toStdString();
+    const QList<QByteArray> lLines = ReadFile(lCsv).split('\n');
+    ASSERT_GE(lLines.size(), 2) << lSwitch;
+    EXPECT_EQ(lLines[0].trimmed(), QByteArray("\xEF\xBB\xBFName,Total Size,Free,% Free")) << lSwitch;
+    EXPECT_TRUE(lLines[1].startsWith("/")) << lLines[1].toStdString(); // a drive's mount point
+    EXPECT_FALSE(lRun.Output.contains("No valid command line option")) << lSwitch;
+  }
 }
 
 TEST_F(CommandLineRun, APasswordIsShownNowhereInTheRun)

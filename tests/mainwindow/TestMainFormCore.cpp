@@ -1,8 +1,10 @@
 // The main window's core without widgets: its presenters in list order (those that need a
 // user interface only without NOGUI), no view visible without a form, a close that waits
 // for the work that must finish, and a silent run with nothing to do that ends by itself.
+#include "core/composition/Qiv.Help.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "mainwindow/Korvalin.UI.Main.Core.h"
@@ -22,11 +24,38 @@
 
 namespace {
 
+// A help that records what it was asked to show; a test says whether topics can be shown.
+class TRecordingHelp : public TInterfacedObject, public virtual IQivHelp
+{
+public:
+  bool ShowHelpContext(int pHelpContext) override
+  {
+    Requests().append(QString::number(pHelpContext));
+    return TopicsShown();
+  }
+  bool ShowHelpContents() override
+  {
+    Requests().append(QStringLiteral("contents"));
+    return true;
+  }
+  static QStringList& Requests()
+  {
+    static QStringList lRequests;
+    return lRequests;
+  }
+  static bool& TopicsShown()
+  {
+    static bool lShown = true;
+    return lShown;
+  }
+};
+
 class TMainFormCoreEnvironment : public ::testing::Environment
 {
 public:
   void SetUp() override
   {
+    TQivGlobalContainer::RegisterType<IQivHelp, TRecordingHelp>();
     RegisterCryptProvider();
     RegisterScanRoots();
     RegisterPostScanActions();
@@ -127,6 +156,55 @@ TEST_F(MainFormCore, TheCloseWaitsForWorkThatMustFinish)
   lCore->Dispose();
   EXPECT_TRUE(lFinished.load());
   EXPECT_TRUE(lWork->WaitFor());
+}
+
+TEST_F(MainFormCore, HelpOpensTheCommandLineTopicElseTheContents)
+{
+  struct TCase
+  {
+    const char* Switch;
+    bool TopicsShown;
+    QStringList Expected;
+  };
+  const TCase cCases[] = {
+      {"/HELP", true, {S("30")}},
+      {"/?", true, {S("30")}},
+      {"-help", false, {S("30"), S("contents")}},
+  };
+  for (const TCase& lCase : cCases) {
+    TRecordingHelp::Requests().clear();
+    TRecordingHelp::TopicsShown() = lCase.TopicsShown;
+    SetCommandLine({S("korvalin"), S(lCase.Switch)});
+    TCommandLineHandler::Reset();
+    const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
+    lCore->FormCreate();
+    EXPECT_EQ(TRecordingHelp::Requests(), lCase.Expected) << lCase.Switch;
+    EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty()) << lCase.Switch;
+    lCore->Dispose();
+  }
+  TRecordingHelp::TopicsShown() = true;
+  // Without the switch no help opens.
+  TRecordingHelp::Requests().clear();
+  SetCommandLine({S("korvalin")});
+  const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
+  lCore->FormCreate();
+  EXPECT_TRUE(TRecordingHelp::Requests().isEmpty());
+  lCore->Dispose();
+}
+
+TEST_F(MainFormCore, UseColumnsUpdatesTheDetailsList)
+{
+  const QStringList lArguments{S("korvalin"), S("/USECOLUMNS"), S("Size,Name")};
+  SetCommandLine(lArguments);
+  TQivCommandLineParser::GetInstance()->SetParams(lArguments);
+  const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
+  lCore->FormCreate();
+  TQivCommandLineParser::GetInstance()->SetParams({S("korvalin")});
+  ASSERT_EQ(fMade.size(), 3);
+  const int lUpdatesOfTheTree = fMade[0]->Updates.load();
+  EXPECT_EQ(fMade[1]->Updates.load(), lUpdatesOfTheTree + 1); // the details list once more
+  EXPECT_TRUE(TCommandLineHandler::UseColumns());
+  lCore->Dispose();
 }
 
 // Last in this file: the run with NOGUI ends the event loop of the test process for good.

@@ -6,10 +6,14 @@
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "postscan/Qiv.PostScanActions.h"
+#include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
@@ -19,10 +23,14 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +40,10 @@ public:
   void SetUp() override
   {
     RegisterCryptProvider();
+    TNTApiEnumerator::Register();
+    TFileSystemEnumerator::Register();
     RegisterScanRoots();
+    RegisterRootClasses();
     RegisterTextExporters();
     RegisterSQLiteExporter();
     RegisterScanFileExporters();
@@ -52,6 +63,32 @@ QString S(const char* pText)
 {
   return QString::fromUtf8(pText);
 }
+
+// A view that shows nothing, for a presenter manager of the test.
+class THiddenView : public TInterfacedObject, public virtual IPresenterView
+{
+public:
+  bool IsPresenterVisible(const TPresenterID&) override { return false; }
+  void ActivateViewState(const TPresenterID&) override {}
+};
+
+// A directory tree that records its expansions (element path and level value).
+class TRecordingTree : public TDirectoryTreePresenter
+{
+public:
+  using TDirectoryTreePresenter::TDirectoryTreePresenter;
+  void ExpandToLevel(const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pLevel) override
+  {
+    Expansions.append({pStart ? pStart->GetFullPath() : QString(), pLevel.Value, IsMainThread()});
+  }
+  struct TExpansion
+  {
+    QString Path;
+    double Level;
+    bool OnMainThread;
+  };
+  QList<TExpansion> Expansions;
+};
 
 // One action as the test reads it.
 struct TActionSeen
@@ -101,6 +138,24 @@ protected:
   {
     fHandler = TQivGlobalContainer::Resolve<IParentAction>();
     TCommandLineHandler::HandleCommandLineSwitches(QStringList{S("korvalin")} + pArguments, fWindow);
+  }
+
+  // The same with the parser reading pArguments too, so that the commands it carries out
+  // at tmCreate (USECOLUMNS, EMPTYRECYCLEBIN) see them.
+  void HandleWithParser(const QStringList& pArguments)
+  {
+    TQivCommandLineParser::GetInstance()->SetParams(QStringList{S("korvalin")} + pArguments);
+    Handle(pArguments);
+  }
+
+  // The columns a medium shows, in their order.
+  QList<TShellColumnId> VisibleColumns(TMediaType pMedium) const
+  {
+    QList<TShellColumnId> lResult;
+    const Ref<IEnumerator<Ref<IColumn>>> lVisible = fSettings->Columns()->GetVisibleEnumerator(pMedium);
+    while (lVisible->MoveNext())
+      lResult.append(lVisible->GetCurrent()->GetMetaData());
+    return lResult;
   }
 
   QList<TActionSeen> Actions() const
@@ -322,6 +377,197 @@ TEST_F(CommandLineHandler, SwitchesTakeTheirValuesAsTheTableSays)
   TCommandLineHandler::Reset();
   Handle({S("/SCAN"), lFolder, S("\"") + fWork + S("\""), S("-NOGUI")});
   EXPECT_EQ(TCommandLineHandler::PathsToScan(), (QStringList{lFolder, fWork}));
+}
+
+TEST_F(CommandLineHandler, UseColumnsShowsExactlyTheListedColumnsInListOrder)
+{
+  // A column the set does not hold yet is added (the first of these names that parses).
+  QString lMissingName;
+  TShellColumnId lMissing;
+  for (const char* lName : {"System.Author", "System.Title", "System.Company", "System.Comment"}) {
+    TShellColumnId lColumn;
+    Ref<IColumn> lPresent;
+    if (TMetaDataHelper::TryParse(S(lName), lColumn) && !fSettings->Columns()->TryGetValue(lColumn, lPresent)) {
+      lMissingName = S(lName);
+      lMissing = lColumn;
+      break;
+    }
+  }
+  ASSERT_FALSE(lMissingName.isEmpty());
+  struct TCase
+  {
+    QString Value;
+    QList<TShellColumnId> Expected;
+  };
+  const TCase cCases[] = {
+      {S("Size,Name"), {TViewTypeHelper::ToMetaData(vt_Size), TViewTypeHelper::ToMetaData(vt_Name)}},
+      {S("\"Name\", Files ,,Folders"),
+       {TViewTypeHelper::ToMetaData(vt_Name), TViewTypeHelper::ToMetaData(vt_Files),
+        TViewTypeHelper::ToMetaData(vt_Folders)}},
+      {S("Name,Size,Name"),
+       {TViewTypeHelper::ToMetaData(vt_Name), TViewTypeHelper::ToMetaData(vt_Size)}}, // a name given twice counts once
+      {S("Name,") + lMissingName, {TViewTypeHelper::ToMetaData(vt_Name), lMissing}},
+  };
+  for (const TCase& lCase : cCases) {
+    TCommandLineHandler::Reset();
+    HandleWithParser({S("/USECOLUMNS"), lCase.Value});
+    EXPECT_EQ(VisibleColumns(cmScreen), lCase.Expected) << lCase.Value.toStdString();
+    EXPECT_FALSE(VisibleColumns(cmText).contains(lMissing)) << lCase.Value.toStdString(); // only on screen
+    EXPECT_TRUE(TCommandLineHandler::UseColumns());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
+  }
+}
+
+TEST_F(CommandLineHandler, AnUnknownColumnInUseColumnsIsNamedAndNoColumnChanges)
+{
+  const QList<TShellColumnId> lBefore = VisibleColumns(cmScreen);
+  ASSERT_FALSE(lBefore.isEmpty());
+  HandleWithParser({S("/USECOLUMNS"), S("Size,NoSuchColumn,Name")});
+  EXPECT_TRUE(Messages().contains(S("Unknown Column \"NoSuchColumn\"."))) << Messages().toStdString();
+  EXPECT_EQ(VisibleColumns(cmScreen), lBefore);
+}
+
+TEST_F(CommandLineHandler, TheRequestedMediaExportTheColumnsOfUseColumns)
+{
+  const QList<TShellColumnId> lTextBefore = VisibleColumns(cmText);
+  HandleWithParser({S("/USECOLUMNS"), S("Size,Name"), S("/CSV"), InWork("a.csv")});
+  TCommandLineHandler::ProcessCommandlineTasks(fWindow.Roots);
+  const QList<TShellColumnId> lExpected{TViewTypeHelper::ToMetaData(vt_Size), TViewTypeHelper::ToMetaData(vt_Name)};
+  EXPECT_EQ(VisibleColumns(cmCSV), lExpected);
+  EXPECT_FALSE(fSettings->Media()->GetItem(cmCSV)->UseDetailsViewColumns());
+  // A medium not asked for keeps its columns and the details view's.
+  EXPECT_EQ(VisibleColumns(cmText), lTextBefore);
+  EXPECT_TRUE(fSettings->Media()->GetItem(cmText)->UseDetailsViewColumns());
+}
+
+TEST_F(CommandLineHandler, EmptyRecycleBinEmptiesTheHomeTrashAndTheVolumesTrash)
+{
+  // The trash folders of this test only: the home trash below a temporary data home, and
+  // one volume whose top folder is in the work folder.
+  const TScopedEnvironmentVariable lDataHome("XDG_DATA_HOME", QFile::encodeName(InWork("data")));
+  const QString lHomeTrash = InWork("data/Trash");
+  const QString lVolumeTrash = InWork("volume/.Trash-") + QString::number(::getuid());
+  const QString lOutside = InWork("outside");
+  for (const QString& lFolder :
+       {lHomeTrash + S("/files/old"), lHomeTrash + S("/info"), lVolumeTrash + S("/files"), lOutside})
+    ASSERT_TRUE(QDir().mkpath(lFolder));
+  for (const QString& lFile : {lHomeTrash + S("/files/old/a.txt"), lHomeTrash + S("/info/old.trashinfo"),
+                               lVolumeTrash + S("/files/b.txt"), lOutside + S("/keep.txt")}) {
+    QFile lWrite(lFile);
+    ASSERT_TRUE(lWrite.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(lOutside, lHomeTrash + S("/files/link")));
+  TMountEntry lVolume;
+  lVolume.MountPoint = InWork("volume");
+  lVolume.FileSystemType = S("ext4");
+  TCommandLineHandler::SetTrashMounts([lVolume] { return QList<TMountEntry>{lVolume}; });
+  HandleWithParser({S("/EMPTYRECYCLEBIN"), S("/NOGUI")});
+  TCommandLineHandler::SetTrashMounts(nullptr);
+  EXPECT_TRUE(QDir(lHomeTrash + S("/files")).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(QDir(lHomeTrash + S("/info")).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(QDir(lVolumeTrash + S("/files")).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(QFileInfo::exists(lOutside + S("/keep.txt")));
+  EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty()); // the switch is no path
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().toStdString();
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
+}
+
+// The window's presenter manager and a recording directory tree, for the tests of what a
+// scan file opened on the command line shows.
+class CommandLineHandlerWithTree : public CommandLineHandler
+{
+protected:
+  void SetUp() override
+  {
+    CommandLineHandler::SetUp();
+    fView = Make<THiddenView>();
+    fWindow.PresenterManager = Make<TVizoZorerEvorizizuzPresenterManager>(fView.get());
+    fTree = Make<TRecordingTree>(fWindow.Roots, fWindow.PresenterManager, PresenterIDScantree);
+    fWindow.DirectoryTreePresenter = fTree;
+  }
+  void TearDown() override
+  {
+    if (fTree)
+      fTree->Dispose();
+    fTree = nullptr;
+    if (const Ref<IDisposable> lManager = Supports<IDisposable>(fWindow.PresenterManager))
+      lManager->Dispose();
+    CommandLineHandler::TearDown();
+    fView = nullptr;
+  }
+  // A scan file of the fixtures, copied into the work folder with its root moved there (a
+  // folder that exists, so that its root can be made).
+  QString ScanFile(const char* pName) const
+  {
+    QFile lFixture(FixturePath(S("scanfiles/") + S(pName)));
+    EXPECT_TRUE(lFixture.open(QIODevice::ReadOnly));
+    QByteArray lText = lFixture.readAll();
+    lText.replace("/scanfile-test", QFile::encodeName(fWork));
+    EXPECT_TRUE(QDir().mkpath(fWork + S("/a & b")));
+    const QString lCopy = fWork + u'/' + S(pName);
+    QFile lFile(lCopy);
+    EXPECT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lText);
+    return lCopy;
+  }
+  // Pumps the main thread's events until pDone holds (at most ten seconds).
+  static bool PumpUntil(const std::function<bool()>& pDone)
+  {
+    QElapsedTimer lTimer;
+    lTimer.start();
+    while (!pDone() && lTimer.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    return pDone();
+  }
+
+  Ref<THiddenView> fView;
+  Ref<TRecordingTree> fTree;
+};
+
+TEST_F(CommandLineHandlerWithTree, AScanFileAloneIsReadInTheBackgroundThenShownAndExpanded)
+{
+  Handle({S("/OPEN"), ScanFile("full.xml")});
+  // The call comes back before the file is read; the root appears later.
+  EXPECT_FALSE(TCommandLineHandler::OpenedRoot());
+  EXPECT_TRUE(TCommandLineHandler::ScanFileOpened());
+  ASSERT_TRUE(PumpUntil([this] { return !fTree->Expansions.isEmpty(); })) << Messages().toStdString();
+  ASSERT_EQ(fWindow.Roots->GetCount(), 1);
+  const Ref<IHierarchicalElement> lTop = fWindow.Roots->GetOldestRoot()->GetRootFolder();
+  EXPECT_EQ(fWindow.PresenterManager->GetCurrentHierarchicalObject(), lTop);
+  ASSERT_EQ(fTree->Expansions.size(), 1);
+  EXPECT_EQ(fTree->Expansions[0].Path, lTop->GetFullPath());
+  EXPECT_EQ(fTree->Expansions[0].Level, 0);
+  EXPECT_TRUE(fTree->Expansions[0].OnMainThread);
+}
+
+TEST_F(CommandLineHandlerWithTree, AScanFileAmongOtherSwitchesIsReadAtOnceAndExpandedToTheLevel)
+{
+  Handle({S("/OPEN"), ScanFile("full.xml"), S("/EXPAND"), S("2"), S("/NOGUI")});
+  const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::OpenedRoot();
+  ASSERT_TRUE(lRoot) << Messages().toStdString();
+  EXPECT_EQ(fWindow.PresenterManager->GetCurrentHierarchicalObject(), lRoot->GetRootFolder());
+  ASSERT_EQ(fTree->Expansions.size(), 1);
+  EXPECT_EQ(fTree->Expansions[0].Level, 2);
+  // A comparison on the opened file expands the tree again, to the handler's level.
+  Handle({S("/OPEN"), ScanFile("full.xml"), S("/EXPAND"), S("3"), S("/COMPARE"), ScanFile("old.xml"), S("/NOGUI")});
+  ASSERT_EQ(fTree->Expansions.size(), 3);
+  EXPECT_EQ(fTree->Expansions[1].Level, 3);
+  EXPECT_EQ(fTree->Expansions[2].Level, 3);
+}
+
+TEST_F(CommandLineHandler, PathsThatAreNotThereAreNamedOnceAndSkipped)
+{
+  const QString lMissing = InWork("no-such-folder");
+  const QString lBlank = InWork("no such, folder");
+  Handle({S("/SCAN"), lMissing, lBlank, S("/NOGUI"), S("/CSV"), InWork("a.csv")});
+  TCommandLineHandler::ProcessCommandlineTasks(fWindow.Roots);
+  EXPECT_EQ(fWindow.Roots->GetCount(), 0);
+  EXPECT_TRUE(Messages().contains(S("The path(s) could not be accessed and will be skipped.")))
+      << Messages().toStdString();
+  EXPECT_EQ(TRunMode::ExitCode(), 3); // path not found
+  EXPECT_FALSE(TCommandLineHandler::ShowPathsNotFoundError({}));
 }
 
 TEST_F(CommandLineHandler, AnExportSwitchWithoutAFileShowsTheErrorAndTheNextSwitchIsRead)
