@@ -67,10 +67,10 @@ struct TLoop
   const TCommandLineHandler::TWindow& Window;
   int i = 1;
   bool AttachAll = false;
-  QString SheetName;
-  QString Subject;
-  QString MailAddress;
-  TRecursionLevel Level;
+  QString SheetName{};
+  QString Subject{};
+  QString MailAddress{};
+  TRecursionLevel Level{};
   // The argument after the cursor (empty at the end).
   QString Next() const { return Params.value(i + 1); }
   bool HasNext() const { return i + 1 < Params.size(); }

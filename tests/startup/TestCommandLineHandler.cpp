@@ -296,10 +296,11 @@ TEST_F(CommandLineHandler, AnArgumentIsAFileNameUnlessItIsASwitchAFolderOrEndsWi
     const QString lFile = TCommandLineHandler::CheckFileName(lParams, lIndex, true);
     EXPECT_EQ(!lFile.isEmpty(), lCase.IsFile) << lCase.Argument.toStdString();
     EXPECT_EQ(lIndex, lCase.IsFile ? 3 : 2) << lCase.Argument.toStdString();
-    if (!lCase.IsFile && !lCase.Argument.isEmpty())
+    if (!lCase.IsFile && !lCase.Argument.isEmpty()) {
       EXPECT_TRUE(Messages().contains(S("A file path was expected after the command line parameter /CSV, but found: ") +
                                       lCase.Argument))
           << Messages().toStdString();
+    }
   }
 }
 
