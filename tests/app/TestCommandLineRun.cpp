@@ -2,6 +2,7 @@
 // as CSV, XML, SQLite and text reports and checked against an independent count with find,
 // an opened scan file exported at once, a comparison after a change, and the failures
 // that end an unattended run with a non-zero exit code.
+#include "tests/app/KorvalinRunSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -18,14 +19,8 @@ QString S(const char* pText)
   return QString::fromUtf8(pText);
 }
 
-// What find counts below a root the way a scan does: a link to a folder is a folder (not
-// followed), any other link a file of its own size.
-struct TCount
-{
-  qint64 Size = 0;
-  qint64 Files = 0;
-  qint64 Folders = 0;
-};
+using KorvalinRun::CountWithFind;
+using KorvalinRun::TCount;
 
 struct TRunResult
 {
@@ -49,19 +44,7 @@ protected:
 
   TRunResult Run(const QStringList& pArguments) const
   {
-    TProgramOptions lOptions;
-    for (const char* lName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVALIN_REGISTRY_ROOT"})
-      lOptions.Environment.emplace_back(QByteArray(lName), std::nullopt);
-    const auto lSet = [&lOptions](const char* pName, const QString& pValue) {
-      lOptions.Environment.emplace_back(QByteArray(pName), QFile::encodeName(pValue));
-    };
-    lSet("HOME", fHome.path());
-    lSet("XDG_CONFIG_HOME", InHome(S("config")));
-    lSet("XDG_DATA_HOME", InHome(S("data")));
-    lSet("XDG_STATE_HOME", InHome(S("state")));
-    lSet("XDG_CACHE_HOME", InHome(S("cache")));
-    lSet("TMPDIR", fHome.path());
-    lOptions.WorkingDirectory = fHome.path();
+    const TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
     const TProgramRun lProgram = RunProgram(S(KORVALIN_EXECUTABLE), pArguments, lOptions);
     TRunResult lRun;
     if (!lProgram.Started || lProgram.TimedOut) {
@@ -83,26 +66,6 @@ protected:
     lArguments.append(lRoot);
     EXPECT_TRUE(RunProgram(fMakeTree, lArguments).Succeeded());
     return lRoot;
-  }
-
-  static TCount CountWithFind(const QString& pRoot)
-  {
-    TCount lCount;
-    const TProgramRun lFind = RunProgram(S("find"), {pRoot, S("-mindepth"), S("1"), S("-printf"), S("%y %Y %s\\0")});
-    EXPECT_TRUE(lFind.Succeeded());
-    for (const QByteArray& lEntry : lFind.Output.split('\0')) {
-      const QList<QByteArray> lParts = lEntry.split(' ');
-      if (lParts.size() != 3)
-        continue;
-      const bool lFolder = lParts[0] == "d" || (lParts[0] == "l" && lParts[1] == "d");
-      if (lFolder) {
-        ++lCount.Folders;
-      } else {
-        ++lCount.Files;
-        lCount.Size += lParts[2].toLongLong();
-      }
-    }
-    return lCount;
   }
 
   static QByteArray ReadFile(const QString& pPath)

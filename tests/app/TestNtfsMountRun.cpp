@@ -4,6 +4,7 @@
 // every folder's files add up to what the scan counted for them, and the totals are those
 // find counts on the mount. The mount is undone on every path out of the test.
 #include "platform/Platform.FileNames.h"
+#include "tests/app/KorvalinRunSupport.h"
 #include "tests/enumerators/NtfsImageSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,33 +65,8 @@ private:
   bool fMounted = false;
 };
 
-struct TCount
-{
-  qint64 Size = 0;
-  qint64 Files = 0;
-  qint64 Folders = 0;
-};
-
-// What find counts below a root the way a scan does: a link to a folder is a folder (not
-// followed), any other link a file of its own size.
-TCount CountWithFind(const QString& pRoot)
-{
-  TCount lCount;
-  const TProgramRun lFind = RunProgram(S("find"), {pRoot, S("-mindepth"), S("1"), S("-printf"), S("%y %Y %s\\0")});
-  EXPECT_TRUE(lFind.Succeeded());
-  for (const QByteArray& lEntry : lFind.Output.split('\0')) {
-    const QList<QByteArray> lParts = lEntry.split(' ');
-    if (lParts.size() != 3)
-      continue;
-    if (lParts[0] == "d" || (lParts[0] == "l" && lParts[1] == "d")) {
-      ++lCount.Folders;
-    } else {
-      ++lCount.Files;
-      lCount.Size += lParts[2].toLongLong();
-    }
-  }
-  return lCount;
-}
+using KorvalinRun::CountWithFind;
+using KorvalinRun::TCount;
 
 QByteArray Sqlite(const QString& pFile, const QString& pQuery)
 {
@@ -103,20 +79,8 @@ QByteArray Sqlite(const QString& pFile, const QString& pQuery)
 // folders below the first level wait for the complete index.
 TProgramRun RunKorvalin(const QString& pHome, const QStringList& pArguments)
 {
-  TProgramOptions lOptions;
-  for (const char* lName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVALIN_REGISTRY_ROOT"})
-    lOptions.Environment.emplace_back(QByteArray(lName), std::nullopt);
-  const auto lSet = [&lOptions](const char* pName, const QString& pValue) {
-    lOptions.Environment.emplace_back(QByteArray(pName), EncodeFileName(pValue));
-  };
-  lSet("HOME", pHome);
-  lSet("XDG_CONFIG_HOME", pHome + S("/config"));
-  lSet("XDG_DATA_HOME", pHome + S("/data"));
-  lSet("XDG_STATE_HOME", pHome + S("/state"));
-  lSet("XDG_CACHE_HOME", pHome + S("/cache"));
-  lSet("TMPDIR", pHome);
-  lSet("KORVALIN_TEST_MFT_WAIT_FOR_INDEX", S("1"));
-  lOptions.WorkingDirectory = pHome;
+  TProgramOptions lOptions = KorvalinRun::Options(pHome);
+  lOptions.Environment.emplace_back(QByteArray("KORVALIN_TEST_MFT_WAIT_FOR_INDEX"), QByteArray("1"));
   return RunProgram(S(KORVALIN_EXECUTABLE), pArguments, lOptions);
 }
 

@@ -1,0 +1,65 @@
+// Running the built korvalin from outside in tests: the environment of a run with a home
+// of its own and no display, and what find counts below a root, the independent figure the
+// runs' reports are checked against.
+#pragma once
+
+#include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace KorvalinRun {
+
+struct TCount
+{
+  qint64 Size = 0;
+  qint64 Files = 0;
+  qint64 Folders = 0;
+};
+
+// What find counts below a root the way a scan does: a link to a folder is a folder (not
+// followed), any other link a file of its own size.
+inline TCount CountWithFind(const QString& pRoot)
+{
+  TCount lCount;
+  const TProgramRun lFind = RunProgram(QStringLiteral("find"), {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                                                QStringLiteral("-printf"), QStringLiteral("%y %Y %s\\0")});
+  EXPECT_TRUE(lFind.Succeeded());
+  for (const QByteArray& lEntry : lFind.Output.split('\0')) {
+    const QList<QByteArray> lParts = lEntry.split(' ');
+    if (lParts.size() != 3)
+      continue;
+    if (lParts[0] == "d" || (lParts[0] == "l" && lParts[1] == "d")) {
+      ++lCount.Folders;
+    } else {
+      ++lCount.Files;
+      lCount.Size += lParts[2].toLongLong();
+    }
+  }
+  return lCount;
+}
+
+// The options of a run whose home, settings, data, state, cache and temporary folders all
+// lie in pHome, with no display and no registry root of the caller's.
+inline TProgramOptions Options(const QString& pHome)
+{
+  TProgramOptions lOptions;
+  for (const char* lName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVALIN_REGISTRY_ROOT"})
+    lOptions.Environment.emplace_back(QByteArray(lName), std::nullopt);
+  const auto lSet = [&lOptions](const char* pName, const QString& pValue) {
+    lOptions.Environment.emplace_back(QByteArray(pName), EncodeFileName(pValue));
+  };
+  lSet("HOME", pHome);
+  lSet("XDG_CONFIG_HOME", pHome + QStringLiteral("/config"));
+  lSet("XDG_DATA_HOME", pHome + QStringLiteral("/data"));
+  lSet("XDG_STATE_HOME", pHome + QStringLiteral("/state"));
+  lSet("XDG_CACHE_HOME", pHome + QStringLiteral("/cache"));
+  lSet("TMPDIR", pHome);
+  lOptions.WorkingDirectory = pHome;
+  return lOptions;
+}
+
+} // namespace KorvalinRun
