@@ -39,13 +39,6 @@ uint32_t CodeOfErrno(int pErrno)
 }
 
 // Local paths are "/"-delimited; a name may hold "\".
-QString WithoutTrailingDelimiter(const QString& pPath)
-{
-  QString lPath = pPath;
-  while (lPath.size() > 1 && lPath.endsWith(u'/'))
-    lPath.chop(1);
-  return lPath;
-}
 
 // The folder part of a path without trailing delimiter ("/" for "/a", empty for "a").
 QString FolderPart(const QString& pPath)

@@ -190,6 +190,14 @@ QString EnvironmentPath(const char* pName)
   return DecodeFileName(qgetenv(pName));
 }
 
+QString WithoutTrailingDelimiter(const QString& pPath)
+{
+  QString lPath = pPath;
+  while (lPath.size() > 1 && lPath.endsWith(QLatin1Char('/')))
+    lPath.chop(1);
+  return lPath;
+}
+
 QString DataHomeFolder()
 {
   const QString lDataHome = EnvironmentPath("XDG_DATA_HOME");

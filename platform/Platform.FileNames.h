@@ -46,6 +46,8 @@ QString EnvironmentPath(const char* pName);
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // "$HOME/.local/share".
 QString DataHomeFolder();
+// pPath without its trailing "/" ("/" itself stays "/").
+QString WithoutTrailingDelimiter(const QString& pPath);
 
 // True when the name cannot reach the system as it is: it holds U+0000 (which would cut the
 // C string short).

@@ -15,14 +15,6 @@ namespace {
 // park what they are removing.
 constexpr const char* cTrashParts[] = {"files", "info", "expunged"};
 
-QString WithoutTrailingDelimiter(const QString& pFolder)
-{
-  QString lFolder = pFolder;
-  while (lFolder.size() > 1 && lFolder.endsWith(QLatin1Char('/')))
-    lFolder.chop(1);
-  return lFolder;
-}
-
 QString Child(const QString& pFolder, const QString& pName)
 {
   const QString lFolder = WithoutTrailingDelimiter(pFolder);

@@ -26,15 +26,6 @@ bool IsOctalDigit(char pChar) noexcept
   return pChar >= '0' && pChar <= '7';
 }
 
-// A path without trailing delimiters ("/" stays "/").
-QString WithoutTrailingDelimiter(const QString& pPath)
-{
-  QString lPath = pPath;
-  while (lPath.size() > 1 && lPath.endsWith(QLatin1Char('/')))
-    lPath.chop(1);
-  return lPath;
-}
-
 // Whether the mount point pMountPoint (no trailing delimiter) holds pPath (no trailing
 // delimiter), comparing whole components exactly.
 bool MountPointHolds(const QString& pMountPoint, const QString& pPath)

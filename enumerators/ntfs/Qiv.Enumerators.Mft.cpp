@@ -16,13 +16,6 @@ namespace {
 
 constexpr TAttributes cAttrHardLinksOrStreams = 0x8000;
 
-QString WithoutTrailingDelimiter(QString pPath)
-{
-  while (pPath.size() > 1 && pPath.endsWith(u'/'))
-    pPath.chop(1);
-  return pPath;
-}
-
 // The volume root a path stands for: a folder a test named an image for, or the mount
 // point of a mount whose source is a device or image file.
 bool IsMftVolumeRoot(const QString& pPath)

@@ -15,13 +15,6 @@
 
 namespace {
 
-QString WithoutTrailingDelimiter(QString pPath)
-{
-  while (pPath.size() > 1 && pPath.endsWith(u'/'))
-    pPath.chop(1);
-  return pPath;
-}
-
 std::mutex gTestSourcesLock;
 QHash<QString, QString>& TestSources()
 {

@@ -25,8 +25,9 @@ struct TCount
 inline TCount CountWithFind(const QString& pRoot)
 {
   TCount lCount;
-  const TProgramRun lFind = RunProgram(QStringLiteral("find"), {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"),
-                                                                QStringLiteral("-printf"), QStringLiteral("%y %Y %s\\0")});
+  const TProgramRun lFind =
+      RunProgram(QStringLiteral("find"), {pRoot, QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                          QStringLiteral("-printf"), QStringLiteral("%y %Y %s\\0")});
   EXPECT_TRUE(lFind.Succeeded());
   for (const QByteArray& lEntry : lFind.Output.split('\0')) {
     const QList<QByteArray> lParts = lEntry.split(' ');
