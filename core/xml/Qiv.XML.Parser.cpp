@@ -78,6 +78,26 @@ bool IsXmlChar(uint32_t c)
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Whether [p, pEnd) holds a byte above ASCII or a CR (so that lines and characters need a
+// walk byte by byte).
+bool NeedsByteWalk(const char* p, const char* pEnd)
+{
+  constexpr uint64_t cHigh = 0x8080808080808080ull;
+  constexpr uint64_t cOnes = 0x0101010101010101ull;
+  constexpr uint64_t cCR = 0x0D0D0D0D0D0D0D0Dull;
+  for (; pEnd - p >= 8; p += 8) {
+    uint64_t lWord;
+    std::memcpy(&lWord, p, 8);
+    const uint64_t lCR = lWord ^ cCR;
+    if (((lWord & cHigh) | ((lCR - cOnes) & ~lCR & cHigh)) != 0)
+      return true;
+  }
+  for (; p < pEnd; ++p)
+    if (uint8_t(*p) >= 0x80 || *p == '\r')
+      return true;
+  return false;
+}
+
 // The length of the UTF-8 sequence at p (before pEnd); 0 when it is none (overlong, a
 // surrogate, beyond U+10FFFF, cut off).
 size_t Utf8Length(const char* p, const char* pEnd)
@@ -197,6 +217,19 @@ private:
   void Advance(size_t pEnd)
   {
     const char* lBytes = fBuffer.data();
+    // Most tokens (every tag of a scan file) are ASCII without CR: checked by words, the
+    // lines found by their LF.
+    if (pEnd > fPos && !NeedsByteWalk(lBytes + fPos, lBytes + pEnd)) {
+      const char* lLast = nullptr;
+      for (const char* p = static_cast<const char*>(std::memchr(lBytes + fPos, '\n', pEnd - fPos)); p;
+           p = static_cast<const char*>(std::memchr(p + 1, '\n', size_t(lBytes + pEnd - p - 1)))) {
+        ++fLine;
+        lLast = p;
+      }
+      fColumn = lLast ? int32_t(lBytes + pEnd - lLast - 1) : fColumn + int32_t(pEnd - fPos);
+      fPos = pEnd;
+      return;
+    }
     for (size_t i = fPos; i < pEnd; ++i) {
       const char c = lBytes[i];
       if (c == '\n' || (c == '\r' && (i + 1 >= fBuffer.size() || lBytes[i + 1] != '\n'))) {
@@ -408,7 +441,7 @@ QString TXMLTokenizer::TextOf(const char* pBegin, const char* pEnd, bool pAttrib
   for (const char* p = pBegin; p < pEnd; ++p)
     if ((cClasses.Of[uint8_t(*p)] & ccTextSpecial) != 0 || (pAttribute && (*p == '\t' || *p == '\n')))
       return DecodeText(pBegin, pEnd, pAttribute);
-  if (pEnd - pBegin <= 8)
+  if (pEnd - pBegin <= 3)
     return ShortValue(std::string_view(pBegin, size_t(pEnd - pBegin)));
   return QString::fromUtf8(pBegin, qsizetype(pEnd - pBegin));
 }
@@ -728,9 +761,13 @@ void TXMLTokenizer::Declaration(size_t pEnd)
     }
     const QString lValue = QString::fromUtf8(lBody.data() + i, qsizetype(lValueEnd - i));
     i = lValueEnd + 1;
-    if (lName == "version")
+    if (lName == "version") {
+      if (lValue != QLatin1String("1.0")) {
+        Advance(pEnd);
+        Error(ResStr("The XML version \"%1\" is not supported.").arg(lValue));
+      }
       lVersion = true;
-    else if (lName == "encoding") {
+    } else if (lName == "encoding") {
       if (lValue.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0 &&
           lValue.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0 &&
           lValue.compare(QLatin1String("US-ASCII"), Qt::CaseInsensitive) != 0) {
@@ -852,7 +889,7 @@ void TXMLTokenizer::StartTag(size_t pEnd)
     if (lAttribute.Prefixed)
       lPrefixed.emplace_back(&lAttribute, std::move(lValue));
     else
-      fAttributes.append(QXmlStreamAttribute(lAttribute.QName, lValue));
+      fAttributes.append(QXmlStreamAttribute(QString(), lAttribute.QName, lValue)); // no namespace, no prefix
   }
   Advance(pEnd);
   if (fOpen.size() >= size_t(TxmlParserMS::cMaxDepth))
