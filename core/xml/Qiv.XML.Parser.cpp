@@ -284,6 +284,10 @@ private:
   QXmlStreamAttributes AttributesWithPrefixes(const std::vector<std::pair<const TName*, QString>>& pPrefixed);
 
   static constexpr size_t cChunk = 256 * 1024;
+  // Bounds of what one document may ask the parser to keep: the distinct names (a scan file
+  // has a few dozen), and the attributes of one start tag (checked against each other).
+  static constexpr size_t cMaxNames = 100000;
+  static constexpr size_t cMaxAttributes = 10000;
 
   TxmlParserMS& fParser;
   QIODevice& fInput;
@@ -325,6 +329,8 @@ const TXMLTokenizer::TName& TXMLTokenizer::Intern(std::string_view pName)
     lRecent = &lFound->second;
     return lFound->second;
   }
+  if (fNames.size() >= cMaxNames)
+    Error(ResStr("The document uses more than %1 different names.").arg(cMaxNames));
   TName lName;
   lName.QName = QString::fromUtf8(pName.data(), qsizetype(pName.size()));
   const size_t lColon = pName.find(':');
@@ -396,6 +402,8 @@ QString TXMLTokenizer::DecodeText(const char* pBegin, const char* pEnd, bool pAt
           if (lDigit < 0)
             Error(ResStr("Invalid character reference."));
           lCode = lCode * (lHex ? 16 : 10) + uint32_t(lDigit);
+          if (lCode > 0x10FFFF)
+            Error(ResStr("Invalid character reference."));
         }
         if (!IsXmlChar(lCode))
           Error(ResStr("Invalid character reference."));
@@ -883,6 +891,8 @@ void TXMLTokenizer::StartTag(size_t pEnd)
       continue;
     }
     const TName& lAttribute = Intern(lAttributeName);
+    if (fAttributeNames.size() >= cMaxAttributes)
+      lFail(ResStr("A start tag has more than %1 attributes.").arg(cMaxAttributes));
     if (std::find(fAttributeNames.begin(), fAttributeNames.end(), &lAttribute) != fAttributeNames.end())
       lFail(ResStr("The attribute \"%1\" is given twice.").arg(lAttribute.QName));
     fAttributeNames.push_back(&lAttribute);

@@ -169,6 +169,22 @@ TEST(XMLParserBase, TextAndValuesAreDecodedAsXmlRequires)
   }
 }
 
+QByteArray ManyAttributes(int pCount)
+{
+  QByteArray lText;
+  for (int i = 0; i < pCount; ++i)
+    lText += " x" + QByteArray::number(i) + "=\"\"";
+  return lText;
+}
+
+QByteArray ManyElements(int pCount)
+{
+  QByteArray lText;
+  for (int i = 0; i < pCount; ++i)
+    lText += "<e" + QByteArray::number(i) + "/>";
+  return lText;
+}
+
 TEST(XMLParserBase, WhatXmlForbidsIsAnErrorAtItsLine)
 {
   const struct
@@ -188,6 +204,9 @@ TEST(XMLParserBase, WhatXmlForbidsIsAnErrorAtItsLine)
       {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", 1},
       {"a declaration after the start", "\r\n<?xml version=\"1.0\"?><a/>", 2},
       {"text outside the top element", "<a/>\r\nx", 2},
+      {"a character reference beyond Unicode that wraps around", "<a>\r\n<b>&#x100000041;</b></a>", 2},
+      {"more attributes than a tag may have", "<a>\r\n<b" + ManyAttributes(10001) + "/></a>", 2},
+      {"more different names than a document may use", "<a>\r\n" + ManyElements(100001) + "</a>", 2},
   };
   for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
