@@ -254,7 +254,20 @@ TShellColumnId Own(TViewType pViewType)
   return TViewTypeHelper::ToMetaData(pViewType);
 }
 
-bool HasPrefix(const QString& pName, QLatin1String pPrefix)
+// An integer of a scan file's attribute; a value with escapes or of another form takes the
+// general route (and its errors).
+int64_t IntegerOf(QStringView pText)
+{
+  if (!pText.contains(QChar(TXMLFileStream::cEscapeChar))) {
+    bool lOk = false;
+    const int64_t lValue = pText.toLongLong(&lOk);
+    if (lOk)
+      return lValue;
+  }
+  return TQIVXMLDomElement::StrToInt64XML(TXMLFileStream::DecodeText(pText.toString()));
+}
+
+bool HasPrefix(QStringView pName, QLatin1String pPrefix)
 {
   return pName.startsWith(pPrefix, Qt::CaseInsensitive);
 }
@@ -331,15 +344,16 @@ void TFileAgeRules::ReadValues(const QXmlStreamAttributes& pAttributes, const st
     return;
   size_t lCurrent = 0;
   for (const QXmlStreamAttribute& lAttribute : pAttributes) {
-    const QString lName = lAttribute.qualifiedName().toString();
+    // Names and values are read where they stand (this runs for every node of a scan file).
+    const QStringView lName = lAttribute.qualifiedName();
     const bool lDays = HasPrefix(lName, QLatin1String("Days_"));
     const bool lSize = !lDays && HasPrefix(lName, QLatin1String("Size_"));
     const bool lAllocated = !lDays && !lSize && HasPrefix(lName, QLatin1String("Allocated_"));
     if (!lDays && !lSize && !lAllocated)
       continue;
-    const int64_t lValue = TQIVXMLDomElement::StrToInt64XML(TXMLFileStream::DecodeText(lAttribute.value().toString()));
+    const int64_t lValue = IntegerOf(lAttribute.value());
     if (lDays) {
-      const int64_t lBound = TQIVXMLDomElement::StrToInt64XML(lName.mid(lName.indexOf(QLatin1Char('_')) + 1));
+      const int64_t lBound = IntegerOf(lName.mid(lName.indexOf(QLatin1Char('_')) + 1));
       const int lIndex = TFileAgeAccumulator::IntervalOf(pBounds, static_cast<double>(lBound));
       lCurrent = static_cast<size_t>(std::clamp(lIndex, 0, static_cast<int>(pValues.size()) - 1));
       pValues[lCurrent].Files = lValue;

@@ -36,7 +36,7 @@ QString FormatKiloByteSize(int64_t pSize)
   return TSizeFormat::FormatNumber(static_cast<double>(lKiloBytes), ResStr("KB"));
 }
 
-int64_t StrToInt(const QString& pText, bool p32Bit)
+int64_t StrToInt(QStringView pText, bool p32Bit)
 {
   bool lOk = false;
   const int64_t lValue = p32Bit ? pText.trimmed().toInt(&lOk) : pText.trimmed().toLongLong(&lOk);
@@ -315,9 +315,10 @@ QString TSizeData::GetUnitString(TSizeUnit pUnit, TViewType pShowType)
 
 void TSizeData::ReadFromXML(const QXmlStreamAttributes& pAttributes)
 {
+  // Names and values are read where they stand (this runs for every entry of a scan file).
   for (const QXmlStreamAttribute& lAttribute : pAttributes) {
-    const QString lName = lAttribute.qualifiedName().toString();
-    const QString lValue = lAttribute.value().toString();
+    const QStringView lName = lAttribute.qualifiedName();
+    const QStringView lValue = lAttribute.value();
     if (lName.compare(QLatin1String("Size"), Qt::CaseInsensitive) == 0)
       SetSize(StrToInt(lValue, false));
     else if (lName.compare(QLatin1String("Allocated"), Qt::CaseInsensitive) == 0)

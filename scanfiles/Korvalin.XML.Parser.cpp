@@ -42,15 +42,27 @@ constexpr TShellColumnId cVolumeFreeSpaceColumn{TShellColumns::Fmt_Volume, 2};
 constexpr TAttributes cUnknownAttributes = 0x80000000u;
 constexpr TAttributes cDirectoryAttribute = 0x10;
 
-bool Is(const QString& pName, const char* pKnown)
+// Element names are compared without regard to case; most differ in length already.
+template <size_t N>
+bool Is(const QString& pName, const char (&pKnown)[N])
 {
-  return pName.compare(QLatin1String(pKnown), Qt::CaseInsensitive) == 0;
+  return pName.size() == qsizetype(N - 1) &&
+         pName.compare(QLatin1String(pKnown, qsizetype(N - 1)), Qt::CaseInsensitive) == 0;
+}
+
+QStringView AttributeView(const QXmlStreamAttributes& pAttributes, const char* pName)
+{
+  const QLatin1String lName(pName);
+  for (const QXmlStreamAttribute& lAttribute : pAttributes)
+    if (lAttribute.qualifiedName() == lName)
+      return lAttribute.value();
+  return {};
 }
 
 // An attribute's value with the escapes of characters XML cannot carry undone.
 QString Attribute(const QXmlStreamAttributes& pAttributes, const char* pName)
 {
-  return TXMLFileStream::DecodeText(pAttributes.value(QLatin1String(pName)).toString());
+  return TXMLFileStream::DecodeText(AttributeView(pAttributes, pName).toString());
 }
 
 bool HasAttribute(const QXmlStreamAttributes& pAttributes, const char* pName)
@@ -58,18 +70,30 @@ bool HasAttribute(const QXmlStreamAttributes& pAttributes, const char* pName)
   return pAttributes.hasAttribute(QLatin1String(pName));
 }
 
+// A number attribute: read where it stands unless it holds an escape.
+template <class TNumber>
+TNumber NumberAttribute(const QXmlStreamAttributes& pAttributes, const char* pName, TNumber pDefault)
+{
+  const QStringView lView = AttributeView(pAttributes, pName);
+  bool lOk = false;
+  TNumber lValue;
+  if (lView.contains(QChar(TXMLFileStream::cEscapeChar))) {
+    const QString lText = TXMLFileStream::DecodeText(lView.toString()).trimmed();
+    lValue = std::is_same_v<TNumber, int64_t> ? TNumber(lText.toLongLong(&lOk)) : TNumber(lText.toUInt(&lOk));
+  } else
+    lValue = std::is_same_v<TNumber, int64_t> ? TNumber(lView.trimmed().toLongLong(&lOk))
+                                              : TNumber(lView.trimmed().toUInt(&lOk));
+  return lOk ? lValue : pDefault;
+}
+
 int64_t Int64Attribute(const QXmlStreamAttributes& pAttributes, const char* pName, int64_t pDefault = 0)
 {
-  bool lOk = false;
-  const int64_t lValue = Attribute(pAttributes, pName).trimmed().toLongLong(&lOk);
-  return lOk ? lValue : pDefault;
+  return NumberAttribute<int64_t>(pAttributes, pName, pDefault);
 }
 
 uint32_t UInt32Attribute(const QXmlStreamAttributes& pAttributes, const char* pName)
 {
-  bool lOk = false;
-  const uint32_t lValue = Attribute(pAttributes, pName).trimmed().toUInt(&lOk);
-  return lOk ? lValue : 0;
+  return NumberAttribute<uint32_t>(pAttributes, pName, 0);
 }
 
 // "-1" and "true" are true, "0" and "false" false (any case); other texts pDefault.
@@ -156,7 +180,9 @@ Ref<IHierarchicalRoot> TKVXMLReader::Parse(const QString& pFileName)
   fFileName = pFileName;
   fCurrentObject = nullptr;
   fFirstFileAges = PeekFileAges(pFileName);
-  return ParseFile(pFileName);
+  const Ref<IHierarchicalRoot> lRoot = ParseFile(pFileName);
+  ForgetLookups();
+  return lRoot;
 }
 
 Ref<IFileAges> TKVXMLReader::PeekFileAges(const QString& pFileName)
@@ -287,14 +313,19 @@ void TKVXMLReader::Terminate(bool pCanceledByUser)
   fCurrentSizeArray = nullptr;
   fTopFiles = nullptr;
   fNodesWithoutAges.clear();
+  ForgetLookups();
 }
 
 void TKVXMLReader::StartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
 {
   if (IsTerminated())
     return;
-  if (const Ref<ICancellationIndicator> lCancel = Supports<ICancellationIndicator>(fCurrentObject))
-    if (lCancel->IsCancellationRequested()) {
+  if (fCurrentObject.get() != fRootCancellationOf) {
+    fRootCancellation = Supports<ICancellationIndicator>(fCurrentObject);
+    fRootCancellationOf = fCurrentObject.get();
+  }
+  if (fRootCancellation)
+    if (fRootCancellation->IsCancellationRequested()) {
       Terminate(true);
       return;
     }
@@ -327,7 +358,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
 {
   // Elements of the current folder.
   if (fCurrentFolder && fCurrentObject) {
-    const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fCurrentFolder);
+    IViewTypeSetter* lSetter = FolderSetter();
     if (Is(pName, "LastAccessDate") || Is(pName, "LastChangeDate") || Is(pName, "CreationDate")) {
       const TViewType lColumn =
           Is(pName, "LastAccessDate") ? vt_LastAccess : (Is(pName, "LastChangeDate") ? vt_LastChange : vt_CreationDate);
@@ -713,9 +744,26 @@ void TKVXMLReader::AddTopFile(const QXmlStreamAttributes& pAttributes)
 
 // ---- folders -----------------------------------------------------------------------------------
 
+IViewTypeSetter* TKVXMLReader::FolderSetter()
+{
+  if (fCurrentFolder.get() != fFolderSetterOf) {
+    fFolderSetter = Supports<IViewTypeSetter>(fCurrentFolder);
+    fFolderSetterOf = fCurrentFolder.get();
+  }
+  return fFolderSetter.get();
+}
+
+void TKVXMLReader::ForgetLookups()
+{
+  fRootCancellation = nullptr;
+  fRootCancellationOf = nullptr;
+  fFolderSetter = nullptr;
+  fFolderSetterOf = nullptr;
+}
+
 bool TKVXMLReader::HandleFolderValue(const QString& pTag, const QString& pText)
 {
-  const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fCurrentFolder);
+  IViewTypeSetter* lSetter = FolderSetter();
   if (!lSetter)
     return false;
   if (Is(pTag, "Attributes")) {
@@ -732,8 +780,20 @@ bool TKVXMLReader::HandleFolderValue(const QString& pTag, const QString& pText)
       fCurrentFolder->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
     return true;
   }
+  // The column of a tag, looked up once per name (the names of a file are few; a file of
+  // many made-up names is looked up name by name past the bound).
   TShellColumnId lColumn;
-  if (!TColumn::GetViewTypeByXMLTagName(pTag, lColumn))
+  bool lKnown;
+  const auto lCached = fColumnsOfTags.constFind(pTag);
+  if (lCached != fColumnsOfTags.cend()) {
+    lKnown = lCached->first;
+    lColumn = lCached->second;
+  } else {
+    lKnown = TColumn::GetViewTypeByXMLTagName(pTag, lColumn);
+    if (fColumnsOfTags.size() < 256)
+      fColumnsOfTags.insert(pTag, {lKnown, lColumn});
+  }
+  if (!lKnown)
     return false;
   switch (TMetaDataHelper::AsViewType(lColumn)) {
   // Computed from the tree, never stored.

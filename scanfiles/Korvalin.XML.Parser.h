@@ -36,6 +36,7 @@
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -260,6 +261,15 @@ private:
   void EndElement(const QString& pName);
   void ReadFileAgeDistribution(const QXmlStreamAttributes& pAttributes);
   void AddPatterns(const Ref<IPatterns>& pPatterns);
+  // The current folder's setter (nil when it has none), looked up once per folder.
+  IViewTypeSetter* FolderSetter();
+  void ForgetLookups();
+
+  Ref<ICancellationIndicator> fRootCancellation;
+  const void* fRootCancellationOf = nullptr;
+  Ref<IViewTypeSetter> fFolderSetter;
+  const void* fFolderSetterOf = nullptr;
+  QHash<QString, std::pair<bool, TShellColumnId>> fColumnsOfTags;
 };
 
 // The live root a comparison reader matched.

@@ -338,7 +338,7 @@ void TCustomXMLExport::WriteRootHeader(const Ref<IHierarchicalRoot>& pRoot)
   lStream.AddElement(QStringLiteral("FreeBytesOnDrive"), Number(lPlain(cVolumeFreeSpaceColumn)));
   const int64_t lAgesType = lPlain(RootFileAgesDateTypeColumn);
   fAttributes.Clear();
-  fAttributes.AddAttribute(QStringLiteral("FileAgesDateType"), Number(uint8_t(lAgesType)));
+  fAttributes.AddAttribute(QStringLiteral("FileAgesDateType"), int64_t(uint8_t(lAgesType)));
   lStream.AddElement(QStringLiteral("DoCreateFileAges"), Bool(uint8_t(lAgesType) != cNoFileAges), &fAttributes);
   if (const Ref<ITopSizeList> lTopFiles = Supports<ITopSizeList>(pRoot))
     WriteTopSizeListToXML(Supports<IEnumerable<Ref<IHierarchicalObject>>>(lTopFiles), lStream);
@@ -363,14 +363,14 @@ void TCustomXMLExport::WriteTopSizeListToXML(const Ref<IEnumerable<Ref<IHierarch
         lAttributes.Clear();
         lAttributes.AddAttribute(QStringLiteral("name"), lFile->GetFormattedString(Own(vt_Name)));
         lAttributes.AddAttribute(QStringLiteral("Path"), lFile->GetFormattedString(Own(vt_PathWithoutName)));
-        lAttributes.AddAttribute(QStringLiteral("Size"), Number(lFile->GetPlainValue(Own(vt_Size))));
-        lAttributes.AddAttribute(QStringLiteral("Allocated"), Number(lFile->GetPlainValue(Own(vt_Allocated))));
-        lAttributes.AddAttribute(QStringLiteral("FileAttributes"), Number(int32_t(lFile->GetAttributes())));
-        lAttributes.AddAttribute(QStringLiteral("LastChangeLow"), QString::number(lChange.dwLowDateTime()));
-        lAttributes.AddAttribute(QStringLiteral("LastChangeHigh"), QString::number(lChange.dwHighDateTime()));
-        lAttributes.AddAttribute(QStringLiteral("LastAccessLow"), QString::number(lAccess.dwLowDateTime()));
-        lAttributes.AddAttribute(QStringLiteral("LastAccessHigh"), QString::number(lAccess.dwHighDateTime()));
-        lAttributes.AddAttribute(QStringLiteral("CreationDate"), Number(lFile->GetPlainValue(Own(vt_CreationDate))));
+        lAttributes.AddAttribute(QStringLiteral("Size"), int64_t(lFile->GetPlainValue(Own(vt_Size))));
+        lAttributes.AddAttribute(QStringLiteral("Allocated"), int64_t(lFile->GetPlainValue(Own(vt_Allocated))));
+        lAttributes.AddAttribute(QStringLiteral("FileAttributes"), int64_t(int32_t(lFile->GetAttributes())));
+        lAttributes.AddAttribute(QStringLiteral("LastChangeLow"), uint32_t(lChange.dwLowDateTime()));
+        lAttributes.AddAttribute(QStringLiteral("LastChangeHigh"), uint32_t(lChange.dwHighDateTime()));
+        lAttributes.AddAttribute(QStringLiteral("LastAccessLow"), uint32_t(lAccess.dwLowDateTime()));
+        lAttributes.AddAttribute(QStringLiteral("LastAccessHigh"), uint32_t(lAccess.dwHighDateTime()));
+        lAttributes.AddAttribute(QStringLiteral("CreationDate"), int64_t(lFile->GetPlainValue(Own(vt_CreationDate))));
         pXMLStream.AddElement(QStringLiteral("TopFile"), &lAttributes);
       }
     }
@@ -429,18 +429,18 @@ void TCustomXMLExport::WriteSizeAttributes(TXMLAttributes& pAttributes, const Re
 {
   if (!pSize)
     return;
-  pAttributes.AddAttribute(QStringLiteral("Size"), Number(pSize->GetSize()));
-  pAttributes.AddAttribute(QStringLiteral("Allocated"), Number(pSize->GetAllocated()));
-  pAttributes.AddAttribute(QStringLiteral("Files"), Number(pSize->GetFiles()));
+  pAttributes.AddAttribute(QStringLiteral("Size"), int64_t(pSize->GetSize()));
+  pAttributes.AddAttribute(QStringLiteral("Allocated"), int64_t(pSize->GetAllocated()));
+  pAttributes.AddAttribute(QStringLiteral("Files"), int64_t(pSize->GetFiles()));
   const Ref<ISizeData> lSizeData = Supports<ISizeData>(pSize);
   if (!lSizeData)
     return;
   if (fOptionalSizeColumns.contains(Own(vt_Wasted)))
-    pAttributes.AddAttribute(QStringLiteral("Wasted"), Number(lSizeData->GetPlainValue(Own(vt_Wasted))));
+    pAttributes.AddAttribute(QStringLiteral("Wasted"), int64_t(lSizeData->GetPlainValue(Own(vt_Wasted))));
   if (fOptionalSizeColumns.contains(Own(vt_CDSize)))
-    pAttributes.AddAttribute(QStringLiteral("CDRom"), Number(lSizeData->GetPlainValue(Own(vt_CDSize))));
-  pAttributes.AddAttribute(QStringLiteral("Folders"), Number(lSizeData->GetFolders()));
-  pAttributes.AddAttribute(QStringLiteral("Compression"), Number(lSizeData->GetCompression().Bits()));
+    pAttributes.AddAttribute(QStringLiteral("CDRom"), int64_t(lSizeData->GetPlainValue(Own(vt_CDSize))));
+  pAttributes.AddAttribute(QStringLiteral("Folders"), int64_t(lSizeData->GetFolders()));
+  pAttributes.AddAttribute(QStringLiteral("Compression"), int64_t(lSizeData->GetCompression().Bits()));
 }
 
 TCustomXMLExport::TNodeSizeData TCustomXMLExport::GetNodeSizeData(const Ref<IHierarchicalElement>& pNode,

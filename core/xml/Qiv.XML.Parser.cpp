@@ -9,8 +9,12 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -19,43 +23,452 @@ bool HasZipExtension(const QString& pFileName)
   return pFileName.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
 }
 
-// Hands the reader the bytes of a source and ends the input (as a read error) once one
-// token took more than the limit: the reader buffers a token whole, so this bounds it.
-class TBoundedDevice : public QIODevice
-{
-public:
-  TBoundedDevice(QIODevice& pSource, int64_t pLimit)
-      : fSource(pSource)
-      , fLimit(pLimit)
-  {
-  }
-  bool isSequential() const override { return true; }
-  bool atEnd() const override { return fExceeded || fSource.atEnd(); }
-  bool Exceeded() const { return fExceeded; }
-  void TokenDone() { fSinceToken = 0; }
-
-protected:
-  qint64 readData(char* pData, qint64 pMax) override
-  {
-    if (fSinceToken >= fLimit) {
-      fExceeded = true;
-      return -1;
-    }
-    const qint64 lRead = fSource.read(pData, std::min<qint64>(pMax, fLimit - fSinceToken));
-    if (lRead > 0)
-      fSinceToken += lRead;
-    return lRead;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-  QIODevice& fSource;
-  int64_t fLimit;
-  int64_t fSinceToken = 0;
-  bool fExceeded = false;
+// Byte classes of the tokenizer.
+enum : uint8_t {
+  ccNameStart = 1,  // may begin a name (ASCII letters, "_", ":", every byte of a multi-byte character)
+  ccName = 2,       // may continue a name
+  ccSpace = 4,      // XML white space
+  ccTextSpecial = 8 // needs more than a copy in text: "&", CR, and the control characters XML forbids
 };
 
+struct TByteClasses
+{
+  uint8_t Of[256] = {};
+  constexpr TByteClasses()
+  {
+    for (int c = 0; c < 256; ++c) {
+      const bool lLetter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (lLetter || c == '_' || c == ':' || c >= 0x80)
+        Of[c] |= ccNameStart | ccName;
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+        Of[c] |= ccName;
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        Of[c] |= ccSpace;
+      if (c == '&' || c == '\r' || (c < 0x20 && c != '\t' && c != '\n'))
+        Of[c] |= ccTextSpecial;
+    }
+  }
+};
+constexpr TByteClasses cClasses;
+
+bool IsSpace(char c)
+{
+  return (cClasses.Of[uint8_t(c)] & ccSpace) != 0;
+}
+
+// FNV-1a: the keys are short names and values.
+uint32_t HashOf(std::string_view p)
+{
+  uint32_t lHash = 2166136261u;
+  for (const char c : p)
+    lHash = (lHash ^ uint8_t(c)) * 16777619u;
+  return lHash;
+}
+
+struct TTransparentHash
+{
+  using is_transparent = void;
+  size_t operator()(std::string_view p) const { return HashOf(p); }
+};
+
+// The characters XML 1.0 allows.
+bool IsXmlChar(uint32_t c)
+{
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Whether [p, pEnd) holds a byte above ASCII or a CR (so that lines and characters need a
+// walk byte by byte).
+bool NeedsByteWalk(const char* p, const char* pEnd)
+{
+  constexpr uint64_t cHigh = 0x8080808080808080ull;
+  constexpr uint64_t cOnes = 0x0101010101010101ull;
+  constexpr uint64_t cCR = 0x0D0D0D0D0D0D0D0Dull;
+  for (; pEnd - p >= 8; p += 8) {
+    uint64_t lWord;
+    std::memcpy(&lWord, p, 8);
+    const uint64_t lCR = lWord ^ cCR;
+    if (((lWord & cHigh) | ((lCR - cOnes) & ~lCR & cHigh)) != 0)
+      return true;
+  }
+  for (; p < pEnd; ++p)
+    if (uint8_t(*p) >= 0x80 || *p == '\r')
+      return true;
+  return false;
+}
+
+// The length of the UTF-8 sequence at p (before pEnd); 0 when it is none (overlong, a
+// surrogate, beyond U+10FFFF, cut off).
+size_t Utf8Length(const char* p, const char* pEnd)
+{
+  const uint8_t c = uint8_t(*p);
+  size_t lLength;
+  uint32_t lCode;
+  if (c >= 0xC2 && c <= 0xDF) {
+    lLength = 2;
+    lCode = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    lLength = 3;
+    lCode = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    lLength = 4;
+    lCode = c & 0x07;
+  } else
+    return 0;
+  if (pEnd - p < ptrdiff_t(lLength))
+    return 0;
+  for (size_t k = 1; k < lLength; ++k) {
+    const uint8_t d = uint8_t(p[k]);
+    if ((d & 0xC0) != 0x80)
+      return 0;
+    lCode = (lCode << 6) | (d & 0x3F);
+  }
+  if ((lLength == 3 && (lCode < 0x800 || (lCode >= 0xD800 && lCode <= 0xDFFF))) ||
+      (lLength == 4 && (lCode < 0x10000 || lCode > 0x10FFFF)))
+    return 0;
+  return lLength;
+}
+
+const QString& XmlNamespace()
+{
+  static const QString cUri = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+  return cUri;
+}
+
 } // namespace
+
+// Reads one document from a device and calls the parser's events. Works on the raw bytes:
+// a token is found whole in the buffer (it is bounded), then decoded once.
+class TXMLTokenizer
+{
+public:
+  TXMLTokenizer(TxmlParserMS& pParser, QIODevice& pInput)
+      : fParser(pParser)
+      , fInput(pInput)
+  {
+  }
+
+  void Run();
+
+private:
+  // A name as the events get it, kept once per parse.
+  struct TName
+  {
+    std::string Bytes;
+    QString QName;
+    QString Local;
+    std::string Prefix; // empty without one
+    bool Prefixed = false;
+  };
+  struct TOpenElement
+  {
+    const TName* Name;
+    QString NamespaceUri;
+    size_t Bindings; // namespace bindings in force before the element
+  };
+  struct TBinding
+  {
+    std::string Prefix; // empty: the default namespace
+    QString Uri;
+  };
+
+  [[noreturn]] void Error(const QString& pMessage, QXmlStreamReader::Error pCode = QXmlStreamReader::NotWellFormedError)
+  {
+    fParser.fLine = fLine;
+    fParser.fColumn = fColumn;
+    fParser.RaiseError(pMessage, int32_t(pCode));
+  }
+  [[noreturn]] void PrematureEnd()
+  {
+    Error(ResStr("The document ends before it is complete."), QXmlStreamReader::PrematureEndOfDocumentError);
+  }
+  [[noreturn]] void TooLong()
+  {
+    Error(ResStr("An element or text is longer than %1 bytes.").arg(TxmlParserMS::cMaxTokenBytes),
+          QXmlStreamReader::CustomError);
+  }
+
+  // Reads more input behind what the buffer holds, keeping the bytes from fPos. False at
+  // the end of the input.
+  bool Fill()
+  {
+    if (fAtEnd)
+      return false;
+    if (fPos > 0) {
+      fBuffer.erase(fBuffer.begin(), fBuffer.begin() + ptrdiff_t(fPos));
+      fScan -= fPos;
+      fPos = 0;
+    }
+    if (int64_t(fBuffer.size()) > TxmlParserMS::cMaxTokenBytes)
+      TooLong();
+    const size_t lOld = fBuffer.size();
+    fBuffer.resize(lOld + cChunk);
+    const qint64 lRead = fInput.read(fBuffer.data() + lOld, qint64(cChunk));
+    fBuffer.resize(lOld + size_t(std::max<qint64>(lRead, 0)));
+    if (lRead <= 0) {
+      fAtEnd = true;
+      return false;
+    }
+    return true;
+  }
+  // Counts lines and columns over the bytes of a token as it is passed, and checks that
+  // they are UTF-8.
+  void Advance(size_t pEnd)
+  {
+    const char* lBytes = fBuffer.data();
+    // Most tokens (every tag of a scan file) are ASCII without CR: checked by words, the
+    // lines found by their LF.
+    if (pEnd > fPos && !NeedsByteWalk(lBytes + fPos, lBytes + pEnd)) {
+      const char* lLast = nullptr;
+      for (const char* p = static_cast<const char*>(std::memchr(lBytes + fPos, '\n', pEnd - fPos)); p;
+           p = static_cast<const char*>(std::memchr(p + 1, '\n', size_t(lBytes + pEnd - p - 1)))) {
+        ++fLine;
+        lLast = p;
+      }
+      fColumn = lLast ? int32_t(lBytes + pEnd - lLast - 1) : fColumn + int32_t(pEnd - fPos);
+      fPos = pEnd;
+      return;
+    }
+    for (size_t i = fPos; i < pEnd; ++i) {
+      const char c = lBytes[i];
+      if (c == '\n' || (c == '\r' && (i + 1 >= fBuffer.size() || lBytes[i + 1] != '\n'))) {
+        ++fLine;
+        fColumn = 0;
+      } else if (uint8_t(c) >= 0x80) {
+        const size_t lLength = Utf8Length(lBytes + i, lBytes + std::min(fBuffer.size(), pEnd + 3));
+        if (lLength == 0) {
+          fPos = i;
+          Error(ResStr("The document holds bytes that are not UTF-8."));
+        }
+        ++fColumn;
+        i += lLength - 1;
+      } else if (c != '\r')
+        ++fColumn;
+    }
+    fPos = std::max(fPos, pEnd);
+  }
+  // The index just after the first occurrence of pEnd at or after fPos + pSkip, filling as
+  // needed; fails at the end of the input.
+  size_t FindEnd(std::string_view pEnd, size_t pSkip)
+  {
+    fScan = fPos + pSkip;
+    for (;;) {
+      fScan = std::max(fScan, fPos + pSkip);
+      if (fBuffer.size() >= fScan + pEnd.size()) {
+        const std::string_view lHay(fBuffer.data() + fScan, fBuffer.size() - fScan);
+        const size_t lFound = lHay.find(pEnd);
+        if (lFound != std::string_view::npos)
+          return fScan + lFound + pEnd.size();
+        fScan = fBuffer.size() - (pEnd.size() - 1);
+      }
+      if (!Fill()) {
+        Advance(fBuffer.size());
+        PrematureEnd();
+      }
+    }
+  }
+
+  const TName& Intern(std::string_view pName);
+  const QString& ShortValue(std::string_view pBytes);
+  QString DecodeText(const char* pBegin, const char* pEnd, bool pAttribute);
+  QString TextOf(const char* pBegin, const char* pEnd, bool pAttribute);
+  const QString& NamespaceOf(const std::string& pPrefix, bool pElement);
+
+  void Text();
+  void Tag();
+  void StartTag(size_t pEnd);
+  void EndTag(size_t pEnd);
+  void Declaration(size_t pEnd);
+  void SkipDocumentType();
+  QXmlStreamAttributes AttributesWithPrefixes(const std::vector<std::pair<const TName*, QString>>& pPrefixed);
+
+  static constexpr size_t cChunk = 256 * 1024;
+  // Bounds of what one document may ask the parser to keep: the distinct names (a scan file
+  // has a few dozen), and the attributes of one start tag (checked against each other).
+  static constexpr size_t cMaxNames = 100000;
+  static constexpr size_t cMaxAttributes = 10000;
+
+  TxmlParserMS& fParser;
+  QIODevice& fInput;
+  std::vector<char> fBuffer;
+  size_t fPos = 0;  // start of the next token
+  size_t fScan = 0; // how far a search for a token's end has come
+  bool fAtEnd = false;
+  int32_t fLine = 1;
+  int32_t fColumn = 0;
+  bool fSeenToken = false; // something came before: no declaration any more
+  bool fRootSeen = false;
+  bool fRootDone = false;
+  std::vector<TOpenElement> fOpen;
+  std::vector<TBinding> fBindings;
+  std::unordered_map<std::string, TName, TTransparentHash, std::equal_to<>> fNames;
+  // Short values by their bytes (at most 8): a direct-mapped cache, so its size is fixed.
+  struct TShortValue
+  {
+    uint64_t Bytes = 0;
+    uint32_t Length = ~0u;
+    QString Text;
+  };
+  std::vector<TShortValue> fShortValues = std::vector<TShortValue>(1024);
+  // The names met last by their hash: most lookups end here.
+  std::vector<const TName*> fRecentNames = std::vector<const TName*>(256);
+  QXmlStreamAttributes fAttributes;
+  std::vector<const TName*> fAttributeNames;
+  std::string fScratch;
+};
+
+const TXMLTokenizer::TName& TXMLTokenizer::Intern(std::string_view pName)
+{
+  const uint32_t lHash = HashOf(pName);
+  const TName*& lRecent = fRecentNames[lHash & (fRecentNames.size() - 1)];
+  if (lRecent && lRecent->Bytes == pName)
+    return *lRecent;
+  const auto lFound = fNames.find(pName);
+  if (lFound != fNames.end()) {
+    lRecent = &lFound->second;
+    return lFound->second;
+  }
+  if (fNames.size() >= cMaxNames)
+    Error(ResStr("The document uses more than %1 different names.").arg(cMaxNames));
+  TName lName;
+  lName.QName = QString::fromUtf8(pName.data(), qsizetype(pName.size()));
+  const size_t lColon = pName.find(':');
+  if (lColon != std::string_view::npos) {
+    if (lColon == 0 || lColon + 1 == pName.size() || pName.find(':', lColon + 1) != std::string_view::npos)
+      Error(ResStr("The name \"%1\" is no qualified name.").arg(lName.QName));
+    lName.Prefixed = true;
+    lName.Prefix = std::string(pName.substr(0, lColon));
+    lName.Local = QString::fromUtf8(pName.data() + lColon + 1, qsizetype(pName.size() - lColon - 1));
+  } else
+    lName.Local = lName.QName;
+  lName.Bytes = std::string(pName);
+  lRecent = &fNames.emplace(std::string(pName), std::move(lName)).first->second;
+  return *lRecent;
+}
+
+// Short values (numbers, flags, white space) repeat: they are made once.
+const QString& TXMLTokenizer::ShortValue(std::string_view pBytes)
+{
+  uint64_t lBytes = 0;
+  std::memcpy(&lBytes, pBytes.data(), pBytes.size());
+  const uint32_t lLength = uint32_t(pBytes.size());
+  TShortValue& lEntry = fShortValues[((lBytes * 0x9E3779B97F4A7C15ull) >> 54 ^ lLength) & (fShortValues.size() - 1)];
+  if (lEntry.Bytes != lBytes || lEntry.Length != lLength) {
+    lEntry.Bytes = lBytes;
+    lEntry.Length = lLength;
+    lEntry.Text = QString::fromUtf8(pBytes.data(), qsizetype(pBytes.size()));
+  }
+  return lEntry.Text;
+}
+
+// Text or an attribute value with references resolved, line ends normalised and (in an
+// attribute) white space made blanks.
+QString TXMLTokenizer::DecodeText(const char* pBegin, const char* pEnd, bool pAttribute)
+{
+  fScratch.clear();
+  for (const char* p = pBegin; p < pEnd; ++p) {
+    const char c = *p;
+    if (c == '&') {
+      const char* lSemicolon = static_cast<const char*>(std::memchr(p + 1, ';', size_t(pEnd - p - 1)));
+      if (!lSemicolon || lSemicolon - p > 12)
+        Error(ResStr("A reference is not terminated by \";\"."));
+      const std::string_view lName(p + 1, size_t(lSemicolon - p - 1));
+      if (lName == "lt")
+        fScratch += '<';
+      else if (lName == "gt")
+        fScratch += '>';
+      else if (lName == "amp")
+        fScratch += '&';
+      else if (lName == "quot")
+        fScratch += '"';
+      else if (lName == "apos")
+        fScratch += '\'';
+      else if (lName.size() > 1 && lName[0] == '#') {
+        const bool lHex = lName[1] == 'x';
+        uint32_t lCode = 0;
+        size_t i = lHex ? 2 : 1;
+        if (i >= lName.size())
+          Error(ResStr("Invalid character reference."));
+        for (; i < lName.size(); ++i) {
+          const char d = lName[i];
+          int lDigit = -1;
+          if (d >= '0' && d <= '9')
+            lDigit = d - '0';
+          else if (lHex && d >= 'a' && d <= 'f')
+            lDigit = d - 'a' + 10;
+          else if (lHex && d >= 'A' && d <= 'F')
+            lDigit = d - 'A' + 10;
+          if (lDigit < 0)
+            Error(ResStr("Invalid character reference."));
+          lCode = lCode * (lHex ? 16 : 10) + uint32_t(lDigit);
+          if (lCode > 0x10FFFF)
+            Error(ResStr("Invalid character reference."));
+        }
+        if (!IsXmlChar(lCode))
+          Error(ResStr("Invalid character reference."));
+        // UTF-8 of the character.
+        if (lCode < 0x80)
+          fScratch += char(lCode);
+        else if (lCode < 0x800) {
+          fScratch += char(0xC0 | (lCode >> 6));
+          fScratch += char(0x80 | (lCode & 0x3F));
+        } else if (lCode < 0x10000) {
+          fScratch += char(0xE0 | (lCode >> 12));
+          fScratch += char(0x80 | ((lCode >> 6) & 0x3F));
+          fScratch += char(0x80 | (lCode & 0x3F));
+        } else {
+          fScratch += char(0xF0 | (lCode >> 18));
+          fScratch += char(0x80 | ((lCode >> 12) & 0x3F));
+          fScratch += char(0x80 | ((lCode >> 6) & 0x3F));
+          fScratch += char(0x80 | (lCode & 0x3F));
+        }
+      } else
+        Error(ResStr("Entity \"%1\" is not declared.").arg(QString::fromUtf8(lName.data(), qsizetype(lName.size()))));
+      p = lSemicolon;
+      continue;
+    }
+    if (c == '\r') {
+      if (p + 1 < pEnd && p[1] == '\n')
+        ++p;
+      fScratch += pAttribute ? ' ' : '\n';
+      continue;
+    }
+    if (uint8_t(c) < 0x20 && c != '\t' && c != '\n')
+      Error(ResStr("Invalid XML character."));
+    if (pAttribute && (c == '\t' || c == '\n'))
+      fScratch += ' ';
+    else
+      fScratch += c;
+  }
+  return QString::fromUtf8(fScratch.data(), qsizetype(fScratch.size()));
+}
+
+QString TXMLTokenizer::TextOf(const char* pBegin, const char* pEnd, bool pAttribute)
+{
+  for (const char* p = pBegin; p < pEnd; ++p)
+    if ((cClasses.Of[uint8_t(*p)] & ccTextSpecial) != 0 || (pAttribute && (*p == '\t' || *p == '\n')))
+      return DecodeText(pBegin, pEnd, pAttribute);
+  if (pEnd - pBegin <= 3)
+    return ShortValue(std::string_view(pBegin, size_t(pEnd - pBegin)));
+  return QString::fromUtf8(pBegin, qsizetype(pEnd - pBegin));
+}
+
+const QString& TXMLTokenizer::NamespaceOf(const std::string& pPrefix, bool pElement)
+{
+  static const QString cNone;
+  if (pPrefix == "xml")
+    return XmlNamespace();
+  // Unprefixed attributes are in no namespace; unprefixed elements in the default one.
+  if (pPrefix.empty() && !pElement)
+    return cNone;
+  for (auto lBinding = fBindings.rbegin(); lBinding != fBindings.rend(); ++lBinding)
+    if (lBinding->Prefix == pPrefix)
+      return lBinding->Uri;
+  if (pPrefix.empty())
+    return cNone;
+  Error(ResStr("The namespace prefix \"%1\" is not declared.").arg(QString::fromStdString(pPrefix)));
+}
 
 void TxmlParserMS::RaiseError(const QString& pMessage, int32_t pCode)
 {
@@ -66,6 +479,495 @@ void TxmlParserMS::RaiseError(const QString& pMessage, int32_t pCode)
   fLastError.FatalError = true;
   HandleParseError();
   throw EXMLParseError(pMessage);
+}
+
+void TXMLTokenizer::Run()
+{
+  Fill();
+  // The byte-order mark of UTF-8; other encodings are not read.
+  if (fBuffer.size() >= 3 && uint8_t(fBuffer[0]) == 0xEF && uint8_t(fBuffer[1]) == 0xBB && uint8_t(fBuffer[2]) == 0xBF)
+    fPos = 3;
+  else if (fBuffer.size() >= 2 && ((uint8_t(fBuffer[0]) == 0xFE && uint8_t(fBuffer[1]) == 0xFF) ||
+                                   (uint8_t(fBuffer[0]) == 0xFF && uint8_t(fBuffer[1]) == 0xFE)))
+    Error(ResStr("Only documents in UTF-8 are read."));
+  // The start of the document comes after its declaration, where it has one.
+  const std::string_view lFirst(fBuffer.data() + fPos, std::min<size_t>(6, fBuffer.size() - fPos));
+  if (!(lFirst.size() == 6 && lFirst.starts_with("<?xml") && IsSpace(lFirst[5]))) {
+    if (fParser.OnStartDocument)
+      fParser.OnStartDocument();
+  }
+  while (!fParser.fStopRequested) {
+    if (fPos >= fBuffer.size() && !Fill()) {
+      if (!fRootDone)
+        PrematureEnd();
+      fParser.fLine = fLine;
+      fParser.fColumn = fColumn;
+      if (fParser.OnEndDocument)
+        fParser.OnEndDocument();
+      return;
+    }
+    if (fBuffer[fPos] == '<')
+      Tag();
+    else
+      Text();
+    fSeenToken = true;
+  }
+}
+
+void TXMLTokenizer::Text()
+{
+  // The run ends before the next "<" (or at the end of the input).
+  fScan = fPos;
+  size_t lEnd;
+  for (;;) {
+    const void* lFound = std::memchr(fBuffer.data() + fScan, '<', fBuffer.size() - fScan);
+    if (lFound) {
+      lEnd = size_t(static_cast<const char*>(lFound) - fBuffer.data());
+      break;
+    }
+    fScan = fBuffer.size();
+    if (!Fill()) {
+      lEnd = fBuffer.size();
+      break;
+    }
+  }
+  const char* lBegin = fBuffer.data() + fPos;
+  const char* lStop = fBuffer.data() + lEnd;
+  bool lSpaceOnly = true;
+  for (const char* p = lBegin; p < lStop && lSpaceOnly; ++p)
+    lSpaceOnly = IsSpace(*p);
+  if (fOpen.empty()) {
+    // Outside the top element only white space may stand; it gives no event.
+    if (!lSpaceOnly) {
+      size_t lFirst = fPos;
+      while (IsSpace(fBuffer[lFirst]))
+        ++lFirst;
+      Advance(lFirst + 1);
+      Error(fRootDone ? ResStr("Extra content at the end of the document.") : ResStr("Start tag expected."));
+    }
+    Advance(lEnd);
+    return;
+  }
+  if (lEnd == fBuffer.size())
+    Advance(lEnd); // the document ends inside an element: reported by the loop
+  else {
+    QString lText;
+    if (lSpaceOnly && lStop - lBegin <= 8) {
+      // White space between elements: its line ends normalised, made once.
+      char lSpace[8];
+      size_t lLength = 0;
+      for (const char* p = lBegin; p < lStop; ++p)
+        if (*p != '\r')
+          lSpace[lLength++] = *p;
+        else if (p + 1 >= lStop || p[1] != '\n')
+          lSpace[lLength++] = '\n';
+      lText = ShortValue(std::string_view(lSpace, lLength));
+    } else
+      lText = TextOf(lBegin, lStop, false);
+    Advance(lEnd);
+    if (lText.contains(QLatin1String("]]>")))
+      Error(ResStr("The sequence \"]]>\" is not allowed in text."));
+    fParser.fLine = fLine;
+    fParser.fColumn = fColumn;
+    if (fParser.OnCharacters)
+      fParser.OnCharacters(lText);
+    return;
+  }
+  PrematureEnd();
+}
+
+void TXMLTokenizer::Tag()
+{
+  // Enough bytes to tell the kind of markup.
+  while (fBuffer.size() - fPos < 9 && Fill()) {
+  }
+  const std::string_view lStart(fBuffer.data() + fPos, std::min<size_t>(9, fBuffer.size() - fPos));
+  if (lStart.size() < 2) {
+    Advance(fBuffer.size());
+    PrematureEnd();
+  }
+  if (lStart.starts_with("<!--")) {
+    const size_t lEnd = FindEnd("-->", 4);
+    const std::string_view lBody(fBuffer.data() + fPos + 4, lEnd - fPos - 7);
+    if (lBody.find("--") != std::string_view::npos || lBody.ends_with('-')) {
+      Advance(lEnd);
+      Error(ResStr("A comment contains \"--\"."));
+    }
+    Advance(lEnd);
+    return;
+  }
+  if (lStart.starts_with("<![CDATA[")) {
+    if (fOpen.empty()) {
+      Advance(fPos + 1);
+      Error(ResStr("Start tag expected."));
+    }
+    const size_t lEnd = FindEnd("]]>", 9);
+    const char* lBegin = fBuffer.data() + fPos + 9;
+    const char* lStop = fBuffer.data() + lEnd - 3;
+    // Only line ends are normalised in a CDATA section.
+    fScratch.assign(lBegin, lStop);
+    std::string lText;
+    lText.reserve(fScratch.size());
+    for (size_t i = 0; i < fScratch.size(); ++i) {
+      const char c = fScratch[i];
+      if (c == '\r') {
+        if (i + 1 < fScratch.size() && fScratch[i + 1] == '\n')
+          ++i;
+        lText += '\n';
+      } else if (uint8_t(c) < 0x20 && c != '\t' && c != '\n') {
+        Advance(lEnd);
+        Error(ResStr("Invalid XML character."));
+      } else
+        lText += c;
+    }
+    Advance(lEnd);
+    fParser.fLine = fLine;
+    fParser.fColumn = fColumn;
+    if (!lText.empty() && fParser.OnCharacters)
+      fParser.OnCharacters(QString::fromUtf8(lText.data(), qsizetype(lText.size())));
+    return;
+  }
+  if (lStart.starts_with("<!DOCTYPE")) {
+    if (fRootSeen) {
+      Advance(fPos + 2);
+      Error(ResStr("A document type declaration is allowed only before the top element."));
+    }
+    SkipDocumentType();
+    return;
+  }
+  if (lStart[1] == '!') {
+    Advance(fPos + 2);
+    Error(ResStr("Unknown markup."));
+  }
+  if (lStart[1] == '?') {
+    const size_t lEnd = FindEnd("?>", 2);
+    const std::string_view lBody(fBuffer.data() + fPos + 2, lEnd - fPos - 4);
+    size_t lName = 0;
+    while (lName < lBody.size() && (cClasses.Of[uint8_t(lBody[lName])] & ccName) != 0)
+      ++lName;
+    const std::string_view lTarget = lBody.substr(0, lName);
+    if (lTarget.empty() || (lName < lBody.size() && !IsSpace(lBody[lName]))) {
+      Advance(lEnd);
+      Error(ResStr("Invalid processing instruction."));
+    }
+    if (lTarget.size() == 3 && (lTarget[0] | 0x20) == 'x' && (lTarget[1] | 0x20) == 'm' && (lTarget[2] | 0x20) == 'l') {
+      if (fSeenToken || lTarget != "xml") {
+        Advance(fPos + 2);
+        Error(ResStr("The XML declaration is not at the start of the document."));
+      }
+      Declaration(lEnd);
+      return;
+    }
+    Advance(lEnd);
+    return;
+  }
+  // A start or end tag: up to the ">" that no quoted value holds.
+  const char lSecond = lStart[1];
+  fScan = fPos + 1;
+  char lQuote = 0;
+  size_t lEnd = 0;
+  for (;;) {
+    const char* lBytes = fBuffer.data();
+    const size_t lSize = fBuffer.size();
+    size_t i = fScan;
+    for (; i < lSize; ++i) {
+      const char c = lBytes[i];
+      if (c == '<') {
+        // Neither a tag nor an attribute value may hold one.
+        Advance(i);
+        Error(lQuote ? ResStr("An attribute value holds \"<\".") : ResStr("A tag is not closed."));
+      }
+      if (lQuote) {
+        if (c == lQuote)
+          lQuote = 0;
+      } else if (c == '"' || c == '\'')
+        lQuote = c;
+      else if (c == '>')
+        break;
+    }
+    if (i < lSize) {
+      lEnd = i + 1;
+      break;
+    }
+    fScan = lSize;
+    if (!Fill()) {
+      Advance(fBuffer.size());
+      PrematureEnd();
+    }
+  }
+  if (lSecond == '/')
+    EndTag(lEnd);
+  else
+    StartTag(lEnd);
+}
+
+void TXMLTokenizer::SkipDocumentType()
+{
+  // Up to the ">" outside quotes and outside the internal subset in brackets.
+  fScan = fPos + 9;
+  char lQuote = 0;
+  int lBrackets = 0;
+  for (;;) {
+    const size_t lSize = fBuffer.size();
+    for (size_t i = fScan; i < lSize; ++i) {
+      const char c = fBuffer[i];
+      if (lQuote) {
+        if (c == lQuote)
+          lQuote = 0;
+      } else if (c == '"' || c == '\'')
+        lQuote = c;
+      else if (c == '[')
+        ++lBrackets;
+      else if (c == ']')
+        --lBrackets;
+      else if (c == '>' && lBrackets <= 0) {
+        Advance(i + 1);
+        return;
+      }
+    }
+    fScan = lSize;
+    if (!Fill()) {
+      Advance(fBuffer.size());
+      PrematureEnd();
+    }
+  }
+}
+
+void TXMLTokenizer::Declaration(size_t pEnd)
+{
+  // version, encoding and standalone as pseudo-attributes; only UTF-8 (or its ASCII subset).
+  const std::string_view lBody(fBuffer.data() + fPos + 5, pEnd - fPos - 7);
+  bool lVersion = false;
+  size_t i = 0;
+  while (i < lBody.size()) {
+    while (i < lBody.size() && IsSpace(lBody[i]))
+      ++i;
+    if (i >= lBody.size())
+      break;
+    const size_t lNameStart = i;
+    while (i < lBody.size() && (cClasses.Of[uint8_t(lBody[i])] & ccName) != 0)
+      ++i;
+    const std::string_view lName = lBody.substr(lNameStart, i - lNameStart);
+    while (i < lBody.size() && IsSpace(lBody[i]))
+      ++i;
+    if (lName.empty() || i >= lBody.size() || lBody[i] != '=') {
+      Advance(pEnd);
+      Error(ResStr("Invalid XML declaration."));
+    }
+    ++i;
+    while (i < lBody.size() && IsSpace(lBody[i]))
+      ++i;
+    if (i >= lBody.size() || (lBody[i] != '"' && lBody[i] != '\'')) {
+      Advance(pEnd);
+      Error(ResStr("Invalid XML declaration."));
+    }
+    const char lQuote = lBody[i++];
+    const size_t lValueEnd = lBody.find(lQuote, i);
+    if (lValueEnd == std::string_view::npos) {
+      Advance(pEnd);
+      Error(ResStr("Invalid XML declaration."));
+    }
+    const QString lValue = QString::fromUtf8(lBody.data() + i, qsizetype(lValueEnd - i));
+    i = lValueEnd + 1;
+    if (lName == "version") {
+      if (lValue != QLatin1String("1.0")) {
+        Advance(pEnd);
+        Error(ResStr("The XML version \"%1\" is not supported.").arg(lValue));
+      }
+      lVersion = true;
+    } else if (lName == "encoding") {
+      if (lValue.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0 &&
+          lValue.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0 &&
+          lValue.compare(QLatin1String("US-ASCII"), Qt::CaseInsensitive) != 0) {
+        Advance(pEnd);
+        Error(ResStr("The encoding \"%1\" is not supported: only documents in UTF-8 are read.").arg(lValue));
+      }
+    } else if (lName != "standalone") {
+      Advance(pEnd);
+      Error(ResStr("Invalid XML declaration."));
+    }
+  }
+  Advance(pEnd);
+  if (!lVersion)
+    Error(ResStr("The XML declaration has no version."));
+  fParser.fLine = fLine;
+  fParser.fColumn = fColumn;
+  if (fParser.OnStartDocument)
+    fParser.OnStartDocument();
+}
+
+void TXMLTokenizer::EndTag(size_t pEnd)
+{
+  const char* lBytes = fBuffer.data();
+  size_t i = fPos + 2;
+  const size_t lNameStart = i;
+  while (i < pEnd && (cClasses.Of[uint8_t(lBytes[i])] & ccName) != 0)
+    ++i;
+  const std::string_view lName(lBytes + lNameStart, i - lNameStart);
+  while (i < pEnd - 1 && IsSpace(lBytes[i]))
+    ++i;
+  if (fOpen.empty() || i != pEnd - 1 || lName.empty()) {
+    Advance(pEnd);
+    Error(fOpen.empty() ? ResStr("An end tag without a start tag.") : ResStr("Invalid end tag."));
+  }
+  const TOpenElement lElement = fOpen.back();
+  Advance(pEnd);
+  if (lElement.Name->Bytes != lName)
+    Error(ResStr("Opening and ending tag mismatch."));
+  fOpen.pop_back();
+  fBindings.resize(lElement.Bindings);
+  if (fOpen.empty())
+    fRootDone = true;
+  fParser.fLine = fLine;
+  fParser.fColumn = fColumn;
+  if (fParser.OnEndElement)
+    fParser.OnEndElement(lElement.NamespaceUri, lElement.Name->Local, lElement.Name->QName);
+}
+
+void TXMLTokenizer::StartTag(size_t pEnd)
+{
+  if (fRootDone) {
+    Advance(fPos + 1);
+    Error(ResStr("Extra content at the end of the document."));
+  }
+  const char* lBytes = fBuffer.data();
+  size_t i = fPos + 1;
+  auto lFail = [&](const QString& pMessage) {
+    Advance(std::min(i + 1, pEnd));
+    Error(pMessage);
+  };
+  if ((cClasses.Of[uint8_t(lBytes[i])] & ccNameStart) == 0)
+    lFail(ResStr("Invalid name of an element."));
+  const size_t lNameStart = i;
+  while (i < pEnd && (cClasses.Of[uint8_t(lBytes[i])] & ccName) != 0)
+    ++i;
+  const TName& lName = Intern(std::string_view(lBytes + lNameStart, i - lNameStart));
+  const size_t lBindings = fBindings.size();
+  fAttributes.clear();
+  std::vector<std::pair<const TName*, QString>> lPrefixed;
+  fAttributeNames.clear();
+  bool lEmpty = false;
+  for (;;) {
+    const size_t lBeforeSpace = i;
+    while (i < pEnd && IsSpace(lBytes[i]))
+      ++i;
+    if (lBytes[i] == '>')
+      break;
+    if (lBytes[i] == '/') {
+      if (i + 2 != pEnd)
+        lFail(ResStr("Invalid start tag."));
+      lEmpty = true;
+      break;
+    }
+    if (i == lBeforeSpace || (cClasses.Of[uint8_t(lBytes[i])] & ccNameStart) == 0)
+      lFail(ResStr("Invalid attribute in a start tag."));
+    const size_t lAttributeStart = i;
+    while (i < pEnd && (cClasses.Of[uint8_t(lBytes[i])] & ccName) != 0)
+      ++i;
+    const std::string_view lAttributeName(lBytes + lAttributeStart, i - lAttributeStart);
+    while (i < pEnd && IsSpace(lBytes[i]))
+      ++i;
+    if (lBytes[i] != '=')
+      lFail(ResStr("Invalid attribute in a start tag."));
+    ++i;
+    while (i < pEnd && IsSpace(lBytes[i]))
+      ++i;
+    const char lQuote = lBytes[i];
+    if (lQuote != '"' && lQuote != '\'')
+      lFail(ResStr("Invalid attribute in a start tag."));
+    const size_t lValueStart = ++i;
+    const char* lValueEnd = static_cast<const char*>(std::memchr(lBytes + i, lQuote, pEnd - i));
+    if (!lValueEnd)
+      lFail(ResStr("Invalid attribute in a start tag."));
+    i = size_t(lValueEnd - lBytes);
+    if (std::memchr(lBytes + lValueStart, '<', i - lValueStart))
+      lFail(ResStr("An attribute value holds \"<\"."));
+    QString lValue = TextOf(lBytes + lValueStart, lValueEnd, true);
+    ++i;
+    if (lAttributeName.starts_with("xmlns") && (lAttributeName.size() == 5 || lAttributeName[5] == ':')) {
+      // A namespace declaration: no attribute.
+      fBindings.push_back(
+          TBinding{std::string(lAttributeName.substr(std::min<size_t>(6, lAttributeName.size()))), std::move(lValue)});
+      continue;
+    }
+    const TName& lAttribute = Intern(lAttributeName);
+    if (fAttributeNames.size() >= cMaxAttributes)
+      lFail(ResStr("A start tag has more than %1 attributes.").arg(cMaxAttributes));
+    if (std::find(fAttributeNames.begin(), fAttributeNames.end(), &lAttribute) != fAttributeNames.end())
+      lFail(ResStr("The attribute \"%1\" is given twice.").arg(lAttribute.QName));
+    fAttributeNames.push_back(&lAttribute);
+    if (lAttribute.Prefixed)
+      lPrefixed.emplace_back(&lAttribute, std::move(lValue));
+    else
+      fAttributes.append(QXmlStreamAttribute(QString(), lAttribute.QName, lValue)); // no namespace, no prefix
+  }
+  Advance(pEnd);
+  if (fOpen.size() >= size_t(TxmlParserMS::cMaxDepth))
+    Error(ResStr("Elements are nested deeper than %1 levels.").arg(TxmlParserMS::cMaxDepth),
+          QXmlStreamReader::CustomError);
+  fOpen.push_back(TOpenElement{&lName, NamespaceOf(lName.Prefix, true), lBindings});
+  if (!lPrefixed.empty()) {
+    // In document order: the plain ones as they are, the others with their namespaces.
+    const QXmlStreamAttributes lPlain = std::exchange(fAttributes, QXmlStreamAttributes());
+    const QXmlStreamAttributes lWithPrefixes = AttributesWithPrefixes(lPrefixed);
+    qsizetype lNextPlain = 0;
+    qsizetype lNextPrefixed = 0;
+    for (const TName* lAttribute : fAttributeNames)
+      fAttributes.append(lAttribute->Prefixed ? lWithPrefixes.at(lNextPrefixed++) : lPlain.at(lNextPlain++));
+  }
+  fRootSeen = true;
+  fParser.fLine = fLine;
+  fParser.fColumn = fColumn;
+  if (fParser.OnStartElement)
+    fParser.OnStartElement(fOpen.back().NamespaceUri, lName.Local, lName.QName, fAttributes);
+  if (lEmpty && !fParser.fStopRequested) {
+    const TOpenElement lElement = std::move(fOpen.back());
+    fOpen.pop_back();
+    fBindings.resize(lElement.Bindings);
+    if (fOpen.empty())
+      fRootDone = true;
+    if (fParser.OnEndElement)
+      fParser.OnEndElement(lElement.NamespaceUri, lElement.Name->Local, lElement.Name->QName);
+  }
+}
+
+// Attributes with a namespace prefix carry their namespace as well as their qualified name;
+// they are rare (never in scan files), so they are made by Qt's own reader from a small
+// document that holds only them.
+QXmlStreamAttributes
+TXMLTokenizer::AttributesWithPrefixes(const std::vector<std::pair<const TName*, QString>>& pPrefixed)
+{
+  QString lDocument = QStringLiteral("<e");
+  auto lEscaped = [](const QString& pValue) {
+    QString lText;
+    for (const QChar c : pValue) {
+      switch (c.unicode()) {
+      case '&': lText += QLatin1String("&amp;"); break;
+      case '<': lText += QLatin1String("&lt;"); break;
+      case '"': lText += QLatin1String("&quot;"); break;
+      case '\t': lText += QLatin1String("&#9;"); break;
+      case '\n': lText += QLatin1String("&#10;"); break;
+      case '\r': lText += QLatin1String("&#13;"); break;
+      default: lText += c;
+      }
+    }
+    return lText;
+  };
+  for (const auto& [lName, lValue] : pPrefixed) {
+    const QString& lUri = NamespaceOf(lName->Prefix, false);
+    if (lName->Prefix != "xml")
+      lDocument += QStringLiteral(" xmlns:%1=\"%2\"").arg(QString::fromStdString(lName->Prefix), lEscaped(lUri));
+  }
+  for (const auto& [lName, lValue] : pPrefixed)
+    lDocument += QLatin1Char(' ') + lName->QName + QStringLiteral("=\"") + lEscaped(lValue) + QLatin1Char('"');
+  lDocument += QStringLiteral("/>");
+  QXmlStreamReader lReader(lDocument);
+  lReader.setNamespaceProcessing(true);
+  while (!lReader.atEnd())
+    if (lReader.readNext() == QXmlStreamReader::StartElement &&
+        lReader.attributes().size() == qsizetype(pPrefixed.size()))
+      return lReader.attributes();
+  Error(ResStr("Invalid attribute in a start tag."));
 }
 
 void TxmlParserMS::Parse(const QString& pXMLFileName)
@@ -95,52 +997,5 @@ void TxmlParserMS::Parse(QIODevice& pStream)
   fStopRequested = false;
   fLine = 1;
   fColumn = 0;
-  TBoundedDevice lInput(pStream, cMaxTokenBytes);
-  lInput.open(QIODevice::ReadOnly);
-  QXmlStreamReader lReader(&lInput);
-  // Namespace declarations are no attributes and produce no events.
-  lReader.setNamespaceProcessing(true);
-  int lDepth = 0;
-  while (!fStopRequested) {
-    const QXmlStreamReader::TokenType lToken = lReader.readNext();
-    fLine = int32_t(lReader.lineNumber());
-    fColumn = int32_t(lReader.columnNumber());
-    if (lToken == QXmlStreamReader::Invalid) {
-      if (lInput.Exceeded())
-        RaiseError(ResStr("An element or text is longer than %1 bytes.").arg(cMaxTokenBytes),
-                   int32_t(QXmlStreamReader::CustomError));
-      if (lReader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-        RaiseError(ResStr("The document ends before it is complete."), int32_t(lReader.error()));
-      RaiseError(lReader.errorString(), int32_t(lReader.error()));
-    }
-    lInput.TokenDone();
-    switch (lToken) {
-    case QXmlStreamReader::StartDocument:
-      if (OnStartDocument)
-        OnStartDocument();
-      break;
-    case QXmlStreamReader::EndDocument:
-      if (OnEndDocument)
-        OnEndDocument();
-      return;
-    case QXmlStreamReader::StartElement:
-      if (++lDepth > cMaxDepth)
-        RaiseError(ResStr("Elements are nested deeper than %1 levels.").arg(cMaxDepth),
-                   int32_t(QXmlStreamReader::CustomError));
-      if (OnStartElement)
-        OnStartElement(lReader.namespaceUri().toString(), lReader.name().toString(), lReader.qualifiedName().toString(),
-                       lReader.attributes());
-      break;
-    case QXmlStreamReader::EndElement:
-      --lDepth;
-      if (OnEndElement)
-        OnEndElement(lReader.namespaceUri().toString(), lReader.name().toString(), lReader.qualifiedName().toString());
-      break;
-    case QXmlStreamReader::Characters:
-      if (OnCharacters)
-        OnCharacters(lReader.text().toString());
-      break;
-    default: break; // comments, instructions, the document type, entity references
-    }
-  }
+  TXMLTokenizer(*this, pStream).Run();
 }

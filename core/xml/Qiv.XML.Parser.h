@@ -1,21 +1,28 @@
 // The streaming XML reader under the program's readers of large XML files (scan files):
-// TxmlParserMS reads a document token by token with QXmlStreamReader and hands five events
-// to its owner: start and end of the document, start and end of an element (namespace URI,
-// local name, qualified name; attributes at the start) and character data. Processing
-// instructions, comments, document type declarations and namespace declarations produce no
-// events. IQIVXMLParser is what every such reader offers its callers.
+// TxmlParserMS reads a UTF-8 document token by token with a tokenizer of its own and hands
+// five events to its owner: start and end of the document, start and end of an element
+// (namespace URI, local name, qualified name; attributes at the start) and character data.
+// Processing instructions, comments, document type declarations and namespace declarations
+// produce no events; the start of the document is reported where the document has an XML
+// declaration. Entities are the five predefined ones and character references; a document
+// type declaration is passed over, so no entity is ever expanded. Line ends are normalised
+// (CR LF and CR to LF), and attribute values have their white space normalised, as XML
+// requires.
 //
-// Bounds (the input comes from outside): elements nest at most cMaxDepth deep, one token
-// (a start tag with its attributes, a run of text) takes at most cMaxTokenBytes of input
-// beyond what the reader had read ahead (one buffer), and entity expansion stops at
-// QXmlStreamReader's limit. So memory grows with what the owner keeps, never with the size
-// of one element. Only regular files are opened; a name ending in ".zip" is read from the
-// archive's first file entry without extracting it (within the archive limits).
+// Bounds (the input comes from outside): elements nest at most cMaxDepth deep and one token
+// (a start tag with its attributes, a run of text, a comment) takes at most cMaxTokenBytes
+// of input. So memory grows with what the owner keeps, never with the size of one element.
+// Only regular files are opened; a name ending in ".zip" is read from the archive's first
+// file entry without extracting it (within the archive limits).
 //
-// Errors: a malformed or truncated document, or a bound passed, is recorded in LastError
-// (message, line, column, fatal), the error hook HandleParseError runs, and Parse raises
-// EXMLParseError; no event follows the error. A file that cannot be opened raises the file
-// layer's errors (EOSError, EZipException).
+// Errors: a malformed or truncated document (a tag that does not match, a character XML
+// does not allow, an encoding other than UTF-8, a second top element), or a bound passed, is
+// recorded in LastError (message, line, column, fatal), the error hook HandleParseError
+// runs, and Parse raises EXMLParseError; no event follows the error. A file that cannot be
+// opened raises the file layer's errors (EOSError, EZipException).
+//
+// Names are kept once per parser: the names handed to the events are shared copies, so an
+// owner may compare and keep them cheaply.
 //
 // One parser object belongs to one thread; the events arrive on it, in document order.
 #pragma once
@@ -34,7 +41,7 @@ class QIODevice;
 struct TXMLError
 {
   QString ErrorMessage;
-  int32_t ErrorCode = 0; // the QXmlStreamReader::Error value; 0: none
+  int32_t ErrorCode = 0; // a QXmlStreamReader::Error value; 0: none
   int32_t Line = 0;
   int32_t Column = 0;
   bool FatalError = false;
@@ -111,6 +118,7 @@ protected:
   [[noreturn]] void RaiseError(const QString& pMessage, int32_t pCode);
 
 private:
+  friend class TXMLTokenizer;
   TXMLError fLastError;
   int32_t fLine = 0;
   int32_t fColumn = 0;

@@ -131,7 +131,30 @@ void TXMLAttributes::AddAttribute(const QString& pName, const QString& pValue)
   fData.append(QLatin1Char(' '));
   fData.append(pName);
   fData.append(QLatin1String("=\""));
-  EscapeInto(fData, pValue, true);
+  if (AnyToEscape(pValue, true))
+    EscapeInto(fData, pValue, true);
+  else
+    fData.append(pValue);
+  fData.append(QLatin1Char('"'));
+}
+
+void TXMLAttributes::AddAttribute(const QString& pName, int64_t pValue)
+{
+  char lDigits[24];
+  char* lEnd = lDigits + sizeof(lDigits);
+  char* lStart = lEnd;
+  // The magnitude as unsigned, so that the smallest value has one too.
+  uint64_t lMagnitude = pValue < 0 ? 0 - uint64_t(pValue) : uint64_t(pValue);
+  do {
+    *--lStart = char('0' + lMagnitude % 10);
+    lMagnitude /= 10;
+  } while (lMagnitude != 0);
+  if (pValue < 0)
+    *--lStart = '-';
+  fData.append(QLatin1Char(' '));
+  fData.append(pName);
+  fData.append(QLatin1String("=\""));
+  fData.append(QLatin1StringView(lStart, lEnd - lStart));
   fData.append(QLatin1Char('"'));
 }
 
@@ -334,8 +357,8 @@ void TXMLFileStream::ProcessingInstruction(const QString& pTarget, const QString
 void TXMLFileStream::WriteFileTimeToXMLFile(const QString& pNodeName, TQivFileTime pValue)
 {
   fFileTimeAttributes.Clear();
-  fFileTimeAttributes.AddAttribute(QStringLiteral("Low"), QString::number(pValue.dwLowDateTime()));
-  fFileTimeAttributes.AddAttribute(QStringLiteral("High"), QString::number(pValue.dwHighDateTime()));
+  fFileTimeAttributes.AddAttribute(QStringLiteral("Low"), uint32_t(pValue.dwLowDateTime()));
+  fFileTimeAttributes.AddAttribute(QStringLiteral("High"), uint32_t(pValue.dwHighDateTime()));
   AddElement(pNodeName, &fFileTimeAttributes);
 }
 
@@ -359,7 +382,7 @@ void TXMLFileStream::WriteAscii(const char* pText, int pLength)
 {
   if (fCount + pLength > cBufferSize)
     FlushBuffer();
-  memcpy(fBuffer + fCount, pText, pLength);
+  memcpy(fBuffer.get() + fCount, pText, pLength);
   fCount += pLength;
 }
 
@@ -367,7 +390,7 @@ void TXMLFileStream::WriteCodePoint(char32_t c)
 {
   if (fCount + 4 > cBufferSize)
     FlushBuffer();
-  char* lOut = fBuffer + fCount;
+  char* lOut = fBuffer.get() + fCount;
   if (c < 0x80) {
     lOut[0] = char(c);
     fCount += 1;
@@ -395,7 +418,24 @@ void TXMLFileStream::WriteRaw(QStringView pText, TFilter pFilter)
 {
   const char16_t* lText = pText.utf16();
   const qsizetype lLength = pText.size();
-  for (qsizetype i = 0; i < lLength; ++i) {
+  // ASCII goes straight into the buffer (names, numbers, most paths).
+  if (lLength <= cBufferSize) {
+    if (fCount + lLength > cBufferSize)
+      FlushBuffer();
+    char* lOut = fBuffer.get() + fCount;
+    qsizetype lAscii = 0;
+    while (lAscii < lLength && lText[lAscii] < 0x80) {
+      lOut[lAscii] = char(lText[lAscii]);
+      ++lAscii;
+    }
+    fCount += int(lAscii);
+    if (lAscii == lLength)
+      return;
+    pText = pText.mid(lAscii);
+    lText = pText.utf16();
+  }
+  const qsizetype lRest = pText.size();
+  for (qsizetype i = 0; i < lRest; ++i) {
     const char16_t c = lText[i];
     if (c < 0x80) {
       if (fCount >= cBufferSize)
@@ -403,7 +443,7 @@ void TXMLFileStream::WriteRaw(QStringView pText, TFilter pFilter)
       fBuffer[fCount++] = char(c);
     } else if (c == 0xFFFF && pFilter == TFilter::NoFFFF) {
       continue;
-    } else if (QChar::isHighSurrogate(c) && i + 1 < lLength && QChar::isLowSurrogate(lText[i + 1])) {
+    } else if (QChar::isHighSurrogate(c) && i + 1 < lRest && QChar::isLowSurrogate(lText[i + 1])) {
       WriteCodePoint(QChar::surrogateToUcs4(c, lText[i + 1]));
       ++i;
     } else if (QChar::isSurrogate(c)) {
@@ -439,7 +479,7 @@ void TXMLFileStream::FlushBuffer()
 {
   if (fCount == 0)
     return;
-  const qint64 lWritten = fStream->write(fBuffer, fCount);
+  const qint64 lWritten = fStream->write(fBuffer.get(), fCount);
   if (lWritten != fCount) {
     fCount = 0;
     throw EWriteError(ResStr("Stream write error"));

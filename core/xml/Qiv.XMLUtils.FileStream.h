@@ -67,6 +67,9 @@ class TXMLAttributes
 public:
   // Appends a blank, pName (as it is), "=", and the escaped pValue in quotation marks.
   void AddAttribute(const QString& pName, const QString& pValue);
+  // The same for a number (decimal, "-" for negative values), without a string of its own.
+  void AddAttribute(const QString& pName, int64_t pValue);
+  void AddAttribute(const QString& pName, uint32_t pValue) { AddAttribute(pName, int64_t(pValue)); }
   // Empties the text but keeps its storage, so one object serves many start tags.
   void Clear() { fData.truncate(0); }
   const QString& Data() const { return fData; }
@@ -90,7 +93,9 @@ public:
 class TXMLFileStream
 {
 public:
-  static constexpr int cBufferSize = 4096;
+  // The bytes collected before a write to the file: the files are written in one pass, so
+  // the buffer is large enough to keep the calls to the system few.
+  static constexpr int cBufferSize = 65536;
   static constexpr char16_t cEscapeChar = 0xE000;
 
   // No file is touched yet; set the properties, then StartDocument.
@@ -158,7 +163,7 @@ private:
   void CloseFile(bool pRaise);
 
   std::unique_ptr<QFile> fStream;
-  char fBuffer[cBufferSize];
+  std::unique_ptr<char[]> fBuffer = std::make_unique_for_overwrite<char[]>(cBufferSize);
   int fCount = 0;
   bool fAppend;
   QString fLastTag;

@@ -155,6 +155,17 @@ TEST_F(XmlWriter, WritingRules)
          s.AddElement(a, QStringLiteral("1\t2\r3\n4"), &lAttributes);
        },
        "<a v=\"1&#9;2&#13;3&#10;4\">1\t2&#13;3\n4</a>"},
+      {"numbers as decimals, the smallest and largest 64-bit values included", false, true,
+       [&](TXMLFileStream& s) {
+         TXMLAttributes lAttributes;
+         lAttributes.AddAttribute(QStringLiteral("z"), int64_t(0));
+         lAttributes.AddAttribute(QStringLiteral("n"), int64_t(-1));
+         lAttributes.AddAttribute(QStringLiteral("min"), std::numeric_limits<int64_t>::min());
+         lAttributes.AddAttribute(QStringLiteral("max"), std::numeric_limits<int64_t>::max());
+         lAttributes.AddAttribute(QStringLiteral("u"), uint32_t(4294967295u));
+         s.AddElement(a, &lAttributes);
+       },
+       "<a z=\"0\" n=\"-1\" min=\"-9223372036854775808\" max=\"9223372036854775807\" u=\"4294967295\"/>"},
       {"forbidden characters as escapes", false, true,
        [&](TXMLFileStream& s) { s.Characters(QChar(0x01) + QString(QChar(0xE000)) + QChar(0xD800) + QChar(0xFFFE)); },
        QString(QChar(0xE000) + QStringLiteral("0001") + QChar(0xE000) + QStringLiteral("E000") + QChar(0xE000) +
@@ -225,7 +236,8 @@ TEST_F(XmlWriter, LongDocumentCrossesTheBufferIntact)
     lStream.StartDocument();
     lStream.StartElement(QStringLiteral("r"));
     TXMLAttributes lAttributes;
-    for (int i = 0; i < 5000; ++i) {
+    // Enough elements to cross the (large) buffer many times.
+    for (int i = 0; i < 50000; ++i) {
       const QString lValue = lText.left(cLengths[i % 4]) + QString::number(i);
       lAttributes.Clear();
       lAttributes.AddAttribute(QStringLiteral("n"), lValue);

@@ -133,3 +133,90 @@ TEST(XMLParserBase, ATokenLongerThanTheBoundEndsTheParse)
 }
 
 } // namespace
+
+namespace {
+
+TEST(XMLParserBase, TextAndValuesAreDecodedAsXmlRequires)
+{
+  const struct
+  {
+    const char* Name;
+    QByteArray Bytes;
+    QStringList Events; // after the start of the document
+  } cCases[] = {
+      {"line ends and references in text",
+       "<a>l1\r\nl2\rl3 &#65;&#x42;&amp;&lt;&gt;&quot;&apos; \xC3\xA4</a>",
+       {QStringLiteral("<|a|a "), QStringLiteral("text l1\nl2\nl3 AB&<>\"' \u00E4"), QStringLiteral("</a")}},
+      {"white space in attribute values",
+       "<a x='1\r\n2\t3&#10;4'/>",
+       {QStringLiteral("<|a|a x=1 2 3\n4"), QStringLiteral("</a")}},
+      {"CDATA",
+       "<a><![CDATA[x<y&z]]></a>",
+       {QStringLiteral("<|a|a "), QStringLiteral("text x<y&z"), QStringLiteral("</a")}},
+      {"default namespace and byte-order mark",
+       "\xEF\xBB\xBF<!DOCTYPE a [<!ELEMENT a ANY>]><a xmlns=\"urn:d\"><b/></a>",
+       {QStringLiteral("<urn:d|a|a "), QStringLiteral("<urn:d|b|b "), QStringLiteral("</b"), QStringLiteral("</a")}},
+      {"attributes in their order",
+       "<a xmlns:p='urn:p' z='1' p:y='2' x='3'/>",
+       {QStringLiteral("<|a|a z=1,p:y=2,x=3"), QStringLiteral("</a")}},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TRecordingParser> lParser = Make<TRecordingParser>();
+    ParseBytes(*lParser, lCase.Bytes);
+    EXPECT_EQ(lParser->Events, QStringList{QStringLiteral("start document")} + lCase.Events +
+                                   QStringList{QStringLiteral("end document")});
+  }
+}
+
+QByteArray ManyAttributes(int pCount)
+{
+  QByteArray lText;
+  for (int i = 0; i < pCount; ++i)
+    lText += " x" + QByteArray::number(i) + "=\"\"";
+  return lText;
+}
+
+QByteArray ManyElements(int pCount)
+{
+  QByteArray lText;
+  for (int i = 0; i < pCount; ++i)
+    lText += "<e" + QByteArray::number(i) + "/>";
+  return lText;
+}
+
+TEST(XMLParserBase, WhatXmlForbidsIsAnErrorAtItsLine)
+{
+  const struct
+  {
+    const char* Name;
+    QByteArray Bytes;
+    int Line;
+  } cCases[] = {
+      {"bytes that are no UTF-8", "<a>\r\n<b>\xC3\x28</b></a>", 2},
+      {"an overlong UTF-8 form", "<a>\r\n\r\n<b>\xC0\xAF</b></a>", 3},
+      {"a control character", "<a>\r\n<b>\x01</b></a>", 2},
+      {"a character reference to one", "<a>\r\n<b>&#1;</b></a>", 2},
+      {"an undeclared entity", "<a>\r\n<b>&nbsp;</b></a>", 2},
+      {"an attribute given twice", "<a>\r\n<b x='1' x='2'/></a>", 2},
+      {"\"<\" in an attribute value", "<a>\r\n<b x='<'/></a>", 2},
+      {"an undeclared prefix", "<a>\r\n<p:b/></a>", 2},
+      {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", 1},
+      {"a declaration after the start", "\r\n<?xml version=\"1.0\"?><a/>", 2},
+      {"text outside the top element", "<a/>\r\nx", 2},
+      {"a character reference beyond Unicode that wraps around", "<a>\r\n<b>&#x100000041;</b></a>", 2},
+      {"more attributes than a tag may have", "<a>\r\n<b" + ManyAttributes(10001) + "/></a>", 2},
+      {"more different names than a document may use", "<a>\r\n" + ManyElements(100001) + "</a>", 2},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TRecordingParser> lParser = Make<TRecordingParser>();
+    EXPECT_THROW(ParseBytes(*lParser, lCase.Bytes), EXMLParseError);
+    EXPECT_EQ(lParser->Errors, 1);
+    EXPECT_EQ(lParser->LastError().Line, lCase.Line);
+    EXPECT_FALSE(lParser->LastError().ErrorMessage.isEmpty());
+    EXPECT_FALSE(lParser->Events.contains(QStringLiteral("end document")));
+  }
+}
+
+} // namespace
