@@ -341,6 +341,9 @@ TSQLiteEnumerator::TSQLiteEnumerator(std::shared_ptr<const TShared> pShared, con
     , fSelf(std::make_unique<TFolderRow>(pSelf))
     , fCache(std::move(pValues))
     , fAdditionalMetaData(std::move(pAdditionalMetaData))
+    , fSelfValues(fCache)
+    , fSelfAdditional(fAdditionalMetaData)
+    , fSelfValuesKept(true)
     , fAncestors(std::move(pAncestors))
 {
   if (!fAncestors.contains(fSelf->Id))
@@ -502,6 +505,23 @@ void TSQLiteEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 }
 
 void TSQLiteEnumerator::LoadItemMetaData()
+{
+  // The folder's own values are read once: behind the last row and after a Reset the
+  // level stands on its folder again without a query.
+  if (fIsFirstItem && fSelfValuesKept) {
+    fCache = fSelfValues;
+    fAdditionalMetaData = fSelfAdditional;
+    return;
+  }
+  LoadCurrentMetaData();
+  if (fIsFirstItem) {
+    fSelfValues = fCache;
+    fSelfAdditional = fAdditionalMetaData;
+    fSelfValuesKept = true;
+  }
+}
+
+void TSQLiteEnumerator::LoadCurrentMetaData()
 {
   fCache.clear();
   // The stored totals and dates: a folder arrives complete.

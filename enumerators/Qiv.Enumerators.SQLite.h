@@ -141,6 +141,7 @@ private:
   void OpenRootQuery();
   void EnsureOpen();
   void LoadItemMetaData();
+  void LoadCurrentMetaData();
   bool ReadFolderRow();
   bool ReadFileRow();
   bool MoveFolders();
@@ -162,6 +163,10 @@ private:
   bool fAtEnd = false;
   QHash<TShellColumnId, QString> fCache;
   TMetaDataArray fAdditionalMetaData;
+  // The walked folder's own values, once read.
+  QHash<TShellColumnId, QString> fSelfValues;
+  TMetaDataArray fSelfAdditional;
+  bool fSelfValuesKept = false;
   // The folder rows from the walked folder up to the root level: a row among them is a
   // loop.
   QList<int64_t> fAncestors;
