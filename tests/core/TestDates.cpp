@@ -309,6 +309,12 @@ TEST(DateUtils, SqlTextsUseAPointWhateverTheLocale)
   EXPECT_EQ(TDateUtils::ToSQLString(EncodeDateTime(2024, 5, 6, 6, 0, 0, 0)), QStringLiteral("45418.25"));
   // 15 significant digits: a second is kept.
   EXPECT_EQ(TDateUtils::ToSQLString(EncodeDateTime(2024, 5, 6, 0, 0, 1, 0)), QStringLiteral("45418.0000115741"));
+  // A region whose separator is neither "," nor "." still gets a number SQL reads as one.
+  const QLocale lArabic(QLocale::Arabic, QLocale::Egypt);
+  ASSERT_NE(lArabic.decimalPoint(), QStringLiteral("."));
+  ASSERT_NE(lArabic.decimalPoint(), QStringLiteral(","));
+  TPinnedLocale lOther(lArabic);
+  EXPECT_EQ(TDateUtils::ToSQLString(lNoon), QStringLiteral("45418.5"));
 }
 
 TEST(DateUtils, FloatToStrGeneralForms)
