@@ -10,6 +10,7 @@
 // The snapshot goes to a temporary folder that is removed at the end; its size is printed
 // as the counter "bytes".
 #include "bench/BenchTrees.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -18,6 +19,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
+#include "sizetree/Korvalin.DataModel.Unloader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -178,6 +180,9 @@ int main(int argc, char** argv)
   TNTApiEnumerator::Register();
   TSQLiteEnumerator::Register();
   TFileSystemEnumerator::Register();
+  // As in the program: the files an export reads in are let go again behind it.
+  RegisterDataModelUnloader();
+  TQivGlobalContainer::Build();
   lTree.Root = ScanBenchTree(lTreePath);
   auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
   const Ref<TMediaOptions> lMedia = Make<TMediaOptions>();

@@ -43,9 +43,24 @@ THierarchicalDatabaseEntry EntryOf(const TSQLiteQuery& pQuery)
           pQuery.FieldAsInteger(3)};
 }
 
+// The statements of a level and of its items run on every level and item: kept prepared
+// on the connection, which the levels of one snapshot hand on to each other.
 TSQLiteQueryPtr Open(TSQLiteConnection& pConnection, const TSnapshotStatement& pStatement)
 {
-  return TQIVSQLiteDatabase::OpenQuery(pStatement.SQL, pConnection, pStatement.Values);
+  return TQIVSQLiteDatabase::OpenCachedQuery(pStatement.SQL, pConnection, pStatement.Values);
+}
+
+// The text of a field, converted again only when its bytes differ from the former row's
+// (a folder's path on every file row, owners and types that repeat).
+void ReadRepeatedText(const TSQLiteQuery& pQuery, int pIndex, QByteArray& pBytes, QString& pText)
+{
+  const std::string_view lBytes = pQuery.FieldAsUtf8(pIndex);
+  if (!pText.isNull() && std::string_view(pBytes.constData(), size_t(pBytes.size())) == lBytes)
+    return;
+  pBytes = QByteArray(lBytes.data(), qsizetype(lBytes.size()));
+  pText = QString::fromUtf8(pBytes);
+  if (pText.isNull())
+    pText = QLatin1String(""); // empty, but known
 }
 
 } // namespace
@@ -103,6 +118,7 @@ struct TSQLiteEnumerator::TFileRow
   int64_t Attributes = 0;
   QString FileType;
   QString FolderPath;
+  QByteArray OwnerBytes, FileTypeBytes, FolderPathBytes;
 
   void Read(const TSQLiteQuery& pQuery)
   {
@@ -115,10 +131,14 @@ struct TSQLiteEnumerator::TFileRow
     Allocated = pQuery.FieldAsInteger(6);
     Access = pQuery.FieldAsFloat(7);
     Change = pQuery.FieldAsFloat(8);
-    Owner = pQuery.FieldAsString(9);
+    if (pQuery.FieldIsNull(9)) {
+      Owner = QString();
+      OwnerBytes.clear();
+    } else
+      ReadRepeatedText(pQuery, 9, OwnerBytes, Owner);
     Attributes = pQuery.FieldAsInteger(10);
-    FileType = pQuery.FieldAsString(11);
-    FolderPath = pQuery.FieldAsString(12);
+    ReadRepeatedText(pQuery, 11, FileTypeBytes, FileType);
+    ReadRepeatedText(pQuery, 12, FolderPathBytes, FolderPath);
   }
 };
 
@@ -135,6 +155,8 @@ struct TSQLiteEnumerator::TShared
   // Whether the value tables hold any row: without, no item needs its value query.
   bool HasFolderValues = false;
   bool HasFileValues = false;
+  // The connections the levels take and hand back.
+  std::shared_ptr<TSQLiteConnectionPool> Connections;
 };
 
 // ---- opening ---------------------------------------------------------------------------------
@@ -211,7 +233,7 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
         lInner.remove(0, 1);
       if (lInner.startsWith(QLatin1Char('/')))
         lInner.remove(0, 1);
-      TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectReadOnly(lFile, true);
+      TSQLiteConnectionPtr lConnection = lRoot->fShared->Connections->Acquire();
       TSQLiteQueryPtr lFound;
       if (lInner.startsWith(IdPrefix()) && lInner.endsWith(QLatin1Char('}'))) {
         QString lNumber = lInner;
@@ -236,8 +258,11 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
           lFound = Open(*lConnection, GetSelectFolderEntryByPathSQL(lInner));
         }
       }
-      if (lFound->Eof())
+      if (lFound->Eof()) {
+        lFound.reset();
+        lRoot->fShared->Connections->Release(std::move(lConnection));
         return Make<TPathNotFoundEnumerator>(pPath, 3);
+      }
       const THierarchicalDatabaseEntry lEntry = EntryOf(*lFound);
       lFound.reset();
       return Make<TSQLiteEnumerator>(std::move(lConnection), lEntry, lRoot->fShared, QList<int64_t>{}, pOptions);
@@ -256,7 +281,8 @@ TSQLiteEnumerator::TSQLiteEnumerator(const QString& pDatabasePath, const THierar
 {
   auto lShared = std::make_shared<TShared>();
   lShared->DatabasePath = pDatabasePath;
-  fConnection = TQIVSQLiteDatabase::ConnectReadOnly(pDatabasePath, true);
+  lShared->Connections = std::make_shared<TSQLiteConnectionPool>(pDatabasePath);
+  fConnection = lShared->Connections->Acquire();
   {
     TSQLiteQueryPtr lRows = TQIVSQLiteDatabase::OpenQuery(GetSelectRootMetaDataSQL(), *fConnection);
     for (; !lRows->Eof(); lRows->Next()) {
@@ -306,11 +332,43 @@ TSQLiteEnumerator::TSQLiteEnumerator(TSQLiteConnectionPtr pConnection, const THi
   LoadItemMetaData();
 }
 
+TSQLiteEnumerator::TSQLiteEnumerator(std::shared_ptr<const TShared> pShared, const TFolderRow& pSelf,
+                                     QHash<TShellColumnId, QString> pValues, TMetaDataArray pAdditionalMetaData,
+                                     QList<int64_t> pAncestors, const THierarchicalEnumeratorOptions& pOptions)
+    : TBaseHierarchicalEnumerator(pOptions)
+    , fShared(std::move(pShared))
+    , fCurrentDatabaseEntry{QStringLiteral("FOLDERS"), pSelf.Id, pSelf.ParentId, pSelf.NSLeft, pSelf.NSRight}
+    , fSelf(std::make_unique<TFolderRow>(pSelf))
+    , fCache(std::move(pValues))
+    , fAdditionalMetaData(std::move(pAdditionalMetaData))
+    , fSelfValues(fCache)
+    , fSelfAdditional(fAdditionalMetaData)
+    , fSelfValuesKept(true)
+    , fAncestors(std::move(pAncestors))
+{
+  if (!fAncestors.contains(fSelf->Id))
+    fAncestors.append(fSelf->Id);
+}
+
 TSQLiteEnumerator::~TSQLiteEnumerator()
+{
+  ReleaseConnection();
+}
+
+void TSQLiteEnumerator::ReleaseConnection() noexcept
 {
   fFoldersQuery.reset();
   fFilesQuery.reset();
+  if (fShared && fShared->Connections)
+    fShared->Connections->Release(std::move(fConnection));
   fConnection.reset();
+}
+
+TSQLiteConnection& TSQLiteEnumerator::Connection()
+{
+  if (!fConnection)
+    fConnection = fShared->Connections->Acquire();
+  return *fConnection;
 }
 
 void TSQLiteEnumerator::OpenRootQuery()
@@ -329,14 +387,13 @@ void TSQLiteEnumerator::OpenRootQuery()
 
 void TSQLiteEnumerator::EnsureOpen()
 {
-  if (!fConnection)
-    fConnection = TQIVSQLiteDatabase::ConnectReadOnly(fShared->DatabasePath, true);
+  TSQLiteConnection& lConnection = Connection();
   if (!fFoldersQuery) {
-    fFoldersQuery = Open(*fConnection, GetSelectSubFoldersSQL(fCurrentDatabaseEntry.EntryId));
+    fFoldersQuery = Open(lConnection, GetSelectSubFoldersSQL(fCurrentDatabaseEntry.EntryId));
     fIsFirstItem = true;
   }
   if (!fFilesQuery) {
-    fFilesQuery = Open(*fConnection, GetSelectFilesSQL(fCurrentDatabaseEntry.EntryId));
+    fFilesQuery = Open(lConnection, GetSelectFilesSQL(fCurrentDatabaseEntry.EntryId));
     fIsFirstItem = true;
   }
 }
@@ -394,6 +451,8 @@ bool TSQLiteEnumerator::Next()
 
 bool TSQLiteEnumerator::DoNext()
 {
+  if (fAtEnd)
+    return false;
   EnsureOpen();
   bool lFound;
   if (fIsFirstItem) {
@@ -412,6 +471,10 @@ bool TSQLiteEnumerator::DoNext()
     // move), so its own values stay answerable; another Next answers false again.
     fIsFirstItem = true;
     fIsFileIteration = false;
+    fAtEnd = true;
+    // The level's rows are read: its connection goes back for the levels still to come
+    // (a later question takes one again).
+    ReleaseConnection();
     LoadItemMetaData();
     if (!fLoopRows.isEmpty()) {
       QStringList lRows;
@@ -434,6 +497,7 @@ void TSQLiteEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
   TBaseHierarchicalEnumerator::Reset(pFlags);
   fFoldersQuery.reset();
   fFilesQuery.reset();
+  fAtEnd = false;
   fLoopRows.clear();
   fIsFirstItem = true;
   fIsFileIteration = false;
@@ -441,6 +505,23 @@ void TSQLiteEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 }
 
 void TSQLiteEnumerator::LoadItemMetaData()
+{
+  // The folder's own values are read once: behind the last row and after a Reset the
+  // level stands on its folder again without a query.
+  if (fIsFirstItem && fSelfValuesKept) {
+    fCache = fSelfValues;
+    fAdditionalMetaData = fSelfAdditional;
+    return;
+  }
+  LoadCurrentMetaData();
+  if (fIsFirstItem) {
+    fSelfValues = fCache;
+    fSelfAdditional = fAdditionalMetaData;
+    fSelfValuesKept = true;
+  }
+}
+
+void TSQLiteEnumerator::LoadCurrentMetaData()
 {
   fCache.clear();
   // The stored totals and dates: a folder arrives complete.
@@ -461,7 +542,7 @@ void TSQLiteEnumerator::LoadItemMetaData()
     lStatement = GetSelectFolderMetaDataSQL(fFolder->Id);
   if (!(fIsFileIteration && !fIsFirstItem ? fShared->HasFileValues : fShared->HasFolderValues))
     return;
-  for (TSQLiteQueryPtr lRows = Open(*fConnection, lStatement); !lRows->Eof(); lRows->Next()) {
+  for (TSQLiteQueryPtr lRows = Open(Connection(), lStatement); !lRows->Eof(); lRows->Next()) {
     const TShellColumnId lColumn = fShared->MetaDataIDs.value(lRows->FieldAsInteger(0));
     if (!lColumn.IsValid())
       continue;
@@ -474,12 +555,17 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::GetChildHierarchicalEnumerator()
 {
   if (fIsFirstItem || fIsFileIteration || !fFolder)
     return nullptr;
-  const THierarchicalDatabaseEntry lEntry{QStringLiteral("FOLDERS"), fFolder->Id, fFolder->ParentId, fFolder->NSLeft,
-                                          fFolder->NSRight};
   QList<int64_t> lAncestors = fAncestors;
   lAncestors.append(fFolder->Id);
-  return Make<TSQLiteEnumerator>(TQIVSQLiteDatabase::CloneReadOnly(*fConnection), lEntry, fShared,
-                                 std::move(lAncestors), GetOptions());
+  // The child stands on the row this level stands on, with the values read for it: it
+  // needs no query (and no connection) until it moves.
+  if (fFolder->Id == 1) {
+    TMetaDataArray lAdditional{Own(vt_Size),       Own(vt_Allocated),    Own(vt_LastChange), Own(vt_LastAccess),
+                               Own(vt_Attributes), Own(vt_CreationDate), Own(vt_Files)};
+    return Make<TSQLiteEnumerator>(fShared, *fFolder, fShared->RootValues, std::move(lAdditional),
+                                   std::move(lAncestors), GetOptions());
+  }
+  return Make<TSQLiteEnumerator>(fShared, *fFolder, fCache, fAdditionalMetaData, std::move(lAncestors), GetOptions());
 }
 
 // ---- the current item ------------------------------------------------------------------------
@@ -700,7 +786,7 @@ Ref<ICustomAssocSizeArray> TSQLiteEnumerator::GetExtensionSizeArray()
     lArray->Add(fFile->FileType, Ref<IBasicSizeData>(lSizes));
     return Ref<ICustomAssocSizeArray>(lArray);
   }
-  return SizeArray(*fConnection, GetExtensionTotalsSQL(lLeft, lRight), lArray, false);
+  return SizeArray(Connection(), GetExtensionTotalsSQL(lLeft, lRight), lArray, false);
 }
 
 Ref<ICustomAssocSizeArray> TSQLiteEnumerator::GetUserSizeArray()
@@ -718,7 +804,7 @@ Ref<ICustomAssocSizeArray> TSQLiteEnumerator::GetUserSizeArray()
     lArray->Add(fFile->Owner, Ref<IBasicSizeData>(lSizes));
     return Ref<ICustomAssocSizeArray>(lArray);
   }
-  return SizeArray(*fConnection, GetOwnerTotalsSQL(lLeft, lRight), lArray, true);
+  return SizeArray(Connection(), GetOwnerTotalsSQL(lLeft, lRight), lArray, true);
 }
 
 Ref<IFileAgeDistribution> TSQLiteEnumerator::GetFileAgeDistribution(const Ref<IFileAges>& pFileAges,
@@ -769,7 +855,7 @@ TSnapshotTotals TSQLiteEnumerator::GetDateWindowTotals(const QString& pDateColum
   if (lLeft < 0)
     return lTotals;
   TSQLiteQueryPtr lRow =
-      Open(*fConnection, GetDateWindowTotalsSQL(lLeft, lRight, pDateColumn,
+      Open(Connection(), GetDateWindowTotalsSQL(lLeft, lRight, pDateColumn,
                                                 pBefore != 0 ? TDateUtils::ToSQLString(pBefore) : QString(),
                                                 pFrom != 0 ? TDateUtils::ToSQLString(pFrom) : QString()));
   if (!lRow->Eof() && !lRow->FieldIsNull(0))
@@ -787,20 +873,20 @@ QList<Ref<TSQLiteEnumerator>> TSQLiteEnumerator::CreateTopFiles(int pMaximum, bo
   QList<std::pair<int64_t, int64_t>> lFiles;
   {
     TSQLiteQueryPtr lRows = Open(
-        *fConnection,
+        Connection(),
         GetTopFilesSQL(lLeft, lRight,
                        pUseSizeOnStorage ? QStringLiteral("ALLOCATED_SIZE") : QStringLiteral("REAL_SIZE"), pMaximum));
     for (; !lRows->Eof(); lRows->Next())
       lFiles.append({lRows->FieldAsInteger(0), lRows->FieldAsInteger(1)});
   }
   for (const auto& [lFileId, lFolderId] : lFiles) {
-    TSQLiteQueryPtr lFolder = Open(*fConnection, GetSelectFolderEntrySQL(lFolderId));
+    TSQLiteQueryPtr lFolder = Open(Connection(), GetSelectFolderEntrySQL(lFolderId));
     if (lFolder->Eof())
       continue; // a row whose folder is gone is left out
     const THierarchicalDatabaseEntry lEntry = EntryOf(*lFolder);
     lFolder.reset();
-    const Ref<TSQLiteEnumerator> lEnumerator = Make<TSQLiteEnumerator>(TQIVSQLiteDatabase::CloneReadOnly(*fConnection),
-                                                                       lEntry, fShared, QList<int64_t>{}, GetOptions());
+    const Ref<TSQLiteEnumerator> lEnumerator =
+        Make<TSQLiteEnumerator>(fShared->Connections->Acquire(), lEntry, fShared, QList<int64_t>{}, GetOptions());
     if (lEnumerator->LocateFile(lFileId))
       lResult.append(lEnumerator);
   }

@@ -126,11 +126,22 @@ public:
                     std::shared_ptr<const TShared> pShared, QList<int64_t> pAncestors,
                     const THierarchicalEnumeratorOptions& pOptions);
 
+  // The enumerator of the level of pSelf, a row another level stands on, with the values
+  // that level read for it (no query until it moves).
+  TSQLiteEnumerator(std::shared_ptr<const TShared> pShared, const TFolderRow& pSelf,
+                    QHash<TShellColumnId, QString> pValues, TMetaDataArray pAdditionalMetaData,
+                    QList<int64_t> pAncestors, const THierarchicalEnumeratorOptions& pOptions);
+
 private:
+  // The level's connection, taken from the snapshot's connections when it has none.
+  TSQLiteConnection& Connection();
+  // Hands the connection back (the level's queries closed first); never raises.
+  void ReleaseConnection() noexcept;
   bool DoNext();
   void OpenRootQuery();
   void EnsureOpen();
   void LoadItemMetaData();
+  void LoadCurrentMetaData();
   bool ReadFolderRow();
   bool ReadFileRow();
   bool MoveFolders();
@@ -148,8 +159,14 @@ private:
   TSQLiteQueryPtr fFilesQuery;
   bool fIsFirstItem = true;
   bool fIsFileIteration = false;
+  // The level's rows are all read (until Reset).
+  bool fAtEnd = false;
   QHash<TShellColumnId, QString> fCache;
   TMetaDataArray fAdditionalMetaData;
+  // The walked folder's own values, once read.
+  QHash<TShellColumnId, QString> fSelfValues;
+  TMetaDataArray fSelfAdditional;
+  bool fSelfValuesKept = false;
   // The folder rows from the walked folder up to the root level: a row among them is a
   // loop.
   QList<int64_t> fAncestors;

@@ -7,11 +7,15 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/threading/Qiv.Progress.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -55,7 +59,8 @@ QString PlainText(int64_t pValue)
   return pValue == NoPlainValue ? QString() : QString::number(pValue);
 }
 
-// A file time as the stored date: the local date and time as days since 1899-12-30.
+// A file time as the stored date: the local date and time as days since 1899-12-30, in
+// the text of TDateUtils::ToSQLString (which the engine stores as REAL).
 QString DateText(TQivFileTime pTime)
 {
   if (!pTime.IsValid())
@@ -63,9 +68,44 @@ QString DateText(TQivFileTime pTime)
   return TDateUtils::ToSQLString(pTime.ToLocalDateTime());
 }
 
-QVariant Integer(int64_t pValue)
+// DateText bound to marker pIndex, without a QString on the way (a text per date and row).
+void BindDate(TSQLiteQuery& pQuery, int pIndex, TQivFileTime pTime)
 {
-  return QVariant::fromValue<qlonglong>(pValue);
+  if (!pTime.IsValid()) {
+    pQuery.BindUtf8(pIndex, "0");
+    return;
+  }
+  char lText[cFloatTextSize];
+  pQuery.BindUtf8(pIndex, std::string_view(lText, size_t(FloatToGeneralAscii(pTime.ToLocalDateTime(), lText))));
+}
+
+// The creation date: "0" unless it lies after the epoch of the date form.
+void BindCreationDate(TSQLiteQuery& pQuery, int pIndex, TQivFileTime pTime)
+{
+  if (pTime.IsValid() && static_cast<TDateTime>(pTime.ToUTCDateTime()) > 0)
+    BindDate(pQuery, pIndex, pTime);
+  else
+    pQuery.BindUtf8(pIndex, "0");
+}
+
+// A text that may be null from its source: stored as an empty text.
+void BindNotNullText(TSQLiteQuery& pQuery, int pIndex, const QString& pText)
+{
+  pQuery.BindText(pIndex, pText); // a null QString binds as an empty text
+}
+
+// Writes the file's data through to the storage; raises EInOutError when that fails.
+void SyncFile(const QString& pPath)
+{
+  int lHandle = -1;
+  if (const uint32_t lCode = TFile::TryOpenRegularFile(pPath, lHandle); lCode != 0)
+    throw EOSError::CreateFromCodeWithInfo(lCode, pPath);
+  const int lResult = ::fsync(lHandle);
+  const int lError = errno;
+  ::close(lHandle);
+  if (lResult != 0)
+    throw EInOutError(QStringLiteral("The snapshot \"%1\" cannot be written: %2")
+                          .arg(pPath, QString::fromLocal8Bit(std::strerror(lError))));
 }
 
 } // namespace
@@ -109,9 +149,9 @@ void TCustomSQLiteExport::Dispose()
   Abandon();
 }
 
-void TCustomSQLiteExport::RunStatement(TSQLiteQuery& pQuery, const TSQLiteValues& pValues)
+void TCustomSQLiteExport::RunStatement(TSQLiteQuery& pQuery)
 {
-  TQIVSQLiteDatabase::RunPreparedQuery(pQuery, pValues, true);
+  pQuery.Execute();
 }
 
 void TCustomSQLiteExport::Initialize()
@@ -119,6 +159,7 @@ void TCustomSQLiteExport::Initialize()
   TFileExport::Initialize();
   fParentFolders.clear();
   fMetaDataIds.clear();
+  fNotedColumns.clear();
   fFailed = false;
   fFinished = false;
   fRootWritten = false;
@@ -137,6 +178,12 @@ void TCustomSQLiteExport::Initialize()
   }
   try {
     fConnection = TQIVSQLiteDatabase::ConnectToDatabase(fTemporaryPath, false, true);
+    // The temporary file is nobody's until it is renamed over the target: a crash or a
+    // failed write leaves the former target as it was, whatever state the temporary file
+    // is in. So the journal stays in memory (a rollback still works) and nothing is synced
+    // while writing; the finished file is synced once before the rename.
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"),
+                                     *fConnection);
     PrepareTables();
     fCurrentNSLeftValue = 0;
     fCurrentFileId = 0;
@@ -183,6 +230,7 @@ void TCustomSQLiteExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, cons
   if (!lElement)
     throw EInvalidCast(QStringLiteral("Interface not supported"));
   const QList<Ref<IColumn>> lColumns = VisibleColumns(pColumns);
+  NoteColumns(lColumns);
   try {
     // The root information and the column dictionary come with the first element, also
     // when the export starts below the root folder: the value rows always name their
@@ -194,34 +242,31 @@ void TCustomSQLiteExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, cons
     if (lElement->GetHierarchicalObjectType() == htFile) {
       ++fCurrentFileId;
       const int64_t lParent = ParentNumber(lElement);
-      TSQLiteValues lValues{Integer(fCurrentFileId), lElement->GetObjectName(), Integer(lParent), Integer(lParent)};
-      const TSQLiteValues lCommon = CommonValues(lElement, lColumns);
-      // FILES: creation, size, allocated, access, change, owner, attributes, type.
-      lValues << lCommon[0] << lCommon[1] << lCommon[2] << lCommon[3] << lCommon[4] << lCommon[5] << lCommon[6]
-              << lElement->GetFormattedString(Own(vt_Extension));
-      RunStatement(*fInsertFileQuery, lValues);
+      TSQLiteQuery& lQuery = *fInsertFileQuery;
+      // FILES: id, name, parent, parent's left end, then the common columns, then the type.
+      lQuery.BindInteger(1, fCurrentFileId);
+      BindNotNullText(lQuery, 2, lElement->GetObjectName());
+      lQuery.BindInteger(3, lParent);
+      lQuery.BindInteger(4, lParent);
+      BindCommonValues(lElement, lQuery, {5, 6, 7, 8, 9, 10, 11});
+      BindNotNullText(lQuery, 12, lElement->GetFormattedString(Own(vt_Extension)));
+      RunStatement(lQuery);
       WriteItemMetaData(lElement, fCurrentFileId, lColumns, *fInsertFileMetaDataQuery);
     } else {
       ++fCurrentNSLeftValue;
-      const TSQLiteValues lCommon = CommonValues(lElement, lColumns);
+      TSQLiteQuery& lQuery = *fInsertFolderQuery;
       // FOLDERS: ids, name, size, allocated, counts, creation, access, change, owner,
       // attributes, path.
-      TSQLiteValues lValues{Integer(fCurrentNSLeftValue),
-                            Integer(ParentNumber(lElement)),
-                            Integer(fCurrentNSLeftValue),
-                            Integer(fCurrentNSLeftValue),
-                            lElement->GetObjectName(),
-                            lCommon[1],
-                            lCommon[2],
-                            Integer(lElement->GetPlainValue(Own(vt_Files))),
-                            Integer(lElement->GetPlainValue(Own(vt_Folders))),
-                            lCommon[0],
-                            lCommon[3],
-                            lCommon[4],
-                            lCommon[5],
-                            lCommon[6],
-                            lElement->GetFullPath()};
-      RunStatement(*fInsertFolderQuery, lValues);
+      lQuery.BindInteger(1, fCurrentNSLeftValue);
+      lQuery.BindInteger(2, ParentNumber(lElement));
+      lQuery.BindInteger(3, fCurrentNSLeftValue);
+      lQuery.BindInteger(4, fCurrentNSLeftValue);
+      BindNotNullText(lQuery, 5, lElement->GetObjectName());
+      lQuery.BindInteger(8, lElement->GetPlainValue(Own(vt_Files)));
+      lQuery.BindInteger(9, lElement->GetPlainValue(Own(vt_Folders)));
+      BindCommonValues(lElement, lQuery, {10, 6, 7, 11, 12, 13, 14});
+      BindNotNullText(lQuery, 15, lElement->GetFullPath());
+      RunStatement(lQuery);
       WriteItemMetaData(lElement, fCurrentNSLeftValue, lColumns, *fInsertFolderMetaDataQuery);
       if (lElement->GetHierarchicalObjectType() == htFolder)
         fParentFolders.insert(lElement.get(), fCurrentNSLeftValue);
@@ -229,6 +274,20 @@ void TCustomSQLiteExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, cons
   } catch (...) {
     fFailed = true;
     throw;
+  }
+}
+
+void TCustomSQLiteExport::NoteColumns(const QList<Ref<IColumn>>& pColumns)
+{
+  if (pColumns.constData() == fNotedColumns.constData() && pColumns.size() == fNotedColumns.size())
+    return;
+  fNotedColumns = pColumns; // held, so that its data cannot come again for another list
+  fOwnerExported = false;
+  fHasValueColumns = false;
+  for (const Ref<IColumn>& lColumn : pColumns) {
+    const TShellColumnId lId = lColumn->GetMetaData();
+    fOwnerExported = fOwnerExported || lId == Own(vt_Owner);
+    fHasValueColumns = fHasValueColumns || !IsTableColumn(lId);
   }
 }
 
@@ -266,55 +325,61 @@ void TCustomSQLiteExport::WriteRootMetaData(const Ref<IHierarchicalRoot>& pRoot,
 
 void TCustomSQLiteExport::InsertRootMetaData(const TShellColumnId& pColumn, const QString& pValue)
 {
-  RunStatement(*fInsertRootMetaDataQuery, {Integer(pColumn.Column.pid), pColumn.Column.fmtid.ToString(),
-                                           pValue.isNull() ? QStringLiteral("") : pValue});
+  TSQLiteQuery& lQuery = *fInsertRootMetaDataQuery;
+  lQuery.BindInteger(1, pColumn.Column.pid);
+  lQuery.BindText(2, pColumn.Column.fmtid.ToString());
+  BindNotNullText(lQuery, 3, pValue);
+  RunStatement(lQuery);
 }
 
 void TCustomSQLiteExport::InsertMetaData(int pId, const TShellColumnId& pColumn)
 {
-  RunStatement(*fInsertMetaDataQuery, {pId, Integer(pColumn.Column.pid), pColumn.Column.fmtid.ToString()});
+  TSQLiteQuery& lQuery = *fInsertMetaDataQuery;
+  lQuery.BindInteger(1, pId);
+  lQuery.BindInteger(2, pColumn.Column.pid);
+  lQuery.BindText(3, pColumn.Column.fmtid.ToString());
+  RunStatement(lQuery);
   fMetaDataIds.insert(pColumn, pId);
 }
 
-TSQLiteValues TCustomSQLiteExport::CommonValues(const Ref<IHierarchicalElement>& pElement,
-                                                const QList<Ref<IColumn>>& pColumns) const
+void TCustomSQLiteExport::BindCommonValues(const Ref<IHierarchicalElement>& pElement, TSQLiteQuery& pQuery,
+                                           const TCommonMarkers& pMarkers) const
 {
-  // Creation date: "0" unless the time lies after the epoch of the date form.
-  const TQivFileTime lCreation(pElement->GetPlainValue(Own(vt_CreationDate)));
-  const QString lCreationText = lCreation.IsValid() && static_cast<TDateTime>(lCreation.ToUTCDateTime()) > 0
-                                    ? TDateUtils::ToSQLString(lCreation.ToLocalDateTime())
-                                    : QStringLiteral("0");
-  QVariant lOwner; // NULL unless the owner column is exported
-  for (const Ref<IColumn>& lColumn : pColumns)
-    if (lColumn->GetMetaData() == Own(vt_Owner)) {
-      lOwner = pElement->GetFormattedString(Own(vt_Owner));
-      if (lOwner.toString().isNull())
-        lOwner = QStringLiteral("");
-      break;
-    }
-  return {lCreationText,
-          Integer(pElement->GetPlainValue(Own(vt_Size))),
-          Integer(pElement->GetPlainValue(Own(vt_Allocated))),
-          DateText(TQivFileTime(pElement->GetPlainValue(Own(vt_LastAccess)))),
-          DateText(TQivFileTime(pElement->GetPlainValue(Own(vt_LastChange)))),
-          lOwner,
-          Integer(static_cast<uint32_t>(pElement->GetAttributes()))};
+  BindCreationDate(pQuery, pMarkers.Creation, TQivFileTime(pElement->GetPlainValue(Own(vt_CreationDate))));
+  pQuery.BindInteger(pMarkers.Size, pElement->GetPlainValue(Own(vt_Size)));
+  pQuery.BindInteger(pMarkers.Allocated, pElement->GetPlainValue(Own(vt_Allocated)));
+  BindDate(pQuery, pMarkers.Access, TQivFileTime(pElement->GetPlainValue(Own(vt_LastAccess))));
+  BindDate(pQuery, pMarkers.Change, TQivFileTime(pElement->GetPlainValue(Own(vt_LastChange))));
+  // NULL unless the owner column is exported.
+  if (fOwnerExported)
+    BindNotNullText(pQuery, pMarkers.Owner, pElement->GetFormattedString(Own(vt_Owner)));
+  else
+    pQuery.BindNull(pMarkers.Owner);
+  pQuery.BindInteger(pMarkers.Attributes, static_cast<uint32_t>(pElement->GetAttributes()));
 }
 
 void TCustomSQLiteExport::WriteItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey,
                                             const QList<Ref<IColumn>>& pColumns, TSQLiteQuery& pQuery)
 {
+  if (!fHasValueColumns && !fSaveComparedGrowth)
+    return;
   for (const Ref<IColumn>& lColumn : pColumns) {
     const TShellColumnId lId = lColumn->GetMetaData();
     if (IsTableColumn(lId))
       continue;
-    QString lValue =
-        IsItemNumericColumn(lId) ? PlainText(pElement->GetPlainValue(lId)) : pElement->GetFormattedString(lId);
-    RunStatement(pQuery, {Integer(pKey), fMetaDataIds.value(lId, 0), lValue.isNull() ? QStringLiteral("") : lValue});
+    pQuery.BindInteger(1, pKey);
+    pQuery.BindInteger(2, fMetaDataIds.value(lId, 0));
+    BindNotNullText(pQuery, 3,
+                    IsItemNumericColumn(lId) ? PlainText(pElement->GetPlainValue(lId))
+                                             : pElement->GetFormattedString(lId));
+    RunStatement(pQuery);
   }
-  if (fSaveComparedGrowth)
-    RunStatement(pQuery, {Integer(pKey), fMetaDataIds.value(Own(vt_SizeChange), 0),
-                          PlainText(pElement->GetPlainValue(Own(vt_SizeChange)))});
+  if (fSaveComparedGrowth) {
+    pQuery.BindInteger(1, pKey);
+    pQuery.BindInteger(2, fMetaDataIds.value(Own(vt_SizeChange), 0));
+    BindNotNullText(pQuery, 3, PlainText(pElement->GetPlainValue(Own(vt_SizeChange))));
+    RunStatement(pQuery);
+  }
 }
 
 int64_t TCustomSQLiteExport::ParentNumber(const Ref<IHierarchicalElement>& pElement) const
@@ -342,7 +407,9 @@ void TCustomSQLiteExport::EndLevel(const Ref<IMetaDataFormatter>& pElement, cons
   try {
     const Ref<IHierarchicalElement> lParent = lElement->GetParent();
     const int64_t lParentNumber = lParent ? fParentFolders.value(lParent.get(), 0) : 0;
-    RunStatement(*fUpdateNSRightQuery, {Integer(fCurrentNSLeftValue), Integer(lParentNumber)});
+    fUpdateNSRightQuery->BindInteger(1, fCurrentNSLeftValue);
+    fUpdateNSRightQuery->BindInteger(2, lParentNumber);
+    RunStatement(*fUpdateNSRightQuery);
   } catch (...) {
     fFailed = true;
     throw;
@@ -363,8 +430,19 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
     CloseQueries();
     fTransaction->Commit();
     fTransaction.reset();
-    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("VACUUM;"), *fConnection);
+    // The file is compacted once the rows are in. Written once from empty (rows appended,
+    // indexes built afterwards), it holds no unused page: a VACUUM would then copy the
+    // whole file twice to a file of the same pages and rows.
+    bool lCompact = false;
+    {
+      const TSQLiteQueryPtr lFreePages =
+          TQIVSQLiteDatabase::OpenQuery(QStringLiteral("PRAGMA freelist_count"), *fConnection);
+      lCompact = !lFreePages->Eof() && lFreePages->FieldAsInteger(0) > 0;
+    }
+    if (lCompact)
+      TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("VACUUM;"), *fConnection);
     TQIVSQLiteDatabase::CloseConnection(fConnection);
+    SyncFile(fTemporaryPath);
     // A replaced snapshot keeps its permissions; a new one stays private to its owner (a
     // listing of the user's files).
     if (TFile::Exists(fFilePath))

@@ -45,8 +45,9 @@ protected:
   void EndList(const Ref<IViewTypeColumns>& pColumns) override;
   // A presenter writes nothing into a snapshot.
   void ExportPresenter(const Ref<IInterface>&) override {}
-  // Every row goes through here (tests put a failing statement in place).
-  virtual void RunStatement(TSQLiteQuery& pQuery, const TSQLiteValues& pValues);
+  // Every row goes through here, its values bound (tests put a failing statement in
+  // place).
+  virtual void RunStatement(TSQLiteQuery& pQuery);
 
 private:
   void PrepareTables();
@@ -55,7 +56,15 @@ private:
   void WriteRootMetaData(const Ref<IHierarchicalRoot>& pRoot, const TShellColumnId& pColumn);
   void InsertRootMetaData(const TShellColumnId& pColumn, const QString& pValue);
   void InsertMetaData(int pId, const TShellColumnId& pColumn);
-  TSQLiteValues CommonValues(const Ref<IHierarchicalElement>& pElement, const QList<Ref<IColumn>>& pColumns) const;
+  // The markers of the columns FOLDERS and FILES share, in each statement.
+  struct TCommonMarkers
+  {
+    int Creation, Size, Allocated, Access, Change, Owner, Attributes;
+  };
+  void BindCommonValues(const Ref<IHierarchicalElement>& pElement, TSQLiteQuery& pQuery,
+                        const TCommonMarkers& pMarkers) const;
+  // What the exported columns ask of every row (kept while the same list comes again).
+  void NoteColumns(const QList<Ref<IColumn>>& pColumns);
   void WriteItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey, const QList<Ref<IColumn>>& pColumns,
                          TSQLiteQuery& pQuery);
   int64_t ParentNumber(const Ref<IHierarchicalElement>& pElement) const;
@@ -78,6 +87,9 @@ private:
   QHash<const IHierarchicalElement*, int64_t> fParentFolders;
   QHash<TShellColumnId, int> fMetaDataIds;
   bool fSaveComparedGrowth = false;
+  QList<Ref<IColumn>> fNotedColumns;
+  bool fOwnerExported = false;
+  bool fHasValueColumns = false;
   QString fTemporaryPath;
   // A statement failed: the rest of the run writes nothing more.
   bool fFailed = false;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <chrono>
+#include <cstring>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -118,22 +119,123 @@ TSQLiteConnection::TSQLiteConnection(sqlite3* pHandle, const QString& pPath)
 
 TSQLiteConnection::~TSQLiteConnection()
 {
-  // Every query is finalised by its owner first, so the close cannot be refused.
+  // Every query is finalised or handed back by its owner first, so the close cannot be
+  // refused.
+  for (sqlite3_stmt* lStatement : std::as_const(fCached))
+    sqlite3_finalize(lStatement);
   sqlite3_close_v2(fHandle);
+}
+
+sqlite3_stmt* TSQLiteConnection::TakeCached(const QString& pSQL) noexcept
+{
+  const auto lFound = fCached.find(pSQL);
+  if (lFound == fCached.end())
+    return nullptr;
+  sqlite3_stmt* lStatement = lFound.value();
+  fCached.erase(lFound);
+  return lStatement;
+}
+
+void TSQLiteConnection::ReturnCached(const QString& pSQL, sqlite3_stmt* pStatement) noexcept
+{
+  sqlite3_reset(pStatement);
+  sqlite3_clear_bindings(pStatement);
+  if (fCached.contains(pSQL))
+    sqlite3_finalize(pStatement);
+  else
+    fCached.insert(pSQL, pStatement);
 }
 
 // --- TSQLiteQuery -----------------------------------------------------------------------
 
-TSQLiteQuery::TSQLiteQuery(TSQLiteConnection& pConnection, sqlite3_stmt* pStatement, const QString& pSQL)
+TSQLiteQuery::TSQLiteQuery(TSQLiteConnection& pConnection, sqlite3_stmt* pStatement, const QString& pSQL, bool pCached)
     : fConnection(pConnection)
     , fStatement(pStatement)
     , fSQL(pSQL)
+    , fCached(pCached)
 {
 }
 
 TSQLiteQuery::~TSQLiteQuery()
 {
-  sqlite3_finalize(fStatement);
+  if (fCached)
+    fConnection.ReturnCached(fSQL, fStatement);
+  else
+    sqlite3_finalize(fStatement);
+}
+
+void TSQLiteQuery::CheckBind(int pResult)
+{
+  if (pResult != SQLITE_OK)
+    RaiseEngineError(fConnection.Handle(), pResult, fSQL);
+}
+
+QByteArray& TSQLiteQuery::TextBuffer(int pIndex)
+{
+  if (pIndex < 1)
+    throw EArgumentOutOfRangeException(QStringLiteral("Marker %1 is out of range").arg(pIndex));
+  if (fTexts.size() < size_t(pIndex))
+    fTexts.resize(size_t(pIndex));
+  return fTexts[size_t(pIndex - 1)];
+}
+
+void TSQLiteQuery::BindNull(int pIndex)
+{
+  CheckBind(sqlite3_bind_null(fStatement, pIndex));
+}
+
+void TSQLiteQuery::BindInteger(int pIndex, int64_t pValue)
+{
+  CheckBind(sqlite3_bind_int64(fStatement, pIndex, pValue));
+}
+
+void TSQLiteQuery::BindFloat(int pIndex, double pValue)
+{
+  CheckBind(sqlite3_bind_double(fStatement, pIndex, pValue));
+}
+
+void TSQLiteQuery::BindText(int pIndex, const QString& pText)
+{
+  QByteArray& lBuffer = TextBuffer(pIndex);
+  // Names are mostly ASCII: those are copied as they are into the kept buffer; any other
+  // text takes Qt's conversion, as the value lists do.
+  const qsizetype lLength = pText.size();
+  const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
+  bool lAscii = true;
+  for (qsizetype i = 0; i < lLength && lAscii; ++i)
+    lAscii = lChars[i] < 0x80;
+  if (lAscii) {
+    lBuffer.resize(lLength);
+    char* lOut = lBuffer.data();
+    for (qsizetype i = 0; i < lLength; ++i)
+      lOut[i] = char(lChars[i]);
+  } else
+    lBuffer = pText.toUtf8();
+  CheckBind(sqlite3_bind_text64(fStatement, pIndex, lBuffer.constData(), sqlite3_uint64(lBuffer.size()), SQLITE_STATIC,
+                                SQLITE_UTF8));
+}
+
+void TSQLiteQuery::BindUtf8(int pIndex, std::string_view pText)
+{
+  QByteArray& lBuffer = TextBuffer(pIndex);
+  lBuffer.resize(qsizetype(pText.size()));
+  if (!pText.empty())
+    std::memcpy(lBuffer.data(), pText.data(), pText.size());
+  CheckBind(sqlite3_bind_text64(fStatement, pIndex, lBuffer.constData(), sqlite3_uint64(lBuffer.size()), SQLITE_STATIC,
+                                SQLITE_UTF8));
+}
+
+void TSQLiteQuery::Execute()
+{
+  fEof = true;
+  try {
+    while (Step()) {
+    }
+  } catch (...) {
+    sqlite3_reset(fStatement);
+    throw;
+  }
+  sqlite3_reset(fStatement);
 }
 
 bool TSQLiteQuery::Step()
@@ -184,6 +286,14 @@ double TSQLiteQuery::FieldAsFloat(int pIndex) const
 {
   CheckField(pIndex);
   return sqlite3_column_double(fStatement, pIndex);
+}
+
+std::string_view TSQLiteQuery::FieldAsUtf8(int pIndex) const
+{
+  CheckField(pIndex);
+  const auto* lText = reinterpret_cast<const char*>(sqlite3_column_text(fStatement, pIndex));
+  const int lBytes = sqlite3_column_bytes(fStatement, pIndex);
+  return lText ? std::string_view(lText, size_t(lBytes)) : std::string_view();
 }
 
 QString TSQLiteQuery::FieldAsString(int pIndex) const
@@ -268,6 +378,43 @@ TSQLiteConnectionPtr TQIVSQLiteDatabase::CloneReadOnly(const TSQLiteConnection& 
   return ConnectReadOnly(pConnection.Path(), true);
 }
 
+// --- TSQLiteConnectionPool ---------------------------------------------------------------
+
+TSQLiteConnectionPool::TSQLiteConnectionPool(const QString& pPath, qsizetype pMaxIdle)
+    : fPath(pPath)
+    , fMaxIdle(pMaxIdle)
+{
+}
+
+TSQLiteConnectionPool::~TSQLiteConnectionPool() = default;
+
+TSQLiteConnectionPtr TSQLiteConnectionPool::Acquire()
+{
+  {
+    std::lock_guard lGuard(fLock);
+    if (!fIdle.empty()) {
+      TSQLiteConnectionPtr lConnection = std::move(fIdle.back());
+      fIdle.pop_back();
+      return lConnection;
+    }
+  }
+  return TQIVSQLiteDatabase::ConnectReadOnly(fPath, true);
+}
+
+void TSQLiteConnectionPool::Release(TSQLiteConnectionPtr pConnection) noexcept
+{
+  if (!pConnection)
+    return;
+  {
+    std::lock_guard lGuard(fLock);
+    if (qsizetype(fIdle.size()) < fMaxIdle) {
+      fIdle.push_back(std::move(pConnection));
+      return;
+    }
+  }
+  pConnection.reset(); // closed outside the lock
+}
+
 void TQIVSQLiteDatabase::CloseConnection(TSQLiteConnectionPtr& pConnection)
 {
   pConnection.reset();
@@ -306,6 +453,33 @@ TSQLiteQueryPtr TQIVSQLiteDatabase::OpenQuery(const QString& pSQL, TSQLiteConnec
   auto lQuery = std::make_unique<TSQLiteQuery>(pConnection, lStatement, pSQL);
   if (lTail && !IsBlank(lTail))
     throw EArgumentException(QStringLiteral("A query is one statement: ") + QuotedStatement(pSQL));
+  qsizetype lValue = 0;
+  BindValues(pConnection, lStatement, pValues, lValue, pSQL);
+  if (lValue != pValues.size())
+    throw EArgumentException(QStringLiteral("%1 values were given for %2 markers: %3")
+                                 .arg(pValues.size())
+                                 .arg(lValue)
+                                 .arg(QuotedStatement(pSQL)));
+  OpenOrExecuteQuery(*lQuery, false);
+  return lQuery;
+}
+
+TSQLiteQueryPtr TQIVSQLiteDatabase::OpenCachedQuery(const QString& pSQL, TSQLiteConnection& pConnection,
+                                                    const TSQLiteValues& pValues)
+{
+  sqlite3_stmt* lStatement = pConnection.TakeCached(pSQL);
+  if (!lStatement) {
+    const QByteArray lText = pSQL.toUtf8();
+    const char* lTail = nullptr;
+    lStatement = Prepare(pConnection, lText.constData(), &lTail, pSQL);
+    if (!lStatement)
+      throw EArgumentException(QStringLiteral("The query holds no statement: ") + QuotedStatement(pSQL));
+    if (lTail && !IsBlank(lTail)) {
+      sqlite3_finalize(lStatement);
+      throw EArgumentException(QStringLiteral("A query is one statement: ") + QuotedStatement(pSQL));
+    }
+  }
+  auto lQuery = std::make_unique<TSQLiteQuery>(pConnection, lStatement, pSQL, true);
   qsizetype lValue = 0;
   BindValues(pConnection, lStatement, pValues, lValue, pSQL);
   if (lValue != pValues.size())

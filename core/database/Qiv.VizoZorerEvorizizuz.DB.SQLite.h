@@ -14,11 +14,16 @@
 
 #include "core/base/Qiv.Exceptions.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,7 +51,8 @@ public:
 // INTEGER. An empty QString is an empty text, not NULL (see TQIVSQLiteDatabase::TextOrNull).
 using TSQLiteValues = QList<QVariant>;
 
-// An open database. Closed when released.
+// An open database. Closed when released, after the statements it keeps prepared for
+// reuse (TQIVSQLiteDatabase::OpenCachedQuery); every query of it is released first.
 class TSQLiteConnection
 {
 public:
@@ -59,16 +65,26 @@ public:
   const QString& Path() const noexcept { return fPath; }
 
 private:
+  friend class TSQLiteQuery;
+  friend class TQIVSQLiteDatabase;
+  // A statement of the cache that no query holds, or null; the caller holds it then.
+  sqlite3_stmt* TakeCached(const QString& pSQL) noexcept;
+  // Takes back a statement of the cache (reset, bindings cleared); a second one for the
+  // same text is finalised.
+  void ReturnCached(const QString& pSQL, sqlite3_stmt* pStatement) noexcept;
+
   sqlite3* fHandle;
   QString fPath;
+  QHash<QString, sqlite3_stmt*> fCached;
 };
 
 // A prepared statement with its result cursor, positioned on the first row once opened.
-// Integer fields are read as 64-bit values. Finalised when released.
+// Integer fields are read as 64-bit values. Finalised when released, or handed back to its
+// connection's cache when it came from there.
 class TSQLiteQuery
 {
 public:
-  TSQLiteQuery(TSQLiteConnection& pConnection, sqlite3_stmt* pStatement, const QString& pSQL);
+  TSQLiteQuery(TSQLiteConnection& pConnection, sqlite3_stmt* pStatement, const QString& pSQL, bool pCached = false);
   ~TSQLiteQuery();
   TSQLiteQuery(const TSQLiteQuery&) = delete;
   TSQLiteQuery& operator=(const TSQLiteQuery&) = delete;
@@ -82,18 +98,39 @@ public:
   int64_t FieldAsInteger(int pIndex) const;
   double FieldAsFloat(int pIndex) const;
   QString FieldAsString(int pIndex) const;
+  // The text of a field as UTF-8 bytes, valid until the cursor moves (empty for NULL).
+  std::string_view FieldAsUtf8(int pIndex) const;
   const QString& SQL() const noexcept { return fSQL; }
+
+  // The values of a statement run many times, bound one marker at a time (markers count
+  // from 1): no value list is built, and a text is converted to UTF-8 once into a buffer
+  // the query keeps for that marker. Values stay bound until bound again, also across
+  // runs. An engine error names the statement.
+  void BindNull(int pIndex);
+  void BindInteger(int pIndex, int64_t pValue);
+  void BindFloat(int pIndex, double pValue);
+  // A text (never NULL: an empty text is an empty text).
+  void BindText(int pIndex, const QString& pText);
+  // A text given as its UTF-8 bytes.
+  void BindUtf8(int pIndex, std::string_view pText);
+  // Runs the statement with the values bound to its end and makes it ready for the next
+  // run (the values stay bound).
+  void Execute();
 
 private:
   friend class TQIVSQLiteDatabase;
   // One step; false at the end. Raises ESQLiteError (message with the statement).
   bool Step();
   void CheckField(int pIndex) const;
+  void CheckBind(int pResult);
+  QByteArray& TextBuffer(int pIndex);
 
   TSQLiteConnection& fConnection;
   sqlite3_stmt* fStatement;
   QString fSQL;
   bool fEof = true;
+  bool fCached = false;
+  std::vector<QByteArray> fTexts;
 };
 
 // A write transaction on a connection: begun at construction (BEGIN IMMEDIATE, which waits
@@ -116,6 +153,31 @@ private:
 
 using TSQLiteConnectionPtr = std::unique_ptr<TSQLiteConnection>;
 using TSQLiteQueryPtr = std::unique_ptr<TSQLiteQuery>;
+
+// Read-only connections to one database file, each lent to one holder at a time and taken
+// back when the holder is done, so that the next holder finds it open with its statements
+// prepared. A connection taken is used by its holder's thread only, as every connection.
+// At most pMaxIdle connections wait to be lent again; more are closed when given back.
+class TSQLiteConnectionPool
+{
+public:
+  explicit TSQLiteConnectionPool(const QString& pPath, qsizetype pMaxIdle = 64);
+  ~TSQLiteConnectionPool();
+  TSQLiteConnectionPool(const TSQLiteConnectionPool&) = delete;
+  TSQLiteConnectionPool& operator=(const TSQLiteConnectionPool&) = delete;
+
+  const QString& Path() const noexcept { return fPath; }
+  // A waiting connection, or a new read-only one (waiting when locked).
+  TSQLiteConnectionPtr Acquire();
+  // Takes a connection back (every query of it released first); nil is ignored.
+  void Release(TSQLiteConnectionPtr pConnection) noexcept;
+
+private:
+  QString fPath;
+  qsizetype fMaxIdle;
+  std::mutex fLock;
+  std::vector<TSQLiteConnectionPtr> fIdle;
+};
 
 class TQIVSQLiteDatabase
 {
@@ -147,6 +209,12 @@ public:
                                    const TSQLiteValues& pValues = {});
   // Closes the query; nil is ignored.
   static void CloseQuery(TSQLiteQueryPtr& pQuery);
+
+  // OpenQuery over a statement the connection keeps prepared: the first query of a text
+  // prepares it, each later one (after the former is released) runs it again. For the
+  // statements a reader runs for every item or level.
+  static TSQLiteQueryPtr OpenCachedQuery(const QString& pSQL, TSQLiteConnection& pConnection,
+                                         const TSQLiteValues& pValues = {});
 
   // A statement prepared once for many runs (one statement; nothing is run yet).
   static TSQLiteQueryPtr PrepareQuery(const QString& pSQL, TSQLiteConnection& pConnection);

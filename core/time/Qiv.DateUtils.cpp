@@ -370,8 +370,9 @@ QString TDateUtils::DaysOfMonthToString(TDaysOfMonth pDaysOfMonth, const QString
 
 QString TDateUtils::ToSQLString(TDateTime pDateTime)
 {
-  return FloatToStrGeneral(pDateTime, TFormatSettings::Current()->DecimalSeparator)
-      .replace(QLatin1Char(','), QLatin1Char('.'));
+  // The regional separator would only be replaced by "." again (and one that is neither
+  // "," nor "." would make the number a text for SQL).
+  return FloatToStrGeneral(pDateTime, QLatin1Char('.'));
 }
 
 QString TDateUtils::ToMSSQLString(TDateTime pDateTime, int pOffset)

@@ -2,8 +2,12 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -549,19 +553,6 @@ private:
   }
 };
 
-void SplitScientific(double pValue, QString& pDigits, int& pExponent)
-{
-  // "d.dddddddddddddde±x" with 15 significant digits.
-  char lBuffer[64];
-  std::snprintf(lBuffer, sizeof(lBuffer), "%.14e", std::fabs(pValue));
-  const QString lText = QString::fromLatin1(lBuffer);
-  const qsizetype lE = lText.indexOf(QLatin1Char('e'));
-  pDigits = lText.left(lE).remove(QLatin1Char('.'));
-  while (pDigits.size() > 1 && pDigits.endsWith(QLatin1Char('0')))
-    pDigits.chop(1);
-  pExponent = lText.mid(lE + 1).toInt();
-}
-
 } // namespace
 
 TFormatTokenReader::TToken TFormatTokenReader::Read(const QString& pFormat, qsizetype pIndex)
@@ -686,28 +677,71 @@ bool TryStrToDateTime(const QString& pText, TDateTime& pValue, const TFormatSett
   return true;
 }
 
+int FloatToGeneralAscii(double pValue, char* pBuffer) noexcept
+{
+  auto lPut = [pBuffer](int pAt, std::string_view pText) {
+    std::memcpy(pBuffer + pAt, pText.data(), pText.size());
+    return pAt + int(pText.size());
+  };
+  if (std::isnan(pValue))
+    return lPut(0, "NAN");
+  if (std::isinf(pValue))
+    return lPut(0, pValue > 0 ? "INF" : "-INF");
+  if (pValue == 0)
+    return lPut(0, "0");
+  // "d.dddddddddddddde±x": 15 significant digits, rounded as printf's "%.14e" rounds.
+  char lScientific[cFloatTextSize];
+  const std::to_chars_result lEnd = std::to_chars(lScientific, lScientific + sizeof(lScientific), std::fabs(pValue),
+                                                  std::chars_format::scientific, 14);
+  const char* lE = std::find(lScientific, lEnd.ptr, 'e');
+  char lDigits[16];
+  int lDigitCount = 0;
+  for (const char* p = lScientific; p < lE; ++p)
+    if (*p != '.')
+      lDigits[lDigitCount++] = *p;
+  while (lDigitCount > 1 && lDigits[lDigitCount - 1] == '0')
+    --lDigitCount;
+  int lExponent = 0;
+  {
+    const char* p = lE + 1;
+    if (*p == '+')
+      ++p;
+    std::from_chars(p, lEnd.ptr, lExponent);
+  }
+  const std::string_view lAll(lDigits, size_t(lDigitCount));
+  int lAt = pValue < 0 ? lPut(0, "-") : 0;
+  if (lExponent >= 15 || lExponent < -5) {
+    lAt = lPut(lAt, lAll.substr(0, 1));
+    if (lDigitCount > 1) {
+      lAt = lPut(lAt, ".");
+      lAt = lPut(lAt, lAll.substr(1));
+    }
+    lAt = lPut(lAt, "E");
+    return int(std::to_chars(pBuffer + lAt, pBuffer + cFloatTextSize, lExponent).ptr - pBuffer);
+  }
+  if (lExponent < 0) {
+    lAt = lPut(lAt, "0.");
+    for (int i = 0; i < -lExponent - 1; ++i)
+      lAt = lPut(lAt, "0");
+    return lPut(lAt, lAll);
+  }
+  const int lIntegerDigits = lExponent + 1;
+  if (lDigitCount <= lIntegerDigits) {
+    lAt = lPut(lAt, lAll);
+    for (int i = lDigitCount; i < lIntegerDigits; ++i)
+      lAt = lPut(lAt, "0");
+    return lAt;
+  }
+  lAt = lPut(lAt, lAll.substr(0, size_t(lIntegerDigits)));
+  lAt = lPut(lAt, ".");
+  return lPut(lAt, lAll.substr(size_t(lIntegerDigits)));
+}
+
 QString FloatToStrGeneral(double pValue, QChar pDecimalSeparator)
 {
-  if (std::isnan(pValue))
-    return QStringLiteral("NAN");
-  if (std::isinf(pValue))
-    return pValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  if (pValue == 0)
-    return QStringLiteral("0");
-  QString lDigits;
-  int lExponent = 0;
-  SplitScientific(pValue, lDigits, lExponent);
-  QString lResult = pValue < 0 ? QStringLiteral("-") : QString();
-  if (lExponent >= 15 || lExponent < -5) {
-    lResult += lDigits.left(1);
-    if (lDigits.size() > 1)
-      lResult += pDecimalSeparator + lDigits.mid(1);
-    return lResult + QLatin1Char('E') + QString::number(lExponent);
-  }
-  if (lExponent < 0)
-    return lResult + QLatin1Char('0') + pDecimalSeparator + QString(-lExponent - 1, QLatin1Char('0')) + lDigits;
-  const qsizetype lIntegerDigits = lExponent + 1;
-  if (lDigits.size() <= lIntegerDigits)
-    return lResult + lDigits + QString(lIntegerDigits - lDigits.size(), QLatin1Char('0'));
-  return lResult + lDigits.left(lIntegerDigits) + pDecimalSeparator + lDigits.mid(lIntegerDigits);
+  char lText[cFloatTextSize];
+  QString lResult = QString::fromLatin1(lText, FloatToGeneralAscii(pValue, lText));
+  if (pDecimalSeparator != QLatin1Char('.'))
+    lResult.replace(QLatin1Char('.'), pDecimalSeparator);
+  return lResult;
 }

@@ -93,3 +93,8 @@ bool TryStrToDateTime(const QString& pText, TDateTime& pValue, const TFormatSett
 // separators, fixed notation unless the value needs more than 15 integer digits or is
 // below 0.00001, then "1.5E20" / "1E-6".
 QString FloatToStrGeneral(double pValue, QChar pDecimalSeparator);
+// The same text with "." as the decimal separator, written as ASCII into pBuffer (room for
+// cFloatTextSize characters, no terminating NUL); its length. For writers that run it for
+// every row.
+inline constexpr int cFloatTextSize = 32;
+int FloatToGeneralAscii(double pValue, char* pBuffer) noexcept;

@@ -1,10 +1,15 @@
 // Date/time values, the formatter, the locale formats and TDateUtils.
 #include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "tests/core/TimeTestSupport.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -304,6 +309,12 @@ TEST(DateUtils, SqlTextsUseAPointWhateverTheLocale)
   EXPECT_EQ(TDateUtils::ToSQLString(EncodeDateTime(2024, 5, 6, 6, 0, 0, 0)), QStringLiteral("45418.25"));
   // 15 significant digits: a second is kept.
   EXPECT_EQ(TDateUtils::ToSQLString(EncodeDateTime(2024, 5, 6, 0, 0, 1, 0)), QStringLiteral("45418.0000115741"));
+  // A region whose separator is neither "," nor "." still gets a number SQL reads as one.
+  const QLocale lArabic(QLocale::Arabic, QLocale::Egypt);
+  ASSERT_NE(lArabic.decimalPoint(), QStringLiteral("."));
+  ASSERT_NE(lArabic.decimalPoint(), QStringLiteral(","));
+  TPinnedLocale lOther(lArabic);
+  EXPECT_EQ(TDateUtils::ToSQLString(lNoon), QStringLiteral("45418.5"));
 }
 
 TEST(DateUtils, FloatToStrGeneralForms)
@@ -317,6 +328,55 @@ TEST(DateUtils, FloatToStrGeneralForms)
   };
   for (const auto& lCase : lCases)
     EXPECT_EQ(FloatToStrGeneral(lCase.Value, QLatin1Char(',')), QString::fromUtf8(lCase.Expected)) << lCase.Value;
+}
+
+// The general text as printf's rounding to 15 significant digits gives it, built the long
+// way: the reference for the text the writers produce per row.
+std::string GeneralTextByPrintf(double pValue)
+{
+  if (pValue == 0)
+    return "0";
+  char lBuffer[64];
+  std::snprintf(lBuffer, sizeof(lBuffer), "%.14e", std::fabs(pValue));
+  std::string lText(lBuffer);
+  const size_t lE = lText.find('e');
+  std::string lDigits = lText.substr(0, 1) + lText.substr(2, lE - 2);
+  while (lDigits.size() > 1 && lDigits.back() == '0')
+    lDigits.pop_back();
+  const int lExponent = std::stoi(lText.substr(lE + 1));
+  std::string lResult = pValue < 0 ? "-" : "";
+  if (lExponent >= 15 || lExponent < -5)
+    return lResult + lDigits.substr(0, 1) + (lDigits.size() > 1 ? "." + lDigits.substr(1) : "") + "E" +
+           std::to_string(lExponent);
+  if (lExponent < 0)
+    return lResult + "0." + std::string(size_t(-lExponent - 1), '0') + lDigits;
+  const size_t lIntegerDigits = size_t(lExponent) + 1;
+  if (lDigits.size() <= lIntegerDigits)
+    return lResult + lDigits + std::string(lIntegerDigits - lDigits.size(), '0');
+  return lResult + lDigits.substr(0, lIntegerDigits) + "." + lDigits.substr(lIntegerDigits);
+}
+
+TEST(DateUtils, TheAsciiGeneralTextIsPrintfsRoundingInEveryForm)
+{
+  std::mt19937_64 lRandom(7);
+  std::uniform_real_distribution<double> lDates(-700000.0, 2958465.0); // the range of dates
+  std::uniform_real_distribution<double> lExponents(-30.0, 30.0);
+  std::vector<double> lValues{
+      0.0,  45418.5, 45418.0000115741,    1e-5, 1e-6, 1.5e20, 99999999999999.95, -0.25, 100, 0.1 + 0.2,
+      1e15, 1e14,    123456789012345678.0};
+  for (int i = 0; i < 20000; ++i) {
+    lValues.push_back(lDates(lRandom));
+    lValues.push_back((i % 2 ? -1 : 1) * std::pow(10.0, lExponents(lRandom)));
+  }
+  char lText[cFloatTextSize];
+  for (const double lValue : lValues) {
+    const std::string lExpected = GeneralTextByPrintf(lValue);
+    ASSERT_EQ(std::string(lText, size_t(FloatToGeneralAscii(lValue, lText))), lExpected) << lValue;
+    ASSERT_EQ(FloatToStrGeneral(lValue, QLatin1Char(',')).toStdString(),
+              QString::fromStdString(lExpected).replace(QLatin1Char('.'), QLatin1Char(',')).toStdString());
+  }
+  EXPECT_EQ(std::string(lText, size_t(FloatToGeneralAscii(std::nan(""), lText))), "NAN");
+  EXPECT_EQ(std::string(lText, size_t(FloatToGeneralAscii(-HUGE_VAL, lText))), "-INF");
 }
 
 TEST(DateUtils, EndOfDayIsOneSecondBeforeMidnight)

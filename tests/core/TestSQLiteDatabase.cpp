@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -214,6 +215,120 @@ TEST_F(SQLiteDatabaseTest, PreparedStatementsRunAgainWithNewValues)
   EXPECT_EQ(lSelect->FieldAsString(0), QStringLiteral("two'; DROP TABLE NAMES; --"));
   TQIVSQLiteDatabase::RunPreparedQuery(*lSelect, {3}, false);
   EXPECT_TRUE(lSelect->Eof());
+}
+
+// The statements a connection holds (prepared and not finalised).
+int StatementsOf(const TSQLiteConnection& pConnection)
+{
+  int lCount = 0;
+  for (sqlite3_stmt* lStatement = sqlite3_next_stmt(pConnection.Handle(), nullptr); lStatement;
+       lStatement = sqlite3_next_stmt(pConnection.Handle(), lStatement))
+    ++lCount;
+  return lCount;
+}
+
+TEST_F(SQLiteDatabaseTest, ValuesBoundOneByOneAreStoredAsGivenAndStayBoundAcrossRuns)
+{
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("CREATE TABLE ROWS (N INTEGER, F REAL, T TEXT, U TEXT)"),
+                                   *fConnection);
+  TSQLiteQueryPtr lInsert = TQIVSQLiteDatabase::PrepareQuery(
+      QStringLiteral("INSERT INTO ROWS (N, F, T, U) VALUES (?, ?, ?, ?)"), *fConnection);
+  const QString lHostile = QStringLiteral("x'); DROP TABLE ROWS; -- \u00e4\u20ac\U0001F600");
+  lInsert->BindInteger(1, int64_t(5000000000));
+  lInsert->BindFloat(2, 0.25);
+  lInsert->BindText(3, lHostile);
+  lInsert->BindUtf8(4, "45418.5");
+  lInsert->Execute();
+  // Only the first marker changes: the others keep their values for the second row.
+  lInsert->BindInteger(1, -1);
+  lInsert->Execute();
+  lInsert->BindText(3, QString()); // an empty text, not NULL
+  lInsert->BindNull(4);
+  lInsert->Execute();
+  lInsert.reset();
+
+  const TProgramRun lRun = RunProgram(
+      QStringLiteral("sqlite3"),
+      {fPath, QStringLiteral("SELECT N, F, hex(T), typeof(T), quote(U), typeof(U) FROM ROWS ORDER BY rowid;")});
+  ASSERT_TRUE(lRun.Succeeded()) << lRun.Errors.constData();
+  const QByteArray lHex = lHostile.toUtf8().toHex().toUpper();
+  EXPECT_EQ(lRun.Output, "5000000000|0.25|" + lHex + "|text|'45418.5'|text\n-1|0.25|" + lHex +
+                             "|text|'45418.5'|text\n-1|0.25||text|NULL|null\n");
+}
+
+TEST_F(SQLiteDatabaseTest, AFailedRunNamesItsStatementAndTheNextRunWorks)
+{
+  TSQLiteQueryPtr lInsert =
+      TQIVSQLiteDatabase::PrepareQuery(QStringLiteral("INSERT INTO NAMES (NAME) VALUES (?)"), *fConnection);
+  lInsert->BindText(1, QStringLiteral("one"));
+  lInsert->Execute();
+  try {
+    lInsert->Execute(); // the same name again
+    ADD_FAILURE() << "a duplicate name was inserted";
+  } catch (const ESQLiteError& E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral(" on sql: 'INSERT INTO NAMES"))) << E.Message().toStdString();
+  }
+  lInsert->BindText(1, QStringLiteral("two"));
+  lInsert->Execute();
+  EXPECT_THROW(lInsert->BindInteger(2, 1), ESQLiteError); // no such marker
+  lInsert.reset();
+  EXPECT_EQ(NamesBySqliteTool(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
+TEST_F(SQLiteDatabaseTest, CachedQueriesRunAgainWithTheirNewValuesAndAreHeldByOneQueryAtATime)
+{
+  for (const QString& lName : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("INSERT INTO NAMES (NAME) VALUES (?)"), *fConnection, {lName});
+  const QString lSQL = QStringLiteral("SELECT NAME FROM NAMES WHERE ID >= ? ORDER BY ID");
+  ASSERT_EQ(StatementsOf(*fConnection), 0);
+  {
+    TSQLiteQueryPtr lFirst = TQIVSQLiteDatabase::OpenCachedQuery(lSQL, *fConnection, {2});
+    ASSERT_FALSE(lFirst->Eof());
+    EXPECT_EQ(lFirst->FieldAsString(0), QStringLiteral("b"));
+    // A second query of the same text while the first is open gets a statement of its own.
+    TSQLiteQueryPtr lSecond = TQIVSQLiteDatabase::OpenCachedQuery(lSQL, *fConnection, {1});
+    EXPECT_EQ(lSecond->FieldAsString(0), QStringLiteral("a"));
+    EXPECT_EQ(lFirst->FieldAsString(0), QStringLiteral("b"));
+    lFirst->Next();
+    EXPECT_EQ(lFirst->FieldAsString(0), QStringLiteral("c"));
+    EXPECT_EQ(StatementsOf(*fConnection), 2);
+  }
+  // One statement is kept (the second one given back is finalised), reset: the next query
+  // starts from its first row with its own values.
+  EXPECT_EQ(StatementsOf(*fConnection), 1);
+  TSQLiteQueryPtr lAgain = TQIVSQLiteDatabase::OpenCachedQuery(lSQL, *fConnection, {3});
+  EXPECT_EQ(StatementsOf(*fConnection), 1);
+  ASSERT_FALSE(lAgain->Eof());
+  EXPECT_EQ(lAgain->FieldAsString(0), QStringLiteral("c"));
+  lAgain->Next();
+  EXPECT_TRUE(lAgain->Eof());
+  EXPECT_THROW(TQIVSQLiteDatabase::OpenCachedQuery(lSQL, *fConnection, {}), EArgumentException);
+  lAgain.reset();
+  // A kept statement holds no lock: another connection writes.
+  const TSQLiteConnectionPtr lWriter = TQIVSQLiteDatabase::ConnectToDatabase(fPath, false, false);
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("DELETE FROM NAMES"), *lWriter);
+}
+
+TEST_F(SQLiteDatabaseTest, APoolLendsEachConnectionToOneHolderAndKeepsThoseGivenBack)
+{
+  TSQLiteConnectionPool lPool(fPath, 1);
+  TSQLiteConnectionPtr lFirst = lPool.Acquire();
+  TSQLiteConnectionPtr lSecond = lPool.Acquire();
+  ASSERT_TRUE(lFirst && lSecond);
+  EXPECT_NE(lFirst.get(), lSecond.get());
+  // Read-only, as every connection of the pool.
+  EXPECT_THROW(TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("DELETE FROM NAMES"), *lFirst), ESQLiteError);
+  TQIVSQLiteDatabase::OpenCachedQuery(QStringLiteral("SELECT COUNT(*) FROM NAMES"), *lFirst).reset();
+  const TSQLiteConnection* lKept = lFirst.get();
+  lPool.Release(std::move(lFirst));
+  lPool.Release(std::move(lSecond)); // beyond the one that may wait: closed
+  lPool.Release(nullptr);
+  TSQLiteConnectionPtr lBack = lPool.Acquire();
+  EXPECT_EQ(lBack.get(), lKept);
+  EXPECT_EQ(StatementsOf(*lBack), 1); // with its statement prepared
+  TSQLiteConnectionPtr lNew = lPool.Acquire();
+  EXPECT_NE(lNew.get(), lKept);
+  EXPECT_THROW(TSQLiteConnectionPool(fFolder.filePath(QStringLiteral("missing.sqlite"))).Acquire(), ESQLiteError);
 }
 
 TEST_F(SQLiteDatabaseTest, ReadOnlyConnectionsReadButNeverWriteOrCreate)

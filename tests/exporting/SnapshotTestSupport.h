@@ -113,7 +113,7 @@ public:
   int Runs = 0;
 
 protected:
-  void RunStatement(TSQLiteQuery& pQuery, const TSQLiteValues& pValues) override
+  void RunStatement(TSQLiteQuery& pQuery) override
   {
     SeenTemporary = TemporaryPath();
     if (++Runs == fFailAt) {
@@ -122,7 +122,7 @@ protected:
       else
         throw ESQLiteError(QStringLiteral("database or disk is full"), 13);
     }
-    TCustomSQLiteExport::RunStatement(pQuery, pValues);
+    TCustomSQLiteExport::RunStatement(pQuery);
   }
 
 private:

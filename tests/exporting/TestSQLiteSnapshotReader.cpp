@@ -6,7 +6,9 @@
 #include "tests/exporting/SnapshotTestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace SnapshotTest;
 
@@ -287,6 +289,54 @@ TEST_F(TSnapshot, FolderRowsThatLoopAreWalkedOnceAndReported)
   EXPECT_EQ(lItems.count(QStringLiteral("/a.txt")), 1u) << Text(lItems);
   EXPECT_TRUE(lScan->GetRootFolder()->GetFormattedString(Own(vt_Error)).contains(QStringLiteral("rows 1 below")));
   lScan->Dispose();
+}
+
+// The descriptors the process holds open.
+int OpenDescriptors()
+{
+  return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+TEST_F(TSnapshot, LevelsStandOnTheirFolderBeforeAndBehindTheirRowsAndHandTheirConnectionsOn)
+{
+  const QString lFile = fTree.Report(QStringLiteral("levels.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+  const Ref<IHierarchicalEnumerator> lRoot =
+      TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
+  ASSERT_TRUE(lRoot);
+  // Every level, before its first move, is the row its parent stands on; behind its last
+  // row it stands on that folder again and still answers for it.
+  std::function<QStringList(const Ref<IHierarchicalEnumerator>&)> lWalk =
+      [&](const Ref<IHierarchicalEnumerator>& pLevel) {
+        QStringList lItems;
+        while (pLevel->Next()) {
+          lItems << pLevel->GetFullPath() + QLatin1Char(' ') + QString::number(pLevel->GetSize());
+          if (!pLevel->IsFolder())
+            continue;
+          const Ref<IHierarchicalEnumerator> lChild = pLevel->GetChildHierarchicalEnumerator();
+          EXPECT_EQ(lChild->GetFullPath(), pLevel->GetFullPath());
+          EXPECT_EQ(lChild->GetSize(), pLevel->GetSize());
+          EXPECT_EQ(lChild->GetPlainValue(Own(vt_Files)), pLevel->GetPlainValue(Own(vt_Files)));
+          EXPECT_EQ(lChild->GetPlainValue(StoredItemIdColumn), pLevel->GetPlainValue(StoredItemIdColumn));
+          EXPECT_EQ(lChild->GetAdditionalMetaData(), pLevel->GetAdditionalMetaData());
+          const QString lPath = lChild->GetFullPath();
+          lItems << lWalk(lChild);
+          EXPECT_FALSE(lChild->Next());
+          EXPECT_TRUE(lChild->IsFolder());
+          EXPECT_EQ(lChild->GetFullPath(), lPath);
+          const Ref<TSQLiteEnumerator> lReader = Supports<TSQLiteEnumerator>(lChild);
+          EXPECT_TRUE(lReader && lReader->GetExtensionSizeArray());
+        }
+        return lItems;
+      };
+  const QStringList lFirst = lWalk(lRoot);
+  EXPECT_EQ(size_t(lFirst.size()), ItemsOf(fTree.RootFolder()).size()) << lFirst.join(QLatin1Char('\n')).toStdString();
+  const int lOpen = OpenDescriptors();
+  lRoot->Reset({});
+  EXPECT_EQ(lWalk(lRoot), lFirst);
+  // No connection of the first walk is left open behind the second.
+  EXPECT_EQ(OpenDescriptors(), lOpen);
 }
 
 TEST(SnapshotStatistics, FileAgeIntervalsFromTheSnapshotEqualThoseOfTheLiveFiles)

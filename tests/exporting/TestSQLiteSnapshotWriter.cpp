@@ -74,6 +74,8 @@ TEST_F(TSnapshot, TheSqliteToolAcceptsTheFileAndItsSchemaIsTheFormat)
     EXPECT_EQ(lSchema->FieldAsString(0), TSnapshotTableHelper::CreateTableSQL(lTable));
   }
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'")), 6);
+  // Compact: no unused page, and no journal left beside the file.
+  EXPECT_EQ(Scalar(*lConnection, QStringLiteral("PRAGMA freelist_count")), 0);
   QStringList lIndexes;
   for (TSQLiteQueryPtr lRows = TQIVSQLiteDatabase::OpenQuery(
            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
