@@ -481,6 +481,9 @@ void TBaseExport::SortRows(QList<Ref<IMetaDataFormatter>>& pRows)
   }
   const Ref<IHierarchicalElement>& lCurrent = fCurrentElement;
   const int lDirection = fListViewModel->GetSortDirection() < 0 ? -1 : 1;
+  if (const auto lDefault = DynamicCast<TDefaultHierarchicalViewModelProvider>(fListViewModel.get()))
+    if (lDefault->SortRowsByKeys(pRows, lDirection))
+      return;
   std::stable_sort(pRows.begin(), pRows.end(), [&](const Ref<IMetaDataFormatter>& a, const Ref<IMetaDataFormatter>& b) {
     return fListViewModel->Compare(a, b, lCurrent) * lDirection < 0;
   });

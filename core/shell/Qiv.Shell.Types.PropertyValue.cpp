@@ -192,6 +192,11 @@ int CompareTextLogical(QStringView pLeft, QStringView pRight)
   return lResult < 0 ? -1 : (lResult > 0 ? 1 : 0);
 }
 
+QCollatorSortKey LogicalSortKey(const QString& pText)
+{
+  return LogicalCollator().sortKey(pText);
+}
+
 TShellPropertyValue::TShellPropertyValue(const QVariant& pSource)
 {
   switch (KindOf(pSource)) {
