@@ -8,6 +8,7 @@
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
@@ -749,6 +750,8 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     StartPrefetch(pItems, pColumns, pRecursionLevel);
     fReadAhead = std::make_unique<TReadAhead>();
     fReadAhead->Off = !pRecursionLevel.HierarchicalObjectTypes.Contains(htFile) || pRecursionLevel.FlatListOnly;
+    // Each row's full path is its parent's and its name: the parents' paths are made once.
+    const TFullPathMemoScope lPaths;
     try {
       ExportElements(pItems, nullptr, lRootFlags);
     } catch (...) {
