@@ -67,6 +67,10 @@ private:
 
 QString ControlCharactersAsSymbols(const QString& pText)
 {
+  // Most texts have none: they are handed back as they are, without a copy.
+  const auto lControl = [](QChar pChar) { return pChar.unicode() < 0x20 || pChar.unicode() == 0x7F; };
+  if (std::none_of(pText.cbegin(), pText.cend(), lControl))
+    return pText;
   QString lResult = pText;
   for (QChar& lChar : lResult) {
     const char16_t lCode = lChar.unicode();
@@ -158,7 +162,7 @@ QString TBaseExport::GetRootDriveInformation(const QString& pDivider) const
 
 bool TBaseExport::IsTextColumn(const TShellColumnId& pColumn)
 {
-  static const TViewType cTextColumns[] = {vt_Name,
+  static constexpr TViewTypes cTextColumns{vt_Name,
                                            vt_DisplayPath,
                                            vt_Owner,
                                            vt_Attributes,
@@ -183,8 +187,7 @@ bool TBaseExport::IsTextColumn(const TShellColumnId& pColumn)
                                            vt_LocalPathOnRemoteSystem,
                                            vt_FullPath,
                                            vt_PathWithoutName};
-  return std::any_of(std::begin(cTextColumns), std::end(cTextColumns),
-                     [&](TViewType lType) { return Own(lType) == pColumn; });
+  return TMetaDataHelper::IsInViewTypes(pColumn, cTextColumns);
 }
 
 QString TBaseExport::GetColumnCaption(const Ref<IColumn>& pColumn, const TMediaSettings& pMedia)
@@ -364,7 +367,8 @@ QString TBaseExport::GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, con
                                        const Ref<IExportViewModel>& pViewModel)
 {
   if (pViewModel)
-    return pViewModel->GetText(pItem, pColumn, fCurrentElement, fMedia->SizeFormat());
+    return pViewModel->GetText(pItem, pColumn, fCurrentElement,
+                               fListSizeFormat ? *fListSizeFormat : fMedia->SizeFormat());
   return pItem->GetFormattedString(pColumn);
 }
 
@@ -721,6 +725,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   fListVisibleColumns = VisibleColumns(pColumns);
   fListColumns = pColumns;
   fListViewModel = pViewModel;
+  fListSizeFormat = fMedia->SizeFormat(); // one for every cell of the list
   fLevel = 0;
   fCountSkipped = true;
   if (pViewModel) {
@@ -773,6 +778,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   fListViewModel = nullptr;
   fListColumns = nullptr;
   fListVisibleColumns.clear();
+  fListSizeFormat.reset();
 }
 
 // ---- Background prefetch -------------------------------------------------------------------
