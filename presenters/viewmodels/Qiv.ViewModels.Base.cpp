@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -231,7 +230,6 @@ bool TDefaultHierarchicalViewModelProvider::SortRowsByKeys(QList<Ref<IMetaDataFo
   {
     int64_t Value = 0; // the sort column's plain value, or 0 for folders and 1 for the rest
     QString Name;
-    std::optional<QCollatorSortKey> NameKey; // made on the first tie
   };
   const qsizetype lCount = pRows.size();
   std::vector<TRowKey> lKeys(static_cast<size_t>(lCount));
@@ -243,23 +241,19 @@ bool TDefaultHierarchicalViewModelProvider::SortRowsByKeys(QList<Ref<IMetaDataFo
     lKey.Value = lByName ? (lObject->IsFolder() ? 0 : 1) : lObject->GetPlainValue(lColumn);
     lKey.Name = NameOf(pRows.at(i));
   }
-  // CompareTextLogical of two names.
-  auto lCompareNames = [&lKeys](TRowKey& pLeft, TRowKey& pRight) {
-    if (pLeft.Name.isEmpty() || pRight.Name.isEmpty())
-      return pLeft.Name.isEmpty() ? (pRight.Name.isEmpty() ? 0 : -1) : 1;
-    if (!pLeft.NameKey)
-      pLeft.NameKey.emplace(LogicalSortKey(pLeft.Name));
-    if (!pRight.NameKey)
-      pRight.NameKey.emplace(LogicalSortKey(pRight.Name));
-    const int lResult = pLeft.NameKey->compare(*pRight.NameKey);
-    return lResult < 0 ? -1 : (lResult > 0 ? 1 : 0);
+  // CompareTextLogical of two names; names that differ in a number first need no collator.
+  auto lCompareNames = [](const TRowKey& pLeft, const TRowKey& pRight) {
+    int lResult = 0;
+    if (TryCompareTextLogicalByDigits(pLeft.Name, pRight.Name, lResult))
+      return lResult;
+    return CompareTextLogical(pLeft.Name, pRight.Name);
   };
   std::vector<qsizetype> lOrder(static_cast<size_t>(lCount));
   for (qsizetype i = 0; i < lCount; ++i)
     lOrder[static_cast<size_t>(i)] = i;
   std::stable_sort(lOrder.begin(), lOrder.end(), [&](qsizetype a, qsizetype b) {
-    TRowKey& lLeft = lKeys[static_cast<size_t>(a)];
-    TRowKey& lRight = lKeys[static_cast<size_t>(b)];
+    const TRowKey& lLeft = lKeys[static_cast<size_t>(a)];
+    const TRowKey& lRight = lKeys[static_cast<size_t>(b)];
     // Compare: the sort column (for names, folders first and then the names), then the
     // names turned by the sort direction.
     int lResult = lLeft.Value < lRight.Value ? -1 : (lLeft.Value > lRight.Value ? 1 : 0);
