@@ -168,14 +168,29 @@ QString TCSVExport::FormatCsvCell(bool pTextColumn, const QString& pValue, const
                                   const QString& pGroupSeparator)
 {
   QString lValue = pValue;
-  if (!pTextColumn && !pGroupSeparator.isEmpty())
+  if (!pTextColumn && !pGroupSeparator.isEmpty() && lValue.contains(pGroupSeparator))
     lValue.remove(pGroupSeparator);
-  const bool lQuote = pTextColumn || lValue.contains(QLatin1Char('"')) || lValue.contains(QLatin1Char('\r')) ||
-                      lValue.contains(QLatin1Char('\n')) || (!pSeparator.isEmpty() && lValue.contains(pSeparator));
+  bool lQuote = pTextColumn;
+  bool lQuotes = false;
+  for (const QChar lChar : std::as_const(lValue)) {
+    if (lChar == QLatin1Char('"'))
+      lQuotes = true;
+    else if (lChar != QLatin1Char('\r') && lChar != QLatin1Char('\n'))
+      continue;
+    lQuote = true;
+  }
+  if (!lQuote && !pSeparator.isEmpty() && lValue.contains(pSeparator))
+    lQuote = true;
   if (!lQuote)
     return lValue;
-  lValue.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return QLatin1Char('"') + lValue + QLatin1Char('"');
+  if (lQuotes)
+    lValue.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  QString lResult;
+  lResult.reserve(lValue.size() + 2);
+  lResult += QLatin1Char('"');
+  lResult += lValue;
+  lResult += QLatin1Char('"');
+  return lResult;
 }
 
 QString TCSVExport::FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const
@@ -270,6 +285,21 @@ void TFormattedTextExport::BeginList(const Ref<IViewTypeColumns>& pColumns, cons
     WriteLine(lRow);
 }
 
+const std::vector<TFormattedTextExport::TCellColumn>&
+TFormattedTextExport::CellColumns(const Ref<IViewTypeColumns>& pColumns)
+{
+  if (!pColumns || pColumns != fCellColumnSet) {
+    fCellColumns.clear();
+    for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns)) {
+      const TShellColumnId lId = lColumn->GetMetaData();
+      fCellColumns.push_back(
+          {lId, lColumn->GetMedia()->GetItem(cmText)->GetWidth(), lColumn->GetAlignment(), IsPathLike(lId)});
+    }
+    fCellColumnSet = pColumns;
+  }
+  return fCellColumns;
+}
+
 QString TFormattedTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType,
                                              const Ref<IViewTypeColumns>& pColumns,
                                              const Ref<IExportViewModel>& pViewModel, const QString& pSeparator)
@@ -277,18 +307,17 @@ QString TFormattedTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pIte
   QString lLine;
   bool lIndented = false;
   bool lFirst = true;
-  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns)) {
-    const TShellColumnId lId = lColumn->GetMetaData();
-    QString lText = ControlCharactersAsSymbols(GetFormattedValue(pItem, lId, pViewModel));
+  for (const TCellColumn& lColumn : CellColumns(pColumns)) {
+    QString lText = ControlCharactersAsSymbols(GetFormattedValue(pItem, lColumn.Id, pViewModel));
     if (lFirst && IsGroupMember(pItem)) {
       lText.prepend(QStringLiteral("    "));
       lIndented = true;
     }
-    const int lWidth = lColumn->GetMedia()->GetItem(cmText)->GetWidth();
-    const QString lCell = FitCell(lText, lWidth, lColumn->GetAlignment(), !lIndented && IsPathLike(lId));
+    const QString lCell = FitCell(lText, lColumn.Width, lColumn.Alignment, !lIndented && lColumn.PathLike);
     if (!lFirst)
       lLine += pSeparator;
-    lLine += cLeftToRightMark + lCell;
+    lLine += cLeftToRightMark;
+    lLine += lCell;
     lFirst = false;
   }
   return lLine;

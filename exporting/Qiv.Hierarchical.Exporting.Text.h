@@ -13,6 +13,8 @@
 
 #include "exporting/Qiv.Hierarchical.Exporting.h"
 
+#include <vector>
+
 class TBaseTextExport : public TFileStreamExport
 {
 public:
@@ -97,6 +99,19 @@ protected:
   void BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
   QString GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia, const Ref<IViewTypeColumns>& pColumns,
                          const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) override;
+
+private:
+  // What every row needs of a visible column, read once per column set.
+  struct TCellColumn
+  {
+    TShellColumnId Id;
+    int Width = 0;
+    TAlignment Alignment = taLeftJustify;
+    bool PathLike = false;
+  };
+  const std::vector<TCellColumn>& CellColumns(const Ref<IViewTypeColumns>& pColumns);
+  Ref<IViewTypeColumns> fCellColumnSet;
+  std::vector<TCellColumn> fCellColumns;
 };
 
 // One full path per line; with grouping, a duplicate group's name line and its members

@@ -8,6 +8,7 @@
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
@@ -66,6 +67,10 @@ private:
 
 QString ControlCharactersAsSymbols(const QString& pText)
 {
+  // Most texts have none: they are handed back as they are, without a copy.
+  const auto lControl = [](QChar pChar) { return pChar.unicode() < 0x20 || pChar.unicode() == 0x7F; };
+  if (std::none_of(pText.cbegin(), pText.cend(), lControl))
+    return pText;
   QString lResult = pText;
   for (QChar& lChar : lResult) {
     const char16_t lCode = lChar.unicode();
@@ -157,7 +162,7 @@ QString TBaseExport::GetRootDriveInformation(const QString& pDivider) const
 
 bool TBaseExport::IsTextColumn(const TShellColumnId& pColumn)
 {
-  static const TViewType cTextColumns[] = {vt_Name,
+  static constexpr TViewTypes cTextColumns{vt_Name,
                                            vt_DisplayPath,
                                            vt_Owner,
                                            vt_Attributes,
@@ -182,8 +187,7 @@ bool TBaseExport::IsTextColumn(const TShellColumnId& pColumn)
                                            vt_LocalPathOnRemoteSystem,
                                            vt_FullPath,
                                            vt_PathWithoutName};
-  return std::any_of(std::begin(cTextColumns), std::end(cTextColumns),
-                     [&](TViewType lType) { return Own(lType) == pColumn; });
+  return TMetaDataHelper::IsInViewTypes(pColumn, cTextColumns);
 }
 
 QString TBaseExport::GetColumnCaption(const Ref<IColumn>& pColumn, const TMediaSettings& pMedia)
@@ -363,7 +367,8 @@ QString TBaseExport::GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, con
                                        const Ref<IExportViewModel>& pViewModel)
 {
   if (pViewModel)
-    return pViewModel->GetText(pItem, pColumn, fCurrentElement, fMedia->SizeFormat());
+    return pViewModel->GetText(pItem, pColumn, fCurrentElement,
+                               fListSizeFormat ? *fListSizeFormat : fMedia->SizeFormat());
   return pItem->GetFormattedString(pColumn);
 }
 
@@ -481,6 +486,9 @@ void TBaseExport::SortRows(QList<Ref<IMetaDataFormatter>>& pRows)
   }
   const Ref<IHierarchicalElement>& lCurrent = fCurrentElement;
   const int lDirection = fListViewModel->GetSortDirection() < 0 ? -1 : 1;
+  if (const auto lDefault = DynamicCast<TDefaultHierarchicalViewModelProvider>(fListViewModel.get()))
+    if (lDefault->SortRowsByKeys(pRows, lDirection))
+      return;
   std::stable_sort(pRows.begin(), pRows.end(), [&](const Ref<IMetaDataFormatter>& a, const Ref<IMetaDataFormatter>& b) {
     return fListViewModel->Compare(a, b, lCurrent) * lDirection < 0;
   });
@@ -717,6 +725,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   fListVisibleColumns = VisibleColumns(pColumns);
   fListColumns = pColumns;
   fListViewModel = pViewModel;
+  fListSizeFormat = fMedia->SizeFormat(); // one for every cell of the list
   fLevel = 0;
   fCountSkipped = true;
   if (pViewModel) {
@@ -746,6 +755,8 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     StartPrefetch(pItems, pColumns, pRecursionLevel);
     fReadAhead = std::make_unique<TReadAhead>();
     fReadAhead->Off = !pRecursionLevel.HierarchicalObjectTypes.Contains(htFile) || pRecursionLevel.FlatListOnly;
+    // Each row's full path is its parent's and its name: the parents' paths are made once.
+    const TFullPathMemoScope lPaths;
     try {
       ExportElements(pItems, nullptr, lRootFlags);
     } catch (...) {
@@ -767,6 +778,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   fListViewModel = nullptr;
   fListColumns = nullptr;
   fListVisibleColumns.clear();
+  fListSizeFormat.reset();
 }
 
 // ---- Background prefetch -------------------------------------------------------------------

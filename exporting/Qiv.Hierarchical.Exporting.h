@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFile;
 class QSaveFile;
@@ -199,6 +200,8 @@ private:
   Ref<IViewTypeColumns> fListColumns;
   QList<Ref<IColumn>> fListVisibleColumns;
   Ref<IExportViewModel> fListViewModel;
+  // The medium's size format while a list is written.
+  std::optional<TSizeFormat> fListSizeFormat;
   Ref<IDataModelUnloader> fUnloader;
   // The read-ahead: while a list that includes files is written, the children of the next
   // folders of the walk (in the walk's order) are asked for ahead of the writer, so that

@@ -8,6 +8,8 @@ namespace {
 std::mutex gSettingsLock;
 std::shared_ptr<const TModelSettings> gSettings; // guarded by gSettingsLock
 std::atomic<int> gThrottleOverrides{0};
+// Raised by every SetCurrent, under gSettingsLock.
+std::atomic<uint64_t> gVersion{1};
 
 } // namespace
 
@@ -19,10 +21,18 @@ QList<TColor> TModelSettings::DefaultChartColors()
 
 std::shared_ptr<const TModelSettings> TModelSettings::Current()
 {
-  std::lock_guard lGuard(gSettingsLock);
-  if (!gSettings)
-    gSettings = std::make_shared<const TModelSettings>();
-  return gSettings;
+  // Readers ask for the snapshot several times per cell of a list or report: each thread
+  // keeps the one it was last given and takes the lock only after a change.
+  thread_local std::shared_ptr<const TModelSettings> tSettings;
+  thread_local uint64_t tVersion = 0;
+  if (!tSettings || gVersion.load(std::memory_order_acquire) != tVersion) {
+    std::lock_guard lGuard(gSettingsLock);
+    if (!gSettings)
+      gSettings = std::make_shared<const TModelSettings>();
+    tSettings = gSettings;
+    tVersion = gVersion.load(std::memory_order_relaxed);
+  }
+  return tSettings;
 }
 
 void TModelSettings::SetCurrent(std::shared_ptr<const TModelSettings> pSettings)
@@ -30,6 +40,7 @@ void TModelSettings::SetCurrent(std::shared_ptr<const TModelSettings> pSettings)
   std::shared_ptr<const TModelSettings> lOld; // released after the lock
   std::lock_guard lGuard(gSettingsLock);
   lOld = std::exchange(gSettings, std::move(pSettings));
+  gVersion.fetch_add(1, std::memory_order_release);
 }
 
 int TModelSettings::EffectiveMaxThrottleWaitTime() const noexcept

@@ -4,9 +4,11 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.Wildcards.h"
 #include "core/threading/Qiv.Progress.h"
+#include "model/Qiv.FullPathMemo.h"
 
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace {
@@ -457,12 +459,63 @@ QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item)
   return lEncoded;
 }
 
+namespace {
+
+// The parents' full paths of the walk on this thread (TFullPathMemoScope).
+struct TFullPathMemo
+{
+  static constexpr size_t cEntries = 32;
+  struct TEntry
+  {
+    Ref<IHierarchicalElement> Parent;
+    QString Path;
+  };
+  int Scopes = 0;
+  size_t Next = 0;
+  std::array<TEntry, cEntries> Entries;
+};
+
+thread_local TFullPathMemo tFullPathMemo;
+
+QString ParentFullPath(const Ref<IHierarchicalElement>& pParent)
+{
+  TFullPathMemo& lMemo = tFullPathMemo;
+  if (lMemo.Scopes == 0)
+    return pParent->GetFormattedString(Own(vt_FullPath));
+  for (const TFullPathMemo::TEntry& lEntry : lMemo.Entries)
+    if (lEntry.Parent.get() == pParent.get())
+      return lEntry.Path;
+  QString lPath = pParent->GetFormattedString(Own(vt_FullPath));
+  TFullPathMemo::TEntry& lEntry = lMemo.Entries[lMemo.Next];
+  lMemo.Next = (lMemo.Next + 1) % TFullPathMemo::cEntries;
+  lEntry.Parent = pParent;
+  lEntry.Path = lPath;
+  return lPath;
+}
+
+} // namespace
+
+TFullPathMemoScope::TFullPathMemoScope()
+{
+  ++tFullPathMemo.Scopes;
+}
+
+TFullPathMemoScope::~TFullPathMemoScope()
+{
+  TFullPathMemo& lMemo = tFullPathMemo;
+  if (--lMemo.Scopes == 0) {
+    for (TFullPathMemo::TEntry& lEntry : lMemo.Entries)
+      lEntry = {};
+    lMemo.Next = 0;
+  }
+}
+
 QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
 {
   Ref<IHierarchicalElement> lParent = Element->GetParent();
   if (!lParent)
     return {};
-  QString lPath = lParent->GetFormattedString(Own(vt_FullPath));
+  QString lPath = ParentFullPath(lParent);
   const QString lDelimiter = Element->GetFormattedString(Own(vt_PathDelimiter));
   auto lEnsureDelimiter = [&lDelimiter](QString& pText) {
     if (!pText.isEmpty() && !pText.endsWith(lDelimiter, Qt::CaseInsensitive))

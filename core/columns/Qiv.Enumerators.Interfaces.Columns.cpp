@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -63,14 +64,87 @@ int64_t RoundClamped(double pValue) noexcept
   return Round(pValue);
 }
 
-QLocale NumberLocale(bool pWithGroups)
+// The number formats of the process locale, made once per thread and again when the
+// locale changes. Whole numbers are written by our own loop where the locale writes them
+// as we do (ASCII digits, "-" and groups of three with one separator; some locales group
+// only from five digits on): the loop must then give the locale's text for every number,
+// which the probe below checks for every length of number.
+struct TNumberLocales
 {
-  QLocale lLocale;
-  if (pWithGroups)
-    lLocale.setNumberOptions(lLocale.numberOptions() & ~QLocale::OmitGroupSeparator);
-  else
-    lLocale.setNumberOptions(lLocale.numberOptions() | QLocale::OmitGroupSeparator);
-  return lLocale;
+  QLocale Locale;
+  QLocale WithGroups;
+  QLocale WithoutGroups;
+  QString GroupSeparator;
+  int MinimumDigitsToGroup = 0; // 0: no plain whole-number form, the locale writes them
+};
+
+// pValue with its digits grouped by threes from the right when it has at least
+// pMinimumDigitsToGroup digits, the groups joined by pSeparator.
+void AppendGrouped(QString& pText, int64_t pValue, const QString& pSeparator, int pMinimumDigitsToGroup)
+{
+  char lDigits[24];
+  int lCount = 0;
+  uint64_t lRest = pValue < 0 ? uint64_t(0) - static_cast<uint64_t>(pValue) : static_cast<uint64_t>(pValue);
+  do {
+    lDigits[lCount++] = static_cast<char>('0' + lRest % 10);
+    lRest /= 10;
+  } while (lRest != 0);
+  if (pValue < 0)
+    pText += QLatin1Char('-');
+  const bool lGrouped = lCount >= pMinimumDigitsToGroup;
+  for (int i = lCount - 1; i >= 0; --i) {
+    pText += QLatin1Char(lDigits[i]);
+    if (lGrouped && i > 0 && i % 3 == 0)
+      pText += pSeparator;
+  }
+}
+
+int PlainWholeNumberForm(const QLocale& pWithGroups, const QString& pSeparator)
+{
+  if (pSeparator.isEmpty())
+    return 0;
+  for (int lMinimum : {4, 5}) {
+    bool lSame = true;
+    int64_t lProbe = 0;
+    for (int lLength = 1; lLength <= 16 && lSame; ++lLength) {
+      lProbe = lProbe * 10 + lLength % 10;
+      for (const int64_t lValue : {lProbe, -lProbe}) {
+        QString lOwn;
+        AppendGrouped(lOwn, lValue, pSeparator, lMinimum);
+        if (lOwn != pWithGroups.toString(static_cast<double>(lValue), 'f', 0)) {
+          lSame = false;
+          break;
+        }
+      }
+    }
+    if (lSame)
+      return lMinimum;
+  }
+  return 0;
+}
+
+const TNumberLocales& NumberLocales()
+{
+  thread_local std::optional<TNumberLocales> tLocales;
+  const QLocale lLocale;
+  if (!tLocales || tLocales->Locale != lLocale) {
+    TNumberLocales lNew;
+    lNew.Locale = lLocale;
+    lNew.WithGroups = lLocale;
+    lNew.WithGroups.setNumberOptions(lLocale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    lNew.WithoutGroups = lLocale;
+    lNew.WithoutGroups.setNumberOptions(lLocale.numberOptions() | QLocale::OmitGroupSeparator);
+    lNew.GroupSeparator = lNew.WithGroups.groupSeparator();
+    lNew.MinimumDigitsToGroup = PlainWholeNumberForm(lNew.WithGroups, lNew.GroupSeparator);
+    tLocales = std::move(lNew);
+  }
+  return *tLocales;
+}
+
+const QLocale& NumberLocale(bool pWithGroups)
+{
+  const TNumberLocales& lLocales = NumberLocales();
+  return pWithGroups ? lLocales.WithGroups : lLocales.WithoutGroups;
 }
 
 QString ViewTypeName(TViewType pViewType)
@@ -84,7 +158,17 @@ QString ViewTypeName(TViewType pViewType)
 
 QString FormatFloatWithSeparators(double pValue, int pDecimals)
 {
-  return NumberLocale(true).toString(pValue, 'f', pDecimals < 0 ? 0 : pDecimals);
+  const TNumberLocales& lLocales = NumberLocales();
+  // Whole numbers that a double holds exactly (no -0, which the locale may write as "-0").
+  constexpr double cExact = 9007199254740992.0; // 2^53
+  if (pDecimals <= 0 && lLocales.MinimumDigitsToGroup > 0 && pValue > -cExact && pValue < cExact &&
+      pValue == std::trunc(pValue) && !(pValue == 0 && std::signbit(pValue))) {
+    QString lText;
+    lText.reserve(24);
+    AppendGrouped(lText, static_cast<int64_t>(pValue), lLocales.GroupSeparator, lLocales.MinimumDigitsToGroup);
+    return lText;
+  }
+  return lLocales.WithGroups.toString(pValue, 'f', pDecimals < 0 ? 0 : pDecimals);
 }
 
 // ---- Size units ---------------------------------------------------------------------------

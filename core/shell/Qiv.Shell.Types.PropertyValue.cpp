@@ -192,6 +192,47 @@ int CompareTextLogical(QStringView pLeft, QStringView pRight)
   return lResult < 0 ? -1 : (lResult > 0 ? 1 : 0);
 }
 
+bool TryCompareTextLogicalByDigits(QStringView pLeft, QStringView pRight, int& pResult)
+{
+  constexpr qsizetype cLongestRun = 18; // fits in 64 bits
+  const auto lIsDigit = [](QChar pChar) { return pChar >= QLatin1Char('0') && pChar <= QLatin1Char('9'); };
+  const qsizetype lShorter = std::min(pLeft.size(), pRight.size());
+  qsizetype lSame = 0;
+  while (lSame < lShorter && pLeft[lSame] == pRight[lSame])
+    ++lSame;
+  // A run of ASCII digits ends where no digit of any script follows: the collator reads
+  // every decimal digit into the number (and surrogates may stand for such digits).
+  const auto lEndsRun = [](QStringView pText, qsizetype pIndex) {
+    if (pIndex < 0 || pIndex >= pText.size())
+      return true;
+    const QChar lChar = pText[pIndex];
+    return !lChar.isDigit() && !lChar.isSurrogate();
+  };
+  // The digit runs that meet at the first difference, from their first digit on.
+  qsizetype lStart = lSame;
+  while (lStart > 0 && lIsDigit(pLeft[lStart - 1]))
+    --lStart;
+  if (!lEndsRun(pLeft, lStart - 1))
+    return false;
+  const auto lRunValue = [&](QStringView pText, uint64_t& pValue) {
+    qsizetype lEnd = lStart;
+    pValue = 0;
+    while (lEnd < pText.size() && lIsDigit(pText[lEnd])) {
+      if (lEnd - lStart >= cLongestRun)
+        return false;
+      pValue = pValue * 10 + static_cast<uint64_t>(pText[lEnd].unicode() - '0');
+      ++lEnd;
+    }
+    return lEnd > lStart && lEndsRun(pText, lEnd);
+  };
+  uint64_t lLeftValue = 0;
+  uint64_t lRightValue = 0;
+  if (!lRunValue(pLeft, lLeftValue) || !lRunValue(pRight, lRightValue) || lLeftValue == lRightValue)
+    return false;
+  pResult = lLeftValue < lRightValue ? -1 : 1;
+  return true;
+}
+
 TShellPropertyValue::TShellPropertyValue(const QVariant& pSource)
 {
   switch (KindOf(pSource)) {

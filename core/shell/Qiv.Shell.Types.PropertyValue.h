@@ -67,6 +67,11 @@ public:
 // of the process locale (accented letters beside their base letter), runs of digits
 // compared by value (leading zeros do not count). Answers -1, 0 or 1. Any thread.
 int CompareTextLogical(QStringView pLeft, QStringView pRight);
+// CompareTextLogical without the collator where the answer is plain: the texts are the
+// same code units up to a run of ASCII digits (of at most 18 digits in each text) whose
+// values differ, so that the run decides. pResult gets -1 or 1; false where the collator
+// must decide.
+bool TryCompareTextLogicalByDigits(QStringView pLeft, QStringView pRight, int& pResult);
 
 // Date conversions with the time-zone rules in force at the converted date.
 // A local date/time as a UTC time stamp (0 when the calendar cannot hold it).

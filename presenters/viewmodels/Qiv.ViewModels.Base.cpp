@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -208,6 +210,65 @@ TShellColumnId TDefaultHierarchicalViewModelProvider::GetSortColumn()
 TSignedSortDirection TDefaultHierarchicalViewModelProvider::GetSortDirection()
 {
   return TMetaDataHelper::IsInViewTypes(GetSortColumn(), DescendingViewTypes) ? -1 : 1;
+}
+
+bool TDefaultHierarchicalViewModelProvider::SortRowsByKeys(QList<Ref<IMetaDataFormatter>>& pRows, int pDirection)
+{
+  // Compare of this class, and only of this class: a derived view model may compare as it
+  // likes.
+  if (typeid(*this) != typeid(TDefaultHierarchicalViewModelProvider))
+    return false;
+  const TShellColumnId lColumn = GetSortColumn();
+  const int lTieDirection = GetSortDirection();
+  bool lByName = false;
+  if (TMetaDataHelper::IsViewType(lColumn, vt_Name))
+    lByName = true;
+  else if (!TMetaDataHelper::IsInViewTypes(lColumn, TViewTypes{vt_Size, vt_Allocated, vt_CDSize, vt_Files}) ||
+           TModelSettings::Current()->FilteredViewType.IsValid())
+    return false;
+  struct TRowKey
+  {
+    int64_t Value = 0; // the sort column's plain value, or 0 for folders and 1 for the rest
+    QString Name;
+  };
+  const qsizetype lCount = pRows.size();
+  std::vector<TRowKey> lKeys(static_cast<size_t>(lCount));
+  for (qsizetype i = 0; i < lCount; ++i) {
+    const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pRows.at(i));
+    if (!lObject)
+      return false;
+    TRowKey& lKey = lKeys[static_cast<size_t>(i)];
+    lKey.Value = lByName ? (lObject->IsFolder() ? 0 : 1) : lObject->GetPlainValue(lColumn);
+    lKey.Name = NameOf(pRows.at(i));
+  }
+  // CompareTextLogical of two names; names that differ in a number first need no collator.
+  auto lCompareNames = [](const TRowKey& pLeft, const TRowKey& pRight) {
+    int lResult = 0;
+    if (TryCompareTextLogicalByDigits(pLeft.Name, pRight.Name, lResult))
+      return lResult;
+    return CompareTextLogical(pLeft.Name, pRight.Name);
+  };
+  std::vector<qsizetype> lOrder(static_cast<size_t>(lCount));
+  for (qsizetype i = 0; i < lCount; ++i)
+    lOrder[static_cast<size_t>(i)] = i;
+  std::stable_sort(lOrder.begin(), lOrder.end(), [&](qsizetype a, qsizetype b) {
+    const TRowKey& lLeft = lKeys[static_cast<size_t>(a)];
+    const TRowKey& lRight = lKeys[static_cast<size_t>(b)];
+    // Compare: the sort column (for names, folders first and then the names), then the
+    // names turned by the sort direction.
+    int lResult = lLeft.Value < lRight.Value ? -1 : (lLeft.Value > lRight.Value ? 1 : 0);
+    if (lResult == 0 && lByName)
+      lResult = lCompareNames(lLeft, lRight);
+    if (lResult == 0)
+      lResult = lCompareNames(lLeft, lRight) * lTieDirection;
+    return lResult * pDirection < 0;
+  });
+  QList<Ref<IMetaDataFormatter>> lSorted;
+  lSorted.reserve(lCount);
+  for (qsizetype i : lOrder)
+    lSorted.append(std::move(pRows[i]));
+  pRows = std::move(lSorted);
+  return true;
 }
 
 Ref<IViewModelProvider<IHierarchicalElement>> TDefaultHierarchicalViewModelProvider::Clone()

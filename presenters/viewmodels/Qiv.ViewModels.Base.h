@@ -102,6 +102,13 @@ public:
   // A new scan-tree view model titled with this one's plain title.
   Ref<IViewModelProvider<IHierarchicalElement>> Clone() override;
 
+  // Sorts pRows in the order a stable sort by Compare gives with every result turned by
+  // pDirection (-1 or 1), reading each row's sort value and name once (names that differ
+  // in a number first are compared without the collator). False, with pRows unchanged, where it cannot sort so: a view
+  // model derived from this one, a sort column other than the sizes, the file count and
+  // the name, a filtered view, or a row that is no hierarchical object.
+  bool SortRowsByKeys(QList<Ref<IMetaDataFormatter>>& pRows, int pDirection);
+
   // The style of pElement's cell in pColumn: nothing for an element being removed;
   // otherwise the colour of long paths or of compression, bold for large items, and the
   // colour of a size change in the change columns of a compared scan.

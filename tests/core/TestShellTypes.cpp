@@ -318,6 +318,59 @@ TEST(CompareTextLogical, DigitRunsCompareByValue)
   EXPECT_EQ(CompareTextLogical(u"", u""), 0);
 }
 
+// Where the quick comparison answers, it answers as the collator does, in locales with
+// contractions and other orders of letters too; where a digit of another script or a
+// surrogate meets the run, or the numbers are equal, it leaves the answer to the collator.
+TEST(CompareTextLogical, TheQuickComparisonOfNumbersAgreesWithTheCollator)
+{
+  const struct
+  {
+    const char16_t* Left;
+    const char16_t* Right;
+    bool Answers;
+  } cPairs[] = {
+      {u"f0058656.docx", u"f0181462.jpg", true},
+      {u"f12", u"f123", true},
+      {u"file9", u"file10", true},
+      {u"x007", u"x08", true},
+      {u"a1b", u"a12", true},
+      {u"99 bottles", u"100 bottles", true},
+      {u"ch5", u"ch40", true},
+      {u"aa3", u"aa21", true},
+      {u"\u00E9t\u00E92", u"\u00E9t\u00E910", true},
+      {u"12345678901234567", u"12345678901234568", true},
+      {u"f007", u"f7", false},                                 // equal numbers
+      {u"a12b", u"a12c", false},                               // no number decides
+      {u"File9", u"file10", false},                            // letter case differs first
+      {u"a1\u0663", u"a12", false},                            // an Arabic-Indic digit continues it
+      {u"\u06635", u"\u066312", false},                        // and one before it
+      {u"a1\U0001D7D9", u"a12", false},                        // a digit beyond the BMP
+      {u"1234567890123456789", u"1234567890123456788", false}, // longer than 18 digits
+      {u"abc", u"abd", false},
+      {u"", u"1", false},
+  };
+  const QLocale lSaved;
+  for (const QLocale& lLocale :
+       {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Danish, QLocale::Denmark),
+        QLocale(QLocale::Czech, QLocale::CzechRepublic), QLocale(QLocale::Swedish, QLocale::Sweden),
+        QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+    QLocale::setDefault(lLocale);
+    for (const auto& lPair : cPairs) {
+      SCOPED_TRACE(lLocale.name().toStdString() + " " + QString::fromUtf16(lPair.Left).toStdString() + " " +
+                   QString::fromUtf16(lPair.Right).toStdString());
+      for (const bool lTurned : {false, true}) {
+        const QStringView lLeft = lTurned ? lPair.Right : lPair.Left;
+        const QStringView lRight = lTurned ? lPair.Left : lPair.Right;
+        int lResult = 0;
+        EXPECT_EQ(TryCompareTextLogicalByDigits(lLeft, lRight, lResult), lPair.Answers);
+        if (lPair.Answers)
+          EXPECT_EQ(lResult, CompareTextLogical(lLeft, lRight));
+      }
+    }
+  }
+  QLocale::setDefault(lSaved);
+}
+
 TEST(CompareTextLogical, NamesSortAsPeopleReadThem)
 {
   const struct

@@ -144,6 +144,56 @@ TEST_F(SizeTexts, SeparatorsFollowTheLocale)
   EXPECT_EQ(TSizeFormat::Create(suByte, 0, iuSizeValues).Format(1234567), QStringLiteral("1,234,567 Bytes"));
 }
 
+// Whole numbers are written by our own loop where the locale writes them as it does: the
+// texts are the locale's in every locale, whatever its digits, signs and grouping, and
+// they follow a change of the locale.
+TEST_F(SizeTexts, WholeNumbersWithSeparatorsAreTheLocalesTexts)
+{
+  const QLocale cLocales[] = {
+      QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+      QLocale(QLocale::Spanish, QLocale::Spain),        QLocale(QLocale::French, QLocale::France),
+      QLocale(QLocale::Hindi, QLocale::India),          QLocale(QLocale::Arabic, QLocale::Egypt),
+      QLocale(QLocale::German, QLocale::Switzerland),   QLocale::c()};
+  const double cValues[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            999.0,
+                            1000.0,
+                            -1000.0,
+                            9999.0,
+                            10000.0,
+                            123456.0,
+                            -1234567.0,
+                            4096.0,
+                            1e15,
+                            -1e15,
+                            9007199254740991.0,
+                            -9007199254740991.0,
+                            9007199254740992.0,
+                            1e19,
+                            0.5,
+                            1.5,
+                            2.5,
+                            -2.5,
+                            1234.4999,
+                            123456.789,
+                            1e-9};
+  for (const QLocale& lLocale : cLocales) {
+    SCOPED_TRACE(lLocale.name().toStdString());
+    QLocale::setDefault(lLocale);
+    QLocale lWithGroups = lLocale;
+    lWithGroups.setNumberOptions(lLocale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    for (const double lValue : cValues)
+      for (const int lDecimals : {0, 2, -1}) {
+        SCOPED_TRACE(lValue);
+        EXPECT_EQ(FormatFloatWithSeparators(lValue, lDecimals),
+                  lWithGroups.toString(lValue, 'f', lDecimals < 0 ? 0 : lDecimals));
+      }
+    EXPECT_EQ(TSizeFormat::FormatNumber(1234567.0, QString()), lWithGroups.toString(1234567.0, 'f', 0));
+  }
+}
+
 TEST_F(SizeTexts, StrToSizeAcceptsSizeTexts)
 {
   struct TCase

@@ -1,5 +1,6 @@
 // Media types, recursion levels, item kinds, state words, item arrays and ancestry.
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -424,6 +425,32 @@ TEST(ModelRecords, EncodedPaths)
   lTree.Root->SetState(RootStateUrlAddressed);
   EXPECT_EQ(GetEncodedObjectName(Obj(lOdd)), QStringLiteral("a%20b%25.txt"));
   EXPECT_EQ(BuildEncodedFullPath(lOdd), QStringLiteral("/data/sub/a%20b%25.txt"));
+}
+
+// Inside a walk's scope the parents' paths are read once: a parent's path that changes
+// meanwhile is not seen until the scope ends, and the scope lets go of the parents.
+TEST(ModelRecords, FullPathsOfParentsAreKeptWhileAWalksScopeLives)
+{
+  TFakeTree lTree;
+  lTree.RootFolder->fFullPath = QStringLiteral("/data");
+  lTree.Sub->fFullPath = QStringLiteral("/data/sub/");
+  lTree.SubFiles->fFullPath = QStringLiteral("/data/sub/");
+  const int lCountBefore = lTree.SubFiles->RefCount();
+  {
+    const TFullPathMemoScope lOuter;
+    EXPECT_EQ(BuildEncodedFullPath(lTree.File), QStringLiteral("/data/sub/file.txt"));
+    EXPECT_EQ(BuildEncodedFullPath(lTree.Sub), QStringLiteral("/data/sub/"));
+    EXPECT_GT(lTree.SubFiles->RefCount(), lCountBefore);
+    lTree.SubFiles->fFullPath = QStringLiteral("/moved/sub/");
+    {
+      const TFullPathMemoScope lInner; // nested: the outer scope's paths stay
+    }
+    EXPECT_EQ(BuildEncodedFullPath(lTree.File), QStringLiteral("/data/sub/file.txt"));
+    // A parent not read before is read now.
+    EXPECT_EQ(BuildEncodedFullPath(lTree.Top), QStringLiteral("top.txt"));
+  }
+  EXPECT_EQ(lTree.SubFiles->RefCount(), lCountBefore);
+  EXPECT_EQ(BuildEncodedFullPath(lTree.File), QStringLiteral("/moved/sub/file.txt"));
 }
 
 } // namespace

@@ -176,6 +176,88 @@ TEST_F(ViewModelTree, RowsOfAnotherKindAreOrderedByNameOnly)
   EXPECT_LT(lViewModel->Compare(Big, lRow, Folder), 0);
 }
 
+// The keyed sort of the exporters gives the order of a stable sort by Compare, turned by
+// the direction, on names that collate in awkward ways and on many ties.
+TEST_F(ViewModelTree, TheKeyedSortOfTheScanTreeGivesTheOrderOfItsComparison)
+{
+  const QStringList cNames = {QStringLiteral("file10"),
+                              QStringLiteral("File9"),
+                              QStringLiteral("file09"),
+                              QStringLiteral("FILE9"),
+                              QStringLiteral("file9"),
+                              QStringLiteral("Äpfel"),
+                              QStringLiteral("apfel"),
+                              QStringLiteral("Zebra"),
+                              QStringLiteral("a b"),
+                              QStringLiteral("a-b"),
+                              QStringLiteral("a_b"),
+                              QStringLiteral(".hidden"),
+                              QStringLiteral("0001"),
+                              QStringLiteral("1"),
+                              QString(),
+                              QStringLiteral("x\uEF80y"),
+                              QStringLiteral("\u00E9t\u00E9"),
+                              QStringLiteral("ete"),
+                              QStringLiteral("12345678901234567890"),
+                              QStringLiteral("12345678901234567891"),
+                              QStringLiteral("日本"),
+                              QStringLiteral("file9")};
+  Ref<TVmElement> lFolder = Make<TVmElement>(Root.get(), nullptr, QStringLiteral("mixed"), htFolder);
+  QList<Ref<IMetaDataFormatter>> lRows;
+  for (qsizetype i = 0; i < cNames.size(); ++i) {
+    // Sizes and counts with many ties; every third child a folder.
+    const Ref<TVmElement> lChild =
+        lFolder->Add(cNames.at(i), i % 3 == 0 ? htFolder : htFile, (i % 4) * 100, (i % 3) * 4096, i % 2, 0);
+    lRows.append(Ref<IMetaDataFormatter>(lChild));
+  }
+  for (TViewType lSortBy : {vt_Allocated, vt_Size, vt_Files, vt_CDSize, vt_Name}) {
+    SCOPED_TRACE(EnumValueName(lSortBy).toStdString());
+    TModelSettings lSettings = Settings();
+    lSettings.SortBy = VmColumn(lSortBy);
+    TViewModelSettingsScope lScope(lSettings);
+    const Ref<TDefaultHierarchicalViewModelProvider> lViewModel =
+        Make<TDefaultHierarchicalViewModelProvider>(QString());
+    for (int lDirection : {-1, 1}) {
+      QList<Ref<IMetaDataFormatter>> lExpected = lRows;
+      std::stable_sort(lExpected.begin(), lExpected.end(),
+                       [&](const Ref<IMetaDataFormatter>& pLeft, const Ref<IMetaDataFormatter>& pRight) {
+                         return lViewModel->Compare(pLeft, pRight, lFolder) * lDirection < 0;
+                       });
+      QList<Ref<IMetaDataFormatter>> lSorted = lRows;
+      ASSERT_TRUE(lViewModel->SortRowsByKeys(lSorted, lDirection));
+      EXPECT_EQ(VmNames(lSorted), VmNames(lExpected)) << lDirection;
+    }
+  }
+  lFolder->Children.clear();
+}
+
+TEST_F(ViewModelTree, TheKeyedSortLeavesOtherOrdersToTheComparison)
+{
+  QList<Ref<IMetaDataFormatter>> lRows = {Ref<IMetaDataFormatter>(Zeta), Ref<IMetaDataFormatter>(Big)};
+  {
+    // A sort column that is no size, count or name.
+    TModelSettings lSettings = Settings();
+    lSettings.SortBy = VmColumn(vt_LastChange);
+    TViewModelSettingsScope lScope(lSettings);
+    EXPECT_FALSE(Make<TDefaultHierarchicalViewModelProvider>(QString())->SortRowsByKeys(lRows, 1));
+  }
+  {
+    // A filtered view.
+    TModelSettings lSettings = Settings();
+    lSettings.FilteredViewType = VmColumn(vt_Files);
+    TViewModelSettingsScope lScope(lSettings);
+    EXPECT_FALSE(Make<TDefaultHierarchicalViewModelProvider>(QString())->SortRowsByKeys(lRows, 1));
+  }
+  {
+    // A row that is no hierarchical object.
+    TViewModelSettingsScope lScope(Settings());
+    QList<Ref<IMetaDataFormatter>> lMixed = lRows;
+    lMixed.append(Ref<IMetaDataFormatter>(Make<TVmRow>(QStringLiteral("row"))));
+    EXPECT_FALSE(Make<TDefaultHierarchicalViewModelProvider>(QString())->SortRowsByKeys(lMixed, 1));
+    EXPECT_EQ(VmNames(lMixed), QStringList({QStringLiteral("zeta.txt"), QStringLiteral("big"), QStringLiteral("row")}));
+  }
+}
+
 // ---- Sort state of the scan tree ----------------------------------------------------------
 
 TEST_F(ViewModelTree, TheScanTreeFollowsSortByAndIgnoresSetSortColumn)
