@@ -363,8 +363,9 @@ TEST(CompareTextLogical, TheQuickComparisonOfNumbersAgreesWithTheCollator)
         const QStringView lRight = lTurned ? lPair.Left : lPair.Right;
         int lResult = 0;
         EXPECT_EQ(TryCompareTextLogicalByDigits(lLeft, lRight, lResult), lPair.Answers);
-        if (lPair.Answers)
+        if (lPair.Answers) {
           EXPECT_EQ(lResult, CompareTextLogical(lLeft, lRight));
+        }
       }
     }
   }

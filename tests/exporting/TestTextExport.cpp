@@ -318,8 +318,9 @@ TEST_F(TFileRules, ByteOrderMarkOnlyAtTheStartOfAFile)
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
     QFile::remove(lFile);
-    if (lCase.Exists)
+    if (lCase.Exists) {
       ASSERT_TRUE(WriteBytes(lFile, lCase.Former));
+    }
     const QByteArray lResult = CsvOfTree(lCase.Append, lFile);
     const QByteArray lExpected =
         (lCase.Append && !lCase.Former.isEmpty()) ? lCase.Former + lAlone.mid(Bom().size()) : lAlone;
