@@ -87,6 +87,14 @@ sqlite3_stmt* Prepare(TSQLiteConnection& pConnection, const char* pText, const c
 }
 
 // Binds the next markers' values from pValues (from pNext on) and advances pNext.
+// Every value given must have met a marker of the statement text.
+void CheckValueCount(qsizetype pGiven, qsizetype pBound, const QString& pSQL)
+{
+  if (pBound != pGiven)
+    throw EArgumentException(
+        QStringLiteral("%1 values were given for %2 markers: %3").arg(pGiven).arg(pBound).arg(QuotedStatement(pSQL)));
+}
+
 void BindValues(TSQLiteConnection& pConnection, sqlite3_stmt* pStatement, const TSQLiteValues& pValues,
                 qsizetype& pNext, const QString& pSQL)
 {
@@ -435,11 +443,7 @@ void TQIVSQLiteDatabase::ExecuteQuery(const QString& pSQL, TSQLiteConnection& pC
     BindValues(pConnection, lStatement, pValues, lValue, pSQL);
     OpenOrExecuteQuery(lQuery, true);
   }
-  if (lValue != pValues.size())
-    throw EArgumentException(QStringLiteral("%1 values were given for %2 markers: %3")
-                                 .arg(pValues.size())
-                                 .arg(lValue)
-                                 .arg(QuotedStatement(pSQL)));
+  CheckValueCount(pValues.size(), lValue, pSQL);
 }
 
 TSQLiteQueryPtr TQIVSQLiteDatabase::OpenQuery(const QString& pSQL, TSQLiteConnection& pConnection,
@@ -455,11 +459,7 @@ TSQLiteQueryPtr TQIVSQLiteDatabase::OpenQuery(const QString& pSQL, TSQLiteConnec
     throw EArgumentException(QStringLiteral("A query is one statement: ") + QuotedStatement(pSQL));
   qsizetype lValue = 0;
   BindValues(pConnection, lStatement, pValues, lValue, pSQL);
-  if (lValue != pValues.size())
-    throw EArgumentException(QStringLiteral("%1 values were given for %2 markers: %3")
-                                 .arg(pValues.size())
-                                 .arg(lValue)
-                                 .arg(QuotedStatement(pSQL)));
+  CheckValueCount(pValues.size(), lValue, pSQL);
   OpenOrExecuteQuery(*lQuery, false);
   return lQuery;
 }
@@ -482,11 +482,7 @@ TSQLiteQueryPtr TQIVSQLiteDatabase::OpenCachedQuery(const QString& pSQL, TSQLite
   auto lQuery = std::make_unique<TSQLiteQuery>(pConnection, lStatement, pSQL, true);
   qsizetype lValue = 0;
   BindValues(pConnection, lStatement, pValues, lValue, pSQL);
-  if (lValue != pValues.size())
-    throw EArgumentException(QStringLiteral("%1 values were given for %2 markers: %3")
-                                 .arg(pValues.size())
-                                 .arg(lValue)
-                                 .arg(QuotedStatement(pSQL)));
+  CheckValueCount(pValues.size(), lValue, pSQL);
   OpenOrExecuteQuery(*lQuery, false);
   return lQuery;
 }
