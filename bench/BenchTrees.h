@@ -3,6 +3,7 @@
 // can be waited for, made directly or by the container (from the root arguments).
 #pragma once
 
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "model/Qiv.ModelSettings.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
@@ -13,9 +14,25 @@
 #include <QFileInfo>
 #include <QString>
 #include <QVariantList>
+#include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+// The program's own column of a view type.
+inline TShellColumnId Own(TViewType pViewType)
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
+
+// Runs the benchmarks the command line selects; pArguments as TakeTreeArgument left them.
+inline void RunBenchmarks(std::vector<char*>& pArguments)
+{
+  int lCount = static_cast<int>(pArguments.size());
+  benchmark::Initialize(&lCount, pArguments.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
 
 // The first argument that is no option is the tree to read (made absolute); the others go
 // to pRest after the program's name, for Google Benchmark. Empty when none is given.

@@ -31,11 +31,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 struct TBenchTree
 {
   QTemporaryDir Folder;
@@ -140,10 +135,7 @@ int main(int argc, char** argv)
   TModelSettings::SetCurrent(lSettings);
   gTree = &lTree;
 
-  int lCount = static_cast<int>(lArguments.size());
-  benchmark::Initialize(&lCount, lArguments.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  RunBenchmarks(lArguments);
   gTree = nullptr;
   TModelSettings::SetCurrent(nullptr);
   lTree.Root->Dispose();

@@ -33,11 +33,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 struct TBenchTree
 {
   QTemporaryDir Folder;
@@ -192,10 +187,7 @@ int main(int argc, char** argv)
   TModelSettings::SetCurrent(lSettings);
   gTree = &lTree;
 
-  int lCount = static_cast<int>(lArguments.size());
-  benchmark::Initialize(&lCount, lArguments.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  RunBenchmarks(lArguments);
   gTree = nullptr;
   TModelSettings::SetCurrent(nullptr);
   lTree.Root->Dispose();

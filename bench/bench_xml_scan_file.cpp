@@ -35,11 +35,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 struct TBenchTree
 {
   QTemporaryDir Folder;
@@ -181,10 +176,7 @@ int main(int argc, char** argv)
   lTree.Root = ScanBenchTree(lTreePath);
   gTree = &lTree;
 
-  int lCount = static_cast<int>(lArguments.size());
-  benchmark::Initialize(&lCount, lArguments.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  RunBenchmarks(lArguments);
   for (const char* lName : {"scan.xml", "files.xml", "scan.xml.zip"})
     std::printf("%s: %lld bytes\n", lName, static_cast<long long>(QFileInfo(FileOf(lName)).size()));
   gTree = nullptr;
