@@ -21,6 +21,49 @@
 
 namespace NtfsTest {
 
+// An ntfs-3g mount of an image, unmounted when the object goes (lazily when the plain
+// unmount fails, so that nothing stays mounted).
+class TNtfsMount
+{
+public:
+  TNtfsMount(QString pImage, QString pMountPoint)
+      : fImage(std::move(pImage))
+      , fMountPoint(std::move(pMountPoint))
+  {
+  }
+  ~TNtfsMount() { Unmount(); }
+  TNtfsMount(const TNtfsMount&) = delete;
+  TNtfsMount& operator=(const TNtfsMount&) = delete;
+
+  // Mounts with the given ntfs-3g options (none when empty); the errors of ntfs-3g when
+  // that fails, else empty.
+  QByteArray Mount(const QString& pOptions)
+  {
+    Unmount();
+    QStringList lArguments;
+    if (!pOptions.isEmpty())
+      lArguments << QStringLiteral("-o") << pOptions;
+    lArguments << fImage << fMountPoint;
+    const TProgramRun lRun = RunProgram(QStringLiteral("ntfs-3g"), lArguments);
+    fMounted = lRun.Succeeded();
+    return fMounted ? QByteArray() : lRun.Errors + lRun.Output;
+  }
+
+  void Unmount()
+  {
+    if (!fMounted)
+      return;
+    if (!RunProgram(QStringLiteral("umount"), {fMountPoint}).Succeeded())
+      RunProgram(QStringLiteral("umount"), {QStringLiteral("-l"), fMountPoint});
+    fMounted = false;
+  }
+
+private:
+  const QString fImage;
+  const QString fMountPoint;
+  bool fMounted = false;
+};
+
 struct TImageCase
 {
   const char* Fixture;

@@ -777,23 +777,9 @@ TEST(NtfsMftMount, ScansAMountedImageThroughTheMftPath)
   NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-4k.img.xz"));
   const QString lMount = lImage.Folder() + QStringLiteral("/mnt");
   ASSERT_TRUE(QDir().mkpath(lMount));
-  const TProgramRun lMounted =
-      RunProgram(QStringLiteral("ntfs-3g"),
-                 {QStringLiteral("-o"), QStringLiteral("streams_interface=xattr"), lImage.Path(), lMount});
-  if (!lMounted.Succeeded())
-    GTEST_SKIP() << "ntfs-3g could not mount the image: " << lMounted.Errors.constData();
-  struct TUnmount
-  {
-    QString Path;
-    bool Done = false;
-    void operator()()
-    {
-      if (!Done)
-        RunProgram(QStringLiteral("umount"), {Path});
-      Done = true;
-    }
-    ~TUnmount() { (*this)(); }
-  } lUnmount{lMount};
+  NtfsTest::TNtfsMount lMounted(lImage.Path(), lMount);
+  if (const QByteArray lErrors = lMounted.Mount(QStringLiteral("streams_interface=xattr")); !lErrors.isEmpty())
+    GTEST_SKIP() << "ntfs-3g could not mount the image: " << lErrors.constData();
   ASSERT_TRUE(QDir(lMount).mkpath(QStringLiteral("one/two/three")));
   const QString lStreamFile = lMount + QStringLiteral("/one/two/three/streamed.txt");
   ASSERT_TRUE(WriteAll(lStreamFile, QByteArray("main stream")));
@@ -836,7 +822,7 @@ TEST(NtfsMftMount, ScansAMountedImageThroughTheMftPath)
   EXPECT_TRUE(lFound) << "the file three levels down was not listed";
 
   // The same file read from the image itself.
-  lUnmount();
+  lMounted.Unmount();
   const TImageFolder lFolder(lImage.Path());
   QString lPath = lFolder.Path();
   const Ref<IHierarchicalEnumerator> lFromImage = THierarchicalMftEnumerator::CreateForPath(lPath, BackupOptions());
@@ -917,20 +903,9 @@ TEST(NtfsMftMount, AFolderListedFromTheIndexIsReadAgainFromIt)
   NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-4k.img.xz"));
   const QString lMount = lImage.Folder() + QStringLiteral("/mnt");
   ASSERT_TRUE(QDir().mkpath(lMount));
-  const TProgramRun lMounted =
-      RunProgram(QStringLiteral("ntfs-3g"),
-                 {QStringLiteral("-o"), QStringLiteral("streams_interface=xattr"), lImage.Path(), lMount});
-  if (!lMounted.Succeeded())
-    GTEST_SKIP() << "ntfs-3g could not mount the image: " << lMounted.Errors.constData();
-  struct TUnmount
-  {
-    QString Path;
-    ~TUnmount()
-    {
-      if (!RunProgram(QStringLiteral("umount"), {Path}).Succeeded())
-        RunProgram(QStringLiteral("umount"), {QStringLiteral("-l"), Path});
-    }
-  } lUnmount{lMount};
+  NtfsTest::TNtfsMount lMounted(lImage.Path(), lMount);
+  if (const QByteArray lErrors = lMounted.Mount(QStringLiteral("streams_interface=xattr")); !lErrors.isEmpty())
+    GTEST_SKIP() << "ntfs-3g could not mount the image: " << lErrors.constData();
   ASSERT_TRUE(QDir(lMount).mkpath(QStringLiteral("one/two/three")));
   const QString lThree = lMount + QStringLiteral("/one/two/three/");
   ASSERT_TRUE(WriteAll(lThree + QStringLiteral("streamed.txt"), QByteArray("main stream")));
