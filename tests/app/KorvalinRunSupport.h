@@ -1,6 +1,7 @@
 // Running the built korvalin from outside in tests: the environment of a run with a home
-// of its own and no display, and what find counts below a root, the independent figure the
-// runs' reports are checked against.
+// of its own and no display, the run itself, and what find counts below a root, the
+// independent figure the runs' reports are checked against. KORVALIN_EXECUTABLE is the
+// built program (a definition of the test target).
 #pragma once
 
 #include "platform/Platform.FileNames.h"
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace KorvalinRun {
@@ -61,6 +63,30 @@ inline TProgramOptions Options(const QString& pHome)
   lSet("TMPDIR", pHome);
   lOptions.WorkingDirectory = pHome;
   return lOptions;
+}
+
+// What a run of korvalin left.
+struct TRun
+{
+  int ExitCode = -1; // -1: it did not start or did not end; -2: it ended by a signal
+  QByteArray Output;
+  QByteArray Error;
+};
+
+// korvalin with pArguments in the environment pOptions; a run that does not start or end
+// is a failure of the calling test.
+inline TRun Run(const QStringList& pArguments, const TProgramOptions& pOptions)
+{
+  const TProgramRun lProgram = RunProgram(QStringLiteral(KORVALIN_EXECUTABLE), pArguments, pOptions);
+  TRun lRun;
+  if (!lProgram.Started || lProgram.TimedOut) {
+    ADD_FAILURE() << "korvalin did not start or did not end: " << pArguments.join(u' ').toStdString();
+    return lRun;
+  }
+  lRun.ExitCode = lProgram.ExitCode >= 0 ? lProgram.ExitCode : -2;
+  lRun.Output = lProgram.Output;
+  lRun.Error = lProgram.Errors;
+  return lRun;
 }
 
 } // namespace KorvalinRun

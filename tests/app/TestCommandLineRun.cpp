@@ -22,12 +22,7 @@ QString S(const char* pText)
 using KorvalinRun::CountWithFind;
 using KorvalinRun::TCount;
 
-struct TRunResult
-{
-  int ExitCode = -1;
-  QByteArray Output;
-  QByteArray Error;
-};
+using TRunResult = KorvalinRun::TRun;
 
 class CommandLineRun : public ::testing::Test
 {
@@ -44,17 +39,7 @@ protected:
 
   TRunResult Run(const QStringList& pArguments) const
   {
-    const TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
-    const TProgramRun lProgram = RunProgram(S(KORVALIN_EXECUTABLE), pArguments, lOptions);
-    TRunResult lRun;
-    if (!lProgram.Started || lProgram.TimedOut) {
-      ADD_FAILURE() << "korvalin did not start or did not end: " << pArguments.join(u' ').toStdString();
-      return lRun;
-    }
-    lRun.ExitCode = lProgram.ExitCode;
-    lRun.Output = lProgram.Output;
-    lRun.Error = lProgram.Errors;
-    return lRun;
+    return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
   }
 
   QString MakeTree(const char* pName, bool pHostile) const

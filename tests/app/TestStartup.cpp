@@ -7,6 +7,7 @@
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/system/Qiv.Registry.h"
+#include "tests/app/KorvalinRunSupport.h"
 #include "tests/platform/RegistryTestFolder.h"
 #include "tests/support/TestSupport.h"
 
@@ -162,12 +163,7 @@ TEST(StartupPieces, RestartWritesTheSettingsThenEndsTheProgram)
 
 // ---- The program from outside ----------------------------------------------------------
 
-struct TRun
-{
-  int ExitCode = -1;
-  QByteArray Output;
-  QByteArray Error;
-};
+using KorvalinRun::TRun;
 
 class StartupFromOutside : public ::testing::Test
 {
@@ -177,37 +173,9 @@ protected:
   QString InHome(const char* pName) const { return fHome.path() + u'/' + S(pName); }
 
   // korvalin with pArguments, no display, folders inside the temporary home.
-  TProgramOptions Options() const
-  {
-    TProgramOptions lOptions;
-    for (const char* lName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVALIN_REGISTRY_ROOT"})
-      lOptions.Environment.emplace_back(QByteArray(lName), std::nullopt);
-    const auto lSet = [&lOptions](const char* pName, const QString& pValue) {
-      lOptions.Environment.emplace_back(QByteArray(pName), QFile::encodeName(pValue));
-    };
-    lSet("HOME", fHome.path());
-    lSet("XDG_CONFIG_HOME", InHome("config"));
-    lSet("XDG_DATA_HOME", InHome("data"));
-    lSet("XDG_STATE_HOME", InHome("state"));
-    lSet("XDG_CACHE_HOME", InHome("cache"));
-    lSet("TMPDIR", fHome.path());
-    lOptions.WorkingDirectory = fHome.path();
-    return lOptions;
-  }
+  TProgramOptions Options() const { return KorvalinRun::Options(fHome.path()); }
 
-  TRun Run(const QStringList& pArguments) const
-  {
-    const TProgramRun lProgram = RunProgram(S(KORVALIN_EXECUTABLE), pArguments, Options()); // guard only
-    TRun lRun;
-    if (!lProgram.Started || lProgram.TimedOut) {
-      ADD_FAILURE() << "korvalin did not start or did not end: " << pArguments.join(u' ').toStdString();
-      return lRun;
-    }
-    lRun.ExitCode = lProgram.ExitCode >= 0 ? lProgram.ExitCode : -2;
-    lRun.Output = lProgram.Output;
-    lRun.Error = lProgram.Errors;
-    return lRun;
-  }
+  TRun Run(const QStringList& pArguments) const { return KorvalinRun::Run(pArguments, Options()); }
 
   // korvalin as Run starts it, with standard error on a pseudo-terminal and standard output
   // on a pipe (pOutputOnTerminal: on the terminal as well). What the terminal received.
