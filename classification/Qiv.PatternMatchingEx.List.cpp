@@ -109,6 +109,33 @@ bool AllIncludeGroupsMatched(const TGroupStates& pStates)
                      [](const TGroupState& lState) { return !lState.HasIncludes || lState.Matched; });
 }
 
+// One visit of the active patterns: a matching exclude that pExcludeApplies lets reject the
+// item rejects it; otherwise every group with includes needs one matching include. No
+// active pattern: pNoneActive. The caller holds the list's lock.
+template <typename TExcludeApplies, typename TMatch>
+bool MatchGroups(const QList<Ref<IPattern>>& pList, bool pNoneActive, TExcludeApplies&& pExcludeApplies,
+                 TMatch&& pMatch)
+{
+  TGroupStates lStates;
+  bool lAnyActive = false;
+  for (const Ref<IPattern>& lPattern : pList) {
+    if (!lPattern->GetActive())
+      continue;
+    lAnyActive = true;
+    TGroupState& lState = StateOf(lStates, GroupKeyOf(lPattern->GetTarget()));
+    if (lPattern->GetPatternType() == ptyExclude) {
+      if (pExcludeApplies(lPattern) && pMatch(lPattern))
+        return false;
+    } else if (!lState.Matched) {
+      lState.HasIncludes = true;
+      lState.Matched = pMatch(lPattern);
+    }
+  }
+  if (!lAnyActive)
+    return pNoneActive;
+  return AllIncludeGroupsMatched(lStates);
+}
+
 // Whether a matching exclude pattern on this target rejects the item.
 bool ExcludeRejects(const TShellColumnId& pTarget, bool pIsFolder)
 {
@@ -321,24 +348,9 @@ bool TPatternList::Matches(const QString& pPath)
   if (MatchesAll())
     return true;
   TReadGuard lGuard(fLock);
-  TGroupStates lStates;
-  bool lAnyActive = false;
-  for (const Ref<IPattern>& lPattern : std::as_const(fList)) {
-    if (!lPattern->GetActive())
-      continue;
-    lAnyActive = true;
-    TGroupState& lState = StateOf(lStates, GroupKeyOf(lPattern->GetTarget()));
-    if (lPattern->GetPatternType() == ptyExclude) {
-      if (lPattern->Matches(pPath, false))
-        return false;
-    } else if (!lState.Matched) {
-      lState.HasIncludes = true;
-      lState.Matched = lPattern->Matches(pPath, false);
-    }
-  }
-  if (!lAnyActive)
-    return fEmptyPatternListMatchesAll;
-  return AllIncludeGroupsMatched(lStates);
+  return MatchGroups(
+      fList, fEmptyPatternListMatchesAll, [](const Ref<IPattern>&) { return true; },
+      [&](const Ref<IPattern>& pPattern) { return pPattern->Matches(pPath, false); });
 }
 
 // Item matching does not stop early when the visit moves on from an include group that has
@@ -356,24 +368,10 @@ bool TPatternList::Matches(IHierarchicalBase* pEnumerator, bool pTraversingFullH
   }
   // One visit under the shared lock; whether any pattern is active is learnt on the way.
   TReadGuard lGuard(fLock);
-  TGroupStates lStates;
-  bool lAnyActive = false;
-  for (const Ref<IPattern>& lPattern : std::as_const(fList)) {
-    if (!lPattern->GetActive())
-      continue;
-    lAnyActive = true;
-    TGroupState& lState = StateOf(lStates, GroupKeyOf(lPattern->GetTarget()));
-    if (lPattern->GetPatternType() == ptyExclude) {
-      if (ExcludeRejects(lPattern->GetTarget(), lIsFolder) && lPattern->Matches(pEnumerator, false))
-        return false;
-    } else if (!lState.Matched) {
-      lState.HasIncludes = true;
-      lState.Matched = lPattern->Matches(pEnumerator, false);
-    }
-  }
-  if (!lAnyActive)
-    return fEmptyPatternListMatchesAll;
-  return AllIncludeGroupsMatched(lStates);
+  return MatchGroups(
+      fList, fEmptyPatternListMatchesAll,
+      [&](const Ref<IPattern>& pPattern) { return ExcludeRejects(pPattern->GetTarget(), lIsFolder); },
+      [&](const Ref<IPattern>& pPattern) { return pPattern->Matches(pEnumerator, false); });
 }
 
 bool TPatternList::StopTraversing(IHierarchicalBase* pEnumerator)
