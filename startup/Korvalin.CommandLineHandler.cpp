@@ -197,6 +197,7 @@ bool ExporterAvailable(TMediaType pMediaType)
   switch (pMediaType) {
   case cmExcel: return TQivGlobalContainer::IsRegistered<IExportMaster>(QStringLiteral("xlsx"));
   case cmPDF: return TQivGlobalContainer::IsRegistered<IExportMaster>(QStringLiteral("pdf"));
+  case cmHTML: return TQivGlobalContainer::IsRegistered<IExportMaster>(QStringLiteral("html"));
   case cmPrinter:
     return TQivGlobalContainer::IsRegistered<IExportMaster>(TMediaTypeHelper::ToCommandLineName(cmPrinter));
   default: return true;

@@ -304,6 +304,7 @@ TEST_F(CommandLineRun, FailuresOfAnUnattendedRunEndWithANonZeroCodeAndTheErrorOn
       {{S("/SCAN"), InHome(S("no-such-folder")), S("/NOGUI"), S("/CSV"), InHome(S("a.csv"))}, "no-such-folder"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/EMAIL"), S("me@example.org")}, "no mail exporter"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXCEL"), InHome(S("r.xls"))}, ".xlsx"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/HTML"), InHome(S("r.html"))}, "no exporter for HTML"},
       {{S("/SCAN"), lTree, lTree + S("/d00000"), S("/NOGUI"), S("/XML"), InHome(S("b.xml")), S("/SQLITE"),
         InHome(S("c.sqlite"))},
        "Multiple scans can't be exported to XML and SQLite at the same time."},

@@ -195,7 +195,7 @@ TEST_F(CommandLineHandler, ExportSwitchesAddOneActionEachWithTheMediumOfTheirFil
       {{S("/XML"), lZip}, cmXML, "scan.xml.zip"},        // a ZIP name is a zipped scan file
       {{S("/XML"), InWork("f.db")}, cmSQLite, "f.db"},   // any other type: a snapshot
       {{S("/INDEXFILE"), InWork("g.xml.zip")}, cmXML, "g.xml.zip"},
-      {{S("-html"), InWork("h.html")}, cmHTML, "h.html"},
+      {{S("-csv"), InWork("h.csv")}, cmCSV, "h.csv"}, // switches are read in any case
   };
   for (const TCase& lCase : cCases) {
     TCommandLineHandler::Reset();
@@ -594,6 +594,7 @@ TEST_F(CommandLineHandler, MediaWithoutAnExporterAndMailFailClearly)
       {{S("/EXCEL"), InWork("r.xlsx")}, "this version has no exporter for"},
       {{S("/PDF"), InWork("r.pdf")}, "this version has no exporter for"},
       {{S("/PRINT")}, "this version has no exporter for"},
+      {{S("-html"), InWork("h.html")}, "this version has no exporter for"},
       {{S("/EMAIL"), S("me@example.org")}, "no mail exporter"},
   };
   for (const TCase& lCase : cCases) {
