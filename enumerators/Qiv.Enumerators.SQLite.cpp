@@ -281,7 +281,8 @@ TSQLiteEnumerator::TSQLiteEnumerator(const QString& pDatabasePath, const THierar
 {
   auto lShared = std::make_shared<TShared>();
   lShared->DatabasePath = pDatabasePath;
-  lShared->Connections = std::make_shared<TSQLiteConnectionPool>(pDatabasePath);
+  // A snapshot is replaced whole, never written in place: its readers keep their locks.
+  lShared->Connections = std::make_shared<TSQLiteConnectionPool>(pDatabasePath, 64, true);
   fConnection = lShared->Connections->Acquire();
   {
     TSQLiteQueryPtr lRows = TQIVSQLiteDatabase::OpenQuery(GetSelectRootMetaDataSQL(), *fConnection);
@@ -525,10 +526,11 @@ void TSQLiteEnumerator::LoadCurrentMetaData()
 {
   fCache.clear();
   // The stored totals and dates: a folder arrives complete.
-  fAdditionalMetaData = {Own(vt_Size),       Own(vt_Allocated),  Own(vt_LastChange),
-                         Own(vt_LastAccess), Own(vt_Attributes), Own(vt_CreationDate)};
-  if (fIsFirstItem || !fIsFileIteration)
-    fAdditionalMetaData.append(Own(vt_Files));
+  // (one shared list for every item; an item with stored values gets its own copy).
+  static const TMetaDataArray lFileColumns{Own(vt_Size),       Own(vt_Allocated),  Own(vt_LastChange),
+                                           Own(vt_LastAccess), Own(vt_Attributes), Own(vt_CreationDate)};
+  static const TMetaDataArray lFolderColumns = lFileColumns + TMetaDataArray{Own(vt_Files)};
+  fAdditionalMetaData = fIsFirstItem || !fIsFileIteration ? lFolderColumns : lFileColumns;
   TSnapshotStatement lStatement;
   if (fIsFirstItem) {
     if (fSelf && fSelf->Id == 1) {
