@@ -213,22 +213,26 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
   const QString lFile = TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
   if (lFile.isEmpty() || !TFile::Exists(lFile))
     return nullptr;
+  QString lInner = lPath.mid(lFile.size());
+  const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator);
+  // A folder below a snapshot that is being read was checked with its root level (the
+  // checks read the schema: once per snapshot, not once per folder opened).
+  const bool lChecked = lRoot && lRoot->fShared->DatabasePath == lFile && !lInner.isEmpty();
   // Other programs keep their own databases in ".sqlite" files: named without the
   // prefix, such a file is left to the classes after this one; asked for as a snapshot,
   // it is refused with the reason.
-  if (lPrefixed || Supports<TSQLiteEnumerator>(pOptions.RootEnumerator))
+  if (!lChecked && (lPrefixed || lRoot))
     CheckSnapshot(lFile);
-  else {
+  else if (!lChecked) {
     try {
       CheckSnapshot(lFile);
     } catch (const ESQLiteSnapshotError&) {
       return nullptr;
     }
   }
-  QString lInner = lPath.mid(lFile.size());
 
-  if (const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator)) {
-    if (lRoot->fShared->DatabasePath == lFile && !lInner.isEmpty()) {
+  if (lRoot) {
+    if (lChecked) {
       if (lInner.startsWith(QLatin1Char('\\')))
         lInner.remove(0, 1);
       if (lInner.startsWith(QLatin1Char('/')))
