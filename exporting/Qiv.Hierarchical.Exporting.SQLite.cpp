@@ -703,9 +703,9 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
     CloseQueries();
     fTransaction->Commit();
     fTransaction.reset();
-    // The file is compacted once the rows are in. Written once from empty (rows appended,
-    // indexes built afterwards), it holds no unused page: a VACUUM would then copy the
-    // whole file twice to a file of the same pages and rows.
+    // The file is compacted once the rows are in. Written once from empty (rows and index
+    // entries only added, nothing deleted), it holds no unused page: a VACUUM would then
+    // copy the whole file twice to a file of the same rows.
     bool lCompact = false;
     {
       const TSQLiteQueryPtr lFreePages =
