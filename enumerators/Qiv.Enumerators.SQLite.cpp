@@ -213,22 +213,26 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
   const QString lFile = TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
   if (lFile.isEmpty() || !TFile::Exists(lFile))
     return nullptr;
+  QString lInner = lPath.mid(lFile.size());
+  const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator);
+  // A folder below a snapshot that is being read was checked with its root level (the
+  // checks read the schema: once per snapshot, not once per folder opened).
+  const bool lChecked = lRoot && lRoot->fShared->DatabasePath == lFile && !lInner.isEmpty();
   // Other programs keep their own databases in ".sqlite" files: named without the
   // prefix, such a file is left to the classes after this one; asked for as a snapshot,
   // it is refused with the reason.
-  if (lPrefixed || Supports<TSQLiteEnumerator>(pOptions.RootEnumerator))
+  if (!lChecked && (lPrefixed || lRoot))
     CheckSnapshot(lFile);
-  else {
+  else if (!lChecked) {
     try {
       CheckSnapshot(lFile);
     } catch (const ESQLiteSnapshotError&) {
       return nullptr;
     }
   }
-  QString lInner = lPath.mid(lFile.size());
 
-  if (const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator)) {
-    if (lRoot->fShared->DatabasePath == lFile && !lInner.isEmpty()) {
+  if (lRoot) {
+    if (lChecked) {
       if (lInner.startsWith(QLatin1Char('\\')))
         lInner.remove(0, 1);
       if (lInner.startsWith(QLatin1Char('/')))
@@ -281,7 +285,8 @@ TSQLiteEnumerator::TSQLiteEnumerator(const QString& pDatabasePath, const THierar
 {
   auto lShared = std::make_shared<TShared>();
   lShared->DatabasePath = pDatabasePath;
-  lShared->Connections = std::make_shared<TSQLiteConnectionPool>(pDatabasePath);
+  // A snapshot is replaced whole, never written in place: its readers keep their locks.
+  lShared->Connections = std::make_shared<TSQLiteConnectionPool>(pDatabasePath, 64, true);
   fConnection = lShared->Connections->Acquire();
   {
     TSQLiteQueryPtr lRows = TQIVSQLiteDatabase::OpenQuery(GetSelectRootMetaDataSQL(), *fConnection);
@@ -525,10 +530,11 @@ void TSQLiteEnumerator::LoadCurrentMetaData()
 {
   fCache.clear();
   // The stored totals and dates: a folder arrives complete.
-  fAdditionalMetaData = {Own(vt_Size),       Own(vt_Allocated),  Own(vt_LastChange),
-                         Own(vt_LastAccess), Own(vt_Attributes), Own(vt_CreationDate)};
-  if (fIsFirstItem || !fIsFileIteration)
-    fAdditionalMetaData.append(Own(vt_Files));
+  // (one shared list for every item; an item with stored values gets its own copy).
+  static const TMetaDataArray lFileColumns{Own(vt_Size),       Own(vt_Allocated),  Own(vt_LastChange),
+                                           Own(vt_LastAccess), Own(vt_Attributes), Own(vt_CreationDate)};
+  static const TMetaDataArray lFolderColumns = lFileColumns + TMetaDataArray{Own(vt_Files)};
+  fAdditionalMetaData = fIsFirstItem || !fIsFileIteration ? lFolderColumns : lFileColumns;
   TSnapshotStatement lStatement;
   if (fIsFirstItem) {
     if (fSelf && fSelf->Id == 1) {

@@ -14,8 +14,16 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,31 +76,31 @@ QString DateText(TQivFileTime pTime)
   return TDateUtils::ToSQLString(pTime.ToLocalDateTime());
 }
 
-// DateText bound to marker pIndex, without a QString on the way (a text per date and row).
-void BindDate(TSQLiteQuery& pQuery, int pIndex, TQivFileTime pTime)
+// The date text of DateText into pBuffer, without a QString on the way (three dates a row);
+// its length.
+int DateAscii(TQivFileTime pTime, char* pBuffer)
 {
   if (!pTime.IsValid()) {
-    pQuery.BindUtf8(pIndex, "0");
-    return;
+    pBuffer[0] = '0';
+    return 1;
   }
-  char lText[cFloatTextSize];
-  pQuery.BindUtf8(pIndex, std::string_view(lText, size_t(FloatToGeneralAscii(pTime.ToLocalDateTime(), lText))));
+  return FloatToGeneralAscii(pTime.ToLocalDateTime(), pBuffer);
 }
 
 // The creation date: "0" unless it lies after the epoch of the date form.
-void BindCreationDate(TSQLiteQuery& pQuery, int pIndex, TQivFileTime pTime)
+int CreationDateAscii(TQivFileTime pTime, char* pBuffer)
 {
   if (pTime.IsValid() && static_cast<TDateTime>(pTime.ToUTCDateTime()) > 0)
-    BindDate(pQuery, pIndex, pTime);
-  else
-    pQuery.BindUtf8(pIndex, "0");
+    return DateAscii(pTime, pBuffer);
+  pBuffer[0] = '0';
+  return 1;
 }
 
-// A text that may be null from its source: stored as an empty text.
-void BindNotNullText(TSQLiteQuery& pQuery, int pIndex, const QString& pText)
-{
-  pQuery.BindText(pIndex, pText); // a null QString binds as an empty text
-}
+// Rows a batch holds before it goes to the writer thread, and batches handed over that the
+// writer has not run yet before the caller's thread waits: what the rows in flight keep in
+// memory stays bounded, whatever the tree's size.
+constexpr size_t cBatchRows = 2048;
+constexpr size_t cMaxQueuedBatches = 4;
 
 // Writes the file's data through to the storage; raises EInOutError when that fails.
 void SyncFile(const QString& pPath)
@@ -109,6 +117,176 @@ void SyncFile(const QString& pPath)
 }
 
 } // namespace
+
+// ---- Rows ready to be bound ------------------------------------------------------------------
+
+// The values of the rows of a batch, in the order of their statements' markers. Texts are
+// UTF-8 bytes in one buffer (kept by offset while the buffer grows), bound without a copy:
+// the batch outlives every run of its rows.
+struct TCustomSQLiteExport::TRowBatch
+{
+  enum TKind : uint8_t { vkInteger, vkNull, vkText };
+  struct TValue
+  {
+    int64_t Integer;
+    uint32_t Offset;
+    uint32_t Length;
+    TKind Kind;
+  };
+  struct TRun
+  {
+    TRowStatement Statement;
+    uint32_t First;
+    uint32_t Count;
+  };
+  std::vector<TRun> Runs;
+  std::vector<TValue> Values;
+  std::string Text;
+
+  void Start(TRowStatement pStatement) { Runs.push_back({pStatement, uint32_t(Values.size()), 0}); }
+  void Integer(int64_t pValue)
+  {
+    Values.push_back({pValue, 0, 0, vkInteger});
+    ++Runs.back().Count;
+  }
+  void Null()
+  {
+    Values.push_back({0, 0, 0, vkNull});
+    ++Runs.back().Count;
+  }
+  void Utf8(std::string_view pText)
+  {
+    Values.push_back({0, uint32_t(Text.size()), uint32_t(pText.size()), vkText});
+    Text.append(pText);
+    ++Runs.back().Count;
+  }
+  // A text (a null QString is an empty text): ASCII copied as it is, any other through
+  // Qt's conversion.
+  void Utf16(const QString& pText)
+  {
+    const qsizetype lLength = pText.size();
+    const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
+    bool lAscii = true;
+    for (qsizetype i = 0; i < lLength && lAscii; ++i)
+      lAscii = lChars[i] < 0x80;
+    if (!lAscii) {
+      const QByteArray lBytes = pText.toUtf8();
+      Utf8(std::string_view(lBytes.constData(), size_t(lBytes.size())));
+      return;
+    }
+    Values.push_back({0, uint32_t(Text.size()), uint32_t(lLength), vkText});
+    const size_t lAt = Text.size();
+    Text.resize(lAt + size_t(lLength));
+    char* lOut = Text.data() + lAt;
+    for (qsizetype i = 0; i < lLength; ++i)
+      lOut[i] = char(lChars[i]);
+    ++Runs.back().Count;
+  }
+  void Clear()
+  {
+    Runs.clear();
+    Values.clear();
+    Text.clear();
+  }
+};
+
+// The export's writer thread: runs the batches handed to it in order. Its first error ends
+// its work (the batches after it are dropped) and is raised on the caller's thread.
+class TCustomSQLiteExport::TRowWriter
+{
+public:
+  explicit TRowWriter(std::function<void(const TRowBatch&)> pRun)
+      : fRun(std::move(pRun))
+      , fThread([this] { Work(); })
+  {
+  }
+  ~TRowWriter() { Stop(); }
+  TRowWriter(const TRowWriter&) = delete;
+  TRowWriter& operator=(const TRowWriter&) = delete;
+
+  // Hands pBatch over and returns an empty batch; waits while the writer is cMaxQueuedBatches
+  // behind. Raises the writer's error.
+  std::unique_ptr<TRowBatch> HandOver(std::unique_ptr<TRowBatch> pBatch)
+  {
+    std::unique_lock lGuard(fLock);
+    fChanged.wait(lGuard, [this] { return fError || fQueued.size() < cMaxQueuedBatches; });
+    RaiseError();
+    fQueued.push_back(std::move(pBatch));
+    fChanged.notify_all();
+    if (fFree.empty())
+      return std::make_unique<TRowBatch>();
+    std::unique_ptr<TRowBatch> lBatch = std::move(fFree.back());
+    fFree.pop_back();
+    return lBatch;
+  }
+
+  // Waits until every batch handed over has run; raises the writer's error.
+  void Finish()
+  {
+    std::unique_lock lGuard(fLock);
+    fChanged.wait(lGuard, [this] { return fError || (fQueued.empty() && !fRunning); });
+    RaiseError();
+  }
+
+  // Ends the thread; batches not yet run are dropped. Never raises.
+  void Stop() noexcept
+  {
+    {
+      std::lock_guard lGuard(fLock);
+      fStopping = true;
+      fQueued.clear();
+      fChanged.notify_all();
+    }
+    if (fThread.joinable())
+      fThread.join();
+  }
+
+private:
+  void RaiseError()
+  {
+    if (fError)
+      std::rethrow_exception(fError);
+  }
+
+  void Work()
+  {
+    std::unique_lock lGuard(fLock);
+    while (true) {
+      fChanged.wait(lGuard, [this] { return fStopping || !fQueued.empty(); });
+      if (fStopping)
+        return;
+      std::unique_ptr<TRowBatch> lBatch = std::move(fQueued.front());
+      fQueued.pop_front();
+      fRunning = true;
+      lGuard.unlock();
+      std::exception_ptr lError;
+      try {
+        fRun(*lBatch);
+      } catch (...) {
+        lError = std::current_exception();
+      }
+      lBatch->Clear();
+      lGuard.lock();
+      fRunning = false;
+      fFree.push_back(std::move(lBatch));
+      if (lError) {
+        fError = lError;
+        fQueued.clear();
+      }
+      fChanged.notify_all();
+    }
+  }
+
+  std::function<void(const TRowBatch&)> fRun;
+  std::mutex fLock;
+  std::condition_variable fChanged;
+  std::deque<std::unique_ptr<TRowBatch>> fQueued;
+  std::vector<std::unique_ptr<TRowBatch>> fFree;
+  std::exception_ptr fError;
+  bool fRunning = false;
+  bool fStopping = false;
+  std::thread fThread; // last: started when the rest is ready
+};
 
 TCustomSQLiteExport::TCustomSQLiteExport(const QString& pFilePath)
     : TFileExport(pFilePath)
@@ -184,11 +362,22 @@ void TCustomSQLiteExport::Initialize()
     // while writing; the finished file is synced once before the rename.
     TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"),
                                      *fConnection);
+
     PrepareTables();
     fCurrentNSLeftValue = 0;
     fCurrentFileId = 0;
     fTransaction = std::make_unique<TSQLiteTransaction>(*fConnection);
+    // The indexes are there before the rows: the engine keeps them while the rows go in,
+    // on the writer thread beside the walk, instead of reading every table again at the
+    // end to sort it.
+    for (int i = SnapshotTableCount - 1; i >= 0; --i) {
+      const QString lIndexes = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i));
+      if (!lIndexes.isEmpty())
+        TQIVSQLiteDatabase::ExecuteQuery(lIndexes, *fConnection);
+    }
     PrepareQueries();
+    fBatch = std::make_unique<TRowBatch>();
+    fWriter = std::make_unique<TRowWriter>([this](const TRowBatch& pBatch) { RunBatch(pBatch); });
   } catch (...) {
     Abandon();
     throw;
@@ -241,36 +430,16 @@ void TCustomSQLiteExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, cons
     }
     if (lElement->GetHierarchicalObjectType() == htFile) {
       ++fCurrentFileId;
-      const int64_t lParent = ParentNumber(lElement);
-      TSQLiteQuery& lQuery = *fInsertFileQuery;
-      // FILES: id, name, parent, parent's left end, then the common columns, then the type.
-      lQuery.BindInteger(1, fCurrentFileId);
-      BindNotNullText(lQuery, 2, lElement->GetObjectName());
-      lQuery.BindInteger(3, lParent);
-      lQuery.BindInteger(4, lParent);
-      BindCommonValues(lElement, lQuery, {5, 6, 7, 8, 9, 10, 11});
-      BindNotNullText(lQuery, 12, lElement->GetFormattedString(Own(vt_Extension)));
-      RunStatement(lQuery);
-      WriteItemMetaData(lElement, fCurrentFileId, lColumns, *fInsertFileMetaDataQuery);
+      AddFileRow(lElement);
+      AddItemMetaData(lElement, fCurrentFileId, lColumns, rsFileMetaData);
     } else {
       ++fCurrentNSLeftValue;
-      TSQLiteQuery& lQuery = *fInsertFolderQuery;
-      // FOLDERS: ids, name, size, allocated, counts, creation, access, change, owner,
-      // attributes, path.
-      lQuery.BindInteger(1, fCurrentNSLeftValue);
-      lQuery.BindInteger(2, ParentNumber(lElement));
-      lQuery.BindInteger(3, fCurrentNSLeftValue);
-      lQuery.BindInteger(4, fCurrentNSLeftValue);
-      BindNotNullText(lQuery, 5, lElement->GetObjectName());
-      lQuery.BindInteger(8, lElement->GetPlainValue(Own(vt_Files)));
-      lQuery.BindInteger(9, lElement->GetPlainValue(Own(vt_Folders)));
-      BindCommonValues(lElement, lQuery, {10, 6, 7, 11, 12, 13, 14});
-      BindNotNullText(lQuery, 15, lElement->GetFullPath());
-      RunStatement(lQuery);
-      WriteItemMetaData(lElement, fCurrentNSLeftValue, lColumns, *fInsertFolderMetaDataQuery);
+      AddFolderRow(lElement);
+      AddItemMetaData(lElement, fCurrentNSLeftValue, lColumns, rsFolderMetaData);
       if (lElement->GetHierarchicalObjectType() == htFolder)
         fParentFolders.insert(lElement.get(), fCurrentNSLeftValue);
     }
+    HandOverIfFull();
   } catch (...) {
     fFailed = true;
     throw;
@@ -325,60 +494,161 @@ void TCustomSQLiteExport::WriteRootMetaData(const Ref<IHierarchicalRoot>& pRoot,
 
 void TCustomSQLiteExport::InsertRootMetaData(const TShellColumnId& pColumn, const QString& pValue)
 {
-  TSQLiteQuery& lQuery = *fInsertRootMetaDataQuery;
-  lQuery.BindInteger(1, pColumn.Column.pid);
-  lQuery.BindText(2, pColumn.Column.fmtid.ToString());
-  BindNotNullText(lQuery, 3, pValue);
-  RunStatement(lQuery);
+  TRowBatch& lBatch = Batch();
+  lBatch.Start(rsRootMetaData);
+  lBatch.Integer(pColumn.Column.pid);
+  lBatch.Utf16(pColumn.Column.fmtid.ToString());
+  lBatch.Utf16(pValue);
 }
 
 void TCustomSQLiteExport::InsertMetaData(int pId, const TShellColumnId& pColumn)
 {
-  TSQLiteQuery& lQuery = *fInsertMetaDataQuery;
-  lQuery.BindInteger(1, pId);
-  lQuery.BindInteger(2, pColumn.Column.pid);
-  lQuery.BindText(3, pColumn.Column.fmtid.ToString());
-  RunStatement(lQuery);
+  TRowBatch& lBatch = Batch();
+  lBatch.Start(rsMetaData);
+  lBatch.Integer(pId);
+  lBatch.Integer(pColumn.Column.pid);
+  lBatch.Utf16(pColumn.Column.fmtid.ToString());
   fMetaDataIds.insert(pColumn, pId);
 }
 
-void TCustomSQLiteExport::BindCommonValues(const Ref<IHierarchicalElement>& pElement, TSQLiteQuery& pQuery,
-                                           const TCommonMarkers& pMarkers) const
+TCustomSQLiteExport::TRowBatch& TCustomSQLiteExport::Batch()
 {
-  BindCreationDate(pQuery, pMarkers.Creation, TQivFileTime(pElement->GetPlainValue(Own(vt_CreationDate))));
-  pQuery.BindInteger(pMarkers.Size, pElement->GetPlainValue(Own(vt_Size)));
-  pQuery.BindInteger(pMarkers.Allocated, pElement->GetPlainValue(Own(vt_Allocated)));
-  BindDate(pQuery, pMarkers.Access, TQivFileTime(pElement->GetPlainValue(Own(vt_LastAccess))));
-  BindDate(pQuery, pMarkers.Change, TQivFileTime(pElement->GetPlainValue(Own(vt_LastChange))));
-  // NULL unless the owner column is exported.
-  if (fOwnerExported)
-    BindNotNullText(pQuery, pMarkers.Owner, pElement->GetFormattedString(Own(vt_Owner)));
-  else
-    pQuery.BindNull(pMarkers.Owner);
-  pQuery.BindInteger(pMarkers.Attributes, static_cast<uint32_t>(pElement->GetAttributes()));
+  return *fBatch;
 }
 
-void TCustomSQLiteExport::WriteItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey,
-                                            const QList<Ref<IColumn>>& pColumns, TSQLiteQuery& pQuery)
+void TCustomSQLiteExport::HandOverIfFull()
+{
+  if (fBatch->Runs.size() >= cBatchRows)
+    fBatch = fWriter->HandOver(std::move(fBatch));
+}
+
+namespace {
+
+// The values FOLDERS and FILES share, read once from the element.
+struct TCommonValues
+{
+  char Creation[cFloatTextSize];
+  char Access[cFloatTextSize];
+  char Change[cFloatTextSize];
+  int CreationLength, AccessLength, ChangeLength;
+  int64_t Size, Allocated;
+  uint32_t Attributes;
+
+  explicit TCommonValues(const Ref<IHierarchicalElement>& pElement)
+  {
+    CreationLength = CreationDateAscii(TQivFileTime(pElement->GetPlainValue(Own(vt_CreationDate))), Creation);
+    Size = pElement->GetPlainValue(Own(vt_Size));
+    Allocated = pElement->GetPlainValue(Own(vt_Allocated));
+    AccessLength = DateAscii(TQivFileTime(pElement->GetPlainValue(Own(vt_LastAccess))), Access);
+    ChangeLength = DateAscii(TQivFileTime(pElement->GetPlainValue(Own(vt_LastChange))), Change);
+    Attributes = static_cast<uint32_t>(pElement->GetAttributes());
+  }
+  std::string_view CreationText() const { return {Creation, size_t(CreationLength)}; }
+  std::string_view AccessText() const { return {Access, size_t(AccessLength)}; }
+  std::string_view ChangeText() const { return {Change, size_t(ChangeLength)}; }
+};
+
+} // namespace
+
+void TCustomSQLiteExport::AddFolderRow(const Ref<IHierarchicalElement>& pElement)
+{
+  TRowBatch& lBatch = Batch();
+  lBatch.Start(rsFolder);
+  // FO_ID, PARENT_ID, NS_LEFT, NS_RIGHT, FOLDER_NAME, REAL_SIZE, ALLOCATED_SIZE, FILE_COUNT,
+  // FOLDER_COUNT, CREATION_TIME, LASTACCESSED_TIME, LASTMODIFIED_TIME, OWNER, ATTRIBUTES,
+  // FULL_PATH.
+  lBatch.Integer(fCurrentNSLeftValue);
+  lBatch.Integer(ParentNumber(pElement));
+  lBatch.Integer(fCurrentNSLeftValue);
+  lBatch.Integer(fCurrentNSLeftValue);
+  lBatch.Utf16(pElement->GetObjectName());
+  const TCommonValues lCommon(pElement);
+  lBatch.Integer(lCommon.Size);
+  lBatch.Integer(lCommon.Allocated);
+  lBatch.Integer(pElement->GetPlainValue(Own(vt_Files)));
+  lBatch.Integer(pElement->GetPlainValue(Own(vt_Folders)));
+  lBatch.Utf8(lCommon.CreationText());
+  lBatch.Utf8(lCommon.AccessText());
+  lBatch.Utf8(lCommon.ChangeText());
+  // NULL unless the owner column is exported.
+  if (fOwnerExported)
+    lBatch.Utf16(pElement->GetFormattedString(Own(vt_Owner)));
+  else
+    lBatch.Null();
+  lBatch.Integer(lCommon.Attributes);
+  lBatch.Utf16(pElement->GetFullPath());
+}
+
+void TCustomSQLiteExport::AddFileRow(const Ref<IHierarchicalElement>& pElement)
+{
+  TRowBatch& lBatch = Batch();
+  const int64_t lParent = ParentNumber(pElement);
+  lBatch.Start(rsFile);
+  // FI_ID, FILE_NAME, PARENT_ID, PARENT_NS_LEFT, CREATION_TIME, REAL_SIZE, ALLOCATED_SIZE,
+  // LASTACCESSED_TIME, LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FILETYPE.
+  lBatch.Integer(fCurrentFileId);
+  lBatch.Utf16(pElement->GetObjectName());
+  lBatch.Integer(lParent);
+  lBatch.Integer(lParent);
+  const TCommonValues lCommon(pElement);
+  lBatch.Utf8(lCommon.CreationText());
+  lBatch.Integer(lCommon.Size);
+  lBatch.Integer(lCommon.Allocated);
+  lBatch.Utf8(lCommon.AccessText());
+  lBatch.Utf8(lCommon.ChangeText());
+  if (fOwnerExported)
+    lBatch.Utf16(pElement->GetFormattedString(Own(vt_Owner)));
+  else
+    lBatch.Null();
+  lBatch.Integer(lCommon.Attributes);
+  lBatch.Utf16(pElement->GetFormattedString(Own(vt_Extension)));
+}
+
+void TCustomSQLiteExport::AddItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey,
+                                          const QList<Ref<IColumn>>& pColumns, TRowStatement pStatement)
 {
   if (!fHasValueColumns && !fSaveComparedGrowth)
     return;
+  TRowBatch& lBatch = Batch();
   for (const Ref<IColumn>& lColumn : pColumns) {
     const TShellColumnId lId = lColumn->GetMetaData();
     if (IsTableColumn(lId))
       continue;
-    pQuery.BindInteger(1, pKey);
-    pQuery.BindInteger(2, fMetaDataIds.value(lId, 0));
-    BindNotNullText(pQuery, 3,
-                    IsItemNumericColumn(lId) ? PlainText(pElement->GetPlainValue(lId))
-                                             : pElement->GetFormattedString(lId));
-    RunStatement(pQuery);
+    lBatch.Start(pStatement);
+    lBatch.Integer(pKey);
+    lBatch.Integer(fMetaDataIds.value(lId, 0));
+    lBatch.Utf16(IsItemNumericColumn(lId) ? PlainText(pElement->GetPlainValue(lId))
+                                          : pElement->GetFormattedString(lId));
   }
   if (fSaveComparedGrowth) {
-    pQuery.BindInteger(1, pKey);
-    pQuery.BindInteger(2, fMetaDataIds.value(Own(vt_SizeChange), 0));
-    BindNotNullText(pQuery, 3, PlainText(pElement->GetPlainValue(Own(vt_SizeChange))));
-    RunStatement(pQuery);
+    lBatch.Start(pStatement);
+    lBatch.Integer(pKey);
+    lBatch.Integer(fMetaDataIds.value(Own(vt_SizeChange), 0));
+    lBatch.Utf16(PlainText(pElement->GetPlainValue(Own(vt_SizeChange))));
+  }
+}
+
+void TCustomSQLiteExport::RunBatch(const TRowBatch& pBatch)
+{
+  TSQLiteQuery* const lQueries[] = {fInsertRootMetaDataQuery.get(), fInsertFolderQuery.get(),
+                                    fInsertFileQuery.get(),         fUpdateNSRightQuery.get(),
+                                    fInsertMetaDataQuery.get(),     fInsertFolderMetaDataQuery.get(),
+                                    fInsertFileMetaDataQuery.get()};
+  const char* const lText = pBatch.Text.data();
+  for (const TRowBatch::TRun& lRun : pBatch.Runs) {
+    TSQLiteQuery& lQuery = *lQueries[lRun.Statement];
+    for (uint32_t i = 0; i < lRun.Count; ++i) {
+      const TRowBatch::TValue& lValue = pBatch.Values[lRun.First + i];
+      const int lMarker = int(i) + 1;
+      switch (lValue.Kind) {
+      case TRowBatch::vkInteger: lQuery.BindInteger(lMarker, lValue.Integer); break;
+      case TRowBatch::vkNull: lQuery.BindNull(lMarker); break;
+      case TRowBatch::vkText:
+        lQuery.BindUtf8Kept(lMarker, std::string_view(lText + lValue.Offset, lValue.Length));
+        break;
+      }
+    }
+    RunStatement(lQuery);
   }
 }
 
@@ -407,9 +677,11 @@ void TCustomSQLiteExport::EndLevel(const Ref<IMetaDataFormatter>& pElement, cons
   try {
     const Ref<IHierarchicalElement> lParent = lElement->GetParent();
     const int64_t lParentNumber = lParent ? fParentFolders.value(lParent.get(), 0) : 0;
-    fUpdateNSRightQuery->BindInteger(1, fCurrentNSLeftValue);
-    fUpdateNSRightQuery->BindInteger(2, lParentNumber);
-    RunStatement(*fUpdateNSRightQuery);
+    TRowBatch& lBatch = Batch();
+    lBatch.Start(rsUpdateNSRight);
+    lBatch.Integer(fCurrentNSLeftValue);
+    lBatch.Integer(lParentNumber);
+    HandOverIfFull();
   } catch (...) {
     fFailed = true;
     throw;
@@ -422,17 +694,18 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
   if (fFailed || !fConnection || IsCanceled())
     return; // rolled back by PerformExport: the former target stays
   try {
-    for (int i = SnapshotTableCount - 1; i >= 0; --i) {
-      const QString lIndexes = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i));
-      if (!lIndexes.isEmpty())
-        TQIVSQLiteDatabase::ExecuteQuery(lIndexes, *fConnection);
-    }
+    fBatch = fWriter->HandOver(std::move(fBatch));
+    fWriter->Finish();
+    fWriter.reset();
+    // A cancel may come while the last rows go in.
+    if (IsCanceled())
+      return;
     CloseQueries();
     fTransaction->Commit();
     fTransaction.reset();
-    // The file is compacted once the rows are in. Written once from empty (rows appended,
-    // indexes built afterwards), it holds no unused page: a VACUUM would then copy the
-    // whole file twice to a file of the same pages and rows.
+    // The file is compacted once the rows are in. Written once from empty (rows and index
+    // entries only added, nothing deleted), it holds no unused page: a VACUUM would then
+    // copy the whole file twice to a file of the same rows.
     bool lCompact = false;
     {
       const TSQLiteQueryPtr lFreePages =
@@ -469,6 +742,8 @@ void TCustomSQLiteExport::CloseQueries() noexcept
 
 void TCustomSQLiteExport::Abandon() noexcept
 {
+  fWriter.reset(); // stopped before its statements go
+  fBatch.reset();
   CloseQueries();
   fTransaction.reset(); // rolls back what is not committed
   fConnection.reset();

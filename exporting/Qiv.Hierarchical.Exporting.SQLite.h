@@ -4,7 +4,15 @@
 //
 // The base export walks the tree depth first and calls ProcessNode once per element and
 // EndLevel after the children of each element with children; every row is one run of a
-// statement prepared once, all rows in one transaction, the indexes built after the rows.
+// statement prepared once, all rows in one transaction.
+//
+// Two threads share the work: the caller's thread numbers the rows and reads their values
+// from the tree into batches of ready values (UTF-8 texts, numbers, date texts); a writer
+// thread of the export binds each batch's values without copying them and runs the
+// statements, in the order the rows were made. The indexes exist before the first row, so
+// the engine keeps them while the rows go in on the writer thread instead of sorting the
+// tables afterwards. An error of the writer thread reaches the caller's thread at its next
+// row, level end or list end.
 //
 // File safety: the snapshot is written to a temporary file in the target's folder and
 // renamed over the target only when everything is written, committed and compacted. A
@@ -12,7 +20,8 @@
 // file and leaves a former snapshot at the target as it was; an error still reaches the
 // caller of PerformExport.
 //
-// Threads: one export on the thread that calls PerformExport.
+// Threads: one export on the thread that calls PerformExport; the writer thread is the
+// export's own and ends with the run (RunStatement runs on it).
 #pragma once
 
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
@@ -20,6 +29,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <memory>
 
 class TCustomSQLiteExport : public TFileExport
 {
@@ -45,9 +55,23 @@ protected:
   void EndList(const Ref<IViewTypeColumns>& pColumns) override;
   // A presenter writes nothing into a snapshot.
   void ExportPresenter(const Ref<IInterface>&) override {}
-  // Every row goes through here, its values bound (tests put a failing statement in
-  // place).
+  // Every row goes through here on the writer thread, its values bound (tests put a
+  // failing statement in place).
   virtual void RunStatement(TSQLiteQuery& pQuery);
+
+public:
+  // The statements a row runs, in the order of the prepared queries.
+  enum TRowStatement : uint8_t {
+    rsRootMetaData,
+    rsFolder,
+    rsFile,
+    rsUpdateNSRight,
+    rsMetaData,
+    rsFolderMetaData,
+    rsFileMetaData
+  };
+  struct TRowBatch;
+  class TRowWriter;
 
 private:
   void PrepareTables();
@@ -56,23 +80,26 @@ private:
   void WriteRootMetaData(const Ref<IHierarchicalRoot>& pRoot, const TShellColumnId& pColumn);
   void InsertRootMetaData(const TShellColumnId& pColumn, const QString& pValue);
   void InsertMetaData(int pId, const TShellColumnId& pColumn);
-  // The markers of the columns FOLDERS and FILES share, in each statement.
-  struct TCommonMarkers
-  {
-    int Creation, Size, Allocated, Access, Change, Owner, Attributes;
-  };
-  void BindCommonValues(const Ref<IHierarchicalElement>& pElement, TSQLiteQuery& pQuery,
-                        const TCommonMarkers& pMarkers) const;
+  // The values of a folder's or a file's row, in the order of its statement's markers.
+  void AddFolderRow(const Ref<IHierarchicalElement>& pElement);
+  void AddFileRow(const Ref<IHierarchicalElement>& pElement);
   // What the exported columns ask of every row (kept while the same list comes again).
   void NoteColumns(const QList<Ref<IColumn>>& pColumns);
-  void WriteItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey, const QList<Ref<IColumn>>& pColumns,
-                         TSQLiteQuery& pQuery);
+  void AddItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey, const QList<Ref<IColumn>>& pColumns,
+                       TRowStatement pStatement);
   int64_t ParentNumber(const Ref<IHierarchicalElement>& pElement) const;
+  // The batch being filled, handed to the writer thread when full.
+  TRowBatch& Batch();
+  void HandOverIfFull();
+  // Runs the rows of pBatch (on the writer thread).
+  void RunBatch(const TRowBatch& pBatch);
   // Rolls back, closes and removes the temporary file; never raises.
   void Abandon() noexcept;
   void CloseQueries() noexcept;
 
   TSQLiteConnectionPtr fConnection;
+  std::unique_ptr<TRowWriter> fWriter;
+  std::unique_ptr<TRowBatch> fBatch;
   std::unique_ptr<TSQLiteTransaction> fTransaction;
   TSQLiteQueryPtr fInsertRootMetaDataQuery;
   TSQLiteQueryPtr fInsertFolderQuery;

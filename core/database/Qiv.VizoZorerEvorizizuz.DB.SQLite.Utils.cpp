@@ -259,10 +259,12 @@ QString GetUpdateNSRightSQL()
            QStringLiteral("PARENT_ID"));
 }
 
+// The statement texts a reader runs for every level are made once.
 TSnapshotStatement GetSelectFolderSQL(int64_t pFolderId)
 {
-  return ById(QStringLiteral("SELECT %1 FROM FOLDERS WHERE FO_ID = :FO_ID").arg(FolderFieldOrder().join(u", ")),
-              pFolderId);
+  static const QString lSQL =
+      QStringLiteral("SELECT %1 FROM FOLDERS WHERE FO_ID = :FO_ID").arg(FolderFieldOrder().join(u", "));
+  return ById(lSQL, pFolderId);
 }
 
 TSnapshotStatement GetSelectFolderEntrySQL(int64_t pFolderId)
@@ -273,19 +275,22 @@ TSnapshotStatement GetSelectFolderEntrySQL(int64_t pFolderId)
 
 TSnapshotStatement GetSelectSubFoldersSQL(int64_t pFolderId)
 {
-  return ById(QStringLiteral("SELECT %1 FROM FOLDERS WHERE PARENT_ID = :PARENT_ID").arg(FolderFieldOrder().join(u", ")),
-              pFolderId);
+  static const QString lSQL =
+      QStringLiteral("SELECT %1 FROM FOLDERS WHERE PARENT_ID = :PARENT_ID").arg(FolderFieldOrder().join(u", "));
+  return ById(lSQL, pFolderId);
 }
 
 TSnapshotStatement GetSelectFilesSQL(int64_t pFolderId)
 {
-  QStringList lFields;
-  for (const QString& lField : FileFieldOrder())
-    lFields << QStringLiteral("fi.") + lField;
-  return ById(QStringLiteral("SELECT %1, fo.FULL_PATH FROM FILES fi INNER JOIN FOLDERS fo ON fi.PARENT_ID = fo.FO_ID "
-                             "WHERE fo.FO_ID = :FO_ID")
-                  .arg(lFields.join(u", ")),
-              pFolderId);
+  static const QString lSQL = [] {
+    QStringList lFields;
+    for (const QString& lField : FileFieldOrder())
+      lFields << QStringLiteral("fi.") + lField;
+    return QStringLiteral("SELECT %1, fo.FULL_PATH FROM FILES fi INNER JOIN FOLDERS fo ON fi.PARENT_ID = fo.FO_ID "
+                          "WHERE fo.FO_ID = :FO_ID")
+        .arg(lFields.join(u", "));
+  }();
+  return ById(lSQL, pFolderId);
 }
 
 TSnapshotStatement GetSelectFolderMetaDataSQL(int64_t pFolderId)

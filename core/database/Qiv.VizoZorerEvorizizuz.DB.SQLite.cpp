@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -233,6 +234,12 @@ void TSQLiteQuery::BindUtf8(int pIndex, std::string_view pText)
                                 SQLITE_UTF8));
 }
 
+void TSQLiteQuery::BindUtf8Kept(int pIndex, std::string_view pText)
+{
+  CheckBind(sqlite3_bind_text64(fStatement, pIndex, pText.empty() ? "" : pText.data(), sqlite3_uint64(pText.size()),
+                                SQLITE_STATIC, SQLITE_UTF8));
+}
+
 void TSQLiteQuery::Execute()
 {
   fEof = true;
@@ -336,12 +343,27 @@ void TSQLiteTransaction::Commit()
 namespace {
 
 // Opens pPath with pFlags (the name goes to the system as the file-name codec's bytes, never
-// as a URI), with extended result codes and the busy time-out when asked to wait.
+// as a URI), with extended result codes and the busy time-out when asked to wait. A
+// connection is used by one thread at a time (a pool hands it on under its lock), so the
+// engine's own lock around every call of a connection is left out.
+// The engine's settings for the whole process, before its first connection: no memory
+// statistics, which would take a lock of the whole process on every allocation of every
+// connection (the program reads none of them).
+void ConfigureEngine()
+{
+  static std::once_flag lOnce;
+  std::call_once(lOnce, [] {
+    // Refused (and then without effect) when the engine was started before; never fatal.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  });
+}
+
 TSQLiteConnectionPtr OpenConnection(const QString& pPath, int pFlags, bool pWaitWhenLocked)
 {
   const QByteArray lName = EncodeFileName(pPath);
+  ConfigureEngine();
   sqlite3* lHandle = nullptr;
-  const int lResult = sqlite3_open_v2(lName.constData(), &lHandle, pFlags, nullptr);
+  const int lResult = sqlite3_open_v2(lName.constData(), &lHandle, pFlags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (lResult != SQLITE_OK) {
     const QString lMessage = EngineMessage(lHandle);
     const int lCode = lHandle ? sqlite3_extended_errcode(lHandle) : lResult;
@@ -388,9 +410,10 @@ TSQLiteConnectionPtr TQIVSQLiteDatabase::CloneReadOnly(const TSQLiteConnection& 
 
 // --- TSQLiteConnectionPool ---------------------------------------------------------------
 
-TSQLiteConnectionPool::TSQLiteConnectionPool(const QString& pPath, qsizetype pMaxIdle)
+TSQLiteConnectionPool::TSQLiteConnectionPool(const QString& pPath, qsizetype pMaxIdle, bool pHoldReadLocks)
     : fPath(pPath)
     , fMaxIdle(pMaxIdle)
+    , fHoldReadLocks(pHoldReadLocks)
 {
 }
 
@@ -406,7 +429,10 @@ TSQLiteConnectionPtr TSQLiteConnectionPool::Acquire()
       return lConnection;
     }
   }
-  return TQIVSQLiteDatabase::ConnectReadOnly(fPath, true);
+  TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectReadOnly(fPath, true);
+  if (fHoldReadLocks)
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), *lConnection);
+  return lConnection;
 }
 
 void TSQLiteConnectionPool::Release(TSQLiteConnectionPtr pConnection) noexcept

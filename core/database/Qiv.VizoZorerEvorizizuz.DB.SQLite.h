@@ -113,6 +113,10 @@ public:
   void BindText(int pIndex, const QString& pText);
   // A text given as its UTF-8 bytes.
   void BindUtf8(int pIndex, std::string_view pText);
+  // A text given as its UTF-8 bytes, bound without a copy: the bytes must stay as they are
+  // until the statement has run with them and the marker is bound anew (or the query is
+  // released).
+  void BindUtf8Kept(int pIndex, std::string_view pText);
   // Runs the statement with the values bound to its end and makes it ready for the next
   // run (the values stay bound).
   void Execute();
@@ -158,10 +162,16 @@ using TSQLiteQueryPtr = std::unique_ptr<TSQLiteQuery>;
 // back when the holder is done, so that the next holder finds it open with its statements
 // prepared. A connection taken is used by its holder's thread only, as every connection.
 // At most pMaxIdle connections wait to be lent again; more are closed when given back.
+//
+// With pHoldReadLocks, for a file that is only ever replaced whole and never written in place
+// (a snapshot): each connection keeps its read lock from its first read until it is closed,
+// so a statement neither takes the lock again nor checks the file for a change first. A
+// writer of that file then waits for the pool's end (or its busy time-out) while readers go
+// on.
 class TSQLiteConnectionPool
 {
 public:
-  explicit TSQLiteConnectionPool(const QString& pPath, qsizetype pMaxIdle = 64);
+  explicit TSQLiteConnectionPool(const QString& pPath, qsizetype pMaxIdle = 64, bool pHoldReadLocks = false);
   ~TSQLiteConnectionPool();
   TSQLiteConnectionPool(const TSQLiteConnectionPool&) = delete;
   TSQLiteConnectionPool& operator=(const TSQLiteConnectionPool&) = delete;
@@ -175,6 +185,7 @@ public:
 private:
   QString fPath;
   qsizetype fMaxIdle;
+  bool fHoldReadLocks;
   std::mutex fLock;
   std::vector<TSQLiteConnectionPtr> fIdle;
 };

@@ -331,6 +331,39 @@ TEST_F(SQLiteDatabaseTest, APoolLendsEachConnectionToOneHolderAndKeepsThoseGiven
   EXPECT_THROW(TSQLiteConnectionPool(fFolder.filePath(QStringLiteral("missing.sqlite"))).Acquire(), ESQLiteError);
 }
 
+TEST_F(SQLiteDatabaseTest, APoolForAFileNeverWrittenInPlaceKeepsItsReadLocksUntilItGoes)
+{
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("INSERT INTO NAMES (NAME) VALUES (?)"), *fConnection,
+                                   {QStringLiteral("a")});
+  const QString lDelete = QStringLiteral("DELETE FROM NAMES");
+  for (const bool lHold : {false, true}) {
+    auto lPool = std::make_unique<TSQLiteConnectionPool>(fPath, 4, lHold);
+    TSQLiteConnectionPtr lReader = lPool->Acquire();
+    EXPECT_TRUE(TQIVSQLiteDatabase::CheckTableHasData(QStringLiteral("NAMES"), *lReader));
+    lPool->Release(std::move(lReader));
+    // The read is over; a writer that does not wait finds the file locked only while the
+    // pool holds its read locks.
+    const TSQLiteConnectionPtr lWriter = TQIVSQLiteDatabase::ConnectToDatabase(fPath, false, false);
+    if (lHold) {
+      try {
+        TQIVSQLiteDatabase::ExecuteQuery(lDelete, *lWriter);
+        ADD_FAILURE() << "the pool's read lock did not hold";
+      } catch (const ESQLiteError& E) {
+        EXPECT_EQ(E.PrimaryCode(), SQLITE_BUSY);
+      }
+      // Other readers read on.
+      TSQLiteConnectionPtr lOther = TQIVSQLiteDatabase::ConnectReadOnly(fPath, false);
+      EXPECT_TRUE(TQIVSQLiteDatabase::CheckTableHasData(QStringLiteral("NAMES"), *lOther));
+      lPool.reset();
+      TQIVSQLiteDatabase::ExecuteQuery(lDelete, *lWriter);
+    } else {
+      TQIVSQLiteDatabase::ExecuteQuery(lDelete, *lWriter);
+      TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("INSERT INTO NAMES (NAME) VALUES (?)"), *lWriter,
+                                       {QStringLiteral("a")});
+    }
+  }
+}
+
 TEST_F(SQLiteDatabaseTest, ReadOnlyConnectionsReadButNeverWriteOrCreate)
 {
   TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("INSERT INTO NAMES (NAME) VALUES (?)"), *fConnection,
