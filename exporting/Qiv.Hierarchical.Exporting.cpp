@@ -767,10 +767,10 @@ TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElem
       return lEntry.Children;
     }
   }
-  TChildrenFuture lChildren = pElement->GetEnumeratorFiltered(pLevel);
-  pFilled = IsFill(lChildren);
+  bool lAdvance = false;
   if (lAhead && !lAhead->Off) {
-    // The read-ahead starts (again) below this folder.
+    // The read-ahead starts (again) below this folder; its folders are read before the
+    // folder's own fill may add its files to the same list.
     DropReadAhead(-1);
     lAhead->Stack.clear();
     const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
@@ -778,9 +778,13 @@ TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElem
       lAhead->Off = true;
     else {
       PushFolderFrame(pElement, ChildrenLevel(Ref<IInterface>(pElement)));
-      AdvanceReadAhead();
+      lAdvance = true;
     }
   }
+  TChildrenFuture lChildren = pElement->GetEnumeratorFiltered(pLevel);
+  pFilled = IsFill(lChildren);
+  if (lAdvance)
+    AdvanceReadAhead();
   return lChildren;
 }
 
@@ -802,6 +806,9 @@ void TBaseExport::AdvanceReadAhead()
     if (!lFolder || lFolder->GetHierarchicalObjectType() == htFile)
       continue;
     const TRecursionLevel lLevel = ChildrenLevel(Ref<IInterface>(lFolder));
+    // The folders below are read before the folder's fill may add its files to the same
+    // list.
+    PushFolderFrame(lFolder, lLevel); // lFrame is not used after this
     if (!lLevel.HierarchicalObjectTypes.IsEmpty()) {
       if (fPrepareRows) {
         TPreparedRef lPrepared = std::make_shared<TPreparedFolder>(lFolder, lLevel);
@@ -815,7 +822,6 @@ void TBaseExport::AdvanceReadAhead()
         lAhead.Issued.push_back({lFolder, std::move(lChildren), lFilled, nullptr});
       }
     }
-    PushFolderFrame(lFolder, lLevel); // lFrame is not used after this
   }
   if (!lBatch.empty())
     QueuePrepared(std::move(lBatch));
