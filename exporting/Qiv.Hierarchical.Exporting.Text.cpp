@@ -99,6 +99,22 @@ void TBaseTextExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TE
     WriteLine(lLine);
 }
 
+void TBaseTextExport::WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize)
+{
+  if (!Accepts(pItem))
+    return;
+  if (pSize > 0)
+    WriteBytes(pText, pSize);
+}
+
+void TBaseTextExport::AppendLine(const QString& pLine, QByteArray& pText)
+{
+  if (pLine.isEmpty())
+    return;
+  pText += pLine.toUtf8();
+  pText += "\r\n";
+}
+
 void TBaseTextExport::ExportPresenter(const Ref<IInterface>& pPresenter)
 {
   const Ref<IHasTitle> lTitled = Supports<IHasTitle>(pPresenter);
@@ -113,6 +129,8 @@ void TBaseTextExport::ExportPresenter(const Ref<IInterface>& pPresenter)
 
 void TTextExport::BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel)
 {
+  const QString lSeparator = GetSeparator();
+  fListSeparator = lSeparator.isEmpty() ? Media().ListSeparator() : lSeparator;
   TBaseTextExport::BeginList(pColumns, pViewModel);
   if (IncludeColumnHeaders())
     WriteLine(GetColumnHeaderLine(pColumns, GetSeparator()));
@@ -128,16 +146,31 @@ QString TTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMedia
                                     const QString& pSeparator)
 {
   const QString lSeparator = pSeparator.isEmpty() ? Media().ListSeparator() : pSeparator;
+  if (pColumns && pColumns == ListColumns())
+    return Line(pItem, ListColumnIds(), pViewModel, lSeparator);
+  QList<TShellColumnId> lColumns;
+  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns))
+    lColumns.append(lColumn->GetMetaData());
+  return Line(pItem, lColumns, pViewModel, lSeparator);
+}
+
+QString TTextExport::Line(const Ref<IMetaDataFormatter>& pItem, const QList<TShellColumnId>& pColumns,
+                          const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const
+{
   QString lLine;
   bool lFirst = true;
-  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns)) {
-    const TShellColumnId lId = lColumn->GetMetaData();
+  for (const TShellColumnId& lId : pColumns) {
     if (!lFirst)
-      lLine += lSeparator;
+      lLine += pSeparator;
     lFirst = false;
-    lLine += FormatCell(lId, GetFormattedValue(pItem, lId, pViewModel), lSeparator);
+    lLine += FormatCell(lId, GetFormattedValue(pItem, lId, pViewModel), pSeparator);
   }
   return lLine;
+}
+
+void TTextExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const
+{
+  AppendLine(Line(pItem, ListColumnIds(), ListViewModel(), fListSeparator), pText);
 }
 
 // ---- TCSVExport ----------------------------------------------------------------------------
@@ -270,6 +303,10 @@ QString TFormattedTextExport::FitCell(const QString& pText, int pWidth, TAlignme
 
 void TFormattedTextExport::BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel)
 {
+  // The rows' lines may be made on other threads while the list is written: what they
+  // read is taken now.
+  (void)CellColumns(pColumns);
+  fListSeparator = GetSeparator();
   TBaseTextExport::BeginList(pColumns, pViewModel);
   if (!IncludeColumnHeaders())
     return;
@@ -304,10 +341,21 @@ QString TFormattedTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pIte
                                              const Ref<IViewTypeColumns>& pColumns,
                                              const Ref<IExportViewModel>& pViewModel, const QString& pSeparator)
 {
+  return Line(pItem, CellColumns(pColumns), pViewModel, pSeparator);
+}
+
+void TFormattedTextExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const
+{
+  AppendLine(Line(pItem, fCellColumns, ListViewModel(), fListSeparator), pText);
+}
+
+QString TFormattedTextExport::Line(const Ref<IMetaDataFormatter>& pItem, const std::vector<TCellColumn>& pColumns,
+                                   const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const
+{
   QString lLine;
   bool lIndented = false;
   bool lFirst = true;
-  for (const TCellColumn& lColumn : CellColumns(pColumns)) {
+  for (const TCellColumn& lColumn : pColumns) {
     QString lText = ControlCharactersAsSymbols(GetFormattedValue(pItem, lColumn.Id, pViewModel));
     if (lFirst && IsGroupMember(pItem)) {
       lText.prepend(QStringLiteral("    "));

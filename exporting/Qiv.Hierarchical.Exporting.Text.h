@@ -8,7 +8,9 @@
 // symbols; a path with CR or LF cannot be a path-list line, so such items are left out and
 // counted (LeftOutItems, and one warning per export).
 //
-// Threads: as every exporter, one export on one thread.
+// Threads: as every exporter, one export on one thread. The lines of the text, CSV and
+// fixed-width reports depend on nothing but the row and the list, so the walk makes the
+// file rows' lines on its pool (RowTextIsPure); the writer writes them in order.
 #pragma once
 
 #include "exporting/Qiv.Hierarchical.Exporting.h"
@@ -35,6 +37,10 @@ protected:
   // Raises EInvalidOp: no presenter of this program writes text or pictures of itself yet.
   void ExportPresenter(const Ref<IInterface>& pPresenter) override;
   void WriteDivider();
+  // ProcessNode's filter, then the ready line.
+  void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) override;
+  // A non-empty line and CR LF.
+  static void AppendLine(const QString& pLine, QByteArray& pText);
 };
 
 // Tab-separated text with a header row; the base of CSV.
@@ -47,8 +53,17 @@ protected:
   void BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
   QString GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia, const Ref<IViewTypeColumns>& pColumns,
                          const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) override;
-  // One cell as it is written: control characters as symbols.
+  // One cell as it is written: control characters as symbols. Any thread.
   virtual QString FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const;
+  bool RowTextIsPure() const override { return true; }
+  void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const override;
+
+private:
+  // The line of pItem's cells in pColumns.
+  QString Line(const Ref<IMetaDataFormatter>& pItem, const QList<TShellColumnId>& pColumns,
+               const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const;
+  // The separator between the cells of the list being written.
+  QString fListSeparator;
 };
 
 class TCSVExport : public TTextExport
@@ -99,6 +114,8 @@ protected:
   void BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
   QString GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia, const Ref<IViewTypeColumns>& pColumns,
                          const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) override;
+  bool RowTextIsPure() const override { return true; }
+  void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const override;
 
 private:
   // What every row needs of a visible column, read once per column set.
@@ -110,6 +127,10 @@ private:
     bool PathLike = false;
   };
   const std::vector<TCellColumn>& CellColumns(const Ref<IViewTypeColumns>& pColumns);
+  QString Line(const Ref<IMetaDataFormatter>& pItem, const std::vector<TCellColumn>& pColumns,
+               const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const;
+  // The list's separator (taken when the list begins, with its cell columns).
+  QString fListSeparator;
   Ref<IViewTypeColumns> fCellColumnSet;
   std::vector<TCellColumn> fCellColumns;
 };

@@ -8,6 +8,7 @@
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.FillsHere.h"
 #include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -21,9 +22,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <typeinfo>
 
 QIV_REGISTER_INTERFACE_TYPE(IExportMaster);
 
@@ -364,7 +370,7 @@ QList<Ref<IColumn>> TBaseExport::VisibleColumns(const Ref<IViewTypeColumns>& pCo
 }
 
 QString TBaseExport::GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, const TShellColumnId& pColumn,
-                                       const Ref<IExportViewModel>& pViewModel)
+                                       const Ref<IExportViewModel>& pViewModel) const
 {
   if (pViewModel)
     return pViewModel->GetText(pItem, pColumn, fCurrentElement,
@@ -447,8 +453,76 @@ TRecursionLevel TBaseExport::ChildrenLevel(const Ref<IInterface>& pSource) const
   return TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr);
 }
 
+// What the walk's read-ahead had the row pool make of one folder (see below).
+struct TBaseExport::TPreparedFolder
+{
+  struct TRow
+  {
+    // The row's text in Text.
+    qsizetype Begin = 0;
+    qsizetype Size = 0;
+    // Made here: for a child, a file row (it has no children) with its inclusion and text;
+    // for Own, the folder's own row.
+    bool File = false;
+    bool Included = false;
+  };
+
+  TPreparedFolder(Ref<IHierarchicalElement> pFolder, const TRecursionLevel& pLevel)
+      : Folder(std::move(pFolder))
+      , Level(pLevel)
+  {
+  }
+
+  // Whoever claims the folder first prepares it: a job of the pool, or the writer when it
+  // needs the folder before a job took it.
+  bool Claim() { return !fClaimed.exchange(true, std::memory_order_acq_rel); }
+  void SetDone()
+  {
+    {
+      std::lock_guard lGuard(fLock);
+      fDone = true;
+    }
+    fReady.notify_all();
+  }
+  void Wait()
+  {
+    std::unique_lock lGuard(fLock);
+    fReady.wait(lGuard, [this] { return fDone; });
+  }
+  // Prepared now by the caller, or waited for.
+  void Take(TBaseExport& pExport)
+  {
+    if (Claim()) {
+      pExport.PrepareFolder(*this);
+      SetDone();
+    } else
+      Wait();
+  }
+
+  const Ref<IHierarchicalElement> Folder;
+  const TRecursionLevel Level;
+  // The children asked for (a job asks for those of all its folders first, so that their
+  // fills run side by side).
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> Children;
+  // The folder's own row (made after its fill, as the writer writes it), its children in
+  // the walk's order, and what was made of each.
+  TRow Own;
+  QList<Ref<IMetaDataFormatter>> Rows;
+  std::vector<TRow> Info;
+  QByteArray Text;
+  bool Filled = false;
+  // Raised by the fill or the sort: raised again where the writer takes the folder.
+  std::exception_ptr Error;
+
+private:
+  std::atomic<bool> fClaimed{false};
+  std::mutex fLock;
+  std::condition_variable fReady;
+  bool fDone = false;
+};
+
 QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
-                                                       bool& pEnumerates, bool* pFilled)
+                                                       bool& pEnumerates, bool* pFilled, TPreparedRef* pReady)
 {
   QList<Ref<IMetaDataFormatter>> lResult;
   pEnumerates = false;
@@ -458,11 +532,21 @@ QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pS
       return lResult;
     pEnumerates = true;
     bool lFilled = false;
-    if (const Ref<IHierarchicalElementEnumerator> lChildren = TakeChildren(lElement, pLevel, lFilled)->GetValue())
-      while (lChildren->MoveNext())
-        lResult.append(Ref<IMetaDataFormatter>(lChildren->GetCurrent()));
+    TPreparedRef lReady;
+    const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = TakeChildren(lElement, pLevel, lFilled, &lReady);
     if (pFilled)
       *pFilled = lFilled;
+    if (lReady) {
+      // In the walk's order already.
+      lResult = std::move(lReady->Rows);
+      lReady->Rows = {};
+      if (pReady)
+        *pReady = std::move(lReady);
+      return lResult;
+    }
+    if (const Ref<IHierarchicalElementEnumerator> lChildren = lFuture->GetValue())
+      while (lChildren->MoveNext())
+        lResult.append(Ref<IMetaDataFormatter>(lChildren->GetCurrent()));
   } else if (!lElement) {
     if (const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows =
             Supports<IEnumerable<Ref<IMetaDataFormatter>>>(pSource)) {
@@ -507,18 +591,57 @@ void TBaseExport::SortRows(QList<Ref<IMetaDataFormatter>>& pRows)
 // read-ahead does not hold starts the read-ahead again below that folder. What the writer
 // gets is what it would have asked for itself, so the output does not change. Not used
 // for loaded scans, whose fills also make the sub-folders.
+//
+// With fPrepareRows the read-ahead does more than ask: each folder becomes a
+// TPreparedFolder, and the exporter's row pool takes them cPrepareBatch at a time (one
+// queueing for the batch). A job fills the folder's children, sorts them as SortRows does,
+// and for each file row notes whether the list includes it and makes its text
+// (AppendRowText). The writer then walks the folders as before and copies the file rows'
+// ready text; a folder whose job has not started yet when the writer needs it is prepared
+// by the writer itself. The read-ahead refills once cPrepareBatch folders were taken, so
+// at most cReadAheadWindow folders are held ahead of the writer.
 
 namespace {
 
 using TChildrenFuture = Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>;
 
 constexpr qsizetype cReadAheadWindow = 64;
+constexpr qsizetype cPrepareBatch = 8;
 
 // Whether pFuture reads the children from the source (a fill), not from the tree.
 bool IsFill(const TChildrenFuture& pFuture)
 {
   return pFuture && !DynamicCast<TImmediateFuture<Ref<IHierarchicalElementEnumerator>>>(pFuture.get());
 }
+
+// The jobs of one list still running on the row pool, and whether their work is still
+// wanted.
+class TPrepareJobs
+{
+public:
+  void Begin()
+  {
+    std::lock_guard lGuard(fLock);
+    ++fRunning;
+  }
+  void End()
+  {
+    std::lock_guard lGuard(fLock);
+    if (--fRunning == 0)
+      fIdle.notify_all();
+  }
+  void WaitIdle()
+  {
+    std::unique_lock lGuard(fLock);
+    fIdle.wait(lGuard, [this] { return fRunning == 0; });
+  }
+  std::atomic<bool> Canceled{false};
+
+private:
+  std::mutex fLock;
+  std::condition_variable fIdle;
+  int fRunning = 0;
+};
 
 } // namespace
 
@@ -529,25 +652,98 @@ struct TBaseExport::TReadAhead
     Ref<IHierarchicalElement> Folder;
     TChildrenFuture Children;
     bool Filled = false;
+    TPreparedRef Prepared;
   };
   struct TFrame
   {
     QList<Ref<IMetaDataFormatter>> Folders;
     qsizetype Next = 0;
   };
+
+  TReadAhead() = default;
+  TReadAhead(const TReadAhead&) = delete;
+  TReadAhead& operator=(const TReadAhead&) = delete;
+  // No job outlives the list: what is still queued is not done, what runs is waited for.
+  ~TReadAhead()
+  {
+    Jobs->Canceled = true;
+    for (const TEntry& lEntry : Issued)
+      if (lEntry.Prepared && !lEntry.Prepared->Claim())
+        lEntry.Prepared->Wait();
+    Jobs->WaitIdle();
+  }
+
   // Asked for, in walk order, not yet taken by the writer.
   std::deque<TEntry> Issued;
   // The folders still to ask for, as the walk's stack of sibling lists.
   std::vector<TFrame> Stack;
   // Not for this list (a loaded scan, one thread, or no files in the level).
   bool Off = false;
+  const std::shared_ptr<TPrepareJobs> Jobs = std::make_shared<TPrepareJobs>();
+  // Folders the writer is done with whose filled files the next job lets go.
+  std::vector<Ref<IHierarchicalElement>> Released;
 };
+
+namespace {
+
+// One batch of folders prepared on the row pool (TFolder: TBaseExport::TPreparedFolder).
+template <class TFolder>
+class TPrepareRowsWorkItem : public TBasicWorkItem
+{
+public:
+  using TPrepare = std::function<void(TFolder&)>;
+
+  TPrepareRowsWorkItem(std::vector<std::shared_ptr<TFolder>> pFolders, std::shared_ptr<TPrepareJobs> pJobs,
+                       TPrepare pPrepare, std::function<void()> pRelease)
+      : fFolders(std::move(pFolders))
+      , fJobs(std::move(pJobs))
+      , fPrepare(std::move(pPrepare))
+      , fRelease(std::move(pRelease))
+  {
+    SetFireOnWorkDoneSynchronized(false);
+  }
+  ~TPrepareRowsWorkItem() override
+  {
+    // Never run (the pool ended first): the folders stay unclaimed for the writer.
+    if (!fRan)
+      fJobs->End();
+  }
+
+  void DoWork() override
+  {
+    fRan = true;
+    if (fRelease)
+      fRelease();
+    {
+      // The rows of a folder share their parents' full paths; the folders' fills run
+      // here, one after the other, while the writer writes what the jobs made before.
+      const TFullPathMemoScope lPaths;
+      const TFillsHereScope lFills;
+      for (const std::shared_ptr<TFolder>& lFolder : fFolders)
+        if (lFolder->Claim()) {
+          if (!fJobs->Canceled.load(std::memory_order_acquire))
+            fPrepare(*lFolder);
+          lFolder->SetDone();
+        }
+    }
+    fJobs->End(); // the last touch of the exporter's list
+  }
+
+private:
+  const std::vector<std::shared_ptr<TFolder>> fFolders;
+  const std::shared_ptr<TPrepareJobs> fJobs;
+  const TPrepare fPrepare;
+  const std::function<void()> fRelease;
+  bool fRan = false;
+};
+
+} // namespace
 
 TBaseExport::TBaseExport() = default;
 TBaseExport::~TBaseExport() = default;
 
 TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
-                                          bool& pFilled)
+                                          bool& pFilled, TPreparedRef* pReady)
 {
   TReadAhead* lAhead = fReadAhead.get();
   if (lAhead && !lAhead->Off) {
@@ -557,15 +753,24 @@ TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElem
       DropReadAhead(lFound - lAhead->Issued.begin());
       TReadAhead::TEntry lEntry = std::move(lAhead->Issued.front());
       lAhead->Issued.pop_front();
+      if (lEntry.Prepared) {
+        lEntry.Prepared->Take(*this);
+        AdvanceReadAhead();
+        if (lEntry.Prepared->Error)
+          std::rethrow_exception(lEntry.Prepared->Error);
+        pFilled = lEntry.Prepared->Filled;
+        *pReady = std::move(lEntry.Prepared);
+        return nullptr;
+      }
       AdvanceReadAhead();
       pFilled = lEntry.Filled;
       return lEntry.Children;
     }
   }
-  TChildrenFuture lChildren = pElement->GetEnumeratorFiltered(pLevel);
-  pFilled = IsFill(lChildren);
+  bool lAdvance = false;
   if (lAhead && !lAhead->Off) {
-    // The read-ahead starts (again) below this folder.
+    // The read-ahead starts (again) below this folder; its folders are read before the
+    // folder's own fill may add its files to the same list.
     DropReadAhead(-1);
     lAhead->Stack.clear();
     const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
@@ -573,15 +778,23 @@ TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElem
       lAhead->Off = true;
     else {
       PushFolderFrame(pElement, ChildrenLevel(Ref<IInterface>(pElement)));
-      AdvanceReadAhead();
+      lAdvance = true;
     }
   }
+  TChildrenFuture lChildren = pElement->GetEnumeratorFiltered(pLevel);
+  pFilled = IsFill(lChildren);
+  if (lAdvance)
+    AdvanceReadAhead();
   return lChildren;
 }
 
 void TBaseExport::AdvanceReadAhead()
 {
   TReadAhead& lAhead = *fReadAhead;
+  // Prepared folders are asked for in batches: once a batch was taken.
+  if (fPrepareRows && qsizetype(lAhead.Issued.size()) > cReadAheadWindow - cPrepareBatch)
+    return;
+  std::vector<TPreparedRef> lBatch;
   while (qsizetype(lAhead.Issued.size()) < cReadAheadWindow && !lAhead.Stack.empty()) {
     TReadAhead::TFrame& lFrame = lAhead.Stack.back();
     if (lFrame.Next >= lFrame.Folders.size()) {
@@ -593,13 +806,134 @@ void TBaseExport::AdvanceReadAhead()
     if (!lFolder || lFolder->GetHierarchicalObjectType() == htFile)
       continue;
     const TRecursionLevel lLevel = ChildrenLevel(Ref<IInterface>(lFolder));
-    if (!lLevel.HierarchicalObjectTypes.IsEmpty()) {
-      TChildrenFuture lChildren = lFolder->GetEnumeratorFiltered(lLevel);
-      const bool lFilled = IsFill(lChildren);
-      lAhead.Issued.push_back({lFolder, std::move(lChildren), lFilled});
-    }
+    // The folders below are read before the folder's fill may add its files to the same
+    // list.
     PushFolderFrame(lFolder, lLevel); // lFrame is not used after this
+    if (!lLevel.HierarchicalObjectTypes.IsEmpty()) {
+      if (fPrepareRows) {
+        TPreparedRef lPrepared = std::make_shared<TPreparedFolder>(lFolder, lLevel);
+        lBatch.push_back(lPrepared);
+        lAhead.Issued.push_back({lFolder, nullptr, false, std::move(lPrepared)});
+        if (qsizetype(lBatch.size()) == cPrepareBatch)
+          QueuePrepared(std::exchange(lBatch, {}));
+      } else {
+        TChildrenFuture lChildren = lFolder->GetEnumeratorFiltered(lLevel);
+        const bool lFilled = IsFill(lChildren);
+        lAhead.Issued.push_back({lFolder, std::move(lChildren), lFilled, nullptr});
+      }
+    }
   }
+  if (!lBatch.empty())
+    QueuePrepared(std::move(lBatch));
+}
+
+void TBaseExport::QueuePrepared(std::vector<TPreparedRef> pFolders)
+{
+  const std::shared_ptr<TPrepareJobs>& lJobs = fReadAhead->Jobs;
+  lJobs->Begin();
+  std::function<void()> lRelease;
+  if (!fReadAhead->Released.empty() && fUnloader)
+    lRelease = [lUnloader = fUnloader, lReleased = std::exchange(fReadAhead->Released, {})] {
+      for (const Ref<IHierarchicalElement>& lElement : lReleased)
+        lUnloader->ReleaseFiles(Ref<IInterface>(lElement));
+    };
+  const Ref<IWorkItem> lItem = Make<TPrepareRowsWorkItem<TPreparedFolder>>(
+      std::move(pFolders), lJobs, [this](TPreparedFolder& pFolder) { PrepareFolder(pFolder); }, std::move(lRelease));
+  try {
+    fRowPool->AddWorkItem(lItem, TPriority::Normal);
+  } catch (const Exception&) {
+    // No pool to run it: the writer prepares the folders as it reaches them.
+  }
+}
+
+void TBaseExport::StartFolder(TPreparedFolder& pFolder)
+{
+  try {
+    pFolder.Children = pFolder.Folder->GetEnumeratorFiltered(pFolder.Level);
+    pFolder.Filled = IsFill(pFolder.Children);
+  } catch (...) {
+    pFolder.Error = std::current_exception();
+  }
+}
+
+void TBaseExport::PrepareFolder(TPreparedFolder& pFolder)
+{
+  if (!pFolder.Children && !pFolder.Error)
+    StartFolder(pFolder);
+  if (pFolder.Error)
+    return;
+  try {
+    {
+      const TChildrenFuture lChildren = std::move(pFolder.Children);
+      // The enumerator and its references go before the folder is handed over, so that
+      // the writer alone holds the rows when it lets the filled files go.
+      if (const Ref<IHierarchicalElementEnumerator> lWalk = lChildren->GetValue())
+        while (lWalk->MoveNext())
+          pFolder.Rows.append(Ref<IMetaDataFormatter>(lWalk->GetCurrent()));
+    }
+    SortRows(pFolder.Rows);
+  } catch (...) {
+    pFolder.Rows.clear();
+    pFolder.Error = std::current_exception();
+    return;
+  }
+  try {
+    const Ref<IMetaDataFormatter> lOwn(pFolder.Folder);
+    pFolder.Own.Included = fListLevel.ShouldInclude(lOwn, false);
+    if (pFolder.Own.Included)
+      AppendRowText(lOwn, pFolder.Text);
+    pFolder.Own.Size = pFolder.Text.size();
+    pFolder.Own.File = true;
+  } catch (...) {
+    // Left to the writer, as every row after a failure.
+    pFolder.Text.clear();
+    pFolder.Own = {};
+    return;
+  }
+  const qsizetype lCount = pFolder.Rows.size();
+  pFolder.Info.resize(static_cast<size_t>(lCount));
+  for (qsizetype i = 0; i < lCount; ++i) {
+    const Ref<IMetaDataFormatter>& lRow = pFolder.Rows.at(i);
+    const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lRow);
+    if (!lElement || lElement->GetHierarchicalObjectType() != htFile)
+      continue; // the writer's own
+    TPreparedFolder::TRow& lInfo = pFolder.Info[static_cast<size_t>(i)];
+    try {
+      lInfo.Included = fListLevel.ShouldInclude(lRow, false);
+      lInfo.Begin = pFolder.Text.size();
+      if (lInfo.Included)
+        AppendRowText(lRow, pFolder.Text);
+    } catch (...) {
+      // This row and the rest are left to the writer, which meets the failure where the
+      // row is written.
+      pFolder.Text.truncate(lInfo.Begin);
+      lInfo = {};
+      return;
+    }
+    lInfo.Size = pFolder.Text.size() - lInfo.Begin;
+    lInfo.File = true;
+  }
+}
+
+void TBaseExport::StartReadAhead(const QList<Ref<IMetaDataFormatter>>& pRows)
+{
+  TReadAhead* lAhead = fReadAhead.get();
+  if (!lAhead || lAhead->Off || pRows.isEmpty())
+    return;
+  Ref<IHierarchicalRoot> lRoot;
+  for (const Ref<IMetaDataFormatter>& lRow : pRows)
+    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lRow)) {
+      lRoot = lElement->GetRoot();
+      break;
+    }
+  DropReadAhead(-1);
+  lAhead->Stack.clear();
+  if (!lRoot || (lRoot->GetState() & RootStateLoadedScan) != 0) {
+    lAhead->Off = true;
+    return;
+  }
+  lAhead->Stack.push_back({pRows, 0});
+  AdvanceReadAhead();
 }
 
 void TBaseExport::PushFolderFrame(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel)
@@ -631,23 +965,51 @@ void TBaseExport::DropReadAhead(qsizetype pCount)
   for (qsizetype i = 0; i < pCount; ++i) {
     TReadAhead::TEntry lEntry = std::move(lAhead.Issued.front());
     lAhead.Issued.pop_front();
-    if (lEntry.Filled) {
-      // The fill ends first, so that what it made is let go with it.
+    if (lEntry.Prepared) {
+      // Not begun: it is not needed any more. Else its fill ends first, so that what it
+      // made is let go with it.
+      if (lEntry.Prepared->Claim()) {
+        lEntry.Prepared->SetDone();
+        continue;
+      }
+      lEntry.Prepared->Wait();
+      lEntry.Prepared->Rows.clear();
+      lEntry.Filled = lEntry.Prepared->Filled;
+      lEntry.Prepared.reset();
+    } else if (lEntry.Filled)
       (void)lEntry.Children->GetValue();
+    if (lEntry.Filled)
       ReleaseFilled(lEntry.Folder);
-    }
   }
 }
 
 void TBaseExport::ReleaseFilled(const Ref<IHierarchicalElement>& pElement)
 {
   // The background prefetch of expensive columns may still read these files.
-  if (fUnloader && !fPrefetchCancel)
-    fUnloader->ReleaseFiles(Ref<IInterface>(pElement));
+  if (!fUnloader || fPrefetchCancel)
+    return;
+  if (fPrepareRows && fReadAhead) {
+    // The row pool's next job lets them go.
+    fReadAhead->Released.push_back(pElement);
+    return;
+  }
+  fUnloader->ReleaseFiles(Ref<IInterface>(pElement));
+}
+
+void TBaseExport::FlushReleased()
+{
+  if (!fReadAhead)
+    return;
+  fReadAhead->Jobs->WaitIdle();
+  const std::vector<Ref<IHierarchicalElement>> lReleased = std::exchange(fReadAhead->Released, {});
+  if (fUnloader)
+    for (const Ref<IHierarchicalElement>& lElement : lReleased)
+      fUnloader->ReleaseFiles(Ref<IInterface>(lElement));
 }
 
 void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref<IMetaDataFormatter>>* pItems,
-                                 const TExportRowFlags& pParentFlags)
+                                 const TExportRowFlags& pParentFlags, const TPreparedFolder* pReady,
+                                 qsizetype pReadyOffset)
 {
   ++fLevel;
   struct TLeave
@@ -662,11 +1024,16 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref
       return;
     }
   QList<Ref<IMetaDataFormatter>> lOwnItems;
+  TPreparedRef lOwnReady;
   bool lSourceFilled = false;
   if (!pItems) {
     bool lEnumerates = false;
-    lOwnItems = ChildrenOf(pSource, ChildrenLevel(pSource), lEnumerates, &lSourceFilled);
+    lOwnItems = ChildrenOf(pSource, ChildrenLevel(pSource), lEnumerates, &lSourceFilled, &lOwnReady);
+    if (lEnumerates && !Supports<IHierarchicalElement>(pSource))
+      StartReadAhead(lOwnItems);
     pItems = &lOwnItems;
+    pReady = lOwnReady.get();
+    pReadyOffset = 0;
   }
   const qsizetype lCount = pItems->size();
   for (qsizetype i = 0; i < lCount && !IsCanceled(); ++i) {
@@ -675,13 +1042,35 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref
     lFlags.First = i == 0;
     lFlags.Last = i + 1 == lCount;
     lFlags.LastOnEveryLevel = lFlags.Last && pParentFlags.LastOnEveryLevel;
+    if (pReady) {
+      const TPreparedFolder::TRow& lRow = pReady->Info[static_cast<size_t>(pReadyOffset + i)];
+      if (lRow.File) {
+        // A file has no children; its text is ready.
+        lFlags.NoChildren = true;
+        if (lRow.Included) {
+          WriteRowText(lItem, pReady->Text.constData() + lRow.Begin, lRow.Size);
+          Step(1);
+        } else
+          CountSkipped(lItem);
+        continue;
+      }
+    }
     QList<Ref<IMetaDataFormatter>> lChildren;
+    TPreparedRef lReady;
+    qsizetype lFirstIncluded = 0;
     bool lFilled = false;
     if (!fListLevel.FlatListOnly) {
       bool lEnumerates = false;
-      lChildren = ChildrenOf(lItem, ChildrenLevel(lItem), lEnumerates, &lFilled);
-      qsizetype lFirstIncluded = 0;
-      while (lFirstIncluded < lChildren.size() && !fListLevel.ShouldInclude(lChildren.at(lFirstIncluded), false)) {
+      lChildren = ChildrenOf(lItem, ChildrenLevel(lItem), lEnumerates, &lFilled, &lReady);
+      const auto lIncluded = [&](qsizetype pIndex) {
+        if (lReady) {
+          const TPreparedFolder::TRow& lRow = lReady->Info[static_cast<size_t>(pIndex)];
+          if (lRow.File)
+            return lRow.Included;
+        }
+        return fListLevel.ShouldInclude(lChildren.at(pIndex), false);
+      };
+      while (lFirstIncluded < lChildren.size() && !lIncluded(lFirstIncluded)) {
         if (fCountSkipped)
           CountSkipped(lChildren.at(lFirstIncluded));
         ++lFirstIncluded;
@@ -689,26 +1078,36 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref
       lChildren.erase(lChildren.begin(), lChildren.begin() + lFirstIncluded);
     }
     lFlags.NoChildren = lChildren.isEmpty();
-    WriteItem(lItem, lFlags);
+    if (lReady && lReady->Own.File) {
+      if (lReady->Own.Included) {
+        WriteRowText(lItem, lReady->Text.constData() + lReady->Own.Begin, lReady->Own.Size);
+        Step(1);
+      } else
+        CountSkipped(lItem);
+    } else
+      WriteItem(lItem, lFlags);
     if (!lChildren.isEmpty()) {
       BeginLevel(lItem, lFlags);
       try {
-        ExportElements(lItem, &lChildren, lFlags);
+        ExportElements(lItem, &lChildren, lFlags, lReady.get(), lFirstIncluded);
       } catch (...) {
         EndLevel(lItem, lFlags);
         throw;
       }
       EndLevel(lItem, lFlags);
       lChildren.clear();
+      lReady.reset();
       if (fUnloader)
         if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem)) {
           if (lFilled)
             ReleaseFilled(lElement);
           fUnloader->Unload(Ref<IInterface>(lElement), false);
         }
-    } else if (lFilled)
+    } else if (lFilled) {
+      lChildren.clear();
       if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem))
         ReleaseFilled(lElement);
+    }
   }
   if (lSourceFilled) {
     lOwnItems.clear();
@@ -724,6 +1123,9 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   fListColumns = nullptr;
   fListVisibleColumns = VisibleColumns(pColumns);
   fListColumns = pColumns;
+  fListColumnIds.clear();
+  for (const Ref<IColumn>& lColumn : std::as_const(fListVisibleColumns))
+    fListColumnIds.append(lColumn->GetMetaData());
   fListViewModel = pViewModel;
   fListSizeFormat = fMedia->SizeFormat(); // one for every cell of the list
   fLevel = 0;
@@ -755,19 +1157,41 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     StartPrefetch(pItems, pColumns, pRecursionLevel);
     fReadAhead = std::make_unique<TReadAhead>();
     fReadAhead->Off = !pRecursionLevel.HierarchicalObjectTypes.Contains(htFile) || pRecursionLevel.FlatListOnly;
+    // The scan tree's view model reads nothing but the rows and the settings snapshot; a
+    // level that asks a presenter which rows it shows is asked on the writer's thread.
+    fPrepareRows = !fReadAhead->Off && RowTextIsPure() && fOptions->MaximumThreads > 1 &&
+                   !pRecursionLevel.QueryablePresenter &&
+                   (!pViewModel || typeid(*pViewModel.get()) == typeid(TDefaultHierarchicalViewModelProvider));
+    if (fPrepareRows && !fRowPool) {
+      // The tree is built: unlike the scan, the export is not held back to leave the
+      // machine room (no CPU cap), only to the threads the settings allow.
+      const int lThreads = std::clamp(std::min(fOptions->MaximumThreads, TCustomThreadPool::ProcessorCount()), 1, 64);
+      TWorkerPoolConfig lConfig;
+      lConfig.MaxRunningThreads = lThreads;
+      lConfig.MinRunningThreads = lThreads;
+      lConfig.MaxCpuUsage = 100;
+      fRowPool = TWorkerPool::CreateInstance(lConfig);
+    }
     // Each row's full path is its parent's and its name: the parents' paths are made once.
     const TFullPathMemoScope lPaths;
     try {
       ExportElements(pItems, nullptr, lRootFlags);
     } catch (...) {
+      fReadAhead->Jobs->Canceled = true;
+      FlushReleased();
       fReadAhead.reset();
+      fPrepareRows = false;
       StopPrefetch();
       if (lSingle)
         EndLevel(lSingle, lRootFlags);
       throw;
     }
+    // What is still queued is not needed.
+    fReadAhead->Jobs->Canceled = true;
     DropReadAhead(-1);
+    FlushReleased();
     fReadAhead.reset();
+    fPrepareRows = false;
     StopPrefetch();
     if (lSingle)
       EndLevel(lSingle, lRootFlags);
@@ -778,6 +1202,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   fListViewModel = nullptr;
   fListColumns = nullptr;
   fListVisibleColumns.clear();
+  fListColumnIds.clear();
   fListSizeFormat.reset();
 }
 
@@ -1003,6 +1428,13 @@ void TFileStreamExport::FlushBuffer()
 void TFileStreamExport::Write(const QString& pText)
 {
   fBuffer.append(pText.toUtf8());
+  if (fBuffer.size() >= cWriterBufferSize)
+    FlushBuffer();
+}
+
+void TFileStreamExport::WriteBytes(const char* pText, qsizetype pSize)
+{
+  fBuffer.append(pText, pSize);
   if (fBuffer.size() >= cWriterBufferSize)
     FlushBuffer();
 }

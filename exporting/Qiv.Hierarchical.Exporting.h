@@ -6,8 +6,10 @@
 // An exporter is used once: created, PerformExport, Dispose, released. PerformExport takes
 // its own copies of everything it reads of the settings when it starts (the model snapshot,
 // its medium's TMediaSettings and the column set), so an export may run on any one thread
-// while the settings change on the main thread. Nothing of an exporter is shared between
-// threads.
+// while the settings change on the main thread. Nothing of an exporter is shared with
+// other threads, except with the jobs of its own row pool while a list is written: they
+// read the list's state (which stays put meanwhile) to make rows ahead of the writer (see
+// RowTextIsPure), and the list waits for them before it ends.
 //
 // File safety: replacing a file writes a temporary file in the target's folder and renames
 // it over the target when the export ends (also when it was cancelled: a cancelled export
@@ -121,9 +123,21 @@ protected:
   // the screen's choice copied to the medium when it uses the details-view columns.
   virtual Ref<IViewTypeColumns> GetColumns();
 
+  // Whether a row's line is made of nothing but the row and the list being written (its
+  // columns, view model and size format), whatever the row's flags and level: then the
+  // walk makes the lines of a folder's file rows on the exporter's pool ahead of the
+  // writer (AppendRowText, any thread while a list is written) and the writer hands them
+  // to WriteRowText where ProcessNode would have written the row.
+  virtual bool RowTextIsPure() const { return false; }
+  // The row's text as ProcessNode writes it, in UTF-8, appended to pText (nothing when it
+  // writes no line). Reads only what stays put while a list is written.
+  virtual void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const {}
+  // Writes the text AppendRowText made for pItem.
+  virtual void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) {}
+
   // One cell: the view model's text (or the item's own) in the medium's size format.
   QString GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, const TShellColumnId& pColumn,
-                            const Ref<IExportViewModel>& pViewModel);
+                            const Ref<IExportViewModel>& pViewModel) const;
   QString GetColumnHeaderLine(const Ref<IViewTypeColumns>& pColumns, const QString& pSeparator);
   bool IncludeColumnHeaders() const;
   bool IncludeSummary() const;
@@ -135,6 +149,10 @@ protected:
                   const TRecursionLevel& pRecursionLevel, const Ref<IExportViewModel>& pViewModel);
 
   const TExportSettings& GetExportSettings() const { return fExportSettings; }
+  // The list being written: its columns, their ids in display order and its view model.
+  const Ref<IViewTypeColumns>& ListColumns() const { return fListColumns; }
+  const QList<TShellColumnId>& ListColumnIds() const { return fListColumnIds; }
+  const Ref<IExportViewModel>& ListViewModel() const { return fListViewModel; }
   // The drive line of the export's object (the settings' hierarchical object, which is the
   // first item of RootFolder when that is a hierarchical object); empty without one.
   QString GetRootDriveInformation(const QString& pDivider) const;
@@ -149,30 +167,48 @@ protected:
   int64_t fLeftOutRows = 0;
 
 private:
-  // pItems: the source's rows when already known (from the first included one on).
+  // What the pool made of one folder ahead of the writer (see the .cpp).
+  struct TPreparedFolder;
+  using TPreparedRef = std::shared_ptr<TPreparedFolder>;
+  // pItems: the source's rows when already known (from the first included one on);
+  // pReady: what the pool made of them, from pReadyOffset on (nil: nothing).
   void ExportElements(const Ref<IInterface>& pSource, const QList<Ref<IMetaDataFormatter>>* pItems,
-                      const TExportRowFlags& pParentFlags);
+                      const TExportRowFlags& pParentFlags, const TPreparedFolder* pReady = nullptr,
+                      qsizetype pReadyOffset = 0);
   // The rows below pSource in the view model's order; pEnumerates: it has a row list;
   // pFilled (when given): the rows were filled for this request (the files of a folder
-  // read from its source).
+  // read from its source); pReady (when given): what the pool made of the rows, if it did.
   QList<Ref<IMetaDataFormatter>> ChildrenOf(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
-                                            bool& pEnumerates, bool* pFilled = nullptr);
+                                            bool& pEnumerates, bool* pFilled = nullptr, TPreparedRef* pReady = nullptr);
+  // Asks for one folder's children (starts its fill), then sorts them and makes the text
+  // of its file rows; on a pool thread or the writer's.
+  void StartFolder(TPreparedFolder& pFolder);
+  void PrepareFolder(TPreparedFolder& pFolder);
+  // Queues the preparation of pFolders as one job on the exporter's row pool.
+  void QueuePrepared(std::vector<TPreparedRef> pFolders);
   // Puts pRows in the order the walk writes them (the view model's sort, else
   // OrderChildren).
   void SortRows(QList<Ref<IMetaDataFormatter>>& pRows);
   // The children of a folder for the walk: taken from the read-ahead when it has asked
-  // for them already, else asked for now; the read-ahead then moves on.
+  // for them already, else asked for now; the read-ahead then moves on. When the pool
+  // prepared the folder, pReady gets it (its rows already in order) and the answer is nil.
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> TakeChildren(const Ref<IHierarchicalElement>& pElement,
-                                                                 const TRecursionLevel& pLevel, bool& pFilled);
+                                                                 const TRecursionLevel& pLevel, bool& pFilled,
+                                                                 TPreparedRef* pReady);
   // Asks for the children of the next folders of the walk until the window is full.
   void AdvanceReadAhead();
+  // The rows of a list (in the walk's order) become the read-ahead's next folders.
+  void StartReadAhead(const QList<Ref<IMetaDataFormatter>>& pRows);
   // The folders below pFolder (children level pLevel) become the read-ahead's next ones.
   void PushFolderFrame(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel);
   // Forgets the read-ahead's first pCount folders (all when negative): the walk passed
   // them by. Their filled files are let go again.
   void DropReadAhead(qsizetype pCount);
-  // Lets go of the file nodes filled for pElement once the walk is done with them.
+  // Lets go of the file nodes filled for pElement once the walk is done with them (while
+  // the row pool prepares rows, its next job does).
   void ReleaseFilled(const Ref<IHierarchicalElement>& pElement);
+  // After the jobs of the list ended: what they did not let go yet goes now.
+  void FlushReleased();
   void WriteItem(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags);
   void CountSkipped(const Ref<IMetaDataFormatter>& pItem);
   void Step(int64_t pAmount);
@@ -199,6 +235,7 @@ private:
   TRecursionLevel fListLevel;
   Ref<IViewTypeColumns> fListColumns;
   QList<Ref<IColumn>> fListVisibleColumns;
+  QList<TShellColumnId> fListColumnIds;
   Ref<IExportViewModel> fListViewModel;
   // The medium's size format while a list is written.
   std::optional<TSizeFormat> fListSizeFormat;
@@ -211,6 +248,10 @@ private:
   std::unique_ptr<TReadAhead> fReadAhead;
   int64_t fBudget = 0;
   bool fCountSkipped = true;
+  // The list's rows are made on the row pool ahead of the writer (RowTextIsPure, more than
+  // one thread allowed, and a view model whose texts and order may be read on any thread).
+  bool fPrepareRows = false;
+  Ref<IWorkerThreadPool> fRowPool;
   // The background prefetch: the pool (made on first use, kept while the exporter lives)
   // and the token that ends the current list's prefetch.
   Ref<IWorkerThreadPool> fPrefetchPool;
@@ -288,6 +329,7 @@ protected:
   void WriteSeparator() override;
   // Text into the writer's buffer (UTF-8).
   void Write(const QString& pText);
+  void WriteBytes(const char* pText, qsizetype pSize);
   void WriteLine(const QString& pText = QString());
   // More than 5 bytes have reached the file itself (the buffer does not count).
   bool SomethingWritten() const;

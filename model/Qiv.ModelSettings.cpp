@@ -22,15 +22,21 @@ QList<TColor> TModelSettings::DefaultChartColors()
 std::shared_ptr<const TModelSettings> TModelSettings::Current()
 {
   // Readers ask for the snapshot several times per cell of a list or report: each thread
-  // keeps the one it was last given and takes the lock only after a change.
+  // keeps the one it was last given and takes the lock only after a change. The thread's
+  // snapshot is its own copy of the published one, so that threads that read it at the
+  // same time (the workers of an export) do not count references on one shared block.
   thread_local std::shared_ptr<const TModelSettings> tSettings;
   thread_local uint64_t tVersion = 0;
   if (!tSettings || gVersion.load(std::memory_order_acquire) != tVersion) {
-    std::lock_guard lGuard(gSettingsLock);
-    if (!gSettings)
-      gSettings = std::make_shared<const TModelSettings>();
-    tSettings = gSettings;
-    tVersion = gVersion.load(std::memory_order_relaxed);
+    std::shared_ptr<const TModelSettings> lPublished;
+    {
+      std::lock_guard lGuard(gSettingsLock);
+      if (!gSettings)
+        gSettings = std::make_shared<const TModelSettings>();
+      lPublished = gSettings;
+      tVersion = gVersion.load(std::memory_order_relaxed);
+    }
+    tSettings = std::make_shared<const TModelSettings>(*lPublished);
   }
   return tSettings;
 }

@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Debug.h"
+#include "model/Qiv.FillsHere.h"
 #include "model/Qiv.ModelSettings.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
@@ -257,6 +258,21 @@ Ref<IFolderDataFuture> TFillChildrenFuture::CreateAndQueue(const Ref<IHierarchic
 {
   Ref<TFillChildrenFuture> lFuture =
       Make<TFillChildrenFuture>(Supports<IFolderData>(pFolder), pIncludedObjects, std::move(pProc));
+  if (TFillsHereScope::Active()) {
+    // As a worker of the pool runs it: a failure leaves the future cancelled.
+    if (lFuture->GetStatus() != TTaskStatus::Canceled) {
+      lFuture->SetStatus(TTaskStatus::Running);
+      try {
+        lFuture->DoWork();
+      } catch (...) {
+        lFuture->SetStatus(TTaskStatus::Canceled);
+      }
+      if (lFuture->GetStatus() != TTaskStatus::Canceled)
+        lFuture->SetStatus(TTaskStatus::Completed);
+      lFuture->Finished();
+    }
+    return lFuture;
+  }
   TWorkerPool::GlobalInstance()->AddWorkItem(Ref<IWorkItem>(lFuture), TPriority::Normal);
   return lFuture;
 }
