@@ -23,6 +23,7 @@
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.XML.DiskSpaceParser.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
+#include "sizetree/Korvalin.Custom.Values.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 #include "sizetree/Qiv.VizoZorerEvorizizuz.Future.CheckIfExists.h"
 
@@ -310,6 +311,7 @@ void TKVXMLReader::Terminate(bool pCanceledByUser)
   fRootOpen = false;
   fCurrentObject = nullptr;
   fCurrentFolder = nullptr;
+  fStoredPaths.clear();
   fCurrentSizeArray = nullptr;
   fTopFiles = nullptr;
   fNodesWithoutAges.clear();
@@ -415,6 +417,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
       fNeedToAddFolder = true;
       fCurrentObject->SetState(fCurrentObject->GetState() & ~rsInitializing);
       fCurrentFolder = fCurrentObject->GetRootFolder();
+      fStoredPaths.append(QString());
       if (!fFileAges && !fFirstAgesGiven && fCurrentFolder)
         fNodesWithoutAges.append(fCurrentFolder);
       fInFolderTag = true;
@@ -432,6 +435,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
       fProgressControl->StepIt(1, QString(), QString());
     }
     CreateNode(fCurrentFolder, lPath, lFilesNode ? htFileCollection : htFolder);
+    fStoredPaths.append(lFilesNode ? QString() : lPath);
     if (!fFileAges && !fFirstAgesGiven)
       fNodesWithoutAges.append(fCurrentFolder);
     fInFolderTag = true;
@@ -543,6 +547,8 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
       Fail(ResStr("Folder not Assigned at end of '%1' Node").arg(pName));
     // The statistics stay at the node that carries them: the tree sums them upward when
     // asked, so nothing is added to the parent here.
+    if (!fStoredPaths.isEmpty())
+      KeepStoredPath(fStoredPaths.takeLast());
     fCurrentFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
     fCurrentFolder = fCurrentFolder->GetParent();
     fInFolderTag = false;
@@ -639,6 +645,7 @@ Ref<IHierarchicalRoot> TKVXMLReader::OpenRoot(const QString& pPath, bool pShow)
   fFileAges = nullptr;
   fFoldersCount = NoPlainValue;
   fNodesWithoutAges.clear();
+  fStoredPaths.clear();
   fNeedToAddFolder = false;
   return lRoot;
 }
@@ -665,6 +672,7 @@ void TKVXMLReader::FinishRoot()
   lRoot->SetState(lState);
   fRootOpen = false;
   fCurrentFolder = nullptr;
+  fStoredPaths.clear();
   fNodesWithoutAges.clear();
   fNeedToAddFolder = true;
 }
@@ -820,11 +828,28 @@ void TKVXMLReader::CreateNode(Ref<IHierarchicalElement>& pFolder, const QString&
   const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lNode);
   if (!lElement)
     Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(QStringLiteral("Folder")));
+  // The node takes its name from the stored path (its "Name" element follows); its full
+  // path is derived from its parent's, as a scanned node's is, and not kept per node.
   if (pType != htFileCollection && !pPath.isEmpty())
     if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lElement))
-      lSetter->SetValue(Own(vt_FullPath), pPath);
+      lSetter->SetValue(Own(vt_Name), TNodeValues::NameOfPath(pPath, true));
   lElement->ChangeFolderStatesInterlocked(NewNodeStates(), {});
   pFolder = lElement;
+}
+
+void TKVXMLReader::KeepStoredPath(const QString& pPath)
+{
+  // Kept only where the file's path is not the one the tree gives (a file written by hand
+  // or by another program): the node's own name stays what its "Name" element said.
+  if (pPath.isEmpty() || fCurrentFolder->GetFullPath() == pPath)
+    return;
+  IViewTypeSetter* lSetter = FolderSetter();
+  if (!lSetter)
+    return;
+  const QString lName = fCurrentFolder->GetObjectName();
+  lSetter->SetValue(Own(vt_FullPath), pPath);
+  if (fCurrentFolder->GetObjectName() != lName)
+    lSetter->SetValue(Own(vt_Name), lName);
 }
 
 TFolderStates TKVXMLReader::NewNodeStates()

@@ -221,6 +221,9 @@ protected:
   // The child of pFolder for a "Folder" element; pFolder becomes it.
   virtual void CreateNode(Ref<IHierarchicalElement>& pFolder, const QString& pPath, THierarchicalObjectType pType);
   virtual TFolderStates NewNodeStates();
+  // At the end of the current folder's element: its stored path pPath is kept where it
+  // differs from the path its place in the tree gives.
+  void KeepStoredPath(const QString& pPath);
 
   // Ends the read with a message naming the file and the current position.
   [[noreturn]] void Fail(const QString& pMessage);
@@ -235,6 +238,9 @@ protected:
   // Nodes made while the root had no age intervals, to give them the file's intervals
   // when these come after them.
   QList<Ref<IHierarchicalElement>> fNodesWithoutAges;
+  // The "fullpath" of each open "Folder" element (empty for the root's own folder and
+  // "[N Files]" nodes), checked against the tree's path at the element's end.
+  QStringList fStoredPaths;
   Ref<IPatterns> fCurrentPatterns;
   QStringList fCurrentPathPatterns;
   bool fReadingPathPatterns = false;
