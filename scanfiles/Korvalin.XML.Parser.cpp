@@ -117,6 +117,67 @@ TQivFileTime FileTimeOf(const QXmlStreamAttributes& pAttributes, const char* pLo
   return TQivFileTime((uint64_t(UInt32Attribute(pAttributes, pHigh)) << 32) | UInt32Attribute(pAttributes, pLow));
 }
 
+// The same readings over the bytes of a start tag: plain numbers are read from the bytes,
+// every other text as above.
+QString Attribute(const TXMLRawAttributes& pAttributes, const char* pName)
+{
+  return TXMLFileStream::DecodeText(pAttributes.Text(pName));
+}
+
+bool HasAttribute(const TXMLRawAttributes& pAttributes, const char* pName)
+{
+  return pAttributes.Has(pName);
+}
+
+int64_t Int64Attribute(const TXMLRawAttributes& pAttributes, const char* pName, int64_t pDefault = 0)
+{
+  const std::string_view* lValue = pAttributes.Find(pName);
+  if (!lValue)
+    return pDefault;
+  int64_t lNumber;
+  if (TXMLRawAttributes::PlainInt64(*lValue, lNumber))
+    return lNumber;
+  const QString lText = QString::fromUtf8(lValue->data(), qsizetype(lValue->size()));
+  bool lOk = false;
+  if (lText.contains(QChar(TXMLFileStream::cEscapeChar)))
+    lNumber = TXMLFileStream::DecodeText(lText).trimmed().toLongLong(&lOk);
+  else
+    lNumber = QStringView(lText).trimmed().toLongLong(&lOk);
+  return lOk ? lNumber : pDefault;
+}
+
+uint32_t UInt32Attribute(const TXMLRawAttributes& pAttributes, const char* pName)
+{
+  const std::string_view* lValue = pAttributes.Find(pName);
+  if (!lValue)
+    return 0;
+  uint32_t lNumber;
+  if (TXMLRawAttributes::PlainUInt32(*lValue, lNumber))
+    return lNumber;
+  const QString lText = QString::fromUtf8(lValue->data(), qsizetype(lValue->size()));
+  bool lOk = false;
+  if (lText.contains(QChar(TXMLFileStream::cEscapeChar)))
+    lNumber = TXMLFileStream::DecodeText(lText).trimmed().toUInt(&lOk);
+  else
+    lNumber = QStringView(lText).trimmed().toUInt(&lOk);
+  return lOk ? lNumber : 0;
+}
+
+TQivFileTime FileTimeOf(const TXMLRawAttributes& pAttributes, const char* pLow, const char* pHigh)
+{
+  return TQivFileTime((uint64_t(UInt32Attribute(pAttributes, pHigh)) << 32) | UInt32Attribute(pAttributes, pLow));
+}
+
+// BooleanOf of an attribute's text.
+bool BooleanAttribute(const TXMLRawAttributes& pAttributes, const char* pName, bool pDefault)
+{
+  int64_t lNumber;
+  if (const std::string_view* lValue = pAttributes.Find(pName))
+    if (TXMLRawAttributes::PlainInt64(*lValue, lNumber))
+      return lNumber != 0;
+  return BooleanOf(Attribute(pAttributes, pName), pDefault);
+}
+
 QVariant FileTimeVariant(TQivFileTime pTime)
 {
   return QVariant::fromValue<qint64>(qint64(uint64_t(pTime)));
@@ -164,8 +225,8 @@ private:
 TKVXMLReader::TKVXMLReader(const Ref<IScanRoots>& pRoots)
     : fRoots(pRoots)
 {
-  OnStartElement = [this](const QString&, const QString& pLocalName, const QString&,
-                          const QXmlStreamAttributes& pAttributes) { StartElement(pLocalName, pAttributes); };
+  OnStartElementRaw = [this](const QString&, const QString& pLocalName, const QString&,
+                             const TXMLRawAttributes& pAttributes) { StartElement(pLocalName, pAttributes); };
   OnEndElement = [this](const QString&, const QString& pLocalName, const QString&) { EndElement(pLocalName); };
   fProgressControl = CreateProgressControl();
 }
@@ -318,7 +379,7 @@ void TKVXMLReader::Terminate(bool pCanceledByUser)
   ForgetLookups();
 }
 
-void TKVXMLReader::StartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+void TKVXMLReader::StartElement(const QString& pName, const TXMLRawAttributes& pAttributes)
 {
   if (IsTerminated())
     return;
@@ -356,7 +417,7 @@ void TKVXMLReader::EndElement(const QString& pName)
 
 // ---- start tags --------------------------------------------------------------------------------
 
-void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttributes& pAttributes)
 {
   // Elements of the current folder.
   if (fCurrentFolder && fCurrentObject) {
@@ -400,8 +461,8 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
     return;
   }
   if (Is(pName, "Root")) {
-    QString lType = pAttributes.hasAttribute(QLatin1String("Type")) ? Attribute(pAttributes, "Type")
-                                                                    : QStringLiteral("TFileSystemRoot");
+    QString lType =
+        HasAttribute(pAttributes, "Type") ? Attribute(pAttributes, "Type") : QStringLiteral("TFileSystemRoot");
     if (Is(lType, "TRoot"))
       lType = QStringLiteral("TFileSystemRoot");
     fRootTypes.append(Is(lType, "TVirtualRoot"));
@@ -425,7 +486,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
     }
     if (!fCurrentFolder)
       Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(pName));
-    const bool lFilesNode = BooleanOf(Attribute(pAttributes, "IsFilesNode"), false);
+    const bool lFilesNode = BooleanAttribute(pAttributes, "IsFilesNode", false);
     const QString lPath = Attribute(pAttributes, "fullpath");
     if (!lFilesNode && fProgressControl) {
       if (fProgressControl->IsCancellationRequested()) {
@@ -449,7 +510,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
   }
   if (Is(pName, "Pattern")) {
     if (fCurrentPatterns)
-      fCurrentPatterns->Add(Ref<IPattern>(TCustomPattern::CreateForXML(pAttributes).get()));
+      fCurrentPatterns->Add(Ref<IPattern>(TCustomPattern::CreateForXML(pAttributes.Qt()).get()));
     return;
   }
   if (Is(pName, "ExcludePatterns") || Is(pName, "IncludePatterns")) {
@@ -463,7 +524,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
     return;
   }
   if (Is(pName, "TopFile")) {
-    AddTopFile(pAttributes);
+    AddTopFile(pAttributes.Qt());
     return;
   }
   if (Is(pName, "DoCreateFileAges")) {
@@ -859,10 +920,10 @@ TFolderStates TKVXMLReader::NewNodeStates()
 
 // ---- statistics and patterns -------------------------------------------------------------------
 
-void TKVXMLReader::ReadFileAgeDistribution(const QXmlStreamAttributes& pAttributes)
+void TKVXMLReader::ReadFileAgeDistribution(const TXMLRawAttributes& pAttributes)
 {
   if (!fFileAges) {
-    fFileAges = TFileAges::CreateFromXML(pAttributes);
+    fFileAges = TFileAges::CreateFromXML(pAttributes.Qt());
     // Intervals given to the root before its tree was made stay: its nodes count in them.
     if (!fFirstAgesGiven)
       if (const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(fCurrentObject))
@@ -876,7 +937,7 @@ void TKVXMLReader::ReadFileAgeDistribution(const QXmlStreamAttributes& pAttribut
   if (!lFolder)
     return;
   if (const Ref<IFileAgeDistribution> lDistribution = lFolder->GetFileAgeDistribution(nullptr, dtNone))
-    lDistribution->ReadFromXML(pAttributes);
+    lDistribution->ReadFromXML(pAttributes.Qt());
 }
 
 void TKVXMLReader::AddPatterns(const Ref<IPatterns>& pPatterns)
@@ -999,7 +1060,7 @@ void TKVXMLCompareReader::AddRoot(const QString& pPath)
   fCurrentFolder = lRoot->GetRootFolder();
 }
 
-void TKVXMLCompareReader::HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+void TKVXMLCompareReader::HandleStartElement(const QString& pName, const TXMLRawAttributes& pAttributes)
 {
   if (fSkipTagsTillNextRootTag && !Is(pName, "Root"))
     return;

@@ -208,7 +208,7 @@ protected:
   // scan time. A path that no kind of root takes ends the read; a root made for it leaves
   // the list again.
   Ref<IHierarchicalRoot> OpenRoot(const QString& pPath, bool pShow);
-  virtual void HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes);
+  virtual void HandleStartElement(const QString& pName, const TXMLRawAttributes& pAttributes);
   virtual void HandleEndElement(const QString& pName);
   // The final state of the root at the end of its "Root" element.
   virtual void FinishRoot();
@@ -263,9 +263,9 @@ private:
   // The intervals of the first "FileAgeDistribution" of pFileName; nil when there is none
   // (or the file's root keeps no file ages, or the file cannot be read).
   static Ref<IFileAges> PeekFileAges(const QString& pFileName);
-  void StartElement(const QString& pName, const QXmlStreamAttributes& pAttributes);
+  void StartElement(const QString& pName, const TXMLRawAttributes& pAttributes);
   void EndElement(const QString& pName);
-  void ReadFileAgeDistribution(const QXmlStreamAttributes& pAttributes);
+  void ReadFileAgeDistribution(const TXMLRawAttributes& pAttributes);
   void AddPatterns(const Ref<IPatterns>& pPatterns);
   // The current folder's setter (nil when it has none), looked up once per folder.
   IViewTypeSetter* FolderSetter();
@@ -321,7 +321,7 @@ protected:
   void Terminate(bool pCanceledByUser) override;
   void HandleRootType(const QString& pTypeName) override;
   void AddRoot(const QString& pPath) override;
-  void HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes) override;
+  void HandleStartElement(const QString& pName, const TXMLRawAttributes& pAttributes) override;
   void HandleEndElement(const QString& pName) override;
   void FinishRoot() override;
   void SetRootValue(const QString&, const QString&) override {}
