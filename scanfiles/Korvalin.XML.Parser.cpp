@@ -937,7 +937,7 @@ void TKVXMLReader::ReadFileAgeDistribution(const TXMLRawAttributes& pAttributes)
   if (!lFolder)
     return;
   if (const Ref<IFileAgeDistribution> lDistribution = lFolder->GetFileAgeDistribution(nullptr, dtNone))
-    lDistribution->ReadFromXML(pAttributes.Qt());
+    lDistribution->ReadFromRawXML(pAttributes);
 }
 
 void TKVXMLReader::AddPatterns(const Ref<IPatterns>& pPatterns)

@@ -379,6 +379,12 @@ public:
     TFileAgeRules::ReadValues(pAttributes, Bounds(), lValues);
     SetValues(lValues);
   }
+  void ReadFromRawXML(const TXMLRawAttributes& pAttributes) override
+  {
+    std::vector<TStatisticValues> lValues = Values();
+    TFileAgeRules::ReadValues(pAttributes, Bounds(), lValues);
+    SetValues(lValues);
+  }
   void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override
   {
     TFileAgeRules::WriteValues(pXMLStream, pName, Bounds(), Values());
