@@ -478,7 +478,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
       fNeedToAddFolder = true;
       fCurrentObject->SetState(fCurrentObject->GetState() & ~rsInitializing);
       fCurrentFolder = fCurrentObject->GetRootFolder();
-      fStoredPaths.append(QString());
+      fStoredPaths.append(TStoredPath{});
       if (!fFileAges && !fFirstAgesGiven && fCurrentFolder)
         fNodesWithoutAges.append(fCurrentFolder);
       fInFolderTag = true;
@@ -495,8 +495,11 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
       }
       fProgressControl->StepIt(1, QString(), QString());
     }
+    // The parent's path is settled before its first child is made.
+    if (!fStoredPaths.isEmpty())
+      DecideStoredPath(fStoredPaths.last());
     CreateNode(fCurrentFolder, lPath, lFilesNode ? htFileCollection : htFolder);
-    fStoredPaths.append(lFilesNode ? QString() : lPath);
+    fStoredPaths.append(TStoredPath{lFilesNode ? QString() : lPath, false, fCurrentFolder->GetObjectName()});
     if (!fFileAges && !fFirstAgesGiven)
       fNodesWithoutAges.append(fCurrentFolder);
     fInFolderTag = true;
@@ -608,13 +611,19 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
       Fail(ResStr("Folder not Assigned at end of '%1' Node").arg(pName));
     // The statistics stay at the node that carries them: the tree sums them upward when
     // asked, so nothing is added to the parent here.
-    if (!fStoredPaths.isEmpty())
-      KeepStoredPath(fStoredPaths.takeLast());
+    if (!fStoredPaths.isEmpty()) {
+      TStoredPath lStored = fStoredPaths.takeLast();
+      DecideStoredPath(lStored);
+    }
     fCurrentFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
     fCurrentFolder = fCurrentFolder->GetParent();
     fInFolderTag = false;
     return;
   }
+  // A name after sub-folders: these keep the paths they have (a new name of a folder
+  // drops the path it was made with, but not those of the folders below it).
+  if (fCurrentFolder && fNeedToAddFolder && Is(pName, "Name") && !fStoredPaths.isEmpty() && fStoredPaths.last().Decided)
+    KeepChildPaths();
   if (fCurrentFolder && fNeedToAddFolder && HandleFolderValue(pName, lText))
     return;
   if (Is(pName, "Title")) {
@@ -898,19 +907,39 @@ void TKVXMLReader::CreateNode(Ref<IHierarchicalElement>& pFolder, const QString&
   pFolder = lElement;
 }
 
-void TKVXMLReader::KeepStoredPath(const QString& pPath)
+void TKVXMLReader::DecideStoredPath(TStoredPath& pStored)
 {
-  // Kept only where the file's path is not the one the tree gives (a file written by hand
-  // or by another program): the node's own name stays what its "Name" element said.
-  if (pPath.isEmpty() || fCurrentFolder->GetFullPath() == pPath)
+  if (pStored.Decided)
     return;
-  IViewTypeSetter* lSetter = FolderSetter();
-  if (!lSetter)
+  pStored.Decided = true;
+  // A node holds the file's path while its name is the one the path gave it; a "Name"
+  // element that renamed it leaves it the path of its place in the tree. The path is kept
+  // only where it is not that one anyway (a file written by hand or by another program).
+  if (pStored.Path.isEmpty() || !fCurrentFolder || fCurrentFolder->GetObjectName() != pStored.PathName ||
+      fCurrentFolder->GetFullPath() == pStored.Path)
     return;
-  const QString lName = fCurrentFolder->GetObjectName();
-  lSetter->SetValue(Own(vt_FullPath), pPath);
-  if (fCurrentFolder->GetObjectName() != lName)
-    lSetter->SetValue(Own(vt_Name), lName);
+  if (IViewTypeSetter* lSetter = FolderSetter())
+    lSetter->SetValue(Own(vt_FullPath), pStored.Path);
+}
+
+void TKVXMLReader::KeepChildPaths()
+{
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(fCurrentFolder);
+  if (!lFolder || !lFolder->GetSubFolders())
+    return;
+  const Ref<IEnumerator<Ref<IFolderData>>> lChildren = lFolder->GetSubFolders()->GetEnumerator();
+  while (lChildren->MoveNext()) {
+    const Ref<IFolderData> lChild = lChildren->GetCurrent();
+    auto* lElement = dynamic_cast<TBaseHierarchicalElement*>(lChild.get());
+    QVariant lCached;
+    if (!lElement || lElement->GetHierarchicalObjectType() != htFolder ||
+        lElement->TryGetMetaData(Own(vt_FullPath), lCached))
+      continue;
+    const QString lName = lElement->GetObjectName();
+    lElement->SetValue(Own(vt_FullPath), lElement->GetFullPath());
+    if (lElement->GetObjectName() != lName)
+      lElement->SetValue(Own(vt_Name), lName);
+  }
 }
 
 TFolderStates TKVXMLReader::NewNodeStates()

@@ -221,9 +221,18 @@ protected:
   // The child of pFolder for a "Folder" element; pFolder becomes it.
   virtual void CreateNode(Ref<IHierarchicalElement>& pFolder, const QString& pPath, THierarchicalObjectType pType);
   virtual TFolderStates NewNodeStates();
-  // At the end of the current folder's element: its stored path pPath is kept where it
-  // differs from the path its place in the tree gives.
-  void KeepStoredPath(const QString& pPath);
+  // The stored path of an open "Folder" element, and what became of it.
+  struct TStoredPath
+  {
+    QString Path;         // empty for the root's own folder and "[N Files]" nodes
+    bool Decided = false; // settled: kept, or equal to the tree's
+    QString PathName;     // the name the node took from the path
+  };
+  // Settles the current folder's stored path (before its first child, or at its end): kept
+  // where it differs from the path its place in the tree gives.
+  void DecideStoredPath(TStoredPath& pStored);
+  // Before the current folder is renamed: its sub-folders keep the paths they have.
+  void KeepChildPaths();
 
   // Ends the read with a message naming the file and the current position.
   [[noreturn]] void Fail(const QString& pMessage);
@@ -238,9 +247,8 @@ protected:
   // Nodes made while the root had no age intervals, to give them the file's intervals
   // when these come after them.
   QList<Ref<IHierarchicalElement>> fNodesWithoutAges;
-  // The "fullpath" of each open "Folder" element (empty for the root's own folder and
-  // "[N Files]" nodes), checked against the tree's path at the element's end.
-  QStringList fStoredPaths;
+  // The "fullpath" of each open "Folder" element, innermost last.
+  QList<TStoredPath> fStoredPaths;
   Ref<IPatterns> fCurrentPatterns;
   QStringList fCurrentPathPatterns;
   bool fReadingPathPatterns = false;
