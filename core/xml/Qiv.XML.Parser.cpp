@@ -1035,7 +1035,11 @@ void TXMLTokenizer::StartTag(size_t pEnd)
     for (const TAttributeSpan& lSpan : fSpans)
       fRaw.fItems.push_back(
           TXMLRawAttributes::TItem{std::string_view(lSpan.Name->Bytes), ValueBytes(lSpan), &lSpan.Name->QName});
-    fRaw.fQt = lAnyPrefixed ? fAttributes : QXmlStreamAttributes();
+    // Only a tag whose attributes were asked for as Qt's leaves a list behind.
+    if (lAnyPrefixed)
+      fRaw.fQt = fAttributes;
+    else if (fRaw.fQtMade)
+      fRaw.fQt.clear();
     fRaw.fQtMade = lAnyPrefixed;
     fParser.OnStartElementRaw(fOpen.back().NamespaceUri, lName.Local, lName.QName, fRaw);
   } else if (fParser.OnStartElement)
