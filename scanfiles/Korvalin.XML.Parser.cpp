@@ -348,6 +348,8 @@ void TKVXMLReader::HandleStartDocument()
   fXMLReportDate = TQivFileTime();
   fNeedToAddFolder = true;
   fCurrentSizeArray = nullptr;
+  fBulkSizeArray = nullptr;
+  fPendingSizes.clear();
   fRootTypes.clear();
 }
 
@@ -374,6 +376,8 @@ void TKVXMLReader::Terminate(bool pCanceledByUser)
   fCurrentFolder = nullptr;
   fStoredPaths.clear();
   fCurrentSizeArray = nullptr;
+  fBulkSizeArray = nullptr;
+  fPendingSizes.clear();
   fTopFiles = nullptr;
   fNodesWithoutAges.clear();
   ForgetLookups();
@@ -448,15 +452,24 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
     const Ref<IFolderData> lFolder = Supports<IFolderData>(fCurrentFolder);
     if (!lFolder || !fCurrentObject)
       Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(pName));
+    FlushSizes();
     fCurrentSizeArray =
         Is(pName, "TExtensionSizeArray") ? lFolder->GetExtensionSizeArray() : lFolder->GetUserSizeArray();
+    fBulkSizeArray = dynamic_cast<TCustomAssocSizeArray*>(fCurrentSizeArray.get());
     return;
   }
   if (Is(pName, "Item")) {
     if (fCurrentSizeArray && HasAttribute(pAttributes, "name")) {
       const Ref<TSizeData> lSize = Make<TSizeData>();
       lSize->ReadFromXML(pAttributes);
-      fCurrentSizeArray->AddSizes(Attribute(pAttributes, "name"), lSize);
+      if (!fBulkSizeArray)
+        fCurrentSizeArray->AddSizes(Attribute(pAttributes, "name"), lSize);
+      else {
+        // The items of one list are added together.
+        fPendingSizes.emplace_back(Attribute(pAttributes, "name"), Ref<IMetaDataFormatter>(lSize.get()));
+        if (fPendingSizes.size() >= cMaxPendingSizes)
+          FlushSizes();
+      }
     }
     return;
   }
@@ -568,7 +581,9 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
     return;
   }
   if (Is(pName, "TExtensionSizeArray") || Is(pName, "TUserSizeArray")) {
+    FlushSizes();
     fCurrentSizeArray = nullptr;
+    fBulkSizeArray = nullptr;
     return;
   }
   if (Is(pName, "TTopSizeFileList")) {
@@ -920,6 +935,15 @@ void TKVXMLReader::DecideStoredPath(TStoredPath& pStored)
     return;
   if (IViewTypeSetter* lSetter = FolderSetter())
     lSetter->SetValue(Own(vt_FullPath), pStored.Path);
+}
+
+void TKVXMLReader::FlushSizes()
+{
+  if (fPendingSizes.empty())
+    return;
+  const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>> lItems = std::exchange(fPendingSizes, {});
+  if (fBulkSizeArray)
+    fBulkSizeArray->AddSizesOf(lItems);
 }
 
 void TKVXMLReader::KeepChildPaths()

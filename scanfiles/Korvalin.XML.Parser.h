@@ -160,6 +160,11 @@ protected:
   QString fLastErrorMessage;
   Ref<IHierarchicalElement> fCurrentFolder;
   Ref<ICustomAssocSizeArray> fCurrentSizeArray;
+  // fCurrentSizeArray where it takes its items as one list; they wait in fPendingSizes
+  // (at most cMaxPendingSizes) until its element ends.
+  static constexpr size_t cMaxPendingSizes = 4096;
+  TCustomAssocSizeArray* fBulkSizeArray = nullptr;
+  std::vector<std::pair<QString, Ref<IMetaDataFormatter>>> fPendingSizes;
   T fCurrentObject{};
   Ref<IQivProgressControl> fProgressControl;
   bool fCloseProgressOnTerminate = false;
@@ -233,6 +238,8 @@ protected:
   void DecideStoredPath(TStoredPath& pStored);
   // Before the current folder is renamed: its sub-folders keep the paths they have.
   void KeepChildPaths();
+  // Adds the waiting items to the current size list.
+  void FlushSizes();
 
   // Ends the read with a message naming the file and the current position.
   [[noreturn]] void Fail(const QString& pMessage);
