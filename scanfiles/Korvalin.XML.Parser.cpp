@@ -18,6 +18,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.SizeData.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.h"
@@ -492,6 +493,8 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
       fCurrentObject->SetState(fCurrentObject->GetState() & ~rsInitializing);
       fCurrentFolder = fCurrentObject->GetRootFolder();
       fStoredPaths.append(TStoredPath{});
+      if (fCurrentFolder)
+        fStoredPaths.last().TreePath = fCurrentFolder->GetFullPath();
       if (!fFileAges && !fFirstAgesGiven && fCurrentFolder)
         fNodesWithoutAges.append(fCurrentFolder);
       fInFolderTag = true;
@@ -510,7 +513,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
     }
     // The parent's path is settled before its first child is made.
     if (!fStoredPaths.isEmpty())
-      DecideStoredPath(fStoredPaths.last());
+      DecideStoredPath(fStoredPaths.size() - 1);
     CreateNode(fCurrentFolder, lPath, lFilesNode ? htFileCollection : htFolder);
     fStoredPaths.append(TStoredPath{lFilesNode ? QString() : lPath, false, fCurrentFolder->GetObjectName()});
     if (!fFileAges && !fFirstAgesGiven)
@@ -627,8 +630,8 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
     // The statistics stay at the node that carries them: the tree sums them upward when
     // asked, so nothing is added to the parent here.
     if (!fStoredPaths.isEmpty()) {
-      TStoredPath lStored = fStoredPaths.takeLast();
-      DecideStoredPath(lStored);
+      DecideStoredPath(fStoredPaths.size() - 1);
+      fStoredPaths.removeLast();
     }
     fCurrentFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
     fCurrentFolder = fCurrentFolder->GetParent();
@@ -637,10 +640,15 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
   }
   // A name after sub-folders: these keep the paths they have (a new name of a folder
   // drops the path it was made with, but not those of the folders below it).
-  if (fCurrentFolder && fNeedToAddFolder && Is(pName, "Name") && !fStoredPaths.isEmpty() && fStoredPaths.last().Decided)
+  const bool lLateName =
+      fCurrentFolder && fNeedToAddFolder && Is(pName, "Name") && !fStoredPaths.isEmpty() && fStoredPaths.last().Decided;
+  if (lLateName)
     KeepChildPaths();
-  if (fCurrentFolder && fNeedToAddFolder && HandleFolderValue(pName, lText))
+  if (fCurrentFolder && fNeedToAddFolder && HandleFolderValue(pName, lText)) {
+    if (lLateName)
+      fStoredPaths.last().TreePath = fCurrentFolder->GetFullPath();
     return;
+  }
   if (Is(pName, "Title")) {
     // Only the header's title names the root; a title column of a folder does not.
     if (fNeedToAddFolder)
@@ -766,7 +774,13 @@ void TKVXMLReader::SetRootValue(const QString& pName, const QString& pValue)
 {
   if (!fCurrentObject || !fRootOpen)
     return;
-  const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fCurrentObject);
+  // Every element end that is no column of a folder comes here: the root's setter is looked
+  // up once per root.
+  if (fCurrentObject.get() != fRootSetterOf) {
+    fRootSetter = Supports<IViewTypeSetter>(fCurrentObject);
+    fRootSetterOf = fCurrentObject.get();
+  }
+  IViewTypeSetter* lSetter = fRootSetter.get();
   auto lNumber = [&pValue](int64_t pDefault) {
     bool lOk = false;
     const int64_t lValue = pValue.trimmed().toLongLong(&lOk);
@@ -852,6 +866,8 @@ void TKVXMLReader::ForgetLookups()
   fRootCancellationOf = nullptr;
   fFolderSetter = nullptr;
   fFolderSetterOf = nullptr;
+  fRootSetter = nullptr;
+  fRootSetterOf = nullptr;
 }
 
 bool TKVXMLReader::HandleFolderValue(const QString& pTag, const QString& pText)
@@ -922,19 +938,26 @@ void TKVXMLReader::CreateNode(Ref<IHierarchicalElement>& pFolder, const QString&
   pFolder = lElement;
 }
 
-void TKVXMLReader::DecideStoredPath(TStoredPath& pStored)
+void TKVXMLReader::DecideStoredPath(qsizetype pLevel)
 {
+  TStoredPath& pStored = fStoredPaths[pLevel];
   if (pStored.Decided)
     return;
   pStored.Decided = true;
+  if (pStored.Path.isEmpty() || !fCurrentFolder)
+    return;
+  // The path the tree gives, below the parent's (settled before this node was made).
+  const bool lParentKnown = pLevel > 0 && !fStoredPaths.at(pLevel - 1).TreePath.isEmpty();
+  pStored.TreePath = lParentKnown ? BuildEncodedFullPath(fCurrentFolder, fStoredPaths.at(pLevel - 1).TreePath)
+                                  : fCurrentFolder->GetFullPath();
   // A node holds the file's path while its name is the one the path gave it; a "Name"
   // element that renamed it leaves it the path of its place in the tree. The path is kept
   // only where it is not that one anyway (a file written by hand or by another program).
-  if (pStored.Path.isEmpty() || !fCurrentFolder || fCurrentFolder->GetObjectName() != pStored.PathName ||
-      fCurrentFolder->GetFullPath() == pStored.Path)
+  if (fCurrentFolder->GetObjectName() != pStored.PathName || pStored.TreePath == pStored.Path)
     return;
   if (IViewTypeSetter* lSetter = FolderSetter())
     lSetter->SetValue(Own(vt_FullPath), pStored.Path);
+  pStored.TreePath = pStored.Path;
 }
 
 void TKVXMLReader::FlushSizes()

@@ -232,10 +232,11 @@ protected:
     QString Path;         // empty for the root's own folder and "[N Files]" nodes
     bool Decided = false; // settled: kept, or equal to the tree's
     QString PathName;     // the name the node took from the path
+    QString TreePath;     // once settled: the node's full path
   };
-  // Settles the current folder's stored path (before its first child, or at its end): kept
-  // where it differs from the path its place in the tree gives.
-  void DecideStoredPath(TStoredPath& pStored);
+  // Settles the stored path of the current folder (fStoredPaths[pLevel]; before its first
+  // child, or at its end): kept where it differs from the path its place in the tree gives.
+  void DecideStoredPath(qsizetype pLevel);
   // Before the current folder is renamed: its sub-folders keep the paths they have.
   void KeepChildPaths();
   // Adds the waiting items to the current size list.
@@ -290,6 +291,8 @@ private:
   const void* fRootCancellationOf = nullptr;
   Ref<IViewTypeSetter> fFolderSetter;
   const void* fFolderSetterOf = nullptr;
+  Ref<IViewTypeSetter> fRootSetter;
+  const void* fRootSetterOf = nullptr;
   QHash<QString, std::pair<bool, TShellColumnId>> fColumnsOfTags;
 };
 
