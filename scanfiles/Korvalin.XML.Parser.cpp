@@ -515,7 +515,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
     if (!fStoredPaths.isEmpty())
       DecideStoredPath(fStoredPaths.size() - 1);
     CreateNode(fCurrentFolder, lPath, lFilesNode ? htFileCollection : htFolder);
-    fStoredPaths.append(TStoredPath{lFilesNode ? QString() : lPath, false, fCurrentFolder->GetObjectName()});
+    fStoredPaths.append(TStoredPath{lFilesNode ? QString() : lPath, false, fCurrentFolder->GetObjectName(), QString()});
     if (!fFileAges && !fFirstAgesGiven)
       fNodesWithoutAges.append(fCurrentFolder);
     fInFolderTag = true;

@@ -340,13 +340,15 @@ TEST(XMLParserBase, PlainNumbersAreReadFromTheBytesAndOthersAreLeft)
     if (lCase.Signed) {
       int64_t lValue = -42;
       EXPECT_EQ(TXMLRawAttributes::PlainInt64(lCase.Text, lValue), lCase.Plain);
-      if (lCase.Plain)
+      if (lCase.Plain) {
         EXPECT_EQ(lValue, lCase.Value);
+      }
     } else {
       uint32_t lValue = 42;
       EXPECT_EQ(TXMLRawAttributes::PlainUInt32(lCase.Text, lValue), lCase.Plain);
-      if (lCase.Plain)
+      if (lCase.Plain) {
         EXPECT_EQ(lValue, uint32_t(lCase.Value));
+      }
     }
   }
 }
