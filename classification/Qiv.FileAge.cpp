@@ -337,33 +337,91 @@ TStatisticValues TFileAgeRules::SizesOf(const Ref<IMetaDataFormatter>& pSizeData
           pSizeData->GetPlainValue(Own(vt_Allocated))};
 }
 
+namespace {
+
+// One attribute of a distribution element applied to pValues (see ReadValues).
+void ReadValue(QStringView pName, QStringView pValue, const std::vector<int64_t>& pBounds,
+               std::vector<TStatisticValues>& pValues, size_t& pCurrent)
+{
+  const bool lDays = HasPrefix(pName, QLatin1String("Days_"));
+  const bool lSize = !lDays && HasPrefix(pName, QLatin1String("Size_"));
+  const bool lAllocated = !lDays && !lSize && HasPrefix(pName, QLatin1String("Allocated_"));
+  if (!lDays && !lSize && !lAllocated)
+    return;
+  const int64_t lValue = IntegerOf(pValue);
+  if (lDays) {
+    const int64_t lBound = IntegerOf(pName.mid(pName.indexOf(QLatin1Char('_')) + 1));
+    const int lIndex = TFileAgeAccumulator::IntervalOf(pBounds, static_cast<double>(lBound));
+    pCurrent = static_cast<size_t>(std::clamp(lIndex, 0, static_cast<int>(pValues.size()) - 1));
+    pValues[pCurrent].Files = lValue;
+  } else if (lSize) {
+    pValues[pCurrent].Size = lValue;
+    if (pValues[pCurrent].Allocated == 0)
+      pValues[pCurrent].Allocated = lValue;
+  } else {
+    pValues[pCurrent].Allocated = lValue;
+  }
+}
+
+// Whether pName begins with pPrefix (ASCII letters and "_"), in any case.
+bool HasAsciiPrefix(std::string_view pName, std::string_view pPrefix)
+{
+  if (pName.size() < pPrefix.size())
+    return false;
+  for (size_t i = 0; i < pPrefix.size(); ++i)
+    if (pPrefix[i] == '_' ? pName[i] != '_' : (pName[i] | 0x20) != (pPrefix[i] | 0x20))
+      return false;
+  return true;
+}
+
+} // namespace
+
 void TFileAgeRules::ReadValues(const QXmlStreamAttributes& pAttributes, const std::vector<int64_t>& pBounds,
                                std::vector<TStatisticValues>& pValues)
 {
   if (pValues.empty())
     return;
   size_t lCurrent = 0;
-  for (const QXmlStreamAttribute& lAttribute : pAttributes) {
-    // Names and values are read where they stand (this runs for every node of a scan file).
-    const QStringView lName = lAttribute.qualifiedName();
-    const bool lDays = HasPrefix(lName, QLatin1String("Days_"));
-    const bool lSize = !lDays && HasPrefix(lName, QLatin1String("Size_"));
-    const bool lAllocated = !lDays && !lSize && HasPrefix(lName, QLatin1String("Allocated_"));
-    if (!lDays && !lSize && !lAllocated)
-      continue;
-    const int64_t lValue = IntegerOf(lAttribute.value());
-    if (lDays) {
-      const int64_t lBound = IntegerOf(lName.mid(lName.indexOf(QLatin1Char('_')) + 1));
-      const int lIndex = TFileAgeAccumulator::IntervalOf(pBounds, static_cast<double>(lBound));
-      lCurrent = static_cast<size_t>(std::clamp(lIndex, 0, static_cast<int>(pValues.size()) - 1));
-      pValues[lCurrent].Files = lValue;
-    } else if (lSize) {
-      pValues[lCurrent].Size = lValue;
-      if (pValues[lCurrent].Allocated == 0)
+  // Names and values are read where they stand (this runs for every node of a scan file).
+  for (const QXmlStreamAttribute& lAttribute : pAttributes)
+    ReadValue(lAttribute.qualifiedName(), lAttribute.value(), pBounds, pValues, lCurrent);
+}
+
+void TFileAgeRules::ReadValues(const TXMLRawAttributes& pAttributes, const std::vector<int64_t>& pBounds,
+                               std::vector<TStatisticValues>& pValues)
+{
+  if (pValues.empty())
+    return;
+  size_t lCurrent = 0;
+  for (const TXMLRawAttributes::TItem& lAttribute : pAttributes) {
+    // ASCII names with plain numbers are read from the bytes; all else as text.
+    const std::string_view lName = lAttribute.Name;
+    const bool lAscii = std::none_of(lName.begin(), lName.end(), [](char c) { return uint8_t(c) >= 0x80; });
+    int64_t lValue;
+    int64_t lBound = 0;
+    if (lAscii && TXMLRawAttributes::PlainInt64(lAttribute.Value, lValue)) {
+      const bool lDays = HasAsciiPrefix(lName, "Days_");
+      if (lDays && TXMLRawAttributes::PlainInt64(lName.substr(5), lBound)) {
+        const int lIndex = TFileAgeAccumulator::IntervalOf(pBounds, static_cast<double>(lBound));
+        lCurrent = static_cast<size_t>(std::clamp(lIndex, 0, static_cast<int>(pValues.size()) - 1));
+        pValues[lCurrent].Files = lValue;
+        continue;
+      }
+      if (!lDays && HasAsciiPrefix(lName, "Size_")) {
+        pValues[lCurrent].Size = lValue;
+        if (pValues[lCurrent].Allocated == 0)
+          pValues[lCurrent].Allocated = lValue;
+        continue;
+      }
+      if (!lDays && HasAsciiPrefix(lName, "Allocated_")) {
         pValues[lCurrent].Allocated = lValue;
-    } else {
-      pValues[lCurrent].Allocated = lValue;
+        continue;
+      }
+      if (!lDays)
+        continue; // no value of a distribution
     }
+    ReadValue(*lAttribute.QName, QString::fromUtf8(lAttribute.Value.data(), qsizetype(lAttribute.Value.size())),
+              pBounds, pValues, lCurrent);
   }
 }
 
@@ -596,7 +654,8 @@ Ref<IBasicSizeData> TFileAgeDistribution::GetItem(int pIndex)
   return fEntries[static_cast<size_t>(pIndex)];
 }
 
-void TFileAgeDistribution::ReadFromXML(const QXmlStreamAttributes& pAttributes)
+template <class TRead>
+void TFileAgeDistribution::ReadValuesWith(const TRead& pRead)
 {
   BringInLine();
   std::vector<int64_t> lBounds;
@@ -606,12 +665,26 @@ void TFileAgeDistribution::ReadFromXML(const QXmlStreamAttributes& pAttributes)
   }
   std::vector<TStatisticValues> lValues = Values();
   // Parsed whole before any entry changes: a damaged element leaves the entries as they were.
-  TFileAgeRules::ReadValues(pAttributes, lBounds, lValues);
+  pRead(lBounds, lValues);
   TReadLockGuard lGuard(fLock);
   if (lValues.size() != fEntries.size())
     return; // the intervals were exchanged meanwhile
   for (size_t i = 0; i < lValues.size(); ++i)
     fEntries[i]->SetValues(lValues[i]);
+}
+
+void TFileAgeDistribution::ReadFromXML(const QXmlStreamAttributes& pAttributes)
+{
+  ReadValuesWith([&pAttributes](const std::vector<int64_t>& pBounds, std::vector<TStatisticValues>& pValues) {
+    TFileAgeRules::ReadValues(pAttributes, pBounds, pValues);
+  });
+}
+
+void TFileAgeDistribution::ReadFromRawXML(const TXMLRawAttributes& pAttributes)
+{
+  ReadValuesWith([&pAttributes](const std::vector<int64_t>& pBounds, std::vector<TStatisticValues>& pValues) {
+    TFileAgeRules::ReadValues(pAttributes, pBounds, pValues);
+  });
 }
 
 void TFileAgeDistribution::WriteToXML(TXMLFileStream& pXMLStream, const QString& pName)

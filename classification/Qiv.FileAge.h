@@ -144,6 +144,9 @@ struct TFileAgeRules
   // number that is no integer.
   static void ReadValues(const QXmlStreamAttributes& pAttributes, const std::vector<int64_t>& pBounds,
                          std::vector<TStatisticValues>& pValues);
+  // The same from the bytes of a start tag.
+  static void ReadValues(const TXMLRawAttributes& pAttributes, const std::vector<int64_t>& pBounds,
+                         std::vector<TStatisticValues>& pValues);
   // One empty element pTag with Days_<d>, Size_<d>, Allocated_<d> per bound d, in order;
   // nothing without bounds or when every value is zero.
   static void WriteValues(TXMLFileStream& pStream, const QString& pTag, const std::vector<int64_t>& pBounds,
@@ -183,12 +186,16 @@ public:
   QList<Ref<IBasicSizeData>> GetItems() override;
   Ref<IBasicSizeData> GetItem(int pIndex) override;
   void ReadFromXML(const QXmlStreamAttributes& pAttributes) override;
+  void ReadFromRawXML(const TXMLRawAttributes& pAttributes) override;
   void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override;
 
   // The local midnight ages are measured from: set when the entries are made or reset.
   TDateTime Today();
 
 private:
+  // pRead applied to the bounds and a copy of the values, which then become the entries'.
+  template <class TRead>
+  void ReadValuesWith(const TRead& pRead);
   class TEntry;
   // Re-creates the entries when the intervals' count no longer matches them.
   void BringInLine();

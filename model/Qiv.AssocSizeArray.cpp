@@ -524,10 +524,39 @@ QStringList TCustomAssocSizeArray::GetKeys(bool NonEmptyOnly)
 
 void TCustomAssocSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable)
 {
-  const TStatisticKey lKey = KeyOf(Key);
+  const TStatisticKey lKey = KeyOf(AddedKey(Key));
   const TStatisticValues lValues = ValuesOf(pFormattable);
   const TStatisticEntry lEntry{lKey.Key, lKey.Name, lValues.Files, lValues.Size, lValues.Allocated};
   TargetAdd(&lEntry, 1, 1);
+  Changed();
+}
+
+void TCustomAssocSizeArray::AddSizesOf(const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>>& pItems)
+{
+  if (pItems.empty())
+    return;
+  std::vector<TStatisticEntry> lEntries;
+  lEntries.reserve(pItems.size());
+  for (const auto& [lName, lSizes] : pItems) {
+    const TStatisticKey lKey = KeyOf(AddedKey(lName));
+    const TStatisticValues lValues = ValuesOf(lSizes);
+    lEntries.push_back(TStatisticEntry{lKey.Key, lKey.Name, lValues.Files, lValues.Size, lValues.Allocated});
+  }
+  // Sorted by key, a key's sizes summed: the first name of a key is the one an entry made
+  // for it gets, as when they are added one after the other.
+  std::stable_sort(lEntries.begin(), lEntries.end(),
+                   [](const TStatisticEntry& a, const TStatisticEntry& b) { return a.Key < b.Key; });
+  size_t lLast = 0;
+  for (size_t i = 1; i < lEntries.size(); ++i) {
+    if (lEntries[i].Key == lEntries[lLast].Key) {
+      lEntries[lLast].Files += lEntries[i].Files;
+      lEntries[lLast].Size += lEntries[i].Size;
+      lEntries[lLast].Allocated += lEntries[i].Allocated;
+    } else
+      lEntries[++lLast] = lEntries[i];
+  }
+  lEntries.resize(lLast + 1);
+  TargetAdd(lEntries.data(), lEntries.size(), 1);
   Changed();
 }
 

@@ -186,6 +186,8 @@ public:
   int GetCount(bool NonEmptyOnly) override;
   QStringList GetKeys(bool NonEmptyOnly) override;
   void AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable) override;
+  // AddSizes of each key with its sizes, in order, as one change (a reader's list).
+  void AddSizesOf(const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>>& pItems);
   void Add(const Ref<ICustomAssocSizeArray>& Other) override;
   void Subtract(const Ref<ICustomAssocSizeArray>& Other) override;
   QString KeyToPattern(const QString& Key) override;
@@ -257,6 +259,8 @@ public:
   };
 
 protected:
+  // The key AddSizes counts pKey's sizes under.
+  virtual QString AddedKey(const QString& pKey) const { return pKey; }
   // A new empty array of this class with these options.
   virtual Ref<TCustomAssocSizeArray> CreateEmpty(TAssocSizeArrayOptions pOptions) const;
   // The stored form of a caller's key: lower-cased with aoToLower; "(none)" for empty.

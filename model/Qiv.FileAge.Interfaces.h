@@ -16,6 +16,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "core/xml/Qiv.XML.Parser.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
@@ -68,6 +69,8 @@ class IFileAgeDistribution : public virtual IFileAgeProvider, public virtual IXM
 public:
   // Takes pFileAgeDistribution's intervals (resetting), then adds its entries.
   virtual void Assign(const Ref<IFileAgeDistribution>& pFileAgeDistribution) = 0;
+  // ReadFromXML from the bytes of a start tag (readers of scan files).
+  virtual void ReadFromRawXML(const TXMLRawAttributes& pAttributes) { ReadFromXML(pAttributes.Qt()); }
   // Every entry zero; the intervals stay.
   virtual void Reset() = 0;
   // No intervals, or every entry zero.

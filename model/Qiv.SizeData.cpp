@@ -330,6 +330,35 @@ void TSizeData::ReadFromXML(const QXmlStreamAttributes& pAttributes)
   }
 }
 
+void TSizeData::ReadFromXML(const TXMLRawAttributes& pAttributes)
+{
+  // Names in any case, as above: ASCII ones compared here, others by their folded text.
+  auto lIs = [](std::string_view pName, std::string_view pKnown) {
+    if (std::any_of(pName.begin(), pName.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+      return QString::fromUtf8(pName.data(), qsizetype(pName.size()))
+                 .compare(QLatin1String(pKnown.data(), qsizetype(pKnown.size())), Qt::CaseInsensitive) == 0;
+    return pName.size() == pKnown.size() && std::equal(pName.begin(), pName.end(), pKnown.begin(), [](char a, char b) {
+             return (a | 0x20) == (b | 0x20) && ((a >= 'A' && a <= 'Z') || (a >= 'a' && a <= 'z'));
+           });
+  };
+  auto lNumber = [](std::string_view pValue, bool p32Bit) {
+    int64_t lValue;
+    if (TXMLRawAttributes::PlainInt64(pValue, lValue) && (!p32Bit || (lValue >= INT32_MIN && lValue <= INT32_MAX)))
+      return lValue;
+    return StrToInt(QString::fromUtf8(pValue.data(), qsizetype(pValue.size())), p32Bit);
+  };
+  for (const TXMLRawAttributes::TItem& lAttribute : pAttributes) {
+    if (lIs(lAttribute.Name, "Size"))
+      SetSize(lNumber(lAttribute.Value, false));
+    else if (lIs(lAttribute.Name, "Allocated"))
+      SetAllocated(lNumber(lAttribute.Value, false));
+    else if (lIs(lAttribute.Name, "Files"))
+      SetFiles(lNumber(lAttribute.Value, true));
+    else if (lIs(lAttribute.Name, "Compression"))
+      fCompression = TCompressionStates::FromBits(static_cast<uint8_t>(lNumber(lAttribute.Value, true) & 0xFF));
+  }
+}
+
 void TSizeData::WriteToXML()
 {
   throw ENotImplemented(QStringLiteral("TSizeData.WriteToXML not implemented."));

@@ -10,6 +10,7 @@
 // TModelSettings::Current() on every call.
 #pragma once
 
+#include "core/xml/Qiv.XML.Parser.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QXmlStreamAttributes>
@@ -104,6 +105,8 @@ public:
   // Reads Size, Allocated, Files and Compression (names in any case) from the attributes
   // of one element. Raises EConvertError for a value that is no integer.
   void ReadFromXML(const QXmlStreamAttributes& pAttributes);
+  // The same from the bytes of a start tag.
+  void ReadFromXML(const TXMLRawAttributes& pAttributes);
   // Always raises ENotImplemented: the scan-file writer writes size data itself.
   void WriteToXML();
 

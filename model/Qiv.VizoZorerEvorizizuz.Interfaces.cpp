@@ -515,7 +515,12 @@ QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
   Ref<IHierarchicalElement> lParent = Element->GetParent();
   if (!lParent)
     return {};
-  QString lPath = ParentFullPath(lParent);
+  return BuildEncodedFullPath(Element, ParentFullPath(lParent));
+}
+
+QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath)
+{
+  QString& lPath = pParentPath;
   const QString lDelimiter = Element->GetFormattedString(Own(vt_PathDelimiter));
   auto lEnsureDelimiter = [&lDelimiter](QString& pText) {
     if (!pText.isEmpty() && !pText.endsWith(lDelimiter, Qt::CaseInsensitive))

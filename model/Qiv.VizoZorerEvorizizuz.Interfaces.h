@@ -376,6 +376,8 @@ bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHiera
 QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item);
 // The element's full path text built from its parent's; empty without a parent.
 QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element);
+// The same below pParentPath, the full path its parent has (a reader that knows it).
+QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath);
 
 // ---- Observables --------------------------------------------------------------------------
 

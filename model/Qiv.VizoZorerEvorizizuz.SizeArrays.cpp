@@ -34,12 +34,10 @@ TStatisticKey TExtensionSizeArray::KeyOfExtension(const QString& pExtension)
   return TStatisticKeys::KeyOf(pExtension.isEmpty() ? cNoExtension : pExtension, DefaultOptions());
 }
 
-void TExtensionSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable)
+QString TExtensionSizeArray::AddedKey(const QString& pKey) const
 {
-  if (!Key.isEmpty())
-    return TCustomAssocSizeArray::AddSizes(Key, pFormattable);
   static const QString cNoExtension = QStringLiteral(".");
-  TCustomAssocSizeArray::AddSizes(cNoExtension, pFormattable);
+  return pKey.isEmpty() ? cNoExtension : pKey;
 }
 
 QString TExtensionSizeArray::KeyToPattern(const QString& Key)

@@ -23,8 +23,6 @@ public:
   // none): the key AddSizes uses.
   static TStatisticKey KeyOfExtension(const QString& pExtension);
 
-  // An empty extension is counted under ".".
-  void AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable) override;
   // "*" and the key: ".txt" gives "*.txt".
   QString KeyToPattern(const QString& Key) override;
   // vt_Name: the key, "(none)" for "." or an empty key.
@@ -45,6 +43,8 @@ public:
   static Ref<IFileTypeGroups> CurrentFileTypeGroups();
 
 protected:
+  // An empty extension is counted under ".".
+  QString AddedKey(const QString& pKey) const override;
   Ref<TCustomAssocSizeArray> CreateEmpty(TAssocSizeArrayOptions pOptions) const override;
 };
 

@@ -18,11 +18,13 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.SizeData.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.XML.DiskSpaceParser.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
+#include "sizetree/Korvalin.Custom.Values.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 #include "sizetree/Qiv.VizoZorerEvorizizuz.Future.CheckIfExists.h"
 
@@ -116,6 +118,67 @@ TQivFileTime FileTimeOf(const QXmlStreamAttributes& pAttributes, const char* pLo
   return TQivFileTime((uint64_t(UInt32Attribute(pAttributes, pHigh)) << 32) | UInt32Attribute(pAttributes, pLow));
 }
 
+// The same readings over the bytes of a start tag: plain numbers are read from the bytes,
+// every other text as above.
+QString Attribute(const TXMLRawAttributes& pAttributes, const char* pName)
+{
+  return TXMLFileStream::DecodeText(pAttributes.Text(pName));
+}
+
+bool HasAttribute(const TXMLRawAttributes& pAttributes, const char* pName)
+{
+  return pAttributes.Has(pName);
+}
+
+int64_t Int64Attribute(const TXMLRawAttributes& pAttributes, const char* pName, int64_t pDefault = 0)
+{
+  const std::string_view* lValue = pAttributes.Find(pName);
+  if (!lValue)
+    return pDefault;
+  int64_t lNumber;
+  if (TXMLRawAttributes::PlainInt64(*lValue, lNumber))
+    return lNumber;
+  const QString lText = QString::fromUtf8(lValue->data(), qsizetype(lValue->size()));
+  bool lOk = false;
+  if (lText.contains(QChar(TXMLFileStream::cEscapeChar)))
+    lNumber = TXMLFileStream::DecodeText(lText).trimmed().toLongLong(&lOk);
+  else
+    lNumber = QStringView(lText).trimmed().toLongLong(&lOk);
+  return lOk ? lNumber : pDefault;
+}
+
+uint32_t UInt32Attribute(const TXMLRawAttributes& pAttributes, const char* pName)
+{
+  const std::string_view* lValue = pAttributes.Find(pName);
+  if (!lValue)
+    return 0;
+  uint32_t lNumber;
+  if (TXMLRawAttributes::PlainUInt32(*lValue, lNumber))
+    return lNumber;
+  const QString lText = QString::fromUtf8(lValue->data(), qsizetype(lValue->size()));
+  bool lOk = false;
+  if (lText.contains(QChar(TXMLFileStream::cEscapeChar)))
+    lNumber = TXMLFileStream::DecodeText(lText).trimmed().toUInt(&lOk);
+  else
+    lNumber = QStringView(lText).trimmed().toUInt(&lOk);
+  return lOk ? lNumber : 0;
+}
+
+TQivFileTime FileTimeOf(const TXMLRawAttributes& pAttributes, const char* pLow, const char* pHigh)
+{
+  return TQivFileTime((uint64_t(UInt32Attribute(pAttributes, pHigh)) << 32) | UInt32Attribute(pAttributes, pLow));
+}
+
+// BooleanOf of an attribute's text.
+bool BooleanAttribute(const TXMLRawAttributes& pAttributes, const char* pName, bool pDefault)
+{
+  int64_t lNumber;
+  if (const std::string_view* lValue = pAttributes.Find(pName))
+    if (TXMLRawAttributes::PlainInt64(*lValue, lNumber))
+      return lNumber != 0;
+  return BooleanOf(Attribute(pAttributes, pName), pDefault);
+}
+
 QVariant FileTimeVariant(TQivFileTime pTime)
 {
   return QVariant::fromValue<qint64>(qint64(uint64_t(pTime)));
@@ -163,8 +226,8 @@ private:
 TKVXMLReader::TKVXMLReader(const Ref<IScanRoots>& pRoots)
     : fRoots(pRoots)
 {
-  OnStartElement = [this](const QString&, const QString& pLocalName, const QString&,
-                          const QXmlStreamAttributes& pAttributes) { StartElement(pLocalName, pAttributes); };
+  OnStartElementRaw = [this](const QString&, const QString& pLocalName, const QString&,
+                             const TXMLRawAttributes& pAttributes) { StartElement(pLocalName, pAttributes); };
   OnEndElement = [this](const QString&, const QString& pLocalName, const QString&) { EndElement(pLocalName); };
   fProgressControl = CreateProgressControl();
 }
@@ -286,6 +349,8 @@ void TKVXMLReader::HandleStartDocument()
   fXMLReportDate = TQivFileTime();
   fNeedToAddFolder = true;
   fCurrentSizeArray = nullptr;
+  fBulkSizeArray = nullptr;
+  fPendingSizes.clear();
   fRootTypes.clear();
 }
 
@@ -310,13 +375,16 @@ void TKVXMLReader::Terminate(bool pCanceledByUser)
   fRootOpen = false;
   fCurrentObject = nullptr;
   fCurrentFolder = nullptr;
+  fStoredPaths.clear();
   fCurrentSizeArray = nullptr;
+  fBulkSizeArray = nullptr;
+  fPendingSizes.clear();
   fTopFiles = nullptr;
   fNodesWithoutAges.clear();
   ForgetLookups();
 }
 
-void TKVXMLReader::StartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+void TKVXMLReader::StartElement(const QString& pName, const TXMLRawAttributes& pAttributes)
 {
   if (IsTerminated())
     return;
@@ -354,7 +422,7 @@ void TKVXMLReader::EndElement(const QString& pName)
 
 // ---- start tags --------------------------------------------------------------------------------
 
-void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttributes& pAttributes)
 {
   // Elements of the current folder.
   if (fCurrentFolder && fCurrentObject) {
@@ -385,21 +453,30 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
     const Ref<IFolderData> lFolder = Supports<IFolderData>(fCurrentFolder);
     if (!lFolder || !fCurrentObject)
       Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(pName));
+    FlushSizes();
     fCurrentSizeArray =
         Is(pName, "TExtensionSizeArray") ? lFolder->GetExtensionSizeArray() : lFolder->GetUserSizeArray();
+    fBulkSizeArray = dynamic_cast<TCustomAssocSizeArray*>(fCurrentSizeArray.get());
     return;
   }
   if (Is(pName, "Item")) {
     if (fCurrentSizeArray && HasAttribute(pAttributes, "name")) {
       const Ref<TSizeData> lSize = Make<TSizeData>();
       lSize->ReadFromXML(pAttributes);
-      fCurrentSizeArray->AddSizes(Attribute(pAttributes, "name"), lSize);
+      if (!fBulkSizeArray)
+        fCurrentSizeArray->AddSizes(Attribute(pAttributes, "name"), lSize);
+      else {
+        // The items of one list are added together.
+        fPendingSizes.emplace_back(Attribute(pAttributes, "name"), Ref<IMetaDataFormatter>(lSize.get()));
+        if (fPendingSizes.size() >= cMaxPendingSizes)
+          FlushSizes();
+      }
     }
     return;
   }
   if (Is(pName, "Root")) {
-    QString lType = pAttributes.hasAttribute(QLatin1String("Type")) ? Attribute(pAttributes, "Type")
-                                                                    : QStringLiteral("TFileSystemRoot");
+    QString lType =
+        HasAttribute(pAttributes, "Type") ? Attribute(pAttributes, "Type") : QStringLiteral("TFileSystemRoot");
     if (Is(lType, "TRoot"))
       lType = QStringLiteral("TFileSystemRoot");
     fRootTypes.append(Is(lType, "TVirtualRoot"));
@@ -415,6 +492,9 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
       fNeedToAddFolder = true;
       fCurrentObject->SetState(fCurrentObject->GetState() & ~rsInitializing);
       fCurrentFolder = fCurrentObject->GetRootFolder();
+      fStoredPaths.append(TStoredPath{});
+      if (fCurrentFolder)
+        fStoredPaths.last().TreePath = fCurrentFolder->GetFullPath();
       if (!fFileAges && !fFirstAgesGiven && fCurrentFolder)
         fNodesWithoutAges.append(fCurrentFolder);
       fInFolderTag = true;
@@ -422,7 +502,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
     }
     if (!fCurrentFolder)
       Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(pName));
-    const bool lFilesNode = BooleanOf(Attribute(pAttributes, "IsFilesNode"), false);
+    const bool lFilesNode = BooleanAttribute(pAttributes, "IsFilesNode", false);
     const QString lPath = Attribute(pAttributes, "fullpath");
     if (!lFilesNode && fProgressControl) {
       if (fProgressControl->IsCancellationRequested()) {
@@ -431,7 +511,11 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
       }
       fProgressControl->StepIt(1, QString(), QString());
     }
+    // The parent's path is settled before its first child is made.
+    if (!fStoredPaths.isEmpty())
+      DecideStoredPath(fStoredPaths.size() - 1);
     CreateNode(fCurrentFolder, lPath, lFilesNode ? htFileCollection : htFolder);
+    fStoredPaths.append(TStoredPath{lFilesNode ? QString() : lPath, false, fCurrentFolder->GetObjectName(), QString()});
     if (!fFileAges && !fFirstAgesGiven)
       fNodesWithoutAges.append(fCurrentFolder);
     fInFolderTag = true;
@@ -445,7 +529,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
   }
   if (Is(pName, "Pattern")) {
     if (fCurrentPatterns)
-      fCurrentPatterns->Add(Ref<IPattern>(TCustomPattern::CreateForXML(pAttributes).get()));
+      fCurrentPatterns->Add(Ref<IPattern>(TCustomPattern::CreateForXML(pAttributes.Qt()).get()));
     return;
   }
   if (Is(pName, "ExcludePatterns") || Is(pName, "IncludePatterns")) {
@@ -459,7 +543,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const QXmlStreamAttr
     return;
   }
   if (Is(pName, "TopFile")) {
-    AddTopFile(pAttributes);
+    AddTopFile(pAttributes.Qt());
     return;
   }
   if (Is(pName, "DoCreateFileAges")) {
@@ -500,7 +584,9 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
     return;
   }
   if (Is(pName, "TExtensionSizeArray") || Is(pName, "TUserSizeArray")) {
+    FlushSizes();
     fCurrentSizeArray = nullptr;
+    fBulkSizeArray = nullptr;
     return;
   }
   if (Is(pName, "TTopSizeFileList")) {
@@ -543,13 +629,26 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
       Fail(ResStr("Folder not Assigned at end of '%1' Node").arg(pName));
     // The statistics stay at the node that carries them: the tree sums them upward when
     // asked, so nothing is added to the parent here.
+    if (!fStoredPaths.isEmpty()) {
+      DecideStoredPath(fStoredPaths.size() - 1);
+      fStoredPaths.removeLast();
+    }
     fCurrentFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
     fCurrentFolder = fCurrentFolder->GetParent();
     fInFolderTag = false;
     return;
   }
-  if (fCurrentFolder && fNeedToAddFolder && HandleFolderValue(pName, lText))
+  // A name after sub-folders: these keep the paths they have (a new name of a folder
+  // drops the path it was made with, but not those of the folders below it).
+  const bool lLateName =
+      fCurrentFolder && fNeedToAddFolder && Is(pName, "Name") && !fStoredPaths.isEmpty() && fStoredPaths.last().Decided;
+  if (lLateName)
+    KeepChildPaths();
+  if (fCurrentFolder && fNeedToAddFolder && HandleFolderValue(pName, lText)) {
+    if (lLateName)
+      fStoredPaths.last().TreePath = fCurrentFolder->GetFullPath();
     return;
+  }
   if (Is(pName, "Title")) {
     // Only the header's title names the root; a title column of a folder does not.
     if (fNeedToAddFolder)
@@ -639,6 +738,7 @@ Ref<IHierarchicalRoot> TKVXMLReader::OpenRoot(const QString& pPath, bool pShow)
   fFileAges = nullptr;
   fFoldersCount = NoPlainValue;
   fNodesWithoutAges.clear();
+  fStoredPaths.clear();
   fNeedToAddFolder = false;
   return lRoot;
 }
@@ -665,6 +765,7 @@ void TKVXMLReader::FinishRoot()
   lRoot->SetState(lState);
   fRootOpen = false;
   fCurrentFolder = nullptr;
+  fStoredPaths.clear();
   fNodesWithoutAges.clear();
   fNeedToAddFolder = true;
 }
@@ -673,7 +774,13 @@ void TKVXMLReader::SetRootValue(const QString& pName, const QString& pValue)
 {
   if (!fCurrentObject || !fRootOpen)
     return;
-  const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fCurrentObject);
+  // Every element end that is no column of a folder comes here: the root's setter is looked
+  // up once per root.
+  if (fCurrentObject.get() != fRootSetterOf) {
+    fRootSetter = Supports<IViewTypeSetter>(fCurrentObject);
+    fRootSetterOf = fCurrentObject.get();
+  }
+  IViewTypeSetter* lSetter = fRootSetter.get();
   auto lNumber = [&pValue](int64_t pDefault) {
     bool lOk = false;
     const int64_t lValue = pValue.trimmed().toLongLong(&lOk);
@@ -759,6 +866,8 @@ void TKVXMLReader::ForgetLookups()
   fRootCancellationOf = nullptr;
   fFolderSetter = nullptr;
   fFolderSetterOf = nullptr;
+  fRootSetter = nullptr;
+  fRootSetterOf = nullptr;
 }
 
 bool TKVXMLReader::HandleFolderValue(const QString& pTag, const QString& pText)
@@ -820,11 +929,64 @@ void TKVXMLReader::CreateNode(Ref<IHierarchicalElement>& pFolder, const QString&
   const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lNode);
   if (!lElement)
     Fail(ResStr("Folder not Assigned at begin of '%1' Node").arg(QStringLiteral("Folder")));
+  // The node takes its name from the stored path (its "Name" element follows); its full
+  // path is derived from its parent's, as a scanned node's is, and not kept per node.
   if (pType != htFileCollection && !pPath.isEmpty())
     if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lElement))
-      lSetter->SetValue(Own(vt_FullPath), pPath);
+      lSetter->SetValue(Own(vt_Name), TNodeValues::NameOfPath(pPath, true));
   lElement->ChangeFolderStatesInterlocked(NewNodeStates(), {});
   pFolder = lElement;
+}
+
+void TKVXMLReader::DecideStoredPath(qsizetype pLevel)
+{
+  TStoredPath& pStored = fStoredPaths[pLevel];
+  if (pStored.Decided)
+    return;
+  pStored.Decided = true;
+  if (pStored.Path.isEmpty() || !fCurrentFolder)
+    return;
+  // The path the tree gives, below the parent's (settled before this node was made).
+  const bool lParentKnown = pLevel > 0 && !fStoredPaths.at(pLevel - 1).TreePath.isEmpty();
+  pStored.TreePath = lParentKnown ? BuildEncodedFullPath(fCurrentFolder, fStoredPaths.at(pLevel - 1).TreePath)
+                                  : fCurrentFolder->GetFullPath();
+  // A node holds the file's path while its name is the one the path gave it; a "Name"
+  // element that renamed it leaves it the path of its place in the tree. The path is kept
+  // only where it is not that one anyway (a file written by hand or by another program).
+  if (fCurrentFolder->GetObjectName() != pStored.PathName || pStored.TreePath == pStored.Path)
+    return;
+  if (IViewTypeSetter* lSetter = FolderSetter())
+    lSetter->SetValue(Own(vt_FullPath), pStored.Path);
+  pStored.TreePath = pStored.Path;
+}
+
+void TKVXMLReader::FlushSizes()
+{
+  if (fPendingSizes.empty())
+    return;
+  const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>> lItems = std::exchange(fPendingSizes, {});
+  if (fBulkSizeArray)
+    fBulkSizeArray->AddSizesOf(lItems);
+}
+
+void TKVXMLReader::KeepChildPaths()
+{
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(fCurrentFolder);
+  if (!lFolder || !lFolder->GetSubFolders())
+    return;
+  const Ref<IEnumerator<Ref<IFolderData>>> lChildren = lFolder->GetSubFolders()->GetEnumerator();
+  while (lChildren->MoveNext()) {
+    const Ref<IFolderData> lChild = lChildren->GetCurrent();
+    auto* lElement = dynamic_cast<TBaseHierarchicalElement*>(lChild.get());
+    QVariant lCached;
+    if (!lElement || lElement->GetHierarchicalObjectType() != htFolder ||
+        lElement->TryGetMetaData(Own(vt_FullPath), lCached))
+      continue;
+    const QString lName = lElement->GetObjectName();
+    lElement->SetValue(Own(vt_FullPath), lElement->GetFullPath());
+    if (lElement->GetObjectName() != lName)
+      lElement->SetValue(Own(vt_Name), lName);
+  }
 }
 
 TFolderStates TKVXMLReader::NewNodeStates()
@@ -834,10 +996,10 @@ TFolderStates TKVXMLReader::NewNodeStates()
 
 // ---- statistics and patterns -------------------------------------------------------------------
 
-void TKVXMLReader::ReadFileAgeDistribution(const QXmlStreamAttributes& pAttributes)
+void TKVXMLReader::ReadFileAgeDistribution(const TXMLRawAttributes& pAttributes)
 {
   if (!fFileAges) {
-    fFileAges = TFileAges::CreateFromXML(pAttributes);
+    fFileAges = TFileAges::CreateFromXML(pAttributes.Qt());
     // Intervals given to the root before its tree was made stay: its nodes count in them.
     if (!fFirstAgesGiven)
       if (const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(fCurrentObject))
@@ -851,7 +1013,7 @@ void TKVXMLReader::ReadFileAgeDistribution(const QXmlStreamAttributes& pAttribut
   if (!lFolder)
     return;
   if (const Ref<IFileAgeDistribution> lDistribution = lFolder->GetFileAgeDistribution(nullptr, dtNone))
-    lDistribution->ReadFromXML(pAttributes);
+    lDistribution->ReadFromRawXML(pAttributes);
 }
 
 void TKVXMLReader::AddPatterns(const Ref<IPatterns>& pPatterns)
@@ -974,7 +1136,7 @@ void TKVXMLCompareReader::AddRoot(const QString& pPath)
   fCurrentFolder = lRoot->GetRootFolder();
 }
 
-void TKVXMLCompareReader::HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes)
+void TKVXMLCompareReader::HandleStartElement(const QString& pName, const TXMLRawAttributes& pAttributes)
 {
   if (fSkipTagsTillNextRootTag && !Is(pName, "Root"))
     return;

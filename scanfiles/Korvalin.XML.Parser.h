@@ -160,6 +160,11 @@ protected:
   QString fLastErrorMessage;
   Ref<IHierarchicalElement> fCurrentFolder;
   Ref<ICustomAssocSizeArray> fCurrentSizeArray;
+  // fCurrentSizeArray where it takes its items as one list; they wait in fPendingSizes
+  // (at most cMaxPendingSizes) until its element ends.
+  static constexpr size_t cMaxPendingSizes = 4096;
+  TCustomAssocSizeArray* fBulkSizeArray = nullptr;
+  std::vector<std::pair<QString, Ref<IMetaDataFormatter>>> fPendingSizes;
   T fCurrentObject{};
   Ref<IQivProgressControl> fProgressControl;
   bool fCloseProgressOnTerminate = false;
@@ -208,7 +213,7 @@ protected:
   // scan time. A path that no kind of root takes ends the read; a root made for it leaves
   // the list again.
   Ref<IHierarchicalRoot> OpenRoot(const QString& pPath, bool pShow);
-  virtual void HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes);
+  virtual void HandleStartElement(const QString& pName, const TXMLRawAttributes& pAttributes);
   virtual void HandleEndElement(const QString& pName);
   // The final state of the root at the end of its "Root" element.
   virtual void FinishRoot();
@@ -221,6 +226,21 @@ protected:
   // The child of pFolder for a "Folder" element; pFolder becomes it.
   virtual void CreateNode(Ref<IHierarchicalElement>& pFolder, const QString& pPath, THierarchicalObjectType pType);
   virtual TFolderStates NewNodeStates();
+  // The stored path of an open "Folder" element, and what became of it.
+  struct TStoredPath
+  {
+    QString Path;         // empty for the root's own folder and "[N Files]" nodes
+    bool Decided = false; // settled: kept, or equal to the tree's
+    QString PathName;     // the name the node took from the path
+    QString TreePath;     // once settled: the node's full path
+  };
+  // Settles the stored path of the current folder (fStoredPaths[pLevel]; before its first
+  // child, or at its end): kept where it differs from the path its place in the tree gives.
+  void DecideStoredPath(qsizetype pLevel);
+  // Before the current folder is renamed: its sub-folders keep the paths they have.
+  void KeepChildPaths();
+  // Adds the waiting items to the current size list.
+  void FlushSizes();
 
   // Ends the read with a message naming the file and the current position.
   [[noreturn]] void Fail(const QString& pMessage);
@@ -235,6 +255,8 @@ protected:
   // Nodes made while the root had no age intervals, to give them the file's intervals
   // when these come after them.
   QList<Ref<IHierarchicalElement>> fNodesWithoutAges;
+  // The "fullpath" of each open "Folder" element, innermost last.
+  QList<TStoredPath> fStoredPaths;
   Ref<IPatterns> fCurrentPatterns;
   QStringList fCurrentPathPatterns;
   bool fReadingPathPatterns = false;
@@ -257,9 +279,9 @@ private:
   // The intervals of the first "FileAgeDistribution" of pFileName; nil when there is none
   // (or the file's root keeps no file ages, or the file cannot be read).
   static Ref<IFileAges> PeekFileAges(const QString& pFileName);
-  void StartElement(const QString& pName, const QXmlStreamAttributes& pAttributes);
+  void StartElement(const QString& pName, const TXMLRawAttributes& pAttributes);
   void EndElement(const QString& pName);
-  void ReadFileAgeDistribution(const QXmlStreamAttributes& pAttributes);
+  void ReadFileAgeDistribution(const TXMLRawAttributes& pAttributes);
   void AddPatterns(const Ref<IPatterns>& pPatterns);
   // The current folder's setter (nil when it has none), looked up once per folder.
   IViewTypeSetter* FolderSetter();
@@ -269,6 +291,8 @@ private:
   const void* fRootCancellationOf = nullptr;
   Ref<IViewTypeSetter> fFolderSetter;
   const void* fFolderSetterOf = nullptr;
+  Ref<IViewTypeSetter> fRootSetter;
+  const void* fRootSetterOf = nullptr;
   QHash<QString, std::pair<bool, TShellColumnId>> fColumnsOfTags;
 };
 
@@ -315,7 +339,7 @@ protected:
   void Terminate(bool pCanceledByUser) override;
   void HandleRootType(const QString& pTypeName) override;
   void AddRoot(const QString& pPath) override;
-  void HandleStartElement(const QString& pName, const QXmlStreamAttributes& pAttributes) override;
+  void HandleStartElement(const QString& pName, const TXMLRawAttributes& pAttributes) override;
   void HandleEndElement(const QString& pName) override;
   void FinishRoot() override;
   void SetRootValue(const QString&, const QString&) override {}

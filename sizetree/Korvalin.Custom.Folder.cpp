@@ -379,6 +379,12 @@ public:
     TFileAgeRules::ReadValues(pAttributes, Bounds(), lValues);
     SetValues(lValues);
   }
+  void ReadFromRawXML(const TXMLRawAttributes& pAttributes) override
+  {
+    std::vector<TStatisticValues> lValues = Values();
+    TFileAgeRules::ReadValues(pAttributes, Bounds(), lValues);
+    SetValues(lValues);
+  }
   void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override
   {
     TFileAgeRules::WriteValues(pXMLStream, pName, Bounds(), Values());
@@ -1539,8 +1545,10 @@ void TCustomFolderData::Test(bool)
 
 Ref<TSubFolderList> TCustomFolderData::DetachChildren()
 {
-  // The own part takes over the children's statistics: the node keeps its sums.
-  const Ref<TStatisticSum> lSum = CollectsStatistics() ? SumOf(SubItems()) : nullptr;
+  // The own part takes over the children's statistics: the node keeps its sums. A tree
+  // whose root is disposed is read no more: its nodes leave without summing their
+  // subtrees (which would walk every subtree once per level above it).
+  const Ref<TStatisticSum> lSum = CollectsStatistics() && !RootHas(RootStateStopped) ? SumOf(SubItems()) : nullptr;
   Ref<TSubFolderList> lList;
   {
     TWriteLockGuard lGuard(fLock);

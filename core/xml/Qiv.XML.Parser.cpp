@@ -161,6 +161,15 @@ private:
     std::string Prefix; // empty without one
     bool Prefixed = false;
   };
+  // The attributes of the current start tag: where their values stand (in the buffer, or
+  // decoded in fDecoded).
+  struct TAttributeSpan
+  {
+    const TName* Name;
+    size_t Offset;
+    size_t Length;
+    bool Decoded;
+  };
   struct TOpenElement
   {
     const TName* Name;
@@ -270,9 +279,23 @@ private:
   }
 
   const TName& Intern(std::string_view pName);
+  std::string_view ValueBytes(const TAttributeSpan& pSpan) const
+  {
+    return std::string_view((pSpan.Decoded ? fDecoded.data() : fBuffer.data()) + pSpan.Offset, pSpan.Length);
+  }
+  QString ValueText(const TAttributeSpan& pSpan)
+  {
+    const std::string_view lBytes = ValueBytes(pSpan);
+    if (pSpan.Decoded)
+      return QString::fromUtf8(lBytes.data(), qsizetype(lBytes.size()));
+    return PlainTextOf(lBytes.data(), lBytes.data() + lBytes.size());
+  }
   const QString& ShortValue(std::string_view pBytes);
   QString DecodeText(const char* pBegin, const char* pEnd, bool pAttribute);
+  std::string_view DecodeBytes(const char* pBegin, const char* pEnd, bool pAttribute);
+  static bool NeedsDecoding(const char* pBegin, const char* pEnd, bool pAttribute);
   QString TextOf(const char* pBegin, const char* pEnd, bool pAttribute);
+  QString PlainTextOf(const char* pBegin, const char* pEnd);
   const QString& NamespaceOf(const std::string& pPrefix, bool pElement);
 
   void Text();
@@ -315,6 +338,9 @@ private:
   std::vector<const TName*> fRecentNames = std::vector<const TName*>(256);
   QXmlStreamAttributes fAttributes;
   std::vector<const TName*> fAttributeNames;
+  std::vector<TAttributeSpan> fSpans;
+  std::string fDecoded;
+  TXMLRawAttributes fRaw;
   std::string fScratch;
 };
 
@@ -365,6 +391,12 @@ const QString& TXMLTokenizer::ShortValue(std::string_view pBytes)
 // Text or an attribute value with references resolved, line ends normalised and (in an
 // attribute) white space made blanks.
 QString TXMLTokenizer::DecodeText(const char* pBegin, const char* pEnd, bool pAttribute)
+{
+  const std::string_view lBytes = DecodeBytes(pBegin, pEnd, pAttribute);
+  return QString::fromUtf8(lBytes.data(), qsizetype(lBytes.size()));
+}
+
+std::string_view TXMLTokenizer::DecodeBytes(const char* pBegin, const char* pEnd, bool pAttribute)
 {
   fScratch.clear();
   for (const char* p = pBegin; p < pEnd; ++p) {
@@ -441,14 +473,28 @@ QString TXMLTokenizer::DecodeText(const char* pBegin, const char* pEnd, bool pAt
     else
       fScratch += c;
   }
-  return QString::fromUtf8(fScratch.data(), qsizetype(fScratch.size()));
+  return fScratch;
+}
+
+// Whether a value needs DecodeBytes (a reference, a CR, a forbidden control character; in
+// an attribute also a tab or LF).
+bool TXMLTokenizer::NeedsDecoding(const char* pBegin, const char* pEnd, bool pAttribute)
+{
+  for (const char* p = pBegin; p < pEnd; ++p)
+    if ((cClasses.Of[uint8_t(*p)] & ccTextSpecial) != 0 || (pAttribute && (*p == '\t' || *p == '\n')))
+      return true;
+  return false;
 }
 
 QString TXMLTokenizer::TextOf(const char* pBegin, const char* pEnd, bool pAttribute)
 {
-  for (const char* p = pBegin; p < pEnd; ++p)
-    if ((cClasses.Of[uint8_t(*p)] & ccTextSpecial) != 0 || (pAttribute && (*p == '\t' || *p == '\n')))
-      return DecodeText(pBegin, pEnd, pAttribute);
+  if (NeedsDecoding(pBegin, pEnd, pAttribute))
+    return DecodeText(pBegin, pEnd, pAttribute);
+  return PlainTextOf(pBegin, pEnd);
+}
+
+QString TXMLTokenizer::PlainTextOf(const char* pBegin, const char* pEnd)
+{
   if (pEnd - pBegin <= 3)
     return ShortValue(std::string_view(pBegin, size_t(pEnd - pBegin)));
   return QString::fromUtf8(pBegin, qsizetype(pEnd - pBegin));
@@ -468,6 +514,59 @@ const QString& TXMLTokenizer::NamespaceOf(const std::string& pPrefix, bool pElem
   if (pPrefix.empty())
     return cNone;
   Error(ResStr("The namespace prefix \"%1\" is not declared.").arg(QString::fromStdString(pPrefix)));
+}
+
+QString TXMLRawAttributes::Text(std::string_view pName) const
+{
+  const std::string_view* lValue = Find(pName);
+  return lValue ? QString::fromUtf8(lValue->data(), qsizetype(lValue->size())) : QString();
+}
+
+const QXmlStreamAttributes& TXMLRawAttributes::Qt() const
+{
+  if (!fQtMade) {
+    // Tags with prefixed attributes come with these made; the others have neither prefix
+    // nor namespace.
+    fQt.clear();
+    for (const TItem& lItem : fItems)
+      fQt.append(QXmlStreamAttribute(QString(), *lItem.QName,
+                                     QString::fromUtf8(lItem.Value.data(), qsizetype(lItem.Value.size()))));
+    fQtMade = true;
+  }
+  return fQt;
+}
+
+bool TXMLRawAttributes::PlainInt64(std::string_view pText, int64_t& pValue)
+{
+  const bool lNegative = !pText.empty() && pText[0] == '-';
+  const std::string_view lDigits = pText.substr(lNegative ? 1 : 0);
+  // 18 digits never overflow.
+  if (lDigits.empty() || lDigits.size() > 18)
+    return false;
+  int64_t lValue = 0;
+  for (const char c : lDigits) {
+    if (c < '0' || c > '9')
+      return false;
+    lValue = lValue * 10 + (c - '0');
+  }
+  pValue = lNegative ? -lValue : lValue;
+  return true;
+}
+
+bool TXMLRawAttributes::PlainUInt32(std::string_view pText, uint32_t& pValue)
+{
+  if (pText.empty() || pText.size() > 10)
+    return false;
+  uint64_t lValue = 0;
+  for (const char c : pText) {
+    if (c < '0' || c > '9')
+      return false;
+    lValue = lValue * 10 + uint64_t(c - '0');
+  }
+  if (lValue > UINT32_MAX)
+    return false;
+  pValue = uint32_t(lValue);
+  return true;
 }
 
 void TxmlParserMS::RaiseError(const QString& pMessage, int32_t pCode)
@@ -844,8 +943,10 @@ void TXMLTokenizer::StartTag(size_t pEnd)
   const TName& lName = Intern(std::string_view(lBytes + lNameStart, i - lNameStart));
   const size_t lBindings = fBindings.size();
   fAttributes.clear();
-  std::vector<std::pair<const TName*, QString>> lPrefixed;
   fAttributeNames.clear();
+  fSpans.clear();
+  fDecoded.clear();
+  bool lAnyPrefixed = false;
   bool lEmpty = false;
   for (;;) {
     const size_t lBeforeSpace = i;
@@ -882,12 +983,18 @@ void TXMLTokenizer::StartTag(size_t pEnd)
     i = size_t(lValueEnd - lBytes);
     if (std::memchr(lBytes + lValueStart, '<', i - lValueStart))
       lFail(ResStr("An attribute value holds \"<\"."));
-    QString lValue = TextOf(lBytes + lValueStart, lValueEnd, true);
+    TAttributeSpan lSpan{nullptr, lValueStart, i - lValueStart, false};
+    if (NeedsDecoding(lBytes + lValueStart, lValueEnd, true)) {
+      const std::string_view lDecodedValue = DecodeBytes(lBytes + lValueStart, lValueEnd, true);
+      lSpan = TAttributeSpan{nullptr, fDecoded.size(), lDecodedValue.size(), true};
+      fDecoded += lDecodedValue;
+    }
     ++i;
     if (lAttributeName.starts_with("xmlns") && (lAttributeName.size() == 5 || lAttributeName[5] == ':')) {
       // A namespace declaration: no attribute.
       fBindings.push_back(
-          TBinding{std::string(lAttributeName.substr(std::min<size_t>(6, lAttributeName.size()))), std::move(lValue)});
+          TBinding{std::string(lAttributeName.substr(std::min<size_t>(6, lAttributeName.size()))), ValueText(lSpan)});
+      fDecoded.resize(lSpan.Decoded ? lSpan.Offset : fDecoded.size());
       continue;
     }
     const TName& lAttribute = Intern(lAttributeName);
@@ -896,29 +1003,46 @@ void TXMLTokenizer::StartTag(size_t pEnd)
     if (std::find(fAttributeNames.begin(), fAttributeNames.end(), &lAttribute) != fAttributeNames.end())
       lFail(ResStr("The attribute \"%1\" is given twice.").arg(lAttribute.QName));
     fAttributeNames.push_back(&lAttribute);
-    if (lAttribute.Prefixed)
-      lPrefixed.emplace_back(&lAttribute, std::move(lValue));
-    else
-      fAttributes.append(QXmlStreamAttribute(QString(), lAttribute.QName, lValue)); // no namespace, no prefix
+    lSpan.Name = &lAttribute;
+    fSpans.push_back(lSpan);
+    lAnyPrefixed = lAnyPrefixed || lAttribute.Prefixed;
   }
   Advance(pEnd);
   if (fOpen.size() >= size_t(TxmlParserMS::cMaxDepth))
     Error(ResStr("Elements are nested deeper than %1 levels.").arg(TxmlParserMS::cMaxDepth),
           QXmlStreamReader::CustomError);
   fOpen.push_back(TOpenElement{&lName, NamespaceOf(lName.Prefix, true), lBindings});
-  if (!lPrefixed.empty()) {
-    // In document order: the plain ones as they are, the others with their namespaces.
-    const QXmlStreamAttributes lPlain = std::exchange(fAttributes, QXmlStreamAttributes());
-    const QXmlStreamAttributes lWithPrefixes = AttributesWithPrefixes(lPrefixed);
-    qsizetype lNextPlain = 0;
+  const bool lRaw = bool(fParser.OnStartElementRaw);
+  if (!lRaw || lAnyPrefixed) {
+    // Without a namespace or prefix where the name has none; attributes with a prefix
+    // carry their namespaces. In document order.
+    std::vector<std::pair<const TName*, QString>> lPrefixed;
+    for (const TAttributeSpan& lSpan : fSpans)
+      if (lSpan.Name->Prefixed)
+        lPrefixed.emplace_back(lSpan.Name, ValueText(lSpan));
+    const QXmlStreamAttributes lWithPrefixes =
+        lPrefixed.empty() ? QXmlStreamAttributes() : AttributesWithPrefixes(lPrefixed);
     qsizetype lNextPrefixed = 0;
-    for (const TName* lAttribute : fAttributeNames)
-      fAttributes.append(lAttribute->Prefixed ? lWithPrefixes.at(lNextPrefixed++) : lPlain.at(lNextPlain++));
+    for (const TAttributeSpan& lSpan : fSpans)
+      fAttributes.append(lSpan.Name->Prefixed ? lWithPrefixes.at(lNextPrefixed++)
+                                              : QXmlStreamAttribute(QString(), lSpan.Name->QName, ValueText(lSpan)));
   }
   fRootSeen = true;
   fParser.fLine = fLine;
   fParser.fColumn = fColumn;
-  if (fParser.OnStartElement)
+  if (lRaw) {
+    fRaw.fItems.clear();
+    for (const TAttributeSpan& lSpan : fSpans)
+      fRaw.fItems.push_back(
+          TXMLRawAttributes::TItem{std::string_view(lSpan.Name->Bytes), ValueBytes(lSpan), &lSpan.Name->QName});
+    // Only a tag whose attributes were asked for as Qt's leaves a list behind.
+    if (lAnyPrefixed)
+      fRaw.fQt = fAttributes;
+    else if (fRaw.fQtMade)
+      fRaw.fQt.clear();
+    fRaw.fQtMade = lAnyPrefixed;
+    fParser.OnStartElementRaw(fOpen.back().NamespaceUri, lName.Local, lName.QName, fRaw);
+  } else if (fParser.OnStartElement)
     fParser.OnStartElement(fOpen.back().NamespaceUri, lName.Local, lName.QName, fAttributes);
   if (lEmpty && !fParser.fStopRequested) {
     const TOpenElement lElement = std::move(fOpen.back());

@@ -34,6 +34,8 @@
 #include <QXmlStreamAttributes>
 #include <cstdint>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 class QIODevice;
 
@@ -53,6 +55,51 @@ struct TXMLError
 class EXMLParseError : public Exception
 {
   using Exception::Exception;
+};
+
+// The attributes of one start tag as UTF-8 bytes: each qualified name with its value
+// (references resolved, white space normalised), in document order. Valid only during the
+// event that hands them over. Readers of large files take their values from here without
+// a string per attribute; Qt() gives the same attributes as QXmlStreamAttributes.
+class TXMLRawAttributes
+{
+public:
+  struct TItem
+  {
+    std::string_view Name;  // the qualified name
+    std::string_view Value; // UTF-8
+    const QString* QName;   // the qualified name as text
+  };
+
+  int Count() const { return int(fItems.size()); }
+  const TItem& At(int pIndex) const { return fItems[size_t(pIndex)]; }
+  auto begin() const { return fItems.begin(); }
+  auto end() const { return fItems.end(); }
+  // The value of the attribute named pName (exactly); nullptr when the tag has none.
+  const std::string_view* Find(std::string_view pName) const
+  {
+    for (const TItem& lItem : fItems)
+      if (lItem.Name == pName)
+        return &lItem.Value;
+    return nullptr;
+  }
+  bool Has(std::string_view pName) const { return Find(pName) != nullptr; }
+  // The value of pName as text; empty when the tag has none.
+  QString Text(std::string_view pName) const;
+  // The attributes as the plain start-element event hands them over, made on first use.
+  const QXmlStreamAttributes& Qt() const;
+
+  // pText as a number when it is written in plain decimal digits (a "-" before them for a
+  // signed one) that fit; false for every other text (blanks, signs, escapes, overflow),
+  // which the caller then reads its own, slower way.
+  static bool PlainInt64(std::string_view pText, int64_t& pValue);
+  static bool PlainUInt32(std::string_view pText, uint32_t& pValue);
+
+private:
+  friend class TXMLTokenizer;
+  std::vector<TItem> fItems;
+  mutable QXmlStreamAttributes fQt;
+  mutable bool fQtMade = false;
 };
 
 // An XML reader that turns a file into a result of type T.
@@ -87,10 +134,14 @@ public:
                                                    const QString& pQName, const QXmlStreamAttributes& pAttributes)>;
   using TXMLEndElementEvent =
       std::function<void(const QString& pNamespaceURI, const QString& pLocalName, const QString& pQName)>;
+  using TXMLStartElementRawEvent = std::function<void(const QString& pNamespaceURI, const QString& pLocalName,
+                                                      const QString& pQName, const TXMLRawAttributes& pAttributes)>;
   using TXMLCharactersEvent = std::function<void(const QString& pChars)>;
   using TXMLDocumentEvent = std::function<void()>;
 
   TXMLStartElementEvent OnStartElement;
+  // Where set, start tags come here instead of OnStartElement, their attributes as bytes.
+  TXMLStartElementRawEvent OnStartElementRaw;
   TXMLEndElementEvent OnEndElement;
   TXMLCharactersEvent OnCharacters;
   TXMLDocumentEvent OnStartDocument;

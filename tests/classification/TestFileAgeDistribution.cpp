@@ -263,6 +263,10 @@ TEST(FileAgeDistribution, ReadingAppliesSizesToTheIntervalOfThePrecedingDays)
     std::vector<TValues> lExpected(7);
     lExpected[size_t(lCase.Interval)] = lCase.Expected;
     EXPECT_EQ(ValuesOf(lDistribution), lExpected) << lCase.What;
+    // The same from the bytes of the tag.
+    const Ref<TFileAgeDistribution> lFromBytes = DefaultDistribution();
+    WithRawAttributes(lCase.Attributes, [&](const TXMLRawAttributes& pRaw) { lFromBytes->ReadFromRawXML(pRaw); });
+    EXPECT_EQ(ValuesOf(lFromBytes), lExpected) << lCase.What;
   }
 }
 
@@ -280,6 +284,12 @@ TEST(FileAgeDistribution, ADamagedValueRaisesTheConversionErrorAndChangesNothing
     lDistribution->ReadFromXML(XmlAttributes({{"Days_1", "1"}, {"Size_1", "2"}}));
     EXPECT_THROW(lDistribution->ReadFromXML(lAttributes), EConvertError)
         << lAttributes.first().value().toString().toStdString();
+    EXPECT_EQ(ValuesOf(lDistribution->GetItem(0)), (TValues{1, 2, 2}));
+    EXPECT_EQ(ValuesOf(lDistribution->GetItem(1)), (TValues{}));
+    WithRawAttributes(lAttributes, [&](const TXMLRawAttributes& pRaw) {
+      EXPECT_THROW(lDistribution->ReadFromRawXML(pRaw), EConvertError)
+          << lAttributes.first().value().toString().toStdString();
+    });
     EXPECT_EQ(ValuesOf(lDistribution->GetItem(0)), (TValues{1, 2, 2}));
     EXPECT_EQ(ValuesOf(lDistribution->GetItem(1)), (TValues{}));
   }

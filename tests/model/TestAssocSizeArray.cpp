@@ -47,6 +47,50 @@ TEST_F(AssocSizeArray, ExtensionKeysIgnoreCaseOwnerKeysDoNot)
   EXPECT_EQ(lOwners->GetCount(false), 2);
 }
 
+TEST_F(AssocSizeArray, AListOfSizesEndsAsTheSameSizesAddedOneByOne)
+{
+  // Keys repeated in other cases, an empty extension, and a key that is already there.
+  const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>> cItems = {
+      {QStringLiteral(".TXT"), FileOf(10, 4096)}, {QStringLiteral(".jpg"), FileOf(7, 512)}, {QString(), FileOf(3, 0)},
+      {QStringLiteral(".txt"), FileOf(5, 4096)},  {QStringLiteral(".old"), FileOf(2, 2)},
+  };
+  for (const bool lExtensions : {true, false}) {
+    SCOPED_TRACE(lExtensions ? "extensions" : "owners");
+    auto lMake = [lExtensions]() -> Ref<TCustomAssocSizeArray> {
+      if (lExtensions)
+        return Ref<TCustomAssocSizeArray>(Make<TExtensionSizeArray>().get());
+      return Ref<TCustomAssocSizeArray>(Make<TUserSizeArray>().get());
+    };
+    const Ref<TCustomAssocSizeArray> lOneByOne = lMake();
+    const Ref<TCustomAssocSizeArray> lAsList = lMake();
+    lOneByOne->AddSizes(QStringLiteral(".old"), FileOf(1, 1));
+    lAsList->AddSizes(QStringLiteral(".old"), FileOf(1, 1));
+    for (const auto& [lKey, lSizes] : cItems)
+      lOneByOne->AddSizes(lKey, lSizes);
+    lAsList->AddSizesOf(cItems);
+    const QStringList lKeys = lOneByOne->GetKeys(false);
+    EXPECT_EQ(lAsList->GetKeys(false), lKeys);
+    for (const QString& lKey : lKeys) {
+      SCOPED_TRACE(qPrintable(lKey));
+      const Ref<TNamedSizeData> lExpected = EntryOf(Ref<ICustomAssocSizeArray>(lOneByOne.get()), lKey);
+      const Ref<TNamedSizeData> lEntry = EntryOf(Ref<ICustomAssocSizeArray>(lAsList.get()), lKey);
+      ASSERT_TRUE(lExpected && lEntry);
+      EXPECT_EQ(lEntry->GetName(), lExpected->GetName());
+      EXPECT_EQ(lEntry->GetSize(), lExpected->GetSize());
+      EXPECT_EQ(lEntry->GetFiles(), lExpected->GetFiles());
+      EXPECT_EQ(lEntry->GetAllocated(), lExpected->GetAllocated());
+    }
+  }
+  // The repeated extension was summed under the name it was first added with.
+  const Ref<TExtensionSizeArray> lArray = Make<TExtensionSizeArray>();
+  lArray->AddSizesOf(cItems);
+  const Ref<TNamedSizeData> lText = EntryOf(Ref<ICustomAssocSizeArray>(lArray.get()), QStringLiteral(".txt"));
+  ASSERT_TRUE(lText);
+  EXPECT_EQ(lText->GetName(), QStringLiteral(".TXT"));
+  EXPECT_EQ(lText->GetSize(), 15);
+  EXPECT_EQ(lText->GetFiles(), 2);
+}
+
 TEST_F(AssocSizeArray, LocaleLowerCaseMapping)
 {
   QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));

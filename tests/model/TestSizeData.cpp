@@ -1,6 +1,7 @@
 // Size data: plain values, texts, arithmetic, assignment and reading from scan files.
 #include "model/Qiv.SizeData.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/XmlElementTestSupport.h"
 
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -209,6 +210,49 @@ TEST(SizeData, ToStringInKilobytes)
 {
   TModelSettingsScope lScope;
   EXPECT_EQ(SizeData(1500000, 1, 42)->ToString(), QStringLiteral("Size: 1,465 KB    Allocated: 1 KB    Files: 42"));
+}
+
+TEST(SizeData, ReadsTheSameFromTheBytesOfATag)
+{
+  const struct
+  {
+    const char* What;
+    QXmlStreamAttributes Attributes;
+    bool Fails;
+  } cCases[] = {
+      {"plain numbers in any case", XmlAttributes({{"SIZE", "48338605969317"}, {"files", "7"}, {"Allocated", "-1"}}),
+       false},
+      {"blanks around a number", XmlAttributes({{"Size", " 12 "}, {"Files", "\t3"}}), false},
+      {"the largest file count", XmlAttributes({{"Files", "2147483647"}, {"Compression", "258"}}), false},
+      {"other attributes are passed over", XmlAttributes({{"Name", "x"}, {"Sizes", "y"}, {"Size", "5"}}), false},
+      {"a file count beyond 32 bits", XmlAttributes({{"Files", "3000000000"}}), true},
+      {"no number", XmlAttributes({{"Size", "12x"}}), true},
+      {"an empty value", XmlAttributes({{"Allocated", ""}}), true},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.What);
+    const Ref<TSizeData> lFromText = Make<TSizeData>();
+    const Ref<TSizeData> lFromBytes = Make<TSizeData>();
+    if (lCase.Fails) {
+      EXPECT_THROW(lFromText->ReadFromXML(lCase.Attributes), EConvertError);
+      WithRawAttributes(lCase.Attributes, [&](const TXMLRawAttributes& pRaw) {
+        EXPECT_THROW(lFromBytes->ReadFromXML(pRaw), EConvertError);
+      });
+      continue;
+    }
+    lFromText->ReadFromXML(lCase.Attributes);
+    WithRawAttributes(lCase.Attributes, [&](const TXMLRawAttributes& pRaw) { lFromBytes->ReadFromXML(pRaw); });
+    EXPECT_EQ(lFromBytes->GetSize(), lFromText->GetSize());
+    EXPECT_EQ(lFromBytes->GetFiles(), lFromText->GetFiles());
+    EXPECT_EQ(lFromBytes->GetAllocated(), lFromText->GetAllocated());
+    EXPECT_EQ(lFromBytes->GetCompression(), lFromText->GetCompression());
+  }
+  // The values arrived: the comparisons above are not between two untouched objects.
+  const Ref<TSizeData> lFirst = Make<TSizeData>();
+  WithRawAttributes(cCases[0].Attributes, [&](const TXMLRawAttributes& pRaw) { lFirst->ReadFromXML(pRaw); });
+  EXPECT_EQ(lFirst->GetSize(), 48338605969317);
+  EXPECT_EQ(lFirst->GetFiles(), 7);
+  EXPECT_EQ(lFirst->GetAllocated(), -1);
 }
 
 } // namespace

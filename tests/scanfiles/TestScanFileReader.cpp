@@ -276,6 +276,59 @@ TEST_F(ScanFileReader, AFileWithoutRootReportsThatNothingWasFound)
   EXPECT_TRUE(lRead.ListedRoots().isEmpty());
 }
 
+TEST_F(ScanFileReader, EveryFolderHasTheFullPathItsFileStores)
+{
+  // Paths that follow from the tree, one that does not, and a name that differs from its
+  // path's and comes after a sub-folder: the folder is renamed (its path is its new
+  // place's), the sub-folder keeps the path it was stored with.
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lName = lFolder.filePath(QStringLiteral("paths.xml"));
+  QByteArray lBytes = FixtureBytes("full.xml");
+  const QByteArray lEnd = "</Folder>\r\n</Folder>\r\n</Root>";
+  ASSERT_TRUE(lBytes.contains(lEnd));
+  lBytes.replace(lEnd, "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/deep/\" IsFilesNode=\"0\"><Name>deep</Name>"
+                       "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/deep/deeper/\" IsFilesNode=\"0\">"
+                       "<Name>deeper</Name></Folder></Folder>"
+                       "<Folder fullpath=\"/elsewhere/odd/\" IsFilesNode=\"0\"><Name>odd</Name>"
+                       "<Folder fullpath=\"/elsewhere/odd/child/\" IsFilesNode=\"0\"><Name>child</Name></Folder>"
+                       "</Folder>"
+                       "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/late/\" IsFilesNode=\"0\">"
+                       "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/late/inner/\" IsFilesNode=\"0\">"
+                       "<Name>inner</Name></Folder><Name>renamed</Name></Folder>" +
+                           lEnd);
+  QFile lFile(lName);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write(lBytes);
+  lFile.close();
+  TRead lRead(lName);
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  const Ref<IFolderData> lSub = Child(Folder(lRead.Root), QStringLiteral("sub"));
+  ASSERT_TRUE(lSub);
+  const Ref<IFolderData> lDeep = Child(lSub, QStringLiteral("deep"));
+  const Ref<IFolderData> lOdd = Child(lSub, QStringLiteral("odd"));
+  const Ref<IFolderData> lLate = Child(lSub, QStringLiteral("renamed"));
+  ASSERT_TRUE(lDeep && lOdd && lLate);
+  const struct
+  {
+    Ref<IFolderData> Node;
+    const char* Path;
+  } cCases[] = {
+      {lSub, "/scanfile-test/a & b/sub"},
+      {lDeep, "/scanfile-test/a & b/sub/deep/"},
+      {Child(lDeep, QStringLiteral("deeper")), "/scanfile-test/a & b/sub/deep/deeper/"},
+      {lOdd, "/elsewhere/odd/"},
+      {Child(lOdd, QStringLiteral("child")), "/elsewhere/odd/child/"},
+      {lLate, "/scanfile-test/a & b/sub/renamed/"},
+      {Child(lLate, QStringLiteral("inner")), "/scanfile-test/a & b/sub/late/inner/"},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Path);
+    ASSERT_TRUE(lCase.Node);
+    EXPECT_EQ(lCase.Node->GetFullPath(), QString::fromUtf8(lCase.Path));
+  }
+}
+
 TEST_F(ScanFileReader, ALimitedExportIsReadWithAWarning)
 {
   QTemporaryDir lFolder;

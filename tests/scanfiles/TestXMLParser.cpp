@@ -220,3 +220,137 @@ TEST(XMLParserBase, WhatXmlForbidsIsAnErrorAtItsLine)
 }
 
 } // namespace
+
+namespace {
+
+// The attributes of a start tag as the plain event gives them, as one line.
+QStringList PlainAttributes(const QByteArray& pDocument)
+{
+  const Ref<TxmlParserMS> lParser = Make<TxmlParserMS>();
+  QStringList lTags;
+  lParser->OnStartElement = [&lTags](const QString&, const QString&, const QString&,
+                                     const QXmlStreamAttributes& pAttributes) {
+    QStringList lAttributes;
+    for (const QXmlStreamAttribute& lAttribute : pAttributes)
+      lAttributes.append(lAttribute.namespaceUri().toString() + QLatin1Char('|') +
+                         lAttribute.qualifiedName().toString() + QLatin1Char('=') + lAttribute.value().toString());
+    lTags.append(lAttributes.join(QLatin1Char(',')));
+  };
+  ParseBytes(*lParser, pDocument);
+  return lTags;
+}
+
+TEST(XMLParserBase, RawAttributesAreThoseOfThePlainEvent)
+{
+  const QByteArray cDocuments[] = {
+      "<a k=\"v &amp; w\" n='12' e=\"\"/>",
+      "<a t=\"x\ty\r\nz&#10;\" u=\"&#x20AC;&lt;&gt;&quot;&apos;\"><b s=\"\xC3\xA4\xE2\x82\xAC\"/></a>",
+      "<a xmlns:q=\"urn:q\" q:x=\"1\" y=\"2\" xml:lang=\"de\"><q:b q:z=\"3\"/></a>",
+      "<a xmlns=\"urn:d\" first=\"1\" second=\"two words\"/>",
+  };
+  for (const QByteArray& lDocument : cDocuments) {
+    SCOPED_TRACE(lDocument.constData());
+    const Ref<TxmlParserMS> lParser = Make<TxmlParserMS>();
+    QStringList lFromBytes;
+    QStringList lAsQt;
+    bool lPlainCalled = false;
+    lParser->OnStartElement = [&lPlainCalled](const QString&, const QString&, const QString&,
+                                              const QXmlStreamAttributes&) { lPlainCalled = true; };
+    lParser->OnStartElementRaw = [&](const QString&, const QString&, const QString&,
+                                     const TXMLRawAttributes& pAttributes) {
+      QStringList lBytes;
+      for (const TXMLRawAttributes::TItem& lItem : pAttributes) {
+        lBytes.append(QString::fromUtf8(lItem.Name.data(), qsizetype(lItem.Name.size())) + QLatin1Char('=') +
+                      QString::fromUtf8(lItem.Value.data(), qsizetype(lItem.Value.size())));
+        EXPECT_EQ(pAttributes.Text(lItem.Name), QString::fromUtf8(lItem.Value.data(), qsizetype(lItem.Value.size())));
+      }
+      lFromBytes.append(lBytes.join(QLatin1Char(',')));
+      QStringList lQt;
+      for (const QXmlStreamAttribute& lAttribute : pAttributes.Qt())
+        lQt.append(lAttribute.namespaceUri().toString() + QLatin1Char('|') + lAttribute.qualifiedName().toString() +
+                   QLatin1Char('=') + lAttribute.value().toString());
+      lAsQt.append(lQt.join(QLatin1Char(',')));
+    };
+    ParseBytes(*lParser, lDocument);
+    EXPECT_FALSE(lPlainCalled);
+    const QStringList lPlain = PlainAttributes(lDocument);
+    EXPECT_EQ(lAsQt, lPlain);
+    // The bytes carry the same names and values as the plain event.
+    QStringList lPlainWithoutUris;
+    for (const QString& lTag : lPlain) {
+      QStringList lAttributes;
+      for (const QString& lAttribute : lTag.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        lAttributes.append(lAttribute.section(QLatin1Char('|'), 1));
+      lPlainWithoutUris.append(lAttributes.join(QLatin1Char(',')));
+    }
+    EXPECT_EQ(lFromBytes, lPlainWithoutUris);
+  }
+}
+
+TEST(XMLParserBase, RawAttributesErrorsAreThoseOfThePlainEvent)
+{
+  const QByteArray cDocuments[] = {
+      "<a>\n<b x=\"&bogus;\"/></a>",
+      "<a>\n<b x=\"1\" x=\"2\"/></a>",
+      "<a>\n<b q:x=\"1\"/></a>",
+  };
+  for (const QByteArray& lDocument : cDocuments) {
+    SCOPED_TRACE(lDocument.constData());
+    const Ref<TxmlParserMS> lPlain = Make<TxmlParserMS>();
+    lPlain->OnStartElement = [](const QString&, const QString&, const QString&, const QXmlStreamAttributes&) {};
+    EXPECT_THROW(ParseBytes(*lPlain, lDocument), EXMLParseError);
+    const Ref<TxmlParserMS> lRaw = Make<TxmlParserMS>();
+    QStringList lTags;
+    lRaw->OnStartElementRaw = [&lTags](const QString&, const QString& pLocal, const QString&,
+                                       const TXMLRawAttributes&) { lTags.append(pLocal); };
+    EXPECT_THROW(ParseBytes(*lRaw, lDocument), EXMLParseError);
+    EXPECT_EQ(lTags, QStringList{QStringLiteral("a")}); // the faulty tag gave no event
+    EXPECT_EQ(lRaw->LastError().ErrorMessage, lPlain->LastError().ErrorMessage);
+    EXPECT_EQ(lRaw->LastError().Line, lPlain->LastError().Line);
+    EXPECT_EQ(lRaw->LastError().Column, lPlain->LastError().Column);
+  }
+}
+
+TEST(XMLParserBase, PlainNumbersAreReadFromTheBytesAndOthersAreLeft)
+{
+  const struct
+  {
+    const char* Text;
+    bool Signed;
+    bool Plain;
+    int64_t Value;
+  } cCases[] = {
+      {"0", true, true, 0},
+      {"48338605969317", true, true, 48338605969317},
+      {"-1", true, true, -1},
+      {"007", true, true, 7},
+      {"999999999999999999", true, true, 999999999999999999},
+      {"1000000000000000000", true, false, 0}, // left to the caller's own reading
+      {"", true, false, 0},
+      {"-", true, false, 0},
+      {" 5", true, false, 0},
+      {"+5", true, false, 0},
+      {"5x", true, false, 0},
+      {"4294967295", false, true, 4294967295},
+      {"4294967296", false, false, 0},
+      {"-1", false, false, 0},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Text);
+    if (lCase.Signed) {
+      int64_t lValue = -42;
+      EXPECT_EQ(TXMLRawAttributes::PlainInt64(lCase.Text, lValue), lCase.Plain);
+      if (lCase.Plain) {
+        EXPECT_EQ(lValue, lCase.Value);
+      }
+    } else {
+      uint32_t lValue = 42;
+      EXPECT_EQ(TXMLRawAttributes::PlainUInt32(lCase.Text, lValue), lCase.Plain);
+      if (lCase.Plain) {
+        EXPECT_EQ(lValue, uint32_t(lCase.Value));
+      }
+    }
+  }
+}
+
+} // namespace

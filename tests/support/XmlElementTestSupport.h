@@ -1,9 +1,11 @@
 // Scan-file elements in tests: what an object writes as one element, read back as the
-// reader sees it, and attribute lists made from a table.
+// reader sees it, and attribute lists made from a table (also as the parser's bytes).
 #pragma once
 
+#include "core/xml/Qiv.XML.Parser.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamAttributes>
@@ -45,4 +47,26 @@ inline QXmlStreamAttributes XmlAttributes(std::initializer_list<std::pair<const 
   for (const auto& [lName, lValue] : pValues)
     lResult.append(QString::fromUtf8(lName), QString::fromUtf8(lValue));
   return lResult;
+}
+
+// Runs pUse with pAttributes as the parser hands them over as bytes: they stand in one
+// element of a small document that is parsed.
+template <class TUse>
+void WithRawAttributes(const QXmlStreamAttributes& pAttributes, const TUse& pUse)
+{
+  QByteArray lDocument = "<e";
+  for (const QXmlStreamAttribute& lAttribute : pAttributes)
+    lDocument += ' ' + lAttribute.qualifiedName().toUtf8() + "=\"" +
+                 lAttribute.value().toString().toHtmlEscaped().toUtf8() + '"';
+  lDocument += "/>";
+  QBuffer lBuffer(&lDocument);
+  lBuffer.open(QIODevice::ReadOnly);
+  const Ref<TxmlParserMS> lParser = Make<TxmlParserMS>();
+  bool lSeen = false;
+  lParser->OnStartElementRaw = [&](const QString&, const QString&, const QString&, const TXMLRawAttributes& pRaw) {
+    lSeen = true;
+    pUse(pRaw);
+  };
+  lParser->Parse(lBuffer);
+  EXPECT_TRUE(lSeen);
 }
