@@ -52,7 +52,8 @@ set(KORVALIN_SANITIZER_ENVIRONMENT
 
 include(GoogleTest)
 
-# One static library per folder. Sources are listed explicitly by each folder.
+# One static library per folder. Sources are listed explicitly by each folder. Static, so that
+# each type has one type_info in a program: interface queries compare them by address.
 function(korvalin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

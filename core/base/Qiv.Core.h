@@ -39,10 +39,14 @@ struct TInterfaceQuery
   const std::type_info* Id;
   void* (*Cast)(IInterface* pObject) noexcept;
 
+  // By address: the program and its tests link our libraries statically, so each type has
+  // one type_info (the linker folds the copies of the translation units). Comparing
+  // type_info objects would compare their names when the addresses differ, and a folder
+  // answers its queries by trying several interfaces in turn.
   template <class T>
   bool Is() const noexcept
   {
-    return *Id == typeid(T);
+    return Id == &typeid(T);
   }
 };
 
