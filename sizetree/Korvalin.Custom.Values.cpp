@@ -313,7 +313,9 @@ double TNodeValues::FormattedValue(TBaseHierarchicalElement& pNode, const TShell
 
 QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShellColumnId& pColumn)
 {
-  const Ref<IHierarchicalRoot> lRoot = pNode.GetRoot();
+  // Read as the node's other reads of its root are (RootState), without a count: a count
+  // per cell would make every thread that writes rows of one tree change the same counter.
+  IHierarchicalRoot* const lRoot = pNode.RootPointer();
   // While the root starts, its folder answers only what the start already knows.
   if (!lRoot || ((lRoot->GetState() & RootStateScanning) != 0 && pNode.IsRoot() &&
                  !TMetaDataHelper::IsInViewTypes(pColumn, cKnownWhileStarting)))
