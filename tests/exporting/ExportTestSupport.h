@@ -5,6 +5,7 @@
 
 #include "core/threading/Qiv.Progress.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "model/Korvalin.Folder.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -203,6 +204,18 @@ inline void RunExport(const Ref<TBaseExport>& pExporter, const TExportSettings& 
     throw;
   }
   pExporter->Dispose();
+}
+
+// The file nodes a folder holds now (without filling any), its "[Files]" node's included.
+inline int LoadedFiles(const Ref<IHierarchicalElement>& pFolder)
+{
+  int lCount = 0;
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(pFolder);
+  for (const Ref<IFolderData>& lHolder : {lFolder, lFolder ? lFolder->GetFilesNode() : nullptr})
+    if (const Ref<IFolderDataList> lChildren = lHolder ? lHolder->GetSubFolders() : nullptr)
+      for (int i = 0; i < lChildren->GetCount(); ++i)
+        lCount += lChildren->GetItem(i)->GetHierarchicalObjectType() == htFile ? 1 : 0;
+  return lCount;
 }
 
 } // namespace ExportTest

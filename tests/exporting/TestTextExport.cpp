@@ -130,18 +130,6 @@ TEST_F(TTreeExport, CsvReadsBackToTheValuesOfTheTree)
   EXPECT_EQ(lSizes.value(QStringLiteral("sub")), 31);
 }
 
-// The file nodes a folder holds now (without filling any), "[Files]" node included.
-int LoadedFiles(const Ref<IHierarchicalElement>& pFolder)
-{
-  int lCount = 0;
-  const Ref<IFolderData> lFolder = Supports<IFolderData>(pFolder);
-  for (const Ref<IFolderData>& lHolder : {lFolder, lFolder ? lFolder->GetFilesNode() : nullptr})
-    if (const Ref<IFolderDataList> lChildren = lHolder ? lHolder->GetSubFolders() : nullptr)
-      for (int i = 0; i < lChildren->GetCount(); ++i)
-        lCount += lChildren->GetItem(i)->GetHierarchicalObjectType() == htFile ? 1 : 0;
-  return lCount;
-}
-
 Ref<IHierarchicalElement> ChildNamed(const Ref<IHierarchicalElement>& pFolder, const QString& pName)
 {
   const Ref<IHierarchicalElementEnumerator> lChildren =

@@ -49,18 +49,6 @@ private:
   const int64_t fSteps;
 };
 
-// The file nodes a folder holds now (without filling any), its "[Files]" node's included.
-int LoadedFiles(const Ref<IHierarchicalElement>& pFolder)
-{
-  int lCount = 0;
-  const Ref<IFolderData> lFolder = Supports<IFolderData>(pFolder);
-  for (const Ref<IFolderData>& lHolder : {lFolder, lFolder ? lFolder->GetFilesNode() : nullptr})
-    if (const Ref<IFolderDataList> lChildren = lHolder ? lHolder->GetSubFolders() : nullptr)
-      for (int i = 0; i < lChildren->GetCount(); ++i)
-        lCount += lChildren->GetItem(i)->GetHierarchicalObjectType() == htFile ? 1 : 0;
-  return lCount;
-}
-
 // Every folder below pFolder, pFolder included.
 void ForEachFolder(const Ref<IHierarchicalElement>& pFolder,
                    const std::function<void(const Ref<IHierarchicalElement>&)>& pDo)
