@@ -431,15 +431,27 @@ void TFileAgeRules::WriteValues(TXMLFileStream& pStream, const QString& pTag, co
   if (pBounds.empty() ||
       std::all_of(pValues.begin(), pValues.end(), [](const TStatisticValues& pItem) { return pItem.IsZero(); }))
     return;
-  TXMLAttributes lAttributes;
+  // Every folder of a file writes the same bounds: their attribute names are made once.
+  thread_local std::vector<int64_t> tBounds;
+  thread_local QStringList tNames;
+  if (tBounds != pBounds) {
+    tNames.clear();
+    for (const int64_t lBound : pBounds) {
+      const QString lText = QString::number(lBound);
+      tNames << QStringLiteral("Days_") + lText << QStringLiteral("Size_") + lText
+             << QStringLiteral("Allocated_") + lText;
+    }
+    tBounds = pBounds;
+  }
+  thread_local TXMLAttributes tAttributes;
+  tAttributes.Clear();
   for (size_t i = 0; i < pBounds.size(); ++i) {
     const TStatisticValues lValues = i < pValues.size() ? pValues[i] : TStatisticValues{};
-    const QString lBound = QString::number(pBounds[i]);
-    lAttributes.AddAttribute(QStringLiteral("Days_") + lBound, QString::number(lValues.Files));
-    lAttributes.AddAttribute(QStringLiteral("Size_") + lBound, QString::number(lValues.Size));
-    lAttributes.AddAttribute(QStringLiteral("Allocated_") + lBound, QString::number(lValues.Allocated));
+    tAttributes.AddAttribute(tNames.at(qsizetype(3 * i)), lValues.Files);
+    tAttributes.AddAttribute(tNames.at(qsizetype(3 * i + 1)), lValues.Size);
+    tAttributes.AddAttribute(tNames.at(qsizetype(3 * i + 2)), lValues.Allocated);
   }
-  pStream.AddElement(pTag, &lAttributes);
+  pStream.AddElement(pTag, &tAttributes);
 }
 
 // ---- TFileAgeDistribution -----------------------------------------------------------------
