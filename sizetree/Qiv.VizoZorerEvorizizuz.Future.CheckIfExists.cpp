@@ -6,6 +6,7 @@ TCheckIfExists::TCheckIfExists(const Ref<IHierarchicalObject>& pObject,
                                Ref<ICancellationIndicator> pCancellationIndicator)
     : TFuture<bool>(std::move(pCancellationIndicator))
     , fObject(pObject)
+    , fRoot(pObject ? pObject->GetRoot() : nullptr)
 {
 }
 
@@ -25,9 +26,10 @@ Ref<IFuture<bool>> TCheckIfExists::CreateAndQueue(const Ref<IHierarchicalObject>
 
 void TCheckIfExists::DoWork()
 {
-  if (!fObject)
+  // An item of a disposed tree has no root any more: not found.
+  if (!fObject || !fRoot || !fObject->GetRoot())
     return;
-  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(fObject->GetRoot());
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(fRoot);
   if (!lOperations)
     return; // no root, or one without file operations: not found
   try {

@@ -31,5 +31,8 @@ public:
 
 private:
   const Ref<IHierarchicalObject> fObject;
+  // The item's root, held from the start: the reader that queued the check may let go of
+  // the tree before the pool runs it, and an item does not keep its root alive.
+  const Ref<IHierarchicalRoot> fRoot;
   std::exception_ptr fError; // written by DoWork before the status says Completed
 };

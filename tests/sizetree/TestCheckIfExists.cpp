@@ -82,6 +82,18 @@ TEST_F(CheckIfExists, AnErrorOfTheRootsCheckReachesTheReader)
   EXPECT_THROW(lFuture->TryGetValue(1000, lValue), EInvalidOperation);
 }
 
+TEST_F(CheckIfExists, AQueuedCheckKeepsTheRootOfItsItem)
+{
+  // The reader of a scan file may let go of the root before the pool runs the check.
+  Ref<TOperationsTestRoot> lRoot = Make<TOperationsTestRoot>();
+  lRoot->RealFiles = true;
+  const Ref<TCheckIfExists> lCheck =
+      TCheckIfExists::CreateNoAdd(Item(lRoot.get(), CreateFile(QStringLiteral("h.bin"))), nullptr);
+  lRoot = nullptr; // the check holds the last reference
+  TWorkerPool::GlobalInstance()->AddWorkItem(Ref<IWorkItem>(lCheck), TPriority::Normal);
+  EXPECT_TRUE(Ref<IFuture<bool>>(lCheck)->GetValue());
+}
+
 TEST_F(CheckIfExists, CreateNoAddRunsOnlyWhenAddedToAPool)
 {
   const Ref<TCheckIfExists> lCheck =
