@@ -168,6 +168,15 @@ public:
       lChild->Remove(false);
   }
 
+  // Empties the list and the files node; answers the former children in their order.
+  QList<Ref<IFolderData>> TakeAll()
+  {
+    fFilesNode = nullptr;
+    QList<Ref<IFolderData>> lChildren;
+    lChildren.swap(fList);
+    return lChildren;
+  }
+
   // Gives back the room the list grew beyond its children.
   void Squeeze() { fList.squeeze(); }
 

@@ -1520,13 +1520,13 @@ void TCustomFolderData::Unload(bool pForce)
     std::this_thread::sleep_for(cPendingWaitStep);
   Ref<TSubFolderList> lList = DetachChildren();
   if (lList) {
-    if (lList->GetCount() > 0)
+    // The last child first; the detached list is emptied at once (removing the children
+    // one by one searched it from the start for each).
+    const QList<Ref<IFolderData>> lChildren = lList->TakeAll();
+    if (!lChildren.isEmpty())
       CancelPendingScans(true);
-    while (lList->GetCount() > 0) {
-      Ref<IFolderData> lChild = lList->GetItem(lList->GetCount() - 1);
-      lList->Remove(lChild);
-      lChild->Unload(false);
-    }
+    for (qsizetype i = lChildren.size() - 1; i >= 0; --i)
+      lChildren.at(i)->Unload(false);
   }
   Ref<IFolderData> lSelf(this);
   if (Ref<IFolderData> lParent = GetParentFolder()) {
