@@ -72,20 +72,26 @@ bool HasAttribute(const QXmlStreamAttributes& pAttributes, const char* pName)
   return pAttributes.hasAttribute(QLatin1String(pName));
 }
 
-// A number attribute: read where it stands unless it holds an escape.
+// The number an attribute's text holds (blanks around it allowed): read where it stands
+// unless it holds an escape. False when it holds none.
+template <class TNumber>
+bool NumberOfText(QStringView pView, TNumber& pValue)
+{
+  bool lOk = false;
+  if (pView.contains(QChar(TXMLFileStream::cEscapeChar))) {
+    const QString lText = TXMLFileStream::DecodeText(pView.toString()).trimmed();
+    pValue = std::is_same_v<TNumber, int64_t> ? TNumber(lText.toLongLong(&lOk)) : TNumber(lText.toUInt(&lOk));
+  } else
+    pValue = std::is_same_v<TNumber, int64_t> ? TNumber(pView.trimmed().toLongLong(&lOk))
+                                              : TNumber(pView.trimmed().toUInt(&lOk));
+  return lOk;
+}
+
 template <class TNumber>
 TNumber NumberAttribute(const QXmlStreamAttributes& pAttributes, const char* pName, TNumber pDefault)
 {
-  const QStringView lView = AttributeView(pAttributes, pName);
-  bool lOk = false;
   TNumber lValue;
-  if (lView.contains(QChar(TXMLFileStream::cEscapeChar))) {
-    const QString lText = TXMLFileStream::DecodeText(lView.toString()).trimmed();
-    lValue = std::is_same_v<TNumber, int64_t> ? TNumber(lText.toLongLong(&lOk)) : TNumber(lText.toUInt(&lOk));
-  } else
-    lValue = std::is_same_v<TNumber, int64_t> ? TNumber(lView.trimmed().toLongLong(&lOk))
-                                              : TNumber(lView.trimmed().toUInt(&lOk));
-  return lOk ? lValue : pDefault;
+  return NumberOfText(AttributeView(pAttributes, pName), lValue) ? lValue : pDefault;
 }
 
 int64_t Int64Attribute(const QXmlStreamAttributes& pAttributes, const char* pName, int64_t pDefault = 0)
@@ -130,38 +136,31 @@ bool HasAttribute(const TXMLRawAttributes& pAttributes, const char* pName)
   return pAttributes.Has(pName);
 }
 
-int64_t Int64Attribute(const TXMLRawAttributes& pAttributes, const char* pName, int64_t pDefault = 0)
+// Plain digits are read from the bytes; any other text as above.
+template <class TNumber>
+TNumber NumberAttribute(const TXMLRawAttributes& pAttributes, const char* pName, TNumber pDefault)
 {
   const std::string_view* lValue = pAttributes.Find(pName);
   if (!lValue)
     return pDefault;
-  int64_t lNumber;
-  if (TXMLRawAttributes::PlainInt64(*lValue, lNumber))
+  TNumber lNumber;
+  if constexpr (std::is_same_v<TNumber, int64_t>) {
+    if (TXMLRawAttributes::PlainInt64(*lValue, lNumber))
+      return lNumber;
+  } else if (TXMLRawAttributes::PlainUInt32(*lValue, lNumber))
     return lNumber;
   const QString lText = QString::fromUtf8(lValue->data(), qsizetype(lValue->size()));
-  bool lOk = false;
-  if (lText.contains(QChar(TXMLFileStream::cEscapeChar)))
-    lNumber = TXMLFileStream::DecodeText(lText).trimmed().toLongLong(&lOk);
-  else
-    lNumber = QStringView(lText).trimmed().toLongLong(&lOk);
-  return lOk ? lNumber : pDefault;
+  return NumberOfText(QStringView(lText), lNumber) ? lNumber : pDefault;
+}
+
+int64_t Int64Attribute(const TXMLRawAttributes& pAttributes, const char* pName, int64_t pDefault = 0)
+{
+  return NumberAttribute<int64_t>(pAttributes, pName, pDefault);
 }
 
 uint32_t UInt32Attribute(const TXMLRawAttributes& pAttributes, const char* pName)
 {
-  const std::string_view* lValue = pAttributes.Find(pName);
-  if (!lValue)
-    return 0;
-  uint32_t lNumber;
-  if (TXMLRawAttributes::PlainUInt32(*lValue, lNumber))
-    return lNumber;
-  const QString lText = QString::fromUtf8(lValue->data(), qsizetype(lValue->size()));
-  bool lOk = false;
-  if (lText.contains(QChar(TXMLFileStream::cEscapeChar)))
-    lNumber = TXMLFileStream::DecodeText(lText).trimmed().toUInt(&lOk);
-  else
-    lNumber = QStringView(lText).trimmed().toUInt(&lOk);
-  return lOk ? lNumber : 0;
+  return NumberAttribute<uint32_t>(pAttributes, pName, 0);
 }
 
 TQivFileTime FileTimeOf(const TXMLRawAttributes& pAttributes, const char* pLow, const char* pHigh)
