@@ -20,6 +20,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -101,6 +102,68 @@ int CreationDateAscii(TQivFileTime pTime, char* pBuffer)
 // memory stays bounded, whatever the tree's size.
 constexpr size_t cBatchRows = 2048;
 constexpr size_t cMaxQueuedBatches = 4;
+
+// A row's record (AppendRowText): a kind byte, the number of value rows, then the values of
+// the row in the order of its statement's markers, without the numbers that depend on the
+// walk, and the texts of its value rows. A value is a tag and its payload: an integer
+// (8 bytes), a null, or a text (4 bytes of length and its UTF-8 bytes).
+enum TRecordKind : uint8_t {
+  rkFile = 0,
+  rkFolder = 1,     // a folder: its children name it as their parent
+  rkCollection = 2, // a folder row of another kind ("[Files]")
+  rkKindMask = 3,
+  rkSizeChange = 0x80 // the last value row is the compared growth
+};
+enum TRecordTag : char { rtInteger = 'i', rtNull = 'n', rtText = 't' };
+
+class TRecordWriter
+{
+public:
+  explicit TRecordWriter(QByteArray& pOut)
+      : fOut(pOut)
+  {
+  }
+  void Byte(uint8_t pValue) { fOut.append(char(pValue)); }
+  void Integer(int64_t pValue)
+  {
+    fOut.append(char(rtInteger));
+    fOut.append(reinterpret_cast<const char*>(&pValue), qsizetype(sizeof pValue));
+  }
+  void Null() { fOut.append(char(rtNull)); }
+  void Utf8(std::string_view pText)
+  {
+    const auto lLength = uint32_t(pText.size());
+    fOut.append(char(rtText));
+    fOut.append(reinterpret_cast<const char*>(&lLength), qsizetype(sizeof lLength));
+    fOut.append(pText.data(), qsizetype(pText.size()));
+  }
+  // A text (a null QString is an empty text): ASCII copied as it is, any other through
+  // Qt's conversion.
+  void Utf16(const QString& pText)
+  {
+    const qsizetype lLength = pText.size();
+    const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
+    bool lAscii = true;
+    for (qsizetype i = 0; i < lLength && lAscii; ++i)
+      lAscii = lChars[i] < 0x80;
+    if (!lAscii) {
+      const QByteArray lBytes = pText.toUtf8();
+      Utf8(std::string_view(lBytes.constData(), size_t(lBytes.size())));
+      return;
+    }
+    const auto lSize = uint32_t(lLength);
+    fOut.append(char(rtText));
+    fOut.append(reinterpret_cast<const char*>(&lSize), qsizetype(sizeof lSize));
+    const qsizetype lAt = fOut.size();
+    fOut.resize(lAt + lLength);
+    char* lTarget = fOut.data() + lAt;
+    for (qsizetype i = 0; i < lLength; ++i)
+      lTarget[i] = char(lChars[i]);
+  }
+
+private:
+  QByteArray& fOut;
+};
 
 // Writes the file's data through to the storage; raises EInOutError when that fails.
 void SyncFile(const QString& pPath)
@@ -250,6 +313,7 @@ private:
 
   void Work()
   {
+    pthread_setname_np(pthread_self(), "SnapshotWriter");
     std::unique_lock lGuard(fLock);
     while (true) {
       fChanged.wait(lGuard, [this] { return fStopping || !fQueued.empty(); });
@@ -410,40 +474,238 @@ void TCustomSQLiteExport::PrepareQueries()
   fInsertFileMetaDataQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertFileMetaDataSQL(), *fConnection);
 }
 
+void TCustomSQLiteExport::BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>&)
+{
+  NoteColumns(VisibleColumns(pColumns));
+  // The shape of every record is settled before the pool makes the first: the columns
+  // and, through the root's state, whether the compared growth goes with each row.
+  fPureRows = false;
+  if (const Ref<IHierarchicalElement> lObject =
+          Supports<IHierarchicalElement>(GetExportSettings().HierarchicalObject()))
+    if (const Ref<IHierarchicalRoot> lRoot = lObject->GetRoot()) {
+      fSaveComparedGrowth = SavesComparedGrowth(lRoot);
+      fPureRows = true;
+    }
+}
+
 void TCustomSQLiteExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags&,
                                       const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>&)
+{
+  if (fFailed || !fConnection)
+    return;
+  NoteColumns(VisibleColumns(pColumns));
+  fRecord.clear();
+  try {
+    AppendRowText(pItem, fRecord);
+  } catch (...) {
+    fFailed = true;
+    throw;
+  }
+  WriteRowText(pItem, fRecord.constData(), fRecord.size());
+}
+
+void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const
+{
+  const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pItem);
+  if (!lElement)
+    throw EInvalidCast(QStringLiteral("Interface not supported"));
+  TRecordWriter lOut(pText);
+  const THierarchicalObjectType lType = lElement->GetHierarchicalObjectType();
+  const uint8_t lKind = lType == htFile ? rkFile : lType == htFolder ? rkFolder : rkCollection;
+  const bool lSizeChange = fSaveComparedGrowth;
+  const bool lValues = fHasValueColumns || lSizeChange;
+  lOut.Byte(lKind | (lSizeChange ? rkSizeChange : 0));
+  const auto lValueCount = uint16_t(lValues ? std::min<qsizetype>(fValueColumns.size(), 0xFFFF) : 0);
+  lOut.Byte(uint8_t(lValueCount & 0xFF));
+  lOut.Byte(uint8_t(lValueCount >> 8));
+
+  char lCreation[cFloatTextSize];
+  char lAccess[cFloatTextSize];
+  char lChange[cFloatTextSize];
+  const int lCreationLength = CreationDateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_CreationDate))), lCreation);
+  const int64_t lSize = lElement->GetPlainValue(Own(vt_Size));
+  const int64_t lAllocated = lElement->GetPlainValue(Own(vt_Allocated));
+  const int lAccessLength = DateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_LastAccess))), lAccess);
+  const int lChangeLength = DateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_LastChange))), lChange);
+  const auto lAttributes = static_cast<uint32_t>(lElement->GetAttributes());
+  const std::string_view lCreationText(lCreation, size_t(lCreationLength));
+  const std::string_view lAccessText(lAccess, size_t(lAccessLength));
+  const std::string_view lChangeText(lChange, size_t(lChangeLength));
+  const auto lOwner = [&] {
+    // NULL unless the owner column is exported.
+    if (fOwnerExported)
+      lOut.Utf16(lElement->GetFormattedString(Own(vt_Owner)));
+    else
+      lOut.Null();
+  };
+  if (lKind == rkFile) {
+    // FILE_NAME, CREATION_TIME, REAL_SIZE, ALLOCATED_SIZE, LASTACCESSED_TIME,
+    // LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FILETYPE (FI_ID before the name, PARENT_ID and
+    // PARENT_NS_LEFT after it come in walk order).
+    lOut.Utf16(lElement->GetObjectName());
+    lOut.Utf8(lCreationText);
+    lOut.Integer(lSize);
+    lOut.Integer(lAllocated);
+    lOut.Utf8(lAccessText);
+    lOut.Utf8(lChangeText);
+    lOwner();
+    lOut.Integer(lAttributes);
+    lOut.Utf16(lElement->GetFormattedString(Own(vt_Extension)));
+  } else {
+    // FOLDER_NAME, REAL_SIZE, ALLOCATED_SIZE, FILE_COUNT, FOLDER_COUNT, CREATION_TIME,
+    // LASTACCESSED_TIME, LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FULL_PATH (FO_ID, PARENT_ID,
+    // NS_LEFT and NS_RIGHT before them come in walk order).
+    lOut.Utf16(lElement->GetObjectName());
+    lOut.Integer(lSize);
+    lOut.Integer(lAllocated);
+    lOut.Integer(lElement->GetPlainValue(Own(vt_Files)));
+    lOut.Integer(lElement->GetPlainValue(Own(vt_Folders)));
+    lOut.Utf8(lCreationText);
+    lOut.Utf8(lAccessText);
+    lOut.Utf8(lChangeText);
+    lOwner();
+    lOut.Integer(lAttributes);
+    lOut.Utf16(lElement->GetFullPath());
+  }
+  if (!lValues)
+    return;
+  for (qsizetype i = 0; i < lValueCount; ++i) {
+    const TShellColumnId& lId = fValueColumns.at(i);
+    lOut.Utf16(IsItemNumericColumn(lId) ? PlainText(lElement->GetPlainValue(lId)) : lElement->GetFormattedString(lId));
+  }
+  if (lSizeChange)
+    lOut.Utf16(PlainText(lElement->GetPlainValue(Own(vt_SizeChange))));
+}
+
+void TCustomSQLiteExport::WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize)
 {
   if (fFailed || !fConnection)
     return;
   const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pItem);
   if (!lElement)
     throw EInvalidCast(QStringLiteral("Interface not supported"));
-  const QList<Ref<IColumn>> lColumns = VisibleColumns(pColumns);
-  NoteColumns(lColumns);
   try {
     // The root information and the column dictionary come with the first element, also
     // when the export starts below the root folder: the value rows always name their
     // column.
     if (!fRootWritten) {
       fRootWritten = true;
-      WriteRoot(lElement, lColumns);
+      WriteRoot(lElement, fNotedColumns);
     }
-    if (lElement->GetHierarchicalObjectType() == htFile) {
-      ++fCurrentFileId;
-      AddFileRow(lElement);
-      AddItemMetaData(lElement, fCurrentFileId, lColumns, rsFileMetaData);
-    } else {
-      ++fCurrentNSLeftValue;
-      AddFolderRow(lElement);
-      AddItemMetaData(lElement, fCurrentNSLeftValue, lColumns, rsFolderMetaData);
-      if (lElement->GetHierarchicalObjectType() == htFolder)
-        fParentFolders.insert(lElement.get(), fCurrentNSLeftValue);
-    }
+    AddRecord(lElement, pText, pSize);
     HandOverIfFull();
   } catch (...) {
     fFailed = true;
     throw;
   }
+}
+
+namespace {
+
+// Reads the values of a record into a batch, in order.
+template <class TBatch>
+class TRecordReader
+{
+public:
+  TRecordReader(const char* pText, qsizetype pSize, TBatch& pBatch)
+      : fAt(pText)
+      , fEnd(pText + pSize)
+      , fBatch(pBatch)
+  {
+  }
+  uint8_t Byte()
+  {
+    Need(1);
+    return uint8_t(*fAt++);
+  }
+  // The next pCount values go to the batch.
+  void Values(int pCount)
+  {
+    for (int i = 0; i < pCount; ++i) {
+      Need(1);
+      switch (*fAt++) {
+      case rtInteger: {
+        int64_t lValue;
+        Need(sizeof lValue);
+        std::memcpy(&lValue, fAt, sizeof lValue);
+        fAt += sizeof lValue;
+        fBatch.Integer(lValue);
+        break;
+      }
+      case rtNull: fBatch.Null(); break;
+      case rtText: {
+        uint32_t lLength;
+        Need(sizeof lLength);
+        std::memcpy(&lLength, fAt, sizeof lLength);
+        fAt += sizeof lLength;
+        Need(lLength);
+        fBatch.Utf8(std::string_view(fAt, lLength));
+        fAt += lLength;
+        break;
+      }
+      default: Broken();
+      }
+    }
+  }
+
+private:
+  void Need(size_t pBytes) const
+  {
+    if (size_t(fEnd - fAt) < pBytes)
+      Broken();
+  }
+  [[noreturn]] static void Broken() { throw EInvalidOperation(QStringLiteral("A snapshot row is incomplete")); }
+
+  const char* fAt;
+  const char* fEnd;
+  TBatch& fBatch;
+};
+
+} // namespace
+
+void TCustomSQLiteExport::AddRecord(const Ref<IHierarchicalElement>& pElement, const char* pText, qsizetype pSize)
+{
+  TRowBatch& lBatch = Batch();
+  TRecordReader<TRowBatch> lRecord(pText, pSize, lBatch);
+  const uint8_t lKind = lRecord.Byte();
+  const int lLow = lRecord.Byte();
+  const int lValueCount = lLow | (lRecord.Byte() << 8);
+  const int64_t lParent = ParentNumber(pElement);
+  int64_t lKey = 0;
+  TRowStatement lValueStatement;
+  if ((lKind & rkKindMask) == rkFile) {
+    lKey = ++fCurrentFileId;
+    lBatch.Start(rsFile);
+    lBatch.Integer(lKey);
+    lRecord.Values(1);
+    lBatch.Integer(lParent);
+    lBatch.Integer(lParent);
+    lRecord.Values(8);
+    lValueStatement = rsFileMetaData;
+  } else {
+    lKey = ++fCurrentNSLeftValue;
+    lBatch.Start(rsFolder);
+    lBatch.Integer(lKey);
+    lBatch.Integer(lParent);
+    lBatch.Integer(lKey);
+    lBatch.Integer(lKey);
+    lRecord.Values(11);
+    lValueStatement = rsFolderMetaData;
+  }
+  for (int i = 0; i < lValueCount; ++i) {
+    lBatch.Start(lValueStatement);
+    lBatch.Integer(lKey);
+    lBatch.Integer(size_t(i) < fValueColumnNumbers.size() ? fValueColumnNumbers[size_t(i)] : 0);
+    lRecord.Values(1);
+  }
+  if ((lKind & rkSizeChange) != 0) {
+    lBatch.Start(lValueStatement);
+    lBatch.Integer(lKey);
+    lBatch.Integer(fSizeChangeNumber);
+    lRecord.Values(1);
+  }
+  if ((lKind & rkKindMask) == rkFolder)
+    fParentFolders.insert(pElement.get(), lKey);
 }
 
 void TCustomSQLiteExport::NoteColumns(const QList<Ref<IColumn>>& pColumns)
@@ -453,11 +715,34 @@ void TCustomSQLiteExport::NoteColumns(const QList<Ref<IColumn>>& pColumns)
   fNotedColumns = pColumns; // held, so that its data cannot come again for another list
   fOwnerExported = false;
   fHasValueColumns = false;
+  fValueColumns.clear();
   for (const Ref<IColumn>& lColumn : pColumns) {
     const TShellColumnId lId = lColumn->GetMetaData();
     fOwnerExported = fOwnerExported || lId == Own(vt_Owner);
-    fHasValueColumns = fHasValueColumns || !IsTableColumn(lId);
+    if (!IsTableColumn(lId)) {
+      fHasValueColumns = true;
+      fValueColumns.append(lId);
+    }
   }
+  NumberValueColumns();
+}
+
+void TCustomSQLiteExport::NumberValueColumns()
+{
+  fValueColumnNumbers.clear();
+  for (const TShellColumnId& lId : std::as_const(fValueColumns))
+    fValueColumnNumbers.push_back(fMetaDataIds.value(lId, 0));
+  fSizeChangeNumber = fMetaDataIds.value(Own(vt_SizeChange), 0);
+}
+
+bool TCustomSQLiteExport::SavesComparedGrowth(const Ref<IHierarchicalRoot>& pRoot) const
+{
+  if (!pRoot || (pRoot->GetState() & 0x80) == 0)
+    return false;
+  for (const Ref<IColumn>& lColumn : fNotedColumns)
+    if (lColumn->GetMetaData() == Own(vt_SizeChange))
+      return false;
+  return true;
 }
 
 void TCustomSQLiteExport::WriteRoot(const Ref<IHierarchicalElement>& pElement, const QList<Ref<IColumn>>& pColumns)
@@ -471,7 +756,10 @@ void TCustomSQLiteExport::WriteRoot(const Ref<IHierarchicalElement>& pElement, c
                                           RootExpressionXmlColumn, RootExcludedObjectsColumn, RootStateColumn})
       WriteRootMetaData(lRoot, lColumn);
     InsertRootMetaData(Own(vt_Version), TVersion::GetFileInfo(fiFileVersion, QString()));
-    fSaveComparedGrowth = (lRoot->GetState() & 0x80) != 0;
+    // Settled when the list began for the records the pool makes; the same root answers
+    // the same.
+    if (const bool lSave = SavesComparedGrowth(lRoot); lSave != fSaveComparedGrowth)
+      fSaveComparedGrowth = lSave;
   }
   int lNumber = 0;
   for (const Ref<IColumn>& lColumn : pColumns) {
@@ -479,11 +767,10 @@ void TCustomSQLiteExport::WriteRoot(const Ref<IHierarchicalElement>& pElement, c
     if (fMetaDataIds.contains(lId))
       continue; // one dictionary row per column (the pair is unique)
     InsertMetaData(++lNumber, lId);
-    if (lId == Own(vt_SizeChange))
-      fSaveComparedGrowth = false;
   }
   if (fSaveComparedGrowth && !fMetaDataIds.contains(Own(vt_SizeChange)))
     InsertMetaData(++lNumber, Own(vt_SizeChange));
+  NumberValueColumns();
 }
 
 void TCustomSQLiteExport::WriteRootMetaData(const Ref<IHierarchicalRoot>& pRoot, const TShellColumnId& pColumn)
@@ -520,112 +807,6 @@ void TCustomSQLiteExport::HandOverIfFull()
 {
   if (fBatch->Runs.size() >= cBatchRows)
     fBatch = fWriter->HandOver(std::move(fBatch));
-}
-
-namespace {
-
-// The values FOLDERS and FILES share, read once from the element.
-struct TCommonValues
-{
-  char Creation[cFloatTextSize];
-  char Access[cFloatTextSize];
-  char Change[cFloatTextSize];
-  int CreationLength, AccessLength, ChangeLength;
-  int64_t Size, Allocated;
-  uint32_t Attributes;
-
-  explicit TCommonValues(const Ref<IHierarchicalElement>& pElement)
-  {
-    CreationLength = CreationDateAscii(TQivFileTime(pElement->GetPlainValue(Own(vt_CreationDate))), Creation);
-    Size = pElement->GetPlainValue(Own(vt_Size));
-    Allocated = pElement->GetPlainValue(Own(vt_Allocated));
-    AccessLength = DateAscii(TQivFileTime(pElement->GetPlainValue(Own(vt_LastAccess))), Access);
-    ChangeLength = DateAscii(TQivFileTime(pElement->GetPlainValue(Own(vt_LastChange))), Change);
-    Attributes = static_cast<uint32_t>(pElement->GetAttributes());
-  }
-  std::string_view CreationText() const { return {Creation, size_t(CreationLength)}; }
-  std::string_view AccessText() const { return {Access, size_t(AccessLength)}; }
-  std::string_view ChangeText() const { return {Change, size_t(ChangeLength)}; }
-};
-
-} // namespace
-
-void TCustomSQLiteExport::AddFolderRow(const Ref<IHierarchicalElement>& pElement)
-{
-  TRowBatch& lBatch = Batch();
-  lBatch.Start(rsFolder);
-  // FO_ID, PARENT_ID, NS_LEFT, NS_RIGHT, FOLDER_NAME, REAL_SIZE, ALLOCATED_SIZE, FILE_COUNT,
-  // FOLDER_COUNT, CREATION_TIME, LASTACCESSED_TIME, LASTMODIFIED_TIME, OWNER, ATTRIBUTES,
-  // FULL_PATH.
-  lBatch.Integer(fCurrentNSLeftValue);
-  lBatch.Integer(ParentNumber(pElement));
-  lBatch.Integer(fCurrentNSLeftValue);
-  lBatch.Integer(fCurrentNSLeftValue);
-  lBatch.Utf16(pElement->GetObjectName());
-  const TCommonValues lCommon(pElement);
-  lBatch.Integer(lCommon.Size);
-  lBatch.Integer(lCommon.Allocated);
-  lBatch.Integer(pElement->GetPlainValue(Own(vt_Files)));
-  lBatch.Integer(pElement->GetPlainValue(Own(vt_Folders)));
-  lBatch.Utf8(lCommon.CreationText());
-  lBatch.Utf8(lCommon.AccessText());
-  lBatch.Utf8(lCommon.ChangeText());
-  // NULL unless the owner column is exported.
-  if (fOwnerExported)
-    lBatch.Utf16(pElement->GetFormattedString(Own(vt_Owner)));
-  else
-    lBatch.Null();
-  lBatch.Integer(lCommon.Attributes);
-  lBatch.Utf16(pElement->GetFullPath());
-}
-
-void TCustomSQLiteExport::AddFileRow(const Ref<IHierarchicalElement>& pElement)
-{
-  TRowBatch& lBatch = Batch();
-  const int64_t lParent = ParentNumber(pElement);
-  lBatch.Start(rsFile);
-  // FI_ID, FILE_NAME, PARENT_ID, PARENT_NS_LEFT, CREATION_TIME, REAL_SIZE, ALLOCATED_SIZE,
-  // LASTACCESSED_TIME, LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FILETYPE.
-  lBatch.Integer(fCurrentFileId);
-  lBatch.Utf16(pElement->GetObjectName());
-  lBatch.Integer(lParent);
-  lBatch.Integer(lParent);
-  const TCommonValues lCommon(pElement);
-  lBatch.Utf8(lCommon.CreationText());
-  lBatch.Integer(lCommon.Size);
-  lBatch.Integer(lCommon.Allocated);
-  lBatch.Utf8(lCommon.AccessText());
-  lBatch.Utf8(lCommon.ChangeText());
-  if (fOwnerExported)
-    lBatch.Utf16(pElement->GetFormattedString(Own(vt_Owner)));
-  else
-    lBatch.Null();
-  lBatch.Integer(lCommon.Attributes);
-  lBatch.Utf16(pElement->GetFormattedString(Own(vt_Extension)));
-}
-
-void TCustomSQLiteExport::AddItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey,
-                                          const QList<Ref<IColumn>>& pColumns, TRowStatement pStatement)
-{
-  if (!fHasValueColumns && !fSaveComparedGrowth)
-    return;
-  TRowBatch& lBatch = Batch();
-  for (const Ref<IColumn>& lColumn : pColumns) {
-    const TShellColumnId lId = lColumn->GetMetaData();
-    if (IsTableColumn(lId))
-      continue;
-    lBatch.Start(pStatement);
-    lBatch.Integer(pKey);
-    lBatch.Integer(fMetaDataIds.value(lId, 0));
-    lBatch.Utf16(IsItemNumericColumn(lId) ? PlainText(pElement->GetPlainValue(lId))
-                                          : pElement->GetFormattedString(lId));
-  }
-  if (fSaveComparedGrowth) {
-    lBatch.Start(pStatement);
-    lBatch.Integer(pKey);
-    lBatch.Integer(fMetaDataIds.value(Own(vt_SizeChange), 0));
-    lBatch.Utf16(PlainText(pElement->GetPlainValue(Own(vt_SizeChange))));
-  }
 }
 
 void TCustomSQLiteExport::RunBatch(const TRowBatch& pBatch)

@@ -6,13 +6,16 @@
 // EndLevel after the children of each element with children; every row is one run of a
 // statement prepared once, all rows in one transaction.
 //
-// Two threads share the work: the caller's thread numbers the rows and reads their values
-// from the tree into batches of ready values (UTF-8 texts, numbers, date texts); a writer
-// thread of the export binds each batch's values without copying them and runs the
-// statements, in the order the rows were made. The indexes exist before the first row, so
-// the engine keeps them while the rows go in on the writer thread instead of sorting the
-// tables afterwards. An error of the writer thread reaches the caller's thread at its next
-// row, level end or list end.
+// A row's values are a pure function of the row and the list's columns (AppendRowText):
+// the base walk has them read on its row pool, folder by folder ahead of the walk, into a
+// compact record of ready values (UTF-8 texts, numbers, date texts). On the caller's
+// thread, in walk order, WriteRowText adds what depends on the order (row numbers,
+// nested-set numbers, parent references) and collects the rows into batches; a row the
+// pool did not make goes through the same record on the caller's thread. A writer thread
+// of the export binds each batch's values without copying them and runs the statements,
+// in the order the rows were made. The indexes exist before the first row, so the engine
+// keeps them while the rows go in on the writer thread. An error of the writer thread reaches the caller's
+// thread at its next row, level end or list end.
 //
 // File safety: the snapshot is written to a temporary file in the target's folder and
 // renamed over the target only when everything is written, committed and compacted. A
@@ -30,6 +33,7 @@
 #include <QHash>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 class TCustomSQLiteExport : public TFileExport
 {
@@ -49,8 +53,13 @@ public:
 protected:
   TMediaType MediaType() const override { return cmSQLite; }
   void Initialize() override;
+  void BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
   void ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags,
                    const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
+  // A row's record holds its values only; the numbers are added in walk order.
+  bool RowTextIsPure() const override { return fPureRows; }
+  void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const override;
+  void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) override;
   void EndLevel(const Ref<IMetaDataFormatter>& pElement, const TExportRowFlags& pFlags) override;
   void EndList(const Ref<IViewTypeColumns>& pColumns) override;
   // A presenter writes nothing into a snapshot.
@@ -80,13 +89,14 @@ private:
   void WriteRootMetaData(const Ref<IHierarchicalRoot>& pRoot, const TShellColumnId& pColumn);
   void InsertRootMetaData(const TShellColumnId& pColumn, const QString& pValue);
   void InsertMetaData(int pId, const TShellColumnId& pColumn);
-  // The values of a folder's or a file's row, in the order of its statement's markers.
-  void AddFolderRow(const Ref<IHierarchicalElement>& pElement);
-  void AddFileRow(const Ref<IHierarchicalElement>& pElement);
   // What the exported columns ask of every row (kept while the same list comes again).
   void NoteColumns(const QList<Ref<IColumn>>& pColumns);
-  void AddItemMetaData(const Ref<IHierarchicalElement>& pElement, int64_t pKey, const QList<Ref<IColumn>>& pColumns,
-                       TRowStatement pStatement);
+  // The dictionary numbers of the value columns.
+  void NumberValueColumns();
+  // Whether the rows carry the compared growth, decided by the root's state and the columns.
+  bool SavesComparedGrowth(const Ref<IHierarchicalRoot>& pRoot) const;
+  // The rows of pItem's record: the row itself and its value rows, numbered.
+  void AddRecord(const Ref<IHierarchicalElement>& pElement, const char* pText, qsizetype pSize);
   int64_t ParentNumber(const Ref<IHierarchicalElement>& pElement) const;
   // The batch being filled, handed to the writer thread when full.
   TRowBatch& Batch();
@@ -117,6 +127,14 @@ private:
   QList<Ref<IColumn>> fNotedColumns;
   bool fOwnerExported = false;
   bool fHasValueColumns = false;
+  // The columns with value rows, in the order of the list, and their dictionary numbers
+  // (known once the root information is written).
+  QList<TShellColumnId> fValueColumns;
+  std::vector<int> fValueColumnNumbers;
+  int fSizeChangeNumber = 0;
+  // The row shape is settled when the list begins: the pool may make records.
+  bool fPureRows = false;
+  QByteArray fRecord; // a record the caller's thread makes itself
   QString fTemporaryPath;
   // A statement failed: the rest of the run writes nothing more.
   bool fFailed = false;

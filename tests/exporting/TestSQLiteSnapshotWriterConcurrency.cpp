@@ -1,7 +1,12 @@
-// The snapshot writer's two threads: rows made on the caller's thread and run on the
-// export's writer thread, batch after batch. A tree of many batches comes back whole, and a
-// failure or a cancel that the writer thread meets after many batches keeps the former file.
+// The snapshot writer's threads: rows' values read on the walk's row pool, numbered on the
+// caller's thread and run on the export's writer thread, batch after batch. A tree of many
+// batches comes back whole, the rows the pool makes give the file of a walk on one thread,
+// and a failure or a cancel that the writer thread meets after many batches keeps the
+// former file.
 #include "tests/exporting/SnapshotTestSupport.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace SnapshotTest;
 
@@ -29,7 +34,76 @@ protected:
   TPublishedExportSettings fSettings;
 };
 
+// A snapshot writer that counts the rows whose values were read on another thread than
+// the one that runs the export.
+class TCountingSQLiteExport : public TCustomSQLiteExport
+{
+public:
+  explicit TCountingSQLiteExport(const QString& pFile)
+      : TCustomSQLiteExport(pFile)
+  {
+  }
+  std::atomic<int> OtherThreadRows{0};
+  std::atomic<int> Rows{0};
+
+protected:
+  void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const override
+  {
+    TCustomSQLiteExport::AppendRowText(pItem, pText);
+    auto& lSelf = const_cast<TCountingSQLiteExport&>(*this);
+    ++lSelf.Rows;
+    if (std::this_thread::get_id() != fCaller)
+      ++lSelf.OtherThreadRows;
+  }
+
+private:
+  std::thread::id fCaller = std::this_thread::get_id();
+};
+
+// Every row of every table, in row order, but the scan's time stamp.
+std::string Contents(const QString& pFile)
+{
+  TSQLiteConnectionPtr lConnection = Connect(pFile);
+  std::string lText;
+  for (const char* lTable :
+       {"ROOT_META_DATA", "FOLDERS", "FILES", "FOLDER_META_DATA", "FILE_META_DATA", "META_DATA", "sqlite_master"}) {
+    QString lSQL = QStringLiteral("SELECT * FROM %1").arg(QLatin1String(lTable));
+    if (QLatin1String(lTable) == QLatin1String("ROOT_META_DATA"))
+      lSQL += QStringLiteral(" WHERE REFERENCE_ID <> 5");
+    else if (QLatin1String(lTable) == QLatin1String("sqlite_master"))
+      lSQL = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master");
+    lSQL += QStringLiteral(" ORDER BY rowid");
+    lText += std::string(lTable) + ":\n";
+    for (TSQLiteQueryPtr lRows = TQIVSQLiteDatabase::OpenQuery(lSQL, *lConnection); !lRows->Eof(); lRows->Next()) {
+      for (int i = 0; i < lRows->FieldCount(); ++i)
+        lText += lRows->FieldAsString(i).toStdString() + '|';
+      lText += '\n';
+    }
+  }
+  return lText;
+}
+
 } // namespace
+
+TEST_F(TManyBatches, RowsMadeOnTheRowPoolGiveTheFileOfAWalkOnOneThread)
+{
+  std::string lFiles[2];
+  for (const int lThreads : {1, 4}) {
+    SCOPED_TRACE(lThreads);
+    fSettings.Publish(SnapshotColumns(), [&](TModelSettings& pSettings) { pSettings.MaximumThreads = lThreads; });
+    const QString lFile = fBuilt.Scratch() + QStringLiteral("/threads-%1.sqlite").arg(lThreads);
+    const Ref<TCountingSQLiteExport> lExporter = Make<TCountingSQLiteExport>(lFile);
+    RunExport(lExporter, TreeSettings(fTree->RootFolder()));
+    EXPECT_GT(lExporter->Rows.load(), 0);
+    if (lThreads == 1)
+      EXPECT_EQ(lExporter->OtherThreadRows.load(), 0);
+    else
+      EXPECT_GT(lExporter->OtherThreadRows.load(), 0);
+    EXPECT_GT(Scalar(*Connect(lFile), QStringLiteral("SELECT COUNT(*) FROM FILE_META_DATA")), 0);
+    lFiles[lThreads == 1 ? 0 : 1] = Contents(lFile);
+  }
+  EXPECT_EQ(lFiles[0], lFiles[1]);
+}
 
 TEST_F(TManyBatches, TheTreeComesBackWholeWithEveryValueOfEveryRow)
 {
