@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -102,6 +103,8 @@ int CreationDateAscii(TQivFileTime pTime, char* pBuffer)
 // memory stays bounded, whatever the tree's size.
 constexpr size_t cBatchRows = 2048;
 constexpr size_t cMaxQueuedBatches = 4;
+// The engine's own bound on the threads of its sorter.
+constexpr int cSortThreads = 8;
 
 // A row's record (AppendRowText): a kind byte, the number of value rows, then the values of
 // the row in the order of its statement's markers, without the numbers that depend on the
@@ -431,14 +434,6 @@ void TCustomSQLiteExport::Initialize()
     fCurrentNSLeftValue = 0;
     fCurrentFileId = 0;
     fTransaction = std::make_unique<TSQLiteTransaction>(*fConnection);
-    // The indexes are there before the rows: the engine keeps them while the rows go in,
-    // on the writer thread beside the walk, instead of reading every table again at the
-    // end to sort it.
-    for (int i = SnapshotTableCount - 1; i >= 0; --i) {
-      const QString lIndexes = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i));
-      if (!lIndexes.isEmpty())
-        TQIVSQLiteDatabase::ExecuteQuery(lIndexes, *fConnection);
-    }
     PrepareQueries();
     fBatch = std::make_unique<TRowBatch>();
     fWriter = std::make_unique<TRowWriter>([this](const TRowBatch& pBatch) { RunBatch(pBatch); });
@@ -882,6 +877,20 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
     if (IsCanceled())
       return;
     CloseQueries();
+    // The indexes are made once the rows are in: the engine reads each table once per
+    // index and sorts its keys on several threads, instead of searching every index for
+    // the place of each row as it goes in (on the 1.1 M rows of a large tree about half
+    // the time of the whole write).
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA threads = %1")
+                                         .arg(std::clamp(int(std::thread::hardware_concurrency()), 1, cSortThreads)),
+                                     *fConnection);
+    for (int i = SnapshotTableCount - 1; i >= 0; --i) {
+      const QString lIndexes = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i));
+      if (!lIndexes.isEmpty())
+        TQIVSQLiteDatabase::ExecuteQuery(lIndexes, *fConnection);
+    }
+    if (IsCanceled())
+      return;
     fTransaction->Commit();
     fTransaction.reset();
     // The file is compacted once the rows are in. Written once from empty (rows and index
