@@ -535,19 +535,20 @@ void TSQLiteEnumerator::LoadCurrentMetaData()
                                            Own(vt_LastAccess), Own(vt_Attributes), Own(vt_CreationDate)};
   static const TMetaDataArray lFolderColumns = lFileColumns + TMetaDataArray{Own(vt_Files)};
   fAdditionalMetaData = fIsFirstItem || !fIsFileIteration ? lFolderColumns : lFileColumns;
+  if (fIsFirstItem && fSelf && fSelf->Id == 1) {
+    fCache = fShared->RootValues;
+    return;
+  }
+  // A snapshot without value rows of the kind asks for none (no statement made per item).
+  if (!(fIsFileIteration && !fIsFirstItem ? fShared->HasFileValues : fShared->HasFolderValues))
+    return;
   TSnapshotStatement lStatement;
-  if (fIsFirstItem) {
-    if (fSelf && fSelf->Id == 1) {
-      fCache = fShared->RootValues;
-      return;
-    }
+  if (fIsFirstItem)
     lStatement = GetSelectFolderMetaDataSQL(fSelf->Id);
-  } else if (fIsFileIteration)
+  else if (fIsFileIteration)
     lStatement = GetSelectFileMetaDataSQL(fFile->Id);
   else
     lStatement = GetSelectFolderMetaDataSQL(fFolder->Id);
-  if (!(fIsFileIteration && !fIsFirstItem ? fShared->HasFileValues : fShared->HasFolderValues))
-    return;
   for (TSQLiteQueryPtr lRows = Open(Connection(), lStatement); !lRows->Eof(); lRows->Next()) {
     const TShellColumnId lColumn = fShared->MetaDataIDs.value(lRows->FieldAsInteger(0));
     if (!lColumn.IsValid())
