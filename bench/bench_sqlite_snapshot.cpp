@@ -3,6 +3,12 @@
 // through its own child enumerator (and connection), as a scan or a fill of the tree does;
 // and the statistics every folder of a scanned snapshot answers from the snapshot.
 //
+// SnapshotRowsFloor is the engine's own share: as many folder and file rows as the tree
+// has, their values made before the timing, inserted through the snapshot's tables and
+// statements in one transaction on one thread, with the indexes made before the rows
+// (0) or after them with the engine's sorter on several threads (1). What the writer
+// takes beyond it is the walk's and the values'.
+//
 //   bench_sqlite_snapshot [TREE] [benchmark options]
 //
 // TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
@@ -11,6 +17,7 @@
 // as the counter "bytes".
 #include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h"
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -30,6 +37,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +105,91 @@ void ReadSnapshot(benchmark::State& pState)
   pState.counters["items"] = benchmark::Counter(static_cast<double>(lItems));
 }
 
+void SnapshotRowsFloor(benchmark::State& pState)
+{
+  const bool lAfter = pState.range(0) != 0;
+  const Ref<IHierarchicalElement> lRoot = gTree->Root->GetRootFolder();
+  const int64_t lFiles = std::max<int64_t>(lRoot->GetPlainValue(Own(vt_Files)), 1);
+  const int64_t lFolders = std::max<int64_t>(lRoot->GetPlainValue(Own(vt_Folders)) + 1, 1);
+  const int64_t lPerFolder = (lFiles + lFolders - 1) / lFolders;
+  // Values as the writer binds them: names, paths and date texts.
+  std::vector<std::string> lNames(static_cast<size_t>(lFiles));
+  std::vector<std::string> lDates(static_cast<size_t>(lFiles) * 3);
+  std::vector<std::string> lPaths(static_cast<size_t>(lFolders));
+  for (int64_t i = 0; i < lFiles; ++i) {
+    lNames[size_t(i)] = "f" + std::to_string(i * 7919 % 1000003) + (i % 5 ? ".txt" : ".h");
+    for (int k = 0; k < 3; ++k)
+      lDates[size_t(i * 3 + k)] = std::to_string(45000.0 + double((i * 104729 + k * 7) % 1000003) / 997.0);
+  }
+  for (int64_t d = 0; d < lFolders; ++d)
+    lPaths[size_t(d)] = "/bench/d" + std::to_string(d % 97) + "/d" + std::to_string(d) + "/";
+  const QString lFile = gTree->Folder.path() + QStringLiteral("/floor.sqlite");
+  const auto lIndexes = [](TSQLiteConnection& pConnection) {
+    for (int i = SnapshotTableCount - 1; i >= 0; --i)
+      if (const QString lSQL = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i)); !lSQL.isEmpty())
+        TQIVSQLiteDatabase::ExecuteQuery(lSQL, pConnection);
+  };
+  for (auto _ : pState) {
+    QFile::remove(lFile);
+    TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(lFile, true, true);
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"),
+                                     *lConnection);
+    for (int i = SnapshotTableCount - 1; i >= 0; --i)
+      TQIVSQLiteDatabase::ExecuteQuery(TSnapshotTableHelper::CreateTableSQL(static_cast<TSnapshotTable>(i)),
+                                       *lConnection);
+    {
+      TSQLiteTransaction lTransaction(*lConnection);
+      if (!lAfter)
+        lIndexes(*lConnection);
+      TSQLiteQueryPtr lFolder = TQIVSQLiteDatabase::PrepareQuery(GetInsertFolderSQL(), *lConnection);
+      TSQLiteQueryPtr lFileRow = TQIVSQLiteDatabase::PrepareQuery(GetInsertFileSQL(), *lConnection);
+      int64_t lFile = 0;
+      for (int64_t d = 0; d < lFolders; ++d) {
+        const int64_t lId = d + 1;
+        const std::string& lDate = lDates[size_t(d % lFiles) * 3];
+        const int64_t lFolderValues[] = {lId, lId / 10, lId, lId + 3};
+        for (int k = 0; k < 4; ++k)
+          lFolder->BindInteger(k + 1, lFolderValues[k]);
+        lFolder->BindUtf8Kept(5, std::string_view(lPaths[size_t(d)]).substr(7));
+        for (int k = 6; k <= 9; ++k)
+          lFolder->BindInteger(k, lId * k);
+        for (int k = 10; k <= 12; ++k)
+          lFolder->BindUtf8Kept(k, lDate);
+        lFolder->BindNull(13);
+        lFolder->BindInteger(14, 16);
+        lFolder->BindUtf8Kept(15, lPaths[size_t(d)]);
+        lFolder->Execute();
+        for (int64_t j = 0; j < lPerFolder && lFile < lFiles; ++j, ++lFile) {
+          lFileRow->BindInteger(1, lFile + 1);
+          lFileRow->BindUtf8Kept(2, lNames[size_t(lFile)]);
+          lFileRow->BindInteger(3, lId);
+          lFileRow->BindInteger(4, lId);
+          lFileRow->BindUtf8Kept(5, lDates[size_t(lFile * 3)]);
+          lFileRow->BindInteger(6, lFile * 37);
+          lFileRow->BindInteger(7, lFile * 40);
+          lFileRow->BindUtf8Kept(8, lDates[size_t(lFile * 3 + 1)]);
+          lFileRow->BindUtf8Kept(9, lDates[size_t(lFile * 3 + 2)]);
+          lFileRow->BindNull(10);
+          lFileRow->BindInteger(11, 32);
+          lFileRow->BindUtf8Kept(12, lFile % 5 ? ".txt" : ".h");
+          lFileRow->Execute();
+        }
+      }
+      lFolder.reset();
+      lFileRow.reset();
+      if (lAfter) {
+        TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA threads = 8"), *lConnection);
+        lIndexes(*lConnection);
+      }
+      lTransaction.Commit();
+    }
+    TQIVSQLiteDatabase::CloseConnection(lConnection);
+  }
+  pState.counters["bytes"] = benchmark::Counter(static_cast<double>(QFileInfo(lFile).size()));
+  pState.counters["rows"] = benchmark::Counter(static_cast<double>(lFiles + lFolders));
+  QFile::remove(lFile);
+}
+
 // The folders of a scanned snapshot, at every depth, filled as the tree fills them.
 void CollectFolders(const Ref<IHierarchicalElement>& pFolder, QList<Ref<IHierarchicalElement>>& pFolders)
 {
@@ -157,6 +251,8 @@ void SnapshotFolderStatistics(benchmark::State& pState)
 
 BENCHMARK(WriteSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: indexes before the rows; 1: after them.
+BENCHMARK(SnapshotRowsFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 0: read from the snapshot; 1: kept by the folders.
 BENCHMARK(SnapshotFolderStatistics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
