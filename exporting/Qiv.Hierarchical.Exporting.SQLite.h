@@ -23,8 +23,9 @@
 // file and leaves a former snapshot at the target as it was; an error still reaches the
 // caller of PerformExport.
 //
-// Threads: one export on the thread that calls PerformExport; the writer thread is the
-// export's own and ends with the run (RunStatement runs on it).
+// Threads: one export on the thread that calls PerformExport; AppendRowText runs on the
+// walk's row pool while a list is written and reads only what BeginList settled; the
+// writer thread is the export's own and ends with the run (RunStatement runs on it).
 #pragma once
 
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
