@@ -188,6 +188,8 @@ public:
   void AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable) override;
   // AddSizes of each key with its sizes, in order, as one change (a reader's list).
   void AddSizesOf(const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>>& pItems);
+  // The same with the totals of each item given as they are.
+  void AddSizesOf(const std::vector<std::pair<QString, TStatisticValues>>& pItems);
   void Add(const Ref<ICustomAssocSizeArray>& Other) override;
   void Subtract(const Ref<ICustomAssocSizeArray>& Other) override;
   QString KeyToPattern(const QString& Key) override;
