@@ -360,6 +360,17 @@ std::vector<TStatisticEntry> TCustomAssocSizeArray::EntriesOf(const Ref<ICustomA
   return lEntries;
 }
 
+std::vector<std::pair<QString, TStatisticValues>> TCustomAssocSizeArray::EntriesByKeyText() const
+{
+  const std::vector<TStatisticEntry> lEntries = Store().Snapshot();
+  std::vector<std::pair<QString, TStatisticValues>> lResult;
+  lResult.reserve(lEntries.size());
+  for (const TStatisticEntry& lEntry : lEntries)
+    lResult.emplace_back(TStatisticKeys::Text(lEntry.Key), lEntry.Values());
+  std::stable_sort(lResult.begin(), lResult.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return lResult;
+}
+
 Ref<IEnumerator<TSizeArrayPair>> TCustomAssocSizeArray::GetEnumerator()
 {
   QList<TSizeArrayPair> lPairs;
