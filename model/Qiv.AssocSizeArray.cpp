@@ -360,6 +360,17 @@ std::vector<TStatisticEntry> TCustomAssocSizeArray::EntriesOf(const Ref<ICustomA
   return lEntries;
 }
 
+std::vector<std::pair<QString, TStatisticValues>> TCustomAssocSizeArray::EntriesByKeyText() const
+{
+  const std::vector<TStatisticEntry> lEntries = Store().Snapshot();
+  std::vector<std::pair<QString, TStatisticValues>> lResult;
+  lResult.reserve(lEntries.size());
+  for (const TStatisticEntry& lEntry : lEntries)
+    lResult.emplace_back(TStatisticKeys::Text(lEntry.Key), lEntry.Values());
+  std::stable_sort(lResult.begin(), lResult.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return lResult;
+}
+
 Ref<IEnumerator<TSizeArrayPair>> TCustomAssocSizeArray::GetEnumerator()
 {
   QList<TSizeArrayPair> lPairs;
@@ -533,13 +544,21 @@ void TCustomAssocSizeArray::AddSizes(const QString& Key, const Ref<IMetaDataForm
 
 void TCustomAssocSizeArray::AddSizesOf(const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>>& pItems)
 {
+  std::vector<std::pair<QString, TStatisticValues>> lItems;
+  lItems.reserve(pItems.size());
+  for (const auto& [lName, lSizes] : pItems)
+    lItems.emplace_back(lName, ValuesOf(lSizes));
+  AddSizesOf(lItems);
+}
+
+void TCustomAssocSizeArray::AddSizesOf(const std::vector<std::pair<QString, TStatisticValues>>& pItems)
+{
   if (pItems.empty())
     return;
   std::vector<TStatisticEntry> lEntries;
   lEntries.reserve(pItems.size());
-  for (const auto& [lName, lSizes] : pItems) {
+  for (const auto& [lName, lValues] : pItems) {
     const TStatisticKey lKey = KeyOf(AddedKey(lName));
-    const TStatisticValues lValues = ValuesOf(lSizes);
     lEntries.push_back(TStatisticEntry{lKey.Key, lKey.Name, lValues.Files, lValues.Size, lValues.Allocated});
   }
   // Sorted by key, a key's sizes summed: the first name of a key is the one an entry made

@@ -188,6 +188,12 @@ public:
   void AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable) override;
   // AddSizes of each key with its sizes, in order, as one change (a reader's list).
   void AddSizesOf(const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>>& pItems);
+  // The same with the totals of each item given as they are.
+  void AddSizesOf(const std::vector<std::pair<QString, TStatisticValues>>& pItems);
+  // Every entry's key text with its totals, in the order of the texts (as QString orders
+  // them): an enumeration sorted by key, read from the store at once (for writers of
+  // files).
+  std::vector<std::pair<QString, TStatisticValues>> EntriesByKeyText() const;
   void Add(const Ref<ICustomAssocSizeArray>& Other) override;
   void Subtract(const Ref<ICustomAssocSizeArray>& Other) override;
   QString KeyToPattern(const QString& Key) override;

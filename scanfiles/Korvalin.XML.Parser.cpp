@@ -460,13 +460,22 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
   }
   if (Is(pName, "Item")) {
     if (fCurrentSizeArray && HasAttribute(pAttributes, "name")) {
-      const Ref<TSizeData> lSize = Make<TSizeData>();
-      lSize->ReadFromXML(pAttributes);
-      if (!fBulkSizeArray)
+      if (!fBulkSizeArray) {
+        const Ref<TSizeData> lSize = Make<TSizeData>();
+        lSize->ReadFromXML(pAttributes);
         fCurrentSizeArray->AddSizes(Attribute(pAttributes, "name"), lSize);
-      else {
-        // The items of one list are added together.
-        fPendingSizes.emplace_back(Attribute(pAttributes, "name"), Ref<IMetaDataFormatter>(lSize.get()));
+      } else {
+        // The items of one list are added together; the sizes of each are read into one
+        // object, cleared before.
+        if (!fItemSize)
+          fItemSize = Make<TSizeData>();
+        fItemSize->SetSize(0);
+        fItemSize->SetAllocated(0);
+        fItemSize->SetFiles(0);
+        fItemSize->ReadFromXML(pAttributes);
+        fPendingSizes.emplace_back(
+            ItemName(*pAttributes.Find("name")),
+            TStatisticValues{fItemSize->GetFiles(), fItemSize->GetSize(), fItemSize->GetAllocated()});
         if (fPendingSizes.size() >= cMaxPendingSizes)
           FlushSizes();
       }
@@ -892,14 +901,24 @@ bool TKVXMLReader::HandleFolderValue(const QString& pTag, const QString& pText)
   // many made-up names is looked up name by name past the bound).
   TShellColumnId lColumn;
   bool lKnown;
-  const auto lCached = fColumnsOfTags.constFind(pTag);
-  if (lCached != fColumnsOfTags.cend()) {
-    lKnown = lCached->first;
-    lColumn = lCached->second;
+  // The parser hands every name as one shared text: a name met lately is found by its data
+  // (the entry keeps a copy, so the data cannot be freed and reused for another text).
+  TTagColumn& lRecent =
+      fRecentTagColumns[(reinterpret_cast<uintptr_t>(pTag.constData()) >> 4) % fRecentTagColumns.size()];
+  if (lRecent.Tag.constData() == pTag.constData() && lRecent.Tag.size() == pTag.size()) {
+    lKnown = lRecent.Known;
+    lColumn = lRecent.Column;
   } else {
-    lKnown = TColumn::GetViewTypeByXMLTagName(pTag, lColumn);
-    if (fColumnsOfTags.size() < 256)
-      fColumnsOfTags.insert(pTag, {lKnown, lColumn});
+    const auto lCached = fColumnsOfTags.constFind(pTag);
+    if (lCached != fColumnsOfTags.cend()) {
+      lKnown = lCached->first;
+      lColumn = lCached->second;
+    } else {
+      lKnown = TColumn::GetViewTypeByXMLTagName(pTag, lColumn);
+      if (fColumnsOfTags.size() < 256)
+        fColumnsOfTags.insert(pTag, {lKnown, lColumn});
+    }
+    lRecent = TTagColumn{pTag, lKnown, lColumn};
   }
   if (!lKnown)
     return false;
@@ -963,9 +982,30 @@ void TKVXMLReader::FlushSizes()
 {
   if (fPendingSizes.empty())
     return;
-  const std::vector<std::pair<QString, Ref<IMetaDataFormatter>>> lItems = std::exchange(fPendingSizes, {});
+  // Taken out before they are added: a failing list leaves nothing waiting. The vector goes
+  // back afterwards, to be filled again without growing.
+  std::vector<std::pair<QString, TStatisticValues>> lItems;
+  lItems.swap(fPendingSizes);
   if (fBulkSizeArray)
     fBulkSizeArray->AddSizesOf(lItems);
+  lItems.clear();
+  fPendingSizes.swap(lItems);
+}
+
+QString TKVXMLReader::ItemName(std::string_view pBytes)
+{
+  if (pBytes.size() > 32)
+    return TXMLFileStream::DecodeText(QString::fromUtf8(pBytes.data(), qsizetype(pBytes.size())));
+  uint32_t lHash = 2166136261u;
+  for (const char c : pBytes)
+    lHash = (lHash ^ uint8_t(c)) * 16777619u;
+  TItemName& lEntry = fItemNames[lHash & (fItemNames.size() - 1)];
+  if (!lEntry.Made || lEntry.Bytes != pBytes) {
+    lEntry.Text = TXMLFileStream::DecodeText(QString::fromUtf8(pBytes.data(), qsizetype(pBytes.size())));
+    lEntry.Bytes.assign(pBytes);
+    lEntry.Made = true;
+  }
+  return lEntry.Text;
 }
 
 void TKVXMLReader::KeepChildPaths()

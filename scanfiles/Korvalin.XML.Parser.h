@@ -40,6 +40,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
 
 template <class T>
 class TKVXMLParser : public TxmlParserMS, public virtual ICancellationIndicator, public virtual IQIVXMLParser<T>
@@ -53,6 +57,8 @@ public:
     OnCharacters = [this](const QString& pChars) { HandleCharacters(pChars); };
     OnStartDocument = [this] { HandleStartDocument(); };
     OnEndDocument = [this] { HandleEndDocument(); };
+    // Scan files are large: the document is tokenized ahead while the tree is built.
+    SetReadAhead(true);
   }
 
   // ---- IQIVXMLParser
@@ -123,7 +129,7 @@ protected:
 
   void HandleCharacters(const QString& pChars)
   {
-    if (fTerminated || pChars.trimmed().isEmpty())
+    if (fTerminated || IsBlank(pChars))
       return;
     if (fCurrentTagContent.size() + pChars.size() > cMaxTextLength) {
       // Recorded like a parser error: the position is the parser's.
@@ -148,6 +154,14 @@ protected:
     fCurrentTagContent.clear();
   }
   virtual void HandleEndDocument() { CloseProgress(); }
+  // Only white space (as QString::trimmed sees it): the text between elements.
+  static bool IsBlank(const QString& pText)
+  {
+    for (const QChar c : pText)
+      if (!c.isSpace())
+        return false;
+    return true;
+  }
 
   bool fCanceledByUser = false;
   QString fXMLFileName;
@@ -164,7 +178,7 @@ protected:
   // (at most cMaxPendingSizes) until its element ends.
   static constexpr size_t cMaxPendingSizes = 4096;
   TCustomAssocSizeArray* fBulkSizeArray = nullptr;
-  std::vector<std::pair<QString, Ref<IMetaDataFormatter>>> fPendingSizes;
+  std::vector<std::pair<QString, TStatisticValues>> fPendingSizes;
   T fCurrentObject{};
   Ref<IQivProgressControl> fProgressControl;
   bool fCloseProgressOnTerminate = false;
@@ -283,6 +297,9 @@ private:
   void EndElement(const QString& pName);
   void ReadFileAgeDistribution(const TXMLRawAttributes& pAttributes);
   void AddPatterns(const Ref<IPatterns>& pPatterns);
+  // The name of a list item from its value's bytes, as Attribute reads it; the names of
+  // extensions and owners repeat, so they are kept by their bytes in a table of fixed size.
+  QString ItemName(std::string_view pBytes);
   // The current folder's setter (nil when it has none), looked up once per folder.
   IViewTypeSetter* FolderSetter();
   void ForgetLookups();
@@ -294,6 +311,21 @@ private:
   Ref<IViewTypeSetter> fRootSetter;
   const void* fRootSetterOf = nullptr;
   QHash<QString, std::pair<bool, TShellColumnId>> fColumnsOfTags;
+  struct TItemName
+  {
+    bool Made = false;
+    std::string Bytes;
+    QString Text;
+  };
+  std::vector<TItemName> fItemNames = std::vector<TItemName>(256);
+  struct TTagColumn
+  {
+    QString Tag;
+    bool Known = false;
+    TShellColumnId Column;
+  };
+  std::array<TTagColumn, 16> fRecentTagColumns;
+  Ref<TSizeData> fItemSize;
 };
 
 // The live root a comparison reader matched.

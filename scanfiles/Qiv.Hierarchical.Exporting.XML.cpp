@@ -13,6 +13,7 @@
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
+#include "model/Qiv.AssocSizeArray.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.SizeData.h"
 #include "platform/Platform.Errors.h"
@@ -492,9 +493,30 @@ void TCustomXMLExport::WriteStatistics(const Ref<IHierarchicalElement>& pNode)
 
 void TCustomXMLExport::WriteSizeArray(const QString& pTag, const Ref<ICustomAssocSizeArray>& pArray)
 {
-  if (!pArray || pArray->GetCount(false) == 0)
+  if (!pArray)
     return;
-  // In the order of the keys, so that the same statistics give the same file.
+  // In the order of the keys, so that the same statistics give the same file. The arrays of
+  // the tree give their entries sorted in one reading; an item of theirs has the three
+  // totals only.
+  if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pArray.get())) {
+    const std::vector<std::pair<QString, TStatisticValues>> lItems = lArray->EntriesByKeyText();
+    if (lItems.empty())
+      return;
+    TXMLFileStream& lStream = Stream();
+    lStream.StartElement(pTag);
+    for (const auto& [lKey, lValues] : lItems) {
+      fAttributes.Clear();
+      fAttributes.AddAttribute(QStringLiteral("name"), lKey);
+      fAttributes.AddAttribute(QStringLiteral("Size"), lValues.Size);
+      fAttributes.AddAttribute(QStringLiteral("Allocated"), lValues.Allocated);
+      fAttributes.AddAttribute(QStringLiteral("Files"), lValues.Files);
+      lStream.AddElement(QStringLiteral("Item"), &fAttributes);
+    }
+    lStream.EndElement(pTag);
+    return;
+  }
+  if (pArray->GetCount(false) == 0)
+    return;
   QList<TSizeArrayPair> lEntries;
   const Ref<IEnumerator<TSizeArrayPair>> lWalk = pArray->GetEnumerator();
   while (lWalk->MoveNext())

@@ -162,13 +162,15 @@ void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant
     default: TContainerHierarchicalElement::SetValue(pViewType, pValue); return;
     }
   }
-  // Only nodes of the tree are announced: a free-standing accumulator or copy (a level
-  // being summed, a difference being applied) is shown nowhere.
+  // Nothing is announced while the root is being scanned, read or compared (asked first:
+  // it is the cheaper question). Only nodes of the tree are announced: a free-standing
+  // accumulator or copy (a level being summed, a difference being applied) is shown nowhere.
+  IHierarchicalRoot* lRoot = RootPointer();
+  if (!lRoot || (lRoot->GetState() & (RootStateScanning | RootStateScanRunning | RootStateCompareReversed)) != 0)
+    return;
   if (IsConstructing() || (!GetParentFolder() && !IsRoot()))
     return;
-  if (IHierarchicalRoot* lRoot = RootPointer())
-    if ((lRoot->GetState() & (RootStateScanning | RootStateScanRunning | RootStateCompareReversed)) == 0)
-      if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
-              Supports<IObservable<Ref<IHierarchicalObject>>>(lRoot))
-        lObservable->Notify(Ref<IHierarchicalObject>(this), tvoChanged);
+  if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
+          Supports<IObservable<Ref<IHierarchicalObject>>>(lRoot))
+    lObservable->Notify(Ref<IHierarchicalObject>(this), tvoChanged);
 }

@@ -9,10 +9,15 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -140,16 +145,29 @@ const QString& XmlNamespace()
 
 // Reads one document from a device and calls the parser's events. Works on the raw bytes:
 // a token is found whole in the buffer (it is bounded), then decoded once.
+//
+// With read-ahead, Produce runs the same tokenizing on a thread of its own and records the
+// events (with their positions, and an error or exception at the end) in batches of a
+// bounded queue; Consume, on the parser's thread, starts that thread and hands the recorded
+// events to the parser's handlers. Only the batches pass between the threads; the names
+// they point to are kept by the tokenizer until both threads are done (nodes of fNames do
+// not move).
 class TXMLTokenizer
 {
 public:
-  TXMLTokenizer(TxmlParserMS& pParser, QIODevice& pInput)
+  TXMLTokenizer(TxmlParserMS& pParser, QIODevice& pInput, bool pReadAhead = false)
       : fParser(pParser)
       , fInput(pInput)
+      , fReadAhead(pReadAhead)
+      , fRawEvents(bool(pParser.OnStartElementRaw))
   {
   }
 
+  // Tokenizes and calls the events on this thread.
   void Run();
+  // Read-ahead: tokenizes on a thread of its own and calls the events on this one; returns
+  // (or raises) only after that thread has ended.
+  void Consume();
 
 private:
   // A name as the events get it, kept once per parse.
@@ -184,6 +202,9 @@ private:
 
   [[noreturn]] void Error(const QString& pMessage, QXmlStreamReader::Error pCode = QXmlStreamReader::NotWellFormedError)
   {
+    // Read-ahead: the error travels behind the events before it, to be raised in its turn.
+    if (fReadAhead)
+      throw TQueuedError{pMessage, int32_t(pCode), fLine, fColumn};
     fParser.fLine = fLine;
     fParser.fColumn = fColumn;
     fParser.RaiseError(pMessage, int32_t(pCode));
@@ -298,6 +319,86 @@ private:
   QString PlainTextOf(const char* pBegin, const char* pEnd);
   const QString& NamespaceOf(const std::string& pPrefix, bool pElement);
 
+  // ---- read-ahead
+  // An error of the document found by the reading-ahead thread.
+  struct TQueuedError
+  {
+    QString Message;
+    int32_t Code;
+    int32_t Line;
+    int32_t Column;
+  };
+  // The parser's thread stopped taking events: the reading-ahead thread ends.
+  struct TAbandoned
+  {
+  };
+  enum TEventKind : uint8_t { ekStartDocument, ekEndDocument, ekStartElement, ekEndElement, ekCharacters };
+  struct TQueuedEvent
+  {
+    TEventKind Kind;
+    int32_t Line;
+    int32_t Column;
+    const TName* Name;
+    int32_t Text;   // index in Strings: the namespace of an element (-1: none), the characters
+    int32_t Qt;     // index in QtAttributes: the attributes as Qt's (-1: none)
+    uint32_t First; // the element's attributes in Attributes
+    uint32_t Count;
+  };
+  struct TQueuedAttribute
+  {
+    const TName* Name;
+    size_t Offset; // the value in Bytes
+    size_t Length;
+  };
+  struct TBatch
+  {
+    std::vector<TQueuedEvent> Events;
+    std::vector<TQueuedAttribute> Attributes;
+    std::string Bytes;
+    std::vector<QString> Strings;
+    std::vector<QXmlStreamAttributes> QtAttributes;
+    size_t Weight = 0; // bytes held, roughly
+    bool Last = false; // nothing follows
+    bool Failed = false;
+    TQueuedError Error;
+    std::exception_ptr Exception;
+
+    void Clear()
+    {
+      Events.clear();
+      Attributes.clear();
+      Bytes.clear();
+      Strings.clear();
+      QtAttributes.clear();
+      Weight = 0;
+      Last = false;
+      Failed = false;
+      Error = TQueuedError();
+      Exception = nullptr;
+    }
+  };
+  // A batch is handed over when it holds this many events or bytes; at most cQueuedBatches
+  // wait, so the thread runs a bounded stretch ahead.
+  static constexpr size_t cBatchEvents = 4096;
+  static constexpr size_t cBatchBytes = 256 * 1024;
+  static constexpr size_t cQueuedBatches = 4;
+
+  bool StopRequested() const { return !fReadAhead && fParser.fStopRequested; }
+  void Produce();
+  // Hands the current batch over (waiting for room) and starts the next one.
+  void HandOver();
+  void Abandon();
+  // The next batch; waits for it.
+  std::unique_ptr<TBatch> Take();
+  // Calls the events of pBatch; false when the parse is over (its end, or a stop).
+  bool Deliver(const TBatch& pBatch);
+  TQueuedEvent& Queue(TEventKind pKind, const TName* pName, const QString* pText);
+
+  // The events, called at once or queued.
+  void EmitDocument(bool pStart);
+  void EmitCharacters(QString pText);
+  void EmitEndElement(const TOpenElement& pElement);
+
   void Text();
   void Tag();
   void StartTag(size_t pEnd);
@@ -314,6 +415,17 @@ private:
 
   TxmlParserMS& fParser;
   QIODevice& fInput;
+  const bool fReadAhead;
+  const bool fRawEvents; // start tags go to OnStartElementRaw
+  // Read-ahead: the batch being filled (by the reading-ahead thread), the queue between the
+  // threads (under fQueueLock), and the attributes handed to the raw event (parser's thread).
+  std::unique_ptr<TBatch> fBatch;
+  std::mutex fQueueLock;
+  std::condition_variable fQueueChanged;
+  std::deque<std::unique_ptr<TBatch>> fFull;
+  std::vector<std::unique_ptr<TBatch>> fFree;
+  bool fAbandoned = false;
+  TXMLRawAttributes fDelivered;
   std::vector<char> fBuffer;
   size_t fPos = 0;  // start of the next token
   size_t fScan = 0; // how far a search for a token's end has come
@@ -591,18 +703,13 @@ void TXMLTokenizer::Run()
     Error(ResStr("Only documents in UTF-8 are read."));
   // The start of the document comes after its declaration, where it has one.
   const std::string_view lFirst(fBuffer.data() + fPos, std::min<size_t>(6, fBuffer.size() - fPos));
-  if (!(lFirst.size() == 6 && lFirst.starts_with("<?xml") && IsSpace(lFirst[5]))) {
-    if (fParser.OnStartDocument)
-      fParser.OnStartDocument();
-  }
-  while (!fParser.fStopRequested) {
+  if (!(lFirst.size() == 6 && lFirst.starts_with("<?xml") && IsSpace(lFirst[5])))
+    EmitDocument(true);
+  while (!StopRequested()) {
     if (fPos >= fBuffer.size() && !Fill()) {
       if (!fRootDone)
         PrematureEnd();
-      fParser.fLine = fLine;
-      fParser.fColumn = fColumn;
-      if (fParser.OnEndDocument)
-        fParser.OnEndDocument();
+      EmitDocument(false);
       return;
     }
     if (fBuffer[fPos] == '<')
@@ -610,6 +717,207 @@ void TXMLTokenizer::Run()
     else
       Text();
     fSeenToken = true;
+  }
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+TXMLTokenizer::TQueuedEvent& TXMLTokenizer::Queue(TEventKind pKind, const TName* pName, const QString* pText)
+{
+  if (fBatch->Events.size() >= cBatchEvents || fBatch->Weight >= cBatchBytes)
+    HandOver();
+  int32_t lText = -1;
+  if (pText && (pKind == ekCharacters || !pText->isEmpty())) {
+    lText = int32_t(fBatch->Strings.size());
+    fBatch->Strings.push_back(*pText);
+    fBatch->Weight += size_t(pText->size()) * sizeof(QChar);
+  }
+  fBatch->Events.push_back(TQueuedEvent{pKind, fLine, fColumn, pName, lText, -1, 0, 0});
+  return fBatch->Events.back();
+}
+
+void TXMLTokenizer::EmitDocument(bool pStart)
+{
+  if (fReadAhead) {
+    Queue(pStart ? ekStartDocument : ekEndDocument, nullptr, nullptr);
+    return;
+  }
+  fParser.fLine = fLine;
+  fParser.fColumn = fColumn;
+  const TxmlParserMS::TXMLDocumentEvent& lEvent = pStart ? fParser.OnStartDocument : fParser.OnEndDocument;
+  if (lEvent)
+    lEvent();
+}
+
+void TXMLTokenizer::EmitCharacters(QString pText)
+{
+  if (fReadAhead) {
+    Queue(ekCharacters, nullptr, &pText);
+    return;
+  }
+  fParser.fLine = fLine;
+  fParser.fColumn = fColumn;
+  if (fParser.OnCharacters)
+    fParser.OnCharacters(pText);
+}
+
+void TXMLTokenizer::EmitEndElement(const TOpenElement& pElement)
+{
+  if (fReadAhead) {
+    Queue(ekEndElement, pElement.Name, &pElement.NamespaceUri);
+    return;
+  }
+  fParser.fLine = fLine;
+  fParser.fColumn = fColumn;
+  if (fParser.OnEndElement)
+    fParser.OnEndElement(pElement.NamespaceUri, pElement.Name->Local, pElement.Name->QName);
+}
+
+// ---- read-ahead ----------------------------------------------------------------------------------
+
+void TXMLTokenizer::HandOver()
+{
+  std::unique_lock lLock(fQueueLock);
+  fQueueChanged.wait(lLock, [this] { return fAbandoned || fFull.size() < cQueuedBatches; });
+  if (fAbandoned)
+    throw TAbandoned();
+  fFull.push_back(std::move(fBatch));
+  if (!fFree.empty()) {
+    fBatch = std::move(fFree.back());
+    fFree.pop_back();
+  }
+  lLock.unlock();
+  fQueueChanged.notify_one();
+  if (!fBatch)
+    fBatch = std::make_unique<TBatch>();
+}
+
+void TXMLTokenizer::Abandon()
+{
+  {
+    const std::lock_guard lLock(fQueueLock);
+    fAbandoned = true;
+  }
+  fQueueChanged.notify_all();
+}
+
+std::unique_ptr<TXMLTokenizer::TBatch> TXMLTokenizer::Take()
+{
+  std::unique_lock lLock(fQueueLock);
+  fQueueChanged.wait(lLock, [this] { return !fFull.empty(); });
+  std::unique_ptr<TBatch> lBatch = std::move(fFull.front());
+  fFull.pop_front();
+  lLock.unlock();
+  fQueueChanged.notify_one();
+  return lBatch;
+}
+
+void TXMLTokenizer::Produce()
+{
+  fBatch = std::make_unique<TBatch>();
+  try {
+    Run();
+  } catch (const TAbandoned&) {
+    return;
+  } catch (const TQueuedError& lError) {
+    fBatch->Failed = true;
+    fBatch->Error = lError;
+  } catch (...) {
+    fBatch->Exception = std::current_exception();
+  }
+  fBatch->Last = true;
+  try {
+    HandOver();
+  } catch (const TAbandoned&) {
+  }
+}
+
+bool TXMLTokenizer::Deliver(const TBatch& pBatch)
+{
+  static const QString cNone;
+  static const QXmlStreamAttributes cNoAttributes;
+  TxmlParserMS& lParser = fParser;
+  for (const TQueuedEvent& lEvent : pBatch.Events) {
+    if (lParser.fStopRequested)
+      return false;
+    lParser.fLine = lEvent.Line;
+    lParser.fColumn = lEvent.Column;
+    switch (lEvent.Kind) {
+    case ekStartDocument:
+      if (lParser.OnStartDocument)
+        lParser.OnStartDocument();
+      break;
+    case ekEndDocument:
+      if (lParser.OnEndDocument)
+        lParser.OnEndDocument();
+      break;
+    case ekCharacters:
+      if (lParser.OnCharacters)
+        lParser.OnCharacters(pBatch.Strings[size_t(lEvent.Text)]);
+      break;
+    case ekEndElement:
+      if (lParser.OnEndElement)
+        lParser.OnEndElement(lEvent.Text >= 0 ? pBatch.Strings[size_t(lEvent.Text)] : cNone, lEvent.Name->Local,
+                             lEvent.Name->QName);
+      break;
+    case ekStartElement: {
+      const QString& lNamespace = lEvent.Text >= 0 ? pBatch.Strings[size_t(lEvent.Text)] : cNone;
+      if (fRawEvents) {
+        fDelivered.fItems.clear();
+        for (uint32_t k = 0; k < lEvent.Count; ++k) {
+          const TQueuedAttribute& lAttribute = pBatch.Attributes[lEvent.First + k];
+          fDelivered.fItems.push_back(TXMLRawAttributes::TItem{
+              std::string_view(lAttribute.Name->Bytes),
+              std::string_view(pBatch.Bytes.data() + lAttribute.Offset, lAttribute.Length), &lAttribute.Name->QName});
+        }
+        if (lEvent.Qt >= 0)
+          fDelivered.fQt = pBatch.QtAttributes[size_t(lEvent.Qt)];
+        else if (fDelivered.fQtMade)
+          fDelivered.fQt.clear();
+        fDelivered.fQtMade = lEvent.Qt >= 0;
+        if (lParser.OnStartElementRaw)
+          lParser.OnStartElementRaw(lNamespace, lEvent.Name->Local, lEvent.Name->QName, fDelivered);
+      } else if (lParser.OnStartElement)
+        lParser.OnStartElement(lNamespace, lEvent.Name->Local, lEvent.Name->QName,
+                               lEvent.Qt >= 0 ? pBatch.QtAttributes[size_t(lEvent.Qt)] : cNoAttributes);
+      break;
+    }
+    }
+  }
+  if (lParser.fStopRequested)
+    return false;
+  if (pBatch.Failed) {
+    lParser.fLine = pBatch.Error.Line;
+    lParser.fColumn = pBatch.Error.Column;
+    lParser.RaiseError(pBatch.Error.Message, pBatch.Error.Code);
+  }
+  if (pBatch.Exception)
+    std::rethrow_exception(pBatch.Exception);
+  return !pBatch.Last;
+}
+
+void TXMLTokenizer::Consume()
+{
+  std::thread lThread([this] { Produce(); });
+  // However the events end (the document's end, a stop, an error, a handler's exception),
+  // the reading-ahead thread is let go and waited for.
+  struct TJoin
+  {
+    TXMLTokenizer& Tokenizer;
+    std::thread& Thread;
+    ~TJoin()
+    {
+      Tokenizer.Abandon();
+      Thread.join();
+    }
+  } lJoin{*this, lThread};
+  for (;;) {
+    std::unique_ptr<TBatch> lBatch = Take();
+    if (!Deliver(*lBatch))
+      return;
+    lBatch->Clear();
+    const std::lock_guard lLock(fQueueLock);
+    fFree.push_back(std::move(lBatch));
   }
 }
 
@@ -666,10 +974,7 @@ void TXMLTokenizer::Text()
     Advance(lEnd);
     if (lText.contains(QLatin1String("]]>")))
       Error(ResStr("The sequence \"]]>\" is not allowed in text."));
-    fParser.fLine = fLine;
-    fParser.fColumn = fColumn;
-    if (fParser.OnCharacters)
-      fParser.OnCharacters(lText);
+    EmitCharacters(std::move(lText));
     return;
   }
   PrematureEnd();
@@ -720,10 +1025,8 @@ void TXMLTokenizer::Tag()
         lText += c;
     }
     Advance(lEnd);
-    fParser.fLine = fLine;
-    fParser.fColumn = fColumn;
-    if (!lText.empty() && fParser.OnCharacters)
-      fParser.OnCharacters(QString::fromUtf8(lText.data(), qsizetype(lText.size())));
+    if (!lText.empty())
+      EmitCharacters(QString::fromUtf8(lText.data(), qsizetype(lText.size())));
     return;
   }
   if (lStart.starts_with("<!DOCTYPE")) {
@@ -889,10 +1192,7 @@ void TXMLTokenizer::Declaration(size_t pEnd)
   Advance(pEnd);
   if (!lVersion)
     Error(ResStr("The XML declaration has no version."));
-  fParser.fLine = fLine;
-  fParser.fColumn = fColumn;
-  if (fParser.OnStartDocument)
-    fParser.OnStartDocument();
+  EmitDocument(true);
 }
 
 void TXMLTokenizer::EndTag(size_t pEnd)
@@ -917,10 +1217,7 @@ void TXMLTokenizer::EndTag(size_t pEnd)
   fBindings.resize(lElement.Bindings);
   if (fOpen.empty())
     fRootDone = true;
-  fParser.fLine = fLine;
-  fParser.fColumn = fColumn;
-  if (fParser.OnEndElement)
-    fParser.OnEndElement(lElement.NamespaceUri, lElement.Name->Local, lElement.Name->QName);
+  EmitEndElement(lElement);
 }
 
 void TXMLTokenizer::StartTag(size_t pEnd)
@@ -1012,7 +1309,7 @@ void TXMLTokenizer::StartTag(size_t pEnd)
     Error(ResStr("Elements are nested deeper than %1 levels.").arg(TxmlParserMS::cMaxDepth),
           QXmlStreamReader::CustomError);
   fOpen.push_back(TOpenElement{&lName, NamespaceOf(lName.Prefix, true), lBindings});
-  const bool lRaw = bool(fParser.OnStartElementRaw);
+  const bool lRaw = fRawEvents;
   if (!lRaw || lAnyPrefixed) {
     // Without a namespace or prefix where the name has none; attributes with a prefix
     // carry their namespaces. In document order.
@@ -1028,6 +1325,30 @@ void TXMLTokenizer::StartTag(size_t pEnd)
                                               : QXmlStreamAttribute(QString(), lSpan.Name->QName, ValueText(lSpan)));
   }
   fRootSeen = true;
+  if (fReadAhead) {
+    TQueuedEvent& lEvent = Queue(ekStartElement, &lName, &fOpen.back().NamespaceUri);
+    lEvent.First = uint32_t(fBatch->Attributes.size());
+    lEvent.Count = uint32_t(fSpans.size());
+    for (const TAttributeSpan& lSpan : fSpans) {
+      const std::string_view lValue = ValueBytes(lSpan);
+      fBatch->Attributes.push_back(TQueuedAttribute{lSpan.Name, fBatch->Bytes.size(), lValue.size()});
+      fBatch->Bytes += lValue;
+    }
+    fBatch->Weight += pEnd - fPos;
+    if (!lRaw || lAnyPrefixed) {
+      lEvent.Qt = int32_t(fBatch->QtAttributes.size());
+      fBatch->QtAttributes.push_back(fAttributes);
+    }
+    if (lEmpty) {
+      const TOpenElement lElement = std::move(fOpen.back());
+      fOpen.pop_back();
+      fBindings.resize(lElement.Bindings);
+      if (fOpen.empty())
+        fRootDone = true;
+      EmitEndElement(lElement);
+    }
+    return;
+  }
   fParser.fLine = fLine;
   fParser.fColumn = fColumn;
   if (lRaw) {
@@ -1121,5 +1442,8 @@ void TxmlParserMS::Parse(QIODevice& pStream)
   fStopRequested = false;
   fLine = 1;
   fColumn = 0;
-  TXMLTokenizer(*this, pStream).Run();
+  if (fReadAhead)
+    TXMLTokenizer(*this, pStream, true).Consume();
+  else
+    TXMLTokenizer(*this, pStream).Run();
 }

@@ -24,7 +24,10 @@
 // Names are kept once per parser: the names handed to the events are shared copies, so an
 // owner may compare and keep them cheaply.
 //
-// One parser object belongs to one thread; the events arrive on it, in document order.
+// One parser object belongs to one thread; the events arrive on it, in document order. With
+// read-ahead on, the document is tokenized on a thread of its own a bounded number of events
+// ahead of the events (for large files); events, errors and their positions are the same as
+// without, and that thread has ended when Parse returns or raises.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -155,6 +158,10 @@ public:
   // Parses what pStream delivers from its current position to its end.
   void Parse(QIODevice& pStream);
 
+  // Whether the next parse tokenizes ahead on a thread of its own (off by default).
+  void SetReadAhead(bool pReadAhead) { fReadAhead = pReadAhead; }
+  bool ReadAhead() const { return fReadAhead; }
+
   const TXMLError& LastError() const { return fLastError; }
   // The position of the token being handled (inside an event), or of the error.
   int32_t CurrentLine() const { return fLine; }
@@ -174,4 +181,5 @@ private:
   int32_t fLine = 0;
   int32_t fColumn = 0;
   bool fStopRequested = false;
+  bool fReadAhead = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -82,6 +83,40 @@ bool AnyToEscape(QStringView pText, bool pAttribute)
   return false;
 }
 
+// Appends the UTF-8 of a code point.
+void AppendUtf8(std::string& pTarget, char32_t c)
+{
+  if (c < 0x80) {
+    pTarget += char(c);
+  } else if (c < 0x800) {
+    pTarget += char(0xC0 | (c >> 6));
+    pTarget += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    pTarget += char(0xE0 | (c >> 12));
+    pTarget += char(0x80 | ((c >> 6) & 0x3F));
+    pTarget += char(0x80 | (c & 0x3F));
+  } else {
+    pTarget += char(0xF0 | (c >> 18));
+    pTarget += char(0x80 | ((c >> 12) & 0x3F));
+    pTarget += char(0x80 | ((c >> 6) & 0x3F));
+    pTarget += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Escaped attribute text as UTF-8, U+FFFF left out (the escapes leave no lone surrogate).
+struct TUtf8Sink
+{
+  std::string& Target;
+  void Put(char32_t pCode)
+  {
+    if (pCode < 0x80)
+      Target += char(pCode);
+    else if (pCode != 0xFFFF)
+      AppendUtf8(Target, pCode);
+  }
+  void Ascii(const char* pText, int pLength) { Target.append(pText, size_t(pLength)); }
+};
+
 struct TStringSink
 {
   QString& Target;
@@ -126,16 +161,36 @@ int HexValue(char16_t c)
 
 // --- TXMLAttributes ------------------------------------------------------------------------------
 
+// A name as the writer puts text without escapes into a start tag with attributes: UTF-8,
+// U+FFFF left out, a surrogate without its pair as U+FFFD.
+void TXMLAttributes::AddName(const QString& pName)
+{
+  fData += ' ';
+  const char16_t* lText = QStringView(pName).utf16();
+  const qsizetype lLength = pName.size();
+  for (qsizetype i = 0; i < lLength; ++i) {
+    const char16_t c = lText[i];
+    if (c < 0x80)
+      fData += char(c);
+    else if (c == 0xFFFF)
+      continue;
+    else if (QChar::isHighSurrogate(c) && i + 1 < lLength && QChar::isLowSurrogate(lText[i + 1])) {
+      AppendUtf8(fData, QChar::surrogateToUcs4(c, lText[i + 1]));
+      ++i;
+    } else if (QChar::isSurrogate(c))
+      AppendUtf8(fData, 0xFFFD);
+    else
+      AppendUtf8(fData, c);
+  }
+  fData += "=\"";
+}
+
 void TXMLAttributes::AddAttribute(const QString& pName, const QString& pValue)
 {
-  fData.append(QLatin1Char(' '));
-  fData.append(pName);
-  fData.append(QLatin1String("=\""));
-  if (AnyToEscape(pValue, true))
-    EscapeInto(fData, pValue, true);
-  else
-    fData.append(pValue);
-  fData.append(QLatin1Char('"'));
+  AddName(pName);
+  TUtf8Sink lSink{fData};
+  Escape(pValue, true, lSink);
+  fData += '"';
 }
 
 void TXMLAttributes::AddAttribute(const QString& pName, int64_t pValue)
@@ -151,11 +206,9 @@ void TXMLAttributes::AddAttribute(const QString& pName, int64_t pValue)
   } while (lMagnitude != 0);
   if (pValue < 0)
     *--lStart = '-';
-  fData.append(QLatin1Char(' '));
-  fData.append(pName);
-  fData.append(QLatin1String("=\""));
-  fData.append(QLatin1StringView(lStart, lEnd - lStart));
-  fData.append(QLatin1Char('"'));
+  AddName(pName);
+  fData.append(lStart, size_t(lEnd - lStart));
+  fData += '"';
 }
 
 // --- TXMLFileStream ------------------------------------------------------------------------------
@@ -291,7 +344,7 @@ void TXMLFileStream::StartElement(const QString& pTag, const TXMLAttributes* pAt
   WriteAscii("<");
   if (pAttributes) {
     WriteRaw(pTag, TFilter::NoFFFF);
-    WriteRaw(pAttributes->Data(), TFilter::NoFFFF);
+    WriteBytes(pAttributes->Bytes().data(), pAttributes->Bytes().size());
   } else {
     WriteRaw(pTag, TFilter::None);
   }
@@ -384,6 +437,19 @@ void TXMLFileStream::WriteAscii(const char* pText, int pLength)
     FlushBuffer();
   memcpy(fBuffer.get() + fCount, pText, pLength);
   fCount += pLength;
+}
+
+void TXMLFileStream::WriteBytes(const char* pBytes, size_t pLength)
+{
+  while (pLength > 0) {
+    if (fCount >= cBufferSize)
+      FlushBuffer();
+    const size_t lPart = std::min(pLength, size_t(cBufferSize - fCount));
+    memcpy(fBuffer.get() + fCount, pBytes, lPart);
+    fCount += int(lPart);
+    pBytes += lPart;
+    pLength -= lPart;
+  }
 }
 
 void TXMLFileStream::WriteCodePoint(char32_t c)

@@ -1,6 +1,7 @@
 // TXMLFileStream writes an XML document straight to a file, element by element, without a
 // tree in memory (the scan-file export writes millions of elements through it).
-// TXMLAttributes collects the attributes of one start tag as ready-escaped text.
+// TXMLAttributes collects the attributes of one start tag as ready-escaped UTF-8, as the
+// writer puts them into the file.
 //
 // Output: UTF-8; a new file begins with the byte-order mark EF BB BF, an appended part does
 // not. Start tags are closed lazily, so an element without content can end in "/>". With
@@ -35,6 +36,7 @@
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <string>
 
 class QXmlStreamAttributes;
 
@@ -71,11 +73,14 @@ public:
   void AddAttribute(const QString& pName, int64_t pValue);
   void AddAttribute(const QString& pName, uint32_t pValue) { AddAttribute(pName, int64_t(pValue)); }
   // Empties the text but keeps its storage, so one object serves many start tags.
-  void Clear() { fData.truncate(0); }
-  const QString& Data() const { return fData; }
+  void Clear() { fData.clear(); }
+  // The attributes as they go into the file: UTF-8, U+FFFF left out, a surrogate without
+  // its pair in a name written as U+FFFD.
+  const std::string& Bytes() const { return fData; }
 
 private:
-  QString fData;
+  void AddName(const QString& pName);
+  std::string fData;
 };
 
 class TXMLFileStream;
@@ -153,6 +158,8 @@ private:
   void WriteRaw(QStringView pText, TFilter pFilter);
   void WriteEscaped(QStringView pText);
   void WriteAscii(const char* pText, int pLength);
+  // Bytes of any length.
+  void WriteBytes(const char* pBytes, size_t pLength);
   template <int N>
   void WriteAscii(const char (&pText)[N])
   {
