@@ -231,9 +231,21 @@ bool TPathUtils::IsURL(const QString& pUrl)
 {
   if (pUrl.size() <= 3 || pUrl[1] == QLatin1Char(':') || pUrl[1] == cBackslash)
     return false;
-  static const QRegularExpression sUrl(QStringLiteral("^(?:[a-z0-9]{2,}:[^\\\\{}|^~\\[\\]`<>#%\"]|file:\\\\)"),
-                                       QRegularExpression::CaseInsensitiveOption);
-  return sUrl.match(pUrl).hasMatch();
+  // A scheme of two or more ASCII letters or digits and its colon, followed by a character
+  // an address may hold there, or "file:\\". Asked for every node's path: no expression.
+  const auto lIsSchemeChar = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+  };
+  qsizetype lColon = 0;
+  while (lColon < pUrl.size() && lIsSchemeChar(pUrl[lColon]))
+    ++lColon;
+  if (lColon < 2 || lColon + 1 >= pUrl.size() || pUrl[lColon] != QLatin1Char(':'))
+    return false;
+  const char16_t lNext = pUrl[lColon + 1].unicode();
+  if (lNext == u'\\')
+    return lColon == 4 && QStringView(pUrl).first(4).compare(QLatin1StringView("file"), Qt::CaseInsensitive) == 0;
+  return !QStringView(u"{}|^~[]`<>#%\"").contains(QChar(lNext));
 }
 
 bool TPathUtils::IsRooted(const QString& pPath)

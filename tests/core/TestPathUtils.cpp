@@ -278,7 +278,17 @@ TEST(PathUtils, RootedAndAddresses)
                                                                {"s3://bucket", "", true},
                                                                {"f:/x/y", "", false},
                                                                {"/usr/x", "", false},
-                                                               {"file:\\x", "", true}})
+                                                               {"file:\\x", "", true},
+                                                               {"FILE:\\x", "", true},
+                                                               {"HTTPS://host", "", true},
+                                                               {"ab:\u00e9x", "", true},
+                                                               {"abc:", "", false},
+                                                               {"abc:\\x", "", false},
+                                                               {"ab:{x}", "", false},
+                                                               {"ab:#x", "", false},
+                                                               {"a-b:x/y", "", false},
+                                                               {"\u00e4b:x/y", "", false},
+                                                               {"ab/c:x", "", false}})
     EXPECT_EQ(TPathUtils::IsURL(S(c.A)), c.Expected) << c.A;
 }
 
