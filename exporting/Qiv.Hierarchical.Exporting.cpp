@@ -1,6 +1,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.Product.h"
@@ -719,6 +720,7 @@ public:
       // here, one after the other, while the writer writes what the jobs made before.
       const TFullPathMemoScope lPaths;
       const TFillsHereScope lFills;
+      const TNumberLocaleScope lNumbers;
       for (const std::shared_ptr<TFolder>& lFolder : fFolders)
         if (lFolder->Claim()) {
           if (!fJobs->Canceled.load(std::memory_order_acquire))
