@@ -44,6 +44,9 @@ bool IsGroupMember(const Ref<IMetaDataFormatter>& pItem)
 
 const QString cDividerLine = QString(48, QLatin1Char('_'));
 
+// Room for a row's line made at once, so that most lines grow without a new allocation.
+constexpr qsizetype cLineReserve = 256;
+
 } // namespace
 
 // ---- TBaseTextExport -----------------------------------------------------------------------
@@ -158,6 +161,7 @@ QString TTextExport::Line(const Ref<IMetaDataFormatter>& pItem, const QList<TShe
                           const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const
 {
   QString lLine;
+  lLine.reserve(cLineReserve);
   bool lFirst = true;
   for (const TShellColumnId& lId : pColumns) {
     if (!lFirst)
@@ -353,6 +357,7 @@ QString TFormattedTextExport::Line(const Ref<IMetaDataFormatter>& pItem, const s
                                    const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const
 {
   QString lLine;
+  lLine.reserve(cLineReserve);
   bool lIndented = false;
   bool lFirst = true;
   for (const TCellColumn& lColumn : pColumns) {

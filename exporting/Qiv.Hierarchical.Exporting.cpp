@@ -1,6 +1,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.Product.h"
@@ -599,7 +600,7 @@ void TBaseExport::SortRows(QList<Ref<IMetaDataFormatter>>& pRows)
 // (AppendRowText). The writer then walks the folders as before and copies the file rows'
 // ready text; a folder whose job has not started yet when the writer needs it is prepared
 // by the writer itself. The read-ahead refills once cPrepareBatch folders were taken, so
-// at most cReadAheadWindow folders are held ahead of the writer.
+// at most cPreparedWindow folders are held ahead of the writer.
 
 namespace {
 
@@ -607,6 +608,11 @@ using TChildrenFuture = Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>;
 
 constexpr qsizetype cReadAheadWindow = 64;
 constexpr qsizetype cPrepareBatch = 8;
+// With the row pool, a window of a few batches per pool thread: a job that is slow (its
+// thread waits for the processor on a busy machine, or its folder is large) then does not
+// hold up the writer while the other threads have nothing left to do. The folders held
+// ahead are a few thousand file nodes at most.
+constexpr qsizetype cPreparedWindow = 256;
 
 // Whether pFuture reads the children from the source (a fill), not from the tree.
 bool IsFill(const TChildrenFuture& pFuture)
@@ -719,6 +725,7 @@ public:
       // here, one after the other, while the writer writes what the jobs made before.
       const TFullPathMemoScope lPaths;
       const TFillsHereScope lFills;
+      const TNumberLocaleScope lNumbers;
       for (const std::shared_ptr<TFolder>& lFolder : fFolders)
         if (lFolder->Claim()) {
           if (!fJobs->Canceled.load(std::memory_order_acquire))
@@ -791,11 +798,12 @@ TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElem
 void TBaseExport::AdvanceReadAhead()
 {
   TReadAhead& lAhead = *fReadAhead;
+  const qsizetype lWindow = fPrepareRows ? cPreparedWindow : cReadAheadWindow;
   // Prepared folders are asked for in batches: once a batch was taken.
-  if (fPrepareRows && qsizetype(lAhead.Issued.size()) > cReadAheadWindow - cPrepareBatch)
+  if (fPrepareRows && qsizetype(lAhead.Issued.size()) > lWindow - cPrepareBatch)
     return;
   std::vector<TPreparedRef> lBatch;
-  while (qsizetype(lAhead.Issued.size()) < cReadAheadWindow && !lAhead.Stack.empty()) {
+  while (qsizetype(lAhead.Issued.size()) < lWindow && !lAhead.Stack.empty()) {
     TReadAhead::TFrame& lFrame = lAhead.Stack.back();
     if (lFrame.Next >= lFrame.Folders.size()) {
       lAhead.Stack.pop_back();

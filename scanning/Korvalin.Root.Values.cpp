@@ -90,7 +90,7 @@ QString TCustomRoot::GetFormattedString(const TShellColumnId& pColumn)
     return lError;
   }
   if (pColumn == Own(vt_ProtocolPrefix) || pColumn == Own(vt_PathDelimiter))
-    if (const Ref<IHierarchicalEnumerator> lEnumerator = GetRootEnumerator())
+    if (IHierarchicalEnumerator* const lEnumerator = RootEnumeratorPointer())
       return lEnumerator->GetFormattedString(pColumn);
   return TBaseRoot::GetFormattedString(pColumn);
 }

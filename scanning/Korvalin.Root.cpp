@@ -743,8 +743,10 @@ void TCustomRoot::SetPaused(bool pValue)
 
 void TCustomRoot::Notify(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation)
 {
+  // Only changes and removals care whether the node is the root folder: the additions of
+  // a fill (one per file, from every thread that fills) take neither the lock nor a count.
   Ref<IHierarchicalElement> lRootFolder;
-  {
+  if (pOperation == tvoChanged || pOperation == tvoRemove) {
     TReadLockGuard lLock(fSynchronizer);
     lRootFolder = fFolderData;
   }

@@ -136,6 +136,10 @@ protected:
 
   void SetMetaDataSupplier(const Ref<IMetaDataSupplier>& pSupplier) { fMetaDataSupplier = pSupplier; }
   void SetRootEnumerator(const Ref<IHierarchicalEnumerator>& pEnumerator) { fRootEnumerator = pEnumerator; }
+  // The root enumerator without counting a reference (it is set before the root's nodes are
+  // read): for the texts every node asks of its root, which the threads writing the rows of
+  // one tree would otherwise all count on the same counter.
+  IHierarchicalEnumerator* RootEnumeratorPointer() const { return fRootEnumerator.get(); }
   void SetOwner(const Ref<IScanRoots>& pOwner);
   void SetPath(const QString& pPath) { fPath = PathWithoutCredentials(pPath); }
   void SetPathDelimiter(QChar pDelimiter) { fPathDelimiter = pDelimiter; }

@@ -76,6 +76,10 @@ struct TNumberLocales
   QLocale WithoutGroups;
   QString GroupSeparator;
   int MinimumDigitsToGroup = 0; // 0: no plain whole-number form, the locale writes them
+  // With a plain whole-number form: the decimal point, and whether the locale writes a
+  // positive number with decimals as that form, the point and the decimal digits.
+  QString DecimalPoint;
+  bool PlainDecimals = false;
 };
 
 // pValue with its digits grouped by threes from the right when it has at least
@@ -123,10 +127,66 @@ int PlainWholeNumberForm(const QLocale& pWithGroups, const QString& pSeparator)
   return 0;
 }
 
+// The scopes on this thread (TNumberLocaleScope), and whether the locale was read since the
+// outermost began.
+thread_local int tLocaleScopes = 0;
+thread_local bool tLocaleRead = false;
+
+// pValue / 2^pShift (pValue >= 0, below 2^53) with pDecimals decimals (1 to 18), rounded
+// as the locale rounds (the nearest, halves away from zero), in the plain form.
+void AppendScaled(QString& pText, int64_t pValue, int pShift, int pDecimals, const TNumberLocales& pLocales)
+{
+  unsigned __int128 lPower = 1;
+  for (int i = 0; i < pDecimals; ++i)
+    lPower *= 10;
+  const unsigned __int128 lScaled = static_cast<unsigned __int128>(pValue) * lPower;
+  unsigned __int128 lRounded = lScaled >> pShift;
+  if (pShift > 0 && ((lScaled >> (pShift - 1)) & 1) != 0)
+    ++lRounded; // the rest is half of the unit or more
+  AppendGrouped(pText, static_cast<int64_t>(lRounded / lPower), pLocales.GroupSeparator, pLocales.MinimumDigitsToGroup);
+  pText += pLocales.DecimalPoint;
+  uint64_t lFraction = static_cast<uint64_t>(lRounded % lPower);
+  char lDigits[20];
+  for (int i = pDecimals - 1; i >= 0; --i) {
+    lDigits[i] = static_cast<char>('0' + lFraction % 10);
+    lFraction /= 10;
+  }
+  pText += QLatin1StringView(lDigits, pDecimals);
+}
+
+bool PlainDecimalForm(const TNumberLocales& pLocales)
+{
+  if (pLocales.MinimumDigitsToGroup == 0 || pLocales.DecimalPoint.isEmpty())
+    return false;
+  // Halves, thirds, ties and carries into the whole part, in every grouping length.
+  struct TProbe
+  {
+    int64_t Value;
+    int Shift;
+  };
+  static const TProbe cProbes[] = {{1, 1},           {3, 3},        {1, 10},
+                                   {1023, 10},       {1048575, 20}, {1234567, 10},
+                                   {987654321, 20},  {5, 2},        {123456789012, 30},
+                                   {0, 10},          {1000, 10},    {999999999, 10},
+                                   {1152921504, 40}, {7, 0}};
+  for (const TProbe& lProbe : cProbes)
+    for (int lDecimals = 1; lDecimals <= 3; ++lDecimals) {
+      QString lOwn;
+      AppendScaled(lOwn, lProbe.Value, lProbe.Shift, lDecimals, pLocales);
+      const double lValue = std::ldexp(static_cast<double>(lProbe.Value), -lProbe.Shift);
+      if (lOwn != pLocales.WithGroups.toString(lValue, 'f', lDecimals))
+        return false;
+    }
+  return true;
+}
+
 const TNumberLocales& NumberLocales()
 {
   thread_local std::optional<TNumberLocales> tLocales;
+  if (tLocaleRead && tLocales)
+    return *tLocales;
   const QLocale lLocale;
+  tLocaleRead = tLocaleScopes > 0;
   if (!tLocales || tLocales->Locale != lLocale) {
     TNumberLocales lNew;
     lNew.Locale = lLocale;
@@ -136,6 +196,8 @@ const TNumberLocales& NumberLocales()
     lNew.WithoutGroups.setNumberOptions(lLocale.numberOptions() | QLocale::OmitGroupSeparator);
     lNew.GroupSeparator = lNew.WithGroups.groupSeparator();
     lNew.MinimumDigitsToGroup = PlainWholeNumberForm(lNew.WithGroups, lNew.GroupSeparator);
+    lNew.DecimalPoint = lNew.WithGroups.decimalPoint();
+    lNew.PlainDecimals = PlainDecimalForm(lNew);
     tLocales = std::move(lNew);
   }
   return *tLocales;
@@ -169,6 +231,18 @@ QString FormatFloatWithSeparators(double pValue, int pDecimals)
     return lText;
   }
   return lLocales.WithGroups.toString(pValue, 'f', pDecimals < 0 ? 0 : pDecimals);
+}
+
+TNumberLocaleScope::TNumberLocaleScope()
+{
+  if (tLocaleScopes++ == 0)
+    tLocaleRead = false;
+}
+
+TNumberLocaleScope::~TNumberLocaleScope()
+{
+  if (--tLocaleScopes == 0)
+    tLocaleRead = false;
 }
 
 // ---- Size units ---------------------------------------------------------------------------
@@ -275,7 +349,17 @@ QString TSizeFormat::Format(int64_t pSize) const
   if (SizeUnit != suByte) {
     TSizeUnit lUsedUnit;
     const double lValue = FormatValue(pSize, lUsedUnit);
-    QString lText = FormatFloatWithSeparators(lValue, lUsedUnit == suByte ? 0 : Decimals);
+    const int lDecimals = lUsedUnit == suByte ? 0 : Decimals;
+    QString lText;
+    const TNumberLocales& lLocales = NumberLocales();
+    // The value is the size divided by a power of two, exactly (below 2^53): its digits
+    // are counted from the size itself.
+    if (lLocales.PlainDecimals && lDecimals >= 1 && lDecimals <= 18 && pSize >= 0 && pSize < (int64_t(1) << 53) &&
+        lUsedUnit >= suKilo && lUsedUnit <= suTera && SizeUnit != suDefault) {
+      lText.reserve(24);
+      AppendScaled(lText, pSize, 10 * (lUsedUnit - suByte), lDecimals, lLocales);
+    } else
+      lText = FormatFloatWithSeparators(lValue, lDecimals);
     if (IncludeUnit != iuNoUnit)
       lText += TSizeUnitHelper::GetSuffix(lUsedUnit);
     return lText;

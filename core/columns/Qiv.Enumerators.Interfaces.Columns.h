@@ -267,6 +267,19 @@ struct TSizeFormat
 // is written even where the locale would leave it out.
 QString FormatFloatWithSeparators(double pValue, int pDecimals);
 
+// While one lives on a thread, the number texts made on that thread read the process
+// locale once (when the outermost scope begins) instead of for every number: for the jobs
+// that write the rows of a report, during which the locale does not change. Scopes nest;
+// other threads are not affected.
+class TNumberLocaleScope
+{
+public:
+  TNumberLocaleScope();
+  ~TNumberLocaleScope();
+  TNumberLocaleScope(const TNumberLocaleScope&) = delete;
+  TNumberLocaleScope& operator=(const TNumberLocaleScope&) = delete;
+};
+
 // A size text ("500 MB", "1.024 KB") in bytes. A text without a unit means megabytes
 // unless pUnitRequired. Raises EConvertError with a text for the user.
 int64_t StrToSize(const QString& pText, bool pUnitRequired);

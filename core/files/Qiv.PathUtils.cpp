@@ -1150,15 +1150,14 @@ QString TPath::ShortenPath(const QString& pPath, int pLength, const QString& pRe
       lRoot += lDelimiter;
     lRest = ExtractFullPathWithoutDrive(pPath);
   }
-  QStringList lParts = lRest.split(lDelimiter);
-  if (lParts.size() > 1 && lParts.last().isEmpty())
-    lParts.removeLast();
-  QString lLast = lParts.takeLast();
+  // The last name of the rest (a delimiter at its end left aside) and the folders before
+  // it, each followed by its delimiter, taken as they stand in the rest.
+  const qsizetype lEnd = lRest.endsWith(lDelimiter) ? lRest.size() - 1 : lRest.size();
+  const qsizetype lCut = lEnd > 0 ? lRest.lastIndexOf(lDelimiter, lEnd - 1) + 1 : 0;
+  QString lLast = lRest.mid(lCut, lEnd - lCut);
   if (IsDelimiterAt(pPath, pPath.size() - 1))
     lLast += lDelimiter;
-  QString lMiddle;
-  for (const QString& lPart : lParts)
-    lMiddle += lPart + lDelimiter;
+  QString lMiddle = lRest.left(lCut);
   if (lLast.size() > pLength - 2)
     lLast = lLast.left(pLength - 3) + lEllipsis;
   auto lReplaced = [&]() {

@@ -60,6 +60,8 @@ TEST(PathRoots, ShortenPathRules)
                                     {"/home/someone/Documents/report.txt", 25, "/…ne/Documents/report.txt"},
                                     {"/home/me/averyveryverylongname.txt", 12, "#/averyvery…"},
                                     {"/verylongname/x", 8, "/…name/x"},
+                                    {"/home/someone/Documents/", 16, "/…one/Documents/"},
+                                    {"/a//b/cc.txt", 11, "/…/b/cc.txt"},
                                     {"https://host/a/bb/ccc/file.txt", 24, "https://host/…c/file.txt"}}) {
     const QString lResult = TPath::ShortenPath(S(c.In), c.Length, S("#"));
     EXPECT_EQ(lResult, S(c.Expected)) << c.In << " " << c.Length;

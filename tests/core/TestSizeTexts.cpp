@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -191,6 +192,52 @@ TEST_F(SizeTexts, WholeNumbersWithSeparatorsAreTheLocalesTexts)
                   lWithGroups.toString(lValue, 'f', lDecimals < 0 ? 0 : lDecimals));
       }
     EXPECT_EQ(TSizeFormat::FormatNumber(1234567.0, QString()), lWithGroups.toString(1234567.0, 'f', 0));
+  }
+}
+
+// Sizes with decimals come out as the locale writes the size divided by its unit: ties
+// (a size of 0.125 MB with two decimals), carries into the whole part and into the next
+// group, and sizes near the largest a double holds exactly.
+TEST_F(SizeTexts, SizesWithDecimalsAreTheLocalesTexts)
+{
+  const QLocale cLocales[] = {
+      QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+      QLocale(QLocale::French, QLocale::France),        QLocale(QLocale::Hindi, QLocale::India),
+      QLocale(QLocale::Arabic, QLocale::Egypt),         QLocale::c()};
+  std::vector<int64_t> lSizes = {0,
+                                 1,
+                                 1000,
+                                 1023,
+                                 1024,
+                                 KB + KB / 2,
+                                 MB / 8,
+                                 MB - 1,
+                                 999 * MB,
+                                 1023 * MB + 1,
+                                 5 * TB + TB / 3,
+                                 1000 * TB,
+                                 (int64_t(1) << 53) - 1,
+                                 int64_t(1) << 53,
+                                 (int64_t(1) << 62) + 12345};
+  uint64_t lSeed = 7;
+  for (int i = 0; i < 400; ++i) {
+    lSeed = lSeed * 6364136223846793005ULL + 1442695040888963407ULL;
+    lSizes.push_back(static_cast<int64_t>((lSeed >> 11) >> (lSeed % 40)));
+  }
+  for (const QLocale& lLocale : cLocales) {
+    SCOPED_TRACE(lLocale.name().toStdString());
+    QLocale::setDefault(lLocale);
+    QLocale lWithGroups = lLocale;
+    lWithGroups.setNumberOptions(lLocale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    for (const TSizeUnit lUnit : {suKilo, suMega, suGiga, suTera, suAuto})
+      for (const int lDecimals : {1, 2, 3, 7})
+        for (const int64_t lSize : lSizes) {
+          const TSizeFormat lFormat = TSizeFormat::Create(lUnit, lDecimals, iuNoUnit);
+          TSizeUnit lUsed;
+          const double lValue = lFormat.FormatValue(lSize, lUsed);
+          SCOPED_TRACE(lSize);
+          EXPECT_EQ(lFormat.Format(lSize), lWithGroups.toString(lValue, 'f', lUsed == suByte ? 0 : lDecimals));
+        }
   }
 }
 
