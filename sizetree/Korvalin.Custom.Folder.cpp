@@ -771,7 +771,9 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
     for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
       MergeEntries(lSum->Kinds[lKind], lChildSum->Kinds[lKind], 1);
   }
-  if (pKeep) {
+  // A folder without sub-folders keeps no sum: its sum is its own entries, read as fast as
+  // the kept copy (a reader that reads the file ages of every files node kept one per node).
+  if (pKeep && !lChildren.empty()) {
     TWriteLockGuard lGuard(fLock);
     TStatistics& lStatistics = EnsureStatistics();
     if (!lStatistics.Sum || lStatistics.Sum->Generation <= lGeneration)
