@@ -56,21 +56,8 @@ inline char16_t ByteChar(unsigned char pByte) noexcept
 
 void AppendUtf8(QByteArray& pOut, char32_t pCodePoint)
 {
-  if (pCodePoint < 0x80) {
-    pOut.append(char(pCodePoint));
-  } else if (pCodePoint < 0x800) {
-    pOut.append(char(0xC0 | (pCodePoint >> 6)));
-    pOut.append(char(0x80 | (pCodePoint & 0x3F)));
-  } else if (pCodePoint < 0x10000) {
-    pOut.append(char(0xE0 | (pCodePoint >> 12)));
-    pOut.append(char(0x80 | ((pCodePoint >> 6) & 0x3F)));
-    pOut.append(char(0x80 | (pCodePoint & 0x3F)));
-  } else {
-    pOut.append(char(0xF0 | (pCodePoint >> 18)));
-    pOut.append(char(0x80 | ((pCodePoint >> 12) & 0x3F)));
-    pOut.append(char(0x80 | ((pCodePoint >> 6) & 0x3F)));
-    pOut.append(char(0x80 | (pCodePoint & 0x3F)));
-  }
+  char lBytes[4];
+  pOut.append(lBytes, EncodeUtf8(pCodePoint, lBytes));
 }
 
 bool IsAscii(const char* pBytes, qsizetype pLength) noexcept

@@ -23,6 +23,32 @@
 constexpr char16_t cFileNameByteFirst = 0xEF80;
 constexpr char16_t cFileNameByteLast = 0xEFFF;
 
+// Writes the UTF-8 bytes of code point pCode (at most 0x10FFFF) at pOut (room for four);
+// answers how many.
+inline int EncodeUtf8(char32_t pCode, char* pOut) noexcept
+{
+  if (pCode < 0x80) {
+    pOut[0] = char(pCode);
+    return 1;
+  }
+  if (pCode < 0x800) {
+    pOut[0] = char(0xC0 | (pCode >> 6));
+    pOut[1] = char(0x80 | (pCode & 0x3F));
+    return 2;
+  }
+  if (pCode < 0x10000) {
+    pOut[0] = char(0xE0 | (pCode >> 12));
+    pOut[1] = char(0x80 | ((pCode >> 6) & 0x3F));
+    pOut[2] = char(0x80 | (pCode & 0x3F));
+    return 3;
+  }
+  pOut[0] = char(0xF0 | (pCode >> 18));
+  pOut[1] = char(0x80 | ((pCode >> 12) & 0x3F));
+  pOut[2] = char(0x80 | ((pCode >> 6) & 0x3F));
+  pOut[3] = char(0x80 | (pCode & 0x3F));
+  return 4;
+}
+
 QString DecodeFileName(const char* pBytes, qsizetype pLength);
 QString DecodeFileName(const QByteArray& pBytes);
 QString DecodeFileName(std::string_view pBytes);

@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.ZipUtils.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.Files.h"
 
 #include <QFile>
@@ -551,22 +552,8 @@ std::string_view TXMLTokenizer::DecodeBytes(const char* pBegin, const char* pEnd
         }
         if (!IsXmlChar(lCode))
           Error(ResStr("Invalid character reference."));
-        // UTF-8 of the character.
-        if (lCode < 0x80)
-          fScratch += char(lCode);
-        else if (lCode < 0x800) {
-          fScratch += char(0xC0 | (lCode >> 6));
-          fScratch += char(0x80 | (lCode & 0x3F));
-        } else if (lCode < 0x10000) {
-          fScratch += char(0xE0 | (lCode >> 12));
-          fScratch += char(0x80 | ((lCode >> 6) & 0x3F));
-          fScratch += char(0x80 | (lCode & 0x3F));
-        } else {
-          fScratch += char(0xF0 | (lCode >> 18));
-          fScratch += char(0x80 | ((lCode >> 12) & 0x3F));
-          fScratch += char(0x80 | ((lCode >> 6) & 0x3F));
-          fScratch += char(0x80 | (lCode & 0x3F));
-        }
+        char lBytes[4];
+        fScratch.append(lBytes, size_t(EncodeUtf8(lCode, lBytes)));
       } else
         Error(ResStr("Entity \"%1\" is not declared.").arg(QString::fromUtf8(lName.data(), qsizetype(lName.size()))));
       p = lSemicolon;

@@ -86,21 +86,8 @@ bool AnyToEscape(QStringView pText, bool pAttribute)
 // Appends the UTF-8 of a code point.
 void AppendUtf8(std::string& pTarget, char32_t c)
 {
-  if (c < 0x80) {
-    pTarget += char(c);
-  } else if (c < 0x800) {
-    pTarget += char(0xC0 | (c >> 6));
-    pTarget += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    pTarget += char(0xE0 | (c >> 12));
-    pTarget += char(0x80 | ((c >> 6) & 0x3F));
-    pTarget += char(0x80 | (c & 0x3F));
-  } else {
-    pTarget += char(0xF0 | (c >> 18));
-    pTarget += char(0x80 | ((c >> 12) & 0x3F));
-    pTarget += char(0x80 | ((c >> 6) & 0x3F));
-    pTarget += char(0x80 | (c & 0x3F));
-  }
+  char lBytes[4];
+  pTarget.append(lBytes, size_t(EncodeUtf8(c, lBytes)));
 }
 
 // Escaped attribute text as UTF-8, U+FFFF left out (the escapes leave no lone surrogate).
@@ -456,26 +443,7 @@ void TXMLFileStream::WriteCodePoint(char32_t c)
 {
   if (fCount + 4 > cBufferSize)
     FlushBuffer();
-  char* lOut = fBuffer.get() + fCount;
-  if (c < 0x80) {
-    lOut[0] = char(c);
-    fCount += 1;
-  } else if (c < 0x800) {
-    lOut[0] = char(0xC0 | (c >> 6));
-    lOut[1] = char(0x80 | (c & 0x3F));
-    fCount += 2;
-  } else if (c < 0x10000) {
-    lOut[0] = char(0xE0 | (c >> 12));
-    lOut[1] = char(0x80 | ((c >> 6) & 0x3F));
-    lOut[2] = char(0x80 | (c & 0x3F));
-    fCount += 3;
-  } else {
-    lOut[0] = char(0xF0 | (c >> 18));
-    lOut[1] = char(0x80 | ((c >> 12) & 0x3F));
-    lOut[2] = char(0x80 | ((c >> 6) & 0x3F));
-    lOut[3] = char(0x80 | (c & 0x3F));
-    fCount += 4;
-  }
+  fCount += EncodeUtf8(c, fBuffer.get() + fCount);
 }
 
 // Names, prolog values and ready-escaped attribute text: UTF-8 as they are; a surrogate
