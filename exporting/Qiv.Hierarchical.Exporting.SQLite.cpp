@@ -1,5 +1,6 @@
 #include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 
+#include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h"
 #include "core/files/Qiv.IO.Files.h"
@@ -119,6 +120,14 @@ enum TRecordKind : uint8_t {
 };
 enum TRecordTag : char { rtInteger = 'i', rtNull = 'n', rtText = 't' };
 
+// Writes the characters of pText, which is ASCII (IsAscii), as its bytes at pOut.
+void CopyAscii(const QString& pText, char* pOut) noexcept
+{
+  const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
+  for (qsizetype i = 0; i < pText.size(); ++i)
+    pOut[i] = char(lChars[i]);
+}
+
 class TRecordWriter
 {
 public:
@@ -145,11 +154,7 @@ public:
   void Utf16(const QString& pText)
   {
     const qsizetype lLength = pText.size();
-    const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
-    bool lAscii = true;
-    for (qsizetype i = 0; i < lLength && lAscii; ++i)
-      lAscii = lChars[i] < 0x80;
-    if (!lAscii) {
+    if (!IsAscii(pText)) {
       const QByteArray lBytes = pText.toUtf8();
       Utf8(std::string_view(lBytes.constData(), size_t(lBytes.size())));
       return;
@@ -159,9 +164,7 @@ public:
     fOut.append(reinterpret_cast<const char*>(&lSize), qsizetype(sizeof lSize));
     const qsizetype lAt = fOut.size();
     fOut.resize(lAt + lLength);
-    char* lTarget = fOut.data() + lAt;
-    for (qsizetype i = 0; i < lLength; ++i)
-      lTarget[i] = char(lChars[i]);
+    CopyAscii(pText, fOut.data() + lAt);
   }
 
 private:
@@ -231,11 +234,7 @@ struct TCustomSQLiteExport::TRowBatch
   void Utf16(const QString& pText)
   {
     const qsizetype lLength = pText.size();
-    const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
-    bool lAscii = true;
-    for (qsizetype i = 0; i < lLength && lAscii; ++i)
-      lAscii = lChars[i] < 0x80;
-    if (!lAscii) {
+    if (!IsAscii(pText)) {
       const QByteArray lBytes = pText.toUtf8();
       Utf8(std::string_view(lBytes.constData(), size_t(lBytes.size())));
       return;
@@ -243,9 +242,7 @@ struct TCustomSQLiteExport::TRowBatch
     Values.push_back({0, uint32_t(Text.size()), uint32_t(lLength), vkText});
     const size_t lAt = Text.size();
     Text.resize(lAt + size_t(lLength));
-    char* lOut = Text.data() + lAt;
-    for (qsizetype i = 0; i < lLength; ++i)
-      lOut[i] = char(lChars[i]);
+    CopyAscii(pText, Text.data() + lAt);
     ++Runs.back().Count;
   }
   void Clear()

@@ -58,14 +58,6 @@ QString PlainExtensionOf(const QString& pMask)
   return pMask.mid(1);
 }
 
-bool IsAscii(const QString& pText)
-{
-  for (const QChar lChar : pText)
-    if (lChar.unicode() > 0x7F)
-      return false;
-  return true;
-}
-
 // An ASCII text from its last dot, its letters made lower-case; empty without a dot.
 QString AsciiLowerSuffix(const QString& pText)
 {

@@ -36,6 +36,14 @@ int64_t Round(double pValue) noexcept;
 // Ordinal comparison with only the ASCII letters folded (a-z = A-Z); <0, 0 or >0.
 int CompareText(QStringView pA, QStringView pB) noexcept;
 bool SameText(QStringView pA, QStringView pB) noexcept;
+// True when every character of pText is ASCII (below U+0080).
+inline bool IsAscii(QStringView pText) noexcept
+{
+  for (const QChar lChar : pText)
+    if (lChar.unicode() >= 0x80)
+      return false;
+  return true;
+}
 // Locale-aware comparison (the collation of QLocale()) of the case-folded texts.
 int AnsiCompareText(const QString& pA, const QString& pB);
 
