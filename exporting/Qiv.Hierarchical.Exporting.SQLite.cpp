@@ -120,12 +120,20 @@ enum TRecordKind : uint8_t {
 };
 enum TRecordTag : char { rtInteger = 'i', rtNull = 'n', rtText = 't' };
 
-// Writes the characters of pText, which is ASCII (IsAscii), as its bytes at pOut.
-void CopyAscii(const QString& pText, char* pOut) noexcept
+// The UTF-8 of pText (a null QString is an empty text), valid until the thread's next
+// call: ASCII copied as it is, any other through Qt's conversion.
+std::string_view Utf8Of(const QString& pText)
 {
-  const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
-  for (qsizetype i = 0; i < pText.size(); ++i)
-    pOut[i] = char(lChars[i]);
+  thread_local QByteArray tScratch;
+  if (IsAscii(pText)) {
+    tScratch.resize(pText.size());
+    const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
+    char* lOut = tScratch.data();
+    for (qsizetype i = 0; i < pText.size(); ++i)
+      lOut[i] = char(lChars[i]);
+  } else
+    tScratch = pText.toUtf8();
+  return std::string_view(tScratch.constData(), size_t(tScratch.size()));
 }
 
 class TRecordWriter
@@ -149,23 +157,8 @@ public:
     fOut.append(reinterpret_cast<const char*>(&lLength), qsizetype(sizeof lLength));
     fOut.append(pText.data(), qsizetype(pText.size()));
   }
-  // A text (a null QString is an empty text): ASCII copied as it is, any other through
-  // Qt's conversion.
-  void Utf16(const QString& pText)
-  {
-    const qsizetype lLength = pText.size();
-    if (!IsAscii(pText)) {
-      const QByteArray lBytes = pText.toUtf8();
-      Utf8(std::string_view(lBytes.constData(), size_t(lBytes.size())));
-      return;
-    }
-    const auto lSize = uint32_t(lLength);
-    fOut.append(char(rtText));
-    fOut.append(reinterpret_cast<const char*>(&lSize), qsizetype(sizeof lSize));
-    const qsizetype lAt = fOut.size();
-    fOut.resize(lAt + lLength);
-    CopyAscii(pText, fOut.data() + lAt);
-  }
+  // A text (a null QString is an empty text).
+  void Utf16(const QString& pText) { Utf8(Utf8Of(pText)); }
 
 private:
   QByteArray& fOut;
@@ -229,22 +222,8 @@ struct TCustomSQLiteExport::TRowBatch
     Text.append(pText);
     ++Runs.back().Count;
   }
-  // A text (a null QString is an empty text): ASCII copied as it is, any other through
-  // Qt's conversion.
-  void Utf16(const QString& pText)
-  {
-    const qsizetype lLength = pText.size();
-    if (!IsAscii(pText)) {
-      const QByteArray lBytes = pText.toUtf8();
-      Utf8(std::string_view(lBytes.constData(), size_t(lBytes.size())));
-      return;
-    }
-    Values.push_back({0, uint32_t(Text.size()), uint32_t(lLength), vkText});
-    const size_t lAt = Text.size();
-    Text.resize(lAt + size_t(lLength));
-    CopyAscii(pText, Text.data() + lAt);
-    ++Runs.back().Count;
-  }
+  // A text (a null QString is an empty text).
+  void Utf16(const QString& pText) { Utf8(Utf8Of(pText)); }
   void Clear()
   {
     Runs.clear();
