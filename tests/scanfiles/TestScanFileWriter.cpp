@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -53,6 +54,23 @@ QString Normalized(const QByteArray& pBytes, const QString& pTreePath, const QSt
   static const QRegularExpression cTopCreation(QStringLiteral(" CreationDate=\"-?\\d+\""));
   lText.replace(cTopCreation, QStringLiteral(" CreationDate=\"*\""));
   return lText;
+}
+
+// The largest-files list keeps files of equal size in the order the scan's threads met
+// them: within each run of equal sizes the lines are put in text order.
+QString TopFileTiesInTextOrder(const QString& pText)
+{
+  static const QRegularExpression cTopFileSize(QStringLiteral("^<TopFile .*? Size=\"(\\d+)\""));
+  QStringList lLines = pText.split(QStringLiteral("\r\n"));
+  for (qsizetype i = 0; i < lLines.size();) {
+    const QString lSize = cTopFileSize.match(lLines[i]).captured(1);
+    qsizetype lEnd = i + 1;
+    while (!lSize.isEmpty() && lEnd < lLines.size() && cTopFileSize.match(lLines[lEnd]).captured(1) == lSize)
+      ++lEnd;
+    std::sort(lLines.begin() + i, lLines.begin() + lEnd);
+    i = lEnd;
+  }
+  return lLines.join(QStringLiteral("\r\n"));
 }
 
 // The owner of the tree's files (they have one): the key of the owner statistics.
@@ -102,7 +120,7 @@ TEST_F(ScanFileWriter, TheFixtureTreeGivesTheGoldenFile)
   // KORVALIN_GOLDEN_OUT names a file that receives what was written, to renew the golden file.
   if (lText != lExpected && qEnvironmentVariableIsSet("KORVALIN_GOLDEN_OUT"))
     WriteBytes(qEnvironmentVariable("KORVALIN_GOLDEN_OUT"), lText.toUtf8());
-  EXPECT_EQ(lText.toStdString(), lExpected.toStdString());
+  EXPECT_EQ(TopFileTiesInTextOrder(lText).toStdString(), TopFileTiesInTextOrder(lExpected).toStdString());
 }
 
 TEST_F(ScanFileWriter, TheFileIsWellFormedXml)
