@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -154,8 +155,18 @@ public:
   {
   }
 
+  // While set, the end of a scan waits until the root is terminated (a guard of two
+  // minutes keeps a broken test from hanging), so that a test can stop a scan of a small
+  // tree that would otherwise be over before the test got to stop it.
+  std::atomic<bool> EndWaitsForTermination{false};
+
   void ScanFinished() override
   {
+    if (EndWaitsForTermination.load()) {
+      const auto lGiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!HasState(rsTerminated) && std::chrono::steady_clock::now() < lGiveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     TFileSystemRoot::ScanFinished();
     std::lock_guard lLock(fLock);
     ++fFinishedScans;

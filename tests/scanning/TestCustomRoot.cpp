@@ -396,6 +396,7 @@ TEST_F(CustomRootScan, APausedScanWaitsAndGoesOnWhenResumed)
 TEST_F(CustomRootScan, AStoppedScanFinishesWithoutACountForTheNextEstimate)
 {
   const Ref<TScanRoot> lRoot = TScanRoot::Create(sTree->Path());
+  lRoot->EndWaitsForTermination = true;
   lRoot->Scan();
   lRoot->SetPaused(true);
   lRoot->Terminate();
@@ -409,6 +410,7 @@ TEST_F(CustomRootScan, AStoppedScanFinishesWithoutACountForTheNextEstimate)
   EXPECT_FALSE(lRoot->HasState(rsScanning));
 
   // The next scan runs to the end again.
+  lRoot->EndWaitsForTermination = false;
   TFindTotals lFind;
   ASSERT_TRUE(CountWithFind(sTree->Path(), lFind));
   ASSERT_TRUE(lRoot->ScanAndWait());
