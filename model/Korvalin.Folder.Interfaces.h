@@ -125,10 +125,12 @@ public:
   {
     return Make<TDeletionSafeEnumerator<Ref<IFolderData>>>(fList);
   }
-  // The children as a list that shares the array (no copy): a later change of this list
-  // copies it instead (Qt's implicit sharing; the count is atomic). Take it under the
-  // owner's shared lock; the snapshot then needs no lock.
-  QList<Ref<IFolderData>> Snapshot() const { return fList; }
+  // The children as a list of its own: take it under the owner's shared lock; it then needs
+  // no lock. A copy, not the shared array: once a shared snapshot let go of the array, the
+  // owner's next addition moved the children out of it in place, and Qt asks whether an
+  // array is shared with a relaxed read, which does not order that move after the
+  // snapshot's last reads on another thread.
+  QList<Ref<IFolderData>> Snapshot() const { return QList<Ref<IFolderData>>(fList.cbegin(), fList.cend()); }
   // The children in place, for a walk under the owner's lock.
   const QList<Ref<IFolderData>>& Items() const noexcept { return fList; }
   Ref<IFolderData> GetItem(int pIndex) override
