@@ -514,6 +514,9 @@ struct TBaseExport::TPreparedFolder
   bool Filled = false;
   // Raised by the fill or the sort: raised again where the writer takes the folder.
   std::exception_ptr Error;
+  // The rows a job made, as counted in the jobs' RowsReady (none where the writer made
+  // them).
+  int64_t Counted = 0;
 
 private:
   std::atomic<bool> fClaimed{false};
@@ -607,12 +610,17 @@ namespace {
 using TChildrenFuture = Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>;
 
 constexpr qsizetype cReadAheadWindow = 64;
-constexpr qsizetype cPrepareBatch = 8;
-// With the row pool, a window of a few batches per pool thread: a job that is slow (its
-// thread waits for the processor on a busy machine, or its folder is large) then does not
-// hold up the writer while the other threads have nothing left to do. The folders held
-// ahead are a few thousand file nodes at most.
-constexpr qsizetype cPreparedWindow = 256;
+constexpr qsizetype cPrepareBatch = 16;
+// With the row pool, a window of many batches per pool thread: the writer takes the
+// folders in walk order, so a job that is slow (its thread waits for the processor on a
+// busy machine, or its folder is large) holds up the writer, and with a short window the
+// other threads then soon have nothing left to do. A window of 256 folders kept the pool
+// about two thirds busy on a tree of ten files per folder.
+constexpr qsizetype cPreparedWindow = 2048;
+// What the window holds is bounded by rows too: no more folders are asked for while the
+// prepared ones the writer has not taken yet hold more rows than this (their file nodes
+// and texts), so that large folders do not make the export's memory grow.
+constexpr int64_t cPreparedRows = 32768;
 
 // Whether pFuture reads the children from the source (a fill), not from the tree.
 bool IsFill(const TChildrenFuture& pFuture)
@@ -642,6 +650,8 @@ public:
     fIdle.wait(lGuard, [this] { return fRunning == 0; });
   }
   std::atomic<bool> Canceled{false};
+  // The rows of the folders the jobs prepared that the writer has not taken yet.
+  std::atomic<int64_t> RowsReady{0};
 
 private:
   std::mutex fLock;
@@ -730,6 +740,8 @@ public:
         if (lFolder->Claim()) {
           if (!fJobs->Canceled.load(std::memory_order_acquire))
             fPrepare(*lFolder);
+          lFolder->Counted = lFolder->Rows.size();
+          fJobs->RowsReady.fetch_add(lFolder->Counted, std::memory_order_relaxed);
           lFolder->SetDone();
         }
     }
@@ -762,6 +774,7 @@ TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElem
       lAhead->Issued.pop_front();
       if (lEntry.Prepared) {
         lEntry.Prepared->Take(*this);
+        lAhead->Jobs->RowsReady.fetch_sub(lEntry.Prepared->Counted, std::memory_order_relaxed);
         AdvanceReadAhead();
         if (lEntry.Prepared->Error)
           std::rethrow_exception(lEntry.Prepared->Error);
@@ -799,8 +812,10 @@ void TBaseExport::AdvanceReadAhead()
 {
   TReadAhead& lAhead = *fReadAhead;
   const qsizetype lWindow = fPrepareRows ? cPreparedWindow : cReadAheadWindow;
-  // Prepared folders are asked for in batches: once a batch was taken.
-  if (fPrepareRows && qsizetype(lAhead.Issued.size()) > lWindow - cPrepareBatch)
+  // Prepared folders are asked for in batches: once a batch was taken, and while the
+  // prepared ones left to take are not too many rows.
+  if (fPrepareRows && (qsizetype(lAhead.Issued.size()) > lWindow - cPrepareBatch ||
+                       lAhead.Jobs->RowsReady.load(std::memory_order_relaxed) > cPreparedRows))
     return;
   std::vector<TPreparedRef> lBatch;
   while (qsizetype(lAhead.Issued.size()) < lWindow && !lAhead.Stack.empty()) {
@@ -981,6 +996,7 @@ void TBaseExport::DropReadAhead(qsizetype pCount)
         continue;
       }
       lEntry.Prepared->Wait();
+      lAhead.Jobs->RowsReady.fetch_sub(lEntry.Prepared->Counted, std::memory_order_relaxed);
       lEntry.Prepared->Rows.clear();
       lEntry.Filled = lEntry.Prepared->Filled;
       lEntry.Prepared.reset();
