@@ -698,6 +698,10 @@ struct TBaseExport::TReadAhead
   const std::shared_ptr<TPrepareJobs> Jobs = std::make_shared<TPrepareJobs>();
   // Folders the writer is done with whose filled files the next job lets go.
   std::vector<Ref<IHierarchicalElement>> Released;
+  // Prepared folders the writer is done with, their rows given back: the next job frees
+  // them. They were made on the pool's threads, and freeing them on the writer's made it
+  // wait for the allocator's locks of those threads.
+  std::vector<TPreparedRef> Spent;
 };
 
 namespace {
@@ -855,10 +859,13 @@ void TBaseExport::QueuePrepared(std::vector<TPreparedRef> pFolders)
   const std::shared_ptr<TPrepareJobs>& lJobs = fReadAhead->Jobs;
   lJobs->Begin();
   std::function<void()> lRelease;
-  if (!fReadAhead->Released.empty() && fUnloader)
-    lRelease = [lUnloader = fUnloader, lReleased = std::exchange(fReadAhead->Released, {})] {
-      for (const Ref<IHierarchicalElement>& lElement : lReleased)
-        lUnloader->ReleaseFiles(Ref<IInterface>(lElement));
+  if ((!fReadAhead->Released.empty() && fUnloader) || !fReadAhead->Spent.empty())
+    lRelease = [lUnloader = fUnloader, lReleased = std::exchange(fReadAhead->Released, {}),
+                lSpent = std::exchange(fReadAhead->Spent, {})]() mutable {
+      lSpent.clear();
+      if (lUnloader)
+        for (const Ref<IHierarchicalElement>& lElement : lReleased)
+          lUnloader->ReleaseFiles(Ref<IInterface>(lElement));
     };
   const Ref<IWorkItem> lItem = Make<TPrepareRowsWorkItem<TPreparedFolder>>(
       std::move(pFolders), lJobs, [this](TPreparedFolder& pFolder) { PrepareFolder(pFolder); }, std::move(lRelease));
@@ -1025,6 +1032,7 @@ void TBaseExport::FlushReleased()
   if (!fReadAhead)
     return;
   fReadAhead->Jobs->WaitIdle();
+  fReadAhead->Spent.clear();
   const std::vector<Ref<IHierarchicalElement>> lReleased = std::exchange(fReadAhead->Released, {});
   if (fUnloader)
     for (const Ref<IHierarchicalElement>& lElement : lReleased)
@@ -1119,6 +1127,10 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref
         throw;
       }
       EndLevel(lItem, lFlags);
+      if (lReady && fReadAhead) {
+        lReady->Rows = std::move(lChildren);
+        fReadAhead->Spent.push_back(std::move(lReady));
+      }
       lChildren.clear();
       lReady.reset();
       if (fUnloader)
