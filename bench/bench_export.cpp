@@ -9,7 +9,8 @@
 // the writer and lets them go again as it leaves each folder (the UnloadFiles setting), so
 // each row reads the files afresh and the memory stays that of the scanned tree. The
 // Prefetch row also has the PrefetchFiles setting on, which without expensive columns
-// adds nothing.
+// adds nothing. The export gets the threads the program's settings give it by default
+// (one per processor).
 #include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
@@ -19,6 +20,7 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
+#include "settings/Korvalin.Options.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 
 #include <QCoreApplication>
@@ -119,6 +121,9 @@ int main(int argc, char** argv)
     lMedia->GetItem(lType)->SetUseDetailsViewColumns(false);
   lSettings->MediaOptions = Ref<IMediaOptions>(lMedia);
   lSettings->Columns = lTree.Columns;
+  // The export's threads as the program sets them by default (the snapshot's own default
+  // is a library's).
+  lSettings->MaximumThreads = TGlobalOptions::DefaultMaxThreadCount();
   TModelSettings::SetCurrent(lSettings);
   gTree = &lTree;
 
