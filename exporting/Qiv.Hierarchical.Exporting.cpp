@@ -1398,7 +1398,9 @@ void TFileExport::Initialize()
 // ---- TFileStreamExport -----------------------------------------------------------------
 
 namespace {
-constexpr qsizetype cWriterBufferSize = 4096;
+// The text is handed to the file in blocks of this size; the device itself is unbuffered,
+// so each block is one write.
+constexpr qsizetype cWriterBufferSize = 256 * 1024;
 const QByteArray cUtf8Bom("\xEF\xBB\xBF", 3);
 } // namespace
 
@@ -1416,7 +1418,7 @@ void TFileStreamExport::Initialize()
   if (AppendToFile() && lInfo.exists()) {
     fAppendFile = std::make_unique<QFile>(fFilePath);
     errno = 0;
-    if (!fAppendFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!fAppendFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
       const QString lText = fAppendFile->errorString();
       fAppendFile.reset();
       RaiseFileError(fFilePath, lText);
@@ -1428,7 +1430,7 @@ void TFileStreamExport::Initialize()
     fReplaceFile = std::make_unique<QSaveFile>(fFilePath);
     fReplaceFile->setDirectWriteFallback(false);
     errno = 0;
-    if (!fReplaceFile->open(QIODevice::WriteOnly)) {
+    if (!fReplaceFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
       const QString lText = fReplaceFile->errorString();
       fReplaceFile.reset();
       RaiseFileError(fFilePath, lText);
@@ -1458,7 +1460,7 @@ void TFileStreamExport::FlushBuffer()
     RaiseFileError(fFilePath, fAppendFile->errorString());
   }
   fFilePosition += fBuffer.size();
-  fBuffer.clear();
+  fBuffer.truncate(0); // its room stays for the next block
 }
 
 void TFileStreamExport::Write(const QString& pText)
