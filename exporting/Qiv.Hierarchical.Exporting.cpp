@@ -749,11 +749,14 @@ public:
           lFolder->SetDone();
         }
     }
+    // The writer gives the folders back with their rows once written; a reference kept here
+    // until the pool lets go of this job would hold the rows' files.
+    fFolders.clear();
     fJobs->End(); // the last touch of the exporter's list
   }
 
 private:
-  const std::vector<std::shared_ptr<TFolder>> fFolders;
+  std::vector<std::shared_ptr<TFolder>> fFolders;
   const std::shared_ptr<TPrepareJobs> fJobs;
   const TPrepare fPrepare;
   const std::function<void()> fRelease;
