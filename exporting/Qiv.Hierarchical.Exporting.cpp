@@ -517,6 +517,8 @@ struct TBaseExport::TPreparedFolder
   // The rows a job made, as counted in the jobs' RowsReady (none where the writer made
   // them).
   int64_t Counted = 0;
+  // The lane of the pool thread that made it (-1: the writer, or a thread without one).
+  int Lane = -1;
 
 private:
   std::atomic<bool> fClaimed{false};
@@ -653,11 +655,65 @@ public:
   // The rows of the folders the jobs prepared that the writer has not taken yet.
   std::atomic<int64_t> RowsReady{0};
 
+  // What the writer is done with goes back to the pool thread that made it: its prepared
+  // folders, rows included, and the folders whose filled files are to be let go. That
+  // thread frees them at the start of its next job. Freed on any other thread, each block
+  // waits for the allocator's lock of the thread that made it, which that thread holds
+  // for its own allocations; with many threads that was most of their waiting.
+  struct TLane
+  {
+    std::mutex Lock;
+    std::vector<std::shared_ptr<void>> Spent;
+    std::vector<Ref<IHierarchicalElement>> Released;
+  };
+  void SetLanes(int pCount)
+  {
+    fLanes.clear();
+    for (int i = 0; i < pCount; ++i)
+      fLanes.push_back(std::make_unique<TLane>());
+  }
+  // The calling thread's lane (a pool thread's, the first time it asks), -1 once every lane
+  // is taken.
+  int LaneOfThisThread()
+  {
+    thread_local uint64_t tJobs = 0;
+    thread_local int tLane = -1;
+    if (tJobs != fGeneration) {
+      tJobs = fGeneration;
+      const int lLane = fNextLane.fetch_add(1, std::memory_order_relaxed);
+      tLane = lLane < int(fLanes.size()) ? lLane : -1;
+    }
+    return tLane;
+  }
+  TLane* Lane(int pLane) { return pLane >= 0 && pLane < int(fLanes.size()) ? fLanes[size_t(pLane)].get() : nullptr; }
+  int LaneCount() const { return int(fLanes.size()); }
+
 private:
   std::mutex fLock;
   std::condition_variable fIdle;
   int fRunning = 0;
+  inline static std::atomic<uint64_t> sGenerations{0};
+  const uint64_t fGeneration = sGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
+  std::atomic<int> fNextLane{0};
+  std::vector<std::unique_ptr<TLane>> fLanes;
 };
+
+// Frees what the writer gave back to pLane's thread: the prepared folders first, so that
+// the filled files are held by nobody else when they are let go.
+void FreeLane(TPrepareJobs::TLane& pLane, const Ref<IDataModelUnloader>& pUnloader)
+{
+  std::vector<std::shared_ptr<void>> lSpent;
+  std::vector<Ref<IHierarchicalElement>> lReleased;
+  {
+    std::lock_guard lGuard(pLane.Lock);
+    lSpent.swap(pLane.Spent);
+    lReleased.swap(pLane.Released);
+  }
+  lSpent.clear();
+  if (pUnloader)
+    for (const Ref<IHierarchicalElement>& lElement : lReleased)
+      pUnloader->ReleaseFiles(Ref<IInterface>(lElement));
+}
 
 } // namespace
 
@@ -714,11 +770,12 @@ public:
   using TPrepare = std::function<void(TFolder&)>;
 
   TPrepareRowsWorkItem(std::vector<std::shared_ptr<TFolder>> pFolders, std::shared_ptr<TPrepareJobs> pJobs,
-                       TPrepare pPrepare, std::function<void()> pRelease)
+                       TPrepare pPrepare, std::function<void()> pRelease, Ref<IDataModelUnloader> pUnloader)
       : fFolders(std::move(pFolders))
       , fJobs(std::move(pJobs))
       , fPrepare(std::move(pPrepare))
       , fRelease(std::move(pRelease))
+      , fUnloader(std::move(pUnloader))
   {
     SetFireOnWorkDoneSynchronized(false);
   }
@@ -732,6 +789,9 @@ public:
   void DoWork() override
   {
     fRan = true;
+    const int lLane = fJobs->LaneOfThisThread();
+    if (TPrepareJobs::TLane* lOwn = fJobs->Lane(lLane))
+      FreeLane(*lOwn, fUnloader);
     if (fRelease)
       fRelease();
     {
@@ -744,6 +804,7 @@ public:
         if (lFolder->Claim()) {
           if (!fJobs->Canceled.load(std::memory_order_acquire))
             fPrepare(*lFolder);
+          lFolder->Lane = lLane;
           lFolder->Counted = lFolder->Rows.size();
           fJobs->RowsReady.fetch_add(lFolder->Counted, std::memory_order_relaxed);
           lFolder->SetDone();
@@ -760,6 +821,7 @@ private:
   const std::shared_ptr<TPrepareJobs> fJobs;
   const TPrepare fPrepare;
   const std::function<void()> fRelease;
+  const Ref<IDataModelUnloader> fUnloader;
   bool fRan = false;
 };
 
@@ -871,7 +933,8 @@ void TBaseExport::QueuePrepared(std::vector<TPreparedRef> pFolders)
           lUnloader->ReleaseFiles(Ref<IInterface>(lElement));
     };
   const Ref<IWorkItem> lItem = Make<TPrepareRowsWorkItem<TPreparedFolder>>(
-      std::move(pFolders), lJobs, [this](TPreparedFolder& pFolder) { PrepareFolder(pFolder); }, std::move(lRelease));
+      std::move(pFolders), lJobs, [this](TPreparedFolder& pFolder) { PrepareFolder(pFolder); }, std::move(lRelease),
+      fUnloader);
   try {
     fRowPool->AddWorkItem(lItem, TPriority::Normal);
   } catch (const Exception&) {
@@ -1017,17 +1080,31 @@ void TBaseExport::DropReadAhead(qsizetype pCount)
   }
 }
 
-void TBaseExport::ReleaseFilled(const Ref<IHierarchicalElement>& pElement)
+void TBaseExport::ReleaseFilled(const Ref<IHierarchicalElement>& pElement, int pLane)
 {
   // The background prefetch of expensive columns may still read these files.
   if (!fUnloader || fPrefetchCancel)
     return;
   if (fPrepareRows && fReadAhead) {
-    // The row pool's next job lets them go.
-    fReadAhead->Released.push_back(pElement);
+    // The thread that filled them lets them go in its next job, else the row pool's next
+    // job.
+    if (TPrepareJobs::TLane* lLane = fReadAhead->Jobs->Lane(pLane)) {
+      std::lock_guard lGuard(lLane->Lock);
+      lLane->Released.push_back(pElement);
+    } else
+      fReadAhead->Released.push_back(pElement);
     return;
   }
   fUnloader->ReleaseFiles(Ref<IInterface>(pElement));
+}
+
+void TBaseExport::GiveBack(TPreparedRef pFolder)
+{
+  if (TPrepareJobs::TLane* lLane = fReadAhead->Jobs->Lane(pFolder->Lane)) {
+    std::lock_guard lGuard(lLane->Lock);
+    lLane->Spent.push_back(std::move(pFolder));
+  } else
+    fReadAhead->Spent.push_back(std::move(pFolder));
 }
 
 void TBaseExport::FlushReleased()
@@ -1035,6 +1112,8 @@ void TBaseExport::FlushReleased()
   if (!fReadAhead)
     return;
   fReadAhead->Jobs->WaitIdle();
+  for (int i = 0; i < fReadAhead->Jobs->LaneCount(); ++i)
+    FreeLane(*fReadAhead->Jobs->Lane(i), fUnloader);
   fReadAhead->Spent.clear();
   const std::vector<Ref<IHierarchicalElement>> lReleased = std::exchange(fReadAhead->Released, {});
   if (fUnloader)
@@ -1130,16 +1209,17 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref
         throw;
       }
       EndLevel(lItem, lFlags);
+      const int lLane = lReady ? lReady->Lane : -1;
       if (lReady && fReadAhead) {
         lReady->Rows = std::move(lChildren);
-        fReadAhead->Spent.push_back(std::move(lReady));
+        GiveBack(std::move(lReady));
       }
       lChildren.clear();
       lReady.reset();
       if (fUnloader)
         if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem)) {
           if (lFilled)
-            ReleaseFilled(lElement);
+            ReleaseFilled(lElement, lLane);
           fUnloader->Unload(Ref<IInterface>(lElement), false);
         }
     } else if (lFilled) {
@@ -1201,15 +1281,18 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     fPrepareRows = !fReadAhead->Off && RowTextIsPure() && fOptions->MaximumThreads > 1 &&
                    !pRecursionLevel.QueryablePresenter &&
                    (!pViewModel || typeid(*pViewModel.get()) == typeid(TDefaultHierarchicalViewModelProvider));
-    if (fPrepareRows && !fRowPool) {
+    if (fPrepareRows) {
       // The tree is built: unlike the scan, the export is not held back to leave the
       // machine room (no CPU cap), only to the threads the settings allow.
       const int lThreads = std::clamp(std::min(fOptions->MaximumThreads, TCustomThreadPool::ProcessorCount()), 1, 64);
-      TWorkerPoolConfig lConfig;
-      lConfig.MaxRunningThreads = lThreads;
-      lConfig.MinRunningThreads = lThreads;
-      lConfig.MaxCpuUsage = 100;
-      fRowPool = TWorkerPool::CreateInstance(lConfig);
+      if (!fRowPool) {
+        TWorkerPoolConfig lConfig;
+        lConfig.MaxRunningThreads = lThreads;
+        lConfig.MinRunningThreads = lThreads;
+        lConfig.MaxCpuUsage = 100;
+        fRowPool = TWorkerPool::CreateInstance(lConfig);
+      }
+      fReadAhead->Jobs->SetLanes(lThreads);
     }
     // Each row's full path is its parent's and its name: the parents' paths are made once.
     const TFullPathMemoScope lPaths;

@@ -206,7 +206,10 @@ private:
   void DropReadAhead(qsizetype pCount);
   // Lets go of the file nodes filled for pElement once the walk is done with them (while
   // the row pool prepares rows, its next job does).
-  void ReleaseFilled(const Ref<IHierarchicalElement>& pElement);
+  // pLane: the row pool's lane of the thread that filled them (-1: none).
+  void ReleaseFilled(const Ref<IHierarchicalElement>& pElement, int pLane = -1);
+  // Hands a prepared folder the writer is done with back to the thread that made it.
+  void GiveBack(TPreparedRef pFolder);
   // After the jobs of the list ended: what they did not let go yet goes now.
   void FlushReleased();
   void WriteItem(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags);
