@@ -210,20 +210,14 @@ bool TCustomFolderData::ReleaseFilledFiles()
     TUpdateClaimScope lClaim(*this);
     if (GetFolderState().Contains(fsScanning))
       return false;
-    {
-      const QList<Ref<IFolderData>> lChildren = ChildrenSnapshot();
-      if (lChildren.isEmpty())
-        return false;
-      for (const Ref<IFolderData>& lChild : lChildren)
-        if (lChild->GetHierarchicalObjectType() != htFile)
-          return false;
-    }
     // Readers take the children under the node lock: with the list and every file held by
     // nobody else now, no reader is still walking them.
     TWriteLockGuard lGuard(fLock);
-    if (!fSubItems || !fSubItems->Items().isDetached())
+    if (!fSubItems || fSubItems->Items().isEmpty() || !fSubItems->Items().isDetached())
       return false;
     for (const Ref<IFolderData>& lChild : fSubItems->Items()) {
+      if (lChild->GetHierarchicalObjectType() != htFile)
+        return false;
       const auto* lCounted = dynamic_cast<const TRefCounted<TObject>*>(lChild.get());
       if (!lCounted || lCounted->RefCount() > 1)
         return false;
@@ -233,10 +227,13 @@ bool TCustomFolderData::ReleaseFilledFiles()
   if (!lList)
     return false;
   // As Unload: the root is not told, since the files stay in the tree's totals and in the
-  // list of the largest files; only their nodes go.
-  for (const Ref<IFolderData>& lFile : lList->Snapshot())
+  // list of the largest files; only their nodes go. The list is this thread's alone now.
+  const QList<Ref<IFolderData>> lFiles = lList->TakeAll();
+  for (const Ref<IFolderData>& lFile : lFiles)
     lFile->Unload(false);
-  lList->Dispose(); // the unloaded nodes have left their root: this only empties the list
+  // The unloaded nodes have left their root: this only lets them go, as the list's Dispose.
+  for (const Ref<IFolderData>& lFile : lFiles)
+    lFile->Remove(false);
   return true;
 }
 
