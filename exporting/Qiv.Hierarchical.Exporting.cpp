@@ -623,6 +623,13 @@ constexpr qsizetype cPreparedWindow = 2048;
 // prepared ones the writer has not taken yet hold more rows than this (their file nodes
 // and texts), so that large folders do not make the export's memory grow.
 constexpr int64_t cPreparedRows = 32768;
+std::atomic<int64_t> gPreparedRowsForTests{0};
+
+int64_t PreparedRowsLimit()
+{
+  const int64_t lForTests = gPreparedRowsForTests.load(std::memory_order_relaxed);
+  return lForTests > 0 ? lForTests : cPreparedRows;
+}
 
 // Whether pFuture reads the children from the source (a fill), not from the tree.
 bool IsFill(const TChildrenFuture& pFuture)
@@ -827,6 +834,11 @@ private:
 
 } // namespace
 
+void TBaseExport::SetPreparedRowsLimitForTests(int64_t pRows)
+{
+  gPreparedRowsForTests.store(pRows, std::memory_order_relaxed);
+}
+
 TBaseExport::TBaseExport() = default;
 TBaseExport::~TBaseExport() = default;
 
@@ -884,7 +896,7 @@ void TBaseExport::AdvanceReadAhead()
   // Prepared folders are asked for in batches: once a batch was taken, and while the
   // prepared ones left to take are not too many rows.
   if (fPrepareRows && (qsizetype(lAhead.Issued.size()) > lWindow - cPrepareBatch ||
-                       lAhead.Jobs->RowsReady.load(std::memory_order_relaxed) > cPreparedRows))
+                       lAhead.Jobs->RowsReady.load(std::memory_order_relaxed) > PreparedRowsLimit()))
     return;
   std::vector<TPreparedRef> lBatch;
   while (qsizetype(lAhead.Issued.size()) < lWindow && !lAhead.Stack.empty()) {

@@ -78,6 +78,9 @@ public:
   void TakeSettings();
   // The caller drives the progress control itself (nested exports).
   void SetProgressInitialized(bool pValue) { fProgressInitialized = pValue; }
+  // The rows that the row pool's prepared folders may hold ahead of the writer before no
+  // more are asked for (0: the default), so that tests reach that bound with small trees.
+  static void SetPreparedRowsLimitForTests(int64_t pRows);
 
   // The report title: pExportTitle when not empty, else the product name, " Report, " and
   // the local date and time (short date, two blanks, short time).

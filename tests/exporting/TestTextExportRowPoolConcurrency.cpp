@@ -212,6 +212,32 @@ TEST_F(TRowPoolExport, FilesReadForTheReportAreLetGoAgain)
   EXPECT_EQ(Report(TKind::Fixed, 4, vt_Size, FoldersAndFiles()), lFirst);
 }
 
+TEST_F(TRowPoolExport, AWindowHeldToFewRowsGivesTheSameReportAndLetsTheFilesGo)
+{
+  // The row bound stops the read-ahead while the prepared folders wait for the writer: the
+  // writer then takes them, and the read-ahead goes on.
+  const QByteArray lSerial = Report(TKind::Csv, 1, vt_Size, FoldersAndFiles());
+  struct TLimit
+  {
+    TLimit() { TBaseExport::SetPreparedRowsLimitForTests(1); }
+    ~TLimit() { TBaseExport::SetPreparedRowsLimitForTests(0); }
+  } lLimit;
+  QSet<IHierarchicalElement*> lHeldBefore;
+  ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
+    if (LoadedFiles(pFolder) > 0)
+      lHeldBefore.insert(pFolder.get());
+  });
+  for (TKind lKind : {TKind::Csv, TKind::Fixed}) {
+    SCOPED_TRACE(int(lKind));
+    const QByteArray lSerialOfKind = lKind == TKind::Csv ? lSerial : Report(lKind, 1, vt_Size, FoldersAndFiles());
+    EXPECT_EQ(Report(lKind, 4, vt_Size, FoldersAndFiles()), lSerialOfKind);
+  }
+  ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
+    if (!lHeldBefore.contains(pFolder.get()))
+      EXPECT_EQ(LoadedFiles(pFolder), 0) << pFolder->GetFormattedString(Own(vt_FullPath)).toStdString();
+  });
+}
+
 TEST_F(TRowPoolExport, TwoReportsOfOneTreeAtOnceAgree)
 {
   const QByteArray lExpected = Report(TKind::Csv, 1, vt_Name, FoldersAndFiles());
