@@ -59,6 +59,8 @@ public:
     OnEndDocument = [this] { HandleEndDocument(); };
     // Scan files are large: the document is tokenized ahead while the tree is built.
     SetReadAhead(true);
+    // Text of white space only is ignored (see HandleCharacters): the parser drops it.
+    SetSkipBlankText(true);
   }
 
   // ---- IQIVXMLParser

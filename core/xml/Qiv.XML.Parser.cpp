@@ -161,6 +161,7 @@ public:
       , fInput(pInput)
       , fReadAhead(pReadAhead)
       , fRawEvents(bool(pParser.OnStartElementRaw))
+      , fSkipBlankText(pParser.fSkipBlankText)
   {
   }
 
@@ -417,7 +418,8 @@ private:
   TxmlParserMS& fParser;
   QIODevice& fInput;
   const bool fReadAhead;
-  const bool fRawEvents; // start tags go to OnStartElementRaw
+  const bool fRawEvents;     // start tags go to OnStartElementRaw
+  const bool fSkipBlankText; // runs of white space give no event
   // Read-ahead: the batch being filled (by the reading-ahead thread), the queue between the
   // threads (under fQueueLock), and the attributes handed to the raw event (parser's thread).
   std::unique_ptr<TBatch> fBatch;
@@ -944,7 +946,10 @@ void TXMLTokenizer::Text()
   }
   if (lEnd == fBuffer.size())
     Advance(lEnd); // the document ends inside an element: reported by the loop
-  else {
+  else if (lSpaceOnly && fSkipBlankText) {
+    Advance(lEnd);
+    return;
+  } else {
     QString lText;
     if (lSpaceOnly && lStop - lBegin <= 8) {
       // White space between elements: its line ends normalised, made once.

@@ -169,6 +169,41 @@ TEST(XMLParserBase, TextAndValuesAreDecodedAsXmlRequires)
   }
 }
 
+TEST(XMLParserBase, SkippedBlankTextGivesNoEventAndLeavesOtherTextAndPositions)
+{
+  // Runs of blanks, tabs and line ends between elements go; text with anything else in it
+  // (a no-break space too) stays as it stands; an error after them is at the same place.
+  const QByteArray lDocument = "<a>\r\n\t <b> x </b>  <c>\xC2\xA0</c>\n<!-- n -->\n<d>\n</d></a>\n";
+  const QStringList lKept{QStringLiteral("<|a|a "), QStringLiteral("<|b|b "), QStringLiteral("text  x "),
+                          QStringLiteral("</b"),    QStringLiteral("<|c|c "), QStringLiteral("text \u00A0"),
+                          QStringLiteral("</c"),    QStringLiteral("<|d|d "), QStringLiteral("</d"),
+                          QStringLiteral("</a")};
+  for (const bool lReadAhead : {false, true}) {
+    SCOPED_TRACE(lReadAhead ? "read ahead" : "on the parser's thread");
+    const Ref<TRecordingParser> lParser = Make<TRecordingParser>();
+    lParser->SetReadAhead(lReadAhead);
+    lParser->SetSkipBlankText(true);
+    ParseBytes(*lParser, lDocument);
+    EXPECT_EQ(lParser->Events,
+              QStringList{QStringLiteral("start document")} + lKept + QStringList{QStringLiteral("end document")});
+
+    const Ref<TRecordingParser> lPlain = Make<TRecordingParser>();
+    lPlain->SetReadAhead(lReadAhead);
+    const Ref<TRecordingParser> lSkipping = Make<TRecordingParser>();
+    lSkipping->SetReadAhead(lReadAhead);
+    lSkipping->SetSkipBlankText(true);
+    const QByteArray lBroken = "<a>\n  <b>\n\t</b>\n  </c></a>";
+    EXPECT_THROW(ParseBytes(*lPlain, lBroken), EXMLParseError);
+    EXPECT_THROW(ParseBytes(*lSkipping, lBroken), EXMLParseError);
+    EXPECT_EQ(lSkipping->LastError().Line, 4);
+    EXPECT_EQ(lSkipping->LastError().Line, lPlain->LastError().Line);
+    EXPECT_EQ(lSkipping->LastError().Column, lPlain->LastError().Column);
+    EXPECT_EQ(lSkipping->LastError().ErrorMessage, lPlain->LastError().ErrorMessage);
+    EXPECT_TRUE(lPlain->Events.contains(QStringLiteral("text \n\t")));
+    EXPECT_FALSE(lSkipping->Events.contains(QStringLiteral("text \n\t")));
+  }
+}
+
 QByteArray ManyAttributes(int pCount)
 {
   QByteArray lText;
