@@ -234,6 +234,9 @@ TEST(XMLParserBase, WhatXmlForbidsIsAnErrorAtItsLine)
       {"a character reference to one", "<a>\r\n<b>&#1;</b></a>", 2},
       {"an undeclared entity", "<a>\r\n<b>&nbsp;</b></a>", 2},
       {"an attribute given twice", "<a>\r\n<b x='1' x='2'/></a>", 2},
+      {"an attribute given twice after a tag with the same ones", "<a><b x='1' y='2'/>\r\n<b x='1' y='2' x='3'/></a>",
+       2},
+      {"an attribute given twice after a tag that had it once", "<a><b y='2' x='1'/>\r\n<b x='1' x='3'/></a>", 2},
       {"\"<\" in an attribute value", "<a>\r\n<b x='<'/></a>", 2},
       {"an undeclared prefix", "<a>\r\n<p:b/></a>", 2},
       {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", 1},
@@ -282,6 +285,8 @@ TEST(XMLParserBase, RawAttributesAreThoseOfThePlainEvent)
       "<a t=\"x\ty\r\nz&#10;\" u=\"&#x20AC;&lt;&gt;&quot;&apos;\"><b s=\"\xC3\xA4\xE2\x82\xAC\"/></a>",
       "<a xmlns:q=\"urn:q\" q:x=\"1\" y=\"2\" xml:lang=\"de\"><q:b q:z=\"3\"/></a>",
       "<a xmlns=\"urn:d\" first=\"1\" second=\"two words\"/>",
+      // Tags of one name with the same, fewer, more and reordered attributes.
+      "<a><b x='1' y='2'/><b x='3' y='4'/><b y='5' x='6'/><b x='7'/><b x='8' y='9' z='0'/><b/><b x='1' y='2'/></a>",
   };
   for (const QByteArray& lDocument : cDocuments) {
     SCOPED_TRACE(lDocument.constData());
