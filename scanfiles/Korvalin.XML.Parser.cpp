@@ -390,12 +390,17 @@ void TKVXMLReader::StartElement(const QString& pName, const TXMLRawAttributes& p
   if (fCurrentObject.get() != fRootCancellationOf) {
     fRootCancellation = Supports<ICancellationIndicator>(fCurrentObject);
     fRootCancellationOf = fCurrentObject.get();
+    fStartsToCancellationCheck = 0;
   }
-  if (fRootCancellation)
+  // The root is asked every few elements (a question takes locks), and always before its
+  // end finishes it.
+  if (fRootCancellation && --fStartsToCancellationCheck <= 0) {
+    fStartsToCancellationCheck = cCancellationCheckEvery;
     if (fRootCancellation->IsCancellationRequested()) {
       Terminate(true);
       return;
     }
+  }
   try {
     HandleStartElement(pName, pAttributes);
   } catch (const EAbort&) {
@@ -409,6 +414,11 @@ void TKVXMLReader::EndElement(const QString& pName)
 {
   if (IsTerminated())
     return;
+  if (fRootOpen && fRootCancellation && fCurrentObject.get() == fRootCancellationOf && Is(pName, "Root") &&
+      fRootCancellation->IsCancellationRequested()) {
+    Terminate(true);
+    return;
+  }
   try {
     HandleEndElement(pName);
   } catch (const EAbort&) {

@@ -308,6 +308,9 @@ private:
 
   Ref<ICancellationIndicator> fRootCancellation;
   const void* fRootCancellationOf = nullptr;
+  // Start elements until the root is asked again whether it was cancelled.
+  static constexpr int cCancellationCheckEvery = 64;
+  int fStartsToCancellationCheck = 0;
   Ref<IViewTypeSetter> fFolderSetter;
   const void* fFolderSetterOf = nullptr;
   Ref<IViewTypeSetter> fRootSetter;
