@@ -45,11 +45,18 @@ constexpr TAttributes cUnknownAttributes = 0x80000000u;
 constexpr TAttributes cDirectoryAttribute = 0x10;
 
 // Element names are compared without regard to case; most differ in length already.
+// An ASCII first character that is not the known name's first letter in either case
+// settles it at once (a character beyond ASCII may still fold to it).
 template <size_t N>
 bool Is(const QString& pName, const char (&pKnown)[N])
 {
-  return pName.size() == qsizetype(N - 1) &&
-         pName.compare(QLatin1String(pKnown, qsizetype(N - 1)), Qt::CaseInsensitive) == 0;
+  static_assert(N > 1);
+  if (pName.size() != qsizetype(N - 1))
+    return false;
+  const char16_t lFirst = pName.front().unicode();
+  if (lFirst < 0x80 && (lFirst | 0x20) != (uint8_t(pKnown[0]) | 0x20))
+    return false;
+  return pName.compare(QLatin1String(pKnown, qsizetype(N - 1)), Qt::CaseInsensitive) == 0;
 }
 
 QStringView AttributeView(const QXmlStreamAttributes& pAttributes, const char* pName)
