@@ -10,6 +10,12 @@
 // folder that is removed at the end (to FOLDER with --out, where they stay); their sizes are
 // printed. --read reads one file and
 // prints the root's totals (for measuring the reader's memory on its own).
+//
+// What is timed: the writes time making the file; the reads time reading the file into a
+// root (tokenizing, building the tree, its statistics), not freeing the tree afterwards,
+// which runs with the timing paused (as the scan benchmark leaves its tree to the end:
+// freeing a million nodes is not reading). --read is timed from the outside as a whole
+// process; it leaves the tree to the process's end too.
 #include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.Progress.h"
@@ -31,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -85,20 +92,14 @@ void WriteZipped(benchmark::State& pState)
   WriteScanFile(pState, "scan.xml.zip", false);
 }
 
-// Reads pFile into a list of its own; answers the root's file count.
-int64_t Read(const QString& pFile)
+// Reads pFile into pRoots; answers the root's file count.
+int64_t Read(const QString& pFile, const Ref<TDSMCustomRoots>& pRoots)
 {
-  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
-  int64_t lFiles = -1;
-  {
-    const Ref<TKVXMLReader> lReader = Make<TKVXMLReader>(Ref<IScanRoots>(lRoots.get()));
-    if (const Ref<IHierarchicalRoot> lRoot = lReader->Parse(pFile))
-      lFiles = lRoot->GetPlainValue(Own(vt_Files));
-    else
-      std::fprintf(stderr, "%s\n", qPrintable(lReader->LastErrorMessage()));
-  }
-  lRoots->Dispose();
-  return lFiles;
+  const Ref<TKVXMLReader> lReader = Make<TKVXMLReader>(Ref<IScanRoots>(pRoots.get()));
+  if (const Ref<IHierarchicalRoot> lRoot = lReader->Parse(pFile))
+    return lRoot->GetPlainValue(Own(vt_Files));
+  std::fprintf(stderr, "%s\n", qPrintable(lReader->LastErrorMessage()));
+  return -1;
 }
 
 void ReadScanFile(benchmark::State& pState, const char* pName)
@@ -106,9 +107,14 @@ void ReadScanFile(benchmark::State& pState, const char* pName)
   const QString lFile = FileOf(pName);
   if (!QFileInfo::exists(lFile))
     Write(lFile, false);
-  for (auto _ : pState)
-    if (Read(lFile) < 0)
+  for (auto _ : pState) {
+    const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+    if (Read(lFile, lRoots) < 0)
       pState.SkipWithError("the file could not be read");
+    pState.PauseTiming();
+    lRoots->Dispose();
+    pState.ResumeTiming();
+  }
 }
 
 void ReadDefault(benchmark::State& pState)
@@ -151,11 +157,12 @@ int main(int argc, char** argv)
   RegisterRoots();
   PublishDefaultColumns();
   if (argc == 3 && QByteArray(argv[1]) == "--read") {
-    const int64_t lFiles = Read(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath());
+    const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+    const int64_t lFiles = Read(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath(), lRoots);
     std::printf("files=%lld\n", static_cast<long long>(lFiles));
-    TModelSettings::SetCurrent(nullptr);
-    TQivGlobalContainer::Finalize();
-    return lFiles < 0 ? 1 : 0;
+    std::fflush(stdout);
+    // The tree is left to the end of the process, as the scan benchmark leaves its own.
+    std::_Exit(lFiles < 0 ? 1 : 0);
   }
   QString lTreePath;
   QString lOutput;

@@ -45,11 +45,18 @@ constexpr TAttributes cUnknownAttributes = 0x80000000u;
 constexpr TAttributes cDirectoryAttribute = 0x10;
 
 // Element names are compared without regard to case; most differ in length already.
+// An ASCII first character that is not the known name's first letter in either case
+// settles it at once (a character beyond ASCII may still fold to it).
 template <size_t N>
 bool Is(const QString& pName, const char (&pKnown)[N])
 {
-  return pName.size() == qsizetype(N - 1) &&
-         pName.compare(QLatin1String(pKnown, qsizetype(N - 1)), Qt::CaseInsensitive) == 0;
+  static_assert(N > 1);
+  if (pName.size() != qsizetype(N - 1))
+    return false;
+  const char16_t lFirst = pName.front().unicode();
+  if (lFirst < 0x80 && (lFirst | 0x20) != (uint8_t(pKnown[0]) | 0x20))
+    return false;
+  return pName.compare(QLatin1String(pKnown, qsizetype(N - 1)), Qt::CaseInsensitive) == 0;
 }
 
 QStringView AttributeView(const QXmlStreamAttributes& pAttributes, const char* pName)
@@ -390,12 +397,17 @@ void TKVXMLReader::StartElement(const QString& pName, const TXMLRawAttributes& p
   if (fCurrentObject.get() != fRootCancellationOf) {
     fRootCancellation = Supports<ICancellationIndicator>(fCurrentObject);
     fRootCancellationOf = fCurrentObject.get();
+    fStartsToCancellationCheck = 0;
   }
-  if (fRootCancellation)
+  // The root is asked every few elements (a question takes locks), and always before its
+  // end finishes it.
+  if (fRootCancellation && --fStartsToCancellationCheck <= 0) {
+    fStartsToCancellationCheck = cCancellationCheckEvery;
     if (fRootCancellation->IsCancellationRequested()) {
       Terminate(true);
       return;
     }
+  }
   try {
     HandleStartElement(pName, pAttributes);
   } catch (const EAbort&) {
@@ -409,6 +421,11 @@ void TKVXMLReader::EndElement(const QString& pName)
 {
   if (IsTerminated())
     return;
+  if (fRootOpen && fRootCancellation && fCurrentObject.get() == fRootCancellationOf && Is(pName, "Root") &&
+      fRootCancellation->IsCancellationRequested()) {
+    Terminate(true);
+    return;
+  }
   try {
     HandleEndElement(pName);
   } catch (const EAbort&) {

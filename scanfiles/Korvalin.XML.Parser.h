@@ -59,6 +59,8 @@ public:
     OnEndDocument = [this] { HandleEndDocument(); };
     // Scan files are large: the document is tokenized ahead while the tree is built.
     SetReadAhead(true);
+    // Text of white space only is ignored (see HandleCharacters): the parser drops it.
+    SetSkipBlankText(true);
   }
 
   // ---- IQIVXMLParser
@@ -306,6 +308,9 @@ private:
 
   Ref<ICancellationIndicator> fRootCancellation;
   const void* fRootCancellationOf = nullptr;
+  // Start elements until the root is asked again whether it was cancelled.
+  static constexpr int cCancellationCheckEvery = 64;
+  int fStartsToCancellationCheck = 0;
   Ref<IViewTypeSetter> fFolderSetter;
   const void* fFolderSetterOf = nullptr;
   Ref<IViewTypeSetter> fRootSetter;

@@ -375,15 +375,18 @@ public:
   }
   void ReadFromXML(const QXmlStreamAttributes& pAttributes) override
   {
-    std::vector<TStatisticValues> lValues = Values();
+    const std::vector<TStatisticValues> lCurrent = Values();
+    std::vector<TStatisticValues> lValues = lCurrent;
     TFileAgeRules::ReadValues(pAttributes, Bounds(), lValues);
-    SetValues(lValues);
+    SetValues(lCurrent, lValues);
   }
   void ReadFromRawXML(const TXMLRawAttributes& pAttributes) override
   {
-    std::vector<TStatisticValues> lValues = Values();
+    // The subtree is summed once: the values read replace some of it.
+    const std::vector<TStatisticValues> lCurrent = Values();
+    std::vector<TStatisticValues> lValues = lCurrent;
     TFileAgeRules::ReadValues(pAttributes, Bounds(), lValues);
-    SetValues(lValues);
+    SetValues(lCurrent, lValues);
   }
   void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override
   {
@@ -441,14 +444,15 @@ private:
     fFolder.StatisticsChanged();
   }
   // Changes the own part so that the subtree reads pValues.
-  void SetValues(const std::vector<TStatisticValues>& pValues)
+  void SetValues(const std::vector<TStatisticValues>& pValues) { SetValues(Values(), pValues); }
+  // The same, where pCurrent holds what the subtree reads now.
+  void SetValues(const std::vector<TStatisticValues>& pCurrent, const std::vector<TStatisticValues>& pValues)
   {
-    const std::vector<TStatisticValues> lCurrent = Values();
     std::vector<TStatisticValues> lChange(static_cast<size_t>(fCount));
     for (size_t i = 0; i < lChange.size(); ++i) {
       const TStatisticValues lWanted = i < pValues.size() ? pValues[i] : TStatisticValues{};
-      lChange[i] = {lWanted.Files - lCurrent[i].Files, lWanted.Size - lCurrent[i].Size,
-                    lWanted.Allocated - lCurrent[i].Allocated};
+      lChange[i] = {lWanted.Files - pCurrent[i].Files, lWanted.Size - pCurrent[i].Size,
+                    lWanted.Allocated - pCurrent[i].Allocated};
     }
     Change(lChange, 1);
   }

@@ -31,10 +31,11 @@ bool HasZipExtension(const QString& pFileName)
 
 // Byte classes of the tokenizer.
 enum : uint8_t {
-  ccNameStart = 1,  // may begin a name (ASCII letters, "_", ":", every byte of a multi-byte character)
-  ccName = 2,       // may continue a name
-  ccSpace = 4,      // XML white space
-  ccTextSpecial = 8 // needs more than a copy in text: "&", CR, and the control characters XML forbids
+  ccNameStart = 1,   // may begin a name (ASCII letters, "_", ":", every byte of a multi-byte character)
+  ccName = 2,        // may continue a name
+  ccSpace = 4,       // XML white space
+  ccTextSpecial = 8, // needs more than a copy in text: "&", CR, and the control characters XML forbids
+  ccTagSpecial = 16  // matters when the end of a tag is looked for: "<", ">" and the quotes
 };
 
 struct TByteClasses
@@ -52,6 +53,8 @@ struct TByteClasses
         Of[c] |= ccSpace;
       if (c == '&' || c == '\r' || (c < 0x20 && c != '\t' && c != '\n'))
         Of[c] |= ccTextSpecial;
+      if (c == '<' || c == '>' || c == '"' || c == '\'')
+        Of[c] |= ccTagSpecial;
     }
   }
 };
@@ -161,6 +164,7 @@ public:
       , fInput(pInput)
       , fReadAhead(pReadAhead)
       , fRawEvents(bool(pParser.OnStartElementRaw))
+      , fSkipBlankText(pParser.fSkipBlankText)
   {
   }
 
@@ -179,6 +183,10 @@ private:
     QString Local;
     std::string Prefix; // empty without one
     bool Prefixed = false;
+    // An element's name: the attribute names of its last start tag, in their order (at
+    // most cPredictedAttributes; tags of one name mostly have the same ones). The
+    // tokenizing thread's alone.
+    mutable std::vector<const TName*> Attributes;
   };
   // The attributes of the current start tag: where their values stand (in the buffer, or
   // decoded in fDecoded).
@@ -413,11 +421,13 @@ private:
   // has a few dozen), and the attributes of one start tag (checked against each other).
   static constexpr size_t cMaxNames = 100000;
   static constexpr size_t cMaxAttributes = 10000;
+  static constexpr size_t cPredictedAttributes = 64;
 
   TxmlParserMS& fParser;
   QIODevice& fInput;
   const bool fReadAhead;
-  const bool fRawEvents; // start tags go to OnStartElementRaw
+  const bool fRawEvents;     // start tags go to OnStartElementRaw
+  const bool fSkipBlankText; // runs of white space give no event
   // Read-ahead: the batch being filled (by the reading-ahead thread), the queue between the
   // threads (under fQueueLock), and the attributes handed to the raw event (parser's thread).
   std::unique_ptr<TBatch> fBatch;
@@ -944,7 +954,10 @@ void TXMLTokenizer::Text()
   }
   if (lEnd == fBuffer.size())
     Advance(lEnd); // the document ends inside an element: reported by the loop
-  else {
+  else if (lSpaceOnly && fSkipBlankText) {
+    Advance(lEnd);
+    return;
+  } else {
     QString lText;
     if (lSpaceOnly && lStop - lBegin <= 8) {
       // White space between elements: its line ends normalised, made once.
@@ -1061,6 +1074,8 @@ void TXMLTokenizer::Tag()
     size_t i = fScan;
     for (; i < lSize; ++i) {
       const char c = lBytes[i];
+      if ((cClasses.Of[uint8_t(c)] & ccTagSpecial) == 0)
+        continue;
       if (c == '<') {
         // Neither a tag nor an attribute value may hold one.
         Advance(i);
@@ -1232,6 +1247,9 @@ void TXMLTokenizer::StartTag(size_t pEnd)
   fDecoded.clear();
   bool lAnyPrefixed = false;
   bool lEmpty = false;
+  // The attributes so far are those of the name's last tag, in the same places: each is
+  // known without a look-up and, as those were, different from the others.
+  bool lPredicted = true;
   for (;;) {
     const size_t lBeforeSpace = i;
     while (i < pEnd && IsSpace(lBytes[i]))
@@ -1265,8 +1283,7 @@ void TXMLTokenizer::StartTag(size_t pEnd)
     if (!lValueEnd)
       lFail(ResStr("Invalid attribute in a start tag."));
     i = size_t(lValueEnd - lBytes);
-    if (std::memchr(lBytes + lValueStart, '<', i - lValueStart))
-      lFail(ResStr("An attribute value holds \"<\"."));
+    // A "<" in the value was refused already when the end of the tag was looked for.
     TAttributeSpan lSpan{nullptr, lValueStart, i - lValueStart, false};
     if (NeedsDecoding(lBytes + lValueStart, lValueEnd, true)) {
       const std::string_view lDecodedValue = DecodeBytes(lBytes + lValueStart, lValueEnd, true);
@@ -1281,15 +1298,23 @@ void TXMLTokenizer::StartTag(size_t pEnd)
       fDecoded.resize(lSpan.Decoded ? lSpan.Offset : fDecoded.size());
       continue;
     }
-    const TName& lAttribute = Intern(lAttributeName);
-    if (fAttributeNames.size() >= cMaxAttributes)
+    const size_t lIndex = fAttributeNames.size();
+    lPredicted = lPredicted && lIndex < lName.Attributes.size() && lName.Attributes[lIndex]->Bytes == lAttributeName;
+    const TName& lAttribute = lPredicted ? *lName.Attributes[lIndex] : Intern(lAttributeName);
+    if (lIndex >= cMaxAttributes)
       lFail(ResStr("A start tag has more than %1 attributes.").arg(cMaxAttributes));
-    if (std::find(fAttributeNames.begin(), fAttributeNames.end(), &lAttribute) != fAttributeNames.end())
+    if (!lPredicted && std::find(fAttributeNames.begin(), fAttributeNames.end(), &lAttribute) != fAttributeNames.end())
       lFail(ResStr("The attribute \"%1\" is given twice.").arg(lAttribute.QName));
     fAttributeNames.push_back(&lAttribute);
     lSpan.Name = &lAttribute;
     fSpans.push_back(lSpan);
     lAnyPrefixed = lAnyPrefixed || lAttribute.Prefixed;
+  }
+  if (!lPredicted || fAttributeNames.size() != lName.Attributes.size()) {
+    if (fAttributeNames.size() <= cPredictedAttributes)
+      lName.Attributes = fAttributeNames;
+    else
+      lName.Attributes.clear();
   }
   Advance(pEnd);
   if (fOpen.size() >= size_t(TxmlParserMS::cMaxDepth))

@@ -161,6 +161,11 @@ public:
   // Whether the next parse tokenizes ahead on a thread of its own (off by default).
   void SetReadAhead(bool pReadAhead) { fReadAhead = pReadAhead; }
   bool ReadAhead() const { return fReadAhead; }
+  // Whether a run of text that is only white space (blanks, tabs, line ends: the text
+  // between the elements of most files) gives no character event (off by default; for
+  // owners that ignore such text).
+  void SetSkipBlankText(bool pSkip) { fSkipBlankText = pSkip; }
+  bool SkipBlankText() const { return fSkipBlankText; }
 
   const TXMLError& LastError() const { return fLastError; }
   // The position of the token being handled (inside an event), or of the error.
@@ -182,4 +187,5 @@ private:
   int32_t fColumn = 0;
   bool fStopRequested = false;
   bool fReadAhead = false;
+  bool fSkipBlankText = false;
 };

@@ -230,6 +230,47 @@ TEST_F(ScanFileReader, OlderFilesAreReadInTheirOwnForms)
   EXPECT_EQ(lFile->GetPlainValue(Own(vt_Size)), int64_t(4294967301LL));
 }
 
+// A reader whose root is cancelled (as the user stops it) at the end of its n-th folder.
+class TCancellingReader : public TKVXMLReader
+{
+public:
+  TCancellingReader(const Ref<IScanRoots>& pRoots, int pAtFolderEnd)
+      : TKVXMLReader(pRoots)
+      , fAtFolderEnd(pAtFolderEnd)
+  {
+  }
+
+protected:
+  void HandleEndElement(const QString& pName) override
+  {
+    TKVXMLReader::HandleEndElement(pName);
+    if (pName == QLatin1String("Folder") && --fAtFolderEnd == 0)
+      if (auto* lRoot = dynamic_cast<TBaseRoot*>(fCurrentObject.get()))
+        lRoot->Terminate();
+  }
+
+private:
+  int fAtFolderEnd;
+};
+
+TEST_F(ScanFileReader, ARootCancelledWhileItIsReadIsNoResult)
+{
+  const QByteArray lFile = FixtureBytes("full.xml");
+  const int lFolders = int(lFile.count("</Folder>"));
+  ASSERT_GT(lFolders, 2);
+  // Early on, and after the last folder, where only end tags follow.
+  for (const int lAt : {1, lFolders}) {
+    SCOPED_TRACE(lAt);
+    const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+    {
+      const Ref<TCancellingReader> lReader = Make<TCancellingReader>(Ref<IScanRoots>(lRoots.get()), lAt);
+      EXPECT_FALSE(lReader->Parse(Fixture("full.xml")));
+      EXPECT_TRUE(lReader->CanceledByUser());
+    }
+    lRoots->Dispose();
+  }
+}
+
 TEST_F(ScanFileReader, AGroupedFileGivesOneRootPerScanAndSwitchesGroupingOn)
 {
   TRead lRead(Fixture("grouped.xml"));

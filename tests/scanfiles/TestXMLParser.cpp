@@ -169,6 +169,41 @@ TEST(XMLParserBase, TextAndValuesAreDecodedAsXmlRequires)
   }
 }
 
+TEST(XMLParserBase, SkippedBlankTextGivesNoEventAndLeavesOtherTextAndPositions)
+{
+  // Runs of blanks, tabs and line ends between elements go; text with anything else in it
+  // (a no-break space too) stays as it stands; an error after them is at the same place.
+  const QByteArray lDocument = "<a>\r\n\t <b> x </b>  <c>\xC2\xA0</c>\n<!-- n -->\n<d>\n</d></a>\n";
+  const QStringList lKept{QStringLiteral("<|a|a "), QStringLiteral("<|b|b "), QStringLiteral("text  x "),
+                          QStringLiteral("</b"),    QStringLiteral("<|c|c "), QStringLiteral("text \u00A0"),
+                          QStringLiteral("</c"),    QStringLiteral("<|d|d "), QStringLiteral("</d"),
+                          QStringLiteral("</a")};
+  for (const bool lReadAhead : {false, true}) {
+    SCOPED_TRACE(lReadAhead ? "read ahead" : "on the parser's thread");
+    const Ref<TRecordingParser> lParser = Make<TRecordingParser>();
+    lParser->SetReadAhead(lReadAhead);
+    lParser->SetSkipBlankText(true);
+    ParseBytes(*lParser, lDocument);
+    EXPECT_EQ(lParser->Events,
+              QStringList{QStringLiteral("start document")} + lKept + QStringList{QStringLiteral("end document")});
+
+    const Ref<TRecordingParser> lPlain = Make<TRecordingParser>();
+    lPlain->SetReadAhead(lReadAhead);
+    const Ref<TRecordingParser> lSkipping = Make<TRecordingParser>();
+    lSkipping->SetReadAhead(lReadAhead);
+    lSkipping->SetSkipBlankText(true);
+    const QByteArray lBroken = "<a>\n  <b>\n\t</b>\n  </c></a>";
+    EXPECT_THROW(ParseBytes(*lPlain, lBroken), EXMLParseError);
+    EXPECT_THROW(ParseBytes(*lSkipping, lBroken), EXMLParseError);
+    EXPECT_EQ(lSkipping->LastError().Line, 4);
+    EXPECT_EQ(lSkipping->LastError().Line, lPlain->LastError().Line);
+    EXPECT_EQ(lSkipping->LastError().Column, lPlain->LastError().Column);
+    EXPECT_EQ(lSkipping->LastError().ErrorMessage, lPlain->LastError().ErrorMessage);
+    EXPECT_TRUE(lPlain->Events.contains(QStringLiteral("text \n\t")));
+    EXPECT_FALSE(lSkipping->Events.contains(QStringLiteral("text \n\t")));
+  }
+}
+
 QByteArray ManyAttributes(int pCount)
 {
   QByteArray lText;
@@ -199,6 +234,9 @@ TEST(XMLParserBase, WhatXmlForbidsIsAnErrorAtItsLine)
       {"a character reference to one", "<a>\r\n<b>&#1;</b></a>", 2},
       {"an undeclared entity", "<a>\r\n<b>&nbsp;</b></a>", 2},
       {"an attribute given twice", "<a>\r\n<b x='1' x='2'/></a>", 2},
+      {"an attribute given twice after a tag with the same ones", "<a><b x='1' y='2'/>\r\n<b x='1' y='2' x='3'/></a>",
+       2},
+      {"an attribute given twice after a tag that had it once", "<a><b y='2' x='1'/>\r\n<b x='1' x='3'/></a>", 2},
       {"\"<\" in an attribute value", "<a>\r\n<b x='<'/></a>", 2},
       {"an undeclared prefix", "<a>\r\n<p:b/></a>", 2},
       {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", 1},
@@ -247,6 +285,8 @@ TEST(XMLParserBase, RawAttributesAreThoseOfThePlainEvent)
       "<a t=\"x\ty\r\nz&#10;\" u=\"&#x20AC;&lt;&gt;&quot;&apos;\"><b s=\"\xC3\xA4\xE2\x82\xAC\"/></a>",
       "<a xmlns:q=\"urn:q\" q:x=\"1\" y=\"2\" xml:lang=\"de\"><q:b q:z=\"3\"/></a>",
       "<a xmlns=\"urn:d\" first=\"1\" second=\"two words\"/>",
+      // Tags of one name with the same, fewer, more and reordered attributes.
+      "<a><b x='1' y='2'/><b x='3' y='4'/><b y='5' x='6'/><b x='7'/><b x='8' y='9' z='0'/><b/><b x='1' y='2'/></a>",
   };
   for (const QByteArray& lDocument : cDocuments) {
     SCOPED_TRACE(lDocument.constData());

@@ -121,6 +121,34 @@ TEST_F(FolderStatistics, AFoldersAgesWriteAndReadTheScanFileElement)
   EXPECT_EQ(lEmpty->GetItem(1)->GetFiles(), 3);
 }
 
+TEST_F(FolderStatistics, AFoldersAgesReadOverItsSubtreeReplaceOnlyTheIntervalsNamed)
+{
+  Build(cShape);
+  const Ref<IFileAgeDistribution> lRoot = AgesOfFolder(fNodes[0]);
+  std::vector<TStatisticValues> lBefore;
+  for (int lIndex = 0; lIndex < lRoot->GetCount(); ++lIndex) {
+    const Ref<IBasicSizeData> lItem = lRoot->GetItem(lIndex);
+    lBefore.push_back({lItem->GetFiles(), lItem->GetSize(), lItem->GetAllocated()});
+  }
+  ASSERT_NE(lBefore[1].Files, 0);
+  const TSums lMiddleBefore = AgesOf(fNodes[1]);
+  QXmlStreamAttributes lElement;
+  lElement.append(QStringLiteral("Days_7"), QStringLiteral("10"));
+  lElement.append(QStringLiteral("Size_7"), QStringLiteral("500"));
+  lRoot->ReadFromXML(lElement);
+  for (int lIndex = 0; lIndex < lRoot->GetCount(); ++lIndex) {
+    SCOPED_TRACE(lIndex);
+    const Ref<IBasicSizeData> lItem = lRoot->GetItem(lIndex);
+    const TStatisticValues lWanted =
+        lIndex == 1 ? TStatisticValues{10, 500, lBefore[1].Allocated} : lBefore[size_t(lIndex)];
+    EXPECT_EQ(lItem->GetFiles(), lWanted.Files);
+    EXPECT_EQ(lItem->GetSize(), lWanted.Size);
+    EXPECT_EQ(lItem->GetAllocated(), lWanted.Allocated);
+  }
+  // The folders below keep theirs.
+  EXPECT_EQ(AgesOf(fNodes[1]), lMiddleBefore);
+}
+
 TEST_F(FolderStatistics, AFolderKeepsTheIntervalsOfItsScan)
 {
   Build(cShape);
