@@ -233,8 +233,9 @@ TEST_F(TRowPoolExport, AWindowHeldToFewRowsGivesTheSameReportAndLetsTheFilesGo)
     EXPECT_EQ(Report(lKind, 4, vt_Size, FoldersAndFiles()), lSerialOfKind);
   }
   ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
-    if (!lHeldBefore.contains(pFolder.get()))
-      EXPECT_EQ(LoadedFiles(pFolder), 0) << pFolder->GetFormattedString(Own(vt_FullPath)).toStdString();
+    if (lHeldBefore.contains(pFolder.get()))
+      return;
+    EXPECT_EQ(LoadedFiles(pFolder), 0) << pFolder->GetFormattedString(Own(vt_FullPath)).toStdString();
   });
 }
 
