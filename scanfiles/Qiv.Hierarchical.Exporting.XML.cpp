@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -166,6 +167,8 @@ namespace {
 constexpr size_t cPrepareBatch = 16;
 constexpr size_t cPendingWindow = 2048;
 constexpr int64_t cPendingBytes = 32 * 1024 * 1024;
+// How long the writer waits for a node a job is making before it makes the node itself.
+constexpr std::chrono::microseconds cStealAfter{200};
 
 } // namespace
 
@@ -175,9 +178,14 @@ public:
   // The attributes of the next element (kept with the text; valid until the next call).
   TXMLAttributes& NewAttributes()
   {
-    fAttributes.emplace_back();
-    return fAttributes.back();
+    if (fAttributeCount == fAttributes.size())
+      fAttributes.emplace_back();
+    TXMLAttributes& lAttributes = fAttributes[fAttributeCount++];
+    lAttributes.Clear();
+    return lAttributes;
   }
+  // The last of NewAttributes is not used.
+  void DropAttributes() { --fAttributeCount; }
   // pAttributes: nil, or the last of NewAttributes.
   void Start(const QString& pTag, const TXMLAttributes* pAttributes) { Add(TKind::Start, pTag, {}, pAttributes); }
   void End(const QString& pTag) { Add(TKind::End, pTag, {}, nullptr); }
@@ -199,10 +207,11 @@ public:
     fFileAges = std::move(pFileAges);
     Add(TKind::FileAges, pTag, {}, nullptr);
   }
+  // Empties the text; the attributes keep their storage for the next node.
   void Clear()
   {
     fOps.clear();
-    fAttributes.clear();
+    fAttributeCount = 0;
     fFileAges = nullptr;
   }
   // About the bytes the text holds.
@@ -211,8 +220,8 @@ public:
     int64_t lBytes = 0;
     for (const TOp& lOp : fOps)
       lBytes += 2 * (lOp.Tag.size() + lOp.Content.size()) + 8;
-    for (const TXMLAttributes& lAttributes : fAttributes)
-      lBytes += int64_t(lAttributes.Bytes().size());
+    for (size_t i = 0; i < fAttributeCount; ++i)
+      lBytes += int64_t(fAttributes[i].Bytes().size());
     return lBytes;
   }
   void WriteTo(TXMLFileStream& pStream) const
@@ -245,8 +254,9 @@ private:
   }
 
   std::vector<TOp> fOps;
-  // In the order of the elements that have attributes.
+  // In the order of the elements that have attributes (the first fAttributeCount).
   std::vector<TXMLAttributes> fAttributes;
+  size_t fAttributeCount = 0;
   Ref<IFileAgeDistribution> fFileAges;
 };
 
@@ -275,6 +285,25 @@ struct TCustomXMLExport::TPendingNode
   std::exception_ptr Error;
 
   bool HasWork() const { return Start || Statistics; }
+  // A written node taken again by the writer: unclaimed once its fields are set (a job
+  // that still holds it from an earlier batch may then make it, as the new batch's would).
+  void Reset()
+  {
+    Node = nullptr;
+    Start = Statistics = Close = IsRootFolder = IsAggregateRoot = false;
+    Bytes = 0;
+    Error = nullptr;
+  }
+  void Publish()
+  {
+    fDone.store(false, std::memory_order_relaxed);
+    fOwner.store(0, std::memory_order_relaxed);
+    fClaimed.store(false, std::memory_order_release);
+  }
+  // Whose text is written: the job's when it counts its text first, the writer's when it
+  // steals the node first.
+  bool Count() { return TakeOwner(1); }
+  bool Steal() { return TakeOwner(2); }
   // Whoever claims the node first makes its text: a job, or the writer.
   bool Claim() { return !fClaimed.exchange(true, std::memory_order_acq_rel); }
   void SetDone()
@@ -291,6 +320,12 @@ struct TCustomXMLExport::TPendingNode
     std::unique_lock lGuard(fLock);
     fReady.wait(lGuard, [this] { return fDone.load(std::memory_order_relaxed); });
   }
+  // Whether it was done within pTime.
+  bool WaitFor(std::chrono::microseconds pTime)
+  {
+    std::unique_lock lGuard(fLock);
+    return fReady.wait_for(lGuard, pTime, [this] { return fDone.load(std::memory_order_relaxed); });
+  }
   // Made now by the caller, or waited for.
   void Take(TCustomXMLExport& pExport)
   {
@@ -302,8 +337,15 @@ struct TCustomXMLExport::TPendingNode
   }
 
 private:
+  bool TakeOwner(int pOwner)
+  {
+    int lNone = 0;
+    return fOwner.compare_exchange_strong(lNone, pOwner, std::memory_order_acq_rel);
+  }
+
   std::atomic<bool> fClaimed{false};
   std::atomic<bool> fDone{false};
+  std::atomic<int> fOwner{0};
   std::mutex fLock;
   std::condition_variable fReady;
 };
@@ -340,12 +382,10 @@ private:
 class TCustomXMLExport::TPrepareNodesWorkItem : public TBasicWorkItem
 {
 public:
-  TPrepareNodesWorkItem(TCustomXMLExport& pExport, std::vector<TPendingRef> pNodes, std::shared_ptr<TPrepareJobs> pJobs,
-                        std::vector<TPendingRef> pWritten)
+  TPrepareNodesWorkItem(TCustomXMLExport& pExport, std::vector<TPendingRef> pNodes, std::shared_ptr<TPrepareJobs> pJobs)
       : fExport(pExport)
       , fNodes(std::move(pNodes))
       , fJobs(std::move(pJobs))
-      , fWritten(std::move(pWritten))
   {
     SetFireOnWorkDoneSynchronized(false);
   }
@@ -358,8 +398,6 @@ public:
   void DoWork() override
   {
     fRan = true;
-    // What the writer wrote goes here, not on its thread.
-    fWritten.clear();
     {
       // Neighbouring nodes share their parents' full paths.
       const TFullPathMemoScope lPaths;
@@ -378,7 +416,6 @@ private:
   TCustomXMLExport& fExport;
   const std::vector<TPendingRef> fNodes;
   const std::shared_ptr<TPrepareJobs> fJobs;
-  std::vector<TPendingRef> fWritten;
   bool fRan = false;
 };
 
@@ -422,6 +459,7 @@ TCustomXMLExport::ListContext(const Ref<IViewTypeColumns>& pColumns, const Ref<I
 
 void TCustomXMLExport::Enqueue(TPendingRef pNode)
 {
+  pNode->Publish();
   if (!pNode->HasWork() || !fParallel || fInlineNodes) {
     if (pNode->Claim()) {
       if (pNode->HasWork())
@@ -429,7 +467,12 @@ void TCustomXMLExport::Enqueue(TPendingRef pNode)
       pNode->SetDone();
     }
     if (fPending.empty()) {
-      WriteNode(*pNode);
+      if (fJobs)
+        fJobs->Bytes.fetch_sub(pNode->Bytes, std::memory_order_relaxed);
+      WriteNode(*pNode, pNode->Text, pNode->Error);
+      pNode->Node = nullptr;
+      if (fSpare.size() < 2 * cPendingWindow)
+        fSpare.push_back(std::move(pNode));
       return;
     }
     fPending.push_back(std::move(pNode));
@@ -450,8 +493,7 @@ void TCustomXMLExport::QueueBatch()
   fBatch.reserve(cPrepareBatch);
   fJobs->Begin();
   try {
-    fPool->AddWorkItem(Make<TPrepareNodesWorkItem>(*this, std::move(lNodes), fJobs, std::exchange(fWritten, {})),
-                       TPriority::Normal);
+    fPool->AddWorkItem(Make<TPrepareNodesWorkItem>(*this, std::move(lNodes), fJobs), TPriority::Normal);
   } catch (const Exception&) {
     // No pool to run it: the writer makes the nodes as it reaches them.
   }
@@ -467,24 +509,44 @@ void TCustomXMLExport::WritePending(bool pAll)
       // The front's batch goes to the pool first, so that the writer does not make all of it.
       if (!fBatch.empty() && fBatch.front().get() == &lFront)
         QueueBatch();
-      lFront.Take(*this);
+      if (lFront.Claim()) {
+        PrepareNode(lFront);
+        lFront.SetDone();
+      } else if (!lFront.WaitFor(cStealAfter) && lFront.Steal()) {
+        // Its job is slow (its thread may wait for the processor on a busy machine): the
+        // writer makes the node itself rather than wait. The job's text is not used, and
+        // the node does not serve again while the job may still make it.
+        const TPendingRef lNode = std::move(fPending.front());
+        fPending.pop_front();
+        std::exception_ptr lError;
+        if (!fScratch)
+          fScratch = std::make_shared<TNodeText>();
+        MakeText(*lNode, *fScratch, lError);
+        WriteNode(*lNode, *fScratch, lError);
+        continue;
+      } else
+        lFront.Wait();
     }
     TPendingRef lNode = std::move(fPending.front());
     fPending.pop_front();
-    WriteNode(*lNode);
-    if (fParallel)
-      fWritten.push_back(std::move(lNode));
+    if (fJobs)
+      fJobs->Bytes.fetch_sub(lNode->Bytes, std::memory_order_relaxed);
+    WriteNode(*lNode, lNode->Text, lNode->Error);
+    // The node serves again, so that the writer's memory is not let go on other threads.
+    lNode->Node = nullptr;
+    if (fSpare.size() < 2 * cPendingWindow)
+      fSpare.push_back(std::move(lNode));
   }
 }
 
-void TCustomXMLExport::WriteNode(TPendingNode& pNode)
+void TCustomXMLExport::WriteNode(const TPendingNode& pNode, const TNodeText& pText, const std::exception_ptr& pError)
 {
-  if (fJobs)
-    fJobs->Bytes.fetch_sub(pNode.Bytes, std::memory_order_relaxed);
   try {
-    if (pNode.Error)
-      std::rethrow_exception(pNode.Error);
-    pNode.Text.WriteTo(Stream());
+    if (pError)
+      std::rethrow_exception(pError);
+    // A node without work keeps what it held before it served again.
+    if (pNode.HasWork())
+      pText.WriteTo(Stream());
     if (pNode.Close)
       CloseNode(pNode.IsRootFolder, pNode.IsAggregateRoot);
   } catch (...) {
@@ -505,23 +567,39 @@ void TCustomXMLExport::StopJobs()
   fBatch.clear();
   if (fJobs)
     fJobs->WaitIdle();
-  fWritten.clear();
+  fSpare.clear();
+}
+
+TCustomXMLExport::TPendingRef TCustomXMLExport::NewNode()
+{
+  if (fSpare.empty())
+    return std::make_shared<TPendingNode>();
+  TPendingRef lNode = std::move(fSpare.back());
+  fSpare.pop_back();
+  lNode->Reset();
+  return lNode;
+}
+
+void TCustomXMLExport::MakeText(const TPendingNode& pNode, TNodeText& pText, std::exception_ptr& pError)
+{
+  // What a former node left is let go here, on the thread that made most of it.
+  pText.Clear();
+  try {
+    if (pNode.Start)
+      WriteNodeStart(pNode.Node, *pNode.List, pText);
+    if (pNode.Statistics)
+      WriteStatistics(pNode.Node, pNode.List->Optional, pText);
+  } catch (...) {
+    pError = std::current_exception();
+  }
 }
 
 void TCustomXMLExport::PrepareNode(TPendingNode& pNode)
 {
-  try {
-    if (pNode.Start)
-      WriteNodeStart(pNode.Node, *pNode.List, pNode.Text);
-    if (pNode.Statistics)
-      WriteStatistics(pNode.Node, pNode.List->Optional, pNode.Text);
-  } catch (...) {
-    pNode.Error = std::current_exception();
-    pNode.Text.Clear();
-  }
-  pNode.Node = nullptr;
+  MakeText(pNode, pNode.Text, pNode.Error);
   pNode.Bytes = pNode.Text.Bytes();
-  if (fJobs)
+  // Not counted when the writer made the node itself meanwhile.
+  if (pNode.Count() && fJobs)
     fJobs->Bytes.fetch_add(pNode.Bytes, std::memory_order_relaxed);
 }
 
@@ -663,7 +741,7 @@ void TCustomXMLExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const T
     fInlineNodes = lRoot && (lRoot->GetState() & rsCompared) != 0 && Options().ShowSizeChangesIfCompared;
     WriteRootHeader(lRoot);
   }
-  auto lPending = std::make_shared<TPendingNode>();
+  TPendingRef lPending = NewNode();
   lPending->Node = lNode;
   lPending->List = lList;
   lPending->Start = !lOpen.IsAggregateRoot;
@@ -686,7 +764,7 @@ void TCustomXMLExport::EndLevel(const Ref<IMetaDataFormatter>& pElement, const T
   const TOpenNode lOpen = fOpenNodes.takeLast();
   if (fFailed || !fStream)
     return;
-  auto lPending = std::make_shared<TPendingNode>();
+  TPendingRef lPending = NewNode();
   lPending->Node = lOpen.Node;
   lPending->List = fList;
   // A node none of whose children was written is a leaf of the file.
@@ -700,6 +778,9 @@ void TCustomXMLExport::EndLevel(const Ref<IMetaDataFormatter>& pElement, const T
 void TCustomXMLExport::EndList(const Ref<IViewTypeColumns>&)
 {
   WritePending(true);
+  // A job whose node the writer made itself may still read the list (its size format).
+  if (fJobs)
+    fJobs->WaitIdle();
 }
 
 void TCustomXMLExport::CloseNode(bool pIsRootFolder, bool pIsAggregateRoot)
@@ -911,12 +992,11 @@ void TCustomXMLExport::WriteStatistics(const Ref<IHierarchicalElement>& pNode, c
   if (lData.FileAges && !lData.FileAges->IsEmpty()) {
     // The program's distributions give their element without the stream.
     if (auto* lOwn = dynamic_cast<IFileAgeXMLAttributes*>(lData.FileAges.get())) {
-      TXMLAttributes lAttributes;
-      if (lOwn->AddXMLAttributes(lAttributes)) {
-        TXMLAttributes& lKept = pText.NewAttributes();
-        lKept = std::move(lAttributes);
-        pText.Element(QStringLiteral("FileAgeDistribution"), &lKept);
-      }
+      TXMLAttributes& lAttributes = pText.NewAttributes();
+      if (lOwn->AddXMLAttributes(lAttributes))
+        pText.Element(QStringLiteral("FileAgeDistribution"), &lAttributes);
+      else
+        pText.DropAttributes();
     } else
       pText.FileAges(QStringLiteral("FileAgeDistribution"), lData.FileAges);
   }

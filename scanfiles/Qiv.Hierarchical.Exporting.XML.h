@@ -33,6 +33,7 @@
 #include <QList>
 #include <QVariantList>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,7 @@ private:
   void WriteRootHeader(const Ref<IHierarchicalRoot>& pRoot);
   // The text of one node (any thread).
   void PrepareNode(TPendingNode& pNode);
+  void MakeText(const TPendingNode& pNode, TNodeText& pText, std::exception_ptr& pError);
   void WriteNodeStart(const Ref<IHierarchicalElement>& pNode, const TListContext& pList, TNodeText& pText);
   void WriteColumns(const Ref<IHierarchicalElement>& pNode, const TListContext& pList, TNodeText& pText) const;
   static void WriteSizeAttributes(TXMLAttributes& pAttributes, const Ref<IBasicSizeData>& pSize,
@@ -118,9 +120,10 @@ private:
   // Hands one node's part to the pool (or makes it now) and writes what is ready.
   void Enqueue(TPendingRef pNode);
   void QueueBatch();
+  TPendingRef NewNode();
   // Writes the ready parts from the front; with pAll (or a full window) it waits for them.
   void WritePending(bool pAll);
-  void WriteNode(TPendingNode& pNode);
+  void WriteNode(const TPendingNode& pNode, const TNodeText& pText, const std::exception_ptr& pError);
   // No job runs any more and nothing is pending (after a failure or cancellation: what
   // was made is dropped).
   void StopJobs();
@@ -146,8 +149,10 @@ private:
   // yet handed to the pool; their size in bytes once made.
   std::deque<TPendingRef> fPending;
   std::vector<TPendingRef> fBatch;
-  // Written parts whose memory the next job lets go.
-  std::vector<TPendingRef> fWritten;
+  // Written parts that serve again.
+  std::vector<TPendingRef> fSpare;
+  // The text of a node the writer made itself while its job was still at it.
+  std::shared_ptr<TNodeText> fScratch;
   std::shared_ptr<TPrepareJobs> fJobs;
   Ref<IWorkerThreadPool> fPool;
   // Whether the pool makes the nodes (decided for each list).
