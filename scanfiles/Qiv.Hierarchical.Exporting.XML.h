@@ -145,8 +145,8 @@ private:
   QList<TOpenNode> fOpenNodes;
   TXMLAttributes fAttributes;
   std::shared_ptr<const TListContext> fList;
-  // The parts asked for and not yet written, in the file's order; the last of them not
-  // yet handed to the pool; their size in bytes once made.
+  // The parts asked for and not yet written, in the file's order, and those of them not
+  // yet handed to the pool.
   std::deque<TPendingRef> fPending;
   std::vector<TPendingRef> fBatch;
   // Written parts that serve again.
