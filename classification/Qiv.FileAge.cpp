@@ -428,9 +428,18 @@ void TFileAgeRules::ReadValues(const TXMLRawAttributes& pAttributes, const std::
 void TFileAgeRules::WriteValues(TXMLFileStream& pStream, const QString& pTag, const std::vector<int64_t>& pBounds,
                                 const std::vector<TStatisticValues>& pValues)
 {
+  thread_local TXMLAttributes tAttributes;
+  tAttributes.Clear();
+  if (AddValueAttributes(tAttributes, pBounds, pValues))
+    pStream.AddElement(pTag, &tAttributes);
+}
+
+bool TFileAgeRules::AddValueAttributes(TXMLAttributes& pAttributes, const std::vector<int64_t>& pBounds,
+                                       const std::vector<TStatisticValues>& pValues)
+{
   if (pBounds.empty() ||
       std::all_of(pValues.begin(), pValues.end(), [](const TStatisticValues& pItem) { return pItem.IsZero(); }))
-    return;
+    return false;
   // Every folder of a file writes the same bounds: their attribute names are made once.
   thread_local std::vector<int64_t> tBounds;
   thread_local QStringList tNames;
@@ -443,15 +452,13 @@ void TFileAgeRules::WriteValues(TXMLFileStream& pStream, const QString& pTag, co
     }
     tBounds = pBounds;
   }
-  thread_local TXMLAttributes tAttributes;
-  tAttributes.Clear();
   for (size_t i = 0; i < pBounds.size(); ++i) {
     const TStatisticValues lValues = i < pValues.size() ? pValues[i] : TStatisticValues{};
-    tAttributes.AddAttribute(tNames.at(qsizetype(3 * i)), lValues.Files);
-    tAttributes.AddAttribute(tNames.at(qsizetype(3 * i + 1)), lValues.Size);
-    tAttributes.AddAttribute(tNames.at(qsizetype(3 * i + 2)), lValues.Allocated);
+    pAttributes.AddAttribute(tNames.at(qsizetype(3 * i)), lValues.Files);
+    pAttributes.AddAttribute(tNames.at(qsizetype(3 * i + 1)), lValues.Size);
+    pAttributes.AddAttribute(tNames.at(qsizetype(3 * i + 2)), lValues.Allocated);
   }
-  pStream.AddElement(pTag, &tAttributes);
+  return true;
 }
 
 // ---- TFileAgeDistribution -----------------------------------------------------------------
@@ -707,6 +714,16 @@ void TFileAgeDistribution::WriteToXML(TXMLFileStream& pXMLStream, const QString&
     lBounds = fBounds;
   }
   TFileAgeRules::WriteValues(pXMLStream, pName, lBounds, Values());
+}
+
+bool TFileAgeDistribution::AddXMLAttributes(TXMLAttributes& pAttributes)
+{
+  std::vector<int64_t> lBounds;
+  {
+    TReadLockGuard lGuard(fLock);
+    lBounds = fBounds;
+  }
+  return TFileAgeRules::AddValueAttributes(pAttributes, lBounds, Values());
 }
 
 TDateTime TFileAgeDistribution::Today()

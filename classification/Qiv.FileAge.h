@@ -151,6 +151,20 @@ struct TFileAgeRules
   // nothing without bounds or when every value is zero.
   static void WriteValues(TXMLFileStream& pStream, const QString& pTag, const std::vector<int64_t>& pBounds,
                           const std::vector<TStatisticValues>& pValues);
+  // The attributes WriteValues writes, appended to pAttributes; false when it writes nothing.
+  static bool AddValueAttributes(TXMLAttributes& pAttributes, const std::vector<int64_t>& pBounds,
+                                 const std::vector<TStatisticValues>& pValues);
+};
+
+// The element a distribution's WriteToXML writes, made without a stream: a writer that
+// makes its text on other threads than the stream's asks for it (dynamic_cast) and writes
+// the element itself. The distributions of this program answer it.
+class IFileAgeXMLAttributes
+{
+public:
+  virtual ~IFileAgeXMLAttributes() = default;
+  // The element's attributes appended to pAttributes; false when WriteToXML writes nothing.
+  virtual bool AddXMLAttributes(TXMLAttributes& pAttributes) = 0;
 };
 
 // A distribution that owns its entries (one TBasicSizeData per interval, handed out as
@@ -159,7 +173,7 @@ struct TFileAgeRules
 // threads adding files never wait for each other; re-creating or resetting the entries,
 // and exchanging the intervals, take the lock exclusively. The lock is never held while
 // another distribution or the intervals are called.
-class TFileAgeDistribution : public TInterfacedObject, public virtual IFileAgeDistribution
+class TFileAgeDistribution : public TInterfacedObject, public virtual IFileAgeDistribution, public IFileAgeXMLAttributes
 {
 public:
   // Zero entries for pFileAges (which may be nil: no intervals).
@@ -188,6 +202,7 @@ public:
   void ReadFromXML(const QXmlStreamAttributes& pAttributes) override;
   void ReadFromRawXML(const TXMLRawAttributes& pAttributes) override;
   void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override;
+  bool AddXMLAttributes(TXMLAttributes& pAttributes) override;
 
   // The local midnight ages are measured from: set when the entries are made or reset.
   TDateTime Today();

@@ -2,6 +2,7 @@
 
 #include "classification/Qiv.FileAge.h"
 #include "classification/Qiv.PatternMatching.Interfaces.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
@@ -10,18 +11,28 @@
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/threading/Qiv.Progress.h"
+#include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.AssocSizeArray.h"
+#include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.SizeData.h"
 #include "platform/Platform.Errors.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
+#include "sizetree/Korvalin.DataModel.Unloader.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <typeinfo>
 
 namespace {
 
@@ -101,6 +112,7 @@ TCustomXMLExport::TCustomXMLExport(const QVariantList& pArguments)
 
 TCustomXMLExport::~TCustomXMLExport()
 {
+  StopJobs();
   fStream.reset();
   if (!fDone)
     Discard();
@@ -138,6 +150,459 @@ TXMLFileStream& TCustomXMLExport::Stream()
   return *fStream;
 }
 
+// ---- the nodes' text, made ahead of the writer ------------------------------------------------
+//
+// Every node the walk hands over becomes a TPendingNode in the file's order: the walk's
+// calls decide on the writer's thread what a node adds (its start, its statistics, its
+// end) exactly as one thread would; what it adds is recorded as calls of the writer
+// (TNodeText) by a job of the exporter's pool, cPrepareBatch nodes a job, or by the writer
+// itself when it needs a node whose job has not begun. The writer then makes those calls
+// on the stream in order, so the file is the same as on one thread. At most cPendingWindow
+// nodes and about cPendingBytes of made text wait ahead of the writer. A job's failure is
+// kept with its node and raised where the writer writes that node; a failure of the walk
+// itself gives way to a failure of a node before it, which one thread would have met first.
+
+namespace {
+
+constexpr size_t cPrepareBatch = 16;
+constexpr size_t cPendingWindow = 2048;
+constexpr int64_t cPendingBytes = 32 * 1024 * 1024;
+// How long the writer waits for a node a job is making before it makes the node itself.
+constexpr std::chrono::microseconds cStealAfter{200};
+
+} // namespace
+
+class TCustomXMLExport::TNodeText
+{
+public:
+  // The attributes of the next element (kept with the text; valid until the next call).
+  TXMLAttributes& NewAttributes()
+  {
+    if (fAttributeCount == fAttributes.size())
+      fAttributes.emplace_back();
+    TXMLAttributes& lAttributes = fAttributes[fAttributeCount++];
+    lAttributes.Clear();
+    return lAttributes;
+  }
+  // The last of NewAttributes is not used.
+  void DropAttributes() { --fAttributeCount; }
+  // pAttributes: nil, or the last of NewAttributes.
+  void Start(const QString& pTag, const TXMLAttributes* pAttributes) { Add(TKind::Start, pTag, {}, pAttributes); }
+  void End(const QString& pTag) { Add(TKind::End, pTag, {}, nullptr); }
+  void Element(const QString& pTag, const TXMLAttributes* pAttributes) { Add(TKind::Empty, pTag, {}, pAttributes); }
+  void Element(const QString& pTag, const QString& pContent, const TXMLAttributes* pAttributes = nullptr)
+  {
+    Add(TKind::Content, pTag, pContent, pAttributes);
+  }
+  void FileTime(const QString& pTag, TQivFileTime pValue)
+  {
+    TXMLAttributes& lAttributes = NewAttributes();
+    lAttributes.AddAttribute(QStringLiteral("Low"), uint32_t(pValue.dwLowDateTime()));
+    lAttributes.AddAttribute(QStringLiteral("High"), uint32_t(pValue.dwHighDateTime()));
+    Element(pTag, &lAttributes);
+  }
+  // The distribution writes itself when the text is written.
+  void FileAges(const QString& pTag, Ref<IFileAgeDistribution> pFileAges)
+  {
+    fFileAges = std::move(pFileAges);
+    Add(TKind::FileAges, pTag, {}, nullptr);
+  }
+  // Empties the text; the attributes keep their storage for the next node.
+  void Clear()
+  {
+    fOps.clear();
+    fAttributeCount = 0;
+    fFileAges = nullptr;
+  }
+  // About the bytes the text holds.
+  int64_t Bytes() const
+  {
+    int64_t lBytes = 0;
+    for (const TOp& lOp : fOps)
+      lBytes += 2 * (lOp.Tag.size() + lOp.Content.size()) + 8;
+    for (size_t i = 0; i < fAttributeCount; ++i)
+      lBytes += int64_t(fAttributes[i].Bytes().size());
+    return lBytes;
+  }
+  void WriteTo(TXMLFileStream& pStream) const
+  {
+    size_t lNext = 0;
+    for (const TOp& lOp : fOps) {
+      const TXMLAttributes* lAttributes = lOp.HasAttributes ? &fAttributes[lNext++] : nullptr;
+      switch (lOp.Kind) {
+      case TKind::Start: pStream.StartElement(lOp.Tag, lAttributes); break;
+      case TKind::End: pStream.EndElement(lOp.Tag); break;
+      case TKind::Empty: pStream.AddElement(lOp.Tag, lAttributes); break;
+      case TKind::Content: pStream.AddElement(lOp.Tag, lOp.Content, lAttributes); break;
+      case TKind::FileAges: fFileAges->WriteToXML(pStream, lOp.Tag); break;
+      }
+    }
+  }
+
+private:
+  enum class TKind : uint8_t { Start, End, Empty, Content, FileAges };
+  struct TOp
+  {
+    TKind Kind;
+    bool HasAttributes;
+    QString Tag;
+    QString Content;
+  };
+  void Add(TKind pKind, const QString& pTag, const QString& pContent, const TXMLAttributes* pAttributes)
+  {
+    fOps.push_back({pKind, pAttributes != nullptr, pTag, pContent});
+  }
+
+  std::vector<TOp> fOps;
+  // In the order of the elements that have attributes (the first fAttributeCount).
+  std::vector<TXMLAttributes> fAttributes;
+  size_t fAttributeCount = 0;
+  Ref<IFileAgeDistribution> fFileAges;
+};
+
+struct TCustomXMLExport::TListContext
+{
+  Ref<IViewTypeColumns> Source;
+  Ref<IExportViewModel> ViewModel;
+  QList<Ref<IColumn>> Columns;
+  // The optional size columns among them, in their order.
+  TMetaDataArray Optional;
+};
+
+struct TCustomXMLExport::TPendingNode
+{
+  // What the node adds: the "Folder" start with its columns and totals, the statistics of
+  // a leaf, the end of its elements.
+  Ref<IHierarchicalElement> Node;
+  std::shared_ptr<const TListContext> List;
+  bool Start = false;
+  bool Statistics = false;
+  bool Close = false;
+  bool IsRootFolder = false;
+  bool IsAggregateRoot = false;
+  TNodeText Text;
+  int64_t Bytes = 0;
+  std::exception_ptr Error;
+
+  bool HasWork() const { return Start || Statistics; }
+  // A written node taken again by the writer: unclaimed once its fields are set (a job
+  // that still holds it from an earlier batch may then make it, as the new batch's would).
+  void Reset()
+  {
+    Node = nullptr;
+    Start = Statistics = Close = IsRootFolder = IsAggregateRoot = false;
+    Bytes = 0;
+    Error = nullptr;
+  }
+  void Publish()
+  {
+    fDone.store(false, std::memory_order_relaxed);
+    fOwner.store(0, std::memory_order_relaxed);
+    fClaimed.store(false, std::memory_order_release);
+  }
+  // Whose text is written: the job's when it counts its text first, the writer's when it
+  // steals the node first.
+  bool Count() { return TakeOwner(1); }
+  bool Steal() { return TakeOwner(2); }
+  // Whoever claims the node first makes its text: a job, or the writer.
+  bool Claim() { return !fClaimed.exchange(true, std::memory_order_acq_rel); }
+  void SetDone()
+  {
+    {
+      std::lock_guard lGuard(fLock);
+      fDone.store(true, std::memory_order_release);
+    }
+    fReady.notify_all();
+  }
+  bool IsDone() const { return fDone.load(std::memory_order_acquire); }
+  void Wait()
+  {
+    std::unique_lock lGuard(fLock);
+    fReady.wait(lGuard, [this] { return fDone.load(std::memory_order_relaxed); });
+  }
+  // Whether it was done within pTime.
+  bool WaitFor(std::chrono::microseconds pTime)
+  {
+    std::unique_lock lGuard(fLock);
+    return fReady.wait_for(lGuard, pTime, [this] { return fDone.load(std::memory_order_relaxed); });
+  }
+  // Made now by the caller, or waited for.
+  void Take(TCustomXMLExport& pExport)
+  {
+    if (Claim()) {
+      pExport.PrepareNode(*this);
+      SetDone();
+    } else
+      Wait();
+  }
+
+private:
+  bool TakeOwner(int pOwner)
+  {
+    int lNone = 0;
+    return fOwner.compare_exchange_strong(lNone, pOwner, std::memory_order_acq_rel);
+  }
+
+  std::atomic<bool> fClaimed{false};
+  std::atomic<bool> fDone{false};
+  std::atomic<int> fOwner{0};
+  std::mutex fLock;
+  std::condition_variable fReady;
+};
+
+// The jobs of one export still to end, the bytes made and not yet written, and whether the
+// work is still wanted.
+struct TCustomXMLExport::TPrepareJobs
+{
+  void Begin()
+  {
+    std::lock_guard lGuard(fLock);
+    ++fRunning;
+  }
+  void End()
+  {
+    std::lock_guard lGuard(fLock);
+    if (--fRunning == 0)
+      fIdle.notify_all();
+  }
+  void WaitIdle()
+  {
+    std::unique_lock lGuard(fLock);
+    fIdle.wait(lGuard, [this] { return fRunning == 0; });
+  }
+  std::atomic<bool> Canceled{false};
+  std::atomic<int64_t> Bytes{0};
+
+private:
+  std::mutex fLock;
+  std::condition_variable fIdle;
+  int fRunning = 0;
+};
+
+class TCustomXMLExport::TPrepareNodesWorkItem : public TBasicWorkItem
+{
+public:
+  TPrepareNodesWorkItem(TCustomXMLExport& pExport, std::vector<TPendingRef> pNodes, std::shared_ptr<TPrepareJobs> pJobs)
+      : fExport(pExport)
+      , fNodes(std::move(pNodes))
+      , fJobs(std::move(pJobs))
+  {
+    SetFireOnWorkDoneSynchronized(false);
+  }
+  ~TPrepareNodesWorkItem() override
+  {
+    // Never run (the pool ended first): the nodes stay unclaimed for the writer.
+    if (!fRan)
+      fJobs->End();
+  }
+  void DoWork() override
+  {
+    fRan = true;
+    {
+      // Neighbouring nodes share their parents' full paths.
+      const TFullPathMemoScope lPaths;
+      const TNumberLocaleScope lNumbers;
+      for (const TPendingRef& lNode : fNodes)
+        if (lNode->Claim()) {
+          if (!fJobs->Canceled.load(std::memory_order_acquire))
+            fExport.PrepareNode(*lNode);
+          lNode->SetDone();
+        }
+    }
+    fJobs->End(); // the last touch of the exporter
+  }
+
+private:
+  TCustomXMLExport& fExport;
+  const std::vector<TPendingRef> fNodes;
+  const std::shared_ptr<TPrepareJobs> fJobs;
+  bool fRan = false;
+};
+
+const std::shared_ptr<const TCustomXMLExport::TListContext>&
+TCustomXMLExport::ListContext(const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel)
+{
+  if (fList && fList->Source == pColumns && fList->ViewModel == pViewModel)
+    return fList;
+  // A new list: what was asked for the former one is written first.
+  WritePending(true);
+  auto lList = std::make_shared<TListContext>();
+  lList->Source = pColumns;
+  lList->ViewModel = pViewModel;
+  lList->Columns = VisibleColumns(pColumns);
+  for (const Ref<IColumn>& lColumn : std::as_const(lList->Columns)) {
+    const TShellColumnId lId = lColumn->GetMetaData();
+    if (IsOneOf(lId, {vt_CDSize, vt_Wasted}))
+      lList->Optional.append(lId);
+  }
+  fList = std::move(lList);
+  // The pool makes the nodes where nothing else changes the tree or reads it meanwhile on
+  // the writer's behalf: the scan tree's own view model (it reads only the rows and the
+  // settings snapshot), no presenter asked which rows it shows, and no unloading after a
+  // folder was written.
+  const int lThreads = std::clamp(std::min(Options().MaximumThreads, TCustomThreadPool::ProcessorCount()), 1, 64);
+  fParallel = lThreads > 1 && !GetExportSettings().RecursionLevel.QueryablePresenter &&
+              (!pViewModel || typeid(*pViewModel.get()) == typeid(TDefaultHierarchicalViewModelProvider)) &&
+              !CanUnload();
+  if (fParallel && !fPool) {
+    // The tree is built: no CPU cap, only the threads the settings allow.
+    TWorkerPoolConfig lConfig;
+    lConfig.MaxRunningThreads = lThreads;
+    lConfig.MinRunningThreads = lThreads;
+    lConfig.MaxCpuUsage = 100;
+    fPool = TWorkerPool::CreateInstance(lConfig);
+  }
+  if (!fJobs)
+    fJobs = std::make_shared<TPrepareJobs>();
+  return fList;
+}
+
+void TCustomXMLExport::Enqueue(TPendingRef pNode)
+{
+  pNode->Publish();
+  if (!pNode->HasWork() || !fParallel || fInlineNodes) {
+    if (pNode->Claim()) {
+      if (pNode->HasWork())
+        PrepareNode(*pNode);
+      pNode->SetDone();
+    }
+    if (fPending.empty()) {
+      if (fJobs)
+        fJobs->Bytes.fetch_sub(pNode->Bytes, std::memory_order_relaxed);
+      WriteNode(*pNode, pNode->Text, pNode->Error);
+      pNode->Node = nullptr;
+      if (fSpare.size() < 2 * cPendingWindow)
+        fSpare.push_back(std::move(pNode));
+      return;
+    }
+    fPending.push_back(std::move(pNode));
+  } else {
+    fPending.push_back(pNode);
+    fBatch.push_back(std::move(pNode));
+    if (fBatch.size() >= cPrepareBatch)
+      QueueBatch();
+  }
+  WritePending(false);
+}
+
+void TCustomXMLExport::QueueBatch()
+{
+  if (fBatch.empty())
+    return;
+  std::vector<TPendingRef> lNodes = std::exchange(fBatch, {});
+  fBatch.reserve(cPrepareBatch);
+  fJobs->Begin();
+  try {
+    fPool->AddWorkItem(Make<TPrepareNodesWorkItem>(*this, std::move(lNodes), fJobs), TPriority::Normal);
+  } catch (const Exception&) {
+    // No pool to run it: the writer makes the nodes as it reaches them.
+  }
+}
+
+void TCustomXMLExport::WritePending(bool pAll)
+{
+  while (!fPending.empty()) {
+    TPendingNode& lFront = *fPending.front();
+    if (!lFront.IsDone()) {
+      if (!pAll && fPending.size() < cPendingWindow && fJobs->Bytes.load(std::memory_order_relaxed) < cPendingBytes)
+        return;
+      // The front's batch goes to the pool first, so that the writer does not make all of it.
+      if (!fBatch.empty() && fBatch.front().get() == &lFront)
+        QueueBatch();
+      if (lFront.Claim()) {
+        PrepareNode(lFront);
+        lFront.SetDone();
+      } else if (!lFront.WaitFor(cStealAfter) && lFront.Steal()) {
+        // Its job is slow (its thread may wait for the processor on a busy machine): the
+        // writer makes the node itself rather than wait. The job's text is not used, and
+        // the node does not serve again while the job may still make it.
+        const TPendingRef lNode = std::move(fPending.front());
+        fPending.pop_front();
+        std::exception_ptr lError;
+        if (!fScratch)
+          fScratch = std::make_shared<TNodeText>();
+        MakeText(*lNode, *fScratch, lError);
+        WriteNode(*lNode, *fScratch, lError);
+        continue;
+      } else
+        lFront.Wait();
+    }
+    TPendingRef lNode = std::move(fPending.front());
+    fPending.pop_front();
+    if (fJobs)
+      fJobs->Bytes.fetch_sub(lNode->Bytes, std::memory_order_relaxed);
+    WriteNode(*lNode, lNode->Text, lNode->Error);
+    // The node serves again, so that the writer's memory is not let go on other threads.
+    lNode->Node = nullptr;
+    if (fSpare.size() < 2 * cPendingWindow)
+      fSpare.push_back(std::move(lNode));
+  }
+}
+
+void TCustomXMLExport::WriteNode(const TPendingNode& pNode, const TNodeText& pText, const std::exception_ptr& pError)
+{
+  try {
+    if (pError)
+      std::rethrow_exception(pError);
+    // A node without work keeps what it held before it served again.
+    if (pNode.HasWork())
+      pText.WriteTo(Stream());
+    if (pNode.Close)
+      CloseNode(pNode.IsRootFolder, pNode.IsAggregateRoot);
+  } catch (...) {
+    // In the file's order: the first failure.
+    fFailed = true;
+    throw;
+  }
+}
+
+void TCustomXMLExport::StopJobs()
+{
+  if (fJobs)
+    fJobs->Canceled = true;
+  for (const TPendingRef& lNode : fPending)
+    if (!lNode->Claim())
+      lNode->Wait();
+  fPending.clear();
+  fBatch.clear();
+  if (fJobs)
+    fJobs->WaitIdle();
+  fSpare.clear();
+}
+
+TCustomXMLExport::TPendingRef TCustomXMLExport::NewNode()
+{
+  if (fSpare.empty())
+    return std::make_shared<TPendingNode>();
+  TPendingRef lNode = std::move(fSpare.back());
+  fSpare.pop_back();
+  lNode->Reset();
+  return lNode;
+}
+
+void TCustomXMLExport::MakeText(const TPendingNode& pNode, TNodeText& pText, std::exception_ptr& pError)
+{
+  // What a former node left is let go here, on the thread that made most of it.
+  pText.Clear();
+  try {
+    if (pNode.Start)
+      WriteNodeStart(pNode.Node, *pNode.List, pText);
+    if (pNode.Statistics)
+      WriteStatistics(pNode.Node, pNode.List->Optional, pText);
+  } catch (...) {
+    pError = std::current_exception();
+  }
+}
+
+void TCustomXMLExport::PrepareNode(TPendingNode& pNode)
+{
+  MakeText(pNode, pNode.Text, pNode.Error);
+  pNode.Bytes = pNode.Text.Bytes();
+  // Not counted when the writer made the node itself meanwhile.
+  if (pNode.Count() && fJobs)
+    fJobs->Bytes.fetch_add(pNode.Bytes, std::memory_order_relaxed);
+}
+
 // ---- the run -----------------------------------------------------------------------------------
 
 void TCustomXMLExport::Initialize()
@@ -167,15 +632,30 @@ void TCustomXMLExport::PerformExport(const TExportSettings& pExportSettings)
 {
   try {
     TFileExport::PerformExport(pExportSettings);
+    WritePending(true);
+    StopJobs();
     if (IsCanceled())
       Discard();
     else
       Commit();
   } catch (...) {
-    fFailed = true;
+    std::exception_ptr lError = std::current_exception();
+    // The walk failed: a node before that point whose text failed too failed first on one
+    // thread.
+    const bool lNodeFailed = std::exchange(fFailed, true);
+    for (const TPendingRef& lNode : fPending) {
+      if (lNodeFailed)
+        break;
+      lNode->Take(*this);
+      if (lNode->Error) {
+        lError = lNode->Error;
+        break;
+      }
+    }
+    StopJobs();
     fStream.reset();
     Discard();
-    throw;
+    std::rethrow_exception(lError);
   }
 }
 
@@ -219,6 +699,7 @@ void TCustomXMLExport::Discard()
 void TCustomXMLExport::Dispose()
 {
   TFileExport::Dispose();
+  StopJobs();
   if (!fDone && !fTemporaryPath.isEmpty())
     Discard();
   fOpenNodes.clear();
@@ -247,36 +728,33 @@ void TCustomXMLExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const T
     return;
   if (!fOpenNodes.isEmpty())
     fOpenNodes.last().HasChildren = true;
+  const std::shared_ptr<const TListContext>& lList = ListContext(pColumns, pViewModel);
   TOpenNode lOpen;
   lOpen.Node = lNode;
   lOpen.IsRootFolder = lNode->GetFolderState().Contains(fsIsRoot);
   if (lOpen.IsRootFolder) {
     const Ref<IHierarchicalRoot> lRoot = lNode->GetRoot();
     lOpen.IsAggregateRoot = lRoot && (lRoot->GetState() & rsVirtual) != 0;
+    // The header is written here, after every node before it. The compare data a root
+    // gives is read on the writer's thread only.
+    WritePending(true);
+    fInlineNodes = lRoot && (lRoot->GetState() & rsCompared) != 0 && Options().ShowSizeChangesIfCompared;
     WriteRootHeader(lRoot);
   }
-  if (!lOpen.IsAggregateRoot) {
-    TXMLFileStream& lStream = Stream();
-    fAttributes.Clear();
-    fAttributes.AddAttribute(QStringLiteral("fullpath"), lNode->GetFullPath());
-    fAttributes.AddAttribute(QStringLiteral("IsFilesNode"),
-                             Bool(lNode->GetHierarchicalObjectType() == htFileCollection));
-    lStream.StartElement(QStringLiteral("Folder"), &fAttributes);
-    WriteColumns(lNode, pColumns, pViewModel);
-    lStream.AddElement(QStringLiteral("FolderState"), Number(lNode->GetFolderState().Bits()));
-    const TNodeSizeData lSize = GetNodeSizeData(lNode, false);
-    fAttributes.Clear();
-    WriteSizeAttributes(fAttributes, lSize.SizeData);
-    lStream.AddElement(QStringLiteral("SizeData"), &fAttributes);
-  }
+  TPendingRef lPending = NewNode();
+  lPending->Node = lNode;
+  lPending->List = lList;
+  lPending->Start = !lOpen.IsAggregateRoot;
   // The root's folder is always closed by the end of its level.
   if (pFlags.NoChildren && !lOpen.IsRootFolder) {
-    if (!IsCanceled())
-      WriteStatistics(lNode);
-    CloseNode(lOpen);
+    lPending->Statistics = !IsCanceled();
+    lPending->Close = true;
+    Enqueue(std::move(lPending));
     return;
   }
   fOpenNodes.append(lOpen);
+  if (lPending->Start)
+    Enqueue(std::move(lPending));
 }
 
 void TCustomXMLExport::EndLevel(const Ref<IMetaDataFormatter>& pElement, const TExportRowFlags&)
@@ -286,22 +764,50 @@ void TCustomXMLExport::EndLevel(const Ref<IMetaDataFormatter>& pElement, const T
   const TOpenNode lOpen = fOpenNodes.takeLast();
   if (fFailed || !fStream)
     return;
+  TPendingRef lPending = NewNode();
+  lPending->Node = lOpen.Node;
+  lPending->List = fList;
   // A node none of whose children was written is a leaf of the file.
-  if (!lOpen.HasChildren && !lOpen.IsAggregateRoot && !IsCanceled())
-    WriteStatistics(lOpen.Node);
-  CloseNode(lOpen);
+  lPending->Statistics = !lOpen.HasChildren && !lOpen.IsAggregateRoot && !IsCanceled() && fList != nullptr;
+  lPending->Close = true;
+  lPending->IsRootFolder = lOpen.IsRootFolder;
+  lPending->IsAggregateRoot = lOpen.IsAggregateRoot;
+  Enqueue(std::move(lPending));
 }
 
-void TCustomXMLExport::CloseNode(const TOpenNode& pNode)
+void TCustomXMLExport::EndList(const Ref<IViewTypeColumns>&)
+{
+  WritePending(true);
+  // A job whose node the writer made itself may still read the list (its size format).
+  if (fJobs)
+    fJobs->WaitIdle();
+}
+
+void TCustomXMLExport::CloseNode(bool pIsRootFolder, bool pIsAggregateRoot)
 {
   TXMLFileStream& lStream = Stream();
-  if (!pNode.IsAggregateRoot)
+  if (!pIsAggregateRoot)
     lStream.EndElement(QStringLiteral("Folder"));
-  if (pNode.IsRootFolder) {
+  if (pIsRootFolder) {
     lStream.EndElement(QStringLiteral("Root"));
     if (!IsCanceled() && Progress())
       Progress()->StepIt(3, QString(), QString());
   }
+}
+
+void TCustomXMLExport::WriteNodeStart(const Ref<IHierarchicalElement>& pNode, const TListContext& pList,
+                                      TNodeText& pText)
+{
+  TXMLAttributes& lAttributes = pText.NewAttributes();
+  lAttributes.AddAttribute(QStringLiteral("fullpath"), pNode->GetFullPath());
+  lAttributes.AddAttribute(QStringLiteral("IsFilesNode"), Bool(pNode->GetHierarchicalObjectType() == htFileCollection));
+  pText.Start(QStringLiteral("Folder"), &lAttributes);
+  WriteColumns(pNode, pList, pText);
+  pText.Element(QStringLiteral("FolderState"), Number(pNode->GetFolderState().Bits()));
+  const TNodeSizeData lSize = GetNodeSizeData(pNode, false);
+  TXMLAttributes& lSizeAttributes = pText.NewAttributes();
+  WriteSizeAttributes(lSizeAttributes, lSize.SizeData, pList.Optional);
+  pText.Element(QStringLiteral("SizeData"), &lSizeAttributes);
 }
 
 void TCustomXMLExport::WriteRootHeader(const Ref<IHierarchicalRoot>& pRoot)
@@ -382,15 +888,11 @@ void TCustomXMLExport::WriteTopSizeListToXML(const Ref<IEnumerable<Ref<IHierarch
   pXMLStream.EndElement(lTag);
 }
 
-void TCustomXMLExport::WriteColumns(const Ref<IHierarchicalElement>& pNode, const Ref<IViewTypeColumns>& pColumns,
-                                    const Ref<IExportViewModel>& pViewModel)
+void TCustomXMLExport::WriteColumns(const Ref<IHierarchicalElement>& pNode, const TListContext& pList,
+                                    TNodeText& pText) const
 {
-  TXMLFileStream& lStream = Stream();
-  fOptionalSizeColumns.clear();
-  for (const Ref<IColumn>& lColumn : VisibleColumns(pColumns)) {
+  for (const Ref<IColumn>& lColumn : pList.Columns) {
     const TShellColumnId lId = lColumn->GetMetaData();
-    if (IsOneOf(lId, {vt_CDSize, vt_Wasted}))
-      fOptionalSizeColumns.append(lId);
     if (!TMetaDataHelper::IsViewType(lId))
       continue;
     if (IsOneOf(lId, {vt_DisplayPath, vt_Size, vt_Allocated, vt_Wasted, vt_CDSize, vt_Files, vt_Folders, vt_FileType,
@@ -399,34 +901,33 @@ void TCustomXMLExport::WriteColumns(const Ref<IHierarchicalElement>& pNode, cons
       continue;
     switch (TMetaDataHelper::AsViewType(lId)) {
     case vt_Attributes:
-      lStream.AddElement(QStringLiteral("Attributes"), QString::number(uint32_t(pNode->GetAttributes())));
+      pText.Element(QStringLiteral("Attributes"), QString::number(uint32_t(pNode->GetAttributes())));
       break;
     case vt_Error: {
       const QString lError = pNode->GetFormattedString(lId);
       if (!lError.isEmpty())
-        lStream.AddElement(QStringLiteral("ErrorMessage"), lError);
+        pText.Element(QStringLiteral("ErrorMessage"), lError);
       break;
     }
     case vt_LastAccess:
-      lStream.WriteFileTimeToXMLFile(QStringLiteral("LastAccessDate"),
-                                     TQivFileTime(uint64_t(pNode->GetPlainValue(lId))));
+      pText.FileTime(QStringLiteral("LastAccessDate"), TQivFileTime(uint64_t(pNode->GetPlainValue(lId))));
       break;
     case vt_LastChange:
-      lStream.WriteFileTimeToXMLFile(QStringLiteral("LastChangeDate"),
-                                     TQivFileTime(uint64_t(pNode->GetPlainValue(lId))));
+      pText.FileTime(QStringLiteral("LastChangeDate"), TQivFileTime(uint64_t(pNode->GetPlainValue(lId))));
       break;
     case vt_CreationDate:
-      lStream.WriteFileTimeToXMLFile(QStringLiteral("CreationDate"), TQivFileTime(uint64_t(pNode->GetPlainValue(lId))));
+      pText.FileTime(QStringLiteral("CreationDate"), TQivFileTime(uint64_t(pNode->GetPlainValue(lId))));
       break;
     default:
-      lStream.AddElement(TColumn::MetaDataToXMLTagName(lId),
-                         GetFormattedValue(Ref<IMetaDataFormatter>(pNode), lId, pViewModel));
+      pText.Element(TColumn::MetaDataToXMLTagName(lId),
+                    GetFormattedValue(Ref<IMetaDataFormatter>(pNode), lId, pList.ViewModel));
       break;
     }
   }
 }
 
-void TCustomXMLExport::WriteSizeAttributes(TXMLAttributes& pAttributes, const Ref<IBasicSizeData>& pSize)
+void TCustomXMLExport::WriteSizeAttributes(TXMLAttributes& pAttributes, const Ref<IBasicSizeData>& pSize,
+                                           const TMetaDataArray& pOptional)
 {
   if (!pSize)
     return;
@@ -436,9 +937,9 @@ void TCustomXMLExport::WriteSizeAttributes(TXMLAttributes& pAttributes, const Re
   const Ref<ISizeData> lSizeData = Supports<ISizeData>(pSize);
   if (!lSizeData)
     return;
-  if (fOptionalSizeColumns.contains(Own(vt_Wasted)))
+  if (pOptional.contains(Own(vt_Wasted)))
     pAttributes.AddAttribute(QStringLiteral("Wasted"), int64_t(lSizeData->GetPlainValue(Own(vt_Wasted))));
-  if (fOptionalSizeColumns.contains(Own(vt_CDSize)))
+  if (pOptional.contains(Own(vt_CDSize)))
     pAttributes.AddAttribute(QStringLiteral("CDRom"), int64_t(lSizeData->GetPlainValue(Own(vt_CDSize))));
   pAttributes.AddAttribute(QStringLiteral("Folders"), int64_t(lSizeData->GetFolders()));
   pAttributes.AddAttribute(QStringLiteral("Compression"), int64_t(lSizeData->GetCompression().Bits()));
@@ -482,16 +983,27 @@ TCustomXMLExport::TNodeSizeData TCustomXMLExport::GetNodeSizeData(const Ref<IHie
   return lResult;
 }
 
-void TCustomXMLExport::WriteStatistics(const Ref<IHierarchicalElement>& pNode)
+void TCustomXMLExport::WriteStatistics(const Ref<IHierarchicalElement>& pNode, const TMetaDataArray& pOptional,
+                                       TNodeText& pText)
 {
   const TNodeSizeData lData = GetNodeSizeData(pNode, true);
-  WriteSizeArray(QStringLiteral("TExtensionSizeArray"), lData.Extensions);
-  WriteSizeArray(QStringLiteral("TUserSizeArray"), lData.Users);
-  if (lData.FileAges && !lData.FileAges->IsEmpty())
-    lData.FileAges->WriteToXML(Stream(), QStringLiteral("FileAgeDistribution"));
+  WriteSizeArray(QStringLiteral("TExtensionSizeArray"), lData.Extensions, pOptional, pText);
+  WriteSizeArray(QStringLiteral("TUserSizeArray"), lData.Users, pOptional, pText);
+  if (lData.FileAges && !lData.FileAges->IsEmpty()) {
+    // The program's distributions give their element without the stream.
+    if (auto* lOwn = dynamic_cast<IFileAgeXMLAttributes*>(lData.FileAges.get())) {
+      TXMLAttributes& lAttributes = pText.NewAttributes();
+      if (lOwn->AddXMLAttributes(lAttributes))
+        pText.Element(QStringLiteral("FileAgeDistribution"), &lAttributes);
+      else
+        pText.DropAttributes();
+    } else
+      pText.FileAges(QStringLiteral("FileAgeDistribution"), lData.FileAges);
+  }
 }
 
-void TCustomXMLExport::WriteSizeArray(const QString& pTag, const Ref<ICustomAssocSizeArray>& pArray)
+void TCustomXMLExport::WriteSizeArray(const QString& pTag, const Ref<ICustomAssocSizeArray>& pArray,
+                                      const TMetaDataArray& pOptional, TNodeText& pText)
 {
   if (!pArray)
     return;
@@ -502,17 +1014,16 @@ void TCustomXMLExport::WriteSizeArray(const QString& pTag, const Ref<ICustomAsso
     const std::vector<std::pair<QString, TStatisticValues>> lItems = lArray->EntriesByKeyText();
     if (lItems.empty())
       return;
-    TXMLFileStream& lStream = Stream();
-    lStream.StartElement(pTag);
+    pText.Start(pTag, nullptr);
     for (const auto& [lKey, lValues] : lItems) {
-      fAttributes.Clear();
-      fAttributes.AddAttribute(QStringLiteral("name"), lKey);
-      fAttributes.AddAttribute(QStringLiteral("Size"), lValues.Size);
-      fAttributes.AddAttribute(QStringLiteral("Allocated"), lValues.Allocated);
-      fAttributes.AddAttribute(QStringLiteral("Files"), lValues.Files);
-      lStream.AddElement(QStringLiteral("Item"), &fAttributes);
+      TXMLAttributes& lAttributes = pText.NewAttributes();
+      lAttributes.AddAttribute(QStringLiteral("name"), lKey);
+      lAttributes.AddAttribute(QStringLiteral("Size"), lValues.Size);
+      lAttributes.AddAttribute(QStringLiteral("Allocated"), lValues.Allocated);
+      lAttributes.AddAttribute(QStringLiteral("Files"), lValues.Files);
+      pText.Element(QStringLiteral("Item"), &lAttributes);
     }
-    lStream.EndElement(pTag);
+    pText.End(pTag);
     return;
   }
   if (pArray->GetCount(false) == 0)
@@ -525,15 +1036,14 @@ void TCustomXMLExport::WriteSizeArray(const QString& pTag, const Ref<ICustomAsso
     return;
   std::stable_sort(lEntries.begin(), lEntries.end(),
                    [](const TSizeArrayPair& a, const TSizeArrayPair& b) { return a.Key < b.Key; });
-  TXMLFileStream& lStream = Stream();
-  lStream.StartElement(pTag);
+  pText.Start(pTag, nullptr);
   for (const TSizeArrayPair& lEntry : std::as_const(lEntries)) {
-    fAttributes.Clear();
-    fAttributes.AddAttribute(QStringLiteral("name"), lEntry.Key);
-    WriteSizeAttributes(fAttributes, lEntry.Value);
-    lStream.AddElement(QStringLiteral("Item"), &fAttributes);
+    TXMLAttributes& lAttributes = pText.NewAttributes();
+    lAttributes.AddAttribute(QStringLiteral("name"), lEntry.Key);
+    WriteSizeAttributes(lAttributes, lEntry.Value, pOptional);
+    pText.Element(QStringLiteral("Item"), &lAttributes);
   }
-  lStream.EndElement(pTag);
+  pText.End(pTag);
 }
 
 void RegisterScanFileExporters()

@@ -17,7 +17,12 @@
 // untouched. Siblings are written in the order of their names, so the same tree gives the
 // same file.
 //
-// One export on one thread, as every exporter.
+// One export on one thread, as every exporter; with more than one thread allowed, the text
+// of the nodes (a node's start tag, columns and size totals; a leaf's statistics) is made
+// on a pool of the exporter's own ahead of the writer, in the walk's order and within a
+// bounded window, and the writer puts what was made into the file in that order. The file
+// is the same byte for byte; a failure while a node's text is made is raised on the
+// writer's thread where the node is written, as on one thread.
 #pragma once
 
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
@@ -27,7 +32,10 @@
 
 #include <QList>
 #include <QVariantList>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <vector>
 
 class TCustomXMLExport : public TFileExport
 {
@@ -72,10 +80,23 @@ protected:
   void ExportPresenter(const Ref<IInterface>&) override {}
   void OrderChildren(QList<Ref<IMetaDataFormatter>>& pRows) override;
   // The size data of pNode, and with pWithStatistics its statistics: differences to the
-  // compared tree when the root shows them, else the node's own.
+  // compared tree when the root shows them, else the node's own. Called on the pool's
+  // threads too (only reads the tree; the nodes of a compared root are made on the
+  // writer's thread).
   virtual TNodeSizeData GetNodeSizeData(const Ref<IHierarchicalElement>& pNode, bool pWithStatistics);
+  void EndList(const Ref<IViewTypeColumns>& pColumns) override;
 
 private:
+  // What one node adds to the file, recorded as the writer's calls (see the .cpp).
+  class TNodeText;
+  // One node's part of the file: made on the pool or by the writer, written in order.
+  struct TPendingNode;
+  // The columns and view model of the list the nodes belong to.
+  struct TListContext;
+  class TPrepareNodesWorkItem;
+  struct TPrepareJobs;
+  using TPendingRef = std::shared_ptr<TPendingNode>;
+
   // One written node whose "Folder" is still open.
   struct TOpenNode
   {
@@ -86,12 +107,29 @@ private:
   };
 
   void WriteRootHeader(const Ref<IHierarchicalRoot>& pRoot);
-  void WriteColumns(const Ref<IHierarchicalElement>& pNode, const Ref<IViewTypeColumns>& pColumns,
-                    const Ref<IExportViewModel>& pViewModel);
-  void WriteSizeAttributes(TXMLAttributes& pAttributes, const Ref<IBasicSizeData>& pSize);
-  void WriteStatistics(const Ref<IHierarchicalElement>& pNode);
-  void WriteSizeArray(const QString& pTag, const Ref<ICustomAssocSizeArray>& pArray);
-  void CloseNode(const TOpenNode& pNode);
+  // The text of one node (any thread).
+  void PrepareNode(TPendingNode& pNode);
+  void MakeText(const TPendingNode& pNode, TNodeText& pText, std::exception_ptr& pError);
+  void WriteNodeStart(const Ref<IHierarchicalElement>& pNode, const TListContext& pList, TNodeText& pText);
+  void WriteColumns(const Ref<IHierarchicalElement>& pNode, const TListContext& pList, TNodeText& pText) const;
+  static void WriteSizeAttributes(TXMLAttributes& pAttributes, const Ref<IBasicSizeData>& pSize,
+                                  const TMetaDataArray& pOptional);
+  void WriteStatistics(const Ref<IHierarchicalElement>& pNode, const TMetaDataArray& pOptional, TNodeText& pText);
+  static void WriteSizeArray(const QString& pTag, const Ref<ICustomAssocSizeArray>& pArray,
+                             const TMetaDataArray& pOptional, TNodeText& pText);
+  // Hands one node's part to the pool (or makes it now) and writes what is ready.
+  void Enqueue(TPendingRef pNode);
+  void QueueBatch();
+  TPendingRef NewNode();
+  // Writes the ready parts from the front; with pAll (or a full window) it waits for them.
+  void WritePending(bool pAll);
+  void WriteNode(const TPendingNode& pNode, const TNodeText& pText, const std::exception_ptr& pError);
+  // No job runs any more and nothing is pending (after a failure or cancellation: what
+  // was made is dropped).
+  void StopJobs();
+  void CloseNode(bool pIsRootFolder, bool pIsAggregateRoot);
+  const std::shared_ptr<const TListContext>& ListContext(const Ref<IViewTypeColumns>& pColumns,
+                                                         const Ref<IExportViewModel>& pViewModel);
   // Closes the document and moves the result to the target.
   void Commit();
   // Removes the temporary files.
@@ -104,9 +142,23 @@ private:
   // The file the stream writes (a temporary file).
   QString fTemporaryPath;
   std::unique_ptr<TXMLFileStream> fStream;
-  TMetaDataArray fOptionalSizeColumns;
   QList<TOpenNode> fOpenNodes;
   TXMLAttributes fAttributes;
+  std::shared_ptr<const TListContext> fList;
+  // The parts asked for and not yet written, in the file's order, and those of them not
+  // yet handed to the pool.
+  std::deque<TPendingRef> fPending;
+  std::vector<TPendingRef> fBatch;
+  // Written parts that serve again.
+  std::vector<TPendingRef> fSpare;
+  // The text of a node the writer made itself while its job was still at it.
+  std::shared_ptr<TNodeText> fScratch;
+  std::shared_ptr<TPrepareJobs> fJobs;
+  Ref<IWorkerThreadPool> fPool;
+  // Whether the pool makes the nodes (decided for each list).
+  bool fParallel = false;
+  // The nodes of the current root are made on the writer's thread (a compared root).
+  bool fInlineNodes = false;
   bool fFailed = false;
   bool fDone = false;
 };

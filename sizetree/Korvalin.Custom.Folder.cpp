@@ -306,7 +306,9 @@ Ref<IFileAges> FileAgesOf(IInterface* pRoot)
 // keyed by interval index + 1): reads sum the subtree when asked; changes go to the
 // folder's own part, as changes through its extension and owner arrays do, so the folder
 // and its ancestors see them. The entries handed out are copies of the values at the call.
-class TFolderAgeDistribution final : public TInterfacedObject, public virtual IFileAgeDistribution
+class TFolderAgeDistribution final : public TInterfacedObject,
+                                     public virtual IFileAgeDistribution,
+                                     public IFileAgeXMLAttributes
 {
 public:
   TFolderAgeDistribution(TCustomFolderData& pFolder, Ref<IFileAges> pFileAges, int pCount)
@@ -391,6 +393,10 @@ public:
   void WriteToXML(TXMLFileStream& pXMLStream, const QString& pName) override
   {
     TFileAgeRules::WriteValues(pXMLStream, pName, Bounds(), Values());
+  }
+  bool AddXMLAttributes(TXMLAttributes& pAttributes) override
+  {
+    return TFileAgeRules::AddValueAttributes(pAttributes, Bounds(), Values());
   }
 
   // The subtree takes pOther's values, entry by entry as far as both have entries (the
