@@ -5,6 +5,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.Product.h"
+#include "core/threading/Qiv.ClaimedWork.h"
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FormatSettings.h"
@@ -455,7 +456,7 @@ TRecursionLevel TBaseExport::ChildrenLevel(const Ref<IInterface>& pSource) const
 }
 
 // What the walk's read-ahead had the row pool make of one folder (see below).
-struct TBaseExport::TPreparedFolder
+struct TBaseExport::TPreparedFolder : TClaimedWork
 {
   struct TRow
   {
@@ -474,23 +475,9 @@ struct TBaseExport::TPreparedFolder
   {
   }
 
-  // Whoever claims the folder first prepares it: a job of the pool, or the writer when it
-  // needs the folder before a job took it.
-  bool Claim() { return !fClaimed.exchange(true, std::memory_order_acq_rel); }
-  void SetDone()
-  {
-    {
-      std::lock_guard lGuard(fLock);
-      fDone = true;
-    }
-    fReady.notify_all();
-  }
-  void Wait()
-  {
-    std::unique_lock lGuard(fLock);
-    fReady.wait(lGuard, [this] { return fDone; });
-  }
-  // Prepared now by the caller, or waited for.
+  // Whoever claims the folder first prepares it (Claim): a job of the pool, or the writer
+  // when it needs the folder before a job took it. Prepared now by the caller, or waited
+  // for.
   void Take(TBaseExport& pExport)
   {
     if (Claim()) {
@@ -519,12 +506,6 @@ struct TBaseExport::TPreparedFolder
   int64_t Counted = 0;
   // The lane of the pool thread that made it (-1: the writer, or a thread without one).
   int Lane = -1;
-
-private:
-  std::atomic<bool> fClaimed{false};
-  std::mutex fLock;
-  std::condition_variable fReady;
-  bool fDone = false;
 };
 
 QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
@@ -639,26 +620,9 @@ bool IsFill(const TChildrenFuture& pFuture)
 
 // The jobs of one list still running on the row pool, and whether their work is still
 // wanted.
-class TPrepareJobs
+class TPrepareJobs : public TClaimedWorkJobs
 {
 public:
-  void Begin()
-  {
-    std::lock_guard lGuard(fLock);
-    ++fRunning;
-  }
-  void End()
-  {
-    std::lock_guard lGuard(fLock);
-    if (--fRunning == 0)
-      fIdle.notify_all();
-  }
-  void WaitIdle()
-  {
-    std::unique_lock lGuard(fLock);
-    fIdle.wait(lGuard, [this] { return fRunning == 0; });
-  }
-  std::atomic<bool> Canceled{false};
   // The rows of the folders the jobs prepared that the writer has not taken yet.
   std::atomic<int64_t> RowsReady{0};
 
@@ -696,9 +660,6 @@ public:
   int LaneCount() const { return int(fLanes.size()); }
 
 private:
-  std::mutex fLock;
-  std::condition_variable fIdle;
-  int fRunning = 0;
   inline static std::atomic<uint64_t> sGenerations{0};
   const uint64_t fGeneration = sGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
   std::atomic<int> fNextLane{0};

@@ -10,6 +10,7 @@
 #include "core/files/Qiv.Version.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "core/threading/Qiv.ClaimedWork.h"
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.DateUtils.h"
@@ -269,7 +270,7 @@ struct TCustomXMLExport::TListContext
   TMetaDataArray Optional;
 };
 
-struct TCustomXMLExport::TPendingNode
+struct TCustomXMLExport::TPendingNode : TClaimedWork
 {
   // What the node adds: the "Folder" start with its columns and totals, the statistics of
   // a leaf, the end of its elements.
@@ -296,37 +297,15 @@ struct TCustomXMLExport::TPendingNode
   }
   void Publish()
   {
-    fDone.store(false, std::memory_order_relaxed);
     fOwner.store(0, std::memory_order_relaxed);
-    fClaimed.store(false, std::memory_order_release);
+    Rearm();
   }
   // Whose text is written: the job's when it counts its text first, the writer's when it
   // steals the node first.
   bool Count() { return TakeOwner(1); }
   bool Steal() { return TakeOwner(2); }
-  // Whoever claims the node first makes its text: a job, or the writer.
-  bool Claim() { return !fClaimed.exchange(true, std::memory_order_acq_rel); }
-  void SetDone()
-  {
-    {
-      std::lock_guard lGuard(fLock);
-      fDone.store(true, std::memory_order_release);
-    }
-    fReady.notify_all();
-  }
-  bool IsDone() const { return fDone.load(std::memory_order_acquire); }
-  void Wait()
-  {
-    std::unique_lock lGuard(fLock);
-    fReady.wait(lGuard, [this] { return fDone.load(std::memory_order_relaxed); });
-  }
-  // Whether it was done within pTime.
-  bool WaitFor(std::chrono::microseconds pTime)
-  {
-    std::unique_lock lGuard(fLock);
-    return fReady.wait_for(lGuard, pTime, [this] { return fDone.load(std::memory_order_relaxed); });
-  }
-  // Made now by the caller, or waited for.
+  // Whoever claims the node first makes its text (Claim): a job, or the writer. Made now
+  // by the caller, or waited for.
   void Take(TCustomXMLExport& pExport)
   {
     if (Claim()) {
@@ -343,40 +322,14 @@ private:
     return fOwner.compare_exchange_strong(lNone, pOwner, std::memory_order_acq_rel);
   }
 
-  std::atomic<bool> fClaimed{false};
-  std::atomic<bool> fDone{false};
   std::atomic<int> fOwner{0};
-  std::mutex fLock;
-  std::condition_variable fReady;
 };
 
 // The jobs of one export still to end, the bytes made and not yet written, and whether the
 // work is still wanted.
-struct TCustomXMLExport::TPrepareJobs
+struct TCustomXMLExport::TPrepareJobs : TClaimedWorkJobs
 {
-  void Begin()
-  {
-    std::lock_guard lGuard(fLock);
-    ++fRunning;
-  }
-  void End()
-  {
-    std::lock_guard lGuard(fLock);
-    if (--fRunning == 0)
-      fIdle.notify_all();
-  }
-  void WaitIdle()
-  {
-    std::unique_lock lGuard(fLock);
-    fIdle.wait(lGuard, [this] { return fRunning == 0; });
-  }
-  std::atomic<bool> Canceled{false};
   std::atomic<int64_t> Bytes{0};
-
-private:
-  std::mutex fLock;
-  std::condition_variable fIdle;
-  int fRunning = 0;
 };
 
 class TCustomXMLExport::TPrepareNodesWorkItem : public TBasicWorkItem
