@@ -218,7 +218,7 @@ bool TCustomFolderData::ReleaseFilledFiles()
     for (const Ref<IFolderData>& lChild : fSubItems->Items()) {
       if (lChild->GetHierarchicalObjectType() != htFile)
         return false;
-      const auto* lCounted = dynamic_cast<const TRefCounted<TObject>*>(lChild.get());
+      const auto* lCounted = DynamicCast<const TRefCounted<TObject>>(lChild.get());
       if (!lCounted || lCounted->RefCount() > 1)
         return false;
     }

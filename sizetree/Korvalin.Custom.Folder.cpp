@@ -898,7 +898,7 @@ struct TAgeClassifier
 
 int TCustomFolderData::AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem)
 {
-  auto* lItem = dynamic_cast<IHierarchicalBase*>(pItem.get());
+  auto* lItem = DynamicCast<IHierarchicalBase>(pItem.get());
   if (!lItem)
     return -1;
   thread_local TAgeClassifier tClassifier;
