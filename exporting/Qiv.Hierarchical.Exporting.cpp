@@ -722,10 +722,6 @@ struct TBaseExport::TReadAhead
   const std::shared_ptr<TPrepareJobs> Jobs = std::make_shared<TPrepareJobs>();
   // Folders the writer is done with whose filled files the next job lets go.
   std::vector<Ref<IHierarchicalElement>> Released;
-  // Prepared folders the writer is done with, their rows given back: the next job frees
-  // them. They were made on the pool's threads, and freeing them on the writer's made it
-  // wait for the allocator's locks of those threads.
-  std::vector<TPreparedRef> Spent;
 };
 
 namespace {
@@ -897,13 +893,10 @@ void TBaseExport::QueuePrepared(std::vector<TPreparedRef> pFolders)
   const std::shared_ptr<TPrepareJobs>& lJobs = fReadAhead->Jobs;
   lJobs->Begin();
   std::function<void()> lRelease;
-  if ((!fReadAhead->Released.empty() && fUnloader) || !fReadAhead->Spent.empty())
-    lRelease = [lUnloader = fUnloader, lReleased = std::exchange(fReadAhead->Released, {}),
-                lSpent = std::exchange(fReadAhead->Spent, {})]() mutable {
-      lSpent.clear();
-      if (lUnloader)
-        for (const Ref<IHierarchicalElement>& lElement : lReleased)
-          lUnloader->ReleaseFiles(Ref<IInterface>(lElement));
+  if (!fReadAhead->Released.empty() && fUnloader)
+    lRelease = [lUnloader = fUnloader, lReleased = std::exchange(fReadAhead->Released, {})] {
+      for (const Ref<IHierarchicalElement>& lElement : lReleased)
+        lUnloader->ReleaseFiles(Ref<IInterface>(lElement));
     };
   const Ref<IWorkItem> lItem = Make<TPrepareRowsWorkItem<TPreparedFolder>>(
       std::move(pFolders), lJobs, [this](TPreparedFolder& pFolder) { PrepareFolder(pFolder); }, std::move(lRelease),
@@ -1073,11 +1066,11 @@ void TBaseExport::ReleaseFilled(const Ref<IHierarchicalElement>& pElement, int p
 
 void TBaseExport::GiveBack(TPreparedRef pFolder)
 {
+  // A folder the writer prepared itself is freed here, where it was made.
   if (TPrepareJobs::TLane* lLane = fReadAhead->Jobs->Lane(pFolder->Lane)) {
     std::lock_guard lGuard(lLane->Lock);
     lLane->Spent.push_back(std::move(pFolder));
-  } else
-    fReadAhead->Spent.push_back(std::move(pFolder));
+  }
 }
 
 void TBaseExport::FlushReleased()
@@ -1087,7 +1080,6 @@ void TBaseExport::FlushReleased()
   fReadAhead->Jobs->WaitIdle();
   for (int i = 0; i < fReadAhead->Jobs->LaneCount(); ++i)
     FreeLane(*fReadAhead->Jobs->Lane(i), fUnloader);
-  fReadAhead->Spent.clear();
   const std::vector<Ref<IHierarchicalElement>> lReleased = std::exchange(fReadAhead->Released, {});
   if (fUnloader)
     for (const Ref<IHierarchicalElement>& lElement : lReleased)

@@ -211,7 +211,8 @@ private:
   // the row pool prepares rows, its next job does).
   // pLane: the row pool's lane of the thread that filled them (-1: none).
   void ReleaseFilled(const Ref<IHierarchicalElement>& pElement, int pLane = -1);
-  // Hands a prepared folder the writer is done with back to the thread that made it.
+  // Hands a prepared folder the writer is done with back to the pool thread that made it
+  // (one the writer made goes now).
   void GiveBack(TPreparedRef pFolder);
   // After the jobs of the list ended: what they did not let go yet goes now.
   void FlushReleased();
