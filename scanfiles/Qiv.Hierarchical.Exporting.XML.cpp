@@ -198,8 +198,7 @@ public:
   void FileTime(const QString& pTag, TQivFileTime pValue)
   {
     TXMLAttributes& lAttributes = NewAttributes();
-    lAttributes.AddAttribute(QStringLiteral("Low"), uint32_t(pValue.dwLowDateTime()));
-    lAttributes.AddAttribute(QStringLiteral("High"), uint32_t(pValue.dwHighDateTime()));
+    TXMLFileStream::AddFileTimeAttributes(lAttributes, pValue);
     Element(pTag, &lAttributes);
   }
   // The distribution writes itself when the text is written.

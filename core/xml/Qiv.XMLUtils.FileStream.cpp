@@ -397,9 +397,14 @@ void TXMLFileStream::ProcessingInstruction(const QString& pTarget, const QString
 void TXMLFileStream::WriteFileTimeToXMLFile(const QString& pNodeName, TQivFileTime pValue)
 {
   fFileTimeAttributes.Clear();
-  fFileTimeAttributes.AddAttribute(QStringLiteral("Low"), uint32_t(pValue.dwLowDateTime()));
-  fFileTimeAttributes.AddAttribute(QStringLiteral("High"), uint32_t(pValue.dwHighDateTime()));
+  AddFileTimeAttributes(fFileTimeAttributes, pValue);
   AddElement(pNodeName, &fFileTimeAttributes);
+}
+
+void TXMLFileStream::AddFileTimeAttributes(TXMLAttributes& pAttributes, TQivFileTime pValue)
+{
+  pAttributes.AddAttribute(QStringLiteral("Low"), uint32_t(pValue.dwLowDateTime()));
+  pAttributes.AddAttribute(QStringLiteral("High"), uint32_t(pValue.dwHighDateTime()));
 }
 
 void TXMLFileStream::CloseOpenTag(bool pWithLineBreak)

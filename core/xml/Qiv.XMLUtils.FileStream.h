@@ -141,6 +141,8 @@ public:
   void ProcessingInstruction(const QString& pTarget, const QString& pData);
   // An element without content with the attributes "Low" and "High" (unsigned decimal).
   void WriteFileTimeToXMLFile(const QString& pNodeName, TQivFileTime pValue);
+  // The attributes of that element ("Low", "High"), appended to pAttributes.
+  static void AddFileTimeAttributes(TXMLAttributes& pAttributes, TQivFileTime pValue);
 
   // Text content as the writer escapes it (without the U+FFFF removal).
   static QString EscapeText(const QString& pText);
