@@ -943,7 +943,7 @@ void TCustomXMLExport::WriteStatistics(const Ref<IHierarchicalElement>& pNode, c
   WriteSizeArray(QStringLiteral("TUserSizeArray"), lData.Users, pOptional, pText);
   if (lData.FileAges && !lData.FileAges->IsEmpty()) {
     // The program's distributions give their element without the stream.
-    if (auto* lOwn = dynamic_cast<IFileAgeXMLAttributes*>(lData.FileAges.get())) {
+    if (auto* lOwn = DynamicCast<IFileAgeXMLAttributes>(lData.FileAges.get())) {
       TXMLAttributes& lAttributes = pText.NewAttributes();
       if (lOwn->AddXMLAttributes(lAttributes))
         pText.Element(QStringLiteral("FileAgeDistribution"), &lAttributes);
@@ -962,7 +962,7 @@ void TCustomXMLExport::WriteSizeArray(const QString& pTag, const Ref<ICustomAsso
   // In the order of the keys, so that the same statistics give the same file. The arrays of
   // the tree give their entries sorted in one reading; an item of theirs has the three
   // totals only.
-  if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pArray.get())) {
+  if (auto* lArray = DynamicCast<TCustomAssocSizeArray>(pArray.get())) {
     const std::vector<std::pair<QString, TStatisticValues>> lItems = lArray->EntriesByKeyText();
     if (lItems.empty())
       return;
