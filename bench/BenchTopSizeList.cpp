@@ -19,11 +19,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr int cCapacity = 1000;
 
 int64_t FileCount()

@@ -19,12 +19,6 @@
 #include <mutex>
 #include <vector>
 
-// The program's own column of a view type.
-inline TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Runs the benchmarks the command line selects; pArguments as TakeTreeArgument left them.
 inline void RunBenchmarks(std::vector<char*>& pArguments)
 {

@@ -31,11 +31,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The least root a scan needs: statistics on, every file included, a list of the largest
 // files.
 class TBenchRoot : public TInterfacedObject,

@@ -249,11 +249,6 @@ Ref<IFileAges> TFileAges::CreateFromXML(const QXmlStreamAttributes& pAttributes)
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // An integer of a scan file's attribute; a value with escapes or of another form takes the
 // general route (and its errors).
 int64_t IntegerOf(QStringView pText)

@@ -8,11 +8,6 @@
 
 namespace QivDetail::PatternMatchingEx {
 
-constexpr TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr TShellColumnId Target(TPatternTarget pTarget)
 {
   constexpr uint32_t cPids[PatternTargetCount] = {54, 0, 0, 57, 58, 55, 61, 59, 60, 56};

@@ -228,9 +228,6 @@ QStringList THierarchicalEnumeratorFactory::GetKnownEnumeratorsProtocols()
 
 namespace {
 
-// The longest extension the extension column shows.
-constexpr int cMaxExtensionLength = 32;
-
 bool IsCompressed(TAttributes pAttributes)
 {
   return (pAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0;
@@ -438,7 +435,7 @@ QString TBaseHierarchicalEnumerator::GetFormattedString(const TShellColumnId& pV
   case vt_FileType:
     // The type names of extensions are not available on this system yet.
     return IsFolder() ? ResStr("Folder") : QString();
-  case vt_Extension: return TPath::ExtractFileExtension(GetObjectName(), cMaxExtensionLength);
+  case vt_Extension: return TPath::ExtractFileExtension(GetObjectName(), TPath::cMaxExtensionLength);
   case vt_DisplayPathWithoutName:
   case vt_PathWithoutName: return GetEnumeratedPath();
   case vt_CompressionRate: {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr TAttributes cAttrHardLinksOrStreams = 0x8000;
 // How long the existence test of a path may take before the path counts as a folder.
 constexpr uint64_t cFileExistsTimeout = 30000;
 

@@ -10,12 +10,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-constexpr TAttributes cAttrHardLinksOrStreams = 0x8000;
-
-} // namespace
-
 TCustomNTApiEnumerator::TCustomNTApiEnumerator(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
     : TBaseFileSystemEnumerator(pPath, pOptions)
 {

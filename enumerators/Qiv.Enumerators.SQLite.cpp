@@ -15,11 +15,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The enumerator's address prefix column and the row id column.
 constexpr TShellColumnId cPathPrefixColumn{AdditionalColumnsFormatId, 205};
 // Folder levels below the walked one that a snapshot may nest; deeper rows are refused.

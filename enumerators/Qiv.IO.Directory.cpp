@@ -55,7 +55,7 @@ bool IsRootFolder(const QString& pPath)
   return !pPath.isEmpty() && WithoutTrailingDelimiter(pPath) == QStringLiteral("/");
 }
 
-QString WithTrailingDelimiter(const QString& pPath)
+QString WithTrailingSlash(const QString& pPath)
 {
   return pPath.endsWith(u'/') ? pPath : pPath + u'/';
 }
@@ -98,7 +98,7 @@ QStringList GetSubDirectories(const QString& pPath, bool pFullPaths)
   QStringList lResult;
   for (const TListedItem& lItem : ListLevel(pPath))
     if (lItem.Folder)
-      lResult.append(pFullPaths ? WithTrailingDelimiter(lItem.FullPath) : lItem.Name);
+      lResult.append(pFullPaths ? WithTrailingSlash(lItem.FullPath) : lItem.Name);
   return lResult;
 }
 
@@ -128,9 +128,9 @@ QStringList GetFileList(const QString& pPath, bool pFullPaths, bool pRecursive, 
       continue;
     }
     if (pIncludeFolders)
-      lResult.append(pFullPaths ? WithTrailingDelimiter(lItem.FullPath) : lItem.Name);
+      lResult.append(pFullPaths ? WithTrailingSlash(lItem.FullPath) : lItem.Name);
     if (pRecursive && lItem.Enterable)
-      lStack.push_back(TLevel{ListLevel(WithTrailingDelimiter(lItem.FullPath) + lMask), 0});
+      lStack.push_back(TLevel{ListLevel(WithTrailingSlash(lItem.FullPath) + lMask), 0});
   }
   return lResult;
 }
@@ -416,7 +416,7 @@ void DeleteDirectoryTree(const QString& pPath, bool pForce, bool pRemoveEmptyPar
     const QString lParent = FolderPart(lPath);
     const QString lFailedPath = lFailed.isEmpty()   ? lPath
                                 : lParent.isEmpty() ? DecodeFileName(lFailed)
-                                                    : WithTrailingDelimiter(lParent) + DecodeFileName(lFailed);
+                                                    : WithTrailingSlash(lParent) + DecodeFileName(lFailed);
     RaiseCode(lError == ECANCELED ? ERROR_CANCELLED : CodeOfErrno(lError), lFailedPath);
   }
   if (pRemoveEmptyParents)

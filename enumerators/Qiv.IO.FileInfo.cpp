@@ -41,7 +41,6 @@ const QString cOfficeFilePatterns = cVersionDocumentFilePatterns + QStringLitera
 
 namespace {
 
-constexpr int cMaxExtensionLength = 32;
 constexpr int64_t cOpticalSectorSize = 2048;
 // The document-version property of document summaries.
 constexpr TShellColumnId cDocumentVersionColumn{TShellColumns::Fmt_DocSummary, 29};
@@ -163,14 +162,14 @@ QVariant OwnColumnValue(const QString& pPath, const TShellColumnId& pColumn)
     if (pPath == QStringLiteral("/") || IsMountPoint(pPath))
       return TextValue(ResStr("Drive"));
     return VarNull();
-  case vt_Extension: return TextValue(TPath::ExtractFileExtension(pPath, cMaxExtensionLength));
+  case vt_Extension: return TextValue(TPath::ExtractFileExtension(pPath, TPath::cMaxExtensionLength));
   case vt_DisplayPathWithoutName:
   case vt_PathWithoutName: return TextValue(FolderPartOf(pPath));
   case vt_CompressionRate:
     return Int64Value(CompressionRateOf(TFile::GetSize(pPath, false), TFile::GetSizeOnDisk(pPath, false)));
   case vt_Version:
     if (MatchesPatterns(pPath, cVersionResourceFilePatterns) ||
-        TPath::ExtractFileExtension(pPath, cMaxExtensionLength).isEmpty())
+        TPath::ExtractFileExtension(pPath, TPath::cMaxExtensionLength).isEmpty())
       return TextValue(TVersion::GetFileInfo(fiFileVersion, pPath, true));
     if (MatchesPatterns(pPath, cVersionDocumentFilePatterns))
       return TextValue(GetShellDetailsText(pPath, {cDocumentVersionColumn}, true));

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr QChar cSlash = QLatin1Char('/');
-constexpr QChar cBackslash = QLatin1Char('\\');
 constexpr QChar cAt = QLatin1Char('@');
 constexpr QChar cColon = QLatin1Char(':');
 
@@ -318,7 +316,7 @@ bool HoldsOnlyBackslashes(const QString& pPath)
   return pPath.contains(cBackslash) && !pPath.contains(cSlash);
 }
 
-QString RemoveTrailingText(const QString& pText, const QString& pSuffix)
+QString RemoveTrailingTextIgnoreCase(const QString& pText, const QString& pSuffix)
 {
   return pText.endsWith(pSuffix, Qt::CaseInsensitive) ? pText.left(pText.size() - pSuffix.size()) : pText;
 }
@@ -765,8 +763,8 @@ TURL TURL::TrimBrowserURL(const TURL& pURL)
   TURL lResult = pURL;
   if (pURL.Path.contains(QStringLiteral("/AllItems.aspx"))) { // a SharePoint library view
     lResult.Params.clear();
-    lResult.Path = RemoveTrailingText(lResult.Path, QStringLiteral("/Forms/AllItems.aspx"));
-    lResult.Path = RemoveTrailingText(lResult.Path, QStringLiteral("/AllItems.aspx"));
+    lResult.Path = RemoveTrailingTextIgnoreCase(lResult.Path, QStringLiteral("/Forms/AllItems.aspx"));
+    lResult.Path = RemoveTrailingTextIgnoreCase(lResult.Path, QStringLiteral("/AllItems.aspx"));
     QString lFolder = pURL.GetParameterValueByName(QStringLiteral("id"));
     if (lFolder.isEmpty())
       lFolder = pURL.GetParameterValueByName(QStringLiteral("RootFolder"));
@@ -774,7 +772,7 @@ TURL TURL::TrimBrowserURL(const TURL& pURL)
       lResult.Path = FolderFromParameter(lFolder, lResult.Path);
   } else if (pURL.Path.contains(QStringLiteral("/onedrive.aspx"))) {
     lResult.Params.clear();
-    lResult.Path = RemoveTrailingText(lResult.Path, QStringLiteral("/onedrive.aspx"));
+    lResult.Path = RemoveTrailingTextIgnoreCase(lResult.Path, QStringLiteral("/onedrive.aspx"));
     thread_local const QRegularExpression sLayouts(QStringLiteral("\\/\\_layouts\\/\\d\\d"));
     const QRegularExpressionMatch lLayouts = sLayouts.match(lResult.Path);
     if (lLayouts.hasMatch())

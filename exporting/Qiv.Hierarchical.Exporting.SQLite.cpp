@@ -30,11 +30,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr TShellColumnId cVolumeFreeSpace{TShellColumns::Fmt_Volume, 2};
 
 bool IsOneOf(const TShellColumnId& pColumn, std::initializer_list<TViewType> pTypes)

@@ -15,11 +15,6 @@ namespace {
 const QChar cEllipsis(char16_t(0x2026));
 const QChar cLeftToRightMark(char16_t(0x200E));
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 QString Pad(const QString& pText, int pWidth, TAlignment pAlignment)
 {
   return pAlignment == taLeftJustify ? pText.leftJustified(pWidth, QLatin1Char(' '))

@@ -37,11 +37,6 @@ QIV_REGISTER_INTERFACE_TYPE(IExportMaster);
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Restores the scan's throttle whatever ends the list.
 class TThrottleOverride
 {

@@ -72,11 +72,6 @@ inline QString JsonFilter(const QString& pProperty, const QString& pOperator, co
                     {pProperty, pOperator, JsonEscape(pValue)});
 }
 
-inline TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 inline bool IsOneOf(const TShellColumnId& pColumn, std::initializer_list<TViewType> pViewTypes)
 {
   for (TViewType lViewType : pViewTypes)

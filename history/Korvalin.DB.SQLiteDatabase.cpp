@@ -24,7 +24,7 @@ bool IsRemoteForm(const QString& pPath)
          (!pPath.startsWith(QLatin1Char('/')) && pPath.contains(QLatin1Char(':')));
 }
 
-QString WithoutTrailingDelimiter(QString pPath)
+QString WithoutTrailingSlashes(QString pPath)
 {
   while (pPath.size() > 1 && pPath.endsWith(QLatin1Char('/')) && !pPath.endsWith(QStringLiteral("://")))
     pPath.chop(1);
@@ -90,7 +90,7 @@ QString THistoryDatabaseReaderWriter::GetRootKey(const QString& pPath)
     // On a network mount the share's form, so that every client of the share finds it.
     lKey = TPath::MappedDriveToUNC(lKey, true, false);
   }
-  lKey = WithoutTrailingDelimiter(lKey);
+  lKey = WithoutTrailingSlashes(lKey);
   if (lKey.isEmpty())
     throw EArgumentException(QStringLiteral("The path \"%1\" gives no history key").arg(pPath));
   return lKey;

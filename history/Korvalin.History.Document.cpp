@@ -39,7 +39,7 @@ QString FilterTextOf(const Ref<IHierarchicalRoot>& pRoot)
   return lExpression ? lExpression->GetStringRepresentation() : QString();
 }
 
-QString WithoutTrailingDelimiter(QString pPath)
+QString WithoutTrailingDelimiters(QString pPath)
 {
   while (pPath.size() > 1 && (pPath.endsWith(QLatin1Char('/')) || pPath.endsWith(QLatin1Char('\\'))))
     pPath.chop(1);
@@ -57,8 +57,8 @@ public:
       return true;
     if (!pLeft || !pRight)
       return false;
-    const QString lLeft = WithoutTrailingDelimiter(pLeft->GetPath());
-    const QString lRight = WithoutTrailingDelimiter(pRight->GetPath());
+    const QString lLeft = WithoutTrailingDelimiters(pLeft->GetPath());
+    const QString lRight = WithoutTrailingDelimiters(pRight->GetPath());
     const Qt::CaseSensitivity lCase =
         THistoryDatabaseReaderWriter::IsCaseInsensitiveKey(lLeft) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (lLeft.compare(lRight, lCase) != 0)

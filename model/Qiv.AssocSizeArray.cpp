@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 TShellColumnId PercentBase()
 {
   return TModelSettings::Current()->DefaultViewTypeForPercent;

@@ -15,11 +15,6 @@ namespace {
 // A main-thread reader of a short-wait column waits this long for the background answer.
 constexpr auto cShortWait = std::chrono::milliseconds(30);
 
-QVariant NullValue()
-{
-  return QVariant::fromValue(nullptr);
-}
-
 // Readers that wait for another thread's query of a column, and Dispose waiting for the
 // work items of its cache, sleep here. The hub is told whenever an in-progress marker
 // leaves a store, a cache is disposed or a work item goes; all of these are rare, so one
@@ -437,7 +432,7 @@ void TMetaDataCache::QueueQuery(const Ref<IMetaDataSupplier>& pSupplier, const R
 void TMetaDataCache::GetValue(QVariant& Value, const TShellColumnId& Column, const Ref<IMetaDataFormatter>& Formatter,
                               bool Compute)
 {
-  Value = NullValue();
+  Value = VarNull();
   for (;;) {
     const Ref<IMetaDataSupplier> lSupplier = CurrentSupplier();
     if (!lSupplier)
@@ -475,9 +470,9 @@ void TMetaDataCache::GetValue(QVariant& Value, const TShellColumnId& Column, con
         WaitUntil([&] { return IsDisposed() || State(Column) != TLookup::InProgress; },
                   std::chrono::steady_clock::now() + cShortWait);
         if (Lookup(Column, lInHand) == TLookup::Absent)
-          lInHand = NullValue();
+          lInHand = VarNull();
       }
-      Value = IsInProgressMarker(lInHand) ? NullValue() : lInHand;
+      Value = IsInProgressMarker(lInHand) ? VarNull() : lInHand;
       return;
     }
 
@@ -502,7 +497,7 @@ void TMetaDataCache::GetValue(QVariant& Value, const TShellColumnId& Column, con
       Store(Column, lValue, cNeverExpires, nullptr);
     else if (lClaimed)
       RemoveInProgressMarker(Column);
-    Value = IsInProgressMarker(lValue) ? NullValue() : lValue;
+    Value = IsInProgressMarker(lValue) ? VarNull() : lValue;
     return;
   }
 }
@@ -632,12 +627,12 @@ void TQueryMetaDataWorkItem::DoWork()
 
 void TNoMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>&, const TShellColumnId&, bool&)
 {
-  Value = NullValue();
+  Value = VarNull();
   throw ENotImplemented(QStringLiteral("This is a dummy used for a cache that can be filled externally only!"));
 }
 
 void TNullSupplier::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>&, const TShellColumnId&, bool& Cacheable)
 {
-  Value = NullValue();
+  Value = VarNull();
   Cacheable = false;
 }

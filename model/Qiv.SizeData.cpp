@@ -8,15 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-} // namespace
-
 QString FormatHintLine(const QString& pCaption, const QString& pValue)
 {
   const QString lLead = (pCaption + QStringLiteral(" :")).leftJustified(30, QLatin1Char(' '));

@@ -53,7 +53,7 @@ constexpr TViewTypes cSizeFormattedViewTypes{vt_Size,
                                              vt_SizeChangeLastWeek,
                                              vt_SizeChangeLastMonth};
 
-std::atomic<IComparer<Ref<IHierarchicalObject>>*> gInstance{nullptr};
+std::atomic<IComparer<Ref<IHierarchicalObject>>*> gHierarchicalComparer{nullptr};
 
 enum class TFilterKind { Extensions, Groups, Users, FileAges, None };
 
@@ -150,10 +150,11 @@ private:
 
 Ref<IComparer<Ref<IHierarchicalObject>>> THierarchicalComparer::GetInstance()
 {
-  IComparer<Ref<IHierarchicalObject>>* lCurrent = gInstance.load(std::memory_order_acquire);
+  IComparer<Ref<IHierarchicalObject>>* lCurrent = gHierarchicalComparer.load(std::memory_order_acquire);
   if (!lCurrent) {
     IComparer<Ref<IHierarchicalObject>>* lNew = Make<THierarchicalComparer>().Detach();
-    if (gInstance.compare_exchange_strong(lCurrent, lNew, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (gHierarchicalComparer.compare_exchange_strong(lCurrent, lNew, std::memory_order_acq_rel,
+                                                      std::memory_order_acquire))
       lCurrent = lNew;
     else
       lNew->Release(); // another thread published first

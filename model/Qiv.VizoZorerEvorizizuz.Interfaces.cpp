@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr int cUnlimited = 2147483647;
 
 } // namespace

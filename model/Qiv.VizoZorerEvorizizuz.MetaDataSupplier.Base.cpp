@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.Streams.h"
 #include "core/system/Qiv.HashUtils.h"
@@ -15,11 +16,6 @@ namespace {
 
 // The delimiter of local paths; an item that names its own (vt_PathDelimiter) uses that.
 const QString cLocalDelimiter = QStringLiteral("/");
-
-QVariant NullValue()
-{
-  return QVariant::fromValue(nullptr);
-}
 
 QString TextOf(const Ref<IMetaDataFormatter>& pItem, TViewType pColumn)
 {
@@ -60,7 +56,7 @@ QVariant HashOf(const Ref<IMetaDataFormatter>& pItem, TViewType pColumn)
       return TMD5::Calculate(lDevice.get(), 0).ToString();
     return TSHA256::Calculate(lDevice.get(), 0).ToString();
   } catch (const EOSError&) {
-    return NullValue();
+    return VarNull();
   }
 }
 
@@ -97,7 +93,7 @@ void TDSMIntermediateValueSupplier::GetMetaData(QVariant& Value, const Ref<IMeta
   else if (TMetaDataHelper::IsViewType(Column, vt_MD5) || TMetaDataHelper::IsViewType(Column, vt_SHA256))
     Value = ResStr("calculating...");
   else
-    Value = NullValue();
+    Value = VarNull();
 }
 
 // ---- TBaseMetaDataSupplier ----------------------------------------------------------------
@@ -105,7 +101,7 @@ void TDSMIntermediateValueSupplier::GetMetaData(QVariant& Value, const Ref<IMeta
 void TBaseMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter,
                                         const TShellColumnId& Column, bool& Cacheable)
 {
-  Value = NullValue();
+  Value = VarNull();
   if (!TMetaDataHelper::IsViewType(Column))
     return;
   switch (TMetaDataHelper::AsViewType(Column)) {

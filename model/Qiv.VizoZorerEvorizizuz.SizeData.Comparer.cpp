@@ -7,7 +7,7 @@
 namespace {
 
 // The published instance; it holds one reference that is never given back.
-std::atomic<IComparer<Ref<IBasicSizeData>>*> gInstance{nullptr};
+std::atomic<IComparer<Ref<IBasicSizeData>>*> gSizeDataComparer{nullptr};
 
 int64_t ValueOf(const Ref<IBasicSizeData>& pItem, TViewType pViewType, const TShellColumnId& pCompareType)
 {
@@ -23,10 +23,10 @@ int64_t ValueOf(const Ref<IBasicSizeData>& pItem, TViewType pViewType, const TSh
 
 Ref<IComparer<Ref<IBasicSizeData>>> TSizeDataComparer::GetInstance()
 {
-  IComparer<Ref<IBasicSizeData>>* lCurrent = gInstance.load(std::memory_order_acquire);
+  IComparer<Ref<IBasicSizeData>>* lCurrent = gSizeDataComparer.load(std::memory_order_acquire);
   if (!lCurrent) {
     IComparer<Ref<IBasicSizeData>>* lNew = Make<TSizeDataComparer>().Detach();
-    if (gInstance.compare_exchange_strong(lCurrent, lNew, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (gSizeDataComparer.compare_exchange_strong(lCurrent, lNew, std::memory_order_acq_rel, std::memory_order_acquire))
       lCurrent = lNew;
     else
       lNew->Release(); // another thread published first

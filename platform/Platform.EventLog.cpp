@@ -149,7 +149,7 @@ QString SafeLogName(const QString& pLogName)
   return lName;
 }
 
-bool MakeFolders(const QString& pFolder)
+bool MakeStoreFolders(const QString& pFolder)
 {
   return MakeFolderPath(pFolder, 0700) == 0;
 }
@@ -292,7 +292,7 @@ public:
   explicit TStoreLock(const QString& pLogName)
   {
     const QString lPath = EventLogStoreFile(pLogName);
-    if (!MakeFolders(lPath.left(lPath.lastIndexOf(u'/'))))
+    if (!MakeStoreFolders(lPath.left(lPath.lastIndexOf(u'/'))))
       return;
     fFile = open(EncodeFileName(lPath.left(lPath.size() - 6) + QStringLiteral(".lock")).constData(),
                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -324,7 +324,7 @@ void RotateWhenFull(const QString& pFile)
     rename(EncodeFileName(pFile).constData(), EncodeFileName(pFile + QStringLiteral(".1")).constData());
 }
 
-bool WriteAll(int pFile, const QByteArray& pBytes)
+bool WriteStoreBytes(int pFile, const QByteArray& pBytes)
 {
   qsizetype lDone = 0;
   while (lDone < pBytes.size()) {
@@ -366,7 +366,7 @@ bool StoreRecord(const QString& pLogName, TEventLogRecord& pRecord)
   if (fstat(lFile, &lStat) == 0 && lStat.st_size > 0 && pread(lFile, &lLastByte, 1, lStat.st_size - 1) == 1 &&
       lLastByte != '\n')
     lLine.prepend('\n');
-  const bool lWritten = WriteAll(lFile, lLine);
+  const bool lWritten = WriteStoreBytes(lFile, lLine);
   const int lErrno = errno;
   close(lFile);
   if (!lWritten)

@@ -18,11 +18,6 @@
 
 namespace {
 
-int RoundEven(double pValue)
-{
-  return static_cast<int>(std::nearbyint(pValue));
-}
-
 int ExportSize(int pBaseSize, int pFactor)
 {
   return RoundEven(pBaseSize * static_cast<double>(pFactor) / 32.0);

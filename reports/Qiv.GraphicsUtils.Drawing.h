@@ -26,12 +26,19 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <cmath>
 
 class QFont;
 class QPainter;
 
 enum TGradientDirection : uint8_t { gdHorizontal, gdVertical };
 enum TScrollDirection : uint8_t { sdLeft, sdRight, sdUp, sdDown };
+
+// pValue rounded to the nearest whole number, a half to the even one.
+inline int RoundEven(double pValue)
+{
+  return static_cast<int>(std::nearbyint(pValue));
+}
 
 // A plain colour ($00BBGGRR, system colours resolved) as a QColor; clNone is transparent.
 QColor ToQColor(TColor pColor);

@@ -20,16 +20,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-int RoundEven(double pValue)
-{
-  return static_cast<int>(std::nearbyint(pValue));
-}
-
 // A picture file written by a view, read whole: at most 256 MiB, regular files only.
 constexpr qint64 cMaxPictureFileSize = 256LL * 1024 * 1024;
 

@@ -19,11 +19,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 bool IsOneOf(const TShellColumnId& pColumn, std::initializer_list<TViewType> pTypes)
 {
   return std::any_of(pTypes.begin(), pTypes.end(), [&](TViewType lType) { return Own(lType) == pColumn; });

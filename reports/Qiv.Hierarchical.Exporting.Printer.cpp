@@ -9,15 +9,6 @@
 #include <QFont>
 #include <QPainter>
 
-namespace {
-
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-} // namespace
-
 // ---- TBasePrinterExport --------------------------------------------------------------------
 
 TBasePrinterExport::TBasePrinterExport(bool pShowPrintDialog)

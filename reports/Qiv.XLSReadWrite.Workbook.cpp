@@ -36,11 +36,6 @@ constexpr qsizetype cMaxUrlLength = 2079;
 // The colour of clickable links (red 77, green 131, blue 184).
 constexpr int32_t cLinkColor = 0x4D83B8;
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 bool IsCountColumn(const TShellColumnId& pColumn)
 {
   static const TViewType cCounts[] = {vt_Files,      vt_Folders,     vt_DirLevel,     vt_Hardlinks,

@@ -34,13 +34,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-constexpr TShellColumnId cVolumeCapacityColumn{TShellColumns::Fmt_Volume, 3};
-constexpr TShellColumnId cVolumeFreeSpaceColumn{TShellColumns::Fmt_Volume, 2};
 constexpr TAttributes cUnknownAttributes = 0x80000000u;
 constexpr TAttributes cDirectoryAttribute = 0x10;
 
@@ -823,10 +816,10 @@ void TKVXMLReader::SetRootValue(const QString& pName, const QString& pValue)
       lSetter->SetValue(RootClusterSizeColumn, lNumber(0));
   } else if (Is(pName, "TotalBytesOnDrive") || Is(pName, "UsedBytesOnDrive")) {
     if (lSetter)
-      lSetter->SetValue(cVolumeCapacityColumn, lNumber(0));
+      lSetter->SetValue(TShellColumns::Volume_TotalSpace(), lNumber(0));
   } else if (Is(pName, "FreeBytesOnDrive")) {
     if (lSetter)
-      lSetter->SetValue(cVolumeFreeSpaceColumn, lNumber(0));
+      lSetter->SetValue(TShellColumns::Volume_FreeSpace(), lNumber(0));
   } else if (Is(pName, "ExcludedObjects")) {
     if (lSetter)
       lSetter->SetValue(RootExcludedObjectsColumn, QVariant::fromValue<qint64>(int32_t(lNumber(0).toLongLong())));

@@ -37,13 +37,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-constexpr TShellColumnId cVolumeCapacityColumn{TShellColumns::Fmt_Volume, 3};
-constexpr TShellColumnId cVolumeFreeSpaceColumn{TShellColumns::Fmt_Volume, 2};
 constexpr TDateType cNoFileAges = TDateType(4);
 
 QString Bool(bool pValue)
@@ -793,8 +786,8 @@ void TCustomXMLExport::WriteRootHeader(const Ref<IHierarchicalRoot>& pRoot)
   lStream.AddElement(QStringLiteral("IsCompared"),
                      Bool((lState & rsCompared) != 0 && Options().ShowSizeChangesIfCompared));
   lStream.AddElement(QStringLiteral("Title"), HTMLEncode(pRoot ? pRoot->GetFormattedString(Own(vt_Title)) : QString()));
-  lStream.AddElement(QStringLiteral("TotalBytesOnDrive"), Number(lPlain(cVolumeCapacityColumn)));
-  lStream.AddElement(QStringLiteral("FreeBytesOnDrive"), Number(lPlain(cVolumeFreeSpaceColumn)));
+  lStream.AddElement(QStringLiteral("TotalBytesOnDrive"), Number(lPlain(TShellColumns::Volume_TotalSpace())));
+  lStream.AddElement(QStringLiteral("FreeBytesOnDrive"), Number(lPlain(TShellColumns::Volume_FreeSpace())));
   const int64_t lAgesType = lPlain(RootFileAgesDateTypeColumn);
   fAttributes.Clear();
   fAttributes.AddAttribute(QStringLiteral("FileAgesDateType"), int64_t(uint8_t(lAgesType)));

@@ -16,15 +16,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-// A compare root that can still be read live and scanned to its end, and no stored scan.
-constexpr TRootStates cLiveSourceMask = rsComparisonSource | rsScanFinished | rsModifiable | rsPreviousState;
-constexpr TRootStates cLiveSource = rsComparisonSource | rsScanFinished | rsModifiable;
-
 // Every level below a folder, of the given types.
 TRecursionLevel AllLevels(THierarchicalObjectTypes pTypes)
 {

@@ -1,6 +1,7 @@
 #include "scanning/Korvalin.Root.Progress.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Debug.h"
@@ -36,17 +37,6 @@ void TScanProgress::RaiseFinishedFolders(int pCount) noexcept
 
 // ---- the root's side of the estimate --------------------------------------------------------
 
-namespace {
-
-TShellColumnId OwnColumn(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-constexpr uint32_t cReparsePoint = 0x400;
-
-} // namespace
-
 void TCustomRoot::InitProgressMax()
 {
   fProgress.SetNumFolders(0);
@@ -63,12 +53,12 @@ void TCustomRoot::InitProgressMax()
         continue;
       ++lFolders;
       if (lItem->GetObjectName() != QStringLiteral("DO_NOT_REMOVE_NtFrs_PreInstall_Directory"))
-        lAllLinks = lAllLinks && (lItem->GetAttributes() & cReparsePoint) != 0;
+        lAllLinks = lAllLinks && (lItem->GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     }
   } catch (const EOSError& lError) {
     if (const Ref<IViewTypeSetter> lRoot = Supports<IViewTypeSetter>(GetRootFolder())) {
-      lRoot->SetValue(OwnColumn(vt_ErrorCode), static_cast<qint64>(static_cast<int32_t>(lError.ErrorCode)));
-      lRoot->SetValue(OwnColumn(vt_Error), lError.Message());
+      lRoot->SetValue(Own(vt_ErrorCode), static_cast<qint64>(static_cast<int32_t>(lError.ErrorCode)));
+      lRoot->SetValue(Own(vt_Error), lError.Message());
     }
     TDebug::Log(QStringLiteral("No files have been found in this path. (Error Code: %1) %2 Path: %3")
                     .arg(static_cast<int32_t>(lError.ErrorCode))
@@ -79,7 +69,7 @@ void TCustomRoot::InitProgressMax()
   // A target whose top-level folders are all links is shown as a link itself.
   if (lAllLinks && lFolders > 0)
     if (const Ref<IFolderData> lRoot = Supports<IFolderData>(GetRootFolder()))
-      lRoot->SetAttributes(lRoot->GetAttributes() | cReparsePoint);
+      lRoot->SetAttributes(lRoot->GetAttributes() | FILE_ATTRIBUTE_REPARSE_POINT);
   if (const Ref<IHierarchicalEnumerator> lRootEnumerator = GetRootEnumerator())
     lRootEnumerator->Reset(TModelSettings::Current()->HierarchicalEnumeratorOptions);
 }
@@ -92,7 +82,7 @@ int TCustomRoot::GetFinishedFolders()
   const TFolderStates lState = lRoot->GetFolderState();
   if (lState.Contains(fsScanning))
     return 0;
-  const int64_t lFolders = lRoot->GetPlainValue(OwnColumn(vt_Folders));
+  const int64_t lFolders = lRoot->GetPlainValue(Own(vt_Folders));
   if (lFolders <= 0)
     return 0;
   if (lState.Contains(fsRemoving) || lState.Contains(fsSubFolderScanningFinished) || HasState(rsDisposed))

@@ -4,15 +4,6 @@
 #include "core/logging/Qiv.Debug.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 
-namespace {
-
-QString WithoutTrailingDelimiter(const QString& pPath)
-{
-  return pPath.isEmpty() ? pPath : TPath::ExcludeTrailingPathDelimiter(pPath);
-}
-
-} // namespace
-
 // ---- TRootChangeFollower -----------------------------------------------------------------------
 
 TRootChangeFollower::TRootChangeFollower(IPathChangeObserver* pObserver, const QString& pPath,
@@ -51,7 +42,7 @@ void TRootChangeFollower::Changed(TNotificationEvent pEvent, const QString& pPat
     return;
   // On Linux a folder update of the followed path itself means lost events (inotify's
   // queue overflowed, or the notifier dropped what waited): nothing below is certain.
-  if (pEvent == neFolderUpdate && WithoutTrailingDelimiter(pPath) == WithoutTrailingDelimiter(fPath)) {
+  if (pEvent == neFolderUpdate && PathWithoutTrailingDelimiter(pPath) == PathWithoutTrailingDelimiter(fPath)) {
     TDebug::Log(QStringLiteral("TRootChangeFollower: change events of ") + fPath +
                 QStringLiteral(" were lost; the root is read again."));
     if (fOnLost)

@@ -16,23 +16,8 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-// A root whose tree can be queried live and that scanned its target to the end, and is no
-// stored scan (a live comparison source).
-constexpr TRootStates cLiveSourceMask = rsComparisonSource | rsScanFinished | rsModifiable | rsPreviousState;
-constexpr TRootStates cLiveSource = rsComparisonSource | rsScanFinished | rsModifiable;
-
 // A file created is looked at after this delay: the writer has usually finished by then.
 constexpr int32_t cFileCreateDelayMs = 50;
-
-QString WithoutTrailingDelimiter(const QString& pPath)
-{
-  return pPath.isEmpty() ? pPath : TPath::ExcludeTrailingPathDelimiter(pPath);
-}
 
 } // namespace
 
@@ -104,7 +89,7 @@ void TCustomRoot::RefreshPath(const QString& pPath, TElementOperation pOperation
     // The nearest ancestor the tree knows is read again; a path above the root or without
     // parent ends the search.
     const QString lParent = TPath::GetParentFolder(pPath);
-    if (!lParent.isEmpty() && WithoutTrailingDelimiter(lParent) != WithoutTrailingDelimiter(pPath))
+    if (!lParent.isEmpty() && PathWithoutTrailingDelimiter(lParent) != PathWithoutTrailingDelimiter(pPath))
       RefreshPath(lParent, tvoChanged, htFolder);
     return;
   }
@@ -194,8 +179,8 @@ void TCustomRoot::HandleChangeNotifierMessage(TNotificationEvent pEvent, const Q
   case neMediaRemove: {
     // The drive that holds the root's path (at it or above it, where the tree has no node
     // for it): the root's own target is gone.
-    const QString lDrive = WithoutTrailingDelimiter(pPath);
-    const QString lRootPath = WithoutTrailingDelimiter(GetPath());
+    const QString lDrive = PathWithoutTrailingDelimiter(pPath);
+    const QString lRootPath = PathWithoutTrailingDelimiter(GetPath());
     if (GetPathComparer()->Equals(lDrive, lRootPath) || TPath::IsSubPathOf(pPath, GetPath())) {
       SetState(GetState() & ~rsModifiable);
       return;

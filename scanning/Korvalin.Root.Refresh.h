@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/system/Qiv.Shell.ChangeNotifier.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Korvalin.RootChanges.Interfaces.h"
@@ -12,6 +13,13 @@
 #include <QString>
 #include <functional>
 #include <memory>
+
+// pPath without one trailing delimiter (the root "/" stays "/"), as refreshes compare paths;
+// empty stays empty.
+inline QString PathWithoutTrailingDelimiter(const QString& pPath)
+{
+  return pPath.isEmpty() ? pPath : TPath::ExcludeTrailingPathDelimiter(pPath);
+}
 
 // The program's filter of every later scan (the settings' filter expression). The settings
 // register it in the service container; a root that excludes an item "globally" joins the

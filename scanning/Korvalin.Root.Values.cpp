@@ -9,15 +9,6 @@
 #include "scanning/Qiv.Roots.Values.h"
 #include "sizetree/Qiv.VizoZorerEvorizizuz.TopSizeList.h"
 
-namespace {
-
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-} // namespace
-
 int64_t TCustomRoot::GetPlainValue(const TShellColumnId& pColumn)
 {
   if (pColumn.Column.fmtid == RootColumnsFormatId) {

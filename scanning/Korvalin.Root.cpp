@@ -34,11 +34,6 @@ constexpr int32_t cLoopPauseMs = 400;
 // A scan that took longer than this many whole seconds ends with a notification.
 constexpr int64_t cNotifiedScanSeconds = 30;
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 bool HasWildcards(const QString& pText)
 {
   return pText.contains(QLatin1Char('*')) || pText.contains(QLatin1Char('?'));

@@ -47,6 +47,12 @@
 #include <cstdint>
 #include <mutex>
 
+// A root whose tree can be queried live and that scanned its target to the end, and is no
+// stored scan (a live comparison source): its states masked with cLiveSourceMask give
+// cLiveSource.
+inline constexpr TRootStates cLiveSourceMask = rsComparisonSource | rsScanFinished | rsModifiable | rsPreviousState;
+inline constexpr TRootStates cLiveSource = rsComparisonSource | rsScanFinished | rsModifiable;
+
 // The paths scanned lately, which the settings keep (registered in the service container):
 // a root's scan adds its path. Any thread (the list itself lives on the main thread).
 class IRecentlyScannedPaths : public virtual IInterface

@@ -35,13 +35,6 @@ namespace {
 
 using TEngineRules = TScanEngine::TRules;
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-// Extensions longer than this (characters after the dot) count as none.
-constexpr int cMaxExtensionLength = 32;
 // A job's queue limit before it walks sub-folders in its own thread: this many times the
 // pool's threads.
 constexpr int cQueuePerThread = 20;
@@ -90,7 +83,7 @@ struct TThreadKeys
     if (lFound == Extensions.end()) {
       // New to this thread: formed as the extension arrays form their keys.
       const QString lText = DecodeFileName(pExtension.data(), qsizetype(pExtension.size()));
-      const QString lExtension = lText.size() > cMaxExtensionLength + 1 ? QString() : lText;
+      const QString lExtension = lText.size() > TPath::cMaxExtensionLength + 1 ? QString() : lText;
       lFound = Extensions
                    .emplace(std::string(pExtension),
                             TStatisticKeys::KeyOf(lExtension, TExtensionSizeArray::DefaultOptions()))
@@ -382,8 +375,9 @@ private:
             if (lHasRaw && lExtension.find_first_of("\\:") == std::string_view::npos)
               lKey = tKeys.ExtensionKey(lExtension);
             else
-              lKey = TStatisticKeys::KeyOf(TPath::ExtractFileExtension(lItem->GetObjectName(), cMaxExtensionLength),
-                                           TExtensionSizeArray::DefaultOptions());
+              lKey =
+                  TStatisticKeys::KeyOf(TPath::ExtractFileExtension(lItem->GetObjectName(), TPath::cMaxExtensionLength),
+                                        TExtensionSizeArray::DefaultOptions());
             lLevel.Extensions.AddFile(lKey, lSize, lAllocated);
           }
           if (lAges) {

@@ -1,5 +1,6 @@
 #include "scanning/Qiv.Roots.Base.h"
 
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
@@ -19,13 +20,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-constexpr TShellColumnId cVolumeCapacityColumn{TShellColumns::Fmt_Volume, 3};
-constexpr uint32_t cReparsePoint = 0x400;
 constexpr int64_t cRecentScanTicks = 3 * 60 * TQivFileTime::TicksPerSecond;
 
 // Publishes pNew into pSlot unless another value got there first; the slot holds one
@@ -213,10 +207,10 @@ Ref<IHierarchicalEnumerator> TBaseRoot::CreateEnumerator(THierarchicalEnumerator
     if (fRootEnumerator)
       lPath = fRootEnumerator->GetFormattedString(EnumeratorPathPrefixColumn) + lPath;
     // A link is followed only when asked to, or when its parent was itself reached as a link.
-    if ((pElement->GetAttributes() & cReparsePoint) != 0 && !lFlags.Contains(heoFollowLinks)) {
+    if ((pElement->GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !lFlags.Contains(heoFollowLinks)) {
       if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pElement)) {
         const Ref<IHierarchicalElement> lParent = lElement->GetParent();
-        if (!lParent || (lParent->GetAttributes() & cReparsePoint) == 0)
+        if (!lParent || (lParent->GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
           return nullptr;
       }
     }
@@ -332,7 +326,7 @@ QVariant TBaseRoot::CachedRootValue(const TShellColumnId& pColumn, bool pAllowLi
 
 int64_t TBaseRoot::VolumeCapacity()
 {
-  return VarToInt64Def(CachedRootValue(cVolumeCapacityColumn, false), 0);
+  return VarToInt64Def(CachedRootValue(TShellColumns::Volume_TotalSpace(), false), 0);
 }
 
 int64_t TBaseRoot::GetPlainValue(const TShellColumnId& pColumn)

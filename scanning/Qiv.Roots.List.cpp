@@ -20,13 +20,8 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The key a path is looked up by: without one trailing delimiter.
-QString WithoutTrailingDelimiter(const QString& pPath)
+QString PathLookupKey(const QString& pPath)
 {
   if (pPath.endsWith(QLatin1Char('/')) || pPath.endsWith(QLatin1Char('\\')))
     return pPath.left(pPath.size() - 1);
@@ -293,13 +288,12 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::FindRootByPath(const QString& pPath)
 {
   if (pPath.isEmpty())
     return nullptr;
-  const QString lKey = WithoutTrailingDelimiter(pPath);
+  const QString lKey = PathLookupKey(pPath);
   const QList<Ref<IHierarchicalRoot>> lRoots = fList->ToArray();
   for (const Ref<IHierarchicalRoot>& lRoot : lRoots) {
     if (IsVirtual(lRoot))
       continue;
-    if (lKey == WithoutTrailingDelimiter(lRoot->GetFormattedString(Own(vt_FullPath))) ||
-        lKey == WithoutTrailingDelimiter(lRoot->ToString()))
+    if (lKey == PathLookupKey(lRoot->GetFormattedString(Own(vt_FullPath))) || lKey == PathLookupKey(lRoot->ToString()))
       return lRoot;
     const Ref<IHierarchicalElement> lElement = lRoot->GetElementByPath(pPath, false, {htFolder}, nullptr);
     if (lElement && lElement->GetFolderState().Contains(fsIsRoot))

@@ -21,14 +21,7 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr TRootStates cMemberStatesShown = rsScanning | rsComparing | rsCompared;
-constexpr TShellColumnId cVolumeFreeColumn{TShellColumns::Fmt_Volume, 2};
-constexpr TShellColumnId cVolumeCapacityColumn{TShellColumns::Fmt_Volume, 3};
 
 QString Caption()
 {
@@ -473,7 +466,7 @@ int64_t TVirtualRoot::GetPlainValue(const TShellColumnId& pColumn)
   }
   if (pColumn == RootClusterSizeColumn || pColumn == RootScanTimeColumn)
     return 0;
-  if (pColumn == cVolumeCapacityColumn || pColumn == cVolumeFreeColumn)
+  if (pColumn == TShellColumns::Volume_TotalSpace() || pColumn == TShellColumns::Volume_FreeSpace())
     return DriveSum(pColumn);
   return MemberSum(pColumn);
 }

@@ -44,11 +44,6 @@ std::atomic<TDateFormat> gDateTimeFormat{dfDate};
 QMutex gElevatedStartLock;
 TQIVDiskSpaceGlobalOptions::TElevatedStart gElevatedStart; // guarded by gElevatedStartLock
 
-constexpr TShellColumnId Column(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 bool StartElevated(const QString& pProgram, const QStringList& pArguments)
 {
   TQIVDiskSpaceGlobalOptions::TElevatedStart lStart;
@@ -120,8 +115,8 @@ void TQIVDiskSpaceGlobalOptions::InitializeDefaults()
   SetCurrentVersion(TVersion(4, 0, 0, 0));
 
   // 1. Views and the expand level.
-  fViewMode = Column(vt_Allocated);
-  fDefaultViewTypeForPercent = Column(vt_Allocated);
+  fViewMode = Own(vt_Allocated);
+  fDefaultViewTypeForPercent = Own(vt_Allocated);
   fFilteredViewType = TShellColumns::Invalid();
   fFinalExpandLevel = TRecursionLevel::Create(fDefaultViewTypeForPercent, cDefaultFinalExpandSize, false,
                                               THierarchicalObjectTypes{htFolder, htFileCollection}, nullptr);
@@ -181,7 +176,7 @@ void TQIVDiskSpaceGlobalOptions::InitializeDefaults()
   fFileContentDefaultIncludes = QStringList{ResStr("Text"), ResStr("Office")};
   fDefaultCostUnit = QLocale().currencySymbol() + QLatin1Char('/') + ResStr("year");
   fDefaultCostPerGB = 1.0;
-  fCostViewType = Column(vt_Allocated);
+  fCostViewType = Own(vt_Allocated);
   // 9. Desktop integration: the program counts as installed, so no entries.
   fContextMenuEntries = TContextMenuEntries();
 
@@ -449,19 +444,19 @@ void TQIVDiskSpaceGlobalOptions::SetValue(TRecursionLevel& pField, const TRecurs
 
 void TQIVDiskSpaceGlobalOptions::SetViewMode(const TShellColumnId& pValue)
 {
-  const bool lAccepted = pValue == Column(vt_Allocated) || pValue == Column(vt_Size) || pValue == Column(vt_Files) ||
-                         pValue == Column(vt_Percent);
+  const bool lAccepted =
+      pValue == Own(vt_Allocated) || pValue == Own(vt_Size) || pValue == Own(vt_Files) || pValue == Own(vt_Percent);
   if (!lAccepted || pValue == fViewMode)
     return;
   fViewMode = pValue;
-  if (pValue == Column(vt_Percent)) {
-    if (fDefaultViewTypeForPercent != Column(vt_Allocated) && fDefaultViewTypeForPercent != Column(vt_Size))
-      fDefaultViewTypeForPercent = Column(vt_Size);
+  if (pValue == Own(vt_Percent)) {
+    if (fDefaultViewTypeForPercent != Own(vt_Allocated) && fDefaultViewTypeForPercent != Own(vt_Size))
+      fDefaultViewTypeForPercent = Own(vt_Size);
   } else {
     fDefaultViewTypeForPercent = pValue;
-    const bool lSizeMeasure = pValue == Column(vt_Size) || pValue == Column(vt_Allocated);
+    const bool lSizeMeasure = pValue == Own(vt_Size) || pValue == Own(vt_Allocated);
     const TShellColumnId lExpandColumn = fFinalExpandLevel.MetaData;
-    if (lSizeMeasure && (lExpandColumn == Column(vt_Size) || lExpandColumn == Column(vt_Allocated)))
+    if (lSizeMeasure && (lExpandColumn == Own(vt_Size) || lExpandColumn == Own(vt_Allocated)))
       fFinalExpandLevel.MetaData = pValue;
   }
   PublishModelSettings();
@@ -475,7 +470,7 @@ TViewType TQIVDiskSpaceGlobalOptions::ViewType() const
 
 void TQIVDiskSpaceGlobalOptions::SetViewType(TViewType pValue)
 {
-  SetViewMode(Column(pValue));
+  SetViewMode(Own(pValue));
 }
 
 void TQIVDiskSpaceGlobalOptions::SetSortBy(const TShellColumnId& pValue)
@@ -501,7 +496,7 @@ int64_t TQIVDiskSpaceGlobalOptions::FinalExpandSize() const
 void TQIVDiskSpaceGlobalOptions::SetFinalExpandSize(int64_t pValue)
 {
   fFinalExpandLevel.Value = static_cast<double>(pValue);
-  fFinalExpandLevel.MetaData = fDefaultViewTypeForPercent == Column(vt_Size) ? Column(vt_Size) : Column(vt_Allocated);
+  fFinalExpandLevel.MetaData = fDefaultViewTypeForPercent == Own(vt_Size) ? Own(vt_Size) : Own(vt_Allocated);
   PublishModelSettings();
   Changed(ualConfigChanged);
 }

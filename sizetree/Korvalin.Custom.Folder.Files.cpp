@@ -5,6 +5,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "model/Qiv.FillsHere.h"
 #include "model/Qiv.ModelSettings.h"
+#include "platform/Platform.Errors.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
@@ -14,15 +15,9 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 // Inside the renewed fill of a fill future's result (see TFillChildrenFuture::GetResult).
 thread_local int tRefilling = 0;
-constexpr int cPathNotFound = 3;
 
 } // namespace
 
@@ -167,7 +162,7 @@ void TCustomFolderData::FillFiles()
   } catch (const EOSError& lError) {
     TDebug::Log(QStringLiteral("Filling the files of %1 failed: %2").arg(GetFullPath(), lError.Message()));
     const TFolderStates lState = GetFolderState();
-    if (lError.ErrorCode == cPathNotFound) {
+    if (lError.ErrorCode == ERROR_PATH_NOT_FOUND) {
       if (lState.Contains(fsIsRoot) || lState.Contains(fsIsXMLImport) || lState.Contains(fsIsDummyForComparison))
         return;
       // The folder vanished. The claim goes first: the parent's removal waits for the

@@ -10,6 +10,7 @@
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.SizeData.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeData.Comparer.h"
+#include "platform/Platform.Errors.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.ScanLevel.h"
 
@@ -21,16 +22,10 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Root states a refresh tests: the root shows a previous state of its scan; the root's
 // items can be read live, and its companion bit (both go when the root path vanished).
 constexpr TRootStates cRootShowsPreviousState = rsPreviousState;
 constexpr TRootStates cRootLiveItems = rsModifiable | rsAutoUpdate;
-constexpr uint32_t cPathNotFound = 3;
 
 QString Quoted(const QString& pText)
 {
@@ -314,7 +309,7 @@ void TCustomFolderData::RefreshNonRecursive()
   } catch (const EOSError& lError) {
     TDebug::Log(QStringLiteral("TCustomFolderData.RefreshNonRecursive: Reading ") + Quoted(GetFullPath()) +
                 QStringLiteral(" failed: ") + lError.Message());
-    if (lError.ErrorCode == cPathNotFound) {
+    if (lError.ErrorCode == ERROR_PATH_NOT_FOUND) {
       if (!IsRoot()) {
         Remove(true);
         return;

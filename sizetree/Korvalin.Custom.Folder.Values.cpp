@@ -10,15 +10,6 @@
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.Values.h"
 
-namespace {
-
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-} // namespace
-
 int64_t TCustomFolderData::StatisticValue(const TShellColumnId& pColumn)
 {
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();

@@ -23,21 +23,10 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The folder node behind an interface, or nil for other implementations.
 TCustomFolderData* AsFolderNode(IInterface* pObject)
 {
   return DynamicCast<TCustomFolderData>(pObject);
-}
-
-void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode, TElementOperation pOperation)
-{
-  if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
-    lObservable->Notify(pNode, pOperation);
 }
 
 // The children of a folder at one moment: the snapshot shares the child list's array
@@ -151,7 +140,6 @@ void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatis
 
 constexpr auto cPendingWalkLimit = std::chrono::milliseconds(250);
 constexpr auto cPendingWaitStep = std::chrono::milliseconds(50);
-constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 
 } // namespace
 

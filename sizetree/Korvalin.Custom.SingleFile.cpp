@@ -17,17 +17,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode, TElementOperation pOperation)
-{
-  if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
-    lObservable->Notify(pNode, pOperation);
-}
-
 // The file's content as the node hands it out: a stream of the root's file operations,
 // held counted by the view; identity and every other interface stay with the node.
 class TFileStreamView : public TOwnerView<TCustomFileData, IStream>

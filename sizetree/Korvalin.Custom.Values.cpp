@@ -21,14 +21,6 @@
 
 namespace {
 
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-// Longest extension (after the dot) a name may have to count as one.
-constexpr int cMaxExtensionLength = 32;
-
 constexpr TViewTypes cSizeColumns{vt_Size,       vt_Allocated,          vt_Wasted,
                                   vt_CDSize,     vt_AverageFileSize,    vt_ADS,
                                   vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
@@ -63,11 +55,6 @@ Ref<IHierarchicalElement> ShareParentOf(TBaseHierarchicalElement& pNode)
   if (IsFilesNode(lParent))
     lParent = lParent->GetParent();
   return lParent;
-}
-
-int PathDepth(const QString& pPath, const QString& pDelimiter)
-{
-  return TPath::GetDepth(pPath, pDelimiter.isEmpty() ? QLatin1Char('/') : pDelimiter.at(0));
 }
 
 int64_t DirLevel(TBaseHierarchicalElement& pNode)
@@ -375,7 +362,8 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
     return TQivFileTime(static_cast<uint64_t>(pNode.GetPlainValue(pColumn))).ToString(lSettings->DateTimeFormat);
   case vt_CurrentDate: return TQivFileTime::Now().ToString(lSettings->DateTimeFormat);
   case vt_Attributes: return TAttributesHelper::ToLetters(pNode.GetAttributes());
-  case vt_Extension: return lFile ? TPath::ExtractFileExtension(pNode.GetObjectName(), cMaxExtensionLength) : QString();
+  case vt_Extension:
+    return lFile ? TPath::ExtractFileExtension(pNode.GetObjectName(), TPath::cMaxExtensionLength) : QString();
   case vt_CompressionRate: {
     const double lRate = FormattedValue(pNode, pColumn, lSettings->SizeFormat);
     if (lRate < 0 || lRate > 1)

@@ -4,18 +4,6 @@
 #include "model/Qiv.ModelSettings.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 
-namespace {
-
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-// Extensions longer than this are not extensions (as the file node's extension column).
-constexpr int cMaxExtensionLength = 32;
-
-} // namespace
-
 void TScanLevel::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBasicSizeData>& pFileSizeData,
                              const Ref<IHierarchicalBase>& pFindData, const Ref<ITopSizeList>& pTopSizeList,
                              bool pTopCheckForDuplicates)
@@ -32,7 +20,8 @@ void TScanLevel::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBas
       lUsers->AddSizes(lOwner, pFileSizeData);
   }
   if (Ref<ICustomAssocSizeArray> lExtensions = pFolderData->GetExtensionSizeArray())
-    lExtensions->AddSizes(TPath::ExtractFileExtension(pFindData->GetObjectName(), cMaxExtensionLength), pFileSizeData);
+    lExtensions->AddSizes(TPath::ExtractFileExtension(pFindData->GetObjectName(), TPath::cMaxExtensionLength),
+                          pFileSizeData);
   if (pFindData->GetFullPath().size() >= TModelSettings::Current()->LongPathLength)
     pFolderData->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
   pFolderData->UpdateLastAccessDate(pFindData->GetLastAccessDate());

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr TShellColumnId RootColumn(uint32_t pPid) noexcept
 {
   return TShellColumnId(RootColumnsFormatId, pPid);

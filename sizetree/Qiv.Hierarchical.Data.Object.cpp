@@ -16,25 +16,12 @@
 
 namespace {
 
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The root column the item's root answers itself (the volume name).
 constexpr TShellColumnId cRootVolumeColumn{RootColumnsFormatId, 53};
-// Longest extension (after the dot) a name may have to count as one.
-constexpr int cMaxExtensionLength = 32;
 
 QString UrlDecoded(const QString& pText)
 {
   return QUrl::fromPercentEncoding(pText.toUtf8());
-}
-
-// The depth of a path with the item's delimiter.
-int PathDepth(const QString& pPath, const QString& pDelimiter)
-{
-  return TPath::GetDepth(pPath, pDelimiter.isEmpty() ? QLatin1Char('/') : pDelimiter.at(0));
 }
 
 } // namespace
@@ -166,7 +153,7 @@ QString THierarchicalObject::GetFormattedString(const TShellColumnId& pViewType)
     if (GetHierarchicalObjectType() == htFolder)
       return ResStr("Folder");
     break;
-  case vt_Extension: return TPath::ExtractFileExtension(GetObjectName(), cMaxExtensionLength);
+  case vt_Extension: return TPath::ExtractFileExtension(GetObjectName(), TPath::cMaxExtensionLength);
   case vt_CompressionRate:
     return TSizeFormat::FormatPercent(static_cast<double>(GetPlainValue(pViewType)) * 100.0 / PartsPerMillion,
                                       static_cast<unsigned>(std::max(lSettings->SizeFormat.Decimals, 0)), iuAlways);

@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // A file time from a plain value; "no value" is no date.
 TQivFileTime FileTimeOfPlainValue(int64_t pValue)
 {

@@ -40,6 +40,7 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Generics.Decorators.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/shell/Qiv.Shell.Types.ItemIdList.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/time/Qiv.FileTime.h"
@@ -55,6 +56,12 @@
 
 // Full paths longer than this mark their folder with fsContainsLongPaths.
 inline constexpr int MaxShortPathLength = 259;
+
+// The depth of a path with an item's delimiter ('/' when there is none).
+inline int PathDepth(const QString& pPath, const QString& pDelimiter)
+{
+  return TPath::GetDepth(pPath, pDelimiter.isEmpty() ? QLatin1Char('/') : pDelimiter.at(0));
+}
 
 // ---- TBaseHierarchicalObject ----------------------------------------------------------------
 

@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr int32_t cRefreshInterval = 500; // ms
 
 QChar RootDelimiter(const Ref<IHierarchicalRoot>& pRoot)

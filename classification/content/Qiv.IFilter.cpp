@@ -1,20 +1,8 @@
 #include "classification/content/Qiv.IFilter.h"
 
+#include "core/base/Qiv.StringUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "platform/Platform.TextExtraction.h"
-
-namespace {
-
-QString AsciiUpper(const QString& pText)
-{
-  QString lResult = pText;
-  for (QChar& lChar : lResult)
-    if (lChar >= u'a' && lChar <= u'z')
-      lChar = QChar(lChar.unicode() - 32);
-  return lResult;
-}
-
-} // namespace
 
 TIFilterSearch::TIFilterSearch(Ref<ICancellationIndicator> pCancellationToken)
     : fCancellationToken(std::move(pCancellationToken))

@@ -6,6 +6,7 @@
 #include "classification/content/Qiv.PlainTextSearch.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/base/Qiv.Wildcards.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Debug.h"
@@ -83,16 +84,6 @@ bool IsWhitespace(QChar pChar)
 {
   const char16_t c = pChar.unicode();
   return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-// Upper-cases a to z only.
-QString AsciiUpper(const QString& pText)
-{
-  QString lResult = pText;
-  for (QChar& c : lResult)
-    if (c.unicode() >= u'a' && c.unicode() <= u'z')
-      c = QChar(char16_t(c.unicode() - 32));
-  return lResult;
 }
 
 // The whole text of a file for regular expressions and snippets: the extractor's text for

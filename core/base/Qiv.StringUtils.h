@@ -20,6 +20,9 @@
 #include <bitset>
 #include <cstdint>
 
+// The line break of the program's log files and console output.
+inline const QString cCrLf = QStringLiteral("\r\n");
+
 // A set of characters up to U+00FF (Delphi's "set of AnsiChar").
 using TSysCharSet = std::bitset<256>;
 TSysCharSet CharSet(QStringView pChars);
@@ -44,6 +47,15 @@ inline bool IsAscii(QStringView pText) noexcept
       return false;
   return true;
 }
+// pText with only the letters a to z upper-cased.
+inline QString AsciiUpper(const QString& pText)
+{
+  QString lResult = pText;
+  for (QChar& lChar : lResult)
+    if (lChar >= u'a' && lChar <= u'z')
+      lChar = QChar(lChar.unicode() - 32);
+  return lResult;
+}
 // Locale-aware comparison (the collation of QLocale()) of the case-folded texts.
 int AnsiCompareText(const QString& pA, const QString& pB);
 
@@ -62,6 +74,11 @@ QString FormatText(const QString& pText, int64_t pArg0, int64_t pArg1);
 QString FormatTextIntArg(const QString& pText, const QString& pArg0, int64_t pArg1);
 // pText with its escapes applied (\t, \r, \n, \\) and "{0}" to "{8}" filled from pArgs.
 QString FormatNumbered(const QString& pText, const QStringList& pArgs);
+// pTemplate with every "{0}" replaced by p0 and then every "{1}" by p1; no escapes.
+inline QString FillPlaceholders(QString pTemplate, const QString& p0, const QString& p1 = QString())
+{
+  return pTemplate.replace(QStringLiteral("{0}"), p0).replace(QStringLiteral("{1}"), p1);
+}
 
 // ---- Splitting and joining ------------------------------------------------------------------
 enum : int {

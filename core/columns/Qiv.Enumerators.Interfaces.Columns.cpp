@@ -800,11 +800,6 @@ bool IsAnyOf(const TShellColumnId& pColumn, std::initializer_list<TShellColumnId
   return false;
 }
 
-constexpr TShellColumnId Own(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The fixed description of an extra column; false for other columns.
 bool TryAdditionalColumnInfo(const TShellColumnId& pColumn, TColumnInfo& pInfo)
 {

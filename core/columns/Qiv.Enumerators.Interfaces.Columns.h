@@ -291,6 +291,8 @@ int64_t RoundUpToMultiple(int64_t pValue, int64_t pMultiple) noexcept;
 // The Windows file attribute bits (bit n = value 2^n); AttributesUnknown when not known.
 using TAttributes = uint32_t;
 inline constexpr TAttributes AttributesUnknown = 0x80000000u;
+// Set by the enumerators on an item with more than one hard link or with alternate streams.
+inline constexpr TAttributes cAttrHardLinksOrStreams = 0x8000;
 // "*": every standard attribute.
 inline constexpr TAttributes AllStandardAttributes = 57143u;
 
@@ -362,6 +364,12 @@ struct TViewTypeHelper
   static int GetDefaultWidth(TViewType pViewType);
   static TAlignment GetAlignment(TViewType pViewType);
 };
+
+// The column id of an own column.
+constexpr TShellColumnId Own(TViewType pViewType) noexcept
+{
+  return TViewTypeHelper::ToMetaData(pViewType);
+}
 
 struct TMetaDataHelper
 {

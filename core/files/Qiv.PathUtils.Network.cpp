@@ -12,9 +12,6 @@ namespace {
 
 using PU = TPathUtils;
 
-constexpr QChar cSlash = QLatin1Char('/');
-constexpr QChar cBackslash = QLatin1Char('\\');
-
 // --- UNC forms ---------------------------------------------------------------------------
 
 enum class TShareKind { None, Smb, Nfs };
@@ -170,7 +167,7 @@ QString JoinUNC(const QString& pRoot, const QString& pTail)
   return (pRoot.endsWith(cSlash) ? pRoot.left(pRoot.size() - 1) : pRoot) + pTail;
 }
 
-bool IsLocalAbsolute(const QString& pPath)
+bool IsLocalAbsoluteNotUnc(const QString& pPath)
 {
   return pPath.startsWith(cSlash) && !PU::IsWindowsForm(pPath) && !IsUNCForm(pPath);
 }
@@ -299,7 +296,7 @@ QString TPath::ToUNC(const QString& pPath, bool pRetunEmptyStringIfFails, bool p
   const Ref<TLocalToUNCPathCache> lCache = LocalToUNCPathCache();
   if (PU::StartsWithDriveLetter(pPath))
     return Failed(pPath, pRetunEmptyStringIfFails); // names no mapped drive here
-  if (!IsLocalAbsolute(pPath))
+  if (!IsLocalAbsoluteNotUnc(pPath))
     return pPath;
   const std::optional<TMountEntry> lMount = FindMountForPath(lCache->MountTable(), pPath);
   if (!lMount)
@@ -361,7 +358,7 @@ QString TPath::MappedDriveToUNC(const QString& pPath, bool pReturnInitialPathOnF
   if (IsUNCForm(lPath) || lPath.startsWith(QStringLiteral("\\\\")))
     return lPath;
   const QString lFailure = pReturnInitialPathOnFailure ? pPath : QString();
-  if (!IsLocalAbsolute(lPath))
+  if (!IsLocalAbsoluteNotUnc(lPath))
     return lFailure;
   const std::optional<TMountEntry> lMount = FindMountForPath(LocalToUNCPathCache()->MountTable(), lPath);
   const QString lRoot = lMount ? UNCRootOf(*lMount) : QString();

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr QChar cBackslash = QLatin1Char('\\');
-constexpr QChar cSlash = QLatin1Char('/');
 const char* const cMakerFolder = "QIV Software";
 
 using PU = TPathUtils;

@@ -39,6 +39,8 @@ public:
   static QString GetParentFolderName(const QString& pFullpath);
   static void GetAllParentFolderNames(const QString& pFullPath, QStringList& pParents);
   static QString ReplaceLastPart(const QString& pPath, const QString& pNewName);
+  // The longest extension the extension column shows (longer ones give "").
+  static constexpr int cMaxExtensionLength = 32;
   static QString ExtractFileExtension(const QString& pFileName, int pMaxExtensionsLength = 0);
   static QString ExtractFullPathWithoutExtension(const QString& pPath);
   static QString RemoveFileExtension(const QString& pFilePath, const QString& pExtension);

@@ -24,7 +24,7 @@ QString FolderOf(const QString& pPath)
   return lSlash <= 0 ? QString() : pPath.left(lSlash);
 }
 
-[[noreturn]] void RaiseOpenError(const QString& pPath, int pErrno)
+[[noreturn]] void RaiseStreamOpenError(const QString& pPath, int pErrno)
 {
   const uint32_t lCode = SetLastErrorFromErrno(pErrno);
   throw EOSError(QStringLiteral("Cannot open file \"%1\". %2").arg(pPath, SystemErrorText(lCode)), lCode);
@@ -134,7 +134,7 @@ TQivFileStream::TQivFileStream(const QString& pFilename, uint32_t pMode,
     lMode = lAccess == fmOpenWrite ? QIODevice::WriteOnly : QIODevice::ReadWrite;
   }
   if (const int lError = OpenFileDescriptor(fFile, pFilename, lFlags, lMode))
-    RaiseOpenError(pFilename, lError);
+    RaiseStreamOpenError(pFilename, lError);
 }
 
 TQivFileStream::TQivFileStream(const QString& pFilename, bool pAppend,

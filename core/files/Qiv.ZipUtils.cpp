@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr QChar cSlash = QLatin1Char('/');
-constexpr QChar cBackslash = QLatin1Char('\\');
 constexpr qint64 cMaxLinkTargetSize = 4096;
 
 using PU = TPathUtils;

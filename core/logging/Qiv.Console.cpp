@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/diagnostics/Qiv.DebugFlag.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr char cByteOrderMark[] = "\xEF\xBB\xBF";
-const QString cCrLf = QStringLiteral("\r\n");
-
 struct TConsoleState
 {
   std::mutex Lock; // the set-up
@@ -34,7 +33,7 @@ struct TConsoleState
   bool ErrorRedirected = false;
 };
 
-TConsoleState& State()
+TConsoleState& ConsoleState()
 {
   static TConsoleState sState;
   return sState;
@@ -151,33 +150,33 @@ void FlushAtExit()
 
 void TConsole::EnsureInitialized()
 {
-  if (!State().Initialized.load(std::memory_order_acquire))
+  if (!ConsoleState().Initialized.load(std::memory_order_acquire))
     EnsureInitialized(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList());
 }
 
 void TConsole::EnsureInitialized(const QStringList& pArguments)
 {
-  std::lock_guard lGuard(State().Lock);
-  if (State().Initialized.load(std::memory_order_relaxed))
+  std::lock_guard lGuard(ConsoleState().Lock);
+  if (ConsoleState().Initialized.load(std::memory_order_relaxed))
     return;
-  State().OutputRedirected = IsRedirected(STDOUT_FILENO);
-  State().ErrorRedirected = IsRedirected(STDERR_FILENO);
+  ConsoleState().OutputRedirected = IsRedirected(STDOUT_FILENO);
+  ConsoleState().ErrorRedirected = IsRedirected(STDERR_FILENO);
   const bool lMark = !FindCmdLineSwitch(pArguments, QStringLiteral("NOUTF8BOM"));
-  if (lMark && State().OutputRedirected)
+  if (lMark && ConsoleState().OutputRedirected)
     WriteMark(TConsoleType::Output);
-  if (lMark && State().ErrorRedirected)
+  if (lMark && ConsoleState().ErrorRedirected)
     WriteMark(TConsoleType::Error);
-  if (!State().FlushAtExitAdded && QCoreApplication::instance()) {
+  if (!ConsoleState().FlushAtExitAdded && QCoreApplication::instance()) {
     qAddPostRoutine(FlushAtExit);
-    State().FlushAtExitAdded = true;
+    ConsoleState().FlushAtExitAdded = true;
   }
-  State().Initialized.store(true, std::memory_order_release);
+  ConsoleState().Initialized.store(true, std::memory_order_release);
 }
 
 bool TConsole::IsOutputRedirected()
 {
   EnsureInitialized();
-  return State().OutputRedirected || State().ErrorRedirected;
+  return ConsoleState().OutputRedirected || ConsoleState().ErrorRedirected;
 }
 
 void TConsole::Write(const QString& pMessage)
@@ -217,7 +216,7 @@ void TConsole::WriteConsole(TConsoleType pConsoleType, const QString& pMessage)
   }
   EnsureInitialized();
   QString lText = pMessage;
-  if (pConsoleType == TConsoleType::Error && State().OutputRedirected && !State().ErrorRedirected)
+  if (pConsoleType == TConsoleType::Error && ConsoleState().OutputRedirected && !ConsoleState().ErrorRedirected)
     lText = QStringLiteral("\x1b[91m") + lText + QStringLiteral("\x1b[0m");
   HandleWriteError(WriteBytes(pConsoleType, lText.toUtf8()));
 }
@@ -245,8 +244,8 @@ void TConsole::Finalize()
     std::lock_guard lGuard(Queue().Lock);
     Queue().Writes.clear();
   }
-  std::lock_guard lGuard(State().Lock);
-  State().Initialized.store(false, std::memory_order_release);
-  State().OutputRedirected = false;
-  State().ErrorRedirected = false;
+  std::lock_guard lGuard(ConsoleState().Lock);
+  ConsoleState().Initialized.store(false, std::memory_order_release);
+  ConsoleState().OutputRedirected = false;
+  ConsoleState().ErrorRedirected = false;
 }

@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/diagnostics/Qiv.DebugFlag.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-const QString cCrLf = QStringLiteral("\r\n");
-
 std::atomic<int> gIndentation{0};
 
 struct TDebugState
@@ -37,7 +36,7 @@ struct TDebugState
   TDebug::TChangeProcedure ChangeProcedure;
 };
 
-TDebugState& State()
+TDebugState& DebugState()
 {
   static TDebugState sState;
   return sState;
@@ -57,20 +56,20 @@ QString DebugModeSwitch()
 
 QStringList ProgramArguments()
 {
-  std::lock_guard lGuard(State().Lock);
-  if (State().HasArguments)
-    return State().Arguments;
+  std::lock_guard lGuard(DebugState().Lock);
+  if (DebugState().HasArguments)
+    return DebugState().Arguments;
   return QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
 }
 
 // The handler made by this call, or nullptr when one existed already.
 Ref<TFileMessageHandler> MakeHandlerOnce()
 {
-  std::lock_guard lGuard(State().Lock);
-  if (State().Handler)
+  std::lock_guard lGuard(DebugState().Lock);
+  if (DebugState().Handler)
     return nullptr;
   Ref<TFileMessageHandler> lHandler = Make<TFileMessageHandler>();
-  State().Handler = lHandler;
+  DebugState().Handler = lHandler;
   gHandlerMade.store(true);
   return lHandler;
 }
@@ -140,9 +139,9 @@ bool TDebug::Active() noexcept
 void TDebug::Initialize(const QStringList& pArguments)
 {
   {
-    std::lock_guard lGuard(State().Lock);
-    State().Arguments = pArguments;
-    State().HasArguments = true;
+    std::lock_guard lGuard(DebugState().Lock);
+    DebugState().Arguments = pArguments;
+    DebugState().HasArguments = true;
   }
   gIndentation.store(0, std::memory_order_relaxed);
   SetActive(FindCmdLineSwitch(pArguments, DebugLogSwitch()) || FindCmdLineSwitch(pArguments, DebugModeSwitch()));
@@ -164,9 +163,9 @@ void TDebug::SetActive(bool pActive)
   TChangeProcedure lChange;
   Ref<IFileMessageHandler> lHandler;
   {
-    std::lock_guard lGuard(State().Lock);
-    lChange = State().ChangeProcedure;
-    lHandler = State().Handler;
+    std::lock_guard lGuard(DebugState().Lock);
+    lChange = DebugState().ChangeProcedure;
+    lHandler = DebugState().Handler;
   }
   if (lHandler)
     lHandler->SetMessageLevel(pActive ? mlDebug : mlSilent);
@@ -176,8 +175,8 @@ void TDebug::SetActive(bool pActive)
 
 void TDebug::SetChangeProcedure(TChangeProcedure pProcedure)
 {
-  std::lock_guard lGuard(State().Lock);
-  State().ChangeProcedure = std::move(pProcedure);
+  std::lock_guard lGuard(DebugState().Lock);
+  DebugState().ChangeProcedure = std::move(pProcedure);
 }
 
 void TDebug::Log(const QString& pText, int pIndentDelta)
@@ -253,10 +252,10 @@ void TDebug::Finalize()
   SetActive(false);
   Ref<IFileMessageHandler> lHandler;
   {
-    std::lock_guard lGuard(State().Lock);
-    lHandler = std::move(State().Handler);
-    State().Handler = nullptr;
-    State().DefaultLogPath.clear();
+    std::lock_guard lGuard(DebugState().Lock);
+    lHandler = std::move(DebugState().Handler);
+    DebugState().Handler = nullptr;
+    DebugState().DefaultLogPath.clear();
     gHandlerMade.store(false);
   }
   if (lHandler)
@@ -266,8 +265,8 @@ void TDebug::Finalize()
 
 Ref<IFileMessageHandler> TDebug::FileHandler()
 {
-  std::lock_guard lGuard(State().Lock);
-  return State().Handler;
+  std::lock_guard lGuard(DebugState().Lock);
+  return DebugState().Handler;
 }
 
 QString TDebug::DefaultFileName()
@@ -278,16 +277,16 @@ QString TDebug::DefaultFileName()
 QString TDebug::DefaultLogPath()
 {
   {
-    std::lock_guard lGuard(State().Lock);
-    if (!State().DefaultLogPath.isEmpty())
-      return State().DefaultLogPath;
+    std::lock_guard lGuard(DebugState().Lock);
+    if (!DebugState().DefaultLogPath.isEmpty())
+      return DebugState().DefaultLogPath;
   }
   const QString lFolder = ValidApplicationName() + QStringLiteral(" Debug Logs");
   const QString lPath = InFolder(InFolder(GetSpecialFolderPath(SF_DESKTOP), lFolder), DefaultFileName());
-  std::lock_guard lGuard(State().Lock);
-  if (State().DefaultLogPath.isEmpty())
-    State().DefaultLogPath = lPath;
-  return State().DefaultLogPath;
+  std::lock_guard lGuard(DebugState().Lock);
+  if (DebugState().DefaultLogPath.isEmpty())
+    DebugState().DefaultLogPath = lPath;
+  return DebugState().DefaultLogPath;
 }
 
 QString TDebug::LogApplicationName()

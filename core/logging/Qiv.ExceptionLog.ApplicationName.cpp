@@ -16,7 +16,7 @@ struct TApplicationNameState
   std::function<QString()> ShortProductName;
 };
 
-TApplicationNameState& State()
+TApplicationNameState& ApplicationNameState()
 {
   static TApplicationNameState sState;
   return sState;
@@ -33,17 +33,17 @@ QString TExceptionLogUtils::GetApplicationName()
   std::function<bool()> lHasMainWindow;
   std::function<QString()> lShortProductName;
   {
-    std::lock_guard lGuard(State().Lock);
-    if (!State().Cached.isEmpty())
-      return State().Cached;
-    lHasMainWindow = State().HasMainWindow;
-    lShortProductName = State().ShortProductName;
+    std::lock_guard lGuard(ApplicationNameState().Lock);
+    if (!ApplicationNameState().Cached.isEmpty())
+      return ApplicationNameState().Cached;
+    lHasMainWindow = ApplicationNameState().HasMainWindow;
+    lShortProductName = ApplicationNameState().ShortProductName;
   }
   if (lHasMainWindow && lShortProductName && lHasMainWindow()) {
     const QString lName = lShortProductName();
-    std::lock_guard lGuard(State().Lock);
-    if (State().Cached.isEmpty())
-      State().Cached = lName;
+    std::lock_guard lGuard(ApplicationNameState().Lock);
+    if (ApplicationNameState().Cached.isEmpty())
+      ApplicationNameState().Cached = lName;
     return lName;
   }
   // The one application name the settings and the other logs use as well (by default the
@@ -66,14 +66,14 @@ QString TExceptionLogUtils::ApplicationNameOf(const QString& pExecutableFile)
 void TExceptionLogUtils::SetProductNameSource(std::function<bool()> pHasMainWindow,
                                               std::function<QString()> pShortProductName)
 {
-  std::lock_guard lGuard(State().Lock);
-  State().HasMainWindow = std::move(pHasMainWindow);
-  State().ShortProductName = std::move(pShortProductName);
-  State().Cached.clear();
+  std::lock_guard lGuard(ApplicationNameState().Lock);
+  ApplicationNameState().HasMainWindow = std::move(pHasMainWindow);
+  ApplicationNameState().ShortProductName = std::move(pShortProductName);
+  ApplicationNameState().Cached.clear();
 }
 
 void TExceptionLogUtils::ReleaseApplicationName()
 {
-  std::lock_guard lGuard(State().Lock);
-  State().Cached.clear();
+  std::lock_guard lGuard(ApplicationNameState().Lock);
+  ApplicationNameState().Cached.clear();
 }

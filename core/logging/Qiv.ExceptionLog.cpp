@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.CallStack.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 
@@ -10,8 +11,6 @@
 #include <atomic>
 
 namespace {
-
-const QString cCrLf = QStringLiteral("\r\n");
 
 std::atomic<bool> gFreezeReportsMasked{false};
 

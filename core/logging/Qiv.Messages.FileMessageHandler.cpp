@@ -1,6 +1,7 @@
 #include "core/logging/Qiv.Messages.FileMessageHandler.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -11,8 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-const QString cCrLf = QStringLiteral("\r\n");
 
 // Clears the handler's writing mark when the write ends, also by an exception.
 class TWritingMark

@@ -17,7 +17,7 @@ bool IsNetworkPath(const QString& pPath)
 }
 
 // Removes one trailing "\" or "/" for the same-path test.
-QString WithoutTrailingDelimiter(const QString& pPath)
+QString WithoutTrailingPathDelimiter(const QString& pPath)
 {
   return TPathUtils::ExcludeTrailingPathDelimiter(pPath);
 }
@@ -295,8 +295,8 @@ bool TQivPathList::IsSubPathOf(const QString& p_SuperiorPath, const QString& p_P
     lPrefix += TPathUtils::DelimiterOf(lPrefix);
   if (!TPathUtils::StartsWithPathText(p_PossibleSubPath, lPrefix))
     return false;
-  return !TPathUtils::SamePathText(WithoutTrailingDelimiter(p_SuperiorPath),
-                                   WithoutTrailingDelimiter(p_PossibleSubPath));
+  return !TPathUtils::SamePathText(WithoutTrailingPathDelimiter(p_SuperiorPath),
+                                   WithoutTrailingPathDelimiter(p_PossibleSubPath));
 }
 
 bool TQivPathList::ShareSameRoot(const QStringList& pPaths)

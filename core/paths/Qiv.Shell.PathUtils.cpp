@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr QChar cBackslash = QLatin1Char('\\');
-constexpr QChar cSlash = QLatin1Char('/');
 constexpr int cMaxPath = 260;
 
 // The suffix Windows gives IPv6 literals written as UNC host names.

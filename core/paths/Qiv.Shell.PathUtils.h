@@ -11,6 +11,10 @@
 #include <QString>
 #include <cstdint>
 
+// The two path delimiters, as characters.
+inline constexpr QChar cSlash = QLatin1Char('/');
+inline constexpr QChar cBackslash = QLatin1Char('\\');
+
 class TPathUtils
 {
 public:

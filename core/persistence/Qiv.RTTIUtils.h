@@ -279,19 +279,20 @@ bool RegisterInterfaceType()
 // At namespace scope in the class's .cpp:
 //   QIV_PROPERTY_ATTRIBUTES(TFoo, "Password", TQIVEncryptAttribute(0x4B1D));
 #define QIV_PROPERTY_ATTRIBUTES(TClass, PropertyName, ...)                                                             \
-  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivPropertyAttributes, __LINE__) =                               \
+  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivPropertyAttributes, __COUNTER__) =                            \
       QivDetail::RegisterPropertyAttributes(&TClass::staticMetaObject, PropertyName, __VA_ARGS__)
 
 // At namespace scope in the class's .cpp: QIV_REGISTER_CLASS(TFoo, "Qiv.Options");
 #define QIV_REGISTER_CLASS(TClass, UnitName)                                                                           \
-  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredClass, __LINE__) =                                  \
+  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredClass, __COUNTER__) =                               \
       QivDetail::RegisterPublishedClass(&TClass::staticMetaObject, UnitName)
 
 // At namespace scope: QIV_REGISTER_SET_TYPE(TDateFormats); TSet is a TEnumSet.
 #define QIV_REGISTER_SET_TYPE(TSet)                                                                                    \
-  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredSet, __LINE__) = QivDetail::RegisterSetType<TSet>()
+  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredSet, __COUNTER__) =                                 \
+      QivDetail::RegisterSetType<TSet>()
 
 // At namespace scope: QIV_REGISTER_INTERFACE_TYPE(IFoo); registers the type IFoo*.
 #define QIV_REGISTER_INTERFACE_TYPE(TIntf)                                                                             \
-  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredInterface, __LINE__) =                              \
+  [[maybe_unused]] static const bool QIV_RTTI_CONCAT(sQivRegisteredInterface, __COUNTER__) =                           \
       QivDetail::RegisterInterfaceType<TIntf>()

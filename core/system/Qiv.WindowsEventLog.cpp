@@ -21,7 +21,7 @@ namespace {
 
 const QString cApplicationLog = QStringLiteral("Application");
 
-void WriteDebug(const QString& pMessage)
+void WriteEventLogDebug(const QString& pMessage)
 {
   TMessageManager::Write(pMessage, mlDebug);
 }
@@ -145,7 +145,7 @@ void TQIVEventLog::DeregisterSource()
   if (fEventSource == cNoEventLog)
     return;
   if (!DeregisterEventSource(fEventSource))
-    WriteDebug(QStringLiteral("DeRegistereventsource failure"));
+    WriteEventLogDebug(QStringLiteral("DeRegistereventsource failure"));
   fEventSource = cNoEventLog;
 }
 
@@ -161,8 +161,8 @@ void TQIVEventLog::SetupSource(const QString& pSourceName)
   RegisterSourceInRegistry();
   fEventSource = RegisterEventSource(QString(), fEventSourceName);
   if (fEventSource == cNoEventLog)
-    WriteDebug(QStringLiteral("Could not register Event source for Windows Eventlog: ") +
-               TSystem::GetLastErrorMessage());
+    WriteEventLogDebug(QStringLiteral("Could not register Event source for Windows Eventlog: ") +
+                       TSystem::GetLastErrorMessage());
 }
 
 void TQIVEventLog::RegisterSourceInRegistry()
@@ -172,7 +172,7 @@ void TQIVEventLog::RegisterSourceInRegistry()
     return;
   const uint32_t lCode = WriteMachineString(lSourceKey, QStringLiteral("EventMessageFile"), MessageFile());
   if (lCode != ERROR_SUCCESS)
-    WriteDebug(Format(
+    WriteEventLogDebug(Format(
         QStringLiteral("TEventLog.SetEventSourceMessageFile: %s"),
         {EOSError::CreateFromCodeWithInfo(lCode, QStringLiteral("HKEY_LOCAL_MACHINE\\") + lSourceKey).Message()}));
 }
@@ -217,7 +217,7 @@ bool TQIVEventLog::WriteEntry(const QString& pMessage, int32_t pEventType, const
   const bool lReported = ReportEvent(fEventSource, uint16_t(pEventType), pCategory, pEventID, CurrentUserSid(),
                                      QStringList{pMessage}, pRawData);
   if (!lReported)
-    WriteDebug(QStringLiteral("Could not Create Event"));
+    WriteEventLogDebug(QStringLiteral("Could not Create Event"));
   return lReported;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 
 #include <cmath>
 
@@ -10,11 +11,6 @@ namespace {
 constexpr int cMonday = 2;
 const char* const cWithinTemplate = "Within the last {0} {1}";
 const char* const cBetweenTemplate = "Between \"{0}\" and \"{1}\"";
-
-QString FillPlaceholders(QString pTemplate, const QString& p0, const QString& p1)
-{
-  return pTemplate.replace(QStringLiteral("{0}"), p0).replace(QStringLiteral("{1}"), p1);
-}
 
 TDateTime LastMilliSecondOf(TDateTime pDay)
 {

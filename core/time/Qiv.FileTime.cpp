@@ -1,6 +1,7 @@
 #include "core/time/Qiv.FileTime.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/diagnostics/Qiv.DebugFlag.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
@@ -73,12 +74,6 @@ bool TryToLocal(uint64_t pTicks, TDateTime& pResult)
     return false;
   pResult = ComposeDateTime(lDate, lTime);
   return true;
-}
-
-// "{0}" and "{1}" filled with the arguments.
-QString FillPlaceholders(QString pTemplate, const QString& p0, const QString& p1 = QString())
-{
-  return pTemplate.replace(QStringLiteral("{0}"), p0).replace(QStringLiteral("{1}"), p1);
 }
 
 // Integer part of a non-negative decimal text (at most 9 digits).

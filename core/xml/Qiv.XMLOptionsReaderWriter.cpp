@@ -249,7 +249,7 @@ private:
 
 // --- Files ----------------------------------------------------------------------------------
 
-QString FolderOf(const QString& pFileName)
+QString ParentFolderOf(const QString& pFileName)
 {
   const qsizetype lSlash = pFileName.lastIndexOf(QLatin1Char('/'));
   return lSlash > 0 ? pFileName.left(lSlash) : (lSlash == 0 ? QStringLiteral("/") : QString());
@@ -278,9 +278,9 @@ QString SaveTarget(const QString& pFileName)
     if (lLength <= 0 || size_t(lLength) >= sizeof lBuffer)
       break;
     const QString lTarget = DecodeFileName(lBuffer, lLength);
-    lPath = lTarget.startsWith(QLatin1Char('/')) || FolderOf(lPath).isEmpty()
+    lPath = lTarget.startsWith(QLatin1Char('/')) || ParentFolderOf(lPath).isEmpty()
                 ? lTarget
-                : FolderOf(lPath) + QLatin1Char('/') + lTarget;
+                : ParentFolderOf(lPath) + QLatin1Char('/') + lTarget;
   }
   return lPath;
 }
@@ -334,7 +334,7 @@ int WriteAll(int pHandle, const QByteArray& pBytes)
 // file is never open to group or others, not even while it is written.
 void WriteFileAtomically(const QString& pTarget, const QByteArray& pBytes, bool pPrivate)
 {
-  const QString lFolder = FolderOf(pTarget);
+  const QString lFolder = ParentFolderOf(pTarget);
   const QString lName = pTarget.mid(pTarget.lastIndexOf(QLatin1Char('/')) + 1);
   struct statx lOld;
   const bool lHadOld = LStat(pTarget, lOld) && S_ISREG(lOld.stx_mode);
@@ -556,7 +556,7 @@ void TXMLOptionsReaderWriter::SetXMLFileName(const QString& pValue)
 {
   if (pValue == fXMLFileName)
     return;
-  const QString lFolder = FolderOf(pValue);
+  const QString lFolder = ParentFolderOf(pValue);
   if (!lFolder.isEmpty())
     TFile::ForceDirectories(lFolder);
   fXMLFileName = pValue;
@@ -918,7 +918,7 @@ void TXMLOptionsReaderWriter::EnsureWriteSettings(bool pBackUpIfNeeded)
     } catch (const EOSError&) {
     }
   }
-  const QString lFolder = FolderOf(fXMLFileName);
+  const QString lFolder = ParentFolderOf(fXMLFileName);
   if (!lFolder.isEmpty()) {
     try {
       TFile::ForceDirectories(lFolder);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr TAttributes cAttrHardLinksOrStreams = 0x8000;
-
 // The volume root a path stands for: a folder a test named an image for, or the mount
 // point of a mount whose source is a device or image file.
 bool IsMftVolumeRoot(const QString& pPath)

@@ -10,15 +10,6 @@
 
 namespace {
 
-// Little-endian reads; the caller has checked that the bytes lie inside the span.
-template <class T>
-T Read(std::span<const uint8_t> pBytes, size_t pOffset) noexcept
-{
-  T lValue;
-  std::memcpy(&lValue, pBytes.data() + pOffset, sizeof(T));
-  return lValue;
-}
-
 // Offsets of the file record header.
 constexpr size_t cUsaOffset = 4;
 constexpr size_t cUsaCount = 6;
@@ -57,7 +48,7 @@ constexpr char16_t cWofCompressedData[] = u"WofCompressedData";
 
 uint32_t BytesInUse(std::span<const uint8_t> pRecord) noexcept
 {
-  return Read<uint32_t>(pRecord, cBytesInUse);
+  return ReadNtfsValue<uint32_t>(pRecord, cBytesInUse);
 }
 
 // The attribute's name (UTF-16 code units), checked to lie inside it.
@@ -66,7 +57,7 @@ std::u16string_view AttributeName(std::span<const uint8_t> pAttribute)
   const uint8_t lLength = pAttribute[cAttrNameLength];
   if (lLength == 0)
     return {};
-  const uint16_t lOffset = Read<uint16_t>(pAttribute, cAttrNameOffset);
+  const uint16_t lOffset = ReadNtfsValue<uint16_t>(pAttribute, cAttrNameOffset);
   thread_local std::u16string tName;
   tName.resize(lLength);
   std::memcpy(tName.data(), pAttribute.data() + lOffset, size_t(lLength) * 2);
@@ -84,7 +75,8 @@ bool NameStartsWith(std::u16string_view pName, const char16_t (&pText)[N])
 
 std::span<const uint8_t> ResidentValue(std::span<const uint8_t> pAttribute)
 {
-  return pAttribute.subspan(Read<uint16_t>(pAttribute, cAttrValueOffset), Read<uint32_t>(pAttribute, cAttrValueLength));
+  return pAttribute.subspan(ReadNtfsValue<uint16_t>(pAttribute, cAttrValueOffset),
+                            ReadNtfsValue<uint32_t>(pAttribute, cAttrValueLength));
 }
 
 // Walks the attributes of a record whose bytes in use were checked: pHandle gets each
@@ -94,18 +86,18 @@ template <class THandle>
 TFileRecordDamage WalkAttributes(std::span<const uint8_t> pRecord, THandle pHandle)
 {
   const uint32_t lInUse = BytesInUse(pRecord);
-  uint32_t lOffset = Read<uint16_t>(pRecord, cAttributeOffset);
+  uint32_t lOffset = ReadNtfsValue<uint16_t>(pRecord, cAttributeOffset);
   if (lOffset < cNtfsFileRecordHeaderSize || lOffset > lInUse)
     return TFileRecordDamage::AttributeOffset;
   for (;;) {
     if (lInUse - lOffset < 4)
       return TFileRecordDamage::AttributeLength;
-    const uint32_t lType = Read<uint32_t>(pRecord, lOffset);
+    const uint32_t lType = ReadNtfsValue<uint32_t>(pRecord, lOffset);
     if (lType > cNtfsReparsePoint)
       return TFileRecordDamage::None;
     if (lInUse - lOffset < 8)
       return TFileRecordDamage::AttributeLength;
-    const uint32_t lLength = Read<uint32_t>(pRecord, lOffset + cAttrLength);
+    const uint32_t lLength = ReadNtfsValue<uint32_t>(pRecord, lOffset + cAttrLength);
     if (lLength == 0)
       return TFileRecordDamage::None;
     if (lLength > lInUse - lOffset || lLength < cResidentHeaderSize)
@@ -123,13 +115,13 @@ TFileRecordDamage CheckAttribute(uint32_t pType, std::span<const uint8_t> pAttri
 {
   const uint32_t lLength = uint32_t(pAttribute.size());
   const uint8_t lNameLength = pAttribute[cAttrNameLength];
-  if (lNameLength != 0 && uint64_t(Read<uint16_t>(pAttribute, cAttrNameOffset)) + 2u * lNameLength > lLength)
+  if (lNameLength != 0 && uint64_t(ReadNtfsValue<uint16_t>(pAttribute, cAttrNameOffset)) + 2u * lNameLength > lLength)
     return TFileRecordDamage::NameLength;
   const bool lNonResident = pAttribute[cAttrNonResident] != 0;
   if (pType == cNtfsData && lNonResident) {
     if (lLength < cNonResidentHeaderSize)
       return TFileRecordDamage::NonResidentHeader;
-    if ((Read<uint16_t>(pAttribute, cAttrCompressionUnit) & 0xFF) != 0 && lLength < cCompressedHeaderSize)
+    if ((ReadNtfsValue<uint16_t>(pAttribute, cAttrCompressionUnit) & 0xFF) != 0 && lLength < cCompressedHeaderSize)
       return TFileRecordDamage::NonResidentHeader;
     return TFileRecordDamage::None;
   }
@@ -142,8 +134,8 @@ TFileRecordDamage CheckAttribute(uint32_t pType, std::span<const uint8_t> pAttri
   default: return TFileRecordDamage::None;
   }
   // Values read where they stand (also the rare non-resident ones of these types).
-  const uint64_t lValueOffset = Read<uint16_t>(pAttribute, cAttrValueOffset);
-  const uint64_t lValueLength = Read<uint32_t>(pAttribute, cAttrValueLength);
+  const uint64_t lValueOffset = ReadNtfsValue<uint16_t>(pAttribute, cAttrValueOffset);
+  const uint64_t lValueLength = ReadNtfsValue<uint32_t>(pAttribute, cAttrValueLength);
   if (lValueOffset + lValueLength > lLength || lValueLength < lNeeded)
     return TFileRecordDamage::ValueLength;
   if (pType == cNtfsFileName) {
@@ -165,7 +157,7 @@ bool TFileRecord::IsFileRecord(std::span<const uint8_t> pRecord) noexcept
 
 uint16_t TFileRecord::GetFlags(std::span<const uint8_t> pRecord) noexcept
 {
-  return pRecord.size() >= cNtfsFileRecordHeaderSize ? Read<uint16_t>(pRecord, cFlags) : 0;
+  return pRecord.size() >= cNtfsFileRecordHeaderSize ? ReadNtfsValue<uint16_t>(pRecord, cFlags) : 0;
 }
 
 bool TFileRecord::Exists(std::span<const uint8_t> pRecord) noexcept
@@ -183,16 +175,16 @@ bool TFileRecord::HasStandardAttribute(std::span<const uint8_t> pRecord) noexcep
 {
   if (CheckHeader(pRecord) != TFileRecordDamage::None)
     return false;
-  const uint32_t lOffset = Read<uint16_t>(pRecord, cAttributeOffset);
+  const uint32_t lOffset = ReadNtfsValue<uint16_t>(pRecord, cAttributeOffset);
   return lOffset >= cNtfsFileRecordHeaderSize && lOffset <= BytesInUse(pRecord) - 4 &&
-         Read<uint32_t>(pRecord, lOffset) == cNtfsStandardInformation;
+         ReadNtfsValue<uint32_t>(pRecord, lOffset) == cNtfsStandardInformation;
 }
 
 int64_t TFileRecord::GetBaseRecordNumber(std::span<const uint8_t> pRecord) noexcept
 {
   if (pRecord.size() < cNtfsFileRecordHeaderSize)
     return 0;
-  return TFile::FileReferenceToRecordNumber(Read<int64_t>(pRecord, cBaseFileRecord));
+  return TFile::FileReferenceToRecordNumber(ReadNtfsValue<int64_t>(pRecord, cBaseFileRecord));
 }
 
 TFileRecordDamage TFileRecord::CheckHeader(std::span<const uint8_t> pRecord) noexcept
@@ -202,8 +194,8 @@ TFileRecordDamage TFileRecord::CheckHeader(std::span<const uint8_t> pRecord) noe
   const uint32_t lInUse = BytesInUse(pRecord);
   if (lInUse > pRecord.size() || lInUse < cNtfsFileRecordHeaderSize)
     return TFileRecordDamage::BytesInUse;
-  const uint32_t lUsaOffset = Read<uint16_t>(pRecord, cUsaOffset);
-  const uint32_t lUsaCount = Read<uint16_t>(pRecord, cUsaCount);
+  const uint32_t lUsaOffset = ReadNtfsValue<uint16_t>(pRecord, cUsaOffset);
+  const uint32_t lUsaCount = ReadNtfsValue<uint16_t>(pRecord, cUsaCount);
   if (lUsaCount == 0 || lUsaOffset < cNtfsFileRecordHeaderSize - 2 || lUsaOffset + 2 * lUsaCount > lInUse)
     return TFileRecordDamage::UpdateSequenceArray;
   return TFileRecordDamage::None;
@@ -214,8 +206,8 @@ bool TFileRecord::FixupMFT(std::span<uint8_t> pRecord) noexcept
   if (CheckHeader(pRecord) != TFileRecordDamage::None)
     return false;
   const uint32_t lInUse = BytesInUse(pRecord);
-  const uint32_t lUsaOffset = Read<uint16_t>(pRecord, cUsaOffset);
-  const uint32_t lUsaCount = Read<uint16_t>(pRecord, cUsaCount);
+  const uint32_t lUsaOffset = ReadNtfsValue<uint16_t>(pRecord, cUsaOffset);
+  const uint32_t lUsaCount = ReadNtfsValue<uint16_t>(pRecord, cUsaCount);
   uint8_t* const lUsa = pRecord.data() + lUsaOffset;
   bool lMatched = true;
   for (uint32_t lSector = 1; lSector < lUsaCount; ++lSector) {
@@ -254,22 +246,22 @@ std::span<const uint8_t> TFileRecord::FindUnnamedAttribute(std::span<const uint8
 
 int64_t TFileRecord::GetStartingVCN(std::span<const uint8_t> pAttribute) noexcept
 {
-  return Read<int64_t>(pAttribute, 16);
+  return ReadNtfsValue<int64_t>(pAttribute, 16);
 }
 
 int64_t TFileRecord::GetAllocatedSize(std::span<const uint8_t> pAttribute) noexcept
 {
-  return Read<int64_t>(pAttribute, cAttrAllocatedSize);
+  return ReadNtfsValue<int64_t>(pAttribute, cAttrAllocatedSize);
 }
 
 int64_t TFileRecord::GetDataSize(std::span<const uint8_t> pAttribute) noexcept
 {
-  return Read<int64_t>(pAttribute, cAttrDataSize);
+  return ReadNtfsValue<int64_t>(pAttribute, cAttrDataSize);
 }
 
 int64_t TFileRecord::GetInitializedSize(std::span<const uint8_t> pAttribute) noexcept
 {
-  return Read<int64_t>(pAttribute, 56);
+  return ReadNtfsValue<int64_t>(pAttribute, 56);
 }
 
 // --- TDataRuns --------------------------------------------------------------------------
@@ -287,7 +279,7 @@ bool TDataRuns::Decode(std::span<const uint8_t> pAttribute, int64_t pVolumeClust
   fRuns.clear();
   if (pAttribute.size() < cNonResidentHeaderSize || pAttribute[cAttrNonResident] == 0)
     return false;
-  size_t lPosition = Read<uint16_t>(pAttribute, cAttrRunListOffset);
+  size_t lPosition = ReadNtfsValue<uint16_t>(pAttribute, cAttrRunListOffset);
   int64_t lLCN = 0;
   int64_t lTotal = 0;
   const auto lFail = [this] {
@@ -386,10 +378,10 @@ bool TMultiMftItemData::ProcessFileRecord(std::span<const uint8_t> pRecord, int6
 
 void TMultiMftItemData::ProcessStandardInformation(std::span<const uint8_t> pValue)
 {
-  MftCommonHardlinkData.CreationDate = TQivFileTime(Read<uint64_t>(pValue, 0));
-  MftCommonHardlinkData.LastChangeDate = TQivFileTime(Read<uint64_t>(pValue, 8));
-  MftCommonHardlinkData.LastAccessDate = TQivFileTime(Read<uint64_t>(pValue, 24));
-  const uint32_t lAttributes = Read<uint32_t>(pValue, 32);
+  MftCommonHardlinkData.CreationDate = TQivFileTime(ReadNtfsValue<uint64_t>(pValue, 0));
+  MftCommonHardlinkData.LastChangeDate = TQivFileTime(ReadNtfsValue<uint64_t>(pValue, 8));
+  MftCommonHardlinkData.LastAccessDate = TQivFileTime(ReadNtfsValue<uint64_t>(pValue, 24));
+  const uint32_t lAttributes = ReadNtfsValue<uint32_t>(pValue, 32);
   MftCommonHardlinkData.Attributes = lAttributes == 0xFFFFFFFF ? cMftNoAttributes : lAttributes;
   MftEntryAttributes.Include(cNtfsStandardInformation);
 }
@@ -413,10 +405,10 @@ void TMultiMftItemData::ProcessFileName(std::span<const uint8_t> pValue, bool pS
   else
     ++NumberOfHardlinks;
   TMftUniqueHardlinkData& lEntry = MftUniqueHardlinkData[lPosition];
-  lEntry.ParentFRN = TFile::FileReferenceToRecordNumber(Read<int64_t>(pValue, 0));
+  lEntry.ParentFRN = TFile::FileReferenceToRecordNumber(ReadNtfsValue<int64_t>(pValue, 0));
   lEntry.Name = std::move(lName);
   lEntry.DOSName = lNamespace == cNtfsDosNamespace;
-  if ((Read<uint32_t>(pValue, 56) & cNtfsFileNameDirectoryFlag) != 0)
+  if ((ReadNtfsValue<uint32_t>(pValue, 56) & cNtfsFileNameDirectoryFlag) != 0)
     MftCommonHardlinkData.Attributes |= cMftDirectory;
   MftEntryAttributes.Include(cNtfsFileName);
 }
@@ -432,16 +424,16 @@ void TMultiMftItemData::ProcessData(std::span<const uint8_t> pAttribute)
     return;
   const bool lNonResident = pAttribute[cAttrNonResident] != 0;
   const auto lClusters = [&] {
-    if ((Read<uint16_t>(pAttribute, cAttrCompressionUnit) & 0xFF) != 0)
-      return Read<int64_t>(pAttribute, cAttrCompressedSize);
-    return Read<int64_t>(pAttribute, cAttrAllocatedSize);
+    if ((ReadNtfsValue<uint16_t>(pAttribute, cAttrCompressionUnit) & 0xFF) != 0)
+      return ReadNtfsValue<int64_t>(pAttribute, cAttrCompressedSize);
+    return ReadNtfsValue<int64_t>(pAttribute, cAttrAllocatedSize);
   };
   if (!lName.empty()) {
     if (!lNonResident) {
       lAttributes |= cMftAlternateStreams;
     } else if (NameStartsWith(lName, cWofCompressedData)) {
       lAttributes |= cMftCompressed;
-      const int64_t lAllocated = Read<int64_t>(pAttribute, cAttrAllocatedSize);
+      const int64_t lAllocated = ReadNtfsValue<int64_t>(pAttribute, cAttrAllocatedSize);
       if (MftFileSizeData.SizeOnDisk == 0)
         MftFileSizeData.SizeOnDisk = lAllocated;
       else
@@ -451,20 +443,20 @@ void TMultiMftItemData::ProcessData(std::span<const uint8_t> pAttribute)
       MftFileSizeData.ADSSizeOnDisk += lClusters();
     }
   } else if (lNonResident) {
-    MftFileSizeData.Size += Read<int64_t>(pAttribute, cAttrDataSize);
-    if ((Read<uint16_t>(pAttribute, cAttrCompressionUnit) & 0xFF) != 0)
-      MftFileSizeData.SizeOnDisk += Read<int64_t>(pAttribute, cAttrCompressedSize);
+    MftFileSizeData.Size += ReadNtfsValue<int64_t>(pAttribute, cAttrDataSize);
+    if ((ReadNtfsValue<uint16_t>(pAttribute, cAttrCompressionUnit) & 0xFF) != 0)
+      MftFileSizeData.SizeOnDisk += ReadNtfsValue<int64_t>(pAttribute, cAttrCompressedSize);
     else if ((lAttributes & cMftCompressed) == 0)
-      MftFileSizeData.SizeOnDisk += Read<int64_t>(pAttribute, cAttrAllocatedSize);
+      MftFileSizeData.SizeOnDisk += ReadNtfsValue<int64_t>(pAttribute, cAttrAllocatedSize);
   } else {
-    MftFileSizeData.Size += Read<uint32_t>(pAttribute, cAttrValueLength);
+    MftFileSizeData.Size += ReadNtfsValue<uint32_t>(pAttribute, cAttrValueLength);
     MftFileSizeData.SizeOnDisk = 0;
   }
 }
 
 void TMultiMftItemData::ProcessReparsePoint(std::span<const uint8_t> pValue)
 {
-  if (TFile::IsCloudReparseTag(Read<uint32_t>(pValue, 0)))
+  if (TFile::IsCloudReparseTag(ReadNtfsValue<uint32_t>(pValue, 0)))
     MftCommonHardlinkData.Attributes |= cMftRecallOnDataAccess;
 }
 

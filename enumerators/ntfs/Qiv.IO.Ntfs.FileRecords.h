@@ -16,10 +16,20 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
 class IHierarchicalBase;
+
+// Little-endian reads; the caller has checked that the bytes lie inside the span.
+template <class T>
+T ReadNtfsValue(std::span<const uint8_t> pBytes, size_t pOffset) noexcept
+{
+  T lValue;
+  std::memcpy(&lValue, pBytes.data() + pOffset, sizeof(T));
+  return lValue;
+}
 
 // Attribute type codes the decoder handles.
 enum : uint32_t {

@@ -47,12 +47,12 @@ ssize_t SystemRead(int pHandle, void* pBuffer, size_t pLength, off_t pOffset)
   return ssize_t(lDone);
 }
 
-using TVolumeCache = TConcurrentCache<QString, Ref<IMftVolumeInformation>>;
+using TMftVolumeCache = TConcurrentCache<QString, Ref<IMftVolumeInformation>>;
 
-TVolumeCache& VolumeCache()
+TMftVolumeCache& VolumeCache()
 {
   // Made on first use; lives until the program ends.
-  static Ref<TVolumeCache> sCache = Make<TVolumeCache>(nullptr, 8, TVolumeCache::cNeverExpires);
+  static Ref<TMftVolumeCache> sCache = Make<TMftVolumeCache>(nullptr, 8, TMftVolumeCache::cNeverExpires);
   return *sCache;
 }
 

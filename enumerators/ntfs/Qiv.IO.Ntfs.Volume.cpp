@@ -34,14 +34,6 @@ constexpr size_t cMaxListedExtents = 65536;
 constexpr size_t cAttributeListEntrySize = 26;
 constexpr uint32_t cNtfsBitmap = 0xB0;
 
-template <class T>
-T Read(std::span<const uint8_t> pBytes, size_t pOffset) noexcept
-{
-  T lValue;
-  std::memcpy(&lValue, pBytes.data() + pOffset, sizeof(T));
-  return lValue;
-}
-
 bool IsPowerOfTwo(uint64_t pValue) noexcept
 {
   return pValue != 0 && (pValue & (pValue - 1)) == 0;
@@ -67,7 +59,7 @@ TNtfsBootSector TNtfsBootSector::Parse(std::span<const uint8_t> pSector, uint64_
       pSector[511] != 0xAA)
     RaiseCorrupt(pPath, QStringLiteral("no NTFS boot sector"));
   TNtfsBootSector lBoot;
-  lBoot.BytesPerSector = Read<uint16_t>(pSector, 11);
+  lBoot.BytesPerSector = ReadNtfsValue<uint16_t>(pSector, 11);
   if (lBoot.BytesPerSector < 256 || lBoot.BytesPerSector > cMaxBytesPerSector || !IsPowerOfTwo(lBoot.BytesPerSector))
     RaiseCorrupt(pPath, QStringLiteral("invalid sector size %1").arg(lBoot.BytesPerSector));
   // Sectors per cluster: a count up to 128, or above that the negative power of two.
@@ -90,12 +82,12 @@ TNtfsBootSector TNtfsBootSector::Parse(std::span<const uint8_t> pSector, uint64_
   if (!IsPowerOfTwo(lRecordSize) || lRecordSize < cMinFileRecordSize || lRecordSize > cMaxFileRecordSize)
     RaiseCorrupt(pPath, QStringLiteral("invalid file record size (clusters per record %1)").arg(lClustersPerRecord));
   lBoot.BytesPerFileRecordSegment = uint32_t(lRecordSize);
-  lBoot.TotalSectors = Read<uint64_t>(pSector, 40);
+  lBoot.TotalSectors = ReadNtfsValue<uint64_t>(pSector, 40);
   if (lBoot.TotalSectors == 0 || lBoot.TotalSectors > pDeviceSize / lBoot.BytesPerSector)
     RaiseCorrupt(pPath, QStringLiteral("the volume's %1 sectors reach past the end of the device (%2 bytes)")
                             .arg(lBoot.TotalSectors)
                             .arg(pDeviceSize));
-  const uint64_t lMftLCN = Read<uint64_t>(pSector, 48);
+  const uint64_t lMftLCN = ReadNtfsValue<uint64_t>(pSector, 48);
   const uint64_t lVolumeBytes = lBoot.TotalSectors * lBoot.BytesPerSector;
   if (lVolumeBytes < lRecordSize || lMftLCN >= uint64_t(lBoot.GetTotalClusters()) ||
       lMftLCN * lClusterSize > lVolumeBytes - lRecordSize)
@@ -238,8 +230,8 @@ std::span<const uint8_t> CheckedResidentValue(std::span<const uint8_t> pAttribut
 {
   if (pAttribute.size() < 24 || pAttribute[8] != 0)
     return {};
-  const uint64_t lOffset = Read<uint16_t>(pAttribute, 20);
-  const uint64_t lLength = Read<uint32_t>(pAttribute, 16);
+  const uint64_t lOffset = ReadNtfsValue<uint16_t>(pAttribute, 20);
+  const uint64_t lLength = ReadNtfsValue<uint32_t>(pAttribute, 16);
   if (lOffset + lLength > pAttribute.size())
     return {};
   return pAttribute.subspan(lOffset, lLength);
@@ -269,13 +261,13 @@ void TNtfsVolume::LoadListedExtents(std::span<const uint8_t> pFirstRecord)
   // cluster.
   std::vector<std::pair<int64_t, int64_t>> lPieces;
   for (size_t lPosition = 0; lList.size() - lPosition >= cAttributeListEntrySize;) {
-    const uint32_t lType = Read<uint32_t>(lList, lPosition);
-    const uint16_t lLength = Read<uint16_t>(lList, lPosition + 4);
+    const uint32_t lType = ReadNtfsValue<uint32_t>(lList, lPosition);
+    const uint16_t lLength = ReadNtfsValue<uint16_t>(lList, lPosition + 4);
     if (lLength < cAttributeListEntrySize || lLength > lList.size() - lPosition)
       Fail(QStringLiteral("the master file table's attribute list is damaged at byte %1").arg(lPosition));
-    const int64_t lRecord = TFile::FileReferenceToRecordNumber(Read<int64_t>(lList, lPosition + 16));
+    const int64_t lRecord = TFile::FileReferenceToRecordNumber(ReadNtfsValue<int64_t>(lList, lPosition + 16));
     if (lType == cNtfsData && lList[lPosition + 6] == 0 && lRecord != 0)
-      lPieces.emplace_back(Read<int64_t>(lList, lPosition + 8), lRecord);
+      lPieces.emplace_back(ReadNtfsValue<int64_t>(lList, lPosition + 8), lRecord);
     if (lPieces.size() > cMaxListedExtents)
       Fail(QStringLiteral("the master file table's attribute list names too many records"));
     lPosition += lLength;

@@ -14,11 +14,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The root-state bits the tree looks at.
 constexpr TRootStates cInitializing = rsInitializing; // 1
 constexpr TRootStates cScanning = rsScanning;         // 2

@@ -13,19 +13,6 @@
 
 namespace {
 
-constexpr TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-TMetaDataArray OwnColumns(std::initializer_list<TViewType> pTypes)
-{
-  TMetaDataArray lResult;
-  for (TViewType lType : pTypes)
-    lResult.append(Own(lType));
-  return lResult;
-}
-
 QString OptionNotActivatedText()
 {
   return ResStr("The option to create this statistics is currently not activated.") + QStringLiteral("\r\n") +

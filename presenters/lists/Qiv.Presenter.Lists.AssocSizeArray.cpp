@@ -6,17 +6,11 @@
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 
 #include <QSet>
 
 namespace {
-
-const TShellColumnId cName = TViewTypeHelper::ToMetaData(vt_Name);
-
-QString NameOf(const Ref<IMetaDataFormatter>& pEntry)
-{
-  return pEntry ? pEntry->GetFormattedString(cName) : QString();
-}
 
 bool IsGroup(const Ref<IMetaDataFormatter>& pEntry)
 {

@@ -27,11 +27,6 @@ Ref<TColumnSets> ListColumnSets()
   return sOwn;
 }
 
-constexpr TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 bool IsOwn(const TShellColumnId& pColumn, TViewType& pType)
 {
   if (!TMetaDataHelper::IsViewType(pColumn))
@@ -66,14 +61,6 @@ bool NeedsSortPreparation(const TShellColumnId& pColumn)
   case vt_ImageIndex: return true;
   default: return false;
   }
-}
-
-TMetaDataArray OwnColumns(std::initializer_list<TViewType> pTypes)
-{
-  TMetaDataArray lResult;
-  for (TViewType lType : pTypes)
-    lResult.append(Own(lType));
-  return lResult;
 }
 
 constexpr TFormatId cPermissionChangeFormat = TFormatId::Make(0xF074E564, 0x364D, 0x42FA, 0xB8483BA8DCB31D0Eull);

@@ -31,11 +31,21 @@
 
 #include <QStringList>
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
 using IFormatterMapper = IModelViewMapper<IMetaDataFormatter, PVirtualNode>;
 using ISelectionObservable = IObservable<Ref<ISelectable<IBasicSizeData>>>;
+
+// The own columns pTypes, in their order (a list's default columns).
+inline TMetaDataArray OwnColumns(std::initializer_list<TViewType> pTypes)
+{
+  TMetaDataArray lResult;
+  for (TViewType lType : pTypes)
+    lResult.append(Own(lType));
+  return lResult;
+}
 
 template <class T>
 class TQivBaseListPresenter : public TVizoZorerEvorizizuzPresenter<T>,

@@ -14,26 +14,12 @@
 
 namespace {
 
-constexpr TShellColumnId Column(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-// The columns whose values are sizes.
-constexpr TViewTypes cSizeColumns{vt_Size,       vt_Allocated,          vt_Wasted,
-                                  vt_CDSize,     vt_AverageFileSize,    vt_ADS,
-                                  vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
 // The columns whose values are shares or ratios.
 constexpr TViewTypes cRatioColumns{vt_Percent, vt_CompressionRate, vt_SizeChangePercent};
 
 constexpr double cBytesPerGiB = 1073741824.0;
 constexpr double cMillionths = 1000000.0;
 constexpr int64_t cBytesPerMiB = 1048576;
-
-QString NameOf(const Ref<IMetaDataFormatter>& pItem)
-{
-  return pItem ? pItem->GetFormattedString(Column(vt_Name)) : QString();
-}
 
 } // namespace
 
@@ -42,7 +28,7 @@ QString NameOf(const Ref<IMetaDataFormatter>& pItem)
 template <class T>
 TBaseViewModelProvider<T>::TBaseViewModelProvider(const QString& pTitle)
     : fTitle(pTitle)
-    , fSortColumn(Column(vt_Name))
+    , fSortColumn(Own(vt_Name))
 {
 }
 
@@ -87,7 +73,7 @@ QString TBaseViewModelProvider<T>::GetText(const Ref<IMetaDataFormatter>& pObjec
                                    pSizeFormat.IncludeUnit == iuNoUnit ? iuNoUnit : iuAlways,
                                    lSettings->DefaultCostUnit);
   }
-  const TShellColumnId lDisplayColumn = TMetaDataHelper::IsViewType(pColumn, vt_Name) ? Column(vt_Title) : pColumn;
+  const TShellColumnId lDisplayColumn = TMetaDataHelper::IsViewType(pColumn, vt_Name) ? Own(vt_Title) : pColumn;
   const bool lValueCell = TMetaDataHelper::IsInViewTypes(pColumn, cSizeColumns) ||
                           (!TMetaDataHelper::IsInViewTypes(lDisplayColumn, cRatioColumns) &&
                            TColumn::ShouldIncludeRelativeViewType(pColumn) &&
@@ -161,9 +147,9 @@ int64_t TBaseViewModelProvider<T>::GetExportItemCount(const Ref<T>& pObject, con
   if (!lFormatter)
     return 1;
   pIncludesSubItems = true;
-  int64_t lResult = lFormatter->GetPlainValue(Column(vt_Folders));
+  int64_t lResult = lFormatter->GetPlainValue(Own(vt_Folders));
   if (pRecursionLevel.HierarchicalObjectTypes.Contains(htFile))
-    lResult += lFormatter->GetPlainValue(Column(vt_Files));
+    lResult += lFormatter->GetPlainValue(Own(vt_Files));
   return lResult;
 }
 
@@ -314,7 +300,7 @@ void TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(const TModelS
     pStyles.FontStyle.Exclude(fsBold);
   if (TMetaDataHelper::IsChangeColumn(pColumn) && ShowsComparison(pElement->GetRoot())) {
     const TShellColumnId lValueColumn =
-        TMetaDataHelper::IsViewType(pColumn, vt_SizeChangePercent) ? Column(vt_SizeChange) : pColumn;
+        TMetaDataHelper::IsViewType(pColumn, vt_SizeChangePercent) ? Own(vt_SizeChange) : pColumn;
     pStyles.FontColor = GetSizeIncreaseColor(pSettings, pElement->GetPlainValue(lValueColumn));
   }
 }
@@ -354,7 +340,7 @@ bool TDefaultHierarchicalViewModelProvider::ToShowBold(const TModelSettings& pSe
   if (TMetaDataHelper::IsViewType(lColumn, vt_Percent))
     lColumn = pSettings.DefaultViewTypeForPercent;
   else if (TMetaDataHelper::IsViewType(lColumn, vt_Name))
-    lColumn = Column(vt_Allocated);
+    lColumn = Own(vt_Allocated);
   switch (pSettings.BoldFactorType) {
   case bftPercent: {
     // The share of the whole scan, not of the parent folder.
@@ -366,8 +352,8 @@ bool TDefaultHierarchicalViewModelProvider::ToShowBold(const TModelSettings& pSe
     return lValue > lReference * pSettings.BoldFactor / 100.0;
   }
   case bftAllocated:
-    return pFolderData->GetPlainValue(Column(vt_Allocated)) > int64_t(pSettings.BoldFactor) * cBytesPerMiB;
-  case bftSize: return pFolderData->GetPlainValue(Column(vt_Size)) > int64_t(pSettings.BoldFactor) * cBytesPerMiB;
+    return pFolderData->GetPlainValue(Own(vt_Allocated)) > int64_t(pSettings.BoldFactor) * cBytesPerMiB;
+  case bftSize: return pFolderData->GetPlainValue(Own(vt_Size)) > int64_t(pSettings.BoldFactor) * cBytesPerMiB;
   }
   return false;
 }

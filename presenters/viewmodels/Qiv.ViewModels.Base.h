@@ -33,6 +33,17 @@ inline constexpr TColor ColorSizeIncrease = 0x000052BB;
 inline constexpr TColor ColorSizeIncreaseDark = 0x007D87FF;
 inline constexpr TColor ColorSizeDecrease = 0x00009900;
 
+// The columns whose values are sizes.
+inline constexpr TViewTypes cSizeColumns{vt_Size,       vt_Allocated,          vt_Wasted,
+                                         vt_CDSize,     vt_AverageFileSize,    vt_ADS,
+                                         vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
+
+// The name of a row; empty for nil.
+inline QString NameOf(const Ref<IMetaDataFormatter>& pItem)
+{
+  return pItem ? pItem->GetFormattedString(Own(vt_Name)) : QString();
+}
+
 template <class T>
 class TBaseViewModelProvider : public TInterfacedObject,
                                public virtual IViewModelProvider<T>,

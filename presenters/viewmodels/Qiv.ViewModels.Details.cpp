@@ -3,15 +3,6 @@
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "model/Qiv.ModelSettings.h"
 
-namespace {
-
-constexpr TShellColumnId Column(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-} // namespace
-
 Ref<IViewModelRows> TDetailsViewModelProvider::ComputeViewModel(const Ref<IHierarchicalElement>& pObject)
 {
   QList<Ref<IMetaDataFormatter>> lRows;
@@ -32,9 +23,9 @@ void TDetailsViewModelProvider::AddChildren(const Ref<IHierarchicalElement>& pFo
     lLevel.HierarchicalObjectTypes = THierarchicalObjectTypes{pObjectType};
   } else {
     // Exactly one level below the folder.
-    const double lChildLevel = static_cast<double>(pFolder->GetPlainValue(Column(vt_DirLevel))) + 1;
-    lLevel = TRecursionLevel::Create(Column(vt_DirLevel), lChildLevel, false, THierarchicalObjectTypes{pObjectType},
-                                     nullptr);
+    const double lChildLevel = static_cast<double>(pFolder->GetPlainValue(Own(vt_DirLevel))) + 1;
+    lLevel =
+        TRecursionLevel::Create(Own(vt_DirLevel), lChildLevel, false, THierarchicalObjectTypes{pObjectType}, nullptr);
   }
   const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = pFolder->GetEnumeratorFiltered(lLevel);
   if (!lFuture)

@@ -21,16 +21,6 @@ namespace {
 
 using TRowList = QList<Ref<IMetaDataFormatter>>;
 
-constexpr TShellColumnId Column(TViewType pViewType) noexcept
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-// The columns whose values are sizes.
-constexpr TViewTypes cSizeColumns{vt_Size,       vt_Allocated,          vt_Wasted,
-                                  vt_CDSize,     vt_AverageFileSize,    vt_ADS,
-                                  vt_SizeChange, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
-
 // The own column kind a statistics cell is written as: the column's property id (the
 // format is not looked at); -1 beyond the own columns.
 int KindOf(const TShellColumnId& pColumn) noexcept
@@ -45,7 +35,7 @@ Ref<IViewModelRows> RowsOf(TRowList&& pRows)
 
 QString KeyOf(const Ref<IMetaDataFormatter>& pRow)
 {
-  return pRow->GetFormattedString(Column(vt_Name));
+  return pRow->GetFormattedString(Own(vt_Name));
 }
 
 // The whole number a change text shows ("+1,234", "-5"), group separators of the locale
@@ -315,7 +305,7 @@ void TAssocSizeArrayViewModelProvider::GetStyleSettings(const Ref<IMetaDataForma
                                                         const Ref<IHierarchicalElement>& pCurrentObject,
                                                         TCustomStyleSettings& pStyles)
 {
-  QString lName = GetText(pObject, Column(vt_Name), pCurrentObject, TModelSettings::Current()->SizeFormat);
+  QString lName = GetText(pObject, Own(vt_Name), pCurrentObject, TModelSettings::Current()->SizeFormat);
   if (lName == ResStr("(none)"))
     lName = QStringLiteral(".");
   if (CompareText(lName, GetLimitElement()) == 0 || IsGroupRow(pObject))
