@@ -14,11 +14,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 using KorvalinRun::CountWithFind;
 using KorvalinRun::TCount;
 

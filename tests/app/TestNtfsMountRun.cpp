@@ -17,11 +17,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 using NtfsTest::TNtfsMount;
 
 using KorvalinRun::CountWithFind;

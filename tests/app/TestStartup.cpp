@@ -29,11 +29,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 // ---- The pieces ---------------------------------------------------------------------------
 
 TEST(StartupPieces, OneFrontEndIsChosenBySwitchesInTheirOrder)

@@ -69,3 +69,9 @@ inline Ref<TTestItem> FolderItem(const QString& pPath)
 {
   return Make<TTestItem>(pPath, true);
 }
+
+// The column a pattern of pTarget reads.
+inline TShellColumnId T(TPatternTarget pTarget)
+{
+  return TPatternTargetHelper::ToMetaData(pTarget);
+}

@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr int cThreads = 4;
-constexpr int cRounds = 300;
+constexpr int cClassifierThreads = 4;
+constexpr int cClassifierRounds = 300;
 
 template <class TBody>
 void RunThreads(TBody pBody)
 {
   std::vector<std::thread> lThreads;
-  for (int i = 0; i < cThreads; ++i)
+  for (int i = 0; i < cClassifierThreads; ++i)
     lThreads.emplace_back([&pBody, i] { pBody(i); });
   for (std::thread& lThread : lThreads)
     lThread.join();
@@ -37,7 +37,7 @@ TEST(ClassificationConcurrency, ListIsEvaluatedByManyThreadsWhileTheOwnerChanges
   std::atomic<bool> lDone{false};
 
   std::thread lOwner([&] {
-    for (int i = 0; i < cRounds; ++i) {
+    for (int i = 0; i < cClassifierRounds; ++i) {
       // Excludes that never touch the paths the readers test.
       const Ref<IPattern> lExclude = Make<TWildcardPattern>(QStringLiteral("*.bak%1").arg(i), ptyExclude);
       lList->Add(lExclude);
@@ -56,7 +56,7 @@ TEST(ClassificationConcurrency, ListIsEvaluatedByManyThreadsWhileTheOwnerChanges
   });
   lOwner.join();
   EXPECT_EQ(lWrong.load(), 0);
-  EXPECT_EQ(lList->Count(false), 2 + cRounds / 2);
+  EXPECT_EQ(lList->Count(false), 2 + cClassifierRounds / 2);
 }
 
 TEST(ClassificationConcurrency, FirstMatchesOfAMaskListPrepareItOnce)
@@ -96,7 +96,7 @@ TEST(ClassificationConcurrency, TextFileExtensionsAreReadWhileReplaced)
   std::atomic<int> lWrong{0};
   std::atomic<bool> lDone{false};
   std::thread lWriter([&] {
-    for (int i = 0; i < cRounds; ++i)
+    for (int i = 0; i < cClassifierRounds; ++i)
       SetTextFileExtensions(i % 2 ? lFirst : lSecond);
     lDone = true;
   });

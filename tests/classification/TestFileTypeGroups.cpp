@@ -3,15 +3,11 @@
 #include "classification/Qiv.FileTypeGroups.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "tests/support/OptionsStoreSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-Ref<TXMLOptionsReaderWriter> MemoryStore()
-{
-  return Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Settings"), false, false, 0, true);
-}
 
 QStringList Captions(const Ref<IFileTypeGroups>& pGroups)
 {
@@ -406,7 +402,7 @@ TEST(FileTypeGroups, SettingsSectionRoundTrip)
   const auto lWritten = Make<TStandardFileTypes>();
   lWritten->AddNewGroup(Make<TFileTypeGroup>(QStringLiteral("Mine"), QStringLiteral("my file.x;*.y"),
                                              QStringLiteral("Mine & yours"), QString()));
-  const auto lStore = MemoryStore();
+  const auto lStore = IndentedMemoryStore();
   lWritten->WriteProperties(lStore.get(), QStringLiteral("FileTypes"));
   const QString lXML = QString::fromUtf8(lStore->GetXMLBytes());
   EXPECT_TRUE(lXML.contains(QStringLiteral("<FileTypes Type=\"TStandardFileTypes\">"))) << qPrintable(lXML.left(400));
@@ -429,7 +425,7 @@ TEST(FileTypeGroups, SettingsSectionRoundTrip)
 
 TEST(FileTypeGroups, MissingEmptyAndPartialSections)
 {
-  const auto lStore = MemoryStore();
+  const auto lStore = IndentedMemoryStore();
   const auto lGroups = Make<TStandardFileTypes>();
   EXPECT_FALSE(lGroups->ReadProperties(lStore.get(), QStringLiteral("FileTypes")));
   EXPECT_EQ(lGroups->GetCount(), 18);

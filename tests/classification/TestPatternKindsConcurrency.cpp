@@ -7,6 +7,7 @@
 #include "classification/Qiv.FileTypeGroups.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -15,8 +16,7 @@
 
 namespace {
 
-constexpr int cThreads = 8;
-constexpr int cRounds = 2000;
+constexpr int cPatternKindRounds = 2000;
 
 struct TCase
 {
@@ -62,7 +62,7 @@ TEST(PatternKindsConcurrency, OnePatternIsMatchedByManyThreadsFromItsFirstUse)
   const std::vector<TCase> lCases = Cases();
   std::atomic<int> lWrong{0};
   RunTogether([&](int pThread) {
-    for (int lRound = 0; lRound < cRounds; ++lRound) {
+    for (int lRound = 0; lRound < cPatternKindRounds; ++lRound) {
       const TCase& lCase = lCases[(pThread + lRound) % lCases.size()];
       if (lRegEx->Matches(lCase.Path, false) != lCase.RegEx || lWildcard->Matches(lCase.Path, false) != lCase.Wildcard)
         ++lWrong;

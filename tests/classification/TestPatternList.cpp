@@ -3,17 +3,13 @@
 #include "ClassificationTestItems.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "tests/support/OptionsStoreSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-TShellColumnId T(TPatternTarget pTarget)
-{
-  return TPatternTargetHelper::ToMetaData(pTarget);
-}
 
 Ref<TPatternList> NewList(bool pEmptyMatchesAll = false)
 {
@@ -25,11 +21,6 @@ Ref<IPattern> Wildcard(const QString& pText, TPatternTarget pTarget, TPatternTyp
   Ref<IPattern> lResult = Make<TWildcardPattern>(pText, T(pTarget), pType);
   lResult->SetActive(pActive);
   return lResult;
-}
-
-Ref<TXMLOptionsReaderWriter> MemoryStore()
-{
-  return Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Settings"), false, false, 0, true);
 }
 
 } // namespace
@@ -263,7 +254,7 @@ TEST(PatternList, SettingsSectionRoundTrip)
   lWritten->Add(lRegEx);
   lWritten->Add(Make<TExactPattern>(QStringLiteral("core"), T(ptaFolderName), ptyExclude));
 
-  const auto lStore = MemoryStore();
+  const auto lStore = IndentedMemoryStore();
   lWritten->WriteProperties(lStore.get(), QStringLiteral("Patterns"));
   const QString lXML = QString::fromUtf8(lStore->GetXMLBytes());
   EXPECT_TRUE(lXML.contains(QStringLiteral("<Patterns Type=\"TPatternList\">"))) << qPrintable(lXML);
@@ -287,14 +278,14 @@ TEST(PatternList, MissingSectionLeavesTheListUnchanged)
 {
   const auto lList = NewList();
   lList->Add(Wildcard(QStringLiteral("keep"), ptaObjectName, ptyInclude));
-  const auto lStore = MemoryStore();
+  const auto lStore = IndentedMemoryStore();
   EXPECT_FALSE(lList->ReadProperties(lStore.get(), QStringLiteral("Nothing")));
   EXPECT_EQ(lList->Count(false), 1);
 }
 
 TEST(PatternList, OlderStringListSectionIsReadAsPatternStrings)
 {
-  const auto lStore = MemoryStore();
+  const auto lStore = IndentedMemoryStore();
   lStore->MoveToChildSection(QStringLiteral("Old"), coIfNotExists);
   lStore->WriteStrings(QStringList{QStringLiteral("*.tmp"), QStringLiteral("EmptyPatternsMatchAll=1"),
                                    QStringLiteral("(-)*.bak"), QStringLiteral("ClassName=TPatterns")});
@@ -313,7 +304,7 @@ TEST(PatternList, DamagedItemIsSkippedAndTheOthersAreRead)
   const auto lWritten = NewList();
   lWritten->Add(Wildcard(QStringLiteral("*.a"), ptaObjectName, ptyInclude));
   lWritten->Add(Wildcard(QStringLiteral("*.b"), ptaObjectName, ptyInclude));
-  const auto lStore = MemoryStore();
+  const auto lStore = IndentedMemoryStore();
   lWritten->WriteProperties(lStore.get(), QStringLiteral("P"));
   QString lXML = QString::fromUtf8(lStore->GetXMLBytes());
   ASSERT_TRUE(lXML.contains(QStringLiteral("<Pattern>*.a</Pattern>"))) << qPrintable(lXML);

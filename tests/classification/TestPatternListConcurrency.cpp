@@ -3,6 +3,7 @@
 // readers see either state of a change and nothing else.
 #include "ClassificationTestItems.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ namespace {
 
 constexpr int cReaders = 6;
 constexpr int cRounds = 400;
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 struct TProbe
 {

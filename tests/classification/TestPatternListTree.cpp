@@ -3,6 +3,7 @@
 #include "ClassificationTestItems.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "tests/support/OptionsStoreSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XmlElementTestSupport.h"
 
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 // A name that came from the file-name codec: "caf" and the lone byte E9, then ".txt".
 const QString cCodecName = S("caf") + QChar(char16_t(0xEFE9)) + S(".txt");
@@ -90,11 +86,6 @@ QByteArray ReadFixture(const QString& pRelative)
   QFile lFile(FixturePath(pRelative));
   EXPECT_TRUE(lFile.open(QIODevice::ReadOnly)) << qPrintable(lFile.fileName());
   return lFile.readAll();
-}
-
-Ref<TXMLOptionsReaderWriter> MemoryStore()
-{
-  return Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Settings"), false, false, 0, true);
 }
 
 // The list of the golden files: every pattern kind, both types, an inactive pattern, a
@@ -252,12 +243,12 @@ TEST(PatternListTree, PathMatchingAndItemMatchingAgreeForNameAndPathPatterns)
 TEST(PatternListTree, SettingsSectionEqualsTheGoldenFileAndReadsBack)
 {
   const auto lList = GoldenList();
-  const auto lStore = MemoryStore();
+  const auto lStore = IndentedMemoryStore();
   lList->WriteProperties(lStore.get(), S("Filter"));
   const QByteArray lGolden = ReadFixture(S("patterns/list-settings.xml"));
   EXPECT_EQ(lStore->GetXMLBytes(), lGolden);
 
-  const auto lGoldenStore = MemoryStore();
+  const auto lGoldenStore = IndentedMemoryStore();
   lGoldenStore->Assign(QString::fromUtf8(lGolden));
   const auto lRead = Make<TPatternList>(true, ptyInclude, false); // the section does not store this flag
   ASSERT_TRUE(lRead->ReadProperties(lGoldenStore.get(), S("Filter")));
@@ -345,7 +336,7 @@ TEST(PatternListTree, SettingsFileImportReadsTheListSection)
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   const auto lList = GoldenList();
-  const auto lStore = MemoryStore();
+  const auto lStore = IndentedMemoryStore();
   lList->WriteProperties(lStore.get(), S("TPatternList"));
   const QString lFileName = lFolder.filePath(S("filter.xml"));
   QFile lFile(lFileName);
@@ -383,7 +374,7 @@ TEST(PatternListTree, DamagedItemsOfASettingsSectionAreDroppedAndTheOthersKept)
     const qsizetype lAt = lText.indexOf(S(lCase.From));
     ASSERT_GE(lAt, 0) << lCase.From;
     lText.replace(lAt, qsizetype(strlen(lCase.From)), S(lCase.To));
-    const auto lStore = MemoryStore();
+    const auto lStore = IndentedMemoryStore();
     lStore->Assign(lText);
     const auto lRead = Make<TPatternList>(false, ptyInclude, false);
     EXPECT_NO_THROW(lRead->ReadProperties(lStore.get(), S("Filter"))) << lCase.To;

@@ -19,11 +19,6 @@
 
 namespace {
 
-TShellColumnId T(TPatternTarget pTarget)
-{
-  return TPatternTargetHelper::ToMetaData(pTarget);
-}
-
 Ref<TCustomPattern> MakePattern(TPatternClass pClass, const QString& pText, TPatternTarget pTarget,
                                 TPatternType pType = ptyInclude)
 {
@@ -353,10 +348,6 @@ TEST(Patterns, ContentTargetsSearchTheFileForEverySplitText)
 }
 
 // ---- Scan-file element --------------------------------------------------------------------
-
-namespace {
-
-} // namespace
 
 TEST(Patterns, ElementRoundTripKeepsClassTextTargetTypeAndActivity)
 {

@@ -2,6 +2,7 @@
 // plain system calls through the file-name codec (independent of the code under test).
 #pragma once
 
+#include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,3 +62,14 @@ protected:
 
   QTemporaryDir fFolder;
 };
+
+// The error code of the EOSError pCall raises; 0 when it raises none.
+inline uint32_t ErrorOf(const std::function<void()>& pCall)
+{
+  try {
+    pCall();
+  } catch (const EOSError& lError) {
+    return lError.ErrorCode;
+  }
+  return 0;
+}

@@ -2,6 +2,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-const QString cProgram = QStringLiteral("/usr/bin/korvalin");
 
 QStringList Args(std::initializer_list<const char*> pArguments)
 {

@@ -6,14 +6,13 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
 
 namespace {
-
-const QString cProgram = QStringLiteral("/usr/bin/korvalin");
 
 QStringList Args(std::initializer_list<QString> pArguments)
 {

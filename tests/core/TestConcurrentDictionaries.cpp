@@ -14,7 +14,7 @@ using TStringDictionary = TConcurrentDictionary<QString, QString>;
 using TObservableDictionary = TConcurrentObservableDictionary<QString, Ref<IProbe>>;
 
 // Records every report as "key:operation"; optionally calls back into the sender.
-class TRecordingObserver : public TInterfacedObject, public virtual IObserver<QString>
+class TKeyRecordingObserver : public TInterfacedObject, public virtual IObserver<QString>
 {
 public:
   std::function<void(const QString& pKey, TElementOperation pOperation)> OnUpdate;
@@ -295,7 +295,7 @@ protected:
     return lDictionary;
   }
 
-  Ref<TRecordingObserver> fObserver = Make<TRecordingObserver>();
+  Ref<TKeyRecordingObserver> fObserver = Make<TKeyRecordingObserver>();
   int fCreated = 0;
 };
 
@@ -461,7 +461,7 @@ TEST_F(ObservableDictionary, HandsOutItsInnerObservable)
     EXPECT_FALSE(Supports<IDisposable>(lDictionary));
     EXPECT_TRUE((Supports<ISimpleDictionary<QString, Ref<IProbe>>>(lDictionary)));
 
-    Ref<TRecordingObserver> lSecond = Make<TRecordingObserver>();
+    Ref<TKeyRecordingObserver> lSecond = Make<TKeyRecordingObserver>();
     lObservable->Subscribe(lSecond);
     lDictionary->AddOrSetValue(QStringLiteral("k"), Make<TProbe>(1));
     EXPECT_EQ(lSecond->Reports, QStringList{Report("k", tvoAdd)});

@@ -14,7 +14,7 @@ namespace {
 // A plain list over a QList that refuses the query for its parent ISimpleList<T>, the
 // way the concurrent lists do; a plain upcast still reaches the parent.
 template <class T>
-class TRefusingList : public TInterfacedObject, public virtual ISortable<T>, public virtual IConcurrentList<T>
+class TParentRefusingList : public TInterfacedObject, public virtual ISortable<T>, public virtual IConcurrentList<T>
 {
 public:
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
@@ -112,7 +112,7 @@ TEST(ContainerInterfaces, EnumerationsKeepTheirDeclaredNamesAndOrdinals)
 
 TEST(ContainerInterfaces, ConcurrentListRefusesParentQueryButUpcastWorks)
 {
-  Ref<IConcurrentList<int>> lList = Make<TRefusingList<int>>();
+  Ref<IConcurrentList<int>> lList = Make<TParentRefusingList<int>>();
   lList->Add(7);
 
   EXPECT_FALSE(Supports<ISimpleList<int>>(lList));
@@ -173,7 +173,7 @@ TEST(ContainerInterfaces, UntypedWalkGivesNilForElementsThatAreNotInterfaces)
     Ref<IInterface> Source;
     int Count;
   };
-  Ref<IConcurrentList<int>> lList = Make<TRefusingList<int>>();
+  Ref<IConcurrentList<int>> lList = Make<TParentRefusingList<int>>();
   lList->Add(1);
   lList->Add(2);
   const TCase lCases[] = {

@@ -4,6 +4,7 @@
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "core/containers/Qiv.Generics.Lists.h"
 #include "tests/core/ContainerTestTypes.h"
+#include "tests/support/TestSupport.h"
 
 #include <QList>
 #include <algorithm>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int cThreads = 8;
 
 // Runs pBody(thread index) on cThreads threads that start together.
 void RunOnThreads(const std::function<void(int)>& pBody)

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString cProgram = QStringLiteral("/opt/korvalin/korvalin");
+const QString cInstalledProgram = QStringLiteral("/opt/korvalin/korvalin");
 
 // A home of its own (its desktop is "<home>/Desktop"), a fixed application name, and the
 // debug log back at its start state around every test.
@@ -108,7 +108,7 @@ private:
 
 TEST_F(DebugLog, WithoutTheSwitchesNothingIsMadeOrWritten)
 {
-  TDebug::Initialize({cProgram, QStringLiteral("-NOGUI")});
+  TDebug::Initialize({cInstalledProgram, QStringLiteral("-NOGUI")});
   TDebug::Log(QStringLiteral("not written"));
   TDebugLog::LogMessage(QStringLiteral("not written"));
   EXPECT_FALSE(TDebug::FileHandler());
@@ -124,20 +124,21 @@ TEST_F(DebugLog, GoesToTheFileOrFolderGivenOrToTheDesktopFolder)
   };
   const QString lName = QStringLiteral("Korvalin");
   const TCase cCases[] = {
-      {{cProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("logs/trace.txt"))},
+      {{cInstalledProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("logs/trace.txt"))},
        QStringLiteral("logs/trace.txt")},
-      {{cProgram, QStringLiteral("/debuglog"), PathOf(QStringLiteral("logs"))},
+      {{cInstalledProgram, QStringLiteral("/debuglog"), PathOf(QStringLiteral("logs"))},
        QStringLiteral("logs/") + DefaultFileName(lName)},
-      {{cProgram, QStringLiteral("-DEBUGMODE"), PathOf(QStringLiteral("other/"))},
+      {{cInstalledProgram, QStringLiteral("-DEBUGMODE"), PathOf(QStringLiteral("other/"))},
        QStringLiteral("other/") + DefaultFileName(lName)},
       // The extension counts only in lower case: "trace.TXT" is a folder.
-      {{cProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("trace.TXT"))},
+      {{cInstalledProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("trace.TXT"))},
        QStringLiteral("trace.TXT/") + DefaultFileName(lName)},
       // Invalid characters of the given path become "_".
-      {{cProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("a|b/c?.txt"))}, QStringLiteral("a_b/c_.txt")},
-      {{cProgram, QStringLiteral("-DEBUGMODE")},
+      {{cInstalledProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("a|b/c?.txt"))},
+       QStringLiteral("a_b/c_.txt")},
+      {{cInstalledProgram, QStringLiteral("-DEBUGMODE")},
        QStringLiteral("Desktop/Korvalin Debug Logs/") + DefaultFileName(lName)},
-      {{cProgram, QStringLiteral("-NOGUI"), QStringLiteral("/DEBUGLOG")},
+      {{cInstalledProgram, QStringLiteral("-NOGUI"), QStringLiteral("/DEBUGLOG")},
        QStringLiteral("Desktop/Korvalin Debug Logs/") + DefaultFileName(lName)},
   };
   for (const TCase& lCase : cCases) {
@@ -161,7 +162,7 @@ TEST_F(DebugLog, GoesToTheFileOrFolderGivenOrToTheDesktopFolder)
 TEST_F(DebugLog, InvalidCharactersOfTheProductNameBecomeUnderscores)
 {
   QCoreApplication::setApplicationName(QStringLiteral("Kor:val*in"));
-  TDebug::Initialize({cProgram, QStringLiteral("-DEBUGMODE")});
+  TDebug::Initialize({cInstalledProgram, QStringLiteral("-DEBUGMODE")});
   TDebug::Log(QStringLiteral("x"));
   EXPECT_EQ(TDebug::FileHandler()->GetFilePath(), DesktopLogFile(QStringLiteral("Kor_val_in")));
   EXPECT_EQ(TextsOf(DesktopLogFile(QStringLiteral("Kor_val_in"))).size(), 5);
@@ -169,7 +170,7 @@ TEST_F(DebugLog, InvalidCharactersOfTheProductNameBecomeUnderscores)
 
 TEST_F(DebugLog, NoPasswordOfTheCommandLineReachesTheLog)
 {
-  const QStringList lArguments = {cProgram,
+  const QStringList lArguments = {cInstalledProgram,
                                   QStringLiteral("-DEBUGLOG"),
                                   PathOf(QStringLiteral("log.txt")),
                                   QStringLiteral("-USERNAME"),
@@ -203,7 +204,7 @@ TEST_F(DebugLog, APasswordIsMaskedInTheCommandLineAndChangesNoOtherLine)
   int lNumber = 0;
   for (const char* lPassword : {"y", "Crypt", "SCAN", "-", "Provider"}) {
     const QString lFile = PathOf(QStringLiteral("log%1.txt").arg(++lNumber));
-    const QStringList lArguments = {cProgram,
+    const QStringList lArguments = {cInstalledProgram,
                                     QStringLiteral("-DEBUGLOG"),
                                     lFile,
                                     QStringLiteral("-ENCRYPTEDPASSWORD"),
@@ -216,7 +217,7 @@ TEST_F(DebugLog, APasswordIsMaskedInTheCommandLineAndChangesNoOtherLine)
 
     const QStringList lTexts = TextsOf(lFile);
     ASSERT_GE(lTexts.size(), 5) << lPassword;
-    EXPECT_EQ(lTexts[3], QStringLiteral("Command line: ") + cProgram + QStringLiteral(" -DEBUGLOG ") + lFile +
+    EXPECT_EQ(lTexts[3], QStringLiteral("Command line: ") + cInstalledProgram + QStringLiteral(" -DEBUGLOG ") + lFile +
                              QStringLiteral(" -ENCRYPTEDPASSWORD ***** /SCAN /srv"))
         << lPassword;
     EXPECT_EQ(lTexts[4], lText) << lPassword;
@@ -225,7 +226,7 @@ TEST_F(DebugLog, APasswordIsMaskedInTheCommandLineAndChangesNoOtherLine)
 
 TEST_F(DebugLog, IndentationGrowsBeforeAndShrinksAfterALineWithinZeroToTwenty)
 {
-  TDebug::Initialize({cProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("log.txt"))});
+  TDebug::Initialize({cInstalledProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("log.txt"))});
   for (int i = 1; i <= 25; ++i)
     TDebug::Log(QStringLiteral("level %1").arg(i), +1);
   EXPECT_EQ(TDebug::Indentation(), 20);
@@ -257,7 +258,7 @@ public:
 
 TEST_F(DebugLog, ThreadTaggedLinesNameTheThreadAndTheObject)
 {
-  TDebug::Initialize({cProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("log.txt"))});
+  TDebug::Initialize({cInstalledProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("log.txt"))});
   const QString lThread = QStringLiteral("Thread ") + QString::number(::gettid()) + QStringLiteral(": ");
   TDebugLog::LogHResult(QStringLiteral("open failed"), int32_t(0x80070005));
   TDebugLog::LogMessage(QStringLiteral("reading"), Make<TDescribedItem>());
@@ -274,7 +275,7 @@ TEST_F(DebugLog, ThreadTaggedLinesNameTheThreadAndTheObject)
 
 TEST_F(DebugLog, AnExceptionLineHasClassMessageTextAndCallStack)
 {
-  TDebug::Initialize({cProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("log.txt"))});
+  TDebug::Initialize({cInstalledProgram, QStringLiteral("-DEBUGLOG"), PathOf(QStringLiteral("log.txt"))});
   const EInvalidOperation lError(QStringLiteral("boom"));
   TDebug::LogException(QStringLiteral("while scanning"), &lError);
   const QStringList lTexts = TextsOf(PathOf(QStringLiteral("log.txt")));
@@ -288,7 +289,7 @@ TEST_F(DebugLog, SwitchedOffAndOnAtRunTimeContinuesTheSameFile)
 {
   QList<bool> lChanges;
   TDebug::SetChangeProcedure([&lChanges](bool pActive) { lChanges.append(pActive); });
-  TDebug::Initialize({cProgram});
+  TDebug::Initialize({cInstalledProgram});
   TDebug::SetActive(true); // the key combination: no path, the desktop folder
   TDebug::Log(QStringLiteral("one"));
   const QString lFile = DesktopLogFile(QStringLiteral("Korvalin"));

@@ -2,6 +2,7 @@
 #include "core/containers/Qiv.Generics.Dictionaries.h"
 #include "core/containers/Qiv.Generics.Ring.h"
 #include "tests/core/ContainerTestTypes.h"
+#include "tests/support/TestSupport.h"
 
 #include <QString>
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int cThreads = 8;
 
 // Runs pWork(thread index) on cThreads threads that start together.
 template <class TWork>
@@ -29,7 +28,7 @@ void RunTogether(TWork pWork)
 }
 
 // Counts its reports; optionally calls back into the dictionary from inside Update.
-class TCountingObserver : public TInterfacedObject, public virtual IObserver<QString>
+class TCountingKeyObserver : public TInterfacedObject, public virtual IObserver<QString>
 {
 public:
   std::atomic<int> Adds{0};
@@ -111,7 +110,7 @@ TEST(DictionariesConcurrency, ValueFactoryRunsOnceUnderContention)
     std::atomic<int> lFactoryCalls{0};
     auto lDictionary = Make<TConcurrentObservableDictionary<QString, Ref<IProbe>>>(
         [&lFactoryCalls] { return Ref<IProbe>(Make<TProbe>(lFactoryCalls.fetch_add(1))); });
-    Ref<TCountingObserver> lObserver = Make<TCountingObserver>();
+    Ref<TCountingKeyObserver> lObserver = Make<TCountingKeyObserver>();
     lObserver->CallBack = lDictionary.get(); // observers may call back without deadlock
     Supports<IObservable<QString>>(lDictionary)->Subscribe(lObserver);
 
@@ -131,7 +130,7 @@ TEST(DictionariesConcurrency, ValueFactoryRunsOnceUnderContention)
 TEST(DictionariesConcurrency, ObservableReportsMatchTheChanges)
 {
   auto lDictionary = Make<TConcurrentObservableDictionary<QString, Ref<IProbe>>>();
-  Ref<TCountingObserver> lObserver = Make<TCountingObserver>();
+  Ref<TCountingKeyObserver> lObserver = Make<TCountingKeyObserver>();
   lObserver->CallBack = lDictionary.get();
   Supports<IObservable<QString>>(lDictionary)->Subscribe(lObserver);
   std::atomic<int> lAddOrSets{0};

@@ -20,16 +20,6 @@ class FileOperations : public TFileTestFolder
 {
 };
 
-uint32_t ErrorOf(const std::function<void()>& pCall)
-{
-  try {
-    pCall();
-  } catch (const EOSError& lError) {
-    return lError.ErrorCode;
-  }
-  return 0;
-}
-
 TEST_F(FileOperations, DeleteReportsMissingFilesAndFoldersAndRemovesEmptiedFolders)
 {
   EXPECT_EQ(ErrorOf([&] { TFile::Delete(PathOf(QStringLiteral("missing")), false); }), ERROR_FILE_NOT_FOUND);

@@ -18,16 +18,6 @@ namespace {
 
 constexpr uid_t cNobody = 65534;
 
-uint32_t ErrorOf(const std::function<void()>& pCall)
-{
-  try {
-    pCall();
-  } catch (const EOSError& lError) {
-    return lError.ErrorCode;
-  }
-  return 0;
-}
-
 // Runs pBody as "nobody" that keeps pCapability in its permitted set only (not effective),
 // as a program given that capability would run. Returns as RunUnprivileged does.
 int RunWithPermittedCapability(cap_value_t pCapability, const std::function<int()>& pBody)

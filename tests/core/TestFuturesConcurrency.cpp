@@ -16,11 +16,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-int64_t MillisecondsSince(TClock::time_point pStart)
-{
-  return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - pStart).count();
-}
-
 // Failure guard for waits on work that must end; never a timing assertion.
 constexpr uint64_t cGuardMs = 20000;
 

@@ -13,18 +13,18 @@ class ICounter : public virtual IInterface
 
 std::atomic<int> gConstructions{0};
 
-class TCounter : public TInterfacedObject, public virtual ICounter
+class TCountedService : public TInterfacedObject, public virtual ICounter
 {
 public:
-  TCounter() { gConstructions.fetch_add(1); }
+  TCountedService() { gConstructions.fetch_add(1); }
 };
 
 TEST(GlobalContainerConcurrency, SingletonIsMadeOnceUnderConcurrentResolution)
 {
   TQivGlobalContainer::Finalize();
   gConstructions = 0;
-  TQivGlobalContainer::RegisterType<ICounter, TCounter>().AsSingleton();
-  TQivGlobalContainer::RegisterType<ICounter, TCounter>(QStringLiteral("each"));
+  TQivGlobalContainer::RegisterType<ICounter, TCountedService>().AsSingleton();
+  TQivGlobalContainer::RegisterType<ICounter, TCountedService>(QStringLiteral("each"));
   TQivGlobalContainer::Build();
 
   constexpr int cThreads = 8;

@@ -4,7 +4,7 @@
 
 namespace {
 
-QStringList Args(std::initializer_list<const char*> pArguments)
+QStringList Arguments(std::initializer_list<const char*> pArguments)
 {
   QStringList lList;
   for (const char* lArgument : pArguments)
@@ -20,34 +20,35 @@ TEST(LogRedaction, MasksSecretSwitchValuesInEveryFormAndKeepsTheRest)
     QStringList Expected;
   };
   const TCase cCases[] = {
-      {Args({"korvalin", "-PASSWORD", "hunter2", "/SCAN", "/home"}),
-       Args({"korvalin", "-PASSWORD", "*****", "/SCAN", "/home"})},
-      {Args({"korvalin", "/password", "x"}), Args({"korvalin", "/password", "*****"})},
-      {Args({"korvalin", "-EncryptedPassword", "AB12CD"}), Args({"korvalin", "-EncryptedPassword", "*****"})},
-      {Args({"korvalin", "-PASSWORD=hunter2"}), Args({"korvalin", "-PASSWORD=*****"})},
-      {Args({"korvalin", "/Password:hunter2", "-NOGUI"}), Args({"korvalin", "/Password:*****", "-NOGUI"})},
-      {Args({"korvalin", "--password=a:b=c"}), Args({"korvalin", "--password=*****"})},
-      {Args({"korvalin", "\"-PASSWORD=two words\""}), Args({"korvalin", "\"-PASSWORD=*****\""})},
+      {Arguments({"korvalin", "-PASSWORD", "hunter2", "/SCAN", "/home"}),
+       Arguments({"korvalin", "-PASSWORD", "*****", "/SCAN", "/home"})},
+      {Arguments({"korvalin", "/password", "x"}), Arguments({"korvalin", "/password", "*****"})},
+      {Arguments({"korvalin", "-EncryptedPassword", "AB12CD"}), Arguments({"korvalin", "-EncryptedPassword", "*****"})},
+      {Arguments({"korvalin", "-PASSWORD=hunter2"}), Arguments({"korvalin", "-PASSWORD=*****"})},
+      {Arguments({"korvalin", "/Password:hunter2", "-NOGUI"}), Arguments({"korvalin", "/Password:*****", "-NOGUI"})},
+      {Arguments({"korvalin", "--password=a:b=c"}), Arguments({"korvalin", "--password=*****"})},
+      {Arguments({"korvalin", "\"-PASSWORD=two words\""}), Arguments({"korvalin", "\"-PASSWORD=*****\""})},
       // A value that looks like a switch is still the password.
-      {Args({"korvalin", "-PASSWORD", "-DEBUGLOG"}), Args({"korvalin", "-PASSWORD", "*****"})},
+      {Arguments({"korvalin", "-PASSWORD", "-DEBUGLOG"}), Arguments({"korvalin", "-PASSWORD", "*****"})},
       // Not secret switches.
-      {Args({"korvalin", "-PASSWORDS", "x", "-USERNAME", "bob"}),
-       Args({"korvalin", "-PASSWORDS", "x", "-USERNAME", "bob"})},
-      {Args({"korvalin", "PASSWORD", "x"}), Args({"korvalin", "PASSWORD", "x"})},
+      {Arguments({"korvalin", "-PASSWORDS", "x", "-USERNAME", "bob"}),
+       Arguments({"korvalin", "-PASSWORDS", "x", "-USERNAME", "bob"})},
+      {Arguments({"korvalin", "PASSWORD", "x"}), Arguments({"korvalin", "PASSWORD", "x"})},
       // The switch as the last argument.
-      {Args({"korvalin", "-PASSWORD"}), Args({"korvalin", "-PASSWORD"})},
+      {Arguments({"korvalin", "-PASSWORD"}), Arguments({"korvalin", "-PASSWORD"})},
       // Credentials in scan targets.
-      {Args({"korvalin", "ssh://bob:pa@ss@server:22/srv/data"}),
-       Args({"korvalin", "ssh://bob:*****@server:22/srv/data"})},
-      {Args({"korvalin", "bob:hunter2@server:/srv"}), Args({"korvalin", "bob:*****@server:/srv"})},
-      {Args({"korvalin", "s3://AKIA:wJalr/XUtnF@bucket/x"}), Args({"korvalin", "s3://AKIA:*****@bucket/x"})},
+      {Arguments({"korvalin", "ssh://bob:pa@ss@server:22/srv/data"}),
+       Arguments({"korvalin", "ssh://bob:*****@server:22/srv/data"})},
+      {Arguments({"korvalin", "bob:hunter2@server:/srv"}), Arguments({"korvalin", "bob:*****@server:/srv"})},
+      {Arguments({"korvalin", "s3://AKIA:wJalr/XUtnF@bucket/x"}), Arguments({"korvalin", "s3://AKIA:*****@bucket/x"})},
       // Addresses that do not parse as such keep no password either.
-      {Args({"korvalin", "//bob:hunter2@nas/share", "we bdav://bob:hunter2@nas/x"}),
-       Args({"korvalin", "//bob:*****@nas/share", "we bdav://bob:*****@nas/x"})},
-      {Args({"korvalin", "//nas/share", "//bob@nas/share"}), Args({"korvalin", "//nas/share", "//bob@nas/share"})},
+      {Arguments({"korvalin", "//bob:hunter2@nas/share", "we bdav://bob:hunter2@nas/x"}),
+       Arguments({"korvalin", "//bob:*****@nas/share", "we bdav://bob:*****@nas/x"})},
+      {Arguments({"korvalin", "//nas/share", "//bob@nas/share"}),
+       Arguments({"korvalin", "//nas/share", "//bob@nas/share"})},
       // Addresses without a password, mail addresses, plain paths.
-      {Args({"korvalin", "ssh://bob@server/srv", "ssh://server:22/srv", "bob@example.com", "/tmp/a:b@c"}),
-       Args({"korvalin", "ssh://bob@server/srv", "ssh://server:22/srv", "bob@example.com", "/tmp/a:b@c"})},
+      {Arguments({"korvalin", "ssh://bob@server/srv", "ssh://server:22/srv", "bob@example.com", "/tmp/a:b@c"}),
+       Arguments({"korvalin", "ssh://bob@server/srv", "ssh://server:22/srv", "bob@example.com", "/tmp/a:b@c"})},
   };
   for (const TCase& lCase : cCases)
     EXPECT_EQ(TLogRedaction::RedactArguments(lCase.Given), lCase.Expected)
@@ -56,8 +57,8 @@ TEST(LogRedaction, MasksSecretSwitchValuesInEveryFormAndKeepsTheRest)
 
 TEST(LogRedaction, TheCommandLineNamesNoSecretAndQuotesArgumentsWithBlanks)
 {
-  const QStringList lArguments = Args({"/opt/korvalin", "-USERNAME", "bob", "-PASSWORD", "correct horse", "/SCAN",
-                                       "ftp://bob:correct horse@nas/share", "-EXPORT", "/tmp/my file.csv"});
+  const QStringList lArguments = Arguments({"/opt/korvalin", "-USERNAME", "bob", "-PASSWORD", "correct horse", "/SCAN",
+                                            "ftp://bob:correct horse@nas/share", "-EXPORT", "/tmp/my file.csv"});
   const QString lLine = TLogRedaction::RedactedCommandLine(lArguments);
   EXPECT_FALSE(lLine.contains(QStringLiteral("correct"))) << qPrintable(lLine);
   EXPECT_FALSE(lLine.contains(QStringLiteral("horse"))) << qPrintable(lLine);
@@ -71,7 +72,7 @@ TEST(LogRedaction, APasswordIsMaskedWhereItStandsAndNowhereElse)
 {
   for (const char* lSwitch : {"-PASSWORD", "-ENCRYPTEDPASSWORD"}) {
     for (const char* lPassword : {"y", "Crypt", "SCAN", "-", "ENCRYPTEDPASSWORD"}) {
-      const QStringList lArguments = Args({"korvalin", lSwitch, lPassword, "/SCAN", "/srv/Crypt-y", "-NOGUI"});
+      const QStringList lArguments = Arguments({"korvalin", lSwitch, lPassword, "/SCAN", "/srv/Crypt-y", "-NOGUI"});
       EXPECT_EQ(TLogRedaction::RedactedCommandLine(lArguments), QStringLiteral("korvalin ") +
                                                                     QString::fromUtf8(lSwitch) +
                                                                     QStringLiteral(" ***** /SCAN /srv/Crypt-y -NOGUI"))

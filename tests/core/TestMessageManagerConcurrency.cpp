@@ -1,6 +1,7 @@
 #include "core/base/Qiv.CallStack.h"
 #include "core/logging/Qiv.DotNetException.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int cThreads = 8;
 constexpr int cWritesPerThread = 200;
 
 // Counts what it receives and notes any overlap of two Write calls.
@@ -43,16 +43,6 @@ protected:
   void SetUp() override { TMessageManager::Clear(); }
   void TearDown() override { TMessageManager::Clear(); }
 };
-
-template <class F>
-void RunOnThreads(int pCount, F pBody)
-{
-  std::vector<std::thread> lThreads;
-  for (int i = 0; i < pCount; ++i)
-    lThreads.emplace_back(pBody, i);
-  for (std::thread& lThread : lThreads)
-    lThread.join();
-}
 
 TEST_F(MessageManagerConcurrency, WritesFromManyThreadsNeverOverlap)
 {

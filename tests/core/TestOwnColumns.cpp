@@ -1,6 +1,7 @@
 // The program's own columns: identity, persisted names, captions, descriptions and the
 // helpers on column ids.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -87,16 +88,6 @@ const TExpectedColumn cExpectedColumns[] = {
     {vt_SimilarFilename, "SimilarFilename", "Similar Filename", "", 150, taRightJustify},
 };
 
-constexpr TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-QString Q(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 TEST(OwnColumns, TableCoversEveryColumnInOrder)
 {
   ASSERT_EQ(std::size(cExpectedColumns), size_t(ViewTypeCount));
@@ -114,26 +105,26 @@ TEST(OwnColumns, EveryColumnPrintsParsesAndCaptions)
     EXPECT_TRUE(TMetaDataHelper::IsViewType(lColumn));
     EXPECT_EQ(TMetaDataHelper::AsViewType(lColumn), lExpected.ViewType);
 
-    EXPECT_EQ(TMetaDataHelper::GetCanonicalName(lColumn), Q(lExpected.Name));
-    EXPECT_EQ(TViewTypeHelper::GetCaption(lExpected.ViewType), Q(lExpected.ShortCaption));
-    const QString lLong = *lExpected.LongCaption ? Q(lExpected.LongCaption) : Q(lExpected.ShortCaption);
+    EXPECT_EQ(TMetaDataHelper::GetCanonicalName(lColumn), S(lExpected.Name));
+    EXPECT_EQ(TViewTypeHelper::GetCaption(lExpected.ViewType), S(lExpected.ShortCaption));
+    const QString lLong = *lExpected.LongCaption ? S(lExpected.LongCaption) : S(lExpected.ShortCaption);
     EXPECT_EQ(TViewTypeHelper::GetCaption(lExpected.ViewType, true), lLong);
-    EXPECT_EQ(TMetaDataHelper::GetCaption(lColumn), Q(lExpected.ShortCaption));
+    EXPECT_EQ(TMetaDataHelper::GetCaption(lColumn), S(lExpected.ShortCaption));
 
     // "Fullpath" is the old name of the display path, so "FullPath" reads back as that.
     const TShellColumnId lReadBack = lExpected.ViewType == vt_FullPath ? Own(vt_DisplayPath) : lColumn;
     TShellColumnId lParsed;
-    ASSERT_TRUE(TMetaDataHelper::TryParse(Q(lExpected.Name), lParsed));
+    ASSERT_TRUE(TMetaDataHelper::TryParse(S(lExpected.Name), lParsed));
     EXPECT_EQ(lParsed, lReadBack);
-    ASSERT_TRUE(TMetaDataHelper::TryParse(Q(lExpected.Name).toUpper(), lParsed));
+    ASSERT_TRUE(TMetaDataHelper::TryParse(S(lExpected.Name).toUpper(), lParsed));
     EXPECT_EQ(lParsed, lReadBack);
-    ASSERT_TRUE(TMetaDataHelper::TryParse(Q(lExpected.ShortCaption), lParsed));
+    ASSERT_TRUE(TMetaDataHelper::TryParse(S(lExpected.ShortCaption), lParsed));
     EXPECT_EQ(lParsed, lColumn);
     ASSERT_TRUE(TMetaDataHelper::TryParse(lLong, lParsed));
     EXPECT_EQ(lParsed, lColumn);
 
     const TColumnInfo lInfo = TMetaDataHelper::GetColumnInfo(lColumn);
-    EXPECT_EQ(lInfo.fTitle, Q(lExpected.ShortCaption));
+    EXPECT_EQ(lInfo.fTitle, S(lExpected.ShortCaption));
     EXPECT_EQ(lInfo.fWidth, lExpected.Width);
     EXPECT_EQ(lInfo.fAlignment, lExpected.Alignment);
     EXPECT_EQ(lInfo.fShellColumn, lColumn);
@@ -192,7 +183,7 @@ TEST(OwnColumns, ParsingOrderAndSpecialNames)
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Text);
     TShellColumnId lColumn;
-    ASSERT_TRUE(TMetaDataHelper::TryParse(Q(lCase.Text), lColumn));
+    ASSERT_TRUE(TMetaDataHelper::TryParse(S(lCase.Text), lColumn));
     EXPECT_EQ(lColumn, lCase.Expected);
   }
   TShellColumnId lColumn;
@@ -242,8 +233,8 @@ TEST(OwnColumns, CaptionsCategoriesAndSearchNamesOfOtherColumns)
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.SearchName);
-    EXPECT_EQ(TMetaDataHelper::GetCategoryCaption(lCase.Column), Q(lCase.Category));
-    EXPECT_EQ(TMetaDataHelper::GetSearchPropertyName(lCase.Column), Q(lCase.SearchName));
+    EXPECT_EQ(TMetaDataHelper::GetCategoryCaption(lCase.Column), S(lCase.Category));
+    EXPECT_EQ(TMetaDataHelper::GetSearchPropertyName(lCase.Column), S(lCase.SearchName));
   }
 }
 
@@ -266,7 +257,7 @@ TEST(OwnColumns, DescriptionsOfExtraAndForeignColumns)
   };
   for (const TCase& lCase : lCases) {
     const TColumnInfo lInfo = TMetaDataHelper::GetColumnInfo(lCase.Column);
-    EXPECT_EQ(lInfo.fTitle, Q(lCase.Title));
+    EXPECT_EQ(lInfo.fTitle, S(lCase.Title));
     EXPECT_EQ(lInfo.fWidth, lCase.Width);
     EXPECT_EQ(lInfo.fAlignment, lCase.Alignment);
   }

@@ -2,16 +2,12 @@
 // ignore case), events, existence checks, the NUL-separated block and the shared predicates.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/paths/Qiv.Shell.PathList.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 struct TEvent
 {

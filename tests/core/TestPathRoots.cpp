@@ -2,19 +2,11 @@
 // paths, Windows forms and addresses.
 #include "core/files/Qiv.PathUtils.h"
 #include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
-} // namespace
 
 TEST(PathRoots, TopmostRootpath)
 {

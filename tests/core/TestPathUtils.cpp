@@ -5,6 +5,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 struct TUnary
 {

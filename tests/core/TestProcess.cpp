@@ -20,11 +20,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 QStringList L(const std::vector<const char*>& pTexts)
 {
   QStringList lList;

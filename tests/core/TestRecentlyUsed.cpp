@@ -21,11 +21,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 QStringList Listed(IRecentlyUsedStrings* pList)
 {
   QStringList lResult;
@@ -37,7 +32,7 @@ QStringList Listed(IRecentlyUsedStrings* pList)
 
 // Opens AddEntry to the tests.
 template <class TBase>
-class TProbe : public TBase
+class TOpenedList : public TBase
 {
 public:
   using TBase::AddEntry;
@@ -57,7 +52,7 @@ public:
 
 // An in-memory settings document holding pXml.
 template <class TStore = TXMLOptionsReaderWriter>
-Ref<TStore> MemoryStore(const char* pXml)
+Ref<TStore> SettingsStore(const char* pXml)
 {
   const Ref<TStore> lStore = Make<TStore>(QString(), S("Settings"), false, true, 0, true);
   lStore->Assign(S(pXml));
@@ -198,7 +193,7 @@ TEST_F(RecentlyUsed, OldestAndNewestSkipOutOfRangeTimeStamps)
       {{{"today", 46000}, {"nan", lNaN}}, "today", "today", "today"},
   };
   for (const TCase& c : lCases) {
-    const Ref<TProbe<TRecentlyUsedStrings>> lList = Make<TProbe<TRecentlyUsedStrings>>(10);
+    const Ref<TOpenedList<TRecentlyUsedStrings>> lList = Make<TOpenedList<TRecentlyUsedStrings>>(10);
     for (const auto& [lText, lTimeStamp] : c.Entries)
       lList->AddEntry(S(lText), lTimeStamp);
     EXPECT_EQ(lList->GetOldest(), S(c.Oldest)) << c.Entries.front().first;
@@ -208,7 +203,7 @@ TEST_F(RecentlyUsed, OldestAndNewestSkipOutOfRangeTimeStamps)
     lList->SetMaxEntries(1);
     EXPECT_EQ(Listed(lList.get()), QStringList{S(c.KeptByOne)}) << c.Entries.front().first;
   }
-  const Ref<TProbe<TRecentlyUsedStrings>> lFull = Make<TProbe<TRecentlyUsedStrings>>(2);
+  const Ref<TOpenedList<TRecentlyUsedStrings>> lFull = Make<TOpenedList<TRecentlyUsedStrings>>(2);
   lFull->AddEntry(S("far"), 3e6);
   lFull->AddEntry(S("farther"), 4e6);
   lFull->Add(S("now"));
@@ -288,7 +283,7 @@ TEST_F(RecentlyUsed, NewPathsAreKeptWhenTheyExistOrCannotBeChecked)
   }
 
   // An entry with an older time stamp is taken without looking at the disk.
-  const Ref<TProbe<TRecentlyUsedPaths>> lPaths = Make<TProbe<TRecentlyUsedPaths>>(5);
+  const Ref<TOpenedList<TRecentlyUsedPaths>> lPaths = Make<TOpenedList<TRecentlyUsedPaths>>(5);
   lPaths->AddEntry(Root() + S("/missing"), Now() - 2.0 / 1440);
   lPaths->AddEntry(Root() + S("/missing2"), Now());
   EXPECT_EQ(Listed(lPaths.get()), QStringList{Root() + S("/missing")});
@@ -308,7 +303,7 @@ TEST_F(RecentlyUsed, StoredShapeAndRoundTripThroughAnXmlFile)
         "<Item><Path>%3</Path><TimeStamp>%4</TimeStamp></Item></Recent></Settings>")
           .arg(lKept, QString::number(lStamps[1], 'g', 17), lGone, QString::number(lStamps[0], 'g', 17));
   const Ref<TRecentlyUsedPaths> lPaths = Make<TRecentlyUsedPaths>(5);
-  EXPECT_TRUE(lPaths->ReadProperties(MemoryStore(lXml.toUtf8().constData()).get(), S("Recent")));
+  EXPECT_TRUE(lPaths->ReadProperties(SettingsStore(lXml.toUtf8().constData()).get(), S("Recent")));
 
   const QString lFile = Root() + S("/settings.xml");
   {
@@ -351,8 +346,8 @@ TEST_F(RecentlyUsed, StoredShapeAndRoundTripThroughAnXmlFile)
 TEST_F(RecentlyUsed, ReadingSkipsIncompleteItemsAndKeepsTheListWithoutItsSection)
 {
   const Ref<TXMLOptionsReaderWriter> lStore =
-      MemoryStore("<Settings><Searches><Item><Path>no time</Path></Item><Item><TimeStamp>40000</TimeStamp></Item>"
-                  "<Item><Path>bad time</Path><TimeStamp>abc</TimeStamp></Item></Searches><Empty/></Settings>");
+      SettingsStore("<Settings><Searches><Item><Path>no time</Path></Item><Item><TimeStamp>40000</TimeStamp></Item>"
+                    "<Item><Path>bad time</Path><TimeStamp>abc</TimeStamp></Item></Searches><Empty/></Settings>");
   const Ref<TRecentlyUsedStrings> lList = Make<TRecentlyUsedStrings>(5);
   lList->Add(S("kept"));
   EXPECT_FALSE(lList->ReadProperties(lStore.get(), S("Missing")));
@@ -373,7 +368,7 @@ TEST_F(RecentlyUsed, ReadingKeepsTheBoundAndAStoreThatRefusesSectionsIsLeftAlone
                      "<Item><Path>2</Path><TimeStamp>40002.5</TimeStamp></Item>"
                      "<Item><Path>3</Path><TimeStamp>40003</TimeStamp></Item>"
                      "<Item><Path>4</Path><TimeStamp>40002</TimeStamp></Item></Settings>";
-  const Ref<TRefusingStore> lStore = MemoryStore<TRefusingStore>(lXml);
+  const Ref<TRefusingStore> lStore = SettingsStore<TRefusingStore>(lXml);
   const Ref<TRecentlyUsedStrings> lList = Make<TRecentlyUsedStrings>(2);
   EXPECT_TRUE(lList->ReadProperties(lStore.get(), QString()));
   EXPECT_EQ(Listed(lList.get()), (QStringList{S("3"), S("2")}));

@@ -20,8 +20,8 @@ QStringList SortedContent(const Ref<ISimpleDictionary<QString, int32_t>>& pDicti
 }
 
 // Two contents with different keys; the dictionary switches between them by reading.
-const QStringList cFirst{QStringLiteral("A=1"), QStringLiteral("B=1")};
-const QStringList cSecond{QStringLiteral("C=2"), QStringLiteral("D=2"), QStringLiteral("E=2")};
+const QStringList cFirstContent{QStringLiteral("A=1"), QStringLiteral("B=1")};
+const QStringList cSecondContent{QStringLiteral("C=2"), QStringLiteral("D=2"), QStringLiteral("E=2")};
 
 void WriteContent(IOptionsReaderWriter* pStore, const QString& pSection, const QStringList& pPairs)
 {
@@ -44,7 +44,7 @@ TEST(ConcurrentSerializableDictionary, OtherThreadsSeeTheContentBeforeOrAfterARe
   Ref<TConcurrentStringIntDictionary> lDictionary = Make<TConcurrentStringIntDictionary>(true);
   {
     Ref<TXMLOptionsReaderWriter> lStore = NewStore();
-    WriteContent(lStore.get(), QStringLiteral("First"), cFirst);
+    WriteContent(lStore.get(), QStringLiteral("First"), cFirstContent);
     ASSERT_TRUE(lDictionary->ReadProperties(lStore.get(), QStringLiteral("First")));
   }
 
@@ -53,8 +53,8 @@ TEST(ConcurrentSerializableDictionary, OtherThreadsSeeTheContentBeforeOrAfterARe
   std::atomic<int> lMixedWrites{0};
   std::thread lReader([&] {
     Ref<TXMLOptionsReaderWriter> lStore = NewStore();
-    WriteContent(lStore.get(), QStringLiteral("First"), cFirst);
-    WriteContent(lStore.get(), QStringLiteral("Second"), cSecond);
+    WriteContent(lStore.get(), QStringLiteral("First"), cFirstContent);
+    WriteContent(lStore.get(), QStringLiteral("Second"), cSecondContent);
     for (int i = 0; i < 300; ++i)
       lDictionary->ReadProperties(lStore.get(), i % 2 ? QStringLiteral("First") : QStringLiteral("Second"));
     lDone = true;
@@ -62,7 +62,7 @@ TEST(ConcurrentSerializableDictionary, OtherThreadsSeeTheContentBeforeOrAfterARe
   std::thread lLooker([&, lShared = Ref<ISimpleDictionary<QString, int32_t>>(lDictionary.get())] {
     do {
       const QStringList lSeen = SortedContent(lShared);
-      if (lSeen != cFirst && lSeen != cSecond)
+      if (lSeen != cFirstContent && lSeen != cSecondContent)
         ++lMixedSnapshots;
     } while (!lDone);
   });
@@ -73,7 +73,7 @@ TEST(ConcurrentSerializableDictionary, OtherThreadsSeeTheContentBeforeOrAfterARe
       lDictionary->WriteProperties(lStore.get(), QStringLiteral("Copy"));
       lCopy->ReadProperties(lStore.get(), QStringLiteral("Copy"));
       const QStringList lWritten = SortedContent(lCopy);
-      if (lWritten != cFirst && lWritten != cSecond)
+      if (lWritten != cFirstContent && lWritten != cSecondContent)
         ++lMixedWrites;
     } while (!lDone);
   });
@@ -83,7 +83,7 @@ TEST(ConcurrentSerializableDictionary, OtherThreadsSeeTheContentBeforeOrAfterARe
 
   EXPECT_EQ(lMixedSnapshots.load(), 0);
   EXPECT_EQ(lMixedWrites.load(), 0);
-  EXPECT_EQ(SortedContent(lDictionary), cFirst); // the last read was of "First"
+  EXPECT_EQ(SortedContent(lDictionary), cFirstContent); // the last read was of "First"
 }
 
 } // namespace

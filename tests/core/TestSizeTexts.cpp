@@ -1,5 +1,6 @@
 // Size texts, percentages, size parsing and attribute letters.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -22,11 +23,6 @@ protected:
 private:
   QLocale fSaved;
 };
-
-QString Q(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 TEST_F(SizeTexts, FormatEveryUnitAndRounding)
 {
@@ -59,7 +55,7 @@ TEST_F(SizeTexts, FormatEveryUnitAndRounding)
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Expected);
-    EXPECT_EQ(lCase.Format.Format(lCase.Size), Q(lCase.Expected));
+    EXPECT_EQ(lCase.Format.Format(lCase.Size), S(lCase.Expected));
   }
 }
 
@@ -257,7 +253,7 @@ TEST_F(SizeTexts, StrToSizeAcceptsSizeTexts)
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Text);
-    EXPECT_EQ(StrToSize(Q(lCase.Text), lCase.UnitRequired), lCase.Expected);
+    EXPECT_EQ(StrToSize(S(lCase.Text), lCase.UnitRequired), lCase.Expected);
   }
   EXPECT_EQ(RoundUpToMultiple(5000, 4096), 8192);
   EXPECT_EQ(RoundUpToMultiple(8192, 4096), 8192);
@@ -304,10 +300,10 @@ TEST_F(SizeTexts, StrToSizeRefusesWithTexts)
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Text);
     try {
-      StrToSize(Q(lCase.Text), lCase.UnitRequired);
+      StrToSize(S(lCase.Text), lCase.UnitRequired);
       ADD_FAILURE() << "accepted";
     } catch (const EConvertError& lError) {
-      EXPECT_EQ(lError.Message(), Q(lCase.Message));
+      EXPECT_EQ(lError.Message(), S(lCase.Message));
     }
   }
 }

@@ -31,7 +31,7 @@ bool IsAllZero(const TSlimReaderWriterLock& pLock)
 
 // Waits until pCondition holds or the deadlock limit passed; returns the condition.
 template <class TCondition>
-bool WaitUntil(TCondition pCondition)
+bool YieldUntil(TCondition pCondition)
 {
   const auto lLimit = std::chrono::steady_clock::now() + cDeadlockLimit;
   while (!pCondition()) {
@@ -187,7 +187,7 @@ TEST(SlimReaderWriterLockConcurrency, ReadersHoldTheLockAtTheSameTime)
     lThreads.emplace_back([&] {
       TReadLockGuard lGuard(lLock);
       lInside.fetch_add(1);
-      if (!WaitUntil([&] { return lInside.load() == cReaders; }))
+      if (!YieldUntil([&] { return lInside.load() == cReaders; }))
         lAllMet = false;
     });
   for (auto& lThread : lThreads)
@@ -265,14 +265,14 @@ TEST(SlimReaderWriterLockConcurrency, WriterGetsInWhileReadersKeepComing)
         lLock.EndRead();
       }
     });
-  const bool lReading = WaitUntil([&] { return lInside.load() > 0; });
+  const bool lReading = YieldUntil([&] { return lInside.load() > 0; });
   std::atomic<bool> lWriterDone{false};
   std::thread lWriter([&] {
     TWriteLockGuard lGuard(lLock);
     lWriterDone = true;
   });
   // While the readers still hold the lock, a new reader must be turned away.
-  const bool lHeldBack = WaitUntil([&] {
+  const bool lHeldBack = YieldUntil([&] {
     if (!lLock.TryBeginRead())
       return true;
     lLock.EndRead();

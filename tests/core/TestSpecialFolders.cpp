@@ -16,11 +16,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 // Pins HOME and the XDG variables to a private folder and restores them afterwards.
 class SpecialFolders : public ::testing::Test
 {

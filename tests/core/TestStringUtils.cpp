@@ -10,6 +10,7 @@
 #include "core/time/Qiv.FileTime.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "core/time/Qiv.StringUtils.Numbers.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -17,11 +18,6 @@
 #include <thread>
 
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 // Pins the process locale for one test.
 class LocaleScope

@@ -17,16 +17,11 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // Failure guard for waits on runs that must come; never a timing assertion.
-constexpr int64_t cGuardMs = 20000;
+constexpr int64_t cRunGuardMs = 20000;
 constexpr int32_t cInterval = 100;
 
-int64_t MillisecondsSince(TClock::time_point pStart)
-{
-  return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - pStart).count();
-}
-
 // Waits while the main thread keeps processing its queue (main-thread runs need it).
-bool WaitUntil(const std::function<bool()>& pCondition, int64_t pLimitMs = cGuardMs)
+bool DelayUntil(const std::function<bool()>& pCondition, int64_t pLimitMs = cRunGuardMs)
 {
   const auto lStart = TClock::now();
   while (!pCondition()) {
@@ -40,7 +35,7 @@ bool WaitUntil(const std::function<bool()>& pCondition, int64_t pLimitMs = cGuar
 // Lets time pass with the main thread's queue running, for "nothing more happens" checks.
 void Idle(int64_t pMilliseconds)
 {
-  WaitUntil([] { return false; }, pMilliseconds);
+  DelayUntil([] { return false; }, pMilliseconds);
 }
 
 // What the update procedure saw: its runs, where and when they ran, and overlaps.
@@ -93,7 +88,7 @@ private:
 bool DisposeAndWait(const Ref<TUpdateAggregator>& pAggregator)
 {
   pAggregator->Dispose();
-  return WaitUntil([&] { return pAggregator->RefCount() == 1; });
+  return DelayUntil([&] { return pAggregator->RefCount() == 1; });
 }
 
 Ref<TUpdateAggregator> MakeAggregator(TRunLog& pLog, bool pAsync, bool pOneAtATime = true,
@@ -111,7 +106,7 @@ TEST(UpdateAggregator, OneRequestRunsOnceAndNothingFollows)
     TRunLog lLog;
     auto lAggregator = MakeAggregator(lLog, lAsync);
     lAggregator->Execute();
-    ASSERT_TRUE(WaitUntil([&] { return lLog.Count() == 1; }));
+    ASSERT_TRUE(DelayUntil([&] { return lLog.Count() == 1; }));
     Idle(3 * cInterval);
     EXPECT_EQ(lLog.Count(), 1);
     EXPECT_TRUE(DisposeAndWait(lAggregator));
@@ -123,7 +118,7 @@ TEST(UpdateAggregator, ExecuteNeverRunsTheProcedureOnTheCallersStack)
   TRunLog lLog;
   auto lAggregator = MakeAggregator(lLog, true);
   lAggregator->Execute();
-  ASSERT_TRUE(WaitUntil([&] { return lLog.Count() == 1; }));
+  ASSERT_TRUE(DelayUntil([&] { return lLog.Count() == 1; }));
   const auto lRuns = lLog.Runs();
   EXPECT_NE(lRuns[0].Thread, std::this_thread::get_id());
   EXPECT_TRUE(DisposeAndWait(lAggregator));
@@ -150,7 +145,7 @@ TEST(UpdateAggregator, BurstOfTenRequestsRunsTwice)
       lAggregator->Execute();
     lReleaseFirstRun.Open();
 
-    ASSERT_TRUE(WaitUntil([&] { return lLog.Count() == 2; }));
+    ASSERT_TRUE(DelayUntil([&] { return lLog.Count() == 2; }));
     Idle(3 * cInterval);
     const auto lRuns = lLog.Runs();
     ASSERT_EQ(lRuns.size(), 2u);
@@ -172,7 +167,7 @@ TEST(UpdateAggregator, RequestFromInsideTheRunCausesOneMoreRun)
       lAggregator->Execute();
   });
   lAggregator->Execute();
-  ASSERT_TRUE(WaitUntil([&] { return lLog.Count() == 2; }));
+  ASSERT_TRUE(DelayUntil([&] { return lLog.Count() == 2; }));
   Idle(3 * cInterval);
   const auto lRuns = lLog.Runs();
   ASSERT_EQ(lRuns.size(), 2u);
@@ -209,7 +204,7 @@ TEST(UpdateAggregator, AfterDisposeNothingRuns)
     lAggregator->Dispose();
     lReleaseFirstRun.Open();
     // The interval part after the run is dropped, so the aggregator is let go.
-    EXPECT_TRUE(WaitUntil([&] { return lAggregator->RefCount() == 1; }));
+    EXPECT_TRUE(DelayUntil([&] { return lAggregator->RefCount() == 1; }));
     lAggregator->Execute();
     Idle(3 * cInterval);
     EXPECT_EQ(lLog.Count(), 1);
@@ -234,10 +229,10 @@ TEST(UpdateAggregator, MainThreadAggregatorRunsOnTheMainThreadWhateverTheCaller)
   auto lAggregator = MakeAggregator(lLog, false);
   std::thread lCaller([lAggregator] { lAggregator->Execute(); });
   lCaller.join();
-  ASSERT_TRUE(WaitUntil([&] { return lLog.Count() == 1; }));
+  ASSERT_TRUE(DelayUntil([&] { return lLog.Count() == 1; }));
   // A request during the interval runs again, again on the main thread.
   lAggregator->Execute();
-  ASSERT_TRUE(WaitUntil([&] { return lLog.Count() == 2; }));
+  ASSERT_TRUE(DelayUntil([&] { return lLog.Count() == 2; }));
   for (const auto& lRun : lLog.Runs())
     EXPECT_EQ(lRun.Thread, std::this_thread::get_id());
   EXPECT_TRUE(IsMainThread());
@@ -256,9 +251,9 @@ TEST(UpdateAggregator, RaisingProcedureDoesNotStopLaterUpdates)
       true, cInterval, true);
   lAggregator->Execute();
   // The cycle closes although the run raised: its pending parts let the aggregator go.
-  ASSERT_TRUE(WaitUntil([&] { return lCalls.load() == 1 && lAggregator->RefCount() == 1; }));
+  ASSERT_TRUE(DelayUntil([&] { return lCalls.load() == 1 && lAggregator->RefCount() == 1; }));
   lAggregator->Execute();
-  EXPECT_TRUE(WaitUntil([&] { return lCalls.load() == 2; }));
+  EXPECT_TRUE(DelayUntil([&] { return lCalls.load() == 2; }));
   EXPECT_TRUE(DisposeAndWait(lAggregator));
   SetBackgroundExceptionHandler({});
 }
@@ -286,7 +281,7 @@ TEST(UpdateAggregator, ConcurrentRequestsAreNeverLost)
       });
     for (auto& lThread : lThreads)
       lThread.join();
-    ASSERT_TRUE(WaitUntil([&] { return lSeenByLastRun.load() == 200; }));
+    ASSERT_TRUE(DelayUntil([&] { return lSeenByLastRun.load() == 200; }));
     EXPECT_EQ(lLog.fOverlaps.load(), 0);
     EXPECT_LT(lLog.Count(), 200); // requests were merged
     EXPECT_TRUE(DisposeAndWait(lAggregator));

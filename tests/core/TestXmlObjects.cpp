@@ -212,7 +212,7 @@ const QUuid cTestId = QUuid::fromString(QStringLiteral("{6f9619ff-8b86-d011-b42d
 
 // An in-memory settings store whose document element is "Root"; conversion errors are
 // collected in pReported (by value name) when it is given.
-Ref<TXMLOptionsReaderWriter> MemoryStore(const QString& pXML = {}, QStringList* pReported = nullptr)
+Ref<TXMLOptionsReaderWriter> RootStore(const QString& pXML = {}, QStringList* pReported = nullptr)
 {
   auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
   if (!pXML.isEmpty())
@@ -365,7 +365,7 @@ TEST(XmlObjects, WrittenLayout)
 
 TEST(XmlObjects, CollectionsAreClearedWhenTheStoreAsks)
 {
-  const auto lStore = MemoryStore();
+  const auto lStore = RootStore();
   WriteObjectOptions(FilledSettings().get(), lStore.get(), QString());
 
   struct TCase
@@ -455,14 +455,14 @@ TEST(XmlObjects, ItemsOfTheUnregisteredItemClassAreReadBack)
 TEST(XmlObjects, StringLists)
 {
   const QStringList lLines = {QStringLiteral("a"), QStringLiteral("b;c")};
-  const auto lStore = MemoryStore();
+  const auto lStore = RootStore();
   WriteRttiValue(lStore.get(), {}, {}, QVariant(lLines), nullptr, QStringLiteral("List"));
   QVariant lRead = QVariant(QStringList{QStringLiteral("stale")});
   EXPECT_TRUE(ReadRttiValue(lStore.get(), lRead.metaType(), {}, lRead, nullptr, QStringLiteral("List")));
   EXPECT_EQ(lRead.toStringList(), lLines);
 
   // A list stored in the older form, one "String" element per line.
-  const auto lOld = MemoryStore(QStringLiteral("<Root><Lines><String0>x</String0><String1>y</String1></Lines></Root>"));
+  const auto lOld = RootStore(QStringLiteral("<Root><Lines><String0>x</String0><String1>y</String1></Lines></Root>"));
   QVariant lOldLines = QVariant(QStringList());
   EXPECT_TRUE(ReadRttiValue(lOld.get(), lOldLines.metaType(), {}, lOldLines, nullptr, QStringLiteral("Lines")));
   EXPECT_EQ(lOldLines.toStringList(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
@@ -472,7 +472,7 @@ TEST(XmlObjects, StringLists)
 
 TEST(XmlObjects, MissingSectionsChangeNothingAndBadTextIsReported)
 {
-  const auto lStore = MemoryStore();
+  const auto lStore = RootStore();
   auto lSettings = Make<TXmlTestSettings>();
   lSettings->SetCount(5);
   EXPECT_FALSE(ReadObjectOptions(lSettings.get(), lStore.get(), QStringLiteral("NotThere\\Deeper")));
@@ -483,14 +483,14 @@ TEST(XmlObjects, MissingSectionsChangeNothingAndBadTextIsReported)
 
   // A number that does not convert is reported and counts as not found; reading goes on.
   QStringList lReported;
-  const auto lBadNumber = MemoryStore(QStringLiteral("<Root><Count>12a</Count><Title>kept</Title></Root>"), &lReported);
+  const auto lBadNumber = RootStore(QStringLiteral("<Root><Count>12a</Count><Title>kept</Title></Root>"), &lReported);
   EXPECT_TRUE(ReadObjectOptions(lSettings.get(), lBadNumber.get(), QString()));
   EXPECT_EQ(lSettings->Count(), 5);
   EXPECT_EQ(lSettings->Title(), QStringLiteral("kept"));
   EXPECT_EQ(lReported, QStringList{QStringLiteral("Count")});
 
   // A GUID that does not convert raises, and the store is back where the read began.
-  const auto lBadGuid = MemoryStore(QStringLiteral("<Root><Settings><Id>not a GUID</Id></Settings></Root>"));
+  const auto lBadGuid = RootStore(QStringLiteral("<Root><Settings><Id>not a GUID</Id></Settings></Root>"));
   EXPECT_THROW(ReadObjectOptions(lSettings.get(), lBadGuid.get(), QStringLiteral("Settings")), EConvertError);
   EXPECT_EQ(lBadGuid->ReadCurrentName(), QStringLiteral("Root"));
 }

@@ -27,11 +27,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 class TRecordedMessages : public TAbstractMessageHandler
 {
 public:

@@ -4,13 +4,9 @@
 #include "core/files/Qiv.ZipUtils.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/core/ZipTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 TEST(ZipPaths, TakingPathsApart)
 {

@@ -7,6 +7,7 @@
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/core/ZipTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <csignal>
@@ -17,11 +18,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 // A name that is not valid UTF-8 ("lat" E9 "n.txt", Latin-1), as the codec decodes it.
 QString Latin1Name()

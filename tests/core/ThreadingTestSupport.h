@@ -1,5 +1,5 @@
 // Helpers of the threading tests: a gate threads wait at, a work item running a closure,
-// and a main-thread pump with a failure guard.
+// a main-thread pump with a failure guard, and the milliseconds passed since a start.
 #pragma once
 
 #include "core/threading/Qiv.Threading.h"
@@ -8,12 +8,19 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 // Only a guard against hangs: every wait in the tests ends by an event long before.
 inline constexpr auto cFailureGuard = std::chrono::seconds(60);
+
+// The milliseconds passed since pStart.
+inline int64_t MillisecondsSince(std::chrono::steady_clock::time_point pStart)
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pStart).count();
+}
 
 // A manual-reset event.
 class TGate

@@ -2,21 +2,12 @@
 // comparison, and the mapping between POSIX entries and access elements both ways (on
 // descriptors, without files).
 #include "enumerators/Qiv.Security.AccessControl.h"
+#include "tests/support/TestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
-static void PrintTo(const QString& pText, std::ostream* pStream)
-{
-  *pStream << '"' << pText.toStdString() << '"';
-}
-
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 TSidPtr Sid(const char* pText)
 {

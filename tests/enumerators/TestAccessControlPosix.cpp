@@ -10,17 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-static void PrintTo(const QString& pText, std::ostream* pStream)
-{
-  *pStream << '"' << pText.toStdString() << '"';
-}
-
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 class FileSecurityTest : public ::testing::Test
 {

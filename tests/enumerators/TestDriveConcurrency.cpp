@@ -1,4 +1,5 @@
 #include "enumerators/Qiv.IO.Drive.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <atomic>
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int cThreads = 8;
 
 // Many workers ask for the volume of paths on one mount at once, and read the fields of
 // one object for the first time at once: every answer is a valid object of that volume,

@@ -13,11 +13,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 Ref<TFakeEnumerator> FakeOn(QList<TFakeItem> pItems, THierarchicalEnumeratorFlags pFlags = {})
 {
   return Make<TFakeEnumerator>(QStringLiteral("/data"), std::move(pItems),

@@ -11,23 +11,23 @@
 
 namespace {
 
-constexpr int cThreads = 4;
+constexpr int cEnumeratorThreads = 4;
 
 TEST(EnumeratorBaseConcurrency, ChildrenOnOtherThreadsShareTheRootsDepth)
 {
   QList<TFakeItem> lFolders;
-  for (int i = 0; i < cThreads; ++i)
+  for (int i = 0; i < cEnumeratorThreads; ++i)
     lFolders.append(FakeFolder(QStringLiteral("sub%1").arg(i)));
   Ref<TFakeEnumerator> lRoot = Make<TFakeEnumerator>(QStringLiteral("/srv/data"), lFolders);
   std::vector<Ref<IHierarchicalEnumerator>> lChildren;
   while (lRoot->Next())
     lChildren.push_back(lRoot->GetChildHierarchicalEnumerator());
-  ASSERT_EQ(lChildren.size(), size_t(cThreads));
+  ASSERT_EQ(lChildren.size(), size_t(cEnumeratorThreads));
 
-  std::latch lGate(cThreads);
+  std::latch lGate(cEnumeratorThreads);
   std::atomic<int> lWrongLevels{0};
   std::vector<std::thread> lThreads;
-  for (int i = 0; i < cThreads; ++i)
+  for (int i = 0; i < cEnumeratorThreads; ++i)
     lThreads.emplace_back([&lGate, &lWrongLevels, lChild = lChildren[size_t(i)]] {
       lGate.arrive_and_wait();
       if (!lChild->Next())
@@ -56,10 +56,10 @@ TEST(EnumeratorBaseConcurrency, TheFactoryDispatchesFromSeveralThreads)
   lRegistry.RegisterEnumerator(THierarchicalEnumeratorClass::Of<TAcceptingClass>(), true);
   const QStringList lPaths = {QStringLiteral("/data/*.tmp"), QStringLiteral("192.168.1.*"),
                               QStringLiteral("ssh://bob@host/dir/*"), QStringLiteral("/data")};
-  std::latch lGate(cThreads);
+  std::latch lGate(cEnumeratorThreads);
   std::atomic<int> lFailures{0};
   std::vector<std::thread> lThreads;
-  for (int i = 0; i < cThreads; ++i)
+  for (int i = 0; i < cEnumeratorThreads; ++i)
     lThreads.emplace_back([&] {
       lGate.arrive_and_wait();
       for (int n = 0; n < 50; ++n)

@@ -4,6 +4,7 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/Qiv.IO.FileInfo.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int cThreads = 8;
 constexpr int cRounds = 5;
 
 TEST(FileInfoConcurrency, WorkersAskForTheSameColumnsAtOnce)

@@ -27,11 +27,6 @@ const QString cService = QStringLiteral("korvalin-test");
 const QString cRightPassword = QStringLiteral("right-password");
 const QString cDomainPassword = QStringLiteral("domain-password");
 
-bool PamWrapperLoaded()
-{
-  return qgetenv("PAM_WRAPPER") == "1" && !qgetenv("PAM_WRAPPER_SERVICE_DIR").isEmpty();
-}
-
 uid_t NobodyId()
 {
   uid_t lUser = 0;

@@ -21,11 +21,6 @@
 
 namespace {
 
-bool PamWrapperLoaded()
-{
-  return qgetenv("PAM_WRAPPER") == "1" && !qgetenv("PAM_WRAPPER_SERVICE_DIR").isEmpty();
-}
-
 uid_t CurrentFsUid()
 {
   return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));

@@ -968,3 +968,5 @@ TEST(NtfsMftMount, AFolderListedFromTheIndexIsReadAgainFromIt)
   EXPECT_FALSE(lOwnerMixed->GetPublishedIndex());
   EXPECT_FALSE(lReadAgain(lThree, {}));
 }
+
+#undef NTFS_IMAGE_OR_SKIP

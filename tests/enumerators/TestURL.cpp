@@ -3,21 +3,11 @@
 // comparison.
 #include "core/base/Qiv.Exceptions.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-// Failures show texts, not code units.
-static void PrintTo(const QString& pText, std::ostream* pStream)
-{
-  *pStream << '"' << pText.toStdString() << '"';
-}
-
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 // The message of the EConvertError that parsing pAddress raises ("" when it parses).
 QString ParseError(const QString& pAddress)

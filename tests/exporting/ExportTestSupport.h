@@ -19,11 +19,6 @@
 
 namespace ExportTest {
 
-inline TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 inline QByteArray ReadBytes(const QString& pPath)
 {
   QFile lFile(pPath);

@@ -15,6 +15,11 @@ inline constexpr TShellColumnId OwnColumn(TViewType pViewType)
   return TViewTypeHelper::ToMetaData(pViewType);
 }
 
+// The answers under short names, for the tables of cases.
+inline constexpr TMatchResultValue M = TMatchResultValue::Match;
+inline constexpr TMatchResultValue N = TMatchResultValue::NoMatch;
+inline constexpr TMatchResultValue X = TMatchResultValue::NeverMatch;
+
 // An item of the size tree as far as conditions look at it.
 class TTestItem : public TInterfacedObject, public virtual IHierarchicalBase
 {

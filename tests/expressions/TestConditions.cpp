@@ -41,9 +41,6 @@ private:
 };
 
 using enum TStringOperator;
-constexpr TMatchResultValue M = TMatchResultValue::Match;
-constexpr TMatchResultValue N = TMatchResultValue::NoMatch;
-constexpr TMatchResultValue X = TMatchResultValue::NeverMatch;
 
 } // namespace
 

@@ -47,9 +47,6 @@ Ref<TTestItem> ItemWith(const TShellColumnId& pColumn, int64_t pValue, bool pIsF
 }
 
 constexpr int64_t MB = 1024 * 1024;
-constexpr TMatchResultValue M = TMatchResultValue::Match;
-constexpr TMatchResultValue N = TMatchResultValue::NoMatch;
-constexpr TMatchResultValue X = TMatchResultValue::NeverMatch;
 
 const TShellColumnId cSize = OwnColumn(vt_Size);
 const TShellColumnId cLevel = OwnColumn(vt_DirLevel);

@@ -31,7 +31,7 @@ public:
   }
 };
 
-constexpr int cThreads = 6;
+constexpr int cConditionThreads = 6;
 constexpr int cRounds = 100;
 
 TEST(SpecialConditionsConcurrency, PermissionGroupsAreResolvedOnceAcrossThreads)
@@ -43,7 +43,7 @@ TEST(SpecialConditionsConcurrency, PermissionGroupsAreResolvedOnceAcrossThreads)
                                    {aetAccessAllowed}, true);
   std::atomic<int> lMatches{0};
   std::vector<std::thread> lThreads;
-  for (int t = 0; t < cThreads; ++t)
+  for (int t = 0; t < cConditionThreads; ++t)
     lThreads.emplace_back([&] {
       Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("x"));
       lItem->SetText(vt_FullPath, QStringLiteral("/f/x"));
@@ -53,7 +53,7 @@ TEST(SpecialConditionsConcurrency, PermissionGroupsAreResolvedOnceAcrossThreads)
     });
   for (std::thread& lThread : lThreads)
     lThread.join();
-  EXPECT_EQ(cThreads * cRounds, lMatches.load());
+  EXPECT_EQ(cConditionThreads * cRounds, lMatches.load());
   EXPECT_EQ(1, TCountingPermissions::gGroupLookups.load());
   TQivGlobalContainer::Finalize();
 }
@@ -68,7 +68,7 @@ TEST(SpecialConditionsConcurrency, InvalidLinkResultIsSharedAcrossThreads)
   std::mutex lLock;
   QSet<const void*> lResults;
   std::vector<std::thread> lThreads;
-  for (int t = 0; t < cThreads; ++t)
+  for (int t = 0; t < cConditionThreads; ++t)
     lThreads.emplace_back([&] {
       Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("dangling"));
       lItem->SetText(vt_FullPath, lLink);

@@ -4,17 +4,13 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "reports/Qiv.XLSReadWrite.Workbook.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 QString ReadText(const QString& pPath)
 {

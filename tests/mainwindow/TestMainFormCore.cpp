@@ -15,6 +15,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -69,11 +70,6 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment =
     ::testing::AddGlobalTestEnvironment(new TMainFormCoreEnvironment);
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 // A presenter that counts what reaches it.
 class TCountingPresenter : public TDisposableObject, public virtual IElementPresenter

@@ -1,9 +1,10 @@
-// Test doubles for the size model: a formatter that answers fixed plain values, and a
-// settings snapshot that a test installs for its duration.
+// Test doubles for the size model: a formatter that answers fixed plain values, size data
+// made from its values, and a settings snapshot that a test installs for its duration.
 #pragma once
 
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.SizeData.h"
 
 #include <QHash>
 #include <QLocale>
@@ -44,6 +45,16 @@ inline Ref<IMetaDataFormatter> FileOf(int64_t pSize, int64_t pAllocated)
                                                                 {OwnColumn(vt_Files), 1},
                                                                 {OwnColumn(vt_Folders), 0},
                                                                 {CompressionStateColumn, 0}});
+}
+
+// Size data with the given size, allocation and file count.
+inline Ref<TBasicSizeData> BasicSizeData(int64_t pSize, int64_t pAllocated, int64_t pFiles)
+{
+  Ref<TBasicSizeData> lData = Make<TBasicSizeData>();
+  lData->SetSize(pSize);
+  lData->SetAllocated(pAllocated);
+  lData->SetFiles(pFiles);
+  return lData;
 }
 
 // Installs a settings snapshot and an English locale; restores the defaults afterwards.

@@ -3,6 +3,7 @@
 #include "classification/Qiv.FileTypeGroups.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -11,20 +12,8 @@
 
 namespace {
 
-constexpr int cThreads = 8;
-
 const QString cKeys[] = {QStringLiteral(".txt"), QStringLiteral(".TXT"), QStringLiteral(".jpg"),
                          QStringLiteral(".Jpg"), QStringLiteral(""),     QStringLiteral(".iso")};
-
-template <class TBody>
-void RunOnThreads(int pCount, TBody pBody)
-{
-  std::vector<std::thread> lThreads;
-  for (int i = 0; i < pCount; ++i)
-    lThreads.emplace_back([pBody, i] { pBody(i); });
-  for (std::thread& lThread : lThreads)
-    lThread.join();
-}
 
 int64_t SizeOfKey(const Ref<ICustomAssocSizeArray>& pArray, const QString& pKey)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using TObject = Ref<IHierarchicalObject>;
+using TObjectRef = Ref<IHierarchicalObject>;
 
 TModelSettings SortedBy(TViewType pSortBy)
 {
@@ -75,7 +75,7 @@ TEST(HierarchicalComparer, DefaultOrder)
   };
   for (const TCase& lCase : lCases) {
     TModelSettingsScope lScope(SortedBy(lCase.SortBy));
-    const Ref<IComparer<TObject>> lComparer = THierarchicalComparer::GetInstance();
+    const Ref<IComparer<TObjectRef>> lComparer = THierarchicalComparer::GetInstance();
     EXPECT_EQ(Sign(lComparer->Compare(lCase.Item1, lCase.Item2)), lCase.Expected) << lCase.Name;
     EXPECT_EQ(Sign(lComparer->Compare(lCase.Item2, lCase.Item1)), -lCase.Expected) << lCase.Name;
   }
@@ -86,16 +86,16 @@ TEST(HierarchicalComparer, PercentOrdersLikeItsBase)
   TModelSettings lSettings = SortedBy(vt_Percent);
   lSettings.DefaultViewTypeForPercent = OwnColumn(vt_Size);
   TModelSettingsScope lScope(lSettings);
-  const TObject lSmall = File(u"a"_qs)->Set(vt_Size, 1)->Set(vt_Allocated, 100);
-  const TObject lLarge = File(u"b"_qs)->Set(vt_Size, 50)->Set(vt_Allocated, 4);
+  const TObjectRef lSmall = File(u"a"_qs)->Set(vt_Size, 1)->Set(vt_Allocated, 100);
+  const TObjectRef lLarge = File(u"b"_qs)->Set(vt_Size, 50)->Set(vt_Allocated, 4);
   EXPECT_GT(THierarchicalComparer::GetInstance()->Compare(lSmall, lLarge), 0); // largest share first
 }
 
 TEST(HierarchicalComparer, ComparedRootOrdersByGrowth)
 {
   auto lRoot = Make<TTestRoot>(u"/"_qs, THierarchicalComparer::RootShowsComparison);
-  const TObject lGrown = TestItem(htFile, u"a"_qs, nullptr, lRoot)->Set(vt_SizeChange, 500)->Set(vt_Size, 1);
-  const TObject lShrunk = TestItem(htFile, u"b"_qs, nullptr, lRoot)->Set(vt_SizeChange, -5)->Set(vt_Size, 9);
+  const TObjectRef lGrown = TestItem(htFile, u"a"_qs, nullptr, lRoot)->Set(vt_SizeChange, 500)->Set(vt_Size, 1);
+  const TObjectRef lShrunk = TestItem(htFile, u"b"_qs, nullptr, lRoot)->Set(vt_SizeChange, -5)->Set(vt_Size, 9);
   TModelSettings lSettings = SortedBy(vt_Size);
   {
     TModelSettingsScope lScope(lSettings);
@@ -156,9 +156,9 @@ TEST(HierarchicalComparer, Equals)
 TEST(HierarchicalComparer, ConstructedComparerUsesItsColumn)
 {
   TModelSettingsScope lScope(SortedBy(vt_Size));
-  const Ref<IComparer<TObject>> lByName = THierarchicalComparer::Construct(OwnColumn(vt_Name));
-  const TObject lA = File(u"a"_qs)->Set(vt_Size, 1);
-  const TObject lB = File(u"b"_qs)->Set(vt_Size, 9);
+  const Ref<IComparer<TObjectRef>> lByName = THierarchicalComparer::Construct(OwnColumn(vt_Name));
+  const TObjectRef lA = File(u"a"_qs)->Set(vt_Size, 1);
+  const TObjectRef lB = File(u"b"_qs)->Set(vt_Size, 9);
   EXPECT_LT(lByName->Compare(lA, lB), 0);
   EXPECT_GT(THierarchicalComparer::GetInstance()->Compare(lA, lB), 0);
 }
@@ -265,11 +265,11 @@ TEST_F(FilteredValues, SortingComparesTheFilteredValuesOfFolders)
 {
   TModelSettingsScope lScope(Filtered(cTxt, THierarchicalComparer::ExtensionsFilterFormatId));
   // By plain size the first folder is larger; by .txt size the second one.
-  const TObject lMoreTxt = FolderWith(u"a"_qs, 500, 10);
-  const TObject lLessTxt = FolderWith(u"b"_qs, 5, 9000);
+  const TObjectRef lMoreTxt = FolderWith(u"a"_qs, 500, 10);
+  const TObjectRef lLessTxt = FolderWith(u"b"_qs, 5, 9000);
   EXPECT_LT(THierarchicalComparer::GetInstance()->Compare(lMoreTxt, lLessTxt), 0);
   // A file is no folder: its plain size counts.
-  const TObject lFile = File(u"c"_qs)->Set(vt_Size, 100);
+  const TObjectRef lFile = File(u"c"_qs)->Set(vt_Size, 100);
   EXPECT_EQ(THierarchicalComparer::GetFilteredValue(Ref<IHierarchicalBase>(lFile), OwnColumn(vt_Size),
                                                     TModelSettings::Current()->FilteredViewType),
             100);
@@ -283,8 +283,8 @@ TEST_F(FilteredValues, UnknownFilterKindRaises)
   TModelSettingsScope lScope(Filtered(cTxt, THierarchicalComparer::FileAgesFilterFormatId));
   EXPECT_THROW(THierarchicalComparer::GetFilteredValue(lFolder, OwnColumn(vt_Size), lFileAges), EInvalidArgumentValue);
   // Sorting by the filter column itself compares plain values.
-  const TObject lA = File(u"a"_qs)->Set(lFileAges, 1);
-  const TObject lB = File(u"b"_qs)->Set(lFileAges, 2);
+  const TObjectRef lA = File(u"a"_qs)->Set(lFileAges, 1);
+  const TObjectRef lB = File(u"b"_qs)->Set(lFileAges, 2);
   EXPECT_EQ(THierarchicalComparer::Compare(lA, lB, lFileAges, false), -1);
 }
 

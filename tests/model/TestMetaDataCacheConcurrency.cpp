@@ -4,6 +4,7 @@
 #include "model/Qiv.MetaData.Cache.h"
 #include "tests/model/MetaDataTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int cThreads = 8;
-
-template <class TBody>
-void RunOnThreads(int pCount, TBody pBody)
-{
-  std::vector<std::thread> lThreads;
-  for (int i = 0; i < pCount; ++i)
-    lThreads.emplace_back([pBody, i] { pBody(i); });
-  for (std::thread& lThread : lThreads)
-    lThread.join();
-}
 
 const TShellColumnId cColumns[] = {TShellColumns::Size(), TShellColumns::Name(), TViewTypeHelper::ToMetaData(vt_Owner),
                                    TViewTypeHelper::ToMetaData(vt_MD5), TMetaDataCache::ItemIdListColumn()};

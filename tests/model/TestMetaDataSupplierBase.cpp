@@ -41,7 +41,7 @@ private:
   QHash<TShellColumnId, int64_t> fPlain;
 };
 
-class TFakeRoot : public TTextItem, public virtual IHierarchicalRoot
+class TSupplierRoot : public TTextItem, public virtual IHierarchicalRoot
 {
 public:
   QString GetPath() override { return {}; }
@@ -55,11 +55,11 @@ public:
 };
 
 // A tree node of a given kind, attributes, folder state and root.
-class TFakeNode : public TTextItem, public virtual IHierarchicalElement
+class TSupplierNode : public TTextItem, public virtual IHierarchicalElement
 {
 public:
-  TFakeNode(THierarchicalObjectType pType, TAttributes pAttributes, Ref<IHierarchicalRoot> pRoot = nullptr,
-            TFolderStates pStates = {})
+  TSupplierNode(THierarchicalObjectType pType, TAttributes pAttributes, Ref<IHierarchicalRoot> pRoot = nullptr,
+                TFolderStates pStates = {})
       : fType(pType)
       , fAttributes(pAttributes)
       , fRoot(std::move(pRoot))
@@ -144,10 +144,10 @@ TAnswer Ask(const Ref<IMetaDataFormatter>& pItem, const TShellColumnId& pColumn,
 
 TEST(MetaDataSupplierBase, FullPathOfFoldersEndsWithTheDelimiter)
 {
-  Ref<TFakeNode> lFolder = Make<TFakeNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY);
+  Ref<TSupplierNode> lFolder = Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY);
   lFolder->Text(vt_PathWithoutName, QStringLiteral("/a")).Text(vt_Name, QStringLiteral("b"));
   lFolder->Text(vt_PathDelimiter, QStringLiteral("/"));
-  Ref<TFakeNode> lFile = Make<TFakeNode>(htFile, FILE_ATTRIBUTE_ARCHIVE);
+  Ref<TSupplierNode> lFile = Make<TSupplierNode>(htFile, FILE_ATTRIBUTE_ARCHIVE);
   lFile->Text(vt_PathWithoutName, QStringLiteral("/a/")).Text(vt_Name, QStringLiteral("c.txt"));
   lFile->Text(vt_PathDelimiter, QStringLiteral("/"));
   const TAnswer lFolderPath = Ask(lFolder, Col(vt_FullPath), false);
@@ -162,13 +162,13 @@ TEST(MetaDataSupplierBase, FullPathOfFoldersEndsWithTheDelimiter)
 
 TEST(MetaDataSupplierBase, PathsWithoutNameAndTheFilesNode)
 {
-  Ref<TFakeRoot> lRoot = Make<TFakeRoot>();
+  Ref<TSupplierRoot> lRoot = Make<TSupplierRoot>();
   lRoot->Text(vt_PathDelimiter, QStringLiteral("/"));
-  Ref<TFakeNode> lFolder = Make<TFakeNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY, lRoot);
+  Ref<TSupplierNode> lFolder = Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY, lRoot);
   lFolder->Text(vt_FullPath, QStringLiteral("/data/music/")).Text(vt_DisplayPath, QStringLiteral("/data/music/"));
-  Ref<TFakeNode> lFiles = Make<TFakeNode>(htFileCollection, AttributesUnknown, lRoot);
+  Ref<TSupplierNode> lFiles = Make<TSupplierNode>(htFileCollection, AttributesUnknown, lRoot);
   lFiles->Text(vt_FullPath, QStringLiteral("/data/music/")).Text(vt_DisplayPath, QStringLiteral("/data/music/"));
-  Ref<TFakeNode> lFile = Make<TFakeNode>(htFile, 0, lRoot);
+  Ref<TSupplierNode> lFile = Make<TSupplierNode>(htFile, 0, lRoot);
   lFile->Text(vt_FullPath, QStringLiteral("/data/music/a.mp3"));
 
   const TAnswer lParent = Ask(lFolder, Col(vt_PathWithoutName));
@@ -192,12 +192,13 @@ TEST(MetaDataSupplierBase, PathsWithoutNameAndTheFilesNode)
 
 TEST(MetaDataSupplierBase, DisplayPathFallsBackToTheTitleOfARoot)
 {
-  Ref<TFakeNode> lRootFolder = Make<TFakeNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY, nullptr, TFolderStates{fsIsRoot});
+  Ref<TSupplierNode> lRootFolder =
+      Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY, nullptr, TFolderStates{fsIsRoot});
   lRootFolder->Text(vt_Title, QStringLiteral("This PC"));
   const TAnswer lAnswer = Ask(lRootFolder, Col(vt_DisplayPath));
   EXPECT_EQ(lAnswer.Value.toString(), QStringLiteral("This PC"));
   EXPECT_FALSE(lAnswer.Cacheable);
-  Ref<TFakeNode> lOther = Make<TFakeNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY);
+  Ref<TSupplierNode> lOther = Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY);
   lOther->Text(vt_Title, QStringLiteral("not a root"));
   EXPECT_EQ(Ask(lOther, Col(vt_DisplayPath)).Value.toString(), QString());
   lOther->Text(vt_FullPath, QStringLiteral("/srv/"));
@@ -206,8 +207,8 @@ TEST(MetaDataSupplierBase, DisplayPathFallsBackToTheTitleOfARoot)
 
 TEST(MetaDataSupplierBase, HardLinksStreamsAndTypesByAttributes)
 {
-  Ref<TFakeNode> lFolder = Make<TFakeNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY);
-  Ref<TFakeNode> lFile = Make<TFakeNode>(htFile, FILE_ATTRIBUTE_ARCHIVE);
+  Ref<TSupplierNode> lFolder = Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY);
+  Ref<TSupplierNode> lFile = Make<TSupplierNode>(htFile, FILE_ATTRIBUTE_ARCHIVE);
   const TAnswer lFolderLinks = Ask(lFolder, Col(vt_Hardlinks));
   EXPECT_EQ(lFolderLinks.Value.toLongLong(), NoPlainValue);
   EXPECT_FALSE(lFolderLinks.Cacheable);
@@ -238,7 +239,7 @@ TEST(MetaDataSupplierBase, HardLinksStreamsAndTypesByAttributes)
     EXPECT_EQ(Ask(lItem, Col(vt_FileType)).Value.toString(), QString::fromUtf8(lCase.FileType));
     EXPECT_EQ(TDSMIntermediateValueSupplier::GetObjectType(lItem), lCase.Type);
   }
-  EXPECT_EQ(TDSMIntermediateValueSupplier::GetObjectType(Make<TFakeNode>(htFileCollection, AttributesUnknown)),
+  EXPECT_EQ(TDSMIntermediateValueSupplier::GetObjectType(Make<TSupplierNode>(htFileCollection, AttributesUnknown)),
             htFileCollection);
 }
 
@@ -261,7 +262,7 @@ TEST(MetaDataSupplierBase, HashesOfTheContentStream)
             QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
   EXPECT_TRUE(IsNullVariant(Ask(Make<TStreamItem>(QByteArray("x"), true), Col(vt_MD5)).Value));
   // No stream: the value stays empty.
-  EXPECT_FALSE(Ask(Make<TFakeNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY), Col(vt_MD5)).Value.isValid());
+  EXPECT_FALSE(Ask(Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY), Col(vt_MD5)).Value.isValid());
 }
 
 TEST(MetaDataSupplierBase, NameLengthAndColumnsItDoesNotKnow)

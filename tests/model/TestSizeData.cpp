@@ -18,15 +18,6 @@ Ref<TSizeData> SizeData(int64_t pSize, int64_t pAllocated, int64_t pFiles, int64
   return lData;
 }
 
-Ref<TBasicSizeData> BasicSizeData(int64_t pSize, int64_t pAllocated, int64_t pFiles)
-{
-  Ref<TBasicSizeData> lData = Make<TBasicSizeData>();
-  lData->SetSize(pSize);
-  lData->SetAllocated(pAllocated);
-  lData->SetFiles(pFiles);
-  return lData;
-}
-
 TEST(SizeData, Construction)
 {
   Ref<TBasicSizeData> lFive = Make<TBasicSizeData>(int64_t(5));

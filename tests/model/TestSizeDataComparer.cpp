@@ -7,8 +7,8 @@
 
 namespace {
 
-Ref<TSizeData> SizeData(int64_t pSize, int64_t pAllocated, int64_t pFiles, int64_t pFolders = 0,
-                        TCompressionStates pCompression = {})
+Ref<TSizeData> SizeDataOf(int64_t pSize, int64_t pAllocated, int64_t pFiles, int64_t pFolders = 0,
+                          TCompressionStates pCompression = {})
 {
   Ref<TSizeData> lData = Make<TSizeData>();
   lData->SetSize(pSize);
@@ -16,15 +16,6 @@ Ref<TSizeData> SizeData(int64_t pSize, int64_t pAllocated, int64_t pFiles, int64
   lData->SetFiles(pFiles);
   lData->SetFolders(pFolders);
   lData->SetCompression(pCompression);
-  return lData;
-}
-
-Ref<TBasicSizeData> BasicSizeData(int64_t pSize, int64_t pAllocated, int64_t pFiles)
-{
-  Ref<TBasicSizeData> lData = Make<TBasicSizeData>();
-  lData->SetSize(pSize);
-  lData->SetAllocated(pAllocated);
-  lData->SetFiles(pFiles);
   return lData;
 }
 
@@ -39,8 +30,8 @@ TEST(SizeDataComparer, ComparesByTheChosenColumn)
 {
   TModelSettingsScope lScope(PercentOf(vt_Allocated));
   // Item 1 is larger in size, smaller in allocated space, equal in files, more folders.
-  Ref<IBasicSizeData> lItem1 = SizeData(500, 4096, 3, 7);
-  Ref<IBasicSizeData> lItem2 = SizeData(100, 8192, 3, 2);
+  Ref<IBasicSizeData> lItem1 = SizeDataOf(500, 4096, 3, 7);
+  Ref<IBasicSizeData> lItem2 = SizeDataOf(100, 8192, 3, 2);
   struct TCase
   {
     TShellColumnId Column;
@@ -64,8 +55,8 @@ TEST(SizeDataComparer, ComparesByTheChosenColumn)
 
 TEST(SizeDataComparer, PercentFollowsTheSettings)
 {
-  Ref<IBasicSizeData> lSmallButWide = SizeData(100, 8192, 1);
-  Ref<IBasicSizeData> lLargeButDense = SizeData(5000, 4096, 1);
+  Ref<IBasicSizeData> lSmallButWide = SizeDataOf(100, 8192, 1);
+  Ref<IBasicSizeData> lLargeButDense = SizeDataOf(5000, 4096, 1);
   {
     TModelSettingsScope lScope(PercentOf(vt_Allocated));
     EXPECT_EQ(TSizeDataComparer::Compare(lSmallButWide, lLargeButDense, OwnColumn(vt_Percent)), 1);
@@ -84,7 +75,7 @@ TEST(SizeDataComparer, PercentRelatedToItselfEnds)
   TModelSettingsScope lScope(PercentOf(vt_Percent));
   // No endless descent: the percentage is asked for its plain value, which size data does
   // not have (it raises), where an item with percentages answers.
-  EXPECT_THROW(TSizeDataComparer::Compare(SizeData(100, 100, 1), SizeData(200, 200, 2), OwnColumn(vt_Percent)),
+  EXPECT_THROW(TSizeDataComparer::Compare(SizeDataOf(100, 100, 1), SizeDataOf(200, 200, 2), OwnColumn(vt_Percent)),
                EUnknownEnumException);
 }
 
@@ -110,16 +101,16 @@ TEST(SizeDataComparer, EqualsOfSizeData)
     bool Expected;
   };
   const TCase lCases[] = {
-      {"same", SizeData(1, 2, 3, 4, {compr_yes}), SizeData(1, 2, 3, 4, {compr_yes}), true},
-      {"size", SizeData(1, 2, 3), SizeData(9, 2, 3), false},
-      {"allocated", SizeData(1, 2, 3), SizeData(1, 9, 3), false},
-      {"files", SizeData(1, 2, 3), SizeData(1, 2, 9), false},
-      {"folders", SizeData(1, 2, 3, 4), SizeData(1, 2, 3, 5), false},
-      {"compression", SizeData(1, 2, 3, 4, {compr_no}), SizeData(1, 2, 3, 4, {compr_no, compr_yes}), false},
+      {"same", SizeDataOf(1, 2, 3, 4, {compr_yes}), SizeDataOf(1, 2, 3, 4, {compr_yes}), true},
+      {"size", SizeDataOf(1, 2, 3), SizeDataOf(9, 2, 3), false},
+      {"allocated", SizeDataOf(1, 2, 3), SizeDataOf(1, 9, 3), false},
+      {"files", SizeDataOf(1, 2, 3), SizeDataOf(1, 2, 9), false},
+      {"folders", SizeDataOf(1, 2, 3, 4), SizeDataOf(1, 2, 3, 5), false},
+      {"compression", SizeDataOf(1, 2, 3, 4, {compr_no}), SizeDataOf(1, 2, 3, 4, {compr_no, compr_yes}), false},
       {"basic pair", BasicSizeData(1, 2, 3), BasicSizeData(1, 2, 3), true},
       // Only one side knows folders: the basic values decide.
-      {"mixed pair", SizeData(1, 2, 3, 4, {compr_yes}), BasicSizeData(1, 2, 3), true},
-      {"mixed pair differs", BasicSizeData(1, 2, 3), SizeData(1, 2, 4, 4), false},
+      {"mixed pair", SizeDataOf(1, 2, 3, 4, {compr_yes}), BasicSizeData(1, 2, 3), true},
+      {"mixed pair differs", BasicSizeData(1, 2, 3), SizeDataOf(1, 2, 4, 4), false},
   };
   for (const TCase& lCase : lCases) {
     EXPECT_EQ(TSizeDataComparer::Equals(lCase.Item1, lCase.Item2), lCase.Expected) << lCase.Name;
@@ -130,16 +121,16 @@ TEST(SizeDataComparer, EqualsOfSizeData)
 TEST(SizeDataComparer, EqualsOfColumnSets)
 {
   TModelSettingsScope lScope;
-  Ref<IMetaDataFormatter> lItem1 = SizeData(1, 2, 3, 4, {compr_yes});
-  Ref<IMetaDataFormatter> lItem2 = SizeData(1, 2, 3, 5, {compr_yes});
+  Ref<IMetaDataFormatter> lItem1 = SizeDataOf(1, 2, 3, 4, {compr_yes});
+  Ref<IMetaDataFormatter> lItem2 = SizeDataOf(1, 2, 3, 5, {compr_yes});
   EXPECT_TRUE(TSizeDataComparer::Equals(lItem1, lItem2, TMetaDataArray()));
   EXPECT_TRUE(TSizeDataComparer::Equals(lItem1, lItem2, {OwnColumn(vt_Size), OwnColumn(vt_Files)}));
   EXPECT_FALSE(TSizeDataComparer::Equals(lItem1, lItem2, TSizeDataComparer::DefaultCompareTypes()));
   // Compression states take part through their column.
-  Ref<IMetaDataFormatter> lUncompressed = SizeData(1, 2, 3, 4, {compr_no});
+  Ref<IMetaDataFormatter> lUncompressed = SizeDataOf(1, 2, 3, 4, {compr_no});
   EXPECT_FALSE(TSizeDataComparer::Equals(lItem1, lUncompressed, {CompressionStateColumn}));
   EXPECT_TRUE(
-      TSizeDataComparer::Equals(lItem1, SizeData(1, 2, 3, 4, {compr_yes}), TSizeDataComparer::DefaultCompareTypes()));
+      TSizeDataComparer::Equals(lItem1, SizeDataOf(1, 2, 3, 4, {compr_yes}), TSizeDataComparer::DefaultCompareTypes()));
 }
 
 TEST(SizeDataComparer, DefaultCompareTypes)

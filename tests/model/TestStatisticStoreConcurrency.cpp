@@ -3,6 +3,7 @@
 // counters published from many threads.
 #include "model/Qiv.FileAgeCounters.h"
 #include "model/Qiv.StatisticStore.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int cThreads = 8;
-
-template <class TBody>
-void RunOnThreads(int pCount, TBody pBody)
-{
-  std::vector<std::thread> lThreads;
-  for (int i = 0; i < pCount; ++i)
-    lThreads.emplace_back([pBody, i] { pBody(i); });
-  for (std::thread& lThread : lThreads)
-    lThread.join();
-}
 
 TEST(StatisticStoreConcurrency, SameTextGivesSameIdOnEveryThread)
 {

@@ -563,3 +563,5 @@ TEST(RegistryDataTest, DataFormsConvertBothWays)
 }
 
 } // namespace
+
+#undef HIVE

@@ -14,11 +14,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 void WriteFile(const QString& pPath, const QByteArray& pContent = "x")
 {
   ASSERT_TRUE(QDir().mkpath(QFileInfo(pPath).path()));

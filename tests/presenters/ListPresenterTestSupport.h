@@ -22,11 +22,6 @@ namespace ListTest {
 using PresenterTest::TTestElement;
 using PresenterTest::TTestRoot;
 
-inline TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Waits (processing the main thread's queue) until pDone holds; false after a generous
 // guard (a hang, not a timing).
 inline bool WaitFor(const std::function<bool()>& pDone)

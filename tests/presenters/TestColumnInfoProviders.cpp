@@ -13,11 +13,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 class TGroupsProvider : public TInterfacedObject, public virtual IFileTypeGroupsProvider
 {
 public:

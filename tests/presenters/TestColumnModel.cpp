@@ -8,11 +8,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 TColumnInfo InfoOfWidth(uint32_t pWidth, bool pVisible)
 {
   TColumnInfo lInfo;

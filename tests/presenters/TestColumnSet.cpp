@@ -11,11 +11,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 const TShellColumnId A = Own(vt_Name);
 const TShellColumnId B = Own(vt_Size);
 const TShellColumnId C = Own(vt_Allocated);

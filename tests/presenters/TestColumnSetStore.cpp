@@ -14,11 +14,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 const TShellColumnId cExtension(ExtensionColumnsFormatId, 4);
 
 QString Fixture(const QString& pName)

@@ -22,11 +22,6 @@ using namespace PresenterTest;
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The tree under test: records the sorts and the commands it would run.
 class TTreeUnderTest : public TDirectoryTreePresenter
 {

@@ -8,10 +8,10 @@
 
 namespace {
 
-const TPresenterID A = PresenterIDPieChart;
-const TPresenterID B = PresenterIDBarChart;
-const TPresenterID C = PresenterIDTreemap;
-const TPresenterID X = PresenterIDStatusBar;
+const TPresenterID cPie = PresenterIDPieChart;
+const TPresenterID cBar = PresenterIDBarChart;
+const TPresenterID cTreemap = PresenterIDTreemap;
+const TPresenterID cStatusBar = PresenterIDStatusBar;
 
 TEST(PresenterIDHelper, NamesTitlesAndTheirGaps)
 {
@@ -177,26 +177,26 @@ TEST(PresenterIDHelper, TextForms)
 
 TEST(PresenterIDsHelper, SetOperationsKeepOrder)
 {
-  TPresenterIDs lList{A, X, B, X, C};
-  TPresenterIDsHelper::Remove(lList, X);
-  EXPECT_EQ(lList, (TPresenterIDs{A, B, C}));
-  TPresenterIDs lOnlyX{X, X};
-  TPresenterIDsHelper::Remove(lOnlyX, X);
-  EXPECT_TRUE(lOnlyX.isEmpty());
+  TPresenterIDs lList{cPie, cStatusBar, cBar, cStatusBar, cTreemap};
+  TPresenterIDsHelper::Remove(lList, cStatusBar);
+  EXPECT_EQ(lList, (TPresenterIDs{cPie, cBar, cTreemap}));
+  TPresenterIDs lOnlyStatusBar{cStatusBar, cStatusBar};
+  TPresenterIDsHelper::Remove(lOnlyStatusBar, cStatusBar);
+  EXPECT_TRUE(lOnlyStatusBar.isEmpty());
 
-  EXPECT_EQ(TPresenterIDsHelper::Intersect({A, B, A}, {A}), (TPresenterIDs{A, A}));
-  EXPECT_EQ(TPresenterIDsHelper::Subtract({A, B, C, B}, {B}), (TPresenterIDs{A, C}));
-  EXPECT_TRUE(TPresenterIDsHelper::ContainsAll({A, B}, {}));
-  EXPECT_FALSE(TPresenterIDsHelper::ContainsAny({A, B}, {}));
-  EXPECT_TRUE(TPresenterIDsHelper::ContainsAll({A, B, C}, {C, A}));
-  EXPECT_FALSE(TPresenterIDsHelper::ContainsAll({A, B}, {A, X}));
-  EXPECT_TRUE(TPresenterIDsHelper::ContainsAny({A, B}, {X, B}));
+  EXPECT_EQ(TPresenterIDsHelper::Intersect({cPie, cBar, cPie}, {cPie}), (TPresenterIDs{cPie, cPie}));
+  EXPECT_EQ(TPresenterIDsHelper::Subtract({cPie, cBar, cTreemap, cBar}, {cBar}), (TPresenterIDs{cPie, cTreemap}));
+  EXPECT_TRUE(TPresenterIDsHelper::ContainsAll({cPie, cBar}, {}));
+  EXPECT_FALSE(TPresenterIDsHelper::ContainsAny({cPie, cBar}, {}));
+  EXPECT_TRUE(TPresenterIDsHelper::ContainsAll({cPie, cBar, cTreemap}, {cTreemap, cPie}));
+  EXPECT_FALSE(TPresenterIDsHelper::ContainsAll({cPie, cBar}, {cPie, cStatusBar}));
+  EXPECT_TRUE(TPresenterIDsHelper::ContainsAny({cPie, cBar}, {cStatusBar, cBar}));
 
   TPresenterIDs lAdded;
-  TPresenterIDsHelper::Add(lAdded, A);
-  TPresenterIDsHelper::Add(lAdded, B);
-  TPresenterIDsHelper::Add(lAdded, A);
-  EXPECT_EQ(lAdded, (TPresenterIDs{A, B}));
+  TPresenterIDsHelper::Add(lAdded, cPie);
+  TPresenterIDsHelper::Add(lAdded, cBar);
+  TPresenterIDsHelper::Add(lAdded, cPie);
+  EXPECT_EQ(lAdded, (TPresenterIDs{cPie, cBar}));
 }
 
 } // namespace

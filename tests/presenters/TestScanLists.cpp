@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-using ExportTest::Own;
-
 namespace {
 
 class TCountingTopFiles : public TKRVTopFilesListPresenter

@@ -14,11 +14,7 @@
 #include <QStringList>
 #include <ostream>
 
-// Texts in failure messages as text.
-inline void PrintTo(const QString& pText, std::ostream* pStream)
-{
-  *pStream << '"' << pText.toStdString() << '"';
-}
+// Lists in failure messages as their texts.
 inline void PrintTo(const QStringList& pList, std::ostream* pStream)
 {
   *pStream << '[' << pList.join(QStringLiteral("|")).toStdString() << ']';

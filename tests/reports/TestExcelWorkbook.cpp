@@ -14,11 +14,6 @@ using namespace ExcelTest;
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 struct TFormatCase
 {
   TViewType Column;

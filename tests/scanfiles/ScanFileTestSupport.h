@@ -17,11 +17,6 @@
 
 namespace ScanFileTest {
 
-inline TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The local file-system root as the list of roots creates it.
 class TFileRoot : public TFileSystemRoot
 {

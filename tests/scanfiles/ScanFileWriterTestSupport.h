@@ -18,11 +18,6 @@ namespace ScanFileWriterTest {
 
 using ExportTest::WriteBytes;
 
-inline TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // A whole tree with its files' nodes ("[Files]" nodes): what a scan file holds.
 inline TRecursionLevel FullTree()
 {

@@ -23,11 +23,6 @@
 
 namespace RootsTest {
 
-inline TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // A node of a test tree. The parent is not counted (the tree is held from its top).
 // Its metadata cache answers the texts set for a column.
 class TNode : public TInterfacedObject, public virtual IHierarchicalElement, public virtual IMetaDataCache

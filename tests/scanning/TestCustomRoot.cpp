@@ -21,11 +21,6 @@ using namespace ScanTest;
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Replaces the settings snapshot for the life of the object.
 class TScopedSettings
 {

@@ -12,15 +12,6 @@
 
 using namespace ScanTest;
 
-namespace {
-
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
-} // namespace
-
 TEST(CustomRootConcurrency, ReadersSeeAConsistentRootWhileScansComeAndGo)
 {
   const TTree lTree({QStringLiteral("--files"), QStringLiteral("400"), QStringLiteral("--dirs"), QStringLiteral("40"),

@@ -2,6 +2,7 @@
 // the remote storage service and the root operations published once, roots created, found
 // and removed while others walk the list.
 #include "tests/scanning/RootsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 using namespace RootsTest;
 
 namespace {
-
-constexpr int cThreads = 8;
 
 // Runs pWork(index) on cThreads threads released together.
 template <class TWork>

@@ -66,11 +66,6 @@ public:
   IHierarchicalObject* FinishedWith = nullptr;
 };
 
-Ref<IFolderData> AddFolder(const Ref<IFolderData>& pParent, const QString& pName)
-{
-  return pParent->CreateSubItem(Make<TFolderTestItem>(pName, true));
-}
-
 QStringList Placeholders(const Ref<TFolderData>& pFolder)
 {
   QStringList lNames;

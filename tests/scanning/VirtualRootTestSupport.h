@@ -12,11 +12,6 @@
 
 namespace VirtualRootTest {
 
-inline TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The columns of a folder's totals that "ALL SCANS" sums.
 inline const TViewType cTotalColumns[] = {vt_Size, vt_Allocated, vt_Files, vt_Folders};
 

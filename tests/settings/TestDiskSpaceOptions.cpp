@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr TShellColumnId Column(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Answers IsSimpleMode as told.
 class TSimpleModeOptions : public TQIVDiskSpaceGlobalOptions
 {
@@ -110,12 +105,12 @@ TEST_F(DiskSpaceOptionsTest, DefaultsOfTheTables)
 {
   const auto lOptions = Create();
   EXPECT_EQ(lOptions->CurrentVersion(), TVersion(4, 0, 0, 0));
-  EXPECT_EQ(lOptions->ViewMode(), Column(vt_Allocated));
+  EXPECT_EQ(lOptions->ViewMode(), Own(vt_Allocated));
   EXPECT_EQ(lOptions->ViewType(), vt_Allocated);
-  EXPECT_EQ(lOptions->DefaultViewTypeForPercent(), Column(vt_Allocated));
-  EXPECT_EQ(lOptions->SortBy(), Column(vt_Allocated));
+  EXPECT_EQ(lOptions->DefaultViewTypeForPercent(), Own(vt_Allocated));
+  EXPECT_EQ(lOptions->SortBy(), Own(vt_Allocated));
   EXPECT_FALSE(lOptions->FilteredViewType().IsValid());
-  EXPECT_EQ(lOptions->FinalExpandLevel().MetaData, Column(vt_Allocated));
+  EXPECT_EQ(lOptions->FinalExpandLevel().MetaData, Own(vt_Allocated));
   EXPECT_EQ(lOptions->FinalExpandSize(), 52428800);
   EXPECT_EQ(lOptions->FinalExpandLevel().HierarchicalObjectTypes,
             (THierarchicalObjectTypes{htFolder, htFileCollection}));
@@ -228,10 +223,10 @@ TEST_F(DiskSpaceOptionsTest, ViewModeSetterRules)
     lOptions->SetViewType(lCase.Start);
     fChanges = 0;
     Watch(*lOptions);
-    lOptions->SetViewMode(Column(lCase.Set));
-    EXPECT_EQ(lOptions->ViewMode(), Column(lCase.ExpectedMode)) << lCase.Set;
-    EXPECT_EQ(lOptions->DefaultViewTypeForPercent(), Column(lCase.ExpectedPercent)) << lCase.Set;
-    EXPECT_EQ(lOptions->FinalExpandLevel().MetaData, Column(lCase.ExpectedExpandColumn)) << lCase.Set;
+    lOptions->SetViewMode(Own(lCase.Set));
+    EXPECT_EQ(lOptions->ViewMode(), Own(lCase.ExpectedMode)) << lCase.Set;
+    EXPECT_EQ(lOptions->DefaultViewTypeForPercent(), Own(lCase.ExpectedPercent)) << lCase.Set;
+    EXPECT_EQ(lOptions->FinalExpandLevel().MetaData, Own(lCase.ExpectedExpandColumn)) << lCase.Set;
     EXPECT_EQ(fChanges, lCase.ExpectedChanges) << lCase.Set;
     if (lCase.ExpectedChanges > 0) {
       EXPECT_EQ(fLastLevel, ualQuick);
@@ -242,8 +237,8 @@ TEST_F(DiskSpaceOptionsTest, ViewModeSetterRules)
 TEST_F(DiskSpaceOptionsTest, ViewModePublishesThePercentColumnToTheModel)
 {
   const auto lOptions = Create();
-  lOptions->SetViewMode(Column(vt_Size));
-  EXPECT_EQ(TModelSettings::Current()->DefaultViewTypeForPercent, Column(vt_Size));
+  lOptions->SetViewMode(Own(vt_Size));
+  EXPECT_EQ(TModelSettings::Current()->DefaultViewTypeForPercent, Own(vt_Size));
   lOptions->SetSizeUnit(suMega);
   EXPECT_EQ(TModelSettings::Current()->SizeFormat.SizeUnit, suMega);
 }
@@ -321,10 +316,10 @@ TEST_F(DiskSpaceOptionsTest, FinalExpandSizeAlwaysNotifies)
   EXPECT_EQ(fChanges, 1);
   EXPECT_EQ(fLastLevel, ualConfigChanged);
 
-  lOptions->SetViewMode(Column(vt_Size));
+  lOptions->SetViewMode(Own(vt_Size));
   lOptions->SetFinalExpandSize(1000);
   EXPECT_EQ(lOptions->FinalExpandSize(), 1000);
-  EXPECT_EQ(lOptions->FinalExpandLevel().MetaData, Column(vt_Size));
+  EXPECT_EQ(lOptions->FinalExpandLevel().MetaData, Own(vt_Size));
 }
 
 TEST_F(DiskSpaceOptionsTest, FilesInTreeSetsScreenMediumAndExpandLevel)

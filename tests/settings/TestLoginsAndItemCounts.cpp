@@ -25,7 +25,7 @@ struct TStoredValue
 };
 using TStoredEntry = QList<TStoredValue>;
 
-Ref<TXMLOptionsReaderWriter> NewStore(const QString& pFileName = QString())
+Ref<TXMLOptionsReaderWriter> NewGlobalOptionsStore(const QString& pFileName = QString())
 {
   Ref<TXMLOptionsReaderWriter> lStore =
       Make<TXMLOptionsReaderWriter>(pFileName, QStringLiteral("GlobalOptions"), false, true, 0, true);
@@ -190,7 +190,7 @@ TEST_F(LoginsAndItemCountsTest, LoginsRoundTripThroughASettingsFileWithoutAnyPas
                               QStringLiteral("svc=Pässwörd <&> \"quoted\""), QStringLiteral("tabs=\t\t")};
   const QString lFile = fTemp.path() + QStringLiteral("/GlobalOptions.xml");
   {
-    const auto lStore = NewStore(lFile);
+    const auto lStore = NewGlobalOptionsStore(lFile);
     Logins(lPairs)->WriteProperties(lStore.get(), QStringLiteral("UserLogins"));
     lStore->EnsureWriteSettings(false);
   }
@@ -204,7 +204,7 @@ TEST_F(LoginsAndItemCountsTest, LoginsRoundTripThroughASettingsFileWithoutAnyPas
     EXPECT_FALSE(lText.contains(QString::fromUtf8(lSecret))) << lSecret;
 
   auto lRead = Logins({QStringLiteral("other=kept")});
-  EXPECT_TRUE(lRead->ReadProperties(NewStore(lFile).get(), QStringLiteral("UserLogins")));
+  EXPECT_TRUE(lRead->ReadProperties(NewGlobalOptionsStore(lFile).get(), QStringLiteral("UserLogins")));
   QStringList lExpected = lPairs + QStringList{QStringLiteral("other=kept")}; // reading merges
   lExpected.sort();
   EXPECT_EQ(LoginsOf(*lRead), lExpected);
@@ -221,7 +221,7 @@ TEST_F(LoginsAndItemCountsTest, EachLoginIsAnItemWithTheKeyAndTheEncryptedPasswo
   const TCase lCases[] = {{"", "\t"}, {"\t", "\t"}, {"\t\t", "\t\t"}, {" ", " "}, {"secret", "secret"}};
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(QString::fromUtf8(lCase.Password).toStdString());
-    const auto lStore = NewStore();
+    const auto lStore = NewGlobalOptionsStore();
     Logins({QStringLiteral("id=") + QString::fromUtf8(lCase.Password)})
         ->WriteProperties(lStore.get(), QStringLiteral("UserLogins"));
     const QStringList lEntries = StoredEntries(*lStore, QStringLiteral("UserLogins"));
@@ -245,7 +245,7 @@ TEST_F(LoginsAndItemCountsTest, ADecryptedTabReadsAsTheEmptyPasswordAnyOtherText
   const TCase lCases[] = {{"\t", ""}, {"\t\t", "\t\t"}, {" \t", " \t"}, {"", ""}, {"pw", "pw"}};
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(QString::fromUtf8(lCase.StoredPlainText).toStdString());
-    const auto lStore = NewStore();
+    const auto lStore = NewGlobalOptionsStore();
     WriteEntries(lStore.get(), QStringLiteral("UserLogins"),
                  {{{"Key", QStringLiteral("id")}, {"Value", Encrypted(QString::fromUtf8(lCase.StoredPlainText))}}});
     auto lLogins = Logins();
@@ -260,7 +260,7 @@ TEST_F(LoginsAndItemCountsTest, AnUndecryptablePasswordSkipsOnlyItsLoginWithAWar
 {
   const QString lOtherPhrase = QStringLiteral("{00000000-1111-2222-3333-444444444444}");
   const QString lGarbage = QStringLiteral("KV1:bm90IHJlYWxseQ==");
-  const auto lStore = NewStore();
+  const auto lStore = NewGlobalOptionsStore();
   WriteEntries(lStore.get(), QStringLiteral("UserLogins"),
                {
                    {{"Key", QStringLiteral("first")}, {"Value", Encrypted(QStringLiteral("one"))}},
@@ -293,7 +293,7 @@ TEST_F(LoginsAndItemCountsTest, AnUndecryptablePasswordSkipsOnlyItsLoginWithAWar
 TEST_F(LoginsAndItemCountsTest, UndecryptableLoginsAreWrittenBackAsStoredUntilReplaced)
 {
   const QString lForeign = Encrypted(QStringLiteral("x"), QStringLiteral("another phrase"));
-  const auto lStore = NewStore();
+  const auto lStore = NewGlobalOptionsStore();
   WriteEntries(lStore.get(), QStringLiteral("UserLogins"),
                {
                    {{"Key", QStringLiteral("readable")}, {"Value", Encrypted(QStringLiteral("one"))}},
@@ -305,7 +305,7 @@ TEST_F(LoginsAndItemCountsTest, UndecryptableLoginsAreWrittenBackAsStoredUntilRe
   EXPECT_EQ(LoginsOf(*lLogins), QStringList{QStringLiteral("readable=one")});
   lLogins->AddOrSetValue(QStringLiteral("replaced"), QStringLiteral("new"));
 
-  const auto lSaved = NewStore();
+  const auto lSaved = NewGlobalOptionsStore();
   lLogins->WriteProperties(lSaved.get(), QStringLiteral("UserLogins"));
   QStringList lEntries = StoredEntries(*lSaved, QStringLiteral("UserLogins"));
   ASSERT_EQ(lEntries.size(), 4);
@@ -315,7 +315,7 @@ TEST_F(LoginsAndItemCountsTest, UndecryptableLoginsAreWrittenBackAsStoredUntilRe
   auto lRead = Logins();
   lRead->ReadProperties(lSaved.get(), QStringLiteral("UserLogins"));
   EXPECT_EQ(LoginsOf(*lRead), (QStringList{QStringLiteral("readable=one"), QStringLiteral("replaced=new")}));
-  const auto lSavedAgain = NewStore();
+  const auto lSavedAgain = NewGlobalOptionsStore();
   lRead->WriteProperties(lSavedAgain.get(), QStringLiteral("UserLogins"));
   EXPECT_TRUE(StoredEntries(*lSavedAgain, QStringLiteral("UserLogins"))
                   .contains(QStringLiteral("Item:Key=foreign|Value=") + lForeign));
@@ -326,11 +326,11 @@ TEST_F(LoginsAndItemCountsTest, ADamagedHiveCostsNoLoginAndNamesItself)
   SetSettingsPassPhrase(QStringLiteral("my own phrase"));
   const QString lFile = fTemp.path() + QStringLiteral("/GlobalOptions.xml");
   {
-    const auto lStore = NewStore(lFile);
+    const auto lStore = NewGlobalOptionsStore(lFile);
     Logins({QStringLiteral("admin@nas=Zebra-Kite-4711")})->WriteProperties(lStore.get(), QStringLiteral("UserLogins"));
     lStore->EnsureWriteSettings(false);
   }
-  const QStringList lBefore = StoredEntries(*NewStore(lFile), QStringLiteral("UserLogins"));
+  const QStringList lBefore = StoredEntries(*NewGlobalOptionsStore(lFile), QStringLiteral("UserLogins"));
   ASSERT_EQ(lBefore.size(), 2);
   const QString lStoredText = lBefore.at(1).section(QStringLiteral("|Value="), 1);
   ASSERT_FALSE(lStoredText.isEmpty());
@@ -342,14 +342,14 @@ TEST_F(LoginsAndItemCountsTest, ADamagedHiveCostsNoLoginAndNamesItself)
 
   {
     // Read and save again, as the program does at start and at exit.
-    const auto lStore = NewStore(lFile);
+    const auto lStore = NewGlobalOptionsStore(lFile);
     auto lLogins = Logins();
     lLogins->ReadProperties(lStore.get(), QStringLiteral("UserLogins"));
     EXPECT_EQ(lLogins->GetCount(), 0);
     lLogins->WriteProperties(lStore.get(), QStringLiteral("UserLogins"));
     lStore->EnsureWriteSettings(false);
   }
-  EXPECT_EQ(StoredEntries(*NewStore(lFile), QStringLiteral("UserLogins")), lBefore);
+  EXPECT_EQ(StoredEntries(*NewGlobalOptionsStore(lFile), QStringLiteral("UserLogins")), lBefore);
   const QStringList lWarnings = fMessages->Messages(mlWarning);
   EXPECT_EQ(
       std::count_if(lWarnings.begin(), lWarnings.end(), [&](const QString& pText) { return pText.contains(lHive); }), 1)
@@ -361,7 +361,7 @@ TEST_F(LoginsAndItemCountsTest, ADamagedHiveCostsNoLoginAndNamesItself)
   // Repaired, the hive gives the pass phrase again and the login decrypts.
   TRegistryTestFolder::WriteFile(lHive, lHiveText);
   auto lRead = Logins();
-  EXPECT_TRUE(lRead->ReadProperties(NewStore(lFile).get(), QStringLiteral("UserLogins")));
+  EXPECT_TRUE(lRead->ReadProperties(NewGlobalOptionsStore(lFile).get(), QStringLiteral("UserLogins")));
   EXPECT_EQ(LoginsOf(*lRead), QStringList{QStringLiteral("admin@nas=Zebra-Kite-4711")});
 }
 
@@ -410,7 +410,7 @@ TEST_F(LoginsAndItemCountsTest, TheSettingsPassPhraseIsTheUsersElseTheMachinePre
 TEST_F(LoginsAndItemCountsTest, EachEncryptionAndDecryptionUsesThePassPhraseInForce)
 {
   auto lLogins = Logins({QStringLiteral("id=pw")});
-  const auto lStore = NewStore();
+  const auto lStore = NewGlobalOptionsStore();
   SetSettingsPassPhrase(QStringLiteral("first phrase"));
   lLogins->WriteProperties(lStore.get(), QStringLiteral("UserLogins"));
 
@@ -435,7 +435,7 @@ TEST_F(LoginsAndItemCountsTest, TheCryptProviderIsResolvedOnceAndAMissingOneRais
   });
   TQivGlobalContainer::Build();
   auto lLogins = Logins({QStringLiteral("a=1"), QStringLiteral("b=2")});
-  const auto lStore = NewStore();
+  const auto lStore = NewGlobalOptionsStore();
   lLogins->WriteProperties(lStore.get(), QStringLiteral("UserLogins"));
   EXPECT_TRUE(lLogins->ReadProperties(lStore.get(), QStringLiteral("UserLogins")));
   EXPECT_EQ(lCreated->load(), 1);
@@ -443,8 +443,9 @@ TEST_F(LoginsAndItemCountsTest, TheCryptProviderIsResolvedOnceAndAMissingOneRais
   // Without a provider neither writing nor reading a stored password goes on silently.
   TQivGlobalContainer::Finalize();
   TQivGlobalContainer::Build();
-  EXPECT_THROW(Logins({QStringLiteral("a=1")})->WriteProperties(NewStore().get(), QStringLiteral("UserLogins")),
-               EResolveException);
+  EXPECT_THROW(
+      Logins({QStringLiteral("a=1")})->WriteProperties(NewGlobalOptionsStore().get(), QStringLiteral("UserLogins")),
+      EResolveException);
   EXPECT_THROW(Logins()->ReadProperties(lStore.get(), QStringLiteral("UserLogins")), EResolveException);
 }
 
@@ -456,7 +457,7 @@ TEST_F(LoginsAndItemCountsTest, ItemCountsRoundTripAsPathFilesAndFolders)
   lCounts->AddOrSetValue(QStringLiteral("/"), TItemCount{5, 2});
   lCounts->AddOrSetValue(QStringLiteral("/srv/Data"), TItemCount{5000000000LL, 3000000000LL});
   lCounts->AddOrSetValue(QStringLiteral("/srv/data"), TItemCount{0, 0});
-  const auto lStore = NewStore();
+  const auto lStore = NewGlobalOptionsStore();
   lCounts->WriteProperties(lStore.get(), QStringLiteral("EstimatedItemCount"));
 
   QStringList lStored = StoredEntries(*lStore, QStringLiteral("EstimatedItemCount"));
@@ -477,7 +478,7 @@ TEST_F(LoginsAndItemCountsTest, ItemCountsRoundTripAsPathFilesAndFolders)
 
 TEST_F(LoginsAndItemCountsTest, ItemCountsReadPathAndFoldersAndIgnoreKeyAndValue)
 {
-  const auto lStore = NewStore();
+  const auto lStore = NewGlobalOptionsStore();
   WriteEntries(
       lStore.get(), QStringLiteral("EstimatedItemCount"),
       {

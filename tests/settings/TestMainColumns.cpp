@@ -8,11 +8,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 constexpr TMediaTypes cAll{cmScreen, cmExcel, cmText,    cmPrinter, cmHTML,  cmCSV,
                            cmXML,    cmMail,  cmTouchUI, cmPDF,     cmSQLite};
 

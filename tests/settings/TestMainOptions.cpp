@@ -37,11 +37,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 // Records error dialogs and task dialogs; answers task dialogs with Answer.
 class TTaskDialogCapture : public TCapturingDialogHost, public virtual IQivTaskDialogHost
 {
@@ -1164,22 +1159,17 @@ struct TSnapshotCase
   bool Copied = true;
 };
 
-constexpr TShellColumnId Column(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 const QList<TSnapshotCase>& SnapshotCases()
 {
   static const QList<TSnapshotCase> sCases{
-      {"ViewMode", [](TGlobalOptions& o) { o.SetViewMode(Column(vt_Files)); },
+      {"ViewMode", [](TGlobalOptions& o) { o.SetViewMode(Own(vt_Files)); },
        [](const TModelSettings& m) {
-         return m.ViewMode == Column(vt_Files) && m.DefaultViewTypeForPercent == Column(vt_Files);
+         return m.ViewMode == Own(vt_Files) && m.DefaultViewTypeForPercent == Own(vt_Files);
        }},
-      {"SortBy", [](TGlobalOptions& o) { o.SetSortBy(Column(vt_Name)); },
-       [](const TModelSettings& m) { return m.SortBy == Column(vt_Name); }},
-      {"FilteredViewType", [](TGlobalOptions& o) { o.SetFilteredViewType(Column(vt_Size)); },
-       [](const TModelSettings& m) { return m.FilteredViewType == Column(vt_Size); }},
+      {"SortBy", [](TGlobalOptions& o) { o.SetSortBy(Own(vt_Name)); },
+       [](const TModelSettings& m) { return m.SortBy == Own(vt_Name); }},
+      {"FilteredViewType", [](TGlobalOptions& o) { o.SetFilteredViewType(Own(vt_Size)); },
+       [](const TModelSettings& m) { return m.FilteredViewType == Own(vt_Size); }},
       {"FilesInTree", [](TGlobalOptions& o) { o.SetFilesInTree(true); },
        [](const TModelSettings& m) { return m.FilesInTree; }},
       {"GroupExtensionsByFileType", [](TGlobalOptions& o) { o.SetGroupExtensionsByFileType(false); },
@@ -1205,8 +1195,8 @@ const QList<TSnapshotCase>& SnapshotCases()
        [](const TModelSettings& m) { return !m.UnloadFiles; }},
       {"MatchNormalizedText", [](TGlobalOptions& o) { o.SetMatchNormalizedText(true); },
        [](const TModelSettings& m) { return m.MatchNormalizedText; }, false},
-      {"CostViewType", [](TGlobalOptions& o) { o.SetCostViewType(Column(vt_Size)); },
-       [](const TModelSettings& m) { return m.CostViewType == Column(vt_Size); }},
+      {"CostViewType", [](TGlobalOptions& o) { o.SetCostViewType(Own(vt_Size)); },
+       [](const TModelSettings& m) { return m.CostViewType == Own(vt_Size); }},
       {"DefaultCostPerGB", [](TGlobalOptions& o) { o.SetDefaultCostPerGB(2.5); },
        [](const TModelSettings& m) { return m.DefaultCostPerGB == 2.5; }},
       {"DefaultCostUnit", [](TGlobalOptions& o) { o.SetDefaultCostUnit(S("EUR/month")); },
@@ -1281,7 +1271,7 @@ TEST_F(MainOptionsTest, ALowerLayerReadsEachChangedSettingFromTheSnapshot)
 TEST_F(MainOptionsTest, TheSnapshotSharesTheColumnsMapper)
 {
   const Ref<TGlobalOptions> lOptions = Create();
-  lOptions->SetSortBy(Column(vt_Files)); // publishes
+  lOptions->SetSortBy(Own(vt_Files)); // publishes
   EXPECT_EQ(TModelSettings::Current()->CustomColumnsMapper.get(), lOptions->CustomColumnsMapper());
   const int32_t lKey = lOptions->CustomColumnsMapper()->GetIndex(S(".iso"));
   EXPECT_EQ(TModelSettings::Current()->CustomColumnsMapper->GetName(lKey), S(".iso"));
@@ -1295,7 +1285,7 @@ TEST_F(MainOptionsTest, TheSnapshotSharesTheColumnsMapper)
 TEST_F(MainOptionsTest, TheSnapshotSharesTheFileAges)
 {
   const Ref<TGlobalOptions> lOptions = Create();
-  lOptions->SetSortBy(Column(vt_Files)); // publishes
+  lOptions->SetSortBy(Own(vt_Files)); // publishes
   ASSERT_TRUE(lOptions->FileAges());
   EXPECT_EQ(TModelSettings::Current()->FileAges.get(), lOptions->FileAges());
   const Ref<IFileAges> lOther = Make<TFileAges>(false);
@@ -1340,7 +1330,7 @@ TEST_F(MainOptionsTest, TheScanFilterServiceIsTheMainSettingsFilter)
   ASSERT_NE(lService->GetScanFilter(), nullptr);
   EXPECT_FALSE(TModelSettings::Current()->FilterExpressionXml.contains(S("/data/old")));
   const Ref<IExpression> lExcluded = Make<TStringExpression>(TStringExpressionParameters::Create(
-      S("/data/old"), TStringOperator::NotEquals, Column(vt_DisplayPath), false, false, false));
+      S("/data/old"), TStringOperator::NotEquals, Own(vt_DisplayPath), false, false, false));
   lService->SetScanFilter(TMultiExpression::Combine<TExpressionAnd>({lService->GetScanFilter(), lExcluded}));
   EXPECT_TRUE(lOptions->Expression()->ToXMLString().contains(S("/data/old")));
   EXPECT_TRUE(TModelSettings::Current()->FilterExpressionXml.contains(S("/data/old")));

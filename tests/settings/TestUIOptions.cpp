@@ -7,6 +7,7 @@
 #include "settings/Korvalin.Options.UITypes.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
 #include "tests/platform/RegistryTestFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -26,11 +27,6 @@ private:
 };
 
 namespace {
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 QSet<TUIOption> Flags(std::initializer_list<int> pOrdinals)
 {
@@ -61,7 +57,7 @@ QSet<TUIOption> ExpectedSet(char pLevelLetter)
   return lResult;
 }
 
-Ref<TXMLOptionsReaderWriter> NewStore()
+Ref<TXMLOptionsReaderWriter> NewSettingsStore()
 {
   return Make<TXMLOptionsReaderWriter>(QString(), S("Settings"), false, true, 0, false);
 }
@@ -156,7 +152,7 @@ TEST(UIOptions, ALevelIsStoredAloneAndACustomSetByItsItems)
       {{}, "<UI Type=\"TUIOptionSet\"><UILevel>4</UILevel></UI>"}};
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Xml);
-    Ref<TXMLOptionsReaderWriter> lStore = NewStore();
+    Ref<TXMLOptionsReaderWriter> lStore = NewSettingsStore();
     // What was in the section before is replaced.
     lStore->Assign(S("<Settings><UI><Old>1</Old><Item>9</Item></UI></Settings>"));
     Make<TUIOptionSet>(lCase.Set)->WriteProperties(lStore.get(), S("UI"));
@@ -196,7 +192,7 @@ TEST(UIOptions, ReadingAppliesTheStoredLevelAndUpgradesOldSections)
       {"a level that is no level keeps the items", "<UI><Item>7</Item><UILevel>9</UILevel></UI>", Flags({7})}};
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
-    Ref<TXMLOptionsReaderWriter> lStore = NewStore();
+    Ref<TXMLOptionsReaderWriter> lStore = NewSettingsStore();
     lStore->Assign(S("<Settings>") + S(lCase.Section) + S("</Settings>"));
     Ref<TUIOptionSet> lRead = Make<TUIOptionSet>(Flags({1, 2, 3}));
     EXPECT_TRUE(lRead->ReadProperties(lStore.get(), S("UI")));
@@ -207,7 +203,7 @@ TEST(UIOptions, ReadingAppliesTheStoredLevelAndUpgradesOldSections)
 
 TEST(UIOptions, AMissingSectionLeavesTheSetUnchanged)
 {
-  Ref<TXMLOptionsReaderWriter> lStore = NewStore();
+  Ref<TXMLOptionsReaderWriter> lStore = NewSettingsStore();
   lStore->Assign(S("<Settings><Other/></Settings>"));
   Ref<TUIOptionSet> lRead = Make<TUIOptionSet>(Flags({1, 2, 3}));
   EXPECT_FALSE(lRead->ReadProperties(lStore.get(), S("UI")));
@@ -217,7 +213,7 @@ TEST(UIOptions, AMissingSectionLeavesTheSetUnchanged)
 
 TEST(UIOptions, WithoutPrefixTheCurrentSectionIsUsedAndKept)
 {
-  Ref<TXMLOptionsReaderWriter> lStore = NewStore();
+  Ref<TXMLOptionsReaderWriter> lStore = NewSettingsStore();
   lStore->Assign(S("<Settings><UI/></Settings>"));
   ASSERT_TRUE(lStore->MoveToChildSection(S("UI"), coNever));
   Make<TUIOptionSet>(Flags({3}))->WriteProperties(lStore.get(), QString());
@@ -230,7 +226,7 @@ TEST(UIOptions, WithoutPrefixTheCurrentSectionIsUsedAndKept)
 
 TEST(UIOptions, ASettingsClassPublishesTheSetAsAnInterface)
 {
-  Ref<TXMLOptionsReaderWriter> lStore = NewStore();
+  Ref<TXMLOptionsReaderWriter> lStore = NewSettingsStore();
   Ref<TUIOptionsHolder> lWritten = Make<TUIOptionsHolder>();
   lWritten->SetUIOptions(TUILevelHelper::UIOptions(TUILevel::Normal).get());
   WritePublishedProperties(lWritten.get(), lStore.get(), S("Holder"));

@@ -210,3 +210,22 @@ inline Ref<TFolderData> MakeRefreshRootFolder(TRefreshTestRoot* pRoot)
   lFolder->ChangeFolderStatesInterlocked({fsIsRoot}, {});
   return lFolder;
 }
+
+// A file item of pSize bytes (allocated as many).
+inline Ref<TFolderTestItem> File(const QString& pName, int64_t pSize)
+{
+  return Make<TFolderTestItem>(pName, false, pSize, pSize);
+}
+
+// Refreshes pNode through the interface other subsystems use.
+inline void Refresh(const Ref<IFolderData>& pNode, bool pRecursive)
+{
+  Supports<IRefreshable>(pNode)->Refresh(pRecursive);
+}
+
+// The child pName of pParent among the kinds pTypes; empty when there is none.
+inline Ref<IFolderData> Child(const Ref<IFolderData>& pParent, const QString& pName,
+                              THierarchicalObjectTypes pTypes = {htFolder})
+{
+  return Supports<IFolderData>(pParent->GetSubFolder(pName, false, pTypes));
+}

@@ -1,5 +1,6 @@
 // Test doubles for the folder nodes: a scan root with switchable statistics that records
-// its notifications, an enumerated item, and a one-level enumerator over a list of items.
+// its notifications, an enumerated item, a one-level enumerator over a list of items, and
+// helpers that read a node's value and add a folder.
 #pragma once
 
 #include "model/Korvalin.Interfaces.h"
@@ -63,6 +64,18 @@ public:
   int64_t Allocated;
   uint64_t Changed;
 };
+
+// The plain value of pNode in the own column pViewType.
+inline int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
+{
+  return pNode->GetPlainValue(FolderColumn(pViewType));
+}
+
+// Adds the folder pName below pParent.
+inline Ref<IFolderData> AddFolder(const Ref<IFolderData>& pParent, const QString& pName)
+{
+  return pParent->CreateSubItem(Make<TFolderTestItem>(pName, true));
+}
 
 // A cursor over a fixed list of items; raises pError at the end when given.
 class TFolderTestEnumerator : public TInterfacedObject, public virtual IHierarchicalEnumerator

@@ -14,11 +14,6 @@
 
 namespace {
 
-TShellColumnId Own(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Keys of the statistic columns: property id = index.
 const QStringList cKeys{QStringLiteral("alice"), QStringLiteral(".txt"), QStringLiteral("bob"),
                         QStringLiteral(".iso"),  QStringLiteral("."),    QStringLiteral("Documents"),
@@ -30,11 +25,6 @@ constexpr TShellColumnId cNoExtensionColumn{THierarchicalComparer::ExtensionsFil
 constexpr TShellColumnId cDocumentsColumn{THierarchicalComparer::GroupsFilterFormatId, 5};
 constexpr TShellColumnId cOtherColumn{THierarchicalComparer::GroupsFilterFormatId, 6};
 constexpr TShellColumnId cAgeColumn{THierarchicalComparer::FileAgesFilterFormatId, 7};
-
-Ref<IFolderData> AddFolder(const Ref<IFolderData>& pParent, const QString& pName)
-{
-  return pParent->CreateSubItem(Make<TFolderTestItem>(pName, true));
-}
 
 Ref<TFileData> AddFile(const Ref<IFolderData>& pParent, TFolderTestRoot* pRoot, const QString& pName, int64_t pSize,
                        int64_t pAllocated)

@@ -13,16 +13,6 @@
 
 namespace {
 
-int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
-{
-  return pNode->GetPlainValue(FolderColumn(pViewType));
-}
-
-Ref<IFolderData> AddFolder(const Ref<IFolderData>& pParent, const QString& pName)
-{
-  return pParent->CreateSubItem(Make<TFolderTestItem>(pName, true));
-}
-
 class FolderData : public ::testing::Test
 {
 protected:

@@ -26,8 +26,8 @@ struct TShapeFolder
   std::vector<int> Children;
 };
 
-const QStringList cExtensions{QStringLiteral(".txt"), QStringLiteral(".jpg"), QStringLiteral(".c"),
-                              QStringLiteral(".log"), QStringLiteral(".pdf")};
+const QStringList cShapeExtensions{QStringLiteral(".txt"), QStringLiteral(".jpg"), QStringLiteral(".c"),
+                                   QStringLiteral(".log"), QStringLiteral(".pdf")};
 
 std::vector<TShapeFolder> MakeShape(int pFolders, unsigned pSeed)
 {
@@ -47,7 +47,7 @@ std::vector<TShapeFolder> MakeShape(int pFolders, unsigned pSeed)
   for (TShapeFolder& lFolder : lShape) {
     lFolder.Files = std::uniform_int_distribution<int>(0, 6)(lRandom);
     lFolder.FileSize = std::uniform_int_distribution<int64_t>(0, 1 << 20)(lRandom);
-    lFolder.Extension = std::uniform_int_distribution<int>(0, int(cExtensions.size()) - 1)(lRandom);
+    lFolder.Extension = std::uniform_int_distribution<int>(0, int(cShapeExtensions.size()) - 1)(lRandom);
     lFolder.Changed = std::uniform_int_distribution<uint64_t>(1, 1000000)(lRandom);
   }
   return lShape;
@@ -77,8 +77,8 @@ std::vector<TExpected> ExpectedTotals(const std::vector<TShapeFolder>& pShape)
     lOwn.Files += lFolder.Files;
     if (lFolder.Files > 0) {
       lOwn.Changed = std::max(lOwn.Changed, lFolder.Changed);
-      lOwn.FilesByExtension[cExtensions[lFolder.Extension]] += lFolder.Files;
-      lOwn.SizeByExtension[cExtensions[lFolder.Extension]] += lFolder.Files * lFolder.FileSize;
+      lOwn.FilesByExtension[cShapeExtensions[lFolder.Extension]] += lFolder.Files;
+      lOwn.SizeByExtension[cShapeExtensions[lFolder.Extension]] += lFolder.Files * lFolder.FileSize;
     }
     if (lFolder.Parent >= 0) {
       TExpected& lParent = lTotals[lFolder.Parent];
@@ -125,7 +125,7 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
         lQueue.Put(lChild);
       }
       Ref<IFolderData> lLevel =
-          MakeLevel(lRoot.get(), lFolder.Files, lFolder.FileSize, cExtensions[lFolder.Extension], lFolder.Changed);
+          MakeLevel(lRoot.get(), lFolder.Files, lFolder.FileSize, cShapeExtensions[lFolder.Extension], lFolder.Changed);
       Publish(lNode, lLevel, lFolder.Files > 0);
       lNode->ChangeFolderStatesInterlocked({}, {fsScanning});
       lQueue.Done();
@@ -157,7 +157,7 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
   }
   const Ref<ICustomAssocSizeArray> lExtensions = lNodes[0]->GetExtensionSizeArray();
   ASSERT_TRUE(lExtensions);
-  for (const QString& lExtension : cExtensions) {
+  for (const QString& lExtension : cShapeExtensions) {
     SCOPED_TRACE(lExtension.toStdString());
     Ref<IBasicSizeData> lEntry;
     const bool lFound = lExtensions->TryGetValue(lExtension, lEntry);

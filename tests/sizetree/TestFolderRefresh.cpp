@@ -11,21 +11,11 @@
 
 namespace {
 
-int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
-{
-  return pNode->GetPlainValue(FolderColumn(pViewType));
-}
-
 // The size counted under pExtension in pNode's subtree.
 int64_t ExtensionSize(const Ref<IFolderData>& pNode, const QString& pExtension)
 {
   const Ref<ICustomAssocSizeArray> lExtensions = pNode->GetExtensionSizeArray();
   return lExtensions ? lExtensions->GetValue(pExtension, FolderColumn(vt_Size), nullptr) : -1;
-}
-
-Ref<TFolderTestItem> File(const QString& pName, int64_t pSize)
-{
-  return Make<TFolderTestItem>(pName, false, pSize, pSize);
 }
 
 Ref<TFolderTestItem> Folder(const QString& pName)
@@ -46,18 +36,6 @@ bool IsQuiet(const Ref<IFolderData>& pNode)
 {
   const TFolderStates lState = pNode->GetFolderState();
   return !lState.Contains(fsUpdatePending) && !lState.Contains(fsRefreshRequested);
-}
-
-// Refreshes pNode through the interface other subsystems use.
-void Refresh(const Ref<IFolderData>& pNode, bool pRecursive)
-{
-  Supports<IRefreshable>(pNode)->Refresh(pRecursive);
-}
-
-Ref<IFolderData> Child(const Ref<IFolderData>& pParent, const QString& pName,
-                       THierarchicalObjectTypes pTypes = {htFolder})
-{
-  return Supports<IFolderData>(pParent->GetSubFolder(pName, false, pTypes));
 }
 
 QStringList ChildNames(const Ref<IFolderData>& pFolder)

@@ -10,22 +10,6 @@
 
 namespace {
 
-int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
-{
-  return pNode->GetPlainValue(FolderColumn(pViewType));
-}
-
-// Refreshes pNode through the interface other subsystems use.
-void Refresh(const Ref<IFolderData>& pNode, bool pRecursive)
-{
-  Supports<IRefreshable>(pNode)->Refresh(pRecursive);
-}
-
-Ref<IFolderData> Child(const Ref<IFolderData>& pParent, const QString& pName)
-{
-  return Supports<IFolderData>(pParent->GetSubFolder(pName, false, {htFolder}));
-}
-
 TEST(FolderRefreshConcurrency, ReadersSeeOldOrNewTotalsWhileAFolderIsRefreshed)
 {
   Ref<TRefreshTestRoot> lRoot = Make<TRefreshTestRoot>();

@@ -11,21 +11,6 @@
 
 namespace {
 
-int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
-{
-  return pNode->GetPlainValue(FolderColumn(pViewType));
-}
-
-Ref<IFolderData> Child(const Ref<IFolderData>& pParent, const QString& pName)
-{
-  return Supports<IFolderData>(pParent->GetSubFolder(pName, false, {htFolder}));
-}
-
-Ref<TFolderTestItem> File(const QString& pName, int64_t pSize)
-{
-  return Make<TFolderTestItem>(pName, false, pSize, pSize);
-}
-
 // /data/a holds c.bin (10 bytes) and the folder b with x.txt (100) and y.txt (50).
 struct TTree
 {

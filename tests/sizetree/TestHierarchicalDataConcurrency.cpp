@@ -4,6 +4,7 @@
 #include "platform/Platform.FileNames.h"
 #include "sizetree/Qiv.CompactName.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int cThreads = 8;
 
 // Starts pCount threads that wait at one gate, then run pBody together.
 template <class TBody>

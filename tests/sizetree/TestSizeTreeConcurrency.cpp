@@ -49,7 +49,7 @@ const std::vector<TFixtureFolder>& Fixture()
 }
 
 constexpr int cCopies = 8;
-constexpr int cThreads = 4;
+constexpr int cSizeTreeThreads = 4;
 
 QString NameOf(const QByteArray& pBytes)
 {
@@ -125,7 +125,7 @@ protected:
       }
     };
     std::vector<std::thread> lThreads;
-    for (int lThread = 0; lThread < cThreads; ++lThread)
+    for (int lThread = 0; lThread < cSizeTreeThreads; ++lThread)
       lThreads.emplace_back(lScanThread);
     for (std::thread& lThread : lThreads)
       lThread.join();

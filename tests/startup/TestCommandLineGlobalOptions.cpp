@@ -7,17 +7,11 @@
 #include "settings/Korvalin.Options.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString cProgram = QStringLiteral("/usr/bin/korvalin");
-
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
 
 class CommandLineGlobalOptions : public TSettingsTestBase
 {

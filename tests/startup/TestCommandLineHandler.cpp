@@ -59,11 +59,6 @@ public:
 [[maybe_unused]] ::testing::Environment* const gEnvironment =
     ::testing::AddGlobalTestEnvironment(new TCommandLineHandlerEnvironment);
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 // A view that shows nothing, for a presenter manager of the test.
 class THiddenView : public TInterfacedObject, public virtual IPresenterView
 {

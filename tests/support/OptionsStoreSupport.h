@@ -16,6 +16,12 @@ inline Ref<TXMLOptionsReaderWriter> MemoryStore(const QString& pXML = {})
   return lStore;
 }
 
+// A store with the root section "Settings" that writes indented, its values in CDATA.
+inline Ref<TXMLOptionsReaderWriter> IndentedMemoryStore()
+{
+  return Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Settings"), false, false, 0, true);
+}
+
 // A store with the root section "Root" whose conversion errors raise (no handler).
 inline Ref<TXMLOptionsReaderWriter> NewStore()
 {

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString S(const char* pText)
-{
-  return QString::fromUtf8(pText);
-}
-
 TProgramRun Shell(const char* pScript, const TProgramOptions& pOptions = {})
 {
   return RunProgram(S("sh"), {S("-c"), S(pScript)}, pOptions);

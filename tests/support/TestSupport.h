@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -86,8 +87,43 @@ bool WaitUntil(TDone pDone, std::chrono::seconds pGuard = std::chrono::seconds(6
   return true;
 }
 
+// A QString of a UTF-8 text.
+inline QString S(const char* pText)
+{
+  return QString::fromUtf8(pText);
+}
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& pText, std::ostream* pStream)
+{
+  *pStream << '"' << pText.toStdString() << '"';
+}
+
+// The program's path (argv[0]) in the command lines of the tests.
+inline const QString cProgram = QStringLiteral("/usr/bin/korvalin");
+
+// How many threads a concurrency test runs at once, unless it needs a number of its own.
+inline constexpr int cThreads = 8;
+
+// Runs pBody(thread index) on pCount threads and waits until all of them ended.
+template <class TBody>
+void RunOnThreads(int pCount, TBody pBody)
+{
+  std::vector<std::thread> lThreads;
+  for (int i = 0; i < pCount; ++i)
+    lThreads.emplace_back([pBody, i] { pBody(i); });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+}
+
 // True when the process runs as root (then files are readable whatever their mode).
 bool IsRunningAsRoot();
+
+// True when the tests run under pam_wrapper (the CTest entries set up its environment).
+inline bool PamWrapperLoaded()
+{
+  return qgetenv("PAM_WRAPPER") == "1" && !qgetenv("PAM_WRAPPER_SERVICE_DIR").isEmpty();
+}
 
 // Removes pPath and everything below it through descriptors (openat/unlinkat), so that
 // names that are not valid UTF-8 and trees deeper than PATH_MAX go too; pPath is the
