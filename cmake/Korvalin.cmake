@@ -19,6 +19,9 @@ if(KORVALIN_MOLD)
 endif()
 
 set(CMAKE_AUTOMOC ON)
+# moc reads only the sources of its own target, so it need not wait until the libraries that
+# target links are built; with the wait, every library was compiled after the one below it.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -g1)
@@ -42,6 +45,15 @@ elseif(KORVALIN_SANITIZE STREQUAL "address")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The test programs' own code is compiled with less optimisation than the libraries they test:
+# the libraries stay as they ship (-O2, or -O1 under the sanitizers), while the tests' bodies,
+# which run once each, took more than half of the build at the libraries' level.
+if(KORVALIN_SANITIZE STREQUAL "address")
+  set(KORVALIN_TEST_OPTIMIZATION -O0)
+else()
+  set(KORVALIN_TEST_OPTIMIZATION -O1)
+endif()
+
 # What the sanitizers are told when the tests run (ignored by the builds without them).
 # Suppressions cover code outside the project only; each says why.
 set(KORVALIN_SANITIZER_ENVIRONMENT
@@ -60,6 +72,10 @@ function(korvalin_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QtCorePch.h)
+  if(KORVALIN_SANITIZE STREQUAL "thread")
+    # The ThreadSanitizer pass builds only what its concurrency tests link.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # One test executable per library. Files whose name ends in "Concurrency.cpp" (and the
@@ -80,6 +96,7 @@ function(korvalin_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvalin_testsupport GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${KORVALIN_TEST_OPTIMIZATION})
   target_precompile_headers(${name} REUSE_FROM korvalin_testsupport)
   set(labels unit)
   if(KORVALIN_SANITIZE STREQUAL "thread")
