@@ -71,7 +71,14 @@ function(korvalin_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QtCorePch.h)
+  # One precompiled header for all libraries: made once, not once per library (they are
+  # compiled with the same options, and their further definitions are not used by it).
+  if(NOT TARGET korvalin_pch)
+    add_library(korvalin_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/QtCorePch.cpp)
+    target_link_libraries(korvalin_pch PRIVATE Qt6::Core)
+    target_precompile_headers(korvalin_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QtCorePch.h)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM korvalin_pch)
   if(KORVALIN_SANITIZE STREQUAL "thread")
     # The ThreadSanitizer pass builds only what its concurrency tests link.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
