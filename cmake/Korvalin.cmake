@@ -45,13 +45,14 @@ elseif(KORVALIN_SANITIZE STREQUAL "address")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The test programs' own code is compiled with less optimisation than the libraries they test:
-# the libraries stay as they ship (-O2, or -O1 under the sanitizers), while the tests' bodies,
-# which run once each, took more than half of the build at the libraries' level.
-if(KORVALIN_SANITIZE STREQUAL "address")
-  set(KORVALIN_TEST_OPTIMIZATION -O0)
-else()
+# The test programs' own code is compiled without optimisation: the libraries stay as they
+# ship (-O2, or -O1 under the sanitizers), while the tests' bodies, which run once each, took
+# more than half of the build at the libraries' level. Under ThreadSanitizer they keep -O1:
+# there they are the loops that hammer the libraries from many threads.
+if(KORVALIN_SANITIZE STREQUAL "thread")
   set(KORVALIN_TEST_OPTIMIZATION -O1)
+else()
+  set(KORVALIN_TEST_OPTIMIZATION -O0)
 endif()
 
 # What the sanitizers are told when the tests run (ignored by the builds without them).
