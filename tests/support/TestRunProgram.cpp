@@ -104,6 +104,19 @@ TEST(RunProgram, WithoutInputTheCallersOwnInputIsNotPassedOn)
   }
 }
 
+// A caller whose standard streams are closed: the descriptors made for the program may
+// take their numbers, and the program still gets all three.
+TEST(RunProgram, ACallerWithoutStandardStreams)
+{
+  const int lResult = RunInChild([] {
+    for (int lStream = 0; lStream < 3; ++lStream)
+      ::close(lStream);
+    const TProgramRun lRun = Shell("wc -c; printf 'err' >&2");
+    return lRun.Succeeded() && lRun.Output.trimmed() == "0" && lRun.Errors == "err" ? 0 : 1;
+  });
+  EXPECT_EQ(lResult, 0);
+}
+
 // A program that ends without reading its input leaves the caller running.
 TEST(RunProgram, ProgramThatIgnoresItsInput)
 {
