@@ -10,10 +10,11 @@
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.Errors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -383,15 +384,23 @@ void TCustomSQLiteExport::Initialize()
   // medium's append setting does not apply to snapshots.
   const QFileInfo lTarget(fFilePath);
   TFile::ForceDirectories(lTarget.absolutePath());
-  {
-    QTemporaryFile lTemporary(lTarget.absolutePath() + QStringLiteral("/.") + lTarget.fileName() +
-                              QStringLiteral(".XXXXXX.tmp"));
-    lTemporary.setAutoRemove(false);
-    if (!lTemporary.open())
+  // Made new (never through a link) with the mode any new file gets under the umask, as the
+  // other reports; a name somebody else took meanwhile is passed over.
+  QString lCreated;
+  for (int lAttempt = 0; lCreated.isEmpty(); ++lAttempt) {
+    const QString lCandidate = lTarget.absolutePath() + QStringLiteral("/.") + lTarget.fileName() + u'.' +
+                               QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
+    int lHandle = -1;
+    const uint32_t lError = TFile::TryCreateHandle(lCandidate, GENERIC_WRITE, 0, CREATE_NEW, 0, lHandle);
+    if (lError == 0) {
+      ::close(lHandle);
+      lCreated = lCandidate;
+    } else if (lError != ERROR_FILE_EXISTS || lAttempt >= 100) {
       throw EInOutError(QStringLiteral("The temporary file for \"%1\" cannot be created: %2")
-                            .arg(fFilePath, lTemporary.errorString()));
-    fTemporaryPath = lTemporary.fileName();
+                            .arg(fFilePath, SysErrorMessage(lError)));
+    }
   }
+  fTemporaryPath = lCreated;
   try {
     fConnection = TQIVSQLiteDatabase::ConnectToDatabase(fTemporaryPath, false, true);
     // The temporary file is nobody's until it is renamed over the target: a crash or a
@@ -877,8 +886,8 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
       TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("VACUUM;"), *fConnection);
     TQIVSQLiteDatabase::CloseConnection(fConnection);
     SyncFile(fTemporaryPath);
-    // A replaced snapshot keeps its permissions; a new one stays private to its owner (a
-    // listing of the user's files).
+    // A replaced snapshot keeps its permissions, as the other reports; a new one has those
+    // it was made with.
     if (TFile::Exists(fFilePath))
       QFile::setPermissions(fTemporaryPath, QFile::permissions(fFilePath));
     TFileMoveOptions lMove = TFileMoveOptions::Default();

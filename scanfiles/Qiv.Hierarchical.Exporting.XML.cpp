@@ -59,6 +59,18 @@ bool HasZipExtension(const QString& pPath)
   return pPath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
 }
 
+// The archive's entry for pArchive: its file name without ".zip", with ".xml" added where
+// it has none ("scan.xml.zip" holds "scan.xml", "scan.zip" holds "scan.xml"). Returns the
+// name's part before ".xml" and the extension as the target spells it.
+std::pair<QString, QString> ZipEntryNameParts(const QString& pArchive)
+{
+  QString lName = pArchive.mid(pArchive.lastIndexOf(QLatin1Char('/')) + 1);
+  lName.chop(4);
+  if (lName.size() > 4 && lName.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+    return {lName.chopped(4), lName.right(3)};
+  return {lName, QStringLiteral("xml")};
+}
+
 // A name beside pTarget that nobody else uses: "." + the target's name + a random part.
 QString TemporaryNameBeside(const QString& pTarget)
 {
@@ -555,9 +567,14 @@ void TCustomXMLExport::Initialize()
   TFileExport::Initialize();
   fCompressedXMLFileFullPath = fFilePath;
   fUseZipCompression = HasZipExtension(fFilePath);
-  // The XML of an archive is a temporary file of its own; a plain file is written beside
-  // its target.
-  fTemporaryPath = fUseZipCompression ? TTemporaryFiles::Get(QStringLiteral("xml")) : TemporaryNameBeside(fFilePath);
+  // The XML of an archive is a temporary file of its own, in a folder of its own under the
+  // name the entry gets; a plain file is written beside its target.
+  if (fUseZipCompression) {
+    const auto [lEntryName, lEntryExtension] = ZipEntryNameParts(fFilePath);
+    fTemporaryPath = TTemporaryFiles::Get(lEntryExtension, lEntryName, true);
+  } else {
+    fTemporaryPath = TemporaryNameBeside(fFilePath);
+  }
   fFilePath = fTemporaryPath;
   fStream = std::make_unique<TXMLFileStream>(fTemporaryPath, false, QStringLiteral("UTF-8"));
   fStream->SetVersion(QStringLiteral("1.0"));

@@ -5,7 +5,9 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "tests/exporting/SnapshotTestSupport.h"
 
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 using namespace SnapshotTest;
 
@@ -156,8 +158,7 @@ TEST_F(TSnapshot, ExportingOverASnapshotReplacesItWhole)
     if (lChildren->GetCurrent()->GetObjectName() == QStringLiteral("sub"))
       lSub = lChildren->GetCurrent();
   ASSERT_TRUE(lSub);
-  // A new snapshot is private to its owner; a replaced one keeps its permissions.
-  EXPECT_EQ(QFile::permissions(lFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+  // A replaced snapshot keeps its permissions.
   const QFile::Permissions lShared =
       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
   ASSERT_TRUE(QFile::setPermissions(lFile, lShared));
@@ -167,6 +168,26 @@ TEST_F(TSnapshot, ExportingOverASnapshotReplacesItWhole)
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FILES")), 2);
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FOLDERS")), 2);
   EXPECT_TRUE(OtherFiles(QFileInfo(lFile).path(), {QStringLiteral("replace.sqlite")}).isEmpty());
+}
+
+// A new snapshot gets the mode any new file gets under the umask, as the other reports.
+TEST_F(TSnapshot, ANewSnapshotFollowsTheUmask)
+{
+  const struct
+  {
+    mode_t Umask;
+    mode_t Mode;
+  } cCases[] = {{022, 0644}, {077, 0600}, {027, 0640}, {002, 0664}};
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE("umask " + QString::number(lCase.Umask, 8).toStdString());
+    const QString lFile = fTree.Report(QStringLiteral("mode-%1.sqlite").arg(lCase.Umask, 0, 8));
+    const mode_t lOldUmask = ::umask(lCase.Umask);
+    const auto lRestore = qScopeGuard([&] { ::umask(lOldUmask); });
+    Write(fTree.RootFolder(), lFile);
+    struct stat lStat;
+    ASSERT_EQ(::stat(QFile::encodeName(lFile).constData(), &lStat), 0);
+    EXPECT_EQ(lStat.st_mode & 07777, lCase.Mode);
+  }
 }
 
 TEST_F(TSnapshot, CancelledFailedOrUnrenamedExportsKeepTheFormerFile)

@@ -153,11 +153,32 @@ TEST_F(ScanFileWriter, AZippedTargetHoldsThePlainFileAsItsOnlyEntry)
             Normalized(ReadBytes(lPlain), lTree.Path(), lOwner).toStdString());
   if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
     GTEST_SKIP() << "unzip is not installed (package unzip)";
-  const TProgramRun lList = RunProgram(QStringLiteral("unzip"), {QStringLiteral("-l"), lZipped});
+  const TProgramRun lList = RunProgram(QStringLiteral("unzip"), {QStringLiteral("-Z1"), lZipped});
   ASSERT_TRUE(lList.Succeeded()) << lList.Errors.toStdString();
-  static const QRegularExpression cEntry(QStringLiteral("\\s(qiv_\\S+\\.xml)\\s*$"),
-                                         QRegularExpression::MultilineOption);
-  EXPECT_EQ(QString::fromUtf8(lList.Output).count(cEntry), 1) << lList.Output.toStdString();
+  EXPECT_EQ(lList.Output, "scan.xml\n");
+}
+
+// The entry is named after the archive: its name without ".zip", with ".xml" where it has none.
+TEST_F(ScanFileWriter, TheEntryOfAZippedTargetIsNamedAfterIt)
+{
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  const struct
+  {
+    const char* Target;
+    const char* Entry;
+  } cCases[] = {
+      {"scan.xml.zip", "scan.xml"},
+      {"Weekly Report.XML.ZIP", "Weekly Report.XML"},
+      {"archive.zip", "archive.xml"},
+      {"twice.zip.zip", "twice.zip.xml"},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Target);
+    const QString lZipped = lTree.Scratch() + u'/' + S(lCase.Target);
+    WriteScanFile(lTree.RootFolder(), lZipped, nullptr, QStringLiteral("xml.zip"));
+    EXPECT_EQ(ZipEntryNames(lZipped), QStringList{S(lCase.Entry)});
+  }
 }
 
 // ---- read back ---------------------------------------------------------------------------------

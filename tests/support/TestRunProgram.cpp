@@ -4,9 +4,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,60 @@ TEST(RunProgram, LargeInputAndOutputPassWhole)
   const TProgramRun lEmpty = RunProgram(S("wc"), {S("-c")});
   ASSERT_TRUE(lEmpty.Succeeded());
   EXPECT_EQ(lEmpty.Output.trimmed(), "0");
+}
+
+// Without input the program reads an empty input, never the caller's own: the caller's
+// standard input is replaced (in a child) by one that holds bytes, a pipe or a file.
+TEST(RunProgram, WithoutInputTheCallersOwnInputIsNotPassedOn)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QByteArray lCallersInput("the caller's own input\n");
+  const QByteArray lFile = QFile::encodeName(lFolder.filePath(S("input")));
+  {
+    QFile lWriter(lFolder.filePath(S("input")));
+    ASSERT_TRUE(lWriter.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lWriter.write(lCallersInput), lCallersInput.size());
+  }
+  // The caller's input as a descriptor that holds lCallersInput; -1 when it cannot be made.
+  const std::function<int()> cInputs[] = {
+      [&] {
+        int lPipe[2];
+        if (::pipe(lPipe) != 0)
+          return -1;
+        const bool lWritten =
+            ::write(lPipe[1], lCallersInput.constData(), size_t(lCallersInput.size())) == ssize_t(lCallersInput.size());
+        ::close(lPipe[1]);
+        return lWritten ? lPipe[0] : -1;
+      },
+      [&] { return ::open(lFile.constData(), O_RDONLY); },
+  };
+  for (const std::function<int()>& lInput : cInputs) {
+    const int lResult = RunInChild([&] {
+      const int lDescriptor = lInput();
+      if (lDescriptor < 0 || ::dup2(lDescriptor, 0) != 0)
+        return 1;
+      ::close(lDescriptor);
+      const TProgramRun lRun = RunProgram(S("wc"), {S("-c")});
+      if (!lRun.Succeeded())
+        return 2;
+      return lRun.Output.trimmed() == "0" ? 0 : 3;
+    });
+    EXPECT_EQ(lResult, 0) << "1: no input made, 2: wc failed, 3: wc read the caller's input";
+  }
+}
+
+// A caller whose standard streams are closed: the descriptors made for the program may
+// take their numbers, and the program still gets all three.
+TEST(RunProgram, ACallerWithoutStandardStreams)
+{
+  const int lResult = RunInChild([] {
+    for (int lStream = 0; lStream < 3; ++lStream)
+      ::close(lStream);
+    const TProgramRun lRun = Shell("wc -c; printf 'err' >&2");
+    return lRun.Succeeded() && lRun.Output.trimmed() == "0" && lRun.Errors == "err" ? 0 : 1;
+  });
+  EXPECT_EQ(lResult, 0);
 }
 
 // A program that ends without reading its input leaves the caller running.

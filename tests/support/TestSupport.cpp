@@ -167,6 +167,16 @@ void ReadAvailable(int& pDescriptor, QByteArray& pInto)
   }
 }
 
+// Makes pDescriptor the standard stream pStream of a child about to execute: a descriptor
+// that already has that number (the caller's own stream was closed) keeps it, open past the
+// exec. Only system calls, so it may run between fork and exec.
+bool AsStandardStream(int pDescriptor, int pStream)
+{
+  if (pDescriptor == pStream)
+    return ::fcntl(pStream, F_SETFD, 0) == 0;
+  return ::dup2(pDescriptor, pStream) == pStream;
+}
+
 } // namespace
 
 std::vector<QByteArray> ProgramEnvironment(const TProgramOptions& pOptions)
@@ -232,7 +242,7 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
     return lRun;
   }
   if (lChild == 0) {
-    if (::dup2(lIn[0], 0) >= 0 && ::dup2(lOut[1], 1) >= 0 && ::dup2(lErr[1], 2) >= 0 &&
+    if (AsStandardStream(lIn[0], 0) && AsStandardStream(lOut[1], 1) && AsStandardStream(lErr[1], 2) &&
         (lFolder.isEmpty() || ::chdir(lFolder.constData()) == 0))
       ::execve(lExecutable.constData(), lArgv.data(), lEnvp.data());
     const int lError = errno;
