@@ -172,6 +172,13 @@ QString Expanded(const QString& pText)
   return TSystem::ExpandEnvironmentStrings(pText);
 }
 
+bool IsHelpSwitch(const QString& pArgument)
+{
+  const QStringList& lNames = TCommandLineHandler::HelpSwitches();
+  return std::any_of(lNames.cbegin(), lNames.cend(),
+                     [&pArgument](const QString& pName) { return IsSwitch(pArgument, pName); });
+}
+
 void ShowError(const QString& pTitle, const QString& pMessage)
 {
   TDialog::ShowError(pTitle, pMessage);
@@ -740,14 +747,13 @@ bool HandleArgument(TLoop& pLoop)
                         u"UNINSTALLSURVEY",
                         u"DATE",
                         u"EMPTYRECYCLEBIN",
-                        u"?",
-                        u"HELP",
                         u"ShowAuthGui",
                         u"REGISTERPACKAGE",
                         u"UNREGISTERPACKAGE",
                         u"NOUTF8BOM",
                         u"EMBEDDING",
-                        u"INSTALLCERTIFICATE"})) {
+                        u"INSTALLCERTIFICATE"}) ||
+      IsHelpSwitch(lArgument)) {
     ++pLoop.i;
   } else if (Is(u"SCANDEFAULT")) {
     ++pLoop.i;
@@ -1030,8 +1036,6 @@ const QStringList& LoopSwitchesAlone()
                                   QStringLiteral("NOADMIN"),
                                   QStringLiteral("UNINSTALLSURVEY"),
                                   QStringLiteral("DATE"),
-                                  QStringLiteral("?"),
-                                  QStringLiteral("HELP"),
                                   QStringLiteral("ShowAuthGui"),
                                   QStringLiteral("REGISTERPACKAGE"),
                                   QStringLiteral("UNREGISTERPACKAGE"),
@@ -1130,7 +1134,7 @@ void TCommandLineHandler::SetTrashMounts(std::function<QList<TMountEntry>()> pSo
 void TCommandLineHandler::RegisterSwitches()
 {
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
-  lParser->RegisterParametersToIgnore(LoopSwitchesAlone(), false);
+  lParser->RegisterParametersToIgnore(LoopSwitchesAlone() + HelpSwitches(), false);
   lParser->RegisterParametersToIgnore(LoopSwitchesWithValue(), true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("USECOLUMNS"), &UseColumnsCommand, {tmCreate}, veYes, true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("EMPTYRECYCLEBIN"), &EmptyRecycleBinCommand, {tmCreate}, veNo, true);
@@ -1217,6 +1221,18 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
   }
   ++pParameterIndex;
   return lFileName;
+}
+
+const QStringList& TCommandLineHandler::HelpSwitches()
+{
+  static const QStringList cNames{QStringLiteral("?"), QStringLiteral("HELP"), QStringLiteral("-help"),
+                                  QStringLiteral("h")};
+  return cNames;
+}
+
+bool TCommandLineHandler::AsksForHelp(const QStringList& pParams)
+{
+  return std::any_of(pParams.cbegin() + qMin<qsizetype>(1, pParams.size()), pParams.cend(), IsHelpSwitch);
 }
 
 bool TCommandLineHandler::IsLoneScanFileCommandLine(const QStringList& pParams)

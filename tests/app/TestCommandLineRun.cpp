@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -332,13 +333,56 @@ TEST_F(CommandLineRun, UseColumnsGivesTheCsvReportExactlyThoseColumns)
   EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString() << ReadFile(lCsv).left(600).toStdString();
 }
 
-TEST_F(CommandLineRun, HelpWithoutAWindowSaysWhereTheHelpIs)
+// Without a window the help is a usage of the switches such a run takes, then the address
+// of the online help; "--help" and "-h" are the same switch as "/HELP" and "/?".
+TEST_F(CommandLineRun, HelpWithoutAWindowPrintsTheUsageAndSaysWhereTheHelpIs)
 {
-  for (const char* lSwitch : {"/HELP", "/?"}) {
+  for (const char* lSwitch : {"/HELP", "/?", "--help", "-h", "-HELP"}) {
+    SCOPED_TRACE(lSwitch);
     const TRunResult lRun = Run({S(lSwitch), S("/NOGUI")});
-    EXPECT_EQ(lRun.ExitCode, 0) << lSwitch << lRun.Error.toStdString();
-    EXPECT_TRUE(lRun.Output.contains("Help: ")) << lSwitch << lRun.Output.toStdString();
-    EXPECT_TRUE(lRun.Output.contains("?contextid=30")) << lSwitch << lRun.Output.toStdString();
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_FALSE(lRun.Error.contains("does not exist")) << lRun.Error.toStdString();
+    const qsizetype lUsage = lRun.Output.indexOf("Usage: korvalin /SCAN PATH... /NOGUI");
+    const qsizetype lHelp = lRun.Output.indexOf("Help: ");
+    ASSERT_GE(lUsage, 0) << lRun.Output.toStdString();
+    EXPECT_GT(lHelp, lUsage) << lRun.Output.toStdString();
+    EXPECT_TRUE(lRun.Output.contains("?contextid=30")) << lRun.Output.toStdString();
+    // One line for each switch of a run without a window.
+    const QList<QByteArray> lLines = lRun.Output.mid(lUsage, lHelp - lUsage).split('\n');
+    for (const char* lDocumented : {"/SCAN",
+                                    "/CSV",
+                                    "/TEXT",
+                                    "/XML",
+                                    "/SQLITE",
+                                    "/OPEN",
+                                    "/COMPARE",
+                                    "/NOUNITS",
+                                    "/NOHEADERS",
+                                    "/EXPAND",
+                                    "/TITLE",
+                                    "/FILTER",
+                                    "/EXCLUDE",
+                                    "/LOOP",
+                                    "/EXCEL",
+                                    "/PDF",
+                                    "/PRINT",
+                                    "/USECOLUMNS",
+                                    "/EXPORTDRIVELIST",
+                                    "/EMPTYRECYCLEBIN",
+                                    "/DATE",
+                                    "/NOGUI"})
+      EXPECT_TRUE(std::any_of(lLines.cbegin() + 1, lLines.cend(),
+                              [&](const QByteArray& pLine) { return pLine.trimmed().startsWith(lDocumented); }))
+          << lDocumented << "\n"
+          << lRun.Output.toStdString();
+  }
+  // Without -NOGUI "--help" and "-h" answer as "/HELP" does.
+  const TRunResult lHelp = Run({S("/HELP")});
+  for (const char* lSwitch : {"--help", "-h"}) {
+    const TRunResult lRun = Run({S(lSwitch)});
+    EXPECT_EQ(lRun.ExitCode, lHelp.ExitCode) << lSwitch << lRun.Error.toStdString();
+    EXPECT_EQ(lRun.Output, lHelp.Output) << lSwitch;
+    EXPECT_EQ(lRun.Error, lHelp.Error) << lSwitch;
   }
 }
 
