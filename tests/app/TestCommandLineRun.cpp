@@ -38,6 +38,14 @@ protected:
     return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
   }
 
+  // A run whose working folder is pFolder (inside the home).
+  TRunResult RunIn(const QString& pFolder, const QStringList& pArguments) const
+  {
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    lOptions.WorkingDirectory = pFolder;
+    return KorvalinRun::Run(pArguments, lOptions);
+  }
+
   QString MakeTree(const char* pName, bool pHostile) const
   {
     const QString lRoot = InHome(S(pName));
@@ -66,6 +74,14 @@ protected:
     if (lMatch.hasMatch())
       lCount = {lMatch.captured(1).toLongLong(), lMatch.captured(2).toLongLong(), lMatch.captured(3).toLongLong()};
     return lCount;
+  }
+
+  // The path of the root a scan file holds.
+  static QString XmlRootPath(const QString& pFile)
+  {
+    const QRegularExpressionMatch lMatch =
+        QRegularExpression(S("<Path>([^<]*)</Path>")).match(QString::fromUtf8(ReadFile(pFile)));
+    return lMatch.hasMatch() ? lMatch.captured(1) : QString();
   }
 
   // The root row of a CSV report as Python's csv module reads it: size, files, folders.
@@ -384,6 +400,43 @@ TEST_F(CommandLineRun, HelpWithoutAWindowPrintsTheUsageAndSaysWhereTheHelpIs)
     EXPECT_EQ(lRun.Output, lHelp.Output) << lSwitch;
     EXPECT_EQ(lRun.Error, lHelp.Error) << lSwitch;
   }
+}
+
+// A relative path to scan is taken against the working folder: the root is the one the
+// absolute form gives, after "/SCAN" and as a free argument alike.
+TEST_F(CommandLineRun, RelativePathsToScanAreTakenAgainstTheWorkingFolder)
+{
+  const QString lTree = MakeTree("work/x/sub", false);
+  ASSERT_TRUE(QDir().mkpath(InHome(S("work/y"))));
+  const QString lAbsoluteFile = InHome(S("absolute.xml"));
+  const TRunResult lAbsolute = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lAbsoluteFile});
+  ASSERT_EQ(lAbsolute.ExitCode, 0) << lAbsolute.Error.toStdString();
+  const QString lRootPath = XmlRootPath(lAbsoluteFile);
+  ASSERT_FALSE(lRootPath.isEmpty());
+
+  const struct
+  {
+    const char* WorkingFolder;
+    const char* Path;
+  } cCases[] = {
+      {"work/x/sub", "."},
+      {"work/x", "sub"},
+      {"work/x", "./sub/"},
+      {"work/y", "../x/sub"},
+  };
+  int lNumber = 0;
+  for (const auto& lCase : cCases)
+    for (const bool lAfterScan : {true, false}) {
+      SCOPED_TRACE(std::string(lCase.Path) + " in " + lCase.WorkingFolder + (lAfterScan ? " after /SCAN" : " alone"));
+      const QString lFile = InHome(S("relative-%1.xml").arg(++lNumber));
+      QStringList lArguments{S(lCase.Path), S("/NOGUI"), S("/XML"), lFile};
+      if (lAfterScan)
+        lArguments.prepend(S("/SCAN"));
+      const TRunResult lRun = RunIn(InHome(S(lCase.WorkingFolder)), lArguments);
+      EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+      EXPECT_EQ(XmlRootPath(lFile), lRootPath);
+      ExpectTotals(XmlRootTotals(lFile), CountWithFind(lTree), "XML");
+    }
 }
 
 TEST_F(CommandLineRun, ExportDriveListWritesTheDrivesWithoutADialog)
