@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <utility>
 
 namespace {
 
@@ -143,8 +144,7 @@ void TMainFormCore::HandleCommandLine()
     lSettings->BeginUpdate();
   std::exception_ptr lError;
   try {
-    if (TQivCommandLineParser::FindSwitch(QStringLiteral("?"), lParams) ||
-        TQivCommandLineParser::FindSwitch(QStringLiteral("HELP"), lParams))
+    if (TCommandLineHandler::AsksForHelp(lParams))
       ShowHelp();
     // USERFILTER: only the items of one owner (a name or a pattern).
     if (lSettings && TQivCommandLineParser::FindSwitch(QStringLiteral("USERFILTER"), lParams)) {
@@ -190,6 +190,41 @@ void TMainFormCore::HandleCommandLine()
   TCommandLineHandler::FinalizeCommandLineOptions(fRoots);
 }
 
+QString TMainFormCore::CommandLineUsage()
+{
+  // Switch and what it does, as the README's "Runs without a window" lists them.
+  static const std::pair<const char*, const char*> cSwitches[] = {
+      {"/SCAN PATH...", "scans the paths up to the next switch, or the lines of a .txt or .csv file"},
+      {"PATH", "a free argument is a path to scan as well (an XML scan file is opened)"},
+      {"/CSV FILE", "writes a CSV report"},
+      {"/TEXT FILE, /SAVE FILE", "writes a text report (a .csv name writes CSV)"},
+      {"/XML FILE", "writes an XML scan file (the medium follows the file's type)"},
+      {"/SQLITE FILE, /INDEXFILE FILE", "writes a snapshot (the medium follows the file's type)"},
+      {"/DATE", "adds \"_yyyy-MM-dd_hh-nn-ss\" to the export file names"},
+      {"/OPEN FILE.xml", "reads a scan file instead of scanning; the exports after it run at once"},
+      {"/COMPARE FILE.xml", "compares each scan with an earlier scan file (or a folder or snapshot)"},
+      {"/NOUNITS", "writes sizes as plain numbers of bytes"},
+      {"/NOHEADERS", "leaves the report header out"},
+      {"/EXPAND N", "sets how deep reports go (levels, or a size such as \"500 MB\")"},
+      {"/TITLE TEXT", "names the scans"},
+      {"/FILTER PATTERNS", "scans only what the patterns match"},
+      {"/EXCLUDE PATTERNS", "leaves out what the patterns match"},
+      {"/LOOP", "scans again after each scan"},
+      {"/EXCEL FILE.xlsx", "writes an Excel report"},
+      {"/PDF FILE", "writes a PDF report"},
+      {"/PRINT", "prints the report on the default printer"},
+      {"/USECOLUMNS \"Name,Size\"", "shows and exports exactly those columns, in that order"},
+      {"/EXPORTDRIVELIST FILE", "writes the drives of the mount table (text, CSV or Excel)"},
+      {"/EMPTYRECYCLEBIN", "empties the user's trash"},
+      {"/HELP, /?, --help, -h", "prints this text and the address of the online help"},
+      {"/NOGUI", "runs without a window"},
+  };
+  QString lText = ResStr("Usage: korvalin /SCAN PATH... /NOGUI [switches]") + QLatin1Char('\n');
+  for (const auto& [lSwitch, lWhat] : cSwitches)
+    lText += QStringLiteral("  %1  %2\n").arg(QString::fromUtf8(lSwitch), -30).arg(ResStr(lWhat));
+  return lText;
+}
+
 void TMainFormCore::ShowHelp()
 {
   Ref<IQivHelp> lHelp;
@@ -201,7 +236,7 @@ void TMainFormCore::ShowHelp()
       TProductInfo::HelpPage() + QStringLiteral("?contextid=") + QString::number(cCommandLineHelpContext);
   TDebug::Log(QStringLiteral("Help asked for on the command line (help context ") +
               QString::number(cCommandLineHelpContext) + QStringLiteral("): ") + lAddress);
-  TConsole::Write(ResStr("Help") + QStringLiteral(": ") + lAddress + QLatin1Char('\n'));
+  TConsole::Write(CommandLineUsage() + ResStr("Help") + QStringLiteral(": ") + lAddress + QLatin1Char('\n'));
 }
 
 void TMainFormCore::SaveDriveList(const QString& pPath)

@@ -59,9 +59,12 @@ public:
   // The window's own switches (OPTIONS, help, USERFILTER, EXPORTDRIVELIST), then the
   // command-line handler.
   void HandleCommandLine();
-  // "/?" and "/HELP": the help at the command line's topic, else its contents; without a
-  // help to show (no window), the help's address goes to the debug log and the console.
+  // "/?" and "/HELP" ("--help", "-h"): the help at the command line's topic, else its
+  // contents; without a help to show (no window), the usage of the switches goes to the
+  // console and the help's address to the debug log and the console.
   void ShowHelp();
+  // The switches of a run without a window, one line each, under a usage line.
+  static QString CommandLineUsage();
   static constexpr int cCommandLineHelpContext = 30;
   // Writes the drive list to pPath (the type by its extension): the "ScansList" view
   // exports itself when the window has one, else the drives of the mount table are

@@ -172,6 +172,24 @@ QString Expanded(const QString& pText)
   return TSystem::ExpandEnvironmentStrings(pText);
 }
 
+// A path as the command line gives it, expanded, with a relative local path taken against
+// the working folder; addresses ("sqlite:", "ssh://"), Windows forms and shell names
+// ("::{...}") stay as they are.
+QString CommandLinePath(const QString& pText)
+{
+  const QString lPath = Expanded(pText);
+  if (lPath.isEmpty() || TPath::IsRooted(lPath) || lPath.startsWith(QStringLiteral("::")))
+    return lPath;
+  return TPath::Combine(TPath::GetCurrentDir(), lPath);
+}
+
+bool IsHelpSwitch(const QString& pArgument)
+{
+  const QStringList& lNames = TCommandLineHandler::HelpSwitches();
+  return std::any_of(lNames.cbegin(), lNames.cend(),
+                     [&pArgument](const QString& pName) { return IsSwitch(pArgument, pName); });
+}
+
 void ShowError(const QString& pTitle, const QString& pMessage)
 {
   TDialog::ShowError(pTitle, pMessage);
@@ -459,12 +477,12 @@ void ScanSwitch(TLoop& pLoop)
     ++pLoop.i;
     return;
   }
-  const QString lFirst = Expanded(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFirst = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
   if (TFile::Exists(lFirst) && TFile::HasAnyExtension(lFirst, {QStringLiteral(".txt"), QStringLiteral(".csv")})) {
     try {
       for (const QString& lLine : TFile::ReadText(lFirst).split(QLatin1Char('\n')))
         if (const QString lPath = lLine.trimmed(); !lPath.isEmpty())
-          State().PathsToScan.append(lPath);
+          State().PathsToScan.append(CommandLinePath(lPath));
     } catch (const Exception& lError) {
       ShowError(QString(), Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFirst, lError.Message()}));
       TCommandLineHandler::NoteFailure(std::current_exception());
@@ -475,7 +493,7 @@ void ScanSwitch(TLoop& pLoop)
   ++pLoop.i;
   while (pLoop.i < pLoop.Params.size() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Params.at(pLoop.i)) &&
          !(pLoop.Params.at(pLoop.i).startsWith(QLatin1Char('-')))) {
-    const QString lPath = RemoveEnclosingQuotes(pLoop.Params.at(pLoop.i));
+    const QString lPath = CommandLinePath(RemoveEnclosingQuotes(pLoop.Params.at(pLoop.i)));
     if (!lPath.isEmpty())
       State().PathsToScan.append(lPath);
     ++pLoop.i;
@@ -488,7 +506,7 @@ void OpenSwitch(TLoop& pLoop)
     ++pLoop.i;
     return;
   }
-  const QString lFile = Expanded(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFile = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
   if (TFileFilterHelper::GetFileType(lFile) == ffSQLite)
     State().PathsToScan.append(lFile);
   else if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
@@ -599,7 +617,7 @@ void CompareSwitch(TLoop& pLoop)
     ++pLoop.i;
     return;
   }
-  const QString lFile = Expanded(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFile = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
   pLoop.i += 2;
   TVisibleChangesAfterCompare lAdjust = Settings().CompareAdjustView();
   lAdjust.Include(cacGrowthInTree);
@@ -707,15 +725,15 @@ void FreeArgument(TLoop& pLoop)
     if (State().PostScanHandler->IsEmpty())
       return;
   }
-  const QString lExpanded = Expanded(lArgument);
-  const TFileFilter lType = TFileFilterHelper::GetFileType(lExpanded);
+  const QString lPath = CommandLinePath(RemoveEnclosingQuotes(lArgument));
+  const TFileFilter lType = TFileFilterHelper::GetFileType(lPath);
   if (lType == ffXml || lType == ffXmlZippedOpen || lType == ffxmlZippedSave) {
     if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
-            lExpanded, pLoop.Level, pLoop.Window, TCommandLineHandler::IsLoneScanFileCommandLine(pLoop.Params)))
+            lPath, pLoop.Level, pLoop.Window, TCommandLineHandler::IsLoneScanFileCommandLine(pLoop.Params)))
       State().OpenedRoot = lRoot;
     return;
   }
-  State().PathsToScan.append(lArgument);
+  State().PathsToScan.append(lPath);
 }
 
 // The rows of the loop; false ends the loop.
@@ -740,14 +758,13 @@ bool HandleArgument(TLoop& pLoop)
                         u"UNINSTALLSURVEY",
                         u"DATE",
                         u"EMPTYRECYCLEBIN",
-                        u"?",
-                        u"HELP",
                         u"ShowAuthGui",
                         u"REGISTERPACKAGE",
                         u"UNREGISTERPACKAGE",
                         u"NOUTF8BOM",
                         u"EMBEDDING",
-                        u"INSTALLCERTIFICATE"})) {
+                        u"INSTALLCERTIFICATE"}) ||
+      IsHelpSwitch(lArgument)) {
     ++pLoop.i;
   } else if (Is(u"SCANDEFAULT")) {
     ++pLoop.i;
@@ -1030,8 +1047,6 @@ const QStringList& LoopSwitchesAlone()
                                   QStringLiteral("NOADMIN"),
                                   QStringLiteral("UNINSTALLSURVEY"),
                                   QStringLiteral("DATE"),
-                                  QStringLiteral("?"),
-                                  QStringLiteral("HELP"),
                                   QStringLiteral("ShowAuthGui"),
                                   QStringLiteral("REGISTERPACKAGE"),
                                   QStringLiteral("UNREGISTERPACKAGE"),
@@ -1130,7 +1145,7 @@ void TCommandLineHandler::SetTrashMounts(std::function<QList<TMountEntry>()> pSo
 void TCommandLineHandler::RegisterSwitches()
 {
   const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
-  lParser->RegisterParametersToIgnore(LoopSwitchesAlone(), false);
+  lParser->RegisterParametersToIgnore(LoopSwitchesAlone() + HelpSwitches(), false);
   lParser->RegisterParametersToIgnore(LoopSwitchesWithValue(), true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("USECOLUMNS"), &UseColumnsCommand, {tmCreate}, veYes, true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("EMPTYRECYCLEBIN"), &EmptyRecycleBinCommand, {tmCreate}, veNo, true);
@@ -1203,7 +1218,7 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
     }
     return QString();
   }
-  QString lFileName = Expanded(RemoveEnclosingQuotes(lArgument));
+  QString lFileName = CommandLinePath(RemoveEnclosingQuotes(lArgument));
   try {
     if (OnCommandLine(pParams, "DATE")) {
       lFileName = TPath::FileNameWithDate(lFileName);
@@ -1217,6 +1232,18 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
   }
   ++pParameterIndex;
   return lFileName;
+}
+
+const QStringList& TCommandLineHandler::HelpSwitches()
+{
+  static const QStringList cNames{QStringLiteral("?"), QStringLiteral("HELP"), QStringLiteral("-help"),
+                                  QStringLiteral("h")};
+  return cNames;
+}
+
+bool TCommandLineHandler::AsksForHelp(const QStringList& pParams)
+{
+  return std::any_of(pParams.cbegin() + qMin<qsizetype>(1, pParams.size()), pParams.cend(), IsHelpSwitch);
 }
 
 bool TCommandLineHandler::IsLoneScanFileCommandLine(const QStringList& pParams)

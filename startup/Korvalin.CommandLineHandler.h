@@ -70,6 +70,11 @@ public:
   // on the main thread: the file is read on a worker and nil comes back at once.
   static Ref<IHierarchicalRoot> LoadFromXMLFile(const QString& pFilePath, const TRecursionLevel& pLevel,
                                                 const TWindow& pWindow, bool pDelayed = false);
+  // The names of the help switch: "?" and "HELP", and the "--help" and "-h" of Linux
+  // programs (the one name "-help": "--NAME" stays no switch).
+  static const QStringList& HelpSwitches();
+  // Whether a help switch stands on pParams (index 0 the program).
+  static bool AsksForHelp(const QStringList& pParams);
   // The command line is one argument, or "/OPEN" and one argument (index 0 the program).
   static bool IsLoneScanFileCommandLine(const QStringList& pParams);
   // Expands the window's directory tree below pElement to pLevel (nothing without one).

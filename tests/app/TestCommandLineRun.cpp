@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +36,14 @@ protected:
   TRunResult Run(const QStringList& pArguments) const
   {
     return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
+  }
+
+  // A run whose working folder is pFolder (inside the home).
+  TRunResult RunIn(const QString& pFolder, const QStringList& pArguments) const
+  {
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    lOptions.WorkingDirectory = pFolder;
+    return KorvalinRun::Run(pArguments, lOptions);
   }
 
   QString MakeTree(const char* pName, bool pHostile) const
@@ -65,6 +74,14 @@ protected:
     if (lMatch.hasMatch())
       lCount = {lMatch.captured(1).toLongLong(), lMatch.captured(2).toLongLong(), lMatch.captured(3).toLongLong()};
     return lCount;
+  }
+
+  // The path of the root a scan file holds.
+  static QString XmlRootPath(const QString& pFile)
+  {
+    const QRegularExpressionMatch lMatch =
+        QRegularExpression(S("<Path>([^<]*)</Path>")).match(QString::fromUtf8(ReadFile(pFile)));
+    return lMatch.hasMatch() ? lMatch.captured(1) : QString();
   }
 
   // The root row of a CSV report as Python's csv module reads it: size, files, folders.
@@ -332,14 +349,94 @@ TEST_F(CommandLineRun, UseColumnsGivesTheCsvReportExactlyThoseColumns)
   EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString() << ReadFile(lCsv).left(600).toStdString();
 }
 
-TEST_F(CommandLineRun, HelpWithoutAWindowSaysWhereTheHelpIs)
+// Without a window the help is a usage of the switches such a run takes, then the address
+// of the online help; "--help" and "-h" are the same switch as "/HELP" and "/?".
+TEST_F(CommandLineRun, HelpWithoutAWindowPrintsTheUsageAndSaysWhereTheHelpIs)
 {
-  for (const char* lSwitch : {"/HELP", "/?"}) {
+  for (const char* lSwitch : {"/HELP", "/?", "--help", "-h", "-HELP"}) {
+    SCOPED_TRACE(lSwitch);
     const TRunResult lRun = Run({S(lSwitch), S("/NOGUI")});
-    EXPECT_EQ(lRun.ExitCode, 0) << lSwitch << lRun.Error.toStdString();
-    EXPECT_TRUE(lRun.Output.contains("Help: ")) << lSwitch << lRun.Output.toStdString();
-    EXPECT_TRUE(lRun.Output.contains("?contextid=30")) << lSwitch << lRun.Output.toStdString();
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_FALSE(lRun.Error.contains("does not exist")) << lRun.Error.toStdString();
+    const qsizetype lUsage = lRun.Output.indexOf("Usage: korvalin /SCAN PATH... /NOGUI");
+    const qsizetype lHelp = lRun.Output.indexOf("Help: ");
+    ASSERT_GE(lUsage, 0) << lRun.Output.toStdString();
+    EXPECT_GT(lHelp, lUsage) << lRun.Output.toStdString();
+    EXPECT_TRUE(lRun.Output.contains("?contextid=30")) << lRun.Output.toStdString();
+    // One line for each switch of a run without a window.
+    const QList<QByteArray> lLines = lRun.Output.mid(lUsage, lHelp - lUsage).split('\n');
+    for (const char* lDocumented : {"/SCAN",
+                                    "/CSV",
+                                    "/TEXT",
+                                    "/XML",
+                                    "/SQLITE",
+                                    "/OPEN",
+                                    "/COMPARE",
+                                    "/NOUNITS",
+                                    "/NOHEADERS",
+                                    "/EXPAND",
+                                    "/TITLE",
+                                    "/FILTER",
+                                    "/EXCLUDE",
+                                    "/LOOP",
+                                    "/EXCEL",
+                                    "/PDF",
+                                    "/PRINT",
+                                    "/USECOLUMNS",
+                                    "/EXPORTDRIVELIST",
+                                    "/EMPTYRECYCLEBIN",
+                                    "/DATE",
+                                    "/NOGUI"})
+      EXPECT_TRUE(std::any_of(lLines.cbegin() + 1, lLines.cend(),
+                              [&](const QByteArray& pLine) { return pLine.trimmed().startsWith(lDocumented); }))
+          << lDocumented << "\n"
+          << lRun.Output.toStdString();
   }
+  // Without -NOGUI "--help" and "-h" answer as "/HELP" does.
+  const TRunResult lHelp = Run({S("/HELP")});
+  for (const char* lSwitch : {"--help", "-h"}) {
+    const TRunResult lRun = Run({S(lSwitch)});
+    EXPECT_EQ(lRun.ExitCode, lHelp.ExitCode) << lSwitch << lRun.Error.toStdString();
+    EXPECT_EQ(lRun.Output, lHelp.Output) << lSwitch;
+    EXPECT_EQ(lRun.Error, lHelp.Error) << lSwitch;
+  }
+}
+
+// A relative path to scan is taken against the working folder: the root is the one the
+// absolute form gives, after "/SCAN" and as a free argument alike.
+TEST_F(CommandLineRun, RelativePathsToScanAreTakenAgainstTheWorkingFolder)
+{
+  const QString lTree = MakeTree("work/x/sub", false);
+  ASSERT_TRUE(QDir().mkpath(InHome(S("work/y"))));
+  const QString lAbsoluteFile = InHome(S("absolute.xml"));
+  const TRunResult lAbsolute = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lAbsoluteFile});
+  ASSERT_EQ(lAbsolute.ExitCode, 0) << lAbsolute.Error.toStdString();
+  const QString lRootPath = XmlRootPath(lAbsoluteFile);
+  ASSERT_FALSE(lRootPath.isEmpty());
+
+  const struct
+  {
+    const char* WorkingFolder;
+    const char* Path;
+  } cCases[] = {
+      {"work/x/sub", "."},
+      {"work/x", "sub"},
+      {"work/x", "./sub/"},
+      {"work/y", "../x/sub"},
+  };
+  int lNumber = 0;
+  for (const auto& lCase : cCases)
+    for (const bool lAfterScan : {true, false}) {
+      SCOPED_TRACE(std::string(lCase.Path) + " in " + lCase.WorkingFolder + (lAfterScan ? " after /SCAN" : " alone"));
+      const QString lFile = InHome(S("relative-%1.xml").arg(++lNumber));
+      QStringList lArguments{S(lCase.Path), S("/NOGUI"), S("/XML"), lFile};
+      if (lAfterScan)
+        lArguments.prepend(S("/SCAN"));
+      const TRunResult lRun = RunIn(InHome(S(lCase.WorkingFolder)), lArguments);
+      EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+      EXPECT_EQ(XmlRootPath(lFile), lRootPath);
+      ExpectTotals(XmlRootTotals(lFile), CountWithFind(lTree), "XML");
+    }
 }
 
 TEST_F(CommandLineRun, ExportDriveListWritesTheDrivesWithoutADialog)

@@ -474,10 +474,18 @@ TEST_F(StartupFromOutside, ErrorLinesAreRedOnlyOnATerminalWhileTheOutputIsRedire
 
 TEST_F(StartupFromOutside, AnUnknownSettingAsSwitchEndsWithOneAndNamesIt)
 {
-  const TRun lRun = Run({S("-NOGUI"), S("-NoSuchSettingXyz"), S("1")});
-  EXPECT_EQ(lRun.ExitCode, 1);
-  EXPECT_TRUE(lRun.Error.contains("The given property \"NoSuchSettingXyz\" does not exist"))
-      << lRun.Error.toStdString();
+  // "--help" is a name of the help switch, not a rule: "--NOGUI" is the unknown "-NOGUI".
+  const struct
+  {
+    const char* Switch;
+    const char* Named;
+  } cCases[] = {{"-NoSuchSettingXyz", "NoSuchSettingXyz"}, {"--NOGUI", "-NOGUI"}};
+  for (const auto& lCase : cCases) {
+    const TRun lRun = Run({S("-NOGUI"), S(lCase.Switch), S("1")});
+    EXPECT_EQ(lRun.ExitCode, 1) << lCase.Switch;
+    EXPECT_TRUE(lRun.Error.contains(QByteArray("The given property \"") + lCase.Named + "\" does not exist"))
+        << lRun.Error.toStdString();
+  }
 }
 
 TEST_F(StartupFromOutside, APublishedSettingAsSwitchChangesThatSettingForTheRun)

@@ -163,9 +163,8 @@ TEST_F(MainFormCore, HelpOpensTheCommandLineTopicElseTheContents)
     QStringList Expected;
   };
   const TCase cCases[] = {
-      {"/HELP", true, {S("30")}},
-      {"/?", true, {S("30")}},
-      {"-help", false, {S("30"), S("contents")}},
+      {"/HELP", true, {S("30")}},  {"/?", true, {S("30")}}, {"-help", false, {S("30"), S("contents")}},
+      {"--help", true, {S("30")}}, {"-h", true, {S("30")}},
   };
   for (const TCase& lCase : cCases) {
     TRecordingHelp::Requests().clear();

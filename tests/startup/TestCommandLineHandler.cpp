@@ -324,7 +324,8 @@ TEST_F(CommandLineHandler, ExpandTakesItsValueUnlessTheLevelIsFull)
   const TCase cCases[] = {
       {{S("/EXPAND"), S("3"), lFolder}, 3, {lFolder}},
       {{S("/EXPAND"), lFolder}, 2147483647, {lFolder}}, // not a level: a full expand, the path stays
-      {{S("/EXPAND"), S("200")}, 200, {S("200")}},      // a full level: 200 is an argument of its own
+      // a full level: 200 is a path of its own (in the working folder)
+      {{S("/EXPAND"), S("200")}, 200, {QDir::current().absoluteFilePath(S("200"))}},
   };
   for (const TCase& lCase : cCases) {
     TCommandLineHandler::Reset();
@@ -345,11 +346,12 @@ TEST_F(CommandLineHandler, SwitchesTakeTheirValuesAsTheTableSays)
   EXPECT_TRUE(Actions().isEmpty());
   EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder});
 
-  // "true" in small letters is not the value of EXPANDABLEREPORT: a path to scan.
+  // "true" in small letters is not the value of EXPANDABLEREPORT: a path to scan (in the
+  // working folder).
   TCommandLineHandler::Reset();
   Handle({S("/EXPANDABLEREPORT"), S("true")});
   EXPECT_TRUE(fSettings->Media()->GetItem(cmExcel)->ExpandableReport());
-  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{S("true")});
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{QDir::current().absoluteFilePath(S("true"))});
   TCommandLineHandler::Reset();
   Handle({S("/EXPANDABLEREPORT"), S("False")});
   EXPECT_FALSE(fSettings->Media()->GetItem(cmExcel)->ExpandableReport());
