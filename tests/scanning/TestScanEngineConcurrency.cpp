@@ -530,6 +530,9 @@ TEST(ScanEngineCancel, DisposingTheEngineDropsQueuedJobsAndEndsRunningOnes)
   // The running job ended at its next folder: "below" was never read.
   EXPECT_EQ(lBelow->Enumerations.load(), 0);
   EXPECT_FALSE(lEngine->Pool());
+  // The disposed pool still hands off its end once its last job is done; the test's end
+  // object must outlive that.
+  EXPECT_TRUE(lEnd.Wait(std::chrono::seconds(60)));
   lFolder->Remove(false);
 }
 

@@ -99,11 +99,11 @@ class TScanEnd
 public:
   TAllWorkItemsFinished Handler()
   {
+    // Notified under the lock: once a waiter sees the end it may let this object go, so the
+    // hand-off must not touch it after the lock is released.
     return [this](bool) {
-      {
-        std::lock_guard lGuard(fLock);
-        fFinished = true;
-      }
+      std::lock_guard lGuard(fLock);
+      fFinished = true;
       fChanged.notify_all();
     };
   }
