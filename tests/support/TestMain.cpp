@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -59,5 +60,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
   const std::unique_ptr<QCoreApplication> lApp = CreateTestApplication(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int lResult = RUN_ALL_TESTS();
+  // Qt's global pool (pictures are scaled and converted on it) ends its idle threads here, not
+  // while the leak check at exit stops the process's threads to read their stacks.
+  QThreadPool::globalInstance()->waitForDone(30000);
+  return lResult;
 }
