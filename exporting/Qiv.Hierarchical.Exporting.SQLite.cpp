@@ -3,6 +3,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Version.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -388,8 +388,7 @@ void TCustomSQLiteExport::Initialize()
   // other reports; a name somebody else took meanwhile is passed over.
   QString lCreated;
   for (int lAttempt = 0; lCreated.isEmpty(); ++lAttempt) {
-    const QString lCandidate = lTarget.absolutePath() + QStringLiteral("/.") + lTarget.fileName() + u'.' +
-                               QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
+    const QString lCandidate = TTemporaryFiles::NameBeside(lTarget.absoluteFilePath());
     int lHandle = -1;
     const uint32_t lError = TFile::TryCreateHandle(lCandidate, GENERIC_WRITE, 0, CREATE_NEW, 0, lHandle);
     if (lError == 0) {

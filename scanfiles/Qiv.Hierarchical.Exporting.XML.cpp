@@ -25,7 +25,6 @@
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -69,16 +68,6 @@ std::pair<QString, QString> ZipEntryNameParts(const QString& pArchive)
   if (lName.size() > 4 && lName.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
     return {lName.chopped(4), lName.right(3)};
   return {lName, QStringLiteral("xml")};
-}
-
-// A name beside pTarget that nobody else uses: "." + the target's name + a random part.
-QString TemporaryNameBeside(const QString& pTarget)
-{
-  const qsizetype lSlash = pTarget.lastIndexOf(QLatin1Char('/'));
-  const QString lFolder = lSlash >= 0 ? pTarget.left(lSlash + 1) : QString();
-  const QString lName = lSlash >= 0 ? pTarget.mid(lSlash + 1) : pTarget;
-  return lFolder + QLatin1Char('.') + lName + QLatin1Char('.') +
-         QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
 }
 
 void TryDelete(const QString& pPath)
@@ -573,7 +562,7 @@ void TCustomXMLExport::Initialize()
     const auto [lEntryName, lEntryExtension] = ZipEntryNameParts(fFilePath);
     fTemporaryPath = TTemporaryFiles::Get(lEntryExtension, lEntryName, true);
   } else {
-    fTemporaryPath = TemporaryNameBeside(fFilePath);
+    fTemporaryPath = TTemporaryFiles::NameBeside(fFilePath);
   }
   fFilePath = fTemporaryPath;
   fStream = std::make_unique<TXMLFileStream>(fTemporaryPath, false, QStringLiteral("UTF-8"));
@@ -630,7 +619,7 @@ void TCustomXMLExport::Commit()
   if (!fUseZipCompression) {
     ReplaceFile(fTemporaryPath, fCompressedXMLFileFullPath);
   } else {
-    const QString lArchive = TemporaryNameBeside(fCompressedXMLFileFullPath);
+    const QString lArchive = TTemporaryFiles::NameBeside(fCompressedXMLFileFullPath);
     try {
       // The archive routine stores ZIP64 where it is needed, so no size limit applies.
       if (!ZipFiles(QStringList{fTemporaryPath}, lArchive, false, false))

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -276,4 +277,13 @@ void TTemporaryFile::Dispose()
   if (fStream.isOpen())
     fStream.close();
   TFile::TryDelete(fFilePath, true);
+}
+
+QString TTemporaryFiles::NameBeside(const QString& pTarget)
+{
+  const qsizetype lSlash = pTarget.lastIndexOf(QLatin1Char('/'));
+  const QString lFolder = lSlash >= 0 ? pTarget.left(lSlash + 1) : QString();
+  const QString lName = lSlash >= 0 ? pTarget.mid(lSlash + 1) : pTarget;
+  return lFolder + QLatin1Char('.') + lName + QLatin1Char('.') +
+         QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
 }

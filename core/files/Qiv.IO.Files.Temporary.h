@@ -39,6 +39,9 @@ public:
   // Raises EOSError when no safe folder can be made.
   static QString GetUserTempPath();
   static QString GetNewFileName(const QString& pFileExtension, TTemporaryFilesOptions pOptions = 0);
+  // A name beside pTarget that nobody else uses: "." + the target's name + a random part +
+  // ".tmp"; for a file that is renamed over the target when it is complete.
+  static QString NameBeside(const QString& pTarget);
 
   // A copy of the exit list (tests).
   static QStringList ExitList();
