@@ -34,7 +34,9 @@ PVirtualNode TListTree::AddChild(PVirtualNode pParent, const Ref<IMetaDataFormat
   lNode->Data = pData;
   lNode->Parent = pParent;
   PVirtualNode lResult = lNode.get();
-  (pParent ? pParent->Children : fRoots).push_back(std::move(lNode));
+  TChildren& lLevel = pParent ? pParent->Children : fRoots;
+  lNode->Index = lLevel.size();
+  lLevel.push_back(std::move(lNode));
   if (!pParent)
     fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
   ++fTotalCount;
@@ -75,11 +77,12 @@ void TListTree::DeleteNode(PVirtualNode pNode)
     return;
   FreeChildren(pNode);
   Forget(pNode);
-  TChildren& lSiblings = SiblingsOf(pNode);
-  const auto lAt = std::find_if(lSiblings.begin(), lSiblings.end(),
-                                [pNode](const std::unique_ptr<TListNode>& pEntry) { return pEntry.get() == pNode; });
-  if (lAt != lSiblings.end())
-    lSiblings.erase(lAt);
+  const int lIndex = IndexOf(pNode);
+  if (lIndex >= 0) {
+    TChildren& lSiblings = SiblingsOf(pNode);
+    lSiblings.erase(lSiblings.begin() + lIndex);
+    Renumber(lSiblings, static_cast<size_t>(lIndex));
+  }
   fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
   Invalidate();
 }
@@ -110,10 +113,8 @@ int TListTree::IndexOf(PVirtualNode pNode) const
   if (!pNode)
     return -1;
   const TChildren& lSiblings = SiblingsOf(pNode);
-  for (size_t i = 0; i < lSiblings.size(); ++i)
-    if (lSiblings[i].get() == pNode)
-      return static_cast<int>(i);
-  return -1;
+  return pNode->Index < lSiblings.size() && lSiblings[pNode->Index].get() == pNode ? static_cast<int>(pNode->Index)
+                                                                                   : -1;
 }
 
 bool TListTree::Contains(PVirtualNode pNode) const
@@ -295,8 +296,15 @@ void TListTree::SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirect
                        const int lResult = OnCompareNodes(pLeft.get(), pRight.get(), pColumn);
                        return pDirection == sdDescending ? lResult > 0 : lResult < 0;
                      });
+  Renumber(pLevel, 0);
   for (const std::unique_ptr<TListNode>& lNode : pLevel)
     SortLevel(lNode->Children, pColumn, pDirection);
+}
+
+void TListTree::Renumber(TChildren& pLevel, size_t pFrom)
+{
+  for (size_t i = pFrom; i < pLevel.size(); ++i)
+    pLevel[i]->Index = i;
 }
 
 void TListTree::SortTree(int pColumn, TSortDirection pDirection)

@@ -43,6 +43,9 @@ struct TListNode
   Ref<IMetaDataFormatter> Data;
   TListNode* Parent = nullptr; // nil at the top level
   std::vector<std::unique_ptr<TListNode>> Children;
+  // The node's place among its siblings, kept by the tree: walks and deletions find a node
+  // without searching its level, which holds every row of a flat list.
+  size_t Index = 0;
   bool Selected = false;
   bool Expanded = false;
   bool Initialized = true;
@@ -165,6 +168,7 @@ private:
   void FreeChildren(PVirtualNode pNode);
   void Forget(PVirtualNode pNode);
   void SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirection);
+  static void Renumber(TChildren& pLevel, size_t pFrom);
   void Changed();
 
   TChildren fRoots;

@@ -6,7 +6,10 @@
 #include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <vector>
 
 using namespace ListTest;
 
@@ -436,6 +439,80 @@ TEST(ListSelectionOfObjects, EachSelectedObjectOnceInSelectionOrder)
   ASSERT_EQ(lSelection.size(), 2);
   EXPECT_EQ(ObjectIdentity(lSelection.at(0).get()), ObjectIdentity(lA.get()));
   EXPECT_EQ(ObjectIdentity(lSelection.at(1).get()), ObjectIdentity(lB.get()));
+}
+
+TEST(ListTree, WalksFindEachRowAfterDeletionsAndSorts)
+{
+  // Rows 0..9 at the top level, row 3 with children 30..32; sorted descending, then rows deleted
+  // from the middle, the front and the back. Every walk must agree with the order the tree holds.
+  TListTree lTree;
+  std::map<PVirtualNode, int> lValues;
+  const auto lAdd = [&](PVirtualNode pParent, int pValue) {
+    PVirtualNode lNode = lTree.AddChild(pParent, nullptr);
+    lValues[lNode] = pValue;
+    return lNode;
+  };
+  std::vector<PVirtualNode> lRows;
+  for (int i = 0; i < 10; ++i)
+    lRows.push_back(lAdd(nullptr, i));
+  for (int i = 30; i < 33; ++i)
+    lAdd(lRows.at(3), i);
+  lTree.OnCompareNodes = [&](PVirtualNode pLeft, PVirtualNode pRight, int) {
+    return lValues.at(pLeft) - lValues.at(pRight);
+  };
+  const auto lForward = [&] {
+    std::vector<int> lOrder;
+    for (PVirtualNode lNode = lTree.GetFirst(); lNode; lNode = lTree.GetNext(lNode))
+      lOrder.push_back(lValues.at(lNode));
+    return lOrder;
+  };
+  const auto lBackward = [&] {
+    std::vector<int> lOrder;
+    for (PVirtualNode lNode = lTree.GetLast(); lNode; lNode = lTree.GetPrevious(lNode))
+      lOrder.insert(lOrder.begin(), lValues.at(lNode));
+    return lOrder;
+  };
+  const auto lSiblingsAgree = [&] {
+    for (int i = 0; i < lTree.RootNodeCount(); ++i) {
+      PVirtualNode lNode = lTree.RootNode(i);
+      EXPECT_EQ(lTree.IndexOf(lNode), i);
+      EXPECT_EQ(lTree.GetNextSibling(lNode), i + 1 < lTree.RootNodeCount() ? lTree.RootNode(i + 1) : nullptr);
+      EXPECT_EQ(lTree.GetPreviousSibling(lNode), i > 0 ? lTree.RootNode(i - 1) : nullptr);
+    }
+  };
+
+  lTree.SortTree(0, sdDescending);
+  EXPECT_EQ(lForward(), (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 32, 31, 30, 2, 1, 0}));
+  EXPECT_EQ(lBackward(), lForward());
+  lSiblingsAgree();
+
+  const struct
+  {
+    int Value;
+    std::vector<int> Left;
+  } cDeletions[] = {{5, {9, 8, 7, 6, 4, 3, 32, 31, 30, 2, 1, 0}},
+                    {9, {8, 7, 6, 4, 3, 32, 31, 30, 2, 1, 0}},
+                    {0, {8, 7, 6, 4, 3, 32, 31, 30, 2, 1}},
+                    {31, {8, 7, 6, 4, 3, 32, 30, 2, 1}},
+                    {3, {8, 7, 6, 4, 2, 1}}};
+  for (const auto& lCase : cDeletions) {
+    const auto lAt =
+        std::find_if(lValues.begin(), lValues.end(), [&](const auto& pEntry) { return pEntry.second == lCase.Value; });
+    ASSERT_NE(lAt, lValues.end());
+    lTree.DeleteNode(lAt->first);
+    EXPECT_EQ(lForward(), lCase.Left) << lCase.Value;
+    EXPECT_EQ(lBackward(), lCase.Left) << lCase.Value;
+    lSiblingsAgree();
+    EXPECT_EQ(lTree.TotalCount(), static_cast<int>(lCase.Left.size()));
+    if (lCase.Value == 3)
+      for (int lChild : {30, 32})
+        lValues.erase(
+            std::find_if(lValues.begin(), lValues.end(), [&](const auto& pEntry) { return pEntry.second == lChild; }));
+    lValues.erase(lAt);
+  }
+  lTree.SortTree(0, sdAscending);
+  EXPECT_EQ(lForward(), (std::vector<int>{1, 2, 4, 6, 7, 8}));
+  lSiblingsAgree();
 }
 
 // ---- statistics lists ----------------------------------------------------------------------
