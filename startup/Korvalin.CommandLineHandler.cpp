@@ -20,6 +20,7 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
+#include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "expressions/Qiv.Expressions.h"
@@ -181,9 +182,13 @@ QString Expanded(const QString& pText)
 QString CommandLinePath(const QString& pText)
 {
   const QString lPath = Expanded(pText);
-  if (lPath.isEmpty() || TPath::IsRooted(lPath) || lPath.startsWith(QStringLiteral("::")))
+  // A snapshot address names its file as a path does.
+  const QString lSnapshot = TSQLiteEnumerator::ProtocolPrefix();
+  const qsizetype lPrefix = lPath.startsWith(lSnapshot, Qt::CaseInsensitive) ? lSnapshot.size() : 0;
+  const QString lFile = lPath.mid(lPrefix);
+  if (lFile.isEmpty() || TPath::IsRooted(lFile) || lFile.startsWith(QStringLiteral("::")))
     return lPath;
-  return TPath::Combine(TPath::GetCurrentDir(), lPath);
+  return lPath.left(lPrefix) + TPath::Combine(TPath::GetCurrentDir(), lFile);
 }
 
 bool IsHelpSwitch(const QString& pArgument)
@@ -894,8 +899,10 @@ bool HandleArgument(TLoop& pLoop)
   } else if (Is(u"COMPARE")) {
     CompareSwitch(pLoop);
   } else if (Is(u"FILESINTREE")) {
-    lSettings.SetFilesInTree(true);
-    ++pLoop.i;
+    bool lValue = true;
+    const bool lTaken = pLoop.HasNext() && ReadBoolean(pLoop.Next(), lValue);
+    lSettings.SetFilesInTree(lValue);
+    pLoop.i += lTaken ? 2 : 1;
   } else if (Is(u"ExportFiles")) {
     for (TMediaType lMedium : AllMedia())
       if (lMedium != cmScreen && lMedium != cmXML) {

@@ -566,4 +566,28 @@ TEST_F(CommandLineRun, AnOpenedScanFileEndsTheRunWhetherItIsReadOrNot)
   EXPECT_FALSE(QFileInfo::exists(InHome(S("a.csv"))));
 }
 
+// A snapshot address names its file as a path does, against the working folder, and
+// "-FilesInTree" takes the value after it: neither leaves a path of its own to scan.
+TEST_F(CommandLineRun, ASnapshotAddressAndFilesInTreeTakeTheirValuesAsPathsDo)
+{
+  const QString lTree = MakeTree("work/x", false);
+  ASSERT_TRUE(QDir().mkpath(InHome(S("work/y"))));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/SQLITE"), InHome(S("work/c.sqlite"))}).ExitCode, 0);
+  const TCount lExpected = CountWithFind(lTree);
+  const QStringList cCases[] = {
+      {S("/SCAN"), S("sqlite:../c.sqlite")},
+      {S("sqlite:../c.sqlite")},
+      {S("/SCAN"), S("../x"), S("-FilesInTree"), S("true")},
+      {S("/SCAN"), S("../x"), S("-FilesInTree"), S("false")},
+  };
+  int lNumber = 0;
+  for (const QStringList& lCase : cCases) {
+    SCOPED_TRACE(lCase.join(u' ').toStdString());
+    const QString lFile = InHome(S("value-%1.xml").arg(++lNumber));
+    const TRunResult lRun = RunIn(InHome(S("work/y")), lCase + QStringList{S("/NOGUI"), S("/XML"), lFile});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    ExpectTotals(XmlRootTotals(lFile), lExpected, "XML");
+  }
+}
+
 } // namespace
