@@ -778,7 +778,8 @@ void TKVXMLReader::FinishRoot()
     lAccessible = fIsAccessibleFuture->GetStatus() == TTaskStatus::Completed && fIsAccessibleFuture->GetValue();
     fIsAccessibleFuture = nullptr;
   }
-  TRootStates lState = (lRoot->GetState() | rsScanFinished) & ~rsScanning;
+  // Read to its end, the root no longer initializes, also when the file gave it no folder.
+  TRootStates lState = (lRoot->GetState() | rsScanFinished) & ~(rsScanning | rsInitializing);
   lState = lAccessible ? (lState | rsModifiable) : (lState & ~rsModifiable);
   lRoot->SetState(lState);
   fRootOpen = false;

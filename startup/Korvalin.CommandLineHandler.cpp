@@ -20,6 +20,7 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
+#include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "expressions/Qiv.Expressions.h"
@@ -52,6 +53,9 @@ struct TState
   bool UseColumns = false;
   Ref<IHierarchicalRoot> OpenedRoot;
   bool ScanFileOpened = false;
+  // The code of a failure noted before the run was known to be unattended (a later
+  // export switch makes it silent).
+  int PendingExitCode = 0;
 };
 
 TState& State()
@@ -178,9 +182,13 @@ QString Expanded(const QString& pText)
 QString CommandLinePath(const QString& pText)
 {
   const QString lPath = Expanded(pText);
-  if (lPath.isEmpty() || TPath::IsRooted(lPath) || lPath.startsWith(QStringLiteral("::")))
+  // A snapshot address names its file as a path does.
+  const QString lSnapshot = TSQLiteEnumerator::ProtocolPrefix();
+  const qsizetype lPrefix = lPath.startsWith(lSnapshot, Qt::CaseInsensitive) ? lSnapshot.size() : 0;
+  const QString lFile = lPath.mid(lPrefix);
+  if (lFile.isEmpty() || TPath::IsRooted(lFile) || lFile.startsWith(QStringLiteral("::")))
     return lPath;
-  return TPath::Combine(TPath::GetCurrentDir(), lPath);
+  return lPath.left(lPrefix) + TPath::Combine(TPath::GetCurrentDir(), lFile);
 }
 
 bool IsHelpSwitch(const QString& pArgument)
@@ -232,6 +240,13 @@ void AppendAction(const Ref<IPostScanAction>& pAction)
 bool HasRoots(const TLoop& pLoop)
 {
   return pLoop.Window.Roots && pLoop.Window.Roots->GetCount() > 0;
+}
+
+// An unattended run in which a switch, its value or a file it names was refused before
+// the scans start: nothing is scanned and the run ends with the failure's code.
+bool RefusedUnattendedRun()
+{
+  return TRunMode::Unattended() && TRunMode::ExitCode() != 0;
 }
 
 // The folder an immediate export writes: the top folder of the opened root's group root.
@@ -342,6 +357,13 @@ void CompareForCommandLine(const Ref<IHierarchicalRoot>& pRoot, const QString& p
 
 // ---- The registered commands --------------------------------------------------------------
 
+// A column name that a switch gave and no column has, with the switch it came with.
+QString UnknownColumnMessage(const QString& pName, const QString& pSwitch)
+{
+  return Format(ResStr("Unknown Column \"%s\"."), {pName}) + QLatin1Char(' ') +
+         Format(ResStr("The command line parameter %s was not applied."), {pSwitch});
+}
+
 // The column names of a "/USECOLUMNS" value: separated by commas, a name may stand in
 // double quotes (and then hold commas); blanks around a name are dropped, empty names
 // skipped.
@@ -379,7 +401,8 @@ void UseColumnsCommand(const Ref<ICommandLineItem>& pItem)
   for (const QString& lName : SplitColumnNames(pItem->GetValue())) {
     TShellColumnId lColumn;
     if (!TMetaDataHelper::TryParse(lName, lColumn)) {
-      ShowError(QString(), Format(ResStr("Unknown Column \"%s\"."), {lName}));
+      ShowError(QString(), UnknownColumnMessage(lName, QStringLiteral("/USECOLUMNS")));
+      TCommandLineHandler::NoteFailure(1);
       return;
     }
     if (!lListed.contains(lColumn))
@@ -456,6 +479,17 @@ void PrepareExpand(TLoop& pLoop)
     pLoop.Level = LevelOf(TViewTypeHelper::ToMetaData(vt_Size), double(StrToSize(lValue, true)));
     return;
   } catch (const EConvertError&) {
+  }
+  // No value, a switch or a path after it: a full expand. Any other text is refused before
+  // anything is scanned.
+  const bool lNoValue = lValue.isEmpty() || TQivCommandLineParser::IsSwitchArgument(lValue) ||
+                        lValue.startsWith(QLatin1Char('-')) ||
+                        PathExists(CommandLinePath(RemoveEnclosingQuotes(lValue)), TItemKind::Any, TFollowLinks::No);
+  if (!lNoValue) {
+    ShowError(QString(), Format(ResStr("The value \"%s\" of the command line parameter %s is neither a number of "
+                                       "levels nor a size."),
+                                {lValue, QStringLiteral("/EXPAND")}));
+    TCommandLineHandler::NoteFailure(1);
   }
   TDebug::Log(QStringLiteral("Unexpected value after /EXPAND: ") + lValue +
               QStringLiteral(". Doing a full expand instead."));
@@ -573,11 +607,12 @@ void TextSwitch(TLoop& pLoop)
 {
   ++pLoop.i;
   const QString lFile = TCommandLineHandler::CheckFileName(pLoop.Params, pLoop.i, true);
+  const bool lCsv = !lFile.isEmpty() && TFileFilterHelper::GetFileType(lFile) == ffCsv;
+  const TMediaType lMedium = lCsv ? cmCSV : cmText;
+  // Asked for also without a file, as the other export switches are: the run is silent.
+  State().ExportMediaTypes.Include(lMedium);
   if (lFile.isEmpty() && !OnCommandLine(pLoop.Params, "EMAIL"))
     return;
-  const bool lCsv = TFileFilterHelper::GetFileType(lFile) == ffCsv;
-  const TMediaType lMedium = lCsv ? cmCSV : cmText;
-  State().ExportMediaTypes.Include(lMedium);
   AddExport(pLoop, lMedium, lFile, lCsv);
 }
 
@@ -645,6 +680,7 @@ void EmailSwitch(TLoop& pLoop)
     ShowError(QString(), Format(ResStr("The command line option %s is allowed only once. You may however specify "
                                        "multiple values separated by semicolon."),
                                 {QStringLiteral("/EMAIL")}));
+    TCommandLineHandler::NoteFailure(1);
   } else {
     pLoop.MailAddress = Expanded(pLoop.Next());
     if (pLoop.MailAddress.isEmpty())
@@ -788,10 +824,12 @@ bool HandleArgument(TLoop& pLoop)
     pLoop.i += pLoop.HasNext() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Next()) ? 2 : 1;
   } else if (Is(u"SORTBY")) {
     TShellColumnId lColumn;
-    if (!TMetaDataHelper::TryParse(pLoop.Next(), lColumn))
-      ShowError(QString(), Format(ResStr("Unknown Column \"%s\"."), {pLoop.Next()}));
-    else
+    if (TMetaDataHelper::TryParse(pLoop.Next(), lColumn)) {
       lSettings.SetSortBy(lColumn);
+    } else {
+      ShowError(QString(), UnknownColumnMessage(pLoop.Next(), lArgument));
+      TCommandLineHandler::NoteFailure(1);
+    }
     pLoop.i += 2;
   } else if (AnyOf(lArgument, {u"RESTRICTED", u"READONLY"})) {
     bool lValue = true;
@@ -861,8 +899,10 @@ bool HandleArgument(TLoop& pLoop)
   } else if (Is(u"COMPARE")) {
     CompareSwitch(pLoop);
   } else if (Is(u"FILESINTREE")) {
-    lSettings.SetFilesInTree(true);
-    ++pLoop.i;
+    bool lValue = true;
+    const bool lTaken = pLoop.HasNext() && ReadBoolean(pLoop.Next(), lValue);
+    lSettings.SetFilesInTree(lValue);
+    pLoop.i += lTaken ? 2 : 1;
   } else if (Is(u"ExportFiles")) {
     for (TMediaType lMedium : AllMedia())
       if (lMedium != cmScreen && lMedium != cmXML) {
@@ -1099,9 +1139,13 @@ const QStringList& LoopSwitchesAlone()
 
 void TCommandLineHandler::NoteFailure(int pExitCode)
 {
-  if (!TRunMode::Unattended() || TRunMode::ExitCode() != 0)
+  if (TRunMode::ExitCode() != 0)
     return;
-  TRunMode::SetExitCode(pExitCode != 0 ? pExitCode : 1);
+  const int lCode = pExitCode != 0 ? pExitCode : 1;
+  if (TRunMode::Unattended())
+    TRunMode::SetExitCode(lCode);
+  else if (State().PendingExitCode == 0)
+    State().PendingExitCode = lCode;
 }
 
 void TCommandLineHandler::NoteFailure(std::exception_ptr pError)
@@ -1125,6 +1169,7 @@ void TCommandLineHandler::Reset()
   lState.ScanFileOpened = false;
   lState.OpenedRoot = nullptr;
   lState.PathsToScan.clear();
+  lState.PendingExitCode = 0;
   if (const Ref<IParentAction> lHandler = lState.PostScanHandler) {
     lHandler->SetRecursionlevel(LevelOf(DirLevelColumn(), 0));
     lHandler->SetUseRecursionlevel(false);
@@ -1200,6 +1245,9 @@ void TCommandLineHandler::HandleCommandLineSwitches(const QStringList& pParams, 
   while (lLoop.i < pParams.size())
     if (!HandleArgument(lLoop))
       break;
+  // A switch after a failure may have made the run unattended: the failure ends it.
+  if (TRunMode::Unattended() && State().PendingExitCode != 0)
+    NoteFailure(State().PendingExitCode);
 }
 
 QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pParameterIndex, bool pShowError)
@@ -1215,6 +1263,7 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
       const QStringList lShown = TLogRedaction::RedactArguments(pParams);
       ShowError(QString(), Format(ResStr("A file path was expected after the command line parameter %s, but found: %s"),
                                   {lShown.value(pParameterIndex - 1), lShown.value(pParameterIndex)}));
+      NoteFailure(1);
     }
     return QString();
   }
@@ -1227,8 +1276,10 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
         TPath::ForceDirectories(lFolder, 0777);
     }
   } catch (const EOSError& lError) {
-    if (pShowError)
+    if (pShowError) {
       ShowError(QString(), Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFileName, lError.Message()}));
+      NoteFailure(std::current_exception());
+    }
   }
   ++pParameterIndex;
   return lFileName;
@@ -1360,6 +1411,10 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
         TDSMCustomRoots::Scan(lPath, pRoots, true);
     return;
   }
+  if (RefusedUnattendedRun()) {
+    TDebug::Log(QStringLiteral("Command line: a switch was refused, nothing is scanned"));
+    return;
+  }
   const TMediaTypes lMedia = lState.ExportMediaTypes;
   const qsizetype lCount = lState.PathsToScan.size();
   if (!lMedia.IsEmpty() && lState.UseColumns) {
@@ -1450,19 +1505,20 @@ void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoo
 {
   TState& lState = State();
   const bool lSilent = TQIVCommonGlobalOptions::SilentMode();
-  // A snapshot opened with /OPEN is scanned: its end runs the exports and ends the run.
-  if (lSilent && lState.ScanFileOpened &&
-      TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0)
+  const int lActiveScans = TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots));
+  // A snapshot opened with /OPEN is scanned: its end runs the exports and ends the run. A
+  // refused run ends with its code, whatever it holds.
+  if (lSilent && (lState.ScanFileOpened || RefusedUnattendedRun()) && lActiveScans == 0)
     TApplicationHelper::TerminateSecure();
   const bool lNoGui = MainSettings() && MainSettings()->NOGUI();
   // Without a window a scan file given as a plain argument is all there is: nothing is
   // scanned and no scan's end would end the run.
   if (lNoGui && !lState.ScanFileOpened && lState.PathsToScan.isEmpty() && pRoots && pRoots->GetCount() > 0 &&
-      TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0)
+      lActiveScans == 0)
     TApplicationHelper::TerminateSecure();
   const QStringList lParams = TGlobalOptions::CommandLine();
   if ((lSilent || lNoGui) && (!pRoots || pRoots->GetCount() == 0) && !OnCommandLine(lParams, "EMAILCONTENTFILE")) {
-    if (lParams.size() <= 2)
+    if (lParams.size() <= 2 && !RefusedUnattendedRun())
       TConsole::WriteError(ResStr("No valid command line option was passed in non-UI mode. Please see help file for a "
                                   "list of available command line options."));
     TApplicationHelper::TerminateSecure();

@@ -14,7 +14,10 @@
 //
 // Failures of an unattended run: an export, comparison, scan-file load or scan that fails
 // leaves a non-zero exit code (the code of an EOSError, else 1) and its error on standard
-// error; the first failure's code is kept.
+// error; the first failure's code is kept. A switch refused while the loop reads it (a
+// missing or unusable file name or value, a medium this version cannot write, a scan file
+// that cannot be read) fails such a run before anything is scanned: no scan starts and
+// the run ends with that code.
 //
 // Threads: main thread (start-up). The state lives for the process; Reset puts it back.
 #pragma once
@@ -49,10 +52,11 @@ public:
   // The switch loop over pParams (index 0 the program). Raises Exception for a search
   // switch ("A search command line option was passed to the main module").
   static void HandleCommandLineSwitches(const QStringList& pParams, const TWindow& pWindow);
-  // Starts the scans gathered (or the start-up paths of the settings).
+  // Starts the scans gathered (or the start-up paths of the settings); none in an
+  // unattended run that has failed already.
   static void ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots);
-  // Ends a silent run that has nothing left to do; releases the handler and the opened
-  // root.
+  // Ends a silent run that has nothing left to do, and a failed one without active scans;
+  // releases the handler and the opened root.
   static void FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoots);
 
   // The argument pParams[pParameterIndex] as an output file name: not one when it is
@@ -60,7 +64,7 @@ public:
   // expanded (environment variables, %DATE%, %TIME%, %MYDOCUMENTS%), stamped with the date
   // and time when "/DATE" is on the command line, its folder is created, and the index
   // moves past it. pShowError: a missing file name and a folder that cannot be created
-  // are reported.
+  // are reported and noted as failures (NoteFailure).
   static QString CheckFileName(const QStringList& pParams, int& pParameterIndex, bool pShowError);
 
   // Reads an XML scan file into the window's roots; the root, or nil after the error was
@@ -106,7 +110,9 @@ public:
   static Ref<IHierarchicalRoot> OpenedRoot();
 
   // Records a failure of an unattended run: the exit code of pError (the code of an
-  // EOSError, else 1) unless an earlier failure set one. Nothing outside an unattended run.
+  // EOSError, else 1) unless an earlier failure set one. Outside an unattended run the
+  // code is kept, and becomes the exit code when a later switch of the loop makes the run
+  // unattended.
   static void NoteFailure(std::exception_ptr pError);
   static void NoteFailure(int pExitCode);
 };

@@ -108,6 +108,20 @@ protected:
     return lRun.Output.trimmed();
   }
 
+  // The scans a run recorded in the history database pFile (none when there is no file).
+  static qint64 ScansRecorded(const QString& pFile)
+  {
+    return QFileInfo::exists(pFile) ? Sqlite(pFile, "SELECT COUNT(*) FROM SCANS").toLongLong() : 0;
+  }
+
+  // A run that must end by itself well within the guard of a run.
+  TRunResult RunBriefly(const QStringList& pArguments) const
+  {
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    lOptions.Timeout = std::chrono::seconds(30);
+    return KorvalinRun::Run(pArguments, lOptions);
+  }
+
   QTemporaryDir fHome;
   QString fMakeTree;
 };
@@ -469,6 +483,111 @@ TEST_F(CommandLineRun, APasswordIsShownNowhereInTheRun)
   EXPECT_TRUE(lLogText.contains("Creating main form. Command Line: "));
   EXPECT_FALSE(lLogText.contains(lBytes));
   EXPECT_TRUE(QFileInfo::exists(lCsv));
+}
+
+// A switch whose value is missing or refused ends the run before anything is scanned: a
+// non-zero exit code and an error naming the switch, also where the export switch alone
+// made the run silent.
+TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lFolder = InHome(S("reports"));
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  struct TCase
+  {
+    QStringList Arguments;
+    const char* Switch;
+  };
+  const TCase cCases[] = {
+      {{S("/SCAN"), lTree, S("/SAVE")}, "/SAVE"},
+      {{S("/SCAN"), lTree, S("/TEXT")}, "/TEXT"},
+      {{S("/SCAN"), lTree, S("/TEXT"), S("/NOGUI")}, "/TEXT"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/CSV")}, "/CSV"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/CSV"), lFolder}, "/CSV"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/HTML"), InHome(S("r.html"))}, "/HTML"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXPAND"), S("abc"), S("/CSV"), InHome(S("e.csv"))}, "/EXPAND"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/SORTBY"), S("NoSuchColumn")}, "/SORTBY"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/USECOLUMNS"), S("Size,NoSuchColumn")}, "/USECOLUMNS"},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Arguments.join(u' ').toStdString());
+    const QString lHistory = InHome(S("history-%1.sqlite").arg(++lNumber));
+    const TRunResult lRun = RunBriefly(lCase.Arguments + QStringList{S("-ScanHistoryDatabase"), lHistory});
+    EXPECT_GT(lRun.ExitCode, 0);
+    EXPECT_TRUE(lRun.Error.contains(lCase.Switch)) << lRun.Error.toStdString();
+    EXPECT_FALSE(lRun.Output.contains("Korvalin Report")) << lRun.Output.left(400).toStdString();
+    EXPECT_EQ(ScansRecorded(lHistory), 0);
+  }
+  EXPECT_FALSE(QFileInfo::exists(InHome(S("e.csv"))));
+  EXPECT_TRUE(QDir(lFolder).isEmpty());
+}
+
+// An opened scan file ends the run by itself: one that cannot be read with its error and a
+// non-zero code (also when only a later export switch makes the run silent), one whose
+// root holds no folder as an empty root, after its export.
+TEST_F(CommandLineRun, AnOpenedScanFileEndsTheRunWhetherItIsReadOrNot)
+{
+  const QString lFolder = InHome(S("folder"));
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  const auto lWrite = [this, &lFolder](const char* pName, const QStringList& pTypes) {
+    QByteArray lText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (const QString& lType : pTypes)
+      lText += "<Root Type=\"" + lType.toUtf8() + "\"><Path>" + QFile::encodeName(lFolder) + "</Path></Root>\n";
+    QFile lFile(InHome(S(pName)));
+    EXPECT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lText);
+    return lFile.fileName();
+  };
+  const QString lTwoRoots = lWrite("two-roots.xml", {S("TFileSystemRoot"), S("TFileSystemRoot")});
+  const QString lUnknownType = lWrite("unknown-type.xml", {S("TEvilClass")});
+  struct TCase
+  {
+    QStringList Arguments;
+    int ExitCode;
+    const char* Error;
+    const char* Written;
+  };
+  const TCase cCases[] = {
+      {{S("/OPEN"), lTwoRoots, S("/NOGUI")}, 1, "Extra content at the end of the document", nullptr},
+      {{S("/OPEN"), lTwoRoots, S("/CSV"), InHome(S("a.csv"))}, 1, "Extra content at the end of the document", nullptr},
+      {{S("/OPEN"), lUnknownType, S("/NOGUI")}, 0, "", nullptr},
+      {{S("/OPEN"), lUnknownType, S("/NOGUI"), S("/CSV"), InHome(S("b.csv"))}, 0, "", "b.csv"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Arguments.join(u' ').toStdString());
+    const TRunResult lRun = RunBriefly(lCase.Arguments);
+    EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Error.toStdString();
+    EXPECT_TRUE(lRun.Error.contains(lCase.Error)) << lRun.Error.toStdString();
+    if (lCase.Written) {
+      EXPECT_TRUE(ReadFile(InHome(S(lCase.Written))).contains(QFile::encodeName(lFolder)));
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(InHome(S("a.csv"))));
+}
+
+// A snapshot address names its file as a path does, against the working folder, and
+// "-FilesInTree" takes the value after it: neither leaves a path of its own to scan.
+TEST_F(CommandLineRun, ASnapshotAddressAndFilesInTreeTakeTheirValuesAsPathsDo)
+{
+  const QString lTree = MakeTree("work/x", false);
+  ASSERT_TRUE(QDir().mkpath(InHome(S("work/y"))));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/SQLITE"), InHome(S("work/c.sqlite"))}).ExitCode, 0);
+  const TCount lExpected = CountWithFind(lTree);
+  const QStringList cCases[] = {
+      {S("/SCAN"), S("sqlite:../c.sqlite")},
+      {S("sqlite:../c.sqlite")},
+      {S("/SCAN"), S("../x"), S("-FilesInTree"), S("true")},
+      {S("/SCAN"), S("../x"), S("-FilesInTree"), S("false")},
+  };
+  int lNumber = 0;
+  for (const QStringList& lCase : cCases) {
+    SCOPED_TRACE(lCase.join(u' ').toStdString());
+    const QString lFile = InHome(S("value-%1.xml").arg(++lNumber));
+    const TRunResult lRun = RunIn(InHome(S("work/y")), lCase + QStringList{S("/NOGUI"), S("/XML"), lFile});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    ExpectTotals(XmlRootTotals(lFile), lExpected, "XML");
+  }
 }
 
 } // namespace

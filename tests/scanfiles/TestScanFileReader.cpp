@@ -317,6 +317,26 @@ TEST_F(ScanFileReader, AFileWithoutRootReportsThatNothingWasFound)
   EXPECT_TRUE(lRead.ListedRoots().isEmpty());
 }
 
+// A root whose file gives it no folder is read to its end all the same: finished, and no
+// longer initializing (an unattended run waits for no such root).
+TEST_F(ScanFileReader, ARootWithoutAFolderIsAFinishedRootAfterItsEnd)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lName = lFolder.filePath(QStringLiteral("no-folder.xml"));
+  QFile lFile(lName);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write("<?xml version=\"1.0\"?>\r\n<Root Type=\"TFileSystemRoot\"><Path>/scanfile-test/empty</Path></Root>\r\n");
+  lFile.close();
+  TRead lRead(lName);
+  ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+  EXPECT_EQ(PathOf(lRead.Root), QStringLiteral("/scanfile-test/empty"));
+  const TRootStates lState = lRead.Root->GetState();
+  EXPECT_NE(lState & rsScanFinished, 0u);
+  EXPECT_EQ(lState & (rsScanning | rsInitializing), 0u);
+  EXPECT_FALSE(IsActiveRootState(lState));
+}
+
 TEST_F(ScanFileReader, EveryFolderHasTheFullPathItsFileStores)
 {
   // Paths that follow from the tree, one that does not, and a name that differs from its
