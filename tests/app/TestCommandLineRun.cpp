@@ -269,6 +269,38 @@ TEST_F(CommandLineRun, AnOpenedScanFileIsExportedAtOnceWithTheSameTotals)
   ExpectTotals(CsvRootTotals(lSnapshotCsv, lTree), lExpected, "CSV of the opened snapshot");
 }
 
+// /OPEN takes a file as what it holds, not as its name says: /XML and /SQLITE write a
+// snapshot under any name but ".xml" and ".zip", and a scan file may be renamed.
+TEST_F(CommandLineRun, AnOpenedFileIsReadAsWhatItHoldsWhateverItsName)
+{
+  const QString lTree = MakeTree("tree", false);
+  const TCount lExpected = CountWithFind(lTree);
+  const struct
+  {
+    const char* Switch;
+    const char* Written;
+    const char* Opened;
+    bool Snapshot;
+  } cCases[] = {
+      {"/XML", "x.db", "x.db", true},
+      {"/SQLITE", "y.snap", "y.snap", true},
+      {"/XML", "z.xml", "z.sqlite", false},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Opened);
+    const QString lWritten = InHome(S(lCase.Written));
+    const QString lOpened = InHome(S(lCase.Opened));
+    ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S(lCase.Switch), lWritten}).ExitCode, 0);
+    if (lOpened != lWritten)
+      ASSERT_TRUE(QFile::rename(lWritten, lOpened));
+    EXPECT_EQ(ReadFile(lOpened).startsWith(QByteArray("SQLite format 3\0", 16)), lCase.Snapshot);
+    const QString lCsv = InHome(S(lCase.Opened) + S(".csv"));
+    const TRunResult lRun = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lOpened, S("/CSV"), lCsv});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    ExpectTotals(CsvRootTotals(lCsv, lTree), lExpected, lCase.Opened);
+  }
+}
+
 TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
 {
   const QString lTree = MakeTree("tree", false);
