@@ -301,6 +301,30 @@ TEST_F(CommandLineRun, AnOpenedFileIsReadAsWhatItHoldsWhateverItsName)
   }
 }
 
+// An opened scan file or snapshot holds the sizes of its own date: the history keeps the
+// one point of the scan that wrote it.
+TEST_F(CommandLineRun, OpeningAScanFileOrSnapshotAddsNoHistoryPoint)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lHistory = InHome(S("history.sqlite"));
+  const QString lScanFile = InHome(S("b.xml"));
+  const QString lSnapshot = InHome(S("c.sqlite"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile, S("/SQLITE"), lSnapshot,
+                 S("-ScanHistoryDatabase"), lHistory})
+                .ExitCode,
+            0);
+  const QByteArray lPoints = "SELECT r.PATH, s.SIZE, s.FILES, s.DATE FROM SCANS s JOIN ROOTS r ON r.ID = s.ROOT_ID";
+  const QByteArray lScanned = Sqlite(lHistory, lPoints.constData());
+  ASSERT_EQ(lScanned.count('\n'), 0) << lScanned.toStdString();
+  for (const QString& lFile : {lScanFile, lSnapshot}) {
+    SCOPED_TRACE(lFile.toStdString());
+    const TRunResult lRun =
+        Run({S("/NOGUI"), S("/OPEN"), lFile, S("/CSV"), InHome(S("o.csv")), S("-ScanHistoryDatabase"), lHistory});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_EQ(Sqlite(lHistory, lPoints.constData()), lScanned);
+  }
+}
+
 TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
 {
   const QString lTree = MakeTree("tree", false);
