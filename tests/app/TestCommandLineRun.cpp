@@ -291,8 +291,9 @@ TEST_F(CommandLineRun, AnOpenedFileIsReadAsWhatItHoldsWhateverItsName)
     const QString lWritten = InHome(S(lCase.Written));
     const QString lOpened = InHome(S(lCase.Opened));
     ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S(lCase.Switch), lWritten}).ExitCode, 0);
-    if (lOpened != lWritten)
+    if (lOpened != lWritten) {
       ASSERT_TRUE(QFile::rename(lWritten, lOpened));
+    }
     EXPECT_EQ(ReadFile(lOpened).startsWith(QByteArray("SQLite format 3\0", 16)), lCase.Snapshot);
     const QString lCsv = InHome(S(lCase.Opened) + S(".csv"));
     const TRunResult lRun = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lOpened, S("/CSV"), lCsv});
