@@ -326,6 +326,44 @@ TEST_F(CommandLineRun, OpeningAScanFileOrSnapshotAddsNoHistoryPoint)
   }
 }
 
+// A scan file whose names or numbers no scan can have is refused with the element named:
+// the run fails and writes nothing.
+TEST_F(CommandLineRun, AHostileScanFileIsRefusedNamingTheElement)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lScanFile = InHome(S("b.xml"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile}).ExitCode, 0);
+  const QByteArray lScan = ReadFile(lScanFile);
+  ASSERT_TRUE(lScan.contains("<Name>d00000</Name>"));
+  const QRegularExpression lRootSize(S("<SizeData Size=\"\\d+\""));
+  ASSERT_TRUE(lRootSize.match(QString::fromUtf8(lScan)).hasMatch());
+  const struct
+  {
+    const char* Name;
+    QByteArray Bytes;
+    const char* Error;
+  } cCases[] = {
+      {"a folder named ..", QByteArray(lScan).replace("<Name>d00000</Name>", "<Name>..</Name>"),
+       "gives a folder the name \"..\""},
+      {"a negative size", QString::fromUtf8(lScan).replace(lRootSize, S("<SizeData Size=\"-1\"")).toUtf8(),
+       "The attribute \"Size\" of the element \"SizeData\" holds \"-1\""},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lHostile = InHome(S("hostile.xml"));
+    QFile lFile(lHostile);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lFile.write(lCase.Bytes);
+    lFile.close();
+    const QString lCsv = InHome(S("hostile.csv"));
+    const TRunResult lRun = Run({S("/NOGUI"), S("/OPEN"), lHostile, S("/CSV"), lCsv});
+    EXPECT_NE(lRun.ExitCode, 0);
+    EXPECT_TRUE(lRun.Error.contains(lCase.Error)) << lRun.Error.toStdString();
+    EXPECT_TRUE(lRun.Error.contains(QFile::encodeName(lHostile))) << lRun.Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lCsv));
+  }
+}
+
 TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
 {
   const QString lTree = MakeTree("tree", false);
