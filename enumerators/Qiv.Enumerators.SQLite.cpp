@@ -58,6 +58,22 @@ void ReadRepeatedText(const TSQLiteQuery& pQuery, int pIndex, QByteArray& pBytes
     pText = QLatin1String(""); // empty, but known
 }
 
+// The file an address names that does not end in ".sqlite" (a snapshot written under
+// another name): the shortest leading part of pPath, ended at a "/", that exists and is no
+// folder; empty when there is none.
+QString SnapshotFileOfAddress(const QString& pPath)
+{
+  qsizetype lEnd = pPath.indexOf(QLatin1Char('/'), 1);
+  for (;;) {
+    const QString lPart = lEnd < 0 ? pPath : pPath.left(lEnd);
+    if (!lPart.isEmpty() && TFile::Exists(lPart) && !TFile::DirectoryExists(lPart))
+      return lPart;
+    if (lEnd < 0)
+      return QString();
+    lEnd = pPath.indexOf(QLatin1Char('/'), lEnd + 1);
+  }
+}
+
 } // namespace
 
 struct TSQLiteEnumerator::TFolderRow
@@ -205,11 +221,17 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
   const bool lPrefixed = lPath.startsWith(ProtocolPrefix(), Qt::CaseInsensitive);
   if (lPrefixed)
     lPath.remove(0, ProtocolPrefix().size());
-  const QString lFile = TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
+  const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator);
+  QString lFile = TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
+  // A snapshot of another name is taken only as an address, or below the snapshot read.
+  if (lFile.isEmpty() && lRoot && lPath.startsWith(lRoot->fShared->DatabasePath) &&
+      (lPath.size() == lRoot->fShared->DatabasePath.size() || lPath.at(lRoot->fShared->DatabasePath.size()) == u'/'))
+    lFile = lRoot->fShared->DatabasePath;
+  else if (lFile.isEmpty() && lPrefixed)
+    lFile = SnapshotFileOfAddress(lPath);
   if (lFile.isEmpty() || !TFile::Exists(lFile))
     return nullptr;
   QString lInner = lPath.mid(lFile.size());
-  const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator);
   // A folder below a snapshot that is being read was checked with its root level (the
   // checks read the schema: once per snapshot, not once per folder opened).
   const bool lChecked = lRoot && lRoot->fShared->DatabasePath == lFile && !lInner.isEmpty();

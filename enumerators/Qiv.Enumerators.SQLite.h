@@ -63,10 +63,10 @@ public:
   ~TSQLiteEnumerator() override;
 
   static QString ProtocolPrefix() { return QStringLiteral("sqlite:"); }
-  // An enumerator for "sqlite:FILE", "FILE" (extension ".sqlite") or a folder below it;
-  // nil for other addresses, and for a FILE named without the prefix that is not a
-  // snapshot (another program's database). Raises ESQLiteSnapshotError for a file asked
-  // for with the prefix that is not a snapshot.
+  // An enumerator for "sqlite:FILE" (FILE of any name), "FILE" (extension ".sqlite") or a
+  // folder below it; nil for other addresses, and for a FILE named without the prefix that
+  // is not a snapshot (another program's database). Raises ESQLiteSnapshotError for a file
+  // asked for with the prefix that is not a snapshot.
   static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
   // Registers the class with the enumerator factory, asked before the folder enumerators.
   static void Register();

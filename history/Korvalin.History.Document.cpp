@@ -377,6 +377,10 @@ void THistoryDocument::Update(const Ref<IHierarchicalRoot>& pRoot, TElementOpera
   }
   if (pOperation != tvoFinished || IsStopped(pRoot) || (pRoot->GetState() & rsVirtual) != 0)
     return;
+  // A root read from a scan file or snapshot shows the sizes of the file's date, not of
+  // now: only a comparison it ends in has a dated state to record.
+  if ((pRoot->GetState() & (rsPreviousState | rsCompared)) == rsPreviousState)
+    return;
   // The list reloads before the recording asks it (a compared scan asks whether its date
   // is already there).
   bool lCreated = false;

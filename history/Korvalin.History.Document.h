@@ -104,7 +104,8 @@ public:
   QList<QPair<Ref<IHierarchicalRoot>, Ref<IHistoryDataList>>> GetRootHistoryDictionary() override;
   void BackupDatabase(const QString& pFileName) override;
 
-  // IRootObserver: tvoFinished records the root's scan, tvoRemove drops its list.
+  // IRootObserver: tvoFinished records the root's scan (not a state read from a file),
+  // tvoRemove drops its list.
   void Update(const Ref<IHierarchicalRoot>& pRoot, TElementOperation pOperation) override;
 
   // IHistoryElementIndexObservable (nothing after disposal)

@@ -192,6 +192,25 @@ TAttributes AttributesOfText(const QString& pText)
   return lValue == -1 ? cUnknownAttributes : TAttributes(uint32_t(lValue));
 }
 
+// Whether an attribute of a tree element holds a size or a count: the sums of a node or a
+// list item, the size halves of a largest file, and the sums of each file-age interval
+// ("Days_N", "Size_N", "Allocated_N"). ASCII letters in any case.
+bool IsCountAttributeName(std::string_view pName)
+{
+  const auto lEqual = [](std::string_view pText, std::string_view pKnown) {
+    return pText.size() == pKnown.size() && std::equal(pText.begin(), pText.end(), pKnown.begin(), [](char a, char b) {
+             return a == b || ((a | 0x20) == (b | 0x20) && (b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+           });
+  };
+  for (const std::string_view lKnown : {"Size", "Allocated", "Files", "Folders", "SizeHigh", "SizeLow"})
+    if (lEqual(pName, lKnown))
+      return true;
+  for (const std::string_view lPrefix : {"Days_", "Size_", "Allocated_"})
+    if (pName.size() > lPrefix.size() && lEqual(pName.substr(0, lPrefix.size()), lPrefix))
+      return true;
+  return false;
+}
+
 // The provider that gives a node the file's age intervals (all zero) and leaves its other
 // statistics as they are.
 class TAgeIntervalsOnly : public TInterfacedObject, public virtual IDistributionProvider
@@ -287,6 +306,16 @@ Ref<IHierarchicalRoot> TKVXMLReader::ReadRootFromXMLFile(const Ref<IScanRoots>& 
         ResStr("The XML file \"%1\" includes information for directories limited to a certain directory level.")
             .arg(pFileName) +
         QStringLiteral("\n\n") + ResStr("Only the information of included directories will be shown.");
+  if (lRoot && lReader->LeftOutCount() > 0) {
+    const QString lLeftOut =
+        ResStr("%1 elements of the XML file \"%2\" were left out: they name items outside the scanned folder.")
+            .arg(lReader->LeftOutCount())
+            .arg(pFileName);
+    if (!pLimitedWarning)
+      TDialog::ShowError(ResStr("Warning"), lLeftOut);
+    else
+      *pLimitedWarning += (pLimitedWarning->isEmpty() ? QString() : QStringLiteral("\n\n")) + lLeftOut;
+  }
   return lReader->CanceledByUser() ? nullptr : lRoot;
 }
 
@@ -351,6 +380,8 @@ void TKVXMLReader::HandleStartDocument()
   fBulkSizeArray = nullptr;
   fPendingSizes.clear();
   fRootTypes.clear();
+  fHoldsDifferences = false;
+  fLeftOut = 0;
 }
 
 void TKVXMLReader::Fail(const QString& pMessage)
@@ -360,6 +391,59 @@ void TKVXMLReader::Fail(const QString& pMessage)
                       QString::number(CurrentColumn());
   Terminate(false);
   throw EAbort(fLastErrorMessage);
+}
+
+bool TKVXMLReader::IsItemName(const QString& pName)
+{
+  return !pName.isEmpty() && pName != QLatin1String(".") && pName != QLatin1String("..") &&
+         !pName.contains(QLatin1Char('/')) && !pName.contains(QChar(0));
+}
+
+void TKVXMLReader::CheckFolderName(const QString& pElement, const QString& pName)
+{
+  if (!IsItemName(pName))
+    Fail(ResStr("The element \"%1\" gives a folder the name \"%2\", which no folder can have.").arg(pElement, pName));
+}
+
+void TKVXMLReader::CheckCounts(const QString& pElement, const TXMLRawAttributes& pAttributes)
+{
+  for (const TXMLRawAttributes::TItem& lAttribute : pAttributes) {
+    if (!IsCountAttributeName(lAttribute.Name))
+      continue;
+    int64_t lValue = 0;
+    bool lValid = TXMLRawAttributes::PlainInt64(lAttribute.Value, lValue);
+    const QString lText = QString::fromUtf8(lAttribute.Value.data(), qsizetype(lAttribute.Value.size()));
+    if (!lValid)
+      lValid = NumberOfText(QStringView(lText), lValue);
+    if (!lValid || (lValue < 0 && !fHoldsDifferences))
+      Fail(ResStr("The attribute \"%1\" of the element \"%2\" holds \"%3\", which is no size or count.")
+               .arg(QString::fromUtf8(lAttribute.Name.data(), qsizetype(lAttribute.Name.size())), pElement,
+                    TXMLFileStream::DecodeText(lText)));
+  }
+}
+
+bool TKVXMLReader::InsideRootTree(const QString& pPath) const
+{
+  if (!fCurrentObject)
+    return false;
+  QString lRoot = fCurrentObject->GetPath();
+  // "\" delimits only the paths of a root in the Windows form.
+  const QChar lDelimiter =
+      !lRoot.contains(QLatin1Char('/')) && lRoot.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+  const auto lWithoutDelimiter = [lDelimiter](const QString& pText) {
+    return pText.size() > 1 && pText.endsWith(lDelimiter) ? pText.chopped(1) : pText;
+  };
+  lRoot = lWithoutDelimiter(lRoot);
+  const QString lPath = lWithoutDelimiter(pPath);
+  if (lRoot.isEmpty() || lPath == lRoot)
+    return !lRoot.isEmpty();
+  const qsizetype lStart = lRoot.endsWith(lDelimiter) ? lRoot.size() : lRoot.size() + 1;
+  if (lPath.size() <= lStart || !lPath.startsWith(lRoot) || lPath.at(lStart - 1) != lDelimiter)
+    return false;
+  for (const QString& lStep : lPath.sliced(lStart).split(lDelimiter))
+    if (!IsItemName(lStep))
+      return false;
+  return true;
 }
 
 void TKVXMLReader::Terminate(bool pCanceledByUser)
@@ -444,6 +528,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
       return;
     }
     if (Is(pName, "SizeData")) {
+      CheckCounts(pName, pAttributes);
       if (lSetter) {
         lSetter->SetValue(Own(vt_Size), QVariant::fromValue<qint64>(Int64Attribute(pAttributes, "Size")));
         lSetter->SetValue(Own(vt_Allocated), QVariant::fromValue<qint64>(Int64Attribute(pAttributes, "Allocated")));
@@ -454,6 +539,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
       return;
     }
     if (Is(pName, "FileAgeDistribution")) {
+      CheckCounts(pName, pAttributes);
       ReadFileAgeDistribution(pAttributes);
       return;
     }
@@ -470,6 +556,7 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
   }
   if (Is(pName, "Item")) {
     if (fCurrentSizeArray && HasAttribute(pAttributes, "name")) {
+      CheckCounts(pName, pAttributes);
       if (!fBulkSizeArray) {
         const Ref<TSizeData> lSize = Make<TSizeData>();
         lSize->ReadFromXML(pAttributes);
@@ -533,7 +620,8 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
     if (!fStoredPaths.isEmpty())
       DecideStoredPath(fStoredPaths.size() - 1);
     CreateNode(fCurrentFolder, lPath, lFilesNode ? htFileCollection : htFolder);
-    fStoredPaths.append(TStoredPath{lFilesNode ? QString() : lPath, false, fCurrentFolder->GetObjectName(), QString()});
+    fStoredPaths.append(
+        TStoredPath{lFilesNode ? QString() : lPath, false, fCurrentFolder->GetObjectName(), QString(), {}});
     if (!fFileAges && !fFirstAgesGiven)
       fNodesWithoutAges.append(fCurrentFolder);
     fInFolderTag = true;
@@ -561,6 +649,8 @@ void TKVXMLReader::HandleStartElement(const QString& pName, const TXMLRawAttribu
     return;
   }
   if (Is(pName, "TopFile")) {
+    if (fTopFiles)
+      CheckCounts(pName, pAttributes);
     AddTopFile(pAttributes.Qt());
     return;
   }
@@ -645,6 +735,16 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
   if (Is(pName, "Folder")) {
     if (!fCurrentFolder)
       Fail(ResStr("Folder not Assigned at end of '%1' Node").arg(pName));
+    // A folder's name is final at its end: one no folder can have, or one of a sibling
+    // (two items of one path), ends the read.
+    if (fStoredPaths.size() > 1 && fCurrentFolder->GetHierarchicalObjectType() == htFolder) {
+      const QString lName = fCurrentFolder->GetObjectName();
+      CheckFolderName(pName, lName);
+      QSet<QString>& lSiblings = fStoredPaths[fStoredPaths.size() - 2].FolderNames;
+      if (lSiblings.contains(lName))
+        Fail(ResStr("The element \"%1\" gives a second folder of one parent the name \"%2\".").arg(pName, lName));
+      lSiblings.insert(lName);
+    }
     // The statistics stay at the node that carries them: the tree sums them upward when
     // asked, so nothing is added to the parent here.
     if (!fStoredPaths.isEmpty()) {
@@ -662,6 +762,9 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
       fCurrentFolder && fNeedToAddFolder && Is(pName, "Name") && !fStoredPaths.isEmpty() && fStoredPaths.last().Decided;
   if (lLateName)
     KeepChildPaths();
+  if (fCurrentFolder && fNeedToAddFolder && fStoredPaths.size() > 1 && Is(pName, "Name") &&
+      fCurrentFolder->GetHierarchicalObjectType() == htFolder)
+    CheckFolderName(pName, lText);
   if (fCurrentFolder && fNeedToAddFolder && HandleFolderValue(pName, lText)) {
     if (lLateName)
       fStoredPaths.last().TreePath = fCurrentFolder->GetFullPath();
@@ -696,6 +799,8 @@ void TKVXMLReader::HandleEndElement(const QString& pName)
     fReportIsFullExport = BooleanOf(lText, true);
     return;
   }
+  if (Is(pName, "IsCompared"))
+    fHoldsDifferences = BooleanOf(lText, false);
   SetRootValue(pName, lText);
 }
 
@@ -755,6 +860,7 @@ Ref<IHierarchicalRoot> TKVXMLReader::OpenRoot(const QString& pPath, bool pShow)
     lSetter->SetValue(RootScanTimeColumn, FileTimeVariant(fXMLReportDate));
   fFileAges = nullptr;
   fFoldersCount = NoPlainValue;
+  fHoldsDifferences = false;
   fNodesWithoutAges.clear();
   fStoredPaths.clear();
   fNeedToAddFolder = false;
@@ -854,9 +960,16 @@ void TKVXMLReader::AddTopFile(const QXmlStreamAttributes& pAttributes)
                                       UInt32Attribute(pAttributes, "SizeLow"));
   if (lSize <= 0)
     return;
+  // The list names files for the user to act on: only files of the root's tree.
+  const QString lPath = Attribute(pAttributes, "Path");
+  const QString lName = Attribute(pAttributes, "name");
+  if (!IsItemName(lName) || !InsideRootTree(lPath)) {
+    ++fLeftOut;
+    return;
+  }
   const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(fCurrentObject);
-  lItem->SetPath(Attribute(pAttributes, "Path"));
-  lItem->SetName(Attribute(pAttributes, "name"));
+  lItem->SetPath(lPath);
+  lItem->SetName(lName);
   lItem->SetSize(lSize);
   lItem->SetAllocated(HasAttribute(pAttributes, "Allocated") ? Int64Attribute(pAttributes, "Allocated") : lSize);
   lItem->SetFiles(1);
@@ -961,8 +1074,11 @@ void TKVXMLReader::CreateNode(Ref<IHierarchicalElement>& pFolder, const QString&
   // The node takes its name from the stored path (its "Name" element follows); its full
   // path is derived from its parent's, as a scanned node's is, and not kept per node.
   if (pType != htFileCollection && !pPath.isEmpty())
-    if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lElement))
-      lSetter->SetValue(Own(vt_Name), TNodeValues::NameOfPath(pPath, true));
+    if (const QString lName = TNodeValues::NameOfPath(pPath, true); !lName.isEmpty()) {
+      CheckFolderName(QStringLiteral("Folder"), lName);
+      if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lElement))
+        lSetter->SetValue(Own(vt_Name), lName);
+    }
   lElement->ChangeFolderStatesInterlocked(NewNodeStates(), {});
   pFolder = lElement;
 }
@@ -984,6 +1100,11 @@ void TKVXMLReader::DecideStoredPath(qsizetype pLevel)
   // only where it is not that one anyway (a file written by hand or by another program).
   if (fCurrentFolder->GetObjectName() != pStored.PathName || pStored.TreePath == pStored.Path)
     return;
+  // A path outside the root's tree is not the node's: it keeps the path of its place.
+  if (!InsideRootTree(pStored.Path)) {
+    ++fLeftOut;
+    return;
+  }
   if (IViewTypeSetter* lSetter = FolderSetter())
     lSetter->SetValue(Own(vt_FullPath), pStored.Path);
   pStored.TreePath = pStored.Path;

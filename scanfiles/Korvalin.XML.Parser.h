@@ -15,6 +15,14 @@
 // message names the file, line and column, the root being built is disposed, and Parse
 // answers nil. Roots of a grouped file that were complete before the error stay.
 //
+// Names and numbers of a file are outside input, never taken at face value. A folder name
+// that no folder can have (empty, ".", "..", with "/" or U+0000) or that a sibling has
+// already, and a size or count that is no integer of 64 bits or is negative (outside a file
+// of the differences of a comparison) end the read the same way, naming the element. A path
+// outside the root's tree is never taken: a folder keeps the path of its place in the tree,
+// a largest file that lies elsewhere (or has no valid name) is left out, and the elements
+// left out are counted (LeftOutCount) for the warning the user is shown.
+//
 // The reader changes one setting: a file of the aggregate root of grouped scans switches
 // scan grouping on, through IScanGroupingSettings from the service container (nothing when
 // none is registered).
@@ -38,6 +46,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -200,11 +209,15 @@ public:
   Ref<IHierarchicalRoot> Parse(const QString& pFileName) override;
 
   // Reads pFileName into pRoots: the root, or nil. A failure's message goes to
-  // pErrorMessage (empty when cancelled); a file that holds only part of the tree sets
-  // pLimitedWarning to the warning the user is shown (the root is still answered).
+  // pErrorMessage (empty when cancelled); a file that holds only part of the tree, or
+  // whose elements were left out, sets pLimitedWarning to the warning the user is shown
+  // (the root is still answered). Without pLimitedWarning the elements left out are told
+  // in a dialog.
   static Ref<IHierarchicalRoot> ReadRootFromXMLFile(const Ref<IScanRoots>& pRoots, const QString& pFileName,
                                                     QString* pErrorMessage = nullptr,
                                                     QString* pLimitedWarning = nullptr);
+  // The elements the last read left out for naming paths outside their root's tree.
+  int LeftOutCount() const { return fLeftOut; }
 
   // Opens the scan files of pPath (names split at ";", double quotes group a name that
   // holds ";") one after the other as roots of pRoots; each name is a recently used file
@@ -245,10 +258,11 @@ protected:
   // The stored path of an open "Folder" element, and what became of it.
   struct TStoredPath
   {
-    QString Path;         // empty for the root's own folder and "[N Files]" nodes
-    bool Decided = false; // settled: kept, or equal to the tree's
-    QString PathName;     // the name the node took from the path
-    QString TreePath;     // once settled: the node's full path
+    QString Path;              // empty for the root's own folder and "[N Files]" nodes
+    bool Decided = false;      // settled: kept, or equal to the tree's
+    QString PathName;          // the name the node took from the path
+    QString TreePath;          // once settled: the node's full path
+    QSet<QString> FolderNames; // the names of the sub-folders ended so far
   };
   // Settles the stored path of the current folder (fStoredPaths[pLevel]; before its first
   // child, or at its end): kept where it differs from the path its place in the tree gives.
@@ -260,6 +274,17 @@ protected:
 
   // Ends the read with a message naming the file and the current position.
   [[noreturn]] void Fail(const QString& pMessage);
+  // Whether pName can be the name of an item in a tree: neither empty nor "." or "..",
+  // and without "/" or U+0000.
+  static bool IsItemName(const QString& pName);
+  // Ends the read unless pName, given by the element pElement, can name a folder.
+  void CheckFolderName(const QString& pElement, const QString& pName);
+  // Ends the read when a size or count attribute of pElement is no integer of 64 bits, or
+  // is negative outside a file of differences.
+  void CheckCounts(const QString& pElement, const TXMLRawAttributes& pAttributes);
+  // Whether pPath is the current root's path or lies below it (one trailing "/" aside),
+  // with every step below it an item name.
+  bool InsideRootTree(const QString& pPath) const;
 
   Ref<IScanRoots> fRoots;
   QString fFileName;
@@ -290,6 +315,10 @@ protected:
   QList<bool> fRootTypes;
   // fCurrentObject is being built (from its "Path" to the end of its "Root").
   bool fRootOpen = false;
+  // The current root's file holds the differences of a comparison: sizes may be negative.
+  bool fHoldsDifferences = false;
+  // Elements left out for naming paths outside their root's tree.
+  int fLeftOut = 0;
 
 private:
   // The intervals of the first "FileAgeDistribution" of pFileName; nil when there is none

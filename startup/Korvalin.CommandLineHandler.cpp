@@ -6,6 +6,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
@@ -541,7 +542,12 @@ void OpenSwitch(TLoop& pLoop)
     return;
   }
   const QString lFile = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
-  if (TFileFilterHelper::GetFileType(lFile) == ffSQLite)
+  // A snapshot is known by its content: /XML and /SQLITE write one under any name but
+  // ".xml" and ".zip". Named otherwise than ".sqlite" it is asked for by its address.
+  const bool lSnapshotName = TFileFilterHelper::GetFileType(lFile) == ffSQLite;
+  if (TQIVSQLiteDatabase::IsDatabaseFile(lFile))
+    State().PathsToScan.append(lSnapshotName ? lFile : TSQLiteEnumerator::ProtocolPrefix() + lFile);
+  else if (lSnapshotName && !TFile::Exists(lFile))
     State().PathsToScan.append(lFile);
   else if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
                lFile, pLoop.Level, pLoop.Window, TCommandLineHandler::IsLoneScanFileCommandLine(pLoop.Params)))

@@ -283,6 +283,101 @@ TEST_F(CommandLineRun, AnOpenedScanFileIsExportedAtOnceWithTheSameTotals)
   ExpectTotals(CsvRootTotals(lSnapshotCsv, lTree), lExpected, "CSV of the opened snapshot");
 }
 
+// /OPEN takes a file as what it holds, not as its name says: /XML and /SQLITE write a
+// snapshot under any name but ".xml" and ".zip", and a scan file may be renamed.
+TEST_F(CommandLineRun, AnOpenedFileIsReadAsWhatItHoldsWhateverItsName)
+{
+  const QString lTree = MakeTree("tree", false);
+  const TCount lExpected = CountWithFind(lTree);
+  const struct
+  {
+    const char* Switch;
+    const char* Written;
+    const char* Opened;
+    bool Snapshot;
+  } cCases[] = {
+      {"/XML", "x.db", "x.db", true},
+      {"/SQLITE", "y.snap", "y.snap", true},
+      {"/XML", "z.xml", "z.sqlite", false},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Opened);
+    const QString lWritten = InHome(S(lCase.Written));
+    const QString lOpened = InHome(S(lCase.Opened));
+    ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S(lCase.Switch), lWritten}).ExitCode, 0);
+    if (lOpened != lWritten) {
+      ASSERT_TRUE(QFile::rename(lWritten, lOpened));
+    }
+    EXPECT_EQ(ReadFile(lOpened).startsWith(QByteArray("SQLite format 3\0", 16)), lCase.Snapshot);
+    const QString lCsv = InHome(S(lCase.Opened) + S(".csv"));
+    const TRunResult lRun = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lOpened, S("/CSV"), lCsv});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    ExpectTotals(CsvRootTotals(lCsv, lTree), lExpected, lCase.Opened);
+  }
+}
+
+// An opened scan file or snapshot holds the sizes of its own date: the history keeps the
+// one point of the scan that wrote it.
+TEST_F(CommandLineRun, OpeningAScanFileOrSnapshotAddsNoHistoryPoint)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lHistory = InHome(S("history.sqlite"));
+  const QString lScanFile = InHome(S("b.xml"));
+  const QString lSnapshot = InHome(S("c.sqlite"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile, S("/SQLITE"), lSnapshot,
+                 S("-ScanHistoryDatabase"), lHistory})
+                .ExitCode,
+            0);
+  const QByteArray lPoints = "SELECT r.PATH, s.SIZE, s.FILES, s.DATE FROM SCANS s JOIN ROOTS r ON r.ID = s.ROOT_ID";
+  const QByteArray lScanned = Sqlite(lHistory, lPoints.constData());
+  ASSERT_EQ(lScanned.count('\n'), 0) << lScanned.toStdString();
+  for (const QString& lFile : {lScanFile, lSnapshot}) {
+    SCOPED_TRACE(lFile.toStdString());
+    const TRunResult lRun =
+        Run({S("/NOGUI"), S("/OPEN"), lFile, S("/CSV"), InHome(S("o.csv")), S("-ScanHistoryDatabase"), lHistory});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_EQ(Sqlite(lHistory, lPoints.constData()), lScanned);
+  }
+}
+
+// A scan file whose names or numbers no scan can have is refused with the element named:
+// the run fails and writes nothing.
+TEST_F(CommandLineRun, AHostileScanFileIsRefusedNamingTheElement)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lScanFile = InHome(S("b.xml"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile}).ExitCode, 0);
+  const QByteArray lScan = ReadFile(lScanFile);
+  ASSERT_TRUE(lScan.contains("<Name>d00000</Name>"));
+  const QRegularExpression lRootSize(S("<SizeData Size=\"\\d+\""));
+  ASSERT_TRUE(lRootSize.match(QString::fromUtf8(lScan)).hasMatch());
+  const struct
+  {
+    const char* Name;
+    QByteArray Bytes;
+    const char* Error;
+  } cCases[] = {
+      {"a folder named ..", QByteArray(lScan).replace("<Name>d00000</Name>", "<Name>..</Name>"),
+       "gives a folder the name \"..\""},
+      {"a negative size", QString::fromUtf8(lScan).replace(lRootSize, S("<SizeData Size=\"-1\"")).toUtf8(),
+       "The attribute \"Size\" of the element \"SizeData\" holds \"-1\""},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lHostile = InHome(S("hostile.xml"));
+    QFile lFile(lHostile);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lFile.write(lCase.Bytes);
+    lFile.close();
+    const QString lCsv = InHome(S("hostile.csv"));
+    const TRunResult lRun = Run({S("/NOGUI"), S("/OPEN"), lHostile, S("/CSV"), lCsv});
+    EXPECT_NE(lRun.ExitCode, 0);
+    EXPECT_TRUE(lRun.Error.contains(lCase.Error)) << lRun.Error.toStdString();
+    EXPECT_TRUE(lRun.Error.contains(QFile::encodeName(lHostile))) << lRun.Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lCsv));
+  }
+}
+
 TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
 {
   const QString lTree = MakeTree("tree", false);

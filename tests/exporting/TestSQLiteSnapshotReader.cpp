@@ -90,40 +90,48 @@ TEST_F(TSnapshot, ScanningTheSnapshotGivesTheSameTreeStatisticsAndLargestFiles)
   EXPECT_GT(lTop[0]->GetPlainValue(Own(vt_Percent)), 0);
 }
 
+// A snapshot of another name than ".sqlite" (as /XML and /SQLITE write under any name) is
+// taken as an address only; its folders open below it as those of a ".sqlite" one.
 TEST_F(TSnapshot, FoldersBelowTheSnapshotOpenByRowIdOrByPath)
 {
-  const QString lFile = fTree.Report(QStringLiteral("ids.sqlite"));
-  Write(fTree.RootFolder(), lFile);
-  QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
-  const Ref<IHierarchicalEnumerator> lRoot =
-      TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
-  ASSERT_TRUE(lRoot);
-  const THierarchicalEnumeratorOptions lBelow = THierarchicalEnumeratorOptions::Create({}, lRoot);
-  struct TCase
-  {
-    QString Inner;
-    bool Found;
-  };
-  const TCase cCases[] = {{QStringLiteral("/{SQLiteID:2}"), true},
-                          {QStringLiteral("/{SQLiteID: 2}"), true},
-                          {QStringLiteral("/{SQLiteID:x}"), false},
-                          {QStringLiteral("/{SQLiteID:}"), false},
-                          {QStringLiteral("/{SQLiteID:99}"), false},
-                          {QStringLiteral("/") + fTree.Path() + QStringLiteral("/sub"), true},
-                          {QStringLiteral("/") + fTree.Path() + QStringLiteral("/sub/"), true},
-                          {QStringLiteral("/") + fTree.Path() + QStringLiteral("/nothing"), false}};
-  for (const TCase& lCase : cCases) {
-    QString lPath = lFile + lCase.Inner;
-    const Ref<IHierarchicalEnumerator> lLevel = TSQLiteEnumerator::CreateForPath(lPath, lBelow);
-    ASSERT_TRUE(lLevel) << lCase.Inner.toStdString();
-    if (lCase.Found) {
-      EXPECT_TRUE(Supports<TSQLiteEnumerator>(lLevel)) << lCase.Inner.toStdString();
-      EXPECT_EQ(lLevel->GetFullPath(), fTree.Path() + QStringLiteral("/sub/"));
-    } else {
-      EXPECT_TRUE(Supports<TPathNotFoundEnumerator>(lLevel)) << lCase.Inner.toStdString();
-      EXPECT_THROW(lLevel->Next(), EOSError);
+  for (const char* lName : {"ids.sqlite", "ids.db"}) {
+    SCOPED_TRACE(lName);
+    const QString lFile = fTree.Report(QString::fromLatin1(lName));
+    Write(fTree.RootFolder(), lFile);
+    QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+    const Ref<IHierarchicalEnumerator> lRoot =
+        TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
+    ASSERT_TRUE(lRoot);
+    const THierarchicalEnumeratorOptions lBelow = THierarchicalEnumeratorOptions::Create({}, lRoot);
+    struct TCase
+    {
+      QString Inner;
+      bool Found;
+    };
+    const TCase cCases[] = {{QStringLiteral("/{SQLiteID:2}"), true},
+                            {QStringLiteral("/{SQLiteID: 2}"), true},
+                            {QStringLiteral("/{SQLiteID:x}"), false},
+                            {QStringLiteral("/{SQLiteID:}"), false},
+                            {QStringLiteral("/{SQLiteID:99}"), false},
+                            {QStringLiteral("/") + fTree.Path() + QStringLiteral("/sub"), true},
+                            {QStringLiteral("/") + fTree.Path() + QStringLiteral("/sub/"), true},
+                            {QStringLiteral("/") + fTree.Path() + QStringLiteral("/nothing"), false}};
+    for (const TCase& lCase : cCases) {
+      QString lPath = lFile + lCase.Inner;
+      const Ref<IHierarchicalEnumerator> lLevel = TSQLiteEnumerator::CreateForPath(lPath, lBelow);
+      ASSERT_TRUE(lLevel) << lCase.Inner.toStdString();
+      if (lCase.Found) {
+        EXPECT_TRUE(Supports<TSQLiteEnumerator>(lLevel)) << lCase.Inner.toStdString();
+        EXPECT_EQ(lLevel->GetFullPath(), fTree.Path() + QStringLiteral("/sub/"));
+      } else {
+        EXPECT_TRUE(Supports<TPathNotFoundEnumerator>(lLevel)) << lCase.Inner.toStdString();
+        EXPECT_THROW(lLevel->Next(), EOSError);
+      }
     }
   }
+  // Named without the prefix, a snapshot of another name is left to the other classes.
+  QString lPlain = fTree.Report(QStringLiteral("ids.db"));
+  EXPECT_FALSE(TSQLiteEnumerator::CreateForPath(lPlain, THierarchicalEnumeratorOptions()));
   // Other files are not snapshots for this class.
   QString lOther = fTree.Path() + QStringLiteral("/a.txt");
   EXPECT_FALSE(TSQLiteEnumerator::CreateForPath(lOther, THierarchicalEnumeratorOptions()));

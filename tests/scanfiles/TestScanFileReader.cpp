@@ -339,9 +339,9 @@ TEST_F(ScanFileReader, ARootWithoutAFolderIsAFinishedRootAfterItsEnd)
 
 TEST_F(ScanFileReader, EveryFolderHasTheFullPathItsFileStores)
 {
-  // Paths that follow from the tree, one that does not, and a name that differs from its
-  // path's and comes after a sub-folder: the folder is renamed (its path is its new
-  // place's), the sub-folder keeps the path it was stored with.
+  // Paths that follow from the tree, one of the root's tree that does not, and a name that
+  // differs from its path's and comes after a sub-folder: the folder is renamed (its path
+  // is its new place's), the sub-folder keeps the path it was stored with.
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   const QString lName = lFolder.filePath(QStringLiteral("paths.xml"));
@@ -351,8 +351,9 @@ TEST_F(ScanFileReader, EveryFolderHasTheFullPathItsFileStores)
   lBytes.replace(lEnd, "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/deep/\" IsFilesNode=\"0\"><Name>deep</Name>"
                        "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/deep/deeper/\" IsFilesNode=\"0\">"
                        "<Name>deeper</Name></Folder></Folder>"
-                       "<Folder fullpath=\"/elsewhere/odd/\" IsFilesNode=\"0\"><Name>odd</Name>"
-                       "<Folder fullpath=\"/elsewhere/odd/child/\" IsFilesNode=\"0\"><Name>child</Name></Folder>"
+                       "<Folder fullpath=\"/scanfile-test/a &amp; b/elsewhere/odd/\" IsFilesNode=\"0\"><Name>odd</Name>"
+                       "<Folder fullpath=\"/scanfile-test/a &amp; b/elsewhere/odd/child/\" IsFilesNode=\"0\">"
+                       "<Name>child</Name></Folder>"
                        "</Folder>"
                        "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/late/\" IsFilesNode=\"0\">"
                        "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/late/inner/\" IsFilesNode=\"0\">"
@@ -378,8 +379,8 @@ TEST_F(ScanFileReader, EveryFolderHasTheFullPathItsFileStores)
       {lSub, "/scanfile-test/a & b/sub"},
       {lDeep, "/scanfile-test/a & b/sub/deep/"},
       {Child(lDeep, QStringLiteral("deeper")), "/scanfile-test/a & b/sub/deep/deeper/"},
-      {lOdd, "/elsewhere/odd/"},
-      {Child(lOdd, QStringLiteral("child")), "/elsewhere/odd/child/"},
+      {lOdd, "/scanfile-test/a & b/elsewhere/odd/"},
+      {Child(lOdd, QStringLiteral("child")), "/scanfile-test/a & b/elsewhere/odd/child/"},
       {lLate, "/scanfile-test/a & b/sub/renamed/"},
       {Child(lLate, QStringLiteral("inner")), "/scanfile-test/a & b/sub/late/inner/"},
   };
@@ -409,6 +410,48 @@ TEST_F(ScanFileReader, ALimitedExportIsReadWithAWarning)
   EXPECT_TRUE(lRoot);
   EXPECT_TRUE(lError.isEmpty());
   EXPECT_TRUE(lWarning.contains(QStringLiteral("limited to a certain directory level"))) << qPrintable(lWarning);
+  lRoots->Dispose();
+}
+
+// Paths of a file that lie outside its root's tree name nothing: a folder keeps the path of
+// its place, a largest file elsewhere (or of a name no file can have) is left out, and the
+// warning says how many elements were.
+TEST_F(ScanFileReader, PathsOutsideTheRootsTreeAreLeftOutAndSaidSo)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lName = lFolder.filePath(QStringLiteral("outside.xml"));
+  QByteArray lBytes = FixtureBytes("full.xml");
+  const QByteArray lBig = "<TopFile name=\"big.iso\"";
+  ASSERT_TRUE(lBytes.contains(lBig));
+  ASSERT_TRUE(lBytes.contains("Allocated_3650=\"8192\"/>\r\n</Folder>\r\n</Folder>"));
+  lBytes.replace(lBig, "<TopFile name=\"passwd\" Path=\"/etc/\" Size=\"4000\"/>"
+                       "<TopFile name=\"x\" Path=\"/scanfile-test/a &amp; b/sub/../../\" Size=\"3000\"/>"
+                       "<TopFile name=\"..\" Path=\"/scanfile-test/a &amp; b/sub/\" Size=\"2000\"/>"
+                       "<TopFile name=\"y\" Path=\"/scanfile-test/a &amp; bc/\" Size=\"1000\"/>" +
+                           lBig);
+  lBytes.replace("Allocated_3650=\"8192\"/>\r\n</Folder>\r\n</Folder>",
+                 "Allocated_3650=\"8192\"/>\r\n<Folder fullpath=\"/elsewhere/odd/\" IsFilesNode=\"0\"><Name>odd</Name>"
+                 "</Folder></Folder>\r\n</Folder>");
+  QFile lFile(lName);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write(lBytes);
+  lFile.close();
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  QString lError;
+  QString lWarning;
+  const Ref<IHierarchicalRoot> lRoot =
+      TKVXMLReader::ReadRootFromXMLFile(Ref<IScanRoots>(lRoots.get()), lName, &lError, &lWarning);
+  ASSERT_TRUE(lRoot) << qPrintable(lError);
+  QStringList lTopFiles;
+  for (const Ref<IHierarchicalObject>& lTop : TopFiles(lRoot))
+    lTopFiles.append(lTop->GetFullPath());
+  EXPECT_EQ(lTopFiles, QStringList{QStringLiteral("/scanfile-test/a & b/sub/big.iso")});
+  const Ref<IFolderData> lOdd = Child(Child(Folder(lRoot), QStringLiteral("sub")), QStringLiteral("odd"));
+  ASSERT_TRUE(lOdd);
+  EXPECT_EQ(lOdd->GetFullPath(), QStringLiteral("/scanfile-test/a & b/sub/odd/"));
+  EXPECT_TRUE(lWarning.contains(QStringLiteral("5 elements of the XML file \"%1\" were left out").arg(lName)))
+      << qPrintable(lWarning);
   lRoots->Dispose();
 }
 
@@ -525,6 +568,9 @@ TEST_F(DamagedScanFile, EndsTheReadWithAPositionedErrorAndLeavesNoRoot)
   const QByteArray lFull = FixtureBytes("full.xml");
   ASSERT_FALSE(lFull.isEmpty());
   const QByteArray cTreeEnd = "</Folder>\r\n</Root>";
+  const QByteArray cSubStart =
+      "<Folder fullpath=\"/scanfile-test/a &amp; b/sub\" IsFilesNode=\"0\">\r\n<Name>sub</Name>";
+  ASSERT_TRUE(lFull.contains(cSubStart));
   const struct
   {
     const char* Name;
@@ -554,6 +600,40 @@ TEST_F(DamagedScanFile, EndsTheReadWithAPositionedErrorAndLeavesNoRoot)
        QByteArray(lFull).replace("<Owner>bob</Owner>",
                                  "<Owner>" + QByteArray(TKVXMLReader::cMaxTextLength + 10, 'b') + "</Owner>"),
        "longer than"},
+      // Names no folder can have, and two folders of one path.
+      {"folder named ..", QByteArray(lFull).replace("<Name>sub</Name>", "<Name>..</Name>"),
+       "The element \"Name\" gives a folder the name \"..\", which no folder can have"},
+      {"folder named .", QByteArray(lFull).replace("<Name>sub</Name>", "<Name>.</Name>"), "the name \".\""},
+      {"empty folder name", QByteArray(lFull).replace("<Name>sub</Name>", "<Name></Name>"), "the name \"\""},
+      {"name with a slash", QByteArray(lFull).replace("<Name>sub</Name>", "<Name>a/b</Name>"), "the name \"a/b\""},
+      {"absolute name", QByteArray(lFull).replace("<Name>sub</Name>", "<Name>/etc</Name>"), "the name \"/etc\""},
+      {"name with U+0000",
+       QByteArray(lFull).replace("<Name>sub</Name>", "<Name>a\xEE\x80\x80"
+                                                     "0000b</Name>"),
+       "which no folder can have"},
+      {"path ending in ..",
+       QByteArray(lFull).replace(cSubStart, "<Folder fullpath=\"/scanfile-test/a &amp; b/..\" IsFilesNode=\"0\">"),
+       "The element \"Folder\" gives a folder the name \"..\""},
+      {"two folders of one name", QByteArray(lFull).replace(cTreeEnd, cSubStart + "\r\n</Folder>\r\n" + cTreeEnd),
+       "gives a second folder of one parent the name \"sub\""},
+      // Sizes and counts that are negative or do not fit.
+      {"negative size", QByteArray(lFull).replace("<SizeData Size=\"5000\"", "<SizeData Size=\"-5000\""),
+       "The attribute \"Size\" of the element \"SizeData\" holds \"-5000\", which is no size or count"},
+      {"allocated above 2^63",
+       QByteArray(lFull).replace("Size=\"6000\" Allocated=\"16384\"",
+                                 "Size=\"6000\" Allocated=\"9223372036854775808\""),
+       "\"Allocated\" of the element \"SizeData\" holds \"9223372036854775808\""},
+      {"negative file count", QByteArray(lFull).replace("Files=\"3\" Folders=\"1\"", "Files=\"-3\" Folders=\"1\""),
+       "\"Files\" of the element \"SizeData\" holds \"-3\""},
+      {"negative item size",
+       QByteArray(lFull).replace("<Item name=\"txt\" Size=\"600\"", "<Item name=\"txt\" Size=\"-600\""),
+       "\"Size\" of the element \"Item\" holds \"-600\""},
+      {"largest file's allocated space beyond 64 bits",
+       QByteArray(lFull).replace("Size=\"5000\" Allocated=\"8192\" FileAttributes",
+                                 "Size=\"5000\" Allocated=\"18446744073709551616\" FileAttributes"),
+       "\"Allocated\" of the element \"TopFile\""},
+      {"negative age interval", QByteArray(lFull).replace("Size_3650=\"5000\"", "Size_3650=\"-5000\""),
+       "\"Size_3650\" of the element \"FileAgeDistribution\" holds \"-5000\""},
   };
   for (const auto& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
@@ -565,6 +645,29 @@ TEST_F(DamagedScanFile, EndsTheReadWithAPositionedErrorAndLeavesNoRoot)
     EXPECT_TRUE(lRead->Error.contains(QStringLiteral("\nLine: "))) << qPrintable(lRead->Error);
     EXPECT_TRUE(lRead->ListedRoots().isEmpty()) << "the half-built root is disposed";
   }
+}
+
+// A file of the differences of a comparison holds negative sizes: they are taken, while a
+// number beyond 64 bits is refused there too.
+TEST_F(DamagedScanFile, AFileOfDifferencesTakesNegativeSizesButNoNumberBeyond64Bits)
+{
+  QByteArray lDifferences = FixtureBytes("full.xml");
+  ASSERT_TRUE(lDifferences.contains("<IsCompared>0</IsCompared>"));
+  lDifferences.replace("<IsCompared>0</IsCompared>", "<IsCompared>-1</IsCompared>");
+  lDifferences.replace("<SizeData Size=\"5000\"", "<SizeData Size=\"-5000\"");
+  {
+    const std::unique_ptr<TRead> lRead = ReadBytes(lDifferences);
+    ASSERT_TRUE(lRead->Root) << qPrintable(lRead->Error);
+    const Ref<IFolderData> lSub = Child(Folder(lRead->Root), QStringLiteral("sub"));
+    ASSERT_TRUE(lSub);
+    EXPECT_EQ(lSub->GetPlainValue(Own(vt_Size)), -5000);
+  }
+  lDifferences.replace("Size=\"6000\" Allocated=\"16384\"", "Size=\"6000\" Allocated=\"9223372036854775808\"");
+  const std::unique_ptr<TRead> lRead = ReadBytes(lDifferences);
+  EXPECT_FALSE(lRead->Root);
+  EXPECT_TRUE(lRead->Error.contains(QStringLiteral("\"Allocated\" of the element \"SizeData\"")))
+      << qPrintable(lRead->Error);
+  EXPECT_TRUE(lRead->ListedRoots().isEmpty());
 }
 
 TEST_F(DamagedScanFile, MutatedFilesGiveACompleteRootOrAnErrorNeverAPartialOne)
