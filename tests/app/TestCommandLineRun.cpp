@@ -26,9 +26,8 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(fHome.isValid());
-    fMakeTree = SharedToolPath(S("make-tree"));
-    if (!QFileInfo::exists(fMakeTree))
-      GTEST_SKIP() << "make-tree is missing";
+    if (const std::string lWhyNot = MakeTreeUnavailableReason(); !lWhyNot.empty())
+      GTEST_SKIP() << lWhyNot;
   }
 
   QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
@@ -52,8 +51,7 @@ protected:
     QStringList lArguments{S("--files"), S("200"), S("--dirs"), S("20"), S("--seed"), S("7")};
     if (pHostile)
       lArguments.append(S("--hostile"));
-    lArguments.append(lRoot);
-    EXPECT_TRUE(RunProgram(fMakeTree, lArguments).Succeeded());
+    BuildGeneratedTree(lRoot, lArguments);
     return lRoot;
   }
 
@@ -109,7 +107,6 @@ protected:
   }
 
   QTemporaryDir fHome;
-  QString fMakeTree;
 };
 
 void ExpectTotals(const TCount& pSeen, const TCount& pExpected, const char* pWhere)
