@@ -19,7 +19,8 @@ TEST(GeneratedTree, IsBuiltWhereAskedByTheGeneratorOfTheCheckout)
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   const QString lRoot = lFolder.path() + S("/a/tree");
-  const TGeneratedTree lTree = BuildGeneratedTree(lRoot, {S("--files"), S("30"), S("--dirs"), S("4"), S("--seed"), S("2")});
+  const TGeneratedTree lTree =
+      BuildGeneratedTree(lRoot, {S("--files"), S("30"), S("--dirs"), S("4"), S("--seed"), S("2")});
   EXPECT_TRUE(lTree.Built);
   EXPECT_EQ(lTree.WhyNot, "");
   int lFiles = 0, lFolders = 0;
