@@ -1,6 +1,6 @@
 // Building the size tree the way scan jobs do, on the shape of
-//   make-tree --files 1000000 --dirs 100000 --seed 7
-// (read from MakeTreeListing.py, which makes make-tree's choices without touching the
+//   scripts/make-tree DEST --files 1000000 --dirs 100000 --seed 7
+// (read from "scripts/make-tree --list", which prints that tree without touching the
 // disk), with extension and owner statistics and the seven file-age intervals on: items
 // per second from 1 and 8 threads, the heap the finished tree holds (mallinfo2), per
 // folder node, per "[Files]" node and per statistics entry, and the time the root's
@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#ifndef KORVALIN_BENCH_DIR
-#error "KORVALIN_BENCH_DIR must name the bench folder"
+#ifndef KORVALIN_SCRIPTS_DIR
+#error "KORVALIN_SCRIPTS_DIR must name the scripts folder"
 #endif
 
 namespace {
@@ -85,12 +85,12 @@ const TShape& Shape()
 {
   static const TShape lShape = [] {
     TShape lResult;
-    const QByteArray lCommand = QByteArrayLiteral("python3 '" KORVALIN_BENCH_DIR "/MakeTreeListing.py' --files ") +
+    const QByteArray lCommand = QByteArrayLiteral("'" KORVALIN_SCRIPTS_DIR "/make-tree' --list --files ") +
                                 QByteArray::number(EnvOr("KORVALIN_TREE_FILES", 1000000)) + " --dirs " +
                                 QByteArray::number(EnvOr("KORVALIN_TREE_DIRS", 100000)) + " --seed 7";
     FILE* lListing = popen(lCommand.constData(), "r");
     if (!lListing)
-      qFatal("cannot run MakeTreeListing.py");
+      qFatal("cannot run scripts/make-tree --list");
     lResult.Folders.emplace_back();
     char lLine[256];
     while (fgets(lLine, sizeof lLine, lListing)) {

@@ -1,5 +1,5 @@
 // The list of the largest files under the offers of a scan: 10,000,000 files with the size
-// mix of make-tree (55 % up to 4 KiB, 30 % up to 1 MiB, 13 % up to 64 MiB, 2 % up to 4 GiB;
+// mix of scripts/make-tree (55 % up to 4 KiB, 30 % up to 1 MiB, 13 % up to 64 MiB, 2 % up to 4 GiB;
 // drawn in memory, no files are made) are offered to a 1,000-entry list from 1 and from 8
 // threads, each thread through one cursor item as an enumerator offers them. Reports
 // offers per second (items_per_second) and how many offers got in (inserted); run with --benchmark_repetitions=3 for
@@ -27,7 +27,7 @@ int64_t FileCount()
   return lValue ? std::atoll(lValue) : 10'000'000;
 }
 
-// make-tree's size_for, on a 64-bit generator.
+// scripts/make-tree's sparse_size, on a 64-bit generator.
 std::vector<int64_t> MakeSizes(int64_t pCount)
 {
   std::mt19937_64 lRandom(1);

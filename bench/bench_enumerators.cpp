@@ -3,7 +3,7 @@
 // allocated space of every item, and that of `find TREE -printf '%s %b\n'` with its
 // output thrown away. The cache is warmed by one pass of each first.
 //
-//   bench_enumerators TREE      (a tree of make-tree: make-tree TREE --files 1000000)
+//   bench_enumerators TREE      (a tree of scripts/make-tree TREE --files 1000000)
 //
 // Prints both times and the ratio enumerator / find.
 #include "enumerators/Qiv.Enumerators.NTApi.h"

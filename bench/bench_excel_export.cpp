@@ -2,7 +2,7 @@
 //
 //   bench_excel_export [TREE] [benchmark options]
 //
-// TREE: a folder to scan first (for example one built by the shared tree builder make-tree,
+// TREE: a folder to scan first (for example one built by scripts/make-tree,
 // "make-tree --dirs 100000 --files 100000 DEST"); without it a small tree of 20 folders with
 // 50 files each is built in a temporary folder. The workbook goes to a temporary folder that
 // is removed at the end. Columns: name, size, allocated size, files, folders, last change

@@ -2,7 +2,7 @@
 //
 //   bench_export [TREE] [benchmark options]
 //
-// TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
+// TREE: a folder to scan first (for example one built by scripts/make-tree);
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
 // The reports go to a temporary folder that is removed at the end. The data-model unloader
 // is registered as in the program: every export reads the files of the folders ahead of

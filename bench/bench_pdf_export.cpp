@@ -3,7 +3,7 @@
 //
 //   bench_pdf_export [TREE] [benchmark options]
 //
-// TREE: a folder to scan first (for example one built by the shared tree builder make-tree,
+// TREE: a folder to scan first (for example one built by scripts/make-tree,
 // "make-tree DIR --dirs 100000 --files 0"); without it a small tree of 20 folders with 50
 // files each is built in a temporary folder. The report lists the folders of the tree (the
 // FoldersOnly row) or its folders and files (the FoldersAndFiles row) with four columns; it

@@ -11,7 +11,7 @@
 //
 //   bench_sqlite_snapshot [TREE] [benchmark options]
 //
-// TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
+// TREE: a folder to scan first (for example one built by scripts/make-tree);
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
 // The snapshot goes to a temporary folder that is removed at the end; its size is printed
 // as the counter "bytes".

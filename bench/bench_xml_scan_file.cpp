@@ -4,7 +4,7 @@
 //   bench_xml_scan_file [TREE] [--out FOLDER] [benchmark options]
 //   bench_xml_scan_file --read FILE
 //
-// TREE: a folder to scan first (for example one built by the shared tree builder make-tree);
+// TREE: a folder to scan first (for example one built by scripts/make-tree);
 // without it a small tree of 20 folders with 50 files each is built in a temporary folder.
 // The default columns of the settings are the XML medium's. The files go to a temporary
 // folder that is removed at the end (to FOLDER with --out, where they stay); their sizes are

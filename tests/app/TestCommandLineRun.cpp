@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,9 +28,8 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(fHome.isValid());
-    fMakeTree = SharedToolPath(S("make-tree"));
-    if (!QFileInfo::exists(fMakeTree))
-      GTEST_SKIP() << "make-tree is missing";
+    if (const std::string lWhyNot = MakeTreeUnavailableReason(); !lWhyNot.empty())
+      GTEST_SKIP() << lWhyNot;
   }
 
   QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
@@ -52,8 +53,7 @@ protected:
     QStringList lArguments{S("--files"), S("200"), S("--dirs"), S("20"), S("--seed"), S("7")};
     if (pHostile)
       lArguments.append(S("--hostile"));
-    lArguments.append(lRoot);
-    EXPECT_TRUE(RunProgram(fMakeTree, lArguments).Succeeded());
+    BuildGeneratedTree(lRoot, lArguments);
     return lRoot;
   }
 
@@ -101,6 +101,22 @@ protected:
     return lCount;
   }
 
+  // The value of pColumn in the row of pRow (a folder's path with its "/") of the CSV report
+  // pFile; -1 when there is no such row or column.
+  static qint64 CsvValue(const QString& pFile, const QString& pRow, const char* pColumn)
+  {
+    const QString lScript = S("import csv,sys\n"
+                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                              "head=next(r for r in rows if r and r[0]=='Path')\n"
+                              "row=next(r for r in rows if r and r[0]==sys.argv[2])\n"
+                              "print(row[head.index(sys.argv[3])])\n");
+    const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, pFile, pRow, S(pColumn)});
+    EXPECT_TRUE(lPython.Succeeded()) << pColumn << " of " << pRow.toStdString() << ": " << lPython.Errors.toStdString();
+    bool lNumber = false;
+    const qint64 lValue = lPython.Output.trimmed().toLongLong(&lNumber);
+    return lNumber ? lValue : -1;
+  }
+
   static QByteArray Sqlite(const QString& pFile, const char* pQuery)
   {
     const TProgramRun lRun = RunProgram(S("sqlite3"), {S("-readonly"), pFile, S(pQuery)});
@@ -123,7 +139,6 @@ protected:
   }
 
   QTemporaryDir fHome;
-  QString fMakeTree;
 };
 
 void ExpectTotals(const TCount& pSeen, const TCount& pExpected, const char* pWhere)
@@ -682,6 +697,57 @@ TEST_F(CommandLineRun, ASnapshotAddressAndFilesInTreeTakeTheirValuesAsPathsDo)
     const TRunResult lRun = RunIn(InHome(S("work/y")), lCase + QStringList{S("/NOGUI"), S("/XML"), lFile});
     EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
     ExpectTotals(XmlRootTotals(lFile), lExpected, "XML");
+  }
+}
+
+// A file with three hard links: by default each link counts the file's whole space, as three
+// files would; with the setting TrackHardLinksAndADS given on the command line the links
+// share the space the file takes on disk, so the scan counts its blocks once, as du does.
+TEST_F(CommandLineRun, HardLinksShareTheSpaceOfTheirFileOnlyWithTrackHardLinksAndADS)
+{
+  const QString lTree = InHome(S("links"));
+  ASSERT_TRUE(QDir().mkpath(lTree + S("/sub")));
+  {
+    QFile lFile(lTree + S("/a.bin"));
+    ASSERT_TRUE(lFile.open(QIODevice::NewOnly));
+    ASSERT_EQ(lFile.write(QByteArray(40000, 'x')), 40000);
+  }
+  const QByteArray lFirst = QFile::encodeName(lTree + S("/a.bin"));
+  ASSERT_EQ(::link(lFirst.constData(), QFile::encodeName(lTree + S("/sub/b.bin")).constData()), 0);
+  ASSERT_EQ(::link(lFirst.constData(), QFile::encodeName(lTree + S("/c.bin")).constData()), 0);
+  struct stat lStatus
+  {
+  };
+  ASSERT_EQ(::stat(lFirst.constData(), &lStatus), 0);
+  const qint64 lOnDisk = qint64(lStatus.st_blocks) * 512;
+  ASSERT_GE(lOnDisk, 40000);
+
+  const struct
+  {
+    const char* Name;
+    QStringList Switches;
+    bool Shared; // the links share the file's space
+  } lCases[] = {
+      {"default", {}, false},
+      {"-TrackHardLinksAndADS", {S("-TrackHardLinksAndADS")}, true},
+      {"-TrackHardLinksAndADS true", {S("-TrackHardLinksAndADS"), S("true")}, true},
+      {"-TrackHardLinksAndADS false", {S("-TrackHardLinksAndADS"), S("false")}, false},
+  };
+  int lNumber = 0;
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lCsv = InHome(S("links-%1.csv").arg(++lNumber));
+    const TRunResult lRun =
+        Run(QStringList{S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS")} + lCase.Switches + QStringList{S("/CSV"), lCsv});
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    const qint64 lRoot = CsvValue(lCsv, lTree + u'/', "Allocated");
+    const qint64 lOneLink = CsvValue(lCsv, lTree + S("/sub/"), "Allocated");
+    EXPECT_EQ(CsvValue(lCsv, lTree + u'/', "Size"), 3 * 40000); // every link counts its size
+    EXPECT_EQ(lRoot, 3 * lOneLink);
+    if (lCase.Shared)
+      EXPECT_EQ(lOneLink, lOnDisk / 3);
+    else
+      EXPECT_GE(lOneLink, 40000);
   }
 }
 

@@ -494,21 +494,14 @@ TEST_F(FileOperations, AccessDeniedIsReportedAsWindowsCode5)
 // moved, linked, time-stamped, backed up and deleted by the program's own routines.
 TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
 {
-  const QString lPython = QStandardPaths::findExecutable(QStringLiteral("python3"));
-  if (lPython.isEmpty())
-    GTEST_SKIP() << "python3 is missing, the tree cannot be built";
-  const QString lMakeTree = SharedToolPath(QStringLiteral("make-tree"));
-  if (!QFileInfo::exists(lMakeTree))
-    GTEST_SKIP() << "the tree builder is missing: " << lMakeTree.toStdString();
   const QString lRoot = PathOf(QStringLiteral("tree"));
+  const TGeneratedTree lMade =
+      BuildGeneratedTree(lRoot, {QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
+                                 QStringLiteral("200"), QStringLiteral("--hostile")});
+  if (!lMade.Built)
+    GTEST_SKIP() << lMade.WhyNot;
   TProgramOptions lLong;
   lLong.Timeout = std::chrono::seconds(600);
-  const TProgramRun lMake = RunProgram(lPython,
-                                       {lMakeTree, lRoot, QStringLiteral("--files"), QStringLiteral("2000"),
-                                        QStringLiteral("--dirs"), QStringLiteral("200"), QStringLiteral("--hostile")},
-                                       lLong);
-  ASSERT_TRUE(lMake.Started && !lMake.TimedOut);
-  ASSERT_EQ(lMake.ExitCode, 0) << lMake.Errors.constData();
 
   auto lFind = [&] {
     const TProgramRun lRun =

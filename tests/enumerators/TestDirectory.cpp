@@ -40,20 +40,11 @@ QStringList Sorted(QStringList pList)
   return pList;
 }
 
-// Builds a generated tree with hostile names at pRoot; false when the tool is missing.
-bool MakeHostileTree(const QString& pRoot)
+// Builds a generated tree with hostile names at pRoot.
+TGeneratedTree MakeHostileTree(const QString& pRoot)
 {
-  const QString lPython = QStandardPaths::findExecutable(QStringLiteral("python3"));
-  const QString lMakeTree = SharedToolPath(QStringLiteral("make-tree"));
-  if (lPython.isEmpty() || !QFileInfo::exists(lMakeTree))
-    return false;
-  TProgramOptions lOptions;
-  lOptions.Timeout = std::chrono::seconds(600);
-  return RunProgram(lPython,
-                    {lMakeTree, pRoot, QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
-                     QStringLiteral("200"), QStringLiteral("--hostile")},
-                    lOptions)
-      .Succeeded();
+  return BuildGeneratedTree(pRoot, {QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
+                                    QStringLiteral("200"), QStringLiteral("--hostile")});
 }
 
 uint32_t CodeOf(const std::function<void()>& pCall)
@@ -130,7 +121,9 @@ protected:
     if (!sFolder->isValid())
       return;
     sRoot = sFolder->path() + QStringLiteral("/tree");
-    if (!MakeHostileTree(sRoot)) {
+    const TGeneratedTree lTree = MakeHostileTree(sRoot);
+    if (!lTree.Built) {
+      sWhyNot = lTree.WhyNot;
       sRoot.clear();
       return;
     }
@@ -148,11 +141,12 @@ protected:
   void SetUp() override
   {
     if (sRoot.isEmpty())
-      GTEST_SKIP() << "python3 or the tree builder (make-tree) is missing, or the tree could not be built";
+      GTEST_SKIP() << (sWhyNot.empty() ? "no temporary folder for the tree" : sWhyNot);
   }
 
   static QTemporaryDir* sFolder;
   static QString sRoot;
+  static inline std::string sWhyNot; // why sRoot is empty
 };
 
 QTemporaryDir* DirectoryTree::sFolder = nullptr;
@@ -393,8 +387,8 @@ TEST_F(Directory, ForceDirectoriesOfAnOwnerTheProcessMayNotGiveFails)
 TEST_F(Directory, DeletingAHostileTreeLeavesWhatItsLinksPointTo)
 {
   const QString lTree = PathOf(QStringLiteral("tree"));
-  if (!MakeHostileTree(lTree))
-    GTEST_SKIP() << "python3 or the tree builder (make-tree) is missing";
+  if (const TGeneratedTree lMade = MakeHostileTree(lTree); !lMade.Built)
+    GTEST_SKIP() << lMade.WhyNot;
   // Outside the tree: a folder with content, and a file; links to both inside the tree.
   const QString lOutside = PathOf(QStringLiteral("outside"));
   MakeFolder(lOutside);

@@ -149,18 +149,16 @@ protected:
   static void SetUpTestSuite()
   {
     sFolder = new QTemporaryDir();
-    const QString lPython = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    const QString lMakeTree = SharedToolPath(QStringLiteral("make-tree"));
-    if (lPython.isEmpty() || !QFileInfo::exists(lMakeTree) || !sFolder->isValid())
+    if (!sFolder->isValid()) {
+      sWhyNot = "no temporary folder for the tree";
       return;
+    }
     sRoot = sFolder->path() + QStringLiteral("/tree");
-    TProgramOptions lOptions;
-    lOptions.Timeout = std::chrono::seconds(600);
-    if (!RunProgram(lPython,
-                    {lMakeTree, sRoot, QStringLiteral("--files"), QStringLiteral("20000"), QStringLiteral("--dirs"),
-                     QStringLiteral("2000"), QStringLiteral("--hostile")},
-                    lOptions)
-             .Succeeded()) {
+    const TGeneratedTree lTree =
+        BuildGeneratedTree(sRoot, {QStringLiteral("--files"), QStringLiteral("20000"), QStringLiteral("--dirs"),
+                                   QStringLiteral("2000"), QStringLiteral("--hostile")});
+    if (!lTree.Built) {
+      sWhyNot = lTree.WhyNot;
       sRoot.clear();
       return;
     }
@@ -193,7 +191,7 @@ protected:
   void SetUp() override
   {
     if (sRoot.isEmpty())
-      GTEST_SKIP() << "python3 or the tree builder (make-tree) is missing, or the tree could not be built";
+      GTEST_SKIP() << sWhyNot;
   }
 
   static int64_t ClusterSize()
@@ -259,6 +257,7 @@ protected:
 
   static QTemporaryDir* sFolder;
   static QString sRoot;
+  static inline std::string sWhyNot; // why sRoot is empty
 };
 
 QTemporaryDir* FileSystemEnumeratorTree::sFolder = nullptr;

@@ -144,7 +144,7 @@ TEST(HostileSnapshot, AwkwardNamesComeBackUnchanged)
   ScanTest::TTree lBuilt({QStringLiteral("--hostile"), QStringLiteral("--files"), QStringLiteral("60"),
                           QStringLiteral("--seed"), QStringLiteral("7")});
   if (!lBuilt.Valid())
-    GTEST_SKIP() << "make-tree or python3 is missing";
+    GTEST_SKIP() << lBuilt.WhyNot();
   TScannedTree lTree(lBuilt.Path());
   ASSERT_TRUE(lTree.RootFolder());
   TPublishedExportSettings lSettings;

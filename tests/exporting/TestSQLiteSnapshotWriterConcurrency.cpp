@@ -19,7 +19,7 @@ protected:
   void SetUp() override
   {
     if (!fBuilt.Valid())
-      GTEST_SKIP() << "make-tree or python3 is missing";
+      GTEST_SKIP() << fBuilt.WhyNot();
     fTree = std::make_unique<TScannedTree>(fBuilt.Path());
     ASSERT_TRUE(fTree->RootFolder());
     fSettings.Medium(cmSQLite).SetUseDetailsViewColumns(false);

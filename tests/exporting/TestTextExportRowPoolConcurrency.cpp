@@ -85,8 +85,10 @@ protected:
   }
   void SetUp() override
   {
-    if (!sTree || !sTree->RootFolder())
-      GTEST_SKIP() << "make-tree or python3 is missing, or the tree could not be scanned";
+    if (!sBuilt->Valid())
+      GTEST_SKIP() << sBuilt->WhyNot();
+    if (!sTree->RootFolder())
+      GTEST_SKIP() << "the generated tree could not be scanned";
     for (TMediaType lMedia : {cmCSV, cmText}) {
       fSettings.Medium(lMedia).SetUseDetailsViewColumns(false);
       fSettings.Medium(lMedia).SetHeaderSettings(THeaderSettings{ColumnHeaders});

@@ -96,7 +96,7 @@ protected:
         QStringList{QStringLiteral("--files"), QStringLiteral("40"), QStringLiteral("--dirs"), QStringLiteral("6"),
                     QStringLiteral("--depth"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("11")});
     if (!fBuilt->Valid())
-      GTEST_SKIP() << "make-tree or python3 is missing";
+      GTEST_SKIP() << fBuilt->WhyNot();
     TQivGlobalContainer::Finalize();
     RegisterPostScanActions();
     TQivGlobalContainer::Build();

@@ -69,8 +69,10 @@ protected:
   }
   void SetUp() override
   {
+    if (!sTree->Valid())
+      GTEST_SKIP() << sTree->WhyNot();
     if (!sRoot)
-      GTEST_SKIP() << "make-tree or python3 is missing";
+      GTEST_SKIP() << "the generated tree could not be scanned";
   }
   static Ref<IHierarchicalElement> RootFolder() { return sRoot->GetRootFolder(); }
   static Ref<IConcurrentList<Ref<IHierarchicalObject>>> TopFiles()

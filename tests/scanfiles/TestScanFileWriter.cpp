@@ -286,7 +286,7 @@ TEST_F(ScanFileWriter, ATreeOfHostileNamesReadBackEqualsTheLiveScan)
                          QStringLiteral("40"), QStringLiteral("--seed"), QStringLiteral("11"),
                          QStringLiteral("--hostile")});
   if (!lTree.Valid())
-    GTEST_SKIP() << "make-tree or python3 is missing";
+    GTEST_SKIP() << lTree.WhyNot();
   const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(lTree.Path());
   ASSERT_TRUE(lRoot->ScanAndWait());
   const QString lTarget = lTree.Scratch() + QStringLiteral("/hostile.xml");

@@ -97,7 +97,7 @@ TEST_F(ScanFileWriterConcurrency, SeveralThreadsWriteTheBytesOfOne)
                          QStringLiteral("300"), QStringLiteral("--seed"), QStringLiteral("5"),
                          QStringLiteral("--hostile")});
   if (!lTree.Valid())
-    GTEST_SKIP() << "make-tree or python3 is missing";
+    GTEST_SKIP() << lTree.WhyNot();
   const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(lTree.Path());
   ASSERT_TRUE(lRoot->ScanAndWait());
   for (const bool lWithFiles : {false, true}) {
@@ -121,7 +121,7 @@ TEST_F(ScanFileWriterConcurrency, AFailureWhileTheTextIsMadeIsReportedAsOnOneThr
                          QStringLiteral("200"), QStringLiteral("--seed"), QStringLiteral("9"),
                          QStringLiteral("--hostile")});
   if (!lTree.Valid())
-    GTEST_SKIP() << "make-tree or python3 is missing";
+    GTEST_SKIP() << lTree.WhyNot();
   const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(lTree.Path());
   ASSERT_TRUE(lRoot->ScanAndWait());
   const QString lReports = lTree.Scratch() + QStringLiteral("/reports");

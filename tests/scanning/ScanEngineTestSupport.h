@@ -59,28 +59,31 @@ inline bool CountWithFind(const QString& pPath, TFindTotals& pTotals)
   return true;
 }
 
-// A temporary folder holding a tree made by make-tree; removed (through descriptors, so
-// that hostile names go too) when the object ends.
+// A temporary folder holding a tree made by scripts/make-tree; removed (through
+// descriptors, so that hostile names go too) when the object ends.
 class TTree
 {
 public:
-  // pArguments: make-tree's options ("--files", "200", ...). Valid() tells whether it worked.
+  // pArguments: make-tree's options ("--files", "200", ...). Valid() tells whether it worked,
+  // WhyNot() why not.
   explicit TTree(const QStringList& pArguments)
   {
-    const QString lBuilder = SharedToolPath(QStringLiteral("make-tree"));
-    if (!fFolder.isValid() || lBuilder.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+    if (!fFolder.isValid()) {
+      fWhyNot = "no temporary folder for the tree";
       return;
+    }
     const QString lPath = fFolder.path() + QStringLiteral("/tree");
-    TProgramOptions lOptions;
-    lOptions.Timeout = std::chrono::seconds(600);
-    if (RunProgram(QStringLiteral("python3"), QStringList{lBuilder, lPath} + pArguments, lOptions).Succeeded())
+    const TGeneratedTree lTree = BuildGeneratedTree(lPath, pArguments);
+    if (lTree.Built)
       fPath = lPath;
+    fWhyNot = lTree.WhyNot;
   }
   ~TTree() { RemoveTreeAt(EncodeFileName(fFolder.path())); }
   TTree(const TTree&) = delete;
   TTree& operator=(const TTree&) = delete;
 
   bool Valid() const { return !fPath.isEmpty(); }
+  const std::string& WhyNot() const { return fWhyNot; }
   QString Path() const { return fPath; }
   // A folder beside the tree for a test's own files.
   QString Scratch() const { return fFolder.path(); }
@@ -88,6 +91,7 @@ public:
 private:
   QTemporaryDir fFolder;
   QString fPath;
+  std::string fWhyNot;
 };
 
 // Registers the two local file-system enumerator classes with the factory once per process.

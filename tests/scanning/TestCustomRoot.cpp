@@ -260,8 +260,8 @@ protected:
   }
   void SetUp() override
   {
-    if (!sTree || !sTree->Valid())
-      GTEST_SKIP() << "python3 or the tree builder (make-tree) is missing, or the tree could not be built";
+    if (!sTree->Valid())
+      GTEST_SKIP() << sTree->WhyNot();
   }
   static TTree* sTree;
 };

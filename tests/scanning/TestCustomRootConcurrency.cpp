@@ -17,7 +17,7 @@ TEST(CustomRootConcurrency, ReadersSeeAConsistentRootWhileScansComeAndGo)
   const TTree lTree({QStringLiteral("--files"), QStringLiteral("400"), QStringLiteral("--dirs"), QStringLiteral("40"),
                      QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--dense")});
   if (!lTree.Valid())
-    GTEST_SKIP() << "python3 or the tree builder (make-tree) is missing";
+    GTEST_SKIP() << lTree.WhyNot();
   TFindTotals lFind;
   ASSERT_TRUE(CountWithFind(lTree.Path(), lFind));
 

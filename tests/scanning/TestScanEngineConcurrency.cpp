@@ -23,13 +23,18 @@ protected:
   static void SetUpTestSuite()
   {
     sFolder = new QTemporaryDir();
-    if (!sFolder->isValid())
+    if (!sFolder->isValid()) {
+      sWhyNot = "no temporary folder for the tree";
       return;
+    }
     const QString lRoot = sFolder->path() + QStringLiteral("/tree");
-    if (!MakeTree(lRoot,
-                  {QStringLiteral("--files"), QStringLiteral("3000"), QStringLiteral("--dirs"), QStringLiteral("300"),
-                   QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--hostile")}))
+    const TGeneratedTree lTree = BuildGeneratedTree(
+        lRoot, {QStringLiteral("--files"), QStringLiteral("3000"), QStringLiteral("--dirs"), QStringLiteral("300"),
+                QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--hostile")});
+    if (!lTree.Built) {
+      sWhyNot = lTree.WhyNot;
       return;
+    }
     // Files with data, so that allocated space is not all 0; a folder of links.
     const QByteArray lBytes = EncodeFileName(lRoot);
     const QByteArray lData(20000, 'x');
@@ -44,8 +49,10 @@ protected:
     ::symlink("../zz-data/a.bin", lBytes + "/d00001/link-to-file");
     ::symlink("..", lBytes + "/zz-data/link-up");
     sFound = new TFoundTree();
-    if (!sFound->Read(lRoot))
+    if (!sFound->Read(lRoot)) {
+      sWhyNot = "find could not list the generated tree";
       return;
+    }
     // Dates spread over years and owners over three users (when we may), so that every
     // age interval and more than one owner show.
     const time_t lNow = ::time(nullptr);
@@ -77,7 +84,7 @@ protected:
   void SetUp() override
   {
     if (sRoot.isEmpty())
-      GTEST_SKIP() << "python3, find or the tree builder (make-tree) is missing, or the tree could not be built";
+      GTEST_SKIP() << sWhyNot;
   }
 
   // Every folder of the scan against find's count: the same folders, and for each its
@@ -122,6 +129,7 @@ protected:
   static QTemporaryDir* sFolder;
   static TFoundTree* sFound;
   static QString sRoot;
+  static inline std::string sWhyNot; // why sRoot is empty
 };
 
 QTemporaryDir* ScanEngineTree::sFolder = nullptr;

@@ -152,18 +152,6 @@ inline Ref<TFolderData> ScanTree(TEngineTestRoot* pRoot, const QString& pPath, i
   return lFolder;
 }
 
-// Builds the tree of make-tree in pPath; false when python3 or the tool is missing or it
-// failed.
-inline bool MakeTree(const QString& pPath, const QStringList& pOptions)
-{
-  const QString lMakeTree = SharedToolPath(QStringLiteral("make-tree"));
-  if (!QFile::exists(lMakeTree))
-    return false;
-  TProgramOptions lOptions;
-  lOptions.Timeout = std::chrono::seconds(600);
-  return RunProgram(QStringLiteral("python3"), QStringList{lMakeTree, pPath} + pOptions, lOptions).Succeeded();
-}
-
 // One non-folder of a tree as find lists it (links to folders apart).
 struct TFoundFile
 {

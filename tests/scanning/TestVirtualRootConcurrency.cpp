@@ -19,7 +19,7 @@ TEST(VirtualRootConcurrency, MembersJoinWhileTheyScanAndTheTotalsEndExact)
   const TTree lTreeB({QStringLiteral("--files"), QStringLiteral("300"), QStringLiteral("--dirs"), QStringLiteral("30"),
                       QStringLiteral("--seed"), QStringLiteral("12")});
   if (!lTreeA.Valid() || !lTreeB.Valid())
-    GTEST_SKIP() << "python3 or the tree builder (make-tree) is missing";
+    GTEST_SKIP() << lTreeA.WhyNot() << lTreeB.WhyNot();
   const Ref<TScanRoot> lA = TScanRoot::Create(lTreeA.Path());
   const Ref<TScanRoot> lB = TScanRoot::Create(lTreeB.Path());
   const Ref<TVirtualRoot> lVirtual = Make<TVirtualRoot>(Ref<IScanRoots>());

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -346,9 +347,38 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
   return lRun;
 }
 
-QString SharedToolPath(const QString& pName)
+QString MakeTreeScriptPath()
 {
-  return QStringLiteral(KORVALIN_SHARED_DIR "/tools/") + pName;
+  return QStringLiteral(KORVALIN_SCRIPTS_DIR "/make-tree");
+}
+
+std::string MakeTreeUnavailableReason()
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    return "/usr/bin/python3 is missing: scripts/make-tree cannot build the test tree";
+  return {};
+}
+
+TGeneratedTree BuildGeneratedTree(const QString& pPath, const QStringList& pOptions)
+{
+  TGeneratedTree lResult;
+  lResult.WhyNot = MakeTreeUnavailableReason();
+  if (!lResult.WhyNot.empty())
+    return lResult;
+  TProgramOptions lOptions;
+  lOptions.Timeout = std::chrono::seconds(600);
+  const TProgramRun lRun = RunProgram(MakeTreeScriptPath(), QStringList{pPath} + pOptions, lOptions);
+  lResult.Built = lRun.Succeeded();
+  if (!lResult.Built) {
+    if (!lRun.Started)
+      lResult.WhyNot = "scripts/make-tree could not be started: " + MakeTreeScriptPath().toStdString();
+    else
+      lResult.WhyNot = "scripts/make-tree " + pOptions.join(u' ').toStdString() + " failed (exit code " +
+                       std::to_string(lRun.ExitCode) + (lRun.TimedOut ? ", timed out" : "") +
+                       "): " + lRun.Errors.toStdString();
+    ADD_FAILURE() << lResult.WhyNot;
+  }
+  return lResult;
 }
 
 QString FixturePath(const QString& pRelative)

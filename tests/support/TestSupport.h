@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -130,9 +131,25 @@ inline bool PamWrapperLoaded()
 // file-system name as bytes. Links are removed, never followed. True when nothing is left.
 bool RemoveTreeAt(const QByteArray& pPath);
 
-// The path of a tool in the shared folder beside the repository ("../shared/tools/"), as
-// found when the tests were configured; the file may be missing (the caller skips then).
-QString SharedToolPath(const QString& pName);
+// The project's tree generator, scripts/make-tree (a program: it runs through its own
+// interpreter line, /usr/bin/python3).
+QString MakeTreeScriptPath();
+
+// Why scripts/make-tree cannot run here (its interpreter is missing); empty when it can.
+std::string MakeTreeUnavailableReason();
+
+// What BuildGeneratedTree did: the tree was built, or why not (for the test's skip message).
+struct TGeneratedTree
+{
+  bool Built = false;
+  std::string WhyNot;
+};
+
+// Builds the tree of scripts/make-tree at pPath (absent or an empty folder) with the
+// generator's options pOptions ("--files", "200", ...), waiting up to 10 minutes. When the
+// generator cannot run nothing is built and WhyNot says why; a generator that fails
+// is also a failure of the calling test, and WhyNot holds its error.
+TGeneratedTree BuildGeneratedTree(const QString& pPath, const QStringList& pOptions);
 // A file of tests/fixtures, by its path relative to that folder ("xml/a.xml").
 QString FixturePath(const QString& pRelative);
 
