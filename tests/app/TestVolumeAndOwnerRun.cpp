@@ -1,7 +1,8 @@
 // The built korvalin run from outside on a folder the test makes: the reports carry the
 // figures of the volume that holds it (file system, cluster size, capacity and free space,
 // the drive line of the text and CSV headers, the free space of the snapshot and of the
-// history row), checked against statvfs and findmnt of the same folder.
+// history row), checked against statvfs and findmnt of the same folder, and the owner of
+// every file and folder, checked against the name of the user the test runs as.
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -92,6 +94,12 @@ protected:
     return lRun.Output.trimmed();
   }
 
+  static QString CurrentUserName()
+  {
+    const struct passwd* lUser = ::getpwuid(::geteuid());
+    return lUser ? QString::fromLocal8Bit(lUser->pw_name) : QString();
+  }
+
   QTemporaryDir fHome;
   QString fTree;
 };
@@ -148,6 +156,50 @@ TEST_F(VolumeAndOwnerRun, EveryReportCarriesTheVolumeOfTheScannedFolder)
     EXPECT_EQ(lLine.captured(1), lDrive);
     EXPECT_NE(lLine.captured(2), S("n/a"));
     EXPECT_NE(lLine.captured(3), S("n/a"));
+  }
+}
+
+// Owners come from the file system for the files and folders of the report (the "[Files]"
+// row names the owners its statistics found, none without them).
+TEST_F(VolumeAndOwnerRun, TheCsvAndTextReportsNameTheOwnerOfEveryFileAndFolder)
+{
+  const QString lUser = CurrentUserName();
+  ASSERT_FALSE(lUser.isEmpty());
+  const KorvalinRun::TRun lRun = RunKorvalin({S("/SCAN"), fTree, S("/NOGUI"), S("/ExportFiles"), S("/CSV"),
+                                              InHome(S("a.csv")), S("/TEXT"), InHome(S("a.txt"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+
+  // The CSV report as Python's csv module reads it: path and owner of every row.
+  const QString lScript = S("import csv,sys\n"
+                            "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                            "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                            "owner=rows[head].index('Owner')\n"
+                            "for r in rows[head+1:]:\n"
+                            "  if r: print(r[0]+'\\t'+r[owner])\n");
+  const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, InHome(S("a.csv"))});
+  ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+  QStringList lCsvRows = QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts);
+
+  // The text report: each cell of a row begins with a direction mark; the owner is the last.
+  QStringList lTextRows;
+  for (const QString& lLine : QString::fromUtf8(ContentOf(InHome(S("a.txt")))).split(u'\n')) {
+    const QStringList lCells = lLine.split(QChar(0x200E), Qt::SkipEmptyParts);
+    if (lLine.startsWith(QChar(0x200E)) && lCells.size() > 2)
+      lTextRows.append(lCells.first().trimmed() + u'\t' + lCells.last().trimmed());
+  }
+
+  for (const auto& [lReport, lRows] : {std::pair{"CSV", &lCsvRows}, std::pair{"text", &lTextRows}}) {
+    SCOPED_TRACE(lReport);
+    int lChecked = 0;
+    for (const QString& lRow : *lRows) {
+      const QString lPath = lRow.section(u'\t', 0, 0);
+      if (lPath.endsWith(S("*.*")))
+        continue;
+      EXPECT_EQ(lRow.section(u'\t', 1), lUser) << lPath.toStdString();
+      ++lChecked;
+    }
+    // The root, its file and its sub-folder (the reports' default depth).
+    EXPECT_GE(lChecked, 3) << lRows->join(u'\n').toStdString();
   }
 }
 
