@@ -203,4 +203,24 @@ TEST_F(VolumeAndOwnerRun, TheCsvAndTextReportsNameTheOwnerOfEveryFileAndFolder)
   }
 }
 
+// A scan file of a scan with owner statistics holds them: the user the test runs as owns
+// every file.
+TEST_F(VolumeAndOwnerRun, AScanFileWithOwnerStatisticsNamesTheOwnerOfTheFiles)
+{
+  const QString lUser = CurrentUserName();
+  ASSERT_FALSE(lUser.isEmpty());
+  const KorvalinRun::TRun lRun =
+      RunKorvalin({S("-GroupUsers"), S("True"), S("/SCAN"), fTree, S("/NOGUI"), S("/XML"), InHome(S("a.xml"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  const QString lXml = QString::fromUtf8(ContentOf(InHome(S("a.xml"))));
+  const QRegularExpression lArray(S("<TUserSizeArray>(.*?)</TUserSizeArray>"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpression lItem(S("<Item name=\"([^\"]*)\""));
+  QSet<QString> lOwners;
+  for (QRegularExpressionMatchIterator lArrays = lArray.globalMatch(lXml); lArrays.hasNext();)
+    for (QRegularExpressionMatchIterator lItems = lItem.globalMatch(lArrays.next().captured(1)); lItems.hasNext();)
+      lOwners.insert(lItems.next().captured(1));
+  EXPECT_EQ(lOwners, QSet<QString>{lUser}) << lXml.left(2000).toStdString();
+}
+
 } // namespace
