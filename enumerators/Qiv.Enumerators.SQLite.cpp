@@ -702,6 +702,9 @@ TMetaDataArray TSQLiteEnumerator::GetAdditionalMetaData()
 {
   TMetaDataArray lResult = fAdditionalMetaData;
   lResult << Own(vt_Folders) << Own(vt_FullPath) << StoredItemIdColumn;
+  // The nodes made of a snapshot keep the owners it holds: a stored scan is not asked live.
+  if (fShared->HasOwners)
+    lResult << Own(vt_Owner);
   return lResult;
 }
 
@@ -756,6 +759,8 @@ QVariant TSQLiteEnumerator::GetVariantValue(const TShellColumnId& pMetaData)
 {
   if (pMetaData == StoredItemIdColumn)
     return QVariant::fromValue<qlonglong>(GetPlainValue(pMetaData));
+  if (pMetaData == Own(vt_Owner))
+    return QVariant(GetOwner());
   const auto lCached = fCache.constFind(pMetaData);
   if (lCached != fCache.constEnd() && !TMetaDataHelper::IsViewType(pMetaData))
     return lCached.value();

@@ -419,6 +419,9 @@ void TCustomRoot::Scan()
   SetExpression(BuildScanExpression());
   if (HasState(rsDisposed))
     return;
+  // The new root folder holds the volume's figures as they are when its scan starts.
+  if (!lStoredScan)
+    ReadVolumeInformation();
 
   IncludeStates(rsScanning);
   ClearCompareCache();

@@ -11,7 +11,9 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/shell/Qiv.Shell.Types.SearchOptions.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "enumerators/Qiv.IO.Drive.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 
@@ -327,6 +329,30 @@ QVariant TBaseRoot::CachedRootValue(const TShellColumnId& pColumn, bool pAllowLi
 int64_t TBaseRoot::VolumeCapacity()
 {
   return VarToInt64Def(CachedRootValue(TShellColumns::Volume_TotalSpace(), false), 0);
+}
+
+void TBaseRoot::ReadVolumeInformation()
+{
+  // A share's form ("//server/...") and addresses have no local volume.
+  if (!fPath.startsWith(QLatin1Char('/')) || fPath.startsWith(QStringLiteral("//")))
+    return;
+  const Ref<IMetaDataCache> lCache = GetMetaDataCache();
+  if (!lCache)
+    return;
+  const auto lKeep = [&lCache](const TShellColumnId& pColumn, const QVariant& pValue) {
+    lCache->SetValue(pColumn, pValue, TMetaDataCache::cNeverExpires);
+  };
+  // The space figures as they are now (statvfs), not as the volume cache last saw them.
+  TVolumeSpace lSpace;
+  if (GetVolumeSpace(fPath, lSpace) == 0) {
+    lKeep(TShellColumns::Volume_TotalSpace(), QVariant(qint64(lSpace.TotalBytes)));
+    lKeep(TShellColumns::Volume_FreeSpace(), QVariant(qint64(lSpace.FreeBytes)));
+  }
+  // File system and drive from the mount table, once per volume for the whole process.
+  const Ref<IVolumeInformation> lVolume = TVolumeInformationCache::GetDriveInformation(fPath);
+  lKeep(RootFileSystemColumn, lVolume->FileSystem());
+  lKeep(RootClusterSizeColumn, QVariant(qint64(lVolume->ClusterSize())));
+  lKeep(RootDriveInfoColumn, GetVolumeDrive(fPath));
 }
 
 int64_t TBaseRoot::GetPlainValue(const TShellColumnId& pColumn)

@@ -152,6 +152,11 @@ protected:
   CancellationToken& CancellationTokenOf() { return fCancellationToken; }
   // The plain value of the volume's capacity (0 when unknown).
   int64_t VolumeCapacity();
+  // Asks the volume that holds the root's path once (a scan's start, on the calling thread):
+  // its file system, cluster size, drive (the mount point), capacity and free space are kept
+  // in the root folder's metadata cache, where the root's columns read them. Nothing for a
+  // path that is no local one; a figure the volume cannot tell stays unknown.
+  void ReadVolumeInformation();
 
 private:
   CancellationToken fCancellationToken;

@@ -5,6 +5,7 @@
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.IO.Drive.h"
+#include "enumerators/Qiv.IO.FileInfo.h"
 #include "enumerators/Qiv.Net.URL.h"
 
 #include <QCoreApplication>
@@ -28,11 +29,34 @@ QThread* MainThreadObject()
   return lApplication ? lApplication->thread() : nullptr;
 }
 
+// The columns an item's entry in the file system answers about its owner.
+constexpr TViewTypes cFileSystemOwnerColumns{vt_Owner, vt_OwnerSID, vt_Permissions, vt_InheritPermissions,
+                                             vt_OwnPermissions};
+
 } // namespace
+
+// ---- TFileSystemMetaDataSupplier --------------------------------------------------------------
+
+void TFileSystemMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter,
+                                              const TShellColumnId& Column, bool& Cacheable)
+{
+  if (Formatter && TMetaDataHelper::IsInViewTypes(Column, cFileSystemOwnerColumns) &&
+      GetObjectType(Formatter) != htFileCollection) {
+    const QString lPath = Formatter->GetFormattedString(Own(vt_FullPath));
+    if (lPath.startsWith(QLatin1Char('/')) && !IsUncForm(lPath)) {
+      Value = GetFileMetaData(lPath, Column);
+      return;
+    }
+  }
+  TBaseMetaDataSupplier::GetMetaData(Value, Formatter, Column, Cacheable);
+}
+
+// ---- TFileSystemRoot -----------------------------------------------------------------------------
 
 TFileSystemRoot::TFileSystemRoot(const TRootArguments& pArguments)
     : TCustomRoot(pArguments)
 {
+  SetMetaDataSupplier(Make<TFileSystemMetaDataSupplier>());
   // A share form the set-up above left without a folder path (a server, or wildcards right
   // below the network's top): the root takes the network's top and shows what was asked for.
   if (GetPath().isEmpty() && pArguments.Path.startsWith(QStringLiteral("\\\\"))) {

@@ -6,17 +6,31 @@
 // mount point of the volume that holds the root's path, whose removal events reach the
 // root's change handler, which then takes rsModifiable away.
 //
+// The items of the tree take their owners and permissions from the file system, for their
+// full path (TFileSystemMetaDataSupplier), while the root's items may be queried live.
+//
 // Threads: the drive watcher is set up on a worker of the global pool for the main thread
 // (its events arrive there); Dispose (main thread) frees it. fDriveLock orders the two: a
 // set-up that comes after, or waits for, the disposal makes nothing.
 #pragma once
 
 #include "core/system/Qiv.Shell.ChangeNotifier.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.Roots.List.h"
 
 #include <memory>
 #include <mutex>
+
+// The supplier of a file-system root's items: owner, owner SID and permissions are read from
+// the file system for an item's local full path (a "[Files]" node has none of its own);
+// every other column as the base works it out. Stateless: any thread.
+class TFileSystemMetaDataSupplier : public TBaseMetaDataSupplier
+{
+public:
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override;
+};
 
 class TFileSystemRoot : public TCustomRoot
 {

@@ -328,10 +328,19 @@ public:
   bool IsPropertyStored(const QMetaProperty& pProperty) const override;
 
   // --- Plain settings ------------------------------------------------------------------------
+  // The scans read both through the settings snapshot: a change is published at once.
   bool GroupExtensions() const { return fGroupExtensions; }
-  void SetGroupExtensions(bool pValue) { fGroupExtensions = pValue; }
+  void SetGroupExtensions(bool pValue)
+  {
+    fGroupExtensions = pValue;
+    PublishModelSettings();
+  }
   bool GroupUsers() const { return fGroupUsers; }
-  void SetGroupUsers(bool pValue) { fGroupUsers = pValue; }
+  void SetGroupUsers(bool pValue)
+  {
+    fGroupUsers = pValue;
+    PublishModelSettings();
+  }
   TDateType FileAgesDateType() const { return fFileAgesDateType; }
   void SetFileAgesDateType(TDateType pValue)
   {

@@ -248,8 +248,8 @@ TEST_F(CommandLineRun, ExcelAndPdfReportsHoldTheTotalsOfTheCsvReport)
   if (!lText.Started)
     GTEST_SKIP() << "pdftotext is not installed";
   ASSERT_TRUE(lText.Succeeded()) << lText.Errors.toStdString();
-  const QRegularExpression lSummary(
-      S("This Folder: Size: (\\d+)\\s+Allocated: \\d+\\s+Files: (\\d+)\\s+Folders: (\\d+)"));
+  const QRegularExpression lSummary(S("This Folder: Size: (\\d+)\\s+Allocated: \\d+\\s+(?:Percent of Drive: [\\d.,]+ "
+                                      "%\\s+)?Files: (\\d+)\\s+Folders: (\\d+)"));
   const QRegularExpressionMatch lMatch = lSummary.match(QString::fromUtf8(lText.Output));
   ASSERT_TRUE(lMatch.hasMatch()) << lText.Output.left(800).toStdString();
   ExpectTotals({lMatch.captured(1).toLongLong(), lMatch.captured(2).toLongLong(), lMatch.captured(3).toLongLong()},

@@ -16,10 +16,14 @@ using namespace ExportTest;
 
 namespace {
 
-// The report text with the machine's tree path in a fixed form.
+// The report text with the machine's tree path, and the drive line of the volume it lies on,
+// in a fixed form.
 QString Normalized(const QByteArray& pBytes, const QString& pTreePath)
 {
   QString lText = QString::fromUtf8(pBytes.startsWith(Bom()) ? pBytes.mid(Bom().size()) : pBytes);
+  lText.replace(QRegularExpression(QStringLiteral("^Drive: /[^\\r\\n]* Size: [^\\r\\n]* Free: [^\\r\\n]*"),
+                                   QRegularExpression::MultilineOption),
+                QStringLiteral("<DRIVE>"));
   return lText.replace(pTreePath, QStringLiteral("<TREE>"));
 }
 

@@ -199,6 +199,10 @@ QStringList Describe(const Ref<IHierarchicalRoot>& pRoot)
   };
   std::function<void(const Ref<IFolderData>&, const QString&)> lWalk = [&](const Ref<IFolderData>& pNode,
                                                                            const QString& pPath) {
+    // A "[Files]" node names the owners of its statistics; a folder's own owner is read from
+    // the file system and is no part of a scan file with the default columns.
+    const QString lOwner =
+        pNode->GetHierarchicalObjectType() == htFileCollection ? pNode->GetFormattedString(Own(vt_Owner)) : QString();
     QStringList lValues{pNode->GetHierarchicalObjectType() == htFileCollection
                             ? pPath.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/<files>")
                             : pPath,
@@ -209,7 +213,7 @@ QStringList Describe(const Ref<IHierarchicalRoot>& pRoot)
                         QString::number(pNode->GetPlainValue(Own(vt_Folders))),
                         QString::number(pNode->GetPlainValue(Own(vt_LastChange))),
                         QString::number(pNode->GetPlainValue(Own(vt_LastAccess))),
-                        pNode->GetFormattedString(Own(vt_Owner)),
+                        lOwner,
                         lEntries(pNode->GetExtensionSizeArray()),
                         lEntries(pNode->GetUserSizeArray())};
     if (const Ref<IFileAgeDistribution> lAges = pNode->GetFileAgeDistribution(nullptr, dtNone))

@@ -1,0 +1,226 @@
+// The built korvalin run from outside on a folder the test makes: the reports carry the
+// figures of the volume that holds it (file system, cluster size, capacity and free space,
+// the drive line of the text and CSV headers, the free space of the snapshot and of the
+// history row), checked against statvfs and findmnt of the same folder, and the owner of
+// every file and folder, checked against the name of the user the test runs as.
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// What the test itself finds out about the volume of a folder.
+struct TVolumeFacts
+{
+  qint64 Total = 0;
+  qint64 Free = 0;
+  qint64 Fragment = 0;
+  QString MountPoint; // as findmnt names it
+  QString Type;       // as findmnt names it ("ext4", "tmpfs", ...)
+};
+
+class VolumeAndOwnerRun : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fHome.isValid());
+    fTree = InHome(S("tree"));
+    ASSERT_TRUE(QDir().mkpath(fTree + S("/sub/deeper")));
+    for (const char* lFile : {"a.txt", "sub/b.dat", "sub/deeper/c"})
+      WriteFileOf(fTree + u'/' + S(lFile), QByteArray(100, 'x'));
+  }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  KorvalinRun::TRun RunKorvalin(const QStringList& pArguments) const
+  {
+    return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
+  }
+
+  static void WriteFileOf(const QString& pPath, const QByteArray& pData)
+  {
+    QFile lFile(pPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly)) << pPath.toStdString();
+    lFile.write(pData);
+  }
+
+  static QByteArray ContentOf(const QString& pPath)
+  {
+    QFile lFile(pPath);
+    return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+  }
+
+  TVolumeFacts FactsOfTree() const
+  {
+    TVolumeFacts lFacts;
+    struct statvfs lStat;
+    EXPECT_EQ(::statvfs(QFile::encodeName(fTree).constData(), &lStat), 0);
+    lFacts.Fragment = qint64(lStat.f_frsize != 0 ? lStat.f_frsize : lStat.f_bsize);
+    lFacts.Total = qint64(lStat.f_blocks) * lFacts.Fragment;
+    lFacts.Free = qint64(lStat.f_bavail) * lFacts.Fragment;
+    const TProgramRun lFind = RunProgram(S("findmnt"), {S("-n"), S("-o"), S("TARGET,FSTYPE"), S("-T"), fTree});
+    EXPECT_TRUE(lFind.Succeeded()) << lFind.Errors.toStdString();
+    const QStringList lParts = QString::fromUtf8(lFind.Output).trimmed().split(u' ', Qt::SkipEmptyParts);
+    if (lParts.size() == 2) {
+      lFacts.MountPoint = lParts[0];
+      lFacts.Type = lParts[1];
+    }
+    return lFacts;
+  }
+
+  // The text of one element of a scan file.
+  static QString XmlElement(const QByteArray& pText, const char* pName)
+  {
+    const QRegularExpressionMatch lMatch =
+        QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(S(pName))).match(QString::fromUtf8(pText));
+    return lMatch.hasMatch() ? lMatch.captured(1) : S("(missing)");
+  }
+
+  static QByteArray SqliteValue(const QString& pFile, const char* pQuery)
+  {
+    const TProgramRun lRun = RunProgram(S("sqlite3"), {S("-readonly"), pFile, S(pQuery)});
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    return lRun.Output.trimmed();
+  }
+
+  static QString CurrentUserName()
+  {
+    const struct passwd* lUser = ::getpwuid(::geteuid());
+    return lUser ? QString::fromLocal8Bit(lUser->pw_name) : QString();
+  }
+
+  QTemporaryDir fHome;
+  QString fTree;
+};
+
+// Free space moves while the test runs (this machine is shared): a figure within 1 % of the
+// capacity of what the test saw counts as the volume's.
+void ExpectFreeSpace(qint64 pSeen, const TVolumeFacts& pFacts, const char* pWhere)
+{
+  EXPECT_GT(pSeen, 0) << pWhere;
+  EXPECT_LE(std::abs(pSeen - pFacts.Free), std::max<qint64>(pFacts.Total / 100, 64 << 20))
+      << pWhere << ": " << pSeen << " against " << pFacts.Free;
+}
+
+TEST_F(VolumeAndOwnerRun, EveryReportCarriesTheVolumeOfTheScannedFolder)
+{
+  const QString lHistory = InHome(S("history.sqlite"));
+  const KorvalinRun::TRun lRun =
+      RunKorvalin({S("/SCAN"), fTree, S("/NOGUI"), S("/NOUNITS"), S("/XML"), InHome(S("a.xml")), S("/SQLITE"),
+                   InHome(S("a.sqlite")), S("/CSV"), InHome(S("a.csv")), S("/TEXT"), InHome(S("a.txt")),
+                   S("-ScanHistoryDatabase"), lHistory});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  const TVolumeFacts lFacts = FactsOfTree();
+  ASSERT_FALSE(lFacts.MountPoint.isEmpty());
+
+  const QByteArray lXml = ContentOf(InHome(S("a.xml")));
+  // The program names the file systems Windows knows its own way; the others by their type.
+  const QString lFileSystem = XmlElement(lXml, "Filesystem");
+  static const QSet<QString> cRenamed{S("ntfs"),  S("ntfs3"), S("fuseblk"), S("vfat"),
+                                      S("msdos"), S("exfat"), S("iso9660")};
+  if (cRenamed.contains(lFacts.Type))
+    EXPECT_FALSE(lFileSystem.isEmpty());
+  else
+    EXPECT_EQ(lFileSystem, lFacts.Type.toUpper());
+  EXPECT_EQ(XmlElement(lXml, "BytesPerCluster").toLongLong(), lFacts.Fragment);
+  EXPECT_EQ(XmlElement(lXml, "TotalBytesOnDrive").toLongLong(), lFacts.Total);
+  ExpectFreeSpace(XmlElement(lXml, "FreeBytesOnDrive").toLongLong(), lFacts, "XML");
+
+  ExpectFreeSpace(SqliteValue(InHome(S("a.sqlite")), "SELECT VALUE FROM ROOT_META_DATA WHERE REFERENCE_ID = 2 AND "
+                                                     "GUID = '{9B174B35-40FF-11D2-A27E-00C04FC30871}'")
+                      .toLongLong(),
+                  lFacts, "snapshot");
+  ExpectFreeSpace(SqliteValue(lHistory, "SELECT FREE_SPACE FROM SCANS").toLongLong(), lFacts, "history");
+
+  // The header's drive line names the mount point (with its delimiter) and the capacity.
+  const QString lDrive = lFacts.MountPoint == S("/") ? lFacts.MountPoint : lFacts.MountPoint + u'/';
+  for (const char* lReport : {"a.csv", "a.txt"}) {
+    SCOPED_TRACE(lReport);
+    const QString lText = QString::fromUtf8(ContentOf(InHome(S(lReport))));
+    const QRegularExpressionMatch lLine =
+        QRegularExpression(S("^Drive: (.*?)\\s+Size: (\\S.*?)\\s+Used: .*Free: (\\S+)"),
+                           QRegularExpression::MultilineOption)
+            .match(lText);
+    ASSERT_TRUE(lLine.hasMatch()) << lText.left(400).toStdString();
+    EXPECT_EQ(lLine.captured(1), lDrive);
+    EXPECT_NE(lLine.captured(2), S("n/a"));
+    EXPECT_NE(lLine.captured(3), S("n/a"));
+  }
+}
+
+// Owners come from the file system for the files and folders of the report (the "[Files]"
+// row names the owners its statistics found, none without them).
+TEST_F(VolumeAndOwnerRun, TheCsvAndTextReportsNameTheOwnerOfEveryFileAndFolder)
+{
+  const QString lUser = CurrentUserName();
+  ASSERT_FALSE(lUser.isEmpty());
+  const KorvalinRun::TRun lRun = RunKorvalin({S("/SCAN"), fTree, S("/NOGUI"), S("/ExportFiles"), S("/CSV"),
+                                              InHome(S("a.csv")), S("/TEXT"), InHome(S("a.txt"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+
+  // The CSV report as Python's csv module reads it: path and owner of every row.
+  const QString lScript = S("import csv,sys\n"
+                            "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                            "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                            "owner=rows[head].index('Owner')\n"
+                            "for r in rows[head+1:]:\n"
+                            "  if r: print(r[0]+'\\t'+r[owner])\n");
+  const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, InHome(S("a.csv"))});
+  ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+  QStringList lCsvRows = QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts);
+
+  // The text report: each cell of a row begins with a direction mark; the owner is the last.
+  QStringList lTextRows;
+  for (const QString& lLine : QString::fromUtf8(ContentOf(InHome(S("a.txt")))).split(u'\n')) {
+    const QStringList lCells = lLine.split(QChar(0x200E), Qt::SkipEmptyParts);
+    if (lLine.startsWith(QChar(0x200E)) && lCells.size() > 2)
+      lTextRows.append(lCells.first().trimmed() + u'\t' + lCells.last().trimmed());
+  }
+
+  for (const auto& [lReport, lRows] : {std::pair{"CSV", &lCsvRows}, std::pair{"text", &lTextRows}}) {
+    SCOPED_TRACE(lReport);
+    int lChecked = 0;
+    for (const QString& lRow : *lRows) {
+      const QString lPath = lRow.section(u'\t', 0, 0);
+      if (lPath.endsWith(S("*.*")))
+        continue;
+      EXPECT_EQ(lRow.section(u'\t', 1), lUser) << lPath.toStdString();
+      ++lChecked;
+    }
+    // The root, its file and its sub-folder (the reports' default depth).
+    EXPECT_GE(lChecked, 3) << lRows->join(u'\n').toStdString();
+  }
+}
+
+// A scan file of a scan with owner statistics holds them: the user the test runs as owns
+// every file.
+TEST_F(VolumeAndOwnerRun, AScanFileWithOwnerStatisticsNamesTheOwnerOfTheFiles)
+{
+  const QString lUser = CurrentUserName();
+  ASSERT_FALSE(lUser.isEmpty());
+  const KorvalinRun::TRun lRun =
+      RunKorvalin({S("-GroupUsers"), S("True"), S("/SCAN"), fTree, S("/NOGUI"), S("/XML"), InHome(S("a.xml"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  const QString lXml = QString::fromUtf8(ContentOf(InHome(S("a.xml"))));
+  const QRegularExpression lArray(S("<TUserSizeArray>(.*?)</TUserSizeArray>"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpression lItem(S("<Item name=\"([^\"]*)\""));
+  QSet<QString> lOwners;
+  for (QRegularExpressionMatchIterator lArrays = lArray.globalMatch(lXml); lArrays.hasNext();)
+    for (QRegularExpressionMatchIterator lItems = lItem.globalMatch(lArrays.next().captured(1)); lItems.hasNext();)
+      lOwners.insert(lItems.next().captured(1));
+  EXPECT_EQ(lOwners, QSet<QString>{lUser}) << lXml.left(2000).toStdString();
+}
+
+} // namespace
