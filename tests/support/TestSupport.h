@@ -130,6 +130,13 @@ inline bool PamWrapperLoaded()
 // file-system name as bytes. Links are removed, never followed. True when nothing is left.
 bool RemoveTreeAt(const QByteArray& pPath);
 
+// Makes pDepth folders "d" below the existing folder pTop (its file-system name as bytes),
+// each inside the one before, through descriptors (openat/mkdirat), so that the chain may
+// go far beyond PATH_MAX; every level whose number is a multiple of pFileEvery (counted
+// from 1) gets a file "f" of as many bytes, beside the level's "d". Remove it with
+// RemoveTreeAt. True when the whole chain was made.
+bool MakeFolderChain(const QByteArray& pTop, int pDepth, int pFileEvery);
+
 // The path of a tool in the shared folder beside the repository ("../shared/tools/"), as
 // found when the tests were configured; the file may be missing (the caller skips then).
 QString SharedToolPath(const QString& pName);
