@@ -738,46 +738,77 @@ std::vector<TStatisticEntry> TCustomFolderData::SubtreeStatistics(int pKind)
 }
 
 // The generation is read first: a change that lands while the sum is made moves it, and
-// the sum kept with the older generation is not used again.
+// the sum kept with the older generation is not used again. The folders whose sums are
+// under way are kept in a list of their own, each with the sub-folders still to add (a
+// loop, not a call per level: no thread's stack limits the depth of a tree).
 Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
 {
-  Ref<TStatisticSum> lSum = Make<TStatisticSum>();
-  if (!CollectsStatistics())
-    return lSum;
-  const uint64_t lGeneration = fStatisticGeneration.load(std::memory_order_acquire);
-  QVarLengthArray<Ref<IFolderData>, 16> lChildren;
+  struct TPart
   {
-    TReadLockGuard lGuard(fLock);
-    TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
-    if (lStatistics && lStatistics->Sum && lStatistics->Sum->Generation == lGeneration)
-      return lStatistics->Sum;
-    if (lStatistics)
-      SplitKinds(lStatistics->Own.Snapshot(), *lSum);
-    if (fSubItems)
-      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex) {
-        Ref<IFolderData> lChild = fSubItems->GetItem(lIndex);
-        if (AsFolderNode(lChild.get()))
-          lChildren.append(std::move(lChild));
-      }
-  }
-  lSum->Generation = lGeneration;
-  for (const Ref<IFolderData>& lChild : lChildren) {
-    TCustomFolderData* lFolder = AsFolderNode(lChild.get());
-    if (!lFolder->CollectsStatistics())
+    TCustomFolderData* Folder = nullptr;
+    bool Keep = false;
+    uint64_t Generation = 0;
+    Ref<TStatisticSum> Sum;
+    std::vector<Ref<IFolderData>> Children; // the sub-folders
+    size_t Next = 0;                        // the first not yet added
+  };
+  std::vector<TPart> lUnderWay;
+  // The finished sum of pFolder, or nil when its part is under way (the last one).
+  const auto lBegin = [&lUnderWay](TCustomFolderData& pFolder, bool pKeepSum) -> Ref<TStatisticSum> {
+    Ref<TStatisticSum> lSum = Make<TStatisticSum>();
+    if (!pFolder.CollectsStatistics())
+      return lSum;
+    TPart lPart;
+    lPart.Folder = &pFolder;
+    lPart.Keep = pKeepSum;
+    lPart.Generation = pFolder.fStatisticGeneration.load(std::memory_order_acquire);
+    {
+      TReadLockGuard lGuard(pFolder.fLock);
+      TStatistics* lStatistics = pFolder.fStatistics.load(std::memory_order_acquire);
+      if (lStatistics && lStatistics->Sum && lStatistics->Sum->Generation == lPart.Generation)
+        return lStatistics->Sum;
+      if (lStatistics)
+        SplitKinds(lStatistics->Own.Snapshot(), *lSum);
+      if (pFolder.fSubItems)
+        for (int lIndex = 0; lIndex < pFolder.fSubItems->GetCount(); ++lIndex) {
+          Ref<IFolderData> lChild = pFolder.fSubItems->GetItem(lIndex);
+          if (AsFolderNode(lChild.get()))
+            lPart.Children.push_back(std::move(lChild));
+        }
+    }
+    lSum->Generation = lPart.Generation;
+    lPart.Sum = std::move(lSum);
+    lUnderWay.push_back(std::move(lPart));
+    return nullptr;
+  };
+  Ref<TStatisticSum> lFinished = lBegin(*this, pKeep);
+  while (!lUnderWay.empty()) {
+    if (lFinished) {
+      // The sum of the last sub-folder begun goes into its parent's.
+      TStatisticSum& lSum = *lUnderWay.back().Sum;
+      for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+        MergeEntries(lSum.Kinds[lKind], lFinished->Kinds[lKind], 1);
+      lFinished = nullptr;
+    }
+    TPart& lPart = lUnderWay.back();
+    if (lPart.Next < lPart.Children.size()) {
+      TCustomFolderData* lChild = AsFolderNode(lPart.Children[lPart.Next++].get());
+      lFinished = lBegin(*lChild, lChild->GetFoldersCount() >= cKeptSumFolders);
       continue;
-    const Ref<TStatisticSum> lChildSum = lFolder->SubtreeSum(lFolder->GetFoldersCount() >= cKeptSumFolders);
-    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-      MergeEntries(lSum->Kinds[lKind], lChildSum->Kinds[lKind], 1);
+    }
+    // A folder without sub-folders keeps no sum: its sum is its own entries, read as fast
+    // as the kept copy (a reader that reads the file ages of every files node kept one per
+    // node).
+    if (lPart.Keep && !lPart.Children.empty()) {
+      TWriteLockGuard lGuard(lPart.Folder->fLock);
+      TStatistics& lStatistics = lPart.Folder->EnsureStatistics();
+      if (!lStatistics.Sum || lStatistics.Sum->Generation <= lPart.Generation)
+        lStatistics.Sum = lPart.Sum;
+    }
+    lFinished = std::move(lPart.Sum);
+    lUnderWay.pop_back();
   }
-  // A folder without sub-folders keeps no sum: its sum is its own entries, read as fast as
-  // the kept copy (a reader that reads the file ages of every files node kept one per node).
-  if (pKeep && !lChildren.empty()) {
-    TWriteLockGuard lGuard(fLock);
-    TStatistics& lStatistics = EnsureStatistics();
-    if (!lStatistics.Sum || lStatistics.Sum->Generation <= lGeneration)
-      lStatistics.Sum = lSum;
-  }
-  return lSum;
+  return lFinished;
 }
 
 Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChild)
