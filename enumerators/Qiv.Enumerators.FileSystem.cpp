@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 namespace {
 
@@ -145,6 +146,35 @@ int TBaseFileSystemEnumerator::LoadObject(const QString& pPath)
   if (!LoadEntry(lAt.Dir(), lAt.Name(), fObjectName.constData(), size_t(fObjectName.size()), DT_UNKNOWN))
     return ENOENT;
   return 0;
+}
+
+void TBaseFileSystemEnumerator::TakeParentFolder(TBaseFileSystemEnumerator& pParent)
+{
+  if (!pParent.fHasEntry || !pParent.fEntryName)
+    return;
+  if (!pParent.fFolderForChildren) {
+    const int lFolder = pParent.FolderDescriptor();
+    if (lFolder < 0)
+      return;
+    // A descriptor of its own: the reader's position and its closing stay the parent's.
+    const int lHandle = ::openat(lFolder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (lHandle < 0)
+      return; // the child goes by its path
+    pParent.fFolderForChildren = Make<TFileHandle>(lHandle, 0);
+  }
+  fParentFolder = pParent.fFolderForChildren;
+  fNameInParent = QByteArray(pParent.fEntryName, qsizetype(pParent.fEntryNameLength));
+}
+
+int TBaseFileSystemEnumerator::OpenFolderAt(const QString& pPath,
+                                            const std::function<int(int, const char*)>& pOpen) const
+{
+  if (fParentFolder)
+    return pOpen(fParentFolder->GetHandle(), fNameInParent.constData());
+  TAtPath lAt(pPath);
+  if (lAt.Error() != 0)
+    return lAt.Error();
+  return pOpen(lAt.Dir(), lAt.Name());
 }
 
 void TBaseFileSystemEnumerator::ClearEntry() noexcept
@@ -432,6 +462,7 @@ TCustomFileSystemEnumerator::TCustomFileSystemEnumerator(TBaseFileSystemEnumerat
     : TCustomFileSystemEnumerator(pParent.IncludeTrailingPathDelimiter(pParent.GetFullPath()), pOptions)
 {
   fParentWasSymLink = (pParent.GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  TakeParentFolder(pParent);
 }
 
 TCustomFileSystemEnumerator::TCustomFileSystemEnumerator(const QString& pPathToObject,
@@ -477,12 +508,9 @@ void TCustomFileSystemEnumerator::OpenSearch()
   if (GetFlags().Contains(heoForceUserImpersonation))
     LogOnForPath();
   const QString lPath = GetAPIPath();
-  const uint32_t lCode = OpenWithRetries([&] {
-    TAtPath lAt(lPath);
-    if (lAt.Error() != 0)
-      return lAt.Error();
-    return fStream.Open(lAt.Dir(), lAt.Name());
-  });
+  const uint32_t lCode = OpenWithRetries(
+      [&] { return OpenFolderAt(lPath, [this](int pDir, const char* pName) { return fStream.Open(pDir, pName); }); });
+  ReleaseParentFolder();
   if (lCode != 0)
     throw EOSError::CreateFromCodeWithInfo(lCode, fPath);
 }
@@ -519,6 +547,7 @@ bool TCustomFileSystemEnumerator::Next()
 void TCustomFileSystemEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 {
   fStream.Close();
+  ReleaseFolderForChildren();
   ClearEntry();
   fSingleObjectDelivered = false;
   TBaseFileSystemEnumerator::Reset(pFlags);

@@ -18,9 +18,14 @@
 // Hard-link counts are those of non-folders; alternate streams are the "user." extended
 // attributes.
 //
+// A child enumerator opens its folder relative to a descriptor of the parent's folder,
+// taken while the parent read it, so that a folder of any depth costs one open by its
+// name: never a walk of its whole path (TAtPath from "/" for paths past PATH_MAX).
+//
 // One thread per enumerator; the scan gives each folder its own child enumerator.
 #pragma once
 
+#include "core/files/Qiv.IO.Files.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "platform/Platform.Directory.h"
 
@@ -139,6 +144,21 @@ protected:
   // The entry's allocated size as the volume keeps it (st_blocks * 512).
   int64_t AllocatedOnDisk() const noexcept { return int64_t(fStat.stx_blocks) * 512; }
 
+  // ---- the folder reached from its parent's descriptor
+  // The descriptor the folder is read through while it is open (-1 otherwise, and for
+  // enumerators that read no folder of their own).
+  virtual int FolderDescriptor() const noexcept { return -1; }
+  // In a child's constructor: the parent's current entry is this enumerator's folder; its
+  // first open goes relative to the parent's folder (when the parent has it open).
+  void TakeParentFolder(TBaseFileSystemEnumerator& pParent);
+  // pOpen(folder descriptor, name) for the enumerated folder pPath: relative to the
+  // parent's folder while this enumerator holds it, else by the path. 0 or the errno.
+  int OpenFolderAt(const QString& pPath, const std::function<int(int, const char*)>& pOpen) const;
+  // The parent's folder is let go once the folder has been opened (a later pass goes by
+  // the path); the folder's own descriptor for children, when the folder is closed.
+  void ReleaseParentFolder() noexcept { fParentFolder = nullptr; }
+  void ReleaseFolderForChildren() noexcept { fFolderForChildren = nullptr; }
+
   QString fPath;
   QString fFullPath;
   int64_t fClusterSize = 0;
@@ -161,6 +181,12 @@ private:
   QByteArray fObjectName; // the single object's name
   QString fName;          // decoded on first request
   bool fNameDecoded = false;
+  // An O_PATH descriptor of the folder being read, shared by the children made from it;
+  // made by the first child, let go when the folder is closed.
+  Ref<IHandle> fFolderForChildren;
+  // The parent's shared descriptor and this folder's name in it, until the first open.
+  Ref<IHandle> fParentFolder;
+  QByteArray fNameInParent;
 };
 
 // The stream reader (opendir/readdir). Masks: a path whose last part holds "*" or "?"
@@ -202,6 +228,9 @@ public:
   };
   TCustomFileSystemEnumerator(const QString& pPathToObject, const THierarchicalEnumeratorOptions& pOptions,
                               TSingleObject);
+
+protected:
+  int FolderDescriptor() const noexcept override { return fStream.IsOpen() ? fStream.Descriptor() : -1; }
 
 private:
   void OpenSearch();

@@ -1,7 +1,6 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 
 #include "core/base/Qiv.FileAttributes.h"
-#include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
@@ -27,6 +26,7 @@ TCustomNTApiEnumerator::TCustomNTApiEnumerator(TBaseFileSystemEnumerator& pParen
 {
   fParentWasSymLink = (pParent.GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   fClusterSize = pClusterSize;
+  TakeParentFolder(pParent);
 }
 
 TCustomNTApiEnumerator::TCustomNTApiEnumerator(const QString& pPathToObject,
@@ -101,6 +101,7 @@ Ref<IHierarchicalEnumerator> TCustomNTApiEnumerator::CreateForPath(QString& pPat
 void TCustomNTApiEnumerator::CloseDirectory() noexcept
 {
   fReader.Close();
+  ReleaseFolderForChildren();
   ClearEntry();
 }
 
@@ -111,12 +112,9 @@ void TCustomNTApiEnumerator::OpenHandle()
   QString lPath = GetAPIPath();
   while (lPath.size() > 1 && lPath.endsWith(u'/'))
     lPath.chop(1);
-  const uint32_t lCode = OpenWithRetries([&] {
-    TAtPath lAt(lPath);
-    if (lAt.Error() != 0)
-      return lAt.Error();
-    return fReader.Open(lAt.Dir(), lAt.Name());
-  });
+  const uint32_t lCode = OpenWithRetries(
+      [&] { return OpenFolderAt(lPath, [this](int pDir, const char* pName) { return fReader.Open(pDir, pName); }); });
+  ReleaseParentFolder();
   if (lCode != 0)
     throw EOSError::CreateFromCodeWithInfo(lCode == ERROR_FILE_NOT_FOUND ? uint32_t(ERROR_PATH_NOT_FOUND) : lCode,
                                            fPath);

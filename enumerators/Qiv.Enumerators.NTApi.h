@@ -4,8 +4,10 @@
 // enumerator of scans unless the settings ask for the classic one (heoLegacy, the setting
 // "UseLegacyEnumerator") and the command line does not force it ("QIV_ForceNTEnumerator").
 //
-// Before its first Next an enumerator holds no descriptor and no buffer; the last entry
-// releases both, and a later Next starts a new pass.
+// Before its first Next an enumerator holds no descriptor of its own and no buffer (a
+// child shares the descriptor of its parent's folder, one for all children of that
+// folder, until it has opened its own); the last entry releases both, and a later Next
+// starts a new pass.
 //
 // One thread per enumerator.
 #pragma once
@@ -68,6 +70,9 @@ public:
 
   // Whether the entry buffer is held (for the checks that an idle enumerator holds none).
   bool HasBuffer() const noexcept { return fReader.HasBuffer(); }
+
+protected:
+  int FolderDescriptor() const noexcept override { return fReader.Descriptor(); }
 
 private:
   void CloseDirectory() noexcept;

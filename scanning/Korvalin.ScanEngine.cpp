@@ -39,6 +39,10 @@ using TEngineRules = TScanEngine::TRules;
 // pool's threads.
 constexpr int cQueuePerThread = 20;
 
+// The folder levels one thread walks inside each other at most; a sub-folder below gets a
+// job of its own, so that no thread's stack limits the depth of a tree.
+constexpr size_t cMaxLevelsInThread = 64;
+
 // ---- keys interned through a per-thread cache ----------------------------------------------
 
 struct TBytesHash
@@ -516,7 +520,7 @@ private:
     lChild->ChangeFolderStatesInterlocked({fsScanning}, {});
     TWorkerThreadPool* lPool = fThreadPool.get();
     const bool lInThread =
-        !fFromRoot && lPool->QueueLength() > lPool->MaxRunningThreads() &&
+        !fFromRoot && tLevels.Depth < cMaxLevelsInThread && lPool->QueueLength() > lPool->MaxRunningThreads() &&
         TScanEngine::WalkInThread(false, lPool->QueueLength(), lPool->MaxRunningThreads(),
                                   fRules->CpuUsage ? fRules->CpuUsage() : TWorkerThreadPool::GetCPUUsage(),
                                   lPool->MaxCpuUsage(), lPool->Count(), IsCancelled(lChild));

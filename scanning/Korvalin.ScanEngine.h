@@ -6,7 +6,8 @@
 //
 // Sub-folders of the root folder always get jobs of their own; deeper ones get a job
 // while the queue is short, and are walked at once in the job's thread when the queue is
-// long or the machine's CPU use reaches the pool's cap.
+// long or the machine's CPU use reaches the pool's cap, up to 64 levels inside each other
+// (below, a job again: a tree of any depth fits a thread's stack).
 //
 // Per file the engine allocates nothing and makes no text: names stay bytes, extension
 // and owner keys come from a per-thread cache in front of the process-wide key table.

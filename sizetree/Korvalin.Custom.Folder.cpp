@@ -738,46 +738,77 @@ std::vector<TStatisticEntry> TCustomFolderData::SubtreeStatistics(int pKind)
 }
 
 // The generation is read first: a change that lands while the sum is made moves it, and
-// the sum kept with the older generation is not used again.
+// the sum kept with the older generation is not used again. The folders whose sums are
+// under way are kept in a list of their own, each with the sub-folders still to add (a
+// loop, not a call per level: no thread's stack limits the depth of a tree).
 Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
 {
-  Ref<TStatisticSum> lSum = Make<TStatisticSum>();
-  if (!CollectsStatistics())
-    return lSum;
-  const uint64_t lGeneration = fStatisticGeneration.load(std::memory_order_acquire);
-  QVarLengthArray<Ref<IFolderData>, 16> lChildren;
+  struct TPart
   {
-    TReadLockGuard lGuard(fLock);
-    TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
-    if (lStatistics && lStatistics->Sum && lStatistics->Sum->Generation == lGeneration)
-      return lStatistics->Sum;
-    if (lStatistics)
-      SplitKinds(lStatistics->Own.Snapshot(), *lSum);
-    if (fSubItems)
-      for (int lIndex = 0; lIndex < fSubItems->GetCount(); ++lIndex) {
-        Ref<IFolderData> lChild = fSubItems->GetItem(lIndex);
-        if (AsFolderNode(lChild.get()))
-          lChildren.append(std::move(lChild));
-      }
-  }
-  lSum->Generation = lGeneration;
-  for (const Ref<IFolderData>& lChild : lChildren) {
-    TCustomFolderData* lFolder = AsFolderNode(lChild.get());
-    if (!lFolder->CollectsStatistics())
+    TCustomFolderData* Folder = nullptr;
+    bool Keep = false;
+    uint64_t Generation = 0;
+    Ref<TStatisticSum> Sum;
+    std::vector<Ref<IFolderData>> Children; // the sub-folders
+    size_t Next = 0;                        // the first not yet added
+  };
+  std::vector<TPart> lUnderWay;
+  // The finished sum of pFolder, or nil when its part is under way (the last one).
+  const auto lBegin = [&lUnderWay](TCustomFolderData& pFolder, bool pKeepSum) -> Ref<TStatisticSum> {
+    Ref<TStatisticSum> lSum = Make<TStatisticSum>();
+    if (!pFolder.CollectsStatistics())
+      return lSum;
+    TPart lPart;
+    lPart.Folder = &pFolder;
+    lPart.Keep = pKeepSum;
+    lPart.Generation = pFolder.fStatisticGeneration.load(std::memory_order_acquire);
+    {
+      TReadLockGuard lGuard(pFolder.fLock);
+      TStatistics* lStatistics = pFolder.fStatistics.load(std::memory_order_acquire);
+      if (lStatistics && lStatistics->Sum && lStatistics->Sum->Generation == lPart.Generation)
+        return lStatistics->Sum;
+      if (lStatistics)
+        SplitKinds(lStatistics->Own.Snapshot(), *lSum);
+      if (pFolder.fSubItems)
+        for (int lIndex = 0; lIndex < pFolder.fSubItems->GetCount(); ++lIndex) {
+          Ref<IFolderData> lChild = pFolder.fSubItems->GetItem(lIndex);
+          if (AsFolderNode(lChild.get()))
+            lPart.Children.push_back(std::move(lChild));
+        }
+    }
+    lSum->Generation = lPart.Generation;
+    lPart.Sum = std::move(lSum);
+    lUnderWay.push_back(std::move(lPart));
+    return nullptr;
+  };
+  Ref<TStatisticSum> lFinished = lBegin(*this, pKeep);
+  while (!lUnderWay.empty()) {
+    if (lFinished) {
+      // The sum of the last sub-folder begun goes into its parent's.
+      TStatisticSum& lSum = *lUnderWay.back().Sum;
+      for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+        MergeEntries(lSum.Kinds[lKind], lFinished->Kinds[lKind], 1);
+      lFinished = nullptr;
+    }
+    TPart& lPart = lUnderWay.back();
+    if (lPart.Next < lPart.Children.size()) {
+      TCustomFolderData* lChild = AsFolderNode(lPart.Children[lPart.Next++].get());
+      lFinished = lBegin(*lChild, lChild->GetFoldersCount() >= cKeptSumFolders);
       continue;
-    const Ref<TStatisticSum> lChildSum = lFolder->SubtreeSum(lFolder->GetFoldersCount() >= cKeptSumFolders);
-    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-      MergeEntries(lSum->Kinds[lKind], lChildSum->Kinds[lKind], 1);
+    }
+    // A folder without sub-folders keeps no sum: its sum is its own entries, read as fast
+    // as the kept copy (a reader that reads the file ages of every files node kept one per
+    // node).
+    if (lPart.Keep && !lPart.Children.empty()) {
+      TWriteLockGuard lGuard(lPart.Folder->fLock);
+      TStatistics& lStatistics = lPart.Folder->EnsureStatistics();
+      if (!lStatistics.Sum || lStatistics.Sum->Generation <= lPart.Generation)
+        lStatistics.Sum = lPart.Sum;
+    }
+    lFinished = std::move(lPart.Sum);
+    lUnderWay.pop_back();
   }
-  // A folder without sub-folders keeps no sum: its sum is its own entries, read as fast as
-  // the kept copy (a reader that reads the file ages of every files node kept one per node).
-  if (pKeep && !lChildren.empty()) {
-    TWriteLockGuard lGuard(fLock);
-    TStatistics& lStatistics = EnsureStatistics();
-    if (!lStatistics.Sum || lStatistics.Sum->Generation <= lGeneration)
-      lStatistics.Sum = lSum;
-  }
-  return lSum;
+  return lFinished;
 }
 
 Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChild)
@@ -1140,15 +1171,26 @@ void TCustomFolderData::SubSizesRecursive(const Ref<IFolderData>& pSource, bool 
 
 void TCustomFolderData::SubTotalsUpward(const TTotals& pTotals, const Ref<IFolderData>& pSource, bool pNotify)
 {
-  if (Ref<IFolderData> lParent = GetParentFolder()) {
-    if (TCustomFolderData* lFolder = AsFolderNode(lParent.get()))
-      lFolder->SubTotalsUpward(pTotals, pSource, pNotify);
-    else
-      lParent->SubSizesRecursive(pSource, pNotify);
+  // The chain from this node up (a loop, not a call per level: no thread's stack limits
+  // the depth of a tree); another kind of node above takes the sizes from its own
+  // ancestors first.
+  QVarLengthArray<Ref<IFolderData>, 32> lChain;
+  Ref<IFolderData> lNode(this);
+  while (lNode) {
+    TCustomFolderData* lFolder = AsFolderNode(lNode.get());
+    if (!lFolder) {
+      lNode->SubSizesRecursive(pSource, pNotify);
+      break;
+    }
+    lChain.append(lNode);
+    lNode = lFolder->GetParentFolder();
   }
-  ApplyTotals(pTotals, -1);
-  if (pNotify)
-    NotifyRoot(RootPointer(), Ref<IHierarchicalObject>(this), tvoChanged);
+  for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex) {
+    TCustomFolderData* lFolder = AsFolderNode(lChain[lIndex].get());
+    lFolder->ApplyTotals(pTotals, -1);
+    if (pNotify)
+      NotifyRoot(lFolder->RootPointer(), Ref<IHierarchicalObject>(lFolder), tvoChanged);
+  }
 }
 
 void TCustomFolderData::CompactChildren()
@@ -1161,8 +1203,17 @@ void TCustomFolderData::CompactChildren()
 int64_t TCustomFolderData::IncrementFolderCount()
 {
   const int64_t lCount = AddToFoldersCount(1);
-  if (Ref<IFolderData> lParent = GetParentFolder())
-    lParent->IncrementFolderCount();
+  // Every ancestor in a loop; another kind of node counts on to its own ancestors.
+  Ref<IFolderData> lParent = GetParentFolder();
+  while (lParent) {
+    TCustomFolderData* lFolder = AsFolderNode(lParent.get());
+    if (!lFolder) {
+      lParent->IncrementFolderCount();
+      break;
+    }
+    lFolder->AddToFoldersCount(1);
+    lParent = lFolder->GetParentFolder();
+  }
   return lCount;
 }
 
@@ -1460,20 +1511,61 @@ void TCustomFolderData::Dispose()
   Remove(lUpdate);
 }
 
+// One folder of a subtree that Remove takes apart: the update claim it holds until its
+// end, its parent, and its former children, of which the first Next are removed.
+struct TCustomFolderData::TRemoval
+{
+  explicit TRemoval(TCustomFolderData& pFolder)
+      : Folder(&pFolder)
+      , Self(&pFolder)
+  {
+  }
+  TCustomFolderData* Folder;
+  Ref<IFolderData> Self; // first: the claim below refers to the folder
+  std::optional<TUpdateClaimScope> Claim;
+  Ref<IFolderData> Parent;
+  QList<Ref<IFolderData>> Children;
+  qsizetype Next = 0;
+};
+
 void TCustomFolderData::Remove(bool pUpdateParent)
+{
+  // Each folder begins before its children and ends after them, as a call per level
+  // would have it, but the folders under way are kept in a list of their own: no
+  // thread's stack limits the depth of a tree.
+  std::vector<std::unique_ptr<TRemoval>> lUnderWay;
+  if (std::unique_ptr<TRemoval> lFirst = BeginRemove(pUpdateParent))
+    lUnderWay.push_back(std::move(lFirst));
+  while (!lUnderWay.empty()) {
+    TRemoval& lCurrent = *lUnderWay.back();
+    if (lCurrent.Next < lCurrent.Children.size()) {
+      const Ref<IFolderData> lChild = lCurrent.Children.at(lCurrent.Next++);
+      if (TCustomFolderData* lFolder = AsFolderNode(lChild.get())) {
+        if (std::unique_ptr<TRemoval> lNext = lFolder->BeginRemove(false))
+          lUnderWay.push_back(std::move(lNext));
+      } else {
+        lChild->Remove(false);
+      }
+      continue;
+    }
+    lCurrent.Folder->EndRemove(lCurrent);
+    lUnderWay.pop_back();
+  }
+}
+
+std::unique_ptr<TCustomFolderData::TRemoval> TCustomFolderData::BeginRemove(bool pUpdateParent)
 {
   IHierarchicalRoot* lRoot = RootPointer();
   if (!lRoot)
-    return;
-  Ref<IFolderData> lSelf(this);
+    return nullptr;
+  auto lRemoval = std::make_unique<TRemoval>(*this);
   if (ChangeFolderStatesInterlocked({fsRemoving}, {}))
     CancelPendingScans(true);
   // A re-read of this folder's level (or of its "[Files]" node) that already runs ends
   // first: the sizes it applies are then part of what leaves with the folder, instead of
   // being taken from the ancestors a second time. No new one starts once fsRemoving is set.
-  std::optional<TUpdateClaimScope> lClaim;
   if (WaitForUpdateClaim())
-    lClaim.emplace(*this);
+    lRemoval->Claim.emplace(*this);
   const Ref<IFolderData> lFilesNode = GetFilesNode();
   if (TCustomFolderData* lFiles = AsFolderNode(lFilesNode.get())) {
     lFiles->ChangeFolderStatesInterlocked({fsRemoving}, {});
@@ -1481,8 +1573,10 @@ void TCustomFolderData::Remove(bool pUpdateParent)
       lFiles->ChangeFolderStatesInterlocked({}, {fsUpdatePending}); // only waited for its end
   }
   if (!ChangeFolderStatesInterlocked({fsDisposed}, {}))
-    return;
-  Ref<IFolderData> lParent = GetParentFolder();
+    return nullptr;
+  const Ref<IFolderData>& lSelf = lRemoval->Self;
+  lRemoval->Parent = GetParentFolder();
+  const Ref<IFolderData>& lParent = lRemoval->Parent;
   // Only nodes of the tree are announced: a free-standing accumulator or copy (a level
   // being summed, a difference being applied) was never shown.
   if (lParent || IsRoot())
@@ -1495,11 +1589,16 @@ void TCustomFolderData::Remove(bool pUpdateParent)
       AddToFoldersCount(1);
     lParent->SubSizesRecursive(lSelf, true);
   }
-  Ref<TSubFolderList> lList = DetachChildren();
-  if (lList)
-    lList->Dispose();
-  if (lParent) {
-    lParent->RemoveSubFolder(lSelf);
+  // The children leave without touching the totals (Remove(false)), each with its subtree.
+  if (const Ref<TSubFolderList> lList = DetachChildren())
+    lRemoval->Children = lList->TakeAll();
+  return lRemoval;
+}
+
+void TCustomFolderData::EndRemove(TRemoval& pRemoval)
+{
+  if (pRemoval.Parent) {
+    pRemoval.Parent->RemoveSubFolder(pRemoval.Self);
     ReleaseParent();
   }
   TContainerHierarchicalElement::Dispose();
@@ -1511,31 +1610,56 @@ void TCustomFolderData::Unload(bool pForce)
     Remove(true);
     return;
   }
-  if (!ChangeFolderStatesInterlocked({fsRemoving}, {}) || !ChangeFolderStatesInterlocked({fsDisposed}, {}) ||
-      !RootPointer())
-    return;
-  if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
-    lCache->Dispose();
-  while (IsPending())
-    std::this_thread::sleep_for(cPendingWaitStep);
-  Ref<TSubFolderList> lList = DetachChildren();
-  if (lList) {
-    // The last child first; the detached list is emptied at once (removing the children
-    // one by one searched it from the start for each).
-    const QList<Ref<IFolderData>> lChildren = lList->TakeAll();
-    if (!lChildren.isEmpty())
-      CancelPendingScans(true);
-    for (qsizetype i = lChildren.size() - 1; i >= 0; --i)
-      lChildren.at(i)->Unload(false);
+  // Each folder's children, the last first, between the folder's beginning and its end,
+  // with the folders under way in a list of their own (as in Remove).
+  struct TUnloading
+  {
+    TCustomFolderData* Folder;
+    Ref<IFolderData> Self;
+    QList<Ref<IFolderData>> Children;
+    qsizetype Left; // the children not yet unloaded: the first Left
+  };
+  std::vector<TUnloading> lUnderWay;
+  const auto lBegin = [&lUnderWay](TCustomFolderData& pFolder) {
+    if (!pFolder.ChangeFolderStatesInterlocked({fsRemoving}, {}) ||
+        !pFolder.ChangeFolderStatesInterlocked({fsDisposed}, {}) || !pFolder.RootPointer())
+      return;
+    if (Ref<IMetaDataCache> lCache = pFolder.ExistingMetaDataCache())
+      lCache->Dispose();
+    while (pFolder.IsPending())
+      std::this_thread::sleep_for(cPendingWaitStep);
+    QList<Ref<IFolderData>> lChildren;
+    if (const Ref<TSubFolderList> lList = pFolder.DetachChildren()) {
+      // The detached list is emptied at once (removing the children one by one searched
+      // it from the start for each).
+      lChildren = lList->TakeAll();
+      if (!lChildren.isEmpty())
+        pFolder.CancelPendingScans(true);
+    }
+    const qsizetype lCount = lChildren.size();
+    lUnderWay.push_back({&pFolder, Ref<IFolderData>(&pFolder), std::move(lChildren), lCount});
+  };
+  lBegin(*this);
+  while (!lUnderWay.empty()) {
+    TUnloading& lCurrent = lUnderWay.back();
+    if (lCurrent.Left > 0) {
+      const Ref<IFolderData> lChild = lCurrent.Children.at(--lCurrent.Left);
+      if (TCustomFolderData* lFolder = AsFolderNode(lChild.get()))
+        lBegin(*lFolder);
+      else
+        lChild->Unload(false);
+      continue;
+    }
+    TCustomFolderData& lFolder = *lCurrent.Folder;
+    if (Ref<IFolderData> lParent = lFolder.GetParentFolder()) {
+      lParent->RemoveSubFolder(lCurrent.Self);
+      lFolder.ReleaseParent();
+      if (Ref<IPending> lPending = Supports<IPending>(lParent))
+        lPending->IsPending();
+    }
+    lFolder.TContainerHierarchicalElement::Dispose();
+    lUnderWay.pop_back();
   }
-  Ref<IFolderData> lSelf(this);
-  if (Ref<IFolderData> lParent = GetParentFolder()) {
-    lParent->RemoveSubFolder(lSelf);
-    ReleaseParent();
-    if (Ref<IPending> lPending = Supports<IPending>(lParent))
-      lPending->IsPending();
-  }
-  TContainerHierarchicalElement::Dispose();
 }
 
 void TCustomFolderData::Test(bool)

@@ -246,6 +246,12 @@ private:
   TStatistics& EnsureStatistics();
   // The totals of pTotals taken from this node and its ancestors, parent first.
   void SubTotalsUpward(const TTotals& pTotals, const Ref<IFolderData>& pSource, bool pNotify);
+  // Remove in two parts around the children: the first takes the folder out of the tree's
+  // totals (pUpdateParent) and its children away (nil when the folder is gone already);
+  // the second, after the children, leaves the parent and ends the node.
+  struct TRemoval;
+  std::unique_ptr<TRemoval> BeginRemove(bool pUpdateParent);
+  void EndRemove(TRemoval& pRemoval);
   // Takes the child list away (the node keeps its statistics).
   Ref<TSubFolderList> DetachChildren();
   void CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory);

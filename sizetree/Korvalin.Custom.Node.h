@@ -26,18 +26,45 @@ public:
   Ref<IFolderData> GetParentFolder() override { return Supports<IFolderData>(this->GetParent()); }
   void UpdateLastAccessDate(TQivFileTime pDate) override
   {
-    if (IsPlausibleDate(pDate) && this->RaiseLastAccessDateField(pDate))
-      if (Ref<IFolderData> lParent = GetParentFolder())
-        lParent->UpdateLastAccessDate(pDate);
+    if (RaiseOwnDate(pDate, true))
+      RaiseAncestorDates(GetParentFolder(), pDate, true);
   }
   void UpdateLastChangeDate(TQivFileTime pDate) override
   {
-    if (IsPlausibleDate(pDate) && this->RaiseLastChangeDateField(pDate))
-      if (Ref<IFolderData> lParent = GetParentFolder())
-        lParent->UpdateLastChangeDate(pDate);
+    if (RaiseOwnDate(pDate, false))
+      RaiseAncestorDates(GetParentFolder(), pDate, false);
+  }
+
+  // Raises this node's last-access (pAccess) or last-change date alone, when pDate is
+  // plausible and later; true when this call raised it.
+  bool RaiseOwnDate(TQivFileTime pDate, bool pAccess)
+  {
+    if (!IsPlausibleDate(pDate))
+      return false;
+    return pAccess ? this->RaiseLastAccessDateField(pDate) : this->RaiseLastChangeDateField(pDate);
   }
 
 protected:
+  // Raises the date of pParent and its ancestors, one after the other, up to the first one
+  // that is not raised: a loop, not a call per level, so that no thread's stack limits the
+  // depth of a tree. Another kind of node carries the date on to its own ancestors.
+  static void RaiseAncestorDates(Ref<IFolderData> pParent, TQivFileTime pDate, bool pAccess)
+  {
+    while (pParent) {
+      auto* lFolder = DynamicCast<TKorvalinNode<TContainerHierarchicalElement>>(pParent.get());
+      if (!lFolder) {
+        if (pAccess)
+          pParent->UpdateLastAccessDate(pDate);
+        else
+          pParent->UpdateLastChangeDate(pDate);
+        return;
+      }
+      if (!lFolder->RaiseOwnDate(pDate, pAccess))
+        return;
+      pParent = lFolder->GetParentFolder();
+    }
+  }
+
   // The root as the main module's scan root; nil for another kind of root.
   IKorvalinRoot* KorvalinRoot() const { return DynamicCast<IKorvalinRoot>(this->RootPointer()); }
 

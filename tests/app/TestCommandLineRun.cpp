@@ -428,6 +428,36 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
   EXPECT_FALSE(lBroken.Error.isEmpty());
 }
 
+// A chain of folders 10,000 levels deep, far beyond PATH_MAX: the scan reaches every level
+// well within the run's guard of 120 s (each folder opened relative to its parent, not by
+// its whole path), on threads whose stacks of 256 KiB no call per level fits into.
+TEST_F(CommandLineRun, AChainOfFoldersTenThousandLevelsDeepIsScannedWhole)
+{
+  constexpr int cDepth = 10000;
+  const QString lTree = InHome(S("deep"));
+  ASSERT_TRUE(QDir().mkpath(lTree));
+  ASSERT_TRUE(MakeFolderChain(EncodeFileName(lTree), cDepth, 1000));
+  const TCount lExpected = CountWithFind(lTree);
+  ASSERT_EQ(lExpected.Folders, cDepth);
+  ASSERT_EQ(lExpected.Files, cDepth / 1000);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const QString lStack = S("--stack=4194304"); // the checkers' frames are several times larger
+#else
+  const QString lStack = S("--stack=262144");
+#endif
+  const QString lCsv = InHome(S("deep.csv"));
+  // prlimit starts the program with that stack limit, which its threads take as their size.
+  const TProgramRun lRun = RunProgram(
+      S("prlimit"), {lStack, S(KORVALIN_EXECUTABLE), S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv},
+      KorvalinRun::Options(fHome.path()));
+  ASSERT_TRUE(lRun.Started);
+  EXPECT_FALSE(lRun.TimedOut);
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.toStdString();
+  ExpectTotals(CsvRootTotals(lCsv, lTree), lExpected, "CSV");
+  // The home's own removal cannot go past PATH_MAX.
+  EXPECT_TRUE(RemoveTreeAt(EncodeFileName(lTree)));
+}
+
 TEST_F(CommandLineRun, FailuresOfAnUnattendedRunEndWithANonZeroCodeAndTheErrorOnStandardError)
 {
   const QString lTree = MakeTree("tree", false);

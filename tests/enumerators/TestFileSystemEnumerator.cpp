@@ -431,6 +431,35 @@ TEST_F(FileSystemEnumerator, ANewPassStartsAfterTheEndAndAfterReset)
   }
 }
 
+// A child opens its folder relative to the folder its parent read, not by its whole path:
+// moved away after the child was made (its path text then names nothing), the folder is
+// still the one listed, also when the parent is gone. A new pass goes by the path again.
+TEST_F(FileSystemEnumerator, AChildOpensItsFolderThroughItsParentsFolder)
+{
+  for (TKind lKind : {TKind::Native, TKind::FindFirst}) {
+    SCOPED_TRACE(NameOf(lKind));
+    const QString lTop = PathOf(QString::fromUtf8(NameOf(lKind)));
+    MakeFolder(lTop);
+    MakeFolder(lTop + QStringLiteral("/sub"));
+    WriteFile(lTop + QStringLiteral("/sub/file"), "123");
+    Ref<IHierarchicalEnumerator> lParent = MakeEnumerator(lKind, lTop);
+    ASSERT_TRUE(lParent->Next());
+    ASSERT_EQ(lParent->GetObjectName(), QStringLiteral("sub"));
+    const Ref<IHierarchicalEnumerator> lChild = lParent->GetChildHierarchicalEnumerator();
+    ASSERT_TRUE(lChild);
+    EXPECT_FALSE(lParent->Next());
+    lParent = nullptr;
+    ASSERT_EQ(::rename(EncodeFileName(lTop).constData(), EncodeFileName(lTop + QStringLiteral("-moved")).constData()),
+              0);
+
+    ASSERT_TRUE(lChild->Next());
+    EXPECT_EQ(lChild->GetObjectName(), QStringLiteral("file"));
+    EXPECT_EQ(lChild->GetSize(), 3);
+    EXPECT_FALSE(lChild->Next());
+    EXPECT_THROW(lChild->Next(), EOSError);
+  }
+}
+
 TEST_F(FileSystemEnumerator, AMissingFolderRaisesPathNotFound)
 {
   for (TKind lKind : {TKind::Native, TKind::FindFirst}) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <set>
 #include <sys/stat.h>
@@ -457,6 +458,54 @@ TEST(ScanEngineFailures, AnUnreadableFolderCarriesCode5)
   ::chmod(lBase + "/locked", 0755);
   if (lResult == 125)
     GTEST_SKIP() << "the account could not be changed";
+  EXPECT_EQ(lResult, 0);
+}
+
+// ---- depth ------------------------------------------------------------------------------------
+
+// Three chains of 1,500 folders, scanned by one thread while the machine counts as busy, so
+// that sub-folders are walked inside the job that finds them: on threads with 256 KiB of
+// stack, which no call per level fits into, the scan still counts every level. It runs in a
+// child, whose threads all get that stack, and reports through its exit code.
+TEST(ScanEngineDepth, ChainsDeeperThanAThreadsStackAreCountedWhole)
+{
+  constexpr int cDepth = 1500;
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  for (const char* lChain : {"a", "b", "c"}) {
+    const QByteArray lTop = EncodeFileName(lDir.path()) + '/' + lChain;
+    ASSERT_EQ(::mkdir(lTop.constData(), 0755), 0);
+    ASSERT_TRUE(MakeFolderChain(lTop, cDepth, 500));
+  }
+  const QString lPath = lDir.path();
+  const int lResult = RunInChild([&lPath]() -> int {
+    pthread_attr_t lAttributes;
+    if (::pthread_attr_init(&lAttributes) != 0)
+      return 20;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const size_t lStack = size_t(4) << 20; // the checkers' frames are several times larger
+#else
+    const size_t lStack = size_t(256) << 10;
+#endif
+    const bool lSet =
+        ::pthread_attr_setstacksize(&lAttributes, lStack) == 0 && ::pthread_setattr_default_np(&lAttributes) == 0;
+    ::pthread_attr_destroy(&lAttributes);
+    if (!lSet)
+      return 21;
+    TScanEngineTuning lBusy;
+    lBusy.CpuUsageSource = [] { return 100; };
+    const Ref<TEngineTestRoot> lRoot = Make<TEngineTestRoot>();
+    const Ref<TFolderData> lFolder = ScanTree(lRoot.get(), lPath, 1, lBusy);
+    int lCode = 0;
+    if (lFolder->GetPlainValue(FolderColumn(vt_Folders)) != 3 * (1 + cDepth))
+      lCode = 10;
+    else if (lFolder->GetPlainValue(FolderColumn(vt_Files)) != 3 * 3)
+      lCode = 11;
+    else if (lFolder->GetPlainValue(FolderColumn(vt_Size)) != 3 * (500 + 1000 + 1500))
+      lCode = 12;
+    lFolder->Remove(false);
+    return lCode;
+  });
   EXPECT_EQ(lResult, 0);
 }
 

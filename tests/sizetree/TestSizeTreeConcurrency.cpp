@@ -11,8 +11,10 @@
 #include <QHash>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -307,6 +309,79 @@ TEST_F(SizeTreeConcurrency, FileNodesAreFilledOnDemandThenUnloadedAndRemoved)
   EXPECT_EQ(StatisticSize(fTop->GetUserSizeArray(), QStringLiteral("root")), lOwnerBefore - 10);
   // Its twin in another copy is untouched.
   EXPECT_EQ(Node(4, 0)->GetSubFolder(QStringLiteral("docs"), false, {htFolder}), Node(4, 3));
+}
+
+} // namespace
+
+namespace {
+
+// Runs pBody on a thread of its own whose stack holds pBytes, and waits for its end; false
+// when no such thread could be made.
+bool RunWithStackOf(size_t pBytes, const std::function<void()>& pBody)
+{
+  pthread_attr_t lAttributes;
+  if (::pthread_attr_init(&lAttributes) != 0)
+    return false;
+  pthread_t lThread;
+  const auto lStart = [](void* pArgument) -> void* {
+    (*static_cast<const std::function<void()>*>(pArgument))();
+    return nullptr;
+  };
+  const bool lStarted =
+      ::pthread_attr_setstacksize(&lAttributes, pBytes) == 0 &&
+      ::pthread_create(&lThread, &lAttributes, lStart, const_cast<std::function<void()>*>(&pBody)) == 0;
+  ::pthread_attr_destroy(&lAttributes);
+  if (lStarted)
+    ::pthread_join(lThread, nullptr);
+  return lStarted;
+}
+
+// A chain of 3,000 folders built, dated, sized, cut and taken apart on a thread with a
+// stack of 64 KiB, which no call per level fits into: every walk along the chain, up or
+// down, reaches its end, and the top's totals follow each step.
+TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
+{
+  constexpr int cDepth = 3000;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr size_t cStack = size_t(4) << 20; // the checkers' frames are several times larger
+#else
+  constexpr size_t cStack = size_t(64) << 10;
+#endif
+  const TQivFileTime cDate(uint64_t(133000000000000000ULL));
+  fRoot->State = RootStateValid; // no scan runs: nothing below a folder is pending
+  ASSERT_TRUE(RunWithStackOf(cStack, [this, cDate, cDepth] {
+    std::vector<Ref<IFolderData>> lChain{Ref<IFolderData>(fTop)};
+    for (int lLevel = 1; lLevel <= cDepth; ++lLevel)
+      lChain.push_back(AddFolder(lChain.back(), QStringLiteral("d")));
+    EXPECT_EQ(Value(fTop, vt_Folders), cDepth);
+    EXPECT_EQ(Value(lChain[1], vt_Folders), cDepth - 1);
+
+    lChain.back()->UpdateLastChangeDate(cDate);
+    lChain.back()->UpdateLastAccessDate(cDate);
+    EXPECT_EQ(fTop->GetLastChangeDate().Date, cDate.Date);
+    EXPECT_EQ(fTop->GetLastAccessDate().Date, cDate.Date);
+
+    lChain.back()->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+    EXPECT_EQ(Value(fTop, vt_Size), 20);
+    // The deepest folder leaves with its files: its sizes leave every ancestor.
+    lChain.back()->Remove(true);
+    lChain.pop_back();
+    EXPECT_EQ(Value(fTop, vt_Size), 0);
+    EXPECT_EQ(Value(fTop, vt_Files), 0);
+    EXPECT_EQ(Value(fTop, vt_Folders), cDepth - 1);
+
+    // Unloading the upper half frees it below its first folder; the totals stay.
+    lChain[cDepth / 2]->Unload(false);
+    EXPECT_TRUE(lChain.back()->GetFolderState().Contains(fsDisposed));
+    EXPECT_FALSE(lChain[cDepth / 2]->GetParent());
+    EXPECT_EQ(Value(fTop, vt_Folders), cDepth - 1);
+
+    // What is left goes whole.
+    lChain[1]->Remove(true);
+    EXPECT_TRUE(lChain[cDepth / 2 - 1]->GetFolderState().Contains(fsDisposed));
+    EXPECT_EQ(fTop->GetSubFolders()->GetCount(), 0);
+    EXPECT_EQ(Value(fTop, vt_Folders), 0);
+  }));
 }
 
 } // namespace

@@ -462,6 +462,32 @@ bool RemoveContent(int pFolder)
 
 } // namespace
 
+bool MakeFolderChain(const QByteArray& pTop, int pDepth, int pFileEvery)
+{
+  int lDir = ::open(pTop.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int lLevel = 1; lDir >= 0 && lLevel <= pDepth; ++lLevel) {
+    if (pFileEvery > 0 && lLevel % pFileEvery == 0) {
+      const int lFile = ::openat(lDir, "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      const QByteArray lContent(lLevel, 'x');
+      const bool lWritten = lFile >= 0 && ::write(lFile, lContent.constData(), size_t(lContent.size())) == lLevel;
+      if (lFile >= 0)
+        ::close(lFile);
+      if (!lWritten)
+        break;
+    }
+    const int lNext = ::mkdirat(lDir, "d", 0755) == 0 ? ::openat(lDir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ::close(lDir);
+    lDir = lNext;
+    if (lLevel == pDepth && lDir >= 0) {
+      ::close(lDir);
+      return true;
+    }
+  }
+  if (lDir >= 0)
+    ::close(lDir);
+  return false;
+}
+
 bool RemoveTreeAt(const QByteArray& pPath)
 {
   struct stat lStat;

@@ -150,6 +150,14 @@ struct TGeneratedTree
 // generator cannot run nothing is built and WhyNot says why; a generator that fails
 // is also a failure of the calling test, and WhyNot holds its error.
 TGeneratedTree BuildGeneratedTree(const QString& pPath, const QStringList& pOptions);
+
+// Makes pDepth folders "d" below the existing folder pTop (its file-system name as bytes),
+// each inside the one before, through descriptors (openat/mkdirat), so that the chain may
+// go far beyond PATH_MAX; every level whose number is a multiple of pFileEvery (counted
+// from 1) gets a file "f" of as many bytes, beside the level's "d". Remove it with
+// RemoveTreeAt. True when the whole chain was made.
+bool MakeFolderChain(const QByteArray& pTop, int pDepth, int pFileEvery);
+
 // A file of tests/fixtures, by its path relative to that folder ("xml/a.xml").
 QString FixturePath(const QString& pRelative);
 
