@@ -278,6 +278,36 @@ TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
   EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
 }
 
+// Runs whose scans are grouped under the aggregate root (several scans written to one scan
+// file, or grouping asked for) end with exit code 0 after writing their report: the
+// window's core lets its presenters go before the roots whose nodes they hold.
+TEST_F(CommandLineRun, GroupedScansEndTheRunCleanlyAfterTheirReport)
+{
+  const QString lOne = MakeTree("one", false);
+  const QString lTwo = InHome(S("two"));
+  ASSERT_TRUE(QDir().mkpath(lTwo + S("/sub")));
+  struct TCase
+  {
+    const char* Name;
+    QStringList Arguments; // the report file follows
+    const char* Report;
+  };
+  const TCase cCases[] = {
+      {"two scans into one scan file", {S("/SCAN"), lOne, lTwo, S("/NOGUI"), S("/XML")}, "a.xml"},
+      {"grouping asked for, CSV",
+       {S("/SCAN"), lOne, lTwo, S("/NOGUI"), S("-GroupScans"), S("true"), S("/CSV")},
+       "b.csv"},
+      {"one grouped scan, scan file", {S("/SCAN"), lOne, S("/NOGUI"), S("-GroupScans"), S("true"), S("/XML")}, "c.xml"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lReport = InHome(S(lCase.Report));
+    const TRunResult lRun = Run(QStringList(lCase.Arguments) << lReport);
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_TRUE(ReadFile(lReport).contains(QFile::encodeName(lOne)));
+  }
+}
+
 TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 {
   const QString lTree = MakeTree("tree", false);
