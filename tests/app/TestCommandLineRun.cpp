@@ -308,6 +308,33 @@ TEST_F(CommandLineRun, GroupedScansEndTheRunCleanlyAfterTheirReport)
   }
 }
 
+// The scan file of grouped scans whose last member is an empty folder closes every root
+// element, and /OPEN reads it back as the group: its exports hold both members.
+TEST_F(CommandLineRun, AGroupedScanFileWithAnEmptyMemberIsWellFormedAndOpensAsTheGroup)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lEmpty = InHome(S("empty"));
+  ASSERT_TRUE(QDir().mkpath(lEmpty));
+  const QString lScanFile = InHome(S("grouped.xml"));
+  const TRunResult lScan = Run({S("/SCAN"), lTree, lEmpty, S("/NOGUI"), S("/NOUNITS"), S("/XML"), lScanFile});
+  EXPECT_EQ(lScan.ExitCode, 0) << lScan.Error.toStdString();
+  const QByteArray lText = ReadFile(lScanFile);
+  EXPECT_EQ(lText.count("<Root "), 3) << "the aggregate and its two members";
+  EXPECT_EQ(lText.count("</Root>"), 3);
+  const TProgramRun lLint = RunProgram(S("xmllint"), {S("--noout"), lScanFile});
+  EXPECT_TRUE(lLint.Succeeded()) << lLint.Errors.toStdString();
+
+  const QString lCsv = InHome(S("back.csv"));
+  const QString lAgain = InHome(S("again.xml"));
+  const TRunResult lOpen = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lScanFile, S("/CSV"), lCsv, S("/XML"), lAgain});
+  EXPECT_EQ(lOpen.ExitCode, 0) << lOpen.Error.toStdString();
+  ExpectTotals(CsvRootTotals(lCsv, lTree), CountWithFind(lTree), "the first member read back");
+  ExpectTotals(CsvRootTotals(lCsv, lEmpty), TCount{}, "the empty member read back");
+  const QByteArray lAgainText = ReadFile(lAgain);
+  EXPECT_EQ(lAgainText.count("<Root "), 3) << lAgainText.left(600).toStdString();
+  EXPECT_TRUE(RunProgram(S("xmllint"), {S("--noout"), lAgain}).Succeeded());
+}
+
 TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 {
   const QString lTree = MakeTree("tree", false);
