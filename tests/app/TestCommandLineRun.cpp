@@ -335,6 +335,33 @@ TEST_F(CommandLineRun, AGroupedScanFileWithAnEmptyMemberIsWellFormedAndOpensAsTh
   EXPECT_TRUE(RunProgram(S("xmllint"), {S("--noout"), lAgain}).Succeeded());
 }
 
+// A PDF report that grouped scans append to stays open until the program ends; it is
+// written then: the group's page with the totals of its members (the second holds no
+// files).
+TEST_F(CommandLineRun, APdfReportOfGroupedScansIsWrittenAtTheProgramsEnd)
+{
+  const QString lOne = MakeTree("one", false);
+  const QString lTwo = InHome(S("two"));
+  ASSERT_TRUE(QDir().mkpath(lTwo + S("/sub")));
+  const QString lPdf = InHome(S("grouped.pdf"));
+  const TRunResult lRun =
+      Run({S("/SCAN"), lOne, lTwo, S("/NOGUI"), S("/NOUNITS"), S("-GroupScans"), S("true"), S("/PDF"), lPdf});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(lPdf));
+  const TProgramRun lText = RunProgram(S("pdftotext"), {S("-layout"), lPdf, S("-")});
+  if (!lText.Started)
+    GTEST_SKIP() << "pdftotext is not installed";
+  ASSERT_TRUE(lText.Succeeded()) << lText.Errors.toStdString();
+  EXPECT_TRUE(lText.Output.contains("ALL SCANS")) << lText.Output.left(800).toStdString();
+  const QRegularExpressionMatch lMatch =
+      QRegularExpression(S("This Folder: Size: (\\d+)\\s+Allocated: \\d+\\s+Files: (\\d+)"))
+          .match(QString::fromUtf8(lText.Output));
+  ASSERT_TRUE(lMatch.hasMatch()) << lText.Output.left(800).toStdString();
+  const TCount lOneCount = CountWithFind(lOne);
+  EXPECT_EQ(lMatch.captured(1).toLongLong(), lOneCount.Size);
+  EXPECT_EQ(lMatch.captured(2).toLongLong(), lOneCount.Files);
+}
+
 TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 {
   const QString lTree = MakeTree("tree", false);
