@@ -280,7 +280,8 @@ TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
 
 // Runs whose scans are grouped under the aggregate root (several scans written to one scan
 // file, or grouping asked for) end with exit code 0 after writing their report: the
-// window's core lets its presenters go before the roots whose nodes they hold.
+// window's core lets its presenters go before the roots whose nodes they hold, and the
+// aggregate's folder leaves with it when grouping is switched off.
 TEST_F(CommandLineRun, GroupedScansEndTheRunCleanlyAfterTheirReport)
 {
   const QString lOne = MakeTree("one", false);
@@ -298,6 +299,10 @@ TEST_F(CommandLineRun, GroupedScansEndTheRunCleanlyAfterTheirReport)
        {S("/SCAN"), lOne, lTwo, S("/NOGUI"), S("-GroupScans"), S("true"), S("/CSV")},
        "b.csv"},
       {"one grouped scan, scan file", {S("/SCAN"), lOne, S("/NOGUI"), S("-GroupScans"), S("true"), S("/XML")}, "c.xml"},
+      // The file of the first case: read as the group, which leaves when grouping is off.
+      {"grouped scan file opened, grouping switched off",
+       {S("/NOGUI"), S("/OPEN"), InHome(S("a.xml")), S("-GroupScans"), S("false"), S("/CSV")},
+       "d.csv"},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
