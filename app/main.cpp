@@ -284,7 +284,10 @@ int main(int argc, char** argv)
   }
 
   // Shutdown: the settings go first (they write themselves when that is intended), then
-  // the command line's last moment, the pools, the services and the debug log.
+  // the command line's last moment, the PDF reports still held open for appending, the
+  // pools, the services and the debug log. The reports are saved while the threads that
+  // drew them and the application object still exist: saving embeds the fonts of their
+  // pages, and a font lives no longer than the thread that loaded it.
   Step("shutdown");
   SetMainSettings(nullptr);
   TApplicationHelper::SetWriteSettingsProcedure(nullptr);
@@ -292,6 +295,7 @@ int main(int argc, char** argv)
   TCommandLineGlobalOptions::Uninstall();
   if (TQivCommandLineParser::GetInstance()->IsTimeMomentUsed(tmFinalize))
     TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
+  TPDFExport::SaveOpenDocuments();
   TWorkerPool::Finalize();
   TConsole::Flush();
   TUser::Finalize();

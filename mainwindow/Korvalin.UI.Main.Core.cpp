@@ -362,6 +362,13 @@ void TMainFormCore::Dispose()
       lPaths.append(lRoots->GetCurrent()->GetPath());
     MainSettings()->SetStartupPathsPaths(lPaths);
   }
+  // The presenters go first: they observe the roots and hold nodes of their trees (the
+  // current folder, notifications not yet handled), and a node let go after its root holds
+  // the root no more.
+  if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
+    lManager->Dispose();
+  fDirectoryTreePresenter = nullptr;
+  fPresenterManager = nullptr;
   // The list terminates and removes its roots; each root is disposed as well, which
   // breaks the references between a root, its scan engine and its tree.
   if (fRoots && lFirst) {
@@ -375,8 +382,4 @@ void TMainFormCore::Dispose()
       if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lRoot))
         lDisposable->Dispose();
   }
-  if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
-    lManager->Dispose();
-  fDirectoryTreePresenter = nullptr;
-  fPresenterManager = nullptr;
 }

@@ -84,7 +84,8 @@ public:
 
   // The closing step: hides nothing (no form), waits while the global pool holds work
   // that must finish, pumping the main thread's events every pWaitStepMs, then disposes
-  // the roots and the presenter manager. A second call only waits again.
+  // the presenter manager with its presenters, then the roots they observed. A second
+  // call only waits again.
   void Dispose() override;
   static void WaitForNonInterruptibleWork(int pWaitStepMs = 500);
 

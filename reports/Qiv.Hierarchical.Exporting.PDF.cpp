@@ -6,7 +6,6 @@
 #include "core/threading/Qiv.Progress.h"
 #include "reports/Qiv.Hierarchical.Exporting.Printer.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
@@ -20,18 +19,12 @@ struct TOpenDocuments
 {
   std::mutex Lock;
   QHash<QString, Ref<TQivPdfDocument>> Documents;
-  bool EndHooked = false;
 };
 
 TOpenDocuments& Registry()
 {
   static TOpenDocuments* lRegistry = new TOpenDocuments; // outlives every export
   return *lRegistry;
-}
-
-void SaveAtProgramEnd()
-{
-  TPDFExport::SaveOpenDocuments();
 }
 
 QString AbsolutePath(const QString& pPath)
@@ -78,10 +71,6 @@ void TPDFExport::OpenDocument()
 {
   TOpenDocuments& lRegistry = Registry();
   std::lock_guard<std::mutex> lGuard(lRegistry.Lock);
-  if (!lRegistry.EndHooked) {
-    lRegistry.EndHooked = true;
-    qAddPostRoutine(SaveAtProgramEnd);
-  }
   const auto lOpen = lRegistry.Documents.constFind(fFilePath);
   if (lOpen != lRegistry.Documents.constEnd() && !(*lOpen)->IsSaved()) {
     fDocument = *lOpen;

@@ -8,7 +8,9 @@
 // and page numbers continue. Otherwise the export saves the document (renamed over the
 // target) when it is disposed. A document that stays open is written when its last
 // reference goes, at the latest when the program ends (SaveOpenDocuments, which the
-// application's end runs): it is never dropped.
+// program's shutdown calls while the application object and the threads that drew the
+// pages still exist: saving embeds the pages' fonts, and a font ends with the thread that
+// loaded it): it is never dropped.
 //
 // Threads: opening, registering and removing documents happen under one lock; a document
 // belongs to one export at a time.
@@ -34,8 +36,9 @@ public:
   void Dispose() override;
   QString FilePath() const { return fFilePath; }
 
-  // Saves and forgets every document still held open for appending (the program's end).
-  // Errors are logged; every document is tried. Answers the paths saved.
+  // Saves and forgets every document still held open for appending (the program's end,
+  // before the pools' threads and the application object end). Errors are logged; every
+  // document is tried. Answers the paths saved.
   static QStringList SaveOpenDocuments();
   // The paths of the documents held open for appending.
   static QStringList OpenDocuments();

@@ -696,10 +696,14 @@ void TCustomXMLExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const T
   lPending->Node = lNode;
   lPending->List = lList;
   lPending->Start = !lOpen.IsAggregateRoot;
-  // The root's folder is always closed by the end of its level.
-  if (pFlags.NoChildren && !lOpen.IsRootFolder) {
-    lPending->Statistics = !IsCanceled();
+  // A node without children has no level that ends it: it is closed here, a member root
+  // of grouped scans (an empty folder) with its "Root" element. The folder the export
+  // starts at is closed by the end of its level, which the walk always calls.
+  if (pFlags.NoChildren) {
+    lPending->Statistics = !lOpen.IsAggregateRoot && !IsCanceled();
     lPending->Close = true;
+    lPending->IsRootFolder = lOpen.IsRootFolder;
+    lPending->IsAggregateRoot = lOpen.IsAggregateRoot;
     Enqueue(std::move(lPending));
     return;
   }

@@ -380,6 +380,10 @@ void TVirtualRoot::Dispose()
   fTopSizeList->Dispose();
   ResetCompareData();
   TBaseRoot::Dispose();
+  // The folder goes with the root, once its observers have stopped: whoever lets it go
+  // later (a view's notification not yet handled) no longer reaches the root through it.
+  if (const Ref<IDisposable> lFolder = Supports<IDisposable>(Ref<IHierarchicalElement>(fRootFolder.get())))
+    lFolder->Dispose();
 }
 
 void TVirtualRoot::ScanFinished()

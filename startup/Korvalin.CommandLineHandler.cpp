@@ -100,6 +100,18 @@ TGlobalOptions& Settings()
   return *lSettings;
 }
 
+// The list of roots groups its scans as the settings say (the command line, or a scan file
+// of grouped scans that was read, switches grouping on); nothing without main settings.
+void ApplyScanGroupingToRoots(const Ref<IScanRoots>& pRoots)
+{
+  const TGlobalOptions* lSettings = MainSettings();
+  if (!lSettings)
+    return;
+  if (const Ref<TDSMCustomRoots> lList = Ref<TDSMCustomRoots>(dynamic_cast<TDSMCustomRoots*>(pRoots.get())))
+    if (lList->GroupScans() != lSettings->GroupScans())
+      lList->SetGroupScans(lSettings->GroupScans());
+}
+
 Ref<TMediaSettings> Medium(TMediaType pMediaType)
 {
   return Settings().Media()->GetItem(pMediaType);
@@ -1363,6 +1375,9 @@ Ref<IHierarchicalRoot> TCommandLineHandler::LoadFromXMLFile(const QString& pFile
   const auto lShow = [lRoot, pLevel, pWindow, lOnMainThread] {
     if (TApplicationHelper::Terminated())
       return;
+    // The roots of a grouped file hang below the aggregate root again, as when they were
+    // written.
+    ApplyScanGroupingToRoots(pWindow.Roots);
     const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
     if (pWindow.PresenterManager && (lOnMainThread || !pWindow.PresenterManager->GetCurrentHierarchicalObject()))
       pWindow.PresenterManager->SetCurrentHierarchicalObject(lTop);
@@ -1459,9 +1474,7 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
       TDialog::ShowTaskDialog(lWarning);
     }
   }
-  if (const Ref<TDSMCustomRoots> lList = Ref<TDSMCustomRoots>(dynamic_cast<TDSMCustomRoots*>(pRoots.get())))
-    if (lList->GroupScans() != lSettings.GroupScans())
-      lList->SetGroupScans(lSettings.GroupScans());
+  ApplyScanGroupingToRoots(pRoots);
   if (lSettings.GroupScans() && lState.PostScanHandler)
     for (const Ref<IPostScanAction>& lAction : lState.PostScanHandler->PostScanActions())
       if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))

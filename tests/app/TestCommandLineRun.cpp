@@ -402,6 +402,95 @@ TEST_F(CommandLineRun, AScanFileGivenAsAPlainArgumentWithoutAWindowEndsTheRun)
   EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
 }
 
+// Runs whose scans are grouped under the aggregate root (several scans written to one scan
+// file, or grouping asked for) end with exit code 0 after writing their report: the
+// window's core lets its presenters go before the roots whose nodes they hold, and the
+// aggregate's folder leaves with it when grouping is switched off.
+TEST_F(CommandLineRun, GroupedScansEndTheRunCleanlyAfterTheirReport)
+{
+  const QString lOne = MakeTree("one", false);
+  const QString lTwo = InHome(S("two"));
+  ASSERT_TRUE(QDir().mkpath(lTwo + S("/sub")));
+  struct TCase
+  {
+    const char* Name;
+    QStringList Arguments; // the report file follows
+    const char* Report;
+  };
+  const TCase cCases[] = {
+      {"two scans into one scan file", {S("/SCAN"), lOne, lTwo, S("/NOGUI"), S("/XML")}, "a.xml"},
+      {"grouping asked for, CSV",
+       {S("/SCAN"), lOne, lTwo, S("/NOGUI"), S("-GroupScans"), S("true"), S("/CSV")},
+       "b.csv"},
+      {"one grouped scan, scan file", {S("/SCAN"), lOne, S("/NOGUI"), S("-GroupScans"), S("true"), S("/XML")}, "c.xml"},
+      // The file of the first case: read as the group, which leaves when grouping is off.
+      {"grouped scan file opened, grouping switched off",
+       {S("/NOGUI"), S("/OPEN"), InHome(S("a.xml")), S("-GroupScans"), S("false"), S("/CSV")},
+       "d.csv"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lReport = InHome(S(lCase.Report));
+    const TRunResult lRun = Run(QStringList(lCase.Arguments) << lReport);
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_TRUE(ReadFile(lReport).contains(QFile::encodeName(lOne)));
+  }
+}
+
+// The scan file of grouped scans whose last member is an empty folder closes every root
+// element, and /OPEN reads it back as the group: its exports hold both members.
+TEST_F(CommandLineRun, AGroupedScanFileWithAnEmptyMemberIsWellFormedAndOpensAsTheGroup)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lEmpty = InHome(S("empty"));
+  ASSERT_TRUE(QDir().mkpath(lEmpty));
+  const QString lScanFile = InHome(S("grouped.xml"));
+  const TRunResult lScan = Run({S("/SCAN"), lTree, lEmpty, S("/NOGUI"), S("/NOUNITS"), S("/XML"), lScanFile});
+  EXPECT_EQ(lScan.ExitCode, 0) << lScan.Error.toStdString();
+  const QByteArray lText = ReadFile(lScanFile);
+  EXPECT_EQ(lText.count("<Root "), 3) << "the aggregate and its two members";
+  EXPECT_EQ(lText.count("</Root>"), 3);
+  const TProgramRun lLint = RunProgram(S("xmllint"), {S("--noout"), lScanFile});
+  EXPECT_TRUE(lLint.Succeeded()) << lLint.Errors.toStdString();
+
+  const QString lCsv = InHome(S("back.csv"));
+  const QString lAgain = InHome(S("again.xml"));
+  const TRunResult lOpen = Run({S("/NOGUI"), S("/NOUNITS"), S("/OPEN"), lScanFile, S("/CSV"), lCsv, S("/XML"), lAgain});
+  EXPECT_EQ(lOpen.ExitCode, 0) << lOpen.Error.toStdString();
+  ExpectTotals(CsvRootTotals(lCsv, lTree), CountWithFind(lTree), "the first member read back");
+  ExpectTotals(CsvRootTotals(lCsv, lEmpty), TCount{}, "the empty member read back");
+  const QByteArray lAgainText = ReadFile(lAgain);
+  EXPECT_EQ(lAgainText.count("<Root "), 3) << lAgainText.left(600).toStdString();
+  EXPECT_TRUE(RunProgram(S("xmllint"), {S("--noout"), lAgain}).Succeeded());
+}
+
+// A PDF report that grouped scans append to stays open until the program ends; it is
+// written then: the group's page with the totals of its members (the second holds no
+// files).
+TEST_F(CommandLineRun, APdfReportOfGroupedScansIsWrittenAtTheProgramsEnd)
+{
+  const QString lOne = MakeTree("one", false);
+  const QString lTwo = InHome(S("two"));
+  ASSERT_TRUE(QDir().mkpath(lTwo + S("/sub")));
+  const QString lPdf = InHome(S("grouped.pdf"));
+  const TRunResult lRun =
+      Run({S("/SCAN"), lOne, lTwo, S("/NOGUI"), S("/NOUNITS"), S("-GroupScans"), S("true"), S("/PDF"), lPdf});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(lPdf));
+  const TProgramRun lText = RunProgram(S("pdftotext"), {S("-layout"), lPdf, S("-")});
+  if (!lText.Started)
+    GTEST_SKIP() << "pdftotext is not installed";
+  ASSERT_TRUE(lText.Succeeded()) << lText.Errors.toStdString();
+  EXPECT_TRUE(lText.Output.contains("ALL SCANS")) << lText.Output.left(800).toStdString();
+  const QRegularExpressionMatch lMatch =
+      QRegularExpression(S("This Folder: Size: (\\d+)\\s+Allocated: \\d+\\s+Files: (\\d+)"))
+          .match(QString::fromUtf8(lText.Output));
+  ASSERT_TRUE(lMatch.hasMatch()) << lText.Output.left(800).toStdString();
+  const TCount lOneCount = CountWithFind(lOne);
+  EXPECT_EQ(lMatch.captured(1).toLongLong(), lOneCount.Size);
+  EXPECT_EQ(lMatch.captured(2).toLongLong(), lOneCount.Files);
+}
+
 TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 {
   const QString lTree = MakeTree("tree", false);

@@ -351,6 +351,67 @@ TEST_F(ScanFileWriter, GroupedScansWriteOneRootPerMemberAndReadBackAsGroup)
   }
 }
 
+// A member of grouped scans without sub-folders or files (an empty folder) has no level
+// that ends it: its elements are closed with it, wherever it stands among the members, and
+// the file reads back with every member.
+TEST_F(ScanFileWriter, AnEmptyMemberOfGroupedScansIsClosedWhereverItStands)
+{
+  if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+    GTEST_SKIP() << "xmllint is not installed (package libxml2-utils)";
+  // The file holds the members in the order of their names.
+  struct TCase
+  {
+    const char* Name;
+    QStringList Members; // a name with "empty" stays empty, the others hold a sub-folder and a file
+  };
+  const TCase cCases[] = {
+      {"the empty member last", {QStringLiteral("a-full"), QStringLiteral("b-empty")}},
+      {"the empty member first", {QStringLiteral("a-empty"), QStringLiteral("b-full")}},
+      {"the empty member alone", {QStringLiteral("a-empty")}},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    QTemporaryDir lFolder;
+    ASSERT_TRUE(lFolder.isValid());
+    QList<Ref<ScanTest::TScanRoot>> lMembers;
+    for (const QString& lName : lCase.Members) {
+      const QString lTop = lFolder.filePath(lName);
+      ASSERT_TRUE(QDir().mkpath(lTop));
+      if (!lName.contains(QStringLiteral("empty"))) {
+        ASSERT_TRUE(QDir().mkpath(lTop + QStringLiteral("/sub")));
+        ASSERT_TRUE(WriteBytes(lTop + QStringLiteral("/sub/inner.txt"), QByteArray(700, 'i')));
+      }
+      lMembers.append(ScanTest::TScanRoot::Create(lTop));
+      ASSERT_TRUE(lMembers.last()->ScanAndWait());
+    }
+    const Ref<TVirtualRoot> lAll = Make<TVirtualRoot>(Ref<IScanRoots>());
+    for (const Ref<ScanTest::TScanRoot>& lMember : lMembers)
+      lAll->AddChildRoot(lMember);
+    struct TDisposeAtEnd
+    {
+      Ref<TVirtualRoot> Root;
+      ~TDisposeAtEnd() { Root->Dispose(); }
+    } lDisposeAtEnd{lAll};
+    const QString lTarget = lFolder.filePath(QStringLiteral("grouped.xml"));
+    WriteScanFile(lAll->GetRootFolder(), lTarget);
+
+    const QByteArray lBytes = ReadBytes(lTarget);
+    EXPECT_EQ(lBytes.count("<Root "), lMembers.size() + 1) << "the aggregate and its members";
+    EXPECT_EQ(lBytes.count("</Root>"), lMembers.size() + 1);
+    const TProgramRun lLint = RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), lTarget});
+    EXPECT_TRUE(lLint.Succeeded()) << lLint.Errors.toStdString();
+    ScanFileTest::TRead lRead(lTarget);
+    EXPECT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+    QStringList lPaths;
+    for (const Ref<IHierarchicalRoot>& lRoot : lRead.ListedRoots())
+      lPaths.append(lRoot->GetPath());
+    QStringList lExpected;
+    for (const Ref<ScanTest::TScanRoot>& lMember : lMembers)
+      lExpected.append(lMember->GetPath());
+    EXPECT_EQ(lPaths, lExpected);
+  }
+}
+
 // ---- the file rules ----------------------------------------------------------------------------
 
 // Lowers the limit of the size of files this process writes, so that writing past it fails

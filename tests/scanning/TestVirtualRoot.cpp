@@ -207,6 +207,18 @@ TEST_F(VirtualRootTree, DisposeTakesEveryMemberOutFirstMemberFirst)
   EXPECT_TRUE(TopPaths(fVirtual).isEmpty());
 }
 
+// The root folder goes with "ALL SCANS": a holder that lets it go after the root (a view's
+// notification not yet handled) reaches no root through it.
+TEST_F(VirtualRootTree, TheRootFolderLeavesWithTheDisposedRoot)
+{
+  fVirtual->AddChildRoot(fA);
+  const Ref<IHierarchicalElement> lFolder = VirtualFolder();
+  ASSERT_EQ(lFolder->GetRoot().get(), static_cast<IHierarchicalRoot*>(fVirtual.get()));
+  fVirtual->Dispose();
+  EXPECT_EQ(lFolder->GetRoot(), nullptr);
+  EXPECT_TRUE(lFolder->GetFolderState().Contains(fsDisposed));
+}
+
 TEST_F(VirtualRootTree, FileAgesAreSummedOverMembersWithTheSameIntervals)
 {
   auto lItems = [](const Ref<IHierarchicalElement>& pFolder) {
