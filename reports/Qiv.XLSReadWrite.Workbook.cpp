@@ -825,16 +825,11 @@ void TQivXLSReadWrite::Write()
   const QFileInfo lInfo(lTarget);
   const QString lFolder = lInfo.absolutePath();
   TFile::ForceDirectories(lFolder);
-  // A temporary file in the target's folder, renamed over the target when complete.
+  // A temporary file in the target's folder, renamed over the target when complete; made
+  // new (never through a link) and held until then, so that the next workbook written here
+  // can remove what a killed run left.
   QString lTemporary;
-  for (int i = 0; i < 100 && lTemporary.isEmpty(); ++i) {
-    const QString lCandidate =
-        QDir(lFolder).filePath(QStringLiteral(".%1.%2-%3.tmp").arg(lInfo.fileName()).arg(getpid()).arg(i));
-    if (!QFileInfo::exists(lCandidate) && !QFileInfo(lCandidate).isSymLink())
-      lTemporary = lCandidate;
-  }
-  if (lTemporary.isEmpty())
-    throw EStreamError(Format(ResStr("No temporary file could be made beside %s."), {lTarget}));
+  const TDescriptor lHold(TTemporaryFiles::CreateBeside(lInfo.absoluteFilePath(), lTemporary));
   try {
     WriteTo(lTemporary);
   } catch (...) {
