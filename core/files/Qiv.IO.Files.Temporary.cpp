@@ -150,16 +150,6 @@ bool IsNameBesideTarget(const QByteArray& pEntry, const QByteArray& pTargetName)
          });
 }
 
-// The descriptor pFile is the file named pName in pFolder (no link, not replaced since).
-bool IsStillNamed(int pFolder, const char* pName, int pFile)
-{
-  struct stat lOpened;
-  struct stat lNamed;
-  return ::fstat(pFile, &lOpened) == 0 && lOpened.st_nlink > 0 &&
-         ::fstatat(pFolder, pName, &lNamed, AT_SYMLINK_NOFOLLOW) == 0 && lNamed.st_dev == lOpened.st_dev &&
-         lNamed.st_ino == lOpened.st_ino;
-}
-
 // Removes pName from pFolder when it is a regular file of this user that nobody locks.
 void RemoveUnlockedFile(int pFolder, const char* pName)
 {
@@ -169,7 +159,7 @@ void RemoveUnlockedFile(int pFolder, const char* pName)
     return;
   if (::flock(lFile.Get(), LOCK_EX | LOCK_NB) != 0)
     return; // its writer still runs
-  if (IsStillNamed(pFolder, pName, lFile.Get()))
+  if (IsFileNamed(lFile.Get(), pFolder, pName))
     ::unlinkat(pFolder, pName, 0);
 }
 
@@ -367,7 +357,7 @@ int TTemporaryFiles::CreateBeside(const QString& pTarget, QString& pPath)
       // Locked before it counts as held: another writer's clean-up that took it for a
       // leftover in between has removed it, and the next name is tried.
       if (lError == 0 && ::flock(lFile.Get(), LOCK_EX | LOCK_NB) == 0 &&
-          IsStillNamed(lPath.Dir(), lPath.Name(), lFile.Get())) {
+          IsFileNamed(lFile.Get(), lPath.Dir(), lPath.Name())) {
         pPath = lCandidate;
         return lFile.Release();
       }
