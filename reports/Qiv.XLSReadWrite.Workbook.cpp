@@ -566,7 +566,10 @@ std::unique_ptr<TQivXLSReadWrite> TQivXLSReadWrite::CreateForFile(const QString&
     throw EStreamError(Format(ResStr("Excel files in the format of Excel 97 (\".xls\") cannot be written: %s. "
                                      "Choose a file name that ends in \".xlsx\"."),
                               {pFilepath}));
-  if (!pOverwriteExisting && QFileInfo::exists(pFilepath)) {
+  // A workbook is appended to only where it lies itself: a link at the target is not read
+  // through but replaced by the new workbook, as the temporary file is renamed over it.
+  const QFileInfo lTarget(pFilepath);
+  if (!pOverwriteExisting && lTarget.exists() && !lTarget.isSymLink()) {
     try {
       lWorkbook->Read();
     } catch (const Exception& E) {

@@ -74,7 +74,7 @@ TEST_F(ReportFilesRun, ALinkAtTheReportPathIsRefusedOrReplacedNeverWrittenThroug
     bool Replaced;
   } cCases[] = {
       {{"/CSV", "link.csv"}, false}, {{"/TEXT", "link.txt"}, false},     {{"/PDF", "link.pdf"}, true},
-      {{"/XML", "link.xml"}, true},  {{"/SQLITE", "link.sqlite"}, true},
+      {{"/XML", "link.xml"}, true},  {{"/SQLITE", "link.sqlite"}, true}, {{"/EXCEL", "link.xlsx"}, true},
   };
   const QByteArray cSecret("keep me as I am\n");
   int lNumber = 0;
