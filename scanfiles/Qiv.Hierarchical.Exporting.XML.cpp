@@ -608,7 +608,16 @@ void TCustomXMLExport::PerformExport(const TExportSettings& pExportSettings)
     StopJobs();
     fStream.reset();
     Discard();
-    std::rethrow_exception(lError);
+    try {
+      std::rethrow_exception(lError);
+    } catch (const EWriteError& E) {
+      // The temporary file is nobody's concern: the error names the scan file.
+      if (E.ErrorCode == 0)
+        throw;
+      throw EOSError(
+          QStringLiteral("Cannot write \"%1\": %2").arg(fCompressedXMLFileFullPath, SystemErrorText(E.ErrorCode)),
+          E.ErrorCode);
+    }
   }
 }
 

@@ -135,7 +135,7 @@ TEST_F(ReportFilesRun, AFullDiskIsNamedWithItsCauseAndLosesNothing)
 {
   if (!RunProgram(S("unshare"), {S("-Urm"), S("true")}).Succeeded())
     GTEST_SKIP() << "no user and mount namespaces can be made here";
-  const TReportMedium cCases[] = {{"/CSV", "a.csv"}, {"/TEXT", "a.txt"}, {"/PDF", "a.pdf"}};
+  const TReportMedium cCases[] = {{"/CSV", "a.csv"}, {"/TEXT", "a.txt"}, {"/PDF", "a.pdf"}, {"/XML", "a.xml"}};
   // In the namespace: a 256 KiB tmpfs on $1 holding the former report $2 (one whole page,
   // so that nothing more fits into it) and a file that fills the rest; then the run (its
   // errors into $3); then its exit code, the names in the folder and the report.
