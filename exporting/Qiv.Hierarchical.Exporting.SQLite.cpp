@@ -385,20 +385,10 @@ void TCustomSQLiteExport::Initialize()
   const QFileInfo lTarget(fFilePath);
   TFile::ForceDirectories(lTarget.absolutePath());
   // Made new (never through a link) with the mode any new file gets under the umask, as the
-  // other reports; a name somebody else took meanwhile is passed over.
+  // other reports, and held (locked) until it is renamed or removed, so that the next
+  // snapshot written here can remove what a killed run left.
   QString lCreated;
-  for (int lAttempt = 0; lCreated.isEmpty(); ++lAttempt) {
-    const QString lCandidate = TTemporaryFiles::NameBeside(lTarget.absoluteFilePath());
-    int lHandle = -1;
-    const uint32_t lError = TFile::TryCreateHandle(lCandidate, GENERIC_WRITE, 0, CREATE_NEW, 0, lHandle);
-    if (lError == 0) {
-      ::close(lHandle);
-      lCreated = lCandidate;
-    } else if (lError != ERROR_FILE_EXISTS || lAttempt >= 100) {
-      throw EInOutError(QStringLiteral("The temporary file for \"%1\" cannot be created: %2")
-                            .arg(fFilePath, SysErrorMessage(lError)));
-    }
-  }
+  fTemporaryHold.Reset(TTemporaryFiles::CreateBeside(lTarget.absoluteFilePath(), lCreated));
   fTemporaryPath = lCreated;
   try {
     fConnection = TQIVSQLiteDatabase::ConnectToDatabase(fTemporaryPath, false, true);
@@ -894,6 +884,7 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
     lMove.TakeOwnershipOnAccessDenied = false;
     TFile::Move(fTemporaryPath, fFilePath, lMove);
     fTemporaryPath.clear();
+    fTemporaryHold.Close();
     fFinished = true;
   } catch (...) {
     fFailed = true;
@@ -922,6 +913,7 @@ void TCustomSQLiteExport::Abandon() noexcept
         TFile::TryDelete(fTemporaryPath + lSuffix, false);
     fTemporaryPath.clear();
   }
+  fTemporaryHold.Close();
 }
 
 void RegisterSQLiteExporter()

@@ -30,6 +30,7 @@
 
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.h"
+#include "platform/Platform.Files.h"
 
 #include <QHash>
 #include <QVariantList>
@@ -137,6 +138,7 @@ private:
   bool fPureRows = false;
   QByteArray fRecord; // a record the caller's thread makes itself
   QString fTemporaryPath;
+  TDescriptor fTemporaryHold; // the temporary file's lock, held while it is written
   // A statement failed: the rest of the run writes nothing more.
   bool fFailed = false;
   bool fFinished = false;

@@ -4,6 +4,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.Product.h"
 #include "core/threading/Qiv.ClaimedWork.h"
 #include "core/threading/Qiv.Progress.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -58,13 +58,6 @@ public:
 private:
   bool fActive;
 };
-
-[[noreturn]] void RaiseFileError(const QString& pFileName, const QString& pText)
-{
-  const int lErrno = errno;
-  const uint32_t lCode = WindowsErrorFromErrno(lErrno ? lErrno : EIO);
-  throw EOSError(QStringLiteral("Cannot write \"%1\": %2").arg(pFileName, pText), lCode);
-}
 
 } // namespace
 
@@ -1460,28 +1453,10 @@ TFileStreamExport::~TFileStreamExport() = default;
 void TFileStreamExport::Initialize()
 {
   TFileExport::Initialize();
-  QFileInfo lInfo(fFilePath);
-  if (AppendToFile() && lInfo.exists()) {
-    fAppendFile = std::make_unique<QFile>(fFilePath);
-    errno = 0;
-    if (!fAppendFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-      const QString lText = fAppendFile->errorString();
-      fAppendFile.reset();
-      RaiseFileError(fFilePath, lText);
-    }
-    fFormerLength = fAppendFile->size();
-    fFilePosition = fFormerLength;
-  } else {
-    // A new file in the target folder, renamed over the target at the end.
-    fReplaceFile = std::make_unique<QSaveFile>(fFilePath);
-    fReplaceFile->setDirectWriteFallback(false);
-    errno = 0;
-    if (!fReplaceFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-      const QString lText = fReplaceFile->errorString();
-      fReplaceFile.reset();
-      RaiseFileError(fFilePath, lText);
-    }
-  }
+  fFile = std::make_unique<TReportFile>(fFilePath,
+                                        AppendToFile() ? TReportFile::TKind::Append : TReportFile::TKind::Replace);
+  fFormerLength = fFile->FormerLength();
+  fFilePosition = fFormerLength;
   if (fFilePosition == 0) {
     // The mark reaches the file at once.
     fBuffer = cUtf8Bom;
@@ -1491,19 +1466,13 @@ void TFileStreamExport::Initialize()
 
 void TFileStreamExport::FlushBuffer()
 {
-  if (fBuffer.isEmpty())
+  if (fBuffer.isEmpty() || !fFile)
     return;
-  QIODevice* lDevice = fAppendFile ? static_cast<QIODevice*>(fAppendFile.get()) : fReplaceFile.get();
-  if (!lDevice)
-    return;
-  errno = 0;
-  if (lDevice->write(fBuffer) != fBuffer.size()) {
+  try {
+    fFile->Write(fBuffer.constData(), fBuffer.size());
+  } catch (...) {
     fFailed = true;
-    RaiseFileError(fFilePath, lDevice->errorString());
-  }
-  if (fAppendFile && !fAppendFile->flush()) {
-    fFailed = true;
-    RaiseFileError(fFilePath, fAppendFile->errorString());
+    throw;
   }
   fFilePosition += fBuffer.size();
   fBuffer.truncate(0); // its room stays for the next block
@@ -1554,50 +1523,27 @@ void TFileStreamExport::PerformExport(const TExportSettings& pExportSettings)
 
 void TFileStreamExport::CloseFile(bool pKeep)
 {
-  if (fAppendFile) {
-    if (!pKeep) {
-      fBuffer.clear();
-      fAppendFile->resize(fFormerLength);
-    }
-    fAppendFile->close();
-    fAppendFile.reset();
-  }
-  if (fReplaceFile) {
-    if (pKeep)
-      fReplaceFile->commit();
-    else
-      fReplaceFile->cancelWriting();
-    fReplaceFile.reset();
-  }
+  if (!fFile)
+    return;
+  const std::unique_ptr<TReportFile> lFile = std::move(fFile);
+  fBuffer.clear();
+  if (pKeep)
+    lFile->Commit();
+  else
+    lFile->Discard();
 }
 
 void TFileStreamExport::Dispose()
 {
-  if (fAppendFile || fReplaceFile) {
-    bool lKeep = !fFailed;
-    QString lError;
-    if (lKeep) {
-      try {
+  if (fFile) {
+    try {
+      if (!fFailed)
         FlushBuffer();
-      } catch (const Exception& E) {
-        lKeep = false;
-        lError = E.Message();
-      }
-    }
-    const bool lReplacing = fReplaceFile != nullptr;
-    if (lKeep && lReplacing) {
-      const bool lCommitted = fReplaceFile->commit();
-      const QString lText = fReplaceFile->errorString();
-      fReplaceFile.reset();
-      if (!lCommitted) {
-        TFileExport::Dispose();
-        RaiseFileError(fFilePath, lText);
-      }
-    } else
-      CloseFile(lKeep);
-    if (!lError.isEmpty()) {
+      CloseFile(!fFailed);
+    } catch (...) {
+      CloseFile(false);
       TFileExport::Dispose();
-      throw EOSError(lError, WindowsErrorFromErrno(EIO));
+      throw;
     }
   }
   TFileExport::Dispose();

@@ -15,6 +15,8 @@
 // it over the target when the export ends (also when it was cancelled: a cancelled export
 // keeps the rows it wrote); a failed export removes the temporary file and leaves the
 // former file as it was. Appending cuts the file back to its former length on failure.
+// The file is opened through TReportFile (core/files): never through a final link, only a
+// regular file, and an appended file locked until the export ends.
 #pragma once
 
 #include "core/threading/Qiv.Threading.Futures.h"
@@ -35,7 +37,7 @@
 #include <optional>
 
 class QFile;
-class QSaveFile;
+class TReportFile;
 class IQivProgressControl;
 
 // One exporter run: PerformExport once, then Dispose.
@@ -348,8 +350,7 @@ private:
   void FlushBuffer();
   void CloseFile(bool pKeep);
 
-  std::unique_ptr<QFile> fAppendFile;
-  std::unique_ptr<QSaveFile> fReplaceFile;
+  std::unique_ptr<TReportFile> fFile;
   QByteArray fBuffer;
   int64_t fFormerLength = 0;
   int64_t fFilePosition = 0;

@@ -44,6 +44,15 @@ int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat)
   return lFile;
 }
 
+bool IsFileNamed(int pFile, int pDir, const char* pName)
+{
+  struct stat lOpened;
+  struct stat lNamed;
+  return ::fstat(pFile, &lOpened) == 0 && lOpened.st_nlink > 0 &&
+         ::fstatat(pDir, pName, &lNamed, AT_SYMLINK_NOFOLLOW) == 0 && lNamed.st_dev == lOpened.st_dev &&
+         lNamed.st_ino == lOpened.st_ino;
+}
+
 bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent)
 {
   struct stat lStat;

@@ -20,6 +20,10 @@
 // the opened file's status.
 int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr);
 
+// pFile is the file that pName in pDir names: neither removed nor replaced by another file
+// since it was opened (a link at the name is not followed).
+bool IsFileNamed(int pFile, int pDir, const char* pName);
+
 // Reads pFile from offset 0 to its end into pContent, taking at most pLimit bytes: false
 // with errno EFBIG when the file holds more (also when it grows past pLimit while read),
 // false with the system's errno when a read fails.

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.Product.h"
 #include "platform/Platform.Errors.h"
 #include "reports/Qiv.Hierarchical.Exporting.Canvas.h"
@@ -11,32 +12,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cerrno>
-
-namespace {
-
-[[noreturn]] void RaiseFileError(const QString& pFileName, const QString& pText)
-{
-  const int lErrno = errno;
-  throw EOSError(QStringLiteral("Cannot write \"%1\": %2").arg(pFileName, pText),
-                 WindowsErrorFromErrno(lErrno ? lErrno : EIO));
-}
-
-} // namespace
 
 TQivPdfDocument::TQivPdfDocument(const QString& pFilePath, const QString& pTitle, bool pLandscape)
     : fFilePath(pFilePath)
 {
-  fFile = std::make_unique<QSaveFile>(pFilePath);
-  fFile->setDirectWriteFallback(false);
-  errno = 0;
-  if (!fFile->open(QIODevice::WriteOnly)) {
-    const QString lText = fFile->errorString();
-    fFile.reset();
-    RaiseFileError(pFilePath, lText);
-  }
-  fWriter = std::make_unique<QPdfWriter>(fFile.get());
+  fFile = std::make_unique<TReportFile>(pFilePath, TReportFile::TKind::Replace);
+  fWriter = std::make_unique<QPdfWriter>(&fFile->Device());
   fWriter->setResolution(254);
   fWriter->setCreator(TProductInfo::ProductName());
   fWriter->setTitle(pTitle);
@@ -48,7 +30,6 @@ TQivPdfDocument::TQivPdfDocument(const QString& pFilePath, const QString& pTitle
   if (!fPainter->begin(fWriter.get())) {
     fPainter.reset();
     fWriter.reset();
-    fFile->cancelWriting();
     fFile.reset();
     throw EOSError(QStringLiteral("Cannot write \"%1\": the PDF document could not be started").arg(pFilePath),
                    WindowsErrorFromErrno(EIO));
@@ -87,12 +68,8 @@ void TQivPdfDocument::Save()
   fPainter->end();
   fPainter.reset();
   fWriter.reset();
-  errno = 0;
-  const bool lCommitted = fFile->commit();
-  const QString lText = fFile->errorString();
-  fFile.reset();
-  if (!lCommitted)
-    RaiseFileError(fFilePath, lText);
+  const std::unique_ptr<TReportFile> lFile = std::move(fFile);
+  lFile->Commit();
 }
 
 void TQivPdfDocument::Discard()
@@ -102,6 +79,5 @@ void TQivPdfDocument::Discard()
   fPainter->end();
   fPainter.reset();
   fWriter.reset();
-  fFile->cancelWriting();
   fFile.reset();
 }

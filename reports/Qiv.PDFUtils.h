@@ -3,8 +3,9 @@
 // document information carries the title and the application title as creator; the
 // paper is A4 in a metric locale, Letter elsewhere, landscape when asked.
 //
-// The file is written into a temporary file beside the target and renamed over it when the
-// document is saved: a failed or unfinished document never replaces a former file. A
+// The file is written into a temporary file beside the target (TReportFile) and renamed over
+// it when the document is saved: a failed or unfinished document never replaces a former
+// file, and a link at the target is replaced, never written through. A
 // document not saved explicitly is saved when its last reference goes (errors are then
 // logged, as nobody is left to hand them to).
 //
@@ -18,7 +19,7 @@
 
 class QPainter;
 class QPdfWriter;
-class QSaveFile;
+class TReportFile;
 
 class TQivPdfDocument : public TInterfacedObject
 {
@@ -46,7 +47,7 @@ public:
 
 private:
   QString fFilePath;
-  std::unique_ptr<QSaveFile> fFile;
+  std::unique_ptr<TReportFile> fFile;
   std::unique_ptr<QPdfWriter> fWriter;
   std::unique_ptr<QPainter> fPainter;
   int fPageCount = 0;

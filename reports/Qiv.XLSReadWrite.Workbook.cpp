@@ -566,7 +566,10 @@ std::unique_ptr<TQivXLSReadWrite> TQivXLSReadWrite::CreateForFile(const QString&
     throw EStreamError(Format(ResStr("Excel files in the format of Excel 97 (\".xls\") cannot be written: %s. "
                                      "Choose a file name that ends in \".xlsx\"."),
                               {pFilepath}));
-  if (!pOverwriteExisting && QFileInfo::exists(pFilepath)) {
+  // A workbook is appended to only where it lies itself: a link at the target is not read
+  // through but replaced by the new workbook, as the temporary file is renamed over it.
+  const QFileInfo lTarget(pFilepath);
+  if (!pOverwriteExisting && lTarget.exists() && !lTarget.isSymLink()) {
     try {
       lWorkbook->Read();
     } catch (const Exception& E) {
@@ -825,16 +828,11 @@ void TQivXLSReadWrite::Write()
   const QFileInfo lInfo(lTarget);
   const QString lFolder = lInfo.absolutePath();
   TFile::ForceDirectories(lFolder);
-  // A temporary file in the target's folder, renamed over the target when complete.
+  // A temporary file in the target's folder, renamed over the target when complete; made
+  // new (never through a link) and held until then, so that the next workbook written here
+  // can remove what a killed run left.
   QString lTemporary;
-  for (int i = 0; i < 100 && lTemporary.isEmpty(); ++i) {
-    const QString lCandidate =
-        QDir(lFolder).filePath(QStringLiteral(".%1.%2-%3.tmp").arg(lInfo.fileName()).arg(getpid()).arg(i));
-    if (!QFileInfo::exists(lCandidate) && !QFileInfo(lCandidate).isSymLink())
-      lTemporary = lCandidate;
-  }
-  if (lTemporary.isEmpty())
-    throw EStreamError(Format(ResStr("No temporary file could be made beside %s."), {lTarget}));
+  const TDescriptor lHold(TTemporaryFiles::CreateBeside(lInfo.absoluteFilePath(), lTemporary));
   try {
     WriteTo(lTemporary);
   } catch (...) {

@@ -562,7 +562,9 @@ void TCustomXMLExport::Initialize()
     const auto [lEntryName, lEntryExtension] = ZipEntryNameParts(fFilePath);
     fTemporaryPath = TTemporaryFiles::Get(lEntryExtension, lEntryName, true);
   } else {
-    fTemporaryPath = TTemporaryFiles::NameBeside(fFilePath);
+    // Held (locked) until renamed or removed: the next scan file written here removes what
+    // a killed run left.
+    fTemporaryHold.Reset(TTemporaryFiles::CreateBeside(fFilePath, fTemporaryPath));
   }
   fFilePath = fTemporaryPath;
   fStream = std::make_unique<TXMLFileStream>(fTemporaryPath, false, QStringLiteral("UTF-8"));
@@ -606,7 +608,16 @@ void TCustomXMLExport::PerformExport(const TExportSettings& pExportSettings)
     StopJobs();
     fStream.reset();
     Discard();
-    std::rethrow_exception(lError);
+    try {
+      std::rethrow_exception(lError);
+    } catch (const EWriteError& E) {
+      // The temporary file is nobody's concern: the error names the scan file.
+      if (E.ErrorCode == 0)
+        throw;
+      throw EOSError(
+          QStringLiteral("Cannot write \"%1\": %2").arg(fCompressedXMLFileFullPath, SystemErrorText(E.ErrorCode)),
+          E.ErrorCode);
+    }
   }
 }
 
@@ -619,7 +630,8 @@ void TCustomXMLExport::Commit()
   if (!fUseZipCompression) {
     ReplaceFile(fTemporaryPath, fCompressedXMLFileFullPath);
   } else {
-    const QString lArchive = TTemporaryFiles::NameBeside(fCompressedXMLFileFullPath);
+    QString lArchive;
+    fTemporaryHold.Reset(TTemporaryFiles::CreateBeside(fCompressedXMLFileFullPath, lArchive));
     try {
       // The archive routine stores ZIP64 where it is needed, so no size limit applies.
       if (!ZipFiles(QStringList{fTemporaryPath}, lArchive, false, false))
@@ -633,6 +645,7 @@ void TCustomXMLExport::Commit()
     }
     TryDelete(fTemporaryPath);
   }
+  fTemporaryHold.Close();
   fDone = true;
   fFilePath = fCompressedXMLFileFullPath;
 }
@@ -642,6 +655,7 @@ void TCustomXMLExport::Discard()
   fStream.reset();
   TryDelete(fTemporaryPath);
   fTemporaryPath.clear();
+  fTemporaryHold.Close();
   fDone = true;
   if (!fCompressedXMLFileFullPath.isEmpty())
     fFilePath = fCompressedXMLFileFullPath;

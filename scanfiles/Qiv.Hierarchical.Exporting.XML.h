@@ -29,6 +29,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "model/Qiv.FileAge.Interfaces.h"
+#include "platform/Platform.Files.h"
 
 #include <QList>
 #include <QVariantList>
@@ -141,6 +142,7 @@ private:
   QString fCompressedXMLFileFullPath;
   // The file the stream writes (a temporary file).
   QString fTemporaryPath;
+  TDescriptor fTemporaryHold; // the lock of the temporary file beside the target
   std::unique_ptr<TXMLFileStream> fStream;
   QList<TOpenNode> fOpenNodes;
   TXMLAttributes fAttributes;

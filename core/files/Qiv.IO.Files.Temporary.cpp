@@ -15,11 +15,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +124,43 @@ QString AppDataPath()
   if (lApplication.isEmpty())
     lApplication = QString::fromUtf8(TProductInfo::cProductName);
   return lBase + QStringLiteral("/QIV Software/") + lApplication + u'/';
+}
+
+// The folder of pTarget ("." for a bare name) and the target's name in it, encoded.
+QString FolderOfTarget(const QString& pTarget, QByteArray& pName)
+{
+  const qsizetype lSlash = pTarget.lastIndexOf(QLatin1Char('/'));
+  pName = EncodeFileName(pTarget.mid(lSlash + 1));
+  if (lSlash < 0)
+    return QStringLiteral(".");
+  return lSlash == 0 ? QStringLiteral("/") : pTarget.left(lSlash);
+}
+
+// pEntry has the form of NameBeside for the target named pTargetName: "." + the name + "."
+// + up to 16 hexadecimal digits + ".tmp".
+bool IsNameBesideTarget(const QByteArray& pEntry, const QByteArray& pTargetName)
+{
+  const QByteArray lHead = '.' + pTargetName + '.';
+  const QByteArray lTail(".tmp");
+  if (pEntry.size() <= lHead.size() + lTail.size() || !pEntry.startsWith(lHead) || !pEntry.endsWith(lTail))
+    return false;
+  const QByteArray lRandom = pEntry.mid(lHead.size(), pEntry.size() - lHead.size() - lTail.size());
+  return lRandom.size() <= 16 && std::all_of(lRandom.cbegin(), lRandom.cend(), [](char pChar) {
+           return (pChar >= '0' && pChar <= '9') || (pChar >= 'a' && pChar <= 'f');
+         });
+}
+
+// Removes pName from pFolder when it is a regular file of this user that nobody locks.
+void RemoveUnlockedFile(int pFolder, const char* pName)
+{
+  const TDescriptor lFile(::openat(pFolder, pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat lStat;
+  if (lFile.Get() < 0 || ::fstat(lFile.Get(), &lStat) != 0 || !S_ISREG(lStat.st_mode) || lStat.st_uid != ::geteuid())
+    return;
+  if (::flock(lFile.Get(), LOCK_EX | LOCK_NB) != 0)
+    return; // its writer still runs
+  if (IsFileNamed(lFile.Get(), pFolder, pName))
+    ::unlinkat(pFolder, pName, 0);
 }
 
 } // namespace
@@ -286,4 +325,50 @@ QString TTemporaryFiles::NameBeside(const QString& pTarget)
   const QString lName = lSlash >= 0 ? pTarget.mid(lSlash + 1) : pTarget;
   return lFolder + QLatin1Char('.') + lName + QLatin1Char('.') +
          QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
+}
+
+void TTemporaryFiles::RemoveStaleBeside(const QString& pTarget)
+{
+  QByteArray lName;
+  const TAtPath lFolderPath(FolderOfTarget(pTarget, lName));
+  if (lFolderPath.Error() != 0)
+    return;
+  const TDescriptor lFolder(::openat(lFolderPath.Dir(), lFolderPath.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (lFolder.Get() < 0)
+    return;
+  ListFolderAt(lFolder.Get(), [&lName, &lFolder](int, const char* pEntry, unsigned char) {
+    if (IsNameBesideTarget(QByteArray(pEntry), lName))
+      RemoveUnlockedFile(lFolder.Get(), pEntry);
+    return true;
+  });
+}
+
+int TTemporaryFiles::CreateBeside(const QString& pTarget, QString& pPath)
+{
+  RemoveStaleBeside(pTarget);
+  for (int lAttempt = 0;; ++lAttempt) {
+    const QString lCandidate = NameBeside(pTarget);
+    const TAtPath lPath(lCandidate);
+    int lError = lPath.Error();
+    if (lError == 0) {
+      TDescriptor lFile(
+          ::openat(lPath.Dir(), lPath.Name(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+      lError = lFile.Get() < 0 ? errno : 0;
+      // Locked before it counts as held: another writer's clean-up that took it for a
+      // leftover in between has removed it, and the next name is tried.
+      if (lError == 0 && ::flock(lFile.Get(), LOCK_EX | LOCK_NB) == 0 &&
+          IsFileNamed(lFile.Get(), lPath.Dir(), lPath.Name())) {
+        pPath = lCandidate;
+        return lFile.Release();
+      }
+      if (lError == 0)
+        lError = EEXIST;
+    }
+    if (lError != EEXIST || lAttempt >= 100) {
+      const uint32_t lCode = SetLastErrorFromErrno(lError);
+      throw EOSError(
+          QStringLiteral("Cannot create a temporary file beside \"%1\": %2").arg(pTarget, SystemErrorText(lCode)),
+          lCode);
+    }
+  }
 }

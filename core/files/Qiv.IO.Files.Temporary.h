@@ -42,6 +42,15 @@ public:
   // A name beside pTarget that nobody else uses: "." + the target's name + a random part +
   // ".tmp"; for a file that is renamed over the target when it is complete.
   static QString NameBeside(const QString& pTarget);
+  // Creates a file named by NameBeside (O_EXCL, so never through a link; mode 0666 under
+  // the umask) and answers its descriptor, read and write, in pPath its name. The file is
+  // locked (flock) for as long as that descriptor is open: that is how a later writer of
+  // pTarget tells a file still being written from one that a killed run left, which
+  // RemoveStaleBeside removes here first. Raises EOSError naming pTarget.
+  static int CreateBeside(const QString& pTarget, QString& pPath);
+  // Removes the files of NameBeside's form beside pTarget that belong to this user and
+  // that no open descriptor locks any more; errors are ignored.
+  static void RemoveStaleBeside(const QString& pTarget);
 
   // A copy of the exit list (tests).
   static QStringList ExitList();

@@ -7,6 +7,7 @@
 #include "platform/Platform.FileNames.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -518,10 +519,12 @@ void TXMLFileStream::FlushBuffer()
 {
   if (fCount == 0)
     return;
+  errno = 0;
   const qint64 lWritten = fStream->write(fBuffer.get(), fCount);
   if (lWritten != fCount) {
+    const int lErrno = errno;
     fCount = 0;
-    throw EWriteError(ResStr("Stream write error"));
+    throw EWriteError(ResStr("Stream write error"), lErrno != 0 ? WindowsErrorFromErrno(lErrno) : 0);
   }
   fCount = 0;
 }

@@ -59,9 +59,17 @@ class EFOpenError : public EFileStreamError
 {
   using EFileStreamError::EFileStreamError;
 };
+// A write to the file failed; ErrorCode is the Windows code of the cause (0: unknown).
 class EWriteError : public EStreamError
 {
-  using EStreamError::EStreamError;
+public:
+  explicit EWriteError(const QString& pMessage = {}, uint32_t pErrorCode = 0)
+      : EStreamError(pMessage)
+      , ErrorCode(pErrorCode)
+  {
+  }
+
+  uint32_t ErrorCode;
 };
 
 class TXMLAttributes
