@@ -30,12 +30,11 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(fHome.isValid());
-    const QString lMakeTree = SharedToolPath(S("make-tree"));
-    if (!QFileInfo::exists(lMakeTree))
-      GTEST_SKIP() << "make-tree is missing";
     fTree = InHome(S("tree"));
-    ASSERT_TRUE(
-        RunProgram(lMakeTree, {S("--files"), S("60"), S("--dirs"), S("6"), S("--seed"), S("3"), fTree}).Succeeded());
+    const TGeneratedTree lTree =
+        BuildGeneratedTree(fTree, {S("--files"), S("60"), S("--dirs"), S("6"), S("--seed"), S("3")});
+    if (!lTree.Built)
+      GTEST_SKIP() << lTree.WhyNot;
   }
 
   QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
