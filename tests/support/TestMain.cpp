@@ -4,7 +4,10 @@
 //
 // Each test program works in a temporary folder of its own ($TMPDIR points there), removed
 // with its content when the program ends: what the program keeps in the temporary folder
-// on purpose (the per-user folder of temporary files) never reaches the system's.
+// on purpose (the per-user folder of temporary files) never reaches the system's. The home
+// folder and the desktop's configuration, data, state and cache folders point into it too,
+// so that no test reads the settings, registry or history of the user who runs the tests
+// (nor of a program run by hand before), and none writes there.
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -31,6 +35,16 @@ public:
     fPath = lTemplate;
     ::chmod(fPath.constData(), 0755); // tests that drop privileges read below it
     qputenv("TMPDIR", fPath);
+    const QByteArray lHome = fPath + "/home";
+    if (::mkdir(lHome.constData(), 0755) != 0)
+      return;
+    qputenv("HOME", lHome);
+    const std::pair<const char*, const char*> cUserFolders[] = {{"XDG_CONFIG_HOME", "/.config"},
+                                                                {"XDG_DATA_HOME", "/.local/share"},
+                                                                {"XDG_STATE_HOME", "/.local/state"},
+                                                                {"XDG_CACHE_HOME", "/.cache"}};
+    for (const auto& [lVariable, lFolder] : cUserFolders)
+      qputenv(lVariable, lHome + lFolder);
   }
   ~TPrivateTempFolder()
   {
