@@ -132,8 +132,10 @@ TEST(Console, SilentDialogsWriteToTheConsole)
         return lFailures;
       });
   EXPECT_EQ(lCapture.ExitCode, 0);
-  EXPECT_EQ(lCapture.Output, QByteArrayLiteral("Careful: a warning"));
-  EXPECT_EQ(lCapture.Error, QByteArrayLiteral("Export: The disk is full.\r\nNo title.\r\nCareful: an error\r\n"));
+  // Every dialog is an error line, once; standard output is left to the reports.
+  EXPECT_EQ(lCapture.Output, QByteArray());
+  EXPECT_EQ(lCapture.Error, QByteArrayLiteral("Export: The disk is full.\r\nNo title.\r\nCareful: a warning\r\n"
+                                              "Careful: an error\r\nCareful: an information\r\n"));
 }
 
 } // namespace
