@@ -5,6 +5,7 @@
 #include "core/composition/Qiv.Help.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.ZipUtils.h"
@@ -20,6 +21,7 @@
 #include "expressions/Qiv.Expressions.h"
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
+#include "scanning/Korvalin.Root.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 
@@ -107,6 +109,18 @@ void TMainFormCore::FormCreate()
   }
   HandleCommandLine();
   fScanPathsGivenOnStartup = fRoots && fRoots->GetCount() > 0;
+  if (NeedsEventLoop() && !TApplicationHelper::Terminated()) {
+    TApplicationHelper::SetInterruptProcedure(&TMainFormCore::Interrupted);
+    fInterruptsCaught = true;
+  }
+}
+
+void TMainFormCore::Interrupted(int pSignal)
+{
+  TDebug::Log(QStringLiteral("Main form: interrupted by signal ") + QString::number(pSignal));
+  if (!TCustomRoot::LoopSwitchGiven() && TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(128 + pSignal);
+  TApplicationHelper::Terminate();
 }
 
 void TMainFormCore::HandleCommandLine()
@@ -209,7 +223,7 @@ QString TMainFormCore::CommandLineUsage()
       {"/TITLE TEXT", "names the scans"},
       {"/FILTER PATTERNS", "scans only what the patterns match"},
       {"/EXCLUDE PATTERNS", "leaves out what the patterns match"},
-      {"/LOOP", "scans again after each scan"},
+      {"/LOOP", "scans again after each scan until interrupted"},
       {"/EXCEL FILE.xlsx", "writes an Excel report"},
       {"/PDF FILE", "writes a PDF report"},
       {"/PRINT", "prints the report on the default printer"},
@@ -382,4 +396,7 @@ void TMainFormCore::Dispose()
       if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lRoot))
         lDisposable->Dispose();
   }
+  if (fInterruptsCaught)
+    TApplicationHelper::SetInterruptProcedure({});
+  fInterruptsCaught = false;
 }

@@ -8,7 +8,8 @@
 // the container, the presenters of the registration list in its order (those that need a
 // user interface only without NOGUI), the settings applied, then the command line (the
 // window's switches, then the command-line handler), the end of the output-file
-// registration, and the end of a silent run that has nothing left to do.
+// registration, and the end of a silent run that has nothing left to do. A silent run
+// then ends cleanly on SIGINT or SIGTERM (Interrupted).
 //
 // Threads: main thread. ConfigChanged may be called from any thread and re-queues itself
 // onto the main thread.
@@ -89,6 +90,12 @@ public:
   void Dispose() override;
   static void WaitForNonInterruptibleWork(int pWaitStepMs = 500);
 
+  // What an interrupt signal does to a silent run: the event loop ends, and the closing
+  // step lets the exports and recordings under way finish. A run that scans in a loop
+  // (LOOP) ends this way with its own exit code; any other run, cut short, with 128 +
+  // pSignal unless a failure already gave it a code.
+  static void Interrupted(int pSignal);
+
   Ref<IElementPresenterManager> PresenterManager() const { return fPresenterManager; }
   Ref<IScanRoots> Roots() const { return fRoots; }
   Ref<IHierarchicalElement> CurrentNode() const;
@@ -107,4 +114,5 @@ private:
   std::atomic<bool> fDisposed{false};
   std::shared_ptr<std::atomic<TMainFormCore*>> fSelf;
   int fSettingsChangeCookie = 0;
+  bool fInterruptsCaught = false;
 };

@@ -1,12 +1,18 @@
 // The built korvalin run from outside without a window, as a user at a terminal or a script
-// meets it: the dialogs of a silent run on standard error.
+// meets it: the dialogs of a silent run on standard error, and a /LOOP run that scans until
+// it is interrupted.
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +90,72 @@ TEST_F(WindowlessRunConsole, EveryDialogOfASilentRunReachesStandardErrorOnce)
   // The warned-about scans were written all the same, each to a file of its own.
   EXPECT_TRUE(QFileInfo(InHome(S("c.sqlite"))).isFile());
   EXPECT_EQ(QDir(fHome.path()).entryList({S("c_*.sqlite")}, QDir::Files).size(), 1);
+}
+
+// A /LOOP run scans again and again until SIGINT or SIGTERM ends it: its reports stay
+// whole, and the interruption is its normal end (exit code 0). The test wakes on the
+// second report (on standard output, or the scan file's rename over its target) and
+// interrupts the run then.
+TEST_F(WindowlessRunConsole, ALoopScansUntilInterruptedAndEndsCleanly)
+{
+  struct TCase
+  {
+    const char* Name;
+    QStringList Export; // none: the text report on standard output
+    int Signal;
+  };
+  const QString lScanFile = InHome(S("loop.xml"));
+  const TCase cCases[] = {
+      {"text report on standard output, SIGINT", {}, SIGINT},
+      {"scan file, SIGTERM", {S("/XML"), lScanFile}, SIGTERM},
+  };
+  const KorvalinRun::TCount lExpected = KorvalinRun::CountWithFind(fTree);
+  // The root row's size, as every text report of the tree prints it.
+  const QByteArray lReportMark = " " + QByteArray::number(lExpected.Size) + " ";
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const int lWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(lWatch, 0);
+    ASSERT_GE(::inotify_add_watch(lWatch, QFile::encodeName(fHome.path()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE),
+              0);
+    int lScanFilesWritten = 0;
+    bool lInterrupted = false;
+    TProgramOptions lOptions = Options();
+    lOptions.Timeout = std::chrono::seconds(60);
+    lOptions.WakeDescriptor = lWatch;
+    lOptions.WhileRunning = [&](const TProgramRun& pSoFar, int pProcessId) {
+      alignas(inotify_event) char lEvents[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+      ssize_t lRead;
+      while ((lRead = ::read(lWatch, lEvents, sizeof(lEvents))) > 0)
+        for (ssize_t i = 0; i < lRead;) {
+          const auto* lEvent = reinterpret_cast<const inotify_event*>(lEvents + i);
+          if ((lEvent->mask & IN_MOVED_TO) && lEvent->len > 0 && QByteArray(lEvent->name) == "loop.xml")
+            ++lScanFilesWritten;
+          i += ssize_t(sizeof(inotify_event) + lEvent->len);
+        }
+      const int lReports = lCase.Export.isEmpty() ? int(pSoFar.Output.count(lReportMark)) : lScanFilesWritten;
+      if (lReports >= 2 && !lInterrupted) {
+        lInterrupted = true;
+        ::kill(pProcessId, lCase.Signal);
+      }
+    };
+    const TProgramRun lRun =
+        RunKorvalin(QStringList{S("/SCAN"), fTree, S("/NOGUI"), S("/NOUNITS"), S("/LOOP")} + lCase.Export, lOptions);
+    ::close(lWatch);
+    EXPECT_TRUE(lInterrupted) << "the run ended by itself before its second scan; standard error:\n"
+                              << lRun.Errors.toStdString();
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.toStdString();
+    if (lCase.Export.isEmpty()) {
+      EXPECT_GE(lRun.Output.count(lReportMark), 2) << lRun.Output.left(2000).toStdString();
+    } else {
+      EXPECT_TRUE(RunProgram(S("xmllint"), {S("--noout"), lScanFile}).Succeeded());
+      QFile lFile(lScanFile);
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(lFile.readAll().contains("Size=\"" + QByteArray::number(lExpected.Size) + "\""));
+      // No temporary file of an export is left beside the report.
+      EXPECT_EQ(QDir(fHome.path()).entryList({S("*loop*")}, QDir::Files | QDir::Hidden), QStringList{S("loop.xml")});
+    }
+  }
 }
 
 } // namespace
