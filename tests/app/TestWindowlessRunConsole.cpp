@@ -1,12 +1,14 @@
 // The built korvalin run from outside without a window, as a user at a terminal or a script
-// meets it: the dialogs of a silent run on standard error, and a /LOOP run that scans until
-// it is interrupted.
+// meets it: the dialogs of a silent run on standard error, a /LOOP run that scans until it
+// is interrupted, and the progress line a terminal's standard error shows while a scan runs.
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -155,6 +157,57 @@ TEST_F(WindowlessRunConsole, ALoopScansUntilInterruptedAndEndsCleanly)
       // No temporary file of an export is left beside the report.
       EXPECT_EQ(QDir(fHome.path()).entryList({S("*loop*")}, QDir::Files | QDir::Hidden), QStringList{S("loop.xml")});
     }
+  }
+}
+
+// While standard error is a terminal, a scan shows one progress line (folders, files, size,
+// elapsed time), redrawn in place at most ten times a second and taken away at the end; a
+// redirected standard error gets none of it.
+TEST_F(WindowlessRunConsole, AScanShowsAProgressLineOnlyOnATerminal)
+{
+  const KorvalinRun::TCount lExpected = KorvalinRun::CountWithFind(fTree);
+  const QRegularExpression lLine(S("^Scanning: ([\\d,]+) folders, ([\\d,]+) files, [\\d.,]+ \\w+, \\d+:\\d\\d$"));
+  for (const bool lTerminal : {true, false}) {
+    SCOPED_TRACE(lTerminal ? "standard error on a terminal" : "standard error redirected");
+    TProgramOptions lOptions = Options();
+    lOptions.ErrorsOnTerminal = lTerminal;
+    QElapsedTimer lClock;
+    lClock.start();
+    const TProgramRun lRun =
+        RunKorvalin({S("/SCAN"), fTree, S("/NOGUI"), S("/CSV"), InHome(lTerminal ? S("t.csv") : S("r.csv"))}, lOptions);
+    const qint64 lElapsedMs = lClock.elapsed();
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.toStdString();
+    const QByteArray& lErrors = lRun.Errors;
+    if (!lTerminal) {
+      EXPECT_FALSE(lErrors.contains("\x1b[K")) << lErrors.toStdString();
+      EXPECT_FALSE(lErrors.contains("Scanning:")) << lErrors.toStdString();
+      EXPECT_FALSE(lRun.Output.contains("Scanning:"));
+      continue;
+    }
+    // Each drawing: a carriage return, the line, erase to its end; the removal: a carriage
+    // return and the erase alone. Nothing else is written here.
+    const QList<QByteArray> lParts = lErrors.split('\r');
+    int lDrawn = 0;
+    bool lRemovedAfterLast = false;
+    for (const QByteArray& lPart : lParts) {
+      if (lPart.isEmpty())
+        continue;
+      ASSERT_TRUE(lPart.endsWith("\x1b[K")) << lErrors.toStdString();
+      const QString lText = QString::fromUtf8(lPart.chopped(3));
+      if (lText.isEmpty()) {
+        lRemovedAfterLast = true;
+        continue;
+      }
+      const QRegularExpressionMatch lMatch = lLine.match(lText);
+      ASSERT_TRUE(lMatch.hasMatch()) << lText.toStdString();
+      EXPECT_LE(lMatch.captured(1).remove(u',').toLongLong(), lExpected.Folders);
+      EXPECT_LE(lMatch.captured(2).remove(u',').toLongLong(), lExpected.Files);
+      ++lDrawn;
+      lRemovedAfterLast = false;
+    }
+    EXPECT_GE(lDrawn, 1) << lErrors.toStdString();
+    EXPECT_TRUE(lRemovedAfterLast) << lErrors.toStdString();
+    EXPECT_LE(lDrawn, 2 + lElapsedMs / 100) << lErrors.toStdString();
   }
 }
 
