@@ -2,9 +2,12 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.Help.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.ZipUtils.h"
@@ -20,6 +23,8 @@
 #include "expressions/Qiv.Expressions.h"
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
+#include "scanning/Korvalin.Root.h"
+#include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 
@@ -28,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -107,6 +113,85 @@ void TMainFormCore::FormCreate()
   }
   HandleCommandLine();
   fScanPathsGivenOnStartup = fRoots && fRoots->GetCount() > 0;
+  if (NeedsEventLoop() && !TApplicationHelper::Terminated()) {
+    TApplicationHelper::SetInterruptProcedure(&TMainFormCore::Interrupted);
+    fInterruptsCaught = true;
+    if (fScanPathsGivenOnStartup)
+      StartScanProgress();
+  }
+}
+
+void TMainFormCore::Interrupted(int pSignal)
+{
+  TDebug::Log(QStringLiteral("Main form: interrupted by signal ") + QString::number(pSignal));
+  if (!TCustomRoot::LoopSwitchGiven() && TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(128 + pSignal);
+  TApplicationHelper::Terminate();
+}
+
+QString TMainFormCore::ScanProgressText(int64_t pFolders, int64_t pFiles, int64_t pSize, int64_t pElapsedMs)
+{
+  const int64_t lSeconds = std::max<int64_t>(0, pElapsedMs) / 1000;
+  const QString lTwoDigits = QStringLiteral("%1");
+  QString lElapsed = lTwoDigits.arg(lSeconds % 60, 2, 10, QLatin1Char('0'));
+  lElapsed = lSeconds >= 3600
+                 ? QString::number(lSeconds / 3600) + QLatin1Char(':') +
+                       lTwoDigits.arg(lSeconds / 60 % 60, 2, 10, QLatin1Char('0')) + QLatin1Char(':') + lElapsed
+                 : QString::number(lSeconds / 60) + QLatin1Char(':') + lElapsed;
+  return FormatNumbered(ResStr("Scanning: {0} folders, {1} files, {2}, {3}"),
+                        {FormatFloatWithSeparators(double(std::max<int64_t>(0, pFolders)), 0),
+                         FormatFloatWithSeparators(double(std::max<int64_t>(0, pFiles)), 0),
+                         TSizeFormat::Create(suAuto, 1, iuSizeValues).Format(std::max<int64_t>(0, pSize)), lElapsed});
+}
+
+void TMainFormCore::StartScanProgress()
+{
+  if (!TConsole::IsErrorOnTerminal())
+    return;
+  fProgressTimer = std::make_unique<QTimer>();
+  fProgressTimer->setInterval(cProgressIntervalMs);
+  QObject::connect(fProgressTimer.get(), &QTimer::timeout, fProgressTimer.get(), [this] { UpdateScanProgress(false); });
+  fProgressTimer->start();
+  // The scans have just been started: the line appears at once, however short they are.
+  UpdateScanProgress(true);
+}
+
+void TMainFormCore::UpdateScanProgress(bool pScansStarted)
+{
+  const Ref<IEnumerable<Ref<IHierarchicalRoot>>> lList = Supports<IEnumerable<Ref<IHierarchicalRoot>>>(fRoots);
+  if (!pScansStarted && TDSMCustomRoots::ActiveScans(lList) == 0) {
+    // Done, or between the scans of a loop: no line until a scan runs again.
+    if (fProgressShown)
+      TConsole::ClearProgress();
+    fProgressShown = false;
+    return;
+  }
+  int64_t lFolders = 0, lFiles = 0, lSize = 0;
+  if (lList) {
+    const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = lList->GetEnumerator();
+    while (lRoots->MoveNext()) {
+      const Ref<IHierarchicalRoot> lRoot = lRoots->GetCurrent();
+      if (const Ref<IHierarchicalElement> lFolder = lRoot ? lRoot->GetRootFolder() : nullptr) {
+        lFolders += std::max<int64_t>(0, lFolder->GetPlainValue(Own(vt_Folders)));
+        lFiles += std::max<int64_t>(0, lFolder->GetPlainValue(Own(vt_Files)));
+        lSize += std::max<int64_t>(0, lFolder->GetSize());
+      }
+    }
+  }
+  if (!fProgressShown)
+    fProgressClock.start();
+  fProgressShown = true;
+  TConsole::ShowProgress(ScanProgressText(lFolders, lFiles, lSize, fProgressClock.elapsed()));
+}
+
+void TMainFormCore::StopScanProgress()
+{
+  if (fProgressTimer)
+    fProgressTimer->stop();
+  fProgressTimer.reset();
+  if (fProgressShown)
+    TConsole::ClearProgress();
+  fProgressShown = false;
 }
 
 void TMainFormCore::HandleCommandLine()
@@ -209,7 +294,7 @@ QString TMainFormCore::CommandLineUsage()
       {"/TITLE TEXT", "names the scans"},
       {"/FILTER PATTERNS", "scans only what the patterns match"},
       {"/EXCLUDE PATTERNS", "leaves out what the patterns match"},
-      {"/LOOP", "scans again after each scan"},
+      {"/LOOP", "scans again after each scan until interrupted"},
       {"/EXCEL FILE.xlsx", "writes an Excel report"},
       {"/PDF FILE", "writes a PDF report"},
       {"/PRINT", "prints the report on the default printer"},
@@ -347,6 +432,7 @@ void TMainFormCore::Dispose()
 {
   TDebug::Log(QStringLiteral("TMainForm.Dispose"));
   const bool lFirst = !fDisposed.exchange(true);
+  StopScanProgress();
   WaitForNonInterruptibleWork();
   if (fSettingsChangeCookie != 0) {
     if (TGlobalOptions* lSettings = MainSettings())
@@ -382,4 +468,7 @@ void TMainFormCore::Dispose()
       if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lRoot))
         lDisposable->Dispose();
   }
+  if (fInterruptsCaught)
+    TApplicationHelper::SetInterruptProcedure({});
+  fInterruptsCaught = false;
 }

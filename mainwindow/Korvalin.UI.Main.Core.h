@@ -8,7 +8,10 @@
 // the container, the presenters of the registration list in its order (those that need a
 // user interface only without NOGUI), the settings applied, then the command line (the
 // window's switches, then the command-line handler), the end of the output-file
-// registration, and the end of a silent run that has nothing left to do.
+// registration, and the end of a silent run that has nothing left to do. A silent run
+// then ends cleanly on SIGINT or SIGTERM (Interrupted), and shows the progress of its scans
+// on a terminal's standard error (ScanProgressText, redrawn at most every
+// cProgressIntervalMs, taken away when no scan runs).
 //
 // Threads: main thread. ConfigChanged may be called from any thread and re-queues itself
 // onto the main thread.
@@ -18,9 +21,13 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 // What a presenter of the main window is made with.
 struct TMainPresenterContext
@@ -89,6 +96,15 @@ public:
   void Dispose() override;
   static void WaitForNonInterruptibleWork(int pWaitStepMs = 500);
 
+  // What an interrupt signal does to a silent run: the event loop ends, and the closing
+  // step lets the exports and recordings under way finish. A run that scans in a loop
+  // (LOOP) ends this way with its own exit code; any other run, cut short, with 128 +
+  // pSignal unless a failure already gave it a code.
+  static void Interrupted(int pSignal);
+  // The progress line: "Scanning: N folders, N files, SIZE, M:SS" (H:MM:SS from an hour).
+  static QString ScanProgressText(int64_t pFolders, int64_t pFiles, int64_t pSize, int64_t pElapsedMs);
+  static constexpr int cProgressIntervalMs = 100;
+
   Ref<IElementPresenterManager> PresenterManager() const { return fPresenterManager; }
   Ref<IScanRoots> Roots() const { return fRoots; }
   Ref<IHierarchicalElement> CurrentNode() const;
@@ -97,6 +113,11 @@ public:
 
 private:
   void CreatePresenters();
+  // The progress line, at once and then every cProgressIntervalMs while a scan runs (or,
+  // with pScansStarted, whether or not one still runs).
+  void StartScanProgress();
+  void UpdateScanProgress(bool pScansStarted);
+  void StopScanProgress();
 
   const TMainPresenterRegistrations fPresenterRegistrations;
   Ref<IElementPresenterManager> fPresenterManager;
@@ -107,4 +128,8 @@ private:
   std::atomic<bool> fDisposed{false};
   std::shared_ptr<std::atomic<TMainFormCore*>> fSelf;
   int fSettingsChangeCookie = 0;
+  bool fInterruptsCaught = false;
+  std::unique_ptr<QTimer> fProgressTimer;
+  QElapsedTimer fProgressClock; // since the line appeared
+  bool fProgressShown = false;
 };

@@ -16,6 +16,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.Roots.List.h"
 
 #include <QFileInfo>
@@ -225,6 +226,9 @@ bool TPostProcessActionHandler::IsEmpty()
 
 bool TPostProcessActionHandler::ShouldCloseApplication()
 {
+  // A scan in a loop starts again after its actions: only an interruption ends that run.
+  if (TCustomRoot::LoopSwitchGiven())
+    return false;
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   if (lSettings->NOGUI)
     return true;

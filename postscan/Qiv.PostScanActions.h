@@ -5,7 +5,7 @@
 // PerformPostProcessActions, which runs the actions in their order (comparison, presenter
 // export, file export), prints the text report of the scan tree to the console in a run
 // without a window that has no action, and ends the program when no scan runs any more and
-// the actions (or the run without a window) ask for it.
+// the actions (or the run without a window) ask for it, unless the scans run in a loop.
 //
 // The exports run on the global pool as non-interruptible work items that hold two
 // exclusive resources (their file and their medium's caption), so that two exports of one
@@ -57,8 +57,9 @@ public:
   void SetPresenterManager(const Ref<IInterface>& pValue) override;
   TRecursionLevel Recursionlevel() override;
   void SetRecursionlevel(const TRecursionLevel& pValue) override;
-  // In a run without a window always; otherwise when an action asks for it and the
-  // CloseAfterExport setting is on.
+  // Never while the command line asks for scans in a loop (LOOP); otherwise in a run
+  // without a window always, else when an action asks for it and the CloseAfterExport
+  // setting is on.
   bool ShouldCloseApplication() override;
   TRecursionLevel MergedRecursionLevel(TMediaType pMediaType) override;
   bool IsEmpty() override;

@@ -14,6 +14,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "core/system/Qiv.ApplicationHelper.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "expressions/Qiv.Expressions.h"
@@ -660,10 +661,11 @@ void TCustomRoot::RunPostScanActions(const Ref<IKorvalinRoot>& pRoot, const Ref<
     lHandler->PerformPostProcessActions(Ref<IHierarchicalRoot>(pRoot), pOwner);
   }
   if (pInLoop) {
-    // The next scan starts after a short pause; stopping or closing the root ends the loop.
+    // The next scan starts after a short pause; stopping or closing the root ends the loop,
+    // and so does the program's end (the closing step still pumps the main thread's events).
     TDelayedProcedure::CreateAndQueue(
         [pRoot] {
-          if ((pRoot->GetState() & (rsDisposed | rsTerminated)) == 0)
+          if ((pRoot->GetState() & (rsDisposed | rsTerminated)) == 0 && !TApplicationHelper::Terminated())
             pRoot->RefreshElement(nullptr, true);
         },
         cLoopPauseMs, true, Supports<ICancellationIndicator>(pRoot));

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,9 @@ struct TConsoleState
   // Written before Initialized is published, read after it.
   bool OutputRedirected = false;
   bool ErrorRedirected = false;
+  bool ErrorOnTerminal = false;
+  // The progress line is on the terminal now (main thread only).
+  bool ProgressShown = false;
 };
 
 TConsoleState& ConsoleState()
@@ -161,6 +165,7 @@ void TConsole::EnsureInitialized(const QStringList& pArguments)
     return;
   ConsoleState().OutputRedirected = IsRedirected(STDOUT_FILENO);
   ConsoleState().ErrorRedirected = IsRedirected(STDERR_FILENO);
+  ConsoleState().ErrorOnTerminal = IsOpen(STDERR_FILENO) && ::isatty(STDERR_FILENO) == 1;
   const bool lMark = !FindCmdLineSwitch(pArguments, QStringLiteral("NOUTF8BOM"));
   if (lMark && ConsoleState().OutputRedirected)
     WriteMark(TConsoleType::Output);
@@ -177,6 +182,12 @@ bool TConsole::IsOutputRedirected()
 {
   EnsureInitialized();
   return ConsoleState().OutputRedirected || ConsoleState().ErrorRedirected;
+}
+
+bool TConsole::IsErrorOnTerminal()
+{
+  EnsureInitialized();
+  return ConsoleState().ErrorOnTerminal;
 }
 
 void TConsole::Write(const QString& pMessage)
@@ -215,10 +226,35 @@ void TConsole::WriteConsole(TConsoleType pConsoleType, const QString& pMessage)
     return;
   }
   EnsureInitialized();
+  ClearProgress();
   QString lText = pMessage;
   if (pConsoleType == TConsoleType::Error && ConsoleState().OutputRedirected && !ConsoleState().ErrorRedirected)
     lText = QStringLiteral("\x1b[91m") + lText + QStringLiteral("\x1b[0m");
   HandleWriteError(WriteBytes(pConsoleType, lText.toUtf8()));
+}
+
+void TConsole::ShowProgress(const QString& pText)
+{
+  if (!IsMainThread())
+    return;
+  if (!IsErrorOnTerminal())
+    return;
+  QString lText = pText;
+  winsize lSize = {};
+  // One column stays free: a line as wide as the terminal would wrap the cursor onto the next
+  // line, and the next carriage return would leave this one standing.
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &lSize) == 0 && lSize.ws_col > 1 && lText.size() >= lSize.ws_col)
+    lText.truncate(lSize.ws_col - 1);
+  ConsoleState().ProgressShown = true;
+  HandleWriteError(WriteBytes(TConsoleType::Error, (QLatin1Char('\r') + lText + QStringLiteral("\x1b[K")).toUtf8()));
+}
+
+void TConsole::ClearProgress()
+{
+  if (!IsMainThread() || !ConsoleState().ProgressShown)
+    return;
+  ConsoleState().ProgressShown = false;
+  HandleWriteError(WriteBytes(TConsoleType::Error, QByteArrayLiteral("\r\x1b[K")));
 }
 
 void TConsole::Flush()
@@ -248,4 +284,6 @@ void TConsole::Finalize()
   ConsoleState().Initialized.store(false, std::memory_order_release);
   ConsoleState().OutputRedirected = false;
   ConsoleState().ErrorRedirected = false;
+  ConsoleState().ErrorOnTerminal = false;
+  ConsoleState().ProgressShown = false;
 }

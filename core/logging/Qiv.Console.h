@@ -11,6 +11,8 @@
 //   message on standard error.
 // - Error lines are wrapped in ESC "[91m" ... ESC "[0m" (bright red) when standard output is
 //   redirected and standard error is a terminal.
+// - A progress line (ShowProgress) exists only on a terminal's standard error: the line is
+//   redrawn in place, and taken away before any other text is written.
 // - Output errors (a closed pipe, a full disk) are dropped, unless the debug mode is on
 //   (DEBUGLOG or DEBUGMODE), when they raise EInOutError. A closed pipe never ends the
 //   process: SIGPIPE of these writes is held back and discarded.
@@ -46,6 +48,8 @@ public:
   static QString ErrorLine(uint32_t pErrorCode, const QString& pPath);
   // Runs the set-up if needed; true when standard output or standard error is redirected.
   static bool IsOutputRedirected();
+  // Runs the set-up if needed; true when standard error is open and a terminal.
+  static bool IsErrorOnTerminal();
   // The common writer behind the write operations.
   static void WriteConsole(TConsoleType pConsoleType, const QString& pMessage);
 
@@ -53,6 +57,15 @@ public:
   // program).
   static void EnsureInitialized();
   static void EnsureInitialized(const QStringList& pArguments);
+  // The progress line of a run whose standard error is a terminal: pText (cut to the
+  // terminal's width) replaces the line shown, drawn in place (carriage return, the text,
+  // erase to the end of the line). Any other write takes the line away first; the next call
+  // draws it again. Nothing when standard error is redirected or closed. Main thread only
+  // (elsewhere nothing).
+  static void ShowProgress(const QString& pText);
+  // Takes the progress line away, leaving the cursor at the start of the empty line;
+  // nothing when no line is shown. Main thread only.
+  static void ClearProgress();
   // On the main thread: writes everything queued by other threads. Elsewhere: nothing.
   static void Flush();
   // Forgets the set-up (program end; tests). Writes still queued are dropped.

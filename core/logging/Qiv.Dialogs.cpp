@@ -58,11 +58,9 @@ int TDialog::ShowTaskDialog(const TTaskDialogProperties& pProperties)
   if (const Ref<IQivTaskDialogHost> lHost = Supports<IQivTaskDialogHost>(Host()))
     return lHost->ShowTaskDialog(pProperties);
   TCommonMessageManager::WriteInformation(pProperties.Title);
-  const QString lLine = THeadlessDialogHost::ConsoleLine(pProperties.Title, pProperties.Text);
-  if (pProperties.IconType == diWarning)
-    TConsole::Write(lLine);
-  else if (pProperties.IconType == diError)
-    TConsole::WriteError(lLine);
+  // Standard output holds the run's reports: a dialog's text, whatever its icon, is no part
+  // of them.
+  TConsole::WriteError(THeadlessDialogHost::ConsoleLine(pProperties.Title, pProperties.Text));
   return pProperties.DefaultButton;
 }
 

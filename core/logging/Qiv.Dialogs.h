@@ -87,9 +87,9 @@ public:
 
   // Shows a task dialog through the installed host and answers the id of the button
   // pressed. A host without task dialogs (the headless one among them) shows nothing,
-  // writes the title to the message manager at level mlInfo and answers the default button;
-  // a warning also goes to the console's standard output and an error to its standard error
-  // (as an error line), as "title: text" (the text alone without a title).
+  // writes the title to the message manager at level mlInfo, writes "title: text" (the text
+  // alone without a title) as an error line to the console's standard error, whatever the
+  // icon, and answers the default button without waiting.
   static int ShowTaskDialog(const TTaskDialogProperties& pProperties);
 
   // The number of modal windows open now; the user interface counts them with

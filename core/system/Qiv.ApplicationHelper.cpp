@@ -10,7 +10,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSocketNotifier>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +29,7 @@ struct THooks
   std::function<bool()> MainFormVisible;
   std::function<void()> ModalStart;
   std::function<void()> WriteSettings;
+  std::function<void(int)> Interrupt;
 };
 
 THooks& Hooks()
@@ -43,6 +50,41 @@ void SetHook(T THooks::*pMember, T pValue)
 {
   QMutexLocker lLock(&Hooks().Lock);
   Hooks().*pMember = std::move(pValue);
+}
+
+// The interrupt signals reach the main thread through a pipe: the handler writes the
+// signal's number, the notifier on the main thread reads it.
+constexpr int cInterruptSignals[] = {SIGINT, SIGTERM};
+int gInterruptPipe[2] = {-1, -1};
+std::unique_ptr<QSocketNotifier> gInterruptNotifier;
+
+void OnInterruptSignal(int pSignal)
+{
+  const int lSavedErrno = errno;
+  const unsigned char lNumber = static_cast<unsigned char>(pSignal);
+  [[maybe_unused]] const ssize_t lWritten = ::write(gInterruptPipe[1], &lNumber, 1);
+  errno = lSavedErrno;
+}
+
+void RunInterruptProcedures()
+{
+  unsigned char lNumbers[16];
+  ssize_t lRead;
+  while ((lRead = ::read(gInterruptPipe[0], lNumbers, sizeof(lNumbers))) > 0 || (lRead < 0 && errno == EINTR))
+    for (ssize_t i = 0; i < lRead; ++i)
+      if (const auto lProcedure = HookCopy(&THooks::Interrupt))
+        lProcedure(int(lNumbers[i]));
+}
+
+void SetInterruptAction(void (*pHandler)(int))
+{
+  struct sigaction lAction = {};
+  lAction.sa_handler = pHandler;
+  sigemptyset(&lAction.sa_mask);
+  // Caught once: the default action is back for the next one.
+  lAction.sa_flags = pHandler == SIG_DFL ? 0 : SA_RESETHAND | SA_RESTART;
+  for (const int lSignal : cInterruptSignals)
+    ::sigaction(lSignal, &lAction, nullptr);
 }
 
 } // namespace
@@ -162,6 +204,29 @@ void TApplicationHelper::SetModalStartHook(std::function<void()> pHook)
 void TApplicationHelper::SetWriteSettingsProcedure(std::function<void()> pProcedure)
 {
   SetHook(&THooks::WriteSettings, std::move(pProcedure));
+}
+
+void TApplicationHelper::SetInterruptProcedure(std::function<void(int pSignal)> pProcedure)
+{
+  const bool lCatch = bool(pProcedure);
+  SetHook(&THooks::Interrupt, std::move(pProcedure));
+  if (!lCatch) {
+    SetInterruptAction(SIG_DFL);
+    gInterruptNotifier.reset(); // while the application object still exists
+    return;
+  }
+  // Without an event loop to hand them to, the signals keep their default action.
+  if (!QCoreApplication::instance() ||
+      (gInterruptPipe[0] < 0 && ::pipe2(gInterruptPipe, O_CLOEXEC | O_NONBLOCK) != 0)) {
+    TDebug::Log(QStringLiteral("Application: interrupt signals are not caught"));
+    return;
+  }
+  if (!gInterruptNotifier) {
+    gInterruptNotifier = std::make_unique<QSocketNotifier>(gInterruptPipe[0], QSocketNotifier::Read);
+    QObject::connect(gInterruptNotifier.get(), &QSocketNotifier::activated, gInterruptNotifier.get(),
+                     [] { RunInterruptProcedures(); });
+  }
+  SetInterruptAction(&OnInterruptSignal);
 }
 
 bool TApplicationHelper::Is64BitApplication() noexcept

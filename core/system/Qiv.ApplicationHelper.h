@@ -4,7 +4,8 @@
 // queries). It sits here, below every layer that needs it (the post-scan actions end the
 // program through TerminateSecure, the dialogs ask IsServiceApplication), and knows of the
 // higher layers only through the hooks the start-up installs: the settings' write before a
-// restart, the main form's visibility and the modal-start hook.
+// restart, the main form's visibility, the modal-start hook and what an interrupt signal
+// does (SetInterruptProcedure).
 //
 // On Linux the application object is the QCoreApplication of main; "terminate" ends its
 // event loop (QCoreApplication::exit) and raises the Terminated flag that the start-up
@@ -70,6 +71,13 @@ public:
   static void SetModalStartHook(std::function<void()> pHook);
   // Writes the settings before a restart when they are due ({} while there are none).
   static void SetWriteSettingsProcedure(std::function<void()> pProcedure);
+  // Main thread. Catches SIGINT and SIGTERM: the signal handler only hands the signal
+  // number over, and pProcedure runs with it on the main thread when its event loop (or a
+  // message pump) runs. Each signal is caught once: a second one ends the process the
+  // default way, for a user who does not want to wait for the clean end. Without an
+  // application object nothing is caught. {} gives both signals their default action back;
+  // it must come before the application object ends.
+  static void SetInterruptProcedure(std::function<void(int pSignal)> pProcedure);
 
   static bool Is64BitApplication() noexcept;
   // Always false in this program.

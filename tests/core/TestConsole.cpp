@@ -132,8 +132,45 @@ TEST(Console, SilentDialogsWriteToTheConsole)
         return lFailures;
       });
   EXPECT_EQ(lCapture.ExitCode, 0);
-  EXPECT_EQ(lCapture.Output, QByteArrayLiteral("Careful: a warning"));
-  EXPECT_EQ(lCapture.Error, QByteArrayLiteral("Export: The disk is full.\r\nNo title.\r\nCareful: an error\r\n"));
+  // Every dialog is an error line, once; standard output is left to the reports.
+  EXPECT_EQ(lCapture.Output, QByteArray());
+  EXPECT_EQ(lCapture.Error, QByteArrayLiteral("Export: The disk is full.\r\nNo title.\r\nCareful: a warning\r\n"
+                                              "Careful: an error\r\nCareful: an information\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+// The progress line exists on a terminal's standard error only: each drawing replaces the
+// line in place, any other write takes it away first, and a removal happens once.
+TEST(Console, TheProgressLineIsDrawnInPlaceOnlyOnATerminal)
+{
+  struct TCase
+  {
+    TStreamKind Error;
+    QByteArray ExpectedError;
+  };
+  const TCase cCases[] = {
+      {TStreamKind::Terminal,
+       QByteArrayLiteral("\r1 file\x1b[K\r2 files\x1b[K\r\x1b[Kfailed\r\n\r3 files\x1b[K\r\x1b[K")},
+      {TStreamKind::Pipe, QByteArrayLiteral("failed\r\n")},
+  };
+  for (const TCase& lCase : cCases) {
+    const TConsoleCapture lCapture = CaptureConsole(TStreamKind::Terminal, lCase.Error,
+                                                    {QStringLiteral("korvalin"), QStringLiteral("-NOUTF8BOM")}, [] {
+                                                      TConsole::ShowProgress(QStringLiteral("1 file"));
+                                                      TConsole::ShowProgress(QStringLiteral("2 files"));
+                                                      TConsole::WriteError(QStringLiteral("failed"));
+                                                      TConsole::ShowProgress(QStringLiteral("3 files"));
+                                                      TConsole::ClearProgress();
+                                                      TConsole::ClearProgress();
+                                                      return 0;
+                                                    });
+    EXPECT_EQ(lCapture.ExitCode, 0);
+    EXPECT_EQ(lCapture.Error, lCase.ExpectedError);
+    EXPECT_EQ(lCapture.Output, QByteArray());
+  }
 }
 
 } // namespace

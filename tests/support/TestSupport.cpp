@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -229,8 +230,15 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
       CloseIfOpen(lPipe[1]);
     }
   };
-  const bool lPiped = ::pipe2(lOut, O_CLOEXEC) == 0 && ::pipe2(lErr, O_CLOEXEC) == 0 &&
-                      ::pipe2(lExecFailed, O_CLOEXEC) == 0 &&
+  const auto lErrorStream = [&pOptions](int* pEnds) {
+    if (!pOptions.ErrorsOnTerminal)
+      return ::pipe2(pEnds, O_CLOEXEC) == 0;
+    // The parent reads the terminal's master side, the child writes to its slave side.
+    if (::openpty(&pEnds[0], &pEnds[1], nullptr, nullptr, nullptr) != 0)
+      return false;
+    return ::fcntl(pEnds[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(pEnds[1], F_SETFD, FD_CLOEXEC) == 0;
+  };
+  const bool lPiped = ::pipe2(lOut, O_CLOEXEC) == 0 && lErrorStream(lErr) && ::pipe2(lExecFailed, O_CLOEXEC) == 0 &&
                       (pOptions.Input.isEmpty() ? (lIn[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0
                                                 : ::pipe2(lIn, O_CLOEXEC) == 0);
   if (!lPiped) {
@@ -297,9 +305,9 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
       ::kill(lChild, SIGKILL);
       break;
     }
-    pollfd lPolls[4];
+    pollfd lPolls[5];
     nfds_t lCount = 0;
-    for (int lDescriptor : {lOut[0], lErr[0], lProcess})
+    for (int lDescriptor : {lOut[0], lErr[0], lProcess, pOptions.WakeDescriptor})
       if (lDescriptor >= 0)
         lPolls[lCount++] = pollfd{lDescriptor, POLLIN, 0};
     if (lIn[1] >= 0)
@@ -309,6 +317,8 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
       break;
     ReadAvailable(lOut[0], lRun.Output);
     ReadAvailable(lErr[0], lRun.Errors);
+    if (pOptions.WhileRunning)
+      pOptions.WhileRunning(lRun, lChild);
     while (lIn[1] >= 0) {
       const ssize_t lWritten =
           ::write(lIn[1], pOptions.Input.constData() + lInputWritten, size_t(pOptions.Input.size() - lInputWritten));

@@ -63,6 +63,16 @@ struct TProgramOptions
   QByteArray Input;
   // A guard against hangs: the program is killed when it runs longer.
   std::chrono::seconds Timeout{120};
+  // Standard error is a pseudo-terminal (what the program writes there still arrives in
+  // Errors, with the terminal's line ends) instead of a pipe.
+  bool ErrorsOnTerminal = false;
+  // Called while the program runs, each time its output or WakeDescriptor woke the wait:
+  // the run so far (Output, Errors) and the program's process id, to signal it. It reads
+  // what woke it on WakeDescriptor itself.
+  std::function<void(const TProgramRun& pSoFar, int pProcessId)> WhileRunning;
+  // A further descriptor that wakes WhileRunning when readable (an inotify descriptor); -1:
+  // none.
+  int WakeDescriptor = -1;
 };
 
 // The caller's environment with the changes of pOptions, as "NAME=value" entries.
