@@ -299,6 +299,26 @@ TEST_F(TSnapshot, FolderRowsThatLoopAreWalkedOnceAndReported)
   lScan->Dispose();
 }
 
+// A snapshot in write-ahead-log mode, closed cleanly (no log beside it), is read as any
+// other, and reading makes no file beside it.
+TEST_F(TSnapshot, WriteAheadLogSnapshotsAreReadWithoutWritingBesideThem)
+{
+  const QString lFile = fTree.Report(QStringLiteral("wal.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  {
+    TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(lFile, false, true);
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA journal_mode = WAL"), *lConnection);
+  }
+  ASSERT_FALSE(QFileInfo::exists(lFile + QStringLiteral("-wal")));
+  const QStringList lBefore = OtherFiles(QFileInfo(lFile).path(), {});
+  const Ref<ScanTest::TScanRoot> lRoot = Read(TSQLiteEnumerator::ProtocolPrefix() + lFile);
+  ASSERT_TRUE(lRoot);
+  EXPECT_EQ(Text(ItemsOf(lRoot->GetRootFolder())), Text(ItemsOf(fTree.RootFolder())));
+  EXPECT_TRUE(lRoot->GetRootFolder()->GetFormattedString(Own(vt_Error)).isEmpty());
+  EXPECT_EQ(OtherFiles(QFileInfo(lFile).path(), {}), lBefore);
+  lRoot->Dispose();
+}
+
 // The descriptors the process holds open.
 int OpenDescriptors()
 {
