@@ -5,6 +5,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
 
@@ -204,8 +205,10 @@ bool THierarchicalMftEnumerator::Next()
       fAttributes = fCurrentFolderList[fCurrentItemIndex].MftCommonHardlinkData.Attributes;
       return true;
     }
-    if (fFoldersOnly)
+    if (fFoldersOnly) {
+      ReportDamagedRecords();
       return false;
+    }
     fIsFolderIndex = false;
     fCurrentItemIndex = -1;
   }
@@ -215,7 +218,20 @@ bool THierarchicalMftEnumerator::Next()
     return true;
   }
   fCurrentItemIndex = int(fCurrentFileList.size());
+  ReportDamagedRecords();
   return false;
+}
+
+void THierarchicalMftEnumerator::ReportDamagedRecords()
+{
+  // The items of damaged records are in no list: the scan is told once how many records
+  // it lost, by the first level of the index that ends.
+  if (const uint64_t lDamaged = fRoot->TakeDamagedRecordReport())
+    throw EOSError(QStringLiteral("The master file table of %1 holds %2 damaged records; the files and folders they "
+                                  "held are missing")
+                       .arg(fRoot->GetPath())
+                       .arg(lDamaged),
+                   ERROR_FILE_CORRUPT);
 }
 
 void THierarchicalMftEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)

@@ -401,6 +401,7 @@ void THierarchicalMftRoot::PrepareScan()
 {
   fTotalObjectsFound = 0;
   fDamagedRecords = 0;
+  fDamageReported = false;
   if (GetEstimatedFileCount() == 0 || GetEstimatedFolderCount() == 0) {
     // Nothing stored for this path: the volume's records in use, nine in ten of them files.
     const int64_t lLast = GetLastRecordNumberInUse();

@@ -197,6 +197,13 @@ public:
   QString GetFillError() const;
   // The damaged records the last fill skipped.
   uint64_t GetDamagedRecordCount() const noexcept { return fDamagedRecords.load(); }
+  // The damaged records of the last fill for the one level that reports them (the first
+  // level listed from the index that ends): their number once per fill, 0 for every other
+  // caller and for a fill without damage. Any thread.
+  uint64_t TakeDamagedRecordReport() noexcept
+  {
+    return fDamageReported.exchange(true, std::memory_order_acq_rel) ? 0 : fDamagedRecords.load();
+  }
   // The number of the last record in use of the volume; -1 when it cannot be read.
   int64_t GetLastRecordNumberInUse();
 
@@ -217,6 +224,7 @@ private:
   std::atomic<bool> fCancelled{false};
   std::atomic<int64_t> fTotalObjectsFound{0};
   std::atomic<uint64_t> fDamagedRecords{0};
+  std::atomic<bool> fDamageReported{false};
   // No estimate taken yet.
   static constexpr int64_t cNoEstimate = INT64_MIN;
   void LoadEstimates() const;

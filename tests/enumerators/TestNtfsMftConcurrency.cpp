@@ -71,12 +71,25 @@ struct TScanned
 };
 
 // Walks an MFT enumerator tree; every item by its record number.
-void Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, std::map<int64_t, TScanned>& pSeen, int pDepth = 0)
+// With pErrors, the error a level ends with is kept there (by the level's path) and the
+// walk goes on; without, it fails the walk.
+void Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, std::map<int64_t, TScanned>& pSeen, int pDepth = 0,
+          QStringList* pErrors = nullptr)
 {
   ASSERT_LT(pDepth, 100);
   auto* lMft = dynamic_cast<THierarchicalMftEnumerator*>(pEnumerator.get());
   ASSERT_NE(lMft, nullptr);
-  while (pEnumerator->Next()) {
+  const auto lNext = [&] {
+    try {
+      return pEnumerator->Next();
+    } catch (const EOSError& E) {
+      if (!pErrors)
+        throw;
+      *pErrors << QString::number(E.ErrorCode) + u' ' + E.Message();
+      return false;
+    }
+  };
+  while (lNext()) {
     const int64_t lRecord = lMft->GetCurrentMftRecordNumber();
     TScanned& lItem = pSeen[lRecord];
     lItem.Names.insert({lMft->GetParentMftRecordNumber(), pEnumerator->GetObjectName()});
@@ -91,7 +104,7 @@ void Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, std::map<int64_t, TSc
     lItem.Attributes = pEnumerator->GetAttributes();
     lItem.Path = pEnumerator->GetFullPath();
     if (const Ref<IHierarchicalEnumerator> lChild = pEnumerator->GetChildHierarchicalEnumerator())
-      Walk(lChild, pSeen, pDepth + 1);
+      Walk(lChild, pSeen, pDepth + 1, pErrors);
   }
 }
 
@@ -536,7 +549,17 @@ TEST(NtfsMftScan, HostileRecordsAreSkippedAndCounted)
   EXPECT_EQ(lIndex->GetDamagedRecordCount(), uint64_t(lDamaged.size()));
   EXPECT_TRUE(lIndex->GetState() & rsScanFinished);
   std::map<int64_t, TScanned> lSeen;
-  Walk(lEnumerator, lSeen);
+  QStringList lErrors;
+  Walk(lEnumerator, lSeen, 0, &lErrors);
+  // One level says how many records were lost, once.
+  ASSERT_EQ(lErrors.size(), 1) << lErrors.join(u'\n').toStdString();
+  EXPECT_TRUE(lErrors[0].startsWith(QStringLiteral("1392 "))) << lErrors[0].toStdString();
+  EXPECT_TRUE(lErrors[0].contains(QStringLiteral("holds %1 damaged records").arg(lDamaged.size())))
+      << lErrors[0].toStdString();
+  lErrors.clear();
+  lEnumerator->Reset({});
+  Walk(lEnumerator, lSeen, 0, &lErrors);
+  EXPECT_TRUE(lErrors.isEmpty()) << lErrors.join(u'\n').toStdString();
   for (int64_t lRecord : lDamaged)
     EXPECT_FALSE(lSeen.contains(lRecord)) << lRecord;
   for (const auto& [lRecord, lItem] : lSound)
