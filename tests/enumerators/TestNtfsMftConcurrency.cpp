@@ -130,21 +130,6 @@ class NtfsMftImages : public testing::TestWithParam<TImageCase>
 {
 };
 
-// Where a record's bytes lie in an image (a record may straddle two extents: each field is
-// looked up where it is).
-qsizetype LocateInImage(const TNtfsVolume& pVolume, int64_t pRecord, qsizetype pOffsetInRecord)
-{
-  const TNtfsBootSector& lBoot = pVolume.GetBootSector();
-  int64_t lVirtual = pRecord * lBoot.BytesPerFileRecordSegment + pOffsetInRecord;
-  for (const TDataRuns::TRun& lRun : pVolume.GetMftDataRuns().GetRuns()) {
-    const int64_t lRunBytes = lRun.Length * lBoot.BytesPerCluster;
-    if (lVirtual < lRunBytes)
-      return qsizetype(lRun.LCN * lBoot.BytesPerCluster + lVirtual);
-    lVirtual -= lRunBytes;
-  }
-  return -1;
-}
-
 // The offset of the first $FILE_NAME value in a record (after the fix-up).
 qsizetype FileNameValueOffset(const TNtfsVolume& pVolume, int64_t pRecord)
 {
