@@ -224,14 +224,11 @@ bool THierarchicalMftEnumerator::Next()
 
 void THierarchicalMftEnumerator::ReportDamagedRecords()
 {
-  // The items of damaged records are in no list: the scan is told once how many records
-  // it lost, by the first level of the index that ends.
-  if (const uint64_t lDamaged = fRoot->TakeDamagedRecordReport())
-    throw EOSError(QStringLiteral("The master file table of %1 holds %2 damaged records; the files and folders they "
-                                  "held are missing")
-                       .arg(fRoot->GetPath())
-                       .arg(lDamaged),
-                   ERROR_FILE_CORRUPT);
+  // The items of damaged records are in no list, and parent cycles were broken: the scan
+  // is told once, by the first level of the index that ends.
+  const QString lReport = fRoot->TakeFillDamageReport();
+  if (!lReport.isEmpty())
+    throw EOSError(lReport, ERROR_FILE_CORRUPT);
 }
 
 void THierarchicalMftEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)

@@ -554,7 +554,7 @@ TEST(NtfsMftScan, HostileRecordsAreSkippedAndCounted)
     }
 }
 
-TEST(NtfsMftScan, ParentCycleGivesAMarkedPathAndNoHang)
+TEST(NtfsMftScan, ParentCycleIsBrokenBelowTheRootAndReported)
 {
   NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-512.img.xz"));
   QByteArray lBytes = ReadAll(lImage.Path());
@@ -585,12 +585,24 @@ TEST(NtfsMftScan, ParentCycleGivesAMarkedPathAndNoHang)
   const Ref<THierarchicalMftRoot> lIndex = dynamic_cast<THierarchicalMftEnumerator*>(lEnumerator.get())->GetRoot();
   const QString lItemPath = lIndex->GetItemPath(lFolders[0], QStringLiteral("item00.dat"));
   EXPECT_TRUE(lItemPath.startsWith(THierarchicalMftRoot::ParentCycleMarker())) << lItemPath.toStdString();
-  // The walk from the root does not reach the cycle (nor loop in it).
+  // The cycle is broken: its lower record is listed below the root, the other below it,
+  // each once (the walk does not loop), and one level names both records.
+  const int64_t lLower = std::min(lFolders[0], lFolders[1]), lHigher = std::max(lFolders[0], lFolders[1]);
+  EXPECT_EQ(lIndex->GetParentCycleRecords(), (QList<int64_t>{lLower, lHigher}));
   std::map<int64_t, TScanned> lSeen;
-  Walk(lEnumerator, lSeen);
-  EXPECT_FALSE(lSeen.contains(lFolders[0]));
-  EXPECT_FALSE(lSeen.contains(lFolders[1]));
+  QStringList lErrors;
+  Walk(lEnumerator, lSeen, 0, &lErrors);
+  ASSERT_TRUE(lSeen.contains(lLower));
+  ASSERT_TRUE(lSeen.contains(lHigher));
+  EXPECT_EQ(lSeen[lLower].Names.size(), 1u);
+  EXPECT_EQ(lSeen[lLower].Names.begin()->first, cNtfsRootFolderRecord);
+  EXPECT_EQ(lSeen[lHigher].Names.size(), 1u);
+  EXPECT_EQ(lSeen[lHigher].Names.begin()->first, lLower);
   EXPECT_TRUE(lSeen.contains(cNtfsRootFolderRecord));
+  ASSERT_EQ(lErrors.size(), 1) << lErrors.join(u'\n').toStdString();
+  EXPECT_TRUE(lErrors[0].startsWith(QStringLiteral("1392 "))) << lErrors[0].toStdString();
+  EXPECT_TRUE(lErrors[0].contains(QStringLiteral("folder records %1, %2 as parents").arg(lLower).arg(lHigher)))
+      << lErrors[0].toStdString();
 }
 
 // The item counts kept for the next scan, as the settings would keep them.
