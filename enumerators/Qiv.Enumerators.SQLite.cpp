@@ -425,16 +425,25 @@ void TSQLiteEnumerator::EnsureOpen()
 bool TSQLiteEnumerator::ReadFolderRow()
 {
   // Rows that would walk a folder of the path again (a row that is its own parent, or a
-  // parent loop) are left out and reported at the end of the level.
+  // parent loop) are left out and reported at the end of the level; so are rows that name
+  // the folder as their parent but cannot be of its subtree, and rows beyond the number of
+  // folders it holds: they are neither read nor kept. Folders are numbered depth first,
+  // so the subtree's rows are the numbers after the folder's own, as many as its folder
+  // count (its NS_RIGHT is not asked: the writer sets it only from its sub-folders' ends).
   while (!fFoldersQuery->Eof()) {
     const int64_t lId = fFoldersQuery->FieldAsInteger(0);
-    if (!fAncestors.contains(lId) && fAncestors.size() < cMaxDepth) {
+    const int64_t lLeft = fFoldersQuery->FieldAsInteger(2);
+    if (fAncestors.contains(lId) || fAncestors.size() >= cMaxDepth)
+      fLoopRows.append(lId);
+    else if (lLeft <= fSelf->NSLeft || lLeft - fSelf->NSLeft > fSelf->Folders || fFoldersRead >= fSelf->Folders)
+      ++fStrayRows;
+    else {
       if (!fFolder)
         fFolder = std::make_unique<TFolderRow>();
       fFolder->Read(*fFoldersQuery);
+      ++fFoldersRead;
       return true;
     }
-    fLoopRows.append(lId);
     fFoldersQuery->Next();
   }
   return false;
@@ -442,12 +451,20 @@ bool TSQLiteEnumerator::ReadFolderRow()
 
 bool TSQLiteEnumerator::ReadFileRow()
 {
-  if (fFilesQuery->Eof())
-    return false;
-  if (!fFile)
-    fFile = std::make_unique<TFileRow>();
-  fFile->Read(*fFilesQuery);
-  return true;
+  // A file of the folder carries the folder's left bound, and the folder holds no more
+  // files than its count: other rows are left out unread and reported at the end.
+  for (; !fFilesQuery->Eof(); fFilesQuery->Next()) {
+    if (fFilesQuery->FieldAsInteger(3) != fSelf->NSLeft || fFilesRead >= fSelf->Files) {
+      ++fStrayRows;
+      continue;
+    }
+    if (!fFile)
+      fFile = std::make_unique<TFileRow>();
+    fFile->Read(*fFilesQuery);
+    ++fFilesRead;
+    return true;
+  }
+  return false;
 }
 
 bool TSQLiteEnumerator::MoveFolders()
@@ -498,16 +515,25 @@ bool TSQLiteEnumerator::DoNext()
     // (a later question takes one again).
     ReleaseConnection();
     LoadItemMetaData();
+    QStringList lFaults;
     if (!fLoopRows.isEmpty()) {
       QStringList lRows;
       for (int64_t lId : std::as_const(fLoopRows))
         lRows << QString::number(lId);
-      fLoopRows.clear();
-      throw EOSError(QStringLiteral("The snapshot \"%1\" names the folder rows %2 below their own sub-folders; "
-                                    "they were left out")
-                         .arg(fShared->DatabasePath, lRows.join(QStringLiteral(", "))),
-                     ERROR_FILE_CORRUPT);
+      lFaults << QStringLiteral("names the folder rows %1 below their own sub-folders")
+                     .arg(lRows.join(QStringLiteral(", ")));
     }
+    if (fStrayRows > 0)
+      lFaults << QStringLiteral("holds %1 rows below the folder row %2 that lie outside its range or beyond its "
+                                "counts")
+                     .arg(fStrayRows)
+                     .arg(fSelf->Id);
+    fLoopRows.clear();
+    fStrayRows = 0;
+    if (!lFaults.isEmpty())
+      throw EOSError(QStringLiteral("The snapshot \"%1\" %2; they were left out")
+                         .arg(fShared->DatabasePath, lFaults.join(QStringLiteral(" and "))),
+                     ERROR_FILE_CORRUPT);
     return false;
   }
   LoadItemMetaData();
@@ -521,6 +547,9 @@ void TSQLiteEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
   fFilesQuery.reset();
   fAtEnd = false;
   fLoopRows.clear();
+  fStrayRows = 0;
+  fFoldersRead = 0;
+  fFilesRead = 0;
   fIsFirstItem = true;
   fIsFileIteration = false;
   LoadItemMetaData();
@@ -937,7 +966,9 @@ bool TSQLiteEnumerator::LocateFile(int64_t pFileId)
   fIsFileIteration = true;
   for (; !fFilesQuery->Eof(); fFilesQuery->Next())
     if (fFilesQuery->FieldAsInteger(0) == pFileId) {
-      ReadFileRow();
+      // A row that is not of the tree is not stood on.
+      if (!ReadFileRow() || fFile->Id != pFileId)
+        return false;
       LoadItemMetaData();
       return true;
     }

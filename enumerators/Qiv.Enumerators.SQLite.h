@@ -11,7 +11,10 @@
 // ESQLiteSnapshotError naming the file and the fault (without the prefix such a file is
 // left to the other enumerators). A folder row that is its own parent or ancestor is not
 // walked again: it is left out, and its parent's level ends with an error that names the
-// row.
+// row. Rows that name a folder as their parent but cannot belong to it (a folder row
+// numbered outside its subtree, a file row without its left bound, rows beyond the
+// folder's file and folder counts) are skipped unread, so that a level never holds more
+// than its folder's counts; the level ends with an error that gives their number.
 //
 // Threads: an enumerator is used by one thread at a time; every folder level has its own
 // connection, so levels walked on different workers share none.
@@ -171,4 +174,9 @@ private:
   // loop.
   QList<int64_t> fAncestors;
   QList<int64_t> fLoopRows;
+  // The rows of the level left out as not of the tree (outside the folder's range, or
+  // beyond its counts), and the rows read so far against those counts.
+  int64_t fStrayRows = 0;
+  int64_t fFoldersRead = 0;
+  int64_t fFilesRead = 0;
 };

@@ -21,6 +21,7 @@
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
+#include "platform/Platform.Errors.h"
 #include "scanning/Qiv.Roots.Values.h"
 #include "scanning/Qiv.Roots.Virtual.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -632,6 +633,8 @@ void TCustomRoot::ScanFinished()
     return;
   if (!TRunMode::Unattended())
     GiveScanEndFeedback();
+  else
+    NoteDamagedSource();
 
   CompareAfterScanFinished();
   if (const Ref<IHierarchicalRoot> lParent = GetParent()) {
@@ -651,6 +654,21 @@ void TCustomRoot::ScanFinished()
     return;
   }
   RunPostScanActions(Ref<IKorvalinRoot>(this), GetOwner(), ScansInLoop());
+}
+
+void TCustomRoot::NoteDamagedSource()
+{
+  // A source found damaged (a volume's file table, a snapshot) lost items of the tree: the
+  // run without a window says so on standard error, and the first failure of the run
+  // decides its exit code, as for a root that cannot be read at all.
+  for (const Ref<IEnumerator<Ref<IHierarchicalObject>>> lErrors = GetErrors()->GetEnumerator(); lErrors->MoveNext();) {
+    const Ref<IHierarchicalObject> lItem = lErrors->GetCurrent();
+    if (!lItem || lItem->GetPlainValue(Own(vt_ErrorCode)) != ERROR_FILE_CORRUPT)
+      continue;
+    TConsole::WriteError(ToString() + QStringLiteral(": ") + lItem->GetFormattedString(Own(vt_Error)));
+    if (TRunMode::ExitCode() == 0)
+      TRunMode::SetExitCode(ERROR_FILE_CORRUPT);
+  }
 }
 
 void TCustomRoot::RunPostScanActions(const Ref<IKorvalinRoot>& pRoot, const Ref<IInterface>& pOwner, bool pInLoop)

@@ -286,6 +286,10 @@ protected:
   // At the end of a whole scan in an interactive run: the error list when errors are to be
   // shown and there are some, else a notification after a scan of more than 30 seconds.
   void GiveScanEndFeedback();
+  // In a run without a window: every error of the scan that says its source is damaged
+  // (ERROR_FILE_CORRUPT) goes to standard error, and the first makes the exit code 1392
+  // unless an earlier failure set one.
+  void NoteDamagedSource();
   const TScanProgress& ProgressOf() const { return fProgress; }
   // Finished top-level folders (0 before the root level is walked).
   int GetFinishedFolders();

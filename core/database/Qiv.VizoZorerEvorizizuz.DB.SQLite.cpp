@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -358,9 +359,48 @@ void ConfigureEngine()
   });
 }
 
-TSQLiteConnectionPtr OpenConnection(const QString& pPath, int pFlags, bool pWaitWhenLocked)
+// The name of pPath as an engine URI that opens the file as immutable (no locks, no
+// change checks, no -shm or -wal file made beside it): every byte of the codec's name but
+// the unreserved ones escaped, and an absolute path after an empty authority, so that a
+// name beginning with "//" is no host.
+QByteArray ImmutableFileUri(const QByteArray& pName)
 {
-  const QByteArray lName = EncodeFileName(pPath);
+  QByteArray lUri = pName.startsWith('/') ? QByteArray("file://") : QByteArray("file:");
+  for (const char lChar : pName) {
+    const auto lByte = static_cast<unsigned char>(lChar);
+    if (std::isalnum(lByte) || lChar == '/' || lChar == '-' || lChar == '.' || lChar == '_' || lChar == '~')
+      lUri.append(lChar);
+    else
+      lUri.append('%').append(QByteArray::number(lByte, 16).rightJustified(2, '0'));
+  }
+  return lUri.append("?immutable=1");
+}
+
+// How the engine keeps the log of the database pPath: in write-ahead-log mode (header
+// bytes 18 and 19 are 2) with its -wal file beside it (another program writes it), or
+// without (closed cleanly, its whole content is in the file). Unreadable files answer
+// sjlOther and fail in the engine with its own message.
+enum TSQLiteJournalOfFile { sjlOther, sjlWalWithLog, sjlWalWithoutLog };
+
+TSQLiteJournalOfFile JournalOfFile(const QString& pPath)
+{
+  int lHandle = -1;
+  if (TFile::TryOpenRegularFile(pPath, lHandle) != 0)
+    return sjlOther;
+  unsigned char lHeader[20] = {};
+  const ssize_t lRead = ::pread(lHandle, lHeader, sizeof(lHeader), 0);
+  ::close(lHandle);
+  if (lRead != ssize_t(sizeof(lHeader)) || std::memcmp(lHeader, "SQLite format 3", 16) != 0 || lHeader[18] != 2 ||
+      lHeader[19] != 2)
+    return sjlOther;
+  return TFile::Exists(pPath + QStringLiteral("-wal")) ? sjlWalWithLog : sjlWalWithoutLog;
+}
+
+TSQLiteConnectionPtr OpenConnection(const QString& pPath, int pFlags, bool pWaitWhenLocked, bool pImmutable = false)
+{
+  const QByteArray lName = pImmutable ? ImmutableFileUri(EncodeFileName(pPath)) : EncodeFileName(pPath);
+  if (pImmutable)
+    pFlags |= SQLITE_OPEN_URI;
   ConfigureEngine();
   sqlite3* lHandle = nullptr;
   const int lResult = sqlite3_open_v2(lName.constData(), &lHandle, pFlags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -395,8 +435,12 @@ TSQLiteConnectionPtr TQIVSQLiteDatabase::ConnectToDatabase(const QString& pPath,
 
 TSQLiteConnectionPtr TQIVSQLiteDatabase::ConnectReadOnly(const QString& pPath, bool pWaitWhenLocked)
 {
+  // A reader of a write-ahead-log file needs its -shm file, which a read-only connection
+  // may neither make nor lock (the engine answers "disk I/O error"); without a log the
+  // file is complete and is read as immutable, writing nothing beside it.
+  const bool lImmutable = JournalOfFile(pPath) == sjlWalWithoutLog;
   TSQLiteConnectionPtr lConnection =
-      OpenConnection(pPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE, pWaitWhenLocked);
+      OpenConnection(pPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE, pWaitWhenLocked, lImmutable);
   // A read-only file may still hold statements that would write (triggers are not run by
   // reads, but a second line of defence costs nothing).
   ExecuteQuery(QStringLiteral("PRAGMA query_only = 1"), *lConnection);
@@ -430,7 +474,9 @@ TSQLiteConnectionPtr TSQLiteConnectionPool::Acquire()
     }
   }
   TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectReadOnly(fPath, true);
-  if (fHoldReadLocks)
+  // A file in write-ahead-log mode with its log (another program writes it) is read with
+  // the log's shared locks: an exclusive read lock needs a write to the log.
+  if (fHoldReadLocks && JournalOfFile(fPath) != sjlWalWithLog)
     TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), *lConnection);
   return lConnection;
 }

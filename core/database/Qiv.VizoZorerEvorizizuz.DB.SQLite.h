@@ -167,7 +167,8 @@ using TSQLiteQueryPtr = std::unique_ptr<TSQLiteQuery>;
 // (a snapshot): each connection keeps its read lock from its first read until it is closed,
 // so a statement neither takes the lock again nor checks the file for a change first. A
 // writer of that file then waits for the pool's end (or its busy time-out) while readers go
-// on.
+// on. A file in write-ahead-log mode that has its log (a writer holds it open) keeps the
+// log's shared locks instead, which a read-only connection cannot hold exclusively.
 class TSQLiteConnectionPool
 {
 public:
@@ -205,7 +206,9 @@ public:
   // commits on its own. Raises ESQLiteError, or EOSError when a folder cannot be made.
   static TSQLiteConnectionPtr ConnectToDatabase(const QString& pPath, bool pCreateIfNotExists, bool pWaitWhenLocked);
   // Opens an existing pPath for reading only (the engine refuses every write, also to a
-  // file the user may write) and never creates it; otherwise as ConnectToDatabase.
+  // file the user may write) and never creates it; otherwise as ConnectToDatabase. A file
+  // in write-ahead-log mode whose log is gone (closed cleanly) is opened as immutable: no
+  // lock is taken and nothing is made beside it.
   static TSQLiteConnectionPtr ConnectReadOnly(const QString& pPath, bool pWaitWhenLocked);
   // A new read-only connection to the file of pConnection, with the busy time-out.
   static TSQLiteConnectionPtr CloneReadOnly(const TSQLiteConnection& pConnection);

@@ -5,6 +5,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
 
@@ -204,8 +205,10 @@ bool THierarchicalMftEnumerator::Next()
       fAttributes = fCurrentFolderList[fCurrentItemIndex].MftCommonHardlinkData.Attributes;
       return true;
     }
-    if (fFoldersOnly)
+    if (fFoldersOnly) {
+      ReportDamagedRecords();
       return false;
+    }
     fIsFolderIndex = false;
     fCurrentItemIndex = -1;
   }
@@ -215,7 +218,17 @@ bool THierarchicalMftEnumerator::Next()
     return true;
   }
   fCurrentItemIndex = int(fCurrentFileList.size());
+  ReportDamagedRecords();
   return false;
+}
+
+void THierarchicalMftEnumerator::ReportDamagedRecords()
+{
+  // The items of damaged records are in no list, and parent cycles were broken: the scan
+  // is told once, by the first level of the index that ends.
+  const QString lReport = fRoot->TakeFillDamageReport();
+  if (!lReport.isEmpty())
+    throw EOSError(lReport, ERROR_FILE_CORRUPT);
 }
 
 void THierarchicalMftEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)

@@ -3,8 +3,11 @@
 // - THierarchicalMftEnumerator lists one folder level from the index of a
 //   THierarchicalMftRoot: first the folder's sub-folders, then its files, with names,
 //   dates, attributes, sizes, hard links and streams as the table recorded them, without
-//   opening anything on the volume. Made through the factory path (CreateForPath) it owns
-//   a root of its own and fills the whole index in its constructor.
+//   opening anything on the volume. When the fill skipped damaged records or broke parent
+//   cycles, the first level of the index to end says so (an EOSError with
+//   ERROR_FILE_CORRUPT, which the scan keeps as that folder's error). Made through the
+//   factory path (CreateForPath) it owns a root of its own and fills the whole index in its
+//   constructor.
 // - TMixedFileSystemEnumerator is the one the factory asks: a native enumerator of the
 //   volume's root folder that owns, for its whole tree, one root filled in the background.
 //   While the index fills, its children go on natively (each item paced by 50 ms); once the
@@ -101,6 +104,9 @@ public:
 private:
   void ResetCursor();
   const TMftCommonHardlinkData* CurrentCommon() const;
+  // At the end of the level: raises EOSError (ERROR_FILE_CORRUPT) with what the fill found
+  // damaged, when this is the level that reports it.
+  void ReportDamagedRecords();
 
   Ref<THierarchicalMftRoot> fRoot;
   bool fFoldersOnly = false;

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -401,6 +402,7 @@ void THierarchicalMftRoot::PrepareScan()
 {
   fTotalObjectsFound = 0;
   fDamagedRecords = 0;
+  fDamageReported = false;
   if (GetEstimatedFileCount() == 0 || GetEstimatedFolderCount() == 0) {
     // Nothing stored for this path: the volume's records in use, nine in ten of them files.
     const int64_t lLast = GetLastRecordNumberInUse();
@@ -414,6 +416,7 @@ void THierarchicalMftRoot::PrepareScan()
   fSubFolderMftRecordNumbers = Make<TSubFolderDictionary>();
   fFillError.clear();
   fFillFailed = false;
+  fParentCycleRecords.clear();
   fCancelled = false;
   fListedFolders.clear();
 }
@@ -469,6 +472,62 @@ void THierarchicalMftRoot::AddItem(const TMftItemData& pItem)
   fTotalObjectsFound.fetch_add(1, std::memory_order_relaxed);
 }
 
+QList<int64_t> THierarchicalMftRoot::BreakParentCycles(std::unordered_map<int64_t, int64_t>& pParents)
+{
+  // Each folder's parents are followed until the root, a record that is no folder, or a
+  // record already settled; a record met again on the same walk closes a cycle, which no
+  // walk from the root reaches. Its lowest record is hung below the root.
+  enum TWalkState : uint8_t { wsNew, wsOnWalk, wsSettled };
+  std::unordered_map<int64_t, TWalkState> lStates;
+  QList<int64_t> lCycleRecords;
+  std::vector<int64_t> lWalk;
+  for (const auto& [lStart, lStartParent] : pParents) {
+    lWalk.clear();
+    int64_t lCurrent = lStart;
+    while (lCurrent != cNtfsRootFolderRecord && pParents.contains(lCurrent) && lStates[lCurrent] == wsNew) {
+      lStates[lCurrent] = wsOnWalk;
+      lWalk.push_back(lCurrent);
+      lCurrent = pParents.at(lCurrent);
+    }
+    const auto lState = lStates.find(lCurrent);
+    if (lState != lStates.end() && lState->second == wsOnWalk) {
+      const auto lCycle = std::find(lWalk.begin(), lWalk.end(), lCurrent);
+      pParents[*std::min_element(lCycle, lWalk.end())] = cNtfsRootFolderRecord;
+      lCycleRecords.append(QList<int64_t>(lCycle, lWalk.end()));
+    }
+    for (const int64_t lRecord : lWalk)
+      lStates[lRecord] = wsSettled;
+  }
+  return lCycleRecords;
+}
+
+QString THierarchicalMftRoot::TakeFillDamageReport()
+{
+  if (fDamageReported.exchange(true, std::memory_order_acq_rel))
+    return QString();
+  QStringList lParts;
+  if (const uint64_t lDamaged = fDamagedRecords.load())
+    lParts << QStringLiteral("holds %1 damaged records; the files and folders they held are missing").arg(lDamaged);
+  const QList<int64_t> lCycle = GetParentCycleRecords();
+  if (!lCycle.isEmpty()) {
+    QStringList lRecords;
+    for (const int64_t lRecord : lCycle)
+      lRecords << QString::number(lRecord);
+    lParts << QStringLiteral("names the folder records %1 as parents of each other; they are listed below the "
+                             "volume's root")
+                  .arg(lRecords.join(QStringLiteral(", ")));
+  }
+  if (lParts.isEmpty())
+    return QString();
+  return QStringLiteral("The master file table of %1 %2").arg(GetPath(), lParts.join(QStringLiteral(", and ")));
+}
+
+QList<int64_t> THierarchicalMftRoot::GetParentCycleRecords() const
+{
+  std::lock_guard lGuard(fLock);
+  return fParentCycleRecords;
+}
+
 void THierarchicalMftRoot::Fill()
 {
   try {
@@ -508,11 +567,22 @@ void THierarchicalMftRoot::Fill()
     if (!IsCancellationRequested()) {
       const Ref<TFolderDictionary> lFolders = GetFolders();
       const Ref<TSubFolderDictionary> lSubFolders = GetSubFolderDictionary();
+      // The sub-folders in the order of the folder dictionary, under the parents the table
+      // names, or below the root for a folder that breaks a cycle.
+      std::unordered_map<int64_t, int64_t> lParents;
+      QList<int64_t> lOrder;
       for (const Ref<IEnumerator<TPair<int64_t, TMftHardlinkData>>> lEnum = lFolders->GetEnumerator();
            lEnum->MoveNext();) {
         const TPair<int64_t, TMftHardlinkData> lPair = lEnum->GetCurrent();
-        lSubFolders->AddSubFolder(lPair.Value.MftUniqueHardlinkData.ParentFRN, lPair.Key);
+        lParents[lPair.Key] = lPair.Value.MftUniqueHardlinkData.ParentFRN;
+        lOrder.append(lPair.Key);
       }
+      QList<int64_t> lCycleRecords = BreakParentCycles(lParents);
+      for (const int64_t lFolder : std::as_const(lOrder))
+        lSubFolders->AddSubFolder(lParents.at(lFolder), lFolder);
+      std::sort(lCycleRecords.begin(), lCycleRecords.end());
+      std::lock_guard lGuard(fLock);
+      fParentCycleRecords = std::move(lCycleRecords);
     }
   } catch (const Exception& lError) {
     std::lock_guard lGuard(fLock);

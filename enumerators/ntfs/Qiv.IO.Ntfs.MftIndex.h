@@ -38,6 +38,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 // The record number of the root folder of an NTFS volume.
@@ -197,12 +198,25 @@ public:
   QString GetFillError() const;
   // The damaged records the last fill skipped.
   uint64_t GetDamagedRecordCount() const noexcept { return fDamagedRecords.load(); }
+  // The folder records of the parent cycles the last fill met (folders that were each
+  // other's parents, which no walk from the root reaches), ascending. The fill breaks each
+  // cycle: its lowest record is listed below the root; the folder dictionary keeps the
+  // parents the table names.
+  QList<int64_t> GetParentCycleRecords() const;
+  // What the last fill found damaged, for the one level that reports it (the first level
+  // listed from the index that ends): a text with the number of damaged records skipped
+  // and the records of the parent cycles broken, once per fill; empty for every other
+  // caller and for a sound table. Any thread.
+  QString TakeFillDamageReport();
   // The number of the last record in use of the volume; -1 when it cannot be read.
   int64_t GetLastRecordNumberInUse();
 
 private:
   // A new root's state, without estimates.
   void ResetState();
+  // Breaks the parent cycles of pParents (folder record to parent record) and answers
+  // their records.
+  static QList<int64_t> BreakParentCycles(std::unordered_map<int64_t, int64_t>& pParents);
   void PrepareScan();
   void Fill();
   void FinishScan();
@@ -217,6 +231,7 @@ private:
   std::atomic<bool> fCancelled{false};
   std::atomic<int64_t> fTotalObjectsFound{0};
   std::atomic<uint64_t> fDamagedRecords{0};
+  std::atomic<bool> fDamageReported{false};
   // No estimate taken yet.
   static constexpr int64_t cNoEstimate = INT64_MIN;
   void LoadEstimates() const;
@@ -228,6 +243,7 @@ private:
   Ref<TSubFolderDictionary> fSubFolderMftRecordNumbers;
   QString fFillError;
   bool fFillFailed = false;
+  QList<int64_t> fParentCycleRecords;
   std::thread fFillThread;
   bool fFillRunning = false; // a background fill's thread has not ended its work
   std::condition_variable fFillEnded;

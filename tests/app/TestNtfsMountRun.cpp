@@ -2,7 +2,8 @@
 // /dev/fuse needed; skipped otherwise): the scan of the mount point takes the MFT path, so a
 // file with a named stream three levels down carries the stream bit $8000 in the snapshot,
 // every folder's files add up to what the scan counted for them, and the totals are those
-// find counts on the mount. The mount is undone on every path out of the test.
+// find counts on the mount; a volume whose table has damaged records fails the run with
+// their number. The mount is undone on every path out of the test.
 #include "platform/Platform.FileNames.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/enumerators/NtfsImageSupport.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -113,4 +115,66 @@ TEST(NtfsMountRun, TheScanOfAMountedVolumeCarriesTheIndexIntoTheSnapshot)
         "d.ALLOCATED_SIZE != IFNULL((SELECT SUM(ALLOCATED_SIZE) FROM FOLDERS c WHERE c.PARENT_ID = d.FO_ID), 0) + "
         "IFNULL((SELECT SUM(ALLOCATED_SIZE) FROM FILES f WHERE f.PARENT_ID = d.FO_ID), 0)"));
   EXPECT_TRUE(lDiffering.isEmpty()) << "folders whose files differ from their totals: " << lDiffering.constData();
+}
+
+// Files whose records of the table are damaged are lost to the scan of the index: the run
+// says how many records it skipped and ends with ERROR_FILE_CORRUPT, and still writes its
+// snapshot.
+TEST(NtfsMountRun, DamagedRecordsOfTheTableAreReportedAndFailTheRun)
+{
+  if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "needs root and /dev/fuse to mount an image with ntfs-3g";
+  if (!RunProgram(S("ntfs-3g"), {S("--version")}).Started)
+    GTEST_SKIP() << "ntfs-3g is not installed";
+  if (!RunProgram(S("sqlite3"), {S("-version")}).Succeeded())
+    GTEST_SKIP() << "sqlite3 is not installed";
+  const NtfsTest::TExpandedImage lImage(S("ntfs/ntfs-4k.img.xz"));
+  if (lImage.NoXz())
+    GTEST_SKIP() << "xz is not installed";
+  ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
+  const QString lMountPoint = lImage.Folder() + S("/mnt");
+  ASSERT_TRUE(QDir().mkpath(lMountPoint));
+  TNtfsMount lMount(lImage.Path(), lMountPoint);
+  const QByteArray lMountErrors = lMount.Mount(QString());
+  if (!lMountErrors.isEmpty())
+    GTEST_SKIP() << "ntfs-3g could not mount the image: " << lMountErrors.constData();
+
+  // Three files one level down; the records of two of them (their inode numbers on the
+  // mount) get a first attribute whose length reaches past the record.
+  ASSERT_TRUE(QDir(lMountPoint).mkpath(S("one")));
+  std::vector<int64_t> lDamaged;
+  for (const char* lName : {"kept.txt", "lost-1.txt", "lost-2.txt"}) {
+    const QString lFile = lMountPoint + S("/one/") + QString::fromUtf8(lName);
+    {
+      QFile lOut(lFile);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      ASSERT_EQ(lOut.write("content"), 7);
+    }
+    struct stat lStat = {};
+    ASSERT_EQ(::stat(EncodeFileName(lFile).constData(), &lStat), 0);
+    if (QByteArray(lName).startsWith("lost"))
+      lDamaged.push_back(int64_t(lStat.st_ino & 0xFFFFFFFFFFFFull));
+  }
+  lMount.Unmount();
+  {
+    QByteArray lBytes = NtfsTest::ReadAll(lImage.Path());
+    const TNtfsVolume lVolume(lImage.Path());
+    for (const int64_t lRecord : lDamaged) {
+      const qsizetype lAt = NtfsTest::LocateInImage(lVolume, lRecord, 60);
+      ASSERT_GE(lAt, 0) << lRecord;
+      NtfsTest::Put<uint32_t>(lBytes, lAt, 0xFFFFFFF0u);
+    }
+    ASSERT_TRUE(NtfsTest::WriteAll(lImage.Path(), lBytes));
+  }
+  ASSERT_TRUE(lMount.Mount(QString()).isEmpty());
+
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  const QString lSnapshot = lHome.path() + S("/s.sqlite");
+  const TProgramRun lRun = RunKorvalin(lHome.path(), {S("/SCAN"), lMountPoint, S("/NOGUI"), S("/SQLITE"), lSnapshot});
+  ASSERT_TRUE(lRun.Started && !lRun.TimedOut) << "korvalin did not start or did not end";
+  // ERROR_FILE_CORRUPT (1392), of which the system keeps the low byte.
+  EXPECT_EQ(lRun.ExitCode, 1392 & 0xFF) << lRun.Errors.toStdString();
+  EXPECT_TRUE(lRun.Errors.contains("holds 2 damaged records")) << lRun.Errors.toStdString();
+  EXPECT_EQ(Sqlite(lSnapshot, S("PRAGMA integrity_check")), QByteArray("ok"));
 }

@@ -383,6 +383,49 @@ TEST_F(SQLiteDatabaseTest, ReadOnlyConnectionsReadButNeverWriteOrCreate)
   EXPECT_FALSE(QFileInfo::exists(lMissing));
 }
 
+// A database in write-ahead-log mode is read by read-only connections and by a pool that
+// holds its read locks: closed cleanly (no log beside it) as it is, without a -wal or -shm
+// file made beside it, whatever its name; with the log of a writer that still holds it
+// open, with the rows only the log holds.
+TEST_F(SQLiteDatabaseTest, WriteAheadLogFilesAreReadWithOrWithoutTheirLog)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool WriterKeepsLog;
+  };
+  const TCase cCases[] = {{"closed.sqlite", false},
+                          {"closed 100% #1?a=b&.sqlite", false},
+                          {"\xc3\xa9t\xc3\xa9.sqlite", false},
+                          {"open.sqlite", true}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lPath = fFolder.filePath(QString::fromUtf8(lCase.Name));
+    TSQLiteConnectionPtr lWriter = TQIVSQLiteDatabase::ConnectToDatabase(lPath, true, true);
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA journal_mode = WAL; CREATE TABLE T (X INTEGER); "
+                                                    "INSERT INTO T VALUES (1), (2), (3)"),
+                                     *lWriter);
+    if (!lCase.WriterKeepsLog)
+      lWriter.reset();
+    ASSERT_EQ(QFileInfo::exists(lPath + QStringLiteral("-wal")), lCase.WriterKeepsLog);
+    {
+      TSQLiteConnectionPtr lReader = TQIVSQLiteDatabase::ConnectReadOnly(lPath, false);
+      EXPECT_THROW(TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("DELETE FROM T"), *lReader), ESQLiteError);
+      TSQLiteConnectionPool lPool(lPath, 4, true);
+      TSQLiteConnectionPtr lFirst = lPool.Acquire();
+      TSQLiteConnectionPtr lSecond = lPool.Acquire();
+      for (TSQLiteConnection* lConnection : {lReader.get(), lFirst.get(), lSecond.get()}) {
+        TSQLiteQueryPtr lCount = TQIVSQLiteDatabase::OpenQuery(QStringLiteral("SELECT COUNT(*) FROM T"), *lConnection);
+        EXPECT_EQ(lCount->FieldAsInteger(0), 3);
+      }
+    }
+    if (!lCase.WriterKeepsLog) {
+      EXPECT_FALSE(QFileInfo::exists(lPath + QStringLiteral("-wal")));
+      EXPECT_FALSE(QFileInfo::exists(lPath + QStringLiteral("-shm")));
+    }
+  }
+}
+
 namespace {
 
 QByteArray ReadFile(const QString& pPath)

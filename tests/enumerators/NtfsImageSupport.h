@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/time/Qiv.FileTime.h"
+#include "enumerators/ntfs/Qiv.IO.Ntfs.Volume.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
 
@@ -250,6 +251,21 @@ void Put(QByteArray& pBytes, qsizetype pOffset, T pValue)
 inline std::span<const uint8_t> Bytes(const QByteArray& pBytes)
 {
   return {reinterpret_cast<const uint8_t*>(pBytes.constData()), size_t(pBytes.size())};
+}
+
+// Where a record's bytes lie in an image (a record may straddle two extents: each field is
+// looked up where it is).
+inline qsizetype LocateInImage(const TNtfsVolume& pVolume, int64_t pRecord, qsizetype pOffsetInRecord)
+{
+  const TNtfsBootSector& lBoot = pVolume.GetBootSector();
+  int64_t lVirtual = pRecord * lBoot.BytesPerFileRecordSegment + pOffsetInRecord;
+  for (const TDataRuns::TRun& lRun : pVolume.GetMftDataRuns().GetRuns()) {
+    const int64_t lRunBytes = lRun.Length * lBoot.BytesPerCluster;
+    if (lVirtual < lRunBytes)
+      return qsizetype(lRun.LCN * lBoot.BytesPerCluster + lVirtual);
+    lVirtual -= lRunBytes;
+  }
+  return -1;
 }
 
 } // namespace NtfsTest

@@ -71,12 +71,25 @@ struct TScanned
 };
 
 // Walks an MFT enumerator tree; every item by its record number.
-void Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, std::map<int64_t, TScanned>& pSeen, int pDepth = 0)
+// With pErrors, the error a level ends with is kept there (by the level's path) and the
+// walk goes on; without, it fails the walk.
+void Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, std::map<int64_t, TScanned>& pSeen, int pDepth = 0,
+          QStringList* pErrors = nullptr)
 {
   ASSERT_LT(pDepth, 100);
   auto* lMft = dynamic_cast<THierarchicalMftEnumerator*>(pEnumerator.get());
   ASSERT_NE(lMft, nullptr);
-  while (pEnumerator->Next()) {
+  const auto lNext = [&] {
+    try {
+      return pEnumerator->Next();
+    } catch (const EOSError& E) {
+      if (!pErrors)
+        throw;
+      *pErrors << QString::number(E.ErrorCode) + u' ' + E.Message();
+      return false;
+    }
+  };
+  while (lNext()) {
     const int64_t lRecord = lMft->GetCurrentMftRecordNumber();
     TScanned& lItem = pSeen[lRecord];
     lItem.Names.insert({lMft->GetParentMftRecordNumber(), pEnumerator->GetObjectName()});
@@ -91,7 +104,7 @@ void Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, std::map<int64_t, TSc
     lItem.Attributes = pEnumerator->GetAttributes();
     lItem.Path = pEnumerator->GetFullPath();
     if (const Ref<IHierarchicalEnumerator> lChild = pEnumerator->GetChildHierarchicalEnumerator())
-      Walk(lChild, pSeen, pDepth + 1);
+      Walk(lChild, pSeen, pDepth + 1, pErrors);
   }
 }
 
@@ -116,21 +129,6 @@ std::map<int64_t, TMultiMftItemData> ReadEveryRecord(const QString& pImage)
 class NtfsMftImages : public testing::TestWithParam<TImageCase>
 {
 };
-
-// Where a record's bytes lie in an image (a record may straddle two extents: each field is
-// looked up where it is).
-qsizetype LocateInImage(const TNtfsVolume& pVolume, int64_t pRecord, qsizetype pOffsetInRecord)
-{
-  const TNtfsBootSector& lBoot = pVolume.GetBootSector();
-  int64_t lVirtual = pRecord * lBoot.BytesPerFileRecordSegment + pOffsetInRecord;
-  for (const TDataRuns::TRun& lRun : pVolume.GetMftDataRuns().GetRuns()) {
-    const int64_t lRunBytes = lRun.Length * lBoot.BytesPerCluster;
-    if (lVirtual < lRunBytes)
-      return qsizetype(lRun.LCN * lBoot.BytesPerCluster + lVirtual);
-    lVirtual -= lRunBytes;
-  }
-  return -1;
-}
 
 // The offset of the first $FILE_NAME value in a record (after the fix-up).
 qsizetype FileNameValueOffset(const TNtfsVolume& pVolume, int64_t pRecord)
@@ -536,7 +534,17 @@ TEST(NtfsMftScan, HostileRecordsAreSkippedAndCounted)
   EXPECT_EQ(lIndex->GetDamagedRecordCount(), uint64_t(lDamaged.size()));
   EXPECT_TRUE(lIndex->GetState() & rsScanFinished);
   std::map<int64_t, TScanned> lSeen;
-  Walk(lEnumerator, lSeen);
+  QStringList lErrors;
+  Walk(lEnumerator, lSeen, 0, &lErrors);
+  // One level says how many records were lost, once.
+  ASSERT_EQ(lErrors.size(), 1) << lErrors.join(u'\n').toStdString();
+  EXPECT_TRUE(lErrors[0].startsWith(QStringLiteral("1392 "))) << lErrors[0].toStdString();
+  EXPECT_TRUE(lErrors[0].contains(QStringLiteral("holds %1 damaged records").arg(lDamaged.size())))
+      << lErrors[0].toStdString();
+  lErrors.clear();
+  lEnumerator->Reset({});
+  Walk(lEnumerator, lSeen, 0, &lErrors);
+  EXPECT_TRUE(lErrors.isEmpty()) << lErrors.join(u'\n').toStdString();
   for (int64_t lRecord : lDamaged)
     EXPECT_FALSE(lSeen.contains(lRecord)) << lRecord;
   for (const auto& [lRecord, lItem] : lSound)
@@ -546,7 +554,7 @@ TEST(NtfsMftScan, HostileRecordsAreSkippedAndCounted)
     }
 }
 
-TEST(NtfsMftScan, ParentCycleGivesAMarkedPathAndNoHang)
+TEST(NtfsMftScan, ParentCycleIsBrokenBelowTheRootAndReported)
 {
   NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-512.img.xz"));
   QByteArray lBytes = ReadAll(lImage.Path());
@@ -577,12 +585,24 @@ TEST(NtfsMftScan, ParentCycleGivesAMarkedPathAndNoHang)
   const Ref<THierarchicalMftRoot> lIndex = dynamic_cast<THierarchicalMftEnumerator*>(lEnumerator.get())->GetRoot();
   const QString lItemPath = lIndex->GetItemPath(lFolders[0], QStringLiteral("item00.dat"));
   EXPECT_TRUE(lItemPath.startsWith(THierarchicalMftRoot::ParentCycleMarker())) << lItemPath.toStdString();
-  // The walk from the root does not reach the cycle (nor loop in it).
+  // The cycle is broken: its lower record is listed below the root, the other below it,
+  // each once (the walk does not loop), and one level names both records.
+  const int64_t lLower = std::min(lFolders[0], lFolders[1]), lHigher = std::max(lFolders[0], lFolders[1]);
+  EXPECT_EQ(lIndex->GetParentCycleRecords(), (QList<int64_t>{lLower, lHigher}));
   std::map<int64_t, TScanned> lSeen;
-  Walk(lEnumerator, lSeen);
-  EXPECT_FALSE(lSeen.contains(lFolders[0]));
-  EXPECT_FALSE(lSeen.contains(lFolders[1]));
+  QStringList lErrors;
+  Walk(lEnumerator, lSeen, 0, &lErrors);
+  ASSERT_TRUE(lSeen.contains(lLower));
+  ASSERT_TRUE(lSeen.contains(lHigher));
+  EXPECT_EQ(lSeen[lLower].Names.size(), 1u);
+  EXPECT_EQ(lSeen[lLower].Names.begin()->first, cNtfsRootFolderRecord);
+  EXPECT_EQ(lSeen[lHigher].Names.size(), 1u);
+  EXPECT_EQ(lSeen[lHigher].Names.begin()->first, lLower);
   EXPECT_TRUE(lSeen.contains(cNtfsRootFolderRecord));
+  ASSERT_EQ(lErrors.size(), 1) << lErrors.join(u'\n').toStdString();
+  EXPECT_TRUE(lErrors[0].startsWith(QStringLiteral("1392 "))) << lErrors[0].toStdString();
+  EXPECT_TRUE(lErrors[0].contains(QStringLiteral("folder records %1, %2 as parents").arg(lLower).arg(lHigher)))
+      << lErrors[0].toStdString();
 }
 
 // The item counts kept for the next scan, as the settings would keep them.

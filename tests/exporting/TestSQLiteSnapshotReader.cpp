@@ -3,6 +3,7 @@
 // damaged or foreign files, read-only access and folder rows that loop.
 #include "classification/Qiv.FileAge.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "platform/Platform.Errors.h"
 #include "tests/exporting/SnapshotTestSupport.h"
 
 #include <QDateTime>
@@ -297,6 +298,94 @@ TEST_F(TSnapshot, FolderRowsThatLoopAreWalkedOnceAndReported)
   EXPECT_EQ(lItems.count(QStringLiteral("/a.txt")), 1u) << Text(lItems);
   EXPECT_TRUE(lScan->GetRootFolder()->GetFormattedString(Own(vt_Error)).contains(QStringLiteral("rows 1 below")));
   lScan->Dispose();
+}
+
+// Rows that name a folder as their parent but cannot belong to it are skipped unread and
+// counted: a level holds no more than its folder's range and counts allow.
+TEST_F(TSnapshot, RowsThatCannotBelongToTheTreeAreLeftOutAndCounted)
+{
+  const QString lValid = fTree.Report(QStringLiteral("stray-valid.sqlite"));
+  Write(fTree.RootFolder(), lValid);
+  const QString cRows =
+      QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 5000) ");
+  const QString cFileRows =
+      cRows +
+      QStringLiteral("INSERT INTO FILES (FI_ID, FILE_NAME, PARENT_ID, PARENT_NS_LEFT, CREATION_TIME, REAL_SIZE, "
+                     "ALLOCATED_SIZE, LASTACCESSED_TIME, LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FILETYPE) "
+                     "SELECT 1000000 + I, 'junk' || I, 1, %1, CREATION_TIME, REAL_SIZE, ALLOCATED_SIZE, "
+                     "LASTACCESSED_TIME, LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FILETYPE FROM FILES, N "
+                     "WHERE FI_ID = (SELECT MIN(FI_ID) FROM FILES)");
+  struct TCase
+  {
+    const char* Name;
+    QString SQL;
+    int64_t Stray; // rows reported as left out
+    int Kept;      // junk rows within the root's counts
+  };
+  // The root (row 1, range 1..3) holds 5 files, 3 of them its own, and 2 folders.
+  const TCase cCases[] = {
+      {"files outside the range", cFileRows.arg(999999), 5000, 0},
+      {"files beyond the counts", cFileRows.arg(1), 5000 - 2, 2},
+      {"folders outside the range",
+       cRows + QStringLiteral("INSERT INTO FOLDERS (FO_ID, PARENT_ID, NS_LEFT, NS_RIGHT, FOLDER_NAME, REAL_SIZE, "
+                              "ALLOCATED_SIZE, FILE_COUNT, FOLDER_COUNT, CREATION_TIME, LASTACCESSED_TIME, "
+                              "LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FULL_PATH) "
+                              "SELECT 1000000 + I, 1, 1000000 + I, 1000000 + I, 'junk' || I, REAL_SIZE, "
+                              "ALLOCATED_SIZE, FILE_COUNT, FOLDER_COUNT, CREATION_TIME, LASTACCESSED_TIME, "
+                              "LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FULL_PATH || 'junk' || I || '/' FROM FOLDERS, N "
+                              "WHERE FO_ID = 2"),
+       5000, 0}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFile = fTree.Report(QString::fromUtf8(lCase.Name).replace(u' ', u'-') + QStringLiteral(".sqlite"));
+    ASSERT_TRUE(QFile::copy(lValid, lFile));
+    {
+      TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(lFile, false, true);
+      TQIVSQLiteDatabase::ExecuteQuery(lCase.SQL, *lConnection);
+    }
+    QString lAddress = TSQLiteEnumerator::ProtocolPrefix() + lFile;
+    const Ref<IHierarchicalEnumerator> lRoot =
+        TSQLiteEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
+    ASSERT_TRUE(lRoot);
+    int lItems = 0, lJunk = 0;
+    try {
+      for (; lRoot->Next(); ++lItems)
+        lJunk += lRoot->GetObjectName().startsWith(QStringLiteral("junk"));
+      ADD_FAILURE() << "the rows were not reported";
+    } catch (const EOSError& E) {
+      EXPECT_EQ(E.ErrorCode, uint32_t(ERROR_FILE_CORRUPT));
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("holds %1 rows below the folder row 1").arg(lCase.Stray)))
+          << E.Message().toStdString();
+    }
+    EXPECT_EQ(lJunk, lCase.Kept);
+    EXPECT_EQ(lItems, 4 + lCase.Kept); // "sub" and the root's 3 files
+    // A scan of it builds the snapshot's tree, and its root folder carries the error.
+    const Ref<ScanTest::TScanRoot> lScan = Read(lAddress);
+    ASSERT_TRUE(lScan);
+    EXPECT_EQ(ItemsOf(lScan->GetRootFolder()).size(), ItemsOf(fTree.RootFolder()).size() + size_t(lCase.Kept));
+    EXPECT_TRUE(lScan->GetRootFolder()->GetFormattedString(Own(vt_Error)).contains(QStringLiteral("rows below")));
+    lScan->Dispose();
+  }
+}
+
+// A snapshot in write-ahead-log mode, closed cleanly (no log beside it), is read as any
+// other, and reading makes no file beside it.
+TEST_F(TSnapshot, WriteAheadLogSnapshotsAreReadWithoutWritingBesideThem)
+{
+  const QString lFile = fTree.Report(QStringLiteral("wal.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  {
+    TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(lFile, false, true);
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA journal_mode = WAL"), *lConnection);
+  }
+  ASSERT_FALSE(QFileInfo::exists(lFile + QStringLiteral("-wal")));
+  const QStringList lBefore = OtherFiles(QFileInfo(lFile).path(), {});
+  const Ref<ScanTest::TScanRoot> lRoot = Read(TSQLiteEnumerator::ProtocolPrefix() + lFile);
+  ASSERT_TRUE(lRoot);
+  EXPECT_EQ(Text(ItemsOf(lRoot->GetRootFolder())), Text(ItemsOf(fTree.RootFolder())));
+  EXPECT_TRUE(lRoot->GetRootFolder()->GetFormattedString(Own(vt_Error)).isEmpty());
+  EXPECT_EQ(OtherFiles(QFileInfo(lFile).path(), {}), lBefore);
+  lRoot->Dispose();
 }
 
 // The descriptors the process holds open.
