@@ -209,6 +209,13 @@ void TSQLiteEnumerator::CheckSnapshot(const QString& pPath)
   }
 }
 
+QString TSQLiteEnumerator::AddressOfDatabaseFile(const QString& pFile)
+{
+  if (!TQIVSQLiteDatabase::IsDatabaseFile(pFile))
+    return QString();
+  return TPath::GetContainerBasePath(pFile, QStringLiteral(".sqlite")) == pFile ? pFile : ProtocolPrefix() + pFile;
+}
+
 Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
                                                               const THierarchicalEnumeratorOptions& pOptions)
 {
