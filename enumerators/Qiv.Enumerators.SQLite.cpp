@@ -10,7 +10,6 @@
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.Errors.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -177,13 +176,9 @@ void TSQLiteEnumerator::CheckSnapshot(const QString& pPath)
   const QFileInfo lInfo(pPath);
   if (!lInfo.isFile())
     RaiseNoSnapshot(pPath, QStringLiteral("it is no regular file"));
-  {
-    QFile lFile(pPath);
-    if (!lFile.open(QIODevice::ReadOnly))
-      RaiseNoSnapshot(pPath, lFile.errorString());
-    if (lFile.read(16) != QByteArray("SQLite format 3\0", 16))
-      RaiseNoSnapshot(pPath, QStringLiteral("it is no SQLite database"));
-  }
+  uint32_t lOpenError = 0;
+  if (!TQIVSQLiteDatabase::IsDatabaseFile(pPath, &lOpenError))
+    RaiseNoSnapshot(pPath, lOpenError != 0 ? SysErrorMessage(lOpenError) : QStringLiteral("it is no SQLite database"));
   try {
     TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectReadOnly(pPath, true);
     for (int i = SnapshotTableCount - 1; i >= 0; --i) {
@@ -212,6 +207,13 @@ void TSQLiteEnumerator::CheckSnapshot(const QString& pPath)
   } catch (const ESQLiteError& lError) {
     RaiseNoSnapshot(pPath, lError.Message());
   }
+}
+
+QString TSQLiteEnumerator::AddressOfDatabaseFile(const QString& pFile)
+{
+  if (!TQIVSQLiteDatabase::IsDatabaseFile(pFile))
+    return QString();
+  return TPath::GetContainerBasePath(pFile, QStringLiteral(".sqlite")) == pFile ? pFile : ProtocolPrefix() + pFile;
 }
 
 Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,

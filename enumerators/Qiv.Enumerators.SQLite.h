@@ -75,6 +75,11 @@ public:
   static void Register();
   // Raises ESQLiteSnapshotError unless pPath is a readable snapshot.
   static void CheckSnapshot(const QString& pPath);
+  // The address that reads the file pFile as a scan target when it holds a SQLite database
+  // (TQIVSQLiteDatabase::IsDatabaseFile: its content decides, not its name): pFile itself
+  // when named ".sqlite", otherwise with the prefix. Empty for any other file, a folder and
+  // a missing file.
+  static QString AddressOfDatabaseFile(const QString& pFile);
 
   QString GetProtocolPrefix() const override { return ProtocolPrefix(); }
   QChar GetPathDelimiter() const override;

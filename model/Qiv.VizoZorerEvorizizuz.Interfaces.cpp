@@ -472,20 +472,55 @@ struct TFullPathMemo
 
 thread_local TFullPathMemo tFullPathMemo;
 
-QString ParentFullPath(const Ref<IHierarchicalElement>& pParent)
+// The memo's path of pParent; false when it holds none (or no scope lives).
+bool FindMemoPath(const IHierarchicalElement* pParent, QString& pPath)
+{
+  const TFullPathMemo& lMemo = tFullPathMemo;
+  if (lMemo.Scopes == 0)
+    return false;
+  for (const TFullPathMemo::TEntry& lEntry : lMemo.Entries)
+    if (lEntry.Parent.get() == pParent) {
+      pPath = lEntry.Path;
+      return true;
+    }
+  return false;
+}
+
+void KeepMemoPath(const Ref<IHierarchicalElement>& pParent, const QString& pPath)
 {
   TFullPathMemo& lMemo = tFullPathMemo;
   if (lMemo.Scopes == 0)
-    return pParent->GetFormattedString(Own(vt_FullPath));
-  for (const TFullPathMemo::TEntry& lEntry : lMemo.Entries)
-    if (lEntry.Parent.get() == pParent.get())
-      return lEntry.Path;
-  QString lPath = pParent->GetFormattedString(Own(vt_FullPath));
+    return;
   TFullPathMemo::TEntry& lEntry = lMemo.Entries[lMemo.Next];
   lMemo.Next = (lMemo.Next + 1) % TFullPathMemo::cEntries;
   lEntry.Parent = pParent;
-  lEntry.Path = lPath;
-  return lPath;
+  lEntry.Path = pPath;
+}
+
+// The parent whose full path BuildEncodedFullPath on this thread is asking for. A parent
+// whose path is its own parent's with its name calls BuildEncodedFullPath for itself when
+// asked: that call only notes it (FromItsParent), and the walk goes on upwards in its loop
+// instead of one call per level, which a deep chain of folders would not fit on a stack.
+struct TFullPathQuestion
+{
+  const IHierarchicalElement* Asked = nullptr;
+  bool FromItsParent = false;
+};
+
+thread_local TFullPathQuestion tFullPathQuestion;
+
+// pParent's full path as it answers it; false (pPath undefined) when it would build it
+// from its parent's.
+bool AskFullPath(const Ref<IHierarchicalElement>& pParent, QString& pPath)
+{
+  struct TRestore
+  {
+    TFullPathQuestion Outer = tFullPathQuestion;
+    ~TRestore() { tFullPathQuestion = Outer; }
+  } lRestore;
+  tFullPathQuestion = {pParent.get(), false};
+  pPath = pParent->GetFormattedString(Own(vt_FullPath));
+  return !tFullPathQuestion.FromItsParent;
 }
 
 } // namespace
@@ -507,10 +542,36 @@ TFullPathMemoScope::~TFullPathMemoScope()
 
 QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
 {
+  if (tFullPathQuestion.Asked && tFullPathQuestion.Asked == Element.get()) {
+    tFullPathQuestion = {nullptr, true}; // the asking walk builds it
+    return {};
+  }
   Ref<IHierarchicalElement> lParent = Element->GetParent();
   if (!lParent)
     return {};
-  return BuildEncodedFullPath(Element, ParentFullPath(lParent));
+  // Up to the nearest parent whose path is known (kept, or answered by the parent itself),
+  // then down again, each path built from the one above it.
+  std::vector<Ref<IHierarchicalElement>> lBuilt; // nearest parent first
+  QString lPath;
+  while (!FindMemoPath(lParent.get(), lPath)) {
+    if (AskFullPath(lParent, lPath)) {
+      KeepMemoPath(lParent, lPath);
+      break;
+    }
+    Ref<IHierarchicalElement> lAbove = lParent->GetParent();
+    if (!lAbove) {
+      lPath.clear(); // a parent without a parent has no path
+      KeepMemoPath(lParent, lPath);
+      break;
+    }
+    lBuilt.push_back(std::move(lParent));
+    lParent = std::move(lAbove);
+  }
+  for (auto lBelow = lBuilt.rbegin(); lBelow != lBuilt.rend(); ++lBelow) {
+    lPath = BuildEncodedFullPath(*lBelow, std::move(lPath));
+    KeepMemoPath(*lBelow, lPath);
+  }
+  return BuildEncodedFullPath(Element, std::move(lPath));
 }
 
 QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath)

@@ -374,7 +374,8 @@ bool IsParentOf(const Ref<IHierarchicalObject>& Parent, const Ref<IHierarchicalO
 bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHierarchicalElement>& Child, int MaxLevels);
 // The item's name; URL-encoded as a path segment when its root is addressed by URL.
 QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item);
-// The element's full path text built from its parent's; empty without a parent.
+// The element's full path text built from its parent's; empty without a parent. The
+// parents are walked in a loop, not a call per level: any depth fits on a thread's stack.
 QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element);
 // The same below pParentPath, the full path its parent has (a reader that knows it).
 QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath);

@@ -1,7 +1,6 @@
 #include "scanfiles/Korvalin.XML.Parser.h"
 
 #include "classification/Qiv.FileAge.h"
-#include "classification/Qiv.FileFilters.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
@@ -14,6 +13,7 @@
 #include "core/threading/Qiv.Threading.h"
 #include "core/threading/ThreadPool.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
+#include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
@@ -1403,27 +1403,28 @@ bool TKVXMLCompareReader::CompareWithXMLFile(const QString& pFileName, const Ref
   return !lReader->CanceledByUser() && lReader->GetCurrentCompareRoot();
 }
 
+bool TKVXMLCompareReader::CompareWithFile(const Ref<IHierarchicalRoot>& pRoot, const QString& pFileName,
+                                          const Ref<IScanRoots>& pRoots, QString* pErrorMessage)
+{
+  const QString lSnapshot = TSQLiteEnumerator::AddressOfDatabaseFile(pFileName);
+  if (lSnapshot.isEmpty() && !TFile::DirectoryExists(pFileName))
+    return pRoot && CompareWithXMLFile(pFileName, pRoots, pRoot, pErrorMessage);
+  if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot))
+    lRoot->CompareWithPath(lSnapshot.isEmpty() ? pFileName : lSnapshot, sctPath, TQivFileTime::Now());
+  return true;
+}
+
 void TKVXMLCompareReader::CompareXMLDoc(const Ref<IHierarchicalRoot>& pRoot, const QString& pCompareXMLFileName,
                                         const Ref<IScanRoots>& pRoots)
 {
-  bool lSnapshot = false;
-  for (const QString& lMask : TFileFilterHelper::GetMasks(ffSQLite).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-    if (pCompareXMLFileName.endsWith(QString(lMask).remove(QLatin1Char('*')), Qt::CaseInsensitive))
-      lSnapshot = true;
-  if (!TFile::DirectoryExists(pCompareXMLFileName) && !lSnapshot) {
-    bool lCompared = false;
-    try {
-      lCompared = CompareWithXMLFile(pCompareXMLFileName, pRoots, pRoot);
-    } catch (const std::exception& lError) {
-      TDialog::ShowError(lError, QString(), true);
-    }
-    if (lCompared)
-      ShowSizeChangesAfterCompare();
-    return;
+  bool lCompared = false;
+  try {
+    lCompared = CompareWithFile(pRoot, pCompareXMLFileName, pRoots);
+  } catch (const std::exception& lError) {
+    TDialog::ShowError(lError, QString(), true);
   }
-  if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot))
-    lRoot->CompareWithPath(pCompareXMLFileName, sctPath, TQivFileTime::Now());
-  ShowSizeChangesAfterCompare();
+  if (lCompared)
+    ShowSizeChangesAfterCompare();
 }
 
 void TKVXMLReader::LoadFromFile(const QString& pPath, const Ref<IScanRoots>& pRoots)

@@ -390,8 +390,13 @@ public:
   // EArgumentException for an empty name.
   static bool CompareWithXMLFile(const QString& pFileName, const Ref<IScanRoots>& pRoots,
                                  const Ref<IHierarchicalRoot>& pRootToCompareWith, QString* pErrorMessage = nullptr);
-  // Compares pRoot with a folder or a snapshot file (the root reads it itself), or with a
-  // scan file; errors are shown.
+  // Compares pRoot with pFileName as what it holds: a folder, or a file with the SQLite
+  // header whatever its name (a snapshot, through its address), is read by a root of its
+  // own; any other file is read as a scan file (CompareWithXMLFile, whose failures go to
+  // pErrorMessage or a dialog). False when a scan file was not compared.
+  static bool CompareWithFile(const Ref<IHierarchicalRoot>& pRoot, const QString& pFileName,
+                              const Ref<IScanRoots>& pRoots, QString* pErrorMessage = nullptr);
+  // Compares pRoot with a folder, snapshot or scan file (CompareWithFile); errors are shown.
   static void CompareXMLDoc(const Ref<IHierarchicalRoot>& pRoot, const QString& pCompareXMLFileName,
                             const Ref<IScanRoots>& pRoots);
   // The question after a comparison, where size changes show; asked only outside unattended

@@ -6,7 +6,6 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
@@ -341,20 +340,14 @@ bool RequireExporter(TMediaType pMediaType, const QString& pSwitch)
   return false;
 }
 
-// Compares a root with a scan file, folder or snapshot; a failure is shown and noted.
+// Compares a root with a scan file, folder or snapshot (each taken as what it holds); a
+// failure is shown and noted.
 void CompareForCommandLine(const Ref<IHierarchicalRoot>& pRoot, const QString& pFileName, const Ref<IInterface>& pRoots)
 {
-  const Ref<IScanRoots> lRoots = Supports<IScanRoots>(pRoots);
-  bool lSnapshot = TFileFilterHelper::GetFileType(pFileName) == ffSQLite;
-  if (TFile::DirectoryExists(pFileName) || lSnapshot) {
-    if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot))
-      lRoot->CompareWithPath(pFileName, sctPath, TQivFileTime::Now());
-    return;
-  }
   QString lError;
   bool lCompared = false;
   try {
-    lCompared = pRoot && TKVXMLCompareReader::CompareWithXMLFile(pFileName, lRoots, pRoot, &lError);
+    lCompared = TKVXMLCompareReader::CompareWithFile(pRoot, pFileName, Supports<IScanRoots>(pRoots), &lError);
   } catch (const std::exception& lException) {
     TDialog::ShowError(lException, QString(), true);
     TCommandLineHandler::NoteFailure(std::current_exception());
@@ -555,11 +548,10 @@ void OpenSwitch(TLoop& pLoop)
   }
   const QString lFile = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
   // A snapshot is known by its content: /XML and /SQLITE write one under any name but
-  // ".xml" and ".zip". Named otherwise than ".sqlite" it is asked for by its address.
-  const bool lSnapshotName = TFileFilterHelper::GetFileType(lFile) == ffSQLite;
-  if (TQIVSQLiteDatabase::IsDatabaseFile(lFile))
-    State().PathsToScan.append(lSnapshotName ? lFile : TSQLiteEnumerator::ProtocolPrefix() + lFile);
-  else if (lSnapshotName && !TFile::Exists(lFile))
+  // ".xml" and ".zip".
+  if (const QString lSnapshot = TSQLiteEnumerator::AddressOfDatabaseFile(lFile); !lSnapshot.isEmpty())
+    State().PathsToScan.append(lSnapshot);
+  else if (TFileFilterHelper::GetFileType(lFile) == ffSQLite && !TFile::Exists(lFile))
     State().PathsToScan.append(lFile);
   else if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
                lFile, pLoop.Level, pLoop.Window, TCommandLineHandler::IsLoneScanFileCommandLine(pLoop.Params)))

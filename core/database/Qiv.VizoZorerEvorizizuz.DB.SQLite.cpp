@@ -685,10 +685,13 @@ void TQIVSQLiteDatabase::CheckIdentifier(const QString& pName)
     throw EArgumentException(QStringLiteral("Not a table or column name: ") + QuotedStatement(pName));
 }
 
-bool TQIVSQLiteDatabase::IsDatabaseFile(const QString& pPath)
+bool TQIVSQLiteDatabase::IsDatabaseFile(const QString& pPath, uint32_t* pOpenError)
 {
   int lHandle = -1;
-  if (TFile::TryOpenRegularFile(pPath, lHandle) != 0)
+  const uint32_t lError = TFile::TryOpenRegularFile(pPath, lHandle);
+  if (pOpenError)
+    *pOpenError = lError;
+  if (lError != 0)
     return false;
   char lHeader[16] = {};
   const ssize_t lRead = ::read(lHandle, lHeader, sizeof(lHeader));

@@ -260,8 +260,9 @@ public:
   static QVariant TextOrNull(const QString& pText);
 
   // Whether pPath is a regular file that begins with the SQLite header (a FIFO, socket or
-  // device is never opened for more than this test, and never blocks).
-  static bool IsDatabaseFile(const QString& pPath);
+  // device is never opened for more than this test, and never blocks). pOpenError, when
+  // given, receives the Windows code of a file that could not be opened (0 when it was).
+  static bool IsDatabaseFile(const QString& pPath, uint32_t* pOpenError = nullptr);
   // Copies the database pSource into pTarget through the engine's online backup: a
   // consistent copy also while other connections, of this or other processes, write to it
   // (never a file copy of a live database). The copy is written beside pTarget and

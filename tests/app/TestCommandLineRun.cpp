@@ -491,24 +491,51 @@ TEST_F(CommandLineRun, APdfReportOfGroupedScansIsWrittenAtTheProgramsEnd)
   EXPECT_EQ(lMatch.captured(2).toLongLong(), lOneCount.Files);
 }
 
+// The earlier scan is read as what its file holds, whatever its name: /XML writes a
+// snapshot under any name but ".xml" and ".zip", and a scan file may be renamed.
 TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 {
   const QString lTree = MakeTree("tree", false);
-  const QString lBefore = InHome(S("before.xml"));
-  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lBefore}).ExitCode, 0);
-  QFile lAdded(lTree + S("/added.bin"));
-  ASSERT_TRUE(lAdded.open(QIODevice::WriteOnly));
-  lAdded.write(QByteArray(1000, 'x'));
-  lAdded.close();
-  const QString lAfter = InHome(S("after.xml"));
-  const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBefore, S("/XML"), lAfter});
-  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
-  EXPECT_TRUE(ReadFile(lAfter).contains("<IsCompared>-1</IsCompared>"));
-  // A compared scan writes the differences: one file of 1000 bytes more.
-  const TCount lChange = XmlRootTotals(lAfter);
-  EXPECT_EQ(lChange.Size, 1000);
-  EXPECT_EQ(lChange.Files, 1);
-  EXPECT_EQ(lChange.Folders, 0);
+  const struct
+  {
+    const char* Written;
+    const char* Compared;
+    // A scan file is compared before the run writes; a snapshot is read by a scan of its
+    // own, which the run's export does not wait for.
+    bool ComparedBeforeWriting;
+  } cCases[] = {
+      {"before.xml", "before.xml", true},
+      {"y.xml", "y.sqlite", true},
+      {"before.sqlite", "before.sqlite", false},
+      {"x.db", "x.db", false},
+  };
+  int lAdded = 0;
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Compared);
+    const QString lWritten = InHome(S(lCase.Written));
+    const QString lBefore = InHome(S(lCase.Compared));
+    ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lWritten}).ExitCode, 0);
+    if (lBefore != lWritten) {
+      ASSERT_TRUE(QFile::rename(lWritten, lBefore));
+    }
+    EXPECT_EQ(ReadFile(lBefore).startsWith(QByteArray("SQLite format 3\0", 16)), !lCase.ComparedBeforeWriting);
+    QFile lFile(lTree + S("/added%1.bin").arg(++lAdded));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(QByteArray(1000, 'x'));
+    lFile.close();
+    const QString lAfter = InHome(S("after.xml"));
+    const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBefore, S("/XML"), lAfter});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_TRUE(lRun.Error.isEmpty()) << lRun.Error.toStdString();
+    if (!lCase.ComparedBeforeWriting)
+      continue;
+    EXPECT_TRUE(ReadFile(lAfter).contains("<IsCompared>-1</IsCompared>"));
+    // A compared scan writes the differences: one file of 1000 bytes more.
+    const TCount lChange = XmlRootTotals(lAfter);
+    EXPECT_EQ(lChange.Size, 1000);
+    EXPECT_EQ(lChange.Files, 1);
+    EXPECT_EQ(lChange.Folders, 0);
+  }
 
   // A scan file that cannot be read fails the run.
   const TRunResult lBroken =

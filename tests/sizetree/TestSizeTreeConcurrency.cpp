@@ -4,6 +4,7 @@
 // The fixture holds two folders whose names differ only in case and a folder and a file
 // whose names are no UTF-8. Then the finished tree is read, searched, filled with file
 // nodes on demand, partly unloaded and partly removed.
+#include "model/Qiv.FullPathMemo.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/sizetree/FolderTestSupport.h"
 #include "tests/sizetree/ScanJobQueue.h"
@@ -338,7 +339,8 @@ bool RunWithStackOf(size_t pBytes, const std::function<void()>& pBody)
 
 // A chain of 3,000 folders built, dated, sized, cut and taken apart on a thread with a
 // stack of 64 KiB, which no call per level fits into: every walk along the chain, up or
-// down, reaches its end, and the top's totals follow each step.
+// down, reaches its end (the full paths too, with and without a walk's kept parents), and
+// the top's totals follow each step.
 TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
 {
   constexpr int cDepth = 3000;
@@ -355,6 +357,14 @@ TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
       lChain.push_back(AddFolder(lChain.back(), QStringLiteral("d")));
     EXPECT_EQ(Value(fTop, vt_Folders), cDepth);
     EXPECT_EQ(Value(lChain[1], vt_Folders), cDepth - 1);
+
+    const QString lDeepest = QStringLiteral("/data/") + QStringLiteral("d/").repeated(cDepth);
+    EXPECT_EQ(lChain.back()->GetFullPath(), lDeepest);
+    {
+      const TFullPathMemoScope lPaths;
+      EXPECT_EQ(lChain[cDepth - 1]->GetFullPath(), lDeepest.chopped(2));
+      EXPECT_EQ(lChain.back()->GetFullPath(), lDeepest);
+    }
 
     lChain.back()->UpdateLastChangeDate(cDate);
     lChain.back()->UpdateLastAccessDate(cDate);
