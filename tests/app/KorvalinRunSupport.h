@@ -71,6 +71,9 @@ struct TRun
   int ExitCode = -1; // -1: it did not start or did not end; -2: it ended by a signal
   QByteArray Output;
   QByteArray Error;
+  // Standard error without the byte-order mark the console writes first into a redirected
+  // stream.
+  QByteArray ErrorText() const { return Error.startsWith("\xEF\xBB\xBF") ? Error.mid(3) : Error; }
 };
 
 // korvalin with pArguments in the environment pOptions; a run that does not start or end

@@ -526,7 +526,7 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
     const QString lAfter = InHome(S("after.xml"));
     const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBefore, S("/XML"), lAfter});
     EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
-    EXPECT_TRUE(lRun.Error.isEmpty()) << lRun.Error.toStdString();
+    EXPECT_TRUE(lRun.ErrorText().isEmpty()) << lRun.Error.toStdString();
     if (!lCase.ComparedBeforeWriting)
       continue;
     EXPECT_TRUE(ReadFile(lAfter).contains("<IsCompared>-1</IsCompared>"));
