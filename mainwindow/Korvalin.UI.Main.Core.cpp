@@ -19,6 +19,7 @@
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
+#include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Korvalin.CommandLineHandler.h"
@@ -86,9 +87,8 @@ void TMainFormCore::CreatePresenters()
 
 void TMainFormCore::FormCreate()
 {
-  TDebug::Log(
-      QStringLiteral("Creating main form. Command Line: ") +
-      TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(QCoreApplication::arguments())));
+  TDebug::Log(QStringLiteral("Creating main form. Command Line: ") +
+              TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(ProgramArguments())));
   // String conditions made from now on also check sub-folder paths and unwanted folder
   // matches.
   SetSubFolderPathCheckMode(2);
