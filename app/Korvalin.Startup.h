@@ -16,7 +16,7 @@ enum class TFrontEnd { MainForm, SearchForm, Renamer, None };
 // SEARCH, "Search:Start" or "Search:Internet" first, then RENAMER, else the main form
 // unless INSTALLCERTIFICATE or SETADMINFLAG is given. The plain switch test: an argument
 // that is exactly "-NAME" or "/NAME" (any case). pArguments as
-// QCoreApplication::arguments() gives them.
+// ProgramArguments() gives them.
 TFrontEnd ChooseFrontEnd(const QStringList& pArguments);
 
 // INSTALLCERTIFICATE: the publisher certificates go into the system's trust stores for

@@ -36,6 +36,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.Resources.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
@@ -254,7 +255,9 @@ int main(int argc, char** argv)
   QCoreApplication::setApplicationName(TPath::ApplicationTitle());
   QCoreApplication::setApplicationVersion(
       QStringLiteral("%1.%2.%3").arg(KORVALIN_VERSION_MAJOR).arg(KORVALIN_VERSION_MINOR).arg(KORVALIN_VERSION_PATCH));
-  const QStringList lArguments = QCoreApplication::arguments();
+  // Every reader of the command line takes it from here, decoded like file names.
+  SetProgramArguments(argc, argv);
+  const QStringList lArguments = ProgramArguments();
   if (lArguments.size() == 2 && lArguments[1] == QLatin1String("--version")) {
     TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n'));
     return 0;

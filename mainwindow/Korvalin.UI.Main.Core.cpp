@@ -22,6 +22,7 @@
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
+#include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.Roots.List.h"
@@ -92,9 +93,8 @@ void TMainFormCore::CreatePresenters()
 
 void TMainFormCore::FormCreate()
 {
-  TDebug::Log(
-      QStringLiteral("Creating main form. Command Line: ") +
-      TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(QCoreApplication::arguments())));
+  TDebug::Log(QStringLiteral("Creating main form. Command Line: ") +
+              TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(ProgramArguments())));
   // String conditions made from now on also check sub-folder paths and unwanted folder
   // matches.
   SetSubFolderPathCheckMode(2);

@@ -1,7 +1,9 @@
 #include "platform/Platform.FileNames.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -175,6 +177,46 @@ bool FileNameHasNul(QStringView pName) noexcept
 QString EnvironmentPath(const char* pName)
 {
   return DecodeFileName(qgetenv(pName));
+}
+
+namespace {
+
+struct TProgramArgumentsState
+{
+  std::mutex Lock;
+  bool Recorded = false;
+  QStringList Arguments;
+};
+
+TProgramArgumentsState& ProgramArgumentsState()
+{
+  static TProgramArgumentsState sState;
+  return sState;
+}
+
+} // namespace
+
+void SetProgramArguments(int pArgc, const char* const* pArgv)
+{
+  QStringList lArguments;
+  lArguments.reserve(pArgc);
+  for (int i = 0; i < pArgc; ++i)
+    lArguments.append(DecodeFileName(pArgv[i]));
+  TProgramArgumentsState& lState = ProgramArgumentsState();
+  std::lock_guard lGuard(lState.Lock);
+  lState.Arguments = std::move(lArguments);
+  lState.Recorded = true;
+}
+
+QStringList ProgramArguments()
+{
+  {
+    TProgramArgumentsState& lState = ProgramArgumentsState();
+    std::lock_guard lGuard(lState.Lock);
+    if (lState.Recorded)
+      return lState.Arguments;
+  }
+  return QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
 }
 
 QString WithoutTrailingDelimiter(const QString& pPath)

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <string_view>
 
 // First and last character of the block that stands for single bytes.
@@ -69,6 +70,16 @@ QString FileNameFromUtf16(QStringView pName);
 // Every environment variable that holds a path is read here; variables that hold anything
 // else (flags, names, numbers) are read as they are. Any thread may call.
 QString EnvironmentPath(const char* pName);
+// The program's arguments, the program itself first, each decoded through this codec, so
+// that a path argument holding bytes that are not UTF-8 reaches every system call at exactly
+// its bytes (QCoreApplication::arguments() decodes them as the locale's text, which loses
+// such bytes). Every reader of the command line asks here. SetProgramArguments records
+// them once at start-up, from argv as it stands after the application object took out the
+// options it handles itself; until then (tests) ProgramArguments answers
+// QCoreApplication::arguments(), and without an application object an empty list. Any
+// thread may call.
+void SetProgramArguments(int pArgc, const char* const* pArgv);
+QStringList ProgramArguments();
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // "$HOME/.local/share".
 QString DataHomeFolder();

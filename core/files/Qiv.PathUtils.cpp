@@ -919,7 +919,7 @@ QString TPath::ApplicationTitle()
   // Until the program sets a name, Qt answers the executable's file name (argv[0]).
   if (QCoreApplication::instance()) {
     const QString lName = QCoreApplication::applicationName();
-    if (!lName.isEmpty() && lName != QCoreApplication::arguments().value(0).section(cSlash, -1))
+    if (!lName.isEmpty() && lName != ProgramArguments().value(0).section(cSlash, -1))
       return lName;
   }
   return TVersion::ProductVersionInfo().ProductName.section(cSlash, 0, 0).trimmed();

@@ -2,7 +2,7 @@
 // is wired up (the debug log, the exception log). It follows the parser's rules exactly
 // (see core/logging/Qiv.CommandLineParser.h): a switch is "-NAME" or "/NAME", the name
 // compared without regard to case; "/NAME" counts only when nothing exists at that
-// absolute path. Argument lists are given as QCoreApplication::arguments() gives them: the
+// absolute path. Argument lists are given as ProgramArguments() gives them: the
 // program itself at index 0, never a switch. Any thread.
 #pragma once
 

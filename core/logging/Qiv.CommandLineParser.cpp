@@ -10,9 +10,9 @@
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 #include <atomic>
@@ -870,7 +870,7 @@ QStringList TQivCommandLineParser::SplitCommandLine(const QString& pCmdLine, boo
 
 QStringList TQivCommandLineParser::ProcessArguments()
 {
-  return QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+  return ProgramArguments();
 }
 
 bool TQivCommandLineParser::FindSwitch(const QString& pSwitch)

@@ -173,7 +173,7 @@ public:
   // Credentials for later log-ons, handed on by the USERNAME switch.
   using TSupplyUserEvent = std::function<void(const QString& pUserName, const QString& pPassword)>;
 
-  // The program-wide parser on QCoreApplication::arguments(), with the standard options
+  // The program-wide parser on the program's arguments (ProgramArguments), with the standard options
   // registered. Made on first use; main thread.
   static Ref<TQivCommandLineParser> GetInstance();
   // A separate parser with its own registry and moments, without standard options; on
@@ -255,6 +255,7 @@ public:
   // Blanks separate items, double quotes group (and are kept); items trimmed; empty items
   // dropped unless pKeepEmpty.
   static QStringList SplitCommandLine(const QString& pCmdLine, bool pKeepEmpty = false);
+  // The program's arguments, as ProgramArguments (platform/Platform.FileNames.h) answers them.
   static QStringList ProcessArguments();
 
   static bool FindSwitch(const QString& pSwitch);

@@ -8,6 +8,7 @@
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -155,7 +156,7 @@ void FlushAtExit()
 void TConsole::EnsureInitialized()
 {
   if (!ConsoleState().Initialized.load(std::memory_order_acquire))
-    EnsureInitialized(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList());
+    EnsureInitialized(ProgramArguments());
 }
 
 void TConsole::EnsureInitialized(const QStringList& pArguments)

@@ -15,8 +15,8 @@
 #include "core/logging/Qiv.Messages.FileMessageHandler.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "platform/Platform.FileNames.h"
 
-#include <QCoreApplication>
 #include <QSysInfo>
 #include <algorithm>
 #include <atomic>
@@ -54,12 +54,13 @@ QString DebugModeSwitch()
   return QStringLiteral("DEBUGMODE");
 }
 
-QStringList ProgramArguments()
+// The arguments TDebug::Initialize was given, else the program's.
+QStringList DebugArguments()
 {
   std::lock_guard lGuard(DebugState().Lock);
   if (DebugState().HasArguments)
     return DebugState().Arguments;
-  return QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+  return ProgramArguments();
 }
 
 // The handler made by this call, or nullptr when one existed already.
@@ -126,7 +127,7 @@ void WriteOpeningLines()
   TDebug::Log(QStringLiteral("Qiv.Debug.TDebug.Create: ACTIVE via CmdLineSwitch"));
   TDebug::LogFmt(QStringLiteral("Application title: %s"), {TPath::ApplicationTitle()});
   TDebug::LogFmt(QStringLiteral("Application version: %s %s on %s"), {FileVersion(), Bitness(), SystemDescription()});
-  TDebug::LogFmt(QStringLiteral("Command line: %s"), {TLogRedaction::RedactedCommandLine(ProgramArguments())});
+  TDebug::LogFmt(QStringLiteral("Command line: %s"), {TLogRedaction::RedactedCommandLine(DebugArguments())});
 }
 
 } // namespace
@@ -237,7 +238,7 @@ void TDebug::EnsureInitialized()
     return;
   lHandler->SetPrintHeader(false);
   lHandler->SetAppend(fmhmAppend);
-  lHandler->SetFilePath(ChooseLogFile(CommandLineLogPath(ProgramArguments())));
+  lHandler->SetFilePath(ChooseLogFile(CommandLineLogPath(DebugArguments())));
   lHandler->SetMaxBakFileCount(0);
   lHandler->SetMessageLevel(mlSilent);
   TMessageManager::Enregister(lHandler);

@@ -39,7 +39,7 @@ public:
   static bool Active() noexcept;
 
   // Start-up rule, called once by the composition root with the program's arguments
-  // (QCoreApplication::arguments()): Active becomes true when they hold the switch
+  // (ProgramArguments()): Active becomes true when they hold the switch
   // DEBUGLOG or DEBUGMODE ("-" or "/", any case), otherwise false. The arguments are kept
   // for the log's file and its command-line line, which is written from their masked
   // copy (TLogRedaction::RedactedCommandLine).

@@ -5,6 +5,7 @@
 #include "core/system/Qiv.RegUtils.OptionsReader.h"
 #include "core/system/Qiv.System.Process.h"
 #include "core/threading/Qiv.Threading.h"
+#include "platform/Platform.FileNames.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -96,7 +97,7 @@ QCoreApplication* GetApplication()
 
 QString TApplicationHelper::GetCommandLineArguments()
 {
-  return GetCommandLineArguments(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList());
+  return GetCommandLineArguments(ProgramArguments());
 }
 
 QString TApplicationHelper::GetCommandLineArguments(const QStringList& pArguments)

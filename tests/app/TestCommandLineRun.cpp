@@ -709,6 +709,44 @@ TEST_F(CommandLineRun, RelativePathsToScanAreTakenAgainstTheWorkingFolder)
     }
 }
 
+// Arguments are file names as bytes: a folder to scan and a report whose names hold bytes
+// that are not UTF-8 (or a character of the codec's byte block) are reached at exactly
+// those bytes, and the report lists the folder.
+TEST_F(CommandLineRun, ArgumentsWithBytesThatAreNotUtf8AreTakenAsTheirBytes)
+{
+  const struct
+  {
+    const char* Name;
+    QByteArray Bytes;
+  } cCases[] = {
+      {"a byte 0xFF", QByteArrayLiteral("tree-\xFF")},
+      {"a stray continuation byte", QByteArrayLiteral("tree-\x80-x")},
+      {"a Latin-1 letter", QByteArrayLiteral("caf\xE9")},
+      {"an overlong slash", QByteArrayLiteral("over\xC0\xAFlong")},
+      {"a character of the byte block", QByteArrayLiteral("block-\xEE\xBE\x80")},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lName = DecodeFileName(lCase.Bytes);
+    const QString lTree = InHome(lName);
+    const TGeneratedTree lBuilt =
+        BuildGeneratedTree(lTree, {S("--files"), S("20"), S("--dirs"), S("3"), S("--seed"), S("5")});
+    ASSERT_TRUE(lBuilt.Built) << lBuilt.WhyNot;
+    const QString lReport = InHome(lName + S(".csv"));
+    const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lReport});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    struct stat lStatus = {};
+    const bool lFound = ::lstat(EncodeFileName(lReport).constData(), &lStatus) == 0;
+    EXPECT_TRUE(lFound && S_ISREG(lStatus.st_mode)) << "no report at exactly the name given";
+    // The report holds the folder's path as text, in UTF-8; Python is handed those bytes.
+    const QString lPathAsWritten = DecodeFileName(lTree.toUtf8());
+    ExpectTotals(CsvRootTotals(lReport, lPathAsWritten), CountWithFind(lTree), "CSV");
+    // QTemporaryDir cannot remove such names.
+    EXPECT_TRUE(RemoveTreeAt(EncodeFileName(lTree)));
+    EXPECT_TRUE(RemoveTreeAt(EncodeFileName(lReport)));
+  }
+}
+
 TEST_F(CommandLineRun, ExportDriveListWritesTheDrivesWithoutADialog)
 {
   for (const char* lSwitch : {"/EXPORTDRIVELIST", "-ExportDrivesList"}) {

@@ -1,7 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/Platform.FileNames.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
@@ -207,12 +208,12 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
   for (const QByteArray& lEntry : lEnvironment)
     if (lEntry.startsWith("PATH="))
       lSearchPath = lEntry.mid(5);
-  const QByteArray lExecutable = FindProgram(QFile::encodeName(pProgram), lSearchPath);
+  const QByteArray lExecutable = FindProgram(EncodeFileName(pProgram), lSearchPath);
   if (lExecutable.isEmpty())
     return lRun;
-  std::vector<QByteArray> lArguments{QFile::encodeName(pProgram)};
+  std::vector<QByteArray> lArguments{EncodeFileName(pProgram)};
   for (const QString& lArgument : pArguments)
-    lArguments.push_back(QFile::encodeName(lArgument));
+    lArguments.push_back(EncodeFileName(lArgument));
   std::vector<char*> lArgv;
   for (QByteArray& lArgument : lArguments)
     lArgv.push_back(lArgument.data());
@@ -221,7 +222,7 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
   for (QByteArray& lEntry : lEnvironment)
     lEnvp.push_back(lEntry.data());
   lEnvp.push_back(nullptr);
-  const QByteArray lFolder = QFile::encodeName(pOptions.WorkingDirectory);
+  const QByteArray lFolder = EncodeFileName(pOptions.WorkingDirectory);
 
   int lOut[2] = {-1, -1}, lErr[2] = {-1, -1}, lIn[2] = {-1, -1}, lExecFailed[2] = {-1, -1};
   auto lCloseAll = [&] {
