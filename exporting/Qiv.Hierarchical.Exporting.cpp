@@ -32,6 +32,7 @@
 #include <limits>
 #include <mutex>
 #include <typeinfo>
+#include <vector>
 
 QIV_REGISTER_INTERFACE_TYPE(IExportMaster);
 
@@ -1074,117 +1075,165 @@ void TBaseExport::FlushReleased()
       fUnloader->ReleaseFiles(Ref<IInterface>(lElement));
 }
 
-void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const QList<Ref<IMetaDataFormatter>>* pItems,
-                                 const TExportRowFlags& pParentFlags, const TPreparedFolder* pReady,
-                                 qsizetype pReadyOffset)
+void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRowFlags& pSourceFlags)
 {
-  ++fLevel;
-  struct TLeave
+  // A level of the walk still open: the rows below its source and the next one to write.
+  // Every level but the first is the row its level before it wrote last, between that
+  // row's BeginLevel and EndLevel; each level counts one in fLevel while it is open.
+  struct TOpenLevel
   {
-    int& Level;
-    ~TLeave() { --Level; }
-  } lLeave{fLevel};
-
-  if (const Ref<IMetaDataFormatter> lSource = Supports<IMetaDataFormatter>(pSource))
-    if (!fListLevel.ShouldInclude(lSource, true)) {
-      CountSkipped(lSource);
-      return;
+    Ref<IInterface> Source;
+    Ref<IMetaDataFormatter> Item; // the source's row (nil for the first level)
+    TExportRowFlags Flags;        // the source row's flags
+    QList<Ref<IMetaDataFormatter>> Items;
+    TPreparedRef Ready; // what the pool made of Items, from ReadyOffset on (nil: nothing)
+    qsizetype ReadyOffset = 0;
+    bool Filled = false; // Items were filled for this walk
+    qsizetype Next = 0;
+  };
+  std::vector<TOpenLevel> lOpen;
+  // A level just opened is left at once when its source is not included.
+  const auto lSourceIncluded = [this](const Ref<IInterface>& pLevelSource) {
+    if (const Ref<IMetaDataFormatter> lSource = Supports<IMetaDataFormatter>(pLevelSource))
+      if (!fListLevel.ShouldInclude(lSource, true)) {
+        CountSkipped(lSource);
+        return false;
+      }
+    return true;
+  };
+  try {
+    lOpen.emplace_back();
+    lOpen.back().Source = pSource;
+    lOpen.back().Flags = pSourceFlags;
+    ++fLevel;
+    if (lSourceIncluded(pSource)) {
+      TOpenLevel& lFirst = lOpen.back();
+      bool lEnumerates = false;
+      lFirst.Items = ChildrenOf(pSource, ChildrenLevel(pSource), lEnumerates, &lFirst.Filled, &lFirst.Ready);
+      if (lEnumerates && !Supports<IHierarchicalElement>(pSource))
+        StartReadAhead(lFirst.Items);
     }
-  QList<Ref<IMetaDataFormatter>> lOwnItems;
-  TPreparedRef lOwnReady;
-  bool lSourceFilled = false;
-  if (!pItems) {
-    bool lEnumerates = false;
-    lOwnItems = ChildrenOf(pSource, ChildrenLevel(pSource), lEnumerates, &lSourceFilled, &lOwnReady);
-    if (lEnumerates && !Supports<IHierarchicalElement>(pSource))
-      StartReadAhead(lOwnItems);
-    pItems = &lOwnItems;
-    pReady = lOwnReady.get();
-    pReadyOffset = 0;
-  }
-  const qsizetype lCount = pItems->size();
-  for (qsizetype i = 0; i < lCount && !IsCanceled(); ++i) {
-    const Ref<IMetaDataFormatter>& lItem = pItems->at(i);
-    TExportRowFlags lFlags;
-    lFlags.First = i == 0;
-    lFlags.Last = i + 1 == lCount;
-    lFlags.LastOnEveryLevel = lFlags.Last && pParentFlags.LastOnEveryLevel;
-    if (pReady) {
-      const TPreparedFolder::TRow& lRow = pReady->Info[static_cast<size_t>(pReadyOffset + i)];
-      if (lRow.File) {
-        // A file has no children; its text is ready.
-        lFlags.NoChildren = true;
-        if (lRow.Included) {
-          WriteRowText(lItem, pReady->Text.constData() + lRow.Begin, lRow.Size);
+    while (!lOpen.empty()) {
+      TOpenLevel& lLevel = lOpen.back();
+      const qsizetype lCount = lLevel.Items.size();
+      if (lLevel.Next >= lCount || IsCanceled()) {
+        if (lOpen.size() == 1) {
+          if (lLevel.Filled) {
+            lLevel.Items.clear();
+            if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lLevel.Source))
+              ReleaseFilled(lElement);
+          }
+          lOpen.pop_back();
+          --fLevel;
+          break;
+        }
+        TOpenLevel lDone = std::move(lLevel);
+        lOpen.pop_back();
+        --fLevel;
+        EndLevel(lDone.Item, lDone.Flags);
+        const int lLane = lDone.Ready ? lDone.Ready->Lane : -1;
+        if (lDone.Ready && fReadAhead) {
+          lDone.Ready->Rows = std::move(lDone.Items);
+          GiveBack(std::move(lDone.Ready));
+        }
+        lDone.Items.clear();
+        lDone.Ready.reset();
+        if (fUnloader)
+          if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lDone.Item)) {
+            if (lDone.Filled)
+              ReleaseFilled(lElement, lLane);
+            fUnloader->Unload(Ref<IInterface>(lElement), false);
+          }
+        continue;
+      }
+      const qsizetype i = lLevel.Next++;
+      const Ref<IMetaDataFormatter>& lItem = lLevel.Items.at(i);
+      TExportRowFlags lFlags;
+      lFlags.First = i == 0;
+      lFlags.Last = i + 1 == lCount;
+      lFlags.LastOnEveryLevel = lFlags.Last && lLevel.Flags.LastOnEveryLevel;
+      if (lLevel.Ready) {
+        const TPreparedFolder::TRow& lRow = lLevel.Ready->Info[static_cast<size_t>(lLevel.ReadyOffset + i)];
+        if (lRow.File) {
+          // A file has no children; its text is ready.
+          lFlags.NoChildren = true;
+          if (lRow.Included) {
+            WriteRowText(lItem, lLevel.Ready->Text.constData() + lRow.Begin, lRow.Size);
+            Step(1);
+          } else
+            CountSkipped(lItem);
+          continue;
+        }
+      }
+      QList<Ref<IMetaDataFormatter>> lChildren;
+      TPreparedRef lReady;
+      qsizetype lFirstIncluded = 0;
+      bool lFilled = false;
+      if (!fListLevel.FlatListOnly) {
+        bool lEnumerates = false;
+        lChildren = ChildrenOf(lItem, ChildrenLevel(lItem), lEnumerates, &lFilled, &lReady);
+        const auto lIncluded = [&](qsizetype pIndex) {
+          if (lReady) {
+            const TPreparedFolder::TRow& lRow = lReady->Info[static_cast<size_t>(pIndex)];
+            if (lRow.File)
+              return lRow.Included;
+          }
+          return fListLevel.ShouldInclude(lChildren.at(pIndex), false);
+        };
+        while (lFirstIncluded < lChildren.size() && !lIncluded(lFirstIncluded)) {
+          if (fCountSkipped)
+            CountSkipped(lChildren.at(lFirstIncluded));
+          ++lFirstIncluded;
+        }
+        lChildren.erase(lChildren.begin(), lChildren.begin() + lFirstIncluded);
+      }
+      lFlags.NoChildren = lChildren.isEmpty();
+      if (lReady && lReady->Own.File) {
+        if (lReady->Own.Included) {
+          WriteRowText(lItem, lReady->Text.constData() + lReady->Own.Begin, lReady->Own.Size);
           Step(1);
         } else
           CountSkipped(lItem);
-        continue;
-      }
-    }
-    QList<Ref<IMetaDataFormatter>> lChildren;
-    TPreparedRef lReady;
-    qsizetype lFirstIncluded = 0;
-    bool lFilled = false;
-    if (!fListLevel.FlatListOnly) {
-      bool lEnumerates = false;
-      lChildren = ChildrenOf(lItem, ChildrenLevel(lItem), lEnumerates, &lFilled, &lReady);
-      const auto lIncluded = [&](qsizetype pIndex) {
-        if (lReady) {
-          const TPreparedFolder::TRow& lRow = lReady->Info[static_cast<size_t>(pIndex)];
-          if (lRow.File)
-            return lRow.Included;
-        }
-        return fListLevel.ShouldInclude(lChildren.at(pIndex), false);
-      };
-      while (lFirstIncluded < lChildren.size() && !lIncluded(lFirstIncluded)) {
-        if (fCountSkipped)
-          CountSkipped(lChildren.at(lFirstIncluded));
-        ++lFirstIncluded;
-      }
-      lChildren.erase(lChildren.begin(), lChildren.begin() + lFirstIncluded);
-    }
-    lFlags.NoChildren = lChildren.isEmpty();
-    if (lReady && lReady->Own.File) {
-      if (lReady->Own.Included) {
-        WriteRowText(lItem, lReady->Text.constData() + lReady->Own.Begin, lReady->Own.Size);
-        Step(1);
       } else
-        CountSkipped(lItem);
-    } else
-      WriteItem(lItem, lFlags);
-    if (!lChildren.isEmpty()) {
-      BeginLevel(lItem, lFlags);
-      try {
-        ExportElements(lItem, &lChildren, lFlags, lReady.get(), lFirstIncluded);
-      } catch (...) {
-        EndLevel(lItem, lFlags);
-        throw;
+        WriteItem(lItem, lFlags);
+      if (!lChildren.isEmpty()) {
+        BeginLevel(lItem, lFlags);
+        // The row's level opens: lLevel and lItem are not used after the push.
+        TOpenLevel lOpened;
+        lOpened.Source = lItem;
+        lOpened.Item = lItem;
+        lOpened.Flags = lFlags;
+        lOpened.Items = std::move(lChildren);
+        lOpened.Ready = std::move(lReady);
+        lOpened.ReadyOffset = lFirstIncluded;
+        lOpened.Filled = lFilled;
+        lOpen.push_back(std::move(lOpened));
+        ++fLevel;
+        TOpenLevel& lNew = lOpen.back();
+        if (!lSourceIncluded(lNew.Source))
+          lNew.Next = lNew.Items.size();
+      } else if (lFilled) {
+        lChildren.clear();
+        if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem))
+          ReleaseFilled(lElement);
       }
-      EndLevel(lItem, lFlags);
-      const int lLane = lReady ? lReady->Lane : -1;
-      if (lReady && fReadAhead) {
-        lReady->Rows = std::move(lChildren);
-        GiveBack(std::move(lReady));
-      }
-      lChildren.clear();
-      lReady.reset();
-      if (fUnloader)
-        if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem)) {
-          if (lFilled)
-            ReleaseFilled(lElement, lLane);
-          fUnloader->Unload(Ref<IInterface>(lElement), false);
-        }
-    } else if (lFilled) {
-      lChildren.clear();
-      if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lItem))
-        ReleaseFilled(lElement);
     }
-  }
-  if (lSourceFilled) {
-    lOwnItems.clear();
-    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pSource))
-      ReleaseFilled(lElement);
+  } catch (...) {
+    // The levels still open are left from the innermost out, each ended after the levels
+    // inside it; an error of an EndLevel takes the place of the one before it.
+    std::exception_ptr lError = std::current_exception();
+    while (!lOpen.empty()) {
+      const TOpenLevel lLeft = std::move(lOpen.back());
+      lOpen.pop_back();
+      --fLevel;
+      if (!lOpen.empty())
+        try {
+          EndLevel(lLeft.Item, lLeft.Flags);
+        } catch (...) {
+          lError = std::current_exception();
+        }
+    }
+    std::rethrow_exception(lError);
   }
 }
 
@@ -1250,7 +1299,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     // Each row's full path is its parent's and its name: the parents' paths are made once.
     const TFullPathMemoScope lPaths;
     try {
-      ExportElements(pItems, nullptr, lRootFlags);
+      ExportElements(pItems, lRootFlags);
     } catch (...) {
       fReadAhead->Jobs->Canceled = true;
       FlushReleased();

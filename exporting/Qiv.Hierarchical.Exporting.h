@@ -175,11 +175,11 @@ private:
   // What the pool made of one folder ahead of the writer (see the .cpp).
   struct TPreparedFolder;
   using TPreparedRef = std::shared_ptr<TPreparedFolder>;
-  // pItems: the source's rows when already known (from the first included one on);
-  // pReady: what the pool made of them, from pReadyOffset on (nil: nothing).
-  void ExportElements(const Ref<IInterface>& pSource, const QList<Ref<IMetaDataFormatter>>* pItems,
-                      const TExportRowFlags& pParentFlags, const TPreparedFolder* pReady = nullptr,
-                      qsizetype pReadyOffset = 0);
+  // Writes the rows below pSource (whose row has pSourceFlags) and, level by level, the
+  // rows below them: each row, then its level (BeginLevel, its rows, EndLevel). The open
+  // levels are kept on a stack of the walk's own, so the depth of a tree costs no stack of
+  // the thread.
+  void ExportElements(const Ref<IInterface>& pSource, const TExportRowFlags& pSourceFlags);
   // The rows below pSource in the view model's order; pEnumerates: it has a row list;
   // pFilled (when given): the rows were filled for this request (the files of a folder
   // read from its source); pReady (when given): what the pool made of the rows, if it did.

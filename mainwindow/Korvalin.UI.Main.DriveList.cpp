@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "platform/Platform.Volumes.h"
 #include "reports/Qiv.XLSReadWrite.Workbook.h"
@@ -110,5 +111,14 @@ void TDriveListExport::SaveToFile(const QString& pFileName, const QList<TDriveLi
         lCell = TCSVExport::FormatCsvCell(false, lCell, lSeparator, QString());
     lText += lCells.join(lSeparator) + QStringLiteral("\r\n");
   }
-  TFile::WriteText(pFileName, lText, lSettings->AppendtoFiles());
+  const bool lAppend = lSettings->AppendtoFiles();
+  if (lAppend && lText.isEmpty())
+    return;
+  TFile::ForceDirectories(QFileInfo(pFileName).path());
+  TReportFile lFile(pFileName, lAppend ? TReportFile::TKind::Append : TReportFile::TKind::Replace);
+  // A new file starts with the byte-order mark; appended lines follow what is there.
+  QByteArray lBytes = lFile.FormerLength() == 0 ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+  lBytes += lText.toUtf8();
+  lFile.Write(lBytes.constData(), lBytes.size());
+  lFile.Commit();
 }

@@ -9,7 +9,9 @@
 // refused by the workbook writer, which names ".xlsx"), CSV for ".csv" (any case), else
 // text. Text and CSV take their medium's header, separator and append settings; a CSV
 // value that holds the separator, a double quote or a line break is quoted. Text files
-// are UTF-8 with CR LF line ends.
+// are UTF-8 with CR LF line ends, written through TReportFile like the other reports: a
+// link at the file's name is refused when appending and replaced otherwise, never written
+// through.
 //
 // Main thread.
 #pragma once

@@ -124,6 +124,17 @@ protected:
     return lRun.Output.trimmed();
   }
 
+  // The root folder of a snapshot file: size, files, folders.
+  static TCount SqliteRootTotals(const QString& pFile)
+  {
+    const QList<QByteArray> lRoot =
+        Sqlite(pFile, "SELECT REAL_SIZE, FILE_COUNT, FOLDER_COUNT FROM FOLDERS WHERE PARENT_ID = 0").split('|');
+    TCount lCount;
+    if (lRoot.size() == 3)
+      lCount = {lRoot[0].toLongLong(), lRoot[1].toLongLong(), lRoot[2].toLongLong()};
+    return lCount;
+  }
+
   // The scans a run recorded in the history database pFile (none when there is no file).
   static qint64 ScansRecorded(const QString& pFile)
   {
@@ -167,11 +178,7 @@ TEST_F(CommandLineRun, TheScanWritesAllFourReportsWithTheTotalsFindCounts)
     ExpectTotals(XmlRootTotals(lOut + S("/b.xml")), lExpected, "XML");
 
     EXPECT_EQ(Sqlite(lOut + S("/c.sqlite"), "PRAGMA integrity_check"), QByteArray("ok"));
-    const QList<QByteArray> lRoot =
-        Sqlite(lOut + S("/c.sqlite"), "SELECT REAL_SIZE, FILE_COUNT, FOLDER_COUNT FROM FOLDERS WHERE PARENT_ID = 0")
-            .split('|');
-    ASSERT_EQ(lRoot.size(), 3);
-    ExpectTotals({lRoot[0].toLongLong(), lRoot[1].toLongLong(), lRoot[2].toLongLong()}, lExpected, "SQLite");
+    ExpectTotals(SqliteRootTotals(lOut + S("/c.sqlite")), lExpected, "SQLite");
     EXPECT_EQ(Sqlite(lOut + S("/c.sqlite"), "SELECT COUNT(*) FROM FILES").toLongLong(), lExpected.Files);
 
     const QByteArray lText = ReadFile(lOut + S("/d.txt"));
@@ -546,7 +553,8 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 
 // A chain of folders 10,000 levels deep, far beyond PATH_MAX: the scan reaches every level
 // well within the run's guard of 120 s (each folder opened relative to its parent, not by
-// its whole path), on threads whose stacks of 256 KiB no call per level fits into.
+// its whole path), and each report holds all of it, on threads whose stacks of 256 KiB no
+// call per level fits into.
 TEST_F(CommandLineRun, AChainOfFoldersTenThousandLevelsDeepIsScannedWhole)
 {
   constexpr int cDepth = 10000;
@@ -561,15 +569,29 @@ TEST_F(CommandLineRun, AChainOfFoldersTenThousandLevelsDeepIsScannedWhole)
 #else
   const QString lStack = S("--stack=262144");
 #endif
-  const QString lCsv = InHome(S("deep.csv"));
-  // prlimit starts the program with that stack limit, which its threads take as their size.
-  const TProgramRun lRun = RunProgram(
-      S("prlimit"), {lStack, S(KORVALIN_EXECUTABLE), S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv},
-      KorvalinRun::Options(fHome.path()));
-  ASSERT_TRUE(lRun.Started);
-  EXPECT_FALSE(lRun.TimedOut);
-  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.toStdString();
-  ExpectTotals(CsvRootTotals(lCsv, lTree), lExpected, "CSV");
+  const struct
+  {
+    const char* Switch;
+    const char* FileName;
+    TCount (*Totals)(const QString& pFile, const QString& pTree);
+  } cCases[] = {
+      {"/CSV", "deep.csv", [](const QString& pFile, const QString& pTree) { return CsvRootTotals(pFile, pTree); }},
+      {"/XML", "deep.xml", [](const QString& pFile, const QString&) { return XmlRootTotals(pFile); }},
+      {"/SQLITE", "deep.sqlite", [](const QString& pFile, const QString&) { return SqliteRootTotals(pFile); }},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Switch);
+    const QString lReport = InHome(S(lCase.FileName));
+    // prlimit starts the program with that stack limit, which its threads take as their size.
+    const TProgramRun lRun = RunProgram(
+        S("prlimit"),
+        {lStack, S(KORVALIN_EXECUTABLE), S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S(lCase.Switch), lReport},
+        KorvalinRun::Options(fHome.path()));
+    ASSERT_TRUE(lRun.Started);
+    EXPECT_FALSE(lRun.TimedOut);
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.toStdString();
+    ExpectTotals(lCase.Totals(lReport, lTree), lExpected, lCase.Switch);
+  }
   // The home's own removal cannot go past PATH_MAX.
   EXPECT_TRUE(RemoveTreeAt(EncodeFileName(lTree)));
 }

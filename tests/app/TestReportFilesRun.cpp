@@ -17,11 +17,13 @@ namespace {
 
 using TReportRunResult = KorvalinRun::TRun;
 
-// A switch of the command line and the report file it writes.
+// A switch of the command line and the report file it writes; Scans: the report is of a
+// scan (else the switch writes its file without one).
 struct TReportMedium
 {
   const char* Switch;
   const char* FileName;
+  bool Scans = true;
 };
 
 class ReportFilesRun : public ::testing::Test
@@ -41,8 +43,11 @@ protected:
 
   TReportRunResult RunExport(const TReportMedium& pMedium, const QString& pTarget) const
   {
-    return KorvalinRun::Run({S("/SCAN"), fTree, S("/NOGUI"), S("/NOUNITS"), S(pMedium.Switch), pTarget},
-                            KorvalinRun::Options(fHome.path()));
+    QStringList lArguments;
+    if (pMedium.Scans)
+      lArguments << S("/SCAN") << fTree;
+    lArguments << S("/NOGUI") << S("/NOUNITS") << S(pMedium.Switch) << pTarget;
+    return KorvalinRun::Run(lArguments, KorvalinRun::Options(fHome.path()));
   }
 
   static QByteArray ReadBytes(const QString& pPath)
@@ -72,8 +77,15 @@ TEST_F(ReportFilesRun, ALinkAtTheReportPathIsRefusedOrReplacedNeverWrittenThroug
     TReportMedium Medium;
     bool Replaced;
   } cCases[] = {
-      {{"/CSV", "link.csv"}, false}, {{"/TEXT", "link.txt"}, false},     {{"/PDF", "link.pdf"}, true},
-      {{"/XML", "link.xml"}, true},  {{"/SQLITE", "link.sqlite"}, true}, {{"/EXCEL", "link.xlsx"}, true},
+      {{"/CSV", "link.csv"}, false},
+      {{"/TEXT", "link.txt"}, false},
+      {{"/PDF", "link.pdf"}, true},
+      {{"/XML", "link.xml"}, true},
+      {{"/SQLITE", "link.sqlite"}, true},
+      {{"/EXCEL", "link.xlsx"}, true},
+      // The drive list appends to its text and CSV files by default.
+      {{"/EXPORTDRIVELIST", "link.csv", false}, false},
+      {{"/EXPORTDRIVESLIST", "link.txt", false}, false},
   };
   const QByteArray cSecret("keep me as I am\n");
   int lNumber = 0;
@@ -98,7 +110,7 @@ TEST_F(ReportFilesRun, ALinkAtTheReportPathIsRefusedOrReplacedNeverWrittenThroug
         EXPECT_FALSE(QFileInfo(lLink).isSymLink());
         EXPECT_GT(QFileInfo(lLink).size(), 0);
       } else {
-        EXPECT_NE(lRun.ExitCode, 0);
+        EXPECT_EQ(lRun.ExitCode, 5);
         EXPECT_TRUE(lRun.Error.contains(QFile::encodeName(lLink))) << lRun.Error.toStdString();
         EXPECT_TRUE(lRun.Error.contains("symbolic link")) << lRun.Error.toStdString();
         EXPECT_TRUE(QFileInfo(lLink).isSymLink());

@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,35 @@ TEST_F(DriveListExport, TheWorkbookHoldsTheHeaderRowAndTheDrives)
   EXPECT_EQ(lSheet->CellText(0, 2), S("/media/a,b"));
   EXPECT_EQ(lSheet->CellText(0, 3), S("/home"));
   EXPECT_TRUE(lSheet->CellText(0, 4).isEmpty());
+}
+
+// A link at the file's name is never written through: appending refuses it, replacing
+// puts a file in its place.
+TEST_F(DriveListExport, ALinkAtTheFileNameIsRefusedOrReplaced)
+{
+  const QByteArray cKept("keep me\n");
+  for (const bool lAppend : {true, false}) {
+    SCOPED_TRACE(lAppend ? "appending" : "replacing");
+    const QString lTarget = In(lAppend ? "target-a" : "target-r");
+    const QString lLink = In(lAppend ? "link-a.csv" : "link-r.csv");
+    QFile lFile(lTarget);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lFile.write(cKept), cKept.size());
+    lFile.close();
+    ASSERT_TRUE(QFile::link(lTarget, lLink));
+    fMedia->GetItem(cmCSV)->SetAppendtoFiles(lAppend);
+    if (lAppend) {
+      EXPECT_THROW(TDriveListExport::SaveToFile(lLink, Rows(), fMedia.get(), false), EOSError);
+      EXPECT_TRUE(QFileInfo(lLink).isSymLink());
+    } else {
+      TDriveListExport::SaveToFile(lLink, Rows(), fMedia.get(), false);
+      EXPECT_FALSE(QFileInfo(lLink).isSymLink());
+      EXPECT_TRUE(ReadText(lLink).startsWith(S("Name,Total Size")));
+    }
+    QFile lRead(lTarget);
+    ASSERT_TRUE(lRead.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lRead.readAll(), cKept);
+  }
 }
 
 TEST_F(DriveListExport, AFileThatCannotBeWrittenRaises)
