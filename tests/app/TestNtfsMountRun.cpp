@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -40,30 +41,43 @@ TProgramRun RunKorvalin(const QString& pHome, const QStringList& pArguments)
   return RunProgram(S(KORVALIN_EXECUTABLE), pArguments, lOptions);
 }
 
+// A mounted copy of the 4 KiB-cluster image is what both runs scan: they need root, /dev/fuse,
+// ntfs-3g, sqlite3 and xz, and skip with the missing one named.
+class NtfsMountRun : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+      GTEST_SKIP() << "needs root and /dev/fuse to mount an image with ntfs-3g";
+    if (!RunProgram(S("ntfs-3g"), {S("--version")}).Started)
+      GTEST_SKIP() << "ntfs-3g is not installed";
+    if (!RunProgram(S("sqlite3"), {S("-version")}).Succeeded())
+      GTEST_SKIP() << "sqlite3 is not installed";
+    fImage = std::make_unique<NtfsTest::TExpandedImage>(S("ntfs/ntfs-4k.img.xz"));
+    if (fImage->NoXz())
+      GTEST_SKIP() << "xz is not installed";
+    ASSERT_FALSE(fImage->Path().isEmpty()) << "the image could not be expanded with xz";
+    fMountPoint = fImage->Folder() + S("/mnt");
+    ASSERT_TRUE(QDir().mkpath(fMountPoint));
+  }
+
+  std::unique_ptr<NtfsTest::TExpandedImage> fImage; // outlives the mount of each test's body
+  QString fMountPoint;
+};
+
 } // namespace
 
-TEST(NtfsMountRun, TheScanOfAMountedVolumeCarriesTheIndexIntoTheSnapshot)
+TEST_F(NtfsMountRun, TheScanOfAMountedVolumeCarriesTheIndexIntoTheSnapshot)
 {
-  if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
-    GTEST_SKIP() << "needs root and /dev/fuse to mount an image with ntfs-3g";
-  if (!RunProgram(S("ntfs-3g"), {S("--version")}).Started)
-    GTEST_SKIP() << "ntfs-3g is not installed";
-  if (!RunProgram(S("sqlite3"), {S("-version")}).Succeeded())
-    GTEST_SKIP() << "sqlite3 is not installed";
-  const NtfsTest::TExpandedImage lImage(S("ntfs/ntfs-4k.img.xz"));
-  if (lImage.NoXz())
-    GTEST_SKIP() << "xz is not installed";
-  ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
-  const QString lMountPoint = lImage.Folder() + S("/mnt");
-  ASSERT_TRUE(QDir().mkpath(lMountPoint));
-  TNtfsMount lMount(lImage.Path(), lMountPoint);
+  TNtfsMount lMount(fImage->Path(), fMountPoint);
 
   // The named stream is written through the extended-attribute interface of ntfs-3g.
   const QByteArray lErrors = lMount.Mount(S("streams_interface=xattr"));
   if (!lErrors.isEmpty())
     GTEST_SKIP() << "ntfs-3g could not mount the image: " << lErrors.constData();
-  ASSERT_TRUE(QDir(lMountPoint).mkpath(S("one/two/three")));
-  const QString lStreamFile = lMountPoint + S("/one/two/three/streamed.txt");
+  ASSERT_TRUE(QDir(fMountPoint).mkpath(S("one/two/three")));
+  const QString lStreamFile = fMountPoint + S("/one/two/three/streamed.txt");
   {
     QFile lFile(lStreamFile);
     ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
@@ -82,7 +96,7 @@ TEST(NtfsMountRun, TheScanOfAMountedVolumeCarriesTheIndexIntoTheSnapshot)
   QTemporaryDir lHome;
   ASSERT_TRUE(lHome.isValid());
   const QString lSnapshot = lHome.path() + S("/s.sqlite");
-  const TProgramRun lRun = RunKorvalin(lHome.path(), {S("/SCAN"), lMountPoint, S("/NOGUI"), S("/SQLITE"), lSnapshot});
+  const TProgramRun lRun = RunKorvalin(lHome.path(), {S("/SCAN"), fMountPoint, S("/NOGUI"), S("/SQLITE"), lSnapshot});
   ASSERT_TRUE(lRun.Started && !lRun.TimedOut) << "korvalin did not start or did not end";
   EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.toStdString();
   ASSERT_EQ(Sqlite(lSnapshot, S("PRAGMA integrity_check")), QByteArray("ok"));
@@ -91,12 +105,12 @@ TEST(NtfsMountRun, TheScanOfAMountedVolumeCarriesTheIndexIntoTheSnapshot)
   const QByteArray lAttributes =
       Sqlite(lSnapshot, S("SELECT f.ATTRIBUTES FROM FILES f JOIN FOLDERS d ON d.FO_ID = f.PARENT_ID "
                           "WHERE f.FILE_NAME = 'streamed.txt' AND d.FULL_PATH = '%1/one/two/three/'")
-                            .arg(lMountPoint));
+                            .arg(fMountPoint));
   ASSERT_FALSE(lAttributes.isEmpty()) << "the file three levels down is not in the snapshot";
   EXPECT_NE(lAttributes.toLongLong() & 0x8000, 0) << "attributes " << lAttributes.constData();
 
   // The totals are those of find on the mount.
-  const TCount lExpected = CountWithFind(lMountPoint);
+  const TCount lExpected = CountWithFind(fMountPoint);
   const QList<QByteArray> lRoot =
       Sqlite(lSnapshot, S("SELECT REAL_SIZE, FILE_COUNT, FOLDER_COUNT FROM FOLDERS WHERE PARENT_ID = 0")).split('|');
   ASSERT_EQ(lRoot.size(), 3);
@@ -120,31 +134,19 @@ TEST(NtfsMountRun, TheScanOfAMountedVolumeCarriesTheIndexIntoTheSnapshot)
 // Files whose records of the table are damaged are lost to the scan of the index: the run
 // says how many records it skipped and ends with ERROR_FILE_CORRUPT, and still writes its
 // snapshot.
-TEST(NtfsMountRun, DamagedRecordsOfTheTableAreReportedAndFailTheRun)
+TEST_F(NtfsMountRun, DamagedRecordsOfTheTableAreReportedAndFailTheRun)
 {
-  if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
-    GTEST_SKIP() << "needs root and /dev/fuse to mount an image with ntfs-3g";
-  if (!RunProgram(S("ntfs-3g"), {S("--version")}).Started)
-    GTEST_SKIP() << "ntfs-3g is not installed";
-  if (!RunProgram(S("sqlite3"), {S("-version")}).Succeeded())
-    GTEST_SKIP() << "sqlite3 is not installed";
-  const NtfsTest::TExpandedImage lImage(S("ntfs/ntfs-4k.img.xz"));
-  if (lImage.NoXz())
-    GTEST_SKIP() << "xz is not installed";
-  ASSERT_FALSE(lImage.Path().isEmpty()) << "the image could not be expanded with xz";
-  const QString lMountPoint = lImage.Folder() + S("/mnt");
-  ASSERT_TRUE(QDir().mkpath(lMountPoint));
-  TNtfsMount lMount(lImage.Path(), lMountPoint);
+  TNtfsMount lMount(fImage->Path(), fMountPoint);
   const QByteArray lMountErrors = lMount.Mount(QString());
   if (!lMountErrors.isEmpty())
     GTEST_SKIP() << "ntfs-3g could not mount the image: " << lMountErrors.constData();
 
   // Three files one level down; the records of two of them (their inode numbers on the
   // mount) get a first attribute whose length reaches past the record.
-  ASSERT_TRUE(QDir(lMountPoint).mkpath(S("one")));
+  ASSERT_TRUE(QDir(fMountPoint).mkpath(S("one")));
   std::vector<int64_t> lDamaged;
   for (const char* lName : {"kept.txt", "lost-1.txt", "lost-2.txt"}) {
-    const QString lFile = lMountPoint + S("/one/") + QString::fromUtf8(lName);
+    const QString lFile = fMountPoint + S("/one/") + QString::fromUtf8(lName);
     {
       QFile lOut(lFile);
       ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
@@ -157,21 +159,21 @@ TEST(NtfsMountRun, DamagedRecordsOfTheTableAreReportedAndFailTheRun)
   }
   lMount.Unmount();
   {
-    QByteArray lBytes = NtfsTest::ReadAll(lImage.Path());
-    const TNtfsVolume lVolume(lImage.Path());
+    QByteArray lBytes = NtfsTest::ReadAll(fImage->Path());
+    const TNtfsVolume lVolume(fImage->Path());
     for (const int64_t lRecord : lDamaged) {
       const qsizetype lAt = NtfsTest::LocateInImage(lVolume, lRecord, 60);
       ASSERT_GE(lAt, 0) << lRecord;
       NtfsTest::Put<uint32_t>(lBytes, lAt, 0xFFFFFFF0u);
     }
-    ASSERT_TRUE(NtfsTest::WriteAll(lImage.Path(), lBytes));
+    ASSERT_TRUE(NtfsTest::WriteAll(fImage->Path(), lBytes));
   }
   ASSERT_TRUE(lMount.Mount(QString()).isEmpty());
 
   QTemporaryDir lHome;
   ASSERT_TRUE(lHome.isValid());
   const QString lSnapshot = lHome.path() + S("/s.sqlite");
-  const TProgramRun lRun = RunKorvalin(lHome.path(), {S("/SCAN"), lMountPoint, S("/NOGUI"), S("/SQLITE"), lSnapshot});
+  const TProgramRun lRun = RunKorvalin(lHome.path(), {S("/SCAN"), fMountPoint, S("/NOGUI"), S("/SQLITE"), lSnapshot});
   ASSERT_TRUE(lRun.Started && !lRun.TimedOut) << "korvalin did not start or did not end";
   // ERROR_FILE_CORRUPT (1392), of which the system keeps the low byte.
   EXPECT_EQ(lRun.ExitCode, 1392 & 0xFF) << lRun.Errors.toStdString();
