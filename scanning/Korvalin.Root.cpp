@@ -347,8 +347,13 @@ Ref<IExpression> TCustomRoot::BuildScanExpression()
 {
   const QString lXml = TModelSettings::Current()->FilterExpressionXml;
   Ref<IExpression> lExpression;
-  if (!lXml.isEmpty())
-    lExpression = Ref<IExpression>(TContainerExpression::CreateFromXML(lXml));
+  // The settings persist the filter inside a container, which only carries it and refuses
+  // to match: the scan matches what it holds.
+  if (!lXml.isEmpty()) {
+    const TExpressions lHeld = TContainerExpression::CreateFromXML(lXml)->GetSubExpressions();
+    if (!lHeld.isEmpty())
+      lExpression = lHeld.first();
+  }
   if (!fPathWithWildcards.isEmpty()) {
     const QString lDelimiter(PathDelimiter());
     QString lPattern = fPathWithWildcards;

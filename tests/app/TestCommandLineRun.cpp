@@ -208,6 +208,43 @@ TEST_F(CommandLineRun, AScanWithoutExportsPrintsTheTreeReport)
   EXPECT_TRUE(lRootRow.contains(" " + QByteArray::number(lExpected.Files) + " ")) << lRootRow.toStdString();
 }
 
+// An exclusion from the command line ends the scan, whose report keeps the files find keeps
+// with the same name test (a pattern that names no file leaves them all).
+TEST_F(CommandLineRun, AnExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKeeps)
+{
+  const QString lTree = MakeTree("tree", false);
+  struct TCase
+  {
+    QStringList Switch;
+    QStringList FindTest; // the files find keeps
+  };
+  const TCase cCases[] = {
+      {{S("/EXCLUDE"), S("*.txt")}, {S("!"), S("-name"), S("*.txt")}},
+      {{S("/EXCLUDE"), S("**/x")}, {}},
+      {{S("-EXCLUDE"), S("--USERNAME")}, {}},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Switch.join(u' ').toStdString());
+    const QString lCsv = InHome(S("filtered-%1.csv").arg(++lNumber));
+    const TRunResult lRun = RunBriefly(QStringList{S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS")} + lCase.Switch +
+                                       QStringList{S("/CSV"), lCsv});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    const TProgramRun lFind = RunProgram(S("find"), QStringList{lTree, S("-type"), S("f")} + lCase.FindTest +
+                                                        QStringList{S("-printf"), S("%s\\n")});
+    ASSERT_TRUE(lFind.Succeeded());
+    TCount lExpected;
+    for (const QByteArray& lSize : lFind.Output.split('\n'))
+      if (!lSize.isEmpty()) {
+        ++lExpected.Files;
+        lExpected.Size += lSize.toLongLong();
+      }
+    const TCount lSeen = CsvRootTotals(lCsv, lTree);
+    EXPECT_EQ(lSeen.Files, lExpected.Files);
+    EXPECT_EQ(lSeen.Size, lExpected.Size);
+  }
+}
+
 // Every finished scan is recorded in the scan history, under the folder's canonical path.
 TEST_F(CommandLineRun, TheScanIsRecordedInTheHistoryDatabase)
 {
