@@ -6,6 +6,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
+#include "tests/exporting/ExportTestSupport.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -307,10 +308,8 @@ TEST_F(ScanFileReader, AFileWithoutRootReportsThatNothingWasFound)
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   const QString lName = lFolder.filePath(QStringLiteral("other.xml"));
-  QFile lFile(lName);
-  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
-  lFile.write("<?xml version=\"1.0\"?>\r\n<Other><Path>/x</Path></Other>\r\n");
-  lFile.close();
+  ASSERT_TRUE(
+      ExportTest::WriteBytes(lName, QByteArray("<?xml version=\"1.0\"?>\r\n<Other><Path>/x</Path></Other>\r\n")));
   TRead lRead(lName);
   EXPECT_FALSE(lRead.Root);
   EXPECT_EQ(lRead.Error, QStringLiteral("No report information found in the XML file \"%1\".").arg(lName));
@@ -324,10 +323,10 @@ TEST_F(ScanFileReader, ARootWithoutAFolderIsAFinishedRootAfterItsEnd)
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   const QString lName = lFolder.filePath(QStringLiteral("no-folder.xml"));
-  QFile lFile(lName);
-  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
-  lFile.write("<?xml version=\"1.0\"?>\r\n<Root Type=\"TFileSystemRoot\"><Path>/scanfile-test/empty</Path></Root>\r\n");
-  lFile.close();
+  ASSERT_TRUE(ExportTest::WriteBytes(
+      lName,
+      QByteArray(
+          "<?xml version=\"1.0\"?>\r\n<Root Type=\"TFileSystemRoot\"><Path>/scanfile-test/empty</Path></Root>\r\n")));
   TRead lRead(lName);
   ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
   EXPECT_EQ(PathOf(lRead.Root), QStringLiteral("/scanfile-test/empty"));
@@ -359,10 +358,7 @@ TEST_F(ScanFileReader, EveryFolderHasTheFullPathItsFileStores)
                        "<Folder fullpath=\"/scanfile-test/a &amp; b/sub/late/inner/\" IsFilesNode=\"0\">"
                        "<Name>inner</Name></Folder><Name>renamed</Name></Folder>" +
                            lEnd);
-  QFile lFile(lName);
-  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
-  lFile.write(lBytes);
-  lFile.close();
+  ASSERT_TRUE(ExportTest::WriteBytes(lName, lBytes));
   TRead lRead(lName);
   ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
   const Ref<IFolderData> lSub = Child(Folder(lRead.Root), QStringLiteral("sub"));
@@ -398,10 +394,7 @@ TEST_F(ScanFileReader, ALimitedExportIsReadWithAWarning)
   const QString lName = lFolder.filePath(QStringLiteral("limited.xml"));
   QByteArray lBytes = FixtureBytes("full.xml");
   lBytes.replace("<IsFullExport>-1</IsFullExport>", "<IsFullExport>0</IsFullExport>");
-  QFile lFile(lName);
-  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
-  lFile.write(lBytes);
-  lFile.close();
+  ASSERT_TRUE(ExportTest::WriteBytes(lName, lBytes));
   const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
   QString lError;
   QString lWarning;
@@ -433,10 +426,7 @@ TEST_F(ScanFileReader, PathsOutsideTheRootsTreeAreLeftOutAndSaidSo)
   lBytes.replace("Allocated_3650=\"8192\"/>\r\n</Folder>\r\n</Folder>",
                  "Allocated_3650=\"8192\"/>\r\n<Folder fullpath=\"/elsewhere/odd/\" IsFilesNode=\"0\"><Name>odd</Name>"
                  "</Folder></Folder>\r\n</Folder>");
-  QFile lFile(lName);
-  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
-  lFile.write(lBytes);
-  lFile.close();
+  ASSERT_TRUE(ExportTest::WriteBytes(lName, lBytes));
   const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
   QString lError;
   QString lWarning;
