@@ -199,7 +199,7 @@ uint32_t TNetwork::DisconnectNetworkResource(const QString& pResourceName, bool 
   return ERROR_NOT_SUPPORTED;
 }
 
-void TNetwork::SetConfigurationRootForTests(const QString& pRootFolder)
+void TNetwork::SetConfigurationRoot(const QString& pRootFolder)
 {
   Ref<TJoinCache> lOldCache; // released after the lock
   std::lock_guard lGuard(State().Lock);
