@@ -15,6 +15,7 @@
 //   bench_mft [--benchmark_filter=...]
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "tests/enumerators/MftReaderTestSeam.h"
 #include "tests/enumerators/NtfsRecordBuilder.h"
 
 #include <QByteArray>
@@ -190,7 +191,7 @@ private:
       fImage.clear();
     fRoot = fFolder.filePath(QStringLiteral("root")) + u'/';
     QDir().mkpath(fRoot);
-    TMftVolumeInformation::SetVolumeSourceForTests(fRoot, fImage);
+    TMftReaderTestSeam::SetImageFolder(fRoot, fImage);
   }
 
   QTemporaryDir fFolder{QDir::tempPath() + QStringLiteral("/bench-mft-XXXXXX")};

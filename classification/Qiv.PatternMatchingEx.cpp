@@ -8,7 +8,6 @@
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
@@ -96,7 +95,7 @@ int IntegerAttribute(const QXmlStreamAttributes& pAttributes, const QString& pNa
 TPathDelimiters TPathDelimiters::OfPath(const QString& pPath)
 {
   TPathDelimiters lResult;
-  lResult.WindowsForm = TPathUtils::IsWindowsForm(pPath);
+  lResult.WindowsForm = TPath::IsWindowsForm(pPath);
   if (lResult.WindowsForm)
     lResult.Delimiter = u'\\';
   return lResult;

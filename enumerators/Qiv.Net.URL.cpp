@@ -16,8 +16,6 @@ namespace {
 constexpr QChar cAt = QLatin1Char('@');
 constexpr QChar cColon = QLatin1Char(':');
 
-using PU = TPathUtils;
-
 bool Has(TURLCompareOptions pOptions, TURLCompareOption pOption)
 {
   return pOptions.Contains(pOption);
@@ -142,7 +140,7 @@ bool IsSchemeCharacter(QChar pChar)
 bool IsBracketedIPv6(const QString& pHost)
 {
   return pHost.size() > 2 && pHost.startsWith(QLatin1Char('[')) && pHost.endsWith(QLatin1Char(']')) &&
-         PU::IsValidIPv6(pHost.mid(1, pHost.size() - 2));
+         TPath::IsValidIPv6(pHost.mid(1, pHost.size() - 2));
 }
 
 // Port digits: empty gives the scheme's default, otherwise 0..65535.
@@ -500,8 +498,8 @@ QString TURL::AsUnc() const
   if (lHost.startsWith(QLatin1Char('[')) && lHost.endsWith(QLatin1Char(']')))
     lHost = lHost.mid(1, lHost.size() - 2);
   QString lResult = QStringLiteral("\\\\") + lHost;
-  if (PU::IsValidIPv6(lHost)) // Windows' host-name form of an IPv6 literal
-    lResult = PU::MakeCanonic(lResult);
+  if (TPath::IsValidIPv6(lHost)) // Windows' host-name form of an IPv6 literal
+    lResult = TPath::MakeCanonic(lResult);
   if (UseSSL)
     lResult += QStringLiteral("@SSL");
   if (Port != 0 && !IsDefaultPort(Protocol, Port))
@@ -552,7 +550,7 @@ QString TURL::GetComputerName() const
   QString lHost = Host;
   if (lHost.startsWith(QLatin1Char('[')) && lHost.endsWith(QLatin1Char(']')))
     lHost = lHost.mid(1, lHost.size() - 2);
-  if (lHost.isEmpty() || PU::IsValidIP(lHost))
+  if (lHost.isEmpty() || TPath::IsValidIP(lHost))
     return QString();
   return lHost.section(QLatin1Char('.'), 0, 0);
 }
@@ -568,7 +566,7 @@ bool TURL::Equals(const TURL& pUrl, TURLCompareOptions pOptions) const
   if (Has(pOptions, TURLCompareOption::ComparePathCaseSensitive))
     lSamePath = lPath1 == lPath2;
   else if (lFile)
-    lSamePath = PU::SamePathText(lPath1, lPath2); // local paths are exact, Windows forms ignore case
+    lSamePath = TPath::SamePathText(lPath1, lPath2); // local paths are exact, Windows forms ignore case
   else
     lSamePath = lPath1.compare(lPath2, Qt::CaseInsensitive) == 0;
   if (!lSamePath)
@@ -643,7 +641,7 @@ bool TURL::IsURL(const QString& pUrl)
 {
   // The path layer's test, which also takes a blank after the scheme's colon; an address
   // does not.
-  if (!PU::IsURL(pUrl))
+  if (!TPath::IsURL(pUrl))
     return false;
   const qsizetype lColon = pUrl.indexOf(cColon);
   return lColon + 1 < pUrl.size() && pUrl[lColon + 1] != QLatin1Char(' ');
@@ -694,7 +692,7 @@ bool TURL::IsDefaultPort(const QString& pProtocol, uint32_t pPort)
 bool TURL::LooksLikeWebDavOrHTTP(const QString& pUrl)
 {
   // Local paths live on local drives, and there are no drive letters mapped to shares.
-  if ((pUrl.startsWith(cSlash) && !PU::IsWindowsForm(pUrl)) || PU::StartsWithDriveLetter(pUrl))
+  if ((pUrl.startsWith(cSlash) && !TPath::IsWindowsForm(pUrl)) || TPath::StartsWithDriveLetter(pUrl))
     return false;
   TURL lUrl;
   if (IsURL(pUrl) && TryParse(pUrl, lUrl) &&

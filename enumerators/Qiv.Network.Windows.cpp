@@ -6,7 +6,7 @@
 #include "core/containers/Qiv.Generics.Cache.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.Threading.Futures.h"
 #include "platform/Platform.Errors.h"
@@ -199,7 +199,7 @@ uint32_t TNetwork::DisconnectNetworkResource(const QString& pResourceName, bool 
   return ERROR_NOT_SUPPORTED;
 }
 
-void TNetwork::SetConfigurationRootForTests(const QString& pRootFolder)
+void TNetwork::SetConfigurationRoot(const QString& pRootFolder)
 {
   Ref<TJoinCache> lOldCache; // released after the lock
   std::lock_guard lGuard(State().Lock);
@@ -231,7 +231,7 @@ bool IsValidHostName(const QString& pHost, bool pAllowIPAddresses)
   };
   if (lMatches(sDotted) || lMatches(sWord))
     return true;
-  return pAllowIPAddresses && TPathUtils::IsValidIP(pHost);
+  return pAllowIPAddresses && TPath::IsValidIP(pHost);
 }
 
 bool IsValidPort(int32_t pPort)

@@ -74,9 +74,12 @@ public:
   // Not supported here: 50.
   static uint32_t DisconnectNetworkResource(const QString& pResourceName, bool pForce, uint32_t pAdditionalFlags);
 
-  // Tests only: reads the configuration under pRootFolder (empty: "/") from now on and
-  // forgets what the caches hold.
-  static void SetConfigurationRootForTests(const QString& pRootFolder);
+private:
+  // The tests reach SetConfigurationRoot through it.
+  friend class TNetworkTestSeam;
+  // Reads the configuration under pRootFolder (empty: "/") from now on and forgets what
+  // the caches hold.
+  static void SetConfigurationRoot(const QString& pRootFolder);
 };
 
 // The host name registered for an IPv4 address text; the text unchanged when it is no

@@ -593,12 +593,12 @@ constexpr qsizetype cPreparedWindow = 2048;
 // prepared ones the writer has not taken yet hold more rows than this (their file nodes
 // and texts), so that large folders do not make the export's memory grow.
 constexpr int64_t cPreparedRows = 32768;
-std::atomic<int64_t> gPreparedRowsForTests{0};
+std::atomic<int64_t> gPreparedRowsLimit{0}; // 0: cPreparedRows
 
 int64_t PreparedRowsLimit()
 {
-  const int64_t lForTests = gPreparedRowsForTests.load(std::memory_order_relaxed);
-  return lForTests > 0 ? lForTests : cPreparedRows;
+  const int64_t lLimit = gPreparedRowsLimit.load(std::memory_order_relaxed);
+  return lLimit > 0 ? lLimit : cPreparedRows;
 }
 
 // Whether pFuture reads the children from the source (a fill), not from the tree.
@@ -780,9 +780,9 @@ private:
 
 } // namespace
 
-void TBaseExport::SetPreparedRowsLimitForTests(int64_t pRows)
+void TBaseExport::SetPreparedRowsLimit(int64_t pRows)
 {
-  gPreparedRowsForTests.store(pRows, std::memory_order_relaxed);
+  gPreparedRowsLimit.store(pRows, std::memory_order_relaxed);
 }
 
 TBaseExport::TBaseExport() = default;

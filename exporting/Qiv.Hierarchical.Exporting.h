@@ -80,9 +80,6 @@ public:
   void TakeSettings();
   // The caller drives the progress control itself (nested exports).
   void SetProgressInitialized(bool pValue) { fProgressInitialized = pValue; }
-  // The rows that the row pool's prepared folders may hold ahead of the writer before no
-  // more are asked for (0: the default), so that tests reach that bound with small trees.
-  static void SetPreparedRowsLimitForTests(int64_t pRows);
 
   // The report title: pExportTitle when not empty, else the product name, " Report, " and
   // the local date and time (short date, two blanks, short time).
@@ -172,6 +169,11 @@ protected:
   int64_t fLeftOutRows = 0;
 
 private:
+  // The tests reach SetPreparedRowsLimit through it.
+  friend class TBaseExportTestSeam;
+  // The rows that the row pool's prepared folders may hold ahead of the writer before no
+  // more are asked for (0: the default), so that tests reach that bound with small trees.
+  static void SetPreparedRowsLimit(int64_t pRows);
   // What the pool made of one folder ahead of the writer (see the .cpp).
   struct TPreparedFolder;
   using TPreparedRef = std::shared_ptr<TPreparedFolder>;

@@ -1,6 +1,6 @@
 #include "exporting/Qiv.Validators.Net.h"
 
-#include "core/paths/Qiv.Shell.PathUtils.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "enumerators/Qiv.Network.Windows.h"
 #include "exporting/Qiv.Mail.h"
@@ -30,14 +30,14 @@ void TIPV4Validator::Sanitize()
 
 bool TIPV4Validator::ValidateSingleElement(const QString& pElement)
 {
-  return TPathUtils::IsValidIPv4(pElement);
+  return TPath::IsValidIPv4(pElement);
 }
 
 // ---- the other address validators -----------------------------------------------------------
 
 bool TIPV6Validator::ValidateSingleElement(const QString& pElement)
 {
-  return TPathUtils::IsValidIPv6(pElement);
+  return TPath::IsValidIPv6(pElement);
 }
 
 bool TMailValidator::ValidateSingleElement(const QString& pElement)

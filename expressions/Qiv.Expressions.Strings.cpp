@@ -6,7 +6,6 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.Streams.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Detail.h"
@@ -31,10 +30,10 @@ namespace {
 bool MayLieBelow(const QString& pPath, const QString& pFolder)
 {
   QString lFolder = pFolder;
-  while (!lFolder.isEmpty() && TPathUtils::IsDelimiterIn(lFolder, lFolder.back()))
+  while (!lFolder.isEmpty() && TPath::IsDelimiterIn(lFolder, lFolder.back()))
     lFolder.chop(1);
   return pPath.size() > lFolder.size() && pPath.startsWith(lFolder, Qt::CaseInsensitive) &&
-         TPathUtils::IsDelimiterIn(pPath, pPath[lFolder.size()]);
+         TPath::IsDelimiterIn(pPath, pPath[lFolder.size()]);
 }
 
 // Word delimiters of the whole-word test: NUL, tab, LF, CR, the blank and the ASCII

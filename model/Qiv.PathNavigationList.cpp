@@ -4,7 +4,6 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.PathUtils.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
 
 #include <algorithm>
 
@@ -62,7 +61,7 @@ void TPathNavigationList::Navigate(const Ref<IPathNavigator>& pNavigator, bool p
 void TPathNavigationList::Remove(const QString& pPrefix)
 {
   for (int i = fList->GetCount() - 1; i >= 0; --i) {
-    if (!TPathUtils::StartsWithPathText(fList->GetItem(i), pPrefix))
+    if (!TPath::StartsWithPathText(fList->GetItem(i), pPrefix))
       continue;
     fList->Delete(i);
     if (i <= fNavigationIndex)

@@ -7,7 +7,6 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
@@ -62,14 +61,14 @@ QString ReplaceUnwantedCharacters(const QString& pText)
 // (the bytes of the name as the file system holds them).
 QByteArray LinkAddress(const QString& pPath)
 {
-  if (TPathUtils::IsURL(pPath) && !pPath.startsWith(QLatin1Char('/')))
+  if (TPath::IsURL(pPath) && !pPath.startsWith(QLatin1Char('/')))
     return pPath.toUtf8();
   return QByteArrayLiteral("file://") + EncodeFileName(pPath).toPercentEncoding("/");
 }
 
 bool IsLinkTarget(const QString& pPath)
 {
-  return TPath::IsPath(pPath) || TPathUtils::IsURL(pPath);
+  return TPath::IsPath(pPath) || TPath::IsURL(pPath);
 }
 
 QString CutTo(const QString& pText, qsizetype pLength)

@@ -6,7 +6,6 @@
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
@@ -183,7 +182,7 @@ QString TNodeValues::NameOfPath(const QString& pPath, bool pDecodeUrl)
     return lName;
   }
   const QString lName = TPath::ExtractFileName(pPath);
-  if (pDecodeUrl && TPathUtils::IsURL(pPath))
+  if (pDecodeUrl && TPath::IsURL(pPath))
     return QUrl::fromPercentEncoding(lName.toUtf8());
   return lName;
 }

@@ -3,7 +3,6 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/files/Qiv.PathUtils.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.SizeData.h"
@@ -92,7 +91,7 @@ void THierarchicalObject::SetFullPath(const QString& pValue)
   QString lName = pValue;
   if (!fPath.isEmpty()) {
     lName = TPath::ExtractFileName(pValue);
-    if (TPathUtils::IsURL(pValue))
+    if (TPath::IsURL(pValue))
       lName = UrlDecoded(lName);
   }
   NameField().Set(lName);
@@ -358,7 +357,7 @@ void THierarchicalDummyMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<
     throw EInvalidOperation(ResStr("Querying meta data for a dummy object is not possible. Use IViewTypeSetter "
                                    "instead to define a result for viewtype") +
                             TMetaDataHelper::GetCaption(Column));
-  if (TPathUtils::IsURL(lFullPath))
+  if (TPath::IsURL(lFullPath))
     lText = UrlDecoded(lText);
   Value = lText;
 }

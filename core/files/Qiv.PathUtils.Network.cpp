@@ -10,8 +10,6 @@
 
 namespace {
 
-using PU = TPathUtils;
-
 // --- UNC forms ---------------------------------------------------------------------------
 
 enum class TShareKind { None, Smb, Nfs };
@@ -169,7 +167,7 @@ QString JoinUNC(const QString& pRoot, const QString& pTail)
 
 bool IsLocalAbsoluteNotUnc(const QString& pPath)
 {
-  return pPath.startsWith(cSlash) && !PU::IsWindowsForm(pPath) && !IsUNCForm(pPath);
+  return pPath.startsWith(cSlash) && !TPath::IsWindowsForm(pPath) && !IsUNCForm(pPath);
 }
 
 QString Failed(const QString& pPath, bool pReturnEmpty)
@@ -291,10 +289,10 @@ Ref<TPath::TLocalToUNCPathCache> TPath::ReplaceLocalToUNCPathCache(const Ref<TLo
 
 QString TPath::ToUNC(const QString& pPath, bool pRetunEmptyStringIfFails, bool pRefreshCacheForTheGivenPath)
 {
-  if (pPath.isEmpty() || IsUNCForm(pPath) || pPath.startsWith(QStringLiteral("\\\\")) || PU::IsURL(pPath))
+  if (pPath.isEmpty() || IsUNCForm(pPath) || pPath.startsWith(QStringLiteral("\\\\")) || TPath::IsURL(pPath))
     return pPath;
   const Ref<TLocalToUNCPathCache> lCache = LocalToUNCPathCache();
-  if (PU::StartsWithDriveLetter(pPath))
+  if (TPath::StartsWithDriveLetter(pPath))
     return Failed(pPath, pRetunEmptyStringIfFails); // names no mapped drive here
   if (!IsLocalAbsoluteNotUnc(pPath))
     return pPath;
@@ -386,7 +384,7 @@ QString TPath::UNCToMappedDrive(const QString& pUncPath, bool pRetunEmptyStringI
 QString TPath::ToUNCCanonic(const QString& pPath, const QString& pHostName)
 {
   Q_UNUSED(pHostName);
-  if (IsUNCForm(pPath) || pPath.startsWith(QStringLiteral("\\\\")) || PU::IsURL(pPath))
+  if (IsUNCForm(pPath) || pPath.startsWith(QStringLiteral("\\\\")) || TPath::IsURL(pPath))
     return pPath;
   return MappedDriveToUNC(pPath, false, false);
 }

@@ -25,17 +25,15 @@ namespace {
 
 const char* const cMakerFolder = "QIV Software";
 
-using PU = TPathUtils;
-
 bool IsDelimiterAt(const QString& pPath, qsizetype pIndex0)
 {
-  return pIndex0 >= 0 && pIndex0 < pPath.size() && PU::IsDelimiterIn(pPath, pPath[pIndex0]);
+  return pIndex0 >= 0 && pIndex0 < pPath.size() && TPath::IsDelimiterIn(pPath, pPath[pIndex0]);
 }
 
 qsizetype LastDelimiter(const QString& pPath)
 {
   for (qsizetype i = pPath.size() - 1; i >= 0; --i)
-    if (PU::IsDelimiterIn(pPath, pPath[i]))
+    if (TPath::IsDelimiterIn(pPath, pPath[i]))
       return i;
   return -1;
 }
@@ -49,7 +47,7 @@ QString StripOneDelimiter(const QString& pPath)
 bool IsDriveRoot(const QString& pPath)
 {
   const QString lPath = StripOneDelimiter(pPath);
-  return lPath.size() == 2 && PU::StartsWithDriveLetter(lPath);
+  return lPath.size() == 2 && TPath::StartsWithDriveLetter(lPath);
 }
 
 bool IsLocalRoot(const QString& pPath)
@@ -59,13 +57,13 @@ bool IsLocalRoot(const QString& pPath)
 
 bool IsLocalAbsolute(const QString& pPath)
 {
-  return pPath.startsWith(cSlash) && !PU::IsWindowsForm(pPath);
+  return pPath.startsWith(cSlash) && !TPath::IsWindowsForm(pPath);
 }
 
 // The drive part as the platform computes it: "X:", "\\server\share" (or "\\server").
 QString ExtractFileDrive(const QString& pPath)
 {
-  if (PU::StartsWithDriveLetter(pPath))
+  if (TPath::StartsWithDriveLetter(pPath))
     return pPath.left(2);
   if (!pPath.startsWith(QStringLiteral("\\\\")))
     return QString();
@@ -84,46 +82,12 @@ QString ExtractFileDrive(const QString& pPath)
 
 Qt::CaseSensitivity CaseOf(const QString& pPath1, const QString& pPath2)
 {
-  return PU::IsWindowsForm(pPath1) && PU::IsWindowsForm(pPath2) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+  return TPath::IsWindowsForm(pPath1) && TPath::IsWindowsForm(pPath2) ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
 bool HasWildcard(const QString& pText)
 {
   return pText.contains(QLatin1Char('*')) || pText.contains(QLatin1Char('?'));
-}
-
-// A protocol-prefixed address with "://": protocol, host, port (0 = none) and path.
-struct TAddress
-{
-  QString Protocol;
-  QString Host;
-  int Port = 0;
-  QString Path;
-};
-
-bool TryParseAddress(const QString& pPath, TAddress& pAddress)
-{
-  if (!PU::IsURL(pPath))
-    return false;
-  const qsizetype lSchemeEnd = pPath.indexOf(QStringLiteral("://"));
-  if (lSchemeEnd <= 0)
-    return false;
-  pAddress.Protocol = pPath.left(lSchemeEnd);
-  const qsizetype lHostStart = lSchemeEnd + 3;
-  qsizetype lHostEnd = pPath.indexOf(cSlash, lHostStart);
-  if (lHostEnd < 0)
-    lHostEnd = pPath.size();
-  QString lAuthority = pPath.mid(lHostStart, lHostEnd - lHostStart);
-  const qsizetype lAt = lAuthority.lastIndexOf(QLatin1Char('@'));
-  if (lAt >= 0)
-    lAuthority = lAuthority.mid(lAt + 1);
-  const qsizetype lColon = lAuthority.lastIndexOf(QLatin1Char(':'));
-  bool lOk = false;
-  const int lPort = lColon >= 0 ? lAuthority.mid(lColon + 1).toInt(&lOk) : 0;
-  pAddress.Host = lOk ? lAuthority.left(lColon) : lAuthority;
-  pAddress.Port = lOk ? lPort : 0;
-  pAddress.Path = pPath.mid(lHostEnd);
-  return true;
 }
 
 bool IsDefaultPort(const QString& pProtocol, int pPort)
@@ -142,7 +106,7 @@ bool IsDefaultPort(const QString& pProtocol, int pPort)
 
 bool EqualsIgnoringOneDelimiter(const QString& pPath1, const QString& pPath2)
 {
-  return PU::SamePathText(StripOneDelimiter(pPath1), StripOneDelimiter(pPath2));
+  return TPath::SamePathText(StripOneDelimiter(pPath1), StripOneDelimiter(pPath2));
 }
 
 bool ItemExists(const QString& pPath)
@@ -159,7 +123,7 @@ bool DirectoryExists(const QString& pPath)
 // holding U+0000, 267 when a component is no folder, else the code of the errno.
 void ForceDirectories(const QString& pPath, mode_t pMode)
 {
-  const QString lPath = PU::ExcludeTrailingPathDelimiter(pPath);
+  const QString lPath = TPath::ExcludeTrailingPathDelimiter(pPath);
   if (lPath.isEmpty() || FileNameHasNul(lPath))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, lPath);
   if (const int lError = MakeFolderPath(lPath, pMode))
@@ -171,7 +135,7 @@ QString WithTrailingDelimiter(const QString& pPath)
 {
   if (pPath.isEmpty() || IsDelimiterAt(pPath, pPath.size() - 1))
     return pPath;
-  return pPath + PU::DelimiterOf(pPath);
+  return pPath + TPath::DelimiterOf(pPath);
 }
 
 // The special-folder lists: paths sorted (exactly), each with the name of the folder of
@@ -239,7 +203,7 @@ QString TPath::ExtractFilePath(const QString& pFilePath)
 {
   const QString lDrive = ExtractFileDrive(pFilePath);
   const bool lIsRoot = !lDrive.isEmpty() && (pFilePath == lDrive || pFilePath == lDrive + cBackslash);
-  if (lIsRoot || TQivPathList::IsUncServer(pFilePath) || pFilePath.endsWith(PU::DelimiterOf(pFilePath)))
+  if (lIsRoot || TQivPathList::IsUncServer(pFilePath) || pFilePath.endsWith(TPath::DelimiterOf(pFilePath)))
     throw EInvalidArgumentValue(
         QStringLiteral("pFilePath"), pFilePath,
         ResStr("The path \"%1\" is not a path to a file. Consider using GetParentFolder() instead.").arg(pFilePath));
@@ -261,7 +225,7 @@ QString TPath::GetParentFolder(const QString& pPath)
   if (IsLocalAbsolute(lPath) && lLast == 0)
     return QStringLiteral("/");
   QString lResult = lPath.left(std::max<qsizetype>(lLast, 0));
-  if (!PU::IsWindowsForm(lPath) && !PU::IsURL(lPath) && lResult.size() < 3)
+  if (!TPath::IsWindowsForm(lPath) && !TPath::IsURL(lPath) && lResult.size() < 3)
     return lResult; // a local path: short components are ordinary names
   if (lResult.size() >= 3) {
     if (lResult.size() > 3 && lResult.endsWith(QStringLiteral(":/")))
@@ -287,7 +251,7 @@ void TPath::GetAllParentFolderNames(const QString& pFullPath, QStringList& pPare
   const QString lParent = GetParentFolder(pFullPath);
   QString lPart;
   for (QChar lChar : lParent) {
-    if (PU::IsDelimiterIn(lParent, lChar)) {
+    if (TPath::IsDelimiterIn(lParent, lChar)) {
       if (!lPart.isEmpty())
         pParents.append(lPart);
       lPart.clear();
@@ -310,7 +274,7 @@ QString TPath::ReplaceLastPart(const QString& pPath, const QString& pNewName)
 QString TPath::ExtractFileExtension(const QString& pFileName, int pMaxExtensionsLength)
 {
   // Windows forms end the search at "\" and ":" (not at "/"); local paths at "/".
-  const bool lWindows = PU::IsWindowsForm(pFileName);
+  const bool lWindows = TPath::IsWindowsForm(pFileName);
   qsizetype lDot = -1;
   for (qsizetype i = pFileName.size() - 1; i >= 0; --i) {
     const QChar lChar = pFileName[i];
@@ -388,7 +352,7 @@ QString TPath::ExtractFullPathWithoutDrive(const QString& pFileName)
     return QString();
   QString lDrive = GetDrive(pFileName, false);
   if (lDrive.isEmpty())
-    lDrive = PU::GetSpecialFolderRoot(pFileName);
+    lDrive = TPath::GetSpecialFolderRoot(pFileName);
   if (lDrive.isEmpty())
     return pFileName;
   if (lDrive.size() >= pFileName.size())
@@ -422,14 +386,9 @@ QString TPath::GetDrive(const QString& pPathOrFullFileName, bool pRemoveTrailing
 
 QString TPath::GetPathDelimiter(const QString& pPath)
 {
-  if (!PU::IsWindowsForm(pPath))
+  if (!TPath::IsWindowsForm(pPath))
     return QStringLiteral("/");
   return pPath.contains(cSlash) && !pPath.contains(cBackslash) ? QStringLiteral("/") : QStringLiteral("\\");
-}
-
-bool TPath::IsPathDelimiter(const QString& pPath, int pIndex)
-{
-  return PU::IsPathDelimiter(pPath, pIndex);
 }
 
 bool TPath::EndsWithPathDelimiter(const QString& pPath)
@@ -442,69 +401,7 @@ bool TPath::ContainsPathDelimiter(const QString& pPath)
   return LastDelimiter(pPath) >= 0;
 }
 
-QString TPath::ExcludeTrailingPathDelimiter(const QString& pPath)
-{
-  return PU::ExcludeTrailingPathDelimiter(pPath);
-}
-
-// --- Canonical form, long paths, combining ---------------------------------------------
-
-QString TPath::MakeCanonic(const QString& pPath)
-{
-  TAddress lAddress;
-  if (TryParseAddress(pPath, lAddress)) {
-    if (lAddress.Path.isEmpty())
-      return pPath;
-    const qsizetype lPathStart = pPath.size() - lAddress.Path.size();
-    return pPath.left(lPathStart) + PU::RemoveRelativeParts(lAddress.Path, cSlash);
-  }
-  return PU::MakeCanonic(pPath);
-}
-
-QString TPath::RemoveRelativeParts(const QString& pPath)
-{
-  return PU::RemoveRelativeParts(pPath);
-}
-
-QString TPath::RemoveRelativeParts(const QString& pPath, QChar pPathDelimiter)
-{
-  return PU::RemoveRelativeParts(pPath, pPathDelimiter);
-}
-
-QString TPath::Combine(const QString& pBasePath, const QString& pRelativePath)
-{
-  return PU::Combine(pBasePath, pRelativePath);
-}
-
-QString TPath::Combine(const QStringList& pPaths)
-{
-  if (pPaths.isEmpty())
-    throw EArgumentException(ResStr("Array must not be empty."));
-  QString lResult = pPaths.first();
-  for (qsizetype i = 1; i < pPaths.size(); ++i)
-    lResult = Combine(lResult, pPaths[i]);
-  return lResult;
-}
-
-bool TPath::IsRooted(const QString& pPath)
-{
-  return PU::IsRooted(pPath);
-}
-
-QString TPath::GetUnicodeAPICallPath(const QString& pPath, bool pPathIsCanonic, bool pForce)
-{
-  return PU::GetUnicodeAPICallPath(pPath, pPathIsCanonic, pForce);
-}
-
-QString TPath::RevertUnicodeAPICallPath(const QString& pPath)
-{
-  return PU::RevertUnicodeAPICallPath(pPath);
-}
-
-bool TPath::IsUnicodeAPICallPath(const QString& pPath)
-{
-  return PU::IsUnicodeAPICallPath(pPath);
-}
+// --- Relative paths --------------------------------------------------------------------
 
 QString TPath::MakeRelative(const QString& pFullPath, const QString& pBasePath)
 {
@@ -543,7 +440,7 @@ bool SamePlace(const QString& pPath1, const QString& pPath2)
 {
   if (IsUNCForm(pPath1) && IsUNCForm(pPath2))
     return RelateUNC(pPath1, pPath2) == TUNCRelation::Equal;
-  return PU::SamePathText(pPath1, pPath2);
+  return TPath::SamePathText(pPath1, pPath2);
 }
 
 } // namespace
@@ -553,7 +450,7 @@ bool TPath::Equals(const QString& pPath1, const QString& pPath2, bool pMakeCanon
   const QString lPath1 = ExcludeTrailingPathDelimiter(pMakeCanonic ? MakeCanonic(pPath1) : pPath1);
   const QString lPath2 = ExcludeTrailingPathDelimiter(pMakeCanonic ? MakeCanonic(pPath2) : pPath2);
   if (!pCheckAllPathConventions)
-    return PU::SamePathText(lPath1, lPath2);
+    return TPath::SamePathText(lPath1, lPath2);
   return SamePlace(ToLocal(lPath1), ToLocal(lPath2)) || SamePlace(ToUNC(lPath1), ToUNC(lPath2));
 }
 
@@ -636,7 +533,7 @@ bool TPath::InSameFolder(const QString& pPath1, const QString& pPath2)
 
 bool TPath::ShareSameRoot(const QString& pPath1, const QString& pPath2)
 {
-  return PU::SamePathText(GetDrive(pPath1, false), GetDrive(pPath2, false));
+  return TPath::SamePathText(GetDrive(pPath1, false), GetDrive(pPath2, false));
 }
 
 bool TPath::ShareSameRoot(const QStringList& pPaths)
@@ -729,7 +626,7 @@ QStringList TPath::SplitPathToFolders(const QString& pPath)
     return lText.split(cSlash);
   }
   lText = RevertUnicodeAPICallPath(pPath);
-  if (!PU::IsWindowsForm(lText)) {
+  if (!TPath::IsWindowsForm(lText)) {
     // Local: "/" delimits; ":" and "\" are name characters. The root is no component.
     if (lText.startsWith(cSlash))
       lText.remove(0, 1);
@@ -782,7 +679,7 @@ bool TPath::IsPath(const QString& pString)
   // characters Windows refuses in names.
   static const QString cInvalidLocal = QStringLiteral("*?") + QChar(u'\0');
   static const QString cInvalidWindows = QStringLiteral("/*?<>|\"\x7f\t");
-  const QString& lInvalid = PU::IsWindowsForm(pString) ? cInvalidWindows : cInvalidLocal;
+  const QString& lInvalid = TPath::IsWindowsForm(pString) ? cInvalidWindows : cInvalidLocal;
   return std::none_of(lText.begin(), lText.end(), [&](QChar c) { return lInvalid.contains(c); });
 }
 
@@ -855,7 +752,7 @@ QString TPath::GetValidDirectoryPath(const QString& pFolderPath, QChar pNewChar)
         lResult += pNewChar;
       continue;
     }
-    if (PU::IsDelimiterIn(pFolderPath, lChar)) {
+    if (TPath::IsDelimiterIn(pFolderPath, lChar)) {
       while (lResult.endsWith(QLatin1Char(' ')))
         lResult.chop(1);
       if (!lLastWasDelimiter || lResult.size() == 1)
@@ -907,7 +804,7 @@ QString TPath::RemoveDriveIndicatorChar(const QString& pPath)
     const QString lRest = pPath.mid(1);
     return QStringLiteral("_UNC_") + (lRest.startsWith(pPath[0]) ? lRest : pPath[0] + lRest);
   }
-  if (PU::StartsWithDriveLetter(pPath) && IsRooted(pPath))
+  if (TPath::StartsWithDriveLetter(pPath) && IsRooted(pPath))
     return pPath.left(1) + pPath.mid(2);
   return pPath;
 }
@@ -1030,16 +927,6 @@ QString TPath::GetExecutingModuleDir()
   return lFile.isEmpty() ? QString() : ExtractFilePath(lFile);
 }
 
-QString TPath::GetCurrentDir()
-{
-  return PU::GetCurrentDir();
-}
-
-QString TPath::GetCurrentDrive()
-{
-  return PU::GetCurrentDrive();
-}
-
 QString TPath::FileNameWithDate(const QString& pFileName)
 {
   const QString lStamp = QLatin1Char('_') + TDateUtils::GetPrefixByDateTime(Now());
@@ -1085,12 +972,12 @@ QString TPath::GetTopmostRootpath(const QString& pPath, bool pReturnServerPathOn
     return lRoot;
   }
   QString lResult;
-  const QString lZipMarker = QStringLiteral(".ZIP") + PU::DelimiterOf(pPath);
+  const QString lZipMarker = QStringLiteral(".ZIP") + TPath::DelimiterOf(pPath);
   if (pPath.contains(lZipMarker, Qt::CaseInsensitive))
     lResult = GetContainerBasePath(pPath, QStringLiteral("zip"));
   if (lResult.isEmpty()) {
     lResult = IsLocalAbsolute(pPath) ? QStringLiteral("/") : ExtractFileDrive(pPath);
-    if (lResult.size() == 2 && PU::StartsWithDriveLetter(lResult))
+    if (lResult.size() == 2 && TPath::StartsWithDriveLetter(lResult))
       lResult += cBackslash;
   }
   if (lResult.isEmpty()) {
@@ -1103,12 +990,12 @@ QString TPath::GetTopmostRootpath(const QString& pPath, bool pReturnServerPathOn
       return lSecond < 0 ? pPath : pPath.left(lSecond);
     };
     lResult = lFirstTwo(cSlash);
-    if (lResult.isEmpty() && PU::IsWindowsForm(pPath))
+    if (lResult.isEmpty() && TPath::IsWindowsForm(pPath))
       lResult = lFirstTwo(cBackslash);
     if (lResult.isEmpty())
       lResult = pPath;
   }
-  if (lResult.startsWith(cBackslash) && !lResult.startsWith(QStringLiteral("\\\\")) && PU::IsWindowsForm(pPath))
+  if (lResult.startsWith(cBackslash) && !lResult.startsWith(QStringLiteral("\\\\")) && TPath::IsWindowsForm(pPath))
     lResult = pPath.mid(1);
   if (pReturnServerPathOnly) {
     if (lResult.startsWith(QStringLiteral("\\\\")) && lResult.size() > 2 && lResult[2] != QLatin1Char('?')) {
@@ -1142,7 +1029,7 @@ QString TPath::ShortenPath(const QString& pPath, int pLength, const QString& pRe
     lRoot = lAddress.Protocol + QStringLiteral("://") + lAddress.Host + cSlash;
     lRest = lAddress.Path.mid(1);
   } else {
-    lDelimiter = PU::DelimiterOf(pPath);
+    lDelimiter = TPath::DelimiterOf(pPath);
     lRoot = GetTopmostRootpath(pPath, false);
     if (!lRoot.endsWith(lDelimiter))
       lRoot += lDelimiter;
@@ -1185,7 +1072,7 @@ QString TPath::GetContainerBasePath(const QString& pPath, const QString& pContai
     const qsizetype lTaken = lPos < 0 ? lRest.size() : lPos + lExtension.size();
     lResult += lRest.left(lTaken);
     lRest.remove(0, lTaken);
-    const bool lAtBoundary = lRest.isEmpty() || PU::IsDelimiterIn(pPath, lRest[0]);
+    const bool lAtBoundary = lRest.isEmpty() || TPath::IsDelimiterIn(pPath, lRest[0]);
     if (lAtBoundary && lResult.endsWith(lExtension, Qt::CaseInsensitive) && !DirectoryExists(lResult))
       return lResult;
   }
@@ -1200,7 +1087,7 @@ namespace {
 QString WithZipDelimiters(const QString& pPath)
 {
   QString lResult = pPath;
-  if (PU::IsWindowsForm(pPath))
+  if (TPath::IsWindowsForm(pPath))
     lResult.replace(cBackslash, cSlash);
   return lResult;
 }
@@ -1217,14 +1104,14 @@ bool TPath::IsZipFilePath(const QString& pPath)
 QString TPath::ExtractZipFilePath(const QString& pPath)
 {
   QString lPath = pPath;
-  if (PU::IsWindowsForm(pPath))
+  if (TPath::IsWindowsForm(pPath))
     lPath.replace(cSlash, cBackslash);
   return GetContainerBasePath(lPath, QStringLiteral("zip"));
 }
 
 QString TPath::ExtractPathInsideZip(const QString& pPath)
 {
-  const bool lWindowsForm = PU::IsWindowsForm(pPath);
+  const bool lWindowsForm = TPath::IsWindowsForm(pPath);
   QString lPath = pPath;
   if (lWindowsForm)
     lPath.replace(cSlash, cBackslash);
@@ -1240,7 +1127,7 @@ QString TPath::ExtractPathInsideZip(const QString& pPath)
 
 QString TPath::IncludeTrailingZipDelimiter(const QString& pText)
 {
-  if (!pText.isEmpty() && PU::IsDelimiterIn(pText, pText.back()))
+  if (!pText.isEmpty() && TPath::IsDelimiterIn(pText, pText.back()))
     return pText;
   return pText + cSlash;
 }

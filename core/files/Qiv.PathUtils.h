@@ -1,7 +1,10 @@
 // TPath: the path-string toolkit every subsystem uses (components, extensions, canonical
 // form, combining, comparisons, containment, wildcards, depth, validity cleaning, special
 // folders and application-data paths, topmost roots, container paths and the shortened
-// display form).
+// display form). It derives the textual functions (joining, canonical form, "." and ".."
+// parts, long-path forms, the path model's delimiters and comparisons, address and IP
+// tests) from TPathUtils (core/paths/Qiv.Shell.PathUtils.h), the part the layer below
+// uses; code above core/files calls them all through TPath.
 //
 // The path model on Linux:
 // - Local paths are POSIX. "/" is their only delimiter; "\" is an ordinary character of a
@@ -20,12 +23,13 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 
 #include <QString>
 #include <QStringList>
 
-class TPath
+class TPath : public TPathUtils
 {
 public:
   TPath() = delete;
@@ -54,26 +58,10 @@ public:
   static QString GetDrive(const QString& pPathOrFullFileName, bool pRemoveTrailingBackslash);
   // "\" for Windows forms, "/" for everything else.
   static QString GetPathDelimiter(const QString& pPath);
-  // pIndex is 1-based, as in the rest of this class.
-  static bool IsPathDelimiter(const QString& pPath, int pIndex);
   static bool EndsWithPathDelimiter(const QString& pPath);
   static bool ContainsPathDelimiter(const QString& pPath);
-  // Removes one trailing delimiter; the root "/" stays "/".
-  static QString ExcludeTrailingPathDelimiter(const QString& pPath);
 
-  // --- Canonical form, long paths, combining ---------------------------------------
-  static QString MakeCanonic(const QString& pPath);
-  static QString RemoveRelativeParts(const QString& pPath);
-  static QString RemoveRelativeParts(const QString& pPath, QChar pPathDelimiter);
-  // Both empty raises EArgumentException.
-  static QString Combine(const QString& pBasePath, const QString& pRelativePath);
-  // An empty list raises EArgumentException.
-  static QString Combine(const QStringList& pPaths);
-  static bool IsRooted(const QString& pPath);
-  // Returns pPath unchanged on Linux (the parameters are kept for the callers).
-  static QString GetUnicodeAPICallPath(const QString& pPath, bool pPathIsCanonic = false, bool pForce = false);
-  static QString RevertUnicodeAPICallPath(const QString& pPath);
-  static bool IsUnicodeAPICallPath(const QString& pPath);
+  // --- Relative paths (combining, canonical and long-path forms: TPathUtils) -------
   // Raises EInvalidArgumentValue when pBasePath is no prefix of pFullPath.
   static QString MakeRelative(const QString& pFullPath, const QString& pBasePath);
   static QString GetSubPath(const QString& pFullPath, const QString& pFolder);
@@ -188,8 +176,6 @@ public:
   // that change the XDG variables call it).
   static void InvalidateSpecialFolderLists();
   static QString GetExecutingModuleDir();
-  static QString GetCurrentDir();
-  static QString GetCurrentDrive();
   static QString FileNameWithDate(const QString& pFileName);
   static QString GetUniqueFileName(const QString& pFileName, const QString& pFilePath);
   static QString GetUniqueFileName(const QString& pFullFileName);

@@ -26,8 +26,6 @@ namespace {
 
 constexpr qint64 cMaxLinkTargetSize = 4096;
 
-using PU = TPathUtils;
-
 // --- Errors --------------------------------------------------------------------------
 
 // An entry that cannot be extracted: the reason, a blank and the entry name in quotes.
@@ -377,7 +375,7 @@ QString UnsafeNameReason(const QString& pName)
 {
   if (pName.isEmpty() || FileNameHasNul(pName))
     return ResStr("The entry name is not valid.");
-  if (pName.startsWith(cSlash) || pName.startsWith(cBackslash) || PU::StartsWithDriveLetter(pName))
+  if (pName.startsWith(cSlash) || pName.startsWith(cBackslash) || TPath::StartsWithDriveLetter(pName))
     return ResStr("The entry name is an absolute path; it is not extracted.");
   const QStringList lSegments = SplitOnAnyDelimiter(pName);
   if (lSegments.contains(QStringLiteral("..")))
@@ -519,7 +517,7 @@ std::vector<TPlannedEntry> PlanExtraction(const TZipReader& pReader, const std::
 // there are followed: the caller chose that path).
 int OpenDestination(const QString& pFolder)
 {
-  const QString lPath = PU::ExcludeTrailingPathDelimiter(pFolder);
+  const QString lPath = TPath::ExcludeTrailingPathDelimiter(pFolder);
   if (lPath.isEmpty() || FileNameHasNul(lPath))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pFolder);
   int lDir = -1;
@@ -554,7 +552,7 @@ public:
 
   QString TargetPath(const TPlannedEntry& pEntry) const
   {
-    return PU::ExcludeTrailingPathDelimiter(fDestFolder) + cSlash + pEntry.RelativePath();
+    return TPath::ExcludeTrailingPathDelimiter(fDestFolder) + cSlash + pEntry.RelativePath();
   }
 
   // Removes the files, links and folders this extractor created, newest first (a folder
@@ -831,7 +829,7 @@ QString EntryNameFor(const QString& pFile, bool pStorePaths, bool pKeepDriveLett
 {
   if (!pStorePaths)
     return TPath::ExtractFileName(pFile);
-  const bool lWindowsForm = PU::IsWindowsForm(pFile);
+  const bool lWindowsForm = TPath::IsWindowsForm(pFile);
   QString lName = pKeepDriveLetter && lWindowsForm ? TPath::RemoveDriveIndicatorChar(pFile)
                                                    : TPath::ExtractFullPathWithoutDrive(pFile);
   if (lWindowsForm)

@@ -5,7 +5,6 @@
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 #include "platform/Platform.Errors.h"
 
@@ -75,7 +74,7 @@ void TFileMessageHandler::SetAppend(TFileMessageHandlerModes pAppend)
 
 void TFileMessageHandler::SetFilePath(const QString& pFilePath)
 {
-  const QString lFullPath = TPathUtils::MakeCanonic(pFilePath);
+  const QString lFullPath = TPath::MakeCanonic(pFilePath);
   std::lock_guard lGuard(fFileLock);
   if (lFullPath == fFilePath)
     return;

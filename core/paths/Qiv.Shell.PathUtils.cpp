@@ -205,6 +205,31 @@ bool TPathUtils::StartsWithPathText(const QString& pPath, const QString& pPrefix
   return pPath.startsWith(pPrefix, lWindows ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
+bool TPathUtils::TryParseAddress(const QString& pPath, TAddress& pAddress)
+{
+  if (!IsURL(pPath))
+    return false;
+  const qsizetype lSchemeEnd = pPath.indexOf(QStringLiteral("://"));
+  if (lSchemeEnd <= 0)
+    return false;
+  pAddress.Protocol = pPath.left(lSchemeEnd);
+  const qsizetype lHostStart = lSchemeEnd + 3;
+  qsizetype lHostEnd = pPath.indexOf(cSlash, lHostStart);
+  if (lHostEnd < 0)
+    lHostEnd = pPath.size();
+  QString lAuthority = pPath.mid(lHostStart, lHostEnd - lHostStart);
+  const qsizetype lAt = lAuthority.lastIndexOf(QLatin1Char('@'));
+  if (lAt >= 0)
+    lAuthority = lAuthority.mid(lAt + 1);
+  const qsizetype lColon = lAuthority.lastIndexOf(QLatin1Char(':'));
+  bool lOk = false;
+  const int lPort = lColon >= 0 ? lAuthority.mid(lColon + 1).toInt(&lOk) : 0;
+  pAddress.Host = lOk ? lAuthority.left(lColon) : lAuthority;
+  pAddress.Port = lOk ? lPort : 0;
+  pAddress.Path = pPath.mid(lHostEnd);
+  return true;
+}
+
 // --- Tests -----------------------------------------------------------------------------
 
 bool TPathUtils::StartsWithDriveLetter(const QString& pPath)
@@ -394,6 +419,16 @@ QString TPathUtils::Combine(const QString& pBasePath, const QString& pRelativePa
   return CombineRooted(pBasePath, lRelative, cBackslash);
 }
 
+QString TPathUtils::Combine(const QStringList& pPaths)
+{
+  if (pPaths.isEmpty())
+    throw EArgumentException(ResStr("Array must not be empty."));
+  QString lResult = pPaths.first();
+  for (qsizetype i = 1; i < pPaths.size(); ++i)
+    lResult = Combine(lResult, pPaths[i]);
+  return lResult;
+}
+
 QString TPathUtils::RemoveRelativeParts(const QString& pPath)
 {
   return RemoveRelativeParts(pPath, DelimiterOf(pPath));
@@ -431,8 +466,13 @@ QString TPathUtils::RemoveRelativeParts(const QString& pPath, QChar pPathDelimit
 
 QString TPathUtils::MakeCanonic(const QString& pPath)
 {
-  if (IsURL(pPath))
-    return pPath;
+  if (IsURL(pPath)) {
+    TAddress lAddress;
+    if (!TryParseAddress(pPath, lAddress) || lAddress.Path.isEmpty())
+      return pPath;
+    const qsizetype lPathStart = pPath.size() - lAddress.Path.size();
+    return pPath.left(lPathStart) + RemoveRelativeParts(lAddress.Path, cSlash);
+  }
   if (IsWindowsForm(pPath)) {
     QString lPath = pPath;
     if (lPath.size() > 2 && StartsWithDriveLetter(lPath) && lPath[2] != cBackslash)

@@ -1,6 +1,8 @@
-// TPathUtils: path texts at the level of the shell layer: joining, canonical form, removal
-// of "." and ".." parts, the (inert) long-path forms, tests for drive letters, rooted paths,
-// addresses and IP addresses, and two small file-system questions.
+// TPathUtils: the textual part of TPath (core/files/Qiv.PathUtils.h), which derives from
+// it: joining, canonical form, removal of "." and ".." parts, the (inert) long-path forms,
+// tests for drive letters, rooted paths, addresses and IP addresses, and two small
+// file-system questions. It sits here so that the path lists and special folders can use
+// it; code above core/files calls these functions through TPath.
 //
 // Path model (see Qiv.PathUtils.h): local paths are POSIX with "/" as the only delimiter;
 // Windows forms ("\\server\share", "X:\...", "\\?\...") keep "\" and "/" as delimiters;
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // The two path delimiters, as characters.
@@ -20,7 +23,11 @@ class TPathUtils
 public:
   TPathUtils() = delete;
 
+  // Both empty raises EArgumentException.
   static QString Combine(const QString& pBasePath, const QString& pRelativePath);
+  // An empty list raises EArgumentException.
+  static QString Combine(const QStringList& pPaths);
+  // Removes one trailing delimiter; the root "/" stays "/".
   static QString ExcludeTrailingPathDelimiter(const QString& pPath);
   static QString GetCurrentDir();
   // "/" on Linux: the root of the current directory's path.
@@ -39,6 +46,8 @@ public:
   static bool IsValidIPv4(const QString& pAddress);
   static bool IsValidIPv6(const QString& pAddress);
   static bool IsValidIP(const QString& pAddress);
+  // Textual: runs of delimiters become one, "." and ".." parts go (in an address only in
+  // its path), a relative local path is taken from the current folder.
   static QString MakeCanonic(const QString& pPath);
   static QString RemoveRelativeParts(const QString& pPath);
   static QString RemoveRelativeParts(const QString& pPath, QChar pPathDelimiter);
@@ -59,4 +68,14 @@ public:
   static bool SamePathText(const QString& pPath1, const QString& pPath2);
   static bool StartsWithPathText(const QString& pPath, const QString& pPrefix);
   static Qt::CaseSensitivity PathCase(const QString& pPath);
+  // The parts of an address with "://" (IsURL): protocol, host (without user info), port
+  // (0: none given) and the path from the first "/" after the host on.
+  struct TAddress
+  {
+    QString Protocol;
+    QString Host;
+    int Port = 0;
+    QString Path;
+  };
+  static bool TryParseAddress(const QString& pPath, TAddress& pAddress);
 };

@@ -4,7 +4,6 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
-#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.RecentFiles.h"
@@ -72,7 +71,7 @@ TRecentlyUsedStrings::TRecentlyUsedStrings(TRecentlyUsedStrings* pSource)
 
 QString TRecentlyUsedStrings::KeyOf(const QString& pString) const
 {
-  if (fPathIdentity && TPathUtils::PathCase(pString) == Qt::CaseSensitive)
+  if (fPathIdentity && TPath::PathCase(pString) == Qt::CaseSensitive)
     return pString;
   return pString.toCaseFolded();
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-const QLatin1Char cBackslash('\\');
-
 // The first "Software\" of the path (letter case ignored) as "Software\Wow6432Node\".
 QString WowPath(const QString& pPath)
 {

@@ -24,7 +24,7 @@ bool IsMftVolumeRoot(const QString& pPath)
     return false;
   // Most paths are no mount root: one statx answers them without reading the mount table.
   TMountIdentity lIdentity;
-  if (!TMftVolumeInformation::HasVolumeSourceForTests(lPath) &&
+  if (!TMftVolumeInformation::IsImageFolder(lPath) &&
       (GetMountIdentity(lPath, lIdentity) != 0 || !lIdentity.IsMountRoot))
     return false;
   const QString lSource = TMftVolumeInformation::ResolveVolumeSource(lPath);

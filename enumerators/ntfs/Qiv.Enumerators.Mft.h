@@ -29,7 +29,7 @@
 // says NTFS (ntfs3, ntfs-3g as fuseblk), with flags holding heoUseBackupPrivilege without
 // heoLegacy and heoNoRecursive, and memory enough for the index; otherwise the factory
 // moves on. A folder a test named an image for (TMftVolumeInformation::
-// SetVolumeSourceForTests) counts as the root of that image's volume.
+// SetImageFolder) counts as the root of that image's volume.
 //
 // Record numbers keep their 48 bits (TFile::FileReferenceToRecordNumber).
 #pragma once

@@ -67,7 +67,7 @@ TMftVolumeInformation::TMftVolumeInformation(const QString& pDrive)
     throw EInvalidArgumentValue(QStringLiteral("The parameter pDrive of TVolumeInformation.Create must not be empty."));
 }
 
-void TMftVolumeInformation::SetVolumeSourceForTests(const QString& pDrive, const QString& pImage)
+void TMftVolumeInformation::SetImageFolder(const QString& pDrive, const QString& pImage)
 {
   std::lock_guard lGuard(gTestSourcesLock);
   if (pImage.isEmpty())
@@ -76,7 +76,7 @@ void TMftVolumeInformation::SetVolumeSourceForTests(const QString& pDrive, const
     TestSources().insert(WithoutTrailingDelimiter(pDrive), pImage);
 }
 
-bool TMftVolumeInformation::HasVolumeSourceForTests(const QString& pDrive)
+bool TMftVolumeInformation::IsImageFolder(const QString& pDrive)
 {
   std::lock_guard lGuard(gTestSourcesLock);
   return TestSources().contains(WithoutTrailingDelimiter(pDrive));
@@ -307,7 +307,7 @@ TOverlappedBufferList::TOverlappedBufferList(int pSize)
 
 // --- TReadFileMftEnumerator -------------------------------------------------------------
 
-void TReadFileMftEnumerator::SetReadFunctionForTests(TReadFunction pRead)
+void TReadFileMftEnumerator::SetReadFunction(TReadFunction pRead)
 {
   std::lock_guard lGuard(gReadFunctionLock);
   TestReadFunction() = std::move(pRead);

@@ -11,7 +11,7 @@
 //
 // The volume behind a drive path: the path itself when it is an image file or a block
 // device, otherwise the source of the mount that holds it; a test may name the image for a
-// folder (SetVolumeSourceForTests), so that a scan reads an image that is not mounted.
+// folder (SetImageFolder), so that a scan reads an image that is not mounted.
 //
 // Every completed read is checked: a failed or short read is never decoded; it ends Next
 // with ENtfsVolumeError naming the volume and the byte offset.
@@ -74,12 +74,16 @@ public:
 
   // The device or image behind a drive path (see the unit's comment); empty when none.
   static QString ResolveVolumeSource(const QString& pDrive);
-  // Test hook: the folder pDrive (compared exactly, a trailing "/" ignored) stands for the
-  // image pImage; an empty pImage removes the entry.
-  static void SetVolumeSourceForTests(const QString& pDrive, const QString& pImage);
-  static bool HasVolumeSourceForTests(const QString& pDrive);
+  // Whether a test named an image for the folder pDrive (SetImageFolder).
+  static bool IsImageFolder(const QString& pDrive);
 
 private:
+  // The tests reach SetImageFolder through it.
+  friend class TMftReaderTestSeam;
+  // The folder pDrive (compared exactly, a trailing "/" ignored) stands for the image
+  // pImage; an empty pImage removes the entry.
+  static void SetImageFolder(const QString& pDrive, const QString& pImage);
+
   // The volume opened on first use, or nil when it cannot be opened (the error kept).
   std::shared_ptr<TNtfsVolume> TryVolume();
 
@@ -183,11 +187,13 @@ public:
   // Records joined from two extents (they straddle an extent border or a piece).
   uint64_t GetJoinedRecordCount() const noexcept { return fJoinedRecords; }
 
-  // Test hook: the function that reads the device instead of pread, for the readers made
-  // from now on (nil: pread again).
-  static void SetReadFunctionForTests(TReadFunction pRead);
-
 private:
+  // The tests reach SetReadFunction through it.
+  friend class TMftReaderTestSeam;
+  // The function that reads the device instead of pread, for the readers made from now on
+  // (nil: pread again).
+  static void SetReadFunction(TReadFunction pRead);
+
   void Open();
   void IssueReads();
   // The next record's bytes: in place in a buffer, or joined into fJoined.

@@ -387,7 +387,6 @@ TEST(PatternListTree, DamagedItemsOfASettingsSectionAreDroppedAndTheOthersKept)
 
 TEST(PatternListTree, CostsOfTargetsClassesAndTypes)
 {
-  const auto Own = [](TViewType pType) { return TViewTypeHelper::ToMetaData(pType); };
   const auto Pta = [](TPatternTarget pTarget) { return TPatternTargetHelper::ToMetaData(pTarget); };
   const std::pair<TShellColumnId, int> cTargets[] = {
       {Own(vt_Attributes), 10},

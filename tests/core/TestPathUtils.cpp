@@ -541,3 +541,59 @@ TEST(PathUtils, FileSystemQuestions)
   // The name is not valid UTF-8, so the temporary folder cannot remove it itself.
   EXPECT_EQ(::rmdir(EncodeFileName(lOdd).constData()), 0);
 }
+
+// Names that are not UTF-8 come from the file-name codec as private-use characters: the
+// textual functions keep them byte for byte and take none of them for a delimiter or a
+// "." part, not even the overlong forms of "/" and "."; the current folder keeps its
+// bytes; and an address loses "." and ".." in its path only, in the layer below too.
+TEST(PathUtils, UndecodableNamesTheCurrentFolderAndAddressesInTheTextualFunctions)
+{
+  const QString lRaw = DecodeFileName(QByteArray("n\xff\xfe", 3));
+  const QString lSlashLike = DecodeFileName(QByteArray("\xc0\xaf", 2));
+  const QString lDotDotLike = DecodeFileName(QByteArray("\xc0\xae\xc0\xae", 4));
+  struct TCase
+  {
+    QString In;
+    QString Canonic;
+  };
+  const TCase lCases[] = {
+      {S("/d/") + lRaw + S("/../x"), S("/d/x")},
+      {S("/d/./") + lRaw + S("//"), S("/d/") + lRaw + S("/")},
+      {S("/d/") + lDotDotLike + S("/x"), S("/d/") + lDotDotLike + S("/x")},
+      {S("/d/a") + lSlashLike + S("b/"), S("/d/a") + lSlashLike + S("b/")},
+      {S("C:\\d\\") + lRaw + S("\\..\\") + lDotDotLike, S("C:\\d\\") + lDotDotLike},
+  };
+  for (const TCase& c : lCases)
+    EXPECT_EQ(EncodeFileName(TPath::MakeCanonic(c.In)), EncodeFileName(c.Canonic))
+        << EncodeFileName(c.In).toHex().toStdString();
+  EXPECT_EQ(TPath::Combine(S("/d/") + lRaw, S("../") + lDotDotLike), S("/d/") + lDotDotLike);
+  EXPECT_EQ(TPath::Combine(S("/d/") + lRaw + S("/"), lSlashLike), S("/d/") + lRaw + S("/") + lSlashLike);
+  EXPECT_EQ(TPath::ExcludeTrailingPathDelimiter(S("/d/") + lSlashLike), S("/d/") + lSlashLike);
+  EXPECT_EQ(TPath::ExtractFileName(S("/d/a") + lSlashLike + S("b")), S("a") + lSlashLike + S("b"));
+  EXPECT_FALSE(TPath::IsRooted(lSlashLike + S("d")));
+
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lFolder = QDir(lDir.path()).canonicalPath() + S("/") + lRaw;
+  ASSERT_EQ(::mkdir(EncodeFileName(lFolder).constData(), 0755), 0);
+  const int lBefore = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lBefore, 0);
+  ASSERT_EQ(::chdir(EncodeFileName(lFolder).constData()), 0);
+  const QString lCurrent = TPath::GetCurrentDir();
+  const QString lRelative = TPath::MakeCanonic(S("x/./../") + lRaw);
+  EXPECT_EQ(::fchdir(lBefore), 0);
+  ::close(lBefore);
+  EXPECT_EQ(EncodeFileName(lCurrent), EncodeFileName(lFolder));
+  EXPECT_EQ(EncodeFileName(lRelative), EncodeFileName(lFolder + S("/") + lRaw));
+  // The name is not valid UTF-8, so the temporary folder cannot remove it itself.
+  EXPECT_EQ(::rmdir(EncodeFileName(lFolder).constData()), 0);
+
+  for (const TUnary& c : std::initializer_list<TUnary>{{"https://host/a/./b/../c", "https://host/a/c"},
+                                                       {"s3://bucket:9000/x/../y/", "s3://bucket:9000/y/"},
+                                                       {"https://user@host/..", "https://user@host/"},
+                                                       {"https://host", "https://host"},
+                                                       {"ssh:host/a/../b", "ssh:host/a/../b"}}) {
+    EXPECT_EQ(TPath::MakeCanonic(S(c.In)), S(c.Expected)) << c.In;
+    EXPECT_EQ(TPathUtils::MakeCanonic(S(c.In)), S(c.Expected)) << c.In;
+  }
+}

@@ -23,11 +23,6 @@
 
 namespace {
 
-TShellColumnId Col(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The standard output of a tool, without the final line break; empty when it failed.
 QString RunTool(const QString& pProgram, const QStringList& pArguments)
 {
@@ -91,37 +86,37 @@ TEST_F(FileInfo, ColumnsEqualWhatTheToolsSay)
     const QStringList lAccount = Getent("passwd", lUid);
     ASSERT_GE(lAccount.size(), 5);
 
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Size)).toLongLong(), lFolder ? 0 : StatField(lPath, "%s").toLongLong());
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_FRN)).toULongLong(), StatField(lPath, "%i").toULongLong());
-    EXPECT_EQ(SecondsOf(GetFileMetaData(lPath, Col(vt_LastChange))), StatField(lPath, "%Y").toLongLong());
-    EXPECT_EQ(SecondsOf(GetFileMetaData(lPath, Col(vt_LastAccess))), StatField(lPath, "%X").toLongLong());
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_Size)).toLongLong(), lFolder ? 0 : StatField(lPath, "%s").toLongLong());
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_FRN)).toULongLong(), StatField(lPath, "%i").toULongLong());
+    EXPECT_EQ(SecondsOf(GetFileMetaData(lPath, Own(vt_LastChange))), StatField(lPath, "%Y").toLongLong());
+    EXPECT_EQ(SecondsOf(GetFileMetaData(lPath, Own(vt_LastAccess))), StatField(lPath, "%X").toLongLong());
     const int64_t lBirth = StatField(lPath, "%W").toLongLong();
     if (lBirth > 0)
-      EXPECT_EQ(SecondsOf(GetFileMetaData(lPath, Col(vt_CreationDate))), lBirth);
+      EXPECT_EQ(SecondsOf(GetFileMetaData(lPath, Own(vt_CreationDate))), lBirth);
     else
-      EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Col(vt_CreationDate))));
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_LastChange)).toDateTime().timeSpec(), Qt::LocalTime);
+      EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Own(vt_CreationDate))));
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_LastChange)).toDateTime().timeSpec(), Qt::LocalTime);
 
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Owner)).toString(), lAccount[0]);
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_OwnerSID)).toString(), QStringLiteral("S-1-22-1-") + lUid);
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_Owner)).toString(), lAccount[0]);
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_OwnerSID)).toString(), QStringLiteral("S-1-22-1-") + lUid);
     const QString lGecos = lAccount[4];
     const QString lFullName = lGecos.section(u',', 0, 0).trimmed();
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserFullName)).toString(), lFullName.isEmpty() ? lAccount[0] : lFullName);
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_UserFullName)).toString(), lFullName.isEmpty() ? lAccount[0] : lFullName);
 
-    const TAttributes lAttributes = TAttributes(GetFileMetaData(lPath, Col(vt_Attributes)).toLongLong());
+    const TAttributes lAttributes = TAttributes(GetFileMetaData(lPath, Own(vt_Attributes)).toLongLong());
     EXPECT_EQ((lAttributes & 0x10) != 0, lFolder);
     EXPECT_EQ((lAttributes & 0x2) != 0, TPath::ExtractFileName(lPath).startsWith(u'.'));
 
     if (lFolder) {
-      EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Col(vt_Hardlinks))));
-      EXPECT_EQ(GetFileMetaData(lPath, Col(vt_MD5)).toString(), QString());
-      EXPECT_EQ(GetFileMetaData(lPath, Col(vt_SHA256)).toString(), QString());
+      EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Own(vt_Hardlinks))));
+      EXPECT_EQ(GetFileMetaData(lPath, Own(vt_MD5)).toString(), QString());
+      EXPECT_EQ(GetFileMetaData(lPath, Own(vt_SHA256)).toString(), QString());
     } else {
-      EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Allocated)).toLongLong(),
+      EXPECT_EQ(GetFileMetaData(lPath, Own(vt_Allocated)).toLongLong(),
                 StatField(lPath, "%b").toLongLong() * StatField(lPath, "%B").toLongLong());
-      EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Hardlinks)).toLongLong(), StatField(lPath, "%h").toLongLong());
-      EXPECT_EQ(GetFileMetaData(lPath, Col(vt_MD5)).toString(), Digest("md5sum", lPath));
-      EXPECT_EQ(GetFileMetaData(lPath, Col(vt_SHA256)).toString(), Digest("sha256sum", lPath));
+      EXPECT_EQ(GetFileMetaData(lPath, Own(vt_Hardlinks)).toLongLong(), StatField(lPath, "%h").toLongLong());
+      EXPECT_EQ(GetFileMetaData(lPath, Own(vt_MD5)).toString(), Digest("md5sum", lPath));
+      EXPECT_EQ(GetFileMetaData(lPath, Own(vt_SHA256)).toString(), Digest("sha256sum", lPath));
     }
   }
 }
@@ -131,25 +126,25 @@ TEST_F(FileInfo, PathColumns)
 {
   const QString lPath = PathOf(QStringLiteral("Read Me.Notes.txt"));
   const QString lFolder = PathOf(QString());
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Name)).toString(), QStringLiteral("Read Me.Notes.txt"));
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Extension)).toString(), QStringLiteral(".txt"));
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_NameWithoutExtension)).toString(), QStringLiteral("Read Me.Notes"));
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_DisplayPath)).toString(), lPath);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_PathWithoutName)).toString().toStdString(), lFolder.toStdString());
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_DisplayPathWithoutName)).toString(), lFolder);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_PathLength)).toLongLong(), lPath.size());
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_DirLevelAbsolute)).toLongLong(), TPath::GetDepth(lPath, u'/'));
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_PathDelimiter)).toString(), QStringLiteral("/"));
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Files)).toLongLong(), 1);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_Name)).toString(), QStringLiteral("Read Me.Notes.txt"));
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_Extension)).toString(), QStringLiteral(".txt"));
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_NameWithoutExtension)).toString(), QStringLiteral("Read Me.Notes"));
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_DisplayPath)).toString(), lPath);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_PathWithoutName)).toString().toStdString(), lFolder.toStdString());
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_DisplayPathWithoutName)).toString(), lFolder);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_PathLength)).toLongLong(), lPath.size());
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_DirLevelAbsolute)).toLongLong(), TPath::GetDepth(lPath, u'/'));
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_PathDelimiter)).toString(), QStringLiteral("/"));
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_Files)).toLongLong(), 1);
   // Volumes are named as such; the type names of extensions have no source here.
-  EXPECT_EQ(GetFileMetaData(QStringLiteral("/"), Col(vt_FileType)).toString(), QStringLiteral("Drive"));
-  EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Col(vt_FileType))));
+  EXPECT_EQ(GetFileMetaData(QStringLiteral("/"), Own(vt_FileType)).toString(), QStringLiteral("Drive"));
+  EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Own(vt_FileType))));
   // A relative path is shown in its absolute form.
-  EXPECT_EQ(GetFileMetaData(QStringLiteral("some/name.txt"), Col(vt_DisplayPath)).toString(),
+  EXPECT_EQ(GetFileMetaData(QStringLiteral("some/name.txt"), Own(vt_DisplayPath)).toString(),
             TPath::GetCurrentDir() + QStringLiteral("/some/name.txt"));
   // No path, no value.
   for (const QString& lNoPath : {QString(), QStringLiteral("\\\\")}) {
-    EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lNoPath, Col(vt_Name))));
+    EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lNoPath, Own(vt_Name))));
     EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lNoPath, TShellColumns::Volume_FreeSpace())));
   }
 }
@@ -160,11 +155,11 @@ TEST_F(FileInfo, MissingFileGivesNoValues)
   const QString lPath = PathOf(QStringLiteral("missing.bin"));
   for (TViewType lColumn :
        {vt_Size, vt_Allocated, vt_Attributes, vt_LastChange, vt_LastAccess, vt_CreationDate, vt_FRN, vt_Hardlinks})
-    EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Col(lColumn)))) << int(lColumn);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_MD5)).toString(), QString());
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_CDSize)).toLongLong(), NoPlainValue);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_CompressionRate)).toLongLong(), 0);
-  EXPECT_EQ(GetFileMetaDataAsString(lPath, Col(vt_CDSize)), QString());
+    EXPECT_TRUE(VarIsNullOrEmpty(GetFileMetaData(lPath, Own(lColumn)))) << int(lColumn);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_MD5)).toString(), QString());
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_CDSize)).toLongLong(), NoPlainValue);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_CompressionRate)).toLongLong(), 0);
+  EXPECT_EQ(GetFileMetaDataAsString(lPath, Own(vt_CDSize)), QString());
 }
 
 // A FIFO is not opened for a digest (the open would wait for a writer).
@@ -173,8 +168,8 @@ TEST_F(FileInfo, DigestsOfNoRegularFileAreEmpty)
   const QString lFifo = PathOf(QStringLiteral("pipe"));
   ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0644), 0);
   EXPECT_EQ(RunInChild([&] {
-              return GetFileMetaData(lFifo, Col(vt_MD5)).toString().isEmpty() &&
-                             GetFileMetaData(lFifo, Col(vt_SHA256)).toString().isEmpty()
+              return GetFileMetaData(lFifo, Own(vt_MD5)).toString().isEmpty() &&
+                             GetFileMetaData(lFifo, Own(vt_SHA256)).toString().isEmpty()
                          ? 0
                          : 1;
             }),
@@ -191,7 +186,7 @@ TEST_F(FileInfo, OpticalMediaSizes)
   for (const TCase& lCase : {TCase{0, 0}, TCase{1, 2048}, TCase{2048, 2048}, TCase{2049, 4096}}) {
     const QString lPath = PathOf(QStringLiteral("cd%1").arg(lCase.Size));
     WriteFile(lPath, QByteArray(lCase.Size, 'x'));
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_CDSize)).toLongLong(), lCase.Expected) << lCase.Size;
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_CDSize)).toLongLong(), lCase.Expected) << lCase.Size;
   }
 }
 
@@ -209,9 +204,9 @@ TEST_F(FileInfo, CompressionRate)
   ASSERT_EQ(::ftruncate(lHandle, 1 << 20), 0);
   ::close(lHandle);
   const int64_t lOnDisk = StatField(lSparse, "%b").toLongLong() * StatField(lSparse, "%B").toLongLong();
-  EXPECT_EQ(GetFileMetaData(lSparse, Col(vt_CompressionRate)).toLongLong(),
+  EXPECT_EQ(GetFileMetaData(lSparse, Own(vt_CompressionRate)).toLongLong(),
             CompressionRateOf(int64_t(1) << 20, lOnDisk));
-  EXPECT_GT(GetFileMetaData(lSparse, Col(vt_CompressionRate)).toLongLong(), 90);
+  EXPECT_GT(GetFileMetaData(lSparse, Own(vt_CompressionRate)).toLongLong(), 90);
 }
 
 // Hard links and the "user." extended attributes (the alternate streams).
@@ -220,11 +215,11 @@ TEST_F(FileInfo, HardLinksAndStreams)
   const QString lPath = PathOf(QStringLiteral("data.bin"));
   ASSERT_EQ(::link(EncodeFileName(lPath).constData(), EncodeFileName(PathOf(QStringLiteral("link.bin"))).constData()),
             0);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_Hardlinks)).toLongLong(), 2);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_ADS)).toLongLong(), 0);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_Hardlinks)).toLongLong(), 2);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_ADS)).toLongLong(), 0);
   if (::setxattr(EncodeFileName(lPath).constData(), "user.stream", "0123456789", 10, 0) != 0)
     GTEST_SKIP() << "no user extended attributes here";
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_ADS)).toLongLong(), 10);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_ADS)).toLongLong(), 10);
 }
 
 TEST_F(FileInfo, LinkTargetAndEffectivePath)
@@ -232,12 +227,12 @@ TEST_F(FileInfo, LinkTargetAndEffectivePath)
   const QString lTarget = PathOf(QStringLiteral("data.bin"));
   const QString lLink = PathOf(QStringLiteral("symlink"));
   ASSERT_EQ(::symlink(EncodeFileName(lTarget).constData(), EncodeFileName(lLink).constData()), 0);
-  EXPECT_EQ(GetFileMetaData(lLink, Col(vt_LinkTarget)).toString(), RunTool(QStringLiteral("readlink"), {lLink}));
-  EXPECT_EQ(GetFileMetaData(lLink, Col(vt_EffectiveFullPath)).toString(), lTarget);
-  EXPECT_EQ(GetFileMetaData(lTarget, Col(vt_LinkTarget)).toString(), QString());
-  EXPECT_EQ(GetFileMetaData(lTarget, Col(vt_EffectiveFullPath)).toString(), lTarget);
+  EXPECT_EQ(GetFileMetaData(lLink, Own(vt_LinkTarget)).toString(), RunTool(QStringLiteral("readlink"), {lLink}));
+  EXPECT_EQ(GetFileMetaData(lLink, Own(vt_EffectiveFullPath)).toString(), lTarget);
+  EXPECT_EQ(GetFileMetaData(lTarget, Own(vt_LinkTarget)).toString(), QString());
+  EXPECT_EQ(GetFileMetaData(lTarget, Own(vt_EffectiveFullPath)).toString(), lTarget);
   // The link's own item: the reparse bit, not its target's size.
-  EXPECT_NE(GetFileMetaData(lLink, Col(vt_Attributes)).toLongLong() & 0x400, 0);
+  EXPECT_NE(GetFileMetaData(lLink, Own(vt_Attributes)).toLongLong() & 0x400, 0);
 }
 
 // The version resource of executables (and of files without extension); documents would
@@ -255,13 +250,13 @@ TEST_F(FileInfo, VersionColumn)
                              TCase{"noextension", "2.1.0.5"}, TCase{"notes.txt", ""}, TCase{"report.doc", ""}}) {
     const QString lPath = PathOf(QLatin1String(lCase.Name));
     WriteFile(lPath, lPE);
-    const QVariant lValue = GetFileMetaData(lPath, Col(vt_Version));
+    const QVariant lValue = GetFileMetaData(lPath, Own(vt_Version));
     EXPECT_EQ(lValue.toString(), QLatin1String(lCase.Expected)) << lCase.Name;
   }
   // An ELF executable has no version resource.
   const QString lElf = PathOf(QStringLiteral("tool"));
   WriteFile(lElf, ReadFile(QStringLiteral("/proc/self/exe")));
-  EXPECT_EQ(GetFileMetaData(lElf, Col(vt_Version)).toString(), QString());
+  EXPECT_EQ(GetFileMetaData(lElf, Own(vt_Version)).toString(), QString());
 }
 
 // Shell, Office and content-filter properties have no source here: no value, and writes
@@ -277,13 +272,13 @@ TEST_F(FileInfo, ColumnsWithoutSourceGiveNoValue)
     TShellColumnId Column;
   };
   const TCase lCases[] = {
-      {"image.png", Col(vt_OfficeAuthor)},
-      {"report.doc", Col(vt_OfficeAuthor)},
-      {"report.doc", Col(vt_OfficeLastSaveDate)},
-      {"report.doc", Col(vt_Description)},
-      {"report.doc", Col(vt_Error)},
-      {"report.doc", Col(vt_ErrorCode)},
-      {"report.doc", Col(vt_Title)},
+      {"image.png", Own(vt_OfficeAuthor)},
+      {"report.doc", Own(vt_OfficeAuthor)},
+      {"report.doc", Own(vt_OfficeLastSaveDate)},
+      {"report.doc", Own(vt_Description)},
+      {"report.doc", Own(vt_Error)},
+      {"report.doc", Own(vt_ErrorCode)},
+      {"report.doc", Own(vt_Title)},
       {"report.doc", TShellColumns::Title()},
       {"report.doc", TShellColumns::Author()},
       {"paper.pdf", TShellColumns::Keywords()},
@@ -327,8 +322,8 @@ TEST_F(FileInfo, DriveKeys)
   }
   EXPECT_EQ(GetFileMetaData(lPath, TShellColumnId(RootColumnsFormatId, 53)).typeId(), QMetaType::QString);
   // Texts: sizes in the size format.
-  EXPECT_EQ(GetFileMetaDataAsString(lPath, Col(vt_Size)), TSizeFormat::Default().Format(10000));
-  EXPECT_NE(GetFileMetaDataAsString(lPath, Col(vt_Size)), QStringLiteral("10000"));
+  EXPECT_EQ(GetFileMetaDataAsString(lPath, Own(vt_Size)), TSizeFormat::Default().Format(10000));
+  EXPECT_NE(GetFileMetaDataAsString(lPath, Own(vt_Size)), QStringLiteral("10000"));
 }
 
 // An owner without an account shows its SID; its name and comment columns show that text.
@@ -347,11 +342,11 @@ TEST_F(FileInfo, OwnerWithoutAccount)
   const uint64_t lLookupsBefore = AccountLookupCount();
   QString lOwner;
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_OwnerSID)).toString(), lSid);
-    lOwner = GetFileMetaData(lPath, Col(vt_Owner)).toString();
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_OwnerSID)).toString(), lSid);
+    lOwner = GetFileMetaData(lPath, Own(vt_Owner)).toString();
     EXPECT_EQ(lOwner, lSid);
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserFullName)).toString(), lOwner);
-    EXPECT_EQ(GetFileMetaData(lPath, Col(vt_UserComment)).toString(), QString());
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_UserFullName)).toString(), lOwner);
+    EXPECT_EQ(GetFileMetaData(lPath, Own(vt_UserComment)).toString(), QString());
   }
   EXPECT_LE(AccountLookupCount() - lLookupsBefore, 1u);
   // The SID names no account on the owner road either: its text stands for it.
@@ -374,8 +369,8 @@ TEST_F(FileInfo, PermissionColumnsEqualGetfacl)
   if (!lAcl.contains(QStringLiteral("user:") + lNobody + QStringLiteral(":r-x")))
     GTEST_SKIP() << "setfacl is not available or the file system has no access control lists";
 
-  const QString lText = GetFileMetaData(lPath, Col(vt_Permissions)).toString();
-  const QString lOwner = GetFileMetaData(lPath, Col(vt_Owner)).toString();
+  const QString lText = GetFileMetaData(lPath, Own(vt_Permissions)).toString();
+  const QString lOwner = GetFileMetaData(lPath, Own(vt_Owner)).toString();
   SCOPED_TRACE(lText.toStdString());
   SCOPED_TRACE(lAcl.toStdString());
   int lChecked = 0;
@@ -403,9 +398,9 @@ TEST_F(FileInfo, PermissionColumnsEqualGetfacl)
   EXPECT_GE(lChecked, 2);
   // The cut-away write of the named user: the mask lets only read through.
   EXPECT_FALSE(lText.contains(lNobody + QStringLiteral(": +r+x")));
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_OwnPermissions)).toString(), lText);
-  EXPECT_EQ(GetFileMetaData(lPath, Col(vt_InheritPermissions)).toString(), QString());
-  EXPECT_EQ(GetFileMetaDataAsString(lPath, Col(vt_Permissions)), lText);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_OwnPermissions)).toString(), lText);
+  EXPECT_EQ(GetFileMetaData(lPath, Own(vt_InheritPermissions)).toString(), QString());
+  EXPECT_EQ(GetFileMetaDataAsString(lPath, Own(vt_Permissions)), lText);
 }
 
 // The file-system enumerators answer what their entries do not hold from the path.
@@ -415,14 +410,14 @@ TEST_F(FileInfo, EnumeratorsFallBackToThePath)
   const Ref<IHierarchicalEnumerator> lObject = TCustomNTApiEnumerator::CreateForObject(lPath);
   auto* lEnumerator = dynamic_cast<TBaseFileSystemEnumerator*>(lObject.get());
   ASSERT_NE(lEnumerator, nullptr);
-  EXPECT_EQ(lEnumerator->GetVariantValue(Col(vt_MD5)).toString(), Digest("md5sum", lPath));
-  EXPECT_EQ(lEnumerator->GetVariantValue(Col(vt_Size)).toLongLong(), 10000);
+  EXPECT_EQ(lEnumerator->GetVariantValue(Own(vt_MD5)).toString(), Digest("md5sum", lPath));
+  EXPECT_EQ(lEnumerator->GetVariantValue(Own(vt_Size)).toLongLong(), 10000);
   EXPECT_EQ(lEnumerator->GetVariantValue(TShellColumns::Volume_TotalSpace()).toLongLong(),
             GetFileMetaData(lPath, TShellColumns::Volume_TotalSpace()).toLongLong());
   EXPECT_EQ(lEnumerator->GetFormattedString(TShellColumnId(RootColumnsFormatId, 4)),
             GetFileMetaDataAsString(lPath, TShellColumnId(RootColumnsFormatId, 4)));
   EXPECT_FALSE(lEnumerator->GetFormattedString(TShellColumnId(RootColumnsFormatId, 4)).isEmpty());
-  EXPECT_EQ(lEnumerator->GetFormattedString(Col(vt_OfficeAuthor)), QString());
+  EXPECT_EQ(lEnumerator->GetFormattedString(Own(vt_OfficeAuthor)), QString());
 
   // Entries of a folder listing, by both enumerators.
   for (bool lNative : {true, false}) {
@@ -439,8 +434,8 @@ TEST_F(FileInfo, EnumeratorsFallBackToThePath)
       if (lFolder->GetObjectName() != QStringLiteral("data.bin"))
         continue;
       lSeen = true;
-      EXPECT_EQ(lBase->GetVariantValue(Col(vt_SHA256)).toString(), Digest("sha256sum", lPath));
-      EXPECT_EQ(lBase->GetVariantValue(Col(vt_FRN)).toULongLong(), StatField(lPath, "%i").toULongLong());
+      EXPECT_EQ(lBase->GetVariantValue(Own(vt_SHA256)).toString(), Digest("sha256sum", lPath));
+      EXPECT_EQ(lBase->GetVariantValue(Own(vt_FRN)).toULongLong(), StatField(lPath, "%i").toULongLong());
     }
     EXPECT_TRUE(lSeen);
   }

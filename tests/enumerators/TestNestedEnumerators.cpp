@@ -14,11 +14,6 @@ using namespace NestedTest;
 
 namespace {
 
-TShellColumnId Column(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // What a summarizing item answers once everything below it was walked.
 struct TAnswers
 {
@@ -40,8 +35,8 @@ void Walk(const Ref<IHierarchicalEnumerator>& pLevel, std::map<QString, TAnswers
         Walk(lChild, pAnswers);
     pAnswers[pLevel->GetFullPath()] = {pLevel->GetSize(),
                                        pLevel->GetAllocated(),
-                                       pLevel->GetPlainValue(Column(vt_Files)),
-                                       pLevel->GetPlainValue(Column(vt_Folders)),
+                                       pLevel->GetPlainValue(Own(vt_Files)),
+                                       pLevel->GetPlainValue(Own(vt_Folders)),
                                        pLevel->GetLastChangeDate().Date,
                                        pLevel->GetLastAccessDate().Date};
   }
@@ -101,17 +96,17 @@ TEST(SummarizingEnumerator, TextsAndVariantsOfAFolderComeFromItsSubtree)
   std::map<QString, TAnswers> lBelow;
   Walk(lTop->GetChildHierarchicalEnumerator(), lBelow);
 
-  EXPECT_EQ(lTop->GetFormattedString(Column(vt_Files)), QStringLiteral("2"));
-  EXPECT_EQ(lTop->GetFormattedString(Column(vt_Folders)), QStringLiteral("1"));
-  EXPECT_EQ(lTop->GetFormattedString(Column(vt_Size)), TSizeFormat::Default().Format(12));
-  EXPECT_EQ(lTop->GetFormattedString(Column(vt_Allocated)), TSizeFormat::Default().Format(16));
-  EXPECT_EQ(lTop->GetVariantValue(Column(vt_Size)).toLongLong(), 12);
-  EXPECT_EQ(lTop->GetVariantValue(Column(vt_Files)).toLongLong(), 2);
+  EXPECT_EQ(lTop->GetFormattedString(Own(vt_Files)), QStringLiteral("2"));
+  EXPECT_EQ(lTop->GetFormattedString(Own(vt_Folders)), QStringLiteral("1"));
+  EXPECT_EQ(lTop->GetFormattedString(Own(vt_Size)), TSizeFormat::Default().Format(12));
+  EXPECT_EQ(lTop->GetFormattedString(Own(vt_Allocated)), TSizeFormat::Default().Format(16));
+  EXPECT_EQ(lTop->GetVariantValue(Own(vt_Size)).toLongLong(), 12);
+  EXPECT_EQ(lTop->GetVariantValue(Own(vt_Files)).toLongLong(), 2);
   // Other columns are the wrapped enumerator's.
-  EXPECT_EQ(lTop->GetFormattedString(Column(vt_Name)), QStringLiteral("S"));
+  EXPECT_EQ(lTop->GetFormattedString(Own(vt_Name)), QStringLiteral("S"));
   EXPECT_EQ(lTop->GetPlainValue(cExtraColumn), 3);
   const TMetaDataArray lColumns = lTop->GetAdditionalMetaData();
-  EXPECT_EQ(lColumns, (TMetaDataArray{cExtraColumn, Column(vt_Files), Column(vt_Folders)}));
+  EXPECT_EQ(lColumns, (TMetaDataArray{cExtraColumn, Own(vt_Files), Own(vt_Folders)}));
 }
 
 TEST(SummarizingEnumerator, AFinishedLevelCountsOnceHoweverOftenItsEndIsAsked)
@@ -125,7 +120,7 @@ TEST(SummarizingEnumerator, AFinishedLevelCountsOnceHoweverOftenItsEndIsAsked)
   EXPECT_FALSE(lS->Next());
   EXPECT_FALSE(lS->Next());
   EXPECT_EQ(lTop->GetSize(), 12);
-  EXPECT_EQ(lTop->GetPlainValue(Column(vt_Files)), 2);
+  EXPECT_EQ(lTop->GetPlainValue(Own(vt_Files)), 2);
 }
 
 TEST(SummarizingEnumerator, AChildLevelKeepsItsParentsAliveAndNoMore)
@@ -243,10 +238,10 @@ TEST(CachingEnumerator, AsksTheWrappedEnumeratorOncePerColumnAndItem)
 
   ASSERT_TRUE(lCaching->Next());
   for (int i = 0; i < 3; i++) {
-    EXPECT_EQ(lCaching->GetPlainValue(Column(vt_Size)), 10);
-    EXPECT_EQ(lCaching->GetFormattedString(Column(vt_Name)), QStringLiteral("f1"));
-    EXPECT_EQ(lCaching->GetVariantValue(Column(vt_Size)).toLongLong(), 10);
-    EXPECT_EQ(lCaching->GetVariantValue(Column(vt_Name)).toString(), QStringLiteral("f1"));
+    EXPECT_EQ(lCaching->GetPlainValue(Own(vt_Size)), 10);
+    EXPECT_EQ(lCaching->GetFormattedString(Own(vt_Name)), QStringLiteral("f1"));
+    EXPECT_EQ(lCaching->GetVariantValue(Own(vt_Size)).toLongLong(), 10);
+    EXPECT_EQ(lCaching->GetVariantValue(Own(vt_Name)).toString(), QStringLiteral("f1"));
   }
   // The variants were made from the cached number and text.
   EXPECT_EQ(lCounts->Of(QStringLiteral("f1"), vt_Size), 1);
@@ -254,15 +249,15 @@ TEST(CachingEnumerator, AsksTheWrappedEnumeratorOncePerColumnAndItem)
 
   // The next item answers its own values, never the previous item's.
   ASSERT_TRUE(lCaching->Next());
-  EXPECT_EQ(lCaching->GetPlainValue(Column(vt_Size)), 20);
-  EXPECT_EQ(lCaching->GetVariantValue(Column(vt_Size)).toLongLong(), 20);
-  EXPECT_EQ(lCaching->GetFormattedString(Column(vt_Name)), QStringLiteral("f2"));
+  EXPECT_EQ(lCaching->GetPlainValue(Own(vt_Size)), 20);
+  EXPECT_EQ(lCaching->GetVariantValue(Own(vt_Size)).toLongLong(), 20);
+  EXPECT_EQ(lCaching->GetFormattedString(Own(vt_Name)), QStringLiteral("f2"));
   EXPECT_EQ(lCounts->Of(QStringLiteral("f2"), vt_Size), 1);
 
   // Reset empties the caches too: f1 is read again.
   lCaching->Reset(THierarchicalEnumeratorFlags{heoDefault});
   ASSERT_TRUE(lCaching->Next());
-  EXPECT_EQ(lCaching->GetPlainValue(Column(vt_Size)), 10);
+  EXPECT_EQ(lCaching->GetPlainValue(Own(vt_Size)), 10);
   EXPECT_EQ(lCounts->Of(QStringLiteral("f1"), vt_Size), 2);
 }
 
@@ -275,8 +270,8 @@ TEST(CachingEnumerator, ChildLevelsCacheToo)
   const Ref<IHierarchicalEnumerator> lChild = lCaching->GetChildHierarchicalEnumerator();
   ASSERT_TRUE(lChild);
   ASSERT_TRUE(lChild->Next());
-  EXPECT_EQ(lChild->GetPlainValue(Column(vt_Size)), 5);
-  EXPECT_EQ(lChild->GetPlainValue(Column(vt_Size)), 5);
+  EXPECT_EQ(lChild->GetPlainValue(Own(vt_Size)), 5);
+  EXPECT_EQ(lChild->GetPlainValue(Own(vt_Size)), 5);
   EXPECT_EQ(lCounts->Of(QStringLiteral("g"), vt_Size), 1);
   // A file has no child level.
   EXPECT_FALSE(lChild->GetChildHierarchicalEnumerator());

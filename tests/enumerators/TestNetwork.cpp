@@ -12,6 +12,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Points the network functions at a configuration folder of the test's own (a friend of
+// TNetwork; empty: "/").
+class TNetworkTestSeam
+{
+public:
+  static void SetConfigurationRoot(const QString& pRootFolder) { TNetwork::SetConfigurationRoot(pRootFolder); }
+};
+
 namespace {
 
 // Keeps every message written with its level.
@@ -49,9 +57,9 @@ protected:
       ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
       lOut.write(lFile.Content);
     }
-    TNetwork::SetConfigurationRootForTests(fRoot->path());
+    TNetworkTestSeam::SetConfigurationRoot(fRoot->path());
   }
-  void TearDown() override { TNetwork::SetConfigurationRootForTests(QString()); }
+  void TearDown() override { TNetworkTestSeam::SetConfigurationRoot(QString()); }
 
   std::unique_ptr<QTemporaryDir> fRoot;
 };

@@ -10,6 +10,7 @@
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "tests/enumerators/MftReaderTestSeam.h"
 #include "tests/enumerators/NtfsImageSupport.h"
 #include "tests/enumerators/NtfsRecordBuilder.h"
 
@@ -42,11 +43,11 @@ public:
   explicit TImageFolder(const QString& pImage)
       : fPath(fFolder.path() + u'/')
   {
-    TMftVolumeInformation::SetVolumeSourceForTests(fPath, pImage);
+    TMftReaderTestSeam::SetImageFolder(fPath, pImage);
   }
   ~TImageFolder()
   {
-    TMftVolumeInformation::SetVolumeSourceForTests(fPath, QString());
+    TMftReaderTestSeam::SetImageFolder(fPath, QString());
     TMftVolumeInformationCache::RemoveMftVolumeInformation(fPath);
   }
   const QString& Path() const { return fPath; }
@@ -404,7 +405,7 @@ TEST(NtfsMftReader, FailedOrShortReadEndsTheFillWithAClearError)
        "short"},
   };
   for (const TCase& lCase : lCases) {
-    TReadFileMftEnumerator::SetReadFunctionForTests(lCase.Read);
+    TMftReaderTestSeam::SetReadFunction(lCase.Read);
     {
       TReadFileMftEnumerator lReader(lImage.Path(), nullptr);
       try {
@@ -439,7 +440,7 @@ TEST(NtfsMftReader, FailedOrShortReadEndsTheFillWithAClearError)
     EXPECT_TRUE(lMixed->GetRoot()->GetState() & rsTerminated) << lCase.Name;
     const Ref<IHierarchicalEnumerator> lAfterFill = lMixed->GetChildHierarchicalEnumerator();
     EXPECT_NE(dynamic_cast<TNTApiEnumerator*>(lAfterFill.get()), nullptr) << lCase.Name;
-    TReadFileMftEnumerator::SetReadFunctionForTests(nullptr);
+    TMftReaderTestSeam::SetReadFunction(nullptr);
   }
 }
 
@@ -463,7 +464,7 @@ TEST(NtfsMftReader, CancellationStopsTheReaderAndTheFill)
   EXPECT_LT(lDelivered, lAll);
 
   // Reads that take their time, so that the fill is surely running when it is stopped.
-  TReadFileMftEnumerator::SetReadFunctionForTests([](int pHandle, void* pBuffer, size_t pLength, off_t pOffset) {
+  TMftReaderTestSeam::SetReadFunction([](int pHandle, void* pBuffer, size_t pLength, off_t pOffset) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return ::pread(pHandle, pBuffer, pLength, pOffset);
   });
@@ -473,7 +474,7 @@ TEST(NtfsMftReader, CancellationStopsTheReaderAndTheFill)
   EXPECT_TRUE(lRoot->GetState() & rsScanning);
   lRoot->Scan(); // a second scan while one runs changes nothing
   lRoot->Terminate();
-  TReadFileMftEnumerator::SetReadFunctionForTests(nullptr);
+  TMftReaderTestSeam::SetReadFunction(nullptr);
   EXPECT_EQ(lRoot->GetState() & (rsScanFinished | rsScanning | rsTerminated), rsTerminated);
   EXPECT_TRUE(lRoot->GetFillError().isEmpty());
   EXPECT_LT(lRoot->GetTotalObjectsFound(), lAll);

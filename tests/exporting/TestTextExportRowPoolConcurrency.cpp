@@ -14,6 +14,17 @@
 
 using namespace ExportTest;
 
+// Holds the export's bound on rows prepared ahead of the writer at pRows while it lives
+// (a friend of TBaseExport).
+class TBaseExportTestSeam
+{
+public:
+  explicit TBaseExportTestSeam(int64_t pRows) { TBaseExport::SetPreparedRowsLimit(pRows); }
+  ~TBaseExportTestSeam() { TBaseExport::SetPreparedRowsLimit(0); }
+  TBaseExportTestSeam(const TBaseExportTestSeam&) = delete;
+  TBaseExportTestSeam& operator=(const TBaseExportTestSeam&) = delete;
+};
+
 namespace {
 
 enum class TKind { Csv, Tabs, Fixed };
@@ -219,11 +230,7 @@ TEST_F(TRowPoolExport, AWindowHeldToFewRowsGivesTheSameReportAndLetsTheFilesGo)
   // The row bound stops the read-ahead while the prepared folders wait for the writer: the
   // writer then takes them, and the read-ahead goes on.
   const QByteArray lSerial = Report(TKind::Csv, 1, vt_Size, FoldersAndFiles());
-  struct TLimit
-  {
-    TLimit() { TBaseExport::SetPreparedRowsLimitForTests(1); }
-    ~TLimit() { TBaseExport::SetPreparedRowsLimitForTests(0); }
-  } lLimit;
+  const TBaseExportTestSeam lLimit(1);
   QSet<IHierarchicalElement*> lHeldBefore;
   ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
     if (LoadedFiles(pFolder) > 0)

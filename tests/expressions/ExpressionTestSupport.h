@@ -10,11 +10,6 @@
 #include <atomic>
 #include <functional>
 
-inline constexpr TShellColumnId OwnColumn(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // The answers under short names, for the tables of cases.
 inline constexpr TMatchResultValue M = TMatchResultValue::Match;
 inline constexpr TMatchResultValue N = TMatchResultValue::NoMatch;
@@ -33,7 +28,7 @@ public:
   }
   TTestItem& SetText(TViewType pColumn, const QString& pText)
   {
-    fTexts.insert(OwnColumn(pColumn), pText);
+    fTexts.insert(Own(pColumn), pText);
     return *this;
   }
   TTestItem& SetText(const TShellColumnId& pColumn, const QString& pText)
@@ -43,7 +38,7 @@ public:
   }
   TTestItem& SetPlain(TViewType pColumn, int64_t pValue)
   {
-    fPlain.insert(OwnColumn(pColumn), pValue);
+    fPlain.insert(Own(pColumn), pValue);
     return *this;
   }
   TTestItem& SetPlain(const TShellColumnId& pColumn, int64_t pValue)
@@ -54,11 +49,11 @@ public:
 
   QString GetFormattedString(const TShellColumnId& pColumn) override { return fTexts.value(pColumn); }
   int64_t GetPlainValue(const TShellColumnId& pColumn) override { return fPlain.value(pColumn, NoPlainValue); }
-  QString GetObjectName() override { return fTexts.value(OwnColumn(vt_Name)); }
-  QString GetFullPath() override { return fTexts.value(OwnColumn(vt_FullPath)); }
+  QString GetObjectName() override { return fTexts.value(Own(vt_Name)); }
+  QString GetFullPath() override { return fTexts.value(Own(vt_FullPath)); }
   TAttributes GetAttributes() override
   {
-    const int64_t lValue = GetPlainValue(OwnColumn(vt_Attributes));
+    const int64_t lValue = GetPlainValue(Own(vt_Attributes));
     return lValue == NoPlainValue ? AttributesUnknown : static_cast<TAttributes>(lValue);
   }
   TQivFileTime GetLastAccessDate() override { return {}; }
@@ -118,7 +113,7 @@ private:
 inline Ref<TStringExpression> NameCondition(const QString& pValue, TStringOperator pOperator, bool pNegate = false)
 {
   return Make<TStringExpression>(
-      TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(vt_Name), pNegate, false, false));
+      TStringExpressionParameters::Create(pValue, pOperator, Own(vt_Name), pNegate, false, false));
 }
 
 // ---- A small local tree filtered by an expression -----------------------------------------

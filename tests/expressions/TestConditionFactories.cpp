@@ -104,7 +104,7 @@ TEST(ConditionFactories, AttributeRowNegatedByNotSetCaption)
 
 TEST(ConditionFactories, TextRowsBecomeTheirConditionClass)
 {
-  const TShellColumnId lName = OwnColumn(vt_Name);
+  const TShellColumnId lName = Own(vt_Name);
   const TShellColumnId lContentCaseSensitive = TPatternTargetHelper::ToMetaData(ptaFileContent);
   const TShellColumnId lContentAnyCase = TPatternTargetHelper::ToMetaData(ptaFileContentCaseInsensitive);
   struct TCase
@@ -196,11 +196,11 @@ TEST(ConditionFactories, RowsThatCannotBeBuiltAreRefused)
     bool Numeric;
   };
   const TCase lCases[] = {
-      {RowType(TTimespanExpression::staticMetaObject, QStringLiteral("Last Change"), OwnColumn(vt_LastChange)), false},
+      {RowType(TTimespanExpression::staticMetaObject, QStringLiteral("Last Change"), Own(vt_LastChange)), false},
       {Make<TExpressionTypeOther>(), false},
-      {RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size"), OwnColumn(vt_Size)), false},
+      {RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size"), Own(vt_Size)), false},
       {Make<TExpressionTypePermissions>(), false},
-      {RowType(TStringExpression::staticMetaObject, QStringLiteral("Name"), OwnColumn(vt_Name)), true},
+      {RowType(TStringExpression::staticMetaObject, QStringLiteral("Name"), Own(vt_Name)), true},
       {Make<TExpressionTypeAttributes>(), true},
       // a size kind without a column
       {RowType(TSizeExpression::staticMetaObject, QStringLiteral("Size without column")), true},
@@ -221,9 +221,9 @@ TEST(ConditionFactories, RowsThatCannotBeBuiltAreRefused)
 
 TEST(ConditionFactories, NumericRowsTakeTheOperatorBySymbol)
 {
-  const TShellColumnId lSize = OwnColumn(vt_Size);
-  const TShellColumnId lLevel = OwnColumn(vt_DirLevel);
-  const TShellColumnId lFiles = OwnColumn(vt_Files);
+  const TShellColumnId lSize = Own(vt_Size);
+  const TShellColumnId lLevel = Own(vt_DirLevel);
+  const TShellColumnId lFiles = Own(vt_Files);
   struct TCase
   {
     Ref<IExpressionType> Type;
@@ -258,7 +258,7 @@ TEST(ConditionFactories, NumericRowsTakeTheOperatorBySymbol)
 TEST(ConditionFactories, TimespanRowsOnlyForDateTypes)
 {
   const TTimespan lLastWeek = TTimespan::Create(0, 1, dvWeeks, false);
-  const TShellColumnId lChanged = OwnColumn(vt_LastChange);
+  const TShellColumnId lChanged = Own(vt_LastChange);
   Ref<IExpression> lDate = TConditionFactories::CreateTimespanExpressionForType(
       Make<TExpressionTypeMetaDataTimespan>(lChanged).get(), true, lLastWeek);
   auto* lTimespan = dynamic_cast<TTimespanExpression*>(lDate.get());
@@ -268,7 +268,7 @@ TEST(ConditionFactories, TimespanRowsOnlyForDateTypes)
   EXPECT_TRUE(lTimespan->IsEqualTo(Make<TTimespanExpression>(lLastWeek, lChanged, true).get()));
 
   EXPECT_FALSE(TConditionFactories::CreateTimespanExpressionForType(
-      Make<TExpressionTypeMetaDataSize>(OwnColumn(vt_Size)).get(), false, lLastWeek));
+      Make<TExpressionTypeMetaDataSize>(Own(vt_Size)).get(), false, lLastWeek));
   EXPECT_FALSE(TConditionFactories::CreateTimespanExpressionForType(nullptr, false, lLastWeek));
 }
 

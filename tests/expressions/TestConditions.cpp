@@ -22,7 +22,7 @@ struct TStringCase
 Ref<TStringExpression> Condition(const TStringCase& pCase)
 {
   return Make<TStringExpression>(TStringExpressionParameters::Create(
-      QString::fromUtf8(pCase.Value), pCase.Operator, OwnColumn(pCase.Column), pCase.Negated, pCase.WholeWord, false));
+      QString::fromUtf8(pCase.Value), pCase.Operator, Own(pCase.Column), pCase.Negated, pCase.WholeWord, false));
 }
 
 // Sub-folder checks off unless a test asks for them.
@@ -116,7 +116,7 @@ TEST(StringCondition, SubFolderPathsPrune)
     lFolder->SetText(vt_FullPath, QString::fromUtf8(lCase.FolderPath));
     lFolder->SetText(vt_Name, QString::fromUtf8(lCase.FolderPath));
     Ref<TStringExpression> lCondition = Make<TStringExpression>(TStringExpressionParameters::Create(
-        QString::fromUtf8(lCase.Value), lCase.Operator, OwnColumn(lCase.Column), false, false, false));
+        QString::fromUtf8(lCase.Value), lCase.Operator, Own(lCase.Column), false, false, false));
     EXPECT_EQ(lCondition->Matches(lFolder.get())->Value(), lCase.Expected) << lCase.Value << " " << lCase.FolderPath;
     EXPECT_EQ(lCondition->CanReturnNeverMatch(), lCase.Column == vt_FullPath);
   }
@@ -161,7 +161,7 @@ TEST(StringCondition, JsonOperatorNamesAndEscaping)
                           {NotEndsWith, false, "NotEndWith"}};
   for (const TCase& lCase : cCases) {
     Ref<TStringExpression> lCondition = Make<TStringExpression>(TStringExpressionParameters::Create(
-        QStringLiteral("a\\\"b"), lCase.Operator, OwnColumn(vt_Name), false, lCase.WholeWord, false));
+        QStringLiteral("a\\\"b"), lCase.Operator, Own(vt_Name), false, lCase.WholeWord, false));
     EXPECT_EQ(lCondition->ToJSONFilter(), QStringLiteral("{ \"property\": \"Name\", \"operator\": \"") +
                                               QString::fromUtf8(lCase.Json) +
                                               QStringLiteral("\", \"value\": \"a\\\\\\\"b\" }"));
@@ -172,7 +172,7 @@ TEST(StringCondition, KeywordQueryKeepsOnlyAPrefix)
 {
   EXPECT_EQ(NameCondition(QStringLiteral("*.tmp"), Matches)->ToSharePointQuery(), QStringLiteral("\"tmp\""));
   Ref<TStringExpression> lOwner = Make<TStringExpression>(
-      TStringExpressionParameters::Create(QStringLiteral("ab*cd*"), Matches, OwnColumn(vt_Owner), false, false, false));
+      TStringExpressionParameters::Create(QStringLiteral("ab*cd*"), Matches, Own(vt_Owner), false, false, false));
   EXPECT_TRUE(lOwner->ToSharePointQuery().endsWith(QStringLiteral(":\"ab*\"")));
   EXPECT_TRUE(NameCondition(QStringLiteral("*"), Matches)->ToSharePointQuery().isEmpty());
 }
@@ -219,14 +219,13 @@ TEST(TimespanCondition, MatchesDatesInsideTheSpanAndNeverAMissingDate)
   for (const TCase& lCase : cCases) {
     Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("x"));
     lItem->SetPlain(vt_CreationDate, lCase.Date);
-    Ref<TTimespanExpression> lCondition =
-        Make<TTimespanExpression>(lLastWeek, OwnColumn(vt_CreationDate), lCase.Negated);
+    Ref<TTimespanExpression> lCondition = Make<TTimespanExpression>(lLastWeek, Own(vt_CreationDate), lCase.Negated);
     EXPECT_EQ(lCondition->Matches(lItem.get())->Value(), lCase.Expected) << lCase.Negated << " " << lCase.Date;
   }
-  EXPECT_TRUE(Make<TTimespanExpression>(lLastWeek, OwnColumn(vt_CreationDate), false)->RequiresFolderTotals());
-  EXPECT_THROW(Make<TTimespanExpression>(lLastWeek, OwnColumn(vt_Name), true)->GetStringRepresentation(),
+  EXPECT_TRUE(Make<TTimespanExpression>(lLastWeek, Own(vt_CreationDate), false)->RequiresFolderTotals());
+  EXPECT_THROW(Make<TTimespanExpression>(lLastWeek, Own(vt_Name), true)->GetStringRepresentation(),
                EInvalidArgumentValue);
-  EXPECT_TRUE(Make<TTimespanExpression>(lLastWeek, OwnColumn(vt_CreationDate), true)
+  EXPECT_TRUE(Make<TTimespanExpression>(lLastWeek, Own(vt_CreationDate), true)
                   ->GetStringRepresentation()
                   .startsWith(QStringLiteral("Not created: ")));
 }
@@ -255,7 +254,7 @@ TEST(StringCondition, MatchesAnswersItsColumnOfTheWildcardTable)
   for (const TWildcardCase& lCase : WildcardCases()) {
     Ref<TTestItem> lItem = Make<TTestItem>(lCase.TextString());
     const Ref<TStringExpression> lCondition = Make<TStringExpression>(
-        TStringExpressionParameters::Create(lCase.MaskString(), Matches, OwnColumn(vt_Name), false, false, false));
+        TStringExpressionParameters::Create(lCase.MaskString(), Matches, Own(vt_Name), false, false, false));
     EXPECT_EQ(lCondition->Matches(lItem.get())->Value(), lCase.Condition ? M : N) << lCase.Text << " ~ " << lCase.Mask;
   }
 }

@@ -35,16 +35,16 @@ namespace {
 Ref<IExpression> SampleTree()
 {
   Ref<IExpression> lName = Make<TStringExpression>(TStringExpressionParameters::Create(
-      QStringLiteral("~snapshot"), TStringOperator::NotEquals, OwnColumn(vt_Name), false, true, false));
+      QStringLiteral("~snapshot"), TStringOperator::NotEquals, Own(vt_Name), false, true, false));
   Ref<IExpression> lOffline = Make<TAttributeExpression>(TAttributes(0x80001000u), true);
   lOffline->SetActive(false);
   Ref<IExpression> lCreated =
-      Make<TTimespanExpression>(TTimespan::Create(0, 30, dvDays, false), OwnColumn(vt_CreationDate), false);
+      Make<TTimespanExpression>(TTimespan::Create(0, 30, dvDays, false), Own(vt_CreationDate), false);
   Ref<IExpression> lFixedSpan =
-      Make<TTimespanExpression>(TTimespan::Create(45000.25, 45010.5), OwnColumn(vt_LastChange), true);
+      Make<TTimespanExpression>(TTimespan::Create(45000.25, 45010.5), Own(vt_LastChange), true);
   Ref<IExpression> lGroup = Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::NotEquals, true);
   Ref<IExpression> lInactive = Make<TStringExpression>(TStringExpressionParameters::Create(
-      QStringLiteral("C:\\Temp\\"), TStringOperator::StartsWith, OwnColumn(vt_FullPath), true, false, true));
+      QStringLiteral("C:\\Temp\\"), TStringOperator::StartsWith, Own(vt_FullPath), true, false, true));
   lInactive->SetActive(false);
   Ref<IMultiExpression> lOr = TMultiExpression::Combine<TExpressionOr>({lGroup, lInactive});
   return TMultiExpression::Combine<TExpressionAnd>({lName, lOffline, lCreated, lFixedSpan, lOr});
@@ -190,7 +190,7 @@ TEST(ExpressionPersistence, ReadingPreparesTheTextCondition)
           "<Item Type=\"TStringExpression\"><Value>jpg</Value><Operator>0</Operator>"
           "<MetaData><Column><fmtid>{DE632DE0-4253-4BAB-85C4-CA3BE18AA0F6}</fmtid><pid>%1</pid></Column></MetaData>"
           "</Item></TContainerExpression>")
-          .arg(OwnColumn(vt_Extension).Column.pid);
+          .arg(Own(vt_Extension).Column.pid);
   Ref<TContainerExpression> lContainer = TContainerExpression::CreateFromXML(lXml);
   ASSERT_EQ(lContainer->Count(), 1);
   Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("photo.jpg"));
@@ -204,7 +204,7 @@ TEST(ExpressionPersistence, RelativeSpanReadBackIsRelativeToToday)
   lLastWeek.fTimespanStart = TQivFileTime(uint64_t(130000000000000000));
   lLastWeek.fTimespanEnd = TQivFileTime(uint64_t(130006000000000000));
   Ref<TContainerExpression> lContainer = Make<TContainerExpression>();
-  lContainer->Add(Make<TTimespanExpression>(lLastWeek, OwnColumn(vt_LastChange), false));
+  lContainer->Add(Make<TTimespanExpression>(lLastWeek, Own(vt_LastChange), false));
   const QString lXml = lContainer->ToXMLString();
   ASSERT_TRUE(lXml.contains(QStringLiteral("<Date>130000000000000000</Date>"))) << lXml.toStdString();
 

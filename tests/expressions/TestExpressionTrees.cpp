@@ -17,7 +17,7 @@ namespace {
 Ref<IExpression> PathCondition(const QString& pValue, TStringOperator pOperator, bool pNegate = false)
 {
   return Make<TStringExpression>(
-      TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(vt_FullPath), pNegate, false, false));
+      TStringExpressionParameters::Create(pValue, pOperator, Own(vt_FullPath), pNegate, false, false));
 }
 
 Ref<IExpression> Name(const QString& pValue, TStringOperator pOperator, bool pNegate = false)
@@ -142,7 +142,7 @@ TEST(ExpressionTree, TextConditionsIgnoreCaseWhateverCaseSensitiveSays)
                            : lOperator == Matches || lOperator == NotMatches         ? QStringLiteral("report.t?t")
                                                                                      : QStringLiteral("report.txt");
     const auto lCondition = Make<TStringExpression>(
-        TStringExpressionParameters::Create(lValue, lOperator, OwnColumn(vt_Name), false, false, true));
+        TStringExpressionParameters::Create(lValue, lOperator, Own(vt_Name), false, false, true));
     EXPECT_TRUE(lCondition->GetCaseSensitive());
     const bool lExpected = !TStringOperatorHelper::IsNegated(lOperator);
     EXPECT_EQ(lCondition->Matches(lItem.get())->Value() == TMatchResultValue::Match, lExpected)
@@ -228,8 +228,8 @@ TEST(ExpressionTree, RenderingsOfValuesWithQuotesAndControlCharactersStayWellFor
       QString(QChar(0xEF80)) + QStringLiteral("\b\f"),
   };
   for (const QString& lValue : cValues) {
-    const Ref<TStringExpression> lCondition = Make<TStringExpression>(
-        TStringExpressionParameters::Create(lValue, Equals, OwnColumn(vt_Name), false, false, false));
+    const Ref<TStringExpression> lCondition =
+        Make<TStringExpression>(TStringExpressionParameters::Create(lValue, Equals, Own(vt_Name), false, false, false));
     const QString lDescription = QString::fromLatin1(lValue.toUtf8().toPercentEncoding());
 
     const QString lCanonical = lCondition->GetStringRepresentation();
@@ -248,8 +248,8 @@ TEST(ExpressionTree, RenderingsOfValuesWithQuotesAndControlCharactersStayWellFor
   }
   // The escapes themselves: the short forms and \u00XX for the rest.
   const QString lJson =
-      Make<TStringExpression>(TStringExpressionParameters::Create(QStringLiteral("\t\n\x01\"\\"), Equals,
-                                                                  OwnColumn(vt_Name), false, false, false))
+      Make<TStringExpression>(TStringExpressionParameters::Create(QStringLiteral("\t\n\x01\"\\"), Equals, Own(vt_Name),
+                                                                  false, false, false))
           ->ToJSONFilter();
   EXPECT_TRUE(lJson.contains(QStringLiteral("\"value\": \"\\t\\n\\u0001\\\"\\\\\""))) << lJson.toStdString();
   // A quote in a keyword query is escaped; the shape of the query is kept.

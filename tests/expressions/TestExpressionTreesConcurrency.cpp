@@ -17,7 +17,7 @@ namespace {
 Ref<IExpression> Condition(const QString& pValue, TStringOperator pOperator, TViewType pColumn, bool pWholeWord = false)
 {
   return Make<TStringExpression>(
-      TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(pColumn), false, pWholeWord, false));
+      TStringExpressionParameters::Create(pValue, pOperator, Own(pColumn), false, pWholeWord, false));
 }
 
 } // namespace

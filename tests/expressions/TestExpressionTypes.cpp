@@ -14,14 +14,9 @@
 
 namespace {
 
-TShellColumnId Column(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 Ref<IExpressionType> NameType()
 {
-  return Make<TExpressionTypeMetaDataString>(Column(vt_Name), Make<TStringOperatorWrapper>(TStringOperator::Contains));
+  return Make<TExpressionTypeMetaDataString>(Own(vt_Name), Make<TStringOperatorWrapper>(TStringOperator::Contains));
 }
 
 Ref<IExpressionType> AndType()
@@ -71,7 +66,7 @@ TEST(ExpressionTypes, ComparerSortsOrdinaryTypesFirstThenSeparatorsThenCompounds
   Ref<IExpressionType> lName = NameType();
   Ref<IExpressionType> lOther = Make<TExpressionTypeOther>();
   Ref<IExpressionType> lSeparator2 = Make<TExpressionTypeSeparator2>();
-  Ref<IExpressionType> lSize = Make<TExpressionTypeMetaDataSize>(Column(vt_Size));
+  Ref<IExpressionType> lSize = Make<TExpressionTypeMetaDataSize>(Own(vt_Size));
   Ref<IExpressionType> lSeparator1 = Make<TExpressionTypeSeparator1>();
   Ref<IExpressionType> lAttributes = Make<TExpressionTypeAttributes>();
   QList<Ref<IExpressionType>> lTypes{lAnd, lName, lOther, lSeparator2, lSize, lSeparator1, lAttributes};
@@ -97,7 +92,7 @@ TEST(ExpressionTypes, EqualityNeedsSameClassAndCaption)
 {
   Ref<IExpressionType> lFirst = NameType();
   Ref<IExpressionType> lLater =
-      Make<TExpressionTypeMetaDataString>(Column(vt_Name), Make<TStringOperatorWrapper>(TStringOperator::Equals));
+      Make<TExpressionTypeMetaDataString>(Own(vt_Name), Make<TStringOperatorWrapper>(TStringOperator::Equals));
   EXPECT_TRUE(lFirst->Equals(lLater.get()));
   EXPECT_TRUE(lLater->Equals(lFirst.get()));
 
@@ -108,7 +103,7 @@ TEST(ExpressionTypes, EqualityNeedsSameClassAndCaption)
   EXPECT_FALSE(lParent->Equals(lSameCaption.get()));
   EXPECT_FALSE(lSameCaption->Equals(lParent.get()));
   // Same class, other caption.
-  EXPECT_FALSE(lFirst->Equals(Make<TExpressionTypeMetaDataString>(Column(vt_Extension), nullptr).get()));
+  EXPECT_FALSE(lFirst->Equals(Make<TExpressionTypeMetaDataString>(Own(vt_Extension), nullptr).get()));
 }
 
 TEST(ExpressionTypes, ProposedOperatorsAndValues)
@@ -124,13 +119,12 @@ TEST(ExpressionTypes, ProposedOperatorsAndValues)
   };
   const QStringList lNumeric = Texts({"<", "<=", "=", ">", ">=", "!="});
   const TCase cCases[] = {
-      {"size", Make<TExpressionTypeMetaDataSize>(Column(vt_Size)), &TSizeExpression::staticMetaObject, lNumeric,
+      {"size", Make<TExpressionTypeMetaDataSize>(Own(vt_Size)), &TSizeExpression::staticMetaObject, lNumeric,
        QStringLiteral(">"), QStringLiteral("52428800")},
-      {"folder depth", Make<TExpressionTypeMetaDataRecursionLevel>(Column(vt_DirLevel)),
+      {"folder depth", Make<TExpressionTypeMetaDataRecursionLevel>(Own(vt_DirLevel)),
        &TRecursionLevelExpression::staticMetaObject, lNumeric, QStringLiteral("<="), QStringLiteral("1")},
       {"number",
-       Make<TExpressionTypeMetaDataNumber>(Column(vt_Size), Make<TOperatorWrapper>(TOperator::Equal),
-                                           QStringLiteral("7")),
+       Make<TExpressionTypeMetaDataNumber>(Own(vt_Size), Make<TOperatorWrapper>(TOperator::Equal), QStringLiteral("7")),
        &TNumericExpression::staticMetaObject, lNumeric, QStringLiteral("="), QStringLiteral("7")},
       {"content", Make<TExpressionTypeFileContent>(), &TFileContentExpression::staticMetaObject,
        Captions({Make<TStringOperatorWrapper>(TStringOperator::Contains),
@@ -141,7 +135,7 @@ TEST(ExpressionTypes, ProposedOperatorsAndValues)
       {"parent folder", Make<TExpressionTypeParentFolderName>(true), &TParentFolderNameExpression::staticMetaObject,
        Captions(TExpressionTypeMetaDataString::GetStringOperators()),
        TStringOperatorHelper::GetCaption(TStringOperator::Equals), QString()},
-      {"date", Make<TExpressionTypeMetaDataTimespan>(Column(vt_LastChange)), &TTimespanExpression::staticMetaObject,
+      {"date", Make<TExpressionTypeMetaDataTimespan>(Own(vt_LastChange)), &TTimespanExpression::staticMetaObject,
        Texts({"Is", "Is not"}), QString(), QString()},
       {"attributes", Make<TExpressionTypeAttributes>(), &TAttributeExpression::staticMetaObject,
        Texts({"Set", "Not set"}), QString(), QString()},
@@ -187,8 +181,8 @@ TEST(ExpressionTypes, AttributeValuesSkipTheDirectoryBit)
 
 TEST(ExpressionTypes, DefaultRowIsTheLastNameColumnType)
 {
-  Ref<IExpressionType> lSize = Make<TExpressionTypeMetaDataSize>(Column(vt_Size));
-  Ref<IExpressionType> lExtension = Make<TExpressionTypeMetaDataString>(Column(vt_Extension), nullptr);
+  Ref<IExpressionType> lSize = Make<TExpressionTypeMetaDataSize>(Own(vt_Size));
+  Ref<IExpressionType> lExtension = Make<TExpressionTypeMetaDataString>(Own(vt_Extension), nullptr);
   Ref<IExpressionPanelConfiguration> lConfiguration =
       Make<TExpressionPanelConfiguration>(QList<Ref<IExpressionType>>{lSize, NameType(), lExtension});
   EXPECT_EQ(lConfiguration->GetDefaultExpressionTypeIndex(), 1);

@@ -118,7 +118,7 @@ Ref<IExpression> StringOn(TViewType pColumn, const QString& pValue, TStringOpera
                           bool pWholeWord = false)
 {
   return Make<TStringExpression>(
-      TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(pColumn), pNegate, pWholeWord, false));
+      TStringExpressionParameters::Create(pValue, pOperator, Own(pColumn), pNegate, pWholeWord, false));
 }
 
 Ref<IExpression> Inactive(Ref<IExpression> pExpression)
@@ -129,7 +129,7 @@ Ref<IExpression> Inactive(Ref<IExpression> pExpression)
 
 Ref<IExpression> Span(int pDays, bool pNegate)
 {
-  return Make<TTimespanExpression>(TTimespan::Create(0, pDays, dvDays, false), OwnColumn(vt_CreationDate), pNegate);
+  return Make<TTimespanExpression>(TTimespan::Create(0, pDays, dvDays, false), Own(vt_CreationDate), pNegate);
 }
 
 Ref<IExpression> AndOf(const TExpressions& pItems)
@@ -317,7 +317,7 @@ TEST(ExpressionTree, OptimizeFlattensSameClassAndDropsEmptyGroups)
 TEST(ExpressionTree, OptimizeWithSortRunsCheapTestsFirst)
 {
   Ref<IExpression> lTimespan =
-      Make<TTimespanExpression>(TTimespan::Create(0, 3, dvDays, false), OwnColumn(vt_LastChange), false);
+      Make<TTimespanExpression>(TTimespan::Create(0, 3, dvDays, false), Own(vt_LastChange), false);
   Ref<IExpression> lAttributes = Make<TAttributeExpression>(TAttributes(0x20), false);
   Ref<IMultiExpression> lAnd = TMultiExpression::Combine<TExpressionAnd>({lTimespan, lAttributes});
   lAnd->Optimize(true);

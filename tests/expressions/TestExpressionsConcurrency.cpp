@@ -16,7 +16,7 @@ TEST(ExpressionsConcurrency, ManyThreadsMatchOneTreeAndShareItsResults)
       {NameCondition(QStringLiteral("photo"), TStringOperator::StartsWith),
        Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::Equals, false),
        Make<TAttributeExpression>(TAttributes(0x20), false),
-       Make<TTimespanExpression>(TTimespan::Create(0, 7, dvDays, false), OwnColumn(vt_LastChange), false)});
+       Make<TTimespanExpression>(TTimespan::Create(0, 7, dvDays, false), Own(vt_LastChange), false)});
   const int64_t lNow = static_cast<int64_t>(TQivFileTime::Now().Date);
 
   constexpr int cThreads = 6;

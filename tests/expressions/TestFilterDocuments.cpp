@@ -22,7 +22,7 @@ QString ReadGolden(const QString& pName)
 Ref<IExpression> Text(TViewType pColumn, const QString& pValue, TStringOperator pOperator, bool pNegate = false)
 {
   return Make<TStringExpression>(
-      TStringExpressionParameters::Create(pValue, pOperator, OwnColumn(pColumn), pNegate, false, false));
+      TStringExpressionParameters::Create(pValue, pOperator, Own(pColumn), pNegate, false, false));
 }
 
 // And(name contains "part", Hidden set) as a single document.
@@ -43,8 +43,7 @@ Ref<TContainerExpression> SampleContainer()
       {Make<TFileTypeGroupExpression>(QStringLiteral("Images"), TStringOperator::NotEquals, false),
        Make<TParentFolderNameExpression>(QStringLiteral("cache"), TStringOperator::Equals, true, false), lInactive});
   lOr->SetActive(false);
-  Ref<IExpression> lSpan =
-      Make<TTimespanExpression>(TTimespan::Create(45000.25, 45010.5), OwnColumn(vt_LastChange), true);
+  Ref<IExpression> lSpan = Make<TTimespanExpression>(TTimespan::Create(45000.25, 45010.5), Own(vt_LastChange), true);
   Ref<TContainerExpression> lContainer = Make<TContainerExpression>();
   lContainer->Add(NameAndAttribute());
   lContainer->Add(Text(vt_Name, QStringLiteral("a <b> & \"c\""), TStringOperator::MatchesRegEx));
@@ -164,7 +163,7 @@ TEST(FilterDocuments, ValueThatDoesNotConvertCostsNeitherItsItemNorTheOthers)
     auto* lCondition = dynamic_cast<TStringExpression*>(lRead->GetSubExpressions()[0].get());
     ASSERT_TRUE(lCondition);
     EXPECT_EQ(lCondition->GetValue(), QStringLiteral("v"));
-    EXPECT_EQ(lCondition->GetMetaData(), OwnColumn(vt_Name));
+    EXPECT_EQ(lCondition->GetMetaData(), Own(vt_Name));
     EXPECT_FALSE(lCondition->GetNegated());
     EXPECT_EQ(lRead->GetSubExpressions()[1]->GetStringRepresentation(),
               NameCondition(QStringLiteral("last"), TStringOperator::Contains)->GetStringRepresentation());

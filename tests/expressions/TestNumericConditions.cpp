@@ -48,9 +48,9 @@ Ref<TTestItem> ItemWith(const TShellColumnId& pColumn, int64_t pValue, bool pIsF
 
 constexpr int64_t MB = 1024 * 1024;
 
-const TShellColumnId cSize = OwnColumn(vt_Size);
-const TShellColumnId cLevel = OwnColumn(vt_DirLevel);
-const TShellColumnId cFiles = OwnColumn(vt_Files);
+const TShellColumnId cSize = Own(vt_Size);
+const TShellColumnId cLevel = Own(vt_DirLevel);
+const TShellColumnId cFiles = Own(vt_Files);
 
 } // namespace
 
@@ -282,7 +282,7 @@ TEST(DateAndAttributeConditions, ValueInterfaces)
   EXPECT_EQ(Make<TAttributeExpression>(TAttributes(0), false)->GetValueCaptions(), QString());
 
   const TTimespan lSpan = TTimespan::Create(45000.25, 45010.5);
-  Ref<TTimespanExpression> lDate = Make<TTimespanExpression>(lSpan, OwnColumn(vt_LastChange), true);
+  Ref<TTimespanExpression> lDate = Make<TTimespanExpression>(lSpan, Own(vt_LastChange), true);
   Ref<ITimespanExpression> lTimespan = Supports<ITimespanExpression>(static_cast<IInterface*>(lDate.get()));
   ASSERT_TRUE(lTimespan);
   EXPECT_TRUE(lTimespan->GetNegated());

@@ -13,8 +13,8 @@
 TEST(NumericConditionsConcurrency, ManyThreadsShareResultsAndPruneAlike)
 {
   constexpr int64_t cLimit = 1000;
-  Ref<IExpression> lSize = Make<TSizeExpression>(OwnColumn(vt_Size), TOperator::Larger, cLimit, false);
-  Ref<IExpression> lLevel = Make<TRecursionLevelExpression>(OwnColumn(vt_DirLevel), TOperator::Smaller, 4, false);
+  Ref<IExpression> lSize = Make<TSizeExpression>(Own(vt_Size), TOperator::Larger, cLimit, false);
+  Ref<IExpression> lLevel = Make<TRecursionLevelExpression>(Own(vt_DirLevel), TOperator::Smaller, 4, false);
   Ref<IExpression> lDuration = Make<TNumericExpression>(TShellColumnId::FromString(u"System.Media.Duration"),
                                                         TOperator::LargerOrEqual, 60, false);
   const Ref<IExpression> cLeaves[] = {lSize, lLevel, lDuration};

@@ -39,8 +39,8 @@ TEST(PatternConversion, EachPatternBecomesItsCondition)
   const TCase cCases[] = {
       {ptaFileName, pcWildcard, ptyInclude, "TStringExpression", TStringOperator::Matches, Target(ptaFileName)},
       {ptaFullPath, pcRegEx, ptyExclude, "TStringExpression", TStringOperator::NotMatchesRegEx, Target(ptaFullPath)},
-      {ptaObjectName, pcExact, ptyExclude, "TStringExpression", TStringOperator::NotEquals, OwnColumn(vt_Name)},
-      {ptaFolderName, pcWildcard, ptyInclude, "TStringExpression", TStringOperator::Matches, OwnColumn(vt_Name)},
+      {ptaObjectName, pcExact, ptyExclude, "TStringExpression", TStringOperator::NotEquals, Own(vt_Name)},
+      {ptaFolderName, pcWildcard, ptyInclude, "TStringExpression", TStringOperator::Matches, Own(vt_Name)},
       {ptaFileType, pcWildcard, ptyExclude, "TFileTypeGroupExpression", TStringOperator::NotEquals,
        Target(ptaFileType)},
       {ptaAnyParentFolderName, pcWildcard, ptyInclude, "TParentFolderNameExpression", TStringOperator::Matches,

@@ -25,7 +25,7 @@ bool IsMatch(const Ref<IExpression>& pExpression, const Ref<TTestItem>& pItem)
 Ref<IExpression> SampleTree()
 {
   Ref<IExpression> lExtension = Make<TStringExpression>(TStringExpressionParameters::Create(
-      QStringLiteral(".txt"), TStringOperator::Equals, OwnColumn(vt_Extension), false, false, false));
+      QStringLiteral(".txt"), TStringOperator::Equals, Own(vt_Extension), false, false, false));
   Ref<IExpression> lHidden = Make<TAttributeExpression>(cHidden, false);
   return TMultiExpression::Combine<TExpressionAnd>({NameCondition(QStringLiteral("a"), TStringOperator::Contains),
                                                     TMultiExpression::Combine<TExpressionOr>({lExtension, lHidden})});
@@ -146,8 +146,8 @@ Ref<TTestItem> DatedItem(const QString& pName, bool pFolder, int pDaysAgo)
 TEST(ExpressionTreeExemption, DateConditionsLetFoldersPassInEveryCompound)
 {
   const TTimespan lThisWeek = TTimespan::Create(0, 7, dvDays, true);
-  Ref<IExpression> lDate = Make<TTimespanExpression>(lThisWeek, OwnColumn(vt_LastChange), false);
-  Ref<IExpression> lInnerDate = Make<TTimespanExpression>(lThisWeek, OwnColumn(vt_LastChange), false);
+  Ref<IExpression> lDate = Make<TTimespanExpression>(lThisWeek, Own(vt_LastChange), false);
+  Ref<IExpression> lInnerDate = Make<TTimespanExpression>(lThisWeek, Own(vt_LastChange), false);
   Ref<IExpression> lName = NameCondition(QStringLiteral("x"), TStringOperator::Contains);
   Ref<IMultiExpression> lInner = TMultiExpression::Combine<TExpressionOr>(
       {NameCondition(QStringLiteral("zzz"), TStringOperator::Contains), lInnerDate});
@@ -180,7 +180,7 @@ TEST(ExpressionTreeExemption, DateConditionsLetFoldersPassInEveryCompound)
   EXPECT_TRUE(IsMatch(lTree, lNewFile));
 
   // A single condition is no compound: left alone.
-  Ref<IExpression> lAlone = Make<TTimespanExpression>(lThisWeek, OwnColumn(vt_LastChange), false);
+  Ref<IExpression> lAlone = Make<TTimespanExpression>(lThisWeek, Own(vt_LastChange), false);
   TExpressionHelper::ExemptFoldersFromTimespans(lAlone);
   EXPECT_TRUE(dynamic_cast<TTimespanExpression*>(lAlone.get()));
 }

@@ -28,7 +28,7 @@ public:
 
   TTestItem* Set(TViewType pColumn, int64_t pValue)
   {
-    fValues.insert(OwnColumn(pColumn), pValue);
+    fValues.insert(Own(pColumn), pValue);
     return this;
   }
   TTestItem* Set(const TShellColumnId& pColumn, int64_t pValue)
@@ -38,7 +38,7 @@ public:
   }
   TTestItem* SetText(TViewType pColumn, const QString& pText)
   {
-    fTexts.insert(OwnColumn(pColumn), pText);
+    fTexts.insert(Own(pColumn), pText);
     return this;
   }
   void SetFullPath(const QString& pFullPath) { fFullPath = pFullPath; }
@@ -52,9 +52,9 @@ public:
   {
     if (auto lText = fTexts.constFind(pViewType); lText != fTexts.cend())
       return *lText;
-    if (pViewType == OwnColumn(vt_Name))
+    if (pViewType == Own(vt_Name))
       return fName;
-    if (pViewType == OwnColumn(vt_FullPath))
+    if (pViewType == Own(vt_FullPath))
       return fFullPath;
     const int64_t lValue = GetPlainValue(pViewType);
     return lValue == NoPlainValue ? QString() : QString::number(lValue);
@@ -65,8 +65,8 @@ public:
   TAttributes GetAttributes() override { return AttributesUnknown; }
   TQivFileTime GetLastAccessDate() override { return {}; }
   TQivFileTime GetLastChangeDate() override { return {}; }
-  int64_t GetSize() override { return GetPlainValue(OwnColumn(vt_Size)); }
-  int64_t GetAllocated() override { return GetPlainValue(OwnColumn(vt_Allocated)); }
+  int64_t GetSize() override { return GetPlainValue(Own(vt_Size)); }
+  int64_t GetAllocated() override { return GetPlainValue(Own(vt_Allocated)); }
   bool IsFolder() override { return fType == htFolder; }
   TMetaDataArray GetAdditionalMetaData() override { return {}; }
   THierarchicalObjectType GetHierarchicalObjectType() override { return fType; }

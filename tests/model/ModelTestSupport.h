@@ -31,19 +31,14 @@ private:
   QHash<TShellColumnId, int64_t> fValues;
 };
 
-inline constexpr TShellColumnId OwnColumn(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // A formatter of one file: size, allocated space and one file.
 inline Ref<IMetaDataFormatter> FileOf(int64_t pSize, int64_t pAllocated)
 {
   return Make<TFixedFormatter>(
-      std::initializer_list<std::pair<TShellColumnId, int64_t>>{{OwnColumn(vt_Size), pSize},
-                                                                {OwnColumn(vt_Allocated), pAllocated},
-                                                                {OwnColumn(vt_Files), 1},
-                                                                {OwnColumn(vt_Folders), 0},
+      std::initializer_list<std::pair<TShellColumnId, int64_t>>{{Own(vt_Size), pSize},
+                                                                {Own(vt_Allocated), pAllocated},
+                                                                {Own(vt_Files), 1},
+                                                                {Own(vt_Folders), 0},
                                                                 {CompressionStateColumn, 0}});
 }
 

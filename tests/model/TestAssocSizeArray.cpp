@@ -108,7 +108,7 @@ TEST_F(AssocSizeArray, EmptyKeys)
   lExtensions->AddSizes(QString(), FileOf(3, 4096));
   EXPECT_EQ(lExtensions->GetKeys(true), QStringList{QStringLiteral(".")});
   const TSizeFormat lFormat = TSizeFormat::Default();
-  EXPECT_EQ(lExtensions->GetFormattedString(QStringLiteral("."), OwnColumn(vt_Name), lFormat, nullptr),
+  EXPECT_EQ(lExtensions->GetFormattedString(QStringLiteral("."), Own(vt_Name), lFormat, nullptr),
             QStringLiteral("(none)"));
   EXPECT_EQ(lExtensions->KeyToPattern(QStringLiteral(".txt")), QStringLiteral("*.txt"));
 
@@ -130,15 +130,14 @@ TEST_F(AssocSizeArray, OwnersAnswerTheAccountsFullNameAndComment)
   QString lComment;
   ASSERT_TRUE(FindUserDetails(lSelf->pw_uid, lFullName, lComment));
   lOwners->AddSizes(lName, FileOf(1, 10));
-  EXPECT_EQ(lOwners->GetFormattedString(lName, OwnColumn(vt_UserFullName), lFormat, nullptr),
+  EXPECT_EQ(lOwners->GetFormattedString(lName, Own(vt_UserFullName), lFormat, nullptr),
             lFullName.isEmpty() ? lName : lFullName);
-  EXPECT_EQ(lOwners->GetFormattedString(lName, OwnColumn(vt_UserComment), lFormat, nullptr), lComment);
-  EXPECT_EQ(lOwners->GetFormattedString(lName, OwnColumn(vt_Owner), lFormat, nullptr), lName);
+  EXPECT_EQ(lOwners->GetFormattedString(lName, Own(vt_UserComment), lFormat, nullptr), lComment);
+  EXPECT_EQ(lOwners->GetFormattedString(lName, Own(vt_Owner), lFormat, nullptr), lName);
   // An owner the database does not know (shown by its number): its key, no comment.
-  EXPECT_EQ(lOwners->GetFormattedString(QStringLiteral("65533"), OwnColumn(vt_UserFullName), lFormat, nullptr),
+  EXPECT_EQ(lOwners->GetFormattedString(QStringLiteral("65533"), Own(vt_UserFullName), lFormat, nullptr),
             QStringLiteral("65533"));
-  EXPECT_TRUE(
-      lOwners->GetFormattedString(QStringLiteral("65533"), OwnColumn(vt_UserComment), lFormat, nullptr).isEmpty());
+  EXPECT_TRUE(lOwners->GetFormattedString(QStringLiteral("65533"), Own(vt_UserComment), lFormat, nullptr).isEmpty());
 }
 
 TEST_F(AssocSizeArray, NonEmptyKeysAndCount)
@@ -164,7 +163,7 @@ TEST_F(AssocSizeArray, NonEmptyKeysAndCount)
 TEST_F(AssocSizeArray, SortingByValueAndByShare)
 {
   TModelSettings lSettings;
-  lSettings.DefaultViewTypeForPercent = OwnColumn(vt_Files);
+  lSettings.DefaultViewTypeForPercent = Own(vt_Files);
   TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(lSettings));
 
   Ref<ICustomAssocSizeArray> lArray = Make<TExtensionSizeArray>();
@@ -173,15 +172,15 @@ TEST_F(AssocSizeArray, SortingByValueAndByShare)
     lArray->AddSizes(QStringLiteral(".many"), FileOf(20, 0));
   lArray->AddSizes(QStringLiteral(".big"), FileOf(1000, 0));
   lArray->GetOrCreate(QStringLiteral(".empty"));
-  EXPECT_EQ(TCustomAssocSizeArray::GetKeysSorted(lArray, OwnColumn(vt_Size)),
+  EXPECT_EQ(TCustomAssocSizeArray::GetKeysSorted(lArray, Own(vt_Size)),
             (QStringList{QStringLiteral(".big"), QStringLiteral(".many"), QStringLiteral(".small")}));
-  const QStringList lByShare = TCustomAssocSizeArray::GetKeysSorted(lArray, OwnColumn(vt_Percent));
+  const QStringList lByShare = TCustomAssocSizeArray::GetKeysSorted(lArray, Own(vt_Percent));
   ASSERT_EQ(lByShare.size(), 3);
   EXPECT_EQ(lByShare.first(), QStringLiteral(".many")); // 3 files
 
-  EXPECT_LT(lArray->CompareKeys(QStringLiteral(".small"), QStringLiteral(".big"), OwnColumn(vt_Size)), 0);
-  EXPECT_EQ(lArray->CompareKeys(QStringLiteral(".big"), QStringLiteral(".big"), OwnColumn(vt_Size)), 0);
-  EXPECT_GT(lArray->CompareKeys(QStringLiteral(".big"), QStringLiteral(".missing"), OwnColumn(vt_Size)), 0);
+  EXPECT_LT(lArray->CompareKeys(QStringLiteral(".small"), QStringLiteral(".big"), Own(vt_Size)), 0);
+  EXPECT_EQ(lArray->CompareKeys(QStringLiteral(".big"), QStringLiteral(".big"), Own(vt_Size)), 0);
+  EXPECT_GT(lArray->CompareKeys(QStringLiteral(".big"), QStringLiteral(".missing"), Own(vt_Size)), 0);
   EXPECT_TRUE(EntryOf(lArray, QStringLiteral(".missing"))); // created empty
 }
 
@@ -195,24 +194,24 @@ TEST_F(AssocSizeArray, CellsAndChartValues)
   lParent->SetSize(16 * 1048576);
   const TSizeFormat lFormat = TSizeFormat::Create(suMega, 1, iuSizeValues);
   const QString lKey = QStringLiteral(".ISO");
-  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Name), lFormat, lParent), lKey);
-  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Size), lFormat, lParent), QStringLiteral("4.0 MB"));
-  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Files), lFormat, lParent), QStringLiteral("2"));
+  EXPECT_EQ(lArray->GetFormattedString(lKey, Own(vt_Name), lFormat, lParent), lKey);
+  EXPECT_EQ(lArray->GetFormattedString(lKey, Own(vt_Size), lFormat, lParent), QStringLiteral("4.0 MB"));
+  EXPECT_EQ(lArray->GetFormattedString(lKey, Own(vt_Files), lFormat, lParent), QStringLiteral("2"));
   // Shares relate to the allocated space by default: 2 MB of 8 MB.
-  EXPECT_EQ(lArray->GetValue(lKey, OwnColumn(vt_Percent), lParent), 250000);
-  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Percent), lFormat, lParent), QStringLiteral("25.0 %"));
-  EXPECT_EQ(lArray->GetFormattedString(lKey, OwnColumn(vt_Wasted), lFormat, lParent), QStringLiteral("0 Bytes"));
-  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, OwnColumn(vt_Size), lFormat, lParent), 4.0);
-  EXPECT_NEAR(lArray->GetValueAsDouble(lKey, OwnColumn(vt_Percent), lFormat, lParent), 0.25, 1e-12);
-  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, OwnColumn(vt_Files), lFormat, lParent), 2.0);
-  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, OwnColumn(vt_CompressionRate), lFormat, lParent), 0.5);
-  EXPECT_THROW(lArray->GetValueAsDouble(lKey, OwnColumn(vt_Owner), lFormat, lParent), EUnknownEnumException);
-  EXPECT_EQ(lArray->GetValue(QStringLiteral(".none"), OwnColumn(vt_Size), lParent), 0);
+  EXPECT_EQ(lArray->GetValue(lKey, Own(vt_Percent), lParent), 250000);
+  EXPECT_EQ(lArray->GetFormattedString(lKey, Own(vt_Percent), lFormat, lParent), QStringLiteral("25.0 %"));
+  EXPECT_EQ(lArray->GetFormattedString(lKey, Own(vt_Wasted), lFormat, lParent), QStringLiteral("0 Bytes"));
+  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, Own(vt_Size), lFormat, lParent), 4.0);
+  EXPECT_NEAR(lArray->GetValueAsDouble(lKey, Own(vt_Percent), lFormat, lParent), 0.25, 1e-12);
+  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, Own(vt_Files), lFormat, lParent), 2.0);
+  EXPECT_DOUBLE_EQ(lArray->GetValueAsDouble(lKey, Own(vt_CompressionRate), lFormat, lParent), 0.5);
+  EXPECT_THROW(lArray->GetValueAsDouble(lKey, Own(vt_Owner), lFormat, lParent), EUnknownEnumException);
+  EXPECT_EQ(lArray->GetValue(QStringLiteral(".none"), Own(vt_Size), lParent), 0);
   EXPECT_EQ(lArray->GetCount(false), 1); // GetValue creates nothing
 
   Ref<ICustomAssocSizeArray> lOwners = Make<TUserSizeArray>();
   lOwners->AddSizes(QStringLiteral("anna"), FileOf(1, 1));
-  EXPECT_EQ(lOwners->GetFormattedString(QStringLiteral("anna"), OwnColumn(vt_Owner), lFormat, nullptr),
+  EXPECT_EQ(lOwners->GetFormattedString(QStringLiteral("anna"), Own(vt_Owner), lFormat, nullptr),
             QStringLiteral("anna"));
 }
 
@@ -292,7 +291,7 @@ TEST_F(AssocSizeArray, GroupEntryHandsOutItsChildren)
   ASSERT_TRUE(lEnumerable);
   Ref<IEnumerator<Ref<IBasicSizeData>>> lItems = lEnumerable->GetEnumerator();
   ASSERT_TRUE(lItems->MoveNext());
-  EXPECT_EQ(lItems->GetCurrent()->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral(".jpg"));
+  EXPECT_EQ(lItems->GetCurrent()->GetFormattedString(Own(vt_Name)), QStringLiteral(".jpg"));
   EXPECT_FALSE(lItems->MoveNext());
 }
 
@@ -339,7 +338,7 @@ protected:
   }
   int64_t SizeOf(const Ref<IFileTypeGroup>& pGroup, TViewType pColumn = vt_Size) const
   {
-    return TExtensionSizeArray::CalculateSizeDataForGroup(fArray, pGroup, OwnColumn(pColumn), fGroups);
+    return TExtensionSizeArray::CalculateSizeDataForGroup(fArray, pGroup, Own(pColumn), fGroups);
   }
   Ref<IFileTypeGroup> Group(const char* pCaption) const
   {
@@ -395,8 +394,8 @@ TEST_F(AssocSizeArrayGroups, GroupSums)
   // A group outside the list goes by its own masks; nothing without an array or group.
   EXPECT_EQ(SizeOf(Make<TFileTypeGroup>(QStringLiteral("Images"), QStringLiteral("*.iso;*.mp4"), QString(), QString())),
             2000);
-  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(nullptr, Group("Audio"), OwnColumn(vt_Size), fGroups), 0);
-  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(fArray, nullptr, OwnColumn(vt_Size), fGroups), 0);
+  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(nullptr, Group("Audio"), Own(vt_Size), fGroups), 0);
+  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(fArray, nullptr, Own(vt_Size), fGroups), 0);
 }
 
 TEST_F(AssocSizeArrayGroups, CatchAllSumsExactlyTheKeysNoOrdinaryGroupMatches)
@@ -419,11 +418,10 @@ TEST_F(AssocSizeArrayGroups, CatchAllSumsExactlyTheKeysNoOrdinaryGroupMatches)
     for (const Ref<IFileTypeGroup>& lGroup : GroupsIn(lStandard))
       lMatched = lMatched || (!lGroup->IsFallbackGroup() && lGroup->MatchesExtension(lKey));
     if (!lMatched)
-      lUnmatched += lArray->GetValue(lKey, OwnColumn(vt_Size), nullptr);
+      lUnmatched += lArray->GetValue(lKey, Own(vt_Size), nullptr);
   }
   EXPECT_GT(lUnmatched, 0);
-  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(lArray, lCatchAll, OwnColumn(vt_Size), lStandard),
-            lUnmatched);
+  EXPECT_EQ(TExtensionSizeArray::CalculateSizeDataForGroup(lArray, lCatchAll, Own(vt_Size), lStandard), lUnmatched);
 }
 
 TEST_F(AssocSizeArrayGroups, ChangedGroupsRenewTheKeysGroups)

@@ -30,9 +30,9 @@ TEST(AssocSizeArrayConcurrency, AddsFromManyThreadsSumExactly)
   std::thread lReader([&] {
     // Lists and sorts while the scan adds, as the main thread does.
     while (!lDone.load()) {
-      const QStringList lKeys = TCustomAssocSizeArray::GetKeysSorted(lArray, OwnColumn(vt_Size));
+      const QStringList lKeys = TCustomAssocSizeArray::GetKeysSorted(lArray, Own(vt_Size));
       EXPECT_LE(lKeys.size(), 4);
-      lArray->GetFormattedString(QStringLiteral(".txt"), OwnColumn(vt_Size), TSizeFormat::Default(), nullptr);
+      lArray->GetFormattedString(QStringLiteral(".txt"), Own(vt_Size), TSizeFormat::Default(), nullptr);
     }
   });
   RunOnThreads(cThreads, [&](int pThread) {
@@ -116,13 +116,13 @@ TEST(AssocSizeArrayConcurrency, SettingsSnapshotsChangeWhileRead)
   std::thread lWriter([&] {
     for (int i = 0; !lDone.load(); ++i) {
       TModelSettings lSettings;
-      lSettings.DefaultViewTypeForPercent = OwnColumn(i % 2 ? vt_Size : vt_Allocated);
+      lSettings.DefaultViewTypeForPercent = Own(i % 2 ? vt_Size : vt_Allocated);
       TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(lSettings));
     }
   });
   RunOnThreads(4, [&](int) {
     for (int i = 0; i < 2000; ++i) {
-      const int64_t lShare = lArray->GetValue(QStringLiteral(".a"), OwnColumn(vt_Percent), lParent);
+      const int64_t lShare = lArray->GetValue(QStringLiteral(".a"), Own(vt_Percent), lParent);
       EXPECT_TRUE(lShare == 250000 || lShare == 500000) << lShare;
     }
   });
@@ -148,7 +148,7 @@ TEST(AssocSizeArrayConcurrency, GroupSumsWhileTheKeyTableGrowsAndChanges)
   const auto lSum = [](const Ref<ICustomAssocSizeArray>& pArray, const Ref<TFileTypeGroups>& pGroups,
                        const char* pGroup) {
     return TExtensionSizeArray::CalculateSizeDataForGroup(pArray, pGroups->GetGroupByCaption(QString::fromUtf8(pGroup)),
-                                                          OwnColumn(vt_Size), pGroups);
+                                                          Own(vt_Size), pGroups);
   };
   std::atomic<int> lWrong{0};
   RunOnThreads(cThreads, [&](int pThread) {

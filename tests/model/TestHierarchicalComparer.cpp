@@ -16,7 +16,7 @@ using TObjectRef = Ref<IHierarchicalObject>;
 TModelSettings SortedBy(TViewType pSortBy)
 {
   TModelSettings lSettings;
-  lSettings.SortBy = OwnColumn(pSortBy);
+  lSettings.SortBy = Own(pSortBy);
   return lSettings;
 }
 
@@ -84,7 +84,7 @@ TEST(HierarchicalComparer, DefaultOrder)
 TEST(HierarchicalComparer, PercentOrdersLikeItsBase)
 {
   TModelSettings lSettings = SortedBy(vt_Percent);
-  lSettings.DefaultViewTypeForPercent = OwnColumn(vt_Size);
+  lSettings.DefaultViewTypeForPercent = Own(vt_Size);
   TModelSettingsScope lScope(lSettings);
   const TObjectRef lSmall = File(u"a"_qs)->Set(vt_Size, 1)->Set(vt_Allocated, 100);
   const TObjectRef lLarge = File(u"b"_qs)->Set(vt_Size, 50)->Set(vt_Allocated, 4);
@@ -111,7 +111,7 @@ TEST(HierarchicalComparer, ComparedRootOrdersByGrowth)
 TEST(HierarchicalComparer, TreeOrderByName)
 {
   TModelSettingsScope lScope;
-  const TShellColumnId lName = OwnColumn(vt_Name);
+  const TShellColumnId lName = Own(vt_Name);
   Ref<IHierarchicalElement> lFolder = Folder(u"zeta"_qs);
   Ref<IHierarchicalElement> lFilesNode = TestItem(htFileCollection, u"[Files]"_qs);
   Ref<IHierarchicalElement> lFile = File(u"alpha"_qs);
@@ -156,7 +156,7 @@ TEST(HierarchicalComparer, Equals)
 TEST(HierarchicalComparer, ConstructedComparerUsesItsColumn)
 {
   TModelSettingsScope lScope(SortedBy(vt_Size));
-  const Ref<IComparer<TObjectRef>> lByName = THierarchicalComparer::Construct(OwnColumn(vt_Name));
+  const Ref<IComparer<TObjectRef>> lByName = THierarchicalComparer::Construct(Own(vt_Name));
   const TObjectRef lA = File(u"a"_qs)->Set(vt_Size, 1);
   const TObjectRef lB = File(u"b"_qs)->Set(vt_Size, 9);
   EXPECT_LT(lByName->Compare(lA, lB), 0);
@@ -233,7 +233,7 @@ TEST_F(FilteredValues, ValuesByKind)
 {
   const Ref<TTestItem> lFolder = FolderWith(u"f"_qs, 7, 1000);
   const Ref<IHierarchicalBase> lItem = lFolder;
-  const TShellColumnId lSize = OwnColumn(vt_Size);
+  const TShellColumnId lSize = Own(vt_Size);
   struct TCase
   {
     const char* Name;
@@ -253,7 +253,7 @@ TEST_F(FilteredValues, ValuesByKind)
   for (const TCase& lCase : lCases) {
     TModelSettings lSettings = Filtered(lCase.Key, lCase.Kind);
     TModelSettingsScope lScope(lSettings);
-    EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lItem, OwnColumn(lCase.Column), lSettings.FilteredViewType),
+    EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lItem, Own(lCase.Column), lSettings.FilteredViewType),
               lCase.Expected)
         << lCase.Name;
   }
@@ -270,7 +270,7 @@ TEST_F(FilteredValues, SortingComparesTheFilteredValuesOfFolders)
   EXPECT_LT(THierarchicalComparer::GetInstance()->Compare(lMoreTxt, lLessTxt), 0);
   // A file is no folder: its plain size counts.
   const TObjectRef lFile = File(u"c"_qs)->Set(vt_Size, 100);
-  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(Ref<IHierarchicalBase>(lFile), OwnColumn(vt_Size),
+  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(Ref<IHierarchicalBase>(lFile), Own(vt_Size),
                                                     TModelSettings::Current()->FilteredViewType),
             100);
   EXPECT_LT(THierarchicalComparer::GetInstance()->Compare(lFile, lLessTxt), 0); // 100 > 5
@@ -281,7 +281,7 @@ TEST_F(FilteredValues, UnknownFilterKindRaises)
   const Ref<IHierarchicalBase> lFolder = FolderWith(u"f"_qs, 7, 1000);
   const TShellColumnId lFileAges(THierarchicalComparer::FileAgesFilterFormatId, 0);
   TModelSettingsScope lScope(Filtered(cTxt, THierarchicalComparer::FileAgesFilterFormatId));
-  EXPECT_THROW(THierarchicalComparer::GetFilteredValue(lFolder, OwnColumn(vt_Size), lFileAges), EInvalidArgumentValue);
+  EXPECT_THROW(THierarchicalComparer::GetFilteredValue(lFolder, Own(vt_Size), lFileAges), EInvalidArgumentValue);
   // Sorting by the filter column itself compares plain values.
   const TObjectRef lA = File(u"a"_qs)->Set(lFileAges, 1);
   const TObjectRef lB = File(u"b"_qs)->Set(lFileAges, 2);
@@ -294,15 +294,15 @@ TEST_F(FilteredValues, GrowthAgainstTheComparedData)
   const Ref<TTestItem> lNow = FolderWith(u"f"_qs, 300, 1000, nullptr, lRoot);
   lRoot->SetCounterpart(lNow->GetFullPath(), FolderWith(u"f"_qs, 100, 1000));
   TModelSettings lSettings = Filtered(cTxt, THierarchicalComparer::ExtensionsFilterFormatId);
-  lSettings.DefaultViewTypeForPercent = OwnColumn(vt_Size);
+  lSettings.DefaultViewTypeForPercent = Own(vt_Size);
   TModelSettingsScope lScope(lSettings);
   const Ref<IHierarchicalBase> lItem = lNow;
-  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lItem, OwnColumn(vt_SizeChange), lSettings.FilteredViewType), 200);
-  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lItem, OwnColumn(vt_SizeChangePercent), lSettings.FilteredViewType),
+  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lItem, Own(vt_SizeChange), lSettings.FilteredViewType), 200);
+  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lItem, Own(vt_SizeChangePercent), lSettings.FilteredViewType),
             TSizeFormat::GetPlainSizeChangePercentValue(300, 200));
   // Without compared data there is no growth.
   const Ref<IHierarchicalBase> lAlone = FolderWith(u"g"_qs, 300, 1000, nullptr, lRoot);
-  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lAlone, OwnColumn(vt_SizeChange), lSettings.FilteredViewType),
+  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lAlone, Own(vt_SizeChange), lSettings.FilteredViewType),
             NoPlainValue);
   lRoot->Dispose();
 }
@@ -314,26 +314,25 @@ TEST_F(FilteredValues, FormattedStrings)
   const Ref<TTestItem> lFolder = FolderWith(u"f"_qs, 2048, 5000);
   lFolder->SetText(vt_Owner, u"root"_qs);
   const TSizeFormat lBytes = TSizeFormat::Create(suByte, 0, iuNoUnit);
-  EXPECT_EQ(THierarchicalComparer::GetFilteredFormattedString(lFolder, OwnColumn(vt_Size), lSettings.FilteredViewType,
-                                                              lBytes),
-            lBytes.Format(2048));
-  EXPECT_EQ(THierarchicalComparer::GetFilteredFormattedString(lFolder, OwnColumn(vt_Files), lSettings.FilteredViewType,
-                                                              lBytes),
-            u"1"_qs);
-  EXPECT_EQ(THierarchicalComparer::GetFilteredFormattedString(lFolder, OwnColumn(vt_Owner), lSettings.FilteredViewType,
-                                                              lBytes),
-            u"root"_qs);
+  EXPECT_EQ(
+      THierarchicalComparer::GetFilteredFormattedString(lFolder, Own(vt_Size), lSettings.FilteredViewType, lBytes),
+      lBytes.Format(2048));
+  EXPECT_EQ(
+      THierarchicalComparer::GetFilteredFormattedString(lFolder, Own(vt_Files), lSettings.FilteredViewType, lBytes),
+      u"1"_qs);
+  EXPECT_EQ(
+      THierarchicalComparer::GetFilteredFormattedString(lFolder, Own(vt_Owner), lSettings.FilteredViewType, lBytes),
+      u"root"_qs);
   // No statistics: no value, empty text.
   const Ref<TTestItem> lBare = TestItem(htFolder, u"g"_qs);
-  EXPECT_EQ(
-      THierarchicalComparer::GetFilteredFormattedString(lBare, OwnColumn(vt_Files), lSettings.FilteredViewType, lBytes),
-      QString());
+  EXPECT_EQ(THierarchicalComparer::GetFilteredFormattedString(lBare, Own(vt_Files), lSettings.FilteredViewType, lBytes),
+            QString());
 }
 
 TEST(HierarchicalComparerPercent, PercentOfParent)
 {
   TModelSettings lSettings;
-  lSettings.DefaultViewTypeForPercent = OwnColumn(vt_Size);
+  lSettings.DefaultViewTypeForPercent = Own(vt_Size);
   TModelSettingsScope lScope(lSettings);
   Ref<TTestItem> lFolder = TestItem(htFolder, u"f"_qs);
   lFolder->Set(vt_Size, 400);

@@ -14,23 +14,18 @@
 
 namespace {
 
-constexpr TShellColumnId Col(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // An item that answers the texts and plain values it was given.
 class TTextItem : public TInterfacedObject, public virtual IMetaDataFormatter
 {
 public:
   TTextItem& Text(TViewType pColumn, const QString& pText)
   {
-    fTexts.insert(Col(pColumn), pText);
+    fTexts.insert(Own(pColumn), pText);
     return *this;
   }
   TTextItem& Plain(TViewType pColumn, int64_t pValue)
   {
-    fPlain.insert(Col(pColumn), pValue);
+    fPlain.insert(Own(pColumn), pValue);
     return *this;
   }
   QString GetFormattedString(const TShellColumnId& pViewType) override { return fTexts.value(pViewType); }
@@ -150,14 +145,14 @@ TEST(MetaDataSupplierBase, FullPathOfFoldersEndsWithTheDelimiter)
   Ref<TSupplierNode> lFile = Make<TSupplierNode>(htFile, FILE_ATTRIBUTE_ARCHIVE);
   lFile->Text(vt_PathWithoutName, QStringLiteral("/a/")).Text(vt_Name, QStringLiteral("c.txt"));
   lFile->Text(vt_PathDelimiter, QStringLiteral("/"));
-  const TAnswer lFolderPath = Ask(lFolder, Col(vt_FullPath), false);
+  const TAnswer lFolderPath = Ask(lFolder, Own(vt_FullPath), false);
   EXPECT_EQ(lFolderPath.Value.toString(), QStringLiteral("/a/b/"));
   EXPECT_TRUE(lFolderPath.Cacheable); // set true
-  EXPECT_EQ(Ask(lFile, Col(vt_FullPath)).Value.toString(), QStringLiteral("/a/c.txt"));
+  EXPECT_EQ(Ask(lFile, Own(vt_FullPath)).Value.toString(), QStringLiteral("/a/c.txt"));
   // Without a parent path the delimiter stands alone before the name.
   Ref<TTextItem> lLoose = Make<TTextItem>();
   lLoose->Text(vt_Name, QStringLiteral("x"));
-  EXPECT_EQ(Ask(lLoose, Col(vt_FullPath)).Value.toString(), QStringLiteral("/x"));
+  EXPECT_EQ(Ask(lLoose, Own(vt_FullPath)).Value.toString(), QStringLiteral("/x"));
 }
 
 TEST(MetaDataSupplierBase, PathsWithoutNameAndTheFilesNode)
@@ -171,23 +166,23 @@ TEST(MetaDataSupplierBase, PathsWithoutNameAndTheFilesNode)
   Ref<TSupplierNode> lFile = Make<TSupplierNode>(htFile, 0, lRoot);
   lFile->Text(vt_FullPath, QStringLiteral("/data/music/a.mp3"));
 
-  const TAnswer lParent = Ask(lFolder, Col(vt_PathWithoutName));
+  const TAnswer lParent = Ask(lFolder, Own(vt_PathWithoutName));
   EXPECT_EQ(lParent.Value.toString(), QStringLiteral("/data/"));
   EXPECT_FALSE(lParent.Cacheable);
-  EXPECT_EQ(Ask(lFolder, Col(vt_DisplayPathWithoutName)).Value.toString(), QStringLiteral("/data/"));
-  EXPECT_EQ(Ask(lFile, Col(vt_PathWithoutName)).Value.toString(), QStringLiteral("/data/music/"));
+  EXPECT_EQ(Ask(lFolder, Own(vt_DisplayPathWithoutName)).Value.toString(), QStringLiteral("/data/"));
+  EXPECT_EQ(Ask(lFile, Own(vt_PathWithoutName)).Value.toString(), QStringLiteral("/data/music/"));
   // The "[Files]" node stands for its folder's own files: its own path.
-  EXPECT_EQ(Ask(lFiles, Col(vt_PathWithoutName)).Value.toString(), QStringLiteral("/data/music/"));
-  EXPECT_EQ(Ask(lFiles, Col(vt_DisplayPathWithoutName)).Value.toString(), QStringLiteral("/data/music/"));
+  EXPECT_EQ(Ask(lFiles, Own(vt_PathWithoutName)).Value.toString(), QStringLiteral("/data/music/"));
+  EXPECT_EQ(Ask(lFiles, Own(vt_DisplayPathWithoutName)).Value.toString(), QStringLiteral("/data/music/"));
   // Empty paths and the root folder give empty texts.
-  EXPECT_EQ(Ask(Make<TTextItem>(), Col(vt_PathWithoutName)).Value.toString(), QString());
+  EXPECT_EQ(Ask(Make<TTextItem>(), Own(vt_PathWithoutName)).Value.toString(), QString());
   Ref<TTextItem> lTop = Make<TTextItem>();
   lTop->Text(vt_FullPath, QStringLiteral("/"));
-  EXPECT_EQ(Ask(lTop, Col(vt_PathWithoutName)).Value.toString(), QString());
+  EXPECT_EQ(Ask(lTop, Own(vt_PathWithoutName)).Value.toString(), QString());
 
-  const int lFolderLevel = Ask(lFolder, Col(vt_DirLevelAbsolute)).Value.toInt();
+  const int lFolderLevel = Ask(lFolder, Own(vt_DirLevelAbsolute)).Value.toInt();
   EXPECT_GT(lFolderLevel, 0);
-  EXPECT_EQ(Ask(lFiles, Col(vt_DirLevelAbsolute)).Value.toInt(), lFolderLevel + 1);
+  EXPECT_EQ(Ask(lFiles, Own(vt_DirLevelAbsolute)).Value.toInt(), lFolderLevel + 1);
 }
 
 TEST(MetaDataSupplierBase, DisplayPathFallsBackToTheTitleOfARoot)
@@ -195,25 +190,25 @@ TEST(MetaDataSupplierBase, DisplayPathFallsBackToTheTitleOfARoot)
   Ref<TSupplierNode> lRootFolder =
       Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY, nullptr, TFolderStates{fsIsRoot});
   lRootFolder->Text(vt_Title, QStringLiteral("This PC"));
-  const TAnswer lAnswer = Ask(lRootFolder, Col(vt_DisplayPath));
+  const TAnswer lAnswer = Ask(lRootFolder, Own(vt_DisplayPath));
   EXPECT_EQ(lAnswer.Value.toString(), QStringLiteral("This PC"));
   EXPECT_FALSE(lAnswer.Cacheable);
   Ref<TSupplierNode> lOther = Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY);
   lOther->Text(vt_Title, QStringLiteral("not a root"));
-  EXPECT_EQ(Ask(lOther, Col(vt_DisplayPath)).Value.toString(), QString());
+  EXPECT_EQ(Ask(lOther, Own(vt_DisplayPath)).Value.toString(), QString());
   lOther->Text(vt_FullPath, QStringLiteral("/srv/"));
-  EXPECT_EQ(Ask(lOther, Col(vt_DisplayPath)).Value.toString(), QStringLiteral("/srv/"));
+  EXPECT_EQ(Ask(lOther, Own(vt_DisplayPath)).Value.toString(), QStringLiteral("/srv/"));
 }
 
 TEST(MetaDataSupplierBase, HardLinksStreamsAndTypesByAttributes)
 {
   Ref<TSupplierNode> lFolder = Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY);
   Ref<TSupplierNode> lFile = Make<TSupplierNode>(htFile, FILE_ATTRIBUTE_ARCHIVE);
-  const TAnswer lFolderLinks = Ask(lFolder, Col(vt_Hardlinks));
+  const TAnswer lFolderLinks = Ask(lFolder, Own(vt_Hardlinks));
   EXPECT_EQ(lFolderLinks.Value.toLongLong(), NoPlainValue);
   EXPECT_FALSE(lFolderLinks.Cacheable);
-  EXPECT_EQ(Ask(lFile, Col(vt_Hardlinks)).Value.toLongLong(), 1);
-  const TAnswer lStreams = Ask(lFile, Col(vt_ADS));
+  EXPECT_EQ(Ask(lFile, Own(vt_Hardlinks)).Value.toLongLong(), 1);
+  const TAnswer lStreams = Ask(lFile, Own(vt_ADS));
   EXPECT_EQ(lStreams.Value.toLongLong(), 0);
   EXPECT_TRUE(lStreams.Cacheable);
 
@@ -236,7 +231,7 @@ TEST(MetaDataSupplierBase, HardLinksStreamsAndTypesByAttributes)
     Ref<TTextItem> lItem = Make<TTextItem>();
     if (lCase.Attributes != NoPlainValue)
       lItem->Plain(vt_Attributes, lCase.Attributes);
-    EXPECT_EQ(Ask(lItem, Col(vt_FileType)).Value.toString(), QString::fromUtf8(lCase.FileType));
+    EXPECT_EQ(Ask(lItem, Own(vt_FileType)).Value.toString(), QString::fromUtf8(lCase.FileType));
     EXPECT_EQ(TDSMIntermediateValueSupplier::GetObjectType(lItem), lCase.Type);
   }
   EXPECT_EQ(TDSMIntermediateValueSupplier::GetObjectType(Make<TSupplierNode>(htFileCollection, AttributesUnknown)),
@@ -246,31 +241,31 @@ TEST(MetaDataSupplierBase, HardLinksStreamsAndTypesByAttributes)
 TEST(MetaDataSupplierBase, CostOfTheSettingsColumn)
 {
   TModelSettings lSettings;
-  lSettings.CostViewType = Col(vt_Size);
+  lSettings.CostViewType = Own(vt_Size);
   lSettings.DefaultCostPerGB = 0.5;
   TModelSettingsScope lScope(lSettings);
   Ref<TTextItem> lItem = Make<TTextItem>();
   lItem->Plain(vt_Size, 1073741824).Plain(vt_Allocated, 4);
-  EXPECT_EQ(Ask(lItem, Col(vt_Cost)).Value.toLongLong(), 500000);
+  EXPECT_EQ(Ask(lItem, Own(vt_Cost)).Value.toLongLong(), 500000);
 }
 
 TEST(MetaDataSupplierBase, HashesOfTheContentStream)
 {
   Ref<TStreamItem> lReadable = Make<TStreamItem>(QByteArrayLiteral("abc"), false);
-  EXPECT_EQ(Ask(lReadable, Col(vt_MD5)).Value.toString(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-  EXPECT_EQ(Ask(lReadable, Col(vt_SHA256)).Value.toString(),
+  EXPECT_EQ(Ask(lReadable, Own(vt_MD5)).Value.toString(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+  EXPECT_EQ(Ask(lReadable, Own(vt_SHA256)).Value.toString(),
             QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-  EXPECT_TRUE(IsNullVariant(Ask(Make<TStreamItem>(QByteArray("x"), true), Col(vt_MD5)).Value));
+  EXPECT_TRUE(IsNullVariant(Ask(Make<TStreamItem>(QByteArray("x"), true), Own(vt_MD5)).Value));
   // No stream: the value stays empty.
-  EXPECT_FALSE(Ask(Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY), Col(vt_MD5)).Value.isValid());
+  EXPECT_FALSE(Ask(Make<TSupplierNode>(htFolder, FILE_ATTRIBUTE_DIRECTORY), Own(vt_MD5)).Value.isValid());
 }
 
 TEST(MetaDataSupplierBase, NameLengthAndColumnsItDoesNotKnow)
 {
   Ref<TTextItem> lItem = Make<TTextItem>();
   lItem->Text(vt_Name, QStringLiteral("Übersicht.txt"));
-  EXPECT_EQ(Ask(lItem, Col(vt_NameLength)).Value.toInt(), 13);
-  for (TShellColumnId lColumn : {TShellColumns::Size(), TShellColumns::Name(), Col(vt_Owner), Col(vt_Size)}) {
+  EXPECT_EQ(Ask(lItem, Own(vt_NameLength)).Value.toInt(), 13);
+  for (TShellColumnId lColumn : {TShellColumns::Size(), TShellColumns::Name(), Own(vt_Owner), Own(vt_Size)}) {
     const TAnswer lAnswer = Ask(lItem, lColumn);
     EXPECT_TRUE(IsNullVariant(lAnswer.Value));
     EXPECT_TRUE(lAnswer.Cacheable);
@@ -287,10 +282,10 @@ TEST(MetaDataSupplierBase, IntermediateValues)
     QVariant Expected;
   };
   const TCase cCases[] = {
-      {Col(vt_MD5), QVariant(QStringLiteral("calculating..."))},
-      {Col(vt_SHA256), QVariant(QStringLiteral("calculating..."))},
-      {Col(vt_ImageIndex), QVariant(TDSMIntermediateValueSupplier::GetSystemImageIndex(lItem))},
-      {Col(vt_Owner), NullVariant()},
+      {Own(vt_MD5), QVariant(QStringLiteral("calculating..."))},
+      {Own(vt_SHA256), QVariant(QStringLiteral("calculating..."))},
+      {Own(vt_ImageIndex), QVariant(TDSMIntermediateValueSupplier::GetSystemImageIndex(lItem))},
+      {Own(vt_Owner), NullVariant()},
       {TShellColumns::Size(), NullVariant()},
   };
   for (const TCase& lCase : cCases) {
@@ -313,7 +308,7 @@ TEST(MetaDataSupplierBase, RegistrationMakesItTheCachesIntermediateSupplier)
   // A main-thread read of a hash column now shows "calculating..." while it is computed.
   Ref<TMetaDataCache> lCache = Make<TMetaDataCache>(MakeEchoSupplier(), TMetaDataUpdated(), true);
   QVariant lValue;
-  lCache->GetValue(lValue, Col(vt_MD5), Make<TTextItem>(), true);
+  lCache->GetValue(lValue, Own(vt_MD5), Make<TTextItem>(), true);
   EXPECT_EQ(lValue, QVariant(QStringLiteral("calculating...")));
   lCache->Dispose();
   TMetaDataCache::ResetIntermediateValueSupplier();

@@ -22,7 +22,7 @@ public:
       , fRoot(std::move(pRoot))
   {
   }
-  void SetPlainValue(TViewType pColumn, int64_t pValue) { fValues.insert(OwnColumn(pColumn), pValue); }
+  void SetPlainValue(TViewType pColumn, int64_t pValue) { fValues.insert(Own(pColumn), pValue); }
   void AddChild(const Ref<IHierarchicalElement>& pChild) { fChildren.append(pChild); }
   void SetRemoving() { fStates.Include(fsRemoving); }
   // Breaks the parent-child cycles of the test tree.
@@ -34,9 +34,9 @@ public:
 
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    if (pViewType == OwnColumn(vt_FullPath))
+    if (pViewType == Own(vt_FullPath))
       return fFullPath;
-    if (pViewType == OwnColumn(vt_PathDelimiter))
+    if (pViewType == Own(vt_PathDelimiter))
       return QStringLiteral("/");
     return {};
   }
@@ -46,8 +46,8 @@ public:
   TAttributes GetAttributes() override { return AttributesUnknown; }
   TQivFileTime GetLastAccessDate() override { return {}; }
   TQivFileTime GetLastChangeDate() override { return {}; }
-  int64_t GetSize() override { return GetPlainValue(OwnColumn(vt_Size)); }
-  int64_t GetAllocated() override { return GetPlainValue(OwnColumn(vt_Allocated)); }
+  int64_t GetSize() override { return GetPlainValue(Own(vt_Size)); }
+  int64_t GetAllocated() override { return GetPlainValue(Own(vt_Allocated)); }
   bool IsFolder() override { return fType == htFolder; }
   TMetaDataArray GetAdditionalMetaData() override { return {}; }
   THierarchicalObjectType GetHierarchicalObjectType() override { return fType; }
@@ -219,26 +219,24 @@ TEST(ModelRecords, RecursionLevelsFullAndEqual)
   TRecursionLevel lExpanded = TRecursionLevel::Full();
   lExpanded.IncludeExpandedOnly = true;
   EXPECT_FALSE(lExpanded.IsFull());
-  EXPECT_FALSE(
-      TRecursionLevel::Create(OwnColumn(vt_DirLevel), 100, false, {htFolder, htFileCollection}, nullptr).IsFull());
+  EXPECT_FALSE(TRecursionLevel::Create(Own(vt_DirLevel), 100, false, {htFolder, htFileCollection}, nullptr).IsFull());
 
   TRecursionLevel lOther = TRecursionLevel::Full();
   lOther.MarkState = ms_Checked; // not compared
   EXPECT_TRUE(lOther.Equals(TRecursionLevel::Full()));
   EXPECT_FALSE(TRecursionLevel::AllFiles().Equals(TRecursionLevel::Full()));
-  EXPECT_EQ(TRecursionLevel::Full().FilterSmallerThanMetaData, OwnColumn(vt_Allocated));
+  EXPECT_EQ(TRecursionLevel::Full().FilterSmallerThanMetaData, Own(vt_Allocated));
 
   TModelSettingsScope lScope;
-  EXPECT_EQ(TRecursionLevel::Create(OwnColumn(vt_Size), 52428800, false, {}, nullptr).ToString(),
-            QStringLiteral("50 MB"));
+  EXPECT_EQ(TRecursionLevel::Create(Own(vt_Size), 52428800, false, {}, nullptr).ToString(), QStringLiteral("50 MB"));
 }
 
 TEST(ModelRecords, MaximizeWithMinimalKeepsTheLevel)
 {
-  TRecursionLevel lLevel = TRecursionLevel::Create(OwnColumn(vt_Size), 1000, true, {htFile}, nullptr);
+  TRecursionLevel lLevel = TRecursionLevel::Create(Own(vt_Size), 1000, true, {htFile}, nullptr);
   lLevel.MarkState = ms_Selected;
   lLevel.FilterSmallerThan = 5;
-  lLevel.FilterSmallerThanMetaData = OwnColumn(vt_Size);
+  lLevel.FilterSmallerThanMetaData = Own(vt_Size);
   for (const TRecursionLevel& lMerged :
        {TRecursionLevel::Minimal().Maximize(lLevel), lLevel.Maximize(TRecursionLevel::Minimal())}) {
     EXPECT_EQ(lMerged.MetaData, lLevel.MetaData);
@@ -258,7 +256,7 @@ TEST(ModelRecords, MaximizeWithMinimalKeepsTheLevel)
 TEST(ModelRecords, ShouldIncludeByThresholdAndState)
 {
   TFakeTree lTree;
-  TRecursionLevel lBySize = TRecursionLevel::Create(OwnColumn(vt_Size), 1000000, false, {htFile}, nullptr);
+  TRecursionLevel lBySize = TRecursionLevel::Create(Own(vt_Size), 1000000, false, {htFile}, nullptr);
   lTree.File->SetPlainValue(vt_Size, 999999);
   EXPECT_FALSE(lBySize.ShouldInclude(lTree.File, false));
   lTree.File->SetPlainValue(vt_Size, 1000000);
@@ -268,7 +266,7 @@ TEST(ModelRecords, ShouldIncludeByThresholdAndState)
   EXPECT_FALSE(lBySize.ShouldInclude(lTree.File, true));
   EXPECT_FALSE(TRecursionLevel::Unrestricted().ShouldInclude(lTree.File, true));
 
-  TRecursionLevel lByDepth = TRecursionLevel::Create(OwnColumn(vt_DirLevel), 2, false, {htFolder}, nullptr);
+  TRecursionLevel lByDepth = TRecursionLevel::Create(Own(vt_DirLevel), 2, false, {htFolder}, nullptr);
   lTree.Sub->SetPlainValue(vt_DirLevel, 2);
   EXPECT_TRUE(lByDepth.ShouldInclude(lTree.Sub, false));
   lTree.Sub->SetPlainValue(vt_DirLevel, 3);

@@ -26,10 +26,10 @@ TEST(SizeData, Construction)
   EXPECT_EQ(lFive->GetFiles(), 5);
 
   Ref<IMetaDataFormatter> lSource =
-      Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{{OwnColumn(vt_Size), 10},
-                                                                                      {OwnColumn(vt_Allocated), 4096},
-                                                                                      {OwnColumn(vt_Files), 1},
-                                                                                      {OwnColumn(vt_Folders), 0},
+      Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{{Own(vt_Size), 10},
+                                                                                      {Own(vt_Allocated), 4096},
+                                                                                      {Own(vt_Files), 1},
+                                                                                      {Own(vt_Folders), 0},
                                                                                       {CompressionStateColumn, 2}});
   Ref<TSizeData> lCopy = Make<TSizeData>(lSource, TMetaDataArray());
   EXPECT_EQ(lCopy->GetSize(), 10);
@@ -39,7 +39,7 @@ TEST(SizeData, Construction)
   EXPECT_EQ(lCopy->GetCompression(), TCompressionStates{compr_yes});
 
   Ref<TSizeData> lFromSizeData = Make<TSizeData>(Ref<ISizeData>(SizeData(1, 2, 3, 4)));
-  EXPECT_EQ(lFromSizeData->GetPlainValue(OwnColumn(vt_Folders)), 4);
+  EXPECT_EQ(lFromSizeData->GetPlainValue(Own(vt_Folders)), 4);
 }
 
 TEST(SizeData, PlainValues)
@@ -74,13 +74,13 @@ TEST(SizeData, PlainValues)
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(EnumValueName(lCase.Column).toStdString());
-    EXPECT_EQ(lCase.Data->GetPlainValue(OwnColumn(lCase.Column)), lCase.Expected);
+    EXPECT_EQ(lCase.Data->GetPlainValue(Own(lCase.Column)), lCase.Expected);
   }
   EXPECT_EQ(BasicSizeData(1, 1, 1)->GetPlainValue(CompressionStateColumn), 0);
   Ref<TSizeData> lCompressed = SizeData(1, 1, 1);
   lCompressed->SetCompression({compr_no, compr_yes});
   EXPECT_EQ(lCompressed->GetPlainValue(CompressionStateColumn), 3);
-  EXPECT_THROW(BasicSizeData(1, 1, 1)->GetPlainValue(OwnColumn(vt_Owner)), EUnknownEnumException);
+  EXPECT_THROW(BasicSizeData(1, 1, 1)->GetPlainValue(Own(vt_Owner)), EUnknownEnumException);
   EXPECT_THROW(BasicSizeData(1, 1, 1)->GetPlainValue(TShellColumns::Size()), EUnknownEnumException);
 }
 
@@ -90,15 +90,15 @@ TEST(SizeData, TextsFollowTheSettingsFormat)
   lSettings.SizeFormat = TSizeFormat::Create(suKilo, 1, iuAlways);
   TModelSettingsScope lScope(lSettings);
   Ref<TSizeData> lData = SizeData(1536, 1000, 1234, 2);
-  EXPECT_EQ(lData->GetFormattedString(OwnColumn(vt_Size)), QStringLiteral("1.5 KB"));
-  EXPECT_EQ(lData->GetFormattedString(OwnColumn(vt_Files)), QStringLiteral("1,234 Files"));
-  EXPECT_EQ(lData->GetFormattedString(OwnColumn(vt_Folders)), QStringLiteral("2 Folders"));
+  EXPECT_EQ(lData->GetFormattedString(Own(vt_Size)), QStringLiteral("1.5 KB"));
+  EXPECT_EQ(lData->GetFormattedString(Own(vt_Files)), QStringLiteral("1,234 Files"));
+  EXPECT_EQ(lData->GetFormattedString(Own(vt_Folders)), QStringLiteral("2 Folders"));
   // 1 - 1000/1536 = 0.34895...
-  EXPECT_EQ(lData->GetFormattedString(OwnColumn(vt_CompressionRate)), QStringLiteral("34.9 %"));
-  EXPECT_EQ(lData->GetFormattedString(OwnColumn(vt_AverageFileSize)), QStringLiteral("0.0 KB"));
-  EXPECT_THROW(lData->GetFormattedString(OwnColumn(vt_Owner)), EUnknownEnumException);
+  EXPECT_EQ(lData->GetFormattedString(Own(vt_CompressionRate)), QStringLiteral("34.9 %"));
+  EXPECT_EQ(lData->GetFormattedString(Own(vt_AverageFileSize)), QStringLiteral("0.0 KB"));
+  EXPECT_THROW(lData->GetFormattedString(Own(vt_Owner)), EUnknownEnumException);
 
-  const QString lHint = lData->GetFormattedString(OwnColumn(vt_LongHintText));
+  const QString lHint = lData->GetFormattedString(Own(vt_LongHintText));
   const QStringList lLines = lHint.split(QStringLiteral("\r\n"));
   ASSERT_EQ(lLines.size(), 3);
   EXPECT_TRUE(lLines[0].startsWith(QStringLiteral("Size :")));
@@ -108,8 +108,8 @@ TEST(SizeData, TextsFollowTheSettingsFormat)
   TModelSettings lPlain;
   lPlain.SizeFormat = TSizeFormat::Default();
   TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(lPlain));
-  EXPECT_EQ(lData->GetFormattedString(OwnColumn(vt_Files)), QStringLiteral("1,234"));
-  EXPECT_EQ(lData->GetFormattedString(OwnColumn(vt_Size)), QStringLiteral("2 KB"));
+  EXPECT_EQ(lData->GetFormattedString(Own(vt_Files)), QStringLiteral("1,234"));
+  EXPECT_EQ(lData->GetFormattedString(Own(vt_Size)), QStringLiteral("2 KB"));
 }
 
 TEST(SizeData, Arithmetic)
@@ -146,7 +146,7 @@ TEST(SizeData, AssignLeavesOutExcludedColumns)
 {
   Ref<TSizeData> lSource = SizeData(1, 2, 3, 4);
   lSource->SetCompression({compr_yes});
-  for (const TShellColumnId& lExcluded : {OwnColumn(vt_Folders), CompressionStateColumn}) {
+  for (const TShellColumnId& lExcluded : {Own(vt_Folders), CompressionStateColumn}) {
     Ref<TSizeData> lTarget = SizeData(9, 9, 9, 9);
     TSizeData::Assign(Ref<IBasicSizeData>(lSource), Ref<IBasicSizeData>(lTarget), {lExcluded});
     EXPECT_EQ(lTarget->GetSize(), 1);
@@ -154,7 +154,7 @@ TEST(SizeData, AssignLeavesOutExcludedColumns)
     EXPECT_TRUE(lTarget->GetCompression().IsEmpty());
   }
   Ref<TSizeData> lTarget = SizeData(9, 9, 9, 9);
-  TSizeData::Assign(Ref<IBasicSizeData>(lSource), Ref<IBasicSizeData>(lTarget), {OwnColumn(vt_Allocated)});
+  TSizeData::Assign(Ref<IBasicSizeData>(lSource), Ref<IBasicSizeData>(lTarget), {Own(vt_Allocated)});
   EXPECT_EQ(lTarget->GetAllocated(), 9);
   EXPECT_EQ(lTarget->GetFiles(), 3);
   EXPECT_EQ(lTarget->GetFolders(), 4);

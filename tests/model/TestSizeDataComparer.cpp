@@ -22,7 +22,7 @@ Ref<TSizeData> SizeDataOf(int64_t pSize, int64_t pAllocated, int64_t pFiles, int
 TModelSettings PercentOf(TViewType pViewType)
 {
   TModelSettings lSettings;
-  lSettings.DefaultViewTypeForPercent = OwnColumn(pViewType);
+  lSettings.DefaultViewTypeForPercent = Own(pViewType);
   return lSettings;
 }
 
@@ -38,12 +38,12 @@ TEST(SizeDataComparer, ComparesByTheChosenColumn)
     int Expected;
   };
   const TCase lCases[] = {
-      {OwnColumn(vt_Size), 1},
-      {OwnColumn(vt_Allocated), -1},
-      {OwnColumn(vt_Files), 0},
-      {OwnColumn(vt_Folders), 1},                              // by plain value
-      {OwnColumn(vt_Percent), -1},                             // like its base, allocated space
-      {OwnColumn(vt_Wasted), -1},                              // by plain value: 4096 − 500 < 8192 − 100
+      {Own(vt_Size), 1},
+      {Own(vt_Allocated), -1},
+      {Own(vt_Files), 0},
+      {Own(vt_Folders), 1},                                    // by plain value
+      {Own(vt_Percent), -1},                                   // like its base, allocated space
+      {Own(vt_Wasted), -1},                                    // by plain value: 4096 − 500 < 8192 − 100
       {TShellColumnId(AdditionalColumnsFormatId, vt_Size), 1}, // only the low byte counts
   };
   for (const TCase& lCase : lCases) {
@@ -59,13 +59,13 @@ TEST(SizeDataComparer, PercentFollowsTheSettings)
   Ref<IBasicSizeData> lLargeButDense = SizeDataOf(5000, 4096, 1);
   {
     TModelSettingsScope lScope(PercentOf(vt_Allocated));
-    EXPECT_EQ(TSizeDataComparer::Compare(lSmallButWide, lLargeButDense, OwnColumn(vt_Percent)), 1);
+    EXPECT_EQ(TSizeDataComparer::Compare(lSmallButWide, lLargeButDense, Own(vt_Percent)), 1);
     // The instance orders by the percentage base too.
     EXPECT_EQ(TSizeDataComparer::GetInstance()->Compare(lSmallButWide, lLargeButDense), 1);
   }
   {
     TModelSettingsScope lScope(PercentOf(vt_Size));
-    EXPECT_EQ(TSizeDataComparer::Compare(lSmallButWide, lLargeButDense, OwnColumn(vt_Percent)), -1);
+    EXPECT_EQ(TSizeDataComparer::Compare(lSmallButWide, lLargeButDense, Own(vt_Percent)), -1);
     EXPECT_EQ(TSizeDataComparer::GetInstance()->Compare(lSmallButWide, lLargeButDense), -1);
   }
 }
@@ -75,7 +75,7 @@ TEST(SizeDataComparer, PercentRelatedToItselfEnds)
   TModelSettingsScope lScope(PercentOf(vt_Percent));
   // No endless descent: the percentage is asked for its plain value, which size data does
   // not have (it raises), where an item with percentages answers.
-  EXPECT_THROW(TSizeDataComparer::Compare(SizeDataOf(100, 100, 1), SizeDataOf(200, 200, 2), OwnColumn(vt_Percent)),
+  EXPECT_THROW(TSizeDataComparer::Compare(SizeDataOf(100, 100, 1), SizeDataOf(200, 200, 2), Own(vt_Percent)),
                EUnknownEnumException);
 }
 
@@ -85,9 +85,9 @@ TEST(SizeDataComparer, ExtremeValuesKeepTheirOrder)
   // A difference that would overflow 64 bits must still give the right sign.
   Ref<IBasicSizeData> lHuge = BasicSizeData(INT64_MAX, INT64_MAX, 0);
   Ref<IBasicSizeData> lNegative = BasicSizeData(-2, INT64_MIN, 0);
-  EXPECT_EQ(TSizeDataComparer::Compare(lHuge, lNegative, OwnColumn(vt_Size)), 1);
-  EXPECT_EQ(TSizeDataComparer::Compare(lNegative, lHuge, OwnColumn(vt_Allocated)), -1);
-  EXPECT_EQ(TSizeDataComparer::Compare(lHuge, lHuge, OwnColumn(vt_Size)), 0);
+  EXPECT_EQ(TSizeDataComparer::Compare(lHuge, lNegative, Own(vt_Size)), 1);
+  EXPECT_EQ(TSizeDataComparer::Compare(lNegative, lHuge, Own(vt_Allocated)), -1);
+  EXPECT_EQ(TSizeDataComparer::Compare(lHuge, lHuge, Own(vt_Size)), 0);
 }
 
 TEST(SizeDataComparer, EqualsOfSizeData)
@@ -124,7 +124,7 @@ TEST(SizeDataComparer, EqualsOfColumnSets)
   Ref<IMetaDataFormatter> lItem1 = SizeDataOf(1, 2, 3, 4, {compr_yes});
   Ref<IMetaDataFormatter> lItem2 = SizeDataOf(1, 2, 3, 5, {compr_yes});
   EXPECT_TRUE(TSizeDataComparer::Equals(lItem1, lItem2, TMetaDataArray()));
-  EXPECT_TRUE(TSizeDataComparer::Equals(lItem1, lItem2, {OwnColumn(vt_Size), OwnColumn(vt_Files)}));
+  EXPECT_TRUE(TSizeDataComparer::Equals(lItem1, lItem2, {Own(vt_Size), Own(vt_Files)}));
   EXPECT_FALSE(TSizeDataComparer::Equals(lItem1, lItem2, TSizeDataComparer::DefaultCompareTypes()));
   // Compression states take part through their column.
   Ref<IMetaDataFormatter> lUncompressed = SizeDataOf(1, 2, 3, 4, {compr_no});
@@ -136,7 +136,7 @@ TEST(SizeDataComparer, EqualsOfColumnSets)
 TEST(SizeDataComparer, DefaultCompareTypes)
 {
   const TMetaDataArray lExpected{
-      OwnColumn(vt_Size), OwnColumn(vt_Allocated), OwnColumn(vt_Files), OwnColumn(vt_Folders),
+      Own(vt_Size), Own(vt_Allocated), Own(vt_Files), Own(vt_Folders),
       TShellColumnId(TFormatId::Make(0xF074E564, 0x364D, 0x42FA, 0xB8483BA8DCB31D0Eull), 203)};
   EXPECT_EQ(TSizeDataComparer::DefaultCompareTypes(), lExpected);
 }

@@ -287,7 +287,7 @@ TEST(StatisticStore, ArraysAndEntriesAreViewsOfTheStore)
   lOwner = nullptr; // the array keeps the store's owner alive
   Ref<IBasicSizeData> lEntry = lArray->GetOrCreate(QStringLiteral(".DOC"));
   EXPECT_EQ(lEntry->GetSize(), 100);
-  EXPECT_EQ(lEntry->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral(".Doc"));
+  EXPECT_EQ(lEntry->GetFormattedString(Own(vt_Name)), QStringLiteral(".Doc"));
 
   // Changes of the store show through the entry, changes through the entry in the store.
   lStore.Add(TExtensionSizeArray::KeyOfExtension(QStringLiteral(".doc")), {1, 50, 0});
@@ -302,7 +302,7 @@ TEST(StatisticStore, ArraysAndEntriesAreViewsOfTheStore)
   // A second view sees the same entry; Assign between views of one store changes nothing.
   Ref<ICustomAssocSizeArray> lSecond = Make<TExtensionSizeArray>(lStore, nullptr);
   lSecond->Assign(lArray);
-  EXPECT_EQ(lSecond->GetValue(QStringLiteral(".doc"), OwnColumn(vt_Size), nullptr), 160);
+  EXPECT_EQ(lSecond->GetValue(QStringLiteral(".doc"), Own(vt_Size), nullptr), 160);
 
   // Once the entry is gone the view reads zero and changes nothing.
   lArray->Clear();
@@ -323,12 +323,12 @@ TEST(StatisticStore, DictionaryOperationsCopyEntriesIn)
   EXPECT_FALSE(lArray->ContainsKey(QStringLiteral("Anna")));
   Ref<IBasicSizeData> lEntry;
   ASSERT_TRUE(lArray->TryGetValue(QStringLiteral("anna"), lEntry));
-  EXPECT_EQ(lEntry->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral("Anna Shown"));
+  EXPECT_EQ(lEntry->GetFormattedString(Own(vt_Name)), QStringLiteral("Anna Shown"));
   lGiven->SetSize(99); // copied in, not shared
   EXPECT_EQ(lEntry->GetSize(), 10);
   lArray->AddOrSetValue(QStringLiteral("anna"), Make<TBasicSizeData>(int64_t(3)));
   EXPECT_EQ(lEntry->GetSize(), 3);
-  EXPECT_EQ(lEntry->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral("anna"));
+  EXPECT_EQ(lEntry->GetFormattedString(Own(vt_Name)), QStringLiteral("anna"));
 
   QStringList lKeys;
   Ref<IEnumerator<QString>> lKeyWalk = lArray->GetKeys();

@@ -15,11 +15,6 @@
 #include <mutex>
 #include <utility>
 
-inline TShellColumnId StatColumn(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Adds pFiles files of pSize bytes each (allocated: the next 4096 multiple) under pKey.
 inline void AddFiles(const Ref<ICustomAssocSizeArray>& pArray, const QString& pKey, int pFiles, int64_t pSize)
 {
@@ -36,7 +31,7 @@ inline QStringList KeysOf(const Ref<IViewModelRows>& pRows)
     return lKeys;
   const Ref<IEnumerator<Ref<IMetaDataFormatter>>> lRows = pRows->GetEnumerator();
   while (lRows->MoveNext())
-    lKeys.append(lRows->GetCurrent()->GetFormattedString(StatColumn(vt_Name)));
+    lKeys.append(lRows->GetCurrent()->GetFormattedString(Own(vt_Name)));
   return lKeys;
 }
 
@@ -55,7 +50,7 @@ inline QList<Ref<IMetaDataFormatter>> RowsOf(const Ref<IViewModelRows>& pRows)
 inline Ref<IMetaDataFormatter> RowOf(const Ref<IViewModelRows>& pRows, const QString& pKey)
 {
   for (const Ref<IMetaDataFormatter>& lRow : RowsOf(pRows))
-    if (lRow->GetFormattedString(StatColumn(vt_Name)) == pKey)
+    if (lRow->GetFormattedString(Own(vt_Name)) == pKey)
       return lRow;
   return nullptr;
 }

@@ -69,7 +69,7 @@ TEST_F(DetailsViewModel, FoldersComeBeforeFiles)
   // Each object type is asked for one level below the folder.
   const QList<TRecursionLevel> lLevels = fFolder->RecordedLevels();
   ASSERT_EQ(lLevels.size(), 2);
-  EXPECT_EQ(lLevels[0].MetaData, StatColumn(vt_DirLevel));
+  EXPECT_EQ(lLevels[0].MetaData, Own(vt_DirLevel));
   EXPECT_EQ(lLevels[0].Value, 1.0);
   EXPECT_EQ(lLevels[0].HierarchicalObjectTypes, THierarchicalObjectTypes{htFolder});
   EXPECT_EQ(lLevels[1].HierarchicalObjectTypes, THierarchicalObjectTypes{htFile});
@@ -86,7 +86,7 @@ TEST_F(DetailsViewModel, SortedThroughTheComparer)
   for (const Ref<IMetaDataFormatter>& lRow : lRows)
     lElements.append(Supports<IHierarchicalElement>(lRow));
   const auto lSorted = [&](TViewType pColumn, TSignedSortDirection pDirection) {
-    fModel->SetSortColumn(StatColumn(pColumn), pDirection);
+    fModel->SetSortColumn(Own(pColumn), pDirection);
     const Ref<IComparer<Ref<IHierarchicalElement>>> lComparer = Make<TViewModelComparer<IHierarchicalElement>>(
         Ref<IViewModelProvider<IHierarchicalElement>>(fModel), Ref<IHierarchicalElement>(fFolder));
     std::stable_sort(lElements.begin(), lElements.end(),
@@ -112,7 +112,7 @@ TEST_F(DetailsViewModel, HiddenSmallFoldersFollowTheFinalExpandLevel)
   TModelSettings lSettings;
   lSettings.HideSmallFolders = true;
   auto lLevel = std::make_shared<TRecursionLevel>(
-      TRecursionLevel::Create(StatColumn(vt_Size), 150, false, THierarchicalObjectTypes{htFolder, htFile}, nullptr));
+      TRecursionLevel::Create(Own(vt_Size), 150, false, THierarchicalObjectTypes{htFolder, htFile}, nullptr));
   lLevel->FilterSmallerThan = 150;
   lSettings.FinalExpandLevel = lLevel;
   const TModelSettingsScope lScope(std::move(lSettings));
@@ -120,7 +120,7 @@ TEST_F(DetailsViewModel, HiddenSmallFoldersFollowTheFinalExpandLevel)
   const QList<TRecursionLevel> lLevels = fFolder->RecordedLevels();
   ASSERT_EQ(lLevels.size(), 2);
   for (int lIndex = 0; lIndex < 2; ++lIndex) {
-    EXPECT_EQ(lLevels[lIndex].MetaData, StatColumn(vt_Size));
+    EXPECT_EQ(lLevels[lIndex].MetaData, Own(vt_Size));
     EXPECT_EQ(lLevels[lIndex].Value, 150.0);
     EXPECT_EQ(lLevels[lIndex].FilterSmallerThan, 150);
   }
@@ -196,11 +196,11 @@ TEST_F(DetailsViewModel, ExportCountAndClone)
   bool lIncludes = true;
   EXPECT_EQ(fModel->GetExportItemCount(fFolder, TRecursionLevel::Full(), lIncludes), 8);
   EXPECT_FALSE(lIncludes);
-  fModel->SetSortColumn(StatColumn(vt_Size), -1);
+  fModel->SetSortColumn(Own(vt_Size), -1);
   const Ref<IViewModelProvider<IHierarchicalElement>> lClone = fModel->Clone();
   ASSERT_TRUE(Supports<TDetailsViewModelProvider>(lClone));
   EXPECT_EQ(Supports<IHasTitle>(lClone)->GetTitle(ms_UnSpecified), QStringLiteral("Details"));
-  EXPECT_EQ(lClone->GetSortColumn(), StatColumn(vt_Name));
+  EXPECT_EQ(lClone->GetSortColumn(), Own(vt_Name));
   EXPECT_EQ(lClone->GetSortDirection(), 0);
 }
 

@@ -54,7 +54,7 @@ protected:
   static TModelSettings Settings()
   {
     TModelSettings lSettings;
-    lSettings.DefaultViewTypeForPercent = StatColumn(vt_Size);
+    lSettings.DefaultViewTypeForPercent = Own(vt_Size);
     lSettings.GroupExtensionsByFileType = false;
     lSettings.CustomColumnsMapper = Make<TTestColumnsMapper>(cMappedKeys);
     return lSettings;
@@ -152,24 +152,24 @@ TEST_F(StatisticsViewModels, TextsAndValuesOfEntryRows)
   for (const TCase& lCase : lCases) {
     const Ref<IMetaDataFormatter> lRow = RowOf(lRows, QString::fromLatin1(lCase.Key));
     ASSERT_TRUE(lRow) << lCase.Key;
-    EXPECT_EQ(fExtensionsModel->GetText(lRow, StatColumn(lCase.Column), fFolder, lCase.Format), lCase.Expected)
+    EXPECT_EQ(fExtensionsModel->GetText(lRow, Own(lCase.Column), fFolder, lCase.Format), lCase.Expected)
         << lCase.Key << " " << int(lCase.Column);
   }
   EXPECT_NE(FileTypeOfExtension(QStringLiteral("txt")), QStringLiteral("TXT File")); // a real type name
 
   const Ref<IMetaDataFormatter> lJpeg = RowOf(lRows, QStringLiteral(".jpg"));
-  EXPECT_EQ(fExtensionsModel->GetValue(lJpeg, StatColumn(vt_Percent), fFolder), 500000);
-  EXPECT_EQ(fExtensionsModel->GetValue(lJpeg, StatColumn(vt_Size), fFolder), 1500);
-  EXPECT_EQ(fExtensionsModel->GetValue(lJpeg, StatColumn(vt_Files), fFolder), 2);
-  EXPECT_EQ(fExtensionsModel->GetValue(lJpeg, StatColumn(vt_SizeChange), fFolder), 0);
+  EXPECT_EQ(fExtensionsModel->GetValue(lJpeg, Own(vt_Percent), fFolder), 500000);
+  EXPECT_EQ(fExtensionsModel->GetValue(lJpeg, Own(vt_Size), fFolder), 1500);
+  EXPECT_EQ(fExtensionsModel->GetValue(lJpeg, Own(vt_Files), fFolder), 2);
+  EXPECT_EQ(fExtensionsModel->GetValue(lJpeg, Own(vt_SizeChange), fFolder), 0);
 
   const Ref<IViewModelRows> lUsers = fUsersModel->ComputeViewModel(fFolder);
   const Ref<IMetaDataFormatter> lAlice = RowOf(lUsers, QStringLiteral("alice"));
   ASSERT_TRUE(lAlice);
-  EXPECT_EQ(fUsersModel->GetText(lAlice, StatColumn(vt_Owner), fFolder, cPlain), QStringLiteral("alice"));
-  EXPECT_EQ(fUsersModel->GetText(lAlice, StatColumn(vt_Size), fFolder, cPlain), QStringLiteral("2000"));
-  EXPECT_EQ(fUsersModel->GetText(lAlice, StatColumn(vt_Percent), fFolder, cOneDecimal), QStringLiteral("66.7 %"));
-  EXPECT_EQ(fUsersModel->GetValue(lAlice, StatColumn(vt_Percent), fFolder), 666667);
+  EXPECT_EQ(fUsersModel->GetText(lAlice, Own(vt_Owner), fFolder, cPlain), QStringLiteral("alice"));
+  EXPECT_EQ(fUsersModel->GetText(lAlice, Own(vt_Size), fFolder, cPlain), QStringLiteral("2000"));
+  EXPECT_EQ(fUsersModel->GetText(lAlice, Own(vt_Percent), fFolder, cOneDecimal), QStringLiteral("66.7 %"));
+  EXPECT_EQ(fUsersModel->GetValue(lAlice, Own(vt_Percent), fFolder), 666667);
 }
 
 TEST_F(StatisticsViewModels, TheFilteredKeyIsAlwaysARowAndBold)
@@ -184,13 +184,13 @@ TEST_F(StatisticsViewModels, TheFilteredKeyIsAlwaysARowAndBold)
             (QStringList{QStringLiteral("."), QStringLiteral(".jpg"), QStringLiteral(".mp3"), QStringLiteral(".txt")}));
   const Ref<IMetaDataFormatter> lMp3 = RowOf(lRows, QStringLiteral(".mp3"));
   ASSERT_TRUE(lMp3);
-  EXPECT_EQ(fExtensionsModel->GetValue(lMp3, StatColumn(vt_Size), fFolder), 0);
+  EXPECT_EQ(fExtensionsModel->GetValue(lMp3, Own(vt_Size), fFolder), 0);
   for (const Ref<IMetaDataFormatter>& lRow : RowsOf(lRows)) {
     TCustomStyleSettings lStyle;
     lStyle.FontStyle.Include(fsBold); // the incoming style is changed both ways
-    fExtensionsModel->GetStyleSettings(lRow, StatColumn(vt_Size), fFolder, lStyle);
+    fExtensionsModel->GetStyleSettings(lRow, Own(vt_Size), fFolder, lStyle);
     EXPECT_EQ(lStyle.FontStyle.Contains(fsBold), lRow.get() == lMp3.get())
-        << lRow->GetFormattedString(StatColumn(vt_Name)).toStdString();
+        << lRow->GetFormattedString(Own(vt_Name)).toStdString();
   }
   EXPECT_EQ(Sorted(KeysOf(fUsersModel->ComputeViewModel(fFolder))),
             (QStringList{QStringLiteral("alice"), QStringLiteral("bob")}));
@@ -206,7 +206,7 @@ TEST_F(StatisticsViewModels, TheFilteredOwnerIsARowOfTheUsersList)
   EXPECT_EQ(Sorted(KeysOf(lRows)),
             (QStringList{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")}));
   TCustomStyleSettings lStyle;
-  fUsersModel->GetStyleSettings(RowOf(lRows, QStringLiteral("carol")), StatColumn(vt_Name), fFolder, lStyle);
+  fUsersModel->GetStyleSettings(RowOf(lRows, QStringLiteral("carol")), Own(vt_Name), fFolder, lStyle);
   EXPECT_TRUE(lStyle.FontStyle.Contains(fsBold));
   // A key the mapper does not hold filters by nothing.
   TModelSettings lUnknown = Settings();
@@ -223,13 +223,13 @@ TEST_F(StatisticsViewModels, OrderBySizeAndNameWithoutTieBreak)
   AddFiles(fExtensions, QStringLiteral(".file9"), 1, 1);
   QList<Ref<IMetaDataFormatter>> lRows = RowsOf(fExtensionsModel->ComputeViewModel(fFolder));
   const auto lSorted = [&](TViewType pColumn, TSignedSortDirection pDirection) {
-    fExtensionsModel->SetSortColumn(StatColumn(pColumn), pDirection);
+    fExtensionsModel->SetSortColumn(Own(pColumn), pDirection);
     std::stable_sort(lRows.begin(), lRows.end(), [&](const auto& pLeft, const auto& pRight) {
       return fExtensionsModel->Compare(pLeft, pRight, fFolder) * pDirection < 0;
     });
     QStringList lKeys;
     for (const Ref<IMetaDataFormatter>& lRow : lRows)
-      lKeys.append(fExtensionsModel->GetText(lRow, StatColumn(vt_Name), fFolder, cPlain));
+      lKeys.append(fExtensionsModel->GetText(lRow, Own(vt_Name), fFolder, cPlain));
     return lKeys;
   };
   // Names in natural order: digits by value (punctuation is no letter: "(none)" comes last).
@@ -240,7 +240,7 @@ TEST_F(StatisticsViewModels, OrderBySizeAndNameWithoutTieBreak)
   EXPECT_EQ(lSorted(vt_Size, -1),
             (QStringList{QStringLiteral(".jpg"), QStringLiteral("(none)"), QStringLiteral(".png"),
                          QStringLiteral(".txt"), QStringLiteral(".file9"), QStringLiteral(".file10")}));
-  fExtensionsModel->SetSortColumn(StatColumn(vt_Size), 1);
+  fExtensionsModel->SetSortColumn(Own(vt_Size), 1);
   EXPECT_EQ(fExtensionsModel->Compare(RowOf(fExtensionsModel->ComputeViewModel(fFolder), QStringLiteral(".png")),
                                       RowOf(fExtensionsModel->ComputeViewModel(fFolder), QStringLiteral(".txt")),
                                       fFolder),
@@ -275,9 +275,8 @@ TEST_F(StatisticsViewModels, TheChangeViewListsEveryKeyOfBothScans)
   for (const TCase& lCase : lCases) {
     const Ref<IMetaDataFormatter> lRow = RowOf(lRows, QString::fromLatin1(lCase.Key));
     ASSERT_TRUE(lRow) << lCase.Key;
-    EXPECT_EQ(fExtensionsModel->GetText(lRow, StatColumn(lCase.Column), fFolder, lCase.Format), lCase.Text)
-        << lCase.Key;
-    EXPECT_EQ(fExtensionsModel->GetValue(lRow, StatColumn(lCase.Column), fFolder), lCase.Value) << lCase.Key;
+    EXPECT_EQ(fExtensionsModel->GetText(lRow, Own(lCase.Column), fFolder, lCase.Format), lCase.Text) << lCase.Key;
+    EXPECT_EQ(fExtensionsModel->GetValue(lRow, Own(lCase.Column), fFolder), lCase.Value) << lCase.Key;
   }
   // Decreases are green, increases red; unchanged keys keep the colour.
   const struct
@@ -287,12 +286,12 @@ TEST_F(StatisticsViewModels, TheChangeViewListsEveryKeyOfBothScans)
   } lColours[] = {{".old", 0x00009900}, {".txt", 0x000052BB}, {".jpg", clBlack}};
   for (const auto& lCase : lColours) {
     TCustomStyleSettings lStyle;
-    fExtensionsModel->GetStyleSettings(RowOf(lRows, QString::fromLatin1(lCase.Key)), StatColumn(vt_SizeChange), fFolder,
+    fExtensionsModel->GetStyleSettings(RowOf(lRows, QString::fromLatin1(lCase.Key)), Own(vt_SizeChange), fFolder,
                                        lStyle);
     EXPECT_EQ(lStyle.FontColor, lCase.Colour) << lCase.Key;
   }
   // The folder's own array is not changed by the comparison.
-  EXPECT_EQ(fExtensions->GetValue(QStringLiteral(".txt"), StatColumn(vt_Size), nullptr), 300);
+  EXPECT_EQ(fExtensions->GetValue(QStringLiteral(".txt"), Own(vt_Size), nullptr), 300);
 
   // Without the change view the keys are the current non-zero ones, but the change texts
   // stay.
@@ -302,15 +301,14 @@ TEST_F(StatisticsViewModels, TheChangeViewListsEveryKeyOfBothScans)
   const Ref<IViewModelRows> lCurrent = fExtensionsModel->ComputeViewModel(fFolder);
   EXPECT_EQ(Sorted(KeysOf(lCurrent)),
             (QStringList{QStringLiteral("."), QStringLiteral(".jpg"), QStringLiteral(".txt")}));
-  EXPECT_EQ(
-      fExtensionsModel->GetText(RowOf(lCurrent, QStringLiteral(".txt")), StatColumn(vt_SizeChange), fFolder, cPlain),
-      QStringLiteral("+200"));
+  EXPECT_EQ(fExtensionsModel->GetText(RowOf(lCurrent, QStringLiteral(".txt")), Own(vt_SizeChange), fFolder, cPlain),
+            QStringLiteral("+200"));
 }
 
 TEST_F(StatisticsViewModels, ChangesCountedInFilesAreOrderedByTheirNumber)
 {
   TModelSettings lSettings = Settings();
-  lSettings.DefaultViewTypeForPercent = StatColumn(vt_Files);
+  lSettings.DefaultViewTypeForPercent = Own(vt_Files);
   const TModelSettingsScope lScope(std::move(lSettings));
   Ref<ICustomAssocSizeArray> lExtensions = Make<TExtensionSizeArray>();
   AddFiles(lExtensions, QStringLiteral(".many"), 1234, 1);
@@ -322,10 +320,9 @@ TEST_F(StatisticsViewModels, ChangesCountedInFilesAreOrderedByTheirNumber)
   const Ref<IMetaDataFormatter> lMany = RowOf(lRows, QStringLiteral(".many"));
   const Ref<IMetaDataFormatter> lSome = RowOf(lRows, QStringLiteral(".some"));
   ASSERT_TRUE(lMany && lSome);
-  EXPECT_EQ(fExtensionsModel->GetText(lMany, StatColumn(vt_SizeChange), fFolder, cOneDecimal),
-            QStringLiteral("+1,234"));
-  EXPECT_EQ(fExtensionsModel->GetText(lSome, StatColumn(vt_SizeChange), fFolder, cOneDecimal), QStringLiteral("+999"));
-  fExtensionsModel->SetSortColumn(StatColumn(vt_SizeChange), 1);
+  EXPECT_EQ(fExtensionsModel->GetText(lMany, Own(vt_SizeChange), fFolder, cOneDecimal), QStringLiteral("+1,234"));
+  EXPECT_EQ(fExtensionsModel->GetText(lSome, Own(vt_SizeChange), fFolder, cOneDecimal), QStringLiteral("+999"));
+  fExtensionsModel->SetSortColumn(Own(vt_SizeChange), 1);
   EXPECT_GT(fExtensionsModel->Compare(lMany, lSome, fFolder), 0);
   EXPECT_LT(fExtensionsModel->Compare(lSome, lMany, fFolder), 0);
   EXPECT_EQ(fExtensionsModel->Compare(lMany, lMany, fFolder), 0);
@@ -338,11 +335,11 @@ TEST_F(StatisticsViewModels, ChangeRatiosAreOrderedByTheirNumberInAnyLocale)
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // "12,5 %"
   const Ref<IViewModelRows> lRows = fExtensionsModel->ComputeViewModel(fFolder);
   AddFiles(fExtensions, QStringLiteral(".jpg"), 1, 50); // +3.3 %: a ratio with decimals
-  fExtensionsModel->SetSortColumn(StatColumn(vt_SizeChangePercent), 1);
+  fExtensionsModel->SetSortColumn(Own(vt_SizeChangePercent), 1);
   const Ref<IMetaDataFormatter> lJpeg = RowOf(lRows, QStringLiteral(".jpg"));
   const Ref<IMetaDataFormatter> lText = RowOf(lRows, QStringLiteral(".txt"));
   const Ref<IMetaDataFormatter> lOld = RowOf(lRows, QStringLiteral(".old"));
-  EXPECT_EQ(fExtensionsModel->GetText(lJpeg, StatColumn(vt_SizeChangePercent), fFolder, cOneDecimal),
+  EXPECT_EQ(fExtensionsModel->GetText(lJpeg, Own(vt_SizeChangePercent), fFolder, cOneDecimal),
             QStringLiteral("+3,3 %"));
   EXPECT_LT(fExtensionsModel->Compare(lOld, lJpeg, fFolder), 0);
   EXPECT_LT(fExtensionsModel->Compare(lJpeg, lText, fFolder), 0);
@@ -352,17 +349,17 @@ TEST_F(StatisticsViewModels, ChangeRatiosAreOrderedByTheirNumberInAnyLocale)
 TEST_F(StatisticsViewModels, ClonesKeepTitleAndSortState)
 {
   const TModelSettingsScope lScope(Settings());
-  fExtensionsModel->SetSortColumn(StatColumn(vt_Size), -1);
+  fExtensionsModel->SetSortColumn(Own(vt_Size), -1);
   const Ref<IViewModelProvider<IHierarchicalElement>> lClone = fExtensionsModel->Clone();
   ASSERT_TRUE(Supports<TExtensionsViewModelProvider>(lClone));
   EXPECT_NE(lClone.get(), static_cast<IViewModelProvider<IHierarchicalElement>*>(fExtensionsModel.get()));
-  EXPECT_EQ(lClone->GetSortColumn(), StatColumn(vt_Size));
+  EXPECT_EQ(lClone->GetSortColumn(), Own(vt_Size));
   EXPECT_EQ(lClone->GetSortDirection(), -1);
   EXPECT_EQ(Supports<IHasTitle>(lClone)->GetTitle(ms_UnSpecified), QStringLiteral("Extensions"));
   const Ref<IViewModelProvider<IHierarchicalElement>> lUsers = fUsersModel->Clone();
   ASSERT_TRUE(Supports<TUsersViewModelProvider>(lUsers));
   EXPECT_EQ(lUsers->GetSortDirection(), 0);
-  EXPECT_EQ(lUsers->GetSortColumn(), StatColumn(vt_Name));
+  EXPECT_EQ(lUsers->GetSortColumn(), Own(vt_Name));
 }
 
 TEST_F(StatisticsViewModels, FoldersWithoutStatisticsAndElementsWithoutArrays)
@@ -401,7 +398,7 @@ TEST_F(StatisticsViewModels, FoldersWithoutStatisticsAndElementsWithoutArrays)
   fRoot->SetState(RootStateValid | rsCompared);
   const Ref<IViewModelRows> lRows = fExtensionsModel->ComputeViewModel(fFolder);
   EXPECT_EQ(Sorted(KeysOf(lRows)), (QStringList{QStringLiteral("."), QStringLiteral(".jpg"), QStringLiteral(".txt")}));
-  EXPECT_EQ(fExtensionsModel->GetValue(RowOf(lRows, QStringLiteral(".txt")), StatColumn(vt_SizeChange), fFolder), 300);
+  EXPECT_EQ(fExtensionsModel->GetValue(RowOf(lRows, QStringLiteral(".txt")), Own(vt_SizeChange), fFolder), 300);
 }
 
 // File type groups: "Text" (*.txt), "Images" (*.jpg), "Notes" (*.txt again), "Audio"
@@ -441,7 +438,7 @@ protected:
     QStringList lKeys;
     if (const Ref<IParent<Ref<IBasicSizeData>>> lParent = Supports<IParent<Ref<IBasicSizeData>>>(pGroup))
       for (const Ref<IBasicSizeData>& lMember : lParent->GetChildList()->ToArray())
-        lKeys.append(lMember->GetFormattedString(StatColumn(vt_Name)));
+        lKeys.append(lMember->GetFormattedString(Own(vt_Name)));
     return lKeys;
   }
 
@@ -472,11 +469,11 @@ TEST_F(GroupedExtensions, RowsAreTheGroupsWithTheirExtensions)
     ASSERT_TRUE(lGroup) << lCase.Group;
     EXPECT_TRUE(TAssocSizeArrayViewModelProvider::IsGroupRow(lGroup));
     EXPECT_EQ(MembersOf(lGroup), lCase.Members) << lCase.Group;
-    EXPECT_EQ(fExtensionsModel->GetValue(lGroup, StatColumn(vt_Size), fFolder), lCase.Size) << lCase.Group;
-    EXPECT_EQ(fExtensionsModel->GetText(lGroup, StatColumn(vt_FileType), fFolder, cPlain), lCase.FileType);
-    EXPECT_EQ(fExtensionsModel->GetText(lGroup, StatColumn(vt_Percent), fFolder, cOneDecimal), lCase.Percent);
+    EXPECT_EQ(fExtensionsModel->GetValue(lGroup, Own(vt_Size), fFolder), lCase.Size) << lCase.Group;
+    EXPECT_EQ(fExtensionsModel->GetText(lGroup, Own(vt_FileType), fFolder, cPlain), lCase.FileType);
+    EXPECT_EQ(fExtensionsModel->GetText(lGroup, Own(vt_Percent), fFolder, cOneDecimal), lCase.Percent);
     TCustomStyleSettings lStyle;
-    fExtensionsModel->GetStyleSettings(lGroup, StatColumn(vt_Name), fFolder, lStyle);
+    fExtensionsModel->GetStyleSettings(lGroup, Own(vt_Name), fFolder, lStyle);
     EXPECT_TRUE(lStyle.FontStyle.Contains(fsBold)) << lCase.Group;
   }
   // ".txt" belongs to two groups as two distinct objects.
@@ -488,8 +485,7 @@ TEST_F(GroupedExtensions, RowsAreTheGroupsWithTheirExtensions)
   EXPECT_NE(lFirstMember("Text").get(), lFirstMember("Notes").get());
   EXPECT_EQ(lFirstMember("Notes")->GetSize(), 300);
   // Entry rows of a group: the texts of the entries.
-  EXPECT_EQ(fExtensionsModel->GetText(lFirstMember("Other"), StatColumn(vt_Name), fFolder, cPlain),
-            QStringLiteral("(none)"));
+  EXPECT_EQ(fExtensionsModel->GetText(lFirstMember("Other"), Own(vt_Name), fFolder, cPlain), QStringLiteral("(none)"));
 }
 
 TEST_F(GroupedExtensions, FilteredKeysWithoutFilesGetEmptyRows)
@@ -502,7 +498,7 @@ TEST_F(GroupedExtensions, FilteredKeysWithoutFilesGetEmptyRows)
     const Ref<IMetaDataFormatter> lAudio = RowOf(lRows, QStringLiteral("Audio"));
     ASSERT_TRUE(lAudio);
     EXPECT_EQ(MembersOf(lAudio), QStringList{QStringLiteral(".mp3")});
-    EXPECT_EQ(lAudio->GetPlainValue(StatColumn(vt_Size)), 0);
+    EXPECT_EQ(lAudio->GetPlainValue(Own(vt_Size)), 0);
   }
   {
     TModelSettings lSettings = GroupedSettings();
@@ -512,7 +508,7 @@ TEST_F(GroupedExtensions, FilteredKeysWithoutFilesGetEmptyRows)
     const Ref<IMetaDataFormatter> lVideo = RowOf(lRows, QStringLiteral("Video"));
     ASSERT_TRUE(lVideo);
     EXPECT_TRUE(MembersOf(lVideo).isEmpty());
-    EXPECT_EQ(fExtensionsModel->GetText(lVideo, StatColumn(vt_Description), fFolder, cPlain), QString());
+    EXPECT_EQ(fExtensionsModel->GetText(lVideo, Own(vt_Description), fFolder, cPlain), QString());
     EXPECT_EQ(KeysOf(lRows).count(QStringLiteral("Video")), 1);
   }
 }
@@ -540,19 +536,18 @@ TEST_F(GroupedExtensions, GroupChangesSumTheirExtensions)
   for (const auto& lCase : lCases) {
     const Ref<IMetaDataFormatter> lGroup = RowOf(lRows, QString::fromLatin1(lCase.Group));
     ASSERT_TRUE(lGroup) << lCase.Group;
-    EXPECT_EQ(fExtensionsModel->GetText(lGroup, StatColumn(vt_SizeChange), fFolder, cPlain), lCase.Change)
-        << lCase.Group;
-    EXPECT_EQ(fExtensionsModel->GetValue(lGroup, StatColumn(vt_SizeChange), fFolder), lCase.Value) << lCase.Group;
+    EXPECT_EQ(fExtensionsModel->GetText(lGroup, Own(vt_SizeChange), fFolder, cPlain), lCase.Change) << lCase.Group;
+    EXPECT_EQ(fExtensionsModel->GetValue(lGroup, Own(vt_SizeChange), fFolder), lCase.Value) << lCase.Group;
   }
-  EXPECT_EQ(fExtensionsModel->GetText(RowOf(lRows, QStringLiteral("Other")), StatColumn(vt_SizeChange), fFolder,
+  EXPECT_EQ(fExtensionsModel->GetText(RowOf(lRows, QStringLiteral("Other")), Own(vt_SizeChange), fFolder,
                                       TSizeFormat::Create(suByte, 0, iuSizeValues)),
             QStringLiteral("+1,150 Bytes"));
-  EXPECT_EQ(fExtensionsModel->GetText(RowOf(lRows, QStringLiteral("Text")), StatColumn(vt_SizeChangePercent), fFolder,
-                                      cOneDecimal),
-            QStringLiteral("+200.0 %"));
+  EXPECT_EQ(
+      fExtensionsModel->GetText(RowOf(lRows, QStringLiteral("Text")), Own(vt_SizeChangePercent), fFolder, cOneDecimal),
+      QStringLiteral("+200.0 %"));
   // A group row without a current object shows nothing.
-  EXPECT_EQ(fExtensionsModel->GetText(lOther, StatColumn(vt_Size), nullptr, cPlain), QString());
-  EXPECT_EQ(fExtensionsModel->GetValue(lOther, StatColumn(vt_Size), nullptr), 0);
+  EXPECT_EQ(fExtensionsModel->GetText(lOther, Own(vt_Size), nullptr, cPlain), QString());
+  EXPECT_EQ(fExtensionsModel->GetValue(lOther, Own(vt_Size), nullptr), 0);
 }
 
 TEST_F(GroupedExtensions, GroupingOffListsTheEntries)

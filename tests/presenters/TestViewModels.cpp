@@ -42,8 +42,8 @@ protected:
   static TModelSettings Settings()
   {
     TModelSettings lSettings;
-    lSettings.ViewMode = VmColumn(vt_Allocated);
-    lSettings.SortBy = VmColumn(vt_Allocated);
+    lSettings.ViewMode = Own(vt_Allocated);
+    lSettings.SortBy = Own(vt_Allocated);
     lSettings.DefaultCostUnit = QStringLiteral("EUR");
     return lSettings;
   }
@@ -137,7 +137,7 @@ TEST_F(ViewModelTree, TheComparerTurnsTheOrderByTheDirectionAndKeepsTiesInAscend
   };
   for (const auto& lCase : cases) {
     SCOPED_TRACE(EnumValueName(lCase.Column).toStdString() + " " + std::to_string(lCase.Direction));
-    lViewModel->SetSortColumn(VmColumn(lCase.Column), lCase.Direction);
+    lViewModel->SetSortColumn(Own(lCase.Column), lCase.Direction);
     EXPECT_EQ(Sorted(lViewModel, Folder), lCase.Expected);
   }
 }
@@ -146,14 +146,14 @@ TEST_F(ViewModelTree, ANewViewModelSortsByNameWithoutDirectionSoTiesAreEqual)
 {
   TViewModelSettingsScope lScope(Settings());
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
-  EXPECT_EQ(lViewModel->GetSortColumn(), VmColumn(vt_Name));
+  EXPECT_EQ(lViewModel->GetSortColumn(), Own(vt_Name));
   EXPECT_EQ(lViewModel->GetSortDirection(), 0);
   // Two elements of one name (in different folders) are a tie.
   Ref<TVmElement> lOther = Big->Add(QStringLiteral("small2"), htFolder, 1, 1, 0, 0);
   EXPECT_EQ(lViewModel->Compare(Small2, lOther, Folder), 0);
   EXPECT_LT(lViewModel->Compare(Small2, Small10, Folder), 0);
   // Equal in the sort column and no direction yet: equal.
-  lViewModel->SetSortColumn(VmColumn(vt_Allocated), 0);
+  lViewModel->SetSortColumn(Own(vt_Allocated), 0);
   EXPECT_EQ(lViewModel->Compare(Small2, Small10, Folder), 0);
   Ref<IComparer<Ref<IHierarchicalElement>>> lComparer =
       Make<TViewModelComparer<IHierarchicalElement>>(lViewModel, Folder);
@@ -164,11 +164,11 @@ TEST_F(ViewModelTree, RowsOfAnotherKindAreOrderedByNameOnly)
 {
   TViewModelSettingsScope lScope(Settings());
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
-  lViewModel->SetSortColumn(VmColumn(vt_Allocated), -1);
+  lViewModel->SetSortColumn(Own(vt_Allocated), -1);
   Ref<TVmRow> lRow = Make<TVmRow>(QStringLiteral("file5"));
-  lRow->Values[VmColumn(vt_Allocated)] = 1;
+  lRow->Values[Own(vt_Allocated)] = 1;
   Ref<TVmRow> lRow12 = Make<TVmRow>(QStringLiteral("File12"));
-  lRow12->Values[VmColumn(vt_Allocated)] = 999;
+  lRow12->Values[Own(vt_Allocated)] = 999;
   // By name, natural and letter case ignored; the direction is not applied.
   EXPECT_LT(lViewModel->Compare(lRow, lRow12, Folder), 0);
   EXPECT_GT(lViewModel->Compare(lRow12, lRow, Folder), 0);
@@ -213,7 +213,7 @@ TEST_F(ViewModelTree, TheKeyedSortOfTheScanTreeGivesTheOrderOfItsComparison)
   for (TViewType lSortBy : {vt_Allocated, vt_Size, vt_Files, vt_CDSize, vt_Name}) {
     SCOPED_TRACE(EnumValueName(lSortBy).toStdString());
     TModelSettings lSettings = Settings();
-    lSettings.SortBy = VmColumn(lSortBy);
+    lSettings.SortBy = Own(lSortBy);
     TViewModelSettingsScope lScope(lSettings);
     const Ref<TDefaultHierarchicalViewModelProvider> lViewModel =
         Make<TDefaultHierarchicalViewModelProvider>(QString());
@@ -237,14 +237,14 @@ TEST_F(ViewModelTree, TheKeyedSortLeavesOtherOrdersToTheComparison)
   {
     // A sort column that is no size, count or name.
     TModelSettings lSettings = Settings();
-    lSettings.SortBy = VmColumn(vt_LastChange);
+    lSettings.SortBy = Own(vt_LastChange);
     TViewModelSettingsScope lScope(lSettings);
     EXPECT_FALSE(Make<TDefaultHierarchicalViewModelProvider>(QString())->SortRowsByKeys(lRows, 1));
   }
   {
     // A filtered view.
     TModelSettings lSettings = Settings();
-    lSettings.FilteredViewType = VmColumn(vt_Files);
+    lSettings.FilteredViewType = Own(vt_Files);
     TViewModelSettingsScope lScope(lSettings);
     EXPECT_FALSE(Make<TDefaultHierarchicalViewModelProvider>(QString())->SortRowsByKeys(lRows, 1));
   }
@@ -279,11 +279,11 @@ TEST_F(ViewModelTree, TheScanTreeFollowsSortByAndIgnoresSetSortColumn)
   for (const auto& lCase : cases) {
     SCOPED_TRACE(EnumValueName(lCase.SortBy).toStdString());
     TModelSettings lSettings = Settings();
-    lSettings.SortBy = VmColumn(lCase.SortBy);
+    lSettings.SortBy = Own(lCase.SortBy);
     TViewModelSettingsScope lScope(lSettings);
     Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TDefaultHierarchicalViewModelProvider>(QString());
-    lViewModel->SetSortColumn(VmColumn(vt_Attributes), 1);
-    EXPECT_EQ(lViewModel->GetSortColumn(), VmColumn(lCase.SortBy));
+    lViewModel->SetSortColumn(Own(vt_Attributes), 1);
+    EXPECT_EQ(lViewModel->GetSortColumn(), Own(lCase.SortBy));
     EXPECT_EQ(lViewModel->GetSortDirection(), lCase.Direction);
   }
 }
@@ -326,31 +326,31 @@ TEST_F(ViewModelTree, CostsAreMillionthsOfTheCostUnitPerGiB)
   TModelSettings lSettings = Settings();
   lSettings.DefaultCostPerGB = 0.5;
   TViewModelSettingsScope lScope(lSettings);
-  Big->Values[VmColumn(vt_Allocated)] = 3221225472; // 3 GiB
+  Big->Values[Own(vt_Allocated)] = 3221225472; // 3 GiB
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
-  EXPECT_EQ(lViewModel->GetValue(Big, VmColumn(vt_Cost), Folder), 1500000);
-  EXPECT_EQ(lViewModel->GetText(Big, VmColumn(vt_Cost), Folder, TSizeFormat::Create(suAuto, 1, iuSizeValues)),
+  EXPECT_EQ(lViewModel->GetValue(Big, Own(vt_Cost), Folder), 1500000);
+  EXPECT_EQ(lViewModel->GetText(Big, Own(vt_Cost), Folder, TSizeFormat::Create(suAuto, 1, iuSizeValues)),
             QStringLiteral("1.5 EUR"));
-  EXPECT_EQ(lViewModel->GetText(Big, VmColumn(vt_Cost), Folder, TSizeFormat::Create(suAuto, 2, iuNoUnit)),
+  EXPECT_EQ(lViewModel->GetText(Big, Own(vt_Cost), Folder, TSizeFormat::Create(suAuto, 2, iuNoUnit)),
             QStringLiteral("1.50"));
   // Ties round to even: 8 MiB at 0.5 per GiB cost 3906.25 millionths, at 1.0 they cost
   // 7812.5, 24 MiB 23437.5.
-  Small2->Values[VmColumn(vt_Allocated)] = 8388608;
-  EXPECT_EQ(lViewModel->GetValue(Small2, VmColumn(vt_Cost), Folder), 3906);
+  Small2->Values[Own(vt_Allocated)] = 8388608;
+  EXPECT_EQ(lViewModel->GetValue(Small2, Own(vt_Cost), Folder), 3906);
   TModelSettings lWhole = Settings();
   lWhole.DefaultCostPerGB = 1.0;
   TViewModelSettingsScope lScope2(lWhole);
-  EXPECT_EQ(lViewModel->GetValue(Small2, VmColumn(vt_Cost), Folder), 7812);
-  Small2->Values[VmColumn(vt_Allocated)] = 25165824;
-  EXPECT_EQ(lViewModel->GetValue(Small2, VmColumn(vt_Cost), Folder), 23438);
+  EXPECT_EQ(lViewModel->GetValue(Small2, Own(vt_Cost), Folder), 7812);
+  Small2->Values[Own(vt_Allocated)] = 25165824;
+  EXPECT_EQ(lViewModel->GetValue(Small2, Own(vt_Cost), Folder), 23438);
 }
 
 TEST_F(ViewModelTree, TextsAndValuesOfTheCellsFollowTheColumnKinds)
 {
   TViewModelSettingsScope lScope(Settings());
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
-  Big->Texts[VmColumn(vt_Owner)] = QStringLiteral("alice");
-  Big->Values[VmColumn(vt_SizeChange)] = 2048;
+  Big->Texts[Own(vt_Owner)] = QStringLiteral("alice");
+  Big->Values[Own(vt_SizeChange)] = 2048;
   const TSizeFormat lBytes = TSizeFormat::Create(suByte, 0, iuNoUnit);
   const struct
   {
@@ -364,28 +364,28 @@ TEST_F(ViewModelTree, TextsAndValuesOfTheCellsFollowTheColumnKinds)
   };
   for (const auto& lCase : cases) {
     SCOPED_TRACE(EnumValueName(lCase.Column).toStdString());
-    EXPECT_EQ(lViewModel->GetText(Big, VmColumn(lCase.Column), Folder, lBytes), lCase.Text);
-    EXPECT_EQ(lViewModel->GetValue(Big, VmColumn(lCase.Column), Folder), lCase.Value);
+    EXPECT_EQ(lViewModel->GetText(Big, Own(lCase.Column), Folder, lBytes), lCase.Text);
+    EXPECT_EQ(lViewModel->GetValue(Big, Own(lCase.Column), Folder), lCase.Value);
   }
   // A row that is no item answers its plain value.
   Ref<TVmRow> lRow = Make<TVmRow>(QStringLiteral("row"));
-  lRow->Values[VmColumn(vt_Size)] = 77;
-  EXPECT_EQ(lViewModel->GetValue(lRow, VmColumn(vt_Size), Folder), 77);
-  EXPECT_EQ(lViewModel->GetText(lRow, VmColumn(vt_Size), Folder, lBytes), QStringLiteral("77"));
+  lRow->Values[Own(vt_Size)] = 77;
+  EXPECT_EQ(lViewModel->GetValue(lRow, Own(vt_Size), Folder), 77);
+  EXPECT_EQ(lViewModel->GetText(lRow, Own(vt_Size), Folder, lBytes), QStringLiteral("77"));
 }
 
 TEST_F(ViewModelTree, SizeChangesCountedInFilesAreWholeNumbersWithTheFilesCaptionOnlyWhenUnitsAreAlways)
 {
   TModelSettings lSettings = Settings();
-  lSettings.DefaultViewTypeForPercent = VmColumn(vt_Files);
+  lSettings.DefaultViewTypeForPercent = Own(vt_Files);
   TViewModelSettingsScope lScope(lSettings);
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
-  Big->Values[VmColumn(vt_SizeChange)] = 1234;
+  Big->Values[Own(vt_SizeChange)] = 1234;
   const QString lAlways =
-      lViewModel->GetText(Big, VmColumn(vt_SizeChange), Folder, TSizeFormat::Create(suAuto, 1, iuAlways));
+      lViewModel->GetText(Big, Own(vt_SizeChange), Folder, TSizeFormat::Create(suAuto, 1, iuAlways));
   EXPECT_EQ(lAlways, QStringLiteral("1,234 ") + TViewTypeHelper::GetCaption(vt_Files).trimmed());
   EXPECT_TRUE(lAlways.endsWith(QStringLiteral(" Files"))) << lAlways.toStdString();
-  EXPECT_EQ(lViewModel->GetText(Big, VmColumn(vt_SizeChange), Folder, TSizeFormat::Create(suAuto, 1, iuSizeValues)),
+  EXPECT_EQ(lViewModel->GetText(Big, Own(vt_SizeChange), Folder, TSizeFormat::Create(suAuto, 1, iuSizeValues)),
             QStringLiteral("1,234"));
 }
 
@@ -416,14 +416,14 @@ TEST_F(ViewModelTree, ExportCountsAreFoldersPlusFilesWhenFilesAreIncluded)
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
   bool lIncludes = false;
   EXPECT_EQ(lViewModel->GetExportItemCount(
-                Big, TRecursionLevel::Create(VmColumn(vt_DirLevel), 0, false, {htFolder, htFile}, nullptr), lIncludes),
+                Big, TRecursionLevel::Create(Own(vt_DirLevel), 0, false, {htFolder, htFile}, nullptr), lIncludes),
             14);
   EXPECT_TRUE(lIncludes);
   lIncludes = false;
-  EXPECT_EQ(lViewModel->GetExportItemCount(
-                Big, TRecursionLevel::Create(VmColumn(vt_DirLevel), 0, false, {htFolder, htFileCollection}, nullptr),
-                lIncludes),
-            4);
+  EXPECT_EQ(
+      lViewModel->GetExportItemCount(
+          Big, TRecursionLevel::Create(Own(vt_DirLevel), 0, false, {htFolder, htFileCollection}, nullptr), lIncludes),
+      4);
   EXPECT_TRUE(lIncludes);
   // No object: one item, the flag untouched.
   lIncludes = false;
@@ -476,7 +476,7 @@ TEST_F(ViewModelTree, StylesMarkLongPathsCompressionAndBoldItems)
     Small2->States = lCase.LongPath ? TFolderStates{fsContainsLongPaths} : TFolderStates{};
     Small2->Values[CompressionStateColumn] = lCase.Compression;
     TCustomStyleSettings lStyles = Incoming();
-    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Small2, VmColumn(vt_Name), lStyles);
+    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Small2, Own(vt_Name), lStyles);
     EXPECT_EQ(lStyles.FontColor, lCase.Expected);
   }
 }
@@ -488,13 +488,13 @@ TEST_F(ViewModelTree, AnElementBeingRemovedKeepsItsIncomingStyle)
   TViewModelSettingsScope lScope(lSettings);
   Big->States = TFolderStates{fsRemoving, fsContainsLongPaths};
   TCustomStyleSettings lStyles = Incoming();
-  TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Big, VmColumn(vt_Name), lStyles);
+  TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Big, Own(vt_Name), lStyles);
   EXPECT_EQ(lStyles.FontColor, 0x00123456);
   EXPECT_FALSE(lStyles.FontStyle.Contains(fsBold));
   Edge->States = TFolderStates{fsRemoving};
   lStyles = Incoming();
   lStyles.FontStyle.Include(fsBold);
-  TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Edge, VmColumn(vt_Name), lStyles);
+  TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Edge, Own(vt_Name), lStyles);
   EXPECT_TRUE(lStyles.FontStyle.Contains(fsBold));
 }
 
@@ -526,15 +526,15 @@ TEST_F(ViewModelTree, BoldItemsExceedTheBoldFactorStrictly)
     SCOPED_TRACE(lCase.Name);
     TModelSettings lSettings = Settings();
     lSettings.BoldFactorType = lCase.Type;
-    lSettings.ViewMode = VmColumn(lCase.ViewMode);
+    lSettings.ViewMode = Own(lCase.ViewMode);
     TViewModelSettingsScope lScope(lSettings);
-    Edge->Values[VmColumn(vt_Allocated)] = lCase.Allocated;
-    Edge->Values[VmColumn(vt_Size)] = lCase.Size;
+    Edge->Values[Own(vt_Allocated)] = lCase.Allocated;
+    Edge->Values[Own(vt_Size)] = lCase.Size;
     EXPECT_EQ(TDefaultHierarchicalViewModelProvider::ToShowBold(Edge), lCase.Bold);
     TCustomStyleSettings lStyles = Incoming();
     if (!lCase.Bold)
       lStyles.FontStyle.Include(fsBold);
-    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Edge, VmColumn(vt_Name), lStyles);
+    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Edge, Own(vt_Name), lStyles);
     EXPECT_EQ(lStyles.FontStyle.Contains(fsBold), lCase.Bold);
   }
   // Without a root nothing is bold.
@@ -573,12 +573,12 @@ TEST_F(ViewModelTree, SizeChangesOfAComparedScanAreColouredBySign)
     lSettings.IsDarkMode = lCase.Dark;
     TViewModelSettingsScope lScope(lSettings);
     Root->SetState(lCase.State);
-    Small2->Values[VmColumn(vt_SizeChange)] = lCase.Change;
-    Small2->Values[VmColumn(vt_FilesChange)] = lCase.Change;
+    Small2->Values[Own(vt_SizeChange)] = lCase.Change;
+    Small2->Values[Own(vt_FilesChange)] = lCase.Change;
     // The percentage has the opposite sign, so only the size change can give the colour.
-    Small2->Values[VmColumn(vt_SizeChangePercent)] = -lCase.Change;
+    Small2->Values[Own(vt_SizeChangePercent)] = -lCase.Change;
     TCustomStyleSettings lStyles = Incoming();
-    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Small2, VmColumn(lCase.Column), lStyles);
+    TDefaultHierarchicalViewModelProvider::CalculateStyleSettings(Small2, Own(lCase.Column), lStyles);
     EXPECT_EQ(lStyles.FontColor, lCase.Expected);
   }
 }
@@ -606,11 +606,11 @@ TEST_F(ViewModelTree, EveryViewModelStylesTreeElementsLikeTheScanTreeAndLeavesOt
   TViewModelSettingsScope lScope(Settings());
   Ref<IViewModelProvider<IHierarchicalElement>> lViewModel = Make<TPlainViewModel>(QString());
   TCustomStyleSettings lStyles = Incoming();
-  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(Big), VmColumn(vt_Name), Folder, lStyles);
+  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(Big), Own(vt_Name), Folder, lStyles);
   EXPECT_TRUE(lStyles.FontStyle.Contains(fsBold));
   TCustomStyleSettings lRowStyles = Incoming();
   lRowStyles.FontStyle.Include(fsItalic);
-  lViewModel->GetStyleSettings(Make<TVmRow>(QStringLiteral("row")), VmColumn(vt_Name), Folder, lRowStyles);
+  lViewModel->GetStyleSettings(Make<TVmRow>(QStringLiteral("row")), Own(vt_Name), Folder, lRowStyles);
   EXPECT_EQ(lRowStyles.FontColor, 0x00123456);
   EXPECT_EQ(lRowStyles.FontStyle, TFontStyles{fsItalic});
 }
@@ -688,7 +688,7 @@ TEST_F(ViewModelTree, AResultListCloneSharesTheListAndTakesThePlainTitle)
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList = ResultListOf({Big});
   Ref<TResultListViewModelProvider<IHierarchicalObject>> lViewModel =
       Make<TResultListViewModelProvider<IHierarchicalObject>>(lList, QStringLiteral("Found"));
-  lViewModel->SetSortColumn(VmColumn(vt_Size), -1);
+  lViewModel->SetSortColumn(Own(vt_Size), -1);
   Ref<IViewModelProvider<IHierarchicalObject>> lClone = lViewModel->Clone();
   auto* lCloneObject = dynamic_cast<TResultListViewModelProvider<IHierarchicalObject>*>(lClone.get());
   ASSERT_TRUE(lCloneObject);
@@ -705,7 +705,7 @@ TEST_F(ViewModelTree, AResultListSortsByTheColumnItWasGiven)
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList = ResultListOf({Small10, Zeta, Big, Small2, Edge});
   Ref<IViewModelProvider<IHierarchicalObject>> lViewModel =
       Make<TResultListViewModelProvider<IHierarchicalObject>>(lList, QString());
-  lViewModel->SetSortColumn(VmColumn(vt_Allocated), -1);
+  lViewModel->SetSortColumn(Own(vt_Allocated), -1);
   QList<Ref<IHierarchicalObject>> lItems;
   for (const Ref<IMetaDataFormatter>& lRow : VmRows(lViewModel->ComputeViewModel(nullptr)))
     lItems.append(Supports<IHierarchicalObject>(lRow));
@@ -778,7 +778,7 @@ TEST_F(ViewModelTree, AnUnsortedSearchListKeepsTheFoundOrder)
   lViewModel->SetSortColumn(TShellColumns::Invalid(), 1);
   EXPECT_EQ(lViewModel->Compare(Zeta, Big, nullptr), 0);
   EXPECT_EQ(lViewModel->Compare(Big, Zeta, nullptr), 0);
-  lViewModel->SetSortColumn(VmColumn(vt_Allocated), -1);
+  lViewModel->SetSortColumn(Own(vt_Allocated), -1);
   EXPECT_NE(lViewModel->Compare(Zeta, Big, nullptr), 0);
 }
 
@@ -811,10 +811,10 @@ TEST_F(ViewModelTree, InASearchListOnlyGroupRowsAreBold)
   const Ref<TSearchViewModelProvider> lViewModel = SearchViewModel(ResultListOf({Big, Zeta}), cSearchID);
   ASSERT_TRUE(TDefaultHierarchicalViewModelProvider::ToShowBold(Ref<IHierarchicalObject>(Big)));
   TCustomStyleSettings lStyles = Incoming();
-  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(Big), VmColumn(vt_Name), nullptr, lStyles);
+  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(Big), Own(vt_Name), nullptr, lStyles);
   EXPECT_FALSE(lStyles.FontStyle.Contains(fsBold));
   lStyles = Incoming();
-  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(lGroup), VmColumn(vt_Name), nullptr, lStyles);
+  lViewModel->GetStyleSettings(Ref<IMetaDataFormatter>(lGroup), Own(vt_Name), nullptr, lStyles);
   EXPECT_TRUE(lStyles.FontStyle.Contains(fsBold));
 }
 

@@ -16,11 +16,6 @@
 #include <atomic>
 #include <memory>
 
-inline TShellColumnId VmColumn(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // Publishes a settings snapshot (and an English locale) for one test.
 class TViewModelSettingsScope
 {
@@ -83,7 +78,7 @@ public:
 
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    if (pViewType == VmColumn(vt_Name) || pViewType == VmColumn(vt_Title))
+    if (pViewType == Own(vt_Name) || pViewType == Own(vt_Title))
       return Name;
     return Texts.value(pViewType);
   }
@@ -96,8 +91,8 @@ public:
   TAttributes GetAttributes() override { return IsFolder() ? TAttributes(0x10) : 0; }
   TQivFileTime GetLastAccessDate() override { return TQivFileTime(uint64_t(0)); }
   TQivFileTime GetLastChangeDate() override { return TQivFileTime(uint64_t(0)); }
-  int64_t GetSize() override { return GetPlainValue(VmColumn(vt_Size)); }
-  int64_t GetAllocated() override { return GetPlainValue(VmColumn(vt_Allocated)); }
+  int64_t GetSize() override { return GetPlainValue(Own(vt_Size)); }
+  int64_t GetAllocated() override { return GetPlainValue(Own(vt_Allocated)); }
   bool IsFolder() override { return Type == htFolder; }
   TMetaDataArray GetAdditionalMetaData() override { return {}; }
   THierarchicalObjectType GetHierarchicalObjectType() override { return Type; }
@@ -138,10 +133,10 @@ public:
   }
   void SetSizes(int64_t pSize, int64_t pAllocated, int64_t pFiles, int64_t pFolders)
   {
-    Values[VmColumn(vt_Size)] = pSize;
-    Values[VmColumn(vt_Allocated)] = pAllocated;
-    Values[VmColumn(vt_Files)] = pFiles;
-    Values[VmColumn(vt_Folders)] = pFolders;
+    Values[Own(vt_Size)] = pSize;
+    Values[Own(vt_Allocated)] = pAllocated;
+    Values[Own(vt_Files)] = pFiles;
+    Values[Own(vt_Folders)] = pFolders;
   }
 
   TVmRoot* Root;
@@ -169,7 +164,7 @@ public:
   }
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    return pViewType == VmColumn(vt_Name) || pViewType == VmColumn(vt_Title) ? Name : QString();
+    return pViewType == Own(vt_Name) || pViewType == Own(vt_Title) ? Name : QString();
   }
   int64_t GetPlainValue(const TShellColumnId& pViewType) override { return Values.value(pViewType, NoPlainValue); }
 
@@ -220,7 +215,7 @@ inline QStringList VmNames(const QList<Ref<IMetaDataFormatter>>& pRows)
 {
   QStringList lNames;
   for (const Ref<IMetaDataFormatter>& lRow : pRows)
-    lNames.append(lRow->GetFormattedString(VmColumn(vt_Name)));
+    lNames.append(lRow->GetFormattedString(Own(vt_Name)));
   return lNames;
 }
 

@@ -15,11 +15,6 @@ using ScanTest::TScanRoot;
 
 namespace {
 
-TShellColumnId Column(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // A folder with a/x.bin (100 bytes), b/y.bin (50) and z.txt (10), and a root over it.
 struct TScannedFolder
 {
@@ -43,10 +38,10 @@ struct TScannedFolder
   int64_t SizeOf(const QString& pRelative)
   {
     const Ref<IHierarchicalElement> lNode = Node(pRelative);
-    return lNode ? lNode->GetPlainValue(Column(vt_Size)) : -1;
+    return lNode ? lNode->GetPlainValue(Own(vt_Size)) : -1;
   }
-  int64_t Total() { return Root->GetRootFolder()->GetPlainValue(Column(vt_Size)); }
-  int64_t Files() { return Root->GetRootFolder()->GetPlainValue(Column(vt_Files)); }
+  int64_t Total() { return Root->GetRootFolder()->GetPlainValue(Own(vt_Size)); }
+  int64_t Files() { return Root->GetRootFolder()->GetPlainValue(Own(vt_Files)); }
   // The watches are put in place on the notifier's thread: writes a probe file of one byte
   // every 100 ms (one written before the watches were in place is not seen) until the tree
   // grows. pProbes: the number of probes written.
@@ -208,7 +203,7 @@ TEST(RootCompare, AComparisonWithAFinishedRootFindsThePartnersAtOnce)
   EXPECT_EQ(lPartner.get(), lOld.Node(u"a"_s).get());
   // The size change shows: 300 bytes now, 100 in the compared tree.
   EXPECT_EQ(lNew.SizeOf(u"a"_s), 300);
-  EXPECT_EQ(lPartner->GetPlainValue(Column(vt_Size)), 100);
+  EXPECT_EQ(lPartner->GetPlainValue(Own(vt_Size)), 100);
   EXPECT_EQ(lNew.Root->GetCompareElement(lNew.Root->GetRootFolder()).get(), lOld.Root->GetRootFolder().get());
 }
 

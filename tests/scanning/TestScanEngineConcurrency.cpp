@@ -106,10 +106,10 @@ protected:
         continue;
       const Ref<IFolderData>& lFolder = lNode->second;
       SCOPED_TRACE(lPath.toStdString());
-      EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Files)), lTotals.Files);
-      EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Folders)), lTotals.Folders);
-      EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Size)), lTotals.Size);
-      EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Allocated)), lTotals.Allocated);
+      EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), lTotals.Files);
+      EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Folders)), lTotals.Folders);
+      EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), lTotals.Size);
+      EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Allocated)), lTotals.Allocated);
       EXPECT_FALSE(lFolder->GetFolderState().Contains(fsScanning));
       // A "[Files]" node only beside sub-folders, and only with files.
       const Ref<IFolderData> lFiles = lFolder->GetFilesNode();
@@ -120,7 +120,7 @@ protected:
           lOwnFiles -= lChild.second.Files;
       if (lTotals.Folders > 0 && lOwnFiles > 0) {
         ASSERT_TRUE(lFiles);
-        EXPECT_EQ(lFiles->GetPlainValue(FolderColumn(vt_Files)), lOwnFiles);
+        EXPECT_EQ(lFiles->GetPlainValue(Own(vt_Files)), lOwnFiles);
       } else {
         EXPECT_FALSE(lFiles);
       }
@@ -174,9 +174,9 @@ TEST_F(ScanEngineTree, ExcludedFoldersAndFilesStayOut)
   const Ref<TFolderData> lFolder = ScanTree(lRoot.get(), sRoot, 4);
   const TFoundTotals& lAll = sFound->Folders.at(QByteArray());
   const TFoundTotals& lData = sFound->Folders.at(QByteArrayLiteral("zz-data"));
-  EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Files)), lAll.Files - lData.Files - 1);
-  EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Folders)), lAll.Folders - lData.Folders - 1);
-  EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Size)), lAll.Size - lData.Size - 10);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), lAll.Files - lData.Files - 1);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Folders)), lAll.Folders - lData.Folders - 1);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), lAll.Size - lData.Size - 10);
   EXPECT_FALSE(ChildNamed(lFolder, QStringLiteral("zz-data")));
   EXPECT_EQ(lRoot->Excluded.load(), 2);
   lFolder->Remove(false);
@@ -231,9 +231,9 @@ TEST_F(ScanEngineTree, StatisticsAgreeWithAnIndependentCount)
       EXPECT_EQ(lKeys, lExpectedKeys);
       for (auto lEntry = pExpected.begin(); lEntry != pExpected.end(); ++lEntry) {
         SCOPED_TRACE(lEntry.key().toStdString());
-        EXPECT_EQ(pArray->GetValue(lEntry.key(), FolderColumn(vt_Files), nullptr), lEntry->Files);
-        EXPECT_EQ(pArray->GetValue(lEntry.key(), FolderColumn(vt_Size), nullptr), lEntry->Size);
-        EXPECT_EQ(pArray->GetValue(lEntry.key(), FolderColumn(vt_Allocated), nullptr), lEntry->Allocated);
+        EXPECT_EQ(pArray->GetValue(lEntry.key(), Own(vt_Files), nullptr), lEntry->Files);
+        EXPECT_EQ(pArray->GetValue(lEntry.key(), Own(vt_Size), nullptr), lEntry->Size);
+        EXPECT_EQ(pArray->GetValue(lEntry.key(), Own(vt_Allocated), nullptr), lEntry->Allocated);
       }
     };
     lExpectArray(lFolder->GetExtensionSizeArray(), lExtensions);
@@ -301,11 +301,10 @@ TEST(ScanEngineNames, LongExtensionsAndLongPathsFromRawNames)
     const Ref<TFolderData> lFolder = ScanTree(lRoot.get(), lDir.path(), 2);
     const Ref<ICustomAssocSizeArray> lExtensions = lFolder->GetExtensionSizeArray();
     ASSERT_TRUE(lExtensions);
-    EXPECT_EQ(lExtensions->GetValue(QStringLiteral("(none)"), FolderColumn(vt_Files), nullptr), 1);
-    EXPECT_EQ(
-        lExtensions->GetValue(QStringLiteral(".") + QString(32, QLatin1Char('e')), FolderColumn(vt_Files), nullptr), 1);
-    EXPECT_EQ(lExtensions->GetValue(QStringLiteral(".dat"), FolderColumn(vt_Files), nullptr), 2);
-    EXPECT_EQ(lExtensions->GetValue(QStringLiteral(".da"), FolderColumn(vt_Files), nullptr), 1);
+    EXPECT_EQ(lExtensions->GetValue(QStringLiteral("(none)"), Own(vt_Files), nullptr), 1);
+    EXPECT_EQ(lExtensions->GetValue(QStringLiteral(".") + QString(32, QLatin1Char('e')), Own(vt_Files), nullptr), 1);
+    EXPECT_EQ(lExtensions->GetValue(QStringLiteral(".dat"), Own(vt_Files), nullptr), 2);
+    EXPECT_EQ(lExtensions->GetValue(QStringLiteral(".da"), Own(vt_Files), nullptr), 1);
     const Ref<IFolderData> lSub = ChildNamed(lFolder, QStringLiteral("sub"));
     const Ref<IFolderData> lOther = ChildNamed(lFolder, QStringLiteral("other"));
     ASSERT_TRUE(lSub && lOther);
@@ -363,20 +362,18 @@ TEST(ScanEngineFailures, EveryFailureIsStoredOnItsFolderAndTheScanEnds)
     const Ref<IFolderData> lCodeOneNode = ChildNamed(lFolder, QStringLiteral("code-one"));
     const Ref<IFolderData> lBrokenNode = ChildNamed(lFolder, QStringLiteral("broken"));
     ASSERT_TRUE(lDeniedNode && lCodeOneNode && lBrokenNode);
-    EXPECT_EQ(lDeniedNode->GetPlainValue(FolderColumn(vt_ErrorCode)), 5);
-    EXPECT_EQ(lDeniedNode->GetFormattedString(FolderColumn(vt_Error)),
-              QStringLiteral("Access is denied: /fake/denied/"));
+    EXPECT_EQ(lDeniedNode->GetPlainValue(Own(vt_ErrorCode)), 5);
+    EXPECT_EQ(lDeniedNode->GetFormattedString(Own(vt_Error)), QStringLiteral("Access is denied: /fake/denied/"));
     // Code 1 is no code: only the message.
-    EXPECT_NE(lCodeOneNode->GetPlainValue(FolderColumn(vt_ErrorCode)), 1);
-    EXPECT_EQ(lCodeOneNode->GetFormattedString(FolderColumn(vt_Error)),
-              QStringLiteral("Reading failed: /fake/code-one/"));
+    EXPECT_NE(lCodeOneNode->GetPlainValue(Own(vt_ErrorCode)), 1);
+    EXPECT_EQ(lCodeOneNode->GetFormattedString(Own(vt_Error)), QStringLiteral("Reading failed: /fake/code-one/"));
     // Not an OS error: stored the same way, no code.
-    EXPECT_EQ(lBrokenNode->GetFormattedString(FolderColumn(vt_Error)), QStringLiteral("the listing broke off"));
+    EXPECT_EQ(lBrokenNode->GetFormattedString(Own(vt_Error)), QStringLiteral("the listing broke off"));
     // Files read before a failure count; nothing after it.
-    EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Size)), 10 + 3 + 7 + 11 + 100 + 5);
-    EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Files)), 6);
-    EXPECT_EQ(lBrokenNode->GetPlainValue(FolderColumn(vt_Size)), 7 + 11 + 100);
-    EXPECT_EQ(lDeniedNode->GetPlainValue(FolderColumn(vt_Files)), 0);
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 10 + 3 + 7 + 11 + 100 + 5);
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), 6);
+    EXPECT_EQ(lBrokenNode->GetPlainValue(Own(vt_Size)), 7 + 11 + 100);
+    EXPECT_EQ(lDeniedNode->GetPlainValue(Own(vt_Files)), 0);
     // No folder is left "scanning", and the root heard of each failure once.
     std::map<QByteArray, Ref<IFolderData>> lNodes;
     CollectFolders(lFolder, QByteArray(), lNodes);
@@ -403,10 +400,10 @@ TEST(ScanEngineFailures, AFailingIncludeTestIsStoredAndTheScanEnds)
   lEngine->Dispose();
   const Ref<IFolderData> lSubNode = ChildNamed(lFolder, QStringLiteral("sub"));
   ASSERT_TRUE(lSubNode);
-  EXPECT_EQ(lSubNode->GetFormattedString(FolderColumn(vt_Error)), QStringLiteral("the include test failed"));
+  EXPECT_EQ(lSubNode->GetFormattedString(Own(vt_Error)), QStringLiteral("the include test failed"));
   EXPECT_FALSE(lSubNode->GetFolderState().Contains(fsScanning));
-  EXPECT_EQ(lSubNode->GetPlainValue(FolderColumn(vt_Size)), 4);
-  EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Size)), 4 + 32);
+  EXPECT_EQ(lSubNode->GetPlainValue(Own(vt_Size)), 4);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 4 + 32);
   lFolder->Remove(false);
 }
 
@@ -441,13 +438,13 @@ TEST(ScanEngineFailures, AnUnreadableFolderCarriesCode5)
     const Ref<TFolderData> lFolder = ScanTree(lRoot.get(), lPath, 2);
     const Ref<IFolderData> lLocked = ChildNamed(lFolder, QStringLiteral("locked"));
     int lResult = 0;
-    if (!lLocked || lLocked->GetPlainValue(FolderColumn(vt_ErrorCode)) != 5)
+    if (!lLocked || lLocked->GetPlainValue(Own(vt_ErrorCode)) != 5)
       lResult = 10;
-    else if (lLocked->GetFormattedString(FolderColumn(vt_Error)).isEmpty())
+    else if (lLocked->GetFormattedString(Own(vt_Error)).isEmpty())
       lResult = 11;
-    else if (lFolder->GetPlainValue(FolderColumn(vt_Files)) != 2 || lFolder->GetPlainValue(FolderColumn(vt_Size)) != 10)
+    else if (lFolder->GetPlainValue(Own(vt_Files)) != 2 || lFolder->GetPlainValue(Own(vt_Size)) != 10)
       lResult = 12;
-    else if (lFolder->GetPlainValue(FolderColumn(vt_Folders)) != 2)
+    else if (lFolder->GetPlainValue(Own(vt_Folders)) != 2)
       lResult = 13;
     else if (lRoot->Errors().size() != 1)
       lResult = 14;
@@ -497,11 +494,11 @@ TEST(ScanEngineDepth, ChainsDeeperThanAThreadsStackAreCountedWhole)
     const Ref<TEngineTestRoot> lRoot = Make<TEngineTestRoot>();
     const Ref<TFolderData> lFolder = ScanTree(lRoot.get(), lPath, 1, lBusy);
     int lCode = 0;
-    if (lFolder->GetPlainValue(FolderColumn(vt_Folders)) != 3 * (1 + cDepth))
+    if (lFolder->GetPlainValue(Own(vt_Folders)) != 3 * (1 + cDepth))
       lCode = 10;
-    else if (lFolder->GetPlainValue(FolderColumn(vt_Files)) != 3 * 3)
+    else if (lFolder->GetPlainValue(Own(vt_Files)) != 3 * 3)
       lCode = 11;
-    else if (lFolder->GetPlainValue(FolderColumn(vt_Size)) != 3 * (500 + 1000 + 1500))
+    else if (lFolder->GetPlainValue(Own(vt_Size)) != 3 * (500 + 1000 + 1500))
       lCode = 12;
     lFolder->Remove(false);
     return lCode;
@@ -539,8 +536,8 @@ TEST(ScanEnginePause, APausedScanWaitsAtTheNextFolderAndGoesOnWhenResumed)
   lPausable->SetPaused(false);
   ASSERT_TRUE(lEnd.Wait());
   lEngine->Dispose();
-  EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Size)), 3 + 5 + 7);
-  EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Folders)), 2);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 3 + 5 + 7);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Folders)), 2);
   EXPECT_EQ(lInner->Enumerations.load(), 1);
   lFolder->Remove(false);
 }

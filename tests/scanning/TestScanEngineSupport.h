@@ -346,17 +346,17 @@ public:
   }
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    return pViewType == FolderColumn(vt_Name) ? GetObjectName() : QString();
+    return pViewType == Own(vt_Name) ? GetObjectName() : QString();
   }
   int64_t GetPlainValue(const TShellColumnId& pViewType) override
   {
-    if (pViewType == FolderColumn(vt_Size))
+    if (pViewType == Own(vt_Size))
       return GetSize();
-    if (pViewType == FolderColumn(vt_Allocated))
+    if (pViewType == Own(vt_Allocated))
       return GetAllocated();
-    if (pViewType == FolderColumn(vt_Files))
+    if (pViewType == Own(vt_Files))
       return IsFolder() ? 0 : 1;
-    if (pViewType == FolderColumn(vt_Folders))
+    if (pViewType == Own(vt_Folders))
       return 0;
     return NoPlainValue;
   }

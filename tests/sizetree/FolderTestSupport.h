@@ -12,11 +12,6 @@
 #include <QString>
 #include <atomic>
 
-inline TShellColumnId FolderColumn(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // One enumerated item with fixed values.
 class TFolderTestItem : public TInterfacedObject, public virtual IHierarchicalBase
 {
@@ -31,19 +26,19 @@ public:
   }
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    return pViewType == FolderColumn(vt_Name) ? Name : QString();
+    return pViewType == Own(vt_Name) ? Name : QString();
   }
   int64_t GetPlainValue(const TShellColumnId& pViewType) override
   {
-    if (pViewType == FolderColumn(vt_Size))
+    if (pViewType == Own(vt_Size))
       return Size;
-    if (pViewType == FolderColumn(vt_Allocated))
+    if (pViewType == Own(vt_Allocated))
       return Allocated;
-    if (pViewType == FolderColumn(vt_Files))
+    if (pViewType == Own(vt_Files))
       return Folder ? 0 : 1;
-    if (pViewType == FolderColumn(vt_Folders))
+    if (pViewType == Own(vt_Folders))
       return 0;
-    if (pViewType == FolderColumn(vt_CreationDate))
+    if (pViewType == Own(vt_CreationDate))
       return 0;
     return NoPlainValue;
   }
@@ -68,7 +63,7 @@ public:
 // The plain value of pNode in the own column pViewType.
 inline int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
 {
-  return pNode->GetPlainValue(FolderColumn(pViewType));
+  return pNode->GetPlainValue(Own(pViewType));
 }
 
 // Adds the folder pName below pParent.
@@ -128,7 +123,7 @@ class TFolderTestRoot : public TInterfacedObject,
 public:
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    return pViewType == FolderColumn(vt_PathDelimiter) ? QStringLiteral("/") : QString();
+    return pViewType == Own(vt_PathDelimiter) ? QStringLiteral("/") : QString();
   }
   int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
   QString GetPath() override { return QStringLiteral("/data"); }
@@ -174,7 +169,7 @@ public:
 inline Ref<TFolderData> MakeRootFolder(TFolderTestRoot* pRoot, const QString& pName = QStringLiteral("data"))
 {
   Ref<TFolderData> lFolder = Make<TFolderData>(pRoot);
-  lFolder->SetValue(FolderColumn(vt_Name), pName);
+  lFolder->SetValue(Own(vt_Name), pName);
   return lFolder;
 }
 
@@ -183,7 +178,7 @@ inline Ref<TFolderData> MakeRootFolder(TFolderTestRoot* pRoot, const QString& pN
 inline void Publish(const Ref<IFolderData>& pNode, const Ref<IFolderData>& pLevel, bool pHasFiles)
 {
   pNode->AddSizesRecursive(pLevel);
-  if (pNode->GetPlainValue(FolderColumn(vt_Folders)) > 0 && pHasFiles)
+  if (pNode->GetPlainValue(Own(vt_Folders)) > 0 && pHasFiles)
     pLevel->SetParentFolder(pNode, true);
 }
 

@@ -91,7 +91,7 @@ public:
 
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    if (pViewType == OwnColumn(vt_PathDelimiter))
+    if (pViewType == Own(vt_PathDelimiter))
       return QStringLiteral("/");
     return Texts.value(pViewType);
   }
@@ -109,9 +109,9 @@ public:
                    bool& Cacheable) override
   {
     ++SupplierCalls;
-    if (Column == OwnColumn(vt_Owner))
+    if (Column == Own(vt_Owner))
       Value = QStringLiteral("alice");
-    else if (Column == OwnColumn(vt_LastAccess) && LastAccess != 0)
+    else if (Column == Own(vt_LastAccess) && LastAccess != 0)
       Value = QVariant::fromValue<qint64>(LastAccess);
     else
       Value = QVariant();
@@ -146,21 +146,21 @@ public:
 
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    if (pViewType == OwnColumn(vt_PathDelimiter))
+    if (pViewType == Own(vt_PathDelimiter))
       return QStringLiteral("/");
-    if (pViewType == OwnColumn(vt_FullPath))
+    if (pViewType == Own(vt_FullPath))
       return this->GetFullPath();
-    if (pViewType == OwnColumn(vt_Name))
+    if (pViewType == Own(vt_Name))
       return this->GetObjectName();
-    if (pViewType == OwnColumn(vt_Error) || pViewType == OwnColumn(vt_Owner))
+    if (pViewType == Own(vt_Error) || pViewType == Own(vt_Owner))
       return VarToDisplayText(this->CachedValue(pViewType, false));
     return TBase::GetFormattedString(pViewType);
   }
   int64_t GetPlainValue(const TShellColumnId& pViewType) override
   {
-    if (pViewType == OwnColumn(vt_Size))
+    if (pViewType == Own(vt_Size))
       return this->GetSize();
-    if (pViewType == OwnColumn(vt_Allocated))
+    if (pViewType == Own(vt_Allocated))
       return this->GetAllocated();
     return PlainValues.value(pViewType, NoPlainValue);
   }

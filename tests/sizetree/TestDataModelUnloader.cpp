@@ -14,7 +14,7 @@ class TTestPostScanAction : public TInterfacedObject, public virtual IPostScanAc
 public:
   TTestPostScanAction(TMediaType pMedium, double pDepth)
       : fMedium(pMedium)
-      , fLevel(TRecursionLevel::Create(ListColumn(vt_DirLevel), pDepth, false, {htFolder, htFileCollection}, nullptr))
+      , fLevel(TRecursionLevel::Create(Own(vt_DirLevel), pDepth, false, {htFolder, htFileCollection}, nullptr))
   {
   }
   TMediaType GetMediaType() override { return fMedium; }
@@ -150,7 +150,7 @@ TEST_F(DataModelUnloader, UnloadsEveryChildWhenThePolicyAllowsIt)
   for (const Ref<IFolderData>& lChild : fChildren)
     EXPECT_TRUE(lChild->GetFolderState().Contains(fsDisposed));
   EXPECT_EQ(fTop->GetSubFolders()->GetCount(), 0);
-  EXPECT_EQ(fTop->GetPlainValue(FolderColumn(vt_Size)), 40); // the totals stay
+  EXPECT_EQ(fTop->GetPlainValue(Own(vt_Size)), 40); // the totals stay
 }
 
 TEST_F(DataModelUnloader, KeepsEveryChildWhenThePolicyForbidsIt)
@@ -196,7 +196,7 @@ TEST_F(DataModelUnloader, ANonFolderOrAFolderWithoutChildrenIsLeftAlone)
   fTop->AddSizesRecursive(MakeLevel(fRoot.get(), 3, 7));
   Make<TDataModelUnloader>()->Unload(fTop, true);
   EXPECT_FALSE(fTop->GetFolderState().Contains(fsDisposed));
-  EXPECT_EQ(fTop->GetPlainValue(FolderColumn(vt_Size)), 21);
+  EXPECT_EQ(fTop->GetPlainValue(Own(vt_Size)), 21);
 }
 
 TEST_F(DataModelUnloader, IsTheContainersDataModelUnloaderOnceRegistered)

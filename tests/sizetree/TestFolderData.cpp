@@ -78,7 +78,7 @@ TEST_F(FolderData, FirstSubFolderOfAFolderWithFilesCreatesTheFilesNode)
   EXPECT_EQ(Value(lFiles, vt_Size), 300);
   EXPECT_EQ(Value(lFiles, vt_Allocated), 600);
   EXPECT_EQ(Value(lFiles, vt_Folders), 0);
-  EXPECT_EQ(lFiles->GetFormattedString(FolderColumn(vt_Name)), QStringLiteral("[3 Files]"));
+  EXPECT_EQ(lFiles->GetFormattedString(Own(vt_Name)), QStringLiteral("[3 Files]"));
   // The folder's own totals are unchanged; it counts its new sub-folder.
   EXPECT_EQ(Value(lFolder, vt_Files), 3);
   EXPECT_EQ(Value(lFolder, vt_Size), 300);
@@ -210,7 +210,7 @@ TEST_F(FolderData, AnswersItsQueriesThroughViews)
   EXPECT_TRUE(Supports<IPending>(fTop));
   Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fTop);
   ASSERT_TRUE(lSetter);
-  lSetter->SetValue(FolderColumn(vt_Name), QStringLiteral("renamed"));
+  lSetter->SetValue(Own(vt_Name), QStringLiteral("renamed"));
   EXPECT_EQ(fTop->GetObjectName(), QStringLiteral("renamed"));
 }
 
@@ -341,7 +341,7 @@ TEST_F(FolderData, FileNodeValuesAndRefusals)
   EXPECT_EQ(Value(lFile, vt_CDSize), 2024);
   EXPECT_EQ(Value(lFile, vt_Wasted), 0);
   EXPECT_EQ(Value(lFile, vt_Folders), 0);
-  EXPECT_EQ(lFile->GetFormattedString(FolderColumn(vt_Extension)), QStringLiteral(".gz"));
+  EXPECT_EQ(lFile->GetFormattedString(Own(vt_Extension)), QStringLiteral(".gz"));
   EXPECT_THROW(lFile->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("x"), false)), EInvalidOperation);
   EXPECT_THROW(lFile->GetSubFolder(QStringLiteral("x"), false, {htFolder}), EInvalidOperation);
   EXPECT_FALSE(lFile->GetSubFolders());
@@ -425,7 +425,7 @@ TEST_F(FolderData, AFolderOutsideTheLevelHasNoChildren)
   AddFolder(fTop, QStringLiteral("a"));
   TRecursionLevel lLevel = TRecursionLevel::Full();
   lLevel.FilterSmallerThan = 1;
-  lLevel.FilterSmallerThanMetaData = FolderColumn(vt_Size);
+  lLevel.FilterSmallerThanMetaData = Own(vt_Size);
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = fTop->GetEnumeratorFiltered(lLevel);
   EXPECT_EQ(lFuture->GetStatus(), TTaskStatus::Completed);
   EXPECT_FALSE(lFuture->GetValue()->MoveNext());
@@ -619,7 +619,7 @@ TEST_F(FolderData, FilesNodeNamesItsSingleExtensionOrMultiple)
     Ref<TFileGroupData> lFiles = Make<TFileGroupData>(nullptr, fRoot.get(), nullptr);
     for (const QString& lExtension : lCase.Extensions)
       lFiles->GetExtensionSizeArray()->AddSizes(lExtension, Make<TFolderTestItem>(QStringLiteral("f"), false, 1, 1));
-    EXPECT_EQ(lFiles->GetFormattedString(FolderColumn(vt_Extension)), lCase.Expected) << lCase.Expected.toStdString();
+    EXPECT_EQ(lFiles->GetFormattedString(Own(vt_Extension)), lCase.Expected) << lCase.Expected.toStdString();
   }
 }
 

@@ -142,17 +142,17 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
     const Ref<IFolderData>& lNode = lNodes[lIndex];
     ASSERT_TRUE(lNode);
     const TExpected& lWanted = lExpected[lIndex];
-    ASSERT_EQ(lNode->GetPlainValue(FolderColumn(vt_Size)), lWanted.Size);
-    ASSERT_EQ(lNode->GetPlainValue(FolderColumn(vt_Allocated)), lWanted.Allocated);
-    ASSERT_EQ(lNode->GetPlainValue(FolderColumn(vt_Files)), lWanted.Files);
-    ASSERT_EQ(lNode->GetPlainValue(FolderColumn(vt_Folders)), lWanted.Folders);
+    ASSERT_EQ(lNode->GetPlainValue(Own(vt_Size)), lWanted.Size);
+    ASSERT_EQ(lNode->GetPlainValue(Own(vt_Allocated)), lWanted.Allocated);
+    ASSERT_EQ(lNode->GetPlainValue(Own(vt_Files)), lWanted.Files);
+    ASSERT_EQ(lNode->GetPlainValue(Own(vt_Folders)), lWanted.Folders);
     ASSERT_EQ(lNode->GetLastChangeDate().Date, lWanted.Changed);
     // A folder with sub-folders holds its own files in its "[Files]" node.
     const Ref<IFolderData> lFiles = lNode->GetFilesNode();
     const int64_t lOwnFiles = lShape[lIndex].Files;
     ASSERT_EQ(bool(lFiles), !lShape[lIndex].Children.empty() && lOwnFiles > 0);
     if (lFiles) {
-      ASSERT_EQ(lFiles->GetPlainValue(FolderColumn(vt_Files)), lOwnFiles);
+      ASSERT_EQ(lFiles->GetPlainValue(Own(vt_Files)), lOwnFiles);
     }
   }
   const Ref<ICustomAssocSizeArray> lExtensions = lNodes[0]->GetExtensionSizeArray();
@@ -188,7 +188,7 @@ TEST(FolderDataConcurrency, TwoThreadsCreatingTheSameSubFolderGetOneNode)
     ASSERT_TRUE(lFound[0]);
     EXPECT_EQ(lFound[0], lFound[1]);
   }
-  EXPECT_EQ(lFolder->GetPlainValue(FolderColumn(vt_Folders)), 50);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Folders)), 50);
   EXPECT_EQ(lFolder->GetSubFolders()->GetCount(), 50);
   lFolder->Remove(false);
 }

@@ -15,7 +15,7 @@ namespace {
 int64_t ExtensionSize(const Ref<IFolderData>& pNode, const QString& pExtension)
 {
   const Ref<ICustomAssocSizeArray> lExtensions = pNode->GetExtensionSizeArray();
-  return lExtensions ? lExtensions->GetValue(pExtension, FolderColumn(vt_Size), nullptr) : -1;
+  return lExtensions ? lExtensions->GetValue(pExtension, Own(vt_Size), nullptr) : -1;
 }
 
 Ref<TFolderTestItem> Folder(const QString& pName)
@@ -394,7 +394,7 @@ public:
   }
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    return pViewType == FolderColumn(vt_Owner) ? Owner : TFolderTestItem::GetFormattedString(pViewType);
+    return pViewType == Own(vt_Owner) ? Owner : TFolderTestItem::GetFormattedString(pViewType);
   }
   QString Owner;
 };
@@ -438,7 +438,7 @@ TEST(ScanEngine, ProcessFileAddsOneFileToALevelAccumulator)
   for (const auto& lCase : lCases) {
     SCOPED_TRACE(lCase.Key.toStdString());
     ASSERT_TRUE(lCase.Array);
-    EXPECT_EQ(lCase.Array->GetValue(lCase.Key, FolderColumn(vt_Size), nullptr), lCase.Size);
+    EXPECT_EQ(lCase.Array->GetValue(lCase.Key, Own(vt_Size), nullptr), lCase.Size);
   }
 }
 

@@ -52,7 +52,7 @@ TEST(FolderRefreshConcurrency, ReadersSeeOldOrNewTotalsWhileAFolderIsRefreshed)
         const int64_t lFiles = Value(lTop, vt_Files);
         int64_t lText = 150;
         if (Ref<ICustomAssocSizeArray> lExtensions = lB->GetExtensionSizeArray())
-          lText = lExtensions->GetValue(QStringLiteral(".txt"), FolderColumn(vt_Size), nullptr);
+          lText = lExtensions->GetValue(QStringLiteral(".txt"), Own(vt_Size), nullptr);
         if ((lTopSize != 160 && lTopSize != 260) || (lASize != 160 && lASize != 260) ||
             (lBSize != 150 && lBSize != 250) || lFiles != 3 || (lText != 150 && lText != 250))
           lBadReads++;

@@ -47,7 +47,7 @@ struct TTree
     EXPECT_EQ(Value(A, vt_Files), 1);
     EXPECT_EQ(Value(Top, vt_Size), 10);
     EXPECT_EQ(Value(Top, vt_Files), 1);
-    EXPECT_EQ(A->GetExtensionSizeArray()->GetValue(QStringLiteral(".txt"), FolderColumn(vt_Size), nullptr), 0);
+    EXPECT_EQ(A->GetExtensionSizeArray()->GetValue(QStringLiteral(".txt"), Own(vt_Size), nullptr), 0);
   }
 };
 

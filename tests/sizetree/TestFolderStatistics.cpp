@@ -30,7 +30,7 @@ TEST_F(FolderStatistics, OnlyTheHoldersOfALevelsFilesStoreStatistics)
   for (size_t lIndex = 0; lIndex < cFixture.size(); ++lIndex) {
     SCOPED_TRACE(lIndex);
     auto* lFolder = dynamic_cast<TCustomFolderData*>(fNodes[lIndex].get());
-    const bool lHasSubFolders = fNodes[lIndex]->GetPlainValue(FolderColumn(vt_Folders)) > 0;
+    const bool lHasSubFolders = fNodes[lIndex]->GetPlainValue(Own(vt_Folders)) > 0;
     // A folder with sub-folders keeps its files' statistics in its "[Files]" node.
     // One entry each of extension, owner and file age.
     const int lStored = cFixture[lIndex].Files > 0 ? 3 : 0;
@@ -48,16 +48,16 @@ TEST_F(FolderStatistics, AReaderHoldingAFolderArraySeesLaterPublishes)
   Build(cFixture);
   const Ref<ICustomAssocSizeArray> lRootExtensions = fNodes[0]->GetExtensionSizeArray();
   const Ref<ICustomAssocSizeArray> lMiddleUsers = fNodes[2]->GetUserSizeArray();
-  const int64_t lTxtBefore = lRootExtensions->GetValue(QStringLiteral(".txt"), FolderColumn(vt_Files), nullptr);
-  const int64_t lAliceBefore = lMiddleUsers->GetValue(QStringLiteral("alice"), FolderColumn(vt_Files), nullptr);
+  const int64_t lTxtBefore = lRootExtensions->GetValue(QStringLiteral(".txt"), Own(vt_Files), nullptr);
+  const int64_t lAliceBefore = lMiddleUsers->GetValue(QStringLiteral("alice"), Own(vt_Files), nullptr);
 
   std::vector<TLevel> lGrown = cFixture;
   lGrown.push_back({3, 5, 1, 0, 0});
   fNodes.push_back(fNodes[3]->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("d%1").arg(lGrown.size() - 1), true)));
   Publish(fNodes.back(), LevelOf(fRoot.get(), lGrown.back()), true);
 
-  EXPECT_EQ(lRootExtensions->GetValue(QStringLiteral(".txt"), FolderColumn(vt_Files), nullptr), lTxtBefore + 5);
-  EXPECT_EQ(lMiddleUsers->GetValue(QStringLiteral("alice"), FolderColumn(vt_Files), nullptr), lAliceBefore + 5);
+  EXPECT_EQ(lRootExtensions->GetValue(QStringLiteral(".txt"), Own(vt_Files), nullptr), lTxtBefore + 5);
+  EXPECT_EQ(lMiddleUsers->GetValue(QStringLiteral("alice"), Own(vt_Files), nullptr), lAliceBefore + 5);
   ExpectSums(lGrown);
 }
 

@@ -174,20 +174,20 @@ TEST(CompactName, ShortNamesNeedNoBlockAndNeverDropAKeptOne)
 TEST_F(HierarchicalData, VariantValuesFollowTheColumnKind)
 {
   Ref<TTestItem> lItem = Make<TTestItem>();
-  lItem->PlainValues = {{OwnColumn(vt_Size), 4096}, {OwnColumn(vt_LastChange), cSomeFileTime}};
-  lItem->Texts = {{OwnColumn(vt_Owner), QStringLiteral("bob")}};
+  lItem->PlainValues = {{Own(vt_Size), 4096}, {Own(vt_LastChange), cSomeFileTime}};
+  lItem->Texts = {{Own(vt_Owner), QStringLiteral("bob")}};
   const Ref<IMetaDataFormatter> lData(lItem.get());
 
-  const QVariant lSize = TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_Size));
+  const QVariant lSize = TBaseVariantMetaDataProvider::GetMetaData(lData, Own(vt_Size));
   EXPECT_EQ(lSize.typeId(), QMetaType::LongLong);
   EXPECT_EQ(lSize.toLongLong(), 4096);
-  const QVariant lDate = TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_LastChange));
+  const QVariant lDate = TBaseVariantMetaDataProvider::GetMetaData(lData, Own(vt_LastChange));
   ASSERT_TRUE(VarIsDate(lDate));
   EXPECT_EQ(VarToInt64Def(lDate, 0), cSomeFileTime);
-  EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_CreationDate)).isNull());
-  EXPECT_EQ(TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_Owner)).toString(), QStringLiteral("bob"));
+  EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(lData, Own(vt_CreationDate)).isNull());
+  EXPECT_EQ(TBaseVariantMetaDataProvider::GetMetaData(lData, Own(vt_Owner)).toString(), QStringLiteral("bob"));
   // An own column with empty text and a foreign column are Null.
-  EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(lData, OwnColumn(vt_Title)).isNull());
+  EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(lData, Own(vt_Title)).isNull());
   EXPECT_TRUE(TBaseVariantMetaDataProvider::GetMetaData(lData, TShellColumns::Volume_FreeSpace()).isNull());
 }
 
@@ -215,25 +215,25 @@ TEST_F(HierarchicalData, InterfaceColumnsAnswerTheRegisteredInterface)
 TEST_F(HierarchicalData, CommonFormattingOfOwnColumns)
 {
   Ref<TTestItem> lItem = Make<TTestItem>();
-  lItem->PlainValues = {{OwnColumn(vt_Files), 1234},     {OwnColumn(vt_Attributes), 0x21}, {OwnColumn(vt_Size), 2048},
-                        {OwnColumn(vt_VersionCount), 3}, {OwnColumn(vt_Title), 5},         {EmptyTextColumn, 7}};
-  EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_Files)), QStringLiteral("1234"));
-  EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_VersionCount)), QStringLiteral("3"));
-  EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_Attributes)), TAttributesHelper::ToLetters(0x21));
-  EXPECT_EQ(lItem->GetFormattedString(OwnColumn(vt_Size)), TSizeFormat::Default().Format(2048));
-  EXPECT_TRUE(lItem->GetFormattedString(OwnColumn(vt_Title)).isEmpty());
+  lItem->PlainValues = {{Own(vt_Files), 1234},     {Own(vt_Attributes), 0x21}, {Own(vt_Size), 2048},
+                        {Own(vt_VersionCount), 3}, {Own(vt_Title), 5},         {EmptyTextColumn, 7}};
+  EXPECT_EQ(lItem->GetFormattedString(Own(vt_Files)), QStringLiteral("1234"));
+  EXPECT_EQ(lItem->GetFormattedString(Own(vt_VersionCount)), QStringLiteral("3"));
+  EXPECT_EQ(lItem->GetFormattedString(Own(vt_Attributes)), TAttributesHelper::ToLetters(0x21));
+  EXPECT_EQ(lItem->GetFormattedString(Own(vt_Size)), TSizeFormat::Default().Format(2048));
+  EXPECT_TRUE(lItem->GetFormattedString(Own(vt_Title)).isEmpty());
   EXPECT_TRUE(lItem->GetFormattedString(EmptyTextColumn).isEmpty());
 }
 
 TEST_F(HierarchicalData, VariantViewIsMadeOnQueryAndFreedWithItsLastReference)
 {
   Ref<TTestItem> lItem = Make<TTestItem>();
-  lItem->PlainValues = {{OwnColumn(vt_Size), 77}};
+  lItem->PlainValues = {{Own(vt_Size), 77}};
   const int32_t lBefore = lItem->RefCount();
   {
     Ref<IVariantMetaDataProvider> lView = Supports<IVariantMetaDataProvider>(Ref<IMetaDataFormatter>(lItem.get()));
     ASSERT_TRUE(lView);
-    EXPECT_EQ(lView->GetVariantValue(OwnColumn(vt_Size)).toLongLong(), 77);
+    EXPECT_EQ(lView->GetVariantValue(Own(vt_Size)).toLongLong(), 77);
     // Identity and every other interface stay with the item.
     EXPECT_EQ(ObjectIdentity(lView.get()), ObjectIdentity(static_cast<IMetaDataFormatter*>(lItem.get())));
     EXPECT_EQ(Supports<IHierarchicalBase>(lView).get(), static_cast<IHierarchicalBase*>(lItem.get()));
@@ -293,10 +293,9 @@ TEST_F(HierarchicalData, AssignCopiesFieldsAndAdditionalColumns)
   lSource->Attributes = FILE_ATTRIBUTE_DIRECTORY;
   lSource->Size = 10;
   lSource->Allocated = 4096;
-  lSource->PlainValues = {
-      {OwnColumn(vt_CreationDate), cSomeFileTime}, {OwnColumn(vt_Files), 3}, {OwnColumn(vt_Folders), 2}};
-  lSource->Texts = {{OwnColumn(vt_Owner), QStringLiteral("carol")}};
-  lSource->Additional = {OwnColumn(vt_Owner)};
+  lSource->PlainValues = {{Own(vt_CreationDate), cSomeFileTime}, {Own(vt_Files), 3}, {Own(vt_Folders), 2}};
+  lSource->Texts = {{Own(vt_Owner), QStringLiteral("carol")}};
+  lSource->Additional = {Own(vt_Owner)};
   Ref<TTestContainer> lFolder = Make<TTestContainer>(lRoot, nullptr);
   lFolder->Assign(Ref<IHierarchicalBase>(lSource.get()));
 
@@ -307,7 +306,7 @@ TEST_F(HierarchicalData, AssignCopiesFieldsAndAdditionalColumns)
   EXPECT_EQ(lFolder->GetFilesCount(), 3);
   EXPECT_EQ(lFolder->GetFoldersCount(), 2);
   // The additional column went to the cache, so the supplier is not asked for it.
-  EXPECT_EQ(VarToDisplayText(lFolder->CachedValue(OwnColumn(vt_Owner), true)), QStringLiteral("carol"));
+  EXPECT_EQ(VarToDisplayText(lFolder->CachedValue(Own(vt_Owner), true)), QStringLiteral("carol"));
   EXPECT_EQ(lRoot->SupplierCalls.load(), 0);
 }
 
@@ -327,10 +326,10 @@ TEST_F(HierarchicalData, SizeHooksHonourTheExcludedColumns)
 {
   Ref<TTestRoot> lRoot = Make<TTestRoot>();
   const Ref<IMetaDataFormatter> lFile =
-      Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{{OwnColumn(vt_Size), 100},
-                                                                                      {OwnColumn(vt_Allocated), 4096},
-                                                                                      {OwnColumn(vt_Files), 1},
-                                                                                      {OwnColumn(vt_Folders), 1},
+      Make<TFixedFormatter>(std::initializer_list<std::pair<TShellColumnId, int64_t>>{{Own(vt_Size), 100},
+                                                                                      {Own(vt_Allocated), 4096},
+                                                                                      {Own(vt_Files), 1},
+                                                                                      {Own(vt_Folders), 1},
                                                                                       {CompressionStateColumn, 2}});
   struct TCase
   {
@@ -340,9 +339,9 @@ TEST_F(HierarchicalData, SizeHooksHonourTheExcludedColumns)
   };
   const TCase lCases[] = {
       {{}, 100, 4096, 1, 1, {compr_yes}},
-      {{OwnColumn(vt_Size)}, 0, 4096, 1, 1, {compr_yes}},
-      {{OwnColumn(vt_Files)}, 100, 4096, 0, 1, {compr_yes}},
-      {{OwnColumn(vt_Allocated), CompressionStateColumn}, 100, 0, 1, 1, {}},
+      {{Own(vt_Size)}, 0, 4096, 1, 1, {compr_yes}},
+      {{Own(vt_Files)}, 100, 4096, 0, 1, {compr_yes}},
+      {{Own(vt_Allocated), CompressionStateColumn}, 100, 0, 1, 1, {}},
   };
   for (const TCase& lCase : lCases) {
     Ref<TTestContainer> lFolder = Make<TTestContainer>(lRoot, nullptr);
@@ -391,7 +390,7 @@ TEST_F(HierarchicalData, FullPathOfTreePositions)
   lFile->SetTestName(QStringLiteral("a.txt"));
   EXPECT_EQ(lFile->GetFullPath(), QStringLiteral("/data/a.txt"));
   // A cached full path wins; renaming drops it.
-  lFile->SetValue(OwnColumn(vt_FullPath), QStringLiteral("/elsewhere/a.txt"));
+  lFile->SetValue(Own(vt_FullPath), QStringLiteral("/elsewhere/a.txt"));
   EXPECT_EQ(lFile->GetFullPath(), QStringLiteral("/elsewhere/a.txt"));
   lFile->SetTestName(QStringLiteral("b.txt"));
   EXPECT_EQ(lFile->GetFullPath(), QStringLiteral("/data/b.txt"));
@@ -426,16 +425,16 @@ TEST_F(HierarchicalData, ChangesAreReportedOnlyOutsideConstructionAndScans)
 {
   Ref<TTestRoot> lRoot = Make<TTestRoot>();
   Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
-  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("dave"));
+  lNode->SetValue(Own(vt_Owner), QStringLiteral("dave"));
   EXPECT_EQ(lRoot->ChangeReports.load(), 1);
-  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("dave")); // unchanged: no report
+  lNode->SetValue(Own(vt_Owner), QStringLiteral("dave")); // unchanged: no report
   EXPECT_EQ(lRoot->ChangeReports.load(), 1);
   lRoot->SetState(RootStateValid | RootStateScanning);
-  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("erin"));
+  lNode->SetValue(Own(vt_Owner), QStringLiteral("erin"));
   EXPECT_EQ(lRoot->ChangeReports.load(), 1);
   lRoot->SetState(RootStateValid);
   lRoot->Dispose(); // the token says the root is going
-  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("frank"));
+  lNode->SetValue(Own(vt_Owner), QStringLiteral("frank"));
   EXPECT_EQ(lRoot->ChangeReports.load(), 1);
   // A placeholder sets its values while it is constructed: no report then.
   Ref<TTestRoot> lOther = Make<TTestRoot>();
@@ -447,12 +446,12 @@ TEST_F(HierarchicalData, DisposeDropsTheRootAndTheCacheAnswers)
 {
   Ref<TTestRoot> lRoot = Make<TTestRoot>();
   Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
-  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("gina"));
+  lNode->SetValue(Own(vt_Owner), QStringLiteral("gina"));
   Ref<IDisposable> lDisposable = Supports<IDisposable>(Ref<IHierarchicalElement>(lNode.get()));
   ASSERT_TRUE(lDisposable);
   lDisposable->Dispose();
   EXPECT_FALSE(lNode->GetRoot());
-  EXPECT_TRUE(VarIsNullOrEmpty(lNode->CachedValue(OwnColumn(vt_Owner), true)));
+  EXPECT_TRUE(VarIsNullOrEmpty(lNode->CachedValue(Own(vt_Owner), true)));
   // The cache is answered by the cache object itself.
   EXPECT_TRUE(Supports<IMetaDataCache>(Ref<IHierarchicalElement>(lNode.get())));
 }
@@ -500,19 +499,19 @@ TEST_F(HierarchicalData, SupplierAndStoredValueQueries)
   Ref<TTestRoot> lRoot = Make<TTestRoot>();
   Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
   QVariant lValue;
-  EXPECT_FALSE(lNode->TryGetMetaData(OwnColumn(vt_Owner), lValue));
+  EXPECT_FALSE(lNode->TryGetMetaData(Own(vt_Owner), lValue));
   EXPECT_FALSE(lNode->ExistingMetaDataCache()); // nothing was made
-  EXPECT_EQ(lNode->GetMetaDataFromSupplier(OwnColumn(vt_Owner)).toString(), QStringLiteral("alice"));
+  EXPECT_EQ(lNode->GetMetaDataFromSupplier(Own(vt_Owner)).toString(), QStringLiteral("alice"));
   EXPECT_FALSE(lNode->ExistingMetaDataCache());
-  lNode->SetValue(OwnColumn(vt_Owner), QStringLiteral("hank"));
-  EXPECT_TRUE(lNode->TryGetMetaData(OwnColumn(vt_Owner), lValue));
+  lNode->SetValue(Own(vt_Owner), QStringLiteral("hank"));
+  EXPECT_TRUE(lNode->TryGetMetaData(Own(vt_Owner), lValue));
   EXPECT_EQ(lValue.toString(), QStringLiteral("hank"));
   Ref<TTestElement> lRootless = Make<TTestElement>(nullptr, nullptr);
-  EXPECT_TRUE(VarIsNullOrEmpty(lRootless->GetMetaDataFromSupplier(OwnColumn(vt_Owner))));
+  EXPECT_TRUE(VarIsNullOrEmpty(lRootless->GetMetaDataFromSupplier(Own(vt_Owner))));
   // Without a supplier, values set on the item are still kept.
-  lRootless->SetValue(OwnColumn(vt_Owner), QStringLiteral("ivy"));
-  EXPECT_TRUE(lRootless->TryGetMetaData(OwnColumn(vt_Owner), lValue));
-  EXPECT_TRUE(VarIsNullOrEmpty(lRootless->CachedValue(OwnColumn(vt_Permissions), true)));
+  lRootless->SetValue(Own(vt_Owner), QStringLiteral("ivy"));
+  EXPECT_TRUE(lRootless->TryGetMetaData(Own(vt_Owner), lValue));
+  EXPECT_TRUE(VarIsNullOrEmpty(lRootless->CachedValue(Own(vt_Permissions), true)));
 }
 
 TEST_F(HierarchicalData, SizeChangeText)
@@ -532,7 +531,7 @@ TEST_F(HierarchicalData, SizeChangeText)
   for (const TCase& lCase : lCases) {
     Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/data"), lCase.State);
     Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
-    lNode->PlainValues.insert(OwnColumn(vt_SizeChange), lCase.Change);
+    lNode->PlainValues.insert(Own(vt_SizeChange), lCase.Change);
     const TSizeFormat lFormat = TSizeFormat::Create(suKilo, 0, iuAlways);
     EXPECT_EQ(lNode->FormatSizeChange(lFormat),
               (lCase.Plus ? QStringLiteral("+") : QString()) + lFormat.Format(lCase.Change));
@@ -551,7 +550,7 @@ TEST_F(HierarchicalData, LongHintOfAComparisonPlaceholderAndFreeSpace)
   Ref<TTestContainer> lSub = Make<TTestContainer>(lRoot, Ref<IHierarchicalElement>(lTop.get()));
   lSub->PlainValues = lTop->PlainValues;
   lSub->ChangeFolderStatesInterlocked({fsIsDummyForComparison}, {});
-  lSub->SetValue(OwnColumn(vt_Error), QStringLiteral("gone"));
+  lSub->SetValue(Own(vt_Error), QStringLiteral("gone"));
   const QStringList lLines = lSub->GetLongHintText().split(QStringLiteral("\r\n"));
   ASSERT_EQ(lLines.size(), 3) << lSub->GetLongHintText().toStdString();
   EXPECT_TRUE(lLines[0].startsWith(QStringLiteral("This folder no longer exists")));
@@ -583,7 +582,7 @@ TEST_F(HierarchicalData, EmptyEnumerationOfElementsAndChildrenView)
 TEST_F(HierarchicalData, RootFolderWithoutNameShowsTheRootDisplayPath)
 {
   Ref<TTestRoot> lRoot = Make<TTestRoot>();
-  lRoot->Texts.insert(OwnColumn(vt_DisplayPath), QStringLiteral("Data volume"));
+  lRoot->Texts.insert(Own(vt_DisplayPath), QStringLiteral("Data volume"));
   Ref<TTestContainer> lTop = Make<TTestContainer>(lRoot, nullptr);
   EXPECT_TRUE(lTop->GetObjectName().isEmpty());
   lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
@@ -595,9 +594,9 @@ TEST_F(HierarchicalData, RootFolderWithoutNameShowsTheRootDisplayPath)
 TEST_F(HierarchicalData, NewObjectHasNoSize)
 {
   Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
-  EXPECT_TRUE(lObject->GetFormattedString(OwnColumn(vt_Size)).isEmpty());
-  EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_Size)), NoPlainValue);
-  EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_CDSize)), NoPlainValue);
+  EXPECT_TRUE(lObject->GetFormattedString(Own(vt_Size)).isEmpty());
+  EXPECT_EQ(lObject->GetPlainValue(Own(vt_Size)), NoPlainValue);
+  EXPECT_EQ(lObject->GetPlainValue(Own(vt_CDSize)), NoPlainValue);
 }
 
 TEST_F(HierarchicalData, DerivedPlainValues)
@@ -616,13 +615,13 @@ TEST_F(HierarchicalData, DerivedPlainValues)
   };
   for (const TCase& lCase : lCases) {
     Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
-    lObject->SetValue(OwnColumn(vt_Attributes), QVariant(int(FILE_ATTRIBUTE_DIRECTORY))); // files as set
+    lObject->SetValue(Own(vt_Attributes), QVariant(int(FILE_ATTRIBUTE_DIRECTORY))); // files as set
     lObject->SetSize(lCase.Size);
     lObject->SetAllocated(lCase.Allocated);
     lObject->SetFiles(lCase.Files);
-    EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_CDSize)), lCase.CDSize) << lCase.Size;
-    EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_CompressionRate)), lCase.CompressionRate) << lCase.Size;
-    EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_AverageFileSize)), lCase.AverageFileSize) << lCase.Size;
+    EXPECT_EQ(lObject->GetPlainValue(Own(vt_CDSize)), lCase.CDSize) << lCase.Size;
+    EXPECT_EQ(lObject->GetPlainValue(Own(vt_CompressionRate)), lCase.CompressionRate) << lCase.Size;
+    EXPECT_EQ(lObject->GetPlainValue(Own(vt_AverageFileSize)), lCase.AverageFileSize) << lCase.Size;
   }
 }
 
@@ -631,43 +630,43 @@ TEST_F(HierarchicalData, FileCountOfFilesAndFolders)
   Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
   lObject->SetFiles(7);
   EXPECT_EQ(lObject->GetFiles(), 1); // a file stands for one file
-  lObject->SetValue(OwnColumn(vt_Attributes), QVariant(int(FILE_ATTRIBUTE_DIRECTORY)));
+  lObject->SetValue(Own(vt_Attributes), QVariant(int(FILE_ATTRIBUTE_DIRECTORY)));
   EXPECT_EQ(lObject->GetFiles(), 7);
-  EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_Folders)), 0);
+  EXPECT_EQ(lObject->GetPlainValue(Own(vt_Folders)), 0);
   // Counts are written as numbers, never as sizes.
   lObject->SetFiles(2000);
-  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Files)), QStringLiteral("2,000"));
-  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Folders)), QStringLiteral("0"));
+  EXPECT_EQ(lObject->GetFormattedString(Own(vt_Files)), QStringLiteral("2,000"));
+  EXPECT_EQ(lObject->GetFormattedString(Own(vt_Folders)), QStringLiteral("0"));
 }
 
 TEST_F(HierarchicalData, ColumnTextsOfNames)
 {
   Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
-  lObject->SetValue(OwnColumn(vt_FullPath), QStringLiteral("/data/sub/report.final.pdf"));
-  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral("report.final.pdf"));
-  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Extension)), QStringLiteral(".pdf"));
-  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_NameWithoutExtension)), QStringLiteral("report.final"));
-  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_PathWithoutName)), QStringLiteral("/data/sub"));
+  lObject->SetValue(Own(vt_FullPath), QStringLiteral("/data/sub/report.final.pdf"));
+  EXPECT_EQ(lObject->GetFormattedString(Own(vt_Name)), QStringLiteral("report.final.pdf"));
+  EXPECT_EQ(lObject->GetFormattedString(Own(vt_Extension)), QStringLiteral(".pdf"));
+  EXPECT_EQ(lObject->GetFormattedString(Own(vt_NameWithoutExtension)), QStringLiteral("report.final"));
+  EXPECT_EQ(lObject->GetFormattedString(Own(vt_PathWithoutName)), QStringLiteral("/data/sub"));
   EXPECT_EQ(lObject->GetFullPath(), QStringLiteral("/data/sub/report.final.pdf"));
-  EXPECT_EQ(lObject->GetPlainValue(OwnColumn(vt_DirLevel)), 2);
-  lObject->SetValue(OwnColumn(vt_Name), QStringLiteral("a.") + QString(33, QLatin1Char('x')));
-  EXPECT_TRUE(lObject->GetFormattedString(OwnColumn(vt_Extension)).isEmpty());
-  lObject->SetValue(OwnColumn(vt_Name), QStringLiteral("a.") + QString(32, QLatin1Char('x')));
-  EXPECT_EQ(lObject->GetFormattedString(OwnColumn(vt_Extension)).size(), 33);
+  EXPECT_EQ(lObject->GetPlainValue(Own(vt_DirLevel)), 2);
+  lObject->SetValue(Own(vt_Name), QStringLiteral("a.") + QString(33, QLatin1Char('x')));
+  EXPECT_TRUE(lObject->GetFormattedString(Own(vt_Extension)).isEmpty());
+  lObject->SetValue(Own(vt_Name), QStringLiteral("a.") + QString(32, QLatin1Char('x')));
+  EXPECT_EQ(lObject->GetFormattedString(Own(vt_Extension)).size(), 33);
 }
 
 TEST_F(HierarchicalData, SettingAttributesAndPaths)
 {
   Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(fRoot);
-  lObject->SetValue(OwnColumn(vt_Attributes), QVariant(-1));
+  lObject->SetValue(Own(vt_Attributes), QVariant(-1));
   EXPECT_EQ(lObject->GetAttributes(), AttributesUnknown);
-  lObject->SetValue(OwnColumn(vt_Attributes), QStringLiteral("32"));
+  lObject->SetValue(Own(vt_Attributes), QStringLiteral("32"));
   EXPECT_EQ(lObject->GetAttributes(), 32u);
-  EXPECT_THROW(lObject->SetValue(OwnColumn(vt_Attributes), QStringLiteral("rhs")), EConvertError);
+  EXPECT_THROW(lObject->SetValue(Own(vt_Attributes), QStringLiteral("rhs")), EConvertError);
 
-  lObject->SetValue(OwnColumn(vt_PathWithoutName), QStringLiteral("/data/x"));
+  lObject->SetValue(Own(vt_PathWithoutName), QStringLiteral("/data/x"));
   EXPECT_EQ(lObject->GetPath(), QStringLiteral("/data/x/"));
-  lObject->SetValue(OwnColumn(vt_PathWithoutName), QString());
+  lObject->SetValue(Own(vt_PathWithoutName), QString());
   EXPECT_EQ(lObject->GetPath(), QStringLiteral("/data/x/"));
 }
 
@@ -682,8 +681,8 @@ TEST_F(HierarchicalData, ObjectAssignedFromAnEnumeratorItem)
 {
   Ref<TTestItem> lSource = Make<TTestItem>();
   lSource->Size = 123;
-  lSource->PlainValues = {{OwnColumn(vt_Files), 5}};
-  lSource->Texts = {{OwnColumn(vt_PathWithoutName), QStringLiteral("/data")}};
+  lSource->PlainValues = {{Own(vt_Files), 5}};
+  lSource->Texts = {{Own(vt_PathWithoutName), QStringLiteral("/data")}};
   Ref<THierarchicalObject> lObject =
       Make<THierarchicalObject>(Ref<IHierarchicalBase>(lSource.get()), Ref<IHierarchicalRoot>(fRoot));
   EXPECT_EQ(lObject->GetPath(), QStringLiteral("/data/"));
@@ -699,32 +698,32 @@ TEST_F(HierarchicalData, PlaceholderAnswersOnlyWhatWasSet)
 {
   Ref<THierarchicalBaseDummy> lDummy =
       Make<THierarchicalBaseDummy>(QStringLiteral("/data/lost/file.bin"), QStringLiteral("Access denied"), nullptr);
-  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_Name)), QStringLiteral("file.bin"));
+  EXPECT_EQ(lDummy->GetFormattedString(Own(vt_Name)), QStringLiteral("file.bin"));
   EXPECT_EQ(lDummy->GetObjectName(), QStringLiteral("file.bin"));
-  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_Error)), QStringLiteral("Access denied"));
-  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_PathWithoutName)), QStringLiteral("/data/lost"));
+  EXPECT_EQ(lDummy->GetFormattedString(Own(vt_Error)), QStringLiteral("Access denied"));
+  EXPECT_EQ(lDummy->GetFormattedString(Own(vt_PathWithoutName)), QStringLiteral("/data/lost"));
   EXPECT_EQ(lDummy->GetFullPath(), QStringLiteral("/data/lost/file.bin"));
   try {
-    lDummy->GetFormattedString(OwnColumn(vt_Title));
+    lDummy->GetFormattedString(Own(vt_Title));
     FAIL() << "a column never set must raise";
   } catch (const EInvalidOperation& lError) {
-    EXPECT_TRUE(lError.Message().endsWith(TMetaDataHelper::GetCaption(OwnColumn(vt_Title))));
+    EXPECT_TRUE(lError.Message().endsWith(TMetaDataHelper::GetCaption(Own(vt_Title))));
     EXPECT_TRUE(lError.Message().startsWith(QStringLiteral("Querying meta data for a dummy object")));
   }
-  lDummy->SetValue(OwnColumn(vt_Title), QStringLiteral("set"));
-  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_Title)), QStringLiteral("set"));
-  lDummy->SetValue(OwnColumn(vt_Size), QVariant(qint64(99)));
+  lDummy->SetValue(Own(vt_Title), QStringLiteral("set"));
+  EXPECT_EQ(lDummy->GetFormattedString(Own(vt_Title)), QStringLiteral("set"));
+  lDummy->SetValue(Own(vt_Size), QVariant(qint64(99)));
   EXPECT_EQ(lDummy->GetSize(), 99);
   Ref<THierarchicalBaseDummy> lWithoutError =
       Make<THierarchicalBaseDummy>(QStringLiteral("/data/x"), QString(), nullptr);
-  EXPECT_TRUE(lWithoutError->GetFormattedString(OwnColumn(vt_Error)).isEmpty());
+  EXPECT_TRUE(lWithoutError->GetFormattedString(Own(vt_Error)).isEmpty());
 }
 
 TEST_F(HierarchicalData, PlaceholderSupplierDecodesUrlNames)
 {
   Ref<THierarchicalBaseDummy> lDummy =
       Make<THierarchicalBaseDummy>(QStringLiteral("https://host/a%20b/c%20d.txt"), QString(), nullptr);
-  EXPECT_EQ(lDummy->GetFormattedString(OwnColumn(vt_DisplayPath)), QStringLiteral("https://host/a b/c d.txt"));
+  EXPECT_EQ(lDummy->GetFormattedString(Own(vt_DisplayPath)), QStringLiteral("https://host/a b/c d.txt"));
   EXPECT_EQ(THierarchicalDummyMetaDataSupplier::Instance(), THierarchicalDummyMetaDataSupplier::Instance());
 }
 

@@ -185,7 +185,7 @@ TEST(HierarchicalDataConcurrency, FirstReadersOfAFreeStandingItemsPathShareIt)
   const QString lPath = QStringLiteral("/data/sub/file.txt");
   for (int lRound = 0; lRound < 200; ++lRound) {
     Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(lRoot);
-    lItem->GetMetaDataCache()->SetValue(OwnColumn(vt_FullPath), lPath, UINT64_MAX);
+    lItem->GetMetaDataCache()->SetValue(Own(vt_FullPath), lPath, UINT64_MAX);
     std::vector<QString> lSeen(cThreads);
     RunTogether(cThreads, [&](int pThread) { lSeen[size_t(pThread)] = lItem->GetFullPath(); });
     for (const QString& lText : lSeen)

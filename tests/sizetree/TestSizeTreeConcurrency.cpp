@@ -160,7 +160,7 @@ protected:
 
   static int64_t Value(const Ref<IFolderData>& pNode, TViewType pViewType)
   {
-    return pNode->GetPlainValue(FolderColumn(pViewType));
+    return pNode->GetPlainValue(Own(pViewType));
   }
 
   static int64_t StatisticFiles(const Ref<ICustomAssocSizeArray>& pArray, const QString& pKey)

@@ -17,11 +17,6 @@
 #include <mutex>
 #include <utility>
 
-inline TShellColumnId ListColumn(TViewType pViewType)
-{
-  return TViewTypeHelper::ToMetaData(pViewType);
-}
-
 // A root at pPath with the delimiter pDelimiter; no IRootOperations.
 class TListTestRoot : public TInterfacedObject, public virtual IHierarchicalRoot
 {
@@ -34,7 +29,7 @@ public:
 
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    return pViewType == ListColumn(vt_PathDelimiter) ? fDelimiter : QString();
+    return pViewType == Own(vt_PathDelimiter) ? fDelimiter : QString();
   }
   int64_t GetPlainValue(const TShellColumnId&) override { return NoPlainValue; }
   QString GetPath() override { return fPath; }
@@ -109,17 +104,17 @@ public:
 
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
-    if (pViewType == ListColumn(vt_PathWithoutName))
+    if (pViewType == Own(vt_PathWithoutName))
       return fFullPath.left(fFullPath.lastIndexOf(fDelimiter) + 1);
-    if (pViewType == ListColumn(vt_FullPath))
+    if (pViewType == Own(vt_FullPath))
       return fFullPath;
     return QString();
   }
   int64_t GetPlainValue(const TShellColumnId& pViewType) override
   {
-    if (pViewType == ListColumn(vt_Size))
+    if (pViewType == Own(vt_Size))
       return GetSize();
-    if (pViewType == ListColumn(vt_Allocated))
+    if (pViewType == Own(vt_Allocated))
       return GetAllocated();
     return NoPlainValue;
   }
