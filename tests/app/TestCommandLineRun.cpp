@@ -588,6 +588,50 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
   EXPECT_FALSE(lBroken.Error.isEmpty());
 }
 
+// An opened scan file compared with a folder (named relatively, or through a link), a
+// snapshot or another scan file ends the run by itself: a folder or snapshot is read by a
+// scan of its own, and the end of that scan is the end of the run. The report written at
+// once is there, and a comparison that cannot be read fails the run.
+TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lSub = lTree + S("/sub");
+  ASSERT_TRUE(QDir().mkpath(lSub));
+  const QString lScanFile = InHome(S("scan.xml"));
+  const QString lSnapshot = InHome(S("scan.sqlite"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile, S("/SQLITE"), lSnapshot}).ExitCode, 0);
+  ASSERT_EQ(
+      symlink(QFile::encodeName(lScanFile).constData(), QFile::encodeName(InHome(S("scan-link.xml"))).constData()), 0);
+  ASSERT_EQ(symlink(QFile::encodeName(lSub).constData(), QFile::encodeName(InHome(S("folder-link"))).constData()), 0);
+  struct TCase
+  {
+    QString WorkingFolder;
+    QString Compared;
+    int ExitCode;
+  };
+  const TCase cCases[] = {
+      {lTree, S(".."), 0},
+      {lSub, S("."), 0},
+      {fHome.path(), S("folder-link"), 0},
+      {fHome.path(), S("scan-link.xml"), 0},
+      {fHome.path(), lSnapshot, 0},
+      {fHome.path(), S("missing.xml"), 1},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Compared.toStdString() + " in " + lCase.WorkingFolder.toStdString());
+    const QString lCsv = InHome(S("compared-%1.csv").arg(++lNumber));
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    lOptions.WorkingDirectory = lCase.WorkingFolder;
+    lOptions.Timeout = std::chrono::seconds(30);
+    const TRunResult lRun = KorvalinRun::Run(
+        {S("-OPEN"), lScanFile, S("/NOGUI"), S("-COMPARE"), lCase.Compared, S("/NOUNITS"), S("/CSV"), lCsv}, lOptions);
+    EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Error.toStdString();
+    EXPECT_EQ(lRun.ErrorText().isEmpty(), lCase.ExitCode == 0) << lRun.Error.toStdString();
+    ExpectTotals(CsvRootTotals(lCsv, lTree), CountWithFind(lTree), "CSV of the opened scan file");
+  }
+}
+
 // A chain of folders 10,000 levels deep, far beyond PATH_MAX: the scan reaches every level
 // well within the run's guard of 120 s (each folder opened relative to its parent, not by
 // its whole path), and each report holds all of it, on threads whose stacks of 256 KiB no
