@@ -208,9 +208,10 @@ TEST_F(CommandLineRun, AScanWithoutExportsPrintsTheTreeReport)
   EXPECT_TRUE(lRootRow.contains(" " + QByteArray::number(lExpected.Files) + " ")) << lRootRow.toStdString();
 }
 
-// An exclusion from the command line ends the scan, whose report keeps the files find keeps
-// with the same name test (a pattern that names no file leaves them all).
-TEST_F(CommandLineRun, AnExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKeeps)
+// A filter or an exclusion from the command line ends the scan, whose report keeps the files
+// find keeps with the same name test (a pattern that names no file leaves them all) and
+// every folder: a mask of names filters files, in every folder.
+TEST_F(CommandLineRun, AFilterOrExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKeeps)
 {
   const QString lTree = MakeTree("tree", false);
   struct TCase
@@ -219,6 +220,7 @@ TEST_F(CommandLineRun, AnExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKee
     QStringList FindTest; // the files find keeps
   };
   const TCase cCases[] = {
+      {{S("/FILTER"), S("*.txt")}, {S("-name"), S("*.txt")}},
       {{S("/EXCLUDE"), S("*.txt")}, {S("!"), S("-name"), S("*.txt")}},
       {{S("/EXCLUDE"), S("**/x")}, {}},
       {{S("-EXCLUDE"), S("--USERNAME")}, {}},
@@ -242,6 +244,7 @@ TEST_F(CommandLineRun, AnExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKee
     const TCount lSeen = CsvRootTotals(lCsv, lTree);
     EXPECT_EQ(lSeen.Files, lExpected.Files);
     EXPECT_EQ(lSeen.Size, lExpected.Size);
+    EXPECT_EQ(lSeen.Folders, CountWithFind(lTree).Folders);
   }
 }
 
