@@ -511,6 +511,37 @@ void AddFilter(const Ref<IPatterns>& pPatterns)
   Settings().SetExpression(lFilter);
 }
 
+// The first pattern of pPatterns that does not parse (a regular expression that does not
+// compile) with the reason; empty when each of them parses.
+QString PatternThatDoesNotParse(const Ref<IPatterns>& pPatterns)
+{
+  for (const Ref<IEnumerator<Ref<IPattern>>> lPatterns = pPatterns->GetEnumerator(); lPatterns->MoveNext();) {
+    const Ref<IPattern> lPattern = lPatterns->GetCurrent();
+    if (const Ref<IValidate> lCheck = Supports<IValidate>(lPattern); lCheck && !lCheck->IsValid())
+      return Format(QStringLiteral("\"%s\": %s"), {lPattern->GetPattern(), lCheck->ErrorMessage()});
+  }
+  return QString();
+}
+
+// "/FILTER" and "/EXCLUDE": the value's patterns join the scan filter. A pattern that does
+// not parse refuses the switch (nothing is filtered, and an unattended run is not scanned).
+void FilterSwitch(TLoop& pLoop, bool pInclude)
+{
+  const QString lSwitch = pLoop.Params.at(pLoop.i);
+  const QString lValue = pLoop.Next();
+  pLoop.i += 2;
+  const Ref<IPatterns> lPatterns =
+      pInclude ? TPatternList::CreateFor(lValue, QString()) : TPatternList::CreateFor(QString(), lValue);
+  if (const QString lError = PatternThatDoesNotParse(lPatterns); !lError.isEmpty()) {
+    ShowError(QString(), Format(ResStr("The value \"%s\" of the command line parameter %s holds a pattern that "
+                                       "does not parse: %s"),
+                                {lValue, lSwitch, lError}));
+    TCommandLineHandler::NoteFailure(1);
+    return;
+  }
+  AddFilter(lPatterns);
+}
+
 void ScanSwitch(TLoop& pLoop)
 {
   if (!pLoop.HasNext()) {
@@ -985,9 +1016,7 @@ bool HandleArgument(TLoop& pLoop)
     lSettings.SetExportTitle(Expanded(pLoop.Next()));
     pLoop.i += 2;
   } else if (AnyOf(lArgument, {u"FILTER", u"EXCLUDE"})) {
-    const QString lValue = pLoop.Next();
-    AddFilter(Is(u"FILTER") ? TPatternList::CreateFor(lValue, QString()) : TPatternList::CreateFor(QString(), lValue));
-    pLoop.i += 2;
+    FilterSwitch(pLoop, Is(u"FILTER"));
   } else if (Is(u"IMPORTPATTERNS")) {
     const QString lFile = Expanded(pLoop.Next());
     pLoop.i += 2;

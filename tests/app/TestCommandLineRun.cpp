@@ -885,9 +885,9 @@ TEST_F(CommandLineRun, APasswordIsShownNowhereInTheRun)
   EXPECT_TRUE(QFileInfo::exists(lCsv));
 }
 
-// A switch whose value is missing or refused ends the run before anything is scanned: a
-// non-zero exit code and an error naming the switch, also where the export switch alone
-// made the run silent.
+// A switch whose value is missing or refused (a filter pattern that does not parse among
+// them) ends the run before anything is scanned: a non-zero exit code and an error naming
+// the switch, also where the export switch alone made the run silent.
 TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
 {
   const QString lTree = MakeTree("tree", false);
@@ -908,6 +908,8 @@ TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXPAND"), S("abc"), S("/CSV"), InHome(S("e.csv"))}, "/EXPAND"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/SORTBY"), S("NoSuchColumn")}, "/SORTBY"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/USECOLUMNS"), S("Size,NoSuchColumn")}, "/USECOLUMNS"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXCLUDE"), S("/(/")}, "/EXCLUDE"},
+      {{S("/SCAN"), lTree, S("/FILTER"), S("*.txt;/[a/i"), S("/CSV"), InHome(S("f.csv"))}, "/FILTER"},
   };
   int lNumber = 0;
   for (const TCase& lCase : cCases) {
@@ -920,6 +922,7 @@ TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
     EXPECT_EQ(ScansRecorded(lHistory), 0);
   }
   EXPECT_FALSE(QFileInfo::exists(InHome(S("e.csv"))));
+  EXPECT_FALSE(QFileInfo::exists(InHome(S("f.csv"))));
   EXPECT_TRUE(QDir(lFolder).isEmpty());
 }
 
