@@ -165,17 +165,6 @@ QString ValueAfter(const QStringList& pParams, const char* pName)
   return QString();
 }
 
-bool ReadBoolean(const QString& pText, bool& pValue)
-{
-  if (SameText(pText, u"true") || pText == QStringLiteral("1"))
-    pValue = true;
-  else if (SameText(pText, u"false") || pText == QStringLiteral("0"))
-    pValue = false;
-  else
-    return false;
-  return true;
-}
-
 QString RemoveEnclosingQuotes(const QString& pText)
 {
   if (pText.size() >= 2 && pText.startsWith(QLatin1Char('"')) && pText.endsWith(QLatin1Char('"')))
@@ -874,7 +863,7 @@ bool HandleArgument(TLoop& pLoop)
     pLoop.i += 2;
   } else if (AnyOf(lArgument, {u"RESTRICTED", u"READONLY"})) {
     bool lValue = true;
-    const bool lTaken = pLoop.HasNext() && ReadBoolean(pLoop.Next(), lValue);
+    const bool lTaken = pLoop.HasNext() && TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue);
     if (Is(u"RESTRICTED"))
       lSettings.SetRestrictedMode(lValue);
     else
@@ -912,7 +901,7 @@ bool HandleArgument(TLoop& pLoop)
     pLoop.i += 2;
   } else if (Is(u"DisableSharePointSiteCollections")) {
     bool lValue = false;
-    ReadBoolean(pLoop.Next(), lValue);
+    TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue);
     lSettings.SetDisableSharePointSiteCollections(lValue);
     pLoop.i += 2;
   } else if (Is(u"ATTACH")) {
@@ -941,7 +930,7 @@ bool HandleArgument(TLoop& pLoop)
     CompareSwitch(pLoop);
   } else if (Is(u"FILESINTREE")) {
     bool lValue = true;
-    const bool lTaken = pLoop.HasNext() && ReadBoolean(pLoop.Next(), lValue);
+    const bool lTaken = pLoop.HasNext() && TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue);
     lSettings.SetFilesInTree(lValue);
     pLoop.i += lTaken ? 2 : 1;
   } else if (Is(u"ExportFiles")) {
@@ -1054,7 +1043,7 @@ bool HandleArgument(TLoop& pLoop)
     ++pLoop.i;
   } else if (Is(u"CLOSEAFTEREXPORT")) {
     bool lValue = true;
-    if (!ReadBoolean(pLoop.Next(), lValue))
+    if (!TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue))
       lValue = true;
     lSettings.SetCloseAfterExport(lValue);
     pLoop.i += 2;
