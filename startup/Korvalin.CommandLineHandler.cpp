@@ -177,12 +177,12 @@ QString Expanded(const QString& pText)
   return TSystem::ExpandEnvironmentStrings(pText);
 }
 
-// A path as the command line gives it, expanded, with a relative local path taken against
-// the working folder; addresses ("sqlite:", "ssh://"), Windows forms and shell names
-// ("::{...}") stay as they are.
+// A path as the command line gives it, without enclosing double quotes, expanded, with a
+// relative local path taken against the working folder; addresses ("sqlite:", "ssh://"),
+// Windows forms and shell names ("::{...}") stay as they are.
 QString CommandLinePath(const QString& pText)
 {
-  const QString lPath = Expanded(pText);
+  const QString lPath = Expanded(RemoveEnclosingQuotes(pText));
   // A snapshot address names its file as a path does.
   const QString lSnapshot = TSQLiteEnumerator::ProtocolPrefix();
   const qsizetype lPrefix = lPath.startsWith(lSnapshot, Qt::CaseInsensitive) ? lSnapshot.size() : 0;
@@ -190,6 +190,14 @@ QString CommandLinePath(const QString& pText)
   if (lFile.isEmpty() || TPath::IsRooted(lFile) || lFile.startsWith(QStringLiteral("::")))
     return lPath;
   return lPath.left(lPrefix) + TPath::Combine(TPath::GetCurrentDir(), lFile);
+}
+
+// A path to scan as the command line gives it (after /SCAN, a line of a path list, a free
+// argument, the default scan): the command line's path with a shortcut taken to its target.
+// The one step every path to scan takes before it is gathered and scanned.
+QString ScanPath(const QString& pText)
+{
+  return TPath::ResolveShortCut(CommandLinePath(pText));
 }
 
 bool IsHelpSwitch(const QString& pArgument)
@@ -479,7 +487,7 @@ void PrepareExpand(TLoop& pLoop)
   // anything is scanned.
   const bool lNoValue = lValue.isEmpty() || TQivCommandLineParser::IsSwitchArgument(lValue) ||
                         lValue.startsWith(QLatin1Char('-')) ||
-                        PathExists(CommandLinePath(RemoveEnclosingQuotes(lValue)), TItemKind::Any, TFollowLinks::No);
+                        PathExists(CommandLinePath(lValue), TItemKind::Any, TFollowLinks::No);
   if (!lNoValue) {
     ShowError(QString(), Format(ResStr("The value \"%s\" of the command line parameter %s is neither a number of "
                                        "levels nor a size."),
@@ -537,12 +545,12 @@ void ScanSwitch(TLoop& pLoop)
     ++pLoop.i;
     return;
   }
-  const QString lFirst = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFirst = CommandLinePath(pLoop.Next());
   if (TFile::Exists(lFirst) && TFile::HasAnyExtension(lFirst, {QStringLiteral(".txt"), QStringLiteral(".csv")})) {
     try {
       for (const QString& lLine : TFile::ReadText(lFirst).split(QLatin1Char('\n')))
         if (const QString lPath = lLine.trimmed(); !lPath.isEmpty())
-          State().PathsToScan.append(CommandLinePath(lPath));
+          State().PathsToScan.append(ScanPath(lPath));
     } catch (const Exception& lError) {
       ShowError(QString(), Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFirst, lError.Message()}));
       TCommandLineHandler::NoteFailure(std::current_exception());
@@ -553,7 +561,7 @@ void ScanSwitch(TLoop& pLoop)
   ++pLoop.i;
   while (pLoop.i < pLoop.Params.size() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Params.at(pLoop.i)) &&
          !(pLoop.Params.at(pLoop.i).startsWith(QLatin1Char('-')))) {
-    const QString lPath = CommandLinePath(RemoveEnclosingQuotes(pLoop.Params.at(pLoop.i)));
+    const QString lPath = ScanPath(pLoop.Params.at(pLoop.i));
     if (!lPath.isEmpty())
       State().PathsToScan.append(lPath);
     ++pLoop.i;
@@ -566,7 +574,7 @@ void OpenSwitch(TLoop& pLoop)
     ++pLoop.i;
     return;
   }
-  const QString lFile = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFile = CommandLinePath(pLoop.Next());
   // A snapshot is known by its content: /XML and /SQLITE write one under any name but
   // ".xml" and ".zip".
   if (const QString lSnapshot = TSQLiteEnumerator::AddressOfDatabaseFile(lFile); !lSnapshot.isEmpty())
@@ -682,7 +690,7 @@ void CompareSwitch(TLoop& pLoop)
     ++pLoop.i;
     return;
   }
-  const QString lFile = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFile = CommandLinePath(pLoop.Next());
   pLoop.i += 2;
   TVisibleChangesAfterCompare lAdjust = Settings().CompareAdjustView();
   lAdjust.Include(cacGrowthInTree);
@@ -791,7 +799,7 @@ void FreeArgument(TLoop& pLoop)
     if (State().PostScanHandler->IsEmpty())
       return;
   }
-  const QString lPath = CommandLinePath(RemoveEnclosingQuotes(lArgument));
+  const QString lPath = ScanPath(lArgument);
   const TFileFilter lType = TFileFilterHelper::GetFileType(lPath);
   if (lType == ffXml || lType == ffXmlZippedOpen || lType == ffxmlZippedSave) {
     if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
@@ -838,7 +846,7 @@ bool HandleArgument(TLoop& pLoop)
       QString lPath = QStringLiteral("/");
       if (IRecentlyUsedStrings* lRecent = lSettings.RecentlyScannedPaths(); lRecent && lRecent->Count() > 0)
         lPath = lRecent->GetNewest();
-      TCommandLineHandler::ScanCommandLinePath(lPath, pLoop.Window.Roots);
+      TCommandLineHandler::ScanCommandLinePath(ScanPath(lPath), pLoop.Window.Roots);
     }
   } else if (AnyOf(lArgument,
                    {u"SETADMINFLAG", u"USERFILTER", u"EXPORTDRIVELIST", u"EXPORTDRIVESLIST", u"Language",
@@ -1295,7 +1303,7 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
     }
     return QString();
   }
-  QString lFileName = CommandLinePath(RemoveEnclosingQuotes(lArgument));
+  QString lFileName = CommandLinePath(lArgument);
   try {
     if (OnCommandLine(pParams, "DATE")) {
       lFileName = TPath::FileNameWithDate(lFileName);
@@ -1412,16 +1420,15 @@ Ref<IHierarchicalRoot> TCommandLineHandler::ScanCommandLinePath(const QString& p
     for (const Ref<IPostScanAction>& lAction : lHandler->PostScanActions())
       if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))
         lRequires->AddResourceReferences();
-  const QString lPath = TPath::ResolveShortCut(pPath);
   const bool lSilent = TQIVCommonGlobalOptions::SilentMode();
   Ref<IHierarchicalRoot> lRoot;
   try {
-    lRoot = TDSMCustomRoots::Scan(lPath, pRoots, !lSilent);
+    lRoot = TDSMCustomRoots::Scan(pPath, pRoots, !lSilent);
   } catch (const Exception& lError) {
-    TDialog::ShowError(lError, lPath, false);
+    TDialog::ShowError(lError, pPath, false);
     NoteFailure(std::current_exception());
   }
-  if (!lRoot && lPath != TDSMCustomRoots::AllDrivesPath())
+  if (!lRoot && pPath != TDSMCustomRoots::AllDrivesPath())
     NoteFailure(1);
   if (lRoot && !State().ReportTitle.isEmpty() && !Settings().GroupScans())
     if (const Ref<IRenamable> lRenamable = Supports<IRenamable>(lRoot))
@@ -1493,11 +1500,10 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
   QStringList lMissing;
   QStringList lPaths;
   for (const QString& lPath : lState.PathsToScan) {
-    const QString lUnquoted = RemoveEnclosingQuotes(lPath);
-    if (lUnquoted.startsWith(QLatin1Char('/')) && !PathExists(lUnquoted, TItemKind::Any, TFollowLinks::No))
-      lMissing.append(lUnquoted);
+    if (lPath.startsWith(QLatin1Char('/')) && !PathExists(lPath, TItemKind::Any, TFollowLinks::No))
+      lMissing.append(lPath);
     else
-      lPaths.append(lUnquoted);
+      lPaths.append(lPath);
   }
   if (ShowPathsNotFoundError(lMissing))
     NoteFailure(int(WindowsErrorFromErrno(ENOENT, TErrnoContext::Directory)));
