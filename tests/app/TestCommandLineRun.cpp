@@ -594,7 +594,8 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 // An opened scan file compared with a folder (named relatively, or through a link), a
 // snapshot or another scan file ends the run by itself: a folder or snapshot is read by a
 // scan of its own, and the end of that scan is the end of the run. The report written at
-// once is there, and a comparison that cannot be read fails the run.
+// once is there, and a comparison that cannot be read (a missing scan file, a damaged
+// snapshot) fails the run.
 TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
 {
   const QString lTree = MakeTree("tree", false);
@@ -606,6 +607,10 @@ TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
   ASSERT_EQ(
       symlink(QFile::encodeName(lScanFile).constData(), QFile::encodeName(InHome(S("scan-link.xml"))).constData()), 0);
   ASSERT_EQ(symlink(QFile::encodeName(lSub).constData(), QFile::encodeName(InHome(S("folder-link"))).constData()), 0);
+  QFile lDamaged(InHome(S("damaged.sqlite")));
+  ASSERT_TRUE(lDamaged.open(QIODevice::WriteOnly));
+  lDamaged.write(QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
+  lDamaged.close();
   struct TCase
   {
     QString WorkingFolder;
@@ -619,6 +624,7 @@ TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
       {fHome.path(), S("scan-link.xml"), 0},
       {fHome.path(), lSnapshot, 0},
       {fHome.path(), S("missing.xml"), 1},
+      {fHome.path(), S("damaged.sqlite"), 1},
   };
   int lNumber = 0;
   for (const TCase& lCase : cCases) {
