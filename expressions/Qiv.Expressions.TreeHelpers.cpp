@@ -27,6 +27,14 @@ Ref<IExpression> TExpressionHelper::Negate(const Ref<IExpression>& pExpression)
   return lClone;
 }
 
+Ref<IExpression> TExpressionHelper::ExemptFolders(const Ref<IExpression>& pCondition)
+{
+  Ref<IMultiExpression> lEither = Make<TExpressionOr>();
+  lEither->Add(Make<TFilesAndFoldersExpression>(ffFoldersOnly));
+  lEither->Add(pCondition);
+  return lEither;
+}
+
 void TExpressionHelper::ExemptFoldersFromTimespans(const Ref<IExpression>& pExpression)
 {
   const Ref<IMultiExpression> lCompound = Supports<IMultiExpression>(pExpression);
@@ -35,11 +43,7 @@ void TExpressionHelper::ExemptFoldersFromTimespans(const Ref<IExpression>& pExpr
   TExpressions lRebuilt;
   for (const Ref<IExpression>& lSubExpression : lCompound->GetSubExpressions()) {
     if (Supports<ITimespanExpression>(lSubExpression)) {
-      // Folders pass; files still meet the date condition.
-      Ref<IMultiExpression> lEither = Make<TExpressionOr>();
-      lEither->Add(Make<TFilesAndFoldersExpression>(ffFoldersOnly));
-      lEither->Add(lSubExpression);
-      lRebuilt.append(lEither);
+      lRebuilt.append(ExemptFolders(lSubExpression));
       continue;
     }
     ExemptFoldersFromTimespans(lSubExpression);

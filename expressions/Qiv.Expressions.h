@@ -615,8 +615,10 @@ struct TExpressionHelper
   // clone negated when it can be (text and numeric conditions negate their operator, the
   // others toggle Negated). EInvalidOperation for an expression that cannot be copied.
   static Ref<IExpression> Negate(const Ref<IExpression>& pExpression);
+  // An Or of "folders only" and pCondition: folders pass, files still meet the condition.
+  static Ref<IExpression> ExemptFolders(const Ref<IExpression>& pCondition);
   // In a compound (and, in place, in every compound below it), each date condition becomes
-  // an Or of "folders only" and that condition, so that a date filter never removes
-  // folders. Anything else is left alone.
+  // an Or of "folders only" and that condition (ExemptFolders), so that a date filter never
+  // removes folders. Anything else is left alone.
   static void ExemptFoldersFromTimespans(const Ref<IExpression>& pExpression);
 };

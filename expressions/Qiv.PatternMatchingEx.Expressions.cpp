@@ -49,10 +49,14 @@ Ref<IExpression> PatternToExpression(const Ref<IPattern>& pPattern)
   if (lColumn == PatternColumn(57) || lColumn == PatternColumn(58))
     return Make<TParentFolderNameExpression>(lText, OperatorFor(lType, TStringOperator::Matches),
                                              lColumn == PatternColumn(58), false);
+  // A mask of file or folder names that includes filters the files: folders pass, and hold
+  // the files that match. One that excludes leaves out files and folders of that name.
+  const bool lFileMask = lColumn == PatternColumn(61) && lType == ptyInclude;
   if (lColumn == PatternColumn(55) || lColumn == PatternColumn(61))
     lColumn = TViewTypeHelper::ToMetaData(vt_Name);
-  return Make<TStringExpression>(TStringExpressionParameters::Create(
+  const Ref<IExpression> lCondition = Make<TStringExpression>(TStringExpressionParameters::Create(
       lText, OperatorFor(lType, ClassOperator(pPattern->PatternClass())), lColumn, false, false, false));
+  return lFileMask ? TExpressionHelper::ExemptFolders(lCondition) : lCondition;
 }
 
 Ref<IExpression> PatternsToExpression(IPatterns* pPatterns)

@@ -74,6 +74,10 @@ public:
     (void)pRoot;
     (void)pRoots;
   }
+  // The scan of a root that a comparison reads has ended (its end runs no actions): as at
+  // the end of a scan, the program ends when no scan of pRoots (as in
+  // PerformPostProcessActions) is active any more and the run closes after its last scan.
+  virtual void ComparisonScanFinished(const Ref<IInterface>& pRoots) { (void)pRoots; }
   // Balances what the actions took before a scan whose end does not run them (a scan
   // grouped under another root passes its end on instead): each action lets go of the
   // shared resources it holds for its output.

@@ -337,15 +337,26 @@ void TPostProcessActionHandler::PerformPostProcessActions(const Ref<IHierarchica
     lAction->Execute(lRootFolder, true, true);
   }
 
-  if (TDialog::ModalLevel() > 0)
-    TDebug::Log(ClassName() +
-                QStringLiteral(".PerformPostProcessActions: Not terminating appplication because ModalLevel is > 0."));
-  else if (lNoActiveScans && ShouldCloseApplication()) {
-    TApplicationHelper::TerminateSecure();
-    TDebug::Log(ClassName() + QStringLiteral(".PerformPostProcessActions: Terminating application."));
-  }
+  CloseAfterLastScan(lNoActiveScans);
   if (lReportError)
     std::rethrow_exception(lReportError);
+}
+
+void TPostProcessActionHandler::ComparisonScanFinished(const Ref<IInterface>& pRoots)
+{
+  if (TApplicationHelper::Terminated())
+    return;
+  CloseAfterLastScan(TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0);
+}
+
+void TPostProcessActionHandler::CloseAfterLastScan(bool pNoActiveScans)
+{
+  if (TDialog::ModalLevel() > 0)
+    TDebug::Log(ClassName() + QStringLiteral(": Not terminating appplication because ModalLevel is > 0."));
+  else if (pNoActiveScans && ShouldCloseApplication()) {
+    TApplicationHelper::TerminateSecure();
+    TDebug::Log(ClassName() + QStringLiteral(": Terminating application."));
+  }
 }
 
 // ---- TBasePostScanAction ---------------------------------------------------------------

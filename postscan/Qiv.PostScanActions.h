@@ -6,6 +6,8 @@
 // export, file export), prints the text report of the scan tree to the console in a run
 // without a window that has no action, and ends the program when no scan runs any more and
 // the actions (or the run without a window) ask for it, unless the scans run in a loop.
+// The end of a scan that a comparison reads runs no actions, but ends the program in the
+// same way (ComparisonScanFinished): a comparison may be the last scan of a run.
 //
 // The exports run on the global pool as non-interruptible work items that hold two
 // exclusive resources (their file and their medium's caption), so that two exports of one
@@ -42,6 +44,7 @@ public:
   // actions after it and the close step are skipped). A failing console report is raised
   // after the actions and the close step have run.
   void PerformPostProcessActions(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots) override;
+  void ComparisonScanFinished(const Ref<IInterface>& pRoots) override;
   void ResolveRequirements() override;
 
   QStringList Attachments() override;
@@ -71,6 +74,9 @@ public:
 
 private:
   void PrintConsoleReport(const Ref<IHierarchicalRoot>& pRoot);
+  // The close step after a scan: the program ends when pNoActiveScans and the run closes
+  // after its last scan, unless a dialog is open.
+  void CloseAfterLastScan(bool pNoActiveScans);
 
   // Guards every field: the exports' work reads the levels and attachments on workers.
   mutable std::mutex fLock;

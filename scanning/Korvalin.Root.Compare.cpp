@@ -4,6 +4,7 @@
 #include "scanning/Korvalin.Root.Compare.h"
 
 #include "core/base/Qiv.StringUtils.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
@@ -71,6 +72,9 @@ void TCustomRoot::CompareWithPath(const QString& pPath, TScanCompareType pCompar
       lCompareRoot = lOwner->CreateRootIfNotExists(pPath, false);
     } catch (const ENotSupportedException& lError) {
       TDialog::ShowError(lError, QString(), true);
+      // No one reads the dialog of an unattended run: the comparison it asked for failed.
+      if (TRunMode::Unattended() && TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(1);
       return;
     }
     if (!lCompareRoot)

@@ -656,6 +656,10 @@ void TCustomRoot::ScanFinished()
   }
   if (HasState(rsComparisonSource)) {
     TDebug::Log(ClassName() + QStringLiteral(".ScanFinished: Not executing post process actions for compare root."));
+    // The comparison may have been the run's last scan: its end may end the program.
+    Ref<IParentAction> lHandler;
+    if (TQivGlobalContainer::TryResolve(lHandler) && lHandler)
+      lHandler->ComparisonScanFinished(GetOwner());
     return;
   }
   RunPostScanActions(Ref<IKorvalinRoot>(this), GetOwner(), ScansInLoop());

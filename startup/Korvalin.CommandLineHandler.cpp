@@ -165,17 +165,6 @@ QString ValueAfter(const QStringList& pParams, const char* pName)
   return QString();
 }
 
-bool ReadBoolean(const QString& pText, bool& pValue)
-{
-  if (SameText(pText, u"true") || pText == QStringLiteral("1"))
-    pValue = true;
-  else if (SameText(pText, u"false") || pText == QStringLiteral("0"))
-    pValue = false;
-  else
-    return false;
-  return true;
-}
-
 QString RemoveEnclosingQuotes(const QString& pText)
 {
   if (pText.size() >= 2 && pText.startsWith(QLatin1Char('"')) && pText.endsWith(QLatin1Char('"')))
@@ -188,12 +177,12 @@ QString Expanded(const QString& pText)
   return TSystem::ExpandEnvironmentStrings(pText);
 }
 
-// A path as the command line gives it, expanded, with a relative local path taken against
-// the working folder; addresses ("sqlite:", "ssh://"), Windows forms and shell names
-// ("::{...}") stay as they are.
+// A path as the command line gives it, without enclosing double quotes, expanded, with a
+// relative local path taken against the working folder; addresses ("sqlite:", "ssh://"),
+// Windows forms and shell names ("::{...}") stay as they are.
 QString CommandLinePath(const QString& pText)
 {
-  const QString lPath = Expanded(pText);
+  const QString lPath = Expanded(RemoveEnclosingQuotes(pText));
   // A snapshot address names its file as a path does.
   const QString lSnapshot = TSQLiteEnumerator::ProtocolPrefix();
   const qsizetype lPrefix = lPath.startsWith(lSnapshot, Qt::CaseInsensitive) ? lSnapshot.size() : 0;
@@ -201,6 +190,14 @@ QString CommandLinePath(const QString& pText)
   if (lFile.isEmpty() || TPath::IsRooted(lFile) || lFile.startsWith(QStringLiteral("::")))
     return lPath;
   return lPath.left(lPrefix) + TPath::Combine(TPath::GetCurrentDir(), lFile);
+}
+
+// A path to scan as the command line gives it (after /SCAN, a line of a path list, a free
+// argument, the default scan): the command line's path with a shortcut taken to its target.
+// The one step every path to scan takes before it is gathered and scanned.
+QString ScanPath(const QString& pText)
+{
+  return TPath::ResolveShortCut(CommandLinePath(pText));
 }
 
 bool IsHelpSwitch(const QString& pArgument)
@@ -490,7 +487,7 @@ void PrepareExpand(TLoop& pLoop)
   // anything is scanned.
   const bool lNoValue = lValue.isEmpty() || TQivCommandLineParser::IsSwitchArgument(lValue) ||
                         lValue.startsWith(QLatin1Char('-')) ||
-                        PathExists(CommandLinePath(RemoveEnclosingQuotes(lValue)), TItemKind::Any, TFollowLinks::No);
+                        PathExists(CommandLinePath(lValue), TItemKind::Any, TFollowLinks::No);
   if (!lNoValue) {
     ShowError(QString(), Format(ResStr("The value \"%s\" of the command line parameter %s is neither a number of "
                                        "levels nor a size."),
@@ -511,18 +508,49 @@ void AddFilter(const Ref<IPatterns>& pPatterns)
   Settings().SetExpression(lFilter);
 }
 
+// The first pattern of pPatterns that does not parse (a regular expression that does not
+// compile) with the reason; empty when each of them parses.
+QString PatternThatDoesNotParse(const Ref<IPatterns>& pPatterns)
+{
+  for (const Ref<IEnumerator<Ref<IPattern>>> lPatterns = pPatterns->GetEnumerator(); lPatterns->MoveNext();) {
+    const Ref<IPattern> lPattern = lPatterns->GetCurrent();
+    if (const Ref<IValidate> lCheck = Supports<IValidate>(lPattern); lCheck && !lCheck->IsValid())
+      return Format(QStringLiteral("\"%s\": %s"), {lPattern->GetPattern(), lCheck->ErrorMessage()});
+  }
+  return QString();
+}
+
+// "/FILTER" and "/EXCLUDE": the value's patterns join the scan filter. A pattern that does
+// not parse refuses the switch (nothing is filtered, and an unattended run is not scanned).
+void FilterSwitch(TLoop& pLoop, bool pInclude)
+{
+  const QString lSwitch = pLoop.Params.at(pLoop.i);
+  const QString lValue = pLoop.Next();
+  pLoop.i += 2;
+  const Ref<IPatterns> lPatterns =
+      pInclude ? TPatternList::CreateFor(lValue, QString()) : TPatternList::CreateFor(QString(), lValue);
+  if (const QString lError = PatternThatDoesNotParse(lPatterns); !lError.isEmpty()) {
+    ShowError(QString(), Format(ResStr("The value \"%s\" of the command line parameter %s holds a pattern that "
+                                       "does not parse: %s"),
+                                {lValue, lSwitch, lError}));
+    TCommandLineHandler::NoteFailure(1);
+    return;
+  }
+  AddFilter(lPatterns);
+}
+
 void ScanSwitch(TLoop& pLoop)
 {
   if (!pLoop.HasNext()) {
     ++pLoop.i;
     return;
   }
-  const QString lFirst = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFirst = CommandLinePath(pLoop.Next());
   if (TFile::Exists(lFirst) && TFile::HasAnyExtension(lFirst, {QStringLiteral(".txt"), QStringLiteral(".csv")})) {
     try {
       for (const QString& lLine : TFile::ReadText(lFirst).split(QLatin1Char('\n')))
         if (const QString lPath = lLine.trimmed(); !lPath.isEmpty())
-          State().PathsToScan.append(CommandLinePath(lPath));
+          State().PathsToScan.append(ScanPath(lPath));
     } catch (const Exception& lError) {
       ShowError(QString(), Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFirst, lError.Message()}));
       TCommandLineHandler::NoteFailure(std::current_exception());
@@ -533,7 +561,7 @@ void ScanSwitch(TLoop& pLoop)
   ++pLoop.i;
   while (pLoop.i < pLoop.Params.size() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Params.at(pLoop.i)) &&
          !(pLoop.Params.at(pLoop.i).startsWith(QLatin1Char('-')))) {
-    const QString lPath = CommandLinePath(RemoveEnclosingQuotes(pLoop.Params.at(pLoop.i)));
+    const QString lPath = ScanPath(pLoop.Params.at(pLoop.i));
     if (!lPath.isEmpty())
       State().PathsToScan.append(lPath);
     ++pLoop.i;
@@ -546,7 +574,7 @@ void OpenSwitch(TLoop& pLoop)
     ++pLoop.i;
     return;
   }
-  const QString lFile = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFile = CommandLinePath(pLoop.Next());
   // A snapshot is known by its content: /XML and /SQLITE write one under any name but
   // ".xml" and ".zip".
   if (const QString lSnapshot = TSQLiteEnumerator::AddressOfDatabaseFile(lFile); !lSnapshot.isEmpty())
@@ -662,7 +690,7 @@ void CompareSwitch(TLoop& pLoop)
     ++pLoop.i;
     return;
   }
-  const QString lFile = CommandLinePath(RemoveEnclosingQuotes(pLoop.Next()));
+  const QString lFile = CommandLinePath(pLoop.Next());
   pLoop.i += 2;
   TVisibleChangesAfterCompare lAdjust = Settings().CompareAdjustView();
   lAdjust.Include(cacGrowthInTree);
@@ -771,7 +799,7 @@ void FreeArgument(TLoop& pLoop)
     if (State().PostScanHandler->IsEmpty())
       return;
   }
-  const QString lPath = CommandLinePath(RemoveEnclosingQuotes(lArgument));
+  const QString lPath = ScanPath(lArgument);
   const TFileFilter lType = TFileFilterHelper::GetFileType(lPath);
   if (lType == ffXml || lType == ffXmlZippedOpen || lType == ffxmlZippedSave) {
     if (const Ref<IHierarchicalRoot> lRoot = TCommandLineHandler::LoadFromXMLFile(
@@ -818,7 +846,7 @@ bool HandleArgument(TLoop& pLoop)
       QString lPath = QStringLiteral("/");
       if (IRecentlyUsedStrings* lRecent = lSettings.RecentlyScannedPaths(); lRecent && lRecent->Count() > 0)
         lPath = lRecent->GetNewest();
-      TCommandLineHandler::ScanCommandLinePath(lPath, pLoop.Window.Roots);
+      TCommandLineHandler::ScanCommandLinePath(ScanPath(lPath), pLoop.Window.Roots);
     }
   } else if (AnyOf(lArgument,
                    {u"SETADMINFLAG", u"USERFILTER", u"EXPORTDRIVELIST", u"EXPORTDRIVESLIST", u"Language",
@@ -843,7 +871,7 @@ bool HandleArgument(TLoop& pLoop)
     pLoop.i += 2;
   } else if (AnyOf(lArgument, {u"RESTRICTED", u"READONLY"})) {
     bool lValue = true;
-    const bool lTaken = pLoop.HasNext() && ReadBoolean(pLoop.Next(), lValue);
+    const bool lTaken = pLoop.HasNext() && TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue);
     if (Is(u"RESTRICTED"))
       lSettings.SetRestrictedMode(lValue);
     else
@@ -881,7 +909,7 @@ bool HandleArgument(TLoop& pLoop)
     pLoop.i += 2;
   } else if (Is(u"DisableSharePointSiteCollections")) {
     bool lValue = false;
-    ReadBoolean(pLoop.Next(), lValue);
+    TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue);
     lSettings.SetDisableSharePointSiteCollections(lValue);
     pLoop.i += 2;
   } else if (Is(u"ATTACH")) {
@@ -910,7 +938,7 @@ bool HandleArgument(TLoop& pLoop)
     CompareSwitch(pLoop);
   } else if (Is(u"FILESINTREE")) {
     bool lValue = true;
-    const bool lTaken = pLoop.HasNext() && ReadBoolean(pLoop.Next(), lValue);
+    const bool lTaken = pLoop.HasNext() && TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue);
     lSettings.SetFilesInTree(lValue);
     pLoop.i += lTaken ? 2 : 1;
   } else if (Is(u"ExportFiles")) {
@@ -985,9 +1013,7 @@ bool HandleArgument(TLoop& pLoop)
     lSettings.SetExportTitle(Expanded(pLoop.Next()));
     pLoop.i += 2;
   } else if (AnyOf(lArgument, {u"FILTER", u"EXCLUDE"})) {
-    const QString lValue = pLoop.Next();
-    AddFilter(Is(u"FILTER") ? TPatternList::CreateFor(lValue, QString()) : TPatternList::CreateFor(QString(), lValue));
-    pLoop.i += 2;
+    FilterSwitch(pLoop, Is(u"FILTER"));
   } else if (Is(u"IMPORTPATTERNS")) {
     const QString lFile = Expanded(pLoop.Next());
     pLoop.i += 2;
@@ -1025,7 +1051,7 @@ bool HandleArgument(TLoop& pLoop)
     ++pLoop.i;
   } else if (Is(u"CLOSEAFTEREXPORT")) {
     bool lValue = true;
-    if (!ReadBoolean(pLoop.Next(), lValue))
+    if (!TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue))
       lValue = true;
     lSettings.SetCloseAfterExport(lValue);
     pLoop.i += 2;
@@ -1277,7 +1303,7 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
     }
     return QString();
   }
-  QString lFileName = CommandLinePath(RemoveEnclosingQuotes(lArgument));
+  QString lFileName = CommandLinePath(lArgument);
   try {
     if (OnCommandLine(pParams, "DATE")) {
       lFileName = TPath::FileNameWithDate(lFileName);
@@ -1394,16 +1420,15 @@ Ref<IHierarchicalRoot> TCommandLineHandler::ScanCommandLinePath(const QString& p
     for (const Ref<IPostScanAction>& lAction : lHandler->PostScanActions())
       if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))
         lRequires->AddResourceReferences();
-  const QString lPath = TPath::ResolveShortCut(pPath);
   const bool lSilent = TQIVCommonGlobalOptions::SilentMode();
   Ref<IHierarchicalRoot> lRoot;
   try {
-    lRoot = TDSMCustomRoots::Scan(lPath, pRoots, !lSilent);
+    lRoot = TDSMCustomRoots::Scan(pPath, pRoots, !lSilent);
   } catch (const Exception& lError) {
-    TDialog::ShowError(lError, lPath, false);
+    TDialog::ShowError(lError, pPath, false);
     NoteFailure(std::current_exception());
   }
-  if (!lRoot && lPath != TDSMCustomRoots::AllDrivesPath())
+  if (!lRoot && pPath != TDSMCustomRoots::AllDrivesPath())
     NoteFailure(1);
   if (lRoot && !State().ReportTitle.isEmpty() && !Settings().GroupScans())
     if (const Ref<IRenamable> lRenamable = Supports<IRenamable>(lRoot))
@@ -1475,11 +1500,10 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
   QStringList lMissing;
   QStringList lPaths;
   for (const QString& lPath : lState.PathsToScan) {
-    const QString lUnquoted = RemoveEnclosingQuotes(lPath);
-    if (lUnquoted.startsWith(QLatin1Char('/')) && !PathExists(lUnquoted, TItemKind::Any, TFollowLinks::No))
-      lMissing.append(lUnquoted);
+    if (lPath.startsWith(QLatin1Char('/')) && !PathExists(lPath, TItemKind::Any, TFollowLinks::No))
+      lMissing.append(lPath);
     else
-      lPaths.append(lUnquoted);
+      lPaths.append(lPath);
   }
   if (ShowPathsNotFoundError(lMissing))
     NoteFailure(int(WindowsErrorFromErrno(ENOENT, TErrnoContext::Directory)));

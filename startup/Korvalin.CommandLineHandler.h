@@ -87,7 +87,9 @@ public:
   // The warning that pPaths cannot be accessed and are skipped (their list as the title);
   // false, and nothing shown, without paths.
   static bool ShowPathsNotFoundError(const QStringList& pPaths);
-  // Starts the scan of one path (initialisation here in a silent run, else on the pool).
+  // Starts the scan of one path as the command line's one step for paths to scan made it
+  // (quotes, variables, working folder, shortcut; the paths gathered are in that form).
+  // Initialisation here in a silent run, else on the pool.
   static Ref<IHierarchicalRoot> ScanCommandLinePath(const QString& pPath, const Ref<IScanRoots>& pRoots);
 
   // Registers the loop's switches with the program-wide parser: ignored switches (so the

@@ -945,9 +945,7 @@ QStringList TQivCommandLineParser::FindPathsAfterSwitch(const QString& pSwitch, 
   return FindPathsAfterSwitch(pSwitch, SplitCommandLine(pCmdLine), pStartPosition);
 }
 
-namespace {
-
-bool ReadBoolean(const QString& pText, bool& pValue)
+bool TQivCommandLineParser::ReadBoolean(const QString& pText, bool& pValue)
 {
   if (SameText(pText, u"true") || pText == QStringLiteral("1"))
     pValue = true;
@@ -957,8 +955,6 @@ bool ReadBoolean(const QString& pText, bool& pValue)
     return false;
   return true;
 }
-
-} // namespace
 
 bool TQivCommandLineParser::FindBooleanValueAfterSwitch(const QString& pSwitch, bool& pValue, const QString& pCmdLine)
 {

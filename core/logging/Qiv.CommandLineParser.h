@@ -273,6 +273,9 @@ public:
   static bool FindBooleanValueAfterSwitch(const QString& pSwitch, bool& pValue, const QStringList& pCmdLine);
   static bool FindIntegerValueAfterSwitch(const QString& pSwitch, int& pValue, const QString& pCmdLine);
   static bool IsValue(const QString& pParamValue);
+  // A Boolean value as switches take it: "true" or "1", "false" or "0" (letter case
+  // ignored) set pValue and answer true; any other text leaves pValue alone.
+  static bool ReadBoolean(const QString& pText, bool& pValue);
   // The switches of pParamStrings (default: the process arguments after the program) and
   // the one value after each kept switch, without free arguments (paths) and without the
   // switches named in pParamsToFilter ("/SCAN;/EXPORT;": each name followed by ";", with

@@ -208,9 +208,10 @@ TEST_F(CommandLineRun, AScanWithoutExportsPrintsTheTreeReport)
   EXPECT_TRUE(lRootRow.contains(" " + QByteArray::number(lExpected.Files) + " ")) << lRootRow.toStdString();
 }
 
-// An exclusion from the command line ends the scan, whose report keeps the files find keeps
-// with the same name test (a pattern that names no file leaves them all).
-TEST_F(CommandLineRun, AnExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKeeps)
+// A filter or an exclusion from the command line ends the scan, whose report keeps the files
+// find keeps with the same name test (a pattern that names no file leaves them all) and
+// every folder: a mask of names filters files, in every folder.
+TEST_F(CommandLineRun, AFilterOrExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKeeps)
 {
   const QString lTree = MakeTree("tree", false);
   struct TCase
@@ -219,6 +220,7 @@ TEST_F(CommandLineRun, AnExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKee
     QStringList FindTest; // the files find keeps
   };
   const TCase cCases[] = {
+      {{S("/FILTER"), S("*.txt")}, {S("-name"), S("*.txt")}},
       {{S("/EXCLUDE"), S("*.txt")}, {S("!"), S("-name"), S("*.txt")}},
       {{S("/EXCLUDE"), S("**/x")}, {}},
       {{S("-EXCLUDE"), S("--USERNAME")}, {}},
@@ -242,6 +244,7 @@ TEST_F(CommandLineRun, AnExclusionOfTheCommandLineEndsTheScanAndKeepsWhatFindKee
     const TCount lSeen = CsvRootTotals(lCsv, lTree);
     EXPECT_EQ(lSeen.Files, lExpected.Files);
     EXPECT_EQ(lSeen.Size, lExpected.Size);
+    EXPECT_EQ(lSeen.Folders, CountWithFind(lTree).Folders);
   }
 }
 
@@ -588,6 +591,56 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
   EXPECT_FALSE(lBroken.Error.isEmpty());
 }
 
+// An opened scan file compared with a folder (named relatively, or through a link), a
+// snapshot or another scan file ends the run by itself: a folder or snapshot is read by a
+// scan of its own, and the end of that scan is the end of the run. The report written at
+// once is there, and a comparison that cannot be read (a missing scan file, a damaged
+// snapshot) fails the run.
+TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lSub = lTree + S("/sub");
+  ASSERT_TRUE(QDir().mkpath(lSub));
+  const QString lScanFile = InHome(S("scan.xml"));
+  const QString lSnapshot = InHome(S("scan.sqlite"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile, S("/SQLITE"), lSnapshot}).ExitCode, 0);
+  ASSERT_EQ(
+      symlink(QFile::encodeName(lScanFile).constData(), QFile::encodeName(InHome(S("scan-link.xml"))).constData()), 0);
+  ASSERT_EQ(symlink(QFile::encodeName(lSub).constData(), QFile::encodeName(InHome(S("folder-link"))).constData()), 0);
+  QFile lDamaged(InHome(S("damaged.sqlite")));
+  ASSERT_TRUE(lDamaged.open(QIODevice::WriteOnly));
+  lDamaged.write(QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
+  lDamaged.close();
+  struct TCase
+  {
+    QString WorkingFolder;
+    QString Compared;
+    int ExitCode;
+  };
+  const TCase cCases[] = {
+      {lTree, S(".."), 0},
+      {lSub, S("."), 0},
+      {fHome.path(), S("folder-link"), 0},
+      {fHome.path(), S("scan-link.xml"), 0},
+      {fHome.path(), lSnapshot, 0},
+      {fHome.path(), S("missing.xml"), 1},
+      {fHome.path(), S("damaged.sqlite"), 1},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Compared.toStdString() + " in " + lCase.WorkingFolder.toStdString());
+    const QString lCsv = InHome(S("compared-%1.csv").arg(++lNumber));
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    lOptions.WorkingDirectory = lCase.WorkingFolder;
+    lOptions.Timeout = std::chrono::seconds(30);
+    const TRunResult lRun = KorvalinRun::Run(
+        {S("-OPEN"), lScanFile, S("/NOGUI"), S("-COMPARE"), lCase.Compared, S("/NOUNITS"), S("/CSV"), lCsv}, lOptions);
+    EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Error.toStdString();
+    EXPECT_EQ(lRun.ErrorText().isEmpty(), lCase.ExitCode == 0) << lRun.Error.toStdString();
+    ExpectTotals(CsvRootTotals(lCsv, lTree), CountWithFind(lTree), "CSV of the opened scan file");
+  }
+}
+
 // A chain of folders 10,000 levels deep, far beyond PATH_MAX: the scan reaches every level
 // well within the run's guard of 120 s (each folder opened relative to its parent, not by
 // its whole path), and each report holds all of it, on threads whose stacks of 256 KiB no
@@ -838,9 +891,9 @@ TEST_F(CommandLineRun, APasswordIsShownNowhereInTheRun)
   EXPECT_TRUE(QFileInfo::exists(lCsv));
 }
 
-// A switch whose value is missing or refused ends the run before anything is scanned: a
-// non-zero exit code and an error naming the switch, also where the export switch alone
-// made the run silent.
+// A switch whose value is missing or refused (a filter pattern that does not parse among
+// them) ends the run before anything is scanned: a non-zero exit code and an error naming
+// the switch, also where the export switch alone made the run silent.
 TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
 {
   const QString lTree = MakeTree("tree", false);
@@ -861,6 +914,8 @@ TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXPAND"), S("abc"), S("/CSV"), InHome(S("e.csv"))}, "/EXPAND"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/SORTBY"), S("NoSuchColumn")}, "/SORTBY"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/USECOLUMNS"), S("Size,NoSuchColumn")}, "/USECOLUMNS"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXCLUDE"), S("/(/")}, "/EXCLUDE"},
+      {{S("/SCAN"), lTree, S("/FILTER"), S("*.txt;/[a/i"), S("/CSV"), InHome(S("f.csv"))}, "/FILTER"},
   };
   int lNumber = 0;
   for (const TCase& lCase : cCases) {
@@ -873,6 +928,7 @@ TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
     EXPECT_EQ(ScansRecorded(lHistory), 0);
   }
   EXPECT_FALSE(QFileInfo::exists(InHome(S("e.csv"))));
+  EXPECT_FALSE(QFileInfo::exists(InHome(S("f.csv"))));
   EXPECT_TRUE(QDir(lFolder).isEmpty());
 }
 

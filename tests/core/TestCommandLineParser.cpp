@@ -401,6 +401,29 @@ TEST_F(CommandLineParser, QueriesFoldOnlyAsciiLetters)
   EXPECT_TRUE(lFlag);
 }
 
+// The Boolean value of a switch: four words in any letter case; anything else is no value
+// and leaves the flag as it was.
+TEST_F(CommandLineParser, BooleanValuesAreTrueFalseOneAndZero)
+{
+  const struct
+  {
+    const char* Text;
+    bool Taken;
+    bool Value;
+  } cCases[] = {
+      {"true", true, true}, {"TRUE", true, true},  {"1", true, true},       {"False", true, false},
+      {"0", true, false},   {"yes", false, false}, {"", false, false},      {" true", false, false},
+      {"01", false, false}, {"-1", false, false},  {"truE ", false, false},
+  };
+  for (const auto& lCase : cCases)
+    for (const bool lBefore : {false, true}) {
+      bool lValue = lBefore;
+      EXPECT_EQ(TQivCommandLineParser::ReadBoolean(QString::fromUtf8(lCase.Text), lValue), lCase.Taken)
+          << '"' << lCase.Text << '"';
+      EXPECT_EQ(lValue, lCase.Taken ? lCase.Value : lBefore) << '"' << lCase.Text << '"';
+    }
+}
+
 // The switches of a command line with the value after each kept switch; paths, filtered
 // switches and their values left out. "-NAME" is always a switch.
 TEST_F(CommandLineParser, FilteredCommandLineKeepsSwitchesAndTheirValues)

@@ -112,6 +112,43 @@ TEST(PatternConversion, OneIncludeAndOneExcludeGiveAnAnd)
   EXPECT_TRUE(As<TExpressionAnd>(lNil));
 }
 
+// The lists of the command line's /FILTER and /EXCLUDE: a mask that includes filters files
+// and lets every folder pass; one that excludes leaves out files and folders of its name.
+TEST(PatternConversion, AMaskFiltersFilesAndAnExclusionAlsoFolders)
+{
+  struct TCase
+  {
+    const char* Include;
+    const char* Exclude;
+    const char* Name;
+    bool IsFolder;
+    TMatchResultValue Expected;
+  };
+  const TCase cCases[] = {
+      {"*.txt", "", "a.txt", false, TMatchResultValue::Match},
+      {"*.txt", "", "b.log", false, TMatchResultValue::NoMatch},
+      {"*.txt", "", "sub", true, TMatchResultValue::Match},
+      {"*.txt;*.log", "", "sub", true, TMatchResultValue::Match},
+      {"*.txt;*.log", "", "b.log", false, TMatchResultValue::Match},
+      {"*.txt;*.log", "", "c.bin", false, TMatchResultValue::NoMatch},
+      {"", "tmp", "tmp", true, TMatchResultValue::NoMatch},
+      {"", "tmp", "tmp", false, TMatchResultValue::NoMatch},
+      {"", "tmp", "sub", true, TMatchResultValue::Match},
+      {"*.txt", "tmp", "tmp", true, TMatchResultValue::NoMatch},
+      {"*.txt", "tmp", "sub", true, TMatchResultValue::Match},
+      {"*.txt", "tmp", "a.txt", false, TMatchResultValue::Match},
+      {"*.txt", "tmp", "b.log", false, TMatchResultValue::NoMatch},
+  };
+  for (const TCase& lCase : cCases) {
+    const Ref<IExpression> lFilter = PatternsToExpression(
+        TPatternList::CreateFor(QString::fromUtf8(lCase.Include), QString::fromUtf8(lCase.Exclude)).get());
+    Ref<TTestItem> lItem = Make<TTestItem>(QString::fromUtf8(lCase.Name), lCase.IsFolder);
+    lItem->SetPlain(vt_Attributes, lCase.IsFolder ? 0x10 : 0x20);
+    EXPECT_EQ(lFilter->Matches(lItem.get())->Value(), lCase.Expected)
+        << "include " << lCase.Include << ", exclude " << lCase.Exclude << ": " << lCase.Name;
+  }
+}
+
 TEST(FileTypeGroupCondition, MembershipOverTheStandardGroups)
 {
   struct TCase

@@ -555,6 +555,37 @@ TEST_F(CommandLineHandlerWithTree, AScanFileAmongOtherSwitchesIsReadAtOnceAndExp
   EXPECT_EQ(fTree->Expansions[2].Level, 3);
 }
 
+// A path to scan takes one way, wherever the command line names it (after /SCAN, as a free
+// argument, as a line of a path list): its quotes go, its variables are expanded and a
+// relative path is taken against the working folder.
+TEST_F(CommandLineHandler, APathToScanIsTakenTheSameWayWhereverItIsNamed)
+{
+  const TScopedEnvironmentVariable lRoot("KORVALIN_SCAN_ROOT", QFile::encodeName(fWork));
+  const struct
+  {
+    QString Given;
+    QString Gathered;
+  } cCases[] = {
+      {S("\"sub dir\""), QDir::current().absoluteFilePath(S("sub dir"))},
+      {S("\"%KORVALIN_SCAN_ROOT%/a b\""), InWork("a b")},
+      {S("%KORVALIN_SCAN_ROOT%/c"), InWork("c")},
+      {S("rel/x"), QDir::current().absoluteFilePath(S("rel/x"))},
+  };
+  const QString lList = InWork("paths.txt");
+  for (const auto& lCase : cCases) {
+    QFile lFile(lList);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lFile.write(lCase.Given.toUtf8() + "\n");
+    lFile.close();
+    const QList<QStringList> lForms{{S("/SCAN"), lCase.Given}, {lCase.Given}, {S("/SCAN"), lList}};
+    for (const QStringList& lForm : lForms) {
+      TCommandLineHandler::Reset();
+      Handle(lForm);
+      EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lCase.Gathered}) << lForm.join(u' ').toStdString();
+    }
+  }
+}
+
 TEST_F(CommandLineHandler, PathsThatAreNotThereAreNamedOnceAndSkipped)
 {
   const QString lMissing = InWork("no-such-folder");
