@@ -155,7 +155,6 @@ private:
   bool MoveFolders();
   bool LocateFile(int64_t pFileId);
   const TFolderRow& CurrentFolder() const;
-  TQivFileTime ToFileTime(double pValue, bool pCreation) const;
   std::shared_ptr<const TShared> fShared;
 
   TSQLiteConnectionPtr fConnection;
