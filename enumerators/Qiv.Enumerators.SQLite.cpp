@@ -300,12 +300,14 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
   if (lPrefixed)
     lPath.remove(0, ProtocolPrefix().size());
   const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator);
-  QString lFile = TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
-  // A snapshot of another name is taken only as an address, or below the snapshot read.
-  if (lFile.isEmpty() && lRoot && lPath.startsWith(lRoot->fShared->DatabasePath) &&
-      (lPath.size() == lRoot->fShared->DatabasePath.size() || lPath.at(lRoot->fShared->DatabasePath.size()) == u'/'))
-    lFile = lRoot->fShared->DatabasePath;
-  else if (lFile.isEmpty() && lPrefixed)
+  // A folder below the snapshot read is of that file (every level of a scan asks); a
+  // snapshot of another name is taken only as an address, or below the snapshot read.
+  const bool lBelowRoot =
+      lRoot && lPath.startsWith(lRoot->fShared->DatabasePath) &&
+      (lPath.size() == lRoot->fShared->DatabasePath.size() || lPath.at(lRoot->fShared->DatabasePath.size()) == u'/');
+  QString lFile =
+      lBelowRoot ? lRoot->fShared->DatabasePath : TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
+  if (lFile.isEmpty() && lPrefixed)
     lFile = SnapshotFileOfAddress(lPath);
   if (lFile.isEmpty() || !TFile::Exists(lFile))
     return nullptr;
@@ -346,6 +348,19 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
         const int64_t lId = lOk ? lNumber.toLongLong(&lOk) : 0;
         if (!lOk)
           return Make<TPathNotFoundEnumerator>(pPath, 3);
+        if (lId != 0) {
+          // The level stands on the row read here: one query for the folder.
+          lFound = Open(*lConnection, GetSelectFolderSQL(lId));
+          if (lFound->Eof()) {
+            lFound.reset();
+            lRoot->fShared->Connections->Release(std::move(lConnection));
+            return Make<TPathNotFoundEnumerator>(pPath, 3);
+          }
+          TFolderRow lSelf;
+          lSelf.Read(*lFound, lRoot->fShared->CreationInUtc);
+          lFound.reset();
+          return Make<TSQLiteEnumerator>(std::move(lConnection), lSelf, lRoot->fShared, pOptions);
+        }
         lFound = Open(*lConnection, GetSelectFolderEntrySQL(lId));
       } else {
         const QChar lDelimiter = lRoot->fShared->PathDelimiter;
@@ -431,6 +446,19 @@ TSQLiteEnumerator::TSQLiteEnumerator(TSQLiteConnectionPtr pConnection, const THi
     , fAncestors(std::move(pAncestors))
 {
   OpenRootQuery();
+  LoadItemMetaData();
+}
+
+TSQLiteEnumerator::TSQLiteEnumerator(TSQLiteConnectionPtr pConnection, const TFolderRow& pSelf,
+                                     std::shared_ptr<const TShared> pShared,
+                                     const THierarchicalEnumeratorOptions& pOptions)
+    : TBaseHierarchicalEnumerator(pOptions)
+    , fShared(std::move(pShared))
+    , fConnection(std::move(pConnection))
+    , fCurrentDatabaseEntry{QStringLiteral("FOLDERS"), pSelf.Id, pSelf.ParentId, pSelf.NSLeft, pSelf.NSRight}
+    , fSelf(std::make_unique<TFolderRow>(pSelf))
+    , fAncestors{pSelf.Id}
+{
   LoadItemMetaData();
 }
 
