@@ -11,6 +11,7 @@
 #include "platform/Platform.Errors.h"
 
 #include <QFileInfo>
+#include <limits>
 
 namespace {
 
@@ -57,6 +58,39 @@ void ReadRepeatedText(const TSQLiteQuery& pQuery, int pIndex, QByteArray& pBytes
     pText = QLatin1String(""); // empty, but known
 }
 
+// A stored date (days since 30 December 1899; 0 or less for none) as a file time: local
+// time, except the creation dates of snapshots without a version, which are UTC.
+TQivFileTime StoredSnapshotDate(double pValue, bool pUtc)
+{
+  if (!(pValue > 0))
+    return TQivFileTime();
+  return pUtc ? TQivFileTime::FromUTCDateTime(TUTCDateTime(pValue)) : TQivFileTime::FromLocalDateTime(pValue);
+}
+
+// A stored date into a row's field, converted only when it differs from the value that
+// field was read from before (the former row's) and from pSameValue, a date of the row
+// already converted to pSameTime: the dates of a row, and of rows side by side, are often
+// the same moment. A field starts at -1 (no date).
+void ReadStoredDate(double pValue, bool pUtc, double& pValueRead, TQivFileTime& pTime, double pSameValue,
+                    const TQivFileTime& pSameTime)
+{
+  if (pValue == pValueRead)
+    return;
+  pValueRead = pValue;
+  pTime = pValue == pSameValue ? pSameTime : StoredSnapshotDate(pValue, pUtc);
+}
+
+// The three dates of a row: the creation date shares a conversion only with a local one.
+void ReadStoredDates(double pChange, double pAccess, double pCreation, bool pCreationInUtc, double (&pValues)[3],
+                     TQivFileTime& pChangeTime, TQivFileTime& pAccessTime, TQivFileTime& pCreationTime)
+{
+  constexpr double cNone = std::numeric_limits<double>::quiet_NaN();
+  ReadStoredDate(pChange, false, pValues[0], pChangeTime, cNone, TQivFileTime());
+  ReadStoredDate(pAccess, false, pValues[1], pAccessTime, pValues[0], pChangeTime);
+  ReadStoredDate(pCreation, pCreationInUtc, pValues[2], pCreationTime, pCreationInUtc ? cNone : pValues[0],
+                 pChangeTime);
+}
+
 // The file an address names that does not end in ".sqlite" (a snapshot written under
 // another name): the shortest leading part of pPath, ended at a "/", that exists and is no
 // folder; empty when there is none.
@@ -86,14 +120,16 @@ struct TSQLiteEnumerator::TFolderRow
   int64_t Allocated = 0;
   int64_t Files = 0;
   int64_t Folders = 0;
-  double Creation = 0;
-  double Access = 0;
-  double Change = 0;
+  // Converted once when the row is read: every item asks for its dates more than once.
+  TQivFileTime Creation;
+  TQivFileTime Access;
+  TQivFileTime Change;
+  double DateValues[3]{-1, -1, -1}; // change, access, creation as stored
   QString Owner;
   int64_t Attributes = 0;
   QString FullPath;
 
-  void Read(const TSQLiteQuery& pQuery)
+  void Read(const TSQLiteQuery& pQuery, bool pCreationInUtc)
   {
     Id = pQuery.FieldAsInteger(0);
     ParentId = pQuery.FieldAsInteger(1);
@@ -104,9 +140,8 @@ struct TSQLiteEnumerator::TFolderRow
     Allocated = pQuery.FieldAsInteger(6);
     Files = pQuery.FieldAsInteger(7);
     Folders = pQuery.FieldAsInteger(8);
-    Creation = pQuery.FieldAsFloat(9);
-    Access = pQuery.FieldAsFloat(10);
-    Change = pQuery.FieldAsFloat(11);
+    ReadStoredDates(pQuery.FieldAsFloat(11), pQuery.FieldAsFloat(10), pQuery.FieldAsFloat(9), pCreationInUtc,
+                    DateValues, Change, Access, Creation);
     Owner = pQuery.FieldAsString(12);
     Attributes = pQuery.FieldAsInteger(13);
     FullPath = pQuery.FieldAsString(14);
@@ -119,28 +154,28 @@ struct TSQLiteEnumerator::TFileRow
   QString Name;
   int64_t ParentId = 0;
   int64_t ParentNSLeft = 0;
-  double Creation = 0;
+  TQivFileTime Creation;
   int64_t Size = 0;
   int64_t Allocated = 0;
-  double Access = 0;
-  double Change = 0;
+  TQivFileTime Access;
+  TQivFileTime Change;
+  double DateValues[3]{-1, -1, -1}; // change, access, creation as stored
   QString Owner;
   int64_t Attributes = 0;
   QString FileType;
   QString FolderPath;
   QByteArray OwnerBytes, FileTypeBytes, FolderPathBytes;
 
-  void Read(const TSQLiteQuery& pQuery)
+  void Read(const TSQLiteQuery& pQuery, bool pCreationInUtc)
   {
     Id = pQuery.FieldAsInteger(0);
     Name = pQuery.FieldAsString(1);
     ParentId = pQuery.FieldAsInteger(2);
     ParentNSLeft = pQuery.FieldAsInteger(3);
-    Creation = pQuery.FieldAsFloat(4);
     Size = pQuery.FieldAsInteger(5);
     Allocated = pQuery.FieldAsInteger(6);
-    Access = pQuery.FieldAsFloat(7);
-    Change = pQuery.FieldAsFloat(8);
+    ReadStoredDates(pQuery.FieldAsFloat(8), pQuery.FieldAsFloat(7), pQuery.FieldAsFloat(4), pCreationInUtc, DateValues,
+                    Change, Access, Creation);
     if (pQuery.FieldIsNull(9)) {
       Owner = QString();
       OwnerBytes.clear();
@@ -158,6 +193,8 @@ struct TSQLiteEnumerator::TShared
   QString DatabasePath;
   QString ProtocolPrefix;
   QString Version;
+  // Snapshots without a version hold their creation dates in UTC.
+  bool CreationInUtc = false;
   QChar PathDelimiter = QLatin1Char('/');
   QHash<int64_t, TShellColumnId> MetaDataIDs;
   QHash<TShellColumnId, QString> RootValues;
@@ -167,6 +204,45 @@ struct TSQLiteEnumerator::TShared
   bool HasFileValues = false;
   // The connections the levels take and hand back.
   std::shared_ptr<TSQLiteConnectionPool> Connections;
+  // The columns an item hands on beyond its name, sizes, dates and attributes (which the
+  // node takes directly): those of the items without stored values, one list for all of
+  // them. A folder hands on its stored totals, dates and attributes again (it arrives
+  // complete, and its dates may come only from here); a file does not.
+  TMetaDataArray FolderColumns;
+  TMetaDataArray FileColumns;
+
+  // The columns of an item: pStored (the item's stored values) between the stored totals
+  // and the columns that every item carries.
+  TMetaDataArray ColumnsWith(bool pFolder, const TMetaDataArray& pStored) const
+  {
+    if (pStored.isEmpty())
+      return pFolder ? FolderColumns : FileColumns;
+    TMetaDataArray lColumns;
+    if (pFolder)
+      lColumns = FolderTotals();
+    lColumns << pStored << Tail();
+    return lColumns;
+  }
+  void MakeColumns()
+  {
+    FolderColumns = FolderTotals() + Tail();
+    FileColumns = Tail();
+  }
+
+private:
+  static TMetaDataArray FolderTotals()
+  {
+    return {Own(vt_Size),       Own(vt_Allocated),    Own(vt_LastChange), Own(vt_LastAccess),
+            Own(vt_Attributes), Own(vt_CreationDate), Own(vt_Files)};
+  }
+  TMetaDataArray Tail() const
+  {
+    TMetaDataArray lTail{Own(vt_Folders), Own(vt_FullPath), StoredItemIdColumn};
+    // The nodes made of a snapshot keep the owners it holds: a stored scan is not asked live.
+    if (HasOwners)
+      lTail << Own(vt_Owner);
+    return lTail;
+  }
 };
 
 // ---- opening ---------------------------------------------------------------------------------
@@ -224,12 +300,14 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
   if (lPrefixed)
     lPath.remove(0, ProtocolPrefix().size());
   const Ref<TSQLiteEnumerator> lRoot = Supports<TSQLiteEnumerator>(pOptions.RootEnumerator);
-  QString lFile = TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
-  // A snapshot of another name is taken only as an address, or below the snapshot read.
-  if (lFile.isEmpty() && lRoot && lPath.startsWith(lRoot->fShared->DatabasePath) &&
-      (lPath.size() == lRoot->fShared->DatabasePath.size() || lPath.at(lRoot->fShared->DatabasePath.size()) == u'/'))
-    lFile = lRoot->fShared->DatabasePath;
-  else if (lFile.isEmpty() && lPrefixed)
+  // A folder below the snapshot read is of that file (every level of a scan asks); a
+  // snapshot of another name is taken only as an address, or below the snapshot read.
+  const bool lBelowRoot =
+      lRoot && lPath.startsWith(lRoot->fShared->DatabasePath) &&
+      (lPath.size() == lRoot->fShared->DatabasePath.size() || lPath.at(lRoot->fShared->DatabasePath.size()) == u'/');
+  QString lFile =
+      lBelowRoot ? lRoot->fShared->DatabasePath : TPath::GetContainerBasePath(lPath, QStringLiteral(".sqlite"));
+  if (lFile.isEmpty() && lPrefixed)
     lFile = SnapshotFileOfAddress(lPath);
   if (lFile.isEmpty() || !TFile::Exists(lFile))
     return nullptr;
@@ -270,6 +348,19 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::CreateForPath(QString& pPath,
         const int64_t lId = lOk ? lNumber.toLongLong(&lOk) : 0;
         if (!lOk)
           return Make<TPathNotFoundEnumerator>(pPath, 3);
+        if (lId != 0) {
+          // The level stands on the row read here: one query for the folder.
+          lFound = Open(*lConnection, GetSelectFolderSQL(lId));
+          if (lFound->Eof()) {
+            lFound.reset();
+            lRoot->fShared->Connections->Release(std::move(lConnection));
+            return Make<TPathNotFoundEnumerator>(pPath, 3);
+          }
+          TFolderRow lSelf;
+          lSelf.Read(*lFound, lRoot->fShared->CreationInUtc);
+          lFound.reset();
+          return Make<TSQLiteEnumerator>(std::move(lConnection), lSelf, lRoot->fShared, pOptions);
+        }
         lFound = Open(*lConnection, GetSelectFolderEntrySQL(lId));
       } else {
         const QChar lDelimiter = lRoot->fShared->PathDelimiter;
@@ -320,6 +411,7 @@ TSQLiteEnumerator::TSQLiteEnumerator(const QString& pDatabasePath, const THierar
   }
   lShared->ProtocolPrefix = lShared->RootValues.value(Own(vt_ProtocolPrefix));
   lShared->Version = lShared->RootValues.value(Own(vt_Version));
+  lShared->CreationInUtc = lShared->Version.isEmpty();
   const QString lDelimiter = lShared->RootValues.value(Own(vt_PathDelimiter));
   if (!lDelimiter.isEmpty())
     lShared->PathDelimiter = lDelimiter.front();
@@ -338,6 +430,7 @@ TSQLiteEnumerator::TSQLiteEnumerator(const QString& pDatabasePath, const THierar
   for (const auto& [lTable, lFlag] : {std::pair{QStringLiteral("FOLDER_META_DATA"), &lShared->HasFolderValues},
                                       std::pair{QStringLiteral("FILE_META_DATA"), &lShared->HasFileValues}})
     *lFlag = TQIVSQLiteDatabase::CheckTableHasData(lTable, *fConnection);
+  lShared->MakeColumns();
   fShared = lShared;
   OpenRootQuery();
   LoadItemMetaData();
@@ -353,6 +446,19 @@ TSQLiteEnumerator::TSQLiteEnumerator(TSQLiteConnectionPtr pConnection, const THi
     , fAncestors(std::move(pAncestors))
 {
   OpenRootQuery();
+  LoadItemMetaData();
+}
+
+TSQLiteEnumerator::TSQLiteEnumerator(TSQLiteConnectionPtr pConnection, const TFolderRow& pSelf,
+                                     std::shared_ptr<const TShared> pShared,
+                                     const THierarchicalEnumeratorOptions& pOptions)
+    : TBaseHierarchicalEnumerator(pOptions)
+    , fShared(std::move(pShared))
+    , fConnection(std::move(pConnection))
+    , fCurrentDatabaseEntry{QStringLiteral("FOLDERS"), pSelf.Id, pSelf.ParentId, pSelf.NSLeft, pSelf.NSRight}
+    , fSelf(std::make_unique<TFolderRow>(pSelf))
+    , fAncestors{pSelf.Id}
+{
   LoadItemMetaData();
 }
 
@@ -402,7 +508,7 @@ void TSQLiteEnumerator::OpenRootQuery()
   if (lRow->Eof())
     throw EOSError::CreateFromCodeWithInfo(3, fShared->DatabasePath + QStringLiteral("/{SQLiteID:%1}").arg(lId));
   fSelf = std::make_unique<TFolderRow>();
-  fSelf->Read(*lRow);
+  fSelf->Read(*lRow, fShared->CreationInUtc);
   if (fCurrentDatabaseEntry.EntryId == 0)
     fCurrentDatabaseEntry = {QStringLiteral("FOLDERS"), fSelf->Id, fSelf->ParentId, fSelf->NSLeft, fSelf->NSRight};
   if (!fAncestors.contains(fSelf->Id))
@@ -442,7 +548,7 @@ bool TSQLiteEnumerator::ReadFolderRow()
     else {
       if (!fFolder)
         fFolder = std::make_unique<TFolderRow>();
-      fFolder->Read(*fFoldersQuery);
+      fFolder->Read(*fFoldersQuery, fShared->CreationInUtc);
       ++fFoldersRead;
       return true;
     }
@@ -462,7 +568,7 @@ bool TSQLiteEnumerator::ReadFileRow()
     }
     if (!fFile)
       fFile = std::make_unique<TFileRow>();
-    fFile->Read(*fFilesQuery);
+    fFile->Read(*fFilesQuery, fShared->CreationInUtc);
     ++fFilesRead;
     return true;
   }
@@ -577,12 +683,9 @@ void TSQLiteEnumerator::LoadItemMetaData()
 void TSQLiteEnumerator::LoadCurrentMetaData()
 {
   fCache.clear();
-  // The stored totals and dates: a folder arrives complete.
-  // (one shared list for every item; an item with stored values gets its own copy).
-  static const TMetaDataArray lFileColumns{Own(vt_Size),       Own(vt_Allocated),  Own(vt_LastChange),
-                                           Own(vt_LastAccess), Own(vt_Attributes), Own(vt_CreationDate)};
-  static const TMetaDataArray lFolderColumns = lFileColumns + TMetaDataArray{Own(vt_Files)};
-  fAdditionalMetaData = fIsFirstItem || !fIsFileIteration ? lFolderColumns : lFileColumns;
+  // One shared list for every item; an item with stored values gets its own.
+  const bool lFolder = fIsFirstItem || !fIsFileIteration;
+  fAdditionalMetaData = lFolder ? fShared->FolderColumns : fShared->FileColumns;
   if (fIsFirstItem && fSelf && fSelf->Id == 1) {
     fCache = fShared->RootValues;
     return;
@@ -597,13 +700,16 @@ void TSQLiteEnumerator::LoadCurrentMetaData()
     lStatement = GetSelectFileMetaDataSQL(fFile->Id);
   else
     lStatement = GetSelectFolderMetaDataSQL(fFolder->Id);
+  TMetaDataArray lStored;
   for (TSQLiteQueryPtr lRows = Open(Connection(), lStatement); !lRows->Eof(); lRows->Next()) {
     const TShellColumnId lColumn = fShared->MetaDataIDs.value(lRows->FieldAsInteger(0));
     if (!lColumn.IsValid())
       continue;
     fCache.insert(lColumn, lRows->FieldAsString(1));
-    fAdditionalMetaData.append(lColumn);
+    lStored.append(lColumn);
   }
+  if (!lStored.isEmpty())
+    fAdditionalMetaData = fShared->ColumnsWith(lFolder, lStored);
 }
 
 Ref<IHierarchicalEnumerator> TSQLiteEnumerator::GetChildHierarchicalEnumerator()
@@ -614,12 +720,9 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::GetChildHierarchicalEnumerator()
   lAncestors.append(fFolder->Id);
   // The child stands on the row this level stands on, with the values read for it: it
   // needs no query (and no connection) until it moves.
-  if (fFolder->Id == 1) {
-    TMetaDataArray lAdditional{Own(vt_Size),       Own(vt_Allocated),    Own(vt_LastChange), Own(vt_LastAccess),
-                               Own(vt_Attributes), Own(vt_CreationDate), Own(vt_Files)};
-    return Make<TSQLiteEnumerator>(fShared, *fFolder, fShared->RootValues, std::move(lAdditional),
+  if (fFolder->Id == 1)
+    return Make<TSQLiteEnumerator>(fShared, *fFolder, fShared->RootValues, fShared->FolderColumns,
                                    std::move(lAncestors), GetOptions());
-  }
   return Make<TSQLiteEnumerator>(fShared, *fFolder, fCache, fAdditionalMetaData, std::move(lAncestors), GetOptions());
 }
 
@@ -700,28 +803,19 @@ int64_t TSQLiteEnumerator::GetAllocated()
   return fIsFileIteration && !fIsFirstItem ? fFile->Allocated : CurrentFolder().Allocated;
 }
 
-TQivFileTime TSQLiteEnumerator::ToFileTime(double pValue, bool pCreation) const
-{
-  if (!(pValue > 0))
-    return TQivFileTime();
-  if (!fShared->Version.isEmpty() || !pCreation)
-    return TQivFileTime::FromLocalDateTime(pValue);
-  return TQivFileTime::FromUTCDateTime(TUTCDateTime(pValue));
-}
-
 TQivFileTime TSQLiteEnumerator::GetLastAccessDate()
 {
-  return ToFileTime(fIsFileIteration && !fIsFirstItem ? fFile->Access : CurrentFolder().Access, false);
+  return fIsFileIteration && !fIsFirstItem ? fFile->Access : CurrentFolder().Access;
 }
 
 TQivFileTime TSQLiteEnumerator::GetLastChangeDate()
 {
-  return ToFileTime(fIsFileIteration && !fIsFirstItem ? fFile->Change : CurrentFolder().Change, false);
+  return fIsFileIteration && !fIsFirstItem ? fFile->Change : CurrentFolder().Change;
 }
 
 TQivFileTime TSQLiteEnumerator::GetCreationDate() const
 {
-  return ToFileTime(fIsFileIteration && !fIsFirstItem ? fFile->Creation : CurrentFolder().Creation, true);
+  return fIsFileIteration && !fIsFirstItem ? fFile->Creation : CurrentFolder().Creation;
 }
 
 QString TSQLiteEnumerator::GetOwner() const
@@ -731,12 +825,7 @@ QString TSQLiteEnumerator::GetOwner() const
 
 TMetaDataArray TSQLiteEnumerator::GetAdditionalMetaData()
 {
-  TMetaDataArray lResult = fAdditionalMetaData;
-  lResult << Own(vt_Folders) << Own(vt_FullPath) << StoredItemIdColumn;
-  // The nodes made of a snapshot keep the owners it holds: a stored scan is not asked live.
-  if (fShared->HasOwners)
-    lResult << Own(vt_Owner);
-  return lResult;
+  return fAdditionalMetaData;
 }
 
 QString TSQLiteEnumerator::GetFormattedString(const TShellColumnId& pViewType)
@@ -768,7 +857,7 @@ int64_t TSQLiteEnumerator::GetPlainValue(const TShellColumnId& pViewType)
     const double lValue = lText.toDouble(&lOk);
     if (!lOk)
       throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(lCached.value()));
-    return static_cast<int64_t>(ToFileTime(lValue, false).Date);
+    return static_cast<int64_t>(StoredSnapshotDate(lValue, false).Date);
   }
   if (pViewType == RootExcludedObjectsColumn || pViewType == RootStateColumn)
     return fCache.value(pViewType).toInt();

@@ -134,6 +134,11 @@ public:
                     std::shared_ptr<const TShared> pShared, QList<int64_t> pAncestors,
                     const THierarchicalEnumeratorOptions& pOptions);
 
+  // The enumerator of the level of pSelf, a folder row just read on pConnection (which it
+  // takes over), below the folder the scan walks.
+  TSQLiteEnumerator(TSQLiteConnectionPtr pConnection, const TFolderRow& pSelf, std::shared_ptr<const TShared> pShared,
+                    const THierarchicalEnumeratorOptions& pOptions);
+
   // The enumerator of the level of pSelf, a row another level stands on, with the values
   // that level read for it (no query until it moves).
   TSQLiteEnumerator(std::shared_ptr<const TShared> pShared, const TFolderRow& pSelf,
@@ -155,7 +160,6 @@ private:
   bool MoveFolders();
   bool LocateFile(int64_t pFileId);
   const TFolderRow& CurrentFolder() const;
-  TQivFileTime ToFileTime(double pValue, bool pCreation) const;
   std::shared_ptr<const TShared> fShared;
 
   TSQLiteConnectionPtr fConnection;

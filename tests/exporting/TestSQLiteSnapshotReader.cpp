@@ -162,6 +162,125 @@ TEST(HostileSnapshot, AwkwardNamesComeBackUnchanged)
   lRoot->Dispose();
 }
 
+// What a tree holds on each level below its root: every item by its path of names with
+// its totals, dates (to the millisecond a snapshot keeps) and attributes.
+struct TLevelItem
+{
+  bool Folder = false;
+  int64_t Size = 0;
+  int64_t Allocated = 0;
+  int64_t Files = 0;
+  int64_t Folders = 0;
+  int64_t LastChange = 0;
+  int64_t LastAccess = 0;
+  int64_t Creation = 0;
+  int64_t Attributes = 0;
+  bool operator==(const TLevelItem&) const = default;
+};
+using TLevels = std::map<int, std::map<QString, TLevelItem>>;
+
+void CollectLevels(const Ref<IHierarchicalElement>& pFolder, const QString& pPrefix, int pDepth, TLevels& pLevels)
+{
+  const TRecursionLevel lLevel = TRecursionLevel::Create(
+      Own(vt_DirLevel), 2147483647.0, false, THierarchicalObjectTypes{htFolder, htFile, htFileCollection}, nullptr);
+  const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(lLevel)->GetValue();
+  const auto lMilliSeconds = [](const Ref<IHierarchicalElement>& pItem, TViewType pDate) {
+    return pItem->GetPlainValue(Own(pDate)) / int64_t(TQivFileTime::TicksPerMilliSecond);
+  };
+  while (lChildren && lChildren->MoveNext()) {
+    const Ref<IHierarchicalElement> lChild = lChildren->GetCurrent();
+    if (lChild->GetHierarchicalObjectType() == htFileCollection) {
+      CollectLevels(lChild, pPrefix, pDepth, pLevels);
+      continue;
+    }
+    const QString lPath = pPrefix + QLatin1Char('/') + lChild->GetObjectName();
+    const bool lFolder = lChild->GetHierarchicalObjectType() == htFolder;
+    pLevels[pDepth][lPath] = {lFolder,
+                              lChild->GetPlainValue(Own(vt_Size)),
+                              lChild->GetPlainValue(Own(vt_Allocated)),
+                              lChild->GetPlainValue(Own(vt_Files)),
+                              lFolder ? lChild->GetPlainValue(Own(vt_Folders)) : 0,
+                              lMilliSeconds(lChild, vt_LastChange),
+                              lMilliSeconds(lChild, vt_LastAccess),
+                              lMilliSeconds(lChild, vt_CreationDate),
+                              lChild->GetPlainValue(Own(vt_Attributes))};
+    if (lFolder)
+      CollectLevels(lChild, lPath, pDepth + 1, pLevels);
+  }
+}
+
+std::string LevelText(const std::map<QString, TLevelItem>& pItems)
+{
+  QStringList lLines;
+  for (const auto& [lPath, lItem] : pItems)
+    lLines << QStringLiteral("%1 %2 size %3 allocated %4 files %5 folders %6 change %7 access %8 creation %9 "
+                             "attributes %10")
+                  .arg(lPath, lItem.Folder ? QStringLiteral("folder") : QStringLiteral("file"))
+                  .arg(lItem.Size)
+                  .arg(lItem.Allocated)
+                  .arg(lItem.Files)
+                  .arg(lItem.Folders)
+                  .arg(lItem.LastChange)
+                  .arg(lItem.LastAccess)
+                  .arg(lItem.Creation)
+                  .arg(lItem.Attributes);
+  return lLines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A generated tree with awkward names, written with and without its files and scanned
+// again from the snapshot: on every level the same items with the same totals, dates and
+// attributes (without files, the same folders).
+TEST(HostileSnapshot, EveryLevelReadBackEqualsTheScannedTree)
+{
+  ScanTest::TTree lBuilt({QStringLiteral("--hostile"), QStringLiteral("--dense"), QStringLiteral("--files"),
+                          QStringLiteral("400"), QStringLiteral("--dirs"), QStringLiteral("40"),
+                          QStringLiteral("--depth"), QStringLiteral("5"), QStringLiteral("--seed"),
+                          QStringLiteral("11")});
+  if (!lBuilt.Valid())
+    GTEST_SKIP() << lBuilt.WhyNot();
+  TScannedTree lTree(lBuilt.Path());
+  ASSERT_TRUE(lTree.RootFolder());
+  TPublishedExportSettings lSettings;
+  lSettings.Medium(cmSQLite).SetUseDetailsViewColumns(false);
+  lSettings.Publish(SnapshotColumns());
+  RegisterSnapshotReader();
+  TLevels lLive;
+  CollectLevels(lTree.RootFolder(), QString(), 1, lLive);
+  ASSERT_GE(lLive.size(), 4u);
+
+  struct TCase
+  {
+    const char* Name;
+    bool Files;
+  };
+  for (const TCase& lCase : {TCase{"with-files.sqlite", true}, TCase{"folders-only.sqlite", false}}) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFile = lBuilt.Scratch() + QLatin1Char('/') + QLatin1String(lCase.Name);
+    TExportSettings lExport = TreeSettings(lTree.RootFolder());
+    if (!lCase.Files)
+      lExport.RecursionLevel.HierarchicalObjectTypes.Exclude(htFile);
+    RunExport(Make<TCustomSQLiteExport>(lFile), lExport);
+    TLevels lExpected = lLive;
+    if (!lCase.Files)
+      for (auto& [lDepth, lItems] : lExpected)
+        std::erase_if(lItems, [](const auto& pEntry) { return !pEntry.second.Folder; });
+
+    const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(TSQLiteEnumerator::ProtocolPrefix() + lFile);
+    ASSERT_TRUE(lRoot->ScanAndWait());
+    const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), lTree.RootFolder()->GetPlainValue(Own(vt_Size)));
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Allocated)), lTree.RootFolder()->GetPlainValue(Own(vt_Allocated)));
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), lTree.RootFolder()->GetPlainValue(Own(vt_Files)));
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Folders)), lTree.RootFolder()->GetPlainValue(Own(vt_Folders)));
+    TLevels lRead;
+    CollectLevels(lFolder, QString(), 1, lRead);
+    for (const auto& [lDepth, lItems] : lExpected)
+      EXPECT_EQ(LevelText(lRead[lDepth]), LevelText(lItems)) << "level " << lDepth;
+    EXPECT_EQ(lRead.size(), lExpected.size());
+    lRoot->Dispose();
+  }
+}
+
 TEST_F(TSnapshot, WithoutOwnersTheReaderHasNoOwnerStatistics)
 {
   fSettings.Publish(SnapshotColumns(false));
