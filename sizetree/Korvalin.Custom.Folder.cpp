@@ -1245,6 +1245,9 @@ void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
   }
   if (lAdded && lSum)
     StatisticsChanged();
+  // Before the child is announced: a view that shows this folder hears of it.
+  if (lAdded && GetFolderState().Contains(fsShownInView))
+    pChild->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
   if (pChild->GetHierarchicalObjectType() == htFolder && !RootHas(RootStateLoadedScan))
     CreateFilesNodeIfNeeded(IncrementFolderCount(), false);
 }
@@ -1442,7 +1445,8 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
 {
   SetName(pSource->GetObjectName());
   const TFolderStates lWanted =
-      pSource->GetFolderState() - TFolderStates{fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested};
+      pSource->GetFolderState() -
+      TFolderStates{fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested, fsShownInView, fsInShownFolder};
   TContainerHierarchicalElement::ChangeFolderStatesInterlocked(lWanted,
                                                                TFolderStates::FromBits(uint16_t(~lWanted.Bits())));
   SetCreationDateField(TQivFileTime(pSource->GetPlainValue(Own(vt_CreationDate))));
