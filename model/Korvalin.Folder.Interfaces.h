@@ -67,7 +67,9 @@ public:
   // leaves the old one's; when there was an old parent, the new one and its ancestors
   // take over this node's totals.
   virtual void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) = 0;
-  // Appends a child; a new sub-folder is counted in this folder and its ancestors.
+  // Appends a child; a new sub-folder is counted in this folder and its ancestors. A
+  // folder that a view shows (fsShownInView) marks the child fsInShownFolder before the
+  // child is announced, so that the mark of a node alone tells whether a view needs it.
   virtual void AddSubFolder(const Ref<IFolderData>& pChild) = 0;
   // Subtracts a child's totals (unless it is being removed) and drops it from the list.
   virtual void RemoveSubFolder(const Ref<IFolderData>& pChild) = 0;

@@ -106,11 +106,18 @@ enum TFolderState : uint8_t {
   fsDisposed,
   // A change was reported while the folder's level was scanned or re-read: the work that
   // ends reads the level once more.
-  fsRefreshRequested
+  fsRefreshRequested,
+  // A view shows or showed the element, or it joined a folder a view shows or showed: its
+  // notifications may matter to a view. Views set the first and leave it set; a folder
+  // that has it gives the second to the children it takes. Without either (and without
+  // fsIsRoot) no view needs to hear of the element.
+  fsShownInView,
+  fsInShownFolder
 };
 QIV_ENUM_NAMES(TFolderState, "fsScanning", "fsRemoving", "fsSubFolderScanningFinished", "fsContainsLongPaths",
                "fsUpdatePending", "fsDetectedDuringRefresh", "fsIsXMLImport", "fsCreatedForComparison",
-               "fsIsDummyForComparison", "fsDummySubFoldersAdded", "fsIsRoot", "fsDisposed", "fsRefreshRequested");
+               "fsIsDummyForComparison", "fsDummySubFoldersAdded", "fsIsRoot", "fsDisposed", "fsRefreshRequested",
+               "fsShownInView", "fsInShownFolder");
 // One per node (16 bits), changed only with ChangeFolderStatesInterlocked.
 using TFolderStates = TSmallSet<TFolderState, uint16_t>;
 

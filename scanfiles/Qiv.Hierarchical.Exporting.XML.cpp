@@ -772,7 +772,9 @@ void TCustomXMLExport::WriteNodeStart(const Ref<IHierarchicalElement>& pNode, co
   lAttributes.AddAttribute(QStringLiteral("IsFilesNode"), Bool(pNode->GetHierarchicalObjectType() == htFileCollection));
   pText.Start(QStringLiteral("Folder"), &lAttributes);
   WriteColumns(pNode, pList, pText);
-  pText.Element(QStringLiteral("FolderState"), Number(pNode->GetFolderState().Bits()));
+  // Whether a view shows the node is no part of the scan.
+  pText.Element(QStringLiteral("FolderState"),
+                Number((pNode->GetFolderState() - TFolderStates{fsShownInView, fsInShownFolder}).Bits()));
   const TNodeSizeData lSize = GetNodeSizeData(pNode, false);
   TXMLAttributes& lSizeAttributes = pText.NewAttributes();
   WriteSizeAttributes(lSizeAttributes, lSize.SizeData, pList.Optional);

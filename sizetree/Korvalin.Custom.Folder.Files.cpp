@@ -9,13 +9,10 @@
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 namespace {
 
-constexpr auto cFillClaimStep = std::chrono::milliseconds(40);
 // Inside the renewed fill of a fill future's result (see TFillChildrenFuture::GetResult).
 thread_local int tRefilling = 0;
 
@@ -124,11 +121,13 @@ Ref<IFolderDataFuture> TCustomFolderData::CheckFillFiles(const TRecursionLevel& 
 
 void TCustomFolderData::FillFiles()
 {
-  while (!TryClaimUpdate()) {
-    if (GetFolderState().Contains(fsRemoving))
-      return;
-    std::this_thread::sleep_for(cFillClaimStep);
-  }
+  bool lClaimed = false;
+  WaitForStateChanges([this, &lClaimed] {
+    lClaimed = TryClaimUpdate();
+    return lClaimed || GetFolderState().Contains(fsRemoving);
+  });
+  if (!lClaimed)
+    return;
   Ref<IFolderData> lSelfData(this);
   std::optional<TUpdateClaimScope> lClaim(std::in_place, *this);
   if (SubItems())

@@ -15,9 +15,7 @@
 #include "sizetree/Korvalin.ScanLevel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -70,27 +68,20 @@ private:
 // refreshes its "[Files]" node inside).
 thread_local std::vector<const TCustomFolderData*> tHeldClaims;
 
-constexpr auto cClaimWaitStep = std::chrono::milliseconds(5);
-
 } // namespace
 
 // ---- the update claim --------------------------------------------------------------------------
 
 bool TCustomFolderData::TryClaimUpdate()
 {
-  for (;;) {
-    const TFolderStates lState = GetFolderState();
-    if (lState.Contains(fsUpdatePending) || lState.Contains(fsRemoving))
-      return false;
-    // The include fails only when another thread changed the word meanwhile: look again.
-    if (ChangeFolderStatesInterlocked({fsUpdatePending}, {})) {
-      if (!GetFolderState().Contains(fsRemoving))
-        return true;
-      // Remove started in between: it waits for this claim, so give it back.
-      ChangeFolderStatesInterlocked({}, {fsUpdatePending});
-      return false;
-    }
-  }
+  // The include changes nothing, and fails, while another thread holds the claim.
+  if (GetFolderState().Contains(fsRemoving) || !ChangeFolderStatesInterlocked({fsUpdatePending}, {}))
+    return false;
+  if (!GetFolderState().Contains(fsRemoving))
+    return true;
+  // Remove started in between: it waits for this claim, so give it back.
+  ChangeFolderStatesInterlocked({}, {fsUpdatePending});
+  return false;
 }
 
 bool TCustomFolderData::HoldsUpdateClaim() const
@@ -102,8 +93,7 @@ bool TCustomFolderData::WaitForUpdateClaim()
 {
   if (HoldsUpdateClaim())
     return false;
-  while (!ChangeFolderStatesInterlocked({fsUpdatePending}, {}))
-    std::this_thread::sleep_for(cClaimWaitStep);
+  WaitForStateChanges([this] { return ChangeFolderStatesInterlocked({fsUpdatePending}, {}); });
   return true;
 }
 

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -139,7 +138,8 @@ void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatis
 }
 
 constexpr auto cPendingWalkLimit = std::chrono::milliseconds(250);
-constexpr auto cPendingWaitStep = std::chrono::milliseconds(50);
+// Set by a walk of IsPending that its time limit cut short (on the walking thread).
+thread_local bool tPendingWalkCutShort = false;
 
 } // namespace
 
@@ -1019,6 +1019,7 @@ bool TCustomFolderData::IsPending()
       if (lPending->IsPending())
         return true;
     if (std::chrono::steady_clock::now() - lStart >= cPendingWalkLimit) {
+      tPendingWalkCutShort = true;
       const TFolderStates lNow = GetFolderState();
       return !lNow.Contains(fsRemoving) && !lNow.Contains(fsSubFolderScanningFinished);
     }
@@ -1057,8 +1058,22 @@ void TCustomFolderData::CancelPendingScans(bool pWait)
     }
   }
   if (pWait)
-    while (IsPending())
-      std::this_thread::sleep_for(cPendingWaitStep);
+    WaitWhilePending();
+}
+
+void TCustomFolderData::WaitWhilePending()
+{
+  WaitForStateChanges([this] {
+    // A walk cut short saw no end but got further (the finished children keep their
+    // mark): it goes on at once, not after the next change.
+    for (;;) {
+      tPendingWalkCutShort = false;
+      if (!IsPending())
+        return true;
+      if (!tPendingWalkCutShort)
+        return false;
+    }
+  });
 }
 
 // ---- folder states -----------------------------------------------------------------------------
@@ -1245,6 +1260,9 @@ void TCustomFolderData::AddSubFolder(const Ref<IFolderData>& pChild)
   }
   if (lAdded && lSum)
     StatisticsChanged();
+  // Before the child is announced: a view that shows this folder hears of it.
+  if (lAdded && GetFolderState().Contains(fsShownInView))
+    pChild->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
   if (pChild->GetHierarchicalObjectType() == htFolder && !RootHas(RootStateLoadedScan))
     CreateFilesNodeIfNeeded(IncrementFolderCount(), false);
 }
@@ -1442,7 +1460,8 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
 {
   SetName(pSource->GetObjectName());
   const TFolderStates lWanted =
-      pSource->GetFolderState() - TFolderStates{fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested};
+      pSource->GetFolderState() -
+      TFolderStates{fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested, fsShownInView, fsInShownFolder};
   TContainerHierarchicalElement::ChangeFolderStatesInterlocked(lWanted,
                                                                TFolderStates::FromBits(uint16_t(~lWanted.Bits())));
   SetCreationDateField(TQivFileTime(pSource->GetPlainValue(Own(vt_CreationDate))));
@@ -1626,8 +1645,7 @@ void TCustomFolderData::Unload(bool pForce)
       return;
     if (Ref<IMetaDataCache> lCache = pFolder.ExistingMetaDataCache())
       lCache->Dispose();
-    while (pFolder.IsPending())
-      std::this_thread::sleep_for(cPendingWaitStep);
+    pFolder.WaitWhilePending();
     QList<Ref<IFolderData>> lChildren;
     if (const Ref<TSubFolderList> lList = pFolder.DetachChildren()) {
       // The detached list is emptied at once (removing the children one by one searched

@@ -114,8 +114,11 @@ public:
   // Marks the children (and, while the scan runs below, the whole subtree) fsRemoving so
   // that their scan jobs stop; with pWait waits until nothing below is pending.
   void CancelPendingScans(bool pWait);
-  // Name, state (without fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested), dates, sizes, counts,
-  // compression states and statistics of pSource.
+  // Waits until IsPending answers false: asked again when scan work ends somewhere (see
+  // WaitForStateChanges), not on a timer.
+  void WaitWhilePending();
+  // Name, state (without fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested and the
+  // view marks), dates, sizes, counts, compression states and statistics of pSource.
   void CopyFrom(const Ref<IFolderData>& pSource);
   // A new unattached copy.
   Ref<IFolderData> Clone();

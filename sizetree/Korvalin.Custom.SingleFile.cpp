@@ -57,7 +57,8 @@ TCustomFileData::TCustomFileData(TCustomFileData& pSource)
   SetSizeField(pSource.GetSize());
   SetAllocatedField(pSource.GetAllocated());
   const TFolderStates lWanted =
-      pSource.GetFolderState() - TFolderStates{fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested};
+      pSource.GetFolderState() -
+      TFolderStates{fsScanning, fsUpdatePending, fsIsRoot, fsRefreshRequested, fsShownInView, fsInShownFolder};
   TBaseHierarchicalElement::ChangeFolderStatesInterlocked(lWanted, {});
 }
 

@@ -8,6 +8,7 @@
 #include "model/Qiv.SizeData.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -93,6 +94,40 @@ TBaseHierarchicalElement::GetEnumeratorFiltered(const TRecursionLevel& pIncluded
   return TEmptyEnumerator<Ref<IHierarchicalElement>>::CreateFuture();
 }
 
+namespace {
+
+// The waits for node states (see WaitForStateChanges). A waiter counts itself in Waiters
+// before it asks its condition; a change is followed by a full fence before Waiters is
+// read: so either the waiter's question sees the change, or the changer sees the waiter
+// and moves Generation under the lock (a waiter that reads the new generation sees the
+// change too). While nobody waits a change costs the fence and
+// one load.
+struct TStateChangeSignal
+{
+  std::atomic<int> Waiters{0};
+  std::atomic<uint64_t> Generation{0};
+  std::mutex Lock;
+  std::condition_variable Changed;
+};
+TStateChangeSignal gStateChangeSignal;
+
+constexpr uint16_t cEndingStates = TFolderStates{fsScanning, fsUpdatePending}.Bits();
+constexpr uint16_t cBeginningStates = TFolderStates{fsRemoving}.Bits();
+
+void SignalStateChange()
+{
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (gStateChangeSignal.Waiters.load(std::memory_order_relaxed) == 0)
+    return;
+  {
+    std::lock_guard lGuard(gStateChangeSignal.Lock);
+    gStateChangeSignal.Generation.fetch_add(1, std::memory_order_release);
+  }
+  gStateChangeSignal.Changed.notify_all();
+}
+
+} // namespace
+
 bool TBaseHierarchicalElement::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude)
 {
   uint16_t lOld = fFolderState.load(std::memory_order_acquire);
@@ -100,8 +135,31 @@ bool TBaseHierarchicalElement::ChangeFolderStatesInterlocked(TFolderStates pInlc
     const uint16_t lNew = ((TFolderStates::FromBits(lOld) + pInlcude) - pExclude).Bits();
     if (lNew == lOld)
       return false;
-    if (fFolderState.compare_exchange_weak(lOld, lNew, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (fFolderState.compare_exchange_weak(lOld, lNew, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      if ((lOld & ~lNew & cEndingStates) != 0 || (lNew & ~lOld & cBeginningStates) != 0)
+        SignalStateChange();
       return true;
+    }
+  }
+}
+
+void TBaseHierarchicalElement::WaitForStateChanges(const std::function<bool()>& pDone)
+{
+  TStateChangeSignal& lSignal = gStateChangeSignal;
+  lSignal.Waiters.fetch_add(1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  struct TLeave
+  {
+    TStateChangeSignal& Signal;
+    ~TLeave() { Signal.Waiters.fetch_sub(1, std::memory_order_relaxed); }
+  } lLeave{lSignal};
+  for (;;) {
+    const uint64_t lSeen = lSignal.Generation.load(std::memory_order_acquire);
+    // Asked without the lock: the condition may walk nodes, whose changes take it.
+    if (pDone())
+      return;
+    std::unique_lock lGuard(lSignal.Lock);
+    lSignal.Changed.wait(lGuard, [&] { return lSignal.Generation.load(std::memory_order_relaxed) != lSeen; });
   }
 }
 

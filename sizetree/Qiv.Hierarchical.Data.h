@@ -53,6 +53,7 @@
 #include <QVariant>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // Full paths longer than this mark their folder with fsContainsLongPaths.
 inline constexpr int MaxShortPathLength = 259;
@@ -216,8 +217,15 @@ public:
   Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
                                          THierarchicalObjectTypes pHierarchicalObjectType) override = 0;
   // Adds pInlcude and removes pExclude with one compare-and-swap of the state word; true
-  // when the word changed. Any thread.
+  // when the word changed. Any thread. A change that ends work on the node (fsScanning or
+  // fsUpdatePending cleared) or begins its removal (fsRemoving set) wakes the threads in
+  // WaitForStateChanges.
   bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) override;
+  // Waits until pDone answers true: asks it at once and again after each change of any
+  // node's state that ends work or begins a removal (see ChangeFolderStatesInterlocked),
+  // never on a timer. pDone runs with no lock held and may take a claim. Any thread, as
+  // long as the work it waits for does not need that thread.
+  static void WaitForStateChanges(const std::function<bool()>& pDone);
   // fSize += the plain vt_Size and fAllocated += the plain vt_Allocated of pFormattable,
   // each unless its column is in pMetaDataToExclude. Changes this node only.
   void AddSizes(const Ref<IMetaDataFormatter>& pFormattable, const TMetaDataArray& pMetaDataToExclude) override;

@@ -4,6 +4,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
@@ -298,7 +299,7 @@ void TDirectoryTreePresenter::UpdateElement(const Ref<IHierarchicalRoot>& pRoot,
 
 void TDirectoryTreePresenter::DoUpdateElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation)
 {
-  if (!pElement || IsCancellationRequested())
+  if (!pElement || IsCancellationRequested() || !ViewMayShow(pElement))
     return;
   // One entry per element: a removal wins, otherwise the stronger operation.
   bool lFirst = false;
@@ -321,6 +322,21 @@ void TDirectoryTreePresenter::DoUpdateElement(const Ref<IHierarchicalElement>& p
   Ref<TDirectoryTreePresenter> lSelf(this);
   GetDelayQueue()->QueueDelayed([lSelf] { lSelf->ExecuteInMainThread([lSelf] { lSelf->ProcessPendingElements(); }); },
                                 GetUpdateDelay(pOperation), Ref<ICancellationIndicator>(this));
+}
+
+bool TDirectoryTreePresenter::ViewMayShow(const Ref<IHierarchicalElement>& pElement)
+{
+  const auto lMarked = [](TFolderStates pState) {
+    return pState.Contains(fsShownInView) || pState.Contains(fsInShownFolder) || pState.Contains(fsIsRoot);
+  };
+  if (lMarked(pElement->GetFolderState()))
+    return true;
+  // A size-tree node got its folder's mark when it joined it; another element's folder is
+  // asked.
+  if (Supports<IFolderData>(pElement))
+    return false;
+  const Ref<IHierarchicalElement> lParent = pElement->GetParent();
+  return !lParent || lParent->GetFolderState().Contains(fsShownInView);
 }
 
 void TDirectoryTreePresenter::ProcessPendingElements()
@@ -734,6 +750,15 @@ void TDirectoryTreePresenter::InsertNode(const Ref<IHierarchicalElement>& pEleme
   fNodes.insert(ObjectIdentity(pElement.get()), lNode);
   if (TViewNode* lParent = FindNode(pElement->GetParent()))
     ++lParent->ChildCount;
+  // The mark first: a child the element takes after the walk gets its own from the tree.
+  pElement->ChangeFolderStatesInterlocked({fsShownInView}, {});
+  if (const Ref<IEnumerable<Ref<IHierarchicalElement>>> lEnumerable =
+          Supports<IEnumerable<Ref<IHierarchicalElement>>>(pElement)) {
+    const Ref<IEnumerator<Ref<IHierarchicalElement>>> lWalk = lEnumerable->GetEnumerator();
+    while (lWalk && lWalk->MoveNext())
+      if (const Ref<IHierarchicalElement> lChild = lWalk->GetCurrent())
+        lChild->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
+  }
 }
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreePresenter::ElementsInView() const

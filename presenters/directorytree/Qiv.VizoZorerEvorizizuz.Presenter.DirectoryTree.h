@@ -228,8 +228,16 @@ protected:
   // records its path and tells the manager.
   void SetCurrentHierarchicalObject(const Ref<IHierarchicalElement>& pObject) override;
   // The element handler; the notifications of other threads arrive merged, on the main
-  // thread, after the update delay.
+  // thread, after the update delay. A notification of an element the view does not show
+  // (ViewMayShow) is dropped at once, before anything is locked or queued.
   void DoUpdateElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation) override;
+  // Whether the view shows pElement or the folder it is in (then it may show it soon): any
+  // thread, and for the size tree's nodes no lock. The headless view marks the elements it
+  // shows (fsShownInView) and the children they have (fsInShownFolder; a size-tree folder
+  // marks the children it takes later, see IFolderData::AddSubFolder); a top folder
+  // (fsIsRoot) always counts as shown; of other elements the folder is asked. A view on a
+  // control that keeps no marks overrides it.
+  virtual bool ViewMayShow(const Ref<IHierarchicalElement>& pElement);
   void UpdateStatus(TUpdateLevel pUpdateLevel) override;
   // Whether pParent's children are to be sorted now (the throttle).
   bool NeedsResort(const Ref<IHierarchicalElement>& pParent);
@@ -263,6 +271,7 @@ private:
   Ref<IScanRoots> fRoots;
   Ref<TQivDropFiles> fBackgroundDropTarget;
 
+  // Adds pElement to the headless view and marks it and its children for ViewMayShow.
   void InsertNode(const Ref<IHierarchicalElement>& pElement);
 
   // The headless view (main thread), keyed by object identity.

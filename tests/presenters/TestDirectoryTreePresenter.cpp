@@ -474,6 +474,61 @@ TEST_F(DirectoryTree, NotificationsAreMergedPerElementAndHandledAfterTheDelay)
   EXPECT_FALSE(InView(lOther));
 }
 
+TEST_F(DirectoryTree, OnlyNotificationsOfElementsTheViewShowsOrMayShowAreTaken)
+{
+  TDiskTree lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = AddRoot(lDisk.Path());
+  ScanAndSettle(lRoot);
+  fQueue->Drain();
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const Ref<IHierarchicalElement> lSub = Child(lTop, QStringLiteral("sub"));
+  const Ref<IHierarchicalElement> lOther = Child(lTop, QStringLiteral("other"));
+  ASSERT_TRUE(lSub && lOther);
+  const Ref<IHierarchicalElement> lDeeper = Child(lSub, QStringLiteral("deeper"));
+  ASSERT_TRUE(lDeeper);
+  ASSERT_TRUE(InView(lSub) && InView(lOther) && !InView(lDeeper));
+  // The file nodes of a shown folder and of one the view does not show; each fill
+  // announces its files from a worker of the pool.
+  const auto lFillFiles = [](const Ref<IHierarchicalElement>& pFolder) {
+    const TRecursionLevel lLevel = TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder, htFile}, nullptr);
+    return pFolder->GetEnumeratorFiltered(lLevel)->GetValue();
+  };
+  ASSERT_TRUE(lFillFiles(lDeeper)->MoveNext());
+  EXPECT_TRUE(fQueue->Delays().isEmpty()) << "the files of a folder the view does not show queue nothing";
+  ASSERT_TRUE(lFillFiles(lOther)->MoveNext());
+  EXPECT_EQ(fQueue->Delays().size(), 1) << "the files of a shown folder may be shown";
+  fQueue->Drain();
+  const Ref<IHierarchicalElement> lFileBelowDeeper = Child(lDeeper, QStringLiteral("d"), {htFile});
+  const Ref<IHierarchicalElement> lFileBelowOther = Child(lOther, QStringLiteral("e"), {htFile});
+  ASSERT_TRUE(lFileBelowDeeper && lFileBelowOther);
+
+  const struct
+  {
+    const char* Name;
+    Ref<IHierarchicalElement> Element;
+    bool Taken;
+  } cCases[] = {
+      {"the top folder", lTop, true},
+      {"a shown folder", lOther, true},
+      {"a folder in a shown folder", lDeeper, true},
+      {"a file in a shown folder", lFileBelowOther, true},
+      {"a file in a folder the view does not show", lFileBelowDeeper, false},
+  };
+  for (const auto& lCase : cCases) {
+    fTree->DoUpdateElement(lCase.Element, tvoChanged);
+    EXPECT_EQ(fQueue->Delays().size(), lCase.Taken ? 1 : 0) << lCase.Name;
+    fQueue->Drain();
+  }
+  // What the view shows later is taken from then on.
+  fTree->SetStateInView(lSub, vsExpanded, true);
+  ASSERT_TRUE(InView(lDeeper));
+  fTree->SetStateInView(lDeeper, vsExpanded, true);
+  fQueue->Drain();
+  fTree->DoUpdateElement(lFileBelowDeeper, tvoRemove);
+  EXPECT_EQ(fQueue->Delays().size(), 1) << "a file of a folder that came into view";
+  fQueue->Drain();
+}
+
 TEST_F(DirectoryTree, ResortingIsThrottledPerParentAndNeverWhileTheRootScans)
 {
   const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/r"));
