@@ -2,16 +2,22 @@
 // workers from the start and no delivery to the main thread, so the figure measures the
 // queue and the workers' hand-over, not the growth throttle or the event loop. Then the
 // cost of one AddWorkItem call while all workers are busy (no worker to wake) and while
-// they all sleep (every add wakes one).
+// they all sleep (every add wakes one). Two figures side by side: single adds against one
+// batch (medians and their ratio), and the time from an add to an idle pool until the
+// item runs (median and 90th percentile), right after the previous item and once every
+// worker sleeps.
 #include "core/threading/Qiv.Threading.h"
 #include "core/threading/ThreadPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -81,6 +87,42 @@ public:
 private:
   TBatch* fBatch; // not owned
 };
+
+// Notes when it starts to run, then counts itself.
+class TStampedItem : public TBasicWorkItem
+{
+public:
+  TStampedItem(TBatch* pBatch, std::chrono::steady_clock::time_point* pStarted)
+      : fBatch(pBatch)
+      , fStarted(pStarted)
+  {
+    SetFireOnWorkDoneSynchronized(false);
+  }
+  void DoWork() override
+  {
+    *fStarted = std::chrono::steady_clock::now(); // read after the batch's wait
+    fBatch->ItemDone();
+  }
+
+private:
+  TBatch* fBatch;                                  // not owned
+  std::chrono::steady_clock::time_point* fStarted; // not owned
+};
+
+// The value at pFraction (0..1) of the sorted pValues.
+double Percentile(std::vector<double> pValues, double pFraction)
+{
+  if (pValues.empty())
+    return 0;
+  std::sort(pValues.begin(), pValues.end());
+  const auto lIndex = static_cast<size_t>(pFraction * static_cast<double>(pValues.size() - 1) + 0.5);
+  return pValues[std::min(lIndex, pValues.size() - 1)];
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point pStart)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - pStart).count();
+}
 
 std::unique_ptr<TWorkerThreadPool> MakePool()
 {
@@ -164,5 +206,69 @@ void BM_WorkerPoolSingleAddIdle(benchmark::State& pState)
   pState.SetItemsProcessed(pState.iterations());
 }
 BENCHMARK(BM_WorkerPoolSingleAddIdle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Each iteration runs the items once as single adds and once as one batch on the same
+// pool. The counters are the medians over the iterations (items per second) and the ratio
+// of single to batched.
+void BM_WorkerPoolSingleAgainstBatched(benchmark::State& pState)
+{
+  const int lCount = static_cast<int>(pState.range(0));
+  TBatch lBatch;
+  auto lPool = MakePool();
+  std::vector<double> lSingle, lBatched;
+  for (auto _ : pState) {
+    auto lStart = std::chrono::steady_clock::now();
+    lBatch.Start(lCount);
+    for (int lIndex = 0; lIndex < lCount; ++lIndex)
+      lPool->AddWorkItem(Make<TEmptyItem>(&lBatch), TPriority::Normal);
+    lBatch.Wait();
+    lSingle.push_back(lCount / SecondsSince(lStart));
+
+    lStart = std::chrono::steady_clock::now();
+    IWorkItems lItems;
+    lItems.reserve(static_cast<size_t>(lCount));
+    for (int lIndex = 0; lIndex < lCount; ++lIndex)
+      lItems.push_back(Make<TEmptyItem>(&lBatch));
+    lBatch.Start(lCount);
+    lPool->AddWorkItems(lItems, TPriority::Normal);
+    lBatch.Wait();
+    lBatched.push_back(lCount / SecondsSince(lStart));
+  }
+  const double lSingleMedian = Percentile(lSingle, 0.5);
+  const double lBatchedMedian = Percentile(lBatched, 0.5);
+  pState.counters["single/s"] = lSingleMedian;
+  pState.counters["batched/s"] = lBatchedMedian;
+  pState.counters["single:batched"] = lBatchedMedian > 0 ? lSingleMedian / lBatchedMedian : 0;
+}
+BENCHMARK(BM_WorkerPoolSingleAgainstBatched)->Arg(100000)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One add to an idle pool, timed until the item starts to run. Before each add the
+// benchmark pauses for the argument's milliseconds (not timed): 0 adds as soon as the
+// previous item has told the benchmark it ran, 5 is long enough for every worker to have
+// stopped looking for work and to sleep. The time column is the mean; the counters give
+// the median and the 90th percentile in microseconds.
+void BM_WorkerPoolIdleAddLatency(benchmark::State& pState)
+{
+  const auto lPause = std::chrono::milliseconds(pState.range(0));
+  TBatch lBatch;
+  auto lPool = MakePool();
+  std::vector<double> lLatencies;
+  std::chrono::steady_clock::time_point lStarted;
+  for (auto _ : pState) {
+    if (lPause.count() > 0)
+      std::this_thread::sleep_for(lPause);
+    Ref<IWorkItem> lItem = Make<TStampedItem>(&lBatch, &lStarted);
+    lBatch.Start(1);
+    const auto lAdded = std::chrono::steady_clock::now();
+    lPool->AddWorkItem(lItem, TPriority::Normal);
+    lBatch.Wait();
+    const double lSeconds = std::chrono::duration<double>(lStarted - lAdded).count();
+    pState.SetIterationTime(lSeconds);
+    lLatencies.push_back(lSeconds * 1e6);
+  }
+  pState.counters["median_us"] = Percentile(lLatencies, 0.5);
+  pState.counters["p90_us"] = Percentile(lLatencies, 0.9);
+}
+BENCHMARK(BM_WorkerPoolIdleAddLatency)->Arg(0)->Arg(5)->Iterations(400)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace

@@ -5,8 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 // ---- TWorkerThreadPool -------------------------------------------------------------------
+
+namespace {
+
+// How long a worker that found the queue empty keeps looking before it sleeps: longer
+// than waking a sleeping thread takes, short enough to cost nothing worth mentioning when
+// work stops.
+constexpr auto cWorkerSpinTime = std::chrono::microseconds(100);
+
+} // namespace
 
 TWorkerThreadPool::TWorkerThreadPool(bool aInitializeCOM)
     : fInitializeCOM(aInitializeCOM)
@@ -71,38 +81,81 @@ void TWorkerThreadPool::AddWorkItems(const IWorkItems& pWorkItems, TPriority pPr
 
 void TWorkerThreadPool::SignalNewWork(bool pAll)
 {
-  // The item (or the flag that pAll announces) is visible before this load; a worker that
-  // is not counted yet will see it when it looks at the queue (see fSleepers).
-  const int lSleepers = fSleepers.load(std::memory_order_seq_cst);
-  if (lSleepers == 0 && !pAll)
-    return; // every worker is busy and looks at the queue before it sleeps
-  {
+  if (pAll) {
     std::lock_guard lGuard(fEventLock);
-    // Like an event that stays set, but one signal per sleeping worker at most.
-    fEventSignals = std::min(fEventSignals + 1, std::max(1, lSleepers));
-    if (pAll)
-      ++fWakeAllCount;
+    ++fWakeAllCount;
+    // Under the lock: a sleeper leaves the list (and its frame) only under it.
+    for (TSleepingWorker* lSleeper : fSleepingWorkers)
+      lSleeper->Condition.notify_one();
+    fAllDoneCondition.notify_all();
+    return;
   }
-  if (pAll)
-    fEventCondition.notify_all();
-  else
-    fEventCondition.notify_one();
+  // The item is queued before these loads (see fLookingWorkers): a looking worker finds
+  // it, and so does every busy worker before it sleeps.
+  if (fLookingWorkers.load(std::memory_order_seq_cst) > 0 || fSleepers.load(std::memory_order_seq_cst) == 0)
+    return;
+  int lNobody = 0;
+  if (!fLookingWorkers.compare_exchange_strong(lNobody, 1, std::memory_order_seq_cst))
+    return; // a worker began to look meanwhile; it counted itself before its next look
+  std::lock_guard lGuard(fEventLock);
+  if (fSleepingWorkers.empty()) {
+    ++fEventSignals; // the sleepers left meanwhile: the next one to enter the wait looks
+    return;
+  }
+  TSleepingWorker* lSleeper = fSleepingWorkers.back();
+  fSleepingWorkers.pop_back();
+  lSleeper->Woken = true;
+  lSleeper->Condition.notify_one(); // under the lock, like the wake-up of all
 }
 
-void TWorkerThreadPool::WaitForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pIdleEnd)
+Ref<IWorkItem> TWorkerThreadPool::SpinForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pUntil)
+{
+  for (;;) {
+    if (fWorkerItemsQueue.Count() > 0) {
+      // Read after the count, so a termination or pause asked for before the item was
+      // queued is seen here: such a worker takes no item (nor does it after its wait).
+      if (pThread->Terminated() || pThread->Paused())
+        return nullptr;
+      if (Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue())
+        return lItem;
+    }
+    if (pThread->Terminated() || pThread->Paused() || std::chrono::steady_clock::now() >= pUntil)
+      return nullptr;
+    // Gives way to any other thread that is ready to run on this processor.
+    std::this_thread::yield();
+  }
+}
+
+bool TWorkerThreadPool::WaitForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pIdleStart)
 {
   std::unique_lock lLock(fEventLock);
+  // A sleeper before it stops looking, and both before the last look at the queue: an add
+  // sees one of the two counts, or this look sees its item.
   fSleepers.fetch_add(1, std::memory_order_seq_cst);
-  // Work queued before the count is seen here; work queued after it signals us.
-  if (fWorkerItemsQueue.Count() == 0) {
+  fLookingWorkers.fetch_sub(1, std::memory_order_seq_cst);
+  bool lTakenOver = false;
+  if (fEventSignals > 0) {
+    --fEventSignals;
+    lTakenOver = true;
+  } else if (fWorkerItemsQueue.Count() == 0) {
+    // Read under the lock: a new MaxIdleTime is stored before its wake-up of all.
+    const auto lIdleEnd = pIdleStart + std::chrono::milliseconds(MaxIdleTime()) + std::chrono::milliseconds(1);
     const uint64_t lWakeAll = fWakeAllCount;
-    fEventCondition.wait_until(lLock, pIdleEnd, [this, pThread, lWakeAll] {
-      return fEventSignals > 0 || fWakeAllCount != lWakeAll || pThread->Terminated();
+    TSleepingWorker lSelf;
+    fSleepingWorkers.push_back(&lSelf);
+    lSelf.Condition.wait_until(lLock, lIdleEnd, [this, pThread, lWakeAll, &lSelf] {
+      return lSelf.Woken || fWakeAllCount != lWakeAll || pThread->Terminated();
     });
+    lTakenOver = lSelf.Woken;
+    if (!lTakenOver)
+      std::erase(fSleepingWorkers, &lSelf);
   }
   fSleepers.fetch_sub(1, std::memory_order_seq_cst);
-  if (fEventSignals > 0)
-    --fEventSignals;
+  // Taken over: this worker is the one an add counted as looking. It looks next, before
+  // it could block (paused), so it drops that count now and counts itself when it spins.
+  if (lTakenOver)
+    fLookingWorkers.fetch_sub(1, std::memory_order_seq_cst);
+  return lTakenOver;
 }
 
 bool TWorkerThreadPool::MayGrow(int pThreadCount)
@@ -159,27 +212,42 @@ Ref<IWorkItem> TWorkerThreadPool::GetNextWorkItem(TWorkerThread* pThread)
   if (fAllWorkItemsDoneEventCount.load(std::memory_order_acquire) > 0) {
     // No new item while the all-done event is delivered: wait for its end.
     std::unique_lock lLock(fEventLock);
-    fEventCondition.wait(lLock, [this, pThread] {
+    fAllDoneCondition.wait(lLock, [this, pThread] {
       return fAllWorkItemsDoneEventCount.load(std::memory_order_acquire) == 0 || pThread->Terminated();
     });
     return nullptr;
   }
   Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue();
   const auto lStart = std::chrono::steady_clock::now();
+  // A worker that has just run an item, or that an add woke, spins before it sleeps: the
+  // next item is often only microseconds away. One woken for anything else sleeps again.
+  bool lSpin = true;
   while (!lItem) {
     // MaxIdleTime is read again after every wake-up (its setter wakes the sleepers).
     const auto lIdleEnd = lStart + std::chrono::milliseconds(MaxIdleTime());
-    if (std::chrono::steady_clock::now() > lIdleEnd) {
+    const auto lNow = std::chrono::steady_clock::now();
+    if (lNow > lIdleEnd) {
       pThread->Terminate(); // idle too long: this worker ends
       return nullptr;
     }
-    WaitForWork(pThread, lIdleEnd + std::chrono::milliseconds(1));
-    if (pThread->CheckTerminated())
+    fLookingWorkers.fetch_add(1, std::memory_order_seq_cst);
+    if (lSpin)
+      lItem = SpinForWork(pThread, std::min(lNow + cWorkerSpinTime, lIdleEnd));
+    if (lItem) {
+      fLookingWorkers.fetch_sub(1, std::memory_order_seq_cst);
+      break;
+    }
+    lSpin = WaitForWork(pThread, lStart);
+    if (pThread->CheckTerminated()) {
+      // It may have taken over the wake-up of an item it now leaves: passed on.
+      if (fWorkerItemsQueue.Count() > 0)
+        SignalNewWork(false);
       return nullptr;
+    }
     lItem = fWorkerItemsQueue.Dequeue();
   }
   // A batch wakes one sleeper; each worker that takes an item passes the wake-up on while
-  // items are left (nothing to do when no worker sleeps).
+  // items are left (nothing to do while another worker looks or none sleeps).
   if (fWorkerItemsQueue.Count() > 0)
     SignalNewWork(false);
   GrowIfNeeded();
@@ -206,7 +274,7 @@ void TWorkerThreadPool::DoAllWorkItemsDone()
   if (fAllWorkItemsDoneEventCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     // Workers that found a delivery in progress wait for its end.
     std::lock_guard lGuard(fEventLock);
-    fEventCondition.notify_all();
+    fAllDoneCondition.notify_all();
   }
 }
 

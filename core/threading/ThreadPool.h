@@ -31,7 +31,9 @@
 //   pool is never destroyed on one of its own threads, except by FreeSelf on its last one.
 // - Waits block on condition variables; only the hard-terminate time-out and the idle
 //   time-out are timed. A waiting main thread runs the main-thread calls that the ending
-//   thread asks for (OnThreadTerminated) as they arrive.
+//   thread asks for (OnThreadTerminated) as they arrive. The one spin: a worker that finds
+//   the queue empty keeps looking for at most 100 µs, yielding the processor, before it
+//   sleeps.
 #pragma once
 
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -460,10 +462,24 @@ private:
   Ref<IWorkItem> GetNextWorkItem(TWorkerThread* pThread);
   void WorkItemDone();
   void DoAllWorkItemsDone();
-  // Wakes one sleeping worker (none when all are busy), or with pAll every one.
+  // New work: wakes one sleeping worker unless a worker is looking for work already (or
+  // none sleeps); with pAll wakes every sleeper (to see a termination or a new idle time).
   void SignalNewWork(bool pAll);
-  // The idle worker's wait for new work; false when it should look again at once.
-  void WaitForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pIdleEnd);
+  // The looking worker's short spin on the queue before it sleeps (see fLookingWorkers);
+  // nullptr when nothing came, the thread is asked to end or paused, or pUntil passed.
+  Ref<IWorkItem> SpinForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pUntil);
+  // The looking worker's sleep until new work, a wake-up of all or MaxIdleTime after
+  // pIdleStart (read under the event lock). It no longer counts as looking when this
+  // returns; true when an add woke it to look (it spins again before its next sleep).
+  bool WaitForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pIdleStart);
+
+  // A worker asleep in WaitForWork; lives in its frame, listed in fSleepingWorkers while
+  // it sleeps. Guarded by fEventLock.
+  struct TSleepingWorker
+  {
+    std::condition_variable Condition;
+    bool Woken = false; // taken off the list by an add: it looks next
+  };
   void CheckNotDestroying();
   void CancelItems(const IWorkItems& pItems);
 
@@ -483,15 +499,27 @@ private:
   TNewThreadEvent fOnNewThread;
   TCpuUsageSource fCpuUsageSource;
   TWorkItemsQueue fWorkerItemsQueue;
-  // The auto-reset "new work" event. A worker counts itself in fSleepers before it looks
-  // at the queue a last time and sleeps; an add looks at fSleepers after it queued (both
-  // sequentially consistent), so either the worker sees the item or the add sees the
-  // sleeper. Adds while every worker is busy take no lock and wake nobody.
+  // The wake-up. A worker that finds the queue empty counts itself in fLookingWorkers and
+  // spins on the queue for a short while; then it counts itself in fSleepers, stops
+  // counting as looking, looks at the queue a last time and sleeps. An add queues its item
+  // and then reads fLookingWorkers and fSleepers (all of it sequentially consistent):
+  // either the add sees the worker counted, or the worker's last look sees the item. An
+  // add that finds a looking worker, or no sleeper, wakes nobody and takes no lock; one
+  // that finds a sleeper and nobody looking counts the sleeper it wakes as looking (0 to
+  // 1, so that adds until it runs wake nobody else) and wakes the worker that fell asleep
+  // last (its processor and caches are the least cold), which takes that count over; when
+  // the list is empty by then, it posts a signal that the next worker to enter the wait
+  // takes over instead. So fLookingWorkers is the spinning workers, the woken ones not
+  // yet running and the signals not yet taken, and while a signal is posted no worker
+  // sleeps. A worker that takes an item while more are queued passes the wake-up on in
+  // the same way.
   std::mutex fEventLock;
-  std::condition_variable fEventCondition;
-  std::atomic<int> fSleepers{0};
-  int fEventSignals = 0;      // guarded by fEventLock
-  uint64_t fWakeAllCount = 0; // SignalNewWork(true) calls; guarded by fEventLock
+  std::condition_variable fAllDoneCondition;      // with fEventLock: the end of an all-done delivery
+  std::vector<TSleepingWorker*> fSleepingWorkers; // last asleep at the back; guarded by fEventLock
+  std::atomic<int> fLookingWorkers{0};
+  std::atomic<int> fSleepers{0}; // workers inside WaitForWork; changed under fEventLock
+  int fEventSignals = 0;         // guarded by fEventLock
+  uint64_t fWakeAllCount = 0;    // SignalNewWork(true) calls; guarded by fEventLock
 };
 
 // The settings of a private pool.

@@ -61,10 +61,11 @@ public:
     ++fValue;
     fCondition.notify_all();
   }
-  bool WaitFor(int pValue)
+  // True when the value was reached within pBound.
+  bool WaitFor(int pValue, std::chrono::steady_clock::duration pBound = cFailureGuard)
   {
     std::unique_lock lLock(fLock);
-    return fCondition.wait_for(lLock, cFailureGuard, [this, pValue] { return fValue >= pValue; });
+    return fCondition.wait_for(lLock, pBound, [this, pValue] { return fValue >= pValue; });
   }
   int Value()
   {
