@@ -752,7 +752,7 @@ public:
       // here, one after the other, while the writer writes what the jobs made before.
       const TFullPathMemoScope lPaths;
       const TFillsHereScope lFills;
-      const TNumberLocaleScope lNumbers;
+      const TLocaleScope lLocale;
       for (const std::shared_ptr<TFolder>& lFolder : fFolders)
         if (lFolder->Claim()) {
           if (!fJobs->Canceled.load(std::memory_order_acquire))
