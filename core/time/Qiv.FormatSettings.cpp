@@ -195,6 +195,7 @@ public:
 
   QString Run(const QString& pFormat)
   {
+    fResult.reserve(32); // most texts fit: the one allocation of the cell's text
     AppendFormat(pFormat.isEmpty() ? QStringLiteral("C") : pFormat);
     return fResult;
   }
@@ -206,9 +207,23 @@ private:
   bool fUse12HourClock = false;
   int fLevel = 0;
 
+  // pValue in decimal, with leading zeros to pDigits digits (as "%1".arg(pValue, pDigits,
+  // 10, '0') writes it: a minus sign comes before the zeros).
   void AppendNumber(int pValue, qsizetype pDigits)
   {
-    fResult += QStringLiteral("%1").arg(pValue, static_cast<int>(pDigits), 10, QLatin1Char('0'));
+    char16_t lText[16];
+    int lAt = 16;
+    unsigned lRest = pValue < 0 ? 0u - static_cast<unsigned>(pValue) : static_cast<unsigned>(pValue);
+    do {
+      lText[--lAt] = static_cast<char16_t>(u'0' + lRest % 10);
+      lRest /= 10;
+    } while (lRest != 0);
+    const qsizetype lWidth = (16 - lAt) + (pValue < 0 ? 1 : 0);
+    if (pValue < 0)
+      fResult += QLatin1Char('-');
+    for (qsizetype i = lWidth; i < pDigits; ++i)
+      fResult += QLatin1Char('0');
+    fResult.append(reinterpret_cast<const QChar*>(lText + lAt), 16 - lAt);
   }
 
   void AppendNested(const QString& pFormat)
