@@ -1298,6 +1298,8 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     }
     // Each row's full path is its parent's and its name: the parents' paths are made once.
     const TFullPathMemoScope lPaths;
+    // The rows the writer makes itself read the locale once, as the row pool's do.
+    const TLocaleScope lLocale;
     try {
       ExportElements(pItems, lRootFlags);
     } catch (...) {
