@@ -228,6 +228,25 @@ QString FormatFloatWithSeparators(double pValue, int pDecimals)
     AppendGrouped(lText, static_cast<int64_t>(pValue), lLocales.GroupSeparator, lLocales.MinimumDigitsToGroup);
     return lText;
   }
+  // With decimals, a non-negative value below 2^53 is its mantissa divided by a power of
+  // two, exactly: its digits are counted from the mantissa as those of a size (percent
+  // texts, one in every row of a report).
+  if (pDecimals >= 1 && pDecimals <= 18 && lLocales.PlainDecimals && pValue >= 0 && pValue < cExact &&
+      !std::signbit(pValue)) {
+    int lExponent = 0;
+    const double lFraction = std::frexp(pValue, &lExponent); // pValue = lFraction * 2^lExponent
+    int64_t lMantissa = static_cast<int64_t>(std::ldexp(lFraction, 53));
+    int lShift = 53 - lExponent;
+    if (lShift > 114) {
+      // Below 2^-61: every decimal shown is 0 (and the product below would not fit).
+      lMantissa = 0;
+      lShift = 0;
+    }
+    QString lText;
+    lText.reserve(24);
+    AppendScaled(lText, lMantissa, lShift, pDecimals, lLocales);
+    return lText;
+  }
   return lLocales.WithGroups.toString(pValue, 'f', pDecimals < 0 ? 0 : pDecimals);
 }
 
