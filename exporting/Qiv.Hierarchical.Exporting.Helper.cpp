@@ -202,7 +202,7 @@ Ref<IExportMaster> TQivExportHelper::CreateExportMaster(TMediaType pMediaType, c
     try {
       return TQivGlobalContainer::Resolve<IExportMaster>(TMediaTypeHelper::ToCommandLineName(cmPrinter));
     } catch (const EContainerException&) {
-      throw ENotImplemented(ResStr("Printing reports is not available in this version"));
+      throw ENotImplemented(ResStr("This program prints no reports: no printer exporter is registered in it"));
     }
   default: throw EUnknownEnumException::CreateForValue(pMediaType);
   }
@@ -257,7 +257,8 @@ Ref<IExportMaster> TQivExportHelper::PerformExportWithMaster(const Ref<IHierarch
 {
   const TFileFilter lFilter = pFileFilter == ffUndefined ? TFileFilterHelper::GetFileType(pFileName) : pFileFilter;
   if (lFilter == ffPng || lFilter == ffJpeg || lFilter == ffBmp || lFilter == ffGif)
-    throw ENotImplemented(ResStr("Exporting views as pictures is not available in this version"));
+    throw ENotImplemented(
+        ResStr("Views are not exported as pictures: no view of this system draws itself into a picture file"));
   const TMediaType lMedia = TFileFilterHelper::ToMediaType(lFilter);
   const Ref<IExportMaster> lExporter = CreateExportMaster(lMedia, pFileName, QString());
   const Ref<TMediaSettings> lMediaSettings = MediaSettingsOf(lMedia);
@@ -316,7 +317,7 @@ Ref<TExportWorkItem> TQivExportHelper::PerformPathListExportAsync(const QString&
 
 void TQivExportHelper::PerformEmailExport(const Ref<IHierarchicalElement>&, const Ref<IElementPresenterManager>&)
 {
-  throw ENotImplemented(ResStr("Mailing reports is not available in this version"));
+  throw ENotImplemented(ResStr("Reports are not sent by e-mail: this system has no mail exporter"));
 }
 
 TExportSettings TQivExportHelper::ConstructExportSettings(const Ref<IHierarchicalElement>& pRootFolder,

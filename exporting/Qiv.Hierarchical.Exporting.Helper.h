@@ -87,8 +87,8 @@ public:
 
   // The exporter of a medium from the container, for pFileName made absolute against the
   // current directory (an empty name stays empty). cmPrinter: the exporter registered under
-  // "PRINTER", ENotImplemented when none is; cmScreen and cmTouchUI raise
-  // EUnknownEnumException.
+  // "PRINTER" (the paged reports' printer, RegisterCanvasExporters), ENotImplemented saying
+  // so when none is; cmScreen and cmTouchUI raise EUnknownEnumException.
   static Ref<IExportMaster> CreateExportMaster(TMediaType pMediaType, const QString& pFileName,
                                                const QString& pSheetName);
 
@@ -112,8 +112,8 @@ public:
                                                    const QString& pFileName, TFileFilter pFileFilter,
                                                    const Ref<IElementPresenter>& pPresenter);
   // The same, handing back the exporter undisposed. Pictures (PNG, JPEG, BMP, GIF) raise
-  // ENotImplemented: no view writes pictures yet. Other kinds without a medium raise
-  // EUnknownEnumException.
+  // ENotImplemented saying why: no view of this system writes itself as a picture. Other
+  // kinds without a medium raise EUnknownEnumException.
   static Ref<IExportMaster> PerformExportWithMaster(const Ref<IHierarchicalElement>& pRootFolder,
                                                     const QString& pFileName, TFileFilter pFileFilter,
                                                     const Ref<IElementPresenter>& pPresenter);
@@ -129,7 +129,7 @@ public:
   static Ref<TExportWorkItem> PerformPathListExportAsync(const QString& pFileName, TMediaType pMediaType,
                                                          const TExportSettings& pExportSettings);
 
-  // The mailed report: raises ENotImplemented (no mail exporter is built).
+  // The mailed report: raises ENotImplemented saying why (this system has no mail exporter).
   static void PerformEmailExport(const Ref<IHierarchicalElement>& pRootFolder,
                                  const Ref<IElementPresenterManager>& pPresenterManager);
 

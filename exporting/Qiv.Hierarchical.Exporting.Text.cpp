@@ -7,6 +7,7 @@
 #include "model/Qiv.ScanRoots.Interfaces.h"
 
 #include <QLocale>
+#include <QStringEncoder>
 #include <algorithm>
 #include <typeinfo>
 
@@ -41,6 +42,23 @@ const QString cDividerLine = QString(48, QLatin1Char('_'));
 
 // Room for a row's line made at once, so that most lines grow without a new allocation.
 constexpr qsizetype cLineReserve = 256;
+
+// pText appended to pOut in UTF-8, as QString::toUtf8 writes it (which writes "?" for a
+// surrogate without its partner, where the encoder would write U+FFFD).
+void AppendUtf8Text(QByteArray& pOut, QStringView pText)
+{
+  if (pText.isEmpty())
+    return;
+  if (std::any_of(pText.begin(), pText.end(), [](QChar pChar) { return pChar.isSurrogate(); })) {
+    pOut += pText.toUtf8();
+    return;
+  }
+  QStringEncoder lEncoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+  const qsizetype lAt = pOut.size();
+  pOut.resize(lAt + lEncoder.requiredSpace(pText.size()));
+  char* const lEnd = lEncoder.appendToBuffer(pOut.data() + lAt, pText);
+  pOut.truncate(lEnd - pOut.constData());
+}
 
 } // namespace
 
@@ -167,9 +185,31 @@ QString TTextExport::Line(const Ref<IMetaDataFormatter>& pItem, const QList<TShe
   return lLine;
 }
 
+void TTextExport::AppendCell(const TShellColumnId& pColumn, const QString& pValue, QByteArray& pText) const
+{
+  AppendUtf8Text(pText, FormatCell(pColumn, pValue, fListSeparator));
+}
+
 void TTextExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const
 {
-  AppendLine(Line(pItem, ListColumnIds(), ListViewModel(), fListSeparator), pText);
+  // Each piece is encoded on its own: without a separator between them (or with one that
+  // holds half a character), two pieces could meet inside a character, which only the whole
+  // line encodes as it is written.
+  if (fListSeparator.isEmpty() ||
+      std::any_of(fListSeparator.begin(), fListSeparator.end(), [](QChar pChar) { return pChar.isSurrogate(); })) {
+    AppendLine(Line(pItem, ListColumnIds(), ListViewModel(), fListSeparator), pText);
+    return;
+  }
+  const qsizetype lStart = pText.size();
+  bool lFirst = true;
+  for (const TShellColumnId& lId : ListColumnIds()) {
+    if (!lFirst)
+      AppendUtf8Text(pText, fListSeparator);
+    lFirst = false;
+    AppendCell(lId, GetFormattedValue(pItem, lId, ListViewModel()), pText);
+  }
+  if (pText.size() > lStart) // an empty line is not written
+    pText += "\r\n";
 }
 
 // ---- TCSVExport ----------------------------------------------------------------------------
@@ -228,6 +268,47 @@ QString TCSVExport::FormatCsvCell(bool pTextColumn, const QString& pValue, const
 QString TCSVExport::FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const
 {
   return FormatCsvCell(IsTextColumn(pColumn), pValue, pSeparator, fGroupSeparator);
+}
+
+void TCSVExport::AppendCell(const TShellColumnId& pColumn, const QString& pValue, QByteArray& pText) const
+{
+  const bool lTextColumn = IsTextColumn(pColumn);
+  const QString& lSeparator = ListSeparator();
+  if (!lTextColumn && !fGroupSeparator.isEmpty()) {
+    AppendUtf8Text(pText, FormatCsvCell(lTextColumn, pValue, lSeparator, fGroupSeparator));
+    return;
+  }
+  // The decision of FormatCsvCell, on the value as it is.
+  bool lQuote = lTextColumn;
+  bool lQuotes = false;
+  for (const QChar lChar : pValue) {
+    if (lChar == QLatin1Char('"'))
+      lQuotes = true;
+    else if (lChar != QLatin1Char('\r') && lChar != QLatin1Char('\n'))
+      continue;
+    lQuote = true;
+  }
+  if (!lQuote && !lSeparator.isEmpty() && pValue.contains(lSeparator))
+    lQuote = true;
+  if (!lQuote) {
+    AppendUtf8Text(pText, pValue);
+    return;
+  }
+  pText += '"';
+  if (lQuotes) {
+    // Every double quote doubled; the pieces between them end before a quote, never
+    // inside a character.
+    QStringView lRest(pValue);
+    for (qsizetype lQuoteAt = lRest.indexOf(QLatin1Char('"')); lQuoteAt >= 0;
+         lQuoteAt = lRest.indexOf(QLatin1Char('"'))) {
+      AppendUtf8Text(pText, lRest.first(lQuoteAt));
+      pText += "\"\"";
+      lRest = lRest.sliced(lQuoteAt + 1);
+    }
+    AppendUtf8Text(pText, lRest);
+  } else
+    AppendUtf8Text(pText, pValue);
+  pText += '"';
 }
 
 // ---- TFormattedTextExport --------------------------------------------------------------

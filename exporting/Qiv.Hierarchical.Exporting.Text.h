@@ -55,8 +55,13 @@ protected:
                          const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) override;
   // One cell as it is written: control characters as symbols. Any thread.
   virtual QString FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const;
+  // The cell FormatCell makes of pValue, appended to pText in UTF-8 (the list's separator
+  // stands between the cells). Any thread while a list is written.
+  virtual void AppendCell(const TShellColumnId& pColumn, const QString& pValue, QByteArray& pText) const;
   bool RowTextIsPure() const override { return true; }
+  // The row's cells written one by one into pText, with no line made first.
   void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const override;
+  const QString& ListSeparator() const { return fListSeparator; }
 
 private:
   // The line of pItem's cells in pColumns.
@@ -86,6 +91,8 @@ public:
 protected:
   TMediaType MediaType() const override { return cmCSV; }
   QString FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const override;
+  // FormatCsvCell's text written without a copy of the value.
+  void AppendCell(const TShellColumnId& pColumn, const QString& pValue, QByteArray& pText) const override;
 
 private:
   // The thousands separator numbers of this export lose (empty: they keep theirs).

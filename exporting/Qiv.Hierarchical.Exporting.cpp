@@ -752,7 +752,7 @@ public:
       // here, one after the other, while the writer writes what the jobs made before.
       const TFullPathMemoScope lPaths;
       const TFillsHereScope lFills;
-      const TNumberLocaleScope lNumbers;
+      const TLocaleScope lLocale;
       for (const std::shared_ptr<TFolder>& lFolder : fFolders)
         if (lFolder->Claim()) {
           if (!fJobs->Canceled.load(std::memory_order_acquire))
@@ -1298,6 +1298,8 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     }
     // Each row's full path is its parent's and its name: the parents' paths are made once.
     const TFullPathMemoScope lPaths;
+    // The rows the writer makes itself read the locale once, as the row pool's do.
+    const TLocaleScope lLocale;
     try {
       ExportElements(pItems, lRootFlags);
     } catch (...) {

@@ -347,7 +347,7 @@ public:
     {
       // Neighbouring nodes share their parents' full paths.
       const TFullPathMemoScope lPaths;
-      const TNumberLocaleScope lNumbers;
+      const TLocaleScope lLocale;
       for (const TPendingRef& lNode : fNodes)
         if (lNode->Claim()) {
           if (!fJobs->Canceled.load(std::memory_order_acquire))

@@ -127,11 +127,6 @@ int PlainWholeNumberForm(const QLocale& pWithGroups, const QString& pSeparator)
   return 0;
 }
 
-// The scopes on this thread (TNumberLocaleScope), and whether the locale was read since the
-// outermost began.
-thread_local int tLocaleScopes = 0;
-thread_local bool tLocaleRead = false;
-
 // pValue / 2^pShift (pValue >= 0, below 2^53) with pDecimals decimals (1 to 18), rounded
 // as the locale rounds (the nearest, halves away from zero), in the plain form.
 void AppendScaled(QString& pText, int64_t pValue, int pShift, int pDecimals, const TNumberLocales& pLocales)
@@ -183,10 +178,13 @@ bool PlainDecimalForm(const TNumberLocales& pLocales)
 const TNumberLocales& NumberLocales()
 {
   thread_local std::optional<TNumberLocales> tLocales;
-  if (tLocaleRead && tLocales)
+  // The locale scope in which the locale was last compared on this thread.
+  thread_local uint64_t tComparedInScope = 0;
+  const uint64_t lScope = TLocaleScope::ThisThreadScope();
+  if (tLocales && lScope != 0 && tComparedInScope == lScope)
     return *tLocales;
   const QLocale lLocale;
-  tLocaleRead = tLocaleScopes > 0;
+  tComparedInScope = lScope;
   if (!tLocales || tLocales->Locale != lLocale) {
     TNumberLocales lNew;
     lNew.Locale = lLocale;
@@ -230,19 +228,26 @@ QString FormatFloatWithSeparators(double pValue, int pDecimals)
     AppendGrouped(lText, static_cast<int64_t>(pValue), lLocales.GroupSeparator, lLocales.MinimumDigitsToGroup);
     return lText;
   }
+  // With decimals, a non-negative value below 2^53 is its mantissa divided by a power of
+  // two, exactly: its digits are counted from the mantissa as those of a size (percent
+  // texts, one in every row of a report).
+  if (pDecimals >= 1 && pDecimals <= 18 && lLocales.PlainDecimals && pValue >= 0 && pValue < cExact &&
+      !std::signbit(pValue)) {
+    int lExponent = 0;
+    const double lFraction = std::frexp(pValue, &lExponent); // pValue = lFraction * 2^lExponent
+    int64_t lMantissa = static_cast<int64_t>(std::ldexp(lFraction, 53));
+    int lShift = 53 - lExponent;
+    if (lShift > 114) {
+      // Below 2^-61: every decimal shown is 0 (and the product below would not fit).
+      lMantissa = 0;
+      lShift = 0;
+    }
+    QString lText;
+    lText.reserve(24);
+    AppendScaled(lText, lMantissa, lShift, pDecimals, lLocales);
+    return lText;
+  }
   return lLocales.WithGroups.toString(pValue, 'f', pDecimals < 0 ? 0 : pDecimals);
-}
-
-TNumberLocaleScope::TNumberLocaleScope()
-{
-  if (tLocaleScopes++ == 0)
-    tLocaleRead = false;
-}
-
-TNumberLocaleScope::~TNumberLocaleScope()
-{
-  if (--tLocaleScopes == 0)
-    tLocaleRead = false;
 }
 
 // ---- Size units ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/containers/Qiv.Generics.EqualityComparer.h"
 #include "core/shell/Qiv.Shell.Types.h"
+#include "core/time/Qiv.FormatSettings.h"
 
 #include <QList>
 #include <QString>
@@ -267,18 +268,8 @@ struct TSizeFormat
 // is written even where the locale would leave it out.
 QString FormatFloatWithSeparators(double pValue, int pDecimals);
 
-// While one lives on a thread, the number texts made on that thread read the process
-// locale once (when the outermost scope begins) instead of for every number: for the jobs
-// that write the rows of a report, during which the locale does not change. Scopes nest;
-// other threads are not affected.
-class TNumberLocaleScope
-{
-public:
-  TNumberLocaleScope();
-  ~TNumberLocaleScope();
-  TNumberLocaleScope(const TNumberLocaleScope&) = delete;
-  TNumberLocaleScope& operator=(const TNumberLocaleScope&) = delete;
-};
+// Inside a TLocaleScope (core/time/Qiv.FormatSettings.h) the number texts made on a thread
+// read the process locale once per scope instead of for every number.
 
 // A size text ("500 MB", "1.024 KB") in bytes. A text without a unit means megabytes
 // unless pUnitRequired. Raises EConvertError with a text for the user.

@@ -3,7 +3,10 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -136,11 +139,119 @@ bool IsDisplayed(TDateTime pDateTime) noexcept
   return pDateTime != 0 && pDateTime > UnixDateDelta;
 }
 
+// A locale time pattern with every "tt" as "AMPM"; the formatter's own pattern when the
+// locale has none.
+QString TimePattern(const QString& pLocalePattern, const QString& pFallback)
+{
+  QString lPattern = pLocalePattern.isEmpty() ? pFallback : pLocalePattern;
+  return lPattern.replace(QStringLiteral("tt"), QStringLiteral("AMPM"));
+}
+
+// The patterns of GetDateFormat and the ISO settings made from this thread's format
+// settings, once per snapshot of them: a date cell costs no pattern built again and no copy
+// of the settings.
+class TThreadDateFormats
+{
+public:
+  // Takes this thread's current format settings; what was made of earlier ones goes.
+  void Refresh()
+  {
+    std::shared_ptr<const TFormatSettings> lSettings = TFormatSettings::Current();
+    if (lSettings == fSettings)
+      return;
+    fSettings = std::move(lSettings);
+    fMade = {};
+    fIso.reset();
+  }
+
+  const TFormatSettings& Settings() const { return *fSettings; }
+
+  const QString& Pattern(TDateFormat pDateFormat)
+  {
+    const int lIndex = static_cast<int>(pDateFormat);
+    if (lIndex < 0 || lIndex >= int(fPatterns.size()))
+      throw EUnknownEnumException::CreateForValue(pDateFormat);
+    if (!fMade[lIndex]) {
+      fPatterns[lIndex] = MakePattern(pDateFormat);
+      fMade[lIndex] = true;
+    }
+    return fPatterns[lIndex];
+  }
+
+  // The short date, with a blank and the short time when pWithTime.
+  const QString& ShortDateTime(bool pWithTime)
+  {
+    QString& lFormat = fShortDateTime[pWithTime ? 1 : 0];
+    if (!fMade[cShortDateSlot + (pWithTime ? 1 : 0)]) {
+      lFormat = fSettings->ShortDateFormat;
+      if (pWithTime)
+        lFormat += QLatin1Char(' ') + fSettings->ShortTimeFormat;
+      fMade[cShortDateSlot + (pWithTime ? 1 : 0)] = true;
+    }
+    return lFormat;
+  }
+
+  const TFormatSettings& IsoSettings()
+  {
+    if (!fIso) {
+      TFormatSettings lSettings = *fSettings;
+      lSettings.DateSeparator = QLatin1Char('-');
+      lSettings.TimeSeparator = QLatin1Char(':');
+      lSettings.ShortDateFormat = cIsoDatePattern;
+      lSettings.LongDateFormat = cIsoDatePattern;
+      lSettings.ShortTimeFormat = QStringLiteral("hh:mm:ss");
+      lSettings.LongTimeFormat = QStringLiteral("hh:mm:ss");
+      fIso = std::move(lSettings);
+    }
+    return *fIso;
+  }
+
+private:
+  static constexpr int cFormatCount = 8;
+  static constexpr int cShortDateSlot = cFormatCount;
+
+  QString ShortDatePattern() const
+  {
+    QString lPattern = fSettings->ShortDateFormat;
+    lPattern.replace(QLatin1Char('/'), fSettings->DateSeparator);
+    lPattern.replace(QLatin1Char('m'), QLatin1Char('M'));
+    return lPattern;
+  }
+
+  QString MakePattern(TDateFormat pDateFormat)
+  {
+    switch (pDateFormat) {
+    case dfDate: return ShortDatePattern();
+    case dfDateTimeShort: return ShortDatePattern() + QLatin1Char(' ') + Pattern(dfTimeShort);
+    case dfDateTimeLong: return ShortDatePattern() + QLatin1Char(' ') + Pattern(dfTimeLong);
+    case dfDateTimeISO: return cIsoDateTimePattern;
+    case dfDateTimeISOTZD: return QStringLiteral("yyyy-MM-dd\"T\"hh:mm:ss.sTZD");
+    case dfTimeShort: return TimePattern(fSettings->ShortTimePattern, fSettings->ShortTimeFormat);
+    case dfTimeLong: return TimePattern(fSettings->LongTimePattern, fSettings->LongTimeFormat);
+    case dfDateISO: return cIsoDatePattern;
+    }
+    throw EUnknownEnumException::CreateForValue(pDateFormat);
+  }
+
+  std::shared_ptr<const TFormatSettings> fSettings;
+  std::array<QString, cFormatCount> fPatterns;
+  std::array<QString, 2> fShortDateTime;
+  std::array<bool, cFormatCount + 2> fMade{};
+  std::optional<TFormatSettings> fIso;
+};
+
+TThreadDateFormats& ThisThreadDateFormats()
+{
+  thread_local TThreadDateFormats tFormats;
+  tFormats.Refresh();
+  return tFormats;
+}
+
 // "2024-05-06T07:08:09.250+02:00", or "Z" for a zero offset.
 QString FormatIsoWithZone(TDateTime pDateTime)
 {
   const QString lLocal =
-      FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss.zzz"), pDateTime, TDateUtils::GetISOFormatSettings());
+      FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss.zzz"), pDateTime, ThisThreadDateFormats().IsoSettings());
   const int lOffsetMinutes = LocalUtcOffsetSeconds(pDateTime) / 60;
   if (lOffsetMinutes == 0)
     return lLocal + QLatin1Char('Z');
@@ -149,14 +260,6 @@ QString FormatIsoWithZone(TDateTime pDateTime)
          QStringLiteral("%1:%2")
              .arg(lAbsolute / 60, 2, 10, QLatin1Char('0'))
              .arg(lAbsolute % 60, 2, 10, QLatin1Char('0'));
-}
-
-// A locale time pattern with every "tt" as "AMPM"; the formatter's own pattern when the
-// locale has none.
-QString TimePattern(const QString& pLocalePattern, const QString& pFallback)
-{
-  QString lPattern = pLocalePattern.isEmpty() ? pFallback : pLocalePattern;
-  return lPattern.replace(QStringLiteral("tt"), QStringLiteral("AMPM"));
 }
 
 // The part of a duration in words: "2 days", "1 day" or nothing.
@@ -173,27 +276,12 @@ QString DurationPart(int pCount, const char* pPlural, const char* pSingular)
 
 QString TDateUtils::GetShortDateFormat()
 {
-  const auto lSettings = TFormatSettings::Current();
-  QString lPattern = lSettings->ShortDateFormat;
-  lPattern.replace(QLatin1Char('/'), lSettings->DateSeparator);
-  lPattern.replace(QLatin1Char('m'), QLatin1Char('M'));
-  return lPattern;
+  return GetDateFormat(dfDate);
 }
 
 QString TDateUtils::GetDateFormat(TDateFormat pDateFormat)
 {
-  const auto lSettings = TFormatSettings::Current();
-  switch (pDateFormat) {
-  case dfDate: return GetShortDateFormat();
-  case dfDateTimeShort: return GetShortDateFormat() + QLatin1Char(' ') + GetDateFormat(dfTimeShort);
-  case dfDateTimeLong: return GetShortDateFormat() + QLatin1Char(' ') + GetDateFormat(dfTimeLong);
-  case dfDateTimeISO: return cIsoDateTimePattern;
-  case dfDateTimeISOTZD: return QStringLiteral("yyyy-MM-dd\"T\"hh:mm:ss.sTZD");
-  case dfTimeShort: return TimePattern(lSettings->ShortTimePattern, lSettings->ShortTimeFormat);
-  case dfTimeLong: return TimePattern(lSettings->LongTimePattern, lSettings->LongTimeFormat);
-  case dfDateISO: return cIsoDatePattern;
-  }
-  throw EUnknownEnumException::CreateForValue(pDateFormat);
+  return ThisThreadDateFormats().Pattern(pDateFormat);
 }
 
 QString TDateUtils::NativeFormatToIso(const QString& pNativeFormat)
@@ -220,14 +308,7 @@ QString TDateUtils::IsoFormatToNative(const QString& pIsoFormat)
 
 TFormatSettings TDateUtils::GetISOFormatSettings()
 {
-  TFormatSettings lSettings = *TFormatSettings::Current();
-  lSettings.DateSeparator = QLatin1Char('-');
-  lSettings.TimeSeparator = QLatin1Char(':');
-  lSettings.ShortDateFormat = cIsoDatePattern;
-  lSettings.LongDateFormat = cIsoDatePattern;
-  lSettings.ShortTimeFormat = QStringLiteral("hh:mm:ss");
-  lSettings.LongTimeFormat = QStringLiteral("hh:mm:ss");
-  return lSettings;
+  return ThisThreadDateFormats().IsoSettings();
 }
 
 QString TDateUtils::GetPrefixByDate(TDateTime pDate)
@@ -281,11 +362,8 @@ QString TDateUtils::DateTimeToString(TDateTime pDateTime, bool pWithTime, bool p
   if (!IsDisplayed(pDateTime))
     return QString();
   return GuardInvalidOp(pDateTime, pCatchInvalidOpError, [&] {
-    const auto lSettings = TFormatSettings::Current();
-    QString lFormat = lSettings->ShortDateFormat;
-    if (pWithTime)
-      lFormat += QLatin1Char(' ') + lSettings->ShortTimeFormat;
-    return FormatDateTime(lFormat, pDateTime, *lSettings);
+    TThreadDateFormats& lFormats = ThisThreadDateFormats();
+    return FormatDateTime(lFormats.ShortDateTime(pWithTime), pDateTime, lFormats.Settings());
   });
 }
 
@@ -294,10 +372,11 @@ QString TDateUtils::DateTimeToString(TDateTime pDateTime, TDateFormat pDateTimeF
   if (!IsDisplayed(pDateTime))
     return QString();
   return GuardInvalidOp(pDateTime, pCatchInvalidOpError, [&] {
+    TThreadDateFormats& lFormats = ThisThreadDateFormats();
     switch (pDateTimeFormat) {
     case dfDateTimeISOTZD: return FormatIsoWithZone(pDateTime);
-    case dfDateTimeISO: return FormatDateTime(cIsoDateTimePattern, pDateTime, GetISOFormatSettings());
-    default: return FormatDateTime(GetDateFormat(pDateTimeFormat), pDateTime);
+    case dfDateTimeISO: return FormatDateTime(cIsoDateTimePattern, pDateTime, lFormats.IsoSettings());
+    default: return FormatDateTime(lFormats.Pattern(pDateTimeFormat), pDateTime, lFormats.Settings());
     }
   });
 }

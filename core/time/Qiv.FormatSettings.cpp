@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -194,6 +195,7 @@ public:
 
   QString Run(const QString& pFormat)
   {
+    fResult.reserve(32); // most texts fit: the one allocation of the cell's text
     AppendFormat(pFormat.isEmpty() ? QStringLiteral("C") : pFormat);
     return fResult;
   }
@@ -205,9 +207,23 @@ private:
   bool fUse12HourClock = false;
   int fLevel = 0;
 
+  // pValue in decimal, with leading zeros to pDigits digits (as "%1".arg(pValue, pDigits,
+  // 10, '0') writes it: a minus sign comes before the zeros).
   void AppendNumber(int pValue, qsizetype pDigits)
   {
-    fResult += QStringLiteral("%1").arg(pValue, static_cast<int>(pDigits), 10, QLatin1Char('0'));
+    char16_t lText[16];
+    int lAt = 16;
+    unsigned lRest = pValue < 0 ? 0u - static_cast<unsigned>(pValue) : static_cast<unsigned>(pValue);
+    do {
+      lText[--lAt] = static_cast<char16_t>(u'0' + lRest % 10);
+      lRest /= 10;
+    } while (lRest != 0);
+    const qsizetype lWidth = (16 - lAt) + (pValue < 0 ? 1 : 0);
+    if (pValue < 0)
+      fResult += QLatin1Char('-');
+    for (qsizetype i = lWidth; i < pDigits; ++i)
+      fResult += QLatin1Char('0');
+    fResult.append(reinterpret_cast<const QChar*>(lText + lAt), 16 - lAt);
   }
 
   void AppendNested(const QString& pFormat)
@@ -603,12 +619,14 @@ TFormatSettings TFormatSettings::Create(const QLocale& pLocale)
 
 namespace {
 
-// The cached settings of the process locale and the program's own date format over them.
+// The settings of the process locale and the program's own date format over them, as last
+// built for any thread (each thread copies them into a snapshot of its own).
 struct TCurrentSettings
 {
   QMutex Lock;
   QLocale Locale;
   std::shared_ptr<const TFormatSettings> Settings;
+  uint64_t SettingsGeneration = 0;
   QString ProgramShortDateFormat;
   QChar ProgramDateSeparator;
 };
@@ -619,23 +637,60 @@ TCurrentSettings& CurrentSettings()
   return sCurrent;
 }
 
-} // namespace
+// Moves on with every change of the program's own format.
+std::atomic<uint64_t> gFormatSettingsGeneration{1};
 
-std::shared_ptr<const TFormatSettings> TFormatSettings::Current()
+// One thread's snapshot: the generation and locale it was made for, and the scope in which
+// the locale was last compared.
+struct TThreadFormatSettings
+{
+  uint64_t Generation = 0;
+  uint64_t Scope = 0;
+  QLocale Locale;
+  std::shared_ptr<const TFormatSettings> Settings;
+};
+
+thread_local TThreadFormatSettings tFormatSettings;
+thread_local int tLocaleScopeDepth = 0;
+thread_local uint64_t tLocaleScopeSerial = 0;
+
+// The process-wide settings of pLocale for pGeneration, built when they are not.
+std::shared_ptr<const TFormatSettings> SharedSettings(const QLocale& pLocale, uint64_t pGeneration)
 {
   TCurrentSettings& lCurrent = CurrentSettings();
-  const QLocale lLocale;
   QMutexLocker lGuard(&lCurrent.Lock);
-  if (!lCurrent.Settings || !(lCurrent.Locale == lLocale)) {
-    TFormatSettings lSettings = Create(lLocale);
+  if (!lCurrent.Settings || lCurrent.SettingsGeneration != pGeneration || !(lCurrent.Locale == pLocale)) {
+    TFormatSettings lSettings = TFormatSettings::Create(pLocale);
     if (!lCurrent.ProgramShortDateFormat.isEmpty())
       lSettings.ShortDateFormat = lCurrent.ProgramShortDateFormat;
     if (!lCurrent.ProgramDateSeparator.isNull())
       lSettings.DateSeparator = lCurrent.ProgramDateSeparator;
     lCurrent.Settings = std::make_shared<const TFormatSettings>(std::move(lSettings));
-    lCurrent.Locale = lLocale;
+    lCurrent.SettingsGeneration = pGeneration;
+    lCurrent.Locale = pLocale;
   }
   return lCurrent.Settings;
+}
+
+} // namespace
+
+std::shared_ptr<const TFormatSettings> TFormatSettings::Current()
+{
+  TThreadFormatSettings& lOwn = tFormatSettings;
+  const uint64_t lGeneration = gFormatSettingsGeneration.load(std::memory_order_acquire);
+  const uint64_t lScope = TLocaleScope::ThisThreadScope();
+  if (lOwn.Settings && lOwn.Generation == lGeneration && lScope != 0 && lOwn.Scope == lScope)
+    return lOwn.Settings;
+  const QLocale lLocale;
+  if (!lOwn.Settings || lOwn.Generation != lGeneration || !(lOwn.Locale == lLocale)) {
+    // A copy with a count of its own, so that the cells of this thread touch no count that
+    // other threads touch.
+    lOwn.Settings = std::make_shared<const TFormatSettings>(*SharedSettings(lLocale, lGeneration));
+    lOwn.Generation = lGeneration;
+    lOwn.Locale = lLocale;
+  }
+  lOwn.Scope = lScope;
+  return lOwn.Settings;
 }
 
 void TFormatSettings::SetProgramShortDateFormat(const QString& pShortDateFormat, QChar pDateSeparator)
@@ -644,8 +699,25 @@ void TFormatSettings::SetProgramShortDateFormat(const QString& pShortDateFormat,
   QMutexLocker lGuard(&lCurrent.Lock);
   lCurrent.ProgramShortDateFormat = pShortDateFormat;
   lCurrent.ProgramDateSeparator = pDateSeparator;
-  // Built again on the next call; holders of the old snapshot keep theirs.
+  // Built again on the next call of every thread; holders of an old snapshot keep theirs.
   lCurrent.Settings.reset();
+  gFormatSettingsGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+TLocaleScope::TLocaleScope() noexcept
+{
+  if (tLocaleScopeDepth++ == 0)
+    ++tLocaleScopeSerial;
+}
+
+TLocaleScope::~TLocaleScope()
+{
+  --tLocaleScopeDepth;
+}
+
+uint64_t TLocaleScope::ThisThreadScope() noexcept
+{
+  return tLocaleScopeDepth > 0 ? tLocaleScopeSerial : 0;
 }
 
 QString FormatDateTime(const QString& pFormat, TDateTime pDateTime, const TFormatSettings& pSettings)

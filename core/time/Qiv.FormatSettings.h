@@ -13,8 +13,10 @@
 // Letters are case-insensitive.
 //
 // TFormatSettings::Current() follows the process locale (QLocale(), which tests may pin
-// with QLocale::setDefault); a snapshot is built once per locale and then shared, so every
-// function here may run on any thread.
+// with QLocale::setDefault) and the program's own short date format. Each thread keeps a
+// snapshot of its own: renewed when the program's format changes (a generation counter,
+// read without a lock) or the locale is another one; inside a TLocaleScope the locale is
+// compared once per scope instead of per call. Every function here may run on any thread.
 #pragma once
 
 #include "core/time/Qiv.DateTime.h"
@@ -22,6 +24,7 @@
 #include <QLocale>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 struct TFormatSettings
@@ -49,12 +52,32 @@ struct TFormatSettings
   // The settings of pLocale, from Qt's locale data. The time-zone field of Qt's time
   // patterns is left out (a TDateTime carries no zone).
   static TFormatSettings Create(const QLocale& pLocale);
-  // The settings of the process locale (QLocale()), built once per locale and cached, with
-  // the program's own short date format over the locale's when one is set.
+  // The settings of the process locale (QLocale()), with the program's own short date
+  // format over the locale's when one is set: this thread's snapshot, which only this
+  // thread counts (no process-wide lock or shared count once it is made).
   static std::shared_ptr<const TFormatSettings> Current();
   // The program's own short date format (formatter notation) and date separator for the
-  // rest of the run; an empty pattern or a null separator keeps the locale's.
+  // rest of the run; an empty pattern or a null separator keeps the locale's. Every
+  // thread's next Current() has it.
   static void SetProgramShortDateFormat(const QString& pShortDateFormat, QChar pDateSeparator);
+};
+
+// While one lives on a thread, the caches of the process locale on that thread (the format
+// settings, the number formats of core/columns) compare the locale once, when the
+// outermost scope begins, instead of building a QLocale for every text: for the jobs that
+// write the rows of a report, during which the locale does not change. The program's own
+// date format is followed inside a scope too. Scopes nest; other threads are not affected.
+class TLocaleScope
+{
+public:
+  TLocaleScope() noexcept;
+  ~TLocaleScope();
+  TLocaleScope(const TLocaleScope&) = delete;
+  TLocaleScope& operator=(const TLocaleScope&) = delete;
+
+  // 0 outside a scope; inside, a number of this thread's outermost scope that no earlier
+  // scope of the thread had. A cache that compared the locale in this scope need not again.
+  static uint64_t ThisThreadScope() noexcept;
 };
 
 // Reads formatter notation token by token, left to right; one reader per pattern (it

@@ -191,6 +191,55 @@ TEST_F(SizeTexts, WholeNumbersWithSeparatorsAreTheLocalesTexts)
   }
 }
 
+// Numbers with decimals (percent texts and the like) come out as the locale writes them:
+// exact ties of the binary value, values just below a tie, carries into the whole part and
+// the next group, tiny and large values, and values of every magnitude.
+TEST_F(SizeTexts, NumbersWithDecimalsAreTheLocalesTexts)
+{
+  const QLocale cLocales[] = {
+      QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+      QLocale(QLocale::French, QLocale::France),        QLocale(QLocale::Hindi, QLocale::India),
+      QLocale(QLocale::Arabic, QLocale::Egypt),         QLocale::c()};
+  std::vector<double> lValues = {0.0,
+                                 0.05,
+                                 0.25,
+                                 0.125,
+                                 0.375,
+                                 2.675,
+                                 99.95,
+                                 99.9999,
+                                 100.0,
+                                 999.95,
+                                 1234.55,
+                                 9999.95,
+                                 1e-20,
+                                 5e-324,
+                                 1e15 + 0.5,
+                                 4503599627370495.5,
+                                 9007199254740991.0,
+                                 0.1 + 0.2,
+                                 1.0 / 3.0};
+  uint64_t lSeed = 11;
+  for (int i = 0; i < 600; ++i) {
+    lSeed = lSeed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double lUnit = static_cast<double>(lSeed >> 11) / 9007199254740992.0; // [0, 1)
+    lValues.push_back(std::ldexp(lUnit, static_cast<int>(lSeed % 64) - 20));
+  }
+  for (const QLocale& lLocale : cLocales) {
+    SCOPED_TRACE(lLocale.name().toStdString());
+    QLocale::setDefault(lLocale);
+    QLocale lWithGroups = lLocale;
+    lWithGroups.setNumberOptions(lLocale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    for (const double lValue : lValues)
+      for (const int lDecimals : {1, 2, 3, 7}) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << lValue << " with " << lDecimals);
+        EXPECT_EQ(FormatFloatWithSeparators(lValue, lDecimals), lWithGroups.toString(lValue, 'f', lDecimals));
+      }
+    EXPECT_EQ(TSizeFormat::FormatPercent(int64_t(123456), 1),
+              lWithGroups.toString(12.3456, 'f', 1) + QStringLiteral(" %"));
+  }
+}
+
 // Sizes with decimals come out as the locale writes the size divided by its unit: ties
 // (a size of 0.125 MB with two decimals), carries into the whole part and into the next
 // group, and sizes near the largest a double holds exactly.

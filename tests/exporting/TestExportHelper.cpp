@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -163,6 +164,49 @@ TEST_F(TContainerTest, PicturesAndUnknownTypesAreRefused)
                EUnknownEnumException);
   EXPECT_THROW(TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a"), ffUndefined, lView),
                EUnknownEnumException);
+}
+
+// What this system does not export to is refused with the reason, not a bare "not
+// available".
+TEST_F(TContainerTest, RefusedMediaNameTheReason)
+{
+  TQivGlobalContainer::Finalize(); // no exporters: the printer medium has none either
+  RegisterFakeExporters();
+  const Ref<IElementPresenter> lChart = Make<TFakeChart>(QStringLiteral("Chart"));
+  struct TRefusal
+  {
+    const char* Medium;
+    std::function<void()> Export;
+    const char* Reason;
+  };
+  const char* const cPictures = "Views are not exported as pictures: no view of this system draws itself into a "
+                                "picture file";
+  const TRefusal cRefusals[] = {
+      {"png",
+       [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.png"), ffUndefined, lChart); },
+       cPictures},
+      {"jpeg", [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.txt"), ffJpeg, lChart); },
+       cPictures},
+      {"bmp",
+       [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.bmp"), ffUndefined, lChart); },
+       cPictures},
+      {"gif",
+       [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.gif"), ffUndefined, lChart); },
+       cPictures},
+      {"mail", [] { TQivExportHelper::PerformEmailExport(nullptr, nullptr); },
+       "Reports are not sent by e-mail: this system has no mail exporter"},
+      {"printer", [] { TQivExportHelper::CreateExportMaster(cmPrinter, QString(), QString()); },
+       "This program prints no reports: no printer exporter is registered in it"},
+  };
+  for (const TRefusal& lRefusal : cRefusals) {
+    try {
+      lRefusal.Export();
+      ADD_FAILURE() << lRefusal.Medium << " was not refused";
+    } catch (const ENotImplemented& E) {
+      EXPECT_EQ(E.Message(), QString::fromUtf8(lRefusal.Reason)) << lRefusal.Medium;
+    }
+  }
+  EXPECT_EQ(LastRecord().Exports, 0) << "a refused medium exported nothing";
 }
 
 TEST_F(TContainerTest, TheOneViewExportDisposesItsExporter)

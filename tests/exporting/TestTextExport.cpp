@@ -513,6 +513,50 @@ TEST(CsvCell, QuotesWhereReadersWouldSplitTheValue)
         << lCase.Value.toStdString();
 }
 
+// The rows made ahead of the writer get their cells written straight into the row's UTF-8
+// text: the same bytes as the cell's text encoded by QString::toUtf8, also for quotes, line
+// breaks and halves of a surrogate pair ("?" there, not U+FFFD).
+class TCsvCellProbe : public TCSVExport
+{
+public:
+  using TCSVExport::AppendCell;
+  using TCSVExport::FormatCell;
+  using TCSVExport::TCSVExport;
+};
+
+class TTabCellProbe : public TTextExport
+{
+public:
+  using TTextExport::AppendCell;
+  using TTextExport::FormatCell;
+  using TTextExport::TTextExport;
+};
+
+TEST(CsvCell, WrittenIntoTheRowAsTheCellsTextEncodes)
+{
+  const QString cValues[] = {QString(),
+                             QStringLiteral("plain"),
+                             QStringLiteral("a\"b\"\"c\""),
+                             QStringLiteral("line\r\nbreak"),
+                             QStringLiteral("tab\tand") + QChar(char16_t(1)) + QStringLiteral("control"),
+                             QString(QChar(char16_t(0xD800))),
+                             QStringLiteral("a") + QChar(char16_t(0xDC00)) + QStringLiteral("\"b"),
+                             QStringLiteral("\"") + QChar(char16_t(0xD83D)),
+                             QStringLiteral("smile \U0001F600 caf\u00E9")};
+  const Ref<TCsvCellProbe> lCsv = Make<TCsvCellProbe>(QStringLiteral("a.csv"));
+  const Ref<TTabCellProbe> lTabs = Make<TTabCellProbe>(QStringLiteral("a.txt"));
+  for (const TShellColumnId& lColumn : {Own(vt_Name), Own(vt_Size)})
+    for (const QString& lValue : cValues) {
+      SCOPED_TRACE(testing::Message() << QString::fromLatin1(lValue.toUtf8().toHex()).toStdString());
+      QByteArray lCsvRow("x");
+      lCsv->AppendCell(lColumn, lValue, lCsvRow);
+      EXPECT_EQ(lCsvRow, QByteArray("x") + lCsv->FormatCell(lColumn, lValue, QString()).toUtf8());
+      QByteArray lTabRow("x");
+      lTabs->AppendCell(lColumn, lValue, lTabRow);
+      EXPECT_EQ(lTabRow, QByteArray("x") + lTabs->FormatCell(lColumn, lValue, QString()).toUtf8());
+    }
+}
+
 TEST(FixedWidthText, HeaderCaptionsWrapIntoRowsOfTheColumnWidth)
 {
   const QStringList lRows =

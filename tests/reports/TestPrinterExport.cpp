@@ -213,6 +213,38 @@ TEST_F(TPrinterExportTest, WithoutAPrinterTheUserIsToldAndThePrintEndsSilently)
   EXPECT_GE(PdfPageCount(lFile), 1);
 }
 
+// The printer medium of the export helper is the registered printer report: without a
+// printer the user is told once and the print ends silently, as the report itself does.
+TEST_F(TPrinterExportTest, ThePrinterReachedThroughTheExportHelperEndsSilentlyWithoutAPrinter)
+{
+  if (!QPrinterInfo::availablePrinters().isEmpty())
+    GTEST_SKIP() << "this machine has a printer";
+  RegisterCanvasExporters();
+  TQivGlobalContainer::Build();
+  const Ref<TRecordingDialogHost> lHost = Make<TRecordingDialogHost>();
+  const Ref<IQivDialogHost> lFormer = TDialog::Host();
+  TDialog::SetHost(lHost);
+  QPrinter& lPrinter = TPrinterHelper::Printer();
+  const QString lFormerFile = lPrinter.outputFileName();
+  lPrinter.setOutputFileName(QString());
+  bool lAborted = false;
+  try {
+    const TExportResult lResult = TQivExportHelper::PerformExport(fWide.RootFolder(), QString(), cmPrinter, Settings());
+    ADD_FAILURE() << "the print went on: " << lResult.Message.toStdString();
+  } catch (const EAbort& E) {
+    lAborted = true;
+    EXPECT_EQ(E.Message(), QStringLiteral("The print seems to have been aborted by the user."));
+  }
+  lPrinter.setOutputFileName(lFormerFile);
+  TDialog::SetHost(lFormer);
+  TQivGlobalContainer::Finalize();
+  EXPECT_TRUE(lAborted);
+  EXPECT_EQ(lHost->Messages,
+            QStringList{QStringLiteral("Printer Error: Please check your printer configuration in the Windows Control "
+                                       "Panel.")});
+  EXPECT_FALSE(TPrinterHelper::IsPrinting());
+}
+
 TEST_F(TPrinterExportTest, PrinterReportIsRegisteredUnderItsMediumsKey)
 {
   RegisterCanvasExporters();
