@@ -2,7 +2,10 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.Accounts.h"
+#include "platform/Platform.FileNames.h"
 
 #include <QHash>
 #include <QLocale>
@@ -10,6 +13,8 @@
 #include <bit>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -302,4 +307,51 @@ TStatisticKey TStatisticKeys::OwnerKeyOf(uid_t pUser)
 {
   const TStatisticKeyId lId = Owners().KeyOf(pUser);
   return {lId, lId};
+}
+
+TStatisticKey TStatisticKeys::ExtensionKeyOf(const QString& pFileName)
+{
+  return KeyOf(TPath::FileExtensionOf(pFileName), TExtensionSizeArray::DefaultOptions());
+}
+
+namespace {
+
+struct TExtensionBytesHash
+{
+  using is_transparent = void;
+  size_t operator()(std::string_view pText) const noexcept { return std::hash<std::string_view>{}(pText); }
+};
+
+// The extension keys one thread has met, by the bytes from the last dot on; files of one
+// folder often share theirs, so the last one is kept beside the map.
+struct TThreadExtensionKeys
+{
+  std::unordered_map<std::string, TStatisticKey, TExtensionBytesHash, std::equal_to<>> Keys;
+  std::string Last;
+  TStatisticKey LastKey;
+  bool HasLast = false;
+};
+
+thread_local TThreadExtensionKeys tExtensionKeys;
+
+} // namespace
+
+TStatisticKey TStatisticKeys::ExtensionKeyOfName(std::string_view pNameBytes)
+{
+  const size_t lDot = pNameBytes.rfind('.');
+  const std::string_view lExtension = lDot == std::string_view::npos ? std::string_view() : pNameBytes.substr(lDot);
+  // A "\" or ":" after the dot may end the extension of a name in a Windows form: the
+  // whole name decides then.
+  if (lExtension.find_first_of("\\:") != std::string_view::npos)
+    return ExtensionKeyOf(DecodeFileName(pNameBytes));
+  TThreadExtensionKeys& lCache = tExtensionKeys;
+  if (lCache.HasLast && lExtension == lCache.Last)
+    return lCache.LastKey;
+  auto lFound = lCache.Keys.find(lExtension);
+  if (lFound == lCache.Keys.end())
+    lFound = lCache.Keys.emplace(std::string(lExtension), ExtensionKeyOf(DecodeFileName(lExtension))).first;
+  lCache.Last.assign(lExtension);
+  lCache.LastKey = lFound->second;
+  lCache.HasLast = true;
+  return lCache.LastKey;
 }
