@@ -127,17 +127,6 @@ public:
   }
   const struct statx* GetRawStatus() noexcept override { return fHasEntry && fEntryName ? &fStat : nullptr; }
   qsizetype GetRawFolderPathLength() override { return IncludeTrailingPathDelimiter(GetEnumeratedPath()).size(); }
-  // The current entry as the system gives it, for the scan's per-file step: its name's
-  // bytes (valid until the next Next) and its status (links not followed). False without
-  // an entry.
-  bool GetEntry(std::string_view& pNameBytes, const struct statx*& pStatus) const noexcept
-  {
-    if (!fHasEntry || !fEntryName)
-      return false;
-    pNameBytes = std::string_view(fEntryName, fEntryNameLength);
-    pStatus = &fStat;
-    return true;
-  }
 
 protected:
   // The current entry from a folder reader: its status relative to the folder (links not

@@ -374,9 +374,3 @@ void TCustomFolderData::SetNewSize(const Ref<IFolderData>& pSizes)
     Remove(false);
   }
 }
-
-void TCustomFolderData::AddFileSizes(const Ref<IBasicSizeData>& pSizes, const Ref<IHierarchicalBase>& pItem)
-{
-  TContainerHierarchicalElement::AddSizes(pSizes, {});
-  AddFileAge(pItem, pSizes);
-}

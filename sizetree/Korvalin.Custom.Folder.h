@@ -143,9 +143,6 @@ public:
   // Empties the folder before its sub-branch is scanned again: its totals leave the
   // ancestors, its children go.
   void Reset();
-  // Adds one file to this (free-standing) node: the sizes of pSizes, and the file age of
-  // pItem's date when the node counts file ages.
-  void AddFileSizes(const Ref<IBasicSizeData>& pSizes, const Ref<IHierarchicalBase>& pItem);
 
   // ---- the update claim (fsUpdatePending) ----
   // One re-read or fill of the folder's level at a time, and Remove waits for the one that
