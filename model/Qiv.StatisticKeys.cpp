@@ -9,8 +9,10 @@
 
 #include <QHash>
 #include <QLocale>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -316,20 +318,36 @@ TStatisticKey TStatisticKeys::ExtensionKeyOf(const QString& pFileName)
 
 namespace {
 
+// FNV-1a: extensions are a few bytes, for which it costs less than the library's hash.
+uint64_t ExtensionBytesHashOf(std::string_view pText) noexcept
+{
+  uint64_t lHash = 14695981039346656037ull;
+  for (const char lByte : pText)
+    lHash = (lHash ^ uint8_t(lByte)) * 1099511628211ull;
+  return lHash;
+}
+
 struct TExtensionBytesHash
 {
   using is_transparent = void;
-  size_t operator()(std::string_view pText) const noexcept { return std::hash<std::string_view>{}(pText); }
+  size_t operator()(std::string_view pText) const noexcept { return size_t(ExtensionBytesHashOf(pText)); }
 };
 
-// The extension keys one thread has met, by the bytes from the last dot on; files of one
-// folder often share theirs, so the last one is kept beside the map.
+// The extension keys one thread has met, by the bytes from the last dot on: a small
+// direct-mapped table (one probe, one compare of a few bytes) in front of a map of all of
+// them (longer extensions, and the ones a collision pushed out of the table).
 struct TThreadExtensionKeys
 {
+  static constexpr size_t cSlotBytes = 22;
+  struct TSlot
+  {
+    bool Used = false;
+    uint8_t Length = 0;
+    char Bytes[cSlotBytes];
+    TStatisticKey Key;
+  };
+  std::array<TSlot, 256> Slots;
   std::unordered_map<std::string, TStatisticKey, TExtensionBytesHash, std::equal_to<>> Keys;
-  std::string Last;
-  TStatisticKey LastKey;
-  bool HasLast = false;
 };
 
 thread_local TThreadExtensionKeys tExtensionKeys;
@@ -338,20 +356,34 @@ thread_local TThreadExtensionKeys tExtensionKeys;
 
 TStatisticKey TStatisticKeys::ExtensionKeyOfName(std::string_view pNameBytes)
 {
-  const size_t lDot = pNameBytes.rfind('.');
-  const std::string_view lExtension = lDot == std::string_view::npos ? std::string_view() : pNameBytes.substr(lDot);
-  // A "\" or ":" after the dot may end the extension of a name in a Windows form: the
-  // whole name decides then.
-  if (lExtension.find_first_of("\\:") != std::string_view::npos)
+  // The bytes from the last dot on, in one pass from the end. A "\" or ":" after the dot
+  // may end the extension of a name in a Windows form: the whole name decides then.
+  size_t lDot = pNameBytes.size();
+  bool lWindowsDelimiter = false;
+  while (lDot > 0) {
+    const char lByte = pNameBytes[--lDot];
+    if (lByte == '.')
+      break;
+    lWindowsDelimiter = lWindowsDelimiter || lByte == '\\' || lByte == ':';
+  }
+  if (lWindowsDelimiter)
     return ExtensionKeyOf(DecodeFileName(pNameBytes));
+  const std::string_view lExtension =
+      pNameBytes.empty() || pNameBytes[lDot] != '.' ? std::string_view() : pNameBytes.substr(lDot);
   TThreadExtensionKeys& lCache = tExtensionKeys;
-  if (lCache.HasLast && lExtension == lCache.Last)
-    return lCache.LastKey;
+  const uint64_t lHash = ExtensionBytesHashOf(lExtension);
+  TThreadExtensionKeys::TSlot& lSlot = lCache.Slots[lHash % lCache.Slots.size()];
+  if (lSlot.Used && lSlot.Length == lExtension.size() &&
+      std::memcmp(lSlot.Bytes, lExtension.data(), lExtension.size()) == 0)
+    return lSlot.Key;
   auto lFound = lCache.Keys.find(lExtension);
   if (lFound == lCache.Keys.end())
     lFound = lCache.Keys.emplace(std::string(lExtension), ExtensionKeyOf(DecodeFileName(lExtension))).first;
-  lCache.Last.assign(lExtension);
-  lCache.LastKey = lFound->second;
-  lCache.HasLast = true;
-  return lCache.LastKey;
+  if (lExtension.size() <= TThreadExtensionKeys::cSlotBytes) {
+    lSlot.Used = true;
+    lSlot.Length = uint8_t(lExtension.size());
+    std::memcpy(lSlot.Bytes, lExtension.data(), lExtension.size());
+    lSlot.Key = lFound->second;
+  }
+  return lFound->second;
 }
