@@ -711,6 +711,13 @@ void TCustomFolderData::SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pN
 
 void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
 {
+  // Room for each kind at once: no list grows entry by entry.
+  size_t lCounts[cStatisticKinds] = {};
+  for (const TStatisticEntry& lEntry : pOwn)
+    if (const TStatisticKeyId lKind = lEntry.Key >> cKindShift; lKind < TStatisticKeyId(cStatisticKinds))
+      ++lCounts[lKind];
+  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+    pSum.Kinds[lKind].reserve(pSum.Kinds[lKind].size() + lCounts[lKind]);
   for (const TStatisticEntry& lEntry : pOwn) {
     TStatisticEntry lPlain = lEntry;
     lPlain.Key = lEntry.Key & cKindKeyMask;
