@@ -182,10 +182,10 @@ private:
           if (lCheckFiles) {
             if (!fRoot->IsIncludedWithSize(lItem, lScratch, true))
               continue;
-            lLevel->AddFile(*lItem, lRaw, lScratch->GetSize(), lScratch->GetAllocated(), lScratch->GetCompression());
+            lLevel->AddFile(lItem, lRaw, lScratch->GetSize(), lScratch->GetAllocated(), lScratch->GetCompression());
           } else {
             ++lSeen;
-            lLevel->AddFile(*lItem, lRaw, lItem->GetSize(), lItem->GetAllocated(),
+            lLevel->AddFile(lItem, lRaw, lItem->GetSize(), lItem->GetAllocated(),
                             (lItem->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED) != 0 ? TCompressionStates{compr_yes}
                                                                                       : TCompressionStates{compr_no});
           }

@@ -218,6 +218,9 @@ public:
   }
   // Moves the generation of this node and of its ancestors.
   void StatisticsChanged();
+  // Whether this node collects the statistics of kind pKind (a folder of a loaded scan
+  // answers its statistics from the scan instead).
+  bool HasKind(int pKind) const;
 
 private:
   struct TStatistics;
@@ -255,7 +258,6 @@ private:
   // The interval of the item's file age (a file without date is in the last), or -1
   // (no intervals, or the item is no file-system item).
   int AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem);
-  bool HasKind(int pKind) const;
   void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
   void ApplyTotals(const TTotals& pTotals, int pSign);
   bool IsLoadedScanFolder() const;

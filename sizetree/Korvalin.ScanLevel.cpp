@@ -44,12 +44,19 @@ void TScanLevel::Begin(const Ref<IFolderData>& pLevelNode, const Ref<ITopSizeLis
   fTopSizeList = pTopSizeList;
   fTopCheckForDuplicates = pTopCheckForDuplicates;
   fLongPathLength = TModelSettings::Current()->LongPathLength;
-  fExtensions = bool(pLevelNode->GetExtensionSizeArray());
-  fOwners = bool(pLevelNode->GetUserSizeArray());
+  // A level node of the size tree tells its kinds without making the statistics' views.
+  auto* lFolder = DynamicCast<TCustomFolderData>(pLevelNode.get());
+  if (lFolder && lFolder->GetHierarchicalObjectType() != htFileCollection)
+    lFolder = nullptr;
+  fExtensions =
+      lFolder ? lFolder->HasKind(TCustomFolderData::cExtensionKind) : bool(pLevelNode->GetExtensionSizeArray());
+  fOwners = lFolder ? lFolder->HasKind(TCustomFolderData::cUserKind) : bool(pLevelNode->GetUserSizeArray());
+  const bool lAgesKind = lFolder ? lFolder->HasKind(TCustomFolderData::cAgeKind)
+                                 : bool(pLevelNode->GetFileAgeDistribution(nullptr, dtNone));
   IKorvalinRoot* lRoot = pLevelNode->GetScanRoot().get();
   fPlausibleLimit = lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
   fAges = nullptr;
-  if (pLevelNode->GetFileAgeDistribution(nullptr, dtNone)) {
+  if (lAgesKind) {
     TAgeRules& lRules = tLevelAgeRules;
     const auto lClock = std::chrono::steady_clock::now();
     if (lRules.Root != lRoot || lClock - lRules.Read >= std::chrono::seconds(1)) {
@@ -70,7 +77,7 @@ void TScanLevel::Begin(const Ref<IFolderData>& pLevelNode, const Ref<ITopSizeLis
   fAgeSums.assign(fAges ? size_t(fAges->Intervals) : 0, TStatisticValues{});
 }
 
-void TScanLevel::AddFile(IHierarchicalBase& pItem, IRawEntrySource* pRaw, int64_t pSize, int64_t pAllocated,
+void TScanLevel::AddFile(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw, int64_t pSize, int64_t pAllocated,
                          TCompressionStates pCompression)
 {
   fSize += pSize;
@@ -78,8 +85,8 @@ void TScanLevel::AddFile(IHierarchicalBase& pItem, IRawEntrySource* pRaw, int64_
   ++fFiles;
   fCompression = fCompression + pCompression;
   // The newest plausible dates, as a node raises its own date file by file.
-  const TQivFileTime lAccess = pItem.GetLastAccessDate();
-  const TQivFileTime lChange = pItem.GetLastChangeDate();
+  const TQivFileTime lAccess = pItem->GetLastAccessDate();
+  const TQivFileTime lChange = pItem->GetLastChangeDate();
   auto lPlausible = [this](TQivFileTime pDate) {
     return fPlausibleLimit.Date == 0 || pDate.Date <= fPlausibleLimit.Date;
   };
@@ -101,17 +108,17 @@ void TScanLevel::AddFile(IHierarchicalBase& pItem, IRawEntrySource* pRaw, int64_
       }
       lKey = fLastOwnerKey;
     } else
-      lKey = TStatisticKeys::KeyOf(pItem.GetFormattedString(Own(vt_Owner)), TUserSizeArray::DefaultOptions());
+      lKey = TStatisticKeys::KeyOf(pItem->GetFormattedString(Own(vt_Owner)), TUserSizeArray::DefaultOptions());
     fOwnerSums.AddFile(lKey, pSize, pAllocated);
   }
   if (fExtensions)
     fExtensionSums.AddFile(lHasName ? TStatisticKeys::ExtensionKeyOfName(lName)
-                                    : TStatisticKeys::ExtensionKeyOf(pItem.GetObjectName()),
+                                    : TStatisticKeys::ExtensionKeyOf(pItem->GetObjectName()),
                            pSize, pAllocated);
   if (fAges) {
     const TQivFileTime lDate = fAges->DateType == dtLastAccess   ? lAccess
                                : fAges->DateType == dtLastChange ? lChange
-                                                                 : TFileAgeRules::FileDateOf(pItem, dtCreation);
+                                                                 : TFileAgeRules::FileDateOf(*pItem, dtCreation);
     const int lIndex = TFileAgeRules::IntervalOf(fAges->Limits, lDate);
     if (lIndex >= 0 && lIndex < int(fAgeSums.size())) {
       TStatisticValues& lAge = fAgeSums[size_t(lIndex)];
@@ -129,12 +136,12 @@ void TScanLevel::AddFile(IHierarchicalBase& pItem, IRawEntrySource* pRaw, int64_
       if (fFolderPathLength + qsizetype(lName.size()) >= fLongPathLength &&
           fFolderPathLength + DecodeFileName(lName.data(), qsizetype(lName.size())).size() >= fLongPathLength)
         fLongPaths = true;
-    } else if (pItem.GetFullPath().size() >= fLongPathLength) {
+    } else if (pItem->GetFullPath().size() >= fLongPathLength) {
       fLongPaths = true;
     }
   }
   if (fTopSizeList)
-    fTopSizeList->AddItem(Ref<IHierarchicalBase>(&pItem), fTopCheckForDuplicates);
+    fTopSizeList->AddItem(pItem, fTopCheckForDuplicates);
 }
 
 void TScanLevel::PublishTo(const Ref<IFolderData>& pNode)
@@ -204,7 +211,7 @@ void TScanLevel::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBas
   thread_local TScanLevel tOneFile;
   tOneFile.Begin(pFolderData, pTopSizeList, pTopCheckForDuplicates);
   const Ref<ISizeData> lSizes = Supports<ISizeData>(pFileSizeData);
-  tOneFile.AddFile(*pFindData, DynamicCast<IRawEntrySource>(pFindData.get()), pFileSizeData->GetSize(),
+  tOneFile.AddFile(pFindData, DynamicCast<IRawEntrySource>(pFindData.get()), pFileSizeData->GetSize(),
                    pFileSizeData->GetAllocated(), lSizes ? lSizes->GetCompression() : TCompressionStates{});
   tOneFile.PublishTo(pFolderData);
   tOneFile.fTopSizeList = nullptr;

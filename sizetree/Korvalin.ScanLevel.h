@@ -29,7 +29,7 @@ public:
   void Begin(const Ref<IFolderData>& pLevelNode, const Ref<ITopSizeList>& pTopSizeList, bool pTopCheckForDuplicates);
   // Adds the included file pItem with the sizes the root's filter gave it. pRaw (may be
   // nil) tells what the enumerator has of the entry without text.
-  void AddFile(IHierarchicalBase& pItem, IRawEntrySource* pRaw, int64_t pSize, int64_t pAllocated,
+  void AddFile(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw, int64_t pSize, int64_t pAllocated,
                TCompressionStates pCompression);
   int64_t Files() const noexcept { return fFiles; }
   // Puts the sums into pNode (a free-standing level node): totals, statistics, the newest
