@@ -159,7 +159,7 @@ private:
     const Ref<IFolderData> lFiles =
         TCustomFolderData::CreateChild(nullptr, lRoot, htFileCollection, Ref<IHierarchicalBase>());
     TLevelLease lLevel;
-    lLevel->Begin(lFiles, fTopSizeList, false);
+    lLevel->Begin(lFiles, fTopSizeList.get(), false);
 
     // How files are taken: what the enumerator tells of its raw entries spares every text;
     // a root without a file filter spares the include test.

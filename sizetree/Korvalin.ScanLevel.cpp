@@ -29,8 +29,7 @@ thread_local TScanLevel::TAgeRules tLevelAgeRules;
 
 } // namespace
 
-void TScanLevel::Begin(const Ref<IFolderData>& pLevelNode, const Ref<ITopSizeList>& pTopSizeList,
-                       bool pTopCheckForDuplicates)
+void TScanLevel::Begin(const Ref<IFolderData>& pLevelNode, ITopSizeList* pTopSizeList, bool pTopCheckForDuplicates)
 {
   fSize = fAllocated = fFiles = 0;
   fCompression = {};
@@ -209,7 +208,7 @@ void TScanLevel::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBas
   if (!pFolderData || !pFileSizeData || !pFindData)
     return;
   thread_local TScanLevel tOneFile;
-  tOneFile.Begin(pFolderData, pTopSizeList, pTopCheckForDuplicates);
+  tOneFile.Begin(pFolderData, pTopSizeList.get(), pTopCheckForDuplicates);
   const Ref<ISizeData> lSizes = Supports<ISizeData>(pFileSizeData);
   tOneFile.AddFile(pFindData, DynamicCast<IRawEntrySource>(pFindData.get()), pFileSizeData->GetSize(),
                    pFileSizeData->GetAllocated(), lSizes ? lSizes->GetCompression() : TCompressionStates{});

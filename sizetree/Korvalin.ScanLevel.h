@@ -24,9 +24,10 @@ class TScanLevel
 public:
   // Starts the sums of a level whose files go into nodes like pLevelNode: the statistics
   // pLevelNode collects, the file-age rules and the latest plausible date of its root.
-  // pTopSizeList (may be nil) is offered every file added; pTopCheckForDuplicates: a
-  // member with the same path is updated instead.
-  void Begin(const Ref<IFolderData>& pLevelNode, const Ref<ITopSizeList>& pTopSizeList, bool pTopCheckForDuplicates);
+  // pTopSizeList (may be nil; not owned: the caller holds it for the level) is offered
+  // every file added; pTopCheckForDuplicates: a member with the same path is updated
+  // instead.
+  void Begin(const Ref<IFolderData>& pLevelNode, ITopSizeList* pTopSizeList, bool pTopCheckForDuplicates);
   // Adds the included file pItem with the sizes the root's filter gave it. pRaw (may be
   // nil) tells what the enumerator has of the entry without text.
   void AddFile(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw, int64_t pSize, int64_t pAllocated,
@@ -59,7 +60,7 @@ private:
   int fLongPathLength = 0;
   qsizetype fFolderPathLength = -1; // of the raw entries' folder, with its delimiter, once asked
   const TAgeRules* fAges = nullptr;
-  Ref<ITopSizeList> fTopSizeList;
+  ITopSizeList* fTopSizeList = nullptr; // not owned
   bool fTopCheckForDuplicates = false;
   // The owner asked last: files of one folder often share it.
   uint32_t fLastOwner = 0;
