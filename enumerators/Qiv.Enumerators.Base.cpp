@@ -435,7 +435,7 @@ QString TBaseHierarchicalEnumerator::GetFormattedString(const TShellColumnId& pV
   case vt_FileType:
     // The type names of extensions are not available on this system yet.
     return IsFolder() ? ResStr("Folder") : QString();
-  case vt_Extension: return TPath::ExtractFileExtension(GetObjectName(), TPath::cMaxExtensionLength);
+  case vt_Extension: return TPath::FileExtensionOf(GetObjectName());
   case vt_DisplayPathWithoutName:
   case vt_PathWithoutName: return GetEnumeratedPath();
   case vt_CompressionRate: {

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-class TBaseFileSystemEnumerator : public TBaseVisualHierarchicalEnumerator
+class TBaseFileSystemEnumerator : public TBaseVisualHierarchicalEnumerator, public virtual IRawEntrySource
 {
 public:
   // An empty pPath raises EInvalidArgumentValue ("pPath", "no qualified path identifier").
@@ -108,17 +108,25 @@ public:
 
   // Bytes per cluster of the folder's volume, read once (4,096 when it cannot be told).
   int64_t GetClusterSize();
-  // The current entry as the system gives it, for the scan's per-file step: its name's
-  // bytes (valid until the next Next) and its status (links not followed). False without
-  // an entry.
-  bool GetEntry(std::string_view& pNameBytes, const struct statx*& pStatus) const noexcept
+  // ---- IRawEntrySource: the current entry as the system gave it (its name's bytes are
+  // valid until the next Next; the owner and the status are those of the link itself).
+  // Enumerators without an entry of their own (the MFT enumerators) answer false and nil.
+  bool GetRawName(std::string_view& pNameBytes) noexcept override
   {
     if (!fHasEntry || !fEntryName)
       return false;
     pNameBytes = std::string_view(fEntryName, fEntryNameLength);
-    pStatus = &fStat;
     return true;
   }
+  bool GetRawOwnerId(uint32_t& pUser) noexcept override
+  {
+    if (!fHasEntry || !fEntryName || (fStat.stx_mask & STATX_UID) == 0)
+      return false;
+    pUser = fStat.stx_uid;
+    return true;
+  }
+  const struct statx* GetRawStatus() noexcept override { return fHasEntry && fEntryName ? &fStat : nullptr; }
+  qsizetype GetRawFolderPathLength() override { return IncludeTrailingPathDelimiter(GetEnumeratedPath()).size(); }
 
 protected:
   // The current entry from a folder reader: its status relative to the folder (links not

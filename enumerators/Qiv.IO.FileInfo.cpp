@@ -162,14 +162,13 @@ QVariant OwnColumnValue(const QString& pPath, const TShellColumnId& pColumn)
     if (pPath == QStringLiteral("/") || IsMountPoint(pPath))
       return TextValue(ResStr("Drive"));
     return VarNull();
-  case vt_Extension: return TextValue(TPath::ExtractFileExtension(pPath, TPath::cMaxExtensionLength));
+  case vt_Extension: return TextValue(TPath::FileExtensionOf(pPath));
   case vt_DisplayPathWithoutName:
   case vt_PathWithoutName: return TextValue(FolderPartOf(pPath));
   case vt_CompressionRate:
     return Int64Value(CompressionRateOf(TFile::GetSize(pPath, false), TFile::GetSizeOnDisk(pPath, false)));
   case vt_Version:
-    if (MatchesPatterns(pPath, cVersionResourceFilePatterns) ||
-        TPath::ExtractFileExtension(pPath, TPath::cMaxExtensionLength).isEmpty())
+    if (MatchesPatterns(pPath, cVersionResourceFilePatterns) || TPath::FileExtensionOf(pPath).isEmpty())
       return TextValue(TVersion::GetFileInfo(fiFileVersion, pPath, true));
     if (MatchesPatterns(pPath, cVersionDocumentFilePatterns))
       return TextValue(GetShellDetailsText(pPath, {cDocumentVersionColumn}, true));

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string_view>
 
 // ---- Enumerations and sets ----------------------------------------------------------------
 
@@ -250,6 +251,7 @@ inline QString EnumeratorFlagsToText(THierarchicalEnumeratorFlags pFlags)
 class IHierarchicalObject;
 class IHierarchicalElement;
 class IHierarchicalRoot;
+struct statx;
 struct TRecursionLevel;
 
 using THierarchicalObjects = QList<Ref<IHierarchicalObject>>;
@@ -335,6 +337,25 @@ class ISingleThreaded : public virtual IInterface
 // Marker: each call may take long (network probes); the scan engine sizes its pool for it.
 class IHighLatency : public virtual IInterface
 {
+};
+
+// What an enumerator can tell of its current entry as the system gave it, so that the
+// per-file step of scans and refreshes (TScanLevel) makes no text for it. Each question is
+// answered only where the enumerator has the datum (false or nil otherwise: the step then
+// takes the item's columns); answers stay valid until the next Next, on the enumerator's
+// own thread.
+class IRawEntrySource : public virtual IInterface
+{
+public:
+  // The current entry's name as the bytes of the local file-name codec.
+  virtual bool GetRawName(std::string_view& pNameBytes) noexcept = 0;
+  // The numeric user id of the current entry's owner.
+  virtual bool GetRawOwnerId(uint32_t& pUser) noexcept = 0;
+  // The current entry's status record (links not followed).
+  virtual const struct statx* GetRawStatus() noexcept = 0;
+  // The characters of the enumerated folder's path with its trailing delimiter: the full
+  // path of an entry is this many characters longer than its name.
+  virtual qsizetype GetRawFolderPathLength() = 0;
 };
 
 // Which icon of an item is asked for.

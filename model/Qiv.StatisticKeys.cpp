@@ -2,14 +2,21 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.Accounts.h"
+#include "platform/Platform.FileNames.h"
 
 #include <QHash>
 #include <QLocale>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -302,4 +309,81 @@ TStatisticKey TStatisticKeys::OwnerKeyOf(uid_t pUser)
 {
   const TStatisticKeyId lId = Owners().KeyOf(pUser);
   return {lId, lId};
+}
+
+TStatisticKey TStatisticKeys::ExtensionKeyOf(const QString& pFileName)
+{
+  return KeyOf(TPath::FileExtensionOf(pFileName), TExtensionSizeArray::DefaultOptions());
+}
+
+namespace {
+
+// FNV-1a: extensions are a few bytes, for which it costs less than the library's hash.
+uint64_t ExtensionBytesHashOf(std::string_view pText) noexcept
+{
+  uint64_t lHash = 14695981039346656037ull;
+  for (const char lByte : pText)
+    lHash = (lHash ^ uint8_t(lByte)) * 1099511628211ull;
+  return lHash;
+}
+
+struct TExtensionBytesHash
+{
+  using is_transparent = void;
+  size_t operator()(std::string_view pText) const noexcept { return size_t(ExtensionBytesHashOf(pText)); }
+};
+
+// The extension keys one thread has met, by the bytes from the last dot on: a small
+// direct-mapped table (one probe, one compare of a few bytes) in front of a map of all of
+// them (longer extensions, and the ones a collision pushed out of the table).
+struct TThreadExtensionKeys
+{
+  static constexpr size_t cSlotBytes = 22;
+  struct TSlot
+  {
+    bool Used = false;
+    uint8_t Length = 0;
+    char Bytes[cSlotBytes];
+    TStatisticKey Key;
+  };
+  std::array<TSlot, 256> Slots;
+  std::unordered_map<std::string, TStatisticKey, TExtensionBytesHash, std::equal_to<>> Keys;
+};
+
+thread_local TThreadExtensionKeys tExtensionKeys;
+
+} // namespace
+
+TStatisticKey TStatisticKeys::ExtensionKeyOfName(std::string_view pNameBytes)
+{
+  // The bytes from the last dot on, in one pass from the end. A "\" or ":" after the dot
+  // may end the extension of a name in a Windows form: the whole name decides then.
+  size_t lDot = pNameBytes.size();
+  bool lWindowsDelimiter = false;
+  while (lDot > 0) {
+    const char lByte = pNameBytes[--lDot];
+    if (lByte == '.')
+      break;
+    lWindowsDelimiter = lWindowsDelimiter || lByte == '\\' || lByte == ':';
+  }
+  if (lWindowsDelimiter)
+    return ExtensionKeyOf(DecodeFileName(pNameBytes));
+  const std::string_view lExtension =
+      pNameBytes.empty() || pNameBytes[lDot] != '.' ? std::string_view() : pNameBytes.substr(lDot);
+  TThreadExtensionKeys& lCache = tExtensionKeys;
+  const uint64_t lHash = ExtensionBytesHashOf(lExtension);
+  TThreadExtensionKeys::TSlot& lSlot = lCache.Slots[lHash % lCache.Slots.size()];
+  if (lSlot.Used && lSlot.Length == lExtension.size() &&
+      std::memcmp(lSlot.Bytes, lExtension.data(), lExtension.size()) == 0)
+    return lSlot.Key;
+  auto lFound = lCache.Keys.find(lExtension);
+  if (lFound == lCache.Keys.end())
+    lFound = lCache.Keys.emplace(std::string(lExtension), ExtensionKeyOf(DecodeFileName(lExtension))).first;
+  if (lExtension.size() <= TThreadExtensionKeys::cSlotBytes) {
+    lSlot.Used = true;
+    lSlot.Length = uint8_t(lExtension.size());
+    std::memcpy(lSlot.Bytes, lExtension.data(), lExtension.size());
+    lSlot.Key = lFound->second;
+  }
+  return lFound->second;
 }

@@ -22,6 +22,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string_view>
 #include <sys/types.h>
 
 // The id of an interned text.
@@ -63,4 +64,12 @@ public:
   // The key of the owner statistics for files of user pUser: its user name (its decimal
   // number when the user database has none), looked up once per user id.
   static TStatisticKey OwnerKeyOf(uid_t pUser);
+  // The key of the extension statistics for a file named pFileName: its extension as the
+  // extension column has it (TPath::FileExtensionOf), formed as the extension arrays form
+  // their keys. The one rule of both the scan and the refresh of a level.
+  static TStatisticKey ExtensionKeyOf(const QString& pFileName);
+  // The same key for a local name given as the file-name codec's bytes; the text is made
+  // only for an extension not met before on this thread (a per-thread cache in front of
+  // the process-wide table).
+  static TStatisticKey ExtensionKeyOfName(std::string_view pNameBytes);
 };

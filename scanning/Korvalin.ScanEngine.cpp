@@ -1,27 +1,15 @@
 #include "scanning/Korvalin.ScanEngine.h"
 
-#include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
-#include "core/time/Qiv.DateTime.h"
-#include "enumerators/Qiv.Enumerators.FileSystem.h"
-#include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.SizeData.h"
-#include "model/Qiv.StatisticStore.h"
-#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
-#include "platform/Platform.FileNames.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.ScanLevel.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 // What the jobs of one engine share: where they read the CPU use.
@@ -43,112 +31,13 @@ constexpr int cQueuePerThread = 20;
 // job of its own, so that no thread's stack limits the depth of a tree.
 constexpr size_t cMaxLevelsInThread = 64;
 
-// ---- keys interned through a per-thread cache ----------------------------------------------
+// ---- the level sums of the walks on one thread ---------------------------------------------
 
-struct TBytesHash
-{
-  using is_transparent = void;
-  size_t operator()(std::string_view pText) const noexcept { return std::hash<std::string_view>{}(pText); }
-};
-
-// The keys one scan thread has met. An extension or owner is looked up in the process-wide
-// table once per thread; later files of the same kind cost one probe here.
-struct TThreadKeys
-{
-  std::unordered_map<std::string, TStatisticKey, TBytesHash, std::equal_to<>> Extensions;
-  std::unordered_map<uid_t, TStatisticKey> Owners;
-  // The last ones asked: files of one folder often share them.
-  std::string LastExtension;
-  TStatisticKey LastExtensionKey;
-  bool HasLastExtension = false;
-  uid_t LastOwner = 0;
-  TStatisticKey LastOwnerKey;
-  bool HasLastOwner = false;
-
-  TStatisticKey OwnerKey(uid_t pUser)
-  {
-    if (HasLastOwner && pUser == LastOwner)
-      return LastOwnerKey;
-    auto lFound = Owners.find(pUser);
-    if (lFound == Owners.end())
-      lFound = Owners.emplace(pUser, TStatisticKeys::OwnerKeyOf(pUser)).first;
-    LastOwner = pUser;
-    LastOwnerKey = lFound->second;
-    HasLastOwner = true;
-    return LastOwnerKey;
-  }
-
-  // pExtension: the bytes from the last dot on (empty: no dot).
-  TStatisticKey ExtensionKey(std::string_view pExtension)
-  {
-    if (HasLastExtension && pExtension == LastExtension)
-      return LastExtensionKey;
-    auto lFound = Extensions.find(pExtension);
-    if (lFound == Extensions.end()) {
-      // New to this thread: formed as the extension arrays form their keys.
-      const QString lText = DecodeFileName(pExtension.data(), qsizetype(pExtension.size()));
-      const QString lExtension = lText.size() > TPath::cMaxExtensionLength + 1 ? QString() : lText;
-      lFound = Extensions
-                   .emplace(std::string(pExtension),
-                            TStatisticKeys::KeyOf(lExtension, TExtensionSizeArray::DefaultOptions()))
-                   .first;
-    }
-    LastExtension.assign(pExtension);
-    LastExtensionKey = lFound->second;
-    HasLastExtension = true;
-    return LastExtensionKey;
-  }
-};
-
-thread_local TThreadKeys tKeys;
-
-// The bytes of a name from its last dot on, as the path routines take the extension of a
-// local name; empty without a dot.
-std::string_view ExtensionBytes(std::string_view pName)
-{
-  const size_t lDot = pName.rfind('.');
-  if (lDot == std::string_view::npos)
-    return {};
-  return pName.substr(lDot);
-}
-
-// ---- the sums of one folder level ------------------------------------------------------------
-
-// What a walk sums privately for one level; reused by the thread for its next level (the
-// vectors keep their memory). Nothing here is shared.
-struct TLevelSums
-{
-  int64_t Size = 0;
-  int64_t Allocated = 0;
-  int64_t Files = 0;
-  TCompressionStates Compression;
-  TQivFileTime LastAccess;
-  TQivFileTime LastChange;
-  bool LongPaths = false;
-  TStatisticAccumulator Extensions;
-  TStatisticAccumulator Owners;
-  std::vector<TStatisticValues> Ages;
-  std::vector<TStatisticEntry> Tagged;
-
-  void Clear(size_t pAgeIntervals)
-  {
-    Size = Allocated = Files = 0;
-    Compression = {};
-    LastAccess = {};
-    LastChange = {};
-    LongPaths = false;
-    Extensions.Clear();
-    Owners.Clear();
-    Ages.assign(pAgeIntervals, TStatisticValues{});
-    Tagged.clear();
-  }
-};
-
-// The level sums of the walks running on this thread, one per depth of in-thread
-// recursion.
+// One per depth of in-thread recursion; reused by the thread for its next level (the sums
+// keep their memory). Nothing here is shared.
 struct TLevelStack
 {
-  std::vector<std::unique_ptr<TLevelSums>> Levels;
+  std::vector<std::unique_ptr<TScanLevel>> Levels;
   size_t Depth = 0;
 };
 
@@ -160,54 +49,18 @@ public:
   TLevelLease()
   {
     if (tLevels.Depth == tLevels.Levels.size())
-      tLevels.Levels.push_back(std::make_unique<TLevelSums>());
-    fSums = tLevels.Levels[tLevels.Depth++].get();
+      tLevels.Levels.push_back(std::make_unique<TScanLevel>());
+    fLevel = tLevels.Levels[tLevels.Depth++].get();
   }
   ~TLevelLease() { --tLevels.Depth; }
   TLevelLease(const TLevelLease&) = delete;
   TLevelLease& operator=(const TLevelLease&) = delete;
-  TLevelSums& operator*() const { return *fSums; }
-  TLevelSums* operator->() const { return fSums; }
+  TScanLevel& operator*() const { return *fLevel; }
+  TScanLevel* operator->() const { return fLevel; }
 
 private:
-  TLevelSums* fSums;
+  TScanLevel* fLevel;
 };
-
-// The file-age classification of one scan thread, read again when the root changes or
-// after a second.
-struct TAgeRules
-{
-  const void* Root = nullptr;
-  std::chrono::steady_clock::time_point Read;
-  std::vector<uint64_t> Limits;
-  TDateType DateType = dtLastChange;
-  int Intervals = 0;
-};
-
-thread_local TAgeRules tAgeRules;
-
-const TAgeRules& AgeRulesOf(IKorvalinRoot* pRoot)
-{
-  const auto lClock = std::chrono::steady_clock::now();
-  if (tAgeRules.Root != pRoot || lClock - tAgeRules.Read >= std::chrono::seconds(1)) {
-    tAgeRules.Root = pRoot;
-    tAgeRules.Read = lClock;
-    Ref<IFileAges> lAges;
-    if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(pRoot))
-      lAges = lProvider->GetFileAges();
-    tAgeRules.Intervals = lAges ? lAges->GetCount() : 0;
-    tAgeRules.Limits = TFileAgeRules::LimitsOf(TFileAgeRules::BoundsOf(lAges), DateOf(Now()));
-    tAgeRules.DateType = TModelSettings::Current()->FileAgesDateType;
-    if (tAgeRules.DateType != dtLastAccess && tAgeRules.DateType != dtCreation)
-      tAgeRules.DateType = dtLastChange;
-  }
-  return tAgeRules;
-}
-
-TQivFileTime Later(TQivFileTime pA, TQivFileTime pB)
-{
-  return pB.Date > pA.Date ? pB : pA;
-}
 
 // ---- the job ---------------------------------------------------------------------------------
 
@@ -305,25 +158,14 @@ private:
     IKorvalinRoot* lRoot = pFolder->GetScanRoot().get();
     const Ref<IFolderData> lFiles =
         TCustomFolderData::CreateChild(nullptr, lRoot, htFileCollection, Ref<IHierarchicalBase>());
-    auto* lFilesNode = DynamicCast<TCustomFolderData>(lFiles.get());
-    const bool lExtensions = bool(lFiles->GetExtensionSizeArray());
-    const bool lOwners = bool(lFiles->GetUserSizeArray());
-    const TAgeRules* lAges = nullptr;
-    if (lFiles->GetFileAgeDistribution(nullptr, dtNone)) {
-      lAges = &AgeRulesOf(lRoot);
-      if (lAges->Limits.empty() || lAges->Intervals <= 0)
-        lAges = nullptr;
-    }
-    TLevelLease lSums;
-    lSums->Clear(lAges ? size_t(lAges->Intervals) : 0);
+    TLevelLease lLevel;
+    lLevel->Begin(lFiles, fTopSizeList.get(), false);
 
-    // How files are taken: the raw entries of the file-system enumerators spare every
-    // text; a root without a file filter spares the include test.
-    auto* lRaw = DynamicCast<TBaseFileSystemEnumerator>(pEnumerator.get());
+    // How files are taken: what the enumerator tells of its raw entries spares every text;
+    // a root without a file filter spares the include test.
+    IRawEntrySource* lRaw = DynamicCast<IRawEntrySource>(pEnumerator.get());
     const Ref<IScanFileCounter> lCounter = Supports<IScanFileCounter>(fRoot);
     const bool lCheckFiles = !lCounter || !lCounter->GetIncludesEveryFile();
-    const int lLongPathLength = TModelSettings::Current()->LongPathLength;
-    qsizetype lFolderPathLength = -1; // the enumerated folder's path with its delimiter, when needed
     const Ref<ISizeData> lScratch = lCheckFiles ? Make<TSizeData>() : nullptr;
     const Ref<IHierarchicalBase> lItem = pEnumerator;
     int64_t lSeen = 0;
@@ -337,81 +179,16 @@ private:
             SubFolder(pFolder, pEnumerator);
             continue;
           }
-          int64_t lSize, lAllocated;
-          TCompressionStates lCompression;
           if (lCheckFiles) {
             if (!fRoot->IsIncludedWithSize(lItem, lScratch, true))
               continue;
-            lSize = lScratch->GetSize();
-            lAllocated = lScratch->GetAllocated();
-            lCompression = lScratch->GetCompression();
+            lLevel->AddFile(lItem, lRaw, lScratch->GetSize(), lScratch->GetAllocated(), lScratch->GetCompression());
           } else {
             ++lSeen;
-            lSize = lItem->GetSize();
-            lAllocated = lItem->GetAllocated();
-            lCompression = (lItem->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED) != 0 ? TCompressionStates{compr_yes}
-                                                                                     : TCompressionStates{compr_no};
+            lLevel->AddFile(lItem, lRaw, lItem->GetSize(), lItem->GetAllocated(),
+                            (lItem->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED) != 0 ? TCompressionStates{compr_yes}
+                                                                                      : TCompressionStates{compr_no});
           }
-          TLevelSums& lLevel = *lSums;
-          lLevel.Size += lSize;
-          lLevel.Allocated += lAllocated;
-          ++lLevel.Files;
-          lLevel.Compression = lLevel.Compression + lCompression;
-          const TQivFileTime lAccess = lItem->GetLastAccessDate();
-          const TQivFileTime lChange = lItem->GetLastChangeDate();
-          lLevel.LastAccess = Later(lLevel.LastAccess, lAccess);
-          lLevel.LastChange = Later(lLevel.LastChange, lChange);
-
-          std::string_view lName;
-          const struct statx* lStatus = nullptr;
-          const bool lHasRaw = lRaw && lRaw->GetEntry(lName, lStatus);
-          if (lOwners) {
-            TStatisticKey lKey;
-            if (lHasRaw && (lStatus->stx_mask & STATX_UID) != 0)
-              lKey = tKeys.OwnerKey(lStatus->stx_uid);
-            else
-              lKey = TStatisticKeys::KeyOf(lItem->GetFormattedString(Own(vt_Owner)), TUserSizeArray::DefaultOptions());
-            lLevel.Owners.AddFile(lKey, lSize, lAllocated);
-          }
-          if (lExtensions) {
-            TStatisticKey lKey;
-            const std::string_view lExtension = lHasRaw ? ExtensionBytes(lName) : std::string_view();
-            if (lHasRaw && lExtension.find_first_of("\\:") == std::string_view::npos)
-              lKey = tKeys.ExtensionKey(lExtension);
-            else
-              lKey =
-                  TStatisticKeys::KeyOf(TPath::ExtractFileExtension(lItem->GetObjectName(), TPath::cMaxExtensionLength),
-                                        TExtensionSizeArray::DefaultOptions());
-            lLevel.Extensions.AddFile(lKey, lSize, lAllocated);
-          }
-          if (lAges) {
-            const TQivFileTime lDate = lAges->DateType == dtLastAccess ? lAccess
-                                       : lAges->DateType == dtLastChange
-                                           ? lChange
-                                           : TFileAgeRules::FileDateOf(*lItem, dtCreation);
-            const int lIndex = TFileAgeRules::IntervalOf(lAges->Limits, lDate);
-            if (lIndex >= 0 && lIndex < int(lLevel.Ages.size())) {
-              TStatisticValues& lAge = lLevel.Ages[size_t(lIndex)];
-              ++lAge.Files;
-              lAge.Size += lSize;
-              lAge.Allocated += lAllocated;
-            }
-          }
-          if (!lLevel.LongPaths) {
-            if (lHasRaw) {
-              // A name's bytes are never fewer than its characters: only names that may
-              // reach the limit are decoded.
-              if (lFolderPathLength < 0)
-                lFolderPathLength = lRaw->IncludeTrailingPathDelimiter(lRaw->GetEnumeratedPath()).size();
-              if (lFolderPathLength + qsizetype(lName.size()) >= lLongPathLength &&
-                  lFolderPathLength + DecodeFileName(lName.data(), qsizetype(lName.size())).size() >= lLongPathLength)
-                lLevel.LongPaths = true;
-            } else if (lItem->GetFullPath().size() >= lLongPathLength) {
-              lLevel.LongPaths = true;
-            }
-          }
-          if (fTopSizeList)
-            fTopSizeList->AddItem(lItem, false);
         }
       } catch (const EOSError& lError) {
         TDebug::LogException(QStringLiteral("TScanJob: reading ") + pFolder->GetFullPath() + QStringLiteral(" failed"),
@@ -429,7 +206,7 @@ private:
     }
     if (lSeen > 0 && lCounter)
       lCounter->AddFilesSeen(lSeen);
-    Publish(pFolder, lFiles, lFilesNode, *lSums);
+    Publish(pFolder, lFiles, *lLevel);
     ScanningEnded(pFolder);
   }
 
@@ -459,46 +236,11 @@ private:
 
   // The level's sums go into its files node, and from there once to the folder and every
   // ancestor; the files node stays as "[Files]" beside sub-folders.
-  static void Publish(const Ref<IFolderData>& pFolder, const Ref<IFolderData>& pFiles, TCustomFolderData* pFilesNode,
-                      TLevelSums& pSums)
+  static void Publish(const Ref<IFolderData>& pFolder, const Ref<IFolderData>& pFiles, TScanLevel& pLevel)
   {
-    if (pSums.Files <= 0)
+    if (pLevel.Files() <= 0)
       return;
-    const Ref<TSizeData> lTotals = Make<TSizeData>();
-    lTotals->SetSize(pSums.Size);
-    lTotals->SetAllocated(pSums.Allocated);
-    lTotals->SetFiles(pSums.Files);
-    lTotals->SetCompression(pSums.Compression);
-    pFiles->AddSizes(Ref<IMetaDataFormatter>(lTotals), {});
-    if (pFilesNode) {
-      auto lTag = [&pSums](const TStatisticAccumulator& pKind, int pKindIndex) {
-        for (const TStatisticEntry& lEntry : pKind.Entries()) {
-          TStatisticEntry lTagged = lEntry;
-          lTagged.Key = TCustomFolderData::KindKey(pKindIndex, lEntry.Key);
-          pSums.Tagged.push_back(lTagged);
-        }
-      };
-      lTag(pSums.Extensions, TCustomFolderData::cExtensionKind);
-      lTag(pSums.Owners, TCustomFolderData::cUserKind);
-      for (size_t i = 0; i < pSums.Ages.size(); ++i)
-        if (!pSums.Ages[i].IsZero()) {
-          const TStatisticKeyId lKey = TStatisticKeyId(i + 1);
-          pSums.Tagged.push_back({TCustomFolderData::KindKey(TCustomFolderData::cAgeKind, lKey), lKey,
-                                  pSums.Ages[i].Files, pSums.Ages[i].Size, pSums.Ages[i].Allocated});
-        }
-      if (!pSums.Tagged.empty()) {
-        std::sort(pSums.Tagged.begin(), pSums.Tagged.end(),
-                  [](const TStatisticEntry& pA, const TStatisticEntry& pB) { return pA.Key < pB.Key; });
-        pFilesNode->ChangeOwnEntries(pSums.Tagged.data(), pSums.Tagged.size(), 1);
-        pFilesNode->StatisticsChanged();
-      }
-    }
-    if (pSums.LastAccess.Date != 0)
-      pFiles->UpdateLastAccessDate(pSums.LastAccess);
-    if (pSums.LastChange.Date != 0)
-      pFiles->UpdateLastChangeDate(pSums.LastChange);
-    if (pSums.LongPaths)
-      pFiles->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+    pLevel.PublishTo(pFiles);
     pFolder->AddSizesRecursive(pFiles);
     if (pFolder->GetPlainValue(Own(vt_Folders)) > 0)
       pFiles->SetParentFolder(pFolder, true);

@@ -9,8 +9,9 @@
 // long or the machine's CPU use reaches the pool's cap, up to 64 levels inside each other
 // (below, a job again: a tree of any depth fits a thread's stack).
 //
-// Per file the engine allocates nothing and makes no text: names stay bytes, extension
-// and owner keys come from a per-thread cache in front of the process-wide key table.
+// Per file the engine takes the size tree's per-file step (TScanLevel), the same one a
+// refresh takes: with an enumerator that answers IRawEntrySource it allocates nothing and
+// makes no text.
 //
 // Every failure of a folder walk (an OS error, any other exception) is stored on the
 // folder it concerns (error code and message), the folder leaves "scanning" and the scan
@@ -83,7 +84,7 @@ public:
                            int pThreadCount, bool pCancelled);
 
   // Adds one file to a free-standing level node (the files of a level outside a scan, as
-  // a refresh sums them): see TScanLevel::ProcessFile.
+  // a refresh sums them): TScanLevel::ProcessFile.
   static void ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBasicSizeData>& pFileSizeData,
                           const Ref<IHierarchicalBase>& pFindData, const Ref<ITopSizeList>& pTopSizeList,
                           bool pTopCheckForDuplicates);

@@ -364,9 +364,3 @@ void TCustomFolderData::SetNewSize(const Ref<IFolderData>& pSizes)
     Remove(false);
   }
 }
-
-void TCustomFolderData::AddFileSizes(const Ref<IBasicSizeData>& pSizes, const Ref<IHierarchicalBase>& pItem)
-{
-  TContainerHierarchicalElement::AddSizes(pSizes, {});
-  AddFileAge(pItem, pSizes);
-}

@@ -711,6 +711,13 @@ void TCustomFolderData::SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pN
 
 void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
 {
+  // Room for each kind at once: no list grows entry by entry.
+  size_t lCounts[cStatisticKinds] = {};
+  for (const TStatisticEntry& lEntry : pOwn)
+    if (const TStatisticKeyId lKind = lEntry.Key >> cKindShift; lKind < TStatisticKeyId(cStatisticKinds))
+      ++lCounts[lKind];
+  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+    pSum.Kinds[lKind].reserve(pSum.Kinds[lKind].size() + lCounts[lKind]);
   for (const TStatisticEntry& lEntry : pOwn) {
     TStatisticEntry lPlain = lEntry;
     lPlain.Key = lEntry.Key & cKindKeyMask;
@@ -816,6 +823,13 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(IInterface* pChil
   TCustomFolderData* lFolder = AsFolderNode(pChild);
   if (!lFolder || !lFolder->CollectsStatistics())
     return nullptr;
+  {
+    // A node without statistics of its own and without children (one just made) has
+    // nothing to give: no sum is made for it.
+    TReadLockGuard lGuard(lFolder->fLock);
+    if (!lFolder->fStatistics.load(std::memory_order_acquire) && !lFolder->fSubItems)
+      return nullptr;
+  }
   Ref<TStatisticSum> lSum = lFolder->SubtreeSum(false);
   for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
     if (!lKind.empty())
@@ -1397,7 +1411,15 @@ Ref<IHierarchicalElement> TCustomFolderData::GetSubFolder(const QString& pSubFol
 
 void TCustomFolderData::Assign(const Ref<IHierarchicalBase>& Source)
 {
-  SetName(Source->GetObjectName());
+  // A raw entry gives its name's bytes as the node keeps them: no text is made.
+  IRawEntrySource* lRaw = DynamicCast<IRawEntrySource>(Source.get());
+  std::string_view lRawName;
+  if (lRaw && lRaw->GetRawName(lRawName))
+    SetNameBytes(lRawName);
+  else {
+    lRaw = nullptr;
+    SetName(Source->GetObjectName());
+  }
   SetAttributes(Source->GetAttributes());
   SetCreationDateField(TQivFileTime(Source->GetPlainValue(Own(vt_CreationDate))));
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
@@ -1405,7 +1427,10 @@ void TCustomFolderData::Assign(const Ref<IHierarchicalBase>& Source)
     SetLastAccessDateField(Source->GetLastAccessDate());
     SetLastChangeDateField(Source->GetLastChangeDate());
   }
-  if (Source->GetFullPath().size() >= lSettings->LongPathLength)
+  // A folder's full path ends with its delimiter; a name's bytes are never fewer than its
+  // characters, so that only a path that may reach the limit is made.
+  if ((!lRaw || lRaw->GetRawFolderPathLength() + qsizetype(lRawName.size()) + 1 >= lSettings->LongPathLength) &&
+      Source->GetFullPath().size() >= lSettings->LongPathLength)
     ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
   const TMetaDataArray lAdditional = Source->GetAdditionalMetaData();
   if (!lAdditional.isEmpty())

@@ -146,9 +146,6 @@ public:
   // Empties the folder before its sub-branch is scanned again: its totals leave the
   // ancestors, its children go.
   void Reset();
-  // Adds one file to this (free-standing) node: the sizes of pSizes, and the file age of
-  // pItem's date when the node counts file ages.
-  void AddFileSizes(const Ref<IBasicSizeData>& pSizes, const Ref<IHierarchicalBase>& pItem);
 
   // ---- the update claim (fsUpdatePending) ----
   // One re-read or fill of the folder's level at a time, and Remove waits for the one that
@@ -224,6 +221,9 @@ public:
   }
   // Moves the generation of this node and of its ancestors.
   void StatisticsChanged();
+  // Whether this node collects the statistics of kind pKind (a folder of a loaded scan
+  // answers its statistics from the scan instead).
+  bool HasKind(int pKind) const;
 
 private:
   struct TStatistics;
@@ -261,7 +261,6 @@ private:
   // The interval of the item's file age (a file without date is in the last), or -1
   // (no intervals, or the item is no file-system item).
   int AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem);
-  bool HasKind(int pKind) const;
   void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
   void ApplyTotals(const TTotals& pTotals, int pSign);
   bool IsLoadedScanFolder() const;

@@ -361,8 +361,7 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
     return TQivFileTime(static_cast<uint64_t>(pNode.GetPlainValue(pColumn))).ToString(lSettings->DateTimeFormat);
   case vt_CurrentDate: return TQivFileTime::Now().ToString(lSettings->DateTimeFormat);
   case vt_Attributes: return TAttributesHelper::ToLetters(pNode.GetAttributes());
-  case vt_Extension:
-    return lFile ? TPath::ExtractFileExtension(pNode.GetObjectName(), TPath::cMaxExtensionLength) : QString();
+  case vt_Extension: return lFile ? TPath::FileExtensionOf(pNode.GetObjectName()) : QString();
   case vt_CompressionRate: {
     const double lRate = FormattedValue(pNode, pColumn, lSettings->SizeFormat);
     if (lRate < 0 || lRate > 1)

@@ -1,20 +1,73 @@
-// The per-file step that the size tree shares with the scan engine: adding one enumerated
-// file to a folder level's accumulator (a refresh re-sums a level the way a scan job
-// does). The scan engine, its jobs and threads live above the size tree (scanning/).
+// The per-file step that the size tree shares with the scan engine: the included files of
+// one folder level are summed privately (sizes, file count, compression, the newest
+// plausible dates, owner, extension and file-age statistics, long paths, the offer to the
+// list of the largest files) and put into a level node once. A scan job sums a whole level
+// and publishes it at the level's end; a refresh re-sums a level the same way, so that the
+// two cannot drift apart. The scan engine, its jobs and threads live above the size tree
+// (scanning/).
+//
+// Per file the step allocates nothing and makes no text when the enumerator answers
+// IRawEntrySource: extension and owner keys come from per-thread caches in front of the
+// process-wide key table (TStatisticKeys).
+//
+// An instance belongs to one thread; it keeps its memory from one level to the next.
 #pragma once
 
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Qiv.StatisticStore.h"
+
+#include <vector>
 
 class TScanLevel
 {
 public:
-  // Adds the file pFindData to pFolderData (a free-standing node): the sizes of
-  // pFileSizeData, the owner statistics (key: the file's owner), the extension statistics
-  // (key: its extension), its file age, fsContainsLongPaths when its path reaches the
-  // long-path length, the newest access and change dates, and an offer to pTopSizeList
-  // (when given; pTopCheckForDuplicates: a member with the same path is updated instead).
+  // Starts the sums of a level whose files go into nodes like pLevelNode: the statistics
+  // pLevelNode collects, the file-age rules and the latest plausible date of its root.
+  // pTopSizeList (may be nil; not owned: the caller holds it for the level) is offered
+  // every file added; pTopCheckForDuplicates: a member with the same path is updated
+  // instead.
+  void Begin(const Ref<IFolderData>& pLevelNode, ITopSizeList* pTopSizeList, bool pTopCheckForDuplicates);
+  // Adds the included file pItem with the sizes the root's filter gave it. pRaw (may be
+  // nil) tells what the enumerator has of the entry without text.
+  void AddFile(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw, int64_t pSize, int64_t pAllocated,
+               TCompressionStates pCompression);
+  int64_t Files() const noexcept { return fFiles; }
+  // Puts the sums into pNode (a free-standing level node): totals, statistics, the newest
+  // dates and fsContainsLongPaths. Nothing when no file was added.
+  void PublishTo(const Ref<IFolderData>& pNode);
+
+  // A level of the one file pFindData with the sizes pFileSizeData, added to pFolderData
+  // (a free-standing node): Begin, AddFile and PublishTo at once.
   static void ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBasicSizeData>& pFileSizeData,
                           const Ref<IHierarchicalBase>& pFindData, const Ref<ITopSizeList>& pTopSizeList,
                           bool pTopCheckForDuplicates);
+
+  // The file-age rules of one thread (defined with the step).
+  struct TAgeRules;
+
+private:
+  int64_t fSize = 0;
+  int64_t fAllocated = 0;
+  int64_t fFiles = 0;
+  TCompressionStates fCompression;
+  TQivFileTime fLastAccess;
+  TQivFileTime fLastChange;
+  TQivFileTime fPlausibleLimit; // 0: every date is plausible
+  bool fLongPaths = false;
+  bool fExtensions = false;
+  bool fOwners = false;
+  int fLongPathLength = 0;
+  qsizetype fFolderPathLength = -1; // of the raw entries' folder, with its delimiter, once asked
+  const TAgeRules* fAges = nullptr;
+  ITopSizeList* fTopSizeList = nullptr; // not owned
+  bool fTopCheckForDuplicates = false;
+  // The owner asked last: files of one folder often share it.
+  uint32_t fLastOwner = 0;
+  TStatisticKey fLastOwnerKey;
+  bool fHasLastOwner = false;
+  TStatisticAccumulator fExtensionSums;
+  TStatisticAccumulator fOwnerSums;
+  std::vector<TStatisticValues> fAgeSums;
+  std::vector<TStatisticEntry> fTagged;
 };

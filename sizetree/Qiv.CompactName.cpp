@@ -187,6 +187,20 @@ void TCompactName::Set(QStringView pName)
     SetBytes({});
     return;
   }
+  // ASCII, the common case, is its own codec bytes.
+  if (pName.size() <= 255) {
+    char lAscii[255];
+    qsizetype lLength = 0;
+    for (const QChar lChar : pName) {
+      if (lChar.unicode() >= 0x80)
+        break;
+      lAscii[lLength++] = char(lChar.unicode());
+    }
+    if (lLength == pName.size()) {
+      SetBytes(std::string_view(lAscii, size_t(lLength)));
+      return;
+    }
+  }
   const QByteArray lBytes = EncodeFileName(pName);
   if (DecodeFileName(lBytes) == pName) {
     SetBytes(std::string_view(lBytes.constData(), size_t(lBytes.size())));

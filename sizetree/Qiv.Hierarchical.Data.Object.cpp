@@ -152,7 +152,7 @@ QString THierarchicalObject::GetFormattedString(const TShellColumnId& pViewType)
     if (GetHierarchicalObjectType() == htFolder)
       return ResStr("Folder");
     break;
-  case vt_Extension: return TPath::ExtractFileExtension(GetObjectName(), TPath::cMaxExtensionLength);
+  case vt_Extension: return TPath::FileExtensionOf(GetObjectName());
   case vt_CompressionRate:
     return TSizeFormat::FormatPercent(static_cast<double>(GetPlainValue(pViewType)) * 100.0 / PartsPerMillion,
                                       static_cast<unsigned>(std::max(lSettings->SizeFormat.Decimals, 0)), iuAlways);

@@ -229,6 +229,13 @@ void TBaseHierarchicalObject::SetName(const QString& pName)
     lCache->Remove(Own(vt_FullPath));
 }
 
+void TBaseHierarchicalObject::SetNameBytes(std::string_view pNameBytes)
+{
+  fName.SetBytes(pNameBytes);
+  if (const Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
+    lCache->Remove(Own(vt_FullPath));
+}
+
 TQivFileTime TBaseHierarchicalObject::GetLastAccessDate()
 {
   uint64_t lAccess = fLastAccessDate.load(std::memory_order_relaxed);

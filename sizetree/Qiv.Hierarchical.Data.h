@@ -103,6 +103,8 @@ public:
   virtual void MetaDataUpdated(const TShellColumnId& pViewType);
   // Sets the name and drops a cached vt_FullPath.
   virtual void SetName(const QString& pName);
+  // The same from the file-name codec's bytes of a local name (no text is made).
+  void SetNameBytes(std::string_view pNameBytes);
 
   // ---- non-virtual operations ----
   TQivFileTime GetCreationDate() const noexcept { return TQivFileTime(fCreationDate.load(std::memory_order_relaxed)); }

@@ -43,9 +43,15 @@ public:
   static QString GetParentFolderName(const QString& pFullpath);
   static void GetAllParentFolderNames(const QString& pFullPath, QStringList& pParents);
   static QString ReplaceLastPart(const QString& pPath, const QString& pNewName);
-  // The longest extension the extension column shows (longer ones give "").
+  // The longest extension the extension column and statistics keep (longer ones give "").
   static constexpr int cMaxExtensionLength = 32;
   static QString ExtractFileExtension(const QString& pFileName, int pMaxExtensionsLength = 0);
+  // The extension of a file as the extension column and the extension statistics have it:
+  // from the last dot on, "" without a dot or past cMaxExtensionLength characters.
+  static QString FileExtensionOf(const QString& pFileName)
+  {
+    return ExtractFileExtension(pFileName, cMaxExtensionLength);
+  }
   static QString ExtractFullPathWithoutExtension(const QString& pPath);
   static QString RemoveFileExtension(const QString& pFilePath, const QString& pExtension);
   static QString RemoveFileExtension(const QString& pFilePath);

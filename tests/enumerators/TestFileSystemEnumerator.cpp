@@ -7,6 +7,8 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "model/Qiv.StatisticKeys.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/core/FileTestSupport.h"
@@ -428,6 +430,53 @@ TEST_F(FileSystemEnumerator, ANewPassStartsAfterTheEndAndAfterReset)
     while (lEnumerator->Next())
       ++lCount;
     EXPECT_EQ(lCount, 2);
+  }
+}
+
+// The raw answers of an entry say what its columns say: the name's bytes, the status, and
+// the owner's id, whose statistics key is the one the owner column's text gives.
+TEST_F(FileSystemEnumerator, RawEntriesAnswerWhatTheColumnsSay)
+{
+  MakeFolder(PathOf(QStringLiteral("raw")));
+  MakeFolder(PathOf(QStringLiteral("raw/sub")));
+  WriteFile(PathOf(QStringLiteral("raw/plain")), "1");
+  WriteFile(PathOf(QStringLiteral("raw/Report.PDF")), "22");
+  WriteFile(PathOf(QStringLiteral("raw/.profile")), "333");
+  WriteFile(PathOf(QString::fromUtf8("raw/Stra\xc3\x9f"
+                                     "e.\xc3\x9c")),
+            "4444");
+  ASSERT_EQ(::symlink("plain", EncodeFileName(PathOf(QStringLiteral("raw/link"))).constData()), 0);
+  for (TKind lKind : {TKind::Native, TKind::FindFirst}) {
+    SCOPED_TRACE(NameOf(lKind));
+    const auto lEnumerator = MakeEnumerator(lKind, PathOf(QStringLiteral("raw")));
+    IRawEntrySource* lRaw = DynamicCast<IRawEntrySource>(lEnumerator.get());
+    ASSERT_TRUE(lRaw);
+    std::string_view lName;
+    uint32_t lUser = 0;
+    EXPECT_FALSE(lRaw->GetRawName(lName));
+    EXPECT_FALSE(lRaw->GetRawOwnerId(lUser));
+    EXPECT_EQ(lRaw->GetRawStatus(), nullptr);
+    int lEntries = 0;
+    while (lEnumerator->Next()) {
+      ++lEntries;
+      SCOPED_TRACE(lEnumerator->GetObjectName().toStdString());
+      ASSERT_TRUE(lRaw->GetRawName(lName));
+      EXPECT_EQ(QByteArray(lName.data(), qsizetype(lName.size())), EncodeFileName(lEnumerator->GetObjectName()));
+      ASSERT_TRUE(lRaw->GetRawOwnerId(lUser));
+      EXPECT_EQ(lUser, ::getuid());
+      EXPECT_EQ(
+          TStatisticKeys::OwnerKeyOf(lUser).Key,
+          TStatisticKeys::KeyOf(lEnumerator->GetFormattedString(Own(vt_Owner)), TUserSizeArray::DefaultOptions()).Key);
+      const struct statx* lStatus = lRaw->GetRawStatus();
+      ASSERT_TRUE(lStatus);
+      EXPECT_EQ(S_ISDIR(lStatus->stx_mode), lEnumerator->IsFolder());
+      if (!lEnumerator->IsFolder())
+        EXPECT_EQ(int64_t(lStatus->stx_size), lEnumerator->GetSize());
+      EXPECT_EQ(lRaw->GetRawFolderPathLength() + lEnumerator->GetObjectName().size(),
+                lEnumerator->GetFullPath().size() - (lEnumerator->IsFolder() ? 1 : 0));
+    }
+    EXPECT_EQ(lEntries, 6);
+    EXPECT_FALSE(lRaw->GetRawName(lName));
   }
 }
 

@@ -1,8 +1,10 @@
 // The compact statistics storage on one thread: interned keys and key rules, the store's
 // arithmetic, publishing an accumulator, age counters, and arrays as views of a store.
+#include "core/files/Qiv.PathUtils.h"
 #include "model/Qiv.FileAgeCounters.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.Accounts.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,53 @@ TEST(StatisticKeys, KeyRules)
     EXPECT_EQ(TStatisticKeys::Text(lKey.Name), QString::fromUtf8(lCase.Name)) << lCase.Given;
   }
   EXPECT_EQ(TExtensionSizeArray::KeyOfExtension(QString()), TStatisticKeys::KeyOf(QStringLiteral("."), {aoToLower}));
+}
+
+// The extension key of a file, from its name as text and as the codec's bytes: the same
+// key either way, also for a name met again (the per-thread cache) and one not UTF-8.
+TEST(StatisticKeys, ExtensionKeyOfAwkwardNames)
+{
+  TModelSettingsScope lScope;
+  const QByteArray lKept = "k." + QByteArray(TPath::cMaxExtensionLength, 'E');
+  const QByteArray lTooLong = "n." + QByteArray(TPath::cMaxExtensionLength + 1, 'e');
+  // 20 two-byte characters: more bytes than the limit, fewer characters.
+  QByteArray lWide = "w.";
+  for (int i = 0; i < 20; ++i)
+    lWide += "\xc3\xa9";
+  struct TCase
+  {
+    QByteArray Name;
+    QString Key;
+    QString Shown;
+  };
+  const TCase lCases[] = {
+      {"notes", QStringLiteral("(none)"), QStringLiteral("(none)")},
+      {".profile", QStringLiteral(".profile"), QStringLiteral(".profile")},
+      {"Report.PDF", QStringLiteral(".pdf"), QStringLiteral(".PDF")},
+      {"archive.tar.GZ", QStringLiteral(".gz"), QStringLiteral(".GZ")},
+      {"trailing.", QStringLiteral("."), QStringLiteral(".")},
+      {lKept, QStringLiteral(".") + QString(TPath::cMaxExtensionLength, QLatin1Char('e')),
+       QStringLiteral(".") + QString(TPath::cMaxExtensionLength, QLatin1Char('E'))},
+      {lTooLong, QStringLiteral("(none)"), QStringLiteral("(none)")},
+      {lWide, QStringLiteral(".") + QString(20, QChar(0xE9)), QStringLiteral(".") + QString(20, QChar(0xE9))},
+      {"Stra\xc3\x9f"
+       "e.\xc3\x9c",
+       QStringLiteral(".") + QChar(0xFC), QStringLiteral(".") + QChar(0xDC)},
+      {"bytes.\xff", QStringLiteral(".") + QChar(0xEFFF), QStringLiteral(".") + QChar(0xEFFF)},
+      // A drive-letter form ends the extension at ":" too.
+      {"C:a.b:c", QStringLiteral("(none)"), QStringLiteral("(none)")},
+      {"C:a.b", QStringLiteral(".b"), QStringLiteral(".b")},
+  };
+  for (int lRound = 0; lRound < 2; ++lRound)
+    for (const TCase& lCase : lCases) {
+      SCOPED_TRACE(lCase.Name.toStdString());
+      const TStatisticKey lFromText = TStatisticKeys::ExtensionKeyOf(DecodeFileName(lCase.Name));
+      EXPECT_EQ(TStatisticKeys::Text(lFromText.Key), lCase.Key);
+      EXPECT_EQ(TStatisticKeys::Text(lFromText.Name), lCase.Shown);
+      const std::string_view lBytes(lCase.Name.constData(), size_t(lCase.Name.size()));
+      EXPECT_EQ(TStatisticKeys::ExtensionKeyOfName(lBytes), lFromText);
+      EXPECT_EQ(TStatisticKeys::ExtensionKeyOfName(lBytes), lFromText);
+    }
 }
 
 TEST(StatisticKeys, OwnerKeyIsTheUserName)

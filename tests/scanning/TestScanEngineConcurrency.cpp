@@ -2,6 +2,7 @@
 // statistics against an independent count, failures stored on their folders, pause,
 // resume and cancellation.
 #include "model/Qiv.ModelSettings.h"
+#include "sizetree/Korvalin.ScanLevel.h"
 #include "tests/scanning/TestScanEngineSupport.h"
 
 #include <QDateTime>
@@ -324,6 +325,92 @@ TEST(ScanEngineNames, LongExtensionsAndLongPathsFromRawNames)
   const Ref<TFolderData> lFolder = ScanTree(lRoot.get(), lDir.path(), 2);
   EXPECT_FALSE(lFolder->GetFolderState().Contains(fsContainsLongPaths));
   lFolder->Remove(false);
+}
+
+// A scan and a refresh sum a folder level through one per-file step: for the same folder
+// the same totals, newest dates and statistics, for names of every kind and for a file
+// dated past the latest plausible date (which no folder takes as its date).
+TEST(ScanEngineNames, ScanAndRefreshSumALevelAlike)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QByteArray lBase = EncodeFileName(lDir.path());
+  struct TRemove
+  {
+    QByteArray Path;
+    ~TRemove() { RemoveTreeAt(Path); }
+  } lRemove{lBase};
+  const QList<QByteArray> lNames{"notes",     "Report.PDF", "b.pdf",           ".profile",
+                                 "a.tar.gz",  "trailing.",  "x-\xff.\xc3\x9c", "n." + QByteArray(33, 'e'),
+                                 "future.log"};
+  const int64_t lNow = int64_t(::time(nullptr));
+  for (qsizetype i = 0; i < lNames.size(); ++i) {
+    const int lHandle = ::open(lBase + "/" + lNames[i], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(lHandle, 0);
+    const QByteArray lContent(100 * (i + 1), 'x');
+    ASSERT_EQ(::write(lHandle, lContent.constData(), size_t(lContent.size())), lContent.size());
+    // Every file an hour apart, the last ten days ahead.
+    const int64_t lDate = lNames[i] == "future.log" ? lNow + 10 * 86400 : lNow - 3600 * (i + 1);
+    const struct timespec lTimes[2] = {{lDate, 0}, {lDate, 0}};
+    ASSERT_EQ(::futimens(lHandle, lTimes), 0);
+    ::close(lHandle);
+  }
+
+  for (const bool lCheckEveryFile : {false, true}) {
+    SCOPED_TRACE(::testing::Message() << "check every file " << lCheckEveryFile);
+    const Ref<TEngineTestRoot> lRoot = Make<TEngineTestRoot>();
+    lRoot->CheckEveryFile = lCheckEveryFile;
+    lRoot->Users = true;
+    lRoot->Extensions = true;
+    lRoot->Ages = Make<TFileAges>(true);
+    lRoot->LatestDate = TQivFileTime::FromUnixTime(lNow + 86400, 0);
+    const Ref<TFolderData> lScanned = ScanTree(lRoot.get(), lDir.path(), 2);
+
+    // The level as a refresh sums it.
+    const Ref<IFolderData> lLevel = Make<TFileGroupData>(nullptr, lRoot.get(), nullptr);
+    const Ref<IHierarchicalEnumerator> lEnumerator =
+        Make<TNTApiEnumerator>(lDir.path(), TCustomNTApiEnumerator::DefaultOptions());
+    while (lEnumerator->Next()) {
+      const Ref<IHierarchicalBase> lItem = lEnumerator;
+      const Ref<ISizeData> lSize = Make<TSizeData>();
+      ASSERT_TRUE(lRoot->IsIncludedWithSize(lItem, lSize, false));
+      TScanLevel::ProcessFile(lLevel, lSize, lItem, nullptr, true);
+    }
+
+    for (const TViewType lColumn : {vt_Size, vt_Allocated, vt_Files})
+      EXPECT_EQ(lLevel->GetPlainValue(FolderColumn(lColumn)), lScanned->GetPlainValue(FolderColumn(lColumn)))
+          << int(lColumn);
+    EXPECT_EQ(lLevel->GetPlainValue(FolderColumn(vt_Files)), lNames.size());
+    EXPECT_EQ(lLevel->GetLastChangeDate().Date, TQivFileTime::FromUnixTime(lNow - 3600, 0).Date);
+    EXPECT_EQ(lScanned->GetLastChangeDate().Date, lLevel->GetLastChangeDate().Date);
+    EXPECT_EQ(lScanned->GetLastAccessDate().Date, lLevel->GetLastAccessDate().Date);
+    for (const auto& [lOfScan, lOfRefresh] :
+         {std::pair{lScanned->GetExtensionSizeArray(), lLevel->GetExtensionSizeArray()},
+          std::pair{lScanned->GetUserSizeArray(), lLevel->GetUserSizeArray()}}) {
+      ASSERT_TRUE(lOfScan && lOfRefresh);
+      QStringList lKeys = lOfScan->GetKeys(true);
+      QStringList lRefreshKeys = lOfRefresh->GetKeys(true);
+      lKeys.sort();
+      lRefreshKeys.sort();
+      EXPECT_EQ(lKeys, lRefreshKeys);
+      for (const QString& lKey : lKeys)
+        for (const TViewType lColumn : {vt_Files, vt_Size, vt_Allocated})
+          EXPECT_EQ(lOfScan->GetValue(lKey, FolderColumn(lColumn), nullptr),
+                    lOfRefresh->GetValue(lKey, FolderColumn(lColumn), nullptr))
+              << lKey.toStdString() << " " << int(lColumn);
+    }
+    const Ref<IFileAgeDistribution> lScannedAges = lScanned->GetFileAgeDistribution(nullptr, dtNone);
+    const Ref<IFileAgeDistribution> lRefreshedAges = lLevel->GetFileAgeDistribution(nullptr, dtNone);
+    ASSERT_TRUE(lScannedAges && lRefreshedAges);
+    const QList<Ref<IBasicSizeData>> lScannedItems = lScannedAges->GetItems();
+    const QList<Ref<IBasicSizeData>> lRefreshedItems = lRefreshedAges->GetItems();
+    ASSERT_EQ(lScannedItems.size(), lRefreshedItems.size());
+    for (qsizetype i = 0; i < lScannedItems.size(); ++i) {
+      EXPECT_EQ(lScannedItems[i]->GetFiles(), lRefreshedItems[i]->GetFiles()) << i;
+      EXPECT_EQ(lScannedItems[i]->GetSize(), lRefreshedItems[i]->GetSize()) << i;
+    }
+    lScanned->Remove(false);
+  }
 }
 
 // ---- failures --------------------------------------------------------------------------------

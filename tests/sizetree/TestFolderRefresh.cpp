@@ -431,7 +431,7 @@ TEST(ScanEngine, ProcessFileAddsOneFileToALevelAccumulator)
     int64_t Size;
   } const lCases[] = {
       {lLevel->GetExtensionSizeArray(), QStringLiteral(".pdf"), 120},
-      {lLevel->GetExtensionSizeArray(), QStringLiteral("."), 5},
+      {lLevel->GetExtensionSizeArray(), QStringLiteral("(none)"), 5},
       {lLevel->GetUserSizeArray(), QStringLiteral("alice"), 120},
       {lLevel->GetUserSizeArray(), QStringLiteral("bob"), 5},
   };
