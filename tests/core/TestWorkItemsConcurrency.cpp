@@ -307,6 +307,47 @@ TEST(DelayedProcedure, FiresOnceAfterItsDelay)
   }
 }
 
+// Terminating a delayed procedure while it waits out its delay (what the pool's stop does
+// to the item a worker runs) frees its worker at once, not at the end of a slice of the
+// delay: many rounds take far less than one 50 ms slice each. The delay itself still runs
+// out when nothing ends it (FiresOnceAfterItsDelay).
+TEST(DelayedProcedure, TerminatingTheItemOrStoppingThePoolEndsTheDelayAtOnce)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool StopPool; // else the item is terminated and the worker takes the next item
+  };
+  constexpr int cRounds = 20;
+  for (const TCase& lCase : {TCase{"item terminated", false}, TCase{"pool stopped", true}}) {
+    SCOPED_TRACE(lCase.Name);
+    const auto lStart = std::chrono::steady_clock::now();
+    for (int lRound = 0; lRound < cRounds; ++lRound) {
+      std::unique_ptr<TWorkerThreadPool> lPool = MakeSerialPool();
+      std::atomic<bool> lRan{false};
+      // A delay far beyond any test run: only the end of the item can end it.
+      Ref<IWorkItem> lItem = Make<TDelayedProcedure>([&lRan] { lRan = true; }, 3600000, true);
+      lPool->AddWorkItem(lItem, TPriority::Normal);
+      const auto lQueued = std::chrono::steady_clock::now();
+      while (lItem->GetStatus() != TTaskStatus::Running && std::chrono::steady_clock::now() - lQueued < cFailureGuard)
+        std::this_thread::yield();
+      ASSERT_EQ(lItem->GetStatus(), TTaskStatus::Running);
+      if (lCase.StopPool) {
+        lPool.reset(); // terminates the worker and waits for it to end
+      } else {
+        lItem->Terminate();
+        TGate lNextRan;
+        lPool->AddWorkItem(Make<TClosureItem>([&lNextRan](TClosureItem&) { lNextRan.Open(); }), TPriority::Normal);
+        ASSERT_TRUE(lNextRan.Wait());
+        lPool.reset();
+      }
+      EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+      EXPECT_FALSE(lRan);
+    }
+    EXPECT_LT(MillisecondsSince(lStart), int64_t(cRounds * 50 / 2));
+  }
+}
+
 TEST(DelayedProcedure, CancelledTokenDropsTheCall)
 {
   for (const bool lAsynchronous : {true, false}) {
