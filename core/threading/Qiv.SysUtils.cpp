@@ -220,13 +220,17 @@ bool TSystem::IsTimeElapsed(uint64_t pStartTickCount, uint64_t pTimeSpan) noexce
 
 void TSystem::Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages)
 {
-  const uint64_t lEnd = TickCount() + pMilliseconds;
-  while (TickCount() < lEnd) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (IsMainThread() && QCoreApplication::instance()) {
-      PumpMessages(pProcessMessages);
-      RunQueuedMainThreadProcedures();
-    }
+  const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(pMilliseconds);
+  if (!IsMainThread() || !QCoreApplication::instance()) {
+    std::this_thread::sleep_until(lEnd);
+    return;
+  }
+  // Pumps whenever something is handed to the main thread (or work ends), else sleeps.
+  TMainThreadWait lWait;
+  while (std::chrono::steady_clock::now() < lEnd) {
+    lWait.Wait(lEnd);
+    PumpMessages(pProcessMessages);
+    RunQueuedMainThreadProcedures();
   }
 }
 

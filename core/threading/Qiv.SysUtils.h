@@ -42,9 +42,10 @@ public:
   static uint64_t TickCount() noexcept;
   // TickCount - pStartTickCount >= pTimeSpan, in unsigned arithmetic.
   static bool IsTimeElapsed(uint64_t pStartTickCount, uint64_t pTimeSpan) noexcept;
-  // Waits at least pMilliseconds, in 5 ms slices. On the main thread, when a
-  // QCoreApplication exists, each slice also pumps messages by mode and then runs the
-  // procedures queued to the main thread; on any other thread it only sleeps.
+  // Waits at least pMilliseconds. On the main thread, when a QCoreApplication exists, it
+  // pumps messages by mode and then runs the procedures queued to the main thread each
+  // time a procedure is handed to the main thread or a work item ends, and once at the
+  // end; on any other thread it only sleeps.
   static void Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages = pmDefault);
 
   // The full path of the running executable.

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QtDebug>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <sched.h>
@@ -320,6 +321,63 @@ void QueueOnMainThread(std::function<void()> pProcedure)
   if (!lApp)
     return;
   MainThreadQueue(lApp)->Enqueue(std::move(pProcedure));
+  SignalMainThreadWait();
+}
+
+namespace {
+
+// The events of TMainThreadWait: a count, and the threads waiting for it to move.
+struct TMainThreadWaitState
+{
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::atomic<uint64_t> Events{0};
+  std::atomic<uint32_t> Waiters{0};
+};
+
+TMainThreadWaitState& MainThreadWaitState() noexcept
+{
+  static TMainThreadWaitState sState;
+  return sState;
+}
+
+} // namespace
+
+void SignalMainThreadWait() noexcept
+{
+  TMainThreadWaitState& lState = MainThreadWaitState();
+  // Sequentially consistent with the waiter's registration: either this sees the waiter,
+  // or the waiter was registered after this event and looks at its condition later.
+  if (lState.Waiters.load(std::memory_order_seq_cst) == 0)
+    return;
+  {
+    std::lock_guard lGuard(lState.Lock);
+    lState.Events.fetch_add(1, std::memory_order_relaxed);
+  }
+  lState.Changed.notify_all();
+}
+
+TMainThreadWait::TMainThreadWait() noexcept
+{
+  TMainThreadWaitState& lState = MainThreadWaitState();
+  lState.Waiters.fetch_add(1, std::memory_order_seq_cst);
+  std::lock_guard lGuard(lState.Lock);
+  fSeen = lState.Events.load(std::memory_order_relaxed);
+}
+
+TMainThreadWait::~TMainThreadWait()
+{
+  MainThreadWaitState().Waiters.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool TMainThreadWait::Wait(std::chrono::steady_clock::time_point pDeadline)
+{
+  TMainThreadWaitState& lState = MainThreadWaitState();
+  std::unique_lock lLock(lState.Lock);
+  const bool lEvent = lState.Changed.wait_until(
+      lLock, pDeadline, [this, &lState] { return lState.Events.load(std::memory_order_relaxed) != fSeen; });
+  fSeen = lState.Events.load(std::memory_order_relaxed);
+  return lEvent;
 }
 
 void ProcessMainThreadQueue()

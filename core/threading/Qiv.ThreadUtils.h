@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -212,6 +213,31 @@ bool IsApplicationTerminated() noexcept;
 void QueueOnMainThread(std::function<void()> pProcedure);
 // Runs the procedures queued to the main thread so far. Main thread only; no-op elsewhere.
 void ProcessMainThreadQueue();
+
+// Announces an event a thread waiting in TMainThreadWait may be waiting for: QueueOnMainThread
+// does so for every procedure it hands over, and every work item when its status becomes
+// final. Any thread; costs an atomic load while no thread waits.
+void SignalMainThreadWait() noexcept;
+
+// The wait of a thread (mostly the main thread) that pumps its queue between looks at a
+// condition: Wait returns when an event was announced (SignalMainThreadWait) since the
+// object was made or since the last Wait, or when the deadline passes. Events announced
+// while the object exists are never missed, so: make the object, then look at the
+// condition and pump, then Wait. Processes no messages itself. One thread per object.
+class TMainThreadWait
+{
+public:
+  TMainThreadWait() noexcept;
+  ~TMainThreadWait();
+  TMainThreadWait(const TMainThreadWait&) = delete;
+  TMainThreadWait& operator=(const TMainThreadWait&) = delete;
+
+  // True when an event came before pDeadline.
+  bool Wait(std::chrono::steady_clock::time_point pDeadline);
+
+private:
+  uint64_t fSeen;
+};
 
 // Receives exceptions that escaped background work (work items, threads, all-done
 // handlers), with the object that ran it as sender (may be nullptr). The diagnostics layer

@@ -172,6 +172,8 @@ void TBasicWorkItem::StoreStatus(TTaskStatus pValue)
   }
   if (fWaiters.load(std::memory_order_seq_cst) != 0)
     WakeWaiters();
+  if (IsFinalStatus(pValue))
+    SignalMainThreadWait(); // a thread waiting for work to leave the pool looks again
 }
 
 void TBasicWorkItem::WakeWaiters()

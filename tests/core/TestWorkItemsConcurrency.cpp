@@ -280,6 +280,43 @@ TEST(WorkItems, ItemCancelledBeforeDeliveryReportsNothing)
   EXPECT_FALSE(lCompleted);
 }
 
+// ---- main-thread waits --------------------------------------------------------------------
+
+// A TMainThreadWait lasts to its deadline when nothing happens, and ends when another
+// thread announces an event, hands a procedure to the main thread or ends a work item.
+TEST(MainThreadWait, EndsOnAnEventOrAtItsDeadline)
+{
+  {
+    TMainThreadWait lWait;
+    const auto lStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lWait.Wait(lStart + std::chrono::milliseconds(100)));
+    EXPECT_GE(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(100));
+  }
+  struct TCase
+  {
+    const char* Name;
+    std::function<void()> Event;
+  };
+  const TCase cCases[] = {
+      {"announced", [] { SignalMainThreadWait(); }},
+      {"procedure handed over", [] { QueueOnMainThread([] {}); }},
+      {"work item ended", [] { Make<TAsyncProcedure>([] {})->SetStatus(TTaskStatus::Completed); }},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TMainThreadWait lWait;
+    const auto lStart = std::chrono::steady_clock::now();
+    std::thread lOther([&lCase] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      lCase.Event();
+    });
+    EXPECT_TRUE(lWait.Wait(lStart + std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::seconds(5));
+    lOther.join();
+  }
+  ProcessMainThreadQueue();
+}
+
 // ---- delayed procedures ------------------------------------------------------------------
 
 TEST(DelayedProcedure, FiresOnceAfterItsDelay)
