@@ -40,11 +40,6 @@ public:
 namespace QivDetail {
 // TryGetValue counts its time-out in whole steps of 40 ms.
 inline constexpr uint64_t cFutureTimedWaitStep = 40;
-
-inline bool IsFinished(TTaskStatus pStatus) noexcept
-{
-  return pStatus == TTaskStatus::Completed || pStatus == TTaskStatus::Canceled;
-}
 } // namespace QivDetail
 
 // A work item that produces a value. Descendants override DoWork and store the value with
