@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QtDebug>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -186,11 +187,37 @@ bool ApplyThreadPriority(int pThreadId, TThreadPriority pPriority) noexcept
 
 namespace {
 std::atomic<bool> gApplicationTerminated{false};
+
+// The wake-up of SleepUnlessTerminated: notified when the application or any TQivThread
+// is told to terminate.
+struct TTerminationEvent
+{
+  std::mutex Lock;
+  std::condition_variable Changed;
+};
+
+TTerminationEvent& TerminationEvent() noexcept
+{
+  static TTerminationEvent sEvent;
+  return sEvent;
+}
 } // namespace
+
+void SignalTermination() noexcept
+{
+  TTerminationEvent& lEvent = TerminationEvent();
+  {
+    // Orders the notify after a sleeper's look at its flags under the lock.
+    std::lock_guard lGuard(lEvent.Lock);
+  }
+  lEvent.Changed.notify_all();
+}
 
 void SetApplicationTerminated(bool pValue) noexcept
 {
   gApplicationTerminated.store(pValue, std::memory_order_release);
+  if (pValue)
+    SignalTermination();
 }
 
 bool IsApplicationTerminated() noexcept
@@ -208,15 +235,10 @@ bool IsCurrentThreadTerminated() noexcept
 
 void SleepUnlessTerminated(int32_t pMilliseconds)
 {
-  const int64_t lStart = static_cast<int64_t>(TSystem::TickCount());
-  const int64_t lEnd = lStart + pMilliseconds;
-  for (;;) {
-    if (IsCurrentThreadTerminated() || IsApplicationTerminated())
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (lEnd < 0 || static_cast<int64_t>(TSystem::TickCount()) > lEnd)
-      return;
-  }
+  const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(pMilliseconds, 0));
+  TTerminationEvent& lEvent = TerminationEvent();
+  std::unique_lock lLock(lEvent.Lock);
+  lEvent.Changed.wait_until(lLock, lEnd, [] { return IsCurrentThreadTerminated() || IsApplicationTerminated(); });
 }
 
 void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut)
@@ -224,14 +246,17 @@ void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut)
   if (!pThread)
     return;
   pThread->Terminate();
-  const uint64_t lStart = TSystem::TickCount();
-  while (!TSystem::IsTimeElapsed(lStart, pTimeOut)) {
-    if (!pThread || pThread->Finished()) {
-      pThread.Reset();
-      return;
+  if (!IsMainThread()) {
+    pThread->WaitForFinished(pTimeOut);
+  } else {
+    // The thread's end and every procedure handed to the main thread end a wait; the
+    // queue runs after each.
+    TMainThreadWait lWait;
+    const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(pTimeOut);
+    while (pThread && !pThread->Finished() && std::chrono::steady_clock::now() < lEnd) {
+      lWait.Wait(lEnd);
+      ProcessMainThreadQueue();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ProcessMainThreadQueue();
   }
   if (!pThread || pThread->Finished()) {
     pThread.Reset();

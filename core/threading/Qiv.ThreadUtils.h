@@ -185,17 +185,20 @@ int ThreadPriorityToNice(TThreadPriority pPriority) noexcept;
 // Failures (missing privileges) are ignored; returns whether the kernel accepted it.
 bool ApplyThreadPriority(int pThreadId, TThreadPriority pPriority) noexcept;
 
-// Asks the thread in pThread to terminate and waits up to pTimeOut ms for it to end,
-// pumping the main thread's queued procedures every 5 ms when called on the main thread.
+// Asks the thread in pThread to terminate and waits up to pTimeOut ms for it to end; on
+// the main thread it runs the queued procedures whenever one is handed over meanwhile.
 // Returns at once when pThread is empty. pThread is cleared when the thread ended (or
 // when something else cleared it). A thread that does not end in time is not killed: it
 // is logged and abandoned (pThread is cleared; the thread keeps running and frees itself
 // when it ends). Call from the thread that owns the variable.
 void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut);
-// Sleeps up to pMilliseconds in 50 ms slices, returning early when
-// IsCurrentThreadTerminated() becomes true or the application is terminating. Returns at
+// Sleeps up to pMilliseconds, woken when IsCurrentThreadTerminated() becomes true or the
+// application is terminating (SetApplicationTerminated, TQivThread::Terminate). Returns at
 // once when termination is already signalled.
 void SleepUnlessTerminated(int32_t pMilliseconds);
+// Wakes the threads in SleepUnlessTerminated so that they look at their flags again;
+// called by SetApplicationTerminated and TQivThread::Terminate. Any thread.
+void SignalTermination() noexcept;
 // On the main thread: the application's terminated flag (SetApplicationTerminated, or Qt
 // shutting down). On a TQivThread: its Terminated flag. Any other thread: false.
 bool IsCurrentThreadTerminated() noexcept;

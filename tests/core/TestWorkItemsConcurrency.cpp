@@ -317,6 +317,55 @@ TEST(MainThreadWait, EndsOnAnEventOrAtItsDeadline)
   ProcessMainThreadQueue();
 }
 
+// A sleep ends when its thread or the application is told to terminate, and the main
+// thread's TerminateThreadAndWait ends when the thread has ended, not at the next slice of
+// a poll: twenty rounds take far less than twenty 50 ms slices. A sleep nobody ends lasts
+// its time.
+TEST(ThreadRoutinesConcurrency, SleepAndTerminateThreadAndWaitEndOnTheirEvents)
+{
+  {
+    const auto lStart = std::chrono::steady_clock::now();
+    SleepUnlessTerminated(100);
+    EXPECT_GE(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(100));
+  }
+  constexpr int cRounds = 20;
+  {
+    SCOPED_TRACE("thread terminated");
+    const auto lStart = std::chrono::steady_clock::now();
+    for (int lRound = 0; lRound < cRounds; ++lRound) {
+      TGate lSleeping;
+      Ref<TQivThread> lThread = TCOMThread::Run(
+          [&lSleeping] {
+            lSleeping.Open();
+            SleepUnlessTerminated(60000);
+          },
+          nullptr, true);
+      ASSERT_TRUE(lSleeping.Wait());
+      const Ref<TQivThread> lSame = lThread;
+      TerminateThreadAndWait(lThread, 60000);
+      EXPECT_FALSE(lThread);
+      EXPECT_TRUE(lSame->Finished());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 50 / 2));
+  }
+  {
+    SCOPED_TRACE("application terminated");
+    const auto lStart = std::chrono::steady_clock::now();
+    for (int lRound = 0; lRound < cRounds; ++lRound) {
+      TGate lSleeping;
+      std::thread lSleeper([&lSleeping] {
+        lSleeping.Open();
+        SleepUnlessTerminated(60000);
+      });
+      ASSERT_TRUE(lSleeping.Wait());
+      SetApplicationTerminated(true);
+      lSleeper.join();
+      SetApplicationTerminated(false);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 50 / 2));
+  }
+}
+
 // ---- delayed procedures ------------------------------------------------------------------
 
 TEST(DelayedProcedure, FiresOnceAfterItsDelay)
