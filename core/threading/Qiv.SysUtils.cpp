@@ -220,17 +220,38 @@ bool TSystem::IsTimeElapsed(uint64_t pStartTickCount, uint64_t pTimeSpan) noexce
 
 void TSystem::Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages)
 {
+  Delay(pMilliseconds, pProcessMessages, {});
+}
+
+bool TSystem::Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages, const std::function<bool()>& pDone)
+{
   const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(pMilliseconds);
-  if (!IsMainThread() || !QCoreApplication::instance()) {
+  const bool lPumps = IsMainThread() && QCoreApplication::instance();
+  if (!lPumps && !pDone) {
     std::this_thread::sleep_until(lEnd);
-    return;
+    return false;
   }
-  // Pumps whenever something is handed to the main thread (or work ends), else sleeps.
+  // Pumps what is there, then whenever something is handed to the main thread (or work
+  // ends), and at the end; else sleeps.
+  const auto lPump = [lPumps, pProcessMessages] {
+    if (lPumps) {
+      PumpMessages(pProcessMessages);
+      RunQueuedMainThreadProcedures();
+    }
+  };
+  if (pDone && pDone())
+    return true;
+  if (std::chrono::steady_clock::now() >= lEnd)
+    return false;
   TMainThreadWait lWait;
-  while (std::chrono::steady_clock::now() < lEnd) {
+  lPump();
+  for (;;) {
+    if (pDone && pDone())
+      return true;
+    if (std::chrono::steady_clock::now() >= lEnd)
+      return false;
     lWait.Wait(lEnd);
-    PumpMessages(pProcessMessages);
-    RunQueuedMainThreadProcedures();
+    lPump();
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // The forms of the computer name, with the values Windows gives them. On Linux the
 // physical forms equal the others.
@@ -47,6 +48,10 @@ public:
   // time a procedure is handed to the main thread or a work item ends, and once at the
   // end; on any other thread it only sleeps.
   static void Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages = pmDefault);
+  // Delay that ends early, with true, once pDone answers true. pDone is asked at the start
+  // and after each event a TMainThreadWait wakes for (also off the main thread, where
+  // nothing is pumped): whoever makes it true announces that with SignalMainThreadWait.
+  static bool Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages, const std::function<bool()>& pDone);
 
   // The full path of the running executable.
   static QString GetExecutingFile();
