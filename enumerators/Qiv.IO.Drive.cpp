@@ -14,7 +14,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -303,9 +302,7 @@ int64_t TVolumeInformation::FreeSpace()
 {
   if (IsMainThread()) {
     fFreeSpaceQuery->Execute();
-    if (!fSpace->Free())
-      std::this_thread::sleep_for(cMainThreadFreeSpaceWait);
-    return fSpace->Free().value_or(cVolumeNoValue);
+    return fSpace->WaitForFree(cMainThreadFreeSpaceWait).value_or(cVolumeNoValue);
   }
   fSpace->Refresh();
   return fSpace->Free().value_or(cVolumeNoValue);
@@ -321,9 +318,19 @@ void TVolumeInformation::TSpace::Refresh()
   TVolumeSpace lSpace;
   if (GetVolumeSpace(fDrive, lSpace) != 0)
     lSpace = TVolumeSpace{}; // -1 and -1
-  std::lock_guard lGuard(fLock);
-  fTotal = lSpace.TotalBytes;
-  fFree = lSpace.FreeBytes;
+  {
+    std::lock_guard lGuard(fLock);
+    fTotal = lSpace.TotalBytes;
+    fFree = lSpace.FreeBytes;
+  }
+  fRefreshed.notify_all();
+}
+
+std::optional<int64_t> TVolumeInformation::TSpace::WaitForFree(std::chrono::milliseconds pTimeout)
+{
+  std::unique_lock lGuard(fLock);
+  fRefreshed.wait_for(lGuard, pTimeout, [this] { return fFree.has_value(); });
+  return fFree;
 }
 
 std::optional<int64_t> TVolumeInformation::TSpace::Total()

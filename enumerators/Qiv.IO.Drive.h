@@ -19,6 +19,8 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -109,7 +111,8 @@ public:
   // Refreshed once when it has no value.
   int64_t TotalSize() override;
   // On the main thread: asks a worker to refresh (merged with the requests of the last
-  // 2,000 ms) and waits 50 ms once when nothing is known yet; then cVolumeNoValue. On
+  // 2,000 ms) and, when nothing is known yet, waits up to 50 ms for its answer; then
+  // cVolumeNoValue. On
   // other threads the refresh runs synchronously. -1 when the volume cannot be asked.
   int64_t FreeSpace() override;
   bool IsReady() override;
@@ -130,14 +133,18 @@ private:
         : fDrive(pDrive)
     {
     }
-    // Stores total and free bytes (-1 and -1 when the volume cannot be asked).
+    // Stores total and free bytes (-1 and -1 when the volume cannot be asked) and wakes
+    // the threads in WaitForFree.
     void Refresh();
     std::optional<int64_t> Total();
     std::optional<int64_t> Free();
+    // Free, waiting up to pTimeout for a refresh when nothing is known yet.
+    std::optional<int64_t> WaitForFree(std::chrono::milliseconds pTimeout);
 
   private:
     const QString fDrive;
     std::mutex fLock;
+    std::condition_variable fRefreshed;
     std::optional<int64_t> fTotal;
     std::optional<int64_t> fFree;
   };

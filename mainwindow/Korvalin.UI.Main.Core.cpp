@@ -31,10 +31,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -417,13 +417,12 @@ void TMainFormCore::WaitForNonInterruptibleWork(int pWaitStepMs)
   const Ref<IWorkerThreadPool> lPool = TWorkerPool::GlobalInstance();
   if (!lPool)
     return;
+  // Looks again whenever a work item ends or something is handed to the main thread; the
+  // step bounds each wait, because an item leaves the pool only just after its end.
+  TMainThreadWait lWait;
   while (lPool->ContainsWorkItem<INonInterruptable>()) {
-    QElapsedTimer lTimer;
-    lTimer.start();
-    while (lTimer.elapsed() < pWaitStepMs) {
-      TApplicationHelper::ProcessMessagesKeepQuit();
-      QThread::msleep(10);
-    }
+    TApplicationHelper::ProcessMessagesKeepQuit();
+    lWait.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(pWaitStepMs));
   }
   TApplicationHelper::ProcessMessagesKeepQuit();
 }

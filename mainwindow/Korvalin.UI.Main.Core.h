@@ -90,11 +90,13 @@ public:
   void RefreshViews(TUpdateLevel pUpdateLevel);
 
   // The closing step: hides nothing (no form), waits while the global pool holds work
-  // that must finish, pumping the main thread's events every pWaitStepMs, then disposes
-  // the presenter manager with its presenters, then the roots they observed. A second
-  // call only waits again.
+  // that must finish, then disposes the presenter manager with its presenters, then the
+  // roots they observed. A second call only waits again.
   void Dispose() override;
-  static void WaitForNonInterruptibleWork(int pWaitStepMs = 500);
+  // Waits while the global pool holds work that must finish, pumping the main thread's
+  // events each time a work item ends or something is handed to the main thread, and at
+  // the latest every pWaitStepMs.
+  static void WaitForNonInterruptibleWork(int pWaitStepMs = 10);
 
   // What an interrupt signal does to a silent run: the event loop ends, and the closing
   // step lets the exports and recordings under way finish. A run that scans in a loop

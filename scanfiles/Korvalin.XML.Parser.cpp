@@ -29,8 +29,6 @@
 #include "sizetree/Qiv.VizoZorerEvorizizuz.Future.CheckIfExists.h"
 
 #include <QDateTime>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -877,11 +875,9 @@ void TKVXMLReader::FinishRoot()
       lSetter->SetValue(Own(vt_Title), fRootTitle);
   bool lAccessible = true;
   if (fIsAccessibleFuture) {
-    // At most 5 s, in steps of 1 ms: the check of a local path ends at once.
-    const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
-    while (!QivDetail::IsFinished(fIsAccessibleFuture->GetStatus()) && std::chrono::steady_clock::now() < lDeadline)
-      std::this_thread::sleep_for(QivDetail::cFutureWaitStep);
-    lAccessible = fIsAccessibleFuture->GetStatus() == TTaskStatus::Completed && fIsAccessibleFuture->GetValue();
+    // At most 5 s; the check of a local path ends at once, and so does the wait.
+    bool lValue = false;
+    lAccessible = fIsAccessibleFuture->TryGetValue(5000, lValue) == TTaskStatus::Completed && lValue;
     fIsAccessibleFuture = nullptr;
   }
   // Read to its end, the root no longer initializes, also when the file gave it no folder.

@@ -731,7 +731,8 @@ void TQIVSQLiteDatabase::BackupDatabase(const QString& pSource, const QString& p
       if (!lBackup)
         RaiseEngineError(lCopy->Handle(), SQLITE_ERROR, QString());
       // The source's busy time-out covers its locks; a step that still meets one (a writer
-      // of another process) is tried again until the same time-out has passed.
+      // of another process) is tried again until the same time-out has passed. The pause
+      // between tries is a throttle: another process's lock sends no event when it goes.
       const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cBusyTimeoutMs);
       int lResult = SQLITE_OK;
       do {

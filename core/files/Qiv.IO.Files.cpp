@@ -84,6 +84,9 @@ uint32_t ChangeMode(const QString& pPath, mode_t pMode)
   return 0;
 }
 
+// A throttle, not a wait for an event: a sharing violation is another program's open
+// handle, and nothing tells when it goes. The pause is bounded (under 1.5 s a retry) and
+// the retries are counted by the caller.
 void SleepFor(int pMilliseconds)
 {
   std::this_thread::sleep_for(std::chrono::milliseconds(pMilliseconds));

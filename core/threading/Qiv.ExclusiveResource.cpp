@@ -3,9 +3,11 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
 
+#include <QList>
 #include <QSet>
+#include <atomic>
 #include <chrono>
-#include <thread>
+#include <vector>
 
 namespace {
 
@@ -15,6 +17,12 @@ struct TReservationTable
 {
   TSlimReaderWriterLock Lock;
   QSet<QString> Names;
+  // Counts the names given back (changed under Lock), so that a waiting item can tell that
+  // one came back since it last tried.
+  std::atomic<uint64_t> Releases{0};
+  // The work items waiting for a name to come back; each takes itself out before its wait
+  // ends. Guarded by Lock.
+  QList<TBasicWorkItem*> Waiting;
 };
 
 TReservationTable& Table()
@@ -49,8 +57,16 @@ void TExclusiveResources::Release(const QString& pID)
   if (pID.isEmpty())
     return;
   TReservationTable& lTable = Table();
-  TWriteLockGuard lGuard(lTable.Lock);
-  lTable.Names.remove(pID);
+  std::vector<Ref<TBasicWorkItem>> lWaiting;
+  {
+    TWriteLockGuard lGuard(lTable.Lock);
+    if (!lTable.Names.remove(pID))
+      return;
+    lTable.Releases.fetch_add(1, std::memory_order_seq_cst);
+    lWaiting.assign(lTable.Waiting.cbegin(), lTable.Waiting.cend());
+  }
+  for (const Ref<TBasicWorkItem>& lItem : lWaiting)
+    lItem->WakeWaiters();
 }
 
 Ref<IExclusiveResource> TExclusiveResources::TryAcquire(const QString& pID)
@@ -83,36 +99,58 @@ TWithResource::TWithResourceWorkItem::TWithResourceWorkItem(std::function<void()
 {
 }
 
-bool TWithResource::TWithResourceWorkItem::SleepBeforeRetry()
+bool TWithResource::TWithResourceWorkItem::TryReserveBoth(uint64_t& pReleases)
 {
-  // The retry interval in short slices, so that a cancel ends the wait soon.
-  constexpr int32_t cSlice = 50;
-  for (int32_t lSlept = 0; lSlept < cRetryInterval; lSlept += cSlice) {
-    if (GetStatus() == TTaskStatus::Canceled)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(cSlice));
+  TReservationTable& lTable = Table();
+  TWriteLockGuard lGuard(lTable.Lock);
+  // One name given twice is held by the first when the second is asked for.
+  const bool lFree = (fResourceID1.isEmpty() || !lTable.Names.contains(fResourceID1)) &&
+                     (fResourceID2.isEmpty() || !lTable.Names.contains(fResourceID2)) &&
+                     (fResourceID1.isEmpty() || fResourceID1 != fResourceID2);
+  if (lFree) {
+    if (!fResourceID1.isEmpty())
+      lTable.Names.insert(fResourceID1);
+    if (!fResourceID2.isEmpty())
+      lTable.Names.insert(fResourceID2);
   }
+  // Read under the lock that the failed look held: a name given back after it is seen.
+  pReleases = lTable.Releases.load(std::memory_order_seq_cst);
+  return lFree;
+}
+
+bool TWithResource::TWithResourceWorkItem::SleepBeforeRetry(uint64_t pReleases)
+{
+  TReservationTable& lTable = Table();
+  {
+    TWriteLockGuard lGuard(lTable.Lock);
+    lTable.Waiting.append(this);
+  }
+  // Woken when a name comes back or the item is cancelled. The retry interval stays as the
+  // longest wait.
+  WaitForEvent(TWaitClock::now() + std::chrono::milliseconds(cRetryInterval), [this, &lTable, pReleases] {
+    return RawStatus() == TTaskStatus::Canceled || lTable.Releases.load(std::memory_order_seq_cst) != pReleases;
+  });
+  {
+    TWriteLockGuard lGuard(lTable.Lock);
+    lTable.Waiting.removeOne(this);
+  }
+  if (GetStatus() == TTaskStatus::Canceled)
+    return false;
   WaitWhilePaused();
   return GetStatus() != TTaskStatus::Canceled;
 }
 
 void TWithResource::TWithResourceWorkItem::DoWork()
 {
-  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
-  Ref<IExclusiveResource> lResource1;
-  Ref<IExclusiveResource> lResource2;
-  for (;;) {
-    lResource1 = lResources->TryAcquire(fResourceID1);
-    lResource2 = lResources->TryAcquire(fResourceID2);
-    if (lResource1 && lResource2)
-      break;
-    // Nothing is held while waiting.
-    lResource1 = nullptr;
-    lResource2 = nullptr;
+  // Both names are taken in one step or none is, so nothing is held while waiting.
+  uint64_t lReleases = 0;
+  while (!TryReserveBoth(lReleases))
     // The work under these names relies on holding both: a cancelled wait never runs it.
-    if (!SleepBeforeRetry())
+    if (!SleepBeforeRetry(lReleases))
       return;
-  }
+  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
+  const Ref<IExclusiveResource> lResource1 = Make<TExclusiveResource>(fResourceID1, lResources);
+  const Ref<IExclusiveResource> lResource2 = Make<TExclusiveResource>(fResourceID2, lResources);
   if (fExecuteAsync)
     fProcedure();
   else

@@ -65,9 +65,10 @@ class TWithResource
 public:
   TWithResource() = delete;
 
-  // Waits until it holds both names (nothing is held while it waits, so two items that
-  // need the same names in opposite roles never block each other; it tries again every
-  // cRetryInterval ms and makes no attempt while paused), then runs the procedure: on its
+  // Waits until it holds both names (both are taken in one step or none, so two items
+  // that need the same names in opposite roles never block each other; it tries again
+  // when a name is given back, at the latest after cRetryInterval ms, and makes no attempt
+  // while paused), then runs the procedure: on its
   // own thread with pExecuteAsync, else on the main thread, waiting for it. Cancelled
   // while it waits, it ends without running the procedure. The names go back when it ends,
   // also when the procedure raised.
@@ -79,8 +80,12 @@ public:
     void DoWork() override;
 
   private:
-    // False when the item was cancelled while it waited.
-    bool SleepBeforeRetry();
+    // Takes both names when both are free; pReleases receives the count of names given
+    // back so far.
+    bool TryReserveBoth(uint64_t& pReleases);
+    // Waits for a name given back after pReleases; false when the item was cancelled
+    // while it waited.
+    bool SleepBeforeRetry(uint64_t pReleases);
 
     const std::function<void()> fProcedure;
     const QString fResourceID1;

@@ -56,10 +56,12 @@ int32_t TGlobalResourceReferences::GetReferenceCount(const QString& pName)
 void TGlobalResourceReferences::EndRegistration()
 {
   fRegistering.store(false, std::memory_order_release);
+  SignalMainThreadWait(); // the waits in WaitForRegistrationEnd look again
 }
 
 void TGlobalResourceReferences::WaitForRegistrationEnd()
 {
-  while (fRegistering.load(std::memory_order_acquire))
-    TSystem::Delay(cRegistrationPollMilliseconds, TSystem::pmDefault);
+  const auto lEnded = [this] { return !fRegistering.load(std::memory_order_acquire); };
+  while (!TSystem::Delay(cRegistrationPollMilliseconds, TSystem::pmDefault, lEnded)) {
+  }
 }

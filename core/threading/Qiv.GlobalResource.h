@@ -62,8 +62,8 @@ public:
   void EndRegistration() override;
 
 private:
-  // Polls the registration flag every 100 ms through TSystem::Delay, which runs the main
-  // thread's queued procedures and messages meanwhile.
+  // Waits for EndRegistration through TSystem::Delay, which runs the main thread's queued
+  // procedures and messages meanwhile; each round lasts at most 100 ms.
   void WaitForRegistrationEnd();
 
   TSlimReaderWriterLock fLock;

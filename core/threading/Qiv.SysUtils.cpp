@@ -220,13 +220,38 @@ bool TSystem::IsTimeElapsed(uint64_t pStartTickCount, uint64_t pTimeSpan) noexce
 
 void TSystem::Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages)
 {
-  const uint64_t lEnd = TickCount() + pMilliseconds;
-  while (TickCount() < lEnd) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (IsMainThread() && QCoreApplication::instance()) {
+  Delay(pMilliseconds, pProcessMessages, {});
+}
+
+bool TSystem::Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages, const std::function<bool()>& pDone)
+{
+  const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(pMilliseconds);
+  const bool lPumps = IsMainThread() && QCoreApplication::instance();
+  if (!lPumps && !pDone) {
+    std::this_thread::sleep_until(lEnd);
+    return false;
+  }
+  // Pumps what is there, then whenever something is handed to the main thread (or work
+  // ends), and at the end; else sleeps.
+  const auto lPump = [lPumps, pProcessMessages] {
+    if (lPumps) {
       PumpMessages(pProcessMessages);
       RunQueuedMainThreadProcedures();
     }
+  };
+  if (pDone && pDone())
+    return true;
+  if (std::chrono::steady_clock::now() >= lEnd)
+    return false;
+  TMainThreadWait lWait;
+  lPump();
+  for (;;) {
+    if (pDone && pDone())
+      return true;
+    if (std::chrono::steady_clock::now() >= lEnd)
+      return false;
+    lWait.Wait(lEnd);
+    lPump();
   }
 }
 

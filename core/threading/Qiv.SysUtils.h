@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // The forms of the computer name, with the values Windows gives them. On Linux the
 // physical forms equal the others.
@@ -42,10 +43,15 @@ public:
   static uint64_t TickCount() noexcept;
   // TickCount - pStartTickCount >= pTimeSpan, in unsigned arithmetic.
   static bool IsTimeElapsed(uint64_t pStartTickCount, uint64_t pTimeSpan) noexcept;
-  // Waits at least pMilliseconds, in 5 ms slices. On the main thread, when a
-  // QCoreApplication exists, each slice also pumps messages by mode and then runs the
-  // procedures queued to the main thread; on any other thread it only sleeps.
+  // Waits at least pMilliseconds. On the main thread, when a QCoreApplication exists, it
+  // pumps messages by mode and then runs the procedures queued to the main thread each
+  // time a procedure is handed to the main thread or a work item ends, and once at the
+  // end; on any other thread it only sleeps.
   static void Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages = pmDefault);
+  // Delay that ends early, with true, once pDone answers true. pDone is asked at the start
+  // and after each event a TMainThreadWait wakes for (also off the main thread, where
+  // nothing is pumped): whoever makes it true announces that with SignalMainThreadWait.
+  static bool Delay(uint32_t pMilliseconds, TProcessMessages pProcessMessages, const std::function<bool()>& pDone);
 
   // The full path of the running executable.
   static QString GetExecutingFile();

@@ -9,7 +9,9 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QtDebug>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <sched.h>
@@ -185,11 +187,37 @@ bool ApplyThreadPriority(int pThreadId, TThreadPriority pPriority) noexcept
 
 namespace {
 std::atomic<bool> gApplicationTerminated{false};
+
+// The wake-up of SleepUnlessTerminated: notified when the application or any TQivThread
+// is told to terminate.
+struct TTerminationEvent
+{
+  std::mutex Lock;
+  std::condition_variable Changed;
+};
+
+TTerminationEvent& TerminationEvent() noexcept
+{
+  static TTerminationEvent sEvent;
+  return sEvent;
+}
 } // namespace
+
+void SignalTermination() noexcept
+{
+  TTerminationEvent& lEvent = TerminationEvent();
+  {
+    // Orders the notify after a sleeper's look at its flags under the lock.
+    std::lock_guard lGuard(lEvent.Lock);
+  }
+  lEvent.Changed.notify_all();
+}
 
 void SetApplicationTerminated(bool pValue) noexcept
 {
   gApplicationTerminated.store(pValue, std::memory_order_release);
+  if (pValue)
+    SignalTermination();
 }
 
 bool IsApplicationTerminated() noexcept
@@ -207,15 +235,10 @@ bool IsCurrentThreadTerminated() noexcept
 
 void SleepUnlessTerminated(int32_t pMilliseconds)
 {
-  const int64_t lStart = static_cast<int64_t>(TSystem::TickCount());
-  const int64_t lEnd = lStart + pMilliseconds;
-  for (;;) {
-    if (IsCurrentThreadTerminated() || IsApplicationTerminated())
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (lEnd < 0 || static_cast<int64_t>(TSystem::TickCount()) > lEnd)
-      return;
-  }
+  const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(pMilliseconds, 0));
+  TTerminationEvent& lEvent = TerminationEvent();
+  std::unique_lock lLock(lEvent.Lock);
+  lEvent.Changed.wait_until(lLock, lEnd, [] { return IsCurrentThreadTerminated() || IsApplicationTerminated(); });
 }
 
 void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut)
@@ -223,14 +246,17 @@ void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut)
   if (!pThread)
     return;
   pThread->Terminate();
-  const uint64_t lStart = TSystem::TickCount();
-  while (!TSystem::IsTimeElapsed(lStart, pTimeOut)) {
-    if (!pThread || pThread->Finished()) {
-      pThread.Reset();
-      return;
+  if (!IsMainThread()) {
+    pThread->WaitForFinished(pTimeOut);
+  } else {
+    // The thread's end and every procedure handed to the main thread end a wait; the
+    // queue runs after each.
+    TMainThreadWait lWait;
+    const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(pTimeOut);
+    while (pThread && !pThread->Finished() && std::chrono::steady_clock::now() < lEnd) {
+      lWait.Wait(lEnd);
+      ProcessMainThreadQueue();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ProcessMainThreadQueue();
   }
   if (!pThread || pThread->Finished()) {
     pThread.Reset();
@@ -320,6 +346,63 @@ void QueueOnMainThread(std::function<void()> pProcedure)
   if (!lApp)
     return;
   MainThreadQueue(lApp)->Enqueue(std::move(pProcedure));
+  SignalMainThreadWait();
+}
+
+namespace {
+
+// The events of TMainThreadWait: a count, and the threads waiting for it to move.
+struct TMainThreadWaitState
+{
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::atomic<uint64_t> Events{0};
+  std::atomic<uint32_t> Waiters{0};
+};
+
+TMainThreadWaitState& MainThreadWaitState() noexcept
+{
+  static TMainThreadWaitState sState;
+  return sState;
+}
+
+} // namespace
+
+void SignalMainThreadWait() noexcept
+{
+  TMainThreadWaitState& lState = MainThreadWaitState();
+  // Sequentially consistent with the waiter's registration: either this sees the waiter,
+  // or the waiter was registered after this event and looks at its condition later.
+  if (lState.Waiters.load(std::memory_order_seq_cst) == 0)
+    return;
+  {
+    std::lock_guard lGuard(lState.Lock);
+    lState.Events.fetch_add(1, std::memory_order_relaxed);
+  }
+  lState.Changed.notify_all();
+}
+
+TMainThreadWait::TMainThreadWait() noexcept
+{
+  TMainThreadWaitState& lState = MainThreadWaitState();
+  lState.Waiters.fetch_add(1, std::memory_order_seq_cst);
+  std::lock_guard lGuard(lState.Lock);
+  fSeen = lState.Events.load(std::memory_order_relaxed);
+}
+
+TMainThreadWait::~TMainThreadWait()
+{
+  MainThreadWaitState().Waiters.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool TMainThreadWait::Wait(std::chrono::steady_clock::time_point pDeadline)
+{
+  TMainThreadWaitState& lState = MainThreadWaitState();
+  std::unique_lock lLock(lState.Lock);
+  const bool lEvent = lState.Changed.wait_until(
+      lLock, pDeadline, [this, &lState] { return lState.Events.load(std::memory_order_relaxed) != fSeen; });
+  fSeen = lState.Events.load(std::memory_order_relaxed);
+  return lEvent;
 }
 
 void ProcessMainThreadQueue()

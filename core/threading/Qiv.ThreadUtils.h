@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -184,17 +185,20 @@ int ThreadPriorityToNice(TThreadPriority pPriority) noexcept;
 // Failures (missing privileges) are ignored; returns whether the kernel accepted it.
 bool ApplyThreadPriority(int pThreadId, TThreadPriority pPriority) noexcept;
 
-// Asks the thread in pThread to terminate and waits up to pTimeOut ms for it to end,
-// pumping the main thread's queued procedures every 5 ms when called on the main thread.
+// Asks the thread in pThread to terminate and waits up to pTimeOut ms for it to end; on
+// the main thread it runs the queued procedures whenever one is handed over meanwhile.
 // Returns at once when pThread is empty. pThread is cleared when the thread ended (or
 // when something else cleared it). A thread that does not end in time is not killed: it
 // is logged and abandoned (pThread is cleared; the thread keeps running and frees itself
 // when it ends). Call from the thread that owns the variable.
 void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut);
-// Sleeps up to pMilliseconds in 50 ms slices, returning early when
-// IsCurrentThreadTerminated() becomes true or the application is terminating. Returns at
+// Sleeps up to pMilliseconds, woken when IsCurrentThreadTerminated() becomes true or the
+// application is terminating (SetApplicationTerminated, TQivThread::Terminate). Returns at
 // once when termination is already signalled.
 void SleepUnlessTerminated(int32_t pMilliseconds);
+// Wakes the threads in SleepUnlessTerminated so that they look at their flags again;
+// called by SetApplicationTerminated and TQivThread::Terminate. Any thread.
+void SignalTermination() noexcept;
 // On the main thread: the application's terminated flag (SetApplicationTerminated, or Qt
 // shutting down). On a TQivThread: its Terminated flag. Any other thread: false.
 bool IsCurrentThreadTerminated() noexcept;
@@ -212,6 +216,31 @@ bool IsApplicationTerminated() noexcept;
 void QueueOnMainThread(std::function<void()> pProcedure);
 // Runs the procedures queued to the main thread so far. Main thread only; no-op elsewhere.
 void ProcessMainThreadQueue();
+
+// Announces an event a thread waiting in TMainThreadWait may be waiting for: QueueOnMainThread
+// does so for every procedure it hands over, and every work item when its status becomes
+// final. Any thread; costs an atomic load while no thread waits.
+void SignalMainThreadWait() noexcept;
+
+// The wait of a thread (mostly the main thread) that pumps its queue between looks at a
+// condition: Wait returns when an event was announced (SignalMainThreadWait) since the
+// object was made or since the last Wait, or when the deadline passes. Events announced
+// while the object exists are never missed, so: make the object, then look at the
+// condition and pump, then Wait. Processes no messages itself. One thread per object.
+class TMainThreadWait
+{
+public:
+  TMainThreadWait() noexcept;
+  ~TMainThreadWait();
+  TMainThreadWait(const TMainThreadWait&) = delete;
+  TMainThreadWait& operator=(const TMainThreadWait&) = delete;
+
+  // True when an event came before pDeadline.
+  bool Wait(std::chrono::steady_clock::time_point pDeadline);
+
+private:
+  uint64_t fSeen;
+};
 
 // Receives exceptions that escaped background work (work items, threads, all-done
 // handlers), with the object that ran it as sender (may be nullptr). The diagnostics layer

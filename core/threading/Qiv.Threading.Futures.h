@@ -4,9 +4,9 @@
 // known value through the same interface.
 //
 // GetValue waits as WaitFor does (woken when the future finishes, the status re-read every
-// 20 ms); TryGetValue polls in 40 ms steps. Waits process no messages: a wait on the main
-// thread blocks it, and a future's function must never wait for the main thread when the
-// main thread may be the waiter. Giving up a wait never
+// 20 ms); TryGetValue too, for at most its time-out. Waits process no messages: a wait on
+// the main thread blocks it, and a future's function must never wait for the main thread
+// when the main thread may be the waiter. Giving up a wait never
 // stops the work; the future stays in its pool, runs to its end and drops its value with
 // the last reference.
 //
@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <utility>
 
 template <class T>
@@ -39,15 +38,8 @@ public:
 };
 
 namespace QivDetail {
-// The polling steps of waits with a time-out: 1 ms where a caller sets its own deadline,
-// 40 ms in TryGetValue.
-inline constexpr std::chrono::milliseconds cFutureWaitStep{1};
+// TryGetValue counts its time-out in whole steps of 40 ms.
 inline constexpr uint64_t cFutureTimedWaitStep = 40;
-
-inline bool IsFinished(TTaskStatus pStatus) noexcept
-{
-  return pStatus == TTaskStatus::Completed || pStatus == TTaskStatus::Canceled;
-}
 } // namespace QivDetail
 
 // A work item that produces a value. Descendants override DoWork and store the value with
@@ -74,18 +66,17 @@ public:
     return GetResult();
   }
 
-  // The status is read once per 40 ms step, pTimeout div 40 times, and not again after
-  // the last sleep: a future that finishes during the last step is reported as Running.
+  // The time-out is rounded down to whole 40 ms steps; under one step the status is not
+  // looked at (Running). Otherwise the wait ends when the future finishes, or after the
+  // steps have passed.
   TTaskStatus TryGetValue(uint64_t pTimeout, T& pValue) override
   {
     pValue = T();
-    for (uint64_t lStep = pTimeout / QivDetail::cFutureTimedWaitStep; lStep > 0; --lStep) {
+    const uint64_t lSteps = pTimeout / QivDetail::cFutureTimedWaitStep;
+    if (lSteps > 0 && this->WaitForFinalStatus(std::chrono::milliseconds(lSteps * QivDetail::cFutureTimedWaitStep))) {
       const TTaskStatus lStatus = GetStatus();
-      if (QivDetail::IsFinished(lStatus)) {
-        pValue = GetResult();
-        return lStatus;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(QivDetail::cFutureTimedWaitStep));
+      pValue = GetResult();
+      return lStatus;
     }
     pValue = GetResult();
     return TTaskStatus::Running;

@@ -7,14 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 namespace {
-
-void SleepMs(int pMilliseconds)
-{
-  std::this_thread::sleep_for(std::chrono::milliseconds(pMilliseconds));
-}
 
 bool IsFinalStatus(TTaskStatus pStatus) noexcept
 {
@@ -22,11 +16,11 @@ bool IsFinalStatus(TTaskStatus pStatus) noexcept
 }
 
 // How often a waiter re-reads the status, which consults the item's token: a token cancelled
-// from outside changes no status until someone reads it.
+// from outside changes no status until someone reads it, and tokens have no event.
 constexpr std::chrono::milliseconds cWaitRecheckPeriod{20};
 
-// Waiters of WaitFor sleep on one of a few process-wide condition variables chosen by the
-// item's address, so a work item carries no mutex of its own.
+// Waiters on a work item sleep on one of a few process-wide condition variables chosen by
+// the item's address, so a work item carries no mutex of its own.
 struct alignas(64) TWaitStripe
 {
   std::mutex fMutex;
@@ -171,18 +165,19 @@ void TBasicWorkItem::StoreStatus(TTaskStatus pValue)
       if (lCurrent == TTaskStatus::Canceled)
         return;
     } while (!fStatus.compare_exchange_weak(lCurrent, pValue, std::memory_order_seq_cst, std::memory_order_acquire));
-  } else if (!IsFinalStatus(pValue)) {
-    fStatus.store(pValue, std::memory_order_release);
-    return;
   } else {
     // Sequentially consistent with the waiter's increment and status read: either the
     // waiter sees this status before it sleeps, or this store sees the waiter and wakes it.
     fStatus.store(pValue, std::memory_order_seq_cst);
   }
-  if (!IsFinalStatus(pValue))
-    return;
-  if (fWaiters.load(std::memory_order_seq_cst) == 0)
-    return;
+  if (fWaiters.load(std::memory_order_seq_cst) != 0)
+    WakeWaiters();
+  if (IsFinalStatus(pValue))
+    SignalMainThreadWait(); // a thread waiting for work to leave the pool looks again
+}
+
+void TBasicWorkItem::WakeWaiters()
+{
   TWaitStripe& lStripe = WaitStripeOf(this);
   {
     // Taking the mutex orders the notify after a waiter's check under it.
@@ -205,22 +200,41 @@ bool TBasicWorkItem::WaitFor()
 {
   if (IsFinalStatus(GetStatus()))
     return true;
+  return WaitForEvent(TWaitClock::time_point::max(), [this] { return IsFinalStatus(RawStatus()); });
+}
+
+bool TBasicWorkItem::WaitForFinalStatus(std::chrono::milliseconds pTimeout)
+{
+  if (IsFinalStatus(GetStatus()))
+    return true;
+  return WaitForEvent(TWaitClock::now() + pTimeout, [this] { return IsFinalStatus(RawStatus()); });
+}
+
+bool TBasicWorkItem::WaitForEvent(TWaitClock::time_point pDeadline, const std::function<bool()>& pReady)
+{
   TWaitStripe& lStripe = WaitStripeOf(this);
   fWaiters.fetch_add(1, std::memory_order_seq_cst);
-  while (!IsFinalStatus(GetStatus())) {
-    std::unique_lock<std::mutex> lLock(lStripe.fMutex);
-    if (IsFinalStatus(fStatus.load(std::memory_order_seq_cst)))
+  bool lReady = false;
+  for (;;) {
+    (void)GetStatus(); // a cancelled token makes the item Canceled here
+    lReady = pReady();
+    const TWaitClock::time_point lNow = TWaitClock::now();
+    if (lReady || lNow >= pDeadline)
       break;
-    lStripe.fCondition.wait_for(lLock, cWaitRecheckPeriod);
+    std::unique_lock<std::mutex> lLock(lStripe.fMutex);
+    lReady = pReady();
+    if (lReady)
+      break;
+    lStripe.fCondition.wait_until(lLock, pDeadline - lNow > cWaitRecheckPeriod ? lNow + cWaitRecheckPeriod : pDeadline);
   }
   fWaiters.fetch_sub(1, std::memory_order_relaxed);
-  return true;
+  return lReady;
 }
 
 void TBasicWorkItem::WaitWhilePaused()
 {
-  while (RawStatus() == TTaskStatus::Paused)
-    SleepMs(100);
+  if (RawStatus() == TTaskStatus::Paused)
+    WaitForEvent(TWaitClock::time_point::max(), [this] { return RawStatus() != TTaskStatus::Paused; });
 }
 
 void TBasicWorkItem::Finished()
@@ -332,23 +346,32 @@ Ref<IWorkItem> TDelayedProcedure::CreateAndQueue(std::function<void()> pMethod,
   return CreateAndQueue(std::move(pMethod), 0, true, std::move(pCancellationToken));
 }
 
-bool TDelayedProcedure::SleepDelay()
+bool TDelayedProcedure::WaitOutDelay()
 {
   if (fDelay <= 0)
     return true;
-  for (int32_t lSlice = 0; lSlice < fDelay / 50; ++lSlice) {
-    SleepMs(50);
-    WaitWhilePaused();
+  TWaitClock::time_point lDeadline = TWaitClock::now() + std::chrono::milliseconds(fDelay);
+  for (;;) {
+    WaitForEvent(lDeadline, [this] {
+      const TTaskStatus lStatus = RawStatus();
+      return lStatus == TTaskStatus::Canceled || lStatus == TTaskStatus::Paused;
+    });
     if (GetStatus() == TTaskStatus::Canceled)
       return false;
+    if (RawStatus() == TTaskStatus::Paused) {
+      // The time paused does not count.
+      const TWaitClock::time_point lPausedAt = TWaitClock::now();
+      WaitWhilePaused();
+      lDeadline += TWaitClock::now() - lPausedAt;
+    } else if (TWaitClock::now() >= lDeadline) {
+      return true;
+    }
   }
-  SleepMs(fDelay % 50);
-  return true;
 }
 
 void TDelayedProcedure::DoWork()
 {
-  if (!SleepDelay())
+  if (!WaitOutDelay())
     return;
   if (!fExecuteAsynchronous) {
     Ref<TDelayedProcedure> lSelf(this);

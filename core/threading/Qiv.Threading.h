@@ -15,6 +15,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <typeinfo>
@@ -150,11 +151,11 @@ private:
 
 // ---- work items --------------------------------------------------------------------------
 
-// The base of every work item. Status changes are single atomic steps; a final status
-// (Completed, Canceled) also wakes the threads in WaitFor, which costs a notify only while
-// one waits. Canceled is kept against Running, Paused and Completed (only a new queueing
-// replaces it), so a cancel racing with a worker's start or end is never lost. A cancelled
-// token makes the item Canceled the next time its status is read.
+// The base of every work item. Status changes are single atomic steps; each change also
+// wakes the threads waiting on the item (WaitFor, WaitForEvent), which costs a notify only
+// while one waits. Canceled is kept against Running, Paused and Completed (only a new
+// queueing replaces it), so a cancel racing with a worker's start or end is never lost. A
+// cancelled token makes the item Canceled the next time its status is read.
 class TBasicWorkItem : public TInterfacedObject, public virtual ICancellationIndicator, public virtual IWorkItem
 {
 public:
@@ -183,25 +184,40 @@ public:
   }
   // The token the item was created with (may be empty).
   const Ref<ICancellationIndicator>& CancellationIndicator() const { return fCancellationToken; }
+  // Wakes the threads waiting on this item so that they look at their condition again:
+  // for events other than the item's status (a resource another item gave back). Any
+  // thread; costs a notify only while one waits.
+  void WakeWaiters();
 
 protected:
+  using TWaitClock = std::chrono::steady_clock;
+
+  // Waits until pReady answers true or pDeadline passes (TWaitClock::time_point::max():
+  // no deadline); answers pReady's last answer. Woken by every status change and by
+  // WakeWaiters. The status is also read every 20 ms, because a token cancelled from
+  // outside changes no status until someone reads it and has no event of its own. pReady
+  // is asked on the waiting thread, also under the lock the wake-ups take: it reads atomics
+  // (RawStatus and the like) and calls out to nothing. No message processing.
+  bool WaitForEvent(TWaitClock::time_point pDeadline, const std::function<bool()>& pReady);
+  // WaitFor with a time-out: true when the status became final within pTimeout.
+  bool WaitForFinalStatus(std::chrono::milliseconds pTimeout);
   // Called by Finished before the completion event, on the delivering thread.
   virtual void DoWorkDone() {}
   // The status without consulting the token.
   TTaskStatus RawStatus() const { return fStatus.load(std::memory_order_acquire); }
-  // Sleeps in 100 ms steps while the item is Paused.
+  // Waits while the item is Paused; woken by the change of its status.
   void WaitWhilePaused();
 
 private:
   void DeliverWorkDone();
-  // Stores the status and wakes the waiters of WaitFor when it is final.
+  // Stores the status and wakes the threads waiting on the item.
   void StoreStatus(TTaskStatus pValue);
 
   TSlimReaderWriterLock fLock; // guards fOnWorkDone
   TWorkDoneEvent fOnWorkDone;
   std::atomic<int64_t> fTag{0};
   std::atomic<TTaskStatus> fStatus{TTaskStatus::Created};
-  std::atomic<uint32_t> fWaiters{0}; // threads inside WaitFor
+  std::atomic<uint32_t> fWaiters{0}; // threads inside WaitForEvent
   std::atomic<bool> fFireOnWorkDoneSynchronized{true};
   const Ref<ICancellationIndicator> fCancellationToken;
 };
@@ -242,10 +258,11 @@ private:
   const Ref<IInterface> fRef;
 };
 
-// Runs a closure after a delay (slept in 50 ms slices on a worker), on the worker
-// (pExecuteAsynchronous) or handed to the main thread. Cancelling its token before the
-// delay ends, or before the main thread gets to it, drops the call. Its own completion is
-// delivered on the worker; a main-thread method runs after the item is Completed.
+// Runs a closure after a delay (waited out on a worker; time spent paused does not count),
+// on the worker (pExecuteAsynchronous) or handed to the main thread. Cancelling its token
+// before the delay ends, or before the main thread gets to it, drops the call; terminating
+// the item (the pool's stop) ends the delay at once. Its own completion is delivered on
+// the worker; a main-thread method runs after the item is Completed.
 class TDelayedProcedure : public TBasicWorkItem
 {
 public:
@@ -260,7 +277,7 @@ public:
 
 private:
   // False when the item was cancelled during the delay.
-  bool SleepDelay();
+  bool WaitOutDelay();
   void RunOnMainThread();
 
   const int32_t fDelay;

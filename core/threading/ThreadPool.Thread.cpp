@@ -57,6 +57,7 @@ void TQivThread::Terminate()
     fTerminated.store(true, std::memory_order_release);
   }
   fStateChanged.notify_all();
+  SignalTermination(); // a sleep of this thread ends
   TerminatedSet();
 }
 
@@ -153,6 +154,7 @@ void TQivThread::EndOfThread()
     fFinished.store(true, std::memory_order_release);
   }
   fStateChanged.notify_all();
+  SignalMainThreadWait(); // a main thread waiting for this end looks again
 }
 
 TCustomThreadPool* TQivThread::EnterPool()

@@ -9,8 +9,8 @@
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
 
+#include <chrono>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +44,10 @@ bool IsMftVolumeRoot(const QString& pPath)
   }
   return HasNtfsBootSector(lSource);
 }
+
+// While the index fills, a child level pauses up to this long per item, giving the fill
+// time; the end of the fill ends the pause.
+constexpr std::chrono::milliseconds cIndexPause{50};
 
 // Test hook, off by default: with KORVALIN_TEST_MFT_WAIT_FOR_INDEX=1 in the environment, a
 // child level waits for the index to be complete instead of pausing 50 ms per item, so that
@@ -510,7 +514,7 @@ bool TMixedFileSystemEnumerator::Next()
         if (WaitsForTheIndex())
           lRoot->WaitForFill();
         else
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          lRoot->WaitForFill(cIndexPause);
       }
     }
   }

@@ -10,9 +10,10 @@
 //   constructor.
 // - TMixedFileSystemEnumerator is the one the factory asks: a native enumerator of the
 //   volume's root folder that owns, for its whole tree, one root filled in the background.
-//   While the index fills, its children go on natively (each item paced by 50 ms); once the
-//   index is complete, new children are THierarchicalMftEnumerators. A root whose fill
-//   failed is terminated, so the tree stays native.
+//   While the index fills, its children go on natively (each item paced by up to 50 ms,
+//   over when the fill ends); once the index is complete, new children are
+//   THierarchicalMftEnumerators. A root whose fill failed is terminated, so the tree stays
+//   native.
 // - The files of a scanned folder are read again later (file nodes are made on demand):
 //   the tree hands its index to the root enumerator its options name (the scan root's own
 //   mixed enumerator, which keeps it as long as the scan root keeps that enumerator), and a

@@ -322,6 +322,14 @@ void THierarchicalMftRoot::WaitForFill()
   lThread.join();
 }
 
+bool THierarchicalMftRoot::WaitForFill(std::chrono::milliseconds pTimeout)
+{
+  std::unique_lock lGuard(fLock);
+  if (fFillThread.joinable() && fFillThread.get_id() == std::this_thread::get_id())
+    return false; // the fill itself
+  return fFillEnded.wait_for(lGuard, pTimeout, [this] { return !fFillRunning; });
+}
+
 void THierarchicalMftRoot::MarkListed(int64_t pFolderRecordNumber)
 {
   std::lock_guard lGuard(fLock);

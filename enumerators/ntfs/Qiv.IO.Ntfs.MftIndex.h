@@ -33,6 +33,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -164,6 +165,9 @@ public:
   // Waits until a background fill has ended (tests, and the synchronous users); any number
   // of threads may wait at once, and each returns only after the end.
   void WaitForFill();
+  // Waits at most pTimeout for a background fill to end; true when none runs (any more).
+  // Leaves joining its thread to WaitForFill.
+  bool WaitForFill(std::chrono::milliseconds pTimeout);
   // The folder levels an MFT enumerator listed from this index since its fill began: a
   // level listed here is listed from here again when its files are read once more.
   void MarkListed(int64_t pFolderRecordNumber);

@@ -84,6 +84,31 @@ TEST(WithResourceConcurrency, AnEmptySecondNameWaitsOnlyForTheFirst)
   EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("/out/three.txt")));
 }
 
+// A waiting item tries again when a name comes back, not at the end of its retry interval:
+// three rounds of holding the name a moment take far less than three intervals.
+TEST(WithResourceConcurrency, AWaitingItemTriesAgainWhenTheNameComesBack)
+{
+  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
+  constexpr int cRounds = 3;
+  const auto lStart = std::chrono::steady_clock::now();
+  for (int lRound = 0; lRound < cRounds; ++lRound) {
+    Ref<IExclusiveResource> lHeld = lResources->TryAcquire(QStringLiteral("/out/nine.txt"));
+    ASSERT_TRUE(lHeld);
+    std::atomic<bool> lRan{false};
+    const Ref<IWorkItem> lItem = TWithResource::Execute([&] { lRan.store(true); }, QStringLiteral("/out/nine.txt"),
+                                                        QStringLiteral("Text-9"), true, true, nullptr, true);
+    ASSERT_TRUE(WaitUntil([&] { return lItem->GetStatus() == TTaskStatus::Running; }));
+    std::this_thread::sleep_for(20ms); // it has found the name held
+    EXPECT_FALSE(lRan.load());
+    lHeld = nullptr;
+    ASSERT_TRUE(lItem->WaitFor());
+    EXPECT_TRUE(lRan.load());
+    EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - lStart,
+            std::chrono::milliseconds(cRounds * TWithResource::cRetryInterval / 2));
+}
+
 TEST(WithResourceConcurrency, ACancelledWaitNeverRunsTheProcedure)
 {
   const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();

@@ -194,6 +194,33 @@ TEST_F(FutureTest, TryGetValueOfUnfinishedWorkSleepsItsStepsAndReportsRunning)
   EXPECT_EQ(lRunning->GetValue(), QStringLiteral("late"));
 }
 
+// The wait ends with the future's end, not at the next step of a poll: a hundred waits for
+// futures that end a moment after each wait began take far less than a hundred 40 ms
+// steps. (The time-out of unfinished work still holds: the test above.)
+TEST_F(FutureTest, TryGetValueEndsWhenAnotherThreadFinishesTheFuture)
+{
+  constexpr int cRounds = 100;
+  const auto lStart = TClock::now();
+  for (int lRound = 0; lRound < cRounds; ++lRound) {
+    auto lGate = std::make_shared<TGate>();
+    Ref<IFuture<int>> lFuture = TFuture<int>::CreateAndQueue(
+        [lGate, lRound] {
+          lGate->Wait();
+          return lRound;
+        },
+        nullptr);
+    std::thread lFinisher([lGate] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      lGate->Open();
+    });
+    int lValue = -1;
+    EXPECT_EQ(lFuture->TryGetValue(10000, lValue), TTaskStatus::Completed);
+    EXPECT_EQ(lValue, lRound);
+    lFinisher.join();
+  }
+  EXPECT_LT(MillisecondsSince(lStart), int64_t(cRounds * QivDetail::cFutureTimedWaitStep / 2));
+}
+
 TEST_F(FutureTest, AfterATimeOutTheWorkStillCompletesWithItsSideEffects)
 {
   auto lGate = std::make_shared<TGate>();

@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <latch>
 #include <thread>
@@ -53,6 +54,26 @@ TEST(GlobalResourceReferencesConcurrency, WorkersWaitUntilRegistrationEnds)
     EXPECT_TRUE(lResults[i].EndedWhenReturned) << i;
     EXPECT_EQ(lResults[i].Count, i % 2 == 0 ? 1 : 2) << i;
   }
+}
+
+// A waiting worker goes on when registration ends, not at the end of its 100 ms round:
+// twenty rounds take far less than twenty such rounds.
+TEST(GlobalResourceReferencesConcurrency, AWaitingWorkerGoesOnWhenRegistrationEnds)
+{
+  constexpr int cRounds = 20;
+  const QString lName = QStringLiteral("report.txt");
+  const auto lStart = std::chrono::steady_clock::now();
+  for (int lRound = 0; lRound < cRounds; ++lRound) {
+    const Ref<IGlobalResourceReferences> lReferences = Make<TGlobalResourceReferences>();
+    lReferences->AddReference(lName);
+    std::atomic<int32_t> lCount{-1};
+    std::thread lWorker([&] { lCount.store(lReferences->GetReferenceCount(lName)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lReferences->EndRegistration();
+    lWorker.join();
+    EXPECT_EQ(lCount.load(), 1);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 100 / 2));
 }
 
 TEST(GlobalResourceReferencesConcurrency, CountsStayExactUnderConcurrentAddsAndReleases)

@@ -1,6 +1,7 @@
 // Basic system routines: the waiting loop and what it runs on which thread, tick counts,
 // error tests, executable paths, environment expansion, computer names and TConvert.
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sched.h>
@@ -96,6 +98,27 @@ TEST_F(SysUtilsDelay, PumpIsCalledWithTheModeExceptForNoMessages)
         EXPECT_EQ(lPumped, lMode);
     }
   }
+}
+
+// Between the events it pumps for, the main thread's Delay sleeps: a procedure another
+// thread hands over runs when it arrives, long before the delay ends, while the quiet rest
+// of the delay pumps only a few times (in slices of 5 ms it would pump some 200 times).
+TEST_F(SysUtilsDelay, MainThreadPumpsWhenAProcedureArrivesAndOtherwiseSleeps)
+{
+  TSystem::SetMessagePump(&RecordingPump);
+  sPumped.clear();
+  const uint64_t lStart = TSystem::TickCount();
+  auto lRanAt = std::make_shared<std::atomic<int64_t>>(-1);
+  std::thread lWorker([lRanAt, lStart] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QueueOnMainThread([lRanAt, lStart] { lRanAt->store(int64_t(TSystem::TickCount() - lStart)); });
+  });
+  TSystem::Delay(1000, TSystem::pmDefault);
+  lWorker.join();
+  EXPECT_GE(TSystem::TickCount() - lStart, 1000u);
+  ASSERT_GE(lRanAt->load(), 0);
+  EXPECT_LT(lRanAt->load(), 1000);
+  EXPECT_LE(sPumped.size(), 10u);
 }
 
 TEST_F(SysUtilsDelay, SetMessagePumpReturnsThePreviousPump)

@@ -280,6 +280,92 @@ TEST(WorkItems, ItemCancelledBeforeDeliveryReportsNothing)
   EXPECT_FALSE(lCompleted);
 }
 
+// ---- main-thread waits --------------------------------------------------------------------
+
+// A TMainThreadWait lasts to its deadline when nothing happens, and ends when another
+// thread announces an event, hands a procedure to the main thread or ends a work item.
+TEST(MainThreadWait, EndsOnAnEventOrAtItsDeadline)
+{
+  {
+    TMainThreadWait lWait;
+    const auto lStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lWait.Wait(lStart + std::chrono::milliseconds(100)));
+    EXPECT_GE(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(100));
+  }
+  struct TCase
+  {
+    const char* Name;
+    std::function<void()> Event;
+  };
+  const TCase cCases[] = {
+      {"announced", [] { SignalMainThreadWait(); }},
+      {"procedure handed over", [] { QueueOnMainThread([] {}); }},
+      {"work item ended", [] { Make<TAsyncProcedure>([] {})->SetStatus(TTaskStatus::Completed); }},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TMainThreadWait lWait;
+    const auto lStart = std::chrono::steady_clock::now();
+    std::thread lOther([&lCase] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      lCase.Event();
+    });
+    EXPECT_TRUE(lWait.Wait(lStart + std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::seconds(5));
+    lOther.join();
+  }
+  ProcessMainThreadQueue();
+}
+
+// A sleep ends when its thread or the application is told to terminate, and the main
+// thread's TerminateThreadAndWait ends when the thread has ended, not at the next slice of
+// a poll: twenty rounds take far less than twenty 50 ms slices. A sleep nobody ends lasts
+// its time.
+TEST(ThreadRoutinesConcurrency, SleepAndTerminateThreadAndWaitEndOnTheirEvents)
+{
+  {
+    const auto lStart = std::chrono::steady_clock::now();
+    SleepUnlessTerminated(100);
+    EXPECT_GE(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(100));
+  }
+  constexpr int cRounds = 20;
+  {
+    SCOPED_TRACE("thread terminated");
+    const auto lStart = std::chrono::steady_clock::now();
+    for (int lRound = 0; lRound < cRounds; ++lRound) {
+      TGate lSleeping;
+      Ref<TQivThread> lThread = TCOMThread::Run(
+          [&lSleeping] {
+            lSleeping.Open();
+            SleepUnlessTerminated(60000);
+          },
+          nullptr, true);
+      ASSERT_TRUE(lSleeping.Wait());
+      const Ref<TQivThread> lSame = lThread;
+      TerminateThreadAndWait(lThread, 60000);
+      EXPECT_FALSE(lThread);
+      EXPECT_TRUE(lSame->Finished());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 50 / 2));
+  }
+  {
+    SCOPED_TRACE("application terminated");
+    const auto lStart = std::chrono::steady_clock::now();
+    for (int lRound = 0; lRound < cRounds; ++lRound) {
+      TGate lSleeping;
+      std::thread lSleeper([&lSleeping] {
+        lSleeping.Open();
+        SleepUnlessTerminated(60000);
+      });
+      ASSERT_TRUE(lSleeping.Wait());
+      SetApplicationTerminated(true);
+      lSleeper.join();
+      SetApplicationTerminated(false);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 50 / 2));
+  }
+}
+
 // ---- delayed procedures ------------------------------------------------------------------
 
 TEST(DelayedProcedure, FiresOnceAfterItsDelay)
@@ -304,6 +390,47 @@ TEST(DelayedProcedure, FiresOnceAfterItsDelay)
     EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Completed);
     EXPECT_EQ(lRuns.load(), 1);
     EXPECT_GE(lElapsed.load(), lCase.Delay);
+  }
+}
+
+// Terminating a delayed procedure while it waits out its delay (what the pool's stop does
+// to the item a worker runs) frees its worker at once, not at the end of a slice of the
+// delay: many rounds take far less than one 50 ms slice each. The delay itself still runs
+// out when nothing ends it (FiresOnceAfterItsDelay).
+TEST(DelayedProcedure, TerminatingTheItemOrStoppingThePoolEndsTheDelayAtOnce)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool StopPool; // else the item is terminated and the worker takes the next item
+  };
+  constexpr int cRounds = 20;
+  for (const TCase& lCase : {TCase{"item terminated", false}, TCase{"pool stopped", true}}) {
+    SCOPED_TRACE(lCase.Name);
+    const auto lStart = std::chrono::steady_clock::now();
+    for (int lRound = 0; lRound < cRounds; ++lRound) {
+      std::unique_ptr<TWorkerThreadPool> lPool = MakeSerialPool();
+      std::atomic<bool> lRan{false};
+      // A delay far beyond any test run: only the end of the item can end it.
+      Ref<IWorkItem> lItem = Make<TDelayedProcedure>([&lRan] { lRan = true; }, 3600000, true);
+      lPool->AddWorkItem(lItem, TPriority::Normal);
+      const auto lQueued = std::chrono::steady_clock::now();
+      while (lItem->GetStatus() != TTaskStatus::Running && std::chrono::steady_clock::now() - lQueued < cFailureGuard)
+        std::this_thread::yield();
+      ASSERT_EQ(lItem->GetStatus(), TTaskStatus::Running);
+      if (lCase.StopPool) {
+        lPool.reset(); // terminates the worker and waits for it to end
+      } else {
+        lItem->Terminate();
+        TGate lNextRan;
+        lPool->AddWorkItem(Make<TClosureItem>([&lNextRan](TClosureItem&) { lNextRan.Open(); }), TPriority::Normal);
+        ASSERT_TRUE(lNextRan.Wait());
+        lPool.reset();
+      }
+      EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+      EXPECT_FALSE(lRan);
+    }
+    EXPECT_LT(MillisecondsSince(lStart), int64_t(cRounds * 50 / 2));
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -442,6 +443,47 @@ TEST(NtfsMftReader, FailedOrShortReadEndsTheFillWithAClearError)
     EXPECT_NE(dynamic_cast<TNTApiEnumerator*>(lAfterFill.get()), nullptr) << lCase.Name;
     TMftReaderTestSeam::SetReadFunction(nullptr);
   }
+}
+
+// A child level's pause while the index fills is a wait for the fill's end, bounded by its
+// time-out: it lasts the time-out while the reads are held back, and ends with the fill.
+TEST(NtfsMftReader, ATimedWaitForTheFillEndsWithTheFillOrAtItsTimeOut)
+{
+  NTFS_IMAGE_OR_SKIP(lImage, QStringLiteral("ntfs/ntfs-4k.img.xz"));
+  struct TReadGate
+  {
+    std::mutex Lock;
+    std::condition_variable Opened;
+    bool Open = false;
+  };
+  auto lGate = std::make_shared<TReadGate>();
+  TReadFileMftEnumerator::SetReadFunctionForTests(
+      [lGate](int pHandle, void* pBuffer, size_t pLength, off_t pOffset) -> ssize_t {
+        {
+          std::unique_lock lLock(lGate->Lock);
+          lGate->Opened.wait(lLock, [&lGate] { return lGate->Open; });
+        }
+        return ::pread(pHandle, pBuffer, pLength, pOffset);
+      });
+  const TImageFolder lFolder(lImage.Path());
+  const Ref<THierarchicalMftRoot> lRoot = Make<THierarchicalMftRoot>(lFolder.Path(), true);
+  lRoot->Scan();
+  auto lStart = std::chrono::steady_clock::now();
+  EXPECT_FALSE(lRoot->WaitForFill(std::chrono::milliseconds(100)));
+  EXPECT_GE(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(100));
+  std::thread lOpener([lGate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard lGuard(lGate->Lock);
+    lGate->Open = true;
+    lGate->Opened.notify_all();
+  });
+  lStart = std::chrono::steady_clock::now();
+  EXPECT_TRUE(lRoot->WaitForFill(std::chrono::seconds(10)));
+  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::seconds(5));
+  lOpener.join();
+  lRoot->WaitForFill();
+  EXPECT_TRUE(lRoot->GetState() & rsScanFinished);
+  TReadFileMftEnumerator::SetReadFunctionForTests(nullptr);
 }
 
 // Cancelling: a reader with a cancelled token stops at the first record that decodes to

@@ -14,6 +14,7 @@
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/core/ThreadingTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,7 +22,10 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -152,6 +156,35 @@ TEST_F(MainFormCore, TheCloseWaitsForWorkThatMustFinish)
   lCore->Dispose();
   EXPECT_TRUE(lFinished.load());
   EXPECT_TRUE(lWork->WaitFor());
+}
+
+// The close ends its wait when the last work that must finish has left the pool, not at
+// the end of a fixed step: ten closes, each waiting for work that ends a moment after the
+// wait began, take far less than ten 500 ms steps.
+TEST_F(MainFormCore, TheCloseEndsItsWaitWithTheWork)
+{
+  constexpr int cRounds = 10;
+  const auto lStart = std::chrono::steady_clock::now();
+  for (int lRound = 0; lRound < cRounds; ++lRound) {
+    auto lStarted = std::make_shared<TGate>();
+    auto lRelease = std::make_shared<TGate>();
+    const Ref<TExportWorkItem> lWork = TExportWorkItem::CreateAndQueue([lStarted, lRelease] {
+      lStarted->Open();
+      lRelease->Wait();
+      return TExportResult{};
+    });
+    ASSERT_TRUE(lStarted->Wait());
+    std::thread lReleaser([lRelease] {
+      QThread::msleep(2);
+      lRelease->Open();
+    });
+    TMainFormCore::WaitForNonInterruptibleWork();
+    EXPECT_FALSE(TWorkerPool::GlobalInstance()->ContainsWorkItem<INonInterruptable>());
+    EXPECT_TRUE(lRelease->IsOpen());
+    lReleaser.join();
+    EXPECT_TRUE(lWork->WaitFor());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 500 / 2));
 }
 
 TEST_F(MainFormCore, HelpOpensTheCommandLineTopicElseTheContents)
