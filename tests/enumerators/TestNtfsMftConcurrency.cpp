@@ -457,14 +457,13 @@ TEST(NtfsMftReader, ATimedWaitForTheFillEndsWithTheFillOrAtItsTimeOut)
     bool Open = false;
   };
   auto lGate = std::make_shared<TReadGate>();
-  TReadFileMftEnumerator::SetReadFunctionForTests(
-      [lGate](int pHandle, void* pBuffer, size_t pLength, off_t pOffset) -> ssize_t {
-        {
-          std::unique_lock lLock(lGate->Lock);
-          lGate->Opened.wait(lLock, [&lGate] { return lGate->Open; });
-        }
-        return ::pread(pHandle, pBuffer, pLength, pOffset);
-      });
+  TMftReaderTestSeam::SetReadFunction([lGate](int pHandle, void* pBuffer, size_t pLength, off_t pOffset) -> ssize_t {
+    {
+      std::unique_lock lLock(lGate->Lock);
+      lGate->Opened.wait(lLock, [&lGate] { return lGate->Open; });
+    }
+    return ::pread(pHandle, pBuffer, pLength, pOffset);
+  });
   const TImageFolder lFolder(lImage.Path());
   const Ref<THierarchicalMftRoot> lRoot = Make<THierarchicalMftRoot>(lFolder.Path(), true);
   lRoot->Scan();
@@ -483,7 +482,7 @@ TEST(NtfsMftReader, ATimedWaitForTheFillEndsWithTheFillOrAtItsTimeOut)
   lOpener.join();
   lRoot->WaitForFill();
   EXPECT_TRUE(lRoot->GetState() & rsScanFinished);
-  TReadFileMftEnumerator::SetReadFunctionForTests(nullptr);
+  TMftReaderTestSeam::SetReadFunction(nullptr);
 }
 
 // Cancelling: a reader with a cancelled token stops at the first record that decodes to

@@ -378,9 +378,8 @@ TEST(ScanEngineNames, ScanAndRefreshSumALevelAlike)
     }
 
     for (const TViewType lColumn : {vt_Size, vt_Allocated, vt_Files})
-      EXPECT_EQ(lLevel->GetPlainValue(FolderColumn(lColumn)), lScanned->GetPlainValue(FolderColumn(lColumn)))
-          << int(lColumn);
-    EXPECT_EQ(lLevel->GetPlainValue(FolderColumn(vt_Files)), lNames.size());
+      EXPECT_EQ(lLevel->GetPlainValue(Own(lColumn)), lScanned->GetPlainValue(Own(lColumn))) << int(lColumn);
+    EXPECT_EQ(lLevel->GetPlainValue(Own(vt_Files)), lNames.size());
     EXPECT_EQ(lLevel->GetLastChangeDate().Date, TQivFileTime::FromUnixTime(lNow - 3600, 0).Date);
     EXPECT_EQ(lScanned->GetLastChangeDate().Date, lLevel->GetLastChangeDate().Date);
     EXPECT_EQ(lScanned->GetLastAccessDate().Date, lLevel->GetLastAccessDate().Date);
@@ -395,8 +394,7 @@ TEST(ScanEngineNames, ScanAndRefreshSumALevelAlike)
       EXPECT_EQ(lKeys, lRefreshKeys);
       for (const QString& lKey : lKeys)
         for (const TViewType lColumn : {vt_Files, vt_Size, vt_Allocated})
-          EXPECT_EQ(lOfScan->GetValue(lKey, FolderColumn(lColumn), nullptr),
-                    lOfRefresh->GetValue(lKey, FolderColumn(lColumn), nullptr))
+          EXPECT_EQ(lOfScan->GetValue(lKey, Own(lColumn), nullptr), lOfRefresh->GetValue(lKey, Own(lColumn), nullptr))
               << lKey.toStdString() << " " << int(lColumn);
     }
     const Ref<IFileAgeDistribution> lScannedAges = lScanned->GetFileAgeDistribution(nullptr, dtNone);
