@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <functional>
 
 using namespace SnapshotTest;
@@ -146,6 +147,14 @@ TEST(HostileSnapshot, AwkwardNamesComeBackUnchanged)
                           QStringLiteral("--seed"), QStringLiteral("7")});
   if (!lBuilt.Valid())
     GTEST_SKIP() << lBuilt.WhyNot();
+  // Every folder is listed once before the scan: the first read of a new folder moves its
+  // access time (relatime), and a fill after the scan would read the moved one.
+  std::error_code lError;
+  for (std::filesystem::recursive_directory_iterator lEntry(QFile::encodeName(lBuilt.Path()).toStdString(),
+                                                            std::filesystem::directory_options::skip_permission_denied,
+                                                            lError);
+       !lError && lEntry != std::filesystem::recursive_directory_iterator(); lEntry.increment(lError)) {
+  }
   TScannedTree lTree(lBuilt.Path());
   ASSERT_TRUE(lTree.RootFolder());
   TPublishedExportSettings lSettings;
