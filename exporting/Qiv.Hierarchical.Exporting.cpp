@@ -853,7 +853,7 @@ void TBaseExport::AdvanceReadAhead()
     }
     const Ref<IMetaDataFormatter> lItem = lFrame.Folders.at(lFrame.Next++);
     const Ref<IHierarchicalElement> lFolder = Supports<IHierarchicalElement>(lItem);
-    if (!lFolder || lFolder->GetHierarchicalObjectType() == htFile)
+    if (!lFolder || lFolder->GetHierarchicalObjectType() == htFile || !fListLevel.MayIncludeChildrenOf(lItem))
       continue;
     const TRecursionLevel lLevel = ChildrenLevel(Ref<IInterface>(lFolder));
     // The folders below are read before the folder's fill may add its files to the same
@@ -1169,7 +1169,9 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRo
       TPreparedRef lReady;
       qsizetype lFirstIncluded = 0;
       bool lFilled = false;
-      if (!fListLevel.FlatListOnly) {
+      // Below the list's depth nothing is written: the children are not asked for (in a
+      // loaded scan, asking fills the folder from its source).
+      if (!fListLevel.FlatListOnly && fListLevel.MayIncludeChildrenOf(lItem)) {
         bool lEnumerates = false;
         lChildren = ChildrenOf(lItem, ChildrenLevel(lItem), lEnumerates, &lFilled, &lReady);
         const auto lIncluded = [&](qsizetype pIndex) {
@@ -1186,7 +1188,8 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRo
           ++lFirstIncluded;
         }
         lChildren.erase(lChildren.begin(), lChildren.begin() + lFirstIncluded);
-      }
+      } else if (!fListLevel.FlatListOnly && fCountSkipped)
+        CountSkipped(lItem); // its items below count as passed
       lFlags.NoChildren = lChildren.isEmpty();
       if (lReady && lReady->Own.File) {
         if (lReady->Own.Included) {

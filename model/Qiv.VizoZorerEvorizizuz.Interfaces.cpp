@@ -207,6 +207,23 @@ bool TRecursionLevel::ShouldInclude(const Ref<IMetaDataFormatter>& pData, bool p
   return true;
 }
 
+bool TRecursionLevel::MayIncludeChildrenOf(const Ref<IMetaDataFormatter>& pData) const
+{
+  if (!pData || MetaData != Own(vt_DirLevel) || Round(Value) == cUnlimited)
+    return true;
+  const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pData);
+  if (!lObject)
+    return true;
+  const int64_t lLevel = pData->GetPlainValue(MetaData);
+  if (lLevel == NoPlainValue)
+    return true;
+  switch (lObject->GetHierarchicalObjectType()) {
+  case htFolder: return static_cast<double>(lLevel + 1) <= Value;
+  case htFileCollection: return static_cast<double>(lLevel) <= Value;
+  default: return true;
+  }
+}
+
 QString TRecursionLevel::ToString(const TSizeFormat& pSizeFormat) const
 {
   return pSizeFormat.Format(Round(Value));

@@ -155,6 +155,10 @@ public:
   // The level that includes everything either level includes.
   TRecursionLevel Maximize(const TRecursionLevel& pMergeWith) const;
   bool ShouldInclude(const Ref<IMetaDataFormatter>& pData, bool pForEnumeration) const;
+  // Whether a child of pData may pass ShouldInclude: false when this is a depth limit that
+  // pData's children lie below (a folder's children are one level deeper than the folder,
+  // the files of a "[Files]" node on its own level). A walk need not ask for them then.
+  bool MayIncludeChildrenOf(const Ref<IMetaDataFormatter>& pData) const;
   // The size format applied to Round(Value); without a format (suAuto, 0, iuAlways).
   QString ToString(const TSizeFormat& pSizeFormat) const;
   QString ToString() const;

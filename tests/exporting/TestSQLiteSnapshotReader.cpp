@@ -725,3 +725,57 @@ TEST_F(TSnapshot, FoldersOfASnapshotScanAnswerTheirStatisticsFromTheSnapshot)
   EXPECT_FALSE(Supports<ITopSizeList>(fTree.RootFolder()));
   lRoot->Dispose();
 }
+
+// A report that ends at a depth lists the same rows of a snapshot scan as of the live scan
+// that wrote it, and reads no folder of the last level it lists from the snapshot.
+TEST_F(TSnapshot, AReportToADepthReadsNoFolderOfItsLastLevel)
+{
+  const QString lFile = fTree.Report(QStringLiteral("depth.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  int lReports = 0;
+  // The report's rows below its column captions (its header names the scan).
+  const auto lRows = [&](const Ref<IHierarchicalElement>& pRoot, int pDepth) {
+    TExportSettings lSettings = TreeSettings(pRoot);
+    lSettings.RecursionLevel =
+        TRecursionLevel::Create(Own(vt_DirLevel), pDepth, false, {htFolder, htFileCollection}, nullptr);
+    const QString lReport = fTree.Report(QStringLiteral("depth%1.csv").arg(++lReports));
+    RunExport(Make<TCSVExport>(lReport), lSettings);
+    const QString lText = QString::fromUtf8(ReadBytes(lReport));
+    return lText.mid(lText.indexOf(QStringLiteral("\nName,"))).toStdString();
+  };
+  struct TCase
+  {
+    int Depth;
+    QStringList Last; // the way to a folder of the last level listed
+    std::string Below;
+  };
+  const TCase cCases[] = {{1, {QStringLiteral("sub")}, "\"deeper\""},
+                          {2, {QStringLiteral("sub"), QStringLiteral("deeper")}, "\"d\""}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Depth);
+    const Ref<ScanTest::TScanRoot> lRoot = Read(TSQLiteEnumerator::ProtocolPrefix() + lFile);
+    ASSERT_TRUE(lRoot);
+    // As in a run, the scan tree has shown the root's children before the report.
+    ASSERT_TRUE(ChildNamed(lRoot->GetRootFolder(), QStringLiteral("sub")));
+    const std::string lRead = lRows(lRoot->GetRootFolder(), lCase.Depth);
+    EXPECT_EQ(lRead, lRows(fTree.RootFolder(), lCase.Depth));
+    EXPECT_NE(lRead.find("\"" + lCase.Last.last().toStdString() + "\""), std::string::npos) << lRead;
+    EXPECT_EQ(lRead.find(lCase.Below), std::string::npos) << lRead;
+    // The folders above the last level were read; those of the last level were not.
+    Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+    for (const QString& lName : lCase.Last) {
+      const Ref<IFolderData> lAbove = Supports<IFolderData>(lFolder);
+      const Ref<IFolderDataList> lChildren = lAbove ? lAbove->GetSubFolders() : nullptr;
+      ASSERT_TRUE(lChildren) << lName.toStdString();
+      lFolder = nullptr;
+      for (int i = 0; i < lChildren->GetCount(); ++i)
+        if (lChildren->GetItem(i)->GetObjectName() == lName)
+          lFolder = Ref<IHierarchicalElement>(lChildren->GetItem(i));
+      ASSERT_TRUE(lFolder) << lName.toStdString();
+    }
+    const Ref<IFolderData> lLast = Supports<IFolderData>(lFolder);
+    ASSERT_TRUE(lLast);
+    EXPECT_FALSE(lLast->GetSubFolders() && lLast->GetSubFolders()->GetCount() > 0);
+    lRoot->Dispose();
+  }
+}
