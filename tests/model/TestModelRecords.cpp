@@ -301,25 +301,25 @@ TEST(ModelRecords, ChildrenMayPassWhereTheLevelWouldTakeThem)
     bool BelowSubFiles; // its file may pass
   };
   const TCase cCases[] = {
-      {TRecursionLevel::Create(OwnColumn(vt_DirLevel), 0, false, cAll, nullptr), false, false},
-      {TRecursionLevel::Create(OwnColumn(vt_DirLevel), 1, false, cAll, nullptr), false, false},
-      {TRecursionLevel::Create(OwnColumn(vt_DirLevel), 2, false, cAll, nullptr), true, true},
-      {TRecursionLevel::Create(OwnColumn(vt_DirLevel), 2147483647.0, false, cAll, nullptr), true, true},
+      {TRecursionLevel::Create(Own(vt_DirLevel), 0, false, cAll, nullptr), false, false},
+      {TRecursionLevel::Create(Own(vt_DirLevel), 1, false, cAll, nullptr), false, false},
+      {TRecursionLevel::Create(Own(vt_DirLevel), 2, false, cAll, nullptr), true, true},
+      {TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, cAll, nullptr), true, true},
       // No depth limit: a threshold says nothing about the children from the parent.
-      {TRecursionLevel::Create(OwnColumn(vt_Size), 1000000, false, cAll, nullptr), true, true},
+      {TRecursionLevel::Create(Own(vt_Size), 1000000, false, cAll, nullptr), true, true},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Level.Value);
     EXPECT_EQ(lCase.Level.MayIncludeChildrenOf(lTree.Sub), lCase.BelowSub);
     EXPECT_EQ(lCase.Level.MayIncludeChildrenOf(lTree.SubFiles), lCase.BelowSubFiles);
-    if (lCase.Level.MetaData == OwnColumn(vt_DirLevel)) {
+    if (lCase.Level.MetaData == Own(vt_DirLevel)) {
       EXPECT_EQ(lCase.Level.ShouldInclude(lTree.SubFiles, false), lCase.BelowSub);
       EXPECT_EQ(lCase.Level.ShouldInclude(lTree.File, false), lCase.BelowSubFiles);
     }
   }
   // A node without a level gives no limit.
   EXPECT_TRUE(
-      TRecursionLevel::Create(OwnColumn(vt_DirLevel), 0, false, cAll, nullptr).MayIncludeChildrenOf(lTree.RootFolder));
+      TRecursionLevel::Create(Own(vt_DirLevel), 0, false, cAll, nullptr).MayIncludeChildrenOf(lTree.RootFolder));
 }
 
 TEST(ModelRecords, ObjectKindsAndOtherHelpers)
