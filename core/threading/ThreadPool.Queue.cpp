@@ -20,7 +20,7 @@ void TWorkItemsQueue::Enqueue(const Ref<IWorkItem>& pItem, TPriority pPriority)
   fCount.fetch_add(1, std::memory_order_seq_cst);
 }
 
-Ref<IWorkItem> TWorkItemsQueue::Dequeue()
+Ref<IWorkItem> TWorkItemsQueue::Dequeue(TWorkerThread* pTaker)
 {
   Ref<IWorkItem> lItem;
   if (Count() == 0)
@@ -33,8 +33,11 @@ Ref<IWorkItem> TWorkItemsQueue::Dequeue()
     lItem = std::move(fNormal.front());
     fNormal.pop_front();
   }
-  if (lItem)
+  if (lItem) {
+    if (pTaker)
+      pTaker->HoldWorkItem(lItem);
     fCount.fetch_sub(1, std::memory_order_release);
+  }
   return lItem;
 }
 

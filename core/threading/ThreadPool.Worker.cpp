@@ -31,6 +31,12 @@ void TWorkerThread::SetWorkItem(Ref<IWorkItem> pWorkItem)
   // the previous item is released after the lock
 }
 
+void TWorkerThread::HoldWorkItem(const Ref<IWorkItem>& pWorkItem)
+{
+  std::lock_guard lGuard(fWorkItemLock);
+  fWorkItem = pWorkItem;
+}
+
 bool TWorkerThread::TerminateCurrentWorkItem()
 {
   std::lock_guard lGuard(fWorkItemLock);

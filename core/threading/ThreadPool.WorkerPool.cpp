@@ -116,7 +116,7 @@ Ref<IWorkItem> TWorkerThreadPool::SpinForWork(TWorkerThread* pThread, std::chron
       // queued is seen here: such a worker takes no item (nor does it after its wait).
       if (pThread->Terminated() || pThread->Paused())
         return nullptr;
-      if (Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue())
+      if (Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue(pThread))
         return lItem;
     }
     if (pThread->Terminated() || pThread->Paused() || std::chrono::steady_clock::now() >= pUntil)
@@ -217,7 +217,7 @@ Ref<IWorkItem> TWorkerThreadPool::GetNextWorkItem(TWorkerThread* pThread)
     });
     return nullptr;
   }
-  Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue();
+  Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue(pThread);
   const auto lStart = std::chrono::steady_clock::now();
   // A worker that has just run an item, or that an add woke, spins before it sleeps: the
   // next item is often only microseconds away. One woken for anything else sleeps again.
@@ -244,7 +244,7 @@ Ref<IWorkItem> TWorkerThreadPool::GetNextWorkItem(TWorkerThread* pThread)
         SignalNewWork(false);
       return nullptr;
     }
-    lItem = fWorkerItemsQueue.Dequeue();
+    lItem = fWorkerItemsQueue.Dequeue(pThread);
   }
   // A batch wakes one sleeper; each worker that takes an item passes the wake-up on while
   // items are left (nothing to do while another worker looks or none sleeps).

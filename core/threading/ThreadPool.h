@@ -348,6 +348,10 @@ private:
   // marks it Running (Paused); false: the item is dropped.
   bool StartWorkItem(const Ref<IWorkItem>& pWorkItem);
   void SetWorkItem(Ref<IWorkItem> pWorkItem);
+  // The item this worker takes from the queue, made current while the queue's lock is
+  // held: between the queue and its start the item is always found in the pool.
+  void HoldWorkItem(const Ref<IWorkItem>& pWorkItem);
+  friend class TWorkItemsQueue;
 
   // Guards fWorkItem and orders every status change of the current item against
   // termination, so that no Canceled is overwritten by Running or Paused.
@@ -363,7 +367,9 @@ public:
   int Count();
   // Marks the item WaitingToRun and queues it.
   void Enqueue(const Ref<IWorkItem>& pItem, TPriority pPriority);
-  Ref<IWorkItem> Dequeue();
+  // The next item; pTaker (a worker of the pool) holds it as its current item before the
+  // queue lets it go.
+  Ref<IWorkItem> Dequeue(TWorkerThread* pTaker = nullptr);
   // Removes all items and hands them back (the caller decides what they are told).
   IWorkItems Clear();
   bool ContainsWorkItem(const TInterfaceQuery& pInterfaceID);

@@ -333,6 +333,42 @@ TEST(WorkerPool, ContainsRunningAndQueuedItems)
   lQueued->WaitFor();
 }
 
+// An item on its way from the queue to the worker that takes it is still in the pool:
+// asked at any moment between the add and the item's start, the pool names it. A close
+// that waits while the pool holds work that must finish relies on that.
+TEST(WorkerPool, AnItemIsFoundWhileAWorkerTakesItFromTheQueue)
+{
+  class TKeepItem : public TClosureItem, public INonInterruptable
+  {
+  public:
+    using TClosureItem::TClosureItem;
+  };
+  TWorkerThreadPool lPool;
+  lPool.SetMaxRunningThreads(4);
+  constexpr int cRounds = 3000;
+  int lMissed = 0;
+  for (int lRound = 0; lRound < cRounds; ++lRound) {
+    std::atomic<bool> lStarted{false};
+    TGate lRelease;
+    Ref<TKeepItem> lItem = Make<TKeepItem>([&](TClosureItem&) {
+      lStarted.store(true);
+      lRelease.Wait();
+    });
+    lPool.AddWorkItem(Ref<IWorkItem>(lItem), TPriority::Normal);
+    while (!lStarted.load())
+      if (!lPool.ContainsWorkItem<INonInterruptable>()) {
+        ++lMissed;
+        break;
+      }
+    lRelease.Open();
+    ASSERT_TRUE(lItem->WaitFor());
+    // Workers that are awake take the next item at once; some rounds find them asleep.
+    if (lRound % 3 == 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_EQ(lMissed, 0);
+}
+
 TEST(WorkerPool, GlobalPoolSizing)
 {
   auto* lPool = dynamic_cast<TWorkerThreadPool*>(TWorkerPool::GlobalInstance().get());
