@@ -8,6 +8,7 @@
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
+#include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.Accounts.h"
@@ -64,8 +65,15 @@ int64_t DirLevel(TBaseHierarchicalElement& pNode)
   if (pNode.IsRoot())
     return 0;
   const bool lFilesNode = pNode.GetHierarchicalObjectType() == htFileCollection;
-  if (Ref<IHierarchicalElement> lParent = pNode.GetParent())
-    return lParent->GetPlainValue(Own(vt_DirLevel)) + (IsFilesNode(lParent) ? 0 : 1);
+  if (Ref<IHierarchicalElement> lParent = pNode.GetParent()) {
+    // A walk's rows share their parents (TFullPathMemoScope).
+    int64_t lParentLevel = 0;
+    if (!FindMemoDirLevel(lParent.get(), lParentLevel)) {
+      lParentLevel = lParent->GetPlainValue(Own(vt_DirLevel));
+      KeepMemoDirLevel(lParent, lParentLevel);
+    }
+    return lParentLevel + (IsFilesNode(lParent) ? 0 : 1);
+  }
   if (Ref<IHierarchicalRoot> lRoot = pNode.GetRoot()) {
     const QString lDelimiter = lRoot->GetFormattedString(Own(vt_PathDelimiter));
     return PathDepth(pNode.GetFullPath(), lDelimiter) - PathDepth(lRoot->GetPath(), lDelimiter) + (lFilesNode ? 1 : 0);
