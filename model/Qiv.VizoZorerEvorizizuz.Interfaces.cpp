@@ -486,11 +486,15 @@ bool FindMemoPath(const IHierarchicalElement* pParent, QString& pPath)
   const TFullPathMemo& lMemo = tFullPathMemo;
   if (lMemo.Scopes == 0)
     return false;
-  for (const TFullPathMemo::TEntry& lEntry : lMemo.Entries)
+  // The parent kept last first: the rows of one folder ask for it one after the other.
+  for (size_t i = 0; i < TFullPathMemo::cEntries; ++i) {
+    const TFullPathMemo::TEntry& lEntry =
+        lMemo.Entries[(lMemo.Next + TFullPathMemo::cEntries - 1 - i) % TFullPathMemo::cEntries];
     if (lEntry.Parent.get() == pParent) {
       pPath = lEntry.Path;
       return true;
     }
+  }
   return false;
 }
 

@@ -314,12 +314,17 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
   if (!lRoot || ((lRoot->GetState() & RootStateScanning) != 0 && pNode.IsRoot() &&
                  !TMetaDataHelper::IsInViewTypes(pColumn, cKnownWhileStarting)))
     return TMetaDataHelper::IsViewType(pColumn, vt_Name) ? pNode.GetObjectName() : QString();
+  // The root's columns (the path delimiter of every row's path among them) need no
+  // settings.
+  const TFamily lFamily = FamilyOf(pColumn);
+  if (lFamily == TFamily::Root)
+    return lRoot->GetFormattedString(pColumn);
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   const TRootStates lState = lRoot->GetState();
   const bool lLive = (lState & RootStateValid) != 0;
   const unsigned lDecimals = static_cast<unsigned>(std::max(lSettings->SizeFormat.Decimals, 0));
-  switch (FamilyOf(pColumn)) {
-  case TFamily::Root: return lRoot->GetFormattedString(pColumn);
+  switch (lFamily) {
+  case TFamily::Root:
   case TFamily::None: break;
   default: {
     const int64_t lValue = pNode.GetPlainValue(pColumn);
