@@ -7,7 +7,17 @@
 // and answers them again. For walks over a tree whose names do not change meanwhile (an
 // export); the parents are held, so that no other element can take one's place. Other
 // threads are not affected. Scopes nest; the paths are let go when the outermost ends.
+//
+// The folder level (vt_DirLevel) of a row is its parent's and one; the scope keeps the
+// levels of the last parents asked too (FindMemoDirLevel, KeepMemoDirLevel: the size tree's
+// answer of vt_DirLevel), so that a row's level does not walk up to the root again.
 #pragma once
+
+#include "core/base/Qiv.Core.h"
+
+#include <cstdint>
+
+class IHierarchicalElement;
 
 class TFullPathMemoScope
 {
@@ -17,3 +27,8 @@ public:
   TFullPathMemoScope(const TFullPathMemoScope&) = delete;
   TFullPathMemoScope& operator=(const TFullPathMemoScope&) = delete;
 };
+
+// The level kept for pParent; false when none is kept (or no scope lives on this thread).
+bool FindMemoDirLevel(const IHierarchicalElement* pParent, int64_t& pLevel);
+// Keeps pParent's level while a scope lives on this thread (else does nothing).
+void KeepMemoDirLevel(const Ref<IHierarchicalElement>& pParent, int64_t pLevel);

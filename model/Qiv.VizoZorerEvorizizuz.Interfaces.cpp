@@ -473,7 +473,8 @@ QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item)
 
 namespace {
 
-// The parents' full paths of the walk on this thread (TFullPathMemoScope).
+// The parents' full paths and folder levels of the walk on this thread
+// (TFullPathMemoScope).
 struct TFullPathMemo
 {
   static constexpr size_t cEntries = 32;
@@ -482,9 +483,16 @@ struct TFullPathMemo
     Ref<IHierarchicalElement> Parent;
     QString Path;
   };
+  struct TLevelEntry
+  {
+    Ref<IHierarchicalElement> Parent;
+    int64_t Level = 0;
+  };
   int Scopes = 0;
   size_t Next = 0;
   std::array<TEntry, cEntries> Entries;
+  size_t NextLevel = 0;
+  std::array<TLevelEntry, cEntries> Levels;
 };
 
 thread_local TFullPathMemo tFullPathMemo;
@@ -495,11 +503,15 @@ bool FindMemoPath(const IHierarchicalElement* pParent, QString& pPath)
   const TFullPathMemo& lMemo = tFullPathMemo;
   if (lMemo.Scopes == 0)
     return false;
-  for (const TFullPathMemo::TEntry& lEntry : lMemo.Entries)
+  // The parent kept last first: the rows of one folder ask for it one after the other.
+  for (size_t i = 0; i < TFullPathMemo::cEntries; ++i) {
+    const TFullPathMemo::TEntry& lEntry =
+        lMemo.Entries[(lMemo.Next + TFullPathMemo::cEntries - 1 - i) % TFullPathMemo::cEntries];
     if (lEntry.Parent.get() == pParent) {
       pPath = lEntry.Path;
       return true;
     }
+  }
   return false;
 }
 
@@ -513,6 +525,38 @@ void KeepMemoPath(const Ref<IHierarchicalElement>& pParent, const QString& pPath
   lEntry.Parent = pParent;
   lEntry.Path = pPath;
 }
+
+} // namespace
+
+bool FindMemoDirLevel(const IHierarchicalElement* pParent, int64_t& pLevel)
+{
+  const TFullPathMemo& lMemo = tFullPathMemo;
+  if (lMemo.Scopes == 0)
+    return false;
+  // The folder asked last first: the rows of one folder ask for it one after the other.
+  for (size_t i = 0; i < TFullPathMemo::cEntries; ++i) {
+    const TFullPathMemo::TLevelEntry& lEntry =
+        lMemo.Levels[(lMemo.NextLevel + TFullPathMemo::cEntries - 1 - i) % TFullPathMemo::cEntries];
+    if (lEntry.Parent.get() == pParent) {
+      pLevel = lEntry.Level;
+      return true;
+    }
+  }
+  return false;
+}
+
+void KeepMemoDirLevel(const Ref<IHierarchicalElement>& pParent, int64_t pLevel)
+{
+  TFullPathMemo& lMemo = tFullPathMemo;
+  if (lMemo.Scopes == 0)
+    return;
+  TFullPathMemo::TLevelEntry& lEntry = lMemo.Levels[lMemo.NextLevel];
+  lMemo.NextLevel = (lMemo.NextLevel + 1) % TFullPathMemo::cEntries;
+  lEntry.Parent = pParent;
+  lEntry.Level = pLevel;
+}
+
+namespace {
 
 // The parent whose full path BuildEncodedFullPath on this thread is asking for. A parent
 // whose path is its own parent's with its name calls BuildEncodedFullPath for itself when
@@ -554,6 +598,9 @@ TFullPathMemoScope::~TFullPathMemoScope()
     for (TFullPathMemo::TEntry& lEntry : lMemo.Entries)
       lEntry = {};
     lMemo.Next = 0;
+    for (TFullPathMemo::TLevelEntry& lEntry : lMemo.Levels)
+      lEntry = {};
+    lMemo.NextLevel = 0;
   }
 }
 

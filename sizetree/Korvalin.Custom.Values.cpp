@@ -8,6 +8,7 @@
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
+#include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.Accounts.h"
@@ -64,8 +65,15 @@ int64_t DirLevel(TBaseHierarchicalElement& pNode)
   if (pNode.IsRoot())
     return 0;
   const bool lFilesNode = pNode.GetHierarchicalObjectType() == htFileCollection;
-  if (Ref<IHierarchicalElement> lParent = pNode.GetParent())
-    return lParent->GetPlainValue(Own(vt_DirLevel)) + (IsFilesNode(lParent) ? 0 : 1);
+  if (Ref<IHierarchicalElement> lParent = pNode.GetParent()) {
+    // A walk's rows share their parents (TFullPathMemoScope).
+    int64_t lParentLevel = 0;
+    if (!FindMemoDirLevel(lParent.get(), lParentLevel)) {
+      lParentLevel = lParent->GetPlainValue(Own(vt_DirLevel));
+      KeepMemoDirLevel(lParent, lParentLevel);
+    }
+    return lParentLevel + (IsFilesNode(lParent) ? 0 : 1);
+  }
   if (Ref<IHierarchicalRoot> lRoot = pNode.GetRoot()) {
     const QString lDelimiter = lRoot->GetFormattedString(Own(vt_PathDelimiter));
     return PathDepth(pNode.GetFullPath(), lDelimiter) - PathDepth(lRoot->GetPath(), lDelimiter) + (lFilesNode ? 1 : 0);
@@ -306,12 +314,17 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
   if (!lRoot || ((lRoot->GetState() & RootStateScanning) != 0 && pNode.IsRoot() &&
                  !TMetaDataHelper::IsInViewTypes(pColumn, cKnownWhileStarting)))
     return TMetaDataHelper::IsViewType(pColumn, vt_Name) ? pNode.GetObjectName() : QString();
+  // The root's columns (the path delimiter of every row's path among them) need no
+  // settings.
+  const TFamily lFamily = FamilyOf(pColumn);
+  if (lFamily == TFamily::Root)
+    return lRoot->GetFormattedString(pColumn);
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   const TRootStates lState = lRoot->GetState();
   const bool lLive = (lState & RootStateValid) != 0;
   const unsigned lDecimals = static_cast<unsigned>(std::max(lSettings->SizeFormat.Decimals, 0));
-  switch (FamilyOf(pColumn)) {
-  case TFamily::Root: return lRoot->GetFormattedString(pColumn);
+  switch (lFamily) {
+  case TFamily::Root:
   case TFamily::None: break;
   default: {
     const int64_t lValue = pNode.GetPlainValue(pColumn);

@@ -3,6 +3,7 @@
 // cancellation); the cell rules of CSV and fixed-width text.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "platform/Platform.FileNames.h"
 #include "settings/Korvalin.Options.Columns.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "tests/exporting/ExportTestSupport.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace ExportTest;
@@ -206,6 +209,22 @@ TEST(HostileTreeExport, EveryItemIsOneRowOrIsLeftOutAndCounted)
                           QStringLiteral("--seed"), QStringLiteral("7")});
   if (!lBuilt.Valid())
     GTEST_SKIP() << lBuilt.WhyNot();
+  // Beside the generator's names: names with the CSV's separators and a path's look, a
+  // real character of the block that stands for undecodable bytes, and a chain of folders
+  // whose paths grow past 2000 characters.
+  {
+    const std::filesystem::path lTop(EncodeFileName(lBuilt.Path()).toStdString());
+    std::filesystem::path lOdd = lTop / "semi;colon,comma|pipe \\back";
+    ASSERT_TRUE(std::filesystem::create_directory(lOdd));
+    std::ofstream(lOdd / "\xef\xbe\x80private \xff\xfe.bin").put('x');
+    std::ofstream(lOdd / "..looks like ..").put('x');
+    std::filesystem::path lDeep = lTop;
+    for (int i = 0; i < 30; ++i) {
+      lDeep /= std::string("deep") + std::to_string(i) + std::string(64, 'x');
+      ASSERT_TRUE(std::filesystem::create_directory(lDeep));
+    }
+    std::ofstream(lDeep / "leaf\\file;,\"x\".txt").put('x');
+  }
   TScannedTree lTree(lBuilt.Path());
   ASSERT_TRUE(lTree.RootFolder());
   TPublishedExportSettings lSettings;
@@ -248,6 +267,28 @@ TEST(HostileTreeExport, EveryItemIsOneRowOrIsLeftOutAndCounted)
   EXPECT_EQ(lRows.size(), lItems + 1);
   for (const QStringList& lRow : lRows)
     EXPECT_EQ(lRow.size(), 4);
+  // The rows' paths are those on disk: every folder (with its delimiter) and every file
+  // below the root, its bytes decoded, once each.
+  QStringList lOnDisk;
+  const std::filesystem::path lTopBytes(EncodeFileName(lTree.Path()).toStdString());
+  for (const auto& lEntry : std::filesystem::recursive_directory_iterator(lTopBytes)) {
+    if (lEntry.is_symlink())
+      continue;
+    const std::string& lBytes = lEntry.path().native();
+    lOnDisk.append(DecodeFileName(lBytes.data(), qsizetype(lBytes.size())) +
+                   (lEntry.is_directory() ? QStringLiteral("/") : QString()));
+  }
+  QStringList lRowPaths;
+  for (qsizetype i = 1; i < lRows.size(); ++i)
+    if (!lRows.at(i).isEmpty() && lRows.at(i).last().startsWith(lTree.Path()))
+      lRowPaths.append(lRows.at(i).last());
+  ASSERT_GT(lOnDisk.size(), 30);
+  EXPECT_GT(std::max_element(lRowPaths.begin(), lRowPaths.end(),
+                             [](const QString& a, const QString& b) { return a.size() < b.size(); })
+                ->size(),
+            2000);
+  for (const QString& lPath : std::as_const(lOnDisk))
+    EXPECT_EQ(lRowPaths.count(lPath), 1) << lPath.toStdString();
 
   const QString lText = lBuilt.Scratch() + QStringLiteral("/hostile.txt");
   RunExport(Make<TFormattedTextExport>(lText), TreeSettings(lTree.RootFolder()));

@@ -5,6 +5,7 @@
 #include "classification/Qiv.FileAge.h"
 #include "classification/Qiv.FileTypeGroups.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.Errors.h"
 #include "tests/sizetree/ColumnTestSupport.h"
@@ -163,6 +164,70 @@ TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
     if (lRow.Text) {
       EXPECT_EQ(lRow.Node->GetFormattedString(lRow.Column), *lRow.Text);
     }
+  }
+}
+
+// An export's walk asks every row for its level inside a TFullPathMemoScope, which keeps
+// the parents' levels: the answers and the depth cut of a recursion level stay those of
+// the tree asked without a scope, in whatever order the rows are asked.
+TEST_F(ColumnValues, LevelsInAWalkAreTheTreesAtEveryAwkwardPlace)
+{
+  const Ref<IFolderData> lD3 = AddFolder(fBig, QStringLiteral("d3"));
+  const Ref<IFolderData> lD4 = AddFolder(lD3, QStringLiteral("d4"));
+  const Ref<IFolderData> lD5 = AddFolder(lD4, QStringLiteral("d5")); // cut
+  Publish(lD4, MakeOwnedLevel(fRoot.get(), 1, 10, QStringLiteral(".txt"), QStringLiteral("alice")), true);
+  // A folder without sub-folders holds its files itself.
+  const Ref<IFolderData> lD5File(AddFile(lD5, fRoot.get(), QStringLiteral("cut.txt"), 10, 10));
+  const Ref<IFolderData> lD4Files = lD4->GetFilesNode();
+  const Ref<IFolderData> lDeepFile(AddFile(lD4Files, fRoot.get(), QStringLiteral("deep.txt"), 10, 10));
+  const Ref<IFolderData> lTopFile(fCompressed);
+  // A folder whose level is stored: what lies below it counts from there.
+  const Ref<IFolderData> lStored = AddFolder(fC, QStringLiteral("stored"));
+  dynamic_cast<TCustomFolderData&>(*lStored).SetValue(Own(vt_DirLevel), qlonglong(7));
+  const Ref<IFolderData> lBelowStored = AddFolder(lStored, QStringLiteral("below"));
+  constexpr int cExpand = 4; // as /EXPAND 4
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    int64_t Level;
+  } const lRows[] = {
+      {"the root folder", fTop, 0},
+      {"the root's [Files] node", fFilesNode, 1},
+      {"a file of the root's [Files] node", lTopFile, 1},
+      {"a folder below the root", fA, 1},
+      {"two levels down", fBig, 2},
+      {"the deepest level shown", lD4, cExpand},
+      {"the [Files] node of the deepest level shown", lD4Files, cExpand + 1},
+      {"a file of the deepest level shown", lDeepFile, cExpand + 1},
+      {"the level cut", lD5, cExpand + 1},
+      {"a file of a folder without a [Files] node", lD5File, cExpand + 2},
+      {"a folder whose level is stored", lStored, 7},
+      {"below a folder whose level is stored", lBelowStored, 8},
+  };
+  const TRecursionLevel lCut =
+      TRecursionLevel::Create(Own(vt_DirLevel), cExpand, false, {htFolder, htFile, htFileCollection}, nullptr);
+  const auto lCheck = [&](const auto& pRow) {
+    SCOPED_TRACE(pRow.Case);
+    ASSERT_TRUE(pRow.Node);
+    EXPECT_EQ(pRow.Node->GetPlainValue(Own(vt_DirLevel)), pRow.Level);
+    EXPECT_EQ(lCut.ShouldInclude(Ref<IMetaDataFormatter>(pRow.Node), false), pRow.Level <= cExpand);
+  };
+  for (const auto& lRow : lRows)
+    lCheck(lRow);
+  {
+    SCOPED_TRACE("in a walk, parents first");
+    const TFullPathMemoScope lWalk;
+    for (const auto& lRow : lRows)
+      lCheck(lRow);
+  }
+  {
+    SCOPED_TRACE("in a walk, the deepest first");
+    const TFullPathMemoScope lWalk;
+    for (auto lRow = std::rbegin(lRows); lRow != std::rend(lRows); ++lRow)
+      lCheck(*lRow);
+    for (const auto& lRow : lRows)
+      lCheck(lRow);
   }
 }
 
