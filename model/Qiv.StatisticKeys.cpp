@@ -373,8 +373,9 @@ TStatisticKey TStatisticKeys::ExtensionKeyOfName(std::string_view pNameBytes)
   TThreadExtensionKeys& lCache = tExtensionKeys;
   const uint64_t lHash = ExtensionBytesHashOf(lExtension);
   TThreadExtensionKeys::TSlot& lSlot = lCache.Slots[lHash % lCache.Slots.size()];
+  // An empty view may have no data at all: memcmp and memcpy are not asked about it.
   if (lSlot.Used && lSlot.Length == lExtension.size() &&
-      std::memcmp(lSlot.Bytes, lExtension.data(), lExtension.size()) == 0)
+      (lExtension.empty() || std::memcmp(lSlot.Bytes, lExtension.data(), lExtension.size()) == 0))
     return lSlot.Key;
   auto lFound = lCache.Keys.find(lExtension);
   if (lFound == lCache.Keys.end())
@@ -382,7 +383,8 @@ TStatisticKey TStatisticKeys::ExtensionKeyOfName(std::string_view pNameBytes)
   if (lExtension.size() <= TThreadExtensionKeys::cSlotBytes) {
     lSlot.Used = true;
     lSlot.Length = uint8_t(lExtension.size());
-    std::memcpy(lSlot.Bytes, lExtension.data(), lExtension.size());
+    if (!lExtension.empty())
+      std::memcpy(lSlot.Bytes, lExtension.data(), lExtension.size());
     lSlot.Key = lFound->second;
   }
   return lFound->second;
