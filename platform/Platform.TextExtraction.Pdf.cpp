@@ -66,7 +66,19 @@ protected:
       pError = QStringLiteral("Page %1 of the PDF document cannot be read.").arg(fNextPage + 1);
       return false;
     }
-    AddText(FromPoppler(lPage->text()), fNextPage == 0 ? TChunkBreakType::NoBreak : TChunkBreakType::EndOfChapter);
+    // poppler makes its process-wide colour profile the first time it draws a page, without
+    // a lock (two threads at once free it twice): the first page of the process is drawn
+    // alone, every later one in parallel.
+    static std::once_flag sFirstPage;
+    poppler::ustring lText;
+    bool lDrawn = false;
+    std::call_once(sFirstPage, [&] {
+      lText = lPage->text();
+      lDrawn = true;
+    });
+    if (!lDrawn)
+      lText = lPage->text();
+    AddText(FromPoppler(lText), fNextPage == 0 ? TChunkBreakType::NoBreak : TChunkBreakType::EndOfChapter);
     ++fNextPage;
     return true;
   }
