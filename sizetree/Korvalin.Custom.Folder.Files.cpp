@@ -139,8 +139,10 @@ void TCustomFolderData::FillFiles()
   if (!lEnumerator)
     return;
   const bool lLoaded = IsLoadedScanFolder();
-  // An enumerator that tells its entries' status hands each file node its owner.
-  IRawEntrySource* const lRaw = DynamicCast<IRawEntrySource>(lEnumerator.get());
+  // An enumerator that tells its entries' status hands each file node of a local root its
+  // owner.
+  IRawEntrySource* const lRaw =
+      TCustomFileData::IsLocalOwnerPath(lRoot->GetPath()) ? DynamicCast<IRawEntrySource>(lEnumerator.get()) : nullptr;
   Ref<IFolderData> lStarted;
   Ref<IHierarchicalElement> lSelf(this);
   try {

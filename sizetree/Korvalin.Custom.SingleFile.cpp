@@ -170,11 +170,7 @@ void TCustomFileData::KeepFilledOwner(IRawEntrySource& pRaw) noexcept
 bool TCustomFileData::GetFilledOwnerText(QString& pText)
 {
   uint32_t lUser = 0;
-  IHierarchicalRoot* const lRoot = RootPointer();
-  if (!lRoot || !GetFilledOwnerId(lUser))
-    return false;
-  const QString lRootPath = lRoot->GetPath();
-  if (!lRootPath.startsWith(QLatin1Char('/')) || lRootPath.startsWith(QStringLiteral("//")))
+  if (!RootPointer() || !GetFilledOwnerId(lUser))
     return false;
   pText = TFile::GetOwnerNameOfId(lUser);
   return true;

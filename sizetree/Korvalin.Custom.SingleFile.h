@@ -68,16 +68,22 @@ public:
 
   // The owner's user id that the folder's fill read with the entry, so that the owner is
   // named without asking the file system again; false when the node keeps none (made
-  // otherwise, a link, assigned again, or its owner column invalidated): the root's
-  // supplier then reads the owner. Any thread.
+  // otherwise, below a root that is no local path, a link, assigned again, or its owner
+  // column invalidated): the root's supplier then reads the owner. Any thread.
   bool GetFilledOwnerId(uint32_t& pUser) const noexcept;
   // Keeps the owner of pRaw's current entry (this node's) when pRaw tells it of an entry
   // that is no link: the status is not followed, while the owner of a link is its target's.
+  // For the fill of a folder below a local root only (see IsLocalOwnerPath).
   void KeepFilledOwner(IRawEntrySource& pRaw) noexcept;
   // The owner column's text from the kept user id (the user's cached name, else its SID
-  // text), when the node keeps one and lies below a local root (a path of its own that
-  // begins with one "/"); false otherwise.
+  // text); false when the node keeps none or has no root.
   bool GetFilledOwnerText(QString& pText);
+  // Whether the items below a root of path pRootPath are local files whose owners the file
+  // system tells: a path that begins with one "/".
+  static bool IsLocalOwnerPath(const QString& pRootPath)
+  {
+    return pRootPath.startsWith(QLatin1Char('/')) && !pRootPath.startsWith(QStringLiteral("//"));
+  }
 
   // ---- column values ----
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
