@@ -7,6 +7,7 @@
 #include "enumerators/Qiv.IO.Drive.h"
 #include "enumerators/Qiv.IO.FileInfo.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -40,6 +41,14 @@ constexpr TViewTypes cFileSystemOwnerColumns{vt_Owner, vt_OwnerSID, vt_Permissio
 void TFileSystemMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter,
                                               const TShellColumnId& Column, bool& Cacheable)
 {
+  if (TMetaDataHelper::IsViewType(Column, vt_Owner))
+    if (TCustomFileData* lFile = DynamicCast<TCustomFileData>(Formatter.get())) {
+      QString lOwner;
+      if (lFile->GetFilledOwnerText(lOwner)) {
+        Value = lOwner;
+        return;
+      }
+    }
   if (Formatter && TMetaDataHelper::IsInViewTypes(Column, cFileSystemOwnerColumns) &&
       GetObjectType(Formatter) != htFileCollection) {
     const QString lPath = Formatter->GetFormattedString(Own(vt_FullPath));

@@ -23,8 +23,9 @@
 #include <mutex>
 
 // The supplier of a file-system root's items: owner, owner SID and permissions are read from
-// the file system for an item's local full path (a "[Files]" node has none of its own);
-// every other column as the base works it out. Stateless: any thread.
+// the file system for an item's local full path (a "[Files]" node has none of its own),
+// except the owner of a file node that keeps the user id its folder's fill read, which is
+// only named; every other column as the base works it out. Stateless: any thread.
 class TFileSystemMetaDataSupplier : public TBaseMetaDataSupplier
 {
 public:

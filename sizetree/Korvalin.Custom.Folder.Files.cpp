@@ -139,6 +139,10 @@ void TCustomFolderData::FillFiles()
   if (!lEnumerator)
     return;
   const bool lLoaded = IsLoadedScanFolder();
+  // An enumerator that tells its entries' status hands each file node of a local root its
+  // owner.
+  IRawEntrySource* const lRaw =
+      TCustomFileData::IsLocalOwnerPath(lRoot->GetPath()) ? DynamicCast<IRawEntrySource>(lEnumerator.get()) : nullptr;
   Ref<IFolderData> lStarted;
   Ref<IHierarchicalElement> lSelf(this);
   try {
@@ -151,12 +155,13 @@ void TCustomFolderData::FillFiles()
       }
       if (lLoaded && HasSubFolders() && !lStarted)
         lStarted = Make<TFileGroupData>(nullptr, lRoot, nullptr);
-      if (lStarted) {
-        Ref<IFolderData> lFile = CreateChild(lStarted, lRoot, htFile, lItem);
+      Ref<IFolderData> lFile =
+          CreateChild(lStarted ? Ref<IHierarchicalElement>(lStarted) : lSelf, lRoot, htFile, lItem);
+      if (lRaw)
+        if (TCustomFileData* lFileData = DynamicCast<TCustomFileData>(lFile.get()))
+          lFileData->KeepFilledOwner(*lRaw);
+      if (lStarted)
         lStarted->AddSizesRecursive(lFile);
-      } else {
-        CreateChild(lSelf, lRoot, htFile, lItem);
-      }
     }
   } catch (const EOSError& lError) {
     TDebug::Log(QStringLiteral("Filling the files of %1 failed: %2").arg(GetFullPath(), lError.Message()));

@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/containers/Qiv.Generics.Decorators.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.MetaData.Cache.h"
@@ -14,6 +15,7 @@
 #include "sizetree/Korvalin.Custom.Values.h"
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -142,8 +144,42 @@ void TCustomFileData::SetNewSize(const Ref<IFolderData>& pSizes)
   SubSizesRecursive(lDifference, true);
 }
 
+void TCustomFileData::AssignFrom(const Ref<IHierarchicalBase>& pSource)
+{
+  fFilledOwnerId.store(cNoFilledOwner, std::memory_order_relaxed);
+  Assign(pSource);
+}
+
+bool TCustomFileData::GetFilledOwnerId(uint32_t& pUser) const noexcept
+{
+  const uint32_t lUser = fFilledOwnerId.load(std::memory_order_relaxed);
+  if (lUser == cNoFilledOwner)
+    return false;
+  pUser = lUser;
+  return true;
+}
+
+void TCustomFileData::KeepFilledOwner(IRawEntrySource& pRaw) noexcept
+{
+  const struct statx* lStatus = pRaw.GetRawStatus();
+  uint32_t lUser = 0;
+  if (lStatus && (lStatus->stx_mask & STATX_TYPE) != 0 && !S_ISLNK(lStatus->stx_mode) && pRaw.GetRawOwnerId(lUser))
+    fFilledOwnerId.store(lUser, std::memory_order_relaxed);
+}
+
+bool TCustomFileData::GetFilledOwnerText(QString& pText)
+{
+  uint32_t lUser = 0;
+  if (!RootPointer() || !GetFilledOwnerId(lUser))
+    return false;
+  pText = TFile::GetOwnerNameOfId(lUser);
+  return true;
+}
+
 void TCustomFileData::InvalidateColumn(const TShellColumnId& pColumn, bool)
 {
+  if (TMetaDataHelper::IsViewType(pColumn, vt_Owner))
+    fFilledOwnerId.store(cNoFilledOwner, std::memory_order_relaxed);
   if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
     lCache->Remove(pColumn);
 }
@@ -223,6 +259,13 @@ int64_t TCustomFileData::GetPlainValue(const TShellColumnId& pViewType)
 
 QString TCustomFileData::GetFormattedString(const TShellColumnId& pViewType)
 {
+  // The owner the fill read is named without a cache: a value stored on the node wins, and
+  // a root without security information shows none.
+  QString lOwner;
+  QVariant lStored;
+  if (TMetaDataHelper::IsViewType(pViewType, vt_Owner) && (RootState() & RootStateNoSecurity) == 0 &&
+      !TryGetMetaData(pViewType, lStored) && GetFilledOwnerText(lOwner))
+    return lOwner;
   return TNodeValues::FormattedString(*this, pViewType);
 }
 

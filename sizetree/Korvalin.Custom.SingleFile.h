@@ -34,7 +34,7 @@ public:
   Ref<ICustomAssocSizeArray> GetUserSizeArray() override { return nullptr; }
   Ref<IFileAgeDistribution> GetFileAgeDistribution(const Ref<IFileAges>&, TDateType) override { return nullptr; }
   Ref<IFolderDataList> GetSubFolders() override { return nullptr; }
-  void AssignFrom(const Ref<IHierarchicalBase>& pSource) override { Assign(pSource); }
+  void AssignFrom(const Ref<IHierarchicalBase>& pSource) override;
   void AssignDistributions(const Ref<IDistributionProvider>&) override {}
   void Remove(bool pUpdateParent) override;
   void AddSizesRecursive(const Ref<IFolderData>& pSource) override;
@@ -66,6 +66,25 @@ public:
   // Answers IStream with a view on GetStream's stream (nil without one).
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
+  // The owner's user id that the folder's fill read with the entry, so that the owner is
+  // named without asking the file system again; false when the node keeps none (made
+  // otherwise, below a root that is no local path, a link, assigned again, or its owner
+  // column invalidated): the root's supplier then reads the owner. Any thread.
+  bool GetFilledOwnerId(uint32_t& pUser) const noexcept;
+  // Keeps the owner of pRaw's current entry (this node's) when pRaw tells it of an entry
+  // that is no link: the status is not followed, while the owner of a link is its target's.
+  // For the fill of a folder below a local root only (see IsLocalOwnerPath).
+  void KeepFilledOwner(IRawEntrySource& pRaw) noexcept;
+  // The owner column's text from the kept user id (the user's cached name, else its SID
+  // text); false when the node keeps none or has no root.
+  bool GetFilledOwnerText(QString& pText);
+  // Whether the items below a root of path pRootPath are local files whose owners the file
+  // system tells: a path that begins with one "/".
+  static bool IsLocalOwnerPath(const QString& pRootPath)
+  {
+    return pRootPath.startsWith(QLatin1Char('/')) && !pRootPath.startsWith(QStringLiteral("//"));
+  }
+
   // ---- column values ----
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
   QString GetFormattedString(const TShellColumnId& pViewType) override;
@@ -77,8 +96,13 @@ protected:
   void BeforeDestruction() override;
 
 private:
+  static constexpr uint32_t cNoFilledOwner = UINT32_MAX; // (uid_t)-1 names no user
+
   int64_t StatisticValue(const TShellColumnId& pViewType);
   void ApplySizes(const Ref<IFolderData>& pSource, int pSign);
+
+  // In the tail padding of the element base: a file node grows by nothing.
+  std::atomic<uint32_t> fFilledOwnerId{cNoFilledOwner};
 };
 
 class TFileData : public TCustomFileData

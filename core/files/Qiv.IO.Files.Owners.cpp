@@ -128,9 +128,14 @@ QString TFile::GetOwner(const QString& pPath)
   gid_t lGroup = 0;
   if (const uint32_t lCode = ReadOwnerIds(pPath, lUser, lGroup))
     RaiseCode(lCode, pPath);
+  return GetOwnerNameOfId(lUser);
+}
+
+QString TFile::GetOwnerNameOfId(uid_t pUser)
+{
   // An owner without an account shows as its SID text, as an unresolved owner always has.
   QString lText;
-  UserNameOrSid(lUser, lText);
+  UserNameOrSid(pUser, lText);
   return lText;
 }
 

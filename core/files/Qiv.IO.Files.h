@@ -265,9 +265,11 @@ public:
   static uint32_t GetOwnerSid(const QString& pPath, QString& pSid);
   // The owner's SID text; empty when it cannot be read.
   static QString GetOwnerSidText(const QString& pPath);
-  // The owner's user name; the user id as decimal text when the user database has no name
-  // for it. Raises EOSError (code, path).
+  // The owner's user name (GetOwnerNameOfId of its user id). Raises EOSError (code, path).
   static QString GetOwner(const QString& pPath);
+  // The text an owner's user id shows as: its cached user name, its SID text when the user
+  // database has no name for it. No system call once the id is cached.
+  static QString GetOwnerNameOfId(uid_t pUser);
   // For display: empty for the network root and a server name; on EOSError "Error: " and
   // the system message of the code.
   static QString GetOwnerText(const QString& pPath);

@@ -1,10 +1,14 @@
 // The main module's scan root: paths and credentials, values and titles, the error list,
 // the progress estimate, and whole scans of generated trees compared with find.
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "scanning/Korvalin.Root.h"
@@ -12,9 +16,11 @@
 #include "tests/scanning/VirtualRootTestSupport.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <vector>
 
 using namespace ScanTest;
@@ -696,4 +702,98 @@ TEST(CustomRoot, APathNoEnumeratorReadsEndsItsScanWithItsError)
   lRoot->Dispose();
   TRunMode::SetUnattended(lWasUnattended);
   TDialog::SetHost(nullptr);
+}
+
+namespace {
+
+// The text the owner column shows for a user id, worked out from the user database
+// directly: the user's name, the SID text of a user without one.
+QString ExpectedOwnerText(uid_t pUser)
+{
+  if (const struct passwd* lEntry = ::getpwuid(pUser))
+    return QString::fromLocal8Bit(lEntry->pw_name);
+  return QStringLiteral("S-1-22-1-%1").arg(pUser);
+}
+
+// A user id the user database has no entry for; 0 when none is found.
+uid_t UnnamedUserId()
+{
+  for (uid_t lUser = 4000000; lUser < 4000100; ++lUser)
+    if (!::getpwuid(lUser))
+      return lUser;
+  return 0;
+}
+
+// The file nodes of pFolder by name, filled on demand.
+QHash<QString, Ref<IHierarchicalElement>> FilledFilesOf(const Ref<IHierarchicalElement>& pFolder)
+{
+  QHash<QString, Ref<IHierarchicalElement>> lFiles;
+  const TRecursionLevel lLevel = TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder, htFile}, nullptr);
+  const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(lLevel)->GetValue();
+  while (lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetHierarchicalObjectType() == htFile)
+      lFiles.insert(lChildren->GetCurrent()->GetObjectName(), lChildren->GetCurrent());
+  return lFiles;
+}
+
+} // namespace
+
+// The owner of a file node that its folder's fill made is the one the supplier reads of the
+// file: this user's files, another user's, a user without a name (its SID text), and a link
+// (its target's owner, while the fill's status is the link's own). The node keeps what the
+// fill read: a file removed after the fill still shows it, and only an invalidated owner
+// column reads the file system again.
+TEST(CustomRoot, TheOwnerOfAFilledFileIsTheOwnerTheSupplierReads)
+{
+  // Answered on this thread, as an export reads them.
+  TMetaDataCache::BeginNoAsync();
+  const auto lAsync = qScopeGuard([] { TMetaDataCache::EndNoAsync(); });
+  QTemporaryDir lTop;
+  ASSERT_TRUE(lTop.isValid());
+  const QString lPath = lTop.path();
+  ASSERT_TRUE(VirtualRootTest::WriteFiles(lPath, {{QStringLiteral("mine.txt"), 3},
+                                                  {QStringLiteral("other.txt"), 4},
+                                                  {QStringLiteral("unnamed.txt"), 5},
+                                                  {QStringLiteral("target.txt"), 6},
+                                                  {QStringLiteral("removed.txt"), 7}}));
+  ASSERT_EQ(::symlink("target.txt", EncodeFileName(lPath + QStringLiteral("/link")).constData()), 0);
+  const auto lChown = [&lPath](const char* pName, uid_t pUser) {
+    return ::lchown(EncodeFileName(lPath + QLatin1Char('/') + QLatin1String(pName)).constData(), pUser, gid_t(-1)) == 0;
+  };
+  // As root: files of other owners (nobody, an id without a name), and a link whose target
+  // belongs to another user than the link itself.
+  const uid_t lUnnamed = UnnamedUserId();
+  const bool lOthers = ::geteuid() == 0 && lUnnamed != 0 && lChown("other.txt", 65534) &&
+                       lChown("unnamed.txt", lUnnamed) && lChown("target.txt", 65534);
+  const QHash<QString, uid_t> lOwners{{QStringLiteral("mine.txt"), ::geteuid()},
+                                      {QStringLiteral("other.txt"), lOthers ? 65534 : ::geteuid()},
+                                      {QStringLiteral("unnamed.txt"), lOthers ? lUnnamed : ::geteuid()},
+                                      {QStringLiteral("link"), lOthers ? 65534 : ::geteuid()},
+                                      {QStringLiteral("removed.txt"), ::geteuid()}};
+
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(lPath);
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const QHash<QString, Ref<IHierarchicalElement>> lFiles = FilledFilesOf(lRoot->GetRootFolder());
+  ASSERT_EQ(lFiles.size(), 6);
+  ASSERT_EQ(::unlink(EncodeFileName(lPath + QStringLiteral("/removed.txt")).constData()), 0);
+  for (auto lOwner = lOwners.cbegin(); lOwner != lOwners.cend(); ++lOwner) {
+    SCOPED_TRACE(lOwner.key().toStdString());
+    const Ref<IHierarchicalElement> lFile = lFiles.value(lOwner.key());
+    ASSERT_TRUE(lFile);
+    EXPECT_EQ(lFile->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(lOwner.value()));
+    if (lOwner.key() != QStringLiteral("removed.txt"))
+      EXPECT_EQ(lFile->GetFormattedString(Own(vt_Owner)), TFile::GetOwnerText(lFile->GetFullPath()));
+  }
+  EXPECT_TRUE(
+      TFile::GetOwnerText(lFiles.value(QStringLiteral("removed.txt"))->GetFullPath()).startsWith(ResStr("Error")));
+
+  // A changed owner is read again once the column is invalidated.
+  if (lOthers) {
+    const Ref<IFolderData> lMine = Supports<IFolderData>(lFiles.value(QStringLiteral("mine.txt")));
+    ASSERT_TRUE(lMine && lChown("mine.txt", 65534));
+    EXPECT_EQ(lMine->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(::geteuid()));
+    lMine->InvalidateColumn(Own(vt_Owner), false);
+    EXPECT_EQ(lMine->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(65534));
+  }
+  lRoot->Dispose();
 }
