@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 // A scan root of the main module.
 class IKorvalinRoot : public virtual IHierarchicalRoot
@@ -47,6 +48,11 @@ public:
     (void)pCompareType;
     (void)pDate;
   }
+  // Runs pProcedure once the comparison in progress has ended (its result is in the tree,
+  // or it was stopped), on the thread that ends it; at once on the caller's thread when
+  // none is in progress. Procedures given for one comparison run in the order given; those
+  // of a root disposed meanwhile are dropped.
+  virtual void AfterComparison(std::function<void()> pProcedure) { pProcedure(); }
   // Restores one property of the root read from a scan file (names in any letter case).
   virtual void SetRootProperty(const QString& pName, const QVariant& pValue)
   {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 
 // The statistics a scan collects for its post-scan actions (a set of these bits).
 enum TPostScanInformationItem : uint8_t {
@@ -78,6 +79,19 @@ public:
   // the end of a scan, the program ends when no scan of pRoots (as in
   // PerformPostProcessActions) is active any more and the run closes after its last scan.
   virtual void ComparisonScanFinished(const Ref<IInterface>& pRoots) { (void)pRoots; }
+  // Runs pProcedure once pRoot's comparison in progress has ended, and the scan it reads
+  // with it (at once when none is in progress), on the thread that ends the later of them.
+  // Until it has run no scan's end ends the program; then the program ends as after the
+  // last scan of pRoots.
+  virtual void AfterComparison(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots,
+                               std::function<void()> pProcedure)
+  {
+    (void)pRoot;
+    (void)pRoots;
+    pProcedure();
+  }
+  // Whether a procedure given to AfterComparison has not run yet.
+  virtual bool AwaitsComparison() { return false; }
   // Balances what the actions took before a scan whose end does not run them (a scan
   // grouped under another root passes its end on instead): each action lets go of the
   // shared resources it holds for its output.

@@ -14,6 +14,7 @@
 #include "core/threading/Qiv.ExclusiveResource.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "scanning/Korvalin.Root.h"
@@ -120,6 +121,18 @@ TPostScanInformation StatisticsOfColumns(TMediaType pMediaType, bool pMapDetails
 } // namespace
 
 // ---- TPostProcessActionHandler ---------------------------------------------------------
+
+// One procedure given to AfterComparison: it runs once both the comparison has ended on
+// the comparing root and the scan that the comparison read has ended whole (its end still
+// works on the tree the comparison reads), whichever comes last.
+struct TPostProcessActionHandler::TComparisonWait
+{
+  std::function<void()> Procedure;
+  Ref<IInterface> Roots;
+  std::atomic<bool> ComparisonEnded{false};
+  std::atomic<bool> ScanEnded{false};
+  std::atomic<bool> Ran{false};
+};
 
 TPostProcessActionHandler::TPostProcessActionHandler()
     : fRecursionlevel(TRecursionLevel::Create(TViewTypeHelper::ToMetaData(vt_DirLevel), 0, false,
@@ -330,28 +343,114 @@ void TPostProcessActionHandler::PerformPostProcessActions(const Ref<IHierarchica
                      });
     lActions = fPostScanActions;
   }
+  RunActions(lActions, 0, pRoot, pRoots, lNoActiveScans);
+  if (lReportError)
+    std::rethrow_exception(lReportError);
+}
+
+void TPostProcessActionHandler::RunActions(const TPostScanActions& pActions, qsizetype pFirst,
+                                           const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots,
+                                           bool pNoActiveScans)
+{
   const Ref<IHierarchicalElement> lRootFolder = pRoot->GetRootFolder();
-  for (const Ref<IPostScanAction>& lAction : lActions) {
+  for (qsizetype i = pFirst; i < pActions.size(); ++i) {
+    const Ref<IPostScanAction>& lAction = pActions.at(i);
     if (!lAction)
       throw EInvalidOperation(QStringLiteral("The PostScanActions array must not contain nil values!"));
     lAction->Execute(lRootFolder, true, true);
+    const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot);
+    if (!lRoot || (pRoot->GetState() & rsComparing) == 0)
+      continue;
+    // A comparison started that reads a tree of its own (a folder, a snapshot): the
+    // reports after it hold its result, so the rest, and the close step, run at its end.
+    const Ref<TPostProcessActionHandler> lSelf(this);
+    AfterComparison(pRoot, pRoots, [lSelf, pActions, i, pRoot, pRoots] {
+      if (!TApplicationHelper::Terminated())
+        lSelf->RunActions(pActions, i + 1, pRoot, pRoots, false);
+    });
+    return;
   }
-
-  CloseAfterLastScan(lNoActiveScans);
-  if (lReportError)
-    std::rethrow_exception(lReportError);
+  CloseAfterLastScan(pNoActiveScans);
 }
 
 void TPostProcessActionHandler::ComparisonScanFinished(const Ref<IInterface>& pRoots)
 {
   if (TApplicationHelper::Terminated())
     return;
+  QList<std::shared_ptr<TComparisonWait>> lWaits;
+  {
+    std::lock_guard lGuard(fLock);
+    lWaits = fComparisonWaits;
+  }
+  for (const std::shared_ptr<TComparisonWait>& lWait : lWaits) {
+    lWait->ScanEnded = true;
+    if (lWait->ComparisonEnded)
+      RunComparisonWait(lWait);
+  }
   CloseAfterLastScan(TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0);
+}
+
+void TPostProcessActionHandler::AfterComparison(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots,
+                                                std::function<void()> pProcedure)
+{
+  const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot);
+  if (!lRoot || (pRoot->GetState() & rsComparing) == 0) {
+    pProcedure();
+    return;
+  }
+  const auto lWait = std::make_shared<TComparisonWait>();
+  lWait->Procedure = std::move(pProcedure);
+  lWait->Roots = pRoots;
+  // A root of the list compared while it scans runs the actions at its own end, not
+  // ComparisonScanFinished: only the comparison's end is waited for.
+  const Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(pRoot);
+  const Ref<IHierarchicalRoot> lSource = lProvider ? lProvider->GetCompareData().CompareRoot : nullptr;
+  lWait->ScanEnded = !lSource || (lSource->GetState() & rsComparisonSource) == 0;
+  {
+    std::lock_guard lGuard(fLock);
+    fComparisonWaits.append(lWait);
+  }
+  const Ref<TPostProcessActionHandler> lSelf(this);
+  lRoot->AfterComparison([lSelf, lWait] {
+    lWait->ComparisonEnded = true;
+    if (lWait->ScanEnded)
+      lSelf->RunComparisonWait(lWait);
+  });
+}
+
+bool TPostProcessActionHandler::AwaitsComparison()
+{
+  std::lock_guard lGuard(fLock);
+  return !fComparisonWaits.isEmpty();
+}
+
+void TPostProcessActionHandler::RunComparisonWait(const std::shared_ptr<TComparisonWait>& pWait)
+{
+  if (pWait->Ran.exchange(true))
+    return;
+  std::exception_ptr lError;
+  if (!TApplicationHelper::Terminated()) {
+    try {
+      pWait->Procedure();
+    } catch (...) {
+      lError = std::current_exception();
+    }
+  }
+  {
+    std::lock_guard lGuard(fLock);
+    fComparisonWaits.removeOne(pWait);
+  }
+  if (!TApplicationHelper::Terminated())
+    CloseAfterLastScan(TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pWait->Roots)) == 0);
+  if (lError)
+    std::rethrow_exception(lError);
 }
 
 void TPostProcessActionHandler::CloseAfterLastScan(bool pNoActiveScans)
 {
-  if (TDialog::ModalLevel() > 0)
+  if (AwaitsComparison())
+    TDebug::Log(ClassName() + QStringLiteral(": Not terminating application before the comparison has ended."));
+  else if (TDialog::ModalLevel() > 0)
     TDebug::Log(ClassName() + QStringLiteral(": Not terminating appplication because ModalLevel is > 0."));
   else if (pNoActiveScans && ShouldCloseApplication()) {
     TApplicationHelper::TerminateSecure();

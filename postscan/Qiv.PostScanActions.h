@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // Compares the root with an XML scan file (pRoots: the root's list).
@@ -45,6 +46,9 @@ public:
   // after the actions and the close step have run.
   void PerformPostProcessActions(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots) override;
   void ComparisonScanFinished(const Ref<IInterface>& pRoots) override;
+  void AfterComparison(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots,
+                       std::function<void()> pProcedure) override;
+  bool AwaitsComparison() override;
   void ResolveRequirements() override;
 
   QStringList Attachments() override;
@@ -73,10 +77,19 @@ public:
   static QString TemporaryReportFile(TMediaType pMediaType);
 
 private:
+  struct TComparisonWait;
+
   void PrintConsoleReport(const Ref<IHierarchicalRoot>& pRoot);
+  // Runs pActions from index pFirst on pRoot's finished scan, then the close step. An
+  // action after which pRoot compares with a tree still being read hands the rest, and
+  // the close step, to the end of that comparison (AfterComparison).
+  void RunActions(const TPostScanActions& pActions, qsizetype pFirst, const Ref<IHierarchicalRoot>& pRoot,
+                  const Ref<IInterface>& pRoots, bool pNoActiveScans);
   // The close step after a scan: the program ends when pNoActiveScans and the run closes
   // after its last scan, unless a dialog is open.
   void CloseAfterLastScan(bool pNoActiveScans);
+  // Runs pWait's procedure once, then the close step.
+  void RunComparisonWait(const std::shared_ptr<TComparisonWait>& pWait);
 
   // Guards every field: the exports' work reads the levels and attachments on workers.
   mutable std::mutex fLock;
@@ -87,6 +100,8 @@ private:
   bool fUseRecursionlevel = false;
   Ref<IInterface> fPresenterManager;
   TRecursionLevel fRecursionlevel;
+  // The procedures given to AfterComparison that have not run yet.
+  QList<std::shared_ptr<TComparisonWait>> fComparisonWaits;
 };
 
 // The base of the actions: no order, no medium, no views, nothing to do.

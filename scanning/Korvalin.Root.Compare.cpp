@@ -12,6 +12,7 @@
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.XML.DiskSpaceParser.h"
 
+#include <exception>
 #include <functional>
 #include <limits>
 
@@ -123,6 +124,43 @@ TCompareData TCustomRoot::GetCompareData()
   return fCompareData;
 }
 
+void TCustomRoot::AfterComparison(std::function<void()> pProcedure)
+{
+  if (!pProcedure)
+    return;
+  {
+    // The end clears rsComparing before it takes the list: a procedure is either taken
+    // with the list or sees the comparison ended.
+    std::lock_guard lLock(fComparisonWaitLock);
+    if (HasState(rsComparing) && !HasState(rsDisposed)) {
+      fComparisonWaits.push_back(std::move(pProcedure));
+      return;
+    }
+  }
+  pProcedure();
+}
+
+void TCustomRoot::ComparisonEnded()
+{
+  std::vector<std::function<void()>> lWaits;
+  {
+    std::lock_guard lLock(fComparisonWaitLock);
+    lWaits.swap(fComparisonWaits);
+  }
+  // Each runs, also when one before it fails; the first failure goes on to the caller.
+  std::exception_ptr lError;
+  for (const std::function<void()>& lProcedure : lWaits) {
+    try {
+      lProcedure();
+    } catch (...) {
+      if (!lError)
+        lError = std::current_exception();
+    }
+  }
+  if (lError)
+    std::rethrow_exception(lError);
+}
+
 // ---- the compare root's notifications ----------------------------------------------------------
 
 void TCustomRoot::CompareRootChanged(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation)
@@ -143,8 +181,10 @@ void TCustomRoot::CompareRootChanged(const Ref<IHierarchicalObject>& pValue, TEl
       // The compare scan was stopped: the comparison ends.
       ResetCompareData();
       ExcludeStates(rsComparing | rsCompared);
+      ComparisonEnded();
       return;
     }
+    // Its step that leaves rsComparing (SetState) ends what waits.
     TXMLParseHelper::AfterCompareRoot(Ref<IHierarchicalRoot>(this));
     return;
   }

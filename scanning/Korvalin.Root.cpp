@@ -750,6 +750,10 @@ void TCustomRoot::SetState(TRootStates pState)
   if ((pState & rsDisposed) != 0 && (lCurrent & rsDisposed) == 0)
     Terminate();
   TBaseRoot::SetState(pState);
+  // The comparison has ended (complete, or dropped before its end): what waits for it runs.
+  // A disposed root's waits go.
+  if ((lCurrent & rsComparing) != 0 && (pState & rsComparing) == 0 && (pState & rsDisposed) == 0)
+    ComparisonEnded();
 }
 
 bool TCustomRoot::GetPaused()
@@ -814,6 +818,10 @@ void TCustomRoot::Dispose()
 {
   // The change follower hands events to this root: it goes first.
   FollowChanges(false);
+  {
+    std::lock_guard lLock(fComparisonWaitLock);
+    fComparisonWaits.clear();
+  }
   if (fRecountLink)
     fRecountLink->Cut();
   ExchangeSlot(fSlotLock, fLastScannedFolder, Ref<IHierarchicalElement>());

@@ -45,7 +45,9 @@
 #include <QVariant>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 // A root whose tree can be queried live and that scanned its target to the end, and is no
 // stored scan (a live comparison source): its states masked with cLiveSourceMask give
@@ -255,6 +257,9 @@ public:
                        TQivFileTime pDate) override;
   TCompareData GetCompareData() override;
   Ref<IHierarchicalElement> GetCompareElement(const Ref<IHierarchicalElement>& pElement) override;
+  // In progress while the root is comparing (rsComparing); the procedures run when its
+  // data is complete or it is stopped or replaced.
+  void AfterComparison(std::function<void()> pProcedure) override;
   // Notifications of the compare root's tree.
   virtual void CompareRootChanged(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation);
   // IObserver of the compare root's tree elements: CompareRootChanged.
@@ -300,12 +305,18 @@ protected:
   virtual void PauseCompareRoot(bool pValue);
   // ScanFinished's follow-up of a live comparison.
   virtual void CompareAfterScanFinished();
+  // Runs the procedures given to AfterComparison so far (none are kept): the comparison
+  // has ended. Never under the root's locks.
+  void ComparisonEnded();
 
   // ---- fields the refresh and compare units share
   // The comparison this root takes part in, and the cache of compare partners (the compare
   // unit's object); both under fSynchronizer.
   TCompareData fCompareData;
   Ref<IInterface> fCompareCache;
+  // What waits for the end of the comparison in progress (AfterComparison), under its lock.
+  std::mutex fComparisonWaitLock;
+  std::vector<std::function<void()>> fComparisonWaits;
   // The user gave the root a title of their own (never reset by a change).
   std::atomic<bool> fRenamed{false};
   // The change follower of the root's path (the refresh unit's object; main thread), and

@@ -53,6 +53,8 @@ struct TState
   bool UseColumns = false;
   Ref<IHierarchicalRoot> OpenedRoot;
   bool ScanFileOpened = false;
+  // The root an opened scan file's -COMPARE compared (the opened root or the shown one).
+  Ref<IHierarchicalRoot> ComparedRoot;
   // The code of a failure noted before the run was known to be unattended (a later
   // export switch makes it silent).
   int PendingExitCode = 0;
@@ -276,25 +278,52 @@ void NoteExportResult(const TExportResult& pResult)
     TCommandLineHandler::NoteFailure(pResult.Error);
 }
 
-// An export switch met after /OPEN: the export runs now (no scan follows).
+// A report of the opened scan file asked for after its -COMPARE holds the comparison's
+// result: pExport runs on the main thread once a comparison that reads a tree of its own
+// (a folder, a snapshot) has ended, before the end of that scan ends the run; at once when
+// no comparison runs.
+void AfterOpenedComparison(const TLoop& pLoop, std::function<void()> pExport)
+{
+  const Ref<IParentAction>& lHandler = State().PostScanHandler;
+  if (!lHandler || !State().ComparedRoot) {
+    pExport();
+    return;
+  }
+  // Queued before the end of the run, which the handler asks for after this has run.
+  lHandler->AfterComparison(State().ComparedRoot, Ref<IInterface>(pLoop.Window.Roots), [pExport] {
+    if (IsMainThread())
+      pExport();
+    else
+      QueueOnMainThread(pExport);
+  });
+}
+
+// An export switch met after /OPEN: the export runs now (no scan follows), or at the end
+// of the comparison asked for before it.
 void ExportAtOnce(const TLoop& pLoop, TMediaType pMediaType, const QString& pFileName,
                   const Ref<IPostScanAction>& pAction)
 {
   const Ref<IHierarchicalElement> lFolder = OpenedFolder();
   if (!lFolder)
     return;
-  TDebug::Log(QStringLiteral("Command line: exporting the opened scan file at once to ") + pFileName);
+  const Ref<IElementPresenterManager> lManager = pLoop.Window.PresenterManager;
+  const auto lExport = [&pLoop, pFileName](std::function<TExportResult()> pWrite) {
+    AfterOpenedComparison(pLoop, [pFileName, pWrite] {
+      TDebug::Log(QStringLiteral("Command line: exporting the opened scan file at once to ") + pFileName);
+      NoteExportResult(pWrite());
+    });
+  };
   if (pMediaType == cmXML || pMediaType == cmSQLite) {
-    NoteExportResult(TQivExportHelper::PerformExport(lFolder, pFileName, pMediaType, pLoop.Window.PresenterManager));
+    lExport([=] { return TQivExportHelper::PerformExport(lFolder, pFileName, pMediaType, lManager); });
     return;
   }
   const TRecursionLevel lLevel = pAction ? pAction->GetRecursionlevel() : Medium(pMediaType)->RecursionLevel();
   if (pMediaType == cmExcel) {
     const TExportPresenters lPresenters =
-        TQivExportHelper::GetPresentersSorted(Medium(cmExcel)->PresenterIDs(), pLoop.Window.PresenterManager);
+        TQivExportHelper::GetPresentersSorted(Medium(cmExcel)->PresenterIDs(), lManager);
     TExportSettings lSettings = TExportSettings::Create(lFolder, lLevel, lPresenters, false, QString());
     lSettings.SheetName = pLoop.SheetName;
-    NoteExportResult(TQivExportHelper::PerformExport(lFolder, pFileName, cmExcel, lSettings));
+    lExport([=] { return TQivExportHelper::PerformExport(lFolder, pFileName, cmExcel, lSettings); });
     return;
   }
   if (pMediaType == cmPrinter) {
@@ -302,12 +331,11 @@ void ExportAtOnce(const TLoop& pLoop, TMediaType pMediaType, const QString& pFil
     if (pLoop.Window.DirectoryTreePresenter)
       lPresenters.append(Ref<IInterface>(pLoop.Window.DirectoryTreePresenter));
     Ref<IHierarchicalElement> lOwnFolder = State().OpenedRoot ? State().OpenedRoot->GetRootFolder() : lFolder;
-    NoteExportResult(TQivExportHelper::PerformExport(
-        lOwnFolder, QString(), cmPrinter, TExportSettings::Create(lOwnFolder, lLevel, lPresenters, false, QString())));
+    const TExportSettings lSettings = TExportSettings::Create(lOwnFolder, lLevel, lPresenters, false, QString());
+    lExport([=] { return TQivExportHelper::PerformExport(lOwnFolder, QString(), cmPrinter, lSettings); });
     return;
   }
-  NoteExportResult(
-      TQivExportHelper::PerformExport(lFolder, pFileName, pMediaType, pLoop.Window.PresenterManager, lLevel));
+  lExport([=] { return TQivExportHelper::PerformExport(lFolder, pFileName, pMediaType, lManager, lLevel); });
 }
 
 // The common road of the export switches: the medium, the action, the immediate export.
@@ -675,12 +703,14 @@ void ViewSwitch(TLoop& pLoop, const QUuid& pPresenterID)
     Ref<IElementPresenter> lPresenter;
     if (pLoop.Window.PresenterManager)
       pLoop.Window.PresenterManager->TryGetPresenter(pPresenterID, lPresenter);
-    try {
-      NoteExportResult(TQivExportHelper::PerformExport(OpenedFolder(), lFile, ffUndefined, lPresenter));
-    } catch (const Exception& lError) {
-      TDialog::ShowError(lError, QString(), true);
-      TCommandLineHandler::NoteFailure(std::current_exception());
-    }
+    AfterOpenedComparison(pLoop, [lFolder = OpenedFolder(), lFile, lPresenter] {
+      try {
+        NoteExportResult(TQivExportHelper::PerformExport(lFolder, lFile, ffUndefined, lPresenter));
+      } catch (const Exception& lError) {
+        TDialog::ShowError(lError, QString(), true);
+        TCommandLineHandler::NoteFailure(std::current_exception());
+      }
+    });
   }
 }
 
@@ -701,6 +731,7 @@ void CompareSwitch(TLoop& pLoop)
     if (pLoop.Window.PresenterManager)
       if (const Ref<IHierarchicalElement> lCurrent = pLoop.Window.PresenterManager->GetCurrentHierarchicalObject())
         lRoot = lCurrent->GetRoot();
+    State().ComparedRoot = lRoot;
     CompareForCommandLine(lRoot, lFile, Ref<IInterface>(pLoop.Window.Roots));
     Ref<IHierarchicalElement> lShown = OpenedFolder();
     if (pLoop.Window.PresenterManager)
@@ -1204,6 +1235,7 @@ void TCommandLineHandler::Reset()
   lState.UseColumns = false;
   lState.ScanFileOpened = false;
   lState.OpenedRoot = nullptr;
+  lState.ComparedRoot = nullptr;
   lState.PathsToScan.clear();
   lState.PendingExitCode = 0;
   if (const Ref<IParentAction> lHandler = lState.PostScanHandler) {
@@ -1543,7 +1575,9 @@ void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoo
   const int lActiveScans = TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots));
   // A snapshot opened with /OPEN is scanned: its end runs the exports and ends the run. A
   // refused run ends with its code, whatever it holds.
-  if (lSilent && (lState.ScanFileOpened || RefusedUnattendedRun()) && lActiveScans == 0)
+  // A report waiting for a comparison ends the run itself once it is under way.
+  const bool lAwaits = lState.PostScanHandler && lState.PostScanHandler->AwaitsComparison();
+  if (lSilent && (lState.ScanFileOpened || RefusedUnattendedRun()) && lActiveScans == 0 && !lAwaits)
     TApplicationHelper::TerminateSecure();
   const bool lNoGui = MainSettings() && MainSettings()->NOGUI();
   // Without a window a scan file given as a plain argument is all there is: nothing is
@@ -1560,4 +1594,5 @@ void TCommandLineHandler::FinalizeCommandLineOptions(const Ref<IScanRoots>& pRoo
   }
   lState.PostScanHandler = nullptr;
   lState.OpenedRoot = nullptr;
+  lState.ComparedRoot = nullptr;
 }

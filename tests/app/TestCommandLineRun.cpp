@@ -593,17 +593,21 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 
 // An opened scan file compared with a folder (named relatively, or through a link), a
 // snapshot or another scan file ends the run by itself: a folder or snapshot is read by a
-// scan of its own, and the end of that scan is the end of the run. The report written at
-// once is there, and a comparison that cannot be read (a missing scan file, a damaged
-// snapshot) fails the run.
+// scan of its own, and the end of that scan is the end of the run. The report asked for
+// after the comparison holds its result: each folder the compared tree has at its top and
+// the opened one lacks is there as a placeholder, counted with the root's folders. A
+// comparison that cannot be read (a missing scan file, a damaged snapshot) fails the run,
+// and the report holds the opened scan file alone.
 TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
 {
   const QString lTree = MakeTree("tree", false);
   const QString lSub = lTree + S("/sub");
-  ASSERT_TRUE(QDir().mkpath(lSub));
+  ASSERT_TRUE(QDir().mkpath(lSub + S("/only-in-sub")));
   const QString lScanFile = InHome(S("scan.xml"));
   const QString lSnapshot = InHome(S("scan.sqlite"));
+  const QString lSubSnapshot = InHome(S("sub.sqlite"));
   ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/XML"), lScanFile, S("/SQLITE"), lSnapshot}).ExitCode, 0);
+  ASSERT_EQ(Run({S("/SCAN"), lSub, S("/NOGUI"), S("/SQLITE"), lSubSnapshot}).ExitCode, 0);
   ASSERT_EQ(
       symlink(QFile::encodeName(lScanFile).constData(), QFile::encodeName(InHome(S("scan-link.xml"))).constData()), 0);
   ASSERT_EQ(symlink(QFile::encodeName(lSub).constData(), QFile::encodeName(InHome(S("folder-link"))).constData()), 0);
@@ -611,21 +615,33 @@ TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
   ASSERT_TRUE(lDamaged.open(QIODevice::WriteOnly));
   lDamaged.write(QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
   lDamaged.close();
+  const TCount lScanned = CountWithFind(lTree);
+  // The folders (and links to folders, which a scan counts as folders) at the top of
+  // pCompared whose names the top of the tree does not have.
+  const auto lOnlyCompared = [&lTree](const QString& pCompared) {
+    const QStringList lOwn =
+        QDir(lTree).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    qint64 lCount = 0;
+    for (const QFileInfo& lEntry : QDir(pCompared).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+      if (!lOwn.contains(lEntry.fileName()))
+        ++lCount;
+    return lCount;
+  };
   struct TCase
   {
     QString WorkingFolder;
     QString Compared;
+    // The tree the comparison reads (the opened tree itself where it adds nothing).
+    QString ComparedTree;
     int ExitCode;
   };
   const TCase cCases[] = {
-      {lTree, S(".."), 0},
-      {lSub, S("."), 0},
-      {fHome.path(), S("folder-link"), 0},
-      {fHome.path(), S("scan-link.xml"), 0},
-      {fHome.path(), lSnapshot, 0},
-      {fHome.path(), S("missing.xml"), 1},
-      {fHome.path(), S("damaged.sqlite"), 1},
+      {lTree, S(".."), fHome.path(), 0},          {lSub, S("."), lSub, 0},
+      {fHome.path(), S("folder-link"), lSub, 0},  {fHome.path(), S("scan-link.xml"), lTree, 0},
+      {fHome.path(), lSnapshot, lTree, 0},        {fHome.path(), lSubSnapshot, lSub, 0},
+      {fHome.path(), S("missing.xml"), lTree, 1}, {fHome.path(), S("damaged.sqlite"), lTree, 1},
   };
+  ASSERT_EQ(lOnlyCompared(lSub), 1);
   int lNumber = 0;
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Compared.toStdString() + " in " + lCase.WorkingFolder.toStdString());
@@ -637,7 +653,9 @@ TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
         {S("-OPEN"), lScanFile, S("/NOGUI"), S("-COMPARE"), lCase.Compared, S("/NOUNITS"), S("/CSV"), lCsv}, lOptions);
     EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Error.toStdString();
     EXPECT_EQ(lRun.ErrorText().isEmpty(), lCase.ExitCode == 0) << lRun.Error.toStdString();
-    ExpectTotals(CsvRootTotals(lCsv, lTree), CountWithFind(lTree), "CSV of the opened scan file");
+    TCount lExpected = lScanned;
+    lExpected.Folders += lOnlyCompared(lCase.ComparedTree);
+    ExpectTotals(CsvRootTotals(lCsv, lTree), lExpected, "CSV of the opened scan file");
   }
 }
 
