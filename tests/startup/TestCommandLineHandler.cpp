@@ -6,8 +6,6 @@
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.CommandLineParser.h"
-#include "core/system/Qiv.ApplicationHelper.h"
-#include "core/threading/Qiv.ThreadUtils.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
@@ -33,13 +31,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-// Takes back the end of the run that a test asked for, so that the next test runs on.
-class TApplicationHelperTestSeam
-{
-public:
-  static void ClearTermination() { TApplicationHelper::ClearTermination(); }
-};
 
 namespace {
 
@@ -122,10 +113,6 @@ protected:
   }
   void TearDown() override
   {
-    // A run that ended hands its termination to the main thread: it runs here, within
-    // this test, and is then taken back.
-    ProcessMainThreadQueue();
-    TApplicationHelperTestSeam::ClearTermination();
     TCommandLineHandler::Reset();
     if (const Ref<IDisposable> lRoots = Supports<IDisposable>(fWindow.Roots))
       lRoots->Dispose();
