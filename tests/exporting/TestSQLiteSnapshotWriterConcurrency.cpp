@@ -60,7 +60,8 @@ private:
   std::thread::id fCaller = std::this_thread::get_id();
 };
 
-// Every row of every table, in row order, but the scan's time stamp.
+// Every row of every table, in row order, but the scan's time stamp and the volume's free
+// space (other programs write to the disk between two exports).
 std::string Contents(const QString& pFile)
 {
   TSQLiteConnectionPtr lConnection = Connect(pFile);
@@ -69,7 +70,8 @@ std::string Contents(const QString& pFile)
        {"ROOT_META_DATA", "FOLDERS", "FILES", "FOLDER_META_DATA", "FILE_META_DATA", "META_DATA", "sqlite_master"}) {
     QString lSQL = QStringLiteral("SELECT * FROM %1").arg(QLatin1String(lTable));
     if (QLatin1String(lTable) == QLatin1String("ROOT_META_DATA"))
-      lSQL += QStringLiteral(" WHERE REFERENCE_ID <> 5");
+      lSQL += QStringLiteral(" WHERE REFERENCE_ID <> 5 AND NOT (REFERENCE_ID = 2 AND "
+                             "GUID = '{9B174B35-40FF-11D2-A27E-00C04FC30871}')");
     else if (QLatin1String(lTable) == QLatin1String("sqlite_master"))
       lSQL = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master");
     lSQL += QStringLiteral(" ORDER BY rowid");
