@@ -204,15 +204,14 @@ void CollectLevels(const Ref<IHierarchicalElement>& pFolder, const QString& pPre
     }
     const QString lPath = pPrefix + QLatin1Char('/') + lChild->GetObjectName();
     const bool lFolder = lChild->GetHierarchicalObjectType() == htFolder;
-    pLevels[pDepth][lPath] = {lFolder,
-                              lChild->GetPlainValue(Own(vt_Size)),
-                              lChild->GetPlainValue(Own(vt_Allocated)),
+    pLevels[pDepth][lPath] = {lFolder, lChild->GetPlainValue(Own(vt_Size)), lChild->GetPlainValue(Own(vt_Allocated)),
                               lChild->GetPlainValue(Own(vt_Files)),
                               lFolder ? lChild->GetPlainValue(Own(vt_Folders)) : 0,
                               lMilliSeconds(lChild, vt_LastChange),
-                              lMilliSeconds(lChild, vt_LastAccess),
-                              lMilliSeconds(lChild, vt_CreationDate),
-                              lChild->GetPlainValue(Own(vt_Attributes))};
+                              // A folder's access time moves with every read of it, the
+                              // test's own included: files only.
+                              lFolder ? 0 : lMilliSeconds(lChild, vt_LastAccess),
+                              lMilliSeconds(lChild, vt_CreationDate), lChild->GetPlainValue(Own(vt_Attributes))};
     if (lFolder)
       CollectLevels(lChild, lPath, pDepth + 1, pLevels);
   }
