@@ -148,12 +148,12 @@ bool TApplicationHelper::Terminated() noexcept
 void TApplicationHelper::TerminateSecure()
 {
   TDebug::Log(QStringLiteral("Application.TerminateSecure - schedule termination"));
-  TDelayedProcedure::CreateAndQueue(
-      [] {
-        TDebug::Log(QStringLiteral("Application.TerminateSecure - terminate"));
-        Terminate();
-      },
-      cTerminateSecureDelay, false);
+  // The main thread runs its queue when it is back in its event loop (or in a wait that
+  // pumps it): the handler that asked has returned by then.
+  QueueOnMainThread([] {
+    TDebug::Log(QStringLiteral("Application.TerminateSecure - terminate"));
+    Terminate();
+  });
 }
 
 void TApplicationHelper::Restart(bool pAsAdmin, const QString& pParameters)

@@ -31,8 +31,6 @@ class TApplicationHelper
 public:
   TApplicationHelper() = delete;
 
-  static constexpr int cTerminateSecureDelay = 300; // ms
-
   // The arguments without the executable: empty without arguments; otherwise each argument
   // as it was given, one that holds a blank or is empty enclosed in double quotes, joined
   // by single blanks.
@@ -50,9 +48,10 @@ public:
   // event loop, when it runs, ends.
   static void Terminate();
   static bool Terminated() noexcept;
-  // Writes "Application.TerminateSecure - schedule termination" to the debug log and, on
-  // the main thread cTerminateSecureDelay ms later, "Application.TerminateSecure -
-  // terminate" and Terminate: a handler that ends the program returns first.
+  // Writes "Application.TerminateSecure - schedule termination" to the debug log and hands
+  // "Application.TerminateSecure - terminate" and Terminate to the main thread's queue: a
+  // handler that ends the program returns first. Without an application object nothing
+  // is handed over.
   static void TerminateSecure();
   // Writes the settings when they are due (the installed procedure), starts the program
   // again with pParameters (elevated through pkexec with pAsAdmin: a failure returns

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -141,6 +142,30 @@ TEST(StartupPieces, TerminateSecureEndsTheEventLoopLaterOnTheMainThread)
   TApplicationHelper::SetShowMainForm(false);
   EXPECT_FALSE(TApplicationHelper::IsMainFormVisible());
   TApplicationHelper::SetShowMainForm(true);
+}
+
+// The termination waits for the handler that asked for it to return, not for a fixed time:
+// ten rounds of asking and running the event loop take far less than ten times the 300 ms
+// the termination was once put off by.
+TEST(StartupPieces, TerminateSecureEndsTheEventLoopAsSoonAsTheLoopRuns)
+{
+  bool lGuardFired = false;
+  QTimer lGuard; // guard only; stopped when the test ends
+  lGuard.setSingleShot(true);
+  QObject::connect(&lGuard, &QTimer::timeout, &lGuard, [&lGuardFired] {
+    lGuardFired = true;
+    QCoreApplication::exit(1);
+  });
+  lGuard.start(60000);
+  constexpr int cRounds = 10;
+  const auto lStart = std::chrono::steady_clock::now();
+  for (int lRound = 0; lRound < cRounds; ++lRound) {
+    TApplicationHelper::TerminateSecure();
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 300 / 2));
+  EXPECT_FALSE(lGuardFired);
+  EXPECT_TRUE(TApplicationHelper::Terminated());
 }
 
 TEST(StartupPieces, RestartWritesTheSettingsThenEndsTheProgram)
