@@ -145,6 +145,11 @@ bool TApplicationHelper::Terminated() noexcept
   return gTerminated.load(std::memory_order_acquire);
 }
 
+void TApplicationHelper::ClearTermination() noexcept
+{
+  gTerminated.store(false, std::memory_order_release);
+}
+
 void TApplicationHelper::TerminateSecure()
 {
   TDebug::Log(QStringLiteral("Application.TerminateSecure - schedule termination"));

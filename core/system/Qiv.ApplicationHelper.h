@@ -87,4 +87,9 @@ public:
   static bool IsTestRun(const QString& pExecutablePath);
   // "Software\QIV Software\" followed by the application title.
   static QString GetRegistryKey();
+
+private:
+  // A test that ends a run and goes on in the same process takes the request back.
+  friend class TApplicationHelperTestSeam;
+  static void ClearTermination() noexcept;
 };

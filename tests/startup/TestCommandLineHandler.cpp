@@ -6,6 +6,8 @@
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
@@ -31,6 +33,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+// Takes back the end of the run that a test asked for, so that the next test runs on.
+class TApplicationHelperTestSeam
+{
+public:
+  static void ClearTermination() { TApplicationHelper::ClearTermination(); }
+};
 
 namespace {
 
@@ -113,6 +122,10 @@ protected:
   }
   void TearDown() override
   {
+    // A run that ended hands its termination to the main thread: it runs here, within
+    // this test, and is then taken back.
+    ProcessMainThreadQueue();
+    TApplicationHelperTestSeam::ClearTermination();
     TCommandLineHandler::Reset();
     if (const Ref<IDisposable> lRoots = Supports<IDisposable>(fWindow.Roots))
       lRoots->Dispose();
