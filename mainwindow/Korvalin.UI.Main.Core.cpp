@@ -22,6 +22,7 @@
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
+#include "model/Korvalin.PostScanActions.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "scanning/Korvalin.Root.h"
@@ -228,6 +229,8 @@ void TMainFormCore::HandleCommandLine()
   if (lSettings)
     lSettings->BeginUpdate();
   std::exception_ptr lError;
+  Ref<IParentAction> lEndHandler;
+  TQivGlobalContainer::TryResolve(lEndHandler);
   try {
     if (TCommandLineHandler::AsksForHelp(lParams))
       ShowHelp();
@@ -256,6 +259,9 @@ void TMainFormCore::HandleCommandLine()
     lWindow.Roots = fRoots;
     lWindow.DirectoryTreePresenter = fDirectoryTreePresenter;
     lWindow.HideOptionsAction = [this] { fOptionsHidden = true; };
+    // A scan that ends while the command line still starts others does not end the run.
+    if (lEndHandler)
+      lEndHandler->HoldRunEnd();
     TCommandLineHandler::HandleCommandLineSwitches(lParams, lWindow);
     TCommandLineHandler::ProcessCommandlineTasks(fRoots);
   } catch (...) {
@@ -273,6 +279,8 @@ void TMainFormCore::HandleCommandLine()
     }
   }
   TCommandLineHandler::FinalizeCommandLineOptions(fRoots);
+  if (lEndHandler)
+    lEndHandler->ReleaseRunEnd(fRoots);
 }
 
 QString TMainFormCore::CommandLineUsage()

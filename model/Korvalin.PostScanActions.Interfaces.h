@@ -75,10 +75,16 @@ public:
     (void)pRoot;
     (void)pRoots;
   }
-  // The scan of a root that a comparison reads has ended (its end runs no actions): as at
-  // the end of a scan, the program ends when no scan of pRoots (as in
-  // PerformPostProcessActions) is active any more and the run closes after its last scan.
+  // The scan of a root that a comparison reads has ended (its end runs no actions), or the
+  // end of a root's scan has been handled: as at the end of a scan, the program ends when
+  // no scan of pRoots (as in PerformPostProcessActions) is active or being ended any more
+  // and the run closes after its last scan.
   virtual void ComparisonScanFinished(const Ref<IInterface>& pRoots) { (void)pRoots; }
+  // While the command line still starts its scans, no scan's end ends the program (a
+  // scan may end before the next one has started); the release ends it when no scan of
+  // pRoots is active or being ended any more and the run closes after its last scan.
+  virtual void HoldRunEnd() {}
+  virtual void ReleaseRunEnd(const Ref<IInterface>& pRoots) { (void)pRoots; }
   // Runs pProcedure once pRoot's comparison in progress has ended, and the scan it reads
   // with it (at once when none is in progress), on the thread that ends the later of them.
   // Until it has run no scan's end ends the program; then the program ends as after the

@@ -172,6 +172,9 @@ inline constexpr TRootStates rsUnixPaths = 0x4000;
 inline constexpr TRootStates rsComparisonSource = 0x8000;
 // The tree is served from a snapshot database; scan jobs do not enumerate it.
 inline constexpr TRootStates rsSnapshotDatabase = 0x10000;
+// The scan has ended and its end is being handled (the root's post-scan actions): the
+// root still counts for the end of a run, not as initializing, scanning or comparing.
+inline constexpr TRootStates rsFinishing = 0x20000;
 
 // A new root's word: initializing and modifiable.
 inline constexpr TRootStates rsNewRoot = rsInitializing | rsModifiable;

@@ -446,9 +446,25 @@ void TPostProcessActionHandler::RunComparisonWait(const std::shared_ptr<TCompari
     std::rethrow_exception(lError);
 }
 
+void TPostProcessActionHandler::HoldRunEnd()
+{
+  fRunEndHeld.store(true, std::memory_order_seq_cst);
+}
+
+void TPostProcessActionHandler::ReleaseRunEnd(const Ref<IInterface>& pRoots)
+{
+  // Sequentially consistent with a root's end: either that end sees the release, or this
+  // sees the root still active or being ended, and that end looks again afterwards.
+  if (!fRunEndHeld.exchange(false, std::memory_order_seq_cst) || TApplicationHelper::Terminated())
+    return;
+  CloseAfterLastScan(TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0);
+}
+
 void TPostProcessActionHandler::CloseAfterLastScan(bool pNoActiveScans)
 {
-  if (AwaitsComparison())
+  if (fRunEndHeld.load(std::memory_order_seq_cst))
+    TDebug::Log(ClassName() + QStringLiteral(": Not terminating application while the command line starts scans."));
+  else if (AwaitsComparison())
     TDebug::Log(ClassName() + QStringLiteral(": Not terminating application before the comparison has ended."));
   else if (TDialog::ModalLevel() > 0)
     TDebug::Log(ClassName() + QStringLiteral(": Not terminating appplication because ModalLevel is > 0."));

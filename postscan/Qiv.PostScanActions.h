@@ -46,6 +46,8 @@ public:
   // after the actions and the close step have run.
   void PerformPostProcessActions(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots) override;
   void ComparisonScanFinished(const Ref<IInterface>& pRoots) override;
+  void HoldRunEnd() override;
+  void ReleaseRunEnd(const Ref<IInterface>& pRoots) override;
   void AfterComparison(const Ref<IHierarchicalRoot>& pRoot, const Ref<IInterface>& pRoots,
                        std::function<void()> pProcedure) override;
   bool AwaitsComparison() override;
@@ -93,6 +95,7 @@ private:
 
   // Guards every field: the exports' work reads the levels and attachments on workers.
   mutable std::mutex fLock;
+  std::atomic<bool> fRunEndHeld{false};
   TPostScanActions fPostScanActions;
   QStringList fAttachments;
   QList<QUuid> fViewTypesToIncludeWithMaster;

@@ -581,10 +581,26 @@ void TCustomRoot::AllWorkDone()
 {
   if (HasState(rsDisposed))
     return;
-  FinishLastFolder();
-  NotifyOwner(tvoFinished);
-  if (!HasState(rsScanFinished))
-    ScanFinished();
+  // Until its actions have run, the root counts for the end of the run although it no
+  // longer scans: another root that ends meanwhile does not end the run without them.
+  IncludeStates(rsFinishing);
+  struct TFinished
+  {
+    TCustomRoot* Root;
+    ~TFinished() { Root->ExcludeStates(rsFinishing); }
+  };
+  {
+    const TFinished lFinished{this};
+    FinishLastFolder();
+    NotifyOwner(tvoFinished);
+    if (!HasState(rsScanFinished))
+      ScanFinished();
+  }
+  // The last root out ends the run: one that ended while this one was finishing left
+  // the end to it.
+  Ref<IParentAction> lHandler;
+  if (TQivGlobalContainer::TryResolve(lHandler) && lHandler)
+    lHandler->ComparisonScanFinished(GetOwner());
 }
 
 void TCustomRoot::FinishLastFolder()

@@ -408,7 +408,11 @@ int TDSMCustomRoots::ActiveScans(const Ref<IEnumerable<Ref<IHierarchicalRoot>>>&
   int lCount = 0;
   const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = pRoots->GetEnumerator();
   while (lRoots->MoveNext())
-    if (const Ref<IHierarchicalRoot> lRoot = lRoots->GetCurrent(); lRoot && IsActiveRootState(lRoot->GetState()))
-      ++lCount;
+    if (const Ref<IHierarchicalRoot> lRoot = lRoots->GetCurrent()) {
+      // A root whose end is still being handled counts: its actions have not run yet.
+      const TRootStates lState = lRoot->GetState();
+      if (IsActiveRootState(lState) || (lState & (rsFinishing | rsDisposed)) == rsFinishing)
+        ++lCount;
+    }
   return lCount;
 }
