@@ -44,7 +44,7 @@ int64_t TCustomRoot::GetPlainValue(const TShellColumnId& pColumn)
     if (pColumn == RootFileAgesDateTypeColumn)
       return GetFileAges() ? GetFileAgesDateType() : dtNone;
     if (pColumn == RootStateColumn)
-      return GetState();
+      return GetState() & ~rsFinishing; // a moment of the run's end, never stored
   }
   return TBaseRoot::GetPlainValue(pColumn);
 }
