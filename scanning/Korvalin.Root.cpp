@@ -584,18 +584,19 @@ void TCustomRoot::AllWorkDone()
   // Until its actions have run, the root counts for the end of the run although it no
   // longer scans: another root that ends meanwhile does not end the run without them.
   IncludeStates(rsFinishing);
-  struct TFinished
-  {
-    TCustomRoot* Root;
-    ~TFinished() { Root->ExcludeStates(rsFinishing); }
-  };
-  {
-    const TFinished lFinished{this};
-    FinishLastFolder();
-    NotifyOwner(tvoFinished);
-    if (!HasState(rsScanFinished))
-      ScanFinished();
-  }
+  FinishLastFolder();
+  NotifyOwner(tvoFinished);
+  if (!HasState(rsScanFinished))
+    ScanFinished();
+  else
+    EndFinishing();
+}
+
+void TCustomRoot::EndFinishing()
+{
+  if (!HasState(rsFinishing))
+    return;
+  ExcludeStates(rsFinishing);
   // The last root out ends the run: one that ended while this one was finishing left
   // the end to it.
   Ref<IParentAction> lHandler;
@@ -620,6 +621,12 @@ void TCustomRoot::FinishLastFolder()
 
 void TCustomRoot::ScanFinished()
 {
+  // The end of the scan has been handled when this returns, on every path.
+  struct TEnd
+  {
+    TCustomRoot* Root;
+    ~TEnd() { Root->EndFinishing(); }
+  } lEnd{this};
   IncludeStates(rsScanFinished);
   TDebug::Log(ClassName() + QStringLiteral(".ScanFinished(): AutomaticUpdates: ") +
               (HasState(rsAutoUpdate) ? QStringLiteral("True") : QStringLiteral("False")));

@@ -329,6 +329,9 @@ private:
   void Init(const Ref<IScanRoots>& pOwner, const Ref<IHierarchicalEnumerator>& pRootEnumerator, const QString& pPath);
   void NormalizePath();
   void FinishLastFolder();
+  // Ends the moment of the scan's end (rsFinishing) that AllWorkDone began, and lets the
+  // post-scan handler end the run if this root was the last.
+  void EndFinishing();
   Ref<IHierarchicalElement> NewRootFolder();
   // The aggregator's recount of finished top-level folders (a pool thread).
   void RecountFinishedFolders();
