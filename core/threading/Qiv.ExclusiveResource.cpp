@@ -99,10 +99,17 @@ TWithResource::TWithResourceWorkItem::TWithResourceWorkItem(std::function<void()
 {
 }
 
-bool TWithResource::TWithResourceWorkItem::TryReserveBoth(uint64_t& pReleases)
+TWithResource::TWithResourceWorkItem::TReservation
+TWithResource::TWithResourceWorkItem::TryReserveBoth(uint64_t& pReleases)
 {
   TReservationTable& lTable = Table();
   TWriteLockGuard lGuard(lTable.Lock);
+  // A cancel is looked at under the lock a release takes too: a wait cancelled before its
+  // names come back never takes them, even when its first look comes after both.
+  if (RawStatus() == TTaskStatus::Canceled) {
+    pReleases = lTable.Releases.load(std::memory_order_seq_cst);
+    return TReservation::Cancelled;
+  }
   // One name given twice is held by the first when the second is asked for.
   const bool lFree = (fResourceID1.isEmpty() || !lTable.Names.contains(fResourceID1)) &&
                      (fResourceID2.isEmpty() || !lTable.Names.contains(fResourceID2)) &&
@@ -115,7 +122,7 @@ bool TWithResource::TWithResourceWorkItem::TryReserveBoth(uint64_t& pReleases)
   }
   // Read under the lock that the failed look held: a name given back after it is seen.
   pReleases = lTable.Releases.load(std::memory_order_seq_cst);
-  return lFree;
+  return lFree ? TReservation::Taken : TReservation::Held;
 }
 
 bool TWithResource::TWithResourceWorkItem::SleepBeforeRetry(uint64_t pReleases)
@@ -144,10 +151,14 @@ void TWithResource::TWithResourceWorkItem::DoWork()
 {
   // Both names are taken in one step or none is, so nothing is held while waiting.
   uint64_t lReleases = 0;
-  while (!TryReserveBoth(lReleases))
+  for (;;) {
+    const TReservation lReservation = TryReserveBoth(lReleases);
+    if (lReservation == TReservation::Taken)
+      break;
     // The work under these names relies on holding both: a cancelled wait never runs it.
-    if (!SleepBeforeRetry(lReleases))
+    if (lReservation == TReservation::Cancelled || !SleepBeforeRetry(lReleases))
       return;
+  }
   const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
   const Ref<IExclusiveResource> lResource1 = Make<TExclusiveResource>(fResourceID1, lResources);
   const Ref<IExclusiveResource> lResource2 = Make<TExclusiveResource>(fResourceID2, lResources);

@@ -80,9 +80,10 @@ public:
     void DoWork() override;
 
   private:
-    // Takes both names when both are free; pReleases receives the count of names given
-    // back so far.
-    bool TryReserveBoth(uint64_t& pReleases);
+    enum class TReservation { Taken, Held, Cancelled };
+    // Takes both names when both are free and the item is not cancelled; pReleases
+    // receives the count of names given back so far.
+    TReservation TryReserveBoth(uint64_t& pReleases);
     // Waits for a name given back after pReleases; false when the item was cancelled
     // while it waited.
     bool SleepBeforeRetry(uint64_t pReleases);

@@ -129,6 +129,22 @@ TEST(WithResourceConcurrency, ACancelledWaitNeverRunsTheProcedure)
   EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("CSV-4")));
 }
 
+TEST(WithResourceConcurrency, AnItemCancelledBeforeItsFirstLookTakesNoName)
+{
+  // A cancel counts as soon as it is made: the waiter of a cancelled item returns at once and
+  // may give its names back before the worker has looked at them.
+  std::atomic<bool> lRan{false};
+  const Ref<TWithResource::TWithResourceWorkItem> lItem = Make<TWithResource::TWithResourceWorkItem>(
+      [&] { lRan.store(true); }, QStringLiteral("/out/seven.csv"), QStringLiteral("CSV-7"), true, nullptr);
+  lItem->SetStatus(TTaskStatus::Running);
+  lItem->Terminate();
+  lItem->DoWork();
+  EXPECT_FALSE(lRan.load());
+  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("/out/seven.csv")));
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("CSV-7")));
+}
+
 TEST(WithResourceConcurrency, APausedItemMakesNoAttemptUntilItIsResumed)
 {
   const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
