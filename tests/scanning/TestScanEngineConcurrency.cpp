@@ -17,6 +17,14 @@
 
 namespace {
 
+// Removes a folder and everything below it when the test ends: a name that is not UTF-8 is
+// more than QTemporaryDir removes.
+struct TRemovedAtEnd
+{
+  QByteArray Path;
+  ~TRemovedAtEnd() { RemoveTreeAt(Path); }
+};
+
 // ---- a generated tree against find ----------------------------------------------------
 
 class ScanEngineTree : public ::testing::Test
@@ -265,12 +273,7 @@ TEST(ScanEngineNames, LongExtensionsAndLongPathsFromRawNames)
   QTemporaryDir lDir;
   ASSERT_TRUE(lDir.isValid());
   const QByteArray lBase = EncodeFileName(lDir.path());
-  // A name that is not UTF-8 is more than QTemporaryDir removes.
-  struct TRemove
-  {
-    QByteArray Path;
-    ~TRemove() { RemoveTreeAt(Path); }
-  } lRemove{lBase};
+  const TRemovedAtEnd lRemove{lBase};
   ASSERT_EQ(::mkdir(lBase + "/sub", 0755), 0);
   ASSERT_EQ(::mkdir(lBase + "/sub/deep", 0755), 0);
   ASSERT_EQ(::mkdir(lBase + "/other", 0755), 0);
@@ -335,11 +338,7 @@ TEST(ScanEngineNames, ScanAndRefreshSumALevelAlike)
   QTemporaryDir lDir;
   ASSERT_TRUE(lDir.isValid());
   const QByteArray lBase = EncodeFileName(lDir.path());
-  struct TRemove
-  {
-    QByteArray Path;
-    ~TRemove() { RemoveTreeAt(Path); }
-  } lRemove{lBase};
+  const TRemovedAtEnd lRemove{lBase};
   const QList<QByteArray> lNames{"notes",     "Report.PDF", "b.pdf",           ".profile",
                                  "a.tar.gz",  "trailing.",  "x-\xff.\xc3\x9c", "n." + QByteArray(33, 'e'),
                                  "future.log"};
