@@ -132,6 +132,17 @@ std::unique_ptr<TWorkerThreadPool> MakePool()
   return lPool;
 }
 
+// pCount items of one kind, each counting itself done in pBatch.
+template <typename TItem>
+IWorkItems MakeItems(int pCount, TBatch& pBatch)
+{
+  IWorkItems lItems;
+  lItems.reserve(static_cast<size_t>(pCount));
+  for (int lIndex = 0; lIndex < pCount; ++lIndex)
+    lItems.push_back(Make<TItem>(&pBatch));
+  return lItems;
+}
+
 // One AddWorkItem per item, as scans queue their folders.
 void BM_WorkerPoolQueueThroughput(benchmark::State& pState)
 {
@@ -155,10 +166,7 @@ void BM_WorkerPoolQueueThroughputBatch(benchmark::State& pState)
   TBatch lBatch;
   auto lPool = MakePool();
   for (auto _ : pState) {
-    IWorkItems lItems;
-    lItems.reserve(static_cast<size_t>(lCount));
-    for (int lIndex = 0; lIndex < lCount; ++lIndex)
-      lItems.push_back(Make<TEmptyItem>(&lBatch));
+    const IWorkItems lItems = MakeItems<TEmptyItem>(lCount, lBatch);
     lBatch.Start(lCount);
     lPool->AddWorkItems(lItems, TPriority::Normal);
     lBatch.Wait();
@@ -176,10 +184,7 @@ void BM_WorkerPoolSingleAddBusy(benchmark::State& pState)
   TBatch lBatch;
   auto lPool = MakePool();
   for (auto _ : pState) {
-    IWorkItems lItems;
-    lItems.reserve(static_cast<size_t>(lCount));
-    for (int lIndex = 0; lIndex < lCount; ++lIndex)
-      lItems.push_back(Make<TBusyItem>(&lBatch));
+    const IWorkItems lItems = MakeItems<TBusyItem>(lCount, lBatch);
     lBatch.Start(lCount);
     const auto lStart = std::chrono::steady_clock::now();
     for (const Ref<IWorkItem>& lItem : lItems)
@@ -225,10 +230,7 @@ void BM_WorkerPoolSingleAgainstBatched(benchmark::State& pState)
     lSingle.push_back(lCount / SecondsSince(lStart));
 
     lStart = std::chrono::steady_clock::now();
-    IWorkItems lItems;
-    lItems.reserve(static_cast<size_t>(lCount));
-    for (int lIndex = 0; lIndex < lCount; ++lIndex)
-      lItems.push_back(Make<TEmptyItem>(&lBatch));
+    const IWorkItems lItems = MakeItems<TEmptyItem>(lCount, lBatch);
     lBatch.Start(lCount);
     lPool->AddWorkItems(lItems, TPriority::Normal);
     lBatch.Wait();
