@@ -470,8 +470,9 @@ TEST_F(FileSystemEnumerator, RawEntriesAnswerWhatTheColumnsSay)
       const struct statx* lStatus = lRaw->GetRawStatus();
       ASSERT_TRUE(lStatus);
       EXPECT_EQ(S_ISDIR(lStatus->stx_mode), lEnumerator->IsFolder());
-      if (!lEnumerator->IsFolder())
+      if (!lEnumerator->IsFolder()) {
         EXPECT_EQ(int64_t(lStatus->stx_size), lEnumerator->GetSize());
+      }
       EXPECT_EQ(lRaw->GetRawFolderPathLength() + lEnumerator->GetObjectName().size(),
                 lEnumerator->GetFullPath().size() - (lEnumerator->IsFolder() ? 1 : 0));
     }

@@ -781,8 +781,9 @@ TEST(CustomRoot, TheOwnerOfAFilledFileIsTheOwnerTheSupplierReads)
     const Ref<IHierarchicalElement> lFile = lFiles.value(lOwner.key());
     ASSERT_TRUE(lFile);
     EXPECT_EQ(lFile->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(lOwner.value()));
-    if (lOwner.key() != QStringLiteral("removed.txt"))
+    if (lOwner.key() != QStringLiteral("removed.txt")) {
       EXPECT_EQ(lFile->GetFormattedString(Own(vt_Owner)), TFile::GetOwnerText(lFile->GetFullPath()));
+    }
   }
   EXPECT_TRUE(
       TFile::GetOwnerText(lFiles.value(QStringLiteral("removed.txt"))->GetFullPath()).startsWith(ResStr("Error")));
