@@ -49,12 +49,22 @@ void AppendUtf8Text(QByteArray& pOut, QStringView pText)
 {
   if (pText.isEmpty())
     return;
+  // Most cells are ASCII (numbers, dates, most names): those are their own UTF-8.
+  const qsizetype lAt = pOut.size();
+  pOut.resize(lAt + pText.size());
+  char* lTo = pOut.data() + lAt;
+  const char16_t* const lFrom = pText.utf16();
+  qsizetype i = 0;
+  for (; i < pText.size() && lFrom[i] < 0x80; ++i)
+    lTo[i] = static_cast<char>(lFrom[i]);
+  if (i == pText.size())
+    return;
+  pOut.truncate(lAt);
   if (std::any_of(pText.begin(), pText.end(), [](QChar pChar) { return pChar.isSurrogate(); })) {
     pOut += pText.toUtf8();
     return;
   }
   QStringEncoder lEncoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-  const qsizetype lAt = pOut.size();
   pOut.resize(lAt + lEncoder.requiredSpace(pText.size()));
   char* const lEnd = lEncoder.appendToBuffer(pOut.data() + lAt, pText);
   pOut.truncate(lEnd - pOut.constData());

@@ -1278,7 +1278,6 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   }
   {
     TThrottleOverride lThrottle(fOptions->MaxThrottleWaitTime == 10);
-    StartPrefetch(pItems, pColumns, pRecursionLevel);
     fReadAhead = std::make_unique<TReadAhead>();
     fReadAhead->Off = !pRecursionLevel.HierarchicalObjectTypes.Contains(htFile) || pRecursionLevel.FlatListOnly;
     // The scan tree's view model reads nothing but the rows and the settings snapshot; a
@@ -1298,6 +1297,11 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
         fRowPool = TWorkerPool::CreateInstance(lConfig);
       }
       fReadAhead->Jobs->SetLanes(lThreads);
+    } else {
+      // The row pool's jobs compute every cell of the rows ahead of the writer themselves;
+      // a prefetch beside them would read every folder a second time and hold its files
+      // until the list ends.
+      StartPrefetch(pItems, pColumns, pRecursionLevel);
     }
     // Each row's full path is its parent's and its name: the parents' paths are made once.
     const TFullPathMemoScope lPaths;

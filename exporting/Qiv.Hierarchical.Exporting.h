@@ -226,7 +226,8 @@ private:
   TRecursionLevel ChildrenLevel(const Ref<IInterface>& pSource) const;
   // With the PrefetchFiles setting and more than one thread allowed: the files of the
   // list's folders are loaded, and their expensive visible columns computed, ahead of the
-  // writer on the exporter's own pool until the list ends (StopPrefetch).
+  // writer on the exporter's own pool until the list ends (StopPrefetch). Not while the row
+  // pool prepares the rows: its jobs compute every cell ahead of the writer.
   void StartPrefetch(const Ref<IInterface>& pItems, const Ref<IViewTypeColumns>& pColumns,
                      const TRecursionLevel& pRecursionLevel);
   void StopPrefetch();

@@ -121,6 +121,7 @@ protected:
     fSettings.Publish(fColumns, [&](TModelSettings& pSettings) {
       pSettings.MaximumThreads = pThreads;
       pSettings.SortBy = Own(pSortBy);
+      pSettings.PrefetchFiles = fPrefetch;
     });
     const QString lFile = sBuilt->Scratch() + QStringLiteral("/report-%1").arg(++fReports);
     TExportSettings lSettings = TreeSettings(sTree->RootFolder());
@@ -152,6 +153,7 @@ protected:
   static TScannedTree* sTree;
   TPublishedExportSettings fSettings;
   Ref<IViewTypeColumns> fColumns;
+  bool fPrefetch = false;
   int fReports = 0;
 };
 
@@ -207,22 +209,45 @@ TEST_F(TRowPoolExport, CancelledReportHoldsTheFirstRowsOfTheFullOne)
 
 TEST_F(TRowPoolExport, FilesReadForTheReportAreLetGoAgain)
 {
-  // Files some reader loaded before stay; the report lets go of those it read itself.
-  QSet<IHierarchicalElement*> lHeldBefore;
-  ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
-    if (LoadedFiles(pFolder) > 0)
-      lHeldBefore.insert(pFolder.get());
-  });
-  const QByteArray lFirst = Report(TKind::Fixed, 4, vt_Size, FoldersAndFiles());
-  bool lSomeRead = false;
-  ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
-    if (lHeldBefore.contains(pFolder.get()))
-      return;
-    lSomeRead = lSomeRead || pFolder->GetPlainValue(Own(vt_Files)) > 0;
-    EXPECT_EQ(LoadedFiles(pFolder), 0) << pFolder->GetFormattedString(Own(vt_FullPath)).toStdString();
-  });
-  EXPECT_TRUE(lSomeRead);
-  EXPECT_EQ(Report(TKind::Fixed, 4, vt_Size, FoldersAndFiles()), lFirst);
+  // Also with the background prefetch asked for and a column it computes ahead (the
+  // owner): the row pool computes the cells itself, and the files go as the rows are
+  // written.
+  const struct
+  {
+    bool Prefetch;
+    bool OwnerColumn;
+    const char* What;
+  } cCases[] = {
+      {false, false, "no prefetch"},
+      {true, true, "prefetch asked for, owner column"},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.What);
+    fPrefetch = lCase.Prefetch;
+    if (lCase.OwnerColumn) {
+      fColumns->AddColumn(Own(vt_Owner), TMediaTypes());
+      fColumns->GetColumn(Own(vt_Owner))->GetMedia()->GetItem(cmText)->SetVisible(true);
+      fColumns->GetColumn(Own(vt_Owner))->GetMedia()->GetItem(cmText)->SetWidth(12);
+      fColumns->InvalidateVisibleOrder();
+    }
+    // Files some reader loaded before stay; the report lets go of those it read itself.
+    QSet<IHierarchicalElement*> lHeldBefore;
+    ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
+      if (LoadedFiles(pFolder) > 0)
+        lHeldBefore.insert(pFolder.get());
+    });
+    const QByteArray lFirst = Report(TKind::Fixed, 4, vt_Size, FoldersAndFiles());
+    bool lSomeRead = false;
+    ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
+      if (lHeldBefore.contains(pFolder.get()))
+        return;
+      lSomeRead = lSomeRead || pFolder->GetPlainValue(Own(vt_Files)) > 0;
+      EXPECT_EQ(LoadedFiles(pFolder), 0) << pFolder->GetFormattedString(Own(vt_FullPath)).toStdString();
+    });
+    EXPECT_TRUE(lSomeRead);
+    EXPECT_EQ(Report(TKind::Fixed, 4, vt_Size, FoldersAndFiles()), lFirst);
+    EXPECT_EQ(Report(TKind::Fixed, 1, vt_Size, FoldersAndFiles()), lFirst);
+  }
 }
 
 TEST_F(TRowPoolExport, AWindowHeldToFewRowsGivesTheSameReportAndLetsTheFilesGo)
