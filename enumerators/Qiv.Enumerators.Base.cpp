@@ -35,13 +35,27 @@ QString GoogleDriveWebHost()
 
 } // namespace
 
+// ---- THierarchicalEnumeratorAddress ---------------------------------------------------------
+
+bool THierarchicalEnumeratorAddress::IsServiceRoot() const
+{
+  return Protocol && Protocol->BarePrefixIsServiceRoot && Address.size() == Protocol->Prefix.size();
+}
+
+QString THierarchicalEnumeratorAddress::RootKey() const
+{
+  return IsServiceRoot() ? Address + QLatin1Char('*') : Address;
+}
+
 // ---- THierarchicalEnumeratorClass -----------------------------------------------------------
 
 THierarchicalEnumeratorClass::THierarchicalEnumeratorClass(const QString& pClassName, TProtocolPrefix pProtocolPrefix,
-                                                           TCreateForPath pCreateForPath)
+                                                           TCreateForPath pCreateForPath,
+                                                           QList<THierarchicalEnumeratorProtocol> pAddressProtocols)
     : fClassName(pClassName)
     , fProtocolPrefix(pProtocolPrefix)
     , fCreateForPath(pCreateForPath)
+    , fAddressProtocols(std::move(pAddressProtocols))
 {
 }
 
@@ -103,6 +117,16 @@ QStringList THierarchicalEnumeratorRegistry::GetKnownEnumeratorsProtocols() cons
   QStringList lResult;
   GetKnownEnumeratorsProtocols(lResult);
   return lResult;
+}
+
+THierarchicalEnumeratorAddress THierarchicalEnumeratorRegistry::ParseAddress(const QString& pAddress) const
+{
+  const QList<THierarchicalEnumeratorClass> lClasses = Classes();
+  for (const THierarchicalEnumeratorClass& lClass : lClasses)
+    for (const THierarchicalEnumeratorProtocol& lProtocol : lClass.AddressProtocols())
+      if (!lProtocol.Prefix.isEmpty() && pAddress.startsWith(lProtocol.Prefix, Qt::CaseInsensitive))
+        return {pAddress, lProtocol};
+  return {pAddress, std::nullopt};
 }
 
 namespace {
@@ -222,6 +246,11 @@ void THierarchicalEnumeratorFactory::GetKnownEnumeratorsProtocols(QStringList& p
 QStringList THierarchicalEnumeratorFactory::GetKnownEnumeratorsProtocols()
 {
   return Registry().GetKnownEnumeratorsProtocols();
+}
+
+THierarchicalEnumeratorAddress THierarchicalEnumeratorFactory::ParseAddress(const QString& pAddress)
+{
+  return Registry().ParseAddress(pAddress);
 }
 
 // ---- TBaseHierarchicalEnumerator ------------------------------------------------------------

@@ -31,6 +31,33 @@
 #include <optional>
 #include <typeinfo>
 
+// A kind of address an enumerator class answers, as its registration declares it: the
+// text such addresses begin with (compared without letter case, e.g. "s3://") and whether
+// that text alone addresses the whole service (every server of the network, every bucket
+// of a store). A root of the whole service is kept under the prefix and "*".
+struct THierarchicalEnumeratorProtocol
+{
+  QString Prefix;
+  bool BarePrefixIsServiceRoot = false;
+
+  friend bool operator==(const THierarchicalEnumeratorProtocol&, const THierarchicalEnumeratorProtocol&) = default;
+};
+
+// An address with the registered protocol it begins with, parsed once
+// (THierarchicalEnumeratorRegistry::ParseAddress).
+struct THierarchicalEnumeratorAddress
+{
+  QString Address;
+  // Empty when no registration declares a protocol the address begins with (local paths).
+  std::optional<THierarchicalEnumeratorProtocol> Protocol;
+
+  // The address is the bare prefix of a protocol that addresses a whole service.
+  bool IsServiceRoot() const;
+  // The text a root of the address is created and found by: the address, with "*" after
+  // the bare prefix of a whole service.
+  QString RootKey() const;
+};
+
 // A reference to an enumerator class. A class that lacks one of the two operations raises
 // ENotImplemented with the texts the base enumerator gives when they are called.
 class THierarchicalEnumeratorClass
@@ -44,16 +71,20 @@ public:
   using TProtocolPrefix = QString (*)();
 
   THierarchicalEnumeratorClass(const QString& pClassName, TProtocolPrefix pProtocolPrefix,
-                               TCreateForPath pCreateForPath);
+                               TCreateForPath pCreateForPath,
+                               QList<THierarchicalEnumeratorProtocol> pAddressProtocols = {});
 
-  // The class reference of T: its static ProtocolPrefix() and CreateForPath(pPath, pOptions)
-  // where T declares them, its declared type name as the class name.
+  // The class reference of T: its static ProtocolPrefix(), CreateForPath(pPath, pOptions)
+  // and AddressProtocols() where T declares them, its declared type name as the class name.
   template <class T>
   static THierarchicalEnumeratorClass Of();
 
   const QString& ClassName() const noexcept { return fClassName; }
   QString ProtocolPrefix() const;
   Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions) const;
+  // The kinds of address the class answers by their prefix; empty for a class that tells
+  // its addresses apart otherwise (local paths).
+  const QList<THierarchicalEnumeratorProtocol>& AddressProtocols() const noexcept { return fAddressProtocols; }
 
   friend bool operator==(const THierarchicalEnumeratorClass&, const THierarchicalEnumeratorClass&) = default;
 
@@ -61,6 +92,7 @@ private:
   QString fClassName;
   TProtocolPrefix fProtocolPrefix = nullptr;
   TCreateForPath fCreateForPath = nullptr;
+  QList<THierarchicalEnumeratorProtocol> fAddressProtocols;
 };
 
 template <class T>
@@ -68,6 +100,13 @@ THierarchicalEnumeratorClass THierarchicalEnumeratorClass::Of()
 {
   TProtocolPrefix lPrefix = nullptr;
   TCreateForPath lCreate = nullptr;
+  QList<THierarchicalEnumeratorProtocol> lAddressProtocols;
+  if constexpr (requires {
+                  {
+                    T::AddressProtocols()
+                    } -> std::convertible_to<QList<THierarchicalEnumeratorProtocol>>;
+                })
+    lAddressProtocols = T::AddressProtocols();
   if constexpr (requires {
                   {
                     T::ProtocolPrefix()
@@ -82,7 +121,7 @@ THierarchicalEnumeratorClass THierarchicalEnumeratorClass::Of()
     lCreate = [](QString& pPath, const THierarchicalEnumeratorOptions& pOptions) {
       return Ref<IHierarchicalEnumerator>(T::CreateForPath(pPath, pOptions));
     };
-  return THierarchicalEnumeratorClass(DeclaredTypeName(typeid(T)), lPrefix, lCreate);
+  return THierarchicalEnumeratorClass(DeclaredTypeName(typeid(T)), lPrefix, lCreate, std::move(lAddressProtocols));
 }
 
 // An ordered list of enumerator classes; the first entry is asked first.
@@ -97,6 +136,9 @@ public:
   // leaving out prefixes already listed (exact comparison).
   void GetKnownEnumeratorsProtocols(QStringList& pProtocols) const;
   QStringList GetKnownEnumeratorsProtocols() const;
+  // pAddress with the protocol it begins with among the address protocols the classes
+  // declare (compared without letter case); the classes are asked in list order.
+  THierarchicalEnumeratorAddress ParseAddress(const QString& pAddress) const;
 
   // The enumerator for an address, asking the classes of this list in order (see
   // THierarchicalEnumeratorFactory::CreateForPath).
@@ -116,6 +158,7 @@ public:
   static void RegisterEnumerator(const THierarchicalEnumeratorClass& pEnumeratorClass, bool pPriorityHigh);
   static void GetKnownEnumeratorsProtocols(QStringList& pProtocols);
   static QStringList GetKnownEnumeratorsProtocols();
+  static THierarchicalEnumeratorAddress ParseAddress(const QString& pAddress);
 
   // The enumerator for an address:
   // - an empty pPath raises EInvalidArgumentValue ("pPath", "Path may not be empty");

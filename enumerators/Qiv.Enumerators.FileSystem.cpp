@@ -70,6 +70,11 @@ TBaseFileSystemEnumerator::TBaseFileSystemEnumerator(const QString& pPath)
 {
 }
 
+QList<THierarchicalEnumeratorProtocol> TBaseFileSystemEnumerator::AddressProtocols()
+{
+  return {{QStringLiteral("\\\\"), true}};
+}
+
 bool TBaseFileSystemEnumerator::AcceptsPath(QString& pPath)
 {
   if (pPath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))

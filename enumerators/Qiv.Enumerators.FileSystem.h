@@ -48,6 +48,8 @@ public:
 
   static QString ProtocolPrefix() { return QStringLiteral("file:"); }
   QString GetProtocolPrefix() const override { return ProtocolPrefix(); }
+  // Two backslashes alone address the network with every server on it.
+  static QList<THierarchicalEnumeratorProtocol> AddressProtocols();
 
   // Whether the file-system enumerators take pPath: a "file:" prefix is stripped first
   // (pPath is rewritten); nil for what is no path and for an existing file named without

@@ -268,12 +268,7 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::CreateRootIfNotExists(const QString& pPa
   if (TXMLParseHelper::HasXMLProtocol(pPath)) {
     lKey = TXMLParseHelper::ParseXMLProtocol(pPath);
   } else {
-    if (pPath == QStringLiteral("\\\\"))
-      lKey = QStringLiteral("\\\\*");
-    else if (pPath.compare(QStringLiteral("s3://"), Qt::CaseInsensitive) == 0)
-      lKey = pPath + QLatin1Char('*');
-    else
-      lKey = pPath;
+    lKey = THierarchicalEnumeratorFactory::ParseAddress(pPath).RootKey();
     if (Ref<IHierarchicalRoot> lExisting = FindRootByPath(lKey))
       return lExisting;
   }

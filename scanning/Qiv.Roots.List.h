@@ -1,9 +1,11 @@
 // TDSMCustomRoots: the list of scan roots of a window (IScanRoots). It creates the root of a
 // path (the root class is chosen by the protocol prefix of the enumerator the factory finds
-// for the path), finds an existing root for a path instead of scanning it twice, keeps at
-// most a maximum number of roots by dropping the oldest, groups its roots under the virtual
-// "ALL SCANS" root while asked to, and tells its observers of every root added (tvoAdd)
-// or removed (tvoRemove), after its lock is released.
+// for the path), finds an existing root for a path instead of scanning it twice (the bare
+// prefix of a protocol that addresses a whole service, as the enumerator registrations
+// declare it, is looked up and created as prefix + "*"), keeps at most a maximum number of
+// roots by dropping the oldest, groups its roots under the virtual "ALL SCANS" root while
+// asked to, and tells its observers of every root added (tvoAdd) or removed (tvoRemove),
+// after its lock is released.
 //
 // Threads: the list is a concurrent list with its own lock; walking it works on a snapshot,
 // so roots may come and go meanwhile. The virtual root is published once by compare-and-swap.

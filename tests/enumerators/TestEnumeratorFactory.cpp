@@ -171,4 +171,68 @@ TEST(EnumeratorFactory, ProgramRegistryListsWhatWasRegisteredWithIt)
   EXPECT_EQ(lAfter.size(), lBefore.size() + 1);
 }
 
+// Classes as the registry sees them with the address protocols they declare.
+struct TBucketStore
+{
+  static QString ProtocolPrefix() { return QStringLiteral("s3:"); }
+  static QList<THierarchicalEnumeratorProtocol> AddressProtocols() { return {{QStringLiteral("s3://"), true}}; }
+};
+
+struct TNetworkAndSnapshots
+{
+  static QString ProtocolPrefix() { return QStringLiteral("file:"); }
+  static QList<THierarchicalEnumeratorProtocol> AddressProtocols()
+  {
+    return {{QStringLiteral("\\\\"), true}, {QStringLiteral("sqlite:"), false}};
+  }
+};
+
+// Asked before the store: the same prefix in other letters, no whole service.
+struct TShadowingStore
+{
+  static QString ProtocolPrefix() { return QStringLiteral("s3c:"); }
+  static QList<THierarchicalEnumeratorProtocol> AddressProtocols() { return {{QStringLiteral("S3://"), false}}; }
+};
+
+TEST(EnumeratorFactory, AnAddressIsParsedByTheProtocolsTheClassesDeclare)
+{
+  THierarchicalEnumeratorRegistry lRegistry;
+  lRegistry.RegisterEnumerator(THierarchicalEnumeratorClass::Of<TRewritingEnumerator>(), false);
+  lRegistry.RegisterEnumerator(THierarchicalEnumeratorClass::Of<TBucketStore>(), false);
+  lRegistry.RegisterEnumerator(THierarchicalEnumeratorClass::Of<TNetworkAndSnapshots>(), false);
+  const struct
+  {
+    const char* Address;
+    const char* Prefix; // the protocol found; nullptr: none
+    const char* Key;
+  } cCases[] = {
+      {"s3://", "s3://", "s3://*"},
+      {"S3://", "s3://", "S3://*"}, // the address keeps its letters
+      {"s3://bucket/key", "s3://", "s3://bucket/key"},
+      {"\\\\", "\\\\", "\\\\*"},
+      {"\\\\server\\share", "\\\\", "\\\\server\\share"},
+      {"sqlite:", "sqlite:", "sqlite:"}, // no whole service behind the bare prefix
+      {"SQLITE:/home/a.sqlite", "sqlite:", "SQLITE:/home/a.sqlite"},
+      {"s3:/bucket", nullptr, "s3:/bucket"},
+      {"/home/s3://", nullptr, "/home/s3://"},
+      {"", nullptr, ""},
+  };
+  for (const auto& lCase : cCases) {
+    const THierarchicalEnumeratorAddress lAddress = lRegistry.ParseAddress(QString::fromUtf8(lCase.Address));
+    EXPECT_EQ(lAddress.Address, QString::fromUtf8(lCase.Address));
+    EXPECT_EQ(lAddress.Protocol ? lAddress.Protocol->Prefix : QStringLiteral("none"),
+              lCase.Prefix ? QString::fromUtf8(lCase.Prefix) : QStringLiteral("none"))
+        << lCase.Address;
+    EXPECT_EQ(lAddress.RootKey(), QString::fromUtf8(lCase.Key)) << lCase.Address;
+  }
+
+  // A class asked earlier declares the prefix first.
+  lRegistry.RegisterEnumerator(THierarchicalEnumeratorClass::Of<TShadowingStore>(), true);
+  const THierarchicalEnumeratorAddress lShadowed = lRegistry.ParseAddress(QStringLiteral("s3://"));
+  ASSERT_TRUE(lShadowed.Protocol);
+  EXPECT_EQ(lShadowed.Protocol->Prefix, QStringLiteral("S3://"));
+  EXPECT_FALSE(lShadowed.IsServiceRoot());
+  EXPECT_EQ(lShadowed.RootKey(), QStringLiteral("s3://"));
+}
+
 } // namespace

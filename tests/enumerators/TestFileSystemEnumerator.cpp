@@ -599,6 +599,23 @@ TEST_F(FileSystemEnumerator, TheLegacySwitchChoosesTheEnumerator)
   EXPECT_TRUE(dynamic_cast<TFileSystemEnumerator*>(lFindFirst.get()));
 }
 
+// The network's top is a root of its own, whichever file-system class the program asks
+// first; a share below it is addressed as it is.
+TEST(FileSystemEnumeratorRegistration, TwoBackslashesAloneAddressTheWholeNetwork)
+{
+  for (const THierarchicalEnumeratorClass& lClass : {THierarchicalEnumeratorClass::Of<TFileSystemEnumerator>(),
+                                                     THierarchicalEnumeratorClass::Of<TNTApiEnumerator>()}) {
+    THierarchicalEnumeratorRegistry lRegistry;
+    lRegistry.RegisterEnumerator(lClass, false);
+    EXPECT_EQ(lRegistry.ParseAddress(QStringLiteral("\\\\")).RootKey(), QStringLiteral("\\\\*"))
+        << qPrintable(lClass.ClassName());
+    EXPECT_EQ(lRegistry.ParseAddress(QStringLiteral("\\\\server\\share")).RootKey(),
+              QStringLiteral("\\\\server\\share"))
+        << qPrintable(lClass.ClassName());
+    EXPECT_FALSE(lRegistry.ParseAddress(QStringLiteral("/home")).Protocol) << qPrintable(lClass.ClassName());
+  }
+}
+
 TEST_F(FileSystemEnumerator, AnObjectIsReadItself)
 {
   MakeFolder(PathOf(QStringLiteral("f")));

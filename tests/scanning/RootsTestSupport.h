@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 namespace RootsTest {
 
@@ -203,6 +204,12 @@ public:
     return Make<TEnumerator>(pPath);
   }
   static QString ProtocolPrefix() { return QStringLiteral("fake:"); }
+  // The whole-service addresses of the program's targets: the network (two backslashes,
+  // which the file-system enumerators declare too) and the buckets of a store ("s3://").
+  static QList<THierarchicalEnumeratorProtocol> AddressProtocols()
+  {
+    return {{QStringLiteral("\\\\"), true}, {QStringLiteral("s3://"), true}};
+  }
 
   QString GetFormattedString(const TShellColumnId& pColumn) override
   {
@@ -321,11 +328,13 @@ public:
 };
 
 // Registers the enumerator class (once per process) and the root class and operations of
-// "fake:" in the container; Finalize in the destructor.
+// "fake:" in the container; Finalize in the destructor. pRegister adds a test's own
+// registrations after these and before the container is built (an enumerator class it
+// registers in front is asked before the "fake:" class).
 class TRegistrations
 {
 public:
-  TRegistrations()
+  explicit TRegistrations(const std::function<void()>& pRegister = {})
   {
     static const bool lRegistered = [] {
       THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TEnumerator>(), true);
@@ -335,6 +344,8 @@ public:
     TQivGlobalContainer::RegisterType<IHierarchicalRoot, TRoot>(TEnumerator::ProtocolPrefix());
     TQivGlobalContainer::RegisterType<IRootOperations, TRootOperations>(TEnumerator::ProtocolPrefix());
     RegisterScanRoots();
+    if (pRegister)
+      pRegister();
     TQivGlobalContainer::Build();
     TAskedPaths::Instance().Take();
   }

@@ -380,6 +380,78 @@ TEST(ScanRoots, SpecialPathsGetTheirKeys)
   }
 }
 
+namespace {
+
+// A kind of target the program itself does not have: "vault://" addresses of boxes in a
+// store, whose bare prefix addresses every box; its roots are TVaultRoots.
+class TVaultEnumerator : public TEnumerator
+{
+public:
+  using TEnumerator::TEnumerator;
+
+  static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions&)
+  {
+    if (!pPath.startsWith(QStringLiteral("vault://"), Qt::CaseInsensitive))
+      return nullptr;
+    return Make<TVaultEnumerator>(pPath);
+  }
+  static QString ProtocolPrefix() { return QStringLiteral("vault:"); }
+  static QList<THierarchicalEnumeratorProtocol> AddressProtocols() { return {{QStringLiteral("vault://"), true}}; }
+
+  QString GetFormattedString(const TShellColumnId& pColumn) override
+  {
+    return pColumn == Own(vt_ProtocolPrefix) ? ProtocolPrefix() : TEnumerator::GetFormattedString(pColumn);
+  }
+};
+
+class TVaultRoot : public TRoot
+{
+public:
+  using TRoot::TRoot;
+};
+
+} // namespace
+
+TEST(ScanRoots, ATargetRegisteredLaterGetsItsRootsAndItsWholeServiceKey)
+{
+  TRegistrations lRegistrations([] {
+    static const bool lRegistered = [] {
+      THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TVaultEnumerator>(), true);
+      return true;
+    }();
+    (void)lRegistered;
+    TQivGlobalContainer::RegisterType<IHierarchicalRoot, TVaultRoot>(TVaultEnumerator::ProtocolPrefix());
+  });
+  const struct
+  {
+    const char* Path;
+    const char* Key;
+  } cCases[] = {
+      {"vault://", "vault://*"},                    // the whole store
+      {"VAULT://", "VAULT://*"},                    // the prefix in another case, kept as given
+      {"vault://box/photos", "vault://box/photos"}, // a prefix with a path
+      {"Vault://box", "Vault://box"},
+  };
+  for (const auto& lCase : cCases) {
+    const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+    const Ref<IHierarchicalRoot> lRoot = lRoots->CreateRootIfNotExists(QString::fromUtf8(lCase.Path), true);
+    ASSERT_NE(lRoot, nullptr) << lCase.Path;
+    EXPECT_NE(dynamic_cast<TVaultRoot*>(lRoot.get()), nullptr) << lCase.Path;
+    EXPECT_EQ(lRoot->GetPath(), QString::fromUtf8(lCase.Key)) << lCase.Path;
+    // Asked for again, the address finds the root it made.
+    EXPECT_EQ(lRoots->CreateRootIfNotExists(QString::fromUtf8(lCase.Path), true), lRoot) << lCase.Path;
+    EXPECT_EQ(lRoots->GetCount(), 1) << lCase.Path;
+    lRoots->Dispose();
+  }
+  // Other addresses stay with the classes after it.
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lOther = lRoots->CreateRootIfNotExists(QStringLiteral("vaults://box"), true);
+  ASSERT_NE(lOther, nullptr);
+  EXPECT_EQ(dynamic_cast<TVaultRoot*>(lOther.get()), nullptr);
+  EXPECT_EQ(lOther->GetPath(), QStringLiteral("vaults://box"));
+  lRoots->Dispose();
+}
+
 TEST(ScanRoots, AScanFilePathGetsANewRootEveryTime)
 {
   TRegistrations lRegistrations;
