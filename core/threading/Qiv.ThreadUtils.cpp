@@ -188,24 +188,27 @@ bool ApplyThreadPriority(int pThreadId, TThreadPriority pPriority) noexcept
 namespace {
 std::atomic<bool> gApplicationTerminated{false};
 
-// The wake-up of SleepUnlessTerminated: notified when the application or any TQivThread
-// is told to terminate.
-struct TTerminationEvent
+// A condition and its lock, signalled by threads that may still run while the process
+// exits (a detached pool thread ending its last item): the events below are made once and
+// never destroyed, so that such a signal never meets a destroyed condition.
+struct TSignalledEvent
 {
   std::mutex Lock;
   std::condition_variable Changed;
 };
 
-TTerminationEvent& TerminationEvent() noexcept
+// The wake-up of SleepUnlessTerminated: notified when the application or any TQivThread
+// is told to terminate.
+TSignalledEvent& TerminationEvent() noexcept
 {
-  static TTerminationEvent sEvent;
-  return sEvent;
+  static TSignalledEvent* const sEvent = new TSignalledEvent();
+  return *sEvent;
 }
 } // namespace
 
 void SignalTermination() noexcept
 {
-  TTerminationEvent& lEvent = TerminationEvent();
+  TSignalledEvent& lEvent = TerminationEvent();
   {
     // Orders the notify after a sleeper's look at its flags under the lock.
     std::lock_guard lGuard(lEvent.Lock);
@@ -236,7 +239,7 @@ bool IsCurrentThreadTerminated() noexcept
 void SleepUnlessTerminated(int32_t pMilliseconds)
 {
   const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(pMilliseconds, 0));
-  TTerminationEvent& lEvent = TerminationEvent();
+  TSignalledEvent& lEvent = TerminationEvent();
   std::unique_lock lLock(lEvent.Lock);
   lEvent.Changed.wait_until(lLock, lEnd, [] { return IsCurrentThreadTerminated() || IsApplicationTerminated(); });
 }
@@ -352,18 +355,16 @@ void QueueOnMainThread(std::function<void()> pProcedure)
 namespace {
 
 // The events of TMainThreadWait: a count, and the threads waiting for it to move.
-struct TMainThreadWaitState
+struct TMainThreadWaitState : TSignalledEvent
 {
-  std::mutex Lock;
-  std::condition_variable Changed;
   std::atomic<uint64_t> Events{0};
   std::atomic<uint32_t> Waiters{0};
 };
 
 TMainThreadWaitState& MainThreadWaitState() noexcept
 {
-  static TMainThreadWaitState sState;
-  return sState;
+  static TMainThreadWaitState* const sState = new TMainThreadWaitState();
+  return *sState;
 }
 
 } // namespace
