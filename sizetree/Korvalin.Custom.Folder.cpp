@@ -195,8 +195,10 @@ struct TCustomFolderData::TTotals
   TQivFileTime LastAccess;
   TQivFileTime LastChange;
   bool LongPaths = false;
-  // The source's subtree statistics per kind, sorted by key id.
-  std::vector<TStatisticEntry> Statistics[cStatisticKinds];
+  // The source's subtree statistics per kind, sorted by key id (nil: none of the kind);
+  // they point into Sum, which keeps them.
+  const std::vector<TStatisticEntry>* Statistics[cStatisticKinds] = {};
+  Ref<TStatisticSum> Sum;
 };
 
 // ---- views of the interfaces a folder answers besides its own chain ---------------------------
@@ -527,23 +529,29 @@ TCustomFolderData::TStatistics& TCustomFolderData::EnsureStatistics()
   return *lExpected;
 }
 
-void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
+TCustomFolderData::TStatisticKinds TCustomFolderData::StatisticKindsOf(IKorvalinRoot* pRoot, bool pDirectory)
 {
+  TStatisticKinds lKinds;
   if (!pRoot)
-    return;
+    return lKinds;
   // Folders of a loaded scan fetch their statistics from the scan when asked.
   if (pDirectory && (pRoot->GetState() & RootStateLoadedScan) != 0)
-    return;
-  const bool lExtensions = pRoot->GetDoExtensionsStatistics();
-  const bool lUsers = pRoot->GetDoUsersStatistics();
-  int lAgeIntervals = 0;
+    return lKinds;
+  lKinds.Extensions = pRoot->GetDoExtensionsStatistics();
+  lKinds.Users = pRoot->GetDoUsersStatistics();
   if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(pRoot))
     if (Ref<IFileAges> lAges = lProvider->GetFileAges())
-      lAgeIntervals = std::clamp(lAges->GetCount(), 0, int(UINT8_MAX));
-  if (!lExtensions && !lUsers && lAgeIntervals == 0)
+      lKinds.AgeIntervals = std::clamp(lAges->GetCount(), 0, int(UINT8_MAX));
+  return lKinds;
+}
+
+void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
+{
+  const TStatisticKinds lKinds = StatisticKindsOf(pRoot, pDirectory);
+  if (!lKinds.Extensions && !lKinds.Users && lKinds.AgeIntervals == 0)
     return;
-  fStatisticFlags = uint8_t(cCollects | (lExtensions ? cExtensions : 0) | (lUsers ? cUsers : 0));
-  fAgeIntervals = uint8_t(lAgeIntervals);
+  fStatisticFlags = uint8_t(cCollects | (lKinds.Extensions ? cExtensions : 0) | (lKinds.Users ? cUsers : 0));
+  fAgeIntervals = uint8_t(lKinds.AgeIntervals);
 }
 
 Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
@@ -856,16 +864,23 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFol
 // level published before it became the "[Files]" node) take no room.
 void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign, bool pLocked)
 {
+  const std::vector<TStatisticEntry>* lKinds[cStatisticKinds];
+  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+    lKinds[lKind] = &pKinds[lKind];
+  ChangeOwnStatistics(lKinds, pSign, pLocked);
+}
+
+void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* const* pKinds, int pSign, bool pLocked)
+{
   if (!CollectsStatistics())
     return;
   std::vector<TStatisticEntry> lTagged;
   bool lChanged[cStatisticKinds] = {};
   for (int lKind = 0; lKind < cStatisticKinds; ++lKind) {
-    const std::vector<TStatisticEntry>& lEntries = pKinds[lKind];
-    if (!HasKind(lKind) || lEntries.empty())
+    if (!HasKind(lKind) || !pKinds[lKind] || pKinds[lKind]->empty())
       continue;
     lChanged[lKind] = true;
-    for (TStatisticEntry lEntry : lEntries) {
+    for (TStatisticEntry lEntry : *pKinds[lKind]) {
       lEntry.Key = KindKey(lKind, lEntry.Key);
       lTagged.push_back(lEntry);
     }
@@ -1105,7 +1120,7 @@ bool TCustomFolderData::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TF
 
 // ---- totals ------------------------------------------------------------------------------------
 
-void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals)
+void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals, bool pStatistics)
 {
   if (TCustomFolderData* lFolder = AsFolderNode(pSource.get())) {
     pTotals.Size = lFolder->GetSize();
@@ -1115,14 +1130,12 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
     pTotals.Compression = lFolder->GetCompression();
     pTotals.LastAccess = lFolder->LastAccessDateField();
     pTotals.LastChange = lFolder->LastChangeDateField();
-    if (lFolder->CollectsStatistics()) {
-      const Ref<TStatisticSum> lSum = lFolder->SubtreeSum(false);
-      if (lFolder->HasKind(cExtensionKind))
-        pTotals.Statistics[cExtensionKind] = lSum->Kinds[cExtensionKind];
-      if (lFolder->HasKind(cUserKind))
-        pTotals.Statistics[cUserKind] = lSum->Kinds[cUserKind];
-      if (lFolder->HasKind(cAgeKind))
-        pTotals.Statistics[cAgeKind] = lSum->Kinds[cAgeKind];
+    if (pStatistics && lFolder->CollectsStatistics()) {
+      // The sum is read where it is (it does not change once handed out), not copied.
+      pTotals.Sum = lFolder->SubtreeSum(false);
+      for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+        if (lFolder->HasKind(lKind))
+          pTotals.Statistics[lKind] = &pTotals.Sum->Kinds[lKind];
     }
   } else {
     pTotals.Size = pSource->GetPlainValue(Own(vt_Size));
@@ -1133,10 +1146,17 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
         TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn)));
     pTotals.LastAccess = pSource->GetLastAccessDate();
     pTotals.LastChange = pSource->GetLastChangeDate();
-    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetExtensionSizeArray().get()))
-      pTotals.Statistics[cExtensionKind] = lArray->Store().Snapshot();
-    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetUserSizeArray().get()))
-      pTotals.Statistics[cUserKind] = lArray->Store().Snapshot();
+    if (pStatistics) {
+      pTotals.Sum = Make<TStatisticSum>();
+      if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetExtensionSizeArray().get())) {
+        pTotals.Sum->Kinds[cExtensionKind] = lArray->Store().Snapshot();
+        pTotals.Statistics[cExtensionKind] = &pTotals.Sum->Kinds[cExtensionKind];
+      }
+      if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetUserSizeArray().get())) {
+        pTotals.Sum->Kinds[cUserKind] = lArray->Store().Snapshot();
+        pTotals.Statistics[cUserKind] = &pTotals.Sum->Kinds[cUserKind];
+      }
+    }
   }
   pTotals.LongPaths = pSource->GetFolderState().Contains(fsContainsLongPaths);
 }
@@ -1144,12 +1164,11 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
 // Changes this node only: dates (raised, never lowered), the totals as atomic adds, and
 // the statistics generation (the statistics themselves change in one node's own part,
 // before this).
-void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
+void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign, TQivFileTime pLimit)
 {
   if (CollectsStatistics())
     fStatisticGeneration.fetch_add(1, std::memory_order_acq_rel);
-  const TQivFileTime lLimit = KorvalinRoot() ? KorvalinRoot()->GetLatestPlausibleItemDate() : TQivFileTime();
-  auto lPlausible = [&lLimit](TQivFileTime pDate) { return lLimit.Date == 0 || pDate.Date <= lLimit.Date; };
+  auto lPlausible = [&pLimit](TQivFileTime pDate) { return pLimit.Date == 0 || pDate.Date <= pLimit.Date; };
   if (lPlausible(pTotals.LastAccess))
     RaiseLastAccessDateField(pTotals.LastAccess);
   if (lPlausible(pTotals.LastChange))
@@ -1165,27 +1184,133 @@ void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
   }
 }
 
+TQivFileTime TCustomFolderData::PlausibleDateLimit() const
+{
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  return lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
+}
+
+// The ancestors of a folder node, parent after child: counted references, so that they stay
+// while a walk uses them, and the folder nodes behind them.
+namespace {
+
+struct TFolderChainLink
+{
+  Ref<IHierarchicalElement> Element;
+  TCustomFolderData* Folder;
+};
+
+// pFirst and its ancestors as long as they are folder nodes; the first other kind of
+// parent as IFolderData in pOther (nil when the chain ends at the top).
+void CollectFolderChain(TCustomFolderData* pFirst, QVarLengthArray<TFolderChainLink, 32>& pChain,
+                        Ref<IFolderData>& pOther)
+{
+  Ref<IHierarchicalElement> lElement(static_cast<IHierarchicalElement*>(pFirst));
+  TCustomFolderData* lFolder = pFirst;
+  for (;;) {
+    Ref<IHierarchicalElement> lParent = lFolder->GetParent();
+    pChain.append({std::move(lElement), lFolder});
+    if (!lParent)
+      return;
+    lFolder = AsFolderNode(lParent.get());
+    if (!lFolder) {
+      pOther = Supports<IFolderData>(lParent);
+      return;
+    }
+    lElement = std::move(lParent);
+  }
+}
+
+} // namespace
+
+void TCustomFolderData::AddTotalsUpward(const TTotals& pTotals, const std::function<Ref<IFolderData>()>& pSource)
+{
+  // The chain from this node up, so that the topmost ancestor is updated first.
+  QVarLengthArray<TFolderChainLink, 32> lChain;
+  Ref<IFolderData> lOther;
+  CollectFolderChain(this, lChain, lOther);
+  // Another kind of node carries the sizes on to its own ancestors.
+  if (lOther)
+    lOther->AddSizesRecursive(pSource());
+  // The nodes of a chain mostly share their root: its limit is asked once per root.
+  IHierarchicalRoot* lRoot = nullptr;
+  TQivFileTime lLimit;
+  for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex) {
+    TCustomFolderData* lFolder = lChain[lIndex].Folder;
+    if (lIndex == lChain.size() - 1 || lFolder->RootPointer() != lRoot) {
+      lRoot = lFolder->RootPointer();
+      lLimit = lFolder->PlausibleDateLimit();
+    }
+    lFolder->ApplyTotals(pTotals, 1, lLimit);
+  }
+}
+
 void TCustomFolderData::AddSizesRecursive(const Ref<IFolderData>& pSource)
 {
   TTotals lTotals;
-  SnapshotTotals(pSource, lTotals);
+  SnapshotTotals(pSource, lTotals, true);
   // The statistics are stored once, here; the walk up moves the generations.
   ChangeOwnStatistics(lTotals, 1);
-  // The chain from this node up, so that the topmost ancestor is updated first.
-  QVarLengthArray<Ref<IFolderData>, 32> lChain;
-  Ref<IFolderData> lNode(this);
-  while (lNode) {
-    TCustomFolderData* lFolder = AsFolderNode(lNode.get());
-    if (!lFolder) {
-      // Another kind of node carries the sizes on to its own ancestors.
-      lNode->AddSizesRecursive(pSource);
-      break;
+  AddTotalsUpward(lTotals, [&pSource] { return pSource; });
+}
+
+void TCustomFolderData::TakeLevel(const TLevelSums& pSums, const std::function<Ref<IFolderData>()>& pMakeNode)
+{
+  if (pSums.Count > 0 && CollectsStatistics()) {
+    // The kinds this folder collects, as ChangeOwnStatistics keeps them.
+    thread_local std::vector<TStatisticEntry> tKept;
+    const TStatisticEntry* lEntries = pSums.Entries;
+    size_t lCount = pSums.Count;
+    const bool lAll = std::all_of(pSums.Entries, pSums.Entries + pSums.Count, [this](const TStatisticEntry& pEntry) {
+      return HasKind(int(pEntry.Key >> cKindShift));
+    });
+    if (!lAll) {
+      tKept.clear();
+      std::copy_if(pSums.Entries, pSums.Entries + pSums.Count, std::back_inserter(tKept),
+                   [this](const TStatisticEntry& pEntry) { return HasKind(int(pEntry.Key >> cKindShift)); });
+      lEntries = tKept.data();
+      lCount = tKept.size();
     }
-    lChain.append(lNode);
-    lNode = lFolder->GetParentFolder();
+    if (lCount > 0)
+      ChangeOwnEntries(lEntries, lCount, 1);
   }
-  for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex)
-    static_cast<TCustomFolderData*>(AsFolderNode(lChain[lIndex].get()))->ApplyTotals(lTotals, 1);
+  TTotals lTotals;
+  lTotals.Size = pSums.Size;
+  lTotals.Allocated = pSums.Allocated;
+  lTotals.Files = pSums.Files;
+  lTotals.Compression = pSums.Compression;
+  lTotals.LastAccess = pSums.LastAccess;
+  lTotals.LastChange = pSums.LastChange;
+  lTotals.LongPaths = pSums.LongPaths;
+  AddTotalsUpward(lTotals, pMakeNode);
+}
+
+void TCustomFolderData::AttachLevel(const Ref<IFolderData>& pLevel)
+{
+  TCustomFolderData* lLevel = AsFolderNode(pLevel.get());
+  if (!lLevel) {
+    AddSizesRecursive(pLevel);
+    pLevel->SetParentFolder(SelfRef(), true);
+    return;
+  }
+  lLevel->ExchangeParent(Ref<IHierarchicalElement>(this));
+  bool lAdded = false;
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (!GetFolderState().Contains(fsRemoving)) {
+      AppendChild(pLevel);
+      lAdded = true;
+    }
+  }
+  TTotals lTotals;
+  // A folder being removed takes no child: it keeps the level's statistics in its own
+  // part, as it keeps the level's totals.
+  SnapshotTotals(pLevel, lTotals, !lAdded);
+  if (!lAdded)
+    ChangeOwnStatistics(lTotals, 1);
+  else if (GetFolderState().Contains(fsShownInView))
+    pLevel->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
+  AddTotalsUpward(lTotals, [&pLevel] { return pLevel; });
 }
 
 void TCustomFolderData::SubSizesRecursive(const Ref<IFolderData>& pSource, bool pNotify)
@@ -1193,7 +1318,7 @@ void TCustomFolderData::SubSizesRecursive(const Ref<IFolderData>& pSource, bool 
   if (!RootPointer())
     return;
   TTotals lTotals;
-  SnapshotTotals(pSource, lTotals);
+  SnapshotTotals(pSource, lTotals, true);
   ChangeOwnStatistics(lTotals, -1);
   SubTotalsUpward(lTotals, pSource, pNotify);
 }
@@ -1216,7 +1341,7 @@ void TCustomFolderData::SubTotalsUpward(const TTotals& pTotals, const Ref<IFolde
   }
   for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex) {
     TCustomFolderData* lFolder = AsFolderNode(lChain[lIndex].get());
-    lFolder->ApplyTotals(pTotals, -1);
+    lFolder->ApplyTotals(pTotals, -1, lFolder->PlausibleDateLimit());
     if (pNotify)
       NotifyRoot(lFolder->RootPointer(), Ref<IHierarchicalObject>(lFolder), tvoChanged);
   }
@@ -1233,15 +1358,16 @@ int64_t TCustomFolderData::IncrementFolderCount()
 {
   const int64_t lCount = AddToFoldersCount(1);
   // Every ancestor in a loop; another kind of node counts on to its own ancestors.
-  Ref<IFolderData> lParent = GetParentFolder();
+  Ref<IHierarchicalElement> lParent = GetParent();
   while (lParent) {
     TCustomFolderData* lFolder = AsFolderNode(lParent.get());
     if (!lFolder) {
-      lParent->IncrementFolderCount();
+      if (const Ref<IFolderData> lOther = Supports<IFolderData>(lParent))
+        lOther->IncrementFolderCount();
       break;
     }
     lFolder->AddToFoldersCount(1);
-    lParent = lFolder->GetParentFolder();
+    lParent = lFolder->GetParent();
   }
   return lCount;
 }
