@@ -16,6 +16,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -157,12 +158,24 @@ static_assert(TStatisticKeys::MaxKeys - 1 <= TCustomFolderData::cKindKeyMask, "k
 static_assert(TCustomFolderData::cStatisticKinds <= 4);
 
 // The block is made when a node first has a part of its own or keeps a sum: the folders
-// above the level holders mostly have neither.
+// above the level holders mostly have neither. A level holder's part mostly has one owner
+// and one file age, each carrying the level's whole totals: those two entries are implied
+// (the node's fImplied) and only their keys are kept, where a kept sum would be (a level
+// holder keeps none: it has no sub-folders).
 struct TCustomFolderData::TStatistics
 {
   TStatisticStore Own;
-  // The last subtree sum kept; guarded by the node lock.
-  Ref<TStatisticSum> Sum;
+  union {
+    // The last subtree sum kept, one counted reference (nil: none); while fImplied is 0.
+    // Guarded by the node lock.
+    TStatisticSum* Sum = nullptr;
+    // The key ids (without the kind) of the implied entries; their names are the same.
+    struct
+    {
+      TStatisticKeyId User;
+      TStatisticKeyId Age;
+    } Implied;
+  };
 };
 
 // The subtree statistics of a node at one generation, sorted by key id per kind; not
@@ -515,7 +528,137 @@ TCustomFolderData::TCustomFolderData(TCustomFolderData& pSource)
 
 TCustomFolderData::~TCustomFolderData()
 {
-  delete fStatistics.load(std::memory_order_acquire);
+  FreeStatistics(fStatistics.load(std::memory_order_acquire), fImplied.load(std::memory_order_acquire));
+}
+
+void TCustomFolderData::FreeStatistics(TStatistics* pStatistics, uint8_t pImplied) noexcept
+{
+  static_assert(sizeof(TStatistics) == sizeof(TStatisticStore) + sizeof(void*),
+                "the implied keys take no room of their own");
+  if (!pStatistics)
+    return;
+  if (pImplied == 0 && pStatistics->Sum)
+    pStatistics->Sum->Release();
+  delete pStatistics;
+}
+
+TCustomFolderData::TStatisticSum* TCustomFolderData::KeptSum(const TStatistics* pStatistics) const
+{
+  if (!pStatistics || fImplied.load(std::memory_order_acquire) != 0)
+    return nullptr;
+  return pStatistics->Sum;
+}
+
+std::vector<TStatisticEntry> TCustomFolderData::OwnEntries(const TStatistics& pStatistics) const
+{
+  std::vector<TStatisticEntry> lEntries = pStatistics.Own.Snapshot();
+  const uint8_t lImplied = fImplied.load(std::memory_order_acquire);
+  if (lImplied == 0)
+    return lEntries;
+  TStatisticValues lLevel;
+  for (const TStatisticEntry& lEntry : lEntries)
+    if ((lEntry.Key >> cKindShift) == TStatisticKeyId(cExtensionKind)) {
+      lLevel.Files += lEntry.Files;
+      lLevel.Size += lEntry.Size;
+      lLevel.Allocated += lEntry.Allocated;
+    }
+  auto lInsert = [&lEntries, &lLevel](int pKind, TStatisticKeyId pKey) {
+    const TStatisticEntry lEntry{KindKey(pKind, pKey), pKey, lLevel.Files, lLevel.Size, lLevel.Allocated};
+    const auto lAt =
+        std::lower_bound(lEntries.begin(), lEntries.end(), lEntry.Key,
+                         [](const TStatisticEntry& pEntry, TStatisticKeyId pId) { return pEntry.Key < pId; });
+    lEntries.insert(lAt, lEntry);
+  };
+  if ((lImplied & cImpliedUser) != 0)
+    lInsert(cUserKind, pStatistics.Implied.User);
+  if ((lImplied & cImpliedAge) != 0)
+    lInsert(cAgeKind, pStatistics.Implied.Age);
+  return lEntries;
+}
+
+void TCustomFolderData::StoreImpliedEntries()
+{
+  if (fImplied.load(std::memory_order_acquire) == 0)
+    return;
+  TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
+  const std::vector<TStatisticEntry> lEntries = OwnEntries(*lStatistics);
+  lStatistics->Own.AssignSorted(lEntries.data(), lEntries.size());
+  lStatistics->Sum = nullptr;
+  fImplied.store(0, std::memory_order_release);
+}
+
+template <class TChange>
+void TCustomFolderData::ChangeOwnPart(bool pEnsure, TChange&& pChange)
+{
+  for (;;) {
+    {
+      TReadLockGuard lGuard(fLock);
+      if (fImplied.load(std::memory_order_acquire) == 0) {
+        pChange(pEnsure ? &EnsureStatistics() : fStatistics.load(std::memory_order_acquire));
+        return;
+      }
+    }
+    TWriteLockGuard lGuard(fLock);
+    StoreImpliedEntries();
+  }
+}
+
+void TCustomFolderData::TakeLevelEntries(const TStatisticEntry* pEntries, size_t pCount)
+{
+  if (pCount == 0)
+    return;
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (!fStatistics.load(std::memory_order_acquire)) {
+      // The level's totals are the sum of its extension entries (every file has one); an
+      // owner or file age whose only entry carries them is implied.
+      TStatisticValues lLevel;
+      const TStatisticEntry* lKinds[cStatisticKinds] = {};
+      size_t lCounts[cStatisticKinds] = {};
+      for (size_t i = 0; i < pCount; ++i) {
+        const TStatisticKeyId lKind = pEntries[i].Key >> cKindShift;
+        if (lKind >= TStatisticKeyId(cStatisticKinds))
+          continue;
+        if (lCounts[lKind]++ == 0)
+          lKinds[lKind] = &pEntries[i];
+        if (lKind == TStatisticKeyId(cExtensionKind)) {
+          lLevel.Files += pEntries[i].Files;
+          lLevel.Size += pEntries[i].Size;
+          lLevel.Allocated += pEntries[i].Allocated;
+        }
+      }
+      auto lImplies = [&](int pKind) {
+        const TStatisticEntry* lEntry = lKinds[pKind];
+        return lCounts[cExtensionKind] > 0 && lCounts[pKind] == 1 && lEntry->Values() == lLevel &&
+               lEntry->Name == (lEntry->Key & cKindKeyMask);
+      };
+      uint8_t lImplied = 0;
+      if (lImplies(cUserKind))
+        lImplied |= cImpliedUser;
+      if (lImplies(cAgeKind))
+        lImplied |= cImpliedAge;
+      auto lNew = std::make_unique<TStatistics>();
+      if (lImplied == 0) {
+        lNew->Own.AssignSorted(pEntries, pCount);
+      } else {
+        thread_local std::vector<TStatisticEntry> tStored;
+        tStored.clear();
+        for (size_t i = 0; i < pCount; ++i) {
+          const TStatisticEntry* lEntry = &pEntries[i];
+          if (!((lImplied & cImpliedUser) != 0 && lEntry == lKinds[cUserKind]) &&
+              !((lImplied & cImpliedAge) != 0 && lEntry == lKinds[cAgeKind]))
+            tStored.push_back(*lEntry);
+        }
+        lNew->Own.AssignSorted(tStored.data(), tStored.size());
+        lNew->Implied.User = (lImplied & cImpliedUser) != 0 ? lKinds[cUserKind]->Key & cKindKeyMask : 0;
+        lNew->Implied.Age = (lImplied & cImpliedAge) != 0 ? lKinds[cAgeKind]->Key & cKindKeyMask : 0;
+      }
+      fStatistics.store(lNew.release(), std::memory_order_release);
+      fImplied.store(lImplied, std::memory_order_release);
+      return;
+    }
+  }
+  ChangeOwnEntries(pEntries, pCount, 1);
 }
 
 TCustomFolderData::TStatistics& TCustomFolderData::EnsureStatistics()
@@ -635,10 +778,10 @@ Ref<IInterface> TCustomFolderData::StoredStatistic(int pKind)
 {
   {
     TReadLockGuard lGuard(fLock);
-    if (const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-      if (const auto* lStored = dynamic_cast<const TStoredStatistics*>(lStatistics->Sum.get()))
-        if (lStored->Read[pKind])
-          return lStored->Values[pKind];
+    if (const auto* lStored =
+            dynamic_cast<const TStoredStatistics*>(KeptSum(fStatistics.load(std::memory_order_acquire))))
+      if (lStored->Read[pKind])
+        return lStored->Values[pKind];
   }
   // Read outside the lock: the store answers with a query of its own.
   Ref<IInterface> lValue;
@@ -656,12 +799,13 @@ Ref<IInterface> TCustomFolderData::StoredStatistic(int pKind)
   }
   Ref<TStatisticSum> lReplaced; // released after the lock
   TWriteLockGuard lGuard(fLock);
+  StoreImpliedEntries();
   TStatistics& lStatistics = EnsureStatistics();
-  auto* lStored = dynamic_cast<TStoredStatistics*>(lStatistics.Sum.get());
+  auto* lStored = dynamic_cast<TStoredStatistics*>(lStatistics.Sum);
   if (!lStored) {
     const Ref<TStoredStatistics> lNew = Make<TStoredStatistics>();
     lStored = lNew.get();
-    lReplaced = std::exchange(lStatistics.Sum, Ref<TStatisticSum>(lNew));
+    lReplaced = Ref<TStatisticSum>::Adopt(std::exchange(lStatistics.Sum, Ref<TStatisticSum>(lNew).Detach()));
   }
   if (lStored->Read[pKind])
     return lStored->Values[pKind]; // another reader was first
@@ -701,20 +845,17 @@ uint64_t TCustomFolderData::StatisticGeneration() const
 // goes only under the exclusive lock (see ChangeOwnStatistics).
 void TCustomFolderData::ChangeOwnEntries(const TStatisticEntry* pEntries, size_t pCount, int pSign)
 {
-  TReadLockGuard lGuard(fLock);
-  EnsureStatistics().Own.AddSorted(pEntries, pCount, pSign);
+  ChangeOwnPart(true, [&](TStatistics* pStatistics) { pStatistics->Own.AddSorted(pEntries, pCount, pSign); });
 }
 
 void TCustomFolderData::EnsureOwnEntry(TStatisticKey pKey)
 {
-  TReadLockGuard lGuard(fLock);
-  EnsureStatistics().Own.Ensure(pKey);
+  ChangeOwnPart(true, [&](TStatistics* pStatistics) { pStatistics->Own.Ensure(pKey); });
 }
 
 void TCustomFolderData::SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pName)
 {
-  TReadLockGuard lGuard(fLock);
-  EnsureStatistics().Own.SetName(pKey, pName);
+  ChangeOwnPart(true, [&](TStatistics* pStatistics) { pStatistics->Own.SetName(pKey, pName); });
 }
 
 void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
@@ -780,10 +921,10 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
     {
       TReadLockGuard lGuard(pFolder.fLock);
       TStatistics* lStatistics = pFolder.fStatistics.load(std::memory_order_acquire);
-      if (lStatistics && lStatistics->Sum && lStatistics->Sum->Generation == lPart.Generation)
-        return lStatistics->Sum;
+      if (TStatisticSum* lKept = pFolder.KeptSum(lStatistics); lKept && lKept->Generation == lPart.Generation)
+        return Ref<TStatisticSum>(lKept);
       if (lStatistics)
-        SplitKinds(lStatistics->Own.Snapshot(), *lSum);
+        SplitKinds(pFolder.OwnEntries(*lStatistics), *lSum);
       if (pFolder.fSubItems)
         for (int lIndex = 0; lIndex < pFolder.fSubItems->GetCount(); ++lIndex) {
           Ref<IFolderData> lChild = pFolder.fSubItems->GetItem(lIndex);
@@ -816,9 +957,10 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
     // node).
     if (lPart.Keep && !lPart.Children.empty()) {
       TWriteLockGuard lGuard(lPart.Folder->fLock);
+      lPart.Folder->StoreImpliedEntries();
       TStatistics& lStatistics = lPart.Folder->EnsureStatistics();
       if (!lStatistics.Sum || lStatistics.Sum->Generation <= lPart.Generation)
-        lStatistics.Sum = lPart.Sum;
+        Ref<TStatisticSum>::Adopt(std::exchange(lStatistics.Sum, Ref<TStatisticSum>(lPart.Sum).Detach()));
     }
     lFinished = std::move(lPart.Sum);
     lUnderWay.pop_back();
@@ -887,20 +1029,24 @@ void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* 
   }
   if (lTagged.empty())
     return;
-  std::optional<TReadLockGuard> lGuard;
-  if (!pLocked)
-    lGuard.emplace(fLock);
-  TStatistics& lStatistics = EnsureStatistics();
-  lStatistics.Own.AddSorted(lTagged.data(), lTagged.size(), pSign);
-  if (pSign < 0) {
-    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-      if (lChanged[lKind])
-        lStatistics.Own.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
-    // A part given back to a new child (a folder level that became the "[Files]" node)
-    // leaves nothing here: the block goes, as nobody can be using it.
-    if (pLocked && lStatistics.Own.Count() == 0 && !lStatistics.Sum)
-      delete fStatistics.exchange(nullptr, std::memory_order_acq_rel);
+  auto lChange = [&](TStatistics& pStatistics) {
+    pStatistics.Own.AddSorted(lTagged.data(), lTagged.size(), pSign);
+    if (pSign < 0)
+      for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+        if (lChanged[lKind])
+          pStatistics.Own.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
+  };
+  if (!pLocked) {
+    ChangeOwnPart(true, [&](TStatistics* pStatistics) { lChange(*pStatistics); });
+    return;
   }
+  StoreImpliedEntries();
+  TStatistics& lStatistics = EnsureStatistics();
+  lChange(lStatistics);
+  // A part given back to a new child (a folder level that became the "[Files]" node)
+  // leaves nothing here: the block goes, as nobody can be using it.
+  if (pSign < 0 && lStatistics.Own.Count() == 0 && !lStatistics.Sum)
+    FreeStatistics(fStatistics.exchange(nullptr, std::memory_order_acq_rel), 0);
 }
 
 void TCustomFolderData::ChangeOwnStatistics(const TTotals& pTotals, int pSign)
@@ -1272,7 +1418,7 @@ void TCustomFolderData::TakeLevel(const TLevelSums& pSums, const std::function<R
       lCount = tKept.size();
     }
     if (lCount > 0)
-      ChangeOwnEntries(lEntries, lCount, 1);
+      TakeLevelEntries(lEntries, lCount);
   }
   TTotals lTotals;
   lTotals.Size = pSums.Size;
@@ -1566,7 +1712,7 @@ void TCustomFolderData::Assign(const Ref<IHierarchicalBase>& Source)
   if (IsLoadedScanFolder()) {
     fStatisticFlags = 0;
     fAgeIntervals = 0;
-    delete fStatistics.exchange(nullptr, std::memory_order_acq_rel);
+    FreeStatistics(fStatistics.exchange(nullptr, std::memory_order_acq_rel), fImplied.exchange(0));
   } else if (Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(Source))
     AssignDistributions(lProvider);
 }
@@ -1589,11 +1735,10 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
   if (lUsers) {
     GetUserSizeArray()->Assign(lUsers);
   } else {
-    {
-      TReadLockGuard lGuard(fLock);
-      if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-        lStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
-    }
+    ChangeOwnPart(false, [](TStatistics* pStatistics) {
+      if (pStatistics)
+        pStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
+    });
     StatisticsChanged();
   }
   // File ages: the subtree takes the provider's values, in the intervals of this node's
@@ -1645,11 +1790,10 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
     lChange[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
     MergeEntries(lChange[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
     ChangeOwnStatistics(lChange, 1, false);
-    {
-      TReadLockGuard lGuard(fLock);
-      if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-        lStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
-    }
+    ChangeOwnPart(false, [](TStatistics* pStatistics) {
+      if (pStatistics)
+        pStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
+    });
     StatisticsChanged();
   }
 }
@@ -1860,7 +2004,7 @@ size_t TCustomFolderData::HeapBytes() const
   TReadLockGuard lGuard(fLock);
   if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire)) {
     lBytes += sizeof(TStatistics) + lStatistics->Own.HeapBytes();
-    if (const Ref<TStatisticSum>& lSum = lStatistics->Sum) {
+    if (const TStatisticSum* lSum = KeptSum(lStatistics)) {
       lBytes += sizeof(TStatisticSum);
       for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
         lBytes += lKind.capacity() * sizeof(TStatisticEntry);
@@ -1880,7 +2024,7 @@ int TCustomFolderData::StoredStatisticCount() const
 {
   TReadLockGuard lGuard(fLock);
   const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
-  return lStatistics ? lStatistics->Own.Count() : 0;
+  return lStatistics ? lStatistics->Own.Count() + std::popcount(fImplied.load(std::memory_order_acquire)) : 0;
 }
 
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept

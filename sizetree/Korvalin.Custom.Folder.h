@@ -210,6 +210,11 @@ public:
   // KindKey (as TStatisticStore's AddSorted, Ensure, SetName); call StatisticsChanged
   // after a change.
   void ChangeOwnEntries(const TStatisticEntry* pEntries, size_t pCount, int pSign);
+  // The statistics of a folder level published into this node's own part (entries tagged
+  // and sorted as for ChangeOwnEntries); call StatisticsChanged after. A part that is still
+  // empty stores an owner or file-age entry that carries the level's whole totals (the
+  // sum of its extension entries) as its key only.
+  void TakeLevelEntries(const TStatisticEntry* pEntries, size_t pCount);
   void EnsureOwnEntry(TStatisticKey pKey);
   void SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pName);
   // The key id of pKey in the own part: the kind in the two top bits (key ids stay below
@@ -296,6 +301,19 @@ private:
   struct TRemoval;
   std::unique_ptr<TRemoval> BeginRemove(bool pUpdateParent);
   void EndRemove(TRemoval& pRemoval);
+  // The own part's entries, the implied ones (see fImplied) included; under the node lock.
+  std::vector<TStatisticEntry> OwnEntries(const TStatistics& pStatistics) const;
+  // The implied entries become stored ones (fImplied 0): before any change of the own part
+  // and before a sum is kept. The caller holds the node lock exclusively.
+  void StoreImpliedEntries();
+  // pChange(block) on the own part under the shared node lock, once no entry is implied;
+  // pEnsure: the block is made when missing (else pChange may get nil).
+  template <class TChange>
+  void ChangeOwnPart(bool pEnsure, TChange&& pChange);
+  // The kept sum of a block; nil while entries are implied. Under the node lock.
+  TStatisticSum* KeptSum(const TStatistics* pStatistics) const;
+  // Frees a block taken from the node (pImplied: its fImplied when taken).
+  static void FreeStatistics(TStatistics* pStatistics, uint8_t pImplied) noexcept;
   // Takes the child list away (the node keeps its statistics).
   Ref<TSubFolderList> DetachChildren();
   void CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory);
@@ -340,6 +358,12 @@ private:
   // number of file-age intervals (0: no file ages).
   uint8_t fStatisticFlags = 0;
   uint8_t fAgeIntervals = 0;
+  // The own part's kinds whose one entry is implied (cImpliedUser, cImpliedAge): the entry
+  // carries the sum of the part's extension entries and only its key is kept, in the
+  // block's place of the kept sum. Changed under the exclusive node lock.
+  std::atomic<uint8_t> fImplied{0};
+  static constexpr uint8_t cImpliedUser = 0x1;
+  static constexpr uint8_t cImpliedAge = 0x2;
   // Moves whenever the subtree statistics may have changed.
   std::atomic<uint64_t> fStatisticGeneration{0};
   // The own part and the kept sum; nil until first needed. Owned.

@@ -171,7 +171,7 @@ void TScanLevel::PublishTo(const Ref<IFolderData>& pNode)
   if (auto* lFolder = DynamicCast<TCustomFolderData>(pNode.get())) {
     TagStatistics();
     if (!fTagged.empty()) {
-      lFolder->ChangeOwnEntries(fTagged.data(), fTagged.size(), 1);
+      lFolder->TakeLevelEntries(fTagged.data(), fTagged.size());
       lFolder->StatisticsChanged();
     }
   } else {
