@@ -154,12 +154,11 @@ private:
 
   void WalkFolder(const Ref<IFolderData>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator)
   {
-    // The level's files node; it carries the statistics the root collects.
+    // The level collects the statistics a files node of the root collects; the node is
+    // made when the level is published, and only where the folder needs one.
     IKorvalinRoot* lRoot = pFolder->GetScanRoot().get();
-    const Ref<IFolderData> lFiles =
-        TCustomFolderData::CreateChild(nullptr, lRoot, htFileCollection, Ref<IHierarchicalBase>());
     TLevelLease lLevel;
-    lLevel->Begin(lFiles, fTopSizeList.get(), false);
+    lLevel->Begin(lRoot, fTopSizeList.get(), false);
 
     // How files are taken: what the enumerator tells of its raw entries spares every text;
     // a root without a file filter spares the include test.
@@ -206,7 +205,7 @@ private:
     }
     if (lSeen > 0 && lCounter)
       lCounter->AddFilesSeen(lSeen);
-    Publish(pFolder, lFiles, *lLevel);
+    Publish(pFolder, lRoot, *lLevel);
     ScanningEnded(pFolder);
   }
 
@@ -234,16 +233,22 @@ private:
       lNode->RunRequestedRefresh();
   }
 
-  // The level's sums go into its files node, and from there once to the folder and every
-  // ancestor; the files node stays as "[Files]" beside sub-folders.
-  static void Publish(const Ref<IFolderData>& pFolder, const Ref<IFolderData>& pFiles, TScanLevel& pLevel)
+  // The level's sums go once to the folder and every ancestor; beside sub-folders they
+  // stay in a files node, "[Files]".
+  static void Publish(const Ref<IFolderData>& pFolder, IKorvalinRoot* pRoot, TScanLevel& pLevel)
   {
     if (pLevel.Files() <= 0)
       return;
-    pLevel.PublishTo(pFiles);
-    pFolder->AddSizesRecursive(pFiles);
+    if (auto* lNode = DynamicCast<TCustomFolderData>(pFolder.get())) {
+      pLevel.PublishToFolder(*lNode);
+      return;
+    }
+    // Another kind of folder takes the sums from a files node.
+    const Ref<IFolderData> lFiles = TCustomFolderData::CreateChild(nullptr, pRoot, htFileCollection, nullptr);
+    pLevel.PublishTo(lFiles);
+    pFolder->AddSizesRecursive(lFiles);
     if (pFolder->GetPlainValue(Own(vt_Folders)) > 0)
-      pFiles->SetParentFolder(pFolder, true);
+      lFiles->SetParentFolder(pFolder, true);
   }
 
   void SubFolder(const Ref<IFolderData>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator)

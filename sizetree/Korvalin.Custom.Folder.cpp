@@ -16,6 +16,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -157,12 +158,24 @@ static_assert(TStatisticKeys::MaxKeys - 1 <= TCustomFolderData::cKindKeyMask, "k
 static_assert(TCustomFolderData::cStatisticKinds <= 4);
 
 // The block is made when a node first has a part of its own or keeps a sum: the folders
-// above the level holders mostly have neither.
+// above the level holders mostly have neither. A level holder's part mostly has one owner
+// and one file age, each carrying the level's whole totals: those two entries are implied
+// (the node's fImplied) and only their keys are kept, where a kept sum would be (a level
+// holder keeps none: it has no sub-folders).
 struct TCustomFolderData::TStatistics
 {
   TStatisticStore Own;
-  // The last subtree sum kept; guarded by the node lock.
-  Ref<TStatisticSum> Sum;
+  union {
+    // The last subtree sum kept, one counted reference (nil: none); while fImplied is 0.
+    // Guarded by the node lock.
+    TStatisticSum* Sum = nullptr;
+    // The key ids (without the kind) of the implied entries; their names are the same.
+    struct
+    {
+      TStatisticKeyId User;
+      TStatisticKeyId Age;
+    } Implied;
+  };
 };
 
 // The subtree statistics of a node at one generation, sorted by key id per kind; not
@@ -195,8 +208,10 @@ struct TCustomFolderData::TTotals
   TQivFileTime LastAccess;
   TQivFileTime LastChange;
   bool LongPaths = false;
-  // The source's subtree statistics per kind, sorted by key id.
-  std::vector<TStatisticEntry> Statistics[cStatisticKinds];
+  // The source's subtree statistics per kind, sorted by key id (nil: none of the kind);
+  // they point into Sum, which keeps them.
+  const std::vector<TStatisticEntry>* Statistics[cStatisticKinds] = {};
+  Ref<TStatisticSum> Sum;
 };
 
 // ---- views of the interfaces a folder answers besides its own chain ---------------------------
@@ -513,7 +528,137 @@ TCustomFolderData::TCustomFolderData(TCustomFolderData& pSource)
 
 TCustomFolderData::~TCustomFolderData()
 {
-  delete fStatistics.load(std::memory_order_acquire);
+  FreeStatistics(fStatistics.load(std::memory_order_acquire), fImplied.load(std::memory_order_acquire));
+}
+
+void TCustomFolderData::FreeStatistics(TStatistics* pStatistics, uint8_t pImplied) noexcept
+{
+  static_assert(sizeof(TStatistics) == sizeof(TStatisticStore) + sizeof(void*),
+                "the implied keys take no room of their own");
+  if (!pStatistics)
+    return;
+  if (pImplied == 0 && pStatistics->Sum)
+    pStatistics->Sum->Release();
+  delete pStatistics;
+}
+
+TCustomFolderData::TStatisticSum* TCustomFolderData::KeptSum(const TStatistics* pStatistics) const
+{
+  if (!pStatistics || fImplied.load(std::memory_order_acquire) != 0)
+    return nullptr;
+  return pStatistics->Sum;
+}
+
+std::vector<TStatisticEntry> TCustomFolderData::OwnEntries(const TStatistics& pStatistics) const
+{
+  std::vector<TStatisticEntry> lEntries = pStatistics.Own.Snapshot();
+  const uint8_t lImplied = fImplied.load(std::memory_order_acquire);
+  if (lImplied == 0)
+    return lEntries;
+  TStatisticValues lLevel;
+  for (const TStatisticEntry& lEntry : lEntries)
+    if ((lEntry.Key >> cKindShift) == TStatisticKeyId(cExtensionKind)) {
+      lLevel.Files += lEntry.Files;
+      lLevel.Size += lEntry.Size;
+      lLevel.Allocated += lEntry.Allocated;
+    }
+  auto lInsert = [&lEntries, &lLevel](int pKind, TStatisticKeyId pKey) {
+    const TStatisticEntry lEntry{KindKey(pKind, pKey), pKey, lLevel.Files, lLevel.Size, lLevel.Allocated};
+    const auto lAt =
+        std::lower_bound(lEntries.begin(), lEntries.end(), lEntry.Key,
+                         [](const TStatisticEntry& pEntry, TStatisticKeyId pId) { return pEntry.Key < pId; });
+    lEntries.insert(lAt, lEntry);
+  };
+  if ((lImplied & cImpliedUser) != 0)
+    lInsert(cUserKind, pStatistics.Implied.User);
+  if ((lImplied & cImpliedAge) != 0)
+    lInsert(cAgeKind, pStatistics.Implied.Age);
+  return lEntries;
+}
+
+void TCustomFolderData::StoreImpliedEntries()
+{
+  if (fImplied.load(std::memory_order_acquire) == 0)
+    return;
+  TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
+  const std::vector<TStatisticEntry> lEntries = OwnEntries(*lStatistics);
+  lStatistics->Own.AssignSorted(lEntries.data(), lEntries.size());
+  lStatistics->Sum = nullptr;
+  fImplied.store(0, std::memory_order_release);
+}
+
+template <class TChange>
+void TCustomFolderData::ChangeOwnPart(bool pEnsure, TChange&& pChange)
+{
+  for (;;) {
+    {
+      TReadLockGuard lGuard(fLock);
+      if (fImplied.load(std::memory_order_acquire) == 0) {
+        pChange(pEnsure ? &EnsureStatistics() : fStatistics.load(std::memory_order_acquire));
+        return;
+      }
+    }
+    TWriteLockGuard lGuard(fLock);
+    StoreImpliedEntries();
+  }
+}
+
+void TCustomFolderData::TakeLevelEntries(const TStatisticEntry* pEntries, size_t pCount)
+{
+  if (pCount == 0)
+    return;
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (!fStatistics.load(std::memory_order_acquire)) {
+      // The level's totals are the sum of its extension entries (every file has one); an
+      // owner or file age whose only entry carries them is implied.
+      TStatisticValues lLevel;
+      const TStatisticEntry* lKinds[cStatisticKinds] = {};
+      size_t lCounts[cStatisticKinds] = {};
+      for (size_t i = 0; i < pCount; ++i) {
+        const TStatisticKeyId lKind = pEntries[i].Key >> cKindShift;
+        if (lKind >= TStatisticKeyId(cStatisticKinds))
+          continue;
+        if (lCounts[lKind]++ == 0)
+          lKinds[lKind] = &pEntries[i];
+        if (lKind == TStatisticKeyId(cExtensionKind)) {
+          lLevel.Files += pEntries[i].Files;
+          lLevel.Size += pEntries[i].Size;
+          lLevel.Allocated += pEntries[i].Allocated;
+        }
+      }
+      auto lImplies = [&](int pKind) {
+        const TStatisticEntry* lEntry = lKinds[pKind];
+        return lCounts[cExtensionKind] > 0 && lCounts[pKind] == 1 && lEntry->Values() == lLevel &&
+               lEntry->Name == (lEntry->Key & cKindKeyMask);
+      };
+      uint8_t lImplied = 0;
+      if (lImplies(cUserKind))
+        lImplied |= cImpliedUser;
+      if (lImplies(cAgeKind))
+        lImplied |= cImpliedAge;
+      auto lNew = std::make_unique<TStatistics>();
+      if (lImplied == 0) {
+        lNew->Own.AssignSorted(pEntries, pCount);
+      } else {
+        thread_local std::vector<TStatisticEntry> tStored;
+        tStored.clear();
+        for (size_t i = 0; i < pCount; ++i) {
+          const TStatisticEntry* lEntry = &pEntries[i];
+          if (!((lImplied & cImpliedUser) != 0 && lEntry == lKinds[cUserKind]) &&
+              !((lImplied & cImpliedAge) != 0 && lEntry == lKinds[cAgeKind]))
+            tStored.push_back(*lEntry);
+        }
+        lNew->Own.AssignSorted(tStored.data(), tStored.size());
+        lNew->Implied.User = (lImplied & cImpliedUser) != 0 ? lKinds[cUserKind]->Key & cKindKeyMask : 0;
+        lNew->Implied.Age = (lImplied & cImpliedAge) != 0 ? lKinds[cAgeKind]->Key & cKindKeyMask : 0;
+      }
+      fStatistics.store(lNew.release(), std::memory_order_release);
+      fImplied.store(lImplied, std::memory_order_release);
+      return;
+    }
+  }
+  ChangeOwnEntries(pEntries, pCount, 1);
 }
 
 TCustomFolderData::TStatistics& TCustomFolderData::EnsureStatistics()
@@ -527,23 +672,29 @@ TCustomFolderData::TStatistics& TCustomFolderData::EnsureStatistics()
   return *lExpected;
 }
 
-void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
+TCustomFolderData::TStatisticKinds TCustomFolderData::StatisticKindsOf(IKorvalinRoot* pRoot, bool pDirectory)
 {
+  TStatisticKinds lKinds;
   if (!pRoot)
-    return;
+    return lKinds;
   // Folders of a loaded scan fetch their statistics from the scan when asked.
   if (pDirectory && (pRoot->GetState() & RootStateLoadedScan) != 0)
-    return;
-  const bool lExtensions = pRoot->GetDoExtensionsStatistics();
-  const bool lUsers = pRoot->GetDoUsersStatistics();
-  int lAgeIntervals = 0;
+    return lKinds;
+  lKinds.Extensions = pRoot->GetDoExtensionsStatistics();
+  lKinds.Users = pRoot->GetDoUsersStatistics();
   if (Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(pRoot))
     if (Ref<IFileAges> lAges = lProvider->GetFileAges())
-      lAgeIntervals = std::clamp(lAges->GetCount(), 0, int(UINT8_MAX));
-  if (!lExtensions && !lUsers && lAgeIntervals == 0)
+      lKinds.AgeIntervals = std::clamp(lAges->GetCount(), 0, int(UINT8_MAX));
+  return lKinds;
+}
+
+void TCustomFolderData::CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory)
+{
+  const TStatisticKinds lKinds = StatisticKindsOf(pRoot, pDirectory);
+  if (!lKinds.Extensions && !lKinds.Users && lKinds.AgeIntervals == 0)
     return;
-  fStatisticFlags = uint8_t(cCollects | (lExtensions ? cExtensions : 0) | (lUsers ? cUsers : 0));
-  fAgeIntervals = uint8_t(lAgeIntervals);
+  fStatisticFlags = uint8_t(cCollects | (lKinds.Extensions ? cExtensions : 0) | (lKinds.Users ? cUsers : 0));
+  fAgeIntervals = uint8_t(lKinds.AgeIntervals);
 }
 
 Ref<IFolderData> TCustomFolderData::CreateChild(const Ref<IHierarchicalElement>& pParentfolder, IKorvalinRoot* pRoot,
@@ -627,10 +778,10 @@ Ref<IInterface> TCustomFolderData::StoredStatistic(int pKind)
 {
   {
     TReadLockGuard lGuard(fLock);
-    if (const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-      if (const auto* lStored = dynamic_cast<const TStoredStatistics*>(lStatistics->Sum.get()))
-        if (lStored->Read[pKind])
-          return lStored->Values[pKind];
+    if (const auto* lStored =
+            dynamic_cast<const TStoredStatistics*>(KeptSum(fStatistics.load(std::memory_order_acquire))))
+      if (lStored->Read[pKind])
+        return lStored->Values[pKind];
   }
   // Read outside the lock: the store answers with a query of its own.
   Ref<IInterface> lValue;
@@ -648,12 +799,13 @@ Ref<IInterface> TCustomFolderData::StoredStatistic(int pKind)
   }
   Ref<TStatisticSum> lReplaced; // released after the lock
   TWriteLockGuard lGuard(fLock);
+  StoreImpliedEntries();
   TStatistics& lStatistics = EnsureStatistics();
-  auto* lStored = dynamic_cast<TStoredStatistics*>(lStatistics.Sum.get());
+  auto* lStored = dynamic_cast<TStoredStatistics*>(lStatistics.Sum);
   if (!lStored) {
     const Ref<TStoredStatistics> lNew = Make<TStoredStatistics>();
     lStored = lNew.get();
-    lReplaced = std::exchange(lStatistics.Sum, Ref<TStatisticSum>(lNew));
+    lReplaced = Ref<TStatisticSum>::Adopt(std::exchange(lStatistics.Sum, Ref<TStatisticSum>(lNew).Detach()));
   }
   if (lStored->Read[pKind])
     return lStored->Values[pKind]; // another reader was first
@@ -693,20 +845,17 @@ uint64_t TCustomFolderData::StatisticGeneration() const
 // goes only under the exclusive lock (see ChangeOwnStatistics).
 void TCustomFolderData::ChangeOwnEntries(const TStatisticEntry* pEntries, size_t pCount, int pSign)
 {
-  TReadLockGuard lGuard(fLock);
-  EnsureStatistics().Own.AddSorted(pEntries, pCount, pSign);
+  ChangeOwnPart(true, [&](TStatistics* pStatistics) { pStatistics->Own.AddSorted(pEntries, pCount, pSign); });
 }
 
 void TCustomFolderData::EnsureOwnEntry(TStatisticKey pKey)
 {
-  TReadLockGuard lGuard(fLock);
-  EnsureStatistics().Own.Ensure(pKey);
+  ChangeOwnPart(true, [&](TStatistics* pStatistics) { pStatistics->Own.Ensure(pKey); });
 }
 
 void TCustomFolderData::SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pName)
 {
-  TReadLockGuard lGuard(fLock);
-  EnsureStatistics().Own.SetName(pKey, pName);
+  ChangeOwnPart(true, [&](TStatistics* pStatistics) { pStatistics->Own.SetName(pKey, pName); });
 }
 
 void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
@@ -772,10 +921,10 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
     {
       TReadLockGuard lGuard(pFolder.fLock);
       TStatistics* lStatistics = pFolder.fStatistics.load(std::memory_order_acquire);
-      if (lStatistics && lStatistics->Sum && lStatistics->Sum->Generation == lPart.Generation)
-        return lStatistics->Sum;
+      if (TStatisticSum* lKept = pFolder.KeptSum(lStatistics); lKept && lKept->Generation == lPart.Generation)
+        return Ref<TStatisticSum>(lKept);
       if (lStatistics)
-        SplitKinds(lStatistics->Own.Snapshot(), *lSum);
+        SplitKinds(pFolder.OwnEntries(*lStatistics), *lSum);
       if (pFolder.fSubItems)
         for (int lIndex = 0; lIndex < pFolder.fSubItems->GetCount(); ++lIndex) {
           Ref<IFolderData> lChild = pFolder.fSubItems->GetItem(lIndex);
@@ -808,9 +957,10 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
     // node).
     if (lPart.Keep && !lPart.Children.empty()) {
       TWriteLockGuard lGuard(lPart.Folder->fLock);
+      lPart.Folder->StoreImpliedEntries();
       TStatistics& lStatistics = lPart.Folder->EnsureStatistics();
       if (!lStatistics.Sum || lStatistics.Sum->Generation <= lPart.Generation)
-        lStatistics.Sum = lPart.Sum;
+        Ref<TStatisticSum>::Adopt(std::exchange(lStatistics.Sum, Ref<TStatisticSum>(lPart.Sum).Detach()));
     }
     lFinished = std::move(lPart.Sum);
     lUnderWay.pop_back();
@@ -856,36 +1006,47 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SumOf(const Ref<TSubFol
 // level published before it became the "[Files]" node) take no room.
 void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign, bool pLocked)
 {
+  const std::vector<TStatisticEntry>* lKinds[cStatisticKinds];
+  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+    lKinds[lKind] = &pKinds[lKind];
+  ChangeOwnStatistics(lKinds, pSign, pLocked);
+}
+
+void TCustomFolderData::ChangeOwnStatistics(const std::vector<TStatisticEntry>* const* pKinds, int pSign, bool pLocked)
+{
   if (!CollectsStatistics())
     return;
   std::vector<TStatisticEntry> lTagged;
   bool lChanged[cStatisticKinds] = {};
   for (int lKind = 0; lKind < cStatisticKinds; ++lKind) {
-    const std::vector<TStatisticEntry>& lEntries = pKinds[lKind];
-    if (!HasKind(lKind) || lEntries.empty())
+    if (!HasKind(lKind) || !pKinds[lKind] || pKinds[lKind]->empty())
       continue;
     lChanged[lKind] = true;
-    for (TStatisticEntry lEntry : lEntries) {
+    for (TStatisticEntry lEntry : *pKinds[lKind]) {
       lEntry.Key = KindKey(lKind, lEntry.Key);
       lTagged.push_back(lEntry);
     }
   }
   if (lTagged.empty())
     return;
-  std::optional<TReadLockGuard> lGuard;
-  if (!pLocked)
-    lGuard.emplace(fLock);
-  TStatistics& lStatistics = EnsureStatistics();
-  lStatistics.Own.AddSorted(lTagged.data(), lTagged.size(), pSign);
-  if (pSign < 0) {
-    for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-      if (lChanged[lKind])
-        lStatistics.Own.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
-    // A part given back to a new child (a folder level that became the "[Files]" node)
-    // leaves nothing here: the block goes, as nobody can be using it.
-    if (pLocked && lStatistics.Own.Count() == 0 && !lStatistics.Sum)
-      delete fStatistics.exchange(nullptr, std::memory_order_acq_rel);
+  auto lChange = [&](TStatistics& pStatistics) {
+    pStatistics.Own.AddSorted(lTagged.data(), lTagged.size(), pSign);
+    if (pSign < 0)
+      for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+        if (lChanged[lKind])
+          pStatistics.Own.DropZeroEntries(KindKey(lKind, 0), KindKey(lKind, cKindKeyMask));
+  };
+  if (!pLocked) {
+    ChangeOwnPart(true, [&](TStatistics* pStatistics) { lChange(*pStatistics); });
+    return;
   }
+  StoreImpliedEntries();
+  TStatistics& lStatistics = EnsureStatistics();
+  lChange(lStatistics);
+  // A part given back to a new child (a folder level that became the "[Files]" node)
+  // leaves nothing here: the block goes, as nobody can be using it.
+  if (pSign < 0 && lStatistics.Own.Count() == 0 && !lStatistics.Sum)
+    FreeStatistics(fStatistics.exchange(nullptr, std::memory_order_acq_rel), 0);
 }
 
 void TCustomFolderData::ChangeOwnStatistics(const TTotals& pTotals, int pSign)
@@ -1105,7 +1266,7 @@ bool TCustomFolderData::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TF
 
 // ---- totals ------------------------------------------------------------------------------------
 
-void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals)
+void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals, bool pStatistics)
 {
   if (TCustomFolderData* lFolder = AsFolderNode(pSource.get())) {
     pTotals.Size = lFolder->GetSize();
@@ -1115,14 +1276,12 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
     pTotals.Compression = lFolder->GetCompression();
     pTotals.LastAccess = lFolder->LastAccessDateField();
     pTotals.LastChange = lFolder->LastChangeDateField();
-    if (lFolder->CollectsStatistics()) {
-      const Ref<TStatisticSum> lSum = lFolder->SubtreeSum(false);
-      if (lFolder->HasKind(cExtensionKind))
-        pTotals.Statistics[cExtensionKind] = lSum->Kinds[cExtensionKind];
-      if (lFolder->HasKind(cUserKind))
-        pTotals.Statistics[cUserKind] = lSum->Kinds[cUserKind];
-      if (lFolder->HasKind(cAgeKind))
-        pTotals.Statistics[cAgeKind] = lSum->Kinds[cAgeKind];
+    if (pStatistics && lFolder->CollectsStatistics()) {
+      // The sum is read where it is (it does not change once handed out), not copied.
+      pTotals.Sum = lFolder->SubtreeSum(false);
+      for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
+        if (lFolder->HasKind(lKind))
+          pTotals.Statistics[lKind] = &pTotals.Sum->Kinds[lKind];
     }
   } else {
     pTotals.Size = pSource->GetPlainValue(Own(vt_Size));
@@ -1133,10 +1292,17 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
         TCompressionStates::FromBits(static_cast<uint8_t>(pSource->GetPlainValue(CompressionStateColumn)));
     pTotals.LastAccess = pSource->GetLastAccessDate();
     pTotals.LastChange = pSource->GetLastChangeDate();
-    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetExtensionSizeArray().get()))
-      pTotals.Statistics[cExtensionKind] = lArray->Store().Snapshot();
-    if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetUserSizeArray().get()))
-      pTotals.Statistics[cUserKind] = lArray->Store().Snapshot();
+    if (pStatistics) {
+      pTotals.Sum = Make<TStatisticSum>();
+      if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetExtensionSizeArray().get())) {
+        pTotals.Sum->Kinds[cExtensionKind] = lArray->Store().Snapshot();
+        pTotals.Statistics[cExtensionKind] = &pTotals.Sum->Kinds[cExtensionKind];
+      }
+      if (auto* lArray = dynamic_cast<TCustomAssocSizeArray*>(pSource->GetUserSizeArray().get())) {
+        pTotals.Sum->Kinds[cUserKind] = lArray->Store().Snapshot();
+        pTotals.Statistics[cUserKind] = &pTotals.Sum->Kinds[cUserKind];
+      }
+    }
   }
   pTotals.LongPaths = pSource->GetFolderState().Contains(fsContainsLongPaths);
 }
@@ -1144,12 +1310,11 @@ void TCustomFolderData::SnapshotTotals(const Ref<IFolderData>& pSource, TTotals&
 // Changes this node only: dates (raised, never lowered), the totals as atomic adds, and
 // the statistics generation (the statistics themselves change in one node's own part,
 // before this).
-void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
+void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign, TQivFileTime pLimit)
 {
   if (CollectsStatistics())
     fStatisticGeneration.fetch_add(1, std::memory_order_acq_rel);
-  const TQivFileTime lLimit = KorvalinRoot() ? KorvalinRoot()->GetLatestPlausibleItemDate() : TQivFileTime();
-  auto lPlausible = [&lLimit](TQivFileTime pDate) { return lLimit.Date == 0 || pDate.Date <= lLimit.Date; };
+  auto lPlausible = [&pLimit](TQivFileTime pDate) { return pLimit.Date == 0 || pDate.Date <= pLimit.Date; };
   if (lPlausible(pTotals.LastAccess))
     RaiseLastAccessDateField(pTotals.LastAccess);
   if (lPlausible(pTotals.LastChange))
@@ -1165,27 +1330,133 @@ void TCustomFolderData::ApplyTotals(const TTotals& pTotals, int pSign)
   }
 }
 
+TQivFileTime TCustomFolderData::PlausibleDateLimit() const
+{
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  return lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
+}
+
+// The ancestors of a folder node, parent after child: counted references, so that they stay
+// while a walk uses them, and the folder nodes behind them.
+namespace {
+
+struct TFolderChainLink
+{
+  Ref<IHierarchicalElement> Element;
+  TCustomFolderData* Folder;
+};
+
+// pFirst and its ancestors as long as they are folder nodes; the first other kind of
+// parent as IFolderData in pOther (nil when the chain ends at the top).
+void CollectFolderChain(TCustomFolderData* pFirst, QVarLengthArray<TFolderChainLink, 32>& pChain,
+                        Ref<IFolderData>& pOther)
+{
+  Ref<IHierarchicalElement> lElement(static_cast<IHierarchicalElement*>(pFirst));
+  TCustomFolderData* lFolder = pFirst;
+  for (;;) {
+    Ref<IHierarchicalElement> lParent = lFolder->GetParent();
+    pChain.append({std::move(lElement), lFolder});
+    if (!lParent)
+      return;
+    lFolder = AsFolderNode(lParent.get());
+    if (!lFolder) {
+      pOther = Supports<IFolderData>(lParent);
+      return;
+    }
+    lElement = std::move(lParent);
+  }
+}
+
+} // namespace
+
+void TCustomFolderData::AddTotalsUpward(const TTotals& pTotals, const std::function<Ref<IFolderData>()>& pSource)
+{
+  // The chain from this node up, so that the topmost ancestor is updated first.
+  QVarLengthArray<TFolderChainLink, 32> lChain;
+  Ref<IFolderData> lOther;
+  CollectFolderChain(this, lChain, lOther);
+  // Another kind of node carries the sizes on to its own ancestors.
+  if (lOther)
+    lOther->AddSizesRecursive(pSource());
+  // The nodes of a chain mostly share their root: its limit is asked once per root.
+  IHierarchicalRoot* lRoot = nullptr;
+  TQivFileTime lLimit;
+  for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex) {
+    TCustomFolderData* lFolder = lChain[lIndex].Folder;
+    if (lIndex == lChain.size() - 1 || lFolder->RootPointer() != lRoot) {
+      lRoot = lFolder->RootPointer();
+      lLimit = lFolder->PlausibleDateLimit();
+    }
+    lFolder->ApplyTotals(pTotals, 1, lLimit);
+  }
+}
+
 void TCustomFolderData::AddSizesRecursive(const Ref<IFolderData>& pSource)
 {
   TTotals lTotals;
-  SnapshotTotals(pSource, lTotals);
+  SnapshotTotals(pSource, lTotals, true);
   // The statistics are stored once, here; the walk up moves the generations.
   ChangeOwnStatistics(lTotals, 1);
-  // The chain from this node up, so that the topmost ancestor is updated first.
-  QVarLengthArray<Ref<IFolderData>, 32> lChain;
-  Ref<IFolderData> lNode(this);
-  while (lNode) {
-    TCustomFolderData* lFolder = AsFolderNode(lNode.get());
-    if (!lFolder) {
-      // Another kind of node carries the sizes on to its own ancestors.
-      lNode->AddSizesRecursive(pSource);
-      break;
+  AddTotalsUpward(lTotals, [&pSource] { return pSource; });
+}
+
+void TCustomFolderData::TakeLevel(const TLevelSums& pSums, const std::function<Ref<IFolderData>()>& pMakeNode)
+{
+  if (pSums.Count > 0 && CollectsStatistics()) {
+    // The kinds this folder collects, as ChangeOwnStatistics keeps them.
+    thread_local std::vector<TStatisticEntry> tKept;
+    const TStatisticEntry* lEntries = pSums.Entries;
+    size_t lCount = pSums.Count;
+    const bool lAll = std::all_of(pSums.Entries, pSums.Entries + pSums.Count, [this](const TStatisticEntry& pEntry) {
+      return HasKind(int(pEntry.Key >> cKindShift));
+    });
+    if (!lAll) {
+      tKept.clear();
+      std::copy_if(pSums.Entries, pSums.Entries + pSums.Count, std::back_inserter(tKept),
+                   [this](const TStatisticEntry& pEntry) { return HasKind(int(pEntry.Key >> cKindShift)); });
+      lEntries = tKept.data();
+      lCount = tKept.size();
     }
-    lChain.append(lNode);
-    lNode = lFolder->GetParentFolder();
+    if (lCount > 0)
+      TakeLevelEntries(lEntries, lCount);
   }
-  for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex)
-    static_cast<TCustomFolderData*>(AsFolderNode(lChain[lIndex].get()))->ApplyTotals(lTotals, 1);
+  TTotals lTotals;
+  lTotals.Size = pSums.Size;
+  lTotals.Allocated = pSums.Allocated;
+  lTotals.Files = pSums.Files;
+  lTotals.Compression = pSums.Compression;
+  lTotals.LastAccess = pSums.LastAccess;
+  lTotals.LastChange = pSums.LastChange;
+  lTotals.LongPaths = pSums.LongPaths;
+  AddTotalsUpward(lTotals, pMakeNode);
+}
+
+void TCustomFolderData::AttachLevel(const Ref<IFolderData>& pLevel)
+{
+  TCustomFolderData* lLevel = AsFolderNode(pLevel.get());
+  if (!lLevel) {
+    AddSizesRecursive(pLevel);
+    pLevel->SetParentFolder(SelfRef(), true);
+    return;
+  }
+  lLevel->ExchangeParent(Ref<IHierarchicalElement>(this));
+  bool lAdded = false;
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (!GetFolderState().Contains(fsRemoving)) {
+      AppendChild(pLevel);
+      lAdded = true;
+    }
+  }
+  TTotals lTotals;
+  // A folder being removed takes no child: it keeps the level's statistics in its own
+  // part, as it keeps the level's totals.
+  SnapshotTotals(pLevel, lTotals, !lAdded);
+  if (!lAdded)
+    ChangeOwnStatistics(lTotals, 1);
+  else if (GetFolderState().Contains(fsShownInView))
+    pLevel->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
+  AddTotalsUpward(lTotals, [&pLevel] { return pLevel; });
 }
 
 void TCustomFolderData::SubSizesRecursive(const Ref<IFolderData>& pSource, bool pNotify)
@@ -1193,7 +1464,7 @@ void TCustomFolderData::SubSizesRecursive(const Ref<IFolderData>& pSource, bool 
   if (!RootPointer())
     return;
   TTotals lTotals;
-  SnapshotTotals(pSource, lTotals);
+  SnapshotTotals(pSource, lTotals, true);
   ChangeOwnStatistics(lTotals, -1);
   SubTotalsUpward(lTotals, pSource, pNotify);
 }
@@ -1216,7 +1487,7 @@ void TCustomFolderData::SubTotalsUpward(const TTotals& pTotals, const Ref<IFolde
   }
   for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex) {
     TCustomFolderData* lFolder = AsFolderNode(lChain[lIndex].get());
-    lFolder->ApplyTotals(pTotals, -1);
+    lFolder->ApplyTotals(pTotals, -1, lFolder->PlausibleDateLimit());
     if (pNotify)
       NotifyRoot(lFolder->RootPointer(), Ref<IHierarchicalObject>(lFolder), tvoChanged);
   }
@@ -1233,15 +1504,16 @@ int64_t TCustomFolderData::IncrementFolderCount()
 {
   const int64_t lCount = AddToFoldersCount(1);
   // Every ancestor in a loop; another kind of node counts on to its own ancestors.
-  Ref<IFolderData> lParent = GetParentFolder();
+  Ref<IHierarchicalElement> lParent = GetParent();
   while (lParent) {
     TCustomFolderData* lFolder = AsFolderNode(lParent.get());
     if (!lFolder) {
-      lParent->IncrementFolderCount();
+      if (const Ref<IFolderData> lOther = Supports<IFolderData>(lParent))
+        lOther->IncrementFolderCount();
       break;
     }
     lFolder->AddToFoldersCount(1);
-    lParent = lFolder->GetParentFolder();
+    lParent = lFolder->GetParent();
   }
   return lCount;
 }
@@ -1440,7 +1712,7 @@ void TCustomFolderData::Assign(const Ref<IHierarchicalBase>& Source)
   if (IsLoadedScanFolder()) {
     fStatisticFlags = 0;
     fAgeIntervals = 0;
-    delete fStatistics.exchange(nullptr, std::memory_order_acq_rel);
+    FreeStatistics(fStatistics.exchange(nullptr, std::memory_order_acq_rel), fImplied.exchange(0));
   } else if (Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(Source))
     AssignDistributions(lProvider);
 }
@@ -1463,11 +1735,10 @@ void TCustomFolderData::AssignDistributions(const Ref<IDistributionProvider>& pP
   if (lUsers) {
     GetUserSizeArray()->Assign(lUsers);
   } else {
-    {
-      TReadLockGuard lGuard(fLock);
-      if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-        lStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
-    }
+    ChangeOwnPart(false, [](TStatistics* pStatistics) {
+      if (pStatistics)
+        pStatistics->Own.RemoveRange(KindKey(cUserKind, 0), KindKey(cUserKind, cKindKeyMask));
+    });
     StatisticsChanged();
   }
   // File ages: the subtree takes the provider's values, in the intervals of this node's
@@ -1519,11 +1790,10 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
     lChange[cAgeKind] = lSource->SubtreeSum(false)->Kinds[cAgeKind];
     MergeEntries(lChange[cAgeKind], SubtreeSum(false)->Kinds[cAgeKind], -1);
     ChangeOwnStatistics(lChange, 1, false);
-    {
-      TReadLockGuard lGuard(fLock);
-      if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire))
-        lStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
-    }
+    ChangeOwnPart(false, [](TStatistics* pStatistics) {
+      if (pStatistics)
+        pStatistics->Own.DropZeroEntries(KindKey(cAgeKind, 0), KindKey(cAgeKind, cKindKeyMask));
+    });
     StatisticsChanged();
   }
 }
@@ -1734,7 +2004,7 @@ size_t TCustomFolderData::HeapBytes() const
   TReadLockGuard lGuard(fLock);
   if (TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire)) {
     lBytes += sizeof(TStatistics) + lStatistics->Own.HeapBytes();
-    if (const Ref<TStatisticSum>& lSum = lStatistics->Sum) {
+    if (const TStatisticSum* lSum = KeptSum(lStatistics)) {
       lBytes += sizeof(TStatisticSum);
       for (const std::vector<TStatisticEntry>& lKind : lSum->Kinds)
         lBytes += lKind.capacity() * sizeof(TStatisticEntry);
@@ -1754,7 +2024,7 @@ int TCustomFolderData::StoredStatisticCount() const
 {
   TReadLockGuard lGuard(fLock);
   const TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
-  return lStatistics ? lStatistics->Own.Count() : 0;
+  return lStatistics ? lStatistics->Own.Count() + std::popcount(fImplied.load(std::memory_order_acquire)) : 0;
 }
 
 void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept

@@ -28,6 +28,7 @@
 #include "sizetree/Korvalin.Custom.Node.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -209,6 +210,11 @@ public:
   // KindKey (as TStatisticStore's AddSorted, Ensure, SetName); call StatisticsChanged
   // after a change.
   void ChangeOwnEntries(const TStatisticEntry* pEntries, size_t pCount, int pSign);
+  // The statistics of a folder level published into this node's own part (entries tagged
+  // and sorted as for ChangeOwnEntries); call StatisticsChanged after. A part that is still
+  // empty stores an owner or file-age entry that carries the level's whole totals (the
+  // sum of its extension entries) as its key only.
+  void TakeLevelEntries(const TStatisticEntry* pEntries, size_t pCount);
   void EnsureOwnEntry(TStatisticKey pKey);
   void SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pName);
   // The key id of pKey in the own part: the kind in the two top bits (key ids stay below
@@ -221,6 +227,40 @@ public:
   }
   // Moves the generation of this node and of its ancestors.
   void StatisticsChanged();
+
+  // ---- publishing a scanned folder level (one scan thread per folder) ----
+  // The statistics kinds a node of pRoot collects (see CreateStatistics): pDirectory for a
+  // folder, else a file or "[Files]" node.
+  struct TStatisticKinds
+  {
+    bool Extensions = false;
+    bool Users = false;
+    int AgeIntervals = 0;
+  };
+  static TStatisticKinds StatisticKindsOf(IKorvalinRoot* pRoot, bool pDirectory);
+  // The sums of the files of one folder level, summed by a scan thread (TScanLevel).
+  struct TLevelSums
+  {
+    int64_t Size = 0;
+    int64_t Allocated = 0;
+    int64_t Files = 0;
+    TCompressionStates Compression;
+    TQivFileTime LastAccess;
+    TQivFileTime LastChange;
+    bool LongPaths = false;
+    // Tagged by KindKey and sorted by key id; not owned.
+    const TStatisticEntry* Entries = nullptr;
+    size_t Count = 0;
+  };
+  // The level of a folder without sub-folders: its statistics become the folder's own part
+  // and its totals reach the folder and every ancestor, once each. pMakeNode makes a
+  // free-standing level node of the same sums, asked for only when an ancestor is another
+  // kind of node (which takes the sizes from such a node).
+  void TakeLevel(const TLevelSums& pSums, const std::function<Ref<IFolderData>()>& pMakeNode);
+  // pLevel, a free-standing "[Files]" node that holds the level of a folder with
+  // sub-folders, becomes the folder's "[Files]" node; its totals reach the folder and every
+  // ancestor once, and its statistics stay in it (the folder's sum reads them there).
+  void AttachLevel(const Ref<IFolderData>& pLevel);
   // Whether this node collects the statistics of kind pKind (a folder of a loaded scan
   // answers its statistics from the scan instead).
   bool HasKind(int pKind) const;
@@ -239,6 +279,8 @@ private:
   // pKinds: cStatisticKinds lists, sorted by key id. pLocked: the caller holds the node
   // lock exclusively.
   void ChangeOwnStatistics(const std::vector<TStatisticEntry>* pKinds, int pSign, bool pLocked);
+  // The same with a list per kind that may be nil (nothing of that kind).
+  void ChangeOwnStatistics(const std::vector<TStatisticEntry>* const* pKinds, int pSign, bool pLocked);
   // The subtree statistics of pChild (nil: none) and of the children in pChildren.
   static Ref<TStatisticSum> SumOf(IInterface* pChild);
   static Ref<TStatisticSum> SumOf(const Ref<TSubFolderList>& pChildren);
@@ -249,20 +291,41 @@ private:
   TStatistics& EnsureStatistics();
   // The totals of pTotals taken from this node and its ancestors, parent first.
   void SubTotalsUpward(const TTotals& pTotals, const Ref<IFolderData>& pSource, bool pNotify);
+  // The totals of pTotals added to this node and its ancestors, the topmost first; an
+  // ancestor of another kind takes the sizes of pSource (made when needed) to its own
+  // ancestors.
+  void AddTotalsUpward(const TTotals& pTotals, const std::function<Ref<IFolderData>()>& pSource);
   // Remove in two parts around the children: the first takes the folder out of the tree's
   // totals (pUpdateParent) and its children away (nil when the folder is gone already);
   // the second, after the children, leaves the parent and ends the node.
   struct TRemoval;
   std::unique_ptr<TRemoval> BeginRemove(bool pUpdateParent);
   void EndRemove(TRemoval& pRemoval);
+  // The own part's entries, the implied ones (see fImplied) included; under the node lock.
+  std::vector<TStatisticEntry> OwnEntries(const TStatistics& pStatistics) const;
+  // The implied entries become stored ones (fImplied 0): before any change of the own part
+  // and before a sum is kept. The caller holds the node lock exclusively.
+  void StoreImpliedEntries();
+  // pChange(block) on the own part under the shared node lock, once no entry is implied;
+  // pEnsure: the block is made when missing (else pChange may get nil).
+  template <class TChange>
+  void ChangeOwnPart(bool pEnsure, TChange&& pChange);
+  // The kept sum of a block; nil while entries are implied. Under the node lock.
+  TStatisticSum* KeptSum(const TStatistics* pStatistics) const;
+  // Frees a block taken from the node (pImplied: its fImplied when taken).
+  static void FreeStatistics(TStatistics* pStatistics, uint8_t pImplied) noexcept;
   // Takes the child list away (the node keeps its statistics).
   Ref<TSubFolderList> DetachChildren();
   void CreateStatistics(IKorvalinRoot* pRoot, bool pDirectory);
   // The interval of the item's file age (a file without date is in the last), or -1
   // (no intervals, or the item is no file-system item).
   int AgeIntervalOf(const Ref<IMetaDataFormatter>& pItem);
-  void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals);
-  void ApplyTotals(const TTotals& pTotals, int pSign);
+  // pStatistics: the source's subtree statistics too.
+  static void SnapshotTotals(const Ref<IFolderData>& pSource, TTotals& pTotals, bool pStatistics);
+  // pLimit: the latest plausible item date of the node's root (0: any date).
+  void ApplyTotals(const TTotals& pTotals, int pSign, TQivFileTime pLimit);
+  // The latest plausible item date of the node's root (0: any date or no root).
+  TQivFileTime PlausibleDateLimit() const;
   bool IsLoadedScanFolder() const;
   // The enumerator of a loaded scan standing on this folder (its statistics and largest
   // files come from the scan's store); nil for other folders.
@@ -295,6 +358,12 @@ private:
   // number of file-age intervals (0: no file ages).
   uint8_t fStatisticFlags = 0;
   uint8_t fAgeIntervals = 0;
+  // The own part's kinds whose one entry is implied (cImpliedUser, cImpliedAge): the entry
+  // carries the sum of the part's extension entries and only its key is kept, in the
+  // block's place of the kept sum. Changed under the exclusive node lock.
+  std::atomic<uint8_t> fImplied{0};
+  static constexpr uint8_t cImpliedUser = 0x1;
+  static constexpr uint8_t cImpliedAge = 0x2;
   // Moves whenever the subtree statistics may have changed.
   std::atomic<uint64_t> fStatisticGeneration{0};
   // The own part and the kept sum; nil until first needed. Owned.

@@ -31,6 +31,27 @@ thread_local TScanLevel::TAgeRules tLevelAgeRules;
 
 void TScanLevel::Begin(const Ref<IFolderData>& pLevelNode, ITopSizeList* pTopSizeList, bool pTopCheckForDuplicates)
 {
+  // A level node of the size tree tells its kinds without making the statistics' views.
+  auto* lFolder = DynamicCast<TCustomFolderData>(pLevelNode.get());
+  if (lFolder && lFolder->GetHierarchicalObjectType() != htFileCollection)
+    lFolder = nullptr;
+  const bool lExtensions =
+      lFolder ? lFolder->HasKind(TCustomFolderData::cExtensionKind) : bool(pLevelNode->GetExtensionSizeArray());
+  const bool lOwners = lFolder ? lFolder->HasKind(TCustomFolderData::cUserKind) : bool(pLevelNode->GetUserSizeArray());
+  const bool lAgesKind = lFolder ? lFolder->HasKind(TCustomFolderData::cAgeKind)
+                                 : bool(pLevelNode->GetFileAgeDistribution(nullptr, dtNone));
+  Begin(lExtensions, lOwners, lAgesKind, pLevelNode->GetScanRoot().get(), pTopSizeList, pTopCheckForDuplicates);
+}
+
+void TScanLevel::Begin(IKorvalinRoot* pRoot, ITopSizeList* pTopSizeList, bool pTopCheckForDuplicates)
+{
+  const TCustomFolderData::TStatisticKinds lKinds = TCustomFolderData::StatisticKindsOf(pRoot, false);
+  Begin(lKinds.Extensions, lKinds.Users, lKinds.AgeIntervals > 0, pRoot, pTopSizeList, pTopCheckForDuplicates);
+}
+
+void TScanLevel::Begin(bool pExtensions, bool pOwners, bool pAges, IKorvalinRoot* pRoot, ITopSizeList* pTopSizeList,
+                       bool pTopCheckForDuplicates)
+{
   fSize = fAllocated = fFiles = 0;
   fCompression = {};
   fLastAccess = {};
@@ -43,19 +64,13 @@ void TScanLevel::Begin(const Ref<IFolderData>& pLevelNode, ITopSizeList* pTopSiz
   fTopSizeList = pTopSizeList;
   fTopCheckForDuplicates = pTopCheckForDuplicates;
   fLongPathLength = TModelSettings::Current()->LongPathLength;
-  // A level node of the size tree tells its kinds without making the statistics' views.
-  auto* lFolder = DynamicCast<TCustomFolderData>(pLevelNode.get());
-  if (lFolder && lFolder->GetHierarchicalObjectType() != htFileCollection)
-    lFolder = nullptr;
-  fExtensions =
-      lFolder ? lFolder->HasKind(TCustomFolderData::cExtensionKind) : bool(pLevelNode->GetExtensionSizeArray());
-  fOwners = lFolder ? lFolder->HasKind(TCustomFolderData::cUserKind) : bool(pLevelNode->GetUserSizeArray());
-  const bool lAgesKind = lFolder ? lFolder->HasKind(TCustomFolderData::cAgeKind)
-                                 : bool(pLevelNode->GetFileAgeDistribution(nullptr, dtNone));
-  IKorvalinRoot* lRoot = pLevelNode->GetScanRoot().get();
+  fExtensions = pExtensions;
+  fOwners = pOwners;
+  IKorvalinRoot* lRoot = pRoot;
+  fRoot = pRoot;
   fPlausibleLimit = lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
   fAges = nullptr;
-  if (lAgesKind) {
+  if (pAges) {
     TAgeRules& lRules = tLevelAgeRules;
     const auto lClock = std::chrono::steady_clock::now();
     if (lRules.Root != lRoot || lClock - lRules.Read >= std::chrono::seconds(1)) {
@@ -154,25 +169,9 @@ void TScanLevel::PublishTo(const Ref<IFolderData>& pNode)
   lTotals->SetCompression(fCompression);
   pNode->AddSizes(Ref<IMetaDataFormatter>(lTotals), {});
   if (auto* lFolder = DynamicCast<TCustomFolderData>(pNode.get())) {
-    auto lTag = [this](const TStatisticAccumulator& pKind, int pKindIndex) {
-      for (const TStatisticEntry& lEntry : pKind.Entries()) {
-        TStatisticEntry lTagged = lEntry;
-        lTagged.Key = TCustomFolderData::KindKey(pKindIndex, lEntry.Key);
-        fTagged.push_back(lTagged);
-      }
-    };
-    lTag(fExtensionSums, TCustomFolderData::cExtensionKind);
-    lTag(fOwnerSums, TCustomFolderData::cUserKind);
-    for (size_t i = 0; i < fAgeSums.size(); ++i)
-      if (!fAgeSums[i].IsZero()) {
-        const TStatisticKeyId lKey = TStatisticKeyId(i + 1);
-        fTagged.push_back({TCustomFolderData::KindKey(TCustomFolderData::cAgeKind, lKey), lKey, fAgeSums[i].Files,
-                           fAgeSums[i].Size, fAgeSums[i].Allocated});
-      }
+    TagStatistics();
     if (!fTagged.empty()) {
-      std::sort(fTagged.begin(), fTagged.end(),
-                [](const TStatisticEntry& pA, const TStatisticEntry& pB) { return pA.Key < pB.Key; });
-      lFolder->ChangeOwnEntries(fTagged.data(), fTagged.size(), 1);
+      lFolder->TakeLevelEntries(fTagged.data(), fTagged.size());
       lFolder->StatisticsChanged();
     }
   } else {
@@ -199,6 +198,58 @@ void TScanLevel::PublishTo(const Ref<IFolderData>& pNode)
     pNode->UpdateLastChangeDate(fLastChange);
   if (fLongPaths)
     pNode->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+}
+
+void TScanLevel::TagStatistics()
+{
+  fTagged.clear();
+  auto lTag = [this](const TStatisticAccumulator& pKind, int pKindIndex) {
+    for (const TStatisticEntry& lEntry : pKind.Entries()) {
+      TStatisticEntry lTagged = lEntry;
+      lTagged.Key = TCustomFolderData::KindKey(pKindIndex, lEntry.Key);
+      fTagged.push_back(lTagged);
+    }
+  };
+  lTag(fExtensionSums, TCustomFolderData::cExtensionKind);
+  lTag(fOwnerSums, TCustomFolderData::cUserKind);
+  for (size_t i = 0; i < fAgeSums.size(); ++i)
+    if (!fAgeSums[i].IsZero()) {
+      const TStatisticKeyId lKey = TStatisticKeyId(i + 1);
+      fTagged.push_back({TCustomFolderData::KindKey(TCustomFolderData::cAgeKind, lKey), lKey, fAgeSums[i].Files,
+                         fAgeSums[i].Size, fAgeSums[i].Allocated});
+    }
+  // The kinds follow each other in the order of their tags, each sorted already.
+  if (!std::is_sorted(fTagged.begin(), fTagged.end(),
+                      [](const TStatisticEntry& pA, const TStatisticEntry& pB) { return pA.Key < pB.Key; }))
+    std::sort(fTagged.begin(), fTagged.end(),
+              [](const TStatisticEntry& pA, const TStatisticEntry& pB) { return pA.Key < pB.Key; });
+}
+
+void TScanLevel::PublishToFolder(TCustomFolderData& pFolder)
+{
+  if (fFiles <= 0)
+    return;
+  const auto lMakeNode = [this] {
+    const Ref<IFolderData> lNode = TCustomFolderData::CreateChild(nullptr, fRoot, htFileCollection, nullptr);
+    PublishTo(lNode);
+    return lNode;
+  };
+  if (pFolder.GetPlainValue(Own(vt_Folders)) > 0) {
+    pFolder.AttachLevel(lMakeNode());
+    return;
+  }
+  TagStatistics();
+  TCustomFolderData::TLevelSums lSums;
+  lSums.Size = fSize;
+  lSums.Allocated = fAllocated;
+  lSums.Files = fFiles;
+  lSums.Compression = fCompression;
+  lSums.LastAccess = fLastAccess;
+  lSums.LastChange = fLastChange;
+  lSums.LongPaths = fLongPaths;
+  lSums.Entries = fTagged.data();
+  lSums.Count = fTagged.size();
+  pFolder.TakeLevel(lSums, lMakeNode);
 }
 
 void TScanLevel::ProcessFile(const Ref<IFolderData>& pFolderData, const Ref<IBasicSizeData>& pFileSizeData,

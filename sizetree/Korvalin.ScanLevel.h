@@ -19,6 +19,8 @@
 
 #include <vector>
 
+class TCustomFolderData;
+
 class TScanLevel
 {
 public:
@@ -28,6 +30,9 @@ public:
   // every file added; pTopCheckForDuplicates: a member with the same path is updated
   // instead.
   void Begin(const Ref<IFolderData>& pLevelNode, ITopSizeList* pTopSizeList, bool pTopCheckForDuplicates);
+  // The same for a level whose node is made when it is published: the statistics a
+  // "[Files]" node of pRoot collects.
+  void Begin(IKorvalinRoot* pRoot, ITopSizeList* pTopSizeList, bool pTopCheckForDuplicates);
   // Adds the included file pItem with the sizes the root's filter gave it. pRaw (may be
   // nil) tells what the enumerator has of the entry without text.
   void AddFile(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw, int64_t pSize, int64_t pAllocated,
@@ -36,6 +41,10 @@ public:
   // Puts the sums into pNode (a free-standing level node): totals, statistics, the newest
   // dates and fsContainsLongPaths. Nothing when no file was added.
   void PublishTo(const Ref<IFolderData>& pNode);
+  // Puts the sums of the level of pFolder, a folder node of the size tree: a folder with
+  // sub-folders gets them in a new "[Files]" node (PublishTo), one without keeps them
+  // itself (TCustomFolderData::TakeLevel). Nothing when no file was added.
+  void PublishToFolder(TCustomFolderData& pFolder);
 
   // A level of the one file pFindData with the sizes pFileSizeData, added to pFolderData
   // (a free-standing node): Begin, AddFile and PublishTo at once.
@@ -47,6 +56,12 @@ public:
   struct TAgeRules;
 
 private:
+  // What Begin does once the kinds are known.
+  void Begin(bool pExtensions, bool pOwners, bool pAges, IKorvalinRoot* pRoot, ITopSizeList* pTopSizeList,
+             bool pTopCheckForDuplicates);
+  // The statistics of the level in fTagged, tagged with their kinds and sorted by key id.
+  void TagStatistics();
+  IKorvalinRoot* fRoot = nullptr; // of the level; not owned
   int64_t fSize = 0;
   int64_t fAllocated = 0;
   int64_t fFiles = 0;

@@ -265,6 +265,50 @@ TEST_F(ScanEngineTree, StatisticsAgreeWithAnIndependentCount)
   }
 }
 
+// A finished folder level reaches its folder and every ancestor once: the statistics
+// generation of the tree's top moves once per folder level with files, and the level's
+// statistics are stored once, by the folder without sub-folders or by the "[Files]" node
+// beside them, never also by the folder.
+TEST_F(ScanEngineTree, EachLevelIsPublishedOnceAndStoredOnce)
+{
+  for (const int lThreads : {1, 4}) {
+    SCOPED_TRACE(::testing::Message() << lThreads << " threads");
+    const Ref<TEngineTestRoot> lRoot = Make<TEngineTestRoot>();
+    lRoot->Users = true;
+    lRoot->Extensions = true;
+    lRoot->Ages = Make<TFileAges>(true);
+    const Ref<TFolderData> lFolder = ScanTree(lRoot.get(), sRoot, lThreads);
+    std::map<QByteArray, Ref<IFolderData>> lNodes;
+    CollectFolders(lFolder, QByteArray(), lNodes);
+    uint64_t lLevelsWithFiles = 0;
+    for (const auto& [lPath, lTotals] : sFound->Folders) {
+      int64_t lOwnFiles = lTotals.Files;
+      for (const auto& lChild : sFound->Folders)
+        if (!lChild.first.isEmpty() && lChild.first != lPath && TFoundTree::Ancestors(lChild.first).last() == lPath)
+          lOwnFiles -= lChild.second.Files;
+      if (lOwnFiles == 0)
+        continue;
+      ++lLevelsWithFiles;
+      SCOPED_TRACE(lPath.toStdString());
+      ASSERT_TRUE(lNodes.count(lPath));
+      auto* lNode = dynamic_cast<TCustomFolderData*>(lNodes.at(lPath).get());
+      ASSERT_TRUE(lNode);
+      auto* lFiles = dynamic_cast<TCustomFolderData*>(lNode->GetFilesNode().get());
+      if (lTotals.Folders > 0) {
+        ASSERT_TRUE(lFiles);
+        EXPECT_EQ(lNode->StoredStatisticCount(), 0);
+        EXPECT_GT(lFiles->StoredStatisticCount(), 0);
+      } else {
+        EXPECT_FALSE(lFiles);
+        EXPECT_GT(lNode->StoredStatisticCount(), 0);
+      }
+    }
+    ASSERT_GT(lLevelsWithFiles, 1u);
+    EXPECT_EQ(lFolder->StatisticGeneration(), lLevelsWithFiles);
+    lFolder->Remove(false);
+  }
+}
+
 // Names as the system gives them: an extension of 33 characters is none, one of 32 is
 // kept; a file whose path reaches the long-path length marks its folder and every
 // ancestor, and no other folder.
