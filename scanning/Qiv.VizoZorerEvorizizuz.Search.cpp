@@ -14,7 +14,7 @@ class TSharedSearchRoots : public TDSMCustomRoots, public virtual ISearchRootLis
 };
 
 std::mutex gSearchInstanceLock;
-Ref<ISearch> gSearchInstance;        // guarded by gSearchInstanceLock
+Ref<ISearch> gSearchInstance;         // guarded by gSearchInstanceLock
 bool gSearchInstanceResolved = false; // guarded by gSearchInstanceLock
 
 std::mutex gSearchContainerInstanceLock;
@@ -269,8 +269,8 @@ TSearchContainer::TSearchContainer()
   fSearchRoots = lRoots;
   fSearches = Make<TConcurrentDictionary<TPresenterID, Ref<ISearch>>>();
   Ref<ISearchRootList> lFollowed = lRoots;
-  fSearchCollection = Make<TSearchCollection>(
-      [lFollowed]() -> Ref<TSearchResults> { return Make<TSearchResultList>(lFollowed); });
+  fSearchCollection =
+      Make<TSearchCollection>([lFollowed]() -> Ref<TSearchResults> { return Make<TSearchResultList>(lFollowed); });
 }
 
 Ref<IScanRoots> TSearchContainer::GetSearchRoots()

@@ -107,7 +107,8 @@ private:
 
   QString fLastSeenPath;
   QMutex fLock; // guards fLastSeenPath only; tried, never waited for
-  TSlimReaderWriterLock fFieldsLock; // guards fScanErrors, fCancellationToken, fSearchThreadPool, fSearchRoots, fSearchPaths
+  TSlimReaderWriterLock
+      fFieldsLock; // guards fScanErrors, fCancellationToken, fSearchThreadPool, fSearchRoots, fSearchPaths
   Ref<TSearchResults> fScanErrors;
   Ref<ICancellationToken> fCancellationToken;
   TSearchStateChangedMulticastEvent fOnStateChanged;

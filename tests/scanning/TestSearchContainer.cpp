@@ -128,8 +128,9 @@ TEST(SearchContainer, TheOverallStateEndsOnlyWhenEverySearchHasEnded)
     TSearchState FirstEnd;
     TSearchState SecondEnd;
   };
-  for (const TCase& lCase : {TCase{"both finish", ssFinished, ssFinished}, TCase{"stopped, then finished", ssStopped, ssFinished},
-                             TCase{"finished, then stopped", ssFinished, ssStopped}}) {
+  for (const TCase& lCase :
+       {TCase{"both finish", ssFinished, ssFinished}, TCase{"stopped, then finished", ssStopped, ssFinished},
+        TCase{"finished, then stopped", ssFinished, ssStopped}}) {
     SCOPED_TRACE(lCase.Name);
     const Ref<TSearchContainer> lContainer = Make<TSearchContainer>();
     TStateRecorder lRecorder(lContainer->OnStateChanged());
