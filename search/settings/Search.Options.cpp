@@ -179,11 +179,11 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
     lResult.append(TSearchDefinition::Create(pID, lTree, pSearch->TopmostMatchesOnly));
   });
   if (ActiveSearchIDs.contains(SearchIDBasicSearch))
-    lResult.append(TSearchDefinition::Create(
-        SearchIDBasicSearch,
-        DefinitionExpression(SearchIDBasicSearch, fBasicSearchOptions->ExpressionTree,
-                             fBasicSearchOptions->FilesAndFolders, nullptr),
-        false));
+    lResult.append(
+        TSearchDefinition::Create(SearchIDBasicSearch,
+                                  DefinitionExpression(SearchIDBasicSearch, fBasicSearchOptions->ExpressionTree,
+                                                       fBasicSearchOptions->FilesAndFolders, nullptr),
+                                  false));
   if (ActiveSearchIDs.contains(SearchIDDuplicatesSearch)) {
     Ref<IExpression> lHardLinks;
     if (DuplicatesIgnoreHardLinks)

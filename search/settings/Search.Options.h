@@ -69,7 +69,8 @@ struct TSearchDefinition
 using TSearchDefinitions = QList<TSearchDefinition>;
 
 // Called with an advanced search and its id.
-using TIterateCustomSearchProcedure = std::function<void(const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID)>;
+using TIterateCustomSearchProcedure =
+    std::function<void(const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID)>;
 
 class TFileSearchOptions : public TInterfacedObject
 {

@@ -142,7 +142,8 @@ TEST(SearchOptions, ACopyKeepsItsValuesWhenTheSettingsChangeAfterwards)
   lSettings->FollowReparsePoints = false;
   lSettings->ActiveSearchIDs.append(SearchIDBasicSearch);
   lSettings->CustomSearchOptionsList()[0].second->TopmostMatchesOnly = false;
-  auto* lEdited = dynamic_cast<TNumericExpression*>(lSettings->CustomSearchOptionsList()[0].second->ExpressionTree.get());
+  auto* lEdited =
+      dynamic_cast<TNumericExpression*>(lSettings->CustomSearchOptionsList()[0].second->ExpressionTree.get());
   ASSERT_NE(lEdited, nullptr);
   lEdited->SetValue(1);
 
