@@ -129,11 +129,12 @@ TEST(SearchRun, AnUnreadableFolderIsAScanErrorAndTheRestIsFound)
 TEST(SearchRun, FoldersThatAreLinksAreEnteredOnlyWhenFollowedAndNeverInCircles)
 {
   RegisterSearchServices();
-  // scan/link leads out of the searched tree to outside/, whose "again" leads back to
-  // outside/ itself.
+  // scan/link leads out of the searched tree to outside/, whose x/back leads up to
+  // outside/ again.
   const TSearchTree lTree({QStringLiteral("scan/"), QStringLiteral("scan/own.txt=1"), QStringLiteral("outside/"),
-                           QStringLiteral("outside/far.txt=1"), QStringLiteral("scan/link->../outside"),
-                           QStringLiteral("outside/again->../outside")});
+                           QStringLiteral("outside/far.txt=1"), QStringLiteral("outside/x/"),
+                           QStringLiteral("outside/x/deep.txt=1"), QStringLiteral("scan/link->../outside"),
+                           QStringLiteral("outside/x/back->../../outside")});
   // Links are followed by the main settings, so only the search's own choice holds them back.
   auto lLinks = std::make_shared<TModelSettings>(*TModelSettings::Current());
   const auto lBefore = TModelSettings::Current();
@@ -145,21 +146,16 @@ TEST(SearchRun, FoldersThatAreLinksAreEnteredOnlyWhenFollowedAndNeverInCircles)
     bool Follow;
     QStringList Expected;
   };
-  for (const TCase& lCase : {TCase{"not followed", false, Rel({"scan/own.txt"})},
-                             TCase{"followed", true, Rel({"scan/link/far.txt", "scan/own.txt"})}}) {
+  for (const TCase& lCase :
+       {TCase{"not followed", false, Rel({"scan/own.txt"})},
+        TCase{"followed", true, Rel({"scan/link/far.txt", "scan/link/x/deep.txt", "scan/own.txt"})}}) {
     SCOPED_TRACE(lCase.Name);
     TSearchSettingsScope lSettings;
     lSettings->ScanPaths = {lTree.Path(QStringLiteral("scan"))};
     lSettings->FollowReparsePoints = lCase.Follow;
     lSettings->AddCustomSearch(cRunA, AdvancedSearch(SizeAtLeast(0), ffFilesOnly, false));
     RunSearch({cRunA});
-    QStringList lFound;
-    for (const QString& lPath : RelativePaths(ResultsOf(cRunA), lTree))
-      if (!lPath.contains(QStringLiteral("again/")))
-        lFound.append(lPath);
-    EXPECT_EQ(lFound, lCase.Expected);
-    // However the links are walked, a folder is never entered again below itself.
-    EXPECT_LE(RelativePaths(ResultsOf(cRunA), lTree).size(), 3);
+    EXPECT_EQ(RelativePaths(ResultsOf(cRunA), lTree), lCase.Expected);
   }
   TModelSettings::SetCurrent(lBefore);
 }
