@@ -3,6 +3,8 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 
@@ -126,6 +128,21 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
     fCustomSearchOptions.append({lID, lCopy});
   }
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
+}
+
+bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName)
+{
+  const Ref<TXMLOptionsReaderWriter> lStore =
+      Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, false, 0, true);
+  return ReadPublishedProperties(this, lStore.get(), QString());
+}
+
+void TFileSearchOptions::WriteOptions(const QString& pXMLFileName)
+{
+  const Ref<TXMLOptionsReaderWriter> lStore =
+      Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, true, 0, true);
+  WritePublishedProperties(this, lStore.get(), QString());
+  lStore->EnsureWriteSettings(false);
 }
 
 void TFileSearchOptions::AddCustomSearch(const TPresenterID& pID, const Ref<TKRVFileMatchOptions>& pSearch)

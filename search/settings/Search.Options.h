@@ -9,13 +9,16 @@
 //   item must meet and whether only the topmost matches count.
 // - TFileSearchOptions: the process-wide settings object (Instance) and the copies a run
 //   works on (Create + Assign: the copy owns its own expression trees, so later edits of
-//   the settings do not reach a running search).
+//   the settings do not reach a running search). Its plain values are published and go
+//   to and from the settings file "FileSearchOptions.xml"; the searches and their
+//   expression trees are not stored yet.
 //
 // Threads: the settings object and its copies are changed on the main thread; a run reads
 // only its own copy, made before its work starts.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/shell/Qiv.Shell.Types.Enums.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Qiv.Search.Interfaces.h"
@@ -72,9 +75,19 @@ using TSearchDefinitions = QList<TSearchDefinition>;
 using TIterateCustomSearchProcedure =
     std::function<void(const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID)>;
 
-class TFileSearchOptions : public TInterfacedObject
+class TFileSearchOptions : public TPublishedObject
 {
+  Q_OBJECT
+  Q_PROPERTY(bool DuplicatesIgnoreHardLinks READ GetDuplicatesIgnoreHardLinks WRITE SetDuplicatesIgnoreHardLinks)
+  Q_PROPERTY(QList<QUuid> UseExcludeFilterIDs READ GetUseExcludeFilterIDs WRITE SetUseExcludeFilterIDs)
+  Q_PROPERTY(QList<QUuid> ActiveSearchIDs READ GetActiveSearchIDs WRITE SetActiveSearchIDs)
+  Q_PROPERTY(QStringList ScanPaths READ GetScanPaths WRITE SetScanPaths)
+  Q_PROPERTY(bool FollowReparsePoints READ GetFollowReparsePoints WRITE SetFollowReparsePoints)
+
 public:
+  // The name of the settings file.
+  static QString SettingsFileName() { return QStringLiteral("FileSearchOptions.xml"); }
+
   // The defaults: the basic search active, no paths, links not followed, duplicates of files
   // of at least 10 MiB.
   TFileSearchOptions();
@@ -106,6 +119,25 @@ public:
   }
   // For each advanced search whose id is active, in list order.
   void IterateActiveCustomSearchOptions(const TIterateCustomSearchProcedure& pProcedure) const;
+
+  // The published values, as the settings file holds them.
+  bool GetDuplicatesIgnoreHardLinks() const { return DuplicatesIgnoreHardLinks; }
+  void SetDuplicatesIgnoreHardLinks(bool pValue) { DuplicatesIgnoreHardLinks = pValue; }
+  QList<QUuid> GetUseExcludeFilterIDs() const { return UseExcludeFilterIDs; }
+  void SetUseExcludeFilterIDs(const QList<QUuid>& pValue) { UseExcludeFilterIDs = pValue; }
+  QList<QUuid> GetActiveSearchIDs() const { return ActiveSearchIDs; }
+  void SetActiveSearchIDs(const QList<QUuid>& pValue) { ActiveSearchIDs = pValue; }
+  QStringList GetScanPaths() const { return ScanPaths; }
+  void SetScanPaths(const QStringList& pValue) { ScanPaths = pValue; }
+  bool GetFollowReparsePoints() const { return FollowReparsePoints; }
+  void SetFollowReparsePoints(bool pValue) { FollowReparsePoints = pValue; }
+
+  // Reads the published values from the settings file pXMLFileName; false when the file
+  // holds none (missing, not a settings file, or not parsing): the values are then kept.
+  bool ReadOptions(const QString& pXMLFileName);
+  // Writes them to pXMLFileName (made when missing); raises the store's error when the file
+  // cannot be written.
+  void WriteOptions(const QString& pXMLFileName);
 
   // The global exclude filter: an item it matches is left out of the searches listed in
   // UseExcludeFilterIDs. Nil when none is set.

@@ -6,6 +6,8 @@
 #include "search/settings/Search.Options.h"
 #include "tests/scanning/RootsTestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,4 +158,58 @@ TEST(SearchOptions, ACopyKeepsItsValuesWhenTheSettingsChangeAfterwards)
   EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 100)));
   // The edited settings do match the small file.
   EXPECT_TRUE(DefinitionMatches(lSettings->SearchDefinitions()[0], SearchOptionsItem(htFile, 50)));
+}
+
+TEST(SearchOptions, ThePublishedValuesGoToTheSettingsFileAndBack)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+  lWritten->ActiveSearchIDs = {cAdvancedB, SearchIDDuplicatesSearch};
+  lWritten->UseExcludeFilterIDs = {SearchIDBasicSearch};
+  lWritten->ScanPaths = {QStringLiteral("/data"), QStringLiteral("-/old"), QStringLiteral("/with blank")};
+  lWritten->FollowReparsePoints = true;
+  lWritten->DuplicatesIgnoreHardLinks = true;
+  lWritten->WriteOptions(lFile);
+
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  EXPECT_EQ(lRead->ActiveSearchIDs, lWritten->ActiveSearchIDs);
+  EXPECT_EQ(lRead->UseExcludeFilterIDs, lWritten->UseExcludeFilterIDs);
+  EXPECT_EQ(lRead->ScanPaths, lWritten->ScanPaths);
+  EXPECT_TRUE(lRead->FollowReparsePoints);
+  EXPECT_TRUE(lRead->DuplicatesIgnoreHardLinks);
+}
+
+TEST(SearchOptions, AFileThatIsNoSettingsFileIsRefusedAndChangesNothing)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Content;
+    bool Create;
+  };
+  for (const TCase& lCase : {TCase{"missing", {}, false}, TCase{"not XML", "no settings <here", true},
+                             TCase{"another document", "<Other><X>1</X></Other>", true}}) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFile = lFolder.filePath(QString::fromUtf8(lCase.Name) + QStringLiteral(".xml"));
+    if (lCase.Create) {
+      QFile lOut(lFile);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(lCase.Content);
+    }
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    lOptions->ScanPaths = {QStringLiteral("/kept")};
+    EXPECT_FALSE(lOptions->ReadOptions(lFile));
+    EXPECT_EQ(lOptions->ScanPaths, QStringList{QStringLiteral("/kept")});
+    EXPECT_EQ(lOptions->ActiveSearchIDs, TPresenterIDs{SearchIDBasicSearch});
+    if (lCase.Create) {
+      QFile lIn(lFile);
+      ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+      EXPECT_EQ(lIn.readAll(), lCase.Content); // reading leaves the file as it was
+    }
+  }
 }
