@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Wildcards.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.Security.Privileges.h"
@@ -424,6 +425,8 @@ bool TBaseFileSystemEnumerator::CanDescend()
 
 uint32_t TBaseFileSystemEnumerator::OpenWithRetries(const std::function<int()>& pOpen)
 {
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Open, fPath))
+    return lInjected;
   int lErrno = pOpen();
   if (lErrno == 0)
     return 0;

@@ -1,6 +1,8 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 
 #include <QList>
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -15,6 +17,29 @@ struct TArmedFault
 
 thread_local QList<TArmedFault> tArmed;
 
+std::mutex gAnyThreadLock;
+QList<TArmedFault> gAnyThreadArmed; // guarded by gAnyThreadLock
+std::atomic<int> gAnyThreadCount{0};
+
+uint32_t TakeAnyThreadFault(TFaultPoint pPoint, const QString& pPath)
+{
+  if (gAnyThreadCount.load(std::memory_order_acquire) == 0)
+    return 0;
+  std::lock_guard lGuard(gAnyThreadLock);
+  for (qsizetype i = 0; i < gAnyThreadArmed.size(); ++i) {
+    TArmedFault& lFault = gAnyThreadArmed[i];
+    if (lFault.Point != pPoint || lFault.Path != pPath)
+      continue;
+    const uint32_t lCode = lFault.Code;
+    if (--lFault.Count == 0) {
+      gAnyThreadArmed.removeAt(i);
+      gAnyThreadCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    return lCode;
+  }
+  return 0;
+}
+
 } // namespace
 
 void TFaultInjection::Arm(TFaultPoint pPoint, const QString& pPath, uint32_t pCode, int pCount, int pSkip)
@@ -23,8 +48,26 @@ void TFaultInjection::Arm(TFaultPoint pPoint, const QString& pPath, uint32_t pCo
     tArmed.append(TArmedFault{pPoint, pPath, pCode, pCount, pSkip});
 }
 
+void TFaultInjection::ArmForAnyThread(TFaultPoint pPoint, const QString& pPath, uint32_t pCode, int pCount)
+{
+  if (pCount <= 0 || pPath.isEmpty())
+    return;
+  std::lock_guard lGuard(gAnyThreadLock);
+  gAnyThreadArmed.append(TArmedFault{pPoint, pPath, pCode, pCount, 0});
+  gAnyThreadCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TFaultInjection::ClearAnyThread()
+{
+  std::lock_guard lGuard(gAnyThreadLock);
+  gAnyThreadCount.fetch_sub(int(gAnyThreadArmed.size()), std::memory_order_acq_rel);
+  gAnyThreadArmed.clear();
+}
+
 uint32_t TFaultInjection::Take(TFaultPoint pPoint, const QString& pPath)
 {
+  if (const uint32_t lAnyThread = TakeAnyThreadFault(pPoint, pPath))
+    return lAnyThread;
   if (tArmed.isEmpty())
     return 0;
   for (qsizetype i = 0; i < tArmed.size(); ++i) {

@@ -5,13 +5,15 @@
 //
 // Armed errors belong to the thread that armed them, so parallel tests and worker
 // threads are never affected. Asking costs one thread-local test when nothing is armed.
+// Work that runs on pool threads is reached by arming for any thread, always for one path
+// of the test's own (asking then also costs one atomic load).
 #pragma once
 
 #include <QString>
 #include <cstdint>
 
 enum class TFaultPoint : uint8_t {
-  Open,          // TFile::TryCreateHandle and the openers built on it
+  Open,          // TFile::TryCreateHandle and the openers built on it; the enumerators' folder opens
   Read,          // TQivFileStream::Read
   Move,          // the move step of TFile::Move
   SetTimeStamps, // the time-stamp step of TFile::SetTimeStamps
@@ -27,6 +29,9 @@ public:
   // After pSkip calls at pPoint for pPath (empty: any path) pass, the next pCount calls
   // fail with pCode (Windows code).
   static void Arm(TFaultPoint pPoint, const QString& pPath, uint32_t pCode, int pCount = 1, int pSkip = 0);
+  // As Arm, for the calls of every thread at pPath (not empty); ClearAnyThread drops them.
+  static void ArmForAnyThread(TFaultPoint pPoint, const QString& pPath, uint32_t pCode, int pCount = 1);
+  static void ClearAnyThread();
   // 0 when the call goes ahead; otherwise the armed code, which is used up by this call.
   static uint32_t Take(TFaultPoint pPoint, const QString& pPath);
   // How many armed failures of the calling thread have not been used.

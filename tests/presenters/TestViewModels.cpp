@@ -741,8 +741,23 @@ class TKnownSearch : public TInterfacedObject, public virtual ISearch
 public:
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> GetScanErrors() override { return Errors; }
   QStringList GetSearchPaths() override { return Paths; }
+  // The rest of a search is not asked for by the view models.
+  void SetScanErrors(const Ref<TSearchResults>&) override {}
+  Ref<IWorkerThreadPool> GetThreadPool() override { return nullptr; }
+  TSearchStateChangedMulticastEvent& OnStateChanged() override { return fOnStateChanged; }
+  void SetSearchRoots(const Ref<IScanRoots>&) override {}
+  Ref<IScanRoots> GetSearchRoots() override { return nullptr; }
+  void SetState(TSearchState) override {}
+  TSearchState GetState() override { return ssFinished; }
+  void Reset() override {}
+  void Start(const TPresenterIDs&) override {}
+  void Stop() override {}
+  Ref<TSearchExpressions> GetSearchExpressions() override { return nullptr; }
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
   QStringList Paths;
+
+private:
+  TSearchStateChangedMulticastEvent fOnStateChanged;
 };
 
 const QUuid cSearchID(QStringLiteral("{6B4E3C55-0A43-4F2E-9D4B-0D1F2E3A4B5C}"));
@@ -752,7 +767,20 @@ class TKnownSearches : public TInterfacedObject, public virtual ISearchContainer
 public:
   explicit TKnownSearches(const QVariantList&) {}
   Ref<ISearch> GetSearch(const QUuid& pPresenterID) override { return pPresenterID == cSearchID ? Search : nullptr; }
+  // The rest of a container is not asked for by the view models.
+  Ref<IScanRoots> GetSearchRoots() override { return nullptr; }
+  void RegisterSearch(const Ref<ISearch>&, const TPresenterIDs&) override {}
+  void UnregisterSearches(const TPresenterIDs&) override {}
+  Ref<ISearch> StartSearch(const TPresenterIDs&, const TSearchStateChangedEvent&) override { return nullptr; }
+  TSearchStateChangedMulticastEvent& OnStateChanged() override { return fOnStateChanged; }
+  void SetState(TSearchState) override {}
+  TSearchState GetState() override { return ssFinished; }
+  void StopSearches() override {}
+  Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> SearchCollection() override { return nullptr; }
   static inline Ref<TKnownSearch> Search;
+
+private:
+  TSearchStateChangedMulticastEvent fOnStateChanged;
 };
 
 Ref<TSearchViewModelProvider> SearchViewModel(const Ref<IConcurrentList<Ref<IHierarchicalObject>>>& pList,

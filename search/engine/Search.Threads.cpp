@@ -1,0 +1,703 @@
+#include "search/engine/Search.Threads.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "enumerators/Qiv.Enumerators.Nested.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
+#include "search/engine/Search.Results.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+// The reparse attribute: a folder that is a link (or the root of a mount).
+constexpr TAttributes cSearchReparseAttribute = 0x400;
+// Set on a root the search made.
+constexpr TRootStates cSearchRootState = 0x20;
+constexpr TRootStates cSearchRootInitializing = 0x1;
+
+Ref<TSearchCollection> NewCandidatesCollection()
+{
+  return Make<TSearchCollection>(
+      []() -> Ref<TSearchResults> { return TObservableConcurrentList<Ref<IHierarchicalObject>>::CreateList(); });
+}
+
+Ref<TSearchResults> SearchListOf(const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>>& pCollection,
+                                 const TPresenterID& pID)
+{
+  return pCollection ? pCollection->GetItem(pID) : nullptr;
+}
+
+void ShowSearchPathError(const QString& pMessage, const QString& pPath)
+{
+  TDialog::ShowError(QString(), pMessage + QStringLiteral("\n") + pPath);
+}
+
+bool IsOnMainThread()
+{
+  QCoreApplication* lApplication = QCoreApplication::instance();
+  return !lApplication || QThread::currentThread() == lApplication->thread();
+}
+
+} // namespace
+
+// ---- TTraversalOptions ------------------------------------------------------------------------
+
+TTraversalOptions TTraversalOptions::Create(const TSearchDefinitions& pDefinitions)
+{
+  TTraversalOptions lResult;
+  bool lNeedsFolderContents = false;
+  for (const TSearchDefinition& lDefinition : pDefinitions) {
+    lResult.AllSearchIDs.append(lDefinition.SearchID);
+    if (Ref<IExpressionMetaInformation> lInfo = Supports<IExpressionMetaInformation>(lDefinition.ExpressionTree)) {
+      if (!lInfo->MatchesFilesOnly())
+        lResult.FoldersIncluded = true;
+      if (lInfo->RequiresFolderTotals())
+        lNeedsFolderContents = true;
+    } else {
+      lResult.FoldersIncluded = true;
+      lNeedsFolderContents = false;
+    }
+  }
+  if (lNeedsFolderContents && lResult.FoldersIncluded) {
+    lResult.TraverseFoldersBeforeMatching = true;
+    lResult.SpawnThreads = TSpawnThreads::Never;
+  } else {
+    lResult.TraverseFoldersBeforeMatching = false;
+    lResult.SpawnThreads = lResult.FoldersIncluded ? TSpawnThreads::IfNoMatch : TSpawnThreads::Always;
+  }
+  lResult.ResetOptimizationSettings();
+  lResult.Initialized = true;
+  return lResult;
+}
+
+void TTraversalOptions::MakeSingleThreaded()
+{
+  TraverseFoldersBeforeMatching = true;
+  SpawnThreads = TSpawnThreads::Never;
+}
+
+void TTraversalOptions::ResetOptimizationSettings()
+{
+  SearchesToStopTraversing.clear();
+  SearchesToStopMatching.clear();
+}
+
+void TTraversalOptions::StopMatching(const TSearchDefinition& pDefinition)
+{
+  SearchesToStopMatching.append(pDefinition.SearchID);
+}
+
+void TTraversalOptions::StopTraversing(const TSearchDefinition& pDefinition)
+{
+  SearchesToStopTraversing.append(pDefinition.SearchID);
+}
+
+bool TTraversalOptions::CanStopMatching(const TSearchDefinition& pDefinition) const
+{
+  return SearchesToStopMatching.contains(pDefinition.SearchID);
+}
+
+bool TTraversalOptions::CanStopTraversing() const
+{
+  if (SearchesToStopTraversing.size() != AllSearchIDs.size())
+    return false;
+  return std::all_of(AllSearchIDs.cbegin(), AllSearchIDs.cend(),
+                     [this](const TPresenterID& pID) { return SearchesToStopTraversing.contains(pID); });
+}
+
+void TTraversalOptions::Assign(const TTraversalOptions& pSource)
+{
+  if (!pSource.Initialized)
+    throw EInvalidOperation(QStringLiteral("Cannot assign from uninitialized TTraversalOptions"));
+  *this = pSource;
+  Initialized = true;
+}
+
+TMatch TMatch::Create(const TSearchDefinition& pDefinition, const Ref<IMatchResult>& pMatchResult,
+                      const TTraversalOptions& pOptions)
+{
+  TMatch lMatch{pDefinition, pMatchResult, false};
+  lMatch.UseCandidatesList = (pDefinition.TopmostMatchesOnly && pOptions.TraverseFoldersBeforeMatching) ||
+                             pDefinition.SearchID == SearchIDDuplicatesSearch;
+  return lMatch;
+}
+
+// ---- TSearchWorkItem --------------------------------------------------------------------------
+
+TSearchWorkItem::TSearchWorkItem(const TSearchWorkItemParameters& pParameters)
+    : TBasicWorkItem(pParameters.CancellationToken)
+    , fInitialParameters(pParameters)
+{
+  SetFireOnWorkDoneSynchronized(false);
+}
+
+TSearchWorkItem::TSearchWorkItem(TSearchWorkItem& pParent, const Ref<IHierarchicalEnumerator>& pEnumerator,
+                                 const Ref<IHierarchicalRoot>& pRoot, const QSet<TFolderIdentity>& pFoldersAbove)
+    : TBasicWorkItem(pParent.fInitialParameters.CancellationToken, pParent.GetOnWorkDone())
+    , fInitialParameters(pParent.fInitialParameters)
+    , fSearchRoot(pRoot ? pRoot : pParent.fSearchRoot)
+    , fEnumerator(pEnumerator)
+    , fFoldersAbove(pFoldersAbove)
+    , fSummarizing(pParent.fSummarizing)
+{
+  SetFireOnWorkDoneSynchronized(false);
+  fTraversalMode.Assign(pParent.fTraversalMode);
+}
+
+TItemCount TSearchWorkItem::GetNumberOfProcessedItems()
+{
+  TItemCount lCount;
+  lCount.Folders = fProcessedFolders.load(std::memory_order_relaxed);
+  return lCount;
+}
+
+void TSearchWorkItem::Terminate()
+{
+  TBasicWorkItem::Terminate();
+  if (Ref<ICancellationToken> lToken = Supports<ICancellationToken>(fEnumerator))
+    lToken->Cancel();
+}
+
+bool TSearchWorkItem::Proceed()
+{
+  TTaskStatus lStatus = GetStatus();
+  while (lStatus == TTaskStatus::Paused) {
+    WaitWhilePaused();
+    lStatus = GetStatus();
+  }
+  return lStatus != TTaskStatus::Canceled;
+}
+
+void TSearchWorkItem::DoWork()
+{
+  if (Prepare())
+    Walk(fEnumerator, fTraversalMode);
+}
+
+bool TSearchWorkItem::Prepare()
+{
+  if (!Proceed())
+    return false;
+  const QString& lPath = fInitialParameters.Path;
+  if (!fSearchRoot) {
+    try {
+      fSearchRoot = fInitialParameters.Search->GetSearchRoots()->CreateRootIfNotExists(lPath, true);
+    } catch (const ENotSupportedException&) {
+      ShowSearchPathError(ResStr("The given path was not found or could not be processed"), lPath);
+      return false;
+    }
+    if (!fSearchRoot)
+      return false;
+    fSearchRoot->SetState(fSearchRoot->GetState() | cSearchRootState);
+  }
+  if (!fTraversalMode.Initialized)
+    fTraversalMode = TTraversalOptions::Create(fInitialParameters.SearchDefinitions);
+  if (!fEnumerator) {
+    THierarchicalEnumeratorFlags lFlags = fInitialParameters.EnumeratorOptions;
+    lFlags.Include(heoNoCaching);
+    fEnumerator = fSearchRoot->CreateEnumerator(lFlags, nullptr);
+    if (!fEnumerator) {
+      ShowSearchPathError(ResStr("The given path was not found or could not be processed"), lPath);
+      return false;
+    }
+    fSearchRoot->SetState(fSearchRoot->GetState() & ~cSearchRootInitializing);
+    if (fTraversalMode.FoldersIncluded) {
+      fEnumerator = Make<TSummarizingEnumerator>(fEnumerator, nullptr, false);
+      fSummarizing = true;
+    }
+    if (fInitialParameters.FollowReparsePoints) {
+      TFolderIdentity lIdentity;
+      if (FolderIdentityOf(lPath, lIdentity))
+        fFoldersAbove.insert(lIdentity);
+    }
+  }
+  if (Supports<ISingleThreaded>(fEnumerator))
+    fTraversalMode.MakeSingleThreaded();
+  return true;
+}
+
+void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, const TTraversalOptions& pOptions)
+{
+  QString lLevelPath;
+  try {
+    lLevelPath = pEnumerator->GetFormattedString(Own(vt_PathWithoutName));
+    if (Ref<IHasStatusInformation> lStatus = Supports<IHasStatusInformation>(fInitialParameters.Search))
+      lStatus->SetStatusInformation(lLevelPath);
+    fSubWorkItems.clear();
+    while (Proceed() && pEnumerator->Next()) {
+      TTraversalOptions lItemOptions;
+      lItemOptions.Assign(pOptions);
+      QList<TMatch> lMatches;
+      if (lItemOptions.TraverseFoldersBeforeMatching && CanTraverse(pEnumerator))
+        Traverse(pEnumerator, lItemOptions, false);
+      for (const TSearchDefinition& lDefinition : fInitialParameters.SearchDefinitions) {
+        Ref<IMatchResult> lResult;
+        if (!lItemOptions.CanStopMatching(lDefinition)) {
+          try {
+            lResult = lDefinition.ExpressionTree->Matches(pEnumerator.get());
+          } catch (EOSError& lError) {
+            AddScanError(pEnumerator->GetFullPath(), lError.MessageWithoutPath());
+            lResult = nullptr;
+          }
+        }
+        const TMatchResultValue lValue = lResult ? lResult->Value() : TMatchResultValue::NoMatch;
+        if (lValue == TMatchResultValue::Match) {
+          if (lDefinition.TopmostMatchesOnly) {
+            lItemOptions.StopMatching(lDefinition);
+            if (!pEnumerator->IsFolder())
+              lItemOptions.StopTraversing(lDefinition);
+          }
+          lMatches.append(TMatch::Create(lDefinition, lResult, pOptions));
+        } else if (lValue == TMatchResultValue::NeverMatch) {
+          lItemOptions.StopTraversing(lDefinition);
+        }
+      }
+      if (!lItemOptions.CanStopTraversing() && !lItemOptions.TraverseFoldersBeforeMatching && CanTraverse(pEnumerator))
+        Traverse(pEnumerator, lItemOptions, !lMatches.isEmpty());
+      for (const TMatch& lMatch : lMatches)
+        AddResult(pEnumerator, lMatch);
+    }
+    if (Proceed() && !fSubWorkItems.empty()) {
+      IWorkItems lItems = std::exchange(fSubWorkItems, {});
+      fInitialParameters.Search->GetThreadPool()->AddWorkItems(lItems, TPriority::Highest);
+    }
+  } catch (EOSError& lError) {
+    TDebug::Log(QStringLiteral("Error occurred for path \"") + lLevelPath + QStringLiteral("\":   ") +
+                QString::fromUtf8(lError.what()));
+    fSubWorkItems.clear();
+    if (TPath::Equals(TPath::ExcludeTrailingPathDelimiter(lLevelPath),
+                      TPath::ExcludeTrailingPathDelimiter(fInitialParameters.Path)))
+      ShowSearchPathError(lError.MessageWithoutPath(), lLevelPath);
+    else
+      AddScanError(lLevelPath, lError.MessageWithoutPath());
+  }
+}
+
+bool TSearchWorkItem::FolderIdentityOf(const QString& pPath, TFolderIdentity& pIdentity)
+{
+  struct statx lStat = {};
+  if (StatPath(pPath, TFollowLinks::Yes, STATX_INO, lStat) != 0)
+    return false;
+  pIdentity = {(uint64_t(lStat.stx_dev_major) << 32) | lStat.stx_dev_minor, lStat.stx_ino};
+  return true;
+}
+
+bool TSearchWorkItem::CanTraverse(const Ref<IHierarchicalEnumerator>& pItem)
+{
+  if (!pItem->IsFolder())
+    return false;
+  const TAttributes lAttributes = pItem->GetAttributes();
+  if (lAttributes != AttributesUnknown && (lAttributes & cSearchReparseAttribute) != 0 &&
+      !fInitialParameters.FollowReparsePoints)
+    return false;
+  return true;
+}
+
+void TSearchWorkItem::Traverse(const Ref<IHierarchicalEnumerator>& pItem, const TTraversalOptions& pOptions,
+                               bool pHasMatch)
+{
+  fProcessedFolders.fetch_add(1, std::memory_order_relaxed);
+  QSet<TFolderIdentity> lFoldersAbove = fFoldersAbove;
+  if (fInitialParameters.FollowReparsePoints) {
+    // A folder reached again through a link below it would be walked without end.
+    TFolderIdentity lIdentity;
+    if (FolderIdentityOf(pItem->GetFullPath(), lIdentity)) {
+      if (lFoldersAbove.contains(lIdentity))
+        return;
+      lFoldersAbove.insert(lIdentity);
+    }
+  }
+  Ref<IHierarchicalEnumerator> lChildren = pItem->GetChildHierarchicalEnumerator();
+  if (!lChildren || !Proceed())
+    return;
+  Ref<TSearchWorkItem> lSubItem = Make<TSearchWorkItem>(*this, lChildren, nullptr, lFoldersAbove);
+  if (pOptions.SpawnThreads == TSpawnThreads::Never ||
+      (pOptions.SpawnThreads == TSpawnThreads::IfNoMatch && pHasMatch)) {
+    TTraversalOptions lSingle;
+    lSingle.Assign(pOptions);
+    lSingle.MakeSingleThreaded();
+    lSubItem->Walk(lChildren, lSingle);
+    fProcessedFolders.fetch_add(lSubItem->fProcessedFolders.load(), std::memory_order_relaxed);
+  } else {
+    fSubWorkItems.push_back(lSubItem);
+  }
+}
+
+void TSearchWorkItem::AddResult(const Ref<IHierarchicalEnumerator>& pItem, const TMatch& pMatch)
+{
+  Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem);
+  if (!lObject) {
+    Ref<THierarchicalObject> lCopy = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pItem), fSearchRoot);
+    if (lCopy->IsFolder() && lCopy->GetSize() == 0 && !fSummarizing)
+      lCopy->SetValue(Own(vt_Size), QVariant::fromValue<qint64>(NoPlainValue));
+    lObject = lCopy;
+  }
+  Ref<IHierarchicalObject> lRow = Make<TSearchResultData>(lObject, nullptr, Ref<IMatchReason>(pMatch.MatchResult));
+  const TPresenterID& lID = pMatch.SearchDefinition.SearchID;
+  Ref<TSearchResults> lList;
+  if (pMatch.UseCandidatesList || lID == SearchIDDuplicatesSearch)
+    lList = fInitialParameters.Search->CandidatesLists()->GetItem(lID);
+  else
+    lList = SearchListOf(TSearchContainer::Instance()->SearchCollection(), lID);
+  if (lList)
+    lList->Add(lRow);
+}
+
+void TSearchWorkItem::AddScanError(const QString& pPath, const QString& pMessage)
+{
+  Ref<THierarchicalObject> lError = Make<THierarchicalObject>(fSearchRoot);
+  lError->SetFullPath(pPath);
+  lError->SetValue(Own(vt_Error), pMessage);
+  if (Ref<TSearchResults> lErrors = fInitialParameters.Search->GetScanErrors())
+    lErrors->Add(lError);
+}
+
+// ---- TSearch ------------------------------------------------------------------------------------
+
+TSearch::TSearch() = default;
+
+Ref<TSearchCollection> TSearch::CandidatesLists()
+{
+  {
+    TReadLockGuard lGuard(fLock);
+    if (fCandidatesLists)
+      return fCandidatesLists;
+  }
+  Ref<TSearchCollection> lCreated = NewCandidatesCollection();
+  TWriteLockGuard lGuard(fLock);
+  if (!fCandidatesLists)
+    fCandidatesLists = lCreated;
+  return fCandidatesLists;
+}
+
+Ref<TFileSearchOptions> TSearch::SearchOptions()
+{
+  TReadLockGuard lGuard(fLock);
+  return fSearchOptions;
+}
+
+THierarchicalEnumeratorFlags TSearch::EnumeratorFlagsFor(const Ref<TFileSearchOptions>& pOptions,
+                                                         const TSearchDefinitions& pDefinitions)
+{
+  THierarchicalEnumeratorFlags lFlags;
+  if (pOptions->FollowReparsePoints)
+    lFlags.Include(heoFollowLinks);
+  for (const TSearchDefinition& lDefinition : pDefinitions)
+    if (Ref<IExpressionMetaInformation> lInfo = Supports<IExpressionMetaInformation>(lDefinition.ExpressionTree))
+      if (lInfo->RequiresHardLinkTracking())
+        lFlags.Include(heoTrackHardLinksAndADS);
+  return lFlags;
+}
+
+void TSearch::SetThreadPoolLimitations(const Ref<IWorkerThreadPool>& pPool)
+{
+  auto* lPool = dynamic_cast<TWorkerThreadPool*>(pPool.get());
+  if (!lPool)
+    return;
+  const auto lSettings = TModelSettings::Current();
+  lPool->SetPriority(lSettings->ThreadPriority);
+  lPool->SetMaxRunningThreads(std::max(1, lSettings->MaximumThreads));
+}
+
+void TSearch::Start(const TPresenterIDs& pSearchIDs)
+{
+  TBaseSearch::Start(pSearchIDs);
+  Ref<TFileSearchOptions> lOptions = TFileSearchOptions::CreateCopyOf(TFileSearchOptions::Instance());
+  if (!pSearchIDs.isEmpty())
+    lOptions->ActiveSearchIDs = pSearchIDs;
+  {
+    TWriteLockGuard lGuard(fLock);
+    fSearchOptions = lOptions;
+  }
+  TDebug::Log(QStringLiteral("Starting ") + QCoreApplication::applicationName() +
+              QStringLiteral(" file search for paths: "));
+
+  QStringList lPaths;
+  for (const QString& lEntry : lOptions->ScanPaths) {
+    if (lEntry.startsWith(QLatin1Char('-')))
+      continue;
+    TDebug::Log(lEntry);
+    if (lEntry.contains(QLatin1Char('*')) || lEntry.contains(QLatin1Char('?'))) {
+      ShowSearchPathError(ResStr("Wildcards in search paths are not supported. Please create a \"Path\" filter in the "
+                                 "\"Advanced\" or \"Duplicates\" search instead"),
+                          lEntry);
+      continue;
+    }
+    const bool lBelowAnother =
+        std::any_of(lOptions->ScanPaths.cbegin(), lOptions->ScanPaths.cend(), [&](const QString& pOther) {
+          return !pOther.startsWith(QLatin1Char('-')) && pOther != lEntry && TPath::IsSubPathOf(pOther, lEntry);
+        });
+    if (lBelowAnother) {
+      TDebug::Log(QStringLiteral("Excluding path \"") + lEntry +
+                  QStringLiteral("\" because it is a subpath of another scanned path"));
+      continue;
+    }
+    lPaths.append(lEntry);
+  }
+  SetSearchPaths(lPaths);
+
+  Ref<IWorkerThreadPool> lPool = GetThreadPool();
+  SetThreadPoolLimitations(lPool);
+  const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
+  const auto lCollection = TSearchContainer::Instance()->SearchCollection();
+  for (const TPresenterID& lID : lOptions->ActiveSearchIDs) {
+    SearchListOf(lCollection, lID);
+    CandidatesLists()->GetItem(lID);
+  }
+
+  IWorkItems lItems;
+  Ref<IKRVSearch> lSelf(this);
+  for (const QString& lPath : lPaths) {
+    TSearchWorkItemParameters lParameters;
+    lParameters.Path = lPath;
+    lParameters.Search = lSelf;
+    lParameters.EnumeratorOptions = EnumeratorFlagsFor(lOptions, lDefinitions);
+    lParameters.SearchDefinitions = lDefinitions;
+    lParameters.CancellationToken = GetCancellationToken();
+    lParameters.FollowReparsePoints = lOptions->FollowReparsePoints;
+    Ref<TSearchWorkItem> lItem = Make<TSearchWorkItem>(lParameters);
+    lItem->SetOnWorkDone([this](const Ref<IWorkItem>& pItem) { SearchWorkItemDone(pItem); });
+    lItems.push_back(lItem);
+  }
+  if (lItems.empty()) {
+    TDialog::ShowError(QString(), ResStr("No available path for searching was checked."));
+    SetState(ssFinished);
+    return;
+  }
+  lPool->AddWorkItems(lItems, TPriority::Normal);
+}
+
+void TSearch::SearchWorkItemDone(const Ref<IWorkItem>& pWorkItem)
+{
+  Ref<ISearchWorkItem> lItem = Supports<ISearchWorkItem>(pWorkItem);
+  if (!lItem)
+    return;
+  const TItemCount lDone = lItem->GetNumberOfProcessedItems();
+  std::lock_guard lGuard(fCountLock);
+  TItemCount lCount;
+  NumberOfProcessedItems()->TryGetValue(lItem->GetPath(), lCount);
+  lCount.Files += lDone.Files;
+  lCount.Folders += lDone.Folders;
+  NumberOfProcessedItems()->AddOrSetValue(lItem->GetPath(), lCount);
+}
+
+bool TSearch::IsFinal(const Ref<IWorkItem>& pWorkItem)
+{
+  if (!pWorkItem)
+    return true;
+  const TTaskStatus lStatus = pWorkItem->GetStatus();
+  return lStatus == TTaskStatus::Completed || lStatus == TTaskStatus::Canceled;
+}
+
+void TSearch::ThreadsDone(bool pWasTerminated)
+{
+  TDebug::Log(QStringLiteral("TSearch.ThreadsDone: OnAllWorkItemsDone has been triggered"));
+  if (IsApplicationTerminated())
+    return;
+  if (!IsOnMainThread()) {
+    Ref<TSearch> lSelf(this);
+    QueueOnMainThread([lSelf, pWasTerminated] { lSelf->ThreadsDone(pWasTerminated); });
+    return;
+  }
+  bool lStarted = false;
+  const Ref<TFileSearchOptions> lOptions = SearchOptions();
+  if (!IsCancellationRequested() && lOptions) {
+    Ref<IWorkItem> lDuplicates, lTopmost;
+    {
+      TReadLockGuard lGuard(fLock);
+      lDuplicates = fDuplicatesSearchWorkItem;
+      lTopmost = fTopmostItemsWorkItem;
+    }
+    if (lOptions->ActiveSearchIDs.contains(SearchIDDuplicatesSearch) && !lDuplicates)
+      lStarted = StartDuplicatesSearchWorkItem() || lStarted;
+    if (!lTopmost && !lOptions->ActiveSearchIDs.isEmpty()) {
+      const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
+      if (std::any_of(lDefinitions.cbegin(), lDefinitions.cend(),
+                      [](const TSearchDefinition& pDefinition) { return pDefinition.TopmostMatchesOnly; })) {
+        StartTopMostItemsWorkItem();
+        lStarted = true;
+      }
+    }
+  }
+  Ref<IWorkItem> lDuplicates, lTopmost;
+  Ref<TSearchCollection> lReleased;
+  {
+    TWriteLockGuard lGuard(fLock);
+    lReleased = std::exchange(fCandidatesLists, nullptr);
+    lDuplicates = fDuplicatesSearchWorkItem;
+    lTopmost = fTopmostItemsWorkItem;
+  }
+  if (!lStarted && IsFinal(lDuplicates) && IsFinal(lTopmost)) {
+    TBaseSearch::ThreadsDone(pWasTerminated);
+    TWriteLockGuard lGuard(fLock);
+    lDuplicates = std::exchange(fDuplicatesSearchWorkItem, nullptr);
+    lTopmost = std::exchange(fTopmostItemsWorkItem, nullptr);
+  }
+}
+
+bool TSearch::StartDuplicatesSearchWorkItem()
+{
+  Ref<TSearchResults> lCandidates = CandidatesLists()->GetItem(SearchIDDuplicatesSearch);
+  TDebug::Log(QStringLiteral("TSearch.StartDuplicatesSearchWorkItem: Items in InternalDuplicateFileList: ") +
+              QString::number(lCandidates->GetCount()));
+  Ref<IDuplicatesSearchHandOff> lHandOff;
+  if (!TQivGlobalContainer::TryResolve<IDuplicatesSearchHandOff>(lHandOff))
+    return false;
+  Ref<IWorkItem> lItem = lHandOff->CreateDuplicateSearchWorkItem(Ref<IKRVSearch>(this), SearchOptions(), lCandidates);
+  if (!lItem)
+    return false;
+  {
+    TWriteLockGuard lGuard(fLock);
+    fDuplicatesSearchWorkItem = lItem;
+  }
+  lItem->SetOnWorkDone([this](const Ref<IWorkItem>& pItem) { PostSearchWorkItemDone(pItem); });
+  SetStatusInformation(ResStr("Preparing candidates list. {0} potential duplicates found.")
+                           .replace(QStringLiteral("{0}"), QString::number(lCandidates->GetCount())));
+  TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Normal);
+  return true;
+}
+
+void TSearch::StartTopMostItemsWorkItem()
+{
+  Ref<IWorkItem> lItem = Make<TTopmostItemsWorkItem>(Ref<IKRVSearch>(this));
+  {
+    TWriteLockGuard lGuard(fLock);
+    fTopmostItemsWorkItem = lItem;
+  }
+  lItem->SetOnWorkDone([this](const Ref<IWorkItem>& pItem) { PostSearchWorkItemDone(pItem); });
+  int64_t lCandidates = 0;
+  for (const TPresenterID& lID : SearchOptions()->ActiveSearchIDs)
+    if (lID != SearchIDDuplicatesSearch)
+      lCandidates += CandidatesLists()->GetItem(lID)->GetCount();
+  SetStatusInformation(ResStr("Filtering Topmost items. {0} potential candidates found")
+                           .replace(QStringLiteral("{0}"), QString::number(lCandidates)));
+  TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Normal);
+}
+
+void TSearch::PostSearchWorkItemDone(const Ref<IWorkItem>& pWorkItem)
+{
+  const bool lCancelled = pWorkItem->GetStatus() == TTaskStatus::Canceled;
+  if (IsOnMainThread()) {
+    ThreadsDone(lCancelled);
+    return;
+  }
+  Ref<TSearch> lSelf(this);
+  QueueOnMainThread([lSelf, lCancelled] { lSelf->ThreadsDone(lCancelled); });
+}
+
+Ref<TSearchExpressions> TSearch::GetSearchExpressions()
+{
+  Ref<TConcurrentDictionary<TPresenterID, Ref<IExpression>>> lResult =
+      Make<TConcurrentDictionary<TPresenterID, Ref<IExpression>>>();
+  const Ref<TFileSearchOptions> lOptions = SearchOptions();
+  if (!lOptions)
+    return lResult;
+  lOptions->IterateActiveCustomSearchOptions([&](const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID) {
+    lResult->AddOrSetValue(pID, pSearch->ExpressionTree);
+  });
+  lResult->AddOrSetValue(SearchIDBasicSearch, lOptions->BasicSearchOptions()->ExpressionTree);
+  lResult->AddOrSetValue(SearchIDDuplicatesSearch, lOptions->DuplicateSearchOptions()->ExpressionTree);
+  lResult->AddOrSetValue(SearchIDGlobalExclude, lOptions->GetGlobalExcludeExpressions());
+  return lResult;
+}
+
+int TSearch::GetProgress()
+{
+  // No estimates are kept yet: the progress of a walk cannot be told.
+  return SearchOptions() ? -1 : 0;
+}
+
+void RegisterFileSearch()
+{
+  TQivGlobalContainer::RegisterType<ISearch, TSearch>();
+}
+
+// ---- topmost filter -----------------------------------------------------------------------------
+
+TTopmostWorkItemPerSearch::TTopmostWorkItemPerSearch(const Ref<ICancellationIndicator>& pCancellationToken,
+                                                     const Ref<TSearchResults>& pCandidatesList,
+                                                     const Ref<TSearchResults>& pResultList)
+    : TBasicWorkItem(pCancellationToken)
+    , fCandidatesList(pCandidatesList)
+    , fResultList(pResultList)
+{
+  SetFireOnWorkDoneSynchronized(false);
+}
+
+void TTopmostWorkItemPerSearch::DoWork()
+{
+  TDebug::Log(QStringLiteral("TTopmostWorkItemPerSearch.DoWork: Items in CandidatesList: ") +
+              QString::number(fCandidatesList->GetCount()));
+  if (IsCancellationRequested() || fCandidatesList->GetCount() == 0)
+    return;
+  QList<Ref<IHierarchicalObject>> lItems = fCandidatesList->ToArray();
+  Ref<TSubfolderComparer> lComparer = Make<TSubfolderComparer>(CancellationIndicator());
+  std::stable_sort(lItems.begin(), lItems.end(),
+                   [&](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
+                     return lComparer->Compare(pLeft, pRight) < 0;
+                   });
+  qsizetype lKept = 0;
+  while (lKept < lItems.size() - 1) {
+    if (IsCancellationRequested())
+      return;
+    const QString lKeptPath = lItems[lKept]->GetFullPath();
+    qsizetype lNext = -1;
+    for (qsizetype i = lKept + 1; i < lItems.size(); ++i) {
+      if (IsCancellationRequested())
+        return;
+      if (!lItems[i])
+        continue;
+      const QString lPath = lItems[i]->GetFullPath();
+      if (TPath::IsSubPathOf(lKeptPath, lPath) || TPath::Equals(lKeptPath, lPath)) {
+        lItems[i] = nullptr;
+        continue;
+      }
+      lNext = i;
+      break;
+    }
+    if (lNext < 0)
+      break;
+    lKept = lNext;
+  }
+  for (const Ref<IHierarchicalObject>& lItem : lItems) {
+    if (IsCancellationRequested())
+      return;
+    if (lItem)
+      fResultList->Add(lItem);
+  }
+}
+
+TTopmostItemsWorkItem::TTopmostItemsWorkItem(const Ref<IKRVSearch>& pSearch)
+    : TBasicWorkItem(Supports<ICancellationIndicator>(pSearch))
+{
+  SetFireOnWorkDoneSynchronized(false);
+  const auto lCollection = TSearchContainer::Instance()->SearchCollection();
+  const Ref<ICancellationIndicator> lToken = Supports<ICancellationIndicator>(pSearch);
+  for (const TPresenterID& lID : pSearch->SearchOptions()->ActiveSearchIDs)
+    if (lID != SearchIDDuplicatesSearch)
+      fSubWorkItems.push_back(Make<TTopmostWorkItemPerSearch>(lToken, pSearch->CandidatesLists()->GetItem(lID),
+                                                              SearchListOf(lCollection, lID)));
+}
+
+void TTopmostItemsWorkItem::DoWork()
+{
+  TWorkerPoolConfig lConfig = TWorkerPoolConfig::Create();
+  lConfig.MaxRunningThreads = std::max(1, TModelSettings::Current()->MaximumThreads);
+  Ref<IWorkerThreadPool> lPool = TWorkerPool::CreateInstance(lConfig);
+  lPool->AddWorkItems(fSubWorkItems, TPriority::Normal);
+  WaitForWorkItems(fSubWorkItems);
+}

@@ -1,0 +1,216 @@
+#include "search/settings/Search.Options.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr int64_t cDefaultDuplicatesMinSize = 10485760;
+
+std::mutex gFileSearchOptionsLock;
+Ref<TFileSearchOptions> gFileSearchOptions; // guarded by gFileSearchOptionsLock
+
+// The condition an item meets exactly when it does not meet pExpression: a negatable
+// condition is negated on a copy; an And-group becomes the Or-group of its negated members
+// and an Or-group the And-group of them.
+Ref<IExpression> NegatedSearchExpression(const Ref<IExpression>& pExpression)
+{
+  Ref<IMultiExpression> lGroup = Supports<IMultiExpression>(pExpression);
+  const bool lIsAnd = dynamic_cast<TExpressionAnd*>(pExpression.get()) != nullptr;
+  if (lGroup && (lIsAnd || dynamic_cast<TExpressionOr*>(pExpression.get()))) {
+    Ref<IMultiExpression> lNegated;
+    if (lIsAnd)
+      lNegated = Make<TExpressionOr>();
+    else
+      lNegated = Make<TExpressionAnd>();
+    for (const Ref<IExpression>& lMember : lGroup->GetSubExpressions())
+      if (lMember->GetActive())
+        lNegated->Add(NegatedSearchExpression(lMember));
+    return lNegated;
+  }
+  Ref<IExpression> lCopy = CloneSearchExpression(pExpression);
+  Ref<INegatable> lNegatable = Supports<INegatable>(lCopy);
+  if (!lNegatable)
+    throw EInvalidOperation(QStringLiteral("The global exclude filter cannot be negated"));
+  lNegatable->Negate();
+  return lCopy;
+}
+
+// The group that carries the global exclude filter inside a definition.
+class TGlobalExcludeExpression : public TExpressionAnd
+{
+public:
+  explicit TGlobalExcludeExpression(const Ref<IExpression>& pExpression)
+  {
+    Add(pExpression);
+    Optimize(true);
+  }
+};
+
+} // namespace
+
+Ref<IExpression> CloneSearchExpression(const Ref<IExpression>& pExpression)
+{
+  if (!pExpression)
+    return nullptr;
+  Ref<ICloneable<IExpression>> lCloneable = Supports<ICloneable<IExpression>>(pExpression);
+  if (!lCloneable)
+    throw EInvalidOperation(QStringLiteral("The search expression cannot be copied"));
+  return lCloneable->Clone();
+}
+
+// ---- TKRVFileMatchOptions ------------------------------------------------------------------
+
+TKRVFileMatchOptions::TKRVFileMatchOptions()
+    : ExpressionTree(Make<TExpressionAnd>())
+{
+}
+
+void TKRVFileMatchOptions::Assign(const TKRVFileMatchOptions& pSource)
+{
+  Title = pSource.Title;
+  ExpressionTree = CloneSearchExpression(pSource.ExpressionTree);
+  FilesAndFolders = pSource.FilesAndFolders;
+  TopmostMatchesOnly = pSource.TopmostMatchesOnly;
+  SearchPaths = pSource.SearchPaths;
+}
+
+// ---- TFileSearchOptions --------------------------------------------------------------------
+
+TFileSearchOptions::TFileSearchOptions()
+    : ActiveSearchIDs{SearchIDBasicSearch}
+    , fBasicSearchOptions(Make<TKRVFileMatchOptions>())
+    , fDuplicateSearchOptions(Make<TKRVFileMatchOptions>())
+{
+  fDuplicateSearchOptions->ExpressionTree =
+      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, cDefaultDuplicatesMinSize, false);
+}
+
+Ref<TFileSearchOptions> TFileSearchOptions::Instance()
+{
+  std::lock_guard lGuard(gFileSearchOptionsLock);
+  if (!gFileSearchOptions)
+    gFileSearchOptions = Make<TFileSearchOptions>();
+  return gFileSearchOptions;
+}
+
+Ref<TFileSearchOptions> TFileSearchOptions::CreateCopyOf(const Ref<TFileSearchOptions>& pSource)
+{
+  Ref<TFileSearchOptions> lCopy = Make<TFileSearchOptions>();
+  if (pSource)
+    lCopy->Assign(*pSource);
+  return lCopy;
+}
+
+void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
+{
+  if (&pSource == this)
+    return;
+  ActiveSearchIDs = pSource.ActiveSearchIDs;
+  UseExcludeFilterIDs = pSource.UseExcludeFilterIDs;
+  ScanPaths = pSource.ScanPaths;
+  FollowReparsePoints = pSource.FollowReparsePoints;
+  DuplicatesIgnoreHardLinks = pSource.DuplicatesIgnoreHardLinks;
+  DuplicatesSearchMode = pSource.DuplicatesSearchMode;
+  fBasicSearchOptions->Assign(*pSource.fBasicSearchOptions);
+  fDuplicateSearchOptions->Assign(*pSource.fDuplicateSearchOptions);
+  fCustomSearchOptions.clear();
+  for (const auto& [lID, lSearch] : pSource.fCustomSearchOptions) {
+    Ref<TKRVFileMatchOptions> lCopy = Make<TKRVFileMatchOptions>();
+    lCopy->Assign(*lSearch);
+    fCustomSearchOptions.append({lID, lCopy});
+  }
+  fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
+}
+
+bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName)
+{
+  const Ref<TXMLOptionsReaderWriter> lStore =
+      Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, false, 0, true);
+  return ReadPublishedProperties(this, lStore.get(), QString());
+}
+
+void TFileSearchOptions::WriteOptions(const QString& pXMLFileName)
+{
+  const Ref<TXMLOptionsReaderWriter> lStore =
+      Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, true, 0, true);
+  WritePublishedProperties(this, lStore.get(), QString());
+  lStore->EnsureWriteSettings(false);
+}
+
+void TFileSearchOptions::AddCustomSearch(const TPresenterID& pID, const Ref<TKRVFileMatchOptions>& pSearch)
+{
+  for (auto& lEntry : fCustomSearchOptions)
+    if (lEntry.first == pID) {
+      lEntry.second = pSearch;
+      return;
+    }
+  fCustomSearchOptions.append({pID, pSearch});
+}
+
+void TFileSearchOptions::IterateActiveCustomSearchOptions(const TIterateCustomSearchProcedure& pProcedure) const
+{
+  for (const auto& [lID, lSearch] : fCustomSearchOptions)
+    if (ActiveSearchIDs.contains(lID))
+      pProcedure(lSearch, lID);
+}
+
+Ref<IExpression> TFileSearchOptions::GlobalExcludeGroup() const
+{
+  if (!fGlobalExcludeExpressions)
+    return nullptr;
+  return Make<TGlobalExcludeExpression>(NegatedSearchExpression(fGlobalExcludeExpressions));
+}
+
+Ref<IExpression> TFileSearchOptions::DefinitionExpression(const TPresenterID& pID, const Ref<IExpression>& pTree,
+                                                          TFilesFolders pFilesAndFolders,
+                                                          const Ref<IExpression>& pExtra) const
+{
+  Ref<TExpressionAnd> lGroup = Make<TExpressionAnd>();
+  if (pTree)
+    lGroup->Add(CloneSearchExpression(pTree));
+  lGroup->Add(Make<TFilesAndFoldersExpression>(pFilesAndFolders));
+  if (pExtra)
+    lGroup->Add(pExtra);
+  if (UseExcludeFilterIDs.contains(pID))
+    if (Ref<IExpression> lExclude = GlobalExcludeGroup())
+      lGroup->Add(lExclude);
+  lGroup->Optimize(true);
+  return lGroup;
+}
+
+TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
+{
+  TSearchDefinitions lResult;
+  IterateActiveCustomSearchOptions([&](const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID) {
+    Ref<IExpression> lTree = DefinitionExpression(pID, pSearch->ExpressionTree, pSearch->FilesAndFolders, nullptr);
+    TDebug::Log(QStringLiteral("Expression for advanced search \"") + pSearch->Title + QStringLiteral("\": \r\n") +
+                lTree->ToString());
+    lResult.append(TSearchDefinition::Create(pID, lTree, pSearch->TopmostMatchesOnly));
+  });
+  if (ActiveSearchIDs.contains(SearchIDBasicSearch))
+    lResult.append(
+        TSearchDefinition::Create(SearchIDBasicSearch,
+                                  DefinitionExpression(SearchIDBasicSearch, fBasicSearchOptions->ExpressionTree,
+                                                       fBasicSearchOptions->FilesAndFolders, nullptr),
+                                  false));
+  if (ActiveSearchIDs.contains(SearchIDDuplicatesSearch)) {
+    Ref<IExpression> lHardLinks;
+    if (DuplicatesIgnoreHardLinks)
+      lHardLinks = Make<TNumericExpression>(Own(vt_Hardlinks), TOperator::SmallerOrEqual, 1, false);
+    const TFilesFolders lKind =
+        DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders ? ffFoldersOnly : ffFilesOnly;
+    lResult.append(TSearchDefinition::Create(
+        SearchIDDuplicatesSearch,
+        DefinitionExpression(SearchIDDuplicatesSearch, fDuplicateSearchOptions->ExpressionTree, lKind, lHardLinks),
+        false));
+  }
+  return lResult;
+}

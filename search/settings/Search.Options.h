@@ -1,0 +1,167 @@
+// The settings of the file search that a search run reads, and the search definitions it
+// executes.
+//
+// - The fixed ids of the search kinds (presenter ids; advanced searches get GUIDs made
+//   when they are created).
+// - TKRVFileMatchOptions: one search (title, expression tree, files and folders, topmost
+//   flag, search paths): the basic search, the duplicates search and each advanced search.
+// - TSearchDefinition: one active search kind of a run: its id, the complete condition an
+//   item must meet and whether only the topmost matches count.
+// - TFileSearchOptions: the process-wide settings object (Instance) and the copies a run
+//   works on (Create + Assign: the copy owns its own expression trees, so later edits of
+//   the settings do not reach a running search). Its plain values are published and go
+//   to and from the settings file "FileSearchOptions.xml"; the searches and their
+//   expression trees are not stored yet.
+//
+// Threads: the settings object and its copies are changed on the main thread; a run reads
+// only its own copy, made before its work starts.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/shell/Qiv.Shell.Types.Enums.h"
+#include "expressions/Qiv.Expressions.Interfaces.h"
+#include "model/Qiv.Search.Interfaces.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <utility>
+
+// The fixed ids of the search kinds (the same values as the presenters' catalogue).
+inline constexpr TPresenterID SearchIDBasicSearch{0xDD20B240, 0x34EB, 0x4383, 0xBE, 0x9C, 0x30,
+                                                  0x84,       0x69,   0x21,   0x48, 0x18};
+inline constexpr TPresenterID SearchIDDuplicatesSearch{0x0CF322A0, 0xB424, 0x423D, 0xBF, 0xB6, 0xF3,
+                                                       0xA6,       0x1C,   0xFA,   0xB4, 0xE0};
+// The key of the global exclude filter among the expressions of a search.
+inline constexpr TPresenterID SearchIDGlobalExclude{0x38C7C5B9, 0xD07F, 0x40D1, 0x94, 0xDB, 0xA2,
+                                                    0xAD,       0x8F,   0x05,   0xE9, 0x1E};
+
+enum class TDuplicatesSearchMode : uint8_t { DuplicateFiles, DuplicateFolders, UniqueFiles };
+
+// One search. Main thread.
+class TKRVFileMatchOptions : public TInterfacedObject
+{
+public:
+  TKRVFileMatchOptions();
+
+  QString Title;
+  // The condition of the search; an empty And-group unless set.
+  Ref<IExpression> ExpressionTree;
+  TFilesFolders FilesAndFolders = ffFilesOnly;
+  bool TopmostMatchesOnly = false;
+  QStringList SearchPaths;
+
+  // Copies every value; the expression tree is cloned, so the two objects share nothing.
+  void Assign(const TKRVFileMatchOptions& pSource);
+};
+
+struct TSearchDefinition
+{
+  TPresenterID SearchID;
+  Ref<IExpression> ExpressionTree;
+  bool TopmostMatchesOnly = false;
+
+  static TSearchDefinition Create(const TPresenterID& pSearchID, Ref<IExpression> pExpressionTree,
+                                  bool pTopmostMatchesOnly)
+  {
+    return {pSearchID, std::move(pExpressionTree), pTopmostMatchesOnly};
+  }
+};
+using TSearchDefinitions = QList<TSearchDefinition>;
+
+// Called with an advanced search and its id.
+using TIterateCustomSearchProcedure =
+    std::function<void(const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID)>;
+
+class TFileSearchOptions : public TPublishedObject
+{
+  Q_OBJECT
+  Q_PROPERTY(bool DuplicatesIgnoreHardLinks READ GetDuplicatesIgnoreHardLinks WRITE SetDuplicatesIgnoreHardLinks)
+  Q_PROPERTY(QList<QUuid> UseExcludeFilterIDs READ GetUseExcludeFilterIDs WRITE SetUseExcludeFilterIDs)
+  Q_PROPERTY(QList<QUuid> ActiveSearchIDs READ GetActiveSearchIDs WRITE SetActiveSearchIDs)
+  Q_PROPERTY(QStringList ScanPaths READ GetScanPaths WRITE SetScanPaths)
+  Q_PROPERTY(bool FollowReparsePoints READ GetFollowReparsePoints WRITE SetFollowReparsePoints)
+
+public:
+  // The name of the settings file.
+  static QString SettingsFileName() { return QStringLiteral("FileSearchOptions.xml"); }
+
+  // The defaults: the basic search active, no paths, links not followed, duplicates of files
+  // of at least 10 MiB.
+  TFileSearchOptions();
+
+  // The process-wide settings, made on first use.
+  static Ref<TFileSearchOptions> Instance();
+  // A new object with the values of pSource (the copy a run works on).
+  static Ref<TFileSearchOptions> CreateCopyOf(const Ref<TFileSearchOptions>& pSource);
+  // Copies every value; expression trees and searches are copied, not shared.
+  void Assign(const TFileSearchOptions& pSource);
+
+  // The ids of the searches that run.
+  TPresenterIDs ActiveSearchIDs;
+  // The ids of the searches the global exclude filter applies to.
+  TPresenterIDs UseExcludeFilterIDs;
+  // The paths to search; an entry that begins with "-" is an unchecked path.
+  QStringList ScanPaths;
+  // Whether the search enters folders that are links.
+  bool FollowReparsePoints = false;
+  bool DuplicatesIgnoreHardLinks = false;
+  TDuplicatesSearchMode DuplicatesSearchMode = TDuplicatesSearchMode::DuplicateFiles;
+  const Ref<TKRVFileMatchOptions>& BasicSearchOptions() const { return fBasicSearchOptions; }
+  const Ref<TKRVFileMatchOptions>& DuplicateSearchOptions() const { return fDuplicateSearchOptions; }
+  // The advanced searches in insertion order; the id of an existing entry replaces it.
+  void AddCustomSearch(const TPresenterID& pID, const Ref<TKRVFileMatchOptions>& pSearch);
+  const QList<std::pair<TPresenterID, Ref<TKRVFileMatchOptions>>>& CustomSearchOptionsList() const
+  {
+    return fCustomSearchOptions;
+  }
+  // For each advanced search whose id is active, in list order.
+  void IterateActiveCustomSearchOptions(const TIterateCustomSearchProcedure& pProcedure) const;
+
+  // The published values, as the settings file holds them.
+  bool GetDuplicatesIgnoreHardLinks() const { return DuplicatesIgnoreHardLinks; }
+  void SetDuplicatesIgnoreHardLinks(bool pValue) { DuplicatesIgnoreHardLinks = pValue; }
+  QList<QUuid> GetUseExcludeFilterIDs() const { return UseExcludeFilterIDs; }
+  void SetUseExcludeFilterIDs(const QList<QUuid>& pValue) { UseExcludeFilterIDs = pValue; }
+  QList<QUuid> GetActiveSearchIDs() const { return ActiveSearchIDs; }
+  void SetActiveSearchIDs(const QList<QUuid>& pValue) { ActiveSearchIDs = pValue; }
+  QStringList GetScanPaths() const { return ScanPaths; }
+  void SetScanPaths(const QStringList& pValue) { ScanPaths = pValue; }
+  bool GetFollowReparsePoints() const { return FollowReparsePoints; }
+  void SetFollowReparsePoints(bool pValue) { FollowReparsePoints = pValue; }
+
+  // Reads the published values from the settings file pXMLFileName; false when the file
+  // holds none (missing, not a settings file, or not parsing): the values are then kept.
+  bool ReadOptions(const QString& pXMLFileName);
+  // Writes them to pXMLFileName (made when missing); raises the store's error when the file
+  // cannot be written.
+  void WriteOptions(const QString& pXMLFileName);
+
+  // The global exclude filter: an item it matches is left out of the searches listed in
+  // UseExcludeFilterIDs. Nil when none is set.
+  Ref<IExpression> GetGlobalExcludeExpressions() const { return fGlobalExcludeExpressions; }
+  void SetGlobalExcludeExpressions(const Ref<IExpression>& pValue) { fGlobalExcludeExpressions = pValue; }
+
+  // One definition per active search kind, built anew on every call: the active advanced
+  // searches in list order, then the basic search, then the duplicates search.
+  TSearchDefinitions SearchDefinitions() const;
+
+private:
+  // The And-group of one search: its tree, its files-and-folders condition and, when the
+  // id is listed, the negated global exclude filter; simplified with sorting.
+  Ref<IExpression> DefinitionExpression(const TPresenterID& pID, const Ref<IExpression>& pTree,
+                                        TFilesFolders pFilesAndFolders, const Ref<IExpression>& pExtra) const;
+  // The negated global exclude filter in its group, or nil when no filter is set.
+  Ref<IExpression> GlobalExcludeGroup() const;
+
+  Ref<TKRVFileMatchOptions> fBasicSearchOptions;
+  Ref<TKRVFileMatchOptions> fDuplicateSearchOptions;
+  QList<std::pair<TPresenterID, Ref<TKRVFileMatchOptions>>> fCustomSearchOptions;
+  Ref<IExpression> fGlobalExcludeExpressions;
+};
+
+// Clones an expression tree; nil stays nil. Raises EInvalidOperation for an expression that
+// cannot be copied.
+Ref<IExpression> CloneSearchExpression(const Ref<IExpression>& pExpression);

@@ -1,0 +1,215 @@
+// The settings a search run reads: the definitions built from them (which kinds, in which
+// order, with which conditions) and the copy a run works on.
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.h"
+#include "search/settings/Search.Options.h"
+#include "tests/scanning/RootsTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TPresenterID cAdvancedA{QStringLiteral("{9C5D7A10-3B1E-4C2F-A6D8-1E2F3A4B5C60}")};
+const TPresenterID cAdvancedB{QStringLiteral("{9C5D7A10-3B1E-4C2F-A6D8-1E2F3A4B5C61}")};
+
+Ref<RootsTest::TNode> SearchOptionsItem(THierarchicalObjectType pType, int64_t pSize, int64_t pHardLinks = 1)
+{
+  Ref<RootsTest::TNode> lNode = Make<RootsTest::TNode>(pType, QStringLiteral("item"), nullptr);
+  lNode->SetValue(Own(vt_Size), pSize);
+  lNode->SetValue(Own(vt_Hardlinks), pHardLinks);
+  lNode->SetValue(Own(vt_Attributes), lNode->GetAttributes());
+  return lNode;
+}
+
+bool DefinitionMatches(const TSearchDefinition& pDefinition, const Ref<RootsTest::TNode>& pItem)
+{
+  return pDefinition.ExpressionTree->Matches(pItem.get())->Value() == TMatchResultValue::Match;
+}
+
+Ref<TKRVFileMatchOptions> SizeSearch(int64_t pMinSize, TFilesFolders pKind, bool pTopmost)
+{
+  Ref<TKRVFileMatchOptions> lSearch = Make<TKRVFileMatchOptions>();
+  lSearch->ExpressionTree = Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, pMinSize, false);
+  lSearch->FilesAndFolders = pKind;
+  lSearch->TopmostMatchesOnly = pTopmost;
+  return lSearch;
+}
+
+} // namespace
+
+TEST(SearchOptions, AFreshObjectDefinesOnlyTheBasicSearchForFiles)
+{
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
+  ASSERT_EQ(lDefinitions.size(), 1);
+  EXPECT_EQ(lDefinitions[0].SearchID, SearchIDBasicSearch);
+  EXPECT_FALSE(lDefinitions[0].TopmostMatchesOnly);
+  EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 0)));
+  EXPECT_FALSE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFolder, 0)));
+}
+
+TEST(SearchOptions, DefinitionsFollowTheActiveKindsInTheirOrder)
+{
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->AddCustomSearch(cAdvancedA, SizeSearch(100, ffFilesAndFolders, true));
+  lOptions->AddCustomSearch(cAdvancedB, SizeSearch(5, ffFilesOnly, false));
+  lOptions->ActiveSearchIDs = {SearchIDDuplicatesSearch, SearchIDBasicSearch, cAdvancedB, cAdvancedA};
+  const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
+  QList<TPresenterID> lIDs;
+  for (const TSearchDefinition& lDefinition : lDefinitions)
+    lIDs.append(lDefinition.SearchID);
+  EXPECT_EQ(lIDs, (QList<TPresenterID>{cAdvancedA, cAdvancedB, SearchIDBasicSearch, SearchIDDuplicatesSearch}));
+  EXPECT_TRUE(lDefinitions[0].TopmostMatchesOnly);
+  EXPECT_FALSE(lDefinitions[1].TopmostMatchesOnly);
+  // Each definition carries its own condition and its files-and-folders rule.
+  EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFolder, 100)));
+  EXPECT_FALSE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 99)));
+  EXPECT_FALSE(DefinitionMatches(lDefinitions[1], SearchOptionsItem(htFolder, 100)));
+  EXPECT_TRUE(DefinitionMatches(lDefinitions[1], SearchOptionsItem(htFile, 5)));
+
+  lOptions->ActiveSearchIDs = {cAdvancedB};
+  ASSERT_EQ(lOptions->SearchDefinitions().size(), 1);
+  EXPECT_EQ(lOptions->SearchDefinitions()[0].SearchID, cAdvancedB);
+}
+
+TEST(SearchOptions, TheDuplicatesDefinitionFollowsItsModeAndHardLinkRule)
+{
+  struct TCase
+  {
+    const char* Name;
+    TDuplicatesSearchMode Mode;
+    bool IgnoreHardLinks;
+    THierarchicalObjectType Type;
+    int64_t HardLinks;
+    bool Matches;
+  };
+  const int64_t lBig = 10485760;
+  for (const TCase& lCase : {
+           TCase{"files: a file", TDuplicatesSearchMode::DuplicateFiles, false, htFile, 1, true},
+           TCase{"files: a folder", TDuplicatesSearchMode::DuplicateFiles, false, htFolder, 1, false},
+           TCase{"unique files: a file", TDuplicatesSearchMode::UniqueFiles, false, htFile, 1, true},
+           TCase{"folders: a folder", TDuplicatesSearchMode::DuplicateFolders, false, htFolder, 1, true},
+           TCase{"folders: a file", TDuplicatesSearchMode::DuplicateFolders, false, htFile, 1, false},
+           TCase{"hard links kept", TDuplicatesSearchMode::DuplicateFiles, false, htFile, 3, true},
+           TCase{"hard links left out", TDuplicatesSearchMode::DuplicateFiles, true, htFile, 3, false},
+           TCase{"single link kept", TDuplicatesSearchMode::DuplicateFiles, true, htFile, 1, true},
+       }) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    lOptions->ActiveSearchIDs = {SearchIDDuplicatesSearch};
+    lOptions->DuplicatesSearchMode = lCase.Mode;
+    lOptions->DuplicatesIgnoreHardLinks = lCase.IgnoreHardLinks;
+    const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
+    ASSERT_EQ(lDefinitions.size(), 1);
+    EXPECT_EQ(DefinitionMatches(lDefinitions[0], SearchOptionsItem(lCase.Type, lBig, lCase.HardLinks)), lCase.Matches);
+    // The default condition: at least 10 MiB.
+    EXPECT_FALSE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(lCase.Type, lBig - 1, lCase.HardLinks)));
+  }
+}
+
+TEST(SearchOptions, TheGlobalExcludeFilterAppliesOnlyToTheListedSearches)
+{
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->AddCustomSearch(cAdvancedA, SizeSearch(0, ffFilesOnly, false));
+  lOptions->ActiveSearchIDs = {cAdvancedA, SearchIDBasicSearch};
+  Ref<TExpressionOr> lExclude = Make<TExpressionOr>();
+  lExclude->Add(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 1000, false));
+  lExclude->Add(Make<TSizeExpression>(Own(vt_Size), TOperator::Equal, 7, false));
+  lOptions->SetGlobalExcludeExpressions(lExclude);
+  lOptions->UseExcludeFilterIDs = {SearchIDBasicSearch};
+  const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
+  ASSERT_EQ(lDefinitions.size(), 2);
+  for (int64_t lSize : {0, 7, 999, 1000}) {
+    SCOPED_TRACE(lSize);
+    const bool lExcluded = lSize == 7 || lSize >= 1000;
+    EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, lSize)));
+    EXPECT_EQ(DefinitionMatches(lDefinitions[1], SearchOptionsItem(htFile, lSize)), !lExcluded);
+  }
+}
+
+TEST(SearchOptions, ACopyKeepsItsValuesWhenTheSettingsChangeAfterwards)
+{
+  const Ref<TFileSearchOptions> lSettings = Make<TFileSearchOptions>();
+  lSettings->ScanPaths = {QStringLiteral("/data"), QStringLiteral("-/old")};
+  lSettings->FollowReparsePoints = true;
+  lSettings->AddCustomSearch(cAdvancedA, SizeSearch(100, ffFilesOnly, true));
+  lSettings->ActiveSearchIDs = {cAdvancedA};
+  const Ref<TFileSearchOptions> lCopy = TFileSearchOptions::CreateCopyOf(lSettings);
+
+  // The settings are edited while the copy is in use.
+  lSettings->ScanPaths = {QStringLiteral("/elsewhere")};
+  lSettings->FollowReparsePoints = false;
+  lSettings->ActiveSearchIDs.append(SearchIDBasicSearch);
+  lSettings->CustomSearchOptionsList()[0].second->TopmostMatchesOnly = false;
+  auto* lEdited =
+      dynamic_cast<TNumericExpression*>(lSettings->CustomSearchOptionsList()[0].second->ExpressionTree.get());
+  ASSERT_NE(lEdited, nullptr);
+  lEdited->SetValue(1);
+
+  EXPECT_EQ(lCopy->ScanPaths, (QStringList{QStringLiteral("/data"), QStringLiteral("-/old")}));
+  EXPECT_TRUE(lCopy->FollowReparsePoints);
+  const TSearchDefinitions lDefinitions = lCopy->SearchDefinitions();
+  ASSERT_EQ(lDefinitions.size(), 1);
+  EXPECT_TRUE(lDefinitions[0].TopmostMatchesOnly);
+  EXPECT_FALSE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 50)));
+  EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 100)));
+  // The edited settings do match the small file.
+  EXPECT_TRUE(DefinitionMatches(lSettings->SearchDefinitions()[0], SearchOptionsItem(htFile, 50)));
+}
+
+TEST(SearchOptions, ThePublishedValuesGoToTheSettingsFileAndBack)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+  lWritten->ActiveSearchIDs = {cAdvancedB, SearchIDDuplicatesSearch};
+  lWritten->UseExcludeFilterIDs = {SearchIDBasicSearch};
+  lWritten->ScanPaths = {QStringLiteral("/data"), QStringLiteral("-/old"), QStringLiteral("/with blank")};
+  lWritten->FollowReparsePoints = true;
+  lWritten->DuplicatesIgnoreHardLinks = true;
+  lWritten->WriteOptions(lFile);
+
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  EXPECT_EQ(lRead->ActiveSearchIDs, lWritten->ActiveSearchIDs);
+  EXPECT_EQ(lRead->UseExcludeFilterIDs, lWritten->UseExcludeFilterIDs);
+  EXPECT_EQ(lRead->ScanPaths, lWritten->ScanPaths);
+  EXPECT_TRUE(lRead->FollowReparsePoints);
+  EXPECT_TRUE(lRead->DuplicatesIgnoreHardLinks);
+}
+
+TEST(SearchOptions, AFileThatIsNoSettingsFileIsRefusedAndChangesNothing)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Content;
+    bool Create;
+  };
+  for (const TCase& lCase : {TCase{"missing", {}, false}, TCase{"not XML", "no settings <here", true},
+                             TCase{"another document", "<Other><X>1</X></Other>", true}}) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFile = lFolder.filePath(QString::fromUtf8(lCase.Name) + QStringLiteral(".xml"));
+    if (lCase.Create) {
+      QFile lOut(lFile);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(lCase.Content);
+    }
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    lOptions->ScanPaths = {QStringLiteral("/kept")};
+    EXPECT_FALSE(lOptions->ReadOptions(lFile));
+    EXPECT_EQ(lOptions->ScanPaths, QStringList{QStringLiteral("/kept")});
+    EXPECT_EQ(lOptions->ActiveSearchIDs, TPresenterIDs{SearchIDBasicSearch});
+    if (lCase.Create) {
+      QFile lIn(lFile);
+      ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+      EXPECT_EQ(lIn.readAll(), lCase.Content); // reading leaves the file as it was
+    }
+  }
+}
