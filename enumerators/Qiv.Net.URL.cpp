@@ -118,17 +118,6 @@ constexpr qsizetype cPasswordCapacity = 128;
 constexpr qsizetype cPathCapacity = 2048;
 constexpr qsizetype cExtraCapacity = 1024;
 
-uint32_t DefaultPortOf(const QString& pScheme)
-{
-  if (SameText(pScheme, "http"))
-    return 80;
-  if (SameText(pScheme, "https"))
-    return 443;
-  if (SameText(pScheme, "ftp"))
-    return 21;
-  return 0;
-}
-
 bool IsSchemeCharacter(QChar pChar)
 {
   const char16_t c = pChar.unicode();
@@ -147,7 +136,7 @@ bool IsBracketedIPv6(const QString& pHost)
 bool ParsePort(const QString& pText, const QString& pScheme, uint32_t& pPort)
 {
   if (pText.isEmpty()) {
-    pPort = DefaultPortOf(pScheme);
+    pPort = TPath::DefaultPortOf(pScheme, TPath::dpsParsedAddress);
     return true;
   }
   if (pText.size() > 5)
@@ -214,7 +203,7 @@ bool SplitUrl(const QString& pText, bool pFixedBuffers, TUrlParts& pParts)
     if (!IsSchemeCharacter(lChar))
       return false;
   qsizetype lPos = lColon + 1;
-  pParts.Port = DefaultPortOf(pParts.Scheme);
+  pParts.Port = TPath::DefaultPortOf(pParts.Scheme, TPath::dpsParsedAddress);
   if (QStringView(pText).mid(lPos).startsWith(QStringLiteral("//"))) {
     lPos += 2;
     qsizetype lEnd = lPos;
@@ -682,11 +671,11 @@ QString TURL::StripCredentials(const QString& pURLOrPath)
 
 bool TURL::IsDefaultPort(const QString& pProtocol, uint32_t pPort)
 {
-  if (pProtocol.toLower() + cColon + QString::number(pPort) == QStringLiteral("ssh:22"))
-    return true;
   if (pPort == 0)
     return false;
-  return pPort == Create(pProtocol + QStringLiteral("://.")).Port;
+  // Raises EConvertError for a protocol no address can have.
+  Create(pProtocol + QStringLiteral("://."));
+  return TPath::IsDefaultPort(pProtocol, pPort, TPath::dpsAddress);
 }
 
 bool TURL::LooksLikeWebDavOrHTTP(const QString& pUrl)

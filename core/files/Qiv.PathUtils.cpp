@@ -90,20 +90,6 @@ bool HasWildcard(const QString& pText)
   return pText.contains(QLatin1Char('*')) || pText.contains(QLatin1Char('?'));
 }
 
-bool IsDefaultPort(const QString& pProtocol, int pPort)
-{
-  static const struct
-  {
-    const char* Protocol;
-    int Port;
-  } cPorts[] = {{"http", 80},   {"https", 443},   {"ftp", 21}, {"ftps", 990}, {"ssh", 22}, {"sftp", 22},
-                {"webdav", 80}, {"webdavs", 443}, {"dav", 80}, {"davs", 443}, {"s3", 443}};
-  for (const auto& lEntry : cPorts)
-    if (pProtocol.compare(QLatin1String(lEntry.Protocol), Qt::CaseInsensitive) == 0)
-      return pPort == lEntry.Port;
-  return false;
-}
-
 bool EqualsIgnoringOneDelimiter(const QString& pPath1, const QString& pPath2)
 {
   return TPath::SamePathText(StripOneDelimiter(pPath1), StripOneDelimiter(pPath2));
@@ -962,12 +948,35 @@ QString TPath::GetUniqueFileName(const QString& pFullFileName)
 
 // --- Roots, container paths and shortening ---------------------------------------------
 
+uint32_t TPath::DefaultPortOf(const QString& pProtocol, TDefaultPortScope pScope)
+{
+  // Each scheme with the narrowest width that knows its default.
+  static const struct
+  {
+    const char* Protocol;
+    uint32_t Port;
+    TDefaultPortScope Scope;
+  } cDefaultPorts[] = {{"http", 80, dpsParsedAddress}, {"https", 443, dpsParsedAddress}, {"ftp", 21, dpsParsedAddress},
+                       {"ssh", 22, dpsAddress},        {"ftps", 990, dpsPathText},       {"sftp", 22, dpsPathText},
+                       {"webdav", 80, dpsPathText},    {"webdavs", 443, dpsPathText},    {"dav", 80, dpsPathText},
+                       {"davs", 443, dpsPathText},     {"s3", 443, dpsPathText}};
+  for (const auto& lEntry : cDefaultPorts)
+    if (pProtocol.compare(QLatin1String(lEntry.Protocol), Qt::CaseInsensitive) == 0)
+      return lEntry.Scope <= pScope ? lEntry.Port : 0;
+  return 0;
+}
+
+bool TPath::IsDefaultPort(const QString& pProtocol, uint32_t pPort, TDefaultPortScope pScope)
+{
+  return pPort != 0 && pPort == DefaultPortOf(pProtocol, pScope);
+}
+
 QString TPath::GetTopmostRootpath(const QString& pPath, bool pReturnServerPathOnly)
 {
   TAddress lAddress;
   if (TryParseAddress(pPath, lAddress)) {
     QString lRoot = lAddress.Protocol + QStringLiteral("://") + lAddress.Host;
-    if (lAddress.Port != 0 && !IsDefaultPort(lAddress.Protocol, lAddress.Port))
+    if (lAddress.Port != 0 && !IsDefaultPort(lAddress.Protocol, uint32_t(lAddress.Port), dpsPathText))
       lRoot += QLatin1Char(':') + QString::number(lAddress.Port);
     return lRoot;
   }

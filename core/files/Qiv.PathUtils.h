@@ -187,6 +187,16 @@ public:
   static QString GetUniqueFileName(const QString& pFullFileName);
 
   // --- Roots, container paths and shortening ---------------------------------------
+  // The schemes' default ports are one table, read in three widths: the address parser
+  // fills in the ports of http (80), https (443) and ftp (21) (dpsParsedAddress);
+  // addresses compared and written back leave out those and ssh's 22 as well (dpsAddress);
+  // topmost roots of path texts leave out those and the ports of ftps (990), sftp (22),
+  // webdav and dav (80), webdavs and davs (443) and s3 (443) as well (dpsPathText).
+  enum TDefaultPortScope : int { dpsParsedAddress, dpsAddress, dpsPathText };
+  // The default port of pProtocol in pScope (letter case ignored); 0 when it has none there.
+  static uint32_t DefaultPortOf(const QString& pProtocol, TDefaultPortScope pScope);
+  // Whether pPort is pProtocol's default port in pScope; never for port 0.
+  static bool IsDefaultPort(const QString& pProtocol, uint32_t pPort, TDefaultPortScope pScope);
   static QString GetTopmostRootpath(const QString& pPath, bool pReturnServerPathOnly);
   static QString ShortenPath(const QString& pPath, int pLength, const QString& pReplacement);
   static QString GetContainerBasePath(const QString& pPath, const QString& pContainerExtension);

@@ -10,18 +10,23 @@
 #include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -427,6 +432,61 @@ TWaitResult WaitForTermination(TProcessHandle pHandle, uint32_t pTimeout, uint32
   }
 }
 
+TWaitResult WaitForTerminationServingMessages(TProcessHandle pHandle, uint32_t pTimeout)
+{
+  if (!IsMainThread() || !QCoreApplication::instance())
+    return WaitForTermination(pHandle, pTimeout, cDefaultPollInterval);
+  const uint32_t lNow = WaitOnHandle(pHandle, 0);
+  if (lNow != cWaitTimeout)
+    return lNow == cWaitObject0 ? wrSignaled : wrError;
+  const int lStop = eventfd(0, EFD_CLOEXEC);
+  if (lStop < 0) {
+    SetLastErrorFromErrno(errno);
+    return wrError;
+  }
+  // The helper waits on the handle and on lStop, and hands the outcome to the main
+  // thread's wait, which pumps meanwhile.
+  std::atomic<uint32_t> lOutcome{cWaitTimeout};
+  std::thread lWatcher([pHandle, lStop, &lOutcome] {
+    pollfd lPolls[2] = {{HandleDescriptor(pHandle), POLLIN, 0}, {lStop, POLLIN, 0}};
+    int lResult;
+    while ((lResult = poll(lPolls, 2, -1)) < 0 && errno == EINTR) {
+    }
+    if (lResult < 0 || (lPolls[0].revents & POLLNVAL) != 0)
+      lOutcome.store(cWaitFailed, std::memory_order_release);
+    else if (lPolls[0].revents != 0)
+      lOutcome.store(cWaitObject0, std::memory_order_release);
+    else
+      return; // stopped: the main thread no longer waits
+    SignalMainThreadWait();
+  });
+  const auto lEnded = [&lOutcome] { return lOutcome.load(std::memory_order_acquire) != cWaitTimeout; };
+  // Delay takes at most a uint32_t of milliseconds: an endless wait goes on in rounds of a
+  // day, each of which ends at once when the process ends.
+  constexpr uint32_t cRound = 24u * 60u * 60u * 1000u;
+  const uint64_t lStart = TSystem::TickCount();
+  for (;;) {
+    uint32_t lSlice = cRound;
+    if (pTimeout != cInfiniteTimeout) {
+      const uint64_t lElapsed = TSystem::TickCount() - lStart;
+      if (lElapsed >= pTimeout)
+        break;
+      lSlice = std::min<uint32_t>(cRound, pTimeout - static_cast<uint32_t>(lElapsed));
+    }
+    if (TSystem::Delay(lSlice, TSystem::pmAllMessages, lEnded))
+      break;
+  }
+  const uint64_t lOne = 1;
+  (void)!::write(lStop, &lOne, sizeof(lOne));
+  lWatcher.join();
+  ::close(lStop);
+  switch (lOutcome.load(std::memory_order_acquire)) {
+  case cWaitObject0: return wrSignaled;
+  case cWaitFailed: SetLastError(ERROR_INVALID_HANDLE); return wrError;
+  default: return wrTimeout;
+  }
+}
+
 bool TryGetProcessExitCode(TProcessHandle pHandle, uint32_t& pExitCode)
 {
   const int lDescriptor = HandleDescriptor(pHandle);
@@ -644,14 +704,8 @@ bool TProcess::ShellStart()
 
 void TProcess::WaitAfterShellStart()
 {
-  // On the main thread messages are pumped for 100 ms at a time until the process has
-  // ended, so that windows stay responsive; other threads simply wait.
-  if (IsMainThread()) {
-    while (WaitOnHandle(fHandle, 0) == cWaitTimeout)
-      TSystem::Delay(100, TSystem::pmAllMessages);
-  } else {
-    WaitForTermination(fHandle, cInfiniteTimeout, cDefaultPollInterval);
-  }
+  // On the main thread windows stay responsive meanwhile; other threads simply wait.
+  WaitForTerminationServingMessages(fHandle, cInfiniteTimeout);
   uint32_t lExitCode = 0;
   if (TryGetProcessExitCode(fHandle, lExitCode))
     fExitCode = static_cast<int32_t>(lExitCode);

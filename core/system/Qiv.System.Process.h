@@ -70,6 +70,13 @@ QString QuoteCommandLineArgument(const QString& pArgument);
 // cStillActive counts as the end. wrTimeout once pTimeout (not cInfiniteTimeout) has
 // passed; wrError for an invalid handle. Writes debug lines. Does not pump messages.
 TWaitResult WaitForTermination(TProcessHandle pHandle, uint32_t pTimeout, uint32_t pPollInterval);
+// The same wait for the main thread, which must not stop serving its messages: while the
+// process runs it pumps all messages and runs the procedures queued to the main thread,
+// and it ends as soon as the process ends (a helper thread waits on the handle and wakes
+// it) or once pTimeout (not cInfiniteTimeout) has passed: wrSignaled, wrTimeout, or wrError
+// for an invalid handle. On other threads, or without a QCoreApplication, it is
+// WaitForTermination with its default interval.
+TWaitResult WaitForTerminationServingMessages(TProcessHandle pHandle, uint32_t pTimeout);
 // The exit code (cStillActive while running; 128 + signal number for a process ended by
 // a signal); false with the last error set when it cannot be read (not our child).
 bool TryGetProcessExitCode(TProcessHandle pHandle, uint32_t& pExitCode);
@@ -182,8 +189,8 @@ private:
   void RedirectScriptToHost();
   // Runs pCommand, keeps the child as Handle/ProcessID; false with the last error set.
   bool Spawn(const TStartCommand& pCommand, int pStdIn, int pStdOut, int pStdErr);
-  // Shell start: waits for the end, pumping messages on the main thread, then reads the
-  // exit code and closes the handle.
+  // Shell start: waits for the end (WaitForTerminationServingMessages, no time-out), then
+  // reads the exit code and closes the handle.
   void WaitAfterShellStart();
   void CloseHandle();
   QStringList EffectiveArguments() const;

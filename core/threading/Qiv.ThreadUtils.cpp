@@ -26,15 +26,6 @@ namespace {
 // costs no CPU worth mentioning.
 constexpr int cSpinLimit = 100;
 
-inline void CpuRelax() noexcept
-{
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
 } // namespace
 
 bool TSlimReaderWriterLock::SleepWhile(uint32_t pState) noexcept

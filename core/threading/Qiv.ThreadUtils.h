@@ -1,8 +1,8 @@
-// The lowest layer of the program's own synchronisation: the slim reader/writer lock that
-// containers and model classes embed as their only lock, a string guarded by one, and the
-// closure types used as handlers of multicast events; the thread routines (priorities,
-// terminate-and-wait, terminable sleep), the hand-over to the main thread and the hook that
-// receives exceptions escaping background work.
+// The lowest layer of the program's own synchronisation: the pause of spin loops, the slim
+// reader/writer lock that containers and model classes embed as their only lock, a string
+// guarded by one, and the closure types used as handlers of multicast events; the thread
+// routines (priorities, terminate-and-wait, terminable sleep), the hand-over to the main
+// thread and the hook that receives exceptions escaping background work.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -14,6 +14,19 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+
+// One round of a spin on a value another thread changes: tells the processor that this
+// thread only waits (x86 "pause", ARM "yield"): the core's sibling thread gets its share
+// and the loop ends without a pipeline flush. No system call; the thread keeps its
+// processor.
+inline void CpuRelax() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 // A reader/writer lock in one 32-bit word, embedded by value in its owner.
 // - All bits zero means unlocked: a zero-initialised owner has a ready lock; no set-up and

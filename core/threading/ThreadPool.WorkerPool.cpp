@@ -121,8 +121,7 @@ Ref<IWorkItem> TWorkerThreadPool::SpinForWork(TWorkerThread* pThread, std::chron
     }
     if (pThread->Terminated() || pThread->Paused() || std::chrono::steady_clock::now() >= pUntil)
       return nullptr;
-    // Gives way to any other thread that is ready to run on this processor.
-    std::this_thread::yield();
+    CpuRelax();
   }
 }
 

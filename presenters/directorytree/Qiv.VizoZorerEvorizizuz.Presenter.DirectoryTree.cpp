@@ -250,7 +250,7 @@ void TDirectoryTreePresenter::UpdateElement(const Ref<IHierarchicalRoot>& pRoot,
     return;
   if (!IsMainThread()) {
     Ref<TDirectoryTreePresenter> lSelf(this);
-    QueueOnMainThread([lSelf, pRoot, pOperation] { lSelf->UpdateElement(pRoot, pOperation); });
+    QueueOnMainThreadCounted([lSelf, pRoot, pOperation] { lSelf->UpdateElement(pRoot, pOperation); });
     return;
   }
   const Ref<IHierarchicalElement> lTop = pRoot->GetRootFolder();
@@ -352,6 +352,20 @@ void TDirectoryTreePresenter::ProcessPendingElements()
       return;
     HandleElement(lElement, lOperation);
   }
+}
+
+void TDirectoryTreePresenter::QueueOnMainThreadCounted(std::function<void()> pProcedure)
+{
+  // The count goes down when the last copy of the procedure goes: after it has run, or
+  // when the queue drops it unrun. The token holds the presenter for that moment.
+  struct TQueuedToken
+  {
+    Ref<TDirectoryTreePresenter> Presenter;
+    ~TQueuedToken() { Presenter->fQueuedToMainThread.fetch_sub(1, std::memory_order_acq_rel); }
+  };
+  fQueuedToMainThread.fetch_add(1, std::memory_order_acq_rel);
+  const auto lToken = std::make_shared<const TQueuedToken>(Ref<TDirectoryTreePresenter>(this));
+  QueueOnMainThread([lToken, lProcedure = std::move(pProcedure)] { lProcedure(); });
 }
 
 bool TDirectoryTreePresenter::IsShownInTree(const Ref<IHierarchicalElement>& pElement)
@@ -569,7 +583,7 @@ void TDirectoryTreePresenter::UpdateStatus(TUpdateLevel pUpdateLevel)
     return;
   if (!IsMainThread()) {
     Ref<TDirectoryTreePresenter> lSelf(this);
-    QueueOnMainThread([lSelf, pUpdateLevel] { lSelf->UpdateStatus(pUpdateLevel); });
+    QueueOnMainThreadCounted([lSelf, pUpdateLevel] { lSelf->UpdateStatus(pUpdateLevel); });
     return;
   }
   // There is no taskbar progress on Linux: the progress is only a reason to re-sort.
@@ -603,7 +617,7 @@ void TDirectoryTreePresenter::ResortAllRoots()
 {
   if (!IsMainThread()) {
     Ref<TDirectoryTreePresenter> lSelf(this);
-    QueueOnMainThread([lSelf] { lSelf->ResortAllRoots(); });
+    QueueOnMainThreadCounted([lSelf] { lSelf->ResortAllRoots(); });
     return;
   }
   const Ref<IScanRoots> lRoots = GetRoots();

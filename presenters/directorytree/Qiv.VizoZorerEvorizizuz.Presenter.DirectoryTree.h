@@ -222,6 +222,11 @@ public:
   QList<Ref<IHierarchicalElement>> ElementsInView() const;
 
   Ref<IScanRoots> GetRoots() const;
+  // The procedures this presenter has queued onto the main thread (root notifications,
+  // status updates and re-sorts of other threads) that have neither run nor been dropped
+  // yet. Any thread; whoever waits for the presenter to settle pumps the main thread's
+  // queue until it is 0.
+  int PendingMainThreadProcedures() const { return fQueuedToMainThread.load(std::memory_order_acquire); }
 
 protected:
   // Makes pObject current (added to the view and selected, the previous one deselected),
@@ -259,12 +264,16 @@ private:
 
   bool IsShownInTree(const Ref<IHierarchicalElement>& pElement);
   void ProcessPendingElements();
+  // QueueOnMainThread, counted in fQueuedToMainThread until the procedure has run or is
+  // dropped.
+  void QueueOnMainThreadCounted(std::function<void()> pProcedure);
   void Subscribe();
   TViewNode* FindNode(const Ref<IHierarchicalElement>& pElement);
   const TViewNode* FindNode(const Ref<IHierarchicalElement>& pElement) const;
 
   std::unique_ptr<TPathNavigationList> fNavigatedPaths;
   std::atomic<int> fBeginUpdateCount{0};
+  std::atomic<int> fQueuedToMainThread{0};
   uint64_t fLastResortTickCount = 0;
   Ref<IHierarchicalObject> fLastSortedElement;
   mutable std::mutex fRootsLock; // guards fRoots

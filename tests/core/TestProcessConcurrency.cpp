@@ -1,7 +1,13 @@
 // Processes started from several threads at once: each start captures its own child's
-// output and exit code (no pipe end of one start reaches another start's child).
+// output and exit code (no pipe end of one start reaches another start's child). The wait
+// of the main thread, which serves its queue meanwhile: it ends with the process, and at
+// its time-out.
 #include "core/system/Qiv.System.Process.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "platform/Platform.Errors.h"
 
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -30,6 +36,48 @@ TEST(ProcessConcurrency, StartsFromSeveralThreadsKeepTheirOutput)
     });
   for (std::thread& lThread : lThreads)
     lThread.join();
+}
+
+// The waits below run on the main thread; the procedures they run meanwhile come from its
+// queue.
+TEST(ProcessConcurrency, AWaitingShellStartOnTheMainThreadEndsWithTheProcess)
+{
+  using namespace std::chrono_literals;
+  TProcess lProcess(QStringLiteral("/bin/sleep"), QStringLiteral("60"));
+  lProcess.SetWait(true);
+  // Run by the wait as soon as it begins to serve the queue: the process ends there.
+  std::chrono::steady_clock::time_point lKilled;
+  QueueOnMainThread([&lProcess, &lKilled] {
+    EXPECT_EQ(::kill(static_cast<pid_t>(lProcess.ProcessID()), SIGKILL), 0);
+    lKilled = std::chrono::steady_clock::now();
+  });
+  ASSERT_TRUE(lProcess.Start());
+  const auto lWaitEnded = std::chrono::steady_clock::now();
+  ASSERT_NE(lKilled, std::chrono::steady_clock::time_point()) << "the wait served the main thread's queue";
+  EXPECT_EQ(lProcess.ExitCode(), 128 + SIGKILL);
+  EXPECT_EQ(lProcess.Handle(), cInvalidProcessHandle);
+  // Woken by the end itself: a wait that looks again only every 100 ms takes nearly that.
+  EXPECT_LT(lWaitEnded - lKilled, 50ms);
+}
+
+TEST(ProcessConcurrency, AWaitServingMessagesEndsAtItsTimeOutWhileTheProcessRuns)
+{
+  using namespace std::chrono_literals;
+  TProcess lProcess(QStringLiteral("/bin/sh"), QString());
+  lProcess.SetArgumentList({QStringLiteral("-c"), QStringLiteral("exec sleep 60")});
+  lProcess.SetUseShellExecute(false);
+  ASSERT_TRUE(lProcess.Start());
+  int lRan = 0;
+  QueueOnMainThread([&lRan] { ++lRan; });
+  const auto lStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForTerminationServingMessages(lProcess.Handle(), 200), wrTimeout);
+  const auto lWaited = std::chrono::steady_clock::now() - lStart;
+  EXPECT_GE(lWaited, 200ms);
+  EXPECT_LT(lWaited, 30s) << "the time-out bounds the wait";
+  EXPECT_EQ(lRan, 1) << "the queue was served while waiting";
+  EXPECT_EQ(lProcess.ExitCode(), int32_t(cStillActive));
+  EXPECT_EQ(lProcess.Terminate(), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForTerminationServingMessages(cInvalidProcessHandle, 5), wrError);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace PresenterTest;
@@ -60,10 +61,19 @@ protected:
   }
 };
 
-void Pump()
+// Runs the main thread's queue until pTree has nothing queued there any more (the root
+// notifications that scan threads handed over have all been handled). It wakes on every
+// hand-over; the guard of two minutes only keeps a broken presenter from hanging the test.
+void SettleTree(const TDirectoryTreePresenter& pTree)
 {
-  for (int i = 0; i < 5; ++i)
+  TMainThreadWait lWait;
+  const auto lGiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  ProcessMainThreadQueue();
+  while (pTree.PendingMainThreadProcedures() > 0 && std::chrono::steady_clock::now() < lGiveUp) {
+    lWait.Wait(lGiveUp);
     ProcessMainThreadQueue();
+  }
+  ASSERT_EQ(pTree.PendingMainThreadProcedures(), 0) << "the tree did not settle";
 }
 
 QByteArray Bytes(int pSize)
@@ -116,7 +126,7 @@ protected:
     fTree->Dispose();
     fManager->Dispose();
     fRoots->Dispose();
-    Pump();
+    SettleTree(*fTree);
     TQivGlobalContainer::Finalize();
   }
 
@@ -128,14 +138,14 @@ protected:
     const Ref<ScanTest::TScanRoot> lRoot =
         Make<ScanTest::TScanRoot>(TRootArguments{Ref<IScanRoots>(fRoots), lEnumerator, pPath});
     fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
-    Pump();
+    SettleTree(*fTree);
     return lRoot;
   }
   // Scans and lets the notifications arrive.
-  static void ScanAndSettle(const Ref<ScanTest::TScanRoot>& pRoot)
+  void ScanAndSettle(const Ref<ScanTest::TScanRoot>& pRoot)
   {
     ASSERT_TRUE(pRoot->ScanAndWait());
-    Pump();
+    SettleTree(*fTree);
   }
   Ref<IHierarchicalElement> Child(const Ref<IHierarchicalElement>& pParent, const QString& pName,
                                   THierarchicalObjectTypes pTypes = {htFolder})
@@ -208,7 +218,7 @@ TEST_F(DirectoryTree, RemovingARootTakesItsNodesAndHistoryAndTheCurrentElement)
   EXPECT_GT(lNodes, 3);
 
   fRoots->RemoveRoot(Ref<IHierarchicalRoot>(lRoot));
-  Pump();
+  SettleTree(*fTree);
   fQueue->Drain();
   EXPECT_TRUE(fTree->ElementsInView().isEmpty());
   EXPECT_EQ(Current(), nullptr);
@@ -229,7 +239,7 @@ TEST_F(DirectoryTree, ARescanReplacesTheTopNodeOfTheRoot)
 
   ScanAndSettle(lRoot);
   fQueue->Drain();
-  Pump();
+  SettleTree(*fTree);
   const Ref<IHierarchicalElement> lSecond = lRoot->GetRootFolder();
   ASSERT_NE(ObjectIdentity(lFirst.get()), ObjectIdentity(lSecond.get()));
   int lTopNodes = 0;
@@ -279,7 +289,7 @@ TEST_P(DirectoryTreeRootNotifications, CurrentAndExpansionFollowTheRootState)
   lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
   lRoot->Folder()->SetValue(Own(vt_Folders), lCase.Folders);
   fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot)); // files found: not current at its arrival
-  Pump();
+  SettleTree(*fTree);
   ASSERT_TRUE(InView(lTop));
   ASSERT_EQ(Current(), nullptr);
   lRoot->Files = lCase.Files;
@@ -312,7 +322,7 @@ TEST_F(DirectoryTree, RemovingTheLastChildTakesTheExpandButtonAndARootRefreshesT
   lTop->SetValue(Own(vt_Folders), 1);
   const Ref<TTestElement> lChild = lTop->Add(QStringLiteral("child"));
   fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
-  Pump();
+  SettleTree(*fTree);
   const Ref<IHierarchicalElement> lTopElement(lTop.get());
   const Ref<IHierarchicalElement> lChildElement(lChild.get());
   fTree->SetStateInView(lTopElement, vsExpanded, true);
@@ -697,7 +707,7 @@ TEST_F(DirectoryTree, ScanProgressIsTheLeastReportedAndZeroWithoutReports)
   lAdd("/c", 755000);
   lAdd("/d", 2000000);
   EXPECT_EQ(fTree->GetScanProgress(), 76) << "the least of the values in range, rounded";
-  Pump();
+  SettleTree(*fTree);
 }
 
 class TFileNames : public TInterfacedObject, public virtual IFileNamesDataObject
@@ -750,7 +760,7 @@ TEST_F(DirectoryTree, FoldersDroppedOnTheEmptyAreaAreScanned)
     ASSERT_TRUE(lScanRoot);
     EXPECT_TRUE(lScanRoot->WaitForFinishedScans(1));
   }
-  Pump();
+  SettleTree(*fTree);
   EXPECT_EQ(DropEffectOf(deDefault), DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
   EXPECT_EQ(CopyModeFromDropEffect(DROPEFFECT_MOVE | DROPEFFECT_COPY), deDefault);
 }
@@ -778,7 +788,7 @@ TEST_F(DirectoryTree, DeletingNeverPassesATopFolderAndPasteGoesIntoTheFolderOfAF
   lFolder->SetValue(Own(vt_Folders), 1);
   const Ref<TTestElement> lFile = lFolder->Add(QStringLiteral("file"), htFile);
   fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
-  Pump();
+  SettleTree(*fTree);
   const Ref<IHierarchicalElement> lTopElement(lTop.get());
   const Ref<IHierarchicalElement> lFolderElement(lFolder.get());
   const Ref<IHierarchicalElement> lFileElement(lFile.get());
@@ -823,13 +833,15 @@ TEST(DirectoryTreeRegistration, TheContainerMakesATreeForTheRootsAndManagerItIsG
   ASSERT_TRUE(lTree);
   EXPECT_EQ(ObjectIdentity(lTree->GetPresenterManager().get()), ObjectIdentity(lManager.get()));
   const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/r"));
+  const auto* lTreeObject = dynamic_cast<const TDirectoryTreePresenter*>(lTree.get());
+  ASSERT_TRUE(lTreeObject);
   lRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
-  Pump();
+  SettleTree(*lTreeObject);
   EXPECT_TRUE(lTree->GetStateInView(lRoot->GetRootFolder(), vsVisible)) << "it follows the roots list it was given";
   lTree->Dispose();
   lManager->Dispose();
   lRoots->Dispose();
-  Pump();
+  SettleTree(*lTreeObject);
   TQivGlobalContainer::Finalize();
 }
 

@@ -36,8 +36,10 @@ TEST(DirectoryTreeConcurrency, NotificationsOfManyThreadsArriveMergedOnTheMainTh
   lRoot->SetState(rsScanning);
   std::thread([&] { lRoots->Notify(Ref<IHierarchicalRoot>(lRoot), tvoChanged); }).join();
   EXPECT_FALSE(lTree->GetStateInView(lTopElement, vsExpanded));
+  EXPECT_EQ(lTree->PendingMainThreadProcedures(), 1) << "the hand-over is counted until it has run";
   ProcessMainThreadQueue();
   EXPECT_TRUE(lTree->GetStateInView(lTopElement, vsExpanded));
+  EXPECT_EQ(lTree->PendingMainThreadProcedures(), 0);
 
   // Element notifications of four threads at once, every child four times.
   std::vector<std::thread> lThreads;
