@@ -123,16 +123,41 @@ TPostScanInformation StatisticsOfColumns(TMediaType pMediaType, bool pMapDetails
 // ---- TPostProcessActionHandler ---------------------------------------------------------
 
 // One procedure given to AfterComparison: it runs once both the comparison has ended on
-// the comparing root and the scan that the comparison read has ended whole (its end still
-// works on the tree the comparison reads), whichever comes last.
+// the comparing root and every scan that the comparison read has ended whole (its end
+// still works on the tree the comparison reads), whichever comes last. The end of another
+// root's scan says nothing about them: their own states are asked.
 struct TPostProcessActionHandler::TComparisonWait
 {
   std::function<void()> Procedure;
   Ref<IInterface> Roots;
-  std::atomic<bool> ComparisonEnded{false};
-  std::atomic<bool> ScanEnded{false};
+  // The roots made only for the comparison whose scans it reads; fixed when made.
+  QList<Ref<IHierarchicalRoot>> Sources;
+  bool ComparisonEnded = false; // under the handler's lock
   std::atomic<bool> Ran{false};
 };
+
+namespace {
+
+// The roots made only for pRoot's comparison (rsComparisonSource): its compare root. A
+// root of the list that is compared scans and ends as any other; none is waited for.
+QList<Ref<IHierarchicalRoot>> ComparisonSourcesOf(const Ref<IHierarchicalRoot>& pRoot)
+{
+  const Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(pRoot);
+  const Ref<IHierarchicalRoot> lSource = lProvider ? lProvider->GetCompareData().CompareRoot : nullptr;
+  if (lSource && (lSource->GetState() & rsComparisonSource) != 0)
+    return {lSource};
+  return {};
+}
+
+// Whether the scan of a comparison's source, and the handling of its end, are over: it
+// neither initializes nor scans nor is being ended, or it was stopped or closed.
+bool ComparisonSourceEnded(const Ref<IHierarchicalRoot>& pSource)
+{
+  const TRootStates lState = pSource->GetState();
+  return (lState & (rsDisposed | rsTerminated)) != 0 || (lState & (rsInitializing | rsScanning | rsFinishing)) == 0;
+}
+
+} // namespace
 
 TPostProcessActionHandler::TPostProcessActionHandler()
     : fRecursionlevel(TRecursionLevel::Create(TViewTypeHelper::ToMetaData(vt_DirLevel), 0, false,
@@ -377,16 +402,16 @@ void TPostProcessActionHandler::ComparisonScanFinished(const Ref<IInterface>& pR
 {
   if (TApplicationHelper::Terminated())
     return;
-  QList<std::shared_ptr<TComparisonWait>> lWaits;
+  // The root that ended may be a source a wait reads, or any other root.
+  QList<std::shared_ptr<TComparisonWait>> lReady;
   {
     std::lock_guard lGuard(fLock);
-    lWaits = fComparisonWaits;
+    for (const std::shared_ptr<TComparisonWait>& lWait : std::as_const(fComparisonWaits))
+      if (CanRunComparisonWait(*lWait))
+        lReady.append(lWait);
   }
-  for (const std::shared_ptr<TComparisonWait>& lWait : lWaits) {
-    lWait->ScanEnded = true;
-    if (lWait->ComparisonEnded)
-      RunComparisonWait(lWait);
-  }
+  for (const std::shared_ptr<TComparisonWait>& lWait : std::as_const(lReady))
+    RunComparisonWait(lWait);
   CloseAfterLastScan(TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0);
 }
 
@@ -401,21 +426,29 @@ void TPostProcessActionHandler::AfterComparison(const Ref<IHierarchicalRoot>& pR
   const auto lWait = std::make_shared<TComparisonWait>();
   lWait->Procedure = std::move(pProcedure);
   lWait->Roots = pRoots;
-  // A root of the list compared while it scans runs the actions at its own end, not
-  // ComparisonScanFinished: only the comparison's end is waited for.
-  const Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(pRoot);
-  const Ref<IHierarchicalRoot> lSource = lProvider ? lProvider->GetCompareData().CompareRoot : nullptr;
-  lWait->ScanEnded = !lSource || (lSource->GetState() & rsComparisonSource) == 0;
+  lWait->Sources = ComparisonSourcesOf(pRoot);
   {
     std::lock_guard lGuard(fLock);
     fComparisonWaits.append(lWait);
   }
   const Ref<TPostProcessActionHandler> lSelf(this);
   lRoot->AfterComparison([lSelf, lWait] {
-    lWait->ComparisonEnded = true;
-    if (lWait->ScanEnded)
+    bool lReady;
+    {
+      // Under the lock that the end of a source's scan looks under: one of the two sees
+      // the other.
+      std::lock_guard lGuard(lSelf->fLock);
+      lWait->ComparisonEnded = true;
+      lReady = CanRunComparisonWait(*lWait);
+    }
+    if (lReady)
       lSelf->RunComparisonWait(lWait);
   });
+}
+
+bool TPostProcessActionHandler::CanRunComparisonWait(const TComparisonWait& pWait)
+{
+  return pWait.ComparisonEnded && std::all_of(pWait.Sources.begin(), pWait.Sources.end(), ComparisonSourceEnded);
 }
 
 bool TPostProcessActionHandler::AwaitsComparison()

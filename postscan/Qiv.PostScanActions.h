@@ -92,6 +92,9 @@ private:
   void CloseAfterLastScan(bool pNoActiveScans);
   // Runs pWait's procedure once, then the close step.
   void RunComparisonWait(const std::shared_ptr<TComparisonWait>& pWait);
+  // Whether pWait's comparison has ended and the scans of all its sources with it; under
+  // fLock.
+  static bool CanRunComparisonWait(const TComparisonWait& pWait);
 
   // Guards every field: the exports' work reads the levels and attachments on workers.
   mutable std::mutex fLock;
