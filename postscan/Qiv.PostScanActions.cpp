@@ -378,24 +378,39 @@ void TPostProcessActionHandler::RunActions(const TPostScanActions& pActions, qsi
                                            bool pNoActiveScans)
 {
   const Ref<IHierarchicalElement> lRootFolder = pRoot->GetRootFolder();
-  for (qsizetype i = pFirst; i < pActions.size(); ++i) {
-    const Ref<IPostScanAction>& lAction = pActions.at(i);
-    if (!lAction)
-      throw EInvalidOperation(QStringLiteral("The PostScanActions array must not contain nil values!"));
-    lAction->Execute(lRootFolder, true, true);
-    const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot);
-    if (!lRoot || (pRoot->GetState() & rsComparing) == 0)
-      continue;
-    // A comparison started that reads a tree of its own (a folder, a snapshot): the
-    // reports after it hold its result, so the rest, and the close step, run at its end.
-    const Ref<TPostProcessActionHandler> lSelf(this);
-    AfterComparison(pRoot, pRoots, [lSelf, pActions, i, pRoot, pRoots] {
-      if (!TApplicationHelper::Terminated())
-        lSelf->RunActions(pActions, i + 1, pRoot, pRoots, false);
-    });
-    return;
+  bool lWaits = false;
+  {
+    // A comparison an action starts reads a scan of its own, which may end before the
+    // rest waits for it: no end ends the run until these actions have run or wait.
+    fActionsRunning.fetch_add(1, std::memory_order_seq_cst);
+    struct TActionsRan
+    {
+      std::atomic<int>& Count;
+      ~TActionsRan() { Count.fetch_sub(1, std::memory_order_seq_cst); }
+    } lRan{fActionsRunning};
+    for (qsizetype i = pFirst; i < pActions.size(); ++i) {
+      const Ref<IPostScanAction>& lAction = pActions.at(i);
+      if (!lAction)
+        throw EInvalidOperation(QStringLiteral("The PostScanActions array must not contain nil values!"));
+      lAction->Execute(lRootFolder, true, true);
+      const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot);
+      if (!lRoot || (pRoot->GetState() & rsComparing) == 0)
+        continue;
+      // A comparison started that reads a tree of its own (a folder, a snapshot): the
+      // reports after it hold its result, so the rest, and the close step, run at its end.
+      const Ref<TPostProcessActionHandler> lSelf(this);
+      AfterComparison(pRoot, pRoots, [lSelf, pActions, i, pRoot, pRoots] {
+        if (!TApplicationHelper::Terminated())
+          lSelf->RunActions(pActions, i + 1, pRoot, pRoots, false);
+      });
+      lWaits = true;
+      break;
+    }
   }
-  CloseAfterLastScan(pNoActiveScans);
+  // A comparison that has ended meanwhile ran the rest, whose end was put off while these
+  // ran: the run's end is looked at again.
+  CloseAfterLastScan(lWaits ? TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0
+                            : pNoActiveScans);
 }
 
 void TPostProcessActionHandler::ComparisonScanFinished(const Ref<IInterface>& pRoots)
@@ -497,6 +512,8 @@ void TPostProcessActionHandler::CloseAfterLastScan(bool pNoActiveScans)
 {
   if (fRunEndHeld.load(std::memory_order_seq_cst))
     TDebug::Log(ClassName() + QStringLiteral(": Not terminating application while the command line starts scans."));
+  else if (fActionsRunning.load(std::memory_order_seq_cst) > 0)
+    TDebug::Log(ClassName() + QStringLiteral(": Not terminating application while post-scan actions run."));
   else if (AwaitsComparison())
     TDebug::Log(ClassName() + QStringLiteral(": Not terminating application before the comparison has ended."));
   else if (TDialog::ModalLevel() > 0)

@@ -88,7 +88,8 @@ private:
   void RunActions(const TPostScanActions& pActions, qsizetype pFirst, const Ref<IHierarchicalRoot>& pRoot,
                   const Ref<IInterface>& pRoots, bool pNoActiveScans);
   // The close step after a scan: the program ends when pNoActiveScans and the run closes
-  // after its last scan, unless a dialog is open.
+  // after its last scan, unless a dialog is open, the command line still starts scans, a
+  // root's actions run or a procedure waits for a comparison.
   void CloseAfterLastScan(bool pNoActiveScans);
   // Runs pWait's procedure once, then the close step.
   void RunComparisonWait(const std::shared_ptr<TComparisonWait>& pWait);
@@ -99,6 +100,8 @@ private:
   // Guards every field: the exports' work reads the levels and attachments on workers.
   mutable std::mutex fLock;
   std::atomic<bool> fRunEndHeld{false};
+  // The runs of RunActions in progress: while there are any, no end ends the program.
+  std::atomic<int> fActionsRunning{0};
   TPostScanActions fPostScanActions;
   QStringList fAttachments;
   QList<QUuid> fViewTypesToIncludeWithMaster;

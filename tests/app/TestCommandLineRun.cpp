@@ -548,13 +548,13 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
     const char* Written;
     const char* Compared;
     // A scan file is compared before the run writes; a snapshot is read by a scan of its
-    // own, which the run's export does not wait for.
-    bool ComparedBeforeWriting;
+    // own, whose end the run's export waits for.
+    bool Snapshot;
   } cCases[] = {
-      {"before.xml", "before.xml", true},
-      {"y.xml", "y.sqlite", true},
-      {"before.sqlite", "before.sqlite", false},
-      {"x.db", "x.db", false},
+      {"before.xml", "before.xml", false},
+      {"y.xml", "y.sqlite", false},
+      {"before.sqlite", "before.sqlite", true},
+      {"x.db", "x.db", true},
   };
   int lAdded = 0;
   for (const auto& lCase : cCases) {
@@ -565,23 +565,26 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
     if (lBefore != lWritten) {
       ASSERT_TRUE(QFile::rename(lWritten, lBefore));
     }
-    EXPECT_EQ(ReadFile(lBefore).startsWith(QByteArray("SQLite format 3\0", 16)), !lCase.ComparedBeforeWriting);
+    EXPECT_EQ(ReadFile(lBefore).startsWith(QByteArray("SQLite format 3\0", 16)), lCase.Snapshot);
     QFile lFile(lTree + S("/added%1.bin").arg(++lAdded));
     ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
     lFile.write(QByteArray(1000, 'x'));
     lFile.close();
-    const QString lAfter = InHome(S("after.xml"));
-    const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBefore, S("/XML"), lAfter});
-    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
-    EXPECT_TRUE(lRun.ErrorText().isEmpty()) << lRun.Error.toStdString();
-    if (!lCase.ComparedBeforeWriting)
-      continue;
-    EXPECT_TRUE(ReadFile(lAfter).contains("<IsCompared>-1</IsCompared>"));
-    // A compared scan writes the differences: one file of 1000 bytes more.
-    const TCount lChange = XmlRootTotals(lAfter);
-    EXPECT_EQ(lChange.Size, 1000);
-    EXPECT_EQ(lChange.Files, 1);
-    EXPECT_EQ(lChange.Folders, 0);
+    // A report written before the snapshot's scan has ended is not wrong every time.
+    for (int lRound = 0; lRound < (lCase.Snapshot ? 5 : 1); ++lRound) {
+      SCOPED_TRACE(lRound);
+      const QString lAfter = InHome(S("after.xml"));
+      QFile::remove(lAfter);
+      const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBefore, S("/XML"), lAfter});
+      EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+      EXPECT_TRUE(lRun.ErrorText().isEmpty()) << lRun.Error.toStdString();
+      EXPECT_TRUE(ReadFile(lAfter).contains("<IsCompared>-1</IsCompared>"));
+      // A compared scan writes the differences: one file of 1000 bytes more.
+      const TCount lChange = XmlRootTotals(lAfter);
+      EXPECT_EQ(lChange.Size, 1000);
+      EXPECT_EQ(lChange.Files, 1);
+      EXPECT_EQ(lChange.Folders, 0);
+    }
   }
 
   // A scan file that cannot be read fails the run.
