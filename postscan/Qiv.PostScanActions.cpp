@@ -138,15 +138,24 @@ struct TPostProcessActionHandler::TComparisonWait
 
 namespace {
 
-// The roots made only for pRoot's comparison (rsComparisonSource): its compare root. A
-// root of the list that is compared scans and ends as any other; none is waited for.
+// The roots made only for pRoot's comparison (rsComparisonSource): its compare root, or
+// those of the members of a group. A root of the list that is compared scans and ends as
+// any other; none is waited for.
 QList<Ref<IHierarchicalRoot>> ComparisonSourcesOf(const Ref<IHierarchicalRoot>& pRoot)
 {
-  const Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(pRoot);
-  const Ref<IHierarchicalRoot> lSource = lProvider ? lProvider->GetCompareData().CompareRoot : nullptr;
-  if (lSource && (lSource->GetState() & rsComparisonSource) != 0)
-    return {lSource};
-  return {};
+  QList<Ref<IHierarchicalRoot>> lComparing{pRoot};
+  if (const Ref<IRootEnumerable> lGroup = Supports<IRootEnumerable>(pRoot))
+    for (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lMembers = lGroup->GetEnumerator(); lMembers->MoveNext();)
+      if (lMembers->GetCurrent())
+        lComparing.append(lMembers->GetCurrent());
+  QList<Ref<IHierarchicalRoot>> lSources;
+  for (const Ref<IHierarchicalRoot>& lRoot : std::as_const(lComparing)) {
+    const Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(lRoot);
+    const Ref<IHierarchicalRoot> lSource = lProvider ? lProvider->GetCompareData().CompareRoot : nullptr;
+    if (lSource && (lSource->GetState() & rsComparisonSource) != 0 && !lSources.contains(lSource))
+      lSources.append(lSource);
+  }
+  return lSources;
 }
 
 // Whether the scan of a comparison's source, and the handling of its end, are over: it
