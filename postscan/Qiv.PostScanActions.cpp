@@ -123,16 +123,50 @@ TPostScanInformation StatisticsOfColumns(TMediaType pMediaType, bool pMapDetails
 // ---- TPostProcessActionHandler ---------------------------------------------------------
 
 // One procedure given to AfterComparison: it runs once both the comparison has ended on
-// the comparing root and the scan that the comparison read has ended whole (its end still
-// works on the tree the comparison reads), whichever comes last.
+// the comparing root and every scan that the comparison read has ended whole (its end
+// still works on the tree the comparison reads), whichever comes last. The end of another
+// root's scan says nothing about them: their own states are asked.
 struct TPostProcessActionHandler::TComparisonWait
 {
   std::function<void()> Procedure;
   Ref<IInterface> Roots;
-  std::atomic<bool> ComparisonEnded{false};
-  std::atomic<bool> ScanEnded{false};
+  // The roots made only for the comparison whose scans it reads; fixed when made.
+  QList<Ref<IHierarchicalRoot>> Sources;
+  bool ComparisonEnded = false; // under the handler's lock
   std::atomic<bool> Ran{false};
 };
+
+namespace {
+
+// The roots made only for pRoot's comparison (rsComparisonSource): its compare root, or
+// those of the members of a group. A root of the list that is compared scans and ends as
+// any other; none is waited for.
+QList<Ref<IHierarchicalRoot>> ComparisonSourcesOf(const Ref<IHierarchicalRoot>& pRoot)
+{
+  QList<Ref<IHierarchicalRoot>> lComparing{pRoot};
+  if (const Ref<IRootEnumerable> lGroup = Supports<IRootEnumerable>(pRoot))
+    for (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lMembers = lGroup->GetEnumerator(); lMembers->MoveNext();)
+      if (lMembers->GetCurrent())
+        lComparing.append(lMembers->GetCurrent());
+  QList<Ref<IHierarchicalRoot>> lSources;
+  for (const Ref<IHierarchicalRoot>& lRoot : std::as_const(lComparing)) {
+    const Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(lRoot);
+    const Ref<IHierarchicalRoot> lSource = lProvider ? lProvider->GetCompareData().CompareRoot : nullptr;
+    if (lSource && (lSource->GetState() & rsComparisonSource) != 0 && !lSources.contains(lSource))
+      lSources.append(lSource);
+  }
+  return lSources;
+}
+
+// Whether the scan of a comparison's source, and the handling of its end, are over: it
+// neither initializes nor scans nor is being ended, or it was stopped or closed.
+bool ComparisonSourceEnded(const Ref<IHierarchicalRoot>& pSource)
+{
+  const TRootStates lState = pSource->GetState();
+  return (lState & (rsDisposed | rsTerminated)) != 0 || (lState & (rsInitializing | rsScanning | rsFinishing)) == 0;
+}
+
+} // namespace
 
 TPostProcessActionHandler::TPostProcessActionHandler()
     : fRecursionlevel(TRecursionLevel::Create(TViewTypeHelper::ToMetaData(vt_DirLevel), 0, false,
@@ -353,40 +387,55 @@ void TPostProcessActionHandler::RunActions(const TPostScanActions& pActions, qsi
                                            bool pNoActiveScans)
 {
   const Ref<IHierarchicalElement> lRootFolder = pRoot->GetRootFolder();
-  for (qsizetype i = pFirst; i < pActions.size(); ++i) {
-    const Ref<IPostScanAction>& lAction = pActions.at(i);
-    if (!lAction)
-      throw EInvalidOperation(QStringLiteral("The PostScanActions array must not contain nil values!"));
-    lAction->Execute(lRootFolder, true, true);
-    const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot);
-    if (!lRoot || (pRoot->GetState() & rsComparing) == 0)
-      continue;
-    // A comparison started that reads a tree of its own (a folder, a snapshot): the
-    // reports after it hold its result, so the rest, and the close step, run at its end.
-    const Ref<TPostProcessActionHandler> lSelf(this);
-    AfterComparison(pRoot, pRoots, [lSelf, pActions, i, pRoot, pRoots] {
-      if (!TApplicationHelper::Terminated())
-        lSelf->RunActions(pActions, i + 1, pRoot, pRoots, false);
-    });
-    return;
+  bool lWaits = false;
+  {
+    // A comparison an action starts reads a scan of its own, which may end before the
+    // rest waits for it: no end ends the run until these actions have run or wait.
+    fActionsRunning.fetch_add(1, std::memory_order_seq_cst);
+    struct TActionsRan
+    {
+      std::atomic<int>& Count;
+      ~TActionsRan() { Count.fetch_sub(1, std::memory_order_seq_cst); }
+    } lRan{fActionsRunning};
+    for (qsizetype i = pFirst; i < pActions.size(); ++i) {
+      const Ref<IPostScanAction>& lAction = pActions.at(i);
+      if (!lAction)
+        throw EInvalidOperation(QStringLiteral("The PostScanActions array must not contain nil values!"));
+      lAction->Execute(lRootFolder, true, true);
+      const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot);
+      if (!lRoot || (pRoot->GetState() & rsComparing) == 0)
+        continue;
+      // A comparison started that reads a tree of its own (a folder, a snapshot): the
+      // reports after it hold its result, so the rest, and the close step, run at its end.
+      const Ref<TPostProcessActionHandler> lSelf(this);
+      AfterComparison(pRoot, pRoots, [lSelf, pActions, i, pRoot, pRoots] {
+        if (!TApplicationHelper::Terminated())
+          lSelf->RunActions(pActions, i + 1, pRoot, pRoots, false);
+      });
+      lWaits = true;
+      break;
+    }
   }
-  CloseAfterLastScan(pNoActiveScans);
+  // A comparison that has ended meanwhile ran the rest, whose end was put off while these
+  // ran: the run's end is looked at again.
+  CloseAfterLastScan(lWaits ? TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0
+                            : pNoActiveScans);
 }
 
 void TPostProcessActionHandler::ComparisonScanFinished(const Ref<IInterface>& pRoots)
 {
   if (TApplicationHelper::Terminated())
     return;
-  QList<std::shared_ptr<TComparisonWait>> lWaits;
+  // The root that ended may be a source a wait reads, or any other root.
+  QList<std::shared_ptr<TComparisonWait>> lReady;
   {
     std::lock_guard lGuard(fLock);
-    lWaits = fComparisonWaits;
+    for (const std::shared_ptr<TComparisonWait>& lWait : std::as_const(fComparisonWaits))
+      if (CanRunComparisonWait(*lWait))
+        lReady.append(lWait);
   }
-  for (const std::shared_ptr<TComparisonWait>& lWait : lWaits) {
-    lWait->ScanEnded = true;
-    if (lWait->ComparisonEnded)
-      RunComparisonWait(lWait);
-  }
+  for (const std::shared_ptr<TComparisonWait>& lWait : std::as_const(lReady))
+    RunComparisonWait(lWait);
   CloseAfterLastScan(TDSMCustomRoots::ActiveScans(Supports<IEnumerable<Ref<IHierarchicalRoot>>>(pRoots)) == 0);
 }
 
@@ -401,21 +450,29 @@ void TPostProcessActionHandler::AfterComparison(const Ref<IHierarchicalRoot>& pR
   const auto lWait = std::make_shared<TComparisonWait>();
   lWait->Procedure = std::move(pProcedure);
   lWait->Roots = pRoots;
-  // A root of the list compared while it scans runs the actions at its own end, not
-  // ComparisonScanFinished: only the comparison's end is waited for.
-  const Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(pRoot);
-  const Ref<IHierarchicalRoot> lSource = lProvider ? lProvider->GetCompareData().CompareRoot : nullptr;
-  lWait->ScanEnded = !lSource || (lSource->GetState() & rsComparisonSource) == 0;
+  lWait->Sources = ComparisonSourcesOf(pRoot);
   {
     std::lock_guard lGuard(fLock);
     fComparisonWaits.append(lWait);
   }
   const Ref<TPostProcessActionHandler> lSelf(this);
   lRoot->AfterComparison([lSelf, lWait] {
-    lWait->ComparisonEnded = true;
-    if (lWait->ScanEnded)
+    bool lReady;
+    {
+      // Under the lock that the end of a source's scan looks under: one of the two sees
+      // the other.
+      std::lock_guard lGuard(lSelf->fLock);
+      lWait->ComparisonEnded = true;
+      lReady = CanRunComparisonWait(*lWait);
+    }
+    if (lReady)
       lSelf->RunComparisonWait(lWait);
   });
+}
+
+bool TPostProcessActionHandler::CanRunComparisonWait(const TComparisonWait& pWait)
+{
+  return pWait.ComparisonEnded && std::all_of(pWait.Sources.begin(), pWait.Sources.end(), ComparisonSourceEnded);
 }
 
 bool TPostProcessActionHandler::AwaitsComparison()
@@ -464,6 +521,8 @@ void TPostProcessActionHandler::CloseAfterLastScan(bool pNoActiveScans)
 {
   if (fRunEndHeld.load(std::memory_order_seq_cst))
     TDebug::Log(ClassName() + QStringLiteral(": Not terminating application while the command line starts scans."));
+  else if (fActionsRunning.load(std::memory_order_seq_cst) > 0)
+    TDebug::Log(ClassName() + QStringLiteral(": Not terminating application while post-scan actions run."));
   else if (AwaitsComparison())
     TDebug::Log(ClassName() + QStringLiteral(": Not terminating application before the comparison has ended."));
   else if (TDialog::ModalLevel() > 0)

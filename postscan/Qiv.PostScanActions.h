@@ -88,14 +88,20 @@ private:
   void RunActions(const TPostScanActions& pActions, qsizetype pFirst, const Ref<IHierarchicalRoot>& pRoot,
                   const Ref<IInterface>& pRoots, bool pNoActiveScans);
   // The close step after a scan: the program ends when pNoActiveScans and the run closes
-  // after its last scan, unless a dialog is open.
+  // after its last scan, unless a dialog is open, the command line still starts scans, a
+  // root's actions run or a procedure waits for a comparison.
   void CloseAfterLastScan(bool pNoActiveScans);
   // Runs pWait's procedure once, then the close step.
   void RunComparisonWait(const std::shared_ptr<TComparisonWait>& pWait);
+  // Whether pWait's comparison has ended and the scans of all its sources with it; under
+  // fLock.
+  static bool CanRunComparisonWait(const TComparisonWait& pWait);
 
   // Guards every field: the exports' work reads the levels and attachments on workers.
   mutable std::mutex fLock;
   std::atomic<bool> fRunEndHeld{false};
+  // The runs of RunActions in progress: while there are any, no end ends the program.
+  std::atomic<int> fActionsRunning{0};
   TPostScanActions fPostScanActions;
   QStringList fAttachments;
   QList<QUuid> fViewTypesToIncludeWithMaster;

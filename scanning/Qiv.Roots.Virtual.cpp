@@ -18,6 +18,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -283,6 +284,31 @@ void TVirtualRoot::CompareWithRoot(const Ref<IHierarchicalRoot>& pCompareRoot, T
   for (const Ref<IHierarchicalRoot>& lMember : Members())
     if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(lMember))
       lRoot->CompareWithRoot(pCompareRoot, pCompareType, pDate);
+}
+
+void TVirtualRoot::AfterComparison(std::function<void()> pProcedure)
+{
+  if (!pProcedure)
+    return;
+  // One count for each member that is asked, one for this call: whoever takes away the
+  // last runs the procedure, so it runs once, after every member's comparison.
+  struct TMembersCompared
+  {
+    std::function<void()> Procedure;
+    std::atomic<int> Pending{1};
+  };
+  const auto lJoin = std::make_shared<TMembersCompared>();
+  lJoin->Procedure = std::move(pProcedure);
+  const auto lMemberDone = [lJoin] {
+    if (lJoin->Pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      lJoin->Procedure();
+  };
+  for (const Ref<IHierarchicalRoot>& lMember : Members())
+    if (const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(lMember)) {
+      lJoin->Pending.fetch_add(1, std::memory_order_acq_rel);
+      lRoot->AfterComparison(lMemberDone);
+    }
+  lMemberDone();
 }
 
 void TVirtualRoot::RebuildTopSizeList()

@@ -95,6 +95,10 @@ public:
   void CompareWithPath(const QString& pPath, TScanCompareType pCompareType, TQivFileTime pDate) override;
   void CompareWithRoot(const Ref<IHierarchicalRoot>& pCompareRoot, TScanCompareType pCompareType,
                        TQivFileTime pDate) override;
+  // Runs pProcedure once the comparison of every member has ended, on the thread that ends
+  // the last of them; at once when no member compares. Dropped when a member is disposed
+  // before its comparison has ended.
+  void AfterComparison(std::function<void()> pProcedure) override;
 
   // ---- ICompareDataProvider
   TCompareData GetCompareData() override;

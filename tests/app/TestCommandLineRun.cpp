@@ -63,13 +63,20 @@ protected:
     return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
   }
 
-  // The first SizeData of a scan file: the root's.
-  static TCount XmlRootTotals(const QString& pFile)
+  // The first SizeData of a scan file: the root's; with pRootPath, that of the root of
+  // that path (with its "/") among grouped roots.
+  static TCount XmlRootTotals(const QString& pFile, const QString& pRootPath = QString())
   {
-    const QByteArray lText = ReadFile(pFile);
+    const QString lText = QString::fromUtf8(ReadFile(pFile));
+    qsizetype lFrom = 0;
+    if (!pRootPath.isEmpty()) {
+      lFrom = lText.indexOf(S("<Path>") + pRootPath + S("</Path>"));
+      if (lFrom < 0)
+        return {};
+    }
     const QRegularExpression lData(
         S("<SizeData Size=\"(\\d+)\" Allocated=\"\\d+\" Files=\"(\\d+)\" Folders=\"(\\d+)\""));
-    const QRegularExpressionMatch lMatch = lData.match(QString::fromUtf8(lText));
+    const QRegularExpressionMatch lMatch = lData.match(lText, lFrom);
     TCount lCount;
     if (lMatch.hasMatch())
       lCount = {lMatch.captured(1).toLongLong(), lMatch.captured(2).toLongLong(), lMatch.captured(3).toLongLong()};
@@ -548,13 +555,13 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
     const char* Written;
     const char* Compared;
     // A scan file is compared before the run writes; a snapshot is read by a scan of its
-    // own, which the run's export does not wait for.
-    bool ComparedBeforeWriting;
+    // own, whose end the run's export waits for.
+    bool Snapshot;
   } cCases[] = {
-      {"before.xml", "before.xml", true},
-      {"y.xml", "y.sqlite", true},
-      {"before.sqlite", "before.sqlite", false},
-      {"x.db", "x.db", false},
+      {"before.xml", "before.xml", false},
+      {"y.xml", "y.sqlite", false},
+      {"before.sqlite", "before.sqlite", true},
+      {"x.db", "x.db", true},
   };
   int lAdded = 0;
   for (const auto& lCase : cCases) {
@@ -565,23 +572,26 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
     if (lBefore != lWritten) {
       ASSERT_TRUE(QFile::rename(lWritten, lBefore));
     }
-    EXPECT_EQ(ReadFile(lBefore).startsWith(QByteArray("SQLite format 3\0", 16)), !lCase.ComparedBeforeWriting);
+    EXPECT_EQ(ReadFile(lBefore).startsWith(QByteArray("SQLite format 3\0", 16)), lCase.Snapshot);
     QFile lFile(lTree + S("/added%1.bin").arg(++lAdded));
     ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
     lFile.write(QByteArray(1000, 'x'));
     lFile.close();
-    const QString lAfter = InHome(S("after.xml"));
-    const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBefore, S("/XML"), lAfter});
-    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
-    EXPECT_TRUE(lRun.ErrorText().isEmpty()) << lRun.Error.toStdString();
-    if (!lCase.ComparedBeforeWriting)
-      continue;
-    EXPECT_TRUE(ReadFile(lAfter).contains("<IsCompared>-1</IsCompared>"));
-    // A compared scan writes the differences: one file of 1000 bytes more.
-    const TCount lChange = XmlRootTotals(lAfter);
-    EXPECT_EQ(lChange.Size, 1000);
-    EXPECT_EQ(lChange.Files, 1);
-    EXPECT_EQ(lChange.Folders, 0);
+    // A report written before the snapshot's scan has ended is not wrong every time.
+    for (int lRound = 0; lRound < (lCase.Snapshot ? 5 : 1); ++lRound) {
+      SCOPED_TRACE(lRound);
+      const QString lAfter = InHome(S("after.xml"));
+      QFile::remove(lAfter);
+      const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBefore, S("/XML"), lAfter});
+      EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+      EXPECT_TRUE(lRun.ErrorText().isEmpty()) << lRun.Error.toStdString();
+      EXPECT_TRUE(ReadFile(lAfter).contains("<IsCompared>-1</IsCompared>"));
+      // A compared scan writes the differences: one file of 1000 bytes more.
+      const TCount lChange = XmlRootTotals(lAfter);
+      EXPECT_EQ(lChange.Size, 1000);
+      EXPECT_EQ(lChange.Files, 1);
+      EXPECT_EQ(lChange.Folders, 0);
+    }
   }
 
   // A scan file that cannot be read fails the run.
@@ -589,6 +599,52 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
       Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), InHome(S("missing.xml")), S("/CSV"), InHome(S("x.csv"))});
   EXPECT_NE(lBroken.ExitCode, 0);
   EXPECT_FALSE(lBroken.Error.isEmpty());
+}
+
+// Grouped roots compared with a folder or a snapshot (each member with the same earlier
+// tree) write their report once every member's comparison has ended: each member holds
+// its own differences. Run a few times, as a report written too early is not written
+// wrong every time.
+TEST_F(CommandLineRun, AGroupComparedWithAFolderOrASnapshotReportsEveryMembersChanges)
+{
+  const QString lBase = MakeTree("base", false);
+  const QString lSnapshot = InHome(S("base.sqlite"));
+  ASSERT_EQ(Run({S("/SCAN"), lBase, S("/NOGUI"), S("/XML"), lSnapshot}).ExitCode, 0);
+  const struct
+  {
+    const char* Member;
+    qint64 Added;
+  } cMembers[] = {{"one", 1000}, {"two", 2000}};
+  QStringList lMembers;
+  for (const auto& lMember : cMembers) {
+    const QString lPath = InHome(S(lMember.Member));
+    ASSERT_TRUE(RunProgram(S("cp"), {S("-a"), lBase, lPath}).Succeeded());
+    QFile lFile(lPath + S("/added.bin"));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(QByteArray(lMember.Added, 'x'));
+    lFile.close();
+    lMembers.append(lPath);
+  }
+  for (const QString& lCompared : {lBase, lSnapshot}) {
+    for (int lRound = 0; lRound < 4; ++lRound) {
+      SCOPED_TRACE(lCompared.toStdString() + " round " + std::to_string(lRound));
+      const QString lAfter = InHome(S("grouped-after.xml"));
+      QFile::remove(lAfter);
+      const TRunResult lRun = Run(QStringList{S("/SCAN")} + lMembers +
+                                  QStringList{S("/NOGUI"), S("/COMPARE"), lCompared, S("/XML"), lAfter});
+      EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+      EXPECT_TRUE(lRun.ErrorText().isEmpty()) << lRun.Error.toStdString();
+      const QByteArray lText = ReadFile(lAfter);
+      // "ALL SCANS" and both members.
+      EXPECT_EQ(lText.count("<IsCompared>-1</IsCompared>"), 3) << lText.left(600).toStdString();
+      for (qsizetype i = 0; i < lMembers.size(); ++i) {
+        const TCount lChange = XmlRootTotals(lAfter, lMembers[i] + u'/');
+        EXPECT_EQ(lChange.Size, cMembers[i].Added) << cMembers[i].Member;
+        EXPECT_EQ(lChange.Files, 1) << cMembers[i].Member;
+        EXPECT_EQ(lChange.Folders, 0) << cMembers[i].Member;
+      }
+    }
+  }
 }
 
 // An opened scan file compared with a folder (named relatively, or through a link), a

@@ -9,9 +9,12 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -307,6 +310,75 @@ TEST_F(PostScanActions, ResourceReferencesAreTakenAndGivenBack)
   fHandler->SetPostScanActions({lExport});
   fHandler->ResolveRequirements();
   EXPECT_EQ(lReferences->GetReferenceCount(lFile + QStringLiteral("%AFTERWRITE%")), lBefore);
+}
+
+// A root that compares with Source: the procedures given to AfterComparison run when the
+// test ends the comparison.
+class TComparingRoot : public TTestRoot, public virtual IKorvalinRoot
+{
+public:
+  explicit TComparingRoot(Ref<IHierarchicalRoot> pSource)
+      : TTestRoot(QStringLiteral("/data"), rsComparing)
+      , fSource(std::move(pSource))
+  {
+  }
+  void RefreshElement(const Ref<IHierarchicalElement>&, bool) override {}
+  bool GetDoUsersStatistics() override { return false; }
+  bool GetDoExtensionsStatistics() override { return false; }
+  TQivFileTime GetLatestPlausibleItemDate() override { return {}; }
+  TCompareData GetCompareData() override
+  {
+    TCompareData lData;
+    lData.CompareRoot = fSource;
+    return lData;
+  }
+  void AfterComparison(std::function<void()> pProcedure) override { fWaits.push_back(std::move(pProcedure)); }
+  void EndComparison()
+  {
+    SetState(GetState() & ~rsComparing);
+    for (const std::function<void()>& lProcedure : std::exchange(fWaits, {}))
+      lProcedure();
+  }
+
+private:
+  const Ref<IHierarchicalRoot> fSource;
+  std::vector<std::function<void()>> fWaits;
+};
+
+// What waits for a comparison runs once the scan the comparison reads has ended too, and
+// its end has been handled; the end of any other root (the comparing root's own, for
+// one) changes nothing. A compared root of the list is not waited for.
+TEST_F(PostScanActions, WhatWaitsForAComparisonWaitsForTheEndOfTheScanItReads)
+{
+  Publish(false, false);
+  const struct
+  {
+    const char* Name;
+    TRootStates Source;
+    bool RunsWithTheComparison;
+  } cCases[] = {
+      {"a scan made for the comparison", rsComparisonSource | rsScanning, false},
+      {"a root of the list", rsScanning, true},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TTestRoot> lSource = Make<TTestRoot>(QStringLiteral("/before"), lCase.Source);
+    const Ref<TComparingRoot> lRoot = Make<TComparingRoot>(Ref<IHierarchicalRoot>(lSource));
+    int lRuns = 0;
+    fHandler->AfterComparison(Ref<IHierarchicalRoot>(lRoot), nullptr, [&lRuns] { ++lRuns; });
+    EXPECT_TRUE(fHandler->AwaitsComparison());
+    fHandler->ComparisonScanFinished(nullptr);
+    lRoot->EndComparison();
+    EXPECT_EQ(lRuns, lCase.RunsWithTheComparison ? 1 : 0);
+    // Its scan has ended, its end is being handled.
+    lSource->SetState((lCase.Source & ~rsScanning) | rsFinishing);
+    fHandler->ComparisonScanFinished(nullptr);
+    EXPECT_EQ(lRuns, lCase.RunsWithTheComparison ? 1 : 0);
+    lSource->SetState((lCase.Source & ~rsScanning) | rsScanFinished);
+    fHandler->ComparisonScanFinished(nullptr);
+    EXPECT_EQ(lRuns, 1);
+    EXPECT_FALSE(fHandler->AwaitsComparison());
+  }
 }
 
 } // namespace

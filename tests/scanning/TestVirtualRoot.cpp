@@ -360,6 +360,30 @@ TEST_F(VirtualRootTree, TheComparisonFolderSumsTheComparedMembers)
   lOld->Dispose();
 }
 
+// What waits for the comparison of "ALL SCANS" runs once, when the last of its members that
+// compare has ended its comparison; at once when none compares.
+TEST_F(VirtualRootTree, WhatWaitsForTheComparisonOfAllScansWaitsForEveryMember)
+{
+  fVirtual->AddChildRoot(fA);
+  fVirtual->AddChildRoot(fB);
+  int lRuns = 0;
+  fVirtual->AfterComparison([&lRuns] { ++lRuns; });
+  EXPECT_EQ(lRuns, 1);
+
+  fA->IncludeStates(rsComparing);
+  fB->IncludeStates(rsComparing);
+  fVirtual->AfterComparison([&lRuns] { ++lRuns; });
+  EXPECT_EQ(lRuns, 1);
+  fB->SetState(fB->GetState() & ~rsComparing);
+  EXPECT_EQ(lRuns, 1);
+  fA->SetState(fA->GetState() & ~rsComparing);
+  EXPECT_EQ(lRuns, 2);
+  // A member's next comparison does not run it again.
+  fA->IncludeStates(rsComparing);
+  fA->SetState(fA->GetState() & ~rsComparing);
+  EXPECT_EQ(lRuns, 2);
+}
+
 namespace {
 
 // A post-scan action handler that records what it is asked to do.
