@@ -344,6 +344,8 @@ uint32_t RemoveDirectoryRetry(const QString& pPath, bool pRetry)
     if (lCode == ERROR_FILE_NOT_FOUND || lCode == ERROR_PATH_NOT_FOUND)
       return 0;
     if (lCode == ERROR_DIR_NOT_EMPTY && pRetry && lAttempt == 0) {
+      // A throttle, not a wait for an event: another program may still be taking the last
+      // entries out, and nothing tells when it is done. One pause, one more try.
       TSystem::Delay(50, TSystem::pmNoMessages);
       continue;
     }
