@@ -12,6 +12,8 @@ void TProperties::Add(const QString& pIdentifier, const TPropertyFunction& pFunc
   const TPropertySettings lSettings{pFunction, pIgnoreChars};
   fProperties.insert(lKey, lSettings);
   fLongestKey = std::max(fLongestKey, lKey.size());
+  if (!lKey.isEmpty())
+    fKeyEnds.Add(lKey.back());
   if (pMakeDefault)
     fDefaultProperty = TProperty{lKey, lSettings};
 }
@@ -35,9 +37,22 @@ TPropertySettings TProperties::GetSettings(const QString& pIdentifier)
 
 bool TProperties::Contains(const QString& pText)
 {
-  if (pText.size() <= fLongestKey + 2 && fProperties.contains(KeyOf(pText)))
-    return true;
-  return fSupportMetaData && IsMetaDataProperty(pText);
+  if (fSupportMetaData)
+    return fProperties.contains(KeyOf(pText)) || IsMetaDataProperty(pText);
+  if (pText.isEmpty() || pText.size() > fLongestKey + 2)
+    return false;
+  QChar lLast = pText.back();
+  if (lLast.isSpace()) { // trimmed for the key
+    const QString lTrimmed = pText.trimmed();
+    if (lTrimmed.isEmpty())
+      return false;
+    lLast = lTrimmed.back();
+  }
+  if (lLast.unicode() >= u'A' && lLast.unicode() <= u'Z')
+    lLast = QChar(lLast.unicode() + (u'a' - u'A'));
+  else if (lLast.unicode() >= 128)
+    lLast = lLast.toLower();
+  return fKeyEnds.Contains(lLast) && fProperties.contains(KeyOf(pText));
 }
 
 bool TProperties::IsMetaDataProperty(const QString& pText)
@@ -53,6 +68,8 @@ void TOperators::Add(const QString& pIdentifier, const QString& pIgnoreChars, bo
   const QString lKey = pIdentifier.trimmed();
   fOperators.insert(lKey, TOperatorSettings{pIgnoreChars});
   fLongestKey = std::max(fLongestKey, lKey.size());
+  if (!lKey.isEmpty())
+    fKeyStarts.Add(lKey.front());
   if (pMakeDefault)
     fDefaultOperator = TLexerOperator{lKey, TOperatorSettings{pIgnoreChars}};
 }
@@ -64,7 +81,8 @@ QString TOperators::GetIgnoreChars(const QString& pIdentifier)
 
 bool TOperators::Contains(const QString& pText)
 {
-  return pText.size() <= fLongestKey && fOperators.contains(pText);
+  return !pText.isEmpty() && pText.size() <= fLongestKey && fKeyStarts.Contains(pText.front()) &&
+         fOperators.contains(pText);
 }
 
 // ---- TConjunctions --------------------------------------------------------------------------
@@ -73,6 +91,8 @@ void TConjunctions::Add(const QString& pIdentifier, const TConjunctionFunction& 
 {
   fConjunctions.insert(pIdentifier, pFunction);
   fLongestKey = std::max(fLongestKey, pIdentifier.size());
+  if (!pIdentifier.isEmpty())
+    fKeyStarts.Add(pIdentifier.front());
   if (pMakeDefault) {
     fDefaultConjunction.ConjunctionFunction = pFunction;
     fDefaultConjunction.Identifiers.append(pIdentifier);
@@ -88,7 +108,8 @@ TConjunctionFunction TConjunctions::GetFunction(const QString& pIdentifier)
 
 bool TConjunctions::Contains(const QString& pText)
 {
-  return pText.size() <= fLongestKey && fConjunctions.contains(pText);
+  return !pText.isEmpty() && pText.size() <= fLongestKey && fKeyStarts.Contains(pText.front()) &&
+         fConjunctions.contains(pText);
 }
 
 bool TConjunctions::IsDefaultConjunction(const QString& pIdentifier)
@@ -142,7 +163,18 @@ TExpressionLexer::TExpressionLexer(const QString& pBuffer, const Ref<ILexerGramm
     , fDefaultIgnoreChars(fProperties->GetDefaultProperty().Settings.IgnoreChars)
     , fSupportBrackets(pLexerGrammar->GetSettings().SupportBrackets)
 {
+  fCharTypes.fill(-1);
   Reset();
+}
+
+TTokenType TExpressionLexer::TypeOfChar(QChar pChar)
+{
+  if (pChar.unicode() >= fCharTypes.size())
+    return TypeOf(QString(pChar));
+  int8_t& lType = fCharTypes[pChar.unicode()];
+  if (lType < 0)
+    lType = int8_t(TypeOf(QString(pChar)));
+  return TTokenType(lType);
 }
 
 void TExpressionLexer::Reset()
@@ -277,53 +309,47 @@ bool TExpressionLexer::TryReadMarker(TReadState& pState, TLexerToken& pToken)
   return true;
 }
 
+QString TExpressionLexer::TextAt(qsizetype pStart, qsizetype pEnd) const
+{
+  // A view of the text, made without copying: the grammar only looks it up.
+  return QString::fromRawData(fBuffer.constData() + pStart, pEnd - pStart);
+}
+
 void TExpressionLexer::ReadGeneralToken(TReadState& pState, TLexerToken& pToken)
 {
-  bool lFirst = true;
-  for (;;) {
-    if (!lFirst && (pState.Position >= fBuffer.size() || IsTokenEnd(pState, pToken)))
-      return;
-    pToken.Add(fBuffer.at(pState.Position));
-    ++pState.Position;
-    lFirst = false;
-    if (fProperties->Contains(pToken.TokenString)) {
-      pToken.TokenType = TTokenType::PropertyToken;
-      return;
-    }
-    if (fOperators->Contains(pToken.TokenString)) {
-      pToken.TokenType = TTokenType::OperatorToken;
-      ReadOperatorRest(pState, pToken);
-      return;
-    }
-    if (fConjunctions->Contains(pToken.TokenString)) {
-      pToken.TokenType = TTokenType::ConjunctionToken;
-      return;
-    }
-    pToken.TokenType = TTokenType::ValueToken;
-    if (pState.Position < fBuffer.size() && fBuffer.at(pState.Position) == QLatin1Char(' '))
-      return;
-  }
+  const qsizetype lStart = pState.Position;
+  qsizetype lEnd = lStart + 1;
+  // The first character alone may be a keyword (a marker here is in the ignore state).
+  TTokenType lType = TypeOfChar(fBuffer.at(lStart));
+  if (lType == TTokenType::StartMarkerToken || lType == TTokenType::EndMarkerToken)
+    lType = TTokenType::ValueToken;
+  if (lType == TTokenType::OperatorToken)
+    ReadOperatorRest(lStart, lEnd);
+  else if (lType == TTokenType::ValueToken)
+    // Each further character either completes a keyword (the end test takes it and ends
+    // the token) or leaves a value: the end test has asked the grammar about the text.
+    while (lEnd < fBuffer.size() && fBuffer.at(lEnd) != QLatin1Char(' ') && !IsTokenEnd(lStart, lEnd, lType))
+      ++lEnd;
+  pState.Position = lEnd;
+  pToken.TokenType = lType;
+  pToken.Add(fBuffer.mid(lStart, lEnd - lStart));
 }
 
-bool TExpressionLexer::IsTokenEnd(TReadState& pState, TLexerToken& pToken)
+bool TExpressionLexer::IsTokenEnd(qsizetype pStart, qsizetype& pEnd, TTokenType& pType)
 {
-  const QChar lNext = fBuffer.at(pState.Position);
-  const TTokenType lJoined = TypeOf(pToken.TokenString + lNext);
-  if (lJoined != pToken.TokenType && lJoined != TTokenType::ValueToken) {
-    pToken.TokenType = lJoined;
-    pToken.Add(lNext);
-    ++pState.Position;
+  const TTokenType lJoined = TypeOf(TextAt(pStart, pEnd + 1));
+  if (lJoined != pType && lJoined != TTokenType::ValueToken) {
+    pType = lJoined; // the next character completes a keyword
+    ++pEnd;
     return true;
   }
-  return TypeOf(QString(lNext)) != pToken.TokenType;
+  return TypeOfChar(fBuffer.at(pEnd)) != pType;
 }
 
-void TExpressionLexer::ReadOperatorRest(TReadState& pState, TLexerToken& pToken)
+void TExpressionLexer::ReadOperatorRest(qsizetype pStart, qsizetype& pEnd)
 {
-  while (pState.Position < fBuffer.size() && fOperators->Contains(pToken.TokenString + fBuffer.at(pState.Position))) {
-    pToken.Add(fBuffer.at(pState.Position));
-    ++pState.Position;
-  }
+  while (pEnd < fBuffer.size() && fOperators->Contains(TextAt(pStart, pEnd + 1)))
+    ++pEnd;
 }
 
 bool TExpressionLexer::TryBlankConjunction(TReadState& pState, TLexerToken& pToken, qsizetype pTokenStart,

@@ -12,6 +12,31 @@
 
 #include <QHash>
 #include <QList>
+#include <array>
+
+// The characters that begin (or end) the keys of a table: the lexer asks the tables about
+// every character it reads, and most characters begin or end no keyword.
+class TKeywordCharSet
+{
+public:
+  void Add(QChar pChar)
+  {
+    if (pChar.unicode() < 128)
+      fAscii[pChar.unicode() / 64] |= uint64_t(1) << (pChar.unicode() % 64);
+    else if (!fOthers.contains(pChar))
+      fOthers += pChar;
+  }
+  bool Contains(QChar pChar) const
+  {
+    if (pChar.unicode() < 128)
+      return (fAscii[pChar.unicode() / 64] >> (pChar.unicode() % 64)) & 1u;
+    return fOthers.contains(pChar);
+  }
+
+private:
+  uint64_t fAscii[2] = {0, 0};
+  QString fOthers;
+};
 
 class TProperties : public TInterfacedObject, public virtual IProperties
 {
@@ -34,7 +59,10 @@ private:
   bool fSupportMetaData = false;
   TProperty fDefaultProperty;
   QHash<QString, TPropertySettings> fProperties;
-  qsizetype fLongestKey = 0; // no longer text is a key (without metadata support)
+  // Without metadata support no longer text is a key, nor one whose last character ends
+  // none: the lexer asks for every character it reads.
+  qsizetype fLongestKey = 0;
+  TKeywordCharSet fKeyEnds; // lower case
 };
 
 class TOperators : public TInterfacedObject, public virtual IOperators
@@ -49,6 +77,7 @@ private:
   TLexerOperator fDefaultOperator;
   QHash<QString, TOperatorSettings> fOperators;
   qsizetype fLongestKey = 0;
+  TKeywordCharSet fKeyStarts;
 };
 
 class TConjunctions : public TInterfacedObject, public virtual IConjunctions
@@ -64,6 +93,7 @@ private:
   TConjunction fDefaultConjunction;
   QHash<QString, TConjunctionFunction> fConjunctions;
   qsizetype fLongestKey = 0;
+  TKeywordCharSet fKeyStarts;
 };
 
 // Owns its three tables; filled right after construction, then only read.
@@ -131,11 +161,15 @@ private:
   void ReadToken(TReadState& pState, TLexerToken& pToken);
   bool TryReadQuotedValue(TReadState& pState, TLexerToken& pToken);
   bool TryReadMarker(TReadState& pState, TLexerToken& pToken);
+  // The general rule over the characters pStart to pEnd (exclusive) of the text.
   void ReadGeneralToken(TReadState& pState, TLexerToken& pToken);
-  bool IsTokenEnd(TReadState& pState, TLexerToken& pToken);
-  void ReadOperatorRest(TReadState& pState, TLexerToken& pToken);
+  bool IsTokenEnd(qsizetype pStart, qsizetype& pEnd, TTokenType& pType);
+  void ReadOperatorRest(qsizetype pStart, qsizetype& pEnd);
+  QString TextAt(qsizetype pStart, qsizetype pEnd) const;
   bool TryBlankConjunction(TReadState& pState, TLexerToken& pToken, qsizetype pTokenStart, int pBlanksBefore);
   TTokenType TypeOf(const QString& pText) const { return fGrammar->GetTokenType(pText); }
+  // The type of one character alone; those below 128 are asked once per lexer.
+  TTokenType TypeOfChar(QChar pChar);
 
   qsizetype fCurrPos = 0;
   QString fBuffer;
@@ -148,6 +182,7 @@ private:
   Ref<IConjunctions> fConjunctions;
   QString fDefaultIgnoreChars;
   bool fSupportBrackets = true;
+  std::array<int8_t, 128> fCharTypes; // -1: not asked yet
 
   // Tokens read ahead of the current state, each with the state after it.
   QList<TLexerToken> fAhead;

@@ -42,11 +42,14 @@ bool TExpressionParser::HasBalancedMarkers(const QString& pText)
 {
   if (pText.isEmpty())
     return false;
+  // Reading token by token finds the same markers as peeking further and further ahead
+  // (only the blank conjunction depends on the current token), in one pass.
   const Ref<TExpressionLexer> lLexer = Make<TExpressionLexer>(pText, fLexerGrammar);
   int lDepth = 0;
   int lDeepest = 0;
-  for (int lAhead = 1;; ++lAhead) {
-    const TLexerToken lToken = lLexer->Peek(lAhead);
+  for (;;) {
+    lLexer->Next();
+    const TLexerToken& lToken = lLexer->Current();
     if (lToken.TokenType == TTokenType::StartMarkerToken)
       lDeepest = std::max(lDeepest, ++lDepth);
     else if (lToken.TokenType == TTokenType::EndMarkerToken && --lDepth < 0)

@@ -372,11 +372,10 @@ void TDSMParserSyntax::RegisterANDConjunction(ILexerGrammar* pGrammar, const QSt
   pGrammar->GetConjunctions()->Add(
       pIdentifier,
       [](const Ref<IExpression>& pLeft, const Ref<IExpression>& pRight) -> Ref<IExpression> {
-        // An And takes the operand itself, so a missing one is an error of the query.
-        if (auto* lAnd = dynamic_cast<TExpressionAnd*>(pLeft.get())) {
-          lAnd->Add(pRight);
-          return pLeft;
-        }
+        // An And takes a missing operand too, which it refuses: an error of the query.
+        if (!pRight)
+          if (auto* lAnd = dynamic_cast<TExpressionAnd*>(pLeft.get()))
+            lAnd->Add(pRight);
         return pLeft->AndWith(pRight);
       },
       true);
@@ -387,10 +386,9 @@ void TDSMParserSyntax::RegisterORConjunction(ILexerGrammar* pGrammar, const QStr
   pGrammar->GetConjunctions()->Add(
       pIdentifier,
       [](const Ref<IExpression>& pLeft, const Ref<IExpression>& pRight) -> Ref<IExpression> {
-        if (auto* lOr = dynamic_cast<TExpressionOr*>(pLeft.get())) {
-          lOr->Add(pRight);
-          return pLeft;
-        }
+        if (!pRight)
+          if (auto* lOr = dynamic_cast<TExpressionOr*>(pLeft.get()))
+            lOr->Add(pRight);
         return pLeft->OrWith(pRight);
       },
       false);
@@ -522,9 +520,14 @@ QString TDSMParserSyntax::PrepareWildcard(const QString& pValue, TStringOperator
 
 QString TDSMParserSyntax::GetExtensionOrGroupValue(const QString& pValue)
 {
-  if (const Ref<IFileTypeGroups> lGroups = TFileTypeGroupExpression::GroupsInForce())
-    for (int lIndex = 0; lIndex < lGroups->GetCount(); ++lIndex)
-      if (lGroups->GetItem(lIndex)->GetCaption().compare(pValue, Qt::CaseInsensitive) == 0)
+  return GetExtensionOrGroupValue(pValue, TFileTypeGroupExpression::GroupsInForce().get());
+}
+
+QString TDSMParserSyntax::GetExtensionOrGroupValue(const QString& pValue, IFileTypeGroups* pGroups)
+{
+  if (pGroups)
+    for (int lIndex = 0; lIndex < pGroups->GetCount(); ++lIndex)
+      if (pGroups->GetItem(lIndex)->GetCaption().compare(pValue, Qt::CaseInsensitive) == 0)
         return pValue;
   if (pValue.startsWith(QLatin1String("*."), Qt::CaseInsensitive) || pValue.startsWith(QLatin1Char('.')))
     return pValue;
@@ -537,9 +540,13 @@ Ref<IExpression> TDSMParserSyntax::GetFileTypeGroupExpression(const QString& pVa
     return {};
   const TStringOperator lOperator =
       pOperator == QLatin1String("!=") ? TStringOperator::NotEquals : TStringOperator::Equals;
+  const QStringList lItems = SplitQuotedList(pValue);
+  if (lItems.isEmpty())
+    return {};
+  const Ref<IFileTypeGroups> lGroups = TFileTypeGroupExpression::GroupsInForce();
   Ref<IExpression> lResult;
-  for (const QString& lItem : SplitQuotedList(pValue))
-    OrInto(lResult, Make<TFileTypeGroupExpression>(GetExtensionOrGroupValue(lItem), lOperator, false));
+  for (const QString& lItem : lItems)
+    OrInto(lResult, Make<TFileTypeGroupExpression>(GetExtensionOrGroupValue(lItem, lGroups.get()), lOperator, false));
   return lResult;
 }
 

@@ -76,6 +76,7 @@ public:
   static QString PrepareWildcard(const QString& pValue, TStringOperator pOperator, bool pForce);
   // A group caption of the groups in force stays; otherwise a bare extension gains its dot.
   static QString GetExtensionOrGroupValue(const QString& pValue);
+  static QString GetExtensionOrGroupValue(const QString& pValue, IFileTypeGroups* pGroups);
   static Ref<IExpression> GetFileTypeGroupExpression(const QString& pValue, const QString& pOperator);
   // The span of a date value; raises EConvertError for a date beyond the calendar.
   static TTimespan GetTimespan(const QString& pValue, const QString& pOperator);
