@@ -4,6 +4,7 @@
 // and the errors of texts the language cannot take (nesting, length, regular
 // expressions, sizes beyond 64 bits).
 #include "ExpressionTestSupport.h"
+#include "classification/Qiv.FileTypeGroups.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Search.Parser.h"
@@ -41,10 +42,12 @@ Ref<IExpression> Or(const TExpressions& pItems)
   return TMultiExpression::Combine<TExpressionOr>(pItems);
 }
 
-Ref<IExpression> Parse(const QString& pQuery, bool pLanguageProcessing = false)
+Ref<IExpression> Parse(const QString& pQuery, bool pLanguageProcessing = false, bool pWithGroups = false)
 {
   TGrammarSettings lSettings = TGrammarSettings::Default();
   lSettings.LanguageProcessing = pLanguageProcessing;
+  if (pWithGroups)
+    lSettings.AvailableFileGroups = Make<TStandardFileTypes>();
   return Make<TDSMExpressionParser>(lSettings)->Parse(pQuery);
 }
 
@@ -123,6 +126,13 @@ TEST(SearchParser, TreesOfQueries)
          return Or({Group(".txt"), Group(".doc")});
        }},
       {"ext:!=*.tmp", [] { return Group("*.tmp", NotEquals); }},
+      {"ext:office", [] { return Group("office"); }},
+      {"filetype:Software Development", [] { return Group("Software Development"); }},
+      {"filetype:\"Software Development\";Office",
+       [] {
+         return Or({Group("Software Development"), Group("Office")});
+       }},
+      {"filetype:!=Office", [] { return Group("Office", NotEquals); }},
       {"content:budget",
        [] {
          return Make<TFileContentExpression>(
@@ -219,6 +229,21 @@ TEST(SearchParser, LanguageProcessingAddsGuesses)
   ExpectSameTree(Parse(QStringLiteral("10MB"), true), Or({Name("*10MB*"), Size(TOperator::Equal, 10 << 20)}));
   ExpectSameTree(Parse(QStringLiteral("\"x\""), true), Name("x", TStringOperator::Matches, vt_Name, true));
   ExpectSameTree(Parse(QStringLiteral("report"), true), Name("*report*"));
+  // A group caption of two words: the second word joins the name conditions, the caption
+  // becomes a group condition beside them.
+  ExpectSameTree(Parse(QStringLiteral("Software Development"), true, true),
+                 Or({And({Name("*Software*"), Name("*Development*")}), Group("Software Development")}));
+  ExpectSameTree(Parse(QStringLiteral("Software"), true, true), Name("*Software*"));
+  {
+    const QLocale lBefore;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const TDateTime lDay = EncodeDate(2024, 5, 6);
+    ExpectSameTree(
+        Parse(QStringLiteral("06.05.2024"), true),
+        Or({Name("*06.05.2024*"), Make<TTimespanExpression>(TTimespan::Create(lDay, lDay + 1.0 - 1.0 / 86400.0),
+                                                            Own(vt_LastChange), false)}));
+    QLocale::setDefault(lBefore);
+  }
 }
 
 TEST(SearchParser, DatesFollowTheLocale)
