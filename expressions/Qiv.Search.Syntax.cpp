@@ -7,6 +7,7 @@
 #include "core/time/Qiv.FormatSettings.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.Special.h"
+#include "expressions/Qiv.Search.Lexer.h"
 #include "model/Qiv.ModelSettings.h"
 
 #include <limits>
