@@ -1,6 +1,9 @@
 #include "classification/Qiv.PatternMatchingEx.Detail.h"
 #include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
@@ -79,7 +82,51 @@ bool LooksLikePathExpression(const QString& pPattern)
          (lText.size() >= 2 && lText[0].isLetter() && lText[0].unicode() < 128 && lText[1] == u':');
 }
 
+// The match limits of the calling thread: one match context with its JIT stack, made on
+// the thread's first match.
+pcre2_match_context_16* ThreadMatchContext()
+{
+  struct THolder
+  {
+    pcre2_match_context_16* Context = pcre2_match_context_create_16(nullptr);
+    pcre2_jit_stack_16* JitStack = pcre2_jit_stack_create_16(32 * 1024, TCompiledRegEx::cJitStackMaxBytes, nullptr);
+    THolder()
+    {
+      if (!Context)
+        return;
+      pcre2_set_match_limit_16(Context, TCompiledRegEx::cMatchLimit);
+      pcre2_set_depth_limit_16(Context, TCompiledRegEx::cDepthLimit);
+      pcre2_set_heap_limit_16(Context, TCompiledRegEx::cHeapLimitKiB);
+      // Without a stack of its own JIT code uses 32 KiB on the machine stack.
+      if (JitStack)
+        pcre2_jit_stack_assign_16(Context, nullptr, JitStack);
+    }
+    ~THolder()
+    {
+      pcre2_match_context_free_16(Context);
+      pcre2_jit_stack_free_16(JitStack);
+    }
+  };
+  thread_local THolder sHolder;
+  if (!sHolder.Context)
+    throw std::bad_alloc();
+  return sHolder.Context;
+}
+
+bool IsRegExLimitError(int pErrorCode) noexcept
+{
+  return pErrorCode == PCRE2_ERROR_MATCHLIMIT || pErrorCode == PCRE2_ERROR_DEPTHLIMIT ||
+         pErrorCode == PCRE2_ERROR_HEAPLIMIT || pErrorCode == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
+std::atomic<TRegExLimitHandler> gRegExLimitHandler{nullptr};
+
 } // namespace
+
+TRegExLimitHandler SetRegExLimitHandler(TRegExLimitHandler pHandler) noexcept
+{
+  return gRegExLimitHandler.exchange(pHandler);
+}
 
 void TRegExPattern::Forget()
 {
@@ -90,6 +137,7 @@ void TRegExPattern::Forget()
 
 TCompiledRegEx::TCompiledRegEx(const QString& pPattern, TOptions pOptions)
     : fOptions(pOptions)
+    , fPattern(pPattern)
 {
   int lErrorCode = 0;
   PCRE2_SIZE lErrorOffset = 0;
@@ -120,8 +168,40 @@ TCompiledRegEx::~TCompiledRegEx()
 
 int TCompiledRegEx::Match(QStringView pText, qsizetype pOffset) const
 {
-  return pcre2_match_16(fCode, reinterpret_cast<PCRE2_SPTR16>(pText.utf16()), pText.size(), PCRE2_SIZE(pOffset),
-                        fOptions.NotEmpty ? PCRE2_NOTEMPTY : 0u, ThreadMatchData(), nullptr);
+  const int lResult =
+      pcre2_match_16(fCode, reinterpret_cast<PCRE2_SPTR16>(pText.utf16()), pText.size(), PCRE2_SIZE(pOffset),
+                     fOptions.NotEmpty ? PCRE2_NOTEMPTY : 0u, ThreadMatchData(), ThreadMatchContext());
+  if (IsRegExLimitError(lResult))
+    ReportLimit(lResult);
+  return lResult;
+}
+
+void TCompiledRegEx::ReportLimit(int pErrorCode) const
+{
+  if (fLimitReached.exchange(true, std::memory_order_relaxed))
+    return; // reported once
+  const QString lMessage =
+      Format(ResStr("The regular expression \"%s\" was stopped by a limit (%s); the items it could not decide "
+                    "count as not matching."),
+             {fPattern, PcreErrorText(pErrorCode)});
+  if (TRegExLimitHandler lHandler = gRegExLimitHandler.load())
+    lHandler(lMessage);
+  else
+    TDebug::Log(lMessage);
+}
+
+QString TCompiledRegEx::CompileError(const QString& pPattern, bool pIgnoreCase)
+{
+  int lErrorCode = 0;
+  PCRE2_SIZE lErrorOffset = 0;
+  const uint32_t lOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (pIgnoreCase ? PCRE2_CASELESS : 0u);
+  pcre2_code_16* lCode = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pPattern.constData()), pPattern.size(),
+                                          lOptions, &lErrorCode, &lErrorOffset, nullptr);
+  if (lCode) {
+    pcre2_code_free_16(lCode);
+    return {};
+  }
+  return PcreErrorText(lErrorCode) + QStringLiteral(" at offset %1").arg(lErrorOffset);
 }
 
 qsizetype TCompiledRegEx::IndexIn(QStringView pText, qsizetype pOffset) const

@@ -170,12 +170,29 @@ protected:
 
 struct pcre2_real_code_16;
 
+// Called once per compiled expression, the first time one of its matches is stopped by a
+// limit, with a message naming the expression. Must be safe to call from any thread.
+using TRegExLimitHandler = void (*)(const QString& pMessage);
+// Installs pHandler for the whole process; nullptr: limits are only written to the debug
+// log. Returns the handler installed before.
+TRegExLimitHandler SetRegExLimitHandler(TRegExLimitHandler pHandler) noexcept;
+
 // A compiled PCRE2 expression over UTF-16 text (UTF mode; invalid UTF-16 in the text is
 // tolerated). An expression that does not compile, or fails on a probe match, is invalid
 // and carries the compiler's message. Immutable after construction: any thread may match.
+//
+// Expressions are user text, so every match runs inside limits: cMatchLimit backtracking
+// steps per start position, cDepthLimit nested backtracking frames, cHeapLimitKiB of heap
+// and a JIT stack of at most cJitStackMaxBytes. A match stopped by a limit counts as no
+// match; the first such stop of an expression goes to the limit handler.
 class TCompiledRegEx
 {
 public:
+  static constexpr uint32_t cMatchLimit = 1000000;
+  static constexpr uint32_t cDepthLimit = 250000;
+  static constexpr uint32_t cHeapLimitKiB = 64 * 1024;
+  static constexpr size_t cJitStackMaxBytes = 1024 * 1024;
+
   struct TOptions
   {
     bool IgnoreCase = false;
@@ -194,13 +211,22 @@ public:
   // invalid expression or a failure while matching.
   qsizetype IndexIn(QStringView pText, qsizetype pOffset = 0) const;
   bool Matches(QStringView pText) const { return IndexIn(pText) >= 0; }
+  // A match of this expression was stopped by a limit.
+  bool LimitReached() const noexcept { return fLimitReached.load(std::memory_order_relaxed); }
+
+  // The compiler's message and offset when pPattern does not compile, else empty. Compiles
+  // only (no JIT, no probe), for checking what a user typed.
+  static QString CompileError(const QString& pPattern, bool pIgnoreCase);
 
 private:
   int Match(QStringView pText, qsizetype pOffset) const;
+  void ReportLimit(int pErrorCode) const;
 
   pcre2_real_code_16* fCode = nullptr;
   QString fErrorMessage;
   TOptions fOptions;
+  QString fPattern;
+  mutable std::atomic<bool> fLimitReached{false};
 };
 
 class TRegExPattern : public TCustomPattern, public virtual IValidate

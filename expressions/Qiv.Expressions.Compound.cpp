@@ -268,10 +268,33 @@ Ref<IMultiExpression> TExpressionAnd::AndWith(const Ref<IExpression>& Other)
   return Ref<IMultiExpression>(this);
 }
 
+void TExpressionAnd::Add(const Ref<IExpression>& Expression)
+{
+  fAppending = true;
+  try {
+    TMultiExpression::Add(Expression);
+  } catch (...) {
+    fAppending = false;
+    throw;
+  }
+  fAppending = false;
+  if (!fAllowCache)
+    return; // an Or is in the tree already
+  if (dynamic_cast<TExpressionOr*>(Expression.get())) {
+    fAllowCache = false; // no need to look further down
+    return;
+  }
+  TExpressionHelper::ForEachExpression(Expression, [this](const Ref<IExpression>& pExpression) {
+    if (dynamic_cast<TExpressionOr*>(pExpression.get()))
+      fAllowCache = false;
+  });
+}
+
 void TExpressionAnd::SubExpressionsChanged()
 {
   ReleaseSlot(fCachedMatchResult);
-  CheckIfCacheAllowed();
+  if (!fAppending) // Add looks at the new member alone
+    CheckIfCacheAllowed();
 }
 
 void TExpressionAnd::Optimize(bool Sort)

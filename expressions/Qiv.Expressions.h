@@ -185,6 +185,9 @@ public:
   Q_INVOKABLE TExpressionAnd() = default;
   ~TExpressionAnd() override;
 
+  // Appending looks for an Or in the new member only, so that building a long And costs
+  // time in proportion to its size.
+  void Add(const Ref<IExpression>& Expression) override;
   Ref<IMatchResult> Matches(IMetaDataFormatter* pItem) override;
   Ref<IMultiExpression> AndWith(const Ref<IExpression>& Other) override;
   QString ToString() override;
@@ -210,6 +213,7 @@ private:
 
   std::atomic<IMatchResult*> fCachedMatchResult{nullptr}; // counted; released by the destructor
   bool fAllowCache = true;                                // no Or anywhere in the tree
+  bool fAppending = false;                                // inside Add
 };
 
 class TExpressionOr : public TMultiExpression,

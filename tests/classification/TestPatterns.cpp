@@ -232,6 +232,41 @@ TEST(Patterns, InvalidRegularExpressionNeverMatchesAndRaisesNothing)
   EXPECT_TRUE(lPattern->Matches(QStringLiteral("/x/abc"), false));
 }
 
+TEST(Patterns, RegularExpressionMatchesRunInsideLimits)
+{
+  static std::atomic<int> sReports{0};
+  static QString sMessage;
+  sReports = 0;
+  const TRegExLimitHandler lBefore = SetRegExLimitHandler([](const QString& pMessage) {
+    sMessage = pMessage;
+    ++sReports;
+  });
+  // Exponential backtracking: 20 letters need more steps than the limit allows, though
+  // fewer than PCRE2's own default limit.
+  const TCompiledRegEx lRegEx(QStringLiteral("(a+)+$"), TCompiledRegEx::TOptions{});
+  ASSERT_TRUE(lRegEx.IsValid());
+  const QString lText = QString(20, QLatin1Char('a')) + QStringLiteral("b");
+  EXPECT_EQ(lRegEx.IndexIn(lText), -1);
+  EXPECT_EQ(lRegEx.IndexIn(lText), -1);
+  EXPECT_TRUE(lRegEx.LimitReached());
+  EXPECT_EQ(sReports.load(), 1); // once per expression
+  EXPECT_TRUE(sMessage.contains(QStringLiteral("(a+)+$")));
+  // Texts within the limits still match, and leave no report.
+  const TCompiledRegEx lHarmless(QStringLiteral("(a+)+$"), TCompiledRegEx::TOptions{});
+  EXPECT_EQ(lHarmless.IndexIn(QStringLiteral("xaaa")), 1);
+  EXPECT_FALSE(lHarmless.LimitReached());
+  SetRegExLimitHandler(lBefore);
+  EXPECT_EQ(sReports.load(), 1);
+}
+
+TEST(Patterns, RegularExpressionCompileErrorNamesTheOffset)
+{
+  EXPECT_TRUE(TCompiledRegEx::CompileError(QStringLiteral("^a[0-9]+$"), true).isEmpty());
+  const QString lError = TCompiledRegEx::CompileError(QStringLiteral("ab(c"), true);
+  EXPECT_TRUE(lError.contains(QStringLiteral("missing closing parenthesis"))) << lError.toStdString();
+  EXPECT_TRUE(lError.endsWith(QStringLiteral("at offset 4"))) << lError.toStdString();
+}
+
 TEST(Patterns, RegularExpressionCaseOption)
 {
   const auto lPattern = Make<TRegExPattern>(QStringLiteral("^a"), ptyInclude, false);

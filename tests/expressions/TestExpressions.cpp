@@ -285,6 +285,50 @@ TEST(ExpressionMatching, AndSharesOneResultUnlessAnOrIsInItsTree)
   EXPECT_NE(lPure->Matches(lSecond.get()).get(), lResult1.get());
 }
 
+TEST(ExpressionMatching, AnOrAppendedAnywhereBelowEndsTheSharedResult)
+{
+  Ref<TTestItem> lFirst = Make<TTestItem>(QStringLiteral("a1"));
+  Ref<TTestItem> lSecond = Make<TTestItem>(QStringLiteral("a2"));
+  const auto lShares = [&](const Ref<IMultiExpression>& pAnd) {
+    return pAnd->Matches(lFirst.get()).get() == pAnd->Matches(lSecond.get()).get();
+  };
+  const auto lCondition = [] { return NameCondition(QStringLiteral("a"), TStringOperator::StartsWith); };
+  // Appended one by one: an Or at the top of a member, deep inside one, or not at all.
+  struct TCase
+  {
+    const char* Name;
+    std::function<Ref<IExpression>()> Member;
+    bool Shares;
+  };
+  const std::vector<TCase> lCases = {
+      {"leaf", lCondition, true},
+      {"And of leaves", [&] { return Ref<IExpression>(TMultiExpression::Combine<TExpressionAnd>({lCondition()})); },
+       true},
+      {"Or", [&] { return Ref<IExpression>(OrOf({lCondition()})); }, false},
+      {"Or inside an And inside an And",
+       [&] {
+         return Ref<IExpression>(TMultiExpression::Combine<TExpressionAnd>(
+             {lCondition(), TMultiExpression::Combine<TExpressionAnd>({OrOf({lCondition()})})}));
+       },
+       false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    Ref<IMultiExpression> lAnd = TMultiExpression::Combine<TExpressionAnd>({lCondition()});
+    lAnd->Add(lCase.Member());
+    EXPECT_EQ(lShares(lAnd), lCase.Shares);
+    // Once an Or is in the tree, further plain members do not bring the sharing back.
+    lAnd->Add(lCondition());
+    EXPECT_EQ(lShares(lAnd), lCase.Shares);
+  }
+  // Removing the Or brings it back.
+  Ref<IExpression> lOr = OrOf({lCondition()});
+  Ref<IMultiExpression> lAnd = TMultiExpression::Combine<TExpressionAnd>({lCondition(), lOr});
+  EXPECT_FALSE(lShares(lAnd));
+  lAnd->Remove(lOr.get());
+  EXPECT_TRUE(lShares(lAnd));
+}
+
 TEST(ExpressionMatching, ContainerIsNeverMatched)
 {
   Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("x"));
