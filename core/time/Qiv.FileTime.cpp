@@ -7,8 +7,11 @@
 #include "core/time/Qiv.FormatSettings.h"
 
 #include <QRegularExpression>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -19,11 +22,127 @@ constexpr uint64_t cTicksPerDay = 864000000000ULL;
 constexpr int64_t cEpochDays = 134774;
 constexpr uint64_t cMaxTicks = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 
+// The local time of pUtcSeconds (Unix seconds) in the fields year, month, day, hour,
+// minute, second and gmtoff of pLocal, as localtime_r gives them; false where it fails.
+// localtime_r takes glibc's process-wide zone lock, which every exporter thread meets for
+// every time cell, so each thread keeps the offsets of the UTC days it has converted:
+// a day whose first and last second have the same offset, and whose fields at both ends
+// are that offset added to UTC (not so in zones that count leap seconds), is converted by
+// adding the offset. Any other day is converted by localtime_r. The days are forgotten
+// when TZ or what tzset() last published (names, standard offset, summer time) changes.
+class TLocalDayOffsets
+{
+public:
+  static bool Convert(time_t pUtcSeconds, tm& pLocal)
+  {
+    thread_local TLocalDayOffsets tDays;
+    return tDays.DoConvert(pUtcSeconds, pLocal);
+  }
+
+private:
+  struct TDay
+  {
+    int64_t Day = std::numeric_limits<int64_t>::min();
+    long Offset = 0;
+    bool Plain = false;
+  };
+  static constexpr size_t cDayCount = 256;
+
+  // What identifies the zone glibc converts with.
+  struct TZoneKey
+  {
+    std::string TZ;
+    bool TZSet = false;
+    const char* StandardName = nullptr;
+    const char* SummerName = nullptr;
+    long StandardOffset = 0;
+    int Summer = 0;
+  };
+
+  static int64_t DayOf(int64_t pSeconds) noexcept
+  {
+    return pSeconds >= 0 ? pSeconds / SecsPerDay : -((-pSeconds + SecsPerDay - 1) / SecsPerDay);
+  }
+
+  // The fields of pSeconds plus pOffset, computed.
+  static void AddOffset(int64_t pSeconds, long pOffset, tm& pLocal) noexcept
+  {
+    const int64_t lWall = pSeconds + pOffset;
+    const int64_t lDay = DayOf(lWall);
+    const int lSecondOfDay = static_cast<int>(lWall - lDay * SecsPerDay);
+    int lYear = 0;
+    int lMonth = 0;
+    int lDayOfMonth = 0;
+    CivilFromDays(lDay, lYear, lMonth, lDayOfMonth);
+    pLocal.tm_year = lYear - 1900;
+    pLocal.tm_mon = lMonth - 1;
+    pLocal.tm_mday = lDayOfMonth;
+    pLocal.tm_hour = lSecondOfDay / 3600;
+    pLocal.tm_min = lSecondOfDay / 60 % 60;
+    pLocal.tm_sec = lSecondOfDay % 60;
+    pLocal.tm_gmtoff = pOffset;
+  }
+
+  // True when localtime_r's fields at pSeconds are its offset added to UTC.
+  static bool IsPlain(int64_t pSeconds, const tm& pLocal) noexcept
+  {
+    tm lComputed{};
+    AddOffset(pSeconds, pLocal.tm_gmtoff, lComputed);
+    return lComputed.tm_year == pLocal.tm_year && lComputed.tm_mon == pLocal.tm_mon &&
+           lComputed.tm_mday == pLocal.tm_mday && lComputed.tm_hour == pLocal.tm_hour &&
+           lComputed.tm_min == pLocal.tm_min && lComputed.tm_sec == pLocal.tm_sec;
+  }
+
+  // Forgets every day when the zone is not the one they were converted in.
+  void CheckZone()
+  {
+    const char* lTZ = getenv("TZ");
+    const bool lSame = fZone.TZSet == (lTZ != nullptr) && (!lTZ || fZone.TZ == lTZ) &&
+                       fZone.StandardName == tzname[0] && fZone.SummerName == tzname[1] &&
+                       fZone.StandardOffset == timezone && fZone.Summer == daylight;
+    if (lSame)
+      return;
+    fZone.TZSet = lTZ != nullptr;
+    fZone.TZ = lTZ ? lTZ : "";
+    fZone.StandardName = tzname[0];
+    fZone.SummerName = tzname[1];
+    fZone.StandardOffset = timezone;
+    fZone.Summer = daylight;
+    fDays.fill(TDay());
+  }
+
+  bool DoConvert(time_t pUtcSeconds, tm& pLocal)
+  {
+    CheckZone();
+    const int64_t lDay = DayOf(pUtcSeconds);
+    TDay& lEntry = fDays[static_cast<uint64_t>(lDay) % cDayCount];
+    if (lEntry.Day != lDay) {
+      lEntry = TDay();
+      const time_t lFirst = static_cast<time_t>(lDay * SecsPerDay);
+      const time_t lLast = static_cast<time_t>(lFirst + SecsPerDay - 1);
+      tm lAtFirst{};
+      tm lAtLast{};
+      if (localtime_r(&lFirst, &lAtFirst) && localtime_r(&lLast, &lAtLast)) {
+        lEntry.Plain = lAtFirst.tm_gmtoff == lAtLast.tm_gmtoff && IsPlain(lFirst, lAtFirst) && IsPlain(lLast, lAtLast);
+        lEntry.Offset = lAtFirst.tm_gmtoff;
+      }
+      lEntry.Day = lDay;
+    }
+    if (!lEntry.Plain)
+      return localtime_r(&pUtcSeconds, &pLocal) != nullptr;
+    AddOffset(pUtcSeconds, lEntry.Offset, pLocal);
+    return true;
+  }
+
+  TZoneKey fZone;
+  std::array<TDay, cDayCount> fDays{};
+};
+
 // Seconds east of UTC of local time at the UTC instant pUtcSeconds (Unix seconds).
 long OffsetAt(time_t pUtcSeconds)
 {
   tm lLocal{};
-  if (!localtime_r(&pUtcSeconds, &lLocal))
+  if (!TLocalDayOffsets::Convert(pUtcSeconds, lLocal))
     return 0;
   return lLocal.tm_gmtoff;
 }
@@ -64,7 +183,7 @@ bool TryToLocal(uint64_t pTicks, TDateTime& pResult)
     return false;
   const time_t lSeconds = static_cast<time_t>(pTicks / TQivFileTime::TicksPerSecond) - cEpochSeconds;
   tm lLocal{};
-  if (!localtime_r(&lSeconds, &lLocal))
+  if (!TLocalDayOffsets::Convert(lSeconds, lLocal))
     return false;
   const int lMilliSeconds = static_cast<int>(pTicks / TQivFileTime::TicksPerMilliSecond % 1000);
   TDateTime lDate = 0;

@@ -227,3 +227,41 @@ TEST(ContainersConcurrency, ObservableNotifiesWhileOtherThreadsSubscribeAndUnsub
   lObservable->Dispose();
   EXPECT_TRUE(lObservable->ToArray().isEmpty());
 }
+
+TEST(ContainersConcurrency, ObservableCallsExactlyTheObserversLeftAfterConcurrentChanges)
+{
+  constexpr int cPerThread = 300;
+  auto lObservable = Make<TObservable<int>>();
+  std::vector<std::vector<Ref<TTallyObserver>>> lKept(cThreads);
+  std::vector<std::vector<Ref<TTallyObserver>>> lLeft(cThreads);
+  RunOnThreads([&](int t) {
+    if (t == 0) {
+      for (int i = 0; i < cPerThread; ++i)
+        lObservable->Notify(i, tvoChanged);
+      return;
+    }
+    for (int i = 0; i < cPerThread; ++i) {
+      auto lObserver = Make<TTallyObserver>();
+      lObservable->Subscribe(lObserver);
+      (i % 3 == 0 ? lLeft : lKept)[t].push_back(lObserver);
+    }
+    for (const Ref<TTallyObserver>& lObserver : lLeft[t])
+      lObservable->Unsubscribe(lObserver);
+  });
+  // Every change has returned: one more pass reaches the kept observers and no other.
+  std::vector<int> lBefore;
+  for (const auto& lList : {std::cref(lKept), std::cref(lLeft)})
+    for (const auto& lThread : lList.get())
+      for (const Ref<TTallyObserver>& lObserver : lThread)
+        lBefore.push_back(lObserver->Calls.load());
+  lObservable->Notify(-1, tvoChanged);
+  size_t lIndex = 0;
+  int lWrong = 0;
+  for (const bool lIsKept : {true, false})
+    for (const auto& lThread : lIsKept ? lKept : lLeft)
+      for (const Ref<TTallyObserver>& lObserver : lThread)
+        if (lObserver->Calls.load() - lBefore[lIndex++] != (lIsKept ? 1 : 0))
+          ++lWrong;
+  EXPECT_EQ(lWrong, 0);
+  EXPECT_EQ(lObservable->ToArray().size(), (cThreads - 1) * (cPerThread - (cPerThread + 2) / 3));
+}

@@ -240,6 +240,100 @@ TEST(FileTimeConversions, VariantsAndUtcValues)
   EXPECT_NEAR(TUTCDateTime::Now(), TQivFileTime::Now().ToUTCDateTime(), 5.0 / SecsPerDay);
 }
 
+// The local date/time localtime_r gives for pSeconds, as ToLocalDateTime builds it.
+TDateTime LocalTimeOfLibc(int64_t pSeconds)
+{
+  const time_t lSeconds = static_cast<time_t>(pSeconds);
+  tm lLocal{};
+  TDateTime lDate = 0;
+  TDateTime lTime = 0;
+  if (!localtime_r(&lSeconds, &lLocal) ||
+      !TryEncodeDate(lLocal.tm_year + 1900, lLocal.tm_mon + 1, lLocal.tm_mday, lDate) ||
+      !TryEncodeTime(lLocal.tm_hour, lLocal.tm_min, std::min(lLocal.tm_sec, 59), 0, lTime))
+    return 0.0;
+  return ComposeDateTime(lDate, lTime);
+}
+
+TEST(FileTimeConversions, LocalTimesOnTheDaysOfAChangeAndFarAway)
+{
+  SKIP_WITHOUT_ZONE("Europe/Berlin");
+  TPinnedTimeZone lZone("Europe/Berlin");
+  const struct
+  {
+    int64_t Utc;
+    TDateTime Local;
+  } lCases[] = {
+      // The change to summer time, 2024-03-31 01:00 UTC, and back, 2024-10-27 01:00 UTC.
+      {UtcSeconds(2024, 3, 31, 0, 59, 59), EncodeDateTime(2024, 3, 31, 1, 59, 59, 0)},
+      {UtcSeconds(2024, 3, 31, 1, 0, 0), EncodeDateTime(2024, 3, 31, 3, 0, 0, 0)},
+      {UtcSeconds(2024, 3, 31, 23, 59, 59), EncodeDateTime(2024, 4, 1, 1, 59, 59, 0)},
+      {UtcSeconds(2024, 10, 27, 0, 59, 59), EncodeDateTime(2024, 10, 27, 2, 59, 59, 0)},
+      {UtcSeconds(2024, 10, 27, 1, 0, 0), EncodeDateTime(2024, 10, 27, 2, 0, 0, 0)},
+      {UtcSeconds(2024, 10, 27, 22, 30, 0), EncodeDateTime(2024, 10, 27, 23, 30, 0, 0)},
+      // Local mean time before 1893 (+0:53:28), and the rule of the zone far ahead.
+      {UtcSeconds(1800, 6, 1, 12, 0, 0), EncodeDateTime(1800, 6, 1, 12, 53, 28, 0)},
+      {UtcSeconds(1893, 3, 31, 23, 6, 31), EncodeDateTime(1893, 3, 31, 23, 59, 59, 0)},
+      {UtcSeconds(1893, 3, 31, 23, 6, 32), EncodeDateTime(1893, 4, 1, 0, 6, 32, 0)},
+      {UtcSeconds(2200, 7, 1, 12, 0, 0), EncodeDateTime(2200, 7, 1, 14, 0, 0, 0)},
+      {UtcSeconds(9999, 12, 31, 22, 59, 59), EncodeDateTime(9999, 12, 31, 23, 59, 59, 0)},
+      {UtcSeconds(9999, 12, 31, 23, 0, 0), 0.0},
+  };
+  // Each case is converted after the first and the last second of its UTC day, in both
+  // orders, so that what the conversions before it learnt about the day is put to use.
+  for (const bool lLastFirst : {false, true}) {
+    for (const auto& lCase : lCases) {
+      const int64_t lDayStart = lCase.Utc - ((lCase.Utc % SecsPerDay) + SecsPerDay) % SecsPerDay;
+      const int64_t lEnds[2] = {lDayStart, lDayStart + SecsPerDay - 1};
+      for (const int64_t lEnd : {lEnds[lLastFirst ? 1 : 0], lEnds[lLastFirst ? 0 : 1]})
+        EXPECT_EQ(Unix(lEnd).ToLocalDateTime(), LocalTimeOfLibc(lEnd)) << lEnd;
+      EXPECT_EQ(Unix(lCase.Utc).ToLocalDateTime(), lCase.Local) << lCase.Utc;
+    }
+  }
+}
+
+TEST(FileTimeConversions, LocalTimesFollowAChangedZone)
+{
+  SKIP_WITHOUT_ZONE("Europe/Berlin");
+  const int64_t lSummer1975 = UtcSeconds(1975, 7, 1, 12, 0, 0);
+  const int64_t lSummer2024 = UtcSeconds(2024, 7, 1, 12, 0, 0);
+  {
+    TPinnedTimeZone lZone("UTC");
+    EXPECT_EQ(Unix(lSummer2024).ToLocalDateTime(), EncodeDateTime(2024, 7, 1, 12, 0, 0, 0));
+  }
+  {
+    // The same names and offsets as Europe/Berlin, but summer time in every year.
+    TPinnedTimeZone lZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(Unix(lSummer2024).ToLocalDateTime(), EncodeDateTime(2024, 7, 1, 14, 0, 0, 0));
+    EXPECT_EQ(Unix(lSummer1975).ToLocalDateTime(), EncodeDateTime(1975, 7, 1, 14, 0, 0, 0));
+  }
+  {
+    // West Germany kept no summer time from 1950 to 1979.
+    TPinnedTimeZone lZone("Europe/Berlin");
+    EXPECT_EQ(Unix(lSummer1975).ToLocalDateTime(), EncodeDateTime(1975, 7, 1, 13, 0, 0, 0));
+    EXPECT_EQ(Unix(lSummer2024).ToLocalDateTime(), EncodeDateTime(2024, 7, 1, 14, 0, 0, 0));
+  }
+}
+
+// Every day of 1960 to 2040 in zones with half-hour offsets, half-hour summer time,
+// negative summer time and leap seconds gives what the C library gives.
+TEST(FileTimeConversions, LocalTimesMatchTheCLibraryDayByDay)
+{
+  for (const char* lName :
+       {"Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "Europe/Dublin", "right/Europe/Berlin"}) {
+    if (!TPinnedTimeZone::Available(lName))
+      continue;
+    TPinnedTimeZone lZone(lName);
+    int lMismatches = 0;
+    for (int64_t lDay = DaysFromCivil(1960, 1, 1); lDay < DaysFromCivil(2040, 1, 1); ++lDay)
+      for (const int64_t lSecond : {int64_t(0), int64_t(5399), int64_t(9000), int64_t(86399)}) {
+        const int64_t lInstant = lDay * SecsPerDay + lSecond;
+        if (Unix(lInstant).ToLocalDateTime() != LocalTimeOfLibc(lInstant) && ++lMismatches <= 3)
+          ADD_FAILURE() << lName << " at " << lInstant;
+      }
+    EXPECT_EQ(lMismatches, 0) << lName;
+  }
+}
+
 // --- Texts -----------------------------------------------------------------------------
 
 class FileTimeTexts : public ::testing::Test

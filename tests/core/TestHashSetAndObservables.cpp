@@ -308,6 +308,26 @@ TEST(Observable, DisposeUnsubscribesEveryObserverAndSubscribeWorksAfterwards)
   EXPECT_EQ(lObserver->Calls.size(), 1);
 }
 
+TEST(Observable, ObserverDroppedByDisposeMaySubscribeFromItsDestructor)
+{
+  std::atomic<int> lDestroyed{0};
+  auto lObservable = Make<TObservable<int>>();
+  auto lLater = Make<TRecordingObserver>();
+  {
+    // The probe lives as long as the observer's action: it dies with the observer.
+    Ref<IProbe> lProbe = Make<TDestructionProbe>([&] { lObservable->Subscribe(AsObserver(lLater)); });
+    auto lObserver = Make<TRecordingObserver>(&lDestroyed);
+    lObserver->OnUpdate = [lProbe](TRecordingObserver*) {};
+    lObservable->Subscribe(AsObserver(lObserver));
+  } // the observable holds the only reference now
+  lObservable->Notify(1, tvoAdd);
+  Ref<IObservable<int>>(lObservable)->Dispose();
+  EXPECT_EQ(lDestroyed.load(), 1);
+  lObservable->Notify(2, tvoChanged);
+  ASSERT_EQ(lLater->Calls.size(), 1);
+  EXPECT_EQ(lLater->Calls[0].first, 2);
+}
+
 TEST(UnsafeObserver, ForwardsBothArgumentsOrNothingWithoutTarget)
 {
   auto lTarget = Make<TRecordingObserver>();
