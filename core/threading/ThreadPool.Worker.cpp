@@ -90,8 +90,8 @@ void TWorkerThread::Execute()
   WithThreadPool([this, &lGlobal](TCustomThreadPool& pPool) {
     auto& lPool = static_cast<TWorkerThreadPool&>(pPool);
     lGlobal = lPool.IsGlobalPool();
-    if (lPool.GetPaused())
-      SetPaused(true);
+    // No look at the pool's pause here: the pool paused this thread when it added it, under
+    // the lock its resume takes, and a look here could take a pause back after the resume.
     lPool.DoThreadStarted(this);
   });
   SetCurrentThreadName(lGlobal ? QStringLiteral("QivGlobalWorker") : ClassName());

@@ -526,6 +526,31 @@ TEST(WorkerPool, ResumingWakesThePausedWorker)
   EXPECT_TRUE(lQueued->WaitFor());
 }
 
+// A pool paused before its first item, resumed once its new worker waits in the pause: the
+// woken worker must not take the pause again from the pool's flag, which the resume sets
+// only after it has woken the workers.
+TEST(WorkerPool, AResumeWhileTheFirstWorkerStartsIsNotLost)
+{
+  constexpr int cRounds = 400;
+  int lLost = 0;
+  for (int lRound = 0; lRound < cRounds && lLost == 0; ++lRound) {
+    TWorkerThreadPool lPool;
+    lPool.SetMaxRunningThreads(1);
+    lPool.SetPaused(true);
+    TCounter lRan;
+    lPool.AddWorkItem(Make<TClosureItem>([&lRan](TClosureItem&) { lRan.Increment(); }), TPriority::Normal);
+    // Time for the new worker to start and wait in its pause; the resume wakes it there.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    lPool.SetPaused(false);
+    if (!lRan.WaitFor(1, std::chrono::seconds(5))) {
+      ++lLost;
+      lPool.SetPaused(true); // let the stuck worker end with the pool
+      lPool.SetPaused(false);
+    }
+  }
+  EXPECT_EQ(lLost, 0) << "a worker stayed paused after the pool was resumed";
+}
+
 // Destroying a pool with queued items: the running item is cancelled, the queued ones are
 // cancelled without running, and nobody waits for them forever.
 TEST(WorkerPool, DestroyingWithQueuedItemsCancelsThem)
