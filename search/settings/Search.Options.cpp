@@ -85,7 +85,7 @@ void TKRVFileMatchOptions::Assign(const TKRVFileMatchOptions& pSource)
 // ---- TFileSearchOptions --------------------------------------------------------------------
 
 TFileSearchOptions::TFileSearchOptions()
-    : ActiveSearchIDs{SearchIDBasicSearch}
+    : ActiveSearchIDs{PresenterIDBasicSearch}
     , fBasicSearchOptions(Make<TKRVFileMatchOptions>())
     , fDuplicateSearchOptions(Make<TKRVFileMatchOptions>())
 {
@@ -195,21 +195,21 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
                 lTree->ToString());
     lResult.append(TSearchDefinition::Create(pID, lTree, pSearch->TopmostMatchesOnly));
   });
-  if (ActiveSearchIDs.contains(SearchIDBasicSearch))
+  if (ActiveSearchIDs.contains(PresenterIDBasicSearch))
     lResult.append(
-        TSearchDefinition::Create(SearchIDBasicSearch,
-                                  DefinitionExpression(SearchIDBasicSearch, fBasicSearchOptions->ExpressionTree,
+        TSearchDefinition::Create(PresenterIDBasicSearch,
+                                  DefinitionExpression(PresenterIDBasicSearch, fBasicSearchOptions->ExpressionTree,
                                                        fBasicSearchOptions->FilesAndFolders, nullptr),
                                   false));
-  if (ActiveSearchIDs.contains(SearchIDDuplicatesSearch)) {
+  if (ActiveSearchIDs.contains(PresenterIDDuplicatesSearch)) {
     Ref<IExpression> lHardLinks;
     if (DuplicatesIgnoreHardLinks)
       lHardLinks = Make<TNumericExpression>(Own(vt_Hardlinks), TOperator::SmallerOrEqual, 1, false);
     const TFilesFolders lKind =
         DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders ? ffFoldersOnly : ffFilesOnly;
     lResult.append(TSearchDefinition::Create(
-        SearchIDDuplicatesSearch,
-        DefinitionExpression(SearchIDDuplicatesSearch, fDuplicateSearchOptions->ExpressionTree, lKind, lHardLinks),
+        PresenterIDDuplicatesSearch,
+        DefinitionExpression(PresenterIDDuplicatesSearch, fDuplicateSearchOptions->ExpressionTree, lKind, lHardLinks),
         false));
   }
   return lResult;

@@ -1,8 +1,8 @@
 // The settings of the file search that a search run reads, and the search definitions it
 // executes.
 //
-// - The fixed ids of the search kinds (presenter ids; advanced searches get GUIDs made
-//   when they are created).
+// - The search kinds are keyed by presenter ids (advanced searches get GUIDs made when
+//   they are created).
 // - TKRVFileMatchOptions: one search (title, expression tree, files and folders, topmost
 //   flag, search paths): the basic search, the duplicates search and each advanced search.
 // - TSearchDefinition: one active search kind of a run: its id, the complete condition an
@@ -29,14 +29,10 @@
 #include <QUuid>
 #include <utility>
 
-// The fixed ids of the search kinds (the same values as the presenters' catalogue).
-inline constexpr TPresenterID SearchIDBasicSearch{0xDD20B240, 0x34EB, 0x4383, 0xBE, 0x9C, 0x30,
-                                                  0x84,       0x69,   0x21,   0x48, 0x18};
-inline constexpr TPresenterID SearchIDDuplicatesSearch{0x0CF322A0, 0xB424, 0x423D, 0xBF, 0xB6, 0xF3,
-                                                       0xA6,       0x1C,   0xFA,   0xB4, 0xE0};
-// The key of the global exclude filter among the expressions of a search.
-inline constexpr TPresenterID SearchIDGlobalExclude{0x38C7C5B9, 0xD07F, 0x40D1, 0x94, 0xDB, 0xA2,
-                                                    0xAD,       0x8F,   0x05,   0xE9, 0x1E};
+// The fixed ids of the search kinds are the presenters' (model/Qiv.PresenterIDs.h): the
+// basic search PresenterIDBasicSearch, the duplicates search PresenterIDDuplicatesSearch;
+// the global exclude filter is keyed by PresenterIDResults among the expressions of a
+// search.
 
 enum class TDuplicatesSearchMode : uint8_t { DuplicateFiles, DuplicateFolders, UniqueFiles };
 

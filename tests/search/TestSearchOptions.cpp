@@ -45,7 +45,7 @@ TEST(SearchOptions, AFreshObjectDefinesOnlyTheBasicSearchForFiles)
   const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
   ASSERT_EQ(lDefinitions.size(), 1);
-  EXPECT_EQ(lDefinitions[0].SearchID, SearchIDBasicSearch);
+  EXPECT_EQ(lDefinitions[0].SearchID, PresenterIDBasicSearch);
   EXPECT_FALSE(lDefinitions[0].TopmostMatchesOnly);
   EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 0)));
   EXPECT_FALSE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFolder, 0)));
@@ -56,12 +56,12 @@ TEST(SearchOptions, DefinitionsFollowTheActiveKindsInTheirOrder)
   const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
   lOptions->AddCustomSearch(cAdvancedA, SizeSearch(100, ffFilesAndFolders, true));
   lOptions->AddCustomSearch(cAdvancedB, SizeSearch(5, ffFilesOnly, false));
-  lOptions->ActiveSearchIDs = {SearchIDDuplicatesSearch, SearchIDBasicSearch, cAdvancedB, cAdvancedA};
+  lOptions->ActiveSearchIDs = {PresenterIDDuplicatesSearch, PresenterIDBasicSearch, cAdvancedB, cAdvancedA};
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
   QList<TPresenterID> lIDs;
   for (const TSearchDefinition& lDefinition : lDefinitions)
     lIDs.append(lDefinition.SearchID);
-  EXPECT_EQ(lIDs, (QList<TPresenterID>{cAdvancedA, cAdvancedB, SearchIDBasicSearch, SearchIDDuplicatesSearch}));
+  EXPECT_EQ(lIDs, (QList<TPresenterID>{cAdvancedA, cAdvancedB, PresenterIDBasicSearch, PresenterIDDuplicatesSearch}));
   EXPECT_TRUE(lDefinitions[0].TopmostMatchesOnly);
   EXPECT_FALSE(lDefinitions[1].TopmostMatchesOnly);
   // Each definition carries its own condition and its files-and-folders rule.
@@ -99,7 +99,7 @@ TEST(SearchOptions, TheDuplicatesDefinitionFollowsItsModeAndHardLinkRule)
        }) {
     SCOPED_TRACE(lCase.Name);
     const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
-    lOptions->ActiveSearchIDs = {SearchIDDuplicatesSearch};
+    lOptions->ActiveSearchIDs = {PresenterIDDuplicatesSearch};
     lOptions->DuplicatesSearchMode = lCase.Mode;
     lOptions->DuplicatesIgnoreHardLinks = lCase.IgnoreHardLinks;
     const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
@@ -114,12 +114,12 @@ TEST(SearchOptions, TheGlobalExcludeFilterAppliesOnlyToTheListedSearches)
 {
   const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
   lOptions->AddCustomSearch(cAdvancedA, SizeSearch(0, ffFilesOnly, false));
-  lOptions->ActiveSearchIDs = {cAdvancedA, SearchIDBasicSearch};
+  lOptions->ActiveSearchIDs = {cAdvancedA, PresenterIDBasicSearch};
   Ref<TExpressionOr> lExclude = Make<TExpressionOr>();
   lExclude->Add(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 1000, false));
   lExclude->Add(Make<TSizeExpression>(Own(vt_Size), TOperator::Equal, 7, false));
   lOptions->SetGlobalExcludeExpressions(lExclude);
-  lOptions->UseExcludeFilterIDs = {SearchIDBasicSearch};
+  lOptions->UseExcludeFilterIDs = {PresenterIDBasicSearch};
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
   ASSERT_EQ(lDefinitions.size(), 2);
   for (int64_t lSize : {0, 7, 999, 1000}) {
@@ -142,7 +142,7 @@ TEST(SearchOptions, ACopyKeepsItsValuesWhenTheSettingsChangeAfterwards)
   // The settings are edited while the copy is in use.
   lSettings->ScanPaths = {QStringLiteral("/elsewhere")};
   lSettings->FollowReparsePoints = false;
-  lSettings->ActiveSearchIDs.append(SearchIDBasicSearch);
+  lSettings->ActiveSearchIDs.append(PresenterIDBasicSearch);
   lSettings->CustomSearchOptionsList()[0].second->TopmostMatchesOnly = false;
   auto* lEdited =
       dynamic_cast<TNumericExpression*>(lSettings->CustomSearchOptionsList()[0].second->ExpressionTree.get());
@@ -166,8 +166,8 @@ TEST(SearchOptions, ThePublishedValuesGoToTheSettingsFileAndBack)
   ASSERT_TRUE(lFolder.isValid());
   const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
   const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
-  lWritten->ActiveSearchIDs = {cAdvancedB, SearchIDDuplicatesSearch};
-  lWritten->UseExcludeFilterIDs = {SearchIDBasicSearch};
+  lWritten->ActiveSearchIDs = {cAdvancedB, PresenterIDDuplicatesSearch};
+  lWritten->UseExcludeFilterIDs = {PresenterIDBasicSearch};
   lWritten->ScanPaths = {QStringLiteral("/data"), QStringLiteral("-/old"), QStringLiteral("/with blank")};
   lWritten->FollowReparsePoints = true;
   lWritten->DuplicatesIgnoreHardLinks = true;
@@ -205,7 +205,7 @@ TEST(SearchOptions, AFileThatIsNoSettingsFileIsRefusedAndChangesNothing)
     lOptions->ScanPaths = {QStringLiteral("/kept")};
     EXPECT_FALSE(lOptions->ReadOptions(lFile));
     EXPECT_EQ(lOptions->ScanPaths, QStringList{QStringLiteral("/kept")});
-    EXPECT_EQ(lOptions->ActiveSearchIDs, TPresenterIDs{SearchIDBasicSearch});
+    EXPECT_EQ(lOptions->ActiveSearchIDs, TPresenterIDs{PresenterIDBasicSearch});
     if (lCase.Create) {
       QFile lIn(lFile);
       ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
