@@ -8,6 +8,7 @@
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -184,6 +185,19 @@ Ref<IExpression> TFileSearchOptions::DefinitionExpression(const TPresenterID& pI
       lGroup->Add(lExclude);
   lGroup->Optimize(true);
   return lGroup;
+}
+
+bool TFileSearchOptions::IsRescanRequired(const TFileSearchOptions& pOther) const
+{
+  const bool lSameExclude = fGlobalExcludeExpressions
+                                ? fGlobalExcludeExpressions->IsEqualTo(pOther.fGlobalExcludeExpressions.get())
+                                : !pOther.fGlobalExcludeExpressions;
+  const auto lContainsAll = [](const TPresenterIDs& pList, const TPresenterIDs& pIDs) {
+    return std::all_of(pIDs.cbegin(), pIDs.cend(), [&pList](const TPresenterID& pID) { return pList.contains(pID); });
+  };
+  return !(lSameExclude && FollowReparsePoints == pOther.FollowReparsePoints &&
+           lContainsAll(UseExcludeFilterIDs, pOther.UseExcludeFilterIDs) &&
+           lContainsAll(pOther.UseExcludeFilterIDs, UseExcludeFilterIDs));
 }
 
 TSearchDefinitions TFileSearchOptions::SearchDefinitions() const

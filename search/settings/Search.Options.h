@@ -140,6 +140,12 @@ public:
   Ref<IExpression> GetGlobalExcludeExpressions() const { return fGlobalExcludeExpressions; }
   void SetGlobalExcludeExpressions(const Ref<IExpression>& pValue) { fGlobalExcludeExpressions = pValue; }
 
+  // Whether a search run with these settings finds other items than one with pOther:
+  // false exactly when the global exclude filters are equal expressions (or both unset),
+  // links are followed alike and the two UseExcludeFilterIDs hold the same ids in any
+  // order; true otherwise.
+  bool IsRescanRequired(const TFileSearchOptions& pOther) const;
+
   // One definition per active search kind, built anew on every call: the active advanced
   // searches in list order, then the basic search, then the duplicates search.
   TSearchDefinitions SearchDefinitions() const;

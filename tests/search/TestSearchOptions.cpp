@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,4 +213,52 @@ TEST(SearchOptions, AFileThatIsNoSettingsFileIsRefusedAndChangesNothing)
       EXPECT_EQ(lIn.readAll(), lCase.Content); // reading leaves the file as it was
     }
   }
+}
+
+TEST(SearchOptions, ARescanIsRequiredExactlyWhenTheExcludeFilterLinksOrItsSearchesDiffer)
+{
+  const auto lSize = [](int64_t pSize) -> Ref<IExpression> {
+    return Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, pSize, false);
+  };
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(TFileSearchOptions&)> Change;
+    bool Required;
+  };
+  const QList<TCase> lCases = {
+      {"nothing changed", [](TFileSearchOptions&) {}, false},
+      {"the same ids in another order",
+       [](TFileSearchOptions& pOther) {
+         pOther.UseExcludeFilterIDs = {PresenterIDBasicSearch, cAdvancedA};
+       },
+       false},
+      {"an equal filter of its own", [&](TFileSearchOptions& pOther) { pOther.SetGlobalExcludeExpressions(lSize(7)); },
+       false},
+      {"one more id", [](TFileSearchOptions& pOther) { pOther.UseExcludeFilterIDs.append(cAdvancedB); }, true},
+      {"one id less", [](TFileSearchOptions& pOther) { pOther.UseExcludeFilterIDs = {cAdvancedA}; }, true},
+      {"links followed", [](TFileSearchOptions& pOther) { pOther.FollowReparsePoints = true; }, true},
+      {"another filter", [&](TFileSearchOptions& pOther) { pOther.SetGlobalExcludeExpressions(lSize(8)); }, true},
+      {"no filter", [](TFileSearchOptions& pOther) { pOther.SetGlobalExcludeExpressions(nullptr); }, true},
+      // What a search finds does not depend on these.
+      {"other paths and searches",
+       [&](TFileSearchOptions& pOther) {
+         pOther.ScanPaths = {QStringLiteral("/elsewhere")};
+         pOther.ActiveSearchIDs = {PresenterIDDuplicatesSearch};
+         pOther.DuplicatesIgnoreHardLinks = true;
+       },
+       false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TFileSearchOptions> lCurrent = Make<TFileSearchOptions>();
+    lCurrent->UseExcludeFilterIDs = {cAdvancedA, PresenterIDBasicSearch};
+    lCurrent->SetGlobalExcludeExpressions(lSize(7));
+    const Ref<TFileSearchOptions> lOther = TFileSearchOptions::CreateCopyOf(lCurrent);
+    lCase.Change(*lOther);
+    EXPECT_EQ(lCurrent->IsRescanRequired(*lOther), lCase.Required);
+    EXPECT_EQ(lOther->IsRescanRequired(*lCurrent), lCase.Required);
+  }
+  // Two settings without any filter.
+  EXPECT_FALSE(Make<TFileSearchOptions>()->IsRescanRequired(*Make<TFileSearchOptions>()));
 }
