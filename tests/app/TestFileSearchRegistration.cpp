@@ -7,6 +7,7 @@
 #include "tests/search/SearchRunTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace SearchRunTest;
 
@@ -32,15 +33,23 @@ TEST(FileSearchRegistration, TheProgramsContainerIsOneAndRunsASearchOfItsOwn)
   lSettings->BasicSearchOptions()->ExpressionTree =
       Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(100), false);
 
+  // The handler runs on the thread that changes the state.
+  std::mutex lStatesLock;
   QList<TSearchState> lStates;
-  const Ref<ISearch> lSearch = lResolved->StartSearch(
-      {PresenterIDBasicSearch}, [&lStates](const Ref<IInterface>&, TSearchState pState) { lStates.append(pState); });
+  const Ref<ISearch> lSearch =
+      lResolved->StartSearch({PresenterIDBasicSearch}, [&](const Ref<IInterface>&, TSearchState pState) {
+        std::lock_guard lGuard(lStatesLock);
+        lStates.append(pState);
+      });
   ASSERT_TRUE(lSearch);
   ASSERT_TRUE(WaitForSearchState(lSearch, ssFinished));
   EXPECT_EQ(lResolved->GetSearch(PresenterIDBasicSearch).get(), lSearch.get());
   EXPECT_EQ(RelativePaths(lResolved->SearchCollection()->GetItem(PresenterIDBasicSearch), lTree),
             Rel({"a/big.dat", "top.bin"}));
-  ASSERT_FALSE(lStates.isEmpty());
-  EXPECT_EQ(lStates.last(), ssFinished);
+  {
+    std::lock_guard lGuard(lStatesLock);
+    ASSERT_FALSE(lStates.isEmpty());
+    EXPECT_EQ(lStates.last(), ssFinished);
+  }
   EXPECT_EQ(lSearch->GetSearchPaths(), QStringList{lTree.Path()});
 }
