@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
@@ -55,6 +56,21 @@ public:
   }
 };
 
+// The deduplication's log in the user's settings folder; the bare name when that folder
+// cannot be told (no home folder), so that making settings never fails.
+QString DefaultDeduplicateLogFile()
+{
+  const QString lName = QStringLiteral("DeduplicationLog.txt");
+  try {
+    QString lFolder = TPath::GetAppDataPath();
+    if (!lFolder.endsWith(QLatin1Char('/')))
+      lFolder += QLatin1Char('/');
+    return lFolder + lName;
+  } catch (const EOSError&) {
+    return lName;
+  }
+}
+
 } // namespace
 
 Ref<IExpression> CloneSearchExpression(const Ref<IExpression>& pExpression)
@@ -87,6 +103,7 @@ void TKRVFileMatchOptions::Assign(const TKRVFileMatchOptions& pSource)
 
 TFileSearchOptions::TFileSearchOptions()
     : ActiveSearchIDs{PresenterIDBasicSearch}
+    , DeduplicateLogFile(DefaultDeduplicateLogFile())
     , fBasicSearchOptions(Make<TKRVFileMatchOptions>())
     , fDuplicateSearchOptions(Make<TKRVFileMatchOptions>())
 {
@@ -120,6 +137,13 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   FollowReparsePoints = pSource.FollowReparsePoints;
   DuplicatesIgnoreHardLinks = pSource.DuplicatesIgnoreHardLinks;
   DuplicatesSearchMode = pSource.DuplicatesSearchMode;
+  DuplicatesSmallCheckSumSize = pSource.DuplicatesSmallCheckSumSize;
+  EnsureOneUncheckedDuplicate = pSource.EnsureOneUncheckedDuplicate;
+  DeduplicateLogOperations = pSource.DeduplicateLogOperations;
+  DeduplicateLogFile = pSource.DeduplicateLogFile;
+  DeduplicateUseSymLinksForOtherDrives = pSource.DeduplicateUseSymLinksForOtherDrives;
+  DeduplicateReferenceDrive = pSource.DeduplicateReferenceDrive;
+  BasicSearchLastUsed = pSource.BasicSearchLastUsed;
   fBasicSearchOptions->Assign(*pSource.fBasicSearchOptions);
   fDuplicateSearchOptions->Assign(*pSource.fDuplicateSearchOptions);
   fCustomSearchOptions.clear();

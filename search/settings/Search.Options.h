@@ -75,17 +75,26 @@ class TFileSearchOptions : public TPublishedObject
 {
   Q_OBJECT
   Q_PROPERTY(bool DuplicatesIgnoreHardLinks READ GetDuplicatesIgnoreHardLinks WRITE SetDuplicatesIgnoreHardLinks)
+  Q_PROPERTY(
+      qint64 DuplicatesSmallCheckSumSize READ GetDuplicatesSmallCheckSumSize WRITE SetDuplicatesSmallCheckSumSize)
   Q_PROPERTY(QList<QUuid> UseExcludeFilterIDs READ GetUseExcludeFilterIDs WRITE SetUseExcludeFilterIDs)
   Q_PROPERTY(QList<QUuid> ActiveSearchIDs READ GetActiveSearchIDs WRITE SetActiveSearchIDs)
   Q_PROPERTY(QStringList ScanPaths READ GetScanPaths WRITE SetScanPaths)
   Q_PROPERTY(bool FollowReparsePoints READ GetFollowReparsePoints WRITE SetFollowReparsePoints)
+  Q_PROPERTY(bool DeduplicateLogOperations MEMBER DeduplicateLogOperations)
+  Q_PROPERTY(QString DeduplicateLogFile MEMBER DeduplicateLogFile)
+  Q_PROPERTY(bool DeduplicateUseSymLinksForOtherDrives MEMBER DeduplicateUseSymLinksForOtherDrives)
+  Q_PROPERTY(QString DeduplicateReferenceDrive MEMBER DeduplicateReferenceDrive)
+  Q_PROPERTY(bool EnsureOneUncheckedDuplicate MEMBER EnsureOneUncheckedDuplicate)
+  Q_PROPERTY(QString BasicSearchLastUsed MEMBER BasicSearchLastUsed)
 
 public:
   // The name of the settings file.
   static QString SettingsFileName() { return QStringLiteral("FileSearchOptions.xml"); }
 
   // The defaults: the basic search active, no paths, links not followed, duplicates of files
-  // of at least 10 MiB.
+  // of at least 10 MiB with a first pass over their first 20 MiB, and a
+  // deduplication that logs to "DeduplicationLog.txt" in the user's settings folder.
   TFileSearchOptions();
 
   // The process-wide settings, made on first use.
@@ -105,6 +114,19 @@ public:
   bool FollowReparsePoints = false;
   bool DuplicatesIgnoreHardLinks = false;
   TDuplicatesSearchMode DuplicatesSearchMode = TDuplicatesSearchMode::DuplicateFiles;
+  // The leading bytes of a file hashed by the duplicate finder's first, partial pass.
+  int64_t DuplicatesSmallCheckSumSize = 20971520;
+  // Whether the duplicates list keeps one file of each group unchecked.
+  bool EnsureOneUncheckedDuplicate = false;
+  // The deduplication: whether it writes a log, the log's path, whether files on other
+  // drives than the reference drive become symbolic links, and the reference drive last
+  // chosen.
+  bool DeduplicateLogOperations = true;
+  QString DeduplicateLogFile;
+  bool DeduplicateUseSymLinksForOtherDrives = true;
+  QString DeduplicateReferenceDrive;
+  // The last text of the basic search.
+  QString BasicSearchLastUsed;
   const Ref<TKRVFileMatchOptions>& BasicSearchOptions() const { return fBasicSearchOptions; }
   const Ref<TKRVFileMatchOptions>& DuplicateSearchOptions() const { return fDuplicateSearchOptions; }
   // The advanced searches in insertion order; the id of an existing entry replaces it.
@@ -125,6 +147,8 @@ public:
   void SetActiveSearchIDs(const QList<QUuid>& pValue) { ActiveSearchIDs = pValue; }
   QStringList GetScanPaths() const { return ScanPaths; }
   void SetScanPaths(const QStringList& pValue) { ScanPaths = pValue; }
+  qint64 GetDuplicatesSmallCheckSumSize() const { return DuplicatesSmallCheckSumSize; }
+  void SetDuplicatesSmallCheckSumSize(qint64 pValue) { DuplicatesSmallCheckSumSize = pValue; }
   bool GetFollowReparsePoints() const { return FollowReparsePoints; }
   void SetFollowReparsePoints(bool pValue) { FollowReparsePoints = pValue; }
 

@@ -1,6 +1,7 @@
 // The settings a search run reads: the definitions built from them (which kinds, in which
 // order, with which conditions) and the copy a run works on.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 #include "search/settings/Search.Options.h"
@@ -261,4 +262,52 @@ TEST(SearchOptions, ARescanIsRequiredExactlyWhenTheExcludeFilterLinksOrItsSearch
   }
   // Two settings without any filter.
   EXPECT_FALSE(Make<TFileSearchOptions>()->IsRescanRequired(*Make<TFileSearchOptions>()));
+}
+
+TEST(SearchOptions, TheDuplicatesAndDeduplicationValuesHaveTheirDefaultsGoToTheFileAndAreCopied)
+{
+  const Ref<TFileSearchOptions> lDefaults = Make<TFileSearchOptions>();
+  EXPECT_EQ(lDefaults->DuplicatesSmallCheckSumSize, 20971520);
+  EXPECT_FALSE(lDefaults->EnsureOneUncheckedDuplicate);
+  EXPECT_TRUE(lDefaults->DeduplicateLogOperations);
+  EXPECT_TRUE(lDefaults->DeduplicateUseSymLinksForOtherDrives);
+  EXPECT_TRUE(lDefaults->DeduplicateReferenceDrive.isEmpty());
+  EXPECT_TRUE(lDefaults->BasicSearchLastUsed.isEmpty());
+  EXPECT_EQ(lDefaults->DeduplicateLogFile, TPath::GetAppDataPath() + QStringLiteral("DeduplicationLog.txt"));
+
+  // Every value away from its default, written, read back and copied.
+  const auto lChange = [](TFileSearchOptions& pOptions) {
+    pOptions.DuplicatesSmallCheckSumSize = int64_t(5) << 32;
+    pOptions.EnsureOneUncheckedDuplicate = true;
+    pOptions.DeduplicateLogOperations = false;
+    pOptions.DeduplicateLogFile = QStringLiteral("/var/log/dedup \"one\".txt");
+    pOptions.DeduplicateUseSymLinksForOtherDrives = false;
+    pOptions.DeduplicateReferenceDrive = QStringLiteral("/mnt/ref");
+    pOptions.BasicSearchLastUsed = QStringLiteral("*.iso <big> & old");
+  };
+  const auto lExpectChanged = [](const TFileSearchOptions& pOptions) {
+    EXPECT_EQ(pOptions.DuplicatesSmallCheckSumSize, int64_t(5) << 32);
+    EXPECT_TRUE(pOptions.EnsureOneUncheckedDuplicate);
+    EXPECT_FALSE(pOptions.DeduplicateLogOperations);
+    EXPECT_EQ(pOptions.DeduplicateLogFile, QStringLiteral("/var/log/dedup \"one\".txt"));
+    EXPECT_FALSE(pOptions.DeduplicateUseSymLinksForOtherDrives);
+    EXPECT_EQ(pOptions.DeduplicateReferenceDrive, QStringLiteral("/mnt/ref"));
+    EXPECT_EQ(pOptions.BasicSearchLastUsed, QStringLiteral("*.iso <big> & old"));
+  };
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+  lChange(*lWritten);
+  lWritten->WriteOptions(lFile);
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  {
+    SCOPED_TRACE("read back");
+    lExpectChanged(*lRead);
+  }
+  {
+    SCOPED_TRACE("copied");
+    lExpectChanged(*TFileSearchOptions::CreateCopyOf(lWritten));
+  }
 }
