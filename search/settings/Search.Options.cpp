@@ -73,6 +73,9 @@ QString DefaultDeduplicateLogFile()
 
 } // namespace
 
+// Read from older files only; writing deletes it.
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicateSearchFilesAndFolders", TQIVDeprecatedAttribute());
+
 Ref<IExpression> CloneSearchExpression(const Ref<IExpression>& pExpression)
 {
   if (!pExpression)
@@ -153,6 +156,17 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
     fCustomSearchOptions.append({lID, lCopy});
   }
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
+}
+
+TFilesFolders TFileSearchOptions::GetDuplicateSearchFilesAndFolders() const
+{
+  return DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders ? ffFoldersOnly : ffFilesOnly;
+}
+
+void TFileSearchOptions::SetDuplicateSearchFilesAndFolders(TFilesFolders pValue)
+{
+  DuplicatesSearchMode =
+      pValue == ffFoldersOnly ? TDuplicatesSearchMode::DuplicateFolders : TDuplicatesSearchMode::DuplicateFiles;
 }
 
 bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName)

@@ -35,6 +35,7 @@
 // search.
 
 enum class TDuplicatesSearchMode : uint8_t { DuplicateFiles, DuplicateFolders, UniqueFiles };
+QIV_ENUM_NAMES(TDuplicatesSearchMode, "DuplicateFiles", "DuplicateFolders", "UniqueFiles");
 
 // One search. Main thread.
 class TKRVFileMatchOptions : public TInterfacedObject
@@ -87,6 +88,9 @@ class TFileSearchOptions : public TPublishedObject
   Q_PROPERTY(QString DeduplicateReferenceDrive MEMBER DeduplicateReferenceDrive)
   Q_PROPERTY(bool EnsureOneUncheckedDuplicate MEMBER EnsureOneUncheckedDuplicate)
   Q_PROPERTY(QString BasicSearchLastUsed MEMBER BasicSearchLastUsed)
+  Q_PROPERTY(TFilesFolders DuplicateSearchFilesAndFolders READ GetDuplicateSearchFilesAndFolders WRITE
+                 SetDuplicateSearchFilesAndFolders)
+  Q_PROPERTY(TDuplicatesSearchMode DuplicatesSearchMode MEMBER DuplicatesSearchMode)
 
 public:
   // The name of the settings file.
@@ -149,6 +153,11 @@ public:
   void SetScanPaths(const QStringList& pValue) { ScanPaths = pValue; }
   qint64 GetDuplicatesSmallCheckSumSize() const { return DuplicatesSmallCheckSumSize; }
   void SetDuplicatesSmallCheckSumSize(qint64 pValue) { DuplicatesSmallCheckSumSize = pValue; }
+  // Of older files only (never written): folders for the folder mode, else files; setting
+  // folders chooses the folder mode, anything else the file mode. A stored
+  // DuplicatesSearchMode, read after it, wins.
+  TFilesFolders GetDuplicateSearchFilesAndFolders() const;
+  void SetDuplicateSearchFilesAndFolders(TFilesFolders pValue);
   bool GetFollowReparsePoints() const { return FollowReparsePoints; }
   void SetFollowReparsePoints(bool pValue) { FollowReparsePoints = pValue; }
 

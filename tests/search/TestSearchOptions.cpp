@@ -311,3 +311,59 @@ TEST(SearchOptions, TheDuplicatesAndDeduplicationValuesHaveTheirDefaultsGoToTheF
     lExpectChanged(*TFileSearchOptions::CreateCopyOf(lWritten));
   }
 }
+
+TEST(SearchOptions, TheDuplicatesModeIsStoredAndTheKindOfOlderFilesChoosesIt)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  struct TCase
+  {
+    const char* Name;
+    const char* Values; // the file's values
+    TDuplicatesSearchMode Expected;
+  };
+  const QList<TCase> lCases = {
+      {"older file: folders", "<DuplicateSearchFilesAndFolders>1</DuplicateSearchFilesAndFolders>",
+       TDuplicatesSearchMode::DuplicateFolders},
+      {"older file: files and folders", "<DuplicateSearchFilesAndFolders>2</DuplicateSearchFilesAndFolders>",
+       TDuplicatesSearchMode::DuplicateFiles},
+      {"older file: files", "<DuplicateSearchFilesAndFolders>0</DuplicateSearchFilesAndFolders>",
+       TDuplicatesSearchMode::DuplicateFiles},
+      {"the stored mode wins",
+       "<DuplicateSearchFilesAndFolders>1</DuplicateSearchFilesAndFolders><DuplicatesSearchMode>2</"
+       "DuplicatesSearchMode>",
+       TDuplicatesSearchMode::UniqueFiles},
+      {"the stored mode alone", "<DuplicatesSearchMode>1</DuplicatesSearchMode>",
+       TDuplicatesSearchMode::DuplicateFolders},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFile = lFolder.filePath(QString::fromUtf8(lCase.Name) + QStringLiteral(".xml"));
+    {
+      QFile lOut(lFile);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TFileSearchOptions "
+                            "Type=\"TFileSearchOptions\">") +
+                 lCase.Values + "</TFileSearchOptions>\n");
+    }
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    // Away from every expected value's default, so that each case shows what it set.
+    lRead->DuplicatesSearchMode = TDuplicatesSearchMode::UniqueFiles;
+    if (lCase.Expected == TDuplicatesSearchMode::UniqueFiles)
+      lRead->DuplicatesSearchMode = TDuplicatesSearchMode::DuplicateFiles;
+    ASSERT_TRUE(lRead->ReadOptions(lFile));
+    EXPECT_EQ(lRead->DuplicatesSearchMode, lCase.Expected);
+  }
+
+  // The mode goes to the file and back; the older kind is never written.
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+  lWritten->DuplicatesSearchMode = TDuplicatesSearchMode::UniqueFiles;
+  lWritten->WriteOptions(lFile);
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  EXPECT_EQ(lRead->DuplicatesSearchMode, TDuplicatesSearchMode::UniqueFiles);
+  QFile lIn(lFile);
+  ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(lIn.readAll().contains("DuplicateSearchFilesAndFolders"));
+}
