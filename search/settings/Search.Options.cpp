@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int64_t cDefaultDuplicatesMinSize = 10485760;
+constexpr int32_t cBasicSearchHistoryMaximum = 32;
 
 std::mutex gFileSearchOptionsLock;
 Ref<TFileSearchOptions> gFileSearchOptions; // guarded by gFileSearchOptionsLock
@@ -109,6 +110,7 @@ TFileSearchOptions::TFileSearchOptions()
     , DeduplicateLogFile(DefaultDeduplicateLogFile())
     , fBasicSearchOptions(Make<TKRVFileMatchOptions>())
     , fDuplicateSearchOptions(Make<TKRVFileMatchOptions>())
+    , fBasicSearchHistory(Make<TRecentlyUsedStrings>(cBasicSearchHistoryMaximum))
 {
   fDuplicateSearchOptions->ExpressionTree =
       Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, cDefaultDuplicatesMinSize, false);
@@ -147,6 +149,7 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   DeduplicateUseSymLinksForOtherDrives = pSource.DeduplicateUseSymLinksForOtherDrives;
   DeduplicateReferenceDrive = pSource.DeduplicateReferenceDrive;
   BasicSearchLastUsed = pSource.BasicSearchLastUsed;
+  fBasicSearchHistory->Assign(pSource.fBasicSearchHistory.get());
   fBasicSearchOptions->Assign(*pSource.fBasicSearchOptions);
   fDuplicateSearchOptions->Assign(*pSource.fDuplicateSearchOptions);
   fCustomSearchOptions.clear();

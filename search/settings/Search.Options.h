@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/shell/Qiv.Shell.Types.Enums.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
@@ -87,6 +88,7 @@ class TFileSearchOptions : public TPublishedObject
   Q_PROPERTY(bool DeduplicateUseSymLinksForOtherDrives MEMBER DeduplicateUseSymLinksForOtherDrives)
   Q_PROPERTY(QString DeduplicateReferenceDrive MEMBER DeduplicateReferenceDrive)
   Q_PROPERTY(bool EnsureOneUncheckedDuplicate MEMBER EnsureOneUncheckedDuplicate)
+  Q_PROPERTY(IRecentlyUsedStrings* BasicSearchHistory READ BasicSearchHistory)
   Q_PROPERTY(QString BasicSearchLastUsed MEMBER BasicSearchLastUsed)
   Q_PROPERTY(TFilesFolders DuplicateSearchFilesAndFolders READ GetDuplicateSearchFilesAndFolders WRITE
                  SetDuplicateSearchFilesAndFolders)
@@ -129,6 +131,9 @@ public:
   QString DeduplicateLogFile;
   bool DeduplicateUseSymLinksForOtherDrives = true;
   QString DeduplicateReferenceDrive;
+  // The texts entered in the basic search box, newest first, at most 32; held by this
+  // object, read in place from the settings file.
+  IRecentlyUsedStrings* BasicSearchHistory() const { return fBasicSearchHistory.get(); }
   // The last text of the basic search.
   QString BasicSearchLastUsed;
   const Ref<TKRVFileMatchOptions>& BasicSearchOptions() const { return fBasicSearchOptions; }
@@ -195,6 +200,7 @@ private:
   Ref<TKRVFileMatchOptions> fDuplicateSearchOptions;
   QList<std::pair<TPresenterID, Ref<TKRVFileMatchOptions>>> fCustomSearchOptions;
   Ref<IExpression> fGlobalExcludeExpressions;
+  Ref<TRecentlyUsedStrings> fBasicSearchHistory;
 };
 
 // Clones an expression tree; nil stays nil. Raises EInvalidOperation for an expression that

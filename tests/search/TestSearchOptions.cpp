@@ -367,3 +367,46 @@ TEST(SearchOptions, TheDuplicatesModeIsStoredAndTheKindOfOlderFilesChoosesIt)
   ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
   EXPECT_FALSE(lIn.readAll().contains("DuplicateSearchFilesAndFolders"));
 }
+
+namespace {
+
+QStringList HistoryTexts(IRecentlyUsedStrings* pHistory)
+{
+  QStringList lResult;
+  const Ref<IEnumerator<QString>> lTexts = pHistory->GetEnumerator();
+  while (lTexts->MoveNext())
+    lResult.append(lTexts->GetCurrent());
+  return lResult;
+}
+
+} // namespace
+
+TEST(SearchOptions, TheBasicSearchHistoryKeepsTheNewest32TextsInTheFileAndInACopy)
+{
+  const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+  EXPECT_EQ(lWritten->BasicSearchHistory()->Count(), 0);
+  QStringList lNewestFirst;
+  for (int i = 0; i < 34; ++i) {
+    const QString lText = QStringLiteral("*.iso & size > %1 <\"x\">").arg(i);
+    lWritten->BasicSearchHistory()->Add(lText);
+    lNewestFirst.prepend(lText);
+  }
+  lNewestFirst = lNewestFirst.mid(0, 32);
+  ASSERT_EQ(HistoryTexts(lWritten->BasicSearchHistory()), lNewestFirst);
+
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  lWritten->WriteOptions(lFile);
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  EXPECT_EQ(HistoryTexts(lRead->BasicSearchHistory()), lNewestFirst);
+
+  // A copy has its own list: a text added to it stays out of the original.
+  const Ref<TFileSearchOptions> lCopy = TFileSearchOptions::CreateCopyOf(lRead);
+  EXPECT_EQ(HistoryTexts(lCopy->BasicSearchHistory()), lNewestFirst);
+  lCopy->BasicSearchHistory()->Add(QStringLiteral("only in the copy"));
+  EXPECT_EQ(HistoryTexts(lRead->BasicSearchHistory()), lNewestFirst);
+  EXPECT_EQ(lCopy->BasicSearchHistory()->GetNewest(), QStringLiteral("only in the copy"));
+  EXPECT_EQ(lCopy->BasicSearchHistory()->Count(), 32);
+}
