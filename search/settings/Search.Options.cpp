@@ -142,6 +142,7 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   FollowReparsePoints = pSource.FollowReparsePoints;
   DuplicatesIgnoreHardLinks = pSource.DuplicatesIgnoreHardLinks;
   DuplicatesSearchMode = pSource.DuplicatesSearchMode;
+  fDuplicatesIgnoreHardLinksAutoActivated = pSource.fDuplicatesIgnoreHardLinksAutoActivated;
   DuplicatesSmallCheckSumSize = pSource.DuplicatesSmallCheckSumSize;
   EnsureOneUncheckedDuplicate = pSource.EnsureOneUncheckedDuplicate;
   DeduplicateLogOperations = pSource.DeduplicateLogOperations;
@@ -159,6 +160,19 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
     fCustomSearchOptions.append({lID, lCopy});
   }
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
+}
+
+void TFileSearchOptions::AutoActivateDuplicatesIgnoreHardLinks()
+{
+  DuplicatesIgnoreHardLinks = true;
+  fDuplicatesIgnoreHardLinksAutoActivated = true;
+}
+
+bool TFileSearchOptions::IsPropertyStored(const QMetaProperty& pProperty) const
+{
+  if (QByteArrayView(pProperty.name()) == "DuplicatesIgnoreHardLinks")
+    return !fDuplicatesIgnoreHardLinksAutoActivated;
+  return TPublishedObject::IsPropertyStored(pProperty);
 }
 
 TFilesFolders TFileSearchOptions::GetDuplicateSearchFilesAndFolders() const

@@ -144,6 +144,14 @@ public:
   {
     return fCustomSearchOptions;
   }
+  // Runs no search kind: empties ActiveSearchIDs.
+  void DisableAllSearchTypes() { ActiveSearchIDs.clear(); }
+  // Switches DuplicatesIgnoreHardLinks on for this session only: while switched on this way
+  // it is not written to the settings file, so the next start reads the stored choice.
+  void AutoActivateDuplicatesIgnoreHardLinks();
+  // DuplicatesIgnoreHardLinks is not stored while it was switched on automatically.
+  bool IsPropertyStored(const QMetaProperty& pProperty) const override;
+
   // For each advanced search whose id is active, in list order.
   void IterateActiveCustomSearchOptions(const TIterateCustomSearchProcedure& pProcedure) const;
 
@@ -201,6 +209,7 @@ private:
   QList<std::pair<TPresenterID, Ref<TKRVFileMatchOptions>>> fCustomSearchOptions;
   Ref<IExpression> fGlobalExcludeExpressions;
   Ref<TRecentlyUsedStrings> fBasicSearchHistory;
+  bool fDuplicatesIgnoreHardLinksAutoActivated = false;
 };
 
 // Clones an expression tree; nil stays nil. Raises EInvalidOperation for an expression that

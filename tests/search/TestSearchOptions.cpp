@@ -410,3 +410,39 @@ TEST(SearchOptions, TheBasicSearchHistoryKeepsTheNewest32TextsInTheFileAndInACop
   EXPECT_EQ(lCopy->BasicSearchHistory()->GetNewest(), QStringLiteral("only in the copy"));
   EXPECT_EQ(lCopy->BasicSearchHistory()->Count(), 32);
 }
+
+TEST(SearchOptions, HardLinksLeftOutAutomaticallyAreNotStoredButUsedAndCopied)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const auto lWrittenAndRead = [&lFile](const Ref<TFileSearchOptions>& pOptions) {
+    pOptions->WriteOptions(lFile);
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    EXPECT_TRUE(lRead->ReadOptions(lFile));
+    return lRead->DuplicatesIgnoreHardLinks;
+  };
+
+  // A choice of the user is stored; switched on automatically, the value is not.
+  const Ref<TFileSearchOptions> lChosen = Make<TFileSearchOptions>();
+  lChosen->DuplicatesIgnoreHardLinks = true;
+  ASSERT_TRUE(lWrittenAndRead(lChosen));
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->AutoActivateDuplicatesIgnoreHardLinks();
+  EXPECT_TRUE(lOptions->DuplicatesIgnoreHardLinks);
+  EXPECT_FALSE(lWrittenAndRead(lOptions));
+
+  // In force for this session, and for a run's copy too.
+  lOptions->ActiveSearchIDs = {PresenterIDDuplicatesSearch};
+  const Ref<TFileSearchOptions> lCopy = TFileSearchOptions::CreateCopyOf(lOptions);
+  for (const Ref<TFileSearchOptions>& lEach : {lOptions, lCopy}) {
+    const TSearchDefinitions lDefinitions = lEach->SearchDefinitions();
+    ASSERT_EQ(lDefinitions.size(), 1);
+    EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 20 << 20, 1)));
+    EXPECT_FALSE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 20 << 20, 2)));
+  }
+  EXPECT_FALSE(lWrittenAndRead(lCopy));
+
+  lOptions->DisableAllSearchTypes();
+  EXPECT_TRUE(lOptions->SearchDefinitions().isEmpty());
+}
