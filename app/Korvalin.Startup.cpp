@@ -15,6 +15,8 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "scanning/Korvalin.Root.h"
+#include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "search/engine/Search.Threads.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
@@ -157,6 +159,12 @@ void RequireSQLiteLibrary()
 void SupplyCommandLineDecryptionKey()
 {
   TQivCommandLineParser::SetDecryptionKey(CommandLinePassPhrase());
+}
+
+void RegisterFileSearchServices()
+{
+  RegisterSearchContainer();
+  RegisterFileSearch();
 }
 
 void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters)

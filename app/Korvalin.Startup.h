@@ -41,6 +41,10 @@ void RequireSQLiteVersion(int pVersionNumber);
 // command-line parser, for ENCRYPTEDPASSWORD.
 void SupplyCommandLineDecryptionKey();
 
+// Registers the file search: the one search container of the program (ISearchContainer,
+// a singleton) and the searches it starts (ISearch, one per start).
+void RegisterFileSearchServices();
+
 // Registers the headless main form, search form and renamer with the service container.
 // The main form is the main window's core with pPresenters: a silent run (NOGUI, or an
 // export switch) is the core's whole command-line run; any other run only fires the moment

@@ -96,6 +96,7 @@ void RegisterServices()
   RegisterHistoryDocument();                   // history: records finished scans (before any roots list exists)
   RegisterScanRoots();                         // scanning: the list of roots, the virtual root
   RegisterRootClasses();                       // scanning: the roots of local folders and snapshot files
+  RegisterFileSearchServices();                // scanning, search: the search container and its searches
   RegisterColumnInfoProviders();               // presenters: captions of the dynamic column families
   RegisterDirectoryTreePresenter();            // presenters: the directory tree, resolvable from the container
   RegisterTextExporters();                     // exporting: the text and CSV reports

@@ -10,6 +10,7 @@
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/threading/Qiv.Threading.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.PresenterIDs.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 
 #include <QList>
@@ -20,11 +21,6 @@
 #include <utility>
 
 class IExpression;
-
-// The id of one presenter (the same alias as the presenters' own; the search ids are such
-// ids). The null GUID means no presenter.
-using TPresenterID = QUuid;
-using TPresenterIDs = QList<TPresenterID>;
 
 // The state of a search.
 enum TSearchState : uint8_t { ssInitializing, ssSearching, ssStopped, ssDiscarded, ssFinished };

@@ -399,3 +399,8 @@ void TSearchContainer::DisposeInstance()
   if (Ref<IDisposable> lDisposable = Supports<IDisposable>(lInstance))
     lDisposable->Dispose();
 }
+
+void RegisterSearchContainer()
+{
+  TQivGlobalContainer::RegisterType<ISearchContainer, TSearchContainer>().AsSingleton();
+}

@@ -172,3 +172,7 @@ private:
   // Lets the handlers subscribed to searches reach the container while it is not disposed.
   std::shared_ptr<std::atomic<TSearchContainer*>> fSelfLink;
 };
+
+// Registers TSearchContainer as the one ISearchContainer of the program (a singleton, so
+// TSearchContainer::Instance and every resolver share its searches and result lists).
+void RegisterSearchContainer();

@@ -132,7 +132,7 @@ TMatch TMatch::Create(const TSearchDefinition& pDefinition, const Ref<IMatchResu
 {
   TMatch lMatch{pDefinition, pMatchResult, false};
   lMatch.UseCandidatesList = (pDefinition.TopmostMatchesOnly && pOptions.TraverseFoldersBeforeMatching) ||
-                             pDefinition.SearchID == SearchIDDuplicatesSearch;
+                             pDefinition.SearchID == PresenterIDDuplicatesSearch;
   return lMatch;
 }
 
@@ -349,7 +349,7 @@ void TSearchWorkItem::AddResult(const Ref<IHierarchicalEnumerator>& pItem, const
   Ref<IHierarchicalObject> lRow = Make<TSearchResultData>(lObject, nullptr, Ref<IMatchReason>(pMatch.MatchResult));
   const TPresenterID& lID = pMatch.SearchDefinition.SearchID;
   Ref<TSearchResults> lList;
-  if (pMatch.UseCandidatesList || lID == SearchIDDuplicatesSearch)
+  if (pMatch.UseCandidatesList || lID == PresenterIDDuplicatesSearch)
     lList = fInitialParameters.Search->CandidatesLists()->GetItem(lID);
   else
     lList = SearchListOf(TSearchContainer::Instance()->SearchCollection(), lID);
@@ -522,7 +522,7 @@ void TSearch::ThreadsDone(bool pWasTerminated)
       lDuplicates = fDuplicatesSearchWorkItem;
       lTopmost = fTopmostItemsWorkItem;
     }
-    if (lOptions->ActiveSearchIDs.contains(SearchIDDuplicatesSearch) && !lDuplicates)
+    if (lOptions->ActiveSearchIDs.contains(PresenterIDDuplicatesSearch) && !lDuplicates)
       lStarted = StartDuplicatesSearchWorkItem() || lStarted;
     if (!lTopmost && !lOptions->ActiveSearchIDs.isEmpty()) {
       const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
@@ -551,7 +551,7 @@ void TSearch::ThreadsDone(bool pWasTerminated)
 
 bool TSearch::StartDuplicatesSearchWorkItem()
 {
-  Ref<TSearchResults> lCandidates = CandidatesLists()->GetItem(SearchIDDuplicatesSearch);
+  Ref<TSearchResults> lCandidates = CandidatesLists()->GetItem(PresenterIDDuplicatesSearch);
   TDebug::Log(QStringLiteral("TSearch.StartDuplicatesSearchWorkItem: Items in InternalDuplicateFileList: ") +
               QString::number(lCandidates->GetCount()));
   Ref<IDuplicatesSearchHandOff> lHandOff;
@@ -581,7 +581,7 @@ void TSearch::StartTopMostItemsWorkItem()
   lItem->SetOnWorkDone([this](const Ref<IWorkItem>& pItem) { PostSearchWorkItemDone(pItem); });
   int64_t lCandidates = 0;
   for (const TPresenterID& lID : SearchOptions()->ActiveSearchIDs)
-    if (lID != SearchIDDuplicatesSearch)
+    if (lID != PresenterIDDuplicatesSearch)
       lCandidates += CandidatesLists()->GetItem(lID)->GetCount();
   SetStatusInformation(ResStr("Filtering Topmost items. {0} potential candidates found")
                            .replace(QStringLiteral("{0}"), QString::number(lCandidates)));
@@ -609,9 +609,9 @@ Ref<TSearchExpressions> TSearch::GetSearchExpressions()
   lOptions->IterateActiveCustomSearchOptions([&](const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID) {
     lResult->AddOrSetValue(pID, pSearch->ExpressionTree);
   });
-  lResult->AddOrSetValue(SearchIDBasicSearch, lOptions->BasicSearchOptions()->ExpressionTree);
-  lResult->AddOrSetValue(SearchIDDuplicatesSearch, lOptions->DuplicateSearchOptions()->ExpressionTree);
-  lResult->AddOrSetValue(SearchIDGlobalExclude, lOptions->GetGlobalExcludeExpressions());
+  lResult->AddOrSetValue(PresenterIDBasicSearch, lOptions->BasicSearchOptions()->ExpressionTree);
+  lResult->AddOrSetValue(PresenterIDDuplicatesSearch, lOptions->DuplicateSearchOptions()->ExpressionTree);
+  lResult->AddOrSetValue(PresenterIDResults, lOptions->GetGlobalExcludeExpressions());
   return lResult;
 }
 
@@ -688,7 +688,7 @@ TTopmostItemsWorkItem::TTopmostItemsWorkItem(const Ref<IKRVSearch>& pSearch)
   const auto lCollection = TSearchContainer::Instance()->SearchCollection();
   const Ref<ICancellationIndicator> lToken = Supports<ICancellationIndicator>(pSearch);
   for (const TPresenterID& lID : pSearch->SearchOptions()->ActiveSearchIDs)
-    if (lID != SearchIDDuplicatesSearch)
+    if (lID != PresenterIDDuplicatesSearch)
       fSubWorkItems.push_back(Make<TTopmostWorkItemPerSearch>(lToken, pSearch->CandidatesLists()->GetItem(lID),
                                                               SearchListOf(lCollection, lID)));
 }

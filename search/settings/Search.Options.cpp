@@ -2,17 +2,20 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
 
 constexpr int64_t cDefaultDuplicatesMinSize = 10485760;
+constexpr int32_t cBasicSearchHistoryMaximum = 32;
 
 std::mutex gFileSearchOptionsLock;
 Ref<TFileSearchOptions> gFileSearchOptions; // guarded by gFileSearchOptionsLock
@@ -54,7 +57,25 @@ public:
   }
 };
 
+// The deduplication's log in the user's settings folder; the bare name when that folder
+// cannot be told (no home folder), so that making settings never fails.
+QString DefaultDeduplicateLogFile()
+{
+  const QString lName = QStringLiteral("DeduplicationLog.txt");
+  try {
+    QString lFolder = TPath::GetAppDataPath();
+    if (!lFolder.endsWith(QLatin1Char('/')))
+      lFolder += QLatin1Char('/');
+    return lFolder + lName;
+  } catch (const EOSError&) {
+    return lName;
+  }
+}
+
 } // namespace
+
+// Read from older files only; writing deletes it.
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicateSearchFilesAndFolders", TQIVDeprecatedAttribute());
 
 Ref<IExpression> CloneSearchExpression(const Ref<IExpression>& pExpression)
 {
@@ -85,9 +106,11 @@ void TKRVFileMatchOptions::Assign(const TKRVFileMatchOptions& pSource)
 // ---- TFileSearchOptions --------------------------------------------------------------------
 
 TFileSearchOptions::TFileSearchOptions()
-    : ActiveSearchIDs{SearchIDBasicSearch}
+    : ActiveSearchIDs{PresenterIDBasicSearch}
+    , DeduplicateLogFile(DefaultDeduplicateLogFile())
     , fBasicSearchOptions(Make<TKRVFileMatchOptions>())
     , fDuplicateSearchOptions(Make<TKRVFileMatchOptions>())
+    , fBasicSearchHistory(Make<TRecentlyUsedStrings>(cBasicSearchHistoryMaximum))
 {
   fDuplicateSearchOptions->ExpressionTree =
       Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, cDefaultDuplicatesMinSize, false);
@@ -119,6 +142,15 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   FollowReparsePoints = pSource.FollowReparsePoints;
   DuplicatesIgnoreHardLinks = pSource.DuplicatesIgnoreHardLinks;
   DuplicatesSearchMode = pSource.DuplicatesSearchMode;
+  fDuplicatesIgnoreHardLinksAutoActivated = pSource.fDuplicatesIgnoreHardLinksAutoActivated;
+  DuplicatesSmallCheckSumSize = pSource.DuplicatesSmallCheckSumSize;
+  EnsureOneUncheckedDuplicate = pSource.EnsureOneUncheckedDuplicate;
+  DeduplicateLogOperations = pSource.DeduplicateLogOperations;
+  DeduplicateLogFile = pSource.DeduplicateLogFile;
+  DeduplicateUseSymLinksForOtherDrives = pSource.DeduplicateUseSymLinksForOtherDrives;
+  DeduplicateReferenceDrive = pSource.DeduplicateReferenceDrive;
+  BasicSearchLastUsed = pSource.BasicSearchLastUsed;
+  fBasicSearchHistory->Assign(pSource.fBasicSearchHistory.get());
   fBasicSearchOptions->Assign(*pSource.fBasicSearchOptions);
   fDuplicateSearchOptions->Assign(*pSource.fDuplicateSearchOptions);
   fCustomSearchOptions.clear();
@@ -128,6 +160,30 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
     fCustomSearchOptions.append({lID, lCopy});
   }
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
+}
+
+void TFileSearchOptions::AutoActivateDuplicatesIgnoreHardLinks()
+{
+  DuplicatesIgnoreHardLinks = true;
+  fDuplicatesIgnoreHardLinksAutoActivated = true;
+}
+
+bool TFileSearchOptions::IsPropertyStored(const QMetaProperty& pProperty) const
+{
+  if (QByteArrayView(pProperty.name()) == "DuplicatesIgnoreHardLinks")
+    return !fDuplicatesIgnoreHardLinksAutoActivated;
+  return TPublishedObject::IsPropertyStored(pProperty);
+}
+
+TFilesFolders TFileSearchOptions::GetDuplicateSearchFilesAndFolders() const
+{
+  return DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders ? ffFoldersOnly : ffFilesOnly;
+}
+
+void TFileSearchOptions::SetDuplicateSearchFilesAndFolders(TFilesFolders pValue)
+{
+  DuplicatesSearchMode =
+      pValue == ffFoldersOnly ? TDuplicatesSearchMode::DuplicateFolders : TDuplicatesSearchMode::DuplicateFiles;
 }
 
 bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName)
@@ -186,6 +242,19 @@ Ref<IExpression> TFileSearchOptions::DefinitionExpression(const TPresenterID& pI
   return lGroup;
 }
 
+bool TFileSearchOptions::IsRescanRequired(const TFileSearchOptions& pOther) const
+{
+  const bool lSameExclude = fGlobalExcludeExpressions
+                                ? fGlobalExcludeExpressions->IsEqualTo(pOther.fGlobalExcludeExpressions.get())
+                                : !pOther.fGlobalExcludeExpressions;
+  const auto lContainsAll = [](const TPresenterIDs& pList, const TPresenterIDs& pIDs) {
+    return std::all_of(pIDs.cbegin(), pIDs.cend(), [&pList](const TPresenterID& pID) { return pList.contains(pID); });
+  };
+  return !(lSameExclude && FollowReparsePoints == pOther.FollowReparsePoints &&
+           lContainsAll(UseExcludeFilterIDs, pOther.UseExcludeFilterIDs) &&
+           lContainsAll(pOther.UseExcludeFilterIDs, UseExcludeFilterIDs));
+}
+
 TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
 {
   TSearchDefinitions lResult;
@@ -195,21 +264,21 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
                 lTree->ToString());
     lResult.append(TSearchDefinition::Create(pID, lTree, pSearch->TopmostMatchesOnly));
   });
-  if (ActiveSearchIDs.contains(SearchIDBasicSearch))
+  if (ActiveSearchIDs.contains(PresenterIDBasicSearch))
     lResult.append(
-        TSearchDefinition::Create(SearchIDBasicSearch,
-                                  DefinitionExpression(SearchIDBasicSearch, fBasicSearchOptions->ExpressionTree,
+        TSearchDefinition::Create(PresenterIDBasicSearch,
+                                  DefinitionExpression(PresenterIDBasicSearch, fBasicSearchOptions->ExpressionTree,
                                                        fBasicSearchOptions->FilesAndFolders, nullptr),
                                   false));
-  if (ActiveSearchIDs.contains(SearchIDDuplicatesSearch)) {
+  if (ActiveSearchIDs.contains(PresenterIDDuplicatesSearch)) {
     Ref<IExpression> lHardLinks;
     if (DuplicatesIgnoreHardLinks)
       lHardLinks = Make<TNumericExpression>(Own(vt_Hardlinks), TOperator::SmallerOrEqual, 1, false);
     const TFilesFolders lKind =
         DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders ? ffFoldersOnly : ffFilesOnly;
     lResult.append(TSearchDefinition::Create(
-        SearchIDDuplicatesSearch,
-        DefinitionExpression(SearchIDDuplicatesSearch, fDuplicateSearchOptions->ExpressionTree, lKind, lHardLinks),
+        PresenterIDDuplicatesSearch,
+        DefinitionExpression(PresenterIDDuplicatesSearch, fDuplicateSearchOptions->ExpressionTree, lKind, lHardLinks),
         false));
   }
   return lResult;

@@ -1,8 +1,8 @@
 // The settings of the file search that a search run reads, and the search definitions it
 // executes.
 //
-// - The fixed ids of the search kinds (presenter ids; advanced searches get GUIDs made
-//   when they are created).
+// - The search kinds are keyed by presenter ids (advanced searches get GUIDs made when
+//   they are created).
 // - TKRVFileMatchOptions: one search (title, expression tree, files and folders, topmost
 //   flag, search paths): the basic search, the duplicates search and each advanced search.
 // - TSearchDefinition: one active search kind of a run: its id, the complete condition an
@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/shell/Qiv.Shell.Types.Enums.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
@@ -29,16 +30,13 @@
 #include <QUuid>
 #include <utility>
 
-// The fixed ids of the search kinds (the same values as the presenters' catalogue).
-inline constexpr TPresenterID SearchIDBasicSearch{0xDD20B240, 0x34EB, 0x4383, 0xBE, 0x9C, 0x30,
-                                                  0x84,       0x69,   0x21,   0x48, 0x18};
-inline constexpr TPresenterID SearchIDDuplicatesSearch{0x0CF322A0, 0xB424, 0x423D, 0xBF, 0xB6, 0xF3,
-                                                       0xA6,       0x1C,   0xFA,   0xB4, 0xE0};
-// The key of the global exclude filter among the expressions of a search.
-inline constexpr TPresenterID SearchIDGlobalExclude{0x38C7C5B9, 0xD07F, 0x40D1, 0x94, 0xDB, 0xA2,
-                                                    0xAD,       0x8F,   0x05,   0xE9, 0x1E};
+// The fixed ids of the search kinds are the presenters' (model/Qiv.PresenterIDs.h): the
+// basic search PresenterIDBasicSearch, the duplicates search PresenterIDDuplicatesSearch;
+// the global exclude filter is keyed by PresenterIDResults among the expressions of a
+// search.
 
 enum class TDuplicatesSearchMode : uint8_t { DuplicateFiles, DuplicateFolders, UniqueFiles };
+QIV_ENUM_NAMES(TDuplicatesSearchMode, "DuplicateFiles", "DuplicateFolders", "UniqueFiles");
 
 // One search. Main thread.
 class TKRVFileMatchOptions : public TInterfacedObject
@@ -79,17 +77,30 @@ class TFileSearchOptions : public TPublishedObject
 {
   Q_OBJECT
   Q_PROPERTY(bool DuplicatesIgnoreHardLinks READ GetDuplicatesIgnoreHardLinks WRITE SetDuplicatesIgnoreHardLinks)
+  Q_PROPERTY(
+      qint64 DuplicatesSmallCheckSumSize READ GetDuplicatesSmallCheckSumSize WRITE SetDuplicatesSmallCheckSumSize)
   Q_PROPERTY(QList<QUuid> UseExcludeFilterIDs READ GetUseExcludeFilterIDs WRITE SetUseExcludeFilterIDs)
   Q_PROPERTY(QList<QUuid> ActiveSearchIDs READ GetActiveSearchIDs WRITE SetActiveSearchIDs)
   Q_PROPERTY(QStringList ScanPaths READ GetScanPaths WRITE SetScanPaths)
   Q_PROPERTY(bool FollowReparsePoints READ GetFollowReparsePoints WRITE SetFollowReparsePoints)
+  Q_PROPERTY(bool DeduplicateLogOperations MEMBER DeduplicateLogOperations)
+  Q_PROPERTY(QString DeduplicateLogFile MEMBER DeduplicateLogFile)
+  Q_PROPERTY(bool DeduplicateUseSymLinksForOtherDrives MEMBER DeduplicateUseSymLinksForOtherDrives)
+  Q_PROPERTY(QString DeduplicateReferenceDrive MEMBER DeduplicateReferenceDrive)
+  Q_PROPERTY(bool EnsureOneUncheckedDuplicate MEMBER EnsureOneUncheckedDuplicate)
+  Q_PROPERTY(IRecentlyUsedStrings* BasicSearchHistory READ BasicSearchHistory)
+  Q_PROPERTY(QString BasicSearchLastUsed MEMBER BasicSearchLastUsed)
+  Q_PROPERTY(TFilesFolders DuplicateSearchFilesAndFolders READ GetDuplicateSearchFilesAndFolders WRITE
+                 SetDuplicateSearchFilesAndFolders)
+  Q_PROPERTY(TDuplicatesSearchMode DuplicatesSearchMode MEMBER DuplicatesSearchMode)
 
 public:
   // The name of the settings file.
   static QString SettingsFileName() { return QStringLiteral("FileSearchOptions.xml"); }
 
   // The defaults: the basic search active, no paths, links not followed, duplicates of files
-  // of at least 10 MiB.
+  // of at least 10 MiB with a first pass over their first 20 MiB, and a
+  // deduplication that logs to "DeduplicationLog.txt" in the user's settings folder.
   TFileSearchOptions();
 
   // The process-wide settings, made on first use.
@@ -109,6 +120,22 @@ public:
   bool FollowReparsePoints = false;
   bool DuplicatesIgnoreHardLinks = false;
   TDuplicatesSearchMode DuplicatesSearchMode = TDuplicatesSearchMode::DuplicateFiles;
+  // The leading bytes of a file hashed by the duplicate finder's first, partial pass.
+  int64_t DuplicatesSmallCheckSumSize = 20971520;
+  // Whether the duplicates list keeps one file of each group unchecked.
+  bool EnsureOneUncheckedDuplicate = false;
+  // The deduplication: whether it writes a log, the log's path, whether files on other
+  // drives than the reference drive become symbolic links, and the reference drive last
+  // chosen.
+  bool DeduplicateLogOperations = true;
+  QString DeduplicateLogFile;
+  bool DeduplicateUseSymLinksForOtherDrives = true;
+  QString DeduplicateReferenceDrive;
+  // The texts entered in the basic search box, newest first, at most 32; held by this
+  // object, read in place from the settings file.
+  IRecentlyUsedStrings* BasicSearchHistory() const { return fBasicSearchHistory.get(); }
+  // The last text of the basic search.
+  QString BasicSearchLastUsed;
   const Ref<TKRVFileMatchOptions>& BasicSearchOptions() const { return fBasicSearchOptions; }
   const Ref<TKRVFileMatchOptions>& DuplicateSearchOptions() const { return fDuplicateSearchOptions; }
   // The advanced searches in insertion order; the id of an existing entry replaces it.
@@ -117,6 +144,14 @@ public:
   {
     return fCustomSearchOptions;
   }
+  // Runs no search kind: empties ActiveSearchIDs.
+  void DisableAllSearchTypes() { ActiveSearchIDs.clear(); }
+  // Switches DuplicatesIgnoreHardLinks on for this session only: while switched on this way
+  // it is not written to the settings file, so the next start reads the stored choice.
+  void AutoActivateDuplicatesIgnoreHardLinks();
+  // DuplicatesIgnoreHardLinks is not stored while it was switched on automatically.
+  bool IsPropertyStored(const QMetaProperty& pProperty) const override;
+
   // For each advanced search whose id is active, in list order.
   void IterateActiveCustomSearchOptions(const TIterateCustomSearchProcedure& pProcedure) const;
 
@@ -129,6 +164,13 @@ public:
   void SetActiveSearchIDs(const QList<QUuid>& pValue) { ActiveSearchIDs = pValue; }
   QStringList GetScanPaths() const { return ScanPaths; }
   void SetScanPaths(const QStringList& pValue) { ScanPaths = pValue; }
+  qint64 GetDuplicatesSmallCheckSumSize() const { return DuplicatesSmallCheckSumSize; }
+  void SetDuplicatesSmallCheckSumSize(qint64 pValue) { DuplicatesSmallCheckSumSize = pValue; }
+  // Of older files only (never written): folders for the folder mode, else files; setting
+  // folders chooses the folder mode, anything else the file mode. A stored
+  // DuplicatesSearchMode, read after it, wins.
+  TFilesFolders GetDuplicateSearchFilesAndFolders() const;
+  void SetDuplicateSearchFilesAndFolders(TFilesFolders pValue);
   bool GetFollowReparsePoints() const { return FollowReparsePoints; }
   void SetFollowReparsePoints(bool pValue) { FollowReparsePoints = pValue; }
 
@@ -143,6 +185,12 @@ public:
   // UseExcludeFilterIDs. Nil when none is set.
   Ref<IExpression> GetGlobalExcludeExpressions() const { return fGlobalExcludeExpressions; }
   void SetGlobalExcludeExpressions(const Ref<IExpression>& pValue) { fGlobalExcludeExpressions = pValue; }
+
+  // Whether a search run with these settings finds other items than one with pOther:
+  // false exactly when the global exclude filters are equal expressions (or both unset),
+  // links are followed alike and the two UseExcludeFilterIDs hold the same ids in any
+  // order; true otherwise.
+  bool IsRescanRequired(const TFileSearchOptions& pOther) const;
 
   // One definition per active search kind, built anew on every call: the active advanced
   // searches in list order, then the basic search, then the duplicates search.
@@ -160,6 +208,8 @@ private:
   Ref<TKRVFileMatchOptions> fDuplicateSearchOptions;
   QList<std::pair<TPresenterID, Ref<TKRVFileMatchOptions>>> fCustomSearchOptions;
   Ref<IExpression> fGlobalExcludeExpressions;
+  Ref<TRecentlyUsedStrings> fBasicSearchHistory;
+  bool fDuplicatesIgnoreHardLinksAutoActivated = false;
 };
 
 // Clones an expression tree; nil stays nil. Raises EInvalidOperation for an expression that

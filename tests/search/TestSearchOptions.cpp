@@ -1,6 +1,7 @@
 // The settings a search run reads: the definitions built from them (which kinds, in which
 // order, with which conditions) and the copy a run works on.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 #include "search/settings/Search.Options.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,7 +47,7 @@ TEST(SearchOptions, AFreshObjectDefinesOnlyTheBasicSearchForFiles)
   const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
   ASSERT_EQ(lDefinitions.size(), 1);
-  EXPECT_EQ(lDefinitions[0].SearchID, SearchIDBasicSearch);
+  EXPECT_EQ(lDefinitions[0].SearchID, PresenterIDBasicSearch);
   EXPECT_FALSE(lDefinitions[0].TopmostMatchesOnly);
   EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 0)));
   EXPECT_FALSE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFolder, 0)));
@@ -56,12 +58,12 @@ TEST(SearchOptions, DefinitionsFollowTheActiveKindsInTheirOrder)
   const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
   lOptions->AddCustomSearch(cAdvancedA, SizeSearch(100, ffFilesAndFolders, true));
   lOptions->AddCustomSearch(cAdvancedB, SizeSearch(5, ffFilesOnly, false));
-  lOptions->ActiveSearchIDs = {SearchIDDuplicatesSearch, SearchIDBasicSearch, cAdvancedB, cAdvancedA};
+  lOptions->ActiveSearchIDs = {PresenterIDDuplicatesSearch, PresenterIDBasicSearch, cAdvancedB, cAdvancedA};
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
   QList<TPresenterID> lIDs;
   for (const TSearchDefinition& lDefinition : lDefinitions)
     lIDs.append(lDefinition.SearchID);
-  EXPECT_EQ(lIDs, (QList<TPresenterID>{cAdvancedA, cAdvancedB, SearchIDBasicSearch, SearchIDDuplicatesSearch}));
+  EXPECT_EQ(lIDs, (QList<TPresenterID>{cAdvancedA, cAdvancedB, PresenterIDBasicSearch, PresenterIDDuplicatesSearch}));
   EXPECT_TRUE(lDefinitions[0].TopmostMatchesOnly);
   EXPECT_FALSE(lDefinitions[1].TopmostMatchesOnly);
   // Each definition carries its own condition and its files-and-folders rule.
@@ -99,7 +101,7 @@ TEST(SearchOptions, TheDuplicatesDefinitionFollowsItsModeAndHardLinkRule)
        }) {
     SCOPED_TRACE(lCase.Name);
     const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
-    lOptions->ActiveSearchIDs = {SearchIDDuplicatesSearch};
+    lOptions->ActiveSearchIDs = {PresenterIDDuplicatesSearch};
     lOptions->DuplicatesSearchMode = lCase.Mode;
     lOptions->DuplicatesIgnoreHardLinks = lCase.IgnoreHardLinks;
     const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
@@ -114,12 +116,12 @@ TEST(SearchOptions, TheGlobalExcludeFilterAppliesOnlyToTheListedSearches)
 {
   const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
   lOptions->AddCustomSearch(cAdvancedA, SizeSearch(0, ffFilesOnly, false));
-  lOptions->ActiveSearchIDs = {cAdvancedA, SearchIDBasicSearch};
+  lOptions->ActiveSearchIDs = {cAdvancedA, PresenterIDBasicSearch};
   Ref<TExpressionOr> lExclude = Make<TExpressionOr>();
   lExclude->Add(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 1000, false));
   lExclude->Add(Make<TSizeExpression>(Own(vt_Size), TOperator::Equal, 7, false));
   lOptions->SetGlobalExcludeExpressions(lExclude);
-  lOptions->UseExcludeFilterIDs = {SearchIDBasicSearch};
+  lOptions->UseExcludeFilterIDs = {PresenterIDBasicSearch};
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
   ASSERT_EQ(lDefinitions.size(), 2);
   for (int64_t lSize : {0, 7, 999, 1000}) {
@@ -142,7 +144,7 @@ TEST(SearchOptions, ACopyKeepsItsValuesWhenTheSettingsChangeAfterwards)
   // The settings are edited while the copy is in use.
   lSettings->ScanPaths = {QStringLiteral("/elsewhere")};
   lSettings->FollowReparsePoints = false;
-  lSettings->ActiveSearchIDs.append(SearchIDBasicSearch);
+  lSettings->ActiveSearchIDs.append(PresenterIDBasicSearch);
   lSettings->CustomSearchOptionsList()[0].second->TopmostMatchesOnly = false;
   auto* lEdited =
       dynamic_cast<TNumericExpression*>(lSettings->CustomSearchOptionsList()[0].second->ExpressionTree.get());
@@ -166,8 +168,8 @@ TEST(SearchOptions, ThePublishedValuesGoToTheSettingsFileAndBack)
   ASSERT_TRUE(lFolder.isValid());
   const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
   const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
-  lWritten->ActiveSearchIDs = {cAdvancedB, SearchIDDuplicatesSearch};
-  lWritten->UseExcludeFilterIDs = {SearchIDBasicSearch};
+  lWritten->ActiveSearchIDs = {cAdvancedB, PresenterIDDuplicatesSearch};
+  lWritten->UseExcludeFilterIDs = {PresenterIDBasicSearch};
   lWritten->ScanPaths = {QStringLiteral("/data"), QStringLiteral("-/old"), QStringLiteral("/with blank")};
   lWritten->FollowReparsePoints = true;
   lWritten->DuplicatesIgnoreHardLinks = true;
@@ -205,11 +207,242 @@ TEST(SearchOptions, AFileThatIsNoSettingsFileIsRefusedAndChangesNothing)
     lOptions->ScanPaths = {QStringLiteral("/kept")};
     EXPECT_FALSE(lOptions->ReadOptions(lFile));
     EXPECT_EQ(lOptions->ScanPaths, QStringList{QStringLiteral("/kept")});
-    EXPECT_EQ(lOptions->ActiveSearchIDs, TPresenterIDs{SearchIDBasicSearch});
+    EXPECT_EQ(lOptions->ActiveSearchIDs, TPresenterIDs{PresenterIDBasicSearch});
     if (lCase.Create) {
       QFile lIn(lFile);
       ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
       EXPECT_EQ(lIn.readAll(), lCase.Content); // reading leaves the file as it was
     }
   }
+}
+
+TEST(SearchOptions, ARescanIsRequiredExactlyWhenTheExcludeFilterLinksOrItsSearchesDiffer)
+{
+  const auto lSize = [](int64_t pSize) -> Ref<IExpression> {
+    return Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, pSize, false);
+  };
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(TFileSearchOptions&)> Change;
+    bool Required;
+  };
+  const QList<TCase> lCases = {
+      {"nothing changed", [](TFileSearchOptions&) {}, false},
+      {"the same ids in another order",
+       [](TFileSearchOptions& pOther) {
+         pOther.UseExcludeFilterIDs = {PresenterIDBasicSearch, cAdvancedA};
+       },
+       false},
+      {"an equal filter of its own", [&](TFileSearchOptions& pOther) { pOther.SetGlobalExcludeExpressions(lSize(7)); },
+       false},
+      {"one more id", [](TFileSearchOptions& pOther) { pOther.UseExcludeFilterIDs.append(cAdvancedB); }, true},
+      {"one id less", [](TFileSearchOptions& pOther) { pOther.UseExcludeFilterIDs = {cAdvancedA}; }, true},
+      {"links followed", [](TFileSearchOptions& pOther) { pOther.FollowReparsePoints = true; }, true},
+      {"another filter", [&](TFileSearchOptions& pOther) { pOther.SetGlobalExcludeExpressions(lSize(8)); }, true},
+      {"no filter", [](TFileSearchOptions& pOther) { pOther.SetGlobalExcludeExpressions(nullptr); }, true},
+      // What a search finds does not depend on these.
+      {"other paths and searches",
+       [&](TFileSearchOptions& pOther) {
+         pOther.ScanPaths = {QStringLiteral("/elsewhere")};
+         pOther.ActiveSearchIDs = {PresenterIDDuplicatesSearch};
+         pOther.DuplicatesIgnoreHardLinks = true;
+       },
+       false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TFileSearchOptions> lCurrent = Make<TFileSearchOptions>();
+    lCurrent->UseExcludeFilterIDs = {cAdvancedA, PresenterIDBasicSearch};
+    lCurrent->SetGlobalExcludeExpressions(lSize(7));
+    const Ref<TFileSearchOptions> lOther = TFileSearchOptions::CreateCopyOf(lCurrent);
+    lCase.Change(*lOther);
+    EXPECT_EQ(lCurrent->IsRescanRequired(*lOther), lCase.Required);
+    EXPECT_EQ(lOther->IsRescanRequired(*lCurrent), lCase.Required);
+  }
+  // Two settings without any filter.
+  EXPECT_FALSE(Make<TFileSearchOptions>()->IsRescanRequired(*Make<TFileSearchOptions>()));
+}
+
+TEST(SearchOptions, TheDuplicatesAndDeduplicationValuesHaveTheirDefaultsGoToTheFileAndAreCopied)
+{
+  const Ref<TFileSearchOptions> lDefaults = Make<TFileSearchOptions>();
+  EXPECT_EQ(lDefaults->DuplicatesSmallCheckSumSize, 20971520);
+  EXPECT_FALSE(lDefaults->EnsureOneUncheckedDuplicate);
+  EXPECT_TRUE(lDefaults->DeduplicateLogOperations);
+  EXPECT_TRUE(lDefaults->DeduplicateUseSymLinksForOtherDrives);
+  EXPECT_TRUE(lDefaults->DeduplicateReferenceDrive.isEmpty());
+  EXPECT_TRUE(lDefaults->BasicSearchLastUsed.isEmpty());
+  EXPECT_EQ(lDefaults->DeduplicateLogFile, TPath::GetAppDataPath() + QStringLiteral("DeduplicationLog.txt"));
+
+  // Every value away from its default, written, read back and copied.
+  const auto lChange = [](TFileSearchOptions& pOptions) {
+    pOptions.DuplicatesSmallCheckSumSize = int64_t(5) << 32;
+    pOptions.EnsureOneUncheckedDuplicate = true;
+    pOptions.DeduplicateLogOperations = false;
+    pOptions.DeduplicateLogFile = QStringLiteral("/var/log/dedup \"one\".txt");
+    pOptions.DeduplicateUseSymLinksForOtherDrives = false;
+    pOptions.DeduplicateReferenceDrive = QStringLiteral("/mnt/ref");
+    pOptions.BasicSearchLastUsed = QStringLiteral("*.iso <big> & old");
+  };
+  const auto lExpectChanged = [](const TFileSearchOptions& pOptions) {
+    EXPECT_EQ(pOptions.DuplicatesSmallCheckSumSize, int64_t(5) << 32);
+    EXPECT_TRUE(pOptions.EnsureOneUncheckedDuplicate);
+    EXPECT_FALSE(pOptions.DeduplicateLogOperations);
+    EXPECT_EQ(pOptions.DeduplicateLogFile, QStringLiteral("/var/log/dedup \"one\".txt"));
+    EXPECT_FALSE(pOptions.DeduplicateUseSymLinksForOtherDrives);
+    EXPECT_EQ(pOptions.DeduplicateReferenceDrive, QStringLiteral("/mnt/ref"));
+    EXPECT_EQ(pOptions.BasicSearchLastUsed, QStringLiteral("*.iso <big> & old"));
+  };
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+  lChange(*lWritten);
+  lWritten->WriteOptions(lFile);
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  {
+    SCOPED_TRACE("read back");
+    lExpectChanged(*lRead);
+  }
+  {
+    SCOPED_TRACE("copied");
+    lExpectChanged(*TFileSearchOptions::CreateCopyOf(lWritten));
+  }
+}
+
+TEST(SearchOptions, TheDuplicatesModeIsStoredAndTheKindOfOlderFilesChoosesIt)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  struct TCase
+  {
+    const char* Name;
+    const char* Values; // the file's values
+    TDuplicatesSearchMode Expected;
+  };
+  const QList<TCase> lCases = {
+      {"older file: folders", "<DuplicateSearchFilesAndFolders>1</DuplicateSearchFilesAndFolders>",
+       TDuplicatesSearchMode::DuplicateFolders},
+      {"older file: files and folders", "<DuplicateSearchFilesAndFolders>2</DuplicateSearchFilesAndFolders>",
+       TDuplicatesSearchMode::DuplicateFiles},
+      {"older file: files", "<DuplicateSearchFilesAndFolders>0</DuplicateSearchFilesAndFolders>",
+       TDuplicatesSearchMode::DuplicateFiles},
+      {"the stored mode wins",
+       "<DuplicateSearchFilesAndFolders>1</DuplicateSearchFilesAndFolders><DuplicatesSearchMode>2</"
+       "DuplicatesSearchMode>",
+       TDuplicatesSearchMode::UniqueFiles},
+      {"the stored mode alone", "<DuplicatesSearchMode>1</DuplicatesSearchMode>",
+       TDuplicatesSearchMode::DuplicateFolders},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFile = lFolder.filePath(QString::fromUtf8(lCase.Name) + QStringLiteral(".xml"));
+    {
+      QFile lOut(lFile);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TFileSearchOptions "
+                            "Type=\"TFileSearchOptions\">") +
+                 lCase.Values + "</TFileSearchOptions>\n");
+    }
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    // Away from every expected value's default, so that each case shows what it set.
+    lRead->DuplicatesSearchMode = TDuplicatesSearchMode::UniqueFiles;
+    if (lCase.Expected == TDuplicatesSearchMode::UniqueFiles)
+      lRead->DuplicatesSearchMode = TDuplicatesSearchMode::DuplicateFiles;
+    ASSERT_TRUE(lRead->ReadOptions(lFile));
+    EXPECT_EQ(lRead->DuplicatesSearchMode, lCase.Expected);
+  }
+
+  // The mode goes to the file and back; the older kind is never written.
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+  lWritten->DuplicatesSearchMode = TDuplicatesSearchMode::UniqueFiles;
+  lWritten->WriteOptions(lFile);
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  EXPECT_EQ(lRead->DuplicatesSearchMode, TDuplicatesSearchMode::UniqueFiles);
+  QFile lIn(lFile);
+  ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(lIn.readAll().contains("DuplicateSearchFilesAndFolders"));
+}
+
+namespace {
+
+QStringList HistoryTexts(IRecentlyUsedStrings* pHistory)
+{
+  QStringList lResult;
+  const Ref<IEnumerator<QString>> lTexts = pHistory->GetEnumerator();
+  while (lTexts->MoveNext())
+    lResult.append(lTexts->GetCurrent());
+  return lResult;
+}
+
+} // namespace
+
+TEST(SearchOptions, TheBasicSearchHistoryKeepsTheNewest32TextsInTheFileAndInACopy)
+{
+  const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+  EXPECT_EQ(lWritten->BasicSearchHistory()->Count(), 0);
+  QStringList lNewestFirst;
+  for (int i = 0; i < 34; ++i) {
+    const QString lText = QStringLiteral("*.iso & size > %1 <\"x\">").arg(i);
+    lWritten->BasicSearchHistory()->Add(lText);
+    lNewestFirst.prepend(lText);
+  }
+  lNewestFirst = lNewestFirst.mid(0, 32);
+  ASSERT_EQ(HistoryTexts(lWritten->BasicSearchHistory()), lNewestFirst);
+
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  lWritten->WriteOptions(lFile);
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  EXPECT_EQ(HistoryTexts(lRead->BasicSearchHistory()), lNewestFirst);
+
+  // A copy has its own list: a text added to it stays out of the original.
+  const Ref<TFileSearchOptions> lCopy = TFileSearchOptions::CreateCopyOf(lRead);
+  EXPECT_EQ(HistoryTexts(lCopy->BasicSearchHistory()), lNewestFirst);
+  lCopy->BasicSearchHistory()->Add(QStringLiteral("only in the copy"));
+  EXPECT_EQ(HistoryTexts(lRead->BasicSearchHistory()), lNewestFirst);
+  EXPECT_EQ(lCopy->BasicSearchHistory()->GetNewest(), QStringLiteral("only in the copy"));
+  EXPECT_EQ(lCopy->BasicSearchHistory()->Count(), 32);
+}
+
+TEST(SearchOptions, HardLinksLeftOutAutomaticallyAreNotStoredButUsedAndCopied)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const auto lWrittenAndRead = [&lFile](const Ref<TFileSearchOptions>& pOptions) {
+    pOptions->WriteOptions(lFile);
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    EXPECT_TRUE(lRead->ReadOptions(lFile));
+    return lRead->DuplicatesIgnoreHardLinks;
+  };
+
+  // A choice of the user is stored; switched on automatically, the value is not.
+  const Ref<TFileSearchOptions> lChosen = Make<TFileSearchOptions>();
+  lChosen->DuplicatesIgnoreHardLinks = true;
+  ASSERT_TRUE(lWrittenAndRead(lChosen));
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->AutoActivateDuplicatesIgnoreHardLinks();
+  EXPECT_TRUE(lOptions->DuplicatesIgnoreHardLinks);
+  EXPECT_FALSE(lWrittenAndRead(lOptions));
+
+  // In force for this session, and for a run's copy too.
+  lOptions->ActiveSearchIDs = {PresenterIDDuplicatesSearch};
+  const Ref<TFileSearchOptions> lCopy = TFileSearchOptions::CreateCopyOf(lOptions);
+  for (const Ref<TFileSearchOptions>& lEach : {lOptions, lCopy}) {
+    const TSearchDefinitions lDefinitions = lEach->SearchDefinitions();
+    ASSERT_EQ(lDefinitions.size(), 1);
+    EXPECT_TRUE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 20 << 20, 1)));
+    EXPECT_FALSE(DefinitionMatches(lDefinitions[0], SearchOptionsItem(htFile, 20 << 20, 2)));
+  }
+  EXPECT_FALSE(lWrittenAndRead(lCopy));
+
+  lOptions->DisableAllSearchTypes();
+  EXPECT_TRUE(lOptions->SearchDefinitions().isEmpty());
 }

@@ -101,7 +101,7 @@ TEST(SearchRun, OnlyUncheckedPathsFinishAtOnce)
   RegisterSearchServices();
   TSearchSettingsScope lSettings;
   lSettings->ScanPaths = {QStringLiteral("-/nowhere")};
-  const Ref<ISearch> lSearch = TSearchContainer::Instance()->StartSearch({SearchIDBasicSearch}, {});
+  const Ref<ISearch> lSearch = TSearchContainer::Instance()->StartSearch({PresenterIDBasicSearch}, {});
   EXPECT_EQ(lSearch->GetState(), ssFinished);
   EXPECT_TRUE(lSearch->GetSearchPaths().isEmpty());
 }
