@@ -103,9 +103,19 @@ QString THTMLUtils::FormatAsHyperLink(const QString& pPath, const QString& pCapt
 QString THTMLUtils::FormatAsHyperLinkMarkup(const QString& pPath, const QString& pCaptionMarkup,
                                             const QString& pAdditionalAttributes)
 {
-  const QString lPath = IsWindowsNetworkPath(pPath) ? QLatin1Char('\\') + pPath : pPath;
-  return QStringLiteral("<a href=\"%1\" %2>%3</a>")
-      .arg(Encode(FileUrl(lPath)), SafeAttributes(pAdditionalAttributes), pCaptionMarkup);
+  return HyperLinkTo(HyperLinkTarget(pPath), pCaptionMarkup, pAdditionalAttributes);
+}
+
+QString THTMLUtils::HyperLinkTarget(const QString& pPath)
+{
+  return Encode(FileUrl(IsWindowsNetworkPath(pPath) ? QLatin1Char('\\') + pPath : pPath));
+}
+
+QString THTMLUtils::HyperLinkTo(const QString& pTarget, const QString& pCaptionMarkup,
+                                const QString& pAdditionalAttributes)
+{
+  return QStringLiteral("<a href=\"") + pTarget + QStringLiteral("\" ") + SafeAttributes(pAdditionalAttributes) +
+         QLatin1Char('>') + pCaptionMarkup + QStringLiteral("</a>");
 }
 
 QString THTMLUtils::GetDataURIBase64(const QString& pFilePath)

@@ -31,6 +31,11 @@ public:
   // The same link around a caption that is markup already (escaped by the caller).
   static QString FormatAsHyperLinkMarkup(const QString& pPath, const QString& pCaptionMarkup,
                                          const QString& pAdditionalAttributes);
+  // The href value of pPath's link, escaped (for callers that link one path more than once).
+  static QString HyperLinkTarget(const QString& pPath);
+  // The link to a target HyperLinkTarget made.
+  static QString HyperLinkTo(const QString& pTarget, const QString& pCaptionMarkup,
+                             const QString& pAdditionalAttributes);
   // The text with & < > " and ' as character references, for element text and attribute
   // values alike.
   static QString Encode(const QString& pText);

@@ -280,17 +280,18 @@ QString THTMLExport::CellStyle(const Ref<IMetaDataFormatter>& pItem, const TShel
 }
 
 QString THTMLExport::CellText(const Ref<IMetaDataFormatter>& pItem, const THtmlColumn& pColumn, bool pFirst,
-                              const QString& pStyle, const Ref<IExportViewModel>& pViewModel, QString& pFullPath) const
+                              const QString& pStyle, const Ref<IExportViewModel>& pViewModel,
+                              QString& pLinkTarget) const
 {
   QString lText = Encode(GetFormattedValue(pItem, pColumn.Id, pViewModel));
   if (lText.size() < 32 && !pFirst && !fIsClipBoard)
     lText = NonBreakingHtml(lText);
   if (pColumn.Link && Media().UseHyperLinks() != hetNotClickable)
     if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem)) {
-      if (pFullPath.isNull())
-        pFullPath = lObject->GetFormattedString(Own(vt_FullPath));
+      if (pLinkTarget.isNull())
+        pLinkTarget = THTMLUtils::HyperLinkTarget(lObject->GetFormattedString(Own(vt_FullPath)));
       // The style attribute is made of our own texts only.
-      lText = THTMLUtils::FormatAsHyperLinkMarkup(pFullPath, lText, pStyle);
+      lText = THTMLUtils::HyperLinkTo(pLinkTarget, lText, pStyle);
     }
   return lText;
 }
@@ -324,13 +325,13 @@ void THTMLExport::AppendCells(const Ref<IMetaDataFormatter>& pItem, int64_t pRow
 {
   const Ref<IExportViewModel>& lViewModel = ListViewModel();
   const bool lStriped = pRowNumber % 2 == 1 && !fIsDynamic && !fIsClipBoard;
-  QString lFullPath;
+  QString lLinkTarget;
   bool lFirst = true;
   for (const THtmlColumn& lColumn : fColumns) {
     const QString lStyle = CellStyle(pItem, lColumn.Id, lViewModel);
     if (!lFirst)
       pRow += lStyle.isEmpty() && !lStriped ? lColumn.PlainOpening : CellOpening(lColumn, false, lStyle, pRowNumber);
-    pRow += CellText(pItem, lColumn, lFirst, lStyle, lViewModel, lFullPath);
+    pRow += CellText(pItem, lColumn, lFirst, lStyle, lViewModel, lLinkTarget);
     if (fIsClipBoard)
       pRow += QStringLiteral("</pre>");
     pRow += QStringLiteral("</td>");

@@ -93,9 +93,9 @@ private:
     QString PlainOpening;
   };
   // The text of one cell, ready for the markup.
-  // pFullPath: the item's full path, read by the first link cell that needs it.
+  // pLinkTarget: the row's link target, made by the first link cell that needs it.
   QString CellText(const Ref<IMetaDataFormatter>& pItem, const THtmlColumn& pColumn, bool pFirst, const QString& pStyle,
-                   const Ref<IExportViewModel>& pViewModel, QString& pFullPath) const;
+                   const Ref<IExportViewModel>& pViewModel, QString& pLinkTarget) const;
   // The row's first cell's opening tag; pRowNumber: the row's number in the process.
   QString FirstCellOpening(const Ref<IMetaDataFormatter>& pItem, int64_t pRowNumber) const;
   // What follows the first cell's tree lines and folding: its text, then the other cells.
