@@ -43,6 +43,7 @@
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "reports/Qiv.Hierarchical.Exporting.Excel.h"
+#include "reports/Qiv.Hierarchical.Exporting.HTML.h"
 #include "reports/Qiv.Hierarchical.Exporting.PDF.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.Registration.h"
@@ -102,6 +103,7 @@ void RegisterServices()
   RegisterTextExporters();                     // exporting: the text and CSV reports
   RegisterCanvasExporters();                   // reports: the PDF report ("pdf") and the printer ("PRINTER")
   RegisterExcelExporter();                     // reports: Excel workbooks ("xlsx", "xlsm"; "xls" is refused)
+  RegisterHTMLExporter();                      // reports: the expandable HTML report ("html", "htm")
   RegisterSQLiteExporter();                    // exporting: the SQLite snapshot writer ("sqlite")
   RegisterScanFileExporters();                 // scanfiles: the XML scan-file writer ("xml", "xml.zip")
   RegisterPostScanActions();                   // postscan: the handler of what runs after a scan

@@ -1,4 +1,4 @@
-// CSV and fixed-width text reports of a scanned tree: rows written per second.
+// CSV, fixed-width text and HTML reports of a scanned tree: rows written per second.
 //
 //   bench_export [TREE] [benchmark options]
 //
@@ -19,6 +19,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
+#include "reports/Qiv.Hierarchical.Exporting.HTML.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
 #include "settings/Korvalin.Options.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
@@ -46,11 +47,11 @@ TBenchTree* gTree = nullptr;
 
 Ref<IViewTypeColumns> ReportColumns()
 {
-  const Ref<TViewTypeColumns> lSet = Make<TViewTypeColumns>(TMediaTypes{cmScreen, cmText, cmCSV});
+  const Ref<TViewTypeColumns> lSet = Make<TViewTypeColumns>(TMediaTypes{cmScreen, cmText, cmCSV, cmHTML});
   for (TViewType lType : {vt_Name, vt_Size, vt_Allocated, vt_Files, vt_Folders, vt_FullPath}) {
     lSet->AddColumn(Own(lType), TMediaTypes());
     const Ref<IColumn> lColumn = lSet->GetColumn(Own(lType));
-    for (TMediaType lMedia : {cmText, cmCSV})
+    for (TMediaType lMedia : {cmText, cmCSV, cmHTML})
       lColumn->GetMedia()->GetItem(lMedia)->SetVisible(true);
     lColumn->GetMedia()->GetItem(cmText)->SetWidth(lType == vt_FullPath ? 60 : 14);
   }
@@ -93,6 +94,8 @@ void ExportTree(benchmark::State& pState)
 
 BENCHMARK_TEMPLATE(ExportTree, TCSVExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(ExportTree, TFormattedTextExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The expandable HTML report of the same rows and columns.
+BENCHMARK_TEMPLATE(ExportTree, TDynamicHTMLExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(ExportTree, TCSVExport, true)
     ->Name("ExportTree<TCSVExport>/Prefetch")
     ->Unit(benchmark::kMillisecond)
@@ -117,7 +120,7 @@ int main(int argc, char** argv)
   lTree.Columns = ReportColumns();
   auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
   const Ref<TMediaOptions> lMedia = Make<TMediaOptions>();
-  for (TMediaType lType : {cmText, cmCSV})
+  for (TMediaType lType : {cmText, cmCSV, cmHTML})
     lMedia->GetItem(lType)->SetUseDetailsViewColumns(false);
   lSettings->MediaOptions = Ref<IMediaOptions>(lMedia);
   lSettings->Columns = lTree.Columns;

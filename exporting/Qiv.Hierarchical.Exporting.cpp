@@ -1158,6 +1158,7 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRo
           // A file has no children; its text is ready.
           lFlags.NoChildren = true;
           if (lRow.Included) {
+            fRowTextFlags = lFlags;
             WriteRowText(lItem, lLevel.Ready->Text.constData() + lRow.Begin, lRow.Size);
             Step(1);
           } else
@@ -1193,6 +1194,7 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRo
       lFlags.NoChildren = lChildren.isEmpty();
       if (lReady && lReady->Own.File) {
         if (lReady->Own.Included) {
+          fRowTextFlags = lFlags;
           WriteRowText(lItem, lReady->Text.constData() + lReady->Own.Begin, lReady->Own.Size);
           Step(1);
         } else

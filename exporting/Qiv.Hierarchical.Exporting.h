@@ -136,6 +136,8 @@ protected:
   virtual void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const {}
   // Writes the text AppendRowText made for pItem.
   virtual void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) {}
+  // Inside the walk's WriteRowText: the flags of the row being written.
+  const TExportRowFlags& RowTextFlags() const { return fRowTextFlags; }
 
   // One cell: the view model's text (or the item's own) in the medium's size format.
   QString GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, const TShellColumnId& pColumn,
@@ -241,6 +243,7 @@ private:
   bool fNoAsync = false;
   bool fProgressInitialized = false;
   int fLevel = 0;
+  TExportRowFlags fRowTextFlags;
   // The export's object as an element, for the view model's texts (taken once per run).
   Ref<IHierarchicalElement> fCurrentElement;
   // The list being written, and its visible columns.

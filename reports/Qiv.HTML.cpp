@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +61,8 @@ QString THTMLUtils::FileUrl(const QString& pPath)
 
 QString THTMLUtils::SafeAttributes(const QString& pAttributes)
 {
+  if (pAttributes.isEmpty())
+    return QString();
   QStringList lAttributes;
   QRegularExpressionMatchIterator lMatches = AttributeExpression().globalMatch(pAttributes);
   while (lMatches.hasNext()) {
@@ -71,19 +74,48 @@ QString THTMLUtils::SafeAttributes(const QString& pAttributes)
         lValue = lMatch.captured(i);
         lHasValue = true;
       }
-    lAttributes.append(lHasValue
-                           ? lMatch.captured(1) + QStringLiteral("=\"") + lValue.toHtmlEscaped() + QLatin1Char('"')
-                           : lMatch.captured(1));
+    lAttributes.append(lHasValue ? lMatch.captured(1) + QStringLiteral("=\"") + Encode(lValue) + QLatin1Char('"')
+                                 : lMatch.captured(1));
   }
   return lAttributes.join(QLatin1Char(' '));
+}
+
+QString THTMLUtils::Encode(const QString& pText)
+{
+  // Most texts hold none of the five: they are shared, not copied.
+  const auto lMarkup = [](QChar pChar) {
+    const char16_t lCode = pChar.unicode();
+    return lCode == u'&' || lCode == u'<' || lCode == u'>' || lCode == u'"' || lCode == u'\'';
+  };
+  if (std::none_of(pText.begin(), pText.end(), lMarkup))
+    return pText;
+  QString lText = pText.toHtmlEscaped();
+  lText.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+  return lText;
 }
 
 QString THTMLUtils::FormatAsHyperLink(const QString& pPath, const QString& pCaption,
                                       const QString& pAdditionalAttributes)
 {
-  const QString lPath = IsWindowsNetworkPath(pPath) ? QLatin1Char('\\') + pPath : pPath;
-  return QStringLiteral("<a href=\"%1\" %2>%3</a>")
-      .arg(FileUrl(lPath).toHtmlEscaped(), SafeAttributes(pAdditionalAttributes), pCaption.toHtmlEscaped());
+  return FormatAsHyperLinkMarkup(pPath, Encode(pCaption), pAdditionalAttributes);
+}
+
+QString THTMLUtils::FormatAsHyperLinkMarkup(const QString& pPath, const QString& pCaptionMarkup,
+                                            const QString& pAdditionalAttributes)
+{
+  return HyperLinkTo(HyperLinkTarget(pPath), pCaptionMarkup, pAdditionalAttributes);
+}
+
+QString THTMLUtils::HyperLinkTarget(const QString& pPath)
+{
+  return Encode(FileUrl(IsWindowsNetworkPath(pPath) ? QLatin1Char('\\') + pPath : pPath));
+}
+
+QString THTMLUtils::HyperLinkTo(const QString& pTarget, const QString& pCaptionMarkup,
+                                const QString& pAdditionalAttributes)
+{
+  return QStringLiteral("<a href=\"") + pTarget + QStringLiteral("\" ") + SafeAttributes(pAdditionalAttributes) +
+         QLatin1Char('>') + pCaptionMarkup + QStringLiteral("</a>");
 }
 
 QString THTMLUtils::GetDataURIBase64(const QString& pFilePath)

@@ -28,6 +28,17 @@ public:
   // ("\\server\share") gets one "\" in front, so that its target is file:// followed by three
   // backslashes and the server.
   static QString FormatAsHyperLink(const QString& pPath, const QString& pCaption, const QString& pAdditionalAttributes);
+  // The same link around a caption that is markup already (escaped by the caller).
+  static QString FormatAsHyperLinkMarkup(const QString& pPath, const QString& pCaptionMarkup,
+                                         const QString& pAdditionalAttributes);
+  // The href value of pPath's link, escaped (for callers that link one path more than once).
+  static QString HyperLinkTarget(const QString& pPath);
+  // The link to a target HyperLinkTarget made.
+  static QString HyperLinkTo(const QString& pTarget, const QString& pCaptionMarkup,
+                             const QString& pAdditionalAttributes);
+  // The text with & < > " and ' as character references, for element text and attribute
+  // values alike.
+  static QString Encode(const QString& pText);
   // "data:" + the MIME type of the file's extension (empty when unknown) + ";base64," + the
   // file's bytes in Base64. Raises EOSError when the file cannot be read (regular files only,
   // at most TFile's whole-file limit).

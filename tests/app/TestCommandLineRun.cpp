@@ -763,6 +763,10 @@ TEST_F(CommandLineRun, AChainOfFoldersTenThousandLevelsDeepIsScannedWhole)
 TEST_F(CommandLineRun, FailuresOfAnUnattendedRunEndWithANonZeroCodeAndTheErrorOnStandardError)
 {
   const QString lTree = MakeTree("tree", false);
+  {
+    QFile lBlocker(InHome(S("blocker")));
+    ASSERT_TRUE(lBlocker.open(QIODevice::WriteOnly));
+  }
   struct TCase
   {
     QStringList Arguments;
@@ -772,7 +776,8 @@ TEST_F(CommandLineRun, FailuresOfAnUnattendedRunEndWithANonZeroCodeAndTheErrorOn
       {{S("/SCAN"), InHome(S("no-such-folder")), S("/NOGUI"), S("/CSV"), InHome(S("a.csv"))}, "no-such-folder"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/EMAIL"), S("me@example.org")}, "no mail exporter"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXCEL"), InHome(S("r.xls"))}, ".xlsx"},
-      {{S("/SCAN"), lTree, S("/NOGUI"), S("/HTML"), InHome(S("r.html"))}, "no exporter for HTML"},
+      // The report's folder is a file.
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/HTML"), InHome(S("blocker/r.html"))}, "The directory name is invalid"},
       {{S("/SCAN"), lTree, lTree + S("/d00000"), S("/NOGUI"), S("/XML"), InHome(S("b.xml")), S("/SQLITE"),
         InHome(S("c.sqlite"))},
        "Multiple scans can't be exported to XML and SQLite at the same time."},
@@ -984,7 +989,7 @@ TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
       {{S("/SCAN"), lTree, S("/TEXT"), S("/NOGUI")}, "/TEXT"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/CSV")}, "/CSV"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/CSV"), lFolder}, "/CSV"},
-      {{S("/SCAN"), lTree, S("/NOGUI"), S("/HTML"), InHome(S("r.html"))}, "/HTML"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/HTML")}, "/HTML"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXPAND"), S("abc"), S("/CSV"), InHome(S("e.csv"))}, "/EXPAND"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/SORTBY"), S("NoSuchColumn")}, "/SORTBY"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/USECOLUMNS"), S("Size,NoSuchColumn")}, "/USECOLUMNS"},

@@ -79,6 +79,7 @@ TEST_F(ReportFilesRun, ALinkAtTheReportPathIsRefusedOrReplacedNeverWrittenThroug
   } cCases[] = {
       {{"/CSV", "link.csv"}, false},
       {{"/TEXT", "link.txt"}, false},
+      {{"/HTML", "link.html"}, false},
       {{"/PDF", "link.pdf"}, true},
       {{"/XML", "link.xml"}, true},
       {{"/SQLITE", "link.sqlite"}, true},

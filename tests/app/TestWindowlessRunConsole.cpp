@@ -62,6 +62,10 @@ TEST_F(WindowlessRunConsole, EveryDialogOfASilentRunReachesStandardErrorOnce)
     QList<QByteArray> Texts; // each on standard error once
     bool Fails;
   };
+  {
+    QFile lBlocker(InHome(S("blocker")));
+    ASSERT_TRUE(lBlocker.open(QIODevice::WriteOnly));
+  }
   const TCase cCases[] = {
       {"a warning: several scans into one snapshot",
        {S("/SCAN"), fTree, fTree + S("/d00000"), S("/NOGUI"), S("/SQLITE"), InHome(S("c.sqlite"))},
@@ -72,9 +76,9 @@ TEST_F(WindowlessRunConsole, EveryDialogOfASilentRunReachesStandardErrorOnce)
        {S("/SCAN"), fTree, S("/NOGUI"), S("/USECOLUMNS"), S("Size,Bogus"), S("/CSV"), InHome(S("a.csv"))},
        {"Unknown Column \"Bogus\"."},
        true},
-      {"an error: a medium without an exporter",
-       {S("/SCAN"), fTree, S("/NOGUI"), S("/HTML"), InHome(S("r.html"))},
-       {"no exporter for HTML"},
+      {"an error: a report whose folder is a file",
+       {S("/SCAN"), fTree, S("/NOGUI"), S("/HTML"), InHome(S("blocker/r.html"))},
+       {"The directory name is invalid: " + QFile::encodeName(InHome(S("blocker")))},
        true},
   };
   for (const TCase& lCase : cCases) {

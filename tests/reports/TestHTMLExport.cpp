@@ -1,0 +1,144 @@
+// HTML reports of a scanned tree: the escaping of texts and attribute values, the
+// expandable document (one script, folding levels below the root's children, the "+" of
+// folders only), the static table's striping, and the user's style sheet linked or
+// embedded without breaking out of its attribute.
+#include "reports/Qiv.Hierarchical.Exporting.HTML.h"
+#include "tests/exporting/ExportTestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Name, Size and Files of the HTML medium.
+Ref<IViewTypeColumns> HtmlColumns()
+{
+  const Ref<TViewTypeColumns> lSet = Make<TViewTypeColumns>(TMediaTypes{cmScreen, cmHTML});
+  for (TViewType lType : {vt_Name, vt_Size, vt_Files}) {
+    lSet->AddColumn(Own(lType), TMediaTypes());
+    lSet->GetColumn(Own(lType))->GetMedia()->GetItem(cmHTML)->SetVisible(true);
+  }
+  lSet->InvalidateVisibleOrder();
+  return lSet;
+}
+
+class THtmlExport : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!fTree.Valid())
+      GTEST_SKIP() << "the fixture tree could not be scanned";
+    TMediaSettings& lMedium = fSettings.Medium(cmHTML);
+    lMedium.SetUseDetailsViewColumns(false);
+    lMedium.SetAppendtoFiles(false);
+    fSettings.Publish(HtmlColumns());
+  }
+
+  // The document pExporter writes of the tree, without its byte-order mark.
+  QString Export(const Ref<THTMLExport>& pExporter)
+  {
+    RunExport(pExporter, TreeSettings(fTree.RootFolder()));
+    QFile lFile(pExporter->FilePath());
+    EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
+    QByteArray lBytes = lFile.readAll();
+    EXPECT_TRUE(lBytes.startsWith("\xEF\xBB\xBF"));
+    return QString::fromUtf8(lBytes.mid(3));
+  }
+
+  TScannedTree fTree;
+  TPublishedExportSettings fSettings;
+};
+
+TEST(HtmlEncode, EscapesEveryMarkupCharacterOnce)
+{
+  const struct
+  {
+    const char* Text;
+    const char* Expected;
+  } cCases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {"a&b", "a&amp;b"},
+      {"<script>", "&lt;script&gt;"},
+      {"q\"uote", "q&quot;uote"},
+      {"it's", "it&#39;s"},
+      {"&amp;", "&amp;amp;"},
+      {"\" onclick='x'", "&quot; onclick=&#39;x&#39;"},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(THTMLExport::Encode(QString::fromUtf8(lCase.Text)).toStdString(), lCase.Expected) << lCase.Text;
+}
+
+TEST_F(THtmlExport, TheExpandableReportFoldsTheLevelsBelowTheRootsChildren)
+{
+  const QString lText = Export(Make<TDynamicHTMLExport>(fTree.Report(QStringLiteral("r.html"))));
+  EXPECT_TRUE(lText.startsWith(QStringLiteral("<!DOCTYPE HTML><HTML><HEAD><TITLE>Report title</TITLE>")));
+  EXPECT_TRUE(lText.endsWith(QStringLiteral("</BODY></HTML>")));
+  EXPECT_EQ(lText.count(QStringLiteral("<script>")), 1);
+  // The quoted name is text, not the end of an attribute.
+  EXPECT_TRUE(lText.contains(QStringLiteral(">q&quot;uote,x.txt</a>"))) << lText.toStdString();
+  // The folders the walk writes below the top level with rows under them ("deeper") get
+  // the "+" and their rows a folded block right after their own row; "sub" at the top
+  // level gets neither.
+  const QRegularExpression lToggled(QStringLiteral("toggleFolding\\(this\\)\">\\+</span>&nbsp;<a [^>]*>([^<]*)</a>"));
+  QStringList lFolded;
+  for (QRegularExpressionMatchIterator lMatches = lToggled.globalMatch(lText); lMatches.hasNext();)
+    lFolded.append(lMatches.next().captured(1));
+  EXPECT_EQ(lFolded, QStringList({QStringLiteral("deeper")})) << lText.toStdString();
+  const qsizetype lLeaves = lText.count(QStringLiteral("<div class=\"leaf\">"));
+  EXPECT_EQ(lLeaves, 1);
+  EXPECT_EQ(lText.count(QStringLiteral("</div>")), lLeaves + 1); // and the container's
+  EXPECT_EQ(lText.count(QRegularExpression(
+                QStringLiteral(">\\+</span>[^\\n]*?</a></td>[^\\n]*?</tr></table><div class=\"leaf\">"))),
+            lLeaves);
+}
+
+TEST_F(THtmlExport, TheStaticTableStripesEveryOtherRowAndHasNoScriptOrLevels)
+{
+  const QString lText = Export(Make<TStaticHTMLExport>(fTree.Report(QStringLiteral("s.html"))));
+  EXPECT_EQ(lText.count(QStringLiteral("<script>")), 1); // the head of every report file has it
+  EXPECT_FALSE(lText.contains(QStringLiteral("class=\"leaf\"")));
+  EXPECT_FALSE(lText.contains(QStringLiteral("<span onclick")));
+  const QStringList lRows = lText.split(QStringLiteral("<tr>")).mid(1);
+  ASSERT_GE(lRows.size(), 6);
+  const QString lStripe = QStringLiteral("style=\"background-color: #f2f2f2\"");
+  for (qsizetype i = 1; i < lRows.size(); ++i)
+    EXPECT_NE(lRows[i].contains(lStripe), lRows[i - 1].contains(lStripe)) << "row " << i;
+}
+
+TEST_F(THtmlExport, TheStyleSheetIsLinkedOrEmbeddedWithItsAddressEscaped)
+{
+  const QString lSheet = fTree.Report(QStringLiteral("own.css"));
+  WriteBytes(lSheet, "td { color: red; }");
+  const struct
+  {
+    const char* Name;
+    QString StyleSheet;
+    QString Expected;
+  } cCases[] = {
+      {"address", QStringLiteral("https://h/a.css?x=\"><script>"),
+       QStringLiteral(
+           "<link rel=\"stylesheet\" href=\"https://h/a.css?x=&quot;&gt;&lt;script&gt;\" type=\"text/css\">")},
+      {"missing file", fTree.Report(QStringLiteral("no such #1?\".css")),
+       QStringLiteral("<link rel=\"stylesheet\" href=\"") +
+           THTMLUtils::FileUrl(fTree.Report(QStringLiteral("no such #1?\".css"))) +
+           QStringLiteral("\" type=\"text/css\">")},
+      {"readable file", lSheet, QStringLiteral("<style>\r\ntd { color: red; }\r\n</style>")},
+  };
+  int lNumber = 0;
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TDynamicHTMLExport> lExporter =
+        Make<TDynamicHTMLExport>(fTree.Report(QStringLiteral("css%1.html").arg(++lNumber)));
+    lExporter->SetStyleSheet(lCase.StyleSheet);
+    const QString lText = Export(lExporter);
+    EXPECT_TRUE(lText.contains(lCase.Expected)) << lText.left(400).toStdString();
+    EXPECT_EQ(lText.count(QStringLiteral("<script>")), 1);
+  }
+  // The percent-encoded file link carries no character that ends the attribute or a URL part.
+  const QString lUrl = THTMLUtils::FileUrl(QStringLiteral("/a #1?\"%.css"));
+  EXPECT_EQ(lUrl, QStringLiteral("file:///a%20%231%3F%22%25.css"));
+}
+
+} // namespace
