@@ -65,6 +65,7 @@ void TSmtpTransportSettings::AssignSmtpFields(ISmtpTransportSettings* pValue)
   SetPassword(pValue->Password());
   SetServerPort(pValue->ServerPort());
   SetUseSSL(pValue->UseSSL());
+  SetCAFile(pValue->CAFile());
 }
 
 void TSmtpTransportSettings::Assign(ISmtpTransportSettings* pValue)
