@@ -92,6 +92,13 @@ bool TSmtpTransportSettings::IsValid()
   return fErrorMessage.isEmpty();
 }
 
+bool TSmtpTransportSettings::IsPropertyStored(const QMetaProperty& pProperty) const
+{
+  if (QByteArrayView(pProperty.name()) == "CAFile")
+    return !CAFile().isEmpty();
+  return TQIVSerializableObject::IsPropertyStored(pProperty);
+}
+
 QString TSmtpTransportSettings::ProtectPassword(const QString& pPassword)
 {
   if (pPassword.isEmpty())

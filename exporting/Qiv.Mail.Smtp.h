@@ -80,6 +80,9 @@ public:
   bool IsValid() override;
   QString ErrorMessage() override { return fErrorMessage; }
 
+  // CAFile only when one is set: files of settings without one stay as they were.
+  bool IsPropertyStored(const QMetaProperty& pProperty) const override;
+
   // The published properties, then "Password" in its protected form (empty stays empty).
   void WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix) override;
   // The published properties, then "Password": the protected form is decrypted, an older
