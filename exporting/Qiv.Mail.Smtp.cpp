@@ -65,6 +65,7 @@ void TSmtpTransportSettings::AssignSmtpFields(ISmtpTransportSettings* pValue)
   SetPassword(pValue->Password());
   SetServerPort(pValue->ServerPort());
   SetUseSSL(pValue->UseSSL());
+  SetCAFile(pValue->CAFile());
 }
 
 void TSmtpTransportSettings::Assign(ISmtpTransportSettings* pValue)
@@ -89,6 +90,13 @@ bool TSmtpTransportSettings::IsValid()
   else if (ServerPort() < 0 || ServerPort() > 65535)
     fErrorMessage = Format(ResStr("%d is not a valid port."), {QString::number(ServerPort())});
   return fErrorMessage.isEmpty();
+}
+
+bool TSmtpTransportSettings::IsPropertyStored(const QMetaProperty& pProperty) const
+{
+  if (QByteArrayView(pProperty.name()) == "CAFile")
+    return !CAFile().isEmpty();
+  return TQIVSerializableObject::IsPropertyStored(pProperty);
 }
 
 QString TSmtpTransportSettings::ProtectPassword(const QString& pPassword)

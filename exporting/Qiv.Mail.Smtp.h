@@ -33,7 +33,11 @@ public:
   virtual void SetUseSSL(bool pValue) = 0;
   virtual bool IsAuthenticationRequired() const = 0;
   virtual void SetIsAuthenticationRequired(bool pValue) = 0;
-  // Copies server address, user name, password, port, UseSSL and IsAuthenticationRequired;
+  // A file of trusted certificates (PEM) for the server's certificate; empty: the system's.
+  virtual QString CAFile() const = 0;
+  virtual void SetCAFile(const QString& pValue) = 0;
+  // Copies server address, user name, password, port, UseSSL, the CA file and
+  // IsAuthenticationRequired;
   // from settings that also offer ICdoTransportSettings, IsAuthenticationRequired becomes
   // true exactly when their authentication type is not cdoAnonymous.
   virtual void Assign(ISmtpTransportSettings* pValue) = 0;
@@ -49,6 +53,7 @@ class TSmtpTransportSettings : public TQIVSerializableObject, public virtual ISm
   Q_PROPERTY(int ServerPort READ ServerPort WRITE SetServerPort)
   Q_PROPERTY(bool UseSSL READ UseSSL WRITE SetUseSSL)
   Q_PROPERTY(bool IsAuthenticationRequired READ IsAuthenticationRequired WRITE SetIsAuthenticationRequired)
+  Q_PROPERTY(QString CAFile READ CAFile WRITE SetCAFile)
 
 public:
   // No server, port 25, no SSL, no login.
@@ -66,12 +71,17 @@ public:
   void SetUseSSL(bool pValue) override { fUseSSL = pValue; }
   bool IsAuthenticationRequired() const override { return fIsAuthenticationRequired; }
   void SetIsAuthenticationRequired(bool pValue) override { fIsAuthenticationRequired = pValue; }
+  QString CAFile() const override { return fCAFile; }
+  void SetCAFile(const QString& pValue) override { fCAFile = pValue; }
   void Assign(ISmtpTransportSettings* pValue) override;
 
   // Server address set and valid (dotted host name, word-character name or IP address),
   // port 0..65535. User name and password are not checked here.
   bool IsValid() override;
   QString ErrorMessage() override { return fErrorMessage; }
+
+  // CAFile only when one is set: files of settings without one stay as they were.
+  bool IsPropertyStored(const QMetaProperty& pProperty) const override;
 
   // The published properties, then "Password" in its protected form (empty stays empty).
   void WriteProperties(IOptionsReaderWriter* pWriter, const QString& pPrefix) override;
@@ -99,5 +109,6 @@ private:
   QString fUsername;
   QString fPassword;
   bool fIsAuthenticationRequired = false;
+  QString fCAFile;
   QString fErrorMessage;
 };

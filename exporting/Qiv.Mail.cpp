@@ -151,3 +151,36 @@ QStringList TMail::SplitList(const QString& pText, QChar pSeparator)
   }
   return lResult;
 }
+
+TMailSendWorkerItem::TMailSendWorkerItem(const Ref<IMail>& pMail, TWorkDoneEvent pOnWorkDone,
+                                         Ref<ICancellationIndicator> pCancellationToken)
+    : TBasicWorkItem(std::move(pCancellationToken), std::move(pOnWorkDone))
+    , fMail(pMail)
+{
+}
+
+Ref<TMailSendWorkerItem> TMailSendWorkerItem::CreateNoAdd(const Ref<IMail>& pMail, TWorkDoneEvent pOnWorkDone,
+                                                          Ref<ICancellationIndicator> pCancellationToken)
+{
+  return Make<TMailSendWorkerItem>(pMail, std::move(pOnWorkDone), std::move(pCancellationToken));
+}
+
+Ref<IWorkItem> TMailSendWorkerItem::CreateAndQueue(const Ref<IMail>& pMail, TWorkDoneEvent pOnWorkDone,
+                                                   Ref<ICancellationIndicator> pCancellationToken)
+{
+  Ref<IWorkItem> lItem = CreateNoAdd(pMail, std::move(pOnWorkDone), std::move(pCancellationToken));
+  TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Normal);
+  return lItem;
+}
+
+void TMailSendWorkerItem::DoWork()
+{
+  fErrorMessage.clear();
+  try {
+    fMail->Send();
+  } catch (const EMailException& lError) {
+    fErrorMessage = lError.Message();
+  } catch (const EOSError&) {
+    fErrorMessage = ResStr("Error sending mail. Please make sure that your email client is installed correctly.");
+  }
+}

@@ -11,6 +11,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Validate.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/threading/Qiv.Threading.h"
 
 #include <QMetaProperty>
 #include <QObject>
@@ -116,5 +117,30 @@ private:
   QString fSubject;
   TMailFormat fFormat = mfText;
   QStringList fAttachments;
+  QString fErrorMessage;
+};
+
+// Sends one message on a worker and keeps what went wrong: the message of an EMailException,
+// a fixed advice for an EOSError (the mail program or system could not be reached), empty
+// after a successful send. Other exceptions are left to the work-item framework.
+class TMailSendWorkerItem : public TBasicWorkItem, public virtual IHasErrorMessage
+{
+public:
+  TMailSendWorkerItem(const Ref<IMail>& pMail, TWorkDoneEvent pOnWorkDone,
+                      Ref<ICancellationIndicator> pCancellationToken);
+
+  // Not queued.
+  static Ref<TMailSendWorkerItem> CreateNoAdd(const Ref<IMail>& pMail, TWorkDoneEvent pOnWorkDone,
+                                              Ref<ICancellationIndicator> pCancellationToken = nullptr);
+  // Created and queued on the global pool (normal priority).
+  static Ref<IWorkItem> CreateAndQueue(const Ref<IMail>& pMail, TWorkDoneEvent pOnWorkDone,
+                                       Ref<ICancellationIndicator> pCancellationToken = nullptr);
+
+  void DoWork() override;
+  // Read after the item has finished.
+  QString ErrorMessage() override { return fErrorMessage; }
+
+private:
+  Ref<IMail> fMail;
   QString fErrorMessage;
 };

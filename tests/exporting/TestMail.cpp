@@ -132,6 +132,54 @@ TEST(Mail, SendingChecksRecipientsFirst)
   }
 }
 
+// A message whose Send does what the case says.
+class TScriptedSendMail : public TMail
+{
+public:
+  explicit TScriptedSendMail(std::function<void()> pSend)
+      : fSend(std::move(pSend))
+  {
+  }
+  void Send() override
+  {
+    ++fSendCount;
+    fSend();
+  }
+  int fSendCount = 0;
+
+private:
+  std::function<void()> fSend;
+};
+
+struct TSendOutcomeCase
+{
+  const char* Name;
+  std::function<void()> Send;
+  QString ErrorMessage;
+};
+
+TEST(Mail, SendWorkerItemKeepsTheReasonOfAFailure)
+{
+  const TSendOutcomeCase lCases[] = {
+      {"sent", [] {}, QString()},
+      {"refused", [] { throw EMailException(QStringLiteral("535 5.7.8 Authentication credentials invalid")); },
+       QStringLiteral("535 5.7.8 Authentication credentials invalid")},
+      {"system", [] { throw EOSError(QStringLiteral("No such file or directory"), 2); },
+       QStringLiteral("Error sending mail. Please make sure that your email client is installed correctly.")},
+  };
+  for (const TSendOutcomeCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const auto lMail = Make<TScriptedSendMail>(lCase.Send);
+    const Ref<TMailSendWorkerItem> lItem = TMailSendWorkerItem::CreateNoAdd(Ref<IMail>(lMail), {});
+    lItem->DoWork();
+    EXPECT_EQ(lMail->fSendCount, 1);
+    EXPECT_EQ(lItem->ErrorMessage(), lCase.ErrorMessage);
+  }
+  // Anything else is no sending failure: it stays with the work-item framework.
+  const auto lBroken = Make<TScriptedSendMail>([] { throw EInvalidOperation(QStringLiteral("broken")); });
+  EXPECT_THROW(TMailSendWorkerItem::CreateNoAdd(Ref<IMail>(lBroken), {})->DoWork(), EInvalidOperation);
+}
+
 // The message persists sender, recipients, format and (only when changed) the subject;
 // never its body or attachments.
 TEST(Mail, StoredFieldsRoundTrip)

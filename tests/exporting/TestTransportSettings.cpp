@@ -212,6 +212,30 @@ TEST_F(StoredPassword, NeverInClearAndReadsBack)
   EXPECT_EQ(lRead->GetSenderPort(), 1);
 }
 
+// The CA file is kept only when one is set, and reaches copies of the settings.
+TEST_F(StoredPassword, CAFileIsStoredOnlyWhenSetAndCopied)
+{
+  for (const QString& lCAFile : {QString(), QStringLiteral("/etc/ssl/company-ca.pem")}) {
+    SCOPED_TRACE(lCAFile.toStdString());
+    const Ref<TXMLOptionsReaderWriter> lStore =
+        Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
+    const Ref<TCdoTransportSettings> lSettings = FilledCdo(cdoBasic);
+    lSettings->SetCAFile(lCAFile);
+    WriteObjectOptions(lSettings.get(), lStore.get(), QStringLiteral("Transport"));
+    const QString lXml = QString::fromUtf8(lStore->GetXMLBytes());
+    EXPECT_EQ(lXml.contains(QStringLiteral("CAFile")), !lCAFile.isEmpty()) << lXml.toStdString();
+    const Ref<TXMLOptionsReaderWriter> lReader =
+        Make<TXMLOptionsReaderWriter>(QString(), QStringLiteral("Root"), false, false, 0, true);
+    lReader->Assign(lXml);
+    const Ref<TCdoTransportSettings> lRead = Make<TCdoTransportSettings>();
+    ASSERT_TRUE(ReadObjectOptions(lRead.get(), lReader.get(), QStringLiteral("Transport")));
+    EXPECT_EQ(lRead->CAFile(), lCAFile);
+    const Ref<TSmtpTransportSettings> lCopy = Make<TSmtpTransportSettings>();
+    lCopy->Assign(static_cast<ISmtpTransportSettings*>(lRead.get()));
+    EXPECT_EQ(lCopy->CAFile(), lCAFile);
+  }
+}
+
 TEST_F(StoredPassword, EmptyStaysEmpty)
 {
   WriteObjectOptions(WithPassword(QString()).get(), fStore.get(), QStringLiteral("Transport"));
