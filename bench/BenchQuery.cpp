@@ -1,5 +1,5 @@
 // The search box's query language: IExpressionParser::Parse and the colouring of a fixed
-// 200-character query (properties, operators, brackets, a quoted value, a regular
+// 200-character query (properties, operators, brackets, quoted values, a regular
 // expression, OR and blanks), and of the same query ten times (2,000 characters) to show
 // that the cost grows linearly.
 #include "QueryBenchSupport.h"
@@ -14,7 +14,8 @@ namespace {
 QString Query200()
 {
   QString lQuery = QStringLiteral("name:*.log size:>10MB OR ext:tmp (path:program files OR content:\"annual report\") "
-                                  "AND modified:>=1/2/2024 name:~^rep[0-9]+ OR attribute:RH cont:budget ");
+                                  "AND modified:>=1/2/2024 name:~^rep[0-9]+ OR attribute:RH cont:budget "
+                                  "name:\"q1 notes\" ");
   while (lQuery.size() < 200)
     lQuery += QLatin1Char('x');
   return lQuery.left(200);

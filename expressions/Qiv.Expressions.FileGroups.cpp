@@ -79,8 +79,12 @@ Ref<IFileTypeGroups> TFileTypeGroupExpression::GroupsInForce()
   Ref<IFileTypeGroups> lGroups;
   if (TQivGlobalContainer::TryResolve(lProvider) && lProvider)
     lGroups = lProvider->GetFileTypeGroups();
-  if (!lGroups)
-    lGroups = Make<TStandardFileTypes>();
+  if (!lGroups) {
+    // Built once and shared: the groups in force are only read (a provider's are its
+    // settings' own list).
+    static const Ref<IFileTypeGroups> sStandardGroups = Make<TStandardFileTypes>();
+    lGroups = sStandardGroups;
+  }
   return lGroups;
 }
 

@@ -141,6 +141,7 @@ TStringExpression::TStringExpression(const TStringExpressionParameters& pParamet
 TStringExpression::~TStringExpression()
 {
   ReleaseSlot(fPattern);
+  delete fWholeWordRegEx.exchange(nullptr);
 }
 
 void TStringExpression::SetOperator(TStringOperator pValue)
@@ -215,8 +216,25 @@ void TStringExpression::Prepare()
     fCheckSubFolderFullPaths =
         IsOneOf(fMetaData, {vt_FullPath, vt_DisplayPath}) &&
         (IsOneOf(fOperator, {StartsWith, NotStartsWith, Contains, NotContains}) || GetPattern() != nullptr);
-  fWholeWordRegEx = fWholeWordOnly && IsOneOf(fOperator, {Matches, NotMatches}) ? WholeWordRegEx(fValueForMatching)
-                                                                                : QRegularExpression();
+  // The whole-word form is made of the escaped value, so it always compiles: it waits for
+  // the first match instead of slowing every parse down.
+  delete fWholeWordRegEx.exchange(nullptr);
+}
+
+const QRegularExpression& TStringExpression::WholeWordRegExForMatching()
+{
+  if (const QRegularExpression* lRegEx = fWholeWordRegEx.load(std::memory_order_acquire))
+    return *lRegEx;
+  auto lNew = std::make_unique<const QRegularExpression>(WholeWordRegEx(fValueForMatching));
+  const QRegularExpression* lExpected = nullptr;
+  if (fWholeWordRegEx.compare_exchange_strong(lExpected, lNew.get(), std::memory_order_acq_rel))
+    return *lNew.release();
+  return *lExpected; // another thread compiled it first
+}
+
+bool TStringExpression::HasCompiledWholeWordRegEx() const
+{
+  return fWholeWordRegEx.load(std::memory_order_acquire) != nullptr;
 }
 
 IPattern* TStringExpression::PatternForMatching()
@@ -250,8 +268,8 @@ bool WholeWordAt(const QString& pText, qsizetype pPosition, qsizetype pLength)
   return lStartOk && lEndOk;
 }
 
-bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator pOperator,
-                    const QRegularExpression& pMatchesRegEx)
+// The whole-word test of StartsWith, Contains and EndsWith; Matches has its own expression.
+bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator pOperator)
 {
   const qsizetype L = pText.size();
   const qsizetype N = pValue.size();
@@ -265,7 +283,6 @@ bool WholeWordCheck(const QString& pText, const QString& pValue, TStringOperator
       if (QStringView(pText).mid(p, N).compare(pValue, Qt::CaseInsensitive) == 0 && WholeWordAt(pText, p, N))
         return true;
     return false;
-  case TStringOperator::Matches: return pMatchesRegEx.match(pText).hasMatch();
   default: return true;
   }
 }
@@ -301,8 +318,10 @@ bool TStringExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator pOpe
   }
   default: return false;
   }
-  if (lResult && fWholeWordOnly && IsOneOf(pOperator, {StartsWith, Contains, EndsWith, Matches}))
-    lResult = WholeWordCheck(T, V, pOperator, fWholeWordRegEx);
+  if (lResult && fWholeWordOnly && pOperator == Matches)
+    lResult = WholeWordRegExForMatching().match(T).hasMatch();
+  else if (lResult && fWholeWordOnly && IsOneOf(pOperator, {StartsWith, Contains, EndsWith}))
+    lResult = WholeWordCheck(T, V, pOperator);
   return lResult;
 }
 

@@ -390,6 +390,8 @@ public:
 
   // The stored operator, negated once more when Negated is set.
   TStringOperator EffectiveOperator() const;
+  // Whether a match has compiled the whole-word expression since the value was last prepared.
+  bool HasCompiledWholeWordRegEx() const;
 
 protected:
   // Rebuilds the value prepared for matching and the sub-folder flags.
@@ -419,9 +421,11 @@ private:
   IPattern* PatternForMatching();
 
   // The whole-word test of Matches: the value's mask between word delimiters (or the ends
-  // of the text), compiled by Prepare and only read afterwards.
-  QRegularExpression fWholeWordRegEx;
-  std::atomic<IPattern*> fPattern{nullptr}; // counted; released by Prepare and the destructor
+  // of the text), compiled by the first match and shared by every thread.
+  const QRegularExpression& WholeWordRegExForMatching();
+
+  std::atomic<const QRegularExpression*> fWholeWordRegEx{nullptr}; // owned; dropped by Prepare
+  std::atomic<IPattern*> fPattern{nullptr};                        // counted; released by Prepare and the destructor
 };
 
 // Membership in a file type group named by its caption. Operators: Equals, NotEquals.

@@ -83,6 +83,14 @@ TEST(StringCondition, OperatorTable)
       {vt_Name, "cat", StartsWith, false, true, "cat-food", M},
       {vt_Name, "cat", Contains, false, true, "cat+dog", N},
       {vt_Name, "cat", EndsWith, false, true, "my.cat", M},
+      // Masks: the whole-word expression is made of the escaped mask.
+      {vt_Name, "*cat*", Matches, false, true, "my cat.jpg", M},
+      {vt_Name, "cat", Matches, false, true, "concat", N},
+      {vt_Name, "c?t", Matches, false, true, "cot", M},
+      {vt_Name, "a+b", Matches, false, true, "a+b", M},
+      {vt_Name, "*(1)*", Matches, false, true, "x (1).txt", M},
+      {vt_Name, "*cat*", NotMatches, false, true, "my cat.jpg", N},
+      {vt_Name, "cat", NotMatches, false, true, "concat", M},
   };
   for (const TStringCase& lCase : cCases) {
     Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("item"));

@@ -1,6 +1,7 @@
 // One expression tree matched by several threads at once: every thread gets the same
 // shared result objects, and lazily built state (the kept And result, the leaves' results,
-// the file-type-group lookup, the time span's bounds) is built once without races.
+// the file-type-group lookup, the time span's bounds, a mask's whole-word expression) is
+// built once without races.
 #include "ExpressionTestSupport.h"
 #include "core/time/Qiv.FileTime.h"
 
@@ -50,4 +51,33 @@ TEST(ExpressionsConcurrency, ManyThreadsMatchOneTreeAndShareItsResults)
   EXPECT_EQ(lMatches, cThreads * cRounds / 2);
   EXPECT_EQ(lFailures, cThreads * cRounds / 2);
   EXPECT_EQ(lResults.size(), 1) << "a pure And keeps one result for every match";
+}
+
+// The whole-word expression of a mask costs nothing until the first match; the threads
+// that match at once then compile it once between them and all get the right answers.
+TEST(ExpressionsConcurrency, WholeWordMaskIsCompiledByTheFirstMatch)
+{
+  const Ref<TStringExpression> lCondition = Make<TStringExpression>(TStringExpressionParameters::Create(
+      QStringLiteral("*annual report*"), TStringOperator::Matches, Own(vt_Name), false, true, false));
+  EXPECT_FALSE(lCondition->HasCompiledWholeWordRegEx()) << "compiled before any match";
+
+  constexpr int cThreads = 6;
+  constexpr int cRounds = 50;
+  std::atomic<int> lWrong{0};
+  std::vector<std::thread> lThreads;
+  for (int t = 0; t < cThreads; ++t)
+    lThreads.emplace_back([&, t] {
+      for (int i = 0; i < cRounds; ++i) {
+        const bool lShouldMatch = (i + t) % 2 == 0;
+        Ref<TTestItem> lItem = Make<TTestItem>(lShouldMatch ? QStringLiteral("the Annual Report %1.pdf").arg(i)
+                                                            : QStringLiteral("annual %1.pdf").arg(i));
+        const bool lMatched = lCondition->Matches(lItem.get())->Value() == TMatchResultValue::Match;
+        if (lMatched != lShouldMatch)
+          ++lWrong;
+      }
+    });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+  EXPECT_EQ(lWrong.load(), 0);
+  EXPECT_TRUE(lCondition->HasCompiledWholeWordRegEx());
 }

@@ -6,6 +6,8 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,34 @@ namespace {
 
 // Plain extension masks are looked up rather than matched: the answers stay those of the
 // group's masks, for every standard group and extensions of any case and alphabet.
+// Without a provider the standard groups are in force, built once for every caller and
+// thread; a provider registered later takes over.
+TEST(FileGroupsInForce, StandardGroupsAreBuiltOnceWithoutAProvider)
+{
+  constexpr int cThreads = 6;
+  std::vector<Ref<IFileTypeGroups>> lSeen(cThreads);
+  std::vector<std::thread> lThreads;
+  for (int t = 0; t < cThreads; ++t)
+    lThreads.emplace_back([&lSeen, t] { lSeen[t] = TFileTypeGroupExpression::GroupsInForce(); });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+  const Ref<IFileTypeGroups> lStandard = Make<TStandardFileTypes>();
+  ASSERT_TRUE(lSeen[0]);
+  ASSERT_EQ(lSeen[0]->GetCount(), lStandard->GetCount());
+  for (int i = 0; i < lStandard->GetCount(); ++i)
+    EXPECT_EQ(lSeen[0]->GetItem(i)->GetCaption(), lStandard->GetItem(i)->GetCaption());
+  for (const Ref<IFileTypeGroups>& lGroups : lSeen)
+    EXPECT_EQ(lGroups.get(), lSeen[0].get());
+  EXPECT_EQ(TFileTypeGroupExpression::GroupsInForce().get(), lSeen[0].get());
+
+  TLateGroupsProvider::gReady = true;
+  TQivGlobalContainer::RegisterType<IFileTypeGroupsProvider, TLateGroupsProvider>();
+  TQivGlobalContainer::Build();
+  const Ref<IFileTypeGroups> lProvided = TFileTypeGroupExpression::GroupsInForce();
+  TQivGlobalContainer::Finalize();
+  EXPECT_TRUE(lProvided->GetGroupByCaption(QStringLiteral("Docs")));
+}
+
 TEST(FileGroupConditionMasks, AnswersAreThoseOfTheGroupsMasks)
 {
   Ref<IFileTypeGroups> lGroups = Make<TStandardFileTypes>();
