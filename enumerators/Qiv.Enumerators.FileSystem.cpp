@@ -210,8 +210,22 @@ QString TBaseFileSystemEnumerator::GetObjectName()
 
 QString TBaseFileSystemEnumerator::GetFullPath()
 {
-  if (fFullPath.isEmpty())
-    fFullPath = IncludeTrailingPathDelimiter(fPath) + GetObjectName();
+  if (fFullPath.isEmpty()) {
+    // One text: a folder's path is asked for with its delimiter (by its child enumerator
+    // and its node), so it is made so at once.
+    const QString lName = GetObjectName();
+    const bool lDelimited = fPath.endsWith(u'/');
+    const bool lFolder = IsFolder();
+    QString lPath;
+    lPath.reserve(fPath.size() + lName.size() + (lDelimited ? 0 : 1) + (lFolder ? 1 : 0));
+    lPath.append(fPath);
+    if (!lDelimited)
+      lPath.append(u'/');
+    lPath.append(lName);
+    if (lFolder)
+      lPath.append(u'/');
+    fFullPath = std::move(lPath);
+  }
   if (IsFolder())
     return IncludeTrailingPathDelimiter(fFullPath);
   return fFullPath;
@@ -350,7 +364,9 @@ bool TBaseFileSystemEnumerator::CanDescend()
   // The item itself, without the delimiter a folder's full path ends with (which would
   // make every question about a link one about its target).
   GetFullPath();
-  const QString lFullPath = fFullPath;
+  QString lFullPath = fFullPath;
+  if (lFullPath.size() > 1 && lFullPath.endsWith(u'/'))
+    lFullPath.chop(1);
   // Kernel interfaces mounted inside the tree (/proc, /sys, ...) hold no user data.
   if (!S_ISLNK(fStat.stx_mode) && IsPseudoFileSystemMountPoint(lFullPath))
     return false;

@@ -128,7 +128,11 @@ public:
     return true;
   }
   const struct statx* GetRawStatus() noexcept override { return fHasEntry && fEntryName ? &fStat : nullptr; }
-  qsizetype GetRawFolderPathLength() override { return IncludeTrailingPathDelimiter(GetEnumeratedPath()).size(); }
+  qsizetype GetRawFolderPathLength() override
+  {
+    const QString lPath = GetEnumeratedPath();
+    return lPath.size() + (lPath.endsWith(u'/') ? 0 : 1);
+  }
 
 protected:
   // The current entry from a folder reader: its status relative to the folder (links not
@@ -170,6 +174,8 @@ protected:
   void ReleaseFolderForChildren() noexcept { fFolderForChildren = nullptr; }
 
   QString fPath;
+  // The current item's full path, made once per entry; a folder's ends with the delimiter
+  // when the base class made it (its children are built from it).
   QString fFullPath;
   int64_t fClusterSize = 0;
   int64_t fADSSize = NoPlainValue;

@@ -100,6 +100,7 @@ public:
         Job.fRoot = nullptr;
         Job.fTopSizeList = nullptr;
         Job.fThreadPool = nullptr;
+        Job.fCounter = nullptr;
       }
     } lRelease{*this};
     if (IsCancelled(fFromFolder))
@@ -116,12 +117,15 @@ public:
       return;
     }
     fFromRoot = lFolder->GetFolderState().Contains(fsIsRoot);
+    fCounter = Supports<IScanFileCounter>(fRoot);
     WalkFolder(lFolder, fEnumerator);
   }
 
 private:
-  // Waits while the job is paused; then whether it counts as cancelled.
-  bool IsCancelled(const Ref<IFolderData>& pFolder)
+  // Waits while the job is paused; then whether it counts as cancelled. pRoot is pFolder's
+  // scan root where the caller has it (a folder and its sub-folders share one), so that a
+  // walk does not count references on the root, which every thread of the scan shares.
+  bool IsCancelled(const Ref<IFolderData>& pFolder, IKorvalinRoot* pRoot = nullptr)
   {
     WaitWhilePaused();
     if (GetStatus() == TTaskStatus::Canceled)
@@ -133,11 +137,12 @@ private:
       if (lState.Contains(fsRemoving))
         return true;
     }
-    if (pFolder)
-      if (IKorvalinRoot* lRoot = pFolder->GetScanRoot().get())
-        if ((lRoot->GetState() & RootStateStopped) != 0)
-          return true;
-    return false;
+    if (!pFolder)
+      return false;
+    if (pRoot)
+      return (pRoot->GetState() & RootStateStopped) != 0;
+    const Ref<IKorvalinRoot> lRoot = pFolder->GetScanRoot();
+    return lRoot && (lRoot->GetState() & RootStateStopped) != 0;
   }
 
   // Stores a failure on the folder it concerns: the Windows code (above 1 only) and the
@@ -163,7 +168,7 @@ private:
     // How files are taken: what the enumerator tells of its raw entries spares every text;
     // a root without a file filter spares the include test.
     IRawEntrySource* lRaw = DynamicCast<IRawEntrySource>(pEnumerator.get());
-    const Ref<IScanFileCounter> lCounter = Supports<IScanFileCounter>(fRoot);
+    IScanFileCounter* lCounter = fCounter.get();
     const bool lCheckFiles = !lCounter || !lCounter->GetIncludesEveryFile();
     const Ref<ISizeData> lScratch = lCheckFiles ? Make<TSizeData>() : nullptr;
     const Ref<IHierarchicalBase> lItem = pEnumerator;
@@ -173,9 +178,9 @@ private:
       try {
         while (pEnumerator->Next()) {
           if (lItem->IsFolder()) {
-            if (IsCancelled(pFolder))
+            if (IsCancelled(pFolder, lRoot))
               break;
-            SubFolder(pFolder, pEnumerator);
+            SubFolder(pFolder, pEnumerator, lRoot);
             continue;
           }
           if (lCheckFiles) {
@@ -251,7 +256,8 @@ private:
       lFiles->SetParentFolder(pFolder, true);
   }
 
-  void SubFolder(const Ref<IFolderData>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator)
+  // pRoot: pFolder's scan root, which its sub-folders share.
+  void SubFolder(const Ref<IFolderData>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator, IKorvalinRoot* pRoot)
   {
     const Ref<IHierarchicalBase> lItem = pEnumerator;
     if (fRoot && !fRoot->IsIncluded(lItem, true))
@@ -270,7 +276,7 @@ private:
         !fFromRoot && tLevels.Depth < cMaxLevelsInThread && lPool->QueueLength() > lPool->MaxRunningThreads() &&
         TScanEngine::WalkInThread(false, lPool->QueueLength(), lPool->MaxRunningThreads(),
                                   fRules->CpuUsage ? fRules->CpuUsage() : TWorkerThreadPool::GetCPUUsage(),
-                                  lPool->MaxCpuUsage(), lPool->Count(), IsCancelled(lChild));
+                                  lPool->MaxCpuUsage(), lPool->Count(), IsCancelled(lChild, pRoot));
     if (lInThread) {
       WalkFolder(lChild, lChildEnumerator);
       return;
@@ -288,6 +294,8 @@ private:
   Ref<IFolderData> fFromFolder;
   Ref<IHierarchicalEnumerator> fEnumerator;
   Ref<IScanConfiguration> fRoot;
+  // fRoot's file counter (nil when it keeps none), asked once per job, not per folder.
+  Ref<IScanFileCounter> fCounter;
   Ref<ITopSizeList> fTopSizeList;
   Ref<TWorkerThreadPoolRefCounted> fThreadPool;
   std::shared_ptr<const TEngineRules> fRules;

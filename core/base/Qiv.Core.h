@@ -74,7 +74,9 @@ inline const void* TableOf(const void* pObject) noexcept
 // dynamic_cast with a small per-thread memory per target type. A cast through virtual bases
 // walks the whole class graph and compares type names; node and root casts run for every
 // folder of a scan, so the answer is remembered per source table (exact: the table decides
-// the answer, whatever object carries it).
+// the answer, whatever object carries it). The memory holds 8 pairs; a table goes to the
+// front of its pair, so that two tables of one pair (sibling classes of the same layout
+// lie a multiple of the pair stride apart) are both kept while a walk alternates them.
 template <class T, class S>
 requires std::is_polymorphic_v<S> T* DynamicCast(S* pObject) noexcept
 {
@@ -84,13 +86,15 @@ requires std::is_polymorphic_v<S> T* DynamicCast(S* pObject) noexcept
   auto* lSource = const_cast<std::remove_cv_t<S>*>(pObject);
   const void* lTable = QivDetail::TableOf(lSource);
   static thread_local TCastMemo tMemo[16];
-  TCastMemo& lMemo = tMemo[(reinterpret_cast<std::uintptr_t>(lTable) >> 4) & 15];
+  TCastMemo* lPair = &tMemo[(reinterpret_cast<std::uintptr_t>(lTable) >> 3) & 14];
   char* lBytes = reinterpret_cast<char*>(lSource);
-  if (lMemo.Table == lTable)
-    return lMemo.Delta == TCastMemo::cNoAnswer ? nullptr : reinterpret_cast<T*>(lBytes + lMemo.Delta);
+  for (int i = 0; i < 2; ++i)
+    if (lPair[i].Table == lTable)
+      return lPair[i].Delta == TCastMemo::cNoAnswer ? nullptr : reinterpret_cast<T*>(lBytes + lPair[i].Delta);
   T* lAnswer = dynamic_cast<T*>(lSource);
-  lMemo.Table = lTable;
-  lMemo.Delta =
+  lPair[1] = lPair[0];
+  lPair[0].Table = lTable;
+  lPair[0].Delta =
       lAnswer ? reinterpret_cast<char*>(const_cast<std::remove_cv_t<T>*>(lAnswer)) - lBytes : TCastMemo::cNoAnswer;
   return lAnswer;
 }

@@ -718,4 +718,30 @@ TEST(ScanEngineCancel, DisposingTheEngineDropsQueuedJobsAndEndsRunningOnes)
   lFolder->Remove(false);
 }
 
+// A root stopped while a walk runs ends that walk at its next folder entry: the sub-folder
+// is not read, and the scan's end is handed off.
+TEST(ScanEngineCancel, AStoppedRootEndsTheRunningWalkAtItsNextFolder)
+{
+  auto lTree = std::make_shared<TFakeFolder>();
+  auto lSlow = lTree->Add(QStringLiteral("a-slow"));
+  lSlow->Gate = std::make_shared<TFakeGate>();
+  auto lBelow = lSlow->Add(QStringLiteral("below"));
+  lBelow->Files = {{QStringLiteral("x"), 1}};
+  const Ref<TEngineTestRoot> lRoot = Make<TEngineTestRoot>();
+  const Ref<TFolderData> lFolder = MakeScanRootFolder(lRoot.get(), QStringLiteral("fake"));
+  TScanEnd lEnd;
+  const Ref<TScanEngine> lEngine = StartFakeScan(lRoot.get(), lFolder, lTree, 1, lEnd);
+  ASSERT_TRUE(lSlow->Gate->WaitEntered());
+  lRoot->SetState(lRoot->GetState() | RootStateStopped);
+  lSlow->Gate->OpenGate();
+  ASSERT_TRUE(lEnd.Wait(std::chrono::seconds(60)));
+  EXPECT_EQ(lBelow->Enumerations.load(), 0);
+  const Ref<IFolderData> lSlowNode = ChildNamed(lFolder, QStringLiteral("a-slow"));
+  ASSERT_TRUE(lSlowNode);
+  EXPECT_FALSE(ChildNamed(lSlowNode, QStringLiteral("below")));
+  EXPECT_FALSE(lSlowNode->GetFolderState().Contains(fsScanning));
+  lEngine->Dispose();
+  lFolder->Remove(false);
+}
+
 } // namespace
