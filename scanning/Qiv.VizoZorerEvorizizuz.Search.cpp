@@ -371,6 +371,18 @@ void TSearchContainer::Dispose()
   for (Ref<IEnumerator<TPresenterID>> lKeys = fSearches->GetKeys(); lKeys->MoveNext();)
     lIDs.append(lKeys->GetCurrent());
   UnregisterSearches(lIDs);
+  // Lists made for ids that no search served: each follows the shared roots list, which
+  // holds it in turn, so only its disposal lets both go.
+  TPresenterIDs lListIDs;
+  for (Ref<IEnumerator<TPresenterID>> lKeys = fSearchCollection->GetKeys(); lKeys->MoveNext();)
+    lListIDs.append(lKeys->GetCurrent());
+  for (const TPresenterID& lID : lListIDs) {
+    Ref<TSearchResults> lResults;
+    if (fSearchCollection->TryGetValue(lID, lResults))
+      if (Ref<IDisposable> lDisposable = Supports<IDisposable>(lResults))
+        lDisposable->Dispose();
+    fSearchCollection->Remove(lID);
+  }
   Ref<IScanRoots> lRoots;
   {
     TWriteLockGuard lGuard(fRootsLock);

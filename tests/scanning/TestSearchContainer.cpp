@@ -91,7 +91,12 @@ TEST(SearchContainer, AnIdWithoutResultsGetsAnEmptyListReportedAsAdded)
   EXPECT_TRUE(Supports<IDeleteConditional>(lList)); // a result list of the search window
   EXPECT_EQ(lCollection->GetItem(cFirstID).get(), lList.get());
   EXPECT_EQ(lObserver->Events, (QList<QPair<TPresenterID, TElementOperation>>{{cFirstID, tvoAdd}}));
+  // A list that no search served still follows the shared roots, which hold it: the
+  // container's disposal takes it out and lets both go.
   lContainer->Dispose();
+  EXPECT_FALSE(lCollection->ContainsKey(cFirstID));
+  EXPECT_EQ(lObserver->Events,
+            (QList<QPair<TPresenterID, TElementOperation>>{{cFirstID, tvoAdd}, {cFirstID, tvoRemove}}));
 }
 
 TEST(SearchContainer, RegisteringAgainUnderARunningIdStopsAndDisposesTheFirstSearch)
