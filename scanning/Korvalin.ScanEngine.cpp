@@ -62,6 +62,59 @@ private:
   TScanLevel* fLevel;
 };
 
+// ---- the "scanning" mark of a folder --------------------------------------------------------
+
+// The level is read (or its walk ended early): the folder leaves "scanning", and a
+// refresh asked for meanwhile follows.
+void ScanningEnded(const Ref<IFolderData>& pFolder)
+{
+  auto* lNode = DynamicCast<TCustomFolderData>(pFolder.get());
+  if (lNode)
+    lNode->CompactChildren();
+  pFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
+  if (lNode && pFolder->GetFolderState().Contains(fsRefreshRequested))
+    lNode->RunRequestedRefresh();
+}
+
+// The mark of the folder a walk owns: taken off once, when the walk ends for any reason
+// (done, cancelled, raised). Whatever waits for the folder's state (a removal, a refresh
+// asked for meanwhile) depends on it. Not shared between threads.
+class TFolderScanMark
+{
+public:
+  explicit TFolderScanMark(const Ref<IFolderData>& pFolder)
+      : fFolder(pFolder)
+  {
+  }
+  ~TFolderScanMark()
+  {
+    if (!fFolder)
+      return;
+    try {
+      End();
+    } catch (const std::exception& lError) {
+      TDebug::LogException(QStringLiteral("TScanJob: ending the scan of a folder failed"), &lError);
+    } catch (...) {
+    }
+  }
+  TFolderScanMark(const TFolderScanMark&) = delete;
+  TFolderScanMark& operator=(const TFolderScanMark&) = delete;
+
+  // Takes the mark off now (again: nothing).
+  void End()
+  {
+    Ref<IFolderData> lFolder;
+    lFolder.Swap(fFolder);
+    if (lFolder)
+      ScanningEnded(lFolder);
+  }
+  // Another owner ends the mark from here on.
+  void HandOver() { fFolder = nullptr; }
+
+private:
+  Ref<IFolderData> fFolder;
+};
+
 // ---- the job ---------------------------------------------------------------------------------
 
 class TScanJob : public TBasicWorkItem
@@ -103,6 +156,8 @@ public:
         Job.fCounter = nullptr;
       }
     } lRelease{*this};
+    // Ends before lRelease lets the job's folder go, on every way out.
+    TFolderScanMark lMark(fFromFolder);
     if (IsCancelled(fFromFolder))
       return;
     const Ref<IFolderData> lFolder = fFromFolder;
@@ -113,11 +168,12 @@ public:
       // folder takes its stored totals from the enumerator here.
       if (lFolder->GetFolderState().Contains(fsIsRoot))
         TakeStoredValues(lFolder, fEnumerator);
-      ScanningEnded(lFolder);
+      lMark.End();
       return;
     }
     fFromRoot = lFolder->GetFolderState().Contains(fsIsRoot);
     fCounter = Supports<IScanFileCounter>(fRoot);
+    lMark.HandOver();
     WalkFolder(lFolder, fEnumerator);
   }
 
@@ -157,8 +213,10 @@ private:
     lSetter->SetValue(Own(vt_Error), QVariant(pMessage));
   }
 
+  // Takes pFolder's "scanning" mark off when it ends, however it ends.
   void WalkFolder(const Ref<IFolderData>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator)
   {
+    TFolderScanMark lMark(pFolder);
     // The level collects the statistics a files node of the root collects; the node is
     // made when the level is published, and only where the folder needs one.
     IKorvalinRoot* lRoot = pFolder->GetScanRoot().get();
@@ -211,11 +269,9 @@ private:
     if (lSeen > 0 && lCounter)
       lCounter->AddFilesSeen(lSeen);
     Publish(pFolder, lRoot, *lLevel);
-    ScanningEnded(pFolder);
+    lMark.End();
   }
 
-  // The level is read: its child list is complete, and a refresh asked for meanwhile
-  // follows.
   // The values an enumerator of a stored scan carries for its folder (totals, dates and
   // stored columns), set on the folder node.
   static void TakeStoredValues(const Ref<IFolderData>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator)
@@ -226,16 +282,6 @@ private:
       return;
     for (const TShellColumnId& lColumn : pEnumerator->GetAdditionalMetaData())
       lSetter->SetValue(lColumn, lValues->GetVariantValue(lColumn));
-  }
-
-  static void ScanningEnded(const Ref<IFolderData>& pFolder)
-  {
-    auto* lNode = DynamicCast<TCustomFolderData>(pFolder.get());
-    if (lNode)
-      lNode->CompactChildren();
-    pFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
-    if (lNode && pFolder->GetFolderState().Contains(fsRefreshRequested))
-      lNode->RunRequestedRefresh();
   }
 
   // The level's sums go once to the folder and every ancestor; beside sub-folders they

@@ -15,7 +15,8 @@
 //
 // Every failure of a folder walk (an OS error, any other exception) is stored on the
 // folder it concerns (error code and message), the folder leaves "scanning" and the scan
-// goes on: a scan always completes.
+// goes on: a scan always completes. A job that ends before its walk (its root stopped,
+// its folder being removed, a failure) takes the folder's "scanning" mark off too.
 #pragma once
 
 #include "core/shell/Qiv.Shell.Types.Commands.h"

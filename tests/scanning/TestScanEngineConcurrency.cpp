@@ -744,4 +744,83 @@ TEST(ScanEngineCancel, AStoppedRootEndsTheRunningWalkAtItsNextFolder)
   lFolder->Remove(false);
 }
 
+// However a queued job ends (its root stopped before it ran, or raising before its walk),
+// its folder leaves "scanning": a removal of the tree, which waits for the folders' scans,
+// then ends. With the fault the removal waits for good; the test then takes the marks off
+// itself so that it fails instead of hanging.
+TEST(ScanEngineCancel, EveryQueuedFolderLeavesScanningHoweverItsJobEnds)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool StopRoot;
+    TFakeFolder::TFailure Failure;
+  };
+  const TCase lCases[] = {
+      {"stopped root", true, TFakeFolder::None},
+      {"job raises", false, TFakeFolder::OtherErrorAtJobStart},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    auto lTree = std::make_shared<TFakeFolder>();
+    auto lSlow = lTree->Add(QStringLiteral("a-slow"));
+    lSlow->Gate = std::make_shared<TFakeGate>();
+    lSlow->Files = {{QStringLiteral("s"), 5}};
+    const QStringList lQueuedNames{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    for (const QString& lName : lQueuedNames) {
+      auto lQueued = lTree->Add(lName);
+      lQueued->Files = {{QStringLiteral("y"), 2}};
+      lQueued->Add(QStringLiteral("deeper"))->Files = {{QStringLiteral("z"), 3}};
+      lQueued->Failure = lCase.Failure;
+    }
+    const Ref<TEngineTestRoot> lRoot = Make<TEngineTestRoot>();
+    const Ref<TFolderData> lFolder = MakeScanRootFolder(lRoot.get(), QStringLiteral("fake"));
+    TScanEnd lEnd;
+    // One thread: the root's job queues a job per sub-folder; "a-slow" holds the thread
+    // while the others wait in the queue.
+    const Ref<TScanEngine> lEngine = StartFakeScan(lRoot.get(), lFolder, lTree, 1, lEnd);
+    ASSERT_TRUE(lSlow->Gate->WaitEntered());
+    if (lCase.StopRoot)
+      lRoot->SetState(lRoot->GetState() | RootStateStopped);
+    lSlow->Gate->OpenGate();
+    ASSERT_TRUE(lEnd.Wait(std::chrono::seconds(60)));
+
+    QList<Ref<IFolderData>> lQueuedNodes;
+    for (const QString& lName : lQueuedNames) {
+      const Ref<IFolderData> lNode = ChildNamed(lFolder, lName);
+      ASSERT_TRUE(lNode) << lName.toStdString();
+      EXPECT_FALSE(lNode->GetFolderState().Contains(fsScanning)) << lName.toStdString();
+      // The job ended before its walk: nothing below was read.
+      EXPECT_FALSE(ChildNamed(lNode, QStringLiteral("deeper"))) << lName.toStdString();
+      lQueuedNodes.append(lNode);
+    }
+    EXPECT_FALSE(lFolder->GetFolderState().Contains(fsScanning));
+    // The walk that ran before stays counted: only "a-slow" was read.
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 5);
+    lEngine->Dispose();
+
+    // The root still counts as scanning, so the removal waits for every folder marked.
+    std::mutex lLock;
+    std::condition_variable lChanged;
+    bool lRemoved = false;
+    std::thread lRemover([&] {
+      lFolder->Remove(false);
+      std::lock_guard lGuard(lLock);
+      lRemoved = true;
+      lChanged.notify_all();
+    });
+    bool lEndedInTime = false;
+    {
+      std::unique_lock lGuard(lLock);
+      lEndedInTime = lChanged.wait_for(lGuard, std::chrono::seconds(30), [&] { return lRemoved; });
+    }
+    if (!lEndedInTime)
+      for (const Ref<IFolderData>& lNode : lQueuedNodes)
+        lNode->ChangeFolderStatesInterlocked({}, {fsScanning});
+    lRemover.join();
+    EXPECT_TRUE(lEndedInTime) << "the removal waited for folders left marked as scanning";
+    lRoot->State = RootStateValid;
+  }
+}
+
 } // namespace

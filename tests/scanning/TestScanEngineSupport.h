@@ -261,7 +261,8 @@ struct TFakeGate;
 // when it is read.
 struct TFakeFolder
 {
-  enum TFailure { None, OSErrorAtStart, OSErrorAfterFiles, OtherErrorAfterFiles };
+  // OtherErrorAtJobStart: asked what it is like, the enumerator raises (before any walk).
+  enum TFailure { None, OSErrorAtStart, OSErrorAfterFiles, OtherErrorAfterFiles, OtherErrorAtJobStart };
 
   QString Name;
   QList<QPair<QString, int64_t>> Files;
@@ -350,6 +351,8 @@ public:
   }
   int64_t GetPlainValue(const TShellColumnId& pViewType) override
   {
+    if (pViewType == EnumeratorCapabilitiesColumn && fFolder->Failure == TFakeFolder::OtherErrorAtJobStart)
+      throw std::runtime_error("the target could not be described");
     if (pViewType == Own(vt_Size))
       return GetSize();
     if (pViewType == Own(vt_Allocated))
