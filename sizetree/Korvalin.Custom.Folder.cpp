@@ -105,37 +105,56 @@ private:
 constexpr int64_t cKeptSumFolders = 256;
 
 // pAdd added to (pSign > 0) or subtracted from pInto; both sorted by key id. A new key takes
-// pAdd's name.
+// pAdd's name. Merged in place (a subtree sum merges every folder's sum into its parent's,
+// and a new list per merge cost an allocation and a copy per folder and kind): the keys
+// pAdd brings in are counted first, pInto grows by them once and is filled from its end.
 void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatisticEntry>& pAdd, int pSign)
 {
   if (pAdd.empty())
     return;
-  std::vector<TStatisticEntry> lResult;
-  lResult.reserve(pInto.size() + pAdd.size());
-  size_t lLeft = 0;
-  size_t lRight = 0;
-  while (lLeft < pInto.size() || lRight < pAdd.size()) {
-    if (lRight == pAdd.size() || (lLeft < pInto.size() && pInto[lLeft].Key < pAdd[lRight].Key)) {
-      lResult.push_back(pInto[lLeft++]);
+  const auto lSigned = [pSign](TStatisticEntry pEntry) {
+    if (pSign < 0) {
+      pEntry.Files = -pEntry.Files;
+      pEntry.Size = -pEntry.Size;
+      pEntry.Allocated = -pEntry.Allocated;
+    }
+    return pEntry;
+  };
+  const auto lAddTo = [](TStatisticEntry& pSum, const TStatisticEntry& pEntry) {
+    pSum.Files += pEntry.Files;
+    pSum.Size += pEntry.Size;
+    pSum.Allocated += pEntry.Allocated;
+  };
+  size_t lNew = 0;
+  for (size_t lLeft = 0, lRight = 0; lRight < pAdd.size();) {
+    if (lLeft < pInto.size() && pInto[lLeft].Key < pAdd[lRight].Key)
+      ++lLeft;
+    else if (lLeft < pInto.size() && pInto[lLeft].Key == pAdd[lRight].Key)
+      ++lLeft, ++lRight;
+    else
+      ++lNew, ++lRight;
+  }
+  const size_t lOld = pInto.size();
+  pInto.resize(lOld + lNew);
+  // From the end: an entry of pInto moves only to a place at or after its own.
+  size_t lLeft = lOld;
+  size_t lRight = pAdd.size();
+  size_t lTarget = pInto.size();
+  while (lRight > 0) {
+    const TStatisticEntry lEntry = lSigned(pAdd[lRight - 1]);
+    if (lLeft > 0 && pInto[lLeft - 1].Key > lEntry.Key) {
+      pInto[--lTarget] = pInto[--lLeft];
       continue;
     }
-    TStatisticEntry lEntry = pAdd[lRight++];
-    if (pSign < 0) {
-      lEntry.Files = -lEntry.Files;
-      lEntry.Size = -lEntry.Size;
-      lEntry.Allocated = -lEntry.Allocated;
-    }
-    if (lLeft < pInto.size() && pInto[lLeft].Key == lEntry.Key) {
-      TStatisticEntry lSum = pInto[lLeft++];
-      lSum.Files += lEntry.Files;
-      lSum.Size += lEntry.Size;
-      lSum.Allocated += lEntry.Allocated;
-      lResult.push_back(lSum);
+    --lRight;
+    if (lLeft > 0 && pInto[lLeft - 1].Key == lEntry.Key) {
+      TStatisticEntry lSum = pInto[--lLeft];
+      lAddTo(lSum, lEntry);
+      pInto[--lTarget] = lSum;
     } else {
-      lResult.push_back(lEntry);
+      pInto[--lTarget] = lEntry;
     }
   }
-  pInto.swap(lResult);
 }
 
 constexpr auto cPendingWalkLimit = std::chrono::milliseconds(250);

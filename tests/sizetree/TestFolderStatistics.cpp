@@ -7,7 +7,9 @@
 #include "sizetree/Korvalin.ScanLevel.h"
 #include "tests/sizetree/FolderStatisticsTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -26,6 +28,30 @@ TEST_F(FolderStatistics, EveryFolderAnswersTheSumsOfItsSubtree)
   ExpectSums(cFixture);
   // Asked again (kept sums) the answers are the same.
   ExpectSums(cFixture);
+}
+
+// A folder's sum takes its sub-folders' sums in child order, so keys arrive before, between
+// and after the ones it has already: every order of the extensions (and owners and ages
+// with them) gives each folder the sums of its subtree.
+TEST_F(FolderStatistics, SubtreeSumsHoldWhereverAChildsKeysFallAmongItsParents)
+{
+  // root ─ 1 ─ 2
+  //      │   └ 3
+  //      ├ 4 ─ 5
+  //      └ 6
+  int lOrder[] = {0, 1, 2};
+  do {
+    const int lA = lOrder[0], lB = lOrder[1], lC = lOrder[2];
+    SCOPED_TRACE(testing::Message() << lA << lB << lC);
+    const std::vector<TLevel> lShape{
+        {-1, 1, 3, lB, 0, 0},   {0, 2, 5, lA, 1, 3},     {1, 3, 7, lC, 0, 400}, {1, 1, 11, lB, 1, 0},
+        {0, 4, 13, lC, 1, 100}, {4, 2, 17, lA, 0, 5000}, {0, 5, 19, lB, 1, 3},
+    };
+    Build(lShape);
+    ExpectSums(lShape);
+    fNodes[0]->Remove(false);
+    fNodes.clear();
+  } while (std::next_permutation(std::begin(lOrder), std::end(lOrder)));
 }
 
 TEST_F(FolderStatistics, OnlyTheHoldersOfALevelsFilesStoreStatistics)
