@@ -5,6 +5,7 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
+#include "tests/scanning/RootsTestSupport.h"
 #include "tests/search/SearchRunTestSupport.h"
 
 #include <condition_variable>
