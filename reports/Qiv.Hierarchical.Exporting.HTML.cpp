@@ -197,7 +197,7 @@ void THTMLExport::BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IEx
     const TShellColumnId lId = lColumn->GetMetaData();
     fColumns.push_back({lId, QString::number(ColumnWidth(lColumn, lFirstColumn)),
                         HtmlAlignment(lColumn->GetAlignment()), lColumn->GetAlignment() == taRightJustify,
-                        IsHtmlLinkColumn(lId)});
+                        IsHtmlLinkColumn(lId), QString()});
     fColumns.back().PlainOpening = CellOpening(fColumns.back(), lFirstColumn, QString(), 0);
     lFirstColumn = false;
   }
