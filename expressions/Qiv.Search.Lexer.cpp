@@ -67,9 +67,7 @@ void TOperators::Add(const QString& pIdentifier, const QString& pIgnoreChars, bo
 {
   const QString lKey = pIdentifier.trimmed();
   fOperators.insert(lKey, TOperatorSettings{pIgnoreChars});
-  fLongestKey = std::max(fLongestKey, lKey.size());
-  if (!lKey.isEmpty())
-    fKeyStarts.Add(lKey.front());
+  fKeyStarts.Note(lKey);
   if (pMakeDefault)
     fDefaultOperator = TLexerOperator{lKey, TOperatorSettings{pIgnoreChars}};
 }
@@ -81,8 +79,7 @@ QString TOperators::GetIgnoreChars(const QString& pIdentifier)
 
 bool TOperators::Contains(const QString& pText)
 {
-  return !pText.isEmpty() && pText.size() <= fLongestKey && fKeyStarts.Contains(pText.front()) &&
-         fOperators.contains(pText);
+  return fKeyStarts.MayBeKey(pText) && fOperators.contains(pText);
 }
 
 // ---- TConjunctions --------------------------------------------------------------------------
@@ -90,9 +87,7 @@ bool TOperators::Contains(const QString& pText)
 void TConjunctions::Add(const QString& pIdentifier, const TConjunctionFunction& pFunction, bool pMakeDefault)
 {
   fConjunctions.insert(pIdentifier, pFunction);
-  fLongestKey = std::max(fLongestKey, pIdentifier.size());
-  if (!pIdentifier.isEmpty())
-    fKeyStarts.Add(pIdentifier.front());
+  fKeyStarts.Note(pIdentifier);
   if (pMakeDefault) {
     fDefaultConjunction.ConjunctionFunction = pFunction;
     fDefaultConjunction.Identifiers.append(pIdentifier);
@@ -108,8 +103,7 @@ TConjunctionFunction TConjunctions::GetFunction(const QString& pIdentifier)
 
 bool TConjunctions::Contains(const QString& pText)
 {
-  return !pText.isEmpty() && pText.size() <= fLongestKey && fKeyStarts.Contains(pText.front()) &&
-         fConjunctions.contains(pText);
+  return fKeyStarts.MayBeKey(pText) && fConjunctions.contains(pText);
 }
 
 bool TConjunctions::IsDefaultConjunction(const QString& pIdentifier)

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QList>
+#include <algorithm>
 #include <array>
 
 // The characters that begin (or end) the keys of a table: the lexer asks the tables about
@@ -36,6 +37,27 @@ public:
 private:
   uint64_t fAscii[2] = {0, 0};
   QString fOthers;
+};
+
+// The cheap look before a table's hash lookup: no key is longer than the longest one, and
+// every key starts with one of the characters keys start with.
+class TKeywordStarts
+{
+public:
+  void Note(const QString& pKey)
+  {
+    fLongestKey = std::max(fLongestKey, pKey.size());
+    if (!pKey.isEmpty())
+      fStarts.Add(pKey.front());
+  }
+  bool MayBeKey(const QString& pText) const
+  {
+    return !pText.isEmpty() && pText.size() <= fLongestKey && fStarts.Contains(pText.front());
+  }
+
+private:
+  qsizetype fLongestKey = 0;
+  TKeywordCharSet fStarts;
 };
 
 class TProperties : public TInterfacedObject, public virtual IProperties
@@ -76,8 +98,7 @@ public:
 private:
   TLexerOperator fDefaultOperator;
   QHash<QString, TOperatorSettings> fOperators;
-  qsizetype fLongestKey = 0;
-  TKeywordCharSet fKeyStarts;
+  TKeywordStarts fKeyStarts;
 };
 
 class TConjunctions : public TInterfacedObject, public virtual IConjunctions
@@ -92,8 +113,7 @@ public:
 private:
   TConjunction fDefaultConjunction;
   QHash<QString, TConjunctionFunction> fConjunctions;
-  qsizetype fLongestKey = 0;
-  TKeywordCharSet fKeyStarts;
+  TKeywordStarts fKeyStarts;
 };
 
 // Owns its three tables; filled right after construction, then only read.
