@@ -103,6 +103,10 @@ public:
   // deduplication that logs to "DeduplicationLog.txt" in the user's settings folder.
   TFileSearchOptions();
 
+  // The settings file the window saves this object to; neither stored in the file nor copied
+  // by Assign.
+  QString XMLFileName;
+
   // The process-wide settings, made on first use.
   static Ref<TFileSearchOptions> Instance();
   // A new object with the values of pSource (the copy a run works on).
