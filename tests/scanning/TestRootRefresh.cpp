@@ -152,6 +152,46 @@ TEST(RootRefresh, FollowedChangesOfFilesAndFoldersReachALiveRoot)
   lTree.Root->FollowChanges(false);
 }
 
+// A followed folder's rename event comes after the rename itself, so a re-read of the parent
+// may list the new name first; and a refresh without following gets no rename event at
+// all. The folder keeps its node, its sub-folders and its sums.
+TEST(RootRefresh, AFolderRenamedBeforeItsParentIsReReadKeepsItsNode)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool EventAfterReRead;
+  };
+  const TCase lCases[] = {
+      {"new name listed, rename event after the re-read", true},
+      {"new name listed, no rename event", false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    TScannedFolder lTree;
+    ASSERT_EQ(::mkdir(EncodeFileName(lTree.Folder / u"a/sub"_s), 0755), 0);
+    ASSERT_TRUE(WriteFile(lTree.Folder / u"a/sub/s.bin"_s, QByteArray(7, 's')));
+    ASSERT_TRUE(lTree.Root->ScanAndWait());
+    const Ref<IHierarchicalElement> lA = lTree.Node(u"a"_s);
+    const Ref<IHierarchicalElement> lSub = lTree.Node(u"a/sub"_s);
+    ASSERT_TRUE(lA && lSub);
+    const int64_t lFolders = lTree.Root->GetRootFolder()->GetPlainValue(Own(vt_Folders));
+    ASSERT_EQ(::rename(EncodeFileName(lTree.Folder / u"a"_s), EncodeFileName(lTree.Folder / u"d"_s)), 0);
+
+    OffMainThread([&] { lTree.Root->RefreshPath(lTree.Folder.Path(), tvoChanged, htFolder); });
+    if (lCase.EventAfterReRead)
+      lTree.Root->PathChanged(neFolderRename, lTree.Folder / u"a"_s, lTree.Folder / u"d"_s);
+
+    EXPECT_FALSE(lTree.Node(u"a"_s));
+    EXPECT_EQ(lTree.Node(u"d"_s).get(), lA.get());
+    EXPECT_EQ(lTree.Node(u"d/sub"_s).get(), lSub.get());
+    EXPECT_EQ(lTree.SizeOf(u"d"_s), 107);
+    EXPECT_EQ(lTree.Total(), 167);
+    EXPECT_EQ(lTree.Files(), 4);
+    EXPECT_EQ(lTree.Root->GetRootFolder()->GetPlainValue(Own(vt_Folders)), lFolders);
+  }
+}
+
 // Automatic updates switched on follow the root's path; switched off, they stop.
 TEST(RootRefresh, AutomaticUpdatesStartAndStopFollowingTheRootsPath)
 {
