@@ -321,6 +321,8 @@ void TCustomFolderData::RefreshNonRecursive()
     }
   }
 
+  if (!lCollection)
+    FindMissedSubFolders(lConfiguration, lRenameSources);
   // Children not seen any more leave; vanished files were already taken out by the re-sum.
   for (const Ref<IFolderData>& lChild : ChildrenSnapshot()) {
     const THierarchicalObjectType lType = lChild->GetHierarchicalObjectType();
@@ -384,6 +386,40 @@ bool TCustomFolderData::TakeRenamedSubFolder(const Ref<IHierarchicalBase>& pItem
     lSetter->SetValue(Own(vt_Name), lName);
   lRenamed->ChangeFolderStatesInterlocked({fsDetectedDuringRefresh}, {});
   return true;
+}
+
+void TCustomFolderData::FindMissedSubFolders(const Ref<IScanConfiguration>& pConfiguration, TRenameSources& pSources)
+{
+  bool lMissed = false;
+  for (const Ref<IFolderData>& lChild : ChildrenSnapshot())
+    lMissed = lMissed || (lChild->GetHierarchicalObjectType() == htFolder &&
+                          !lChild->GetFolderState().Contains(fsDetectedDuringRefresh));
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  if (!lMissed || !lRoot || IsStopping())
+    return;
+  // Only folders are looked for: files and totals stay as the first listing found them,
+  // and a folder made since then is added by the refresh its creation asks for.
+  const Ref<IHierarchicalEnumerator> lEnumerator =
+      lRoot->CreateEnumerator({heoNoCaching, heoNoRecursive}, Ref<IHierarchicalBase>(this));
+  if (!lEnumerator)
+    return;
+  try {
+    while (lEnumerator->Next()) {
+      if (IsStopping() || GetFolderState().Contains(fsScanning))
+        return;
+      const Ref<IHierarchicalBase> lItem = lEnumerator;
+      if (!lItem->IsFolder())
+        continue;
+      if (Ref<IHierarchicalElement> lChild = GetSubFolder(lItem->GetObjectName(), false, {htFolder}))
+        lChild->ChangeFolderStatesInterlocked({fsDetectedDuringRefresh}, {});
+      else if (!pConfiguration || pConfiguration->IsIncluded(lItem, false))
+        TakeRenamedSubFolder(lItem, pSources);
+    }
+  } catch (const EOSError& lError) {
+    // What is still missed leaves.
+    TDebug::Log(QStringLiteral("TCustomFolderData.RefreshNonRecursive: Reading ") + Quoted(GetFullPath()) +
+                QStringLiteral(" again failed: ") + lError.Message());
+  }
 }
 
 // ---- re-summing --------------------------------------------------------------------------------

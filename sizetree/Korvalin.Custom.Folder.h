@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+class IScanConfiguration;
 class TTopSizeFileList;
 
 class TCustomFolderData : public TKorvalinNode<TContainerHierarchicalElement>
@@ -143,7 +144,8 @@ public:
   void Refresh(bool pRecursive);
   // Re-reads one level: new sub-folders are added and scanned, vanished children removed,
   // and the folder's own file totals replaced by freshly summed ones (SetNewSize). A
-  // sub-folder renamed since the tree knew it keeps its node under the new name.
+  // sub-folder renamed since the tree knew it keeps its node under the new name; one the
+  // listing did not show is looked for in a second listing before it leaves.
   void RefreshNonRecursive();
   // Empties the folder before its sub-branch is scanned again: its totals leave the
   // ancestors, its children go.
@@ -189,6 +191,10 @@ private:
   // The node FindRenamedSubFolder finds takes pItem's name and counts as seen by the
   // re-read; false when there is none.
   bool TakeRenamedSubFolder(const Ref<IHierarchicalBase>& pItem, TRenameSources& pSources);
+  // A listing that runs beside a rename may show neither name of the folder: when the
+  // re-read's listing left sub-folders unseen, the level is listed once more for them (by
+  // name, or renamed), so that only folders missing from both listings leave.
+  void FindMissedSubFolders(const Ref<IScanConfiguration>& pConfiguration, TRenameSources& pSources);
   // The file age of pItem (by its date) counted with the values of pValues.
   void AddFileAge(const Ref<IMetaDataFormatter>& pItem, const Ref<IMetaDataFormatter>& pValues);
   // The IRefreshable view of the folder.
