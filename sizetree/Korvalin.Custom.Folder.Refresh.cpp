@@ -1,7 +1,8 @@
 // Refresh of a folder node after its scan: one level re-read in the background (new
-// sub-folders added and scanned, vanished children removed, the folder's own file totals
-// re-summed and only the difference applied), or a sub-branch handed to the root again;
-// and the re-summing step shared with the fill of file children.
+// sub-folders added and scanned, renamed ones keeping their nodes, vanished children
+// removed, the folder's own file totals re-summed and only the difference applied), or a
+// sub-branch handed to the root again; and the re-summing step shared with the fill of
+// file children.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/containers/Qiv.Generics.Decorators.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -219,6 +222,13 @@ void TCustomFolderData::Reset()
   ChangeFolderStatesInterlocked({}, {fsSubFolderScanningFinished, fsContainsLongPaths, fsDummySubFoldersAdded});
 }
 
+struct TCustomFolderData::TRenameSources
+{
+  // The folder children with a creation date when the re-read first met an unknown
+  // folder, sorted by the date; nodes made by the re-read are never among them.
+  std::optional<std::vector<std::pair<int64_t, Ref<IFolderData>>>> ByCreationDate;
+};
+
 void TCustomFolderData::RefreshNonRecursive()
 {
   // The claim goes when the re-read ends, however it ends (the node lives that long).
@@ -247,6 +257,7 @@ void TCustomFolderData::RefreshNonRecursive()
   for (const Ref<IFolderData>& lChild : ChildrenSnapshot())
     lChild->ChangeFolderStatesInterlocked({}, {fsDetectedDuringRefresh});
   const Ref<IFolderData> lSizes = Make<TFileGroupData>(nullptr, lRoot, nullptr);
+  TRenameSources lRenameSources;
   const bool lCollection = GetHierarchicalObjectType() == htFileCollection;
   try {
     for (;;) {
@@ -266,6 +277,8 @@ void TCustomFolderData::RefreshNonRecursive()
           continue;
         lSizes->IncrementFolderCount();
         if (lChild || GetFolderState().Contains(fsScanning))
+          continue;
+        if (TakeRenamedSubFolder(lItem, lRenameSources))
           continue;
         TDebug::Log(QStringLiteral("TCustomFolderData.RefreshNonRecursive: Found new subfolder ") + Quoted(lName) +
                     QStringLiteral(" in ") + Quoted(GetFullPath()) + QStringLiteral("."));
@@ -308,11 +321,104 @@ void TCustomFolderData::RefreshNonRecursive()
     }
   }
 
+  if (!lCollection)
+    FindMissedSubFolders(lConfiguration, lRenameSources);
   // Children not seen any more leave; vanished files were already taken out by the re-sum.
   for (const Ref<IFolderData>& lChild : ChildrenSnapshot()) {
     const THierarchicalObjectType lType = lChild->GetHierarchicalObjectType();
     if (lType != htFileCollection && !lChild->GetFolderState().Contains(fsDetectedDuringRefresh))
       lChild->Remove(lType == htFolder);
+  }
+}
+
+Ref<IFolderData> TCustomFolderData::FindRenamedSubFolder(const Ref<IHierarchicalBase>& pItem, TRenameSources& pSources)
+{
+  const int64_t lCreated = pItem->GetPlainValue(Own(vt_CreationDate));
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  if (lCreated == 0 || !lRoot)
+    return nullptr;
+  if (!pSources.ByCreationDate) {
+    // One pass over the children, however many new folders the level has.
+    auto& lSources = pSources.ByCreationDate.emplace();
+    for (const Ref<IFolderData>& lChild : ChildrenSnapshot())
+      if (lChild->GetHierarchicalObjectType() == htFolder)
+        if (const int64_t lChildCreated = lChild->GetPlainValue(Own(vt_CreationDate)); lChildCreated != 0)
+          lSources.emplace_back(lChildCreated, lChild);
+    std::sort(lSources.begin(), lSources.end(),
+              [](const auto& pLeft, const auto& pRight) { return pLeft.first < pRight.first; });
+  }
+  const auto& lSources = *pSources.ByCreationDate;
+  auto lIt = std::lower_bound(lSources.begin(), lSources.end(), lCreated,
+                              [](const auto& pSource, int64_t pDate) { return pSource.first < pDate; });
+  for (; lIt != lSources.end() && lIt->first == lCreated; ++lIt) {
+    const Ref<IFolderData>& lChild = lIt->second;
+    const TFolderStates lState = lChild->GetFolderState();
+    if (lState.Contains(fsDetectedDuringRefresh) || lState.Contains(fsRemoving))
+      continue;
+    // The rename event may have reached the child since the re-read looked for the name.
+    if (lChild->GetObjectName() == pItem->GetObjectName())
+      return lChild;
+    // Folders made within one tick of a coarse clock share the date: the child counts as
+    // renamed only when its own path is gone.
+    try {
+      const Ref<IHierarchicalEnumerator> lOld =
+          lRoot->CreateEnumerator({heoNoCaching, heoNoRecursive}, Ref<IHierarchicalBase>(lChild));
+      if (lOld)
+        lOld->Next();
+    } catch (const EOSError& lError) {
+      if (lError.ErrorCode == ERROR_PATH_NOT_FOUND)
+        return lChild;
+    }
+  }
+  return nullptr;
+}
+
+bool TCustomFolderData::TakeRenamedSubFolder(const Ref<IHierarchicalBase>& pItem, TRenameSources& pSources)
+{
+  const Ref<IFolderData> lRenamed = FindRenamedSubFolder(pItem, pSources);
+  if (!lRenamed)
+    return false;
+  const QString lName = pItem->GetObjectName();
+  TDebug::Log(QStringLiteral("TCustomFolderData.RefreshNonRecursive: Found subfolder ") +
+              Quoted(lRenamed->GetObjectName()) + QStringLiteral(" renamed to ") + Quoted(lName) +
+              QStringLiteral(" in ") + Quoted(GetFullPath()) + QStringLiteral("."));
+  if (Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lRenamed))
+    lSetter->SetValue(Own(vt_Name), lName);
+  lRenamed->ChangeFolderStatesInterlocked({fsDetectedDuringRefresh}, {});
+  return true;
+}
+
+void TCustomFolderData::FindMissedSubFolders(const Ref<IScanConfiguration>& pConfiguration, TRenameSources& pSources)
+{
+  bool lMissed = false;
+  for (const Ref<IFolderData>& lChild : ChildrenSnapshot())
+    lMissed = lMissed || (lChild->GetHierarchicalObjectType() == htFolder &&
+                          !lChild->GetFolderState().Contains(fsDetectedDuringRefresh));
+  IKorvalinRoot* lRoot = KorvalinRoot();
+  if (!lMissed || !lRoot || IsStopping())
+    return;
+  // Only folders are looked for: files and totals stay as the first listing found them,
+  // and a folder made since then is added by the refresh its creation asks for.
+  const Ref<IHierarchicalEnumerator> lEnumerator =
+      lRoot->CreateEnumerator({heoNoCaching, heoNoRecursive}, Ref<IHierarchicalBase>(this));
+  if (!lEnumerator)
+    return;
+  try {
+    while (lEnumerator->Next()) {
+      if (IsStopping() || GetFolderState().Contains(fsScanning))
+        return;
+      const Ref<IHierarchicalBase> lItem = lEnumerator;
+      if (!lItem->IsFolder())
+        continue;
+      if (Ref<IHierarchicalElement> lChild = GetSubFolder(lItem->GetObjectName(), false, {htFolder}))
+        lChild->ChangeFolderStatesInterlocked({fsDetectedDuringRefresh}, {});
+      else if (!pConfiguration || pConfiguration->IsIncluded(lItem, false))
+        TakeRenamedSubFolder(lItem, pSources);
+    }
+  } catch (const EOSError& lError) {
+    // What is still missed leaves.
+    TDebug::Log(QStringLiteral("TCustomFolderData.RefreshNonRecursive: Reading ") + Quoted(GetFullPath()) +
+                QStringLiteral(" again failed: ") + lError.Message());
   }
 }
 

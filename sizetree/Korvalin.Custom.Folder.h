@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+class IScanConfiguration;
 class TTopSizeFileList;
 
 class TCustomFolderData : public TKorvalinNode<TContainerHierarchicalElement>
@@ -142,7 +143,9 @@ public:
   // re-read of a level is queued on the global worker pool; elsewhere it runs at once.
   void Refresh(bool pRecursive);
   // Re-reads one level: new sub-folders are added and scanned, vanished children removed,
-  // and the folder's own file totals replaced by freshly summed ones (SetNewSize).
+  // and the folder's own file totals replaced by freshly summed ones (SetNewSize). A
+  // sub-folder renamed since the tree knew it keeps its node under the new name; one the
+  // listing did not show is looked for in a second listing before it leaves.
   void RefreshNonRecursive();
   // Empties the folder before its sub-branch is scanned again: its totals leave the
   // ancestors, its children go.
@@ -176,6 +179,22 @@ public:
   };
 
 private:
+  // What one re-read of the level may take a rename's source from (see the source).
+  struct TRenameSources;
+  // The sub-folder node that pItem, a folder the re-read lists under a name the tree did
+  // not know, was before a rename whose change event has not arrived yet (or never will):
+  // a folder child not yet seen by the re-read, with pItem's creation date (a rename keeps
+  // it, a new folder does not share it), whose own path is gone or that carries pItem's
+  // name by now (its rename event came meanwhile). Nil when there is none or the source
+  // keeps no creation dates.
+  Ref<IFolderData> FindRenamedSubFolder(const Ref<IHierarchicalBase>& pItem, TRenameSources& pSources);
+  // The node FindRenamedSubFolder finds takes pItem's name and counts as seen by the
+  // re-read; false when there is none.
+  bool TakeRenamedSubFolder(const Ref<IHierarchicalBase>& pItem, TRenameSources& pSources);
+  // A listing that runs beside a rename may show neither name of the folder: when the
+  // re-read's listing left sub-folders unseen, the level is listed once more for them (by
+  // name, or renamed), so that only folders missing from both listings leave.
+  void FindMissedSubFolders(const Ref<IScanConfiguration>& pConfiguration, TRenameSources& pSources);
   // The file age of pItem (by its date) counted with the values of pValues.
   void AddFileAge(const Ref<IMetaDataFormatter>& pItem, const Ref<IMetaDataFormatter>& pValues);
   // The IRefreshable view of the folder.

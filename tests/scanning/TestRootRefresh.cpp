@@ -6,8 +6,11 @@
 #include "tests/core/ShellChangeNotifierTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
+#include <QSet>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -21,14 +24,15 @@ struct TScannedFolder
   TNotifierTestFolder Folder;
   Ref<TScanRoot> Root;
 
-  explicit TScannedFolder(int64_t pXSize = 100)
+  // pMakeRoot: the root over the folder's path (a TScanRoot when not given).
+  explicit TScannedFolder(int64_t pXSize = 100, std::function<Ref<TScanRoot>(const QString&)> pMakeRoot = {})
   {
     ::mkdir(EncodeFileName(Folder / u"a"_s), 0755);
     ::mkdir(EncodeFileName(Folder / u"b"_s), 0755);
     WriteFile(Folder / u"a/x.bin"_s, QByteArray(pXSize, 'x'));
     WriteFile(Folder / u"b/y.bin"_s, QByteArray(50, 'y'));
     WriteFile(Folder / u"z.txt"_s, QByteArray(10, 'z'));
-    Root = TScanRoot::Create(Folder.Path());
+    Root = pMakeRoot ? pMakeRoot(Folder.Path()) : TScanRoot::Create(Folder.Path());
   }
   ~TScannedFolder() { Root->Dispose(); }
   Ref<IHierarchicalElement> Node(const QString& pRelative, THierarchicalObjectType pType = htFolder)
@@ -57,6 +61,69 @@ struct TScannedFolder
       return Total() > lBefore;
     });
   }
+};
+
+// A listing of a folder that leaves out the entries named in its set.
+class TMissingEntriesEnumerator : public TFileSystemEnumerator
+{
+public:
+  TMissingEntriesEnumerator(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions, QSet<QString> pMissed)
+      : TFileSystemEnumerator(pPath, pOptions)
+      , fMissed(std::move(pMissed))
+  {
+  }
+  bool Next() override
+  {
+    while (TFileSystemEnumerator::Next())
+      if (!fMissed.contains(GetObjectName()))
+        return true;
+    return false;
+  }
+
+private:
+  const QSet<QString> fMissed;
+};
+
+// A root whose next listing of its own folder leaves out the entries named through
+// MissOnce, as a listing that runs beside a rename may show neither name.
+class TMissingEntriesRoot : public TScanRoot
+{
+public:
+  using TScanRoot::TScanRoot;
+  static Ref<TScanRoot> Create(const QString& pPath, Ref<TMissingEntriesRoot>& pRoot)
+  {
+    ScanTest::RegisterLocalEnumerators();
+    pRoot = Make<TMissingEntriesRoot>(TRootArguments{nullptr, nullptr, pPath});
+    return pRoot;
+  }
+  Ref<IHierarchicalEnumerator> CreateEnumerator(THierarchicalEnumeratorFlags pExtraFlags,
+                                                const Ref<IHierarchicalBase>& pElement) override
+  {
+    // The folder node itself (its "[Files]" node reads the same path for the files).
+    const Ref<IHierarchicalElement> lRootFolder = GetRootFolder();
+    if (!lRootFolder || Supports<IHierarchicalElement>(pElement).get() != lRootFolder.get())
+      return TScanRoot::CreateEnumerator(pExtraFlags, pElement);
+    QSet<QString> lMissed;
+    {
+      std::lock_guard lGuard(fMissedLock);
+      lMissed = std::exchange(fMissedOnce, {});
+    }
+    if (lMissed.isEmpty())
+      return TScanRoot::CreateEnumerator(pExtraFlags, pElement);
+    const THierarchicalEnumeratorFlags lFlags = THierarchicalEnumeratorFlags::FromMask(
+        TModelSettings::Current()->HierarchicalEnumeratorOptions.ToMask() | pExtraFlags.ToMask());
+    return Make<TMissingEntriesEnumerator>(pElement->GetFullPath(), THierarchicalEnumeratorOptions::Create(lFlags),
+                                           std::move(lMissed));
+  }
+  void MissOnce(QSet<QString> pNames)
+  {
+    std::lock_guard lGuard(fMissedLock);
+    fMissedOnce = std::move(pNames);
+  }
+
+private:
+  std::mutex fMissedLock;
+  QSet<QString> fMissedOnce;
 };
 
 // Runs pWork on a worker thread (there a refresh runs at once) and waits for it.
@@ -150,6 +217,51 @@ TEST(RootRefresh, FollowedChangesOfFilesAndFoldersReachALiveRoot)
   EXPECT_TRUE(RunEventsUntil([&] { return lTotalWithoutProbes() == 180; }));
   EXPECT_FALSE(lTree.Root->FollowsPartOfTree());
   lTree.Root->FollowChanges(false);
+}
+
+// A followed folder's rename event comes after the rename itself, so a re-read of the parent
+// may list the new name first, or, running beside the rename, neither name; and a refresh
+// without following gets no rename event at all. The folder keeps its node, its
+// sub-folders and its sums.
+TEST(RootRefresh, AFolderRenamedBeforeItsParentIsReReadKeepsItsNode)
+{
+  struct TCase
+  {
+    const char* Name;
+    QSet<QString> MissedByTheListing;
+    bool EventAfterReRead;
+  };
+  const TCase lCases[] = {
+      {"new name listed, rename event after the re-read", {}, true},
+      {"new name listed, no rename event", {}, false},
+      {"neither name listed, rename event after the re-read", {u"d"_s}, true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    Ref<TMissingEntriesRoot> lRoot;
+    TScannedFolder lTree(100, [&](const QString& pPath) { return TMissingEntriesRoot::Create(pPath, lRoot); });
+    ASSERT_EQ(::mkdir(EncodeFileName(lTree.Folder / u"a/sub"_s), 0755), 0);
+    ASSERT_TRUE(WriteFile(lTree.Folder / u"a/sub/s.bin"_s, QByteArray(7, 's')));
+    ASSERT_TRUE(lTree.Root->ScanAndWait());
+    const Ref<IHierarchicalElement> lA = lTree.Node(u"a"_s);
+    const Ref<IHierarchicalElement> lSub = lTree.Node(u"a/sub"_s);
+    ASSERT_TRUE(lA && lSub);
+    const int64_t lFolders = lTree.Root->GetRootFolder()->GetPlainValue(Own(vt_Folders));
+    ASSERT_EQ(::rename(EncodeFileName(lTree.Folder / u"a"_s), EncodeFileName(lTree.Folder / u"d"_s)), 0);
+
+    lRoot->MissOnce(lCase.MissedByTheListing);
+    OffMainThread([&] { lTree.Root->RefreshPath(lTree.Folder.Path(), tvoChanged, htFolder); });
+    if (lCase.EventAfterReRead)
+      lTree.Root->PathChanged(neFolderRename, lTree.Folder / u"a"_s, lTree.Folder / u"d"_s);
+
+    EXPECT_FALSE(lTree.Node(u"a"_s));
+    EXPECT_EQ(lTree.Node(u"d"_s).get(), lA.get());
+    EXPECT_EQ(lTree.Node(u"d/sub"_s).get(), lSub.get());
+    EXPECT_EQ(lTree.SizeOf(u"d"_s), 107);
+    EXPECT_EQ(lTree.Total(), 167);
+    EXPECT_EQ(lTree.Files(), 4);
+    EXPECT_EQ(lTree.Root->GetRootFolder()->GetPlainValue(Own(vt_Folders)), lFolders);
+  }
 }
 
 // Automatic updates switched on follow the root's path; switched off, they stop.
