@@ -115,14 +115,14 @@ TEST(SearchProgress, TheWalkIsMeasuredAgainstTheEstimatesOfItsCheckedPaths)
     int Expected;
   };
   const QStringList lAB = {QStringLiteral("/a"), QStringLiteral("/b")};
+  const QStringList lUnchecked = {QStringLiteral("/a"), QStringLiteral("-/new")};
   const QList<TCase> lCases = {
       {"one of eight", lAB, Processed({{"/a", {0, 1}}}), false, nullptr, 12},
       {"three of eight, half up to even", lAB, Processed({{"/a", {0, 3}}}), false, nullptr, 38},
       {"counts of both paths", lAB, Processed({{"/a", {0, 3}}, {"/b", {0, 1}}}), false, nullptr, 50},
       {"more than the estimate", lAB, Processed({{"/a", {0, 10}}}), false, nullptr, 125},
       {"a path without an estimate", {QStringLiteral("/a"), QStringLiteral("/new")}, Processed({}), false, nullptr, -1},
-      {"an unchecked path without one", {QStringLiteral("/a"), QStringLiteral("-/new")}, Processed({{"/a", {0, 3}}}),
-       false, nullptr, 50},
+      {"an unchecked path without one", lUnchecked, Processed({{"/a", {0, 3}}}), false, nullptr, 50},
       {"estimates of nothing", {QStringLiteral("/empty")}, Processed({{"/empty", {0, 1}}}), false, nullptr, 0},
       {"duplicates: half of the walk", lAB, Processed({{"/a", {0, 6}}}), true, nullptr, 38},
       {"duplicates: the walk unknown", {QStringLiteral("/new")}, Processed({}), true, nullptr, -1},
@@ -145,9 +145,8 @@ TEST(SearchProgress, AFirstRunIsUnknownAndTheNextIsMeasuredByIt)
   ASSERT_TRUE(lTree.IsValid());
   TSearchSettingsScope lSettings;
   lSettings->ScanPaths = {lTree.Path()};
-  lSettings->AddCustomSearch(
-      cProgressRun, SearchRunTest::AdvancedSearch(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 0, false),
-                                                  ffFilesOnly, false));
+  const Ref<IExpression> lAnySize = Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 0, false);
+  lSettings->AddCustomSearch(cProgressRun, SearchRunTest::AdvancedSearch(lAnySize, ffFilesOnly, false));
 
   // The walk's end reaches the run on the main thread, so right after Start nothing is known.
   const Ref<ISearch> lFirst = TSearchContainer::Instance()->StartSearch({cProgressRun}, {});
