@@ -30,9 +30,15 @@ bool IsPathLike(const TShellColumnId& pColumn)
                      [&](TViewType lType) { return Own(lType) == pColumn; });
 }
 
-// The item is a member of a duplicate group.
+// The item is a member of a duplicate group: a result row whose parent row is a group
+// (asked first: a row answers for the item it wraps as well), or a tree element below one.
 bool IsGroupMember(const Ref<IMetaDataFormatter>& pItem)
 {
+  if (const Ref<IHasParent<Ref<IHierarchicalObject>>> lRow = Supports<IHasParent<Ref<IHierarchicalObject>>>(pItem)) {
+    const Ref<IHierarchicalObject> lParent = lRow->GetParent();
+    if (lParent && Supports<IFileGroup>(lParent))
+      return true;
+  }
   const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pItem);
   const Ref<IHierarchicalElement> lParent = lElement ? lElement->GetParent() : nullptr;
   return lParent && Supports<IFileGroup>(lParent);

@@ -1,6 +1,7 @@
 #include "search/engine/Search.Results.h"
 
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/containers/Qiv.Generics.Enumerators.h"
 
 TSearchResultData::TSearchResultData(const Ref<IHierarchicalObject>& pDecoratedObject,
                                      const Ref<IHierarchicalObject>& pParent, const Ref<IMatchReason>& pMatchReason)
@@ -53,4 +54,48 @@ void TSearchResultData::Dispose()
   if (fParent)
     SetParent(nullptr);
   TInherited::Dispose();
+}
+
+// ---- TDuplicatesGroup -------------------------------------------------------------------------
+
+TDuplicatesGroup::TDuplicatesGroup(const QString& pName)
+    : TSearchResultData(Make<THierarchicalBaseDummy>(QString(), QString(), nullptr), nullptr, nullptr)
+    , fName(pName)
+{
+}
+
+QString TDuplicatesGroup::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (pViewType == Own(vt_Name) || pViewType == Own(vt_Title))
+    return fName;
+  return QString();
+}
+
+Ref<IEnumerator<Ref<IMetaDataFormatter>>> TDuplicatesGroup::GetEnumerator()
+{
+  QList<Ref<IMetaDataFormatter>> lMembers;
+  for (const Ref<IHierarchicalObject>& lChild : GetChildList()->ToArray())
+    lMembers.append(Ref<IMetaDataFormatter>(lChild));
+  return Make<TDeletionSafeEnumerator<Ref<IMetaDataFormatter>>>(std::move(lMembers));
+}
+
+int64_t TDuplicatesGroup::GetPlainValue(const TShellColumnId& pViewType)
+{
+  if (pViewType == Own(vt_Size) || pViewType == Own(vt_Allocated) || pViewType == Own(vt_Files))
+    return GetChildSize(pViewType);
+  return NoPlainValue;
+}
+
+int64_t TDuplicatesGroup::GetChildSize(const TShellColumnId& pColumn)
+{
+  bool lAny = false;
+  int64_t lSum = 0;
+  for (const Ref<IHierarchicalObject>& lChild : GetChildList()->ToArray()) {
+    const int64_t lValue = lChild->GetPlainValue(pColumn);
+    if (lValue == NoPlainValue)
+      continue;
+    lSum += lValue;
+    lAny = true;
+  }
+  return lAny ? lSum : NoPlainValue;
 }

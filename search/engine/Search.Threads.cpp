@@ -13,6 +13,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
+#include "search/engine/Search.Progress.h"
 #include "search/engine/Search.Results.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
@@ -516,6 +517,7 @@ void TSearch::ThreadsDone(bool pWasTerminated)
   bool lStarted = false;
   const Ref<TFileSearchOptions> lOptions = SearchOptions();
   if (!IsCancellationRequested() && lOptions) {
+    StoreSearchItemEstimates(lOptions->ScanPaths, NumberOfProcessedItems());
     Ref<IWorkItem> lDuplicates, lTopmost;
     {
       TReadLockGuard lGuard(fLock);
@@ -617,8 +619,16 @@ Ref<TSearchExpressions> TSearch::GetSearchExpressions()
 
 int TSearch::GetProgress()
 {
-  // No estimates are kept yet: the progress of a walk cannot be told.
-  return SearchOptions() ? -1 : 0;
+  const Ref<TFileSearchOptions> lOptions = SearchOptions();
+  if (!lOptions)
+    return 0;
+  Ref<IWorkItem> lDuplicates;
+  {
+    TReadLockGuard lGuard(fLock);
+    lDuplicates = fDuplicatesSearchWorkItem;
+  }
+  return SearchRunProgress(lOptions->ScanPaths, NumberOfProcessedItems(),
+                           lOptions->ActiveSearchIDs.contains(PresenterIDDuplicatesSearch), lDuplicates);
 }
 
 void RegisterFileSearch()

@@ -126,6 +126,9 @@ public:
   QString GetPath() override { return fInitialParameters.Path; }
   TItemCount GetNumberOfProcessedItems() override;
 
+  // The identity of the folder at pPath (links followed); false when it cannot be told.
+  static bool FolderIdentityOf(const QString& pPath, TFolderIdentity& pIdentity);
+
 private:
   // False: cancelled, or the path cannot be searched (reported).
   bool Prepare();
@@ -136,8 +139,6 @@ private:
   void Traverse(const Ref<IHierarchicalEnumerator>& pItem, const TTraversalOptions& pOptions, bool pHasMatch);
   void AddResult(const Ref<IHierarchicalEnumerator>& pItem, const TMatch& pMatch);
   void AddScanError(const QString& pPath, const QString& pMessage);
-  // The item's folder as a sub-folder may meet it again; false when it cannot be told.
-  static bool FolderIdentityOf(const QString& pPath, TFolderIdentity& pIdentity);
 
   TSearchWorkItemParameters fInitialParameters;
   Ref<IHierarchicalRoot> fSearchRoot;
