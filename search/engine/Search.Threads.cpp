@@ -452,6 +452,9 @@ void TSearch::Start(const TPresenterIDs& pSearchIDs)
 
   Ref<IWorkerThreadPool> lPool = GetThreadPool();
   SetThreadPoolLimitations(lPool);
+  // The user waits for the walk: its threads start with it, not one per growth interval.
+  if (auto* lWorkers = dynamic_cast<TWorkerThreadPool*>(lPool.get()))
+    lWorkers->SetMinWorkerThreads(lWorkers->MaxRunningThreads());
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
   const auto lCollection = TSearchContainer::Instance()->SearchCollection();
   for (const TPresenterID& lID : lOptions->ActiveSearchIDs) {
