@@ -8,7 +8,7 @@
 // Standard output: the full path of each match, one a line (the file-name bytes as they
 // are on disk), then "matches=N first_ms=T rows_bytes=B": the rows, the milliseconds from
 // the start of the search to the first row on the result list (-1 without one), and the
-// heap bytes the rows hold (freed when the list is emptied).
+// heap bytes the rows hold as the search left them (freed when the list is emptied).
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -69,6 +69,10 @@ size_t HeapBytesInUse()
 int main(int argc, char** argv)
 {
   RaiseOpenFileLimit();
+  // A buffer of its own, so that the first line written allocates nothing the rows' heap
+  // figure would see.
+  static char sOutput[1 << 16];
+  std::setvbuf(stdout, sOutput, _IOFBF, sizeof sOutput);
   QCoreApplication lApp(argc, argv);
   const QStringList lArguments = QCoreApplication::arguments();
   if (lArguments.size() != 3 || !QFileInfo(lArguments[1]).isDir()) {
@@ -115,6 +119,9 @@ int main(int argc, char** argv)
   if (lObservable)
     lObservable->Unsubscribe(lFirstRow);
 
+  // The rows as the walk left them: what printing works out and keeps (full paths) is not
+  // theirs.
+  const size_t lWithRows = HeapBytesInUse();
   const int lErrors = lSearch->GetScanErrors() ? lSearch->GetScanErrors()->GetCount() : 0;
   int64_t lMatches = 0;
   {
@@ -126,13 +133,12 @@ int main(int argc, char** argv)
       std::fwrite(lLine.constData(), 1, size_t(lLine.size()), stdout);
     }
   }
-  const size_t lBefore = HeapBytesInUse();
   lResults->Clear();
-  const size_t lAfter = HeapBytesInUse();
+  const size_t lWithoutRows = HeapBytesInUse();
   if (lErrors > 0)
     std::fprintf(stderr, "bench_search: %d scan errors\n", lErrors);
   std::printf("matches=%lld first_ms=%.1f rows_bytes=%lld\n", static_cast<long long>(lMatches), lFirstRow->FirstMs(),
-              static_cast<long long>(lBefore > lAfter ? lBefore - lAfter : 0));
+              static_cast<long long>(lWithRows > lWithoutRows ? lWithRows - lWithoutRows : 0));
   std::fflush(stdout);
   lSearch->Stop();
   TSearchContainer::DisposeInstance();
