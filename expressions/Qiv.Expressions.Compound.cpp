@@ -9,6 +9,7 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -238,22 +239,30 @@ TExpressionAnd::~TExpressionAnd()
 
 Ref<IMatchResult> TExpressionAnd::Matches(IMetaDataFormatter* pItem)
 {
-  TMatchResults lResults;
+  // Most items fail a condition: the sub-results wait on the stack, and once the shared
+  // result is made they are not kept at all.
+  IMatchResult* const lCached = fAllowCache ? fCachedMatchResult.load(std::memory_order_acquire) : nullptr;
+  QVarLengthArray<Ref<IMatchResult>, 8> lResults;
+  bool lMatched = false;
   for (const Ref<IExpression>& lExpression : std::as_const(fActiveSubExpressions)) {
     if (lExpression->IsEmpty())
       continue;
     Ref<IMatchResult> lResult = lExpression->Matches(pItem);
-    if (lResult->Value() != TMatchResultValue::Match)
-      return lResult->Value() == TMatchResultValue::NeverMatch ? lResult : TMatchResult::NoMatch();
-    lResults.append(lResult);
+    const TMatchResultValue lValue = lResult->Value();
+    if (lValue != TMatchResultValue::Match)
+      return lValue == TMatchResultValue::NeverMatch ? lResult : TMatchResult::NoMatch();
+    lMatched = true;
+    if (!lCached)
+      lResults.append(std::move(lResult));
   }
-  if (lResults.isEmpty())
+  if (!lMatched)
     return TMatchResult::NoMatch();
-  if (!fAllowCache)
-    return CreateMatchResult(lResults);
-  if (IMatchResult* lCached = fCachedMatchResult.load(std::memory_order_acquire))
+  if (lCached)
     return Ref<IMatchResult>(lCached);
-  return PublishOnce(fCachedMatchResult, CreateMatchResult(lResults));
+  const TMatchResults lSubResults(lResults.begin(), lResults.end());
+  if (!fAllowCache)
+    return CreateMatchResult(lSubResults);
+  return PublishOnce(fCachedMatchResult, CreateMatchResult(lSubResults));
 }
 
 Ref<IMatchResult> TExpressionAnd::CreateMatchResult(const TMatchResults& SubResults)

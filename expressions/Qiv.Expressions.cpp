@@ -36,16 +36,33 @@ TMatchResult::TMatchResult(TMatchResultValue pValue, const QString& pMessage)
 {
 }
 
+namespace {
+
+// A failure result that lives as long as the process. It is not counted: nearly every item
+// a search looks at gets one, and the threads of a search would all count the same object
+// up and down.
+class TProcessWideMatchResult final : public TMatchResult
+{
+public:
+  using TMatchResult::TMatchResult;
+  void AddRef() noexcept override {}
+  void Release() noexcept override {}
+};
+
+} // namespace
+
 Ref<IMatchResult> TMatchResult::NoMatch()
 {
-  static const Ref<IMatchResult> sNoMatch = Make<TMatchResult>(TMatchResultValue::NoMatch, ResStr("No match"));
-  return sNoMatch;
+  static IMatchResult* const sNoMatch =
+      CreateObject<TProcessWideMatchResult>(TMatchResultValue::NoMatch, ResStr("No match"));
+  return Ref<IMatchResult>(sNoMatch);
 }
 
 Ref<IMatchResult> TMatchResult::NeverMatch()
 {
-  static const Ref<IMatchResult> sNeverMatch = Make<TMatchResult>(TMatchResultValue::NeverMatch, ResStr("No match"));
-  return sNeverMatch;
+  static IMatchResult* const sNeverMatch =
+      CreateObject<TProcessWideMatchResult>(TMatchResultValue::NeverMatch, ResStr("No match"));
+  return Ref<IMatchResult>(sNeverMatch);
 }
 
 TChildMatchReason::TChildMatchReason(const QString& pParentMessage)

@@ -39,7 +39,8 @@ public:
   explicit TMatchResult(const QString& pMessage);
   TMatchResult(TMatchResultValue pValue, const QString& pMessage);
 
-  // The two shared failure results (reason "No match"); the same object on every call.
+  // The two shared failure results (reason "No match"); the same object on every call,
+  // kept for the whole process and not counted.
   static Ref<IMatchResult> NoMatch();
   static Ref<IMatchResult> NeverMatch();
 

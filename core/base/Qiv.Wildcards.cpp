@@ -49,8 +49,27 @@ bool EndsWith(QStringView pText, QStringView pTail, bool pFoldCase) noexcept
   return true;
 }
 
+// The first index from pFrom on where pLiteral, the mask character after a "*", could
+// match: ASCII characters that differ from it are passed over. Any other character may
+// equal it when folded, so the search stops there and leaves it to the comparison.
+qsizetype NextPossibleStart(QStringView pText, qsizetype pFrom, char16_t pLiteral, bool pFoldCase) noexcept
+{
+  if (pLiteral >= 0x80)
+    return pFrom;
+  const auto lLower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+  const char16_t lWanted = pFoldCase ? lLower(pLiteral) : pLiteral;
+  qsizetype i = pFrom;
+  for (; i < pText.size(); ++i) {
+    const char16_t lUnit = pText[i].unicode();
+    if (lUnit >= 0x80 || (pFoldCase ? lLower(lUnit) : lUnit) == lWanted)
+      break;
+  }
+  return i;
+}
+
 // "*" and "?" over the whole of pText. Keeps one backtrack point, the last "*": when a
-// later part fails, that "*" takes one more character and the rest is tried again.
+// later part fails, that "*" takes one more character (up to where the literal after it
+// can match) and the rest is tried again.
 bool Glob(QStringView pText, QStringView pMask, bool pCodePoints, bool pFoldCase) noexcept
 {
   qsizetype t = 0, m = 0, lStarMask = -1, lStarText = 0;
@@ -85,8 +104,10 @@ bool Glob(QStringView pText, QStringView pMask, bool pCodePoints, bool pFoldCase
     qsizetype lSkipped;
     CharAt(pText, lStarText, pCodePoints, lSkipped);
     lStarText += lSkipped;
-    t = lStarText;
     m = lStarMask + 1;
+    if (WildcardTokenOf(pMask[m]) == TWildcardToken::Literal)
+      lStarText = NextPossibleStart(pText, lStarText, pMask[m].unicode(), pFoldCase);
+    t = lStarText;
   }
   while (m < pMask.size() && WildcardTokenOf(pMask[m]) == TWildcardToken::AnyRun)
     ++m;

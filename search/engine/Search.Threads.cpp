@@ -240,14 +240,23 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
       lStatus->SetStatusInformation(lLevelPath);
     fSubWorkItems.clear();
     while (Proceed() && pEnumerator->Next()) {
-      TTraversalOptions lItemOptions;
-      lItemOptions.Assign(pOptions);
+      // Most items change nothing of the level's options: an item reads them as they are,
+      // and only one that stops a search works on a copy of its own.
+      const TTraversalOptions* lItemOptions = &pOptions;
+      TTraversalOptions lChangedOptions;
+      const auto lChange = [&]() -> TTraversalOptions& {
+        if (lItemOptions != &lChangedOptions) {
+          lChangedOptions.Assign(pOptions);
+          lItemOptions = &lChangedOptions;
+        }
+        return lChangedOptions;
+      };
       QList<TMatch> lMatches;
-      if (lItemOptions.TraverseFoldersBeforeMatching && CanTraverse(pEnumerator))
-        Traverse(pEnumerator, lItemOptions, false);
+      if (pOptions.TraverseFoldersBeforeMatching && CanTraverse(pEnumerator))
+        Traverse(pEnumerator, pOptions, false);
       for (const TSearchDefinition& lDefinition : fInitialParameters.SearchDefinitions) {
         Ref<IMatchResult> lResult;
-        if (!lItemOptions.CanStopMatching(lDefinition)) {
+        if (!lItemOptions->CanStopMatching(lDefinition)) {
           try {
             lResult = lDefinition.ExpressionTree->Matches(pEnumerator.get());
           } catch (EOSError& lError) {
@@ -258,17 +267,18 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
         const TMatchResultValue lValue = lResult ? lResult->Value() : TMatchResultValue::NoMatch;
         if (lValue == TMatchResultValue::Match) {
           if (lDefinition.TopmostMatchesOnly) {
-            lItemOptions.StopMatching(lDefinition);
+            lChange().StopMatching(lDefinition);
             if (!pEnumerator->IsFolder())
-              lItemOptions.StopTraversing(lDefinition);
+              lChange().StopTraversing(lDefinition);
           }
           lMatches.append(TMatch::Create(lDefinition, lResult, pOptions));
         } else if (lValue == TMatchResultValue::NeverMatch) {
-          lItemOptions.StopTraversing(lDefinition);
+          lChange().StopTraversing(lDefinition);
         }
       }
-      if (!lItemOptions.CanStopTraversing() && !lItemOptions.TraverseFoldersBeforeMatching && CanTraverse(pEnumerator))
-        Traverse(pEnumerator, lItemOptions, !lMatches.isEmpty());
+      if (!lItemOptions->CanStopTraversing() && !lItemOptions->TraverseFoldersBeforeMatching &&
+          CanTraverse(pEnumerator))
+        Traverse(pEnumerator, *lItemOptions, !lMatches.isEmpty());
       for (const TMatch& lMatch : lMatches)
         AddResult(pEnumerator, lMatch);
     }
@@ -453,6 +463,9 @@ void TSearch::Start(const TPresenterIDs& pSearchIDs)
 
   Ref<IWorkerThreadPool> lPool = GetThreadPool();
   SetThreadPoolLimitations(lPool);
+  // The user waits for the walk: its threads start with it, not one per growth interval.
+  if (auto* lWorkers = dynamic_cast<TWorkerThreadPool*>(lPool.get()))
+    lWorkers->SetMinWorkerThreads(lWorkers->MaxRunningThreads());
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
   const auto lCollection = TSearchContainer::Instance()->SearchCollection();
   for (const TPresenterID& lID : lOptions->ActiveSearchIDs) {
