@@ -105,6 +105,8 @@ const QString& THTMLExport::FoldingScript()
 void THTMLExport::Initialize()
 {
   TFileStreamExport::Initialize();
+  if (!fStyleSheetSet)
+    fStyleSheet = Options().HTMLStyleSheet;
   fEmbeddedImageStore = Make<TEmbeddedImageStore>(fFilePath, fIsStandAloneDocument);
   fDocumentOpen = true;
   if (SomethingWritten()) {

@@ -136,6 +136,14 @@ TEST_F(THtmlExport, TheStyleSheetIsLinkedOrEmbeddedWithItsAddressEscaped)
     EXPECT_TRUE(lText.contains(lCase.Expected)) << lText.left(400).toStdString();
     EXPECT_EQ(lText.count(QStringLiteral("<script>")), 1);
   }
+  // Without a style sheet of its own the export takes the setting's, escaped the same way.
+  fSettings.Publish(HtmlColumns(), [](TModelSettings& pSettings) {
+    pSettings.HTMLStyleSheet = QStringLiteral("https://h/set.css?\"");
+  });
+  const QString lFromSetting = Export(Make<TDynamicHTMLExport>(fTree.Report(QStringLiteral("css-setting.html"))));
+  EXPECT_TRUE(lFromSetting.contains(
+      QStringLiteral("<link rel=\"stylesheet\" href=\"https://h/set.css?&quot;\" type=\"text/css\">")))
+      << lFromSetting.left(400).toStdString();
   // The percent-encoded file link carries no character that ends the attribute or a URL part.
   const QString lUrl = THTMLUtils::FileUrl(QStringLiteral("/a #1?\"%.css"));
   EXPECT_EQ(lUrl, QStringLiteral("file:///a%20%231%3F%22%25.css"));
