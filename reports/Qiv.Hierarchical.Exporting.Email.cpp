@@ -54,21 +54,12 @@ void WriteMailBodyFile(const QString& pPath, const QString& pText)
   lFile.Commit();
 }
 
-// A failed mail: its text as an error dialog (in a run without a user on the console), and
-// an unattended run ends with a failure code.
-void ReportMailFailure(const QString& pText)
-{
-  TDialog::ShowError(ResStr("Error sending mail"), pText);
-  if (TRunMode::Unattended() && TRunMode::ExitCode() == 0)
-    TRunMode::SetExitCode(1);
-}
-
 void ReportMailResult(const Ref<IWorkItem>& pItem, TEmailTransportType pTransport, bool pShowDialogs)
 {
   const Ref<IHasErrorMessage> lResult = Supports<IHasErrorMessage>(pItem);
   const QString lError = lResult ? lResult->ErrorMessage() : QString();
   if (!lError.isEmpty()) {
-    ReportMailFailure(lError);
+    TEmailExportBase::ReportFailure(lError);
     return;
   }
   // The mail program cannot say whether the mail went out.
@@ -109,6 +100,13 @@ QString TEmailExportBase::ExpandMailPlaceholders(const QString& pText)
   ReplaceTextIgnoreCase(lText, QStringLiteral("%DATE%"),
                         FormatDateTime(TFormatSettings::Current()->ShortDateFormat, std::floor(Now())));
   return TSystem::ExpandEnvironmentStrings(lText);
+}
+
+void TEmailExportBase::ReportFailure(const QString& pText)
+{
+  TDialog::ShowError(ResStr("Error sending mail"), pText);
+  if (TRunMode::Unattended() && TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(1);
 }
 
 QString TEmailExportBase::MailTitle()
@@ -155,7 +153,8 @@ void TEmailExportBase::Send()
     const bool lSettingsValid = lSmtp->TransportSettings()->IsValid();
     const bool lMessageValid = lMessage->IsValid();
     if (!lSettingsValid || !lMessageValid) {
-      ReportMailFailure(lMessage->ErrorMessage() + QStringLiteral("\r\n") + lSmtp->TransportSettings()->ErrorMessage());
+      TEmailExportBase::ReportFailure(lMessage->ErrorMessage() + QStringLiteral("\r\n") +
+                                      lSmtp->TransportSettings()->ErrorMessage());
       return;
     }
   } else if (!lMessage->Attachments().isEmpty() && lMessage->Format() == mfHtml) {
@@ -170,8 +169,8 @@ void TEmailExportBase::Send()
   }
   const TEmailTransportType lTransport = fEmailTransportType;
   const bool lShowDialogs = fShowDialogs;
-  const Ref<TMailSendWorkerItem> lItem = TMailSendWorkerItem::CreateNoAdd(
-      lMessage, [lTransport, lShowDialogs](const Ref<IWorkItem>& pItem) {
+  const Ref<TMailSendWorkerItem> lItem =
+      TMailSendWorkerItem::CreateNoAdd(lMessage, [lTransport, lShowDialogs](const Ref<IWorkItem>& pItem) {
         ReportMailResult(pItem, lTransport, lShowDialogs);
       });
   if (TRunMode::Unattended()) {
@@ -198,9 +197,9 @@ QString TEmailExport::GetEmailBodyFile()
   return TTemporaryFiles::Get(lHtml ? QStringLiteral("html") : QStringLiteral("txt"), lName, true);
 }
 
-QString TEmailExport::SimpleMailBody()
+QString TEmailExport::SimpleMailBody(const QString& pTitle)
 {
-  return QString(ResStr("{0} - Please find your reports attached.")).replace(QStringLiteral("{0}"), MailTitle());
+  return QString(ResStr("{0} - Please find your reports attached.")).replace(QStringLiteral("{0}"), pTitle);
 }
 
 void TEmailExport::SendTo(const QString& pBody, const QString& pRecipients, const QStringList& pAttachments,
@@ -251,7 +250,7 @@ void TEmailExport::PrepareMailBody()
     lAttachments += lFiles->GetAdditionalFiles();
   lBody->Dispose(); // closes the body (a stand-alone document's pictures were embedded)
   if (TModelSettings::Current()->UseSimpleMailBody) {
-    Mail()->SetBody(SimpleMailBody());
+    Mail()->SetBody(SimpleMailBody(MailTitle()));
     lAttachments.append(fMailBodyFile);
     if (TransportType() == ettMapi)
       Mail()->SetFormat(mfText);

@@ -31,6 +31,8 @@ public:
 
   // Sends the message once (see the .cpp); a second call does nothing.
   void Dispose() override;
+  // Takes the mail back (an export that failed): Dispose then sends nothing.
+  void Abandon() { fSent = true; }
   // Only validates the SMTP settings and the message (EInvalidMailSettings with their error
   // texts); with the mail program, nothing more is written.
   void PerformExport(const TExportSettings& pExportSettings) override;
@@ -44,6 +46,9 @@ public:
   static QString ExpandMailPlaceholders(const QString& pText);
   // The report title: the ExportTitle setting, else the application title.
   static QString MailTitle();
+  // A mail that was not sent: pText as an error dialog (in a run without a user on the
+  // console), and an unattended run ends with a failure code.
+  static void ReportFailure(const QString& pText);
 
 protected:
   TMediaType MediaType() const override { return cmMail; }
@@ -83,8 +88,9 @@ public:
   // placeholders expanded, at once; the result is reported as by Dispose.
   static void SendTo(const QString& pBody, const QString& pRecipients, const QStringList& pAttachments,
                      const QString& pSubject);
-  // The body of a mail that carries the report as an attached file.
-  static QString SimpleMailBody();
+  // The body of a mail that carries the report as an attached file, for the report title
+  // pTitle.
+  static QString SimpleMailBody(const QString& pTitle);
 
 protected:
   void ExportPresenter(const Ref<IInterface>&) override {}

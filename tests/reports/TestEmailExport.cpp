@@ -3,12 +3,11 @@
 // or (UseSimpleMailBody) a one-line body with the report attached as one stand-alone file;
 // the attachments given to the exporter; a body set beforehand is sent as it is. Mail
 // settings that are not valid fail the export and send nothing.
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "tests/exporting/ExportTestSupport.h"
 #include "tests/exporting/SmtpSinkTestSupport.h"
-
-#include "core/diagnostics/Qiv.RunMode.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,7 +105,10 @@ TEST_F(EmailExport, SendsTheReportAsBodyOrAsOneAttachedDocument)
   } cCases[] = {
       {"HTML body", mfHtml, false, "deeper</", {QStringLiteral("given.csv")}},
       {"text body", mfText, false, "deeper", {QStringLiteral("given.csv")}},
-      {"simple HTML body", mfHtml, true, "Report title - Please find your reports attached.",
+      {"simple HTML body",
+       mfHtml,
+       true,
+       "Report title - Please find your reports attached.",
        {QStringLiteral("given.csv"), QStringLiteral("Report_title_Report.html")}},
   };
   int lSent = 0;
