@@ -63,8 +63,12 @@ protected:
   // The switches of the sender and the server at pPort.
   static QStringList ServerSwitches(int pPort)
   {
-    return {S("-Mail\\MailFrom"), S("korvalin@example.test"), S("-MailTransportSettings\\ServerAddress"),
-            S("127.0.0.1"), S("-MailTransportSettings\\ServerPort"), QString::number(pPort)};
+    return {S("-Mail\\MailFrom"),
+            S("korvalin@example.test"),
+            S("-MailTransportSettings\\ServerAddress"),
+            S("127.0.0.1"),
+            S("-MailTransportSettings\\ServerPort"),
+            QString::number(pPort)};
   }
 
   // The run's settings file keeps pUser and pPassword for the mail server (no switch sets
@@ -72,7 +76,8 @@ protected:
   // the settings read.
   void StorePassword(const QString& pUser, const QString& pPassword)
   {
-    const TRun lSave = KorvalinRun::Run({S("-NOGUI"), S("-SaveSettings"), S("-MailTransportSettings\\Username"), pUser}, Options(fHome.path()));
+    const TRun lSave = KorvalinRun::Run({S("-NOGUI"), S("-SaveSettings"), S("-MailTransportSettings\\Username"), pUser},
+                                        Options(fHome.path()));
     ASSERT_EQ(lSave.ExitCode, 0) << lSave.ErrorText().toStdString();
     QString lFile;
     for (QDirIterator lFiles(fHome.path(), {S("GlobalOptions.xml")}, QDir::Files, QDirIterator::Subdirectories);
@@ -80,8 +85,7 @@ protected:
       lFile = lFiles.next();
     ASSERT_FALSE(lFile.isEmpty());
     QByteArray lSettings = ReadMailRunFile(lFile);
-    const QByteArray lStored =
-        EncryptString(pPassword, TSmtpTransportSettings::cLegacyPasswordKey).toUtf8();
+    const QByteArray lStored = EncryptString(pPassword, TSmtpTransportSettings::cLegacyPasswordKey).toUtf8();
     const qsizetype lSection = lSettings.indexOf("<MailTransportSettings");
     ASSERT_GE(lSection, 0);
     const qsizetype lEnd = lSettings.indexOf("</MailTransportSettings>", lSection);
@@ -100,16 +104,16 @@ protected:
 
 TEST_F(MailRun, AReportWithItsAttachmentArrivesAsOneMessage)
 {
-  const auto lSink = StartSink(S("sink"), {S("--tls"), S("starttls"), S("--user"), cMailUser, S("--password"),
-                                           cMailPassword});
+  const auto lSink =
+      StartSink(S("sink"), {S("--tls"), S("starttls"), S("--user"), cMailUser, S("--password"), cMailPassword});
   StorePassword(cMailUser, cMailPassword);
   const QString lCsv = InHome(S("a.csv"));
-  const TRun lRun = RunMail(QStringList{S("/SCAN"), InHome(S("tree")), S("/NOGUI"), S("/CSV"), lCsv, S("/ATTACH"), lCsv,
-                                        S("/EMAIL"), S("b@example.test"), S("/SUBJECT"), S("s"),
-                                        S("-MailTransportSettings\\UseSSL"), S("True"),
-                                        S("-MailTransportSettings\\IsAuthenticationRequired"), S("True"),
-                                        S("-MailTransportSettings\\CAFile"), InHome(S("cert/cert.pem"))} +
-                            ServerSwitches(lSink->Port()));
+  const TRun lRun =
+      RunMail(QStringList{S("/SCAN"), InHome(S("tree")), S("/NOGUI"), S("/CSV"), lCsv, S("/ATTACH"), lCsv, S("/EMAIL"),
+                          S("b@example.test"), S("/SUBJECT"), S("s"), S("-MailTransportSettings\\UseSSL"), S("True"),
+                          S("-MailTransportSettings\\IsAuthenticationRequired"), S("True"),
+                          S("-MailTransportSettings\\CAFile"), InHome(S("cert/cert.pem"))} +
+              ServerSwitches(lSink->Port()));
   EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   EXPECT_TRUE(lRun.Output.contains("The email was sent successfully.")) << lRun.Output.toStdString();
   EXPECT_FALSE(lRun.Output.contains(cMailPassword.toUtf8()) || lRun.Error.contains(cMailPassword.toUtf8()));
@@ -119,7 +123,8 @@ TEST_F(MailRun, AReportWithItsAttachmentArrivesAsOneMessage)
   ASSERT_EQ(lRead.size(), 3) << lRead.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(lRead[0], S("subject\ts"));
   // The report of the tree as the body: its folder and its title.
-  EXPECT_TRUE(lRead[1].contains(S("/tree/sub/</a>")) && lRead[1].contains(S("<!DOCTYPE HTML>"))) << lRead[1].toStdString();
+  EXPECT_TRUE(lRead[1].contains(S("/tree/sub/</a>")) && lRead[1].contains(S("<!DOCTYPE HTML>")))
+      << lRead[1].toStdString();
   const QByteArray lWritten = ReadMailRunFile(lCsv);
   ASSERT_FALSE(lWritten.isEmpty());
   EXPECT_EQ(lRead[2], S("attachment\ta.csv\t") + QString::fromLatin1(lWritten.toHex()));
@@ -143,8 +148,15 @@ TEST_F(MailRun, AnUnsafeOrFailingDialogueFailsTheRunAndDeliversNothing)
   const TMailRefusal cCases[] = {
       {"untrusted", {S("--tls"), S("starttls")}, false, true, false, "", "certificate", false, false},
       {"no-starttls", {}, true, true, false, "", "STARTTLS", false, false},
-      {"password-plain", {S("--user"), cMailUser, S("--password"), cMailPassword}, true, false, false, "s3cret-Pa55",
-       "STARTTLS", false, false},
+      {"password-plain",
+       {S("--user"), cMailUser, S("--password"), cMailPassword},
+       true,
+       false,
+       false,
+       "s3cret-Pa55",
+       "STARTTLS",
+       false,
+       false},
       {"wrong-password",
        {S("--tls"), S("starttls"), S("--user"), cMailUser, S("--password"), cMailPassword},
        true,
@@ -168,8 +180,13 @@ TEST_F(MailRun, AnUnsafeOrFailingDialogueFailsTheRunAndDeliversNothing)
     SCOPED_TRACE(lCase.Name);
     const auto lSink = StartSink(S(lCase.Name), lCase.SinkOptions);
     StorePassword(cMailUser, S(lCase.Password));
-    QStringList lArguments{S("/SCAN"), InHome(S("tree")), S("/NOGUI"), S("/EMAIL"), S("b@example.test"),
-                           S("-MailTransportSettings\\UseSSL"), lCase.UseSSL ? S("True") : S("False"),
+    QStringList lArguments{S("/SCAN"),
+                           InHome(S("tree")),
+                           S("/NOGUI"),
+                           S("/EMAIL"),
+                           S("b@example.test"),
+                           S("-MailTransportSettings\\UseSSL"),
+                           lCase.UseSSL ? S("True") : S("False"),
                            S("-MailTransportSettings\\IsAuthenticationRequired"),
                            lCase.LoginRequired ? S("True") : S("False")};
     if (lCase.TrustCertificate)
@@ -205,8 +222,8 @@ TEST_F(MailRun, AMailWithTwoWorkbooksGoesOnceBothAreWritten)
     const QString lSecond = InHome(S("second.xlsx"));
     QFile::remove(lFirst);
     QFile::remove(lSecond);
-    QStringList lArguments{S("/SCAN"), InHome(S("tree")), S("/NOGUI"), S("/ATTACH"),  S("/EXCEL"),
-                           lFirst,     S("/EXCEL"),       lSecond,     S("/EMAIL"),   S("b@example.test")};
+    QStringList lArguments{S("/SCAN"), InHome(S("tree")), S("/NOGUI"), S("/ATTACH"), S("/EXCEL"),
+                           lFirst,     S("/EXCEL"),       lSecond,     S("/EMAIL"),  S("b@example.test")};
     if (lCase.SimpleBody)
       lArguments << S("-UseSimpleMailBody") << S("True");
     const TRun lRun = RunMail(lArguments + ServerSwitches(lSink->Port()));
@@ -242,7 +259,8 @@ TEST_F(MailRun, TheHandOffGivesTheMailProgramExactArguments)
                            "\"\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> \"" + QFile::encodeName(lArgs) +
                            "\"; done\nexit 0\n";
   ASSERT_TRUE(WriteMailRunFile(InHome(S("bin/xdg-email")), lStub));
-  QFile(InHome(S("bin/xdg-email"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile(InHome(S("bin/xdg-email")))
+      .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const QString lSubject = S("-s \"q'uote\" $(touch pwned)\nline two");
   const QString lBody = S("-body 'x' \"y\" `touch pwned2` $(id)\r\nsecond line");
   const QString lBodyFile = InHome(S("body.txt"));
@@ -252,10 +270,10 @@ TEST_F(MailRun, TheHandOffGivesTheMailProgramExactArguments)
 
   TProgramOptions lOptions = Options(fHome.path());
   lOptions.Environment.emplace_back(QByteArray("PATH"), QFile::encodeName(InHome(S("bin"))) + ':' + qgetenv("PATH"));
-  const TRun lRun = KorvalinRun::Run({S("/NOGUI"), S("/SENDMAPIMAIL"), S("/EMAILTO"), S("b@example.test"), S("/EMAILSUBJECT"),
-                         lSubject, S("/EMAILFORMAT"), S("TEXT"), S("/EMAILCONTENTFILE"), lBodyFile,
-                         S("/EMAILATTACHMENT"), lAttachment},
-                        lOptions);
+  const TRun lRun = KorvalinRun::Run({S("/NOGUI"), S("/SENDMAPIMAIL"), S("/EMAILTO"), S("b@example.test"),
+                                      S("/EMAILSUBJECT"), lSubject, S("/EMAILFORMAT"), S("TEXT"),
+                                      S("/EMAILCONTENTFILE"), lBodyFile, S("/EMAILATTACHMENT"), lAttachment},
+                                     lOptions);
   EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   EXPECT_TRUE(lRun.Output.contains("handed to the mail program")) << lRun.Output.toStdString();
   EXPECT_FALSE(lRun.Output.contains("sent") || lRun.Error.contains("sent"));
@@ -269,9 +287,9 @@ TEST_F(MailRun, TheHandOffGivesTheMailProgramExactArguments)
   EXPECT_FALSE(QFileInfo::exists(InHome(S("pwned"))) || QFileInfo::exists(InHome(S("pwned2"))));
 
   // A message without a body is not handed over, and the run says why.
-  const TRun lEmpty = KorvalinRun::Run({S("/NOGUI"), S("/SENDMAPIMAIL"), S("/EMAILTO"), S("b@example.test"), S("/EMAILSUBJECT"),
-                           S("s"), S("/EMAILCONTENTFILE"), InHome(S("missing.txt"))},
-                          lOptions);
+  const TRun lEmpty = KorvalinRun::Run({S("/NOGUI"), S("/SENDMAPIMAIL"), S("/EMAILTO"), S("b@example.test"),
+                                        S("/EMAILSUBJECT"), S("s"), S("/EMAILCONTENTFILE"), InHome(S("missing.txt"))},
+                                       lOptions);
   EXPECT_NE(lEmpty.ExitCode, 0);
   EXPECT_TRUE(lEmpty.ErrorText().contains("not handed to the mail program")) << lEmpty.ErrorText().toStdString();
 }
