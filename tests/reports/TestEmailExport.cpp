@@ -9,6 +9,9 @@
 #include "tests/exporting/ExportTestSupport.h"
 #include "tests/exporting/SmtpSinkTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -172,6 +175,55 @@ TEST_F(EmailExport, SettingsThatAreNotValidFailTheExportAndSendNothing)
     EXPECT_NE(TRunMode::ExitCode(), 0);
     TRunMode::SetExitCode(fFormerExitCode);
   }
+  EXPECT_TRUE(fSink->Messages().isEmpty());
+}
+
+// Handed to the mail program (an interactive run whose settings choose it): an HTML body
+// with attachments goes as "Report.html", the first attachment, under a plain body.
+TEST_F(EmailExport, TheMailProgramGetsTheHtmlReportAsItsFirstAttachment)
+{
+  const QString lBin = fFolder.path() + QStringLiteral("/bin");
+  ASSERT_TRUE(QDir().mkpath(lBin));
+  const QString lArgs = fFolder.path() + QStringLiteral("/args");
+  const QString lCopy = fFolder.path() + QStringLiteral("/Report.copy");
+  const QByteArray lStub = "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  if [ \"$1\" = --attach ] && [ ! -e \"" +
+                           QFile::encodeName(lCopy) + "\" ]; then cp -- \"$2\" \"" + QFile::encodeName(lCopy) +
+                           "\"; fi\n  printf '%s\\0' \"$1\" >> \"" + QFile::encodeName(lArgs) +
+                           ".part\"\n  shift\ndone\nmv \"" + QFile::encodeName(lArgs) + ".part\" \"" +
+                           QFile::encodeName(lArgs) + "\"\n";
+  ASSERT_TRUE(WriteBytes(lBin + QStringLiteral("/xdg-email"), lStub));
+  QFile(lBin + QStringLiteral("/xdg-email"))
+      .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QByteArray lOldPath = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(lBin) + ':' + lOldPath);
+  TRunMode::SetUnattended(false);
+  fSettings.Publish(MailColumns(), [this](TModelSettings& pSettings) {
+    fDefaults->SetFormat(mfHtml);
+    pSettings.Mail = Ref<IMail>(fDefaults);
+    pSettings.EmailTransportSmtp = false;
+  });
+  const QString lCsv = fTree.Report(QStringLiteral("given.csv"));
+  ASSERT_TRUE(WriteBytes(lCsv, "a;b\r\n"));
+  {
+    const Ref<TEmailExport> lExporter = Make<TEmailExport>(QStringLiteral("b@example.test"), false, QStringList{lCsv});
+    EXPECT_EQ(lExporter->TransportType(), ettMapi);
+    RunExport(lExporter, TreeSettings(fTree.RootFolder()));
+  }
+  // The hand-off runs on the global pool; the stand-in's list appears whole when it ends.
+  EXPECT_TRUE(WaitUntil([&lArgs] { return QFileInfo::exists(lArgs); }));
+  qputenv("PATH", lOldPath);
+  QStringList lRecorded = QString::fromUtf8(ReadBytes(lArgs)).split(QLatin1Char('\0'));
+  lRecorded.removeLast();
+  ASSERT_EQ(lRecorded.size(), 10) << lRecorded.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(lRecorded.mid(0, 5),
+            (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Disk report"),
+                         QStringLiteral("--body"),
+                         QStringLiteral("Please find the scan report and additional charts attached.")}));
+  EXPECT_EQ(lRecorded[5], QStringLiteral("--attach"));
+  EXPECT_TRUE(lRecorded[6].endsWith(QStringLiteral("/Report.html"))) << lRecorded[6].toStdString();
+  EXPECT_EQ(lRecorded.mid(7), (QStringList{QStringLiteral("--attach"), lCsv, QStringLiteral("mailto:b@example.test")}));
+  const QByteArray lReport = ReadBytes(lCopy);
+  EXPECT_TRUE(lReport.startsWith("<!DOCTYPE HTML>") && lReport.contains("deeper</")) << lReport.left(200).toStdString();
   EXPECT_TRUE(fSink->Messages().isEmpty());
 }
 
