@@ -137,7 +137,12 @@ void TEmailExportBase::Dispose()
 {
   if (!fSent) {
     fSent = true;
-    Send();
+    try {
+      Send();
+    } catch (const Exception& lError) {
+      // The mail could not even be handed to its transport (its body file, say).
+      ReportFailure(lError.Message());
+    }
   }
   TBaseExport::Dispose();
 }
