@@ -42,6 +42,7 @@
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
+#include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "reports/Qiv.Hierarchical.Exporting.Excel.h"
 #include "reports/Qiv.Hierarchical.Exporting.HTML.h"
 #include "reports/Qiv.Hierarchical.Exporting.PDF.h"
@@ -104,6 +105,7 @@ void RegisterServices()
   RegisterCanvasExporters();                   // reports: the PDF report ("pdf") and the printer ("PRINTER")
   RegisterExcelExporter();                     // reports: Excel workbooks ("xlsx", "xlsm"; "xls" is refused)
   RegisterHTMLExporter();                      // reports: the expandable HTML report ("html", "htm")
+  RegisterEmailExporters();                    // reports: the mailed report ("EMAIL") and its bodies
   RegisterSQLiteExporter();                    // exporting: the SQLite snapshot writer ("sqlite")
   RegisterScanFileExporters();                 // scanfiles: the XML scan-file writer ("xml", "xml.zip")
   RegisterPostScanActions();                   // postscan: the handler of what runs after a scan

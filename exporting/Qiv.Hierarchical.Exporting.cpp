@@ -1565,6 +1565,14 @@ bool TFileStreamExport::SomethingWritten() const
   return fFilePosition > 5;
 }
 
+bool TFileStreamExport::ContinueBefore(const QByteArray& pTail)
+{
+  if (!fFile || !fBuffer.isEmpty() || fFilePosition != fFormerLength || !fFile->ReplaceTail(pTail))
+    return false;
+  fFilePosition -= pTail.size();
+  return true;
+}
+
 void TFileStreamExport::WriteSeparator()
 {
   Write(QStringLiteral("\r\n\r\n"));

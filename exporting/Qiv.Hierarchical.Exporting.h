@@ -348,6 +348,9 @@ protected:
   void WriteLine(const QString& pText = QString());
   // More than 5 bytes have reached the file itself (the buffer does not count).
   bool SomethingWritten() const;
+  // Appending before anything of this run reached the file: when the file ends with
+  // pTail, the report continues in its place (a report taken back gets it again).
+  bool ContinueBefore(const QByteArray& pTail);
   bool Accepts(const Ref<IMetaDataFormatter>& pItem) const { return !fFilterPredicate || fFilterPredicate(pItem); }
 
   TMetaDataFormatterPredicate fFilterPredicate;

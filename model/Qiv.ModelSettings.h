@@ -142,6 +142,16 @@ struct TModelSettings
   // Mails go out as plain text (the settings' mail format): their columns are then as
   // narrow as those of text reports. The settings' default mail is HTML.
   bool MailAsPlainText = false;
+  // Mails and HTML reports (disk-space settings): interactive mails go over SMTP (else to
+  // the user's mail program), a mail carries a one-line body with the report attached
+  // (UseSimpleMailBody), the user's style sheet of HTML reports (empty: none); the e-mail
+  // defaults (an IMail) and the SMTP server (an ISmtpTransportSettings), shared like the
+  // media options: a mail copies them when it is made. Nil until the settings publish.
+  bool EmailTransportSmtp = false;
+  bool UseSimpleMailBody = false;
+  QString HTMLStyleSheet;
+  Ref<IInterface> Mail;
+  Ref<IInterface> MailTransportSettings;
 
   // Report exports (disk-space and main settings): the report title (empty: the product's
   // title with date and time), background reading of expensive columns, duplicate groups

@@ -1,9 +1,11 @@
 #include "postscan/Qiv.PostScanActions.h"
 
 #include "classification/Qiv.FileFilters.h"
+#include "core/base/Qiv.Format.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Console.h"
@@ -12,11 +14,13 @@
 #include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ExclusiveResource.h"
+#include "enumerators/Qiv.Security.User.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.Roots.List.h"
 
@@ -707,6 +711,150 @@ void TFileExportPostScanAction::Execute(const Ref<IHierarchicalElement>& pElemen
   const Ref<TFileExportPostScanAction> lSelf(this);
   TWithResource::Execute([lSelf, lRoot, lRootFolder, lExecution] { lSelf->Export(lRootFolder, lExecution); }, lFileName,
                          TMediaTypeHelper::GetCaption(fMediaType), pExecuteAsync, true, lSelf, pWaitAsync);
+}
+
+// ---- TEmailPostScanAction --------------------------------------------------------------
+
+namespace {
+
+std::atomic<int64_t> gAttachmentsTimeoutMs{int64_t(2) * 60 * 60 * 1000};
+
+} // namespace
+
+TEmailPostScanAction::TEmailPostScanAction(const QString& pMailToAddress,
+                                           Ref<IElementPresenterManager> pPresenterManager,
+                                           const QList<QUuid>& pPresenterIds, const QString& pSubject)
+    : TBasePostScanAction(std::move(pPresenterManager), TEmailExport::GetEmailBodyFile())
+    , fMailToAddress(pMailToAddress)
+    , fSubject(pSubject)
+{
+  SetPresenterIDs(pPresenterIds);
+}
+
+std::chrono::milliseconds TEmailPostScanAction::AttachmentsTimeout()
+{
+  return std::chrono::milliseconds(gAttachmentsTimeoutMs.load(std::memory_order_relaxed));
+}
+
+void TEmailPostScanAction::SetAttachmentsTimeout(std::chrono::milliseconds pTimeout)
+{
+  gAttachmentsTimeoutMs.store(pTimeout.count(), std::memory_order_relaxed);
+}
+
+TRecursionLevel TEmailPostScanAction::GetRecursionlevel()
+{
+  const Ref<IParentAction> lHandler = Handler();
+  return lHandler ? lHandler->MergedRecursionLevel(cmMail) : MediaSettingsOf(cmMail)->RecursionLevel();
+}
+
+QList<QUuid> TEmailPostScanAction::GetPresenterIDs()
+{
+  const QList<QUuid> lBase = TBasePostScanAction::GetPresenterIDs();
+  if (!lBase.isEmpty())
+    return lBase;
+  const std::lock_guard<std::mutex> lGuard(fPresenterLock);
+  return fPresenterIDs;
+}
+
+void TEmailPostScanAction::SetPresenterIDs(const QList<QUuid>& pIDs)
+{
+  QList<QUuid> lUnique;
+  for (const QUuid& lID : pIDs)
+    if (!lUnique.contains(lID))
+      lUnique.append(lID);
+  const std::lock_guard<std::mutex> lGuard(fPresenterLock);
+  fPresenterIDs = lUnique;
+}
+
+TPostScanInformation TEmailPostScanAction::GetInformation()
+{
+  return NeededStatistics(GetPresenterIDs(), cmMail) | psiCloseApplication;
+}
+
+void TEmailPostScanAction::AddResourceReferences()
+{
+  AddReferences(FileName());
+}
+
+void TEmailPostScanAction::RemoveResourceReferences()
+{
+  RemoveReferences(FileName());
+}
+
+void TEmailPostScanAction::Mail(const Ref<IHierarchicalElement>& pBodyElement)
+{
+  const QString lBodyFile = FileName();
+  Ref<IExportMaster> lExporter;
+  RunExport(
+      lBodyFile,
+      [&] {
+        const TExportPresenters lPresenters =
+            TQivExportHelper::GetPresentersSorted(GetPresenterIDs(), fPresenterManager);
+        lExporter = TQivExportHelper::CreateExportMaster(cmMail, lBodyFile, QString());
+        lExporter->PerformExport(
+            TExportSettings::Create(pBodyElement, GetRecursionlevel(), lPresenters, false, QString()));
+      },
+      [&] {
+        if (lExporter)
+          lExporter->Dispose();
+      });
+  const Ref<IParentAction> lHandler = Handler();
+  if (!lHandler)
+    return;
+  if (const Ref<IHasAdditionalFiles> lFiles = Supports<IHasAdditionalFiles>(lExporter))
+    for (const QString& lFile : lFiles->GetAdditionalFiles())
+      if (!lHandler->Attachments().contains(lFile))
+        lHandler->AddAttachment(lFile);
+
+  const Ref<IGlobalResourceReferences> lReferences = TGlobalResourceReferences::Instance();
+  QStringList lWritten;
+  for (const QString& lAttachment : lHandler->Attachments())
+    lWritten.append(lAttachment + cAfterWrite);
+  if (!lReferences->WaitUntilReleased(lWritten, AttachmentsTimeout())) {
+    QStringList lPending;
+    for (const QString& lAttachment : lHandler->Attachments())
+      if (lReferences->GetReferenceCount(lAttachment + cAfterWrite) > 0)
+        lPending.append(lAttachment);
+    TEmailExport::ReportFailure(
+        ::Format(ResStr("The mail to %s was not sent: its attachments were not written within %d "
+                        "seconds: %s"),
+                 {fMailToAddress,
+                  QString::number(std::chrono::duration_cast<std::chrono::seconds>(AttachmentsTimeout()).count()),
+                  lPending.join(QStringLiteral(", "))}));
+    return;
+  }
+  // Further roots still write the body: the last of them sends.
+  if (lReferences->GetReferenceCount(lBodyFile + cAfterWrite) > 0)
+    return;
+  try {
+    QStringList lAttachments = lHandler->Attachments();
+    QString lBody;
+    if (TModelSettings::Current()->UseSimpleMailBody) {
+      lAttachments.append(lBodyFile);
+      lBody = TEmailExport::SimpleMailBody(TPath::ApplicationTitle());
+    } else {
+      lBody = TFile::ReadText(lBodyFile);
+    }
+    TEmailExport::SendTo(lBody, fMailToAddress, lAttachments, fSubject);
+    lHandler->SetAttachments({});
+  } catch (const EInvalidMailSettings& lError) {
+    TDialog::ShowError(lError,
+                       ::Format(ResStr("Please review SMTP settings for user \"%s\" in \"%s > Tools > Options > "
+                                       "Export > E-Mail\""),
+                                {TUser::GetLoggedOnUser(), TPath::ApplicationTitle()}),
+                       true);
+    if (TRunMode::Unattended() && TRunMode::ExitCode() == 0)
+      TRunMode::SetExitCode(1);
+  }
+}
+
+void TEmailPostScanAction::Execute(const Ref<IHierarchicalElement>& pElement, bool pExecuteAsync, bool pWaitAsync)
+{
+  const Ref<IHierarchicalRoot> lRoot = pElement ? pElement->GetRoot() : nullptr;
+  const Ref<IHierarchicalElement> lBodyElement = lRoot ? lRoot->GetRootFolder() : pElement;
+  const Ref<TEmailPostScanAction> lSelf(this);
+  TWithResource::Execute([lSelf, lRoot, lBodyElement] { lSelf->Mail(lBodyElement); }, FileName(),
+                         TMediaTypeHelper::GetCaption(cmMail), pExecuteAsync, true, lSelf, pWaitAsync);
 }
 
 // ---- TComparePostScanAction ------------------------------------------------------------

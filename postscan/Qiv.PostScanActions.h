@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -179,6 +180,45 @@ private:
   const QString fSheetName;
   const QList<QUuid> fPresenterIDs;
   std::atomic<int> fExecutionCount{0};
+};
+
+// Mails the report of the finished root: the body is written to the action's body file,
+// then, once every attachment has been written (the writers' "%AFTERWRITE%" references of
+// the attachments are gone, waited for at most AttachmentsTimeout), the mail goes out with
+// the handler's attachments, which are then cleared. While further roots still write the
+// body, nothing is sent; an attachment that is not written in time fails the mail.
+class TEmailPostScanAction : public TBasePostScanAction, public virtual IRequiresGlobalResources
+{
+public:
+  // The body file is a new temporary file (TEmailExport::GetEmailBodyFile).
+  TEmailPostScanAction(const QString& pMailToAddress, Ref<IElementPresenterManager> pPresenterManager,
+                       const QList<QUuid>& pPresenterIds, const QString& pSubject);
+
+  int GetExecutionOrder() override { return 4; }
+  TMediaType GetMediaType() override { return cmMail; }
+  TRecursionLevel GetRecursionlevel() override;
+  QList<QUuid> GetPresenterIDs() override;
+  void SetPresenterIDs(const QList<QUuid>& pIDs) override;
+  TPostScanInformation GetInformation() override;
+  void Execute(const Ref<IHierarchicalElement>& pElement, bool pExecuteAsync, bool pWaitAsync) override;
+  QString GetMailTo() const { return fMailToAddress; }
+  QString GetSubject() const { return fSubject; }
+
+  void AddResourceReferences() override;
+  void RemoveResourceReferences() override;
+
+  // How long a mail waits for its attachments to be written (2 hours unless a test sets
+  // another time; any thread).
+  static std::chrono::milliseconds AttachmentsTimeout();
+  static void SetAttachmentsTimeout(std::chrono::milliseconds pTimeout);
+
+private:
+  void Mail(const Ref<IHierarchicalElement>& pBodyElement);
+
+  mutable std::mutex fPresenterLock;
+  QList<QUuid> fPresenterIDs;
+  const QString fMailToAddress;
+  const QString fSubject;
 };
 
 // Compares the first root that finishes with an XML scan file; later roots do nothing.

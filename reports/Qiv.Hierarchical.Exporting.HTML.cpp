@@ -105,10 +105,14 @@ const QString& THTMLExport::FoldingScript()
 void THTMLExport::Initialize()
 {
   TFileStreamExport::Initialize();
+  if (!fStyleSheetSet)
+    fStyleSheet = Options().HTMLStyleSheet;
   fEmbeddedImageStore = Make<TEmbeddedImageStore>(fFilePath, fIsStandAloneDocument);
   fDocumentOpen = true;
   if (SomethingWritten()) {
-    // Appended to an existing report: a rule, then the new part.
+    // Appended to an existing report: a rule in place of its closing tags, then the new
+    // part (which closes the document again).
+    ContinueBefore(QByteArrayLiteral("</BODY></HTML>"));
     Write(QStringLiteral("<HR>"));
     return;
   }

@@ -42,11 +42,18 @@ public:
   // Closes the document (the embedded pictures' style block and the closing tags), removes
   // the pictures of a stand-alone document, then closes the file.
   void Dispose() override;
-  QStringList GetAdditionalFiles() override { return fAdditionalFiles; }
+  // The pictures written beside the document; none for a stand-alone document (its
+  // pictures are embedded and go with Dispose).
+  QStringList GetAdditionalFiles() override { return fIsStandAloneDocument ? QStringList() : fAdditionalFiles; }
 
   // The user's style sheet: an address holding "://" is linked; a readable file is
-  // embedded; any other path is linked as a "file://" URL. Empty: none.
-  void SetStyleSheet(const QString& pStyleSheet) { fStyleSheet = pStyleSheet; }
+  // embedded; any other path is linked as a "file://" URL. Empty: none. Unless it is set
+  // here, the export takes the HTMLStyleSheet setting.
+  void SetStyleSheet(const QString& pStyleSheet)
+  {
+    fStyleSheet = pStyleSheet;
+    fStyleSheetSet = true;
+  }
 
   // The text with & < > " and ' as character references.
   static QString Encode(const QString& pText);
@@ -119,6 +126,7 @@ private:
   QByteArray fIndentsUtf8;
 
   QString fStyleSheet;
+  bool fStyleSheetSet = false;
   QStringList fIndents;
   Ref<IEmbeddedImageStore> fEmbeddedImageStore;
   bool fDocumentOpen = false;

@@ -1051,24 +1051,35 @@ void TQivGlobalOptions::SetPropertyValue(const QString& pPath, const QVariant& p
       lValue = (lNumber <= std::numeric_limits<int32_t>::max()) ? QVariant(static_cast<int32_t>(lNumber))
                                                                 : QVariant(lNumber);
   }
-  QObject* lTarget = this;
-  QString lPropertyName = pPath;
-  const qsizetype lDelimiter = pPath.indexOf(QLatin1Char('\\'));
-  if (lDelimiter >= 0) {
-    const QString lObjectName = pPath.left(lDelimiter);
-    const QMetaProperty lObjectProperty = PublishedProperty(this, lObjectName);
-    if (!lObjectProperty.isValid())
-      throw EPropertyError(QStringLiteral("Unknown property: %1").arg(lObjectName));
-    lTarget = TRTTI::ObjectOf(lObjectProperty.read(this));
-    if (!lTarget)
-      throw EPropertyError(QStringLiteral("Unknown property: %1").arg(pPath));
-    lPropertyName = pPath.mid(lDelimiter + 1);
-  }
-  const QMetaProperty lProperty = PublishedProperty(lTarget, lPropertyName);
-  if (!lProperty.isValid() || !lProperty.isWritable())
+  QObject* lTarget = nullptr;
+  const QMetaProperty lProperty = PropertyOfPath(pPath, lTarget);
+  if (!lProperty.isWritable())
     throw EPropertyError(QStringLiteral("Unknown property: %1").arg(pPath));
   if (!lProperty.write(lTarget, ConvertForProperty(lProperty, lValue)))
     throw EPropertyConvertError(QStringLiteral("Invalid property value \"%1\" for \"%2\"").arg(lText, pPath));
+}
+
+QMetaProperty TQivGlobalOptions::PropertyOfPath(const QString& pPath, QObject*& pTarget)
+{
+  QObject* lTarget = this;
+  const QStringList lNames = pPath.split(QLatin1Char('\\'));
+  for (qsizetype i = 0; i + 1 < lNames.size(); ++i) {
+    const QMetaProperty lObjectProperty = PublishedProperty(lTarget, lNames.at(i));
+    if (!lObjectProperty.isValid())
+      throw EPropertyError(QStringLiteral("Unknown property: %1").arg(pPath));
+    const QVariant lValue = lObjectProperty.read(lTarget);
+    // An object property, or an interface property whose object is a published one.
+    lTarget = TRTTI::ObjectOf(lValue);
+    if (!lTarget)
+      lTarget = dynamic_cast<QObject*>(TRTTI::InterfaceOf(lValue));
+    if (!lTarget)
+      throw EPropertyError(QStringLiteral("Unknown property: %1").arg(pPath));
+  }
+  const QMetaProperty lProperty = PublishedProperty(lTarget, lNames.constLast());
+  if (!lProperty.isValid())
+    throw EPropertyError(QStringLiteral("Unknown property: %1").arg(pPath));
+  pTarget = lTarget;
+  return lProperty;
 }
 
 bool TQivGlobalOptions::TrySetPropertyValue(const QString& pPath, const QVariant& pValue, bool pShowErrorDialogs)

@@ -235,10 +235,14 @@ public:
 
   // --- Properties by name ------------------------------------------------------------------
   QVariant GetProperty(const QString& pPropertyName, bool pPreferStrings);
-  // "Object\Property" sets Property on the object held by the published property Object.
-  // Raises EPropertyError for an unknown property and EPropertyConvertError for a value
-  // that does not convert.
+  // "Object\Property" sets Property on the object held by the published property Object
+  // (an object or interface property; "A\B\C" goes down as many levels). Raises
+  // EPropertyError for an unknown property and EPropertyConvertError for a value that does
+  // not convert.
   void SetPropertyValue(const QString& pPath, const QVariant& pValue);
+  // The object and published property that pPath names, as SetPropertyValue finds them;
+  // raises EPropertyError when there is none.
+  QMetaProperty PropertyOfPath(const QString& pPath, QObject*& pTarget);
   bool TrySetPropertyValue(const QString& pPath, const QVariant& pValue, bool pShowErrorDialogs);
 
   // --- Validation -------------------------------------------------------------------------------

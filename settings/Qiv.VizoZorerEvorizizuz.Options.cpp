@@ -414,6 +414,11 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.DefaultExcelExportFileW = fDefaultExcelExportFile;
   pSettings.DefaultExcelExportSheetName = fDefaultExcelExportSheetName;
   pSettings.MailAsPlainText = fMail && fMail->Format() == mfText;
+  pSettings.EmailTransportSmtp = fEmailTransportType == ettSmtp;
+  pSettings.UseSimpleMailBody = fUseSimpleMailBody;
+  pSettings.HTMLStyleSheet = fHTMLStyleSheet;
+  pSettings.Mail = fMail;                                   // shared; a mail copies the defaults
+  pSettings.MailTransportSettings = fMailTransportSettings; // shared; a mail reads the server
   pSettings.ExportTitle = fExportTitle;
   pSettings.PrefetchFiles = fPrefetchFiles;
   pSettings.SaveDuplicatesWithGroups = fSaveDuplicatesWithGroups;
@@ -1098,6 +1103,7 @@ ISmtpTransportSettings* TQIVDiskSpaceGlobalOptions::MailTransportSettings() cons
 void TQIVDiskSpaceGlobalOptions::SetMailTransportSettings(ISmtpTransportSettings* pValue)
 {
   fMailTransportSettings = pValue;
+  PublishModelSettings();
 }
 
 ICdoTransportSettings* TQIVDiskSpaceGlobalOptions::CdoTransportSettings() const
@@ -1110,8 +1116,10 @@ void TQIVDiskSpaceGlobalOptions::SetCdoTransportSettings(ICdoTransportSettings* 
   fCdoTransportSettings = pValue;
   if (!pValue)
     return;
-  if (!fMailTransportSettings)
+  if (!fMailTransportSettings) {
     fMailTransportSettings = Make<TSmtpTransportSettings>();
+    PublishModelSettings();
+  }
   fMailTransportSettings->Assign(static_cast<ISmtpTransportSettings*>(pValue));
 }
 

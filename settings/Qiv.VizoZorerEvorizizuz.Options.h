@@ -555,7 +555,11 @@ public:
   TFileFilter LastReportType() const { return fLastReportType; }
   void SetLastReportType(TFileFilter pValue) { fLastReportType = pValue; }
   QString HTMLStyleSheet() const { return fHTMLStyleSheet; }
-  void SetHTMLStyleSheet(const QString& pValue) { fHTMLStyleSheet = pValue; }
+  void SetHTMLStyleSheet(const QString& pValue)
+  {
+    fHTMLStyleSheet = pValue;
+    PublishModelSettings();
+  }
   QString LastExportPath() const { return fLastExportPath; }
   void SetLastExportPath(const QString& pValue) { fLastExportPath = pValue; }
   QString ExportTitle() const { return fExportTitle; }
@@ -613,7 +617,11 @@ public:
   int PrintMarginBottom() const { return fPrintMarginBottom; }
   void SetPrintMarginBottom(int pValue);
   TEmailTransportType EmailTransportType() const { return fEmailTransportType; }
-  void SetEmailTransportType(TEmailTransportType pValue) { fEmailTransportType = pValue; }
+  void SetEmailTransportType(TEmailTransportType pValue)
+  {
+    fEmailTransportType = pValue;
+    PublishModelSettings();
+  }
   virtual IMail* Mail();
   virtual void SetMail(IMail* pValue);
   virtual ISmtpTransportSettings* MailTransportSettings() const;
@@ -622,7 +630,11 @@ public:
   virtual ICdoTransportSettings* CdoTransportSettings() const;
   virtual void SetCdoTransportSettings(ICdoTransportSettings* pValue);
   bool UseSimpleMailBody() const { return fUseSimpleMailBody; }
-  void SetUseSimpleMailBody(bool pValue) { fUseSimpleMailBody = pValue; }
+  void SetUseSimpleMailBody(bool pValue)
+  {
+    fUseSimpleMailBody = pValue;
+    PublishModelSettings();
+  }
   bool EmailIfResultsFound() const { return fEmailIfResultsFound; }
   void SetEmailIfResultsFound(bool pValue) { fEmailIfResultsFound = pValue; }
   // The main column set; none in this class (descendants create it).

@@ -22,7 +22,9 @@
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "enumerators/Qiv.IO.Directory.h"
+#include "enumerators/Qiv.Security.User.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "exporting/Qiv.Mail.Mapi.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "platform/Platform.Errors.h"
@@ -30,6 +32,7 @@
 #include "platform/Platform.Trash.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+#include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.UITypes.h"
@@ -741,11 +744,18 @@ void CompareSwitch(TLoop& pLoop)
   }
 }
 
+// The advice after a mail whose settings are not valid.
+QString ReviewSmtpSettingsText()
+{
+  return Format(ResStr("Please review SMTP settings for user \"%s\" in \"%s > Tools > Options > Export > E-Mail\""),
+                {TUser::GetLoggedOnUser(), TPath::ApplicationTitle()});
+}
+
 void EmailSwitch(TLoop& pLoop)
 {
-  // No mail is sent by this version: the run says so and an unattended one fails.
   State().ExportMediaTypes.Include(cmMail);
-  if (!pLoop.MailAddress.isEmpty()) {
+  const bool lFirst = pLoop.MailAddress.isEmpty();
+  if (!lFirst) {
     ShowError(QString(), Format(ResStr("The command line option %s is allowed only once. You may however specify "
                                        "multiple values separated by semicolon."),
                                 {QStringLiteral("/EMAIL")}));
@@ -754,12 +764,101 @@ void EmailSwitch(TLoop& pLoop)
     pLoop.MailAddress = Expanded(pLoop.Next());
     if (pLoop.MailAddress.isEmpty())
       pLoop.MailAddress = QStringLiteral("?");
-    ShowError(QString(), ResStr("Reports cannot be sent by e-mail: this version has no mail exporter."));
-    TCommandLineHandler::NoteFailure(1);
   }
   pLoop.i += 2;
-  if (pLoop.i < pLoop.Params.size() && AnyOf(pLoop.Params.at(pLoop.i), {u"TEXT", u"HTML"}))
+  if (pLoop.i < pLoop.Params.size() && AnyOf(pLoop.Params.at(pLoop.i), {u"TEXT", u"HTML"})) {
+    if (lFirst) {
+      IMail* lMail = Settings().Mail();
+      lMail->SetFormat(AnyOf(pLoop.Params.at(pLoop.i), {u"TEXT"}) ? mfText : mfHtml);
+      Settings().SetMail(lMail); // the exports read the format from the published settings
+    }
     ++pLoop.i;
+  }
+  if (!lFirst)
+    return;
+  const QString lSubject = pLoop.Subject.isEmpty() ? ValueAfter(pLoop.Params, "SUBJECT") : pLoop.Subject;
+  const QString lAddress = pLoop.MailAddress;
+  const Ref<IPostScanAction> lAction =
+      Make<TEmailPostScanAction>(lAddress, pLoop.Window.PresenterManager, Medium(cmMail)->PresenterIDs(), lSubject);
+  AppendAction(lAction);
+  if (!State().ScanFileOpened || !HasRoots(pLoop))
+    return;
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  const Ref<IHierarchicalElement> lFolder = OpenedFolder();
+  const TRecursionLevel lLevel = lAction->GetRecursionlevel();
+  AfterOpenedComparison(pLoop, [lFolder, lLevel, lAddress, lSubject] {
+    try {
+      const Ref<TEmailExport> lExporter = Make<TEmailExport>(lAddress, false);
+      if (!lSubject.isEmpty())
+        lExporter->Mail()->SetSubject(TEmailExport::ExpandMailPlaceholders(lSubject));
+      try {
+        lExporter->PerformExport(TExportSettings::Create(lFolder, lLevel, {}, false, QString()));
+      } catch (...) {
+        lExporter->Abandon();
+        lExporter->Dispose();
+        throw;
+      }
+      lExporter->Dispose();
+    } catch (const EInvalidArgumentValue& lError) {
+      TDialog::ShowError(lError, ReviewSmtpSettingsText(), true);
+      TCommandLineHandler::NoteFailure(1);
+    } catch (const Exception& lError) {
+      TDialog::ShowError(lError, QString(), true);
+      TCommandLineHandler::NoteFailure(std::current_exception());
+    }
+  });
+}
+
+// /SENDMAPIMAIL and its children (/EMAILTO, /EMAILSUBJECT, /EMAILFORMAT, /EMAILCONTENTFILE,
+// /EMAILATTACHMENT, each with a value) in command-line order: the message is handed to the
+// mail program, the console says so (or why not), and the run ends. A message without a
+// subject or a body is not handed over.
+void MailHandOffSwitch(TLoop& pLoop)
+{
+  ++pLoop.i;
+  const Ref<TMapiMessage> lMessage = Make<TMapiMessage>();
+  QStringList lAttachments;
+  while (pLoop.i + 1 < pLoop.Params.size()) {
+    const QString lSwitch = pLoop.Params.at(pLoop.i);
+    const QString lValue = pLoop.Next();
+    if (IsSwitch(lSwitch, u"EMAILTO"))
+      lMessage->SetMailTo(lValue);
+    else if (IsSwitch(lSwitch, u"EMAILSUBJECT"))
+      lMessage->SetSubject(lValue);
+    else if (IsSwitch(lSwitch, u"EMAILFORMAT"))
+      lMessage->SetFormat(lValue == QStringLiteral("HTML") ? mfHtml : mfText);
+    else if (IsSwitch(lSwitch, u"EMAILCONTENTFILE")) {
+      if (TFile::Exists(lValue)) {
+        if (TFile::IsHTMLFile(lValue))
+          lMessage->SetFormat(mfHtml);
+        lMessage->SetBody(TFile::ReadText(lValue));
+      }
+    } else if (IsSwitch(lSwitch, u"EMAILATTACHMENT")) {
+      if (TFile::Exists(lValue))
+        lAttachments.append(lValue);
+    } else {
+      break;
+    }
+    pLoop.i += 2;
+  }
+  lMessage->SetAttachments(lAttachments);
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  if (lMessage->Subject().isEmpty() || lMessage->Body().isEmpty()) {
+    ShowError(QString(), ResStr("The mail was not handed to the mail program: it has no subject or no body."));
+    TCommandLineHandler::NoteFailure(1);
+  } else {
+    try {
+      lMessage->Send();
+      TConsole::Write(ResStr("The report was handed to the mail program.") + QLatin1Char('\n'));
+    } catch (const EMailException& lError) {
+      TDialog::ShowError(lError, QString(), true);
+      TCommandLineHandler::NoteFailure(1);
+    } catch (const EOSError& lError) {
+      TDialog::ShowError(lError, QString(), true);
+      TCommandLineHandler::NoteFailure(std::current_exception());
+    }
+  }
+  TApplicationHelper::TerminateSecure();
 }
 
 void HideSmallFolders(TLoop& pLoop)
@@ -929,6 +1028,8 @@ bool HandleArgument(TLoop& pLoop)
     pLoop.i += 2;
   } else if (Is(u"EMAIL")) {
     EmailSwitch(pLoop);
+  } else if (Is(u"SENDMAPIMAIL")) {
+    MailHandOffSwitch(pLoop);
   } else if (Is(u"SUBJECT")) {
     pLoop.Subject = pLoop.Next();
     pLoop.i += 2;
@@ -1112,7 +1213,12 @@ bool HandleArgument(TLoop& pLoop)
 
 const QStringList& LoopSwitchesWithValue()
 {
-  static const QStringList cNames{QStringLiteral("USERFILTER"),
+  static const QStringList cNames{QStringLiteral("EMAILTO"),
+                                  QStringLiteral("EMAILSUBJECT"),
+                                  QStringLiteral("EMAILFORMAT"),
+                                  QStringLiteral("EMAILCONTENTFILE"),
+                                  QStringLiteral("EMAILATTACHMENT"),
+                                  QStringLiteral("USERFILTER"),
                                   QStringLiteral("EXPORTDRIVELIST"),
                                   QStringLiteral("EXPORTDRIVESLIST"),
                                   QStringLiteral("SORTBY"),
@@ -1140,6 +1246,7 @@ const QStringList& LoopSwitchesAlone()
 {
   // Switches whose values (optional, files, lists) the parser does not need to know.
   static const QStringList cNames{QStringLiteral("NOGUI"),
+                                  QStringLiteral("SENDMAPIMAIL"),
                                   QStringLiteral("EMBEDDING"),
                                   QStringLiteral("INSTALL"),
                                   QStringLiteral("UNINSTALL"),

@@ -4,6 +4,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "platform/Platform.FileSystem.h"
 #include "settings/Qiv.GlobalOptions.h"
@@ -24,6 +25,20 @@ QMetaProperty WritableSetting(const QObject* pOptions, const QString& pName)
       return lProperty;
   }
   return QMetaProperty();
+}
+
+// A password (or any encrypted setting) of pOptions or of an object below it: no switch
+// sets it, since a command line is visible to other users of the machine.
+bool IsSecretSetting(TQivGlobalOptions* pOptions, const QString& pPath)
+{
+  QObject* lTarget = nullptr;
+  try {
+    const QMetaProperty lProperty = pOptions->PropertyOfPath(pPath, lTarget);
+    return SameText(QString::fromLatin1(lProperty.name()), QStringLiteral("Password")) ||
+           TRTTI::HasAttribute<TQIVEncryptAttribute>(lProperty);
+  } catch (const EPropertyError&) {
+    return false;
+  }
 }
 
 } // namespace
@@ -51,6 +66,12 @@ int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(const QS
   }
   if (!lOptions)
     return 0;
+  if (IsSecretSetting(lOptions, lName)) {
+    // The value is taken with the switch (never read as a path) and never shown.
+    TDialog::ShowError(QString(), ResStr("The setting \"%1\" cannot be given on the command line.").arg(lName));
+    TRunMode::SetExitCode(1);
+    return TQivCommandLineParser::IsValue(pParamValue) ? 2 : 1;
+  }
   if (TQivCommandLineParser::IsValue(pParamValue) && lOptions->TrySetPropertyValue(lName, pParamValue, false))
     return 2;
   // Without a value (or with one that does not fit) the setting is switched on; the error

@@ -82,7 +82,7 @@ void TReportFile::OpenForAppending()
     if (lPath.Error() != 0)
       Raise(lPath.Error());
     int lHandle =
-        ::openat(lPath.Dir(), lPath.Name(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        ::openat(lPath.Dir(), lPath.Name(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     fCreated = lHandle >= 0;
     if (!fCreated) {
       if (errno != EEXIST)
@@ -96,7 +96,7 @@ void TReportFile::OpenForAppending()
         lError = EOPNOTSUPP;
       else if (lError == 0) {
         lHandle =
-            ::openat(lPath.Dir(), lPath.Name(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            ::openat(lPath.Dir(), lPath.Name(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         lError = lHandle < 0 ? errno : 0;
       }
       if (lError == ENOENT && lAttempt < cReportFileOpenAttempts)
@@ -155,10 +155,37 @@ void TReportFile::OpenForReplacing()
     ::fchmod(fFile.Get(), lNamed.st_mode & 07777);
 }
 
+bool TReportFile::ReplaceTail(const QByteArray& pTail)
+{
+  if (fKind != TKind::Append || fFile.Get() < 0 || fWritten || !fCutTail.isEmpty() || pTail.isEmpty() ||
+      fFormerLength < pTail.size())
+    return false;
+  QByteArray lEnd(pTail.size(), '\0');
+  qsizetype lRead = 0;
+  while (lRead < lEnd.size()) {
+    const ssize_t lChunk = ::pread(fFile.Get(), lEnd.data() + lRead, size_t(lEnd.size() - lRead),
+                                   off_t(fFormerLength - pTail.size() + lRead));
+    if (lChunk < 0 && errno == EINTR)
+      continue;
+    if (lChunk < 0)
+      Raise(errno);
+    if (lChunk == 0)
+      return false;
+    lRead += lChunk;
+  }
+  if (lEnd != pTail)
+    return false;
+  if (::ftruncate(fFile.Get(), off_t(fFormerLength - pTail.size())) != 0)
+    Raise(errno);
+  fCutTail = pTail;
+  return true;
+}
+
 void TReportFile::Write(const char* pData, qint64 pSize)
 {
   if (fFile.Get() < 0)
     Raise(EBADF);
+  fWritten = true;
   while (pSize > 0) {
     const ssize_t lWritten = ::write(fFile.Get(), pData, size_t(pSize));
     if (lWritten < 0 && errno == EINTR)
@@ -217,8 +244,11 @@ void TReportFile::Discard() noexcept
     const TAtPath lPath(fTarget);
     if (fCreated && lPath.Error() == 0 && IsFileNamed(fFile.Get(), lPath.Dir(), lPath.Name()))
       ::unlinkat(lPath.Dir(), lPath.Name(), 0);
-    else if (::ftruncate(fFile.Get(), fFormerLength) != 0) {
+    else if (::ftruncate(fFile.Get(), fFormerLength - fCutTail.size()) != 0) {
       // The report stays: nothing more can be done about it here.
+    } else if (!fCutTail.isEmpty() &&
+               ::write(fFile.Get(), fCutTail.constData(), size_t(fCutTail.size())) != fCutTail.size()) {
+      // The former end could not be written back; the report is gone at least.
     }
   }
   fFile.Close();

@@ -45,6 +45,11 @@ public:
 
   // Writes all of pData; raises EOSError.
   void Write(const char* pData, qint64 pSize);
+  // Appending to a target that ends with pTail (a document's closing tags): the report
+  // goes in its place. The tail is cut off now and Discard writes it back, so a report
+  // taken back leaves the file as it was. False (nothing changed) when the target does not
+  // end with pTail or something was written already; raises EOSError.
+  bool ReplaceTail(const QByteArray& pTail);
   // A device (open for writing, unbuffered) that writes through Write, for writers that
   // want one (QPdfWriter); a failed write makes it fail, and Commit raises that error.
   QIODevice& Device();
@@ -69,6 +74,8 @@ private:
   TDescriptor fFile;
   qint64 fFormerLength = 0;
   bool fCreated = false; // Append: the target was made by this object
+  QByteArray fCutTail;   // Append: what ReplaceTail cut off the former end
+  bool fWritten = false;
   std::unique_ptr<QIODevice> fDevice;
   std::exception_ptr fDeviceError;
 };

@@ -41,9 +41,31 @@ void TGlobalResourceReferences::AddReference(const QString& pName)
 void TGlobalResourceReferences::ReleaseReference(const QString& pName)
 {
   WaitForRegistrationEnd();
-  TWriteLockGuard lGuard(fLock);
-  int32_t& lCount = fCounts[pName];
-  lCount = AddWrapping(lCount, -1);
+  {
+    TWriteLockGuard lGuard(fLock);
+    int32_t& lCount = fCounts[pName];
+    lCount = AddWrapping(lCount, -1);
+  }
+  // Taking the lock orders the wake after a waiter's last look at the counts.
+  {
+    const std::lock_guard<std::mutex> lRelease(fReleaseLock);
+  }
+  fReleased.notify_all();
+}
+
+bool TGlobalResourceReferences::WaitUntilReleased(const QStringList& pNames, std::chrono::milliseconds pTimeout)
+{
+  const auto lDeadline = std::chrono::steady_clock::now() + pTimeout;
+  WaitForRegistrationEnd();
+  const auto lReleased = [this, &pNames] {
+    TReadLockGuard lGuard(fLock);
+    int64_t lSum = 0;
+    for (const QString& lName : pNames)
+      lSum += fCounts.value(lName, 0);
+    return lSum <= 0;
+  };
+  std::unique_lock<std::mutex> lRelease(fReleaseLock);
+  return fReleased.wait_until(lRelease, lDeadline, lReleased);
 }
 
 int32_t TGlobalResourceReferences::GetReferenceCount(const QString& pName)

@@ -19,8 +19,12 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class IGlobalResourceReferences : public virtual IInterface
 {
@@ -33,6 +37,10 @@ public:
   virtual int32_t GetReferenceCount(const QString& pName) = 0;
   // Ends registration: the waiting calls go on.
   virtual void EndRegistration() = 0;
+  // Waits until registration has ended and the counts of pNames add up to 0 or less (every
+  // registered user has released them), at most pTimeout; false when the time ran out. The
+  // wait wakes on each release, never by polling; not for the main thread.
+  virtual bool WaitUntilReleased(const QStringList& pNames, std::chrono::milliseconds pTimeout) = 0;
 };
 
 // An object that registers users of resources in the process-wide table before the work
@@ -60,6 +68,7 @@ public:
   void ReleaseReference(const QString& pName) override;
   int32_t GetReferenceCount(const QString& pName) override;
   void EndRegistration() override;
+  bool WaitUntilReleased(const QStringList& pNames, std::chrono::milliseconds pTimeout) override;
 
 private:
   // Waits for EndRegistration through TSystem::Delay, which runs the main thread's queued
@@ -69,4 +78,7 @@ private:
   TSlimReaderWriterLock fLock;
   QHash<QString, int32_t> fCounts; // guarded by fLock
   std::atomic<bool> fRegistering{false};
+  // Wakes WaitUntilReleased after each release (taken after fLock is given back).
+  std::mutex fReleaseLock;
+  std::condition_variable fReleased;
 };

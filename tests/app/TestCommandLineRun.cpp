@@ -774,7 +774,8 @@ TEST_F(CommandLineRun, FailuresOfAnUnattendedRunEndWithANonZeroCodeAndTheErrorOn
   };
   const TCase cCases[] = {
       {{S("/SCAN"), InHome(S("no-such-folder")), S("/NOGUI"), S("/CSV"), InHome(S("a.csv"))}, "no-such-folder"},
-      {{S("/SCAN"), lTree, S("/NOGUI"), S("/EMAIL"), S("me@example.org")}, "no mail exporter"},
+      // No mail server in the settings.
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/EMAIL"), S("me@example.org")}, "No SMTP mail server address"},
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXCEL"), InHome(S("r.xls"))}, ".xlsx"},
       // The report's folder is a file.
       {{S("/SCAN"), lTree, S("/NOGUI"), S("/HTML"), InHome(S("blocker/r.html"))}, "The directory name is invalid"},

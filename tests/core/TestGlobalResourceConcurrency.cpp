@@ -76,6 +76,36 @@ TEST(GlobalResourceReferencesConcurrency, AWaitingWorkerGoesOnWhenRegistrationEn
   EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 100 / 2));
 }
 
+// The mail's wait for its attachments: it ends when the last writer of any of the names has
+// released it (woken by that release, long before its guard), and only then; with a writer
+// left it ends when its time is up, saying so.
+TEST(GlobalResourceReferencesConcurrency, AWaitForReleasesEndsWithTheLastReleaseOrItsTime)
+{
+  const Ref<IGlobalResourceReferences> lReferences = Make<TGlobalResourceReferences>();
+  const QStringList lNames{QStringLiteral("a.xlsx%AFTERWRITE%"), QStringLiteral("b.xlsx%AFTERWRITE%")};
+  lReferences->AddReference(lNames[0]);
+  lReferences->AddReference(lNames[1]);
+  lReferences->AddReference(lNames[1]);
+  lReferences->EndRegistration();
+  EXPECT_FALSE(lReferences->WaitUntilReleased(lNames, std::chrono::milliseconds(20)));
+
+  std::atomic<int> lReleased{0};
+  std::latch lWaiting(1);
+  std::thread lWriters([&] {
+    lWaiting.wait();
+    for (const QString& lName : {lNames[1], lNames[0], lNames[1]}) {
+      lReleased.fetch_add(1);
+      lReferences->ReleaseReference(lName);
+    }
+  });
+  lWaiting.count_down();
+  EXPECT_TRUE(lReferences->WaitUntilReleased(lNames, std::chrono::minutes(2)));
+  EXPECT_EQ(lReleased.load(), 3);
+  lWriters.join();
+  EXPECT_TRUE(lReferences->WaitUntilReleased(lNames, std::chrono::milliseconds(0)));
+  EXPECT_TRUE(lReferences->WaitUntilReleased({}, std::chrono::milliseconds(0)));
+}
+
 TEST(GlobalResourceReferencesConcurrency, CountsStayExactUnderConcurrentAddsAndReleases)
 {
   const Ref<IGlobalResourceReferences> lReferences = Make<TGlobalResourceReferences>();

@@ -1,5 +1,6 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.GlobalResource.h"
 #include "model/Qiv.ModelSettings.h"
 #include "postscan/Qiv.PostScanActions.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -122,6 +124,72 @@ TEST_F(PostScanExportsConcurrency, AFailedExportOfAnUnattendedRunEndsWithItsCode
   EXPECT_EQ(gDisposes.load(), 1);
   EXPECT_EQ(TRunMode::ExitCode(), 112);
   EXPECT_FALSE(QFile::exists(lFile));
+}
+
+// The dialogs of the run, recorded.
+class TRecordingDialogHost : public TInterfacedObject, public virtual IQivDialogHost
+{
+public:
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
+  {
+    const std::lock_guard<std::mutex> lGuard(fLock);
+    fErrors.append(pTitle + QStringLiteral(": ") + pMessage);
+  }
+  QStringList Errors() const
+  {
+    const std::lock_guard<std::mutex> lGuard(fLock);
+    return fErrors;
+  }
+
+private:
+  mutable std::mutex fLock;
+  QStringList fErrors;
+};
+
+// A mail whose attachment is never written does not wait for ever: when its time is up it
+// fails with the attachment named, an unattended run ends with a failure code, and the
+// attachments stay for a later mail.
+TEST_F(PostScanExportsConcurrency, AMailWhoseAttachmentIsNotWrittenInTimeFails)
+{
+  TQivGlobalContainer::RegisterType<IExportMaster, TLineExporter>(QStringLiteral("EMAILHTML"))
+      .DelegateTo([](const QVariantList& pArguments) {
+        return Ref<IInterface>(Make<TLineExporter>(pArguments.value(0).toString()));
+      });
+  TQivGlobalContainer::Build();
+  TRunMode::SetUnattended(true);
+  TRunMode::SetExitCode(0);
+  const auto lHost = Make<TRecordingDialogHost>();
+  TDialog::SetHost(lHost);
+  const std::chrono::milliseconds lFormerTimeout = TEmailPostScanAction::AttachmentsTimeout();
+  TEmailPostScanAction::SetAttachmentsTimeout(std::chrono::milliseconds(300));
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lWorkbook = lFolder.filePath(QStringLiteral("never written.xlsx"));
+  const Ref<IGlobalResourceReferences> lReferences = TGlobalResourceReferences::Instance();
+  lReferences->AddReference(lWorkbook + QStringLiteral("%AFTERWRITE%")); // a writer that never ends
+  const Ref<IParentAction> lHandler = TQivGlobalContainer::Resolve<IParentAction>();
+  lHandler->SetAttachments({lWorkbook});
+  const Ref<TEmailPostScanAction> lMail =
+      Make<TEmailPostScanAction>(QStringLiteral("b@example.test"), nullptr, QList<QUuid>{}, QStringLiteral("s"));
+  lMail->AddResourceReferences();
+  lReferences->EndRegistration();
+
+  lMail->Execute(nullptr, true, false);
+
+  EXPECT_EQ(gExports.load(), 1); // the body was written
+  EXPECT_EQ(lReferences->GetReferenceCount(lMail->GetFileName() + QStringLiteral("%AFTERWRITE%")), 0);
+  const QStringList lErrors = lHost->Errors();
+  ASSERT_EQ(lErrors.size(), 1) << lErrors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(lErrors[0].contains(QStringLiteral("b@example.test was not sent")) &&
+              lErrors[0].contains(QStringLiteral("never written.xlsx")))
+      << lErrors[0].toStdString();
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+  EXPECT_EQ(lHandler->Attachments(), QStringList{lWorkbook});
+
+  lReferences->ReleaseReference(lWorkbook + QStringLiteral("%AFTERWRITE%"));
+  lHandler->SetAttachments({});
+  TEmailPostScanAction::SetAttachmentsTimeout(lFormerTimeout);
+  TDialog::SetHost(nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // expandable document (one script, folding levels below the root's children, the "+" of
 // folders only), the static table's striping, and the user's style sheet linked or
 // embedded without breaking out of its attribute.
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "reports/Qiv.Hierarchical.Exporting.HTML.h"
 #include "tests/exporting/ExportTestSupport.h"
 
@@ -107,6 +108,51 @@ TEST_F(THtmlExport, TheStaticTableStripesEveryOtherRowAndHasNoScriptOrLevels)
     EXPECT_NE(lRows[i].contains(lStripe), lRows[i - 1].contains(lStripe)) << "row " << i;
 }
 
+// Appending to a report: the new part takes the place of the closing tags after a rule, so
+// the file stays one document; a file that does not end so keeps every byte.
+TEST_F(THtmlExport, AnAppendedReportContinuesTheDocumentInPlaceOfItsClosingTags)
+{
+  fSettings.Medium(cmHTML).SetAppendtoFiles(true);
+  fSettings.Publish(HtmlColumns());
+  const QString lReport = fTree.Report(QStringLiteral("twice.html"));
+  Export(Make<TDynamicHTMLExport>(lReport));
+  const QString lText = Export(Make<TDynamicHTMLExport>(lReport));
+  EXPECT_EQ(lText.count(QStringLiteral("<!DOCTYPE HTML>")), 1);
+  EXPECT_EQ(lText.count(QStringLiteral("</BODY></HTML>")), 1);
+  EXPECT_TRUE(lText.endsWith(QStringLiteral("</BODY></HTML>")));
+  EXPECT_EQ(lText.count(QStringLiteral("<HR>")), 1);
+  EXPECT_FALSE(lText.contains(QStringLiteral("</HTML><HR>")));
+  EXPECT_EQ(lText.count(QStringLiteral(">deeper</a>")), 2) << lText.toStdString();
+
+  const QString lOther = fTree.Report(QStringLiteral("other.html"));
+  ASSERT_TRUE(WriteBytes(lOther, "\xEF\xBB\xBF<p>kept</p></BODY>"));
+  const QString lAppended = Export(Make<TDynamicHTMLExport>(lOther));
+  EXPECT_TRUE(lAppended.startsWith(QStringLiteral("<p>kept</p></BODY><HR>"))) << lAppended.left(80).toStdString();
+}
+
+// An appended report taken back (a failed export) leaves the former file byte for byte,
+// its closing tags too; kept, it stands in their place.
+TEST_F(THtmlExport, TheClosingTagsOfAnAppendedReportComeBackWhenItIsTakenBack)
+{
+  const QByteArray lFormer("\xEF\xBB\xBF<p>one</p></BODY></HTML>");
+  for (const bool lKeep : {false, true}) {
+    SCOPED_TRACE(lKeep ? "kept" : "taken back");
+    const QString lReport = fTree.Report(lKeep ? QStringLiteral("kept.html") : QStringLiteral("back.html"));
+    ASSERT_TRUE(WriteBytes(lReport, lFormer));
+    {
+      TReportFile lFile(lReport, TReportFile::TKind::Append);
+      EXPECT_FALSE(lFile.ReplaceTail("</HTML></BODY>"));
+      ASSERT_TRUE(lFile.ReplaceTail("</BODY></HTML>"));
+      lFile.Write("<HR>two", 7);
+      if (lKeep)
+        lFile.Commit();
+      else
+        lFile.Discard();
+    }
+    EXPECT_EQ(ReadBytes(lReport), lKeep ? QByteArray("\xEF\xBB\xBF<p>one</p><HR>two") : lFormer);
+  }
+}
+
 TEST_F(THtmlExport, TheStyleSheetIsLinkedOrEmbeddedWithItsAddressEscaped)
 {
   const QString lSheet = fTree.Report(QStringLiteral("own.css"));
@@ -136,6 +182,14 @@ TEST_F(THtmlExport, TheStyleSheetIsLinkedOrEmbeddedWithItsAddressEscaped)
     EXPECT_TRUE(lText.contains(lCase.Expected)) << lText.left(400).toStdString();
     EXPECT_EQ(lText.count(QStringLiteral("<script>")), 1);
   }
+  // Without a style sheet of its own the export takes the setting's, escaped the same way.
+  fSettings.Publish(HtmlColumns(), [](TModelSettings& pSettings) {
+    pSettings.HTMLStyleSheet = QStringLiteral("https://h/set.css?\"");
+  });
+  const QString lFromSetting = Export(Make<TDynamicHTMLExport>(fTree.Report(QStringLiteral("css-setting.html"))));
+  EXPECT_TRUE(lFromSetting.contains(
+      QStringLiteral("<link rel=\"stylesheet\" href=\"https://h/set.css?&quot;\" type=\"text/css\">")))
+      << lFromSetting.left(400).toStdString();
   // The percent-encoded file link carries no character that ends the attribute or a URL part.
   const QString lUrl = THTMLUtils::FileUrl(QStringLiteral("/a #1?\"%.css"));
   EXPECT_EQ(lUrl, QStringLiteral("file:///a%20%231%3F%22%25.css"));

@@ -76,6 +76,53 @@ TEST_F(CommandLineGlobalOptions, ASwitchSetsThePublishedSettingOfItsNameForTheRu
   EXPECT_EQ(fOptions->NumberOfTopFiles(), 9);
 }
 
+// "Object\Property" reaches the settings of an object the settings hold, also one held as an
+// interface (the SMTP server, the e-mail defaults); no switch sets a password there.
+TEST_F(CommandLineGlobalOptions, NestedSettingsAreSwitchesButNoPasswordIs)
+{
+  const struct
+  {
+    QString Param;
+    QString ParamValue;
+    int Result;
+  } cCases[] = {
+      {S("-MailTransportSettings\\ServerPort"), S("2525"), 2},
+      {S("-mailtransportsettings\\serveraddress"), S("127.0.0.1"), 2},
+      {S("-MailTransportSettings\\UseSSL"), QString(), 1},
+      {S("-Mail\\MailFrom"), S("k@example.test"), 2},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(lCase.Param, lCase.ParamValue),
+              lCase.Result)
+        << qPrintable(lCase.Param);
+  EXPECT_EQ(fOptions->MailTransportSettings()->ServerPort(), 2525);
+  EXPECT_EQ(fOptions->MailTransportSettings()->ServerAddress(), S("127.0.0.1"));
+  EXPECT_TRUE(fOptions->MailTransportSettings()->UseSSL());
+  EXPECT_EQ(fOptions->Mail()->MailFrom(), S("k@example.test"));
+  EXPECT_TRUE(fHost->Messages.isEmpty()) << qPrintable(fHost->Messages.join(u'\n'));
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
+
+  // The password switch takes its value along (it is no path and no other switch), sets
+  // nothing, fails the run and never shows the value.
+  fOptions->MailTransportSettings()->SetPassword(S("kept"));
+  for (const QString& lParam : {S("-MailTransportSettings\\Password"), S("-MAILTRANSPORTSETTINGS\\password")}) {
+    fHost->Messages.clear();
+    TRunMode::SetExitCode(0);
+    EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(lParam, S("s3cret")), 2);
+    EXPECT_EQ(fOptions->MailTransportSettings()->Password(), S("kept"));
+    EXPECT_EQ(TRunMode::ExitCode(), 1);
+    ASSERT_EQ(fHost->Messages.size(), 1);
+    EXPECT_FALSE(fHost->Messages[0].contains(S("s3cret")));
+    EXPECT_TRUE(fHost->Messages[0].contains(S("cannot be given on the command line")));
+  }
+  // An unknown nested name is named like any unknown setting.
+  fHost->Messages.clear();
+  EXPECT_EQ(
+      TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(S("-MailTransportSettings\\Nope"), S("1")),
+      0);
+  EXPECT_EQ(fHost->Messages, QStringList{S("The given property \"MailTransportSettings\\Nope\" does not exist")});
+}
+
 TEST_F(CommandLineGlobalOptions, AnUnknownSettingGivesTheErrorThatNamesTheSwitchAndExitCodeOne)
 {
   EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(S("-NoSuchSettingXyz"), S("1")), 0);

@@ -381,7 +381,8 @@ TEST_F(CommandLineHandler, SwitchesTakeTheirValuesAsTheTableSays)
   // a free argument.
   TCommandLineHandler::Reset();
   Handle({S("/EMAIL"), S("me@example.org"), S("/TEXT"), lFolder});
-  EXPECT_TRUE(Actions().isEmpty());
+  ASSERT_EQ(Actions().size(), 1); // the mail, and no text export
+  EXPECT_EQ(Actions()[0].Medium, cmMail);
   EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder});
 
   // A path after SCAN that begins with "/" is a path; every path up to the next switch.
@@ -624,7 +625,7 @@ TEST_F(CommandLineHandler, AnExportSwitchWithoutAFileShowsTheErrorAndTheNextSwit
   EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{lFolder});
 }
 
-TEST_F(CommandLineHandler, MediaWithoutAnExporterAndMailFailClearly)
+TEST_F(CommandLineHandler, MediaWithoutAnExporterFailClearly)
 {
   struct TCase
   {
@@ -636,7 +637,6 @@ TEST_F(CommandLineHandler, MediaWithoutAnExporterAndMailFailClearly)
       {{S("/PDF"), InWork("r.pdf")}, "this version has no exporter for"},
       {{S("/PRINT")}, "this version has no exporter for"},
       {{S("-html"), InWork("h.html")}, "this version has no exporter for"},
-      {{S("/EMAIL"), S("me@example.org")}, "no mail exporter"},
   };
   for (const TCase& lCase : cCases) {
     TCommandLineHandler::Reset();
@@ -647,6 +647,29 @@ TEST_F(CommandLineHandler, MediaWithoutAnExporterAndMailFailClearly)
     EXPECT_TRUE(Messages().contains(S(lCase.Message))) << Messages().toStdString();
     EXPECT_EQ(TRunMode::ExitCode(), 1) << lCase.Arguments.join(u' ').toStdString();
   }
+}
+
+// /EMAIL mails the report after the scan: one e-mail action with the addresses and the
+// subject of /SUBJECT (given before or after it); a directly following /TEXT is the mail's
+// format, not a text export; a second /EMAIL is refused and changes nothing.
+TEST_F(CommandLineHandler, TheEmailSwitchAddsOneMailOfTheReport)
+{
+  Handle({S("/EMAIL"), S("a@example.test;b@example.test"), S("/TEXT"), S("/SUBJECT"), S("Disk %DATE%"), S("/EMAIL"),
+          S("c@example.test"), S("/HTML")});
+  const TPostScanActions lActions = fHandler->PostScanActions();
+  ASSERT_EQ(lActions.size(), 1);
+  const Ref<TEmailPostScanAction> lMail =
+      Ref<TEmailPostScanAction>(dynamic_cast<TEmailPostScanAction*>(lActions[0].get()));
+  ASSERT_TRUE(lMail);
+  EXPECT_EQ(lMail->GetMailTo(), S("a@example.test;b@example.test"));
+  EXPECT_EQ(lMail->GetSubject(), S("Disk %DATE%"));
+  EXPECT_EQ(lMail->GetMediaType(), cmMail);
+  EXPECT_TRUE(lMail->GetFileName().endsWith(S(".txt"))) << lMail->GetFileName().toStdString();
+  EXPECT_EQ(fSettings->Mail()->Format(), mfText);
+  EXPECT_TRUE(Messages().contains(S("The command line option /EMAIL is allowed only once.")))
+      << Messages().toStdString();
+  EXPECT_EQ(TRunMode::ExitCode(), 1);
+  EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty());
 }
 
 TEST_F(CommandLineHandler, ASnapshotOfAVolumeIsNotSupported)
