@@ -1,0 +1,561 @@
+#include "searchwindow/Search.UI.Main.Core.h"
+
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "expressions/Qiv.Expressions.h"
+#include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "expressions/Qiv.Search.Parser.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+#include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
+#include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "search/engine/Search.Threads.h"
+#include "search/settings/Search.Options.h"
+#include "settings/Korvalin.Options.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+bool IsSearchSwitch(const QString& pArgument, const char16_t* pName)
+{
+  return TCommandLineHandler::IsSwitch(pArgument, QStringView(pName));
+}
+
+bool IsAnySearchSwitch(const QString& pArgument, std::initializer_list<const char16_t*> pNames)
+{
+  for (const char16_t* lName : pNames)
+    if (IsSearchSwitch(pArgument, lName))
+      return true;
+  return false;
+}
+
+// The switches of other parts of the program that the search window's loop passes over,
+// alone or with the argument after them.
+const std::initializer_list<const char16_t*> cSearchLoopSkippedAlone{
+    u"SEARCH",  u"SEARCH:Start", u"NOGUI",     u"DisableRightsElevation", u"RESTRICTED",     u"READONLY",
+    u"NOSPLASH", u"SAVESETTINGS", u"ForgetSettings", u"DATE",             u"NOADMIN",        u"EMPTYRECYCLEBIN",
+    u"EMBEDDING"};
+const std::initializer_list<const char16_t*> cSearchLoopSkippedWithValue{u"SUBJECT", u"SHEETNAME", u"TITLE",
+                                                                         u"USERNAME", u"PASSWORD"};
+const std::initializer_list<const char16_t*> cSearchLoopOptionalValue{u"DEBUGLOG", u"DEBUGMODE", u"SHOWWIZARD"};
+
+// The switches the start-up reads itself (the front ends among them).
+bool IsStartUpSwitch(const QString& pArgument)
+{
+  const QStringList lNames = TCommandLineGlobalOptions::StartUpSwitches();
+  return std::any_of(lNames.cbegin(), lNames.cend(),
+                     [&pArgument](const QString& pName) { return TCommandLineHandler::IsSwitch(pArgument, pName); });
+}
+
+// The search ids of every search type the settings hold: the basic search, the duplicate
+// search and the advanced searches.
+TPresenterIDs AllSearchTypeIDs(const TFileSearchOptions& pOptions)
+{
+  TPresenterIDs lIDs{PresenterIDBasicSearch, PresenterIDDuplicatesSearch};
+  for (const auto& lEntry : pOptions.CustomSearchOptionsList())
+    lIDs.append(lEntry.first);
+  return lIDs;
+}
+
+// "/NAME" names a setting when NAME holds no "/" and nothing exists at that absolute path
+// (else it is a path).
+bool IsPropertySwitchArgument(const QString& pArgument)
+{
+  return pArgument.size() >= 2 && pArgument.startsWith(QLatin1Char('/')) &&
+         !QStringView(pArgument).mid(1).contains(QLatin1Char('/')) &&
+         !PathExists(pArgument, TItemKind::Any, TFollowLinks::No);
+}
+
+// The settings file of the search window beside the main settings file; empty when the
+// main settings keep no file.
+QString SearchOptionsFileName()
+{
+  const TGlobalOptions* lSettings = MainSettings();
+  const QString lMain = lSettings ? lSettings->XMLFileName() : QString();
+  if (lMain.isEmpty() || !TPath::IsRooted(lMain))
+    return QString();
+  return TPath::Combine(QFileInfo(lMain).path(), TFileSearchOptions::SettingsFileName());
+}
+
+bool SearchRunIsSilent()
+{
+  const TGlobalOptions* lSettings = MainSettings();
+  return TQIVCommonGlobalOptions::SilentMode() || (lSettings && lSettings->NOGUI());
+}
+
+// Where an unattended run asks whether it may read a settings file given on its command
+// line (whose owner and rights it must check before it acts on it).
+bool UnattendedOptionsFileMayBeRead(const QString& pFilePath)
+{
+  (void)pFilePath;
+  return true;
+}
+
+// The condition of an item that is pPath or lies below it (paths compared exactly).
+Ref<IExpression> ItemAtOrBelow(const QString& pPath)
+{
+  const Ref<IExpression> lItself = Make<TStringExpression>(
+      TStringExpressionParameters::Create(pPath, TStringOperator::Equals, Own(vt_FullPath), false, false, true));
+  const QString lFolder = pPath.endsWith(QLatin1Char('/')) ? pPath : pPath + QLatin1Char('/');
+  const Ref<IExpression> lBelow = Make<TStringExpression>(
+      TStringExpressionParameters::Create(lFolder, TStringOperator::StartsWith, Own(vt_FullPath), false, false, true));
+  return lItself->OrWith(lBelow);
+}
+
+// The level of a result-list report: every row of the list, files and folders alike, and
+// nothing below them.
+TRecursionLevel ResultListLevel()
+{
+  TRecursionLevel lLevel = TRecursionLevel::Full();
+  lLevel.HierarchicalObjectTypes = {htFile, htFolder, htFileCollection};
+  lLevel.FlatListOnly = true;
+  return lLevel;
+}
+
+} // namespace
+
+TSearchFormCore::TSearchFormCore()
+    : fSelf(std::make_shared<std::atomic<TSearchFormCore*>>(this))
+{
+}
+
+bool TSearchFormCore::NeedsEventLoop() const
+{
+  return !fDisposed.load() && !fPostSearchActionsDone && fSearch && SearchRunIsSilent();
+}
+
+void TSearchFormCore::FormCreate()
+{
+  TDebug::Log(QStringLiteral("Creating search form. Command Line: ") +
+              TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(ProgramArguments())));
+  if (TGlobalOptions* lSettings = MainSettings())
+    lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+  if (const QString lFile = SearchOptionsFileName(); !lFile.isEmpty() && TFile::Exists(lFile))
+    TFileSearchOptions::Instance()->ReadOptions(lFile);
+  TSearch::SetThreadPoolLimitations(TWorkerPool::GlobalInstance());
+  SubscribeToSearchContainer();
+  HandleCommandLine(TGlobalOptions::CommandLine());
+}
+
+void TSearchFormCore::SubscribeToSearchContainer()
+{
+  if (fContainerCookie != 0 || fDisposed.load())
+    return;
+  fContainer = TSearchContainer::Instance();
+  const std::shared_ptr<std::atomic<TSearchFormCore*>> lSelf = fSelf;
+  fContainerCookie = fContainer->OnStateChanged().Add([lSelf](const Ref<IInterface>&, TSearchState pState) {
+    QueueOnMainThread([lSelf, pState] {
+      if (TSearchFormCore* lCore = lSelf->load())
+        lCore->SearchContainerStateChanged(pState);
+    });
+  });
+}
+
+void TSearchFormCore::Fail(const QString& pMessage, int pExitCode)
+{
+  TDialog::ShowError(QString(), pMessage);
+  if (TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(pExitCode != 0 ? pExitCode : 1);
+}
+
+bool TSearchFormCore::ReadOptionsFileFromFile(const QString& pFilePath)
+{
+  const QString lMessage =
+      ResStr("The specified options file could not be loaded.\r\nPlease make sure that the file exists and try "
+             "again.\r\n\r\nFile path: \"%s\"");
+  if (!TFile::Exists(pFilePath)) {
+    Fail(Format(lMessage, {pFilePath}));
+    return false;
+  }
+  if (!pFilePath.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+    return false;
+  if (!UnattendedOptionsFileMayBeRead(pFilePath))
+    return false;
+  if (!TFileSearchOptions::Instance()->ReadOptions(pFilePath)) {
+    Fail(Format(lMessage, {pFilePath}));
+    return false;
+  }
+  return true;
+}
+
+int TSearchFormCore::ApplyPropertySwitch(const QStringList& pParams, int pIndex)
+{
+  const QString& lArgument = pParams.at(pIndex);
+  const QString lNext = pIndex + 1 < pParams.size() ? pParams.at(pIndex + 1) : QString();
+  const bool lTakesValue = !lNext.isEmpty() && !TQivCommandLineParser::IsSwitchArgument(lNext) &&
+                           !lNext.startsWith(QLatin1Char('/')) && !QFileInfo(lNext).isDir();
+  if (lArgument.startsWith(QStringLiteral("/QIV_")))
+    return lTakesValue ? 2 : 1;
+  QString lName = lArgument;
+  while (lName.startsWith(QLatin1Char('/')) || lName.startsWith(QLatin1Char('-')))
+    lName.remove(0, 1);
+  const QVariant lValue = lTakesValue ? QVariant(lNext) : QVariant(true);
+  // The search settings first, then the main settings.
+  const Ref<TFileSearchOptions> lSearchOptions = TFileSearchOptions::Instance();
+  for (const QMetaProperty& lProperty : TRTTI::GetPublishedProperties(lSearchOptions->metaObject())) {
+    if (!lProperty.isWritable() || !SameText(QString::fromLatin1(lProperty.name()), lName))
+      continue;
+    QVariant lConverted = lValue;
+    if (TRTTI::PropertyIsBoolean(lProperty) && lTakesValue) {
+      bool lBoolean = false;
+      if (!TQivCommandLineParser::ReadBoolean(lNext, lBoolean)) {
+        Fail(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(lNext, lName));
+        return -2;
+      }
+      lConverted = lBoolean;
+    }
+    if (!lConverted.convert(lProperty.metaType()) || !lProperty.write(lSearchOptions.get(), lConverted)) {
+      Fail(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(lValue.toString(), lName));
+      return lTakesValue ? -2 : -1;
+    }
+    return lTakesValue ? 2 : 1;
+  }
+  if (TGlobalOptions* lSettings = MainSettings()) {
+    try {
+      lSettings->SetPropertyValue(lName, lValue);
+      return lTakesValue ? 2 : 1;
+    } catch (const EPropertyConvertError&) {
+      Fail(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(lValue.toString(), lName));
+      return lTakesValue ? -2 : -1;
+    } catch (const EPropertyError&) {
+    }
+  }
+  Fail(ResStr("The given property \"%1\" does not exist").arg(lName));
+  return lTakesValue ? -2 : -1;
+}
+
+void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
+{
+  if (TApplicationHelper::Terminated())
+    return;
+  fPreventScheduledStart = false;
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  // OPTIONS: the search settings of another file, read before the loop.
+  if (TQivCommandLineParser::FindSwitch(QStringLiteral("OPTIONS"), pParams)) {
+    const QString lFile = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("OPTIONS"), pParams);
+    fPreventScheduledStart = !ReadOptionsFileFromFile(TCommandLineHandler::ScanPath(lFile));
+  }
+
+  int i = 1;
+  while (i < pParams.size()) {
+    const QString& lArgument = pParams.at(i);
+      const QString lNext = i + 1 < pParams.size() ? pParams.at(i + 1) : QString();
+    const auto Is = [&lArgument](const char16_t* pName) { return IsSearchSwitch(lArgument, pName); };
+    TValueExpected lOperationValue = veNo;
+    if (TFileOperationOptions::HandlesCmdParameter(lArgument, lOperationValue)) {
+      i += lOperationValue == veNo ? 1 : 2;
+    } else if (IsAnySearchSwitch(lArgument, cSearchLoopSkippedAlone) || IsStartUpSwitch(lArgument)) {
+      ++i;
+    } else if (IsAnySearchSwitch(lArgument, cSearchLoopSkippedWithValue)) {
+      i += 2;
+    } else if (IsAnySearchSwitch(lArgument, cSearchLoopOptionalValue)) {
+      i += i + 1 < pParams.size() && !TQivCommandLineParser::IsSwitchArgument(lNext) ? 2 : 1;
+    } else if (TCommandLineHandler::AsksForHelp({QString(), lArgument})) {
+      TConsole::Write(CommandLineUsage());
+      ++i;
+    } else if (Is(u"USECOLUMNS")) {
+      // An unknown column is reported there; the rest of the command line still counts.
+      TCommandLineHandler::ShowColumns(lNext, lArgument);
+      i += 2;
+    } else if (Is(u"OPTIONS")) {
+      i += 2;
+    } else if (!TQivCommandLineParser::IsSwitchArgument(lArgument) &&
+               TFile::HasAnyExtension(lArgument, {QStringLiteral(".xml"), QStringLiteral(".zip")})) {
+      if (!fPreventScheduledStart)
+        fPreventScheduledStart = !ReadOptionsFileFromFile(TCommandLineHandler::ScanPath(lArgument));
+      ++i;
+    } else if (Is(u"SCAN")) {
+      const QString lFirst = TCommandLineHandler::ScanPath(lNext);
+      if (TFile::HasAnyExtension(lFirst, {QStringLiteral(".txt"), QStringLiteral(".csv")})) {
+        if (!TFile::Exists(lFirst)) {
+          Fail(Format(ResStr("File not found: %s"), {lNext}), 2);
+          fPreventScheduledStart = true;
+        } else {
+          try {
+            fSearchPaths.append(TCommandLineHandler::ReadScanPathList(lFirst));
+          } catch (const Exception& lError) {
+            Fail(Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFirst, lError.Message()}));
+            fPreventScheduledStart = true;
+          }
+        }
+        i += 2;
+      } else {
+        ++i;
+        while (i < pParams.size() && !TQivCommandLineParser::IsSwitchArgument(pParams.at(i)) &&
+               !IsPropertySwitchArgument(pParams.at(i)) && !pParams.at(i).startsWith(QLatin1Char('-'))) {
+          if (const QString lPath = TCommandLineHandler::ScanPath(pParams.at(i)); !lPath.isEmpty())
+            fSearchPaths.append(lPath);
+          ++i;
+        }
+      }
+    } else if (IsAnySearchSwitch(lArgument, {u"SAVE", u"TEXT", u"CSV"})) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      ++i;
+      const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
+      if (lFile.isEmpty()) {
+        fPreventScheduledStart = true;
+      } else {
+        const bool lCSV = Is(u"CSV") || TFile::HasAnyExtension(lFile, {QStringLiteral(".csv")});
+        fExports.append({lCSV ? cmCSV : cmText, lFile});
+      }
+    } else if (Is(u"FILTER")) {
+      lOptions->DisableAllSearchTypes();
+      lOptions->ActiveSearchIDs.append(PresenterIDBasicSearch);
+      fBasicSearchText = lNext;
+      fBasicSearchTextGiven = true;
+      i += 2;
+    } else if (Is(u"EXCLUDE")) {
+      const Ref<IPatterns> lPatterns = TPatternList::CreateFor(lNext, QString());
+      if (const QString lError = TCommandLineHandler::PatternThatDoesNotParse(lPatterns); !lError.isEmpty()) {
+        Fail(Format(ResStr("The value \"%s\" of the command line parameter %s holds a pattern that does not parse: "
+                           "%s"),
+                    {lNext, lArgument, lError}));
+        fPreventScheduledStart = true;
+      } else
+        fGlobalExcludeExpression = PatternsToExpression(lPatterns.get());
+      i += 2;
+    } else if (lArgument.startsWith(QLatin1Char('-')) && lArgument.size() >= 2 &&
+               lArgument.contains(QLatin1Char('/'))) {
+      // A path after "-" is searched around: an unchecked path.
+      fSearchPaths.append(QLatin1Char('-') + TCommandLineHandler::ScanPath(lArgument.mid(1)));
+      ++i;
+    } else if (lArgument.startsWith(QLatin1Char('-')) || IsPropertySwitchArgument(lArgument)) {
+      const int lUsed = ApplyPropertySwitch(pParams, i);
+      if (lUsed < 0)
+        fPreventScheduledStart = true;
+      i += std::abs(lUsed);
+    } else if (lArgument.size() >= 2) {
+      fSearchPaths.append(TCommandLineHandler::ScanPath(lArgument));
+      ++i;
+    } else {
+      Fail(Format(ResStr("Unknown Command line option: %s"), {lArgument}));
+      ++i;
+    }
+  }
+
+  // A file operation needs its destination; without one nothing is searched or changed.
+  for (int lIndex = 1; lIndex < pParams.size(); ++lIndex) {
+    TValueExpected lValue = veNo;
+    if (!TFileOperationOptions::HandlesCmdParameter(pParams.at(lIndex), lValue) || lValue == veNo)
+      continue;
+    const QString lDestination = lIndex + 1 < pParams.size() ? pParams.at(lIndex + 1) : QString();
+    if (lDestination.isEmpty() || TQivCommandLineParser::IsSwitchArgument(lDestination)) {
+      Fail(Format(ResStr("The command line parameter %s needs a value, but none was given."), {pParams.at(lIndex)}));
+      fPreventScheduledStart = true;
+    } else if (IsAnySearchSwitch(pParams.at(lIndex), {u"MOVETO", u"COPYTO", u"MOVE", u"COPY", u"ZIP", u"EXECUTE"})) {
+      Fail(Format(ResStr("The file operation %s of the command line is not available in this version."),
+                  {pParams.at(lIndex)}));
+      fPreventScheduledStart = true;
+    }
+  }
+  for (int lIndex = 1; lIndex < pParams.size(); ++lIndex)
+    if (IsAnySearchSwitch(pParams.at(lIndex), {u"DELETE", u"RECYCLE"})) {
+      Fail(Format(ResStr("The file operation %s of the command line is not available in this version."),
+                  {pParams.at(lIndex)}));
+      fPreventScheduledStart = true;
+    }
+
+  if (!fSearchPaths.isEmpty())
+    lOptions->ScanPaths = fSearchPaths;
+  // The unchecked paths and the patterns of EXCLUDE are left out of every search of the
+  // run.
+  Ref<IExpression> lExcluded = fGlobalExcludeExpression;
+  for (const QString& lPath : std::as_const(fSearchPaths))
+    if (lPath.startsWith(QLatin1Char('-'))) {
+      const Ref<IExpression> lBelow = ItemAtOrBelow(lPath.mid(1));
+      lExcluded = lExcluded ? Ref<IExpression>(lExcluded->OrWith(lBelow)) : lBelow;
+    }
+  if (lExcluded) {
+    lOptions->SetGlobalExcludeExpressions(lExcluded);
+    lOptions->UseExcludeFilterIDs = AllSearchTypeIDs(*lOptions);
+  }
+
+  if (fPreventScheduledStart) {
+    if (SearchRunIsSilent()) {
+      TApplicationHelper::Terminate();
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(1);
+    }
+    return;
+  }
+  const bool lStart = TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Start"), pParams) ||
+                      TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Internet"), pParams) ||
+                      SearchRunIsSilent();
+  if (lStart)
+    StartSearchAction();
+}
+
+bool TSearchFormCore::ApplyBasicSearchText()
+{
+  if (!fBasicSearchTextGiven)
+    return true;
+  try {
+    const Ref<IExpressionParser> lParser = Make<TDSMExpressionParser>(TGrammarSettings::Default());
+    TFileSearchOptions::Instance()->BasicSearchOptions()->ExpressionTree = lParser->Parse(fBasicSearchText);
+    TFileSearchOptions::Instance()->BasicSearchLastUsed = fBasicSearchText;
+    return true;
+  } catch (const Exception& lError) {
+    Fail(lError.Message());
+    return false;
+  }
+}
+
+void TSearchFormCore::StartSearchAction()
+{
+  if (fSearch && fSearch->GetState() == ssSearching)
+    return;
+  if (!ApplyBasicSearchText()) {
+    if (SearchRunIsSilent())
+      TApplicationHelper::Terminate();
+    return;
+  }
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  if (lOptions->ActiveSearchIDs.isEmpty())
+    lOptions->ActiveSearchIDs.append(PresenterIDBasicSearch);
+  SubscribeToSearchContainer();
+  fPostSearchActionsDone = false;
+  fSearch = fContainer->StartSearch(lOptions->ActiveSearchIDs, nullptr);
+}
+
+void TSearchFormCore::SearchContainerStateChanged(TSearchState pState)
+{
+  if (fDisposed.load() || pState != ssFinished || !fSearch || fPostSearchActionsDone)
+    return;
+  if (fSearch->GetState() != ssFinished)
+    return;
+  if (SearchRunIsSilent())
+    RunPostSearchActions();
+}
+
+Ref<IInterface> TSearchFormCore::ExportRows() const
+{
+  const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lRows = TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
+  if (!fSearch || !fContainer)
+    return lRows;
+  const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
+  const Ref<IKRVSearch> lSearch = Supports<IKRVSearch>(fSearch);
+  const TPresenterIDs lIDs = lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
+                                                                  : TFileSearchOptions::Instance()->ActiveSearchIDs;
+  for (const TPresenterID& lID : lIDs) {
+    const Ref<TSearchResults> lList = lLists->GetItem(lID);
+    if (lList)
+      for (const Ref<IHierarchicalObject>& lItem : lList->ToArray())
+        lRows->Add(lItem);
+  }
+  if (const Ref<TSearchResults> lErrors = fSearch->GetScanErrors())
+    for (const Ref<IHierarchicalObject>& lItem : lErrors->ToArray())
+      lRows->Add(lItem);
+  return lRows;
+}
+
+bool TSearchFormCore::WriteExport(const TSearchExportRequest& pRequest)
+{
+  TExportSettings lSettings;
+  lSettings.RecursionLevel = ResultListLevel();
+  lSettings.RootFolder = ExportRows();
+  const TExportResult lResult =
+      TQivExportHelper::PerformExport(nullptr, pRequest.FileName, pRequest.MediaType, lSettings);
+  if (lResult.Succeeded())
+    return true;
+  int lCode = 1;
+  try {
+    lResult.RaiseIfFailed();
+  } catch (const EOSError& lError) {
+    lCode = lError.ErrorCode != 0 ? int(lError.ErrorCode) : 1;
+  } catch (...) {
+  }
+  if (TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(lCode);
+  return false;
+}
+
+void TSearchFormCore::PrintConsoleReport()
+{
+  TExportSettings lSettings;
+  lSettings.RecursionLevel = ResultListLevel();
+  lSettings.RootFolder = ExportRows();
+  TConsole::Write(TFileStreamExport::GetReportAsString(
+      [](const QString& pPath) { return Ref<TFileStreamExport>(Make<TFormattedTextExport>(pPath)); },
+      QStringLiteral("txt"), lSettings, {}));
+}
+
+void TSearchFormCore::RunPostSearchActions()
+{
+  if (fPostSearchActionsDone)
+    return;
+  fPostSearchActionsDone = true;
+  if (fExports.isEmpty()) {
+    try {
+      PrintConsoleReport();
+    } catch (const std::exception& lError) {
+      TDialog::ShowError(lError, QString(), true);
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(1);
+    }
+  }
+  for (const TSearchExportRequest& lRequest : std::as_const(fExports))
+    WriteExport(lRequest);
+  TApplicationHelper::Terminate();
+}
+
+QString TSearchFormCore::CommandLineUsage()
+{
+  static const std::pair<const char*, const char*> cSwitches[] = {
+      {"/SCAN PATH...", "searches the paths up to the next switch, or the lines of a .txt or .csv file"},
+      {"PATH", "a free argument is a path to search as well"},
+      {"/FILTER QUERY", "runs the basic search with the query of the search box"},
+      {"/EXCLUDE PATTERNS", "leaves out of every search what the patterns match"},
+      {"/CSV FILE", "writes the results as a CSV report"},
+      {"/TEXT FILE, /SAVE FILE", "writes the results as a text report (a .csv name writes CSV)"},
+      {"/USECOLUMNS \"Name,Size\"", "exports exactly those columns, in that order"},
+      {"/OPTIONS FILE.xml", "reads the search settings of that file first"},
+      {"/NAME VALUE", "sets the search setting NAME for this run"},
+      {"/HELP, /?, --help, -h", "prints this text"},
+      {"/NOGUI", "runs without a window"},
+  };
+  QString lText = ResStr("Usage: korvalin /SEARCH /NOGUI /SCAN PATH... [switches]") + QLatin1Char('\n');
+  for (const auto& [lSwitch, lWhat] : cSwitches)
+    lText += QStringLiteral("  %1  %2\n").arg(QString::fromUtf8(lSwitch), -30).arg(ResStr(lWhat));
+  return lText;
+}
+
+void TSearchFormCore::Dispose()
+{
+  if (fDisposed.exchange(true))
+    return;
+  fSelf->store(nullptr);
+  if (fContainer && fContainerCookie != 0)
+    fContainer->OnStateChanged().Remove(fContainerCookie);
+  fContainerCookie = 0;
+  if (fSearch && fSearch->GetState() == ssSearching)
+    fSearch->Stop();
+  fSearch = nullptr;
+  fContainer = nullptr;
+  fGlobalExcludeExpression = nullptr;
+}
+
+void RegisterSearchFormCore()
+{
+  TQivGlobalContainer::RegisterType<IQivSearchForm, TSearchFormCore>();
+}

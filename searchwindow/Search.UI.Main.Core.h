@@ -1,0 +1,119 @@
+// The file search window's core, free of widgets: the search settings of the process, the
+// search window's command line, the start of the enabled searches through the search
+// container, and what a command-line run does once they have finished (its exports, then
+// the end of the process). A run without a window (NOGUI, or an export switch) is the core
+// alone; the window puts its form on the same core.
+//
+// Creation (FormCreate): "FileSearchOptions.xml" beside the main settings file is read,
+// then the command line (HandleCommandLine). A silent run that cannot start (a settings
+// or path-list file that cannot be read, a switch that names no setting, a file operation
+// without its destination) says why on standard error and ends with a non-zero exit code
+// before anything is searched or written. Otherwise the searches start; when the search
+// container reports ssFinished the post-search actions run on the main thread: each
+// export writes its file (a report is written to a temporary file beside its target and
+// renamed over it when complete), and without any the results go to the console as a
+// text report; then the run ends.
+//
+// Threads: main thread. The search container's state callbacks arrive on workers and
+// queue themselves onto the main thread; after Dispose they do nothing.
+#pragma once
+
+#include "core/composition/Qiv.FrontEnds.Interfaces.h"
+#include "model/Qiv.Search.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+
+class IExpression;
+
+// One export a command-line run writes when its searches have finished.
+struct TSearchExportRequest
+{
+  TMediaType MediaType = cmCSV;
+  QString FileName;
+};
+
+class TSearchFormCore : public TDisposableObject, public virtual IQivSearchForm
+{
+public:
+  TSearchFormCore();
+
+  // ---- IQivFrontEnd: FormCreate; the core is never visible itself. The event loop runs
+  // while a silent run still has work (its searches, its exports).
+  void CreateAsMainForm() override { FormCreate(); }
+  bool IsVisible() const override { return false; }
+  bool NeedsEventLoop() const override;
+
+  void FormCreate();
+  // The command line of the search window over pParams (index 0 the program).
+  void HandleCommandLine(const QStringList& pParams);
+
+  // Starts the enabled searches over the search paths (no search while one is running).
+  void StartSearchAction();
+  // What a command-line run does once its searches have finished: the exports, or the
+  // console report, then the end of the run.
+  void RunPostSearchActions();
+
+  // Reads the search settings from pFilePath (".xml"); false, after the message, when it
+  // does not exist or holds no settings. Another extension reads nothing: false.
+  bool ReadOptionsFileFromFile(const QString& pFilePath);
+
+  // The switches of a run without a window, one line each, under a usage line.
+  static QString CommandLineUsage();
+
+  // What the command line asked for (tests).
+  const QList<TSearchExportRequest>& Exports() const { return fExports; }
+  const QStringList& SearchPaths() const { return fSearchPaths; }
+  bool PreventScheduledStart() const { return fPreventScheduledStart; }
+  // The searches of the last start; nil before it.
+  Ref<ISearch> CurrentSearch() const { return fSearch; }
+  // The post-search actions have run.
+  bool PostSearchActionsDone() const { return fPostSearchActionsDone; }
+
+  // Unsubscribes from the search container, stops a running search and lets the exports
+  // under way finish. Harmless a second time.
+  void Dispose() override;
+
+private:
+  // The basic search's query text becomes its condition; false after the message when it
+  // does not parse.
+  bool ApplyBasicSearchText();
+  // One report of the results of the searches of this run into pRequest's file.
+  bool WriteExport(const TSearchExportRequest& pRequest);
+  // The rows of the result lists of this run's searches, then the items that could not be
+  // processed, as an export walks them.
+  Ref<IInterface> ExportRows() const;
+  // The text report of the results on standard output.
+  void PrintConsoleReport();
+  // A failure of the run: the message on standard error (as a dialog of a silent run) and
+  // the exit code pExitCode unless an earlier failure set one.
+  static void Fail(const QString& pMessage, int pExitCode = 1);
+  // The container's state changes reach SearchContainerStateChanged on the main thread
+  // (once; nothing after Dispose).
+  void SubscribeToSearchContainer();
+  void SearchContainerStateChanged(TSearchState pState);
+  // The argument at pIndex as a generic switch that names a published setting of the
+  // search settings (else of the main settings); the arguments it takes (1 or 2), negated
+  // after the message when no setting takes it.
+  int ApplyPropertySwitch(const QStringList& pParams, int pIndex);
+
+  QList<TSearchExportRequest> fExports;
+  QStringList fSearchPaths;
+  QString fBasicSearchText;
+  bool fBasicSearchTextGiven = false;
+  Ref<IExpression> fGlobalExcludeExpression;
+  bool fPreventScheduledStart = false;
+  bool fPostSearchActionsDone = false;
+  Ref<ISearch> fSearch;
+  Ref<ISearchContainer> fContainer;
+  int fContainerCookie = 0;
+  std::shared_ptr<std::atomic<TSearchFormCore*>> fSelf;
+  std::atomic<bool> fDisposed{false};
+};
+
+// Registers TSearchFormCore as the IQivSearchForm of the service container.
+void RegisterSearchFormCore();
