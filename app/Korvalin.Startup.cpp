@@ -17,6 +17,7 @@
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
+#include "searchwindow/Search.FileSearchStarter.h"
 #include "searchwindow/Search.UI.Main.Core.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
@@ -167,6 +168,7 @@ void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters)
   TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>().DelegateTo(
       [pPresenters](const QVariantList&) { return Ref<IInterface>(Make<THeadlessMainForm>(pPresenters)); });
   RegisterSearchFormCore();
+  RegisterFileSearchStarter();
   TQivGlobalContainer::RegisterType<IQivRenamerDialog, THeadlessRenamerDialog>();
   TQivGlobalContainer::RegisterType<IScanEndFeedback, THeadlessScanEndFeedback>();
 }

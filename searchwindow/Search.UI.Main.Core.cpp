@@ -53,9 +53,9 @@ bool IsAnySearchSwitch(const QString& pArgument, std::initializer_list<const cha
 // The switches of other parts of the program that the search window's loop passes over,
 // alone or with the argument after them.
 const std::initializer_list<const char16_t*> cSearchLoopSkippedAlone{
-    u"SEARCH",  u"SEARCH:Start", u"NOGUI",     u"DisableRightsElevation", u"RESTRICTED",     u"READONLY",
-    u"NOSPLASH", u"SAVESETTINGS", u"ForgetSettings", u"DATE",             u"NOADMIN",        u"EMPTYRECYCLEBIN",
-    u"EMBEDDING"};
+    u"SEARCH",   u"SEARCH:Start",    u"NOGUI",        u"DisableRightsElevation", u"RESTRICTED",
+    u"READONLY", u"NOSPLASH",        u"SAVESETTINGS", u"ForgetSettings",         u"DATE",
+    u"NOADMIN",  u"EMPTYRECYCLEBIN", u"EMBEDDING"};
 const std::initializer_list<const char16_t*> cSearchLoopSkippedWithValue{u"SUBJECT", u"SHEETNAME", u"TITLE",
                                                                          u"USERNAME", u"PASSWORD"};
 const std::initializer_list<const char16_t*> cSearchLoopOptionalValue{u"DEBUGLOG", u"DEBUGMODE", u"SHOWWIZARD"};
@@ -85,17 +85,6 @@ bool IsPropertySwitchArgument(const QString& pArgument)
   return pArgument.size() >= 2 && pArgument.startsWith(QLatin1Char('/')) &&
          !QStringView(pArgument).mid(1).contains(QLatin1Char('/')) &&
          !PathExists(pArgument, TItemKind::Any, TFollowLinks::No);
-}
-
-// The settings file of the search window beside the main settings file; empty when the
-// main settings keep no file.
-QString SearchOptionsFileName()
-{
-  const TGlobalOptions* lSettings = MainSettings();
-  const QString lMain = lSettings ? lSettings->XMLFileName() : QString();
-  if (lMain.isEmpty() || !TPath::IsRooted(lMain))
-    return QString();
-  return TPath::Combine(QFileInfo(lMain).path(), TFileSearchOptions::SettingsFileName());
 }
 
 bool SearchRunIsSilent()
@@ -135,6 +124,15 @@ TRecursionLevel ResultListLevel()
 
 } // namespace
 
+QString TSearchFormCore::SearchOptionsFile()
+{
+  const TGlobalOptions* lSettings = MainSettings();
+  const QString lMain = lSettings ? lSettings->XMLFileName() : QString();
+  if (lMain.isEmpty() || !TPath::IsRooted(lMain))
+    return QString();
+  return TPath::Combine(QFileInfo(lMain).path(), TFileSearchOptions::SettingsFileName());
+}
+
 TSearchFormCore::TSearchFormCore()
     : fSelf(std::make_shared<std::atomic<TSearchFormCore*>>(this))
 {
@@ -151,7 +149,7 @@ void TSearchFormCore::FormCreate()
               TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(ProgramArguments())));
   if (TGlobalOptions* lSettings = MainSettings())
     lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-  if (const QString lFile = SearchOptionsFileName(); !lFile.isEmpty() && TFile::Exists(lFile))
+  if (const QString lFile = SearchOptionsFile(); !lFile.isEmpty() && TFile::Exists(lFile))
     TFileSearchOptions::Instance()->ReadOptions(lFile);
   TSearch::SetThreadPoolLimitations(TWorkerPool::GlobalInstance());
   SubscribeToSearchContainer();
@@ -260,7 +258,7 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
   int i = 1;
   while (i < pParams.size()) {
     const QString& lArgument = pParams.at(i);
-      const QString lNext = i + 1 < pParams.size() ? pParams.at(i + 1) : QString();
+    const QString lNext = i + 1 < pParams.size() ? pParams.at(i + 1) : QString();
     const auto Is = [&lArgument](const char16_t* pName) { return IsSearchSwitch(lArgument, pName); };
     TValueExpected lOperationValue = veNo;
     if (TFileOperationOptions::HandlesCmdParameter(lArgument, lOperationValue)) {
@@ -456,7 +454,7 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
   const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
   const Ref<IKRVSearch> lSearch = Supports<IKRVSearch>(fSearch);
   const TPresenterIDs lIDs = lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
-                                                                  : TFileSearchOptions::Instance()->ActiveSearchIDs;
+                                                                 : TFileSearchOptions::Instance()->ActiveSearchIDs;
   for (const TPresenterID& lID : lIDs) {
     const Ref<TSearchResults> lList = lLists->GetItem(lID);
     if (lList)

@@ -62,6 +62,9 @@ public:
   // does not exist or holds no settings. Another extension reads nothing: false.
   bool ReadOptionsFileFromFile(const QString& pFilePath);
 
+  // The search settings file "FileSearchOptions.xml" beside the main settings file; empty
+  // when the main settings keep no file.
+  static QString SearchOptionsFile();
   // The switches of a run without a window, one line each, under a usage line.
   static QString CommandLineUsage();
 
