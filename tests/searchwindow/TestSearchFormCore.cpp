@@ -88,8 +88,8 @@ TEST(SearchFormCore, AFolderThatCannotBeReadIsARowOfItsOwnBesideTheResults)
     TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lLocked, 5);
     TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lLocked + QLatin1Char('/'), 5);
     const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
-    lCore->HandleCommandLine({S("korvalin"), S("/SEARCH"), S("/FILTER"), S("name:*.txt"), S("/SCAN"), lTree.Path(),
-                              S("/CSV"), lReport});
+    lCore->HandleCommandLine(
+        {S("korvalin"), S("/SEARCH"), S("/FILTER"), S("name:*.txt"), S("/SCAN"), lTree.Path(), S("/CSV"), lReport});
     const bool lDone = WaitForPostSearchActions(*lCore);
     lCore->Dispose();
     return lDone ? 0 : 1;

@@ -52,8 +52,7 @@ protected:
   // reader fails the test.
   static QStringList CsvPaths(const QString& pFile)
   {
-    const TProgramRun lRead =
-        RunProgram(S("/usr/bin/python3"), {S("-c"), QString::fromUtf8(cReadCsvPaths), pFile});
+    const TProgramRun lRead = RunProgram(S("/usr/bin/python3"), {S("-c"), QString::fromUtf8(cReadCsvPaths), pFile});
     EXPECT_TRUE(lRead.Succeeded()) << lRead.Errors.toStdString();
     QStringList lPaths;
     for (const QByteArray& lPath : lRead.Output.split('\0'))
@@ -137,11 +136,16 @@ TEST_F(SearchWindowRun, PathsExclusionsAndConditionsOfTheCommandLineChooseTheRow
     QStringList Expected; // relative to the home
   };
   const QList<TCase> lCases{
-      {"several paths", S("name:*.txt"), {a, c}, {},
+      {"several paths",
+       S("name:*.txt"),
+       {a, c},
+       {},
        {S("a/.hidden.txt"), S("a/big.txt"), S("a/keep/k.txt"), S("a/x.txt"), S("c/w.txt")}},
-      {"an unchecked path below a searched one", S("name:*.txt"), {b, S("-") + InHome(S("b/sub"))}, {},
-       {S("b/y.txt")}},
-      {"exclude patterns", S("name:*.txt"), {a}, {S("/EXCLUDE"), S("big*;.hidden*")},
+      {"an unchecked path below a searched one", S("name:*.txt"), {b, S("-") + InHome(S("b/sub"))}, {}, {S("b/y.txt")}},
+      {"exclude patterns",
+       S("name:*.txt"),
+       {a},
+       {S("/EXCLUDE"), S("big*;.hidden*")},
        {S("a/keep/k.txt"), S("a/x.txt")}},
       {"a size condition", S("size:>=100"), {a, b}, {}, {S("a/big.txt"), S("b/y.txt")}},
       {"an attribute condition", S("attribute:h"), {a}, {}, {S("a/.hidden.txt")}},
@@ -170,9 +174,11 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
   };
   const QList<TCase> lCases{
       {"a path list that does not exist", {S("/SCAN"), InHome(S("missing.txt"))}, "File not found"},
-      {"a setting that does not exist", {S("/SCAN"), lTree, S("/NoSuchSetting"), S("5")},
+      {"a setting that does not exist",
+       {S("/SCAN"), lTree, S("/NoSuchSetting"), S("5")},
        "The given property \"NoSuchSetting\" does not exist"},
-      {"a value a setting does not take", {S("/SCAN"), lTree, S("/FollowReparsePoints"), S("perhaps")},
+      {"a value a setting does not take",
+       {S("/SCAN"), lTree, S("/FollowReparsePoints"), S("perhaps")},
        "FollowReparsePoints"},
       {"a move without its folder", {S("/SCAN"), lTree, S("/MOVETO")}, "/MOVETO"},
       {"a copy whose folder is a switch", {S("/SCAN"), lTree, S("/COPYTO"), S("/NOGUI")}, "/COPYTO"},
@@ -181,9 +187,8 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
     SCOPED_TRACE(lCase.Name);
     const QString lReport = InHome(S("r.csv"));
     QFile::remove(lReport);
-    const KorvalinRun::TRun lRun =
-        Run(QStringList{S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*.txt")} + lCase.Switches +
-            QStringList{S("/CSV"), lReport});
+    const KorvalinRun::TRun lRun = Run(QStringList{S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*.txt")} +
+                                       lCase.Switches + QStringList{S("/CSV"), lReport});
     EXPECT_NE(lRun.ExitCode, 0);
     EXPECT_TRUE(lRun.ErrorText().contains(lCase.Message)) << lRun.ErrorText().toStdString();
     EXPECT_FALSE(QFile::exists(lReport));
