@@ -86,8 +86,8 @@ void TFileSearchStarter::PrepareSettingsFile(const QString& pFileName, const Ref
     if (pElement && pElement->GetHierarchicalObjectType() == htFileCollection) {
       const Ref<IExpression> lHere =
           Make<TRecursionLevelExpression>(Own(vt_DirLevel), TOperator::Equal, int64_t(1), false);
-      lSearch->ExpressionTree = lSearch->ExpressionTree ? Ref<IExpression>(lSearch->ExpressionTree->AndWith(lHere))
-                                                        : lHere;
+      lSearch->ExpressionTree =
+          lSearch->ExpressionTree ? Ref<IExpression>(lSearch->ExpressionTree->AndWith(lHere)) : lHere;
     }
     lOptions->AddCustomSearch(pSearchType, Ref<TKRVFileMatchOptions>(lSearch));
   }

@@ -73,7 +73,9 @@ TEST(FileSearchStarter, TheProcessGetsEachPathAsOneArgumentAsItIsNamed)
     QStringList Switches;
   };
   const QList<TCase> lCases{
-      {"blanks and quotes, searched at once", "with space \"double\" 'single'", true,
+      {"blanks and quotes, searched at once",
+       "with space \"double\" 'single'",
+       true,
        {S("/SEARCH:Start"), S("/NOSPLASH")}},
       {"a command substitution, opened only", "$(touch pwned) `touch pwned` ; touch pwned", false, {S("/SEARCH")}},
       {"a leading dash and a switch's name", "-NOGUI /CSV x", false, {S("/SEARCH")}},
@@ -89,8 +91,8 @@ TEST(FileSearchStarter, TheProcessGetsEachPathAsOneArgumentAsItIsNamed)
     QDir(lRecorded).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(lRecorded));
     const TArgumentRecorder lRecorder(lRecorded);
-    ASSERT_TRUE(Make<TFileSearchStarter>()->StartFileSearch(lRoot->GetRootFolder(), nullptr, TPresenterID(),
-                                                            lCase.RunSearch));
+    ASSERT_TRUE(
+        Make<TFileSearchStarter>()->StartFileSearch(lRoot->GetRootFolder(), nullptr, TPresenterID(), lCase.RunSearch));
     // A folder's path ends with the delimiter.
     const QStringList lExpected = lCase.Switches + QStringList{S("/SCAN"), lFolder + u'/'};
     EXPECT_EQ(lRecorder.Arguments(), lExpected);
