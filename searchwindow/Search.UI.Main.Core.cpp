@@ -9,6 +9,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
@@ -31,7 +32,9 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
@@ -149,8 +152,8 @@ void TSearchFormCore::FormCreate()
               TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(ProgramArguments())));
   if (TGlobalOptions* lSettings = MainSettings())
     lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-  if (const QString lFile = SearchOptionsFile(); !lFile.isEmpty() && TFile::Exists(lFile))
-    TFileSearchOptions::Instance()->ReadOptions(lFile);
+  if (const QString lFile = SearchOptionsFile(); !lFile.isEmpty())
+    ReadSearchOptionsFromXML(lFile, false, true, false);
   TSearch::SetThreadPoolLimitations(TWorkerPool::GlobalInstance());
   SubscribeToSearchContainer();
   HandleCommandLine(TGlobalOptions::CommandLine());
@@ -177,24 +180,97 @@ void TSearchFormCore::Fail(const QString& pMessage, int pExitCode)
     TRunMode::SetExitCode(pExitCode != 0 ? pExitCode : 1);
 }
 
-bool TSearchFormCore::ReadOptionsFileFromFile(const QString& pFilePath)
+QString TSearchFormCore::OptionsFileErrorText(const QString& pFilePath)
 {
-  const QString lMessage =
-      ResStr("The specified options file could not be loaded.\r\nPlease make sure that the file exists and try "
-             "again.\r\n\r\nFile path: \"%s\"");
-  if (!TFile::Exists(pFilePath)) {
-    Fail(Format(lMessage, {pFilePath}));
+  return Format(ResStr("The specified options file could not be loaded.\r\nPlease make sure that the file exists and "
+                       "try again.\r\n\r\nFile path: \"%s\""),
+                {pFilePath});
+}
+
+bool TSearchFormCore::ReadSearchOptionsFromXML(const QString& pFullPath, bool pCheckFileExists, bool pLoadViewOptions,
+                                               bool pApplyToForm)
+{
+  (void)pApplyToForm; // no form: the settings object is all there is
+  if (pCheckFileExists && !TFile::Exists(pFullPath)) {
+    Fail(OptionsFileErrorText(pFullPath));
     return false;
   }
-  if (!pFilePath.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+  const Ref<TFileSearchOptions> lLoaded = Make<TFileSearchOptions>();
+  if (!lLoaded->ReadOptions(pFullPath))
     return false;
-  if (!UnattendedOptionsFileMayBeRead(pFilePath))
+  TPresenterIDs lKnown{PresenterIDBasicSearch, PresenterIDDuplicatesSearch};
+  for (const auto& lEntry : lLoaded->CustomSearchOptionsList())
+    lKnown.append(lEntry.first);
+  lLoaded->ActiveSearchIDs.removeIf([&lKnown](const TPresenterID& pID) {
+    if (lKnown.contains(pID))
+      return false;
+    TDebug::Log(QStringLiteral("Unkonwn search ID was skipped"));
+    return true;
+  });
+  // The view settings of the search window are read here once it keeps them.
+  (void)pLoadViewOptions;
+  TFileSearchOptions::Instance()->Assign(*lLoaded);
+  fGlobalExcludeExpression = lLoaded->GetGlobalExcludeExpressions();
+  return true;
+}
+
+bool TSearchFormCore::WriteSearchOptionsToXML(const QString& pFullPath, bool pOnlyIfIntended)
+{
+  if (pFullPath.isEmpty() || (pOnlyIfIntended && !TQivGlobalOptions::CheckIfOptionsShouldBySaved()))
     return false;
-  if (!TFileSearchOptions::Instance()->ReadOptions(pFilePath)) {
-    Fail(Format(lMessage, {pFilePath}));
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::CreateCopyOf(TFileSearchOptions::Instance());
+  lOptions->SetGlobalExcludeExpressions(fGlobalExcludeExpression);
+  lOptions->WriteOptions(pFullPath);
+  return true;
+}
+
+bool TSearchFormCore::ReadOptionsFileFromFile(const QString& pFilePath)
+{
+  if (!TFile::Exists(pFilePath)) {
+    Fail(OptionsFileErrorText(pFilePath));
+    return false;
+  }
+  if (!UnattendedOptionsFileMayBeRead(pFilePath)) {
+    Fail(OptionsFileErrorText(pFilePath));
+    return false;
+  }
+  QString lFile = pFilePath;
+  // A settings archive: its one settings file is read from a folder of its own, removed
+  // afterwards.
+  QTemporaryDir lFolder;
+  if (pFilePath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
+    try {
+      if (!lFolder.isValid())
+        throw EOSError(ResStr("No temporary folder for the settings archive"), 82);
+      ExtractFileFromZip(lFile, pFilePath, lFolder.path(), TFileSearchOptions::SettingsFileName(), false);
+    } catch (const Exception& lError) {
+      Fail(lError.Message());
+      return false;
+    }
+  } else if (!pFilePath.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+    return false;
+  if (!ReadSearchOptionsFromXML(lFile, true, true, true)) {
+    Fail(OptionsFileErrorText(lFile));
     return false;
   }
   return true;
+}
+
+void TSearchFormCore::StopSearches(bool pWait)
+{
+  if (!fContainer)
+    return;
+  fContainer->StopSearches();
+  if (!pWait)
+    return;
+  // Wakes on what the searches hand to the main thread as they end.
+  while (fContainer->GetState() == ssSearching) {
+    TMainThreadWait lWait;
+    ProcessMainThreadQueue();
+    if (fContainer->GetState() != ssSearching)
+      break;
+    lWait.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  }
 }
 
 int TSearchFormCore::ApplyPropertySwitch(const QStringList& pParams, int pIndex)
@@ -376,18 +452,6 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
 
   if (!fSearchPaths.isEmpty())
     lOptions->ScanPaths = fSearchPaths;
-  // The unchecked paths and the patterns of EXCLUDE are left out of every search of the
-  // run.
-  Ref<IExpression> lExcluded = fGlobalExcludeExpression;
-  for (const QString& lPath : std::as_const(fSearchPaths))
-    if (lPath.startsWith(QLatin1Char('-'))) {
-      const Ref<IExpression> lBelow = ItemAtOrBelow(lPath.mid(1));
-      lExcluded = lExcluded ? Ref<IExpression>(lExcluded->OrWith(lBelow)) : lBelow;
-    }
-  if (lExcluded) {
-    lOptions->SetGlobalExcludeExpressions(lExcluded);
-    lOptions->UseExcludeFilterIDs = AllSearchTypeIDs(*lOptions);
-  }
 
   if (fPreventScheduledStart) {
     if (SearchRunIsSilent()) {
@@ -419,21 +483,68 @@ bool TSearchFormCore::ApplyBasicSearchText()
   }
 }
 
-void TSearchFormCore::StartSearchAction()
+bool TSearchFormCore::StartSearchAction()
 {
+  TDebug::Log(QStringLiteral("TSearchForm.StartSearchActionExecute"));
   if (fSearch && fSearch->GetState() == ssSearching)
-    return;
-  if (!ApplyBasicSearchText()) {
+    return false;
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  const bool lStarted = [&] {
+    if (!ApplyBasicSearchText())
+      return false;
+    if (std::none_of(lOptions->ScanPaths.cbegin(), lOptions->ScanPaths.cend(),
+                     [](const QString& pPath) { return !pPath.startsWith(QLatin1Char('-')); })) {
+      TDialog::ShowError(QString(), ResStr("No available path for searching was checked."));
+      return false;
+    }
+    if (lOptions->ActiveSearchIDs.isEmpty()) {
+      TDialog::ShowError(QString(), ResStr("No search type has been selected. Please make sure that the search "
+                                           "type you want to run is activated."));
+      return false;
+    }
+    // Searches without a condition do not run.
+    lOptions->ActiveSearchIDs.removeIf([&lOptions](const TPresenterID& pID) {
+      if (pID == PresenterIDBasicSearch)
+        return !lOptions->BasicSearchOptions()->ExpressionTree ||
+               lOptions->BasicSearchOptions()->ExpressionTree->IsEmpty();
+      for (const auto& [lID, lSearch] : lOptions->CustomSearchOptionsList())
+        if (lID == pID)
+          return !lSearch->ExpressionTree || lSearch->ExpressionTree->IsEmpty();
+      return false;
+    });
+    TDebug::Log(QStringLiteral("ActiveSearch count: ") + QString::number(lOptions->ActiveSearchIDs.size()));
+    if (lOptions->ActiveSearchIDs.isEmpty()) {
+      TDialog::ShowError(QString(),
+                         ResStr("Search Configuration Incomplete. Please review your filter settings:\r\n\r\n- "
+                                "Specify at least one filter\r\n- Ensure all filters are valid and have a value"));
+      return false;
+    }
+    return true;
+  }();
+  if (!lStarted) {
+    // A run without a user has nothing left to do.
     if (SearchRunIsSilent())
       TApplicationHelper::Terminate();
-    return;
+    return false;
   }
-  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
-  if (lOptions->ActiveSearchIDs.isEmpty())
-    lOptions->ActiveSearchIDs.append(PresenterIDBasicSearch);
+  if (!TRunMode::Unattended())
+    WriteSearchOptionsToXML(SearchOptionsFile(), true);
+  // The unchecked paths and the patterns of EXCLUDE are left out of every search of the
+  // run.
+  Ref<IExpression> lExcluded = fGlobalExcludeExpression;
+  for (const QString& lPath : std::as_const(lOptions->ScanPaths))
+    if (lPath.startsWith(QLatin1Char('-'))) {
+      const Ref<IExpression> lBelow = ItemAtOrBelow(lPath.mid(1));
+      lExcluded = lExcluded ? Ref<IExpression>(lExcluded->OrWith(lBelow)) : lBelow;
+    }
+  if (lExcluded) {
+    lOptions->SetGlobalExcludeExpressions(lExcluded);
+    lOptions->UseExcludeFilterIDs = AllSearchTypeIDs(*lOptions);
+  }
   SubscribeToSearchContainer();
   fPostSearchActionsDone = false;
   fSearch = fContainer->StartSearch(lOptions->ActiveSearchIDs, nullptr);
+  return true;
 }
 
 void TSearchFormCore::SearchContainerStateChanged(TSearchState pState)
@@ -546,8 +657,10 @@ void TSearchFormCore::Dispose()
   if (fContainer && fContainerCookie != 0)
     fContainer->OnStateChanged().Remove(fContainerCookie);
   fContainerCookie = 0;
-  if (fSearch && fSearch->GetState() == ssSearching)
-    fSearch->Stop();
+  StopSearches(false);
+  // Closing keeps the settings of a run with a user, as far as they may be saved.
+  if (!SearchRunIsSilent())
+    WriteSearchOptionsToXML(SearchOptionsFile(), true);
   fSearch = nullptr;
   fContainer = nullptr;
   fGlobalExcludeExpression = nullptr;

@@ -52,15 +52,33 @@ public:
   // The command line of the search window over pParams (index 0 the program).
   void HandleCommandLine(const QStringList& pParams);
 
-  // Starts the enabled searches over the search paths (no search while one is running).
-  void StartSearchAction();
+  // Starts the enabled searches over the search paths: not while one is running, nor
+  // without a checked path or an enabled search type that has a condition (each said in a
+  // message; a silent run then ends). The settings are written first in a run with a user,
+  // as far as they may be saved. True when the searches were started.
+  bool StartSearchAction();
+  // Stops the running searches; with pWait, waits until none runs, handling what the
+  // main thread is handed meanwhile.
+  void StopSearches(bool pWait);
   // What a command-line run does once its searches have finished: the exports, or the
   // console report, then the end of the run.
   void RunPostSearchActions();
 
-  // Reads the search settings from pFilePath (".xml"); false, after the message, when it
-  // does not exist or holds no settings. Another extension reads nothing: false.
+  // Reads the search settings of pFilePath (".xml", or the settings file inside a ".zip"
+  // archive); false, after the message, when it does not exist or holds no settings.
+  // Another extension reads nothing: false.
   bool ReadOptionsFileFromFile(const QString& pFilePath);
+  // Loads the settings file pFullPath into the process's search settings: an active
+  // search id that names no search of the file is dropped. False when it cannot be read
+  // (with pCheckFileExists a missing file is said in a message); the settings then stay.
+  bool ReadSearchOptionsFromXML(const QString& pFullPath, bool pCheckFileExists, bool pLoadViewOptions,
+                                bool pApplyToForm);
+  // Writes the process's search settings (with this run's exclude filter) to pFullPath;
+  // with pOnlyIfIntended only when the settings of this process may be saved. True when
+  // written; raises the file's errors.
+  bool WriteSearchOptionsToXML(const QString& pFullPath, bool pOnlyIfIntended);
+  // The message of a settings file that cannot be loaded.
+  static QString OptionsFileErrorText(const QString& pFilePath);
 
   // The search settings file "FileSearchOptions.xml" beside the main settings file; empty
   // when the main settings keep no file.
@@ -77,8 +95,8 @@ public:
   // The post-search actions have run.
   bool PostSearchActionsDone() const { return fPostSearchActionsDone; }
 
-  // Unsubscribes from the search container, stops a running search and lets the exports
-  // under way finish. Harmless a second time.
+  // Unsubscribes from the search container, stops a running search and, in a run with a
+  // user, keeps the settings as far as they may be saved. Harmless a second time.
   void Dispose() override;
 
 private:

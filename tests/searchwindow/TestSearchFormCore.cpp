@@ -146,3 +146,27 @@ TEST(SearchFormCore, SettingsChangedWhileTheRunIsUnderWayLeaveItsRowsAsItBegan)
     EXPECT_FALSE(AnyLineHas(lLines, S("other.txt")));
   }
 }
+
+TEST(SearchFormCore, TheSettingsFileWrittenIsReadBackWithoutSearchesItDoesNotHold)
+{
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  const QString lFile = lHome.path() + u'/' + TFileSearchOptions::SettingsFileName();
+  TSearchSettingsScope lSettings;
+  const TPresenterID lUnknown{S("{0B7E5C3A-9D1F-4A2B-8C6D-5E4F3A2B1C0D}")};
+  lSettings->ActiveSearchIDs = {PresenterIDBasicSearch, lUnknown, PresenterIDDuplicatesSearch};
+  lSettings->ScanPaths = {S("/srv/a"), S("-/srv/a/b")};
+  lSettings->FollowReparsePoints = true;
+  const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
+  ASSERT_TRUE(lCore->WriteSearchOptionsToXML(lFile, false));
+
+  TFileSearchOptions::Instance()->Assign(*Make<TFileSearchOptions>());
+  ASSERT_TRUE(lCore->ReadSearchOptionsFromXML(lFile, true, true, false));
+  EXPECT_EQ(lSettings->ActiveSearchIDs, (TPresenterIDs{PresenterIDBasicSearch, PresenterIDDuplicatesSearch}));
+  EXPECT_EQ(lSettings->ScanPaths, (QStringList{S("/srv/a"), S("-/srv/a/b")}));
+  EXPECT_TRUE(lSettings->FollowReparsePoints);
+  // A file that is not there leaves the settings as they are.
+  EXPECT_FALSE(lCore->ReadSearchOptionsFromXML(lFile + S(".gone"), false, true, false));
+  EXPECT_TRUE(lSettings->FollowReparsePoints);
+  lCore->Dispose();
+}

@@ -3,6 +3,7 @@
 // unchecked paths, exclusions and conditions of the command line, and the bad command lines
 // that end the run with a message and a non-zero exit code before anything is written.
 #include "platform/Platform.FileNames.h"
+#include "search/settings/Search.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -182,6 +183,9 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
        "FollowReparsePoints"},
       {"a move without its folder", {S("/SCAN"), lTree, S("/MOVETO")}, "/MOVETO"},
       {"a copy whose folder is a switch", {S("/SCAN"), lTree, S("/COPYTO"), S("/NOGUI")}, "/COPYTO"},
+      {"a settings file that does not exist",
+       {S("/OPTIONS"), InHome(S("missing.xml")), S("/SCAN"), lTree},
+       "The specified options file could not be loaded."},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
@@ -195,6 +199,22 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
     // No temporary report beside it either.
     EXPECT_EQ(QDir(fHome.path()).entryList({S("*.csv*"), S(".*.csv*")}, QDir::Files | QDir::Hidden), QStringList());
   }
+}
+
+TEST_F(SearchWindowRun, TheSearchPathsOfASettingsFileAreSearched)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("kept/in.txt=1"), S("kept/skip/out.txt=1"), S("other/not.txt=1")});
+  const QString lSettings = InHome(S("saved.xml"));
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->ScanPaths = {InHome(S("kept")), S("-") + InHome(S("kept/skip"))};
+  lOptions->WriteOptions(lSettings);
+
+  const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/OPTIONS"), lSettings, S("/FILTER"),
+                                      S("name:*.txt"), S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), InHome(S("r.csv"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(CsvPaths(InHome(S("r.csv"))), QStringList{InHome(S("kept/in.txt"))});
 }
 
 } // namespace
