@@ -744,15 +744,13 @@ void HideSmallFolders(TLoop& pLoop)
   lHandler->SetUseRecursionlevel(true);
 }
 
-void ListSeparator(TLoop& pLoop)
+void ListSeparator(const QString& pValue)
 {
-  const QString lValue = pLoop.Next();
-  pLoop.i += 2;
   QString lSeparator;
-  if (lValue.startsWith(QStringLiteral("TAB"), Qt::CaseInsensitive))
+  if (pValue.startsWith(QStringLiteral("TAB"), Qt::CaseInsensitive))
     lSeparator = QStringLiteral("\t");
-  else if (!lValue.isEmpty())
-    lSeparator = lValue.left(1);
+  else if (!pValue.isEmpty())
+    lSeparator = pValue.left(1);
   if (lSeparator.isEmpty())
     return;
   Medium(cmText)->SetListSeparator(lSeparator);
@@ -1030,28 +1028,7 @@ bool HandleArgument(TLoop& pLoop)
     ScanSwitch(pLoop);
   } else if (AnyOf(lArgument, {u"SEARCH", u"SEARCH:START", u"SEARCH:INTERNET"})) {
     throw Exception(ResStr("A search command line option was passed to the main module"));
-  } else if (Is(u"LISTSEPARATOR")) {
-    ListSeparator(pLoop);
-  } else if (AnyOf(lArgument, {u"NOHEADERS", u"NOHEADER"})) {
-    for (TMediaType lMedium : AllMedia())
-      Medium(lMedium)->SetIncludeHeader(false);
-    TQIVCommonGlobalOptions::SetSilentMode(true);
-    ++pLoop.i;
-  } else if (Is(u"NOUNITS")) {
-    NoUnits();
-    ++pLoop.i;
-  } else if (Is(u"CLOSEAFTEREXPORT")) {
-    bool lValue = true;
-    if (!TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue))
-      lValue = true;
-    lSettings.SetCloseAfterExport(lValue);
-    pLoop.i += 2;
-  } else if (Is(u"EXPANDABLEREPORT")) {
-    const QString lValue = pLoop.Next();
-    const bool lExplicit = lValue == QStringLiteral("True") || lValue == QStringLiteral("False");
-    for (TMediaType lMedium : AllMedia())
-      Medium(lMedium)->SetExpandableReport(lValue != QStringLiteral("False"));
-    pLoop.i += lExplicit ? 2 : 1;
+  } else if (TCommandLineHandler::HandleReportSwitch(pLoop.Params, pLoop.i)) {
   } else {
     // H. A published setting, else a free argument ("-NAME" is always a switch: one the
     // settings refused is reported there and is no path).
@@ -1264,6 +1241,38 @@ bool TCommandLineHandler::ShowColumns(const QString& pColumnNames, const QString
     lScreen->SetOrder(i);
   }
   lColumns->InvalidateVisibleOrder();
+  return true;
+}
+
+bool TCommandLineHandler::HandleReportSwitch(const QStringList& pParams, int& pIndex)
+{
+  const QString& lArgument = pParams.at(pIndex);
+  const QString lNext = pIndex + 1 < pParams.size() ? pParams.at(pIndex + 1) : QString();
+  const auto Is = [&lArgument](const char16_t* pName) { return ::IsSwitch(lArgument, QStringView(pName)); };
+  if (Is(u"LISTSEPARATOR")) {
+    ListSeparator(lNext);
+    pIndex += 2;
+  } else if (AnyOf(lArgument, {u"NOHEADERS", u"NOHEADER"})) {
+    for (TMediaType lMedium : AllMedia())
+      Medium(lMedium)->SetIncludeHeader(false);
+    TQIVCommonGlobalOptions::SetSilentMode(true);
+    ++pIndex;
+  } else if (Is(u"NOUNITS")) {
+    NoUnits();
+    ++pIndex;
+  } else if (Is(u"CLOSEAFTEREXPORT")) {
+    bool lValue = true;
+    if (!TQivCommandLineParser::ReadBoolean(lNext, lValue))
+      lValue = true;
+    Settings().SetCloseAfterExport(lValue);
+    pIndex += 2;
+  } else if (Is(u"EXPANDABLEREPORT")) {
+    const bool lExplicit = lNext == QStringLiteral("True") || lNext == QStringLiteral("False");
+    for (TMediaType lMedium : AllMedia())
+      Medium(lMedium)->SetExpandableReport(lNext != QStringLiteral("False"));
+    pIndex += lExplicit ? 2 : 1;
+  } else
+    return false;
   return true;
 }
 

@@ -109,6 +109,13 @@ public:
   // parameter pSwitch that was not applied), noted as a failure, and nothing changes:
   // false.
   static bool ShowColumns(const QString& pColumnNames, const QString& pSwitch);
+  // The report switches both windows read alike, at pParams[pIndex]: LISTSEPARATOR value
+  // (a tab for "TAB...", else its first character, for text and CSV reports), NOHEADERS
+  // (or NOHEADER; silent), NOUNITS (sizes in bytes, no group separator; silent),
+  // CLOSEAFTEREXPORT value (True unless the value reads False) and EXPANDABLEREPORT
+  // [True|False]. False when the argument is none of them; else the index moves past what
+  // it took.
+  static bool HandleReportSwitch(const QStringList& pParams, int& pIndex);
 
   // Registers the loop's switches with the program-wide parser: ignored switches (so the
   // parser passes them over), and the commands USECOLUMNS and EMPTYRECYCLEBIN that run at
