@@ -14,6 +14,7 @@
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
@@ -24,6 +25,7 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.h"
@@ -113,6 +115,23 @@ Ref<IExpression> ItemAtOrBelow(const QString& pPath)
   const Ref<IExpression> lBelow = Make<TStringExpression>(
       TStringExpressionParameters::Create(lFolder, TStringOperator::StartsWith, Own(vt_FullPath), false, false, true));
   return lItself->OrWith(lBelow);
+}
+
+// A new advanced search titled as such, with no condition yet.
+Ref<TKRVFileMatchOptions> NewAdvancedSearch()
+{
+  const Ref<TKRVFileMatchOptions> lSearch = Make<TKRVFileMatchOptions>();
+  lSearch->Title = TPresenterIDHelper::ToDisplayName(PresenterIDCustomSearch);
+  return lSearch;
+}
+
+// Whether pArgument names a search type for TABS: the internal name or GUID text of a
+// search type of pOptions, or any other GUID text (a search type yet to be made).
+bool NamesSearchType(const TFileSearchOptions& pOptions, const QString& pArgument, TPresenterID& pID)
+{
+  if (!TPresenterIDHelper::TryFromName(pArgument, pID))
+    return false;
+  return AllSearchTypeIDs(pOptions).contains(pID) || pArgument.startsWith(QLatin1Char('{'));
 }
 
 // The level of a result-list report: every row of the list, files and folders alike, and
@@ -331,6 +350,13 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
     fPreventScheduledStart = !ReadOptionsFileFromFile(TCommandLineHandler::ScanPath(lFile));
   }
 
+  // The window always holds an advanced search; enabled only when nothing else is.
+  if (lOptions->CustomSearchOptionsList().isEmpty()) {
+    lOptions->AddCustomSearch(PresenterIDCustomSearch, NewAdvancedSearch());
+    if (lOptions->ActiveSearchIDs.isEmpty())
+      lOptions->ActiveSearchIDs.append(PresenterIDCustomSearch);
+  }
+
   int i = 1;
   while (i < pParams.size()) {
     const QString& lArgument = pParams.at(i);
@@ -393,6 +419,89 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
         const bool lCSV = Is(u"CSV") || TFile::HasAnyExtension(lFile, {QStringLiteral(".csv")});
         fExports.append({lCSV ? cmCSV : cmText, lFile});
       }
+    } else if (TCommandLineHandler::HandleReportSwitch(pParams, i)) {
+      // The report settings both windows read alike; i has moved past them.
+    } else if (Is(u"TABS")) {
+      lOptions->DisableAllSearchTypes();
+      ++i;
+      TPresenterID lID;
+      while (i < pParams.size() && NamesSearchType(*lOptions, pParams.at(i), lID)) {
+        if (!AllSearchTypeIDs(*lOptions).contains(lID))
+          lOptions->AddCustomSearch(lID, NewAdvancedSearch());
+        if (!lOptions->ActiveSearchIDs.contains(lID))
+          lOptions->ActiveSearchIDs.append(lID);
+        ++i;
+      }
+    } else if (Is(u"Search:Internet")) {
+      // The internet search became an advanced search of its own id when older settings
+      // were read; without it nothing is enabled.
+      lOptions->DisableAllSearchTypes();
+      if (AllSearchTypeIDs(*lOptions).contains(PresenterIDInternetSearch))
+        lOptions->ActiveSearchIDs.append(PresenterIDInternetSearch);
+      ++i;
+    } else if (IsAnySearchSwitch(lArgument, {u"HTML", u"EXCEL", u"PDF"})) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      ++i;
+      const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
+      if (lFile.isEmpty())
+        fPreventScheduledStart = true;
+      else
+        fExports.append({Is(u"HTML") ? cmHTML : Is(u"EXCEL") ? cmExcel : cmPDF, lFile});
+    } else if (Is(u"EXPORTPATHSLIST")) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      ++i;
+      fExportPathListFileName = TCommandLineHandler::CheckFileName(pParams, i, true);
+      if (fExportPathListFileName.isEmpty())
+        fPreventScheduledStart = true;
+    } else if (IsAnySearchSwitch(lArgument, {u"EMAIL", u"DEDUPLICATE", u"IMPORT"})) {
+      // What this version cannot carry out refuses the run before anything is searched.
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      Fail(Format(ResStr("The command line parameter %s is not available in this version."), {lArgument}));
+      fPreventScheduledStart = true;
+      i += Is(u"DEDUPLICATE") ? 1 : 2;
+    } else if (Is(u"ATTACH")) {
+      ++i;
+      TCommandLineHandler::CheckFileName(pParams, i, false);
+    } else if (IsAnySearchSwitch(lArgument, {u"AADApplicationID", u"AADRedirectURI"})) {
+      if (TGlobalOptions* lSettings = MainSettings()) {
+        if (Is(u"AADApplicationID"))
+          lSettings->SetAADApplicationID(lNext);
+        else
+          lSettings->SetAADRedirectURI(lNext);
+      }
+      i += 2;
+    } else if (Is(u"SORTBY")) {
+      TShellColumnId lColumn;
+      if (TMetaDataHelper::TryParse(lNext, lColumn))
+        fSortBy = lColumn;
+      else
+        Fail(Format(ResStr("Unknown Column \"%s\"."), {lNext}));
+      i += 2;
+    } else if (IsAnySearchSwitch(lArgument, {u"VIEWTYPE", u"EXPORTTITLE"})) {
+      // Settings of the search window's views and reports, which it does not keep yet.
+      i += 2;
+    } else if (Is(u"UseLegacyEnumerator")) {
+      const bool lHasValue =
+          i + 1 < pParams.size() && !TQivCommandLineParser::IsSwitchArgument(lNext) && !IsPropertySwitchArgument(lNext);
+      const bool lOn = !lHasValue || lNext.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+      if (TGlobalOptions* lSettings = MainSettings())
+        lSettings->SetUseLegacyEnumerator(lOn);
+      i += lHasValue ? 2 : 1;
+    } else if (Is(u"IMPORTPATTERNS")) {
+      lOptions->DisableAllSearchTypes();
+      const QString lFile = TCommandLineHandler::ScanPath(lNext);
+      try {
+        const Ref<IPatterns> lPatterns = TPatternList::CreateFromFile(lFile, ptyInclude);
+        const Ref<TKRVFileMatchOptions> lSearch = NewAdvancedSearch();
+        lSearch->ExpressionTree = PatternsToExpression(lPatterns.get());
+        const TPresenterID lID = TPresenterIDHelper::CreateNew();
+        lOptions->AddCustomSearch(lID, lSearch);
+        lOptions->ActiveSearchIDs.append(lID);
+      } catch (const Exception&) {
+        Fail(FormatNumbered(ResStr("Could not parse content of file \"{0}\" to patterns."), {lFile}));
+        fPreventScheduledStart = true;
+      }
+      i += 2;
     } else if (Is(u"FILTER")) {
       lOptions->DisableAllSearchTypes();
       lOptions->ActiveSearchIDs.append(PresenterIDBasicSearch);
@@ -599,6 +708,31 @@ bool TSearchFormCore::WriteExport(const TSearchExportRequest& pRequest)
   return false;
 }
 
+bool TSearchFormCore::HasResults() const
+{
+  const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows = Supports<IEnumerable<Ref<IMetaDataFormatter>>>(ExportRows());
+  return lRows && lRows->GetEnumerator()->MoveNext();
+}
+
+bool TSearchFormCore::WritePathList(const QString& pFileName)
+{
+  TExportSettings lSettings;
+  lSettings.RecursionLevel = ResultListLevel();
+  lSettings.RootFolder = ExportRows();
+  try {
+    TQivExportHelper::PerformPathListExport(pFileName, cmText, lSettings);
+    return true;
+  } catch (const std::exception& lError) {
+    TDialog::ShowError(lError, QString(), true);
+    int lCode = 1;
+    if (const auto* lOSError = dynamic_cast<const EOSError*>(&lError))
+      lCode = lOSError->ErrorCode != 0 ? int(lOSError->ErrorCode) : 1;
+    if (TRunMode::ExitCode() == 0)
+      TRunMode::SetExitCode(lCode);
+    return false;
+  }
+}
+
 void TSearchFormCore::PrintConsoleReport()
 {
   TExportSettings lSettings;
@@ -614,7 +748,7 @@ void TSearchFormCore::RunPostSearchActions()
   if (fPostSearchActionsDone)
     return;
   fPostSearchActionsDone = true;
-  if (fExports.isEmpty()) {
+  if (fExports.isEmpty() && fExportPathListFileName.isEmpty()) {
     try {
       PrintConsoleReport();
     } catch (const std::exception& lError) {
@@ -623,8 +757,13 @@ void TSearchFormCore::RunPostSearchActions()
         TRunMode::SetExitCode(1);
     }
   }
+  if (!fExportPathListFileName.isEmpty())
+    WritePathList(fExportPathListFileName);
   for (const TSearchExportRequest& lRequest : std::as_const(fExports))
     WriteExport(lRequest);
+  if (!HasResults())
+    TCommonMessageManager::WriteInformation(ResStr("No results have been found."));
+  // Without a window, nothing stays open once the reports are written.
   TApplicationHelper::Terminate();
 }
 

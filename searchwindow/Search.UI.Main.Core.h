@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Qiv.Search.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
@@ -108,6 +109,11 @@ private:
   // The rows of the result lists of this run's searches, then the items that could not be
   // processed, as an export walks them.
   Ref<IInterface> ExportRows() const;
+  // The path list of the results into pFileName; false after the message (and the exit
+  // code) when it cannot be written.
+  bool WritePathList(const QString& pFileName);
+  // Some search of this run found something (the items that could not be read count).
+  bool HasResults() const;
   // The text report of the results on standard output.
   void PrintConsoleReport();
   // A failure of the run: the message on standard error (as a dialog of a silent run) and
@@ -124,6 +130,8 @@ private:
 
   QList<TSearchExportRequest> fExports;
   QStringList fSearchPaths;
+  QString fExportPathListFileName;
+  TShellColumnId fSortBy;
   QString fBasicSearchText;
   bool fBasicSearchTextGiven = false;
   Ref<IExpression> fGlobalExcludeExpression;

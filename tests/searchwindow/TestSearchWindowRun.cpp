@@ -2,6 +2,7 @@
 // CSV report read back with Python's csv module against what find finds, the search paths,
 // unchecked paths, exclusions and conditions of the command line, and the bad command lines
 // that end the run with a message and a non-zero exit code before anything is written.
+#include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "search/settings/Search.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,6 +130,12 @@ TEST_F(SearchWindowRun, PathsExclusionsAndConditionsOfTheCommandLineChooseTheRow
   MakeFiles({S("a/x.txt=10"), S("a/big.txt=5000"), S("a/.hidden.txt=30"), S("a/keep/k.txt=1"), S("b/y.txt=100"),
              S("b/sub/z.txt=7"), S("b/sub/deep/q.txt=8"), S("c/w.txt=3"), S("a/x.log=10")});
   const QString a = InHome(S("a")), b = InHome(S("b")), c = InHome(S("c"));
+  const QString lPatterns = InHome(S("patterns.txt"));
+  {
+    QFile lFile(lPatterns);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write("*.log\n");
+  }
   struct TCase
   {
     const char* Name;
@@ -150,6 +158,11 @@ TEST_F(SearchWindowRun, PathsExclusionsAndConditionsOfTheCommandLineChooseTheRow
        {S("a/keep/k.txt"), S("a/x.txt")}},
       {"a size condition", S("size:>=100"), {a, b}, {}, {S("a/big.txt"), S("b/y.txt")}},
       {"an attribute condition", S("attribute:h"), {a}, {}, {S("a/.hidden.txt")}},
+      {"the patterns of a file instead of the query",
+       S("name:*.txt"),
+       {a},
+       {S("/IMPORTPATTERNS"), lPatterns},
+       {S("a/x.log")}},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
@@ -183,6 +196,8 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
        "FollowReparsePoints"},
       {"a move without its folder", {S("/SCAN"), lTree, S("/MOVETO")}, "/MOVETO"},
       {"a copy whose folder is a switch", {S("/SCAN"), lTree, S("/COPYTO"), S("/NOGUI")}, "/COPYTO"},
+      {"a mailed report", {S("/SCAN"), lTree, S("/EMAIL"), S("someone@example.org")}, "/EMAIL"},
+      {"a path list to import", {S("/IMPORT"), InHome(S("t/x.txt"))}, "/IMPORT"},
       {"a settings file that does not exist",
        {S("/OPTIONS"), InHome(S("missing.xml")), S("/SCAN"), lTree},
        "The specified options file could not be loaded."},
@@ -199,6 +214,27 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
     // No temporary report beside it either.
     EXPECT_EQ(QDir(fHome.path()).entryList({S("*.csv*"), S(".*.csv*")}, QDir::Files | QDir::Hidden), QStringList());
   }
+}
+
+TEST_F(SearchWindowRun, APathListAndAReportWithoutHeadersHoldTheRowsAsAsked)
+{
+  MakeFiles({S("p/one.txt=1"), S("p/two.txt=2"), S("p/sub/three.txt=3"), S("p/skip.dat=4")});
+  const QString lList = InHome(S("paths.txt"));
+  const QString lReport = InHome(S("plain.csv"));
+  const KorvalinRun::TRun lRun =
+      Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*.txt"), S("/SCAN"), InHome(S("p")), S("/USECOLUMNS"),
+           S("Fullpath,Size"), S("/NOHEADERS"), S("/NOUNITS"), S("/LISTSEPARATOR"), S("TAB"), S("/EXPORTPATHSLIST"),
+           lList, S("/CSV"), lReport});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  // The path list: one path a line.
+  QStringList lPaths = TFile::ReadText(lList).split(QRegularExpression(S("\\r?\\n")), Qt::SkipEmptyParts);
+  EXPECT_EQ(Sorted(lPaths),
+            (QStringList{InHome(S("p/one.txt")), InHome(S("p/sub/three.txt")), InHome(S("p/two.txt"))}));
+  // The report: no header, a tab between path and size in bytes.
+  QStringList lRows = TFile::ReadText(lReport).split(S("\r\n"), Qt::SkipEmptyParts);
+  EXPECT_EQ(Sorted(lRows), (QStringList{S("\"") + InHome(S("p/one.txt")) + S("\"\t1"),
+                                        S("\"") + InHome(S("p/sub/three.txt")) + S("\"\t3"),
+                                        S("\"") + InHome(S("p/two.txt")) + S("\"\t2")}));
 }
 
 TEST_F(SearchWindowRun, TheSearchPathsOfASettingsFileAreSearched)
