@@ -29,6 +29,7 @@
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.h"
+#include "searchwindow/Search.Presenters.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
@@ -134,6 +135,15 @@ bool NamesSearchType(const TFileSearchOptions& pOptions, const QString& pArgumen
   return AllSearchTypeIDs(pOptions).contains(pID) || pArgument.startsWith(QLatin1Char('{'));
 }
 
+// The title of the search pID of pOptions: an advanced search's own, else the id's.
+QString SearchTitle(const TFileSearchOptions& pOptions, const TPresenterID& pID)
+{
+  for (const auto& [lID, lSearch] : pOptions.CustomSearchOptionsList())
+    if (lID == pID && !lSearch->Title.isEmpty())
+      return lSearch->Title;
+  return TPresenterIDHelper::ToDisplayName(pID);
+}
+
 // The level of a result-list report: every row of the list, files and folders alike, and
 // nothing below them.
 TRecursionLevel ResultListLevel()
@@ -165,6 +175,18 @@ bool TSearchFormCore::NeedsEventLoop() const
   return !fDisposed.load() && !fPostSearchActionsDone && fSearch && SearchRunIsSilent();
 }
 
+bool TSearchFormCore::IsPresenterVisible(const TPresenterID& pPresenterID)
+{
+  (void)pPresenterID;
+  return false;
+}
+
+void TSearchFormCore::CreatePresenterManager()
+{
+  if (!fPresenterManager && !fDisposed.load())
+    fPresenterManager = Make<TFileSearchPresenterManager>(this);
+}
+
 void TSearchFormCore::FormCreate()
 {
   TDebug::Log(QStringLiteral("Creating search form. Command Line: ") +
@@ -175,6 +197,7 @@ void TSearchFormCore::FormCreate()
     ReadSearchOptionsFromXML(lFile, false, true, false);
   TSearch::SetThreadPoolLimitations(TWorkerPool::GlobalInstance());
   SubscribeToSearchContainer();
+  CreatePresenterManager();
   HandleCommandLine(TGlobalOptions::CommandLine());
 }
 
@@ -651,6 +674,15 @@ bool TSearchFormCore::StartSearchAction()
     lOptions->UseExcludeFilterIDs = AllSearchTypeIDs(*lOptions);
   }
   SubscribeToSearchContainer();
+  if (fPresenterManager && !SearchRunIsSilent())
+    for (const TPresenterID& lID : std::as_const(lOptions->ActiveSearchIDs)) {
+      Ref<IPresenter<IHierarchicalObject>> lRegistered;
+      if (!fPresenterManager->TryGetPresenter(lID, lRegistered))
+        fPresenterManager->RegisterPresenter(lID,
+                                             Make<TFileSearchPresenter>(TSearchPresenterCreationParams::Create(
+                                                 SearchTitle(*lOptions, lID), lID, fPresenterManager)),
+                                             true);
+    }
   fPostSearchActionsDone = false;
   fSearch = fContainer->StartSearch(lOptions->ActiveSearchIDs, nullptr);
   return true;
@@ -801,6 +833,10 @@ void TSearchFormCore::Dispose()
   if (!SearchRunIsSilent())
     WriteSearchOptionsToXML(SearchOptionsFile(), true);
   fSearch = nullptr;
+  if (fPresenterManager)
+    if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
+      lManager->Dispose();
+  fPresenterManager = nullptr;
   fContainer = nullptr;
   fGlobalExcludeExpression = nullptr;
 }

@@ -22,6 +22,7 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Qiv.Search.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Interfaces.h"
 
 #include <QList>
 #include <QString>
@@ -38,7 +39,9 @@ struct TSearchExportRequest
   QString FileName;
 };
 
-class TSearchFormCore : public TDisposableObject, public virtual IQivSearchForm
+class IFileSearchPresenterManager;
+
+class TSearchFormCore : public TDisposableObject, public virtual IQivSearchForm, public virtual IPresenterView
 {
 public:
   TSearchFormCore();
@@ -49,7 +52,16 @@ public:
   bool IsVisible() const override { return false; }
   bool NeedsEventLoop() const override;
 
+  // ---- IPresenterView: no view is on screen without a form.
+  bool IsPresenterVisible(const TPresenterID& pPresenterID) override;
+  void ActivateViewState(const TPresenterID& pViewState) override { (void)pViewState; }
+
   void FormCreate();
+  // The presenter manager with the core as its view (once). A run with a user gets a
+  // search list for every search it starts; a silent run writes its reports from the
+  // result lists themselves and makes none.
+  void CreatePresenterManager();
+  const Ref<IFileSearchPresenterManager>& PresenterManager() const { return fPresenterManager; }
   // The command line of the search window over pParams (index 0 the program).
   void HandleCommandLine(const QStringList& pParams);
 
@@ -138,6 +150,7 @@ private:
   bool fPreventScheduledStart = false;
   bool fPostSearchActionsDone = false;
   Ref<ISearch> fSearch;
+  Ref<IFileSearchPresenterManager> fPresenterManager;
   Ref<ISearchContainer> fContainer;
   int fContainerCookie = 0;
   std::shared_ptr<std::atomic<TSearchFormCore*>> fSelf;
