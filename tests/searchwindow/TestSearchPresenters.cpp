@@ -53,14 +53,13 @@ TEST(SearchPresenters, TheManagerBindsEachResultListToItsSearchListAndTotalsThem
   lSettings->ScanPaths = {lTree.Path()};
   lSettings->BasicSearchOptions()->ExpressionTree =
       Make<TSizeExpression>(Own(vt_Size), TOperator::Smaller, int64_t(100), false);
-  lSettings->AddCustomSearch(cAdvanced, AdvancedSearch(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual,
-                                                                             int64_t(300), false),
-                                                       ffFilesOnly, false));
+  lSettings->AddCustomSearch(
+      cAdvanced, AdvancedSearch(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(300), false),
+                                ffFilesOnly, false));
   TSearchLists lLists;
   EXPECT_FALSE(lLists.Basic->GetResultList());
 
-  const Ref<ISearch> lSearch =
-      TSearchContainer::Instance()->StartSearch({PresenterIDBasicSearch, cAdvanced}, nullptr);
+  const Ref<ISearch> lSearch = TSearchContainer::Instance()->StartSearch({PresenterIDBasicSearch, cAdvanced}, nullptr);
   ASSERT_TRUE(WaitForSearchState(lSearch, ssFinished));
   EXPECT_EQ(lLists.Basic->GetResultList().get(),
             static_cast<ISimpleList<Ref<IHierarchicalObject>>*>(ResultsOf(PresenterIDBasicSearch).get()));
@@ -155,4 +154,26 @@ TEST(SearchPresenters, ARunWithAUserShowsEachSearchItStartsInASearchList)
   EXPECT_EQ(lFound->NumberOfItems(ms_All), 2);
   EXPECT_EQ(lFound->SizeOfItems(ms_All), 700);
   lCore->Dispose();
+}
+
+TEST(SearchPresenters, TheStatusTextIsTheShownSearchsStatusOnlyWhileItRuns)
+{
+  RegisterSearchServices();
+  TSearchSettingsScope lSettings;
+  TSearchLists lLists;
+  const Ref<TSearch> lSearch = Make<TSearch>();
+  const Ref<ISearchContainer> lContainer = TSearchContainer::Instance();
+  lContainer->RegisterSearch(lSearch, {cAdvanced});
+  lSearch->SetStatusInformation(S("/srv/data/photos"));
+  struct TCase
+  {
+    TSearchState State;
+    const char* Text;
+  };
+  for (const TCase& lCase : {TCase{ssInitializing, ""}, TCase{ssSearching, "/srv/data/photos"}, TCase{ssStopped, ""},
+                             TCase{ssFinished, ""}}) {
+    lSearch->SetState(lCase.State);
+    EXPECT_EQ(FileSearchStatusText(lLists.Manager, lContainer, lLists.View.get()), S(lCase.Text)) << lCase.State;
+  }
+  lContainer->UnregisterSearches({cAdvanced});
 }
