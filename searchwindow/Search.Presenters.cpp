@@ -8,8 +8,7 @@
 
 // ---- TFileSearchPresenterManager ---------------------------------------------------------
 
-TFileSearchPresenterManager::TFileSearchPresenterManager(IPresenterView* pView,
-                                                         const Ref<ISearchContainer>& pContainer)
+TFileSearchPresenterManager::TFileSearchPresenterManager(IPresenterView* pView, const Ref<ISearchContainer>& pContainer)
     : TInherited(pView)
     , fContainer(pContainer ? pContainer : TSearchContainer::Instance())
 {
