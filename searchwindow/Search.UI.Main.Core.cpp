@@ -199,6 +199,17 @@ void TSearchFormCore::FormCreate()
   SubscribeToSearchContainer();
   CreatePresenterManager();
   HandleCommandLine(TGlobalOptions::CommandLine());
+  // A silent run cut short by SIGINT or SIGTERM ends its loop; the closing stops the search
+  // and writes no report.
+  if (NeedsEventLoop() && !TApplicationHelper::Terminated()) {
+    TApplicationHelper::SetInterruptProcedure([](int pSignal) {
+      TDebug::Log(QStringLiteral("Search form: interrupted by signal ") + QString::number(pSignal));
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(128 + pSignal);
+      TApplicationHelper::Terminate();
+    });
+    fInterruptsCaught = true;
+  }
 }
 
 void TSearchFormCore::SubscribeToSearchContainer()
@@ -838,6 +849,9 @@ void TSearchFormCore::Dispose()
       lManager->Dispose();
   fPresenterManager = nullptr;
   fContainer = nullptr;
+  if (fInterruptsCaught)
+    TApplicationHelper::SetInterruptProcedure({});
+  fInterruptsCaught = false;
   fGlobalExcludeExpression = nullptr;
 }
 

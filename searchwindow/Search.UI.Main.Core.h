@@ -155,6 +155,7 @@ private:
   int fContainerCookie = 0;
   std::shared_ptr<std::atomic<TSearchFormCore*>> fSelf;
   std::atomic<bool> fDisposed{false};
+  bool fInterruptsCaught = false;
 };
 
 // Registers TSearchFormCore as the IQivSearchForm of the service container.
