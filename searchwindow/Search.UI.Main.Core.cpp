@@ -99,6 +99,19 @@ bool SearchRunIsSilent()
   return TQIVCommonGlobalOptions::SilentMode() || (lSettings && lSettings->NOGUI());
 }
 
+// Where the command line's path list (IMPORT) becomes a result list of its own: the import
+// of path lists is not part of this version, so the run is refused with its reason.
+bool ImportPathListIntoResults(const QString& pFilePath)
+{
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  TDialog::ShowError(QString(), Format(ResStr("The command line parameter %s is not available in this version."),
+                                       {QStringLiteral("/IMPORT")}));
+  if (TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(1);
+  (void)pFilePath;
+  return false;
+}
+
 // Where an unattended run asks whether it may read a settings file given on its command
 // line (whose owner and rights it must check before it acts on it).
 bool UnattendedOptionsFileMayBeRead(const QString& pFilePath)
@@ -487,7 +500,12 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       fExportPathListFileName = TCommandLineHandler::CheckFileName(pParams, i, true);
       if (fExportPathListFileName.isEmpty())
         fPreventScheduledStart = true;
-    } else if (IsAnySearchSwitch(lArgument, {u"EMAIL", u"DEDUPLICATE", u"IMPORT"})) {
+    } else if (Is(u"IMPORT")) {
+      lOptions->DisableAllSearchTypes();
+      if (!ImportPathListIntoResults(TCommandLineHandler::ScanPath(lNext)))
+        fPreventScheduledStart = true;
+      i += 2;
+    } else if (IsAnySearchSwitch(lArgument, {u"EMAIL", u"DEDUPLICATE"})) {
       // What this version cannot carry out refuses the run before anything is searched.
       TQIVCommonGlobalOptions::SetSilentMode(true);
       Fail(Format(ResStr("The command line parameter %s is not available in this version."), {lArgument}));
