@@ -130,6 +130,12 @@ TEST_F(SearchWindowRun, PathsExclusionsAndConditionsOfTheCommandLineChooseTheRow
   MakeFiles({S("a/x.txt=10"), S("a/big.txt=5000"), S("a/.hidden.txt=30"), S("a/keep/k.txt=1"), S("b/y.txt=100"),
              S("b/sub/z.txt=7"), S("b/sub/deep/q.txt=8"), S("c/w.txt=3"), S("a/x.log=10")});
   const QString a = InHome(S("a")), b = InHome(S("b")), c = InHome(S("c"));
+  const QString lPathList = InHome(S("paths.txt"));
+  {
+    QFile lFile(lPathList);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(EncodeFileName(a + S("\n\n") + c + S("\n")));
+  }
   const QString lPatterns = InHome(S("patterns.txt"));
   {
     QFile lFile(lPatterns);
@@ -148,6 +154,11 @@ TEST_F(SearchWindowRun, PathsExclusionsAndConditionsOfTheCommandLineChooseTheRow
       {"several paths",
        S("name:*.txt"),
        {a, c},
+       {},
+       {S("a/.hidden.txt"), S("a/big.txt"), S("a/keep/k.txt"), S("a/x.txt"), S("c/w.txt")}},
+      {"the paths of a path list",
+       S("name:*.txt"),
+       {lPathList},
        {},
        {S("a/.hidden.txt"), S("a/big.txt"), S("a/keep/k.txt"), S("a/x.txt"), S("c/w.txt")}},
       {"an unchecked path below a searched one", S("name:*.txt"), {b, S("-") + InHome(S("b/sub"))}, {}, {S("b/y.txt")}},
