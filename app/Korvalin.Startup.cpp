@@ -17,6 +17,8 @@
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
+#include "searchwindow/Search.FileSearchStarter.h"
+#include "searchwindow/Search.UI.Main.Core.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
@@ -71,12 +73,6 @@ public:
 
 private:
   Ref<TMainFormCore> fCore;
-};
-
-class THeadlessSearchForm : public THeadlessFrontEnd, public virtual IQivSearchForm
-{
-public:
-  void CreateAsMainForm() override {}
 };
 
 class THeadlessRenamerDialog : public THeadlessFrontEnd, public virtual IQivRenamerDialog
@@ -171,7 +167,8 @@ void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters)
 {
   TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>().DelegateTo(
       [pPresenters](const QVariantList&) { return Ref<IInterface>(Make<THeadlessMainForm>(pPresenters)); });
-  TQivGlobalContainer::RegisterType<IQivSearchForm, THeadlessSearchForm>();
+  RegisterSearchFormCore();
+  RegisterFileSearchStarter();
   TQivGlobalContainer::RegisterType<IQivRenamerDialog, THeadlessRenamerDialog>();
   TQivGlobalContainer::RegisterType<IScanEndFeedback, THeadlessScanEndFeedback>();
 }

@@ -48,8 +48,9 @@ void RegisterFileSearchServices();
 // Registers the headless main form, search form and renamer with the service container.
 // The main form is the main window's core with pPresenters: a silent run (NOGUI, or an
 // export switch) is the core's whole command-line run; any other run only fires the moment
-// tmCreate and prints the program's name and version (no window exists yet). None of them
-// is visible.
+// tmCreate and prints the program's name and version (no window exists yet). The search
+// form is the search window's core (searchwindow/), registered with the starter of its
+// process (IFileSearchStarter). None of them is visible.
 void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters = {});
 
 // The edition text of the installed product: empty (one edition).

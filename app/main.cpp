@@ -202,12 +202,12 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   if (TRegUtils::GetKeyValue(lSettings->RegPath() + QStringLiteral("\\DisableRightsElevation"), 0) == 1)
     lSettings->SetDisableRightsElevation(true);
 
-  // The main window's command-line run applies published settings given as switches in
-  // its own loop; for the other front ends they are applied here: each switch the parser
-  // neither knows nor ignores, apart from those this sequence reads itself (and a password
-  // that looks like a switch).
+  // The main window's and the search window's command-line runs apply published settings
+  // given as switches in their own loops; for the other front ends they are applied here:
+  // each switch the parser neither knows nor ignores, apart from those this sequence reads
+  // itself (and a password that looks like a switch).
   const TFrontEnd lChoice = ChooseFrontEnd(pArguments);
-  if (lChoice != TFrontEnd::MainForm) {
+  if (lChoice != TFrontEnd::MainForm && lChoice != TFrontEnd::SearchForm) {
     Step("settings from the command line");
     TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches(), lSettings);
   }

@@ -423,49 +423,11 @@ QStringList SplitColumnNames(const QString& pValue)
   return lNames;
 }
 
-// "USECOLUMNS": the screen shows exactly the listed columns, in list order. An unknown
-// name is reported and nothing changes.
+// "USECOLUMNS": the screen shows exactly the listed columns (ShowColumns).
 void UseColumnsCommand(const Ref<ICommandLineItem>& pItem)
 {
-  TGlobalOptions* lSettings = MainSettings();
-  IViewTypeColumns* lColumns = lSettings ? lSettings->Columns() : nullptr;
-  if (!lColumns)
-    return;
-  QList<TShellColumnId> lListed;
-  for (const QString& lName : SplitColumnNames(pItem->GetValue())) {
-    TShellColumnId lColumn;
-    if (!TMetaDataHelper::TryParse(lName, lColumn)) {
-      ShowError(QString(), UnknownColumnMessage(lName, QStringLiteral("/USECOLUMNS")));
-      TCommandLineHandler::NoteFailure(1);
-      return;
-    }
-    if (!lListed.contains(lColumn))
-      lListed.append(lColumn);
-  }
-  const Ref<IEnumerator<Ref<IColumn>>> lAll = lColumns->GetEnumerator();
-  while (lAll->MoveNext())
-    if (const Ref<IColumnSettings> lScreen = lAll->GetCurrent()->GetMedia()->GetItem(cmScreen))
-      lScreen->SetVisible(false);
-  for (int i = 0; i < lListed.size(); ++i) {
-    Ref<IColumn> lColumn;
-    if (!lColumns->TryGetValue(lListed.at(i), lColumn)) {
-      // A column the set lacks is added for the screen; the media show it where they copy
-      // the screen's columns.
-      TMediaTypes lHidden;
-      for (TMediaType lMedium : AllMedia())
-        if (lMedium != cmScreen)
-          lHidden.Include(lMedium);
-      lColumns->AddColumn(lListed.at(i), lHidden);
-      lColumns->TryGetValue(lListed.at(i), lColumn);
-    }
-    if (!lColumn)
-      continue;
-    const Ref<IColumnSettings> lScreen = lColumn->GetMedia()->GetItem(cmScreen);
-    lScreen->SetVisible(true);
-    lScreen->SetOrder(i);
-  }
-  lColumns->InvalidateVisibleOrder();
-  TDebug::Log(QStringLiteral("Command line: the columns shown are ") + pItem->GetValue());
+  if (TCommandLineHandler::ShowColumns(pItem->GetValue(), QStringLiteral("/USECOLUMNS")))
+    TDebug::Log(QStringLiteral("Command line: the columns shown are ") + pItem->GetValue());
 }
 
 std::function<QList<TMountEntry>()>& TrashMounts()
@@ -579,9 +541,7 @@ void ScanSwitch(TLoop& pLoop)
   const QString lFirst = CommandLinePath(pLoop.Next());
   if (TFile::Exists(lFirst) && TFile::HasAnyExtension(lFirst, {QStringLiteral(".txt"), QStringLiteral(".csv")})) {
     try {
-      for (const QString& lLine : TFile::ReadText(lFirst).split(QLatin1Char('\n')))
-        if (const QString lPath = lLine.trimmed(); !lPath.isEmpty())
-          State().PathsToScan.append(ScanPath(lPath));
+      State().PathsToScan.append(TCommandLineHandler::ReadScanPathList(lFirst));
     } catch (const Exception& lError) {
       ShowError(QString(), Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFirst, lError.Message()}));
       TCommandLineHandler::NoteFailure(std::current_exception());
@@ -883,15 +843,13 @@ void HideSmallFolders(TLoop& pLoop)
   lHandler->SetUseRecursionlevel(true);
 }
 
-void ListSeparator(TLoop& pLoop)
+void ListSeparator(const QString& pValue)
 {
-  const QString lValue = pLoop.Next();
-  pLoop.i += 2;
   QString lSeparator;
-  if (lValue.startsWith(QStringLiteral("TAB"), Qt::CaseInsensitive))
+  if (pValue.startsWith(QStringLiteral("TAB"), Qt::CaseInsensitive))
     lSeparator = QStringLiteral("\t");
-  else if (!lValue.isEmpty())
-    lSeparator = lValue.left(1);
+  else if (!pValue.isEmpty())
+    lSeparator = pValue.left(1);
   if (lSeparator.isEmpty())
     return;
   Medium(cmText)->SetListSeparator(lSeparator);
@@ -1171,28 +1129,7 @@ bool HandleArgument(TLoop& pLoop)
     ScanSwitch(pLoop);
   } else if (AnyOf(lArgument, {u"SEARCH", u"SEARCH:START", u"SEARCH:INTERNET"})) {
     throw Exception(ResStr("A search command line option was passed to the main module"));
-  } else if (Is(u"LISTSEPARATOR")) {
-    ListSeparator(pLoop);
-  } else if (AnyOf(lArgument, {u"NOHEADERS", u"NOHEADER"})) {
-    for (TMediaType lMedium : AllMedia())
-      Medium(lMedium)->SetIncludeHeader(false);
-    TQIVCommonGlobalOptions::SetSilentMode(true);
-    ++pLoop.i;
-  } else if (Is(u"NOUNITS")) {
-    NoUnits();
-    ++pLoop.i;
-  } else if (Is(u"CLOSEAFTEREXPORT")) {
-    bool lValue = true;
-    if (!TQivCommandLineParser::ReadBoolean(pLoop.Next(), lValue))
-      lValue = true;
-    lSettings.SetCloseAfterExport(lValue);
-    pLoop.i += 2;
-  } else if (Is(u"EXPANDABLEREPORT")) {
-    const QString lValue = pLoop.Next();
-    const bool lExplicit = lValue == QStringLiteral("True") || lValue == QStringLiteral("False");
-    for (TMediaType lMedium : AllMedia())
-      Medium(lMedium)->SetExpandableReport(lValue != QStringLiteral("False"));
-    pLoop.i += lExplicit ? 2 : 1;
+  } else if (TCommandLineHandler::HandleReportSwitch(pLoop.Params, pLoop.i)) {
   } else {
     // H. A published setting, else a free argument ("-NAME" is always a switch: one the
     // settings refused is reported there and is no path).
@@ -1369,6 +1306,105 @@ void TCommandLineHandler::RegisterSwitches()
   lParser->RegisterParametersToIgnore(LoopSwitchesWithValue(), true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("USECOLUMNS"), &UseColumnsCommand, {tmCreate}, veYes, true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("EMPTYRECYCLEBIN"), &EmptyRecycleBinCommand, {tmCreate}, veNo, true);
+}
+
+bool TCommandLineHandler::ShowColumns(const QString& pColumnNames, const QString& pSwitch)
+{
+  TGlobalOptions* lSettings = MainSettings();
+  IViewTypeColumns* lColumns = lSettings ? lSettings->Columns() : nullptr;
+  if (!lColumns)
+    return false;
+  QList<TShellColumnId> lListed;
+  for (const QString& lName : SplitColumnNames(pColumnNames)) {
+    TShellColumnId lColumn;
+    if (!TMetaDataHelper::TryParse(lName, lColumn)) {
+      ShowError(QString(), UnknownColumnMessage(lName, pSwitch));
+      TCommandLineHandler::NoteFailure(1);
+      return false;
+    }
+    if (!lListed.contains(lColumn))
+      lListed.append(lColumn);
+  }
+  const Ref<IEnumerator<Ref<IColumn>>> lAll = lColumns->GetEnumerator();
+  while (lAll->MoveNext())
+    if (const Ref<IColumnSettings> lScreen = lAll->GetCurrent()->GetMedia()->GetItem(cmScreen))
+      lScreen->SetVisible(false);
+  for (int i = 0; i < lListed.size(); ++i) {
+    Ref<IColumn> lColumn;
+    if (!lColumns->TryGetValue(lListed.at(i), lColumn)) {
+      // A column the set lacks is added for the screen; the media show it where they copy
+      // the screen's columns.
+      TMediaTypes lHidden;
+      for (TMediaType lMedium : AllMedia())
+        if (lMedium != cmScreen)
+          lHidden.Include(lMedium);
+      lColumns->AddColumn(lListed.at(i), lHidden);
+      lColumns->TryGetValue(lListed.at(i), lColumn);
+    }
+    if (!lColumn)
+      continue;
+    const Ref<IColumnSettings> lScreen = lColumn->GetMedia()->GetItem(cmScreen);
+    lScreen->SetVisible(true);
+    lScreen->SetOrder(i);
+  }
+  lColumns->InvalidateVisibleOrder();
+  return true;
+}
+
+bool TCommandLineHandler::HandleReportSwitch(const QStringList& pParams, int& pIndex)
+{
+  const QString& lArgument = pParams.at(pIndex);
+  const QString lNext = pIndex + 1 < pParams.size() ? pParams.at(pIndex + 1) : QString();
+  const auto Is = [&lArgument](const char16_t* pName) { return ::IsSwitch(lArgument, QStringView(pName)); };
+  if (Is(u"LISTSEPARATOR")) {
+    ListSeparator(lNext);
+    pIndex += 2;
+  } else if (AnyOf(lArgument, {u"NOHEADERS", u"NOHEADER"})) {
+    for (TMediaType lMedium : AllMedia())
+      Medium(lMedium)->SetIncludeHeader(false);
+    TQIVCommonGlobalOptions::SetSilentMode(true);
+    ++pIndex;
+  } else if (Is(u"NOUNITS")) {
+    NoUnits();
+    ++pIndex;
+  } else if (Is(u"CLOSEAFTEREXPORT")) {
+    bool lValue = true;
+    if (!TQivCommandLineParser::ReadBoolean(lNext, lValue))
+      lValue = true;
+    Settings().SetCloseAfterExport(lValue);
+    pIndex += 2;
+  } else if (Is(u"EXPANDABLEREPORT")) {
+    const bool lExplicit = lNext == QStringLiteral("True") || lNext == QStringLiteral("False");
+    for (TMediaType lMedium : AllMedia())
+      Medium(lMedium)->SetExpandableReport(lNext != QStringLiteral("False"));
+    pIndex += lExplicit ? 2 : 1;
+  } else
+    return false;
+  return true;
+}
+
+bool TCommandLineHandler::IsSwitch(const QString& pArgument, QStringView pName)
+{
+  return ::IsSwitch(pArgument, pName);
+}
+
+QString TCommandLineHandler::ScanPath(const QString& pText)
+{
+  return ::ScanPath(pText);
+}
+
+QString TCommandLineHandler::PatternThatDoesNotParse(const Ref<IPatterns>& pPatterns)
+{
+  return ::PatternThatDoesNotParse(pPatterns);
+}
+
+QStringList TCommandLineHandler::ReadScanPathList(const QString& pFile)
+{
+  QStringList lPaths;
+  for (const QString& lLine : TFile::ReadText(pFile).split(QLatin1Char('\n')))
+    if (const QString lPath = lLine.trimmed(); !lPath.isEmpty())
+      lPaths.append(::ScanPath(lPath));
+  return lPaths;
 }
 
 TMediaTypes TCommandLineHandler::ExportMediaTypes()

@@ -22,6 +22,7 @@
 // Threads: main thread (start-up). The state lives for the process; Reset puts it back.
 #pragma once
 
+#include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "model/Korvalin.PostScanActions.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -91,6 +92,30 @@ public:
   // (quotes, variables, working folder, shortcut; the paths gathered are in that form).
   // Initialisation here in a silent run, else on the pool.
   static Ref<IHierarchicalRoot> ScanCommandLinePath(const QString& pPath, const Ref<IScanRoots>& pRoots);
+
+  // The reading of switches and paths that the search window's command line shares:
+  // whether pArgument is the switch pName (without indicator; "-NAME" always, "/NAME" when
+  // nothing exists at that absolute path, ASCII case ignored); a path to scan as the
+  // command line gives it; the paths of a path-list file, one a line, blank lines skipped
+  // (raises the file's read error).
+  static bool IsSwitch(const QString& pArgument, QStringView pName);
+  static QString ScanPath(const QString& pText);
+  static QStringList ReadScanPathList(const QString& pFile);
+  // The first pattern of pPatterns that does not parse (a regular expression that does
+  // not compile) with the reason; empty when each of them parses.
+  static QString PatternThatDoesNotParse(const Ref<IPatterns>& pPatterns);
+  // The screen shows exactly the columns named in pColumnNames (separated by commas, a
+  // name may stand in double quotes), in that order. An unknown name is reported (as a
+  // parameter pSwitch that was not applied), noted as a failure, and nothing changes:
+  // false.
+  static bool ShowColumns(const QString& pColumnNames, const QString& pSwitch);
+  // The report switches both windows read alike, at pParams[pIndex]: LISTSEPARATOR value
+  // (a tab for "TAB...", else its first character, for text and CSV reports), NOHEADERS
+  // (or NOHEADER; silent), NOUNITS (sizes in bytes, no group separator; silent),
+  // CLOSEAFTEREXPORT value (True unless the value reads False) and EXPANDABLEREPORT
+  // [True|False]. False when the argument is none of them; else the index moves past what
+  // it took.
+  static bool HandleReportSwitch(const QStringList& pParams, int& pIndex);
 
   // Registers the loop's switches with the program-wide parser: ignored switches (so the
   // parser passes them over), and the commands USECOLUMNS and EMPTYRECYCLEBIN that run at

@@ -1,0 +1,879 @@
+#include "searchwindow/Search.UI.Main.Core.h"
+
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.ZipUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Console.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "expressions/Qiv.Expressions.h"
+#include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "expressions/Qiv.Search.Parser.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+#include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+#include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "search/engine/Search.Threads.h"
+#include "search/settings/Search.Options.h"
+#include "searchwindow/Search.Presenters.h"
+#include "settings/Korvalin.Options.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+bool IsSearchSwitch(const QString& pArgument, const char16_t* pName)
+{
+  return TCommandLineHandler::IsSwitch(pArgument, QStringView(pName));
+}
+
+bool IsAnySearchSwitch(const QString& pArgument, std::initializer_list<const char16_t*> pNames)
+{
+  for (const char16_t* lName : pNames)
+    if (IsSearchSwitch(pArgument, lName))
+      return true;
+  return false;
+}
+
+// The switches of other parts of the program that the search window's loop passes over,
+// alone or with the argument after them.
+const std::initializer_list<const char16_t*> cSearchLoopSkippedAlone{
+    u"SEARCH",   u"SEARCH:Start",    u"NOGUI",        u"DisableRightsElevation", u"RESTRICTED",
+    u"READONLY", u"NOSPLASH",        u"SAVESETTINGS", u"ForgetSettings",         u"DATE",
+    u"NOADMIN",  u"EMPTYRECYCLEBIN", u"EMBEDDING"};
+const std::initializer_list<const char16_t*> cSearchLoopSkippedWithValue{u"SUBJECT", u"SHEETNAME", u"TITLE",
+                                                                         u"USERNAME", u"PASSWORD"};
+const std::initializer_list<const char16_t*> cSearchLoopOptionalValue{u"DEBUGLOG", u"DEBUGMODE", u"SHOWWIZARD"};
+
+// The switches the start-up reads itself (the front ends among them).
+bool IsStartUpSwitch(const QString& pArgument)
+{
+  const QStringList lNames = TCommandLineGlobalOptions::StartUpSwitches();
+  return std::any_of(lNames.cbegin(), lNames.cend(),
+                     [&pArgument](const QString& pName) { return TCommandLineHandler::IsSwitch(pArgument, pName); });
+}
+
+// The search ids of every search type the settings hold: the basic search, the duplicate
+// search and the advanced searches.
+TPresenterIDs AllSearchTypeIDs(const TFileSearchOptions& pOptions)
+{
+  TPresenterIDs lIDs{PresenterIDBasicSearch, PresenterIDDuplicatesSearch};
+  for (const auto& lEntry : pOptions.CustomSearchOptionsList())
+    lIDs.append(lEntry.first);
+  return lIDs;
+}
+
+// "/NAME" names a setting when NAME holds no "/" and nothing exists at that absolute path
+// (else it is a path).
+bool IsPropertySwitchArgument(const QString& pArgument)
+{
+  return pArgument.size() >= 2 && pArgument.startsWith(QLatin1Char('/')) &&
+         !QStringView(pArgument).mid(1).contains(QLatin1Char('/')) &&
+         !PathExists(pArgument, TItemKind::Any, TFollowLinks::No);
+}
+
+bool SearchRunIsSilent()
+{
+  const TGlobalOptions* lSettings = MainSettings();
+  return TQIVCommonGlobalOptions::SilentMode() || (lSettings && lSettings->NOGUI());
+}
+
+// Where the command line's path list (IMPORT) becomes a result list of its own: the import
+// of path lists is not part of this version, so the run is refused with its reason.
+bool ImportPathListIntoResults(const QString& pFilePath)
+{
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  TDialog::ShowError(QString(), Format(ResStr("The command line parameter %s is not available in this version."),
+                                       {QStringLiteral("/IMPORT")}));
+  if (TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(1);
+  (void)pFilePath;
+  return false;
+}
+
+// Where an unattended run asks whether it may read a settings file given on its command
+// line (whose owner and rights it must check before it acts on it).
+bool UnattendedOptionsFileMayBeRead(const QString& pFilePath)
+{
+  (void)pFilePath;
+  return true;
+}
+
+// The condition of an item that is pPath or lies below it (paths compared exactly).
+Ref<IExpression> ItemAtOrBelow(const QString& pPath)
+{
+  const Ref<IExpression> lItself = Make<TStringExpression>(
+      TStringExpressionParameters::Create(pPath, TStringOperator::Equals, Own(vt_FullPath), false, false, true));
+  const QString lFolder = pPath.endsWith(QLatin1Char('/')) ? pPath : pPath + QLatin1Char('/');
+  const Ref<IExpression> lBelow = Make<TStringExpression>(
+      TStringExpressionParameters::Create(lFolder, TStringOperator::StartsWith, Own(vt_FullPath), false, false, true));
+  return lItself->OrWith(lBelow);
+}
+
+// A new advanced search titled as such, with no condition yet.
+Ref<TKRVFileMatchOptions> NewAdvancedSearch()
+{
+  const Ref<TKRVFileMatchOptions> lSearch = Make<TKRVFileMatchOptions>();
+  lSearch->Title = TPresenterIDHelper::ToDisplayName(PresenterIDCustomSearch);
+  return lSearch;
+}
+
+// Whether pArgument names a search type for TABS: the internal name or GUID text of a
+// search type of pOptions, or any other GUID text (a search type yet to be made).
+bool NamesSearchType(const TFileSearchOptions& pOptions, const QString& pArgument, TPresenterID& pID)
+{
+  if (!TPresenterIDHelper::TryFromName(pArgument, pID))
+    return false;
+  return AllSearchTypeIDs(pOptions).contains(pID) || pArgument.startsWith(QLatin1Char('{'));
+}
+
+// The title of the search pID of pOptions: an advanced search's own, else the id's.
+QString SearchTitle(const TFileSearchOptions& pOptions, const TPresenterID& pID)
+{
+  for (const auto& [lID, lSearch] : pOptions.CustomSearchOptionsList())
+    if (lID == pID && !lSearch->Title.isEmpty())
+      return lSearch->Title;
+  return TPresenterIDHelper::ToDisplayName(pID);
+}
+
+// The level of a result-list report: every row of the list, files and folders alike, and
+// nothing below them.
+TRecursionLevel ResultListLevel()
+{
+  TRecursionLevel lLevel = TRecursionLevel::Full();
+  lLevel.HierarchicalObjectTypes = {htFile, htFolder, htFileCollection};
+  lLevel.FlatListOnly = true;
+  return lLevel;
+}
+
+} // namespace
+
+QString TSearchFormCore::SearchOptionsFile()
+{
+  const TGlobalOptions* lSettings = MainSettings();
+  const QString lMain = lSettings ? lSettings->XMLFileName() : QString();
+  if (lMain.isEmpty() || !TPath::IsRooted(lMain))
+    return QString();
+  return TPath::Combine(QFileInfo(lMain).path(), TFileSearchOptions::SettingsFileName());
+}
+
+TSearchFormCore::TSearchFormCore()
+    : fSelf(std::make_shared<std::atomic<TSearchFormCore*>>(this))
+{
+}
+
+bool TSearchFormCore::NeedsEventLoop() const
+{
+  return !fDisposed.load() && !fPostSearchActionsDone && fSearch && SearchRunIsSilent();
+}
+
+bool TSearchFormCore::IsPresenterVisible(const TPresenterID& pPresenterID)
+{
+  (void)pPresenterID;
+  return false;
+}
+
+void TSearchFormCore::CreatePresenterManager()
+{
+  if (!fPresenterManager && !fDisposed.load())
+    fPresenterManager = Make<TFileSearchPresenterManager>(this);
+}
+
+void TSearchFormCore::FormCreate()
+{
+  TDebug::Log(QStringLiteral("Creating search form. Command Line: ") +
+              TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(ProgramArguments())));
+  if (TGlobalOptions* lSettings = MainSettings())
+    lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+  if (const QString lFile = SearchOptionsFile(); !lFile.isEmpty())
+    ReadSearchOptionsFromXML(lFile, false, true, false);
+  TSearch::SetThreadPoolLimitations(TWorkerPool::GlobalInstance());
+  SubscribeToSearchContainer();
+  CreatePresenterManager();
+  HandleCommandLine(TGlobalOptions::CommandLine());
+  // A silent run cut short by SIGINT or SIGTERM ends its loop; the closing stops the search
+  // and writes no report.
+  if (NeedsEventLoop() && !TApplicationHelper::Terminated()) {
+    TApplicationHelper::SetInterruptProcedure([](int pSignal) {
+      TDebug::Log(QStringLiteral("Search form: interrupted by signal ") + QString::number(pSignal));
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(128 + pSignal);
+      TApplicationHelper::Terminate();
+    });
+    fInterruptsCaught = true;
+  }
+}
+
+void TSearchFormCore::SubscribeToSearchContainer()
+{
+  if (fContainerCookie != 0 || fDisposed.load())
+    return;
+  fContainer = TSearchContainer::Instance();
+  const std::shared_ptr<std::atomic<TSearchFormCore*>> lSelf = fSelf;
+  fContainerCookie = fContainer->OnStateChanged().Add([lSelf](const Ref<IInterface>&, TSearchState pState) {
+    QueueOnMainThread([lSelf, pState] {
+      if (TSearchFormCore* lCore = lSelf->load())
+        lCore->SearchContainerStateChanged(pState);
+    });
+  });
+}
+
+void TSearchFormCore::Fail(const QString& pMessage, int pExitCode)
+{
+  TDialog::ShowError(QString(), pMessage);
+  if (TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(pExitCode != 0 ? pExitCode : 1);
+}
+
+QString TSearchFormCore::OptionsFileErrorText(const QString& pFilePath)
+{
+  return Format(ResStr("The specified options file could not be loaded.\r\nPlease make sure that the file exists and "
+                       "try again.\r\n\r\nFile path: \"%s\""),
+                {pFilePath});
+}
+
+bool TSearchFormCore::ReadSearchOptionsFromXML(const QString& pFullPath, bool pCheckFileExists, bool pLoadViewOptions,
+                                               bool pApplyToForm)
+{
+  (void)pApplyToForm; // no form: the settings object is all there is
+  if (pCheckFileExists && !TFile::Exists(pFullPath)) {
+    Fail(OptionsFileErrorText(pFullPath));
+    return false;
+  }
+  const Ref<TFileSearchOptions> lLoaded = Make<TFileSearchOptions>();
+  if (!lLoaded->ReadOptions(pFullPath))
+    return false;
+  TPresenterIDs lKnown{PresenterIDBasicSearch, PresenterIDDuplicatesSearch};
+  for (const auto& lEntry : lLoaded->CustomSearchOptionsList())
+    lKnown.append(lEntry.first);
+  lLoaded->ActiveSearchIDs.removeIf([&lKnown](const TPresenterID& pID) {
+    if (lKnown.contains(pID))
+      return false;
+    TDebug::Log(QStringLiteral("Unkonwn search ID was skipped"));
+    return true;
+  });
+  // The view settings of the search window are read here once it keeps them.
+  (void)pLoadViewOptions;
+  TFileSearchOptions::Instance()->Assign(*lLoaded);
+  fGlobalExcludeExpression = lLoaded->GetGlobalExcludeExpressions();
+  return true;
+}
+
+bool TSearchFormCore::WriteSearchOptionsToXML(const QString& pFullPath, bool pOnlyIfIntended)
+{
+  if (pFullPath.isEmpty() || (pOnlyIfIntended && !TQivGlobalOptions::CheckIfOptionsShouldBySaved()))
+    return false;
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::CreateCopyOf(TFileSearchOptions::Instance());
+  lOptions->SetGlobalExcludeExpressions(fGlobalExcludeExpression);
+  lOptions->WriteOptions(pFullPath);
+  return true;
+}
+
+bool TSearchFormCore::ReadOptionsFileFromFile(const QString& pFilePath)
+{
+  if (!TFile::Exists(pFilePath)) {
+    Fail(OptionsFileErrorText(pFilePath));
+    return false;
+  }
+  if (!UnattendedOptionsFileMayBeRead(pFilePath)) {
+    Fail(OptionsFileErrorText(pFilePath));
+    return false;
+  }
+  QString lFile = pFilePath;
+  // A settings archive: its one settings file is read from a folder of its own, removed
+  // afterwards.
+  QTemporaryDir lFolder;
+  if (pFilePath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
+    try {
+      if (!lFolder.isValid())
+        throw EOSError(ResStr("No temporary folder for the settings archive"), 82);
+      ExtractFileFromZip(lFile, pFilePath, lFolder.path(), TFileSearchOptions::SettingsFileName(), false);
+    } catch (const Exception& lError) {
+      Fail(lError.Message());
+      return false;
+    }
+  } else if (!pFilePath.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+    return false;
+  if (!ReadSearchOptionsFromXML(lFile, true, true, true)) {
+    Fail(OptionsFileErrorText(lFile));
+    return false;
+  }
+  return true;
+}
+
+void TSearchFormCore::StopSearches(bool pWait)
+{
+  if (!fContainer)
+    return;
+  fContainer->StopSearches();
+  if (!pWait)
+    return;
+  // Wakes on what the searches hand to the main thread as they end.
+  while (fContainer->GetState() == ssSearching) {
+    TMainThreadWait lWait;
+    ProcessMainThreadQueue();
+    if (fContainer->GetState() != ssSearching)
+      break;
+    lWait.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  }
+}
+
+int TSearchFormCore::ApplyPropertySwitch(const QStringList& pParams, int pIndex)
+{
+  const QString& lArgument = pParams.at(pIndex);
+  const QString lNext = pIndex + 1 < pParams.size() ? pParams.at(pIndex + 1) : QString();
+  const bool lTakesValue = !lNext.isEmpty() && !TQivCommandLineParser::IsSwitchArgument(lNext) &&
+                           !lNext.startsWith(QLatin1Char('/')) && !QFileInfo(lNext).isDir();
+  if (lArgument.startsWith(QStringLiteral("/QIV_")))
+    return lTakesValue ? 2 : 1;
+  QString lName = lArgument;
+  while (lName.startsWith(QLatin1Char('/')) || lName.startsWith(QLatin1Char('-')))
+    lName.remove(0, 1);
+  const QVariant lValue = lTakesValue ? QVariant(lNext) : QVariant(true);
+  // The search settings first, then the main settings.
+  const Ref<TFileSearchOptions> lSearchOptions = TFileSearchOptions::Instance();
+  for (const QMetaProperty& lProperty : TRTTI::GetPublishedProperties(lSearchOptions->metaObject())) {
+    if (!lProperty.isWritable() || !SameText(QString::fromLatin1(lProperty.name()), lName))
+      continue;
+    QVariant lConverted = lValue;
+    if (TRTTI::PropertyIsBoolean(lProperty) && lTakesValue) {
+      bool lBoolean = false;
+      if (!TQivCommandLineParser::ReadBoolean(lNext, lBoolean)) {
+        Fail(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(lNext, lName));
+        return -2;
+      }
+      lConverted = lBoolean;
+    }
+    if (!lConverted.convert(lProperty.metaType()) || !lProperty.write(lSearchOptions.get(), lConverted)) {
+      Fail(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(lValue.toString(), lName));
+      return lTakesValue ? -2 : -1;
+    }
+    return lTakesValue ? 2 : 1;
+  }
+  if (TGlobalOptions* lSettings = MainSettings()) {
+    try {
+      lSettings->SetPropertyValue(lName, lValue);
+      return lTakesValue ? 2 : 1;
+    } catch (const EPropertyConvertError&) {
+      Fail(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(lValue.toString(), lName));
+      return lTakesValue ? -2 : -1;
+    } catch (const EPropertyError&) {
+    }
+  }
+  Fail(ResStr("The given property \"%1\" does not exist").arg(lName));
+  return lTakesValue ? -2 : -1;
+}
+
+void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
+{
+  if (TApplicationHelper::Terminated())
+    return;
+  fPreventScheduledStart = false;
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  // OPTIONS: the search settings of another file, read before the loop.
+  if (TQivCommandLineParser::FindSwitch(QStringLiteral("OPTIONS"), pParams)) {
+    const QString lFile = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("OPTIONS"), pParams);
+    fPreventScheduledStart = !ReadOptionsFileFromFile(TCommandLineHandler::ScanPath(lFile));
+  }
+
+  // The window always holds an advanced search; enabled only when nothing else is.
+  if (lOptions->CustomSearchOptionsList().isEmpty()) {
+    lOptions->AddCustomSearch(PresenterIDCustomSearch, NewAdvancedSearch());
+    if (lOptions->ActiveSearchIDs.isEmpty())
+      lOptions->ActiveSearchIDs.append(PresenterIDCustomSearch);
+  }
+
+  int i = 1;
+  while (i < pParams.size()) {
+    const QString& lArgument = pParams.at(i);
+    const QString lNext = i + 1 < pParams.size() ? pParams.at(i + 1) : QString();
+    const auto Is = [&lArgument](const char16_t* pName) { return IsSearchSwitch(lArgument, pName); };
+    TValueExpected lOperationValue = veNo;
+    if (TFileOperationOptions::HandlesCmdParameter(lArgument, lOperationValue)) {
+      i += lOperationValue == veNo ? 1 : 2;
+    } else if (IsAnySearchSwitch(lArgument, cSearchLoopSkippedAlone) || IsStartUpSwitch(lArgument)) {
+      ++i;
+    } else if (IsAnySearchSwitch(lArgument, cSearchLoopSkippedWithValue)) {
+      i += 2;
+    } else if (IsAnySearchSwitch(lArgument, cSearchLoopOptionalValue)) {
+      i += i + 1 < pParams.size() && !TQivCommandLineParser::IsSwitchArgument(lNext) ? 2 : 1;
+    } else if (TCommandLineHandler::AsksForHelp({QString(), lArgument})) {
+      TConsole::Write(CommandLineUsage());
+      ++i;
+    } else if (Is(u"USECOLUMNS")) {
+      // An unknown column is reported there; the rest of the command line still counts.
+      TCommandLineHandler::ShowColumns(lNext, lArgument);
+      i += 2;
+    } else if (Is(u"OPTIONS")) {
+      i += 2;
+    } else if (!TQivCommandLineParser::IsSwitchArgument(lArgument) &&
+               TFile::HasAnyExtension(lArgument, {QStringLiteral(".xml"), QStringLiteral(".zip")})) {
+      if (!fPreventScheduledStart)
+        fPreventScheduledStart = !ReadOptionsFileFromFile(TCommandLineHandler::ScanPath(lArgument));
+      ++i;
+    } else if (Is(u"SCAN")) {
+      const QString lFirst = TCommandLineHandler::ScanPath(lNext);
+      if (TFile::HasAnyExtension(lFirst, {QStringLiteral(".txt"), QStringLiteral(".csv")})) {
+        if (!TFile::Exists(lFirst)) {
+          Fail(Format(ResStr("File not found: %s"), {lNext}), 2);
+          fPreventScheduledStart = true;
+        } else {
+          try {
+            fSearchPaths.append(TCommandLineHandler::ReadScanPathList(lFirst));
+          } catch (const Exception& lError) {
+            Fail(Format(QStringLiteral("%s \"%s\": %s"), {ResStr("Path"), lFirst, lError.Message()}));
+            fPreventScheduledStart = true;
+          }
+        }
+        i += 2;
+      } else {
+        ++i;
+        while (i < pParams.size() && !TQivCommandLineParser::IsSwitchArgument(pParams.at(i)) &&
+               !IsPropertySwitchArgument(pParams.at(i)) && !pParams.at(i).startsWith(QLatin1Char('-'))) {
+          if (const QString lPath = TCommandLineHandler::ScanPath(pParams.at(i)); !lPath.isEmpty())
+            fSearchPaths.append(lPath);
+          ++i;
+        }
+      }
+    } else if (IsAnySearchSwitch(lArgument, {u"SAVE", u"TEXT", u"CSV"})) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      ++i;
+      const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
+      if (lFile.isEmpty()) {
+        fPreventScheduledStart = true;
+      } else {
+        const bool lCSV = Is(u"CSV") || TFile::HasAnyExtension(lFile, {QStringLiteral(".csv")});
+        fExports.append({lCSV ? cmCSV : cmText, lFile});
+      }
+    } else if (TCommandLineHandler::HandleReportSwitch(pParams, i)) {
+      // The report settings both windows read alike; i has moved past them.
+    } else if (Is(u"TABS")) {
+      lOptions->DisableAllSearchTypes();
+      ++i;
+      TPresenterID lID;
+      while (i < pParams.size() && NamesSearchType(*lOptions, pParams.at(i), lID)) {
+        if (!AllSearchTypeIDs(*lOptions).contains(lID))
+          lOptions->AddCustomSearch(lID, NewAdvancedSearch());
+        if (!lOptions->ActiveSearchIDs.contains(lID))
+          lOptions->ActiveSearchIDs.append(lID);
+        ++i;
+      }
+    } else if (Is(u"Search:Internet")) {
+      // The internet search became an advanced search of its own id when older settings
+      // were read; without it nothing is enabled.
+      lOptions->DisableAllSearchTypes();
+      if (AllSearchTypeIDs(*lOptions).contains(PresenterIDInternetSearch))
+        lOptions->ActiveSearchIDs.append(PresenterIDInternetSearch);
+      ++i;
+    } else if (IsAnySearchSwitch(lArgument, {u"HTML", u"EXCEL", u"PDF"})) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      ++i;
+      const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
+      if (lFile.isEmpty())
+        fPreventScheduledStart = true;
+      else
+        fExports.append({Is(u"HTML") ? cmHTML : Is(u"EXCEL") ? cmExcel : cmPDF, lFile});
+    } else if (Is(u"EXPORTPATHSLIST")) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      ++i;
+      fExportPathListFileName = TCommandLineHandler::CheckFileName(pParams, i, true);
+      if (fExportPathListFileName.isEmpty())
+        fPreventScheduledStart = true;
+    } else if (Is(u"IMPORT")) {
+      lOptions->DisableAllSearchTypes();
+      if (!ImportPathListIntoResults(TCommandLineHandler::ScanPath(lNext)))
+        fPreventScheduledStart = true;
+      i += 2;
+    } else if (IsAnySearchSwitch(lArgument, {u"EMAIL", u"DEDUPLICATE"})) {
+      // What this version cannot carry out refuses the run before anything is searched.
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      Fail(Format(ResStr("The command line parameter %s is not available in this version."), {lArgument}));
+      fPreventScheduledStart = true;
+      i += Is(u"DEDUPLICATE") ? 1 : 2;
+    } else if (Is(u"ATTACH")) {
+      ++i;
+      TCommandLineHandler::CheckFileName(pParams, i, false);
+    } else if (IsAnySearchSwitch(lArgument, {u"AADApplicationID", u"AADRedirectURI"})) {
+      if (TGlobalOptions* lSettings = MainSettings()) {
+        if (Is(u"AADApplicationID"))
+          lSettings->SetAADApplicationID(lNext);
+        else
+          lSettings->SetAADRedirectURI(lNext);
+      }
+      i += 2;
+    } else if (Is(u"SORTBY")) {
+      TShellColumnId lColumn;
+      if (TMetaDataHelper::TryParse(lNext, lColumn))
+        fSortBy = lColumn;
+      else
+        Fail(Format(ResStr("Unknown Column \"%s\"."), {lNext}));
+      i += 2;
+    } else if (IsAnySearchSwitch(lArgument, {u"VIEWTYPE", u"EXPORTTITLE"})) {
+      // Settings of the search window's views and reports, which it does not keep yet.
+      i += 2;
+    } else if (Is(u"UseLegacyEnumerator")) {
+      const bool lHasValue =
+          i + 1 < pParams.size() && !TQivCommandLineParser::IsSwitchArgument(lNext) && !IsPropertySwitchArgument(lNext);
+      const bool lOn = !lHasValue || lNext.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+      if (TGlobalOptions* lSettings = MainSettings())
+        lSettings->SetUseLegacyEnumerator(lOn);
+      i += lHasValue ? 2 : 1;
+    } else if (Is(u"IMPORTPATTERNS")) {
+      lOptions->DisableAllSearchTypes();
+      const QString lFile = TCommandLineHandler::ScanPath(lNext);
+      try {
+        const Ref<IPatterns> lPatterns = TPatternList::CreateFromFile(lFile, ptyInclude);
+        const Ref<TKRVFileMatchOptions> lSearch = NewAdvancedSearch();
+        lSearch->ExpressionTree = PatternsToExpression(lPatterns.get());
+        const TPresenterID lID = TPresenterIDHelper::CreateNew();
+        lOptions->AddCustomSearch(lID, lSearch);
+        lOptions->ActiveSearchIDs.append(lID);
+      } catch (const Exception&) {
+        Fail(FormatNumbered(ResStr("Could not parse content of file \"{0}\" to patterns."), {lFile}));
+        fPreventScheduledStart = true;
+      }
+      i += 2;
+    } else if (Is(u"FILTER")) {
+      lOptions->DisableAllSearchTypes();
+      lOptions->ActiveSearchIDs.append(PresenterIDBasicSearch);
+      fBasicSearchText = lNext;
+      fBasicSearchTextGiven = true;
+      i += 2;
+    } else if (Is(u"EXCLUDE")) {
+      const Ref<IPatterns> lPatterns = TPatternList::CreateFor(lNext, QString());
+      if (const QString lError = TCommandLineHandler::PatternThatDoesNotParse(lPatterns); !lError.isEmpty()) {
+        Fail(Format(ResStr("The value \"%s\" of the command line parameter %s holds a pattern that does not parse: "
+                           "%s"),
+                    {lNext, lArgument, lError}));
+        fPreventScheduledStart = true;
+      } else
+        fGlobalExcludeExpression = PatternsToExpression(lPatterns.get());
+      i += 2;
+    } else if (lArgument.startsWith(QLatin1Char('-')) && lArgument.size() >= 2 &&
+               lArgument.contains(QLatin1Char('/'))) {
+      // A path after "-" is searched around: an unchecked path.
+      fSearchPaths.append(QLatin1Char('-') + TCommandLineHandler::ScanPath(lArgument.mid(1)));
+      ++i;
+    } else if (lArgument.startsWith(QLatin1Char('-')) || IsPropertySwitchArgument(lArgument)) {
+      const int lUsed = ApplyPropertySwitch(pParams, i);
+      if (lUsed < 0)
+        fPreventScheduledStart = true;
+      i += std::abs(lUsed);
+    } else if (lArgument.size() >= 2) {
+      fSearchPaths.append(TCommandLineHandler::ScanPath(lArgument));
+      ++i;
+    } else {
+      Fail(Format(ResStr("Unknown Command line option: %s"), {lArgument}));
+      ++i;
+    }
+  }
+
+  // A file operation needs its destination; without one nothing is searched or changed.
+  for (int lIndex = 1; lIndex < pParams.size(); ++lIndex) {
+    TValueExpected lValue = veNo;
+    if (!TFileOperationOptions::HandlesCmdParameter(pParams.at(lIndex), lValue) || lValue == veNo)
+      continue;
+    const QString lDestination = lIndex + 1 < pParams.size() ? pParams.at(lIndex + 1) : QString();
+    if (lDestination.isEmpty() || TQivCommandLineParser::IsSwitchArgument(lDestination)) {
+      Fail(Format(ResStr("The command line parameter %s needs a value, but none was given."), {pParams.at(lIndex)}));
+      fPreventScheduledStart = true;
+    } else if (IsAnySearchSwitch(pParams.at(lIndex), {u"MOVETO", u"COPYTO", u"MOVE", u"COPY", u"ZIP", u"EXECUTE"})) {
+      Fail(Format(ResStr("The file operation %s of the command line is not available in this version."),
+                  {pParams.at(lIndex)}));
+      fPreventScheduledStart = true;
+    }
+  }
+  for (int lIndex = 1; lIndex < pParams.size(); ++lIndex)
+    if (IsAnySearchSwitch(pParams.at(lIndex), {u"DELETE", u"RECYCLE"})) {
+      Fail(Format(ResStr("The file operation %s of the command line is not available in this version."),
+                  {pParams.at(lIndex)}));
+      fPreventScheduledStart = true;
+    }
+
+  if (!fSearchPaths.isEmpty())
+    lOptions->ScanPaths = fSearchPaths;
+
+  if (fPreventScheduledStart) {
+    if (SearchRunIsSilent()) {
+      TApplicationHelper::Terminate();
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(1);
+    }
+    return;
+  }
+  const bool lStart = TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Start"), pParams) ||
+                      TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Internet"), pParams) ||
+                      SearchRunIsSilent();
+  if (lStart)
+    StartSearchAction();
+}
+
+bool TSearchFormCore::ApplyBasicSearchText()
+{
+  if (!fBasicSearchTextGiven)
+    return true;
+  try {
+    const Ref<IExpressionParser> lParser = Make<TDSMExpressionParser>(TGrammarSettings::Default());
+    TFileSearchOptions::Instance()->BasicSearchOptions()->ExpressionTree = lParser->Parse(fBasicSearchText);
+    TFileSearchOptions::Instance()->BasicSearchLastUsed = fBasicSearchText;
+    return true;
+  } catch (const Exception& lError) {
+    Fail(lError.Message());
+    return false;
+  }
+}
+
+bool TSearchFormCore::StartSearchAction()
+{
+  TDebug::Log(QStringLiteral("TSearchForm.StartSearchActionExecute"));
+  if (fSearch && fSearch->GetState() == ssSearching)
+    return false;
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  const bool lStarted = [&] {
+    if (!ApplyBasicSearchText())
+      return false;
+    if (std::none_of(lOptions->ScanPaths.cbegin(), lOptions->ScanPaths.cend(),
+                     [](const QString& pPath) { return !pPath.startsWith(QLatin1Char('-')); })) {
+      TDialog::ShowError(QString(), ResStr("No available path for searching was checked."));
+      return false;
+    }
+    if (lOptions->ActiveSearchIDs.isEmpty()) {
+      TDialog::ShowError(QString(), ResStr("No search type has been selected. Please make sure that the search "
+                                           "type you want to run is activated."));
+      return false;
+    }
+    // Searches without a condition do not run.
+    lOptions->ActiveSearchIDs.removeIf([&lOptions](const TPresenterID& pID) {
+      if (pID == PresenterIDBasicSearch)
+        return !lOptions->BasicSearchOptions()->ExpressionTree ||
+               lOptions->BasicSearchOptions()->ExpressionTree->IsEmpty();
+      for (const auto& [lID, lSearch] : lOptions->CustomSearchOptionsList())
+        if (lID == pID)
+          return !lSearch->ExpressionTree || lSearch->ExpressionTree->IsEmpty();
+      return false;
+    });
+    TDebug::Log(QStringLiteral("ActiveSearch count: ") + QString::number(lOptions->ActiveSearchIDs.size()));
+    if (lOptions->ActiveSearchIDs.isEmpty()) {
+      TDialog::ShowError(QString(),
+                         ResStr("Search Configuration Incomplete. Please review your filter settings:\r\n\r\n- "
+                                "Specify at least one filter\r\n- Ensure all filters are valid and have a value"));
+      return false;
+    }
+    return true;
+  }();
+  if (!lStarted) {
+    // A run without a user has nothing left to do.
+    if (SearchRunIsSilent())
+      TApplicationHelper::Terminate();
+    return false;
+  }
+  if (!TRunMode::Unattended())
+    WriteSearchOptionsToXML(SearchOptionsFile(), true);
+  // The unchecked paths and the patterns of EXCLUDE are left out of every search of the
+  // run.
+  Ref<IExpression> lExcluded = fGlobalExcludeExpression;
+  for (const QString& lPath : std::as_const(lOptions->ScanPaths))
+    if (lPath.startsWith(QLatin1Char('-'))) {
+      const Ref<IExpression> lBelow = ItemAtOrBelow(lPath.mid(1));
+      lExcluded = lExcluded ? Ref<IExpression>(lExcluded->OrWith(lBelow)) : lBelow;
+    }
+  if (lExcluded) {
+    lOptions->SetGlobalExcludeExpressions(lExcluded);
+    lOptions->UseExcludeFilterIDs = AllSearchTypeIDs(*lOptions);
+  }
+  SubscribeToSearchContainer();
+  if (fPresenterManager && !SearchRunIsSilent())
+    for (const TPresenterID& lID : std::as_const(lOptions->ActiveSearchIDs)) {
+      Ref<IPresenter<IHierarchicalObject>> lRegistered;
+      if (!fPresenterManager->TryGetPresenter(lID, lRegistered))
+        fPresenterManager->RegisterPresenter(lID,
+                                             Make<TFileSearchPresenter>(TSearchPresenterCreationParams::Create(
+                                                 SearchTitle(*lOptions, lID), lID, fPresenterManager)),
+                                             true);
+    }
+  fPostSearchActionsDone = false;
+  fSearch = fContainer->StartSearch(lOptions->ActiveSearchIDs, nullptr);
+  return true;
+}
+
+void TSearchFormCore::SearchContainerStateChanged(TSearchState pState)
+{
+  if (fDisposed.load() || pState != ssFinished || !fSearch || fPostSearchActionsDone)
+    return;
+  if (fSearch->GetState() != ssFinished)
+    return;
+  if (SearchRunIsSilent())
+    RunPostSearchActions();
+}
+
+Ref<IInterface> TSearchFormCore::ExportRows() const
+{
+  const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lRows = TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
+  if (!fSearch || !fContainer)
+    return lRows;
+  const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
+  const Ref<IKRVSearch> lSearch = Supports<IKRVSearch>(fSearch);
+  const TPresenterIDs lIDs = lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
+                                                                 : TFileSearchOptions::Instance()->ActiveSearchIDs;
+  for (const TPresenterID& lID : lIDs) {
+    const Ref<TSearchResults> lList = lLists->GetItem(lID);
+    if (lList)
+      for (const Ref<IHierarchicalObject>& lItem : lList->ToArray())
+        lRows->Add(lItem);
+  }
+  if (const Ref<TSearchResults> lErrors = fSearch->GetScanErrors())
+    for (const Ref<IHierarchicalObject>& lItem : lErrors->ToArray())
+      lRows->Add(lItem);
+  return lRows;
+}
+
+bool TSearchFormCore::WriteExport(const TSearchExportRequest& pRequest)
+{
+  TExportSettings lSettings;
+  lSettings.RecursionLevel = ResultListLevel();
+  lSettings.RootFolder = ExportRows();
+  const TExportResult lResult =
+      TQivExportHelper::PerformExport(nullptr, pRequest.FileName, pRequest.MediaType, lSettings);
+  if (lResult.Succeeded())
+    return true;
+  int lCode = 1;
+  try {
+    lResult.RaiseIfFailed();
+  } catch (const EOSError& lError) {
+    lCode = lError.ErrorCode != 0 ? int(lError.ErrorCode) : 1;
+  } catch (...) {
+  }
+  if (TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(lCode);
+  return false;
+}
+
+bool TSearchFormCore::HasResults() const
+{
+  const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows = Supports<IEnumerable<Ref<IMetaDataFormatter>>>(ExportRows());
+  return lRows && lRows->GetEnumerator()->MoveNext();
+}
+
+bool TSearchFormCore::WritePathList(const QString& pFileName)
+{
+  TExportSettings lSettings;
+  lSettings.RecursionLevel = ResultListLevel();
+  lSettings.RootFolder = ExportRows();
+  try {
+    TQivExportHelper::PerformPathListExport(pFileName, cmText, lSettings);
+    return true;
+  } catch (const std::exception& lError) {
+    TDialog::ShowError(lError, QString(), true);
+    int lCode = 1;
+    if (const auto* lOSError = dynamic_cast<const EOSError*>(&lError))
+      lCode = lOSError->ErrorCode != 0 ? int(lOSError->ErrorCode) : 1;
+    if (TRunMode::ExitCode() == 0)
+      TRunMode::SetExitCode(lCode);
+    return false;
+  }
+}
+
+void TSearchFormCore::PrintConsoleReport()
+{
+  TExportSettings lSettings;
+  lSettings.RecursionLevel = ResultListLevel();
+  lSettings.RootFolder = ExportRows();
+  TConsole::Write(TFileStreamExport::GetReportAsString(
+      [](const QString& pPath) { return Ref<TFileStreamExport>(Make<TFormattedTextExport>(pPath)); },
+      QStringLiteral("txt"), lSettings, {}));
+}
+
+void TSearchFormCore::RunPostSearchActions()
+{
+  if (fPostSearchActionsDone)
+    return;
+  fPostSearchActionsDone = true;
+  if (fExports.isEmpty() && fExportPathListFileName.isEmpty()) {
+    try {
+      PrintConsoleReport();
+    } catch (const std::exception& lError) {
+      TDialog::ShowError(lError, QString(), true);
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(1);
+    }
+  }
+  if (!fExportPathListFileName.isEmpty())
+    WritePathList(fExportPathListFileName);
+  for (const TSearchExportRequest& lRequest : std::as_const(fExports))
+    WriteExport(lRequest);
+  if (!HasResults())
+    TCommonMessageManager::WriteInformation(ResStr("No results have been found."));
+  // Without a window, nothing stays open once the reports are written.
+  TApplicationHelper::Terminate();
+}
+
+QString TSearchFormCore::CommandLineUsage()
+{
+  static const std::pair<const char*, const char*> cSwitches[] = {
+      {"/SCAN PATH...", "searches the paths up to the next switch, or the lines of a .txt or .csv file"},
+      {"PATH", "a free argument is a path to search as well"},
+      {"/FILTER QUERY", "runs the basic search with the query of the search box"},
+      {"/EXCLUDE PATTERNS", "leaves out of every search what the patterns match"},
+      {"/CSV FILE", "writes the results as a CSV report"},
+      {"/TEXT FILE, /SAVE FILE", "writes the results as a text report (a .csv name writes CSV)"},
+      {"/USECOLUMNS \"Name,Size\"", "exports exactly those columns, in that order"},
+      {"/OPTIONS FILE.xml", "reads the search settings of that file first"},
+      {"/NAME VALUE", "sets the search setting NAME for this run"},
+      {"/HELP, /?, --help, -h", "prints this text"},
+      {"/NOGUI", "runs without a window"},
+  };
+  QString lText = ResStr("Usage: korvalin /SEARCH /NOGUI /SCAN PATH... [switches]") + QLatin1Char('\n');
+  for (const auto& [lSwitch, lWhat] : cSwitches)
+    lText += QStringLiteral("  %1  %2\n").arg(QString::fromUtf8(lSwitch), -30).arg(ResStr(lWhat));
+  return lText;
+}
+
+void TSearchFormCore::Dispose()
+{
+  if (fDisposed.exchange(true))
+    return;
+  fSelf->store(nullptr);
+  if (fContainer && fContainerCookie != 0)
+    fContainer->OnStateChanged().Remove(fContainerCookie);
+  fContainerCookie = 0;
+  StopSearches(false);
+  // Closing keeps the settings of a run with a user, as far as they may be saved.
+  if (!SearchRunIsSilent())
+    WriteSearchOptionsToXML(SearchOptionsFile(), true);
+  fSearch = nullptr;
+  if (fPresenterManager)
+    if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
+      lManager->Dispose();
+  fPresenterManager = nullptr;
+  fContainer = nullptr;
+  if (fInterruptsCaught)
+    TApplicationHelper::SetInterruptProcedure({});
+  fInterruptsCaught = false;
+  fGlobalExcludeExpression = nullptr;
+}
+
+void RegisterSearchFormCore()
+{
+  TQivGlobalContainer::RegisterType<IQivSearchForm, TSearchFormCore>();
+}

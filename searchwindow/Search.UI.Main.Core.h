@@ -1,0 +1,162 @@
+// The file search window's core, free of widgets: the search settings of the process, the
+// search window's command line, the start of the enabled searches through the search
+// container, and what a command-line run does once they have finished (its exports, then
+// the end of the process). A run without a window (NOGUI, or an export switch) is the core
+// alone; the window puts its form on the same core.
+//
+// Creation (FormCreate): "FileSearchOptions.xml" beside the main settings file is read,
+// then the command line (HandleCommandLine). A silent run that cannot start (a settings
+// or path-list file that cannot be read, a switch that names no setting, a file operation
+// without its destination) says why on standard error and ends with a non-zero exit code
+// before anything is searched or written. Otherwise the searches start; when the search
+// container reports ssFinished the post-search actions run on the main thread: each
+// export writes its file (a report is written to a temporary file beside its target and
+// renamed over it when complete), and without any the results go to the console as a
+// text report; then the run ends.
+//
+// Threads: main thread. The search container's state callbacks arrive on workers and
+// queue themselves onto the main thread; after Dispose they do nothing.
+#pragma once
+
+#include "core/composition/Qiv.FrontEnds.Interfaces.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "model/Qiv.Search.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Interfaces.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+
+class IExpression;
+
+// One export a command-line run writes when its searches have finished.
+struct TSearchExportRequest
+{
+  TMediaType MediaType = cmCSV;
+  QString FileName;
+};
+
+class IFileSearchPresenterManager;
+
+class TSearchFormCore : public TDisposableObject, public virtual IQivSearchForm, public virtual IPresenterView
+{
+public:
+  TSearchFormCore();
+
+  // ---- IQivFrontEnd: FormCreate; the core is never visible itself. The event loop runs
+  // while a silent run still has work (its searches, its exports).
+  void CreateAsMainForm() override { FormCreate(); }
+  bool IsVisible() const override { return false; }
+  bool NeedsEventLoop() const override;
+
+  // ---- IPresenterView: no view is on screen without a form.
+  bool IsPresenterVisible(const TPresenterID& pPresenterID) override;
+  void ActivateViewState(const TPresenterID& pViewState) override { (void)pViewState; }
+
+  void FormCreate();
+  // The presenter manager with the core as its view (once). A run with a user gets a
+  // search list for every search it starts; a silent run writes its reports from the
+  // result lists themselves and makes none.
+  void CreatePresenterManager();
+  const Ref<IFileSearchPresenterManager>& PresenterManager() const { return fPresenterManager; }
+  // The command line of the search window over pParams (index 0 the program).
+  void HandleCommandLine(const QStringList& pParams);
+
+  // Starts the enabled searches over the search paths: not while one is running, nor
+  // without a checked path or an enabled search type that has a condition (each said in a
+  // message; a silent run then ends). The settings are written first in a run with a user,
+  // as far as they may be saved. True when the searches were started.
+  bool StartSearchAction();
+  // Stops the running searches; with pWait, waits until none runs, handling what the
+  // main thread is handed meanwhile.
+  void StopSearches(bool pWait);
+  // What a command-line run does once its searches have finished: the exports, or the
+  // console report, then the end of the run.
+  void RunPostSearchActions();
+
+  // Reads the search settings of pFilePath (".xml", or the settings file inside a ".zip"
+  // archive); false, after the message, when it does not exist or holds no settings.
+  // Another extension reads nothing: false.
+  bool ReadOptionsFileFromFile(const QString& pFilePath);
+  // Loads the settings file pFullPath into the process's search settings: an active
+  // search id that names no search of the file is dropped. False when it cannot be read
+  // (with pCheckFileExists a missing file is said in a message); the settings then stay.
+  bool ReadSearchOptionsFromXML(const QString& pFullPath, bool pCheckFileExists, bool pLoadViewOptions,
+                                bool pApplyToForm);
+  // Writes the process's search settings (with this run's exclude filter) to pFullPath;
+  // with pOnlyIfIntended only when the settings of this process may be saved. True when
+  // written; raises the file's errors.
+  bool WriteSearchOptionsToXML(const QString& pFullPath, bool pOnlyIfIntended);
+  // The message of a settings file that cannot be loaded.
+  static QString OptionsFileErrorText(const QString& pFilePath);
+
+  // The search settings file "FileSearchOptions.xml" beside the main settings file; empty
+  // when the main settings keep no file.
+  static QString SearchOptionsFile();
+  // The switches of a run without a window, one line each, under a usage line.
+  static QString CommandLineUsage();
+
+  // What the command line asked for (tests).
+  const QList<TSearchExportRequest>& Exports() const { return fExports; }
+  const QStringList& SearchPaths() const { return fSearchPaths; }
+  bool PreventScheduledStart() const { return fPreventScheduledStart; }
+  // The searches of the last start; nil before it.
+  Ref<ISearch> CurrentSearch() const { return fSearch; }
+  // The post-search actions have run.
+  bool PostSearchActionsDone() const { return fPostSearchActionsDone; }
+
+  // Unsubscribes from the search container, stops a running search and, in a run with a
+  // user, keeps the settings as far as they may be saved. Harmless a second time.
+  void Dispose() override;
+
+private:
+  // The basic search's query text becomes its condition; false after the message when it
+  // does not parse.
+  bool ApplyBasicSearchText();
+  // One report of the results of the searches of this run into pRequest's file.
+  bool WriteExport(const TSearchExportRequest& pRequest);
+  // The rows of the result lists of this run's searches, then the items that could not be
+  // processed, as an export walks them.
+  Ref<IInterface> ExportRows() const;
+  // The path list of the results into pFileName; false after the message (and the exit
+  // code) when it cannot be written.
+  bool WritePathList(const QString& pFileName);
+  // Some search of this run found something (the items that could not be read count).
+  bool HasResults() const;
+  // The text report of the results on standard output.
+  void PrintConsoleReport();
+  // A failure of the run: the message on standard error (as a dialog of a silent run) and
+  // the exit code pExitCode unless an earlier failure set one.
+  static void Fail(const QString& pMessage, int pExitCode = 1);
+  // The container's state changes reach SearchContainerStateChanged on the main thread
+  // (once; nothing after Dispose).
+  void SubscribeToSearchContainer();
+  void SearchContainerStateChanged(TSearchState pState);
+  // The argument at pIndex as a generic switch that names a published setting of the
+  // search settings (else of the main settings); the arguments it takes (1 or 2), negated
+  // after the message when no setting takes it.
+  int ApplyPropertySwitch(const QStringList& pParams, int pIndex);
+
+  QList<TSearchExportRequest> fExports;
+  QStringList fSearchPaths;
+  QString fExportPathListFileName;
+  TShellColumnId fSortBy;
+  QString fBasicSearchText;
+  bool fBasicSearchTextGiven = false;
+  Ref<IExpression> fGlobalExcludeExpression;
+  bool fPreventScheduledStart = false;
+  bool fPostSearchActionsDone = false;
+  Ref<ISearch> fSearch;
+  Ref<IFileSearchPresenterManager> fPresenterManager;
+  Ref<ISearchContainer> fContainer;
+  int fContainerCookie = 0;
+  std::shared_ptr<std::atomic<TSearchFormCore*>> fSelf;
+  std::atomic<bool> fDisposed{false};
+  bool fInterruptsCaught = false;
+};
+
+// Registers TSearchFormCore as the IQivSearchForm of the service container.
+void RegisterSearchFormCore();

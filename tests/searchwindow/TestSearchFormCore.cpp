@@ -1,0 +1,172 @@
+// The search window's core in the test process: a folder that cannot be read is a row of
+// its own in the report, beside every result of the folders that can; and a change of the
+// search settings while the run is under way leaves its rows as the run began. Each run
+// ends its process (the end of a command-line run), so each runs in a child of its own.
+#include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "searchwindow/Search.UI.Main.Core.h"
+#include "tests/search/SearchRunTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace SearchRunTest;
+
+namespace {
+
+// Reports of this process write the full path of each row (the program's settings choose
+// the columns of a run; the test process has none).
+void ReportFullPaths()
+{
+  const Ref<TViewTypeColumns> lColumns = Make<TViewTypeColumns>(TMediaTypes{cmScreen, cmText, cmCSV});
+  lColumns->AddColumn(Own(vt_FullPath), TMediaTypes());
+  for (TMediaType lMedium : {cmScreen, cmText, cmCSV})
+    lColumns->GetColumn(Own(vt_FullPath))->GetMedia()->GetItem(lMedium)->SetVisible(true);
+  lColumns->InvalidateVisibleOrder();
+  auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
+  lSettings->Columns = lColumns;
+  TModelSettings::SetCurrent(lSettings);
+}
+
+void RegisterSearchWindowServices()
+{
+  static const bool lRegistered = [] {
+    ScanTest::RegisterLocalEnumerators();
+    RegisterRootClasses();
+    RegisterSearchContainer();
+    RegisterFileSearch();
+    RegisterTextExporters();
+    TQivGlobalContainer::Build();
+    ReportFullPaths();
+    return true;
+  }();
+  (void)lRegistered;
+}
+
+// Runs the main thread's queue until the core's post-search actions have run (a guard,
+// not a timing).
+bool WaitForPostSearchActions(const TSearchFormCore& pCore, std::chrono::seconds pGuard = std::chrono::seconds(60))
+{
+  const auto lDeadline = std::chrono::steady_clock::now() + pGuard;
+  for (;;) {
+    TMainThreadWait lWait;
+    ProcessMainThreadQueue();
+    if (pCore.PostSearchActionsDone())
+      return true;
+    if (!lWait.Wait(lDeadline) && std::chrono::steady_clock::now() >= lDeadline) {
+      ProcessMainThreadQueue();
+      return pCore.PostSearchActionsDone();
+    }
+  }
+}
+
+// The lines of a report file.
+QStringList ReportLines(const QString& pFile)
+{
+  return TFile::ReadText(pFile).split(S("\r\n"));
+}
+
+bool AnyLineHas(const QStringList& pLines, const QString& pText)
+{
+  return std::any_of(pLines.cbegin(), pLines.cend(), [&](const QString& pLine) { return pLine.contains(pText); });
+}
+
+} // namespace
+
+TEST(SearchFormCore, AFolderThatCannotBeReadIsARowOfItsOwnBesideTheResults)
+{
+  const TSearchTree lTree({S("ok/"), S("ok/one.txt=1"), S("locked/"), S("locked/hidden.txt=1"), S("top.txt=2")});
+  ASSERT_TRUE(lTree.IsValid());
+  const QString lReport = lTree.Path(S("r.csv"));
+  const QString lLocked = lTree.Path(S("locked"));
+  const int lFailed = RunInChild([&] {
+    RegisterSearchWindowServices();
+    TSearchSettingsScope lSettings;
+    TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lLocked, 5);
+    TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lLocked + QLatin1Char('/'), 5);
+    const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
+    lCore->HandleCommandLine(
+        {S("korvalin"), S("/SEARCH"), S("/FILTER"), S("name:*.txt"), S("/SCAN"), lTree.Path(), S("/CSV"), lReport});
+    const bool lDone = WaitForPostSearchActions(*lCore);
+    lCore->Dispose();
+    return lDone ? 0 : 1;
+  });
+  ASSERT_EQ(lFailed, 0);
+  const QStringList lLines = ReportLines(lReport);
+  EXPECT_TRUE(AnyLineHas(lLines, lTree.Path(S("ok/one.txt")))) << lLines.join(u'\n').toStdString();
+  EXPECT_TRUE(AnyLineHas(lLines, lTree.Path(S("top.txt"))));
+  // The folder is reported, not its contents, which were never read.
+  EXPECT_TRUE(AnyLineHas(lLines, lLocked)) << lLines.join(u'\n').toStdString();
+  EXPECT_FALSE(AnyLineHas(lLines, S("hidden.txt")));
+}
+
+TEST(SearchFormCore, SettingsChangedWhileTheRunIsUnderWayLeaveItsRowsAsItBegan)
+{
+  const TSearchTree lTree({S("a/"), S("a/small.txt=5"), S("a/big.txt=300"), S("b/"), S("b/other.txt=400")});
+  ASSERT_TRUE(lTree.IsValid());
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(TFileSearchOptions&)> Change;
+  };
+  const QList<TCase> lCases{
+      {"another condition",
+       [](TFileSearchOptions& pOptions) {
+         pOptions.BasicSearchOptions()->ExpressionTree =
+             Make<TSizeExpression>(Own(vt_Size), TOperator::SmallerOrEqual, int64_t(10), false);
+       }},
+      {"other paths", [&](TFileSearchOptions& pOptions) { pOptions.ScanPaths = {lTree.Path(S("b"))}; }},
+      {"other search types",
+       [](TFileSearchOptions& pOptions) { pOptions.ActiveSearchIDs = {PresenterIDDuplicatesSearch}; }},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lReport = lTree.Path(S("r.csv"));
+    QFile::remove(lReport);
+    const int lFailed = RunInChild([&] {
+      RegisterSearchWindowServices();
+      TSearchSettingsScope lSettings;
+      const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
+      lCore->HandleCommandLine({S("korvalin"), S("/SEARCH"), S("/FILTER"), S("size:>=100"), S("/SCAN"),
+                                lTree.Path(S("a")), S("/CSV"), lReport});
+      if (!lCore->CurrentSearch())
+        return 2;
+      lCase.Change(*TFileSearchOptions::Instance());
+      const bool lDone = WaitForPostSearchActions(*lCore);
+      lCore->Dispose();
+      return lDone ? 0 : 1;
+    });
+    ASSERT_EQ(lFailed, 0);
+    const QStringList lLines = ReportLines(lReport);
+    EXPECT_TRUE(AnyLineHas(lLines, lTree.Path(S("a/big.txt")))) << lLines.join(u'\n').toStdString();
+    EXPECT_FALSE(AnyLineHas(lLines, S("small.txt")));
+    EXPECT_FALSE(AnyLineHas(lLines, S("other.txt")));
+  }
+}
+
+TEST(SearchFormCore, TheSettingsFileWrittenIsReadBackWithoutSearchesItDoesNotHold)
+{
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  const QString lFile = lHome.path() + u'/' + TFileSearchOptions::SettingsFileName();
+  TSearchSettingsScope lSettings;
+  const TPresenterID lUnknown{S("{0B7E5C3A-9D1F-4A2B-8C6D-5E4F3A2B1C0D}")};
+  lSettings->ActiveSearchIDs = {PresenterIDBasicSearch, lUnknown, PresenterIDDuplicatesSearch};
+  lSettings->ScanPaths = {S("/srv/a"), S("-/srv/a/b")};
+  lSettings->FollowReparsePoints = true;
+  const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
+  ASSERT_TRUE(lCore->WriteSearchOptionsToXML(lFile, false));
+
+  TFileSearchOptions::Instance()->Assign(*Make<TFileSearchOptions>());
+  ASSERT_TRUE(lCore->ReadSearchOptionsFromXML(lFile, true, true, false));
+  EXPECT_EQ(lSettings->ActiveSearchIDs, (TPresenterIDs{PresenterIDBasicSearch, PresenterIDDuplicatesSearch}));
+  EXPECT_EQ(lSettings->ScanPaths, (QStringList{S("/srv/a"), S("-/srv/a/b")}));
+  EXPECT_TRUE(lSettings->FollowReparsePoints);
+  // A file that is not there leaves the settings as they are.
+  EXPECT_FALSE(lCore->ReadSearchOptionsFromXML(lFile + S(".gone"), false, true, false));
+  EXPECT_TRUE(lSettings->FollowReparsePoints);
+  lCore->Dispose();
+}

@@ -1,0 +1,267 @@
+// The built korvalin run from outside as the file search without a window: the paths of a
+// CSV report read back with Python's csv module against what find finds, the search paths,
+// unchecked paths, exclusions and conditions of the command line, and the bad command lines
+// that end the run with a message and a non-zero exit code before anything is written.
+#include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.FileNames.h"
+#include "search/settings/Search.Options.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// Prints the cells of the column "Path" of a CSV report, each followed by a NUL, read with
+// Python's csv module: the rows after the header row whose only cell is "Path".
+const char* const cReadCsvPaths = R"(import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))
+start = next(i for i, row in enumerate(rows) if row == ['Path']) + 1
+out = sys.stdout.buffer
+for row in rows[start:]:
+    if row:
+        out.write(row[0].encode('utf-8') + b'\0')
+)";
+
+class SearchWindowRun : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(fHome.isValid()); }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  KorvalinRun::TRun Run(const QStringList& pArguments) const
+  {
+    return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
+  }
+
+  // The search of pQuery over pPaths written to "r.csv" with only the path column.
+  KorvalinRun::TRun Search(const QString& pQuery, const QStringList& pPaths, const QStringList& pMore = {}) const
+  {
+    QStringList lArguments{S("/SEARCH"), S("/NOGUI"), S("/FILTER"), pQuery, S("/SCAN")};
+    lArguments += pPaths;
+    lArguments += pMore;
+    lArguments += {S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), InHome(S("r.csv"))};
+    return Run(lArguments);
+  }
+
+  // The paths of the report pFile as Python's csv module reads them; a failure of the
+  // reader fails the test.
+  static QStringList CsvPaths(const QString& pFile)
+  {
+    const TProgramRun lRead = RunProgram(S("/usr/bin/python3"), {S("-c"), QString::fromUtf8(cReadCsvPaths), pFile});
+    EXPECT_TRUE(lRead.Succeeded()) << lRead.Errors.toStdString();
+    QStringList lPaths;
+    for (const QByteArray& lPath : lRead.Output.split('\0'))
+      if (!lPath.isEmpty())
+        lPaths.append(QString::fromUtf8(lPath));
+    return lPaths;
+  }
+
+  // What find prints for pArguments, each path decoded as the program decodes file names.
+  static QStringList Find(const QStringList& pArguments)
+  {
+    const TProgramRun lFind = RunProgram(S("find"), pArguments + QStringList{S("-print0")});
+    EXPECT_TRUE(lFind.Succeeded()) << lFind.Errors.toStdString();
+    QStringList lPaths;
+    for (const QByteArray& lPath : lFind.Output.split('\0'))
+      if (!lPath.isEmpty())
+        lPaths.append(DecodeFileName(lPath));
+    return lPaths;
+  }
+
+  // Files below the home from "a/b.txt=12" (12 bytes).
+  void MakeFiles(const QStringList& pEntries) const
+  {
+    for (const QString& lEntry : pEntries) {
+      const QStringList lParts = lEntry.split(u'=');
+      const QString lPath = InHome(lParts[0]);
+      QDir().mkpath(lPath.left(lPath.lastIndexOf(u'/')));
+      QFile lFile(lPath);
+      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+      lFile.write(QByteArray(lParts.value(1).toInt(), 'x'));
+    }
+  }
+
+  static QStringList Sorted(QStringList pList)
+  {
+    pList.sort();
+    return pList;
+  }
+
+  QTemporaryDir fHome;
+};
+
+TEST_F(SearchWindowRun, TheCsvReportOfAHostileTreeHoldsThePathsFindFinds)
+{
+  if (const std::string lWhyNot = MakeTreeUnavailableReason(); !lWhyNot.empty())
+    GTEST_SKIP() << lWhyNot;
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  const QString lTree = InHome(S("T"));
+  const TGeneratedTree lBuilt =
+      BuildGeneratedTree(lTree, {S("--files"), S("300"), S("--dirs"), S("30"), S("--seed"), S("11"), S("--hostile")});
+  if (!lBuilt.Built)
+    GTEST_SKIP() << lBuilt.WhyNot;
+  // A link that leads back up: a walk that followed it would never end, or list files twice.
+  ASSERT_EQ(::symlink("..", EncodeFileName(lTree + S("/d00000/up")).constData()), 0);
+
+  const KorvalinRun::TRun lRun = Search(S("name:*.txt"), {lTree});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const QStringList lReported = CsvPaths(InHome(S("r.csv")));
+  const QStringList lFound = Find({lTree, S("-iname"), S("*.txt")});
+  ASSERT_GT(lFound.size(), 20);
+  EXPECT_EQ(lReported.size(), lFound.size());
+  EXPECT_EQ(Sorted(lReported), Sorted(lFound));
+  // Names that are not valid UTF-8 go only through descriptors.
+  EXPECT_TRUE(RemoveTreeAt(EncodeFileName(lTree)));
+}
+
+TEST_F(SearchWindowRun, PathsExclusionsAndConditionsOfTheCommandLineChooseTheRows)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("a/x.txt=10"), S("a/big.txt=5000"), S("a/.hidden.txt=30"), S("a/keep/k.txt=1"), S("b/y.txt=100"),
+             S("b/sub/z.txt=7"), S("b/sub/deep/q.txt=8"), S("c/w.txt=3"), S("a/x.log=10")});
+  const QString a = InHome(S("a")), b = InHome(S("b")), c = InHome(S("c"));
+  const QString lPathList = InHome(S("paths.txt"));
+  {
+    QFile lFile(lPathList);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(EncodeFileName(a + S("\n\n") + c + S("\n")));
+  }
+  const QString lPatterns = InHome(S("patterns.txt"));
+  {
+    QFile lFile(lPatterns);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write("*.log\n");
+  }
+  struct TCase
+  {
+    const char* Name;
+    QString Query;
+    QStringList Paths;
+    QStringList More;
+    QStringList Expected; // relative to the home
+  };
+  const QList<TCase> lCases{
+      {"several paths",
+       S("name:*.txt"),
+       {a, c},
+       {},
+       {S("a/.hidden.txt"), S("a/big.txt"), S("a/keep/k.txt"), S("a/x.txt"), S("c/w.txt")}},
+      {"the paths of a path list",
+       S("name:*.txt"),
+       {lPathList},
+       {},
+       {S("a/.hidden.txt"), S("a/big.txt"), S("a/keep/k.txt"), S("a/x.txt"), S("c/w.txt")}},
+      {"an unchecked path below a searched one", S("name:*.txt"), {b, S("-") + InHome(S("b/sub"))}, {}, {S("b/y.txt")}},
+      {"exclude patterns",
+       S("name:*.txt"),
+       {a},
+       {S("/EXCLUDE"), S("big*;.hidden*")},
+       {S("a/keep/k.txt"), S("a/x.txt")}},
+      {"a size condition", S("size:>=100"), {a, b}, {}, {S("a/big.txt"), S("b/y.txt")}},
+      {"an attribute condition", S("attribute:h"), {a}, {}, {S("a/.hidden.txt")}},
+      {"the patterns of a file instead of the query",
+       S("name:*.txt"),
+       {a},
+       {S("/IMPORTPATTERNS"), lPatterns},
+       {S("a/x.log")}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    QFile::remove(InHome(S("r.csv")));
+    const KorvalinRun::TRun lRun = Search(lCase.Query, lCase.Paths, lCase.More);
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    QStringList lRelative;
+    for (const QString& lPath : CsvPaths(InHome(S("r.csv"))))
+      lRelative.append(QDir(fHome.path()).relativeFilePath(lPath));
+    EXPECT_EQ(Sorted(lRelative), lCase.Expected);
+  }
+}
+
+TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
+{
+  MakeFiles({S("t/x.txt=1")});
+  const QString lTree = InHome(S("t"));
+  struct TCase
+  {
+    const char* Name;
+    QStringList Switches;
+    const char* Message;
+  };
+  const QList<TCase> lCases{
+      {"a path list that does not exist", {S("/SCAN"), InHome(S("missing.txt"))}, "File not found"},
+      {"a setting that does not exist",
+       {S("/SCAN"), lTree, S("/NoSuchSetting"), S("5")},
+       "The given property \"NoSuchSetting\" does not exist"},
+      {"a value a setting does not take",
+       {S("/SCAN"), lTree, S("/FollowReparsePoints"), S("perhaps")},
+       "FollowReparsePoints"},
+      {"a move without its folder", {S("/SCAN"), lTree, S("/MOVETO")}, "/MOVETO"},
+      {"a copy whose folder is a switch", {S("/SCAN"), lTree, S("/COPYTO"), S("/NOGUI")}, "/COPYTO"},
+      {"a mailed report", {S("/SCAN"), lTree, S("/EMAIL"), S("someone@example.org")}, "/EMAIL"},
+      {"a path list to import", {S("/IMPORT"), InHome(S("t/x.txt"))}, "/IMPORT"},
+      {"a settings file that does not exist",
+       {S("/OPTIONS"), InHome(S("missing.xml")), S("/SCAN"), lTree},
+       "The specified options file could not be loaded."},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lReport = InHome(S("r.csv"));
+    QFile::remove(lReport);
+    const KorvalinRun::TRun lRun = Run(QStringList{S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*.txt")} +
+                                       lCase.Switches + QStringList{S("/CSV"), lReport});
+    EXPECT_NE(lRun.ExitCode, 0);
+    EXPECT_TRUE(lRun.ErrorText().contains(lCase.Message)) << lRun.ErrorText().toStdString();
+    EXPECT_FALSE(QFile::exists(lReport));
+    // No temporary report beside it either.
+    EXPECT_EQ(QDir(fHome.path()).entryList({S("*.csv*"), S(".*.csv*")}, QDir::Files | QDir::Hidden), QStringList());
+  }
+}
+
+TEST_F(SearchWindowRun, APathListAndAReportWithoutHeadersHoldTheRowsAsAsked)
+{
+  MakeFiles({S("p/one.txt=1"), S("p/two.txt=2"), S("p/sub/three.txt=3"), S("p/skip.dat=4")});
+  const QString lList = InHome(S("paths.txt"));
+  const QString lReport = InHome(S("plain.csv"));
+  const KorvalinRun::TRun lRun =
+      Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*.txt"), S("/SCAN"), InHome(S("p")), S("/USECOLUMNS"),
+           S("Fullpath,Size"), S("/NOHEADERS"), S("/NOUNITS"), S("/LISTSEPARATOR"), S("TAB"), S("/EXPORTPATHSLIST"),
+           lList, S("/CSV"), lReport});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  // The path list: one path a line.
+  QStringList lPaths = TFile::ReadText(lList).split(QRegularExpression(S("\\r?\\n")), Qt::SkipEmptyParts);
+  EXPECT_EQ(Sorted(lPaths),
+            (QStringList{InHome(S("p/one.txt")), InHome(S("p/sub/three.txt")), InHome(S("p/two.txt"))}));
+  // The report: no header, a tab between path and size in bytes.
+  QStringList lRows = TFile::ReadText(lReport).split(S("\r\n"), Qt::SkipEmptyParts);
+  EXPECT_EQ(Sorted(lRows), (QStringList{S("\"") + InHome(S("p/one.txt")) + S("\"\t1"),
+                                        S("\"") + InHome(S("p/sub/three.txt")) + S("\"\t3"),
+                                        S("\"") + InHome(S("p/two.txt")) + S("\"\t2")}));
+}
+
+TEST_F(SearchWindowRun, TheSearchPathsOfASettingsFileAreSearched)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("kept/in.txt=1"), S("kept/skip/out.txt=1"), S("other/not.txt=1")});
+  const QString lSettings = InHome(S("saved.xml"));
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->ScanPaths = {InHome(S("kept")), S("-") + InHome(S("kept/skip"))};
+  lOptions->WriteOptions(lSettings);
+
+  const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/OPTIONS"), lSettings, S("/FILTER"),
+                                      S("name:*.txt"), S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), InHome(S("r.csv"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(CsvPaths(InHome(S("r.csv"))), QStringList{InHome(S("kept/in.txt"))});
+}
+
+} // namespace
