@@ -1,7 +1,10 @@
 #include "search/settings/Search.Options.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
@@ -77,32 +80,6 @@ QString DefaultDeduplicateLogFile()
 // Read from older files only; writing deletes it.
 QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicateSearchFilesAndFolders", TQIVDeprecatedAttribute());
 
-Ref<IExpression> CloneSearchExpression(const Ref<IExpression>& pExpression)
-{
-  if (!pExpression)
-    return nullptr;
-  Ref<ICloneable<IExpression>> lCloneable = Supports<ICloneable<IExpression>>(pExpression);
-  if (!lCloneable)
-    throw EInvalidOperation(QStringLiteral("The search expression cannot be copied"));
-  return lCloneable->Clone();
-}
-
-// ---- TKRVFileMatchOptions ------------------------------------------------------------------
-
-TKRVFileMatchOptions::TKRVFileMatchOptions()
-    : ExpressionTree(Make<TExpressionAnd>())
-{
-}
-
-void TKRVFileMatchOptions::Assign(const TKRVFileMatchOptions& pSource)
-{
-  Title = pSource.Title;
-  ExpressionTree = CloneSearchExpression(pSource.ExpressionTree);
-  FilesAndFolders = pSource.FilesAndFolders;
-  TopmostMatchesOnly = pSource.TopmostMatchesOnly;
-  SearchPaths = pSource.SearchPaths;
-}
-
 // ---- TFileSearchOptions --------------------------------------------------------------------
 
 TFileSearchOptions::TFileSearchOptions()
@@ -110,6 +87,7 @@ TFileSearchOptions::TFileSearchOptions()
     , DeduplicateLogFile(DefaultDeduplicateLogFile())
     , fBasicSearchOptions(Make<TKRVFileMatchOptions>())
     , fDuplicateSearchOptions(Make<TKRVFileMatchOptions>())
+    , fCustomSearchOptions(Make<TKRVFileMatchOptionsList>())
     , fBasicSearchHistory(Make<TRecentlyUsedStrings>(cBasicSearchHistoryMaximum))
 {
   fDuplicateSearchOptions->ExpressionTree =
@@ -153,12 +131,7 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   fBasicSearchHistory->Assign(pSource.fBasicSearchHistory.get());
   fBasicSearchOptions->Assign(*pSource.fBasicSearchOptions);
   fDuplicateSearchOptions->Assign(*pSource.fDuplicateSearchOptions);
-  fCustomSearchOptions.clear();
-  for (const auto& [lID, lSearch] : pSource.fCustomSearchOptions) {
-    Ref<TKRVFileMatchOptions> lCopy = Make<TKRVFileMatchOptions>();
-    lCopy->Assign(*lSearch);
-    fCustomSearchOptions.append({lID, lCopy});
-  }
+  fCustomSearchOptions->Assign(*pSource.fCustomSearchOptions);
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
 }
 
@@ -186,11 +159,37 @@ void TFileSearchOptions::SetDuplicateSearchFilesAndFolders(TFilesFolders pValue)
       pValue == ffFoldersOnly ? TDuplicatesSearchMode::DuplicateFolders : TDuplicatesSearchMode::DuplicateFiles;
 }
 
-bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName)
+bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName, QString* pError)
 {
+  const auto lRefuse = [pError](const QString& pReason) {
+    if (pError)
+      *pError = pReason;
+    return false;
+  };
+  // A missing file would read as an empty document of the expected kind.
+  if (!TFile::Exists(pXMLFileName))
+    return lRefuse(Format(ResStr("File not found: %s"), {pXMLFileName}));
+  const QString lRootTag = QStringLiteral("TFileSearchOptions");
   const Ref<TXMLOptionsReaderWriter> lStore =
-      Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, false, 0, true);
-  return ReadPublishedProperties(this, lStore.get(), QString());
+      Make<TXMLOptionsReaderWriter>(pXMLFileName, lRootTag, false, false, 0, true);
+  if (!lStore->LastXMLParseError().isEmpty())
+    return lRefuse(
+        Format(ResStr("The settings file %s cannot be read: %s"), {pXMLFileName, lStore->LastXMLParseError()}));
+  lStore->MoveToFirstLevelSection();
+  if (lStore->ReadCurrentName() != lRootTag)
+    return lRefuse(Format(ResStr("%s is no settings file of the file search"), {pXMLFileName}));
+  // Read into a copy, so that a file that fails half-way changes nothing here.
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  lRead->Assign(*this);
+  try {
+    if (!ReadPublishedProperties(lRead.get(), lStore.get(), QString()))
+      return lRefuse(Format(ResStr("%s is no settings file of the file search"), {pXMLFileName}));
+  } catch (const Exception& lError) {
+    return lRefuse(Format(ResStr("The settings file %s cannot be read: %s"), {pXMLFileName, lError.Message()}));
+  }
+  lRead->TakeGlobalExcludeFromStoredForm();
+  Assign(*lRead);
+  return true;
 }
 
 void TFileSearchOptions::WriteOptions(const QString& pXMLFileName)
@@ -203,19 +202,37 @@ void TFileSearchOptions::WriteOptions(const QString& pXMLFileName)
 
 void TFileSearchOptions::AddCustomSearch(const TPresenterID& pID, const Ref<TKRVFileMatchOptions>& pSearch)
 {
-  for (auto& lEntry : fCustomSearchOptions)
-    if (lEntry.first == pID) {
-      lEntry.second = pSearch;
-      return;
-    }
-  fCustomSearchOptions.append({pID, pSearch});
+  fCustomSearchOptions->AddOrSetValue(pID, pSearch);
 }
 
 void TFileSearchOptions::IterateActiveCustomSearchOptions(const TIterateCustomSearchProcedure& pProcedure) const
 {
-  for (const auto& [lID, lSearch] : fCustomSearchOptions)
+  for (const auto& [lID, lSearch] : fCustomSearchOptions->Entries())
     if (ActiveSearchIDs.contains(lID))
       pProcedure(lSearch, lID);
+}
+
+IExpression* TFileSearchOptions::GetPersistedGlobalExcludeExpressions() const
+{
+  fPersistedGlobalExcludeExpressions = Make<TContainerExpression>();
+  if (fGlobalExcludeExpressions)
+    fPersistedGlobalExcludeExpressions->Add(fGlobalExcludeExpressions);
+  return fPersistedGlobalExcludeExpressions.get();
+}
+
+void TFileSearchOptions::SetPersistedGlobalExcludeExpressions(IExpression* pValue)
+{
+  const Ref<IMultiExpression> lContainer = Supports<IMultiExpression>(Ref<IExpression>(pValue));
+  const TExpressions lItems = lContainer ? lContainer->GetSubExpressions() : TExpressions();
+  fGlobalExcludeExpressions = lItems.isEmpty() ? nullptr : lItems.first();
+}
+
+void TFileSearchOptions::TakeGlobalExcludeFromStoredForm()
+{
+  // The walkers read the stored container into the one the getter handed out.
+  if (fPersistedGlobalExcludeExpressions)
+    SetPersistedGlobalExcludeExpressions(fPersistedGlobalExcludeExpressions.get());
+  fPersistedGlobalExcludeExpressions.Reset();
 }
 
 Ref<IExpression> TFileSearchOptions::GlobalExcludeGroup() const

@@ -3,15 +3,15 @@
 //
 // - The search kinds are keyed by presenter ids (advanced searches get GUIDs made when
 //   they are created).
-// - TKRVFileMatchOptions: one search (title, expression tree, files and folders, topmost
-//   flag, search paths): the basic search, the duplicates search and each advanced search.
+// - TKRVFileMatchOptions (Search.Options.MatchOptions.h): one search: the basic search,
+//   the duplicates search and each advanced search.
 // - TSearchDefinition: one active search kind of a run: its id, the complete condition an
 //   item must meet and whether only the topmost matches count.
 // - TFileSearchOptions: the process-wide settings object (Instance) and the copies a run
 //   works on (Create + Assign: the copy owns its own expression trees, so later edits of
-//   the settings do not reach a running search). Its plain values are published and go
-//   to and from the settings file "FileSearchOptions.xml"; the searches and their
-//   expression trees are not stored yet.
+//   the settings do not reach a running search). Its published values, with the searches,
+//   their expression trees and the global exclude filter, go to and from the settings
+//   file "FileSearchOptions.xml".
 //
 // Threads: the settings object and its copies are changed on the main thread; a run reads
 // only its own copy, made before its work starts.
@@ -23,6 +23,7 @@
 #include "core/shell/Qiv.Shell.Types.Enums.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Qiv.Search.Interfaces.h"
+#include "search/settings/Search.Options.MatchOptions.h"
 
 #include <QList>
 #include <QString>
@@ -37,23 +38,6 @@
 
 enum class TDuplicatesSearchMode : uint8_t { DuplicateFiles, DuplicateFolders, UniqueFiles };
 QIV_ENUM_NAMES(TDuplicatesSearchMode, "DuplicateFiles", "DuplicateFolders", "UniqueFiles");
-
-// One search. Main thread.
-class TKRVFileMatchOptions : public TInterfacedObject
-{
-public:
-  TKRVFileMatchOptions();
-
-  QString Title;
-  // The condition of the search; an empty And-group unless set.
-  Ref<IExpression> ExpressionTree;
-  TFilesFolders FilesAndFolders = ffFilesOnly;
-  bool TopmostMatchesOnly = false;
-  QStringList SearchPaths;
-
-  // Copies every value; the expression tree is cloned, so the two objects share nothing.
-  void Assign(const TKRVFileMatchOptions& pSource);
-};
 
 struct TSearchDefinition
 {
@@ -79,8 +63,11 @@ class TFileSearchOptions : public TPublishedObject
   Q_PROPERTY(bool DuplicatesIgnoreHardLinks READ GetDuplicatesIgnoreHardLinks WRITE SetDuplicatesIgnoreHardLinks)
   Q_PROPERTY(
       qint64 DuplicatesSmallCheckSumSize READ GetDuplicatesSmallCheckSumSize WRITE SetDuplicatesSmallCheckSumSize)
+  Q_PROPERTY(TKRVFileMatchOptionsList* CustomSearchOptionsList READ CustomSearchOptionsListObject)
   Q_PROPERTY(QList<QUuid> UseExcludeFilterIDs READ GetUseExcludeFilterIDs WRITE SetUseExcludeFilterIDs)
   Q_PROPERTY(QList<QUuid> ActiveSearchIDs READ GetActiveSearchIDs WRITE SetActiveSearchIDs)
+  Q_PROPERTY(IExpression* PersistedGlobalExcludeExpressions READ GetPersistedGlobalExcludeExpressions WRITE
+                 SetPersistedGlobalExcludeExpressions)
   Q_PROPERTY(QStringList ScanPaths READ GetScanPaths WRITE SetScanPaths)
   Q_PROPERTY(bool FollowReparsePoints READ GetFollowReparsePoints WRITE SetFollowReparsePoints)
   Q_PROPERTY(bool DeduplicateLogOperations MEMBER DeduplicateLogOperations)
@@ -88,6 +75,8 @@ class TFileSearchOptions : public TPublishedObject
   Q_PROPERTY(bool DeduplicateUseSymLinksForOtherDrives MEMBER DeduplicateUseSymLinksForOtherDrives)
   Q_PROPERTY(QString DeduplicateReferenceDrive MEMBER DeduplicateReferenceDrive)
   Q_PROPERTY(bool EnsureOneUncheckedDuplicate MEMBER EnsureOneUncheckedDuplicate)
+  Q_PROPERTY(TKRVFileMatchOptions* BasicSearchOptions READ BasicSearchOptionsObject)
+  Q_PROPERTY(TKRVFileMatchOptions* DuplicateSearchOptions READ DuplicateSearchOptionsObject)
   Q_PROPERTY(IRecentlyUsedStrings* BasicSearchHistory READ BasicSearchHistory)
   Q_PROPERTY(QString BasicSearchLastUsed MEMBER BasicSearchLastUsed)
   Q_PROPERTY(TFilesFolders DuplicateSearchFilesAndFolders READ GetDuplicateSearchFilesAndFolders WRITE
@@ -140,10 +129,11 @@ public:
   const Ref<TKRVFileMatchOptions>& DuplicateSearchOptions() const { return fDuplicateSearchOptions; }
   // The advanced searches in insertion order; the id of an existing entry replaces it.
   void AddCustomSearch(const TPresenterID& pID, const Ref<TKRVFileMatchOptions>& pSearch);
-  const QList<std::pair<TPresenterID, Ref<TKRVFileMatchOptions>>>& CustomSearchOptionsList() const
-  {
-    return fCustomSearchOptions;
-  }
+  const QList<TKRVFileMatchOptionsEntry>& CustomSearchOptionsList() const { return fCustomSearchOptions->Entries(); }
+  // The held objects, read in place from the settings file.
+  TKRVFileMatchOptions* BasicSearchOptionsObject() const { return fBasicSearchOptions.get(); }
+  TKRVFileMatchOptions* DuplicateSearchOptionsObject() const { return fDuplicateSearchOptions.get(); }
+  TKRVFileMatchOptionsList* CustomSearchOptionsListObject() const { return fCustomSearchOptions.get(); }
   // Runs no search kind: empties ActiveSearchIDs.
   void DisableAllSearchTypes() { ActiveSearchIDs.clear(); }
   // Switches DuplicatesIgnoreHardLinks on for this session only: while switched on this way
@@ -174,9 +164,11 @@ public:
   bool GetFollowReparsePoints() const { return FollowReparsePoints; }
   void SetFollowReparsePoints(bool pValue) { FollowReparsePoints = pValue; }
 
-  // Reads the published values from the settings file pXMLFileName; false when the file
-  // holds none (missing, not a settings file, or not parsing): the values are then kept.
-  bool ReadOptions(const QString& pXMLFileName);
+  // Reads the published values from the settings file pXMLFileName. False when the file
+  // is missing, does not parse, is another program's or settings object's file, holds no
+  // value or holds a value that cannot be read (a search id that is no GUID): then every
+  // setting is kept as it was and pError, when given, receives the reason.
+  bool ReadOptions(const QString& pXMLFileName, QString* pError = nullptr);
   // Writes them to pXMLFileName (made when missing); raises the store's error when the file
   // cannot be written.
   void WriteOptions(const QString& pXMLFileName);
@@ -185,6 +177,11 @@ public:
   // UseExcludeFilterIDs. Nil when none is set.
   Ref<IExpression> GetGlobalExcludeExpressions() const { return fGlobalExcludeExpressions; }
   void SetGlobalExcludeExpressions(const Ref<IExpression>& pValue) { fGlobalExcludeExpressions = pValue; }
+  // The stored form of the filter: a container holding it (empty without a filter), made
+  // anew on every read; the file's container is read into it in place, and ReadOptions
+  // takes the filter out. Setting it takes the container's first sub-expression.
+  IExpression* GetPersistedGlobalExcludeExpressions() const;
+  void SetPersistedGlobalExcludeExpressions(IExpression* pValue);
 
   // Whether a search run with these settings finds other items than one with pOther:
   // false exactly when the global exclude filters are equal expressions (or both unset),
@@ -201,17 +198,17 @@ private:
   // id is listed, the negated global exclude filter; simplified with sorting.
   Ref<IExpression> DefinitionExpression(const TPresenterID& pID, const Ref<IExpression>& pTree,
                                         TFilesFolders pFilesAndFolders, const Ref<IExpression>& pExtra) const;
+  // After a read: the filter out of the container the file was read into.
+  void TakeGlobalExcludeFromStoredForm();
   // The negated global exclude filter in its group, or nil when no filter is set.
   Ref<IExpression> GlobalExcludeGroup() const;
 
   Ref<TKRVFileMatchOptions> fBasicSearchOptions;
   Ref<TKRVFileMatchOptions> fDuplicateSearchOptions;
-  QList<std::pair<TPresenterID, Ref<TKRVFileMatchOptions>>> fCustomSearchOptions;
+  Ref<TKRVFileMatchOptionsList> fCustomSearchOptions;
   Ref<IExpression> fGlobalExcludeExpressions;
+  // Only the carrier of the stored form of fGlobalExcludeExpressions.
+  mutable Ref<IMultiExpression> fPersistedGlobalExcludeExpressions;
   Ref<TRecentlyUsedStrings> fBasicSearchHistory;
   bool fDuplicatesIgnoreHardLinksAutoActivated = false;
 };
-
-// Clones an expression tree; nil stays nil. Raises EInvalidOperation for an expression that
-// cannot be copied.
-Ref<IExpression> CloneSearchExpression(const Ref<IExpression>& pExpression);
