@@ -89,7 +89,9 @@ TFileSearchOptions::TFileSearchOptions()
     , fDuplicateSearchOptions(Make<TKRVFileMatchOptions>())
     , fCustomSearchOptions(Make<TKRVFileMatchOptionsList>())
     , fBasicSearchHistory(Make<TRecentlyUsedStrings>(cBasicSearchHistoryMaximum))
+    , fTemplates(Make<TTemplatesList>())
 {
+  CreateDefaultTemplates();
   fDuplicateSearchOptions->ExpressionTree =
       Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, cDefaultDuplicatesMinSize, false);
 }
@@ -132,6 +134,12 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   fBasicSearchOptions->Assign(*pSource.fBasicSearchOptions);
   fDuplicateSearchOptions->Assign(*pSource.fDuplicateSearchOptions);
   fCustomSearchOptions->Assign(*pSource.fCustomSearchOptions);
+  fTemplates->Clear();
+  for (const Ref<TKRVFileMatchOptions>& lTemplate : pSource.fTemplates->ToArray()) {
+    Ref<TKRVFileMatchOptions> lCopy = Make<TKRVFileMatchOptions>();
+    lCopy->Assign(*lTemplate);
+    fTemplates->Add(lCopy);
+  }
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
 }
 

@@ -17,10 +17,12 @@
 // only its own copy, made before its work starts.
 #pragma once
 
+#include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "core/base/Qiv.Core.h"
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/shell/Qiv.Shell.Types.Enums.h"
+#include "core/time/Qiv.DateUtils.Timespan.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Qiv.Search.Interfaces.h"
 #include "search/settings/Search.Options.MatchOptions.h"
@@ -82,6 +84,7 @@ class TFileSearchOptions : public TPublishedObject
   Q_PROPERTY(TFilesFolders DuplicateSearchFilesAndFolders READ GetDuplicateSearchFilesAndFolders WRITE
                  SetDuplicateSearchFilesAndFolders)
   Q_PROPERTY(TDuplicatesSearchMode DuplicatesSearchMode MEMBER DuplicatesSearchMode)
+  Q_PROPERTY(TTemplatesList* Templates READ TemplatesObject)
 
 public:
   // The name of the settings file.
@@ -141,6 +144,45 @@ public:
   void AutoActivateDuplicatesIgnoreHardLinks();
   // DuplicatesIgnoreHardLinks is not stored while it was switched on automatically.
   bool IsPropertyStored(const QMetaProperty& pProperty) const override;
+
+  // The ready-made searches offered to the user; the 14 default templates in a new object.
+  TTemplatesList* TemplatesObject() const { return fTemplates.get(); }
+  const Ref<TTemplatesList>& Templates() const { return fTemplates; }
+  // Appends the 14 default templates to Templates, in their order.
+  void CreateDefaultTemplates();
+  // Whether a template's title is pName (letter case ignored).
+  bool TemplateExists(const QString& pName) const;
+  // Removes the first template titled pName (letter case ignored); nothing when none is.
+  void DeleteTemplate(const QString& pName);
+
+  // The templates, each a new search; they read no settings. The file-content template
+  // searches only the files of pContentIncludeExpression when one is given.
+  static Ref<TKRVFileMatchOptions> CreateTemplateLargeFiles();
+  static Ref<TKRVFileMatchOptions> CreateTemplateRecentlyCreated();
+  static Ref<TKRVFileMatchOptions> CreateTemplateModifiedLongTimeAgo();
+  static Ref<TKRVFileMatchOptions> CreateTemplateLargeFilesModifiedLongTimeAgo();
+  static Ref<TKRVFileMatchOptions> CreateTemplateFiletypes();
+  static Ref<TKRVFileMatchOptions> CreateTemplateTempSearch();
+  static Ref<TKRVFileMatchOptions> CreateTemplateExcludeSystemFiles();
+  static Ref<TKRVFileMatchOptions> CreateTemplateLongPaths();
+  static Ref<TKRVFileMatchOptions> CreateTemplateEmptyFolders();
+  static Ref<TKRVFileMatchOptions> CreateTemplateFileContent(const Ref<IExpression>& pContentIncludeExpression = {});
+  static Ref<TKRVFileMatchOptions> CreateTemplateSharePointNames();
+  static Ref<TKRVFileMatchOptions> CreateTemplateAcceptPermissions();
+  static Ref<TKRVFileMatchOptions> CreateTemplateDenyPermissions();
+  static Ref<TKRVFileMatchOptions> CreateTemplateOwnPermissions();
+
+  // The conditions of the older fixed search kinds, which the templates use too; each is
+  // simplified with sorting. Biggest: an And-group of size at least pMinSize on
+  // pSizeColumn. Oldest: an And-group of pDateColumn outside pTimespan. Temporary: an
+  // Or-group of the active patterns of pPatterns in order. Internet: an Or-group of the
+  // browser caches' paths.
+  static Ref<IExpression> GetBiggestSearchExpressionTree(const TShellColumnId& pSizeColumn, int64_t pMinSize);
+  static Ref<IExpression> GetOldestSearchExpressionTree(const TTimespan& pTimespan, const TShellColumnId& pDateColumn);
+  static Ref<IExpression> GetTempSearchExpressionTree(IPatterns* pPatterns);
+  static Ref<IExpression> GetInternetSearchExpressionTree();
+  // The default temporary-file patterns, wildcard includes in their order.
+  static QStringList DefaultTempPatterns();
 
   // For each advanced search whose id is active, in list order.
   void IterateActiveCustomSearchOptions(const TIterateCustomSearchProcedure& pProcedure) const;
@@ -210,5 +252,6 @@ private:
   // Only the carrier of the stored form of fGlobalExcludeExpressions.
   mutable Ref<IMultiExpression> fPersistedGlobalExcludeExpressions;
   Ref<TRecentlyUsedStrings> fBasicSearchHistory;
+  Ref<TTemplatesList> fTemplates;
   bool fDuplicatesIgnoreHardLinksAutoActivated = false;
 };
