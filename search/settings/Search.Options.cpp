@@ -80,6 +80,46 @@ QString DefaultDeduplicateLogFile()
 // Read from older files only; writing deletes it.
 QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicateSearchFilesAndFolders", TQIVDeprecatedAttribute());
 
+// ---- Settings files ------------------------------------------------------------------------
+
+bool RefuseSearchSettingsFile(const QString& pReason, QString* pError)
+{
+  if (pError)
+    *pError = pReason;
+  return false;
+}
+
+QString NoSearchSettingsFileReason(const QString& pXMLFileName)
+{
+  return Format(ResStr("%s is no settings file of the file search"), {pXMLFileName});
+}
+
+QString UnreadableSearchSettingsFileReason(const QString& pXMLFileName, const QString& pDetail)
+{
+  return Format(ResStr("The settings file %s cannot be read: %s"), {pXMLFileName, pDetail});
+}
+
+Ref<TXMLOptionsReaderWriter> OpenSearchSettingsFile(const QString& pXMLFileName, const QString& pRootTag,
+                                                    QString* pError)
+{
+  // A missing file would read as an empty document of the expected kind.
+  if (!TFile::Exists(pXMLFileName)) {
+    RefuseSearchSettingsFile(Format(ResStr("File not found: %s"), {pXMLFileName}), pError);
+    return nullptr;
+  }
+  Ref<TXMLOptionsReaderWriter> lStore = Make<TXMLOptionsReaderWriter>(pXMLFileName, pRootTag, false, false, 0, true);
+  if (!lStore->LastXMLParseError().isEmpty()) {
+    RefuseSearchSettingsFile(UnreadableSearchSettingsFileReason(pXMLFileName, lStore->LastXMLParseError()), pError);
+    return nullptr;
+  }
+  lStore->MoveToFirstLevelSection();
+  if (lStore->ReadCurrentName() != pRootTag) {
+    RefuseSearchSettingsFile(NoSearchSettingsFileReason(pXMLFileName), pError);
+    return nullptr;
+  }
+  return lStore;
+}
+
 // ---- TFileSearchOptions --------------------------------------------------------------------
 
 TFileSearchOptions::TFileSearchOptions()
@@ -169,31 +209,18 @@ void TFileSearchOptions::SetDuplicateSearchFilesAndFolders(TFilesFolders pValue)
 
 bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName, QString* pError)
 {
-  const auto lRefuse = [pError](const QString& pReason) {
-    if (pError)
-      *pError = pReason;
-    return false;
-  };
-  // A missing file would read as an empty document of the expected kind.
-  if (!TFile::Exists(pXMLFileName))
-    return lRefuse(Format(ResStr("File not found: %s"), {pXMLFileName}));
-  const QString lRootTag = QStringLiteral("TFileSearchOptions");
   const Ref<TXMLOptionsReaderWriter> lStore =
-      Make<TXMLOptionsReaderWriter>(pXMLFileName, lRootTag, false, false, 0, true);
-  if (!lStore->LastXMLParseError().isEmpty())
-    return lRefuse(
-        Format(ResStr("The settings file %s cannot be read: %s"), {pXMLFileName, lStore->LastXMLParseError()}));
-  lStore->MoveToFirstLevelSection();
-  if (lStore->ReadCurrentName() != lRootTag)
-    return lRefuse(Format(ResStr("%s is no settings file of the file search"), {pXMLFileName}));
+      OpenSearchSettingsFile(pXMLFileName, QStringLiteral("TFileSearchOptions"), pError);
+  if (!lStore)
+    return false;
   // Read into a copy, so that a file that fails half-way changes nothing here.
   const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
   lRead->Assign(*this);
   try {
     if (!ReadPublishedProperties(lRead.get(), lStore.get(), QString()))
-      return lRefuse(Format(ResStr("%s is no settings file of the file search"), {pXMLFileName}));
+      return RefuseSearchSettingsFile(NoSearchSettingsFileReason(pXMLFileName), pError);
   } catch (const Exception& lError) {
-    return lRefuse(Format(ResStr("The settings file %s cannot be read: %s"), {pXMLFileName, lError.Message()}));
+    return RefuseSearchSettingsFile(UnreadableSearchSettingsFileReason(pXMLFileName, lError.Message()), pError);
   }
   lRead->TakeGlobalExcludeFromStoredForm();
   Assign(*lRead);

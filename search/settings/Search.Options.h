@@ -55,6 +55,20 @@ struct TSearchDefinition
 };
 using TSearchDefinitions = QList<TSearchDefinition>;
 
+class TXMLOptionsReaderWriter;
+
+// The settings file pXMLFileName opened for reading, checked to be one whose document
+// element is pRootTag. Nil when it is missing, does not parse or is another's; pError, when
+// given, then receives the reason naming the file.
+Ref<TXMLOptionsReaderWriter> OpenSearchSettingsFile(const QString& pXMLFileName, const QString& pRootTag,
+                                                    QString* pError);
+// Sets pError, when given, to pReason; answers false.
+bool RefuseSearchSettingsFile(const QString& pReason, QString* pError);
+// The reasons for a file that holds no value of its object, and for a value that cannot be
+// read.
+QString NoSearchSettingsFileReason(const QString& pXMLFileName);
+QString UnreadableSearchSettingsFileReason(const QString& pXMLFileName, const QString& pDetail);
+
 // Called with an advanced search and its id.
 using TIterateCustomSearchProcedure =
     std::function<void(const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID)>;
