@@ -162,6 +162,8 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   FollowReparsePoints = pSource.FollowReparsePoints;
   DuplicatesIgnoreHardLinks = pSource.DuplicatesIgnoreHardLinks;
   DuplicatesSearchMode = pSource.DuplicatesSearchMode;
+  DuplicatesSearchChecksumMethod = pSource.DuplicatesSearchChecksumMethod;
+  fDuplicatesCompareMetaDataArray = pSource.fDuplicatesCompareMetaDataArray;
   fDuplicatesIgnoreHardLinksAutoActivated = pSource.fDuplicatesIgnoreHardLinksAutoActivated;
   DuplicatesSmallCheckSumSize = pSource.DuplicatesSmallCheckSumSize;
   EnsureOneUncheckedDuplicate = pSource.EnsureOneUncheckedDuplicate;
@@ -194,6 +196,24 @@ bool TFileSearchOptions::IsPropertyStored(const QMetaProperty& pProperty) const
   if (QByteArrayView(pProperty.name()) == "DuplicatesIgnoreHardLinks")
     return !fDuplicatesIgnoreHardLinksAutoActivated;
   return TPublishedObject::IsPropertyStored(pProperty);
+}
+
+void TFileSearchOptions::SetDuplicatesCompareMetaDataArray(const TMetaDataArray& pValue)
+{
+  fDuplicatesCompareMetaDataArray = pValue;
+  const TShellColumnId lMD5 = Own(vt_MD5);
+  const TShellColumnId lSHA256 = Own(vt_SHA256);
+  if (!pValue.contains(lMD5) && !pValue.contains(lSHA256))
+    return;
+  const auto lOnly = [&pValue](const TShellColumnId& pColumn) {
+    return std::all_of(pValue.cbegin(), pValue.cend(),
+                       [&pColumn](const TShellColumnId& pItem) { return pItem == pColumn; });
+  };
+  if (lOnly(lMD5))
+    DuplicatesSearchChecksumMethod = lMD5;
+  else if (lOnly(lSHA256))
+    DuplicatesSearchChecksumMethod = lSHA256;
+  fDuplicatesCompareMetaDataArray = {TPatternTargetHelper::ToMetaData(ptaFileContent)};
 }
 
 TFilesFolders TFileSearchOptions::GetDuplicateSearchFilesAndFolders() const

@@ -19,6 +19,7 @@
 
 #include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "core/base/Qiv.Core.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/shell/Qiv.Shell.Types.Enums.h"
@@ -77,6 +78,8 @@ class TFileSearchOptions : public TPublishedObject
 {
   Q_OBJECT
   Q_PROPERTY(bool DuplicatesIgnoreHardLinks READ GetDuplicatesIgnoreHardLinks WRITE SetDuplicatesIgnoreHardLinks)
+  Q_PROPERTY(TMetaDataArray DuplicatesCompareMetaDataArray READ GetDuplicatesCompareMetaDataArray WRITE
+                 SetDuplicatesCompareMetaDataArray)
   Q_PROPERTY(
       qint64 DuplicatesSmallCheckSumSize READ GetDuplicatesSmallCheckSumSize WRITE SetDuplicatesSmallCheckSumSize)
   Q_PROPERTY(TKRVFileMatchOptionsList* CustomSearchOptionsList READ CustomSearchOptionsListObject)
@@ -97,6 +100,7 @@ class TFileSearchOptions : public TPublishedObject
   Q_PROPERTY(QString BasicSearchLastUsed MEMBER BasicSearchLastUsed)
   Q_PROPERTY(TFilesFolders DuplicateSearchFilesAndFolders READ GetDuplicateSearchFilesAndFolders WRITE
                  SetDuplicateSearchFilesAndFolders)
+  Q_PROPERTY(TShellColumnId DuplicatesSearchChecksumMethod MEMBER DuplicatesSearchChecksumMethod)
   Q_PROPERTY(TDuplicatesSearchMode DuplicatesSearchMode MEMBER DuplicatesSearchMode)
   Q_PROPERTY(TTemplatesList* Templates READ TemplatesObject)
 
@@ -126,6 +130,8 @@ public:
   bool FollowReparsePoints = false;
   bool DuplicatesIgnoreHardLinks = false;
   TDuplicatesSearchMode DuplicatesSearchMode = TDuplicatesSearchMode::DuplicateFiles;
+  // The checksum that compares file contents: vt_MD5 or vt_SHA256.
+  TShellColumnId DuplicatesSearchChecksumMethod = Own(vt_MD5);
   // The leading bytes of a file hashed by the duplicate finder's first, partial pass.
   int64_t DuplicatesSmallCheckSumSize = 20971520;
   // Whether the duplicates list keeps one file of each group unchecked.
@@ -210,6 +216,12 @@ public:
   void SetActiveSearchIDs(const QList<QUuid>& pValue) { ActiveSearchIDs = pValue; }
   QStringList GetScanPaths() const { return ScanPaths; }
   void SetScanPaths(const QStringList& pValue) { ScanPaths = pValue; }
+  // The columns by which duplicates are compared; the file-content column alone unless set.
+  // A checksum column among them stands for the contents: the file-content column
+  // replaces the array, and the checksum method becomes that checksum when it is the only
+  // kind of checksum listed.
+  const TMetaDataArray& GetDuplicatesCompareMetaDataArray() const { return fDuplicatesCompareMetaDataArray; }
+  void SetDuplicatesCompareMetaDataArray(const TMetaDataArray& pValue);
   qint64 GetDuplicatesSmallCheckSumSize() const { return DuplicatesSmallCheckSumSize; }
   void SetDuplicatesSmallCheckSumSize(qint64 pValue) { DuplicatesSmallCheckSumSize = pValue; }
   // Of older files only (never written): folders for the folder mode, else files; setting
@@ -268,4 +280,5 @@ private:
   Ref<TRecentlyUsedStrings> fBasicSearchHistory;
   Ref<TTemplatesList> fTemplates;
   bool fDuplicatesIgnoreHardLinksAutoActivated = false;
+  TMetaDataArray fDuplicatesCompareMetaDataArray{TPatternTargetHelper::ToMetaData(ptaFileContent)};
 };

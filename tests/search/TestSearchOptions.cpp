@@ -446,3 +446,46 @@ TEST(SearchOptions, HardLinksLeftOutAutomaticallyAreNotStoredButUsedAndCopied)
   lOptions->DisableAllSearchTypes();
   EXPECT_TRUE(lOptions->SearchDefinitions().isEmpty());
 }
+
+TEST(SearchOptions, ChecksumColumnsAmongTheComparedColumnsChooseTheChecksumOfTheContents)
+{
+  const TShellColumnId lContent = TPatternTargetHelper::ToMetaData(ptaFileContent);
+  const Ref<TFileSearchOptions> lDefaults = Make<TFileSearchOptions>();
+  EXPECT_EQ(lDefaults->GetDuplicatesCompareMetaDataArray(), TMetaDataArray{lContent});
+  EXPECT_EQ(lDefaults->DuplicatesSearchChecksumMethod, Own(vt_MD5));
+  struct TCase
+  {
+    const char* Name;
+    TShellColumnId StartMethod;
+    TMetaDataArray Columns;
+    TMetaDataArray ExpectedColumns;
+    TShellColumnId ExpectedMethod;
+  };
+  const QList<TCase> lCases = {
+      {"SHA-256 alone", Own(vt_MD5), {Own(vt_SHA256)}, {lContent}, Own(vt_SHA256)},
+      {"MD5 alone", Own(vt_SHA256), {Own(vt_MD5)}, {lContent}, Own(vt_MD5)},
+      {"MD5 twice", Own(vt_SHA256), {Own(vt_MD5), Own(vt_MD5)}, {lContent}, Own(vt_MD5)},
+      {"a checksum with a name", Own(vt_MD5), {Own(vt_SHA256), Own(vt_Name)}, {lContent}, Own(vt_MD5)},
+      {"both checksums", Own(vt_SHA256), {Own(vt_MD5), Own(vt_SHA256)}, {lContent}, Own(vt_SHA256)},
+      {"no checksum", Own(vt_SHA256), {Own(vt_Name), Own(vt_Size)}, {Own(vt_Name), Own(vt_Size)}, Own(vt_SHA256)},
+  };
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    lOptions->DuplicatesSearchChecksumMethod = lCase.StartMethod;
+    lOptions->SetDuplicatesCompareMetaDataArray(lCase.Columns);
+    EXPECT_EQ(lOptions->GetDuplicatesCompareMetaDataArray(), lCase.ExpectedColumns);
+    EXPECT_EQ(lOptions->DuplicatesSearchChecksumMethod, lCase.ExpectedMethod);
+    // Both go to the file and back, and into a copy.
+    lOptions->WriteOptions(lFile);
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    ASSERT_TRUE(lRead->ReadOptions(lFile));
+    for (const Ref<TFileSearchOptions>& lOther : {lRead, TFileSearchOptions::CreateCopyOf(lOptions)}) {
+      EXPECT_EQ(lOther->GetDuplicatesCompareMetaDataArray(), lCase.ExpectedColumns);
+      EXPECT_EQ(lOther->DuplicatesSearchChecksumMethod, lCase.ExpectedMethod);
+    }
+  }
+}
