@@ -171,6 +171,7 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   DeduplicateLogFile = pSource.DeduplicateLogFile;
   DeduplicateUseSymLinksForOtherDrives = pSource.DeduplicateUseSymLinksForOtherDrives;
   DeduplicateReferenceDrive = pSource.DeduplicateReferenceDrive;
+  SetPinnedPaths(pSource.GetPinnedPaths());
   BasicSearchLastUsed = pSource.BasicSearchLastUsed;
   fBasicSearchHistory->Assign(pSource.fBasicSearchHistory.get());
   fBasicSearchOptions->Assign(*pSource.fBasicSearchOptions);
@@ -183,6 +184,12 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
     fTemplates->Add(lCopy);
   }
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
+}
+
+void TFileSearchOptions::SetPinnedPaths(const QStringList& pValue)
+{
+  fPinnedPaths->Clear();
+  fPinnedPaths->AddStrings(pValue);
 }
 
 void TFileSearchOptions::AutoActivateDuplicatesIgnoreHardLinks()

@@ -20,6 +20,7 @@
 #include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "core/base/Qiv.Core.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/paths/Qiv.Shell.PathList.h"
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/shell/Qiv.Shell.Types.Enums.h"
@@ -32,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <memory>
 #include <utility>
 
 // The fixed ids of the search kinds are the presenters' (model/Qiv.PresenterIDs.h): the
@@ -93,6 +95,7 @@ class TFileSearchOptions : public TPublishedObject
   Q_PROPERTY(QString DeduplicateLogFile MEMBER DeduplicateLogFile)
   Q_PROPERTY(bool DeduplicateUseSymLinksForOtherDrives MEMBER DeduplicateUseSymLinksForOtherDrives)
   Q_PROPERTY(QString DeduplicateReferenceDrive MEMBER DeduplicateReferenceDrive)
+  Q_PROPERTY(QStringList PinnedPaths READ GetPinnedPaths WRITE SetPinnedPaths)
   Q_PROPERTY(bool EnsureOneUncheckedDuplicate MEMBER EnsureOneUncheckedDuplicate)
   Q_PROPERTY(TKRVFileMatchOptions* BasicSearchOptions READ BasicSearchOptionsObject)
   Q_PROPERTY(TKRVFileMatchOptions* DuplicateSearchOptions READ DuplicateSearchOptionsObject)
@@ -134,6 +137,10 @@ public:
   TShellColumnId DuplicatesSearchChecksumMethod = Own(vt_MD5);
   // The leading bytes of a file hashed by the duplicate finder's first, partial pass.
   int64_t DuplicatesSmallCheckSumSize = 20971520;
+  // The paths the user pinned in the search window: sorted, each once.
+  TQivPathList& PinnedPaths() { return *fPinnedPaths; }
+  QStringList GetPinnedPaths() const { return fPinnedPaths->ToStringList(); }
+  void SetPinnedPaths(const QStringList& pValue);
   // Whether the duplicates list keeps one file of each group unchecked.
   bool EnsureOneUncheckedDuplicate = false;
   // The deduplication: whether it writes a log, the log's path, whether files on other
@@ -280,5 +287,6 @@ private:
   Ref<TRecentlyUsedStrings> fBasicSearchHistory;
   Ref<TTemplatesList> fTemplates;
   bool fDuplicatesIgnoreHardLinksAutoActivated = false;
+  std::unique_ptr<TQivPathList> fPinnedPaths = std::make_unique<TQivPathList>();
   TMetaDataArray fDuplicatesCompareMetaDataArray{TPatternTargetHelper::ToMetaData(ptaFileContent)};
 };

@@ -489,3 +489,21 @@ TEST(SearchOptions, ChecksumColumnsAmongTheComparedColumnsChooseTheChecksumOfThe
     }
   }
 }
+
+TEST(SearchOptions, PinnedPathsAreKeptOnceInOrderInTheFileAndInACopy)
+{
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  EXPECT_TRUE(lOptions->GetPinnedPaths().isEmpty());
+  lOptions->SetPinnedPaths({QStringLiteral("/srv/b"), QStringLiteral("/srv/a"), QStringLiteral("/srv/b"),
+                            QStringLiteral("/srv/A with blank")});
+  const QStringList lExpected{QStringLiteral("/srv/A with blank"), QStringLiteral("/srv/a"), QStringLiteral("/srv/b")};
+  EXPECT_EQ(lOptions->GetPinnedPaths(), lExpected);
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  lOptions->WriteOptions(lFile);
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  EXPECT_EQ(lRead->GetPinnedPaths(), lExpected);
+  EXPECT_EQ(TFileSearchOptions::CreateCopyOf(lOptions)->GetPinnedPaths(), lExpected);
+}
