@@ -186,6 +186,11 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
 }
 
+void TFileSearchOptions::ResetToFactorySettings()
+{
+  Assign(*Make<TFileSearchOptions>());
+}
+
 void TFileSearchOptions::SetPinnedPaths(const QStringList& pValue)
 {
   fPinnedPaths->Clear();

@@ -122,6 +122,9 @@ public:
   static Ref<TFileSearchOptions> CreateCopyOf(const Ref<TFileSearchOptions>& pSource);
   // Copies every value; expression trees and searches are copied, not shared.
   void Assign(const TFileSearchOptions& pSource);
+  // Every setting back to the defaults of a new object: no advanced search, the default
+  // templates, no global exclude filter.
+  void ResetToFactorySettings();
 
   // The ids of the searches that run.
   TPresenterIDs ActiveSearchIDs;

@@ -507,3 +507,36 @@ TEST(SearchOptions, PinnedPathsAreKeptOnceInOrderInTheFileAndInACopy)
   EXPECT_EQ(lRead->GetPinnedPaths(), lExpected);
   EXPECT_EQ(TFileSearchOptions::CreateCopyOf(lOptions)->GetPinnedPaths(), lExpected);
 }
+
+TEST(SearchOptions, AResetReturnsEverySettingToTheDefaults)
+{
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->AddCustomSearch(cAdvancedA, SizeSearch(1, ffFilesOnly, false));
+  lOptions->ActiveSearchIDs = {cAdvancedA, PresenterIDDuplicatesSearch};
+  lOptions->UseExcludeFilterIDs = {cAdvancedA};
+  lOptions->SetGlobalExcludeExpressions(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 3, false));
+  lOptions->ScanPaths = {QStringLiteral("/data")};
+  lOptions->SetPinnedPaths({QStringLiteral("/pinned")});
+  lOptions->BasicSearchOptions()->Title = QStringLiteral("changed");
+  lOptions->DeleteTemplate(QStringLiteral("Large files"));
+  lOptions->AutoActivateDuplicatesIgnoreHardLinks();
+  lOptions->DuplicatesSearchMode = TDuplicatesSearchMode::UniqueFiles;
+
+  lOptions->ResetToFactorySettings();
+  EXPECT_TRUE(lOptions->CustomSearchOptionsList().isEmpty());
+  EXPECT_EQ(lOptions->ActiveSearchIDs, TPresenterIDs{PresenterIDBasicSearch});
+  EXPECT_TRUE(lOptions->UseExcludeFilterIDs.isEmpty());
+  EXPECT_FALSE(lOptions->GetGlobalExcludeExpressions());
+  EXPECT_TRUE(lOptions->ScanPaths.isEmpty());
+  EXPECT_TRUE(lOptions->GetPinnedPaths().isEmpty());
+  EXPECT_TRUE(lOptions->BasicSearchOptions()->Title.isEmpty());
+  EXPECT_EQ(lOptions->Templates()->GetCount(), 14);
+  EXPECT_TRUE(lOptions->TemplateExists(QStringLiteral("Large files")));
+  EXPECT_FALSE(lOptions->DuplicatesIgnoreHardLinks);
+  EXPECT_EQ(lOptions->DuplicatesSearchMode, TDuplicatesSearchMode::DuplicateFiles);
+  // Switched on by hand now, the hard-link rule is stored again.
+  lOptions->DuplicatesIgnoreHardLinks = true;
+  const QMetaObject* lMeta = lOptions->metaObject();
+  EXPECT_TRUE(lOptions->IsPropertyStored(lMeta->property(lMeta->indexOfProperty("DuplicatesIgnoreHardLinks"))));
+  ASSERT_EQ(lOptions->SearchDefinitions().size(), 1);
+}
