@@ -1,5 +1,6 @@
 #include "search/settings/Search.Options.h"
 
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
@@ -8,9 +9,11 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/time/Qiv.DateTime.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 
 #include <algorithm>
 #include <mutex>
@@ -77,8 +80,18 @@ QString DefaultDeduplicateLogFile()
 
 } // namespace
 
-// Read from older files only; writing deletes it.
+// Read from older files only; writing deletes them.
 QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicateSearchFilesAndFolders", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "BiggestMinSize", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestFoldersOnly", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestDateToCheck", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestDate", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestDays", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestUseDays", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestDateType", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestSearchTimespan", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "TempPatterns", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicatesMinSize", TQIVDeprecatedAttribute());
 
 // ---- Settings files ------------------------------------------------------------------------
 
@@ -130,7 +143,10 @@ TFileSearchOptions::TFileSearchOptions()
     , fCustomSearchOptions(Make<TKRVFileMatchOptionsList>())
     , fBasicSearchHistory(Make<TRecentlyUsedStrings>(cBasicSearchHistoryMaximum))
     , fTemplates(Make<TTemplatesList>())
+    , fTempPatterns(Make<TPatternList>(false, ptyInclude, false))
 {
+  for (const QString& lPattern : DefaultTempPatterns())
+    fTempPatterns->Add(lPattern, ptyInclude);
   CreateDefaultTemplates();
   fDuplicateSearchOptions->ExpressionTree =
       Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, cDefaultDuplicatesMinSize, false);
@@ -184,6 +200,92 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
     fTemplates->Add(lCopy);
   }
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
+  // The older kinds' values are no published current values; they travel by hand.
+  BiggestMinSize = pSource.BiggestMinSize;
+  OldestDate = pSource.OldestDate;
+  OldestDays = pSource.OldestDays;
+  OldestDateType = pSource.OldestDateType;
+  OldestSearchTimespan = pSource.OldestSearchTimespan;
+  fOldestFoldersOnly = pSource.fOldestFoldersOnly;
+  fTempPatterns->Assign(pSource.fTempPatterns, false);
+  DuplicatesMinSize = pSource.DuplicatesMinSize;
+  ConvertLegacySearchKinds(pSource);
+  if (ActiveSearchIDs.size() > 1)
+    if (const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions())
+      lWindow->AllowMultipleSearches = true;
+}
+
+void TFileSearchOptions::ConvertLegacySearchKinds(const TFileSearchOptions& pSource)
+{
+  struct TLegacyKind
+  {
+    TPresenterID ID;
+    QString Title;
+  };
+  const TLegacyKind lKinds[] = {{PresenterIDBiggestSearch, ResStr("Biggest Files")},
+                                {PresenterIDOldestSearch, ResStr("Oldest Files")},
+                                {PresenterIDTemporarySearch, ResStr("Temporary Files")},
+                                {PresenterIDInternetSearch, ResStr("Internet Files")}};
+  for (const TLegacyKind& lKind : lKinds) {
+    if (!pSource.ActiveSearchIDs.contains(lKind.ID))
+      continue;
+    Ref<TKRVFileMatchOptions> lSearch = Make<TKRVFileMatchOptions>();
+    lSearch->Title = lKind.Title;
+    lSearch->FilesAndFolders = ffFilesOnly;
+    const TPresenterID lNewID = QUuid::createUuid();
+    fCustomSearchOptions->AddOrSetValue(lNewID, lSearch);
+    if (pSource.UseExcludeFilterIDs.contains(lKind.ID)) {
+      UseExcludeFilterIDs.removeAll(lKind.ID);
+      UseExcludeFilterIDs.append(lNewID);
+    }
+    ActiveSearchIDs.removeAll(lKind.ID);
+    ActiveSearchIDs.append(lNewID);
+    if (lKind.ID == PresenterIDBiggestSearch)
+      lSearch->ExpressionTree = GetBiggestSearchExpressionTree(BiggestSearchSizeColumn(), pSource.BiggestMinSize);
+    else if (lKind.ID == PresenterIDOldestSearch) {
+      lSearch->ExpressionTree = GetOldestSearchExpressionTree(pSource.OldestSearchTimespan, pSource.OldestDateType);
+      if (pSource.GetOldestFoldersOnly()) {
+        lSearch->FilesAndFolders = ffFoldersOnly;
+        lSearch->TopmostMatchesOnly = true;
+      }
+    } else if (lKind.ID == PresenterIDTemporarySearch) {
+      lSearch->ExpressionTree = GetTempSearchExpressionTree(pSource.fTempPatterns.get());
+      lSearch->FilesAndFolders = ffFilesAndFolders;
+      lSearch->TopmostMatchesOnly = true;
+    } else
+      lSearch->ExpressionTree = GetInternetSearchExpressionTree();
+  }
+  for (const TPresenterID& lID :
+       {PresenterIDBiggestSearch, PresenterIDOldestSearch, PresenterIDTemporarySearch, PresenterIDInternetSearch})
+    UseExcludeFilterIDs.removeAll(lID);
+}
+
+TShellColumnId TFileSearchOptions::BiggestSearchSizeColumn()
+{
+  const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
+  return lWindow && lWindow->UseSizeOnStorage ? Own(vt_Allocated) : Own(vt_Size);
+}
+
+bool TFileSearchOptions::GetOldestFoldersOnly() const
+{
+  return fOldestFoldersOnly && ActiveSearchIDs.contains(PresenterIDOldestSearch);
+}
+
+void TFileSearchOptions::SetOldestDateToCheck(TDateType pValue)
+{
+  switch (pValue) {
+  case dtLastAccess: OldestDateType = Own(vt_LastAccess); break;
+  case dtLastChange: OldestDateType = Own(vt_LastChange); break;
+  case dtCreation: OldestDateType = Own(vt_CreationDate); break;
+  case dtLastSave: OldestDateType = Own(vt_OfficeLastSaveDate); break;
+  case dtNone: break;
+  }
+}
+
+void TFileSearchOptions::SetOldestUseDays(bool pValue)
+{
+  OldestSearchTimespan =
+      pValue ? TTimespan::Create(0, OldestDays, dvDays, true) : TTimespan::Create(OldestDate, MaxDateTime);
 }
 
 void TFileSearchOptions::ResetToFactorySettings()
@@ -348,6 +450,18 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
                 lTree->ToString());
     lResult.append(TSearchDefinition::Create(pID, lTree, pSearch->TopmostMatchesOnly));
   });
+  if (ActiveSearchIDs.contains(PresenterIDOldestSearch))
+    lResult.append(TSearchDefinition::Create(PresenterIDOldestSearch,
+                                             GetOldestSearchExpressionTree(OldestSearchTimespan, OldestDateType),
+                                             GetOldestFoldersOnly()));
+  if (ActiveSearchIDs.contains(PresenterIDBiggestSearch))
+    lResult.append(TSearchDefinition::Create(
+        PresenterIDBiggestSearch, GetBiggestSearchExpressionTree(BiggestSearchSizeColumn(), BiggestMinSize), false));
+  if (ActiveSearchIDs.contains(PresenterIDTemporarySearch))
+    lResult.append(
+        TSearchDefinition::Create(PresenterIDTemporarySearch, GetTempSearchExpressionTree(fTempPatterns.get()), true));
+  if (ActiveSearchIDs.contains(PresenterIDInternetSearch))
+    lResult.append(TSearchDefinition::Create(PresenterIDInternetSearch, GetInternetSearchExpressionTree(), false));
   if (ActiveSearchIDs.contains(PresenterIDBasicSearch))
     lResult.append(
         TSearchDefinition::Create(PresenterIDBasicSearch,

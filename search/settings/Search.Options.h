@@ -25,6 +25,7 @@
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/shell/Qiv.Shell.Types.Enums.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Qiv.Search.Interfaces.h"
 #include "search/settings/Search.Options.MatchOptions.h"
@@ -79,6 +80,16 @@ using TIterateCustomSearchProcedure =
 class TFileSearchOptions : public TPublishedObject
 {
   Q_OBJECT
+  Q_PROPERTY(qint64 BiggestMinSize MEMBER BiggestMinSize)
+  Q_PROPERTY(bool OldestFoldersOnly READ GetOldestFoldersOnly WRITE SetOldestFoldersOnly)
+  Q_PROPERTY(TDateType OldestDateToCheck READ GetOldestDateToCheck WRITE SetOldestDateToCheck)
+  Q_PROPERTY(double OldestDate MEMBER OldestDate)
+  Q_PROPERTY(int OldestDays MEMBER OldestDays)
+  Q_PROPERTY(bool OldestUseDays READ GetOldestUseDays WRITE SetOldestUseDays)
+  Q_PROPERTY(TShellColumnId OldestDateType MEMBER OldestDateType)
+  Q_PROPERTY(TTimespan OldestSearchTimespan READ GetOldestSearchTimespan WRITE SetOldestSearchTimespan)
+  Q_PROPERTY(IPatterns* TempPatterns READ TempPatternsObject)
+  Q_PROPERTY(qint64 DuplicatesMinSize MEMBER DuplicatesMinSize)
   Q_PROPERTY(bool DuplicatesIgnoreHardLinks READ GetDuplicatesIgnoreHardLinks WRITE SetDuplicatesIgnoreHardLinks)
   Q_PROPERTY(TMetaDataArray DuplicatesCompareMetaDataArray READ GetDuplicatesCompareMetaDataArray WRITE
                  SetDuplicatesCompareMetaDataArray)
@@ -125,6 +136,34 @@ public:
   // Every setting back to the defaults of a new object: no advanced search, the default
   // templates, no global exclude filter.
   void ResetToFactorySettings();
+
+  // The older fixed search kinds (ids PresenterIDBiggestSearch, PresenterIDOldestSearch,
+  // PresenterIDTemporarySearch, PresenterIDInternetSearch). Their settings are read from
+  // older files only and never written; a copy (Assign) turns each active kind into an
+  // advanced search. The largest files: at least BiggestMinSize bytes. The oldest items:
+  // OldestDateType outside OldestSearchTimespan, folders only (topmost) when
+  // OldestFoldersOnly. The temporary files: the patterns of TempPatterns.
+  int64_t BiggestMinSize = 10485760;
+  TDateTime OldestDate = 0;
+  int32_t OldestDays = 0;
+  TShellColumnId OldestDateType = Own(vt_LastChange);
+  TTimespan OldestSearchTimespan = TTimespan::Create(0, 365, dvDays, false);
+  // Copied, read by nothing else.
+  int64_t DuplicatesMinSize = 10485760;
+  TTimespan GetOldestSearchTimespan() const { return OldestSearchTimespan; }
+  void SetOldestSearchTimespan(const TTimespan& pValue) { OldestSearchTimespan = pValue; }
+  // True only when stored so and the oldest-items kind is active.
+  bool GetOldestFoldersOnly() const;
+  void SetOldestFoldersOnly(bool pValue) { fOldestFoldersOnly = pValue; }
+  // Older files' forms: the date to check chooses OldestDateType (dtNone leaves it); the
+  // days switch makes OldestSearchTimespan the last OldestDays days (exact), or else the
+  // time from OldestDate on. Both read as nothing.
+  TDateType GetOldestDateToCheck() const { return dtNone; }
+  void SetOldestDateToCheck(TDateType pValue);
+  bool GetOldestUseDays() const { return false; }
+  void SetOldestUseDays(bool pValue);
+  // Wildcard includes; an empty list matches nothing.
+  IPatterns* TempPatternsObject() const { return fTempPatterns.get(); }
 
   // The ids of the searches that run.
   TPresenterIDs ActiveSearchIDs;
@@ -268,7 +307,8 @@ public:
   bool IsRescanRequired(const TFileSearchOptions& pOther) const;
 
   // One definition per active search kind, built anew on every call: the active advanced
-  // searches in list order, then the basic search, then the duplicates search.
+  // searches in list order, the older fixed kinds (oldest, largest, temporary, browser
+  // caches), then the basic search, then the duplicates search.
   TSearchDefinitions SearchDefinitions() const;
 
 private:
@@ -276,6 +316,12 @@ private:
   // id is listed, the negated global exclude filter; simplified with sorting.
   Ref<IExpression> DefinitionExpression(const TPresenterID& pID, const Ref<IExpression>& pTree,
                                         TFilesFolders pFilesAndFolders, const Ref<IExpression>& pExtra) const;
+  // Each older fixed kind active in pSource becomes an advanced search of this object under
+  // a new id, in the active and exclude-filter lists in its place.
+  void ConvertLegacySearchKinds(const TFileSearchOptions& pSource);
+  // The size column of the largest-files kind: size on storage when the search window's
+  // settings ask for it.
+  static TShellColumnId BiggestSearchSizeColumn();
   // After a read: the filter out of the container the file was read into.
   void TakeGlobalExcludeFromStoredForm();
   // The negated global exclude filter in its group, or nil when no filter is set.
@@ -290,6 +336,8 @@ private:
   Ref<TRecentlyUsedStrings> fBasicSearchHistory;
   Ref<TTemplatesList> fTemplates;
   bool fDuplicatesIgnoreHardLinksAutoActivated = false;
+  bool fOldestFoldersOnly = false;
+  Ref<IPatterns> fTempPatterns;
   std::unique_ptr<TQivPathList> fPinnedPaths = std::make_unique<TQivPathList>();
   TMetaDataArray fDuplicatesCompareMetaDataArray{TPatternTargetHelper::ToMetaData(ptaFileContent)};
 };

@@ -4,6 +4,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "tests/scanning/RootsTestSupport.h"
 
@@ -539,4 +540,116 @@ TEST(SearchOptions, AResetReturnsEverySettingToTheDefaults)
   const QMetaObject* lMeta = lOptions->metaObject();
   EXPECT_TRUE(lOptions->IsPropertyStored(lMeta->property(lMeta->indexOfProperty("DuplicatesIgnoreHardLinks"))));
   ASSERT_EQ(lOptions->SearchDefinitions().size(), 1);
+}
+
+TEST(SearchOptions, ACopyTurnsTheOlderFixedKindsIntoAdvancedSearches)
+{
+  const int64_t lMinSize = 5242880;
+  const Ref<TGlobalSearchOptions> lWindow = Make<TGlobalSearchOptions>();
+  SetGlobalSearchOptions(lWindow);
+  struct TCase
+  {
+    const char* Name;
+    TPresenterID Kind;
+    const char* Title;
+    bool FoldersOnlyStored;
+    TFilesFolders ExpectedKind;
+    bool ExpectedTopmost;
+    Ref<RootsTest::TNode> Item; // matched by the converted search
+    bool Matches;
+  };
+  const QList<TCase> lCases = {
+      {"largest: large enough", PresenterIDBiggestSearch, "Biggest Files", false, ffFilesOnly, false,
+       SearchOptionsItem(htFile, lMinSize), true},
+      {"largest: too small", PresenterIDBiggestSearch, "Biggest Files", false, ffFilesOnly, false,
+       SearchOptionsItem(htFile, lMinSize - 1), false},
+      {"oldest", PresenterIDOldestSearch, "Oldest Files", false, ffFilesOnly, false, nullptr, false},
+      {"oldest folders", PresenterIDOldestSearch, "Oldest Files", true, ffFoldersOnly, true, nullptr, false},
+      {"temporary", PresenterIDTemporarySearch, "Temporary Files", false, ffFilesAndFolders, true, nullptr, false},
+      {"browser caches", PresenterIDInternetSearch, "Internet Files", false, ffFilesOnly, false, nullptr, false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    lWindow->AllowMultipleSearches = false;
+    const Ref<TFileSearchOptions> lSource = Make<TFileSearchOptions>();
+    lSource->ActiveSearchIDs = {lCase.Kind, PresenterIDBasicSearch};
+    lSource->UseExcludeFilterIDs = {lCase.Kind};
+    lSource->BiggestMinSize = lMinSize;
+    lSource->SetOldestFoldersOnly(lCase.FoldersOnlyStored);
+    // Before the copy the kind runs under its own id.
+    ASSERT_EQ(lSource->SearchDefinitions().size(), 2);
+    EXPECT_EQ(lSource->SearchDefinitions()[0].SearchID, lCase.Kind);
+
+    const Ref<TFileSearchOptions> lCopy = TFileSearchOptions::CreateCopyOf(lSource);
+    ASSERT_EQ(lCopy->CustomSearchOptionsList().size(), 1);
+    const auto& [lNewID, lSearch] = lCopy->CustomSearchOptionsList()[0];
+    EXPECT_EQ(lSearch->Title, QString::fromUtf8(lCase.Title));
+    EXPECT_EQ(lSearch->FilesAndFolders, lCase.ExpectedKind);
+    EXPECT_EQ(lSearch->TopmostMatchesOnly, lCase.ExpectedTopmost);
+    EXPECT_FALSE(lSearch->IsEmpty());
+    EXPECT_EQ(lCopy->ActiveSearchIDs, (TPresenterIDs{PresenterIDBasicSearch, lNewID}));
+    EXPECT_EQ(lCopy->UseExcludeFilterIDs, TPresenterIDs{lNewID});
+    EXPECT_TRUE(lWindow->AllowMultipleSearches);
+    const TSearchDefinitions lDefinitions = lCopy->SearchDefinitions();
+    ASSERT_EQ(lDefinitions.size(), 2);
+    EXPECT_EQ(lDefinitions[0].SearchID, lNewID);
+    if (lCase.Item)
+      EXPECT_EQ(DefinitionMatches(lDefinitions[0], lCase.Item), lCase.Matches);
+  }
+  SetGlobalSearchOptions(nullptr);
+}
+
+TEST(SearchOptions, AnOlderFilesFixedKindValuesAreReadAndNeverWritten)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  struct TCase
+  {
+    const char* Name;
+    const char* Values;
+    std::function<void(const TFileSearchOptions&)> Expect;
+  };
+  const QList<TCase> lCases = {
+      {"the minimum size", "<BiggestMinSize>123</BiggestMinSize>",
+       [](const TFileSearchOptions& pRead) { EXPECT_EQ(pRead.BiggestMinSize, 123); }},
+      {"the last access", "<OldestDateToCheck>0</OldestDateToCheck>",
+       [](const TFileSearchOptions& pRead) { EXPECT_EQ(pRead.OldestDateType, Own(vt_LastAccess)); }},
+      {"the last save", "<OldestDateToCheck>3</OldestDateToCheck>",
+       [](const TFileSearchOptions& pRead) { EXPECT_EQ(pRead.OldestDateType, Own(vt_OfficeLastSaveDate)); }},
+      {"no date", "<OldestDateToCheck>4</OldestDateToCheck>",
+       [](const TFileSearchOptions& pRead) { EXPECT_EQ(pRead.OldestDateType, Own(vt_LastChange)); }},
+      {"the last days", "<OldestDays>30</OldestDays><OldestUseDays>True</OldestUseDays>",
+       [](const TFileSearchOptions& pRead) {
+         EXPECT_TRUE(pRead.OldestSearchTimespan.Equals(TTimespan::Create(0, 30, dvDays, true)));
+       }},
+      {"folders only while active",
+       "<OldestFoldersOnly>True</OldestFoldersOnly><ActiveSearchIDs><Item>{FDD41C9C-BB9C-4FE6-9167-12901663C2F8}</"
+       "Item></ActiveSearchIDs>",
+       [](const TFileSearchOptions& pRead) {
+         // Read in place, the kind has become an advanced search for folders.
+         ASSERT_EQ(pRead.CustomSearchOptionsList().size(), 1);
+         EXPECT_EQ(pRead.CustomSearchOptionsList()[0].second->FilesAndFolders, ffFoldersOnly);
+       }},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFile = lFolder.filePath(QStringLiteral("older.xml"));
+    {
+      QFile lOut(lFile);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(QByteArrayLiteral("<TFileSearchOptions>") + lCase.Values + QByteArrayLiteral("</TFileSearchOptions>"));
+    }
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    QString lError;
+    ASSERT_TRUE(lRead->ReadOptions(lFile, &lError)) << lError.toStdString();
+    lCase.Expect(*lRead);
+    lRead->WriteOptions(lFile);
+    QFile lIn(lFile);
+    ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+    const QByteArray lWritten = lIn.readAll();
+    for (const char* lName :
+         {"BiggestMinSize", "OldestFoldersOnly", "OldestDateToCheck", "OldestDate", "OldestDays", "OldestUseDays",
+          "OldestDateType", "OldestSearchTimespan", "TempPatterns", "DuplicatesMinSize"})
+      EXPECT_FALSE(lWritten.contains(QByteArray("<") + lName)) << lName;
+  }
 }
