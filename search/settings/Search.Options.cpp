@@ -7,6 +7,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Version.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/time/Qiv.DateTime.h"
@@ -347,6 +348,9 @@ bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName, QString* pErro
       OpenSearchSettingsFile(pXMLFileName, QStringLiteral("TFileSearchOptions"), pError);
   if (!lStore)
     return false;
+  // The program version that wrote the file; a file without one counts as current.
+  double lVersionNumber = 0;
+  const bool lHasVersion = lStore->ReadFloat(QStringLiteral("AppVersion"), lVersionNumber, true);
   // Read into a copy, so that a file that fails half-way changes nothing here.
   const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
   lRead->Assign(*this);
@@ -357,6 +361,9 @@ bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName, QString* pErro
     return RefuseSearchSettingsFile(UnreadableSearchSettingsFileReason(pXMLFileName, lError.Message()), pError);
   }
   lRead->TakeGlobalExcludeFromStoredForm();
+  // Up to version 8 the searches had no paths of their own: they searched the scan paths.
+  if (lHasVersion && TVersion::FromFloat(lVersionNumber).fMajor <= 8 && TVersion::ProductVersion().fMajor > 8)
+    lRead->CopyScanPathsIntoSearches();
   Assign(*lRead);
   return true;
 }
@@ -366,7 +373,21 @@ void TFileSearchOptions::WriteOptions(const QString& pXMLFileName)
   const Ref<TXMLOptionsReaderWriter> lStore =
       Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, true, 0, true);
   WritePublishedProperties(this, lStore.get(), QString());
+  lStore->MoveToFirstLevelSection();
+  lStore->WriteFloat(QStringLiteral("AppVersion"), TVersion::ProductVersion().ToFloat(), true);
   lStore->EnsureWriteSettings(false);
+}
+
+void TFileSearchOptions::CopyScanPathsIntoSearches()
+{
+  QStringList lChecked;
+  for (const QString& lPath : std::as_const(ScanPaths))
+    if (!lPath.startsWith(QLatin1Char('-')))
+      lChecked.append(lPath);
+  fBasicSearchOptions->SearchPaths = lChecked;
+  fDuplicateSearchOptions->SearchPaths = lChecked;
+  for (const auto& lEntry : fCustomSearchOptions->Entries())
+    lEntry.second->SearchPaths = lChecked;
 }
 
 void TFileSearchOptions::AddCustomSearch(const TPresenterID& pID, const Ref<TKRVFileMatchOptions>& pSearch)

@@ -284,10 +284,11 @@ public:
   // Reads the published values from the settings file pXMLFileName. False when the file
   // is missing, does not parse, is another program's or settings object's file, holds no
   // value or holds a value that cannot be read (a search id that is no GUID): then every
-  // setting is kept as it was and pError, when given, receives the reason.
+  // setting is kept as it was and pError, when given, receives the reason. A file written
+  // by version 8 or older gives every search the checked scan paths as its paths.
   bool ReadOptions(const QString& pXMLFileName, QString* pError = nullptr);
-  // Writes them to pXMLFileName (made when missing); raises the store's error when the file
-  // cannot be written.
+  // Writes them to pXMLFileName (made when missing), with the program's version; raises
+  // the store's error when the file cannot be written.
   void WriteOptions(const QString& pXMLFileName);
 
   // The global exclude filter: an item it matches is left out of the searches listed in
@@ -322,6 +323,8 @@ private:
   // The size column of the largest-files kind: size on storage when the search window's
   // settings ask for it.
   static TShellColumnId BiggestSearchSizeColumn();
+  // Every search's paths := the scan paths without the unchecked ones.
+  void CopyScanPathsIntoSearches();
   // After a read: the filter out of the container the file was read into.
   void TakeGlobalExcludeFromStoredForm();
   // The negated global exclude filter in its group, or nil when no filter is set.

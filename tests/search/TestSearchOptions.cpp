@@ -9,6 +9,7 @@
 #include "tests/scanning/RootsTestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -651,5 +652,54 @@ TEST(SearchOptions, AnOlderFilesFixedKindValuesAreReadAndNeverWritten)
          {"BiggestMinSize", "OldestFoldersOnly", "OldestDateToCheck", "OldestDate", "OldestDays", "OldestUseDays",
           "OldestDateType", "OldestSearchTimespan", "TempPatterns", "DuplicatesMinSize"})
       EXPECT_FALSE(lWritten.contains(QByteArray("<") + lName)) << lName;
+  }
+}
+
+TEST(SearchOptions, AFileOfVersionEightGivesEverySearchTheCheckedScanPaths)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const QStringList lOwnPaths{QStringLiteral("/own")};
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Version; // the document element's attribute, empty: none
+    bool Migrated;
+  };
+  for (const TCase& lCase :
+       {TCase{"version 8", " AppVersion=\"8.5\"", true}, TCase{"version 7", " AppVersion=\"7\"", true},
+        TCase{"version 9", " AppVersion=\"9.2\"", false}, TCase{"no version", "", false}}) {
+    SCOPED_TRACE(lCase.Name);
+    {
+      const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+      lWritten->ScanPaths = {QStringLiteral("/data"), QStringLiteral("-/old"), QStringLiteral("/more")};
+      lWritten->BasicSearchOptions()->SearchPaths = lOwnPaths;
+      lWritten->DuplicateSearchOptions()->SearchPaths = lOwnPaths;
+      Ref<TKRVFileMatchOptions> lAdvanced = SizeSearch(1, ffFilesOnly, false);
+      lAdvanced->SearchPaths = lOwnPaths;
+      lWritten->AddCustomSearch(cAdvancedA, lAdvanced);
+      lWritten->WriteOptions(lFile);
+    }
+    // The version attribute as an older program wrote it.
+    QFile lIn(lFile);
+    ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+    QString lText = QString::fromUtf8(lIn.readAll());
+    lIn.close();
+    ASSERT_TRUE(lText.contains(QStringLiteral(" AppVersion=\"")));
+    lText.replace(QRegularExpression(QStringLiteral(" AppVersion=\"[^\"]*\"")), QString::fromUtf8(lCase.Version));
+    QFile lOut(lFile);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    lOut.write(lText.toUtf8());
+    lOut.close();
+
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    ASSERT_TRUE(lRead->ReadOptions(lFile));
+    const QStringList lExpected =
+        lCase.Migrated ? QStringList{QStringLiteral("/data"), QStringLiteral("/more")} : lOwnPaths;
+    EXPECT_EQ(lRead->BasicSearchOptions()->SearchPaths, lExpected);
+    EXPECT_EQ(lRead->DuplicateSearchOptions()->SearchPaths, lExpected);
+    ASSERT_EQ(lRead->CustomSearchOptionsList().size(), 1);
+    EXPECT_EQ(lRead->CustomSearchOptionsList()[0].second->SearchPaths, lExpected);
   }
 }
