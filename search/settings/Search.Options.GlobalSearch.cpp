@@ -141,6 +141,7 @@ bool TGlobalSearchOptions::ReadOptions(const QString& pXMLFileName, QString* pEr
 
 void TGlobalSearchOptions::WriteOptions(const QString& pXMLFileName)
 {
+  RefuseLinkedSearchSettingsFile(pXMLFileName);
   const Ref<TXMLOptionsReaderWriter> lStore =
       Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TGlobalSearchOptions"), false, true, 0, true);
   WritePublishedProperties(this, lStore.get(), QString());

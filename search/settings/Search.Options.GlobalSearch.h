@@ -96,7 +96,8 @@ public:
   // another's, holds no value or a value that cannot be read: then every setting is kept
   // and pError, when given, receives the reason.
   bool ReadOptions(const QString& pXMLFileName, QString* pError = nullptr);
-  // Writes them to pXMLFileName; raises the store's error when it cannot be written.
+  // Writes them to pXMLFileName; raises the store's error when it cannot be written,
+  // EOSError when it is a symbolic link.
   void WriteOptions(const QString& pXMLFileName);
   // The same in the section pSection of another store (a saved search's file). Reading
   // answers false, keeping every setting, when the section is missing, holds no value or

@@ -14,6 +14,8 @@
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 
 #include <algorithm>
@@ -95,6 +97,18 @@ QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "TempPatterns", TQIVDeprecatedAttrib
 QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicatesMinSize", TQIVDeprecatedAttribute());
 
 // ---- Settings files ------------------------------------------------------------------------
+
+void RefuseLinkedSearchSettingsFile(const QString& pXMLFileName)
+{
+  struct statx lStat
+  {
+  };
+  if (StatPath(pXMLFileName, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISLNK(lStat.stx_mode))
+    throw EOSError(Format(ResStr("The settings file %s is a symbolic link, and settings are not written through a "
+                                 "link."),
+                          {pXMLFileName}),
+                   ERROR_ACCESS_DENIED);
+}
 
 bool RefuseSearchSettingsFile(const QString& pReason, QString* pError)
 {
@@ -370,6 +384,7 @@ bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName, QString* pErro
 
 void TFileSearchOptions::WriteOptions(const QString& pXMLFileName)
 {
+  RefuseLinkedSearchSettingsFile(pXMLFileName);
   const Ref<TXMLOptionsReaderWriter> lStore =
       Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, true, 0, true);
   WritePublishedProperties(this, lStore.get(), QString());

@@ -66,6 +66,9 @@ class TXMLOptionsReaderWriter;
 // given, then receives the reason naming the file.
 Ref<TXMLOptionsReaderWriter> OpenSearchSettingsFile(const QString& pXMLFileName, const QString& pRootTag,
                                                     QString* pError);
+// Raises EOSError (code 5) when pXMLFileName is a symbolic link: settings are not written
+// through a link.
+void RefuseLinkedSearchSettingsFile(const QString& pXMLFileName);
 // Sets pError, when given, to pReason; answers false.
 bool RefuseSearchSettingsFile(const QString& pReason, QString* pError);
 // The reasons for a file that holds no value of its object, and for a value that cannot be
@@ -288,7 +291,7 @@ public:
   // by version 8 or older gives every search the checked scan paths as its paths.
   bool ReadOptions(const QString& pXMLFileName, QString* pError = nullptr);
   // Writes them to pXMLFileName (made when missing), with the program's version; raises
-  // the store's error when the file cannot be written.
+  // the store's error when the file cannot be written, EOSError when it is a symbolic link.
   void WriteOptions(const QString& pXMLFileName);
 
   // The global exclude filter: an item it matches is left out of the searches listed in

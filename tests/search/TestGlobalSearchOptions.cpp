@@ -8,7 +8,9 @@
 #include "search/settings/Search.Options.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,4 +234,39 @@ TEST(GlobalSearchOptions, NoConditionIsRefusedAndTheConditionHeldIsKept)
   EXPECT_TRUE(lOptions->CheckAllMatchingExpression()->IsEqualTo(WindowSizeCondition(1).get()));
   ASSERT_TRUE(lOptions->LockAllMatchingExpression());
   EXPECT_TRUE(lOptions->LockAllMatchingExpression()->IsEqualTo(WindowSizeCondition(2).get()));
+}
+
+TEST(GlobalSearchOptions, NeitherSettingsFileIsWrittenThroughASymbolicLink)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lTarget = lFolder.filePath(QStringLiteral("elsewhere.txt"));
+  {
+    QFile lOut(lTarget);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    lOut.write("kept");
+  }
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(const QString&)> Write;
+  };
+  const QList<TCase> lCases = {
+      {"the search window's", [](const QString& pFile) { Make<TGlobalSearchOptions>()->WriteOptions(pFile); }},
+      {"the file search's", [](const QString& pFile) { Make<TFileSearchOptions>()->WriteOptions(pFile); }},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lLink = lFolder.filePath(QString::fromUtf8(lCase.Name) + QStringLiteral(".xml"));
+    ASSERT_TRUE(QFile::link(lTarget, lLink));
+    try {
+      lCase.Write(lLink);
+      ADD_FAILURE() << "written through the link";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, 5u);
+      EXPECT_TRUE(lError.Message().contains(lLink)) << lError.Message().toStdString();
+    }
+    EXPECT_EQ(SearchWindowFileBytes(lTarget), QByteArray("kept"));
+    EXPECT_TRUE(QFileInfo(lLink).isSymLink());
+  }
 }
