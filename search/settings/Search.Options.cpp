@@ -13,7 +13,9 @@
 #include "core/time/Qiv.DateTime.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.Special.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
@@ -449,7 +451,8 @@ Ref<IExpression> TFileSearchOptions::GlobalExcludeGroup() const
 
 Ref<IExpression> TFileSearchOptions::DefinitionExpression(const TPresenterID& pID, const Ref<IExpression>& pTree,
                                                           TFilesFolders pFilesAndFolders,
-                                                          const Ref<IExpression>& pExtra) const
+                                                          const Ref<IExpression>& pExtra,
+                                                          bool pSkipOfflineContent) const
 {
   Ref<TExpressionAnd> lGroup = Make<TExpressionAnd>();
   if (pTree)
@@ -460,6 +463,9 @@ Ref<IExpression> TFileSearchOptions::DefinitionExpression(const TPresenterID& pI
   if (UseExcludeFilterIDs.contains(pID))
     if (Ref<IExpression> lExclude = GlobalExcludeGroup())
       lGroup->Add(lExclude);
+  if (pSkipOfflineContent && TModelSettings::Current()->DoNotDownloadOfflineFiles &&
+      TExpressionHelper::IsFileContentSearchActive(lGroup))
+    lGroup->Add(Make<TSkipOfflineFilesExpression>());
   lGroup->Optimize(true);
   return lGroup;
 }
@@ -481,7 +487,8 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
 {
   TSearchDefinitions lResult;
   IterateActiveCustomSearchOptions([&](const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID) {
-    Ref<IExpression> lTree = DefinitionExpression(pID, pSearch->ExpressionTree, pSearch->FilesAndFolders, nullptr);
+    Ref<IExpression> lTree =
+        DefinitionExpression(pID, pSearch->ExpressionTree, pSearch->FilesAndFolders, nullptr, true);
     TDebug::Log(QStringLiteral("Expression for advanced search \"") + pSearch->Title + QStringLiteral("\": \r\n") +
                 lTree->ToString());
     lResult.append(TSearchDefinition::Create(pID, lTree, pSearch->TopmostMatchesOnly));
@@ -502,7 +509,7 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
     lResult.append(
         TSearchDefinition::Create(PresenterIDBasicSearch,
                                   DefinitionExpression(PresenterIDBasicSearch, fBasicSearchOptions->ExpressionTree,
-                                                       fBasicSearchOptions->FilesAndFolders, nullptr),
+                                                       fBasicSearchOptions->FilesAndFolders, nullptr, true),
                                   false));
   if (ActiveSearchIDs.contains(PresenterIDDuplicatesSearch)) {
     Ref<IExpression> lHardLinks;
@@ -510,10 +517,11 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
       lHardLinks = Make<TNumericExpression>(Own(vt_Hardlinks), TOperator::SmallerOrEqual, 1, false);
     const TFilesFolders lKind =
         DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders ? ffFoldersOnly : ffFilesOnly;
-    lResult.append(TSearchDefinition::Create(
-        PresenterIDDuplicatesSearch,
-        DefinitionExpression(PresenterIDDuplicatesSearch, fDuplicateSearchOptions->ExpressionTree, lKind, lHardLinks),
-        false));
+    lResult.append(TSearchDefinition::Create(PresenterIDDuplicatesSearch,
+                                             DefinitionExpression(PresenterIDDuplicatesSearch,
+                                                                  fDuplicateSearchOptions->ExpressionTree, lKind,
+                                                                  lHardLinks, false),
+                                             false));
   }
   return lResult;
 }

@@ -316,10 +316,14 @@ public:
   TSearchDefinitions SearchDefinitions() const;
 
 private:
-  // The And-group of one search: its tree, its files-and-folders condition and, when the
-  // id is listed, the negated global exclude filter; simplified with sorting.
+  // The And-group of one search: its tree, its files-and-folders condition, pExtra, when
+  // the id is listed the negated global exclude filter, and with pSkipOfflineContent, when
+  // the group searches file contents and offline files are not to be downloaded (the
+  // published settings), the condition that leaves offline files out; simplified with
+  // sorting.
   Ref<IExpression> DefinitionExpression(const TPresenterID& pID, const Ref<IExpression>& pTree,
-                                        TFilesFolders pFilesAndFolders, const Ref<IExpression>& pExtra) const;
+                                        TFilesFolders pFilesAndFolders, const Ref<IExpression>& pExtra,
+                                        bool pSkipOfflineContent) const;
   // Each older fixed kind active in pSource becomes an advanced search of this object under
   // a new id, in the active and exclude-filter lists in its place.
   void ConvertLegacySearchKinds(const TFileSearchOptions& pSource);

@@ -3,7 +3,9 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.Special.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.ModelSettings.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "tests/scanning/RootsTestSupport.h"
@@ -702,4 +704,59 @@ TEST(SearchOptions, AFileOfVersionEightGivesEverySearchTheCheckedScanPaths)
     ASSERT_EQ(lRead->CustomSearchOptionsList().size(), 1);
     EXPECT_EQ(lRead->CustomSearchOptionsList()[0].second->SearchPaths, lExpected);
   }
+}
+
+TEST(SearchOptions, ContentSearchesLeaveOfflineFilesOutWhenTheyAreNotToBeDownloaded)
+{
+  const auto lContent = []() -> Ref<IExpression> {
+    return Make<TFileContentExpression>(TStringExpressionParameters::CreateForFileContent(
+        QStringLiteral("needle"), TStringOperator::Contains, TStringOperatorOptions(), false));
+  };
+  const auto lHoldsOfflineTest = [](const Ref<IExpression>& pTree) {
+    bool lFound = false;
+    TExpressionHelper::ForEachExpression(pTree, [&lFound](const Ref<IExpression>& pNode) {
+      if (dynamic_cast<TSkipOfflineFilesExpression*>(pNode.get()))
+        lFound = true;
+    });
+    return lFound;
+  };
+  struct TCase
+  {
+    const char* Name;
+    TPresenterID Search;
+    bool Content;
+    bool DoNotDownload;
+    bool Expected;
+  };
+  const QList<TCase> lCases = {
+      {"advanced, contents", cAdvancedA, true, true, true},
+      {"advanced, contents, downloads allowed", cAdvancedA, true, false, false},
+      {"advanced, no contents", cAdvancedA, false, true, false},
+      {"basic, contents", PresenterIDBasicSearch, true, true, true},
+      {"basic, no contents", PresenterIDBasicSearch, false, true, false},
+      {"duplicates, contents", PresenterIDDuplicatesSearch, true, true, false},
+  };
+  const std::shared_ptr<const TModelSettings> lPrevious = TModelSettings::Current();
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    auto lSettings = std::make_shared<TModelSettings>(*lPrevious);
+    lSettings->DoNotDownloadOfflineFiles = lCase.DoNotDownload;
+    TModelSettings::SetCurrent(lSettings);
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    const Ref<IExpression> lTree =
+        lCase.Content ? lContent() : Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 1, false);
+    if (lCase.Search == cAdvancedA) {
+      Ref<TKRVFileMatchOptions> lSearch = Make<TKRVFileMatchOptions>();
+      lSearch->ExpressionTree = lTree;
+      lOptions->AddCustomSearch(cAdvancedA, lSearch);
+    } else if (lCase.Search == PresenterIDBasicSearch)
+      lOptions->BasicSearchOptions()->ExpressionTree = lTree;
+    else
+      lOptions->DuplicateSearchOptions()->ExpressionTree = lTree;
+    lOptions->ActiveSearchIDs = {lCase.Search};
+    const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
+    ASSERT_EQ(lDefinitions.size(), 1);
+    EXPECT_EQ(lHoldsOfflineTest(lDefinitions[0].ExpressionTree), lCase.Expected);
+  }
+  TModelSettings::SetCurrent(lPrevious);
 }
