@@ -134,7 +134,10 @@ public:
   static Ref<TFileSearchOptions> Instance();
   // A new object with the values of pSource (the copy a run works on).
   static Ref<TFileSearchOptions> CreateCopyOf(const Ref<TFileSearchOptions>& pSource);
-  // Copies every value; expression trees and searches are copied, not shared.
+  // Copies every value; expression trees and searches are copied, not shared. The older
+  // fixed kinds active in pSource arrive as advanced searches (ConvertLegacySearchKinds);
+  // when several searches are then active, the search window's settings (when there are
+  // any) allow several at once.
   void Assign(const TFileSearchOptions& pSource);
   // Every setting back to the defaults of a new object: no advanced search, the default
   // templates, no global exclude filter.
