@@ -596,8 +596,9 @@ TEST(SearchOptions, ACopyTurnsTheOlderFixedKindsIntoAdvancedSearches)
     const TSearchDefinitions lDefinitions = lCopy->SearchDefinitions();
     ASSERT_EQ(lDefinitions.size(), 2);
     EXPECT_EQ(lDefinitions[0].SearchID, lNewID);
-    if (lCase.Item)
+    if (lCase.Item) {
       EXPECT_EQ(DefinitionMatches(lDefinitions[0], lCase.Item), lCase.Matches);
+    }
   }
   SetGlobalSearchOptions(nullptr);
 }

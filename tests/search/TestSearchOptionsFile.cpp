@@ -16,18 +16,18 @@ namespace {
 const TPresenterID cFileSearchA{QStringLiteral("{3A1F0C22-6D4B-4E8A-9B71-0C2D3E4F5A61}")};
 const TPresenterID cFileSearchB{QStringLiteral("{3A1F0C22-6D4B-4E8A-9B71-0C2D3E4F5A62}")};
 
-Ref<IExpression> NameCondition(const QString& pValue)
+Ref<IExpression> OptionsFileNameCondition(const QString& pValue)
 {
   return Make<TStringExpression>(TStringExpressionParameters::Create(
       pValue, TStringOperator::Matches, TViewTypeHelper::ToMetaData(vt_Name), false, false, false));
 }
 
-Ref<IExpression> SizeCondition(int64_t pSize)
+Ref<IExpression> OptionsFileSizeCondition(int64_t pSize)
 {
   return Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, pSize, false);
 }
 
-Ref<IExpression> AndOf(std::initializer_list<Ref<IExpression>> pMembers)
+Ref<IExpression> OptionsFileAndOf(std::initializer_list<Ref<IExpression>> pMembers)
 {
   Ref<TExpressionAnd> lGroup = Make<TExpressionAnd>();
   for (const Ref<IExpression>& lMember : pMembers)
@@ -35,7 +35,7 @@ Ref<IExpression> AndOf(std::initializer_list<Ref<IExpression>> pMembers)
   return lGroup;
 }
 
-Ref<TKRVFileMatchOptions> FileSearch(const QString& pTitle, const Ref<IExpression>& pTree, TFilesFolders pKind)
+Ref<TKRVFileMatchOptions> OptionsFileSearch(const QString& pTitle, const Ref<IExpression>& pTree, TFilesFolders pKind)
 {
   Ref<TKRVFileMatchOptions> lSearch = Make<TKRVFileMatchOptions>();
   lSearch->Title = pTitle;
@@ -44,14 +44,14 @@ Ref<TKRVFileMatchOptions> FileSearch(const QString& pTitle, const Ref<IExpressio
   return lSearch;
 }
 
-bool SameTree(const Ref<IExpression>& pLeft, const Ref<IExpression>& pRight)
+bool SameOptionsFileTree(const Ref<IExpression>& pLeft, const Ref<IExpression>& pRight)
 {
   if (!pLeft || !pRight)
     return !pLeft && !pRight;
   return pLeft->IsEqualTo(pRight.get());
 }
 
-void ExpectSameSearch(const Ref<TKRVFileMatchOptions>& pRead, const Ref<TKRVFileMatchOptions>& pWritten)
+void ExpectSameOptionsFileSearch(const Ref<TKRVFileMatchOptions>& pRead, const Ref<TKRVFileMatchOptions>& pWritten)
 {
   ASSERT_TRUE(pRead);
   EXPECT_EQ(pRead->Title, pWritten->Title);
@@ -59,11 +59,11 @@ void ExpectSameSearch(const Ref<TKRVFileMatchOptions>& pRead, const Ref<TKRVFile
   EXPECT_EQ(pRead->TopmostMatchesOnly, pWritten->TopmostMatchesOnly);
   EXPECT_EQ(pRead->ForgetSettings, pWritten->ForgetSettings);
   EXPECT_EQ(pRead->SearchPaths, pWritten->SearchPaths);
-  EXPECT_TRUE(SameTree(pRead->ExpressionTree, pWritten->ExpressionTree))
+  EXPECT_TRUE(SameOptionsFileTree(pRead->ExpressionTree, pWritten->ExpressionTree))
       << pRead->ExpressionTree->ToString().toStdString();
 }
 
-void WriteFileBytes(const QString& pFile, const QByteArray& pContent)
+void WriteSearchOptionsTestFile(const QString& pFile, const QByteArray& pContent)
 {
   QFile lOut(pFile);
   ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
@@ -85,7 +85,7 @@ TEST(SearchOptionsFile, ANewSearchLooksForFilesInTheRootFolderWithAnEmptyConditi
   EXPECT_TRUE(lSearch->IsEmpty());
   EXPECT_TRUE(Make<TKRVFileMatchOptions>(true)->ForgetSettings);
 
-  lSearch->ExpressionTree = SizeCondition(1);
+  lSearch->ExpressionTree = OptionsFileSizeCondition(1);
   EXPECT_FALSE(lSearch->IsEmpty());
   lSearch->ExpressionTree = nullptr;
   EXPECT_TRUE(lSearch->IsEmpty());
@@ -100,27 +100,29 @@ TEST(SearchOptionsFile, EverySearchAndTheExcludeFilterGoToTheFileAndBack)
     std::function<void(const TFileSearchOptions& pRead, const TFileSearchOptions& pWritten)> Expect;
   };
   const auto lSameBasic = [](const TFileSearchOptions& pRead, const TFileSearchOptions& pWritten) {
-    ExpectSameSearch(pRead.BasicSearchOptions(), pWritten.BasicSearchOptions());
+    ExpectSameOptionsFileSearch(pRead.BasicSearchOptions(), pWritten.BasicSearchOptions());
   };
   const auto lSameDuplicates = [](const TFileSearchOptions& pRead, const TFileSearchOptions& pWritten) {
-    ExpectSameSearch(pRead.DuplicateSearchOptions(), pWritten.DuplicateSearchOptions());
+    ExpectSameOptionsFileSearch(pRead.DuplicateSearchOptions(), pWritten.DuplicateSearchOptions());
   };
   const auto lSameCustom = [](const TFileSearchOptions& pRead, const TFileSearchOptions& pWritten) {
     ASSERT_EQ(pRead.CustomSearchOptionsList().size(), pWritten.CustomSearchOptionsList().size());
     for (qsizetype i = 0; i < pRead.CustomSearchOptionsList().size(); ++i) {
       EXPECT_EQ(pRead.CustomSearchOptionsList()[i].first, pWritten.CustomSearchOptionsList()[i].first);
-      ExpectSameSearch(pRead.CustomSearchOptionsList()[i].second, pWritten.CustomSearchOptionsList()[i].second);
+      ExpectSameOptionsFileSearch(pRead.CustomSearchOptionsList()[i].second,
+                                  pWritten.CustomSearchOptionsList()[i].second);
     }
   };
   const auto lSameExclude = [](const TFileSearchOptions& pRead, const TFileSearchOptions& pWritten) {
-    EXPECT_TRUE(SameTree(pRead.GetGlobalExcludeExpressions(), pWritten.GetGlobalExcludeExpressions()));
+    EXPECT_TRUE(SameOptionsFileTree(pRead.GetGlobalExcludeExpressions(), pWritten.GetGlobalExcludeExpressions()));
   };
   const QList<TCase> lCases = {
       {"the basic search",
        [](TFileSearchOptions& pOptions) {
          const Ref<TKRVFileMatchOptions>& lBasic = pOptions.BasicSearchOptions();
          lBasic->Title = QStringLiteral("Basic <one> & \"two\"");
-         lBasic->ExpressionTree = AndOf({NameCondition(QStringLiteral("*.iso")), SizeCondition(4096)});
+         lBasic->ExpressionTree =
+             OptionsFileAndOf({OptionsFileNameCondition(QStringLiteral("*.iso")), OptionsFileSizeCondition(4096)});
          lBasic->FilesAndFolders = ffFilesAndFolders;
          lBasic->TopmostMatchesOnly = true;
          lBasic->ForgetSettings = true;
@@ -129,7 +131,7 @@ TEST(SearchOptionsFile, EverySearchAndTheExcludeFilterGoToTheFileAndBack)
        lSameBasic},
       {"the duplicates search",
        [](TFileSearchOptions& pOptions) {
-         pOptions.DuplicateSearchOptions()->ExpressionTree = SizeCondition(1);
+         pOptions.DuplicateSearchOptions()->ExpressionTree = OptionsFileSizeCondition(1);
          pOptions.DuplicateSearchOptions()->FilesAndFolders = ffFoldersOnly;
          pOptions.DuplicateSearchOptions()->SearchPaths = {};
        },
@@ -142,15 +144,17 @@ TEST(SearchOptionsFile, EverySearchAndTheExcludeFilterGoToTheFileAndBack)
        }},
       {"two advanced searches in their order",
        [](TFileSearchOptions& pOptions) {
-         pOptions.AddCustomSearch(cFileSearchB, FileSearch(QStringLiteral("B"), SizeCondition(2), ffFoldersOnly));
-         pOptions.AddCustomSearch(cFileSearchA,
-                                  FileSearch(QStringLiteral("A"), NameCondition(QStringLiteral("a*")), ffFilesOnly));
+         pOptions.AddCustomSearch(cFileSearchB,
+                                  OptionsFileSearch(QStringLiteral("B"), OptionsFileSizeCondition(2), ffFoldersOnly));
+         pOptions.AddCustomSearch(
+             cFileSearchA,
+             OptionsFileSearch(QStringLiteral("A"), OptionsFileNameCondition(QStringLiteral("a*")), ffFilesOnly));
          pOptions.ActiveSearchIDs = {cFileSearchA};
        },
        lSameCustom},
       {"the global exclude filter",
        [](TFileSearchOptions& pOptions) {
-         pOptions.SetGlobalExcludeExpressions(NameCondition(QStringLiteral("*.tmp")));
+         pOptions.SetGlobalExcludeExpressions(OptionsFileNameCondition(QStringLiteral("*.tmp")));
        },
        lSameExclude},
       {"no global exclude filter", [](TFileSearchOptions& pOptions) { pOptions.SetGlobalExcludeExpressions(nullptr); },
@@ -163,7 +167,7 @@ TEST(SearchOptionsFile, EverySearchAndTheExcludeFilterGoToTheFileAndBack)
     SCOPED_TRACE(lCase.Name);
     const QString lFile = lFolder.filePath(QString::number(++lNumber) + QStringLiteral(".xml"));
     const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
-    lWritten->SetGlobalExcludeExpressions(SizeCondition(99)); // changed by some cases
+    lWritten->SetGlobalExcludeExpressions(OptionsFileSizeCondition(99)); // changed by some cases
     lCase.Change(*lWritten);
     lWritten->WriteOptions(lFile);
     const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
@@ -173,8 +177,8 @@ TEST(SearchOptionsFile, EverySearchAndTheExcludeFilterGoToTheFileAndBack)
     // A read object defines the same searches as the written one.
     ASSERT_EQ(lRead->SearchDefinitions().size(), lWritten->SearchDefinitions().size());
     for (qsizetype i = 0; i < lRead->SearchDefinitions().size(); ++i)
-      EXPECT_TRUE(
-          SameTree(lRead->SearchDefinitions()[i].ExpressionTree, lWritten->SearchDefinitions()[i].ExpressionTree));
+      EXPECT_TRUE(SameOptionsFileTree(lRead->SearchDefinitions()[i].ExpressionTree,
+                                      lWritten->SearchDefinitions()[i].ExpressionTree));
   }
 }
 
@@ -231,10 +235,11 @@ TEST(SearchOptionsFile, AFileThatCannotBeReadWholeIsRefusedWithItsReasonAndChang
     SCOPED_TRACE(lCase.Name);
     const QString lFile = lFolder.filePath(QString::fromUtf8(lCase.Name) + QStringLiteral(".xml"));
     if (!lCase.Content.isEmpty())
-      WriteFileBytes(lFile, lCase.Content);
+      WriteSearchOptionsTestFile(lFile, lCase.Content);
     const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
     lOptions->ScanPaths = {QStringLiteral("/kept")};
-    lOptions->AddCustomSearch(cFileSearchA, FileSearch(QStringLiteral("kept"), SizeCondition(5), ffFilesOnly));
+    lOptions->AddCustomSearch(cFileSearchA,
+                              OptionsFileSearch(QStringLiteral("kept"), OptionsFileSizeCondition(5), ffFilesOnly));
     QString lError;
     EXPECT_FALSE(lOptions->ReadOptions(lFile, &lError));
     EXPECT_TRUE(lError.contains(QString::fromUtf8(lCase.Reason))) << lError.toStdString();
