@@ -1,13 +1,24 @@
 #include "search/settings/Search.Options.h"
 
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Version.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
+#include "core/time/Qiv.DateTime.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.Special.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.ModelSettings.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 
 #include <algorithm>
 #include <mutex>
@@ -74,33 +85,69 @@ QString DefaultDeduplicateLogFile()
 
 } // namespace
 
-// Read from older files only; writing deletes it.
+// Read from older files only; writing deletes them.
 QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicateSearchFilesAndFolders", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "BiggestMinSize", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestFoldersOnly", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestDateToCheck", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestDate", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestDays", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestUseDays", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestDateType", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "OldestSearchTimespan", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "TempPatterns", TQIVDeprecatedAttribute());
+QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicatesMinSize", TQIVDeprecatedAttribute());
 
-Ref<IExpression> CloneSearchExpression(const Ref<IExpression>& pExpression)
+// ---- Settings files ------------------------------------------------------------------------
+
+void RefuseLinkedSearchSettingsFile(const QString& pXMLFileName)
 {
-  if (!pExpression)
+  struct statx lStat
+  {
+  };
+  if (StatPath(pXMLFileName, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISLNK(lStat.stx_mode))
+    throw EOSError(Format(ResStr("The settings file %s is a symbolic link, and settings are not written through a "
+                                 "link."),
+                          {pXMLFileName}),
+                   ERROR_ACCESS_DENIED);
+}
+
+bool RefuseSearchSettingsFile(const QString& pReason, QString* pError)
+{
+  if (pError)
+    *pError = pReason;
+  return false;
+}
+
+QString NoSearchSettingsFileReason(const QString& pXMLFileName)
+{
+  return Format(ResStr("%s is no settings file of the file search"), {pXMLFileName});
+}
+
+QString UnreadableSearchSettingsFileReason(const QString& pXMLFileName, const QString& pDetail)
+{
+  return Format(ResStr("The settings file %s cannot be read: %s"), {pXMLFileName, pDetail});
+}
+
+Ref<TXMLOptionsReaderWriter> OpenSearchSettingsFile(const QString& pXMLFileName, const QString& pRootTag,
+                                                    QString* pError)
+{
+  // A missing file would read as an empty document of the expected kind.
+  if (!TFile::Exists(pXMLFileName)) {
+    RefuseSearchSettingsFile(Format(ResStr("File not found: %s"), {pXMLFileName}), pError);
     return nullptr;
-  Ref<ICloneable<IExpression>> lCloneable = Supports<ICloneable<IExpression>>(pExpression);
-  if (!lCloneable)
-    throw EInvalidOperation(QStringLiteral("The search expression cannot be copied"));
-  return lCloneable->Clone();
-}
-
-// ---- TKRVFileMatchOptions ------------------------------------------------------------------
-
-TKRVFileMatchOptions::TKRVFileMatchOptions()
-    : ExpressionTree(Make<TExpressionAnd>())
-{
-}
-
-void TKRVFileMatchOptions::Assign(const TKRVFileMatchOptions& pSource)
-{
-  Title = pSource.Title;
-  ExpressionTree = CloneSearchExpression(pSource.ExpressionTree);
-  FilesAndFolders = pSource.FilesAndFolders;
-  TopmostMatchesOnly = pSource.TopmostMatchesOnly;
-  SearchPaths = pSource.SearchPaths;
+  }
+  Ref<TXMLOptionsReaderWriter> lStore = Make<TXMLOptionsReaderWriter>(pXMLFileName, pRootTag, false, false, 0, true);
+  if (!lStore->LastXMLParseError().isEmpty()) {
+    RefuseSearchSettingsFile(UnreadableSearchSettingsFileReason(pXMLFileName, lStore->LastXMLParseError()), pError);
+    return nullptr;
+  }
+  lStore->MoveToFirstLevelSection();
+  if (lStore->ReadCurrentName() != pRootTag) {
+    RefuseSearchSettingsFile(NoSearchSettingsFileReason(pXMLFileName), pError);
+    return nullptr;
+  }
+  return lStore;
 }
 
 // ---- TFileSearchOptions --------------------------------------------------------------------
@@ -110,8 +157,14 @@ TFileSearchOptions::TFileSearchOptions()
     , DeduplicateLogFile(DefaultDeduplicateLogFile())
     , fBasicSearchOptions(Make<TKRVFileMatchOptions>())
     , fDuplicateSearchOptions(Make<TKRVFileMatchOptions>())
+    , fCustomSearchOptions(Make<TKRVFileMatchOptionsList>())
     , fBasicSearchHistory(Make<TRecentlyUsedStrings>(cBasicSearchHistoryMaximum))
+    , fTemplates(Make<TTemplatesList>())
+    , fTempPatterns(Make<TPatternList>(false, ptyInclude, false))
 {
+  for (const QString& lPattern : DefaultTempPatterns())
+    fTempPatterns->Add(lPattern, ptyInclude);
+  CreateDefaultTemplates();
   fDuplicateSearchOptions->ExpressionTree =
       Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, cDefaultDuplicatesMinSize, false);
 }
@@ -142,6 +195,8 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   FollowReparsePoints = pSource.FollowReparsePoints;
   DuplicatesIgnoreHardLinks = pSource.DuplicatesIgnoreHardLinks;
   DuplicatesSearchMode = pSource.DuplicatesSearchMode;
+  DuplicatesSearchChecksumMethod = pSource.DuplicatesSearchChecksumMethod;
+  fDuplicatesCompareMetaDataArray = pSource.fDuplicatesCompareMetaDataArray;
   fDuplicatesIgnoreHardLinksAutoActivated = pSource.fDuplicatesIgnoreHardLinksAutoActivated;
   DuplicatesSmallCheckSumSize = pSource.DuplicatesSmallCheckSumSize;
   EnsureOneUncheckedDuplicate = pSource.EnsureOneUncheckedDuplicate;
@@ -149,17 +204,116 @@ void TFileSearchOptions::Assign(const TFileSearchOptions& pSource)
   DeduplicateLogFile = pSource.DeduplicateLogFile;
   DeduplicateUseSymLinksForOtherDrives = pSource.DeduplicateUseSymLinksForOtherDrives;
   DeduplicateReferenceDrive = pSource.DeduplicateReferenceDrive;
+  SetPinnedPaths(pSource.GetPinnedPaths());
   BasicSearchLastUsed = pSource.BasicSearchLastUsed;
   fBasicSearchHistory->Assign(pSource.fBasicSearchHistory.get());
   fBasicSearchOptions->Assign(*pSource.fBasicSearchOptions);
   fDuplicateSearchOptions->Assign(*pSource.fDuplicateSearchOptions);
-  fCustomSearchOptions.clear();
-  for (const auto& [lID, lSearch] : pSource.fCustomSearchOptions) {
+  fCustomSearchOptions->Assign(*pSource.fCustomSearchOptions);
+  fTemplates->Clear();
+  for (const Ref<TKRVFileMatchOptions>& lTemplate : pSource.fTemplates->ToArray()) {
     Ref<TKRVFileMatchOptions> lCopy = Make<TKRVFileMatchOptions>();
-    lCopy->Assign(*lSearch);
-    fCustomSearchOptions.append({lID, lCopy});
+    lCopy->Assign(*lTemplate);
+    fTemplates->Add(lCopy);
   }
   fGlobalExcludeExpressions = CloneSearchExpression(pSource.fGlobalExcludeExpressions);
+  // The older kinds' values are no published current values; they travel by hand.
+  BiggestMinSize = pSource.BiggestMinSize;
+  OldestDate = pSource.OldestDate;
+  OldestDays = pSource.OldestDays;
+  OldestDateType = pSource.OldestDateType;
+  OldestSearchTimespan = pSource.OldestSearchTimespan;
+  fOldestFoldersOnly = pSource.fOldestFoldersOnly;
+  fTempPatterns->Assign(pSource.fTempPatterns, false);
+  DuplicatesMinSize = pSource.DuplicatesMinSize;
+  ConvertLegacySearchKinds(pSource);
+  if (ActiveSearchIDs.size() > 1)
+    if (const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions())
+      lWindow->AllowMultipleSearches = true;
+}
+
+void TFileSearchOptions::ConvertLegacySearchKinds(const TFileSearchOptions& pSource)
+{
+  struct TLegacyKind
+  {
+    TPresenterID ID;
+    QString Title;
+  };
+  const TLegacyKind lKinds[] = {{PresenterIDBiggestSearch, ResStr("Biggest Files")},
+                                {PresenterIDOldestSearch, ResStr("Oldest Files")},
+                                {PresenterIDTemporarySearch, ResStr("Temporary Files")},
+                                {PresenterIDInternetSearch, ResStr("Internet Files")}};
+  for (const TLegacyKind& lKind : lKinds) {
+    if (!pSource.ActiveSearchIDs.contains(lKind.ID))
+      continue;
+    Ref<TKRVFileMatchOptions> lSearch = Make<TKRVFileMatchOptions>();
+    lSearch->Title = lKind.Title;
+    lSearch->FilesAndFolders = ffFilesOnly;
+    const TPresenterID lNewID = QUuid::createUuid();
+    fCustomSearchOptions->AddOrSetValue(lNewID, lSearch);
+    if (pSource.UseExcludeFilterIDs.contains(lKind.ID)) {
+      UseExcludeFilterIDs.removeAll(lKind.ID);
+      UseExcludeFilterIDs.append(lNewID);
+    }
+    ActiveSearchIDs.removeAll(lKind.ID);
+    ActiveSearchIDs.append(lNewID);
+    if (lKind.ID == PresenterIDBiggestSearch)
+      lSearch->ExpressionTree = GetBiggestSearchExpressionTree(BiggestSearchSizeColumn(), pSource.BiggestMinSize);
+    else if (lKind.ID == PresenterIDOldestSearch) {
+      lSearch->ExpressionTree = GetOldestSearchExpressionTree(pSource.OldestSearchTimespan, pSource.OldestDateType);
+      if (pSource.GetOldestFoldersOnly()) {
+        lSearch->FilesAndFolders = ffFoldersOnly;
+        lSearch->TopmostMatchesOnly = true;
+      }
+    } else if (lKind.ID == PresenterIDTemporarySearch) {
+      lSearch->ExpressionTree = GetTempSearchExpressionTree(pSource.fTempPatterns.get());
+      lSearch->FilesAndFolders = ffFilesAndFolders;
+      lSearch->TopmostMatchesOnly = true;
+    } else
+      lSearch->ExpressionTree = GetInternetSearchExpressionTree();
+  }
+  for (const TPresenterID& lID :
+       {PresenterIDBiggestSearch, PresenterIDOldestSearch, PresenterIDTemporarySearch, PresenterIDInternetSearch})
+    UseExcludeFilterIDs.removeAll(lID);
+}
+
+TShellColumnId TFileSearchOptions::BiggestSearchSizeColumn()
+{
+  const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
+  return lWindow && lWindow->UseSizeOnStorage ? Own(vt_Allocated) : Own(vt_Size);
+}
+
+bool TFileSearchOptions::GetOldestFoldersOnly() const
+{
+  return fOldestFoldersOnly && ActiveSearchIDs.contains(PresenterIDOldestSearch);
+}
+
+void TFileSearchOptions::SetOldestDateToCheck(TDateType pValue)
+{
+  switch (pValue) {
+  case dtLastAccess: OldestDateType = Own(vt_LastAccess); break;
+  case dtLastChange: OldestDateType = Own(vt_LastChange); break;
+  case dtCreation: OldestDateType = Own(vt_CreationDate); break;
+  case dtLastSave: OldestDateType = Own(vt_OfficeLastSaveDate); break;
+  case dtNone: break;
+  }
+}
+
+void TFileSearchOptions::SetOldestUseDays(bool pValue)
+{
+  OldestSearchTimespan =
+      pValue ? TTimespan::Create(0, OldestDays, dvDays, true) : TTimespan::Create(OldestDate, MaxDateTime);
+}
+
+void TFileSearchOptions::ResetToFactorySettings()
+{
+  Assign(*Make<TFileSearchOptions>());
+}
+
+void TFileSearchOptions::SetPinnedPaths(const QStringList& pValue)
+{
+  fPinnedPaths->Clear();
+  fPinnedPaths->AddStrings(pValue);
 }
 
 void TFileSearchOptions::AutoActivateDuplicatesIgnoreHardLinks()
@@ -175,6 +329,24 @@ bool TFileSearchOptions::IsPropertyStored(const QMetaProperty& pProperty) const
   return TPublishedObject::IsPropertyStored(pProperty);
 }
 
+void TFileSearchOptions::SetDuplicatesCompareMetaDataArray(const TMetaDataArray& pValue)
+{
+  fDuplicatesCompareMetaDataArray = pValue;
+  const TShellColumnId lMD5 = Own(vt_MD5);
+  const TShellColumnId lSHA256 = Own(vt_SHA256);
+  if (!pValue.contains(lMD5) && !pValue.contains(lSHA256))
+    return;
+  const auto lOnly = [&pValue](const TShellColumnId& pColumn) {
+    return std::all_of(pValue.cbegin(), pValue.cend(),
+                       [&pColumn](const TShellColumnId& pItem) { return pItem == pColumn; });
+  };
+  if (lOnly(lMD5))
+    DuplicatesSearchChecksumMethod = lMD5;
+  else if (lOnly(lSHA256))
+    DuplicatesSearchChecksumMethod = lSHA256;
+  fDuplicatesCompareMetaDataArray = {TPatternTargetHelper::ToMetaData(ptaFileContent)};
+}
+
 TFilesFolders TFileSearchOptions::GetDuplicateSearchFilesAndFolders() const
 {
   return DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders ? ffFoldersOnly : ffFilesOnly;
@@ -186,36 +358,88 @@ void TFileSearchOptions::SetDuplicateSearchFilesAndFolders(TFilesFolders pValue)
       pValue == ffFoldersOnly ? TDuplicatesSearchMode::DuplicateFolders : TDuplicatesSearchMode::DuplicateFiles;
 }
 
-bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName)
+bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName, QString* pError)
 {
   const Ref<TXMLOptionsReaderWriter> lStore =
-      Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, false, 0, true);
-  return ReadPublishedProperties(this, lStore.get(), QString());
+      OpenSearchSettingsFile(pXMLFileName, QStringLiteral("TFileSearchOptions"), pError);
+  if (!lStore)
+    return false;
+  // The program version that wrote the file; a file without one counts as current.
+  double lVersionNumber = 0;
+  const bool lHasVersion = lStore->ReadFloat(QStringLiteral("AppVersion"), lVersionNumber, true);
+  // Read into a copy, so that a file that fails half-way changes nothing here.
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  lRead->Assign(*this);
+  try {
+    if (!ReadPublishedProperties(lRead.get(), lStore.get(), QString()))
+      return RefuseSearchSettingsFile(NoSearchSettingsFileReason(pXMLFileName), pError);
+  } catch (const Exception& lError) {
+    return RefuseSearchSettingsFile(UnreadableSearchSettingsFileReason(pXMLFileName, lError.Message()), pError);
+  }
+  lRead->TakeGlobalExcludeFromStoredForm();
+  // Up to version 8 the searches had no paths of their own: they searched the scan paths.
+  if (lHasVersion && TVersion::FromFloat(lVersionNumber).fMajor <= 8 && TVersion::ProductVersion().fMajor > 8)
+    lRead->CopyScanPathsIntoSearches();
+  Assign(*lRead);
+  return true;
 }
 
 void TFileSearchOptions::WriteOptions(const QString& pXMLFileName)
 {
+  RefuseLinkedSearchSettingsFile(pXMLFileName);
   const Ref<TXMLOptionsReaderWriter> lStore =
       Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, true, 0, true);
   WritePublishedProperties(this, lStore.get(), QString());
+  lStore->MoveToFirstLevelSection();
+  lStore->WriteFloat(QStringLiteral("AppVersion"), TVersion::ProductVersion().ToFloat(), true);
   lStore->EnsureWriteSettings(false);
+}
+
+void TFileSearchOptions::CopyScanPathsIntoSearches()
+{
+  QStringList lChecked;
+  for (const QString& lPath : std::as_const(ScanPaths))
+    if (!lPath.startsWith(QLatin1Char('-')))
+      lChecked.append(lPath);
+  fBasicSearchOptions->SearchPaths = lChecked;
+  fDuplicateSearchOptions->SearchPaths = lChecked;
+  for (const auto& lEntry : fCustomSearchOptions->Entries())
+    lEntry.second->SearchPaths = lChecked;
 }
 
 void TFileSearchOptions::AddCustomSearch(const TPresenterID& pID, const Ref<TKRVFileMatchOptions>& pSearch)
 {
-  for (auto& lEntry : fCustomSearchOptions)
-    if (lEntry.first == pID) {
-      lEntry.second = pSearch;
-      return;
-    }
-  fCustomSearchOptions.append({pID, pSearch});
+  fCustomSearchOptions->AddOrSetValue(pID, pSearch);
 }
 
 void TFileSearchOptions::IterateActiveCustomSearchOptions(const TIterateCustomSearchProcedure& pProcedure) const
 {
-  for (const auto& [lID, lSearch] : fCustomSearchOptions)
+  for (const auto& [lID, lSearch] : fCustomSearchOptions->Entries())
     if (ActiveSearchIDs.contains(lID))
       pProcedure(lSearch, lID);
+}
+
+IExpression* TFileSearchOptions::GetPersistedGlobalExcludeExpressions() const
+{
+  fPersistedGlobalExcludeExpressions = Make<TContainerExpression>();
+  if (fGlobalExcludeExpressions)
+    fPersistedGlobalExcludeExpressions->Add(fGlobalExcludeExpressions);
+  return fPersistedGlobalExcludeExpressions.get();
+}
+
+void TFileSearchOptions::SetPersistedGlobalExcludeExpressions(IExpression* pValue)
+{
+  const Ref<IMultiExpression> lContainer = Supports<IMultiExpression>(Ref<IExpression>(pValue));
+  const TExpressions lItems = lContainer ? lContainer->GetSubExpressions() : TExpressions();
+  fGlobalExcludeExpressions = lItems.isEmpty() ? nullptr : lItems.first();
+}
+
+void TFileSearchOptions::TakeGlobalExcludeFromStoredForm()
+{
+  // The walkers read the stored container into the one the getter handed out.
+  if (fPersistedGlobalExcludeExpressions)
+    SetPersistedGlobalExcludeExpressions(fPersistedGlobalExcludeExpressions.get());
+  fPersistedGlobalExcludeExpressions.Reset();
 }
 
 Ref<IExpression> TFileSearchOptions::GlobalExcludeGroup() const
@@ -227,7 +451,8 @@ Ref<IExpression> TFileSearchOptions::GlobalExcludeGroup() const
 
 Ref<IExpression> TFileSearchOptions::DefinitionExpression(const TPresenterID& pID, const Ref<IExpression>& pTree,
                                                           TFilesFolders pFilesAndFolders,
-                                                          const Ref<IExpression>& pExtra) const
+                                                          const Ref<IExpression>& pExtra,
+                                                          bool pSkipOfflineContent) const
 {
   Ref<TExpressionAnd> lGroup = Make<TExpressionAnd>();
   if (pTree)
@@ -238,6 +463,9 @@ Ref<IExpression> TFileSearchOptions::DefinitionExpression(const TPresenterID& pI
   if (UseExcludeFilterIDs.contains(pID))
     if (Ref<IExpression> lExclude = GlobalExcludeGroup())
       lGroup->Add(lExclude);
+  if (pSkipOfflineContent && TModelSettings::Current()->DoNotDownloadOfflineFiles &&
+      TExpressionHelper::IsFileContentSearchActive(lGroup))
+    lGroup->Add(Make<TSkipOfflineFilesExpression>());
   lGroup->Optimize(true);
   return lGroup;
 }
@@ -259,16 +487,29 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
 {
   TSearchDefinitions lResult;
   IterateActiveCustomSearchOptions([&](const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID) {
-    Ref<IExpression> lTree = DefinitionExpression(pID, pSearch->ExpressionTree, pSearch->FilesAndFolders, nullptr);
+    Ref<IExpression> lTree =
+        DefinitionExpression(pID, pSearch->ExpressionTree, pSearch->FilesAndFolders, nullptr, true);
     TDebug::Log(QStringLiteral("Expression for advanced search \"") + pSearch->Title + QStringLiteral("\": \r\n") +
                 lTree->ToString());
     lResult.append(TSearchDefinition::Create(pID, lTree, pSearch->TopmostMatchesOnly));
   });
+  if (ActiveSearchIDs.contains(PresenterIDOldestSearch))
+    lResult.append(TSearchDefinition::Create(PresenterIDOldestSearch,
+                                             GetOldestSearchExpressionTree(OldestSearchTimespan, OldestDateType),
+                                             GetOldestFoldersOnly()));
+  if (ActiveSearchIDs.contains(PresenterIDBiggestSearch))
+    lResult.append(TSearchDefinition::Create(
+        PresenterIDBiggestSearch, GetBiggestSearchExpressionTree(BiggestSearchSizeColumn(), BiggestMinSize), false));
+  if (ActiveSearchIDs.contains(PresenterIDTemporarySearch))
+    lResult.append(
+        TSearchDefinition::Create(PresenterIDTemporarySearch, GetTempSearchExpressionTree(fTempPatterns.get()), true));
+  if (ActiveSearchIDs.contains(PresenterIDInternetSearch))
+    lResult.append(TSearchDefinition::Create(PresenterIDInternetSearch, GetInternetSearchExpressionTree(), false));
   if (ActiveSearchIDs.contains(PresenterIDBasicSearch))
     lResult.append(
         TSearchDefinition::Create(PresenterIDBasicSearch,
                                   DefinitionExpression(PresenterIDBasicSearch, fBasicSearchOptions->ExpressionTree,
-                                                       fBasicSearchOptions->FilesAndFolders, nullptr),
+                                                       fBasicSearchOptions->FilesAndFolders, nullptr, true),
                                   false));
   if (ActiveSearchIDs.contains(PresenterIDDuplicatesSearch)) {
     Ref<IExpression> lHardLinks;
@@ -276,10 +517,11 @@ TSearchDefinitions TFileSearchOptions::SearchDefinitions() const
       lHardLinks = Make<TNumericExpression>(Own(vt_Hardlinks), TOperator::SmallerOrEqual, 1, false);
     const TFilesFolders lKind =
         DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders ? ffFoldersOnly : ffFilesOnly;
-    lResult.append(TSearchDefinition::Create(
-        PresenterIDDuplicatesSearch,
-        DefinitionExpression(PresenterIDDuplicatesSearch, fDuplicateSearchOptions->ExpressionTree, lKind, lHardLinks),
-        false));
+    lResult.append(TSearchDefinition::Create(PresenterIDDuplicatesSearch,
+                                             DefinitionExpression(PresenterIDDuplicatesSearch,
+                                                                  fDuplicateSearchOptions->ExpressionTree, lKind,
+                                                                  lHardLinks, false),
+                                             false));
   }
   return lResult;
 }

@@ -3,11 +3,15 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Expressions.Special.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.ModelSettings.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "tests/scanning/RootsTestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -445,4 +449,315 @@ TEST(SearchOptions, HardLinksLeftOutAutomaticallyAreNotStoredButUsedAndCopied)
 
   lOptions->DisableAllSearchTypes();
   EXPECT_TRUE(lOptions->SearchDefinitions().isEmpty());
+}
+
+TEST(SearchOptions, ChecksumColumnsAmongTheComparedColumnsChooseTheChecksumOfTheContents)
+{
+  const TShellColumnId lContent = TPatternTargetHelper::ToMetaData(ptaFileContent);
+  const Ref<TFileSearchOptions> lDefaults = Make<TFileSearchOptions>();
+  EXPECT_EQ(lDefaults->GetDuplicatesCompareMetaDataArray(), TMetaDataArray{lContent});
+  EXPECT_EQ(lDefaults->DuplicatesSearchChecksumMethod, Own(vt_MD5));
+  struct TCase
+  {
+    const char* Name;
+    TShellColumnId StartMethod;
+    TMetaDataArray Columns;
+    TMetaDataArray ExpectedColumns;
+    TShellColumnId ExpectedMethod;
+  };
+  const QList<TCase> lCases = {
+      {"SHA-256 alone", Own(vt_MD5), {Own(vt_SHA256)}, {lContent}, Own(vt_SHA256)},
+      {"MD5 alone", Own(vt_SHA256), {Own(vt_MD5)}, {lContent}, Own(vt_MD5)},
+      {"MD5 twice", Own(vt_SHA256), {Own(vt_MD5), Own(vt_MD5)}, {lContent}, Own(vt_MD5)},
+      {"a checksum with a name", Own(vt_MD5), {Own(vt_SHA256), Own(vt_Name)}, {lContent}, Own(vt_MD5)},
+      {"both checksums", Own(vt_SHA256), {Own(vt_MD5), Own(vt_SHA256)}, {lContent}, Own(vt_SHA256)},
+      {"no checksum", Own(vt_SHA256), {Own(vt_Name), Own(vt_Size)}, {Own(vt_Name), Own(vt_Size)}, Own(vt_SHA256)},
+  };
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    lOptions->DuplicatesSearchChecksumMethod = lCase.StartMethod;
+    lOptions->SetDuplicatesCompareMetaDataArray(lCase.Columns);
+    EXPECT_EQ(lOptions->GetDuplicatesCompareMetaDataArray(), lCase.ExpectedColumns);
+    EXPECT_EQ(lOptions->DuplicatesSearchChecksumMethod, lCase.ExpectedMethod);
+    // Both go to the file and back, and into a copy.
+    lOptions->WriteOptions(lFile);
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    ASSERT_TRUE(lRead->ReadOptions(lFile));
+    for (const Ref<TFileSearchOptions>& lOther : {lRead, TFileSearchOptions::CreateCopyOf(lOptions)}) {
+      EXPECT_EQ(lOther->GetDuplicatesCompareMetaDataArray(), lCase.ExpectedColumns);
+      EXPECT_EQ(lOther->DuplicatesSearchChecksumMethod, lCase.ExpectedMethod);
+    }
+  }
+}
+
+TEST(SearchOptions, PinnedPathsAreKeptOnceInOrderInTheFileAndInACopy)
+{
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  EXPECT_TRUE(lOptions->GetPinnedPaths().isEmpty());
+  lOptions->SetPinnedPaths({QStringLiteral("/srv/b"), QStringLiteral("/srv/a"), QStringLiteral("/srv/b"),
+                            QStringLiteral("/srv/A with blank")});
+  const QStringList lExpected{QStringLiteral("/srv/A with blank"), QStringLiteral("/srv/a"), QStringLiteral("/srv/b")};
+  EXPECT_EQ(lOptions->GetPinnedPaths(), lExpected);
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  lOptions->WriteOptions(lFile);
+  const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+  ASSERT_TRUE(lRead->ReadOptions(lFile));
+  EXPECT_EQ(lRead->GetPinnedPaths(), lExpected);
+  EXPECT_EQ(TFileSearchOptions::CreateCopyOf(lOptions)->GetPinnedPaths(), lExpected);
+}
+
+TEST(SearchOptions, AResetReturnsEverySettingToTheDefaults)
+{
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->AddCustomSearch(cAdvancedA, SizeSearch(1, ffFilesOnly, false));
+  lOptions->ActiveSearchIDs = {cAdvancedA, PresenterIDDuplicatesSearch};
+  lOptions->UseExcludeFilterIDs = {cAdvancedA};
+  lOptions->SetGlobalExcludeExpressions(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 3, false));
+  lOptions->ScanPaths = {QStringLiteral("/data")};
+  lOptions->SetPinnedPaths({QStringLiteral("/pinned")});
+  lOptions->BasicSearchOptions()->Title = QStringLiteral("changed");
+  lOptions->DeleteTemplate(QStringLiteral("Large files"));
+  lOptions->AutoActivateDuplicatesIgnoreHardLinks();
+  lOptions->DuplicatesSearchMode = TDuplicatesSearchMode::UniqueFiles;
+
+  lOptions->ResetToFactorySettings();
+  EXPECT_TRUE(lOptions->CustomSearchOptionsList().isEmpty());
+  EXPECT_EQ(lOptions->ActiveSearchIDs, TPresenterIDs{PresenterIDBasicSearch});
+  EXPECT_TRUE(lOptions->UseExcludeFilterIDs.isEmpty());
+  EXPECT_FALSE(lOptions->GetGlobalExcludeExpressions());
+  EXPECT_TRUE(lOptions->ScanPaths.isEmpty());
+  EXPECT_TRUE(lOptions->GetPinnedPaths().isEmpty());
+  EXPECT_TRUE(lOptions->BasicSearchOptions()->Title.isEmpty());
+  EXPECT_EQ(lOptions->Templates()->GetCount(), 14);
+  EXPECT_TRUE(lOptions->TemplateExists(QStringLiteral("Large files")));
+  EXPECT_FALSE(lOptions->DuplicatesIgnoreHardLinks);
+  EXPECT_EQ(lOptions->DuplicatesSearchMode, TDuplicatesSearchMode::DuplicateFiles);
+  // Switched on by hand now, the hard-link rule is stored again.
+  lOptions->DuplicatesIgnoreHardLinks = true;
+  const QMetaObject* lMeta = lOptions->metaObject();
+  EXPECT_TRUE(lOptions->IsPropertyStored(lMeta->property(lMeta->indexOfProperty("DuplicatesIgnoreHardLinks"))));
+  ASSERT_EQ(lOptions->SearchDefinitions().size(), 1);
+}
+
+TEST(SearchOptions, ACopyTurnsTheOlderFixedKindsIntoAdvancedSearches)
+{
+  const int64_t lMinSize = 5242880;
+  const Ref<TGlobalSearchOptions> lWindow = Make<TGlobalSearchOptions>();
+  SetGlobalSearchOptions(lWindow);
+  struct TCase
+  {
+    const char* Name;
+    TPresenterID Kind;
+    const char* Title;
+    bool FoldersOnlyStored;
+    TFilesFolders ExpectedKind;
+    bool ExpectedTopmost;
+    Ref<RootsTest::TNode> Item; // matched by the converted search
+    bool Matches;
+  };
+  const QList<TCase> lCases = {
+      {"largest: large enough", PresenterIDBiggestSearch, "Biggest Files", false, ffFilesOnly, false,
+       SearchOptionsItem(htFile, lMinSize), true},
+      {"largest: too small", PresenterIDBiggestSearch, "Biggest Files", false, ffFilesOnly, false,
+       SearchOptionsItem(htFile, lMinSize - 1), false},
+      {"oldest", PresenterIDOldestSearch, "Oldest Files", false, ffFilesOnly, false, nullptr, false},
+      {"oldest folders", PresenterIDOldestSearch, "Oldest Files", true, ffFoldersOnly, true, nullptr, false},
+      {"temporary", PresenterIDTemporarySearch, "Temporary Files", false, ffFilesAndFolders, true, nullptr, false},
+      {"browser caches", PresenterIDInternetSearch, "Internet Files", false, ffFilesOnly, false, nullptr, false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    lWindow->AllowMultipleSearches = false;
+    const Ref<TFileSearchOptions> lSource = Make<TFileSearchOptions>();
+    lSource->ActiveSearchIDs = {lCase.Kind, PresenterIDBasicSearch};
+    lSource->UseExcludeFilterIDs = {lCase.Kind};
+    lSource->BiggestMinSize = lMinSize;
+    lSource->SetOldestFoldersOnly(lCase.FoldersOnlyStored);
+    // Before the copy the kind runs under its own id.
+    ASSERT_EQ(lSource->SearchDefinitions().size(), 2);
+    EXPECT_EQ(lSource->SearchDefinitions()[0].SearchID, lCase.Kind);
+
+    const Ref<TFileSearchOptions> lCopy = TFileSearchOptions::CreateCopyOf(lSource);
+    ASSERT_EQ(lCopy->CustomSearchOptionsList().size(), 1);
+    const auto& [lNewID, lSearch] = lCopy->CustomSearchOptionsList()[0];
+    EXPECT_EQ(lSearch->Title, QString::fromUtf8(lCase.Title));
+    EXPECT_EQ(lSearch->FilesAndFolders, lCase.ExpectedKind);
+    EXPECT_EQ(lSearch->TopmostMatchesOnly, lCase.ExpectedTopmost);
+    EXPECT_FALSE(lSearch->IsEmpty());
+    EXPECT_EQ(lCopy->ActiveSearchIDs, (TPresenterIDs{PresenterIDBasicSearch, lNewID}));
+    EXPECT_EQ(lCopy->UseExcludeFilterIDs, TPresenterIDs{lNewID});
+    EXPECT_TRUE(lWindow->AllowMultipleSearches);
+    const TSearchDefinitions lDefinitions = lCopy->SearchDefinitions();
+    ASSERT_EQ(lDefinitions.size(), 2);
+    EXPECT_EQ(lDefinitions[0].SearchID, lNewID);
+    if (lCase.Item) {
+      EXPECT_EQ(DefinitionMatches(lDefinitions[0], lCase.Item), lCase.Matches);
+    }
+  }
+  SetGlobalSearchOptions(nullptr);
+}
+
+TEST(SearchOptions, AnOlderFilesFixedKindValuesAreReadAndNeverWritten)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  struct TCase
+  {
+    const char* Name;
+    const char* Values;
+    std::function<void(const TFileSearchOptions&)> Expect;
+  };
+  const QList<TCase> lCases = {
+      {"the minimum size", "<BiggestMinSize>123</BiggestMinSize>",
+       [](const TFileSearchOptions& pRead) { EXPECT_EQ(pRead.BiggestMinSize, 123); }},
+      {"the last access", "<OldestDateToCheck>0</OldestDateToCheck>",
+       [](const TFileSearchOptions& pRead) { EXPECT_EQ(pRead.OldestDateType, Own(vt_LastAccess)); }},
+      {"the last save", "<OldestDateToCheck>3</OldestDateToCheck>",
+       [](const TFileSearchOptions& pRead) { EXPECT_EQ(pRead.OldestDateType, Own(vt_OfficeLastSaveDate)); }},
+      {"no date", "<OldestDateToCheck>4</OldestDateToCheck>",
+       [](const TFileSearchOptions& pRead) { EXPECT_EQ(pRead.OldestDateType, Own(vt_LastChange)); }},
+      {"the last days", "<OldestDays>30</OldestDays><OldestUseDays>True</OldestUseDays>",
+       [](const TFileSearchOptions& pRead) {
+         EXPECT_TRUE(pRead.OldestSearchTimespan.Equals(TTimespan::Create(0, 30, dvDays, true)));
+       }},
+      {"folders only while active",
+       "<OldestFoldersOnly>True</OldestFoldersOnly><ActiveSearchIDs><Item>{FDD41C9C-BB9C-4FE6-9167-12901663C2F8}</"
+       "Item></ActiveSearchIDs>",
+       [](const TFileSearchOptions& pRead) {
+         // Read in place, the kind has become an advanced search for folders.
+         ASSERT_EQ(pRead.CustomSearchOptionsList().size(), 1);
+         EXPECT_EQ(pRead.CustomSearchOptionsList()[0].second->FilesAndFolders, ffFoldersOnly);
+       }},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFile = lFolder.filePath(QStringLiteral("older.xml"));
+    {
+      QFile lOut(lFile);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(QByteArrayLiteral("<TFileSearchOptions>") + lCase.Values + QByteArrayLiteral("</TFileSearchOptions>"));
+    }
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    QString lError;
+    ASSERT_TRUE(lRead->ReadOptions(lFile, &lError)) << lError.toStdString();
+    lCase.Expect(*lRead);
+    lRead->WriteOptions(lFile);
+    QFile lIn(lFile);
+    ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+    const QByteArray lWritten = lIn.readAll();
+    for (const char* lName :
+         {"BiggestMinSize", "OldestFoldersOnly", "OldestDateToCheck", "OldestDate", "OldestDays", "OldestUseDays",
+          "OldestDateType", "OldestSearchTimespan", "TempPatterns", "DuplicatesMinSize"})
+      EXPECT_FALSE(lWritten.contains(QByteArray("<") + lName)) << lName;
+  }
+}
+
+TEST(SearchOptions, AFileOfVersionEightGivesEverySearchTheCheckedScanPaths)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(TFileSearchOptions::SettingsFileName());
+  const QStringList lOwnPaths{QStringLiteral("/own")};
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Version; // the document element's attribute, empty: none
+    bool Migrated;
+  };
+  for (const TCase& lCase :
+       {TCase{"version 8", " AppVersion=\"8.5\"", true}, TCase{"version 7", " AppVersion=\"7\"", true},
+        TCase{"version 9", " AppVersion=\"9.2\"", false}, TCase{"no version", "", false}}) {
+    SCOPED_TRACE(lCase.Name);
+    {
+      const Ref<TFileSearchOptions> lWritten = Make<TFileSearchOptions>();
+      lWritten->ScanPaths = {QStringLiteral("/data"), QStringLiteral("-/old"), QStringLiteral("/more")};
+      lWritten->BasicSearchOptions()->SearchPaths = lOwnPaths;
+      lWritten->DuplicateSearchOptions()->SearchPaths = lOwnPaths;
+      Ref<TKRVFileMatchOptions> lAdvanced = SizeSearch(1, ffFilesOnly, false);
+      lAdvanced->SearchPaths = lOwnPaths;
+      lWritten->AddCustomSearch(cAdvancedA, lAdvanced);
+      lWritten->WriteOptions(lFile);
+    }
+    // The version attribute as an older program wrote it.
+    QFile lIn(lFile);
+    ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+    QString lText = QString::fromUtf8(lIn.readAll());
+    lIn.close();
+    ASSERT_TRUE(lText.contains(QStringLiteral(" AppVersion=\"")));
+    lText.replace(QRegularExpression(QStringLiteral(" AppVersion=\"[^\"]*\"")), QString::fromUtf8(lCase.Version));
+    QFile lOut(lFile);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    lOut.write(lText.toUtf8());
+    lOut.close();
+
+    const Ref<TFileSearchOptions> lRead = Make<TFileSearchOptions>();
+    ASSERT_TRUE(lRead->ReadOptions(lFile));
+    const QStringList lExpected =
+        lCase.Migrated ? QStringList{QStringLiteral("/data"), QStringLiteral("/more")} : lOwnPaths;
+    EXPECT_EQ(lRead->BasicSearchOptions()->SearchPaths, lExpected);
+    EXPECT_EQ(lRead->DuplicateSearchOptions()->SearchPaths, lExpected);
+    ASSERT_EQ(lRead->CustomSearchOptionsList().size(), 1);
+    EXPECT_EQ(lRead->CustomSearchOptionsList()[0].second->SearchPaths, lExpected);
+  }
+}
+
+TEST(SearchOptions, ContentSearchesLeaveOfflineFilesOutWhenTheyAreNotToBeDownloaded)
+{
+  const auto lContent = []() -> Ref<IExpression> {
+    return Make<TFileContentExpression>(TStringExpressionParameters::CreateForFileContent(
+        QStringLiteral("needle"), TStringOperator::Contains, TStringOperatorOptions(), false));
+  };
+  const auto lHoldsOfflineTest = [](const Ref<IExpression>& pTree) {
+    bool lFound = false;
+    TExpressionHelper::ForEachExpression(pTree, [&lFound](const Ref<IExpression>& pNode) {
+      if (dynamic_cast<TSkipOfflineFilesExpression*>(pNode.get()))
+        lFound = true;
+    });
+    return lFound;
+  };
+  struct TCase
+  {
+    const char* Name;
+    TPresenterID Search;
+    bool Content;
+    bool DoNotDownload;
+    bool Expected;
+  };
+  const QList<TCase> lCases = {
+      {"advanced, contents", cAdvancedA, true, true, true},
+      {"advanced, contents, downloads allowed", cAdvancedA, true, false, false},
+      {"advanced, no contents", cAdvancedA, false, true, false},
+      {"basic, contents", PresenterIDBasicSearch, true, true, true},
+      {"basic, no contents", PresenterIDBasicSearch, false, true, false},
+      {"duplicates, contents", PresenterIDDuplicatesSearch, true, true, false},
+  };
+  const std::shared_ptr<const TModelSettings> lPrevious = TModelSettings::Current();
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    auto lSettings = std::make_shared<TModelSettings>(*lPrevious);
+    lSettings->DoNotDownloadOfflineFiles = lCase.DoNotDownload;
+    TModelSettings::SetCurrent(lSettings);
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    const Ref<IExpression> lTree =
+        lCase.Content ? lContent() : Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, 1, false);
+    if (lCase.Search == cAdvancedA) {
+      Ref<TKRVFileMatchOptions> lSearch = Make<TKRVFileMatchOptions>();
+      lSearch->ExpressionTree = lTree;
+      lOptions->AddCustomSearch(cAdvancedA, lSearch);
+    } else if (lCase.Search == PresenterIDBasicSearch)
+      lOptions->BasicSearchOptions()->ExpressionTree = lTree;
+    else
+      lOptions->DuplicateSearchOptions()->ExpressionTree = lTree;
+    lOptions->ActiveSearchIDs = {lCase.Search};
+    const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
+    ASSERT_EQ(lDefinitions.size(), 1);
+    EXPECT_EQ(lHoldsOfflineTest(lDefinitions[0].ExpressionTree), lCase.Expected);
+  }
+  TModelSettings::SetCurrent(lPrevious);
 }
