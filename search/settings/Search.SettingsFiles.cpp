@@ -347,10 +347,9 @@ void LoadSearchOptionsFromFile(const QString& pFileName, TFileSearchOptions& pOp
     lLoaded = lRead(pFileName);
   }
   if (!lLoaded)
-    throw ESearchSettingsFileError(Format(ResStr("Import options from file \"%s\" failed."), {pFileName}) +
-                                   QStringLiteral("\r\n") +
-                                   Format(ResStr("The given file contains no %s options."),
-                                          {TProductInfo::ProductName()}));
+    throw ESearchSettingsFileError(
+        Format(ResStr("Import options from file \"%s\" failed."), {pFileName}) + QStringLiteral("\r\n") +
+        Format(ResStr("The given file contains no %s options."), {TProductInfo::ProductName()}));
 }
 
 void CheckUnattendedOptionsFile(const QString& pFileName, uid_t pUser)

@@ -182,14 +182,15 @@ TEST(SearchSettingsFiles, SchedulingFollowsNoPlantedLinkAndRefusesAFolderOthersH
   };
   const auto lLinkedVictim = [](const QString& pFolder, const QString& pVictim) {
     return QDir().mkpath(pFolder) && WriteSettingsTestFile(pVictim + QStringLiteral("/target.xml"), "victim") &&
-           QFile::link(pVictim + QStringLiteral("/target.xml"), pFolder + QStringLiteral("/ScheduledFileSearchOptions.xml"));
+           QFile::link(pVictim + QStringLiteral("/target.xml"),
+                       pFolder + QStringLiteral("/ScheduledFileSearchOptions.xml"));
   };
   const TCase cCases[] = {
       {"a link at the scheduled name", lLinkedVictim, true, ""},
       {"a dangling link at the scheduled name",
        [](const QString& pFolder, const QString& pVictim) {
          return QDir().mkpath(pFolder) && QFile::link(pVictim + QStringLiteral("/made.xml"),
-                                                       pFolder + QStringLiteral("/ScheduledFileSearchOptions.xml"));
+                                                      pFolder + QStringLiteral("/ScheduledFileSearchOptions.xml"));
        },
        true, ""},
       {"the folder is a link",
@@ -308,7 +309,8 @@ TEST(SearchSettingsFiles, OfAZipArchiveOnlyTheSettingsEntryIsReadAndNoArchiveNam
   const QString lDocumentFile = lFolder.filePath(QStringLiteral("document.xml"));
   SaveSearchOptionsToFile(*lWritten, lDocumentFile);
   const QByteArray lDocument = ReadSettingsTestFile(lDocumentFile);
-  const QString lNoEntry = QStringLiteral("No matching file named \"FileSearchOptions.xml\" found in the given zip archive.");
+  const QString lNoEntry =
+      QStringLiteral("No matching file named \"FileSearchOptions.xml\" found in the given zip archive.");
   struct TCase
   {
     const char* Name;
@@ -316,7 +318,9 @@ TEST(SearchSettingsFiles, OfAZipArchiveOnlyTheSettingsEntryIsReadAndNoArchiveNam
     bool Loads;
   };
   const TCase cCases[] = {
-      {"the entry in a subfolder", {{"notes.txt", "notes"}, {"export/settings/FileSearchOptions.xml", lDocument}}, true},
+      {"the entry in a subfolder",
+       {{"notes.txt", "notes"}, {"export/settings/FileSearchOptions.xml", lDocument}},
+       true},
       {"another letter case from a Windows host", {{"Saved\\fileSEARCHoptions.XML", lDocument, 0}}, true},
       {"a name that climbs out of the destination", {{"../../FileSearchOptions.xml", lDocument}}, true},
       {"a rooted name", {{"/tmp/FileSearchOptions.xml", lDocument}}, true},
@@ -348,8 +352,9 @@ TEST(SearchSettingsFiles, OfAZipArchiveOnlyTheSettingsEntryIsReadAndNoArchiveNam
     }
     // The private copy is gone again, and no entry became a file anywhere.
     EXPECT_EQ(QDir(lUserTemp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), lTempBefore);
-    EXPECT_EQ(SettingsFilesNamed(lTestTemp.isEmpty() ? lFolder.path() : lTestTemp, QStringLiteral("FileSearchOptions.xml")),
-              QStringList());
+    EXPECT_EQ(
+        SettingsFilesNamed(lTestTemp.isEmpty() ? lFolder.path() : lTestTemp, QStringLiteral("FileSearchOptions.xml")),
+        QStringList());
     ASSERT_TRUE(QFile::remove(lZip));
   }
 }
@@ -364,8 +369,8 @@ TEST(SearchSettingsFiles, LoadingKeepsTheWindowsOwnFileNameAndRefusesFilesWithou
   ASSERT_TRUE(WriteSettingsTestFile(lOther, "<Other><ScanPaths>x</ScanPaths></Other>"));
   const QString lMissing = lFolder.filePath(QStringLiteral("missing.xml"));
   const QString lNoSettings = QStringLiteral("Import options from file \"") + lOther +
-                              QStringLiteral("\" failed.\r\nThe given file contains no ") + TProductInfo::ProductName() +
-                              QStringLiteral(" options.");
+                              QStringLiteral("\" failed.\r\nThe given file contains no ") +
+                              TProductInfo::ProductName() + QStringLiteral(" options.");
 
   // The window's reader points the settings at the file it reads, as its own reading does.
   TFileSearchOptions* lTarget = nullptr;
@@ -436,26 +441,24 @@ TEST(SearchSettingsFiles, AnUnattendedRunRefusesAFileOthersOwnOrCanWrite)
       {"the group may write", 0620, lNothing, lMe, "group or others can write to it."},
       {"others may write", 0602, lNothing, lMe, "group or others can write to it."},
       {"another user's (as that user sees it)", 0600, lNothing, lMe + 1, "it belongs to another user."},
-      {"another user's",
-       0600,
-       [](const QString& pFile) { return IsRunningAsRoot() && ::chown(QFile::encodeName(pFile).constData(), 65534, 65534) == 0; },
+      {"another user's", 0600,
+       [](const QString& pFile) {
+         return IsRunningAsRoot() && ::chown(QFile::encodeName(pFile).constData(), 65534, 65534) == 0;
+       },
        lMe, "it belongs to another user."},
-      {"an own link to an own file",
-       0600,
+      {"an own link to an own file", 0600,
        [](const QString& pFile) {
          return QFile::rename(pFile, pFile + QStringLiteral(".real")) &&
                 QFile::link(pFile + QStringLiteral(".real"), pFile);
        },
        lMe, ""},
-      {"an own link to a file others may write",
-       0666,
+      {"an own link to a file others may write", 0666,
        [](const QString& pFile) {
          return QFile::rename(pFile, pFile + QStringLiteral(".real")) &&
                 QFile::link(pFile + QStringLiteral(".real"), pFile);
        },
        lMe, "group or others can write to it."},
-      {"a FIFO",
-       0600,
+      {"a FIFO", 0600,
        [](const QString& pFile) {
          return QFile::remove(pFile) && ::mkfifo(QFile::encodeName(pFile).constData(), 0600) == 0;
        },
