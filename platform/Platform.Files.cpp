@@ -98,6 +98,22 @@ bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent)
 
 // --- TDescriptor ----------------------------------------------------------------------------
 
+int WriteAllBytes(int pFile, const QByteArray& pBytes)
+{
+  qsizetype lDone = 0;
+  while (lDone < pBytes.size()) {
+    const ssize_t lWritten = ::write(pFile, pBytes.constData() + lDone, size_t(pBytes.size() - lDone));
+    if (lWritten < 0 && errno == EINTR)
+      continue;
+    if (lWritten < 0)
+      return errno;
+    if (lWritten == 0)
+      return EIO;
+    lDone += lWritten;
+  }
+  return 0;
+}
+
 int TDescriptor::Close() noexcept
 {
   if (fHandle < 0)

@@ -29,6 +29,11 @@ bool IsFileNamed(int pFile, int pDir, const char* pName);
 // false with the system's errno when a read fails.
 bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent);
 
+// Writes all of pBytes to pFile at its position, going on after short writes and
+// interruptions. 0, or the errno of the write that failed (EIO for a write that took
+// nothing).
+int WriteAllBytes(int pFile, const QByteArray& pBytes);
+
 // An open descriptor, closed when the object goes.
 class TDescriptor
 {

@@ -2,7 +2,10 @@
 // ("$XDG_DATA_HOME/Trash", else "~/.local/share/Trash") and the trash folders on the other
 // mounted volumes ("$topdir/.Trash/$uid" below a sticky ".Trash" that is no link, and
 // "$topdir/.Trash-$uid" owned by the user). Emptying removes what the "files", "info" and
-// "expunged" folders of each trash hold, and the size cache "directorysizes".
+// "expunged" folders of each trash hold, and the size cache "directorysizes". Putting an
+// item into the trash writes "info/NAME.trashinfo" first (made exclusively, mode 0600) and
+// then renames the item into "files/NAME" without replacing anything there; the item goes
+// to the trash of its own volume or nowhere (it is never copied, and never deleted).
 //
 // What is removed never leads elsewhere: links are removed, not followed; a folder of a
 // trash that is a link is left alone; mounts below a trash are not entered (their removal
@@ -50,3 +53,29 @@ TEmptyTrashResult EmptyTrashFolder(const QString& pTrashFolder, bool pFollowLink
 TEmptyTrashResult EmptyTrash(const QList<TMountEntry>& pMounts);
 // The same over the drives of the mount table.
 TEmptyTrashResult EmptyTrash();
+
+// What putting one item into the trash did.
+struct TTrashPutResult
+{
+  QString Source;      // the item as it was asked for
+  int Error = 0;       // 0: the item is in the trash; else the errno, and the item stays where it was
+  QString Message;     // what failed, in words (empty when done)
+  QString TrashFolder; // the trash folder that took the item
+  QString TrashedName; // its name there: "files/NAME" and "info/NAME.trashinfo"
+};
+
+// Moves the item pPath (a file, a link (not what it points to) or a whole folder, in one
+// rename) into the trash of its volume: the home trash when the item lies on the home
+// trash's volume (the trash and its "files" and "info" folders are made, mode 0700, when
+// missing), else on the volume mounted at $topdir "$topdir/.Trash/$uid" (below a sticky
+// ".Trash" that is no link) or "$topdir/.Trash-$uid" (made, mode 0700, when missing), each
+// a folder of this user that is no link, on the item's device. Read-only mounts, pseudo and
+// network file systems (which emptying passes over) take nothing. The info file holds the
+// item's absolute path as percent-encoded bytes and the local time of the deletion. A name
+// taken in "files" or "info" (by anything, links too: nothing there is followed) gives the
+// next free name ("report.2.txt", ...); a name too long for "NAME.trashinfo" is shortened.
+// When the rename fails, the info file made for it is removed again.
+TTrashPutResult MoveToTrash(const QString& pPath);
+// The same for each item of pPaths, in order: one result per item; one failing item does
+// not stop the others.
+QList<TTrashPutResult> MoveToTrash(const QStringList& pPaths);

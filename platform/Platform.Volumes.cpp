@@ -226,20 +226,24 @@ int GetMountIdentity(const QString& pPath, TMountIdentity& pIdentity)
 
 std::optional<TMountEntry> FindMountOfPath(const QString& pPath)
 {
-  const QList<TMountEntry> lTable = ReadMountTable();
+  return FindMountOfPath(ReadMountTable(), pPath);
+}
+
+std::optional<TMountEntry> FindMountOfPath(const QList<TMountEntry>& pTable, const QString& pPath)
+{
   TMountIdentity lIdentity;
   if (GetMountIdentity(pPath, lIdentity) == 0) {
     if (lIdentity.MountId)
-      if (auto lMount = FindMountById(lTable, *lIdentity.MountId))
+      if (auto lMount = FindMountById(pTable, *lIdentity.MountId))
         return lMount;
     QList<TMountEntry> lSameDevice;
-    for (const TMountEntry& lEntry : lTable)
+    for (const TMountEntry& lEntry : pTable)
       if (lEntry.Device == lIdentity.Device)
         lSameDevice.append(lEntry);
     if (auto lMount = FindMountForPath(lSameDevice, pPath))
       return lMount;
   }
-  return FindMountForPath(lTable, pPath);
+  return FindMountForPath(pTable, pPath);
 }
 
 bool IsPseudoFileSystemType(const QString& pFileSystemType)

@@ -57,8 +57,10 @@ struct TMountIdentity
 int GetMountIdentity(const QString& pPath, TMountIdentity& pIdentity);
 
 // The mount that holds pPath: by the mount id of the path where the kernel tells it,
-// else by device and longest mount-point prefix, else by prefix alone.
+// else by device and longest mount-point prefix, else by prefix alone. The second form looks
+// in a table read before (for many paths at once).
 std::optional<TMountEntry> FindMountOfPath(const QString& pPath);
+std::optional<TMountEntry> FindMountOfPath(const QList<TMountEntry>& pTable, const QString& pPath);
 
 // Pseudo file systems: kernel interfaces and the like that hold no user data (proc,
 // sysfs, cgroup, cgroup2, devtmpfs, devpts, securityfs, debugfs, tracefs, pstore, bpf,
