@@ -144,6 +144,14 @@ bool IsIPv4Pattern(const QString& pPath)
     ++lStart;
   while (lEnd > lStart && pPath[lEnd - 1] == QLatin1Char('\\'))
     --lEnd;
+  // Only digits, dots and the two wildcards can match (and a line break at the very end,
+  // where "$" matches too): a folder's path is told without the expression.
+  const qsizetype lLast = lEnd > lStart && pPath[lEnd - 1] == QLatin1Char('\n') ? lEnd - 1 : lEnd;
+  for (qsizetype i = lStart; i < lLast; ++i) {
+    const char16_t lChar = pPath[i].unicode();
+    if ((lChar < u'0' || lChar > u'9') && lChar != u'.' && lChar != u'?' && lChar != u'*')
+      return false;
+  }
   return sPattern.match(pPath.mid(lStart, lEnd - lStart)).hasMatch();
 }
 

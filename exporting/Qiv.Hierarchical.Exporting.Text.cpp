@@ -76,6 +76,34 @@ void AppendUtf8Text(QByteArray& pOut, QStringView pText)
   pOut.truncate(lEnd - pOut.constData());
 }
 
+// A number cell of a CSV line as FormatCsvCell makes it, written to pOut without its group
+// separators, where it is ASCII and nothing in it asks for quotes (no double quote, line
+// break or list separator) with separators of one character. False, with nothing written,
+// for any other cell.
+bool AppendUngroupedNumber(QByteArray& pOut, QStringView pValue, const QString& pGroupSeparator,
+                           const QString& pListSeparator)
+{
+  if (pGroupSeparator.size() != 1 || pListSeparator.size() > 1)
+    return false;
+  const char16_t lGroup = pGroupSeparator.front().unicode();
+  const char16_t lList = pListSeparator.isEmpty() ? u'"' : pListSeparator.front().unicode();
+  const qsizetype lAt = pOut.size();
+  pOut.resize(lAt + pValue.size());
+  char* lTo = pOut.data() + lAt;
+  for (const QChar lChar : pValue) {
+    const char16_t lCode = lChar.unicode();
+    if (lCode == lGroup)
+      continue;
+    if (lCode >= 0x80 || lCode == u'"' || lCode == u'\r' || lCode == u'\n' || lCode == lList) {
+      pOut.truncate(lAt);
+      return false;
+    }
+    *lTo++ = static_cast<char>(lCode);
+  }
+  pOut.truncate(lTo - pOut.constData());
+  return true;
+}
+
 } // namespace
 
 // ---- TBaseTextExport -----------------------------------------------------------------------
@@ -245,11 +273,16 @@ void TCSVExport::PerformExport(const TExportSettings& pExportSettings)
   // Numbers of this export leave out the thousands separator where it could be read as the
   // list or the decimal separator. The process's regional settings stay as they are.
   TakeSettings();
+  TakeGroupSeparator();
+  TTextExport::PerformExport(pExportSettings);
+}
+
+void TCSVExport::TakeGroupSeparator()
+{
   const QLocale lLocale;
   const QString lGroup = lLocale.groupSeparator();
   const QString lList = Media().ListSeparator();
   fGroupSeparator = (!lGroup.isEmpty() && (lGroup == lList || lGroup == lLocale.decimalPoint())) ? lGroup : QString();
-  TTextExport::PerformExport(pExportSettings);
 }
 
 QString TCSVExport::FormatCsvCell(bool pTextColumn, const QString& pValue, const QString& pSeparator,
@@ -291,7 +324,8 @@ void TCSVExport::AppendCell(const TShellColumnId& pColumn, const QString& pValue
   const bool lTextColumn = IsTextColumn(pColumn);
   const QString& lSeparator = ListSeparator();
   if (!lTextColumn && !fGroupSeparator.isEmpty()) {
-    AppendUtf8Text(pText, FormatCsvCell(lTextColumn, pValue, lSeparator, fGroupSeparator));
+    if (!AppendUngroupedNumber(pText, pValue, fGroupSeparator, lSeparator))
+      AppendUtf8Text(pText, FormatCsvCell(lTextColumn, pValue, lSeparator, fGroupSeparator));
     return;
   }
   // The decision of FormatCsvCell, on the value as it is.

@@ -93,6 +93,9 @@ protected:
   QString FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const override;
   // FormatCsvCell's text written without a copy of the value.
   void AppendCell(const TShellColumnId& pColumn, const QString& pValue, QByteArray& pText) const override;
+  // Takes the thousands separator this export's numbers lose from the process locale and
+  // the medium's list separator (PerformExport, before the rows).
+  void TakeGroupSeparator();
 
 private:
   // The thousands separator numbers of this export lose (empty: they keep theirs).

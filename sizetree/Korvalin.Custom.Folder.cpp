@@ -217,16 +217,9 @@ struct TCustomFolderData::TStoredStatistics : public TCustomFolderData::TStatist
 
 // What AddSizesRecursive/SubSizesRecursive carry to every ancestor, read once from the
 // source.
-struct TCustomFolderData::TTotals
+struct TCustomFolderData::TTotals : TCustomFolderData::TFileTotals
 {
-  int64_t Size = 0;
-  int64_t Allocated = 0;
-  int64_t Files = 0;
   int64_t Folders = 0;
-  TCompressionStates Compression;
-  TQivFileTime LastAccess;
-  TQivFileTime LastChange;
-  bool LongPaths = false;
   // The source's subtree statistics per kind, sorted by key id (nil: none of the kind);
   // they point into Sum, which keeps them.
   const std::vector<TStatisticEntry>* Statistics[cStatisticKinds] = {};
@@ -1440,13 +1433,7 @@ void TCustomFolderData::TakeLevel(const TLevelSums& pSums, const std::function<R
       TakeLevelEntries(lEntries, lCount);
   }
   TTotals lTotals;
-  lTotals.Size = pSums.Size;
-  lTotals.Allocated = pSums.Allocated;
-  lTotals.Files = pSums.Files;
-  lTotals.Compression = pSums.Compression;
-  lTotals.LastAccess = pSums.LastAccess;
-  lTotals.LastChange = pSums.LastChange;
-  lTotals.LongPaths = pSums.LongPaths;
+  static_cast<TFileTotals&>(lTotals) = pSums;
   AddTotalsUpward(lTotals, pMakeNode);
 }
 

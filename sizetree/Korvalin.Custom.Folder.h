@@ -257,8 +257,9 @@ public:
     int AgeIntervals = 0;
   };
   static TStatisticKinds StatisticKindsOf(IKorvalinRoot* pRoot, bool pDirectory);
-  // The sums of the files of one folder level, summed by a scan thread (TScanLevel).
-  struct TLevelSums
+  // What a level's files and a subtree carry to every ancestor alike: the level sums of a
+  // scan thread and the totals of a node's sizes added or taken away.
+  struct TFileTotals
   {
     int64_t Size = 0;
     int64_t Allocated = 0;
@@ -267,6 +268,10 @@ public:
     TQivFileTime LastAccess;
     TQivFileTime LastChange;
     bool LongPaths = false;
+  };
+  // The sums of the files of one folder level, summed by a scan thread (TScanLevel).
+  struct TLevelSums : TFileTotals
+  {
     // Tagged by KindKey and sorted by key id; not owned.
     const TStatisticEntry* Entries = nullptr;
     size_t Count = 0;

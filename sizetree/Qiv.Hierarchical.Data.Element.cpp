@@ -57,8 +57,16 @@ TBaseHierarchicalElement::TBaseHierarchicalElement(const Ref<IHierarchicalRoot>&
 
 void TBaseHierarchicalElement::Assign(const Ref<IHierarchicalBase>& Source)
 {
-  TBaseHierarchicalObject::Assign(Source);
-  if (Source->GetFullPath().size() > MaxShortPathLength)
+  // A raw entry gives its name's bytes as the node keeps them: no text is made. A name's
+  // bytes are never fewer than its characters, so that only a path that may pass the
+  // limit is made.
+  IRawEntrySource* lRaw = DynamicCast<IRawEntrySource>(Source.get());
+  std::string_view lRawName;
+  if (lRaw && !lRaw->GetRawName(lRawName))
+    lRaw = nullptr;
+  AssignFrom(Source, lRaw ? &lRawName : nullptr);
+  if ((!lRaw || lRaw->GetRawFolderPathLength() + qsizetype(lRawName.size()) + 1 > MaxShortPathLength) &&
+      Source->GetFullPath().size() > MaxShortPathLength)
     ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
 }
 

@@ -118,11 +118,19 @@ void TBaseHierarchicalObject::BeforeDestruction()
 
 void TBaseHierarchicalObject::Assign(const Ref<IHierarchicalBase>& Source)
 {
+  AssignFrom(Source, nullptr);
+}
+
+void TBaseHierarchicalObject::AssignFrom(const Ref<IHierarchicalBase>& Source, const std::string_view* pRawName)
+{
   SetAttributesField(Source->GetAttributes());
   SetCreationDateField(FileTimeOfPlainValue(Source->GetPlainValue(Own(vt_CreationDate))));
   SetLastAccessDateField(Source->GetLastAccessDate());
   SetLastChangeDateField(Source->GetLastChangeDate());
-  SetName(Source->GetObjectName());
+  if (pRawName)
+    SetNameBytes(*pRawName);
+  else
+    SetName(Source->GetObjectName());
   SetSizeField(Source->GetSize());
   SetAllocatedField(Source->GetAllocated());
   const TMetaDataArray lAdditional = Source->GetAdditionalMetaData();

@@ -133,6 +133,10 @@ protected:
 
   void BeforeDestruction() override;
 
+  // Assign with the name taken as the file-name codec's bytes pRawName when given (the
+  // current entry's of a raw source), else through SetName.
+  void AssignFrom(const Ref<IHierarchicalBase>& Source, const std::string_view* pRawName);
+
   // The root pointer without a count; nil after Dispose.
   IHierarchicalRoot* RootPointer() const noexcept { return fRoot.load(std::memory_order_acquire); }
   // The root's state word; 0 without a root.

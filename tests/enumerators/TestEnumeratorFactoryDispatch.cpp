@@ -90,6 +90,7 @@ TEST_F(EnumeratorFactoryDispatch, WorkingPathsOfAddresses)
       {"192.168.1.*", "192.168.1.*"},
       {"\\\\192.168.1.1?\\", "\\\\192.168.1.1?\\"},
       {"10.0.0.2", "10.0.0.2"},
+      {"192.168.1.*\n", "192.168.1.*\n"}, // "$" of the address pattern takes a final line break
       // Other paths lose their wildcard part.
       {"/data/*.tmp", "/data/"},
       {"/data/*", "/data/"},

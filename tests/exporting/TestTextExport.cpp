@@ -562,6 +562,7 @@ class TCsvCellProbe : public TCSVExport
 public:
   using TCSVExport::AppendCell;
   using TCSVExport::FormatCell;
+  using TCSVExport::TakeGroupSeparator;
   using TCSVExport::TCSVExport;
 };
 
@@ -596,6 +597,39 @@ TEST(CsvCell, WrittenIntoTheRowAsTheCellsTextEncodes)
       lTabs->AppendCell(lColumn, lValue, lTabRow);
       EXPECT_EQ(lTabRow, QByteArray("x") + lTabs->FormatCell(lColumn, lValue, QString()).toUtf8());
     }
+}
+
+// Where the locale's thousands separator is the list separator, number cells lose it, and
+// the cells written straight into the row are still the bytes of the cell's text: plain
+// numbers, and the numbers that quotes, line breaks, other characters or a separator of
+// several characters take past that short way.
+TEST(CsvCell, NumbersLoseTheGroupSeparatorWrittenIntoTheRowAsTheCellsText)
+{
+  const QLocale lLocale;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const Ref<TCsvCellProbe> lCsv = Make<TCsvCellProbe>(QStringLiteral("a.csv"));
+  lCsv->TakeSettings();
+  lCsv->TakeGroupSeparator();
+  ASSERT_EQ(lCsv->FormatCell(Own(vt_Size), QStringLiteral("1,234,567"), QString()), QStringLiteral("1234567"));
+  const QString cValues[] = {QString(),
+                             QStringLiteral("1,234,567"),
+                             QStringLiteral(",,"),
+                             QStringLiteral("12.5 %"),
+                             QStringLiteral("1,5\"2"),
+                             QStringLiteral("1,2\n3"),
+                             QStringLiteral("9\r"),
+                             QStringLiteral("1,234 caf\u00E9"),
+                             QStringLiteral("1\u00A0234,5"),
+                             QStringLiteral("2,0") + QChar(char16_t(0xD800)),
+                             QStringLiteral("27 Dec 2026")};
+  for (const TShellColumnId& lColumn : {Own(vt_Size), Own(vt_Name)})
+    for (const QString& lValue : cValues) {
+      SCOPED_TRACE(testing::Message() << QString::fromLatin1(lValue.toUtf8().toHex()).toStdString());
+      QByteArray lRow("x");
+      lCsv->AppendCell(lColumn, lValue, lRow);
+      EXPECT_EQ(lRow, QByteArray("x") + lCsv->FormatCell(lColumn, lValue, QString()).toUtf8());
+    }
+  QLocale::setDefault(lLocale);
 }
 
 TEST(FixedWidthText, HeaderCaptionsWrapIntoRowsOfTheColumnWidth)

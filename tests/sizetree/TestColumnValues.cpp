@@ -10,6 +10,8 @@
 #include "platform/Platform.Errors.h"
 #include "tests/sizetree/ColumnTestSupport.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -165,6 +167,61 @@ TEST_F(ColumnValues, EveryColumnGivesItsPlainValueAndText)
       EXPECT_EQ(lRow.Node->GetFormattedString(lRow.Column), *lRow.Text);
     }
   }
+}
+
+// The date cells of a folder's files, asked one after the other as an export asks them:
+// each gives the text of its own moment, whatever the cell before it was (the same day,
+// the next one, the first day of 1970, whose midnight is not shown), also after the format or the locale changed on
+// the same day.
+TEST_F(ColumnValues, DateCellsOfFilesFollowTheirMomentFormatAndLocale)
+{
+  const auto lTicks = [](QDate pDay, QTime pTime) {
+    return uint64_t(QDateTime(pDay, pTime).toMSecsSinceEpoch()) * 10000u + 116444736000000000ull;
+  };
+  const QDate lDay(2023, 11, 15);
+  const uint64_t lMoments[] = {
+      lTicks(lDay, QTime(0, 0)),
+      lTicks(lDay, QTime(13, 30, 5)),
+      lTicks(lDay, QTime(23, 59, 59)),
+      lTicks(lDay.addDays(1), QTime(0, 0)),
+      lTicks(lDay, QTime(8, 0)),
+      lTicks(QDate(1970, 1, 1), QTime(12, 0)),
+      lTicks(QDate(1970, 1, 1), QTime(0, 0)), // not after 1970: no text
+      lTicks(QDate(1969, 12, 31), QTime(12, 0)),
+      lTicks(QDate(1970, 1, 2), QTime(0, 0, 1)),
+      lTicks(lDay, QTime(13, 30, 5)),
+  };
+  QList<Ref<IFolderData>> lFiles;
+  for (const uint64_t lMoment : lMoments)
+    lFiles.append(Ref<IFolderData>(
+        Make<TFileData>(fA, fRoot.get(), Make<TFolderTestItem>(QStringLiteral("d.txt"), false, 0, 0, lMoment))));
+  const QLocale lLocale;
+  struct
+  {
+    const char* Case;
+    TDateFormat Format;
+    QLocale::Language Language;
+  } const lRuns[] = {
+      {"dates", dfDate, QLocale::English},       {"dates and times", dfDateTimeShort, QLocale::English},
+      {"dates again", dfDate, QLocale::English}, {"dates of another locale", dfDate, QLocale::German},
+      {"ISO dates", dfDateISO, QLocale::German},
+  };
+  for (const auto& lRun : lRuns) {
+    SCOPED_TRACE(lRun.Case);
+    QLocale::setDefault(QLocale(lRun.Language, QLocale::Germany));
+    TColumnSettingsGuard lSettings([&lRun](TModelSettings& pSettings) { pSettings.DateTimeFormat = lRun.Format; });
+    for (qsizetype i = 0; i < lFiles.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(lFiles[i]->GetFormattedString(Own(vt_LastChange)), TQivFileTime(lMoments[i]).ToString(lRun.Format));
+    }
+  }
+  QLocale::setDefault(lLocale);
+  EXPECT_EQ(lFiles[0]->GetFormattedString(Own(vt_LastChange)), TQivFileTime(lMoments[0]).ToString(dfDate));
+  EXPECT_FALSE(lFiles[5]->GetFormattedString(Own(vt_LastChange)).isEmpty());
+  EXPECT_TRUE(lFiles[6]->GetFormattedString(Own(vt_LastChange)).isEmpty());
+  EXPECT_TRUE(lFiles[7]->GetFormattedString(Own(vt_LastChange)).isEmpty());
+  EXPECT_NE(TQivFileTime(lMoments[0]).ToString(dfDateTimeShort), TQivFileTime(lMoments[1]).ToString(dfDateTimeShort));
+  EXPECT_NE(TQivFileTime(lMoments[0]).ToString(dfDate), TQivFileTime(lMoments[3]).ToString(dfDate));
 }
 
 // An export's walk asks every row for its level inside a TFullPathMemoScope, which keeps

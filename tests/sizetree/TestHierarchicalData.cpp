@@ -322,6 +322,57 @@ TEST_F(HierarchicalData, LongSourcePathsMarkTheElement)
   }
 }
 
+// An item that tells its entry as the system gave it, as the folder enumerators do.
+class TRawTestItem : public TTestItem, public virtual IRawEntrySource
+{
+public:
+  QByteArray NameBytes;
+  bool GetRawName(std::string_view& pNameBytes) noexcept override
+  {
+    pNameBytes = std::string_view(NameBytes.constData(), size_t(NameBytes.size()));
+    return true;
+  }
+  bool GetRawOwnerId(uint32_t&) noexcept override { return false; }
+  const struct statx* GetRawStatus() noexcept override { return nullptr; }
+  qsizetype GetRawFolderPathLength() override { return FullPath.size() - Name.size(); }
+};
+
+// A raw entry's name is kept from its bytes (also bytes that are no UTF-8), and its path
+// marks the element by its characters, not by its bytes.
+TEST_F(HierarchicalData, RawEntriesKeepTheirNameAndMarkLongPathsByCharacters)
+{
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  const QString lTwoByteName = QString(20, QChar(char16_t(0xE9))); // 40 bytes
+  const QString lOddName = QStringLiteral("a") + QChar(char16_t(0xEFFF)) + QStringLiteral(".txt");
+  struct
+  {
+    const char* Case;
+    QString Name;
+    QByteArray Bytes;
+    int PathLength;
+  } const lCases[] = {
+      {"ASCII at the limit", QStringLiteral("name.txt"), "name.txt", 259},
+      {"ASCII past the limit", QStringLiteral("name.txt"), "name.txt", 260},
+      {"more bytes than the limit, characters at it", lTwoByteName, lTwoByteName.toUtf8(), 259},
+      {"characters past the limit", lTwoByteName, lTwoByteName.toUtf8(), 260},
+      {"a byte that is no UTF-8", lOddName, QByteArray("a\xff.txt"), 100},
+      {"a short path", QStringLiteral("x"), "x", 3},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Case);
+    Ref<TRawTestItem> lSource = Make<TRawTestItem>();
+    lSource->Name = lCase.Name;
+    lSource->NameBytes = lCase.Bytes;
+    lSource->FullPath = QStringLiteral("/") + QString(lCase.PathLength - 2 - lCase.Name.size(), QLatin1Char('p')) +
+                        QLatin1Char('/') + lCase.Name;
+    ASSERT_EQ(lSource->FullPath.size(), lCase.PathLength);
+    Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+    lNode->Assign(Ref<IHierarchicalBase>(lSource.get()));
+    EXPECT_EQ(lNode->GetObjectName(), lCase.Name);
+    EXPECT_EQ(lNode->GetFolderState().Contains(fsContainsLongPaths), lCase.PathLength > 259);
+  }
+}
+
 TEST_F(HierarchicalData, SizeHooksHonourTheExcludedColumns)
 {
   Ref<TTestRoot> lRoot = Make<TTestRoot>();
