@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <sys/types.h>
 
 class TReportFile
 {
@@ -45,6 +46,9 @@ public:
 
   // Writes all of pData; raises EOSError.
   void Write(const char* pData, qint64 pSize);
+  // Sets the permission bits of the file written (the target, or the temporary file that
+  // Commit renames over it), through its descriptor; raises EOSError.
+  void SetPermissions(mode_t pMode);
   // A device (open for writing, unbuffered) that writes through Write, for writers that
   // want one (QPdfWriter); a failed write makes it fail, and Commit raises that error.
   QIODevice& Device();
