@@ -141,9 +141,13 @@ TFileOperationsUndoStreamWriter::TFileOperationsUndoStreamWriter(const QString& 
 
 QByteArray TFileOperationsUndoStreamWriter::EscapePath(const QString& pPath)
 {
-  QByteArray lBytes = EncodeFileName(pPath);
-  lBytes.replace("'", "'\\''");
-  return '\'' + lBytes + '\'';
+  return QuoteForShell(EncodeFileName(pPath));
+}
+
+QByteArray TFileOperationsUndoStreamWriter::QuoteForShell(QByteArray pBytes)
+{
+  pBytes.replace("'", "'\\''");
+  return '\'' + pBytes + '\'';
 }
 
 QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath)
@@ -158,7 +162,7 @@ QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath)
 void TFileOperationsUndoStreamWriter::AddHeader()
 {
   WriteLines({"#!/bin/sh", QByteArray("korvalin_undo_status=0"),
-              "echo '" + ResStr("Starting undo operation... please wait!").toUtf8() + "'", QByteArray()});
+              "echo " + QuoteForShell(ResStr("Starting undo operation... please wait!").toUtf8()), QByteArray()});
 }
 
 void TFileOperationsUndoStreamWriter::AddTitle()

@@ -127,6 +127,8 @@ public:
 
   // pPath as its bytes in single quotes, each "'" written as '\''.
   static QByteArray EscapePath(const QString& pPath);
+  // pBytes so quoted.
+  static QByteArray QuoteForShell(QByteArray pBytes);
 
 private:
   // The test that pPath is still what it is now (size, times, inode), for "if"; empty
