@@ -49,8 +49,8 @@ TEST(OperationReportingConcurrency, LogLinesNeverInterleave)
       if (lOpen >= 0) {
         const qsizetype lClose = lRecord.indexOf("\",/dest,", lOpen);
         ASSERT_GT(lClose, lOpen) << lRecord.constData();
-        lSeen.insert(QString::fromUtf8(lRecord.mid(lOpen + 2, lClose - lOpen - 2)).replace(QStringLiteral("\"\""),
-                                                                                           QStringLiteral("\"")));
+        lSeen.insert(QString::fromUtf8(lRecord.mid(lOpen + 2, lClose - lOpen - 2))
+                         .replace(QStringLiteral("\"\""), QStringLiteral("\"")));
       }
       ASSERT_EQ(lBytes.mid(lPos, 2), "\r\n");
       lStart = ++lPos + 1;
