@@ -197,6 +197,14 @@ void TReportFile::Write(const char* pData, qint64 pSize)
   }
 }
 
+void TReportFile::SetPermissions(mode_t pMode)
+{
+  if (fFile.Get() < 0)
+    Raise(EBADF);
+  if (::fchmod(fFile.Get(), pMode) != 0)
+    Raise(errno);
+}
+
 QIODevice& TReportFile::Device()
 {
   if (!fDevice)

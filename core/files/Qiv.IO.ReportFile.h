@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <sys/types.h>
 
 class TReportFile
 {
@@ -50,6 +51,9 @@ public:
   // taken back leaves the file as it was. False (nothing changed) when the target does not
   // end with pTail or something was written already; raises EOSError.
   bool ReplaceTail(const QByteArray& pTail);
+  // Sets the permission bits of the file written (the target, or the temporary file that
+  // Commit renames over it), through its descriptor; raises EOSError.
+  void SetPermissions(mode_t pMode);
   // A device (open for writing, unbuffered) that writes through Write, for writers that
   // want one (QPdfWriter); a failed write makes it fail, and Commit raises that error.
   QIODevice& Device();

@@ -1,0 +1,274 @@
+#include "fileops/Qiv.FileOperations.UndoScript.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Product.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+// The variable that remembers that something was left as it is.
+constexpr const char* cUndoStatusFailed = "korvalin_undo_status=1";
+
+QByteArray UndoStatText(const struct statx& pStat)
+{
+  const auto lTime = [](const struct statx_timestamp& pTime) {
+    return QByteArray::number(qint64(pTime.tv_sec)) + '.' + QByteArray::number(pTime.tv_nsec).rightJustified(9, '0');
+  };
+  return QByteArray::number(quint64(pStat.stx_size)) + ' ' + lTime(pStat.stx_mtime) + ' ' + lTime(pStat.stx_ctime) +
+         ' ' + QByteArray::number(quint64(pStat.stx_ino));
+}
+
+// "printf 'pText: %s\n' 'pPath' >&2" and the failed status.
+QByteArray UndoNamedOnErrors(const char* pText, const QByteArray& pQuotedPath)
+{
+  return QByteArray("printf '") + pText + ": %s\\n' " + pQuotedPath + " >&2; " + cUndoStatusFailed;
+}
+
+QString UndoParentFolder(const QString& pPath)
+{
+  const QString lParent = TPath::GetParentFolder(pPath);
+  return lParent.isEmpty() ? QStringLiteral("/") : lParent;
+}
+
+} // namespace
+
+TConcurrentStreamWriter::TConcurrentStreamWriter(const QString& pFileName, bool pReplace)
+    : fFile(
+          std::make_unique<TReportFile>(pFileName, pReplace ? TReportFile::TKind::Replace : TReportFile::TKind::Append))
+    , fFormerLength(fFile->FormerLength())
+{
+}
+
+void TConcurrentStreamWriter::WriteLine()
+{
+  WriteLines({QByteArray()});
+}
+
+void TConcurrentStreamWriter::WriteLine(const QByteArray& pText)
+{
+  WriteLines({pText});
+}
+
+void TConcurrentStreamWriter::WriteLines(const QList<QByteArray>& pLines)
+{
+  TWriteLockGuard lGuard(fLock);
+  if (!fFile)
+    return;
+  for (const QByteArray& lLine : pLines) {
+    fBuffer += lLine;
+    fBuffer += '\n';
+  }
+  if (fAutoFlush || fBuffer.size() >= cBufferSize)
+    FlushLocked();
+}
+
+void TConcurrentStreamWriter::FlushLocked()
+{
+  if (fBuffer.isEmpty())
+    return;
+  try {
+    fFile->Write(fBuffer.constData(), fBuffer.size());
+  } catch (const EOSError& lError) {
+    if (fWriteError.isEmpty())
+      fWriteError = lError.Message();
+  }
+  fBuffer.clear();
+}
+
+void TConcurrentStreamWriter::SetAutoFlush(bool pValue)
+{
+  TWriteLockGuard lGuard(fLock);
+  fAutoFlush = pValue;
+}
+
+bool TConcurrentStreamWriter::GetAutoFlush()
+{
+  TReadLockGuard lGuard(fLock);
+  return fAutoFlush;
+}
+
+void TConcurrentStreamWriter::SetPermissions(mode_t pMode)
+{
+  TWriteLockGuard lGuard(fLock);
+  if (fFile)
+    fFile->SetPermissions(pMode);
+}
+
+QString TConcurrentStreamWriter::WriteError()
+{
+  TReadLockGuard lGuard(fLock);
+  return fWriteError;
+}
+
+void TConcurrentStreamWriter::Dispose()
+{
+  TWriteLockGuard lGuard(fLock);
+  if (!fFile)
+    return;
+  FlushLocked();
+  try {
+    fFile->Commit();
+  } catch (const EOSError& lError) {
+    if (fWriteError.isEmpty())
+      fWriteError = lError.Message();
+  }
+  fFile.reset();
+}
+
+Ref<IUndoStreamWriter> TFileOperationsUndoStreamWriter::Open(const QString& pFileName, bool pReplace)
+{
+  const Ref<TFileOperationsUndoStreamWriter> lWriter = Make<TFileOperationsUndoStreamWriter>(pFileName, pReplace);
+  lWriter->SetPermissions(S_IRWXU);
+  if (lWriter->FormerLength() == 0)
+    lWriter->AddHeader();
+  lWriter->AddTitle();
+  return lWriter;
+}
+
+TFileOperationsUndoStreamWriter::TFileOperationsUndoStreamWriter(const QString& pFileName, bool pReplace)
+    : TConcurrentStreamWriter(pFileName, pReplace)
+{
+}
+
+QByteArray TFileOperationsUndoStreamWriter::EscapePath(const QString& pPath)
+{
+  return QuoteForShell(EncodeFileName(pPath));
+}
+
+QByteArray TFileOperationsUndoStreamWriter::QuoteForShell(QByteArray pBytes)
+{
+  pBytes.replace("'", "'\\''");
+  return '\'' + pBytes + '\'';
+}
+
+QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath)
+{
+  struct statx lStat;
+  if (StatPath(pPath, TFollowLinks::No, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO, lStat) != 0)
+    return {};
+  return "[ \"$(stat -c '%s %.9Y %.9Z %i' -- " + EscapePath(pPath) + " 2>/dev/null)\" = '" + UndoStatText(lStat) +
+         "' ]";
+}
+
+void TFileOperationsUndoStreamWriter::AddHeader()
+{
+  WriteLines({"#!/bin/sh", QByteArray("korvalin_undo_status=0"),
+              "echo " + QuoteForShell(ResStr("Starting undo operation... please wait!").toUtf8()), QByteArray()});
+}
+
+void TFileOperationsUndoStreamWriter::AddTitle()
+{
+  const QByteArray lProduct = (TProductInfo::ProductName() + QLatin1Char(' ') + TVersion::ProductVersion().ToString())
+                                  .toUtf8()
+                                  .replace('\n', ' ');
+  WriteLines(
+      {"# #############################", "# " + lProduct,
+       "# " +
+           Format(ResStr("Undo Script for move operation (%s)"), {TDateUtils::GetPrefixByDateTime(Now())}).toUtf8()});
+}
+
+void TFileOperationsUndoStreamWriter::AddFooter()
+{
+  QStringList lFolders;
+  {
+    TWriteLockGuard lGuard(fFoldersLock);
+    lFolders.swap(fCreatedFolders);
+  }
+  lFolders.removeDuplicates();
+  // Deepest first, so that a folder is empty of its created sub-folders when its turn comes.
+  std::sort(lFolders.begin(), lFolders.end(), [](const QString& pLeft, const QString& pRight) {
+    const qsizetype lLeftDepth = pLeft.count(QLatin1Char('/'));
+    const qsizetype lRightDepth = pRight.count(QLatin1Char('/'));
+    return lLeftDepth != lRightDepth ? lLeftDepth > lRightDepth : pLeft > pRight;
+  });
+  QList<QByteArray> lLines;
+  for (const QString& lFolder : lFolders) {
+    const QByteArray lQuoted = EscapePath(lFolder);
+    lLines << "if [ -d " + lQuoted + " ] && [ ! -L " + lQuoted + " ]; then rmdir -- " + lQuoted + " 2>/dev/null; fi";
+  }
+  lLines << "# " + ResStr("Undo Script completed").toUtf8() << "# #############################"
+         << "[ \"${korvalin_undo_status:-0}\" = 0 ]";
+  WriteLines(lLines);
+}
+
+void TFileOperationsUndoStreamWriter::WriteDeleteOperation(const QString& pCopy)
+{
+  const QByteArray lQuoted = EscapePath(pCopy);
+  QByteArray lTest = UnchangedTest(pCopy);
+  if (lTest.isEmpty())
+    lTest = "false";
+  WriteLine("if [ -e " + lQuoted + " ] || [ -L " + lQuoted + " ]; then if " + lTest + "; then rm -f -- " + lQuoted +
+            "; else " + UndoNamedOnErrors("Kept, changed since it was copied", lQuoted) + "; fi; fi");
+}
+
+void TFileOperationsUndoStreamWriter::WriteMoveOperation(const QString& pSource, const QString& pDestination,
+                                                         TLinkType pLinkType)
+{
+  const QByteArray lOld = EscapePath(pSource);
+  const QByteArray lNew = EscapePath(pDestination);
+  QList<QByteArray> lLines;
+  if (pLinkType != TLinkType::ltNone) {
+    const QString lLinkPath = pLinkType == TLinkType::ltShortCut ? TFile::EnsureShortcutExtension(pSource) : pSource;
+    const QByteArray lLink = EscapePath(lLinkPath);
+    struct statx lLinkStat;
+    struct statx lMovedStat;
+    if (StatPath(lLinkPath, TFollowLinks::No, STATX_TYPE | STATX_INO, lLinkStat) == 0) {
+      if (S_ISLNK(lLinkStat.stx_mode)) {
+        // Compared with what the link held when it was made; the added "." keeps a
+        // trailing line break of the target from being cut off.
+        const QString lTarget = TFile::GetLinkTarget(lLinkPath, false);
+        lLines << "if [ -L " + lLink + " ] && [ \"$(readlink -- " + lLink +
+                      "; echo .)\" = " + EscapePath(lTarget + QStringLiteral("\n.")) + " ]; then rm -f -- " + lLink +
+                      "; fi";
+      } else if (StatPath(pDestination, TFollowLinks::No, STATX_TYPE | STATX_INO, lMovedStat) == 0 &&
+                 lMovedStat.stx_ino == lLinkStat.stx_ino && lMovedStat.stx_dev_major == lLinkStat.stx_dev_major &&
+                 lMovedStat.stx_dev_minor == lLinkStat.stx_dev_minor) {
+        lLines << "if [ ! -L " + lLink + " ] && [ -e " + lLink + " ] && [ \"$(stat -c '%d:%i' -- " + lLink +
+                      ")\" = \"$(stat -c '%d:%i' -- " + lNew + " 2>/dev/null)\" ]; then rm -f -- " + lLink + "; fi";
+      } else if (const QByteArray lTest = UnchangedTest(lLinkPath); !lTest.isEmpty())
+        lLines << "if " + lTest + "; then rm -f -- " + lLink + "; fi";
+    }
+  }
+  lLines << "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " +
+                UndoNamedOnErrors("Not moved back, its old place is taken", lNew) + "; else mkdir -p -- " +
+                EscapePath(UndoParentFolder(pSource)) + " && mv -n -- " + lNew + " " + lOld + " || " +
+                cUndoStatusFailed + "; fi";
+  WriteLines(lLines);
+}
+
+void TFileOperationsUndoStreamWriter::WriteCreatedFolder(const QString& pFolder)
+{
+  TWriteLockGuard lGuard(fFoldersLock);
+  fCreatedFolders << pFolder;
+}
+
+void TFileOperationsUndoStreamWriter::WriteResult(TFileOperationType pOperation, const QString& pSource,
+                                                  const QString& pDestination, bool pSucceeded, TLinkType pLinkLeft,
+                                                  bool pIsFolder)
+{
+  if (!pSucceeded || pDestination.isEmpty())
+    return;
+  if (pOperation == MoveOperation)
+    WriteMoveOperation(pSource, pDestination, pLinkLeft);
+  else if (pOperation == CopyOperation) {
+    if (pIsFolder)
+      WriteCreatedFolder(pDestination);
+    else
+      WriteDeleteOperation(pDestination);
+  }
+}
+
+void TFileOperationsUndoStreamWriter::Finish()
+{
+  AddFooter();
+  Dispose();
+}

@@ -1,0 +1,140 @@
+// The undo script of a move or copy: a POSIX sh script that moves every moved item back
+// to its old place and removes every copy that is still as the operation wrote it.
+//
+// - The operation work item opens it (Open) before the transfer starts, the transfer steps
+//   add the lines of each handled item (WriteResult, or the single Write... calls), and
+//   the end of the operation calls Finish (footer, then the file is closed).
+// - The file is LF-ended text in which every path stands as its bytes (the file-name
+//   codec), single-quoted ("'" written as '\'') after "--". It is written through
+//   TReportFile: no final link followed, a new script made with O_EXCL, mode 0700.
+// - What the script does per item:
+//   - a moved item: a link left at the old place is removed only while it still points at
+//     the moved item; then, when the old place is free, "mkdir -p -- 'dir' && mv -n --
+//     'new' 'old'" (a name given to the new place because the target existed is undone
+//     too, the item gets its original name back); a taken old place keeps the item where
+//     it is and names it on standard error;
+//   - a copy: its size, modification and change times and inode are taken when the copy
+//     is reported; the script removes it ("rm -f --") only when all four still match,
+//     otherwise it keeps it and names it on standard error;
+//   - a folder the operation created (a copied folder, or a folder made for a target):
+//     removed at the end by "rmdir", so only when it is empty, deepest first.
+//   The script's exit status is 0 when everything was undone, else 1.
+// - Lines are buffered (4096 bytes) and written when the buffer fills and at Finish or
+//   Dispose; a write error raises nothing, the first one is kept for WriteError.
+//
+// Any thread may write; each call's lines are written under the writer's lock.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.IO.ReportFile.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class IStreamWriter : public virtual IInterface
+{
+public:
+  virtual void WriteLine() = 0;
+  virtual void WriteLine(const QByteArray& pText) = 0;
+  virtual void SetAutoFlush(bool pValue) = 0;
+  virtual bool GetAutoFlush() = 0;
+};
+
+// Lines onto the end of a report file, under an exclusive lock.
+class TConcurrentStreamWriter : public TDisposableObject, public virtual IStreamWriter
+{
+public:
+  // Opens pFileName (TReportFile: appended, or replaced when pReplace); raises EOSError.
+  TConcurrentStreamWriter(const QString& pFileName, bool pReplace);
+
+  void WriteLine() override;
+  void WriteLine(const QByteArray& pText) override;
+  void SetAutoFlush(bool pValue) override;
+  bool GetAutoFlush() override;
+  // Writes what is buffered and closes the file; a second call does nothing.
+  void Dispose() override;
+
+  // The target's length before this writer.
+  qint64 FormerLength() const { return fFormerLength; }
+  QString WriteError();
+
+protected:
+  // pLines, each followed by LF, as one piece under the lock.
+  void WriteLines(const QList<QByteArray>& pLines);
+  void SetPermissions(mode_t pMode);
+
+private:
+  void FlushLocked();
+
+  static constexpr qsizetype cBufferSize = 4096;
+  TSlimReaderWriterLock fLock; // guards the fields below
+  std::unique_ptr<TReportFile> fFile;
+  QByteArray fBuffer;
+  bool fAutoFlush = false;
+  qint64 fFormerLength = 0;
+  QString fWriteError;
+};
+
+class IUndoStreamWriter : public virtual IStreamWriter, public virtual IDisposable
+{
+public:
+  // The first lines of a new script: the interpreter line, the status variable, the
+  // starting message.
+  virtual void AddHeader() = 0;
+  // Comment lines naming the product and the time of this operation.
+  virtual void AddTitle() = 0;
+  // The removal of the created folders, the closing comments and the status test.
+  virtual void AddFooter() = 0;
+  // pCopy was made by the operation: it is removed again when unchanged. pCopy is looked
+  // at now, so call it once the copy is complete (times and permissions set).
+  virtual void WriteDeleteOperation(const QString& pCopy) = 0;
+  // pSource was moved to pDestination and left pLinkType at pSource (ltNone: nothing).
+  virtual void WriteMoveOperation(const QString& pSource, const QString& pDestination, TLinkType pLinkType) = 0;
+  // pFolder did not exist before the operation made it.
+  virtual void WriteCreatedFolder(const QString& pFolder) = 0;
+
+  // One handled source: a successful move or copy writes its lines (a copied folder counts
+  // as created); a failure, or another operation, writes nothing.
+  virtual void WriteResult(TFileOperationType pOperation, const QString& pSource, const QString& pDestination,
+                           bool pSucceeded, TLinkType pLinkLeft, bool pIsFolder) = 0;
+  // The end of the operation: AddFooter, then the file is closed (Dispose).
+  virtual void Finish() = 0;
+};
+
+class TFileOperationsUndoStreamWriter : public TConcurrentStreamWriter, public IUndoStreamWriter
+{
+public:
+  // Opens the script; a new one (also when pReplace) gets the header, every one the title.
+  // Raises EOSError.
+  static Ref<IUndoStreamWriter> Open(const QString& pFileName, bool pReplace);
+
+  TFileOperationsUndoStreamWriter(const QString& pFileName, bool pReplace);
+
+  void AddHeader() override;
+  void AddTitle() override;
+  void AddFooter() override;
+  void WriteDeleteOperation(const QString& pCopy) override;
+  void WriteMoveOperation(const QString& pSource, const QString& pDestination, TLinkType pLinkType) override;
+  void WriteCreatedFolder(const QString& pFolder) override;
+  void WriteResult(TFileOperationType pOperation, const QString& pSource, const QString& pDestination, bool pSucceeded,
+                   TLinkType pLinkLeft, bool pIsFolder) override;
+  void Finish() override;
+
+  // pPath as its bytes in single quotes, each "'" written as '\''.
+  static QByteArray EscapePath(const QString& pPath);
+  // pBytes so quoted.
+  static QByteArray QuoteForShell(QByteArray pBytes);
+
+private:
+  // The test that pPath is still what it is now (size, times, inode), for "if"; empty
+  // when pPath cannot be looked at.
+  static QByteArray UnchangedTest(const QString& pPath);
+
+  TSlimReaderWriterLock fFoldersLock; // guards fCreatedFolders
+  QStringList fCreatedFolders;
+};

@@ -1,0 +1,208 @@
+// The operation log: the CSV form read back by a strict RFC 4180 reader (hostile names,
+// error texts with line breaks, addresses with credentials), and the text form's layout.
+#include "core/files/Qiv.IO.Files.h"
+#include "fileops/Qiv.FileOperations.Log.h"
+#include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using TCsvRecord = QList<QByteArray>;
+
+// RFC 4180 as written: records end with CR LF; a field is either free of '"', ',', CR and
+// LF, or enclosed in double quotes with inner double quotes doubled. Anything else (a bare
+// quote, text after a closing quote, a lone CR or LF, an unterminated field, a missing
+// line end) makes the whole file unreadable.
+std::optional<QList<TCsvRecord>> ReadCsvStrictly(const QByteArray& pBytes)
+{
+  QList<TCsvRecord> lRecords;
+  qsizetype lPos = 0;
+  while (lPos < pBytes.size()) {
+    TCsvRecord lRecord;
+    for (;;) {
+      QByteArray lField;
+      if (lPos < pBytes.size() && pBytes.at(lPos) == '"') {
+        ++lPos;
+        for (;;) {
+          if (lPos >= pBytes.size())
+            return std::nullopt;
+          const char lChar = pBytes.at(lPos++);
+          if (lChar != '"')
+            lField += lChar;
+          else if (lPos < pBytes.size() && pBytes.at(lPos) == '"') {
+            lField += '"';
+            ++lPos;
+          } else
+            break;
+        }
+      } else {
+        while (lPos < pBytes.size() && pBytes.at(lPos) != ',' && pBytes.at(lPos) != '\r') {
+          if (pBytes.at(lPos) == '"' || pBytes.at(lPos) == '\n')
+            return std::nullopt;
+          lField += pBytes.at(lPos++);
+        }
+      }
+      lRecord << lField;
+      if (lPos < pBytes.size() && pBytes.at(lPos) == ',') {
+        ++lPos;
+        continue;
+      }
+      if (pBytes.mid(lPos, 2) != "\r\n")
+        return std::nullopt;
+      lPos += 2;
+      break;
+    }
+    lRecords << lRecord;
+  }
+  return lRecords;
+}
+
+QString OperationLogName(const QTemporaryDir& pFolder, const char* pName)
+{
+  return pFolder.filePath(QString::fromUtf8(pName));
+}
+
+TEST(OperationLog, CsvLogReadsBackFieldForFieldWithHostileNames)
+{
+  struct TCase
+  {
+    const char* Label;
+    QString Source;
+    QString Destination;
+    bool Succeeded;
+    QString Detail;
+    QByteArray Information; // as read back
+  };
+  const QString lBadBytes = DecodeFileName(QByteArray("/data/\xff\xfe-\xc3(x).txt"));
+  const TCase lCases[] = {
+      {"plain", S("/data/a.txt"), S("/backup/data/a.txt"), true, QString(), "Success. "},
+      {"comma", S("/data/a,b.txt"), S("/backup/a,b.txt"), true, QString(), "Success. "},
+      {"quotes", S("/data/say \"hi\".txt"), S("/backup/\"\""), true, S("renamed"), "Success. renamed"},
+      {"line feed", S("/data/two\nlines"), S("/backup/two\nlines"), true, QString(), "Success. "},
+      {"carriage return", S("/data/cr\r\nlf\r"), S("/backup/cr\r\nlf\r"), true, QString(), "Success. "},
+      {"invalid UTF-8", lBadBytes, S("/backup") + lBadBytes, true, QString(), "Success. "},
+      {"error with line breaks", S("/data/x, \"y\""), S("/backup/x"), false, S("(5) Access denied,\r\nreally"),
+       "Error: (5) Access denied, really"},
+      {"address with credentials", S("/data/a.txt"), S("sftp://alice:s3cr,et@host.example/up/a.txt"), false,
+       S("cannot reach sftp://alice:s3cr,et@host.example/up"), "Error: cannot reach sftp://host.example/up"},
+  };
+
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lName = OperationLogName(lFolder, "sub/ops.CSV");
+  const Ref<IFileOperationLogFile> lLog = TTextLog::Open(lName);
+  lLog->WriteHeader(TFileOperationOptions::Create(S("/backup"), MoveOperation, {}, KeepExisting, 0));
+  lLog->WriteColumnHeader();
+  for (const TCase& lCase : lCases)
+    lLog->WriteResult(MoveOperation, lCase.Source, lCase.Destination, lCase.Succeeded, lCase.Detail);
+  lLog->Finish(false, S("1 KB"), 6, 2);
+  EXPECT_TRUE(lLog->WriteError().isEmpty());
+
+  const QByteArray lBytes = TFile::ReadAllBytes(lName);
+  EXPECT_FALSE(lBytes.contains("s3cr")) << lBytes.constData();
+  EXPECT_FALSE(lBytes.contains("alice")) << lBytes.constData();
+  const auto lRecords = ReadCsvStrictly(lBytes);
+  ASSERT_TRUE(lRecords.has_value()) << lBytes.constData();
+  ASSERT_EQ(lRecords->size(), 3 + qsizetype(std::size(lCases)) + 2) << lBytes.constData();
+  for (const TCsvRecord& lRecord : *lRecords) {
+    ASSERT_GE(lRecord.size(), 3);
+    EXPECT_FALSE(lRecord.at(0).isEmpty());
+    EXPECT_FALSE(lRecord.at(1).isEmpty());
+    EXPECT_FALSE(lRecord.last().isEmpty()) << "a record ends with an empty field";
+  }
+  EXPECT_TRUE(lRecords->at(0).at(2).startsWith("Log file "));
+  EXPECT_EQ(lRecords->at(1).mid(2), TCsvRecord{"Starting file operation."});
+  EXPECT_EQ(lRecords->at(2).mid(2), (TCsvRecord{"Operation", "Source", "Destination", "Information"}));
+  for (size_t lIndex = 0; lIndex < std::size(lCases); ++lIndex) {
+    const TCase& lCase = lCases[lIndex];
+    const TCsvRecord lRecord = lRecords->at(3 + qsizetype(lIndex));
+    ASSERT_EQ(lRecord.size(), 6) << lCase.Label;
+    EXPECT_EQ(lRecord.at(2), "Move") << lCase.Label;
+    EXPECT_EQ(QString::fromUtf8(lRecord.at(3)), lCase.Source) << lCase.Label;
+    EXPECT_EQ(EncodeFileName(QString::fromUtf8(lRecord.at(3))), EncodeFileName(lCase.Source)) << lCase.Label;
+    if (QByteArray(lCase.Label) == "address with credentials")
+      EXPECT_EQ(lRecord.at(4), "sftp://host.example/up/a.txt");
+    else
+      EXPECT_EQ(QString::fromUtf8(lRecord.at(4)), lCase.Destination) << lCase.Label;
+    EXPECT_EQ(lRecord.at(5), lCase.Information) << lCase.Label;
+  }
+  EXPECT_EQ(lRecords->at(lRecords->size() - 2).mid(2), TCsvRecord{"File operation finished."});
+  EXPECT_EQ(lRecords->last().mid(2), (TCsvRecord{"Affected objects (1 KB): 6", "Failed objects: 2"}));
+}
+
+TEST(OperationLog, AppendedLogsKeepTheirFormat)
+{
+  struct TCase
+  {
+    const char* Name;
+    QByteArray SecondRunStart; // what follows the first run's bytes
+  };
+  const TCase lCases[] = {{"ops.log", "\r\n"}, {"ops.csv", QByteArray()}};
+  for (const TCase& lCase : lCases) {
+    QTemporaryDir lFolder;
+    ASSERT_TRUE(lFolder.isValid());
+    const QString lName = OperationLogName(lFolder, lCase.Name);
+    const auto lRun = [&] {
+      const Ref<IFileOperationLogFile> lLog = TTextLog::Open(lName);
+      lLog->WriteHeader(TFileOperationOptions::Create(S("/b"), CopyOperation, {}, KeepExisting, 0));
+      lLog->WriteResult(CopyOperation, S("/a/x y"), S("/b/x y"), true, QString());
+      lLog->Finish(true, S("0 Bytes"), 1, 0);
+    };
+    lRun();
+    const QByteArray lFirst = TFile::ReadAllBytes(lName);
+    lRun();
+    const QByteArray lBoth = TFile::ReadAllBytes(lName);
+    ASSERT_TRUE(lBoth.startsWith(lFirst)) << lCase.Name;
+    const QByteArray lSecond = lBoth.mid(lFirst.size());
+    EXPECT_TRUE(lSecond.startsWith(lCase.SecondRunStart)) << lCase.Name;
+    ASSERT_GT(lSecond.size(), lCase.SecondRunStart.size()) << lCase.Name;
+    EXPECT_NE(lSecond.at(lCase.SecondRunStart.size()), '\r') << lCase.Name;
+    EXPECT_EQ(lBoth.count("Operation aborted by user."), 2) << lCase.Name;
+  }
+}
+
+TEST(OperationLog, TextLogEndsEveryFieldWithABlank)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lName = OperationLogName(lFolder, "ops");
+  const Ref<IFileOperationLogFile> lLog = TTextLog::Open(lName);
+  lLog->WriteEntry(false, S("Move"), S("/a/b.txt"), S("ftp://u:p@h/b.txt"), S("Success. "));
+  lLog->WriteResult(DeleteNoUndoOperation, S("/a/c.txt"), QString(), false, S("gone\r\naway"));
+  lLog->Dispose();
+  const QList<QByteArray> lLines = TFile::ReadAllBytes(lName).split('\n');
+  ASSERT_EQ(lLines.size(), 3);
+  EXPECT_EQ(lLines.at(0), "  Move /a/b.txt ftp://h/b.txt Success.  \r");
+  EXPECT_TRUE(lLines.at(1).endsWith(" Delete /a/c.txt  Error: gone away \r")) << lLines.at(1).constData();
+  EXPECT_TRUE(lLines.at(2).isEmpty());
+}
+
+TEST(OperationLog, AddressesLoseTheirCredentials)
+{
+  struct TCase
+  {
+    const char* Address;
+    const char* Logged;
+  };
+  const TCase lCases[] = {
+      {"sftp://alice:pw@host/dir", "sftp://host/dir"},
+      {"s3://key:se/cr@et@bucket/a@b", "s3://b"},
+      {"https://host/path", "https://host/path"},
+      {"/local/user@host/file", "/local/user@host/file"},
+      {"in a text: url://x@y", "in a text: url://y"},
+      {"1a://x@y", "1a://x@y"},
+      {"webdav://@host/", "webdav://host/"},
+      {"/data/ab://c@d", "/data/ab://c@d"},
+      {"failed: \"ftp://u:p@h/a b\" and https://v:q@k/x", "failed: \"ftp://h/a b\" and https://k/x"},
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(TTextLog::WithoutCredentials(QString::fromUtf8(lCase.Address)), QString::fromUtf8(lCase.Logged))
+        << lCase.Address;
+}
+
+} // namespace

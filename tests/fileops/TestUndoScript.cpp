@@ -1,0 +1,356 @@
+// The undo script: real moves and copies made here with TFile, reported to the writer, then
+// the script run with /bin/sh in the case's own folder; the folder's listing, the exit
+// status and what the script named on standard error are compared with what undoing must
+// give.
+#include "core/files/Qiv.IO.Files.h"
+#include "fileops/Qiv.FileOperations.UndoScript.h"
+#include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Path (relative, as bytes) to what stands there: a file's content, "<dir>", or "-> " and
+// a link's target.
+using TUndoListing = std::map<QByteArray, QByteArray>;
+
+const QByteArray cUndoFolderMark = "<dir>";
+
+class TUndoCaseFolder
+{
+public:
+  explicit TUndoCaseFolder(const QByteArray& pTop)
+      : fTop(pTop)
+  {
+  }
+
+  QString Path(const QByteArray& pRelative) const { return DecodeFileName(fTop + '/' + pRelative); }
+  const QByteArray& Top() const { return fTop; }
+
+  void Put(const QByteArray& pRelative, const QByteArray& pContent) const
+  {
+    const QByteArray lPath = fTop + '/' + pRelative;
+    const int lHandle = ::open(lPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(lHandle, 0) << lPath.constData();
+    ASSERT_EQ(::write(lHandle, pContent.constData(), size_t(pContent.size())), ssize_t(pContent.size()));
+    ::close(lHandle);
+  }
+  void Folder(const QByteArray& pRelative) const
+  {
+    ASSERT_EQ(::mkdir((fTop + '/' + pRelative).constData(), 0755), 0) << pRelative.constData();
+  }
+
+  TUndoListing Listing() const
+  {
+    namespace fs = std::filesystem;
+    TUndoListing lListing;
+    const std::string lTop = fTop.toStdString();
+    for (const fs::directory_entry& lEntry : fs::recursive_directory_iterator(lTop)) {
+      const QByteArray lRelative = QByteArray::fromStdString(lEntry.path().native().substr(lTop.size() + 1));
+      const fs::file_status lStatus = lEntry.symlink_status();
+      if (fs::is_symlink(lStatus))
+        lListing[lRelative] = "-> " + QByteArray::fromStdString(fs::read_symlink(lEntry.path()).native());
+      else if (fs::is_directory(lStatus))
+        lListing[lRelative] = cUndoFolderMark;
+      else
+        lListing[lRelative] = TFile::ReadAllBytes(DecodeFileName(QByteArray::fromStdString(lEntry.path().native())));
+    }
+    return lListing;
+  }
+
+private:
+  QByteArray fTop;
+};
+
+// What the transfer steps of an operation do and report.
+struct TUndoOperation
+{
+  const TUndoCaseFolder& Folder;
+  IUndoStreamWriter& Writer;
+
+  void Move(const QByteArray& pOld, const QByteArray& pNew, TLinkType pLink = TLinkType::ltNone) const
+  {
+    TFileMoveOptions lOptions = TFileMoveOptions::Create(false, false, pLink, false, false, false, 0);
+    TFile::Move(Folder.Path(pOld), Folder.Path(pNew), lOptions);
+    Writer.WriteResult(MoveOperation, Folder.Path(pOld), Folder.Path(pNew), true, lOptions.LinkType, false);
+  }
+  void Copy(const QByteArray& pOld, const QByteArray& pNew) const
+  {
+    TFile::Copy(Folder.Path(pOld), Folder.Path(pNew), true, false, true);
+    Writer.WriteResult(CopyOperation, Folder.Path(pOld), Folder.Path(pNew), true, TLinkType::ltNone, false);
+  }
+  void CreatedFolder(const QByteArray& pRelative) const
+  {
+    Folder.Folder(pRelative);
+    Writer.WriteCreatedFolder(Folder.Path(pRelative));
+  }
+};
+
+struct TUndoCase
+{
+  const char* Label;
+  std::function<void(const TUndoCaseFolder&)> Before;    // the files before the operation
+  std::function<void(const TUndoOperation&)> Operate;    // the transfers, reported
+  std::function<void(const TUndoCaseFolder&)> Meanwhile; // changes between operation and undo
+  TUndoListing After;                                    // the folder after the script
+  int ExitCode;
+  std::vector<QByteArray> Named; // relative paths the script names on standard error
+};
+
+class UndoScript : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    QByteArray lTemplate = EncodeFileName(QDir::tempPath()) + "/undo-XXXXXX";
+    ASSERT_NE(::mkdtemp(lTemplate.data()), nullptr);
+    fTop = lTemplate;
+  }
+  void TearDown() override { EXPECT_TRUE(RemoveTreeAt(fTop)); }
+
+  // Runs one case in a folder of its own; the script lies beside that folder.
+  void Run(const TUndoCase& pCase)
+  {
+    SCOPED_TRACE(pCase.Label);
+    const QByteArray lCaseTop = fTop + '/' + QByteArray::number(++fCaseCount);
+    ASSERT_EQ(::mkdir(lCaseTop.constData(), 0755), 0);
+    const TUndoCaseFolder lFolder(lCaseTop);
+    pCase.Before(lFolder);
+    const QString lScript = DecodeFileName(lCaseTop + ".sh");
+    const Ref<IUndoStreamWriter> lWriter = TFileOperationsUndoStreamWriter::Open(lScript, false);
+    pCase.Operate(TUndoOperation{lFolder, *lWriter});
+    lWriter->Finish();
+    if (pCase.Meanwhile)
+      pCase.Meanwhile(lFolder);
+
+    const QByteArray lText = TFile::ReadAllBytes(lScript);
+    EXPECT_TRUE(lText.startsWith("#!/bin/sh\n"));
+    EXPECT_FALSE(lText.contains('\r'));
+    struct stat lStat;
+    ASSERT_EQ(::stat((lCaseTop + ".sh").constData(), &lStat), 0);
+    EXPECT_EQ(lStat.st_mode & 07777, 0700u);
+
+    TProgramOptions lOptions;
+    lOptions.WorkingDirectory = DecodeFileName(lCaseTop);
+    const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {lScript}, lOptions);
+    ASSERT_TRUE(lRun.Started);
+    EXPECT_EQ(lRun.ExitCode, pCase.ExitCode) << lRun.Errors.constData() << "\n" << lText.constData();
+    EXPECT_EQ(lFolder.Listing(), pCase.After) << lRun.Errors.constData() << "\n" << lText.constData();
+    for (const QByteArray& lNamed : pCase.Named)
+      EXPECT_TRUE(lRun.Errors.contains(lCaseTop + '/' + lNamed))
+          << lNamed.constData() << ": " << lRun.Errors.constData();
+    if (pCase.Named.empty())
+      EXPECT_TRUE(lRun.Errors.isEmpty()) << lRun.Errors.constData();
+  }
+
+  QByteArray fTop;
+  int fCaseCount = 0;
+};
+
+// Names the shell must take as plain bytes.
+const QByteArray cHostileNames[] = {"it's", "$(touch pwned)", "-n", "two\nlines", "\xff\xfe bytes", "back`ls`\\"};
+
+TEST_F(UndoScript, EachCaseUndoesExactlyWhatMayBeUndone)
+{
+  const TUndoCase lCases[] = {
+      {"moved files come back under hostile names, into folders the move removed",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Folder("src");
+         pFolder.Folder("src/sub");
+         for (const QByteArray& lName : cHostileNames)
+           pFolder.Put("src/sub/" + lName, "content of " + lName);
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.CreatedFolder("dest");
+         pOperation.CreatedFolder("dest/sub");
+         for (const QByteArray& lName : cHostileNames)
+           pOperation.Move("src/sub/" + lName, "dest/sub/" + lName);
+         ASSERT_EQ(::rmdir((pOperation.Folder.Top() + "/src/sub").constData()), 0);
+       },
+       nullptr,
+       [] {
+         TUndoListing lListing{{"src", cUndoFolderMark}, {"src/sub", cUndoFolderMark}};
+         for (const QByteArray& lName : cHostileNames)
+           lListing["src/sub/" + lName] = "content of " + lName;
+         return lListing;
+       }(),
+       0,
+       {}},
+      {"a copy is removed, the original stays",
+       [](const TUndoCaseFolder& pFolder) { pFolder.Put("a.txt", "original"); },
+       [](const TUndoOperation& pOperation) {
+         pOperation.CreatedFolder("copies");
+         pOperation.Copy("a.txt", "copies/a.txt");
+         pOperation.Copy("a.txt", "copies/-it's");
+       },
+       nullptr,
+       {{"a.txt", "original"}},
+       0,
+       {}},
+      {"a copy changed meanwhile is kept and named, its folder stays",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.txt", "original");
+         pFolder.Put("b.txt", "other");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.CreatedFolder("copies");
+         pOperation.Copy("a.txt", "copies/a.txt");
+         pOperation.Copy("b.txt", "copies/b.txt");
+       },
+       [](const TUndoCaseFolder& pFolder) {
+         // The same size and, set back, the same times: only the change time and the
+         // content tell.
+         const TFileTimeStamps lStamps = TFile::GetTimeStamps(pFolder.Path("copies/a.txt"));
+         pFolder.Put("copies/a.txt", "ORIGINAL");
+         TFile::SetTimeStamps(pFolder.Path("copies/a.txt"), lStamps, false);
+       },
+       {{"a.txt", "original"}, {"b.txt", "other"}, {"copies", cUndoFolderMark}, {"copies/a.txt", "ORIGINAL"}},
+       1,
+       {"copies/a.txt"}},
+      {"a copy replaced by another file of the same name is kept",
+       [](const TUndoCaseFolder& pFolder) { pFolder.Put("a.txt", "original"); },
+       [](const TUndoOperation& pOperation) { pOperation.Copy("a.txt", "a copy.txt"); },
+       [](const TUndoCaseFolder& pFolder) {
+         ASSERT_EQ(::unlink((pFolder.Top() + "/a copy.txt").constData()), 0);
+         pFolder.Put("a copy.txt", "original");
+       },
+       {{"a.txt", "original"}, {"a copy.txt", "original"}},
+       1,
+       {"a copy.txt"}},
+      {"a taken old place keeps the moved file where it is",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.txt", "moved");
+         pFolder.Put("b.txt", "moved too");
+         pFolder.Folder("dest");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.Move("a.txt", "dest/a.txt");
+         pOperation.Move("b.txt", "dest/b.txt");
+       },
+       [](const TUndoCaseFolder& pFolder) { pFolder.Put("a.txt", "new at the old place"); },
+       {{"a.txt", "new at the old place"}, {"b.txt", "moved too"}, {"dest", cUndoFolderMark}, {"dest/a.txt", "moved"}},
+       1,
+       {"dest/a.txt"}},
+      {"an old place taken by a folder is not moved into",
+       [](const TUndoCaseFolder& pFolder) { pFolder.Put("a", "moved"); },
+       [](const TUndoOperation& pOperation) { pOperation.Move("a", "b"); },
+       [](const TUndoCaseFolder& pFolder) { pFolder.Folder("a"); },
+       {{"a", cUndoFolderMark}, {"b", "moved"}},
+       1,
+       {"b"}},
+      {"a created folder is removed only when empty",
+       [](const TUndoCaseFolder& pFolder) { pFolder.Put("a.txt", "a"); },
+       [](const TUndoOperation& pOperation) {
+         pOperation.CreatedFolder("x");
+         pOperation.CreatedFolder("x/y");
+         pOperation.CreatedFolder("x/z");
+         pOperation.Move("a.txt", "x/y/a.txt");
+       },
+       [](const TUndoCaseFolder& pFolder) { pFolder.Put("x/z/foreign", "not ours"); },
+       {{"a.txt", "a"}, {"x", cUndoFolderMark}, {"x/z", cUndoFolderMark}, {"x/z/foreign", "not ours"}},
+       0,
+       {}},
+      {"a target renamed because the name existed returns under its original name",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.txt", "mine");
+         pFolder.Folder("dest");
+         pFolder.Put("dest/a.txt", "theirs");
+       },
+       [](const TUndoOperation& pOperation) { pOperation.Move("a.txt", "dest/a (2).txt"); },
+       nullptr,
+       {{"a.txt", "mine"}, {"dest", cUndoFolderMark}, {"dest/a.txt", "theirs"}},
+       0,
+       {}},
+      {"a link left behind goes while it points at the moved file",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("s.txt", "symbolic");
+         pFolder.Put("h.txt", "hard");
+         pFolder.Folder("dest");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.Move("s.txt", "dest/s.txt", TLinkType::ltSymbolicLink);
+         pOperation.Move("h.txt", "dest/h.txt", TLinkType::ltHardLink);
+       },
+       nullptr,
+       {{"s.txt", "symbolic"}, {"h.txt", "hard"}, {"dest", cUndoFolderMark}},
+       0,
+       {}},
+      {"a link that points elsewhere now stays, and so does the moved file",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("s.txt", "symbolic");
+         pFolder.Put("h.txt", "hard");
+         pFolder.Folder("dest");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.Move("s.txt", "dest/s.txt", TLinkType::ltSymbolicLink);
+         pOperation.Move("h.txt", "dest/h.txt", TLinkType::ltHardLink);
+       },
+       [](const TUndoCaseFolder& pFolder) {
+         ASSERT_EQ(::unlink((pFolder.Top() + "/s.txt").constData()), 0);
+         ASSERT_EQ(::symlink("elsewhere", (pFolder.Top() + "/s.txt").constData()), 0);
+         ASSERT_EQ(::unlink((pFolder.Top() + "/h.txt").constData()), 0);
+         pFolder.Put("h.txt", "hard");
+       },
+       {{"s.txt", "-> elsewhere"},
+        {"h.txt", "hard"},
+        {"dest", cUndoFolderMark},
+        {"dest/s.txt", "symbolic"},
+        {"dest/h.txt", "hard"}},
+       1,
+       {"dest/s.txt", "dest/h.txt"}},
+  };
+  for (const TUndoCase& lCase : lCases)
+    Run(lCase);
+}
+
+TEST_F(UndoScript, AnAppendedScriptUndoesBothRunsAndKeepsOneHeader)
+{
+  const TUndoCaseFolder lFolder(fTop);
+  lFolder.Put("a.txt", "a");
+  lFolder.Put("b.txt", "b");
+  lFolder.Folder("dest");
+  const QString lScript = lFolder.Path("undo.sh");
+  for (const QByteArray lName : {QByteArray("a.txt"), QByteArray("b.txt")}) {
+    const Ref<IUndoStreamWriter> lWriter = TFileOperationsUndoStreamWriter::Open(lScript, false);
+    TUndoOperation{lFolder, *lWriter}.Move(lName, "dest/" + lName);
+    lWriter->Finish();
+  }
+  // The first run's copy of a: changed, so the first run's status must reach the end.
+  lFolder.Put("dest/a.txt", "a");
+  lFolder.Put("a.txt", "taken");
+  const QByteArray lText = TFile::ReadAllBytes(lScript);
+  EXPECT_EQ(lText.count("#!/bin/sh"), 1);
+  EXPECT_EQ(lText.count("korvalin_undo_status=0"), 1);
+  TProgramOptions lOptions;
+  lOptions.WorkingDirectory = DecodeFileName(fTop);
+  const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {lScript}, lOptions);
+  EXPECT_EQ(lRun.ExitCode, 1) << lText.constData();
+  const TUndoListing lAfter = lFolder.Listing();
+  EXPECT_EQ(lAfter.at("b.txt"), "b");
+  EXPECT_EQ(lAfter.at("a.txt"), "taken");
+  EXPECT_EQ(lAfter.count("dest/b.txt"), 0u);
+  EXPECT_TRUE(lRun.Errors.contains(fTop + "/dest/a.txt")) << lRun.Errors.constData();
+}
+
+TEST_F(UndoScript, AFinalLinkAtTheScriptNameIsNotWrittenThrough)
+{
+  const TUndoCaseFolder lFolder(fTop);
+  lFolder.Put("victim", "keep me");
+  ASSERT_EQ(::symlink("victim", (fTop + "/undo.sh").constData()), 0);
+  EXPECT_THROW(TFileOperationsUndoStreamWriter::Open(lFolder.Path("undo.sh"), false), EOSError);
+  EXPECT_EQ(TFile::ReadAllBytes(lFolder.Path("victim")), "keep me");
+  struct stat lStat;
+  ASSERT_EQ(::stat((fTop + "/victim").constData(), &lStat), 0);
+  EXPECT_EQ(lStat.st_mode & 07777, 0644u);
+}
+
+} // namespace
