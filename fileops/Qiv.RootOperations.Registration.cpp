@@ -1,0 +1,10 @@
+#include "fileops/Qiv.RootOperations.Registration.h"
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+
+void RegisterRootOperations()
+{
+  for (const char* lPrefix : {"file:", "vdisk:", "webdav:"})
+    TQivGlobalContainer::RegisterType<IRootOperations, TFileSystemRootOperations>(QString::fromLatin1(lPrefix));
+}
