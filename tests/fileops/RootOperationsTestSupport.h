@@ -1,19 +1,60 @@
 // The registrations and items of the root operations tests: local roots with the
-// file-system operations of this library, and items at paths of a test's own folder.
+// file-system operations of this library, an engine that records what it is given, and
+// items at paths of a test's own folder.
 #pragma once
 
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
+#include <QList>
+#include <mutex>
+
 namespace RootOperationsTest {
 
-// The local enumerators and roots, the list of roots and the root operations of this
-// library; once per process.
+// One request the engine was given.
+struct TEngineRequest
+{
+  THierarchicalObjects Objects;
+  TFileOperationType Type = NoOperation;
+};
+
+// Records the requests; nothing runs.
+class TRecordingEngine : public TInterfacedObject, public virtual IFileOperationEngine
+{
+public:
+  void Execute(const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+               const TOnOperationFinishedEvent&) override
+  {
+    std::lock_guard lGuard(Lock());
+    Requests().append(TEngineRequest{pObjects, pOptions.OperationType});
+  }
+  static QList<TEngineRequest> Take()
+  {
+    std::lock_guard lGuard(Lock());
+    return std::exchange(Requests(), {});
+  }
+
+private:
+  static std::mutex& Lock()
+  {
+    static std::mutex sLock;
+    return sLock;
+  }
+  static QList<TEngineRequest>& Requests()
+  {
+    static QList<TEngineRequest> sRequests;
+    return sRequests;
+  }
+};
+
+// The local enumerators and roots, the list of roots, the root operations of this library
+// and the recording engine; once per process.
 inline void RegisterRootOperationsServices()
 {
   static const bool lRegistered = [] {
@@ -21,6 +62,7 @@ inline void RegisterRootOperationsServices()
     RegisterScanRoots();
     RegisterRootClasses();
     RegisterRootOperations();
+    TQivGlobalContainer::RegisterType<IFileOperationEngine, TRecordingEngine>().AsSingleton();
     TQivGlobalContainer::Build();
     return true;
   }();

@@ -1,9 +1,12 @@
 // The root operations: the file-system operations on real files of the test's own folder
 // (existence, delete, rename, copy; never over an existing name and never through a link
-// at the target), unique target names, the registration by protocol prefix and the
-// existence check of search rows through them.
+// at the target), unique target names, the registration by protocol prefix, the existence
+// check of search rows through them, the split of a selection by root and the hand-over of
+// deletes from the meta operations to the engine with the view's refusal kept.
+#include "fileops/Qiv.RootOperations.Meta.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.FileSystem.h"
+#include "scanning/Qiv.Roots.Virtual.h"
 #include "search/engine/Search.WorkItems.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 
@@ -272,16 +275,26 @@ TEST(RootOperationsRegistration, PrefixesAreLookedUpWithoutRegardToCase)
   struct TCase
   {
     const char* Prefix;
-    const char* Expected; // "file system" or "" (none)
+    const char* Expected; // "file system", "meta" or "" (none)
   };
   const QList<TCase> lCases = {
-      {"file:", "file system"},   {"FILE:", "file system"},   {"vdisk:", "file system"}, {"VDisk:", "file system"},
-      {"webdav:", "file system"}, {"WebDAV:", "file system"}, {"sqlite:", ""},           {"", ""},
+      {"file:", "file system"},
+      {"FILE:", "file system"},
+      {"vdisk:", "file system"},
+      {"VDisk:", "file system"},
+      {"webdav:", "file system"},
+      {"WebDAV:", "file system"},
+      {"virtual", "meta"},
+      {"Virtual", "meta"},
+      {"sqlite:", ""},
+      {"", ""},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Prefix);
     const Ref<IRootOperations> lOperations = ResolveRootOperations(S(lCase.Prefix), nullptr);
-    const QString lKind = dynamic_cast<TFileSystemRootOperations*>(lOperations.get()) ? S("file system") : QString();
+    const QString lKind = dynamic_cast<TMetaRootOperations*>(lOperations.get())         ? S("meta")
+                          : dynamic_cast<TFileSystemRootOperations*>(lOperations.get()) ? S("file system")
+                                                                                        : QString();
     EXPECT_EQ(lKind, S(lCase.Expected));
   }
   const QTemporaryDir lDir;
@@ -311,4 +324,109 @@ TEST(RootOperationsRegistration, TheSearchExistenceCheckAnswersForLocalPaths)
     EXPECT_EQ(lConfirmed, lCase.Expected ? 1 : 0);
     EXPECT_EQ(lInvalid, lCase.Expected ? 0 : 1);
   }
+}
+
+TEST(MetaRootOperations, SplitByRootKeepsTheSelectionOrderPerRoot)
+{
+  const TRootOperationsFolder lFolder({S("a/"), S("b/"), S("c/")});
+  const Ref<IHierarchicalRoot> lA = LocalRoot(lFolder.Path(S("a")));
+  const Ref<IHierarchicalRoot> lB = LocalRoot(lFolder.Path(S("b")));
+  const Ref<IHierarchicalRoot> lC = LocalRoot(lFolder.Path(S("c")));
+  const Ref<TVirtualRoot> lAllScans = Make<TVirtualRoot>(TQivGlobalContainer::Resolve<IScanRoots>());
+  const Ref<IHierarchicalObject> lAllScansFolder(lAllScans->GetRootFolder());
+  const Ref<IHierarchicalObject> lA1 = ItemAt(lA, S("/a1")), lA2 = ItemAt(lA, S("/a2")), lA3 = ItemAt(lA, S("/a3"));
+  const Ref<IHierarchicalObject> lB1 = ItemAt(lB, S("/b1")), lB2 = ItemAt(lB, S("/b2"));
+  const Ref<IHierarchicalObject> lC1 = ItemAt(lC, S("/c1"));
+  const Ref<IHierarchicalObject> lNoRoot = ItemAt(nullptr, S("/n"));
+  struct TCase
+  {
+    const char* Name;
+    THierarchicalObjects Selection;
+    QList<QPair<Ref<IHierarchicalRoot>, THierarchicalObjects>> Expected;
+  };
+  const QList<TCase> lCases = {
+      {"nothing", {}, {}},
+      {"one root", {lA1, lA2}, {{lA, {lA1, lA2}}}},
+      {"interleaved roots", {lA1, lB1, lA2, lC1, lB2, lA3}, {{lA, {lA1, lA2, lA3}}, {lB, {lB1, lB2}}, {lC, {lC1}}}},
+      {"items without root and the all-scans folder are left out",
+       {lNoRoot, lB1, lAllScansFolder, lA1, nullptr},
+       {{lB, {lB1}}, {lA, {lA1}}}},
+      {"only items that are left out", {lNoRoot, lAllScansFolder}, {}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const TRootShares lShares = TMetaRootOperations::SplitByRoot(lCase.Selection, false);
+    ASSERT_EQ(lShares.size(), lCase.Expected.size());
+    for (qsizetype lIndex = 0; lIndex < lShares.size(); ++lIndex) {
+      EXPECT_EQ(ObjectIdentity(lShares[lIndex].Root.get()), ObjectIdentity(lCase.Expected[lIndex].first.get()));
+      EXPECT_EQ(lShares[lIndex].Objects, lCase.Expected[lIndex].second);
+    }
+  }
+  EXPECT_TRUE(TMetaRootOperations::IsAllScansFolder(lAllScansFolder));
+  lAllScans->Dispose();
+}
+
+TEST(MetaRootOperations, DeletesGoToTheEngineUnlessTheViewRefuses)
+{
+  const TRootOperationsFolder lFolder({S("f.txt=x"), S("g.txt=y")});
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lFolder.Top());
+  const THierarchicalObjects lSelection = {ItemAt(lRoot, lFolder.Path(S("f.txt"))),
+                                           ItemAt(lRoot, lFolder.Path(S("g.txt")))};
+  TRecordingEngine::Take();
+  struct TCase
+  {
+    const char* Name;
+    TShellCommand Command;
+    bool ViewAgrees;
+    bool ExpectedContinue;
+    TFileOperationType ExpectedEngine; // NoOperation: the engine is not asked
+  };
+  const QList<TCase> lCases = {
+      {"delete", TShellCommand(saDelete), true, false, DeleteOperation},
+      {"delete without undo", TShellCommand(saDeleteNoUndo), true, false, DeleteNoUndoOperation},
+      {"a delete the view refuses", TShellCommand(saDelete), false, false, NoOperation},
+      {"another command the view refuses", TShellCommand(saOpen), false, false, NoOperation},
+      {"another command goes on in the root's operations", TShellCommand(saOpen), true, true, NoOperation},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TMetaRootOperations> lMeta = Make<TMetaRootOperations>(lRoot, TOnOperationFinishedEvent());
+    QList<TShellAction> lAsked;
+    const TBeforeCommandEvent lInterceptor =
+        lMeta->CreateCommandInterceptor(lSelection, [&](const TShellCommand& pCommand, bool& pContinue) {
+          lAsked.append(pCommand.fCommand);
+          pContinue = lCase.ViewAgrees;
+        });
+    bool lContinue = true;
+    lInterceptor(lCase.Command, lContinue);
+    EXPECT_EQ(lAsked, QList<TShellAction>{lCase.Command.fCommand});
+    EXPECT_EQ(lContinue, lCase.ExpectedContinue);
+    const QList<TEngineRequest> lRequests = TRecordingEngine::Take();
+    if (lCase.ExpectedEngine == NoOperation) {
+      EXPECT_TRUE(lRequests.isEmpty());
+    } else {
+      ASSERT_EQ(lRequests.size(), 1);
+      EXPECT_EQ(lRequests[0].Type, lCase.ExpectedEngine);
+      EXPECT_EQ(lRequests[0].Objects, lSelection);
+    }
+  }
+  lFolder.ExpectState(S("f.txt=x")); // the engine records only: nothing was deleted here
+  lFolder.ExpectState(S("g.txt=y"));
+}
+
+TEST(MetaRootOperations, ExistenceAndCommandsAnswerThroughTheItemsRoot)
+{
+  const TRootOperationsFolder lFolder({S("f.txt=x")});
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lFolder.Top());
+  const Ref<TMetaRootOperations> lMeta = Make<TMetaRootOperations>(nullptr, TOnOperationFinishedEvent());
+  EXPECT_TRUE(lMeta->CheckIfValid(ItemAt(lRoot, lFolder.Path(S("f.txt")))));
+  EXPECT_FALSE(lMeta->CheckIfValid(ItemAt(lRoot, lFolder.Path(S("gone.txt")))));
+  EXPECT_THROW(lMeta->CheckIfValid(ItemAt(nullptr, lFolder.Path(S("f.txt")))), EInvalidCast);
+  EXPECT_TRUE(lMeta->CanInvoke(saRename, ItemAt(lRoot, lFolder.Path(S("f.txt")))));
+  EXPECT_FALSE(lMeta->CanInvoke(saRename, ItemAt(lRoot, lFolder.Path(S("gone.txt")))));
+  EXPECT_FALSE(lMeta->CanInvoke(saRename, nullptr));
+  TShellCommand lRename = TShellCommand::Create(saRename, S("g.txt"));
+  lMeta->InvokeOperation(ItemAt(lRoot, lFolder.Path(S("f.txt"))), lRename);
+  lFolder.ExpectState(S("g.txt=x"));
+  lFolder.ExpectState(S("!f.txt"));
 }
