@@ -8,6 +8,10 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A name that a rename may give: one path component.
@@ -25,6 +29,49 @@ void MoveWithoutReplacing(const QString& pFrom, const QString& pTo, bool pCreate
   lOptions.TakeOwnershipOnAccessDenied = false;
   TFile::Move(pFrom, pTo, lOptions);
 }
+
+// The content of a local regular file, read only; the descriptor is closed with the last
+// reference.
+class TLocalFileReadStream : public TInterfacedObject, public virtual IStream
+{
+public:
+  explicit TLocalFileReadStream(int pHandle)
+      : fHandle(pHandle)
+  {
+  }
+  ~TLocalFileReadStream() override { ::close(fHandle); }
+
+  qint64 Read(char* pBuffer, qint64 pCount) override
+  {
+    for (;;) {
+      const ssize_t lRead = ::read(fHandle, pBuffer, static_cast<size_t>(pCount));
+      if (lRead >= 0)
+        return lRead;
+      if (errno != EINTR)
+        throw EOSError::CreateFromCode(WindowsErrorFromErrno(errno));
+    }
+  }
+  qint64 Write(const char*, qint64) override { throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED); }
+  qint64 Seek(qint64 pOffset, int pOrigin) override
+  {
+    const int lWhence = pOrigin == 2 ? SEEK_END : pOrigin == 1 ? SEEK_CUR : SEEK_SET;
+    const off_t lPosition = ::lseek(fHandle, static_cast<off_t>(pOffset), lWhence);
+    if (lPosition < 0)
+      throw EOSError::CreateFromCode(WindowsErrorFromErrno(errno));
+    return lPosition;
+  }
+  qint64 Size() override
+  {
+    struct stat lStat;
+    if (::fstat(fHandle, &lStat) != 0)
+      throw EOSError::CreateFromCode(WindowsErrorFromErrno(errno));
+    return lStat.st_size;
+  }
+  void SetSize(qint64) override { throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED); }
+
+private:
+  const int fHandle;
+};
 
 } // namespace
 
@@ -189,6 +236,20 @@ bool TFileSystemRootOperations::CheckIfValid(const Ref<IHierarchicalObject>& pOb
 {
   TBaseShellRootOperations::CheckIfValid(pObject);
   return PathExists(pObject->GetFullPath(), TItemKind::Any, TFollowLinks::No);
+}
+
+Ref<IStream> TFileSystemRootOperations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)
+{
+  if (!pObject || pObject->IsFolder())
+    return nullptr;
+  const TAttributes lAttributes = pObject->GetAttributes();
+  if (pRetrieval == TStreamRetrieval::NoRecall && lAttributes != AttributesUnknown &&
+      (lAttributes & FILE_ATTRIBUTE_OFFLINE) != 0)
+    return nullptr; // reading would bring the content back from where the target keeps it
+  int lHandle = -1;
+  if (const uint32_t lCode = TFile::TryOpenRegularFile(pObject->GetFullPath(), lHandle))
+    throw EOSError::CreateFromCodeWithInfo(lCode, pObject->GetFullPath());
+  return Make<TLocalFileReadStream>(lHandle);
 }
 
 bool TFileSystemRootOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)

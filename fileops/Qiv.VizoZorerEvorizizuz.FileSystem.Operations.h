@@ -58,6 +58,10 @@ public:
   // followed: a link that points nowhere is still there).
   bool CheckIfValid(const Ref<IHierarchicalObject>& pObject) override;
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+  // A read-only stream over a regular file (links followed); nil for a folder, and with
+  // NoRecall for an offline item. A file that cannot be opened raises EOSError naming it
+  // (a FIFO, socket or device: 50).
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override;
 
   // Makes pParentFolder's folder pName with the missing folders above it; false on an OS
   // error.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace RootOperationsTest;
@@ -429,4 +430,47 @@ TEST(MetaRootOperations, ExistenceAndCommandsAnswerThroughTheItemsRoot)
   lMeta->InvokeOperation(ItemAt(lRoot, lFolder.Path(S("f.txt"))), lRename);
   lFolder.ExpectState(S("g.txt=x"));
   lFolder.ExpectState(S("!f.txt"));
+}
+
+TEST(FileSystemRootOperations, ContentStreamsReadLocalFilesOnly)
+{
+  const TRootOperationsFolder lFolder({S("f.txt=hello"), S("d/"), S("offline.txt=far")});
+  ASSERT_EQ(::mkfifo(lFolder.Path(S("fifo")).toUtf8().constData(), 0600), 0);
+  const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+  const Ref<IHierarchicalObject> lOffline = ItemAt(lOperations->GetRoot(), lFolder.Path(S("offline.txt")));
+  Supports<IViewTypeSetter>(lOffline)->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(0x1020));
+  struct TCase
+  {
+    const char* Name;
+    Ref<IHierarchicalObject> Item;
+    TStreamRetrieval Retrieval;
+    uint32_t Error;
+    const char* Expected; // the content; nullptr: no stream
+  };
+  const QList<TCase> lCases = {
+      {"a file", ItemAt(lOperations->GetRoot(), lFolder.Path(S("f.txt"))), TStreamRetrieval::NoRecall, 0, "hello"},
+      {"a folder", ItemAt(lOperations->GetRoot(), lFolder.Path(S("d")), true), TStreamRetrieval::Always, 0, nullptr},
+      {"an offline file without recall", lOffline, TStreamRetrieval::NoRecall, 0, nullptr},
+      {"an offline file fetched", lOffline, TStreamRetrieval::Always, 0, "far"},
+      {"a FIFO", ItemAt(lOperations->GetRoot(), lFolder.Path(S("fifo"))), TStreamRetrieval::Always, 50, nullptr},
+      {"a missing file", ItemAt(lOperations->GetRoot(), lFolder.Path(S("gone"))), TStreamRetrieval::Always, 2, nullptr},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    Ref<IStream> lStream;
+    EXPECT_EQ(ErrorCodeOf([&] { lStream = lOperations->GetStream(lCase.Item, lCase.Retrieval); }), lCase.Error);
+    ASSERT_EQ(lStream != nullptr, lCase.Expected != nullptr);
+    if (!lStream)
+      continue;
+    const QByteArray lExpected(lCase.Expected);
+    EXPECT_EQ(lStream->Size(), lExpected.size());
+    QByteArray lContent(64, '\0');
+    lContent.truncate(lStream->Read(lContent.data(), lContent.size()));
+    EXPECT_EQ(lContent, lExpected);
+    EXPECT_EQ(lStream->Seek(1, 0), 1);
+    char lSecond = 0;
+    EXPECT_EQ(lStream->Read(&lSecond, 1), 1);
+    EXPECT_EQ(lSecond, lExpected[1]);
+    EXPECT_EQ(ErrorCodeOf([&] { lStream->Write("x", 1); }), 5u);
+  }
 }
