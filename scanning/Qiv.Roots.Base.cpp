@@ -464,13 +464,10 @@ Ref<IRootOperations> TBaseRoot::GetRootOperations()
   const QString lProtocol = GetFormattedString(Own(vt_ProtocolPrefix));
   if (lProtocol.isEmpty())
     return nullptr;
-  Ref<IRootOperations> lOperations;
-  try {
-    lOperations = TQivGlobalContainer::Resolve<IRootOperations>(
-        lProtocol, {QVariant::fromValue(Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)))});
-  } catch (const EContainerException&) {
+  const Ref<IRootOperations> lOperations =
+      ResolveRootOperations(lProtocol, Ref<IHierarchicalRoot>(static_cast<IHierarchicalRoot*>(this)));
+  if (!lOperations)
     return nullptr; // no file operations for this kind of target
-  }
   if (HasState(rsDisposed))
     return lOperations; // not kept: Dispose has already emptied the slot
   return Ref<IRootOperations>(PublishOnce(fRootOperations, lOperations));

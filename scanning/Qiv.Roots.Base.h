@@ -94,8 +94,9 @@ public:
   virtual Ref<IMetaDataCache> GetMetaDataCache();
   virtual Ref<IMetaDataSupplier> GetMetaDataSupplier() { return fMetaDataSupplier; }
   // The file operations of the target, resolved from the container under "IRootOperations"
-  // + the protocol prefix with the root as argument; nil for a closed root, an empty prefix
-  // or an unregistered prefix. Made once, kept until Dispose.
+  // + the protocol prefix (letter case ignored, ResolveRootOperations) with the root as
+  // argument; nil for a closed root, an empty prefix or an unregistered prefix. Made once,
+  // kept until Dispose.
   virtual Ref<IRootOperations> GetRootOperations();
   // Asked of an enumerator of the root once; the first service found is kept.
   Ref<IRemoteStorageService> GetRemoteStorageService() override;

@@ -1,0 +1,72 @@
+// The operations objects of file-system roots. TBaseShellRootOperations: the shared part of
+// targets whose items are files and folders at local paths (rename, copy or move of one
+// item, change reports to the root). TFileSystemRootOperations: local and network folders,
+// WebDAV folders and mounted virtual disks, registered for "file:", "vdisk:" and "webdav:"
+// (RegisterRootOperations). Any thread.
+//
+// Renames never replace: an existing name (a link too, which is never followed) gives
+// EOSError 183. A move to the recycle bin goes through the container's IRecycleBinPutter.
+#pragma once
+
+#include "core/shell/Qiv.Shell.ChangeNotifier.Types.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
+
+// Moves one local item into the desktop's trash.
+class IRecycleBinPutter : public virtual IInterface
+{
+public:
+  virtual void DeleteWithUndo(const QString& pPath) = 0;
+};
+
+class TBaseShellRootOperations : public TBaseRootOperations
+{
+public:
+  using TBaseRootOperations::TBaseRootOperations;
+
+  // A copy with a destination copies each item into that folder; a delete without undo
+  // deletes each item and reports them removed; a rename takes exactly one item
+  // (ENotSupportedException otherwise); the rest as the base does.
+  void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
+  // Rename to the destination (the new name); copy into the destination folder.
+  void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
+  // Rename needs an item that can be renamed; paste is not offered here; the rest is.
+  bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+
+  // False for a "[Files]" node and an item that is not there.
+  bool CanRename(const Ref<IHierarchicalObject>& pObject);
+  // Renames the item within its folder; nothing when the name is its own. A name that is
+  // empty, ".", ".." or holds "/" or NUL raises EOSError 123; a taken name EOSError 183.
+  void Rename(const Ref<IHierarchicalObject>& pObject, const QString& pNewName, TOperationOptions pOptions);
+  // Copies (or moves) pSourcePath to pDestinationPath, making the missing folders above it;
+  // an existing target is never replaced (EOSError 183).
+  static void CopyOrMoveItem(const QString& pSourcePath, const QString& pDestinationPath, bool pMove);
+  // Tells the root about a change at once (its IPathChangeObserver), when it observes paths.
+  void ShellNotify(TNotificationEvent pEvent, const QString& pPath, const QString& pPath2);
+};
+
+class TFileSystemRootOperations : public TBaseShellRootOperations
+{
+public:
+  using TBaseShellRootOperations::TBaseShellRootOperations;
+
+  // The base's list form, but deletes (with or without undo) go item by item here.
+  void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
+  // Copy of a file; delete without undo (a folder with its content); delete to the recycle
+  // bin; a new folder (pObject the parent, the destination its name); the rest as the base.
+  void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
+  // The base's check, then whether something is at the item's path (a final link is not
+  // followed: a link that points nowhere is still there).
+  bool CheckIfValid(const Ref<IHierarchicalObject>& pObject) override;
+  bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+  // A read-only stream over a regular file (links followed); nil for a folder, and with
+  // NoRecall for an offline item. A file that cannot be opened raises EOSError naming it
+  // (a FIFO, socket or device: 50).
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override;
+
+  // Makes pParentFolder's folder pName with the missing folders above it; false on an OS
+  // error.
+  bool CreateNewFolder(const Ref<IHierarchicalObject>& pParentFolder, const QString& pName);
+  // Moves the item to the recycle bin through the container's IRecycleBinPutter (none:
+  // EOSError 50), then reports it removed.
+  void DeleteWithUndo(const Ref<IHierarchicalObject>& pObject);
+};

@@ -1,0 +1,88 @@
+// The registrations and items of the root operations tests: local roots with the
+// file-system operations of this library, an engine that records what it is given, and
+// items at paths of a test's own folder.
+#pragma once
+
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+
+#include <QList>
+#include <mutex>
+
+namespace RootOperationsTest {
+
+// One request the engine was given.
+struct TEngineRequest
+{
+  THierarchicalObjects Objects;
+  TFileOperationType Type = NoOperation;
+};
+
+// Records the requests; nothing runs.
+class TRecordingEngine : public TInterfacedObject, public virtual IFileOperationEngine
+{
+public:
+  void Execute(const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+               const TOnOperationFinishedEvent&) override
+  {
+    std::lock_guard lGuard(Lock());
+    Requests().append(TEngineRequest{pObjects, pOptions.OperationType});
+  }
+  static QList<TEngineRequest> Take()
+  {
+    std::lock_guard lGuard(Lock());
+    return std::exchange(Requests(), {});
+  }
+
+private:
+  static std::mutex& Lock()
+  {
+    static std::mutex sLock;
+    return sLock;
+  }
+  static QList<TEngineRequest>& Requests()
+  {
+    static QList<TEngineRequest> sRequests;
+    return sRequests;
+  }
+};
+
+// The local enumerators and roots, the list of roots, the root operations of this library
+// and the recording engine; once per process.
+inline void RegisterRootOperationsServices()
+{
+  static const bool lRegistered = [] {
+    ScanTest::RegisterLocalEnumerators();
+    RegisterScanRoots();
+    RegisterRootClasses();
+    RegisterRootOperations();
+    TQivGlobalContainer::RegisterType<IFileOperationEngine, TRecordingEngine>().AsSingleton();
+    TQivGlobalContainer::Build();
+    return true;
+  }();
+  (void)lRegistered;
+}
+
+// The root of pPath in the process's list of roots (not scanned).
+inline Ref<IHierarchicalRoot> LocalRoot(const QString& pPath)
+{
+  RegisterRootOperationsServices();
+  return TQivGlobalContainer::Resolve<IScanRoots>()->CreateRootIfNotExists(pPath, true);
+}
+
+// An item of pRoot at pPath; a folder when pFolder.
+inline Ref<IHierarchicalObject> ItemAt(const Ref<IHierarchicalRoot>& pRoot, const QString& pPath, bool pFolder = false)
+{
+  const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(pRoot);
+  lItem->SetFullPath(pPath);
+  lItem->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(pFolder ? 0x10 : 0x20));
+  return lItem;
+}
+
+} // namespace RootOperationsTest

@@ -1,0 +1,476 @@
+// The root operations: the file-system operations on real files of the test's own folder
+// (existence, delete, rename, copy; never over an existing name and never through a link
+// at the target), unique target names, the registration by protocol prefix, the existence
+// check of search rows through them, the split of a selection by root and the hand-over of
+// deletes from the meta operations to the engine with the view's refusal kept.
+#include "fileops/Qiv.RootOperations.Meta.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "platform/Platform.FileSystem.h"
+#include "scanning/Qiv.Roots.Virtual.h"
+#include "search/engine/Search.WorkItems.h"
+#include "tests/fileops/RootOperationsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace RootOperationsTest;
+
+namespace {
+
+// A folder of the test with entries: "a/" a folder, "a/b.txt=text" a file with its text,
+// "l->target" a symbolic link.
+class TRootOperationsFolder
+{
+public:
+  explicit TRootOperationsFolder(const QStringList& pEntries)
+  {
+    for (const QString& lEntry : pEntries) {
+      if (lEntry.contains(QStringLiteral("->"))) {
+        const QStringList lParts = lEntry.split(QStringLiteral("->"));
+        EXPECT_EQ(::symlink(lParts[1].toUtf8().constData(), Path(lParts[0]).toUtf8().constData()), 0)
+            << qPrintable(lEntry);
+      } else if (lEntry.endsWith(QLatin1Char('/'))) {
+        QDir().mkpath(Path(lEntry));
+      } else {
+        const qsizetype lEqual = lEntry.indexOf(QLatin1Char('='));
+        QFile lFile(Path(lEqual < 0 ? lEntry : lEntry.left(lEqual)));
+        EXPECT_TRUE(lFile.open(QIODevice::WriteOnly)) << qPrintable(lEntry);
+        if (lEqual >= 0)
+          lFile.write(lEntry.mid(lEqual + 1).toUtf8());
+      }
+    }
+  }
+  QString Path(const QString& pRelative) const { return fDir.path() + QLatin1Char('/') + pRelative; }
+  QString Top() const { return fDir.path(); }
+  // "name" is there (a link is not followed); "name=text" is a file with that text; "!name"
+  // is not there; "name->target" is a link to target.
+  void ExpectState(const QString& pEntry) const
+  {
+    if (pEntry.startsWith(QLatin1Char('!'))) {
+      EXPECT_FALSE(PathExists(Path(pEntry.mid(1)), TItemKind::Any, TFollowLinks::No)) << qPrintable(pEntry);
+    } else if (pEntry.contains(QStringLiteral("->"))) {
+      const QStringList lParts = pEntry.split(QStringLiteral("->"));
+      EXPECT_EQ(QFile::symLinkTarget(Path(lParts[0])),
+                QDir::cleanPath(QFileInfo(Path(lParts[0])).dir().absoluteFilePath(lParts[1])))
+          << qPrintable(pEntry);
+    } else if (pEntry.contains(QLatin1Char('='))) {
+      const qsizetype lEqual = pEntry.indexOf(QLatin1Char('='));
+      QFile lFile(Path(pEntry.left(lEqual)));
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << qPrintable(pEntry);
+      EXPECT_EQ(QString::fromUtf8(lFile.readAll()), pEntry.mid(lEqual + 1)) << qPrintable(pEntry);
+    } else {
+      EXPECT_TRUE(PathExists(Path(pEntry), TItemKind::Any, TFollowLinks::No)) << qPrintable(pEntry);
+    }
+  }
+
+private:
+  QTemporaryDir fDir;
+};
+
+// The file-system operations of a root at pFolder.
+Ref<TFileSystemRootOperations> FileSystemOperationsAt(const QString& pFolder)
+{
+  return Make<TFileSystemRootOperations>(LocalRoot(pFolder));
+}
+
+// An error code of what pRun raised; 0 when it raised nothing.
+uint32_t ErrorCodeOf(const std::function<void()>& pRun)
+{
+  try {
+    pRun();
+  } catch (const EOSError& lError) {
+    return lError.ErrorCode;
+  }
+  return 0;
+}
+
+} // namespace
+
+TEST(FileSystemRootOperations, ExistenceIsThePathWithoutFollowingALink)
+{
+  const TRootOperationsFolder lFolder(
+      {QStringLiteral("f.txt=x"), QStringLiteral("d/"), QStringLiteral("dangling->nowhere")});
+  const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+  struct TCase
+  {
+    const char* Name;
+    const char* Item;
+    bool Folder;
+    bool Expected;
+  };
+  const QList<TCase> lCases = {
+      {"a file", "f.txt", false, true},
+      {"a folder", "d", true, true},
+      {"a link that points nowhere", "dangling", false, true},
+      {"a missing file", "gone.txt", false, false},
+      {"a missing folder", "gone", true, false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    EXPECT_EQ(lOperations->CheckIfValid(ItemAt(lOperations->GetRoot(), lFolder.Path(S(lCase.Item)), lCase.Folder)),
+              lCase.Expected);
+  }
+}
+
+TEST(FileSystemRootOperations, CommandsOnRealFilesNeverReplaceNorFollowALinkAtTheTarget)
+{
+  struct TCase
+  {
+    const char* Name;
+    QStringList Setup;
+    const char* Item;
+    bool Folder;
+    TShellAction Action;
+    const char* Destination; // a name for a rename; relative to the folder for a copy
+    uint32_t Error;
+    QStringList After;
+  };
+  const QList<TCase> lCases = {
+      {"delete a file",
+       {S("f.txt=x"), S("g.txt=y")},
+       "f.txt",
+       false,
+       saDeleteNoUndo,
+       "",
+       0,
+       {S("!f.txt"), S("g.txt=y")}},
+      {"delete a folder with its content",
+       {S("d/"), S("d/e/"), S("d/e/f.txt=x"), S("keep.txt=k")},
+       "d",
+       true,
+       saDeleteNoUndo,
+       "",
+       0,
+       {S("!d"), S("keep.txt=k")}},
+      {"delete a link to a folder removes the link, not what it points at",
+       {S("outside/"), S("outside/secret.txt=s"), S("link->outside")},
+       "link",
+       true,
+       saDeleteNoUndo,
+       "",
+       0,
+       {S("!link"), S("outside/secret.txt=s")}},
+      {"delete what is gone", {}, "gone.txt", false, saDeleteNoUndo, "", 2, {}},
+      {"rename to a free name", {S("f.txt=x")}, "f.txt", false, saRename, "g.txt", 0, {S("!f.txt"), S("g.txt=x")}},
+      {"rename a folder", {S("d/"), S("d/f.txt=x")}, "d", true, saRename, "e", 0, {S("!d"), S("e/f.txt=x")}},
+      {"rename onto a taken name",
+       {S("f.txt=x"), S("g.txt=y")},
+       "f.txt",
+       false,
+       saRename,
+       "g.txt",
+       183,
+       {S("f.txt=x"), S("g.txt=y")}},
+      {"rename onto a link planted at the target",
+       {S("f.txt=x"), S("secret.txt=s"), S("g.txt->secret.txt")},
+       "f.txt",
+       false,
+       saRename,
+       "g.txt",
+       183,
+       {S("f.txt=x"), S("secret.txt=s"), S("g.txt->secret.txt")}},
+      {"rename to its own name", {S("f.txt=x")}, "f.txt", false, saRename, "f.txt", 0, {S("f.txt=x")}},
+      {"rename to a name with a delimiter",
+       {S("f.txt=x"), S("d/")},
+       "f.txt",
+       false,
+       saRename,
+       "d/g.txt",
+       123,
+       {S("f.txt=x"), S("!d/g.txt")}},
+      {"rename to the parent", {S("f.txt=x")}, "f.txt", false, saRename, "..", 123, {S("f.txt=x")}},
+      {"copy a file into a folder",
+       {S("f.txt=x"), S("to/")},
+       "f.txt",
+       false,
+       saCopy,
+       "to",
+       0,
+       {S("f.txt=x"), S("to/f.txt=x")}},
+      {"copy a file onto a taken name",
+       {S("f.txt=x"), S("to/"), S("to/f.txt=y")},
+       "f.txt",
+       false,
+       saCopy,
+       "to/f.txt",
+       183,
+       {S("f.txt=x"), S("to/f.txt=y")}},
+      {"copy a file onto a link planted at the target",
+       {S("f.txt=x"), S("to/"), S("outside/"), S("to/f.txt->../outside")},
+       "f.txt",
+       false,
+       saCopy,
+       "to/f.txt",
+       183,
+       {S("f.txt=x"), S("!outside/f.txt"), S("to/f.txt->../outside")}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const TRootOperationsFolder lFolder(lCase.Setup);
+    const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+    TShellCommand lCommand = TShellCommand::Create(lCase.Action);
+    const QString lDestination = S(lCase.Destination);
+    lCommand.Destination = lCase.Action == saCopy ? lFolder.Path(lDestination) : lDestination;
+    const Ref<IHierarchicalObject> lItem = ItemAt(lOperations->GetRoot(), lFolder.Path(S(lCase.Item)), lCase.Folder);
+    EXPECT_EQ(ErrorCodeOf([&] { lOperations->InvokeOperation(THierarchicalObjects{lItem}, lCommand); }), lCase.Error);
+    for (const QString& lEntry : lCase.After)
+      lFolder.ExpectState(lEntry);
+  }
+}
+
+TEST(FileSystemRootOperations, UniquePathsCountCopiesBeforeTheExtension)
+{
+  struct TCase
+  {
+    const char* Name;
+    QStringList Setup;
+    const char* Path;
+    const char* Expected;
+  };
+  const QList<TCase> lCases = {
+      {"a free path", {}, "a.txt", "a.txt"},
+      {"a taken path", {S("a.txt")}, "a.txt", "a - Copy.txt"},
+      {"the copy taken too", {S("a.txt"), S("a - Copy.txt")}, "a.txt", "a - Copy 2.txt"},
+      {"two numbered copies taken", {S("a.txt"), S("a - Copy.txt"), S("a - Copy 2.txt")}, "a.txt", "a - Copy 3.txt"},
+      {"a name without extension", {S("a")}, "a", "a - Copy"},
+      {"a link in the way counts as taken", {S("a.txt->nowhere")}, "a.txt", "a - Copy.txt"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const TRootOperationsFolder lFolder(lCase.Setup);
+    const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+    EXPECT_EQ(lOperations->GetUniquePath(lFolder.Path(S(lCase.Path))), lFolder.Path(S(lCase.Expected)));
+  }
+  const TRootOperationsFolder lFolder({S("to/"), S("to/a.txt")});
+  EXPECT_EQ(FileSystemOperationsAt(lFolder.Top())->GetUniqueTargetPath(S("/elsewhere/a.txt"), lFolder.Path(S("to"))),
+            lFolder.Path(S("to/a - Copy.txt")));
+}
+
+TEST(FileSystemRootOperations, CommandsNeedAModifiableRootButCopyPath)
+{
+  const TRootOperationsFolder lFolder({S("f.txt")});
+  const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+  const Ref<IHierarchicalRoot> lRoot = lOperations->GetRoot();
+  const Ref<IHierarchicalObject> lItem = ItemAt(lRoot, lFolder.Path(S("f.txt")));
+  const TRootStates lFormer = lRoot->GetState();
+  lRoot->SetState(lFormer | rsModifiable);
+  EXPECT_TRUE(lOperations->CanInvoke(saRename, lItem));
+  EXPECT_TRUE(lOperations->CanInvoke(saDeleteNoUndo, lItem));
+  EXPECT_FALSE(lOperations->CanInvoke(saRename, ItemAt(lRoot, lFolder.Path(S("gone.txt")))));
+  lRoot->SetState(lFormer & ~rsModifiable);
+  EXPECT_TRUE(lOperations->CanInvoke(saCopyPath, lItem));
+  EXPECT_FALSE(lOperations->CanInvoke(saRename, lItem));
+  EXPECT_FALSE(lOperations->CanInvoke(saDeleteNoUndo, lItem));
+  lRoot->SetState(lFormer);
+  EXPECT_EQ(TBaseRootOperations::PathListText({lItem, ItemAt(lRoot, S("/x")), ItemAt(lRoot, S("/y"))}),
+            lFolder.Path(S("f.txt")) + S("\r\n/x\r\n/y"));
+}
+
+TEST(RootOperationsRegistration, PrefixesAreLookedUpWithoutRegardToCase)
+{
+  RegisterRootOperationsServices();
+  struct TCase
+  {
+    const char* Prefix;
+    const char* Expected; // "file system", "meta" or "" (none)
+  };
+  const QList<TCase> lCases = {
+      {"file:", "file system"},
+      {"FILE:", "file system"},
+      {"vdisk:", "file system"},
+      {"VDisk:", "file system"},
+      {"webdav:", "file system"},
+      {"WebDAV:", "file system"},
+      {"virtual", "meta"},
+      {"Virtual", "meta"},
+      {"sqlite:", ""},
+      {"", ""},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Prefix);
+    const Ref<IRootOperations> lOperations = ResolveRootOperations(S(lCase.Prefix), nullptr);
+    const QString lKind = dynamic_cast<TMetaRootOperations*>(lOperations.get())         ? S("meta")
+                          : dynamic_cast<TFileSystemRootOperations*>(lOperations.get()) ? S("file system")
+                                                                                        : QString();
+    EXPECT_EQ(lKind, S(lCase.Expected));
+  }
+  const QTemporaryDir lDir;
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lDir.path());
+  const Ref<IRootOperations> lOfRoot = Supports<IRootOperations>(lRoot);
+  ASSERT_NE(dynamic_cast<TFileSystemRootOperations*>(lOfRoot.get()), nullptr);
+  EXPECT_EQ(ObjectIdentity(dynamic_cast<TFileSystemRootOperations*>(lOfRoot.get())->GetRoot().get()),
+            ObjectIdentity(lRoot.get()));
+}
+
+TEST(RootOperationsRegistration, TheSearchExistenceCheckAnswersForLocalPaths)
+{
+  const TRootOperationsFolder lFolder({S("here.txt=x")});
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lFolder.Top());
+  struct TCase
+  {
+    const char* Item;
+    bool Expected;
+  };
+  for (const TCase& lCase : QList<TCase>{{"here.txt", true}, {"gone.txt", false}}) {
+    SCOPED_TRACE(lCase.Item);
+    int lConfirmed = 0, lInvalid = 0;
+    const Ref<TCheckExistenceWorkItem> lItem = Make<TCheckExistenceWorkItem>(
+        ItemAt(lRoot, lFolder.Path(S(lCase.Item))), Make<TCancellationToken>(), TWorkDoneEvent(),
+        [&](const Ref<IHierarchicalObject>&) { ++lConfirmed; }, [&](const Ref<IHierarchicalObject>&) { ++lInvalid; });
+    lItem->DoWork();
+    EXPECT_EQ(lConfirmed, lCase.Expected ? 1 : 0);
+    EXPECT_EQ(lInvalid, lCase.Expected ? 0 : 1);
+  }
+}
+
+TEST(MetaRootOperations, SplitByRootKeepsTheSelectionOrderPerRoot)
+{
+  const TRootOperationsFolder lFolder({S("a/"), S("b/"), S("c/")});
+  const Ref<IHierarchicalRoot> lA = LocalRoot(lFolder.Path(S("a")));
+  const Ref<IHierarchicalRoot> lB = LocalRoot(lFolder.Path(S("b")));
+  const Ref<IHierarchicalRoot> lC = LocalRoot(lFolder.Path(S("c")));
+  const Ref<TVirtualRoot> lAllScans = Make<TVirtualRoot>(TQivGlobalContainer::Resolve<IScanRoots>());
+  const Ref<IHierarchicalObject> lAllScansFolder(lAllScans->GetRootFolder());
+  const Ref<IHierarchicalObject> lA1 = ItemAt(lA, S("/a1")), lA2 = ItemAt(lA, S("/a2")), lA3 = ItemAt(lA, S("/a3"));
+  const Ref<IHierarchicalObject> lB1 = ItemAt(lB, S("/b1")), lB2 = ItemAt(lB, S("/b2"));
+  const Ref<IHierarchicalObject> lC1 = ItemAt(lC, S("/c1"));
+  const Ref<IHierarchicalObject> lNoRoot = ItemAt(nullptr, S("/n"));
+  struct TCase
+  {
+    const char* Name;
+    THierarchicalObjects Selection;
+    QList<QPair<Ref<IHierarchicalRoot>, THierarchicalObjects>> Expected;
+  };
+  const QList<TCase> lCases = {
+      {"nothing", {}, {}},
+      {"one root", {lA1, lA2}, {{lA, {lA1, lA2}}}},
+      {"interleaved roots", {lA1, lB1, lA2, lC1, lB2, lA3}, {{lA, {lA1, lA2, lA3}}, {lB, {lB1, lB2}}, {lC, {lC1}}}},
+      {"items without root and the all-scans folder are left out",
+       {lNoRoot, lB1, lAllScansFolder, lA1, nullptr},
+       {{lB, {lB1}}, {lA, {lA1}}}},
+      {"only items that are left out", {lNoRoot, lAllScansFolder}, {}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const TRootShares lShares = TMetaRootOperations::SplitByRoot(lCase.Selection, false);
+    ASSERT_EQ(lShares.size(), lCase.Expected.size());
+    for (qsizetype lIndex = 0; lIndex < lShares.size(); ++lIndex) {
+      EXPECT_EQ(ObjectIdentity(lShares[lIndex].Root.get()), ObjectIdentity(lCase.Expected[lIndex].first.get()));
+      EXPECT_EQ(lShares[lIndex].Objects, lCase.Expected[lIndex].second);
+    }
+  }
+  EXPECT_TRUE(TMetaRootOperations::IsAllScansFolder(lAllScansFolder));
+  lAllScans->Dispose();
+}
+
+TEST(MetaRootOperations, DeletesGoToTheEngineUnlessTheViewRefuses)
+{
+  const TRootOperationsFolder lFolder({S("f.txt=x"), S("g.txt=y")});
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lFolder.Top());
+  const THierarchicalObjects lSelection = {ItemAt(lRoot, lFolder.Path(S("f.txt"))),
+                                           ItemAt(lRoot, lFolder.Path(S("g.txt")))};
+  TRecordingEngine::Take();
+  struct TCase
+  {
+    const char* Name;
+    TShellCommand Command;
+    bool ViewAgrees;
+    bool ExpectedContinue;
+    TFileOperationType ExpectedEngine; // NoOperation: the engine is not asked
+  };
+  const QList<TCase> lCases = {
+      {"delete", TShellCommand(saDelete), true, false, DeleteOperation},
+      {"delete without undo", TShellCommand(saDeleteNoUndo), true, false, DeleteNoUndoOperation},
+      {"a delete the view refuses", TShellCommand(saDelete), false, false, NoOperation},
+      {"another command the view refuses", TShellCommand(saOpen), false, false, NoOperation},
+      {"another command goes on in the root's operations", TShellCommand(saOpen), true, true, NoOperation},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TMetaRootOperations> lMeta = Make<TMetaRootOperations>(lRoot, TOnOperationFinishedEvent());
+    QList<TShellAction> lAsked;
+    const TBeforeCommandEvent lInterceptor =
+        lMeta->CreateCommandInterceptor(lSelection, [&](const TShellCommand& pCommand, bool& pContinue) {
+          lAsked.append(pCommand.fCommand);
+          pContinue = lCase.ViewAgrees;
+        });
+    bool lContinue = true;
+    lInterceptor(lCase.Command, lContinue);
+    EXPECT_EQ(lAsked, QList<TShellAction>{lCase.Command.fCommand});
+    EXPECT_EQ(lContinue, lCase.ExpectedContinue);
+    const QList<TEngineRequest> lRequests = TRecordingEngine::Take();
+    if (lCase.ExpectedEngine == NoOperation) {
+      EXPECT_TRUE(lRequests.isEmpty());
+    } else {
+      ASSERT_EQ(lRequests.size(), 1);
+      EXPECT_EQ(lRequests[0].Type, lCase.ExpectedEngine);
+      EXPECT_EQ(lRequests[0].Objects, lSelection);
+    }
+  }
+  lFolder.ExpectState(S("f.txt=x")); // the engine records only: nothing was deleted here
+  lFolder.ExpectState(S("g.txt=y"));
+}
+
+TEST(MetaRootOperations, ExistenceAndCommandsAnswerThroughTheItemsRoot)
+{
+  const TRootOperationsFolder lFolder({S("f.txt=x")});
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lFolder.Top());
+  const Ref<TMetaRootOperations> lMeta = Make<TMetaRootOperations>(nullptr, TOnOperationFinishedEvent());
+  EXPECT_TRUE(lMeta->CheckIfValid(ItemAt(lRoot, lFolder.Path(S("f.txt")))));
+  EXPECT_FALSE(lMeta->CheckIfValid(ItemAt(lRoot, lFolder.Path(S("gone.txt")))));
+  EXPECT_THROW(lMeta->CheckIfValid(ItemAt(nullptr, lFolder.Path(S("f.txt")))), EInvalidCast);
+  EXPECT_TRUE(lMeta->CanInvoke(saRename, ItemAt(lRoot, lFolder.Path(S("f.txt")))));
+  EXPECT_FALSE(lMeta->CanInvoke(saRename, ItemAt(lRoot, lFolder.Path(S("gone.txt")))));
+  EXPECT_FALSE(lMeta->CanInvoke(saRename, nullptr));
+  TShellCommand lRename = TShellCommand::Create(saRename, S("g.txt"));
+  lMeta->InvokeOperation(ItemAt(lRoot, lFolder.Path(S("f.txt"))), lRename);
+  lFolder.ExpectState(S("g.txt=x"));
+  lFolder.ExpectState(S("!f.txt"));
+}
+
+TEST(FileSystemRootOperations, ContentStreamsReadLocalFilesOnly)
+{
+  const TRootOperationsFolder lFolder({S("f.txt=hello"), S("d/"), S("offline.txt=far")});
+  ASSERT_EQ(::mkfifo(lFolder.Path(S("fifo")).toUtf8().constData(), 0600), 0);
+  const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+  const Ref<IHierarchicalObject> lOffline = ItemAt(lOperations->GetRoot(), lFolder.Path(S("offline.txt")));
+  Supports<IViewTypeSetter>(lOffline)->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(0x1020));
+  struct TCase
+  {
+    const char* Name;
+    Ref<IHierarchicalObject> Item;
+    TStreamRetrieval Retrieval;
+    uint32_t Error;
+    const char* Expected; // the content; nullptr: no stream
+  };
+  const QList<TCase> lCases = {
+      {"a file", ItemAt(lOperations->GetRoot(), lFolder.Path(S("f.txt"))), TStreamRetrieval::NoRecall, 0, "hello"},
+      {"a folder", ItemAt(lOperations->GetRoot(), lFolder.Path(S("d")), true), TStreamRetrieval::Always, 0, nullptr},
+      {"an offline file without recall", lOffline, TStreamRetrieval::NoRecall, 0, nullptr},
+      {"an offline file fetched", lOffline, TStreamRetrieval::Always, 0, "far"},
+      {"a FIFO", ItemAt(lOperations->GetRoot(), lFolder.Path(S("fifo"))), TStreamRetrieval::Always, 50, nullptr},
+      {"a missing file", ItemAt(lOperations->GetRoot(), lFolder.Path(S("gone"))), TStreamRetrieval::Always, 2, nullptr},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    Ref<IStream> lStream;
+    EXPECT_EQ(ErrorCodeOf([&] { lStream = lOperations->GetStream(lCase.Item, lCase.Retrieval); }), lCase.Error);
+    ASSERT_EQ(lStream != nullptr, lCase.Expected != nullptr);
+    if (!lStream)
+      continue;
+    const QByteArray lExpected(lCase.Expected);
+    EXPECT_EQ(lStream->Size(), lExpected.size());
+    QByteArray lContent(64, '\0');
+    lContent.truncate(lStream->Read(lContent.data(), lContent.size()));
+    EXPECT_EQ(lContent, lExpected);
+    EXPECT_EQ(lStream->Seek(1, 0), 1);
+    char lSecond = 0;
+    EXPECT_EQ(lStream->Read(&lSecond, 1), 1);
+    EXPECT_EQ(lSecond, lExpected[1]);
+    EXPECT_EQ(ErrorCodeOf([&] { lStream->Write("x", 1); }), 5u);
+  }
+}
