@@ -29,6 +29,7 @@
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.h"
+#include "search/settings/Search.SettingsFiles.h"
 #include "searchwindow/Search.Presenters.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Korvalin.CommandLineHandler.h"
@@ -99,6 +100,18 @@ bool SearchRunIsSilent()
   return TQIVCommonGlobalOptions::SilentMode() || (lSettings && lSettings->NOGUI());
 }
 
+// Whether the command line makes a run without a user: silent already, or a switch that
+// writes a report and ends the run.
+bool CommandLineRunsUnattended(const QStringList& pParams)
+{
+  if (SearchRunIsSilent())
+    return true;
+  for (const char* lName : {"SAVE", "TEXT", "CSV", "HTML", "EXCEL", "PDF", "EXPORTPATHSLIST", "EMAIL", "DEDUPLICATE"})
+    if (TQivCommandLineParser::FindSwitch(QString::fromLatin1(lName), pParams))
+      return true;
+  return false;
+}
+
 // Where the command line's path list (IMPORT) becomes a result list of its own: the import
 // of path lists is not part of this version, so the run is refused with its reason.
 bool ImportPathListIntoResults(const QString& pFilePath)
@@ -110,14 +123,6 @@ bool ImportPathListIntoResults(const QString& pFilePath)
     TRunMode::SetExitCode(1);
   (void)pFilePath;
   return false;
-}
-
-// Where an unattended run asks whether it may read a settings file given on its command
-// line (whose owner and rights it must check before it acts on it).
-bool UnattendedOptionsFileMayBeRead(const QString& pFilePath)
-{
-  (void)pFilePath;
-  return true;
 }
 
 // The condition of an item that is pPath or lies below it (paths compared exactly).
@@ -296,10 +301,15 @@ bool TSearchFormCore::ReadOptionsFileFromFile(const QString& pFilePath)
     Fail(OptionsFileErrorText(pFilePath));
     return false;
   }
-  if (!UnattendedOptionsFileMayBeRead(pFilePath)) {
-    Fail(OptionsFileErrorText(pFilePath));
-    return false;
-  }
+  // A run without a user acts on a file only when no one else could have planted or
+  // changed it.
+  if (fUnattendedRun)
+    try {
+      CheckUnattendedOptionsFile(pFilePath);
+    } catch (const Exception& lError) {
+      Fail(lError.Message());
+      return false;
+    }
   QString lFile = pFilePath;
   // A settings archive: its one settings file is read from a folder of its own, removed
   // afterwards.
@@ -390,6 +400,7 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
   if (TApplicationHelper::Terminated())
     return;
   fPreventScheduledStart = false;
+  fUnattendedRun = CommandLineRunsUnattended(pParams);
   const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
   // OPTIONS: the search settings of another file, read before the loop.
   if (TQivCommandLineParser::FindSwitch(QStringLiteral("OPTIONS"), pParams)) {

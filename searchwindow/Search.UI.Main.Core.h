@@ -78,8 +78,9 @@ public:
   void RunPostSearchActions();
 
   // Reads the search settings of pFilePath (".xml", or the settings file inside a ".zip"
-  // archive); false, after the message, when it does not exist or holds no settings.
-  // Another extension reads nothing: false.
+  // archive); false, after the message, when it does not exist, holds no settings or, in a
+  // run without a user, may have been planted or changed by another
+  // (CheckUnattendedOptionsFile). Another extension reads nothing: false.
   bool ReadOptionsFileFromFile(const QString& pFilePath);
   // Loads the settings file pFullPath into the process's search settings: an active
   // search id that names no search of the file is dropped. False when it cannot be read
@@ -148,6 +149,8 @@ private:
   bool fBasicSearchTextGiven = false;
   Ref<IExpression> fGlobalExcludeExpression;
   bool fPreventScheduledStart = false;
+  // The command line runs without a user (set by HandleCommandLine).
+  bool fUnattendedRun = false;
   bool fPostSearchActionsDone = false;
   Ref<ISearch> fSearch;
   Ref<IFileSearchPresenterManager> fPresenterManager;

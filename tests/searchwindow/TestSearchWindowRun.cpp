@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -262,6 +264,56 @@ TEST_F(SearchWindowRun, TheSearchPathsOfASettingsFileAreSearched)
                                       S("name:*.txt"), S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), InHome(S("r.csv"))});
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   EXPECT_EQ(CsvPaths(InHome(S("r.csv"))), QStringList{InHome(S("kept/in.txt"))});
+}
+
+// Settings files given to a run without a user: the run acts on one only when no one but
+// the user could have written it; otherwise it ends with the reason before it searches.
+TEST_F(SearchWindowRun, ASettingsFileOthersCouldWriteIsRefusedBeforeTheSearch)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("kept/in.txt=1")});
+  struct TCase
+  {
+    const char* Name;
+    mode_t Mode;
+    bool ThroughLink;
+    bool Accepted;
+  };
+  const QList<TCase> lCases{
+      {"the user's own private file", 0600, false, true},
+      {"a file the group can write", 0620, false, false},
+      {"a file others can write", 0602, false, false},
+      {"a link to a file others can write", 0602, true, false},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lSettings = InHome(S("saved%1.xml").arg(++lNumber));
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    lOptions->ScanPaths = {InHome(S("kept"))};
+    lOptions->WriteOptions(lSettings);
+    ASSERT_EQ(::chmod(EncodeFileName(lSettings).constData(), lCase.Mode), 0);
+    QString lGiven = lSettings;
+    if (lCase.ThroughLink) {
+      lGiven = InHome(S("link%1.xml").arg(lNumber));
+      ASSERT_EQ(::symlink(EncodeFileName(lSettings).constData(), EncodeFileName(lGiven).constData()), 0);
+    }
+    const QString lReport = InHome(S("r.csv"));
+    QFile::remove(lReport);
+    const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/OPTIONS"), lGiven, S("/FILTER"), S("name:*.txt"),
+                                        S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
+    if (lCase.Accepted) {
+      ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+      EXPECT_EQ(CsvPaths(lReport), QStringList{InHome(S("kept/in.txt"))});
+    } else {
+      EXPECT_NE(lRun.ExitCode, 0);
+      const QString lErrors = QString::fromUtf8(lRun.ErrorText());
+      EXPECT_TRUE(lErrors.contains(S("is not used for an unattended run"))) << lErrors.toStdString();
+      EXPECT_TRUE(lErrors.contains(lGiven)) << lErrors.toStdString();
+      EXPECT_FALSE(QFile::exists(lReport));
+    }
+  }
 }
 
 } // namespace
