@@ -9,7 +9,6 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
-#include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
@@ -36,7 +35,6 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -301,32 +299,18 @@ bool TSearchFormCore::ReadOptionsFileFromFile(const QString& pFilePath)
     Fail(OptionsFileErrorText(pFilePath));
     return false;
   }
-  // A run without a user acts on a file only when no one else could have planted or
-  // changed it.
-  if (fUnattendedRun)
-    try {
-      CheckUnattendedOptionsFile(pFilePath);
-    } catch (const Exception& lError) {
-      Fail(lError.Message());
-      return false;
-    }
-  QString lFile = pFilePath;
-  // A settings archive: its one settings file is read from a folder of its own, removed
-  // afterwards.
-  QTemporaryDir lFolder;
-  if (pFilePath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
-    try {
-      if (!lFolder.isValid())
-        throw EOSError(ResStr("No temporary folder for the settings archive"), 82);
-      ExtractFileFromZip(lFile, pFilePath, lFolder.path(), TFileSearchOptions::SettingsFileName(), false);
-    } catch (const Exception& lError) {
-      Fail(lError.Message());
-      return false;
-    }
-  } else if (!pFilePath.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+  if (!TFile::HasAnyExtension(pFilePath, {QStringLiteral(".xml"), QStringLiteral(".zip")}))
     return false;
-  if (!ReadSearchOptionsFromXML(lFile, true, true, true)) {
-    Fail(OptionsFileErrorText(lFile));
+  try {
+    // A run without a user acts on a file only when no one else could have planted or
+    // changed it.
+    if (fUnattendedRun)
+      CheckUnattendedOptionsFile(pFilePath);
+    LoadSearchOptionsFromFile(pFilePath, *TFileSearchOptions::Instance(), [this](const QString& pXMLFileName) {
+      return ReadSearchOptionsFromXML(pXMLFileName, true, true, true);
+    });
+  } catch (const Exception& lError) {
+    Fail(lError.Message());
     return false;
   }
   return true;

@@ -77,10 +77,11 @@ public:
   // console report, then the end of the run.
   void RunPostSearchActions();
 
-  // Reads the search settings of pFilePath (".xml", or the settings file inside a ".zip"
-  // archive); false, after the message, when it does not exist, holds no settings or, in a
-  // run without a user, may have been planted or changed by another
-  // (CheckUnattendedOptionsFile). Another extension reads nothing: false.
+  // Reads the search settings of pFilePath (".xml", or the one settings entry of a ".zip"
+  // archive, LoadSearchOptionsFromFile) through ReadSearchOptionsFromXML; false, after the
+  // message, when it does not exist, holds no settings or, in a run without a user, may
+  // have been planted or changed by another (CheckUnattendedOptionsFile). Another
+  // extension reads nothing: false.
   bool ReadOptionsFileFromFile(const QString& pFilePath);
   // Loads the settings file pFullPath into the process's search settings: an active
   // search id that names no search of the file is dropped. False when it cannot be read

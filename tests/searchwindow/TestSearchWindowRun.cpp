@@ -316,4 +316,56 @@ TEST_F(SearchWindowRun, ASettingsFileOthersCouldWriteIsRefusedBeforeTheSearch)
   }
 }
 
+// A settings archive is read through its one settings entry, whatever folder and letter
+// case the entry's name has in the archive; an archive without it is refused with the
+// reason.
+TEST_F(SearchWindowRun, TheSettingsEntryOfAnArchiveIsReadWhateverItsFolderAndCase)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to make the archive and read the CSV report";
+  MakeFiles({S("kept/in.txt=1"), S("other/out.txt=1")});
+  const QString lSettings = InHome(S("saved.xml"));
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->ScanPaths = {InHome(S("kept"))};
+  lOptions->WriteOptions(lSettings);
+  struct TCase
+  {
+    const char* Name;
+    QString EntryName;   // the settings file's name in the archive
+    const char* Refusal; // nullptr: the settings are read
+  };
+  const QList<TCase> lCases{
+      {"an entry in a folder, in other letters", S("Saved/filesearchoptions.XML"), nullptr},
+      {"no settings entry", S("Saved/OtherOptions.xml"),
+       "No matching file named \"FileSearchOptions.xml\" found in the given zip archive."},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lArchive = InHome(S("saved%1.zip").arg(++lNumber));
+    const TProgramRun lZip = RunProgram(
+        S("/usr/bin/python3"), {S("-c"),
+                                S("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                  "    z.writestr('Notes/readme.txt', 'x')\n    z.write(sys.argv[2], sys.argv[3])\n"),
+                                lArchive, lSettings, lCase.EntryName});
+    ASSERT_TRUE(lZip.Succeeded()) << lZip.Errors.toStdString();
+    ASSERT_EQ(::chmod(EncodeFileName(lArchive).constData(), 0600), 0);
+    const QString lReport = InHome(S("r.csv"));
+    QFile::remove(lReport);
+    const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/OPTIONS"), lArchive, S("/FILTER"),
+                                        S("name:*.txt"), S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
+    if (!lCase.Refusal) {
+      ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+      EXPECT_EQ(CsvPaths(lReport), QStringList{InHome(S("kept/in.txt"))});
+    } else {
+      EXPECT_NE(lRun.ExitCode, 0);
+      EXPECT_TRUE(lRun.ErrorText().contains(lCase.Refusal)) << lRun.ErrorText().toStdString();
+      EXPECT_FALSE(QFile::exists(lReport));
+    }
+    // Nothing of the archive was unpacked beside it.
+    EXPECT_FALSE(QFileInfo::exists(InHome(S("Saved"))));
+    EXPECT_FALSE(QFileInfo::exists(InHome(S("Notes"))));
+  }
+}
+
 } // namespace
