@@ -26,6 +26,7 @@
 #include "platform/Platform.FileSystem.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "search/engine/Search.Importing.h"
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.h"
 #include "search/settings/Search.SettingsFiles.h"
@@ -107,19 +108,6 @@ bool CommandLineRunsUnattended(const QStringList& pParams)
   for (const char* lName : {"SAVE", "TEXT", "CSV", "HTML", "EXCEL", "PDF", "EXPORTPATHSLIST", "EMAIL", "DEDUPLICATE"})
     if (TQivCommandLineParser::FindSwitch(QString::fromLatin1(lName), pParams))
       return true;
-  return false;
-}
-
-// Where the command line's path list (IMPORT) becomes a result list of its own: the import
-// of path lists is not part of this version, so the run is refused with its reason.
-bool ImportPathListIntoResults(const QString& pFilePath)
-{
-  TQIVCommonGlobalOptions::SetSilentMode(true);
-  TDialog::ShowError(QString(), Format(ResStr("The command line parameter %s is not available in this version."),
-                                       {QStringLiteral("/IMPORT")}));
-  if (TRunMode::ExitCode() == 0)
-    TRunMode::SetExitCode(1);
-  (void)pFilePath;
   return false;
 }
 
@@ -496,9 +484,9 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       if (fExportPathListFileName.isEmpty())
         fPreventScheduledStart = true;
     } else if (Is(u"IMPORT")) {
+      // The list is imported once the whole command line has been read.
       lOptions->DisableAllSearchTypes();
-      if (!ImportPathListIntoResults(TCommandLineHandler::ScanPath(lNext)))
-        fPreventScheduledStart = true;
+      fImportFileName = TCommandLineHandler::ScanPath(lNext);
       i += 2;
     } else if (IsAnySearchSwitch(lArgument, {u"EMAIL", u"DEDUPLICATE"})) {
       // What this version cannot carry out refuses the run before anything is searched.
@@ -617,11 +605,65 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
     }
     return;
   }
+  // A path list to import takes the place of the searches.
+  if (!fImportFileName.isEmpty()) {
+    if (!ImportPathListIntoResults(fImportFileName) && SearchRunIsSilent()) {
+      TApplicationHelper::Terminate();
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(1);
+    }
+    return;
+  }
   const bool lStart = TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Start"), pParams) ||
                       TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Internet"), pParams) ||
                       SearchRunIsSilent();
   if (lStart)
     StartSearchAction();
+}
+
+bool TSearchFormCore::ImportPathListIntoResults(const QString& pFilePath)
+{
+  if (fSearch && fSearch->GetState() == ssSearching)
+    return false;
+  const std::shared_ptr<std::atomic<TSearchFormCore*>> lSelf = fSelf;
+  // The command line keeps the paths that no longer exist: telling them apart needs the
+  // operations of their roots.
+  fImportWorkItem = Make<TFileSearchImportWorkItem>(pFilePath, nullptr, false, [lSelf](const Ref<IWorkItem>&) {
+    if (TSearchFormCore* lCore = lSelf->load())
+      lCore->PathImportFinished();
+  });
+  fPostSearchActionsDone = false;
+  // The handler may run within DoWork and let the item go.
+  const Ref<TFileSearchImportWorkItem> lImport = fImportWorkItem;
+  lImport->DoWork();
+  if (!lImport->ErrorText().isEmpty()) {
+    // DoWork has shown why the list cannot be read.
+    if (TRunMode::ExitCode() == 0)
+      TRunMode::SetExitCode(1);
+    fImportWorkItem = nullptr;
+    return false;
+  }
+  if (!lImport->GetSearch()) {
+    // A list without a path imports nothing: an empty result.
+    fImportWorkItem = nullptr;
+    if (SearchRunIsSilent())
+      RunPostSearchActions();
+    return true;
+  }
+  if (fImportWorkItem)
+    fSearch = lImport->GetSearch(); // still checking: the handler follows
+  return true;
+}
+
+void TSearchFormCore::PathImportFinished()
+{
+  if (!fImportWorkItem)
+    return;
+  fSearch = fImportWorkItem->GetSearch();
+  fImportedID = fImportWorkItem->GetPresenterID();
+  fImportWorkItem = nullptr;
+  if (SearchRunIsSilent())
+    RunPostSearchActions();
 }
 
 bool TSearchFormCore::ApplyBasicSearchText()
@@ -708,6 +750,7 @@ bool TSearchFormCore::StartSearchAction()
                                              true);
     }
   fPostSearchActionsDone = false;
+  fImportedID = TPresenterID();
   fSearch = fContainer->StartSearch(lOptions->ActiveSearchIDs, nullptr);
   return true;
 }
@@ -729,8 +772,9 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
     return lRows;
   const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
   const Ref<IKRVSearch> lSearch = Supports<IKRVSearch>(fSearch);
-  const TPresenterIDs lIDs = lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
-                                                                 : TFileSearchOptions::Instance()->ActiveSearchIDs;
+  const TPresenterIDs lIDs = !fImportedID.isNull()                 ? TPresenterIDs{fImportedID}
+                             : lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
+                                                                   : TFileSearchOptions::Instance()->ActiveSearchIDs;
   for (const TPresenterID& lID : lIDs) {
     const Ref<TSearchResults> lList = lLists->GetItem(lID);
     if (lList)
@@ -834,6 +878,7 @@ QString TSearchFormCore::CommandLineUsage()
       {"/TEXT FILE, /SAVE FILE", "writes the results as a text report (a .csv name writes CSV)"},
       {"/USECOLUMNS \"Name,Size\"", "exports exactly those columns, in that order"},
       {"/OPTIONS FILE.xml", "reads the search settings of that file first"},
+      {"/IMPORT LIST", "takes the paths of a path list as the results instead of searching"},
       {"/NAME VALUE", "sets the search setting NAME for this run"},
       {"/HELP, /?, --help, -h", "prints this text"},
       {"/NOGUI", "runs without a window"},
@@ -857,6 +902,7 @@ void TSearchFormCore::Dispose()
   if (!SearchRunIsSilent())
     WriteSearchOptionsToXML(SearchOptionsFile(), true);
   fSearch = nullptr;
+  fImportWorkItem = nullptr;
   if (fPresenterManager)
     if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
       lManager->Dispose();

@@ -8,8 +8,9 @@
 // then the command line (HandleCommandLine). A silent run that cannot start (a settings
 // or path-list file that cannot be read, a switch that names no setting, a file operation
 // without its destination) says why on standard error and ends with a non-zero exit code
-// before anything is searched or written. Otherwise the searches start; when the search
-// container reports ssFinished the post-search actions run on the main thread: each
+// before anything is searched or written. Otherwise the searches start (with IMPORT, a
+// path list becomes the results instead); when the search container reports ssFinished
+// (or the import has its rows) the post-search actions run on the main thread: each
 // export writes its file (a report is written to a temporary file beside its target and
 // renamed over it when complete), and without any the results go to the console as a
 // text report; then the run ends.
@@ -23,6 +24,7 @@
 #include "model/Qiv.Search.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
+#include "search/engine/Search.Importing.h"
 
 #include <QList>
 #include <QString>
@@ -115,6 +117,12 @@ public:
   void Dispose() override;
 
 private:
+  // The path list pFilePath (IMPORT) as this run's results, instead of a search: the
+  // post-search actions of a silent run follow once its rows are in. False after the
+  // message (and the exit code) when the list cannot be read; nothing is imported then.
+  bool ImportPathListIntoResults(const QString& pFilePath);
+  // The import's work-done handler (main thread).
+  void PathImportFinished();
   // The basic search's query text becomes its condition; false after the message when it
   // does not parse.
   bool ApplyBasicSearchText();
@@ -154,6 +162,10 @@ private:
   bool fUnattendedRun = false;
   bool fPostSearchActionsDone = false;
   Ref<ISearch> fSearch;
+  QString fImportFileName;
+  // The running path-list import, and the search id the last one filled.
+  Ref<TFileSearchImportWorkItem> fImportWorkItem;
+  TPresenterID fImportedID;
   Ref<IFileSearchPresenterManager> fPresenterManager;
   Ref<ISearchContainer> fContainer;
   int fContainerCookie = 0;

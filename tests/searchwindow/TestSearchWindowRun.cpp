@@ -210,7 +210,10 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
       {"a move without its folder", {S("/SCAN"), lTree, S("/MOVETO")}, "/MOVETO"},
       {"a copy whose folder is a switch", {S("/SCAN"), lTree, S("/COPYTO"), S("/NOGUI")}, "/COPYTO"},
       {"a mailed report", {S("/SCAN"), lTree, S("/EMAIL"), S("someone@example.org")}, "/EMAIL"},
-      {"a path list to import", {S("/IMPORT"), InHome(S("t/x.txt"))}, "/IMPORT"},
+      {"a path list to import that does not exist",
+       {S("/IMPORT"), InHome(S("missing.txt"))},
+       "The system cannot find the file specified"},
+      {"a folder as the path list to import", {S("/IMPORT"), lTree}, "Access is denied"},
       {"a settings file that does not exist",
        {S("/OPTIONS"), InHome(S("missing.xml")), S("/SCAN"), lTree},
        "The specified options file could not be loaded."},
@@ -366,6 +369,28 @@ TEST_F(SearchWindowRun, TheSettingsEntryOfAnArchiveIsReadWhateverItsFolderAndCas
     EXPECT_FALSE(QFileInfo::exists(InHome(S("Saved"))));
     EXPECT_FALSE(QFileInfo::exists(InHome(S("Notes"))));
   }
+}
+
+// The path list one run writes, imported by another, gives back the rows of the first
+// run's report, without any folder being searched again.
+TEST_F(SearchWindowRun, AnImportedPathListGivesTheRowsOfTheRunThatWroteIt)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("p/one.txt=1"), S("p/sub/two.txt=2"), S("p/sub/deep/three.txt=3"), S("p/other.dat=4")});
+  const QString lList = InHome(S("paths.txt"));
+  const KorvalinRun::TRun lSearch = Search(S("name:*.txt"), {InHome(S("p"))}, {S("/EXPORTPATHSLIST"), lList});
+  ASSERT_EQ(lSearch.ExitCode, 0) << lSearch.ErrorText().toStdString();
+  const QStringList lSearched = CsvPaths(InHome(S("r.csv")));
+  ASSERT_EQ(lSearched.size(), 3);
+  // The imported rows are the list's, not what the folder holds now.
+  MakeFiles({S("p/later.txt=5")});
+
+  const QString lReport = InHome(S("imported.csv"));
+  const KorvalinRun::TRun lImport =
+      Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
+  ASSERT_EQ(lImport.ExitCode, 0) << lImport.ErrorText().toStdString();
+  EXPECT_EQ(Sorted(CsvPaths(lReport)), Sorted(lSearched));
 }
 
 } // namespace
