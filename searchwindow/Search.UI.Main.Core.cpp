@@ -16,6 +16,7 @@
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "expressions/Qiv.Expressions.h"
@@ -28,6 +29,7 @@
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Importing.h"
 #include "search/engine/Search.Threads.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "search/settings/Search.SettingsFiles.h"
 #include "searchwindow/Search.Presenters.h"
@@ -197,6 +199,9 @@ void TSearchFormCore::FormCreate()
               TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(ProgramArguments())));
   if (TGlobalOptions* lSettings = MainSettings())
     lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+  // The search window's own settings, read with the search settings below.
+  if (!GlobalSearchOptions())
+    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
   if (const QString lFile = SearchOptionsFile(); !lFile.isEmpty())
     ReadSearchOptionsFromXML(lFile, false, true, false);
   TSearch::SetThreadPoolLimitations(TWorkerPool::GlobalInstance());
@@ -264,8 +269,12 @@ bool TSearchFormCore::ReadSearchOptionsFromXML(const QString& pFullPath, bool pC
     TDebug::Log(QStringLiteral("Unkonwn search ID was skipped"));
     return true;
   });
-  // The view settings of the search window are read here once it keeps them.
-  (void)pLoadViewOptions;
+  // The search window's own settings come from their section of the same file; a file
+  // without it leaves them as they are.
+  if (const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions(); lWindow && pLoadViewOptions)
+    if (const Ref<TXMLOptionsReaderWriter> lStore =
+            OpenSearchSettingsFile(pFullPath, QStringLiteral("TFileSearchOptions"), nullptr))
+      lWindow->ReadOptions(lStore.get(), TGlobalSearchOptions::SectionInSearchFile());
   TFileSearchOptions::Instance()->Assign(*lLoaded);
   fGlobalExcludeExpression = lLoaded->GetGlobalExcludeExpressions();
   return true;
@@ -277,7 +286,11 @@ bool TSearchFormCore::WriteSearchOptionsToXML(const QString& pFullPath, bool pOn
     return false;
   const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::CreateCopyOf(TFileSearchOptions::Instance());
   lOptions->SetGlobalExcludeExpressions(fGlobalExcludeExpression);
-  lOptions->WriteOptions(pFullPath);
+  const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
+  lOptions->WriteOptions(pFullPath, [&lWindow](IOptionsReaderWriter& pStore) {
+    if (lWindow)
+      lWindow->WriteOptions(&pStore, TGlobalSearchOptions::SectionInSearchFile());
+  });
   return true;
 }
 

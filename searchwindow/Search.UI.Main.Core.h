@@ -86,11 +86,14 @@ public:
   // extension reads nothing: false.
   bool ReadOptionsFileFromFile(const QString& pFilePath);
   // Loads the settings file pFullPath into the process's search settings: an active
-  // search id that names no search of the file is dropped. False when it cannot be read
+  // search id that names no search of the file is dropped; with pLoadViewOptions the
+  // search window's own settings (GlobalSearchOptions) are read from the file's section
+  // "GlobalOptions" first, and a file without it leaves them. False when it cannot be read
   // (with pCheckFileExists a missing file is said in a message); the settings then stay.
   bool ReadSearchOptionsFromXML(const QString& pFullPath, bool pCheckFileExists, bool pLoadViewOptions,
                                 bool pApplyToForm);
-  // Writes the process's search settings (with this run's exclude filter) to pFullPath;
+  // Writes the process's search settings (with this run's exclude filter), and the search
+  // window's own settings in the section "GlobalOptions", to pFullPath;
   // with pOnlyIfIntended only when the settings of this process may be saved. True when
   // written; raises the file's errors.
   bool WriteSearchOptionsToXML(const QString& pFullPath, bool pOnlyIfIntended);
