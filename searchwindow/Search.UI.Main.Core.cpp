@@ -791,8 +791,13 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
   for (const TPresenterID& lID : lIDs) {
     const Ref<TSearchResults> lList = lLists->GetItem(lID);
     if (lList)
-      for (const Ref<IHierarchicalObject>& lItem : lList->ToArray())
+      for (const Ref<IHierarchicalObject>& lItem : lList->ToArray()) {
         lRows->Add(lItem);
+        // The list holds a group of files, not its members: they follow it as rows.
+        if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lItem))
+          for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray())
+            lRows->Add(lMember);
+      }
   }
   if (const Ref<TSearchResults> lErrors = fSearch->GetScanErrors())
     for (const Ref<IHierarchicalObject>& lItem : lErrors->ToArray())

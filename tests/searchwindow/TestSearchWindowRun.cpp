@@ -393,4 +393,27 @@ TEST_F(SearchWindowRun, AnImportedPathListGivesTheRowsOfTheRunThatWroteIt)
   EXPECT_EQ(Sorted(CsvPaths(lReport)), Sorted(lSearched));
 }
 
+// A path list with groups of files (a group's name line, then its members indented by
+// three blanks) gives every member as a row of the report.
+TEST_F(SearchWindowRun, AnImportedPathListWithGroupsGivesEveryMember)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("g/a.txt=1"), S("g/b.txt=1"), S("g/sub/c.txt=2"), S("g/d.txt=2")});
+  const QStringList lMembers{InHome(S("g/a.txt")), InHome(S("g/b.txt")), InHome(S("g/d.txt")),
+                             InHome(S("g/sub/c.txt"))};
+  const QString lList = InHome(S("groups.txt"));
+  {
+    QFile lFile(lList);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(EncodeFileName(S("a.txt\n   ") + lMembers[0] + S("\n   ") + lMembers[1] + S("\n\nc.txt\n   ") +
+                               lMembers[3] + S("\n   ") + lMembers[2] + S("\n")));
+  }
+  const QString lReport = InHome(S("imported.csv"));
+  const KorvalinRun::TRun lImport =
+      Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
+  ASSERT_EQ(lImport.ExitCode, 0) << lImport.ErrorText().toStdString();
+  EXPECT_EQ(Sorted(CsvPaths(lReport)), lMembers);
+}
+
 } // namespace
