@@ -9,7 +9,6 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
-#include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
@@ -17,6 +16,7 @@
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "expressions/Qiv.Expressions.h"
@@ -27,15 +27,17 @@
 #include "platform/Platform.FileSystem.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "search/engine/Search.Importing.h"
 #include "search/engine/Search.Threads.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
+#include "search/settings/Search.SettingsFiles.h"
 #include "searchwindow/Search.Presenters.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -99,25 +101,16 @@ bool SearchRunIsSilent()
   return TQIVCommonGlobalOptions::SilentMode() || (lSettings && lSettings->NOGUI());
 }
 
-// Where the command line's path list (IMPORT) becomes a result list of its own: the import
-// of path lists is not part of this version, so the run is refused with its reason.
-bool ImportPathListIntoResults(const QString& pFilePath)
+// Whether the command line makes a run without a user: silent already, or a switch that
+// writes a report and ends the run.
+bool CommandLineRunsUnattended(const QStringList& pParams)
 {
-  TQIVCommonGlobalOptions::SetSilentMode(true);
-  TDialog::ShowError(QString(), Format(ResStr("The command line parameter %s is not available in this version."),
-                                       {QStringLiteral("/IMPORT")}));
-  if (TRunMode::ExitCode() == 0)
-    TRunMode::SetExitCode(1);
-  (void)pFilePath;
+  if (SearchRunIsSilent())
+    return true;
+  for (const char* lName : {"SAVE", "TEXT", "CSV", "HTML", "EXCEL", "PDF", "EXPORTPATHSLIST", "EMAIL", "DEDUPLICATE"})
+    if (TQivCommandLineParser::FindSwitch(QString::fromLatin1(lName), pParams))
+      return true;
   return false;
-}
-
-// Where an unattended run asks whether it may read a settings file given on its command
-// line (whose owner and rights it must check before it acts on it).
-bool UnattendedOptionsFileMayBeRead(const QString& pFilePath)
-{
-  (void)pFilePath;
-  return true;
 }
 
 // The condition of an item that is pPath or lies below it (paths compared exactly).
@@ -206,6 +199,9 @@ void TSearchFormCore::FormCreate()
               TApplicationHelper::GetCommandLineArguments(TLogRedaction::RedactArguments(ProgramArguments())));
   if (TGlobalOptions* lSettings = MainSettings())
     lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+  // The search window's own settings, read with the search settings below.
+  if (!GlobalSearchOptions())
+    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
   if (const QString lFile = SearchOptionsFile(); !lFile.isEmpty())
     ReadSearchOptionsFromXML(lFile, false, true, false);
   TSearch::SetThreadPoolLimitations(TWorkerPool::GlobalInstance());
@@ -273,8 +269,12 @@ bool TSearchFormCore::ReadSearchOptionsFromXML(const QString& pFullPath, bool pC
     TDebug::Log(QStringLiteral("Unkonwn search ID was skipped"));
     return true;
   });
-  // The view settings of the search window are read here once it keeps them.
-  (void)pLoadViewOptions;
+  // The search window's own settings come from their section of the same file; a file
+  // without it leaves them as they are.
+  if (const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions(); lWindow && pLoadViewOptions)
+    if (const Ref<TXMLOptionsReaderWriter> lStore =
+            OpenSearchSettingsFile(pFullPath, QStringLiteral("TFileSearchOptions"), nullptr))
+      lWindow->ReadOptions(lStore.get(), TGlobalSearchOptions::SectionInSearchFile());
   TFileSearchOptions::Instance()->Assign(*lLoaded);
   fGlobalExcludeExpression = lLoaded->GetGlobalExcludeExpressions();
   return true;
@@ -286,7 +286,11 @@ bool TSearchFormCore::WriteSearchOptionsToXML(const QString& pFullPath, bool pOn
     return false;
   const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::CreateCopyOf(TFileSearchOptions::Instance());
   lOptions->SetGlobalExcludeExpressions(fGlobalExcludeExpression);
-  lOptions->WriteOptions(pFullPath);
+  const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
+  lOptions->WriteOptions(pFullPath, [&lWindow](IOptionsReaderWriter& pStore) {
+    if (lWindow)
+      lWindow->WriteOptions(&pStore, TGlobalSearchOptions::SectionInSearchFile());
+  });
   return true;
 }
 
@@ -296,27 +300,18 @@ bool TSearchFormCore::ReadOptionsFileFromFile(const QString& pFilePath)
     Fail(OptionsFileErrorText(pFilePath));
     return false;
   }
-  if (!UnattendedOptionsFileMayBeRead(pFilePath)) {
-    Fail(OptionsFileErrorText(pFilePath));
+  if (!TFile::HasAnyExtension(pFilePath, {QStringLiteral(".xml"), QStringLiteral(".zip")}))
     return false;
-  }
-  QString lFile = pFilePath;
-  // A settings archive: its one settings file is read from a folder of its own, removed
-  // afterwards.
-  QTemporaryDir lFolder;
-  if (pFilePath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
-    try {
-      if (!lFolder.isValid())
-        throw EOSError(ResStr("No temporary folder for the settings archive"), 82);
-      ExtractFileFromZip(lFile, pFilePath, lFolder.path(), TFileSearchOptions::SettingsFileName(), false);
-    } catch (const Exception& lError) {
-      Fail(lError.Message());
-      return false;
-    }
-  } else if (!pFilePath.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
-    return false;
-  if (!ReadSearchOptionsFromXML(lFile, true, true, true)) {
-    Fail(OptionsFileErrorText(lFile));
+  try {
+    // A run without a user acts on a file only when no one else could have planted or
+    // changed it.
+    if (fUnattendedRun)
+      CheckUnattendedOptionsFile(pFilePath);
+    LoadSearchOptionsFromFile(pFilePath, *TFileSearchOptions::Instance(), [this](const QString& pXMLFileName) {
+      return ReadSearchOptionsFromXML(pXMLFileName, true, true, true);
+    });
+  } catch (const Exception& lError) {
+    Fail(lError.Message());
     return false;
   }
   return true;
@@ -390,6 +385,7 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
   if (TApplicationHelper::Terminated())
     return;
   fPreventScheduledStart = false;
+  fUnattendedRun = CommandLineRunsUnattended(pParams);
   const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
   // OPTIONS: the search settings of another file, read before the loop.
   if (TQivCommandLineParser::FindSwitch(QStringLiteral("OPTIONS"), pParams)) {
@@ -501,9 +497,9 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       if (fExportPathListFileName.isEmpty())
         fPreventScheduledStart = true;
     } else if (Is(u"IMPORT")) {
+      // The list is imported once the whole command line has been read.
       lOptions->DisableAllSearchTypes();
-      if (!ImportPathListIntoResults(TCommandLineHandler::ScanPath(lNext)))
-        fPreventScheduledStart = true;
+      fImportFileName = TCommandLineHandler::ScanPath(lNext);
       i += 2;
     } else if (IsAnySearchSwitch(lArgument, {u"EMAIL", u"DEDUPLICATE"})) {
       // What this version cannot carry out refuses the run before anything is searched.
@@ -622,11 +618,65 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
     }
     return;
   }
+  // A path list to import takes the place of the searches.
+  if (!fImportFileName.isEmpty()) {
+    if (!ImportPathListIntoResults(fImportFileName) && SearchRunIsSilent()) {
+      TApplicationHelper::Terminate();
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(1);
+    }
+    return;
+  }
   const bool lStart = TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Start"), pParams) ||
                       TQivCommandLineParser::FindSwitch(QStringLiteral("Search:Internet"), pParams) ||
                       SearchRunIsSilent();
   if (lStart)
     StartSearchAction();
+}
+
+bool TSearchFormCore::ImportPathListIntoResults(const QString& pFilePath)
+{
+  if (fSearch && fSearch->GetState() == ssSearching)
+    return false;
+  const std::shared_ptr<std::atomic<TSearchFormCore*>> lSelf = fSelf;
+  // The command line keeps the paths that no longer exist: telling them apart needs the
+  // operations of their roots.
+  fImportWorkItem = Make<TFileSearchImportWorkItem>(pFilePath, nullptr, false, [lSelf](const Ref<IWorkItem>&) {
+    if (TSearchFormCore* lCore = lSelf->load())
+      lCore->PathImportFinished();
+  });
+  fPostSearchActionsDone = false;
+  // The handler may run within DoWork and let the item go.
+  const Ref<TFileSearchImportWorkItem> lImport = fImportWorkItem;
+  lImport->DoWork();
+  if (!lImport->ErrorText().isEmpty()) {
+    // DoWork has shown why the list cannot be read.
+    if (TRunMode::ExitCode() == 0)
+      TRunMode::SetExitCode(1);
+    fImportWorkItem = nullptr;
+    return false;
+  }
+  if (!lImport->GetSearch()) {
+    // A list without a path imports nothing: an empty result.
+    fImportWorkItem = nullptr;
+    if (SearchRunIsSilent())
+      RunPostSearchActions();
+    return true;
+  }
+  if (fImportWorkItem)
+    fSearch = lImport->GetSearch(); // still checking: the handler follows
+  return true;
+}
+
+void TSearchFormCore::PathImportFinished()
+{
+  if (!fImportWorkItem)
+    return;
+  fSearch = fImportWorkItem->GetSearch();
+  fImportedID = fImportWorkItem->GetPresenterID();
+  fImportWorkItem = nullptr;
+  if (SearchRunIsSilent())
+    RunPostSearchActions();
 }
 
 bool TSearchFormCore::ApplyBasicSearchText()
@@ -713,6 +763,7 @@ bool TSearchFormCore::StartSearchAction()
                                              true);
     }
   fPostSearchActionsDone = false;
+  fImportedID = TPresenterID();
   fSearch = fContainer->StartSearch(lOptions->ActiveSearchIDs, nullptr);
   return true;
 }
@@ -734,13 +785,19 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
     return lRows;
   const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
   const Ref<IKRVSearch> lSearch = Supports<IKRVSearch>(fSearch);
-  const TPresenterIDs lIDs = lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
-                                                                 : TFileSearchOptions::Instance()->ActiveSearchIDs;
+  const TPresenterIDs lIDs = !fImportedID.isNull()                 ? TPresenterIDs{fImportedID}
+                             : lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
+                                                                   : TFileSearchOptions::Instance()->ActiveSearchIDs;
   for (const TPresenterID& lID : lIDs) {
     const Ref<TSearchResults> lList = lLists->GetItem(lID);
     if (lList)
-      for (const Ref<IHierarchicalObject>& lItem : lList->ToArray())
+      for (const Ref<IHierarchicalObject>& lItem : lList->ToArray()) {
         lRows->Add(lItem);
+        // The list holds a group of files, not its members: they follow it as rows.
+        if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lItem))
+          for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray())
+            lRows->Add(lMember);
+      }
   }
   if (const Ref<TSearchResults> lErrors = fSearch->GetScanErrors())
     for (const Ref<IHierarchicalObject>& lItem : lErrors->ToArray())
@@ -839,6 +896,7 @@ QString TSearchFormCore::CommandLineUsage()
       {"/TEXT FILE, /SAVE FILE", "writes the results as a text report (a .csv name writes CSV)"},
       {"/USECOLUMNS \"Name,Size\"", "exports exactly those columns, in that order"},
       {"/OPTIONS FILE.xml", "reads the search settings of that file first"},
+      {"/IMPORT LIST", "takes the paths of a path list as the results instead of searching"},
       {"/NAME VALUE", "sets the search setting NAME for this run"},
       {"/HELP, /?, --help, -h", "prints this text"},
       {"/NOGUI", "runs without a window"},
@@ -862,6 +920,7 @@ void TSearchFormCore::Dispose()
   if (!SearchRunIsSilent())
     WriteSearchOptionsToXML(SearchOptionsFile(), true);
   fSearch = nullptr;
+  fImportWorkItem = nullptr;
   if (fPresenterManager)
     if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
       lManager->Dispose();

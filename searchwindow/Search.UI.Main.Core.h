@@ -8,8 +8,9 @@
 // then the command line (HandleCommandLine). A silent run that cannot start (a settings
 // or path-list file that cannot be read, a switch that names no setting, a file operation
 // without its destination) says why on standard error and ends with a non-zero exit code
-// before anything is searched or written. Otherwise the searches start; when the search
-// container reports ssFinished the post-search actions run on the main thread: each
+// before anything is searched or written. Otherwise the searches start (with IMPORT, a
+// path list becomes the results instead); when the search container reports ssFinished
+// (or the import has its rows) the post-search actions run on the main thread: each
 // export writes its file (a report is written to a temporary file beside its target and
 // renamed over it when complete), and without any the results go to the console as a
 // text report; then the run ends.
@@ -23,6 +24,7 @@
 #include "model/Qiv.Search.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
+#include "search/engine/Search.Importing.h"
 
 #include <QList>
 #include <QString>
@@ -77,16 +79,21 @@ public:
   // console report, then the end of the run.
   void RunPostSearchActions();
 
-  // Reads the search settings of pFilePath (".xml", or the settings file inside a ".zip"
-  // archive); false, after the message, when it does not exist or holds no settings.
-  // Another extension reads nothing: false.
+  // Reads the search settings of pFilePath (".xml", or the one settings entry of a ".zip"
+  // archive, LoadSearchOptionsFromFile) through ReadSearchOptionsFromXML; false, after the
+  // message, when it does not exist, holds no settings or, in a run without a user, may
+  // have been planted or changed by another (CheckUnattendedOptionsFile). Another
+  // extension reads nothing: false.
   bool ReadOptionsFileFromFile(const QString& pFilePath);
   // Loads the settings file pFullPath into the process's search settings: an active
-  // search id that names no search of the file is dropped. False when it cannot be read
+  // search id that names no search of the file is dropped; with pLoadViewOptions the
+  // search window's own settings (GlobalSearchOptions) are read from the file's section
+  // "GlobalOptions" first, and a file without it leaves them. False when it cannot be read
   // (with pCheckFileExists a missing file is said in a message); the settings then stay.
   bool ReadSearchOptionsFromXML(const QString& pFullPath, bool pCheckFileExists, bool pLoadViewOptions,
                                 bool pApplyToForm);
-  // Writes the process's search settings (with this run's exclude filter) to pFullPath;
+  // Writes the process's search settings (with this run's exclude filter), and the search
+  // window's own settings in the section "GlobalOptions", to pFullPath;
   // with pOnlyIfIntended only when the settings of this process may be saved. True when
   // written; raises the file's errors.
   bool WriteSearchOptionsToXML(const QString& pFullPath, bool pOnlyIfIntended);
@@ -113,6 +120,12 @@ public:
   void Dispose() override;
 
 private:
+  // The path list pFilePath (IMPORT) as this run's results, instead of a search: the
+  // post-search actions of a silent run follow once its rows are in. False after the
+  // message (and the exit code) when the list cannot be read; nothing is imported then.
+  bool ImportPathListIntoResults(const QString& pFilePath);
+  // The import's work-done handler (main thread).
+  void PathImportFinished();
   // The basic search's query text becomes its condition; false after the message when it
   // does not parse.
   bool ApplyBasicSearchText();
@@ -148,8 +161,14 @@ private:
   bool fBasicSearchTextGiven = false;
   Ref<IExpression> fGlobalExcludeExpression;
   bool fPreventScheduledStart = false;
+  // The command line runs without a user (set by HandleCommandLine).
+  bool fUnattendedRun = false;
   bool fPostSearchActionsDone = false;
   Ref<ISearch> fSearch;
+  QString fImportFileName;
+  // The running path-list import, and the search id the last one filled.
+  Ref<TFileSearchImportWorkItem> fImportWorkItem;
+  TPresenterID fImportedID;
   Ref<IFileSearchPresenterManager> fPresenterManager;
   Ref<ISearchContainer> fContainer;
   int fContainerCookie = 0;

@@ -384,12 +384,15 @@ bool TFileSearchOptions::ReadOptions(const QString& pXMLFileName, QString* pErro
   return true;
 }
 
-void TFileSearchOptions::WriteOptions(const QString& pXMLFileName)
+void TFileSearchOptions::WriteOptions(const QString& pXMLFileName,
+                                      const std::function<void(IOptionsReaderWriter& pStore)>& pAlsoWrite)
 {
   RefuseLinkedSearchSettingsFile(pXMLFileName);
   const Ref<TXMLOptionsReaderWriter> lStore =
       Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, true, 0, true);
   WritePublishedProperties(this, lStore.get(), QString());
+  if (pAlsoWrite)
+    pAlsoWrite(*lStore);
   lStore->MoveToFirstLevelSection();
   lStore->WriteFloat(QStringLiteral("AppVersion"), TVersion::ProductVersion().ToFloat(), true);
   lStore->EnsureWriteSettings(false);

@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -59,6 +60,7 @@ struct TSearchDefinition
 };
 using TSearchDefinitions = QList<TSearchDefinition>;
 
+class IOptionsReaderWriter;
 class TXMLOptionsReaderWriter;
 
 // The settings file pXMLFileName opened for reading, checked to be one whose document
@@ -297,9 +299,11 @@ public:
   // setting is kept as it was and pError, when given, receives the reason. A file written
   // by version 8 or older gives every search the checked scan paths as its paths.
   bool ReadOptions(const QString& pXMLFileName, QString* pError = nullptr);
-  // Writes them to pXMLFileName (made when missing), with the program's version; raises
+  // Writes them to pXMLFileName (made when missing), with the program's version, and then
+  // what pAlsoWrite adds to the same document (the search window's own section); raises
   // the store's error when the file cannot be written, EOSError when it is a symbolic link.
-  void WriteOptions(const QString& pXMLFileName);
+  void WriteOptions(const QString& pXMLFileName,
+                    const std::function<void(IOptionsReaderWriter& pStore)>& pAlsoWrite = {});
 
   // The global exclude filter: an item it matches is left out of the searches listed in
   // UseExcludeFilterIDs. Nil when none is set.

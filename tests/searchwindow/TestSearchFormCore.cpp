@@ -7,6 +7,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 #include "searchwindow/Search.UI.Main.Core.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -168,5 +169,47 @@ TEST(SearchFormCore, TheSettingsFileWrittenIsReadBackWithoutSearchesItDoesNotHol
   // A file that is not there leaves the settings as they are.
   EXPECT_FALSE(lCore->ReadSearchOptionsFromXML(lFile + S(".gone"), false, true, false));
   EXPECT_TRUE(lSettings->FollowReparsePoints);
+  lCore->Dispose();
+}
+
+// The search window's own settings travel in the section of the settings file the core
+// writes, and come back from it only when the view settings are asked for.
+TEST(SearchFormCore, TheWindowsOwnSettingsComeBackFromTheFileWhenViewSettingsAreAsked)
+{
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  const QString lFile = lHome.path() + u'/' + TFileSearchOptions::SettingsFileName();
+  TSearchSettingsScope lSettings;
+  const Ref<TGlobalSearchOptions> lWritten = Make<TGlobalSearchOptions>();
+  lWritten->DriveListExcludes = {S("/mnt/backup")};
+  lWritten->ImportExcludeNonExistingPaths = false;
+  lWritten->CheckImportedPaths = false;
+  lWritten->ViewExpandable = true;
+  lWritten->FileOperationsCurrentSearchOnly = false;
+  SetGlobalSearchOptions(lWritten);
+  lSettings->ScanPaths = {S("/srv/a")};
+  const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
+  ASSERT_TRUE(lCore->WriteSearchOptionsToXML(lFile, false));
+
+  struct TCase
+  {
+    const char* Name;
+    bool LoadViewOptions;
+  };
+  for (const TCase& lCase : {TCase{"view settings asked for", true}, TCase{"view settings not asked for", false}}) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TGlobalSearchOptions> lRead = Make<TGlobalSearchOptions>();
+    SetGlobalSearchOptions(lRead);
+    TFileSearchOptions::Instance()->Assign(*Make<TFileSearchOptions>());
+    ASSERT_TRUE(lCore->ReadSearchOptionsFromXML(lFile, true, lCase.LoadViewOptions, false));
+    EXPECT_EQ(lSettings->ScanPaths, QStringList{S("/srv/a")});
+    const Ref<TGlobalSearchOptions> lExpected = lCase.LoadViewOptions ? lWritten : Make<TGlobalSearchOptions>();
+    EXPECT_EQ(lRead->DriveListExcludes, lExpected->DriveListExcludes);
+    EXPECT_EQ(lRead->ImportExcludeNonExistingPaths, lExpected->ImportExcludeNonExistingPaths);
+    EXPECT_EQ(lRead->CheckImportedPaths, lExpected->CheckImportedPaths);
+    EXPECT_EQ(lRead->ViewExpandable, lExpected->ViewExpandable);
+    EXPECT_EQ(lRead->FileOperationsCurrentSearchOnly, lExpected->FileOperationsCurrentSearchOnly);
+  }
+  SetGlobalSearchOptions(nullptr);
   lCore->Dispose();
 }

@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -208,7 +210,10 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
       {"a move without its folder", {S("/SCAN"), lTree, S("/MOVETO")}, "/MOVETO"},
       {"a copy whose folder is a switch", {S("/SCAN"), lTree, S("/COPYTO"), S("/NOGUI")}, "/COPYTO"},
       {"a mailed report", {S("/SCAN"), lTree, S("/EMAIL"), S("someone@example.org")}, "/EMAIL"},
-      {"a path list to import", {S("/IMPORT"), InHome(S("t/x.txt"))}, "/IMPORT"},
+      {"a path list to import that does not exist",
+       {S("/IMPORT"), InHome(S("missing.txt"))},
+       "The system cannot find the file specified"},
+      {"a folder as the path list to import", {S("/IMPORT"), lTree}, "Access is denied"},
       {"a settings file that does not exist",
        {S("/OPTIONS"), InHome(S("missing.xml")), S("/SCAN"), lTree},
        "The specified options file could not be loaded."},
@@ -262,6 +267,153 @@ TEST_F(SearchWindowRun, TheSearchPathsOfASettingsFileAreSearched)
                                       S("name:*.txt"), S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), InHome(S("r.csv"))});
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   EXPECT_EQ(CsvPaths(InHome(S("r.csv"))), QStringList{InHome(S("kept/in.txt"))});
+}
+
+// Settings files given to a run without a user: the run acts on one only when no one but
+// the user could have written it; otherwise it ends with the reason before it searches.
+TEST_F(SearchWindowRun, ASettingsFileOthersCouldWriteIsRefusedBeforeTheSearch)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("kept/in.txt=1")});
+  struct TCase
+  {
+    const char* Name;
+    mode_t Mode;
+    bool ThroughLink;
+    bool Accepted;
+  };
+  const QList<TCase> lCases{
+      {"the user's own private file", 0600, false, true},
+      {"a file the group can write", 0620, false, false},
+      {"a file others can write", 0602, false, false},
+      {"a link to a file others can write", 0602, true, false},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lSettings = InHome(S("saved%1.xml").arg(++lNumber));
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    lOptions->ScanPaths = {InHome(S("kept"))};
+    lOptions->WriteOptions(lSettings);
+    ASSERT_EQ(::chmod(EncodeFileName(lSettings).constData(), lCase.Mode), 0);
+    QString lGiven = lSettings;
+    if (lCase.ThroughLink) {
+      lGiven = InHome(S("link%1.xml").arg(lNumber));
+      ASSERT_EQ(::symlink(EncodeFileName(lSettings).constData(), EncodeFileName(lGiven).constData()), 0);
+    }
+    const QString lReport = InHome(S("r.csv"));
+    QFile::remove(lReport);
+    const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/OPTIONS"), lGiven, S("/FILTER"), S("name:*.txt"),
+                                        S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
+    if (lCase.Accepted) {
+      ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+      EXPECT_EQ(CsvPaths(lReport), QStringList{InHome(S("kept/in.txt"))});
+    } else {
+      EXPECT_NE(lRun.ExitCode, 0);
+      const QString lErrors = QString::fromUtf8(lRun.ErrorText());
+      EXPECT_TRUE(lErrors.contains(S("is not used for an unattended run"))) << lErrors.toStdString();
+      EXPECT_TRUE(lErrors.contains(lGiven)) << lErrors.toStdString();
+      EXPECT_FALSE(QFile::exists(lReport));
+    }
+  }
+}
+
+// A settings archive is read through its one settings entry, whatever folder and letter
+// case the entry's name has in the archive; an archive without it is refused with the
+// reason.
+TEST_F(SearchWindowRun, TheSettingsEntryOfAnArchiveIsReadWhateverItsFolderAndCase)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to make the archive and read the CSV report";
+  MakeFiles({S("kept/in.txt=1"), S("other/out.txt=1")});
+  const QString lSettings = InHome(S("saved.xml"));
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->ScanPaths = {InHome(S("kept"))};
+  lOptions->WriteOptions(lSettings);
+  struct TCase
+  {
+    const char* Name;
+    QString EntryName;   // the settings file's name in the archive
+    const char* Refusal; // nullptr: the settings are read
+  };
+  const QList<TCase> lCases{
+      {"an entry in a folder, in other letters", S("Saved/filesearchoptions.XML"), nullptr},
+      {"no settings entry", S("Saved/OtherOptions.xml"),
+       "No matching file named \"FileSearchOptions.xml\" found in the given zip archive."},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lArchive = InHome(S("saved%1.zip").arg(++lNumber));
+    const TProgramRun lZip = RunProgram(
+        S("/usr/bin/python3"), {S("-c"),
+                                S("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                  "    z.writestr('Notes/readme.txt', 'x')\n    z.write(sys.argv[2], sys.argv[3])\n"),
+                                lArchive, lSettings, lCase.EntryName});
+    ASSERT_TRUE(lZip.Succeeded()) << lZip.Errors.toStdString();
+    ASSERT_EQ(::chmod(EncodeFileName(lArchive).constData(), 0600), 0);
+    const QString lReport = InHome(S("r.csv"));
+    QFile::remove(lReport);
+    const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/OPTIONS"), lArchive, S("/FILTER"),
+                                        S("name:*.txt"), S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
+    if (!lCase.Refusal) {
+      ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+      EXPECT_EQ(CsvPaths(lReport), QStringList{InHome(S("kept/in.txt"))});
+    } else {
+      EXPECT_NE(lRun.ExitCode, 0);
+      EXPECT_TRUE(lRun.ErrorText().contains(lCase.Refusal)) << lRun.ErrorText().toStdString();
+      EXPECT_FALSE(QFile::exists(lReport));
+    }
+    // Nothing of the archive was unpacked beside it.
+    EXPECT_FALSE(QFileInfo::exists(InHome(S("Saved"))));
+    EXPECT_FALSE(QFileInfo::exists(InHome(S("Notes"))));
+  }
+}
+
+// The path list one run writes, imported by another, gives back the rows of the first
+// run's report, without any folder being searched again.
+TEST_F(SearchWindowRun, AnImportedPathListGivesTheRowsOfTheRunThatWroteIt)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("p/one.txt=1"), S("p/sub/two.txt=2"), S("p/sub/deep/three.txt=3"), S("p/other.dat=4")});
+  const QString lList = InHome(S("paths.txt"));
+  const KorvalinRun::TRun lSearch = Search(S("name:*.txt"), {InHome(S("p"))}, {S("/EXPORTPATHSLIST"), lList});
+  ASSERT_EQ(lSearch.ExitCode, 0) << lSearch.ErrorText().toStdString();
+  const QStringList lSearched = CsvPaths(InHome(S("r.csv")));
+  ASSERT_EQ(lSearched.size(), 3);
+  // The imported rows are the list's, not what the folder holds now.
+  MakeFiles({S("p/later.txt=5")});
+
+  const QString lReport = InHome(S("imported.csv"));
+  const KorvalinRun::TRun lImport =
+      Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
+  ASSERT_EQ(lImport.ExitCode, 0) << lImport.ErrorText().toStdString();
+  EXPECT_EQ(Sorted(CsvPaths(lReport)), Sorted(lSearched));
+}
+
+// A path list with groups of files (a group's name line, then its members indented by
+// three blanks) gives every member as a row of the report.
+TEST_F(SearchWindowRun, AnImportedPathListWithGroupsGivesEveryMember)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("g/a.txt=1"), S("g/b.txt=1"), S("g/sub/c.txt=2"), S("g/d.txt=2")});
+  const QStringList lMembers{InHome(S("g/a.txt")), InHome(S("g/b.txt")), InHome(S("g/d.txt")),
+                             InHome(S("g/sub/c.txt"))};
+  const QString lList = InHome(S("groups.txt"));
+  {
+    QFile lFile(lList);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(EncodeFileName(S("a.txt\n   ") + lMembers[0] + S("\n   ") + lMembers[1] + S("\n\nc.txt\n   ") +
+                               lMembers[3] + S("\n   ") + lMembers[2] + S("\n")));
+  }
+  const QString lReport = InHome(S("imported.csv"));
+  const KorvalinRun::TRun lImport =
+      Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
+  ASSERT_EQ(lImport.ExitCode, 0) << lImport.ErrorText().toStdString();
+  EXPECT_EQ(Sorted(CsvPaths(lReport)), lMembers);
 }
 
 } // namespace
