@@ -262,6 +262,8 @@ TEST_F(SearchWindowRun, TheSearchPathsOfASettingsFileAreSearched)
   const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
   lOptions->ScanPaths = {InHome(S("kept")), S("-") + InHome(S("kept/skip"))};
   lOptions->WriteOptions(lSettings);
+  // The run reads only a settings file no one else may write, whatever the umask made it.
+  ASSERT_EQ(::chmod(EncodeFileName(lSettings).constData(), 0600), 0);
 
   const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/OPTIONS"), lSettings, S("/FILTER"),
                                       S("name:*.txt"), S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), InHome(S("r.csv"))});
