@@ -1,8 +1,11 @@
 // HTML reports of a scanned tree: the escaping of texts and attribute values, the
 // expandable document (one script, folding levels below the root's children, the "+" of
 // folders only), the static table's striping, and the user's style sheet linked or
-// embedded without breaking out of its attribute.
+// embedded without breaking out of its attribute, and the three reports of a copy to the
+// clipboard.
 #include "core/files/Qiv.IO.ReportFile.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "reports/Qiv.Hierarchical.Exporting.Clipboard.h"
 #include "reports/Qiv.Hierarchical.Exporting.HTML.h"
 #include "tests/exporting/ExportTestSupport.h"
 
@@ -46,6 +49,19 @@ protected:
     QByteArray lBytes = lFile.readAll();
     EXPECT_TRUE(lBytes.startsWith("\xEF\xBB\xBF"));
     return QString::fromUtf8(lBytes.mid(3));
+  }
+
+  // The report pExporter writes into its file, without a byte-order mark.
+  static QString FileText(const Ref<TFileStreamExport>& pExporter, const TExportSettings& pSettings)
+  {
+    pExporter->SetAppendToFile(false);
+    RunExport(pExporter, pSettings);
+    QFile lFile(pExporter->FilePath());
+    EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
+    QByteArray lBytes = lFile.readAll();
+    if (lBytes.startsWith("\xEF\xBB\xBF"))
+      lBytes.remove(0, 3);
+    return QString::fromUtf8(lBytes);
   }
 
   TScannedTree fTree;
@@ -196,3 +212,27 @@ TEST_F(THtmlExport, TheStyleSheetIsLinkedOrEmbeddedWithItsAddressEscaped)
 }
 
 } // namespace
+
+// A copy to the clipboard carries the reports a file export of each format would hold, in
+// the order the clipboard takes them.
+TEST_F(THtmlExport, ACopyHoldsTheTextHtmlAndCsvReportsOfTheSameRows)
+{
+  const TExportSettings lSettings = TreeSettings(fTree.RootFolder());
+  const QList<TClipboardTextExport::TClipboardFormat> lReports = TClipboardTextExport::GetReports(lSettings, {});
+  ASSERT_EQ(lReports.size(), 3);
+  EXPECT_EQ(lReports[0].Name, QStringLiteral("CF_Text"));
+  EXPECT_EQ(lReports[1].Name, QStringLiteral("HTML Format"));
+  EXPECT_EQ(lReports[2].Name, QStringLiteral("CSV"));
+
+  const QString lText = FileText(Make<TFormattedTextExport>(fTree.Report(QStringLiteral("r.txt"))), lSettings);
+  const QString lHtml = FileText(Make<TClipboardHTMLExport>(fTree.Report(QStringLiteral("r.html"))), lSettings);
+  const QString lCsv = FileText(Make<TCSVExport>(fTree.Report(QStringLiteral("r.csv"))), lSettings);
+  EXPECT_EQ(lReports[0].Text, lText + QStringLiteral("\r\n"));
+  EXPECT_TRUE(lReports[1].Text.startsWith(QStringLiteral("Version:1\r\n")));
+  EXPECT_TRUE(lReports[1].Text.endsWith(QStringLiteral("\r\n") + lHtml + QStringLiteral("\r\n")));
+  EXPECT_EQ(lReports[2].Text, lCsv + QStringLiteral("\r\n"));
+  // Every format has the rows, with the name that needs quoting in CSV and escaping in HTML.
+  EXPECT_TRUE(lText.contains(QStringLiteral("q\"uote,x.txt")));
+  EXPECT_TRUE(lHtml.contains(QStringLiteral("q&quot;uote,x.txt")));
+  EXPECT_TRUE(lCsv.contains(QStringLiteral("\"q\"\"uote,x.txt\"")));
+}

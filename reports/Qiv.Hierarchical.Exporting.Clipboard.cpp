@@ -1,0 +1,20 @@
+#include "reports/Qiv.Hierarchical.Exporting.Clipboard.h"
+
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "reports/Qiv.Hierarchical.Exporting.HTML.h"
+
+QList<TClipboardTextExport::TClipboardFormat> TClipboardTextExport::GetReports(
+    const TExportSettings& pSettings, const TMetaDataFormatterPredicate& pPredicate)
+{
+  const auto lText = [](const QString& pPath) { return Ref<TFileStreamExport>(Make<TFormattedTextExport>(pPath)); };
+  const auto lHtml = [](const QString& pPath) { return Ref<TFileStreamExport>(Make<TClipboardHTMLExport>(pPath)); };
+  const auto lCsv = [](const QString& pPath) { return Ref<TFileStreamExport>(Make<TCSVExport>(pPath)); };
+  QList<TClipboardFormat> lFormats;
+  lFormats.append({QStringLiteral("CF_Text"),
+                   TFileStreamExport::GetReportAsString(lText, QStringLiteral(".txt"), pSettings, pPredicate)});
+  lFormats.append({QStringLiteral("HTML Format"),
+                   TFileStreamExport::GetReportAsString(lHtml, QStringLiteral(".html"), pSettings, pPredicate)});
+  lFormats.append({QStringLiteral("CSV"),
+                   TFileStreamExport::GetReportAsString(lCsv, QStringLiteral(".csv"), pSettings, pPredicate)});
+  return lFormats;
+}
