@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.Product.h"
@@ -257,6 +258,16 @@ void TBaseExport::PerformExport(const TExportSettings& pExportSettings)
   const Ref<IHierarchicalObject> lObject = pExportSettings.HierarchicalObject();
   const Ref<IHierarchicalRoot> lRoot = lObject ? lObject->GetRoot() : nullptr; // held for the run
   fExportSettings = pExportSettings;
+  // Rows handed over as a sequence may be a cursor that can be walked once only: they are
+  // taken once here, and the header's drive line and the walk read what was taken.
+  if (!lObject && !Supports<IMetaDataFormatter>(fExportSettings.RootFolder))
+    if (const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows =
+            Supports<IEnumerable<Ref<IMetaDataFormatter>>>(fExportSettings.RootFolder)) {
+      const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lTaken =
+          TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
+      lTaken->AddRange(lRows);
+      fExportSettings.RootFolder = lTaken;
+    }
   fCurrentElement = Supports<IHierarchicalElement>(lObject);
   if (!fWasInitialized)
     Initialize();
