@@ -61,6 +61,13 @@ private:
   bool fActive;
 };
 
+// The children a request for an element's children gave: nil for an element that answers
+// no request (it enumerates nothing) as for one whose request gave no enumerator.
+Ref<IHierarchicalElementEnumerator> ChildrenOrNone(const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>& pChildren)
+{
+  return pChildren ? pChildren->GetValue() : nullptr;
+}
+
 } // namespace
 
 QString ControlCharactersAsSymbols(const QString& pText)
@@ -531,7 +538,7 @@ QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pS
         *pReady = std::move(lReady);
       return lResult;
     }
-    if (const Ref<IHierarchicalElementEnumerator> lChildren = lFuture->GetValue())
+    if (const Ref<IHierarchicalElementEnumerator> lChildren = ChildrenOrNone(lFuture))
       while (lChildren->MoveNext())
         lResult.append(Ref<IMetaDataFormatter>(lChildren->GetCurrent()));
   } else if (!lElement) {
@@ -929,7 +936,7 @@ void TBaseExport::PrepareFolder(TPreparedFolder& pFolder)
       const TChildrenFuture lChildren = std::move(pFolder.Children);
       // The enumerator and its references go before the folder is handed over, so that
       // the writer alone holds the rows when it lets the filled files go.
-      if (const Ref<IHierarchicalElementEnumerator> lWalk = lChildren->GetValue())
+      if (const Ref<IHierarchicalElementEnumerator> lWalk = ChildrenOrNone(lChildren))
         while (lWalk->MoveNext())
           pFolder.Rows.append(Ref<IMetaDataFormatter>(lWalk->GetCurrent()));
     }
@@ -1007,10 +1014,8 @@ void TBaseExport::PushFolderFrame(const Ref<IHierarchicalElement>& pFolder, cons
   if (lTypes.IsEmpty() || !fListLevel.ShouldInclude(Ref<IMetaDataFormatter>(pFolder), true))
     return;
   QList<Ref<IMetaDataFormatter>> lFolders;
-  if (const Ref<IHierarchicalElementEnumerator> lWalk =
-          pFolder
-              ->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr))
-              ->GetValue())
+  if (const Ref<IHierarchicalElementEnumerator> lWalk = ChildrenOrNone(pFolder->GetEnumeratorFiltered(
+          TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr))))
     while (lWalk->MoveNext())
       lFolders.append(Ref<IMetaDataFormatter>(lWalk->GetCurrent()));
   if (lFolders.isEmpty())
@@ -1040,7 +1045,7 @@ void TBaseExport::DropReadAhead(qsizetype pCount)
       lEntry.Filled = lEntry.Prepared->Filled;
       lEntry.Prepared.reset();
     } else if (lEntry.Filled)
-      (void)lEntry.Children->GetValue();
+      (void)ChildrenOrNone(lEntry.Children);
     if (lEntry.Filled)
       ReleaseFilled(lEntry.Folder);
   }
@@ -1379,7 +1384,7 @@ void PrefetchFolder(const Ref<IWorkerThreadPool>& pPool, const Ref<IInterface>& 
     TPrefetchMetaDataWorkItem::CreateAndQueue(pPool, std::move(lFiles), pLevel, pColumns,
                                               Ref<ICancellationIndicator>(pCancel));
   const Ref<IHierarchicalElementEnumerator> lFolders =
-      lElement->GetEnumeratorFiltered(KindsOnly({htFolder}))->GetValue();
+      ChildrenOrNone(lElement->GetEnumeratorFiltered(KindsOnly({htFolder})));
   if (!lFolders || Supports<ISingleThreaded>(lFolders))
     return;
   while (lFolders->MoveNext() && !pCancel->IsCancellationRequested())

@@ -786,4 +786,40 @@ TEST_F(TRowSources, RowsThatCanBeWalkedOnceAreAllWrittenUnderTheFirstRowsDriveLi
     EXPECT_EQ(lText.count(lName), 1) << lName.toStdString() << "\n" << lText.toStdString();
 }
 
+// A folder row whose children are asked for and that answers none has no children: the
+// report holds its row and goes on.
+TEST_F(TRowSources, AFolderThatGivesNoChildrenIsARowWithoutChildren)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool List;   // the folders as rows of a list, else the first folder as the exported object
+    bool OfRoot; // the folders belong to a scan root (the walk reads ahead below them)
+    bool WithFiles;
+  };
+  const QList<TCase> lCases{
+      {"a flat list of folders", true, true, false},
+      {"a list of folders with their files", true, true, true},
+      {"a list of folders of no root with their files", true, false, true},
+      {"a folder with its files", false, true, true},
+      {"a folder of no root with its files", false, false, true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QList<Ref<IMetaDataFormatter>> lFolders{Item(htFolder, QStringLiteral("empty-one"), lCase.OfRoot),
+                                                  Item(htFolder, QStringLiteral("empty-two"), lCase.OfRoot)};
+    Ref<IInterface> lSource = Ref<IInterface>(lFolders.first());
+    if (lCase.List) {
+      const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lList =
+          TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
+      for (const Ref<IMetaDataFormatter>& lFolder : lFolders)
+        lList->Add(lFolder);
+      lSource = lList;
+    }
+    const QString lText = Csv(lSource, lCase.WithFiles ? FoldersAndFiles() : FlatList());
+    EXPECT_EQ(lText.count(QStringLiteral("empty-one")), 1) << lText.toStdString();
+    EXPECT_EQ(lText.count(QStringLiteral("empty-two")), lCase.List ? 1 : 0) << lText.toStdString();
+  }
+}
+
 } // namespace
