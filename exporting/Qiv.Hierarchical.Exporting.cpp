@@ -266,8 +266,10 @@ void TBaseExport::PerformExport(const TExportSettings& pExportSettings)
   const Ref<IHierarchicalRoot> lRoot = lObject ? lObject->GetRoot() : nullptr; // held for the run
   fExportSettings = pExportSettings;
   // Rows handed over as a sequence may be a cursor that can be walked once only: they are
-  // taken once here, and the header's drive line and the walk read what was taken.
-  if (!lObject && !Supports<IMetaDataFormatter>(fExportSettings.RootFolder))
+  // taken once here, and the header's drive line and the walk read what was taken. A list
+  // gives every walk all its rows and is read in place.
+  if (!lObject && !Supports<IMetaDataFormatter>(fExportSettings.RootFolder) &&
+      !Supports<ISimpleList<Ref<IMetaDataFormatter>>>(fExportSettings.RootFolder))
     if (const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows =
             Supports<IEnumerable<Ref<IMetaDataFormatter>>>(fExportSettings.RootFolder)) {
       const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lTaken =
