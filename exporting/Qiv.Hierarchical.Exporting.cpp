@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.Product.h"
@@ -59,6 +60,13 @@ public:
 private:
   bool fActive;
 };
+
+// The children a request for an element's children gave: nil for an element that answers
+// no request (it enumerates nothing) as for one whose request gave no enumerator.
+Ref<IHierarchicalElementEnumerator> ChildrenOrNone(const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>& pChildren)
+{
+  return pChildren ? pChildren->GetValue() : nullptr;
+}
 
 } // namespace
 
@@ -257,6 +265,18 @@ void TBaseExport::PerformExport(const TExportSettings& pExportSettings)
   const Ref<IHierarchicalObject> lObject = pExportSettings.HierarchicalObject();
   const Ref<IHierarchicalRoot> lRoot = lObject ? lObject->GetRoot() : nullptr; // held for the run
   fExportSettings = pExportSettings;
+  // Rows handed over as a sequence may be a cursor that can be walked once only: they are
+  // taken once here, and the header's drive line and the walk read what was taken. A list
+  // gives every walk all its rows and is read in place.
+  if (!lObject && !Supports<IMetaDataFormatter>(fExportSettings.RootFolder) &&
+      !Supports<ISimpleList<Ref<IMetaDataFormatter>>>(fExportSettings.RootFolder))
+    if (const Ref<IEnumerable<Ref<IMetaDataFormatter>>> lRows =
+            Supports<IEnumerable<Ref<IMetaDataFormatter>>>(fExportSettings.RootFolder)) {
+      const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lTaken =
+          TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
+      lTaken->AddRange(lRows);
+      fExportSettings.RootFolder = lTaken;
+    }
   fCurrentElement = Supports<IHierarchicalElement>(lObject);
   if (!fWasInitialized)
     Initialize();
@@ -520,7 +540,7 @@ QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pS
         *pReady = std::move(lReady);
       return lResult;
     }
-    if (const Ref<IHierarchicalElementEnumerator> lChildren = lFuture->GetValue())
+    if (const Ref<IHierarchicalElementEnumerator> lChildren = ChildrenOrNone(lFuture))
       while (lChildren->MoveNext())
         lResult.append(Ref<IMetaDataFormatter>(lChildren->GetCurrent()));
   } else if (!lElement) {
@@ -918,7 +938,7 @@ void TBaseExport::PrepareFolder(TPreparedFolder& pFolder)
       const TChildrenFuture lChildren = std::move(pFolder.Children);
       // The enumerator and its references go before the folder is handed over, so that
       // the writer alone holds the rows when it lets the filled files go.
-      if (const Ref<IHierarchicalElementEnumerator> lWalk = lChildren->GetValue())
+      if (const Ref<IHierarchicalElementEnumerator> lWalk = ChildrenOrNone(lChildren))
         while (lWalk->MoveNext())
           pFolder.Rows.append(Ref<IMetaDataFormatter>(lWalk->GetCurrent()));
     }
@@ -996,10 +1016,8 @@ void TBaseExport::PushFolderFrame(const Ref<IHierarchicalElement>& pFolder, cons
   if (lTypes.IsEmpty() || !fListLevel.ShouldInclude(Ref<IMetaDataFormatter>(pFolder), true))
     return;
   QList<Ref<IMetaDataFormatter>> lFolders;
-  if (const Ref<IHierarchicalElementEnumerator> lWalk =
-          pFolder
-              ->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr))
-              ->GetValue())
+  if (const Ref<IHierarchicalElementEnumerator> lWalk = ChildrenOrNone(pFolder->GetEnumeratorFiltered(
+          TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr))))
     while (lWalk->MoveNext())
       lFolders.append(Ref<IMetaDataFormatter>(lWalk->GetCurrent()));
   if (lFolders.isEmpty())
@@ -1029,7 +1047,7 @@ void TBaseExport::DropReadAhead(qsizetype pCount)
       lEntry.Filled = lEntry.Prepared->Filled;
       lEntry.Prepared.reset();
     } else if (lEntry.Filled)
-      (void)lEntry.Children->GetValue();
+      (void)ChildrenOrNone(lEntry.Children);
     if (lEntry.Filled)
       ReleaseFilled(lEntry.Folder);
   }
@@ -1368,7 +1386,7 @@ void PrefetchFolder(const Ref<IWorkerThreadPool>& pPool, const Ref<IInterface>& 
     TPrefetchMetaDataWorkItem::CreateAndQueue(pPool, std::move(lFiles), pLevel, pColumns,
                                               Ref<ICancellationIndicator>(pCancel));
   const Ref<IHierarchicalElementEnumerator> lFolders =
-      lElement->GetEnumeratorFiltered(KindsOnly({htFolder}))->GetValue();
+      ChildrenOrNone(lElement->GetEnumeratorFiltered(KindsOnly({htFolder})));
   if (!lFolders || Supports<ISingleThreaded>(lFolders))
     return;
   while (lFolders->MoveNext() && !pCancel->IsCancellationRequested())

@@ -14,7 +14,9 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
@@ -23,8 +25,10 @@
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Importing.h"
@@ -158,6 +162,37 @@ TRecursionLevel ResultListLevel()
   lLevel.HierarchicalObjectTypes = {htFile, htFolder, htFileCollection};
   lLevel.FlatListOnly = true;
   return lLevel;
+}
+
+// The first word of pText (words split at blanks) that is a whole number other than 0;
+// 0 when there is none.
+int FirstNonZeroNumber(const QString& pText)
+{
+  for (const QString& lWord : pText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    bool lNumber = false;
+    const int lValue = lWord.toInt(&lNumber);
+    if (lNumber && lValue != 0)
+      return lValue;
+  }
+  return 0;
+}
+
+// pRows in the order of the column pSortBy, in the column's own direction (largest first
+// for sizes and counts); equal rows keep ascending name order, then the order they had.
+void SortResultRows(QList<Ref<IHierarchicalObject>>& pRows, const TShellColumnId& pSortBy)
+{
+  const int lDirection = TColumnSortOptions::GetDefaultDirection(pSortBy) == sdDescending ? -1 : 1;
+  std::stable_sort(
+      pRows.begin(), pRows.end(),
+      [&pSortBy, lDirection](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
+        int lResult = THierarchicalComparer::Compare(Ref<IHierarchicalBase>(pLeft), Ref<IHierarchicalBase>(pRight),
+                                                     pSortBy, false) *
+                      lDirection;
+        if (lResult == 0)
+          lResult =
+              CompareTextLogical(pLeft->GetFormattedString(Own(vt_Name)), pRight->GetFormattedString(Own(vt_Name)));
+        return lResult < 0;
+      });
 }
 
 } // namespace
@@ -387,6 +422,11 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
   fPreventScheduledStart = false;
   fUnattendedRun = CommandLineRunsUnattended(pParams);
   const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  if (!GlobalSearchOptions())
+    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
+  const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
+  fSortResults = TQivCommandLineParser::FindSwitch(QStringLiteral("SORTBY"), pParams) ||
+                 TQivCommandLineParser::FindSwitch(QStringLiteral("SORTTYPE"), pParams);
   // OPTIONS: the search settings of another file, read before the loop.
   if (TQivCommandLineParser::FindSwitch(QStringLiteral("OPTIONS"), pParams)) {
     const QString lFile = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("OPTIONS"), pParams);
@@ -519,14 +559,25 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       }
       i += 2;
     } else if (Is(u"SORTBY")) {
+      // A column that does not parse keeps the order; a run without a user does not start
+      // on a misspelt column.
       TShellColumnId lColumn;
-      if (TMetaDataHelper::TryParse(lNext, lColumn))
-        fSortBy = lColumn;
-      else
+      if (TMetaDataHelper::TryParse(lNext, lColumn)) {
+        if (lWindow)
+          lWindow->SortBy = lColumn;
+      } else {
         Fail(Format(ResStr("Unknown Column \"%s\"."), {lNext}));
+        if (fUnattendedRun)
+          fPreventScheduledStart = true;
+      }
       i += 2;
-    } else if (IsAnySearchSwitch(lArgument, {u"VIEWTYPE", u"EXPORTTITLE"})) {
-      // Settings of the search window's views and reports, which it does not keep yet.
+    } else if (Is(u"VIEWTYPE")) {
+      if (lWindow)
+        lWindow->ViewType = FirstNonZeroNumber(lNext);
+      i += 2;
+    } else if (Is(u"EXPORTTITLE")) {
+      if (lWindow)
+        lWindow->ExportTitle = TSystem::ExpandEnvironmentStrings(lNext);
       i += 2;
     } else if (Is(u"UseLegacyEnumerator")) {
       const bool lHasValue =
@@ -785,19 +836,24 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
     return lRows;
   const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
   const Ref<IKRVSearch> lSearch = Supports<IKRVSearch>(fSearch);
+  const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
   const TPresenterIDs lIDs = !fImportedID.isNull()                 ? TPresenterIDs{fImportedID}
                              : lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
                                                                    : TFileSearchOptions::Instance()->ActiveSearchIDs;
   for (const TPresenterID& lID : lIDs) {
     const Ref<TSearchResults> lList = lLists->GetItem(lID);
-    if (lList)
-      for (const Ref<IHierarchicalObject>& lItem : lList->ToArray()) {
-        lRows->Add(lItem);
-        // The list holds a group of files, not its members: they follow it as rows.
-        if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lItem))
-          for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray())
-            lRows->Add(lMember);
-      }
+    if (!lList)
+      continue;
+    QList<Ref<IHierarchicalObject>> lItems = lList->ToArray();
+    if (fSortResults && lWindow && lWindow->SortBy.IsValid())
+      SortResultRows(lItems, lWindow->SortBy);
+    for (const Ref<IHierarchicalObject>& lItem : std::as_const(lItems)) {
+      lRows->Add(lItem);
+      // The list holds a group of files, not its members: they follow it as rows.
+      if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lItem))
+        for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray())
+          lRows->Add(lMember);
+    }
   }
   if (const Ref<TSearchResults> lErrors = fSearch->GetScanErrors())
     for (const Ref<IHierarchicalObject>& lItem : lErrors->ToArray())
@@ -866,6 +922,10 @@ void TSearchFormCore::RunPostSearchActions()
   if (fPostSearchActionsDone)
     return;
   fPostSearchActionsDone = true;
+  // The reports of this run carry the title the command line gave.
+  if (const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions(); lWindow && !lWindow->ExportTitle.isEmpty())
+    if (TGlobalOptions* lSettings = MainSettings())
+      lSettings->SetExportTitle(lWindow->ExportTitle);
   if (fExports.isEmpty() && fExportPathListFileName.isEmpty()) {
     try {
       PrintConsoleReport();
@@ -895,6 +955,8 @@ QString TSearchFormCore::CommandLineUsage()
       {"/CSV FILE", "writes the results as a CSV report"},
       {"/TEXT FILE, /SAVE FILE", "writes the results as a text report (a .csv name writes CSV)"},
       {"/USECOLUMNS \"Name,Size\"", "exports exactly those columns, in that order"},
+      {"/SORTBY COLUMN", "orders the rows by that column (sizes and counts largest first)"},
+      {"/EXPORTTITLE TEXT", "the title line of the reports"},
       {"/OPTIONS FILE.xml", "reads the search settings of that file first"},
       {"/IMPORT LIST", "takes the paths of a path list as the results instead of searching"},
       {"/NAME VALUE", "sets the search setting NAME for this run"},

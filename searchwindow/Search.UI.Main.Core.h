@@ -156,7 +156,8 @@ private:
   QList<TSearchExportRequest> fExports;
   QStringList fSearchPaths;
   QString fExportPathListFileName;
-  TShellColumnId fSortBy;
+  // The command line asked for the result lists in the order of the settings' SortBy.
+  bool fSortResults = false;
   QString fBasicSearchText;
   bool fBasicSearchTextGiven = false;
   Ref<IExpression> fGlobalExcludeExpression;

@@ -67,6 +67,9 @@ void TGlobalSearchOptions::InitializeDefaults()
   AllowMultipleSearches = false;
   FileOperationsCurrentSearchOnly = true;
   CheckImportedPaths = true;
+  SortBy = TShellColumnId();
+  ViewType = 0;
+  ExportTitle.clear();
 }
 
 void TGlobalSearchOptions::ResetToFactorySettings()
@@ -84,6 +87,7 @@ void TGlobalSearchOptions::Assign(const TGlobalSearchOptions& pSource)
   if (const Ref<IExpression> lCondition = pSource.CheckAllMatchingExpression())
     fPersistedCheckAllMatchingExpression->Add(CloneSearchExpression(lCondition));
   RunSearchAgain = pSource.RunSearchAgain;
+  SortBy = pSource.SortBy;
 }
 
 bool TGlobalSearchOptions::IsRescanRequired(const TGlobalSearchOptions& pOther) const

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/persistence/Qiv.RTTIUtils.h"
+#include "core/shell/Qiv.Shell.Types.ColumnId.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 
 #include <QString>
@@ -36,6 +37,8 @@ class TGlobalSearchOptions : public TPublishedObject
   Q_PROPERTY(bool CheckImportedPaths MEMBER CheckImportedPaths)
   Q_PROPERTY(bool FileOperationsCurrentSearchOnly MEMBER FileOperationsCurrentSearchOnly)
   Q_PROPERTY(bool TrackHardLinksAndADS MEMBER TrackHardLinksAndADS)
+  Q_PROPERTY(int ViewType MEMBER ViewType)
+  Q_PROPERTY(QString ExportTitle MEMBER ExportTitle)
 
 public:
   // The name of the settings file.
@@ -69,6 +72,14 @@ public:
   bool FileOperationsCurrentSearchOnly = true;
   // Hard links and alternate data streams are tracked.
   bool TrackHardLinksAndADS = false;
+  // The column the result lists are sorted by (none: the order in which the items were
+  // found), each in the column's own direction (largest first for sizes and counts). Set
+  // for a run by its command line; not stored, copied by Assign.
+  TShellColumnId SortBy;
+  // The view type of the result views (0: none chosen).
+  int ViewType = 0;
+  // The title line of the reports (empty: the product's own title with the date).
+  QString ExportTitle;
   // The options dialog asked to run the search again; not stored, copied by Assign.
   bool RunSearchAgain = false;
 
@@ -76,7 +87,7 @@ public:
   // keep their values.
   void ResetToFactorySettings();
   // Copies every stored value that is current (UseSizeOnStorage, of older files only, is
-  // not copied), the check condition (cloned) and RunSearchAgain. The lock condition,
+  // not copied), the check condition (cloned), RunSearchAgain and SortBy. The lock condition,
   // held in memory only, stays.
   void Assign(const TGlobalSearchOptions& pSource);
   // True exactly when this object's view can be expanded and pOther's cannot.

@@ -1,12 +1,14 @@
 // The text, CSV and path-list reports of a scanned tree against golden files, read back;
 // a tree of awkward names; the file rules (byte-order mark, append, replace, failure,
-// cancellation); the cell rules of CSV and fixed-width text.
+// cancellation); the cell rules of CSV and fixed-width text; rows handed over as a cursor.
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/containers/Qiv.Generics.Lists.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 #include "settings/Korvalin.Options.Columns.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "tests/exporting/ExportTestSupport.h"
+#include "tests/scanning/RootsTestSupport.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -680,6 +682,144 @@ TEST(TextCells, ControlCharactersShowAsTheirSymbols)
   EXPECT_EQ(ControlCharactersAsSymbols(QStringLiteral("a\tb\r\nc")), QStringLiteral("a") + QChar(char16_t(0x2409)) +
                                                                          QStringLiteral("b") + QChar(char16_t(0x240D)) +
                                                                          QChar(char16_t(0x240A)) + QStringLiteral("c"));
+}
+
+// ---- Row sources -------------------------------------------------------------------------
+
+// Rows handed over as a cursor: walking them again continues where the first walk ended.
+class TRowsWalkedOnce : public TEnumeratorIntf<Ref<IMetaDataFormatter>>
+{
+public:
+  explicit TRowsWalkedOnce(QList<Ref<IMetaDataFormatter>> pRows)
+      : fRows(std::move(pRows))
+  {
+  }
+
+protected:
+  Ref<IMetaDataFormatter> DoGetCurrent() override { return fRows.at(fIndex); }
+  bool DoMoveNext() override { return ++fIndex < fRows.size(); }
+
+private:
+  QList<Ref<IMetaDataFormatter>> fRows;
+  qsizetype fIndex = -1;
+};
+
+// An item of a scan root, of the kind given.
+class TItemOfRoot : public RootsTest::TNode
+{
+public:
+  TItemOfRoot(THierarchicalObjectType pType, const QString& pName, Ref<IHierarchicalRoot> pRoot)
+      : TNode(pType, pName, nullptr)
+      , fRoot(std::move(pRoot))
+  {
+    SetFullPath(QStringLiteral("/data/") + pName);
+  }
+  Ref<IHierarchicalRoot> GetRoot() override { return fRoot; }
+
+private:
+  Ref<IHierarchicalRoot> fRoot;
+};
+
+class TRowSources : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fDir.isValid());
+    TMediaSettings& lMedium = fSettings.Medium(cmCSV);
+    lMedium.SetUseDetailsViewColumns(false);
+    lMedium.SetHeaderSettings(THeaderSettings{ColumnHeaders, SummaryInformation});
+    lMedium.SetListSeparator(QStringLiteral(","));
+    fSettings.Publish(CustomColumns());
+    fRoot = Make<RootsTest::TRoot>(QStringLiteral("/data"));
+    fRoot->Folder()->SetText(RootDriveInfoColumn, QStringLiteral("/data"));
+    fRoot->Folder()->SetValue(TShellColumns::Volume_TotalSpace(), 1000000);
+    fRoot->Folder()->SetValue(TShellColumns::Volume_FreeSpace(), 400000);
+  }
+  void TearDown() override
+  {
+    if (fRoot)
+      fRoot->Dispose();
+  }
+  Ref<IMetaDataFormatter> Item(THierarchicalObjectType pType, const QString& pName, bool pOfRoot = true)
+  {
+    return Ref<IMetaDataFormatter>(
+        Make<TItemOfRoot>(pType, pName, pOfRoot ? Ref<IHierarchicalRoot>(fRoot) : Ref<IHierarchicalRoot>()));
+  }
+  // The CSV report of pSource at pLevel.
+  QString Csv(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel)
+  {
+    const QString lFile = fDir.filePath(QStringLiteral("rows.csv"));
+    QFile::remove(lFile);
+    TExportSettings lSettings;
+    lSettings.RecursionLevel = pLevel;
+    lSettings.RootFolder = pSource;
+    lSettings.Progress = Make<TDummyProgressControl>();
+    RunExport(Make<TCSVExport>(lFile), lSettings);
+    return QString::fromUtf8(ReadBytes(lFile));
+  }
+  static TRecursionLevel FlatList()
+  {
+    TRecursionLevel lLevel = TRecursionLevel::Full();
+    lLevel.HierarchicalObjectTypes = {htFile, htFolder, htFileCollection};
+    lLevel.FlatListOnly = true;
+    return lLevel;
+  }
+
+  QTemporaryDir fDir;
+  TPublishedExportSettings fSettings;
+  Ref<RootsTest::TRoot> fRoot;
+};
+
+// Rows that can be walked once lose none to the drive line of the header, which is still
+// the first row's.
+TEST_F(TRowSources, RowsThatCanBeWalkedOnceAreAllWrittenUnderTheFirstRowsDriveLine)
+{
+  const QStringList lNames{QStringLiteral("first-row.txt"), QStringLiteral("second-row.txt"),
+                           QStringLiteral("third-row.txt")};
+  QList<Ref<IMetaDataFormatter>> lRows;
+  for (const QString& lName : lNames)
+    lRows.append(Item(htFile, lName));
+  const QString lText = Csv(Make<TRowsWalkedOnce>(lRows), FlatList());
+  EXPECT_TRUE(lText.contains(QStringLiteral("Drive: /data"))) << lText.toStdString();
+  for (const QString& lName : lNames)
+    EXPECT_EQ(lText.count(lName), 1) << lName.toStdString() << "\n" << lText.toStdString();
+}
+
+// A folder row whose children are asked for and that answers none has no children: the
+// report holds its row and goes on.
+TEST_F(TRowSources, AFolderThatGivesNoChildrenIsARowWithoutChildren)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool List;   // the folders as rows of a list, else the first folder as the exported object
+    bool OfRoot; // the folders belong to a scan root (the walk reads ahead below them)
+    bool WithFiles;
+  };
+  const QList<TCase> lCases{
+      {"a flat list of folders", true, true, false},
+      {"a list of folders with their files", true, true, true},
+      {"a list of folders of no root with their files", true, false, true},
+      {"a folder with its files", false, true, true},
+      {"a folder of no root with its files", false, false, true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QList<Ref<IMetaDataFormatter>> lFolders{Item(htFolder, QStringLiteral("empty-one"), lCase.OfRoot),
+                                                  Item(htFolder, QStringLiteral("empty-two"), lCase.OfRoot)};
+    Ref<IInterface> lSource = Ref<IInterface>(lFolders.first());
+    if (lCase.List) {
+      const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lList =
+          TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
+      for (const Ref<IMetaDataFormatter>& lFolder : lFolders)
+        lList->Add(lFolder);
+      lSource = lList;
+    }
+    const QString lText = Csv(lSource, lCase.WithFiles ? FoldersAndFiles() : FlatList());
+    EXPECT_EQ(lText.count(QStringLiteral("empty-one")), 1) << lText.toStdString();
+    EXPECT_EQ(lText.count(QStringLiteral("empty-two")), lCase.List ? 1 : 0) << lText.toStdString();
+  }
 }
 
 } // namespace

@@ -217,6 +217,9 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
       {"a settings file that does not exist",
        {S("/OPTIONS"), InHome(S("missing.xml")), S("/SCAN"), lTree},
        "The specified options file could not be loaded."},
+      {"a sort column that does not exist",
+       {S("/SCAN"), lTree, S("/SORTBY"), S("NoSuchColumn")},
+       "Unknown Column \"NoSuchColumn\"."},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
@@ -230,6 +233,55 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
     // No temporary report beside it either.
     EXPECT_EQ(QDir(fHome.path()).entryList({S("*.csv*"), S(".*.csv*")}, QDir::Files | QDir::Hidden), QStringList());
   }
+}
+
+// SORTBY orders the rows of the report by the column given, largest first for sizes and
+// counts, else ascending.
+TEST_F(SearchWindowRun, TheRowsOfTheReportFollowTheSortColumnInItsDirection)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles(
+      {S("s/c.txt=20"), S("s/e.txt=3"), S("s/a.txt=300"), S("s/d.txt=4000"), S("s/b.txt=1"), S("s/sub/f.txt=50")});
+  struct TCase
+  {
+    const char* Column;
+    QStringList Expected; // relative to the home
+  };
+  const QList<TCase> lCases{
+      {"Size", {S("s/d.txt"), S("s/a.txt"), S("s/sub/f.txt"), S("s/c.txt"), S("s/e.txt"), S("s/b.txt")}},
+      {"Name", {S("s/a.txt"), S("s/b.txt"), S("s/c.txt"), S("s/d.txt"), S("s/e.txt"), S("s/sub/f.txt")}},
+      {"Fullpath", {S("s/a.txt"), S("s/b.txt"), S("s/c.txt"), S("s/d.txt"), S("s/e.txt"), S("s/sub/f.txt")}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Column);
+    QFile::remove(InHome(S("r.csv")));
+    const KorvalinRun::TRun lRun =
+        Search(S("name:*.txt"), {InHome(S("s"))}, {S("/SORTBY"), QString::fromLatin1(lCase.Column)});
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    QStringList lRelative;
+    for (const QString& lPath : CsvPaths(InHome(S("r.csv"))))
+      lRelative.append(QDir(fHome.path()).relativeFilePath(lPath));
+    EXPECT_EQ(lRelative, lCase.Expected);
+  }
+}
+
+// EXPORTTITLE, with the environment's variables in it, is the title line of the report.
+TEST_F(SearchWindowRun, TheReportCarriesTheTitleOfTheCommandLine)
+{
+  MakeFiles({S("t/x.txt=1")});
+  TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+  lOptions.Environment.emplace_back(QByteArray("KORVALIN_RUN_NAME"), QByteArray("nightly"));
+  const QString lReport = InHome(S("r.csv"));
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*.txt"), S("/SCAN"), InHome(S("t")),
+                        S("/EXPORTTITLE"), S("Sweep %KORVALIN_RUN_NAME% of t"), S("/CSV"), lReport},
+                       lOptions);
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  QString lText = TFile::ReadText(lReport);
+  if (lText.startsWith(QChar(0xFEFF)))
+    lText.remove(0, 1);
+  EXPECT_EQ(lText.section(S("\r\n"), 0, 0), S("Sweep nightly of t"));
 }
 
 TEST_F(SearchWindowRun, APathListAndAReportWithoutHeadersHoldTheRowsAsAsked)
