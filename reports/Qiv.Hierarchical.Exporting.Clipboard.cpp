@@ -3,8 +3,8 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "reports/Qiv.Hierarchical.Exporting.HTML.h"
 
-QList<TClipboardTextExport::TClipboardFormat> TClipboardTextExport::GetReports(
-    const TExportSettings& pSettings, const TMetaDataFormatterPredicate& pPredicate)
+QList<TClipboardTextExport::TClipboardFormat>
+TClipboardTextExport::GetReports(const TExportSettings& pSettings, const TMetaDataFormatterPredicate& pPredicate)
 {
   const auto lText = [](const QString& pPath) { return Ref<TFileStreamExport>(Make<TFormattedTextExport>(pPath)); };
   const auto lHtml = [](const QString& pPath) { return Ref<TFileStreamExport>(Make<TClipboardHTMLExport>(pPath)); };
