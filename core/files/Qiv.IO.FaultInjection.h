@@ -19,6 +19,7 @@ enum class TFaultPoint : uint8_t {
   SetTimeStamps, // the time-stamp step of TFile::SetTimeStamps
   Delete,        // the delete step of TFile::Delete
   ChangeOwner,   // TFile::SetOwnerSid and TakeOwnership
+  Write,         // TZipArchiveUpdate::Commit, before the archive is written
 };
 
 class TFaultInjection

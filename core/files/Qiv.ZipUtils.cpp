@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
@@ -15,6 +16,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -1090,4 +1093,201 @@ bool IsValidZipFile(const QString& pPath)
   } catch (const Exception&) {
     return false;
   }
+}
+
+// --- Updating an archive -----------------------------------------------------------------
+
+struct TZipArchiveUpdate::TState
+{
+  QString Path;
+  std::unique_ptr<TAtPath> Target;
+  std::vector<std::unique_ptr<TAtPath>> DeepSources;
+  zip_t* Zip = nullptr;
+  bool Existed = false;
+
+  zip_int64_t Locate(const QString& pEntryName) const
+  {
+    return zip_name_locate(Zip, EncodeFileName(pEntryName).constData(), ZIP_FL_ENC_RAW);
+  }
+  void CheckFree(const QString& pEntryName) const
+  {
+    if (Locate(pEntryName) >= 0)
+      throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, pEntryName);
+  }
+  zip_uint64_t Existing(const QString& pEntryName) const
+  {
+    const zip_int64_t lIndex = Locate(pEntryName);
+    if (lIndex < 0)
+      throw EOSError::CreateFromCodeWithInfo(ERROR_FILE_NOT_FOUND, pEntryName);
+    return zip_uint64_t(lIndex);
+  }
+  // pReplace: an entry of that name is replaced by the new one.
+  zip_uint64_t Add(const QString& pEntryName, zip_source_t* pSource, bool pReplace)
+  {
+    const QByteArray lName = EncodeFileName(pEntryName);
+    const zip_flags_t lEncoding = IsValidUtf8(lName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
+    const zip_int64_t lIndex =
+        zip_file_add(Zip, lName.constData(), pSource, lEncoding | (pReplace ? ZIP_FL_OVERWRITE : 0));
+    if (lIndex < 0) {
+      zip_source_free(pSource);
+      RaiseArchiveError(zip_get_error(Zip), Path, true);
+    }
+    return zip_uint64_t(lIndex);
+  }
+};
+
+TZipArchiveUpdate::TZipArchiveUpdate(const QString& pZipPath)
+    : fState(std::make_unique<TState>())
+{
+  TState& lState = *fState;
+  lState.Path = pZipPath;
+  lState.Target = std::make_unique<TAtPath>(TPath::GetUnicodeAPICallPath(pZipPath, true, false));
+  if (lState.Target->Error() != 0)
+    RaiseOpenError(pZipPath, lState.Target->Error());
+  struct statx lStat
+  {
+  };
+  const int lStatError = StatAt(lState.Target->Dir(), lState.Target->Name(), TFollowLinks::No, STATX_TYPE, lStat);
+  if (lStatError != 0 && lStatError != ENOENT)
+    RaiseOpenError(pZipPath, lStatError);
+  lState.Existed = lStatError == 0;
+  if (lState.Existed && S_ISLNK(lStat.stx_mode))
+    throw EOSError(ResStr("Cannot open file \"%1\". %2").arg(pZipPath, SysErrorMessage(ERROR_CANT_RESOLVE_FILENAME)),
+                   ERROR_CANT_RESOLVE_FILENAME);
+  if (lState.Existed && !S_ISREG(lStat.stx_mode))
+    RaiseOpenError(pZipPath, S_ISDIR(lStat.stx_mode) ? EISDIR : EINVAL);
+  int lCode = 0;
+  lState.Zip = zip_open(LibZipName(*lState.Target).constData(), lState.Existed ? 0 : ZIP_CREATE | ZIP_EXCL, &lCode);
+  if (lState.Zip == nullptr) {
+    zip_error_t lError;
+    zip_error_init_with_code(&lError, lCode);
+    try {
+      RaiseArchiveError(&lError, pZipPath, !lState.Existed);
+    } catch (...) {
+      zip_error_fini(&lError);
+      throw;
+    }
+  }
+}
+
+TZipArchiveUpdate::~TZipArchiveUpdate()
+{
+  if (fState->Zip != nullptr)
+    zip_discard(fState->Zip);
+}
+
+bool TZipArchiveUpdate::Existed() const
+{
+  return fState->Existed;
+}
+
+bool TZipArchiveUpdate::HasEntry(const QString& pEntryName) const
+{
+  return fState->Locate(pEntryName) >= 0 || fState->Locate(pEntryName + cSlash) >= 0;
+}
+
+int64_t TZipArchiveUpdate::EntryModified(const QString& pEntryName) const
+{
+  const zip_int64_t lIndex = fState->Locate(pEntryName);
+  zip_stat_t lStat;
+  zip_stat_init(&lStat);
+  if (lIndex < 0 || zip_stat_index(fState->Zip, zip_uint64_t(lIndex), 0, &lStat) != 0 ||
+      (lStat.valid & ZIP_STAT_MTIME) == 0)
+    return -1;
+  return int64_t(lStat.mtime);
+}
+
+void TZipArchiveUpdate::RenameEntry(const QString& pEntryName, const QString& pNewName)
+{
+  const zip_uint64_t lIndex = fState->Existing(pEntryName);
+  fState->CheckFree(pNewName);
+  const QByteArray lName = EncodeFileName(pNewName);
+  if (zip_file_rename(fState->Zip, lIndex, lName.constData(), IsValidUtf8(lName) ? ZIP_FL_ENC_UTF_8 : 0) != 0)
+    RaiseArchiveError(zip_get_error(fState->Zip), fState->Path, true);
+}
+
+void TZipArchiveUpdate::AddFile(const QString& pPath, const QString& pEntryName, bool pReplace)
+{
+  TState& lState = *fState;
+  if (!pReplace)
+    lState.CheckFree(pEntryName);
+  const QString lApiPath = TPath::GetUnicodeAPICallPath(pPath, true, false);
+  auto lAt = std::make_unique<TAtPath>(lApiPath);
+  {
+    if (lAt->Error() != 0)
+      RaiseOpenError(pPath, lAt->Error());
+    TDescriptor lFd(::openat(lAt->Dir(), lAt->Name(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat lStat
+    {
+    };
+    if (lFd.Get() < 0 || ::fstat(lFd.Get(), &lStat) != 0)
+      RaiseOpenError(pPath, errno);
+    if (!S_ISREG(lStat.st_mode))
+      RaiseOpenError(pPath, S_ISDIR(lStat.st_mode) ? EISDIR : EINVAL);
+  }
+  zip_source_t* lSource = zip_source_file(lState.Zip, LibZipName(*lAt).constData(), 0, -1);
+  if (lSource == nullptr)
+    RaiseArchiveError(zip_get_error(lState.Zip), pPath, false);
+  const zip_uint64_t lIndex = lState.Add(pEntryName, lSource, pReplace);
+  zip_set_file_compression(lState.Zip, lIndex, ZIP_CM_DEFLATE, 0);
+  if (lAt->Dir() != AT_FDCWD)
+    lState.DeepSources.push_back(std::move(lAt));
+}
+
+void TZipArchiveUpdate::AddFolder(const QString& pEntryName)
+{
+  TState& lState = *fState;
+  lState.CheckFree(pEntryName);
+  lState.CheckFree(pEntryName + cSlash);
+  const QByteArray lName = EncodeFileName(pEntryName + cSlash);
+  const zip_int64_t lIndex =
+      zip_dir_add(lState.Zip, lName.constData(), IsValidUtf8(lName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
+  if (lIndex < 0)
+    RaiseArchiveError(zip_get_error(lState.Zip), lState.Path, true);
+  // Unix mode of a folder (0755) in the high half, the MS-DOS directory attribute low.
+  zip_file_set_external_attributes(lState.Zip, zip_uint64_t(lIndex), 0, ZIP_OPSYS_UNIX,
+                                   (zip_uint32_t(S_IFDIR | 0755) << 16) | 0x10);
+}
+
+void TZipArchiveUpdate::AddData(const QString& pEntryName, const QByteArray& pData, bool pReplace)
+{
+  TState& lState = *fState;
+  if (!pReplace)
+    lState.CheckFree(pEntryName);
+  // The source keeps its own copy of the bytes.
+  void* lCopy = ::malloc(size_t(std::max<qsizetype>(pData.size(), 1)));
+  if (lCopy == nullptr)
+    throw std::bad_alloc();
+  ::memcpy(lCopy, pData.constData(), size_t(pData.size()));
+  zip_source_t* lSource = zip_source_buffer(lState.Zip, lCopy, zip_uint64_t(pData.size()), 1);
+  if (lSource == nullptr) {
+    ::free(lCopy);
+    RaiseArchiveError(zip_get_error(lState.Zip), lState.Path, true);
+  }
+  lState.Add(pEntryName, lSource, pReplace);
+}
+
+void TZipArchiveUpdate::Commit()
+{
+  TState& lState = *fState;
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Write, lState.Path))
+    throw EOSError(ResStr("Cannot create file \"%1\". %2").arg(lState.Path, SysErrorMessage(lInjected)), lInjected);
+  // libzip writes a temporary file beside the archive and renames it over the archive (the
+  // rename replaces a link put there meanwhile, never follows it); a failed write removes
+  // the temporary file. An archive without entries is no file to libzip: nothing is written.
+  if (zip_get_num_entries(lState.Zip, 0) == 0 && !lState.Existed) {
+    zip_discard(std::exchange(lState.Zip, nullptr));
+    return;
+  }
+  if (zip_close(lState.Zip) != 0)
+    RaiseArchiveError(zip_get_error(lState.Zip), lState.Path, true);
+  lState.Zip = nullptr;
+  TDescriptor lFd(::openat(lState.Target->Dir(), lState.Target->Name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (lFd.Get() < 0 || ::fsync(lFd.Get()) != 0)
+    RaiseWriteError(lState.Path, errno);
+  const TAtPath lFolderAt(TPath::GetUnicodeAPICallPath(TPath::ExtractFilePath(lState.Path), true, false));
+  TDescriptor lFolder(
+      lFolderAt.Error() == 0 ? ::openat(lFolderAt.Dir(), lFolderAt.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+  if (lFolder.Get() >= 0)
+    ::fsync(lFolder.Get());
 }

@@ -133,3 +133,49 @@ std::unique_ptr<QIODevice> OpenZipEntry(const QString& pZipPath, const QString& 
 
 // True when libzip can open pPath as a ZIP file (the central directory is found).
 bool IsValidZipFile(const QString& pPath);
+
+// --- Updating an archive -------------------------------------------------------------------
+// An archive changed in place: the entries of the archive at pZipPath when one is there,
+// then entries renamed, deleted and added, and on Commit the whole written to a temporary
+// file beside pZipPath, which replaces it only when complete (then synced to disk). Until
+// Commit, and when Commit fails, the former archive stays as it was; an uncommitted update
+// is discarded on destruction. A link at pZipPath is never followed: it is refused, and so
+// is anything that is no regular file. Files are read when Commit writes the archive.
+// Entry names as the writers above: "/"-delimited, without the leading "/". Not for
+// concurrent use: callers hold their own lock.
+class TZipArchiveUpdate
+{
+public:
+  // Opens the archive at pZipPath, or prepares a new one when nothing is there. Raises
+  // EOSError when it cannot be opened (a link: 1921) and EZipException when it is no
+  // valid ZIP file.
+  explicit TZipArchiveUpdate(const QString& pZipPath);
+  ~TZipArchiveUpdate();
+  TZipArchiveUpdate(const TZipArchiveUpdate&) = delete;
+  TZipArchiveUpdate& operator=(const TZipArchiveUpdate&) = delete;
+
+  // True when an archive was at pZipPath.
+  bool Existed() const;
+  // True when an entry (file or folder) of that exact name is in the archive.
+  bool HasEntry(const QString& pEntryName) const;
+  // The modification time of the entry (seconds since 1970, UTC); -1 when there is none.
+  int64_t EntryModified(const QString& pEntryName) const;
+  // Raises EOSError 2 for a missing entry, 183 for a taken new name.
+  void RenameEntry(const QString& pEntryName, const QString& pNewName);
+  // Adds a regular file (read at Commit; deflated) under pEntryName; raises EOSError when
+  // it cannot be opened or is a folder, 183 when the name is taken and not pReplace (with
+  // pReplace the entry of that name goes, once the file was found fit).
+  void AddFile(const QString& pPath, const QString& pEntryName, bool pReplace = false);
+  // Adds an empty folder entry (pEntryName without the final "/") with the directory
+  // attribute; 183 when the name is taken.
+  void AddFolder(const QString& pEntryName);
+  // Adds pData under pEntryName; 183 when the name is taken and not pReplace.
+  void AddData(const QString& pEntryName, const QByteArray& pData, bool pReplace = false);
+  // Writes the archive (see above) and ends the update. Raises EOSError (the fault point
+  // Write at pZipPath included) or EZipException; the former archive is then untouched.
+  void Commit();
+
+private:
+  struct TState;
+  std::unique_ptr<TState> fState;
+};

@@ -1,0 +1,301 @@
+#include "fileops/Qiv.FileOperations.Zip.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.ZipUtils.h"
+#include "core/paths/Qiv.Shell.PathUtils.h"
+#include "platform/Platform.Errors.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+QString ZipOperationCaption()
+{
+  return ResStr("Zip");
+}
+
+QString ZipInitializeCaption()
+{
+  return ResStr("Initialize Zip file");
+}
+
+// The date and time infix of a renamed entry.
+QString ZipRenameInfix()
+{
+  return QStringLiteral(" (%1)").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")));
+}
+
+} // namespace
+
+// --- Names ----------------------------------------------------------------------------------
+
+QString TFileOperationsZip::ZipEntryName(const QString& pPathInZip)
+{
+  QStringList lParts;
+  for (const QString& lPart : pPathInZip.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (lPart == QStringLiteral("..")) {
+      if (!lParts.isEmpty())
+        lParts.removeLast();
+    } else if (lPart != QStringLiteral("."))
+      lParts.append(lPart);
+  }
+  return lParts.join(QLatin1Char('/'));
+}
+
+QString TFileOperationsZip::PathInZip(const QString& pSourcePath, int pPreserveDirLevel)
+{
+  const QStringList lParts = pSourcePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (lParts.isEmpty())
+    return QString();
+  const qsizetype lFirst = pPreserveDirLevel < 0 ? lParts.size() - 1 : std::min<qsizetype>(pPreserveDirLevel, lParts.size() - 1);
+  return lParts.mid(lFirst).join(QLatin1Char('/'));
+}
+
+// --- The container --------------------------------------------------------------------------
+
+TFileOperationsZip::TFileOperationsZip(const TZipOperationSettings& pSettings)
+    : fSettings(pSettings)
+{
+  QString& lDestination = fSettings.Options.Destination;
+  lDestination = TPath::EnsureFileExtension(TPathUtils::ExcludeTrailingPathDelimiter(lDestination), QStringLiteral(".zip"));
+  try {
+    const QString lFolder = TPath::ExtractFilePath(lDestination);
+    if (!lFolder.isEmpty())
+      TFile::ForceDirectories(lFolder);
+    fArchive = std::make_unique<TZipArchiveUpdate>(lDestination);
+    fAppendToFile = fArchive->Existed();
+  } catch (const Exception& lError) {
+    fOpenError = lError.Message();
+    fAppendToFile = true; // whatever is there stays untouched
+    if (fSettings.Log)
+      fSettings.Log->WriteEntry(true, ZipInitializeCaption(), lDestination, QString(),
+                                ResStr("Error: ") + fOpenError);
+  }
+}
+
+TFileOperationsZip::~TFileOperationsZip() = default;
+
+void TFileOperationsZip::Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail)
+{
+  if (fSettings.Log)
+    fSettings.Log->WriteResult(ZipOperation, pItem->GetFullPath(), fSettings.Options.Destination, pSucceeded,
+                               pDetail);
+  if (fSettings.OnSourceResult)
+    fSettings.OnSourceResult(pItem, pSucceeded, pDetail);
+}
+
+void TFileOperationsZip::LogEntry(const QString& pOperation, const QString& pSource, const QString& pDestination,
+                                  const QString& pInformation)
+{
+  if (fSettings.Log)
+    fSettings.Log->WriteEntry(true, pOperation, pSource, pDestination, pInformation);
+}
+
+bool TFileOperationsZip::CanAdd(const Ref<IHierarchicalObject>& pItem, const QString& pPathInZip)
+{
+  if (pItem->IsFolder())
+    return true;
+  const QString lName = ZipEntryName(pPathInZip);
+  QString lSkipped;
+  QString lFailure;
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (fArchive == nullptr || !fAppendToFile || fNewIndexes.contains(lName) || !fArchive->HasEntry(lName))
+      return true;
+    const QString lArchive = fSettings.Options.Destination;
+    try {
+      switch (fSettings.Options.CollisionBehavior) {
+      case KeepExisting:
+        lSkipped = ResStr("Skipped") + QStringLiteral(". ") + ResStr("The destination already exists.");
+        break;
+      case RenameExisting: {
+        const QString lNewName = TPath::AddFileNameInFix(lName, ZipRenameInfix());
+        fArchive->RenameEntry(lName, lNewName);
+        LogEntry(ResStr("Rename old backup"), lArchive + QLatin1Char('[') + lName + QLatin1Char(']'),
+                 lArchive + QLatin1Char('[') + lNewName + QLatin1Char(']'), ResStr("Success."));
+        return true;
+      }
+      case ReplaceOlderExisting: {
+        const int64_t lEntryTime = fArchive->EntryModified(lName);
+        const QDateTime lItemTime = QFileInfo(pItem->GetFullPath()).lastModified();
+        // Older by two seconds at least (the resolution of ZIP times): the entry stays.
+        if (lEntryTime >= 0 && lItemTime.isValid() && lItemTime.toSecsSinceEpoch() + 2 <= lEntryTime) {
+          lSkipped = ResStr("Skipped") + QStringLiteral(". ") +
+                     ResStr("The destination already exists with a newer timestamp.");
+          break;
+        }
+        fReplaced.insert(lName);
+        return true;
+      }
+      case ReplaceExisting:
+        fReplaced.insert(lName);
+        return true;
+      default: // RenameNewIfExisting: AddEntry gives the new entry a name of its own
+        return true;
+      }
+    } catch (const Exception& lError) {
+      lFailure = lError.Message();
+    }
+  }
+  // A skip, or an entry of the former archive that could not be moved aside.
+  Report(pItem, lFailure.isEmpty(), lFailure.isEmpty() ? lSkipped : lFailure);
+  return false;
+}
+
+bool TFileOperationsZip::AddEntry(const Ref<IHierarchicalObject>& pItem, const Ref<IHierarchicalRoot>& pRoot,
+                                  const QString& pPathInZip, bool pIsFolder, const TAddStep& pStep)
+{
+  QString lError;
+  {
+    TWriteLockGuard lGuard(fLock);
+    QString lName = ZipEntryName(pPathInZip);
+    if (fWritten)
+      lError = SysErrorMessage(ERROR_INVALID_FUNCTION);
+    else if (fArchive == nullptr)
+      lError = fOpenError;
+    else if (lName.isEmpty())
+      lError = EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pPathInZip).Message();
+    else if (pIsFolder && (fNewIndexes.contains(lName) || fArchive->HasEntry(lName)))
+      return true; // the folder is there already
+    else {
+      if (fArchive->HasEntry(lName) && !fNewIndexes.contains(lName) &&
+          fSettings.Options.CollisionBehavior == RenameNewIfExisting)
+        lName = TPath::AddFileNameInFix(lName, ZipRenameInfix());
+      try {
+        // A name this operation added already is taken: the later source stays unzipped.
+        if (fNewIndexes.contains(lName))
+          throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, lName);
+        // The entry of the former archive goes only when its successor is in.
+        pStep(*fArchive, lName, fReplaced.contains(lName));
+        fNewIndexes.insert(lName, qsizetype(fNewItems.size()));
+        fNewItems.push_back(TNewItem{lName, pItem, pRoot, pIsFolder});
+        return true;
+      } catch (const Exception& lException) {
+        lError = lException.Message();
+      }
+    }
+  }
+  if (!pIsFolder)
+    Report(pItem, false, lError);
+  return false;
+}
+
+bool TFileOperationsZip::AddFile(const Ref<IHierarchicalObject>& pItem, const Ref<IHierarchicalRoot>& pRoot,
+                                 const QString& pPathInZip)
+{
+  if (pItem->IsFolder())
+    return AddEntry(pItem, pRoot, pPathInZip, true,
+                    [](TZipArchiveUpdate& pArchive, const QString& pName, bool) { pArchive.AddFolder(pName); });
+  const QString lPath = pItem->GetFullPath();
+  return AddEntry(pItem, pRoot, pPathInZip, false, [&lPath](TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace) {
+    pArchive.AddFile(lPath, pName, pReplace);
+  });
+}
+
+bool TFileOperationsZip::AddStream(QIODevice* pStream, const Ref<IHierarchicalObject>& pItem,
+                                   const Ref<IHierarchicalRoot>& pRoot, const QString& pPathInZip)
+{
+  if (pStream == nullptr || pItem->IsFolder())
+    return AddEntry(pItem, pRoot, pPathInZip, true,
+                    [](TZipArchiveUpdate& pArchive, const QString& pName, bool) { pArchive.AddFolder(pName); });
+  // Read before the lock is taken; bounded like every whole read.
+  QByteArray lData;
+  QString lReadError;
+  if (!pStream->isOpen() && !pStream->open(QIODevice::ReadOnly))
+    lReadError = pStream->errorString();
+  else {
+    lData = pStream->read(TFile::cReadAllBytesLimit + 1);
+    if (int64_t(lData.size()) > TFile::cReadAllBytesLimit)
+      lReadError = SysErrorMessage(ERROR_FILE_TOO_LARGE);
+    else if (!pStream->atEnd() && !pStream->errorString().isEmpty())
+      lReadError = pStream->errorString();
+  }
+  if (!lReadError.isEmpty()) {
+    Report(pItem, false, lReadError);
+    return false;
+  }
+  return AddEntry(pItem, pRoot, pPathInZip, false, [&lData](TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace) {
+    pArchive.AddData(pName, lData, pReplace);
+  });
+}
+
+QString TFileOperationsZip::GetFileName()
+{
+  TReadLockGuard lGuard(fLock);
+  return fSettings.Options.Destination;
+}
+
+TFileOperationOptions TFileOperationsZip::GetFileOperationOptions()
+{
+  TReadLockGuard lGuard(fLock);
+  return fSettings.Options;
+}
+
+void TFileOperationsZip::WriteZipFile()
+{
+  std::vector<TNewItem> lItems;
+  QString lError;
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (fWritten)
+      return;
+    fWritten = true;
+    lItems = std::move(fNewItems);
+    fNewItems.clear();
+    fNewIndexes.clear();
+    fReplaced.clear();
+    if (fArchive != nullptr) {
+      try {
+        fArchive->Commit();
+      } catch (const Exception& lException) {
+        lError = lException.Message();
+      }
+      fArchive.reset();
+    }
+  }
+  if (!lError.isEmpty()) {
+    LogEntry(ZipOperationCaption(), QString(), fSettings.Options.Destination, ResStr("Error: ") + lError);
+    for (const TNewItem& lNew : lItems)
+      if (!lNew.IsFolder)
+        Report(lNew.Item, false, lError);
+    return;
+  }
+  if (fSettings.Options.Flags.Contains(KeepAfterZip)) {
+    for (const TNewItem& lNew : lItems)
+      if (!lNew.IsFolder)
+        Report(lNew.Item, true, QString());
+    return;
+  }
+  DeleteZippedSources(lItems);
+}
+
+void TFileOperationsZip::DeleteZippedSources(const std::vector<TNewItem>& pItems)
+{
+  // Folder entries stay: the folders go with the deletion of empty folders, when asked.
+  for (const TNewItem& lNew : pItems) {
+    if (lNew.IsFolder)
+      continue;
+    const QString lPath = lNew.Item->GetFullPath();
+    const uint32_t lCode = TFile::TryDelete(lPath, false);
+    if (lCode == 0)
+      Report(lNew.Item, true, QString());
+    else
+      Report(lNew.Item, false,
+             ResStr("Deleting zipped objects from disk") + QStringLiteral(": ") +
+                 EOSError::CreateFromCodeWithInfo(lCode, lPath).Message());
+  }
+}
+
+// --- The write-out work item ------------------------------------------------------------------
+
+void TWriteZipFileWorkItem::DoWork()
+{
+  const Ref<IQivZIP> lContainer = std::exchange(fContainer, nullptr);
+  if (lContainer)
+    lContainer->WriteZipFile();
+}
