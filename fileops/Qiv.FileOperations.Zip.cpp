@@ -52,7 +52,8 @@ QString TFileOperationsZip::PathInZip(const QString& pSourcePath, int pPreserveD
   const QStringList lParts = pSourcePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (lParts.isEmpty())
     return QString();
-  const qsizetype lFirst = pPreserveDirLevel < 0 ? lParts.size() - 1 : std::min<qsizetype>(pPreserveDirLevel, lParts.size() - 1);
+  const qsizetype lFirst =
+      pPreserveDirLevel < 0 ? lParts.size() - 1 : std::min<qsizetype>(pPreserveDirLevel, lParts.size() - 1);
   return lParts.mid(lFirst).join(QLatin1Char('/'));
 }
 
@@ -62,7 +63,8 @@ TFileOperationsZip::TFileOperationsZip(const TZipOperationSettings& pSettings)
     : fSettings(pSettings)
 {
   QString& lDestination = fSettings.Options.Destination;
-  lDestination = TPath::EnsureFileExtension(TPathUtils::ExcludeTrailingPathDelimiter(lDestination), QStringLiteral(".zip"));
+  lDestination =
+      TPath::EnsureFileExtension(TPathUtils::ExcludeTrailingPathDelimiter(lDestination), QStringLiteral(".zip"));
   try {
     const QString lFolder = TPath::ExtractFilePath(lDestination);
     if (!lFolder.isEmpty())
@@ -73,8 +75,7 @@ TFileOperationsZip::TFileOperationsZip(const TZipOperationSettings& pSettings)
     fOpenError = lError.Message();
     fAppendToFile = true; // whatever is there stays untouched
     if (fSettings.Log)
-      fSettings.Log->WriteEntry(true, ZipInitializeCaption(), lDestination, QString(),
-                                ResStr("Error: ") + fOpenError);
+      fSettings.Log->WriteEntry(true, ZipInitializeCaption(), lDestination, QString(), ResStr("Error: ") + fOpenError);
   }
 }
 
@@ -83,8 +84,7 @@ TFileOperationsZip::~TFileOperationsZip() = default;
 void TFileOperationsZip::Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail)
 {
   if (fSettings.Log)
-    fSettings.Log->WriteResult(ZipOperation, pItem->GetFullPath(), fSettings.Options.Destination, pSucceeded,
-                               pDetail);
+    fSettings.Log->WriteResult(ZipOperation, pItem->GetFullPath(), fSettings.Options.Destination, pSucceeded, pDetail);
   if (fSettings.OnSourceResult)
     fSettings.OnSourceResult(pItem, pSucceeded, pDetail);
 }
@@ -132,9 +132,7 @@ bool TFileOperationsZip::CanAdd(const Ref<IHierarchicalObject>& pItem, const QSt
         fReplaced.insert(lName);
         return true;
       }
-      case ReplaceExisting:
-        fReplaced.insert(lName);
-        return true;
+      case ReplaceExisting: fReplaced.insert(lName); return true;
       default: // RenameNewIfExisting: AddEntry gives the new entry a name of its own
         return true;
       }
@@ -192,9 +190,10 @@ bool TFileOperationsZip::AddFile(const Ref<IHierarchicalObject>& pItem, const Re
     return AddEntry(pItem, pRoot, pPathInZip, true,
                     [](TZipArchiveUpdate& pArchive, const QString& pName, bool) { pArchive.AddFolder(pName); });
   const QString lPath = pItem->GetFullPath();
-  return AddEntry(pItem, pRoot, pPathInZip, false, [&lPath](TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace) {
-    pArchive.AddFile(lPath, pName, pReplace);
-  });
+  return AddEntry(pItem, pRoot, pPathInZip, false,
+                  [&lPath](TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace) {
+                    pArchive.AddFile(lPath, pName, pReplace);
+                  });
 }
 
 bool TFileOperationsZip::AddStream(QIODevice* pStream, const Ref<IHierarchicalObject>& pItem,
@@ -219,9 +218,10 @@ bool TFileOperationsZip::AddStream(QIODevice* pStream, const Ref<IHierarchicalOb
     Report(pItem, false, lReadError);
     return false;
   }
-  return AddEntry(pItem, pRoot, pPathInZip, false, [&lData](TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace) {
-    pArchive.AddData(pName, lData, pReplace);
-  });
+  return AddEntry(pItem, pRoot, pPathInZip, false,
+                  [&lData](TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace) {
+                    pArchive.AddData(pName, lData, pReplace);
+                  });
 }
 
 QString TFileOperationsZip::GetFileName()

@@ -20,8 +20,8 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "core/threading/Qiv.Threading.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/Qiv.Threading.h"
 #include "fileops/Qiv.FileOperations.Log.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
@@ -42,8 +42,8 @@ class IQivZIP : public virtual IInterface
 public:
   // Adds the content of pStream (read whole; nil for a folder item, which becomes an
   // empty folder entry) under pPathInZip. False when it was not added (reported).
-  virtual bool AddStream(QIODevice* pStream, const Ref<IHierarchicalObject>& pItem,
-                         const Ref<IHierarchicalRoot>& pRoot, const QString& pPathInZip) = 0;
+  virtual bool AddStream(QIODevice* pStream, const Ref<IHierarchicalObject>& pItem, const Ref<IHierarchicalRoot>& pRoot,
+                         const QString& pPathInZip) = 0;
   // Adds the local file of pItem (its full path) under pPathInZip; a folder item becomes
   // an empty folder entry. False when it was not added (reported).
   virtual bool AddFile(const Ref<IHierarchicalObject>& pItem, const Ref<IHierarchicalRoot>& pRoot,

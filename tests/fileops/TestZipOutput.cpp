@@ -14,8 +14,8 @@ class ZipContainerTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    fBase = QDir::current().absoluteFilePath(
-        QStringLiteral("zip-%1").arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    fBase = QDir::current().absoluteFilePath(QStringLiteral("zip-%1").arg(
+        QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())));
     ASSERT_TRUE(QDir().mkpath(fBase));
   }
   void TearDown() override { RemoveTreeAt(EncodeFileName(fBase)); }
@@ -166,7 +166,8 @@ TEST_F(ZipContainerTest, HostileNamesStayInsideAndComeBackAsTheirBytes)
     QString Entry;
   };
   const TCase cCases[] = {
-      {fBase + QStringLiteral("/src/line\nend.txt"), QStringLiteral("src/line\nend.txt"), QStringLiteral("src/line\nend.txt")},
+      {fBase + QStringLiteral("/src/line\nend.txt"), QStringLiteral("src/line\nend.txt"),
+       QStringLiteral("src/line\nend.txt")},
       {fBase + QStringLiteral("/src/it's.txt"), QStringLiteral("it's.txt"), QStringLiteral("it's.txt")},
       {fBase + QStringLiteral("/src/") + lBad, QStringLiteral("x/") + lBad, QStringLiteral("x/") + lBad},
       {fBase + QStringLiteral("/src/up.txt"), QStringLiteral("../../etc/up.txt"), QStringLiteral("etc/up.txt")},
@@ -271,11 +272,11 @@ TEST_F(ZipContainerTest, EmptyFoldersBecomeFolderEntries)
   const QString lPython = QStringLiteral("/usr/bin/python3");
   if (!QFileInfo(lPython).isExecutable())
     GTEST_SKIP() << "no /usr/bin/python3: the folder entry is not read back";
-  const TProgramRun lRun = RunProgram(
-      lPython, {QStringLiteral("-c"),
-                QStringLiteral("import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-                               "    print(i.filename, i.is_dir(), i.external_attr & 0x10)\n"),
-                fBase + QStringLiteral("/backup.zip")});
+  const TProgramRun lRun =
+      RunProgram(lPython, {QStringLiteral("-c"),
+                           QStringLiteral("import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                          "    print(i.filename, i.is_dir(), i.external_attr & 0x10)\n"),
+                           fBase + QStringLiteral("/backup.zip")});
   EXPECT_EQ(lRun.Output, "src/empty/ True 16\n") << lRun.Errors.toStdString();
   EXPECT_TRUE(QFileInfo(lFolder).isDir());
 }

@@ -60,22 +60,21 @@ inline std::map<QString, QByteArray> ReadArchive(const QString& pZipPath)
 
 // The file entries as Python's zipfile reads them: the bytes of each name (as stored) in
 // hexadecimal to the content's hexadecimal; nullopt (with pWhy) when there is no Python.
-inline std::optional<std::map<QByteArray, QByteArray>> ReadArchiveWithPython(const QString& pZipPath,
-                                                                             std::string& pWhy)
+inline std::optional<std::map<QByteArray, QByteArray>> ReadArchiveWithPython(const QString& pZipPath, std::string& pWhy)
 {
   const QString lPython = QStringLiteral("/usr/bin/python3");
   if (!QFileInfo(lPython).isExecutable()) {
     pWhy = "no /usr/bin/python3: the check with Python's zipfile is skipped";
     return std::nullopt;
   }
-  const QString lScript = QStringLiteral(
-      "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.argv[1]) as z:\n"
-      "    for i in z.infolist():\n"
-      "        if i.is_dir():\n"
-      "            continue\n"
-      "        raw = i.filename.encode('utf-8') if i.flag_bits & 0x800 else i.filename.encode('cp437')\n"
-      "        print(raw.hex(), z.read(i).hex())\n");
+  const QString lScript =
+      QStringLiteral("import sys, zipfile\n"
+                     "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                     "    for i in z.infolist():\n"
+                     "        if i.is_dir():\n"
+                     "            continue\n"
+                     "        raw = i.filename.encode('utf-8') if i.flag_bits & 0x800 else i.filename.encode('cp437')\n"
+                     "        print(raw.hex(), z.read(i).hex())\n");
   const TProgramRun lRun = RunProgram(lPython, {QStringLiteral("-c"), lScript, pZipPath});
   if (!lRun.Succeeded()) {
     pWhy = "python3 failed: " + lRun.Errors.toStdString();
@@ -127,8 +126,8 @@ inline TZipOperationSettings ZipSettings(const QString& pDestination, TZipResult
                                          TFileCollisionBehavior pCollision = KeepExisting, bool pKeepAfterZip = false)
 {
   TZipOperationSettings lSettings;
-  lSettings.Options = TFileOperationOptions::Create(pDestination, ZipOperation, TFileOperationFlags(), pCollision,
-                                                    pPreserveDirLevel);
+  lSettings.Options =
+      TFileOperationOptions::Create(pDestination, ZipOperation, TFileOperationFlags(), pCollision, pPreserveDirLevel);
   if (pKeepAfterZip)
     lSettings.Options.Flags.Include(KeepAfterZip);
   lSettings.OnSourceResult = pResults.Event();
