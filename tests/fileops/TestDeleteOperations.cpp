@@ -1,9 +1,10 @@
-// Deleting to the trash and for good, numbered backups and the replacement of duplicates
-// by links, on real files in a temporary folder (the home trash below a temporary
-// XDG_DATA_HOME), each checked on disk and in its log lines.
+// Deleting to the trash and for good, numbered backups, the replacement of duplicates by
+// links and the removal of emptied folders, on real files in a temporary folder (the home
+// trash below a temporary XDG_DATA_HOME), each checked on disk and in its log lines.
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
+#include "fileops/Qiv.FileOperations.DeleteEmptyFolders.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Trash.h"
 #include "tests/support/TestSupport.h"
@@ -300,6 +301,43 @@ TEST_F(DeleteOperations, ALinkThatCannotBeMadeOrPlacedLeavesTheDuplicateIntact)
     EXPECT_NE(lLines[0][3], S("Success."));
     QFile::remove(In(S("log.csv")));
   }
+}
+
+// ---- Removing emptied folders --------------------------------------------------------------------
+
+TEST_F(DeleteOperations, OnlyFoldersReallyEmptyAreRemovedDeepestFirstAndNoLinkIsFollowed)
+{
+  const QString lTop = In(S("top"));
+  ASSERT_TRUE(QDir().mkpath(lTop + S("/a/b/c")));
+  ASSERT_TRUE(DeleteTestWrite(lTop + S("/full/keep.txt"), "keep"));
+  ASSERT_TRUE(QDir().mkpath(In(S("elsewhere/empty"))));
+  ASSERT_EQ(
+      ::symlink(EncodeFileName(In(S("elsewhere/empty"))).constData(), EncodeFileName(lTop + S("/link")).constData()),
+      0);
+  ASSERT_TRUE(QDir().mkpath(lTop + S("/notcandidate/x")));
+  // Shallow before deep, repeated, with a trailing delimiter: c, b and a all go; the
+  // parent of x is no candidate and stays.
+  const QStringList lCandidates = {
+      lTop + S("/a"),    lTop + S("/a/b/"), lTop + S("/a/b/c"),          lTop + S("/a/b/c"),
+      lTop + S("/full"), lTop + S("/link"), lTop + S("/notcandidate/x"), lTop + S("/missing")};
+  QStringList lFailed;
+  EXPECT_EQ(TDeleteEmptyFolders::Run(lCandidates, Log(), &lFailed), 4);
+  EXPECT_TRUE(lFailed.isEmpty());
+  EXPECT_FALSE(DeleteTestExists(lTop + S("/a")));
+  EXPECT_EQ(DeleteTestRead(lTop + S("/full/keep.txt")), "keep");
+  EXPECT_TRUE(DeleteTestIsLink(lTop + S("/link")));
+  EXPECT_TRUE(QDir(In(S("elsewhere/empty"))).exists());
+  EXPECT_FALSE(DeleteTestExists(lTop + S("/notcandidate/x")));
+  EXPECT_TRUE(QDir(lTop + S("/notcandidate")).exists());
+  const QList<QStringList> lLines = LogLines();
+  QStringList lRemoved;
+  for (const QStringList& lLine : lLines) {
+    EXPECT_EQ(lLine[0], S("Deleting empty folder"));
+    EXPECT_EQ(lLine[2], S("Deleted"));
+    EXPECT_EQ(lLine[3], S("Success."));
+    lRemoved.append(lLine[1]);
+  }
+  EXPECT_EQ(lRemoved, (QStringList{lTop + S("/notcandidate/x"), lTop + S("/a/b/c"), lTop + S("/a/b"), lTop + S("/a")}));
 }
 
 } // namespace
