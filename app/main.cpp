@@ -34,6 +34,7 @@
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
 #include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
@@ -100,6 +101,7 @@ void RegisterServices()
   RegisterScanRoots();                         // scanning: the list of roots, the virtual root
   RegisterRootClasses();                       // scanning: the roots of local folders and snapshot files
   RegisterRootOperations();                    // fileops: the operations of file-system roots and of all scans
+  RegisterRecycleBinPutter();                  // fileops: deletes with undo go to the desktop's trash
   RegisterFileSearchServices();                // scanning, search: the search container and its searches
   RegisterColumnInfoProviders();               // presenters: captions of the dynamic column families
   RegisterDirectoryTreePresenter();            // presenters: the directory tree, resolvable from the container

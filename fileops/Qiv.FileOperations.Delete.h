@@ -1,0 +1,81 @@
+// The steps of the file-operation engine that remove or replace existing local files:
+// deleting one item to the trash or for good, the recycling of all items of one root at
+// once, the numbered backup of a file about to be replaced, and the replacement of a
+// duplicate by a link to the file that remains. The operation work items call them for
+// one object (or one root's objects) with their log; each handled item reaches the log once.
+//
+// The trash is the desktop's (MoveToTrash in platform/Platform.Trash.h); TTrashRecycleBin
+// is the container's IRecycleBinPutter over it (RegisterRecycleBinPutter). An item that
+// cannot go to a trash stays where it is, and the failure is its result.
+//
+// Pure routines over paths; any thread may call.
+#pragma once
+
+#include "fileops/Qiv.FileOperations.Log.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Moves items into the desktop's trash; a failure raises EOSError with the Windows code of
+// the errno and the item's path (nothing is deleted then).
+class TTrashRecycleBin : public TInterfacedObject, public virtual IRecycleBinPutter
+{
+public:
+  void DeleteWithUndo(const QString& pPath) override;
+};
+
+// Registers TTrashRecycleBin as the IRecycleBinPutter of the global container.
+void RegisterRecycleBinPutter();
+
+// What deleting one item did.
+struct TDeleteItemResult
+{
+  QString Source;
+  uint32_t Error = 0;   // 0: deleted (or already gone, see Skipped); else the Windows code
+  bool Skipped = false; // the item no longer existed: neither affected nor failed
+  QString Message;      // the error's text (empty when done)
+};
+
+class TDeleteOperations
+{
+public:
+  TDeleteOperations() = delete;
+
+  // Backups of a file keep at most this many numbers: none is ever dropped.
+  static constexpr int cKeepAllBackups = 2147483647;
+
+  // The destination text of a delete in the log: "Deleted" for good, "Recycle Bin" else.
+  static QString DestinationText(bool pNoUndo);
+
+  // Deletes pPath: with pNoUndo for good (a folder with its content, a link as a link),
+  // else into the trash (nothing is deleted when no trash takes it). The log (may be nil)
+  // gets one line: the result with the destination text, or for an item that is gone
+  // already "Success.Skipped. File not found.". pPath is absolute.
+  static TDeleteItemResult DeleteItem(const QString& pPath, bool pNoUndo, const Ref<IFileOperationLogFile>& pLog);
+
+  // Moves every item of pPaths into the trash, each on its own, and logs each once: a
+  // success with "Recycle Bin", a failure with "Deleted" and its error, a vanished item as
+  // skipped. One result per item, in order; a failing item does not stop the others.
+  static QList<TDeleteItemResult> RecycleItems(const QStringList& pPaths, const Ref<IFileOperationLogFile>& pLog);
+
+  // Copies pPath to its backup number 0 ("report.txt": "report.bak0.txt"), after the
+  // backups present have moved one number up ("Rename old backup" and "Back up existing"
+  // lines in the log). Nothing is replaced. Raises EOSError (2 for a missing file).
+  // Returns the backup's path.
+  static QString BackupFile(const QString& pPath, int pNumberOfBackups, const Ref<IFileOperationLogFile>& pLog);
+
+  // Replaces the duplicate pSource by a link to pDestination, the file that remains: a
+  // hard link when both lie on one volume, else, with pSymbolicLinksOnOtherVolumes, a
+  // symbolic link to pDestination (both absolute paths). The link is made under a temporary name
+  // beside pSource and then renamed over it, so pSource keeps its data whenever the link
+  // cannot be made or put in place. Returns 0 or the Windows code (never raises): 87 for
+  // an empty pDestination, 2 when either file is gone, 336 for a folder, 17 across volumes
+  // without symbolic links, 183 when both names are one file already. Every result but
+  // the failure to make the temporary link is logged ("Replace by link", pSource,
+  // pDestination).
+  static uint32_t ReplaceFileByHardLink(const QString& pSource, const QString& pDestination,
+                                        bool pSymbolicLinksOnOtherVolumes, const Ref<IFileOperationLogFile>& pLog);
+};
