@@ -83,7 +83,8 @@ int TFileOperation::GetPreserveDirLevel(const Ref<IHierarchicalObject>& pObject,
   return std::max(lLevel, 0);
 }
 
-QString TFileOperation::CombinePath(const Ref<IHierarchicalObject>& pSource, const TOperationWorkItemSettings& pSettings)
+QString TFileOperation::CombinePath(const Ref<IHierarchicalObject>& pSource,
+                                    const TOperationWorkItemSettings& pSettings)
 {
   const int lLevel = GetPreserveDirLevel(pSettings.GetSource(), pSettings.FileOperationOptions.PreserveDirLevel);
   return CombinePath(pSource->GetFullPath(), pSettings.FileOperationOptions.Destination, lLevel);
@@ -182,8 +183,9 @@ THierarchicalObjects TFileOperation::ExpandFolders(const Ref<IHierarchicalObject
   THierarchicalObjects lResult;
   if (pHierarchicalObject->IsFolder() && !IsLink(pHierarchicalObject)) {
     if (const Ref<IHierarchicalRoot> lRoot = pHierarchicalObject->GetRoot())
-      CollectFiles(pHierarchicalObject, lRoot->CreateEnumerator(THierarchicalEnumeratorFlags{heoNoCaching},
-                                                                Ref<IHierarchicalBase>(pHierarchicalObject)),
+      CollectFiles(pHierarchicalObject,
+                   lRoot->CreateEnumerator(THierarchicalEnumeratorFlags{heoNoCaching},
+                                           Ref<IHierarchicalBase>(pHierarchicalObject)),
                    lResult);
   } else {
     lResult.append(pHierarchicalObject);

@@ -63,9 +63,9 @@ TEST(FileOperationPaths, CombinePathKeepsTheLevelsAsked)
       {"/srv/a/b.txt", "/dest/OUT.ZIP", -1, "b.txt"},
   };
   for (const TCombineCase& lCase : cCases)
-    EXPECT_EQ(TFileOperation::CombinePath(QString::fromUtf8(lCase.Source), QString::fromUtf8(lCase.Destination),
-                                          lCase.Level),
-              QString::fromUtf8(lCase.Expected))
+    EXPECT_EQ(
+        TFileOperation::CombinePath(QString::fromUtf8(lCase.Source), QString::fromUtf8(lCase.Destination), lCase.Level),
+        QString::fromUtf8(lCase.Expected))
         << lCase.Source << " " << lCase.Destination << " " << lCase.Level;
   EXPECT_EQ(TFileOperation::GetPathTail(QString(), 1, QStringLiteral("/")), QString());
 }
@@ -147,16 +147,15 @@ TEST(FileOperationPaths, ExpansionKeepsEmptyFoldersAndDoesNotEnterLinks)
       {"/sel",
        true,
        {QStringLiteral("sel/empty/"), QStringLiteral("sel/f1.txt"), QStringLiteral("sel/linkdir"),
-        QStringLiteral("sel/linkfile"), QStringLiteral("sel/sub/deeper/empty/"), QStringLiteral("sel/sub/deeper/f3.txt"),
-        QStringLiteral("sel/sub/f2.txt")}},
+        QStringLiteral("sel/linkfile"), QStringLiteral("sel/sub/deeper/empty/"),
+        QStringLiteral("sel/sub/deeper/f3.txt"), QStringLiteral("sel/sub/f2.txt")}},
       // An empty folder selected expands to itself, a file to itself.
       {"/lonely", true, {QStringLiteral("lonely/")}},
       {"/sel/f1.txt", false, {QStringLiteral("sel/f1.txt")}},
   };
   for (const TCase& lCase : cCases) {
-    const THierarchicalObjects lItems =
-        TFileOperation::ExpandFolders(ItemAt(lRoot, lDir.path() + QString::fromUtf8(lCase.Selected), lCase.Folder),
-                                      nullptr);
+    const THierarchicalObjects lItems = TFileOperation::ExpandFolders(
+        ItemAt(lRoot, lDir.path() + QString::fromUtf8(lCase.Selected), lCase.Folder), nullptr);
     EXPECT_EQ(RelativePaths(lItems, lDir.path()), lCase.Expected) << lCase.Selected;
   }
 }
