@@ -260,9 +260,9 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   const bool lKeepOwner = lOptions.Flags.Contains(PreservePermissions);
   const bool lKeepTimes = lOptions.Flags.Contains(PreserveTimestamps);
   if (pIsMove) {
-    TFileMoveOptions lMove = TFileMoveOptions::Create(
-        lKeepOwner, lKeepTimes, lOptions.GetLinkType(), false, true, true,
-        pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) : 0u);
+    TFileMoveOptions lMove =
+        TFileMoveOptions::Create(lKeepOwner, lKeepTimes, lOptions.GetLinkType(), false, true, true,
+                                 pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) : 0u);
     TFile::Move(pSource, pTarget, lMove);
     pLinkLeft = lMove.LinkType;
     return;
@@ -288,8 +288,8 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   }
 }
 
-uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pItem, const QString& pTarget,
-                                            bool pIsMove, bool& pRemoveSourceFolder)
+uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pItem, const QString& pTarget, bool pIsMove,
+                                            bool& pRemoveSourceFolder)
 {
   const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
   const QString lSource = TPath::GetUnicodeAPICallPath(pItem->GetFullPath(), true, false);
@@ -394,8 +394,8 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
   fSettings.SetSource(pSource);
   const bool lIsMove = lOptions.OperationType == MoveOperation;
   const bool lSourceIsFolder = pSource->IsFolder() && !TFileOperation::IsLink(pSource);
-  bool lRemoveSourceFolder = lIsMove && lSourceIsFolder && !lOptions.Flags.Contains(CreateShortCuts) &&
-                             !lOptions.Flags.Contains(CreateLinks);
+  bool lRemoveSourceFolder =
+      lIsMove && lSourceIsFolder && !lOptions.Flags.Contains(CreateShortCuts) && !lOptions.Flags.Contains(CreateLinks);
 
   // A folder copied or moved into its own parent goes under a new name there.
   if (lOptions.CollisionBehavior == RenameNewIfExisting && lSourceIsFolder &&
@@ -429,8 +429,8 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
     QString lTarget = TFileOperation::CombinePath(lItem, fSettings);
     if (lProgress)
       lProgress->StepIt(1, lItem->GetObjectName(),
-                        Format(ResStr("From \"%s\" to \"%s\""),
-                               {TPath::GetParentFolderName(lItem->GetFullPath()), TPath::GetParentFolderName(lTarget)}));
+                        Format(ResStr("From \"%s\" to \"%s\""), {TPath::GetParentFolderName(lItem->GetFullPath()),
+                                                                 TPath::GetParentFolderName(lTarget)}));
     if (lSourceFileSystem && DestinationIsFileSystem()) {
       if (MoveOrCopyFile(lItem, lTarget, lIsMove, lRemoveSourceFolder) == ERROR_NOT_SUPPORTED)
         break;
