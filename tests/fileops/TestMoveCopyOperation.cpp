@@ -60,7 +60,10 @@ public:
   }
   void SetModified(const QString& pRelative, time_t pSeconds) const
   {
-    const struct utimbuf lTimes{pSeconds, pSeconds};
+    const struct utimbuf lTimes
+    {
+      pSeconds, pSeconds
+    };
     ASSERT_EQ(::utime(Path(pRelative).toUtf8().constData(), &lTimes), 0);
   }
 
@@ -142,37 +145,65 @@ TEST(MoveCopyOperation, EveryCollisionRuleGivesItsNamesAndNeverOverwritesSilentl
                           QStringLiteral("src/a.txt=new")};
   const TCase cCases[] = {
       {MoveOperation, KeepExisting, false, cKept, "Success. Skipped. The destination already exists.", ""},
-      {MoveOperation, RenameExisting, false,
+      {MoveOperation,
+       RenameExisting,
+       false,
        {QStringLiteral("dst/"), QStringLiteral("dst/a.bak0.txt=old"), QStringLiteral("dst/a.txt=new"),
         QStringLiteral("src/")},
-       "Success.", "mv -n --"},
-      {MoveOperation, ReplaceExisting, false, {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")},
-       "Success.", "mv -n --"},
+       "Success.",
+       "mv -n --"},
+      {MoveOperation,
+       ReplaceExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")},
+       "Success.",
+       "mv -n --"},
       {MoveOperation, ReplaceOlderExisting, true, cKept,
        "Success. Skipped. The destination already exists with a newer timestamp.", ""},
-      {MoveOperation, ReplaceOlderExisting, false,
-       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")}, "Success.", "mv -n --"},
-      {MoveOperation, RenameNewIfExisting, false,
+      {MoveOperation,
+       ReplaceOlderExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")},
+       "Success.",
+       "mv -n --"},
+      {MoveOperation,
+       RenameNewIfExisting,
+       false,
        {QStringLiteral("dst/"), QStringLiteral("dst/a - Copy.txt=new"), QStringLiteral("dst/a.txt=old"),
         QStringLiteral("src/")},
-       "Success.", "mv -n --"},
+       "Success.",
+       "mv -n --"},
       {CopyOperation, KeepExisting, false, cKept, "Success. Skipped. The destination already exists.", ""},
-      {CopyOperation, RenameExisting, false,
+      {CopyOperation,
+       RenameExisting,
+       false,
        {QStringLiteral("dst/"), QStringLiteral("dst/a.bak0.txt=old"), QStringLiteral("dst/a.txt=new"),
         QStringLiteral("src/"), QStringLiteral("src/a.txt=new")},
-       "Success.", "rm -f --"},
-      {CopyOperation, ReplaceExisting, false,
-       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/"), QStringLiteral("src/a.txt=new")},
-       "Success.", "rm -f --"},
+       "Success.",
+       "rm -f --"},
+      {CopyOperation,
+       ReplaceExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/"),
+        QStringLiteral("src/a.txt=new")},
+       "Success.",
+       "rm -f --"},
       {CopyOperation, ReplaceOlderExisting, true, cKept,
        "Success. Skipped. The destination already exists with a newer timestamp.", ""},
-      {CopyOperation, ReplaceOlderExisting, false,
-       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/"), QStringLiteral("src/a.txt=new")},
-       "Success.", "rm -f --"},
-      {CopyOperation, RenameNewIfExisting, false,
+      {CopyOperation,
+       ReplaceOlderExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/"),
+        QStringLiteral("src/a.txt=new")},
+       "Success.",
+       "rm -f --"},
+      {CopyOperation,
+       RenameNewIfExisting,
+       false,
        {QStringLiteral("dst/"), QStringLiteral("dst/a - Copy.txt=new"), QStringLiteral("dst/a.txt=old"),
         QStringLiteral("src/"), QStringLiteral("src/a.txt=new")},
-       "Success.", "rm -f --"},
+       "Success.",
+       "rm -f --"},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(testing::Message() << EnumValueName(lCase.Type).toStdString() << " "
@@ -180,8 +211,7 @@ TEST(MoveCopyOperation, EveryCollisionRuleGivesItsNamesAndNeverOverwritesSilentl
     TTransferFolder lFolder({QStringLiteral("src/a.txt=new"), QStringLiteral("dst/a.txt=old")});
     lFolder.SetModified(QStringLiteral("src/a.txt"), 1600000000);
     lFolder.SetModified(QStringLiteral("dst/a.txt"), lCase.TargetNewer ? 1600000100 : 1500000000);
-    const TTransferRun lRun =
-        RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, lCase.Type, lCase.Rule, -1);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, lCase.Type, lCase.Rule, -1);
     EXPECT_EQ(lFolder.Listing(), lCase.Expected);
     EXPECT_EQ(lRun.Affected->GetCount(), 1);
     EXPECT_EQ(lRun.Errors->GetCount(), 0);
@@ -233,7 +263,8 @@ TEST(MoveCopyOperation, ANameTakenDuringTheTransferGoesBackToTheRule)
   TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(QStringLiteral("src/a.txt")), ERROR_ALREADY_EXISTS, 1);
   const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, MoveOperation, KeepExisting, -1);
   TFaultInjection::Clear();
-  EXPECT_EQ(lFolder.Listing(), (QStringList{QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")}));
+  EXPECT_EQ(lFolder.Listing(),
+            (QStringList{QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")}));
   EXPECT_EQ(lRun.Affected->GetCount(), 1);
   EXPECT_EQ(lRun.Errors->GetCount(), 0);
   EXPECT_EQ(lRun.Log.count(lFolder.Path(QStringLiteral("src/a.txt"))), 1) << qPrintable(lRun.Log);
@@ -250,14 +281,18 @@ TEST(MoveCopyOperation, AFolderMoveRemovesOnlyTheFoldersItEmptied)
   const QStringList cSource{QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/sub/f2=2"),
                             QStringLiteral("src/sel/empty/")};
   const TCase cCases[] = {
-      {cSource + QStringList{QStringLiteral("dst/")}, KeepExisting,
-       {QStringLiteral("dst/"), QStringLiteral("dst/sel/"), QStringLiteral("dst/sel/empty/"), QStringLiteral("dst/sel/f1=1"),
-        QStringLiteral("dst/sel/sub/"), QStringLiteral("dst/sel/sub/f2=2"), QStringLiteral("src/")}},
+      {cSource + QStringList{QStringLiteral("dst/")},
+       KeepExisting,
+       {QStringLiteral("dst/"), QStringLiteral("dst/sel/"), QStringLiteral("dst/sel/empty/"),
+        QStringLiteral("dst/sel/f1=1"), QStringLiteral("dst/sel/sub/"), QStringLiteral("dst/sel/sub/f2=2"),
+        QStringLiteral("src/")}},
       // One skipped file keeps the whole source folder.
-      {cSource + QStringList{QStringLiteral("dst/sel/f1=old")}, KeepExisting,
+      {cSource + QStringList{QStringLiteral("dst/sel/f1=old")},
+       KeepExisting,
        {QStringLiteral("dst/"), QStringLiteral("dst/sel/"), QStringLiteral("dst/sel/empty/"),
         QStringLiteral("dst/sel/f1=old"), QStringLiteral("dst/sel/sub/"), QStringLiteral("dst/sel/sub/f2=2"),
-        QStringLiteral("src/"), QStringLiteral("src/sel/"), QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/sub/")}},
+        QStringLiteral("src/"), QStringLiteral("src/sel/"), QStringLiteral("src/sel/f1=1"),
+        QStringLiteral("src/sel/sub/")}},
   };
   for (const TCase& lCase : cCases) {
     TTransferFolder lFolder(lCase.Before);
@@ -313,9 +348,10 @@ TEST(MoveCopyOperation, AFileThatArrivesInTheSourceDuringTheMoveKeepsItsFolder)
   });
   TMoveCopyOperation lOperation(lSettings, nullptr);
   lOperation.InvokeMoveCopyAll();
-  EXPECT_EQ(lFolder.Listing(), (QStringList{QStringLiteral("dst/"), QStringLiteral("dst/sel/"), QStringLiteral("dst/sel/sub/"),
-                                            QStringLiteral("dst/sel/sub/f1=1"), QStringLiteral("src/"),
-                                            QStringLiteral("src/sel/"), QStringLiteral("src/sel/late.txt=late")}));
+  EXPECT_EQ(lFolder.Listing(),
+            (QStringList{QStringLiteral("dst/"), QStringLiteral("dst/sel/"), QStringLiteral("dst/sel/sub/"),
+                         QStringLiteral("dst/sel/sub/f1=1"), QStringLiteral("src/"), QStringLiteral("src/sel/"),
+                         QStringLiteral("src/sel/late.txt=late")}));
 }
 
 TEST(MoveCopyOperation, AStaleErrorOfTheThreadDoesNotEndTheSource)
@@ -329,4 +365,38 @@ TEST(MoveCopyOperation, AStaleErrorOfTheThreadDoesNotEndTheSource)
   const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sel"), true, MoveOperation, KeepExisting, -1);
   EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("dst/sel/free=1")));
   EXPECT_EQ(lRun.Affected->GetCount(), 13);
+}
+
+TEST(MoveCopyOperation, AMoveToAnotherFileSystemNeverWritesThroughALinkAtTheTarget)
+{
+  struct TCase
+  {
+    TFileCollisionBehavior Rule;
+    QStringList Before;
+    QStringList Expected;
+  };
+  const TCase cCases[] = {
+      {ReplaceExisting,
+       {QStringLiteral("src/a.txt=new"), QStringLiteral("outside/victim.txt=precious"),
+        QStringLiteral("dst/a.txt->../outside/victim.txt")},
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("outside/"),
+        QStringLiteral("outside/victim.txt=precious"), QStringLiteral("src/")}},
+      {KeepExisting,
+       {QStringLiteral("src/a.txt=new"), QStringLiteral("dst/")},
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")}},
+      {KeepExisting,
+       {QStringLiteral("src/l->a.txt"), QStringLiteral("src/a.txt=x"), QStringLiteral("dst/")},
+       {QStringLiteral("dst/"), QStringLiteral("dst/l->a.txt"), QStringLiteral("src/"), QStringLiteral("src/a.txt=x")}},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(EnumValueName(lCase.Rule).toStdString());
+    TTransferFolder lFolder(lCase.Before);
+    const QString lSelected = lCase.Before.first().section(QLatin1Char('='), 0, 0).section(QStringLiteral("->"), 0, 0);
+    // The rename meets another file system: the item is copied and the source removed.
+    TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(lSelected), ERROR_NOT_SAME_DEVICE, 1);
+    const TTransferRun lRun = RunTransfer(lFolder, lSelected, false, MoveOperation, lCase.Rule, -1);
+    TFaultInjection::Clear();
+    EXPECT_EQ(lFolder.Listing(), lCase.Expected);
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+  }
 }
