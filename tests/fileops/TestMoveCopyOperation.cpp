@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -398,5 +399,22 @@ TEST(MoveCopyOperation, AMoveToAnotherFileSystemNeverWritesThroughALinkAtTheTarg
     TFaultInjection::Clear();
     EXPECT_EQ(lFolder.Listing(), lCase.Expected);
     EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+  }
+}
+
+TEST(MoveCopyOperation, TheUndoScriptOfAFolderMoveOrCopyPutsEverythingBack)
+{
+  const QStringList cBefore{QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/sub/f2=2"),
+                            QStringLiteral("src/sel/empty/"), QStringLiteral("src/sel/l->f1"), QStringLiteral("dst/")};
+  for (TFileOperationType lType : {MoveOperation, CopyOperation}) {
+    SCOPED_TRACE(EnumValueName(lType).toStdString());
+    TTransferFolder lFolder(cBefore);
+    const QStringList lListing = lFolder.Listing();
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sel"), true, lType, KeepExisting, -1);
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+    EXPECT_NE(lFolder.Listing(), lListing);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("sh"), {lFolder.Path(QStringLiteral("undo.sh"))}), 0)
+        << qPrintable(lRun.Undo);
+    EXPECT_EQ(lFolder.Listing(), lListing) << qPrintable(lRun.Undo);
   }
 }
