@@ -306,7 +306,8 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
     }
   } lUnlock{lSerialized};
 
-  const bool lIsLink = TFileOperation::IsLink(pItem);
+  // Asked of the disk as well: an item handed in without attributes may still be a link.
+  const bool lIsLink = TFileOperation::IsLink(pItem) || TPath::IsReparsePoint(lSource);
   const bool lIsFolder = pItem->IsFolder() && !lIsLink;
   QString lTarget = pTarget;
   for (int lRound = 1;; ++lRound) {

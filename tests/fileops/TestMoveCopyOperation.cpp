@@ -418,3 +418,26 @@ TEST(MoveCopyOperation, TheUndoScriptOfAFolderMoveOrCopyPutsEverythingBack)
     EXPECT_EQ(lFolder.Listing(), lListing) << qPrintable(lRun.Undo);
   }
 }
+
+TEST(MoveCopyOperation, AFolderCopiedIntoItsOwnParentGoesUnderANewName)
+{
+  TTransferFolder lFolder({QStringLiteral("dst/A/x=1"), QStringLiteral("dst/A/sub/y=2"), QStringLiteral("src/")});
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lFolder.Path(QStringLiteral("dst")));
+  TOperationWorkItemSettings lSettings;
+  lSettings.SetSource(ItemAt(lRoot, lFolder.Path(QStringLiteral("dst/A")), true));
+  lSettings.FileOperationOptions =
+      TFileOperationOptions::Create(lFolder.Path(QStringLiteral("dst")), CopyOperation, {}, RenameNewIfExisting, 1);
+  TMoveCopyOperation(lSettings, nullptr).InvokeMoveCopyAll();
+  EXPECT_EQ(lFolder.Listing(),
+            (QStringList{QStringLiteral("dst/"), QStringLiteral("dst/A - Copy/"), QStringLiteral("dst/A - Copy/sub/"),
+                         QStringLiteral("dst/A - Copy/sub/y=2"), QStringLiteral("dst/A - Copy/x=1"),
+                         QStringLiteral("dst/A/"), QStringLiteral("dst/A/sub/"), QStringLiteral("dst/A/sub/y=2"),
+                         QStringLiteral("dst/A/x=1"), QStringLiteral("src/")}));
+}
+
+TEST(MoveCopyOperation, ACopiedLinkStaysALink)
+{
+  TTransferFolder lFolder({QStringLiteral("src/f=1"), QStringLiteral("src/l->f"), QStringLiteral("dst/")});
+  RunTransfer(lFolder, QStringLiteral("src/l"), false, CopyOperation, KeepExisting, -1);
+  EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("dst/l->f"))) << qPrintable(lFolder.Listing().join(u' '));
+}
