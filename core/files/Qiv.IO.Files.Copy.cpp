@@ -5,8 +5,10 @@
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.Internal.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.Security.Privileges.h"
+#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
@@ -24,6 +26,7 @@ namespace {
 int CopyData(int pSource, int pTarget, off_t pSize)
 {
   off_t lOffset = 0;
+  bool lUseCopyRange = true;
   QByteArray lBuffer(1 << 20, Qt::Uninitialized);
   while (lOffset < pSize) {
     off_t lData = ::lseek(pSource, lOffset, SEEK_DATA);
@@ -36,6 +39,22 @@ int CopyData(int pSource, int pTarget, off_t pSize)
     if (lHole < 0)
       lHole = pSize;
     off_t lPosition = lData;
+    // The kernel copies the data itself where it can (also sharing extents on file
+    // systems that do); any refusal falls back to reading and writing.
+    while (lUseCopyRange && lPosition < lHole) {
+      loff_t lIn = lPosition, lOut = lPosition;
+      const ssize_t lCopied = ::copy_file_range(pSource, &lIn, pTarget, &lOut, size_t(lHole - lPosition), 0);
+      if (lCopied > 0) {
+        lPosition += lCopied;
+        continue;
+      }
+      if (lCopied == 0)
+        break; // the source ended early: the reads below find out
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM &&
+          errno != ETXTBSY)
+        return errno;
+      lUseCopyRange = false;
+    }
     while (lPosition < lHole) {
       const ssize_t lRead =
           ::pread(pSource, lBuffer.data(), std::min<off_t>(lBuffer.size(), lHole - lPosition), lPosition);
@@ -168,10 +187,55 @@ QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, u
   return QString();
 }
 
-// Moves one item; returns 0 or the Windows code.
+// Flushes a file's data (or a folder's entries) to the disk; 0 or the errno.
+int SyncPath(const QString& pPath, bool pFolder)
+{
+  const TDescriptor lDescriptor(OpenAt(pPath, (pFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW));
+  if (lDescriptor.Get() < 0)
+    return errno;
+  return ::fsync(lDescriptor.Get()) == 0 ? 0 : errno;
+}
+
+// The move of a file or link to another file system: the copy is made under a fresh name
+// beside the target (never through what is at the target), flushed, renamed into place
+// (over the target only with pReplace), and only then is the source removed. Returns 0
+// or the Windows code.
+uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pReplace)
+{
+  const QString lTemporary = TTemporaryFiles::NameBeside(pTo);
+  try {
+    if (TPathUtils::IsReparsePoint(pFrom)) {
+      TLinkType lLinkType = TLinkType::ltSymbolicLink;
+      TFile::CreateLink(lTemporary, TFile::GetLinkTarget(pFrom, false), lLinkType, false);
+    } else {
+      TFile::Copy(pFrom, lTemporary, true, true, true);
+      if (const int lErrno = SyncPath(lTemporary, false))
+        RaiseCode(WindowsErrorFromErrno(lErrno), lTemporary);
+    }
+    TAtPath lSource(lTemporary), lTarget(pTo);
+    if (lSource.Error() != 0 || lTarget.Error() != 0)
+      RaiseCode(WindowsErrorFromErrno(lSource.Error() ? lSource.Error() : lTarget.Error()), pTo);
+    if (::renameat2(lSource.Dir(), lSource.Name(), lTarget.Dir(), lTarget.Name(), pReplace ? 0 : RENAME_NOREPLACE) != 0)
+      RaiseCode(WindowsErrorFromErrno(errno, errno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File), pTo);
+  } catch (const EOSError& lError) {
+    TFile::TryDelete(lTemporary, false);
+    SetLastError(lError.ErrorCode);
+    return lError.ErrorCode;
+  }
+  SyncPath(ParentOf(pTo), true);
+  if (const uint32_t lCode = TFile::TryDelete(pFrom, false)) {
+    SetLastError(lCode);
+    return lCode;
+  }
+  return 0;
+}
+
+// Moves one item; returns 0 or the Windows code. An injected ERROR_NOT_SAME_DEVICE stands
+// for a rename that met another file system, so that way can be tried on one.
 uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
 {
-  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, pFrom)) {
+  const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, pFrom);
+  if (lInjected != 0 && lInjected != ERROR_NOT_SAME_DEVICE) {
     SetLastError(lInjected);
     return lInjected;
   }
@@ -181,7 +245,11 @@ uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
   if (lTo.Error() != 0)
     return SetLastErrorFromErrno(lTo.Error(), TErrnoContext::Directory);
   const bool lReplace = pMoveFlags & MOVEFILE_REPLACE_EXISTING;
-  int lResult = ::renameat2(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name(), lReplace ? 0 : RENAME_NOREPLACE);
+  int lResult = -1;
+  if (lInjected != 0)
+    errno = EXDEV;
+  else
+    lResult = ::renameat2(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name(), lReplace ? 0 : RENAME_NOREPLACE);
   if (lResult != 0 && errno == EINVAL && !lReplace) {
     // A file system without RENAME_NOREPLACE.
     struct statx lStat;
@@ -193,16 +261,9 @@ uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
     return 0;
   const int lErrno = errno;
   // The plain move and the copy-allowed form move files across file systems.
-  if (lErrno == EXDEV && (pMoveFlags == 0 || (pMoveFlags & MOVEFILE_COPY_ALLOWED)) && TFile::Exists(pFrom)) {
-    try {
-      TFile::Copy(pFrom, pTo, !lReplace, true, true);
-      TFile::Delete(pFrom, false);
-      return 0;
-    } catch (const EOSError& lError) {
-      SetLastError(lError.ErrorCode);
-      return lError.ErrorCode;
-    }
-  }
+  if (lErrno == EXDEV && (pMoveFlags == 0 || (pMoveFlags & MOVEFILE_COPY_ALLOWED)) &&
+      (TFile::Exists(pFrom) || TPathUtils::IsReparsePoint(pFrom)))
+    return MoveAcrossFileSystems(pFrom, pTo, lReplace);
   return SetLastErrorFromErrno(lErrno, lErrno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File);
 }
 

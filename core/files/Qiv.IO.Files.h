@@ -231,7 +231,11 @@ public:
   static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists, bool pKeepOwnerAndACL = false,
                    bool pKeepTimeStamps = false);
   // Sharing violations are retried four times; on access denied, with the option, the user
-  // takes ownership of the target folder and the move is made once more.
+  // takes ownership of the target folder and the move is made once more. Across file
+  // systems (the plain or the copy-allowed move) a file or link is copied under a fresh
+  // name beside the target, flushed, renamed into place (replacing only with
+  // MOVEFILE_REPLACE_EXISTING, and then never through a link at the target), and only
+  // then is the source deleted.
   static void Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions);
   static void MoveWithDefaults(const QString& pFileName, const QString& pNewFileName);
   static void CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLinkType& pLinkType,

@@ -1,0 +1,498 @@
+#include "fileops/Qiv.FileOperations.MoveCopy.h"
+
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Utils.Debug.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "enumerators/Qiv.IO.Directory.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Taken exclusively around the test and transfer of one item when flattened targets can
+// collide across work items.
+TSlimReaderWriterLock& MoveCopyTransferLock()
+{
+  static TSlimReaderWriterLock sLock;
+  return sLock;
+}
+
+// How often an item that meets a name taken meanwhile goes back to the collision rule
+// before its transfer is given up as failed.
+constexpr int cMoveCopyCollisionRounds = 4;
+
+bool IsNameTakenCode(uint32_t pCode)
+{
+  return pCode == ERROR_ALREADY_EXISTS || pCode == ERROR_FILE_EXISTS;
+}
+
+// Two seconds in file-time ticks: time stamps closer than that count as equal.
+constexpr int64_t cMoveCopyTimeResolution = 20000000;
+
+} // namespace
+
+TMoveCopyOperation::TMoveCopyOperation(const TOperationWorkItemSettings& pSettings,
+                                       const Ref<IUndoStreamWriter>& pUndoScript)
+    : fSettings(pSettings)
+    , fUndoScript(pUndoScript)
+{
+}
+
+bool TMoveCopyOperation::NeedsSerializedTransfer(const TFileOperationOptions& pOptions)
+{
+  return pOptions.PreserveDirLevel == -1 && pOptions.CollisionBehavior != ReplaceExisting;
+}
+
+// ---- Reporting --------------------------------------------------------------------------------
+
+QString TMoveCopyOperation::GetErrorText(const EOSError& pError)
+{
+  return QStringLiteral(" (") + QString::number(pError.ErrorCode) + QStringLiteral(") ") + pError.Message();
+}
+
+void TMoveCopyOperation::ReportSuccess(const TOperationWorkItemSettings& pSettings,
+                                       const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
+                                       const QString& pDetail)
+{
+  if (pSettings.Logging.AffectedElements)
+    pSettings.Logging.AffectedElements->Add(pObject);
+  if (pSettings.Logging.Logfile)
+    pSettings.Logging.Logfile->WriteResult(pSettings.FileOperationOptions.OperationType, pObject->GetFullPath(),
+                                           pDestination, true, pDetail);
+}
+
+void TMoveCopyOperation::ReportError(const TOperationWorkItemSettings& pSettings,
+                                     const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
+                                     const QString& pMessage)
+{
+  HandleError(pSettings, TFileOperationTypeHelper::GetCaption(pSettings.FileOperationOptions.OperationType), pObject,
+              pDestination, pMessage);
+}
+
+void TMoveCopyOperation::HandleError(const TOperationWorkItemSettings& pSettings, const QString& pOperation,
+                                     const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
+                                     const QString& pMessage)
+{
+  TDebugLog::LogMessage(QStringLiteral("TFileOperation.HandleError. Message: \"") + pOperation +
+                        QStringLiteral("\" File: \"") + pObject->GetFullPath() + QStringLiteral("\" Error: \"") +
+                        pMessage + QLatin1Char('"'));
+  if (pSettings.Logging.Errors) {
+    const Ref<THierarchicalObject> lCopy =
+        Make<THierarchicalObject>(Ref<IHierarchicalBase>(pObject), pObject->GetRoot());
+    lCopy->SetFullPath(pObject->GetFullPath());
+    lCopy->SetValue(Own(vt_Error), pMessage);
+    pSettings.Logging.Errors->Add(lCopy);
+  }
+  if (pSettings.Logging.Logfile)
+    pSettings.Logging.Logfile->LogOperation(false, pOperation, pObject->GetFullPath(), pDestination, pMessage);
+}
+
+void TMoveCopyOperation::WriteLogLine(const QString& pOperation, const QString& pSource, const QString& pDestination,
+                                      const QString& pInformation) const
+{
+  if (fSettings.Logging.Logfile)
+    fSettings.Logging.Logfile->WriteEntry(true, pOperation, pSource, pDestination, pInformation);
+}
+
+// ---- Kinds of the destination -----------------------------------------------------------------
+
+bool TMoveCopyOperation::DestinationIsFileSystem() const
+{
+  const Ref<IHierarchicalRoot>& lRoot = fSettings.FileOperationOptions.DestinationRoot;
+  return !lRoot || TFileOperation::IsFileSystemRoot(lRoot);
+}
+
+Ref<IRootOperations> TMoveCopyOperation::DestinationOperations() const
+{
+  const Ref<IHierarchicalRoot>& lRoot = fSettings.FileOperationOptions.DestinationRoot;
+  if (DestinationIsFileSystem())
+    return Make<TFileSystemRootOperations>(lRoot);
+  return Supports<IRootOperations>(lRoot);
+}
+
+void TMoveCopyOperation::BackupOnRoot(const Ref<IHierarchicalObject>& pTarget,
+                                      const Ref<IRootOperations>& pRootOperations)
+{
+  // The numbered backup of an item of a root that is no file system belongs to the delete
+  // and backup operations; until they are there it is refused.
+  (void)pRootOperations;
+  throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, pTarget->GetFullPath());
+}
+
+// ---- The collision rule -----------------------------------------------------------------------
+
+bool TMoveCopyOperation::HandleCollision(const Ref<IHierarchicalObject>& pSource, QString& pTarget, bool& pReplace)
+{
+  const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
+  pReplace = false;
+  if ((pSource->IsFolder() && !TFileOperation::IsLink(pSource)) || lOptions.CollisionBehavior == ReplaceExisting) {
+    pReplace = lOptions.CollisionBehavior == ReplaceExisting;
+    return true; // folders merge
+  }
+  const Ref<IRootOperations> lRootOperations = DestinationOperations();
+  if (!lRootOperations) {
+    ReportError(fSettings, pSource, pTarget, ResStr("Operation is not supported."));
+    return false;
+  }
+  const Ref<IHierarchicalObject> lTargetObject =
+      TFileOperation::CreateObjectForPath(pTarget, lOptions.DestinationRoot, false);
+  bool lExists = false;
+  try {
+    lExists = lRootOperations->CheckIfValid(lTargetObject);
+  } catch (const EOSError& lError) {
+    ReportError(fSettings, pSource, pTarget, lError.Message());
+    return false;
+  }
+  if (!lExists)
+    return true;
+  switch (lOptions.CollisionBehavior) {
+  case KeepExisting:
+    ReportSuccess(fSettings, pSource, pTarget,
+                  ResStr("Skipped") + QStringLiteral(". ") + ResStr("The destination already exists."));
+    return false;
+  case RenameExisting:
+    try {
+      if (DestinationIsFileSystem()) {
+        Ref<IQivFileOperationLogFile> lLog = fSettings.Logging.Logfile;
+        TFile::CreateBackup(pTarget, std::numeric_limits<int32_t>::max(), lLog);
+      } else {
+        BackupOnRoot(lTargetObject, lRootOperations);
+      }
+    } catch (const EOSError& lError) {
+      ReportError(fSettings, pSource, pTarget, SysErrorMessage(lError.ErrorCode));
+      return false;
+    }
+    pReplace = true; // the backup is a copy: the target itself is replaced
+    return true;
+  case ReplaceOlderExisting: {
+    // A target whose time cannot be read is kept: replacing it unseen could lose a newer file.
+    TQivFileTime lTargetTime;
+    // A local source is compared as it is on disk now, whatever the item was given.
+    TQivFileTime lSourceTime = pSource->GetLastChangeDate();
+    if (!pSource->GetRoot() || TFileOperation::IsFileSystemRoot(pSource->GetRoot())) {
+      const TFileTimeStamps lStamps = TFile::TryGetTimeStamps(pSource->GetFullPath());
+      if (lStamps.LastChange.IsValid())
+        lSourceTime = lStamps.LastChange;
+    }
+    try {
+      lTargetTime = DestinationIsFileSystem() ? TFile::GetTimeStamp(pTarget, Own(vt_LastChange))
+                                              : lTargetObject->GetLastChangeDate();
+    } catch (const EOSError&) {
+      ReportError(fSettings, pSource, pTarget, ResStr("The file time could not be retrieved."));
+      return false;
+    }
+    if (lSourceTime.Compare(lTargetTime, cMoveCopyTimeResolution) < 0) {
+      ReportSuccess(fSettings, pSource, pTarget,
+                    ResStr("Skipped") + QStringLiteral(". ") +
+                        ResStr("The destination already exists with a newer timestamp."));
+      return false;
+    }
+    pReplace = true;
+    return true;
+  }
+  case RenameNewIfExisting: pTarget = TBaseRootOperations::GetUniquePath(pTarget, lRootOperations); return true;
+  case ReplaceExisting: break;
+  }
+  pReplace = true;
+  return true;
+}
+
+// ---- File-system transfers --------------------------------------------------------------------
+
+bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
+                                                 const Ref<IHierarchicalObject>& pSourceFolder)
+{
+  if (pFolderPath.isEmpty())
+    return false;
+  // The folders that are not there yet: the undo script removes them again when empty.
+  QStringList lMissing;
+  for (QString lFolder = pFolderPath; !lFolder.isEmpty() && lFolder != QStringLiteral("/");
+       lFolder = TPath::GetParentFolder(lFolder)) {
+    if (PathExists(lFolder, TItemKind::Any, TFollowLinks::No))
+      break;
+    lMissing.append(lFolder);
+  }
+  if (lMissing.isEmpty())
+    return PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No);
+  const TFileOperationFlags lFlags = fSettings.FileOperationOptions.Flags;
+  const uint32_t lTemplateFlags = (lFlags.Contains(PreservePermissions) ? cForceDirCopySecurity : 0u) |
+                                  (lFlags.Contains(PreserveTimestamps) ? cForceDirCopyTimeStamps : 0u);
+  bool lMade = false;
+  if (lTemplateFlags != 0 && pSourceFolder) {
+    try {
+      ForceDirectoriesEx(pFolderPath, pSourceFolder->GetFullPath(), lTemplateFlags);
+      lMade = true;
+    } catch (const EOSError& lError) {
+      WriteLogLine(ResStr("Create destination folder"), pFolderPath, QString(),
+                   ResStr("Error preserving the permissions") + QLatin1Char(' ') + lError.Message());
+    }
+  }
+  if (!lMade) {
+    try {
+      ForceDirectories(pFolderPath);
+    } catch (const EOSError& lError) {
+      WriteLogLine(ResStr("Create destination folder"), pFolderPath, QString(),
+                   ResStr("Error while creating destination folder.") + QLatin1Char(' ') + lError.Message());
+    }
+  }
+  if (fUndoScript)
+    for (const QString& lFolder : lMissing)
+      if (PathExists(lFolder, TItemKind::Folder, TFollowLinks::No))
+        fUndoScript->WriteCreatedFolder(lFolder);
+  return PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No);
+}
+
+void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace,
+                                      bool pIsLink, TLinkType& pLinkLeft)
+{
+  const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
+  const bool lKeepOwner = lOptions.Flags.Contains(PreservePermissions);
+  const bool lKeepTimes = lOptions.Flags.Contains(PreserveTimestamps);
+  if (pIsMove) {
+    TFileMoveOptions lMove =
+        TFileMoveOptions::Create(lKeepOwner, lKeepTimes, lOptions.GetLinkType(), false, true, true,
+                                 pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) : 0u);
+    TFile::Move(pSource, pTarget, lMove);
+    pLinkLeft = lMove.LinkType;
+    return;
+  }
+  pLinkLeft = TLinkType::ltNone;
+  // The copy is made under a name nobody else uses and renamed into place, so that it
+  // never writes into whatever is at the target (a link there is not followed) and a
+  // target that appears meanwhile is met by the rename.
+  const QString lTemporary = TTemporaryFiles::NameBeside(pTarget);
+  try {
+    if (pIsLink) {
+      TLinkType lLinkType = TLinkType::ltSymbolicLink;
+      TFile::CreateLink(lTemporary, TFile::GetLinkTarget(pSource, false), lLinkType, false);
+    } else {
+      TFile::Copy(pSource, lTemporary, true, lKeepOwner, lKeepTimes);
+    }
+    TFileMoveOptions lPlace = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, false, false,
+                                                       pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING) : 0u);
+    TFile::Move(lTemporary, pTarget, lPlace);
+  } catch (...) {
+    TFile::TryDelete(lTemporary, false);
+    throw;
+  }
+}
+
+uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pItem, const QString& pTarget, bool pIsMove,
+                                            bool& pRemoveSourceFolder)
+{
+  const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
+  const QString lSource = TPath::GetUnicodeAPICallPath(pItem->GetFullPath(), true, false);
+  const bool lSerialized = NeedsSerializedTransfer(lOptions);
+  if (lSerialized)
+    MoveCopyTransferLock().BeginWrite();
+  struct TUnlock
+  {
+    bool Locked;
+    ~TUnlock()
+    {
+      if (Locked)
+        MoveCopyTransferLock().EndWrite();
+    }
+  } lUnlock{lSerialized};
+
+  // Asked of the disk as well: an item handed in without attributes may still be a link.
+  const bool lIsLink = TFileOperation::IsLink(pItem) || TPath::IsReparsePoint(lSource);
+  const bool lIsFolder = pItem->IsFolder() && !lIsLink;
+  QString lTarget = pTarget;
+  for (int lRound = 1;; ++lRound) {
+    bool lReplace = false;
+    if (!HandleCollision(pItem, lTarget, lReplace)) {
+      pRemoveSourceFolder = false;
+      return 0; // reported by the rule; a stale error of this thread is no reason to stop
+    }
+    try {
+      if (lIsFolder) {
+        // An empty folder: made at the target (merged with one that is there); a move
+        // then removes the source folder, only while it is empty.
+        const bool lExisted = PathExists(lTarget, TItemKind::Any, TFollowLinks::No);
+        if (!CreateDestinationFolder(lTarget, pItem))
+          throw EOSError::CreateFromCodeWithInfo(lExisted ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND, lTarget);
+        if (pIsMove) {
+          if (const uint32_t lCode = RemoveDirectoryRetry(lSource, false))
+            throw EOSError::CreateFromCodeWithInfo(lCode, lSource);
+          if (fUndoScript && !lExisted)
+            fUndoScript->WriteMoveOperation(lSource, lTarget, TLinkType::ltNone);
+        } else {
+          pRemoveSourceFolder = false;
+        }
+      } else {
+        if (!pIsMove)
+          pRemoveSourceFolder = false;
+        CreateDestinationFolder(TPath::GetParentFolder(lTarget),
+                                TFileOperation::CreateParentFolderObject(lSource, pItem->GetRoot()));
+        TLinkType lLinkLeft = TLinkType::ltNone;
+        TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
+        if (fUndoScript)
+          fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, lLinkLeft, false);
+      }
+      ReportSuccess(fSettings, pItem, lTarget, QString());
+      return 0;
+    } catch (const EOSError& lError) {
+      if (!lReplace && IsNameTakenCode(lError.ErrorCode) && lRound < cMoveCopyCollisionRounds && !lIsFolder)
+        continue; // the target appeared meanwhile: the rule decides once more
+      pRemoveSourceFolder = false;
+      if (IsOnCdRomDrive(lTarget)) {
+        ReportError(fSettings, pItem, lTarget,
+                    ResStr("Error while burning files. Please ensure that the disk is created as \"Live File system "
+                           "(LFS)\" and not in \"Mastered\" mode."));
+        return ERROR_NOT_SUPPORTED;
+      }
+      if (fUndoScript && dynamic_cast<const EFileSecurityApplyError*>(&lError) && !lIsFolder)
+        fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, TLinkType::ltNone, false);
+      ReportError(fSettings, pItem, lTarget, GetErrorText(lError));
+      return 0;
+    }
+  }
+}
+
+// ---- One selected object ----------------------------------------------------------------------
+
+void TMoveCopyOperation::RemoveEmptiedSourceFolders(const Ref<IHierarchicalObject>& pSource,
+                                                    const THierarchicalObjects& pItems)
+{
+  const QString lTop = TPath::ExcludeTrailingPathDelimiter(pSource->GetFullPath());
+  QSet<QString> lFolders{lTop};
+  for (const Ref<IHierarchicalObject>& lItem : pItems)
+    for (QString lFolder = TPath::GetParentFolder(lItem->GetFullPath());
+         !lFolder.isEmpty() && lFolder != lTop && TPath::IsSubPathOf(lTop, lFolder);
+         lFolder = TPath::GetParentFolder(lFolder))
+      lFolders.insert(lFolder);
+  QStringList lOrdered(lFolders.begin(), lFolders.end());
+  std::sort(lOrdered.begin(), lOrdered.end(), [](const QString& pLeft, const QString& pRight) {
+    const qsizetype lLeft = pLeft.count(QLatin1Char('/'));
+    const qsizetype lRight = pRight.count(QLatin1Char('/'));
+    return lLeft != lRight ? lLeft > lRight : pLeft > pRight;
+  });
+  for (const QString& lFolder : lOrdered) {
+    // Only a folder the move left empty goes; what came in meanwhile keeps its folder.
+    const uint32_t lCode = RemoveDirectoryRetry(lFolder, false);
+    if (lCode != 0 && lCode != ERROR_DIR_NOT_EMPTY)
+      WriteLogLine(ResStr("Remove files from source"), lFolder, QString(),
+                   ResStr("Error") + QStringLiteral(": ") +
+                       GetErrorText(EOSError::CreateFromCodeWithInfo(lCode, lFolder)));
+  }
+}
+
+void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>& pSource)
+{
+  TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
+  fSettings.SetSource(pSource);
+  const bool lIsMove = lOptions.OperationType == MoveOperation;
+  const bool lSourceIsFolder = pSource->IsFolder() && !TFileOperation::IsLink(pSource);
+  bool lRemoveSourceFolder =
+      lIsMove && lSourceIsFolder && !lOptions.Flags.Contains(CreateShortCuts) && !lOptions.Flags.Contains(CreateLinks);
+
+  // A folder copied or moved into its own parent goes under a new name there.
+  if (lOptions.CollisionBehavior == RenameNewIfExisting && lSourceIsFolder &&
+      TPath::Equals(TPath::GetParentFolder(TPath::ExcludeTrailingPathDelimiter(pSource->GetFullPath())),
+                    lOptions.Destination, true)) {
+    if (const Ref<IRootOperations> lRootOperations = DestinationOperations()) {
+      lOptions.Destination = TBaseRootOperations::GetUniquePath(
+          TPath::ExcludeTrailingPathDelimiter(pSource->GetFullPath()), lRootOperations);
+      lOptions.PreserveDirLevel = TFileOperation::GetPreserveDirLevel(pSource, -1) + 1;
+    }
+  }
+
+  const Ref<IQivProgressControl>& lProgress = fSettings.Logging.Progress;
+  THierarchicalObjects lItems;
+  try {
+    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pSource)) {
+      lItems = TFileOperation::ExpandFolders(lElement, lProgress, false, false);
+      lRemoveSourceFolder = false;
+    } else {
+      lItems = TFileOperation::ExpandFolders(pSource, lProgress);
+    }
+  } catch (const EOSError& lError) {
+    HandleError(fSettings, ResStr("Collect files"), pSource, QString(), GetErrorText(lError));
+    return;
+  }
+
+  const bool lSourceFileSystem = !pSource->GetRoot() || TFileOperation::IsFileSystemRoot(pSource->GetRoot());
+  for (const Ref<IHierarchicalObject>& lItem : lItems) {
+    if (lProgress && lProgress->IsCancellationRequested())
+      return; // the source folder stays
+    QString lTarget = TFileOperation::CombinePath(lItem, fSettings);
+    if (lProgress)
+      lProgress->StepIt(1, lItem->GetObjectName(),
+                        Format(ResStr("From \"%s\" to \"%s\""), {TPath::GetParentFolderName(lItem->GetFullPath()),
+                                                                 TPath::GetParentFolderName(lTarget)}));
+    if (lSourceFileSystem && DestinationIsFileSystem()) {
+      if (MoveOrCopyFile(lItem, lTarget, lIsMove, lRemoveSourceFolder) == ERROR_NOT_SUPPORTED)
+        break;
+      continue;
+    }
+    if (lSourceFileSystem) {
+      // Uploads to remote destinations come with the remote storage services.
+      lRemoveSourceFolder = false;
+      ReportError(fSettings, lItem, lTarget, ResStr("Operation is not supported."));
+      continue;
+    }
+    const Ref<IRootOperations> lSourceOperations = Supports<IRootOperations>(lItem->GetRoot());
+    if (!lSourceOperations) {
+      lRemoveSourceFolder = false;
+      ReportError(fSettings, lItem, lTarget, ResStr("Operation is not supported."));
+      continue;
+    }
+    try {
+      bool lReplace = false;
+      if (!HandleCollision(lItem, lTarget, lReplace)) {
+        lRemoveSourceFolder = false;
+        continue;
+      }
+      if (lItem->IsFolder())
+        CreateDestinationFolder(lTarget, lItem);
+      else
+        lSourceOperations->InvokeOperation(lItem, TShellCommand::Create(saCopy, lTarget));
+      if (lIsMove)
+        lSourceOperations->InvokeOperation(lItem, TShellCommand(saDeleteNoUndo));
+      ReportSuccess(fSettings, lItem, lTarget, QString());
+    } catch (const EOSError& lError) {
+      lRemoveSourceFolder = false;
+      ReportError(fSettings, lItem, lTarget, GetErrorText(lError));
+    }
+  }
+
+  if (!lRemoveSourceFolder)
+    return;
+  if (lSourceFileSystem) {
+    RemoveEmptiedSourceFolders(pSource, lItems);
+    return;
+  }
+  if (const Ref<IRootOperations> lSourceOperations = Supports<IRootOperations>(pSource->GetRoot())) {
+    try {
+      lSourceOperations->InvokeOperation(pSource, TShellCommand(saDeleteNoUndo));
+    } catch (const EOSError& lError) {
+      WriteLogLine(ResStr("Remove files from source"), pSource->GetFullPath(), QString(),
+                   ResStr("Error") + QStringLiteral(": ") + GetErrorText(lError));
+    }
+  }
+}
+
+void TMoveCopyOperation::InvokeMoveCopyAll()
+{
+  const THierarchicalObjects lSources = fSettings.Sources;
+  const TFileOperationOptions lOptions = fSettings.FileOperationOptions;
+  for (const Ref<IHierarchicalObject>& lSource : lSources) {
+    if (fSettings.Logging.Progress && fSettings.Logging.Progress->IsCancellationRequested())
+      return;
+    fSettings.FileOperationOptions = lOptions; // each source starts from the operation's options
+    InvokeMoveCopyOperation(lSource);
+  }
+  fSettings.Sources = lSources;
+}

@@ -1,0 +1,80 @@
+// The move and copy of one selected object, as one invoke work item runs it: the object is
+// expanded into files, links and empty folders (TFileOperation::ExpandFolders), each item
+// gets its target path, a name collision is settled by the options' collision rule, the
+// item is transferred, and each item is reported once, as done or failed, to the log, the
+// lists of the settings and (for file-system transfers) the undo script.
+//
+// File-system transfers never replace an existing item unless the rule is a replace:
+// renames use RENAME_NOREPLACE and copies are written under a fresh name beside the target
+// and renamed into place without replacing. An item that appears at the target meanwhile
+// (EEXIST, 183) goes back to the collision rule. A replace renames over the target, so a
+// link planted at the target is replaced as a link, never followed. A complete folder move
+// then removes the source folders it emptied, deepest first, and only when they are empty.
+//
+// The transfer of file-system items is serialised process-wide when target names can
+// collide across work items (flattened targets without replace). Any thread.
+#pragma once
+
+#include "fileops/Qiv.FileOperations.UndoScript.h"
+#include "fileops/Qiv.FileOperations.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
+
+#include <QSet>
+
+class TMoveCopyOperation
+{
+public:
+  // pUndoScript may be nil.
+  TMoveCopyOperation(const TOperationWorkItemSettings& pSettings, const Ref<IUndoStreamWriter>& pUndoScript);
+
+  // Moves or copies pSource with everything below it.
+  void InvokeMoveCopyOperation(const Ref<IHierarchicalObject>& pSource);
+  // Each source of the settings in order, until the progress is cancelled.
+  void InvokeMoveCopyAll();
+
+  // Whether the item is to be transferred to pTarget (which a rule may change); pReplace
+  // tells the transfer that it may replace what is there. An item not transferred is
+  // reported here.
+  bool HandleCollision(const Ref<IHierarchicalObject>& pSource, QString& pTarget, bool& pReplace);
+  // The file-system transfer of one item; the result is 50 only when the rest of the
+  // source is not to be tried (a target on an optical disc that cannot be written).
+  uint32_t MoveOrCopyFile(const Ref<IHierarchicalObject>& pItem, const QString& pTarget, bool pIsMove,
+                          bool& pRemoveSourceFolder);
+  // Creates pFolderPath with its missing parents (with the source folder's permissions
+  // and times when the flags ask); problems go to the log only. True when the folder is
+  // there afterwards.
+  bool CreateDestinationFolder(const QString& pFolderPath, const Ref<IHierarchicalObject>& pSourceFolder);
+
+  // True when PreserveDirLevel is -1 and the rule is not ReplaceExisting.
+  static bool NeedsSerializedTransfer(const TFileOperationOptions& pOptions);
+
+  // The reporting of one item: added to the affected elements, one success line.
+  static void ReportSuccess(const TOperationWorkItemSettings& pSettings, const Ref<IHierarchicalObject>& pObject,
+                            const QString& pDestination, const QString& pDetail);
+  // A copy of the object with its error text added to the errors, one error line.
+  static void ReportError(const TOperationWorkItemSettings& pSettings, const Ref<IHierarchicalObject>& pObject,
+                          const QString& pDestination, const QString& pMessage);
+  // The same under the step pOperation.
+  static void HandleError(const TOperationWorkItemSettings& pSettings, const QString& pOperation,
+                          const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
+                          const QString& pMessage);
+  // " (" + code + ") " + message.
+  static QString GetErrorText(const EOSError& pError);
+
+private:
+  // The destination is of file-system kind: no root, or a root of that kind.
+  bool DestinationIsFileSystem() const;
+  Ref<IRootOperations> DestinationOperations() const;
+  // The backup of an existing target on a root that is no file system; raises EOSError.
+  void BackupOnRoot(const Ref<IHierarchicalObject>& pTarget, const Ref<IRootOperations>& pRootOperations);
+  // The transfer itself; raises EOSError. pLinkLeft: what a move left at the old place.
+  void TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace, bool pIsLink,
+                    TLinkType& pLinkLeft);
+  // The source folders of the items (up to pSource) that a complete move emptied.
+  void RemoveEmptiedSourceFolders(const Ref<IHierarchicalObject>& pSource, const THierarchicalObjects& pItems);
+  void WriteLogLine(const QString& pOperation, const QString& pSource, const QString& pDestination,
+                    const QString& pInformation) const;
+
+  TOperationWorkItemSettings fSettings;
+  Ref<IUndoStreamWriter> fUndoScript;
+};

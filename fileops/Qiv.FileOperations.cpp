@@ -1,0 +1,251 @@
+#include "fileops/Qiv.FileOperations.h"
+
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/paths/Qiv.Shell.PathList.h"
+#include "enumerators/Qiv.Net.URL.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+
+#include <algorithm>
+#include <limits>
+
+// ---- TOperationWorkItemSettings ---------------------------------------------------------------
+
+void TOperationWorkItemSettings::Clear()
+{
+  *this = TOperationWorkItemSettings();
+}
+
+Ref<IHierarchicalObject> TOperationWorkItemSettings::GetSource() const
+{
+  return Sources.isEmpty() ? nullptr : Sources.first();
+}
+
+void TOperationWorkItemSettings::SetSource(const Ref<IHierarchicalObject>& pObject)
+{
+  Sources = THierarchicalObjects{pObject};
+}
+
+// ---- Target paths -----------------------------------------------------------------------------
+
+QString TFileOperation::GetPathTail(const QString& pPath, int pLevel, const QString& pDelimiter)
+{
+  if (pPath.isEmpty())
+    return QString();
+  const QStringList lParts = TPath::SplitPathToFolders(pPath);
+  const int lCount = int(lParts.size());
+  int lLevel = pLevel < 0 ? lCount - 1 : pLevel;
+  if (pLevel > 0 && TQivPathList::IsUNCPath(pPath))
+    ++lLevel;
+  lLevel = std::max(0, std::min(lLevel, lCount - 1));
+  QString lTail;
+  for (int i = lLevel; i < lCount; ++i) {
+    if (lParts.at(i).isEmpty())
+      continue;
+    if (!lTail.isEmpty() && !lTail.endsWith(pDelimiter, Qt::CaseInsensitive))
+      lTail += pDelimiter;
+    lTail += lParts.at(i);
+  }
+  return lTail;
+}
+
+QString TFileOperation::CombinePath(const QString& pSourcePath, const QString& pDestinationFolderPath,
+                                    int pPreserveSourceDirLevel)
+{
+  const QString lDelimiter = TPath::GetPathDelimiter(pDestinationFolderPath);
+  const QString lTail = GetPathTail(pSourcePath, pPreserveSourceDirLevel, lDelimiter);
+  if (TFile::HasExtension(pDestinationFolderPath, QStringLiteral(".zip")))
+    return lTail;
+  QString lFull = pDestinationFolderPath;
+  if (!lFull.endsWith(lDelimiter))
+    lFull += lDelimiter;
+  lFull += lTail;
+  if (!TURL::IsURL(pDestinationFolderPath))
+    return lFull;
+  QString lEncoded = TURL::EncodePath(lFull);
+  while (lEncoded.startsWith(lDelimiter))
+    lEncoded.remove(0, lDelimiter.size());
+  return lEncoded;
+}
+
+int TFileOperation::GetPreserveDirLevel(const Ref<IHierarchicalObject>& pObject, int pLevel)
+{
+  if (pLevel != -1 || !pObject)
+    return pLevel;
+  // The parts above the object's own name; a UNC path's server is counted by GetPathTail.
+  const QString lPath = pObject->GetFullPath();
+  int lLevel = int(TPath::SplitPathToFolders(lPath).size()) - 1;
+  if (TQivPathList::IsUNCPath(lPath))
+    --lLevel;
+  return std::max(lLevel, 0);
+}
+
+QString TFileOperation::CombinePath(const Ref<IHierarchicalObject>& pSource,
+                                    const TOperationWorkItemSettings& pSettings)
+{
+  const int lLevel = GetPreserveDirLevel(pSettings.GetSource(), pSettings.FileOperationOptions.PreserveDirLevel);
+  return CombinePath(pSource->GetFullPath(), pSettings.FileOperationOptions.Destination, lLevel);
+}
+
+// ---- Objects for paths ------------------------------------------------------------------------
+
+Ref<IHierarchicalObject> TFileOperation::CreateObjectForPath(const QString& pPath, const Ref<IHierarchicalRoot>& pRoot,
+                                                             bool pIsFolder)
+{
+  const QString lPath = TURL::StripCredentials(pPath);
+  Ref<IHierarchicalObject> lResult;
+  if (pIsFolder && pRoot) {
+    const QString lRootPath = pRoot->GetPath();
+    if (TPath::Equals(lPath, lRootPath, true) || TPath::IsSubPathOf(lRootPath, lPath)) {
+      try {
+        lResult = pRoot->GetElementByPath(lPath, false, THierarchicalObjectTypes{htFolder}, nullptr);
+      } catch (const ENotImplemented&) {
+        lResult = nullptr;
+      }
+    }
+  }
+  if (lResult)
+    return lResult;
+  const Ref<THierarchicalBaseDummy> lDummy = Make<THierarchicalBaseDummy>(lPath, QString(), pRoot);
+  if (pRoot) {
+    lDummy->SetValue(RootVolumeNameColumn, pRoot->GetFormattedString(RootVolumeNameColumn));
+    lDummy->SetValue(Own(vt_ProtocolPrefix), pRoot->GetFormattedString(Own(vt_ProtocolPrefix)));
+  }
+  if (pIsFolder) {
+    TAttributes lAttributes = lDummy->GetAttributes();
+    if (lAttributes == AttributesUnknown)
+      lAttributes = 0;
+    lDummy->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(int32_t(lAttributes | FILE_ATTRIBUTE_DIRECTORY)));
+  }
+  return lDummy;
+}
+
+Ref<IHierarchicalObject> TFileOperation::CreateFileSystemObject(const QString& pPath,
+                                                                const Ref<IHierarchicalRoot>& pRoot)
+{
+  const Ref<IHierarchicalObject> lResult = CreateObjectForPath(pPath, pRoot, false);
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lResult))
+    lSetter->SetValue(Own(vt_ProtocolPrefix), QStringLiteral("file:"));
+  return lResult;
+}
+
+Ref<IHierarchicalObject> TFileOperation::CreateParentFolderObject(const QString& pPath,
+                                                                  const Ref<IHierarchicalRoot>& pRoot)
+{
+  return CreateObjectForPath(TPath::GetParentFolder(pPath), pRoot, true);
+}
+
+// ---- Expansion --------------------------------------------------------------------------------
+
+bool TFileOperation::IsLink(const Ref<IHierarchicalBase>& pItem)
+{
+  const TAttributes lAttributes = pItem->GetAttributes();
+  return lAttributes != AttributesUnknown && (lAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool TFileOperation::IsFileSystemRoot(const Ref<IHierarchicalRoot>& pRoot)
+{
+  if (!pRoot)
+    return false;
+  const QString lPrefix = pRoot->GetFormattedString(Own(vt_ProtocolPrefix));
+  for (const char* lKind : {"file:", "webdav:", "vdisk:"})
+    if (lPrefix.compare(QLatin1String(lKind), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+void TFileOperation::CollectFiles(const Ref<IHierarchicalObject>& pFolder,
+                                  const Ref<IHierarchicalEnumerator>& pEnumerator, THierarchicalObjects& pResult)
+{
+  if (!pEnumerator)
+    return;
+  if (!pEnumerator->Next()) {
+    pResult.append(pFolder); // an empty folder is made again at the target
+    return;
+  }
+  const Ref<IHierarchicalRoot> lRoot = pFolder->GetRoot();
+  do {
+    const Ref<IHierarchicalObject> lCopy = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pEnumerator), lRoot);
+    // A link is transferred as itself: whatever it points at is no part of the source.
+    if (pEnumerator->IsFolder() && !IsLink(pEnumerator))
+      CollectFiles(lCopy, pEnumerator->GetChildHierarchicalEnumerator(), pResult);
+    else
+      pResult.append(lCopy);
+  } while (pEnumerator->Next());
+}
+
+THierarchicalObjects TFileOperation::ExpandFolders(const Ref<IHierarchicalObject>& pHierarchicalObject,
+                                                   const Ref<IQivProgressControl>& pProgress)
+{
+  THierarchicalObjects lResult;
+  if (pHierarchicalObject->IsFolder() && !IsLink(pHierarchicalObject)) {
+    if (const Ref<IHierarchicalRoot> lRoot = pHierarchicalObject->GetRoot())
+      CollectFiles(pHierarchicalObject,
+                   lRoot->CreateEnumerator(THierarchicalEnumeratorFlags{heoNoCaching},
+                                           Ref<IHierarchicalBase>(pHierarchicalObject)),
+                   lResult);
+  } else {
+    lResult.append(pHierarchicalObject);
+  }
+  if (pProgress)
+    pProgress->SetMax(pProgress->GetMax() + int32_t(lResult.size()) - 1);
+  return lResult;
+}
+
+void TFileOperation::CollectTreeElements(const Ref<IHierarchicalElement>& pElement, THierarchicalObjects& pResult,
+                                         bool pCollectFileNodes, bool pCollectFolders,
+                                         const Ref<IQivProgressControl>& pProgress)
+{
+  if (pProgress)
+    pProgress->StepIt(0, QString(), QString());
+  if (pCollectFolders)
+    pResult.append(pElement);
+  auto lChildren = [&](THierarchicalObjectTypes pTypes) {
+    const TRecursionLevel lFilter =
+        TRecursionLevel::Create(Own(vt_DirLevel), double(std::numeric_limits<int32_t>::max()), false, pTypes, nullptr);
+    const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = pElement->GetEnumeratorFiltered(lFilter);
+    return lFuture ? lFuture->GetValue() : nullptr;
+  };
+  if (const Ref<IHierarchicalElementEnumerator> lFiles = lChildren({htFile}))
+    while (lFiles->MoveNext())
+      pResult.append(lFiles->GetCurrent());
+  bool lHasFolder = false;
+  if (const Ref<IHierarchicalElementEnumerator> lFolders = lChildren({htFolder}))
+    while (lFolders->MoveNext()) {
+      lHasFolder = true;
+      const Ref<IHierarchicalElement> lFolder = lFolders->GetCurrent();
+      if (IsLink(lFolder))
+        pResult.append(lFolder);
+      else
+        CollectTreeElements(lFolder, pResult, pCollectFileNodes, pCollectFolders, nullptr);
+    }
+  if (!lHasFolder && !pCollectFolders) {
+    // A leaf folder is made again at the target only when it is empty on disk.
+    if (const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot())
+      if (const Ref<IHierarchicalEnumerator> lEnumerator =
+              lRoot->CreateEnumerator(THierarchicalEnumeratorFlags{heoNoCaching}, Ref<IHierarchicalBase>(pElement)))
+        if (!lEnumerator->Next())
+          pResult.append(pElement);
+  }
+  if (pCollectFileNodes)
+    if (const Ref<IHierarchicalElementEnumerator> lNodes = lChildren({htFileCollection}))
+      while (lNodes->MoveNext())
+        CollectTreeElements(lNodes->GetCurrent(), pResult, pCollectFileNodes, pCollectFolders, nullptr);
+}
+
+THierarchicalObjects TFileOperation::ExpandFolders(const Ref<IHierarchicalElement>& pHierarchicalElement,
+                                                   const Ref<IQivProgressControl>& pProgress, bool pCollectFileNodes,
+                                                   bool pCollectFolders)
+{
+  THierarchicalObjects lResult;
+  if (pHierarchicalElement->IsFolder() && !IsLink(pHierarchicalElement))
+    CollectTreeElements(pHierarchicalElement, lResult, pCollectFileNodes, pCollectFolders, pProgress);
+  else
+    lResult.append(pHierarchicalElement);
+  if (pProgress)
+    pProgress->SetMax(pProgress->GetMax() + int32_t(lResult.size()));
+  return lResult;
+}

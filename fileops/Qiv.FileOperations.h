@@ -1,0 +1,114 @@
+// TFileOperation: the class operations of the file-operation engine that place one source
+// item: the expansion of a selected object into the items that are transferred (files,
+// empty folders and links, which are never entered), the target path of each item below
+// the destination by the preserve-directory level, and the stand-alone objects made for
+// paths that are no part of a scanned tree (a target, a parent folder, a ZIP file) so that
+// root operations can be asked about them. TOperationWorkItemSettings is what one invoke
+// work item is given.
+//
+// Path levels on Linux: a local path has no volume part, so "/srv/a/b.txt" has the parts
+// srv, a and b.txt, and level 0 keeps the whole path below the destination. Level -1 keeps
+// the name of the selected object and what lies below it.
+//
+// Everything here is stateless and may run on any thread.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/containers/Qiv.Interfaces.h"
+#include "core/threading/Qiv.Progress.h"
+#include "fileops/Qiv.FileOperations.Log.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+#include "model/Qiv.Enumerators.Interfaces.h"
+
+#include <QString>
+
+// Where one operation reports to: its progress (may be nil), its log (nil without one),
+// and the items handled and failed (either may be nil).
+struct TFileOperationLogging
+{
+  Ref<IQivProgressControl> Progress;
+  Ref<IFileOperationLogFile> Logfile;
+  Ref<ISimpleList<Ref<IHierarchicalObject>>> AffectedElements;
+  Ref<ISimpleList<Ref<IHierarchicalObject>>> Errors;
+
+  void Clear() { *this = TFileOperationLogging(); }
+};
+
+// What one invoke work item is given: its sources (one for a per-object item), the
+// operation's options and where it reports to. Work items hold their own copy.
+struct TOperationWorkItemSettings
+{
+  THierarchicalObjects Sources;
+  TFileOperationOptions FileOperationOptions = TFileOperationOptions::NoOperation();
+  TFileOperationLogging Logging;
+
+  void Clear();
+  // The first source; nil when there is none.
+  Ref<IHierarchicalObject> GetSource() const;
+  // Sources becomes the one object (also when it is nil).
+  void SetSource(const Ref<IHierarchicalObject>& pObject);
+};
+
+class TFileOperation
+{
+public:
+  TFileOperation() = delete;
+
+  // ---- Target paths ----
+  // The target of pSourcePath below pDestinationFolderPath keeping the parts of the source
+  // path from index pPreserveSourceDirLevel on (GetPathTail). A destination ending in
+  // ".zip" gives the tail alone (the name inside the archive); an address destination the
+  // whole target encoded as an address path.
+  static QString CombinePath(const QString& pSourcePath, const QString& pDestinationFolderPath,
+                             int pPreserveSourceDirLevel);
+  // The target of an item expanded from the settings' source: placed relative to the
+  // level of that source (GetPreserveDirLevel), below the settings' destination.
+  static QString CombinePath(const Ref<IHierarchicalObject>& pSource, const TOperationWorkItemSettings& pSettings);
+  // pLevel when it is not -1; for -1 the number of parts above pObject's own name, so that
+  // the selected object's name and everything below it is kept.
+  static int GetPreserveDirLevel(const Ref<IHierarchicalObject>& pObject, int pLevel);
+  // The parts of pPath (TPath::SplitPathToFolders) from index pLevel on, joined by
+  // pDelimiter; a negative level keeps the name alone, a level beyond the depth too. A UNC
+  // path's server counts as one more part for a level above 0. Empty for an empty path.
+  static QString GetPathTail(const QString& pPath, int pLevel, const QString& pDelimiter);
+
+  // ---- Objects for paths ----
+  // An object for pPath (credentials of an address taken out): the tree element of pRoot
+  // for a folder inside pRoot that its tree holds, else a stand-alone object carrying
+  // pRoot's volume name and protocol prefix; a folder gets the directory attribute. Never
+  // nil.
+  static Ref<IHierarchicalObject> CreateObjectForPath(const QString& pPath, const Ref<IHierarchicalRoot>& pRoot,
+                                                      bool pIsFolder);
+  // A stand-alone file object of the file system ("file:").
+  static Ref<IHierarchicalObject> CreateFileSystemObject(const QString& pPath, const Ref<IHierarchicalRoot>& pRoot);
+  // The folder object of pPath's parent folder.
+  static Ref<IHierarchicalObject> CreateParentFolderObject(const QString& pPath, const Ref<IHierarchicalRoot>& pRoot);
+
+  // ---- Expansion ----
+  // A folder object: the files, links and empty folders below it, depth first in the
+  // order of its root's enumerator (a root that cannot enumerate it gives nothing); any
+  // other object: itself. pProgress (may be nil) gets the collected count less one added
+  // to its maximum. Raises EOSError when the folder cannot be read.
+  static THierarchicalObjects ExpandFolders(const Ref<IHierarchicalObject>& pHierarchicalObject,
+                                            const Ref<IQivProgressControl>& pProgress);
+  // A folder element of a scanned tree: its files, then its sub-folders' items, and each
+  // folder that has no sub-folder of its own and is empty on disk; with pCollectFolders
+  // every folder first of its own items, with pCollectFileNodes the "[Files]" nodes'
+  // items too. A file element: itself. pProgress gets the collected count added.
+  static THierarchicalObjects ExpandFolders(const Ref<IHierarchicalElement>& pHierarchicalElement,
+                                            const Ref<IQivProgressControl>& pProgress, bool pCollectFileNodes,
+                                            bool pCollectFolders);
+  // The items below pFolder that pEnumerator yields (pFolder itself when it yields none).
+  static void CollectFiles(const Ref<IHierarchicalObject>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator,
+                           THierarchicalObjects& pResult);
+  static void CollectTreeElements(const Ref<IHierarchicalElement>& pElement, THierarchicalObjects& pResult,
+                                  bool pCollectFileNodes, bool pCollectFolders,
+                                  const Ref<IQivProgressControl>& pProgress);
+
+  // Whether an item is a link (a symbolic link or a mount root): it is moved or copied as
+  // itself and never entered.
+  static bool IsLink(const Ref<IHierarchicalBase>& pItem);
+  // Whether the root (nil: none) is of file-system kind: its protocol prefix is "file:",
+  // "webdav:" or "vdisk:" (letter case ignored).
+  static bool IsFileSystemRoot(const Ref<IHierarchicalRoot>& pRoot);
+};

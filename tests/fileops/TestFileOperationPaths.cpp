@@ -1,0 +1,161 @@
+// The placing of sources: target paths over the preserve-directory levels (local paths
+// without a volume part, Windows forms with their drive, UNC paths, ZIP and address
+// destinations), the level of the selected object, and the expansion of real folders of
+// the test's own folder into files, empty folders and links that are not entered.
+#include "fileops/Qiv.FileOperations.h"
+#include "tests/fileops/RootOperationsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace RootOperationsTest;
+
+namespace {
+
+struct TCombineCase
+{
+  const char* Source;
+  const char* Destination;
+  int Level;
+  const char* Expected;
+};
+
+// The items' paths relative to pTop, folders marked with a trailing "/", sorted.
+QStringList RelativePaths(const THierarchicalObjects& pItems, const QString& pTop)
+{
+  QStringList lResult;
+  for (const Ref<IHierarchicalObject>& lItem : pItems) {
+    QString lPath = lItem->GetFullPath().mid(pTop.size() + 1);
+    if (lItem->IsFolder() && !TFileOperation::IsLink(lItem))
+      lPath += QLatin1Char('/');
+    lResult.append(lPath);
+  }
+  lResult.sort();
+  return lResult;
+}
+
+} // namespace
+
+TEST(FileOperationPaths, CombinePathKeepsTheLevelsAsked)
+{
+  const TCombineCase cCases[] = {
+      // Local paths: the volume is no part, so level 0 keeps the whole path.
+      {"/srv/a/b.txt", "/dest", -1, "/dest/b.txt"},
+      {"/srv/a/b.txt", "/dest", 0, "/dest/srv/a/b.txt"},
+      {"/srv/a/b.txt", "/dest", 1, "/dest/a/b.txt"},
+      {"/srv/a/b.txt", "/dest", 2, "/dest/b.txt"},
+      {"/srv/a/b.txt", "/dest", 7, "/dest/b.txt"},
+      {"/srv/a/b.txt", "/dest/", 1, "/dest/a/b.txt"},
+      // Windows forms keep the drive as a part without its colon.
+      {"C:\\Data\\Photos\\2020\\a.jpg", "D:\\Backup", 1, "D:\\Backup\\Data\\Photos\\2020\\a.jpg"},
+      {"C:\\Data\\Photos\\2020\\a.jpg", "D:\\Backup", 2, "D:\\Backup\\Photos\\2020\\a.jpg"},
+      {"C:\\Data\\Photos\\2020\\a.jpg", "D:\\Backup", -1, "D:\\Backup\\a.jpg"},
+      {"C:\\A\\b.txt", "D:\\Dest", 0, "D:\\Dest\\C\\A\\b.txt"},
+      // A UNC server stays only for level 0.
+      {"\\\\Server\\Share\\Dir\\f.txt", "D:\\Dest", 1, "D:\\Dest\\Dir\\f.txt"},
+      {"\\\\Server\\Share\\Dir\\f.txt", "D:\\Dest", 0, "D:\\Dest\\Server\\Share\\Dir\\f.txt"},
+      // A ZIP destination gives the name inside the archive.
+      {"/srv/a/b.txt", "/dest/out.zip", 1, "a/b.txt"},
+      {"/srv/a/b.txt", "/dest/OUT.ZIP", -1, "b.txt"},
+  };
+  for (const TCombineCase& lCase : cCases)
+    EXPECT_EQ(
+        TFileOperation::CombinePath(QString::fromUtf8(lCase.Source), QString::fromUtf8(lCase.Destination), lCase.Level),
+        QString::fromUtf8(lCase.Expected))
+        << lCase.Source << " " << lCase.Destination << " " << lCase.Level;
+  EXPECT_EQ(TFileOperation::GetPathTail(QString(), 1, QStringLiteral("/")), QString());
+}
+
+TEST(FileOperationPaths, ItemsArePlacedRelativeToTheSelectedObject)
+{
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(QStringLiteral("/srv"));
+  struct TCase
+  {
+    const char* Selected;
+    bool Folder;
+    const char* Item;
+    int Level;
+    const char* Expected;
+  };
+  const TCase cCases[] = {
+      {"/srv/a/sel", true, "/srv/a/sel/x/y.txt", -1, "/dest/sel/x/y.txt"},
+      {"/srv/a/f.txt", false, "/srv/a/f.txt", -1, "/dest/f.txt"},
+      {"/f.txt", false, "/f.txt", -1, "/dest/f.txt"},
+      {"/srv/a/sel", true, "/srv/a/sel/x/y.txt", 0, "/dest/srv/a/sel/x/y.txt"},
+      {"/srv/a/sel", true, "/srv/a/sel/x/y.txt", 2, "/dest/sel/x/y.txt"},
+  };
+  for (const TCase& lCase : cCases) {
+    TOperationWorkItemSettings lSettings;
+    lSettings.SetSource(ItemAt(lRoot, QString::fromUtf8(lCase.Selected), lCase.Folder));
+    lSettings.FileOperationOptions =
+        TFileOperationOptions::Create(QStringLiteral("/dest"), CopyOperation, {}, KeepExisting, lCase.Level);
+    EXPECT_EQ(TFileOperation::CombinePath(ItemAt(lRoot, QString::fromUtf8(lCase.Item)), lSettings),
+              QString::fromUtf8(lCase.Expected))
+        << lCase.Selected << " " << lCase.Level;
+  }
+}
+
+TEST(FileOperationPaths, ObjectsForPathsStandAlone)
+{
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(QStringLiteral("/srv"));
+  const Ref<IHierarchicalObject> lFolder =
+      TFileOperation::CreateParentFolderObject(QStringLiteral("/elsewhere/d/f.txt"), lRoot);
+  EXPECT_EQ(lFolder->GetFullPath(), QStringLiteral("/elsewhere/d"));
+  EXPECT_TRUE(lFolder->IsFolder());
+  const Ref<IHierarchicalObject> lFile = TFileOperation::CreateFileSystemObject(QStringLiteral("/x/out.zip"), nullptr);
+  EXPECT_EQ(lFile->GetFullPath(), QStringLiteral("/x/out.zip"));
+  EXPECT_FALSE(lFile->IsFolder());
+  EXPECT_EQ(lFile->GetFormattedString(Own(vt_ProtocolPrefix)), QStringLiteral("file:"));
+  const Ref<IHierarchicalObject> lAddress =
+      TFileOperation::CreateObjectForPath(QStringLiteral("https://user:secret@host/dir/f"), nullptr, false);
+  EXPECT_FALSE(lAddress->GetFullPath().contains(QStringLiteral("secret")));
+}
+
+TEST(FileOperationPaths, ExpansionKeepsEmptyFoldersAndDoesNotEnterLinks)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lTop = lDir.path() + QStringLiteral("/sel");
+  ASSERT_TRUE(QDir().mkpath(lTop + QStringLiteral("/sub/deeper/empty")));
+  ASSERT_TRUE(QDir().mkpath(lTop + QStringLiteral("/empty")));
+  ASSERT_TRUE(QDir().mkpath(lDir.path() + QStringLiteral("/outside")));
+  for (const char* lName : {"/f1.txt", "/sub/f2.txt", "/sub/deeper/f3.txt"}) {
+    QFile lFile(lTop + QString::fromUtf8(lName));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write("x");
+  }
+  {
+    QFile lOutside(lDir.path() + QStringLiteral("/outside/never.txt"));
+    ASSERT_TRUE(lOutside.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::symlink("../outside", (lTop + QStringLiteral("/linkdir")).toUtf8().constData()), 0);
+  ASSERT_EQ(::symlink("f1.txt", (lTop + QStringLiteral("/linkfile")).toUtf8().constData()), 0);
+  ASSERT_TRUE(QDir().mkpath(lDir.path() + QStringLiteral("/lonely")));
+
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lDir.path());
+  struct TCase
+  {
+    const char* Selected;
+    bool Folder;
+    QStringList Expected;
+  };
+  const TCase cCases[] = {
+      {"/sel",
+       true,
+       {QStringLiteral("sel/empty/"), QStringLiteral("sel/f1.txt"), QStringLiteral("sel/linkdir"),
+        QStringLiteral("sel/linkfile"), QStringLiteral("sel/sub/deeper/empty/"),
+        QStringLiteral("sel/sub/deeper/f3.txt"), QStringLiteral("sel/sub/f2.txt")}},
+      // An empty folder selected expands to itself, a file to itself.
+      {"/lonely", true, {QStringLiteral("lonely/")}},
+      {"/sel/f1.txt", false, {QStringLiteral("sel/f1.txt")}},
+  };
+  for (const TCase& lCase : cCases) {
+    const THierarchicalObjects lItems = TFileOperation::ExpandFolders(
+        ItemAt(lRoot, lDir.path() + QString::fromUtf8(lCase.Selected), lCase.Folder), nullptr);
+    EXPECT_EQ(RelativePaths(lItems, lDir.path()), lCase.Expected) << lCase.Selected;
+  }
+}

@@ -1,0 +1,443 @@
+// The move and copy of one selected object on real files of the test's own folder: every
+// collision rule for moves and copies (the names that result, never a silent overwrite),
+// a link planted at the target, a name taken while the item is transferred, folder moves
+// that remove only the folders they emptied, a stale error of the thread, and the log and
+// undo script lines each item gives.
+#include "core/containers/Qiv.Generics.Lists.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
+#include "fileops/Qiv.FileOperations.MoveCopy.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
+#include "tests/fileops/RootOperationsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace RootOperationsTest;
+
+namespace {
+
+// A folder of the test: "a/" a folder, "a/b=text" a file with its text, "l->target" a
+// symbolic link.
+class TTransferFolder
+{
+public:
+  explicit TTransferFolder(const QStringList& pEntries)
+  {
+    for (const QString& lEntry : pEntries) {
+      if (lEntry.contains(QStringLiteral("->"))) {
+        const QStringList lParts = lEntry.split(QStringLiteral("->"));
+        QDir().mkpath(QFileInfo(Path(lParts[0])).path());
+        EXPECT_EQ(::symlink(lParts[1].toUtf8().constData(), Path(lParts[0]).toUtf8().constData()), 0);
+      } else if (lEntry.endsWith(QLatin1Char('/'))) {
+        QDir().mkpath(Path(lEntry));
+      } else {
+        const qsizetype lEqual = lEntry.indexOf(QLatin1Char('='));
+        const QString lPath = Path(lEqual < 0 ? lEntry : lEntry.left(lEqual));
+        QDir().mkpath(QFileInfo(lPath).path());
+        QFile lFile(lPath);
+        EXPECT_TRUE(lFile.open(QIODevice::WriteOnly)) << qPrintable(lEntry);
+        if (lEqual >= 0)
+          lFile.write(lEntry.mid(lEqual + 1).toUtf8());
+      }
+    }
+  }
+  QString Path(const QString& pRelative) const { return fDir.path() + QLatin1Char('/') + pRelative; }
+  // Every item below the folder (links not followed): "name/" for a folder, "name=text"
+  // for a file, "name->target" for a link; the undo script and the log left out.
+  QStringList Listing() const
+  {
+    QStringList lResult;
+    ListInto(fDir.path(), QString(), lResult);
+    lResult.sort();
+    return lResult;
+  }
+  void SetModified(const QString& pRelative, time_t pSeconds) const
+  {
+    const struct utimbuf lTimes
+    {
+      pSeconds, pSeconds
+    };
+    ASSERT_EQ(::utime(Path(pRelative).toUtf8().constData(), &lTimes), 0);
+  }
+
+private:
+  static void ListInto(const QString& pFolder, const QString& pPrefix, QStringList& pResult)
+  {
+    for (const QFileInfo& lInfo :
+         QDir(pFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      const QString lName = pPrefix + lInfo.fileName();
+      if (lName == QStringLiteral("undo.sh") || lName == QStringLiteral("log.csv"))
+        continue;
+      if (lInfo.isSymLink())
+        pResult << lName + QStringLiteral("->") + QFile::symLinkTarget(lInfo.filePath()).section(QLatin1Char('/'), -1);
+      else if (lInfo.isDir()) {
+        pResult << lName + QLatin1Char('/');
+        ListInto(lInfo.filePath(), lName + QLatin1Char('/'), pResult);
+      } else {
+        QFile lFile(lInfo.filePath());
+        EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
+        pResult << lName + QLatin1Char('=') + QString::fromUtf8(lFile.readAll());
+      }
+    }
+  }
+
+  QTemporaryDir fDir;
+};
+
+// One run of the operation on pSelected ("a/b" below the folder) into "dst".
+struct TTransferRun
+{
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> Affected = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  QString Log;
+  QString Undo;
+};
+
+TTransferRun RunTransfer(const TTransferFolder& pFolder, const QString& pSelected, bool pFolderSource,
+                         TFileOperationType pType, TFileCollisionBehavior pRule, int pLevel,
+                         TFileOperationFlags pFlags = {})
+{
+  TTransferRun lRun;
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(pFolder.Path(QStringLiteral("src")));
+  TOperationWorkItemSettings lSettings;
+  lSettings.SetSource(ItemAt(lRoot, pFolder.Path(pSelected), pFolderSource));
+  lSettings.FileOperationOptions =
+      TFileOperationOptions::Create(pFolder.Path(QStringLiteral("dst")), pType, pFlags, pRule, pLevel);
+  lSettings.Logging.AffectedElements = lRun.Affected;
+  lSettings.Logging.Errors = lRun.Errors;
+  lSettings.Logging.Logfile = TTextLog::Open(pFolder.Path(QStringLiteral("log.csv")));
+  const Ref<IUndoStreamWriter> lUndo =
+      TFileOperationsUndoStreamWriter::Open(pFolder.Path(QStringLiteral("undo.sh")), true);
+  TMoveCopyOperation lOperation(lSettings, lUndo);
+  lOperation.InvokeMoveCopyAll();
+  lSettings.Logging.Logfile->Finish(false, QString(), lRun.Affected->GetCount(), lRun.Errors->GetCount());
+  lUndo->Finish();
+  QFile lLog(pFolder.Path(QStringLiteral("log.csv")));
+  EXPECT_TRUE(lLog.open(QIODevice::ReadOnly));
+  lRun.Log = QString::fromUtf8(lLog.readAll());
+  QFile lScript(pFolder.Path(QStringLiteral("undo.sh")));
+  EXPECT_TRUE(lScript.open(QIODevice::ReadOnly));
+  lRun.Undo = QString::fromUtf8(lScript.readAll());
+  return lRun;
+}
+
+} // namespace
+
+TEST(MoveCopyOperation, EveryCollisionRuleGivesItsNamesAndNeverOverwritesSilently)
+{
+  struct TCase
+  {
+    TFileOperationType Type;
+    TFileCollisionBehavior Rule;
+    bool TargetNewer;
+    QStringList Expected;
+    const char* LogDetail;
+    const char* UndoLine; // empty: no undo line for the item
+  };
+  const QStringList cKept{QStringLiteral("dst/"), QStringLiteral("dst/a.txt=old"), QStringLiteral("src/"),
+                          QStringLiteral("src/a.txt=new")};
+  const TCase cCases[] = {
+      {MoveOperation, KeepExisting, false, cKept, "Success. Skipped. The destination already exists.", ""},
+      {MoveOperation,
+       RenameExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.bak0.txt=old"), QStringLiteral("dst/a.txt=new"),
+        QStringLiteral("src/")},
+       "Success.",
+       "mv -n --"},
+      {MoveOperation,
+       ReplaceExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")},
+       "Success.",
+       "mv -n --"},
+      {MoveOperation, ReplaceOlderExisting, true, cKept,
+       "Success. Skipped. The destination already exists with a newer timestamp.", ""},
+      {MoveOperation,
+       ReplaceOlderExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")},
+       "Success.",
+       "mv -n --"},
+      {MoveOperation,
+       RenameNewIfExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a - Copy.txt=new"), QStringLiteral("dst/a.txt=old"),
+        QStringLiteral("src/")},
+       "Success.",
+       "mv -n --"},
+      {CopyOperation, KeepExisting, false, cKept, "Success. Skipped. The destination already exists.", ""},
+      {CopyOperation,
+       RenameExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.bak0.txt=old"), QStringLiteral("dst/a.txt=new"),
+        QStringLiteral("src/"), QStringLiteral("src/a.txt=new")},
+       "Success.",
+       "rm -f --"},
+      {CopyOperation,
+       ReplaceExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/"),
+        QStringLiteral("src/a.txt=new")},
+       "Success.",
+       "rm -f --"},
+      {CopyOperation, ReplaceOlderExisting, true, cKept,
+       "Success. Skipped. The destination already exists with a newer timestamp.", ""},
+      {CopyOperation,
+       ReplaceOlderExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/"),
+        QStringLiteral("src/a.txt=new")},
+       "Success.",
+       "rm -f --"},
+      {CopyOperation,
+       RenameNewIfExisting,
+       false,
+       {QStringLiteral("dst/"), QStringLiteral("dst/a - Copy.txt=new"), QStringLiteral("dst/a.txt=old"),
+        QStringLiteral("src/"), QStringLiteral("src/a.txt=new")},
+       "Success.",
+       "rm -f --"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(testing::Message() << EnumValueName(lCase.Type).toStdString() << " "
+                                    << EnumValueName(lCase.Rule).toStdString());
+    TTransferFolder lFolder({QStringLiteral("src/a.txt=new"), QStringLiteral("dst/a.txt=old")});
+    lFolder.SetModified(QStringLiteral("src/a.txt"), 1600000000);
+    lFolder.SetModified(QStringLiteral("dst/a.txt"), lCase.TargetNewer ? 1600000100 : 1500000000);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, lCase.Type, lCase.Rule, -1);
+    EXPECT_EQ(lFolder.Listing(), lCase.Expected);
+    EXPECT_EQ(lRun.Affected->GetCount(), 1);
+    EXPECT_EQ(lRun.Errors->GetCount(), 0);
+    // One line for the item, with its old place first.
+    EXPECT_EQ(lRun.Log.count(lFolder.Path(QStringLiteral("src/a.txt"))), 1) << qPrintable(lRun.Log);
+    EXPECT_TRUE(lRun.Log.contains(QString::fromUtf8(lCase.LogDetail))) << qPrintable(lRun.Log);
+    if (*lCase.UndoLine)
+      EXPECT_TRUE(lRun.Undo.contains(QString::fromUtf8(lCase.UndoLine))) << qPrintable(lRun.Undo);
+    else
+      EXPECT_FALSE(lRun.Undo.contains(QStringLiteral("mv -n --")) || lRun.Undo.contains(QStringLiteral("rm -f --")))
+          << qPrintable(lRun.Undo);
+  }
+}
+
+TEST(MoveCopyOperation, ALinkPlantedAtTheTargetIsNeverFollowed)
+{
+  struct TCase
+  {
+    TFileOperationType Type;
+    TFileCollisionBehavior Rule;
+    QString TargetAfter;
+  };
+  const TCase cCases[] = {
+      {MoveOperation, ReplaceExisting, QStringLiteral("dst/a.txt=new")},
+      {CopyOperation, ReplaceExisting, QStringLiteral("dst/a.txt=new")},
+      {CopyOperation, ReplaceOlderExisting, QStringLiteral("dst/a.txt=new")},
+      {MoveOperation, KeepExisting, QStringLiteral("dst/a.txt->victim.txt")},
+      {CopyOperation, KeepExisting, QStringLiteral("dst/a.txt->victim.txt")},
+      {CopyOperation, RenameNewIfExisting, QStringLiteral("dst/a - Copy.txt=new")},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(testing::Message() << EnumValueName(lCase.Type).toStdString() << " "
+                                    << EnumValueName(lCase.Rule).toStdString());
+    TTransferFolder lFolder({QStringLiteral("src/a.txt=new"), QStringLiteral("outside/victim.txt=precious"),
+                             QStringLiteral("dst/a.txt->../outside/victim.txt")});
+    lFolder.SetModified(QStringLiteral("outside/victim.txt"), 1500000000);
+    RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, lCase.Type, lCase.Rule, -1);
+    const QStringList lListing = lFolder.Listing();
+    EXPECT_TRUE(lListing.contains(QStringLiteral("outside/victim.txt=precious"))) << qPrintable(lListing.join(u' '));
+    EXPECT_TRUE(lListing.contains(lCase.TargetAfter)) << qPrintable(lListing.join(u' '));
+  }
+}
+
+TEST(MoveCopyOperation, ANameTakenDuringTheTransferGoesBackToTheRule)
+{
+  TTransferFolder lFolder({QStringLiteral("src/a.txt=new"), QStringLiteral("dst/")});
+  // The rename meets a taken name once: the rule looks again and the item moves; it is
+  // reported once.
+  TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(QStringLiteral("src/a.txt")), ERROR_ALREADY_EXISTS, 1);
+  const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, MoveOperation, KeepExisting, -1);
+  TFaultInjection::Clear();
+  EXPECT_EQ(lFolder.Listing(),
+            (QStringList{QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")}));
+  EXPECT_EQ(lRun.Affected->GetCount(), 1);
+  EXPECT_EQ(lRun.Errors->GetCount(), 0);
+  EXPECT_EQ(lRun.Log.count(lFolder.Path(QStringLiteral("src/a.txt"))), 1) << qPrintable(lRun.Log);
+}
+
+TEST(MoveCopyOperation, AFolderMoveRemovesOnlyTheFoldersItEmptied)
+{
+  struct TCase
+  {
+    QStringList Before;
+    TFileCollisionBehavior Rule;
+    QStringList Expected;
+  };
+  const QStringList cSource{QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/sub/f2=2"),
+                            QStringLiteral("src/sel/empty/")};
+  const TCase cCases[] = {
+      {cSource + QStringList{QStringLiteral("dst/")},
+       KeepExisting,
+       {QStringLiteral("dst/"), QStringLiteral("dst/sel/"), QStringLiteral("dst/sel/empty/"),
+        QStringLiteral("dst/sel/f1=1"), QStringLiteral("dst/sel/sub/"), QStringLiteral("dst/sel/sub/f2=2"),
+        QStringLiteral("src/")}},
+      // One skipped file keeps the whole source folder.
+      {cSource + QStringList{QStringLiteral("dst/sel/f1=old")},
+       KeepExisting,
+       {QStringLiteral("dst/"), QStringLiteral("dst/sel/"), QStringLiteral("dst/sel/empty/"),
+        QStringLiteral("dst/sel/f1=old"), QStringLiteral("dst/sel/sub/"), QStringLiteral("dst/sel/sub/f2=2"),
+        QStringLiteral("src/"), QStringLiteral("src/sel/"), QStringLiteral("src/sel/f1=1"),
+        QStringLiteral("src/sel/sub/")}},
+  };
+  for (const TCase& lCase : cCases) {
+    TTransferFolder lFolder(lCase.Before);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sel"), true, MoveOperation, lCase.Rule, -1);
+    EXPECT_EQ(lFolder.Listing(), lCase.Expected);
+    EXPECT_EQ(lRun.Affected->GetCount(), 3);
+    EXPECT_EQ(lRun.Errors->GetCount(), 0);
+  }
+}
+
+// A progress that runs pOnStep at each step of an item (the item's transfer follows it).
+class TStepProgress : public TInterfacedObject, public virtual IQivProgressControl
+{
+public:
+  explicit TStepProgress(std::function<void()> pOnStep)
+      : fOnStep(std::move(pOnStep))
+  {
+  }
+  bool IsCancellationRequested() override { return false; }
+  int32_t GetMax() override { return fMax; }
+  QString GetCaption() override { return QString(); }
+  void SetMax(int32_t pValue) override { fMax = pValue; }
+  void SetCaption(const QString&) override {}
+  void SetPosition(int32_t) override {}
+  void SetMarquee(bool) override {}
+  bool GetMarquee() override { return false; }
+  void StepIt(int32_t pDelta, const QString&, const QString&) override
+  {
+    if (pDelta > 0 && fOnStep)
+      std::exchange(fOnStep, nullptr)();
+  }
+  void Show() override {}
+  void Close() override {}
+  void Cancel() override {}
+
+private:
+  std::function<void()> fOnStep;
+  int32_t fMax = 0;
+};
+
+TEST(MoveCopyOperation, AFileThatArrivesInTheSourceDuringTheMoveKeepsItsFolder)
+{
+  TTransferFolder lFolder({QStringLiteral("src/sel/sub/f1=1"), QStringLiteral("dst/")});
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lFolder.Path(QStringLiteral("src")));
+  TOperationWorkItemSettings lSettings;
+  lSettings.SetSource(ItemAt(lRoot, lFolder.Path(QStringLiteral("src/sel")), true));
+  lSettings.FileOperationOptions =
+      TFileOperationOptions::Create(lFolder.Path(QStringLiteral("dst")), MoveOperation, {}, KeepExisting, -1);
+  lSettings.Logging.Progress = Make<TStepProgress>([&] {
+    QFile lLate(lFolder.Path(QStringLiteral("src/sel/late.txt")));
+    ASSERT_TRUE(lLate.open(QIODevice::WriteOnly));
+    lLate.write("late");
+  });
+  TMoveCopyOperation lOperation(lSettings, nullptr);
+  lOperation.InvokeMoveCopyAll();
+  EXPECT_EQ(lFolder.Listing(),
+            (QStringList{QStringLiteral("dst/"), QStringLiteral("dst/sel/"), QStringLiteral("dst/sel/sub/"),
+                         QStringLiteral("dst/sel/sub/f1=1"), QStringLiteral("src/"), QStringLiteral("src/sel/"),
+                         QStringLiteral("src/sel/late.txt=late")}));
+}
+
+TEST(MoveCopyOperation, AStaleErrorOfTheThreadDoesNotEndTheSource)
+{
+  QStringList lBefore{QStringLiteral("src/sel/free=1")};
+  for (int i = 0; i < 12; ++i) {
+    lBefore << QStringLiteral("src/sel/taken%1=new").arg(i) << QStringLiteral("dst/sel/taken%1=old").arg(i);
+  }
+  TTransferFolder lFolder(lBefore);
+  SetLastError(ERROR_NOT_SUPPORTED);
+  const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sel"), true, MoveOperation, KeepExisting, -1);
+  EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("dst/sel/free=1")));
+  EXPECT_EQ(lRun.Affected->GetCount(), 13);
+}
+
+TEST(MoveCopyOperation, AMoveToAnotherFileSystemNeverWritesThroughALinkAtTheTarget)
+{
+  struct TCase
+  {
+    TFileCollisionBehavior Rule;
+    QStringList Before;
+    QStringList Expected;
+  };
+  const TCase cCases[] = {
+      {ReplaceExisting,
+       {QStringLiteral("src/a.txt=new"), QStringLiteral("outside/victim.txt=precious"),
+        QStringLiteral("dst/a.txt->../outside/victim.txt")},
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("outside/"),
+        QStringLiteral("outside/victim.txt=precious"), QStringLiteral("src/")}},
+      {KeepExisting,
+       {QStringLiteral("src/a.txt=new"), QStringLiteral("dst/")},
+       {QStringLiteral("dst/"), QStringLiteral("dst/a.txt=new"), QStringLiteral("src/")}},
+      {KeepExisting,
+       {QStringLiteral("src/l->a.txt"), QStringLiteral("src/a.txt=x"), QStringLiteral("dst/")},
+       {QStringLiteral("dst/"), QStringLiteral("dst/l->a.txt"), QStringLiteral("src/"), QStringLiteral("src/a.txt=x")}},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(EnumValueName(lCase.Rule).toStdString());
+    TTransferFolder lFolder(lCase.Before);
+    const QString lSelected = lCase.Before.first().section(QLatin1Char('='), 0, 0).section(QStringLiteral("->"), 0, 0);
+    // The rename meets another file system: the item is copied and the source removed.
+    TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(lSelected), ERROR_NOT_SAME_DEVICE, 1);
+    const TTransferRun lRun = RunTransfer(lFolder, lSelected, false, MoveOperation, lCase.Rule, -1);
+    TFaultInjection::Clear();
+    EXPECT_EQ(lFolder.Listing(), lCase.Expected);
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+  }
+}
+
+TEST(MoveCopyOperation, TheUndoScriptOfAFolderMoveOrCopyPutsEverythingBack)
+{
+  const QStringList cBefore{QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/sub/f2=2"),
+                            QStringLiteral("src/sel/empty/"), QStringLiteral("src/sel/l->f1"), QStringLiteral("dst/")};
+  for (TFileOperationType lType : {MoveOperation, CopyOperation}) {
+    SCOPED_TRACE(EnumValueName(lType).toStdString());
+    TTransferFolder lFolder(cBefore);
+    const QStringList lListing = lFolder.Listing();
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sel"), true, lType, KeepExisting, -1);
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+    EXPECT_NE(lFolder.Listing(), lListing);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("sh"), {lFolder.Path(QStringLiteral("undo.sh"))}), 0)
+        << qPrintable(lRun.Undo);
+    EXPECT_EQ(lFolder.Listing(), lListing) << qPrintable(lRun.Undo);
+  }
+}
+
+TEST(MoveCopyOperation, AFolderCopiedIntoItsOwnParentGoesUnderANewName)
+{
+  TTransferFolder lFolder({QStringLiteral("dst/A/x=1"), QStringLiteral("dst/A/sub/y=2"), QStringLiteral("src/")});
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lFolder.Path(QStringLiteral("dst")));
+  TOperationWorkItemSettings lSettings;
+  lSettings.SetSource(ItemAt(lRoot, lFolder.Path(QStringLiteral("dst/A")), true));
+  lSettings.FileOperationOptions =
+      TFileOperationOptions::Create(lFolder.Path(QStringLiteral("dst")), CopyOperation, {}, RenameNewIfExisting, 1);
+  TMoveCopyOperation(lSettings, nullptr).InvokeMoveCopyAll();
+  EXPECT_EQ(lFolder.Listing(),
+            (QStringList{QStringLiteral("dst/"), QStringLiteral("dst/A - Copy/"), QStringLiteral("dst/A - Copy/sub/"),
+                         QStringLiteral("dst/A - Copy/sub/y=2"), QStringLiteral("dst/A - Copy/x=1"),
+                         QStringLiteral("dst/A/"), QStringLiteral("dst/A/sub/"), QStringLiteral("dst/A/sub/y=2"),
+                         QStringLiteral("dst/A/x=1"), QStringLiteral("src/")}));
+}
+
+TEST(MoveCopyOperation, ACopiedLinkStaysALink)
+{
+  TTransferFolder lFolder({QStringLiteral("src/f=1"), QStringLiteral("src/l->f"), QStringLiteral("dst/")});
+  RunTransfer(lFolder, QStringLiteral("src/l"), false, CopyOperation, KeepExisting, -1);
+  EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("dst/l->f"))) << qPrintable(lFolder.Listing().join(u' '));
+}
