@@ -462,19 +462,10 @@ void TMainFormCore::Dispose()
     lManager->Dispose();
   fDirectoryTreePresenter = nullptr;
   fPresenterManager = nullptr;
-  // The list terminates and removes its roots; each root is disposed as well, which
-  // breaks the references between a root, its scan engine and its tree.
-  if (fRoots && lFirst) {
-    QList<Ref<IHierarchicalRoot>> lRoots;
-    const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lEnumerator = fRoots->GetEnumerator();
-    while (lEnumerator->MoveNext())
-      lRoots.append(lEnumerator->GetCurrent());
+  // The list terminates, removes and disposes its roots.
+  if (fRoots && lFirst)
     if (const Ref<IDisposable> lList = Supports<IDisposable>(fRoots))
       lList->Dispose();
-    for (const Ref<IHierarchicalRoot>& lRoot : lRoots)
-      if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lRoot))
-        lDisposable->Dispose();
-  }
   if (fInterruptsCaught)
     TApplicationHelper::SetInterruptProcedure({});
   fInterruptsCaught = false;

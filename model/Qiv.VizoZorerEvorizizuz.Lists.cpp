@@ -17,6 +17,24 @@ bool IsCancelled(const Ref<IQivProgressControl>& pProgress)
 
 // ---- TSearchResultList --------------------------------------------------------------------
 
+void DetachChildRows(const Ref<IHierarchicalObject>& pRow)
+{
+  const Ref<IHierarchicalParent> lParent = Supports<IHierarchicalParent>(pRow);
+  if (!lParent)
+    return;
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lChildren = lParent->GetChildList();
+  if (!lChildren)
+    return;
+  for (const Ref<IHierarchicalObject>& lChild : lChildren->ToArray()) {
+    DetachChildRows(lChild);
+    const auto lChildRow = Supports<IHasParent<Ref<IHierarchicalObject>>>(lChild);
+    if (lChildRow && lChildRow->GetParent().get() == pRow.get())
+      lChildRow->SetParent(nullptr);
+    else
+      lChildren->Remove(lChild);
+  }
+}
+
 TSearchResultList::TSearchResultList(const Ref<ISearchRootList>& pRoots)
     : TObservableConcurrentList<Ref<IHierarchicalObject>>(nullptr, 0)
     , fRoots(pRoots)
@@ -42,6 +60,8 @@ void TSearchResultList::Dispose()
       Follow(lRoots->GetCurrent(), false);
     fRoots->Unsubscribe(Ref<IRootObserver>(this));
   }
+  for (const Ref<IHierarchicalObject>& lRow : ToArray())
+    DetachChildRows(lRow);
   TObservableConcurrentList::Dispose();
 }
 

@@ -11,6 +11,7 @@
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/Qiv.Threading.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
 
 #include <functional>
 
@@ -36,6 +37,11 @@ class ISearchRootList : public virtual IRootObservable, public virtual IEnumerab
 // Threads: changed under the list's exclusive lock; item changes arrive from scan threads
 // and are only passed on. Observers are told after the lock is released, so they may read
 // the list.
+// A row and the rows below it hold each other (the child its parent, the parent its child
+// list): this takes every row below pRow, at any depth, off its parent, so that each is
+// freed with its last outside reference. The found items are left as they are.
+void DetachChildRows(const Ref<IHierarchicalObject>& pRow);
+
 class TSearchResultList : public TObservableConcurrentList<Ref<IHierarchicalObject>>,
                           public virtual IRootObserver,
                           public virtual IObserver<Ref<IHierarchicalObject>>,
@@ -47,7 +53,8 @@ public:
 
   // Subscribes to the root list and to every root already in it.
   void AfterConstruction() override;
-  // Unsubscribes from every root and from the root list, then empties the list.
+  // Unsubscribes from every root and from the root list, lets the rows' child rows go
+  // (DetachChildRows), then empties the list.
   void Dispose() override;
 
   // A root added to the searches is followed, a removed one no longer; other operations

@@ -112,8 +112,14 @@ void TDSMCustomRoots::Dispose()
     lHeld->Dispose();
     fList->Remove(lHeld);
   }
-  while (fList->GetCount() > 0)
-    RemoveRoot(fList->First());
+  // Each root is disposed as well, which breaks the references between a root, its scan
+  // engine, its tree and its file operations.
+  while (fList->GetCount() > 0) {
+    const Ref<IHierarchicalRoot> lRoot = fList->First();
+    RemoveRoot(lRoot);
+    if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lRoot))
+      lDisposable->Dispose();
+  }
 }
 
 // ---- the list -------------------------------------------------------------------------------

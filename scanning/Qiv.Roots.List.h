@@ -48,7 +48,8 @@ public:
   // The given roots, added in order.
   explicit TDSMCustomRoots(const Ref<IEnumerable<Ref<IHierarchicalRoot>>>& pRoots);
 
-  // Terminates every root, disposes the virtual root and removes the roots one by one.
+  // Terminates every root, disposes the virtual root, and removes and disposes the roots
+  // one by one.
   void Dispose() override;
 
   // ---- IScanRoots

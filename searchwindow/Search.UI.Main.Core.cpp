@@ -987,6 +987,9 @@ void TSearchFormCore::Dispose()
     if (const Ref<IDisposable> lManager = Supports<IDisposable>(fPresenterManager))
       lManager->Dispose();
   fPresenterManager = nullptr;
+  // The searches, their result lists and the roots they searched end with the window.
+  if (const Ref<IDisposable> lContainer = Supports<IDisposable>(fContainer))
+    lContainer->Dispose();
   fContainer = nullptr;
   if (fInterruptsCaught)
     TApplicationHelper::SetInterruptProcedure({});
