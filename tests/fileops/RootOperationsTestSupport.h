@@ -13,6 +13,7 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 
 #include <QList>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace RootOperationsTest {
@@ -70,6 +71,21 @@ inline void RegisterRootOperationsServices()
 }
 
 // The root of pPath in the process's list of roots (not scanned).
+// The roots the tests make live in the program's roots list; disposing the list when the
+// tests end lets each root and the file operations it holds go.
+class TLocalRootsTearDown : public ::testing::Environment
+{
+public:
+  void TearDown() override
+  {
+    Ref<IScanRoots> lRoots;
+    if (TQivGlobalContainer::TryResolve<IScanRoots>(lRoots))
+      if (const Ref<IDisposable> lList = Supports<IDisposable>(lRoots))
+        lList->Dispose();
+  }
+};
+inline ::testing::Environment* const gLocalRootsTearDown = ::testing::AddGlobalTestEnvironment(new TLocalRootsTearDown);
+
 inline Ref<IHierarchicalRoot> LocalRoot(const QString& pPath)
 {
   RegisterRootOperationsServices();

@@ -2,6 +2,7 @@
 // lists the path-list exporter writes (plain and with groups) giving back the same rows and
 // groups, and files that are refused whole.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "tests/search/PathListImportTestSupport.h"
 #include "tests/search/SearchRowsTestSupport.h"
 
@@ -129,6 +130,8 @@ TEST(PathListImport, AListTheExporterWroteGivesBackItsRowsAndGroups)
     EXPECT_EQ(lRun.Item->GetPresenterID() == PresenterIDDuplicatesSearch, lGroup != nullptr);
     EXPECT_EQ(RowsAndGroups(lRun.Results()), lExpected);
     EXPECT_TRUE(lRun.Finished);
+    for (const Ref<IHierarchicalObject>& lRow : lSource->ToArray())
+      DetachChildRows(lRow);
   }
 }
 

@@ -3,6 +3,7 @@
 // from its members, and how the path-list exporter writes it.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "search/engine/Search.Results.h"
 #include "tests/scanning/RootsTestSupport.h"
 #include "tests/search/SearchRowsTestSupport.h"
@@ -112,5 +113,6 @@ TEST(SearchResults, ThePathListWritesAGroupAsItsNameAndItsMembersIndented)
             (QStringList{QStringLiteral("same.bin"), QStringLiteral("   /a/same.bin"), QStringLiteral("   /b/same.bin"),
                          QStringLiteral("/c/other.bin")}));
   lElementMember->Dispose();
+  DetachChildRows(lGroup);
   TSearchContainer::DisposeInstance();
 }

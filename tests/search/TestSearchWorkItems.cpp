@@ -5,6 +5,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "search/engine/Search.Results.h"
 #include "search/engine/Search.WorkItems.h"
 #include "tests/search/RootOperationsTestSupport.h"
@@ -141,6 +142,7 @@ TEST(SearchDirectorySizeWorkItem, ChildRowsCarryTheTotalsOfTheirSubtrees)
                 QStringLiteral("A parent folder has matched. (by name)"));
       EXPECT_EQ(Supports<IHasParent<Ref<IHierarchicalObject>>>(lChild)->GetParent(), lTop);
     }
+    DetachChildRows(lTop);
   }
   // A row below a row takes the reason of the row at the top.
   TSearchSettingsScope lSettings;
@@ -156,6 +158,7 @@ TEST(SearchDirectorySizeWorkItem, ChildRowsCarryTheTotalsOfTheirSubtrees)
   for (const Ref<IHierarchicalObject>& lChild : Supports<IHierarchicalParent>(lSub)->GetChildList()->ToArray())
     EXPECT_EQ(lChild->GetFormattedString(Own(vt_MatchReason)),
               QStringLiteral("A parent folder has matched. (by name)"));
+  DetachChildRows(lTop);
 }
 
 TEST(SearchDirectorySizeWorkItem, ACancelledItemAddsNoRows)
