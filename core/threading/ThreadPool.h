@@ -360,7 +360,9 @@ private:
 };
 
 // The queue of a worker pool: Highest items on a stack, Normal items in a FIFO; Highest
-// first. O(1) per item. Thread-safe (own lock).
+// first. O(1) per item. Thread-safe (own lock: the slim lock, whose short spin keeps an
+// add that meets a worker's take from sleeping on the lock; both hold it for well under
+// a microsecond).
 class TWorkItemsQueue
 {
 public:
@@ -376,7 +378,7 @@ public:
   bool ContainsTaggedWorkItem(int64_t pTag);
 
 private:
-  std::mutex fLock;
+  TSlimReaderWriterLock fLock;
   std::vector<Ref<IWorkItem>> fHighest;
   std::deque<Ref<IWorkItem>> fNormal;
   std::atomic<int> fCount{0}; // items in both, readable without the lock
