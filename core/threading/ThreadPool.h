@@ -32,7 +32,7 @@
 // - Waits block on condition variables; only the hard-terminate time-out and the idle
 //   time-out are timed. A waiting main thread runs the main-thread calls that the ending
 //   thread asks for (OnThreadTerminated) as they arrive. The one spin: a worker that finds
-//   the queue empty keeps looking for at most 100 µs, yielding the processor, before it
+//   the queue empty keeps looking for at most 100 µs, pausing the processor, before it
 //   sleeps.
 #pragma once
 
