@@ -5,7 +5,7 @@
 // they all sleep (every add wakes one). Two figures side by side: single adds against one
 // batch (medians and their ratio), and the time from an add to an idle pool until the
 // item runs (median and 90th percentile), right after the previous item and once every
-// worker sleeps.
+// worker sleeps. Last, the CPU an idle pool uses: none once its workers' short spin is over.
 #include "core/threading/Qiv.Threading.h"
 #include "core/threading/ThreadPool.h"
 
@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,15 @@ double Percentile(std::vector<double> pValues, double pFraction)
   std::sort(pValues.begin(), pValues.end());
   const auto lIndex = static_cast<size_t>(pFraction * static_cast<double>(pValues.size() - 1) + 0.5);
   return pValues[std::min(lIndex, pValues.size() - 1)];
+}
+
+// The process's user and system CPU seconds so far.
+double ProcessCpuSeconds()
+{
+  rusage lUsage{};
+  ::getrusage(RUSAGE_SELF, &lUsage);
+  auto lSeconds = [](const timeval& pTime) { return double(pTime.tv_sec) + double(pTime.tv_usec) / 1e6; };
+  return lSeconds(lUsage.ru_utime) + lSeconds(lUsage.ru_stime);
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point pStart)
@@ -272,5 +282,30 @@ void BM_WorkerPoolIdleAddLatency(benchmark::State& pState)
   pState.counters["p90_us"] = Percentile(lLatencies, 0.9);
 }
 BENCHMARK(BM_WorkerPoolIdleAddLatency)->Arg(0)->Arg(5)->Iterations(400)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The CPU of an idle pool: a batch runs, then the eight workers have nothing to do for the
+// argument's milliseconds (the benchmark thread sleeps meanwhile). The counter is the
+// process's CPU time over that pause, in milliseconds per second of pause; the spin of the
+// workers that ran the last items is part of it.
+void BM_WorkerPoolIdleCpu(benchmark::State& pState)
+{
+  const auto lPause = std::chrono::milliseconds(pState.range(0));
+  TBatch lBatch;
+  auto lPool = MakePool();
+  double lCpu = 0, lWall = 0;
+  for (auto _ : pState) {
+    const IWorkItems lItems = MakeItems<TEmptyItem>(1000, lBatch);
+    lBatch.Start(1000);
+    lPool->AddWorkItems(lItems, TPriority::Normal);
+    lBatch.Wait();
+    const double lCpuBefore = ProcessCpuSeconds();
+    const auto lStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(lPause);
+    lCpu += ProcessCpuSeconds() - lCpuBefore;
+    lWall += SecondsSince(lStart);
+  }
+  pState.counters["idle_cpu_ms/s"] = lWall > 0 ? lCpu * 1e3 / lWall : 0;
+}
+BENCHMARK(BM_WorkerPoolIdleCpu)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

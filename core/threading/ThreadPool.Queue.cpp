@@ -12,7 +12,7 @@ int TWorkItemsQueue::Count()
 void TWorkItemsQueue::Enqueue(const Ref<IWorkItem>& pItem, TPriority pPriority)
 {
   pItem->SetStatus(TTaskStatus::WaitingToRun);
-  std::lock_guard lGuard(fLock);
+  TWriteLockGuard lGuard(fLock);
   if (pPriority == TPriority::Highest)
     fHighest.push_back(pItem);
   else
@@ -25,7 +25,7 @@ Ref<IWorkItem> TWorkItemsQueue::Dequeue(TWorkerThread* pTaker)
   Ref<IWorkItem> lItem;
   if (Count() == 0)
     return lItem;
-  std::lock_guard lGuard(fLock);
+  TWriteLockGuard lGuard(fLock);
   if (!fHighest.empty()) {
     lItem = std::move(fHighest.back());
     fHighest.pop_back();
@@ -44,7 +44,7 @@ Ref<IWorkItem> TWorkItemsQueue::Dequeue(TWorkerThread* pTaker)
 IWorkItems TWorkItemsQueue::Clear()
 {
   IWorkItems lItems;
-  std::lock_guard lGuard(fLock);
+  TWriteLockGuard lGuard(fLock);
   lItems.reserve(fHighest.size() + fNormal.size());
   for (auto lIt = fHighest.rbegin(); lIt != fHighest.rend(); ++lIt)
     lItems.push_back(std::move(*lIt));
@@ -61,7 +61,7 @@ bool TWorkItemsQueue::ContainsWorkItem(const TInterfaceQuery& pInterfaceID)
   auto lSupports = [&pInterfaceID](const Ref<IWorkItem>& lItem) {
     return lItem->QueryInterface(pInterfaceID) != nullptr;
   };
-  std::lock_guard lGuard(fLock);
+  TReadLockGuard lGuard(fLock);
   return std::any_of(fHighest.begin(), fHighest.end(), lSupports) ||
          std::any_of(fNormal.begin(), fNormal.end(), lSupports);
 }
@@ -69,6 +69,6 @@ bool TWorkItemsQueue::ContainsWorkItem(const TInterfaceQuery& pInterfaceID)
 bool TWorkItemsQueue::ContainsTaggedWorkItem(int64_t pTag)
 {
   auto lHasTag = [pTag](const Ref<IWorkItem>& lItem) { return lItem->GetTag() == pTag; };
-  std::lock_guard lGuard(fLock);
+  TReadLockGuard lGuard(fLock);
   return std::any_of(fHighest.begin(), fHighest.end(), lHasTag) || std::any_of(fNormal.begin(), fNormal.end(), lHasTag);
 }

@@ -32,7 +32,7 @@
 // - Waits block on condition variables; only the hard-terminate time-out and the idle
 //   time-out are timed. A waiting main thread runs the main-thread calls that the ending
 //   thread asks for (OnThreadTerminated) as they arrive. The one spin: a worker that finds
-//   the queue empty keeps looking for at most 100 µs, yielding the processor, before it
+//   the queue empty keeps looking for at most 100 µs, pausing the processor, before it
 //   sleeps.
 #pragma once
 
@@ -360,7 +360,9 @@ private:
 };
 
 // The queue of a worker pool: Highest items on a stack, Normal items in a FIFO; Highest
-// first. O(1) per item. Thread-safe (own lock).
+// first. O(1) per item. Thread-safe (own lock: the slim lock, whose short spin keeps an
+// add that meets a worker's take from sleeping on the lock; both hold it for well under
+// a microsecond).
 class TWorkItemsQueue
 {
 public:
@@ -376,7 +378,7 @@ public:
   bool ContainsTaggedWorkItem(int64_t pTag);
 
 private:
-  std::mutex fLock;
+  TSlimReaderWriterLock fLock;
   std::vector<Ref<IWorkItem>> fHighest;
   std::deque<Ref<IWorkItem>> fNormal;
   std::atomic<int> fCount{0}; // items in both, readable without the lock
