@@ -287,9 +287,14 @@ TEST(WorkItems, ItemCancelledBeforeDeliveryReportsNothing)
 TEST(MainThreadWait, EndsOnAnEventOrAtItsDeadline)
 {
   {
+    // Work of earlier tests that ends meanwhile announces itself too; each such wake is
+    // taken, and a wait with nothing more announced ends at its deadline, answering false.
     TMainThreadWait lWait;
     const auto lStart = std::chrono::steady_clock::now();
-    EXPECT_FALSE(lWait.Wait(lStart + std::chrono::milliseconds(100)));
+    int lEarlyWakes = 0;
+    while (lWait.Wait(lStart + std::chrono::milliseconds(100)) && ++lEarlyWakes < 1000) {
+    }
+    EXPECT_LT(lEarlyWakes, 1000);
     EXPECT_GE(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(100));
   }
   struct TCase
