@@ -279,12 +279,7 @@ void TEmailTextBodyExport::ExportPresenter(const Ref<IInterface>& pPresenter)
     return;
   const Ref<IHasTitle> lTitled = Supports<IHasTitle>(pPresenter);
   const QString lTitle = lTitled ? lTitled->GetTitle() : QString();
-  const QFileInfo lBody(fFilePath);
-  const QString lBase = lBody.absolutePath() + QLatin1Char('/') + lBody.completeBaseName() + QLatin1Char('_') +
-                        QString(lTitle).replace(QLatin1Char(' '), QLatin1Char('_'));
-  QString lPicture = lBase + QStringLiteral(".png");
-  for (int i = 1; QFileInfo::exists(lPicture) || fAdditionalFiles.contains(lPicture); ++i)
-    lPicture = lBase + QLatin1Char('_') + QString::number(i) + QStringLiteral(".png");
+  const QString lPicture = UnusedPictureFileName(fFilePath, lTitle, fAdditionalFiles);
   TExportOptions lOptions;
   lOptions.Settings = GetExportSettings();
   lOptions.FilePath = lPicture;

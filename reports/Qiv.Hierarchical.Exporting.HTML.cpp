@@ -425,6 +425,17 @@ void THTMLExport::WriteSeparator()
   Write(QStringLiteral("<p>&nbsp;</p>\r\n\r\n"));
 }
 
+QString UnusedPictureFileName(const QString& pReportPath, const QString& pTitle, const QStringList& pTaken)
+{
+  const QFileInfo lReport(pReportPath);
+  const QString lBase = lReport.absolutePath() + QLatin1Char('/') + lReport.completeBaseName() + QLatin1Char('_') +
+                        QString(pTitle).replace(QLatin1Char(' '), QLatin1Char('_'));
+  QString lPicture = lBase + QStringLiteral(".png");
+  for (int i = 1; QFileInfo::exists(lPicture) || pTaken.contains(lPicture); ++i)
+    lPicture = lBase + QLatin1Char('_') + QString::number(i) + QStringLiteral(".png");
+  return lPicture;
+}
+
 void THTMLExport::ExportPresenter(const Ref<IInterface>& pPresenter)
 {
   const Ref<IHasTitle> lTitled = Supports<IHasTitle>(pPresenter);
@@ -433,19 +444,14 @@ void THTMLExport::ExportPresenter(const Ref<IInterface>& pPresenter)
   const Ref<IImageFileExportable> lExportable = Supports<IImageFileExportable>(pPresenter);
   if (!lExportable)
     throw EInvalidOp(lTitle + ResStr(" could not be exported to HTML as no compatible format was found."));
-  const QFileInfo lReport(fFilePath);
-  QString lBase = lReport.absolutePath() + QLatin1Char('/') + lReport.completeBaseName() + QLatin1Char('_') +
-                  QString(lTitle).replace(QLatin1Char(' '), QLatin1Char('_'));
-  QString lPicture = lBase + QStringLiteral(".png");
-  for (int i = 1; QFileInfo::exists(lPicture) || fAdditionalFiles.contains(lPicture); ++i)
-    lPicture = lBase + QLatin1Char('_') + QString::number(i) + QStringLiteral(".png");
+  const QString lPicture = UnusedPictureFileName(fFilePath, lTitle, fAdditionalFiles);
   TExportOptions lOptions;
   lOptions.Settings = GetExportSettings();
   lOptions.FilePath = lPicture;
   lOptions.MediaType = cmHTML;
   lExportable->ExportToImageFile(lOptions);
   fAdditionalFiles.append(lPicture);
-  const QString lRelative = QDir(lReport.absolutePath()).relativeFilePath(lPicture);
+  const QString lRelative = QDir(QFileInfo(fFilePath).absolutePath()).relativeFilePath(lPicture);
   Write(fEmbeddedImageStore->ProcessLine(QStringLiteral("<p align=\"center\"><img src=\"") + Encode(lRelative) +
                                          QStringLiteral("\"></p>")));
 }

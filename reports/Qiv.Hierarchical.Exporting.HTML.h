@@ -160,5 +160,10 @@ protected:
   Ref<IViewTypeColumns> GetColumns() override;
 };
 
+// The picture file of a view titled pTitle beside the report pReportPath: the report's
+// base name, "_" and the title (blanks as "_"), ".png"; with "_1", "_2", ... while a file
+// of that name exists or pTaken holds it.
+QString UnusedPictureFileName(const QString& pReportPath, const QString& pTitle, const QStringList& pTaken);
+
 // Registers the expandable report under "html" and "htm" as IExportMaster.
 void RegisterHTMLExporter();

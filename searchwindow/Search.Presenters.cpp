@@ -121,35 +121,7 @@ Ref<ISearchResultSummary> TFileSearchPresenter::GetResultSummary()
 
 TMetaDataArray TFileSearchPresenter::DefaultAvailableMetaData()
 {
-  TMetaDataArray lColumns = OwnColumns({vt_Name,
-                                        vt_DisplayPathWithoutName,
-                                        vt_DisplayPath,
-                                        vt_Files,
-                                        vt_Size,
-                                        vt_Allocated,
-                                        vt_LastChange,
-                                        vt_LastAccess,
-                                        vt_CreationDate,
-                                        vt_Owner,
-                                        vt_FileType,
-                                        vt_Extension,
-                                        vt_PathLength,
-                                        vt_DirLevel,
-                                        vt_DirLevelAbsolute,
-                                        vt_Attributes,
-                                        vt_Permissions,
-                                        vt_InheritPermissions,
-                                        vt_OwnPermissions,
-                                        vt_Hardlinks,
-                                        vt_OfficeAuthor,
-                                        vt_Version,
-                                        vt_CDSize,
-                                        vt_CompressionRate,
-                                        vt_OfficeLastSaveDate,
-                                        vt_UserFullName,
-                                        vt_LinkTarget,
-                                        vt_ADS,
-                                        vt_Description});
+  TMetaDataArray lColumns = DefaultListPresenterColumns();
   lColumns += OwnColumns({vt_MatchReason, vt_MD5, vt_SHA256});
   return lColumns;
 }

@@ -501,8 +501,7 @@ TMetaDataArray TQivBaseListPresenter<T>::GetDefaultVisibleMetaData() const
   return OwnColumns({vt_Name, vt_DisplayPathWithoutName, vt_Size, vt_LastChange});
 }
 
-template <class T>
-TMetaDataArray TQivBaseListPresenter<T>::GetDefaultAvailableMetaData() const
+TMetaDataArray DefaultListPresenterColumns()
 {
   return OwnColumns({vt_Name,
                      vt_DisplayPathWithoutName,
@@ -533,6 +532,12 @@ TMetaDataArray TQivBaseListPresenter<T>::GetDefaultAvailableMetaData() const
                      vt_LinkTarget,
                      vt_ADS,
                      vt_Description});
+}
+
+template <class T>
+TMetaDataArray TQivBaseListPresenter<T>::GetDefaultAvailableMetaData() const
+{
+  return DefaultListPresenterColumns();
 }
 
 template <class T>

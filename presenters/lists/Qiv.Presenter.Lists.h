@@ -47,6 +47,10 @@ inline TMetaDataArray OwnColumns(std::initializer_list<TViewType> pTypes)
   return lResult;
 }
 
+// The columns a list of files and folders offers: those of the list presenters, and the
+// first part of the search lists' columns.
+TMetaDataArray DefaultListPresenterColumns();
+
 template <class T>
 class TQivBaseListPresenter : public TVizoZorerEvorizizuzPresenter<T>,
                               public virtual IListPresenterItems,
