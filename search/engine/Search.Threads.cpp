@@ -21,6 +21,7 @@
 #include <QThread>
 #include <algorithm>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -169,7 +170,12 @@ TItemCount TSearchWorkItem::GetNumberOfProcessedItems()
 void TSearchWorkItem::Terminate()
 {
   TBasicWorkItem::Terminate();
-  if (Ref<ICancellationToken> lToken = Supports<ICancellationToken>(fEnumerator))
+  Ref<IHierarchicalEnumerator> lEnumerator;
+  {
+    const std::lock_guard lGuard(fEnumeratorLock);
+    lEnumerator = fEnumerator;
+  }
+  if (Ref<ICancellationToken> lToken = Supports<ICancellationToken>(lEnumerator))
     lToken->Cancel();
 }
 
@@ -210,15 +216,19 @@ bool TSearchWorkItem::Prepare()
   if (!fEnumerator) {
     THierarchicalEnumeratorFlags lFlags = fInitialParameters.EnumeratorOptions;
     lFlags.Include(heoNoCaching);
-    fEnumerator = fSearchRoot->CreateEnumerator(lFlags, nullptr);
-    if (!fEnumerator) {
+    Ref<IHierarchicalEnumerator> lEnumerator = fSearchRoot->CreateEnumerator(lFlags, nullptr);
+    if (!lEnumerator) {
       ShowSearchPathError(ResStr("The given path was not found or could not be processed"), lPath);
       return false;
     }
     fSearchRoot->SetState(fSearchRoot->GetState() & ~cSearchRootInitializing);
     if (fTraversalMode.FoldersIncluded) {
-      fEnumerator = Make<TSummarizingEnumerator>(fEnumerator, nullptr, false);
+      lEnumerator = Make<TSummarizingEnumerator>(lEnumerator, nullptr, false);
       fSummarizing = true;
+    }
+    {
+      const std::lock_guard lGuard(fEnumeratorLock);
+      fEnumerator = std::move(lEnumerator);
     }
     if (fInitialParameters.FollowReparsePoints) {
       TFolderIdentity lIdentity;
@@ -254,7 +264,7 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
       QList<TMatch> lMatches;
       if (pOptions.TraverseFoldersBeforeMatching && CanTraverse(pEnumerator))
         Traverse(pEnumerator, pOptions, false);
-      for (const TSearchDefinition& lDefinition : fInitialParameters.SearchDefinitions) {
+      for (const TSearchDefinition& lDefinition : std::as_const(fInitialParameters.SearchDefinitions)) {
         Ref<IMatchResult> lResult;
         if (!lItemOptions->CanStopMatching(lDefinition)) {
           try {

@@ -142,7 +142,9 @@ private:
 
   TSearchWorkItemParameters fInitialParameters;
   Ref<IHierarchicalRoot> fSearchRoot;
+  // Set by the walk's thread; Terminate, from any thread, reads it under fEnumeratorLock.
   Ref<IHierarchicalEnumerator> fEnumerator;
+  std::mutex fEnumeratorLock;
   TTraversalOptions fTraversalMode;
   std::atomic<int64_t> fProcessedFolders{0};
   IWorkItems fSubWorkItems;
