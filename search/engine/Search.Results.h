@@ -15,6 +15,8 @@
 
 #include <atomic>
 
+class IMetaDataCache;
+
 class TSearchResultData : public THierarchicalObjectDecorator<Ref<IMatchReason>>,
                           public virtual IHasParent<Ref<IHierarchicalObject>>,
                           public virtual IHierarchicalParent
@@ -40,6 +42,10 @@ public:
   // Leaves the parent, then disposes the found item.
   void Dispose() override;
 
+protected:
+  // Called after every change of the child list (on the thread that changed it).
+  virtual void ChildItemsChanged() {}
+
 private:
   Ref<IHierarchicalObject> fParent;
   std::atomic<IConcurrentList<Ref<IHierarchicalObject>>*> fChildItems{nullptr}; // counted; published once
@@ -54,22 +60,68 @@ class TDuplicatesGroup : public TSearchResultData,
 {
 public:
   explicit TDuplicatesGroup(const QString& pName);
+  ~TDuplicatesGroup() override;
 
   // A snapshot of the members, in their order.
   Ref<IEnumerator<Ref<IMetaDataFormatter>>> GetEnumerator() override;
 
   THierarchicalObjectType GetHierarchicalObjectType() override { return htFileCollection; }
   QString GetFullPath() override { return QString(); }
-  // vt_Name and vt_Title: the group's name; vt_MatchReason: empty; any other column:
-  // empty until the values of the members are worked out for the group.
+  // vt_Name and vt_Title: the group's name; vt_MatchReason: empty; the date columns: empty
+  // when no member has a date, "[multiple]" when the members' dates differ, else the date
+  // in the display format; any other column: the group's value as text.
   QString GetFormattedString(const TShellColumnId& pViewType) override;
-  // vt_Size, vt_Allocated, vt_Files: the sum over the members (GetChildSize); any other
-  // column: the not-computed marker.
+  // The group's value as a number (0 when it has none).
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  // The common dates of the members (the empty time when they differ or have none).
+  TQivFileTime GetLastAccessDate() override;
+  TQivFileTime GetLastChangeDate() override;
+  TQivFileTime GetCreationDate();
+  // The dates, sizes and counts a group shows (GroupMetaData).
+  TMetaDataArray GetAdditionalMetaData() override;
   // The sum of the members' plain values of pColumn, skipping the not-computed marker;
   // the marker itself when no member has a value.
   int64_t GetChildSize(const TShellColumnId& pColumn);
 
+  // The additional columns of a group, in their order.
+  static const TMetaDataArray& GroupMetaData();
+
+protected:
+  // Drops the cached values: they were worked out from the old members.
+  void ChildItemsChanged() override;
+
 private:
+  // The group's value of pColumn: cached, else worked out from the members and kept.
+  QVariant GroupValue(const TShellColumnId& pColumn);
+  // Made on first use.
+  Ref<IMetaDataCache> MetaDataCache();
+
   const QString fName;
+  std::atomic<IMetaDataCache*> fMetaDataCache{nullptr}; // counted; published once
+};
+
+// Works out the values of a group of duplicates from its members (the child rows of the
+// item it is asked about); one shared stateless instance.
+//
+// - Size columns (SizeMetaData): the sum of the members' plain values, skipping the
+//   not-computed marker; the marker itself when no member has a value. Not cacheable:
+//   members get their sizes while the group is shown.
+// - Date columns (DateTypeMetaData): the members' common date as a file time. A member
+//   whose date lies 2 seconds or more from the previous member's makes the dates differ:
+//   the answer is 0. Without any date the answer is Null.
+// - vt_AverageFileSize: the summed size divided by the number of members, rounded to the
+//   nearest integer with halves to the even neighbour; the marker without members or
+//   sizes.
+// - Any other column: the members' common text, compared without regard to case (the last
+//   member's spelling); "[multiple]" when two differ, also when an empty text follows a
+//   non-empty one.
+class TDuplicatesGroupMetaDataSupplier : public TInterfacedObject, public virtual IMetaDataSupplier
+{
+public:
+  static Ref<IMetaDataSupplier> Instance();
+  static const TViewTypes& SizeMetaData();
+  static const TViewTypes& DateTypeMetaData();
+
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override;
 };

@@ -3,6 +3,7 @@
 // from its members, and how the path-list exporter writes it.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "search/engine/Search.Results.h"
 #include "tests/scanning/RootsTestSupport.h"
@@ -31,7 +32,158 @@ QStringList ChildPaths(const Ref<TSearchResultData>& pRow)
   return lResult;
 }
 
+// A found file whose change time is its plain vt_LastChange value.
+class TChangeDatedNode : public RootsTest::TNode
+{
+public:
+  using RootsTest::TNode::TNode;
+  TQivFileTime GetLastChangeDate() override { return TQivFileTime(GetPlainValue(Own(vt_LastChange))); }
+};
+
+// One member of a group: its plain value or its text of one column.
+struct TMemberValue
+{
+  int64_t Plain = NoPlainValue;
+  const char* Text = nullptr; // nullptr: none set
+};
+
+Ref<TSearchResultData> GroupMember(const Ref<IHierarchicalObject>& pGroup, const TShellColumnId& pColumn,
+                                   const TMemberValue& pValue)
+{
+  Ref<TChangeDatedNode> lNode = Make<TChangeDatedNode>(htFile, QStringLiteral("same.bin"), nullptr);
+  if (pValue.Plain != NoPlainValue)
+    lNode->SetValue(pColumn, pValue.Plain);
+  if (pValue.Text)
+    lNode->SetText(pColumn, QString::fromUtf8(pValue.Text));
+  return Make<TSearchResultData>(lNode, pGroup, nullptr);
+}
+
+void SetMemberText(const Ref<TSearchResultData>& pMember, const TShellColumnId& pColumn, const QString& pText)
+{
+  Supports<RootsTest::TNode>(pMember->DecoratedObject())->SetText(pColumn, pText);
+}
+
+// 2026-06-01 12:00:00 UTC at the start of a block of 2^24 ticks.
+constexpr int64_t cGroupTime = 134249040000000000LL & ~int64_t(0xFFFFFF);
+constexpr int64_t cSecond = 10000000;
+
 } // namespace
+
+TEST(SearchResults, AGroupsValuesComeFromItsMembers)
+{
+  const auto lDate = [](int64_t pTicks) {
+    return TQivFileTime(pTicks).ToString(TModelSettings::Current()->DateTimeFormat);
+  };
+  struct TCase
+  {
+    const char* Name;
+    TViewType Column;
+    QList<TMemberValue> Members;
+    int64_t Plain;
+    QString Formatted; // null: not checked
+  };
+  const QString lMultiple = QStringLiteral("[multiple]");
+  const QList<TCase> lCases{
+      {"sizes skip the marker", vt_Size, {{100}, {NoPlainValue}, {250}}, 350, QString()},
+      {"no member has a size", vt_Allocated, {{NoPlainValue}, {NoPlainValue}}, NoPlainValue, QString()},
+      {"a count is summed", vt_Wasted, {{4}, {5}}, 9, QStringLiteral("9")},
+      {"equal dates", vt_LastChange, {{cGroupTime}, {cGroupTime}}, cGroupTime, lDate(cGroupTime)},
+      {"dates 1 s apart: the last",
+       vt_LastChange,
+       {{cGroupTime}, {cGroupTime + cSecond}},
+       cGroupTime + cSecond,
+       lDate(cGroupTime + cSecond)},
+      {"each within 2 s of the previous",
+       vt_CreationDate,
+       {{cGroupTime}, {cGroupTime + 3 * cSecond / 2}, {cGroupTime + 3 * cSecond}},
+       cGroupTime + 3 * cSecond,
+       lDate(cGroupTime + 3 * cSecond)},
+      {"dates 3 s apart", vt_LastAccess, {{cGroupTime}, {cGroupTime + 3 * cSecond}}, 0, lMultiple},
+      {"dates that differ, then equal ones",
+       vt_LastChange,
+       {{cGroupTime}, {cGroupTime + 3 * cSecond}, {cGroupTime + 3 * cSecond}},
+       0,
+       lMultiple},
+      {"no dates", vt_LastChange, {{0}, {0}}, 0, QStringLiteral("")},
+      {"texts equal but for case: the last",
+       vt_Owner,
+       {{NoPlainValue, "alice"}, {NoPlainValue, "ALICE"}},
+       0,
+       QStringLiteral("ALICE")},
+      {"differing texts", vt_Owner, {{NoPlainValue, "alice"}, {NoPlainValue, "bob"}}, 0, lMultiple},
+      {"empty after non-empty", vt_Owner, {{NoPlainValue, "alice"}, {NoPlainValue, ""}}, 0, lMultiple},
+      {"non-empty after empty", vt_Owner, {{NoPlainValue, ""}, {NoPlainValue, "alice"}}, 0, QStringLiteral("alice")},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TDuplicatesGroup> lGroup = Make<TDuplicatesGroup>(QStringLiteral("same.bin"));
+    for (const TMemberValue& lValue : lCase.Members)
+      GroupMember(lGroup, Own(lCase.Column), lValue);
+    EXPECT_EQ(lGroup->GetPlainValue(Own(lCase.Column)), lCase.Plain);
+    if (!lCase.Formatted.isNull())
+      EXPECT_EQ(lGroup->GetFormattedString(Own(lCase.Column)), lCase.Formatted);
+    DetachChildRows(lGroup);
+  }
+}
+
+TEST(SearchResults, AGroupsAverageSizeRoundsHalvesToEven)
+{
+  struct TCase
+  {
+    QList<TMemberValue> Sizes;
+    int64_t Average;
+  };
+  const QList<TCase> lCases{
+      {{{1}, {2}}, 2},            // 1.5
+      {{{1}, {4}}, 2},            // 2.5
+      {{{3}, {4}}, 4},            // 3.5
+      {{{1}, {1}, {2}}, 1},       // 1.33
+      {{{1}, {2}, {2}}, 2},       // 1.67
+      {{{5}, {NoPlainValue}}, 2}, // 5 / 2 members
+      {{{NoPlainValue}, {NoPlainValue}}, NoPlainValue},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Average);
+    const Ref<TDuplicatesGroup> lGroup = Make<TDuplicatesGroup>(QStringLiteral("same.bin"));
+    for (const TMemberValue& lValue : lCase.Sizes)
+      GroupMember(lGroup, Own(vt_Size), lValue);
+    EXPECT_EQ(lGroup->GetPlainValue(Own(vt_AverageFileSize)), lCase.Average);
+    DetachChildRows(lGroup);
+  }
+}
+
+TEST(SearchResults, AGroupKeepsItsValuesUntilAMemberComesOrGoes)
+{
+  const Ref<TDuplicatesGroup> lGroup = Make<TDuplicatesGroup>(QStringLiteral("same.bin"));
+  const auto lMember = [&lGroup](const char* pOwner, int64_t pChanged) {
+    const Ref<TSearchResultData> lRow = GroupMember(lGroup, Own(vt_Owner), {NoPlainValue, pOwner});
+    Supports<RootsTest::TNode>(lRow->DecoratedObject())->SetValue(Own(vt_LastChange), pChanged);
+    return lRow;
+  };
+  const Ref<TSearchResultData> lFirst = lMember("alice", cGroupTime);
+  const Ref<TSearchResultData> lSecond = lMember("alice", cGroupTime);
+  EXPECT_EQ(lGroup->GetFormattedString(Own(vt_Owner)), QStringLiteral("alice"));
+  EXPECT_EQ(lGroup->GetLastChangeDate(), TQivFileTime(cGroupTime));
+  SetMemberText(lSecond, Own(vt_Owner), QStringLiteral("bob"));
+  EXPECT_EQ(lGroup->GetFormattedString(Own(vt_Owner)), QStringLiteral("alice")); // kept
+
+  // A member comes: both values are worked out again.
+  const Ref<TSearchResultData> lThird = lMember("alice", cGroupTime + 3 * cSecond);
+  EXPECT_EQ(lGroup->GetFormattedString(Own(vt_Owner)), QStringLiteral("[multiple]"));
+  EXPECT_EQ(lGroup->GetLastChangeDate(), TQivFileTime());
+
+  // Members go.
+  lSecond->Dispose();
+  lThird->Dispose();
+  EXPECT_EQ(lGroup->GetFormattedString(Own(vt_Owner)), QStringLiteral("alice"));
+  EXPECT_EQ(lGroup->GetLastChangeDate(), TQivFileTime(cGroupTime));
+  SetMemberText(lFirst, Own(vt_Owner), QStringLiteral("carol"));
+  EXPECT_EQ(lGroup->GetFormattedString(Own(vt_Owner)), QStringLiteral("alice")); // kept
+  lFirst->SetParent(lGroup);                                                     // leaves and joins again
+  EXPECT_EQ(lGroup->GetFormattedString(Own(vt_Owner)), QStringLiteral("carol"));
+  EXPECT_EQ(lGroup->GetAdditionalMetaData(), TDuplicatesGroup::GroupMetaData());
+  DetachChildRows(lGroup);
+}
 
 TEST(SearchResults, ARowMovesBetweenParentsAndLeavesOnDispose)
 {
