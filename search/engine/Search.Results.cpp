@@ -6,6 +6,7 @@
 #include "core/containers/Qiv.Generics.Enumerators.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 
 TSearchResultData::TSearchResultData(const Ref<IHierarchicalObject>& pDecoratedObject,
                                      const Ref<IHierarchicalObject>& pParent, const Ref<IMatchReason>& pMatchReason)
@@ -288,4 +289,36 @@ void TDuplicatesGroupMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<IM
     lCommon = lText;
   }
   Value = lCommon;
+}
+
+// ---- TDuplicateFileListEntryComparer --------------------------------------------------------
+
+TDuplicateFileListEntryComparer::TDuplicateFileListEntryComparer()
+    : TDuplicateFileListEntryComparer(TMetaDataArray{Own(vt_Size)})
+{
+}
+
+TDuplicateFileListEntryComparer::TDuplicateFileListEntryComparer(TMetaDataArray pCompareTypes)
+    : fCompareTypes(std::move(pCompareTypes))
+{
+}
+
+int TDuplicateFileListEntryComparer::Compare(const Ref<IHierarchicalObject>& Left,
+                                             const Ref<IHierarchicalObject>& Right)
+{
+  // Change times in blocks of 2^24 ticks.
+  constexpr uint64_t cChangeTimeMask = 0xFFFFFFFFFF000000ULL;
+  for (const TShellColumnId& lColumn : fCompareTypes) {
+    int lResult;
+    if (lColumn == Own(vt_LastChange)) {
+      const int64_t lLeft = static_cast<int64_t>(Left->GetLastChangeDate().Date & cChangeTimeMask);
+      const int64_t lRight = static_cast<int64_t>(Right->GetLastChangeDate().Date & cChangeTimeMask);
+      lResult = lLeft < lRight ? -1 : (lLeft > lRight ? 1 : 0);
+    } else
+      lResult =
+          THierarchicalComparer::Compare(Ref<IHierarchicalBase>(Left), Ref<IHierarchicalBase>(Right), lColumn, false);
+    if (lResult != 0)
+      return lResult;
+  }
+  return 0;
 }

@@ -125,3 +125,20 @@ public:
   void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
                    bool& Cacheable) override;
 };
+
+// Orders duplicate entries by a list of columns: the first column on which two entries
+// differ decides. vt_LastChange compares the change times in blocks of 2^24 ticks (about
+// 1.68 s), so times of copies a little apart compare equal; any other column compares as
+// the hierarchical comparer does, ascending.
+class TDuplicateFileListEntryComparer : public TInterfacedObject, public virtual IComparer<Ref<IHierarchicalObject>>
+{
+public:
+  // By vt_Size.
+  TDuplicateFileListEntryComparer();
+  explicit TDuplicateFileListEntryComparer(TMetaDataArray pCompareTypes);
+
+  int Compare(const Ref<IHierarchicalObject>& Left, const Ref<IHierarchicalObject>& Right) override;
+
+private:
+  const TMetaDataArray fCompareTypes;
+};

@@ -185,6 +185,53 @@ TEST(SearchResults, AGroupKeepsItsValuesUntilAMemberComesOrGoes)
   DetachChildRows(lGroup);
 }
 
+TEST(SearchResults, DuplicateEntriesCompareByTheirColumnsInTurn)
+{
+  struct TEntry
+  {
+    int64_t Changed;
+    int64_t Size;
+  };
+  struct TCase
+  {
+    const char* Name;
+    TMetaDataArray Columns; // empty: the default comparer
+    TEntry Left;
+    TEntry Right;
+    int Sign;
+  };
+  const QList<TCase> lCases{
+      {"by size by default", {}, {cGroupTime, 100}, {cGroupTime, 200}, -1},
+      {"change times 1 s apart in one block", {Own(vt_LastChange)}, {cGroupTime, 1}, {cGroupTime + cSecond, 2}, 0},
+      {"change times in different blocks", {Own(vt_LastChange)}, {cGroupTime + 2 * cSecond, 1}, {cGroupTime, 1}, 1},
+      {"equal times, then the size",
+       {Own(vt_LastChange), Own(vt_Size)},
+       {cGroupTime, 300},
+       {cGroupTime + cSecond, 200},
+       1},
+      {"the first column decides",
+       {Own(vt_Size), Own(vt_LastChange)},
+       {cGroupTime + 2 * cSecond, 100},
+       {cGroupTime, 200},
+       -1},
+      {"equal in every column", {Own(vt_Size), Own(vt_LastChange)}, {cGroupTime, 100}, {cGroupTime, 100}, 0},
+  };
+  const auto lEntry = [](const TEntry& pEntry) {
+    Ref<TChangeDatedNode> lNode = Make<TChangeDatedNode>(htFile, QStringLiteral("same.bin"), nullptr);
+    lNode->SetValue(Own(vt_LastChange), pEntry.Changed);
+    lNode->SetValue(Own(vt_Size), pEntry.Size);
+    return Ref<IHierarchicalObject>(Make<TSearchResultData>(lNode, nullptr, nullptr));
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<IComparer<Ref<IHierarchicalObject>>> lComparer =
+        lCase.Columns.isEmpty() ? Make<TDuplicateFileListEntryComparer>()
+                                : Make<TDuplicateFileListEntryComparer>(lCase.Columns);
+    const int lResult = lComparer->Compare(lEntry(lCase.Left), lEntry(lCase.Right));
+    EXPECT_EQ((lResult > 0) - (lResult < 0), lCase.Sign);
+  }
+}
+
 TEST(SearchResults, ARowMovesBetweenParentsAndLeavesOnDispose)
 {
   const Ref<TSearchResultData> lFirst = ResultRow(QStringLiteral("/first"), nullptr);
