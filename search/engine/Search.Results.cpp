@@ -25,6 +25,27 @@ QString TSearchResultData::GetFormattedString(const TShellColumnId& pViewType)
 {
   if (pViewType == Own(vt_MatchReason))
     return Data() ? Data()->ToString() : QString();
+  if (pViewType == Own(vt_LongHintText)) {
+    QString lHint = TInherited::GetFormattedString(pViewType);
+    const QString lReason = Data() ? Data()->ToString() : QString();
+    if (!lReason.isEmpty())
+      lHint +=
+          QStringLiteral("\r\n") + (ResStr("Matching Criteria") + QStringLiteral(": ")).leftJustified(30) + lReason;
+    return lHint;
+  }
+  if (pViewType == Own(vt_MD5)) {
+    if (IsFolder())
+      return QString();
+    const Ref<IHierarchicalObject> lItem = DecoratedObject();
+    const Ref<IMetaDataCache> lCache = Supports<IMetaDataCache>(lItem);
+    if (!lCache)
+      return TInherited::GetFormattedString(pViewType);
+    QVariant lValue;
+    lCache->GetValue(lValue, pViewType, Ref<IMetaDataFormatter>(lItem), true);
+    return VarToColumnText(lValue, pViewType);
+  }
+  if (pViewType == Own(vt_SHA256) && IsFolder())
+    return QString();
   return TInherited::GetFormattedString(pViewType);
 }
 

@@ -29,8 +29,10 @@ public:
                     const Ref<IMatchReason>& pMatchReason);
   ~TSearchResultData() override;
 
-  // vt_MatchReason: the text of the reason (empty without one); every other column is the
-  // found item's.
+  // vt_MatchReason: the text of the reason (empty without one). vt_LongHintText: the
+  // item's hint and, with a reason, a line "Matching Criteria: " (padded with blanks to 30
+  // characters) and the reason. vt_MD5: empty for a folder, else the value of the item's
+  // metadata cache. vt_SHA256: empty for a folder. Every other column is the found item's.
   QString GetFormattedString(const TShellColumnId& pViewType) override;
 
   // Leaves the old parent's children and joins the new parent's.

@@ -265,6 +265,40 @@ TEST(SearchResults, TheMatchReasonColumnIsTheReasonsTextAndTheRestTheItems)
   EXPECT_EQ(lWithReason->GetFullPath(), QStringLiteral("/tmp"));
 }
 
+TEST(SearchResults, TheHintAndTheHashColumnsOfARow)
+{
+  const QString lMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+  const QString lSha = QStringLiteral("fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210");
+  // "Matching Criteria: " padded to 30 characters.
+  const QString lCriteriaLine = QStringLiteral("\r\nMatching Criteria:            ");
+  struct TCase
+  {
+    const char* Name;
+    THierarchicalObjectType Type;
+    bool WithReason;
+    bool HasHashes;
+  };
+  const QList<TCase> lCases{
+      {"a file with a reason", htFile, true, true},
+      {"a file without a reason", htFile, false, true},
+      {"a folder", htFolder, true, false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<RootsTest::TNode> lNode = Make<RootsTest::TNode>(lCase.Type, QStringLiteral("tmp"), nullptr);
+    lNode->SetText(Own(vt_LongHintText), QStringLiteral("tmp"));
+    lNode->SetText(Own(vt_MD5), lMd5);
+    lNode->SetText(Own(vt_SHA256), lSha);
+    const Ref<IMatchReason> lReason =
+        lCase.WithReason ? Ref<IMatchReason>(Make<TChildMatchReason>(QStringLiteral("Name starts with tmp"))) : nullptr;
+    const Ref<TSearchResultData> lRow = Make<TSearchResultData>(lNode, nullptr, lReason);
+    EXPECT_EQ(lRow->GetFormattedString(Own(vt_LongHintText)),
+              lCase.WithReason ? QStringLiteral("tmp") + lCriteriaLine + lReason->ToString() : QStringLiteral("tmp"));
+    EXPECT_EQ(lRow->GetFormattedString(Own(vt_MD5)), lCase.HasHashes ? lMd5 : QString());
+    EXPECT_EQ(lRow->GetFormattedString(Own(vt_SHA256)), lCase.HasHashes ? lSha : QString());
+  }
+}
+
 TEST(SearchResults, AGroupIsNamedAndSumsTheSizesItsMembersHave)
 {
   const Ref<TDuplicatesGroup> lGroup = Make<TDuplicatesGroup>(QStringLiteral("same.bin"));
