@@ -1,5 +1,6 @@
 #include "search/engine/Search.Results.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
@@ -34,6 +35,8 @@ QString TSearchResultData::GetFormattedString(const TShellColumnId& pViewType)
     return lHint;
   }
   if (pViewType == Own(vt_MD5)) {
+    if (const TMD5Hash lHash = GetMD5Hash(); !lHash.IsInvalid())
+      return lHash.ToString();
     if (IsFolder())
       return QString();
     const Ref<IHierarchicalObject> lItem = DecoratedObject();
@@ -47,6 +50,18 @@ QString TSearchResultData::GetFormattedString(const TShellColumnId& pViewType)
   if (pViewType == Own(vt_SHA256) && IsFolder())
     return QString();
   return TInherited::GetFormattedString(pViewType);
+}
+
+TMD5Hash TSearchResultData::GetMD5Hash()
+{
+  const TReadLockGuard lGuard(fMD5HashLock);
+  return fMD5Hash;
+}
+
+void TSearchResultData::SetMD5Hash(const TMD5Hash& pHash)
+{
+  const TWriteLockGuard lGuard(fMD5HashLock);
+  fMD5Hash = pHash;
 }
 
 void TSearchResultData::SetParent(const Ref<IHierarchicalObject>& pParent)
@@ -335,6 +350,12 @@ int TDuplicateFileListEntryComparer::Compare(const Ref<IHierarchicalObject>& Lef
       const int64_t lLeft = static_cast<int64_t>(Left->GetLastChangeDate().Date & cChangeTimeMask);
       const int64_t lRight = static_cast<int64_t>(Right->GetLastChangeDate().Date & cChangeTimeMask);
       lResult = lLeft < lRight ? -1 : (lLeft > lRight ? 1 : 0);
+    } else if (lColumn == Own(vt_MD5)) {
+      const Ref<IHasMD5Hash> lLeft = Supports<IHasMD5Hash>(Left);
+      const Ref<IHasMD5Hash> lRight = Supports<IHasMD5Hash>(Right);
+      if (!lLeft || !lRight)
+        throw EInvalidArgumentValue(QStringLiteral("Duplicate entries without a hash cannot be compared by hash"));
+      lResult = lLeft->GetMD5Hash().Compare(lRight->GetMD5Hash());
     } else
       lResult =
           THierarchicalComparer::Compare(Ref<IHierarchicalBase>(Left), Ref<IHierarchicalBase>(Right), lColumn, false);

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "core/containers/Qiv.Generics.Lists.h"
+#include "core/system/Qiv.HashUtils.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -17,7 +19,16 @@
 
 class IMetaDataCache;
 
+// A row that holds the MD5 digest of its file once the duplicate finder worked it out.
+class IHasMD5Hash : public virtual IInterface
+{
+public:
+  virtual TMD5Hash GetMD5Hash() = 0;
+  virtual void SetMD5Hash(const TMD5Hash& pHash) = 0;
+};
+
 class TSearchResultData : public THierarchicalObjectDecorator<Ref<IMatchReason>>,
+                          public virtual IHasMD5Hash,
                           public virtual IHasParent<Ref<IHierarchicalObject>>,
                           public virtual IHierarchicalParent
 {
@@ -31,9 +42,14 @@ public:
 
   // vt_MatchReason: the text of the reason (empty without one). vt_LongHintText: the
   // item's hint and, with a reason, a line "Matching Criteria: " (padded with blanks to 30
-  // characters) and the reason. vt_MD5: empty for a folder, else the value of the item's
-  // metadata cache. vt_SHA256: empty for a folder. Every other column is the found item's.
+  // characters) and the reason. vt_MD5: the row's digest when it has one, else empty for a
+  // folder and the value of the item's metadata cache for a file. vt_SHA256: empty for a folder. Every other column is
+  // the found item's.
   QString GetFormattedString(const TShellColumnId& pViewType) override;
+
+  // Invalid (all bytes $FF) until set. Any thread.
+  TMD5Hash GetMD5Hash() override;
+  void SetMD5Hash(const TMD5Hash& pHash) override;
 
   // Leaves the old parent's children and joins the new parent's.
   void SetParent(const Ref<IHierarchicalObject>& pParent) override;
@@ -51,6 +67,8 @@ protected:
 private:
   Ref<IHierarchicalObject> fParent;
   std::atomic<IConcurrentList<Ref<IHierarchicalObject>>*> fChildItems{nullptr}; // counted; published once
+  TSlimReaderWriterLock fMD5HashLock;                                           // guards fMD5Hash
+  TMD5Hash fMD5Hash;
 };
 
 // The row that heads a group of duplicates: a file collection without a path of its own,
@@ -130,8 +148,9 @@ public:
 
 // Orders duplicate entries by a list of columns: the first column on which two entries
 // differ decides. vt_LastChange compares the change times in blocks of 2^24 ticks (about
-// 1.68 s), so times of copies a little apart compare equal; any other column compares as
-// the hierarchical comparer does, ascending.
+// 1.68 s), so times of copies a little apart compare equal; vt_MD5 compares the rows'
+// digests (both must be IHasMD5Hash rows); any other column compares as the hierarchical
+// comparer does, ascending.
 class TDuplicateFileListEntryComparer : public TInterfacedObject, public virtual IComparer<Ref<IHierarchicalObject>>
 {
 public:

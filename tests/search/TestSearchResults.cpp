@@ -191,6 +191,7 @@ TEST(SearchResults, DuplicateEntriesCompareByTheirColumnsInTurn)
   {
     int64_t Changed;
     int64_t Size;
+    const char* Hash = ""; // empty: none
   };
   struct TCase
   {
@@ -215,12 +216,20 @@ TEST(SearchResults, DuplicateEntriesCompareByTheirColumnsInTurn)
        {cGroupTime, 200},
        -1},
       {"equal in every column", {Own(vt_Size), Own(vt_LastChange)}, {cGroupTime, 100}, {cGroupTime, 100}, 0},
+      {"equal hashes", {Own(vt_MD5), Own(vt_Size)}, {cGroupTime, 1, "00ff"}, {cGroupTime, 2, "00ff"}, -1},
+      {"hashes differ", {Own(vt_MD5), Own(vt_Size)}, {cGroupTime, 1, "02"}, {cGroupTime, 2, "01"}, 1},
   };
   const auto lEntry = [](const TEntry& pEntry) {
     Ref<TChangeDatedNode> lNode = Make<TChangeDatedNode>(htFile, QStringLiteral("same.bin"), nullptr);
     lNode->SetValue(Own(vt_LastChange), pEntry.Changed);
     lNode->SetValue(Own(vt_Size), pEntry.Size);
-    return Ref<IHierarchicalObject>(Make<TSearchResultData>(lNode, nullptr, nullptr));
+    const Ref<TSearchResultData> lRow = Make<TSearchResultData>(lNode, nullptr, nullptr);
+    if (*pEntry.Hash) {
+      TMD5Hash lHash;
+      lHash.Assign(QString::fromUtf8(pEntry.Hash));
+      lRow->SetMD5Hash(lHash);
+    }
+    return Ref<IHierarchicalObject>(lRow);
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
@@ -277,11 +286,14 @@ TEST(SearchResults, TheHintAndTheHashColumnsOfARow)
     THierarchicalObjectType Type;
     bool WithReason;
     bool HasHashes;
+    const char* RowHash = nullptr; // the row's own digest; nullptr: none
   };
   const QList<TCase> lCases{
       {"a file with a reason", htFile, true, true},
       {"a file without a reason", htFile, false, true},
       {"a folder", htFolder, true, false},
+      {"a file with a digest of its own", htFile, false, true, "00112233445566778899aabbccddeeff"},
+      {"a folder with a digest", htFolder, false, false, "00112233445566778899aabbccddeeff"},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
@@ -294,7 +306,13 @@ TEST(SearchResults, TheHintAndTheHashColumnsOfARow)
     const Ref<TSearchResultData> lRow = Make<TSearchResultData>(lNode, nullptr, lReason);
     EXPECT_EQ(lRow->GetFormattedString(Own(vt_LongHintText)),
               lCase.WithReason ? QStringLiteral("tmp") + lCriteriaLine + lReason->ToString() : QStringLiteral("tmp"));
-    EXPECT_EQ(lRow->GetFormattedString(Own(vt_MD5)), lCase.HasHashes ? lMd5 : QString());
+    if (lCase.RowHash) {
+      TMD5Hash lHash;
+      lHash.Assign(QString::fromUtf8(lCase.RowHash));
+      lRow->SetMD5Hash(lHash);
+    }
+    EXPECT_EQ(lRow->GetFormattedString(Own(vt_MD5)),
+              lCase.RowHash ? QString::fromUtf8(lCase.RowHash) : (lCase.HasHashes ? lMd5 : QString()));
     EXPECT_EQ(lRow->GetFormattedString(Own(vt_SHA256)), lCase.HasHashes ? lSha : QString());
   }
 }
