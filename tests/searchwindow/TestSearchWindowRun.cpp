@@ -448,7 +448,7 @@ TEST_F(SearchWindowRun, AnImportedPathListGivesTheRowsOfTheRunThatWroteIt)
 }
 
 // A path list with groups of files (a group's name line, then its members indented by
-// three blanks) gives every member as a row of the report.
+// three blanks) gives every member as a row of the report, each group's row above them.
 TEST_F(SearchWindowRun, AnImportedPathListWithGroupsGivesEveryMember)
 {
   if (::access("/usr/bin/python3", X_OK) != 0)
@@ -467,7 +467,10 @@ TEST_F(SearchWindowRun, AnImportedPathListWithGroupsGivesEveryMember)
   const KorvalinRun::TRun lImport =
       Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
   ASSERT_EQ(lImport.ExitCode, 0) << lImport.ErrorText().toStdString();
-  EXPECT_EQ(Sorted(CsvPaths(lReport)), lMembers);
+  // Each group's own row has no one path: its members' paths differ.
+  QStringList lPaths = CsvPaths(lReport);
+  EXPECT_EQ(lPaths.removeAll(S("[multiple]")), 2);
+  EXPECT_EQ(Sorted(lPaths), lMembers);
 }
 
 } // namespace
