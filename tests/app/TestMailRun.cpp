@@ -34,31 +34,21 @@ bool WriteMailRunFile(const QString& pPath, const QByteArray& pBytes)
   return lFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && lFile.write(pBytes) == pBytes.size();
 }
 
-class MailRun : public ::testing::Test
+// The test's folder is also the home of the runs.
+class MailRun : public TSmtpSinkTest
 {
 protected:
   void SetUp() override
   {
-    const std::string lReason = SmtpSinkUnavailableReason();
-    if (!lReason.empty())
-      GTEST_SKIP() << lReason;
-    ASSERT_TRUE(fHome.isValid());
-    ASSERT_TRUE(QDir().mkpath(InHome(S("cert"))));
-    ASSERT_TRUE(MakeLoopbackCertificate(InHome(S("cert"))));
+    TSmtpSinkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     ASSERT_TRUE(QDir().mkpath(InHome(S("tree/sub"))));
     ASSERT_TRUE(WriteMailRunFile(InHome(S("tree/a.txt")), "hello"));
     ASSERT_TRUE(WriteMailRunFile(InHome(S("tree/sub/b.txt")), QByteArray(300, 'x')));
   }
 
-  QString InHome(const QString& pName) const { return fHome.path() + QLatin1Char('/') + pName; }
-
-  std::unique_ptr<TSmtpSink> StartSink(const QString& pName, const QStringList& pOptions)
-  {
-    QDir().mkpath(InHome(pName));
-    auto lSink = std::make_unique<TSmtpSink>(InHome(pName), InHome(S("cert")), pOptions);
-    EXPECT_GT(lSink->Port(), 0) << "the SMTP peer did not start";
-    return lSink;
-  }
+  QString InHome(const QString& pName) const { return Sub(pName); }
 
   // The switches of the sender and the server at pPort.
   static QStringList ServerSwitches(int pPort)
@@ -77,10 +67,10 @@ protected:
   void StorePassword(const QString& pUser, const QString& pPassword)
   {
     const TRun lSave = KorvalinRun::Run({S("-NOGUI"), S("-SaveSettings"), S("-MailTransportSettings\\Username"), pUser},
-                                        Options(fHome.path()));
+                                        Options(fFolder.path()));
     ASSERT_EQ(lSave.ExitCode, 0) << lSave.ErrorText().toStdString();
     QString lFile;
-    for (QDirIterator lFiles(fHome.path(), {S("GlobalOptions.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    for (QDirIterator lFiles(fFolder.path(), {S("GlobalOptions.xml")}, QDir::Files, QDirIterator::Subdirectories);
          lFiles.hasNext();)
       lFile = lFiles.next();
     ASSERT_FALSE(lFile.isEmpty());
@@ -97,9 +87,7 @@ protected:
     ASSERT_TRUE(WriteMailRunFile(lFile, lSettings));
   }
 
-  TRun RunMail(const QStringList& pArguments) { return KorvalinRun::Run(pArguments, Options(fHome.path())); }
-
-  QTemporaryDir fHome;
+  TRun RunMail(const QStringList& pArguments) { return KorvalinRun::Run(pArguments, Options(fFolder.path())); }
 };
 
 TEST_F(MailRun, AReportWithItsAttachmentArrivesAsOneMessage)
@@ -268,7 +256,7 @@ TEST_F(MailRun, TheHandOffGivesTheMailProgramExactArguments)
   const QString lAttachment = InHome(S("-dash $(x) \"q\"\nname.csv"));
   ASSERT_TRUE(WriteMailRunFile(lAttachment, "a;b\r\n"));
 
-  TProgramOptions lOptions = Options(fHome.path());
+  TProgramOptions lOptions = Options(fFolder.path());
   lOptions.Environment.emplace_back(QByteArray("PATH"), QFile::encodeName(InHome(S("bin"))) + ':' + qgetenv("PATH"));
   const TRun lRun = KorvalinRun::Run({S("/NOGUI"), S("/SENDMAPIMAIL"), S("/EMAILTO"), S("b@example.test"),
                                       S("/EMAILSUBJECT"), lSubject, S("/EMAILFORMAT"), S("TEXT"),

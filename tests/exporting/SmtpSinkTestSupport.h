@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -116,3 +118,31 @@ for part in m.iter_attachments():
     return {};
   return QString::fromUtf8(lPython.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// A test with SMTP peers: a folder of its own with a loopback certificate in "cert", and
+// each peer writing its messages into a subfolder. Skips when the peer cannot run.
+class TSmtpSinkTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    const std::string lReason = SmtpSinkUnavailableReason();
+    if (!lReason.empty())
+      GTEST_SKIP() << lReason;
+    ASSERT_TRUE(fFolder.isValid());
+    ASSERT_TRUE(QDir().mkpath(Sub(QStringLiteral("cert"))));
+    ASSERT_TRUE(MakeLoopbackCertificate(Sub(QStringLiteral("cert"))));
+  }
+
+  QString Sub(const QString& pName) const { return fFolder.path() + QLatin1Char('/') + pName; }
+
+  std::unique_ptr<TSmtpSink> StartSink(const QString& pName, const QStringList& pOptions)
+  {
+    QDir().mkpath(Sub(pName));
+    auto lSink = std::make_unique<TSmtpSink>(Sub(pName), Sub(QStringLiteral("cert")), pOptions);
+    EXPECT_GT(lSink->Port(), 0) << "the SMTP peer did not start";
+    return lSink;
+  }
+
+  QTemporaryDir fFolder;
+};

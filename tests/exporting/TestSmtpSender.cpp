@@ -13,29 +13,9 @@ namespace {
 const QString cSinkUser = QStringLiteral("reporter");
 const QString cSinkPassword = QStringLiteral("s3cret-Pa55");
 
-class SmtpSender : public ::testing::Test
+class SmtpSender : public TSmtpSinkTest
 {
 protected:
-  void SetUp() override
-  {
-    const std::string lReason = SmtpSinkUnavailableReason();
-    if (!lReason.empty())
-      GTEST_SKIP() << lReason;
-    ASSERT_TRUE(fFolder.isValid());
-    ASSERT_TRUE(QDir().mkpath(Sub(QStringLiteral("cert"))));
-    ASSERT_TRUE(MakeLoopbackCertificate(Sub(QStringLiteral("cert"))));
-  }
-
-  QString Sub(const QString& pName) const { return fFolder.path() + QLatin1Char('/') + pName; }
-
-  std::unique_ptr<TSmtpSink> StartSink(const QString& pName, const QStringList& pOptions)
-  {
-    QDir().mkpath(Sub(pName));
-    auto lSink = std::make_unique<TSmtpSink>(Sub(pName), Sub(QStringLiteral("cert")), pOptions);
-    EXPECT_GT(lSink->Port(), 0) << "the SMTP peer did not start";
-    return lSink;
-  }
-
   Ref<TSmtpTransportSettings> Settings(int pPort) const
   {
     auto lSettings = Make<TSmtpTransportSettings>();
@@ -66,8 +46,6 @@ protected:
       return lError.Message();
     }
   }
-
-  QTemporaryDir fFolder;
 };
 
 TEST_F(SmtpSender, DeliversSubjectBodyAndAttachmentsByteForByte)
