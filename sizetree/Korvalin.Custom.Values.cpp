@@ -47,72 +47,6 @@ constexpr TViewTypes cKnownWhileStarting{vt_Files,
 constexpr TViewTypes cSecurityColumns{vt_Owner,       vt_Permissions,        vt_UserFullName,
                                       vt_UserComment, vt_InheritPermissions, vt_OwnPermissions};
 
-// Whether a formatter pattern shows the date alone: outside quoted text only the day,
-// month and year letters, and no "ddddd" (which stands for a format of the settings).
-bool IsDayOnlyPattern(const QString& pPattern)
-{
-  QChar lQuote;
-  int lDays = 0;
-  for (const QChar lChar : pPattern) {
-    if (!lQuote.isNull()) {
-      if (lChar == lQuote)
-        lQuote = QChar();
-      continue;
-    }
-    if (lChar == QLatin1Char('"') || lChar == QLatin1Char('\'')) {
-      lQuote = lChar;
-      lDays = 0;
-      continue;
-    }
-    const char16_t lLetter = lChar.toLower().unicode();
-    lDays = lLetter == u'd' ? lDays + 1 : 0;
-    if (lDays >= 5)
-      return false;
-    if (lChar.isLetter() && lLetter != u'd' && lLetter != u'm' && lLetter != u'y')
-      return false;
-  }
-  return true;
-}
-
-// The text of a file date (FILETIME ticks) in pFormat, as TQivFileTime::ToString makes it.
-// A format without the time of day gives one text for every moment of a local day: each
-// thread keeps the text of the last day it made, so that the files of a folder, mostly
-// written on a few days, have their day formatted once.
-QString FileDateText(uint64_t pTicks, TDateFormat pFormat)
-{
-  const TQivFileTime lTime(pTicks);
-  if (lTime.Date == 0)
-    return QString();
-  struct TLastDay
-  {
-    std::shared_ptr<const TFormatSettings> Settings; // held: a new one never reuses its address
-    TDateFormat Format = dfDate;
-    bool DayOnly = false;
-    double Day = 0; // the kept day (0: none)
-    QString Text;
-  };
-  thread_local TLastDay tLast;
-  std::shared_ptr<const TFormatSettings> lSettings = TFormatSettings::Current();
-  if (lSettings != tLast.Settings || pFormat != tLast.Format) {
-    tLast.DayOnly = IsDayOnlyPattern(TDateUtils::GetDateFormat(pFormat));
-    tLast.Settings = std::move(lSettings);
-    tLast.Format = pFormat;
-    tLast.Day = 0;
-  }
-  const TDateTime lLocal = lTime.ToLocalDateTime();
-  const double lDay = std::floor(lLocal);
-  if (tLast.Day != 0 && lDay == tLast.Day)
-    return tLast.Text;
-  QString lText = TDateUtils::DateTimeToString(lLocal, pFormat, false);
-  // Kept only for a day whose every moment is shown: not for 1 January 1970, whose
-  // midnight is not.
-  if (tLast.DayOnly && lDay > UnixDateDelta) {
-    tLast.Day = lDay;
-    tLast.Text = lText;
-  }
-  return lText;
-}
-
 bool IsFilesNode(const Ref<IHierarchicalElement>& pElement)
 {
   return pElement && pElement->GetHierarchicalObjectType() == htFileCollection;
@@ -441,7 +375,7 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
   case vt_LastAccess:
   case vt_CreationDate:
   case vt_OfficeLastSaveDate:
-    return FileDateText(static_cast<uint64_t>(pNode.GetPlainValue(pColumn)), lSettings->DateTimeFormat);
+    return TQivFileTime(static_cast<uint64_t>(pNode.GetPlainValue(pColumn))).ToString(lSettings->DateTimeFormat);
   case vt_CurrentDate: return TQivFileTime::Now().ToString(lSettings->DateTimeFormat);
   case vt_Attributes: return TAttributesHelper::ToLetters(pNode.GetAttributes());
   case vt_Extension: return lFile ? TPath::FileExtensionOf(pNode.GetObjectName()) : QString();
