@@ -6,6 +6,7 @@
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.ZipUtils.h"
@@ -310,24 +311,10 @@ void SaveSearchOptionsToFile(TFileSearchOptions& pOptions, const QString& pFileN
   }
   // Written beside the name and renamed over it: a link at the name is replaced, and a
   // failed save leaves the former file.
-  QString lTemporary;
-  TDescriptor lFile(TTemporaryFiles::CreateBeside(pFileName, lTemporary));
-  const TAtPath lFrom(lTemporary);
-  int lError = lFrom.Error() != 0 ? lFrom.Error() : WritePrivateSettingsFile(lFile.Get(), lDocument);
-  if (lError == 0) {
-    const TAtPath lTo(pFileName);
-    if (lTo.Error() != 0)
-      lError = lTo.Error();
-    else if (::renameat(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name()) != 0)
-      lError = errno;
-  }
-  if (lError != 0) {
-    if (lFrom.Error() == 0)
-      RemoveUnfinishedSettingsFile(lFile.Get(), lFrom.Dir(), lFrom.Name());
-    RaiseSettingsFileWriteError(pFileName, lError);
-  }
-  if (const int lCloseError = lFile.Close())
-    RaiseSettingsFileWriteError(pFileName, lCloseError);
+  TReportFile lFile(pFileName, TReportFile::TKind::Replace);
+  lFile.SetPermissions(S_IRUSR | S_IWUSR);
+  lFile.Write(lDocument.constData(), lDocument.size());
+  lFile.Commit();
 }
 
 void LoadSearchOptionsFromFile(const QString& pFileName, TFileSearchOptions& pOptions,
