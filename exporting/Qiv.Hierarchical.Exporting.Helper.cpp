@@ -315,9 +315,26 @@ Ref<TExportWorkItem> TQivExportHelper::PerformPathListExportAsync(const QString&
   });
 }
 
-void TQivExportHelper::PerformEmailExport(const Ref<IHierarchicalElement>&, const Ref<IElementPresenterManager>&)
+void TQivExportHelper::PerformEmailExport(const Ref<IHierarchicalElement>& pRootFolder,
+                                          const Ref<IElementPresenterManager>& pPresenterManager)
 {
-  throw ENotImplemented(ResStr("Reports are not sent by e-mail: this system has no mail exporter"));
+  // The mailed report is registered by the reports library; it takes its recipients from
+  // the mail settings and sends when it is released.
+  Ref<IExportMaster> lExporter;
+  try {
+    lExporter = TQivGlobalContainer::Resolve<IExportMaster>(TMediaTypeHelper::ToCommandLineName(cmMail));
+  } catch (const EContainerException&) {
+    throw ENotImplemented(ResStr("This program sends no reports by e-mail: no mail exporter is registered in it"));
+  }
+  const TExportSettings lSettings =
+      ConstructExportSettings(pRootFolder, cmMail, pPresenterManager, MediaSettingsOf(cmMail)->RecursionLevel());
+  try {
+    lExporter->PerformExport(lSettings);
+  } catch (...) {
+    DisposeAfterFailure(lExporter);
+    throw;
+  }
+  lExporter->Dispose();
 }
 
 TExportSettings TQivExportHelper::ConstructExportSettings(const Ref<IHierarchicalElement>& pRootFolder,

@@ -129,7 +129,9 @@ public:
   static Ref<TExportWorkItem> PerformPathListExportAsync(const QString& pFileName, TMediaType pMediaType,
                                                          const TExportSettings& pExportSettings);
 
-  // The mailed report: raises ENotImplemented saying why (this system has no mail exporter).
+  // The mailed report of pRootFolder: the mail medium's views and depth, sent to the mail
+  // settings' recipients. EInvalidMailSettings when those settings cannot be used;
+  // ENotImplemented when no mail exporter is registered.
   static void PerformEmailExport(const Ref<IHierarchicalElement>& pRootFolder,
                                  const Ref<IElementPresenterManager>& pPresenterManager);
 

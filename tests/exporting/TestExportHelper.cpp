@@ -194,7 +194,7 @@ TEST_F(TContainerTest, RefusedMediaNameTheReason)
        [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.gif"), ffUndefined, lChart); },
        cPictures},
       {"mail", [] { TQivExportHelper::PerformEmailExport(nullptr, nullptr); },
-       "Reports are not sent by e-mail: this system has no mail exporter"},
+       "This program sends no reports by e-mail: no mail exporter is registered in it"},
       {"printer", [] { TQivExportHelper::CreateExportMaster(cmPrinter, QString(), QString()); },
        "This program prints no reports: no printer exporter is registered in it"},
   };

@@ -4,6 +4,7 @@
 // the attachments given to the exporter; a body set beforehand is sent as it is. Mail
 // settings that are not valid fail the export and send nothing.
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "tests/exporting/ExportTestSupport.h"
@@ -176,6 +177,33 @@ TEST_F(EmailExport, SettingsThatAreNotValidFailTheExportAndSendNothing)
     TRunMode::SetExitCode(fFormerExitCode);
   }
   EXPECT_TRUE(fSink->Messages().isEmpty());
+}
+
+// The export helper's mailed report (the window's "send by e-mail"): the tree goes to the
+// recipients of the mail settings; settings that cannot be used fail it before anything
+// is sent.
+TEST_F(EmailExport, TheExportHelperMailsTheTreeToTheSettingsRecipients)
+{
+  RegisterEmailExporters();
+  TQivGlobalContainer::Build();
+  Publish(mfText, false);
+  TQivExportHelper::PerformEmailExport(fTree.RootFolder(), nullptr);
+  ASSERT_EQ(fSink->Messages().size(), 1);
+  EXPECT_EQ(TRunMode::ExitCode(), fFormerExitCode);
+  const QByteArray lMessage = ReadBytes(fSink->Messages().at(0));
+  EXPECT_TRUE(lMessage.left(lMessage.indexOf("\r\n\r\n")).contains("defaults@example.test"))
+      << lMessage.left(600).toStdString();
+  const QStringList lRead = ReadMailWithPython(fSink->Messages().at(0));
+  ASSERT_GE(lRead.size(), 2);
+  EXPECT_EQ(lRead[0], QStringLiteral("subject\tDisk report"));
+  // Without views the report is its header: the title and the scanned folder.
+  EXPECT_TRUE(lRead[1].startsWith(QStringLiteral("body\tReport title\\n  ") + fTree.Path())) << lRead[1].toStdString();
+
+  fServer->SetServerAddress(QString());
+  Publish(mfText, false);
+  EXPECT_THROW(TQivExportHelper::PerformEmailExport(fTree.RootFolder(), nullptr), EInvalidMailSettings);
+  TRunMode::SetExitCode(fFormerExitCode);
+  EXPECT_EQ(fSink->Messages().size(), 1);
 }
 
 // Handed to the mail program (an interactive run whose settings choose it): an HTML body
