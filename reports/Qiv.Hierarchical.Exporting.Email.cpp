@@ -94,12 +94,24 @@ TEmailExportBase::TEmailExportBase(const QString& pMailTo, bool pShowDialogs, co
   fMail->SetSubject(ExpandMailPlaceholders(lDefaults ? lDefaults->Subject() : TMail::DefaultSubject()));
 }
 
-QString TEmailExportBase::ExpandMailPlaceholders(const QString& pText)
+QString TEmailExportBase::ExpandMailPlaceholders(const QString& pText, const Ref<IHierarchicalObject>& pScanned)
 {
   QString lText = pText;
   ReplaceTextIgnoreCase(lText, QStringLiteral("%DATE%"),
                         FormatDateTime(TFormatSettings::Current()->ShortDateFormat, std::floor(Now())));
-  return TSystem::ExpandEnvironmentStrings(lText);
+  return ExpandScanPath(TSystem::ExpandEnvironmentStrings(lText), pScanned);
+}
+
+QString TEmailExportBase::ExpandScanPath(const QString& pText, const Ref<IHierarchicalObject>& pScanned)
+{
+  if (!pScanned)
+    return pText;
+  const QString lPath = pScanned->GetFormattedString(Own(vt_DisplayPath));
+  if (lPath.isEmpty())
+    return pText;
+  QString lText = pText;
+  ReplaceTextIgnoreCase(lText, QStringLiteral("%SCANPATH%"), lPath);
+  return lText;
 }
 
 void TEmailExportBase::ReportFailure(const QString& pText)
@@ -123,6 +135,7 @@ bool TEmailExportBase::Cancelled() const
 void TEmailExportBase::PerformExport(const TExportSettings& pExportSettings)
 {
   fSettings = pExportSettings;
+  fMail->SetSubject(ExpandScanPath(fMail->Subject(), fSettings.HierarchicalObject()));
   TakeSettings();
   if (fEmailTransportType != ettSmtp)
     return;

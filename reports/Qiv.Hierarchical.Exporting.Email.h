@@ -33,8 +33,10 @@ public:
   void Dispose() override;
   // Takes the mail back (an export that failed): Dispose then sends nothing.
   void Abandon() { fSent = true; }
-  // Only validates the SMTP settings and the message (EInvalidMailSettings with their error
-  // texts); with the mail program, nothing more is written.
+  // Puts the scanned folder's path for "%SCANPATH%" in the subject, which was expanded
+  // before the folder was known; then only validates the SMTP settings and the message
+  // (EInvalidMailSettings with their error texts); with the mail program, nothing more is
+  // written.
   void PerformExport(const TExportSettings& pExportSettings) override;
   // The prepared message (the body, recipients and attachments may be changed before it is
   // sent).
@@ -42,8 +44,11 @@ public:
   TEmailTransportType TransportType() const { return fEmailTransportType; }
 
   // Every "%DATE%" (any case) as today's date in the short date format, then %NAME%
-  // environment variables expanded.
-  static QString ExpandMailPlaceholders(const QString& pText);
+  // environment variables expanded, then (with pScanned) every "%SCANPATH%" (any case) as
+  // pScanned's display path. Without a window the path is not shortened.
+  static QString ExpandMailPlaceholders(const QString& pText, const Ref<IHierarchicalObject>& pScanned = nullptr);
+  // Only the last step: "%SCANPATH%" as pScanned's display path (none: pText unchanged).
+  static QString ExpandScanPath(const QString& pText, const Ref<IHierarchicalObject>& pScanned);
   // The report title: the ExportTitle setting, else the application title.
   static QString MailTitle();
   // A mail that was not sent: pText as an error dialog (in a run without a user on the

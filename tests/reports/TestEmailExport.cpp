@@ -179,6 +179,21 @@ TEST_F(EmailExport, SettingsThatAreNotValidFailTheExportAndSendNothing)
   EXPECT_TRUE(fSink->Messages().isEmpty());
 }
 
+// "%SCANPATH%" in the subject becomes the exported folder's path once the export knows it;
+// a mail of no folder keeps the placeholder as written.
+TEST_F(EmailExport, TheSubjectNamesTheScannedFolderForItsPlaceholder)
+{
+  fDefaults->SetSubject(QStringLiteral("Report of %ScanPath%"));
+  Publish(mfText, false);
+  Mail(QString(), {});
+  ASSERT_EQ(fSink->Messages().size(), 1);
+  const QStringList lRead = ReadMailWithPython(fSink->Messages().at(0));
+  ASSERT_FALSE(lRead.isEmpty());
+  EXPECT_TRUE(lRead[0].startsWith(QStringLiteral("subject\tReport of ") + fTree.Path())) << lRead[0].toStdString();
+  EXPECT_EQ(TEmailExport::ExpandMailPlaceholders(QStringLiteral("Report of %SCANPATH%")),
+            QStringLiteral("Report of %SCANPATH%"));
+}
+
 // The export helper's mailed report (the window's "send by e-mail"): the tree goes to the
 // recipients of the mail settings; settings that cannot be used fail it before anything
 // is sent.
