@@ -26,6 +26,7 @@
 #include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+#include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
@@ -1201,6 +1202,8 @@ void TSearchFormCore::Dispose()
 {
   if (fDisposed.exchange(true))
     return;
+  // A file operation still under way (its log, its undo script) ends before the window.
+  TMainFormCore::WaitForNonInterruptibleWork();
   fSelf->store(nullptr);
   if (fContainer && fContainerCookie != 0)
     fContainer->OnStateChanged().Remove(fContainerCookie);

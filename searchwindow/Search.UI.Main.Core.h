@@ -148,7 +148,8 @@ public:
   // The post-search actions have run.
   bool PostSearchActionsDone() const { return fPostSearchActionsDone; }
 
-  // Unsubscribes from the search container, stops a running search and, in a run with a
+  // Waits while the global pool holds work that must finish (a file operation), then
+  // unsubscribes from the search container, stops a running search and, in a run with a
   // user, keeps the settings as far as they may be saved. Harmless a second time.
   void Dispose() override;
 

@@ -276,7 +276,7 @@ TEST(SearchFormCore, TheWindowsOwnSettingsComeBackFromTheFileWhenViewSettingsAre
 // A file operation of the command line runs on every result once the search has ended; its
 // end, reported from another thread, takes the handled entries of a move, delete or zip
 // out of the result lists (the failed ones stay), sets the exit code by the failures and
-// ends the run.
+// ends the run. A search that finds nothing starts no operation and ends the run.
 TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEndsTheRun)
 {
   const TSearchTree lTree(
@@ -287,7 +287,7 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
   {
     const char* Name;
     QStringList Switches;
-    QString Failure; // the error text of two.txt; empty: every source succeeds
+    QString Failure; // the error text of two.txt; empty: every source succeeds; "-": nothing is found
     bool Cancelled;
     TFileOperationType Type;
     QStringList Remaining; // the rows of the list after the end
@@ -321,9 +321,11 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
        ZipOperation,
        lFound,
        0},
+      {"a move when nothing is found", {S("/MOVE"), lDestination}, S("-"), false, MoveOperation, {}, 0},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
+    const bool lNothingFound = lCase.Failure == S("-");
     const QString lSeen = lTree.Path(S("seen.txt"));
     QFile::remove(lSeen);
     const int lFailed = RunInChild([&] {
@@ -351,10 +353,10 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
           });
       RegisterOperationEngine(lEngine);
       const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
-      lCore->HandleCommandLine(QStringList{S("korvalin"), S("/SEARCH"), S("/FILTER"), S("name:*.txt"), S("/SCAN"),
-                                           lTree.Path(S("a")), S("/PRESERVEDIRLEVEL"), S("0"), S("/OPERATIONLOG"),
-                                           S("l.csv")} +
-                               lCase.Switches);
+      lCore->HandleCommandLine(
+          QStringList{S("korvalin"), S("/SEARCH"), S("/FILTER"), lNothingFound ? S("name:*.none") : S("name:*.txt"),
+                      S("/SCAN"), lTree.Path(S("a")), S("/PRESERVEDIRLEVEL"), S("0"), S("/OPERATIONLOG"), S("l.csv")} +
+          lCase.Switches);
       const bool lDone = WaitOnMainThreadUntil([&] {
         return lCore->PostSearchActionsDone() && !lCore->FileOperationRunning() && TApplicationHelper::Terminated();
       });
@@ -371,9 +373,10 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
       return 0;
     });
     ASSERT_EQ(lFailed, 0);
-    const QStringList lSeenLines = TFile::ReadText(lSeen).split(u'\n');
-    EXPECT_EQ(lSeenLines, (QStringList{S("sources=") + lFound.join(u','), S("type=%1").arg(int(lCase.Type)),
-                                       S("level=0"), S("log=l.csv"), S("done=1"), S("exit=%1").arg(lCase.ExitCode),
-                                       S("remaining=") + lCase.Remaining.join(u',')}));
+    QStringList lExpected;
+    if (!lNothingFound)
+      lExpected = {S("sources=") + lFound.join(u','), S("type=%1").arg(int(lCase.Type)), S("level=0"), S("log=l.csv")};
+    lExpected += {S("done=1"), S("exit=%1").arg(lCase.ExitCode), S("remaining=") + lCase.Remaining.join(u',')};
+    EXPECT_EQ(TFile::ReadText(lSeen).split(u'\n'), lExpected);
   }
 }
