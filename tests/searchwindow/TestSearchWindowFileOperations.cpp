@@ -146,8 +146,7 @@ protected:
   // What find lists for "-type f -name '*.txt'" below pTree, as the bytes of each path.
   static QList<QByteArray> FindTextFiles(const QString& pTree)
   {
-    const TProgramRun lFind =
-        RunProgram(S("find"), {pTree, S("-type"), S("f"), S("-name"), S("*.txt"), S("-print0")});
+    const TProgramRun lFind = RunProgram(S("find"), {pTree, S("-type"), S("f"), S("-name"), S("*.txt"), S("-print0")});
     EXPECT_TRUE(lFind.Succeeded()) << lFind.Errors.toStdString();
     QList<QByteArray> lPaths = lFind.Output.split('\0');
     lPaths.removeAll(QByteArray());
@@ -380,7 +379,10 @@ TEST_F(SearchWindowFileOperation, EachCollisionRuleGivesItsNamesAndTheLogNamesEa
     WriteFile(lSource + u'/' + lOdd, "odd");
     WriteFile(lTarget + S("/a.txt"), "old a");
     const time_t lNow = ::time(nullptr);
-    const struct utimbuf lExistingTime{lNow - lCase.ExistingAge, lNow - lCase.ExistingAge};
+    const struct utimbuf lExistingTime
+    {
+      lNow - lCase.ExistingAge, lNow - lCase.ExistingAge
+    };
     ASSERT_EQ(::utime(EncodeFileName(lTarget + S("/a.txt")).constData(), &lExistingTime), 0);
     const QString lLog = InHome(S("log%1.csv").arg(lNumber));
     // Level 999 keeps the names alone.
@@ -399,10 +401,40 @@ TEST_F(SearchWindowFileOperation, EachCollisionRuleGivesItsNamesAndTheLogNamesEa
       for (const QByteArray& lField : lRow.split(' '))
         if (const QString lText = QString::fromUtf8(QByteArray::fromHex(lField)); lText.startsWith(lSource + u'/'))
           ++lRowsPerSource[lText];
-    EXPECT_EQ(lRowsPerSource, (QMap<QString, int>{{lSource + S("/a.txt"), 1},
-                                                  {lSource + S("/b.txt"), 1},
-                                                  {lSource + u'/' + lOdd, 1}}));
+    EXPECT_EQ(lRowsPerSource,
+              (QMap<QString, int>{{lSource + S("/a.txt"), 1}, {lSource + S("/b.txt"), 1}, {lSource + u'/' + lOdd, 1}}));
   }
 }
 
 } // namespace
+
+// A source that cannot be moved stays where it is, is named on standard error, and the run
+// ends with the system's error code; a run whose every source is handled ends with 0.
+TEST_F(SearchWindowFileOperation, TheExitCodeIsTheSystemErrorOfTheFirstFailedSource)
+{
+  struct TCase
+  {
+    const char* Name;
+    QString Destination; // below the home
+    int ExitCode;
+  };
+  const QList<TCase> lCases{
+      {"a folder that can be made", S("D/sub"), 0},
+      {"a folder below a file", S("blocker/D"), 3}, // the system cannot find the path
+  };
+  WriteFile(InHome(S("blocker")), "not a folder");
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lSource = InHome(S("S%1").arg(++lNumber));
+    WriteFile(lSource + S("/a.txt"), "a");
+    WriteFile(lSource + S("/b.txt"), "b");
+    const KorvalinRun::TRun lRun =
+        SearchAndOperate(lSource, {S("/MOVE"), InHome(lCase.Destination), S("/PRESERVEDIRLEVEL"), S("999")});
+    EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.ErrorText().toStdString();
+    const QStringList lLeft = QDir(lSource).entryList(QDir::Files);
+    EXPECT_EQ(lLeft, lCase.ExitCode == 0 ? QStringList() : (QStringList{S("a.txt"), S("b.txt")}));
+    for (const QString& lName : lLeft)
+      EXPECT_TRUE(lRun.ErrorText().contains(EncodeFileName(lSource + u'/' + lName))) << lRun.ErrorText().toStdString();
+  }
+}
