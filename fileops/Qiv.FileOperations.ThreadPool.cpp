@@ -337,7 +337,8 @@ void TInvokeOperationWorkItem::InvokeDeleteOperation()
   const QString lPath = lSource->GetFullPath();
   const Ref<IHierarchicalRoot> lRoot = lSource->GetRoot();
   if (fSettings.Logging.Progress)
-    fSettings.Logging.Progress->StepIt(1, TPath::ExtractFileName(lPath), ResStr("Deleting") + QStringLiteral(": ") + lPath);
+    fSettings.Logging.Progress->StepIt(1, TPath::ExtractFileName(lPath),
+                                       ResStr("Deleting") + QStringLiteral(": ") + lPath);
   if (!lRoot || TFileOperation::IsFileSystemRoot(lRoot)) {
     // A local item: deleted here, with its one log line.
     const TDeleteItemResult lResult = TDeleteOperations::DeleteItem(lPath, lNoUndo, fSettings.Logging.Logfile);
@@ -393,10 +394,10 @@ void TInvokeOperationWorkItem::InvokeZipOperation()
     const QString lPathInZip = TFileOperation::CombinePath(lObject, fSettings);
     const QString lPath = lObject->GetFullPath();
     if (fSettings.Logging.Progress)
-      fSettings.Logging.Progress->StepIt(0, lObject->GetObjectName(),
-                                         ResStr("Adding \"%1\" to \"%2\"")
-                                             .arg(TPath::ExtractFileName(TPath::GetParentFolder(lPath)),
-                                                  TPath::ExtractFileName(lArchive)));
+      fSettings.Logging.Progress->StepIt(
+          0, lObject->GetObjectName(),
+          ResStr("Adding \"%1\" to \"%2\"")
+              .arg(TPath::ExtractFileName(TPath::GetParentFolder(lPath)), TPath::ExtractFileName(lArchive)));
     if (!fContainer->CanAdd(lObject, lPathInZip))
       continue; // reported by the container
     if (lObject->IsFolder())

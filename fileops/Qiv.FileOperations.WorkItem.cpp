@@ -137,8 +137,8 @@ bool TFileOperationWorkItem::InitializeLogFile(Ref<IFileOperationLogFile>& pLogF
     return true;
   } catch (const Exception& lError) {
     // Without a window the operation does not go on without the log it was asked for.
-    TDialog::ShowError(QString(), ResStr("Error while creating log file \"%1\":").arg(lName) +
-                                      QStringLiteral("\r\n") + lError.Message());
+    TDialog::ShowError(QString(), ResStr("Error while creating log file \"%1\":").arg(lName) + QStringLiteral("\r\n") +
+                                      lError.Message());
     return false;
   }
 }
@@ -242,15 +242,7 @@ void TFileOperationWorkItem::DoWork()
   lSettings.Logging.Errors = fErrors;
   Ref<IQivZIP> lContainer;
   if (lType == ZipOperation) {
-    TZipOperationSettings lZipSettings;
-    lZipSettings.Options = fFileOperationOptions;
-    lZipSettings.Log = lLogFile;
-    const TFileOperationLogging lLogging = lSettings.Logging;
-    lZipSettings.OnSourceResult = [lLogging](const Ref<IHierarchicalObject>& pItem, bool pSucceeded,
-                                             const QString& pDetail) {
-      TFileOperation::AddToResults(lLogging, pItem, pSucceeded, pDetail);
-    };
-    lContainer = Make<TFileOperationsZip>(lZipSettings);
+    lContainer = Make<TFileOperationsZip>(lSettings);
     lSettings.FileOperationOptions = lContainer->GetFileOperationOptions();
   } else if (lType != CompressOperation && lType != DeCompressOperation)
     lProgress->SetMarquee(false);

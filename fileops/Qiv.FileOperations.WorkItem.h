@@ -13,8 +13,8 @@
 
 #include "core/threading/Qiv.Threading.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
-#include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.FileOperations.UndoScript.h"
+#include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RootOperations.Meta.h"
 
 // The settings of the file operations that the engine reads, registered in the container

@@ -86,8 +86,8 @@ protected:
 
   TFileOperationOptions Options(TFileOperationType pType, const QString& pDestination) const
   {
-    TFileOperationOptions lOptions =
-        TFileOperationOptions::Create(pDestination.isEmpty() ? QString() : In(pDestination), pType, {}, KeepExisting, -1);
+    TFileOperationOptions lOptions = TFileOperationOptions::Create(
+        pDestination.isEmpty() ? QString() : In(pDestination), pType, {}, KeepExisting, -1);
     lOptions.CreateLogFile = true;
     lOptions.LogFileName = In(QStringLiteral("log.csv"));
     lOptions.CreateUndoScript = true;
@@ -130,13 +130,20 @@ TEST_F(FileOperationEngine, EachOperationRunsEndToEndAndReportsEverySourceOnce)
     QStringList Handled; // below the test folder, each reported once
   };
   const QStringList lFiles{QStringLiteral("src/a/1.txt"), QStringLiteral("src/a/b/2.txt"), QStringLiteral("src/c.txt")};
-  const QStringList lCopies{QStringLiteral("dst/a/1.txt"), QStringLiteral("dst/a/b/2.txt"), QStringLiteral("dst/c.txt")};
+  const QStringList lCopies{QStringLiteral("dst/a/1.txt"), QStringLiteral("dst/a/b/2.txt"),
+                            QStringLiteral("dst/c.txt")};
   const TCase lCases[] = {
       {MoveOperation, "dst", lFiles, lCopies, lFiles},
       {CopyOperation, "dst", {}, lFiles + lCopies, lFiles},
-      {DeleteNoUndoOperation, "", {QStringLiteral("src/a"), QStringLiteral("src/c.txt")}, {QStringLiteral("src")},
+      {DeleteNoUndoOperation,
+       "",
+       {QStringLiteral("src/a"), QStringLiteral("src/c.txt")},
+       {QStringLiteral("src")},
        {QStringLiteral("src/a"), QStringLiteral("src/c.txt")}},
-      {DeleteOperation, "", {QStringLiteral("src/a"), QStringLiteral("src/c.txt")}, {QStringLiteral("src")},
+      {DeleteOperation,
+       "",
+       {QStringLiteral("src/a"), QStringLiteral("src/c.txt")},
+       {QStringLiteral("src")},
        {QStringLiteral("src/a"), QStringLiteral("src/c.txt")}},
       {ZipOperation, "out.zip", lFiles, {QStringLiteral("out.zip")}, lFiles},
   };
@@ -170,7 +177,8 @@ TEST_F(FileOperationEngine, EachOperationRunsEndToEndAndReportsEverySourceOnce)
     if (lCase.Type == ZipOperation) {
       QStringList lEntries = ZipEntryNames(In(QStringLiteral("out.zip")));
       lEntries.sort();
-      EXPECT_EQ(lEntries, (QStringList{QStringLiteral("a/1.txt"), QStringLiteral("a/b/2.txt"), QStringLiteral("c.txt")}));
+      EXPECT_EQ(lEntries,
+                (QStringList{QStringLiteral("a/1.txt"), QStringLiteral("a/b/2.txt"), QStringLiteral("c.txt")}));
     }
     // The callback came once and only once.
     std::this_thread::yield();
