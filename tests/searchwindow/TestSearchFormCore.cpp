@@ -17,7 +17,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace SearchRunTest;
 
@@ -274,7 +273,7 @@ TEST(SearchFormCore, TheWindowsOwnSettingsComeBackFromTheFileWhenViewSettingsAre
 }
 
 // A file operation of the command line runs on every result once the search has ended; its
-// end, reported from another thread, takes the handled entries of a move, delete or zip
+// end, reported from a worker thread, takes the handled entries of a move, delete or zip
 // out of the result lists (the failed ones stay), sets the exit code by the failures and
 // ends the run. A search that finds nothing starts no operation and ends the run.
 TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEndsTheRun)
@@ -346,10 +345,10 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
                 lErrors.append(FailedCopy(lObject, lCase.Failure));
               else if (!lCase.Cancelled)
                 lHandled.append(lObject);
-            // The engine ends on one of its own threads.
-            std::thread([pOptions, pOnFinished, lHandled, lErrors, lCancelled = lCase.Cancelled] {
+            // The engine ends on a worker of the pool, as the real one does.
+            TAsyncProcedure::CreateAndQueue([pOptions, pOnFinished, lHandled, lErrors, lCancelled = lCase.Cancelled] {
               pOnFinished(pOptions, lHandled, lErrors, lCancelled);
-            }).detach();
+            });
           });
       RegisterOperationEngine(lEngine);
       const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
