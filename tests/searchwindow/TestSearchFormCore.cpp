@@ -8,6 +8,7 @@
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
@@ -377,5 +378,56 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
       lExpected = {S("sources=") + lFound.join(u','), S("type=%1").arg(int(lCase.Type)), S("level=0"), S("log=l.csv")};
     lExpected += {S("done=1"), S("exit=%1").arg(lCase.ExitCode), S("remaining=") + lCase.Remaining.join(u',')};
     EXPECT_EQ(TFile::ReadText(lSeen).split(u'\n'), lExpected);
+  }
+}
+
+// With two searches in the run, the operation takes the results of the current search
+// alone (the first of the run) while FileOperationsCurrentSearchOnly is on, else of both.
+TEST(SearchFormCore, TheFileOperationTakesTheCurrentSearchsResultsOrEverySearchs)
+{
+  const TSearchTree lTree({S("a/"), S("a/one.txt=1"), S("a/two.txt=2"), S("a/three.txt=3")});
+  ASSERT_TRUE(lTree.IsValid());
+  struct TCase
+  {
+    bool CurrentSearchOnly;
+    const char* Sources;
+  };
+  for (const TCase& lCase : {TCase{true, "one.txt"}, TCase{false, "one.txt,two.txt"}}) {
+    SCOPED_TRACE(lCase.CurrentSearchOnly);
+    const QString lSeen = lTree.Path(S("seen.txt"));
+    QFile::remove(lSeen);
+    const int lFailed = RunInChild([&] {
+      RegisterSearchWindowServices();
+      TSearchSettingsScope lSettings;
+      QString lSources;
+      RegisterOperationEngine(Make<TRecordingOperationEngine>(
+          [&lSources](const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+                      const TOnOperationFinishedEvent& pOnFinished) {
+            lSources = SortedNames(pObjects).join(u',');
+            pOnFinished(pOptions, pObjects, {}, false);
+          }));
+      const Ref<IExpressionParser> lParser = Make<TDSMExpressionParser>(TGrammarSettings::Default());
+      lSettings->BasicSearchOptions()->ExpressionTree = lParser->Parse(S("name:one*"));
+      const Ref<TKRVFileMatchOptions> lOther = Make<TKRVFileMatchOptions>();
+      lOther->ExpressionTree = lParser->Parse(S("name:two*"));
+      lSettings->AddCustomSearch(PresenterIDCustomSearch, lOther);
+      lSettings->ActiveSearchIDs = {PresenterIDBasicSearch, PresenterIDCustomSearch};
+      const Ref<TGlobalSearchOptions> lWindow = Make<TGlobalSearchOptions>();
+      lWindow->FileOperationsCurrentSearchOnly = lCase.CurrentSearchOnly;
+      SetGlobalSearchOptions(lWindow);
+      const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
+      lCore->HandleCommandLine(
+          {S("korvalin"), S("/SEARCH"), S("/SCAN"), lTree.Path(S("a")), S("/COPY"), lTree.Path(S("D"))});
+      const bool lDone = WaitOnMainThreadUntil([&] { return TApplicationHelper::Terminated(); });
+      lCore->Dispose();
+      SetGlobalSearchOptions(nullptr);
+      QFile lFile(lSeen);
+      if (!lDone || !lFile.open(QIODevice::WriteOnly))
+        return 2;
+      lFile.write(lSources.toUtf8());
+      return 0;
+    });
+    ASSERT_EQ(lFailed, 0);
+    EXPECT_EQ(TFile::ReadText(lSeen), QString::fromLatin1(lCase.Sources));
   }
 }
