@@ -438,3 +438,45 @@ TEST_F(SearchWindowFileOperation, TheExitCodeIsTheSystemErrorOfTheFirstFailedSou
       EXPECT_TRUE(lRun.ErrorText().contains(EncodeFileName(lSource + u'/' + lName))) << lRun.ErrorText().toStdString();
   }
 }
+
+// Two sources with one target name: the second meets a file that appeared at the target
+// during the operation, and its collision rule settles it as for a file that was there
+// before. Nothing is lost unless the rule replaces.
+TEST_F(SearchWindowFileOperation, ATargetThatAppearsDuringTheMoveMeetsTheCollisionRule)
+{
+  struct TCase
+  {
+    const char* Rule;
+    QStringList Target;
+    QStringList Kept; // the contents at the target and left at the source
+  };
+  const QList<TCase> lCases{
+      {"KeepExisting", {S("a.txt")}, {S("x"), S("y")}},
+      {"RenameExisting", {S("a.bak0.txt"), S("a.txt")}, {S("x"), S("y")}},
+      {"RenameNewIfExisting", {S("a - Copy.txt"), S("a.txt")}, {S("x"), S("y")}},
+      {"ReplaceExisting", {S("a.txt")}, {}},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Rule);
+    const QString lSource = InHome(S("M%1").arg(++lNumber));
+    const QString lTarget = InHome(S("T%1").arg(lNumber));
+    WriteFile(lSource + S("/x/a.txt"), "x");
+    WriteFile(lSource + S("/y/a.txt"), "y");
+    const KorvalinRun::TRun lRun = SearchAndOperate(lSource, {S("/MOVE"), lTarget, S("/PRESERVEDIRLEVEL"), S("999"),
+                                                              S("/IFEXISTS"), QString::fromLatin1(lCase.Rule)});
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(QDir(lTarget).entryList(QDir::Files | QDir::Hidden), lCase.Target);
+    QStringList lContents;
+    for (const QString& lName : QDir(lTarget).entryList(QDir::Files | QDir::Hidden))
+      lContents.append(QString::fromUtf8(TFile::ReadAllBytes(lTarget + u'/' + lName)));
+    for (const QString& lFolder : {S("/x"), S("/y")})
+      for (const QString& lName : QDir(lSource + lFolder).entryList(QDir::Files))
+        lContents.append(QString::fromUtf8(TFile::ReadAllBytes(lSource + lFolder + u'/' + lName)));
+    lContents.sort();
+    if (lCase.Kept.isEmpty())
+      EXPECT_EQ(lContents.size(), 1); // the rule replaced one with the other
+    else
+      EXPECT_EQ(lContents, lCase.Kept);
+  }
+}
