@@ -1007,10 +1007,8 @@ bool TSearchFormCore::ReadScheduledFileOperation(const QStringList& pParams)
     fScheduledFileOperation.AssignFromCommandLineString(pParams, lSettings ? lSettings->LastUsedFileOperationOptions()
                                                                            : TFileOperationOptions::Create());
   } catch (const Exception& lError) {
-    int lCode = 1;
-    if (const auto* lOSError = dynamic_cast<const EOSError*>(&lError))
-      lCode = lOSError->ErrorCode != 0 ? int(lOSError->ErrorCode) : 1;
-    Fail(lError.Message(), lCode);
+    TDialog::ShowError(QString(), lError.Message());
+    TCommandLineHandler::NoteFailure(std::current_exception());
     return false;
   }
   if (fScheduledFileOperation.OperationType == TFileOperationType::NoOperation)
@@ -1098,12 +1096,10 @@ void TSearchFormCore::FileOperationUnattended(const TFileOperationOptions& pOpti
                            lCore->FileOperationFinished(pDone, pHandled, pFailed, pCancelled);
                        });
                      });
-  } catch (const Exception& lError) {
+  } catch (const std::exception& lError) {
     fFileOperationRunning = false;
-    int lCode = 1;
-    if (const auto* lOSError = dynamic_cast<const EOSError*>(&lError))
-      lCode = lOSError->ErrorCode != 0 ? int(lOSError->ErrorCode) : 1;
-    Fail(lError.Message(), lCode);
+    TDialog::ShowError(lError, QString(), true);
+    TCommandLineHandler::NoteFailure(std::current_exception());
     EndRun();
   }
 }

@@ -287,7 +287,9 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
   {
     const char* Name;
     QStringList Switches;
-    QString Failure; // the error text of two.txt; empty: every source succeeds; "-": nothing is found
+    // The error text of two.txt; empty: every source succeeds; "-": nothing is found; "!":
+    // the engine refuses the start with code 5.
+    QString Failure;
     bool Cancelled;
     TFileOperationType Type;
     QStringList Remaining; // the rows of the list after the end
@@ -322,6 +324,7 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
        lFound,
        0},
       {"a move when nothing is found", {S("/MOVE"), lDestination}, S("-"), false, MoveOperation, {}, 0},
+      {"a move the engine refuses to start", {S("/MOVE"), lDestination}, S("!"), false, MoveOperation, lFound, 5},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
@@ -339,6 +342,8 @@ TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEn
             lObservations.append(S("type=") + QString::number(int(pOptions.OperationType)));
             lObservations.append(S("level=") + QString::number(pOptions.PreserveDirLevel));
             lObservations.append(S("log=") + pOptions.LogFileName);
+            if (lCase.Failure == S("!"))
+              throw EOSError::CreateFromCodeWithInfo(5, pOptions.Destination);
             THierarchicalObjects lHandled;
             THierarchicalObjects lErrors;
             for (const Ref<IHierarchicalObject>& lObject : pObjects)
