@@ -343,3 +343,103 @@ TEST_F(FileOperationEngine, ACancelDuringTheTransferAbortsAndStillReportsEveryIt
     }
   }
 }
+
+namespace {
+
+// An operation pool whose handler, after queueing a stage item, waits until that item has
+// finished (from the second stage on: the first is queued while the pool delivers its
+// all-done event, when no worker takes new items): the stage ends while the handler still
+// runs.
+class TStageRacingPool : public TFileOperationThreadPool
+{
+public:
+  using TFileOperationThreadPool::TFileOperationThreadPool;
+  std::atomic<int> Stages{0};
+
+protected:
+  void StageQueued(const Ref<IWorkItem>& pItem) override
+  {
+    if (Stages.fetch_add(1) > 0)
+      pItem->WaitFor();
+  }
+};
+
+// A log whose closing line fails.
+class TFailingLog : public TCSVLog
+{
+public:
+  using TCSVLog::TCSVLog;
+  void WriteFinished() override { throw EOSError::CreateFromCodeWithInfo(ERROR_ACCESS_DENIED, QStringLiteral("log")); }
+};
+
+template <class TPool>
+struct TPoolDeleter
+{
+  void operator()(TPool* pPool) const
+  {
+    pPool->ShutDownBeforeFree();
+    delete pPool;
+  }
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, AStageThatEndsWhileTheHandlerRunsStillLeadsToTheEnd)
+{
+  // A zip made locally for another destination: ZIP writer, then the move of the ZIP
+  // (ends while the handler runs), then the removal of emptied folders (likewise), then
+  // the end.
+  TFileOperationOptions lOptions = Options(ZipOperation, QStringLiteral("out.zip"));
+  lOptions.OriginalDestination = In(QStringLiteral("remote"));
+  lOptions.Flags.Include(DeleteEmptyFolders);
+  TOperationWorkItemSettings lSettings;
+  lSettings.FileOperationOptions = lOptions;
+  lSettings.Logging.Logfile = TTextLog::Open(In(QStringLiteral("log.csv")));
+  lSettings.Logging.AffectedElements = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lSettings.Logging.Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  const Ref<IQivZIP> lContainer = Make<TFileOperationsZip>(lSettings);
+  const Ref<IHierarchicalObject> lSource = ItemAt(fRoot, In(QStringLiteral("src/a/b/2.txt")));
+  std::unique_ptr<TStageRacingPool, TPoolDeleter<TStageRacingPool>> lPool(
+      new TStageRacingPool({TRootShare{fRoot, {lSource}}}, lOptions, lSettings.Logging, nullptr, lContainer));
+  lPool->SetMinWorkerThreads(2);
+  TFinishRecord lRecord;
+  lPool->SetOnOperationFinished(lRecord.Event());
+  lPool->SetPaused(true);
+  TOperationWorkItemSettings lItemSettings = lSettings;
+  lItemSettings.SetSource(lSource);
+  lPool->AddWorkItems({Make<TInvokeOperationWorkItem>(lItemSettings, nullptr, lContainer)}, TPriority::Highest);
+  lPool->SetPaused(false);
+  ASSERT_TRUE(lRecord.WaitForCall());
+  lPool->WaitForOperationFinished();
+  EXPECT_EQ(lPool->Stages.load(), 3);
+  EXPECT_TRUE(Exists(QStringLiteral("remote/out.zip")));
+  EXPECT_FALSE(Exists(QStringLiteral("out.zip")));
+  EXPECT_FALSE(Exists(QStringLiteral("src/a/b"))); // emptied by the zip, then removed
+  EXPECT_EQ(LogText().count(QStringLiteral("File operation finished.")), 1);
+}
+
+TEST_F(FileOperationEngine, AFailingHandlerStillEndsTheOperation)
+{
+  TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
+  TFileOperationLogging lLogging;
+  lLogging.Logfile = Make<TFailingLog>(In(QStringLiteral("log.csv")));
+  lLogging.AffectedElements = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lLogging.Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  const Ref<IHierarchicalObject> lSource = ItemAt(fRoot, In(QStringLiteral("src/c.txt")));
+  std::unique_ptr<TFileOperationThreadPool, TPoolDeleter<TFileOperationThreadPool>> lPool(
+      new TFileOperationThreadPool({TRootShare{fRoot, {lSource}}}, lOptions, lLogging, nullptr, nullptr));
+  TFinishRecord lRecord;
+  lPool->SetOnOperationFinished(lRecord.Event());
+  lPool->SetPaused(true);
+  TOperationWorkItemSettings lSettings;
+  lSettings.FileOperationOptions = lOptions;
+  lSettings.Logging = lLogging;
+  lSettings.SetSource(lSource);
+  lPool->AddWorkItems({Make<TInvokeOperationWorkItem>(lSettings, nullptr, nullptr)}, TPriority::Highest);
+  lPool->SetPaused(false);
+  ASSERT_TRUE(lRecord.WaitForCall());
+  lPool->WaitForOperationFinished(); // released: it does not wait forever
+  EXPECT_TRUE(lPool->IsOperationFinished());
+  EXPECT_EQ(lRecord.Handled, QStringList{In(QStringLiteral("src/c.txt"))});
+  EXPECT_TRUE(Exists(QStringLiteral("dst/c.txt")));
+}
