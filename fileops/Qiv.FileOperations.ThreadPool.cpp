@@ -297,11 +297,6 @@ TInvokeOperationWorkItem::TInvokeOperationWorkItem(const TOperationWorkItemSetti
 {
 }
 
-QString TInvokeOperationWorkItem::AbortedText()
-{
-  return ResStr("Operation aborted by user.");
-}
-
 void TInvokeOperationWorkItem::ReportErrors(const QString& pDestination, const QString& pMessage)
 {
   for (const Ref<IHierarchicalObject>& lSource : fSettings.Sources)
@@ -316,7 +311,7 @@ void TInvokeOperationWorkItem::DoWork()
   // and the finish callback.
   if (RawStatus() == TTaskStatus::Canceled ||
       (fSettings.Logging.Progress && fSettings.Logging.Progress->IsCancellationRequested())) {
-    ReportErrors(fSettings.FileOperationOptions.Destination, AbortedText());
+    ReportErrors(fSettings.FileOperationOptions.Destination, TFileOperation::AbortedText());
     return;
   }
   const Ref<IHierarchicalObject> lSource = fSettings.GetSource();
@@ -388,7 +383,7 @@ void TInvokeOperationWorkItem::InvokeZipOperation()
   for (const Ref<IHierarchicalObject>& lObject : lObjects) {
     if (fSettings.Logging.Progress && fSettings.Logging.Progress->IsCancellationRequested()) {
       // The rest of this source is not zipped; each such item is reported once.
-      TMoveCopyOperation::ReportError(fSettings, lObject, lArchive, AbortedText());
+      TMoveCopyOperation::ReportError(fSettings, lObject, lArchive, TFileOperation::AbortedText());
       continue;
     }
     const QString lPathInZip = TFileOperation::CombinePath(lObject, fSettings);

@@ -88,9 +88,6 @@ public:
 
   void DoWork() override;
 
-  // The text of a source that was not run because the operation was cancelled.
-  static QString AbortedText();
-
 protected:
   void InvokeDeleteOperation();
   void InvokeZipOperation();
