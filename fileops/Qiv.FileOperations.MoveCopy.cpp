@@ -65,8 +65,7 @@ void TMoveCopyOperation::ReportSuccess(const TOperationWorkItemSettings& pSettin
                                        const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
                                        const QString& pDetail)
 {
-  if (pSettings.Logging.AffectedElements)
-    pSettings.Logging.AffectedElements->Add(pObject);
+  TFileOperation::AddToResults(pSettings.Logging, pObject, true, QString());
   if (pSettings.Logging.Logfile)
     pSettings.Logging.Logfile->WriteResult(pSettings.FileOperationOptions.OperationType, pObject->GetFullPath(),
                                            pDestination, true, pDetail);
@@ -87,13 +86,7 @@ void TMoveCopyOperation::HandleError(const TOperationWorkItemSettings& pSettings
   TDebugLog::LogMessage(QStringLiteral("TFileOperation.HandleError. Message: \"") + pOperation +
                         QStringLiteral("\" File: \"") + pObject->GetFullPath() + QStringLiteral("\" Error: \"") +
                         pMessage + QLatin1Char('"'));
-  if (pSettings.Logging.Errors) {
-    const Ref<THierarchicalObject> lCopy =
-        Make<THierarchicalObject>(Ref<IHierarchicalBase>(pObject), pObject->GetRoot());
-    lCopy->SetFullPath(pObject->GetFullPath());
-    lCopy->SetValue(Own(vt_Error), pMessage);
-    pSettings.Logging.Errors->Add(lCopy);
-  }
+  TFileOperation::AddToResults(pSettings.Logging, pObject, false, pMessage);
   if (pSettings.Logging.Logfile)
     pSettings.Logging.Logfile->LogOperation(false, pOperation, pObject->GetFullPath(), pDestination, pMessage);
 }
@@ -425,8 +418,13 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
 
   const bool lSourceFileSystem = !pSource->GetRoot() || TFileOperation::IsFileSystemRoot(pSource->GetRoot());
   for (const Ref<IHierarchicalObject>& lItem : lItems) {
-    if (lProgress && lProgress->IsCancellationRequested())
-      return; // the source folder stays
+    if (lProgress && lProgress->IsCancellationRequested()) {
+      // The rest is not transferred, and the source folder stays; each item is still
+      // reported once.
+      lRemoveSourceFolder = false;
+      ReportError(fSettings, lItem, QString(), TFileOperation::AbortedText());
+      continue;
+    }
     QString lTarget = TFileOperation::CombinePath(lItem, fSettings);
     if (lProgress)
       lProgress->StepIt(1, lItem->GetObjectName(),
@@ -489,8 +487,10 @@ void TMoveCopyOperation::InvokeMoveCopyAll()
   const THierarchicalObjects lSources = fSettings.Sources;
   const TFileOperationOptions lOptions = fSettings.FileOperationOptions;
   for (const Ref<IHierarchicalObject>& lSource : lSources) {
-    if (fSettings.Logging.Progress && fSettings.Logging.Progress->IsCancellationRequested())
-      return;
+    if (fSettings.Logging.Progress && fSettings.Logging.Progress->IsCancellationRequested()) {
+      ReportError(fSettings, lSource, QString(), TFileOperation::AbortedText()); // reported once all the same
+      continue;
+    }
     fSettings.FileOperationOptions = lOptions; // each source starts from the operation's options
     InvokeMoveCopyOperation(lSource);
   }

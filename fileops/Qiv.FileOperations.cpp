@@ -1,5 +1,6 @@
 #include "fileops/Qiv.FileOperations.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -248,4 +249,25 @@ THierarchicalObjects TFileOperation::ExpandFolders(const Ref<IHierarchicalElemen
   if (pProgress)
     pProgress->SetMax(pProgress->GetMax() + int32_t(lResult.size()));
   return lResult;
+}
+
+QString TFileOperation::AbortedText()
+{
+  return ResStr("Operation aborted by user.");
+}
+
+void TFileOperation::AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,
+                                  bool pSucceeded, const QString& pMessage)
+{
+  if (pSucceeded) {
+    if (pLogging.AffectedElements)
+      pLogging.AffectedElements->Add(pObject);
+    return;
+  }
+  if (!pLogging.Errors)
+    return;
+  const Ref<THierarchicalObject> lCopy = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pObject), pObject->GetRoot());
+  lCopy->SetFullPath(pObject->GetFullPath());
+  lCopy->SetValue(Own(vt_Error), pMessage);
+  pLogging.Errors->Add(lCopy);
 }

@@ -2,6 +2,10 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
 
 #include <array>
 
@@ -76,6 +80,44 @@ QString TypeDisplayText(TFileOperationType pType)
   case ExecOperation: return ResStr("Execute with:");
   default: return QString();
   }
+}
+
+// The word a destination holds for the recycle bin (letter case ignored).
+bool IsRecycleBinWord(const QString& pValue)
+{
+  return pValue.compare(QStringLiteral("Recycle Bin"), Qt::CaseInsensitive) == 0;
+}
+
+// The value after the switch pKey on pCommandLine, unquoted once more; empty when the
+// switch is missing, last, or followed by another switch that is no number (the record's
+// own switches among them).
+QString OperationSwitchValue(const char* pKey, const QStringList& pCommandLine)
+{
+  const QString lValue = TQivCommandLineParser::FindPathAfterSwitch(QString::fromLatin1(pKey), pCommandLine);
+  TValueExpected lValueExpected = veNo;
+  if (TFileOperationOptions::HandlesCmdParameter(lValue, lValueExpected))
+    return QString();
+  return Unquote(lValue);
+}
+
+// A destination value: the recycle bin's word as it stands, else expanded and canonical
+// (a relative path taken from the working folder).
+QString OperationDestinationValue(const char* pKey, const QStringList& pCommandLine)
+{
+  const QString lValue = OperationSwitchValue(pKey, pCommandLine);
+  if (lValue.isEmpty() || IsRecycleBinWord(lValue))
+    return lValue;
+  return TPath::MakeCanonic(TSystem::ExpandEnvironmentStrings(lValue));
+}
+
+// The ZIP file pDestination with the current date and time before its extension when the
+// program was started with DATE.
+QString ZipDestinationWithDate(const QString& pDestination)
+{
+  if (!TQivCommandLineParser::FindSwitch(QStringLiteral("DATE")))
+    return pDestination;
+  const QString lExtension = TPath::ExtractFileExtension(pDestination, TPath::cMaxExtensionLength);
+  return TPath::RemoveFileExtension(pDestination, lExtension) + TDateUtils::GetPrefixByDateTime(Now()) + lExtension;
 }
 
 } // namespace
@@ -223,4 +265,76 @@ QString TFileOperationOptions::ToHumanReadableString() const
   if (CreateUndoScript)
     lParts.append(ResStr("Create Undo script"));
   return lResult + QStringLiteral(", [") + lParts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+bool TFileOperationOptions::NeedsDestination(TFileOperationType pType) noexcept
+{
+  return HasDestinationValue(pType) || pType == PasteOperation;
+}
+
+void TFileOperationOptions::AssignFromCommandLineString(const QStringList& pCommandLine,
+                                                        const TFileOperationOptions& pLastUsed)
+{
+  TFileOperationType lType = TFileOperationType::NoOperation;
+  QString lDestination;
+  if (const QString lValue = OperationDestinationValue("COPYTO", pCommandLine); !lValue.isEmpty()) {
+    lDestination = lValue;
+    lType = CopyOperation;
+  }
+  if (const QString lValue = OperationDestinationValue("MOVETO", pCommandLine); !lValue.isEmpty()) {
+    lDestination = lValue;
+    if (IsRecycleBinWord(lValue)) {
+      lType = DeleteOperation;
+    } else if (TPath::ExtractFileExtension(lValue).compare(QStringLiteral(".zip"), Qt::CaseInsensitive) == 0) {
+      lType = ZipOperation;
+      lDestination = ZipDestinationWithDate(lValue);
+    } else if (TFile::Exists(lValue)) {
+      lType = ExecOperation;
+    } else {
+      lType = MoveOperation;
+    }
+  }
+  if (lType != TFileOperationType::NoOperation) {
+    *this = pLastUsed;
+    OperationType = lType;
+    Destination = lDestination;
+    return;
+  }
+
+  constexpr std::pair<const char*, TFileOperationType> cDestinationSwitches[] = {
+      {"MOVE", MoveOperation}, {"COPY", CopyOperation}, {"EXECUTE", ExecOperation}, {"ZIP", ZipOperation}};
+  for (const auto& [lKey, lSwitchType] : cDestinationSwitches)
+    if (const QString lValue = OperationDestinationValue(lKey, pCommandLine); !lValue.isEmpty()) {
+      lDestination = lSwitchType == ZipOperation ? ZipDestinationWithDate(lValue) : lValue;
+      lType = lSwitchType;
+    }
+  if (TQivCommandLineParser::FindSwitch(QStringLiteral("RECYCLE"), pCommandLine))
+    lType = DeleteOperation;
+  if (TQivCommandLineParser::FindSwitch(QStringLiteral("DELETE"), pCommandLine))
+    lType = DeleteNoUndoOperation;
+
+  TFileOperationFlags lFlags;
+  if (const QString lValue = OperationSwitchValue("OPERATIONFLAGS", pCommandLine); !lValue.isEmpty())
+    TFileOperationFlagsHelper::FromString(lValue, lFlags);
+  TFileCollisionBehavior lCollision = KeepExisting;
+  if (const QString lValue = OperationSwitchValue("IFEXISTS", pCommandLine); !lValue.isEmpty())
+    for (int i = 0; i <= int(RenameNewIfExisting); ++i)
+      if (lValue.compare(EnumValueName(static_cast<TFileCollisionBehavior>(i)), Qt::CaseInsensitive) == 0)
+        lCollision = static_cast<TFileCollisionBehavior>(i);
+  bool lIsNumber = false;
+  int lLevel = OperationSwitchValue("PRESERVEDIRLEVEL", pCommandLine).toInt(&lIsNumber);
+  if (!lIsNumber)
+    lLevel = -1;
+
+  const bool lExtendedProtocols = ExtendedProtocols;
+  *this = Create(lDestination, lType, lFlags, lCollision, lLevel);
+  ExtendedProtocols = lExtendedProtocols;
+  if (const QString lValue = OperationSwitchValue("OPERATIONLOG", pCommandLine); !lValue.isEmpty()) {
+    CreateLogFile = true;
+    LogFileName = lValue;
+  }
+  if (const QString lValue = OperationSwitchValue("UNDOSCRIPT", pCommandLine); !lValue.isEmpty()) {
+    CreateUndoScript = true;
+    UndoScriptName = lValue;
+  }
 }

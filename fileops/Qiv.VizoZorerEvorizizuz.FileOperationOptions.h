@@ -124,6 +124,19 @@ public:
   QString ToCommandLineString() const;
   // The one-line display form; empty for NoOperation.
   QString ToHumanReadableString() const;
+  // Replaces the whole record by what the command line pCommandLine (index 0 the program)
+  // asks for. MOVETO and COPYTO (MOVETO winning) take pLastUsed, the last used options of
+  // the settings, with their type and destination, and read no other switch. Otherwise
+  // MOVE, COPY, EXECUTE and ZIP in this order (the last one given wins), then RECYCLE and
+  // DELETE over them (DELETE winning; the destination stays), IFEXISTS (a name that is no
+  // collision behaviour keeps KeepExisting), PRESERVEDIRLEVEL (-1 when missing or no
+  // number), OPERATIONFLAGS, OPERATIONLOG and UNDOSCRIPT (taken as they stand). A
+  // destination other than the word "Recycle Bin" gets its variables expanded and its
+  // relative parts resolved against the working folder; a ZIP file gets the date and time
+  // before its extension when the program itself was started with DATE.
+  void AssignFromCommandLineString(const QStringList& pCommandLine, const TFileOperationOptions& pLastUsed);
+  // Whether the type acts on a destination: move, copy, zip, execute and paste.
+  static bool NeedsDestination(TFileOperationType pType) noexcept;
 
   bool operator==(const TFileOperationOptions&) const = default;
 };

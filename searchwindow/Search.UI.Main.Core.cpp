@@ -24,12 +24,15 @@
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "expressions/Qiv.Search.Parser.h"
+#include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+#include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Importing.h"
 #include "search/engine/Search.Threads.h"
@@ -42,6 +45,8 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -114,7 +119,44 @@ bool CommandLineRunsUnattended(const QStringList& pParams)
   for (const char* lName : {"SAVE", "TEXT", "CSV", "HTML", "EXCEL", "PDF", "EXPORTPATHSLIST", "EMAIL", "DEDUPLICATE"})
     if (TQivCommandLineParser::FindSwitch(QString::fromLatin1(lName), pParams))
       return true;
-  return false;
+  // A file operation runs without a user too.
+  return std::any_of(pParams.cbegin() + qMin<qsizetype>(1, pParams.size()), pParams.cend(),
+                     [](const QString& pArgument) {
+                       TValueExpected lValueExpected = veNo;
+                       return TFileOperationOptions::HandlesCmdParameter(pArgument, lValueExpected);
+                     });
+}
+
+// The switches of the file operation that name its destination.
+bool IsDestinationSwitch(const QString& pArgument)
+{
+  return IsAnySearchSwitch(pArgument, {u"MOVETO", u"COPYTO", u"MOVE", u"COPY", u"ZIP", u"EXECUTE"});
+}
+
+// Whether the operation takes its sources away: a move, a recycle or delete, a zip
+// without KeepAfterZip.
+bool OperationRemovesSources(const TFileOperationOptions& pOptions)
+{
+  switch (pOptions.OperationType) {
+  case MoveOperation:
+  case DeleteOperation:
+  case DeleteNoUndoOperation: return true;
+  case ZipOperation: return !pOptions.Flags.Contains(KeepAfterZip);
+  default: return false;
+  }
+}
+
+// pRow, or, for a group of files (the rows a result list holds with rows below them), its
+// members at every depth.
+void AppendRowsWithoutChildren(const Ref<IHierarchicalObject>& pRow, THierarchicalObjects& pRows)
+{
+  const Ref<IFileGroup> lGroup = Supports<IFileGroup>(pRow);
+  if (!lGroup) {
+    pRows.append(pRow);
+    return;
+  }
+  for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray())
+    AppendRowsWithoutChildren(lMember, pRows);
 }
 
 // The condition of an item that is pPath or lies below it (paths compared exactly).
@@ -213,7 +255,7 @@ TSearchFormCore::TSearchFormCore()
 
 bool TSearchFormCore::NeedsEventLoop() const
 {
-  return !fDisposed.load() && !fPostSearchActionsDone && fSearch && SearchRunIsSilent();
+  return !fDisposed.load() && (fFileOperationRunning || (!fPostSearchActionsDone && fSearch)) && SearchRunIsSilent();
 }
 
 bool TSearchFormCore::IsPresenterVisible(const TPresenterID& pPresenterID)
@@ -636,27 +678,10 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
     }
   }
 
-  // A file operation needs its destination; without one nothing is searched or changed.
-  for (int lIndex = 1; lIndex < pParams.size(); ++lIndex) {
-    TValueExpected lValue = veNo;
-    if (!TFileOperationOptions::HandlesCmdParameter(pParams.at(lIndex), lValue) || lValue == veNo)
-      continue;
-    const QString lDestination = lIndex + 1 < pParams.size() ? pParams.at(lIndex + 1) : QString();
-    if (lDestination.isEmpty() || TQivCommandLineParser::IsSwitchArgument(lDestination)) {
-      Fail(Format(ResStr("The command line parameter %s needs a value, but none was given."), {pParams.at(lIndex)}));
-      fPreventScheduledStart = true;
-    } else if (IsAnySearchSwitch(pParams.at(lIndex), {u"MOVETO", u"COPYTO", u"MOVE", u"COPY", u"ZIP", u"EXECUTE"})) {
-      Fail(Format(ResStr("The file operation %s of the command line is not available in this version."),
-                  {pParams.at(lIndex)}));
-      fPreventScheduledStart = true;
-    }
-  }
-  for (int lIndex = 1; lIndex < pParams.size(); ++lIndex)
-    if (IsAnySearchSwitch(pParams.at(lIndex), {u"DELETE", u"RECYCLE"})) {
-      Fail(Format(ResStr("The file operation %s of the command line is not available in this version."),
-                  {pParams.at(lIndex)}));
-      fPreventScheduledStart = true;
-    }
+  // The file operation runs once the search has ended; without its values nothing is
+  // searched or changed.
+  if (!ReadScheduledFileOperation(pParams))
+    fPreventScheduledStart = true;
 
   if (!fSearchPaths.isEmpty())
     lOptions->ScanPaths = fSearchPaths;
@@ -829,18 +854,23 @@ void TSearchFormCore::SearchContainerStateChanged(TSearchState pState)
     RunPostSearchActions();
 }
 
+TPresenterIDs TSearchFormCore::RunSearchIDs() const
+{
+  if (!fImportedID.isNull())
+    return {fImportedID};
+  const Ref<IKRVSearch> lSearch = Supports<IKRVSearch>(fSearch);
+  return lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
+                                             : TFileSearchOptions::Instance()->ActiveSearchIDs;
+}
+
 Ref<IInterface> TSearchFormCore::ExportRows() const
 {
   const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lRows = TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
   if (!fSearch || !fContainer)
     return lRows;
   const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
-  const Ref<IKRVSearch> lSearch = Supports<IKRVSearch>(fSearch);
   const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
-  const TPresenterIDs lIDs = !fImportedID.isNull()                 ? TPresenterIDs{fImportedID}
-                             : lSearch && lSearch->SearchOptions() ? lSearch->SearchOptions()->ActiveSearchIDs
-                                                                   : TFileSearchOptions::Instance()->ActiveSearchIDs;
-  for (const TPresenterID& lID : lIDs) {
+  for (const TPresenterID& lID : RunSearchIDs()) {
     const Ref<TSearchResults> lList = lLists->GetItem(lID);
     if (!lList)
       continue;
@@ -926,7 +956,8 @@ void TSearchFormCore::RunPostSearchActions()
   if (const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions(); lWindow && !lWindow->ExportTitle.isEmpty())
     if (TGlobalOptions* lSettings = MainSettings())
       lSettings->SetExportTitle(lWindow->ExportTitle);
-  if (fExports.isEmpty() && fExportPathListFileName.isEmpty()) {
+  const bool lFileOperation = fScheduledFileOperation.OperationType != TFileOperationType::NoOperation;
+  if (fExports.isEmpty() && fExportPathListFileName.isEmpty() && !lFileOperation) {
     try {
       PrintConsoleReport();
     } catch (const std::exception& lError) {
@@ -939,10 +970,204 @@ void TSearchFormCore::RunPostSearchActions()
     WritePathList(fExportPathListFileName);
   for (const TSearchExportRequest& lRequest : std::as_const(fExports))
     WriteExport(lRequest);
-  if (!HasResults())
+  if (!HasResults()) {
+    // Nothing found: nothing to operate on.
+    fScheduledFileOperation.OperationType = TFileOperationType::NoOperation;
     TCommonMessageManager::WriteInformation(ResStr("No results have been found."));
+  }
+  if (fScheduledFileOperation.OperationType != TFileOperationType::NoOperation) {
+    // The run ends with the operation's completion.
+    FileOperationUnattended(fScheduledFileOperation);
+    return;
+  }
   // Without a window, nothing stays open once the reports are written.
   TApplicationHelper::Terminate();
+}
+
+bool TSearchFormCore::ReadScheduledFileOperation(const QStringList& pParams)
+{
+  bool lRead = true;
+  for (int lIndex = 1; lIndex < pParams.size(); ++lIndex) {
+    TValueExpected lValueExpected = veNo;
+    if (!TFileOperationOptions::HandlesCmdParameter(pParams.at(lIndex), lValueExpected) || lValueExpected == veNo)
+      continue;
+    const QString lNext = lIndex + 1 < pParams.size() ? Unquote(pParams.at(lIndex + 1)) : QString();
+    TValueExpected lNextExpected = veNo;
+    if (TQivCommandLineParser::IsValue(lNext) && !TFileOperationOptions::HandlesCmdParameter(lNext, lNextExpected))
+      continue;
+    const QString lMissing =
+        Format(ResStr("The command line parameter %s needs a value, but none was given."), {pParams.at(lIndex)});
+    Fail(IsDestinationSwitch(pParams.at(lIndex)) ? ResStr("The destination path is not valid.") + u'\n' + lMissing
+                                                 : lMissing);
+    lRead = false;
+  }
+  fScheduledFileOperation = TFileOperationOptions::NoOperation();
+  try {
+    TGlobalOptions* lSettings = MainSettings();
+    fScheduledFileOperation.AssignFromCommandLineString(pParams, lSettings ? lSettings->LastUsedFileOperationOptions()
+                                                                           : TFileOperationOptions::Create());
+  } catch (const Exception& lError) {
+    TDialog::ShowError(QString(), lError.Message());
+    TCommandLineHandler::NoteFailure(std::current_exception());
+    return false;
+  }
+  if (fScheduledFileOperation.OperationType == TFileOperationType::NoOperation)
+    return lRead;
+  // A run without a user: every result arrives checked, so the operation takes them all.
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  if (TGlobalOptions* lSettings = MainSettings())
+    lSettings->SetAutoCheckResults(true);
+  if (TFileOperationOptions::NeedsDestination(fScheduledFileOperation.OperationType) &&
+      fScheduledFileOperation.Destination.isEmpty()) {
+    if (lRead)
+      Fail(ResStr("The destination path is not valid."));
+    return false;
+  }
+  return lRead;
+}
+
+THierarchicalObjects TSearchFormCore::GetCheckedFiles()
+{
+  THierarchicalObjects lChecked;
+  TPresenterIDs lIDs = RunSearchIDs();
+  const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
+  // The current search type of a core without a window is the first of the run.
+  if ((!lWindow || lWindow->FileOperationsCurrentSearchOnly) && lIDs.size() > 1)
+    lIDs = {lIDs.first()};
+  // A file operation of the command line checks every result.
+  const TGlobalOptions* lSettings = MainSettings();
+  const bool lResultsArriveChecked = (lSettings && lSettings->AutoCheckResults()) ||
+                                     fScheduledFileOperation.OperationType != TFileOperationType::NoOperation;
+  const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists =
+      fContainer ? fContainer->SearchCollection() : nullptr;
+  for (const TPresenterID& lID : std::as_const(lIDs)) {
+    Ref<IPresenter<IHierarchicalObject>> lPresenter;
+    if (fPresenterManager && fPresenterManager->TryGetPresenter(lID, lPresenter))
+      if (const Ref<IListPresenterItems> lList = Supports<IListPresenterItems>(lPresenter)) {
+        lList->IterateItems(
+            [&lChecked](const Ref<IMetaDataFormatter>& pElement, bool&) {
+              if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pElement))
+                lChecked.append(lObject);
+            },
+            ms_Checked, inNodesWithoutChildren, nullptr);
+        continue;
+      }
+    if (!lResultsArriveChecked || !lLists)
+      continue;
+    if (const Ref<TSearchResults> lList = lLists->GetItem(lID))
+      for (const Ref<IHierarchicalObject>& lRow : lList->ToArray())
+        AppendRowsWithoutChildren(lRow, lChecked);
+  }
+  return lChecked;
+}
+
+void TSearchFormCore::FileOperationUnattended(const TFileOperationOptions& pOptions)
+{
+  const auto EndRun = [] {
+    if (SearchRunIsSilent())
+      TApplicationHelper::Terminate();
+  };
+  if (TFileOperationOptions::NeedsDestination(pOptions.OperationType) && pOptions.Destination.isEmpty()) {
+    Fail(ResStr("The destination path is not valid."));
+    EndRun();
+    return;
+  }
+  const THierarchicalObjects lEntries = GetCheckedFiles();
+  if (lEntries.isEmpty()) {
+    EndRun();
+    return;
+  }
+  Ref<IFileOperationEngine> lEngine;
+  if (!TQivGlobalContainer::TryResolve(lEngine)) {
+    Fail(Format(ResStr("The file operation %s of the command line is not available in this version."),
+                {pOptions.ToCommandLineString().trimmed().section(u' ', 0, 0)}));
+    EndRun();
+    return;
+  }
+  const std::shared_ptr<std::atomic<TSearchFormCore*>> lSelf = fSelf;
+  fFileOperationRunning = true;
+  try {
+    lEngine->Execute(lEntries, pOptions,
+                     [lSelf](const TFileOperationOptions& pDone, const THierarchicalObjects& pHandled,
+                             const THierarchicalObjects& pFailed, bool pCancelled) {
+                       // Handled on the main thread, where the lists and the run's end are.
+                       QueueOnMainThread([lSelf, pDone, pHandled, pFailed, pCancelled] {
+                         if (TSearchFormCore* lCore = lSelf->load())
+                           lCore->FileOperationFinished(pDone, pHandled, pFailed, pCancelled);
+                       });
+                     });
+  } catch (const std::exception& lError) {
+    fFileOperationRunning = false;
+    TDialog::ShowError(lError, QString(), true);
+    TCommandLineHandler::NoteFailure(std::current_exception());
+    EndRun();
+  }
+}
+
+int TSearchFormCore::FileOperationExitCode(const THierarchicalObjects& pOperationErrors)
+{
+  if (pOperationErrors.isEmpty())
+    return 0;
+  for (const Ref<IHierarchicalObject>& lFailed : pOperationErrors) {
+    if (!lFailed)
+      continue;
+    if (const int64_t lCode = lFailed->GetPlainValue(Own(vt_ErrorCode)); lCode > 0 && lCode <= INT32_MAX)
+      return int(lCode);
+    // The engine's error texts begin with the code: " (5) Access is denied."
+    static const QRegularExpression cLeadingCode(QStringLiteral("^\\s*\\((\\d{1,9})\\)"));
+    const QRegularExpressionMatch lMatch = cLeadingCode.match(lFailed->GetFormattedString(Own(vt_Error)));
+    if (lMatch.hasMatch())
+      if (const int lCode = lMatch.captured(1).toInt(); lCode > 0)
+        return lCode;
+  }
+  return 1;
+}
+
+void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOptions,
+                                            const THierarchicalObjects& pAffectedItems,
+                                            const THierarchicalObjects& pOperationErrors, bool pCancelled)
+{
+  if (!IsMainThread()) {
+    const std::shared_ptr<std::atomic<TSearchFormCore*>> lSelf = fSelf;
+    QueueOnMainThread([lSelf, pOptions, pAffectedItems, pOperationErrors, pCancelled] {
+      if (TSearchFormCore* lCore = lSelf->load())
+        lCore->FileOperationFinished(pOptions, pAffectedItems, pOperationErrors, pCancelled);
+    });
+    return;
+  }
+  if (fDisposed.load())
+    return;
+  fFileOperationRunning = false;
+  if (!pCancelled && OperationRemovesSources(pOptions) && !pAffectedItems.isEmpty() && fContainer) {
+    // The entries handled leave every list that shows them; the failed ones stay.
+    QSet<QString> lAffectedPaths;
+    QSet<IHierarchicalObject*> lAffected;
+    for (const Ref<IHierarchicalObject>& lItem : pAffectedItems)
+      if (lItem) {
+        lAffected.insert(lItem.get());
+        lAffectedPaths.insert(lItem->GetFullPath());
+      }
+    const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
+    for (const TPresenterID& lID : AllSearchTypeIDs(*TFileSearchOptions::Instance()) + TPresenterIDs{fImportedID})
+      if (Ref<TSearchResults> lList; !lID.isNull() && lLists->TryGetValue(lID, lList) && lList)
+        for (const Ref<IHierarchicalObject>& lRow : lList->ToArray())
+          if (lAffected.contains(lRow.get()) ||
+              (!Supports<IFileGroup>(lRow) && lAffectedPaths.contains(lRow->GetFullPath())))
+            lList->Remove(lRow);
+  }
+  if (pCancelled || !pOperationErrors.isEmpty()) {
+    QStringList lLines;
+    if (pCancelled)
+      lLines.append(ResStr("Operation aborted by user."));
+    for (const Ref<IHierarchicalObject>& lFailed : pOperationErrors)
+      if (lFailed)
+        lLines.append(lFailed->GetFullPath() + QStringLiteral(": ") +
+                      lFailed->GetFormattedString(Own(vt_Error)).trimmed());
+    Fail(lLines.join(u'\n'), pCancelled && pOperationErrors.isEmpty() ? 1 : FileOperationExitCode(pOperationErrors));
+  }
+  // A run without a user ends with its operation.
+  if (SearchRunIsSilent() && fScheduledFileOperation.OperationType != TFileOperationType::NoOperation)
+    TApplicationHelper::Terminate();
 }
 
 QString TSearchFormCore::CommandLineUsage()
@@ -973,6 +1198,8 @@ void TSearchFormCore::Dispose()
 {
   if (fDisposed.exchange(true))
     return;
+  // A file operation still under way (its log, its undo script) ends before the window.
+  TMainFormCore::WaitForNonInterruptibleWork();
   fSelf->store(nullptr);
   if (fContainer && fContainerCookie != 0)
     fContainer->OnStateChanged().Remove(fContainerCookie);

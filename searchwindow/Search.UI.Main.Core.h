@@ -13,14 +13,20 @@
 // (or the import has its rows) the post-search actions run on the main thread: each
 // export writes its file (a report is written to a temporary file beside its target and
 // renamed over it when complete), and without any the results go to the console as a
-// text report; then the run ends.
+// text report; then the run ends. A file operation of the command line (MOVE, COPY,
+// RECYCLE, DELETE, ZIP, EXECUTE, MOVETO, COPYTO) runs after the exports on the checked
+// results through the file-operation engine of the service container; the run ends when
+// the engine reports its end, with exit code 0 only when every source succeeded (else the
+// first operating-system error code of a failed source, or 1).
 //
-// Threads: main thread. The search container's state callbacks arrive on workers and
-// queue themselves onto the main thread; after Dispose they do nothing.
+// Threads: main thread. The search container's state callbacks and the engine's finish
+// callback arrive on workers and queue themselves onto the main thread; after Dispose
+// they do nothing.
 #pragma once
 
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.Search.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
@@ -79,6 +85,33 @@ public:
   // console report, then the end of the run.
   void RunPostSearchActions();
 
+  // The checked entries the file operations of the window act on: of the current search
+  // type only when the search settings' FileOperationsCurrentSearchOnly is on, else of
+  // every search of this run; rows that have rows below them (groups of duplicates) are
+  // not taken, their members are. A list shown by a presenter gives its checked rows; a
+  // result list without one (a run without a user) gives all its rows when results
+  // arrive checked (AutoCheckResults, which a file operation of the command line sets).
+  THierarchicalObjects GetCheckedFiles();
+  // The file operation of the command line on the checked entries, through the engine
+  // (IFileOperationEngine) of the service container. A destination the operation needs
+  // but lacks, no checked entry, no engine or a refused start end the run (with the
+  // message and a non-zero exit code where something was wrong).
+  void FileOperationUnattended(const TFileOperationOptions& pOptions);
+  // The end of a file operation of the window (any thread; the work is done on the main
+  // thread): unless cancelled, the entries pAffectedItems are removed from every result
+  // list when the operation removes its sources (move, recycle, delete, zip without
+  // KeepAfterZip); a failed source is named on standard error and sets the exit code;
+  // then the command-line run ends.
+  void FileOperationFinished(const TFileOperationOptions& pOptions, const THierarchicalObjects& pAffectedItems,
+                             const THierarchicalObjects& pOperationErrors, bool pCancelled);
+  // The exit code of an operation whose sources pOperationErrors failed: the first
+  // operating-system error code among them, else 1; 0 without failures.
+  static int FileOperationExitCode(const THierarchicalObjects& pOperationErrors);
+  // The file operation the command line asked for; NoOperation when none.
+  const TFileOperationOptions& ScheduledFileOperation() const { return fScheduledFileOperation; }
+  // A file operation of the window has been started and has not reported its end.
+  bool FileOperationRunning() const { return fFileOperationRunning; }
+
   // Reads the search settings of pFilePath (".xml", or the one settings entry of a ".zip"
   // archive, LoadSearchOptionsFromFile) through ReadSearchOptionsFromXML; false, after the
   // message, when it does not exist, holds no settings or, in a run without a user, may
@@ -115,7 +148,8 @@ public:
   // The post-search actions have run.
   bool PostSearchActionsDone() const { return fPostSearchActionsDone; }
 
-  // Unsubscribes from the search container, stops a running search and, in a run with a
+  // Waits while the global pool holds work that must finish (a file operation), then
+  // unsubscribes from the search container, stops a running search and, in a run with a
   // user, keeps the settings as far as they may be saved. Harmless a second time.
   void Dispose() override;
 
@@ -144,6 +178,13 @@ private:
   // A failure of the run: the message on standard error (as a dialog of a silent run) and
   // the exit code pExitCode unless an earlier failure set one.
   static void Fail(const QString& pMessage, int pExitCode = 1);
+  // The search ids of this run's result lists: the imported list, else the searches of
+  // the last start, else the settings' active searches.
+  TPresenterIDs RunSearchIDs() const;
+  // The file operation of the command line (pParams) into fScheduledFileOperation; a
+  // switch that lacks its value, or a destination the operation needs and lacks, refuses
+  // the run with the message. False when refused.
+  bool ReadScheduledFileOperation(const QStringList& pParams);
   // The container's state changes reach SearchContainerStateChanged on the main thread
   // (once; nothing after Dispose).
   void SubscribeToSearchContainer();
@@ -171,6 +212,8 @@ private:
   Ref<TFileSearchImportWorkItem> fImportWorkItem;
   TPresenterID fImportedID;
   Ref<IFileSearchPresenterManager> fPresenterManager;
+  TFileOperationOptions fScheduledFileOperation = TFileOperationOptions::NoOperation();
+  bool fFileOperationRunning = false;
   Ref<ISearchContainer> fContainer;
   int fContainerCookie = 0;
   std::shared_ptr<std::atomic<TSearchFormCore*>> fSelf;

@@ -5,6 +5,9 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "tests/support/OptionsStoreSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 class TLastUsedHolder : public TPublishedObject
@@ -231,3 +234,128 @@ TEST(FileOperationOptions, LinkTypeFollowsTheFlags)
 } // namespace
 
 #include "TestFileOperationOptions.moc"
+
+// What a command line asks for: the record's type, destination, collision behaviour, level,
+// flags, log and undo script; MOVETO and COPYTO take the last used options instead.
+TEST(FileOperationOptions, TheCommandLineGivesTheRequest)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lProgram = lFolder.path() + QStringLiteral("/viewer");
+  {
+    QFile lFile(lProgram);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  }
+  TFileOperationOptions lLastUsed = FilledOptions();
+  lLastUsed.OperationType = CopyOperation;
+  struct TCase
+  {
+    const char* Name;
+    QStringList Arguments;
+    TFileOperationOptions Expected;
+  };
+  const auto Last = [&lLastUsed](TFileOperationType pType, const QString& pDestination) {
+    TFileOperationOptions lOptions = lLastUsed;
+    lOptions.OperationType = pType;
+    lOptions.Destination = pDestination;
+    return lOptions;
+  };
+  const auto Request = [](const QString& pDestination, TFileOperationType pType, TFileOperationFlags pFlags = {},
+                          TFileCollisionBehavior pCollision = KeepExisting, int pLevel = -1) {
+    return TFileOperationOptions::Create(pDestination, pType, pFlags, pCollision, pLevel);
+  };
+  TFileOperationOptions lWithExtras =
+      Request(QStringLiteral("/data/out"), MoveOperation, {DeleteEmptyFolders, CreateLinks}, RenameNewIfExisting, 2);
+  lWithExtras.CreateLogFile = true;
+  lWithExtras.LogFileName = QStringLiteral("l.csv");
+  lWithExtras.CreateUndoScript = true;
+  lWithExtras.UndoScriptName = QStringLiteral("u.sh");
+  TFileOperationOptions lLogOnly = Request(QString(), TFileOperationType::NoOperation);
+  lLogOnly.CreateLogFile = true;
+  lLogOnly.LogFileName = QStringLiteral("/tmp/op.log");
+  const QString lCurrent = QDir::currentPath();
+  const QList<TCase> lCases{
+      {"no switch of the record",
+       {QStringLiteral("/SCAN"), QStringLiteral("/data")},
+       Request(QString(), TFileOperationType::NoOperation)},
+      {"a log alone", {QStringLiteral("/OPERATIONLOG"), QStringLiteral("/tmp/op.log")}, lLogOnly},
+      {"move with every extra",
+       {QStringLiteral("/MOVE"), QStringLiteral("/data/out"), QStringLiteral("/IFEXISTS"),
+        QStringLiteral("renamenewifexisting"), QStringLiteral("/PRESERVEDIRLEVEL"), QStringLiteral("2"),
+        QStringLiteral("/OPERATIONFLAGS"), QStringLiteral("\"[DeleteEmptyFolders, CreateLinks]\""),
+        QStringLiteral("/OPERATIONLOG"), QStringLiteral("l.csv"), QStringLiteral("/UNDOSCRIPT"),
+        QStringLiteral("u.sh")},
+       lWithExtras},
+      {"a relative folder is taken from the working folder",
+       {QStringLiteral("/COPY"), QStringLiteral("sub/../D")},
+       Request(lCurrent + QStringLiteral("/D"), CopyOperation)},
+      {"the last destination switch wins",
+       {QStringLiteral("/MOVE"), QStringLiteral("/a"), QStringLiteral("/COPY"), QStringLiteral("/b")},
+       Request(QStringLiteral("/b"), CopyOperation)},
+      {"delete keeps the destination",
+       {QStringLiteral("/MOVE"), QStringLiteral("/a"), QStringLiteral("/DELETE")},
+       Request(QStringLiteral("/a"), DeleteNoUndoOperation)},
+      {"delete wins over recycle",
+       {QStringLiteral("/RECYCLE"), QStringLiteral("/DELETE")},
+       Request(QString(), DeleteNoUndoOperation)},
+      {"a level that is no number",
+       {QStringLiteral("/ZIP"), QStringLiteral("/z.zip"), QStringLiteral("/PRESERVEDIRLEVEL"), QStringLiteral("two")},
+       Request(QStringLiteral("/z.zip"), ZipOperation)},
+      {"a negative level",
+       {QStringLiteral("/ZIP"), QStringLiteral("/z.zip"), QStringLiteral("/PRESERVEDIRLEVEL"), QStringLiteral("-2")},
+       Request(QStringLiteral("/z.zip"), ZipOperation, {}, KeepExisting, -2)},
+      {"an unknown collision name keeps the existing files",
+       {QStringLiteral("/COPY"), QStringLiteral("/b"), QStringLiteral("/IFEXISTS"), QStringLiteral("Overwrite")},
+       Request(QStringLiteral("/b"), CopyOperation)},
+      {"a destination switch without its value",
+       {QStringLiteral("/MOVE"), QStringLiteral("/RECYCLE")},
+       Request(QString(), DeleteOperation)},
+      {"move to the recycle bin's word",
+       {QStringLiteral("/MOVETO"), QStringLiteral("recycle bin"), QStringLiteral("/IFEXISTS"),
+        QStringLiteral("ReplaceExisting")},
+       Last(DeleteOperation, QStringLiteral("recycle bin"))},
+      {"move to a ZIP file",
+       {QStringLiteral("/MOVETO"), QStringLiteral("/data/a.ZIP")},
+       Last(ZipOperation, QStringLiteral("/data/a.ZIP"))},
+      {"move to an existing file", {QStringLiteral("/MOVETO"), lProgram}, Last(ExecOperation, lProgram)},
+      {"move to a folder",
+       {QStringLiteral("/MOVETO"), QStringLiteral("/data/x"), QStringLiteral("/DELETE")},
+       Last(MoveOperation, QStringLiteral("/data/x"))},
+      {"move-to wins over copy-to",
+       {QStringLiteral("/COPYTO"), QStringLiteral("/a"), QStringLiteral("/MOVETO"), QStringLiteral("/b")},
+       Last(MoveOperation, QStringLiteral("/b"))},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    TFileOperationOptions lRead = TFileOperationOptions::Create(QStringLiteral("/old"), CopyOperation, {KeepAfterZip});
+    lRead.CreateLogFile = true;
+    lRead.AssignFromCommandLineString(QStringList{QStringLiteral("korvalin")} + lCase.Arguments, lLastUsed);
+    EXPECT_EQ(lRead.ToCommandLineString(), lCase.Expected.ToCommandLineString());
+    EXPECT_EQ(lRead, lCase.Expected);
+  }
+}
+
+// What the record writes as switches, read back, is the request again.
+TEST(FileOperationOptions, TheSwitchFormReadsBackAsTheRequest)
+{
+  TFileOperationOptions lMove =
+      TFileOperationOptions::Create(QStringLiteral("/data/Archive"), MoveOperation, {CreateLinks}, ReplaceExisting, 2);
+  lMove.CreateLogFile = true;
+  lMove.LogFileName = QStringLiteral("/tmp/op.csv");
+  lMove.CreateUndoScript = true;
+  lMove.UndoScriptName = QStringLiteral("/tmp/undo.sh");
+  const TFileOperationOptions lCases[] = {
+      lMove,
+      TFileOperationOptions::Create(QStringLiteral("/data/z.zip"), ZipOperation, {KeepAfterZip}, RenameExisting, 0),
+      TFileOperationOptions::Create(QString(), DeleteOperation, {DeleteEmptyFolders}, KeepExisting, -1),
+      TFileOperationOptions::Create(QStringLiteral("/usr/bin/viewer"), ExecOperation, {}, KeepExisting, -1),
+  };
+  for (const TFileOperationOptions& lWritten : lCases) {
+    TFileOperationOptions lRead;
+    lRead.AssignFromCommandLineString(
+        QStringList{QStringLiteral("korvalin")} +
+            TQivCommandLineParser::SplitCommandLine(lWritten.ToCommandLineString().trimmed()),
+        TFileOperationOptions::NoOperation());
+    EXPECT_EQ(lRead, lWritten) << lWritten.ToCommandLineString().toStdString();
+  }
+}

@@ -2,13 +2,18 @@
 // its own in the report, beside every result of the folders that can; and a change of the
 // search settings while the run is under way leaves its rows as the run began. Each run
 // ends its process (the end of a command-line run), so each runs in a child of its own.
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/system/Qiv.ApplicationHelper.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Search.Parser.h"
+#include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "searchwindow/Search.UI.Main.Core.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,21 +52,75 @@ void RegisterSearchWindowServices()
   (void)lRegistered;
 }
 
-// Runs the main thread's queue until the core's post-search actions have run (a guard,
-// not a timing).
-bool WaitForPostSearchActions(const TSearchFormCore& pCore, std::chrono::seconds pGuard = std::chrono::seconds(60))
+// Runs the main thread's queue until pDone holds (a guard, not a timing).
+bool WaitOnMainThreadUntil(const std::function<bool()>& pDone, std::chrono::seconds pGuard = std::chrono::seconds(60))
 {
   const auto lDeadline = std::chrono::steady_clock::now() + pGuard;
   for (;;) {
     TMainThreadWait lWait;
     ProcessMainThreadQueue();
-    if (pCore.PostSearchActionsDone())
+    if (pDone())
       return true;
     if (!lWait.Wait(lDeadline) && std::chrono::steady_clock::now() >= lDeadline) {
       ProcessMainThreadQueue();
-      return pCore.PostSearchActionsDone();
+      return pDone();
     }
   }
+}
+
+// Runs the main thread's queue until the core's post-search actions have run.
+bool WaitForPostSearchActions(const TSearchFormCore& pCore, std::chrono::seconds pGuard = std::chrono::seconds(60))
+{
+  return WaitOnMainThreadUntil([&pCore] { return pCore.PostSearchActionsDone(); }, pGuard);
+}
+
+// The engine of a test: hands each request to OnExecute.
+class TRecordingOperationEngine : public TInterfacedObject, public IFileOperationEngine
+{
+public:
+  using TExecute = std::function<void(const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+                                      const TOnOperationFinishedEvent& pOnFinished)>;
+  TRecordingOperationEngine() = default;
+  explicit TRecordingOperationEngine(TExecute pOnExecute)
+      : fOnExecute(std::move(pOnExecute))
+  {
+  }
+  void Execute(const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+               const TOnOperationFinishedEvent& pOnFinished) override
+  {
+    if (fOnExecute)
+      fOnExecute(pObjects, pOptions, pOnFinished);
+  }
+
+private:
+  TExecute fOnExecute;
+};
+
+// pEngine as the engine of the service container (in a child: the container is the
+// child's own).
+void RegisterOperationEngine(const Ref<IFileOperationEngine>& pEngine)
+{
+  TQivGlobalContainer::RegisterType<IFileOperationEngine, TRecordingOperationEngine>().DelegateTo(
+      [pEngine](const QVariantList&) { return Ref<IInterface>(pEngine); });
+  TQivGlobalContainer::Build();
+}
+
+// A source the engine failed on, as the engine reports it: a copy with the error text.
+Ref<IHierarchicalObject> FailedCopy(const Ref<IHierarchicalObject>& pObject, const QString& pError)
+{
+  const Ref<THierarchicalObject> lCopy = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pObject), pObject->GetRoot());
+  lCopy->SetFullPath(pObject->GetFullPath());
+  lCopy->SetValue(Own(vt_Error), pError);
+  return lCopy;
+}
+
+QStringList SortedNames(const THierarchicalObjects& pObjects)
+{
+  QStringList lNames;
+  for (const Ref<IHierarchicalObject>& lObject : pObjects)
+    lNames.append(TPath::ExtractFileName(lObject->GetFullPath()));
+  lNames.sort();
+  return lNames;
 }
 
 // The lines of a report file.
@@ -212,4 +271,168 @@ TEST(SearchFormCore, TheWindowsOwnSettingsComeBackFromTheFileWhenViewSettingsAre
   }
   SetGlobalSearchOptions(nullptr);
   lCore->Dispose();
+}
+
+// A file operation of the command line runs on every result once the search has ended; its
+// end, reported from a worker thread, takes the handled entries of a move, delete or zip
+// out of the result lists (the failed ones stay), sets the exit code by the failures and
+// ends the run. A search that finds nothing starts no operation and ends the run.
+TEST(SearchFormCore, TheFileOperationOfTheCommandLineRunsOnTheResultsAndItsEndEndsTheRun)
+{
+  const TSearchTree lTree(
+      {S("a/"), S("a/one.txt=1"), S("a/two.txt=2"), S("a/sub/"), S("a/sub/three.txt=3"), S("a/other.log=4")});
+  ASSERT_TRUE(lTree.IsValid());
+  const QStringList lFound{S("one.txt"), S("three.txt"), S("two.txt")};
+  struct TCase
+  {
+    const char* Name;
+    QStringList Switches;
+    // The error text of two.txt; empty: every source succeeds; "-": nothing is found; "!":
+    // the engine refuses the start with code 5.
+    QString Failure;
+    bool Cancelled;
+    TFileOperationType Type;
+    QStringList Remaining; // the rows of the list after the end
+    int ExitCode;
+  };
+  const QString lDestination = lTree.Path(S("D"));
+  const QList<TCase> lCases{
+      {"a move", {S("/MOVE"), lDestination}, QString(), false, MoveOperation, {}, 0},
+      {"a move of which one source fails with a code",
+       {S("/MOVE"), lDestination},
+       S(" (5) Access is denied."),
+       false,
+       MoveOperation,
+       {S("two.txt")},
+       5},
+      {"a move of which one source fails without a code",
+       {S("/MOVE"), lDestination},
+       S("Operation is not supported."),
+       false,
+       MoveOperation,
+       {S("two.txt")},
+       1},
+      {"a cancelled move", {S("/MOVE"), lDestination}, QString(), true, MoveOperation, lFound, 1},
+      {"a copy", {S("/COPY"), lDestination}, QString(), false, CopyOperation, lFound, 0},
+      {"a recycle", {S("/RECYCLE")}, QString(), false, DeleteOperation, {}, 0},
+      {"a zip", {S("/ZIP"), lTree.Path(S("z.zip"))}, QString(), false, ZipOperation, {}, 0},
+      {"a zip that keeps its sources",
+       {S("/ZIP"), lTree.Path(S("z.zip")), S("/OPERATIONFLAGS"), S("KeepAfterZip")},
+       QString(),
+       false,
+       ZipOperation,
+       lFound,
+       0},
+      {"a move when nothing is found", {S("/MOVE"), lDestination}, S("-"), false, MoveOperation, {}, 0},
+      {"a move the engine refuses to start", {S("/MOVE"), lDestination}, S("!"), false, MoveOperation, lFound, 5},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const bool lNothingFound = lCase.Failure == S("-");
+    const QString lSeen = lTree.Path(S("seen.txt"));
+    QFile::remove(lSeen);
+    const int lFailed = RunInChild([&] {
+      RegisterSearchWindowServices();
+      TSearchSettingsScope lSettings;
+      QStringList lObservations;
+      const Ref<IFileOperationEngine> lEngine = Make<TRecordingOperationEngine>(
+          [&](const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+              const TOnOperationFinishedEvent& pOnFinished) {
+            lObservations.append(S("sources=") + SortedNames(pObjects).join(u','));
+            lObservations.append(S("type=") + QString::number(int(pOptions.OperationType)));
+            lObservations.append(S("level=") + QString::number(pOptions.PreserveDirLevel));
+            lObservations.append(S("log=") + pOptions.LogFileName);
+            if (lCase.Failure == S("!"))
+              throw EOSError::CreateFromCodeWithInfo(5, pOptions.Destination);
+            THierarchicalObjects lHandled;
+            THierarchicalObjects lErrors;
+            for (const Ref<IHierarchicalObject>& lObject : pObjects)
+              if (!lCase.Failure.isEmpty() && lObject->GetFullPath().endsWith(S("/two.txt")))
+                lErrors.append(FailedCopy(lObject, lCase.Failure));
+              else if (!lCase.Cancelled)
+                lHandled.append(lObject);
+            // The engine ends on a worker of the pool, as the real one does.
+            TAsyncProcedure::CreateAndQueue([pOptions, pOnFinished, lHandled, lErrors, lCancelled = lCase.Cancelled] {
+              pOnFinished(pOptions, lHandled, lErrors, lCancelled);
+            });
+          });
+      RegisterOperationEngine(lEngine);
+      const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
+      lCore->HandleCommandLine(
+          QStringList{S("korvalin"), S("/SEARCH"), S("/FILTER"), lNothingFound ? S("name:*.none") : S("name:*.txt"),
+                      S("/SCAN"), lTree.Path(S("a")), S("/PRESERVEDIRLEVEL"), S("0"), S("/OPERATIONLOG"), S("l.csv")} +
+          lCase.Switches);
+      const bool lDone = WaitOnMainThreadUntil([&] {
+        return lCore->PostSearchActionsDone() && !lCore->FileOperationRunning() && TApplicationHelper::Terminated();
+      });
+      lObservations.append(S("done=") + QString::number(lDone));
+      lObservations.append(S("exit=") + QString::number(TRunMode::ExitCode()));
+      const Ref<TSearchResults> lList =
+          TSearchContainer::Instance()->SearchCollection()->GetItem(PresenterIDBasicSearch);
+      lObservations.append(S("remaining=") + SortedNames(lList ? lList->ToArray() : THierarchicalObjects()).join(u','));
+      lCore->Dispose();
+      QFile lFile(lSeen);
+      if (!lFile.open(QIODevice::WriteOnly))
+        return 2;
+      lFile.write(lObservations.join(u'\n').toUtf8());
+      return 0;
+    });
+    ASSERT_EQ(lFailed, 0);
+    QStringList lExpected;
+    if (!lNothingFound)
+      lExpected = {S("sources=") + lFound.join(u','), S("type=%1").arg(int(lCase.Type)), S("level=0"), S("log=l.csv")};
+    lExpected += {S("done=1"), S("exit=%1").arg(lCase.ExitCode), S("remaining=") + lCase.Remaining.join(u',')};
+    EXPECT_EQ(TFile::ReadText(lSeen).split(u'\n'), lExpected);
+  }
+}
+
+// With two searches in the run, the operation takes the results of the current search
+// alone (the first of the run) while FileOperationsCurrentSearchOnly is on, else of both.
+TEST(SearchFormCore, TheFileOperationTakesTheCurrentSearchsResultsOrEverySearchs)
+{
+  const TSearchTree lTree({S("a/"), S("a/one.txt=1"), S("a/two.txt=2"), S("a/three.txt=3")});
+  ASSERT_TRUE(lTree.IsValid());
+  struct TCase
+  {
+    bool CurrentSearchOnly;
+    const char* Sources;
+  };
+  for (const TCase& lCase : {TCase{true, "one.txt"}, TCase{false, "one.txt,two.txt"}}) {
+    SCOPED_TRACE(lCase.CurrentSearchOnly);
+    const QString lSeen = lTree.Path(S("seen.txt"));
+    QFile::remove(lSeen);
+    const int lFailed = RunInChild([&] {
+      RegisterSearchWindowServices();
+      TSearchSettingsScope lSettings;
+      QString lSources;
+      RegisterOperationEngine(Make<TRecordingOperationEngine>(
+          [&lSources](const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+                      const TOnOperationFinishedEvent& pOnFinished) {
+            lSources = SortedNames(pObjects).join(u',');
+            pOnFinished(pOptions, pObjects, {}, false);
+          }));
+      const Ref<IExpressionParser> lParser = Make<TDSMExpressionParser>(TGrammarSettings::Default());
+      lSettings->BasicSearchOptions()->ExpressionTree = lParser->Parse(S("name:one*"));
+      const Ref<TKRVFileMatchOptions> lOther = Make<TKRVFileMatchOptions>();
+      lOther->ExpressionTree = lParser->Parse(S("name:two*"));
+      lSettings->AddCustomSearch(PresenterIDCustomSearch, lOther);
+      lSettings->ActiveSearchIDs = {PresenterIDBasicSearch, PresenterIDCustomSearch};
+      const Ref<TGlobalSearchOptions> lWindow = Make<TGlobalSearchOptions>();
+      lWindow->FileOperationsCurrentSearchOnly = lCase.CurrentSearchOnly;
+      SetGlobalSearchOptions(lWindow);
+      const Ref<TSearchFormCore> lCore = Make<TSearchFormCore>();
+      lCore->HandleCommandLine(
+          {S("korvalin"), S("/SEARCH"), S("/SCAN"), lTree.Path(S("a")), S("/COPY"), lTree.Path(S("D"))});
+      const bool lDone = WaitOnMainThreadUntil([&] { return TApplicationHelper::Terminated(); });
+      lCore->Dispose();
+      SetGlobalSearchOptions(nullptr);
+      QFile lFile(lSeen);
+      if (!lDone || !lFile.open(QIODevice::WriteOnly))
+        return 2;
+      lFile.write(lSources.toUtf8());
+      return 0;
+    });
+    ASSERT_EQ(lFailed, 0);
+    EXPECT_EQ(TFile::ReadText(lSeen), QString::fromLatin1(lCase.Sources));
+  }
 }

@@ -1,0 +1,445 @@
+// File operations through their one entry, TFileOperation::Execute, on real files of the
+// test's own folder: move, copy, delete, recycle and zip end to end on the operation pool,
+// with the log, the undo script and the finish callback; a folder selected with its own
+// content and a source selected twice are handled once.
+#include "core/containers/Qiv.Generics.Lists.h"
+#include "core/files/Qiv.ZipUtils.h"
+#include "fileops/Qiv.FileOperations.ThreadPool.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
+#include "tests/fileops/RootOperationsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace RootOperationsTest;
+
+namespace {
+
+constexpr auto cOperationGuard = std::chrono::seconds(60);
+
+// What the finish callback was given, and how often it came.
+struct TFinishRecord
+{
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Calls = 0;
+  QStringList Handled;
+  QStringList Failed;
+  bool Cancelled = false;
+
+  TOnOperationFinishedEvent Event()
+  {
+    return [this](const TFileOperationOptions&, const THierarchicalObjects& pHandled,
+                  const THierarchicalObjects& pFailed, bool pCancelled) {
+      std::lock_guard lGuard(Lock);
+      ++Calls;
+      for (const Ref<IHierarchicalObject>& lObject : pHandled)
+        Handled.append(lObject->GetFullPath());
+      for (const Ref<IHierarchicalObject>& lObject : pFailed)
+        Failed.append(lObject->GetFullPath());
+      Cancelled = pCancelled;
+      Changed.notify_all();
+    };
+  }
+  // True when the callback came within the guard.
+  bool WaitForCall()
+  {
+    std::unique_lock lLock(Lock);
+    return Changed.wait_for(lLock, cOperationGuard, [this] { return Calls > 0; });
+  }
+};
+
+// A folder of the test with "src" holding a/1.txt, a/b/2.txt and c.txt.
+class FileOperationEngine : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fDir.isValid());
+    for (const char* lFile : {"src/a/1.txt", "src/a/b/2.txt", "src/c.txt"}) {
+      const QString lPath = In(QString::fromLatin1(lFile));
+      QDir().mkpath(QFileInfo(lPath).path());
+      QFile lOut(lPath);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(QByteArray(lFile));
+    }
+    fRoot = LocalRoot(In(QStringLiteral("src")));
+  }
+
+  QString In(const QString& pRelative) const { return fDir.path() + QLatin1Char('/') + pRelative; }
+  bool Exists(const QString& pRelative) const { return PathExists(In(pRelative), TItemKind::Any, TFollowLinks::No); }
+
+  // The folder a, its own file a/b/2.txt, c.txt and c.txt again.
+  THierarchicalObjects NestedSelection() const
+  {
+    return {ItemAt(fRoot, In(QStringLiteral("src/a")), true), ItemAt(fRoot, In(QStringLiteral("src/a/b/2.txt"))),
+            ItemAt(fRoot, In(QStringLiteral("src/c.txt"))), ItemAt(fRoot, In(QStringLiteral("src/c.txt")))};
+  }
+
+  TFileOperationOptions Options(TFileOperationType pType, const QString& pDestination) const
+  {
+    TFileOperationOptions lOptions = TFileOperationOptions::Create(
+        pDestination.isEmpty() ? QString() : In(pDestination), pType, {}, KeepExisting, -1);
+    lOptions.CreateLogFile = true;
+    lOptions.LogFileName = In(QStringLiteral("log.csv"));
+    lOptions.CreateUndoScript = true;
+    lOptions.UndoScriptName = In(QStringLiteral("undo.sh"));
+    return lOptions;
+  }
+
+  // How many lines of the log name pPath as a field of their own.
+  int LogLinesNaming(const QString& pPath) const
+  {
+    QFile lLog(In(QStringLiteral("log.csv")));
+    if (!lLog.open(QIODevice::ReadOnly))
+      return -1;
+    int lCount = 0;
+    for (const QString& lLine : QString::fromUtf8(lLog.readAll()).split(QStringLiteral("\r\n")))
+      if (lLine.split(QLatin1Char(',')).contains(pPath))
+        ++lCount;
+    return lCount;
+  }
+  QString LogText() const
+  {
+    QFile lLog(In(QStringLiteral("log.csv")));
+    return lLog.open(QIODevice::ReadOnly) ? QString::fromUtf8(lLog.readAll()) : QString();
+  }
+
+  QTemporaryDir fDir;
+  Ref<IHierarchicalRoot> fRoot;
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, EachOperationRunsEndToEndAndReportsEverySourceOnce)
+{
+  struct TCase
+  {
+    TFileOperationType Type;
+    const char* Destination;
+    QStringList Gone;    // below the test folder, after the operation
+    QStringList Present; // below the test folder, after the operation
+    QStringList Handled; // below the test folder, each reported once
+  };
+  const QStringList lFiles{QStringLiteral("src/a/1.txt"), QStringLiteral("src/a/b/2.txt"), QStringLiteral("src/c.txt")};
+  const QStringList lCopies{QStringLiteral("dst/a/1.txt"), QStringLiteral("dst/a/b/2.txt"),
+                            QStringLiteral("dst/c.txt")};
+  const TCase lCases[] = {
+      {MoveOperation, "dst", lFiles, lCopies, lFiles},
+      {CopyOperation, "dst", {}, lFiles + lCopies, lFiles},
+      {DeleteNoUndoOperation,
+       "",
+       {QStringLiteral("src/a"), QStringLiteral("src/c.txt")},
+       {QStringLiteral("src")},
+       {QStringLiteral("src/a"), QStringLiteral("src/c.txt")}},
+      {DeleteOperation,
+       "",
+       {QStringLiteral("src/a"), QStringLiteral("src/c.txt")},
+       {QStringLiteral("src")},
+       {QStringLiteral("src/a"), QStringLiteral("src/c.txt")}},
+      {ZipOperation, "out.zip", lFiles, {QStringLiteral("out.zip")}, lFiles},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lCase.Type).toStdString());
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    TFinishRecord lRecord;
+    TFileOperation::Execute(NestedSelection(), Options(lCase.Type, QString::fromLatin1(lCase.Destination)),
+                            lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    for (const QString& lGone : lCase.Gone)
+      EXPECT_FALSE(Exists(lGone)) << qPrintable(lGone);
+    for (const QString& lPresent : lCase.Present)
+      EXPECT_TRUE(Exists(lPresent)) << qPrintable(lPresent);
+    QStringList lExpected;
+    for (const QString& lHandled : lCase.Handled)
+      lExpected.append(In(lHandled));
+    QStringList lHandled = lRecord.Handled;
+    lHandled.sort();
+    lExpected.sort();
+    EXPECT_EQ(lHandled, lExpected);
+    EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(QLatin1Char(' ')));
+    EXPECT_FALSE(lRecord.Cancelled);
+    for (const QString& lPath : lExpected)
+      EXPECT_EQ(LogLinesNaming(lPath), 1) << qPrintable(lPath);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("File operation finished.")));
+    EXPECT_EQ(QFile::exists(In(QStringLiteral("undo.sh"))), lCase.Type == MoveOperation || lCase.Type == CopyOperation);
+    if (lCase.Type == ZipOperation) {
+      QStringList lEntries = ZipEntryNames(In(QStringLiteral("out.zip")));
+      lEntries.sort();
+      EXPECT_EQ(lEntries,
+                (QStringList{QStringLiteral("a/1.txt"), QStringLiteral("a/b/2.txt"), QStringLiteral("c.txt")}));
+    }
+    // The callback came once and only once.
+    std::this_thread::yield();
+    std::lock_guard lGuard(lRecord.Lock);
+    EXPECT_EQ(lRecord.Calls, 1);
+  }
+}
+
+TEST_F(FileOperationEngine, TheUndoScriptOfAMoveRestoresTheSources)
+{
+  TFinishRecord lRecord;
+  TFileOperation::Execute(NestedSelection(), Options(MoveOperation, QStringLiteral("dst")), lRecord.Event());
+  ASSERT_TRUE(lRecord.WaitForCall());
+  ASSERT_FALSE(Exists(QStringLiteral("src/a/b/2.txt")));
+  QProcess lShell;
+  lShell.start(QStringLiteral("/bin/sh"), {In(QStringLiteral("undo.sh"))});
+  ASSERT_TRUE(lShell.waitForFinished(60000));
+  EXPECT_EQ(lShell.exitCode(), 0) << lShell.readAllStandardError().toStdString();
+  for (const char* lFile : {"src/a/1.txt", "src/a/b/2.txt", "src/c.txt"}) {
+    QFile lIn(In(QString::fromLatin1(lFile)));
+    ASSERT_TRUE(lIn.open(QIODevice::ReadOnly)) << lFile;
+    EXPECT_EQ(lIn.readAll(), QByteArray(lFile));
+  }
+}
+
+TEST_F(FileOperationEngine, TheEngineOfTheContainerRunsTheOperation)
+{
+  // The meta root operations and the search window reach the engine through its contract.
+  const Ref<IFileOperationEngine> lEngine = Make<TFileOperationEngine>();
+  TFinishRecord lRecord;
+  lEngine->Execute({ItemAt(fRoot, In(QStringLiteral("src/c.txt")))}, Options(DeleteNoUndoOperation, QString()),
+                   lRecord.Event());
+  ASSERT_TRUE(lRecord.WaitForCall());
+  EXPECT_FALSE(Exists(QStringLiteral("src/c.txt")));
+  EXPECT_EQ(lRecord.Handled, QStringList{In(QStringLiteral("src/c.txt"))});
+}
+
+TEST_F(FileOperationEngine, AnEmptySelectionEndsAtOnceWithTheCallback)
+{
+  TFinishRecord lRecord;
+  TFileOperation::Execute({}, Options(MoveOperation, QStringLiteral("dst")), lRecord.Event());
+  ASSERT_TRUE(lRecord.WaitForCall());
+  EXPECT_TRUE(lRecord.Handled.isEmpty());
+  EXPECT_FALSE(Exists(QStringLiteral("dst")));
+  EXPECT_FALSE(QFile::exists(In(QStringLiteral("log.csv"))));
+}
+
+namespace {
+
+// A silent progress that is cancelled at its pCancelAt-th step of an item (delta above 0).
+class TCancellingProgress : public TDummyProgressControl
+{
+public:
+  explicit TCancellingProgress(int pCancelAt)
+      : fCancelAt(pCancelAt)
+  {
+  }
+  void StepIt(int32_t pDelta, const QString& pLine1, const QString& pLine2) override
+  {
+    TDummyProgressControl::StepIt(pDelta, pLine1, pLine2);
+    if (pDelta > 0 && fSteps.fetch_add(1) + 1 == fCancelAt)
+      Cancel();
+  }
+
+private:
+  const int fCancelAt;
+  std::atomic<int> fSteps{0};
+};
+
+// While it lives, every progress of an operation is a TCancellingProgress.
+class TCancellingProgressScope
+{
+public:
+  explicit TCancellingProgressScope(int pCancelAt)
+  {
+    sCancelAt = pCancelAt;
+    RegisterProgressDialogCreator(
+        [](QObject*, TProgressDialogOptions, uint32_t, const QString&) -> Ref<IQivProgressControl> {
+          return Make<TCancellingProgress>(sCancelAt);
+        });
+  }
+  ~TCancellingProgressScope() { RegisterProgressDialogCreator(nullptr); }
+
+private:
+  static inline std::atomic<int> sCancelAt{0};
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, EmptiedFoldersGoAfterAMoveAndNeverAfterACopy)
+{
+  struct TCase
+  {
+    TFileOperationType Type;
+    bool FolderLeft;
+  };
+  for (const TCase lCase : {TCase{MoveOperation, false}, TCase{CopyOperation, true}}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lCase.Type).toStdString());
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    TFileOperationOptions lOptions = Options(lCase.Type, QStringLiteral("dst"));
+    lOptions.Flags.Include(DeleteEmptyFolders);
+    TFinishRecord lRecord;
+    // The file alone: its folder src/a/b is emptied by the move, src/a is not.
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/a/b/2.txt")))}, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_TRUE(Exists(QStringLiteral("dst/2.txt")));
+    EXPECT_EQ(Exists(QStringLiteral("src/a/b")), lCase.FolderLeft);
+    EXPECT_TRUE(Exists(QStringLiteral("src/a/1.txt")));
+    const QString lLog = LogText();
+    const qsizetype lDeleted = lLog.indexOf(QStringLiteral("Deleting empty folder"));
+    const qsizetype lFinished = lLog.indexOf(QStringLiteral("File operation finished."));
+    EXPECT_EQ(lDeleted >= 0, !lCase.FolderLeft);
+    ASSERT_GE(lFinished, 0);
+    EXPECT_LT(lDeleted, lFinished); // the stage ran before the end
+    EXPECT_EQ(lLog.count(QStringLiteral("File operation finished.")), 1);
+    EXPECT_EQ(lLog.count(QStringLiteral("Failed objects")), 1);
+  }
+}
+
+TEST_F(FileOperationEngine, ACancelDuringTheTransferAbortsAndStillReportsEveryItemOnce)
+{
+  // Six files, selected one by one or as their folder; the progress is cancelled at the
+  // second transferred item.
+  for (const bool lAsFolder : {false, true}) {
+    SCOPED_TRACE(lAsFolder ? "folder" : "files");
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    THierarchicalObjects lSelection;
+    QStringList lItems;
+    QDir().mkpath(In(QStringLiteral("src/many")));
+    for (int lIndex = 0; lIndex < 6; ++lIndex) {
+      const QString lPath = In(QStringLiteral("src/many/f%1.txt").arg(lIndex));
+      QFile lOut(lPath);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lItems.append(lPath);
+      lSelection.append(ItemAt(fRoot, lPath));
+    }
+    if (lAsFolder)
+      lSelection = {ItemAt(fRoot, In(QStringLiteral("src/many")), true)};
+    TCancellingProgressScope lScope(2);
+    TFinishRecord lRecord;
+    TFileOperation::Execute(lSelection, Options(MoveOperation, QStringLiteral("dst")), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_TRUE(lRecord.Cancelled);
+    const QString lLog = LogText();
+    EXPECT_TRUE(lLog.contains(QStringLiteral("Operation aborted by user.")));
+    EXPECT_FALSE(lLog.contains(QStringLiteral("File operation finished.")));
+    QStringList lReported = lRecord.Handled + lRecord.Failed;
+    lReported.sort();
+    EXPECT_EQ(lReported, lItems); // each once, as done or failed
+    EXPECT_FALSE(lRecord.Failed.isEmpty());
+    for (const QString& lItem : lItems) {
+      const bool lMoved = lRecord.Handled.contains(lItem);
+      EXPECT_EQ(QFile::exists(lItem), !lMoved) << qPrintable(lItem);
+      EXPECT_EQ(LogLinesNaming(lItem), 1) << qPrintable(lItem);
+    }
+  }
+}
+
+namespace {
+
+// An operation pool whose handler, after queueing a stage item, waits until that item has
+// finished (from the second stage on: the first is queued while the pool delivers its
+// all-done event, when no worker takes new items): the stage ends while the handler still
+// runs.
+class TStageRacingPool : public TFileOperationThreadPool
+{
+public:
+  using TFileOperationThreadPool::TFileOperationThreadPool;
+  std::atomic<int> Stages{0};
+
+protected:
+  void StageQueued(const Ref<IWorkItem>& pItem) override
+  {
+    if (Stages.fetch_add(1) > 0)
+      pItem->WaitFor();
+  }
+};
+
+// A log whose closing line fails.
+class TFailingLog : public TCSVLog
+{
+public:
+  using TCSVLog::TCSVLog;
+  void WriteFinished() override { throw EOSError::CreateFromCodeWithInfo(ERROR_ACCESS_DENIED, QStringLiteral("log")); }
+};
+
+template <class TPool>
+struct TPoolDeleter
+{
+  void operator()(TPool* pPool) const
+  {
+    pPool->ShutDownBeforeFree();
+    delete pPool;
+  }
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, AStageThatEndsWhileTheHandlerRunsStillLeadsToTheEnd)
+{
+  // A zip made locally for another destination: ZIP writer, then the move of the ZIP
+  // (ends while the handler runs), then the removal of emptied folders (likewise), then
+  // the end.
+  TFileOperationOptions lOptions = Options(ZipOperation, QStringLiteral("out.zip"));
+  lOptions.OriginalDestination = In(QStringLiteral("remote"));
+  lOptions.Flags.Include(DeleteEmptyFolders);
+  TOperationWorkItemSettings lSettings;
+  lSettings.FileOperationOptions = lOptions;
+  lSettings.Logging.Logfile = TTextLog::Open(In(QStringLiteral("log.csv")));
+  lSettings.Logging.AffectedElements = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lSettings.Logging.Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  const Ref<IQivZIP> lContainer = Make<TFileOperationsZip>(lSettings);
+  const Ref<IHierarchicalObject> lSource = ItemAt(fRoot, In(QStringLiteral("src/a/b/2.txt")));
+  std::unique_ptr<TStageRacingPool, TPoolDeleter<TStageRacingPool>> lPool(
+      new TStageRacingPool({TRootShare{fRoot, {lSource}}}, lOptions, lSettings.Logging, nullptr, lContainer));
+  lPool->SetMinWorkerThreads(2);
+  TFinishRecord lRecord;
+  lPool->SetOnOperationFinished(lRecord.Event());
+  lPool->SetPaused(true);
+  TOperationWorkItemSettings lItemSettings = lSettings;
+  lItemSettings.SetSource(lSource);
+  lPool->AddWorkItems({Make<TInvokeOperationWorkItem>(lItemSettings, nullptr, lContainer)}, TPriority::Highest);
+  lPool->SetPaused(false);
+  ASSERT_TRUE(lRecord.WaitForCall());
+  lPool->WaitForOperationFinished();
+  EXPECT_EQ(lPool->Stages.load(), 3);
+  EXPECT_TRUE(Exists(QStringLiteral("remote/out.zip")));
+  EXPECT_FALSE(Exists(QStringLiteral("out.zip")));
+  EXPECT_FALSE(Exists(QStringLiteral("src/a/b"))); // emptied by the zip, then removed
+  EXPECT_EQ(LogText().count(QStringLiteral("File operation finished.")), 1);
+}
+
+TEST_F(FileOperationEngine, AFailingHandlerStillEndsTheOperation)
+{
+  TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
+  TFileOperationLogging lLogging;
+  lLogging.Logfile = Make<TFailingLog>(In(QStringLiteral("log.csv")));
+  lLogging.AffectedElements = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lLogging.Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  const Ref<IHierarchicalObject> lSource = ItemAt(fRoot, In(QStringLiteral("src/c.txt")));
+  std::unique_ptr<TFileOperationThreadPool, TPoolDeleter<TFileOperationThreadPool>> lPool(
+      new TFileOperationThreadPool({TRootShare{fRoot, {lSource}}}, lOptions, lLogging, nullptr, nullptr));
+  TFinishRecord lRecord;
+  lPool->SetOnOperationFinished(lRecord.Event());
+  lPool->SetPaused(true);
+  TOperationWorkItemSettings lSettings;
+  lSettings.FileOperationOptions = lOptions;
+  lSettings.Logging = lLogging;
+  lSettings.SetSource(lSource);
+  lPool->AddWorkItems({Make<TInvokeOperationWorkItem>(lSettings, nullptr, nullptr)}, TPriority::Highest);
+  lPool->SetPaused(false);
+  ASSERT_TRUE(lRecord.WaitForCall());
+  lPool->WaitForOperationFinished(); // released: it does not wait forever
+  EXPECT_TRUE(lPool->IsOperationFinished());
+  EXPECT_EQ(lRecord.Handled, QStringList{In(QStringLiteral("src/c.txt"))});
+  EXPECT_TRUE(Exists(QStringLiteral("dst/c.txt")));
+}

@@ -1,0 +1,482 @@
+// The built korvalin run from outside as the file search without a window with a file
+// operation on its results: what find finds is moved, copied, recycled or zipped, read back
+// with Python (listings with sizes, modes, times and SHA-256 sums, the trash's info files,
+// zipfile, the CSV log with csv), and the undo script run with sh gives the tree back.
+#include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.FileNames.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+// One line per entry below argv[1], sorted, names as the hexadecimal of their bytes:
+// "D name mode" for a folder, "L name target" for a link, "F name size mode mtime sha256"
+// for a file.
+const char* const cListTree = R"(import os, sys, hashlib
+root = os.fsencode(sys.argv[1])
+out = []
+for folder, folders, files in os.walk(root):
+    for name in folders + files:
+        path = os.path.join(folder, name)
+        rel = os.path.relpath(path, root).hex()
+        st = os.lstat(path)
+        if os.path.islink(path):
+            out.append('L %s %s' % (rel, os.readlink(path).hex()))
+        elif os.path.isdir(path):
+            out.append('D %s %o' % (rel, st.st_mode))
+        else:
+            with open(path, 'rb') as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            out.append('F %s %d %o %d %s' % (rel, st.st_size, st.st_mode, st.st_mtime_ns, digest))
+out.sort()
+sys.stdout.write('\n'.join(out))
+)";
+
+// For every info file of the trash folder argv[1]: the decoded bytes of its Path and the
+// SHA-256 of the entry of files/ it describes, both in hexadecimal.
+const char* const cReadTrash = R"(import os, sys, hashlib, urllib.parse
+trash = os.fsencode(sys.argv[1])
+for info in sorted(os.listdir(os.path.join(trash, b'info'))):
+    with open(os.path.join(trash, b'info', info), 'rb') as f:
+        lines = f.read().decode('ascii').splitlines()
+    assert lines[0] == '[Trash Info]', lines
+    path = [l[5:] for l in lines if l.startswith('Path=')]
+    assert len(path) == 1 and any(l.startswith('DeletionDate=') for l in lines), lines
+    with open(os.path.join(trash, b'files', info[:-len(b'.trashinfo')]), 'rb') as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    print(urllib.parse.unquote_to_bytes(path[0]).hex(), digest)
+)";
+
+// The file entries of the archive argv[1] as zipfile reads them: the bytes of each name
+// (as stored) and the SHA-256 of its content, in hexadecimal.
+const char* const cReadZip = R"(import sys, zipfile, hashlib
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        if i.is_dir():
+            continue
+        raw = i.filename.encode('utf-8') if i.flag_bits & 0x800 else i.filename.encode('cp437')
+        print(raw.hex(), hashlib.sha256(z.read(i)).hexdigest())
+)";
+
+// The rows of the CSV file argv[1] as csv reads them: each row's fields in hexadecimal of
+// their UTF-8, separated by blanks.
+const char* const cReadCsvRows = R"(import csv, sys
+with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+    for row in csv.reader(f):
+        print(' '.join(field.encode('utf-8', 'surrogateescape').hex() for field in row))
+)";
+
+class SearchWindowFileOperation : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fHome.isValid());
+    if (::access("/usr/bin/python3", X_OK) != 0)
+      GTEST_SKIP() << "/usr/bin/python3 is needed to read the trees, archives and logs back";
+  }
+  void TearDown() override { RemoveTreeAt(EncodeFileName(fHome.path())); }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  // The search of "*.txt" below pTree with pSwitches after it.
+  KorvalinRun::TRun SearchAndOperate(const QString& pTree, const QStringList& pSwitches) const
+  {
+    return KorvalinRun::Run(QStringList{S("/SEARCH"), S("/NOGUI"), S("/SCAN"), pTree, S("/FILTER"), S("*.txt")} +
+                                pSwitches,
+                            KorvalinRun::Options(fHome.path()));
+  }
+
+  // A small generated tree with the hostile names (and one with a comma) at pTree; false
+  // when it cannot be built (the test skips then).
+  bool BuildHostileTree(const QString& pTree, std::string& pWhyNot) const
+  {
+    if (const std::string lWhyNot = MakeTreeUnavailableReason(); !lWhyNot.empty()) {
+      pWhyNot = lWhyNot;
+      return false;
+    }
+    const TGeneratedTree lBuilt = BuildGeneratedTree(
+        pTree, {S("--files"), S("200"), S("--dirs"), S("20"), S("--seed"), S("5"), S("--dense"), S("--hostile")});
+    pWhyNot = lBuilt.WhyNot;
+    if (lBuilt.Built)
+      WriteFile(pTree + S("/a,comma \"and\" quotes.txt"), "comma");
+    return lBuilt.Built;
+  }
+
+  static void WriteFile(const QString& pPath, const QByteArray& pContent)
+  {
+    QDir().mkpath(pPath.left(pPath.lastIndexOf(u'/')));
+    QFile lFile(pPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(pContent);
+  }
+
+  static QList<QByteArray> RunPython(const char* pScript, const QStringList& pArguments)
+  {
+    const TProgramRun lRun =
+        RunProgram(S("/usr/bin/python3"), QStringList{S("-c"), QString::fromUtf8(pScript)} + pArguments);
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    QList<QByteArray> lLines = lRun.Output.split('\n');
+    lLines.removeAll(QByteArray());
+    return lLines;
+  }
+
+  static QList<QByteArray> Listing(const QString& pTree) { return RunPython(cListTree, {pTree}); }
+
+  // The file lines of a listing by name (hexadecimal), each with its other fields.
+  static QMap<QByteArray, QList<QByteArray>> FileLines(const QList<QByteArray>& pListing)
+  {
+    QMap<QByteArray, QList<QByteArray>> lFiles;
+    for (const QByteArray& lLine : pListing)
+      if (lLine.startsWith("F "))
+        lFiles.insert(lLine.split(' ').at(1), lLine.split(' ').mid(2));
+    return lFiles;
+  }
+
+  // What find lists for "-type f -name '*.txt'" below pTree, as the bytes of each path.
+  static QList<QByteArray> FindTextFiles(const QString& pTree)
+  {
+    const TProgramRun lFind = RunProgram(S("find"), {pTree, S("-type"), S("f"), S("-name"), S("*.txt"), S("-print0")});
+    EXPECT_TRUE(lFind.Succeeded()) << lFind.Errors.toStdString();
+    QList<QByteArray> lPaths = lFind.Output.split('\0');
+    lPaths.removeAll(QByteArray());
+    std::sort(lPaths.begin(), lPaths.end());
+    return lPaths;
+  }
+
+  // The bytes of pPath relative to the folder pTree.
+  static QByteArray Relative(const QByteArray& pPath, const QString& pTree)
+  {
+    return pPath.mid(EncodeFileName(pTree).size() + 1);
+  }
+
+  // The place of pSource below the target for the level pLevel: its path parts from index
+  // pLevel on (at least the name).
+  static QByteArray KeptLevels(const QByteArray& pSource, int pLevel)
+  {
+    QList<QByteArray> lParts = pSource.split('/');
+    lParts.removeAll(QByteArray());
+    return lParts.mid(qMin<qsizetype>(pLevel, lParts.size() - 1)).join('/');
+  }
+
+  // The fields of pListing's file line of the source, that a move keeps: size, mode, time
+  // and content; pContentOnly: size and content.
+  static QList<QByteArray> Kept(const QList<QByteArray>& pFields, bool pContentOnly)
+  {
+    return pContentOnly ? QList<QByteArray>{pFields.at(0), pFields.at(3)} : pFields;
+  }
+
+  static TProgramRun RunUndoScript(const QString& pScript, const QString& pFolder)
+  {
+    TProgramOptions lOptions;
+    lOptions.WorkingDirectory = pFolder;
+    return RunProgram(S("sh"), {pScript}, lOptions);
+  }
+
+  QTemporaryDir fHome;
+};
+
+// A move of every text file below the tree with the whole path kept, then the undo script:
+// the tree is as it was, to each file's size, mode, time and content.
+TEST_F(SearchWindowFileOperation, AMoveTakesWhatFindListsAndItsUndoScriptGivesTheTreeBack)
+{
+  const QString lTree = InHome(S("T"));
+  const QString lTarget = InHome(S("D"));
+  std::string lWhyNot;
+  if (!BuildHostileTree(lTree, lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  const QList<QByteArray> lBefore = Listing(lTree);
+  const QMap<QByteArray, QList<QByteArray>> lFilesBefore = FileLines(lBefore);
+  const QList<QByteArray> lFound = FindTextFiles(lTree);
+  ASSERT_GT(lFound.size(), 20);
+
+  const KorvalinRun::TRun lRun =
+      SearchAndOperate(lTree, {S("/MOVE"), lTarget, S("/PRESERVEDIRLEVEL"), S("0"), S("/UNDOSCRIPT"), InHome(S("u.sh")),
+                               S("/OPERATIONLOG"), InHome(S("l.csv"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(FindTextFiles(lTree), QList<QByteArray>());
+  // Each file below the target at its whole path, as it was.
+  QMap<QByteArray, QList<QByteArray>> lExpected;
+  for (const QByteArray& lPath : lFound)
+    lExpected.insert(KeptLevels(lPath, 0).toHex(), lFilesBefore.value(Relative(lPath, lTree).toHex()));
+  EXPECT_EQ(FileLines(Listing(lTarget)), lExpected);
+  // Every source is one row of the log, which csv reads whatever the names hold.
+  QMap<QByteArray, int> lRowsPerSource;
+  for (const QByteArray& lRow : RunPython(cReadCsvRows, {InHome(S("l.csv"))}))
+    for (const QByteArray& lField : lRow.split(' '))
+      if (lFound.contains(EncodeFileName(QString::fromUtf8(QByteArray::fromHex(lField)))))
+        ++lRowsPerSource[lField];
+  EXPECT_EQ(lRowsPerSource.size(), lFound.size());
+  for (auto lEntry = lRowsPerSource.cbegin(); lEntry != lRowsPerSource.cend(); ++lEntry)
+    EXPECT_EQ(lEntry.value(), 1) << QByteArray::fromHex(lEntry.key()).toStdString();
+
+  const TProgramRun lUndo = RunUndoScript(InHome(S("u.sh")), fHome.path());
+  EXPECT_EQ(lUndo.ExitCode, 0) << lUndo.Errors.toStdString();
+  EXPECT_EQ(Listing(lTree), lBefore);
+}
+
+// A copy leaves the tree as it was; its undo script removes every copy but one changed
+// meanwhile, which it names, and says so in its exit status.
+TEST_F(SearchWindowFileOperation, ACopyKeepsTheTreeAndItsUndoScriptKeepsTheOneCopyChangedMeanwhile)
+{
+  const QString lTree = InHome(S("T"));
+  const QString lTarget = InHome(S("D"));
+  std::string lWhyNot;
+  if (!BuildHostileTree(lTree, lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  const QList<QByteArray> lBefore = Listing(lTree);
+  const QMap<QByteArray, QList<QByteArray>> lFilesBefore = FileLines(lBefore);
+  const QList<QByteArray> lFound = FindTextFiles(lTree);
+  ASSERT_GT(lFound.size(), 20);
+
+  const KorvalinRun::TRun lRun = SearchAndOperate(
+      lTree, {S("/COPY"), lTarget, S("/PRESERVEDIRLEVEL"), S("0"), S("/UNDOSCRIPT"), InHome(S("u.sh"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(Listing(lTree), lBefore);
+  QMap<QByteArray, QList<QByteArray>> lExpected;
+  for (const QByteArray& lPath : lFound)
+    lExpected.insert(KeptLevels(lPath, 0).toHex(), Kept(lFilesBefore.value(Relative(lPath, lTree).toHex()), true));
+  QMap<QByteArray, QList<QByteArray>> lCopies = FileLines(Listing(lTarget));
+  for (QList<QByteArray>& lFields : lCopies)
+    lFields = Kept(lFields, true);
+  EXPECT_EQ(lCopies, lExpected);
+
+  // One copy changes after the operation.
+  const QByteArray lChanged = lFound.first();
+  const QString lChangedCopy = lTarget + u'/' + DecodeFileName(KeptLevels(lChanged, 0));
+  {
+    QFile lFile(lChangedCopy);
+    ASSERT_TRUE(lFile.open(QIODevice::Append));
+    lFile.write("changed");
+  }
+  const TProgramRun lUndo = RunUndoScript(InHome(S("u.sh")), fHome.path());
+  EXPECT_EQ(lUndo.ExitCode, 1);
+  EXPECT_TRUE((lUndo.Errors + lUndo.Output).contains(EncodeFileName(lChangedCopy))) << lUndo.Errors.toStdString();
+  EXPECT_EQ(FileLines(Listing(lTarget)).keys(), QList<QByteArray>{KeptLevels(lChanged, 0).toHex()});
+  EXPECT_EQ(Listing(lTree), lBefore);
+}
+
+// A recycle puts every text file into the trash of the run's own data folder: one info
+// file for each, whose decoded path names it, beside its unchanged content.
+TEST_F(SearchWindowFileOperation, ARecycleGivesEachFileOneTrashEntryThatNamesIt)
+{
+  const QString lTree = InHome(S("T"));
+  std::string lWhyNot;
+  if (!BuildHostileTree(lTree, lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  const QMap<QByteArray, QList<QByteArray>> lFilesBefore = FileLines(Listing(lTree));
+  const QList<QByteArray> lFound = FindTextFiles(lTree);
+  ASSERT_GT(lFound.size(), 20);
+
+  const KorvalinRun::TRun lRun = SearchAndOperate(lTree, {S("/RECYCLE")});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(FindTextFiles(lTree), QList<QByteArray>());
+  QList<QByteArray> lExpected;
+  for (const QByteArray& lPath : lFound)
+    lExpected.append(lPath.toHex() + ' ' + lFilesBefore.value(Relative(lPath, lTree).toHex()).at(3));
+  QList<QByteArray> lTrashed = RunPython(cReadTrash, {InHome(S("data/Trash"))});
+  std::sort(lTrashed.begin(), lTrashed.end());
+  std::sort(lExpected.begin(), lExpected.end());
+  EXPECT_EQ(lTrashed, lExpected);
+}
+
+// A zip holds every text file under the path levels the command line keeps, with its
+// content; the sources go unless the flags keep them.
+TEST_F(SearchWindowFileOperation, AZipHoldsEachFileUnderTheLevelsKept)
+{
+  const QString lTree = InHome(S("T"));
+  std::string lWhyNot;
+  if (!BuildHostileTree(lTree, lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  const QList<QByteArray> lPristine = Listing(lTree);
+  const QList<QByteArray> lFound = FindTextFiles(lTree);
+  ASSERT_GT(lFound.size(), 20);
+  QList<QByteArray> lTreeParts = EncodeFileName(lTree).split('/');
+  lTreeParts.removeAll(QByteArray());
+  struct TCase
+  {
+    const char* Name;
+    int Level;
+    bool KeepAfterZip;
+  };
+  const QList<TCase> lCases{
+      {"the whole path", 0, false},
+      {"below the tree", int(lTreeParts.size()), false},
+      {"one level more", 1, true},
+      {"the names alone, sources kept", 999, true},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    // Every case starts from the same tree.
+    if (Listing(lTree) != lPristine) {
+      RemoveTreeAt(EncodeFileName(lTree));
+      ASSERT_TRUE(BuildHostileTree(lTree, lWhyNot)) << lWhyNot;
+    }
+    const QMap<QByteArray, QList<QByteArray>> lFilesBefore = FileLines(Listing(lTree));
+    const QString lZip = InHome(S("Z%1.zip").arg(++lNumber));
+    QStringList lSwitches{S("/ZIP"), lZip, S("/PRESERVEDIRLEVEL"), QString::number(lCase.Level)};
+    if (lCase.KeepAfterZip)
+      lSwitches += {S("/OPERATIONFLAGS"), S("KeepAfterZip")};
+    const KorvalinRun::TRun lRun = SearchAndOperate(lTree, lSwitches);
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    QList<QByteArray> lExpected;
+    for (const QByteArray& lPath : lFound)
+      lExpected.append(KeptLevels(lPath, lCase.Level).toHex() + ' ' +
+                       lFilesBefore.value(Relative(lPath, lTree).toHex()).at(3));
+    QList<QByteArray> lEntries = RunPython(cReadZip, {lZip});
+    std::sort(lEntries.begin(), lEntries.end());
+    std::sort(lExpected.begin(), lExpected.end());
+    EXPECT_EQ(lEntries, lExpected);
+    EXPECT_EQ(FindTextFiles(lTree), lCase.KeepAfterZip ? lFound : QList<QByteArray>());
+  }
+}
+
+// Each collision rule with a file of the same name at the target: the names and contents
+// it leaves at the target and at the source, never an existing file silently replaced;
+// the CSV log names each source once, whatever its name holds.
+TEST_F(SearchWindowFileOperation, EachCollisionRuleGivesItsNamesAndTheLogNamesEachSourceOnce)
+{
+  const QString lOdd = S("odd, \"quoted\"\nname.txt");
+  struct TCase
+  {
+    const char* Rule;
+    int ExistingAge; // seconds the existing a.txt is older than the new one (negative: newer)
+    QMap<QString, QByteArray> Target;
+    QStringList LeftAtSource;
+  };
+  const QMap<QString, QByteArray> lMovedOthers{{S("b.txt"), "new b"}, {lOdd, "odd"}};
+  const auto With = [&lMovedOthers](QMap<QString, QByteArray> pEntries) {
+    for (auto lEntry = lMovedOthers.cbegin(); lEntry != lMovedOthers.cend(); ++lEntry)
+      pEntries.insert(lEntry.key(), lEntry.value());
+    return pEntries;
+  };
+  const QList<TCase> lCases{
+      {"KeepExisting", 3600, With({{S("a.txt"), "old a"}}), {S("a.txt")}},
+      {"RenameExisting", 3600, With({{S("a.txt"), "new a"}, {S("a.bak0.txt"), "old a"}}), {}},
+      {"ReplaceExisting", -3600, With({{S("a.txt"), "new a"}}), {}},
+      {"ReplaceOlderExisting", 3600, With({{S("a.txt"), "new a"}}), {}},
+      {"ReplaceOlderExisting", -3600, With({{S("a.txt"), "old a"}}), {S("a.txt")}},
+      {"RenameNewIfExisting", 3600, With({{S("a.txt"), "old a"}, {S("a - Copy.txt"), "new a"}}), {}},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.Rule) + " " + std::to_string(lCase.ExistingAge));
+    const QString lSource = InHome(S("S%1").arg(++lNumber));
+    const QString lTarget = InHome(S("D%1").arg(lNumber));
+    WriteFile(lSource + S("/a.txt"), "new a");
+    WriteFile(lSource + S("/b.txt"), "new b");
+    WriteFile(lSource + u'/' + lOdd, "odd");
+    WriteFile(lTarget + S("/a.txt"), "old a");
+    const time_t lNow = ::time(nullptr);
+    const struct utimbuf lExistingTime
+    {
+      lNow - lCase.ExistingAge, lNow - lCase.ExistingAge
+    };
+    ASSERT_EQ(::utime(EncodeFileName(lTarget + S("/a.txt")).constData(), &lExistingTime), 0);
+    const QString lLog = InHome(S("log%1.csv").arg(lNumber));
+    // Level 999 keeps the names alone.
+    const KorvalinRun::TRun lRun =
+        SearchAndOperate(lSource, {S("/MOVE"), lTarget, S("/PRESERVEDIRLEVEL"), S("999"), S("/IFEXISTS"),
+                                   QString::fromLatin1(lCase.Rule), S("/OPERATIONLOG"), lLog});
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    QMap<QString, QByteArray> lAtTarget;
+    for (const QString& lName : QDir(lTarget).entryList(QDir::Files | QDir::Hidden))
+      lAtTarget.insert(lName, TFile::ReadAllBytes(lTarget + u'/' + lName));
+    EXPECT_EQ(lAtTarget, lCase.Target);
+    EXPECT_EQ(QDir(lSource).entryList(QDir::Files | QDir::Hidden), lCase.LeftAtSource);
+
+    QMap<QString, int> lRowsPerSource;
+    for (const QByteArray& lRow : RunPython(cReadCsvRows, {lLog}))
+      for (const QByteArray& lField : lRow.split(' '))
+        if (const QString lText = QString::fromUtf8(QByteArray::fromHex(lField)); lText.startsWith(lSource + u'/'))
+          ++lRowsPerSource[lText];
+    EXPECT_EQ(lRowsPerSource,
+              (QMap<QString, int>{{lSource + S("/a.txt"), 1}, {lSource + S("/b.txt"), 1}, {lSource + u'/' + lOdd, 1}}));
+  }
+}
+
+} // namespace
+
+// A source that cannot be moved stays where it is, is named on standard error, and the run
+// ends with the system's error code; a run whose every source is handled ends with 0.
+TEST_F(SearchWindowFileOperation, TheExitCodeIsTheSystemErrorOfTheFirstFailedSource)
+{
+  struct TCase
+  {
+    const char* Name;
+    QString Destination; // below the home
+    int ExitCode;
+  };
+  const QList<TCase> lCases{
+      {"a folder that can be made", S("D/sub"), 0},
+      {"a folder below a file", S("blocker/D"), 3}, // the system cannot find the path
+  };
+  WriteFile(InHome(S("blocker")), "not a folder");
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lSource = InHome(S("S%1").arg(++lNumber));
+    WriteFile(lSource + S("/a.txt"), "a");
+    WriteFile(lSource + S("/b.txt"), "b");
+    const KorvalinRun::TRun lRun =
+        SearchAndOperate(lSource, {S("/MOVE"), InHome(lCase.Destination), S("/PRESERVEDIRLEVEL"), S("999")});
+    EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.ErrorText().toStdString();
+    const QStringList lLeft = QDir(lSource).entryList(QDir::Files);
+    EXPECT_EQ(lLeft, lCase.ExitCode == 0 ? QStringList() : (QStringList{S("a.txt"), S("b.txt")}));
+    for (const QString& lName : lLeft)
+      EXPECT_TRUE(lRun.ErrorText().contains(EncodeFileName(lSource + u'/' + lName))) << lRun.ErrorText().toStdString();
+  }
+}
+
+// Two sources with one target name: the second meets a file that appeared at the target
+// during the operation, and its collision rule settles it as for a file that was there
+// before. Nothing is lost unless the rule replaces.
+TEST_F(SearchWindowFileOperation, ATargetThatAppearsDuringTheMoveMeetsTheCollisionRule)
+{
+  struct TCase
+  {
+    const char* Rule;
+    QStringList Target;
+    QStringList Kept; // the contents at the target and left at the source
+  };
+  const QList<TCase> lCases{
+      {"KeepExisting", {S("a.txt")}, {S("x"), S("y")}},
+      {"RenameExisting", {S("a.bak0.txt"), S("a.txt")}, {S("x"), S("y")}},
+      {"RenameNewIfExisting", {S("a - Copy.txt"), S("a.txt")}, {S("x"), S("y")}},
+      {"ReplaceExisting", {S("a.txt")}, {}},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Rule);
+    const QString lSource = InHome(S("M%1").arg(++lNumber));
+    const QString lTarget = InHome(S("T%1").arg(lNumber));
+    WriteFile(lSource + S("/x/a.txt"), "x");
+    WriteFile(lSource + S("/y/a.txt"), "y");
+    const KorvalinRun::TRun lRun = SearchAndOperate(lSource, {S("/MOVE"), lTarget, S("/PRESERVEDIRLEVEL"), S("999"),
+                                                              S("/IFEXISTS"), QString::fromLatin1(lCase.Rule)});
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(QDir(lTarget).entryList(QDir::Files | QDir::Hidden), lCase.Target);
+    QStringList lContents;
+    for (const QString& lName : QDir(lTarget).entryList(QDir::Files | QDir::Hidden))
+      lContents.append(QString::fromUtf8(TFile::ReadAllBytes(lTarget + u'/' + lName)));
+    for (const QString& lFolder : {S("/x"), S("/y")})
+      for (const QString& lName : QDir(lSource + lFolder).entryList(QDir::Files))
+        lContents.append(QString::fromUtf8(TFile::ReadAllBytes(lSource + lFolder + u'/' + lName)));
+    lContents.sort();
+    if (lCase.Kept.isEmpty())
+      EXPECT_EQ(lContents.size(), 1); // the rule replaced one with the other
+    else
+      EXPECT_EQ(lContents, lCase.Kept);
+  }
+}
