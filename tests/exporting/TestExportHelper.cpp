@@ -193,8 +193,6 @@ TEST_F(TContainerTest, RefusedMediaNameTheReason)
       {"gif",
        [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.gif"), ffUndefined, lChart); },
        cPictures},
-      {"mail", [] { TQivExportHelper::PerformEmailExport(nullptr, nullptr); },
-       "This program sends no reports by e-mail: no mail exporter is registered in it"},
       {"printer", [] { TQivExportHelper::CreateExportMaster(cmPrinter, QString(), QString()); },
        "This program prints no reports: no printer exporter is registered in it"},
   };
@@ -207,6 +205,27 @@ TEST_F(TContainerTest, RefusedMediaNameTheReason)
     }
   }
   EXPECT_EQ(LastRecord().Exports, 0) << "a refused medium exported nothing";
+}
+
+// The mailed report goes through the exporter registered for the mail medium, which takes
+// its recipients from the mail settings; without one it is refused with the reason.
+TEST_F(TContainerTest, TheMailedReportUsesTheRegisteredMailExporter)
+{
+  TQivExportHelper::PerformEmailExport(nullptr, nullptr);
+  const TExporterRecord lRecord = LastRecord();
+  EXPECT_EQ(lRecord.Key, QStringLiteral("EMAIL"));
+  EXPECT_TRUE(lRecord.Arguments.isEmpty());
+  EXPECT_EQ(lRecord.Exports, 1);
+  EXPECT_GE(lRecord.Disposes, 1); // released, which sends it
+
+  TQivGlobalContainer::Finalize();
+  try {
+    TQivExportHelper::PerformEmailExport(nullptr, nullptr);
+    ADD_FAILURE() << "mail was not refused";
+  } catch (const ENotImplemented& E) {
+    EXPECT_EQ(E.Message(),
+              QStringLiteral("This program sends no reports by e-mail: no mail exporter is registered in it"));
+  }
 }
 
 TEST_F(TContainerTest, TheOneViewExportDisposesItsExporter)
