@@ -35,6 +35,7 @@
 #include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
@@ -102,6 +103,7 @@ void RegisterServices()
   RegisterRootClasses();                       // scanning: the roots of local folders and snapshot files
   RegisterRootOperations();                    // fileops: the operations of file-system roots and of all scans
   RegisterRecycleBinPutter();                  // fileops: deletes with undo go to the desktop's trash
+  RegisterFileOperationEngine();               // fileops: every file operation runs through the engine
   RegisterFileSearchServices();                // scanning, search: the search container and its searches
   RegisterColumnInfoProviders();               // presenters: captions of the dynamic column families
   RegisterDirectoryTreePresenter();            // presenters: the directory tree, resolvable from the container

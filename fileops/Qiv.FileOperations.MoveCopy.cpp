@@ -65,8 +65,7 @@ void TMoveCopyOperation::ReportSuccess(const TOperationWorkItemSettings& pSettin
                                        const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
                                        const QString& pDetail)
 {
-  if (pSettings.Logging.AffectedElements)
-    pSettings.Logging.AffectedElements->Add(pObject);
+  TFileOperation::AddToResults(pSettings.Logging, pObject, true, QString());
   if (pSettings.Logging.Logfile)
     pSettings.Logging.Logfile->WriteResult(pSettings.FileOperationOptions.OperationType, pObject->GetFullPath(),
                                            pDestination, true, pDetail);
@@ -87,13 +86,7 @@ void TMoveCopyOperation::HandleError(const TOperationWorkItemSettings& pSettings
   TDebugLog::LogMessage(QStringLiteral("TFileOperation.HandleError. Message: \"") + pOperation +
                         QStringLiteral("\" File: \"") + pObject->GetFullPath() + QStringLiteral("\" Error: \"") +
                         pMessage + QLatin1Char('"'));
-  if (pSettings.Logging.Errors) {
-    const Ref<THierarchicalObject> lCopy =
-        Make<THierarchicalObject>(Ref<IHierarchicalBase>(pObject), pObject->GetRoot());
-    lCopy->SetFullPath(pObject->GetFullPath());
-    lCopy->SetValue(Own(vt_Error), pMessage);
-    pSettings.Logging.Errors->Add(lCopy);
-  }
+  TFileOperation::AddToResults(pSettings.Logging, pObject, false, pMessage);
   if (pSettings.Logging.Logfile)
     pSettings.Logging.Logfile->LogOperation(false, pOperation, pObject->GetFullPath(), pDestination, pMessage);
 }

@@ -6,6 +6,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
+#include "fileops/Qiv.FileOperations.Delete.h"
 #include "platform/Platform.Errors.h"
 
 #include <QDateTime>
@@ -59,10 +60,10 @@ QString TFileOperationsZip::PathInZip(const QString& pSourcePath, int pPreserveD
 
 // --- The container --------------------------------------------------------------------------
 
-TFileOperationsZip::TFileOperationsZip(const TZipOperationSettings& pSettings)
+TFileOperationsZip::TFileOperationsZip(const TOperationWorkItemSettings& pSettings)
     : fSettings(pSettings)
 {
-  QString& lDestination = fSettings.Options.Destination;
+  QString& lDestination = fSettings.FileOperationOptions.Destination;
   lDestination =
       TPath::EnsureFileExtension(TPathUtils::ExcludeTrailingPathDelimiter(lDestination), QStringLiteral(".zip"));
   try {
@@ -74,8 +75,9 @@ TFileOperationsZip::TFileOperationsZip(const TZipOperationSettings& pSettings)
   } catch (const Exception& lError) {
     fOpenError = lError.Message();
     fAppendToFile = true; // whatever is there stays untouched
-    if (fSettings.Log)
-      fSettings.Log->WriteEntry(true, ZipInitializeCaption(), lDestination, QString(), ResStr("Error: ") + fOpenError);
+    if (fSettings.Logging.Logfile)
+      fSettings.Logging.Logfile->WriteEntry(true, ZipInitializeCaption(), lDestination, QString(),
+                                            ResStr("Error: ") + fOpenError);
   }
 }
 
@@ -83,17 +85,17 @@ TFileOperationsZip::~TFileOperationsZip() = default;
 
 void TFileOperationsZip::Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail)
 {
-  if (fSettings.Log)
-    fSettings.Log->WriteResult(ZipOperation, pItem->GetFullPath(), fSettings.Options.Destination, pSucceeded, pDetail);
-  if (fSettings.OnSourceResult)
-    fSettings.OnSourceResult(pItem, pSucceeded, pDetail);
+  if (fSettings.Logging.Logfile)
+    fSettings.Logging.Logfile->WriteResult(ZipOperation, pItem->GetFullPath(),
+                                           fSettings.FileOperationOptions.Destination, pSucceeded, pDetail);
+  TFileOperation::AddToResults(fSettings.Logging, pItem, pSucceeded, pDetail);
 }
 
 void TFileOperationsZip::LogEntry(const QString& pOperation, const QString& pSource, const QString& pDestination,
                                   const QString& pInformation)
 {
-  if (fSettings.Log)
-    fSettings.Log->WriteEntry(true, pOperation, pSource, pDestination, pInformation);
+  if (fSettings.Logging.Logfile)
+    fSettings.Logging.Logfile->WriteEntry(true, pOperation, pSource, pDestination, pInformation);
 }
 
 bool TFileOperationsZip::CanAdd(const Ref<IHierarchicalObject>& pItem, const QString& pPathInZip)
@@ -107,9 +109,9 @@ bool TFileOperationsZip::CanAdd(const Ref<IHierarchicalObject>& pItem, const QSt
     TWriteLockGuard lGuard(fLock);
     if (fArchive == nullptr || !fAppendToFile || fNewIndexes.contains(lName) || !fArchive->HasEntry(lName))
       return true;
-    const QString lArchive = fSettings.Options.Destination;
+    const QString lArchive = fSettings.FileOperationOptions.Destination;
     try {
-      switch (fSettings.Options.CollisionBehavior) {
+      switch (fSettings.FileOperationOptions.CollisionBehavior) {
       case KeepExisting:
         lSkipped = ResStr("Skipped") + QStringLiteral(". ") + ResStr("The destination already exists.");
         break;
@@ -162,7 +164,7 @@ bool TFileOperationsZip::AddEntry(const Ref<IHierarchicalObject>& pItem, const R
       return true; // the folder is there already
     else {
       if (fArchive->HasEntry(lName) && !fNewIndexes.contains(lName) &&
-          fSettings.Options.CollisionBehavior == RenameNewIfExisting)
+          fSettings.FileOperationOptions.CollisionBehavior == RenameNewIfExisting)
         lName = TPath::AddFileNameInFix(lName, ZipRenameInfix());
       try {
         // A name this operation added already is taken: the later source stays unzipped.
@@ -227,13 +229,13 @@ bool TFileOperationsZip::AddStream(QIODevice* pStream, const Ref<IHierarchicalOb
 QString TFileOperationsZip::GetFileName()
 {
   TReadLockGuard lGuard(fLock);
-  return fSettings.Options.Destination;
+  return fSettings.FileOperationOptions.Destination;
 }
 
 TFileOperationOptions TFileOperationsZip::GetFileOperationOptions()
 {
   TReadLockGuard lGuard(fLock);
-  return fSettings.Options;
+  return fSettings.FileOperationOptions;
 }
 
 void TFileOperationsZip::WriteZipFile()
@@ -259,13 +261,13 @@ void TFileOperationsZip::WriteZipFile()
     }
   }
   if (!lError.isEmpty()) {
-    LogEntry(ZipOperationCaption(), QString(), fSettings.Options.Destination, ResStr("Error: ") + lError);
+    LogEntry(ZipOperationCaption(), QString(), fSettings.FileOperationOptions.Destination, ResStr("Error: ") + lError);
     for (const TNewItem& lNew : lItems)
       if (!lNew.IsFolder)
         Report(lNew.Item, false, lError);
     return;
   }
-  if (fSettings.Options.Flags.Contains(KeepAfterZip)) {
+  if (fSettings.FileOperationOptions.Flags.Contains(KeepAfterZip)) {
     for (const TNewItem& lNew : lItems)
       if (!lNew.IsFolder)
         Report(lNew.Item, true, QString());
@@ -281,13 +283,12 @@ void TFileOperationsZip::DeleteZippedSources(const std::vector<TNewItem>& pItems
     if (lNew.IsFolder)
       continue;
     const QString lPath = lNew.Item->GetFullPath();
-    const uint32_t lCode = TFile::TryDelete(lPath, false);
-    if (lCode == 0)
+    // The source's one line is the zip line below: the delete itself logs nothing.
+    const TDeleteItemResult lDeleted = TDeleteOperations::DeleteItem(lPath, true, nullptr);
+    if (lDeleted.Error == 0)
       Report(lNew.Item, true, QString());
     else
-      Report(lNew.Item, false,
-             ResStr("Deleting zipped objects from disk") + QStringLiteral(": ") +
-                 EOSError::CreateFromCodeWithInfo(lCode, lPath).Message());
+      Report(lNew.Item, false, ResStr("Deleting zipped objects from disk") + QStringLiteral(": ") + lDeleted.Message);
   }
 }
 

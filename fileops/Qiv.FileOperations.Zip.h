@@ -7,7 +7,7 @@
 //   part (ZipEntryName). With PreserveDirLevel n an entry keeps the parts of the source
 //   path after its first n (PathInZip; -1: the file name alone).
 // - Each source that reaches AddFile or AddStream (and each skipped one) is reported once
-//   through the settings (the log and OnSourceResult): a source that cannot be added at
+//   through the settings (the log and the lists of handled and failed items): a source that cannot be added at
 //   once, the others when the archive has been written or could not be. Empty folder
 //   entries are no sources of their own and are not reported.
 // - The archive is written to a temporary file beside the target and renamed over it when
@@ -23,6 +23,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "fileops/Qiv.FileOperations.Log.h"
+#include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
@@ -61,28 +62,14 @@ public:
   virtual void WriteZipFile() = 0;
 };
 
-// The result of one source: succeeded (pDetail empty, or why it was skipped) or failed
-// (pDetail the error text).
-using TZipSourceResultEvent =
-    std::function<void(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail)>;
-
-// What the container needs of its operation.
-struct TZipOperationSettings
-{
-  TFileOperationOptions Options;
-  // The operation log; nil for none.
-  Ref<IFileOperationLogFile> Log;
-  // Called once per source (may be empty); on the thread that decides the result.
-  TZipSourceResultEvent OnSourceResult;
-};
-
 class TFileOperationsZip : public TInterfacedObject, public virtual IQivZIP
 {
 public:
   // Prepares the archive at the options' Destination (".zip" added when it has another
   // extension or none; its folder made when missing). An archive that cannot be opened or
   // made raises nothing: every source added later is reported failed with that error.
-  explicit TFileOperationsZip(const TZipOperationSettings& pSettings);
+  // The sources of pSettings are not used; each result goes to its log and lists.
+  explicit TFileOperationsZip(const TOperationWorkItemSettings& pSettings);
   ~TFileOperationsZip() override;
 
   bool AddStream(QIODevice* pStream, const Ref<IHierarchicalObject>& pItem, const Ref<IHierarchicalRoot>& pRoot,
@@ -118,10 +105,10 @@ private:
   void Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail);
   void LogEntry(const QString& pOperation, const QString& pSource, const QString& pDestination,
                 const QString& pInformation);
-  // Deletes the zipped source files; each reported.
+  // Deletes the zipped source files for good (TDeleteOperations); each reported.
   void DeleteZippedSources(const std::vector<TNewItem>& pItems);
 
-  TZipOperationSettings fSettings;
+  TOperationWorkItemSettings fSettings;
   TSlimReaderWriterLock fLock; // guards the fields below
   std::unique_ptr<TZipArchiveUpdate> fArchive;
   QString fOpenError; // why the archive could not be opened or made

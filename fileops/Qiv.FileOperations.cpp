@@ -249,3 +249,19 @@ THierarchicalObjects TFileOperation::ExpandFolders(const Ref<IHierarchicalElemen
     pProgress->SetMax(pProgress->GetMax() + int32_t(lResult.size()));
   return lResult;
 }
+
+void TFileOperation::AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,
+                                  bool pSucceeded, const QString& pMessage)
+{
+  if (pSucceeded) {
+    if (pLogging.AffectedElements)
+      pLogging.AffectedElements->Add(pObject);
+    return;
+  }
+  if (!pLogging.Errors)
+    return;
+  const Ref<THierarchicalObject> lCopy = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pObject), pObject->GetRoot());
+  lCopy->SetFullPath(pObject->GetFullPath());
+  lCopy->SetValue(Own(vt_Error), pMessage);
+  pLogging.Errors->Add(lCopy);
+}

@@ -16,6 +16,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/threading/Qiv.Progress.h"
+#include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.FileOperations.Log.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
@@ -53,6 +54,13 @@ class TFileOperation
 {
 public:
   TFileOperation() = delete;
+
+  // ---- The entry ----
+  // The one entry of every file operation: queues it on the global pool and returns.
+  // pOnOperationFinished (may be empty) is called once at its end (Qiv.FileOperations.WorkItem).
+  static void Execute(const THierarchicalObjects& pHierarchicalObjects,
+                      const TFileOperationOptions& pFileOperationOptions,
+                      const TOnOperationFinishedEvent& pOnOperationFinished);
 
   // ---- Target paths ----
   // The target of pSourcePath below pDestinationFolderPath keeping the parts of the source
@@ -108,6 +116,12 @@ public:
   // Whether an item is a link (a symbolic link or a mount root): it is moved or copied as
   // itself and never entered.
   static bool IsLink(const Ref<IHierarchicalBase>& pItem);
+  // ---- Results ----
+  // pObject counted as handled (pSucceeded) or as failed: a copy of it carrying pMessage as
+  // its error text goes to the errors. Nothing is logged here.
+  static void AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,
+                           bool pSucceeded, const QString& pMessage);
+
   // Whether the root (nil: none) is of file-system kind: its protocol prefix is "file:",
   // "webdav:" or "vdisk:" (letter case ignored).
   static bool IsFileSystemRoot(const Ref<IHierarchicalRoot>& pRoot);

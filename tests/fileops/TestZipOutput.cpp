@@ -22,12 +22,13 @@ protected:
 
   // Zips pSources (path to content) into pZip with the settings; adds every source with
   // the entry name its level gives.
-  static void Zip(const TZipOperationSettings& pSettings, const QStringList& pSources)
+  static void Zip(const TOperationWorkItemSettings& pSettings, const QStringList& pSources)
   {
     const Ref<IQivZIP> lZip = Make<TFileOperationsZip>(pSettings);
     for (const QString& lSource : pSources) {
       const Ref<IHierarchicalObject> lItem = ZipItemAt(lSource);
-      const QString lPathInZip = TFileOperationsZip::PathInZip(lSource, pSettings.Options.PreserveDirLevel);
+      const QString lPathInZip =
+          TFileOperationsZip::PathInZip(lSource, pSettings.FileOperationOptions.PreserveDirLevel);
       if (lZip->CanAdd(lItem, lPathInZip))
         lZip->AddFile(lItem, nullptr, lPathInZip);
     }
@@ -196,10 +197,10 @@ TEST_F(ZipContainerTest, HostileNamesStayInsideAndComeBackAsTheirBytes)
   ExpectArchive(lZip, lExpected);
   EXPECT_EQ(lResults.CountOnceEach(true), -1);
   {
-    std::lock_guard lGuard(lResults.Lock);
-    EXPECT_EQ(lResults.BySource.size(), std::size(cCases) + 1);
-    ASSERT_EQ(lResults.BySource[lNothing].size(), 1u);
-    EXPECT_FALSE(lResults.BySource[lNothing].front().first);
+    auto lBySource = lResults.BySource();
+    EXPECT_EQ(lBySource.size(), std::size(cCases) + 1);
+    ASSERT_EQ(lBySource[lNothing].size(), 1u);
+    EXPECT_FALSE(lBySource[lNothing].front().first);
   }
   EXPECT_TRUE(QFileInfo::exists(lNothing));
 }

@@ -34,10 +34,7 @@ TEST(ZipOutputConcurrencyTest, ConcurrentAddsMakeOneEntryAndOneReportEach)
         lZip->AddFile(lItem, nullptr, lPathInZip);
     }
   });
-  {
-    std::lock_guard lGuard(lResults.Lock);
-    EXPECT_TRUE(lResults.BySource.empty()); // nothing is reported before the archive is written
-  }
+  EXPECT_TRUE(lResults.BySource().empty()); // nothing is reported before the archive is written
   Make<TWriteZipFileWorkItem>(lZip)->DoWork();
   EXPECT_EQ(lResults.CountOnceEach(true), cThreads * cPerThread);
   EXPECT_EQ(ReadArchive(lBase + QStringLiteral("/out.zip")), lExpected);

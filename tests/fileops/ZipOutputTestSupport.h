@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "fileops/Qiv.FileOperations.Zip.h"
 #include "platform/Platform.FileNames.h"
@@ -101,36 +102,43 @@ inline std::map<QByteArray, QByteArray> InPythonForm(const std::map<QString, QBy
 // The results a container reported, per source path.
 struct TZipResults
 {
-  std::mutex Lock;
-  std::map<QString, std::vector<std::pair<bool, QString>>> BySource;
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> Affected = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
 
-  TZipSourceResultEvent Event()
+  // Each source reported: succeeded, and the error text of a failure.
+  std::map<QString, std::vector<std::pair<bool, QString>>> BySource() const
   {
-    return [this](const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail) {
-      std::lock_guard lGuard(Lock);
-      BySource[pItem->GetFullPath()].emplace_back(pSucceeded, pDetail);
-    };
+    std::map<QString, std::vector<std::pair<bool, QString>>> lResult;
+    for (int lIndex = 0; lIndex < Affected->GetCount(); ++lIndex)
+      lResult[Affected->GetItem(lIndex)->GetFullPath()].emplace_back(true, QString());
+    for (int lIndex = 0; lIndex < Errors->GetCount(); ++lIndex) {
+      const Ref<IHierarchicalObject> lItem = Errors->GetItem(lIndex);
+      lResult[lItem->GetFullPath()].emplace_back(false, lItem->GetFormattedString(Own(vt_Error)));
+    }
+    return lResult;
   }
   // How many sources were reported, each exactly once with pSucceeded; -1 otherwise.
-  int CountOnceEach(bool pSucceeded)
+  int CountOnceEach(bool pSucceeded) const
   {
-    std::lock_guard lGuard(Lock);
-    for (const auto& [lPath, lResults] : BySource)
+    const auto lBySource = BySource();
+    for (const auto& [lPath, lResults] : lBySource)
       if (lResults.size() != 1 || lResults.front().first != pSucceeded)
         return -1;
-    return int(BySource.size());
+    return int(lBySource.size());
   }
 };
 
-inline TZipOperationSettings ZipSettings(const QString& pDestination, TZipResults& pResults, int pPreserveDirLevel,
-                                         TFileCollisionBehavior pCollision = KeepExisting, bool pKeepAfterZip = false)
+inline TOperationWorkItemSettings ZipSettings(const QString& pDestination, TZipResults& pResults, int pPreserveDirLevel,
+                                              TFileCollisionBehavior pCollision = KeepExisting,
+                                              bool pKeepAfterZip = false)
 {
-  TZipOperationSettings lSettings;
-  lSettings.Options =
+  TOperationWorkItemSettings lSettings;
+  lSettings.FileOperationOptions =
       TFileOperationOptions::Create(pDestination, ZipOperation, TFileOperationFlags(), pCollision, pPreserveDirLevel);
   if (pKeepAfterZip)
-    lSettings.Options.Flags.Include(KeepAfterZip);
-  lSettings.OnSourceResult = pResults.Event();
+    lSettings.FileOperationOptions.Flags.Include(KeepAfterZip);
+  lSettings.Logging.AffectedElements = pResults.Affected;
+  lSettings.Logging.Errors = pResults.Errors;
   return lSettings;
 }
 

@@ -1,0 +1,304 @@
+#include "fileops/Qiv.FileOperations.WorkItem.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/containers/Qiv.Generics.Lists.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.Utils.Debug.h"
+#include "core/threading/ThreadPool.h"
+#include "fileops/Qiv.FileOperations.ThreadPool.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
+#include "platform/Platform.Errors.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The options of the progress of an operation: its own time estimate, no minimize button,
+// shown at once.
+constexpr TProgressDialogOptions cFileOperationProgressOptions = 0x080A;
+
+bool SingleThreadedFileOperationsSetting()
+{
+  Ref<IFileOperationEngineSettings> lSettings;
+  return TQivGlobalContainer::TryResolve(lSettings) && lSettings->GetSingleThreadedFileOperations();
+}
+
+// The information task dialog of the engine (answered at once without a window).
+void ShowFileOperationInformation(const QString& pText)
+{
+  TTaskDialogProperties lProperties;
+  lProperties.Text = pText;
+  lProperties.IconType = diInformation;
+  TDialog::ShowTaskDialog(lProperties);
+}
+
+// Deletes the pool after its shut-down (its threads end while the whole object exists).
+struct TOperationPoolDeleter
+{
+  void operator()(TFileOperationThreadPool* pPool) const
+  {
+    pPool->ShutDownBeforeFree();
+    delete pPool;
+  }
+};
+
+} // namespace
+
+// ---- The entry ----------------------------------------------------------------------------------
+
+void TFileOperation::Execute(const THierarchicalObjects& pHierarchicalObjects,
+                             const TFileOperationOptions& pFileOperationOptions,
+                             const TOnOperationFinishedEvent& pOnOperationFinished)
+{
+  TDebugLog::LogMessage(QStringLiteral("TFileOperation.Execute. Operation + \"") +
+                        TFileOperationTypeHelper::GetCaption(pFileOperationOptions.OperationType) +
+                        QStringLiteral("\". Destination: \"") +
+                        TTextLog::WithoutCredentials(pFileOperationOptions.Destination) + QLatin1Char('"'));
+  if (pFileOperationOptions.OperationType == NoOperation)
+    return;
+  if (pFileOperationOptions.OperationType == PasteOperation) {
+    // Without a window there is no clipboard to paste from: refused, nothing changes.
+    TDialog::ShowError(QString(), SysErrorMessage(ERROR_NOT_SUPPORTED));
+    if (pOnOperationFinished)
+      pOnOperationFinished(pFileOperationOptions, {}, {}, true);
+    return;
+  }
+  if (pHierarchicalObjects.isEmpty()) {
+    ShowFileOperationInformation(
+        ResStr("No items are selected. Please select at least one file or folder to execute this operation."));
+    if (pOnOperationFinished)
+      pOnOperationFinished(pFileOperationOptions, {}, {}, false);
+    return;
+  }
+  const Ref<IWorkItem> lItem =
+      Make<TFileOperationWorkItem>(pHierarchicalObjects, pFileOperationOptions, pOnOperationFinished);
+  TWorkerThreadPool::Instance()->AddWorkItem(lItem, TPriority::Normal);
+}
+
+void TFileOperationEngine::Execute(const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+                                   const TOnOperationFinishedEvent& pOnFinished)
+{
+  TFileOperation::Execute(pObjects, pOptions, pOnFinished);
+}
+
+void RegisterFileOperationEngine()
+{
+  TQivGlobalContainer::RegisterType<IFileOperationEngine, TFileOperationEngine>().AsSingleton();
+}
+
+// ---- TFileOperationWorkItem ---------------------------------------------------------------------
+
+TFileOperationWorkItem::TFileOperationWorkItem(const THierarchicalObjects& pHierarchicalObjects,
+                                               const TFileOperationOptions& pFileOperationOptions,
+                                               const TOnOperationFinishedEvent& pOnOperationFinished)
+    : fHierarchicalObjects(pHierarchicalObjects)
+    , fFileOperationOptions(pFileOperationOptions)
+    , fOnOperationFinished(pOnOperationFinished)
+    , fErrors(TConcurrentList<Ref<IHierarchicalObject>>::CreateList())
+    , fAffectedElements(TConcurrentList<Ref<IHierarchicalObject>>::CreateList())
+{
+  fRootDictionary = TMetaRootOperations::SplitByRoot(fHierarchicalObjects, true);
+}
+
+void TFileOperationWorkItem::InvokeFinishEvent(bool pCancelled)
+{
+  const TOnOperationFinishedEvent lEvent = std::exchange(fOnOperationFinished, nullptr);
+  if (!lEvent)
+    return;
+  THierarchicalObjects lHandled;
+  THierarchicalObjects lFailed;
+  for (int lIndex = 0; lIndex < fAffectedElements->GetCount(); ++lIndex)
+    lHandled.append(fAffectedElements->GetItem(lIndex));
+  for (int lIndex = 0; lIndex < fErrors->GetCount(); ++lIndex)
+    lFailed.append(fErrors->GetItem(lIndex));
+  lEvent(fFileOperationOptions, lHandled, lFailed, pCancelled);
+}
+
+void TFileOperationWorkItem::InvokeCancelFinishEvent()
+{
+  InvokeFinishEvent(true);
+}
+
+bool TFileOperationWorkItem::InitializeLogFile(Ref<IFileOperationLogFile>& pLogFile)
+{
+  pLogFile = nullptr;
+  if (!fFileOperationOptions.CreateLogFile || fFileOperationOptions.LogFileName.isEmpty())
+    return true;
+  const QString lName = fFileOperationOptions.LogFileName;
+  try {
+    pLogFile = TTextLog::Open(lName);
+    TDebugLog::LogMessage(QStringLiteral("TFileOperationWorkItem.InitializeLogFile: ") + lName);
+    return true;
+  } catch (const Exception& lError) {
+    // Without a window the operation does not go on without the log it was asked for.
+    TDialog::ShowError(QString(), ResStr("Error while creating log file \"%1\":").arg(lName) + QStringLiteral("\r\n") +
+                                      lError.Message());
+    return false;
+  }
+}
+
+bool TFileOperationWorkItem::InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& pUndoStreamWriter)
+{
+  pUndoStreamWriter = nullptr;
+  const TFileOperationType lType = fFileOperationOptions.OperationType;
+  if (!fFileOperationOptions.CreateUndoScript || (lType != MoveOperation && lType != CopyOperation) ||
+      fFileOperationOptions.UndoScriptName.isEmpty())
+    return true;
+  const QString lName = fFileOperationOptions.UndoScriptName;
+  try {
+    // A script that exists is appended to (the answer of the question without a window).
+    pUndoStreamWriter = TFileOperationsUndoStreamWriter::Open(lName, false);
+    return true;
+  } catch (const Exception& lError) {
+    TDialog::ShowError(QString(), ResStr("Error while creating undo script file \"%1\":").arg(lName) +
+                                      QStringLiteral("\r\n") + lError.Message());
+    return false;
+  }
+}
+
+void TFileOperationWorkItem::RemoveNestedSources(THierarchicalObjects& pList, const Ref<IQivProgressControl>& pProgress)
+{
+  if (pList.isEmpty())
+    return;
+  const Ref<TSubfolderComparer> lComparer = Make<TSubfolderComparer>(Ref<ICancellationIndicator>(pProgress));
+  std::stable_sort(pList.begin(), pList.end(),
+                   [&lComparer](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
+                     return lComparer->Compare(pLeft, pRight) < 0;
+                   });
+  qsizetype lIndex = 0;
+  while (lIndex < pList.size() - 1) {
+    if (pProgress && pProgress->IsCancellationRequested())
+      return;
+    const QString lPath = pList[lIndex]->GetFullPath();
+    const QString lNext = pList[lIndex + 1]->GetFullPath();
+    if (TPath::IsSubPathOf(lPath, lNext) || TPath::Equals(lPath, lNext))
+      pList.removeAt(lIndex + 1);
+    else
+      ++lIndex;
+  }
+}
+
+int TFileOperationWorkItem::CountSources(const Ref<IQivProgressControl>& pProgress)
+{
+  int lCount = 0;
+  for (TRootShare& lShare : fRootDictionary) {
+    RemoveNestedSources(lShare.Objects, pProgress);
+    lCount += int(lShare.Objects.size());
+  }
+  return lCount;
+}
+
+bool TFileOperationWorkItem::UseRootWorkItem(const TFileOperationOptions& pOptions, const Ref<IHierarchicalRoot>& pRoot,
+                                             bool pSingleThreaded)
+{
+  switch (pOptions.OperationType) {
+  case ExecOperation: return pSingleThreaded;
+  case DeleteOperation: return !pRoot || TFileOperation::IsFileSystemRoot(pRoot);
+  case CopyOperation: {
+    if (pOptions.Destination.isEmpty())
+      return true; // a copy to the clipboard
+    const Ref<IRootOperations> lOperations = Supports<IRootOperations>(pRoot);
+    return lOperations && Supports<ISingleThreaded>(lOperations);
+  }
+  default: return false;
+  }
+}
+
+void TFileOperationWorkItem::DoWork()
+{
+  Ref<IFileOperationLogFile> lLogFile;
+  Ref<IUndoStreamWriter> lUndoStreamWriter;
+  if (!InitializeLogFile(lLogFile) || !InitializeUndoStreamWriter(lUndoStreamWriter)) {
+    InvokeCancelFinishEvent();
+    return;
+  }
+  const TFileOperationType lType = fFileOperationOptions.OperationType;
+  const QString lCaption = TFileOperationTypeHelper::GetCaption(lType);
+  const Ref<IQivProgressControl> lProgress =
+      CreateProgressControl(cFileOperationProgressOptions, TProgressDialogStrings(), nullptr);
+  lProgress->SetCaption(lCaption);
+  lProgress->SetMarquee(true);
+  QString lPreparing = ResStr("Preparing to %s").replace(QStringLiteral("%s"), lCaption.toLower());
+  if (!lPreparing.isEmpty())
+    lPreparing[0] = lPreparing[0].toUpper();
+  lProgress->StepIt(0, lPreparing, ResStr("Collecting") + QLatin1Char(' ') + ResStr("Items"));
+  lProgress->SetMax(lType == ExecOperation ? int(fHierarchicalObjects.size()) : CountSources(lProgress));
+  if (lProgress->IsCancellationRequested()) {
+    InvokeCancelFinishEvent();
+    return;
+  }
+
+  TOperationWorkItemSettings lSettings;
+  lSettings.FileOperationOptions = fFileOperationOptions;
+  lSettings.Logging.Progress = lProgress;
+  lSettings.Logging.Logfile = lLogFile;
+  lSettings.Logging.AffectedElements = fAffectedElements;
+  lSettings.Logging.Errors = fErrors;
+  Ref<IQivZIP> lContainer;
+  if (lType == ZipOperation) {
+    lContainer = Make<TFileOperationsZip>(lSettings);
+    lSettings.FileOperationOptions = lContainer->GetFileOperationOptions();
+  } else if (lType != CompressOperation && lType != DeCompressOperation)
+    lProgress->SetMarquee(false);
+  if (lLogFile) {
+    lLogFile->WriteHeader(lSettings.FileOperationOptions);
+    lLogFile->WriteColumnHeader();
+  }
+
+  std::unique_ptr<TFileOperationThreadPool, TOperationPoolDeleter> lPool(new TFileOperationThreadPool(
+      fRootDictionary, lSettings.FileOperationOptions, lSettings.Logging, lUndoStreamWriter, lContainer));
+  lPool->SetPaused(true);
+  const bool lSingleThreaded = SingleThreadedFileOperationsSetting();
+  IWorkItems lPending;
+  THierarchicalObjects lRootObjects;
+  Ref<IHierarchicalRoot> lRootItemRoot;
+  for (const TRootShare& lShare : fRootDictionary) {
+    if (UseRootWorkItem(lSettings.FileOperationOptions, lShare.Root, lSingleThreaded)) {
+      lRootObjects.append(lShare.Objects);
+      if (!lRootItemRoot)
+        lRootItemRoot = lShare.Root;
+      continue;
+    }
+    for (const Ref<IHierarchicalObject>& lObject : lShare.Objects) {
+      lProgress->StepIt(0, QString(), QString());
+      if (lProgress->IsCancellationRequested()) {
+        InvokeCancelFinishEvent();
+        return;
+      }
+      TOperationWorkItemSettings lItemSettings = lSettings;
+      lItemSettings.SetSource(lObject);
+      lPending.push_back(Make<TInvokeOperationWorkItem>(lItemSettings, lUndoStreamWriter, lContainer));
+    }
+  }
+  if (!lRootObjects.isEmpty()) {
+    // The objects of every root handled as a whole go to one work item; the per-object
+    // items of the other roots run beside it.
+    TOperationWorkItemSettings lItemSettings = lSettings;
+    lItemSettings.Sources = lRootObjects;
+    lPending.push_back(Make<TInvokeMultiOperationWorkItem>(lItemSettings, lRootItemRoot));
+  }
+  if (lPending.empty()) {
+    lProgress->Close();
+    if (lLogFile)
+      lLogFile->Dispose();
+    if (lUndoStreamWriter)
+      lUndoStreamWriter->Dispose();
+    InvokeFinishEvent(false);
+    return;
+  }
+  lPool->SetOnOperationFinished(std::exchange(fOnOperationFinished, nullptr));
+  lPool->AddWorkItems(lPending, TPriority::Highest);
+  lPending.clear();
+  lContainer = nullptr;
+  lUndoStreamWriter = nullptr;
+  lLogFile = nullptr;
+  lSettings.Clear();
+  lPool->SetPaused(false);
+  lPool->WaitForOperationFinished();
+}
