@@ -619,3 +619,47 @@ TEST_F(FileOperationEngine, ConfirmationsDecideWhetherTheOperationRuns)
     EXPECT_EQ(QFileInfo::exists(lSelected), !lCase.Runs);
   }
 }
+
+TEST_F(FileOperationEngine, ExecuteRunsTheProgramWithThePathAsItsOneArgument)
+{
+  // The stub writes its argument count and each argument on a line of its own.
+  const QByteArray lStub = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> \"$(dirname \"$0\")/args.txt\"\n";
+  for (const char* lName : {"stub", "stub.ps1"}) {
+    QFile lFile(In(QString::fromLatin1(lName)));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lStub);
+    lFile.close();
+    ASSERT_TRUE(lFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  }
+  const QString lOdd = In(QStringLiteral("src/it's a \"file\" $HOME;.txt"));
+  {
+    QFile lOut(lOdd);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+  }
+  struct TCase
+  {
+    const char* Program;
+    bool Runs;
+  };
+  // A name ending in ".ps1" is a program like any other here.
+  for (const TCase lCase : {TCase{"stub", true}, TCase{"stub.ps1", true}, TCase{"missing", false}}) {
+    SCOPED_TRACE(lCase.Program);
+    QFile::remove(In(QStringLiteral("args.txt")));
+    QFile::remove(In(QStringLiteral("log.csv")));
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, lOdd)}, Options(ExecOperation, QString::fromLatin1(lCase.Program)),
+                            lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_EQ(lRecord.Handled, lCase.Runs ? QStringList{lOdd} : QStringList());
+    EXPECT_EQ(lRecord.Failed, lCase.Runs ? QStringList() : QStringList{lOdd});
+    QFile lArgs(In(QStringLiteral("args.txt")));
+    if (lCase.Runs) {
+      ASSERT_TRUE(lArgs.open(QIODevice::ReadOnly));
+      EXPECT_EQ(QString::fromUtf8(lArgs.readAll()), QStringLiteral("1\n") + lOdd + QLatin1Char('\n'));
+    } else {
+      EXPECT_FALSE(lArgs.exists());
+      EXPECT_TRUE(LogText().contains(QStringLiteral("Execution failed.")));
+    }
+    EXPECT_TRUE(QFile::exists(lOdd));
+  }
+}
