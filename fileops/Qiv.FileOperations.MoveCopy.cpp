@@ -418,8 +418,13 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
 
   const bool lSourceFileSystem = !pSource->GetRoot() || TFileOperation::IsFileSystemRoot(pSource->GetRoot());
   for (const Ref<IHierarchicalObject>& lItem : lItems) {
-    if (lProgress && lProgress->IsCancellationRequested())
-      return; // the source folder stays
+    if (lProgress && lProgress->IsCancellationRequested()) {
+      // The rest is not transferred, and the source folder stays; each item is still
+      // reported once.
+      lRemoveSourceFolder = false;
+      ReportError(fSettings, lItem, QString(), TFileOperation::AbortedText());
+      continue;
+    }
     QString lTarget = TFileOperation::CombinePath(lItem, fSettings);
     if (lProgress)
       lProgress->StepIt(1, lItem->GetObjectName(),
@@ -482,8 +487,10 @@ void TMoveCopyOperation::InvokeMoveCopyAll()
   const THierarchicalObjects lSources = fSettings.Sources;
   const TFileOperationOptions lOptions = fSettings.FileOperationOptions;
   for (const Ref<IHierarchicalObject>& lSource : lSources) {
-    if (fSettings.Logging.Progress && fSettings.Logging.Progress->IsCancellationRequested())
-      return;
+    if (fSettings.Logging.Progress && fSettings.Logging.Progress->IsCancellationRequested()) {
+      ReportError(fSettings, lSource, QString(), TFileOperation::AbortedText()); // reported once all the same
+      continue;
+    }
     fSettings.FileOperationOptions = lOptions; // each source starts from the operation's options
     InvokeMoveCopyOperation(lSource);
   }

@@ -29,7 +29,8 @@ public:
 
   // Moves or copies pSource with everything below it.
   void InvokeMoveCopyOperation(const Ref<IHierarchicalObject>& pSource);
-  // Each source of the settings in order, until the progress is cancelled.
+  // Each source of the settings in order; once the progress is cancelled, each further
+  // source (and each further item of a source) is reported failed as aborted.
   void InvokeMoveCopyAll();
 
   // Whether the item is to be transferred to pTarget (which a rule may change); pReplace

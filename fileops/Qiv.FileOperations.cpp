@@ -1,5 +1,6 @@
 #include "fileops/Qiv.FileOperations.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -248,6 +249,11 @@ THierarchicalObjects TFileOperation::ExpandFolders(const Ref<IHierarchicalElemen
   if (pProgress)
     pProgress->SetMax(pProgress->GetMax() + int32_t(lResult.size()));
   return lResult;
+}
+
+QString TFileOperation::AbortedText()
+{
+  return ResStr("Operation aborted by user.");
 }
 
 void TFileOperation::AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,

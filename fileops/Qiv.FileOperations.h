@@ -117,6 +117,8 @@ public:
   // itself and never entered.
   static bool IsLink(const Ref<IHierarchicalBase>& pItem);
   // ---- Results ----
+  // The error text of a source that was not handled because the operation was cancelled.
+  static QString AbortedText();
   // pObject counted as handled (pSucceeded) or as failed: a copy of it carrying pMessage as
   // its error text goes to the errors. Nothing is logged here.
   static void AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,

@@ -4,8 +4,10 @@
 // content and a source selected twice are handled once.
 #include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.ZipUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.FileOperations.ThreadPool.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -224,4 +226,440 @@ TEST_F(FileOperationEngine, AnEmptySelectionEndsAtOnceWithTheCallback)
   EXPECT_TRUE(lRecord.Handled.isEmpty());
   EXPECT_FALSE(Exists(QStringLiteral("dst")));
   EXPECT_FALSE(QFile::exists(In(QStringLiteral("log.csv"))));
+}
+
+namespace {
+
+// A silent progress that is cancelled at its pCancelAt-th step of an item (delta above 0).
+class TCancellingProgress : public TDummyProgressControl
+{
+public:
+  explicit TCancellingProgress(int pCancelAt)
+      : fCancelAt(pCancelAt)
+  {
+  }
+  void StepIt(int32_t pDelta, const QString& pLine1, const QString& pLine2) override
+  {
+    TDummyProgressControl::StepIt(pDelta, pLine1, pLine2);
+    if (pDelta > 0 && fSteps.fetch_add(1) + 1 == fCancelAt)
+      Cancel();
+  }
+
+private:
+  const int fCancelAt;
+  std::atomic<int> fSteps{0};
+};
+
+// While it lives, every progress of an operation is a TCancellingProgress.
+class TCancellingProgressScope
+{
+public:
+  explicit TCancellingProgressScope(int pCancelAt)
+  {
+    sCancelAt = pCancelAt;
+    RegisterProgressDialogCreator(
+        [](QObject*, TProgressDialogOptions, uint32_t, const QString&) -> Ref<IQivProgressControl> {
+          return Make<TCancellingProgress>(sCancelAt);
+        });
+  }
+  ~TCancellingProgressScope() { RegisterProgressDialogCreator(nullptr); }
+
+private:
+  static inline std::atomic<int> sCancelAt{0};
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, EmptiedFoldersGoAfterAMoveAndNeverAfterACopy)
+{
+  struct TCase
+  {
+    TFileOperationType Type;
+    bool FolderLeft;
+  };
+  for (const TCase lCase : {TCase{MoveOperation, false}, TCase{CopyOperation, true}}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lCase.Type).toStdString());
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    TFileOperationOptions lOptions = Options(lCase.Type, QStringLiteral("dst"));
+    lOptions.Flags.Include(DeleteEmptyFolders);
+    TFinishRecord lRecord;
+    // The file alone: its folder src/a/b is emptied by the move, src/a is not.
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/a/b/2.txt")))}, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_TRUE(Exists(QStringLiteral("dst/2.txt")));
+    EXPECT_EQ(Exists(QStringLiteral("src/a/b")), lCase.FolderLeft);
+    EXPECT_TRUE(Exists(QStringLiteral("src/a/1.txt")));
+    const QString lLog = LogText();
+    const qsizetype lDeleted = lLog.indexOf(QStringLiteral("Deleting empty folder"));
+    const qsizetype lFinished = lLog.indexOf(QStringLiteral("File operation finished."));
+    EXPECT_EQ(lDeleted >= 0, !lCase.FolderLeft);
+    ASSERT_GE(lFinished, 0);
+    EXPECT_LT(lDeleted, lFinished); // the stage ran before the end
+    EXPECT_EQ(lLog.count(QStringLiteral("File operation finished.")), 1);
+    EXPECT_EQ(lLog.count(QStringLiteral("Failed objects")), 1);
+  }
+}
+
+TEST_F(FileOperationEngine, ACancelDuringTheTransferAbortsAndStillReportsEveryItemOnce)
+{
+  // Six files, selected one by one or as their folder; the progress is cancelled at the
+  // second transferred item.
+  for (const bool lAsFolder : {false, true}) {
+    SCOPED_TRACE(lAsFolder ? "folder" : "files");
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    THierarchicalObjects lSelection;
+    QStringList lItems;
+    QDir().mkpath(In(QStringLiteral("src/many")));
+    for (int lIndex = 0; lIndex < 6; ++lIndex) {
+      const QString lPath = In(QStringLiteral("src/many/f%1.txt").arg(lIndex));
+      QFile lOut(lPath);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lItems.append(lPath);
+      lSelection.append(ItemAt(fRoot, lPath));
+    }
+    if (lAsFolder)
+      lSelection = {ItemAt(fRoot, In(QStringLiteral("src/many")), true)};
+    TCancellingProgressScope lScope(2);
+    TFinishRecord lRecord;
+    TFileOperation::Execute(lSelection, Options(MoveOperation, QStringLiteral("dst")), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_TRUE(lRecord.Cancelled);
+    const QString lLog = LogText();
+    EXPECT_TRUE(lLog.contains(QStringLiteral("Operation aborted by user.")));
+    EXPECT_FALSE(lLog.contains(QStringLiteral("File operation finished.")));
+    QStringList lReported = lRecord.Handled + lRecord.Failed;
+    lReported.sort();
+    EXPECT_EQ(lReported, lItems); // each once, as done or failed
+    EXPECT_FALSE(lRecord.Failed.isEmpty());
+    for (const QString& lItem : lItems) {
+      const bool lMoved = lRecord.Handled.contains(lItem);
+      EXPECT_EQ(QFile::exists(lItem), !lMoved) << qPrintable(lItem);
+      EXPECT_EQ(LogLinesNaming(lItem), 1) << qPrintable(lItem);
+    }
+  }
+}
+
+namespace {
+
+// An operation pool whose handler, after queueing a stage item, waits until that item has
+// finished (from the second stage on: the first is queued while the pool delivers its
+// all-done event, when no worker takes new items): the stage ends while the handler still
+// runs.
+class TStageRacingPool : public TFileOperationThreadPool
+{
+public:
+  using TFileOperationThreadPool::TFileOperationThreadPool;
+  std::atomic<int> Stages{0};
+
+protected:
+  void StageQueued(const Ref<IWorkItem>& pItem) override
+  {
+    if (Stages.fetch_add(1) > 0)
+      pItem->WaitFor();
+  }
+};
+
+// A log whose closing line fails.
+class TFailingLog : public TCSVLog
+{
+public:
+  using TCSVLog::TCSVLog;
+  void WriteFinished() override { throw EOSError::CreateFromCodeWithInfo(ERROR_ACCESS_DENIED, QStringLiteral("log")); }
+};
+
+template <class TPool>
+struct TPoolDeleter
+{
+  void operator()(TPool* pPool) const
+  {
+    pPool->ShutDownBeforeFree();
+    delete pPool;
+  }
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, AStageThatEndsWhileTheHandlerRunsStillLeadsToTheEnd)
+{
+  // A zip made locally for another destination: ZIP writer, then the move of the ZIP
+  // (ends while the handler runs), then the removal of emptied folders (likewise), then
+  // the end.
+  TFileOperationOptions lOptions = Options(ZipOperation, QStringLiteral("out.zip"));
+  lOptions.OriginalDestination = In(QStringLiteral("remote"));
+  lOptions.Flags.Include(DeleteEmptyFolders);
+  TOperationWorkItemSettings lSettings;
+  lSettings.FileOperationOptions = lOptions;
+  lSettings.Logging.Logfile = TTextLog::Open(In(QStringLiteral("log.csv")));
+  lSettings.Logging.AffectedElements = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lSettings.Logging.Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  const Ref<IQivZIP> lContainer = Make<TFileOperationsZip>(lSettings);
+  const Ref<IHierarchicalObject> lSource = ItemAt(fRoot, In(QStringLiteral("src/a/b/2.txt")));
+  std::unique_ptr<TStageRacingPool, TPoolDeleter<TStageRacingPool>> lPool(
+      new TStageRacingPool({TRootShare{fRoot, {lSource}}}, lOptions, lSettings.Logging, nullptr, lContainer));
+  lPool->SetMinWorkerThreads(2);
+  TFinishRecord lRecord;
+  lPool->SetOnOperationFinished(lRecord.Event());
+  lPool->SetPaused(true);
+  TOperationWorkItemSettings lItemSettings = lSettings;
+  lItemSettings.SetSource(lSource);
+  lPool->AddWorkItems({Make<TInvokeOperationWorkItem>(lItemSettings, nullptr, lContainer)}, TPriority::Highest);
+  lPool->SetPaused(false);
+  ASSERT_TRUE(lRecord.WaitForCall());
+  lPool->WaitForOperationFinished();
+  EXPECT_EQ(lPool->Stages.load(), 3);
+  EXPECT_TRUE(Exists(QStringLiteral("remote/out.zip")));
+  EXPECT_FALSE(Exists(QStringLiteral("out.zip")));
+  EXPECT_FALSE(Exists(QStringLiteral("src/a/b"))); // emptied by the zip, then removed
+  EXPECT_EQ(LogText().count(QStringLiteral("File operation finished.")), 1);
+}
+
+TEST_F(FileOperationEngine, AFailingHandlerStillEndsTheOperation)
+{
+  TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
+  TFileOperationLogging lLogging;
+  lLogging.Logfile = Make<TFailingLog>(In(QStringLiteral("log.csv")));
+  lLogging.AffectedElements = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lLogging.Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  const Ref<IHierarchicalObject> lSource = ItemAt(fRoot, In(QStringLiteral("src/c.txt")));
+  std::unique_ptr<TFileOperationThreadPool, TPoolDeleter<TFileOperationThreadPool>> lPool(
+      new TFileOperationThreadPool({TRootShare{fRoot, {lSource}}}, lOptions, lLogging, nullptr, nullptr));
+  TFinishRecord lRecord;
+  lPool->SetOnOperationFinished(lRecord.Event());
+  lPool->SetPaused(true);
+  TOperationWorkItemSettings lSettings;
+  lSettings.FileOperationOptions = lOptions;
+  lSettings.Logging = lLogging;
+  lSettings.SetSource(lSource);
+  lPool->AddWorkItems({Make<TInvokeOperationWorkItem>(lSettings, nullptr, nullptr)}, TPriority::Highest);
+  lPool->SetPaused(false);
+  ASSERT_TRUE(lRecord.WaitForCall());
+  lPool->WaitForOperationFinished(); // released: it does not wait forever
+  EXPECT_TRUE(lPool->IsOperationFinished());
+  EXPECT_EQ(lRecord.Handled, QStringList{In(QStringLiteral("src/c.txt"))});
+  EXPECT_TRUE(Exists(QStringLiteral("dst/c.txt")));
+}
+
+namespace {
+
+// Answers every question with one button and records the texts asked.
+class TAnsweringDialogHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
+{
+public:
+  explicit TAnsweringDialogHost(int pAnswer)
+      : fAnswer(pAnswer)
+  {
+  }
+  void ShowErrorDialog(const QString&, const QString& pMessage) override
+  {
+    std::lock_guard lGuard(fLock);
+    fErrors.append(pMessage);
+  }
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    std::lock_guard lGuard(fLock);
+    fQuestions.append(pProperties.Text);
+    return fAnswer;
+  }
+  QStringList Questions()
+  {
+    std::lock_guard lGuard(fLock);
+    return fQuestions;
+  }
+  QStringList Errors()
+  {
+    std::lock_guard lGuard(fLock);
+    return fErrors;
+  }
+
+private:
+  const int fAnswer;
+  std::mutex fLock;
+  QStringList fQuestions;
+  QStringList fErrors;
+};
+
+// Installs the host for the life of the object.
+struct TAnsweringDialogScope
+{
+  explicit TAnsweringDialogScope(int pAnswer)
+      : Host(Make<TAnsweringDialogHost>(pAnswer))
+  {
+    TDialog::SetHost(Host);
+  }
+  ~TAnsweringDialogScope() { TDialog::SetHost(nullptr); }
+  Ref<TAnsweringDialogHost> Host;
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, ATargetInsideOrEqualToItsSourceIsAskedAbout)
+{
+  struct TCase
+  {
+    const char* Destination;
+    QStringList Selection; // "name/" for a folder
+    TQivDialogResult Answer;
+    TFileCollisionBehavior Rule;
+    int Questions;
+    const char* Asked;
+    bool Cancelled;
+  };
+  const TCase lCases[] = {
+      // Both are their own targets: Yes skips one and asks about the next.
+      {"src",
+       {QStringLiteral("src/a/"), QStringLiteral("src/c.txt")},
+       drYes,
+       KeepExisting,
+       2,
+       "Source and destination file are equal.",
+       false},
+      // Yes to all skips the next conflicting object without a question.
+      {"src",
+       {QStringLiteral("src/a/"), QStringLiteral("src/c.txt")},
+       drYesToAll,
+       KeepExisting,
+       1,
+       "Source and destination file are equal.",
+       false},
+      {"src/a/sub",
+       {QStringLiteral("src/a/")},
+       drCancel,
+       KeepExisting,
+       1,
+       "The destination directory is a sub directory of the source directory.",
+       true},
+      {"src/a/sub",
+       {QStringLiteral("src/a/")},
+       drYes,
+       KeepExisting,
+       1,
+       "The destination directory is a sub directory of the source directory.",
+       false},
+      // A new name for every target: nothing to ask.
+      {"src", {QStringLiteral("src/c.txt")}, drCancel, RenameNewIfExisting, 0, "", false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.Destination) + " answer " + std::to_string(lCase.Answer));
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    THierarchicalObjects lSelection;
+    for (const QString& lEntry : lCase.Selection)
+      lSelection.append(ItemAt(fRoot, In(lEntry.chopped(lEntry.endsWith(u'/') ? 1 : 0)), lEntry.endsWith(u'/')));
+    TFileOperationOptions lOptions = Options(MoveOperation, QString::fromLatin1(lCase.Destination));
+    lOptions.CollisionBehavior = lCase.Rule;
+    TAnsweringDialogScope lDialogs(lCase.Answer);
+    TFinishRecord lRecord;
+    TFileOperation::Execute(lSelection, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    const QStringList lQuestions = lDialogs.Host->Questions();
+    EXPECT_EQ(lQuestions.size(), lCase.Questions) << qPrintable(lQuestions.join(u'|'));
+    for (const QString& lQuestion : lQuestions) {
+      EXPECT_TRUE(lQuestion.startsWith(QString::fromLatin1(lCase.Asked))) << qPrintable(lQuestion);
+      EXPECT_TRUE(lQuestion.endsWith(QStringLiteral("Ignore this file?"))) << qPrintable(lQuestion);
+    }
+    EXPECT_EQ(lRecord.Cancelled, lCase.Cancelled);
+    // Nothing skipped or cancelled was moved.
+    if (lCase.Rule != RenameNewIfExisting) {
+      EXPECT_TRUE(Exists(QStringLiteral("src/a/1.txt")));
+      EXPECT_TRUE(Exists(QStringLiteral("src/c.txt")));
+      EXPECT_FALSE(Exists(QStringLiteral("src/a/sub")));
+      EXPECT_TRUE(lRecord.Failed.isEmpty());
+    }
+  }
+}
+
+TEST_F(FileOperationEngine, ConfirmationsDecideWhetherTheOperationRuns)
+{
+  struct TCase
+  {
+    TFileOperationType Type;
+    const char* Selected; // below the test folder; "~" for the home folder
+    TQivDialogResult Answer;
+    const char* Asked;
+    bool Runs;
+  };
+  const TCase lCases[] = {
+      {DeleteNoUndoOperation, "src/c.txt", drNo, "Are you sure you want to permanently delete \"c.txt\"?", false},
+      {DeleteNoUndoOperation, "src/c.txt", drYes, "Are you sure you want to permanently delete \"c.txt\"?", true},
+      {MoveOperation, "~", drNo, "You are attempting to move files from a system folder.", false},
+      // An ordinary folder asks nothing.
+      {MoveOperation, "src/a", drNo, "", true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.Selected) + " answer " + std::to_string(lCase.Answer));
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    const QString lSelected = QString::fromLatin1(lCase.Selected) == QStringLiteral("~")
+                                  ? QString::fromLocal8Bit(qgetenv("HOME"))
+                                  : In(QString::fromLatin1(lCase.Selected));
+    ASSERT_FALSE(lSelected.isEmpty());
+    TAnsweringDialogScope lDialogs(lCase.Answer);
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(LocalRoot(QFileInfo(lSelected).path()), lSelected, QFileInfo(lSelected).isDir())},
+                            Options(lCase.Type, QStringLiteral("dst")), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    const QStringList lQuestions = lDialogs.Host->Questions();
+    if (QString::fromLatin1(lCase.Asked).isEmpty())
+      EXPECT_TRUE(lQuestions.isEmpty()) << qPrintable(lQuestions.join(u'|'));
+    else {
+      ASSERT_EQ(lQuestions.size(), 1);
+      EXPECT_TRUE(lQuestions.first().startsWith(QString::fromLatin1(lCase.Asked))) << qPrintable(lQuestions.first());
+    }
+    EXPECT_EQ(lRecord.Cancelled, !lCase.Runs);
+    EXPECT_EQ(QFileInfo::exists(lSelected), !lCase.Runs);
+  }
+}
+
+TEST_F(FileOperationEngine, ExecuteRunsTheProgramWithThePathAsItsOneArgument)
+{
+  // The stub writes its argument count and each argument on a line of its own.
+  const QByteArray lStub = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> \"$(dirname \"$0\")/args.txt\"\n";
+  for (const char* lName : {"stub", "stub.ps1"}) {
+    QFile lFile(In(QString::fromLatin1(lName)));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lStub);
+    lFile.close();
+    ASSERT_TRUE(lFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  }
+  const QString lOdd = In(QStringLiteral("src/it's a \"file\" $HOME;.txt"));
+  {
+    QFile lOut(lOdd);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+  }
+  struct TCase
+  {
+    const char* Program;
+    bool Runs;
+  };
+  // A name ending in ".ps1" is a program like any other here.
+  for (const TCase lCase : {TCase{"stub", true}, TCase{"stub.ps1", true}, TCase{"missing", false}}) {
+    SCOPED_TRACE(lCase.Program);
+    QFile::remove(In(QStringLiteral("args.txt")));
+    QFile::remove(In(QStringLiteral("log.csv")));
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, lOdd)}, Options(ExecOperation, QString::fromLatin1(lCase.Program)),
+                            lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_EQ(lRecord.Handled, lCase.Runs ? QStringList{lOdd} : QStringList());
+    EXPECT_EQ(lRecord.Failed, lCase.Runs ? QStringList() : QStringList{lOdd});
+    QFile lArgs(In(QStringLiteral("args.txt")));
+    if (lCase.Runs) {
+      ASSERT_TRUE(lArgs.open(QIODevice::ReadOnly));
+      EXPECT_EQ(QString::fromUtf8(lArgs.readAll()), QStringLiteral("1\n") + lOdd + QLatin1Char('\n'));
+    } else {
+      EXPECT_FALSE(lArgs.exists());
+      EXPECT_TRUE(LogText().contains(QStringLiteral("Execution failed.")));
+    }
+    EXPECT_TRUE(QFile::exists(lOdd));
+  }
 }
