@@ -119,7 +119,8 @@ std::optional<TBenchRequest> ReadRequest(const QStringList& pArguments, int& pEx
     pExitCode = Usage("SRC is no folder");
     return std::nullopt;
   }
-  if (lRequest.Operation == ZipOperation && !lRequest.Destination.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+  if (lRequest.Operation == ZipOperation &&
+      !lRequest.Destination.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
     pExitCode = Usage("the ZIP file DEST ends in .zip");
     return std::nullopt;
   }
