@@ -1,9 +1,11 @@
 #include "fileops/Qiv.FileOperations.ThreadPool.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/system/Qiv.System.Process.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.DeleteEmptyFolders.h"
 #include "fileops/Qiv.FileOperations.MoveCopy.h"
@@ -321,8 +323,34 @@ void TInvokeOperationWorkItem::DoWork()
   case DeleteOperation:
   case DeleteNoUndoOperation: InvokeDeleteOperation(); break;
   case ZipOperation: InvokeZipOperation(); break;
+  case ExecOperation: ExecuteObject(lSource); break;
   default: ReportErrors(fSettings.FileOperationOptions.Destination, OperationNotSupportedText()); break;
   }
+}
+
+void TInvokeOperationWorkItem::ExecuteObject(const Ref<IHierarchicalObject>& pSource)
+{
+  const QString lProgram = fSettings.FileOperationOptions.Destination;
+  const QString lFullPath = pSource->GetFullPath();
+  const QString lPath = lFullPath.size() > 1 ? TPathUtils::ExcludeTrailingPathDelimiter(lFullPath) : lFullPath;
+  if (fSettings.Logging.Progress)
+    fSettings.Logging.Progress->StepIt(
+        1, pSource->GetObjectName(),
+        Format(ResStr("From \"%s\" to \"%s\""), {TPath::GetParentFolderName(lPath), lProgram}));
+  bool lStarted = false;
+  try {
+    TProcess lProcess(lProgram, QString());
+    lProcess.SetUseShellExecute(false);
+    lProcess.SetArgumentList({lPath});
+    lProcess.SetWait(true);
+    lStarted = lProcess.Start();
+  } catch (const Exception&) {
+    lStarted = false; // a program that is not there
+  }
+  if (lStarted)
+    TMoveCopyOperation::ReportSuccess(fSettings, pSource, lProgram, QString());
+  else
+    TMoveCopyOperation::ReportError(fSettings, pSource, lProgram, ResStr("Execution failed."));
 }
 
 void TInvokeOperationWorkItem::InvokeDeleteOperation()
@@ -418,10 +446,23 @@ void TInvokeMultiOperationWorkItem::DoWork()
   const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
   if (lOptions.OperationType == DeleteOperation)
     InvokeMultiDeleteOperation();
+  else if (lOptions.OperationType == ExecOperation)
+    InvokeExecOperation();
   else if (lOptions.OperationType == CopyOperation && !lOptions.Destination.isEmpty())
     TMoveCopyOperation(fSettings, nullptr).InvokeMoveCopyAll();
   else
     ReportErrors(lOptions.Destination, OperationNotSupportedText());
+}
+
+void TInvokeMultiOperationWorkItem::InvokeExecOperation()
+{
+  for (const Ref<IHierarchicalObject>& lSource : fSettings.Sources) {
+    if (fSettings.Logging.Progress && fSettings.Logging.Progress->IsCancellationRequested())
+      TMoveCopyOperation::ReportError(fSettings, lSource, fSettings.FileOperationOptions.Destination,
+                                      TFileOperation::AbortedText());
+    else
+      ExecuteObject(lSource);
+  }
 }
 
 void TInvokeMultiOperationWorkItem::InvokeMultiDeleteOperation()

@@ -89,6 +89,10 @@ public:
   void DoWork() override;
 
 protected:
+  // Runs the options' Destination as a program with the path of pSource as its one
+  // argument (an argv, never a shell; a name ending in ".ps1" is run like any other
+  // program) and waits for its end.
+  void ExecuteObject(const Ref<IHierarchicalObject>& pSource);
   void InvokeDeleteOperation();
   void InvokeZipOperation();
   // Every source reported failed with pMessage, against pDestination.
@@ -108,6 +112,8 @@ public:
 
 private:
   void InvokeMultiDeleteOperation();
+  // ExecuteObject for each source in order (the programs run one after the other).
+  void InvokeExecOperation();
 
   Ref<IHierarchicalRoot> fRoot;
 };

@@ -9,6 +9,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/threading/ThreadPool.h"
+#include "fileops/Qiv.FileOperations.MoveCopy.h"
 #include "fileops/Qiv.FileOperations.ThreadPool.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
@@ -47,6 +48,23 @@ struct TOperationPoolDeleter
     delete pPool;
   }
 };
+
+// The first line of the question about pObject's target, empty when there is nothing to
+// ask: no destination, RenameNewIfExisting, or a target that is neither the object itself
+// nor (for a folder) inside it.
+QString SourceConflictText(const Ref<IHierarchicalObject>& pObject, const TFileOperationOptions& pOptions)
+{
+  if (pOptions.Destination.isEmpty() || pOptions.CollisionBehavior == RenameNewIfExisting)
+    return QString();
+  const QString lSource = pObject->GetFullPath();
+  const QString lTarget = TFileOperation::CombinePath(
+      lSource, pOptions.Destination, TFileOperation::GetPreserveDirLevel(pObject, pOptions.PreserveDirLevel));
+  if (TPath::Equals(lSource, lTarget))
+    return ResStr("Source and destination file are equal.");
+  if (pObject->IsFolder() && TPath::IsSubPathOf(lSource, lTarget))
+    return ResStr("The destination directory is a sub directory of the source directory.");
+  return QString();
+}
 
 } // namespace
 
@@ -210,11 +228,43 @@ bool TFileOperationWorkItem::UseRootWorkItem(const TFileOperationOptions& pOptio
   }
 }
 
+bool TFileOperationWorkItem::ConfirmOperation()
+{
+  switch (fFileOperationOptions.OperationType) {
+  case MoveOperation: return TFileOperationDialogs::WarnForSystemFolders(fHierarchicalObjects, MoveOperation);
+  case DeleteOperation:
+    for (const TRootShare& lShare : fRootDictionary)
+      if (lShare.Root && !TFileOperation::IsFileSystemRoot(lShare.Root) &&
+          !TFileOperationDialogs::ShowForceDeleteConfirmation(fRootDictionary))
+        return false;
+    return true;
+  case DeleteNoUndoOperation: return TFileOperationDialogs::ShowDeleteConfirmation(fHierarchicalObjects, true);
+  default: return true;
+  }
+}
+
+TQivDialogResult TFileOperationWorkItem::CheckSourceAndDestination(const Ref<IHierarchicalObject>& pObject,
+                                                                   const TFileOperationOptions& pOptions,
+                                                                   bool pYesToAll)
+{
+  const QString lFirstLine = SourceConflictText(pObject, pOptions);
+  if (lFirstLine.isEmpty())
+    return drOk;
+  if (pYesToAll)
+    return drYesToAll;
+  const QString lTarget =
+      TFileOperation::CombinePath(pObject->GetFullPath(), pOptions.Destination,
+                                  TFileOperation::GetPreserveDirLevel(pObject, pOptions.PreserveDirLevel));
+  return TFileOperationDialogs::ConfirmSkip(lFirstLine + QStringLiteral("\r\n\"") + lTarget +
+                                            QStringLiteral("\"\r\n\r\n") + ResStr("Ignore this file?"));
+}
+
 void TFileOperationWorkItem::DoWork()
 {
   Ref<IFileOperationLogFile> lLogFile;
   Ref<IUndoStreamWriter> lUndoStreamWriter;
-  if (!InitializeLogFile(lLogFile) || !InitializeUndoStreamWriter(lUndoStreamWriter)) {
+  // The log is open before the confirmation is asked.
+  if (!InitializeLogFile(lLogFile) || !ConfirmOperation() || !InitializeUndoStreamWriter(lUndoStreamWriter)) {
     InvokeCancelFinishEvent();
     return;
   }
@@ -265,7 +315,23 @@ void TFileOperationWorkItem::DoWork()
         lRootItemRoot = lShare.Root;
       continue;
     }
+    TQivDialogResult lAnswer = drNone;
     for (const Ref<IHierarchicalObject>& lObject : lShare.Objects) {
+      lAnswer = CheckSourceAndDestination(lObject, lSettings.FileOperationOptions, lAnswer == drYesToAll);
+      if (lAnswer == drCancel) {
+        lProgress->Close();
+        InvokeCancelFinishEvent();
+        return;
+      }
+      if (lAnswer == drYes || lAnswer == drYesToAll) {
+        // Skipped at the user's word: reported once, like a target that is kept.
+        TOperationWorkItemSettings lSkipped = lSettings;
+        lSkipped.SetSource(lObject);
+        TMoveCopyOperation::ReportSuccess(lSkipped, lObject, lSettings.FileOperationOptions.Destination,
+                                          ResStr("Skipped") + QStringLiteral(". ") +
+                                              SourceConflictText(lObject, lSettings.FileOperationOptions));
+        continue;
+      }
       lProgress->StepIt(0, QString(), QString());
       if (lProgress->IsCancellationRequested()) {
         InvokeCancelFinishEvent();

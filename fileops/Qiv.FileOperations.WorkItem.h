@@ -13,6 +13,7 @@
 
 #include "core/threading/Qiv.Threading.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.Dialogs.h"
 #include "fileops/Qiv.FileOperations.UndoScript.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RootOperations.Meta.h"
@@ -39,6 +40,11 @@ public:
   // equals it, so that nothing is transferred twice. Stops when pProgress (may be nil) is
   // cancelled.
   static void RemoveNestedSources(THierarchicalObjects& pList, const Ref<IQivProgressControl>& pProgress);
+  // drOk when pObject may run: no destination, RenameNewIfExisting, or a target that is
+  // neither pObject itself nor inside it; else the answer to the question (drYesToAll at
+  // once when pYesToAll).
+  static TQivDialogResult CheckSourceAndDestination(const Ref<IHierarchicalObject>& pObject,
+                                                    const TFileOperationOptions& pOptions, bool pYesToAll);
   // Whether the objects of pRoot run as one work item for the root.
   static bool UseRootWorkItem(const TFileOperationOptions& pOptions, const Ref<IHierarchicalRoot>& pRoot,
                               bool pSingleThreaded);
@@ -49,6 +55,7 @@ private:
   // The callback of an operation that ran nothing; once.
   void InvokeFinishEvent(bool pCancelled);
   bool InitializeLogFile(Ref<IFileOperationLogFile>& pLogFile);
+  bool ConfirmOperation();
   bool InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& pUndoStreamWriter);
   int CountSources(const Ref<IQivProgressControl>& pProgress);
 

@@ -1,6 +1,7 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 
 #include <QList>
+#include <QSet>
 #include <atomic>
 #include <mutex>
 
@@ -15,11 +16,38 @@ struct TArmedFault
   int Skip;
 };
 
+// Every Every-th path asking at Point fails; Failed holds the paths that did.
+struct TEveryNthFault
+{
+  TFaultPoint Point;
+  uint32_t Code;
+  int64_t Every;
+  int64_t Asked;
+  QSet<QString> Failed;
+};
+
 thread_local QList<TArmedFault> tArmed;
 
 std::mutex gAnyThreadLock;
-QList<TArmedFault> gAnyThreadArmed; // guarded by gAnyThreadLock
-std::atomic<int> gAnyThreadCount{0};
+QList<TArmedFault> gAnyThreadArmed;   // guarded by gAnyThreadLock
+QList<TEveryNthFault> gEveryNthArmed; // guarded by gAnyThreadLock
+std::atomic<int> gAnyThreadCount{0};  // entries of both lists
+
+// Called under gAnyThreadLock.
+uint32_t TakeEveryNthFault(TFaultPoint pPoint, const QString& pPath)
+{
+  for (TEveryNthFault& lFault : gEveryNthArmed) {
+    if (lFault.Point != pPoint)
+      continue;
+    if (lFault.Failed.contains(pPath))
+      return lFault.Code;
+    if (++lFault.Asked % lFault.Every != 0)
+      return 0;
+    lFault.Failed.insert(pPath);
+    return lFault.Code;
+  }
+  return 0;
+}
 
 uint32_t TakeAnyThreadFault(TFaultPoint pPoint, const QString& pPath)
 {
@@ -37,7 +65,7 @@ uint32_t TakeAnyThreadFault(TFaultPoint pPoint, const QString& pPath)
     }
     return lCode;
   }
-  return 0;
+  return TakeEveryNthFault(pPoint, pPath);
 }
 
 } // namespace
@@ -57,11 +85,21 @@ void TFaultInjection::ArmForAnyThread(TFaultPoint pPoint, const QString& pPath, 
   gAnyThreadCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
+void TFaultInjection::ArmEveryNth(TFaultPoint pPoint, uint32_t pCode, int pEvery)
+{
+  if (pEvery <= 0 || pCode == 0)
+    return;
+  std::lock_guard lGuard(gAnyThreadLock);
+  gEveryNthArmed.append(TEveryNthFault{pPoint, pCode, pEvery, 0, {}});
+  gAnyThreadCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void TFaultInjection::ClearAnyThread()
 {
   std::lock_guard lGuard(gAnyThreadLock);
-  gAnyThreadCount.fetch_sub(int(gAnyThreadArmed.size()), std::memory_order_acq_rel);
+  gAnyThreadCount.fetch_sub(int(gAnyThreadArmed.size() + gEveryNthArmed.size()), std::memory_order_acq_rel);
   gAnyThreadArmed.clear();
+  gEveryNthArmed.clear();
 }
 
 uint32_t TFaultInjection::Take(TFaultPoint pPoint, const QString& pPath)

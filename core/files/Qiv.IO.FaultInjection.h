@@ -5,8 +5,9 @@
 //
 // Armed errors belong to the thread that armed them, so parallel tests and worker
 // threads are never affected. Asking costs one thread-local test when nothing is armed.
-// Work that runs on pool threads is reached by arming for any thread, always for one path
-// of the test's own (asking then also costs one atomic load).
+// Work that runs on pool threads is reached by arming for any thread: for one path of the
+// test's own, or for every n-th file at a point, counted over all threads and paths (a
+// whole operation with faults spread through it). Asking then also costs one atomic load.
 #pragma once
 
 #include <QString>
@@ -20,6 +21,7 @@ enum class TFaultPoint : uint8_t {
   Delete,        // the delete step of TFile::Delete
   ChangeOwner,   // TFile::SetOwnerSid and TakeOwnership
   Write,         // TZipArchiveUpdate::Commit, before the archive is written
+  Transfer,      // the start of one file's transfer: TFile::Copy, TZipArchiveUpdate::AddFile
 };
 
 class TFaultInjection
@@ -32,6 +34,10 @@ public:
   static void Arm(TFaultPoint pPoint, const QString& pPath, uint32_t pCode, int pCount = 1, int pSkip = 0);
   // As Arm, for the calls of every thread at pPath (not empty); ClearAnyThread drops them.
   static void ArmForAnyThread(TFaultPoint pPoint, const QString& pPath, uint32_t pCode, int pCount = 1);
+  // Every pEvery-th path that asks at pPoint, counted over all threads, fails with pCode;
+  // a path that failed fails again each time it asks (a retry meets the same fault) and is
+  // not counted again. Stays armed until ClearAnyThread.
+  static void ArmEveryNth(TFaultPoint pPoint, uint32_t pCode, int pEvery);
   static void ClearAnyThread();
   // 0 when the call goes ahead; otherwise the armed code, which is used up by this call.
   static uint32_t Take(TFaultPoint pPoint, const QString& pPath);

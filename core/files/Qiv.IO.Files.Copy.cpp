@@ -395,6 +395,10 @@ void TFile::Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfE
                                 QStringLiteral("The path \"%1\" is not a path to a file. Consider using "
                                                "GetParentFolder() instead.")
                                     .arg(pToFile));
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Transfer, pFromFile)) {
+    SetLastError(lInjected);
+    RaiseCode(lInjected, pFromFile);
+  }
   const uint8_t lFlags = (pKeepOwnerAndACL ? 1 : 0) | (pKeepTimeStamps ? 2 : 0);
   const QString lSecond = CopyStep(pFromFile, pToFile, pFailIfExists, lFlags);
   if (!lSecond.isEmpty())

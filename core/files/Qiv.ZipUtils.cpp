@@ -1211,6 +1211,8 @@ void TZipArchiveUpdate::AddFile(const QString& pPath, const QString& pEntryName,
   TState& lState = *fState;
   if (!pReplace)
     lState.CheckFree(pEntryName);
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Transfer, pPath))
+    throw EOSError(ResStr("Cannot open file \"%1\". %2").arg(pPath, SysErrorMessage(lInjected)), lInjected);
   const QString lApiPath = TPath::GetUnicodeAPICallPath(pPath, true, false);
   auto lAt = std::make_unique<TAtPath>(lApiPath);
   {

@@ -4,6 +4,7 @@
 // content and a source selected twice are handled once.
 #include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.ZipUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.FileOperations.ThreadPool.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "platform/Platform.Errors.h"
@@ -442,4 +443,223 @@ TEST_F(FileOperationEngine, AFailingHandlerStillEndsTheOperation)
   EXPECT_TRUE(lPool->IsOperationFinished());
   EXPECT_EQ(lRecord.Handled, QStringList{In(QStringLiteral("src/c.txt"))});
   EXPECT_TRUE(Exists(QStringLiteral("dst/c.txt")));
+}
+
+namespace {
+
+// Answers every question with one button and records the texts asked.
+class TAnsweringDialogHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
+{
+public:
+  explicit TAnsweringDialogHost(int pAnswer)
+      : fAnswer(pAnswer)
+  {
+  }
+  void ShowErrorDialog(const QString&, const QString& pMessage) override
+  {
+    std::lock_guard lGuard(fLock);
+    fErrors.append(pMessage);
+  }
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    std::lock_guard lGuard(fLock);
+    fQuestions.append(pProperties.Text);
+    return fAnswer;
+  }
+  QStringList Questions()
+  {
+    std::lock_guard lGuard(fLock);
+    return fQuestions;
+  }
+  QStringList Errors()
+  {
+    std::lock_guard lGuard(fLock);
+    return fErrors;
+  }
+
+private:
+  const int fAnswer;
+  std::mutex fLock;
+  QStringList fQuestions;
+  QStringList fErrors;
+};
+
+// Installs the host for the life of the object.
+struct TAnsweringDialogScope
+{
+  explicit TAnsweringDialogScope(int pAnswer)
+      : Host(Make<TAnsweringDialogHost>(pAnswer))
+  {
+    TDialog::SetHost(Host);
+  }
+  ~TAnsweringDialogScope() { TDialog::SetHost(nullptr); }
+  Ref<TAnsweringDialogHost> Host;
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, ATargetInsideOrEqualToItsSourceIsAskedAbout)
+{
+  struct TCase
+  {
+    const char* Destination;
+    QStringList Selection; // "name/" for a folder
+    TQivDialogResult Answer;
+    TFileCollisionBehavior Rule;
+    int Questions;
+    const char* Asked;
+    bool Cancelled;
+  };
+  const TCase lCases[] = {
+      // Both are their own targets: Yes skips one and asks about the next.
+      {"src",
+       {QStringLiteral("src/a/"), QStringLiteral("src/c.txt")},
+       drYes,
+       KeepExisting,
+       2,
+       "Source and destination file are equal.",
+       false},
+      // Yes to all skips the next conflicting object without a question.
+      {"src",
+       {QStringLiteral("src/a/"), QStringLiteral("src/c.txt")},
+       drYesToAll,
+       KeepExisting,
+       1,
+       "Source and destination file are equal.",
+       false},
+      {"src/a/sub",
+       {QStringLiteral("src/a/")},
+       drCancel,
+       KeepExisting,
+       1,
+       "The destination directory is a sub directory of the source directory.",
+       true},
+      {"src/a/sub",
+       {QStringLiteral("src/a/")},
+       drYes,
+       KeepExisting,
+       1,
+       "The destination directory is a sub directory of the source directory.",
+       false},
+      // A new name for every target: nothing to ask.
+      {"src", {QStringLiteral("src/c.txt")}, drCancel, RenameNewIfExisting, 0, "", false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.Destination) + " answer " + std::to_string(lCase.Answer));
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    THierarchicalObjects lSelection;
+    for (const QString& lEntry : lCase.Selection)
+      lSelection.append(ItemAt(fRoot, In(lEntry.chopped(lEntry.endsWith(u'/') ? 1 : 0)), lEntry.endsWith(u'/')));
+    TFileOperationOptions lOptions = Options(MoveOperation, QString::fromLatin1(lCase.Destination));
+    lOptions.CollisionBehavior = lCase.Rule;
+    TAnsweringDialogScope lDialogs(lCase.Answer);
+    TFinishRecord lRecord;
+    TFileOperation::Execute(lSelection, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    const QStringList lQuestions = lDialogs.Host->Questions();
+    EXPECT_EQ(lQuestions.size(), lCase.Questions) << qPrintable(lQuestions.join(u'|'));
+    for (const QString& lQuestion : lQuestions) {
+      EXPECT_TRUE(lQuestion.startsWith(QString::fromLatin1(lCase.Asked))) << qPrintable(lQuestion);
+      EXPECT_TRUE(lQuestion.endsWith(QStringLiteral("Ignore this file?"))) << qPrintable(lQuestion);
+    }
+    EXPECT_EQ(lRecord.Cancelled, lCase.Cancelled);
+    // Nothing skipped or cancelled was moved.
+    if (lCase.Rule != RenameNewIfExisting) {
+      EXPECT_TRUE(Exists(QStringLiteral("src/a/1.txt")));
+      EXPECT_TRUE(Exists(QStringLiteral("src/c.txt")));
+      EXPECT_FALSE(Exists(QStringLiteral("src/a/sub")));
+      EXPECT_TRUE(lRecord.Failed.isEmpty());
+    }
+  }
+}
+
+TEST_F(FileOperationEngine, ConfirmationsDecideWhetherTheOperationRuns)
+{
+  struct TCase
+  {
+    TFileOperationType Type;
+    const char* Selected; // below the test folder; "~" for the home folder
+    TQivDialogResult Answer;
+    const char* Asked;
+    bool Runs;
+  };
+  const TCase lCases[] = {
+      {DeleteNoUndoOperation, "src/c.txt", drNo, "Are you sure you want to permanently delete \"c.txt\"?", false},
+      {DeleteNoUndoOperation, "src/c.txt", drYes, "Are you sure you want to permanently delete \"c.txt\"?", true},
+      {MoveOperation, "~", drNo, "You are attempting to move files from a system folder.", false},
+      // An ordinary folder asks nothing.
+      {MoveOperation, "src/a", drNo, "", true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.Selected) + " answer " + std::to_string(lCase.Answer));
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    const QString lSelected = QString::fromLatin1(lCase.Selected) == QStringLiteral("~")
+                                  ? QString::fromLocal8Bit(qgetenv("HOME"))
+                                  : In(QString::fromLatin1(lCase.Selected));
+    ASSERT_FALSE(lSelected.isEmpty());
+    TAnsweringDialogScope lDialogs(lCase.Answer);
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(LocalRoot(QFileInfo(lSelected).path()), lSelected, QFileInfo(lSelected).isDir())},
+                            Options(lCase.Type, QStringLiteral("dst")), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    const QStringList lQuestions = lDialogs.Host->Questions();
+    if (QString::fromLatin1(lCase.Asked).isEmpty())
+      EXPECT_TRUE(lQuestions.isEmpty()) << qPrintable(lQuestions.join(u'|'));
+    else {
+      ASSERT_EQ(lQuestions.size(), 1);
+      EXPECT_TRUE(lQuestions.first().startsWith(QString::fromLatin1(lCase.Asked))) << qPrintable(lQuestions.first());
+    }
+    EXPECT_EQ(lRecord.Cancelled, !lCase.Runs);
+    EXPECT_EQ(QFileInfo::exists(lSelected), !lCase.Runs);
+  }
+}
+
+TEST_F(FileOperationEngine, ExecuteRunsTheProgramWithThePathAsItsOneArgument)
+{
+  // The stub writes its argument count and each argument on a line of its own.
+  const QByteArray lStub = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> \"$(dirname \"$0\")/args.txt\"\n";
+  for (const char* lName : {"stub", "stub.ps1"}) {
+    QFile lFile(In(QString::fromLatin1(lName)));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lStub);
+    lFile.close();
+    ASSERT_TRUE(lFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  }
+  const QString lOdd = In(QStringLiteral("src/it's a \"file\" $HOME;.txt"));
+  {
+    QFile lOut(lOdd);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+  }
+  struct TCase
+  {
+    const char* Program;
+    bool Runs;
+  };
+  // A name ending in ".ps1" is a program like any other here.
+  for (const TCase lCase : {TCase{"stub", true}, TCase{"stub.ps1", true}, TCase{"missing", false}}) {
+    SCOPED_TRACE(lCase.Program);
+    QFile::remove(In(QStringLiteral("args.txt")));
+    QFile::remove(In(QStringLiteral("log.csv")));
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, lOdd)}, Options(ExecOperation, QString::fromLatin1(lCase.Program)),
+                            lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_EQ(lRecord.Handled, lCase.Runs ? QStringList{lOdd} : QStringList());
+    EXPECT_EQ(lRecord.Failed, lCase.Runs ? QStringList() : QStringList{lOdd});
+    QFile lArgs(In(QStringLiteral("args.txt")));
+    if (lCase.Runs) {
+      ASSERT_TRUE(lArgs.open(QIODevice::ReadOnly));
+      EXPECT_EQ(QString::fromUtf8(lArgs.readAll()), QStringLiteral("1\n") + lOdd + QLatin1Char('\n'));
+    } else {
+      EXPECT_FALSE(lArgs.exists());
+      EXPECT_TRUE(LogText().contains(QStringLiteral("Execution failed.")));
+    }
+    EXPECT_TRUE(QFile::exists(lOdd));
+  }
 }
