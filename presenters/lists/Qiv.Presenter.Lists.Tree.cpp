@@ -37,6 +37,8 @@ PVirtualNode TListTree::AddChild(PVirtualNode pParent, const Ref<IMetaDataFormat
   TChildren& lLevel = pParent ? pParent->Children : fRoots;
   lNode->Index = lLevel.size();
   lLevel.push_back(std::move(lNode));
+  if (fNodesKept)
+    fNodes.insert(lResult);
   if (!pParent)
     fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
   ++fTotalCount;
@@ -56,6 +58,8 @@ void TListTree::Forget(PVirtualNode pNode)
   if (fFocusedNode == pNode)
     fFocusedNode = nullptr;
   --fTotalCount;
+  if (fNodesKept)
+    fNodes.erase(pNode);
   if (OnFreeNode)
     OnFreeNode(pNode);
 }
@@ -119,10 +123,15 @@ int TListTree::IndexOf(PVirtualNode pNode) const
 
 bool TListTree::Contains(PVirtualNode pNode) const
 {
-  for (PVirtualNode lNode = GetFirst(); lNode; lNode = GetNext(lNode))
-    if (lNode == pNode)
-      return true;
-  return false;
+  if (!pNode)
+    return false;
+  if (!fNodesKept) {
+    fNodes.reserve(static_cast<size_t>(fTotalCount));
+    for (PVirtualNode lNode = GetFirst(); lNode; lNode = GetNext(lNode))
+      fNodes.insert(lNode);
+    fNodesKept = true;
+  }
+  return fNodes.contains(pNode);
 }
 
 PVirtualNode TListTree::GetNextSibling(PVirtualNode pNode) const

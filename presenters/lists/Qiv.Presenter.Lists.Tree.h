@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TListTree;
@@ -88,7 +89,8 @@ public:
   int TotalCount() const { return fTotalCount; }
   // The node's place among its siblings; -1 for nil.
   int IndexOf(PVirtualNode pNode) const;
-  // Whether pNode is a node of this tree (not freed).
+  // Whether pNode is a node of this tree (not freed). A lookup: the set of nodes it reads is
+  // made by the first call and kept from then on, so trees nobody asks carry none.
   bool Contains(PVirtualNode pNode) const;
 
   // ---- selection (OnAddToSelection / OnRemoveFromSelection per node, OnChange once)
@@ -172,6 +174,9 @@ private:
   void Changed();
 
   TChildren fRoots;
+  // Every node, once Contains has been asked (fNodesKept); kept by AddChild and Forget.
+  mutable std::unordered_set<const TListNode*> fNodes;
+  mutable bool fNodesKept = false;
   std::atomic<int> fRootNodeCount{0};
   int fTotalCount = 0;
   int fSelectedCount = 0;
