@@ -7,6 +7,7 @@
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "presenters/directorytree/Qiv.DirectoryTree.View.Headless.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
@@ -816,6 +817,150 @@ TEST_F(DirectoryTree, DeletingNeverPassesATopFolderAndPasteGoesIntoTheFolderOfAF
   EXPECT_TRUE(fTree->InvokeCommandOnSelected(saPaste));
   EXPECT_EQ(fTree->CommandItems, QStringList{QStringLiteral("folder")}) << "into the file's folder";
   EXPECT_THROW(fTree->ShowContextMenu(QPoint()), ENotImplemented);
+}
+
+// ---- the view under the presenter -----------------------------------------------------------
+
+// A window's view: the nodes in a headless store, the selection in an owner of its own (as
+// an item model and its selection model keep them apart).
+class TSelectionOwner : public TInterfacedObject, public virtual ITreeSelection
+{
+public:
+  bool IsSelected(const Ref<IHierarchicalElement>& pElement) override
+  {
+    return std::any_of(fSelected.cbegin(), fSelected.cend(), [&](const Ref<IHierarchicalElement>& pSelected) {
+      return ObjectIdentity(pSelected.get()) == ObjectIdentity(pElement.get());
+    });
+  }
+  void SetSelected(const Ref<IHierarchicalElement>& pElement, bool pSelected) override
+  {
+    fSelected.removeIf([&](const Ref<IHierarchicalElement>& pEntry) {
+      return ObjectIdentity(pEntry.get()) == ObjectIdentity(pElement.get());
+    });
+    if (pSelected)
+      fSelected.append(pElement);
+  }
+  int SelectedCount() override { return int(fSelected.size()); }
+  QList<Ref<IHierarchicalElement>> SelectedElements() override { return fSelected; }
+
+private:
+  QList<Ref<IHierarchicalElement>> fSelected;
+};
+
+class TWindowTreeView : public TInterfacedObject, public virtual IDirectoryTreeView
+{
+public:
+  bool HasNode(const Ref<IHierarchicalElement>& pElement) override { return Store->HasNode(pElement); }
+  void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) override
+  {
+    Store->AddNode(pElement, pStates);
+  }
+  QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override
+  {
+    return Store->RemoveNode(pElement);
+  }
+  void Clear() override { Store->Clear(); }
+  bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) override
+  {
+    return pState == vsSelected ? Owner->IsSelected(pElement) : Store->GetState(pElement, pState);
+  }
+  void SetState(const Ref<IHierarchicalElement>& pElement, TViewState pState, bool pEnable) override
+  {
+    if (pState == vsSelected)
+      Owner->SetSelected(pElement, pEnable);
+    else
+      Store->SetState(pElement, pState, pEnable);
+  }
+  int ChildCount(const Ref<IHierarchicalElement>& pElement) override { return Store->ChildCount(pElement); }
+  QList<Ref<IHierarchicalElement>> Elements() override { return Store->Elements(); }
+  Ref<ITreeSelection> Selection() override { return Ref<ITreeSelection>(Owner); }
+  Ref<ITreeCanvas> Canvas() override { return nullptr; }
+
+  Ref<THeadlessDirectoryTreeView> Store = Make<THeadlessDirectoryTreeView>();
+  Ref<TSelectionOwner> Owner = Make<TSelectionOwner>();
+};
+
+TEST_F(DirectoryTree, TheSelectionIsTheViewsSelectionOwnersAndTheNodesAreItsStores)
+{
+  const Ref<TWindowTreeView> lView = Make<TWindowTreeView>();
+  fTree->SetTreeView(Ref<IDirectoryTreeView>(lView));
+  EXPECT_THROW(fTree->SetTreeView(nullptr), EArgumentNilException);
+  const Ref<TOperationsRoot> lRoot = Make<TOperationsRoot>(QStringLiteral("/r"));
+  const Ref<TTestElement> lTop = lRoot->Folder();
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  lTop->SetValue(Own(vt_Folders), 2);
+  const Ref<TTestElement> lA = lTop->Add(QStringLiteral("a"));
+  const Ref<TTestElement> lB = lTop->Add(QStringLiteral("b"));
+  fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+  SettleTree(*fTree);
+  const Ref<IHierarchicalElement> lTopElement(lTop.get());
+  const Ref<IHierarchicalElement> lAElement(lA.get());
+  const Ref<IHierarchicalElement> lBElement(lB.get());
+  fTree->SetCurrentHierarchicalObject(lTopElement);
+  fTree->SetStateInView(lTopElement, vsExpanded, true);
+  fTree->AddToView(lAElement);
+  fTree->AddToView(lBElement);
+
+  // The nodes are the view's, the selection of the current element the owner's alone.
+  EXPECT_EQ(lView->Store->Elements().size(), 3);
+  EXPECT_EQ(lView->Store->ChildCount(lTopElement), 2);
+  EXPECT_TRUE(lView->Owner->IsSelected(lTopElement));
+  EXPECT_EQ(lView->Store->SelectedCount(), 0) << "the nodes keep no selection of their own";
+
+  // The user selects in the window: the presenter answers and acts on that selection.
+  lView->Owner->SetSelected(lTopElement, false);
+  lView->Owner->SetSelected(lBElement, true);
+  lView->Owner->SetSelected(lAElement, true);
+  EXPECT_EQ(fTree->GetSelectionCount(), 2);
+  EXPECT_TRUE(fTree->GetStateInView(lAElement, vsSelected));
+  EXPECT_FALSE(fTree->GetStateInView(lTopElement, vsSelected));
+  EXPECT_TRUE(fTree->InvokeCommandOnSelected(saDelete));
+  EXPECT_EQ(fTree->CommandItems, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+
+  // A removed node leaves the store with everything below it.
+  EXPECT_TRUE(fTree->RemoveFromView(lTopElement));
+  EXPECT_TRUE(lView->Store->Elements().isEmpty());
+}
+
+TEST(HeadlessDirectoryTreeView, NodesKeepTheirStatesChildCountsAndOrderAndTheSelectionIsTheirs)
+{
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/r"));
+  const Ref<TTestElement> lTop = lRoot->Folder();
+  const Ref<TTestElement> lA = lTop->Add(QStringLiteral("a"));
+  const Ref<TTestElement> lA1 = lA->Add(QStringLiteral("a1"));
+  const Ref<TTestElement> lB = lTop->Add(QStringLiteral("b"));
+  const Ref<IHierarchicalElement> lTopElement(lTop.get()), lAElement(lA.get()), lA1Element(lA1.get()),
+      lBElement(lB.get());
+  const auto lNames = [](const QList<Ref<IHierarchicalElement>>& pElements) {
+    QStringList lResult;
+    for (const Ref<IHierarchicalElement>& lElement : pElements)
+      lResult.append(lElement->GetObjectName());
+    return lResult;
+  };
+  const Ref<THeadlessDirectoryTreeView> lView = Make<THeadlessDirectoryTreeView>();
+  for (const Ref<IHierarchicalElement>& lElement : {lTopElement, lBElement, lAElement, lA1Element})
+    lView->AddNode(lElement, uint8_t(1u << vsVisible));
+  lView->AddNode(lBElement, 0);
+  EXPECT_EQ(lNames(lView->Elements()),
+            (QStringList{QStringLiteral("/r"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("a1")}));
+  EXPECT_EQ(lView->ChildCount(lTopElement), 2);
+  EXPECT_TRUE(lView->GetState(lBElement, vsVisible)) << "a second add keeps the node as it is";
+
+  lView->SetState(lA1Element, vsSelected, true);
+  lView->Selection()->SetSelected(lTopElement, true);
+  lView->SetState(lBElement, vsExpanded, true);
+  EXPECT_EQ(lNames(lView->Selection()->SelectedElements()), (QStringList{QStringLiteral("/r"), QStringLiteral("a1")}));
+  EXPECT_TRUE(lView->GetState(lA1Element, vsSelected));
+  EXPECT_TRUE(lView->GetState(lBElement, vsExpanded));
+  EXPECT_FALSE(lView->GetState(lAElement, vsExpanded));
+
+  EXPECT_EQ(lNames(lView->RemoveNode(lAElement)).size(), 2);
+  EXPECT_EQ(lNames(lView->Elements()), (QStringList{QStringLiteral("/r"), QStringLiteral("b")}));
+  EXPECT_EQ(lView->ChildCount(lTopElement), 1);
+  EXPECT_EQ(lView->Selection()->SelectedCount(), 1) << "the selection went with its node";
+  lView->SetSelected(lA1Element, true);
+  EXPECT_EQ(lView->SelectedCount(), 1) << "an element without node is not selected";
+  EXPECT_TRUE(lView->RemoveNode(lAElement).isEmpty());
 }
 
 TEST(DirectoryTreeRegistration, TheContainerMakesATreeForTheRootsAndManagerItIsGiven)
