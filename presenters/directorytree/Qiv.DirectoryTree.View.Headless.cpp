@@ -105,8 +105,8 @@ bool THeadlessDirectoryTreeView::IsSelected(const Ref<IHierarchicalElement>& pEl
 void THeadlessDirectoryTreeView::SetSelected(const Ref<IHierarchicalElement>& pElement, bool pSelected)
 {
   if (TNode* lNode = Find(pElement))
-    lNode->States = pSelected ? uint8_t(lNode->States | StateBit(vsSelected))
-                              : uint8_t(lNode->States & ~StateBit(vsSelected));
+    lNode->States =
+        pSelected ? uint8_t(lNode->States | StateBit(vsSelected)) : uint8_t(lNode->States & ~StateBit(vsSelected));
 }
 
 int THeadlessDirectoryTreeView::SelectedCount()

@@ -1,7 +1,8 @@
 // THeadlessDirectoryTreeView: the directory tree's nodes without a control (see
 // Qiv.DirectoryTree.View.Interfaces.h). A hash of the shown elements by object identity,
 // each with its view states, its number of child nodes and the order it was added in; the
-// selection is a state bit of the nodes. Nothing is drawn: there is no canvas.
+// selection is a state bit of the nodes. Nothing is drawn: there is no canvas, and no
+// context menu comes up.
 //
 // Threads: main thread only. Holds a counted reference to every shown element.
 #pragma once
@@ -25,6 +26,7 @@ public:
   int ChildCount(const Ref<IHierarchicalElement>& pElement) override;
   QList<Ref<IHierarchicalElement>> Elements() override;
   Ref<ITreeSelection> Selection() override { return Ref<ITreeSelection>(this); }
+  bool ShowContextMenu(const QPoint&) override { return false; }
   Ref<ITreeCanvas> Canvas() override { return nullptr; }
 
   // ---- ITreeSelection

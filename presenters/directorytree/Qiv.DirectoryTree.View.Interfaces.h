@@ -13,6 +13,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 // What the value part of a node text is measured on: the tree's canvas with its font.
@@ -60,6 +61,9 @@ public:
   // Every shown element in the order they were added.
   virtual QList<Ref<IHierarchicalElement>> Elements() = 0;
   virtual Ref<ITreeSelection> Selection() = 0;
+  // Shows the context menu of the selection at pPoint (screen coordinates); false when no
+  // menu came up.
+  virtual bool ShowContextMenu(const QPoint& pPoint) = 0;
   // The canvas the nodes are drawn on; nil when nothing is drawn.
   virtual Ref<ITreeCanvas> Canvas() = 0;
 };

@@ -1,5 +1,6 @@
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 
+#include "core/base/Qiv.Format.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/threading/Qiv.Progress.h"
@@ -135,14 +136,11 @@ void TDirectoryTreeBasePresenter::SearchDirectoryTree(const Ref<IHierarchicalEle
 
 void TDirectoryTreeBasePresenter::ExpandToLevel(const Ref<IHierarchicalElement>&, const TRecursionLevel&) {}
 
-void TDirectoryTreeBasePresenter::ShowContextMenu(const QPoint&)
-{
-  throw ENotImplemented(QStringLiteral("Context menu must currently be implemented in main form"));
-}
+void TDirectoryTreeBasePresenter::ShowContextMenu(const QPoint&) {}
 
 Ref<IQivProgressControl> TDirectoryTreeBasePresenter::GetProgressControl()
 {
-  throw ENotImplemented(QString());
+  return CreateProgressControl();
 }
 
 void TDirectoryTreeBasePresenter::PrepareProgress(const Ref<IQivProgressControl>& pProgress,
@@ -733,10 +731,20 @@ bool TDirectoryTreePresenter::InvokeCommandOnSelected(const TShellCommand& pOper
   return true;
 }
 
-void TDirectoryTreePresenter::InvokeRootOperation(const Ref<IHierarchicalRoot>&, const THierarchicalObjects&,
+void TDirectoryTreePresenter::InvokeRootOperation(const Ref<IHierarchicalRoot>& pRoot,
+                                                  const THierarchicalObjects& pSelection,
                                                   const TShellCommand& pOperation)
 {
-  throw ENotImplemented(QStringLiteral("The file operation \"%1\" is not available yet").arg(pOperation.ToCommand()));
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(pRoot);
+  if (!lOperations)
+    throw EInvalidOperation(Format(ResStr("The scan target runs no file operations: \"%s\" cannot be done."),
+                                   {pOperation.ToString(false)}));
+  lOperations->InvokeOperation(pSelection, pOperation);
+}
+
+void TDirectoryTreePresenter::ShowContextMenu(const QPoint& pPoint)
+{
+  fTreeView->ShowContextMenu(pPoint);
 }
 
 void TDirectoryTreePresenter::ShowFolderPreview(const Ref<IHierarchicalElement>&, const QPoint&) {}

@@ -106,11 +106,13 @@ public:
   void ExpandToLevel(const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pExpandLevel) override;
 
   // ---- IUICommandInvokable
-  // Raises ENotImplemented: the window shows the context menu.
+  // The context menu of the selection at pPoint, shown by the tree's view; without a view
+  // that shows menus (headless) no menu is shown.
   void ShowContextMenu(const QPoint& pPoint) override;
 
   // ---- ISupportsProgress
-  // Raises ENotImplemented.
+  // A new control from the process's progress factory (CreateProgressControl): a dialog
+  // where the user interface registered one, else a silent control.
   Ref<IQivProgressControl> GetProgressControl() override;
   // Raises the maximum by pElement's folder count.
   void PrepareProgress(const Ref<IQivProgressControl>& pProgress, const Ref<IHierarchicalElement>& pElement) override;
@@ -172,6 +174,8 @@ public:
   // ---- IUICommandInvokable: runs pOperation on the selection through the root's file
   // operations (never deletes a root's top folder; files nodes stand for their files).
   bool InvokeCommandOnSelected(const TShellCommand& pOperation) override;
+  // The view shows the menu (see IDirectoryTreeView::ShowContextMenu).
+  void ShowContextMenu(const QPoint& pPoint) override;
 
   // Fills pElement's children before its node expands; true when it has any to show.
   bool PopulateChildren(const Ref<IHierarchicalElement>& pElement);
@@ -245,8 +249,9 @@ protected:
   void UpdateStatus(TUpdateLevel pUpdateLevel) override;
   // Whether pParent's children are to be sorted now (the throttle).
   bool NeedsResort(const Ref<IHierarchicalElement>& pParent);
-  // Runs the command on the selection; raises ENotImplemented until the file operations
-  // exist.
+  // Runs the command on the selection through pRoot's file operations (IRootOperations, which
+  // the root resolves from the container by its protocol prefix). A root without them
+  // raises EInvalidOperation naming the command.
   virtual void InvokeRootOperation(const Ref<IHierarchicalRoot>& pRoot, const THierarchicalObjects& pSelection,
                                    const TShellCommand& pOperation);
   // The element handler itself, on the main thread.

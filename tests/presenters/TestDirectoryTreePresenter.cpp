@@ -816,7 +816,9 @@ TEST_F(DirectoryTree, DeletingNeverPassesATopFolderAndPasteGoesIntoTheFolderOfAF
   fTree->SetStateInView(lFileElement, vsSelected, true);
   EXPECT_TRUE(fTree->InvokeCommandOnSelected(saPaste));
   EXPECT_EQ(fTree->CommandItems, QStringList{QStringLiteral("folder")}) << "into the file's folder";
-  EXPECT_THROW(fTree->ShowContextMenu(QPoint()), ENotImplemented);
+  // Headless no menu comes up, and asking for one is no error.
+  EXPECT_FALSE(fTree->GetTreeView()->ShowContextMenu(QPoint()));
+  EXPECT_NO_THROW(fTree->ShowContextMenu(QPoint()));
 }
 
 // ---- the view under the presenter -----------------------------------------------------------
@@ -874,7 +876,13 @@ public:
   int ChildCount(const Ref<IHierarchicalElement>& pElement) override { return Store->ChildCount(pElement); }
   QList<Ref<IHierarchicalElement>> Elements() override { return Store->Elements(); }
   Ref<ITreeSelection> Selection() override { return Ref<ITreeSelection>(Owner); }
+  bool ShowContextMenu(const QPoint& pPoint) override
+  {
+    MenuPoints.append(pPoint);
+    return true;
+  }
   Ref<ITreeCanvas> Canvas() override { return nullptr; }
+  QList<QPoint> MenuPoints;
 
   Ref<THeadlessDirectoryTreeView> Store = Make<THeadlessDirectoryTreeView>();
   Ref<TSelectionOwner> Owner = Make<TSelectionOwner>();
@@ -916,6 +924,10 @@ TEST_F(DirectoryTree, TheSelectionIsTheViewsSelectionOwnersAndTheNodesAreItsStor
   EXPECT_FALSE(fTree->GetStateInView(lTopElement, vsSelected));
   EXPECT_TRUE(fTree->InvokeCommandOnSelected(saDelete));
   EXPECT_EQ(fTree->CommandItems, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+
+  // The window's view shows the context menu where it was asked for.
+  fTree->ShowContextMenu(QPoint(12, 34));
+  EXPECT_EQ(lView->MenuPoints, QList<QPoint>{QPoint(12, 34)});
 
   // A removed node leaves the store with everything below it.
   EXPECT_TRUE(fTree->RemoveFromView(lTopElement));
@@ -961,6 +973,126 @@ TEST(HeadlessDirectoryTreeView, NodesKeepTheirStatesChildCountsAndOrderAndTheSel
   lView->SetSelected(lA1Element, true);
   EXPECT_EQ(lView->SelectedCount(), 1) << "an element without node is not selected";
   EXPECT_TRUE(lView->RemoveNode(lAElement).isEmpty());
+}
+
+// ---- the root's file operations and the progress factory ----------------------------------
+
+// The operations registered for "recording:" roots: each run of a command, as its command
+// and the names of its items.
+class TRecordingRootOperations : public TInterfacedObject, public virtual IRootOperations
+{
+public:
+  explicit TRecordingRootOperations(const QVariantList&) {}
+  bool CheckIfValid(const Ref<IHierarchicalObject>&) override { return true; }
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>&, TStreamRetrieval) override { return nullptr; }
+  void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override
+  {
+    QStringList lRun{pOperation.ToCommand()};
+    for (const Ref<IHierarchicalObject>& lObject : pObjects)
+      lRun.append(lObject->GetObjectName());
+    Runs().append(lRun.join(QLatin1Char(' ')));
+  }
+  static QStringList& Runs()
+  {
+    static QStringList lRuns;
+    return lRuns;
+  }
+};
+
+// A root whose target has the protocol prefix pPrefix (its file operations come from the
+// container under it).
+class TPrefixedRoot : public TTestRoot
+{
+public:
+  TPrefixedRoot(const QString& pPath, QString pPrefix)
+      : TTestRoot(pPath)
+      , fPrefix(std::move(pPrefix))
+  {
+  }
+  QString GetFormattedString(const TShellColumnId& pColumn) override
+  {
+    return pColumn == Own(vt_ProtocolPrefix) ? fPrefix : TTestRoot::GetFormattedString(pColumn);
+  }
+
+private:
+  QString fPrefix;
+};
+
+// The tree without the test's stand-in for the file operations.
+class TTreeWithRootOperations : public TDirectoryTreePresenter
+{
+public:
+  using TDirectoryTreePresenter::InvokeRootOperation;
+  using TDirectoryTreePresenter::SetCurrentHierarchicalObject;
+  using TDirectoryTreePresenter::TDirectoryTreePresenter;
+};
+
+TEST_F(DirectoryTree, CommandsRunThroughTheOperationsTheContainerHasForTheRootsPrefix)
+{
+  TQivGlobalContainer::Finalize();
+  TQivGlobalContainer::RegisterType<IRootOperations, TRecordingRootOperations>(QStringLiteral("recording:"));
+  TQivGlobalContainer::Build();
+  TRecordingRootOperations::Runs().clear();
+  const Ref<TTreeWithRootOperations> lTree = Make<TTreeWithRootOperations>(
+      Ref<IScanRoots>(fRoots), Ref<IPresenterManager<IHierarchicalElement>>(fManager), PresenterIDScantree);
+  const Ref<TPrefixedRoot> lRoot = Make<TPrefixedRoot>(QStringLiteral("/r"), QStringLiteral("recording:"));
+  const Ref<TTestElement> lTop = lRoot->Folder();
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  lTop->SetValue(Own(vt_Folders), 1);
+  const Ref<TTestElement> lFolder = lTop->Add(QStringLiteral("folder"));
+  fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+  SettleTree(*lTree);
+  const Ref<IHierarchicalElement> lTopElement(lTop.get());
+  const Ref<IHierarchicalElement> lFolderElement(lFolder.get());
+  lTree->SetCurrentHierarchicalObject(lTopElement);
+  lTree->SetStateInView(lTopElement, vsExpanded, true);
+  lTree->AddToView(lFolderElement);
+  lTree->SetStateInView(lFolderElement, vsSelected, true);
+
+  EXPECT_TRUE(lTree->InvokeCommandOnSelected(saDelete));
+  EXPECT_TRUE(lTree->InvokeCommandOnSelected(TShellCommand(QStringLiteral("compress"))));
+  EXPECT_EQ(TRecordingRootOperations::Runs(),
+            (QStringList{TShellCommand(saDelete).ToCommand() + QStringLiteral(" folder"),
+                         QStringLiteral("compress /r folder")}));
+
+  // A target without file operations: the command is refused by name, nothing runs.
+  const Ref<TPrefixedRoot> lBare = Make<TPrefixedRoot>(QStringLiteral("/bare"), QStringLiteral("none:"));
+  try {
+    lTree->InvokeRootOperation(Ref<IHierarchicalRoot>(lBare), {Ref<IHierarchicalObject>(lFolderElement)},
+                               TShellCommand(QStringLiteral("compress")));
+    ADD_FAILURE() << "no error for a target without file operations";
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("compress"))) << lError.Message().toStdString();
+  }
+  EXPECT_EQ(TRecordingRootOperations::Runs().size(), 2);
+  lTree->Dispose();
+  SettleTree(*lTree);
+  TRecordingRootOperations::Runs().clear();
+}
+
+Ref<IQivProgressControl>& TreeProgressDialog()
+{
+  static Ref<IQivProgressControl> lDialog;
+  return lDialog;
+}
+
+Ref<IQivProgressControl> MakeTreeProgressDialog(QObject*, TProgressDialogOptions, uint32_t, const QString&)
+{
+  TreeProgressDialog() = Make<TDummyProgressControl>();
+  return TreeProgressDialog();
+}
+
+TEST_F(DirectoryTree, TheProgressControlComesFromTheProcesssProgressFactory)
+{
+  RegisterProgressDialogCreator(&MakeTreeProgressDialog);
+  const Ref<IQivProgressControl> lDialog = fTree->GetProgressControl();
+  RegisterProgressDialogCreator(nullptr);
+  ASSERT_TRUE(lDialog);
+  EXPECT_EQ(ObjectIdentity(lDialog.get()), ObjectIdentity(TreeProgressDialog().get())) << "the registered dialog";
+  const Ref<IQivProgressControl> lSilent = fTree->GetProgressControl();
+  ASSERT_TRUE(lSilent);
+  EXPECT_NE(ObjectIdentity(lSilent.get()), ObjectIdentity(lDialog.get())) << "a new silent control without a dialog";
+  TreeProgressDialog() = nullptr;
 }
 
 TEST(DirectoryTreeRegistration, TheContainerMakesATreeForTheRootsAndManagerItIsGiven)
