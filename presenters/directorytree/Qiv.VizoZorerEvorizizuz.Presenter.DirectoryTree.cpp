@@ -1,5 +1,6 @@
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 
+#include "core/base/Qiv.Format.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/threading/Qiv.Progress.h"
@@ -7,6 +8,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
+#include "presenters/directorytree/Qiv.DirectoryTree.View.Headless.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "scanning/Qiv.Roots.List.h"
 
@@ -134,14 +136,11 @@ void TDirectoryTreeBasePresenter::SearchDirectoryTree(const Ref<IHierarchicalEle
 
 void TDirectoryTreeBasePresenter::ExpandToLevel(const Ref<IHierarchicalElement>&, const TRecursionLevel&) {}
 
-void TDirectoryTreeBasePresenter::ShowContextMenu(const QPoint&)
-{
-  throw ENotImplemented(QStringLiteral("Context menu must currently be implemented in main form"));
-}
+void TDirectoryTreeBasePresenter::ShowContextMenu(const QPoint&) {}
 
 Ref<IQivProgressControl> TDirectoryTreeBasePresenter::GetProgressControl()
 {
-  throw ENotImplemented(QString());
+  return CreateProgressControl();
 }
 
 void TDirectoryTreeBasePresenter::PrepareProgress(const Ref<IQivProgressControl>& pProgress,
@@ -160,6 +159,7 @@ TDirectoryTreePresenter::TDirectoryTreePresenter(const Ref<IScanRoots>& pScanRoo
                                                  const TPresenterID& pPresenterID)
     : TDirectoryTreeBasePresenter(pPresenterManager, pPresenterID)
     , fRoots(pScanRoots)
+    , fTreeView(Make<THeadlessDirectoryTreeView>())
 {
 }
 
@@ -224,7 +224,7 @@ void TDirectoryTreePresenter::Dispose()
     fPending.clear();
     fPendingIndex.clear();
   }
-  fNodes.clear();
+  fTreeView->Clear();
   fLastSortedElement = nullptr;
   // Whoever still holds the drop target reaches the presenter no more.
   if (fBackgroundDropTarget)
@@ -557,7 +557,7 @@ void TDirectoryTreePresenter::SetCurrentHierarchicalObject(const Ref<IHierarchic
     return; // disposing: nothing is shown any more
   // The base follows the root of the shown object only; the tree follows every root it shows.
   const Ref<IHierarchicalRoot> lPreviousRoot = lPrevious ? lPrevious->GetRoot() : nullptr;
-  if (lPreviousRoot && FindNode(lPreviousRoot->GetRootFolder()))
+  if (lPreviousRoot && fTreeView->HasNode(lPreviousRoot->GetRootFolder()))
     if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
             Supports<IObservable<Ref<IHierarchicalObject>>>(lPreviousRoot))
       lObservable->Subscribe(Ref<IElementObserver>(this));
@@ -731,39 +731,37 @@ bool TDirectoryTreePresenter::InvokeCommandOnSelected(const TShellCommand& pOper
   return true;
 }
 
-void TDirectoryTreePresenter::InvokeRootOperation(const Ref<IHierarchicalRoot>&, const THierarchicalObjects&,
+void TDirectoryTreePresenter::InvokeRootOperation(const Ref<IHierarchicalRoot>& pRoot,
+                                                  const THierarchicalObjects& pSelection,
                                                   const TShellCommand& pOperation)
 {
-  throw ENotImplemented(QStringLiteral("The file operation \"%1\" is not available yet").arg(pOperation.ToCommand()));
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(pRoot);
+  if (!lOperations)
+    throw EInvalidOperation(Format(ResStr("The scan target runs no file operations: \"%s\" cannot be done."),
+                                   {pOperation.ToString(false)}));
+  lOperations->InvokeOperation(pSelection, pOperation);
+}
+
+void TDirectoryTreePresenter::ShowContextMenu(const QPoint& pPoint)
+{
+  fTreeView->ShowContextMenu(pPoint);
 }
 
 void TDirectoryTreePresenter::ShowFolderPreview(const Ref<IHierarchicalElement>&, const QPoint&) {}
 
-// ---- the headless view ------------------------------------------------------------------
+// ---- the view's nodes ---------------------------------------------------------------------
 
-TDirectoryTreePresenter::TViewNode* TDirectoryTreePresenter::FindNode(const Ref<IHierarchicalElement>& pElement)
+void TDirectoryTreePresenter::SetTreeView(const Ref<IDirectoryTreeView>& pView)
 {
-  if (!pElement)
-    return nullptr;
-  const auto lIt = fNodes.find(ObjectIdentity(pElement.get()));
-  return lIt == fNodes.end() ? nullptr : &lIt.value();
-}
-
-const TDirectoryTreePresenter::TViewNode*
-TDirectoryTreePresenter::FindNode(const Ref<IHierarchicalElement>& pElement) const
-{
-  return const_cast<TDirectoryTreePresenter*>(this)->FindNode(pElement);
+  if (!pView)
+    throw EArgumentNilException(QStringLiteral("pView"));
+  fTreeView = pView;
 }
 
 void TDirectoryTreePresenter::InsertNode(const Ref<IHierarchicalElement>& pElement)
 {
-  TViewNode lNode;
-  lNode.Element = pElement;
-  lNode.Sequence = fNextSequence++;
-  lNode.States = uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pElement) ? Bit(vsExpandable) : 0));
-  fNodes.insert(ObjectIdentity(pElement.get()), lNode);
-  if (TViewNode* lParent = FindNode(pElement->GetParent()))
-    ++lParent->ChildCount;
+  fTreeView->AddNode(
+      pElement, uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pElement) ? Bit(vsExpandable) : 0)));
   // The mark first: a child the element takes after the walk gets its own from the tree.
   pElement->ChangeFolderStatesInterlocked({fsShownInView}, {});
   if (const Ref<IEnumerable<Ref<IHierarchicalElement>>> lEnumerable =
@@ -777,25 +775,14 @@ void TDirectoryTreePresenter::InsertNode(const Ref<IHierarchicalElement>& pEleme
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreePresenter::ElementsInView() const
 {
-  QList<const TViewNode*> lNodes;
-  for (const TViewNode& lNode : fNodes)
-    lNodes.append(&lNode);
-  std::sort(lNodes.begin(), lNodes.end(),
-            [](const TViewNode* pLeft, const TViewNode* pRight) { return pLeft->Sequence < pRight->Sequence; });
-  QList<Ref<IHierarchicalElement>> lResult;
-  for (const TViewNode* lNode : std::as_const(lNodes))
-    lResult.append(lNode->Element);
-  return lResult;
+  return fTreeView->Elements();
 }
 
 bool TDirectoryTreePresenter::GetStateInView(const Ref<IHierarchicalElement>& pElement, TViewState pViewState)
 {
-  const TViewNode* lNode = FindNode(pElement);
-  if (!lNode)
-    return false;
-  if (pViewState == vsVisible)
-    return (lNode->States & Bit(vsVisible)) != 0;
-  return (lNode->States & Bit(pViewState)) != 0;
+  if (pViewState == vsSelected)
+    return fTreeView->Selection()->IsSelected(pElement);
+  return fTreeView->GetState(pElement, pViewState);
 }
 
 void TDirectoryTreePresenter::SetStateInView(const Ref<IHierarchicalElement>& pElement, TViewState pViewState,
@@ -803,56 +790,44 @@ void TDirectoryTreePresenter::SetStateInView(const Ref<IHierarchicalElement>& pE
 {
   if (!pElement || HasState(pElement, fsRemoving) || (RootStateOf(pElement) & cStopped) != 0)
     return;
-  TViewNode* lNode = FindNode(pElement);
+  const Ref<ITreeSelection> lSelection = fTreeView->Selection();
   switch (pViewState) {
   case vsSelected:
     if (!pEnable) {
-      if (lNode)
-        lNode->States &= uint8_t(~Bit(vsSelected));
+      lSelection->SetSelected(pElement, false);
       return;
     }
-    if (!lNode)
-      if (const Ref<IHierarchicalElement> lParent = pElement->GetParent()) {
+    if (!fTreeView->HasNode(pElement))
+      if (const Ref<IHierarchicalElement> lParent = pElement->GetParent())
         SetStateInView(lParent, vsExpanded, true);
-        lNode = FindNode(pElement);
-      }
-    if (lNode) {
-      lNode->States |= Bit(vsSelected);
+    if (fTreeView->HasNode(pElement)) {
+      lSelection->SetSelected(pElement, true);
       ScrollToElement(pElement);
     }
     return;
   case vsExpanded:
-    if (!lNode && pEnable) {
+    if (!fTreeView->HasNode(pElement) && pEnable) {
       if (const Ref<IHierarchicalElement> lParent = pElement->GetParent())
         SetStateInView(lParent, vsExpanded, true);
       else if (HasState(pElement, fsIsRoot))
         AddToView(pElement);
-      lNode = FindNode(pElement);
     }
-    if (!lNode || ((lNode->States & Bit(vsExpanded)) != 0) == pEnable)
+    if (!fTreeView->HasNode(pElement) || fTreeView->GetState(pElement, vsExpanded) == pEnable)
       return;
     if (!pEnable) {
-      lNode->States &= uint8_t(~Bit(vsExpanded));
+      fTreeView->SetState(pElement, vsExpanded, false);
       return;
     }
     // The control asks before a node expands; a node without children to show keeps closed.
-    if (PopulateChildren(pElement)) {
-      if (TViewNode* lExpanded = FindNode(pElement))
-        lExpanded->States |= Bit(vsExpanded);
-    } else
+    if (PopulateChildren(pElement))
+      fTreeView->SetState(pElement, vsExpanded, true);
+    else
       SetStateInView(pElement, vsExpandable, false);
     return;
   case vsVisible:
   case vsExpandable:
   case vsChecked:
-  case vsInitialized:
-    if (!lNode)
-      return;
-    if (pEnable)
-      lNode->States |= Bit(pViewState);
-    else
-      lNode->States &= uint8_t(~Bit(pViewState));
-    return;
+  case vsInitialized: fTreeView->SetState(pElement, pViewState, pEnable); return;
   }
 }
 
@@ -860,15 +835,15 @@ void TDirectoryTreePresenter::AddToView(const Ref<IHierarchicalElement>& pFolder
 {
   if (!pFolderData)
     throw EArgumentNilException(QStringLiteral("pFolderData"));
-  if (FindNode(pFolderData) || HasState(pFolderData, fsRemoving) || IsCancellationRequested())
+  if (fTreeView->HasNode(pFolderData) || HasState(pFolderData, fsRemoving) || IsCancellationRequested())
     return;
   if (const Ref<IHierarchicalElement> lParent = pFolderData->GetParent()) {
-    TViewNode* lParentNode = FindNode(lParent);
-    if (!lParentNode)
+    if (!fTreeView->HasNode(lParent))
       return;
     // A collapsed parent without child nodes gets its children when it expands.
-    if ((lParentNode->States & Bit(vsExpanded)) == 0 && GetChildCountInView(lParent) == 0) {
-      lParentNode->States |= HasVisibleChildren(lParent) ? Bit(vsExpandable) : uint8_t(0);
+    if (!fTreeView->GetState(lParent, vsExpanded) && GetChildCountInView(lParent) == 0) {
+      if (HasVisibleChildren(lParent))
+        fTreeView->SetState(lParent, vsExpandable, true);
       return;
     }
   } else {
@@ -878,10 +853,10 @@ void TDirectoryTreePresenter::AddToView(const Ref<IHierarchicalElement>& pFolder
       return;
     // A root shows one top-level node: the tree of an earlier scan of it leaves the view.
     QList<Ref<IHierarchicalElement>> lStale;
-    for (const TViewNode& lNode : fNodes)
-      if (!lNode.Element->GetParent() && (lNode.Element->GetFolderState().Contains(fsDisposed) ||
-                                          SameObject(lNode.Element->GetRoot().get(), lRoot.get())))
-        lStale.append(lNode.Element);
+    for (const Ref<IHierarchicalElement>& lElement : fTreeView->Elements())
+      if (!lElement->GetParent() &&
+          (lElement->GetFolderState().Contains(fsDisposed) || SameObject(lElement->GetRoot().get(), lRoot.get())))
+        lStale.append(lElement);
     for (const Ref<IHierarchicalElement>& lOld : std::as_const(lStale))
       RemoveFromView(lOld);
   }
@@ -895,7 +870,7 @@ void TDirectoryTreePresenter::AddToView(const Ref<IHierarchicalElement>& pFolder
 bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerator>& pChildren,
                                           const Ref<IHierarchicalElement>& pParent)
 {
-  if (!pChildren || !FindNode(pParent))
+  if (!pChildren || !fTreeView->HasNode(pParent))
     return false;
   bool lAny = false;
   while (pChildren->MoveNext()) {
@@ -903,7 +878,7 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
     if (!lChild)
       continue;
     lAny = true;
-    if (!FindNode(lChild))
+    if (!fTreeView->HasNode(lChild))
       InsertNode(lChild);
   }
   return lAny;
@@ -913,19 +888,11 @@ bool TDirectoryTreePresenter::RemoveFromView(const Ref<IHierarchicalElement>& pF
 {
   bool lResult = false;
   bool lCurrentRemoved = pFolderData && SameObject(pFolderData.get(), GetCurrentHierarchicalObject().get());
-  if (pFolderData && FindNode(pFolderData)) {
+  if (pFolderData && fTreeView->HasNode(pFolderData)) {
     // The node and every node below it; a removed node takes the current object with it.
     IInterface* const lCurrent = ObjectIdentity(GetCurrentHierarchicalObject().get());
-    fNodes.removeIf([&](const QHash<IInterface*, TViewNode>::iterator& pNode) {
-      for (Ref<IHierarchicalElement> lWalk = pNode->Element; lWalk; lWalk = lWalk->GetParent())
-        if (SameObject(lWalk.get(), pFolderData.get())) {
-          lCurrentRemoved = lCurrentRemoved || pNode.key() == lCurrent;
-          return true;
-        }
-      return false;
-    });
-    if (TViewNode* lParent = FindNode(pFolderData->GetParent()))
-      --lParent->ChildCount;
+    for (const Ref<IHierarchicalElement>& lRemoved : fTreeView->RemoveNode(pFolderData))
+      lCurrentRemoved = lCurrentRemoved || ObjectIdentity(lRemoved.get()) == lCurrent;
     if (const Ref<IHierarchicalElement> lParent = pFolderData->GetParent())
       SetStateInView(lParent, vsExpandable, HasVisibleChildren(lParent));
     lResult = true;
@@ -941,16 +908,14 @@ void TDirectoryTreePresenter::UpdateFolderParent(const Ref<IHierarchicalElement>
 
 int TDirectoryTreePresenter::GetSelectionCount()
 {
-  return int(std::count_if(fNodes.cbegin(), fNodes.cend(),
-                           [](const TViewNode& pNode) { return (pNode.States & Bit(vsSelected)) != 0; }));
+  return fTreeView->Selection()->SelectedCount();
 }
 
 THierarchicalObjects TDirectoryTreePresenter::GetSelectedObjects()
 {
   THierarchicalObjects lResult;
-  for (const Ref<IHierarchicalElement>& lElement : ElementsInView())
-    if ((FindNode(lElement)->States & Bit(vsSelected)) != 0)
-      lResult.append(Ref<IHierarchicalObject>(lElement));
+  for (const Ref<IHierarchicalElement>& lElement : fTreeView->Selection()->SelectedElements())
+    lResult.append(Ref<IHierarchicalObject>(lElement));
   return lResult;
 }
 
@@ -965,8 +930,7 @@ bool TDirectoryTreePresenter::ShowFindDialog()
 
 int TDirectoryTreePresenter::GetChildCountInView(const Ref<IHierarchicalElement>& pElement)
 {
-  const TViewNode* lNode = FindNode(pElement);
-  return lNode ? lNode->ChildCount : 0;
+  return fTreeView->ChildCount(pElement);
 }
 
 void TDirectoryTreePresenter::SortDirectoryTree(const Ref<IHierarchicalElement>&, bool) {}

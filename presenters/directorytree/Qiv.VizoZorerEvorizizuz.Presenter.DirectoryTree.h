@@ -13,9 +13,11 @@
 //   expands, navigates to paths, takes folders dropped on the empty area as new scans and
 //   runs shell commands on the selection.
 //
-// Everything that touches a tree control is a virtual operation. The defaults here keep a
-// headless view: the elements added to it with their view states, in the order they were
-// added; a view on a real control overrides them. There is no taskbar progress on Linux.
+// Everything that touches a tree control is a virtual operation. The defaults here keep the
+// nodes in the presenter's tree view (IDirectoryTreeView, Qiv.DirectoryTree.View.Interfaces.h):
+// the elements added to it with their view states, in the order they were added, and the
+// selection through the view's one selection owner. Without a window that is the headless
+// view; a window sets its own. There is no taskbar progress on Linux.
 //
 // Threads: the presenter works on the main thread. Root-list notifications from other
 // threads are queued to it; element notifications are merged per element and handled
@@ -27,6 +29,7 @@
 #include "model/Qiv.PathNavigationList.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "presenters/directorytree/Qiv.DirectoryTree.View.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.Presenter.h"
@@ -39,15 +42,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-
-// What the value part of a node text is measured on: the tree's canvas with its font.
-class ITreeCanvas : public virtual IInterface
-{
-public:
-  // Width in pixels of pText in the canvas font.
-  virtual int TextWidth(const QString& pText) = 0;
-  virtual bool IsFontBold() = 0;
-};
 
 // The directory tree of a window, with the operations the window and the other views use.
 class IDirectoryTreePresenter : public virtual IDirectoryTreeBasePresenter,
@@ -112,11 +106,13 @@ public:
   void ExpandToLevel(const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pExpandLevel) override;
 
   // ---- IUICommandInvokable
-  // Raises ENotImplemented: the window shows the context menu.
+  // The context menu of the selection at pPoint, shown by the tree's view; without a view
+  // that shows menus (headless) no menu is shown.
   void ShowContextMenu(const QPoint& pPoint) override;
 
   // ---- ISupportsProgress
-  // Raises ENotImplemented.
+  // A new control from the process's progress factory (CreateProgressControl): a dialog
+  // where the user interface registered one, else a silent control.
   Ref<IQivProgressControl> GetProgressControl() override;
   // Raises the maximum by pElement's folder count.
   void PrepareProgress(const Ref<IQivProgressControl>& pProgress, const Ref<IHierarchicalElement>& pElement) override;
@@ -178,6 +174,8 @@ public:
   // ---- IUICommandInvokable: runs pOperation on the selection through the root's file
   // operations (never deletes a root's top folder; files nodes stand for their files).
   bool InvokeCommandOnSelected(const TShellCommand& pOperation) override;
+  // The view shows the menu (see IDirectoryTreeView::ShowContextMenu).
+  void ShowContextMenu(const QPoint& pPoint) override;
 
   // Fills pElement's children before its node expands; true when it has any to show.
   bool PopulateChildren(const Ref<IHierarchicalElement>& pElement);
@@ -218,8 +216,13 @@ public:
   bool ShowFindDialog() override;
   virtual int GetChildCountInView(const Ref<IHierarchicalElement>& pElement);
   virtual void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive);
-  // The elements of the headless view in the order they were added.
+  // The elements of the view in the order they were added.
   QList<Ref<IHierarchicalElement>> ElementsInView() const;
+  // The view the nodes are kept in (the headless one unless a window set its own). A window
+  // sets its view before anything is shown: the nodes of a view replaced are not carried
+  // over. A nil view is refused with EArgumentNilException.
+  Ref<IDirectoryTreeView> GetTreeView() const { return fTreeView; }
+  void SetTreeView(const Ref<IDirectoryTreeView>& pView);
 
   Ref<IScanRoots> GetRoots() const;
   // The procedures this presenter has queued onto the main thread (root notifications,
@@ -246,30 +249,21 @@ protected:
   void UpdateStatus(TUpdateLevel pUpdateLevel) override;
   // Whether pParent's children are to be sorted now (the throttle).
   bool NeedsResort(const Ref<IHierarchicalElement>& pParent);
-  // Runs the command on the selection; raises ENotImplemented until the file operations
-  // exist.
+  // Runs the command on the selection through pRoot's file operations (IRootOperations, which
+  // the root resolves from the container by its protocol prefix). A root without them
+  // raises EInvalidOperation naming the command.
   virtual void InvokeRootOperation(const Ref<IHierarchicalRoot>& pRoot, const THierarchicalObjects& pSelection,
                                    const TShellCommand& pOperation);
   // The element handler itself, on the main thread.
   void HandleElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation);
 
 private:
-  struct TViewNode
-  {
-    Ref<IHierarchicalElement> Element;
-    uint64_t Sequence = 0; // the order of adding
-    int ChildCount = 0;    // nodes whose element's parent is this element
-    uint8_t States = 0;    // bit n = TViewState n
-  };
-
   bool IsShownInTree(const Ref<IHierarchicalElement>& pElement);
   void ProcessPendingElements();
   // QueueOnMainThread, counted in fQueuedToMainThread until the procedure has run or is
   // dropped.
   void QueueOnMainThreadCounted(std::function<void()> pProcedure);
   void Subscribe();
-  TViewNode* FindNode(const Ref<IHierarchicalElement>& pElement);
-  const TViewNode* FindNode(const Ref<IHierarchicalElement>& pElement) const;
 
   std::unique_ptr<TPathNavigationList> fNavigatedPaths;
   std::atomic<int> fBeginUpdateCount{0};
@@ -280,12 +274,11 @@ private:
   Ref<IScanRoots> fRoots;
   Ref<TQivDropFiles> fBackgroundDropTarget;
 
-  // Adds pElement to the headless view and marks it and its children for ViewMayShow.
+  // Adds pElement to the view and marks it and its children for ViewMayShow.
   void InsertNode(const Ref<IHierarchicalElement>& pElement);
 
-  // The headless view (main thread), keyed by object identity.
-  QHash<IInterface*, TViewNode> fNodes;
-  uint64_t fNextSequence = 0;
+  // The nodes shown (main thread); never nil.
+  Ref<IDirectoryTreeView> fTreeView;
 
   // Element notifications waiting for the main thread, in order of arrival, one per
   // element (fPendingIndex: identity to position).

@@ -36,11 +36,17 @@ PVirtualNode TListTree::AddChild(PVirtualNode pParent, const Ref<IMetaDataFormat
   PVirtualNode lResult = lNode.get();
   TChildren& lLevel = pParent ? pParent->Children : fRoots;
   lNode->Index = lLevel.size();
+  const int lRow = static_cast<int>(lNode->Index);
+  const TListTreeChange lChange{lcAdd, pParent, lRow, lRow};
+  NotifyBefore(lChange);
   lLevel.push_back(std::move(lNode));
+  if (fNodesKept)
+    fNodes.insert(lResult);
   if (!pParent)
     fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
   ++fTotalCount;
-  Invalidate();
+  ++fInvalidations;
+  NotifyAfter(lChange);
   return lResult;
 }
 
@@ -56,6 +62,8 @@ void TListTree::Forget(PVirtualNode pNode)
   if (fFocusedNode == pNode)
     fFocusedNode = nullptr;
   --fTotalCount;
+  if (fNodesKept)
+    fNodes.erase(pNode);
   if (OnFreeNode)
     OnFreeNode(pNode);
 }
@@ -71,10 +79,8 @@ void TListTree::FreeChildren(PVirtualNode pNode)
   }
 }
 
-void TListTree::DeleteNode(PVirtualNode pNode)
+void TListTree::RemoveNode(PVirtualNode pNode)
 {
-  if (!pNode)
-    return;
   FreeChildren(pNode);
   Forget(pNode);
   const int lIndex = IndexOf(pNode);
@@ -84,15 +90,67 @@ void TListTree::DeleteNode(PVirtualNode pNode)
     Renumber(lSiblings, static_cast<size_t>(lIndex));
   }
   fRootNodeCount.store(static_cast<int>(fRoots.size()), std::memory_order_release);
-  Invalidate();
+  ++fInvalidations;
+}
+
+void TListTree::DeleteNode(PVirtualNode pNode)
+{
+  if (!pNode)
+    return;
+  const int lIndex = IndexOf(pNode);
+  if (lIndex < 0) {
+    RemoveNode(pNode);
+    return;
+  }
+  const TListTreeChange lChange{lcDelete, pNode->Parent, lIndex, lIndex};
+  NotifyBefore(lChange);
+  RemoveNode(pNode);
+  NotifyAfter(lChange);
 }
 
 void TListTree::Clear()
 {
   BeginUpdate();
+  TListTreeChange lChange{};
+  const bool lTell = TopLevelChange(lcClear, lChange);
+  if (lTell)
+    NotifyBefore(lChange);
   while (!fRoots.empty())
-    DeleteNode(fRoots.back().get());
+    RemoveNode(fRoots.back().get());
+  if (lTell)
+    NotifyAfter(lChange);
   EndUpdate();
+}
+
+bool TListTree::TopLevelChange(TListTreeChangeKind pKind, TListTreeChange& pChange) const
+{
+  if (fRoots.empty())
+    return false;
+  pChange = {pKind, nullptr, 0, static_cast<int>(fRoots.size()) - 1};
+  return true;
+}
+
+void TListTree::AddObserver(IListTreeObserver* pObserver)
+{
+  if (pObserver && std::find(fObservers.begin(), fObservers.end(), pObserver) == fObservers.end())
+    fObservers.push_back(pObserver);
+}
+
+void TListTree::RemoveObserver(IListTreeObserver* pObserver)
+{
+  std::erase(fObservers, pObserver);
+}
+
+void TListTree::NotifyBefore(const TListTreeChange& pChange)
+{
+  for (IListTreeObserver* lObserver : fObservers)
+    lObserver->BeforeChange(pChange);
+}
+
+void TListTree::NotifyAfter(const TListTreeChange& pChange)
+{
+  for (IListTreeObserver* lObserver : fObservers)
+    lObserver->AfterChange(pChange);
 }
 
 PVirtualNode TListTree::GetFirst() const
@@ -119,10 +177,15 @@ int TListTree::IndexOf(PVirtualNode pNode) const
 
 bool TListTree::Contains(PVirtualNode pNode) const
 {
-  for (PVirtualNode lNode = GetFirst(); lNode; lNode = GetNext(lNode))
-    if (lNode == pNode)
-      return true;
-  return false;
+  if (!pNode)
+    return false;
+  if (!fNodesKept) {
+    fNodes.reserve(static_cast<size_t>(fTotalCount));
+    for (PVirtualNode lNode = GetFirst(); lNode; lNode = GetNext(lNode))
+      fNodes.insert(lNode);
+    fNodesKept = true;
+  }
+  return fNodes.contains(pNode);
 }
 
 PVirtualNode TListTree::GetNextSibling(PVirtualNode pNode) const
@@ -252,7 +315,7 @@ void TListTree::SetExpanded(PVirtualNode pNode, bool pValue)
   if (!pNode || pNode->Expanded == pValue)
     return;
   pNode->Expanded = pValue;
-  Invalidate();
+  InvalidateNode(pNode);
 }
 
 bool TListTree::IsVisibleNode(PVirtualNode pNode) const
@@ -282,10 +345,27 @@ void TListTree::EndUpdate()
     OnChange();
 }
 
+void TListTree::Invalidate()
+{
+  ++fInvalidations;
+  TListTreeChange lChange{};
+  if (!fObservers.empty() && TopLevelChange(lcInvalidate, lChange)) {
+    NotifyBefore(lChange);
+    NotifyAfter(lChange);
+  }
+}
+
 void TListTree::InvalidateNode(PVirtualNode pNode)
 {
-  if (pNode)
-    ++fInvalidations;
+  if (!pNode)
+    return;
+  ++fInvalidations;
+  const int lRow = IndexOf(pNode);
+  if (lRow < 0 || fObservers.empty())
+    return;
+  const TListTreeChange lChange{lcInvalidate, pNode->Parent, lRow, lRow};
+  NotifyBefore(lChange);
+  NotifyAfter(lChange);
 }
 
 void TListTree::SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirection)
@@ -316,9 +396,15 @@ void TListTree::SortTree(int pColumn, TSortDirection pDirection)
     OnStartOperation(okSortTree);
   if (std::exchange(fOperationCanceled, false))
     return;
+  TListTreeChange lChange{};
+  const bool lTell = TopLevelChange(lcSort, lChange);
+  if (lTell)
+    NotifyBefore(lChange);
   SortLevel(fRoots, pColumn, pDirection);
   ++fSorts;
-  Invalidate();
+  ++fInvalidations;
+  if (lTell)
+    NotifyAfter(lChange);
   if (OnEndOperation)
     OnEndOperation(okSortTree);
 }

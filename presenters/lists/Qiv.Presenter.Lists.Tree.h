@@ -6,7 +6,9 @@
 // uses the tree alone, so the lists, their order and their selection are the same there.
 //
 // Events are plain callbacks, each with one handler (the presenter, or the node mapper for
-// OnFreeNode). The tree calls them on the thread that changes it.
+// OnFreeNode). The tree calls them on the thread that changes it. Observers
+// (IListTreeObserver, any number) are told before and after each change of the rows, in
+// the shape an item model passes on (rows inserted, removed, reordered, changed).
 //
 // Threads: main thread only, like the control it stands for. Not locked.
 #pragma once
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TListTree;
@@ -52,6 +55,38 @@ struct TListNode
   TCheckState CheckState = csUncheckedNormal;
 };
 using PVirtualNode = TListNode*;
+
+// What changes about the rows an observer is told of.
+enum TListTreeChangeKind : uint8_t {
+  lcAdd,       // the rows are new (they exist from the After call on)
+  lcDelete,    // the rows go with their children (they still exist in the Before call)
+  lcClear,     // every top-level row goes with its children
+  lcSort,      // the rows are put in a new order, their children too
+  lcInvalidate // the rows stay where they are; what they show has changed
+};
+
+// One change: the rows First..Last (at least one) of Parent's children (nil: the top
+// level). A sort and a whole-tree invalidation name the whole top level.
+struct TListTreeChange
+{
+  TListTreeChangeKind Kind;
+  PVirtualNode Parent;
+  int First;
+  int Last;
+  bool operator==(const TListTreeChange&) const = default;
+};
+
+// Told of every change of a tree's rows: Before while the rows stand as they were, After
+// once they stand as they are, with the same change, never nested. The tree holds no count
+// of an observer: an observer removes itself before it goes. It must not change the tree
+// from either call, nor add or remove observers.
+class IListTreeObserver
+{
+public:
+  virtual ~IListTreeObserver() = default;
+  virtual void BeforeChange(const TListTreeChange& pChange) = 0;
+  virtual void AfterChange(const TListTreeChange& pChange) = 0;
+};
 
 class TListTree
 {
@@ -88,7 +123,8 @@ public:
   int TotalCount() const { return fTotalCount; }
   // The node's place among its siblings; -1 for nil.
   int IndexOf(PVirtualNode pNode) const;
-  // Whether pNode is a node of this tree (not freed).
+  // Whether pNode is a node of this tree (not freed). A lookup: the set of nodes it reads is
+  // made by the first call and kept from then on, so trees nobody asks carry none.
   bool Contains(PVirtualNode pNode) const;
 
   // ---- selection (OnAddToSelection / OnRemoveFromSelection per node, OnChange once)
@@ -116,8 +152,9 @@ public:
   // The EndUpdate that closes the outermost bracket calls OnUpdating(false).
   void EndUpdate();
   int UpdateCount() const { return fUpdateCount; }
-  // A repaint request of the whole tree or of one node; counted (a control repaints).
-  void Invalidate() { ++fInvalidations; }
+  // A repaint request of the whole tree or of one node; counted (a control repaints) and
+  // told to the observers.
+  void Invalidate();
   void InvalidateNode(PVirtualNode pNode);
   int64_t Invalidations() const { return fInvalidations; }
   bool Visible() const { return fVisible; }
@@ -150,6 +187,10 @@ public:
   void CancelOperation() { fOperationCanceled = true; }
   int64_t Sorts() const { return fSorts; }
 
+  // ---- observers (not counted; see IListTreeObserver)
+  void AddObserver(IListTreeObserver* pObserver);
+  void RemoveObserver(IListTreeObserver* pObserver);
+
   // ---- events
   std::function<void(PVirtualNode)> OnFreeNode;
   std::function<void()> OnChange;
@@ -167,11 +208,21 @@ private:
   const TChildren& SiblingsOf(PVirtualNode pNode) const;
   void FreeChildren(PVirtualNode pNode);
   void Forget(PVirtualNode pNode);
+  // Frees the node and its children without telling the observers.
+  void RemoveNode(PVirtualNode pNode);
+  void NotifyBefore(const TListTreeChange& pChange);
+  void NotifyAfter(const TListTreeChange& pChange);
+  // The top level as one change, if it has rows.
+  bool TopLevelChange(TListTreeChangeKind pKind, TListTreeChange& pChange) const;
   void SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirection);
   static void Renumber(TChildren& pLevel, size_t pFrom);
   void Changed();
 
   TChildren fRoots;
+  std::vector<IListTreeObserver*> fObservers;
+  // Every node, once Contains has been asked (fNodesKept); kept by AddChild and Forget.
+  mutable std::unordered_set<const TListNode*> fNodes;
+  mutable bool fNodesKept = false;
   std::atomic<int> fRootNodeCount{0};
   int fTotalCount = 0;
   int fSelectedCount = 0;

@@ -7,6 +7,7 @@
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "presenters/directorytree/Qiv.DirectoryTree.View.Headless.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
@@ -815,7 +816,283 @@ TEST_F(DirectoryTree, DeletingNeverPassesATopFolderAndPasteGoesIntoTheFolderOfAF
   fTree->SetStateInView(lFileElement, vsSelected, true);
   EXPECT_TRUE(fTree->InvokeCommandOnSelected(saPaste));
   EXPECT_EQ(fTree->CommandItems, QStringList{QStringLiteral("folder")}) << "into the file's folder";
-  EXPECT_THROW(fTree->ShowContextMenu(QPoint()), ENotImplemented);
+  // Headless no menu comes up, and asking for one is no error.
+  EXPECT_FALSE(fTree->GetTreeView()->ShowContextMenu(QPoint()));
+  EXPECT_NO_THROW(fTree->ShowContextMenu(QPoint()));
+}
+
+// ---- the view under the presenter -----------------------------------------------------------
+
+// A window's view: the nodes in a headless store, the selection in an owner of its own (as
+// an item model and its selection model keep them apart).
+class TSelectionOwner : public TInterfacedObject, public virtual ITreeSelection
+{
+public:
+  bool IsSelected(const Ref<IHierarchicalElement>& pElement) override
+  {
+    return std::any_of(fSelected.cbegin(), fSelected.cend(), [&](const Ref<IHierarchicalElement>& pSelected) {
+      return ObjectIdentity(pSelected.get()) == ObjectIdentity(pElement.get());
+    });
+  }
+  void SetSelected(const Ref<IHierarchicalElement>& pElement, bool pSelected) override
+  {
+    fSelected.removeIf([&](const Ref<IHierarchicalElement>& pEntry) {
+      return ObjectIdentity(pEntry.get()) == ObjectIdentity(pElement.get());
+    });
+    if (pSelected)
+      fSelected.append(pElement);
+  }
+  int SelectedCount() override { return int(fSelected.size()); }
+  QList<Ref<IHierarchicalElement>> SelectedElements() override { return fSelected; }
+
+private:
+  QList<Ref<IHierarchicalElement>> fSelected;
+};
+
+class TWindowTreeView : public TInterfacedObject, public virtual IDirectoryTreeView
+{
+public:
+  bool HasNode(const Ref<IHierarchicalElement>& pElement) override { return Store->HasNode(pElement); }
+  void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) override
+  {
+    Store->AddNode(pElement, pStates);
+  }
+  QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override
+  {
+    return Store->RemoveNode(pElement);
+  }
+  void Clear() override { Store->Clear(); }
+  bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) override
+  {
+    return pState == vsSelected ? Owner->IsSelected(pElement) : Store->GetState(pElement, pState);
+  }
+  void SetState(const Ref<IHierarchicalElement>& pElement, TViewState pState, bool pEnable) override
+  {
+    if (pState == vsSelected)
+      Owner->SetSelected(pElement, pEnable);
+    else
+      Store->SetState(pElement, pState, pEnable);
+  }
+  int ChildCount(const Ref<IHierarchicalElement>& pElement) override { return Store->ChildCount(pElement); }
+  QList<Ref<IHierarchicalElement>> Elements() override { return Store->Elements(); }
+  Ref<ITreeSelection> Selection() override { return Ref<ITreeSelection>(Owner); }
+  bool ShowContextMenu(const QPoint& pPoint) override
+  {
+    MenuPoints.append(pPoint);
+    return true;
+  }
+  Ref<ITreeCanvas> Canvas() override { return nullptr; }
+  QList<QPoint> MenuPoints;
+
+  Ref<THeadlessDirectoryTreeView> Store = Make<THeadlessDirectoryTreeView>();
+  Ref<TSelectionOwner> Owner = Make<TSelectionOwner>();
+};
+
+TEST_F(DirectoryTree, TheSelectionIsTheViewsSelectionOwnersAndTheNodesAreItsStores)
+{
+  const Ref<TWindowTreeView> lView = Make<TWindowTreeView>();
+  fTree->SetTreeView(Ref<IDirectoryTreeView>(lView));
+  EXPECT_THROW(fTree->SetTreeView(nullptr), EArgumentNilException);
+  const Ref<TOperationsRoot> lRoot = Make<TOperationsRoot>(QStringLiteral("/r"));
+  const Ref<TTestElement> lTop = lRoot->Folder();
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  lTop->SetValue(Own(vt_Folders), 2);
+  const Ref<TTestElement> lA = lTop->Add(QStringLiteral("a"));
+  const Ref<TTestElement> lB = lTop->Add(QStringLiteral("b"));
+  fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+  SettleTree(*fTree);
+  const Ref<IHierarchicalElement> lTopElement(lTop.get());
+  const Ref<IHierarchicalElement> lAElement(lA.get());
+  const Ref<IHierarchicalElement> lBElement(lB.get());
+  fTree->SetCurrentHierarchicalObject(lTopElement);
+  fTree->SetStateInView(lTopElement, vsExpanded, true);
+  fTree->AddToView(lAElement);
+  fTree->AddToView(lBElement);
+
+  // The nodes are the view's, the selection of the current element the owner's alone.
+  EXPECT_EQ(lView->Store->Elements().size(), 3);
+  EXPECT_EQ(lView->Store->ChildCount(lTopElement), 2);
+  EXPECT_TRUE(lView->Owner->IsSelected(lTopElement));
+  EXPECT_EQ(lView->Store->SelectedCount(), 0) << "the nodes keep no selection of their own";
+
+  // The user selects in the window: the presenter answers and acts on that selection.
+  lView->Owner->SetSelected(lTopElement, false);
+  lView->Owner->SetSelected(lBElement, true);
+  lView->Owner->SetSelected(lAElement, true);
+  EXPECT_EQ(fTree->GetSelectionCount(), 2);
+  EXPECT_TRUE(fTree->GetStateInView(lAElement, vsSelected));
+  EXPECT_FALSE(fTree->GetStateInView(lTopElement, vsSelected));
+  EXPECT_TRUE(fTree->InvokeCommandOnSelected(saDelete));
+  EXPECT_EQ(fTree->CommandItems, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+
+  // The window's view shows the context menu where it was asked for.
+  fTree->ShowContextMenu(QPoint(12, 34));
+  EXPECT_EQ(lView->MenuPoints, QList<QPoint>{QPoint(12, 34)});
+
+  // A removed node leaves the store with everything below it.
+  EXPECT_TRUE(fTree->RemoveFromView(lTopElement));
+  EXPECT_TRUE(lView->Store->Elements().isEmpty());
+}
+
+TEST(HeadlessDirectoryTreeView, NodesKeepTheirStatesChildCountsAndOrderAndTheSelectionIsTheirs)
+{
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/r"));
+  const Ref<TTestElement> lTop = lRoot->Folder();
+  const Ref<TTestElement> lA = lTop->Add(QStringLiteral("a"));
+  const Ref<TTestElement> lA1 = lA->Add(QStringLiteral("a1"));
+  const Ref<TTestElement> lB = lTop->Add(QStringLiteral("b"));
+  const Ref<IHierarchicalElement> lTopElement(lTop.get()), lAElement(lA.get()), lA1Element(lA1.get()),
+      lBElement(lB.get());
+  const auto lNames = [](const QList<Ref<IHierarchicalElement>>& pElements) {
+    QStringList lResult;
+    for (const Ref<IHierarchicalElement>& lElement : pElements)
+      lResult.append(lElement->GetObjectName());
+    return lResult;
+  };
+  const Ref<THeadlessDirectoryTreeView> lView = Make<THeadlessDirectoryTreeView>();
+  for (const Ref<IHierarchicalElement>& lElement : {lTopElement, lBElement, lAElement, lA1Element})
+    lView->AddNode(lElement, uint8_t(1u << vsVisible));
+  lView->AddNode(lBElement, 0);
+  EXPECT_EQ(lNames(lView->Elements()),
+            (QStringList{QStringLiteral("/r"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("a1")}));
+  EXPECT_EQ(lView->ChildCount(lTopElement), 2);
+  EXPECT_TRUE(lView->GetState(lBElement, vsVisible)) << "a second add keeps the node as it is";
+
+  lView->SetState(lA1Element, vsSelected, true);
+  lView->Selection()->SetSelected(lTopElement, true);
+  lView->SetState(lBElement, vsExpanded, true);
+  EXPECT_EQ(lNames(lView->Selection()->SelectedElements()), (QStringList{QStringLiteral("/r"), QStringLiteral("a1")}));
+  EXPECT_TRUE(lView->GetState(lA1Element, vsSelected));
+  EXPECT_TRUE(lView->GetState(lBElement, vsExpanded));
+  EXPECT_FALSE(lView->GetState(lAElement, vsExpanded));
+
+  EXPECT_EQ(lNames(lView->RemoveNode(lAElement)).size(), 2);
+  EXPECT_EQ(lNames(lView->Elements()), (QStringList{QStringLiteral("/r"), QStringLiteral("b")}));
+  EXPECT_EQ(lView->ChildCount(lTopElement), 1);
+  EXPECT_EQ(lView->Selection()->SelectedCount(), 1) << "the selection went with its node";
+  lView->SetSelected(lA1Element, true);
+  EXPECT_EQ(lView->SelectedCount(), 1) << "an element without node is not selected";
+  EXPECT_TRUE(lView->RemoveNode(lAElement).isEmpty());
+}
+
+// ---- the root's file operations and the progress factory ----------------------------------
+
+// The operations registered for "recording:" roots: each run of a command, as its command
+// and the names of its items.
+class TRecordingRootOperations : public TInterfacedObject, public virtual IRootOperations
+{
+public:
+  explicit TRecordingRootOperations(const QVariantList&) {}
+  bool CheckIfValid(const Ref<IHierarchicalObject>&) override { return true; }
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>&, TStreamRetrieval) override { return nullptr; }
+  void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override
+  {
+    QStringList lRun{pOperation.ToCommand()};
+    for (const Ref<IHierarchicalObject>& lObject : pObjects)
+      lRun.append(lObject->GetObjectName());
+    Runs().append(lRun.join(QLatin1Char(' ')));
+  }
+  static QStringList& Runs()
+  {
+    static QStringList lRuns;
+    return lRuns;
+  }
+};
+
+// A root whose target has the protocol prefix pPrefix (its file operations come from the
+// container under it).
+class TPrefixedRoot : public TTestRoot
+{
+public:
+  TPrefixedRoot(const QString& pPath, QString pPrefix)
+      : TTestRoot(pPath)
+      , fPrefix(std::move(pPrefix))
+  {
+  }
+  QString GetFormattedString(const TShellColumnId& pColumn) override
+  {
+    return pColumn == Own(vt_ProtocolPrefix) ? fPrefix : TTestRoot::GetFormattedString(pColumn);
+  }
+
+private:
+  QString fPrefix;
+};
+
+// The tree without the test's stand-in for the file operations.
+class TTreeWithRootOperations : public TDirectoryTreePresenter
+{
+public:
+  using TDirectoryTreePresenter::InvokeRootOperation;
+  using TDirectoryTreePresenter::SetCurrentHierarchicalObject;
+  using TDirectoryTreePresenter::TDirectoryTreePresenter;
+};
+
+TEST_F(DirectoryTree, CommandsRunThroughTheOperationsTheContainerHasForTheRootsPrefix)
+{
+  TQivGlobalContainer::Finalize();
+  TQivGlobalContainer::RegisterType<IRootOperations, TRecordingRootOperations>(QStringLiteral("recording:"));
+  TQivGlobalContainer::Build();
+  TRecordingRootOperations::Runs().clear();
+  const Ref<TTreeWithRootOperations> lTree = Make<TTreeWithRootOperations>(
+      Ref<IScanRoots>(fRoots), Ref<IPresenterManager<IHierarchicalElement>>(fManager), PresenterIDScantree);
+  const Ref<TPrefixedRoot> lRoot = Make<TPrefixedRoot>(QStringLiteral("/r"), QStringLiteral("recording:"));
+  const Ref<TTestElement> lTop = lRoot->Folder();
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  lTop->SetValue(Own(vt_Folders), 1);
+  const Ref<TTestElement> lFolder = lTop->Add(QStringLiteral("folder"));
+  fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+  SettleTree(*lTree);
+  const Ref<IHierarchicalElement> lTopElement(lTop.get());
+  const Ref<IHierarchicalElement> lFolderElement(lFolder.get());
+  lTree->SetCurrentHierarchicalObject(lTopElement);
+  lTree->SetStateInView(lTopElement, vsExpanded, true);
+  lTree->AddToView(lFolderElement);
+  lTree->SetStateInView(lFolderElement, vsSelected, true);
+
+  EXPECT_TRUE(lTree->InvokeCommandOnSelected(saDelete));
+  EXPECT_TRUE(lTree->InvokeCommandOnSelected(TShellCommand(QStringLiteral("compress"))));
+  EXPECT_EQ(TRecordingRootOperations::Runs(),
+            (QStringList{TShellCommand(saDelete).ToCommand() + QStringLiteral(" folder"),
+                         QStringLiteral("compress /r folder")}));
+
+  // A target without file operations: the command is refused by name, nothing runs.
+  const Ref<TPrefixedRoot> lBare = Make<TPrefixedRoot>(QStringLiteral("/bare"), QStringLiteral("none:"));
+  try {
+    lTree->InvokeRootOperation(Ref<IHierarchicalRoot>(lBare), {Ref<IHierarchicalObject>(lFolderElement)},
+                               TShellCommand(QStringLiteral("compress")));
+    ADD_FAILURE() << "no error for a target without file operations";
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("compress"))) << lError.Message().toStdString();
+  }
+  EXPECT_EQ(TRecordingRootOperations::Runs().size(), 2);
+  lTree->Dispose();
+  SettleTree(*lTree);
+  TRecordingRootOperations::Runs().clear();
+}
+
+Ref<IQivProgressControl>& TreeProgressDialog()
+{
+  static Ref<IQivProgressControl> lDialog;
+  return lDialog;
+}
+
+Ref<IQivProgressControl> MakeTreeProgressDialog(QObject*, TProgressDialogOptions, uint32_t, const QString&)
+{
+  TreeProgressDialog() = Make<TDummyProgressControl>();
+  return TreeProgressDialog();
+}
+
+TEST_F(DirectoryTree, TheProgressControlComesFromTheProcesssProgressFactory)
+{
+  RegisterProgressDialogCreator(&MakeTreeProgressDialog);
+  const Ref<IQivProgressControl> lDialog = fTree->GetProgressControl();
+  RegisterProgressDialogCreator(nullptr);
+  ASSERT_TRUE(lDialog);
+  EXPECT_EQ(ObjectIdentity(lDialog.get()), ObjectIdentity(TreeProgressDialog().get())) << "the registered dialog";
+  const Ref<IQivProgressControl> lSilent = fTree->GetProgressControl();
+  ASSERT_TRUE(lSilent);
+  EXPECT_NE(ObjectIdentity(lSilent.get()), ObjectIdentity(lDialog.get())) << "a new silent control without a dialog";
+  TreeProgressDialog() = nullptr;
 }
 
 TEST(DirectoryTreeRegistration, TheContainerMakesATreeForTheRootsAndManagerItIsGiven)

@@ -1,0 +1,69 @@
+// The tree control under the directory tree presenter, as the presenter sees it: the nodes
+// it shows with their view states (IDirectoryTreeView), the one owner of which of them are
+// selected (ITreeSelection), and the canvas their value texts are measured on
+// (ITreeCanvas). The presenter decides what is shown; the view only keeps it. A run without
+// a window keeps the nodes in THeadlessDirectoryTreeView (which answers the selection from
+// its nodes); a window puts its item model here, and its selection model answers the
+// selection.
+//
+// Threads: main thread only, like the control.
+#pragma once
+
+#include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+// What the value part of a node text is measured on: the tree's canvas with its font.
+class ITreeCanvas : public virtual IInterface
+{
+public:
+  // Width in pixels of pText in the canvas font.
+  virtual int TextWidth(const QString& pText) = 0;
+  virtual bool IsFontBold() = 0;
+};
+
+// Which shown elements are selected. Setting the selection of an element the view does not
+// show does nothing.
+class ITreeSelection : public virtual IInterface
+{
+public:
+  virtual bool IsSelected(const Ref<IHierarchicalElement>& pElement) = 0;
+  virtual void SetSelected(const Ref<IHierarchicalElement>& pElement, bool pSelected) = 0;
+  virtual int SelectedCount() = 0;
+  // In the order the elements were added to the view.
+  virtual QList<Ref<IHierarchicalElement>> SelectedElements() = 0;
+};
+
+// The nodes of the tree, one per element (keyed by object identity), each with its view
+// states other than the selection (vsSelected is the selection's: asked or set here it is
+// passed on to it).
+class IDirectoryTreeView : public virtual IInterface
+{
+public:
+  virtual bool HasNode(const Ref<IHierarchicalElement>& pElement) = 0;
+  // Adds a node for pElement with pStates (bit n = TViewState n); nothing when it has one.
+  // Its parent's node, if shown, counts one child more.
+  virtual void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) = 0;
+  // Removes pElement's node and the nodes of every element below it (any depth); its
+  // parent's node counts one child less. Returns the elements removed.
+  virtual QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) = 0;
+  // Removes every node.
+  virtual void Clear() = 0;
+  // False for an element without node.
+  virtual bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) = 0;
+  // Nothing for an element without node.
+  virtual void SetState(const Ref<IHierarchicalElement>& pElement, TViewState pState, bool pEnable) = 0;
+  // The nodes whose element's parent is pElement; 0 without node.
+  virtual int ChildCount(const Ref<IHierarchicalElement>& pElement) = 0;
+  // Every shown element in the order they were added.
+  virtual QList<Ref<IHierarchicalElement>> Elements() = 0;
+  virtual Ref<ITreeSelection> Selection() = 0;
+  // Shows the context menu of the selection at pPoint (screen coordinates); false when no
+  // menu came up.
+  virtual bool ShowContextMenu(const QPoint& pPoint) = 0;
+  // The canvas the nodes are drawn on; nil when nothing is drawn.
+  virtual Ref<ITreeCanvas> Canvas() = 0;
+};
