@@ -8,6 +8,7 @@
 #include "fileops/Qiv.FileOperations.ThreadPool.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -18,8 +19,13 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace RootOperationsTest;
 
@@ -661,5 +667,62 @@ TEST_F(FileOperationEngine, ExecuteRunsTheProgramWithThePathAsItsOneArgument)
       EXPECT_TRUE(LogText().contains(QStringLiteral("Execution failed.")));
     }
     EXPECT_TRUE(QFile::exists(lOdd));
+  }
+}
+
+namespace {
+
+// The file system's flags of pPath (FS_IOC_GETFLAGS), or -1 when they cannot be read.
+int CompressionTestFlags(const QString& pPath)
+{
+  const int lFd = ::open(EncodeFileName(pPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (lFd < 0)
+    return -1;
+  int lFlags = 0;
+  const int lResult = ::ioctl(lFd, FS_IOC_GETFLAGS, &lFlags);
+  ::close(lFd);
+  return lResult == 0 ? lFlags : -1;
+}
+
+} // namespace
+
+TEST_F(FileOperationEngine, CompressSetsTheFlagWhereTheFileSystemTakesItElseFailsWith50)
+{
+  // A FIFO's "file system" (the pipe) takes no flags at all.
+  const QString lFifo = In(QStringLiteral("src/fifo"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0600), 0);
+  const QStringList lObjects{In(QStringLiteral("src/a")), In(QStringLiteral("src/a/1.txt")),
+                             In(QStringLiteral("src/a/b/2.txt")), In(QStringLiteral("src/c.txt")), lFifo};
+  for (const TFileOperationType lType : {CompressOperation, DeCompressOperation}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
+    QFile::remove(In(QStringLiteral("log.csv")));
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/a")), true),
+                             ItemAt(fRoot, In(QStringLiteral("src/c.txt"))), ItemAt(fRoot, lFifo)},
+                            Options(lType, QString()), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    QStringList lReported = lRecord.Handled + lRecord.Failed;
+    lReported.sort();
+    QStringList lExpected = lObjects;
+    lExpected.sort();
+    EXPECT_EQ(lReported, lExpected); // the folder itself and every file below it, each once
+    EXPECT_TRUE(lRecord.Failed.contains(lFifo));
+    for (const QString& lObject : lObjects) {
+      const int lFlags = CompressionTestFlags(lObject);
+      if (lRecord.Handled.contains(lObject)) {
+        ASSERT_GE(lFlags, 0) << qPrintable(lObject);
+        EXPECT_EQ((lFlags & FS_COMPR_FL) != 0, lType == CompressOperation) << qPrintable(lObject);
+      }
+    }
+    // Each refusal says why: the file system does not support it (50).
+    QFile lLog(In(QStringLiteral("log.csv")));
+    ASSERT_TRUE(lLog.open(QIODevice::ReadOnly));
+    int lRefusals = 0;
+    for (const QString& lLine : QString::fromUtf8(lLog.readAll()).split(QStringLiteral("\r\n")))
+      if (lLine.contains(QStringLiteral("Error:"))) {
+        EXPECT_TRUE(lLine.contains(QStringLiteral("(50)"))) << qPrintable(lLine);
+        ++lRefusals;
+      }
+    EXPECT_EQ(lRefusals, lRecord.Failed.size()) << qPrintable(LogText());
   }
 }
