@@ -502,8 +502,15 @@ void TInvokeMultiOperationWorkItem::DoWork()
     InvokeExecOperation();
   else if (lOptions.OperationType == CopyOperation && !lOptions.Destination.isEmpty())
     TMoveCopyOperation(fSettings, nullptr).InvokeMoveCopyAll();
+  else if (lOptions.OperationType == CopyOperation)
+    InvokeCopyToClipboardOperation();
   else
     ReportErrors(lOptions.Destination, OperationNotSupportedText());
+}
+
+void TInvokeMultiOperationWorkItem::InvokeCopyToClipboardOperation()
+{
+  ReportErrors(QStringLiteral("Clipboard"), TFileOperation::ClipboardRefusalText());
 }
 
 void TInvokeMultiOperationWorkItem::InvokeExecOperation()

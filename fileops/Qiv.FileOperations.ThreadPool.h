@@ -116,6 +116,9 @@ public:
 
 private:
   void InvokeMultiDeleteOperation();
+  // The copy of the sources to the clipboard: without a window there is none, so every
+  // source is reported failed with code 50 against "Clipboard".
+  void InvokeCopyToClipboardOperation();
   // ExecuteObject for each source in order (the programs run one after the other).
   void InvokeExecOperation();
 

@@ -82,7 +82,8 @@ void TFileOperation::Execute(const THierarchicalObjects& pHierarchicalObjects,
     return;
   if (pFileOperationOptions.OperationType == PasteOperation) {
     // Without a window there is no clipboard to paste from: refused, nothing changes.
-    TDialog::ShowError(QString(), SysErrorMessage(ERROR_NOT_SUPPORTED));
+    TDialog::ShowError(TFileOperationTypeHelper::GetCaption(PasteOperation),
+                       TFileOperation::ClipboardRefusalText().trimmed());
     if (pOnOperationFinished)
       pOnOperationFinished(pFileOperationOptions, {}, {}, true);
     return;
@@ -165,8 +166,9 @@ bool TFileOperationWorkItem::InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& 
 {
   pUndoStreamWriter = nullptr;
   const TFileOperationType lType = fFileOperationOptions.OperationType;
+  // A copy without destination goes to the clipboard: nothing to undo.
   if (!fFileOperationOptions.CreateUndoScript || (lType != MoveOperation && lType != CopyOperation) ||
-      fFileOperationOptions.UndoScriptName.isEmpty())
+      fFileOperationOptions.UndoScriptName.isEmpty() || fFileOperationOptions.Destination.isEmpty())
     return true;
   const QString lName = fFileOperationOptions.UndoScriptName;
   try {

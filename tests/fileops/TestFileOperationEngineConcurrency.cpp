@@ -726,3 +726,35 @@ TEST_F(FileOperationEngine, CompressSetsTheFlagWhereTheFileSystemTakesItElseFail
     EXPECT_EQ(lRefusals, lRecord.Failed.size()) << qPrintable(LogText());
   }
 }
+
+TEST_F(FileOperationEngine, WithoutAWindowTheClipboardIsRefusedWith50AndNothingChanges)
+{
+  const QStringList lBefore = QDir(In(QStringLiteral("src"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  {
+    // A copy without destination goes to the clipboard: every source fails against it.
+    TFinishRecord lRecord;
+    TFileOperation::Execute(
+        {ItemAt(fRoot, In(QStringLiteral("src/a")), true), ItemAt(fRoot, In(QStringLiteral("src/c.txt")))},
+        Options(CopyOperation, QString()), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    QStringList lFailed = lRecord.Failed;
+    lFailed.sort();
+    EXPECT_EQ(lFailed, (QStringList{In(QStringLiteral("src/a")), In(QStringLiteral("src/c.txt"))}));
+    EXPECT_TRUE(lRecord.Handled.isEmpty());
+    const QString lLog = LogText();
+    EXPECT_EQ(lLog.count(QStringLiteral(",Clipboard,Error:  (50) Operation is not supported.")), 2) << qPrintable(lLog);
+  }
+  {
+    // A paste is refused before anything is made: a clear error and the cancelled event.
+    TAnsweringDialogScope lDialogs(drOk);
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/a")), true)}, Options(PasteOperation, QString()),
+                            lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_TRUE(lRecord.Cancelled);
+    EXPECT_TRUE(lRecord.Handled.isEmpty());
+    EXPECT_EQ(lDialogs.Host->Errors(), QStringList{QStringLiteral("(50) Operation is not supported.")});
+  }
+  EXPECT_EQ(QDir(In(QStringLiteral("src"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), lBefore);
+  EXPECT_FALSE(Exists(QStringLiteral("undo.sh")));
+}
