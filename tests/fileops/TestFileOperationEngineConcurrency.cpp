@@ -758,3 +758,44 @@ TEST_F(FileOperationEngine, WithoutAWindowTheClipboardIsRefusedWith50AndNothingC
   EXPECT_EQ(QDir(In(QStringLiteral("src"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), lBefore);
   EXPECT_FALSE(Exists(QStringLiteral("undo.sh")));
 }
+
+TEST_F(FileOperationEngine, ManySourcesOnConcurrentWorkersAreEachReportedOnce)
+{
+  // Each file is a source of its own, so their work items run side by side.
+  constexpr int cFiles = 200;
+  THierarchicalObjects lSelection;
+  QStringList lSources;
+  QDir().mkpath(In(QStringLiteral("src/many")));
+  for (int lIndex = 0; lIndex < cFiles; ++lIndex) {
+    const QString lPath = In(QStringLiteral("src/many/f%1.txt").arg(lIndex));
+    QFile lOut(lPath);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    lOut.write(QByteArray::number(lIndex));
+    lSources.append(lPath);
+    lSelection.append(ItemAt(fRoot, lPath));
+  }
+  lSources.sort();
+  for (const TFileOperationType lType : {CopyOperation, ZipOperation, MoveOperation}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
+    QFile::remove(In(QStringLiteral("log.csv")));
+    QFile::remove(In(QStringLiteral("undo.sh")));
+    TFileOperationOptions lOptions =
+        Options(lType, lType == ZipOperation ? QStringLiteral("many.zip") : QStringLiteral("dst"));
+    lOptions.Flags.Include(KeepAfterZip);
+    lOptions.CollisionBehavior = ReplaceExisting; // the move goes over the copies
+    TFinishRecord lRecord;
+    TFileOperation::Execute(lSelection, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    QStringList lHandled = lRecord.Handled;
+    lHandled.sort();
+    EXPECT_EQ(lHandled, lSources);
+    EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(u' '));
+    const QString lLog = LogText();
+    for (const QString& lSource : lSources)
+      ASSERT_EQ(LogLinesNaming(lSource), 1) << qPrintable(lSource);
+    EXPECT_EQ(lLog.count(QStringLiteral("File operation finished.")), 1);
+  }
+  EXPECT_EQ(ZipEntryNames(In(QStringLiteral("many.zip"))).size(), cFiles);
+  EXPECT_EQ(QDir(In(QStringLiteral("dst"))).entryList(QDir::Files).size(), cFiles);
+  EXPECT_TRUE(QDir(In(QStringLiteral("src/many"))).entryList(QDir::Files).isEmpty());
+}
