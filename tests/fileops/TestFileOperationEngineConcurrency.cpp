@@ -799,3 +799,48 @@ TEST_F(FileOperationEngine, ManySourcesOnConcurrentWorkersAreEachReportedOnce)
   EXPECT_EQ(QDir(In(QStringLiteral("dst"))).entryList(QDir::Files).size(), cFiles);
   EXPECT_TRUE(QDir(In(QStringLiteral("src/many"))).entryList(QDir::Files).isEmpty());
 }
+
+namespace {
+
+// The serial setting as the settings would register it; off unless a test turns it on.
+class TSerialFileOperationSettings : public TInterfacedObject, public virtual IFileOperationEngineSettings
+{
+public:
+  static inline std::atomic<bool> sSingleThreaded{false};
+  bool GetSingleThreadedFileOperations() override { return sSingleThreaded.load(); }
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, WithTheSerialSettingProgramsRunOneAfterTheOtherInSelectionOrder)
+{
+  static const bool lRegistered = [] {
+    TQivGlobalContainer::RegisterType<IFileOperationEngineSettings, TSerialFileOperationSettings>().AsSingleton();
+    TQivGlobalContainer::Build();
+    return true;
+  }();
+  (void)lRegistered;
+  QFile lStub(In(QStringLiteral("stub")));
+  ASSERT_TRUE(lStub.open(QIODevice::WriteOnly));
+  lStub.write(
+      "#!/bin/sh\nd=$(dirname \"$0\")\necho \"begin $1\" >> \"$d/runs.txt\"\necho \"end $1\" >> \"$d/runs.txt\"\n");
+  lStub.close();
+  ASSERT_TRUE(lStub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  THierarchicalObjects lSelection;
+  QStringList lExpected;
+  for (const char* lName : {"src/c.txt", "src/a/1.txt", "src/a/b/2.txt"}) {
+    lSelection.append(ItemAt(fRoot, In(QString::fromLatin1(lName))));
+    lExpected << QStringLiteral("begin ") + In(QString::fromLatin1(lName))
+              << QStringLiteral("end ") + In(QString::fromLatin1(lName));
+  }
+  TSerialFileOperationSettings::sSingleThreaded = true;
+  TFinishRecord lRecord;
+  TFileOperation::Execute(lSelection, Options(ExecOperation, QStringLiteral("stub")), lRecord.Event());
+  const bool lCalled = lRecord.WaitForCall();
+  TSerialFileOperationSettings::sSingleThreaded = false;
+  ASSERT_TRUE(lCalled);
+  EXPECT_EQ(lRecord.Handled.size(), 3);
+  QFile lRuns(In(QStringLiteral("runs.txt")));
+  ASSERT_TRUE(lRuns.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(lRuns.readAll()).split(u'\n', Qt::SkipEmptyParts), lExpected);
+}
