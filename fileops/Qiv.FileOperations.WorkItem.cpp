@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +39,77 @@ void ShowFileOperationInformation(const QString& pText)
   lProperties.IconType = diInformation;
   TDialog::ShowTaskDialog(lProperties);
 }
+
+// The progress of one operation, shared by its work items on several workers: every call
+// is made under one lock, so a control that keeps plain fields (the silent one) is safe.
+class TSharedOperationProgress : public TInterfacedObject, public virtual IQivProgressControl
+{
+  // pCall under the lock.
+  template <class F>
+  auto Locked(F&& pCall)
+  {
+    std::lock_guard lGuard(fLock);
+    return pCall();
+  }
+
+public:
+  explicit TSharedOperationProgress(Ref<IQivProgressControl> pProgress)
+      : fProgress(std::move(pProgress))
+  {
+  }
+  int32_t GetMax() override
+  {
+    return Locked([this] { return fProgress->GetMax(); });
+  }
+  QString GetCaption() override
+  {
+    return Locked([this] { return fProgress->GetCaption(); });
+  }
+  void SetMax(int32_t pValue) override
+  {
+    Locked([&] { fProgress->SetMax(pValue); });
+  }
+  void SetCaption(const QString& pValue) override
+  {
+    Locked([&] { fProgress->SetCaption(pValue); });
+  }
+  void SetPosition(int32_t pPosition) override
+  {
+    Locked([&] { fProgress->SetPosition(pPosition); });
+  }
+  void SetMarquee(bool pValue) override
+  {
+    Locked([&] { fProgress->SetMarquee(pValue); });
+  }
+  bool GetMarquee() override
+  {
+    return Locked([this] { return fProgress->GetMarquee(); });
+  }
+  void StepIt(int32_t pDelta, const QString& pLine1, const QString& pLine2) override
+  {
+    Locked([&] { fProgress->StepIt(pDelta, pLine1, pLine2); });
+  }
+  void Show() override
+  {
+    Locked([this] { fProgress->Show(); });
+  }
+  void Close() override
+  {
+    Locked([this] { fProgress->Close(); });
+  }
+  void Cancel() override
+  {
+    Locked([this] { fProgress->Cancel(); });
+  }
+  bool IsCancellationRequested() override
+  {
+    return Locked([this] { return fProgress->IsCancellationRequested(); });
+  }
+
+private:
+  const Ref<IQivProgressControl> fProgress;
+  std::recursive_mutex fLock; // a control may call back into itself (a cancel from a step)
+};
 
 // Deletes the pool after its shut-down (its threads end while the whole object exists).
 struct TOperationPoolDeleter
@@ -272,8 +344,8 @@ void TFileOperationWorkItem::DoWork()
   }
   const TFileOperationType lType = fFileOperationOptions.OperationType;
   const QString lCaption = TFileOperationTypeHelper::GetCaption(lType);
-  const Ref<IQivProgressControl> lProgress =
-      CreateProgressControl(cFileOperationProgressOptions, TProgressDialogStrings(), nullptr);
+  const Ref<IQivProgressControl> lProgress = Make<TSharedOperationProgress>(
+      CreateProgressControl(cFileOperationProgressOptions, TProgressDialogStrings(), nullptr));
   lProgress->SetCaption(lCaption);
   lProgress->SetMarquee(true);
   QString lPreparing = ResStr("Preparing to %s").replace(QStringLiteral("%s"), lCaption.toLower());
