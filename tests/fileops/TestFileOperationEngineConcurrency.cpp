@@ -844,3 +844,22 @@ TEST_F(FileOperationEngine, WithTheSerialSettingProgramsRunOneAfterTheOtherInSel
   ASSERT_TRUE(lRuns.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(lRuns.readAll()).split(u'\n', Qt::SkipEmptyParts), lExpected);
 }
+
+TEST_F(FileOperationEngine, AZipThatCannotBeMadeReportsEverySourceFailedOnce)
+{
+  // The archive's folder would have to be made where a file is.
+  TFinishRecord lRecord;
+  TFileOperation::Execute(NestedSelection(), Options(ZipOperation, QStringLiteral("src/c.txt/out.zip")),
+                          lRecord.Event());
+  ASSERT_TRUE(lRecord.WaitForCall());
+  QStringList lFailed = lRecord.Failed;
+  lFailed.sort();
+  EXPECT_EQ(lFailed, (QStringList{In(QStringLiteral("src/a/1.txt")), In(QStringLiteral("src/a/b/2.txt")),
+                                  In(QStringLiteral("src/c.txt"))}));
+  EXPECT_TRUE(lRecord.Handled.isEmpty());
+  for (const QString& lPath : lFailed)
+    EXPECT_EQ(LogLinesNaming(lPath), 1) << qPrintable(lPath);
+  EXPECT_EQ(LogText().count(QStringLiteral("File operation finished.")), 1);
+  for (const char* lFile : {"src/a/1.txt", "src/a/b/2.txt", "src/c.txt"})
+    EXPECT_TRUE(Exists(QString::fromLatin1(lFile))) << lFile; // nothing zipped, nothing deleted
+}
