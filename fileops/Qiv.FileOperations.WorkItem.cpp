@@ -9,11 +9,13 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/threading/ThreadPool.h"
+#include "enumerators/Qiv.Net.URL.h"
 #include "fileops/Qiv.FileOperations.MoveCopy.h"
 #include "fileops/Qiv.FileOperations.ThreadPool.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "platform/Platform.Errors.h"
+#include "scanning/Qiv.Roots.List.h"
 
 #include <algorithm>
 #include <memory>
@@ -138,6 +140,37 @@ QString SourceConflictText(const Ref<IHierarchicalObject>& pObject, const TFileO
   return QString();
 }
 
+// An address as Destination of an operation that needs one, with no destination root:
+// the root is made for it. A root of file-system kind has a local path here, so an address
+// that makes one (or none) is no place this run can write to: refused with an error (its
+// credentials left out), so that nothing is written under a local name built from it.
+// False when refused.
+bool ResolveAddressDestination(TFileOperationOptions& pOptions)
+{
+  const TFileOperationType lType = pOptions.OperationType;
+  const bool lNeedsDestination =
+      lType == MoveOperation || lType == CopyOperation || lType == ZipOperation || lType == ExecOperation;
+  if (!lNeedsDestination || pOptions.DestinationRoot || !TURL::IsURL(pOptions.Destination))
+    return true;
+  QString lWhy;
+  Ref<IHierarchicalRoot> lRoot;
+  try {
+    lRoot = TDSMCustomRoots::CreateRoot(pOptions.Destination, nullptr);
+  } catch (const Exception& lError) {
+    lWhy = lError.Message();
+  }
+  if (lRoot && !TFileOperation::IsFileSystemRoot(lRoot)) {
+    lRoot->SetState(lRoot->GetState() & ~rsInitializing);
+    pOptions.DestinationRoot = lRoot;
+    return true;
+  }
+  if (lWhy.isEmpty())
+    lWhy = EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, pOptions.Destination).Message();
+  TDialog::ShowError(QString(),
+                     TTextLog::WithoutCredentials(ResStr("Invalid destination path") + QStringLiteral(": ") + lWhy));
+  return false;
+}
+
 } // namespace
 
 // ---- The entry ----------------------------------------------------------------------------------
@@ -167,8 +200,13 @@ void TFileOperation::Execute(const THierarchicalObjects& pHierarchicalObjects,
       pOnOperationFinished(pFileOperationOptions, {}, {}, false);
     return;
   }
-  const Ref<IWorkItem> lItem =
-      Make<TFileOperationWorkItem>(pHierarchicalObjects, pFileOperationOptions, pOnOperationFinished);
+  TFileOperationOptions lOptions = pFileOperationOptions;
+  if (!ResolveAddressDestination(lOptions)) {
+    if (pOnOperationFinished)
+      pOnOperationFinished(pFileOperationOptions, {}, {}, true);
+    return;
+  }
+  const Ref<IWorkItem> lItem = Make<TFileOperationWorkItem>(pHierarchicalObjects, lOptions, pOnOperationFinished);
   TWorkerThreadPool::Instance()->AddWorkItem(lItem, TPriority::Normal);
 }
 

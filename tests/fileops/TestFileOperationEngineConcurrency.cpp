@@ -863,3 +863,28 @@ TEST_F(FileOperationEngine, AZipThatCannotBeMadeReportsEverySourceFailedOnce)
   for (const char* lFile : {"src/a/1.txt", "src/a/b/2.txt", "src/c.txt"})
     EXPECT_TRUE(Exists(QString::fromLatin1(lFile))) << lFile; // nothing zipped, nothing deleted
 }
+
+TEST_F(FileOperationEngine, AnAddressDestinationThatIsNoPlaceHereIsRefusedAndNothingIsWritten)
+{
+  // Copied locally, the address would become folders named after it, password and all.
+  const QString lFormerFolder = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(fDir.path()));
+  struct TBack
+  {
+    QString Folder;
+    ~TBack() { QDir::setCurrent(Folder); }
+  } lBack{lFormerFolder};
+  TAnsweringDialogScope lDialogs(drOk);
+  TFinishRecord lRecord;
+  TFileOperationOptions lOptions = Options(CopyOperation, QString());
+  lOptions.Destination = QStringLiteral("webdav://user:secret@127.0.0.1:9/x");
+  TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/c.txt")))}, lOptions, lRecord.Event());
+  ASSERT_TRUE(lRecord.WaitForCall());
+  EXPECT_TRUE(lRecord.Cancelled);
+  EXPECT_TRUE(lRecord.Handled.isEmpty());
+  EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("src")});
+  const QStringList lErrors = lDialogs.Host->Errors();
+  ASSERT_EQ(lErrors.size(), 1);
+  EXPECT_TRUE(lErrors.first().startsWith(QStringLiteral("Invalid destination path: "))) << qPrintable(lErrors.first());
+  EXPECT_FALSE(lErrors.first().contains(QStringLiteral("secret"))) << qPrintable(lErrors.first());
+}
