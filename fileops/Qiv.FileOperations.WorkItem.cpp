@@ -15,6 +15,7 @@
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
 #include "scanning/Qiv.Roots.List.h"
 
 #include <algorithm>
@@ -265,10 +266,11 @@ bool TFileOperationWorkItem::InitializeLogFile(Ref<IFileOperationLogFile>& pLogF
     TDebugLog::LogMessage(QStringLiteral("TFileOperationWorkItem.InitializeLogFile: ") + lName);
     return true;
   } catch (const Exception& lError) {
-    // Without a window the operation does not go on without the log it was asked for.
-    TDialog::ShowError(QString(), ResStr("Error while creating log file \"%1\":").arg(lName) + QStringLiteral("\r\n") +
-                                      lError.Message());
-    return false;
+    pLogFile = nullptr;
+    return TFileOperationDialogs::AskToContinueAfterError(
+               ResStr("Error while creating log file \"%s\":").replace(QStringLiteral("%s"), lName) +
+               QStringLiteral("\r\n") + lError.Message() + QStringLiteral("\r\n\r\n") +
+               ResStr("Press \"OK\" to continue.")) == drOk;
   }
 }
 
@@ -281,14 +283,23 @@ bool TFileOperationWorkItem::InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& 
       fFileOperationOptions.UndoScriptName.isEmpty() || fFileOperationOptions.Destination.isEmpty())
     return true;
   const QString lName = fFileOperationOptions.UndoScriptName;
+  bool lReplace = false;
+  if (PathExists(lName, TItemKind::Any, TFollowLinks::No)) {
+    const TFileOperationDialogs::TUndoScriptAnswer lAnswer = TFileOperationDialogs::AskUndoScriptExists(lName);
+    if (lAnswer == TFileOperationDialogs::usCancel)
+      return false;
+    lReplace = lAnswer == TFileOperationDialogs::usReplace; // replaced in place, a link never followed
+  }
   try {
-    // A script that exists is appended to (the answer of the question without a window).
-    pUndoStreamWriter = TFileOperationsUndoStreamWriter::Open(lName, false);
+    pUndoStreamWriter = TFileOperationsUndoStreamWriter::Open(lName, lReplace);
     return true;
   } catch (const Exception& lError) {
-    TDialog::ShowError(QString(), ResStr("Error while creating undo script file \"%1\":").arg(lName) +
-                                      QStringLiteral("\r\n") + lError.Message());
-    return false;
+    pUndoStreamWriter = nullptr;
+    const QString lCaption = lReplace ? ResStr("Error while replacing undo script file \"%s\":")
+                                      : ResStr("Error while creating undo script file \"%s\":");
+    return TFileOperationDialogs::AskToContinueAfterError(
+               QString(lCaption).replace(QStringLiteral("%s"), lName) + QStringLiteral("\r\n") + lError.Message() +
+               QStringLiteral("\r\n\r\n") + ResStr("Press \"OK\" to continue.")) == drOk;
   }
 }
 

@@ -888,3 +888,54 @@ TEST_F(FileOperationEngine, AnAddressDestinationThatIsNoPlaceHereIsRefusedAndNot
   EXPECT_TRUE(lErrors.first().startsWith(QStringLiteral("Invalid destination path: "))) << qPrintable(lErrors.first());
   EXPECT_FALSE(lErrors.first().contains(QStringLiteral("secret"))) << qPrintable(lErrors.first());
 }
+
+TEST_F(FileOperationEngine, ALogThatCannotBeOpenedOrAnUndoScriptThatExistsIsAskedAbout)
+{
+  struct TCase
+  {
+    bool LogInAFile; // else an undo script exists
+    int Answer;
+    bool Runs;
+    const char* UndoStart; // the undo script begins with it afterwards ("" when replaced)
+  };
+  const TCase lCases[] = {
+      {true, drOk, true, ""},
+      {true, drCancel, false, ""},
+      {false, TFileOperationDialogs::usAppend, true, "old\n"},
+      {false, TFileOperationDialogs::usReplace, true, ""},
+      {false, TFileOperationDialogs::usCancel, false, "old\n"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.LogInAFile ? "log" : "undo") + " answer " + std::to_string(lCase.Answer));
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
+    if (lCase.LogInAFile)
+      lOptions.LogFileName = In(QStringLiteral("src/c.txt/log.csv"));
+    else {
+      QFile lOld(In(QStringLiteral("undo.sh")));
+      ASSERT_TRUE(lOld.open(QIODevice::WriteOnly));
+      lOld.write("old\n");
+    }
+    TAnsweringDialogScope lDialogs(lCase.Answer);
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/c.txt")))}, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_EQ(lDialogs.Host->Questions().size(), 1);
+    EXPECT_EQ(lRecord.Cancelled, !lCase.Runs);
+    EXPECT_EQ(Exists(QStringLiteral("dst/c.txt")), lCase.Runs);
+    EXPECT_TRUE(Exists(QStringLiteral("src/c.txt")));
+    if (!lCase.LogInAFile) {
+      QFile lUndo(In(QStringLiteral("undo.sh")));
+      ASSERT_TRUE(lUndo.open(QIODevice::ReadOnly));
+      const QByteArray lText = lUndo.readAll();
+      if (QByteArray(lCase.UndoStart).isEmpty())
+        EXPECT_FALSE(lText.contains("old\n")) << lText.toStdString();
+      else
+        EXPECT_TRUE(lText.startsWith(lCase.UndoStart)) << lText.toStdString();
+      EXPECT_EQ(lText.contains("c.txt"), lCase.Runs) << lText.toStdString();
+    }
+  }
+}
