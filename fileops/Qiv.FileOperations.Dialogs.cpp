@@ -119,3 +119,24 @@ bool TFileOperationDialogs::ShowDeleteConfirmation(const THierarchicalObjects& p
                                                    .replace(QStringLiteral("{1}"), QString::number(pObjects.size()));
   return AskFileOperationQuestion(ResStr("Confirm Delete Operation"), lText, diWarning, YesNoButtons(), drYes) == drYes;
 }
+
+TQivDialogResult TFileOperationDialogs::AskToContinueAfterError(const QString& pMessageText)
+{
+  return AskFileOperationQuestion(QString(), pMessageText, diError,
+                                  {DialogButton(ResStr("OK"), drOk), DialogButton(ResStr("&Cancel"), drCancel)},
+                                  drCancel);
+}
+
+TFileOperationDialogs::TUndoScriptAnswer TFileOperationDialogs::AskUndoScriptExists(const QString& pName)
+{
+  TTaskDialogProperties lProperties;
+  lProperties.Title = ResStr("A file named \"%s\" already exists.").replace(QStringLiteral("%s"), pName);
+  lProperties.Text = ResStr("Would you like to replace this file or append to it?");
+  lProperties.IconType = diWarning;
+  lProperties.DefaultButton = usAppend;
+  lProperties.CommandButtons = {TTaskDialogButton{ResStr("Append"), ResStr("Append to this file"), usAppend},
+                                TTaskDialogButton{ResStr("Replace"), ResStr("Replace the existing file"), usReplace},
+                                TTaskDialogButton{ResStr("&Cancel"), ResStr("Cancel the current operation"), usCancel}};
+  const int lAnswer = TDialog::ShowTaskDialog(lProperties);
+  return lAnswer == usReplace || lAnswer == usAppend ? TUndoScriptAnswer(lAnswer) : usCancel;
+}

@@ -31,6 +31,14 @@ public:
   static bool ShowForceDeleteConfirmation(const TRootShares& pRootDictionary);
   // "Are you sure ...?" with Yes and No; without a window True.
   static bool ShowDeleteConfirmation(const THierarchicalObjects& pObjects, bool pNoUndo);
+  // pMessageText with OK and Cancel: whether the operation goes on without its log or undo
+  // script; without a window Cancel (nothing runs without what was asked for).
+  static TQivDialogResult AskToContinueAfterError(const QString& pMessageText);
+  // The answers to an undo script that exists already.
+  enum TUndoScriptAnswer { usReplace = 100, usAppend = 101, usCancel = 102 };
+  // Whether the undo script pName that exists is replaced or appended to, or the
+  // operation cancelled; without a window Append.
+  static TUndoScriptAnswer AskUndoScriptExists(const QString& pName);
   // Whether pPath is a system folder as WarnForSystemFolders sees it.
   static bool IsSystemFolder(const QString& pPath);
 };

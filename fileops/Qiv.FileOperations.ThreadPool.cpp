@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/system/Qiv.System.Process.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
@@ -324,6 +325,8 @@ void TInvokeOperationWorkItem::DoWork()
   case DeleteNoUndoOperation: InvokeDeleteOperation(); break;
   case ZipOperation: InvokeZipOperation(); break;
   case ExecOperation: ExecuteObject(lSource); break;
+  case CompressOperation:
+  case DeCompressOperation: InvokeCompressOperation(); break;
   default: ReportErrors(fSettings.FileOperationOptions.Destination, OperationNotSupportedText()); break;
   }
 }
@@ -432,6 +435,55 @@ void TInvokeOperationWorkItem::InvokeZipOperation()
   }
 }
 
+void TInvokeOperationWorkItem::InvokeCompressOperation()
+{
+  const Ref<IHierarchicalObject> lSource = fSettings.GetSource();
+  const Ref<IQivProgressControl>& lProgress = fSettings.Logging.Progress;
+  THierarchicalObjects lObjects;
+  try {
+    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lSource))
+      lObjects = TFileOperation::ExpandFolders(lElement, lProgress, true, true);
+    else {
+      lObjects = TFileOperation::ExpandFolders(lSource, lProgress);
+      if (!lObjects.contains(lSource))
+        lObjects.append(lSource);
+    }
+  } catch (const EOSError& lError) {
+    TMoveCopyOperation::ReportError(fSettings, lSource, QString(), TMoveCopyOperation::GetErrorText(lError));
+    return;
+  }
+  if (lProgress)
+    lProgress->SetMarquee(false);
+  const bool lDecompress = fSettings.FileOperationOptions.OperationType == DeCompressOperation;
+  const QString lVerb = lDecompress ? QStringLiteral("decompress") : QStringLiteral("compress");
+  const QString lText = lDecompress ? ResStr("Decompressing") : ResStr("Compressing");
+  for (const Ref<IHierarchicalObject>& lObject : lObjects) {
+    if (lProgress && lProgress->IsCancellationRequested()) {
+      TMoveCopyOperation::ReportError(fSettings, lObject, QString(), TFileOperation::AbortedText());
+      continue;
+    }
+    const QString lPath = lObject->GetFullPath();
+    const Ref<IHierarchicalRoot> lRoot = lObject->GetRoot();
+    const bool lLocal = !lRoot || TFileOperation::IsFileSystemRoot(lRoot);
+    const Ref<IRootOperations> lOperations = lLocal ? nullptr : Supports<IRootOperations>(lRoot);
+    if (!lLocal && (!lOperations || !lOperations->CanInvoke(TShellCommand(lVerb), lObject))) {
+      TMoveCopyOperation::ReportError(fSettings, lObject, QString(), OperationNotSupportedText());
+      continue;
+    }
+    if (lProgress)
+      lProgress->StepIt(1, TPath::ExtractFileName(lPath), lText + QLatin1Char(' ') + lPath);
+    try {
+      if (lLocal)
+        TFile::SetCompressionState(lPath, lDecompress);
+      else
+        lOperations->InvokeOperation(lObject, TShellCommand(lVerb));
+      TMoveCopyOperation::ReportSuccess(fSettings, lObject, QString(), QString());
+    } catch (const EOSError& lError) {
+      TMoveCopyOperation::ReportError(fSettings, lObject, QString(), TMoveCopyOperation::GetErrorText(lError));
+    }
+  }
+}
+
 // ---- TInvokeMultiOperationWorkItem ---------------------------------------------------------------
 
 TInvokeMultiOperationWorkItem::TInvokeMultiOperationWorkItem(const TOperationWorkItemSettings& pSettings,
@@ -450,8 +502,15 @@ void TInvokeMultiOperationWorkItem::DoWork()
     InvokeExecOperation();
   else if (lOptions.OperationType == CopyOperation && !lOptions.Destination.isEmpty())
     TMoveCopyOperation(fSettings, nullptr).InvokeMoveCopyAll();
+  else if (lOptions.OperationType == CopyOperation)
+    InvokeCopyToClipboardOperation();
   else
     ReportErrors(lOptions.Destination, OperationNotSupportedText());
+}
+
+void TInvokeMultiOperationWorkItem::InvokeCopyToClipboardOperation()
+{
+  ReportErrors(QStringLiteral("Clipboard"), TFileOperation::ClipboardRefusalText());
 }
 
 void TInvokeMultiOperationWorkItem::InvokeExecOperation()

@@ -95,6 +95,10 @@ protected:
   void ExecuteObject(const Ref<IHierarchicalObject>& pSource);
   void InvokeDeleteOperation();
   void InvokeZipOperation();
+  // Sets (compress) or clears (decompress) the file system's compression flag of the
+  // source and of everything below it; a file system that does not take it reports each
+  // object failed with code 50.
+  void InvokeCompressOperation();
   // Every source reported failed with pMessage, against pDestination.
   void ReportErrors(const QString& pDestination, const QString& pMessage);
 
@@ -112,6 +116,9 @@ public:
 
 private:
   void InvokeMultiDeleteOperation();
+  // The copy of the sources to the clipboard: without a window there is none, so every
+  // source is reported failed with code 50 against "Clipboard".
+  void InvokeCopyToClipboardOperation();
   // ExecuteObject for each source in order (the programs run one after the other).
   void InvokeExecOperation();
 

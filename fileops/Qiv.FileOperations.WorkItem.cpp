@@ -9,14 +9,18 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/threading/ThreadPool.h"
+#include "enumerators/Qiv.Net.URL.h"
 #include "fileops/Qiv.FileOperations.MoveCopy.h"
 #include "fileops/Qiv.FileOperations.ThreadPool.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
+#include "scanning/Qiv.Roots.List.h"
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +42,77 @@ void ShowFileOperationInformation(const QString& pText)
   lProperties.IconType = diInformation;
   TDialog::ShowTaskDialog(lProperties);
 }
+
+// The progress of one operation, shared by its work items on several workers: every call
+// is made under one lock, so a control that keeps plain fields (the silent one) is safe.
+class TSharedOperationProgress : public TInterfacedObject, public virtual IQivProgressControl
+{
+  // pCall under the lock.
+  template <class F>
+  auto Locked(F&& pCall)
+  {
+    std::lock_guard lGuard(fLock);
+    return pCall();
+  }
+
+public:
+  explicit TSharedOperationProgress(Ref<IQivProgressControl> pProgress)
+      : fProgress(std::move(pProgress))
+  {
+  }
+  int32_t GetMax() override
+  {
+    return Locked([this] { return fProgress->GetMax(); });
+  }
+  QString GetCaption() override
+  {
+    return Locked([this] { return fProgress->GetCaption(); });
+  }
+  void SetMax(int32_t pValue) override
+  {
+    Locked([&] { fProgress->SetMax(pValue); });
+  }
+  void SetCaption(const QString& pValue) override
+  {
+    Locked([&] { fProgress->SetCaption(pValue); });
+  }
+  void SetPosition(int32_t pPosition) override
+  {
+    Locked([&] { fProgress->SetPosition(pPosition); });
+  }
+  void SetMarquee(bool pValue) override
+  {
+    Locked([&] { fProgress->SetMarquee(pValue); });
+  }
+  bool GetMarquee() override
+  {
+    return Locked([this] { return fProgress->GetMarquee(); });
+  }
+  void StepIt(int32_t pDelta, const QString& pLine1, const QString& pLine2) override
+  {
+    Locked([&] { fProgress->StepIt(pDelta, pLine1, pLine2); });
+  }
+  void Show() override
+  {
+    Locked([this] { fProgress->Show(); });
+  }
+  void Close() override
+  {
+    Locked([this] { fProgress->Close(); });
+  }
+  void Cancel() override
+  {
+    Locked([this] { fProgress->Cancel(); });
+  }
+  bool IsCancellationRequested() override
+  {
+    return Locked([this] { return fProgress->IsCancellationRequested(); });
+  }
+
+private:
+  const Ref<IQivProgressControl> fProgress;
+  std::recursive_mutex fLock; // a control may call back into itself (a cancel from a step)
+};
 
 // Deletes the pool after its shut-down (its threads end while the whole object exists).
 struct TOperationPoolDeleter
@@ -66,6 +141,37 @@ QString SourceConflictText(const Ref<IHierarchicalObject>& pObject, const TFileO
   return QString();
 }
 
+// An address as Destination of an operation that needs one, with no destination root:
+// the root is made for it. A root of file-system kind has a local path here, so an address
+// that makes one (or none) is no place this run can write to: refused with an error (its
+// credentials left out), so that nothing is written under a local name built from it.
+// False when refused.
+bool ResolveAddressDestination(TFileOperationOptions& pOptions)
+{
+  const TFileOperationType lType = pOptions.OperationType;
+  const bool lNeedsDestination =
+      lType == MoveOperation || lType == CopyOperation || lType == ZipOperation || lType == ExecOperation;
+  if (!lNeedsDestination || pOptions.DestinationRoot || !TURL::IsURL(pOptions.Destination))
+    return true;
+  QString lWhy;
+  Ref<IHierarchicalRoot> lRoot;
+  try {
+    lRoot = TDSMCustomRoots::CreateRoot(pOptions.Destination, nullptr);
+  } catch (const Exception& lError) {
+    lWhy = lError.Message();
+  }
+  if (lRoot && !TFileOperation::IsFileSystemRoot(lRoot)) {
+    lRoot->SetState(lRoot->GetState() & ~rsInitializing);
+    pOptions.DestinationRoot = lRoot;
+    return true;
+  }
+  if (lWhy.isEmpty())
+    lWhy = EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, pOptions.Destination).Message();
+  TDialog::ShowError(QString(),
+                     TTextLog::WithoutCredentials(ResStr("Invalid destination path") + QStringLiteral(": ") + lWhy));
+  return false;
+}
+
 } // namespace
 
 // ---- The entry ----------------------------------------------------------------------------------
@@ -82,7 +188,8 @@ void TFileOperation::Execute(const THierarchicalObjects& pHierarchicalObjects,
     return;
   if (pFileOperationOptions.OperationType == PasteOperation) {
     // Without a window there is no clipboard to paste from: refused, nothing changes.
-    TDialog::ShowError(QString(), SysErrorMessage(ERROR_NOT_SUPPORTED));
+    TDialog::ShowError(TFileOperationTypeHelper::GetCaption(PasteOperation),
+                       TFileOperation::ClipboardRefusalText().trimmed());
     if (pOnOperationFinished)
       pOnOperationFinished(pFileOperationOptions, {}, {}, true);
     return;
@@ -94,8 +201,13 @@ void TFileOperation::Execute(const THierarchicalObjects& pHierarchicalObjects,
       pOnOperationFinished(pFileOperationOptions, {}, {}, false);
     return;
   }
-  const Ref<IWorkItem> lItem =
-      Make<TFileOperationWorkItem>(pHierarchicalObjects, pFileOperationOptions, pOnOperationFinished);
+  TFileOperationOptions lOptions = pFileOperationOptions;
+  if (!ResolveAddressDestination(lOptions)) {
+    if (pOnOperationFinished)
+      pOnOperationFinished(pFileOperationOptions, {}, {}, true);
+    return;
+  }
+  const Ref<IWorkItem> lItem = Make<TFileOperationWorkItem>(pHierarchicalObjects, lOptions, pOnOperationFinished);
   TWorkerThreadPool::Instance()->AddWorkItem(lItem, TPriority::Normal);
 }
 
@@ -154,10 +266,11 @@ bool TFileOperationWorkItem::InitializeLogFile(Ref<IFileOperationLogFile>& pLogF
     TDebugLog::LogMessage(QStringLiteral("TFileOperationWorkItem.InitializeLogFile: ") + lName);
     return true;
   } catch (const Exception& lError) {
-    // Without a window the operation does not go on without the log it was asked for.
-    TDialog::ShowError(QString(), ResStr("Error while creating log file \"%1\":").arg(lName) + QStringLiteral("\r\n") +
-                                      lError.Message());
-    return false;
+    pLogFile = nullptr;
+    return TFileOperationDialogs::AskToContinueAfterError(
+               ResStr("Error while creating log file \"%s\":").replace(QStringLiteral("%s"), lName) +
+               QStringLiteral("\r\n") + lError.Message() + QStringLiteral("\r\n\r\n") +
+               ResStr("Press \"OK\" to continue.")) == drOk;
   }
 }
 
@@ -165,18 +278,28 @@ bool TFileOperationWorkItem::InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& 
 {
   pUndoStreamWriter = nullptr;
   const TFileOperationType lType = fFileOperationOptions.OperationType;
+  // A copy without destination goes to the clipboard: nothing to undo.
   if (!fFileOperationOptions.CreateUndoScript || (lType != MoveOperation && lType != CopyOperation) ||
-      fFileOperationOptions.UndoScriptName.isEmpty())
+      fFileOperationOptions.UndoScriptName.isEmpty() || fFileOperationOptions.Destination.isEmpty())
     return true;
   const QString lName = fFileOperationOptions.UndoScriptName;
+  bool lReplace = false;
+  if (PathExists(lName, TItemKind::Any, TFollowLinks::No)) {
+    const TFileOperationDialogs::TUndoScriptAnswer lAnswer = TFileOperationDialogs::AskUndoScriptExists(lName);
+    if (lAnswer == TFileOperationDialogs::usCancel)
+      return false;
+    lReplace = lAnswer == TFileOperationDialogs::usReplace; // replaced in place, a link never followed
+  }
   try {
-    // A script that exists is appended to (the answer of the question without a window).
-    pUndoStreamWriter = TFileOperationsUndoStreamWriter::Open(lName, false);
+    pUndoStreamWriter = TFileOperationsUndoStreamWriter::Open(lName, lReplace);
     return true;
   } catch (const Exception& lError) {
-    TDialog::ShowError(QString(), ResStr("Error while creating undo script file \"%1\":").arg(lName) +
-                                      QStringLiteral("\r\n") + lError.Message());
-    return false;
+    pUndoStreamWriter = nullptr;
+    const QString lCaption = lReplace ? ResStr("Error while replacing undo script file \"%s\":")
+                                      : ResStr("Error while creating undo script file \"%s\":");
+    return TFileOperationDialogs::AskToContinueAfterError(
+               QString(lCaption).replace(QStringLiteral("%s"), lName) + QStringLiteral("\r\n") + lError.Message() +
+               QStringLiteral("\r\n\r\n") + ResStr("Press \"OK\" to continue.")) == drOk;
   }
 }
 
@@ -270,8 +393,8 @@ void TFileOperationWorkItem::DoWork()
   }
   const TFileOperationType lType = fFileOperationOptions.OperationType;
   const QString lCaption = TFileOperationTypeHelper::GetCaption(lType);
-  const Ref<IQivProgressControl> lProgress =
-      CreateProgressControl(cFileOperationProgressOptions, TProgressDialogStrings(), nullptr);
+  const Ref<IQivProgressControl> lProgress = Make<TSharedOperationProgress>(
+      CreateProgressControl(cFileOperationProgressOptions, TProgressDialogStrings(), nullptr));
   lProgress->SetCaption(lCaption);
   lProgress->SetMarquee(true);
   QString lPreparing = ResStr("Preparing to %s").replace(QStringLiteral("%s"), lCaption.toLower());

@@ -8,6 +8,7 @@
 #include "enumerators/Qiv.Net.URL.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "platform/Platform.Errors.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
 #include <algorithm>
@@ -254,6 +255,12 @@ THierarchicalObjects TFileOperation::ExpandFolders(const Ref<IHierarchicalElemen
 QString TFileOperation::AbortedText()
 {
   return ResStr("Operation aborted by user.");
+}
+
+QString TFileOperation::ClipboardRefusalText()
+{
+  return QStringLiteral(" (") + QString::number(ERROR_NOT_SUPPORTED) + QStringLiteral(") ") +
+         ResStr("Operation is not supported.");
 }
 
 void TFileOperation::AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,

@@ -119,6 +119,9 @@ public:
   // ---- Results ----
   // The error text of a source that was not handled because the operation was cancelled.
   static QString AbortedText();
+  // The refusal of the clipboard (copy to it, paste from it) without a window, with its
+  // code 50: " (50) Operation is not supported.".
+  static QString ClipboardRefusalText();
   // pObject counted as handled (pSucceeded) or as failed: a copy of it carrying pMessage as
   // its error text goes to the errors. Nothing is logged here.
   static void AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,

@@ -8,6 +8,7 @@
 #include "fileops/Qiv.FileOperations.ThreadPool.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -18,8 +19,13 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace RootOperationsTest;
 
@@ -661,5 +667,275 @@ TEST_F(FileOperationEngine, ExecuteRunsTheProgramWithThePathAsItsOneArgument)
       EXPECT_TRUE(LogText().contains(QStringLiteral("Execution failed.")));
     }
     EXPECT_TRUE(QFile::exists(lOdd));
+  }
+}
+
+namespace {
+
+// The file system's flags of pPath (FS_IOC_GETFLAGS), or -1 when they cannot be read.
+int CompressionTestFlags(const QString& pPath)
+{
+  const int lFd = ::open(EncodeFileName(pPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (lFd < 0)
+    return -1;
+  int lFlags = 0;
+  const int lResult = ::ioctl(lFd, FS_IOC_GETFLAGS, &lFlags);
+  ::close(lFd);
+  return lResult == 0 ? lFlags : -1;
+}
+
+} // namespace
+
+TEST_F(FileOperationEngine, CompressSetsTheFlagWhereTheFileSystemTakesItElseFailsWith50)
+{
+  // A FIFO's "file system" (the pipe) takes no flags at all.
+  const QString lFifo = In(QStringLiteral("src/fifo"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0600), 0);
+  const QStringList lObjects{In(QStringLiteral("src/a")), In(QStringLiteral("src/a/1.txt")),
+                             In(QStringLiteral("src/a/b/2.txt")), In(QStringLiteral("src/c.txt")), lFifo};
+  for (const TFileOperationType lType : {CompressOperation, DeCompressOperation}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
+    QFile::remove(In(QStringLiteral("log.csv")));
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/a")), true),
+                             ItemAt(fRoot, In(QStringLiteral("src/c.txt"))), ItemAt(fRoot, lFifo)},
+                            Options(lType, QString()), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    QStringList lReported = lRecord.Handled + lRecord.Failed;
+    lReported.sort();
+    QStringList lExpected = lObjects;
+    lExpected.sort();
+    EXPECT_EQ(lReported, lExpected); // the folder itself and every file below it, each once
+    EXPECT_TRUE(lRecord.Failed.contains(lFifo));
+    for (const QString& lObject : lObjects) {
+      const int lFlags = CompressionTestFlags(lObject);
+      if (lRecord.Handled.contains(lObject)) {
+        ASSERT_GE(lFlags, 0) << qPrintable(lObject);
+        EXPECT_EQ((lFlags & FS_COMPR_FL) != 0, lType == CompressOperation) << qPrintable(lObject);
+      }
+    }
+    // Each refusal says why: the file system does not support it (50).
+    QFile lLog(In(QStringLiteral("log.csv")));
+    ASSERT_TRUE(lLog.open(QIODevice::ReadOnly));
+    int lRefusals = 0;
+    for (const QString& lLine : QString::fromUtf8(lLog.readAll()).split(QStringLiteral("\r\n")))
+      if (lLine.contains(QStringLiteral("Error:"))) {
+        EXPECT_TRUE(lLine.contains(QStringLiteral("(50)"))) << qPrintable(lLine);
+        ++lRefusals;
+      }
+    EXPECT_EQ(lRefusals, lRecord.Failed.size()) << qPrintable(LogText());
+  }
+}
+
+TEST_F(FileOperationEngine, WithoutAWindowTheClipboardIsRefusedWith50AndNothingChanges)
+{
+  const QStringList lBefore = QDir(In(QStringLiteral("src"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  {
+    // A copy without destination goes to the clipboard: every source fails against it.
+    TFinishRecord lRecord;
+    TFileOperation::Execute(
+        {ItemAt(fRoot, In(QStringLiteral("src/a")), true), ItemAt(fRoot, In(QStringLiteral("src/c.txt")))},
+        Options(CopyOperation, QString()), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    QStringList lFailed = lRecord.Failed;
+    lFailed.sort();
+    EXPECT_EQ(lFailed, (QStringList{In(QStringLiteral("src/a")), In(QStringLiteral("src/c.txt"))}));
+    EXPECT_TRUE(lRecord.Handled.isEmpty());
+    const QString lLog = LogText();
+    EXPECT_EQ(lLog.count(QStringLiteral(",Clipboard,Error:  (50) Operation is not supported.")), 2) << qPrintable(lLog);
+  }
+  {
+    // A paste is refused before anything is made: a clear error and the cancelled event.
+    TAnsweringDialogScope lDialogs(drOk);
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/a")), true)}, Options(PasteOperation, QString()),
+                            lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_TRUE(lRecord.Cancelled);
+    EXPECT_TRUE(lRecord.Handled.isEmpty());
+    EXPECT_EQ(lDialogs.Host->Errors(), QStringList{QStringLiteral("(50) Operation is not supported.")});
+  }
+  EXPECT_EQ(QDir(In(QStringLiteral("src"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), lBefore);
+  EXPECT_FALSE(Exists(QStringLiteral("undo.sh")));
+}
+
+TEST_F(FileOperationEngine, ManySourcesOnConcurrentWorkersAreEachReportedOnce)
+{
+  // Each file is a source of its own, so their work items run side by side.
+  constexpr int cFiles = 200;
+  THierarchicalObjects lSelection;
+  QStringList lSources;
+  QDir().mkpath(In(QStringLiteral("src/many")));
+  for (int lIndex = 0; lIndex < cFiles; ++lIndex) {
+    const QString lPath = In(QStringLiteral("src/many/f%1.txt").arg(lIndex));
+    QFile lOut(lPath);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    lOut.write(QByteArray::number(lIndex));
+    lSources.append(lPath);
+    lSelection.append(ItemAt(fRoot, lPath));
+  }
+  lSources.sort();
+  for (const TFileOperationType lType : {CopyOperation, ZipOperation, MoveOperation}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
+    QFile::remove(In(QStringLiteral("log.csv")));
+    QFile::remove(In(QStringLiteral("undo.sh")));
+    TFileOperationOptions lOptions =
+        Options(lType, lType == ZipOperation ? QStringLiteral("many.zip") : QStringLiteral("dst"));
+    lOptions.Flags.Include(KeepAfterZip);
+    lOptions.CollisionBehavior = ReplaceExisting; // the move goes over the copies
+    TFinishRecord lRecord;
+    TFileOperation::Execute(lSelection, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    QStringList lHandled = lRecord.Handled;
+    lHandled.sort();
+    EXPECT_EQ(lHandled, lSources);
+    EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(u' '));
+    const QString lLog = LogText();
+    for (const QString& lSource : lSources)
+      ASSERT_EQ(LogLinesNaming(lSource), 1) << qPrintable(lSource);
+    EXPECT_EQ(lLog.count(QStringLiteral("File operation finished.")), 1);
+  }
+  EXPECT_EQ(ZipEntryNames(In(QStringLiteral("many.zip"))).size(), cFiles);
+  EXPECT_EQ(QDir(In(QStringLiteral("dst"))).entryList(QDir::Files).size(), cFiles);
+  EXPECT_TRUE(QDir(In(QStringLiteral("src/many"))).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+
+// The serial setting as the settings would register it; off unless a test turns it on.
+class TSerialFileOperationSettings : public TInterfacedObject, public virtual IFileOperationEngineSettings
+{
+public:
+  static inline std::atomic<bool> sSingleThreaded{false};
+  bool GetSingleThreadedFileOperations() override { return sSingleThreaded.load(); }
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, WithTheSerialSettingProgramsRunOneAfterTheOtherInSelectionOrder)
+{
+  static const bool lRegistered = [] {
+    TQivGlobalContainer::RegisterType<IFileOperationEngineSettings, TSerialFileOperationSettings>().AsSingleton();
+    TQivGlobalContainer::Build();
+    return true;
+  }();
+  (void)lRegistered;
+  QFile lStub(In(QStringLiteral("stub")));
+  ASSERT_TRUE(lStub.open(QIODevice::WriteOnly));
+  lStub.write(
+      "#!/bin/sh\nd=$(dirname \"$0\")\necho \"begin $1\" >> \"$d/runs.txt\"\necho \"end $1\" >> \"$d/runs.txt\"\n");
+  lStub.close();
+  ASSERT_TRUE(lStub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  THierarchicalObjects lSelection;
+  QStringList lExpected;
+  for (const char* lName : {"src/c.txt", "src/a/1.txt", "src/a/b/2.txt"}) {
+    lSelection.append(ItemAt(fRoot, In(QString::fromLatin1(lName))));
+    lExpected << QStringLiteral("begin ") + In(QString::fromLatin1(lName))
+              << QStringLiteral("end ") + In(QString::fromLatin1(lName));
+  }
+  TSerialFileOperationSettings::sSingleThreaded = true;
+  TFinishRecord lRecord;
+  TFileOperation::Execute(lSelection, Options(ExecOperation, QStringLiteral("stub")), lRecord.Event());
+  const bool lCalled = lRecord.WaitForCall();
+  TSerialFileOperationSettings::sSingleThreaded = false;
+  ASSERT_TRUE(lCalled);
+  EXPECT_EQ(lRecord.Handled.size(), 3);
+  QFile lRuns(In(QStringLiteral("runs.txt")));
+  ASSERT_TRUE(lRuns.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(lRuns.readAll()).split(u'\n', Qt::SkipEmptyParts), lExpected);
+}
+
+TEST_F(FileOperationEngine, AZipThatCannotBeMadeReportsEverySourceFailedOnce)
+{
+  // The archive's folder would have to be made where a file is.
+  TFinishRecord lRecord;
+  TFileOperation::Execute(NestedSelection(), Options(ZipOperation, QStringLiteral("src/c.txt/out.zip")),
+                          lRecord.Event());
+  ASSERT_TRUE(lRecord.WaitForCall());
+  QStringList lFailed = lRecord.Failed;
+  lFailed.sort();
+  EXPECT_EQ(lFailed, (QStringList{In(QStringLiteral("src/a/1.txt")), In(QStringLiteral("src/a/b/2.txt")),
+                                  In(QStringLiteral("src/c.txt"))}));
+  EXPECT_TRUE(lRecord.Handled.isEmpty());
+  for (const QString& lPath : lFailed)
+    EXPECT_EQ(LogLinesNaming(lPath), 1) << qPrintable(lPath);
+  EXPECT_EQ(LogText().count(QStringLiteral("File operation finished.")), 1);
+  for (const char* lFile : {"src/a/1.txt", "src/a/b/2.txt", "src/c.txt"})
+    EXPECT_TRUE(Exists(QString::fromLatin1(lFile))) << lFile; // nothing zipped, nothing deleted
+}
+
+TEST_F(FileOperationEngine, AnAddressDestinationThatIsNoPlaceHereIsRefusedAndNothingIsWritten)
+{
+  // Copied locally, the address would become folders named after it, password and all.
+  const QString lFormerFolder = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(fDir.path()));
+  struct TBack
+  {
+    QString Folder;
+    ~TBack() { QDir::setCurrent(Folder); }
+  } lBack{lFormerFolder};
+  TAnsweringDialogScope lDialogs(drOk);
+  TFinishRecord lRecord;
+  TFileOperationOptions lOptions = Options(CopyOperation, QString());
+  lOptions.Destination = QStringLiteral("webdav://user:secret@127.0.0.1:9/x");
+  TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/c.txt")))}, lOptions, lRecord.Event());
+  ASSERT_TRUE(lRecord.WaitForCall());
+  EXPECT_TRUE(lRecord.Cancelled);
+  EXPECT_TRUE(lRecord.Handled.isEmpty());
+  EXPECT_EQ(QDir(fDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("src")});
+  const QStringList lErrors = lDialogs.Host->Errors();
+  ASSERT_EQ(lErrors.size(), 1);
+  EXPECT_TRUE(lErrors.first().startsWith(QStringLiteral("Invalid destination path: "))) << qPrintable(lErrors.first());
+  EXPECT_FALSE(lErrors.first().contains(QStringLiteral("secret"))) << qPrintable(lErrors.first());
+}
+
+TEST_F(FileOperationEngine, ALogThatCannotBeOpenedOrAnUndoScriptThatExistsIsAskedAbout)
+{
+  struct TCase
+  {
+    bool LogInAFile; // else an undo script exists
+    int Answer;
+    bool Runs;
+    const char* UndoStart; // the undo script begins with it afterwards ("" when replaced)
+  };
+  const TCase lCases[] = {
+      {true, drOk, true, ""},
+      {true, drCancel, false, ""},
+      {false, TFileOperationDialogs::usAppend, true, "old\n"},
+      {false, TFileOperationDialogs::usReplace, true, ""},
+      {false, TFileOperationDialogs::usCancel, false, "old\n"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.LogInAFile ? "log" : "undo") + " answer " + std::to_string(lCase.Answer));
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
+    if (lCase.LogInAFile)
+      lOptions.LogFileName = In(QStringLiteral("src/c.txt/log.csv"));
+    else {
+      QFile lOld(In(QStringLiteral("undo.sh")));
+      ASSERT_TRUE(lOld.open(QIODevice::WriteOnly));
+      lOld.write("old\n");
+    }
+    TAnsweringDialogScope lDialogs(lCase.Answer);
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/c.txt")))}, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_EQ(lDialogs.Host->Questions().size(), 1);
+    EXPECT_EQ(lRecord.Cancelled, !lCase.Runs);
+    EXPECT_EQ(Exists(QStringLiteral("dst/c.txt")), lCase.Runs);
+    EXPECT_TRUE(Exists(QStringLiteral("src/c.txt")));
+    if (!lCase.LogInAFile) {
+      QFile lUndo(In(QStringLiteral("undo.sh")));
+      ASSERT_TRUE(lUndo.open(QIODevice::ReadOnly));
+      const QByteArray lText = lUndo.readAll();
+      if (QByteArray(lCase.UndoStart).isEmpty())
+        EXPECT_FALSE(lText.contains("old\n")) << lText.toStdString();
+      else
+        EXPECT_TRUE(lText.startsWith(lCase.UndoStart)) << lText.toStdString();
+      EXPECT_EQ(lText.contains("c.txt"), lCase.Runs) << lText.toStdString();
+    }
   }
 }
