@@ -404,31 +404,52 @@ void THTMLExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray
 
 void THTMLExport::WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize)
 {
-  // WriteRow's expandable row from the pieces taken ahead (no cell style in this case).
+  // WriteRow's expandable row from the pieces taken ahead (no cell style in this case),
+  // put together here and handed to the file's buffer at once.
   static const QByteArray cLast = QStringLiteral("&nbsp;\u2514</span>&nbsp;").toUtf8();
   static const QByteArray cMiddle = QStringLiteral("&nbsp;\u251C</span>&nbsp;").toUtf8();
   static const QByteArray cToggle("<span onclick=\"toggleFolding(this)\">+</span>&nbsp;");
-  WriteBytes("<table>", 7);
-  if (Accepts(pItem)) {
-    gHtmlRowCounter.fetch_add(1, std::memory_order_relaxed);
-    const TExportRowFlags& lFlags = RowTextFlags();
-    WriteBytes("<tr>", 4);
-    if (!fColumns.empty()) {
-      WriteBytes(fFirstOpeningUtf8.constData(), fFirstOpeningUtf8.size());
-      WriteBytes("<span>", 6);
-      WriteBytes(fIndentsUtf8.constData(), fIndentsUtf8.size());
-      if (Level() > 0) {
-        const QByteArray& lConnector = lFlags.Last ? cLast : cMiddle;
-        WriteBytes(lConnector.constData(), lConnector.size());
-        if (!lFlags.NoChildren)
-          WriteBytes(cToggle.constData(), cToggle.size());
-      } else
-        WriteBytes("</span>&nbsp;", 13);
-    }
-    WriteBytes(pText, pSize);
-    WriteBytes("</tr>", 5);
+  static const QByteArray cTop("</span>&nbsp;");
+  if (!Accepts(pItem)) {
+    WriteBytes("<table></table>", 15);
+    return;
   }
-  WriteBytes("</table>", 8);
+  gHtmlRowCounter.fetch_add(1, std::memory_order_relaxed);
+  const TExportRowFlags& lFlags = RowTextFlags();
+  struct TPiece
+  {
+    const char* Text;
+    qsizetype Size;
+  };
+  TPiece lPieces[8];
+  int lCount = 0;
+  qsizetype lTotal = 0;
+  const auto lAdd = [&](const char* pPiece, qsizetype pPieceSize) {
+    lPieces[lCount++] = {pPiece, pPieceSize};
+    lTotal += pPieceSize;
+  };
+  lAdd("<table><tr>", 11);
+  if (!fColumns.empty()) {
+    lAdd(fFirstOpeningUtf8.constData(), fFirstOpeningUtf8.size());
+    lAdd("<span>", 6);
+    lAdd(fIndentsUtf8.constData(), fIndentsUtf8.size());
+    if (Level() > 0) {
+      const QByteArray& lConnector = lFlags.Last ? cLast : cMiddle;
+      lAdd(lConnector.constData(), lConnector.size());
+      if (!lFlags.NoChildren)
+        lAdd(cToggle.constData(), cToggle.size());
+    } else
+      lAdd(cTop.constData(), cTop.size());
+  }
+  lAdd(pText, pSize);
+  lAdd("</tr></table>", 13);
+  fRowBuffer.resize(lTotal);
+  char* lTo = fRowBuffer.data();
+  for (int i = 0; i < lCount; ++i) {
+    std::memcpy(lTo, lPieces[i].Text, size_t(lPieces[i].Size));
+    lTo += lPieces[i].Size;
+  }
+  WriteBytes(fRowBuffer.constData(), lTotal);
 }
 
 void THTMLExport::WriteSeparator()

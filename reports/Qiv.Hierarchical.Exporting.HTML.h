@@ -132,7 +132,8 @@ private:
   // (taken when the list begins) and the open levels' tree lines (kept with fIndents).
   QByteArray fFirstOpeningUtf8;
   QByteArray fIndentsUtf8;
-  // The writer's row: the cells ProcessNode makes (its room kept for the next row).
+  // The writer's row: the cells ProcessNode makes, the whole row WriteRowText writes (its
+  // room kept for the next row).
   QByteArray fRowBuffer;
 
   QString fStyleSheet;
