@@ -12,7 +12,8 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -51,12 +52,85 @@ bool IsWindowsNetworkPath(const QString& pPath)
   return pPath.startsWith(QStringLiteral("\\\\"));
 }
 
+// The character reference of an ASCII character that markup does not hold as it is (the
+// five of Encode; with pNonBreaking also blank and hyphen), else null.
+const char* HtmlReference(char16_t pChar, bool pNonBreaking)
+{
+  switch (pChar) {
+  case u'&': return "&amp;";
+  case u'<': return "&lt;";
+  case u'>': return "&gt;";
+  case u'"': return "&quot;";
+  case u'\'': return "&#39;";
+  case u' ': return pNonBreaking ? "&nbsp;" : nullptr;
+  case u'-': return pNonBreaking ? "&#8209;" : nullptr;
+  default: return nullptr;
+  }
+}
+
+// Whether an ASCII character may need a reference (the table keeps the common case to one
+// load: letters, digits and most punctuation need none).
+struct THtmlAsciiKinds
+{
+  bool NeedsLook[128] = {};
+  constexpr THtmlAsciiKinds()
+  {
+    for (const char lChar : {'&', '<', '>', '"', '\'', ' ', '-'})
+      NeedsLook[static_cast<unsigned char>(lChar)] = true;
+  }
+};
+constexpr THtmlAsciiKinds cHtmlAsciiKinds;
+
+// "file://" + the bytes of pPath (the file-name codec's) percent-encoded, appended to pOut:
+// the unreserved characters, "/" and with pKeepBackslash "\\" are kept, as
+// QByteArray::toPercentEncoding keeps them. ASCII is its own byte in the codec, so only the
+// runs of other characters go through it. The result holds none of Encode's five
+// characters: it is its own escaped form.
+void AppendFileUrlBytes(QByteArray& pOut, QStringView pPath, bool pKeepBackslash)
+{
+  static constexpr char cHexDigits[] = "0123456789ABCDEF";
+  // At most three bytes of the codec per unit, each written as "%XX".
+  const qsizetype lAt = pOut.size();
+  pOut.resize(lAt + 7 + pPath.size() * 9);
+  char* lTo = pOut.data() + lAt;
+  std::memcpy(lTo, "file://", 7);
+  lTo += 7;
+  const auto lAppend = [&lTo, pKeepBackslash](unsigned char pCode) {
+    const bool lKept = (pCode >= 'a' && pCode <= 'z') || (pCode >= 'A' && pCode <= 'Z') ||
+                       (pCode >= '0' && pCode <= '9') || pCode == '-' || pCode == '.' || pCode == '_' || pCode == '~' ||
+                       pCode == '/' || (pKeepBackslash && pCode == '\\');
+    if (lKept) {
+      *lTo++ = char(pCode);
+    } else {
+      *lTo++ = '%';
+      *lTo++ = cHexDigits[pCode >> 4];
+      *lTo++ = cHexDigits[pCode & 0xF];
+    }
+  };
+  const qsizetype lSize = pPath.size();
+  for (qsizetype i = 0; i < lSize;) {
+    if (pPath[i].unicode() < 0x80) {
+      lAppend(static_cast<unsigned char>(pPath[i].unicode()));
+      ++i;
+      continue;
+    }
+    qsizetype lRunEnd = i + 1;
+    while (lRunEnd < lSize && pPath[lRunEnd].unicode() >= 0x80)
+      ++lRunEnd;
+    for (const char lByte : EncodeFileName(pPath.mid(i, lRunEnd - i)))
+      lAppend(static_cast<unsigned char>(lByte));
+    i = lRunEnd;
+  }
+  pOut.truncate(lTo - pOut.constData());
+}
+
 } // namespace
 
 QString THTMLUtils::FileUrl(const QString& pPath)
 {
-  const QByteArray lKept = IsWindowsNetworkPath(pPath) ? QByteArrayLiteral("/\\") : QByteArrayLiteral("/");
-  return QStringLiteral("file://") + QString::fromLatin1(EncodeFileName(pPath).toPercentEncoding(lKept));
+  QByteArray lUrl;
+  AppendFileUrlBytes(lUrl, pPath, IsWindowsNetworkPath(pPath));
+  return QString::fromLatin1(lUrl);
 }
 
 QString THTMLUtils::SafeAttributes(const QString& pAttributes)
@@ -83,15 +157,72 @@ QString THTMLUtils::SafeAttributes(const QString& pAttributes)
 QString THTMLUtils::Encode(const QString& pText)
 {
   // Most texts hold none of the five: they are shared, not copied.
-  const auto lMarkup = [](QChar pChar) {
-    const char16_t lCode = pChar.unicode();
-    return lCode == u'&' || lCode == u'<' || lCode == u'>' || lCode == u'"' || lCode == u'\'';
-  };
-  if (std::none_of(pText.begin(), pText.end(), lMarkup))
+  if (EncodedLength(pText) == pText.size())
     return pText;
-  QString lText = pText.toHtmlEscaped();
-  lText.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+  QString lText;
+  lText.reserve(EncodedLength(pText));
+  for (const QChar lChar : pText) {
+    const char* const lReference = lChar.unicode() < 128 ? HtmlReference(lChar.unicode(), false) : nullptr;
+    if (lReference)
+      lText += QLatin1String(lReference);
+    else
+      lText += lChar;
+  }
   return lText;
+}
+
+qsizetype THTMLUtils::EncodedLength(QStringView pText)
+{
+  qsizetype lLength = pText.size();
+  for (const QChar lChar : pText) {
+    const char16_t lCode = lChar.unicode();
+    if (lCode < 128 && cHtmlAsciiKinds.NeedsLook[lCode])
+      if (const char* const lReference = HtmlReference(lCode, false))
+        lLength += qsizetype(std::strlen(lReference)) - 1;
+  }
+  return lLength;
+}
+
+void THTMLUtils::AppendEncoded(QByteArray& pOut, QStringView pText, bool pNonBreaking)
+{
+  // Written in place into room for the longest form of every unit ("&#8209;"), then cut to
+  // what was written.
+  const qsizetype lAt = pOut.size();
+  pOut.resize(lAt + pText.size() * 7);
+  char* lTo = pOut.data() + lAt;
+  const char16_t* lFrom = pText.utf16();
+  const char16_t* const lEnd = lFrom + pText.size();
+  while (lFrom < lEnd) {
+    const char16_t lCode = *lFrom++;
+    if (lCode < 128) {
+      const char* const lReference = cHtmlAsciiKinds.NeedsLook[lCode] ? HtmlReference(lCode, pNonBreaking) : nullptr;
+      if (!lReference) {
+        *lTo++ = char(lCode);
+        continue;
+      }
+      const size_t lLength = std::strlen(lReference);
+      std::memcpy(lTo, lReference, lLength);
+      lTo += lLength;
+    } else if (!QChar::isSurrogate(lCode)) {
+      lTo += EncodeUtf8(lCode, lTo);
+    } else if (QChar::isHighSurrogate(lCode) && lFrom < lEnd && QChar::isLowSurrogate(*lFrom)) {
+      lTo += EncodeUtf8(QChar::surrogateToUcs4(lCode, *lFrom), lTo);
+      ++lFrom;
+    } else {
+      *lTo++ = '?';
+    }
+  }
+  pOut.truncate(lTo - pOut.constData());
+}
+
+void THTMLUtils::AppendHyperLinkTarget(QByteArray& pOut, const QString& pPath)
+{
+  if (!IsWindowsNetworkPath(pPath)) {
+    AppendFileUrlBytes(pOut, pPath, false);
+    return;
+  }
+  // A network path gets one "\\" in front (see FormatAsHyperLink).
+  AppendFileUrlBytes(pOut, QString(QLatin1Char('\\') + pPath), true);
 }
 
 QString THTMLUtils::FormatAsHyperLink(const QString& pPath, const QString& pCaption,
@@ -108,7 +239,9 @@ QString THTMLUtils::FormatAsHyperLinkMarkup(const QString& pPath, const QString&
 
 QString THTMLUtils::HyperLinkTarget(const QString& pPath)
 {
-  return Encode(FileUrl(IsWindowsNetworkPath(pPath) ? QLatin1Char('\\') + pPath : pPath));
+  QByteArray lTarget;
+  AppendHyperLinkTarget(lTarget, pPath);
+  return QString::fromLatin1(lTarget);
 }
 
 QString THTMLUtils::HyperLinkTo(const QString& pTarget, const QString& pCaptionMarkup,

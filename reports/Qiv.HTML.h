@@ -14,9 +14,11 @@
 
 #include "core/base/Qiv.Core.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 
 class THTMLUtils
@@ -39,6 +41,14 @@ public:
   // The text with & < > " and ' as character references, for element text and attribute
   // values alike.
   static QString Encode(const QString& pText);
+  // Encode's text appended to pOut in UTF-8 as QString::toUtf8 writes it (a lone surrogate
+  // as "?"), without a QString made on the way. With pNonBreaking, blanks and hyphens also
+  // become "&nbsp;" and "&#8209;", so that the text does not break at them.
+  static void AppendEncoded(QByteArray& pOut, QStringView pText, bool pNonBreaking = false);
+  // The length of Encode(pText), without making it.
+  static qsizetype EncodedLength(QStringView pText);
+  // HyperLinkTarget(pPath) appended to pOut (ASCII).
+  static void AppendHyperLinkTarget(QByteArray& pOut, const QString& pPath);
   // "data:" + the MIME type of the file's extension (empty when unknown) + ";base64," + the
   // file's bytes in Base64. Raises EOSError when the file cannot be read (regular files only,
   // at most TFile's whole-file limit).

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -28,14 +29,6 @@ bool IsHtmlLinkColumn(const TShellColumnId& pColumn)
       vt_Name, vt_DisplayPath, vt_DisplayPathWithoutName, vt_LocalPathOnRemoteSystem, vt_FullPath, vt_PathWithoutName};
   return std::any_of(std::begin(cLinkColumns), std::end(cLinkColumns),
                      [&](TViewType lType) { return Own(lType) == pColumn; });
-}
-
-// Blanks and hyphens that do not break the line.
-QString NonBreakingHtml(QString pText)
-{
-  pText.replace(QLatin1Char(' '), cNbsp);
-  pText.replace(QLatin1Char('-'), QStringLiteral("&#8209;"));
-  return pText;
 }
 
 QString HtmlAlignment(TAlignment pAlignment)
@@ -201,8 +194,8 @@ void THTMLExport::BeginList(const Ref<IViewTypeColumns>& pColumns, const Ref<IEx
     const TShellColumnId lId = lColumn->GetMetaData();
     fColumns.push_back({lId, QString::number(ColumnWidth(lColumn, lFirstColumn)),
                         HtmlAlignment(lColumn->GetAlignment()), lColumn->GetAlignment() == taRightJustify,
-                        IsHtmlLinkColumn(lId), QString()});
-    fColumns.back().PlainOpening = CellOpening(fColumns.back(), lFirstColumn, QString(), 0);
+                        IsHtmlLinkColumn(lId), QByteArray()});
+    fColumns.back().PlainOpening = CellOpening(fColumns.back(), lFirstColumn, QString(), 0).toUtf8();
     lFirstColumn = false;
   }
   fFirstOpeningUtf8 = fColumns.empty() ? QByteArray() : CellOpening(fColumns.front(), true, QString(), 0).toUtf8();
@@ -283,21 +276,39 @@ QString THTMLExport::CellStyle(const Ref<IMetaDataFormatter>& pItem, const TShel
   return lStyle.isEmpty() ? QString() : QStringLiteral("style=\"") + lStyle + QLatin1Char('"');
 }
 
-QString THTMLExport::CellText(const Ref<IMetaDataFormatter>& pItem, const THtmlColumn& pColumn, bool pFirst,
-                              const QString& pStyle, const Ref<IExportViewModel>& pViewModel,
-                              QString& pLinkTarget) const
+void THTMLExport::AppendCellText(const Ref<IMetaDataFormatter>& pItem, const THtmlColumn& pColumn, bool pFirst,
+                                 const QString& pStyle, const Ref<IExportViewModel>& pViewModel,
+                                 TRowLinkTarget& pLinkTarget, QByteArray& pRow) const
 {
-  QString lText = Encode(GetFormattedValue(pItem, pColumn.Id, pViewModel));
-  if (lText.size() < 32 && !pFirst && !fIsClipBoard)
-    lText = NonBreakingHtml(lText);
-  if (pColumn.Link && Media().UseHyperLinks() != hetNotClickable)
-    if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem)) {
-      if (pLinkTarget.isNull())
-        pLinkTarget = THTMLUtils::HyperLinkTarget(lObject->GetFormattedString(Own(vt_FullPath)));
-      // The style attribute is made of our own texts only.
-      lText = THTMLUtils::HyperLinkTo(pLinkTarget, lText, pStyle);
-    }
-  return lText;
+  const QString lValue = GetFormattedValue(pItem, pColumn.Id, pViewModel);
+  // Short texts of the other columns keep their blanks and hyphens from breaking the line.
+  const bool lNonBreaking = !pFirst && !fIsClipBoard && lValue.size() < 32 && THTMLUtils::EncodedLength(lValue) < 32;
+  const bool lLink = pColumn.Link && Media().UseHyperLinks() != hetNotClickable;
+  // The row's first link made its target: the row is a hierarchical object.
+  const Ref<IHierarchicalObject> lObject =
+      lLink && pLinkTarget.Size < 0 ? Supports<IHierarchicalObject>(pItem) : Ref<IHierarchicalObject>();
+  if (!lLink || (pLinkTarget.Size < 0 && !lObject)) {
+    THTMLUtils::AppendEncoded(pRow, lValue, lNonBreaking);
+    return;
+  }
+  // THTMLUtils::HyperLinkTo's link, written in place.
+  pRow += "<a href=\"";
+  if (lObject) {
+    pLinkTarget.Begin = pRow.size();
+    THTMLUtils::AppendHyperLinkTarget(pRow, lObject->GetFormattedString(Own(vt_FullPath)));
+    pLinkTarget.Size = pRow.size() - pLinkTarget.Begin;
+  } else {
+    const qsizetype lAt = pRow.size();
+    pRow.resize(lAt + pLinkTarget.Size);
+    std::memcpy(pRow.data() + lAt, pRow.constData() + pLinkTarget.Begin, size_t(pLinkTarget.Size));
+  }
+  pRow += "\" ";
+  // The style attribute is made of our own texts only.
+  if (!pStyle.isEmpty())
+    pRow += THTMLUtils::SafeAttributes(pStyle).toUtf8();
+  pRow += '>';
+  THTMLUtils::AppendEncoded(pRow, lValue, lNonBreaking);
+  pRow += "</a>";
 }
 
 QString THTMLExport::CellOpening(const THtmlColumn& pColumn, bool pFirst, const QString& pStyle,
@@ -325,20 +336,24 @@ QString THTMLExport::FirstCellOpening(const Ref<IMetaDataFormatter>& pItem, int6
   return CellOpening(fColumns.front(), true, CellStyle(pItem, fColumns.front().Id, ListViewModel()), pRowNumber);
 }
 
-void THTMLExport::AppendCells(const Ref<IMetaDataFormatter>& pItem, int64_t pRowNumber, QString& pRow) const
+void THTMLExport::AppendCells(const Ref<IMetaDataFormatter>& pItem, int64_t pRowNumber, QByteArray& pRow) const
 {
   const Ref<IExportViewModel>& lViewModel = ListViewModel();
   const bool lStriped = pRowNumber % 2 == 1 && !fIsDynamic && !fIsClipBoard;
-  QString lLinkTarget;
+  TRowLinkTarget lLinkTarget;
   bool lFirst = true;
   for (const THtmlColumn& lColumn : fColumns) {
     const QString lStyle = CellStyle(pItem, lColumn.Id, lViewModel);
-    if (!lFirst)
-      pRow += lStyle.isEmpty() && !lStriped ? lColumn.PlainOpening : CellOpening(lColumn, false, lStyle, pRowNumber);
-    pRow += CellText(pItem, lColumn, lFirst, lStyle, lViewModel, lLinkTarget);
+    if (!lFirst) {
+      if (lStyle.isEmpty() && !lStriped)
+        pRow += lColumn.PlainOpening;
+      else
+        pRow += CellOpening(lColumn, false, lStyle, pRowNumber).toUtf8();
+    }
+    AppendCellText(pItem, lColumn, lFirst, lStyle, lViewModel, lLinkTarget, pRow);
     if (fIsClipBoard)
-      pRow += QStringLiteral("</pre>");
-    pRow += QStringLiteral("</td>");
+      pRow += "</pre>";
+    pRow += "</td>";
     lFirst = false;
   }
 }
@@ -367,10 +382,9 @@ void THTMLExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExpor
     Write(QStringLiteral("<table>"));
   if (Accepts(pItem)) {
     const int64_t lRowNumber = gHtmlRowCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-    QString lCells;
-    AppendCells(pItem, lRowNumber, lCells);
-    const QByteArray lBytes = lCells.toUtf8();
-    WriteRow(pItem, pFlags, lRowNumber, lBytes.constData(), lBytes.size());
+    fRowBuffer.truncate(0);
+    AppendCells(pItem, lRowNumber, fRowBuffer);
+    WriteRow(pItem, pFlags, lRowNumber, fRowBuffer.constData(), fRowBuffer.size());
   }
   if (fIsDynamic)
     Write(QStringLiteral("</table>"));
@@ -385,39 +399,57 @@ bool THTMLExport::RowTextIsPure() const
 
 void THTMLExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const
 {
-  QString lCells;
-  lCells.reserve(512);
-  AppendCells(pItem, 0, lCells);
-  pText += lCells.toUtf8();
+  AppendCells(pItem, 0, pText);
 }
 
 void THTMLExport::WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize)
 {
-  // WriteRow's expandable row from the pieces taken ahead (no cell style in this case).
+  // WriteRow's expandable row from the pieces taken ahead (no cell style in this case),
+  // put together here and handed to the file's buffer at once.
   static const QByteArray cLast = QStringLiteral("&nbsp;\u2514</span>&nbsp;").toUtf8();
   static const QByteArray cMiddle = QStringLiteral("&nbsp;\u251C</span>&nbsp;").toUtf8();
   static const QByteArray cToggle("<span onclick=\"toggleFolding(this)\">+</span>&nbsp;");
-  WriteBytes("<table>", 7);
-  if (Accepts(pItem)) {
-    gHtmlRowCounter.fetch_add(1, std::memory_order_relaxed);
-    const TExportRowFlags& lFlags = RowTextFlags();
-    WriteBytes("<tr>", 4);
-    if (!fColumns.empty()) {
-      WriteBytes(fFirstOpeningUtf8.constData(), fFirstOpeningUtf8.size());
-      WriteBytes("<span>", 6);
-      WriteBytes(fIndentsUtf8.constData(), fIndentsUtf8.size());
-      if (Level() > 0) {
-        const QByteArray& lConnector = lFlags.Last ? cLast : cMiddle;
-        WriteBytes(lConnector.constData(), lConnector.size());
-        if (!lFlags.NoChildren)
-          WriteBytes(cToggle.constData(), cToggle.size());
-      } else
-        WriteBytes("</span>&nbsp;", 13);
-    }
-    WriteBytes(pText, pSize);
-    WriteBytes("</tr>", 5);
+  static const QByteArray cTop("</span>&nbsp;");
+  if (!Accepts(pItem)) {
+    WriteBytes("<table></table>", 15);
+    return;
   }
-  WriteBytes("</table>", 8);
+  gHtmlRowCounter.fetch_add(1, std::memory_order_relaxed);
+  const TExportRowFlags& lFlags = RowTextFlags();
+  struct TPiece
+  {
+    const char* Text;
+    qsizetype Size;
+  };
+  TPiece lPieces[8];
+  int lCount = 0;
+  qsizetype lTotal = 0;
+  const auto lAdd = [&](const char* pPiece, qsizetype pPieceSize) {
+    lPieces[lCount++] = {pPiece, pPieceSize};
+    lTotal += pPieceSize;
+  };
+  lAdd("<table><tr>", 11);
+  if (!fColumns.empty()) {
+    lAdd(fFirstOpeningUtf8.constData(), fFirstOpeningUtf8.size());
+    lAdd("<span>", 6);
+    lAdd(fIndentsUtf8.constData(), fIndentsUtf8.size());
+    if (Level() > 0) {
+      const QByteArray& lConnector = lFlags.Last ? cLast : cMiddle;
+      lAdd(lConnector.constData(), lConnector.size());
+      if (!lFlags.NoChildren)
+        lAdd(cToggle.constData(), cToggle.size());
+    } else
+      lAdd(cTop.constData(), cTop.size());
+  }
+  lAdd(pText, pSize);
+  lAdd("</tr></table>", 13);
+  fRowBuffer.resize(lTotal);
+  char* lTo = fRowBuffer.data();
+  for (int i = 0; i < lCount; ++i) {
+    std::memcpy(lTo, lPieces[i].Text, size_t(lPieces[i].Size));
+    lTo += lPieces[i].Size;
+  }
+  WriteBytes(fRowBuffer.constData(), lTotal);
 }
 
 void THTMLExport::WriteSeparator()

@@ -96,17 +96,25 @@ private:
     QString Alignment;
     bool Right = false;
     bool Link = false;
-    // The opening tag of a cell without style and stripe.
-    QString PlainOpening;
+    // The opening tag of a cell without style and stripe (UTF-8).
+    QByteArray PlainOpening;
   };
-  // The text of one cell, ready for the markup.
-  // pLinkTarget: the row's link target, made by the first link cell that needs it.
-  QString CellText(const Ref<IMetaDataFormatter>& pItem, const THtmlColumn& pColumn, bool pFirst, const QString& pStyle,
-                   const Ref<IExportViewModel>& pViewModel, QString& pLinkTarget) const;
+  // Where the row's link target stands in the row's text once the first link cell wrote
+  // it (Size < 0: not yet), so that the next link cell copies it.
+  struct TRowLinkTarget
+  {
+    qsizetype Begin = 0;
+    qsizetype Size = -1;
+  };
+  // The text of one cell, ready for the markup, appended to pRow in UTF-8.
+  void AppendCellText(const Ref<IMetaDataFormatter>& pItem, const THtmlColumn& pColumn, bool pFirst,
+                      const QString& pStyle, const Ref<IExportViewModel>& pViewModel, TRowLinkTarget& pLinkTarget,
+                      QByteArray& pRow) const;
   // The row's first cell's opening tag; pRowNumber: the row's number in the process.
   QString FirstCellOpening(const Ref<IMetaDataFormatter>& pItem, int64_t pRowNumber) const;
-  // What follows the first cell's tree lines and folding: its text, then the other cells.
-  void AppendCells(const Ref<IMetaDataFormatter>& pItem, int64_t pRowNumber, QString& pRow) const;
+  // What follows the first cell's tree lines and folding: its text, then the other cells,
+  // appended to pRow in UTF-8.
+  void AppendCells(const Ref<IMetaDataFormatter>& pItem, int64_t pRowNumber, QByteArray& pRow) const;
   // The row around its cells (pCells: UTF-8).
   void WriteRow(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags, int64_t pRowNumber,
                 const char* pCells, qsizetype pSize);
@@ -124,6 +132,9 @@ private:
   // (taken when the list begins) and the open levels' tree lines (kept with fIndents).
   QByteArray fFirstOpeningUtf8;
   QByteArray fIndentsUtf8;
+  // The writer's row: the cells ProcessNode makes, the whole row WriteRowText writes (its
+  // room kept for the next row).
+  QByteArray fRowBuffer;
 
   QString fStyleSheet;
   bool fStyleSheetSet = false;

@@ -1,6 +1,7 @@
 // The HTML helpers: file links (escaped caption and attributes, percent-encoded target),
 // data URIs, and the store that embeds the pictures of a report.
 #include "core/base/Qiv.Exceptions.h"
+#include "platform/Platform.FileNames.h"
 #include "reports/Qiv.HTML.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -54,6 +56,103 @@ INSTANTIATE_TEST_SUITE_P(
         THyperLinkCase{"NetworkPath", "\\\\server\\share\\x", "x", "",
                        "<a href=\"file://\\\\\\server\\share\\x\" >x</a>"}),
     [](const ::testing::TestParamInfo<THyperLinkCase>& pInfo) { return std::string(pInfo.param.Name); });
+
+// Texts as UTF-16 units, so that cases can hold lone surrogates.
+struct TEncodedTextCase
+{
+  const char* Name;
+  std::u16string Text;
+  bool NonBreaking;
+  QByteArray Expected;
+  friend void PrintTo(const TEncodedTextCase& pCase, std::ostream* pStream) { *pStream << pCase.Name; }
+};
+
+class TEncodedTexts : public ::testing::TestWithParam<TEncodedTextCase>
+{
+};
+
+// Escaped straight into UTF-8 bytes, the text is what Encode makes and QString::toUtf8
+// writes of it (a lone surrogate as "?"), blanks and hyphens of short cells as no-break
+// references, after what the buffer held.
+TEST_P(TEncodedTexts, AreEncodeInUtf8)
+{
+  const TEncodedTextCase& lCase = GetParam();
+  const QString lText = QString::fromUtf16(lCase.Text.data(), qsizetype(lCase.Text.size()));
+  QByteArray lOut("<td>");
+  THTMLUtils::AppendEncoded(lOut, lText, lCase.NonBreaking);
+  EXPECT_EQ(lOut, "<td>" + lCase.Expected);
+  if (!lCase.NonBreaking) {
+    EXPECT_EQ(lOut.mid(4), THTMLUtils::Encode(lText).toUtf8());
+  }
+  EXPECT_EQ(THTMLUtils::EncodedLength(lText), THTMLUtils::Encode(lText).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TEncodedTexts,
+    ::testing::Values(TEncodedTextCase{"Plain", u"name.txt", false, "name.txt"},
+                      TEncodedTextCase{"Empty", u"", true, ""},
+                      TEncodedTextCase{"EveryMarkupCharacter", u"a&b<c>\"d'e", false, "a&amp;b&lt;c&gt;&quot;d&#39;e"},
+                      TEncodedTextCase{"AReferenceIsEscapedAgain", u"&amp;", false, "&amp;amp;"},
+                      TEncodedTextCase{"BlanksAndHyphensBreakInLongCells", u"a b-c", false, "a b-c"},
+                      TEncodedTextCase{"BlanksAndHyphensDoNotBreakInShortCells", u"90.5 GB -1 & 'x'", true,
+                                       "90.5&nbsp;GB&nbsp;&#8209;1&nbsp;&amp;&nbsp;&#39;x&#39;"},
+                      TEncodedTextCase{"NonAscii", u"\u00E4\u20AC\u00A0", false, "\xC3\xA4\xE2\x82\xAC\xC2\xA0"},
+                      TEncodedTextCase{"SurrogatePair", u"a\U0001F600b", false,
+                                       "a\xF0\x9F\x98\x80"
+                                       "b"},
+                      TEncodedTextCase{"LoneSurrogates",
+                                       std::u16string{u'a', 0xD800, u'<', 0xDC00, 0xD800, 0xD801, 0xDC01, 0xD83D},
+                                       false, "a?&lt;??\xF0\x90\x90\x81?"},
+                      // A byte of a name that is not UTF-8 stands as a character of the codec's block,
+                      // which is text like any other here (the link carries the byte).
+                      TEncodedTextCase{"ByteBlockCharacter", u"\uEFFF-x", true, "\xEE\xBF\xBF&#8209;x"}),
+    [](const ::testing::TestParamInfo<TEncodedTextCase>& pInfo) { return std::string(pInfo.param.Name); });
+
+struct TLinkTargetCase
+{
+  const char* Name;
+  std::u16string Path;
+  QByteArray Expected;
+  friend void PrintTo(const TLinkTargetCase& pCase, std::ostream* pStream) { *pStream << pCase.Name; }
+};
+
+class TLinkTargets : public ::testing::TestWithParam<TLinkTargetCase>
+{
+};
+
+// The link target appended to a buffer: "file://" and the path's bytes percent-encoded,
+// which hold no markup and decode to exactly the bytes the file-name codec gives the path.
+TEST_P(TLinkTargets, ArePercentEncodedBytesOfThePath)
+{
+  const TLinkTargetCase& lCase = GetParam();
+  const QString lPath = QString::fromUtf16(lCase.Path.data(), qsizetype(lCase.Path.size()));
+  QByteArray lOut("<a href=\"");
+  THTMLUtils::AppendHyperLinkTarget(lOut, lPath);
+  ASSERT_TRUE(lOut.startsWith("<a href=\""));
+  const QByteArray lTarget = lOut.mid(9);
+  EXPECT_EQ(lTarget, lCase.Expected);
+  EXPECT_EQ(THTMLUtils::HyperLinkTarget(lPath).toLatin1(), lTarget);
+  for (const char lByte : lTarget)
+    EXPECT_TRUE(QByteArrayView("&<>\"' ").indexOf(lByte) < 0) << lTarget.constData();
+  // What Qt's percent-encoding makes of the bytes, and what they decode to.
+  const bool lNetwork = lPath.startsWith(QStringLiteral("\\\\"));
+  const QByteArray lBytes = lNetwork ? '\\' + EncodeFileName(lPath) : EncodeFileName(lPath);
+  EXPECT_EQ(lTarget, "file://" + lBytes.toPercentEncoding(lNetwork ? "/\\" : "/"));
+  EXPECT_EQ(QByteArray::fromPercentEncoding(lTarget.mid(7)), lBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TLinkTargets,
+    ::testing::Values(
+        TLinkTargetCase{"Plain", u"/data/a-b_c.d~e", "file:///data/a-b_c.d~e"},
+        TLinkTargetCase{"Awkward", u"/d/a \"b\"#1?%&<x>'\n\\", "file:///d/a%20%22b%22%231%3F%25%26%3Cx%3E%27%0A%5C"},
+        TLinkTargetCase{"NonAsciiBetweenAscii", u"/d/\u00E4x\U0001F600/\u20AC",
+                        "file:///d/%C3%A4x%F0%9F%98%80/%E2%82%AC"},
+        // Bytes that are not UTF-8 (the codec's block) are their own bytes again.
+        TLinkTargetCase{"BytesThatAreNotUtf8", u"/d/raw-\uEFC3(-\uEF80\uEFFF", "file:///d/raw-%C3%28-%80%FF"},
+        TLinkTargetCase{"LoneSurrogate", std::u16string{u'/', 0xD800, u'x'}, "file:///%EF%BF%BDx"},
+        TLinkTargetCase{"NetworkPath", u"\\\\server\\share\\a b", "file://\\\\\\server\\share\\a%20b"}),
+    [](const ::testing::TestParamInfo<TLinkTargetCase>& pInfo) { return std::string(pInfo.param.Name); });
 
 TEST(HTMLDataURI, CarriesTheMimeTypeAndTheBytes)
 {
