@@ -3,6 +3,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "platform/Platform.FileNames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -90,13 +91,6 @@ bool TKeptFileList::Add(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pR
   AppendKeptNumber(fBytes, KeptDifference(lCreation, lLastChange));
   fBytes.append(lName);
   return true;
-}
-
-TKeptFileList TKeptFileList::Compacted() const
-{
-  TKeptFileList lCopy;
-  lCopy.fBytes = fBytes; // a copy takes the length alone
-  return lCopy;
 }
 
 // ---- TKeptFileList::TReader ------------------------------------------------------------------------
@@ -188,40 +182,69 @@ void TKeptFileLists::Restart(bool pKeep)
 void TKeptFileLists::Drop()
 {
   std::unordered_map<const IFolderData*, TEntry> lGone;
+  std::vector<std::unique_ptr<TBlock>> lBlocks;
   {
     std::lock_guard lGuard(fLock);
     fKeeping.store(false, std::memory_order_release);
     lGone.swap(fLists);
+    lBlocks.swap(fBlocks);
   }
   // The nodes are let go outside the lock.
 }
 
-void TKeptFileLists::Put(const Ref<IFolderData>& pFolder, TKeptFileList pList)
+void TKeptFileLists::Put(const Ref<IFolderData>& pFolder, const TKeptFileList& pList)
 {
-  if (!pFolder || pList.IsEmpty())
+  const std::string& lBytes = pList.fBytes;
+  if (!pFolder || lBytes.empty())
     return;
   std::lock_guard lGuard(fLock);
   if (!fKeeping.load(std::memory_order_acquire))
     return;
   TEntry& lEntry = fLists[pFolder.get()];
+  if (lEntry.Block)
+    --lEntry.Block->Lists; // a folder scanned again within the scan: its newer list counts
+  if (fBlocks.empty() || fBlocks.back()->Size - fBlocks.back()->Used < lBytes.size()) {
+    auto lBlock = std::make_unique<TBlock>();
+    lBlock->Size = std::max(cBlockSize, lBytes.size());
+    lBlock->Bytes.reset(new char[lBlock->Size]);
+    fBlocks.push_back(std::move(lBlock));
+  }
+  TBlock& lBlock = *fBlocks.back();
+  std::memcpy(lBlock.Bytes.get() + lBlock.Used, lBytes.data(), lBytes.size());
   lEntry.Folder = pFolder;
-  lEntry.List = std::move(pList);
+  lEntry.Block = &lBlock;
+  lEntry.Offset = lBlock.Used;
+  lEntry.Length = lBytes.size();
+  lBlock.Used += lBytes.size();
+  ++lBlock.Lists;
 }
 
 TKeptFileList TKeptFileLists::Take(const Ref<IFolderData>& pFolder)
 {
-  TEntry lTaken;
+  TKeptFileList lList;
+  Ref<IFolderData> lFolder;
+  std::unique_ptr<TBlock> lEmptied;
   {
     std::lock_guard lGuard(fLock);
     if (fLists.empty())
-      return {};
+      return lList;
     const auto lFound = fLists.find(pFolder.get());
     if (lFound == fLists.end())
-      return {};
-    lTaken = std::move(lFound->second);
+      return lList;
+    TEntry& lEntry = lFound->second;
+    lList.fBytes.assign(lEntry.Block->Bytes.get() + lEntry.Offset, lEntry.Length);
+    lFolder = std::move(lEntry.Folder);
+    TBlock* const lBlock = lEntry.Block;
     fLists.erase(lFound);
+    // A block that is no longer filled goes with its last list.
+    if (--lBlock->Lists == 0 && lBlock != fBlocks.back().get()) {
+      const auto lAt = std::find_if(fBlocks.begin(), fBlocks.end(),
+                                    [lBlock](const std::unique_ptr<TBlock>& pBlock) { return pBlock.get() == lBlock; });
+      lEmptied = std::move(*lAt);
+      fBlocks.erase(lAt);
+    }
   }
-  return std::move(lTaken.List);
+  return lList;
 }
 
 size_t TKeptFileLists::Count() const

@@ -16,11 +16,13 @@
 
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <vector>
 
 // The entries of one folder level, in the order the scan read them. Written by one thread,
 // then read by one fill.
@@ -33,14 +35,13 @@ public:
   bool Add(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw);
   void Clear() noexcept { fBytes.clear(); }
   bool IsEmpty() const noexcept { return fBytes.empty(); }
-  // A copy without the spare capacity of a buffer reused from level to level.
-  TKeptFileList Compacted() const;
 
   // One entry as the fill reads it: an item answering what an enumerator answers of its
   // current file, raw name, owner id and link status included.
   class TReader;
 
 private:
+  friend class TKeptFileLists;
   std::string fBytes;
 };
 
@@ -110,22 +111,36 @@ public:
   // after its scan.
   void Drop();
   bool IsKeeping() const noexcept { return fKeeping.load(std::memory_order_acquire); }
-  // The scan's list of pFolder's files (taken over when the store keeps files).
-  void Put(const Ref<IFolderData>& pFolder, TKeptFileList pList);
+  // A copy of the scan's list of pFolder's files, kept while the store keeps files.
+  void Put(const Ref<IFolderData>& pFolder, const TKeptFileList& pList);
   // pFolder's list, which leaves the store; empty when it keeps none.
   TKeptFileList Take(const Ref<IFolderData>& pFolder);
   size_t Count() const;
 
 private:
+  // The lists lie in blocks of 1 MiB (or one list's size), each freed whole when its last
+  // list has been taken: what a fill took goes back to the system at once, where the many
+  // small blocks of the scan threads would stay with their threads' heaps.
+  struct TBlock
+  {
+    std::unique_ptr<char[]> Bytes;
+    size_t Size = 0;
+    size_t Used = 0;
+    size_t Lists = 0; // kept in it and not yet taken
+  };
   struct TEntry
   {
     Ref<IFolderData> Folder; // holds the key's node, so that its address names no other
-    TKeptFileList List;
+    TBlock* Block = nullptr;
+    size_t Offset = 0;
+    size_t Length = 0;
   };
+  static constexpr size_t cBlockSize = size_t(1) << 20;
   static inline std::atomic<bool> sKeepFilesOfScans{false};
   std::atomic<bool> fKeeping{false};
   mutable std::mutex fLock;
   std::unordered_map<const IFolderData*, TEntry> fLists;
+  std::vector<std::unique_ptr<TBlock>> fBlocks; // the last one is filled
 };
 
 // A root that keeps the files of its scans answers this.

@@ -248,7 +248,7 @@ void TScanLevel::PublishToFolder(TCustomFolderData& pFolder)
     return;
   // Kept before the sums appear: no fill of the folder's files can come first.
   if (fKeptStore && !fKept.IsEmpty())
-    fKeptStore->Put(Ref<IFolderData>(&pFolder), fKept.Compacted());
+    fKeptStore->Put(Ref<IFolderData>(&pFolder), fKept);
   const auto lMakeNode = [this] {
     const Ref<IFolderData> lNode = TCustomFolderData::CreateChild(nullptr, fRoot, htFileCollection, nullptr);
     PublishTo(lNode);
