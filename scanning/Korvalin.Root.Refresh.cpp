@@ -123,6 +123,8 @@ void TCustomRoot::HandleChangeNotifierMessage(TNotificationEvent pEvent, const Q
 {
   if (HasState(rsPreviousState | rsDisposed) || pPath.isEmpty())
     return;
+  // The files the scan kept no longer show the folders as they are.
+  fKeptFiles.Drop();
   const auto lRemoveFromTopSizeList = [this](const QString& pRemoved) {
     if (Ref<ITopSizeList> lTopSizeList = GetTopSizeList())
       lTopSizeList->RemovePath(pRemoved);

@@ -418,6 +418,8 @@ void TCustomRoot::Scan()
   const bool lStoredScan = CapabilitiesOf(lRootEnumerator).Contains(ecStoredScan);
   if (!lStoredScan)
     IncludeStates(rsModifiable);
+  // The old tree's kept files go with it; a run that exports every file keeps the new ones.
+  fKeptFiles.Restart(!lStoredScan && TKeptFileLists::KeepsFilesOfScans());
 
   // The last scanned folder of the old tree would make the new root folder look like a
   // partial rescan until the first job is queued.
@@ -501,6 +503,9 @@ void TCustomRoot::AddScanJob(const Ref<IHierarchicalElement>& pFolder, const Ref
 {
   if (!pFolder || HasState(rsDisposed) || pFolder->GetFolderState().Contains(fsRemoving))
     return;
+  // A branch scanned again is newer than the whole scan's kept files.
+  if (!pFolder->GetFolderState().Contains(fsIsRoot))
+    fKeptFiles.Drop();
   pFolder->ChangeFolderStatesInterlocked({fsScanning}, {});
   ExchangeSlot(fSlotLock, fLastScannedFolder, pFolder);
   IncludeStates(rsScanning);
@@ -841,6 +846,7 @@ void TCustomRoot::Dispose()
 {
   // The change follower hands events to this root: it goes first.
   FollowChanges(false);
+  fKeptFiles.Drop();
   {
     std::lock_guard lLock(fComparisonWaitLock);
     fComparisonWaits.clear();

@@ -40,6 +40,7 @@
 #include "scanning/Korvalin.ScanEngine.h"
 #include "scanning/Qiv.Roots.Base.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "sizetree/Korvalin.KeptFiles.h"
 
 #include <QString>
 #include <QVariant>
@@ -82,6 +83,7 @@ class TCustomRoot : public TBaseRoot,
                     public virtual ICompareDataProvider,
                     public virtual IRefreshable,
                     public virtual IScanConfiguration,
+                    public virtual IKeptFilesHolder,
                     public virtual IScanFileCounter,
                     public virtual IRenamable,
                     public virtual IPathChangeObserver,
@@ -110,6 +112,9 @@ public:
   // pEnumerator (nil: one made for the folder). Nothing happens for a closed root or a
   // folder being removed.
   void AddScanJob(const Ref<IHierarchicalElement>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator) override;
+  // ---- IKeptFilesHolder: kept by a whole scan started while KeepsFilesOfScans holds; a
+  // refresh, a rescan of a branch, a followed change and the next scan let them go.
+  TKeptFileLists& KeptFiles() override { return fKeptFiles; }
   // Stops the scan: the token is cancelled, rsTerminated stored, the engine disposed.
   void Terminate() override;
   // Without rsCompared (while comparing or compared) the comparison ends; with rsDisposed
@@ -360,6 +365,7 @@ private:
   Ref<IFileAges> fFileAges;
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> fErrors;
   TScanEngineTuning fTuning;                                      // under fConfigLock
+  TKeptFileLists fKeptFiles;                                      // the files the last scan kept
   QString fPathWithWildcards;                                     // set during construction only
   Ref<IHierarchicalElement> fFolderData;                          // under fSynchronizer
   std::atomic<IScanEngine*> fScanEngine{nullptr};                 // holds one reference

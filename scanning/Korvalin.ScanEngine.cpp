@@ -230,17 +230,24 @@ private:
     const bool lCheckFiles = !lCounter || !lCounter->GetIncludesEveryFile();
     const Ref<ISizeData> lScratch = lCheckFiles ? Make<TSizeData>() : nullptr;
     const Ref<IHierarchicalBase> lItem = pEnumerator;
+    const bool lKeep = lLevel->KeepsFiles();
     int64_t lSeen = 0;
 
     try {
       try {
         while (pEnumerator->Next()) {
           if (lItem->IsFolder()) {
-            if (IsCancelled(pFolder, lRoot))
+            if (IsCancelled(pFolder, lRoot)) {
+              lLevel->DropKeptFiles();
               break;
+            }
             SubFolder(pFolder, pEnumerator, lRoot);
             continue;
           }
+          // A run that exports every file keeps what the folder lists for the fill of its
+          // file nodes.
+          if (lKeep)
+            lLevel->KeepFile(lItem, lRaw);
           if (lCheckFiles) {
             if (!fRoot->IsIncludedWithSize(lItem, lScratch, true))
               continue;
@@ -256,6 +263,7 @@ private:
         TDebug::LogException(QStringLiteral("TScanJob: reading ") + pFolder->GetFullPath() + QStringLiteral(" failed"),
                              &lError);
         StoreError(pFolder, lError.ErrorCode, lError.Message());
+        lLevel->DropKeptFiles();
       }
     } catch (const std::exception& lError) {
       // Any other failure of the walk ends this level the same way: stored on the folder,
@@ -263,8 +271,10 @@ private:
       TDebug::LogException(QStringLiteral("TScanJob: scanning ") + pFolder->GetFullPath() + QStringLiteral(" failed"),
                            &lError);
       StoreError(pFolder, 0, ExceptionMessage(lError));
+      lLevel->DropKeptFiles();
     } catch (...) {
       StoreError(pFolder, 0, ResStr("Unknown error while scanning this folder."));
+      lLevel->DropKeptFiles();
     }
     if (lSeen > 0 && lCounter)
       lCounter->AddFilesSeen(lSeen);

@@ -8,6 +8,7 @@
 #include "platform/Platform.Errors.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
+#include "sizetree/Korvalin.KeptFiles.h"
 
 #include <optional>
 
@@ -135,19 +136,29 @@ void TCustomFolderData::FillFiles()
   IKorvalinRoot* lRoot = KorvalinRoot();
   if (!lRoot)
     return;
-  Ref<IHierarchicalEnumerator> lEnumerator = lRoot->CreateEnumerator({heoNoRecursive}, Ref<IHierarchicalBase>(this));
-  if (!lEnumerator)
-    return;
   const bool lLoaded = IsLoadedScanFolder();
+  // The files the scan kept of the folder stand in for reading it again; else the folder
+  // is read.
+  const TKeptFileList lKept = lLoaded ? TKeptFileList() : TakeKeptFiles(lRoot);
+  Ref<TKeptFileList::TReader> lKeptReader;
+  Ref<IHierarchicalEnumerator> lEnumerator;
+  if (!lKept.IsEmpty())
+    lKeptReader = Make<TKeptFileList::TReader>(lKept, KeptFilesFolder()->GetFullPath());
+  else
+    lEnumerator = lRoot->CreateEnumerator({heoNoRecursive}, Ref<IHierarchicalBase>(this));
+  if (!lEnumerator && !lKeptReader)
+    return;
+  const Ref<IHierarchicalBase> lItem =
+      lKeptReader ? Ref<IHierarchicalBase>(lKeptReader) : Ref<IHierarchicalBase>(lEnumerator);
   // An enumerator that tells its entries' status hands each file node of a local root its
   // owner.
   IRawEntrySource* const lRaw =
-      TCustomFileData::IsLocalOwnerPath(lRoot->GetPath()) ? DynamicCast<IRawEntrySource>(lEnumerator.get()) : nullptr;
+      TCustomFileData::IsLocalOwnerPath(lRoot->GetPath()) ? DynamicCast<IRawEntrySource>(lItem.get()) : nullptr;
+  const auto lNext = [&lKeptReader, &lEnumerator] { return lKeptReader ? lKeptReader->Next() : lEnumerator->Next(); };
   Ref<IFolderData> lStarted;
   Ref<IHierarchicalElement> lSelf(this);
   try {
-    while (lEnumerator->Next() && !RootHas(RootStateStopped) && !GetFolderState().Contains(fsRemoving)) {
-      const Ref<IHierarchicalBase> lItem = lEnumerator;
+    while (lNext() && !RootHas(RootStateStopped) && !GetFolderState().Contains(fsRemoving)) {
       if (lItem->IsFolder()) {
         if (lLoaded)
           CreateChild(lSelf, lRoot, htFolder, lItem);
@@ -188,6 +199,29 @@ void TCustomFolderData::FillFiles()
     CreateChild(lSelf, lRoot, htFileCollection, lStarted);
     lStarted->Remove(false);
   }
+}
+
+Ref<IFolderData> TCustomFolderData::KeptFilesFolder()
+{
+  // A "[Files]" node lists its folder's files.
+  if (GetHierarchicalObjectType() == htFileCollection)
+    if (Ref<IFolderData> lParent = GetParentFolder())
+      return lParent;
+  return Ref<IFolderData>(this);
+}
+
+TKeptFileList TCustomFolderData::TakeKeptFiles(IKorvalinRoot* pRoot)
+{
+  IKeptFilesHolder* const lHolder = DynamicCast<IKeptFilesHolder>(pRoot);
+  if (!lHolder)
+    return {};
+  return lHolder->KeptFiles().Take(KeptFilesFolder());
+}
+
+void TCustomFolderData::DropKeptFiles()
+{
+  if (IKeptFilesHolder* const lHolder = DynamicCast<IKeptFilesHolder>(KorvalinRoot()))
+    lHolder->KeptFiles().Drop();
 }
 
 bool TCustomFolderData::ReleaseFilledFiles()

@@ -144,6 +144,8 @@ void TCustomFolderData::Refresh(bool pRecursive)
   const TFolderStates lState = GetFolderState();
   if (lState.Contains(fsRemoving))
     return;
+  // What is read from now on is newer than the scan's picture of the files.
+  DropKeptFiles();
   // The scan or re-read that runs may already have passed what changed: it reads the
   // level again when it ends.
   const auto lRequestAfterRunningWork = [this] {
@@ -236,6 +238,7 @@ void TCustomFolderData::RefreshNonRecursive()
   const TUpdateClaimScope lClaim(*this);
   // This re-read covers every change reported until now.
   ChangeFolderStatesInterlocked({}, {fsRefreshRequested});
+  DropKeptFiles();
 
   // The "[Files]" node re-reads the files itself.
   bool lFilesTakenOver = false;

@@ -26,6 +26,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "sizetree/Korvalin.Custom.Node.h"
+#include "sizetree/Korvalin.KeptFiles.h"
 
 #include <atomic>
 #include <functional>
@@ -88,6 +89,9 @@ public:
   // a live scan that has ended. False when nothing was dropped: a fill, refresh or removal
   // runs, the children are more than files, or the root could not fill them again.
   bool ReleaseFilledFiles();
+  // The tree changes after its scan: the root's store lets go of every file list its scan
+  // kept (Korvalin.KeptFiles.h), so that each fill reads its folder again.
+  void DropKeptFiles();
   // The children, sharing the list's array (see TSubFolderList::Snapshot), taken under the
   // node lock.
   QList<Ref<IFolderData>> ChildrenSnapshot() const;
@@ -362,8 +366,14 @@ private:
   Ref<IHierarchicalElement> FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
                                       THierarchicalObjectTypes pTypes);
   void AppendChild(const Ref<IFolderData>& pChild);
-  // Enumerates this folder's level again and creates its file nodes (on a pool worker).
+  // Creates the folder level's file nodes (on a pool worker) from the files its scan kept,
+  // else by enumerating the level again.
   void FillFiles();
+  // The folder whose files this node lists: itself, or the folder of a "[Files]" node.
+  Ref<IFolderData> KeptFilesFolder();
+  // The files the scan of pRoot kept of KeptFilesFolder, taken from the root's store; empty
+  // when it keeps none.
+  TKeptFileList TakeKeptFiles(IKorvalinRoot* pRoot);
   void CreateFilesNodeIfNeeded(int64_t pNewFolderCount, bool pCheckLoaded);
   // ---- column values ----
   // The children a tree shows (the "[Files]" node counts as its files); fills them first

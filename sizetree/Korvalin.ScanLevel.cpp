@@ -47,6 +47,21 @@ void TScanLevel::Begin(IKorvalinRoot* pRoot, ITopSizeList* pTopSizeList, bool pT
 {
   const TCustomFolderData::TStatisticKinds lKinds = TCustomFolderData::StatisticKindsOf(pRoot, false);
   Begin(lKinds.Extensions, lKinds.Users, lKinds.AgeIntervals > 0, pRoot, pTopSizeList, pTopCheckForDuplicates);
+  if (IKeptFilesHolder* lHolder = DynamicCast<IKeptFilesHolder>(pRoot))
+    if (lHolder->KeptFiles().IsKeeping())
+      fKeptStore = &lHolder->KeptFiles();
+}
+
+void TScanLevel::KeepFile(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw)
+{
+  if (fKeptStore && !fKept.Add(pItem, pRaw))
+    DropKeptFiles();
+}
+
+void TScanLevel::DropKeptFiles() noexcept
+{
+  fKeptStore = nullptr;
+  fKept.Clear();
 }
 
 void TScanLevel::Begin(bool pExtensions, bool pOwners, bool pAges, IKorvalinRoot* pRoot, ITopSizeList* pTopSizeList,
@@ -61,6 +76,8 @@ void TScanLevel::Begin(bool pExtensions, bool pOwners, bool pAges, IKorvalinRoot
   fExtensionSums.Clear();
   fOwnerSums.Clear();
   fTagged.clear();
+  fKeptStore = nullptr;
+  fKept.Clear();
   fTopSizeList = pTopSizeList;
   fTopCheckForDuplicates = pTopCheckForDuplicates;
   fLongPathLength = TModelSettings::Current()->LongPathLength;
@@ -229,6 +246,9 @@ void TScanLevel::PublishToFolder(TCustomFolderData& pFolder)
 {
   if (fFiles <= 0)
     return;
+  // Kept before the sums appear: no fill of the folder's files can come first.
+  if (fKeptStore && !fKept.IsEmpty())
+    fKeptStore->Put(Ref<IFolderData>(&pFolder), fKept);
   const auto lMakeNode = [this] {
     const Ref<IFolderData> lNode = TCustomFolderData::CreateChild(nullptr, fRoot, htFileCollection, nullptr);
     PublishTo(lNode);

@@ -16,6 +16,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.StatisticStore.h"
+#include "sizetree/Korvalin.KeptFiles.h"
 
 #include <vector>
 
@@ -37,11 +38,19 @@ public:
   // nil) tells what the enumerator has of the entry without text.
   void AddFile(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw, int64_t pSize, int64_t pAllocated,
                TCompressionStates pCompression);
+  // Keeps the entry of pItem, any file the folder lists (included or not), for the fill of
+  // the level's file nodes while the root keeps the files of its scan (Korvalin.KeptFiles.h);
+  // an entry that cannot be kept drops the level's list.
+  void KeepFile(const Ref<IHierarchicalBase>& pItem, IRawEntrySource* pRaw);
+  bool KeepsFiles() const noexcept { return fKeptStore != nullptr; }
+  // The level was not read whole: its fill reads the folder again.
+  void DropKeptFiles() noexcept;
   int64_t Files() const noexcept { return fFiles; }
   // Puts the sums into pNode (a free-standing level node): totals, statistics, the newest
   // dates and fsContainsLongPaths. Nothing when no file was added.
   void PublishTo(const Ref<IFolderData>& pNode);
-  // Puts the sums of the level of pFolder, a folder node of the size tree: a folder with
+  // Puts the sums of the level of pFolder, a folder node of the size tree, and hands its
+  // kept files to the root's store: a folder with
   // sub-folders gets them in a new "[Files]" node (PublishTo), one without keeps them
   // itself (TCustomFolderData::TakeLevel). Nothing when no file was added.
   void PublishToFolder(TCustomFolderData& pFolder);
@@ -85,4 +94,7 @@ private:
   TStatisticAccumulator fOwnerSums;
   std::vector<TStatisticValues> fAgeSums;
   std::vector<TStatisticEntry> fTagged;
+  // The root's store while the level keeps its files (not owned), and the entries so far.
+  TKeptFileLists* fKeptStore = nullptr;
+  TKeptFileList fKept;
 };

@@ -37,6 +37,7 @@
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.UITypes.h"
 #include "settings/Korvalin.Options.h"
+#include "sizetree/Korvalin.KeptFiles.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
@@ -1667,6 +1668,12 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
     }
   }
   ApplyScanGroupingToRoots(pRoots);
+  // The scans of a run whose exports list every file keep the files they read for them.
+  bool lExportsFiles = false;
+  for (TMediaType lMedium : AllMedia())
+    if (lMedium != cmScreen && lMedia.Contains(lMedium) && Medium(lMedium)->IncludedObjectTypes().Contains(htFile))
+      lExportsFiles = true;
+  TKeptFileLists::KeepFilesOfScans(lExportsFiles);
   if (lSettings.GroupScans() && lState.PostScanHandler)
     for (const Ref<IPostScanAction>& lAction : lState.PostScanHandler->PostScanActions())
       if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))

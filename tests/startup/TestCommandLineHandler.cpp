@@ -20,6 +20,7 @@
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "sizetree/Korvalin.KeptFiles.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -30,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -611,6 +613,33 @@ TEST_F(CommandLineHandler, PathsThatAreNotThereAreNamedOnceAndSkipped)
       << Messages().toStdString();
   EXPECT_EQ(TRunMode::ExitCode(), 3); // path not found
   EXPECT_FALSE(TCommandLineHandler::ShowPathsNotFoundError({}));
+}
+
+// The scans of a run keep the files they read only where an export of the run lists every
+// file: /ExportFiles with an export medium, not either alone. (The path is not there: the
+// run decides before it scans.)
+TEST_F(CommandLineHandler, TheScansOfARunKeepTheirFilesOnlyForAnExportOfEveryFile)
+{
+  const auto lReset = qScopeGuard([] { TKeptFileLists::KeepFilesOfScans(false); });
+  struct TCase
+  {
+    QStringList Arguments;
+    bool Keeps;
+  };
+  // In this order: /ExportFiles stays in the media's settings for the cases after it.
+  const TCase cCases[] = {
+      {{S("/CSV"), InWork("a.csv")}, false},
+      {{S("/ExportFiles")}, false},
+      {{S("/ExportFiles"), S("/CSV"), InWork("b.csv")}, true},
+  };
+  for (const TCase& lCase : cCases) {
+    TCommandLineHandler::Reset();
+    TRunMode::SetExitCode(0); // the missing path of the case before failed its run
+    TKeptFileLists::KeepFilesOfScans(!lCase.Keeps);
+    Handle(QStringList{S("/SCAN"), InWork("no-such-folder"), S("/NOGUI")} + lCase.Arguments);
+    TCommandLineHandler::ProcessCommandlineTasks(fWindow.Roots);
+    EXPECT_EQ(TKeptFileLists::KeepsFilesOfScans(), lCase.Keeps) << lCase.Arguments.join(u' ').toStdString();
+  }
 }
 
 TEST_F(CommandLineHandler, AnExportSwitchWithoutAFileShowsTheErrorAndTheNextSwitchIsRead)
