@@ -45,6 +45,8 @@ namespace {
 
 // Attempts at opening a target that others remove and create meanwhile.
 constexpr int cReportFileOpenAttempts = 100;
+// How much a replaced report writes between two starts of its writeback.
+constexpr qint64 cWritebackStep = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -194,6 +196,13 @@ void TReportFile::Write(const char* pData, qint64 pSize)
       Raise(lWritten < 0 ? errno : ENOSPC);
     pData += lWritten;
     pSize -= lWritten;
+    fLength += lWritten;
+  }
+  // A replaced report is flushed before it is renamed into place; writing its pages back
+  // while the report goes on spares most of that wait. Only a start: nothing here waits.
+  if (fKind == TKind::Replace && fLength - fWritebackStarted >= cWritebackStep) {
+    ::sync_file_range(fFile.Get(), off_t(fWritebackStarted), off_t(fLength - fWritebackStarted), SYNC_FILE_RANGE_WRITE);
+    fWritebackStarted = fLength;
   }
 }
 

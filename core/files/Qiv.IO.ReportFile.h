@@ -80,6 +80,10 @@ private:
   bool fCreated = false; // Append: the target was made by this object
   QByteArray fCutTail;   // Append: what ReplaceTail cut off the former end
   bool fWritten = false;
+  // Replace: the bytes written so far, and how many of them were handed to the disk's
+  // writeback already (Write starts it in steps, so that Commit's flush finds little left).
+  qint64 fLength = 0;
+  qint64 fWritebackStarted = 0;
   std::unique_ptr<QIODevice> fDevice;
   std::exception_ptr fDeviceError;
 };
